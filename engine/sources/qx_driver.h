@@ -1,0 +1,20 @@
+// qx_driver: the engine's only door to the operating system.
+//
+// Every operation is dispatched to a plug-in hook when one is registered and
+// otherwise to the back end chosen at driver start (posix, headless, sdl).
+// This header grows with the driver; for now it holds the system memory under
+// the low-level heap, which comes from the script arena below 4 GiB.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_types.h"
+
+// ---- System memory (the allocator below the low-level heap) ----
+
+// A block of size bytes from the script arena, or null (also for size 0).
+void* qx_driver_memalloc(uint32_t size);
+// Releases a block of qx_driver_memalloc; null is ignored.
+void qx_driver_memdealloc(void* block);
+// Resizes a block with realloc's contract; null on failure (block untouched).
+void* qx_driver_memrealloc(void* block, uint32_t size);

@@ -1,0 +1,84 @@
+// The script arena: every block fits a 32-bit cell, and the allocator keeps
+// its blocks disjoint and its contents intact through growth and reuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "qx_arena.h"
+#include "qx_driver.h"
+#include "qx_types.h"
+
+TEST(qx_arena, region_lies_below_4gib) {
+  EXPECT_NE(qx_arena_base(), 0u);
+  EXPECT_LE(qx_arena_end(), uintptr_t(1) << 32);
+  void* p = qx_driver_memalloc(100);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(qx_from32(qx_to32(p)), p);
+  EXPECT_EQ(qx_to32(nullptr), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+  qx_driver_memdealloc(p);
+}
+
+TEST(qx_arena, foreign_pointer_is_not_32bit) {
+  int local = 0;
+  EXPECT_EQ(qx_is32(&local), 0);
+  EXPECT_DEATH(qx_to32(&local), "outside the script address space");
+}
+
+TEST(qx_arena, zero_size_and_null) {
+  EXPECT_EQ(qx_driver_memalloc(0), nullptr);
+  qx_driver_memdealloc(nullptr);
+  void* p = qx_driver_memrealloc(nullptr, 40);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(qx_driver_memrealloc(p, 0), nullptr);
+}
+
+// Random allocate, grow, shrink and free, each block filled with its own
+// byte; a stomped block or a block handed out twice shows as a wrong byte.
+TEST(qx_arena, random_workload_keeps_blocks_disjoint) {
+  struct live { uint8_t* p; size_t n; uint8_t tag; };
+  std::vector<live> blocks;
+  std::mt19937 rng(7);
+  size_t before = qx_arena_inuse();
+  auto check = [](const live& b) {
+    for (size_t i = 0; i < b.n; i += 1 + b.n / 17) ASSERT_EQ(b.p[i], b.tag);
+    if (b.n) { ASSERT_EQ(b.p[b.n - 1], b.tag); }
+  };
+  for (int step = 0; step < 20000; ++step) {
+    int op = rng() % 3;
+    if (op == 0 || blocks.empty()) {
+      size_t n = (rng() % 4 == 0) ? rng() % 300000 + 1 : rng() % 600 + 1;
+      uint8_t tag = static_cast<uint8_t>(rng());
+      auto* p = static_cast<uint8_t*>(qx_driver_memalloc(static_cast<uint32_t>(n)));
+      ASSERT_NE(p, nullptr);
+      ASSERT_GE(qx_arena_blocksize(p), n);
+      std::memset(p, tag, n);
+      blocks.push_back({p, n, tag});
+    } else if (op == 1) {
+      size_t i = rng() % blocks.size();
+      check(blocks[i]);
+      qx_driver_memdealloc(blocks[i].p);
+      blocks[i] = blocks.back();
+      blocks.pop_back();
+    } else {
+      size_t i = rng() % blocks.size();
+      live& b = blocks[i];
+      check(b);
+      size_t n = rng() % 5000 + 1;
+      auto* p = static_cast<uint8_t*>(qx_driver_memrealloc(b.p, static_cast<uint32_t>(n)));
+      ASSERT_NE(p, nullptr);
+      for (size_t k = 0; k < std::min(n, b.n); k += 97) ASSERT_EQ(p[k], b.tag);
+      std::memset(p, b.tag, n);
+      b.p = p;
+      b.n = n;
+    }
+  }
+  for (auto& b : blocks) {
+    check(b);
+    qx_driver_memdealloc(b.p);
+  }
+  EXPECT_EQ(qx_arena_inuse(), before);
+}
