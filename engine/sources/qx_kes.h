@@ -1,0 +1,353 @@
+// qx_kes: the Kes script machine.
+//
+// Owns the machine record (class table, link groups, the global variable
+// table whose first 384 cells are the registers, the call, data and string
+// stacks, the debugger state), the class records with their instructions and
+// operands, the linker that binds operands to their values, the loader and
+// writer of compiled classes (KESX chunks), the execute loop, the argument
+// access of script bindings and the machine's public operations.
+// The executors of the instructions live in qx_kesexec*.cpp and the single
+// instruction list in qx_kesinstr.h; both work on the records declared here.
+// Calls: qx_mem (every block), qx_stringarray (name tables), qx_str (texts),
+// qx_sys (debug mode, typed memory), qx_file / qx_filechunck / qx_packfile
+// (class files), qx_plugin (null-class registration, parameter block),
+// qx_winbox (console).
+//
+// Script values are 32 bits (see qx_types.h): every address an operand,
+// variable or stack cell holds is a qx_addr32 of the script arena, and a
+// function that reaches a script as a value is an id in the machine's
+// function table, never a code address.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_types.h"
+
+struct qx_tstringarray;
+struct qx_txarray;
+
+// ---- Records ----
+
+// Value classes and variable types: what the 32 bits of a cell mean.
+enum : int32_t {
+  QX_KES_INT = 0,
+  QX_KES_FLOAT = 1,
+  QX_KES_VOID = 2,
+};
+
+// Operand constant kinds (the variable field of an operand when negative).
+enum : int32_t {
+  QX_KES_CONST = -1,          // number, or a name that resolved to nothing
+  QX_KES_CONSTFLOAT = -2,     // number written with a decimal point
+  QX_KES_LABEL = -4,          // label of the own class
+  QX_KES_TEXT = -5,           // "string::" text
+  QX_KES_THIS = -6,           // the own class record
+  QX_KES_WORDLABEL = -7,      // word label of the own class
+  QX_KES_STRING = -8,         // string name of the own class
+  QX_KES_BYTELABEL = -9,      // byte label of the own class
+  QX_KES_CLASS = -10,         // "class::" and a class name
+  QX_KES_CLASSLABEL = -11,    // other class "::" label
+  QX_KES_CLASSSTRING = -12,   // other class "::" string name
+  QX_KES_CLASSWORD = -13,     // other class "::" word label
+  QX_KES_CLASSBYTE = -14,     // other class "::" byte label
+  QX_KES_FUNCTION = -15,      // operand 0 of callcfunction: a bound engine function
+  QX_KES_CALLCLASS = -16,     // operand 0 of callkesfunction: the called class
+  QX_KES_CALLENTRY = -17,     // operand 1 of callkesfunction: the entry
+};
+
+// Class flag bits.
+enum : int32_t {
+  QX_KES_RESOLVED = 1,  // operands hold their kinds and values (loaded or linked)
+  QX_KES_LINKED = 2,    // linked at least once: later links are relinks
+  QX_KES_NOSAVE = 4,    // written as an empty class chunk
+};
+
+enum : int32_t {
+  QX_KES_NBREGISTER = 384,  // $d0 $f0 $a0 ... $d127 $f127 $a127
+  QX_KES_NBINSTRUCTION = 77,
+  QX_KES_NBOPCODE = 172,    // instructions and the compiler's statements
+};
+
+// The 8-byte typed cell of the variable table and of the data stack.
+struct qx_tkesvariable {
+  int32_t type;     // 0 int, 1 float, 2 void; above 2 a compiler type number
+  uint32_t value;   // int32 bits, float bits or a qx_addr32, by type
+};
+
+// One operand; 28 bytes as stored in class files.
+struct qx_tkesoperand {
+  int32_t name;        // index of its text in the class's operand-name table
+  int32_t variable;    // >= 0 a variable index, < 0 a constant kind
+  int32_t intvalue;    // constant: its int value; variable: its type
+  float floatvalue;    // constant: its float value; variable: the index (unused)
+  qx_addr32 voidvalue; // constant: its address; variable: address of the cell's value
+  int32_t elementtype; // 0 the operand itself, 1..15 a typed element in memory
+  int32_t byteoffset;  // added to the element's base address
+};
+
+// An executor runs the current instruction: 0 goes on, anything else stops.
+typedef int32_t (*qx_tkesexecutor)();
+
+struct qx_tkesinstruction {
+  int32_t line;                // line number messages report after "Line:"
+  int32_t sourceline;          // 1-based line of the source document
+  qx_tkesexecutor executor;    // set by the linker, never stored
+  int32_t opcode;
+  int32_t nboperand;
+  qx_tkesoperand* operand;     // into the class's operand block; null when none
+};
+
+struct qx_tkeslabel {
+  int32_t index;  // the instruction the label marks
+  int32_t line;   // source line of the label statement
+};
+
+typedef void (*qx_tkesdestroy)(void* parent);
+
+// A compiled class. Allocated zeroed from the arena (scripts see its address
+// through "this" and "class::"). Name tables are string arrays whose entry i
+// names item i; the operand-name table has one entry per operand in
+// instruction order (user value: instruction index, user id: position).
+struct qx_tkesclass {
+  int32_t flag;                    // QX_KES_RESOLVED | QX_KES_LINKED | QX_KES_NOSAVE
+  void* parent;                    // owner object, called back when the class is freed
+  qx_tkesdestroy destroy;
+  char name[512];
+  int32_t nbvariable;              // own variables, in declaration order
+  int32_t* variable;               // their indexes in the global variable table
+  int32_t nblabel;
+  qx_tkeslabel* label;
+  qx_tstringarray* labelname;
+  int32_t nbinstruction;
+  qx_tkesinstruction* instruction;
+  qx_tkesoperand* operandblock;    // every operand, in instruction order
+  qx_tstringarray* operandname;
+  int32_t nbstring;                // conststring table
+  int32_t* stringoffset;           // byte offset of each string in the string block
+  qx_tstringarray* stringname;
+  int32_t stringsize;
+  uint8_t* stringblock;
+  int32_t nbwordlabel;             // labeldata table
+  int32_t* wordlabel;              // cell index of each label in the word block
+  qx_tstringarray* wordlabelname;
+  int32_t nbword;
+  uint32_t* wordblock;
+  int32_t nbbytelabel;             // labeldatabyte table
+  int32_t* bytelabel;              // byte offset of each label in the byte block
+  qx_tstringarray* bytelabelname;
+  int32_t bytesize;
+  uint8_t* byteblock;
+  void* source;                    // the class's source document, or null
+};
+
+// The classes read by one load call, or the one class of a compilation.
+struct qx_tkeslinkgroup {
+  int32_t nbmember;
+  qx_tkesclass** member;
+};
+
+// The one machine of the process; all zero after qx_kes_install.
+struct qx_tkesmachine {
+  qx_tkesclass* compiling;        // class under compilation (the compiler's)
+  int32_t debugstate;             // 0 run, 1 single step, 2 step over, 3 run to a position
+  qx_tkesclass* breakclass;       // state 3
+  int32_t breakindex;             // state 3: index to stop at; state 2: call depth
+  int32_t nbexecuted;             // executed-instruction counter, wraps
+  int32_t nbclass;                // class table, in order of insertion
+  qx_tkesclass** klass;
+  int32_t nblinkgroup;
+  qx_tkeslinkgroup* linkgroup;
+  int32_t nbvariable;             // global variable table, registers first
+  qx_tkesvariable* variable;
+  qx_tstringarray* variablename;  // entry i names variable i
+  int32_t pluginargument;         // 1 while arguments come from the plug-in parameter block
+  int32_t callcapacity;           // call stack
+  int32_t* callstack;
+  int32_t calltop;
+  int32_t datacapacity;           // data stack
+  qx_tkesvariable* datastack;
+  int32_t datatop;
+  int32_t compileerror;           // errors of the compilation in progress (the compiler's)
+};
+
+// Where the machine stands. instruction is always &klass->instruction[index]
+// while a script runs; executors move index and instruction together.
+struct qx_tkesposition {
+  qx_tkesclass* klass;            // null outside any run
+  int32_t index;
+  qx_tkesinstruction* instruction;
+  qx_txarray* stringstack;        // 512-byte texts; null until the first pushstring
+};
+
+// The machine's process-wide state. Shared by the machine's own files
+// (qx_kes*.cpp, the executors among them) and nobody else: every other module
+// goes through the operations below.
+extern qx_tkesmachine qx_kes_machine;
+extern qx_tkesposition qx_kes_position;
+
+// ---- Functions as script values ----
+
+// Engine functions reach scripts as ids into this table (id 0: unbound).
+// type: 0 int32_t(), 1 float(), 2 qx_addr32().
+typedef void (*qx_tkesbinding)();
+struct qx_tkesfunction {
+  qx_tkesbinding function;
+  int32_t type;
+};
+struct qx_tkesfunctiontable {
+  int32_t count;                // ids 1 .. count are in use
+  int32_t capacity;
+  qx_tkesfunction* entry;       // entry[id - 1]
+};
+extern qx_tkesfunctiontable qx_kes_functions;
+// The id of a function (the same function always gets the same id); 0 for null.
+qx_addr32 qx_kes_getfunctionid(qx_tkesbinding function, int32_t type);
+// The entry of an id, or null when the id names no function.
+inline const qx_tkesfunction* qx_kes_getfunction(qx_addr32 id) {
+  return id - 1 < static_cast<uint32_t>(qx_kes_functions.count) ? &qx_kes_functions.entry[id - 1] : nullptr;
+}
+
+// ---- Machine state (install, class table, stacks, messages) ----
+
+int32_t qx_kes_install();
+int32_t qx_kes_uninstall();
+void qx_kes_insertclass(qx_tkesclass* c);
+void qx_kes_deletecontainer(qx_tkesclass* c);
+void qx_kes_reservecallstack(int32_t n);
+void qx_kes_reservedatastack(int32_t n);
+// Makes room for one more entry: grows by a quarter of the capacity, at least one.
+void qx_kes_growcallstack();
+void qx_kes_growdatastack();
+// Prints message, "Line:<line>" and (when not null) text in red.
+void qx_kes_printerror(const char* message, const char* text, int32_t line);
+// Creates the 384 registers when the variable table is empty (load, compile).
+void qx_kes_createregisters();
+// Appends a variable of the class to the global table; its index.
+int32_t qx_kes_insertvariable(qx_tkesclass* c, const char* name, int32_t type, uint32_t value);
+// Value class of an operand: element type first, then variable type, then kind.
+int32_t qx_kes_getoperandclass(const qx_tkesoperand* o);
+
+// ---- Operand accesses (defined with the executors) ----
+
+int32_t qx_kes_readint(const qx_tkesoperand* o);
+float qx_kes_readfloat(const qx_tkesoperand* o);
+uint32_t qx_kes_readvoid(const qx_tkesoperand* o);
+void qx_kes_storeint(const qx_tkesoperand* o, int32_t v);
+void qx_kes_storefloat(const qx_tkesoperand* o, float f);
+
+// ---- Instruction list (defined with the executors, qx_kesinstr) ----
+
+// The name of an instruction (opcodes 0 to 76), or null.
+const char* qx_kes_getinstructionname(int32_t opcode);
+// The executor of an opcode, or null for rem, directives and unknown opcodes.
+qx_tkesexecutor qx_kes_getinstructionexecutor(int32_t opcode);
+// Executor the linker gives an instruction without one: prints "Internal
+// error" and stops the run, so no missing executor is ever called.
+int32_t qx_kes_execinvalid();
+
+// ---- Execute loop ----
+
+int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue);
+
+// ---- Linker ----
+
+int32_t qx_kes_compilesetreference(qx_tkesclass* c);
+
+// ---- Class files, compilation end and free ----
+
+qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position);
+qx_tkesclass* qx_kes_load(const char* filename);
+qx_tkesclass* qx_kes_compile(const char* filename);
+int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle);
+int32_t qx_kes_save(qx_tkesclass* c, const char* filename);
+int32_t qx_kes_saveall(const char* filename);
+int32_t qx_kes_saveallchunck(int32_t handle);
+int32_t qx_kes_free(qx_tkesclass* c);
+int32_t qx_kes_freelink(qx_tkesclass* c);
+int32_t qx_kes_freeall();
+qx_tkesclass* qx_kes_finishprecompilation();
+int32_t qx_kes_optimizelabels(qx_tkesclass* c);
+// Moves every instruction's operands into one block of the class.
+void qx_kes_compactoperands(qx_tkesclass* c);
+
+// ---- Bindings: registration and argument access ----
+
+int32_t qx_kes_registerintfunction(qx_tkesclass* c, const char* name, int32_t (*function)());
+int32_t qx_kes_registerfloatfunction(qx_tkesclass* c, const char* name, float (*function)());
+int32_t qx_kes_registervoidfunction(qx_tkesclass* c, const char* name, qx_addr32 (*function)());
+int32_t qx_kes_getargumentint(int32_t n, int32_t* out);
+int32_t qx_kes_getargumentfloat(int32_t n, float* out);
+int32_t qx_kes_getargumentvoid(int32_t n, uint32_t* out);
+int32_t qx_kes_getargumentstring(int32_t n, char* out);
+int32_t qx_kes_getargumentstringonly(int32_t n, char* out);
+int32_t qx_kes_getargumenttype(int32_t n);
+int32_t qx_kes_getargument(int32_t n, uint32_t* out);
+int32_t qx_kes_setargumentint(int32_t n, int32_t value);
+int32_t qx_kes_setargumentfloat(int32_t n, float value);
+int32_t qx_kes_setargumentvoid(int32_t n, uint32_t value);
+int32_t qx_kes_setargument(int32_t n, uint32_t value);
+int32_t qx_kes_pluginargumentbegin();
+int32_t qx_kes_pluginargumentend();
+int32_t qx_kes_ispluginargument();
+
+// ---- Machine operations ----
+
+int32_t qx_kes_getnbclass();
+qx_tkesclass* qx_kes_getindexedclass(int32_t index);
+qx_tkesclass* qx_kes_getnamedclass(const char* name);
+char* qx_kes_getclassname(qx_tkesclass* c);
+void* qx_kes_getparentclass(qx_tkesclass* c);
+qx_tkesclass* qx_kes_setparentclass(qx_tkesclass* c, void* parent, qx_tkesdestroy destroy);
+int32_t qx_kes_getnbadress(qx_tkesclass* c);
+int32_t qx_kes_getlabeladress(qx_tkesclass* c, const char* name);
+int32_t qx_kes_getcurrentclass(char* name, qx_tkesclass** c, int32_t* index, int32_t* line);
+int32_t qx_kes_setbreakpoint();
+int32_t qx_kes_setuserbreakpoint(qx_tkesclass* c, int32_t index);
+int32_t qx_kes_resetnbexecutedinstruction();
+int32_t qx_kes_getnbexecutedinstruction();
+
+int32_t qx_kes_getnbvariable();
+int32_t qx_kes_getnamedvariable(qx_tkesclass* c, const char* name);
+char* qx_kes_getvariablename(int32_t index);
+int32_t qx_kes_getindexedvariabletype(int32_t index);
+int32_t qx_kes_getvariabletype(qx_tkesclass* c, const char* name);
+int32_t qx_kes_getvariableint(int32_t index);
+float qx_kes_getvariablefloat(int32_t index);
+uint32_t qx_kes_getvariablevoid(int32_t index);
+int32_t qx_kes_setvariableint(int32_t index, int32_t value);
+int32_t qx_kes_setvariablefloat(int32_t index, float value);
+int32_t qx_kes_setvariablevoid(int32_t index, uint32_t value);
+int32_t qx_kes_getvariabledresult();
+float qx_kes_getvariablefresult();
+uint32_t qx_kes_getvariablearesult();
+
+int32_t qx_kes_modifyconstint(qx_tkesclass* c, const char* name, int32_t value);
+int32_t qx_kes_modifyconstfloat(qx_tkesclass* c, const char* name, float value);
+int32_t qx_kes_modifyconstvoid(qx_tkesclass* c, const char* name, uint32_t value);
+
+// Variable snapshots: one 32-bit cell per own variable of the class.
+int32_t qx_kes_getnbclonedvar(qx_tkesclass* c);
+int32_t qx_kes_getsizeclonedvar(qx_tkesclass* c);
+int32_t qx_kes_clonevar(qx_tkesclass* c, uint32_t* snapshot);
+int32_t qx_kes_restoreclonedvar(qx_tkesclass* c, const uint32_t* snapshot);
+int32_t qx_kes_restorenovoidclonedvar(qx_tkesclass* c, const uint32_t* snapshot);
+int32_t qx_kes_getnamedclonedvar(qx_tkesclass* c, const char* name);
+int32_t qx_kes_getclonedvarint(qx_tkesclass* c, const uint32_t* snapshot, int32_t position);
+float qx_kes_getclonedvarfloat(qx_tkesclass* c, const uint32_t* snapshot, int32_t position);
+uint32_t qx_kes_getclonedvarvoid(qx_tkesclass* c, const uint32_t* snapshot, int32_t position);
+int32_t qx_kes_setclonedvarint(qx_tkesclass* c, uint32_t* snapshot, int32_t position, int32_t value);
+int32_t qx_kes_setclonedvarfloat(qx_tkesclass* c, uint32_t* snapshot, int32_t position, float value);
+int32_t qx_kes_setclonedvarvoid(qx_tkesclass* c, uint32_t* snapshot, int32_t position, uint32_t value);
+
+int32_t qx_kes_pushint(int32_t value);
+int32_t qx_kes_pushfloat(float value);
+int32_t qx_kes_pushvoid(uint32_t value);
+int32_t qx_kes_popint(int32_t* out);
+int32_t qx_kes_popfloat(float* out);
+int32_t qx_kes_popvoid(uint32_t* out);
+
+int32_t qx_kes_disassemble(qx_tkesclass* c, int32_t index, char* position, char* mnemonic, char* operands, char* source);
+int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename);
+int32_t qx_kes_displaystatus();
+
+int32_t qx_kes_ginstall(qx_tkesclass* c);
