@@ -8,6 +8,7 @@
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_mem.h"
+#include "qx_sys.h"
 #include "qx_winbox.h"
 
 // ---- qx_mem (heap manager and free lists): blocks come straight from the
@@ -53,3 +54,9 @@ uint32_t qx_dsp_getcrc(const void* buffer, uint32_t length) {
 void qx_winbox_printconsol(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
 void qx_winbox_printcolorconsol(const char* text, int32_t) { qx_winbox_printconsol(text); }
 void qx_winbox_printdirectconsol(const char* text, int32_t) { qx_winbox_printconsol(text); }
+
+// ---- qx_sys (system services): the debug mode alone, held here with the
+// zero it has before qx_sys_install.
+static int32_t pending_debugmode = 0;
+int32_t qx_sys_getdebugmode() { return pending_debugmode; }
+void qx_sys_setdebugmode(int32_t mode) { pending_debugmode = mode; }

@@ -1,0 +1,11 @@
+// qx_sys: system services (settings, random numbers, log switch, debug mode,
+// assertions, typed memory access, worker pool).
+// This header grows with the module; for now it holds the debug mode.
+#pragma once
+
+#include <cstdint>
+
+// 0 off; 1 the memory managers check headers and fill fresh and freed memory
+// with 0x88; 2 they also check the whole heap on every allocation and free.
+int32_t qx_sys_getdebugmode();
+void qx_sys_setdebugmode(int32_t mode);
