@@ -1,0 +1,141 @@
+#include "qx_str.h"
+
+#include "qx_textcore.h"
+
+namespace tc = qx_textcore;
+
+// Ten integer steps over the thresholds k * 10^9, each followed by a
+// multiplication by 10, then five fraction steps. Every intermediate is
+// rounded to a float, which is why 2.25 reads back as 2.24999.
+static void formatfloat(char* d, float value) {
+  const float limit = 1e10f;
+  float thresholds[10];
+  for (int32_t k = 1; k <= 9; ++k) thresholds[k] = static_cast<float>(k) * 1e9f;
+
+  float v = value;
+  if (v < 0.0f) {
+    d[0] = '-';
+    d[1] = 0;
+    v = -v;
+  } else {
+    d[0] = 0;
+  }
+  // An exact 10^10 cannot be written by ten integer steps: it is treated like
+  // the larger magnitudes.
+  if (v >= limit) {
+    tc::append(d, "10000000000.0");
+    return;
+  }
+  auto digitstep = [&](bool zeroalways) {
+    int32_t k = 9;
+    for (; k >= 1; --k) {
+      if (thresholds[k] <= v && (k != 9 || v <= limit)) break;
+    }
+    if (k >= 1) {
+      tc::appendunit(d, static_cast<char>('0' + k));
+      v = v - thresholds[k];
+    } else if (zeroalways) {
+      tc::appendunit(d, '0');
+    } else if (v >= 0.0f && v <= 1e9f && d[0] && !(d[0] == '-' && !d[1])) {
+      tc::appendunit(d, '0');  // no leading zeros
+    }
+    v = v * 10.0f;
+  };
+  for (int32_t step = 0; step < 10; ++step) digitstep(false);
+  tc::append(d, (!d[0] || tc::cmpcase(d, "-") == 0) ? "0." : ".");
+  for (int32_t step = 0; step < 5; ++step) digitstep(true);
+}
+
+int32_t qx_str_getchar(const char* text, uint32_t position) {
+  return position > 511 ? 0 : static_cast<uint8_t>(text[position]);
+}
+
+char* qx_str_setchar(char* text, uint32_t position, int32_t character) {
+  if (position <= 511) text[position] = static_cast<char>(character);
+  return text;
+}
+
+char* qx_str_clear(char* text) {
+  text[0] = 0;
+  return text;
+}
+
+int32_t qx_str_getsize(const char* text) { return tc::getsize(text); }
+
+void qx_str_copy(char* destination, const char* source) { tc::copy(destination, source); }
+void qx_str_append(char* text, const char* source) { tc::append(text, source); }
+void qx_str_appendcr(char* text) { tc::appendunit(text, '\n'); }
+void qx_str_appendtab(char* text) { tc::appendunit(text, '\t'); }
+void qx_str_appendchar(char* text, int32_t character) { tc::appendunit(text, static_cast<char>(character)); }
+
+uint32_t qx_str_getcrc(const char* text) { return tc::getcrc(text, false); }
+uint32_t qx_str_getcrccase(const char* text) { return tc::getcrc(text, true); }
+
+int32_t qx_str_cmp(const char* a, const char* b) { return tc::cmp(a, b); }
+int32_t qx_str_cmpcase(const char* a, const char* b) { return tc::cmpcase(a, b); }
+int32_t qx_str_middle(char* destination, const char* source, int32_t start, int32_t count) {
+  return tc::middle(destination, source, start, count);
+}
+
+int32_t qx_str_find(const char* text, const char* pattern) { return tc::find(text, pattern, false); }
+int32_t qx_str_findcase(const char* text, const char* pattern) { return tc::find(text, pattern, true); }
+int32_t qx_str_findwordonly(const char* text, const char* pattern) { return tc::findwordonly(text, pattern, false); }
+int32_t qx_str_findcasewordonly(const char* text, const char* pattern) { return tc::findwordonly(text, pattern, true); }
+
+int32_t qx_str_replace(char* text, const char* pattern, const char* replacement) {
+  return tc::replaceat(text, tc::find(text, pattern, false), tc::getsize(pattern), replacement);
+}
+int32_t qx_str_replacecase(char* text, const char* pattern, const char* replacement) {
+  return tc::replaceat(text, tc::find(text, pattern, true), tc::getsize(pattern), replacement);
+}
+int32_t qx_str_replacewordonly(char* text, const char* pattern, const char* replacement) {
+  return tc::replaceat(text, tc::findwordonly(text, pattern, false), tc::getsize(pattern), replacement);
+}
+int32_t qx_str_replacecasewordonly(char* text, const char* pattern, const char* replacement) {
+  return tc::replaceat(text, tc::findwordonly(text, pattern, true), tc::getsize(pattern), replacement);
+}
+
+void qx_str_ucase(char* text) { tc::ucase(text); }
+void qx_str_lcase(char* text) { tc::lcase(text); }
+void qx_str_ltrim(char* text) { tc::ltrim(text); }
+void qx_str_rtrim(char* text) { tc::rtrim(text); }
+
+int32_t qx_str_dectoint(const char* text) { return tc::dectoint(text); }
+float qx_str_dectofloat(const char* text) { return tc::dectofloat(text); }
+void qx_str_inttodec(char* destination, int32_t value) { tc::inttodec(destination, value); }
+void qx_str_inttohex(char* destination, uint32_t value) { tc::inttohex(destination, value); }
+void qx_str_inttobin(char* destination, uint32_t value) { tc::inttobin(destination, value); }
+
+void qx_str_floattodec(char* destination, float value) {
+  if (destination) formatfloat(destination, value);
+}
+
+void qx_str_appenddec(char* text, int32_t value) {
+  char scratch[512];
+  tc::inttodec(scratch, value);
+  tc::append(text, scratch);
+}
+
+void qx_str_appendhex(char* text, uint32_t value) {
+  char scratch[512];
+  tc::inttohex(scratch, value);
+  tc::append(text, scratch);
+}
+
+void qx_str_appendfloat(char* text, float value) {
+  char scratch[512];
+  formatfloat(scratch, value);
+  tc::append(text, scratch);
+}
+
+void qx_str_convertunicode(char16_t* destination, const char* source) {
+  for (int32_t i = 0; i < tc::kUnits; ++i) {
+    destination[i] = static_cast<uint8_t>(source[i]);
+    if (!source[i]) return;
+  }
+  destination[tc::kLast] = 0;
+}
+
+void qx_str_getfiledirectory(char* destination, const char* path) { tc::getfiledirectory(destination, path); }
+void qx_str_getfilename(char* destination, const char* path) { tc::getfilename(destination, path); }
+void qx_str_getfileextension(char* destination, const char* path) { tc::getfileextension(destination, path); }
