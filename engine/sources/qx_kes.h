@@ -6,8 +6,9 @@
 // operands, the linker that binds operands to their values, the loader and
 // writer of compiled classes (KESX chunks), the execute loop, the argument
 // access of script bindings and the machine's public operations.
-// The executors of the instructions live in qx_kesexec*.cpp and the single
-// instruction list in qx_kesinstr.h; both work on the records declared here.
+// The executors of the instructions and the five operand accesses live in
+// qx_kesexec*.cpp / qx_kesexec.h and the single instruction list in
+// qx_kesinstr.h; both work on the records declared here.
 // Calls: qx_mem (every block), qx_stringarray (name tables), qx_str (texts),
 // qx_sys (debug mode, typed memory), qx_file / qx_filechunck / qx_packfile
 // (class files), qx_plugin (null-class registration, parameter block),
@@ -227,24 +228,6 @@ int32_t qx_kes_insertvariable(qx_tkesclass* c, const char* name, int32_t type, u
 // Value class of an operand: element type first, then variable type, then kind.
 int32_t qx_kes_getoperandclass(const qx_tkesoperand* o);
 
-// ---- Operand accesses (defined with the executors) ----
-
-int32_t qx_kes_readint(const qx_tkesoperand* o);
-float qx_kes_readfloat(const qx_tkesoperand* o);
-uint32_t qx_kes_readvoid(const qx_tkesoperand* o);
-void qx_kes_storeint(const qx_tkesoperand* o, int32_t v);
-void qx_kes_storefloat(const qx_tkesoperand* o, float f);
-
-// ---- Instruction list (defined with the executors, qx_kesinstr) ----
-
-// The name of an instruction (opcodes 0 to 76), or null.
-const char* qx_kes_getinstructionname(int32_t opcode);
-// The executor of an opcode, or null for rem, directives and unknown opcodes.
-qx_tkesexecutor qx_kes_getinstructionexecutor(int32_t opcode);
-// Executor the linker gives an instruction without one: prints "Internal
-// error" and stops the run, so no missing executor is ever called.
-int32_t qx_kes_execinvalid();
-
 // ---- Execute loop ----
 
 int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue);
@@ -252,6 +235,9 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
 // ---- Linker ----
 
 int32_t qx_kes_compilesetreference(qx_tkesclass* c);
+// Before a class is freed: operands of other classes resolved into it become
+// unresolved, so that no relink leaves them pointing at freed memory.
+void qx_kes_unlinkclass(const qx_tkesclass* gone);
 
 // ---- Class files, compilation end and free ----
 
