@@ -18,3 +18,20 @@ void* qx_driver_memalloc(uint32_t size);
 void qx_driver_memdealloc(void* block);
 // Resizes a block with realloc's contract; null on failure (block untouched).
 void* qx_driver_memrealloc(void* block, uint32_t size);
+
+// ---- Process and console ----
+
+// 1 when the driver runs as a text console (no window to show a console in).
+int32_t qx_driver_isconsolemode();
+// Prints the text to the console output, then shows it in a modal error box.
+int32_t qx_driver_messagebox(const char* text);
+// Ends the process with exit code 0. Returns only when a plug-in hook takes
+// the operation over and declines to end the process.
+int32_t qx_driver_exit();
+
+// ---- Memory kernels ----
+
+// Offer a fill or a forward move to a plug-in; non-zero means the plug-in did
+// the work, 0 (the built-in answer) that the caller must do it.
+int32_t qx_driver_dspfill(void* destination, int32_t value, int32_t count);
+int32_t qx_driver_dspmove(const void* source, void* destination, int32_t count);

@@ -3,10 +3,10 @@
 #include "qx_pending.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "qx_driver.h"
-#include "qx_dsp.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -33,27 +33,25 @@ void* qx_mem_copyalloc(const void* source, uint32_t size, const char*, int32_t) 
 void* qx_mem_realloc(void* block, uint32_t size, const char*, int32_t) { return qx_driver_memrealloc(block, size); }
 void qx_mem_dealloc(void* block, const char*, int32_t) { qx_driver_memdealloc(block); }
 
-// ---- qx_dsp: plain loops until the module exists.
-void qx_dsp_fill(void* destination, int32_t value, uint32_t count) { std::memset(destination, value & 0xFF, count); }
-void qx_dsp_move(const void* source, void* destination, uint32_t length) {
-  auto* d = static_cast<uint8_t*>(destination);
-  auto* s = static_cast<const uint8_t*>(source);
-  for (uint32_t i = 0; i < length; ++i) d[i] = s[i];
-}
-uint32_t qx_dsp_getcrc(const void* buffer, uint32_t length) {
-  uint32_t crc = 0;
-  auto* b = static_cast<const uint8_t*>(buffer);
-  for (uint32_t i = 0; i < length; ++i) {
-    crc ^= b[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return crc;
-}
-
 // ---- qx_winbox console ring: lines go to standard error, unlogged.
 void qx_winbox_printconsol(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
 void qx_winbox_printcolorconsol(const char* text, int32_t) { qx_winbox_printconsol(text); }
 void qx_winbox_printdirectconsol(const char* text, int32_t) { qx_winbox_printconsol(text); }
+// Full-screen console view: returns at once (no click to wait for).
+void qx_winbox_directconsol() {}
+
+// ---- qx_driver process, console and memory kernels.
+// Not a text console: the reports show their click prompt.
+int32_t qx_driver_isconsolemode() { return 0; }
+// Message box: printed to standard error, answered as if OK was pressed.
+int32_t qx_driver_messagebox(const char* text) {
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  return 1;
+}
+int32_t qx_driver_exit() { std::exit(0); }
+// No plug-in kernels: the caller always does the work itself.
+int32_t qx_driver_dspfill(void*, int32_t, int32_t) { return 0; }
+int32_t qx_driver_dspmove(const void*, void*, int32_t) { return 0; }
 
 // ---- qx_sys (system services): the debug mode alone, held here with the
 // zero it has before qx_sys_install.

@@ -10,3 +10,5 @@ void qx_winbox_printconsol(const char* text);
 void qx_winbox_printcolorconsol(const char* text, int32_t colour);
 // Prints a console line in a colour; never logged.
 void qx_winbox_printdirectconsol(const char* text, int32_t colour);
+// Shows the console ring full screen until a mouse button is pressed.
+void qx_winbox_directconsol();

@@ -1,0 +1,826 @@
+#include "qx_lowmem.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "qx_driver.h"
+#include "qx_dsp.h"
+#include "qx_mem.h"
+#include "qx_sys.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr uint32_t kHeap = sizeof(qx_tlowmemheap);    // 20
+constexpr uint32_t kBlock = sizeof(qx_tlowmemblock);  // 52
+constexpr uint32_t kCheckBytes = 48;                  // header bytes the CRC covers
+constexpr uint32_t kNotInstalled = 8000000;           // what the sizes report without heaps
+constexpr uint8_t kMarker = 0x88;                     // debug fill of fresh and freed data
+const char kOwnFile[] = "sources/qx_lowmem";
+
+// The manager's state; all zero means not installed.
+struct state {
+  uint32_t total;                  // bytes of all heaps held; non-zero when installed
+  uint32_t totalmax;               // largest total ever
+  uint32_t usedmax;                // largest sum ever of the heaps' high-water offsets
+  int32_t nextid;                  // stamped into headers, then incremented
+  qx_tlowmemcrccallback crchook;   // fatal-report hook
+  int32_t watchid;                 // id that triggers the watch callback
+  qx_tlowmemidcallback watch;      // watch callback
+  uint32_t growth;                 // size of the first heap; default size of later ones
+  int32_t nbheap;                  // heaps in the list
+  qx_tlowmemheap** heaps;          // the list, from the driver's system memory
+  qx_tlowmemheap* primary;         // searched first, or null
+};
+
+state S;
+
+inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
+inline uint32_t adr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint8_t* data(qx_tlowmemblock* b) { return reinterpret_cast<uint8_t*>(b) + kBlock; }
+inline qx_tlowmemblock* header(const void* p) {
+  return reinterpret_cast<qx_tlowmemblock*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - kBlock);
+}
+inline bool installed() { return S.total != 0; }
+inline void seal(qx_tlowmemblock* b) { b->check = qx_dsp_getcrc(b, kCheckBytes); }
+
+// Last 15 characters of a path (the path counted up to 511 characters).
+const char* tail(const char* path) {
+  if (!path) return "";
+  size_t n = strnlen(path, 511);
+  return n > 15 ? path + n - 15 : path;
+}
+
+void settag(qx_tlowmemblock* b, const char* file, int32_t line) {
+  std::memset(b->file, 0, sizeof b->file);
+  const char* t = tail(file);
+  std::memcpy(b->file, t, strnlen(t, 15));
+  b->line = line;
+}
+
+// Fills count bytes that may exceed what one qx_dsp_fill takes.
+void fillbytes(void* p, int32_t value, uint64_t count) {
+  auto* d = static_cast<uint8_t*>(p);
+  while (count) {
+    uint32_t n = count > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(count);
+    qx_dsp_fill(d, value, static_cast<int32_t>(n));
+    d += n;
+    count -= n;
+  }
+}
+
+void printhex(char* out, size_t size, const char* lead, const void* p) {
+  std::snprintf(out, size, "%s0x%08llx", lead, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+}
+
+// The report: the hook when set, else the console lines; then the exit.
+void fatal(const char* message, const void* crash, qx_tlowmemblock* block) {
+  if (S.crchook) {
+    S.crchook(message, block);
+    qx_driver_exit();
+    return;
+  }
+  char text[512];
+  qx_winbox_printdirectconsol("Quorin memory manager error:", 0);
+  qx_winbox_printdirectconsol(message, 0);
+  printhex(text, sizeof text, "Crash address:", crash);
+  if (block) {
+    char file[16];
+    std::memcpy(file, block->file, 16);
+    file[15] = 0;
+    size_t n = std::strlen(text);
+    std::snprintf(text + n, sizeof text - n, " Block id:%d File:%s Line:%d", block->id, file, block->line);
+  }
+  qx_winbox_printdirectconsol(text, 0);
+  qx_driver_messagebox(text);
+  qx_winbox_printdirectconsol("Memory status:", 0);
+  std::snprintf(text, sizeof text, "Heap:    %d", S.nbheap);
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Total: %u", S.total);
+  qx_winbox_printdirectconsol(text, 0);
+  std::snprintf(text, sizeof text, "Used: %u", S.usedmax);
+  qx_winbox_printdirectconsol(text, 0);
+  if (!qx_driver_isconsolemode()) {
+    qx_winbox_printdirectconsol("Click to quit program...", 0);
+    qx_winbox_directconsol();
+  }
+  qx_driver_exit();
+}
+
+// "Not enough memory" with the size asked for; install's own report has none.
+void outofmemory(const char* file, int32_t line, unsigned long long needed, bool withneed = true) {
+  char text[600];
+  int n = std::snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d", file ? file : "", line);
+  if (withneed) std::snprintf(text + n, sizeof text - n, ", needed:%llu", needed);
+  fatal(text, nullptr, nullptr);
+}
+
+// Compares a header with its check; false (after the report) when damaged.
+bool check(qx_tlowmemblock* b, const char* file, int32_t line) {
+  if (qx_dsp_getcrc(b, kCheckBytes) == b->check) return true;
+  char text[600];
+  std::snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tail(file), line);
+  fatal(text, b, b);
+  return false;
+}
+
+bool checkeverything(const char* file, int32_t line) {
+  for (int32_t i = 0; i < S.nbheap; ++i) {
+    qx_tlowmemheap* h = S.heaps[i];
+    for (uint32_t a = h->freehead; a; a = blk(a)->listnext)
+      if (!check(blk(a), file, line)) return false;
+    for (uint32_t a = h->usedhead; a; a = blk(a)->listnext)
+      if (!check(blk(a), file, line)) return false;
+  }
+  return true;
+}
+
+// The heap whose interior holds p.
+qx_tlowmemheap* heapof(const void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  for (int32_t i = 0; i < S.nbheap; ++i) {
+    uintptr_t h = reinterpret_cast<uintptr_t>(S.heaps[i]);
+    if (h < a && a < h + S.heaps[i]->size) return S.heaps[i];
+  }
+  return nullptr;
+}
+
+bool listed(const qx_tlowmemheap* heap) {
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    if (S.heaps[i] == heap) return true;
+  return false;
+}
+
+void noteused() {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < S.nbheap; ++i) sum += S.heaps[i]->highwater;
+  if (sum > S.usedmax) S.usedmax = sum;
+}
+
+// Lays out a new heap: its header and one free block covering the rest.
+void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
+  qx_tlowmemblock* b = reinterpret_cast<qx_tlowmemblock*>(reinterpret_cast<uint8_t*>(h) + kHeap);
+  h->flags = flags;
+  h->size = size;
+  h->highwater = kHeap + kBlock;
+  h->usedhead = 0;
+  h->freehead = adr(b);
+  b->listprev = b->listnext = b->addrprev = b->addrnext = 0;
+  b->state = 0;
+  b->size = size - kHeap;
+  b->id = S.nextid++;
+  settag(b, kOwnFile, 0);
+  seal(b);
+}
+
+// Appends a heap to the list; false when the list cannot grow.
+bool append(qx_tlowmemheap* h, uint32_t size, uint32_t flags, const char* file, int32_t line) {
+  size_t bytes = sizeof(qx_tlowmemheap*) * static_cast<size_t>(S.nbheap + 1);
+  auto** list = static_cast<qx_tlowmemheap**>(qx_driver_memrealloc(S.heaps, static_cast<uint32_t>(bytes)));
+  if (!list) {
+    outofmemory(file, line, bytes);
+    return false;
+  }
+  S.heaps = list;
+  S.heaps[S.nbheap++] = h;
+  build(h, size, flags);
+  S.total += size;
+  if (S.total > S.totalmax) S.totalmax = S.total;
+  noteused();
+  return true;
+}
+
+// Adds a heap for a request of need bytes that fits nowhere. For a given-heap
+// request the new heap is at least need + 65,556 bytes.
+qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line) {
+  uint64_t want = static_cast<uint64_t>(need) + kHeap;
+  uint64_t size;
+  if (forheap)
+    size = S.growth > static_cast<uint64_t>(need) + 65556 ? S.growth : static_cast<uint64_t>(need) + 65556;
+  else
+    size = want <= S.growth ? S.growth : static_cast<uint64_t>(need) + need / 2 + 65556;
+  void* m = size <= 0xFFFFFFFFu ? qx_driver_memalloc(static_cast<uint32_t>(size)) : nullptr;
+  if (!m && want < S.growth) {
+    size = want;
+    m = qx_driver_memalloc(static_cast<uint32_t>(size));
+  }
+  if (!m) {
+    outofmemory(file, line, size);
+    return nullptr;
+  }
+  auto* h = static_cast<qx_tlowmemheap*>(m);
+  if (!append(h, static_cast<uint32_t>(size), 0, file, line)) {
+    qx_driver_memdealloc(m);
+    return nullptr;
+  }
+  return h;
+}
+
+// Smallest free block of at least need bytes; the lowest on equal sizes.
+qx_tlowmemblock* bestfit(qx_tlowmemheap* h, uint32_t need) {
+  qx_tlowmemblock* best = nullptr;
+  for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
+    qx_tlowmemblock* b = blk(a);
+    if (b->size >= need && (!best || b->size < best->size)) {
+      best = b;
+      if (b->size == need) break;
+    }
+  }
+  return best;
+}
+
+// Block bytes for a request, header included, or 0 when that overflows.
+uint32_t needof(uint32_t size) {
+  uint64_t need = (static_cast<uint64_t>(size) + kBlock + 3) & ~uint64_t(3);
+  return need + kHeap > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(need);
+}
+
+// Hands out free block b of heap h for need bytes: split or whole, stamp, fill.
+void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode >= 1 && !check(b, file, line)) return nullptr;
+  if (b->size > need + kBlock) {
+    // The upper part stays free and takes b's place in the free list.
+    qx_tlowmemblock* r = blk(adr(b) + need);
+    r->listprev = b->listprev;
+    r->listnext = b->listnext;
+    if (r->listprev) {
+      blk(r->listprev)->listnext = adr(r);
+      seal(blk(r->listprev));
+    } else {
+      h->freehead = adr(r);
+    }
+    if (r->listnext) {
+      blk(r->listnext)->listprev = adr(r);
+      seal(blk(r->listnext));
+    }
+    r->addrprev = adr(b);
+    r->addrnext = b->addrnext;
+    if (r->addrnext) {
+      blk(r->addrnext)->addrprev = adr(r);
+      seal(blk(r->addrnext));
+    }
+    b->addrnext = adr(r);
+    r->state = 0;
+    r->size = b->size - need;
+    r->id = S.nextid++;
+    settag(r, file, line);
+    seal(r);
+  } else {
+    if (b->listprev) {
+      blk(b->listprev)->listnext = b->listnext;
+      seal(blk(b->listprev));
+    } else {
+      h->freehead = b->listnext;
+    }
+    if (b->listnext) {
+      blk(b->listnext)->listprev = b->listprev;
+      seal(blk(b->listnext));
+    }
+    need = b->size;
+  }
+  if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
+  b->state = 1;
+  b->size = need;
+  b->listprev = 0;
+  b->listnext = h->usedhead;
+  if (h->usedhead) {
+    blk(h->usedhead)->listprev = adr(b);
+    seal(blk(h->usedhead));
+  }
+  h->usedhead = adr(b);
+  b->id = S.nextid++;
+  settag(b, file, line);
+  seal(b);
+  uint32_t end = adr(b) - adr(h) + need;
+  if (end > h->highwater) h->highwater = end;
+  noteused();
+  if (S.watch && b->id == S.watchid) S.watch(b);
+  if (mode >= 1) fillbytes(data(b), kMarker, need - kBlock);
+  return data(b);
+}
+
+// Gives a heap back to the system when nothing in it is used any more.
+void release(qx_tlowmemheap* h, const char* file, int32_t line) {
+  if (h == S.heaps[0] || h->usedhead || (h->flags & 1)) return;
+  if (S.primary == h) S.primary = nullptr;
+  S.total -= h->size;
+  int32_t i = 0;
+  while (S.heaps[i] != h) ++i;
+  for (; i + 1 < S.nbheap; ++i) S.heaps[i] = S.heaps[i + 1];
+  --S.nbheap;
+  qx_driver_memdealloc(h);
+  auto** list = static_cast<qx_tlowmemheap**>(
+      qx_driver_memrealloc(S.heaps, static_cast<uint32_t>(sizeof(qx_tlowmemheap*) * S.nbheap)));
+  if (!list) {
+    outofmemory(file, line, 0, false);
+    return;
+  }
+  S.heaps = list;
+}
+
+// Puts used block b of heap h back into the free list, merging neighbours.
+void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* file, int32_t line) {
+  if (b->listprev) {
+    blk(b->listprev)->listnext = b->listnext;
+    seal(blk(b->listprev));
+  } else {
+    h->usedhead = b->listnext;
+  }
+  if (b->listnext) {
+    blk(b->listnext)->listprev = b->listprev;
+    seal(blk(b->listnext));
+  }
+  b->state = 0;
+  seal(b);
+  qx_tlowmemblock* cur = b;
+  if (!h->freehead) {
+    b->listprev = b->listnext = 0;
+    h->freehead = adr(b);
+    seal(b);
+  } else {
+    qx_tlowmemblock* head = blk(h->freehead);
+    if (mode >= 1) {
+      if (!check(head, file, line)) return;
+      if (head->listnext && !check(blk(head->listnext), file, line)) return;
+    }
+    if (adr(head) > adr(b)) {
+      b->listprev = 0;
+      b->listnext = adr(head);
+      head->listprev = adr(b);
+      seal(head);
+      h->freehead = adr(b);
+      seal(b);
+    } else {
+      // The nearest free block below exists: the head lies below b.
+      qx_tlowmemblock* p = blk(b->addrprev);
+      while (p->state != 0) p = blk(p->addrprev);
+      if (adr(p) + p->size == adr(b)) {
+        p->size += b->size;
+        p->addrnext = b->addrnext;
+        if (p->addrnext) {
+          blk(p->addrnext)->addrprev = adr(p);
+          seal(blk(p->addrnext));
+        }
+        seal(p);
+        cur = p;
+      } else {
+        b->listprev = adr(p);
+        b->listnext = p->listnext;
+        if (b->listnext) {
+          blk(b->listnext)->listprev = adr(b);
+          seal(blk(b->listnext));
+        }
+        p->listnext = adr(b);
+        seal(p);
+        seal(b);
+      }
+    }
+  }
+  if (cur->listnext && adr(cur) + cur->size == cur->listnext) {
+    qx_tlowmemblock* s = blk(cur->listnext);
+    cur->size += s->size;
+    cur->listnext = s->listnext;
+    if (cur->listnext) {
+      blk(cur->listnext)->listprev = adr(cur);
+      seal(blk(cur->listnext));
+    }
+    cur->addrnext = s->addrnext;
+    if (cur->addrnext) {
+      blk(cur->addrnext)->addrprev = adr(cur);
+      seal(blk(cur->addrnext));
+    }
+    seal(cur);
+  }
+  release(h, file, line);
+}
+
+// Statistic walks: debug mode 2 checks everything first, mode 1 each header
+// visited. Returns false when a check reported damage.
+bool walkcheck(int32_t mode, qx_tlowmemblock* b) { return mode != 1 || check(b, kOwnFile, __LINE__); }
+
+// The n-th used block (heaps in list order, newest first), or null.
+qx_tlowmemblock* usedat(int32_t n) {
+  if (!installed() || n < 0) return nullptr;
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return nullptr;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
+      if (!walkcheck(mode, blk(a))) return nullptr;
+      if (n-- == 0) return blk(a);
+    }
+  return nullptr;
+}
+
+// Steps back from an aligned pointer over its 0xFF pad to the 0x00 byte.
+void* alignstart(const void* p) {
+  const uint8_t* s = static_cast<const uint8_t*>(p) - 1;
+  while (*s == 0xFF) --s;
+  return const_cast<uint8_t*>(s);
+}
+
+}  // namespace
+
+void qx_lowmem_init(uint32_t size) {
+  S = state{};
+  if (size == 0) return;
+  if (size < kHeap + kBlock) size = kHeap + kBlock;
+  void* m;
+  while (!(m = qx_driver_memalloc(size))) {
+    size -= size / 8;
+    if (size <= 1024) {
+      outofmemory(kOwnFile, __LINE__, 0, false);
+      return;
+    }
+  }
+  S.heaps = static_cast<qx_tlowmemheap**>(qx_driver_memalloc(sizeof(qx_tlowmemheap*)));
+  if (!S.heaps) {
+    qx_driver_memdealloc(m);
+    outofmemory(kOwnFile, __LINE__, 0, false);
+    return;
+  }
+  auto* h = static_cast<qx_tlowmemheap*>(m);
+  S.growth = size;
+  S.heaps[0] = h;
+  S.nbheap = 1;
+  S.total = S.totalmax = size;
+  build(h, size, 0);
+  S.usedmax = kHeap + kBlock;
+  qx_mem_install();
+}
+
+void qx_lowmem_reset() {
+  qx_mem_uninstall();
+  if (installed()) {
+    for (int32_t i = 0; i < S.nbheap; ++i)
+      if (!(S.heaps[i]->flags & 1)) qx_driver_memdealloc(S.heaps[i]);
+    qx_driver_memdealloc(S.heaps);
+  }
+  S = state{};
+}
+
+void qx_lowmem_addcustomheap(void* memory, int32_t size) {
+  if (!installed() || !memory || size <= 0) return;
+  if (static_cast<uint32_t>(size) < kHeap + kBlock || !qx_is32range(adr(memory), static_cast<uint32_t>(size)) ||
+      reinterpret_cast<uintptr_t>(memory) != adr(memory)) {
+    // Headers link by 32-bit addresses, so a heap must lie in the script
+    // address space and hold at least one block.
+    qx_winbox_printconsol("qx_lowmem_addcustomheap() error: memory unusable as a heap");
+    return;
+  }
+  append(static_cast<qx_tlowmemheap*>(memory), static_cast<uint32_t>(size), 1, kOwnFile, __LINE__);
+}
+
+qx_tlowmemheap* qx_lowmem_getprimaryheap() { return S.primary; }
+
+void qx_lowmem_setprimaryheap(qx_tlowmemheap* heap) {
+  S.primary = heap;
+  if (!heap) return;
+  if (!installed()) {
+    fatal("Error found in qx_lowmem_setprimaryheap(), heap not initialized", nullptr, nullptr);
+    S.primary = nullptr;
+  } else if (!listed(heap)) {
+    fatal("Error found in qx_lowmem_setprimaryheap(), unknow heap used", heap, nullptr);
+    S.primary = nullptr;
+  }
+}
+
+void qx_lowmem_checkall(const char* file, int32_t line) {
+  if (installed()) checkeverything(file, line);
+}
+
+void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
+  if (!installed()) {
+    if (size == 0) return nullptr;
+    void* p = qx_driver_memalloc(size);
+    if (!p) outofmemory(file, line, size);
+    return p;
+  }
+  if (qx_sys_getdebugmode() == 2 && !checkeverything(file, line)) return nullptr;
+  if (size == 0) return nullptr;
+  uint32_t need = needof(size);
+  if (!need) {
+    outofmemory(file, line, size);
+    return nullptr;
+  }
+  qx_tlowmemheap* h = S.primary;
+  qx_tlowmemblock* b = h ? bestfit(h, need) : nullptr;
+  for (int32_t i = 0; !b && i < S.nbheap; ++i) {
+    if (S.heaps[i] == S.primary) continue;
+    h = S.heaps[i];
+    b = bestfit(h, need);
+  }
+  if (!b) {
+    h = grow(need, false, file, line);
+    if (!h) return nullptr;
+    b = blk(h->freehead);
+  }
+  return take(h, b, need, file, line);
+}
+
+void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, int32_t line) {
+  if (alignment <= 0) return nullptr;
+  uint64_t total = static_cast<uint64_t>(size) + static_cast<uint32_t>(alignment);
+  if (total > 0xFFFFFFFFu) {
+    outofmemory(file, line, total);
+    return nullptr;
+  }
+  auto* p = static_cast<uint8_t*>(qx_lowmem_alloc(static_cast<uint32_t>(total), file, line));
+  if (!p) return nullptr;
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  uintptr_t q = (a / static_cast<uint32_t>(alignment) + 1) * static_cast<uint32_t>(alignment);
+  p[0] = 0x00;
+  std::memset(p + 1, 0xFF, q - a - 1);
+  return p + (q - a);
+}
+
+void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
+  char text[600];
+  if (!installed()) {
+    if (size == 0) return nullptr;
+    std::snprintf(text, sizeof text, "Heap not initialized file:%s, line:%d, needed:%u", file ? file : "", line, size);
+    fatal(text, nullptr, nullptr);
+    return nullptr;
+  }
+  if (qx_sys_getdebugmode() == 2 && !checkeverything(file, line)) return nullptr;
+  if (size == 0) return nullptr;
+  uint32_t need = needof(size);
+  if (!need) {
+    outofmemory(file, line, size);
+    return nullptr;
+  }
+  if (!listed(heap)) {
+    std::snprintf(text, sizeof text, "Heap not found file:%s, line:%d, needed:%u", file ? file : "", line, need);
+    fatal(text, heap, nullptr);
+    return nullptr;
+  }
+  qx_tlowmemblock* b = bestfit(heap, need);
+  if (!b) {
+    heap = grow(need, true, file, line);
+    if (!heap) return nullptr;
+    b = blk(heap->freehead);
+  }
+  return take(heap, b, need, file, line);
+}
+
+void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
+  if (!installed()) {
+    qx_driver_memdealloc(block);
+    return;
+  }
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(file, line)) return;
+  if (!block) return;
+  char text[80];
+  qx_tlowmemheap* h = heapof(block);
+  if (!h) {
+    printhex(text, sizeof text, "Could not deallocate unknow block: ", block);
+    fatal(text, block, nullptr);
+    return;
+  }
+  qx_tlowmemblock* b = header(block);
+  if (mode == 2) {
+    uint32_t a = h->usedhead;
+    while (a && a != adr(b)) a = blk(a)->listnext;
+    if (!a) {
+      printhex(text, sizeof text, "Could not deallocate unknow block: ", b);
+      fatal(text, b, nullptr);
+      return;
+    }
+  }
+  if (mode >= 1) {
+    // Checked before the fill: a damaged size must not steer a write.
+    if (!check(b, file, line)) return;
+    if (b->listprev && !check(blk(b->listprev), file, line)) return;
+    if (b->listnext && !check(blk(b->listnext), file, line)) return;
+    fillbytes(block, kMarker, b->size - kBlock);
+  }
+  freeblock(h, b, mode, file, line);
+}
+
+void qx_lowmem_deallocalign(void* block, const char* file, int32_t line) {
+  if (!block) return;
+  if (installed() && !heapof(block)) {
+    fatal("Could not deallocate unknow block!", block, nullptr);
+    return;
+  }
+  qx_lowmem_dealloc(alignstart(block), file, line);
+}
+
+void* qx_lowmem_clearalloc(uint32_t size, const char* file, int32_t line) {
+  void* p = qx_lowmem_alloc(size, file, line);
+  if (p) fillbytes(p, 0, size);
+  return p;
+}
+
+void* qx_lowmem_clearallocalign(uint32_t size, int32_t alignment, const char* file, int32_t line) {
+  void* p = qx_lowmem_allocalign(size, alignment, file, line);
+  if (p) fillbytes(p, 0, size);
+  return p;
+}
+
+void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
+  if (!installed()) {
+    void* p = qx_driver_memrealloc(block, size);
+    if (!p && size) outofmemory(file, line, 0, false);
+    return p;
+  }
+  if (size == 0) {
+    qx_lowmem_dealloc(block, file, line);
+    return nullptr;
+  }
+  if (block && !heapof(block)) {
+    char text[80];
+    printhex(text, sizeof text, "Could not reallocate unknow block: ", block);
+    fatal(text, block, nullptr);
+    return nullptr;
+  }
+  void* p = qx_lowmem_alloc(size, file, line);
+  if (!block || !p) return p;
+  uint32_t old = header(block)->size - kBlock;
+  qx_dsp_move(block, p, static_cast<int32_t>(old < size ? old : size));
+  qx_lowmem_dealloc(block, file, line);
+  return p;
+}
+
+void* qx_lowmem_copyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
+  void* p = qx_lowmem_alloc(size, file, line);
+  if (p && source) std::memcpy(p, source, size);
+  return p;
+}
+
+uint32_t qx_lowmem_getblocksize(const void* block) {
+  if (!installed() || !block) return 0;
+  if (qx_sys_getdebugmode() == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (!heapof(block)) return 0;
+  return header(block)->size - kBlock;
+}
+
+uint32_t qx_lowmem_getblocksizealign(const void* block) {
+  if (!block) return 0;
+  if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (installed() && !heapof(block)) return 0;
+  return qx_lowmem_getblocksize(alignstart(block));
+}
+
+int32_t qx_lowmem_getnbheap() { return installed() ? S.nbheap : 0; }
+
+void qx_lowmem_getheap(int32_t index, qx_tlowmemheap** heap, uint32_t* size) {
+  if (installed() && index >= 0 && index < S.nbheap) {
+    if (heap) *heap = S.heaps[index];
+    if (size) *size = S.heaps[index]->size;
+  } else if (size) {
+    *size = 0;
+  }
+}
+
+uint32_t qx_lowmem_gettotal() { return installed() ? S.total : kNotInstalled; }
+
+uint32_t qx_lowmem_gettotalmax() { return installed() ? S.totalmax : kNotInstalled; }
+
+uint32_t qx_lowmem_getused() { return S.usedmax; }
+
+uint32_t qx_lowmem_getfree() {
+  if (!installed()) return kNotInstalled;
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
+      if (!walkcheck(mode, blk(a))) return sum;
+      sum += blk(a)->size;
+    }
+  return sum;
+}
+
+uint32_t qx_lowmem_getmax() {
+  if (!installed()) return kNotInstalled;
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  uint32_t best = 0;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
+      if (!walkcheck(mode, blk(a))) return 0;
+      if (blk(a)->size > best) best = blk(a)->size;
+    }
+  return best > kBlock ? best - kBlock : 0;
+}
+
+uint32_t qx_lowmem_getblock() {
+  if (!installed()) return 0;
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
+      if (!walkcheck(mode, blk(a))) return sum;
+      sum += blk(a)->size + kBlock;
+    }
+  return sum;
+}
+
+int32_t qx_lowmem_getnumblock() {
+  if (!installed()) return 0;
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
+      if (!walkcheck(mode, blk(a))) return n;
+      ++n;
+    }
+  return n;
+}
+
+int32_t qx_lowmem_getnumfreeblock() {
+  if (!installed()) return 0;
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
+      if (!walkcheck(mode, blk(a))) return n;
+      ++n;
+    }
+  return n;
+}
+
+int32_t qx_lowmem_getid(int32_t n) {
+  qx_tlowmemblock* b = usedat(n);
+  return b ? b->id : -1;
+}
+
+int32_t qx_lowmem_getfile(char* text, int32_t n) {
+  if (!installed()) {
+    if (text) text[0] = 0;
+    return -1;
+  }
+  qx_tlowmemblock* b = usedat(n);
+  if (!b) return -1;
+  if (text) {
+    std::memcpy(text, b->file, 16);
+    text[15] = 0;
+  }
+  return 0;
+}
+
+int32_t qx_lowmem_getline(int32_t n) {
+  qx_tlowmemblock* b = usedat(n);
+  return b ? b->line : -1;
+}
+
+void qx_lowmem_printstatus() {
+  char text[80];
+  qx_winbox_printconsol("");
+  qx_winbox_printconsol("Memory status");
+  qx_winbox_printconsol("-------------");
+  std::snprintf(text, sizeof text, "Heap:    %d", qx_lowmem_getnbheap());
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Total:   %u", S.total);
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Current: %u", S.total - qx_lowmem_getfree());
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Used:    %u", S.usedmax);
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Free:    %u", qx_lowmem_getfree());
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Max:     %u", qx_lowmem_getmax());
+  qx_winbox_printconsol(text);
+  std::snprintf(text, sizeof text, "Blocks:  %d", qx_lowmem_getnumblock());
+  qx_winbox_printconsol(text);
+}
+
+void qx_lowmem_getvalidaddress(const void* address, int32_t* offset, int32_t* length) {
+  if (!offset || !length) return;
+  if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kOwnFile, __LINE__)) return;
+  qx_tlowmemheap* h = installed() && address ? heapof(address) : nullptr;
+  if (!h) {
+    *offset = 0;
+    *length = 0;
+    return;
+  }
+  int64_t size = h->size;
+  if (*offset > size) *offset = static_cast<int32_t>(size);
+  if (static_cast<int64_t>(*offset) + *length > size) *length = static_cast<int32_t>(size - *offset);
+}
+
+void qx_lowmem_setidcallback(qx_tlowmemidcallback callback, int32_t id) {
+  if (!installed()) return;
+  S.watch = callback;
+  S.watchid = id;
+}
+
+void qx_lowmem_idcallback(qx_tlowmemblock* block) {
+  char text[120];
+  qx_winbox_printconsol("Quorin memory manager id callback:");
+  printhex(text, sizeof text, "Id address:", block);
+  size_t n = std::strlen(text);
+  std::snprintf(text + n, sizeof text - n, " Block id:%d", block ? block->id : 0);
+  qx_winbox_printconsol(text);
+  qx_winbox_printconsol("Press OK to continue...");
+  qx_winbox_directconsol();
+}
+
+void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook) { S.crchook = hook; }
+
+void qx_lowmem_error(const char* message, qx_tlowmemblock* block) { fatal(message, block, block); }
