@@ -35,3 +35,9 @@ int32_t qx_driver_exit();
 // the work, 0 (the built-in answer) that the caller must do it.
 int32_t qx_driver_dspfill(void* destination, int32_t value, int32_t count);
 int32_t qx_driver_dspmove(const void* source, void* destination, int32_t count);
+
+// ---- Maths ----
+
+// Fast square root: the float whose bits are (bits of x) / 2 + 0x1FC00000;
+// exact for even powers of two, 1.5 for 2.0.
+float qx_driver_fastsqrt(float x);
