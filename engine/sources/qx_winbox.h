@@ -1,14 +1,45 @@
 // qx_winbox: the GUI toolkit's windows, gadgets and the console ring.
-// For now only the console ring's printing side exists.
+//
+// For now the console ring alone: every message of the engine and the game
+// is printed as a console line. A line goes to the driver's console output,
+// into the ring of the last 500 lines (70 bytes each, with an RGB565 colour
+// per line) that the toolkit's console views show, and, while logging is
+// on, to the end of "console.log" in the current directory.
+// Calls: qx_driver (console output), qx_sys (log switch), qx_file (the log),
+// qx_str (text length), qx_mem (the ring).
 #pragma once
 
 #include <cstdint>
+
+// ---- Console ring ----
+
+enum : int32_t {
+  QX_WINBOX_CONSOLNBLINE = 500,  // lines kept; line 0 the oldest, 499 the newest
+  QX_WINBOX_CONSOLNBCHAR = 70,   // bytes per line; a full line has no terminator
+};
+
+// Allocates the ring and its colour table, zeroed. The toolkit's install
+// calls it before loading its skins; until then, and after
+// qx_winbox_consoluninstall, lines reach the driver console and the log only.
+void qx_winbox_consolinstall();
+// Frees the ring and its colour table (the toolkit's uninstall calls it).
+void qx_winbox_consoluninstall();
 
 // Prints a console line in colour 0; appended to console.log when logging is on.
 void qx_winbox_printconsol(const char* text);
 // Prints a console line in an RGB565 colour; logged like printconsol.
 void qx_winbox_printcolorconsol(const char* text, int32_t colour);
-// Prints a console line in a colour; never logged.
+// Prints a console line in a colour; never logged. Every call starts a new
+// ring line; longer texts continue on the next lines, a line feed starts a
+// new line when a character follows it, a carriage return is dropped.
 void qx_winbox_printdirectconsol(const char* text, int32_t colour);
+// Lines kept by the ring: 500.
+int32_t qx_winbox_getconsolnbline();
+// Copies ring line index (70 bytes and a terminator: text holds 71 bytes at
+// least) and its colour; an index outside 0-499 gives "" and colour 0.
+void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour);
+
+// ---- Console views (drawn by the toolkit) ----
+
 // Shows the console ring full screen until a mouse button is pressed.
 void qx_winbox_directconsol();

@@ -1,0 +1,81 @@
+#include "qx_memarray.h"
+
+#include <cstring>
+
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+
+static const char kfile[] = "sources/qx_memarray";
+
+// Stack entry i names cell i: the pops then go from the last cell down.
+static void fillstack(qx_tmemarray* pool) {
+  for (int32_t i = 0; i < pool->total; ++i) pool->stack[i] = pool->cells + static_cast<intptr_t>(i) * pool->cellsize;
+  pool->nbfree = pool->total;
+}
+
+qx_tmemarray* qx_memarray_new(int32_t cellsize, int32_t count) {
+  if (cellsize < 1 || count < 0) return nullptr;
+  uint64_t cellbytes = static_cast<uint64_t>(cellsize) * static_cast<uint64_t>(count);
+  uint64_t stackbytes = static_cast<uint64_t>(count) * sizeof(void*);
+  if (cellbytes > UINT32_MAX || stackbytes > UINT32_MAX) return nullptr;
+  auto* pool = static_cast<qx_tmemarray*>(qx_mem_clearalloc(sizeof(qx_tmemarray), kfile, __LINE__));
+  if (!pool) return nullptr;
+  pool->cellsize = cellsize;
+  pool->total = count;
+  if (count > 0) {
+    pool->cells = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(cellbytes), kfile, __LINE__));
+    pool->stack = static_cast<void**>(qx_mem_alloc(static_cast<uint32_t>(stackbytes), kfile, __LINE__));
+    if (!pool->cells || !pool->stack) {
+      qx_memarray_free(pool);
+      return nullptr;
+    }
+  }
+  fillstack(pool);
+  return pool;
+}
+
+void qx_memarray_reinit(qx_tmemarray* pool) {
+  if (pool) fillstack(pool);
+}
+
+void qx_memarray_free(qx_tmemarray* pool) {
+  if (!pool) return;
+  if (pool->stack) qx_mem_dealloc(pool->stack, kfile, __LINE__);
+  if (pool->cells) qx_mem_dealloc(pool->cells, kfile, __LINE__);
+  qx_mem_dealloc(pool, kfile, __LINE__);
+}
+
+void* qx_memarray_alloc(qx_tmemarray* pool) {
+  if (!pool || pool->nbfree <= 0) return nullptr;
+  return pool->stack[--pool->nbfree];
+}
+
+void* qx_memarray_clearalloc(qx_tmemarray* pool) {
+  void* cell = qx_memarray_alloc(pool);
+  if (cell) std::memset(cell, 0, static_cast<size_t>(pool->cellsize));
+  return cell;
+}
+
+void qx_memarray_dealloc(qx_tmemarray* pool, void* cell) {
+  if (!pool) return;
+  if (pool->nbfree >= pool->total) {
+    qx_lowmem_error("Error found in qx_memarray_dealloc().", nullptr);
+    return;
+  }
+  // The cell is not checked for belonging to the pool.
+  pool->stack[pool->nbfree++] = cell;
+}
+
+int32_t qx_memarray_getnbtotalcell(const qx_tmemarray* pool) { return pool ? pool->total : 0; }
+
+int32_t qx_memarray_getnbusedcell(const qx_tmemarray* pool) { return pool ? pool->total - pool->nbfree : 0; }
+
+int32_t qx_memarray_getnbfreecell(const qx_tmemarray* pool) { return pool ? pool->nbfree : 0; }
+
+void* qx_memarray_getparentclass(const qx_tmemarray* pool) { return pool ? pool->owner : nullptr; }
+
+void qx_memarray_setparentclass(qx_tmemarray* pool, void* owner, qx_tdestroycallback destroy) {
+  if (!pool) return;
+  pool->owner = owner;
+  pool->destroy = destroy;
+}

@@ -1,0 +1,31 @@
+// qx_memsecure: allocations recorded in one global table, so that all of
+// them can be released in one call.
+//
+// The table only grows at the end; a released block leaves a null entry.
+// Releasing a block that is not recorded, or releasing all with nothing
+// recorded, is a fatal report of the heap manager ("Memsecure: Block not
+// allocated!"). No lock: the table is shared by every caller.
+#pragma once
+
+#include <cstdint>
+
+// ---- Table ----
+
+// Forgets the table without freeing anything (count 0, no table).
+void qx_memsecure_init();
+// Frees the table but not the blocks recorded in it.
+void qx_memsecure_reset(const char* file, int32_t line);
+
+// ---- Recorded blocks ----
+
+void* qx_memsecure_alloc(uint32_t size, const char* file, int32_t line);
+void* qx_memsecure_clearalloc(uint32_t size, const char* file, int32_t line);
+// A recorded block holding a copy of size source bytes.
+void* qx_memsecure_copyalloc(const void* source, uint32_t size, const char* file, int32_t line);
+// Reallocates a recorded block and records the result anew; a null pointer
+// is a plain recorded allocation.
+void* qx_memsecure_realloc(void* block, uint32_t size, const char* file, int32_t line);
+// Frees a recorded block; null does nothing.
+void qx_memsecure_dealloc(void* block, const char* file, int32_t line);
+// Frees every recorded block and the table.
+void qx_memsecure_deallocall(const char* file, int32_t line);
