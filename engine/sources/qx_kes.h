@@ -253,8 +253,16 @@ int32_t qx_kes_freelink(qx_tkesclass* c);
 int32_t qx_kes_freeall();
 qx_tkesclass* qx_kes_finishprecompilation();
 int32_t qx_kes_optimizelabels(qx_tkesclass* c);
-// Moves every instruction's operands into one block of the class.
+// Moves every instruction's operands into one block of the class. Before it,
+// each instruction's operands are a qx_mem block of their own (or null).
 void qx_kes_compactoperands(qx_tkesclass* c);
+// Link groups: a new empty group (its index, -1 when out of memory), a
+// member appended, a group removed when it has no member.
+int32_t qx_kes_newlinkgroup();
+void qx_kes_addtolinkgroup(int32_t group, qx_tkesclass* c);
+void qx_kes_removeemptylinkgroup(int32_t group);
+// Frees the variable table and its names (the registers with them).
+void qx_kes_freevariables();
 
 // ---- Bindings: registration and argument access ----
 

@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_kes.h"
+#include "qx_kestools.h"
+#include "qx_plugin.h"
+#include "qx_str.h"
+#include "qx_stringarray.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -109,4 +114,137 @@ void qx_xarray_free(qx_txarray* x, const char* file, int32_t line) {
   for (int32_t i = 0; i < x->count; ++i) qx_mem_dealloc(x->cell[i], file, line);
   qx_mem_dealloc(x->cell, file, line);
   qx_mem_dealloc(x, file, line);
+}
+
+// ---- qx_winbox console window: there is no window to run yet.
+void qx_winbox_consol(int32_t, int32_t) {}
+
+// ---- qx_stringarray: a plain list with linear lookup ignoring case, each
+// entry holding its own arena copy of its text; enough for the script
+// machine's name tables (no hashing, no SARR chunk).
+struct qx_tstringarray {
+  int32_t count;
+  struct entry {
+    char* text;
+    int32_t uservalue, userid;
+  }* e;
+};
+static char* pending_textcopy(const char* text) {
+  uint32_t n = static_cast<uint32_t>(qx_str_getsize(text)) + 1;
+  auto* t = static_cast<char*>(qx_mem_alloc(n, "sources/qx_stringarray", __LINE__));
+  if (t) {
+    std::memcpy(t, text, n - 1);
+    t[n - 1] = 0;
+  }
+  return t;
+}
+qx_tstringarray* qx_stringarray_new() {
+  return static_cast<qx_tstringarray*>(qx_mem_clearalloc(sizeof(qx_tstringarray), "sources/qx_stringarray", __LINE__));
+}
+void qx_stringarray_free(qx_tstringarray* a) {
+  if (!a) return;
+  for (int32_t i = 0; i < a->count; ++i) qx_mem_dealloc(a->e[i].text, "sources/qx_stringarray", __LINE__);
+  if (a->e) qx_mem_dealloc(a->e, "sources/qx_stringarray", __LINE__);
+  qx_mem_dealloc(a, "sources/qx_stringarray", __LINE__);
+}
+int32_t qx_stringarray_insertstring(qx_tstringarray* a, const char* text) {
+  if (!a || !text || !text[0]) return -1;
+  auto* e = static_cast<qx_tstringarray::entry*>(
+      qx_mem_realloc(a->e, static_cast<uint32_t>(a->count + 1) * sizeof(qx_tstringarray::entry), "sources/qx_stringarray", __LINE__));
+  if (!e) return -1;
+  a->e = e;
+  e[a->count] = {pending_textcopy(text), 0, 0};
+  return a->count++;
+}
+static bool pending_valid(qx_tstringarray* a, int32_t i) { return a && i >= 0 && i < a->count; }
+void qx_stringarray_replacestring(qx_tstringarray* a, int32_t i, const char* text) {
+  if (!pending_valid(a, i) || !text || !text[0]) return;
+  qx_mem_dealloc(a->e[i].text, "sources/qx_stringarray", __LINE__);
+  a->e[i] = {pending_textcopy(text), 0, 0};
+}
+void qx_stringarray_deletestring(qx_tstringarray* a, int32_t i) {
+  if (!pending_valid(a, i)) return;
+  qx_mem_dealloc(a->e[i].text, "sources/qx_stringarray", __LINE__);
+  std::memmove(a->e + i, a->e + i + 1, static_cast<size_t>(a->count - i - 1) * sizeof(qx_tstringarray::entry));
+  --a->count;
+}
+int32_t qx_stringarray_getnbstring(qx_tstringarray* a) { return a ? a->count : 0; }
+int32_t qx_stringarray_getstringindex(qx_tstringarray* a, const char* text) {
+  if (!a || !text) return -1;
+  for (int32_t i = 0; i < a->count; ++i)
+    if (qx_str_cmpcase(a->e[i].text, text) == 0) return i;
+  return -1;
+}
+int32_t qx_stringarray_getnextstringindex(qx_tstringarray* a, int32_t i) {
+  if (!pending_valid(a, i)) return -1;
+  for (int32_t j = i + 1; j < a->count; ++j)
+    if (qx_str_cmpcase(a->e[j].text, a->e[i].text) == 0) return j;
+  return -1;
+}
+char* qx_stringarray_getstring(qx_tstringarray* a, int32_t i) { return pending_valid(a, i) ? a->e[i].text : nullptr; }
+int32_t qx_stringarray_getuservalue(qx_tstringarray* a, int32_t i) { return pending_valid(a, i) ? a->e[i].uservalue : 0; }
+int32_t qx_stringarray_setuservalue(qx_tstringarray* a, int32_t i, int32_t v) {
+  if (pending_valid(a, i)) a->e[i].uservalue = v;
+  return v;
+}
+int32_t qx_stringarray_getuserid(qx_tstringarray* a, int32_t i) { return pending_valid(a, i) ? a->e[i].userid : 0; }
+int32_t qx_stringarray_setuserid(qx_tstringarray* a, int32_t i, int32_t v) {
+  if (pending_valid(a, i)) a->e[i].userid = v;
+  return v;
+}
+
+// ---- qx_plugin (registry and parameter block): a fixed list of named
+// callbacks and the 16 native words; no hooks, no libraries.
+static qx_tcallback pending_callback[512];
+static int32_t pending_nbcallback = 0;
+static uint64_t pending_parameter[16];
+qx_tcallback* qx_plugin_callbackinsert(const char* name, void (*function)()) {
+  if (!function || !name) return nullptr;
+  for (int32_t i = 0; i < pending_nbcallback; ++i)
+    if (pending_callback[i].name && qx_str_cmpcase(pending_callback[i].name, name) == 0) {
+      pending_callback[i].function = function;
+      return &pending_callback[i];
+    }
+  if (pending_nbcallback == 512) return nullptr;
+  pending_callback[pending_nbcallback] = {pending_textcopy(name), function};
+  return &pending_callback[pending_nbcallback++];
+}
+void qx_plugin_callbackfree() {
+  for (int32_t i = 0; i < pending_nbcallback; ++i) qx_mem_dealloc(pending_callback[i].name, "sources/qx_plugin", __LINE__);
+  pending_nbcallback = 0;
+}
+qx_tcallback* qx_plugin_callbackgetnamedfunction(const char* name) {
+  for (int32_t i = 0; name && i < pending_nbcallback; ++i)
+    if (qx_str_cmpcase(pending_callback[i].name, name) == 0) return &pending_callback[i];
+  return nullptr;
+}
+int32_t qx_plugin_callbackrunintfunction(qx_tcallback* entry) {
+  return entry && entry->function ? reinterpret_cast<int32_t (*)()>(entry->function)() : 0;
+}
+int32_t qx_plugin_callbackgetintparameter(int32_t i) { return i >= 0 && i < 16 ? static_cast<int32_t>(pending_parameter[i]) : 0; }
+void qx_plugin_callbacksetintparameter(int32_t i, int32_t v) {
+  if (i >= 0 && i < 16) pending_parameter[i] = static_cast<uint32_t>(v);
+}
+float qx_plugin_callbackgetfloatparameter(int32_t i) {
+  return i >= 0 && i < 16 ? qx_bitsf(static_cast<uint32_t>(pending_parameter[i])) : 0.0f;
+}
+void qx_plugin_callbacksetfloatparameter(int32_t i, float v) {
+  if (i >= 0 && i < 16) pending_parameter[i] = qx_fbits(v);
+}
+void* qx_plugin_callbackgetvoidparameter(int32_t i) {
+  return i >= 0 && i < 16 ? reinterpret_cast<void*>(static_cast<uintptr_t>(pending_parameter[i])) : nullptr;
+}
+void qx_plugin_callbacksetvoidparameter(int32_t i, void* v) {
+  if (i >= 0 && i < 16) pending_parameter[i] = reinterpret_cast<uintptr_t>(v);
+}
+
+// ---- qx_kestools debugger: no debugger window yet. A plug-in that
+// registered "qx_kestools_debuggercb" answers with the class and index in
+// parameters 0 and 1; without one the script runs on (-2).
+int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index) {
+  qx_tcallback* hook = qx_plugin_callbackgetnamedfunction("qx_kestools_debuggercb");
+  if (!hook) return -2;
+  qx_plugin_callbacksetvoidparameter(0, c);
+  qx_plugin_callbacksetintparameter(1, index);
+  return qx_plugin_callbackrunintfunction(hook);
 }

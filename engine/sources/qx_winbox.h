@@ -43,3 +43,6 @@ void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour);
 
 // Shows the console ring full screen until a mouse button is pressed.
 void qx_winbox_directconsol();
+// Runs the interactive console window at (x, y) (-1: centred) until the user
+// closes it.
+void qx_winbox_consol(int32_t x, int32_t y);

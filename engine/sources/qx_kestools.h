@@ -1,0 +1,17 @@
+// qx_kestools: the script tools: the error report of script bindings and the
+// script debugger. The compiler's tools join this module later.
+#pragma once
+
+#include <cstdint>
+
+struct qx_tkesclass;
+
+// Prints the five lines of a script binding's error (the running class and
+// line, the caller's source file and line) and asks the debugger to stop
+// before the next instruction.
+void qx_kestools_reporterror(const char* file, int32_t line);
+
+// The script debugger, called by the execute loop in debug mode before an
+// instruction: 0 step into, -1 step over, -2 run, -3 terminate, n > 0 run to
+// instruction n of the class.
+int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index);
