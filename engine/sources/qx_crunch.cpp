@@ -1,0 +1,684 @@
+#include "qx_crunch.h"
+
+#include <cstring>
+
+#include "qx_mem.h"
+#include "qx_types.h"
+
+#define QX_CRUNCH_FILE "sources/qx_crunch"
+
+// Codes up to this many bits decode through one table look-up; deeper codes
+// continue from the table's internal node one bit at a time.
+static constexpr int32_t kTableBits = 11;
+static constexpr uint16_t kTableInner = 0x8000;  // entry names an internal node
+static constexpr int32_t kWindow = 65536;
+static constexpr int32_t kMaxMatch = 64;
+static constexpr int32_t kMaxToken = 128;
+
+struct qx_tcrunchhuffmancontext {
+  qx_tcrunchnode leaf[256];   // symbol s is leaf[s]
+  qx_tcrunchnode inner[256];  // internal nodes, taken in merge order
+  qx_tcrunchnode* root;
+  // Entry for each kTableBits-bit prefix: symbol | code length << 8 when the
+  // code is that short, else kTableInner | index of the node at that depth.
+  uint16_t table[1 << kTableBits];
+};
+
+// ---- Code tree ----
+
+// Builds the tree of the 256 weights. Nodes are merged by the engine's own
+// rule (not the textbook one): m is the first lightest node of the list, b the
+// head (or the second node when the head is m), a the last node lighter than
+// b (or m when there is none); a + b takes a's place and b leaves the list.
+static qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) {
+  for (int32_t s = 0; s < 256; ++s) {
+    qx_tcrunchnode* n = &cx->leaf[s];
+    n->symbol = s;
+    n->weight = weights[s];
+    n->length = 0;
+    n->child[0] = n->child[1] = nullptr;
+    n->parent = nullptr;
+    n->prev = s > 0 ? &cx->leaf[s - 1] : nullptr;
+    n->next = s < 255 ? &cx->leaf[s + 1] : nullptr;
+  }
+  qx_tcrunchnode* head = &cx->leaf[0];
+  for (int32_t used = 0; used < 255; ++used) {
+    qx_tcrunchnode* m = head;
+    for (qx_tcrunchnode* n = head->next; n; n = n->next)
+      if (n->weight < m->weight) m = n;
+    qx_tcrunchnode* b = head == m ? head->next : head;
+    qx_tcrunchnode* a = m;
+    for (qx_tcrunchnode* n = head; n; n = n->next)
+      if (n->weight < b->weight) a = n;
+
+    // b leaves the list first, so a's neighbours are already right when the
+    // new node takes its place.
+    if (b->prev) b->prev->next = b->next; else head = b->next;
+    if (b->next) b->next->prev = b->prev;
+
+    qx_tcrunchnode* t = &cx->inner[used];
+    t->symbol = -1;
+    t->weight = static_cast<int32_t>(static_cast<uint32_t>(a->weight) + static_cast<uint32_t>(b->weight));
+    t->length = 0;
+    t->child[0] = a;
+    t->child[1] = b;
+    t->parent = nullptr;
+    t->prev = a->prev;
+    t->next = a->next;
+    if (t->prev) t->prev->next = t; else head = t;
+    if (t->next) t->next->prev = t;
+    a->parent = t;
+    b->parent = t;
+  }
+  cx->root = head;
+  return head;
+}
+
+// Fills the prefix table below a node at the given depth.
+static void filltable(qx_tcrunchhuffmancontext* cx, const qx_tcrunchnode* n, int32_t depth, uint32_t prefix) {
+  if (n->symbol >= 0) {
+    uint32_t span = 1u << (kTableBits - depth);
+    uint16_t e = static_cast<uint16_t>(n->symbol | (depth << 8));
+    for (uint32_t i = 0, at = prefix << (kTableBits - depth); i < span; ++i) cx->table[at + i] = e;
+  } else if (depth == kTableBits) {
+    cx->table[prefix] = static_cast<uint16_t>(kTableInner | (n - cx->inner));
+  } else {
+    filltable(cx, n->child[0], depth + 1, prefix << 1);
+    filltable(cx, n->child[1], depth + 1, (prefix << 1) | 1);
+  }
+}
+
+// ---- Bit streams (most significant bit of each byte first) ----
+
+namespace {
+
+struct bitwriter {
+  uint8_t* out;
+  uint64_t acc;  // pending bits in the low n bits
+  int32_t n;
+};
+
+inline void putbits(bitwriter& w, uint32_t v, int32_t k) {  // k <= 32
+  w.acc = (w.acc << k) | v;
+  w.n += k;
+  if (w.n >= 32) {
+    w.n -= 32;
+    qx_wrbe32(w.out, static_cast<uint32_t>(w.acc >> w.n));
+    w.out += 4;
+  }
+}
+
+inline void flushbits(bitwriter& w) {
+  while (w.n >= 8) {
+    w.n -= 8;
+    *w.out++ = static_cast<uint8_t>(w.acc >> w.n);
+  }
+  if (w.n > 0) *w.out++ = static_cast<uint8_t>(w.acc << (8 - w.n));
+  w.n = 0;
+}
+
+struct bitreader {
+  const uint8_t* begin;
+  const uint8_t* p;
+  const uint8_t* end;
+  uint64_t buf;  // next bits, first one at bit 63
+  int32_t cnt;   // valid bits in buf, zero padding past the end included
+  int32_t pad;   // padding bits appended past the end
+};
+
+inline void refill(bitreader& r) {
+  if (r.end - r.p >= 8) {
+    uint64_t v = (static_cast<uint64_t>(qx_rdbe32(r.p)) << 32) | qx_rdbe32(r.p + 4);
+    r.buf |= v >> r.cnt;
+    r.p += (63 - r.cnt) >> 3;
+    r.cnt |= 56;
+    return;
+  }
+  while (r.cnt <= 56) {
+    uint64_t byte = 0;
+    if (r.p < r.end) byte = *r.p++;
+    else if (r.pad < 64) r.pad += 8;
+    else break;  // far past the end: the caller sees cnt < pad and fails
+    r.buf |= byte << (56 - r.cnt);
+    r.cnt += 8;
+  }
+}
+
+inline uint32_t getbits(bitreader& r, int32_t k) {  // 1 <= k <= 32
+  if (r.cnt < k) refill(r);
+  uint32_t v = static_cast<uint32_t>(r.buf >> (64 - k));
+  r.buf <<= k;
+  r.cnt -= k;
+  return v;
+}
+
+inline bool overrun(const bitreader& r) { return r.cnt < r.pad; }
+
+// Bytes fully read: the byte holding the next unread bit comes next.
+inline int32_t bytesread(const bitreader& r) {
+  int64_t bits = static_cast<int64_t>(r.p - r.begin) * 8 - (r.cnt - r.pad);
+  return static_cast<int32_t>(bits >> 3);
+}
+
+}  // namespace
+
+// Next symbol: one table look-up, then the tree for codes deeper than it.
+static inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
+  if (r.cnt < kTableBits) refill(r);
+  uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
+  if (!(e & kTableInner)) {
+    int32_t len = e >> 8;
+    r.buf <<= len;
+    r.cnt -= len;
+    return e & 0xFF;
+  }
+  r.buf <<= kTableBits;
+  r.cnt -= kTableBits;
+  const qx_tcrunchnode* n = &cx->inner[e & 0xFF];
+  while (n->symbol < 0) {
+    if (r.cnt < 1) {
+      refill(r);
+      if (r.cnt < 1) return -1;
+    }
+    n = n->child[r.buf >> 63];
+    r.buf <<= 1;
+    r.cnt -= 1;
+  }
+  return n->symbol;
+}
+
+// Reads the weight table and prepares the context for decoding.
+static bool readtree(qx_tcrunchhuffmancontext* cx, bitreader& r) {
+  int32_t weights[256];
+  for (int32_t s = 0; s < 256; ++s) {
+    if (!getbits(r, 1)) {
+      weights[s] = 0;
+      continue;
+    }
+    int32_t bits = 8 * (static_cast<int32_t>(getbits(r, 2)) + 1);
+    weights[s] = static_cast<int32_t>(getbits(r, bits));
+    if (overrun(r)) return false;
+  }
+  if (overrun(r)) return false;
+  filltable(cx, buildtree(cx, weights), 0, 0);
+  return true;
+}
+
+// ---- Packers ----
+
+// Method 1. The candidate position is the first byte after the pending
+// literals; no run is measured at the very first byte of the input.
+static int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
+  uint8_t* out = dst;
+  int32_t pos = 0;
+  while (pos < n) {
+    int32_t p = 0, run = 0;
+    for (;;) {
+      int32_t c = pos + p;
+      if (c >= n) break;
+      int32_t r = 0;
+      if (c != 0) {
+        int32_t lim = n - c < kMaxToken ? n - c : kMaxToken;
+        while (r < lim && src[c + r] == src[c]) ++r;
+      }
+      if (r >= 3 || (r >= 2 && p > 124)) {
+        run = r;
+        break;
+      }
+      if (++p == kMaxToken) break;
+    }
+    if (p) {
+      *out++ = static_cast<uint8_t>(0x80 | (p - 1));
+      std::memcpy(out, src + pos, p);
+      out += p;
+    }
+    if (run) {
+      *out++ = static_cast<uint8_t>(run - 1);
+      *out++ = src[pos + p];
+    }
+    pos += p + run;
+  }
+  return static_cast<int32_t>(out - dst);
+}
+
+// Equal bytes at q and c, at most max; a match may overlap the bytes it
+// produces, which compares the same as the plain comparison.
+static inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) {
+  int32_t i = 0;
+  while (i + 8 <= max) {
+    uint64_t x, y;
+    std::memcpy(&x, s + q + i, 8);
+    std::memcpy(&y, s + c + i, 8);
+    if (x != y) return i + (__builtin_ctzll(x ^ y) >> 3);
+    i += 8;
+  }
+  while (i < max && s[q + i] == s[c + i]) ++i;
+  return i;
+}
+
+// Method 3 over source[start .. start + n), with the start bytes as a preset
+// window. Chains run from the lowest position up; the head of a pair is pruned
+// to the window as the packer moves on. Among the candidates the longest match
+// wins, ties going to the later (nearer) candidate; the walk stops at the
+// first candidate reaching 64 bytes or the end of the input.
+static int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
+  const int32_t end = start + n;
+  auto* head = static_cast<int32_t*>(qx_mem_alloc(65536 * 4, QX_CRUNCH_FILE, __LINE__));
+  auto* chain = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(end > 0 ? end : 1) * 4, QX_CRUNCH_FILE,
+                                                    __LINE__));
+  if (!head || !chain) {
+    qx_mem_dealloc(head, QX_CRUNCH_FILE, __LINE__);
+    qx_mem_dealloc(chain, QX_CRUNCH_FILE, __LINE__);
+    return -1;
+  }
+  std::memset(head, 0xFF, 65536 * 4);
+  if (end > 0) chain[end - 1] = -1;
+  for (int32_t i = end - 2; i >= 0; --i) {
+    uint32_t key = (static_cast<uint32_t>(src[i]) << 8) | src[i + 1];
+    chain[i] = head[key];
+    head[key] = i;
+  }
+
+  uint8_t* out = dst;
+  int32_t pos = start;
+  while (pos < end) {
+    int32_t p = 0, len = 0, dist = 0;
+    for (;;) {
+      int32_t c = pos + p;
+      if (c >= end) break;
+      int32_t blen = 0, bdist = 0;
+      if (c != 0 && c != end - 1) {
+        int32_t lo = c - (c < kWindow ? c : kWindow);
+        int32_t max = end - c < kMaxMatch ? end - c : kMaxMatch;
+        int32_t* h = &head[(static_cast<uint32_t>(src[c]) << 8) | src[c + 1]];
+        while (*h >= 0 && *h < lo) *h = chain[*h];
+        for (int32_t q = *h; q >= 0 && q < c; q = chain[q]) {
+          // A candidate must reach the best length so far to replace it.
+          if (blen > 2 && src[q + blen - 1] != src[c + blen - 1]) continue;
+          int32_t l = matchlength(src, q, c, max);
+          if (l >= blen) {
+            blen = l;
+            bdist = c - q;
+            if (l == max) break;
+          }
+        }
+      }
+      bool take = bdist <= 256 ? (blen >= 3 || (blen >= 2 && p > 123)) : (blen >= 4 || (blen >= 3 && p > 124));
+      if (take) {
+        len = blen;
+        dist = bdist;
+        break;
+      }
+      if (++p == kMaxToken) break;
+    }
+    if (p) {
+      *out++ = static_cast<uint8_t>(p - 1);
+      std::memcpy(out, src + pos, p);
+      out += p;
+    }
+    if (len) {
+      int32_t d = dist - 1;
+      if (dist <= 256) {
+        *out++ = static_cast<uint8_t>(0xC0 | (len - 1));
+        *out++ = static_cast<uint8_t>(d);
+      } else {
+        *out++ = static_cast<uint8_t>(0x80 | (len - 1));
+        *out++ = static_cast<uint8_t>(d >> 8);
+        *out++ = static_cast<uint8_t>(d);
+      }
+    }
+    pos += p + len;
+  }
+  qx_mem_dealloc(head, QX_CRUNCH_FILE, __LINE__);
+  qx_mem_dealloc(chain, QX_CRUNCH_FILE, __LINE__);
+  return static_cast<int32_t>(out - dst);
+}
+
+// Method 4: weight table, then each byte's code, nearest the root first.
+// Codes are taken by walking the tree, so they may be of any depth (a symbol
+// seen once among many can sit far deeper than 32 levels). The stream is
+// measured before it is written: one that would not fit the limit (possible
+// only for enormous, peculiarly skewed inputs) fails instead.
+static int32_t packhuffman(const uint8_t* src, int32_t n, uint8_t* dst, int64_t limit) {
+  auto* cx = qx_crunch_newhuffmancontext();
+  if (!cx) return -1;
+  int32_t weights[256] = {};
+  for (int32_t i = 0; i < n; ++i) ++weights[src[i]];
+  buildtree(cx, weights);
+
+  // code[s][k] holds bits 32k .. 32k + 31 of the code, the first bit highest.
+  uint32_t code[256][8];
+  int32_t length[256];
+  for (int32_t s = 0; s < 256; ++s) {
+    uint8_t path[256];
+    int32_t d = 0;
+    for (const qx_tcrunchnode* c = &cx->leaf[s]; c->parent; c = c->parent)
+      path[d++] = c->parent->child[1] == c;
+    length[s] = d;
+    std::memset(code[s], 0, sizeof code[s]);
+    for (int32_t i = 0; i < d; ++i)
+      if (path[d - 1 - i]) code[s][i >> 5] |= 0x80000000u >> (i & 31);
+  }
+
+  uint64_t bits = 0;
+  for (int32_t s = 0; s < 256; ++s) {
+    auto v = static_cast<uint32_t>(weights[s]);
+    bits += v == 0 ? 1 : v < 0x100 ? 11 : v < 0x10000 ? 19 : v < 0x1000000 ? 27 : 35;
+    bits += static_cast<uint64_t>(v) * static_cast<uint64_t>(length[s]);
+  }
+  if (static_cast<int64_t>((bits + 7) >> 3) > limit) {
+    qx_crunch_freehuffmancontext(cx);
+    return -1;
+  }
+
+  bitwriter w{dst, 0, 0};
+  for (int32_t s = 0; s < 256; ++s) {
+    auto v = static_cast<uint32_t>(weights[s]);
+    if (!v) putbits(w, 0, 1);
+    else if (v < 0x100) putbits(w, 4, 3), putbits(w, v, 8);
+    else if (v < 0x10000) putbits(w, 5, 3), putbits(w, v, 16);
+    else if (v < 0x1000000) putbits(w, 6, 3), putbits(w, v, 24);
+    else putbits(w, 7, 3), putbits(w, v, 32);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t s = src[i], len = length[s];
+    if (len <= 32) {
+      putbits(w, code[s][0] >> (32 - len), len);
+      continue;
+    }
+    int32_t k = 0;
+    for (; len > 32; len -= 32) putbits(w, code[s][k++], 32);
+    putbits(w, code[s][k] >> (32 - len), len);
+  }
+  flushbits(w);
+  qx_crunch_freehuffmancontext(cx);
+  return static_cast<int32_t>(w.out - dst);
+}
+
+// Method 2 or 5: a first pass into a work block, then Huffman.
+static int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst, int32_t method) {
+  const int64_t limit = 2 * static_cast<int64_t>(n) + 65536;
+  if (limit > INT32_MAX) return -1;
+  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), QX_CRUNCH_FILE, __LINE__));
+  if (!work) return -1;
+  int32_t size;
+  if (method == 2) {
+    int32_t l = packrle(src, n, work);
+    qx_wr32(dst, static_cast<uint32_t>(l));
+    size = packhuffman(work, l, dst + 4, limit - 4);
+    if (size >= 0) size += 4;
+  } else {
+    int32_t l = packlz(src, start, n, work);
+    size = l < 0 ? -1 : packhuffman(work, l, dst, limit);
+  }
+  qx_mem_dealloc(work, QX_CRUNCH_FILE, __LINE__);
+  return size;
+}
+
+// ---- Decoders ----
+//
+// Each works on local cursors and reports the bytes read and written; the
+// public functions move the caller's pointers only on success.
+
+namespace {
+struct span {
+  const uint8_t* src;
+  int32_t srclen;
+  uint8_t* dst;
+  int32_t cap;
+  int32_t size;
+  int32_t preset;
+  int32_t read;     // out: source bytes consumed
+  int32_t written;  // out: bytes produced
+};
+}  // namespace
+
+static bool unpackrle(span& s) {
+  const uint8_t* in = s.src;
+  const uint8_t* inend = s.src + s.srclen;
+  uint8_t* out = s.dst;
+  uint8_t* outend = s.dst + s.cap;
+  uint8_t* stop = s.dst + s.size;
+  while (out < stop) {
+    if (in >= inend) return false;
+    int32_t t = *in++;
+    int32_t len = (t & 0x7F) + 1;
+    if (outend - out < len) return false;
+    if (t & 0x80) {
+      if (inend - in < len) return false;
+      std::memcpy(out, in, len);
+      in += len;
+    } else {
+      if (in >= inend) return false;
+      std::memset(out, *in++, len);
+    }
+    out += len;
+  }
+  s.read = static_cast<int32_t>(in - s.src);
+  s.written = static_cast<int32_t>(out - s.dst);
+  return true;
+}
+
+// Copies a match byte by byte, so a distance below the length repeats.
+static inline void copymatch(uint8_t* out, int32_t dist, int32_t len) {
+  const uint8_t* from = out - dist;
+  if (dist >= len) {
+    std::memcpy(out, from, len);
+    return;
+  }
+  for (int32_t i = 0; i < len; ++i) out[i] = from[i];
+}
+
+static bool unpacklz(span& s) {
+  const uint8_t* in = s.src;
+  const uint8_t* inend = s.src + s.srclen;
+  uint8_t* out = s.dst;
+  uint8_t* outend = s.dst + s.cap;
+  uint8_t* stop = s.dst + s.size;
+  while (out < stop) {
+    if (in >= inend) return false;
+    int32_t t = *in++;
+    if (t < 0x80) {
+      int32_t len = t + 1;
+      if (inend - in < len || outend - out < len) return false;
+      std::memcpy(out, in, len);
+      in += len;
+      out += len;
+      continue;
+    }
+    int32_t len = (t & 0x3F) + 1, dist;
+    if (t >= 0xC0) {
+      if (inend - in < 1) return false;
+      dist = in[0] + 1;
+      in += 1;
+    } else {
+      if (inend - in < 2) return false;
+      dist = in[0] * 256 + in[1] + 1;
+      in += 2;
+    }
+    if (outend - out < len || dist > (out - s.dst) + s.preset) return false;
+    copymatch(out, dist, len);
+    out += len;
+  }
+  s.read = static_cast<int32_t>(in - s.src);
+  s.written = static_cast<int32_t>(out - s.dst);
+  return true;
+}
+
+static bool unpackhuff(qx_tcrunchhuffmancontext* cx, span& s) {
+  if (s.size == 0) {
+    s.read = s.written = 0;
+    return true;
+  }
+  if (s.cap < s.size) return false;
+  bitreader r{s.src, s.src, s.src + s.srclen, 0, 0, 0};
+  if (!readtree(cx, r)) return false;
+  uint8_t* out = s.dst;
+  uint8_t* stop = s.dst + s.size;
+  while (out < stop) {
+    int32_t sym = getsymbol(cx, r);
+    if (sym < 0 || overrun(r)) return false;
+    *out++ = static_cast<uint8_t>(sym);
+  }
+  s.read = bytesread(r);
+  s.written = s.size;
+  return true;
+}
+
+static bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
+  if (s.size == 0) {
+    s.read = s.written = 0;
+    return true;
+  }
+  bitreader r{s.src, s.src, s.src + s.srclen, 0, 0, 0};
+  if (!readtree(cx, r)) return false;
+  uint8_t* out = s.dst;
+  uint8_t* outend = s.dst + s.cap;
+  uint8_t* stop = s.dst + s.size;
+  while (out < stop) {
+    int32_t t = getsymbol(cx, r);
+    if (t < 0 || overrun(r)) return false;
+    if (t < 0x80) {
+      int32_t len = t + 1;
+      if (outend - out < len) return false;
+      for (int32_t i = 0; i < len; ++i) {
+        int32_t b = getsymbol(cx, r);
+        if (b < 0) return false;
+        out[i] = static_cast<uint8_t>(b);
+      }
+      if (overrun(r)) return false;
+      out += len;
+      continue;
+    }
+    int32_t len = (t & 0x3F) + 1, dist;
+    if (t >= 0xC0) {
+      dist = getsymbol(cx, r) + 1;
+    } else {
+      int32_t h = getsymbol(cx, r), l = getsymbol(cx, r);
+      dist = (h < 0 || l < 0) ? 0 : h * 256 + l + 1;
+    }
+    if (dist <= 0 || overrun(r)) return false;
+    if (outend - out < len || dist > (out - s.dst) + s.preset) return false;
+    copymatch(out, dist, len);
+    out += len;
+  }
+  s.read = bytesread(r);
+  s.written = static_cast<int32_t>(out - s.dst);
+  return true;
+}
+
+// Method 2: the length L of the run-length stream, then L bytes of Huffman.
+static bool unpackrlehuff(qx_tcrunchhuffmancontext* cx, span& s) {
+  if (s.size == 0) {
+    s.read = s.written = 0;
+    return true;
+  }
+  if (s.srclen < 4) return false;
+  int32_t l = static_cast<int32_t>(qx_rd32(s.src));
+  int64_t most = 2 * static_cast<int64_t>(s.size) + 65536;
+  if (l < 0 || l > most) return false;
+  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(l > 0 ? l : 1), QX_CRUNCH_FILE, __LINE__));
+  if (!work) return false;
+  span h{s.src + 4, s.srclen - 4, work, l, l, 0, 0, 0};
+  span rle{work, l, s.dst, s.cap, s.size, 0, 0, 0};
+  bool ok = unpackhuff(cx, h) && unpackrle(rle);
+  qx_mem_dealloc(work, QX_CRUNCH_FILE, __LINE__);
+  if (!ok) return false;
+  s.read = 4 + h.read;
+  s.written = rle.written;
+  return true;
+}
+
+static bool validspan(const uint8_t* const* source, int32_t sourcesize, uint8_t* const* destination,
+                      int32_t capacity, int32_t size, int32_t preset) {
+  if (!source || !destination || sourcesize < 0 || capacity < 0 || size < 0 || preset < 0) return false;
+  if ((sourcesize > 0 && !*source) || (capacity > 0 && !*destination)) return false;
+  return true;
+}
+
+static int32_t finish(const uint8_t** source, uint8_t** destination, const span& s, bool ok) {
+  if (!ok) return -1;
+  *source += s.read;
+  *destination += s.written;
+  return 0;
+}
+
+// ---- Public operations ----
+
+int32_t qx_crunch_getsize(int32_t n) {
+  return static_cast<int32_t>(2u * static_cast<uint32_t>(n) + 65536u);
+}
+
+int32_t qx_crunch_pack(const void* source, const void* unused, void* destination, int32_t start, int32_t* size,
+                       int32_t method) {
+  (void)unused;
+  if (method < 0 || method > 5 || !size || *size < 0 || start < 0) return -1;
+  const auto* src = static_cast<const uint8_t*>(source);
+  auto* dst = static_cast<uint8_t*>(destination);
+  int32_t n = *size, packed = -1;
+  switch (method) {
+    case 0:
+      if (n) std::memcpy(dst, src, n);
+      packed = n;
+      break;
+    case 1: packed = packrle(src, n, dst); break;
+    case 2: packed = packtwostage(src, 0, n, dst, 2); break;
+    case 3: packed = packlz(src, start, n, dst); break;
+    case 4: packed = packhuffman(src, n, dst, 2 * static_cast<int64_t>(n) + 65536); break;
+    case 5: packed = packtwostage(src, start, n, dst, 5); break;
+  }
+  if (packed < 0) return -1;
+  *size = packed;
+  return 0;
+}
+
+int32_t qx_crunch_unpack(const uint8_t** source, int32_t sourcesize, uint8_t** destination, int32_t capacity,
+                         int32_t size, int32_t method, int32_t preset) {
+  if (method < 0 || method > 5) return -1;
+  if (!validspan(source, sourcesize, destination, capacity, size, preset)) return -1;
+  span s{*source, sourcesize, *destination, capacity, size, preset, 0, 0};
+  if (size == 0) return 0;
+  if (capacity < size) return -1;
+  bool ok = false;
+  switch (method) {
+    case 0:
+      if (sourcesize < size) return -1;
+      std::memmove(s.dst, s.src, size);
+      s.read = s.written = size;
+      ok = true;
+      break;
+    case 1: ok = unpackrle(s); break;
+    case 3: ok = unpacklz(s); break;
+    default: {
+      qx_tcrunchhuffmancontext* cx = qx_crunch_newhuffmancontext();
+      if (!cx) return -1;
+      ok = method == 2 ? unpackrlehuff(cx, s) : method == 4 ? unpackhuff(cx, s) : unpackhufflz(cx, s);
+      qx_crunch_freehuffmancontext(cx);
+    }
+  }
+  return finish(source, destination, s, ok);
+}
+
+qx_tcrunchhuffmancontext* qx_crunch_newhuffmancontext() {
+  return static_cast<qx_tcrunchhuffmancontext*>(
+      qx_mem_clearalloc(sizeof(qx_tcrunchhuffmancontext), QX_CRUNCH_FILE, __LINE__));
+}
+
+void qx_crunch_freehuffmancontext(qx_tcrunchhuffmancontext* context) {
+  if (context) qx_mem_dealloc(context, QX_CRUNCH_FILE, __LINE__);
+}
+
+int32_t qx_crunch_unpackhuffman(qx_tcrunchhuffmancontext* context, const uint8_t** source, int32_t sourcesize,
+                                uint8_t** destination, int32_t capacity, int32_t count) {
+  if (!context || !validspan(source, sourcesize, destination, capacity, count, 0)) return -1;
+  span s{*source, sourcesize, *destination, capacity, count, 0, 0, 0};
+  return finish(source, destination, s, unpackhuff(context, s));
+}
+
+int32_t qx_crunch_unpackhuffmanlz(qx_tcrunchhuffmancontext* context, const uint8_t** source, int32_t sourcesize,
+                                  uint8_t** destination, int32_t capacity, int32_t size, int32_t preset) {
+  if (!context || !validspan(source, sourcesize, destination, capacity, size, preset)) return -1;
+  if (size > 0 && capacity < size) return -1;
+  span s{*source, sourcesize, *destination, capacity, size, preset, 0, 0};
+  return finish(source, destination, s, unpackhufflz(context, s));
+}

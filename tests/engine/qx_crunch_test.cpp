@@ -1,0 +1,356 @@
+// The compressor: exact stream bytes (against documented streams and against
+// a plain reference packer in Python), round trips of every method, and
+// decoders that refuse damaged or oversized streams.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qx_crunch.h"
+#include "qx_test_corpus.h"
+
+namespace {
+
+using qx_test::bytes;
+
+bytes pack(const bytes& in, int32_t method, int32_t start = 0) {
+  bytes out(static_cast<size_t>(qx_crunch_getsize(static_cast<int32_t>(in.size()))));
+  int32_t size = static_cast<int32_t>(in.size()) - start;
+  EXPECT_EQ(qx_crunch_pack(in.data(), nullptr, out.data(), start, &size, method), 0);
+  out.resize(static_cast<size_t>(size));
+  return out;
+}
+
+struct unpacked {
+  int32_t result;
+  bytes data;
+  size_t read;  // source bytes the decoder moved past
+};
+
+// Unpacks into a buffer of exactly the capacity given, behind the preset.
+unpacked unpack(const bytes& packed, int32_t size, int32_t method, const bytes& preset = {}, int32_t capacity = -1) {
+  if (capacity < 0) capacity = size;
+  bytes buf(preset);
+  buf.resize(preset.size() + static_cast<size_t>(capacity));
+  const uint8_t* s = packed.data();
+  uint8_t* d = buf.data() + preset.size();
+  int32_t r = qx_crunch_unpack(&s, static_cast<int32_t>(packed.size()), &d, capacity, size, method,
+                               static_cast<int32_t>(preset.size()));
+  unpacked u{r, bytes(buf.begin() + static_cast<long>(preset.size()), buf.end()), static_cast<size_t>(s - packed.data())};
+  if (r == 0) {
+    EXPECT_EQ(d - buf.data(), static_cast<long>(preset.size()) + size);
+  }
+  u.data.resize(static_cast<size_t>(size));
+  return u;
+}
+
+std::string scratch(const char* name) {
+  std::string dir = testing::TempDir() + "/qx_crunch_" + name + "_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void writefile(const std::string& path, const bytes& b) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+bytes readfile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// Packs with the Python reference; returns its bytes and the bit count of the
+// Huffman part.
+bytes reference(const std::string& dir, const bytes& in, int32_t method, int32_t start, long* bits) {
+  std::string src = dir + "/in", dst = dir + "/out";
+  writefile(src, in);
+  std::string cmd = "/usr/bin/python3 " QX_TEST_SOURCE_DIR "/support/qx_crunch_reference.py " +
+                    std::to_string(method) + " " + std::to_string(start) + " " + src + " " + dst;
+  FILE* p = popen(cmd.c_str(), "r");
+  EXPECT_NE(p, nullptr);
+  long b = -1;
+  if (p) {
+    EXPECT_EQ(fscanf(p, "%ld", &b), 1);
+    EXPECT_EQ(pclose(p), 0);
+  }
+  if (bits) *bits = b;
+  return readfile(dst);
+}
+
+void seed(const char* target, const std::string& name, const bytes& data) {
+  std::string dir = std::string(QX_TEST_BINARY_DIR "/../fuzz-seeds/") + target;
+  std::filesystem::create_directories(dir);
+  writefile(dir + "/" + name, data);
+}
+
+bytes text(const char* s) { return bytes(s, s + std::strlen(s)); }
+
+bytes repeat(uint8_t b, size_t n) { return bytes(n, b); }
+
+}  // namespace
+
+TEST(qx_crunch, documented_streams_byte_for_byte) {
+  bytes distinct(300);
+  for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<uint8_t>(i);
+  bytes literals;  // 128 + 128 + 44 literals
+  for (size_t at = 0; at < 300; at += 128) {
+    size_t k = std::min<size_t>(128, 300 - at);
+    literals.push_back(static_cast<uint8_t>(0x80 | (k - 1)));
+    literals.insert(literals.end(), distinct.begin() + static_cast<long>(at), distinct.begin() + static_cast<long>(at + k));
+  }
+  struct row {
+    const char* what;
+    int32_t method;
+    bytes in, out;
+  } rows[] = {
+      {"300 equal bytes: a literal, then runs of 128, 128, 43", 1, repeat('Q', 300),
+       {0x80, 'Q', 0x7F, 'Q', 0x7F, 'Q', 0x2A, 'Q'}},
+      {"no repeats: literal tokens of 128 bytes", 1, distinct, literals},
+      {"abc four times: literals then one short match", 3, text("abcabcabcabc"), {0x02, 'a', 'b', 'c', 0xC8, 0x02}},
+      {"empty input: the weight table of 256 zero bits", 4, {}, bytes(32, 0)},
+      {"empty input: length word and an empty table", 2, {}, [] { bytes b(36, 0); return b; }()},
+      {"stored", 0, text("stored"), text("stored")},
+      {"run at the second byte", 1, text("abbbb"), {0x80, 'a', 0x03, 'b'}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(pack(r.in, r.method), r.out);
+    unpacked u = unpack(r.out, static_cast<int32_t>(r.in.size()), r.method);
+    EXPECT_EQ(u.result, 0);
+    EXPECT_EQ(u.data, r.in);
+  }
+}
+
+// One repeated byte: every other symbol has weight 0 but still sits in the
+// tree; its count is written behind the selector that fits it.
+TEST(qx_crunch, single_symbol_weight_selectors) {
+  struct row {
+    size_t count;
+    uint32_t selector;
+    int bits;
+  } rows[] = {{200, 4, 8}, {300, 5, 16}, {70000, 6, 24}};
+  for (const row& r : rows) {
+    bytes p = pack(repeat(0x41, r.count), 4);
+    // Symbols 0..0x40 are 65 zero bits; then the selector and the count.
+    auto bit = [&](size_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1u; };
+    for (size_t i = 0; i < 65; ++i) ASSERT_EQ(bit(i), 0u);
+    uint32_t sel = bit(65) << 2 | bit(66) << 1 | bit(67);
+    EXPECT_EQ(sel, r.selector);
+    uint32_t v = 0;
+    for (int i = 0; i < r.bits; ++i) v = v << 1 | bit(68 + static_cast<size_t>(i));
+    EXPECT_EQ(v, r.count);
+    for (size_t i = 68 + static_cast<size_t>(r.bits); i < 68 + static_cast<size_t>(r.bits) + 190; ++i)
+      ASSERT_EQ(bit(i), 0u);
+    unpacked u = unpack(p, static_cast<int32_t>(r.count), 4);
+    EXPECT_EQ(u.result, 0);
+    EXPECT_EQ(u.data, repeat(0x41, r.count));
+  }
+  // Method 4 reads nothing for a count of 0, not even the table.
+  bytes none;
+  unpacked u = unpack(none, 0, 4);
+  EXPECT_EQ(u.result, 0);
+  EXPECT_EQ(u.read, 0u);
+}
+
+// Each packer against the plain reference packer, and each Huffman decoder's
+// source pointer against the reference's bit count.
+TEST(qx_crunch, packers_match_reference) {
+  std::string dir = scratch("reference");
+  struct sample {
+    const char* what;
+    bytes data;
+    int32_t start;
+  };
+  bytes longtext = qx_test::corpus_text(90000, 3);  // matches farther than 256 bytes and the 64 KB window
+  bytes mixed = qx_test::corpus_binary(5000, 4);
+  bytes runs = repeat(0, 70000);
+  runs[40000] = 1;
+  std::vector<sample> samples = {
+      {"text", qx_test::corpus_text(6000, 1), 0},
+      {"long text", longtext, 0},
+      {"picture", qx_test::corpus_picture(8000, 2), 0},
+      {"binary", mixed, 0},
+      {"noise", qx_test::corpus_noise(700, 5), 0},
+      {"zeros with one mark", runs, 0},
+      {"tiny", text("ab"), 0},
+      {"text with a start preset", qx_test::corpus_text(3000, 6), 10},
+      {"binary with a long preset", mixed, 4000},
+  };
+  for (const sample& s : samples) {
+    for (int32_t method = 1; method <= 5; ++method) {
+      bool preset = method == 3 || method == 5;
+      if (s.start && !preset) continue;
+      SCOPED_TRACE(std::string(s.what) + " method " + std::to_string(method));
+      long bits = 0;
+      bytes want = reference(dir, s.data, method, s.start, &bits);
+      bytes got = pack(s.data, method, s.start);
+      ASSERT_EQ(got.size(), want.size());
+      ASSERT_TRUE(got == want);
+      int32_t n = static_cast<int32_t>(s.data.size()) - s.start;
+      bytes pre(s.data.begin(), s.data.begin() + s.start);
+      unpacked u = unpack(got, n, method, pre);
+      ASSERT_EQ(u.result, 0);
+      EXPECT_TRUE(u.data == bytes(s.data.begin() + s.start, s.data.end()));
+      size_t expect = method == 1 || method == 3 ? got.size() : static_cast<size_t>(bits / 8 + (method == 2 ? 4 : 0));
+      EXPECT_EQ(u.read, expect);
+    }
+  }
+}
+
+// Fibonacci counts, largest first, push the rarest symbols past 32 levels of
+// the code tree; their codes must still be written and read whole.
+TEST(qx_crunch, codes_deeper_than_32_bits) {
+  std::vector<uint32_t> fib = {1, 1};
+  while (fib.size() < 33) fib.push_back(fib[fib.size() - 1] + fib[fib.size() - 2]);
+  bytes in;
+  for (size_t k = 0; k < 33; ++k) in.insert(in.end(), fib[32 - k], static_cast<uint8_t>(k));
+  std::mt19937 rng(9);
+  std::shuffle(in.begin(), in.end(), rng);
+  bytes p = pack(in, 4);
+  long bits = 0;
+  bytes want = reference(scratch("deep"), in, 4, 0, &bits);
+  ASSERT_EQ(p.size(), want.size());
+  EXPECT_TRUE(p == want);
+  unpacked u = unpack(p, static_cast<int32_t>(in.size()), 4);
+  ASSERT_EQ(u.result, 0);
+  EXPECT_TRUE(u.data == in);
+  EXPECT_EQ(static_cast<long>(u.read), bits / 8);
+}
+
+// Random mixes of text, pictures, binary and noise, sizes and presets, through
+// every method; the streams also become fuzz seeds.
+TEST(qx_crunch, random_round_trips) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 60; ++round) {
+    uint32_t kind = rng() % 4;
+    size_t n = round < 8 ? static_cast<size_t>(round) : rng() % 3 == 0 ? rng() % 200000 : rng() % 3000;
+    bytes data = kind == 0   ? qx_test::corpus_text(n, rng())
+                 : kind == 1 ? qx_test::corpus_picture(n, rng())
+                 : kind == 2 ? qx_test::corpus_binary(n, rng())
+                             : qx_test::corpus_noise(n, rng());
+    int32_t method = round % 6;
+    int32_t start = (method == 3 || method == 5) && n > 20 && rng() % 2 ? static_cast<int32_t>(rng() % (n / 2)) : 0;
+    SCOPED_TRACE("round " + std::to_string(round) + " method " + std::to_string(method) + " size " +
+                 std::to_string(n) + " start " + std::to_string(start));
+    bytes p = pack(data, method, start);
+    ASSERT_LE(p.size(), static_cast<size_t>(qx_crunch_getsize(static_cast<int32_t>(n))));
+    int32_t size = static_cast<int32_t>(n) - start;
+    bytes pre(data.begin(), data.begin() + start);
+    unpacked u = unpack(p, size, method, pre);
+    ASSERT_EQ(u.result, 0);
+    ASSERT_TRUE(u.data == bytes(data.begin() + start, data.end()));
+    if (method == 0 || method == 1 || method == 3) {
+      EXPECT_EQ(u.read, p.size());
+    } else if (size > 0) {
+      EXPECT_TRUE(u.read == p.size() || u.read + 1 == p.size());
+    }
+    if (round < 24 && size < 4096) {
+      bytes s = {static_cast<uint8_t>(method), static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                 static_cast<uint8_t>(start > 255 ? 255 : start)};
+      s.insert(s.end(), p.begin(), p.end());
+      if (start <= 255) seed("fuzz_crunch_unpack", "round" + std::to_string(round), s);
+    }
+  }
+}
+
+// Truncated streams, too small a destination, matches reaching before the
+// destination, lengths out of range: each fails, leaves the pointers alone
+// and never touches memory outside the spans (the sanitizer build checks).
+TEST(qx_crunch, decoders_refuse_damaged_streams) {
+  bytes data = qx_test::corpus_text(2000, 11);
+  int32_t n = static_cast<int32_t>(data.size());
+  for (int32_t method = 0; method <= 5; ++method) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    bytes p = pack(data, method);
+    for (size_t cut = 0; cut < p.size(); cut += 1 + cut / 16) {
+      bytes part(p.begin(), p.begin() + static_cast<long>(cut));
+      unpacked u = unpack(part, n, method);
+      ASSERT_EQ(u.result, -1) << "cut at " << cut;
+    }
+    EXPECT_EQ(unpack(p, n, method, {}, n - 1).result, -1);
+    EXPECT_EQ(unpack(p, n, method, {}, n).result, 0);
+
+    // Flipped bytes decode to something or fail, within bounds either way.
+    std::mt19937 rng(static_cast<uint32_t>(method));
+    for (int k = 0; k < 200; ++k) {
+      bytes bad = p;
+      bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+      const uint8_t* s = bad.data();
+      bytes out(static_cast<size_t>(n));
+      uint8_t* d = out.data();
+      int32_t r = qx_crunch_unpack(&s, static_cast<int32_t>(bad.size()), &d, n, n, method);
+      if (r != 0) {
+        EXPECT_EQ(s, bad.data());
+        EXPECT_EQ(d, out.data());
+      }
+    }
+  }
+
+  struct row {
+    const char* what;
+    int32_t method;
+    bytes stream;
+    int32_t size;
+    size_t preset;
+    int32_t result;
+  } rows[] = {
+      {"short match before the destination", 3, {0xC0, 0x05}, 1, 0, -1},
+      {"short match into the preset", 3, {0xC0, 0x05}, 1, 6, 0},
+      {"long match one byte too far back", 3, {0x00, 'x', 0x80, 0x01, 0x00}, 2, 255, -1},
+      {"long match exactly to the preset start", 3, {0x00, 'x', 0x80, 0x01, 0x00}, 2, 256, 0},
+      {"literal token past the source", 3, {0x05, 'a', 'b'}, 6, 0, -1},
+      {"run token past the destination", 1, {0x7F, 'a'}, 100, 0, -1},
+      {"rle length word above the work size", 2, {0xFF, 0xFF, 0xFF, 0x7F}, 1, 0, -1},
+      {"rle length word negative", 2, {0x00, 0x00, 0x00, 0x80}, 1, 0, -1},
+      {"huffman stream without its table", 4, {0xFF}, 1, 0, -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(unpack(r.stream, r.size, r.method, bytes(r.preset, 'p')).result, r.result);
+  }
+
+  // Method 6 and above, or below 0: nothing happens on either side.
+  for (int32_t method : {6, 7, -1}) {
+    bytes in = text("unchanged"), out = text("untouched");
+    int32_t size = static_cast<int32_t>(in.size());
+    EXPECT_EQ(qx_crunch_pack(in.data(), nullptr, out.data(), 0, &size, method), -1);
+    EXPECT_EQ(size, static_cast<int32_t>(in.size()));
+    EXPECT_EQ(out, text("untouched"));
+    const uint8_t* s = in.data();
+    uint8_t* d = out.data();
+    EXPECT_EQ(qx_crunch_unpack(&s, size, &d, size, size, method), -1);
+    EXPECT_EQ(s, in.data());
+    EXPECT_EQ(d, out.data());
+    EXPECT_EQ(out, text("untouched"));
+  }
+}
+
+// One context serves many decodes of either Huffman form, in any order.
+TEST(qx_crunch, context_reused_across_decodes) {
+  qx_tcrunchhuffmancontext* cx = qx_crunch_newhuffmancontext();
+  ASSERT_NE(cx, nullptr);
+  for (int k = 0; k < 6; ++k) {
+    bytes data = k % 2 ? qx_test::corpus_picture(5000 + 700 * k, k) : qx_test::corpus_text(3000 + 500 * k, k);
+    int32_t method = k % 3 == 0 ? 4 : 5;
+    bytes p = pack(data, method);
+    const uint8_t* s = p.data();
+    bytes out(data.size());
+    uint8_t* d = out.data();
+    int32_t size = static_cast<int32_t>(data.size());
+    int32_t r = method == 4 ? qx_crunch_unpackhuffman(cx, &s, static_cast<int32_t>(p.size()), &d, size, size)
+                            : qx_crunch_unpackhuffmanlz(cx, &s, static_cast<int32_t>(p.size()), &d, size, size);
+    ASSERT_EQ(r, 0);
+    EXPECT_TRUE(out == data);
+  }
+  qx_crunch_freehuffmancontext(cx);
+  qx_crunch_freehuffmancontext(nullptr);
+}
