@@ -41,3 +41,40 @@ int32_t qx_driver_dspmove(const void* source, void* destination, int32_t count);
 // Fast square root: the float whose bits are (bits of x) / 2 + 0x1FC00000;
 // exact for even powers of two, 1.5 for 2.0.
 float qx_driver_fastsqrt(float x);
+// ---- Disk files, directories and volumes ----
+// Names use "/" separators; the driver converts them for the file system.
+
+// Opens a disk file: mode 0 read-write (created when missing), 1 read-only;
+// other modes give null. On success *size receives the file's size.
+void* qx_driver_fileopen(const char* name, int32_t mode, int32_t* size);
+// Bytes read / written (0 or less on failure).
+int32_t qx_driver_fileread(void* handle, void* buffer, int32_t count);
+int32_t qx_driver_filewrite(void* handle, const void* buffer, int32_t count);
+// Moves the file position (origin 0 start, 1 current, 2 end); 0 on success.
+int32_t qx_driver_fileseek(void* handle, int32_t offset, int32_t origin);
+int32_t qx_driver_filetell(void* handle);
+int32_t qx_driver_fileclose(void* handle);
+// 1 when the file was deleted, else 0.
+int32_t qx_driver_filekill(const char* name);
+// Enumerations of the current directory: the name buffer (512 bytes) is
+// emptied first; an empty name marks the end.
+int32_t qx_driver_getfirstfile(char* name);
+int32_t qx_driver_getnextfile(char* name);
+int32_t qx_driver_closegetfile();
+int32_t qx_driver_getfirstdirectory(char* name);
+int32_t qx_driver_getnextdirectory(char* name);
+int32_t qx_driver_closegetdirectory();
+int32_t qx_driver_getfirstvolume(char* name);
+int32_t qx_driver_getnextvolume(char* name);
+int32_t qx_driver_closegetvolume();
+// The current directory with a trailing "/".
+int32_t qx_driver_getcurrentdirectory(char* name);
+// 0 on success, -1 on failure.
+int32_t qx_driver_setcurrentdirectory(const char* name);
+int32_t qx_driver_setrootdirectory();
+int32_t qx_driver_setparentdirectory();
+// Non-zero on success.
+int32_t qx_driver_createdirectory(const char* name);
+int32_t qx_driver_deletedirectory(const char* name);
+int32_t qx_driver_getcurrentvolume(char* name);
+int32_t qx_driver_setcurrentvolume(const char* name);

@@ -248,3 +248,148 @@ int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index) {
   qx_plugin_callbacksetintparameter(1, index);
   return qx_plugin_callbackrunintfunction(hook);
 }
+
+// ---- qx_driver disk files, directories and volumes: plain stdio and POSIX
+// calls on the name as given (no name conversion, no case-insensitive
+// lookup), until the driver's posix back end carries them.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void* qx_driver_fileopen(const char* name, int32_t mode, int32_t* size) {
+  if (!name || (mode != 0 && mode != 1)) return nullptr;
+  std::FILE* f = std::fopen(name, mode == 1 ? "rb" : "r+b");
+  if (!f && mode == 0) f = std::fopen(name, "w+b");
+  if (!f) return nullptr;
+  std::fseek(f, 0, SEEK_END);
+  long end = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  if (size) *size = static_cast<int32_t>(end < 0 ? 0 : end);
+  return f;
+}
+int32_t qx_driver_fileread(void* handle, void* buffer, int32_t count) {
+  if (!handle || !buffer || count <= 0) return 0;
+  return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), static_cast<std::FILE*>(handle)));
+}
+int32_t qx_driver_filewrite(void* handle, const void* buffer, int32_t count) {
+  if (!handle || !buffer || count <= 0) return 0;
+  return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), static_cast<std::FILE*>(handle)));
+}
+int32_t qx_driver_fileseek(void* handle, int32_t offset, int32_t origin) {
+  static const int origins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (!handle || origin < 0 || origin > 2) return -1;
+  return std::fseek(static_cast<std::FILE*>(handle), offset, origins[origin]) == 0 ? 0 : -1;
+}
+int32_t qx_driver_filetell(void* handle) {
+  return handle ? static_cast<int32_t>(std::ftell(static_cast<std::FILE*>(handle))) : -1;
+}
+int32_t qx_driver_fileclose(void* handle) { return handle ? std::fclose(static_cast<std::FILE*>(handle)) : -1; }
+int32_t qx_driver_filekill(const char* name) { return name && std::remove(name) == 0 ? 1 : 0; }
+
+static DIR* pending_filesearch;
+static DIR* pending_dirsearch;
+static char pending_volume;
+// Next entry of a search that is (want_dir) a directory or a regular file.
+static int32_t pending_nextentry(DIR* d, char* name, bool want_dir) {
+  if (!name) return 0;
+  name[0] = 0;
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;  // ".", ".." and hidden entries
+    struct stat st;
+    if (stat(e->d_name, &st) != 0) continue;
+    if (want_dir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
+    std::snprintf(name, 512, "%s", e->d_name);
+    return 1;
+  }
+  return 0;
+}
+int32_t qx_driver_getfirstfile(char* name) {
+  if (pending_filesearch) closedir(pending_filesearch);
+  pending_filesearch = opendir(".");
+  return pending_nextentry(pending_filesearch, name, false);
+}
+int32_t qx_driver_getnextfile(char* name) { return pending_nextentry(pending_filesearch, name, false); }
+int32_t qx_driver_closegetfile() {
+  if (pending_filesearch) closedir(pending_filesearch);
+  pending_filesearch = nullptr;
+  return 0;
+}
+int32_t qx_driver_getfirstdirectory(char* name) {
+  if (pending_dirsearch) closedir(pending_dirsearch);
+  pending_dirsearch = opendir(".");
+  return pending_nextentry(pending_dirsearch, name, true);
+}
+int32_t qx_driver_getnextdirectory(char* name) { return pending_nextentry(pending_dirsearch, name, true); }
+int32_t qx_driver_closegetdirectory() {
+  if (pending_dirsearch) closedir(pending_dirsearch);
+  pending_dirsearch = nullptr;
+  return 0;
+}
+int32_t qx_driver_getfirstvolume(char* name) {
+  pending_volume = 'A';
+  std::snprintf(name, 512, "A:");
+  return 1;
+}
+int32_t qx_driver_getnextvolume(char* name) {
+  name[0] = 0;
+  if (pending_volume == 'Z') return 0;
+  ++pending_volume;
+  std::snprintf(name, 512, "%c:", pending_volume);
+  return 1;
+}
+int32_t qx_driver_closegetvolume() { return 0; }
+int32_t qx_driver_getcurrentdirectory(char* name) {
+  if (!getcwd(name, 510)) { name[0] = 0; return 0; }
+  size_t n = std::strlen(name);
+  if (n == 0 || name[n - 1] != '/') { name[n] = '/'; name[n + 1] = 0; }
+  return 1;
+}
+int32_t qx_driver_setcurrentdirectory(const char* name) { return name && chdir(name) == 0 ? 0 : -1; }
+int32_t qx_driver_setrootdirectory() { return chdir("/") == 0 ? 1 : 0; }
+int32_t qx_driver_setparentdirectory() { return chdir("..") == 0 ? 1 : 0; }
+int32_t qx_driver_createdirectory(const char* name) { return name && mkdir(name, 0777) == 0 ? 1 : 0; }
+int32_t qx_driver_deletedirectory(const char* name) { return name && rmdir(name) == 0 ? 1 : 0; }
+int32_t qx_driver_getcurrentvolume(char* name) {
+  std::snprintf(name, 512, "C:");
+  return 1;
+}
+int32_t qx_driver_setcurrentvolume(const char*) { return -1; }
+
+// ---- qx_sys half-precision conversions, exactly as the module will do them.
+#include "qx_sys.h"
+#include "qx_types.h"
+
+int32_t qx_sys_float32tofloat16(float value) {
+  uint32_t f = qx_fbits(value);
+  uint32_t s = (f >> 16) & 0x8000u, m = f & 0x7FFFFFu;
+  int32_t e = static_cast<int32_t>((f >> 23) & 255u) - 112;
+  if (e <= 0) return e < -10 ? 0 : static_cast<int32_t>(s | (((m | 0x800000u) >> (1 - e)) >> 13));
+  if (e == 143) return static_cast<int32_t>(m == 0 ? (s | 0x7C00u) : (m >> 13) ? (s | 0x7C00u | (m >> 13)) : (s | 0x7C01u));
+  if (e > 30) return static_cast<int32_t>(s | 0x7C00u);
+  return static_cast<int32_t>(s | (static_cast<uint32_t>(e) << 10) | (m >> 13));
+}
+float qx_sys_float16tofloat32(int32_t half) {
+  uint32_t h = static_cast<uint32_t>(half) & 0xFFFFu;
+  uint32_t s = (h >> 15) << 31, e = (h >> 10) & 31u, m = h & 0x3FFu;
+  if (e == 0) {
+    if (m == 0) return qx_bitsf(s);
+    uint32_t k = 0;
+    while (!(m & 0x400u)) { m <<= 1; ++k; }
+    m &= 0x3FFu;
+    return qx_bitsf(s | ((113u - k) << 23) | (m << 13));
+  }
+  if (e == 31) return qx_bitsf(s | 0x7F800000u | (m << 13));
+  return qx_bitsf(s | ((e + 112u) << 23) | (m << 13));
+}
+
+// ---- qx_filevirtual: no container is mounted until the module exists.
+#include "qx_filevirtual.h"
+
+qx_tfilevirtual* qx_filevirtual_findfile(const char*, int32_t* index) {
+  if (index) *index = 0;
+  return nullptr;
+}
+int32_t qx_filevirtual_gethandle(qx_tfilevirtual*) { return 0; }
+int32_t qx_filevirtual_getfileoffset(qx_tfilevirtual*, int32_t) { return 0; }
+int32_t qx_filevirtual_getfilesize(qx_tfilevirtual*, int32_t) { return 0; }

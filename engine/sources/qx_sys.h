@@ -9,3 +9,8 @@
 // with 0x88; 2 they also check the whole heap on every allocation and free.
 int32_t qx_sys_getdebugmode();
 void qx_sys_setdebugmode(int32_t mode);
+
+// Half-precision bits (low 16 bits) of a float; mantissa bits are cut.
+int32_t qx_sys_float32tofloat16(float value);
+// The float that the low 16 bits encode as half precision.
+float qx_sys_float16tofloat32(int32_t half);

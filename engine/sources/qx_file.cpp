@@ -1,0 +1,697 @@
+#include "qx_file.h"
+
+#include <cstring>
+
+#include "qx_driver.h"
+#include "qx_filememory.h"
+#include "qx_filevirtual.h"
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_sys.h"
+#include "qx_types.h"
+
+namespace {
+
+constexpr int32_t kblock = 65536;  // block size of whole-file copies
+
+// Module state: the handle table (grows and shrinks only at its end), the
+// window size given to disk files opened from now on, and the last error.
+struct filestate {
+  qx_tfilehandle* cells = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  int32_t cachesize = 0;
+  int32_t lasterror = 0;
+};
+filestate g;
+
+qx_tfilehandle* record(int32_t handle) {
+  if (handle < 0 || handle >= g.count) return nullptr;
+  return &g.cells[handle];
+}
+
+// Record of a usable handle, or null with the last error set to -1; a usable
+// handle also resets the last error to 0.
+qx_tfilehandle* usable(int32_t handle) {
+  qx_tfilehandle* h = record(handle);
+  if (!h || h->state != 0) {
+    g.lasterror = -1;
+    return nullptr;
+  }
+  g.lasterror = 0;
+  return h;
+}
+
+void fail(qx_tfilehandle* h) {
+  h->state = -1;
+  g.lasterror = -1;
+}
+
+// Appends a zeroed record and gives its index, -1 when memory runs out.
+int32_t pushrecord() {
+  if (g.count == g.capacity) {
+    int32_t capacity = g.capacity ? g.capacity * 2 : 32;
+    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilehandle), __FILE__, __LINE__);
+    if (!cells) return -1;
+    g.cells = static_cast<qx_tfilehandle*>(cells);
+    g.capacity = capacity;
+  }
+  std::memset(&g.cells[g.count], 0, sizeof(qx_tfilehandle));
+  return g.count++;
+}
+
+// Removes every closed record at the end of the table.
+void trimtable() {
+  while (g.count > 0 && g.cells[g.count - 1].kind == QX_FILE_KINDCLOSED) --g.count;
+  if (g.count == 0 && g.cells) {
+    qx_mem_dealloc(g.cells, __FILE__, __LINE__);
+    g.cells = nullptr;
+    g.capacity = 0;
+  }
+}
+
+// The memory-file entry behind a memory handle, or null when it was
+// uninstalled meanwhile. Entries move down when an earlier one is removed,
+// so the handle keeps the entry itself and refreshes its index.
+qx_tfilememory* memoryentry(qx_tfilehandle* h) {
+  auto* entry = static_cast<qx_tfilememory*>(h->stream);
+  int32_t n = qx_filememory_getnbentry();
+  if (h->index >= 0 && h->index < n && qx_filememory_getentry(h->index) == entry) return entry;
+  for (int32_t i = 0; i < n; ++i)
+    if (qx_filememory_getentry(i) == entry) {
+      h->index = i;
+      return entry;
+    }
+  return nullptr;
+}
+
+// Container record of a member handle. A container file is always opened
+// before its members, so its index lies below the member's; anything else
+// (a handle replaced by a caller) is refused rather than followed.
+bool containerok(int32_t member, const qx_tfilehandle* h) {
+  return h->container >= 0 && h->container < member && record(h->container) != nullptr;
+}
+
+int32_t clampi(int64_t v, int64_t lo, int64_t hi) {
+  return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+// Slides the window once its first half or three quarters are used: the
+// used part is dropped and the freed room refilled from the driver.
+void slidecache(qx_tfilehandle* h) {
+  int32_t cs = h->cachesize;
+  int32_t used = h->cachepos - h->cachestart;
+  int32_t shift;
+  if (static_cast<int64_t>(used) * 4 >= static_cast<int64_t>(cs) * 3) shift = cs / 2;
+  else if (used * 2 >= cs) shift = cs / 4;
+  else return;
+  int32_t keep = h->cacheend - h->cachestart - shift;
+  if (keep < 0) keep = 0;
+  std::memmove(h->cache, h->cache + shift, static_cast<size_t>(keep));
+  h->cachestart += shift;
+  int32_t want = cs - keep;
+  if (want > h->size - h->cacheend) want = h->size - h->cacheend;
+  if (want > 0) {
+    int32_t got = qx_driver_fileread(h->stream, h->cache + keep, want);
+    if (got > 0) h->cacheend += got;
+  }
+}
+
+// Disk read of n bytes (n already cut to what the file holds). Reports the
+// bytes actually delivered, also when the driver reads short.
+int32_t readdisk(qx_tfilehandle* h, uint8_t* dst, int32_t n) {
+  if (h->cachepos < 0) {
+    if (n >= h->cachesize / 4) {
+      int32_t got = n > 0 ? qx_driver_fileread(h->stream, dst, n) : 0;
+      if (got < 0) got = 0;
+      h->position += got;
+      return got;
+    }
+    if (!h->cache) {
+      h->cache = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(h->cachesize), __FILE__, __LINE__));
+      if (!h->cache) {
+        g.lasterror = -1;
+        return 0;
+      }
+    }
+    h->cachestart = h->position;
+    if (h->position >= h->size || n <= 0) return 0;
+    int32_t want = h->size - h->position;
+    if (want > h->cachesize) want = h->cachesize;
+    int32_t got = qx_driver_fileread(h->stream, h->cache, want);
+    if (got <= 0) return 0;
+    h->cacheend = h->position + got;
+    if (n > got) n = got;
+    std::memcpy(dst, h->cache, static_cast<size_t>(n));
+    h->cachepos = h->position + n;
+    h->position += n;
+    return n;
+  }
+  int32_t avail = h->cacheend - h->cachepos;
+  if (n < avail) {
+    std::memcpy(dst, h->cache + (h->cachepos - h->cachestart), static_cast<size_t>(n));
+    h->cachepos += n;
+    h->position += n;
+    slidecache(h);
+    return n;
+  }
+  // The read reaches the window's end: take what it holds, the rest
+  // straight from the driver, which stands right after the window.
+  std::memcpy(dst, h->cache + (h->cachepos - h->cachestart), static_cast<size_t>(avail));
+  int32_t got = n > avail ? qx_driver_fileread(h->stream, dst + avail, n - avail) : 0;
+  if (got < 0) got = 0;
+  h->cachepos = -1;
+  h->position += avail + got;
+  return avail + got;
+}
+
+// Moves a disk handle to the target position (already inside 0..size).
+void seekdisk(qx_tfilehandle* h, int32_t target) {
+  if (h->cachepos < 0) {
+    if (qx_driver_fileseek(h->stream, target, 0) != 0) {
+      fail(h);
+      return;
+    }
+  } else if (target != h->cachepos) {
+    if (target <= h->cachestart || target >= h->cacheend) {
+      h->cachepos = -1;
+      if (qx_driver_fileseek(h->stream, target, 0) != 0) {
+        fail(h);
+        return;
+      }
+    } else {
+      h->cachepos = target;
+    }
+  }
+  h->position = target;
+}
+
+// Moves size bytes from one open handle to another in 64 KB blocks.
+void copyblocks(int32_t from, int32_t to, int32_t size, uint8_t* block) {
+  while (size > 0) {
+    int32_t n = size < kblock ? size : kblock;
+    int32_t got = qx_file_read(from, block, n);
+    if (got <= 0) break;
+    qx_file_write(to, block, got);
+    size -= got;
+  }
+}
+
+}  // namespace
+
+int32_t qx_file_lasterror() { return g.lasterror; }
+
+void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
+  if (handle) *handle = -1;
+  if (!path || !path[0] || !handle) {
+    g.lasterror = -1;
+    return;
+  }
+  int32_t index = pushrecord();
+  if (index < 0) {
+    g.lasterror = -1;
+    return;
+  }
+  qx_tfilehandle* h = &g.cells[index];
+  h->cachesize = g.cachesize;
+  h->cachepos = -1;
+  g.lasterror = 0;
+  bool ok = true;
+  if (mode == QX_FILE_READ || mode == QX_FILE_WRITE) {
+    int32_t entry = qx_filememory_find(path);
+    int32_t member = 0;
+    qx_tfilevirtual* container = nullptr;
+    if (entry >= 0) {
+      qx_tfilememory* m = qx_filememory_getentry(entry);
+      h->kind = QX_FILE_KINDMEMORY;
+      h->index = entry;
+      h->stream = m;
+      h->size = m->size;
+    } else if (mode == QX_FILE_READ && (container = qx_filevirtual_findfile(path, &member)) != nullptr) {
+      h->kind = QX_FILE_KINDMEMBER;
+      h->container = qx_filevirtual_gethandle(container);
+      h->index = member;
+      h->size = qx_filevirtual_getfilesize(container, member);
+      h->memberstart = qx_filevirtual_getfileoffset(container, member);
+      ok = containerok(index, h) && h->size >= 0 && h->memberstart >= 0;
+      if (ok) {
+        qx_file_seek(index, 0, 0);
+        h = &g.cells[index];
+        ok = g.lasterror == 0;
+      }
+    } else {
+      int32_t size = 0;
+      h->stream = qx_driver_fileopen(path, mode == QX_FILE_READ ? 1 : 0, &size);
+      h->kind = QX_FILE_KINDDISK;
+      h->size = size < 0 ? 0 : size;
+      ok = h->stream != nullptr;
+      if (ok && mode == QX_FILE_WRITE) ok = qx_driver_fileseek(h->stream, 0, 0) == 0;
+      if (!ok && h->stream) qx_driver_fileclose(h->stream);
+    }
+  }
+  if (!ok) {
+    --g.count;
+    trimtable();
+    g.lasterror = -1;
+    return;
+  }
+  *handle = index;
+}
+
+void qx_file_close(int32_t handle) {
+  if (handle < 0) return;
+  qx_tfilehandle* h = record(handle);
+  if (!h) {
+    g.lasterror = 0;
+    return;
+  }
+  g.lasterror = h->state != 0 ? -1 : 0;
+  if (h->kind == QX_FILE_KINDDISK && h->stream) qx_driver_fileclose(h->stream);
+  if (h->cache) qx_mem_dealloc(h->cache, __FILE__, __LINE__);
+  std::memset(h, 0, sizeof(*h));
+  h->kind = QX_FILE_KINDCLOSED;
+  trimtable();
+}
+
+int32_t qx_file_read(int32_t handle, void* destination, int32_t count) {
+  if (count == 0) return 0;
+  qx_tfilehandle* h = usable(handle);
+  if (!h) return 0;
+  if (!destination) {
+    g.lasterror = -1;
+    return 0;
+  }
+  auto* dst = static_cast<uint8_t*>(destination);
+  int32_t n = count < 0 ? 0 : count;
+  int32_t left = h->size - h->position;
+  if (n > left) n = left;
+  switch (h->kind) {
+    case QX_FILE_KINDMEMORY: {
+      qx_tfilememory* m = memoryentry(h);
+      if (!m) {
+        fail(h);
+        return 0;
+      }
+      // The entry may have shrunk (killed) since the open.
+      if (n > m->size - h->position) n = m->size - h->position;
+      if (n <= 0) return 0;
+      std::memcpy(dst, m->buffer + h->position, static_cast<size_t>(n));
+      h->position += n;
+      return n;
+    }
+    case QX_FILE_KINDMEMBER: {
+      if (n < 0) {
+        h->position = h->size;
+        return 0;
+      }
+      if (n == 0 || !containerok(handle, h)) {
+        fail(h);
+        return 0;
+      }
+      // Members of one container share its handle: place it at this member's
+      // position before reading, so interleaved members read their own bytes.
+      int32_t container = h->container;
+      int32_t at = h->memberstart + h->position;
+      if (qx_file_getpos(container) != at) qx_file_seek(container, at, 0);
+      int32_t got = g.lasterror == 0 ? qx_file_read(container, dst, n) : 0;
+      h = &g.cells[handle];
+      if (got <= 0) {
+        fail(h);
+        return 0;
+      }
+      g.lasterror = 0;
+      h->position += got;
+      return got;
+    }
+    case QX_FILE_KINDDISK:
+      return readdisk(h, dst, n < 0 ? 0 : n);
+    default:
+      return 0;
+  }
+}
+
+int32_t qx_file_readcpu(int32_t handle, void* destination, int32_t count) {
+  return qx_file_read(handle, destination, count);
+}
+
+int32_t qx_file_write(int32_t handle, const void* source, int32_t count) {
+  if (count == 0) return 0;
+  qx_tfilehandle* h = usable(handle);
+  if (!h) return 0;
+  if (!source || count < 0 || h->kind == QX_FILE_KINDMEMBER) {
+    g.lasterror = -1;
+    return 0;
+  }
+  if (h->kind == QX_FILE_KINDDISK) {
+    if (h->cachepos >= 0) {
+      h->cachepos = -1;
+      if (qx_driver_fileseek(h->stream, h->position, 0) != 0) {
+        fail(h);
+        return 0;
+      }
+    }
+    int32_t written = qx_driver_filewrite(h->stream, source, count);
+    if (written < 0) written = 0;
+    h->position += written;
+    if (written != count) fail(h);
+    if (h->position > h->size) h->size = h->position;
+    return written;
+  }
+  if (h->kind == QX_FILE_KINDMEMORY) {
+    qx_tfilememory* m = memoryentry(h);
+    if (!m || count > INT32_MAX - h->position) {
+      g.lasterror = -1;
+      return 0;
+    }
+    int32_t end = h->position + count;
+    if (end > m->size && qx_filememory_resize(m, end) != 0) {
+      g.lasterror = -1;
+      return 0;
+    }
+    std::memcpy(m->buffer + h->position, source, static_cast<size_t>(count));
+    h->position = end;
+    if (h->position > h->size) h->size = h->position;
+    return count;
+  }
+  return 0;
+}
+
+int32_t qx_file_writecpu(int32_t handle, const void* source, int32_t count) {
+  return qx_file_write(handle, source, count);
+}
+
+void qx_file_seek(int32_t handle, int32_t offset, int32_t whence) {
+  qx_tfilehandle* h = usable(handle);
+  if (!h) return;
+  int64_t size = h->size, pos = h->position, off = offset;
+  int64_t target;
+  switch (whence) {
+    case 0: target = clampi(off, 0, size); break;
+    case 1: target = pos + clampi(off, -pos, size - pos); break;
+    case 2: target = size + clampi(off, -size, 0); break;
+    default:
+      // Only the driver knows other origins; they reach it for a plain disk file.
+      if (h->kind == QX_FILE_KINDDISK && h->cachepos < 0 && qx_driver_fileseek(h->stream, offset, whence) != 0)
+        fail(h);
+      return;
+  }
+  switch (h->kind) {
+    case QX_FILE_KINDMEMORY: {
+      qx_tfilememory* m = memoryentry(h);
+      if (whence == 2 && m) target = m->size + clampi(off, -size, 0);
+      h->position = target < 0 ? 0 : static_cast<int32_t>(target);
+      break;
+    }
+    case QX_FILE_KINDMEMBER: {
+      h->position = static_cast<int32_t>(target);
+      if (!containerok(handle, h)) {
+        fail(h);
+        return;
+      }
+      int32_t container = h->container;
+      qx_file_seek(container, h->memberstart + static_cast<int32_t>(target), 0);
+      break;
+    }
+    case QX_FILE_KINDDISK:
+      seekdisk(h, static_cast<int32_t>(target));
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t qx_file_getpos(int32_t handle) {
+  qx_tfilehandle* h = usable(handle);
+  return h ? h->position : 0;
+}
+
+int32_t qx_file_getcachesize() { return g.cachesize; }
+
+int32_t qx_file_setcachesize(int32_t size) {
+  g.cachesize = size < 0 ? 0 : (size & ~3);
+  return g.cachesize;
+}
+
+// ---- Typed reads and writes ----
+
+namespace {
+
+int32_t readbytes(int32_t handle, uint8_t* b, int32_t n) { return qx_file_read(handle, b, n); }
+
+}  // namespace
+
+int32_t qx_file_readint8(int32_t handle, int32_t* value) {
+  uint8_t b[1];
+  int32_t n = readbytes(handle, b, 1);
+  if (n == 1 && value) *value = static_cast<int8_t>(b[0]);
+  return n;
+}
+int32_t qx_file_readuint8(int32_t handle, int32_t* value) {
+  uint8_t b[1];
+  int32_t n = readbytes(handle, b, 1);
+  if (n == 1 && value) *value = b[0];
+  return n;
+}
+int32_t qx_file_writeint8(int32_t handle, int32_t value) {
+  uint8_t b = static_cast<uint8_t>(value);
+  return qx_file_write(handle, &b, 1);
+}
+int32_t qx_file_readint16(int32_t handle, int32_t* value) {
+  uint8_t b[2];
+  int32_t n = readbytes(handle, b, 2);
+  if (n == 2 && value) *value = static_cast<int16_t>(qx_rd16(b));
+  return n;
+}
+int32_t qx_file_readuint16(int32_t handle, int32_t* value) {
+  uint8_t b[2];
+  int32_t n = readbytes(handle, b, 2);
+  if (n == 2 && value) *value = qx_rd16(b);
+  return n;
+}
+int32_t qx_file_writeint16(int32_t handle, int32_t value) {
+  uint8_t b[2];
+  qx_wr16(b, static_cast<uint32_t>(value));
+  return qx_file_write(handle, b, 2);
+}
+int32_t qx_file_readint32(int32_t handle, int32_t* value) {
+  uint8_t b[4];
+  int32_t n = readbytes(handle, b, 4);
+  if (n == 4 && value) *value = static_cast<int32_t>(qx_rd32(b));
+  return n;
+}
+int32_t qx_file_readuint32(int32_t handle, uint32_t* value) {
+  uint8_t b[4];
+  int32_t n = readbytes(handle, b, 4);
+  if (n == 4 && value) *value = qx_rd32(b);
+  return n;
+}
+int32_t qx_file_writeint32(int32_t handle, int32_t value) {
+  uint8_t b[4];
+  qx_wr32(b, static_cast<uint32_t>(value));
+  return qx_file_write(handle, b, 4);
+}
+int32_t qx_file_readint64(int32_t handle, int32_t* value) { return qx_file_readint32(handle, value); }
+int32_t qx_file_readuint64(int32_t handle, uint32_t* value) { return qx_file_readuint32(handle, value); }
+int32_t qx_file_writeint64(int32_t handle, int32_t value) { return qx_file_writeint32(handle, value); }
+int32_t qx_file_readint(int32_t handle, int32_t* value) { return qx_file_readint32(handle, value); }
+int32_t qx_file_writeint(int32_t handle, int32_t value) { return qx_file_writeint32(handle, value); }
+int32_t qx_file_readvoid(int32_t handle, uint32_t* value) { return qx_file_readuint32(handle, value); }
+int32_t qx_file_writevoid(int32_t handle, uint32_t value) {
+  return qx_file_writeint32(handle, static_cast<int32_t>(value));
+}
+int32_t qx_file_readfloat(int32_t handle, float* value) {
+  uint8_t b[4];
+  int32_t n = readbytes(handle, b, 4);
+  if (n == 4 && value) *value = qx_rdf32(b);
+  return n;
+}
+int32_t qx_file_writefloat(int32_t handle, float value) {
+  uint8_t b[4];
+  qx_wrf32(b, value);
+  return qx_file_write(handle, b, 4);
+}
+int32_t qx_file_readfloat32(int32_t handle, float* value) { return qx_file_readfloat(handle, value); }
+int32_t qx_file_writefloat32(int32_t handle, float value) { return qx_file_writefloat(handle, value); }
+int32_t qx_file_readfloat16(int32_t handle, float* value) {
+  uint8_t b[2];
+  int32_t n = readbytes(handle, b, 2);
+  if (n == 2 && value) *value = qx_sys_float16tofloat32(qx_rd16(b));
+  return n;
+}
+int32_t qx_file_writefloat16(int32_t handle, float value) {
+  uint8_t b[2];
+  qx_wr16(b, static_cast<uint32_t>(qx_sys_float32tofloat16(value)));
+  return qx_file_write(handle, b, 2);
+}
+int32_t qx_file_readfloat64(int32_t handle, float* value) {
+  uint8_t b[8];
+  int32_t n = readbytes(handle, b, 8);
+  if (n == 8 && value) {
+    uint64_t bits = qx_rd32(b) | (static_cast<uint64_t>(qx_rd32(b + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    *value = static_cast<float>(d);
+  }
+  return n;
+}
+int32_t qx_file_writefloat64(int32_t handle, float value) {
+  double d = value;
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  uint8_t b[8];
+  qx_wr32(b, static_cast<uint32_t>(bits));
+  qx_wr32(b + 4, static_cast<uint32_t>(bits >> 32));
+  return qx_file_write(handle, b, 8);
+}
+int32_t qx_file_readstring(int32_t handle, char* text) { return qx_file_read(handle, text, 512); }
+int32_t qx_file_writestring(int32_t handle, const char* text) { return qx_file_write(handle, text, 512); }
+
+// ---- Whole files by name ----
+
+int32_t qx_file_getsize(const char* path) {
+  if (!path || !path[0]) return 0;
+  int32_t entry = qx_filememory_find(path);
+  if (entry >= 0) return qx_filememory_getentry(entry)->size;
+  int32_t member = 0;
+  if (qx_tfilevirtual* c = qx_filevirtual_findfile(path, &member)) return qx_filevirtual_getfilesize(c, member);
+  int32_t handle = -1;
+  qx_file_open(path, &handle, QX_FILE_READ);
+  if (handle < 0) return 0;
+  qx_file_seek(handle, 0, 2);
+  int32_t size = qx_file_getpos(handle);
+  qx_file_close(handle);
+  return size;
+}
+
+void qx_file_kill(const char* path) {
+  if (!path || !path[0]) return;
+  int32_t entry = qx_filememory_find(path);
+  if (entry >= 0) {
+    qx_filememory_clear(qx_filememory_getentry(entry));
+    return;
+  }
+  qx_driver_filekill(path);
+}
+
+namespace {
+
+// The shared body of copy, append and middle: move length bytes of the
+// source from start into the destination (fresh, or at its end).
+void transfer(const char* source, const char* destination, int32_t start, int32_t length, bool append) {
+  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, __FILE__, __LINE__));
+  if (!block) return;
+  int32_t to = -1, from = -1;
+  if (!append) qx_file_kill(destination);
+  qx_file_open(destination, &to, QX_FILE_WRITE);
+  if (to >= 0 && append) qx_file_seek(to, 0, 2);
+  if (to >= 0) qx_file_open(source, &from, QX_FILE_READ);
+  if (from >= 0) {
+    if (start) qx_file_seek(from, start, 0);
+    copyblocks(from, to, length, block);
+  }
+  qx_file_close(from);
+  qx_file_close(to);
+  qx_mem_dealloc(block, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+void qx_file_copy(const char* source, const char* destination) {
+  if (!source || !destination || !destination[0]) return;
+  int32_t size = qx_file_getsize(source);
+  if (size > 0) transfer(source, destination, 0, size, false);
+}
+
+void qx_file_append(const char* source, const char* destination) {
+  if (!source || !destination || !destination[0]) return;
+  int32_t size = qx_file_getsize(source);
+  if (size > 0) transfer(source, destination, 0, size, true);
+}
+
+void qx_file_middle(const char* source, const char* destination, int32_t start, int32_t length) {
+  if (!source || !destination || !destination[0]) return;
+  int32_t size = qx_file_getsize(source);
+  if (size <= 0 || start < 0 || length < 0 || static_cast<int64_t>(start) + length > size) return;
+  if (length > 0) transfer(source, destination, start, length, false);
+}
+
+void qx_file_backup(const char* path) {
+  if (!path || qx_file_getsize(path) <= 0) return;
+  char target[512];
+  qx_str_copy(target, path);
+  qx_str_append(target, ".bak");
+  qx_file_copy(path, target);
+}
+
+// ---- Stepwise read ----
+
+qx_tfileasyncread* qx_file_asyncstart(int32_t handle, int32_t total, void* destination, int32_t step) {
+  auto* r = static_cast<qx_tfileasyncread*>(qx_mem_clearalloc(sizeof(qx_tfileasyncread), __FILE__, __LINE__));
+  if (!r) return nullptr;
+  r->handle = handle;
+  r->total = total;
+  r->destination = static_cast<uint8_t*>(destination);
+  r->step = step;
+  return r;
+}
+
+int32_t qx_file_asyncread(qx_tfileasyncread* record) {
+  if (!record) return 0;
+  // Bytes are read only for a positive count, so a step or total of 0 or
+  // less never writes outside the destination.
+  int32_t n = record->total - record->done;
+  if (record->step < n) n = record->step;
+  if (n > 0) qx_file_read(record->handle, record->destination + record->done, n);
+  int64_t done = static_cast<int64_t>(record->done) + record->step;
+  record->done = done > record->total ? record->total : static_cast<int32_t>(done);
+  if (record->done != record->total) return 1;
+  qx_mem_dealloc(record, __FILE__, __LINE__);
+  return 0;
+}
+
+void qx_file_asyncstop(qx_tfileasyncread* record) {
+  if (record) qx_mem_dealloc(record, __FILE__, __LINE__);
+}
+
+// ---- Directories and volumes ----
+
+void qx_file_createdirectoryrecursive(const char* path) {
+  if (!path) return;
+  char part[512];
+  int32_t n = qx_str_getsize(path);
+  for (int32_t i = 0; i < n; ++i)
+    if (path[i] == '/') {
+      std::memcpy(part, path, static_cast<size_t>(i + 1));
+      part[i + 1] = 0;
+      qx_driver_createdirectory(part);
+    }
+}
+
+void qx_file_deletedirectoryrecursive(const char* path) {
+  if (!path) return;
+  char part[512];
+  for (int32_t i = qx_str_getsize(path) - 1; i >= 0; --i)
+    if (path[i] == '/') {
+      std::memcpy(part, path, static_cast<size_t>(i + 1));
+      part[i + 1] = 0;
+      qx_driver_deletedirectory(part);
+    }
+}
+
+int32_t qx_file_getfirstfile(char* name) { return qx_driver_getfirstfile(name); }
+int32_t qx_file_getnextfile(char* name) { return qx_driver_getnextfile(name); }
+int32_t qx_file_closegetfile() { return qx_driver_closegetfile(); }
+int32_t qx_file_getfirstdirectory(char* name) { return qx_driver_getfirstdirectory(name); }
+int32_t qx_file_getnextdirectory(char* name) { return qx_driver_getnextdirectory(name); }
+int32_t qx_file_closegetdirectory() { return qx_driver_closegetdirectory(); }
+int32_t qx_file_getfirstvolume(char* name) { return qx_driver_getfirstvolume(name); }
+int32_t qx_file_getnextvolume(char* name) { return qx_driver_getnextvolume(name); }
+int32_t qx_file_closegetvolume() { return qx_driver_closegetvolume(); }
+int32_t qx_file_getcurrentdirectory(char* name) { return qx_driver_getcurrentdirectory(name); }
+int32_t qx_file_setcurrentdirectory(const char* name) { return qx_driver_setcurrentdirectory(name); }
+int32_t qx_file_setrootdirectory() { return qx_driver_setrootdirectory(); }
+int32_t qx_file_setparentdirectory() { return qx_driver_setparentdirectory(); }
+int32_t qx_file_createdirectory(const char* name) { return qx_driver_createdirectory(name); }
+int32_t qx_file_deletedirectory(const char* name) { return qx_driver_deletedirectory(name); }
+int32_t qx_file_getcurrentvolume(char* name) { return qx_driver_getcurrentvolume(name); }
+int32_t qx_file_setcurrentvolume(const char* name) { return qx_driver_setcurrentvolume(name); }

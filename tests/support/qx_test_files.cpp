@@ -1,0 +1,71 @@
+#include "qx_test_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+qx_test_folder::qx_test_folder() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(getpid());
+  for (char& c : name)
+    if (c == '/') c = '_';
+  folder = (fs::path(::testing::TempDir()) / name).string() + "/";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  previous = fs::current_path().string();
+  fs::current_path(folder);
+}
+
+qx_test_folder::~qx_test_folder() {
+  fs::current_path(previous);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+std::vector<uint8_t> qx_test_readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void qx_test_writefile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> qx_test_bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::vector<uint8_t> qx_test_noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+std::string qx_test_chunkcheck(const std::string& arguments, int* status) {
+  std::string command = "/usr/bin/python3 " QX_TEST_SOURCE_DIR "/support/qx_chunk_check.py " + arguments + " 2>&1";
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) {
+    *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  int rc = pclose(p);
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+void qx_test_fuzzseed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  fs::path dir = fs::path(QX_TEST_BINARY_DIR "/../fuzz-seeds") / ("fuzz_" + target);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  qx_test_writefile((dir / name).string(), bytes);
+}
