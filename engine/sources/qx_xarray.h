@@ -1,21 +1,122 @@
-// qx_xarray: the engine's container of fixed-size cells (plain, reserve and
-// pooled kinds) with reference counts.
-// This header grows with the module; for now it holds what the script
-// machine's string stack uses of a pooled container.
+// qx_xarray: the engine's container of fixed-size cells, in three kinds.
+//
+// A plain array holds exactly its cells, contiguous, grown and shrunk with
+// qx_array. A reserve array keeps spare cells (filled with 0x88) after the
+// used ones so that appends rarely reallocate. Pooled cells come from blocks
+// that are only given back on purge, so a cell never moves; each pooled cell
+// has a header in front of its data (its block, a reference count and its
+// link in the free-cell or used-cell list) and a reference count, so a cell
+// raised n times survives n deletions. Cells are addressed by index or by the
+// address of their data (the current cell).
+//
+// Records, blocks and cells come from the low-level heap directly (qx_mem's
+// own free lists are pooled containers of this module); array cells come from
+// qx_array, tagged with the caller's file and line. Every operation accepts a
+// null container and then does nothing and gives 0 or null.
+// Uses: qx_lowmem, qx_array, qx_list, qx_dsp, qx_sys (debug mode).
 #pragma once
 
 #include <cstdint>
 
-struct qx_txarray;
+#include "qx_array.h"
+#include "qx_list.h"
 
-// A pooled container of cells of the given size (cell addresses stay put
-// while other cells come and go), or null.
-qx_txarray* qx_xarray_newfreelist(int32_t size, const char* file, int32_t line);
-// Cells in use.
-int32_t qx_xarray_getnbcell(qx_txarray* x);
-// Inserts one zeroed cell at the index; the cell, or null.
+enum : uint32_t {
+  QX_XARRAY_ARRAY = 0,    // plain array
+  QX_XARRAY_RESERVE = 1,  // array with spare cells at the end
+  QX_XARRAY_POOL = 2,     // pooled cells with reference counts
+};
+
+typedef void (*qx_txarraydestroy)(void* owner);
+
+struct qx_txarray {
+  void* owner;                  // object wrapping the container, or null
+  qx_txarraydestroy destroy;    // called with owner when the container is freed
+  uint32_t kind;                // QX_XARRAY_ARRAY, _RESERVE or _POOL
+  int32_t used;                 // reserve array: cells in use
+  int32_t count;                // array: cells; reserve: capacity; pool: cells in use
+  void* cells;                  // array kinds: the contiguous cells (qx_array)
+  int32_t cellsize;             // bytes per cell
+  int32_t refcount;             // pool cells in use + their raises + increfs
+  int32_t cellsperblock;        // pool only
+  qx_tlistnode* emptyblocks;    // pool: blocks with no cell in use
+  qx_tlistnode* busyblocks;     // pool: blocks with at least one cell in use
+  qx_tlistnode* freecells;      // pool: cells ready for reuse
+  qx_tlistnode* usedcells;      // pool: cells in use, in container order
+};
+
+// ---- Creation and owner link ----
+
+// Null for a cell size below 1.
+qx_txarray* qx_xarray_newarray(int32_t cellsize, const char* file, int32_t line);
+qx_txarray* qx_xarray_newreservearray(int32_t cellsize, const char* file, int32_t line);
+// Cells rounded up to 4 bytes; 65536 / size cells per block up to 2048 bytes, else 32.
+qx_txarray* qx_xarray_newfreelist(int32_t cellsize, const char* file, int32_t line);
+// Cells rounded up to 4 bytes, 16 per block.
+qx_txarray* qx_xarray_newdynamicfreelist(int32_t cellsize, const char* file, int32_t line);
+void* qx_xarray_getparentclass(const qx_txarray* x);
+// Returns the callback as given.
+qx_txarraydestroy qx_xarray_setparentclass(qx_txarray* x, void* owner, qx_txarraydestroy destroy);
+
+// ---- Properties ----
+
+int32_t qx_xarray_getnbcell(const qx_txarray* x);
+// Array kinds: the cell memory; pool: the first used cell's data (null when empty).
+void* qx_xarray_getptrcell(const qx_txarray* x);
+int32_t qx_xarray_getsize(const qx_txarray* x);
+int32_t qx_xarray_gettype(const qx_txarray* x);
+int32_t qx_xarray_incref(qx_txarray* x);
+int32_t qx_xarray_getref(const qx_txarray* x);
+
+// ---- Cells by index and by address ----
+
+// Cell index plus a byte offset; null outside 0 .. cells in use - 1.
+void* qx_xarray_getcell(const qx_txarray* x, int32_t index, int32_t offset);
+void* qx_xarray_getcellfirst(const qx_txarray* x, int32_t offset);
+void* qx_xarray_getcellend(const qx_txarray* x, int32_t offset);
+void* qx_xarray_getnextcell(const qx_txarray* x, const void* cell);
+// The cell before the given one; null before the first.
+void* qx_xarray_getlastcell(const qx_txarray* x, const void* cell);
+// 0 also when the address is not a cell of the container.
+int32_t qx_xarray_getcellindex(const qx_txarray* x, const void* cell);
+
+// ---- Insertion (new cells are zeroed) ----
+
 void* qx_xarray_insertcell(qx_txarray* x, int32_t index, const char* file, int32_t line);
-// Deletes the cell at the index; nothing for a null container or a bad index.
+void* qx_xarray_insertcellfirst(qx_txarray* x, const char* file, int32_t line);
+void* qx_xarray_insertcellend(qx_txarray* x, const char* file, int32_t line);
+// Returns the first new cell (the one now at index).
+void* qx_xarray_insertblock(qx_txarray* x, int32_t index, int32_t n, const char* file, int32_t line);
+// A null cell is accepted by an empty container only (the new cell is first).
+void* qx_xarray_insertnextcurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line);
+void* qx_xarray_insertlastcurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line);
+// Inserts copies of the source's cells in use at index. Returns the first
+// copy when both are array kinds, else null.
+void* qx_xarray_insertxarray(qx_txarray* x, int32_t index, qx_txarray* source, const char* file, int32_t line);
+
+// ---- Deletion ----
+
 void qx_xarray_deletecell(qx_txarray* x, int32_t index, const char* file, int32_t line);
-// Releases one reference and frees the container when none is left.
+void qx_xarray_deletecellfirst(qx_txarray* x, const char* file, int32_t line);
+void qx_xarray_deletecellend(qx_txarray* x, const char* file, int32_t line);
+// Pool: releases one reference; the cell goes only when its count drops below 0.
+void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line);
+void qx_xarray_deleteblock(qx_txarray* x, int32_t index, int32_t n, const char* file, int32_t line);
+void qx_xarray_deleteall(qx_txarray* x, const char* file, int32_t line);
+// Gives back memory holding no cell in use (reserve spare cells, empty blocks).
+void qx_xarray_purge(qx_txarray* x, const char* file, int32_t line);
+
+// ---- Whole container ----
+
+// Same kind, copies of the cells in use, no owner, reference count 0.
+qx_txarray* qx_xarray_copy(const qx_txarray* x, const char* file, int32_t line);
+// Stable insertion sort; compare(a, b, user) non-zero when a comes after b.
+void qx_xarray_sort(qx_txarray* x, qx_tarraycompare compare, void* scratch, void* user);
+// Exchange sort; equal cells may change order.
+void qx_xarray_bubblesort(qx_txarray* x, qx_tarraycompare compare, void* scratch, void* user);
+// Pool only (0 for the array kinds): raise and read a cell's reference count.
+int32_t qx_xarray_currentcellincref(qx_txarray* x, void* cell);
+int32_t qx_xarray_currentcellgetref(const qx_txarray* x, const void* cell);
+// Empties, purges and releases one reference; frees the record (after the
+// owner's destroy callback) when no reference is left.
 void qx_xarray_free(qx_txarray* x, const char* file, int32_t line);

@@ -1,0 +1,142 @@
+#include "qx_mem.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "qx_dsp.h"
+#include "qx_lowmem.h"
+#include "qx_xarray.h"
+
+namespace {
+
+const char kOwnFile[] = "sources/qx_mem";
+constexpr uint32_t kClassWord = 4;
+constexpr uint32_t kLargestCell = 512;
+constexpr int32_t kHeapBlock = -1;  // class word of a block of the heap manager
+constexpr int32_t kClasses = 4;
+
+struct state {
+  uint32_t flags;              // bit 0: free lists switched off
+  qx_txarray* lists[kClasses];  // cells of 128 * (class + 1) bytes, made on first use
+};
+
+state M;
+
+inline bool heapready() { return qx_lowmem_getnbheap() != 0; }
+
+inline int32_t classof(const void* block) {
+  int32_t c;
+  std::memcpy(&c, static_cast<const uint8_t*>(block) - kClassWord, 4);
+  return c;
+}
+
+inline void* stamp(void* cell, int32_t c) {
+  std::memcpy(cell, &c, 4);
+  return static_cast<uint8_t*>(cell) + kClassWord;
+}
+
+// A class word that names no free list of ours cannot be freed safely.
+bool knownclass(const void* block, int32_t c) {
+  if (c == kHeapBlock || (c >= 0 && c < kClasses && M.lists[c])) return true;
+  char text[80];
+  std::snprintf(text, sizeof text, "Could not deallocate unknow block: 0x%08llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block)));
+  qx_lowmem_error(text, nullptr);
+  return false;
+}
+
+}  // namespace
+
+void qx_mem_install() {
+  for (auto& list : M.lists) list = nullptr;
+}
+
+void qx_mem_uninstall() {
+  for (auto& list : M.lists)
+    if (list && qx_xarray_getnbcell(list) == 0) {
+      qx_xarray_free(list, kOwnFile, __LINE__);
+      list = nullptr;
+    }
+}
+
+void qx_mem_usefreelist() { M.flags &= ~1u; }
+
+void qx_mem_nofreelist() { M.flags |= 1u; }
+
+int32_t qx_mem_isfreelistused() { return (M.flags & 1u) ? 0 : 1; }
+
+void* qx_mem_alloc(uint32_t size, const char* file, int32_t line) {
+  if (size == 0) return nullptr;
+  if (!heapready()) return qx_lowmem_alloc(size, file, line);
+  if (!(M.flags & 1u) && size <= kLargestCell - kClassWord) {
+    int32_t c = static_cast<int32_t>((size + 3) / 128);
+    if (!M.lists[c]) {
+      M.lists[c] = qx_xarray_newdynamicfreelist(128 * (c + 1), kOwnFile, __LINE__);
+      if (!M.lists[c]) return nullptr;
+    }
+    void* cell = qx_xarray_insertcell(M.lists[c], 0, kOwnFile, __LINE__);
+    return cell ? stamp(cell, c) : nullptr;
+  }
+  if (size > 0xFFFFFFFFu - kClassWord) {
+    char text[600];
+    std::snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d, needed:%u", file ? file : "", line, size);
+    qx_lowmem_error(text, nullptr);
+    return nullptr;
+  }
+  void* block = qx_lowmem_alloc(size + kClassWord, file, line);
+  return block ? stamp(block, kHeapBlock) : nullptr;
+}
+
+void* qx_mem_clearalloc(uint32_t size, const char* file, int32_t line) {
+  if (!heapready()) return qx_lowmem_clearalloc(size, file, line);
+  void* p = qx_mem_alloc(size, file, line);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+
+void* qx_mem_copyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
+  if (!source || size == 0) return nullptr;
+  if (!heapready()) return qx_lowmem_copyalloc(source, size, file, line);
+  void* p = qx_mem_alloc(size, file, line);
+  if (p) std::memcpy(p, source, size);
+  return p;
+}
+
+void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
+  if (!heapready()) return qx_lowmem_realloc(block, size, file, line);
+  if (size == 0) {
+    qx_mem_dealloc(block, file, line);
+    return nullptr;
+  }
+  if (block && !knownclass(block, classof(block))) return nullptr;
+  void* p = qx_mem_alloc(size, file, line);
+  if (!block || !p) return p;
+  uint32_t old = qx_mem_getblocksize(block);
+  qx_dsp_move(block, p, static_cast<int32_t>(old < size ? old : size));
+  qx_mem_dealloc(block, file, line);
+  return p;
+}
+
+void qx_mem_dealloc(void* block, const char* file, int32_t line) {
+  if (!block) return;
+  if (!heapready()) {
+    qx_lowmem_dealloc(block, file, line);
+    return;
+  }
+  int32_t c = classof(block);
+  if (!knownclass(block, c)) return;
+  void* start = static_cast<uint8_t*>(block) - kClassWord;
+  if (c == kHeapBlock)
+    qx_lowmem_dealloc(start, file, line);
+  else
+    qx_xarray_deletecurrentcell(M.lists[c], start, kOwnFile, __LINE__);
+}
+
+uint32_t qx_mem_getblocksize(const void* block) {
+  if (!block) return 0;
+  if (!heapready()) return qx_lowmem_getblocksize(block);
+  int32_t c = classof(block);
+  if (c >= 0 && c < kClasses) return 128u * static_cast<uint32_t>(c) + 124u;
+  uint32_t size = qx_lowmem_getblocksize(static_cast<const uint8_t*>(block) - kClassWord);
+  return size >= kClassWord ? size - kClassWord : 0;
+}
