@@ -25,6 +25,8 @@ void* qx_driver_memrealloc(void* block, uint32_t size);
 int32_t qx_driver_isconsolemode();
 // Prints the text to the console output, then shows it in a modal error box.
 int32_t qx_driver_messagebox(const char* text);
+// Writes the text as one line to the console output.
+int32_t qx_driver_printconsol(const char* text);
 // Ends the process with exit code 0. Returns only when a plug-in hook takes
 // the operation over and declines to end the process.
 int32_t qx_driver_exit();

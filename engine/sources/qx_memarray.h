@@ -10,8 +10,7 @@
 
 #include <cstdint>
 
-// Owner link of every engine record: called with the owner when the record goes.
-typedef void (*qx_tdestroycallback)(void* owner);
+#include "qx_types.h"
 
 struct qx_tmemarray {
   void* owner;                  // the wrapping object, or null

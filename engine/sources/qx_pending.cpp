@@ -16,10 +16,7 @@
 #include "qx_sys.h"
 #include "qx_winbox.h"
 
-// ---- qx_winbox console ring: lines go to standard error, unlogged.
-void qx_winbox_printconsol(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
-void qx_winbox_printcolorconsol(const char* text, int32_t) { qx_winbox_printconsol(text); }
-void qx_winbox_printdirectconsol(const char* text, int32_t) { qx_winbox_printconsol(text); }
+// ---- qx_winbox console views.
 // Full-screen console view: returns at once (no click to wait for).
 void qx_winbox_directconsol() {}
 
@@ -32,6 +29,11 @@ int32_t qx_driver_messagebox(const char* text) {
   return 1;
 }
 int32_t qx_driver_exit() { std::exit(0); }
+// Console output: the line on standard output, without a plug-in hook.
+int32_t qx_driver_printconsol(const char* text) {
+  std::printf("%s\n", text ? text : "");
+  return 0;
+}
 // No plug-in kernels: the caller always does the work itself.
 int32_t qx_driver_dspfill(void*, int32_t, int32_t) { return 0; }
 int32_t qx_driver_dspmove(const void*, void*, int32_t) { return 0; }
@@ -41,6 +43,11 @@ int32_t qx_driver_dspmove(const void*, void*, int32_t) { return 0; }
 static int32_t pending_debugmode = 0;
 int32_t qx_sys_getdebugmode() { return pending_debugmode; }
 void qx_sys_setdebugmode(int32_t mode) { pending_debugmode = mode; }
+// The log switch alone, off until something switches it on.
+static int32_t pending_logenabled = 0;
+void qx_sys_enablelog() { pending_logenabled = 1; }
+void qx_sys_disablelog() { pending_logenabled = 0; }
+int32_t qx_sys_islogenabled() { return pending_logenabled; }
 
 // ---- qx_driver maths: the bit-pattern square root, without a plug-in hook.
 float qx_driver_fastsqrt(float x) { return qx_bitsf((qx_fbits(x) >> 1) + 0x1FC00000u); }

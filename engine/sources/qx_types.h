@@ -12,6 +12,10 @@
 
 typedef uint32_t qx_addr32;  // an address as scripts and 32-bit fields hold it
 
+// Owner link of engine records: the wrapping object's callback, called with
+// the owner when the record is finally freed.
+typedef void (*qx_tdestroycallback)(void* owner);
+
 // Pointer to 32-bit cell. Null gives 0; a pointer outside the arena is a bug
 // and ends the program through the assert path.
 qx_addr32 qx_to32(const void* p);

@@ -1,0 +1,105 @@
+#include "qx_winbox.h"
+
+#include "qx_driver.h"
+#include "qx_dsp.h"
+#include "qx_file.h"
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_sys.h"
+
+static const char kfile[] = "sources/qx_winbox";
+
+// The ring is a shift buffer, not a circular one: a new line moves every
+// line up by one, so that line index and age agree (499 is the newest).
+struct consolring {
+  char* lines;         // 500 lines of 70 bytes
+  uint16_t* colours;   // RGB565 colour of each line
+};
+static consolring ring;
+
+static const uint32_t klinebytes = QX_WINBOX_CONSOLNBCHAR;
+static const uint32_t kringbytes = QX_WINBOX_CONSOLNBLINE * klinebytes;
+
+static char* newest() { return ring.lines + kringbytes - klinebytes; }
+
+// Moves the ring up one line and opens an empty newest line in the colour.
+static void newline(int32_t colour) {
+  qx_dsp_move(ring.lines + klinebytes, ring.lines, kringbytes - klinebytes);
+  qx_dsp_move(ring.colours + 1, ring.colours, (QX_WINBOX_CONSOLNBLINE - 1) * sizeof(uint16_t));
+  qx_dsp_fill(newest(), 0, klinebytes);
+  ring.colours[QX_WINBOX_CONSOLNBLINE - 1] = static_cast<uint16_t>(colour);
+}
+
+void qx_winbox_consolinstall() {
+  if (ring.lines) return;
+  ring.lines = static_cast<char*>(qx_mem_clearalloc(kringbytes, kfile, __LINE__));
+  ring.colours = static_cast<uint16_t*>(qx_mem_clearalloc(QX_WINBOX_CONSOLNBLINE * sizeof(uint16_t), kfile, __LINE__));
+  if (!ring.lines || !ring.colours) qx_winbox_consoluninstall();
+}
+
+void qx_winbox_consoluninstall() {
+  if (ring.lines) qx_mem_dealloc(ring.lines, kfile, __LINE__);
+  if (ring.colours) qx_mem_dealloc(ring.colours, kfile, __LINE__);
+  ring = consolring{};
+}
+
+void qx_winbox_printconsol(const char* text) { qx_winbox_printcolorconsol(text, 0); }
+
+void qx_winbox_printcolorconsol(const char* text, int32_t colour) {
+  if (!text) text = "";
+  qx_winbox_printdirectconsol(text, colour);
+  if (!qx_sys_islogenabled()) return;
+  // Opened and closed for every line, in the current directory of the moment;
+  // a log that cannot be opened leaves handle -1, which the rest ignores.
+  int32_t handle = -1;
+  qx_file_open("console.log", &handle, 0);
+  qx_file_seek(handle, 0, 2);
+  qx_file_write(handle, text, qx_str_getsize(text));
+  qx_file_write(handle, "\n", 1);
+  qx_file_close(handle);
+}
+
+void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
+  if (!text) text = "";
+  qx_driver_printconsol(text);
+  if (!ring.lines) return;
+  int32_t length = qx_str_getsize(text);
+  if (length == 0) {
+    // Still one new line; only its first byte is cleared.
+    qx_dsp_move(ring.lines + klinebytes, ring.lines, kringbytes - klinebytes);
+    qx_dsp_move(ring.colours + 1, ring.colours, (QX_WINBOX_CONSOLNBLINE - 1) * sizeof(uint16_t));
+    newest()[0] = 0;
+    ring.colours[QX_WINBOX_CONSOLNBLINE - 1] = static_cast<uint16_t>(colour);
+    return;
+  }
+  int32_t column = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    // A new line before any character met at column 0 or after a full line:
+    // so a line feed opens a line only when something follows it.
+    if (column % QX_WINBOX_CONSOLNBCHAR == 0) {
+      newline(colour);
+      column = 0;
+    }
+    char c = text[i];
+    if (c == '\n') {
+      column = 0;
+    } else if (c != '\r') {
+      newest()[column++] = c;
+    }
+  }
+}
+
+int32_t qx_winbox_getconsolnbline() { return QX_WINBOX_CONSOLNBLINE; }
+
+void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour) {
+  bool inside = ring.lines && static_cast<uint32_t>(index) < static_cast<uint32_t>(QX_WINBOX_CONSOLNBLINE);
+  if (text) {
+    if (inside) {
+      qx_dsp_move(ring.lines + static_cast<uint32_t>(index) * klinebytes, text, klinebytes);
+      text[klinebytes] = 0;
+    } else {
+      text[0] = 0;
+    }
+  }
+  if (colour) *colour = inside ? ring.colours[index] : 0;
+}
