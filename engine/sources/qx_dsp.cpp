@@ -33,6 +33,62 @@ inline uint32_t load32(const uint8_t* p) {
   return v;  // the engine runs little-endian only
 }
 
+
+inline uint16_t ld16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void st16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void st32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void st24(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// Mean of two RGB565 pixels: clearing the low bit of red and green keeps
+// each channel's sum out of its neighbour; the low blue bit is shifted out.
+inline uint16_t blend(uint32_t a, uint32_t b) { return static_cast<uint16_t>(((a & 0xF7DF) + (b & 0xF7DF)) >> 1); }
+
+inline uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v << 8) | (v >> 8)); }
+
+// One table lookup per source word, each result stored `times` times.
+template <typename Table, int Bytes, int Times>
+void convert(const void* source, void* destination, const Table* table, int32_t count) {
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < count; ++i, s += 2) {
+    uint32_t v = table[ld16(s)];
+    for (int k = 0; k < Times; ++k, d += Bytes) {
+      if constexpr (Bytes == 1) *d = static_cast<uint8_t>(v);
+      if constexpr (Bytes == 2) st16(d, static_cast<uint16_t>(v));
+      if constexpr (Bytes == 3) st24(d, v);
+      if constexpr (Bytes == 4) st32(d, v);
+    }
+  }
+}
+
+template <bool Swap>
+void zoom(const void* source, int32_t sw, int32_t sh, void* destination, int32_t dw, int32_t dh) {
+  // An empty source or destination has nothing to scale (and the steps would
+  // divide by zero).
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  const int64_t stepx = (static_cast<int64_t>(sw) << 16) / dw;
+  const int64_t stepy = (static_cast<int64_t>(sh) << 16) / dh;
+  int64_t fy = 0;
+  for (int32_t j = 0; j < dh; ++j, fy += stepy) {
+    const uint8_t* row = s + static_cast<size_t>(fy >> 16) * static_cast<size_t>(sw) * 2;
+    int64_t fx = 0;
+    for (int32_t i = 0; i < dw; ++i, fx += stepx, d += 2) {
+      uint16_t v = ld16(row + static_cast<size_t>(fx >> 16) * 2);
+      st16(d, Swap ? swap16(v) : v);
+    }
+  }
+}
+
 }  // namespace
 
 void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
@@ -79,4 +135,119 @@ uint32_t qx_dsp_getcrc(const void* buffer, int32_t length) {
   }
   while (n--) crc = (crc >> 8) ^ kCrc.t[0][(crc ^ *p++) & 0xFF];
   return crc;
+}
+
+void qx_dsp_flush8to16(const void* source, void* destination, const uint16_t* table, int32_t count) {
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < count; ++i) st16(d + 2 * static_cast<size_t>(i), table[s[i]]);
+}
+
+void qx_dsp_flushdouble16(const void* source, void* destination, int32_t count) {
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < count; ++i, s += 2, d += 4) {
+    uint16_t v = ld16(s);
+    st16(d, v);
+    st16(d + 2, v);
+  }
+}
+
+void qx_dsp_flush16to8(const void* source, void* destination, const uint8_t* table, int32_t count) {
+  convert<uint8_t, 1, 1>(source, destination, table, count);
+}
+
+void qx_dsp_flushdouble16to8(const void* source, void* destination, const uint8_t* table, int32_t count) {
+  convert<uint8_t, 1, 2>(source, destination, table, count);
+}
+
+void qx_dsp_flush16to15(const void* source, void* destination, const uint32_t* table, int32_t count) {
+  convert<uint32_t, 2, 1>(source, destination, table, count);
+}
+
+void qx_dsp_flushdouble16to15(const void* source, void* destination, const uint32_t* table, int32_t count) {
+  convert<uint32_t, 2, 2>(source, destination, table, count);
+}
+
+void qx_dsp_flush16to24(const void* source, void* destination, const uint32_t* table, int32_t count) {
+  convert<uint32_t, 3, 1>(source, destination, table, count);
+}
+
+void qx_dsp_flushdouble16to24(const void* source, void* destination, const uint32_t* table, int32_t count) {
+  convert<uint32_t, 3, 2>(source, destination, table, count);
+}
+
+void qx_dsp_flush16to32(const void* source, void* destination, const uint32_t* table, int32_t count) {
+  convert<uint32_t, 4, 1>(source, destination, table, count);
+}
+
+void qx_dsp_flushdouble16to32(const void* source, void* destination, const uint32_t* table, int32_t count) {
+  convert<uint32_t, 4, 2>(source, destination, table, count);
+}
+
+void qx_dsp_flushblur16(const void* source, void* destination, int32_t count) {
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < count; ++i, s += 2, d += 2) st16(d, blend(ld16(s), ld16(d)));
+}
+
+void qx_dsp_boxdouble16(const void* source, void* destination, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  const size_t w = static_cast<size_t>(width), w2 = 2 * w, rowbytes = w2 * 2;
+  auto drow = [&](size_t r) { return d + r * rowbytes; };
+  // Even rows: each source pixel, then its blend with the next one.
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    const uint8_t* srow = s + y * w * 2;
+    uint8_t* out = drow(2 * y);
+    for (size_t x = 0; x + 1 < w; ++x) {
+      uint16_t a = ld16(srow + 2 * x), b = ld16(srow + 2 * x + 2);
+      st16(out + 4 * x, a);
+      st16(out + 4 * x + 2, blend(b, a));
+    }
+    uint16_t last = ld16(srow + 2 * (w - 1));
+    st16(out + 4 * (w - 1), last);
+    st16(out + 4 * (w - 1) + 2, last);
+  }
+  // Odd rows: blend of the pixel above and the one below and to the right.
+  for (size_t y = 0; y + 1 < static_cast<size_t>(height); ++y) {
+    const uint8_t *up = drow(2 * y), *down = drow(2 * y + 2);
+    uint8_t* out = drow(2 * y + 1);
+    for (size_t x = 0; x + 1 < w2; ++x) st16(out + 2 * x, blend(ld16(up + 2 * x), ld16(down + 2 * x + 2)));
+    st16(out + 2 * (w2 - 1), blend(ld16(up + 2 * (w2 - 1)), ld16(down + 2 * (w2 - 1))));
+  }
+  std::memcpy(drow(2 * static_cast<size_t>(height) - 1), drow(2 * static_cast<size_t>(height) - 2), rowbytes);
+}
+
+void qx_dsp_boxzoom16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
+                      int32_t destinationwidth, int32_t destinationheight) {
+  zoom<false>(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);
+}
+
+void qx_dsp_invert16(const void* source, void* destination, int32_t length) {
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < length / 2; ++i, s += 2, d += 2) st16(d, swap16(ld16(s)));
+}
+
+void qx_dsp_boxdoubleinvert16(const void* source, void* destination, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  const size_t w = static_cast<size_t>(width), rowbytes = 4 * w;
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y, s += 2 * w) {
+    uint8_t* even = d + 2 * y * rowbytes;
+    for (size_t x = 0; x < w; ++x) {
+      uint16_t v = swap16(ld16(s + 2 * x));
+      st16(even + 4 * x, v);
+      st16(even + 4 * x + 2, v);
+    }
+    std::memcpy(even + rowbytes, even, rowbytes);
+  }
+}
+
+void qx_dsp_boxzoominvert16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
+                            int32_t destinationwidth, int32_t destinationheight) {
+  zoom<true>(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);
 }

@@ -63,3 +63,126 @@ TEST(qx_dsp, move_matches_a_forward_byte_loop) {
     EXPECT_EQ(buf, want) << c.src << " -> " << c.dst << " length " << c.len;
   }
 }
+
+// ---- Pixel rows and blocks, on small hand-worked examples ----
+
+namespace {
+
+// A table whose entry names its index, with a distinct top byte.
+std::vector<uint32_t> indextable() {
+  std::vector<uint32_t> t(65536);
+  for (uint32_t i = 0; i < 65536; ++i) t[i] = 0xAB000000u | (i << 4) | 0x7;
+  return t;
+}
+
+}  // namespace
+
+TEST(qx_dsp, flush_conversions_write_exact_widths) {
+  const uint16_t src[4] = {0x0001, 0x1234, 0xFFFF, 0x8000};
+  auto t32 = indextable();
+  std::vector<uint8_t> t8(65536);
+  for (uint32_t i = 0; i < 65536; ++i) t8[i] = static_cast<uint8_t>(i * 7);
+  struct { const char* name; int32_t bytes; std::vector<uint8_t> want; void (*run)(const uint16_t*, uint8_t*, const uint32_t*, const uint8_t*); } cases[] = {
+      {"16to24", 12, {0x17, 0x00, 0x00, 0x47, 0x23, 0x01, 0xF7, 0xFF, 0x0F, 0x07, 0x00, 0x08},
+       [](const uint16_t* s, uint8_t* d, const uint32_t* t, const uint8_t*) { qx_dsp_flush16to24(s, d, t, 4); }},
+      {"16to32", 16, {0x17, 0, 0, 0xAB, 0x47, 0x23, 0x01, 0xAB, 0xF7, 0xFF, 0x0F, 0xAB, 0x07, 0, 0x08, 0xAB},
+       [](const uint16_t* s, uint8_t* d, const uint32_t* t, const uint8_t*) { qx_dsp_flush16to32(s, d, t, 4); }},
+      {"16to15", 8, {0x17, 0x00, 0x47, 0x23, 0xF7, 0xFF, 0x07, 0x00},
+       [](const uint16_t* s, uint8_t* d, const uint32_t* t, const uint8_t*) { qx_dsp_flush16to15(s, d, t, 4); }},
+      {"16to8", 4, {7, 0x34 * 7 & 0xFF, 0xF9, 0x00},
+       [](const uint16_t* s, uint8_t* d, const uint32_t*, const uint8_t* t) { qx_dsp_flush16to8(s, d, t, 4); }},
+      {"double16to8", 4, {7, 7, 0x34 * 7 & 0xFF, 0x34 * 7 & 0xFF},
+       [](const uint16_t* s, uint8_t* d, const uint32_t*, const uint8_t* t) { qx_dsp_flushdouble16to8(s, d, t, 2); }},
+      {"double16to15", 8, {0x17, 0x00, 0x17, 0x00, 0x47, 0x23, 0x47, 0x23},
+       [](const uint16_t* s, uint8_t* d, const uint32_t* t, const uint8_t*) { qx_dsp_flushdouble16to15(s, d, t, 2); }},
+      {"double16to24", 12, {0x17, 0, 0, 0x17, 0, 0, 0x47, 0x23, 0x01, 0x47, 0x23, 0x01},
+       [](const uint16_t* s, uint8_t* d, const uint32_t* t, const uint8_t*) { qx_dsp_flushdouble16to24(s, d, t, 2); }},
+      {"double16to32", 16, {0x17, 0, 0, 0xAB, 0x17, 0, 0, 0xAB, 0x47, 0x23, 0x01, 0xAB, 0x47, 0x23, 0x01, 0xAB},
+       [](const uint16_t* s, uint8_t* d, const uint32_t* t, const uint8_t*) { qx_dsp_flushdouble16to32(s, d, t, 2); }},
+      {"double16", 8, {0x01, 0x00, 0x01, 0x00, 0x34, 0x12, 0x34, 0x12},
+       [](const uint16_t* s, uint8_t* d, const uint32_t*, const uint8_t*) { qx_dsp_flushdouble16(s, d, 2); }},
+  };
+  for (auto& c : cases) {
+    std::vector<uint8_t> out(40, 0xCC);
+    c.run(src, out.data() + 1, t32.data(), t8.data());  // odd destination: no alignment needed
+    std::vector<uint8_t> got(out.begin() + 1, out.begin() + 1 + c.bytes);
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_EQ(out[0], 0xCC) << c.name;
+    EXPECT_EQ(out[1 + c.bytes], 0xCC) << c.name << " wrote past its end";
+  }
+  const uint8_t bytes[3] = {0, 2, 255};
+  uint16_t t16[256];
+  for (int i = 0; i < 256; ++i) t16[i] = static_cast<uint16_t>(i * 257);
+  uint16_t wide[4] = {1, 1, 1, 1};
+  qx_dsp_flush8to16(bytes, wide, t16, 3);
+  EXPECT_EQ(wide[0], 0);
+  EXPECT_EQ(wide[1], 514);
+  EXPECT_EQ(wide[2], 0xFFFF);
+  EXPECT_EQ(wide[3], 1);
+}
+
+TEST(qx_dsp, blend_keeps_channels_apart) {
+  uint16_t src[3] = {0xFFFF, 0xF800, 0x001F};
+  uint16_t dst[3] = {0x0000, 0xF800, 0x07E0};
+  qx_dsp_flushblur16(src, dst, 3);
+  EXPECT_EQ(dst[0], 0x7BEF);  // half of every channel, no carry between them
+  EXPECT_EQ(dst[1], 0xF000);  // red 31 and 31: the low red bit is dropped first
+  EXPECT_EQ(dst[2], 0x03EF);
+}
+
+TEST(qx_dsp, box_doubling) {
+  const uint16_t one = 0x1234;
+  uint16_t out[4] = {};
+  qx_dsp_boxdouble16(&one, out, 1, 1);
+  for (uint16_t v : out) EXPECT_EQ(v, one);
+  // 2 x 2: in-between pixels blend their neighbours; the last row repeats.
+  const uint16_t s[4] = {0x0000, 0xF81F, 0x07E0, 0xFFFF};
+  uint16_t d[16];
+  qx_dsp_boxdouble16(s, d, 2, 2);
+  auto mean = [](uint16_t a, uint16_t b) { return static_cast<uint16_t>(((a & 0xF7DF) + (b & 0xF7DF)) >> 1); };
+  const uint16_t row0[4] = {s[0], mean(s[1], s[0]), s[1], s[1]};
+  const uint16_t row2[4] = {s[2], mean(s[3], s[2]), s[3], s[3]};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(d[x], row0[x]);
+    EXPECT_EQ(d[8 + x], row2[x]);
+    EXPECT_EQ(d[12 + x], row2[x]);
+    EXPECT_EQ(d[4 + x], mean(row0[x], row2[x < 3 ? x + 1 : 3])) << x;
+  }
+  const uint16_t si[2] = {0x1234, 0xABCD};
+  uint16_t di[8];
+  qx_dsp_boxdoubleinvert16(si, di, 2, 1);
+  const uint16_t want[8] = {0x3412, 0x3412, 0xCDAB, 0xCDAB, 0x3412, 0x3412, 0xCDAB, 0xCDAB};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(di[i], want[i]);
+}
+
+TEST(qx_dsp, box_zoom) {
+  uint16_t s[12];
+  for (int i = 0; i < 12; ++i) s[i] = static_cast<uint16_t>(0x100 + i);  // 4 x 3
+  uint16_t same[12];
+  qx_dsp_boxzoom16(s, 4, 3, same, 4, 3);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(same[i], s[i]);
+  uint16_t half[6];
+  qx_dsp_boxzoom16(s, 4, 3, half, 2, 3);
+  const uint16_t wanthalf[6] = {0x100, 0x102, 0x104, 0x106, 0x108, 0x10A};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(half[i], wanthalf[i]);
+  uint16_t big[8 * 6];
+  qx_dsp_boxzoominvert16(s, 4, 3, big, 8, 6);
+  EXPECT_EQ(big[0], 0x0001);
+  EXPECT_EQ(big[1], 0x0001);
+  EXPECT_EQ(big[8 * 5 + 7], 0x0B01);
+  // An empty destination or source draws nothing (and divides by nothing).
+  uint16_t untouched[4] = {7, 7, 7, 7};
+  qx_dsp_boxzoom16(s, 4, 3, untouched, 0, 2);
+  qx_dsp_boxzoom16(s, 4, 3, untouched, 2, 0);
+  qx_dsp_boxzoominvert16(s, 0, 3, untouched, 2, 2);
+  qx_dsp_boxdouble16(s, untouched, 0, 1);
+  for (uint16_t v : untouched) EXPECT_EQ(v, 7);
+}
+
+TEST(qx_dsp, invert_swaps_whole_words_only) {
+  const uint8_t s[5] = {1, 2, 3, 4, 5};
+  uint8_t d[5] = {9, 9, 9, 9, 9};
+  qx_dsp_invert16(s, d, 5);
+  const uint8_t want[5] = {2, 1, 4, 3, 9};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(d[i], want[i]);
+}
