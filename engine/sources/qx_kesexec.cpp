@@ -150,8 +150,14 @@ uint32_t qx_kesexec_floattohalf(float v) {
 
 // ---- Shared executor services ----
 
+// Messages about the running instruction carry its class's name and line.
+static void printhere(const char* message) {
+  const qx_tkesposition& p = qx_kes_position;
+  qx_kes_printerror(message, p.klass ? p.klass->name : nullptr, p.klass && p.instruction ? p.instruction->line : 0);
+}
+
 int32_t qx_kesexec_fault(const char* message, int32_t stop) {
-  qx_kes_printerror(message, qx_kes_position.klass ? qx_kes_position.klass->name : nullptr, qx_kes_position.instruction ? qx_kes_position.instruction->line : 0);
+  printhere(message);
   qx_kes_machine.debugstate = 1;
   return stop ? -1 : 0;
 }
@@ -159,7 +165,7 @@ int32_t qx_kesexec_fault(const char* message, int32_t stop) {
 void qx_kesexec_reservecall(const char* warning) {
   int32_t capacity = qx_kes_machine.callcapacity;
   if (qx_kes_machine.calltop < capacity) return;
-  if (qx_sys_getdebugmode()) qx_kes_printerror(warning, qx_kes_position.klass->name, qx_kes_position.instruction->line);
+  if (qx_sys_getdebugmode()) printhere(warning);
   int32_t grow = capacity / 4;
   qx_kes_reservecallstack(capacity + (grow > 0 ? grow : 1));
 }
