@@ -17,6 +17,7 @@
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_test_kesasm.h"
+#include "qx_winbox.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -25,6 +26,24 @@ uint32_t I(int64_t v) { return static_cast<uint32_t>(v); }
 uint32_t F(float f) { return qx_fbits(f); }
 
 enum Runner { kExecute, kSwitch, kThreaded };
+
+// Empties the console ring, so that console() shows only what follows.
+void clearconsole() {
+  qx_winbox_consoluninstall();
+  qx_winbox_consolinstall();
+}
+
+// The console lines printed since clearconsole, one per line.
+std::string console() {
+  std::string all;
+  char line[QX_WINBOX_CONSOLNBCHAR + 1];
+  int32_t colour;
+  for (int32_t i = 0; i < qx_winbox_getconsolnbline(); ++i) {
+    qx_winbox_getconsolline(i, line, &colour);
+    if (line[0]) all += std::string(line) + "\n";
+  }
+  return all;
+}
 
 // Runs from index 0 the way an outermost execute does, with the chosen
 // dispatch; kExecute goes through the execute loop itself.
@@ -56,9 +75,11 @@ class qx_kesexec : public ::testing::Test {
   void SetUp() override {
     qx_kes_install();
     qx_sys_setdebugmode(0);
+    qx_winbox_consolinstall();
   }
   void TearDown() override {
     qx_kes_freeall();
+    qx_winbox_consoluninstall();
     qx_sys_setdebugmode(0);
   }
   qx_tkesclass* assemble(const char* source, const char* name = "t") {
@@ -282,9 +303,9 @@ TEST_F(qx_kesexec, bad_jump_targets_stop_the_run_with_a_message) {
     int32_t calls = qx_kes_machine.calltop;
     for (Runner r : {kExecute, kThreaded}) {
       qx_kes_machine.debugstate = 0;
-      testing::internal::CaptureStderr();
+      clearconsole();
       run(r, c);
-      std::string out = testing::internal::GetCapturedStderr();
+      std::string out = console();
       EXPECT_NE(out.find(f.message), std::string::npos) << f.source << "\n" << out;
       EXPECT_EQ(qx_kes_machine.debugstate, 1) << f.source;
       EXPECT_EQ(qx_kes_machine.datatop, f.cellsleft) << f.source;
@@ -296,9 +317,9 @@ TEST_F(qx_kesexec, bad_jump_targets_stop_the_run_with_a_message) {
 }
 
 TEST_F(qx_kesexec, instructions_without_executor_report_internal_error) {
-  testing::internal::CaptureStderr();
+  clearconsole();
   qx_tkesclass* c = assemble("dim r,int\nmov r,1\nrem\nmov r,2\nend 0");
-  std::string linked = testing::internal::GetCapturedStderr();
+  std::string linked = console();
   ASSERT_NE(c, nullptr);
   EXPECT_NE(linked.find("Internal error"), std::string::npos);
   // An opcode no instruction has, and an operand count the instruction
@@ -307,15 +328,14 @@ TEST_F(qx_kesexec, instructions_without_executor_report_internal_error) {
   ASSERT_NE(d, nullptr);
   d->instruction[2].opcode = 200;
   d->instruction[3].nboperand = 1;
-  testing::internal::CaptureStderr();
+  clearconsole();
   qx_kes_compilesetreference(d);
-  testing::internal::GetCapturedStderr();
   for (qx_tkesclass* k : {c, d}) {
     for (Runner r : {kExecute, kSwitch, kThreaded}) {
       qx_kes_machine.debugstate = 0;
-      testing::internal::CaptureStderr();
+      clearconsole();
       run(r, k);
-      std::string out = testing::internal::GetCapturedStderr();
+      std::string out = console();
       EXPECT_NE(out.find("Internal error"), std::string::npos) << out;
       EXPECT_EQ(var(k, "r"), 1u);
       EXPECT_EQ(qx_kes_machine.debugstate, 1);
@@ -344,9 +364,9 @@ TEST_F(qx_kesexec, stack_faults_stop_the_run) {
     ASSERT_NE(c, nullptr);
     for (Runner r : {kExecute, kSwitch}) {
       qx_kes_machine.debugstate = 0;
-      testing::internal::CaptureStderr();
+      clearconsole();
       run(r, c);
-      std::string out = testing::internal::GetCapturedStderr();
+      std::string out = console();
       EXPECT_NE(out.find(f.message), std::string::npos) << f.source << "\n" << out;
       EXPECT_NE(out.find("Line:"), std::string::npos);
       EXPECT_EQ(qx_kes_machine.debugstate, 1);
@@ -367,9 +387,8 @@ TEST_F(qx_kesexec, register_fault_in_debug_mode_waits_on_the_instruction) {
   qx_kes_position.index = 1;
   qx_kes_position.instruction = c->instruction + 1;
   int32_t top = qx_kes_machine.datatop;
-  testing::internal::CaptureStderr();
+  clearconsole();
   EXPECT_EQ(qx_kes_execpushreg(), 0);
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(qx_kes_position.index, 1);
   EXPECT_EQ(qx_kes_position.instruction, c->instruction + 1);
   EXPECT_EQ(qx_kes_machine.debugstate, 1);
@@ -553,9 +572,9 @@ TEST_F(qx_kesexec, growth_warnings_only_in_debug_mode) {
     qx_sys_setdebugmode(debug);
     m.datacapacity = m.datatop = 4;
     qx_kes_position = {c, 0, c->instruction, nullptr};
-    testing::internal::CaptureStderr();
+    clearconsole();
     qx_kes_execpush();
-    std::string out = testing::internal::GetCapturedStderr();
+    std::string out = console();
     EXPECT_EQ(out.find("Warning: 'push' stackdata overflow") != std::string::npos, debug == 1) << out;
     EXPECT_EQ(m.datacapacity, 5);
     m.datatop = 0;
