@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_field.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
-#include "qx_sys.h"
 #include "qx_winbox.h"
 
 // ---- qx_winbox console views.
@@ -38,16 +38,10 @@ int32_t qx_driver_printconsol(const char* text) {
 int32_t qx_driver_dspfill(void*, int32_t, int32_t) { return 0; }
 int32_t qx_driver_dspmove(const void*, void*, int32_t) { return 0; }
 
-// ---- qx_sys (system services): the debug mode alone, held here with the
-// zero it has before qx_sys_install.
-static int32_t pending_debugmode = 0;
-int32_t qx_sys_getdebugmode() { return pending_debugmode; }
-void qx_sys_setdebugmode(int32_t mode) { pending_debugmode = mode; }
-// The log switch alone, off until something switches it on.
-static int32_t pending_logenabled = 0;
-void qx_sys_enablelog() { pending_logenabled = 1; }
-void qx_sys_disablelog() { pending_logenabled = 0; }
-int32_t qx_sys_islogenabled() { return pending_logenabled; }
+// ---- qx_field (property sheets): no sheet can exist before the module, so
+// the settings keys read as missing.
+void qx_field_setnamedkeyvalue(qx_tfield*, const char*, const char*) {}
+int32_t qx_field_getnamedkeyint(qx_tfield*, const char*, int32_t) { return 0; }
 
 // ---- qx_driver maths: the bit-pattern square root, without a plug-in hook.
 float qx_driver_fastsqrt(float x) { return qx_bitsf((qx_fbits(x) >> 1) + 0x1FC00000u); }
@@ -291,33 +285,6 @@ int32_t qx_driver_getcurrentvolume(char* name) {
   return 1;
 }
 int32_t qx_driver_setcurrentvolume(const char*) { return -1; }
-
-// ---- qx_sys half-precision conversions, exactly as the module will do them.
-#include "qx_sys.h"
-#include "qx_types.h"
-
-int32_t qx_sys_float32tofloat16(float value) {
-  uint32_t f = qx_fbits(value);
-  uint32_t s = (f >> 16) & 0x8000u, m = f & 0x7FFFFFu;
-  int32_t e = static_cast<int32_t>((f >> 23) & 255u) - 112;
-  if (e <= 0) return e < -10 ? 0 : static_cast<int32_t>(s | (((m | 0x800000u) >> (1 - e)) >> 13));
-  if (e == 143) return static_cast<int32_t>(m == 0 ? (s | 0x7C00u) : (m >> 13) ? (s | 0x7C00u | (m >> 13)) : (s | 0x7C01u));
-  if (e > 30) return static_cast<int32_t>(s | 0x7C00u);
-  return static_cast<int32_t>(s | (static_cast<uint32_t>(e) << 10) | (m >> 13));
-}
-float qx_sys_float16tofloat32(int32_t half) {
-  uint32_t h = static_cast<uint32_t>(half) & 0xFFFFu;
-  uint32_t s = (h >> 15) << 31, e = (h >> 10) & 31u, m = h & 0x3FFu;
-  if (e == 0) {
-    if (m == 0) return qx_bitsf(s);
-    uint32_t k = 0;
-    while (!(m & 0x400u)) { m <<= 1; ++k; }
-    m &= 0x3FFu;
-    return qx_bitsf(s | ((113u - k) << 23) | (m << 13));
-  }
-  if (e == 31) return qx_bitsf(s | 0x7F800000u | (m << 13));
-  return qx_bitsf(s | ((e + 112u) << 23) | (m << 13));
-}
 
 // ---- qx_filevirtual: no container is mounted until the module exists.
 #include "qx_filevirtual.h"

@@ -1,0 +1,141 @@
+#include "qx_kescompiler.h"
+
+namespace {
+
+// A line is a text of at most 511 characters: position 511 and beyond read
+// as its end, whatever the buffer holds there.
+struct linereader {
+  const char* line;
+  uint8_t at(int32_t i) const { return i < 511 ? static_cast<uint8_t>(line[i]) : 0; }
+  // "#", ";", "//" or "/*" at i: the rest of the line is a comment.
+  bool comment(int32_t i) const {
+    uint8_t c = at(i);
+    return c == '#' || c == ';' || (c == '/' && (at(i + 1) == '/' || at(i + 1) == '*'));
+  }
+};
+
+bool isquote(uint8_t c) { return c == '"' || c == '\''; }
+
+}  // namespace
+
+// The scan runs over fields 0 to n - 1 (skipping them) and then copies field
+// n. Skipping and copying differ on purpose: a skipped field ends right after
+// its closing quote, a copied one goes on to the next separator, so
+// x abc"def"ghi,5 copies field 1 as abcdefghi but finds ghi as field 2.
+int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  if (!line || n < 0) return -1;
+  const linereader r{line};
+  if (!r.at(0)) return -1;
+
+  int32_t pos = 0;
+  bool callform = false;  // field 0 ended on "(": name(a, b)
+  for (int32_t field = 0;; ++field) {
+    // Leading scan: separators, and an opening quote, before the field.
+    int32_t separator = QX_KES_FIELDNOSEPARATOR;
+    uint8_t quote = 0;
+    bool leadingcomma = false;
+    for (;;) {
+      uint8_t c = r.at(pos);
+      if (c == ' ' || (c == '(' && field == 1)) {
+        if (separator == QX_KES_FIELDNOSEPARATOR) separator = QX_KES_FIELDBLANK;
+        ++pos;
+      } else if (c == ',') {
+        separator = QX_KES_FIELDCOMMA;
+        leadingcomma = true;
+        ++pos;
+      } else if (isquote(c)) {
+        quote = c;
+        ++pos;
+        break;
+      } else if (!c || r.comment(pos)) {
+        return -1;
+      } else {
+        break;
+      }
+    }
+    // A comma before the keyword leaves the line without any field.
+    if (field == 0 && leadingcomma) return -1;
+
+    if (field < n) {
+      for (;;) {
+        uint8_t c = r.at(pos);
+        if (!c) return -1;
+        if (quote) {
+          if (c == quote && r.at(pos + 1) == quote) {
+            pos += 2;
+          } else if (c == quote) {
+            ++pos;
+            break;  // the closing quote ends a skipped field at once
+          } else {
+            ++pos;
+          }
+          continue;
+        }
+        if (isquote(c)) {
+          quote = c;
+          ++pos;
+          continue;
+        }
+        if (r.comment(pos)) return -1;
+        if (c == ',') break;
+        if (field == 0 && (c == ' ' || c == '(')) {
+          callform = c == '(';
+          break;
+        }
+        ++pos;
+      }
+      continue;
+    }
+
+    int32_t code = separator | (quote ? QX_KES_FIELDQUOTED : 0);
+    int32_t length = 0;
+    for (;;) {
+      uint8_t c = r.at(pos);
+      if (!c) break;
+      if (quote) {
+        if (c == quote && r.at(pos + 1) == quote) {
+          out[length++] = static_cast<char>(c);
+          pos += 2;
+        } else {
+          if (c == quote)
+            quote = 0;
+          else
+            out[length++] = static_cast<char>(c);
+          ++pos;
+        }
+        continue;
+      }
+      if (isquote(c)) {
+        quote = c;
+        code |= QX_KES_FIELDQUOTED;
+        ++pos;
+        continue;
+      }
+      if (c == ',' || r.comment(pos) || (field == 0 && (c == '(' || c == ' '))) {
+        out[length] = 0;
+        if (field == 0 && c == ' ' && length == 0) return -1;
+        return code;
+      }
+      if (c != ' ') out[length++] = static_cast<char>(c);  // fields 1 and later drop blanks
+      ++pos;
+    }
+
+    // The line ended inside the field.
+    out[length] = 0;
+    if (quote) return -1;
+    if (callform && n >= 1) {
+      if (length == 0 || out[length - 1] != ')') {
+        out[0] = 0;
+        return -1;
+      }
+      out[--length] = 0;
+      if (length == 0) {
+        bool quoted = (code & QX_KES_FIELDQUOTED) != 0;
+        return quoted && (separator == QX_KES_FIELDBLANK || separator == QX_KES_FIELDCOMMA) ? code : -1;
+      }
+    }
+    return code;
+  }
+}

@@ -1,0 +1,110 @@
+#include "qx_kescompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct fieldcase {
+  const char* line;
+  int32_t n;
+  const char* out;
+  int32_t result;
+};
+
+// Cases are also handed to the fuzz target as seeds.
+const fieldcase kCases[] = {
+    // Keyword and arguments, blanks and commas.
+    {"mov $d0,1", 0, "mov", 0},
+    {"mov $d0,1", 1, "$d0", 32},
+    {"mov $d0,1", 2, "1", 44},
+    {"mov $d0,1", 3, "", -1},
+    {"x a,,b", 1, "a", 32},
+    {"x a,,b", 2, "b", 44},
+    {"x a, ,b", 2, "b", 44},
+    {"a b c,d", 1, "bc", 32},
+    {"a b c,d", 2, "d", 44},
+    {"  lead", 0, "lead", 32},
+    {"", 0, "", -1},
+    {"f ", 1, "", -1},
+    {",a", 0, "", -1},
+    {",a", 1, "", -1},
+    {"a,b", 0, "a", 0},
+    {"a,b", 1, "b", 44},
+    {"word", -1, "", -1},
+    // Quotes: commas and blanks protected, doubled quotes, the quote bit.
+    {"print \"a,b\",5", 1, "a,b", 160},
+    {"print \"a,b\",5", 2, "5", 44},
+    {"print \"a,b\",5", 3, "", -1},
+    {"print \"say \"\"hi\"\"\"", 1, "say \"hi\"", 160},
+    {"print 'it''s, ok'", 1, "it's, ok", 160},
+    {"print \"it's\"", 1, "it's", 160},
+    {"x abc\"def\"ghi,5", 1, "abcdefghi", 160},
+    {"x abc\"def\"ghi,5", 2, "ghi", 0},
+    {"x \"\"", 1, "", 160},
+    {"x \"open, text", 1, "open, text", -1},
+    {"\"\" x", 0, "", -1},
+    {"x \"a;b\" ; c", 1, "a;b", 160},
+    // Comments end the line outside quotes.
+    {"dim x ; comment", 1, "x", 32},
+    {"dim x ; comment", 2, "", -1},
+    {"dim x # comment", 1, "x", 32},
+    {"dim x // c", 1, "x", 32},
+    {"dim x /* c */", 1, "x", 32},
+    {"dim x/y", 1, "x/y", 32},
+    {"; only", 0, "", -1},
+    {"a#b", 0, "a", 0},
+    // Call form.
+    {"name(a, b)", 0, "name", 0},
+    {"name(a, b)", 1, "a", 32},
+    {"name(a, b)", 2, "b", 44},
+    {"name(a, b)", 3, "", -1},
+    {"name(a, b", 2, "", -1},
+    {"name(a)", 1, "a", 32},
+    {"f()", 1, "", -1},
+    {"f(\"\")", 1, "", 160},
+    {"f(\"x)\")", 1, "x)", 160},
+    {"f(a,g(b))", 2, "g(b)", 44},
+    {"f(a) ; note", 1, "a)", 32},  // the parenthesis is removed only at the line's end
+    {"f (a)", 1, "a)", 32},        // the "(" is skipped, but the keyword ended on a blank: no call form
+};
+
+}  // namespace
+
+TEST(qx_kescompiler, getfield_cases) {
+  for (const fieldcase& c : kCases) {
+    char out[512];
+    std::memset(out, 'j', sizeof out);
+    EXPECT_EQ(qx_kes_getfield(out, c.line, c.n), c.result) << '[' << c.line << "] field " << c.n;
+    EXPECT_STREQ(out, c.out) << '[' << c.line << "] field " << c.n;
+  }
+  char out[512] = "junk";
+  EXPECT_EQ(qx_kes_getfield(out, nullptr, 0), -1);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(qx_kes_getfield(nullptr, "a", 0), -1);
+
+  std::filesystem::path seeds = std::filesystem::path(QX_TEST_BINARY_DIR) / ".." / "fuzz-seeds" / "fuzz_kes_getfield";
+  std::error_code ec;
+  std::filesystem::create_directories(seeds, ec);
+  int i = 0;
+  for (const fieldcase& c : kCases) std::ofstream(seeds / ("case" + std::to_string(i++)), std::ios::binary) << c.line;
+}
+
+TEST(qx_kescompiler, getfield_stays_inside_511_characters) {
+  // A buffer with no terminator at all: the line ends at 511 characters.
+  char line[600];
+  std::memset(line, 'a', sizeof line);
+  line[0] = 'k';
+  line[1] = ' ';
+  char out[512];
+  EXPECT_EQ(qx_kes_getfield(out, line, 1), 32);
+  EXPECT_EQ(std::strlen(out), 509u);
+  // Long quoted fields are copied whole.
+  std::string quoted = "x \"" + std::string(505, 'q') + "\"";
+  EXPECT_EQ(qx_kes_getfield(out, quoted.c_str(), 1), 160);
+  EXPECT_EQ(std::string(out), std::string(505, 'q'));
+}

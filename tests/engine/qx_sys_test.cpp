@@ -1,0 +1,299 @@
+#include "qx_sys.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "qx_driver.h"
+#include "qx_dsp.h"
+#include "qx_test_python.h"
+#include "qx_types.h"
+
+TEST(qx_sys, random_sequence_starts_at_the_fixed_value) {
+  // Index state 0 is the state at program start.
+  qx_sys_initrandom(0);
+  uint32_t first = qx_sys_getrandom();
+  EXPECT_EQ(first, 0x07DE9C9Au);
+  uint32_t second = qx_sys_getrandom();
+  // A seed counts only modulo 256.
+  qx_sys_initrandom(256);
+  EXPECT_EQ(qx_sys_getrandom(), first);
+  EXPECT_EQ(qx_sys_getrandom(), second);
+  qx_sys_initrandom(-256);
+  EXPECT_EQ(qx_sys_getrandom(), first);
+  // Different seeds give different sequences; every byte value appears.
+  qx_sys_initrandom(1);
+  EXPECT_NE(qx_sys_getrandom(), first);
+  std::set<uint32_t> low;
+  for (int i = 0; i < 4096; ++i) low.insert(qx_sys_getrandom() & 0xFF);
+  EXPECT_EQ(low.size(), 256u);
+}
+
+TEST(qx_sys, segment_random_stays_in_range_for_every_span) {
+  EXPECT_EQ(qx_sys_getsegmentrandom(5, 5), 5);
+  std::set<int32_t> seen;
+  for (int i = 0; i < 2000; ++i) {
+    int32_t v = qx_sys_getsegmentrandom(10, 1);
+    ASSERT_GE(v, 1);
+    ASSERT_LE(v, 10);
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 10u);
+  struct span {
+    int32_t a, b;
+  };
+  // Spans of 2^31 and more: the widest one used to wrap to a zero divisor.
+  const span wide[] = {{INT32_MIN, INT32_MAX}, {0, INT32_MAX}, {-1, INT32_MAX}, {INT32_MIN, 0}, {INT32_MAX, INT32_MIN}};
+  for (const span& s : wide) {
+    int32_t lo = s.a < s.b ? s.a : s.b, hi = s.a < s.b ? s.b : s.a;
+    for (int i = 0; i < 200; ++i) {
+      qx_sys_initrandom(i);
+      uint32_t r = qx_sys_getrandom() & 0x7FFFFFFFu;
+      qx_sys_initrandom(i);
+      int32_t v = qx_sys_getsegmentrandom(s.a, s.b);
+      EXPECT_GE(v, lo);
+      EXPECT_LE(v, hi);
+      int64_t want = lo + static_cast<int64_t>(r) % (static_cast<int64_t>(hi) - lo + 1);
+      EXPECT_EQ(v, want);
+    }
+  }
+}
+
+// Every half-precision value against Python's own half-precision codec.
+TEST(qx_sys, half_floats_against_python) {
+  const char* script = R"PY(
+import struct, math
+for h in range(65536):
+    f = struct.unpack('<e', struct.pack('<H', h))[0]
+    if math.isnan(f): print('nan')
+    else: print(struct.unpack('<I', struct.pack('<f', f))[0])
+)PY";
+  bool ok = false;
+  std::string out = qx_test_python(script, "", &ok);
+  ASSERT_TRUE(ok) << out;
+  std::istringstream lines(out);
+  std::string line;
+  for (int32_t h = 0; h < 65536; ++h) {
+    ASSERT_TRUE(std::getline(lines, line));
+    float f = qx_sys_float16tofloat32(h);
+    if (line == "nan") {
+      EXPECT_TRUE(std::isnan(f)) << h;
+      EXPECT_TRUE(std::isnan(qx_sys_float16tofloat32(qx_sys_float32tofloat16(f)))) << h;
+      continue;
+    }
+    EXPECT_EQ(qx_fbits(f), static_cast<uint32_t>(std::stoul(line))) << h;
+    // Every representable value comes back to the same bits, except -0,
+    // which is an underflow and drops its sign.
+    EXPECT_EQ(qx_sys_float32tofloat16(f), h == 0x8000 ? 0 : h) << h;
+  }
+}
+
+TEST(qx_sys, half_float_edges) {
+  struct row {
+    float in;
+    int32_t half;
+  };
+  const row rows[] = {
+      {1.0f, 0x3C00},
+      {-2.0f, 0xC000},
+      {65536.0f, 0x7C00},
+      {1e6f, 0x7C00},
+      {-1e6f, 0xFC00},
+      {-1e-10f, 0},  // underflow drops the sign
+      {std::ldexp(1.0f, -25), 0},
+      {std::ldexp(1.0f, -24), 0x0001},
+      {1.0f + std::ldexp(1.0f, -11), 0x3C00},      // cut, not rounded
+      {1.0f + 3 * std::ldexp(1.0f, -12), 0x3C00},  // cut, not rounded
+      {65519.0f, 0x7BFF},
+      {INFINITY, 0x7C00},
+      {-INFINITY, 0xFC00},
+  };
+  for (const row& r : rows) EXPECT_EQ(qx_sys_float32tofloat16(r.in), r.half) << r.in;
+  EXPECT_EQ(qx_sys_float16tofloat32(0x0001), std::ldexp(1.0f, -24));
+  // A NaN whose payload lies below half precision stays a NaN.
+  EXPECT_EQ(qx_sys_float32tofloat16(qx_bitsf(0x7F800001u)), 0x7C01);
+  EXPECT_EQ(qx_sys_float32tofloat16(qx_bitsf(0xFFC00000u)), 0xFE00);
+  // Only the low 16 bits of the argument are read.
+  EXPECT_EQ(qx_sys_float16tofloat32(0x13C00), 1.0f);
+}
+
+TEST(qx_sys, typed_memory_access) {
+  uint8_t b[16];
+  std::memset(b, 0xFF, sizeof b);
+  qx_sys_setint64(b, 0, 0);  // the low word only
+  EXPECT_EQ(qx_sys_getint32(b, 0), 0);
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(b[i], 0xFF);
+  EXPECT_EQ(qx_sys_getint64(b, 4), -1);
+  EXPECT_EQ(qx_sys_getuint64(b, 4), 0xFFFFFFFFu);
+
+  std::memset(b, 0, sizeof b);
+  qx_sys_setint8(b, 1, 0x1FE);
+  EXPECT_EQ(qx_sys_getint8(b, 1), -2);
+  EXPECT_EQ(qx_sys_getuint8(b, 1), 0xFE);
+  qx_sys_setint16(b, 3, 0x18001);  // unaligned, low 16 bits
+  EXPECT_EQ(b[3], 0x01);
+  EXPECT_EQ(b[4], 0x80);
+  EXPECT_EQ(qx_sys_getint16(b, 3), -32767);
+  EXPECT_EQ(qx_sys_getuint16(b, 3), 0x8001);
+  qx_sys_setint32(b, 5, -5);
+  EXPECT_EQ(qx_sys_getint32(b, 5), -5);
+  EXPECT_EQ(qx_sys_getuint32(b, 5), 0xFFFFFFFBu);
+  qx_sys_setint(b, 9, 0x01020304);
+  EXPECT_EQ(b[9], 4);
+  EXPECT_EQ(b[12], 1);
+  EXPECT_EQ(qx_sys_getint(b, 9), 0x01020304);
+
+  qx_sys_setfloat32(b, 2, 1.25f);
+  EXPECT_EQ(qx_sys_getfloat32(b, 2), 1.25f);
+  qx_sys_setfloat(b, 6, -3.5f);
+  EXPECT_EQ(qx_sys_getfloat(b, 6), -3.5f);
+  qx_sys_setfloat64(b, 1, 0.1f);
+  double d;
+  std::memcpy(&d, b + 1, 8);
+  EXPECT_EQ(d, static_cast<double>(0.1f));
+  EXPECT_EQ(qx_sys_getfloat64(b, 1), 0.1f);
+  EXPECT_EQ(qx_sys_setfloat16(b, 0, -2.0f), 0xC000);
+  EXPECT_EQ(qx_sys_getuint16(b, 0), 0xC000);
+  EXPECT_EQ(qx_sys_getfloat16(b, 0), -2.0f);
+
+  // Pointers are stored as 4-byte script addresses.
+  void* block = qx_driver_memalloc(16);
+  ASSERT_NE(block, nullptr);
+  qx_sys_setvoid(block, 4, block);
+  EXPECT_EQ(qx_sys_getuint32(block, 4), qx_to32(block));
+  EXPECT_EQ(qx_sys_getvoid(block, 4), block);
+  qx_sys_setvoid(block, 8, nullptr);
+  EXPECT_EQ(qx_sys_getvoid(block, 8), nullptr);
+  qx_driver_memdealloc(block);
+  EXPECT_EQ(qx_sys_getaddress(b, 5), static_cast<void*>(b + 5));
+
+  // A null address reads 0 and writes nothing.
+  EXPECT_EQ(qx_sys_getint8(nullptr, 3), 0);
+  EXPECT_EQ(qx_sys_getuint32(nullptr, 3), 0u);
+  EXPECT_EQ(qx_sys_getfloat64(nullptr, 0), 0.0f);
+  EXPECT_EQ(qx_sys_getfloat16(nullptr, 0), 0.0f);
+  EXPECT_EQ(qx_sys_getvoid(nullptr, 0), nullptr);
+  qx_sys_setint32(nullptr, 0, 1);
+  qx_sys_setfloat64(nullptr, 0, 1.0f);
+  qx_sys_setvoid(nullptr, 0, nullptr);
+  EXPECT_EQ(qx_sys_setfloat16(nullptr, 0, 1.0f), 0x3C00);
+}
+
+TEST(qx_sys, byte_order_and_crc_step) {
+  struct row {
+    std::string in, out;
+  };
+  const row rows[] = {{"\x01\x02\x03", "\x03\x02\x01"}, {"abcd", "dcba"}, {"x", "x"}, {"", ""}};
+  for (const row& r : rows) {
+    std::string b = r.in;
+    qx_sys_forceinvertdata(b.data(), static_cast<int32_t>(b.size()));
+    EXPECT_EQ(b, r.out);
+    std::string same = r.in;
+    qx_sys_invertdata(same.data(), static_cast<int32_t>(same.size()));
+    EXPECT_EQ(same, r.in);
+  }
+  qx_sys_forceinvertdata(nullptr, 4);
+
+  const char data[] = "The quick brown fox \xE9\xFF";
+  uint32_t crc = 0;
+  for (size_t i = 0; i + 1 < sizeof data; ++i) crc = qx_sys_getcrc(crc, static_cast<int8_t>(data[i]));
+  EXPECT_EQ(crc, qx_dsp_getcrc(data, sizeof data - 1));
+}
+
+TEST(qx_sys, temporary_names_share_one_counter) {
+  char a[512], b[512], c[512];
+  qx_sys_getfiletmp(a);
+  int32_t after = qx_sys_getnametmp(b);
+  qx_sys_getfiletmp(c);
+  int32_t k = std::atoi(a + 1);
+  EXPECT_EQ(std::string(a), "f" + std::to_string(k) + ".tmp");
+  EXPECT_EQ(std::string(b), "n" + std::to_string(k + 1));
+  EXPECT_EQ(after, k + 2);
+  EXPECT_EQ(std::string(c), "f" + std::to_string(k + 2) + ".tmp");
+  qx_sys_getfiletmp(nullptr);  // nothing written, the counter still moves
+  EXPECT_EQ(qx_sys_getnametmp(nullptr), k + 5);
+}
+
+TEST(qx_sys, install_keeps_the_command_line_only) {
+  qx_sys_setcommandline(std::string(600, 'c').c_str());
+  EXPECT_EQ(std::string(qx_sys_getcommandline()), std::string(511, 'c'));
+  qx_sys_setcommandline("zerlan.exe -window");
+  qx_sys_setdebugmode(2);
+  qx_sys_forcetimer(16.7f);
+  qx_sys_enablelog();
+  int marker = 0;
+  qx_sys_setfield(reinterpret_cast<qx_tfield*>(&marker));
+  qx_sys_setworkerpool(reinterpret_cast<qx_txarray*>(&marker));
+  EXPECT_EQ(qx_sys_getforcedtimer(), 16);
+  EXPECT_EQ(qx_sys_getforcedftimer(), 16.7f);
+  qx_sys_install();
+  EXPECT_STREQ(qx_sys_getcommandline(), "zerlan.exe -window");
+  EXPECT_EQ(qx_sys_getdebugmode(), 1);
+  EXPECT_EQ(qx_sys_getforcedtimer(), 0);
+  EXPECT_EQ(qx_sys_getforcedftimer(), 0.0f);
+  EXPECT_EQ(qx_sys_islogenabled(), 0);
+  EXPECT_EQ(qx_sys_getfield(), nullptr);
+  EXPECT_EQ(qx_sys_getworkerpool(), nullptr);
+  qx_sys_forcetimer(-2.9f);
+  EXPECT_EQ(qx_sys_getforcedtimer(), -2);
+  qx_sys_forcetimer(0.0f);
+  EXPECT_EQ(qx_sys_getforcedtimer(), 0);
+  qx_sys_setcommandline(nullptr);
+  EXPECT_STREQ(qx_sys_getcommandline(), "");
+}
+
+TEST(qx_sys, settings_without_a_sheet) {
+  qx_sys_install();
+  EXPECT_EQ(qx_sys_getpack(), 0);
+  qx_sys_setpack(3);
+  EXPECT_EQ(qx_sys_getpack(), 0);
+  qx_sys_enablelog();
+  EXPECT_EQ(qx_sys_islogenabled(), 1);
+  qx_sys_disablelog();
+  EXPECT_EQ(qx_sys_islogenabled(), 0);
+}
+
+TEST(qx_sys, clearlog_deletes_the_log_of_the_current_directory) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(testing::TempDir()) / ("qx_sys_clearlog_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream("console.log") << "old line\n";
+  std::ofstream("other.log") << "kept\n";
+  qx_sys_clearlog();
+  EXPECT_FALSE(fs::exists(dir / "console.log"));
+  EXPECT_TRUE(fs::exists(dir / "other.log"));
+  qx_sys_clearlog();  // no file: nothing happens
+  fs::current_path(previous);
+  fs::remove_all(dir);
+}
+
+TEST(qx_sys, progress_reaches_the_callback) {
+  static std::string seen;
+  qx_sys_install();
+  EXPECT_EQ(qx_sys_launchprogressbar("Loading base..."), 0);
+  qx_sys_setprogressbar(nullptr, 0, [](const char* text) -> int32_t {
+    seen = text;
+    return 7;
+  });
+  EXPECT_EQ(qx_sys_launchprogressbar("Loading base models..."), 7);
+  EXPECT_EQ(seen, "Loading base models...");
+}
+
+TEST(qx_sys, absolute_values) {
+  EXPECT_EQ(qx_sys_iabsolute(-5), 5);
+  EXPECT_EQ(qx_sys_iabsolute(5), 5);
+  EXPECT_EQ(qx_sys_iabsolute(INT32_MIN), INT32_MIN);
+  EXPECT_EQ(qx_sys_fabsolute(-2.5f), 2.5f);
+  EXPECT_EQ(qx_sys_fabsolute(3.0f), 3.0f);
+}
