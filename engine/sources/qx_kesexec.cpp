@@ -33,7 +33,7 @@ static int32_t elementread(qx_addr32 base, int32_t offset, int32_t e, int32_t* i
     case 6: *iv = p[0]; break;
     case 7: *iv = static_cast<int16_t>(qx_rd16(p)); break;
     case 8: *iv = qx_rd16(p); break;
-    case 13: *fv = qx_kesexec_halftofloat(qx_rd16(p)); break;
+    case 13: *fv = qx_sys_float16tofloat32(qx_rd16(p)); break;
     case 2:
     case 14: *fv = qx_rdf32(p); break;
     case 15: {
@@ -56,7 +56,7 @@ static void elementwrite(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, 
   if (qx_kesexec_elementclass(e) == qx_kesclass_float) {
     float f = isfloat ? fv : static_cast<float>(iv);
     if (e == 13) {
-      qx_wr16(p, qx_kesexec_floattohalf(f));
+      qx_wr16(p, static_cast<uint32_t>(qx_sys_float32tofloat16(f)));
     } else if (e == 15) {
       double d = f;
       uint64_t bits;
@@ -111,41 +111,6 @@ int32_t qx_kesexec_peek(qx_addr32 base, int32_t offset, int32_t e, int32_t* iv, 
 
 void qx_kesexec_poke(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, float fv, int32_t isfloat) {
   elementwrite(base, offset, e, iv, fv, isfloat);
-}
-
-float qx_kesexec_halftofloat(uint32_t h) {
-  uint32_t sign = (h & 0x8000u) << 16;
-  int32_t e = static_cast<int32_t>((h >> 10) & 31u);
-  uint32_t f = h & 0x3FFu;
-  if (e == 31) return qx_bitsf(sign | 0x7F800000u | (f << 13));
-  if (e == 0) {
-    if (!f) return qx_bitsf(sign);
-    // Subnormal: shift the fraction up until its leading 1 is the implicit bit.
-    e = 1;
-    while (!(f & 0x400u)) {
-      f <<= 1;
-      --e;
-    }
-    f &= 0x3FFu;
-  }
-  return qx_bitsf(sign | (static_cast<uint32_t>(e + 112) << 23) | (f << 13));
-}
-
-uint32_t qx_kesexec_floattohalf(float v) {
-  uint32_t b = qx_fbits(v);
-  uint32_t sign = (b >> 16) & 0x8000u;
-  int32_t exponent = static_cast<int32_t>((b >> 23) & 0xFFu);
-  uint32_t frac = b & 0x7FFFFFu;
-  if (exponent == 255) {
-    if (!frac) return sign | 0x7C00u;
-    uint32_t top = frac >> 13;
-    return sign | 0x7C00u | (top ? top : 1u);
-  }
-  int32_t e = exponent - 112;
-  if (e >= 31) return sign | 0x7C00u;
-  if (e >= 1) return sign | (static_cast<uint32_t>(e) << 10) | (frac >> 13);
-  if (e >= -10) return sign | (((frac | 0x800000u) >> (1 - e)) >> 13);
-  return sign;
 }
 
 // ---- Shared executor services ----

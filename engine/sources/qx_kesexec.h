@@ -105,10 +105,6 @@ void qx_kesexec_elementstorefloat(const qx_tkesoperand* o, float f);
 int32_t qx_kesexec_peek(qx_addr32 base, int32_t offset, int32_t e, int32_t* iv, float* fv);
 void qx_kesexec_poke(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, float fv, int32_t isfloat);
 
-// Half precision: exact widening, and narrowing by truncation.
-float qx_kesexec_halftofloat(uint32_t h);
-uint32_t qx_kesexec_floattohalf(float f);
-
 // ---- The five operand accesses ----
 
 // Value field of a plain variable operand.

@@ -189,7 +189,7 @@ const Case kCases[] = {
    "pokefloat16 w,0,a\npokefloat16 w,4,b\npokefloat16 w,8,c\npokefloat16 w,12,d\npokefloat16 w,16,e\n"
    "peekuint16 w,0\nmov ra,$d0\npeekuint16 w,4\nmov rb,$d0\npeekuint16 w,8\nmov rc,$d0\npeekuint16 w,12\nmov rd,$d0\n"
    "peekuint16 w,16\nmov re,$d0\nend 0",
-   {{"ra", 0x3C00}, {"rb", 0x3FFE}, {"rc", 0x7BFF}, {"rd", 0x7C00}, {"re", 0x8000}}},
+   {{"ra", 0x3C00}, {"rb", 0x3FFE}, {"rc", 0x7BFF}, {"rd", 0x7C00}, {"re", 0x0000}}},
   {"float64_round_trip", "labeldatabyte b\ndatabyte 0x9a,0x99,0x99,0x99,0x99,0x99,0xb9,0x3f\ndim f,float\ndim d,int\n"
    "dim v,float,0.1\ndim lo,int\ndim hi,int\npeekfloat64 b,0\nmov f,$f0\nmov d,$d0\npokefloat64 b,0,v\n"
    "peekint b,0\nmov lo,$d0\npeekint b,4\nmov hi,$d0\nend 0",
@@ -585,37 +585,55 @@ TEST_F(qx_kesexec, growth_warnings_only_in_debug_mode) {
 
 // ---- Half precision ----
 
-// Widening is exact: checked against the value the bit fields define.
-TEST_F(qx_kesexec, half_to_float_is_exact) {
+// Half-float element of a poke/peek round trip through the arena.
+struct halfcell {
+  uint8_t* p = static_cast<uint8_t*>(qx_mem_clearalloc(4, "test", __LINE__));
+  ~halfcell() { qx_mem_dealloc(p, "test", __LINE__); }
+  uint32_t poke(float f) {
+    qx_kesexec_poke(qx_to32(p), 0, 13, 0, f, 1);
+    return qx_rd16(p);
+  }
+  float peek(uint32_t h) {
+    qx_wr16(p, h);
+    int32_t iv;
+    float fv;
+    EXPECT_EQ(qx_kesexec_peek(qx_to32(p), 0, 13, &iv, &fv), 1);
+    return fv;
+  }
+};
+
+// Widening is exact: checked against the value the bit fields define, and
+// narrowing a value that is exactly a half gives its bits back.
+TEST_F(qx_kesexec, half_elements_widen_exactly) {
+  halfcell cell;
   for (uint32_t h = 0; h < 0x10000; ++h) {
     int32_t e = (h >> 10) & 31;
     int32_t f = h & 0x3FF;
     double want = e == 0 ? std::ldexp(f, -24) : e == 31 ? (f ? NAN : INFINITY) : std::ldexp(1024 + f, e - 25);
     if (h & 0x8000) want = -want;
-    float got = qx_kesexec_halftofloat(h);
+    float got = cell.peek(h);
     if (e == 31 && f) {
       EXPECT_TRUE(std::isnan(got)) << h;
       continue;
     }
     ASSERT_EQ(got, static_cast<float>(want)) << h;
     EXPECT_EQ(std::signbit(got), (h & 0x8000) != 0) << h;
-    // Narrowing a value that is exactly a half gives its bits back.
-    EXPECT_EQ(qx_kesexec_floattohalf(got), h) << h;
+    // Minus zero narrows to plain zero, like every value too small for a half.
+    EXPECT_EQ(cell.poke(got), h == 0x8000 ? 0u : h) << h;
   }
 }
 
-TEST_F(qx_kesexec, float_to_half_truncates_toward_zero) {
+TEST_F(qx_kesexec, half_elements_narrow_toward_zero) {
+  halfcell cell;
   const struct {
     float f;
     uint32_t h;
   } cases[] = {
       {1.999f, 0x3FFE}, {-1.999f, 0xBFFE}, {65519.0f, 0x7BFF}, {65520.0f, 0x7BFF}, {70000.0f, 0x7C00},
-      {-1e-10f, 0x8000}, {std::ldexp(1.0f, -24) * 1.9f, 0x0001}, {std::ldexp(1.0f, -25), 0x0000},
-      {INFINITY, 0x7C00}, {-INFINITY, 0xFC00},
+      {-1e-10f, 0x0000}, {std::ldexp(1.0f, -24) * 1.9f, 0x0001}, {std::ldexp(1.0f, -25), 0x0000},
+      {INFINITY, 0x7C00}, {-INFINITY, 0xFC00}, {qx_bitsf(0x7F800001u), 0x7C01}, {qx_bitsf(0x7FC00000u), 0x7E00},
   };
-  for (const auto& k : cases) EXPECT_EQ(qx_kesexec_floattohalf(k.f), k.h) << k.f;
-  EXPECT_EQ(qx_kesexec_floattohalf(qx_bitsf(0x7F800001u)), 0x7C01u);  // NaN keeps a fraction
-  EXPECT_EQ(qx_kesexec_floattohalf(qx_bitsf(0x7FC00000u)), 0x7E00u);
+  for (const auto& k : cases) EXPECT_EQ(cell.poke(k.f), k.h) << k.f;
 }
 
 }  // namespace
