@@ -49,82 +49,18 @@ float qx_driver_fastsqrt(float x) { return qx_bitsf((qx_fbits(x) >> 1) + 0x1FC00
 // ---- qx_winbox console window: there is no window to run yet.
 void qx_winbox_consol(int32_t, int32_t) {}
 
-// ---- qx_stringarray: a plain list with linear lookup ignoring case, each
-// entry holding its own arena copy of its text; enough for the script
-// machine's name tables (no hashing, no SARR chunk).
-struct qx_tstringarray {
-  int32_t count;
-  struct entry {
-    char* text;
-    int32_t uservalue, userid;
-  }* e;
-};
+// ---- qx_plugin (registry and parameter block): a fixed list of named
+// callbacks and the 16 native words; no hooks, no libraries.
+// An arena copy of a text, for the names the entries below keep.
 static char* pending_textcopy(const char* text) {
   uint32_t n = static_cast<uint32_t>(qx_str_getsize(text)) + 1;
-  auto* t = static_cast<char*>(qx_mem_alloc(n, "sources/qx_stringarray", __LINE__));
+  auto* t = static_cast<char*>(qx_mem_alloc(n, "sources/qx_pending", __LINE__));
   if (t) {
     std::memcpy(t, text, n - 1);
     t[n - 1] = 0;
   }
   return t;
 }
-qx_tstringarray* qx_stringarray_new() {
-  return static_cast<qx_tstringarray*>(qx_mem_clearalloc(sizeof(qx_tstringarray), "sources/qx_stringarray", __LINE__));
-}
-void qx_stringarray_free(qx_tstringarray* a) {
-  if (!a) return;
-  for (int32_t i = 0; i < a->count; ++i) qx_mem_dealloc(a->e[i].text, "sources/qx_stringarray", __LINE__);
-  if (a->e) qx_mem_dealloc(a->e, "sources/qx_stringarray", __LINE__);
-  qx_mem_dealloc(a, "sources/qx_stringarray", __LINE__);
-}
-int32_t qx_stringarray_insertstring(qx_tstringarray* a, const char* text) {
-  if (!a || !text || !text[0]) return -1;
-  auto* e = static_cast<qx_tstringarray::entry*>(
-      qx_mem_realloc(a->e, static_cast<uint32_t>(a->count + 1) * sizeof(qx_tstringarray::entry), "sources/qx_stringarray", __LINE__));
-  if (!e) return -1;
-  a->e = e;
-  e[a->count] = {pending_textcopy(text), 0, 0};
-  return a->count++;
-}
-static bool pending_valid(qx_tstringarray* a, int32_t i) { return a && i >= 0 && i < a->count; }
-void qx_stringarray_replacestring(qx_tstringarray* a, int32_t i, const char* text) {
-  if (!pending_valid(a, i) || !text || !text[0]) return;
-  qx_mem_dealloc(a->e[i].text, "sources/qx_stringarray", __LINE__);
-  a->e[i] = {pending_textcopy(text), 0, 0};
-}
-void qx_stringarray_deletestring(qx_tstringarray* a, int32_t i) {
-  if (!pending_valid(a, i)) return;
-  qx_mem_dealloc(a->e[i].text, "sources/qx_stringarray", __LINE__);
-  std::memmove(a->e + i, a->e + i + 1, static_cast<size_t>(a->count - i - 1) * sizeof(qx_tstringarray::entry));
-  --a->count;
-}
-int32_t qx_stringarray_getnbstring(qx_tstringarray* a) { return a ? a->count : 0; }
-int32_t qx_stringarray_getstringindex(qx_tstringarray* a, const char* text) {
-  if (!a || !text) return -1;
-  for (int32_t i = 0; i < a->count; ++i)
-    if (qx_str_cmpcase(a->e[i].text, text) == 0) return i;
-  return -1;
-}
-int32_t qx_stringarray_getnextstringindex(qx_tstringarray* a, int32_t i) {
-  if (!pending_valid(a, i)) return -1;
-  for (int32_t j = i + 1; j < a->count; ++j)
-    if (qx_str_cmpcase(a->e[j].text, a->e[i].text) == 0) return j;
-  return -1;
-}
-char* qx_stringarray_getstring(qx_tstringarray* a, int32_t i) { return pending_valid(a, i) ? a->e[i].text : nullptr; }
-int32_t qx_stringarray_getuservalue(qx_tstringarray* a, int32_t i) { return pending_valid(a, i) ? a->e[i].uservalue : 0; }
-int32_t qx_stringarray_setuservalue(qx_tstringarray* a, int32_t i, int32_t v) {
-  if (pending_valid(a, i)) a->e[i].uservalue = v;
-  return v;
-}
-int32_t qx_stringarray_getuserid(qx_tstringarray* a, int32_t i) { return pending_valid(a, i) ? a->e[i].userid : 0; }
-int32_t qx_stringarray_setuserid(qx_tstringarray* a, int32_t i, int32_t v) {
-  if (pending_valid(a, i)) a->e[i].userid = v;
-  return v;
-}
-
-// ---- qx_plugin (registry and parameter block): a fixed list of named
-// callbacks and the 16 native words; no hooks, no libraries.
 static qx_tcallback pending_callback[512];
 static int32_t pending_nbcallback = 0;
 static uint64_t pending_parameter[16];

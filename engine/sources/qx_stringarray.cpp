@@ -1,0 +1,466 @@
+#include "qx_stringarray.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "qx_file.h"
+#include "qx_filechunck.h"
+#include "qx_mem.h"
+#include "qx_morvatin.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr int32_t krecord = 32;            // bytes of a TEXT record, current layout
+constexpr int32_t koldrecord = 20;         // bytes of a TEXT record, layout of 5973 and before
+constexpr int32_t kmaxtexts = 64 << 20;    // largest texts buffer a file may announce
+constexpr int32_t kmessagecolour = 0x8000; // dark red (128, 0, 0) in RGB565
+
+bool valid(const qx_tstringarray* a, int32_t i) { return a && i >= 0 && i < a->count; }
+
+const char* textat(const qx_tstringarray* a, int32_t i) { return a->texts + a->entries[i].textoffset; }
+
+bool growentries(qx_tstringarray* a, int32_t count) {
+  if (count <= a->capacity) return true;
+  int32_t capacity = count | 31;
+  void* p = qx_mem_realloc(a->entries, static_cast<uint32_t>(capacity) * sizeof(qx_tstringarrayentry), __FILE__, __LINE__);
+  if (!p) return false;
+  a->entries = static_cast<qx_tstringarrayentry*>(p);
+  a->capacity = capacity;
+  return true;
+}
+
+bool growtexts(qx_tstringarray* a, int32_t size) {
+  if (size <= a->textcapacity) return true;
+  int64_t grown = static_cast<int64_t>(a->textcapacity) + a->textcapacity / 2;
+  int32_t capacity = static_cast<int32_t>((size > grown ? size : grown) | 31);
+  void* p = qx_mem_realloc(a->texts, static_cast<uint32_t>(capacity), __FILE__, __LINE__);
+  if (!p) return false;
+  a->texts = static_cast<char*>(p);
+  a->textcapacity = capacity;
+  return true;
+}
+
+// Entry index whose text equals the text ignoring case, through the buckets.
+int32_t lookup(const qx_tstringarray* a, const char* text, uint32_t crc) {
+  for (int32_t i = a->buckets[crc & 1023]; i >= 0; i = a->entries[i].nextbucket) {
+    const char* t = textat(a, i);
+    if (a->entries[i].crc == crc && qx_str_cmpcase(t, text) == 0) return i;
+  }
+  return -1;
+}
+
+// Links an entry into its bucket right after the head (or as the head).
+void linkbucket(qx_tstringarray* a, int32_t i) {
+  qx_tstringarrayentry& e = a->entries[i];
+  int32_t& head = a->buckets[e.crc & 1023];
+  if (head < 0) {
+    head = i;
+    e.prevbucket = e.nextbucket = -1;
+    return;
+  }
+  qx_tstringarrayentry& h = a->entries[head];
+  e.prevbucket = head;
+  e.nextbucket = h.nextbucket;
+  if (h.nextbucket >= 0) a->entries[h.nextbucket].prevbucket = i;
+  h.nextbucket = i;
+}
+
+// Gives the entry a stored copy of the text at the end of the texts buffer.
+bool storetext(qx_tstringarray* a, int32_t i, const char* text) {
+  int32_t n = qx_str_getsize(text) + 1;
+  if (!growtexts(a, a->textsize + n)) return false;
+  std::memcpy(a->texts + a->textsize, text, static_cast<size_t>(n - 1));
+  a->texts[a->textsize + n - 1] = 0;
+  a->entries[i].textoffset = a->textsize;
+  a->textsize += n;
+  return true;
+}
+
+// Makes entry i follow entry first in its duplicate chain, sharing its text.
+void joinchain(qx_tstringarray* a, int32_t i, int32_t first) {
+  qx_tstringarrayentry& e = a->entries[i];
+  qx_tstringarrayentry& f = a->entries[first];
+  e.textoffset = f.textoffset;
+  e.prevdup = first;
+  e.nextdup = f.nextdup;
+  if (f.nextdup >= 0) a->entries[f.nextdup].prevdup = i;
+  f.nextdup = i;
+}
+
+// Takes an entry out of its duplicate chain and its bucket; the last holder
+// of a text removes the text and moves the later texts down.
+void unlink(qx_tstringarray* a, int32_t i) {
+  qx_tstringarrayentry& e = a->entries[i];
+  bool shared = e.prevdup >= 0 || e.nextdup >= 0;
+  if (e.prevdup >= 0) a->entries[e.prevdup].nextdup = e.nextdup;
+  if (e.nextdup >= 0) a->entries[e.nextdup].prevdup = e.prevdup;
+  if (e.prevbucket >= 0) a->entries[e.prevbucket].nextbucket = e.nextbucket;
+  else if (a->buckets[e.crc & 1023] == i) a->buckets[e.crc & 1023] = e.nextbucket;
+  if (e.nextbucket >= 0) a->entries[e.nextbucket].prevbucket = e.prevbucket;
+  e.prevdup = e.nextdup = e.prevbucket = e.nextbucket = -1;
+  if (shared) return;
+  int32_t offset = e.textoffset;
+  int32_t n = qx_str_getsize(a->texts + offset) + 1;
+  std::memmove(a->texts + offset, a->texts + offset + n, static_cast<size_t>(a->textsize - offset - n));
+  a->textsize -= n;
+  for (int32_t k = 0; k < a->count; ++k)
+    if (a->entries[k].textoffset > offset) a->entries[k].textoffset -= n;
+}
+
+void emptyrecord(qx_tstringarray* a) {
+  for (int32_t& b : a->buckets) b = -1;
+}
+
+// Checks what a file may have got wrong before any lookup follows it: text
+// offsets inside the buffer with a terminator behind them, links inside the
+// table, and duplicate chains that are proper lists.
+bool consistent(qx_tstringarray* a, uint8_t* seen) {
+  if (a->textsize > 0 && a->texts[a->textsize - 1] != 0) return false;
+  for (int32_t i = 0; i < a->count; ++i) {
+    const qx_tstringarrayentry& e = a->entries[i];
+    if (e.textoffset < 0 || e.textoffset >= a->textsize) return false;
+    for (int32_t link : {e.prevdup, e.nextdup, e.prevbucket, e.nextbucket})
+      if (link < -1 || link >= a->count) return false;
+  }
+  std::memset(seen, 0, static_cast<size_t>(a->count));
+  for (int32_t i = 0; i < a->count; ++i) {
+    if (a->entries[i].prevdup >= 0) continue;
+    for (int32_t k = i, prev = -1; k >= 0; prev = k, k = a->entries[k].nextdup) {
+      if (seen[k] || a->entries[k].prevdup != prev) return false;
+      seen[k] = 1;
+    }
+  }
+  for (int32_t i = 0; i < a->count; ++i)
+    if (!seen[i]) return false;
+  return true;
+}
+
+// True when every entry sits once in the bucket chain its (correct) CRC names.
+bool bucketsok(qx_tstringarray* a, uint8_t* seen) {
+  std::memset(seen, 0, static_cast<size_t>(a->count));
+  int32_t found = 0;
+  for (int32_t b = 0; b < 1024; ++b) {
+    if (a->buckets[b] < -1 || a->buckets[b] >= a->count) return false;
+    for (int32_t k = a->buckets[b], prev = -1; k >= 0; prev = k, k = a->entries[k].nextbucket) {
+      const qx_tstringarrayentry& e = a->entries[k];
+      if (seen[k] || e.prevbucket != prev || (e.crc & 1023) != static_cast<uint32_t>(b) ||
+          e.crc != qx_str_getcrccase(textat(a, k)))
+        return false;
+      seen[k] = 1;
+      ++found;
+    }
+  }
+  return found == a->count;
+}
+
+void rebuildbuckets(qx_tstringarray* a) {
+  emptyrecord(a);
+  for (int32_t i = 0; i < a->count; ++i) {
+    a->entries[i].crc = qx_str_getcrccase(textat(a, i));
+    linkbucket(a, i);
+  }
+}
+
+// Finds a sub-chunk of the open SARR and returns its payload size, or -1.
+int32_t opensub(int32_t handle, int32_t limit, const char* tag) {
+  int32_t start = qx_filechunck_openread(handle, limit, tag, 0);
+  if (start < 0) return -1;
+  return qx_filechunck_getcurrentend(handle) - start - 8;
+}
+
+// Reads the sub-chunks into a fresh array; false when they are inconsistent.
+bool readsarr(qx_tstringarray* a, int32_t handle, int32_t limit) {
+  int32_t version = 0;
+  int32_t payload = opensub(handle, limit, "VERS");
+  if (payload >= 0) {
+    if (payload >= 4) qx_filechunck_readint(handle, &version);
+    qx_filechunck_close(handle);
+  }
+  bool old = version <= 5973;
+  payload = opensub(handle, limit, "NAME");
+  if (payload >= 0) {
+    if (payload >= 512) qx_filechunck_readstring(handle, a->name);
+    a->name[511] = 0;
+    qx_filechunck_close(handle);
+  }
+  payload = opensub(handle, limit, "TEXT");
+  bool ok = true;
+  if (payload >= 0) {
+    int32_t n = 0;
+    int32_t width = old ? koldrecord : krecord;
+    ok = payload >= 4 && qx_filechunck_readint(handle, &n) == 4 && n >= 0 && n <= (payload - 4) / width &&
+         growentries(a, n);
+    for (int32_t i = 0; ok && i < n; ++i) {
+      int32_t f[8] = {};
+      ok = qx_filechunck_read(handle, f, width) == width;
+      qx_tstringarrayentry& e = a->entries[i];
+      std::memset(&e, 0, sizeof e);
+      if (old) {
+        e = {f[0], f[1], f[2], 0, -1, -1, nullptr, f[3], f[4]};
+      } else {
+        e = {f[0], f[1], f[2], static_cast<uint32_t>(f[3]), f[4], f[5], nullptr, f[6], f[7]};
+      }
+    }
+    if (ok) a->count = n;
+    qx_filechunck_close(handle);
+  }
+  payload = opensub(handle, limit, "TBUF");
+  if (payload >= 0 && !ok) {
+    qx_filechunck_close(handle);
+  } else if (payload >= 0) {
+    if (!old) {
+      ok = growtexts(a, payload) && qx_filechunck_read(handle, a->texts, payload) == payload;
+      if (ok) a->textsize = payload;
+    } else {
+      int32_t size = 0;
+      ok = payload >= 4 && qx_filechunck_readint(handle, &size) == 4 && size >= 0 && size <= kmaxtexts &&
+           growtexts(a, size) && qx_filechunck_readdata(handle, payload - 4, size, a->texts, 5) == 0;
+      if (ok) a->textsize = size;
+    }
+    qx_filechunck_close(handle);
+  }
+  payload = opensub(handle, limit, "HCRC");
+  if (payload >= 0) {
+    if (payload >= 4096)
+      for (int32_t& b : a->buckets) qx_filechunck_readint(handle, &b);
+    qx_filechunck_close(handle);
+  }
+  if (!ok) return false;
+  uint8_t* seen = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, __FILE__, __LINE__));
+  if (!seen) return false;
+  ok = consistent(a, seen);
+  if (ok && (old || !bucketsok(a, seen))) rebuildbuckets(a);
+  qx_mem_dealloc(seen, __FILE__, __LINE__);
+  return ok;
+}
+
+}  // namespace
+
+qx_tstringarray* qx_stringarray_new() {
+  auto* a = static_cast<qx_tstringarray*>(qx_mem_clearalloc(sizeof(qx_tstringarray), __FILE__, __LINE__));
+  if (a) emptyrecord(a);
+  return a;
+}
+
+void qx_stringarray_free(qx_tstringarray* array) {
+  if (!array) return;
+  if (array->owner && array->destroy) array->destroy(array->owner);
+  if (array->entries) qx_mem_dealloc(array->entries, __FILE__, __LINE__);
+  if (array->texts) qx_mem_dealloc(array->texts, __FILE__, __LINE__);
+  qx_mem_dealloc(array, __FILE__, __LINE__);
+}
+
+qx_tstringarray* qx_stringarray_copy(qx_tstringarray* array) {
+  if (!array) return nullptr;
+  qx_tstringarray* c = qx_stringarray_new();
+  if (!c) return nullptr;
+  std::memcpy(c->name, array->name, sizeof c->name);
+  std::memcpy(c->buckets, array->buckets, sizeof c->buckets);
+  if (!growentries(c, array->count) || !growtexts(c, array->textsize)) {
+    qx_stringarray_free(c);
+    return nullptr;
+  }
+  if (array->count)
+    std::memcpy(c->entries, array->entries, static_cast<size_t>(array->count) * sizeof(qx_tstringarrayentry));
+  if (array->textsize) std::memcpy(c->texts, array->texts, static_cast<size_t>(array->textsize));
+  c->count = array->count;
+  c->textsize = array->textsize;
+  return c;
+}
+
+char* qx_stringarray_getname(qx_tstringarray* array) { return array ? array->name : nullptr; }
+
+void qx_stringarray_setname(qx_tstringarray* array, const char* name) {
+  if (array) qx_str_copy(array->name, name);
+}
+
+void* qx_stringarray_getparentclass(qx_tstringarray* array) { return array ? array->owner : nullptr; }
+
+void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tstringarraydestroy destroy) {
+  if (!array) return;
+  array->owner = owner;
+  array->destroy = destroy;
+}
+
+int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
+  if (!array || !text || !text[0]) return -1;
+  uint32_t crc = qx_str_getcrccase(text);
+  int32_t found = lookup(array, text, crc);
+  if (found >= 0)
+    while (array->entries[found].prevdup >= 0) found = array->entries[found].prevdup;
+  if (!growentries(array, array->count + 1)) return -1;
+  int32_t i = array->count;
+  std::memset(&array->entries[i], 0, sizeof(qx_tstringarrayentry));
+  array->entries[i].prevdup = array->entries[i].nextdup = -1;
+  if (found < 0) {
+    if (!storetext(array, i, text)) return -1;
+  } else {
+    joinchain(array, i, found);
+  }
+  array->count++;
+  array->entries[i].crc = crc;
+  linkbucket(array, i);
+  return i;
+}
+
+void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text) {
+  if (!valid(array, index) || !text || !text[0]) return;
+  // The new text is copied first: it may lie in this array's own buffer.
+  char copy[512];
+  qx_str_copy(copy, text);
+  unlink(array, index);
+  uint32_t crc = qx_str_getcrccase(copy);
+  int32_t found = -1;
+  for (int32_t k = 0; k < array->count && found < 0; ++k)
+    if (k != index && array->entries[k].crc == crc && qx_str_cmpcase(textat(array, k), copy) == 0) found = k;
+  qx_tstringarrayentry& e = array->entries[index];
+  std::memset(&e, 0, sizeof e);
+  e.prevdup = e.nextdup = -1;
+  if (found < 0) {
+    if (!storetext(array, index, copy)) {
+      // Without room for the text the entry cannot stay: it goes.
+      e.textoffset = 0;
+      qx_stringarray_deletestring(array, index);
+      return;
+    }
+  } else {
+    joinchain(array, index, found);
+  }
+  array->entries[index].crc = crc;
+  linkbucket(array, index);
+}
+
+void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index) {
+  if (!valid(array, index)) return;
+  qx_tstringarrayentry& gone = array->entries[index];
+  if (gone.prevdup >= 0 || gone.nextdup >= 0 || gone.prevbucket >= 0 || gone.nextbucket >= 0 ||
+      array->buckets[gone.crc & 1023] == index)
+    unlink(array, index);
+  auto lower = [index](int32_t& link) {
+    if (link > index) --link;
+  };
+  for (int32_t k = 0; k < array->count; ++k) {
+    qx_tstringarrayentry& e = array->entries[k];
+    lower(e.prevdup);
+    lower(e.nextdup);
+    lower(e.prevbucket);
+    lower(e.nextbucket);
+  }
+  for (int32_t& b : array->buckets) lower(b);
+  std::memmove(&array->entries[index], &array->entries[index + 1],
+               static_cast<size_t>(array->count - index - 1) * sizeof(qx_tstringarrayentry));
+  array->count--;
+}
+
+int32_t qx_stringarray_getnbstring(qx_tstringarray* array) { return array ? array->count : 0; }
+
+int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text) {
+  if (!array || !text) return -1;
+  int32_t i = lookup(array, text, qx_str_getcrccase(text));
+  if (i < 0) return -1;
+  while (array->entries[i].prevdup >= 0) i = array->entries[i].prevdup;
+  return i;
+}
+
+int32_t qx_stringarray_getnextstringindex(qx_tstringarray* array, int32_t index) {
+  return valid(array, index) ? array->entries[index].nextdup : -1;
+}
+
+char* qx_stringarray_getstring(qx_tstringarray* array, int32_t index) {
+  return valid(array, index) ? array->texts + array->entries[index].textoffset : nullptr;
+}
+
+int32_t qx_stringarray_getuservalue(qx_tstringarray* array, int32_t index) {
+  return valid(array, index) ? array->entries[index].uservalue : 0;
+}
+
+int32_t qx_stringarray_setuservalue(qx_tstringarray* array, int32_t index, int32_t value) {
+  if (!valid(array, index)) return 0;
+  return array->entries[index].uservalue = value;
+}
+
+int32_t qx_stringarray_getuserid(qx_tstringarray* array, int32_t index) {
+  return valid(array, index) ? array->entries[index].userid : 0;
+}
+
+int32_t qx_stringarray_setuserid(qx_tstringarray* array, int32_t index, int32_t id) {
+  if (!valid(array, index)) return 0;
+  return array->entries[index].userid = id;
+}
+
+void* qx_stringarray_getuserpointer(qx_tstringarray* array, int32_t index) {
+  return valid(array, index) ? array->entries[index].userpointer : nullptr;
+}
+
+void* qx_stringarray_setuserpointer(qx_tstringarray* array, int32_t index, void* pointer) {
+  if (!valid(array, index)) return nullptr;
+  return array->entries[index].userpointer = pointer;
+}
+
+qx_tstringarray* qx_stringarray_loadchunck(int32_t handle, int32_t limit, int32_t position) {
+  if (qx_filechunck_openread(handle, limit, "SARR", position) < 0) {
+    qx_winbox_printcolorconsol("qx_stringarray_loadchunck() error: [SARR] not found!", kmessagecolour);
+    return nullptr;
+  }
+  qx_tstringarray* a = qx_stringarray_new();
+  bool ok = a && readsarr(a, handle, limit);
+  qx_filechunck_close(handle);
+  if (ok) return a;
+  qx_winbox_printcolorconsol("qx_stringarray_loadchunck() error: [SARR] damaged!", kmessagecolour);
+  qx_stringarray_free(a);
+  return nullptr;
+}
+
+void qx_stringarray_savechunck(qx_tstringarray* array, int32_t handle) {
+  if (!array) {
+    qx_filechunck_openwrite(handle, "OBJE");
+    qx_filechunck_close(handle);
+    return;
+  }
+  qx_filechunck_openwrite(handle, "SARR");
+  qx_filechunck_openwrite(handle, "VERS");
+  qx_filechunck_writeint(handle, qx_morvatin_getversion());
+  qx_filechunck_close(handle);
+  qx_filechunck_openwrite(handle, "NAME");
+  qx_filechunck_writestring(handle, array->name);
+  qx_filechunck_close(handle);
+  qx_filechunck_openwrite(handle, "TEXT");
+  qx_filechunck_writeint(handle, array->count);
+  for (int32_t i = 0; i < array->count; ++i) {
+    const qx_tstringarrayentry& e = array->entries[i];
+    for (int32_t v : {e.textoffset, e.prevdup, e.nextdup, static_cast<int32_t>(e.crc), e.prevbucket, e.nextbucket,
+                      e.uservalue, e.userid})
+      qx_filechunck_writeint(handle, v);
+  }
+  qx_filechunck_close(handle);
+  qx_filechunck_openwrite(handle, "TBUF");
+  qx_filechunck_write(handle, array->texts, array->textsize);
+  qx_filechunck_close(handle);
+  qx_filechunck_openwrite(handle, "HCRC");
+  for (int32_t b : array->buckets) qx_filechunck_writeint(handle, b);
+  qx_filechunck_close(handle);
+  qx_filechunck_close(handle);
+}
+
+qx_tstringarray* qx_stringarray_load(const char* path) {
+  int32_t size = qx_file_getsize(path);
+  if (size <= 0) return nullptr;
+  int32_t handle = -1;
+  qx_file_open(path, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  qx_tstringarray* a = qx_stringarray_loadchunck(handle, size, 0);
+  qx_file_close(handle);
+  return a;
+}
+
+void qx_stringarray_save(qx_tstringarray* array, const char* path) {
+  if (!array || !path || !path[0]) return;
+  qx_file_kill(path);
+  int32_t handle = -1;
+  qx_file_open(path, &handle, QX_FILE_WRITE);
+  if (handle < 0) return;
+  qx_stringarray_savechunck(array, handle);
+  qx_file_close(handle);
+}
