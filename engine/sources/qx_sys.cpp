@@ -301,7 +301,11 @@ void qx_sys_setfloat64(void* address, int32_t offset, float value) {
 float qx_sys_getfloat(const void* address, int32_t offset) { return qx_sys_getfloat32(address, offset); }
 void qx_sys_setfloat(void* address, int32_t offset, float value) { qx_sys_setfloat32(address, offset, value); }
 
-void* qx_sys_getaddress(void* address, int32_t offset) { return static_cast<uint8_t*>(address) + offset; }
+// Plain address arithmetic, defined for a null address as well.
+void* qx_sys_getaddress(void* address, int32_t offset) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) +
+                                 static_cast<uintptr_t>(static_cast<intptr_t>(offset)));
+}
 
 // ---- Numbers ----
 

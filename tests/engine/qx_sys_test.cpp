@@ -12,11 +12,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_test_python.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
 
 TEST(qx_sys, random_sequence_starts_at_the_fixed_value) {
   // Index state 0 is the state at program start.
@@ -175,6 +177,7 @@ TEST(qx_sys, typed_memory_access) {
   EXPECT_EQ(qx_sys_getvoid(block, 8), nullptr);
   qx_driver_memdealloc(block);
   EXPECT_EQ(qx_sys_getaddress(b, 5), static_cast<void*>(b + 5));
+  EXPECT_EQ(qx_sys_getaddress(b + 5, -5), static_cast<void*>(b));
 
   // A null address reads 0 and writes nothing.
   EXPECT_EQ(qx_sys_getint8(nullptr, 3), 0);
@@ -296,4 +299,32 @@ TEST(qx_sys, absolute_values) {
   EXPECT_EQ(qx_sys_iabsolute(INT32_MIN), INT32_MIN);
   EXPECT_EQ(qx_sys_fabsolute(-2.5f), 2.5f);
   EXPECT_EQ(qx_sys_fabsolute(3.0f), 3.0f);
+}
+
+TEST(qx_sys, assertion_prints_and_returns) {
+  auto lastlines = [](int32_t count) {
+    std::vector<std::string> lines;
+    for (int32_t i = QX_WINBOX_CONSOLNBLINE - count; i < QX_WINBOX_CONSOLNBLINE; ++i) {
+      char text[QX_WINBOX_CONSOLNBCHAR + 1];
+      int32_t colour = -1;
+      qx_winbox_getconsolline(i, text, &colour);
+      lines.push_back(text);
+    }
+    return lines;
+  };
+  qx_winbox_consolinstall();
+  qx_sys_install();
+  qx_winbox_printdirectconsol("before", 0);
+
+  qx_sys_setdebugmode(0);
+  qx_sys_assert("boom", "sources/f.kes", 12);
+  EXPECT_EQ(lastlines(5), (std::vector<std::string>{"before", "Assertion error", "---------------", "Message: boom",
+                                                    "File: sources/f.kes, line 12"}));
+
+  // In a debug mode the click prompt follows (the view returns on a click).
+  qx_sys_setdebugmode(1);
+  qx_sys_assert(nullptr, nullptr, -1);
+  EXPECT_EQ(lastlines(5), (std::vector<std::string>{"Assertion error", "---------------", "Message: ",
+                                                    "File: , line -1", "Click to continue or exit program..."}));
+  qx_winbox_consoluninstall();
 }
