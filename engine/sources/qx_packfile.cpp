@@ -1,0 +1,95 @@
+#include "qx_packfile.h"
+
+#include <cstring>
+
+#include "qx_crunch.h"
+#include "qx_file.h"
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_types.h"
+
+namespace {
+
+constexpr int32_t kheader = 36;
+// No method expands one packed byte into more than a few hundred bytes
+// (a run or match token coded in a couple of bits); anything claiming more
+// is damaged and would only make the reader allocate for nothing.
+constexpr int64_t kmaxratio = 1024;
+
+}  // namespace
+
+int32_t qx_packfile_save(const char* path, const char* name, const void* buffer, int32_t method, int32_t size) {
+  if (!path || !path[0] || method < 0 || method > 5 || size < 0 || (size > 0 && !buffer)) return -1;
+  uint8_t header[kheader] = {'P', 'A', 'K', 'F'};
+  // The name field holds at most 15 characters and is zero-filled after them.
+  for (int32_t i = 0; name && i < 15 && name[i]; ++i) header[8 + i] = static_cast<uint8_t>(name[i]);
+  int32_t room = qx_crunch_getsize(size);
+  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), __FILE__, __LINE__));
+  if (!packed) return -1;
+  int32_t n = size;
+  if (qx_crunch_pack(buffer, nullptr, packed, 0, &n, method) != 0) {
+    qx_mem_dealloc(packed, __FILE__, __LINE__);
+    return -1;
+  }
+  qx_wr32(header + 4, static_cast<uint32_t>(n + kheader));
+  qx_wr32(header + 24, static_cast<uint32_t>(method));
+  qx_wr32(header + 28, static_cast<uint32_t>(n));
+  qx_wr32(header + 32, static_cast<uint32_t>(size));
+  qx_file_kill(path);
+  int32_t handle = -1;
+  qx_file_open(path, &handle, QX_FILE_WRITE);
+  int32_t result = -1;
+  if (handle >= 0) {
+    bool ok = qx_file_write(handle, header, kheader) == kheader;
+    if (n > 0) ok = ok && qx_file_write(handle, packed, n) == n;
+    qx_file_close(handle);
+    result = ok ? 0 : -1;
+  }
+  qx_mem_dealloc(packed, __FILE__, __LINE__);
+  return result;
+}
+
+int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* size) {
+  if (buffer) *buffer = nullptr;
+  if (size) *size = 0;
+  if (!buffer || !size) return -1;
+  int32_t filesize = qx_file_getsize(path);
+  int32_t handle = -1;
+  if (filesize < kheader) return -1;
+  qx_file_open(path, &handle, QX_FILE_READ);
+  if (handle < 0) return -1;
+  uint8_t header[kheader];
+  bool ok = qx_file_read(handle, header, kheader) == kheader && std::memcmp(header, "PAKF", 4) == 0;
+  int32_t method = static_cast<int32_t>(qx_rd32(header + 24));
+  int32_t packedsize = static_cast<int32_t>(qx_rd32(header + 28));
+  int32_t unpacked = static_cast<int32_t>(qx_rd32(header + 32));
+  ok = ok && method >= 0 && method <= 5 && packedsize >= 0 && unpacked >= 0 && packedsize <= filesize - kheader &&
+       unpacked <= (static_cast<int64_t>(packedsize) + 1) * kmaxratio && (method != 0 || packedsize == unpacked);
+  uint8_t* packed = nullptr;
+  uint8_t* out = nullptr;
+  if (ok) {
+    packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(packedsize) + 1, __FILE__, __LINE__));
+    out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked) + 1, __FILE__, __LINE__));
+    ok = packed && out && (packedsize == 0 || qx_file_read(handle, packed, packedsize) == packedsize);
+  }
+  qx_file_close(handle);
+  if (ok) {
+    const uint8_t* src = packed;
+    uint8_t* dst = out;
+    ok = qx_crunch_unpack(&src, packedsize, &dst, unpacked, unpacked, method) == 0 && dst == out + unpacked;
+  }
+  if (packed) qx_mem_dealloc(packed, __FILE__, __LINE__);
+  if (!ok) {
+    if (out) qx_mem_dealloc(out, __FILE__, __LINE__);
+    return -1;
+  }
+  if (name) {
+    char stored[16];
+    std::memcpy(stored, header + 8, 15);
+    stored[15] = 0;
+    qx_str_copy(name, stored);
+  }
+  *buffer = out;
+  *size = unpacked;
+  return 0;
+}
