@@ -218,3 +218,16 @@ void qx_array_bubblesort(int32_t count, void* cells, int32_t cellsize, qx_tarray
     }
   }
 }
+
+#define QX_ARRAY_GETTER(name, result)                                                                          \
+  result qx_array_getcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index,             \
+                                int32_t offset) {                                                              \
+    return qx_sys_get##name(qx_array_getcell(count, const_cast<void*>(cells), cellsize, index, offset), 0); \
+  }
+#define QX_ARRAY_SETTER(name, type)                                                                       \
+  void qx_array_setcell##name(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset, \
+                              type value) {                                                               \
+    qx_sys_set##name(qx_array_getcell(count, cells, cellsize, index, offset), 0, value);                   \
+  }
+QX_ARRAY_GETTERS(QX_ARRAY_GETTER)
+QX_ARRAY_SETTERS(QX_ARRAY_SETTER)

@@ -58,6 +58,54 @@ void* qx_array_getcellend(int32_t count, void* cells, int32_t cellsize, int32_t 
 // Index of the cell that holds the address; 0 when it lies outside the array.
 int32_t qx_array_getcellindex(int32_t count, const void* cells, int32_t cellsize, const void* cell);
 
+// ---- Typed access inside cells ----
+//
+// The value lies offset bytes into cell index and is read or written by the
+// system services' accessor of the same type name, with its width and
+// conversion (pointers as 4-byte script addresses, float16 as half
+// precision, the 64-bit integer forms on the low word only). An index outside
+// 0..count-1 or null cells reads 0 and writes nothing. Unsigned values are
+// written through the signed setters.
+
+// One line per type: name, result of the reader.
+#define QX_ARRAY_GETTERS(X) \
+  X(int8, int32_t)          \
+  X(uint8, int32_t)         \
+  X(int16, int32_t)         \
+  X(uint16, int32_t)        \
+  X(int32, int32_t)         \
+  X(uint32, uint32_t)       \
+  X(int64, int32_t)         \
+  X(uint64, uint32_t)       \
+  X(float16, float)         \
+  X(float32, float)         \
+  X(float64, float)         \
+  X(int, int32_t)           \
+  X(float, float)           \
+  X(void, void*)
+// One line per type: name, type of the value written.
+#define QX_ARRAY_SETTERS(X) \
+  X(int8, int32_t)          \
+  X(int16, int32_t)         \
+  X(int32, int32_t)         \
+  X(int64, int32_t)         \
+  X(float16, float)         \
+  X(float32, float)         \
+  X(float64, float)         \
+  X(int, int32_t)           \
+  X(float, float)           \
+  X(void, const void*)
+
+#define QX_ARRAY_GETTER(name, result) \
+  result qx_array_getcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index, int32_t offset);
+#define QX_ARRAY_SETTER(name, type)                                                                           \
+  void qx_array_setcell##name(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset, \
+                              type value);
+QX_ARRAY_GETTERS(QX_ARRAY_GETTER)
+QX_ARRAY_SETTERS(QX_ARRAY_SETTER)
+#undef QX_ARRAY_GETTER
+#undef QX_ARRAY_SETTER
+
 // ---- Sorting: scratch is a caller buffer of one cell ----
 
 // Stable insertion sort.

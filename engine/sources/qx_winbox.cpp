@@ -22,11 +22,11 @@ static const uint32_t kringbytes = QX_WINBOX_CONSOLNBLINE * klinebytes;
 
 static char* newest() { return ring.lines + kringbytes - klinebytes; }
 
-// Moves the ring up one line and opens an empty newest line in the colour.
-static void newline(int32_t colour) {
+// Moves the ring up one line; the newest line takes the colour and keeps,
+// for now, the bytes it had.
+static void shiftup(int32_t colour) {
   qx_dsp_move(ring.lines + klinebytes, ring.lines, kringbytes - klinebytes);
   qx_dsp_move(ring.colours + 1, ring.colours, (QX_WINBOX_CONSOLNBLINE - 1) * sizeof(uint16_t));
-  qx_dsp_fill(newest(), 0, klinebytes);
   ring.colours[QX_WINBOX_CONSOLNBLINE - 1] = static_cast<uint16_t>(colour);
 }
 
@@ -66,10 +66,8 @@ void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
   int32_t length = qx_str_getsize(text);
   if (length == 0) {
     // Still one new line; only its first byte is cleared.
-    qx_dsp_move(ring.lines + klinebytes, ring.lines, kringbytes - klinebytes);
-    qx_dsp_move(ring.colours + 1, ring.colours, (QX_WINBOX_CONSOLNBLINE - 1) * sizeof(uint16_t));
+    shiftup(colour);
     newest()[0] = 0;
-    ring.colours[QX_WINBOX_CONSOLNBLINE - 1] = static_cast<uint16_t>(colour);
     return;
   }
   int32_t column = 0;
@@ -77,7 +75,8 @@ void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
     // A new line before any character met at column 0 or after a full line:
     // so a line feed opens a line only when something follows it.
     if (column % QX_WINBOX_CONSOLNBCHAR == 0) {
-      newline(colour);
+      shiftup(colour);
+      qx_dsp_fill(newest(), 0, klinebytes);
       column = 0;
     }
     char c = text[i];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -308,4 +309,86 @@ TEST(qx_array, sort_is_stable_and_bubblesort_orders) {
     std::sort(orders.begin(), orders.end());
     for (int32_t i = 0; i < n; ++i) EXPECT_EQ(orders[i], i);  // a permutation
   }
+}
+
+// Typed access: each write must put exactly the expected little-endian bytes
+// at index x cell size + offset and touch nothing else; reads come back with
+// the accessor's conversion.
+TEST(qx_array, typed_access_inside_cells) {
+  const int32_t count = 4, size = 16;
+  void* block = qx_mem_alloc(count * size, TAG);  // in the script arena: holds 32-bit addresses
+  auto* cells = static_cast<uint8_t*>(block);
+  void* target = qx_mem_alloc(8, TAG);
+  uint32_t target32 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
+  struct {
+    const char* name;
+    int32_t index, offset;
+    std::function<void()> write;
+    std::vector<uint8_t> bytes;
+    std::function<void()> read;
+  } cases[] = {
+      {"int8", 1, 3, [&] { qx_array_setcellint8(count, cells, size, 1, 3, -2); }, {0xFE},
+       [&] {
+         EXPECT_EQ(qx_array_getcellint8(count, cells, size, 1, 3), -2);
+         EXPECT_EQ(qx_array_getcelluint8(count, cells, size, 1, 3), 254);
+       }},
+      {"int16", 2, 5, [&] { qx_array_setcellint16(count, cells, size, 2, 5, -2); }, {0xFE, 0xFF},
+       [&] {
+         EXPECT_EQ(qx_array_getcellint16(count, cells, size, 2, 5), -2);
+         EXPECT_EQ(qx_array_getcelluint16(count, cells, size, 2, 5), 65534);
+       }},
+      {"int32", 0, 1, [&] { qx_array_setcellint32(count, cells, size, 0, 1, -0x12345678); }, {0x88, 0xA9, 0xCB, 0xED},
+       [&] {
+         EXPECT_EQ(qx_array_getcellint32(count, cells, size, 0, 1), -0x12345678);
+         EXPECT_EQ(qx_array_getcelluint32(count, cells, size, 0, 1), 0xEDCBA988u);
+         EXPECT_EQ(qx_array_getcellint(count, cells, size, 0, 1), -0x12345678);
+       }},
+      {"int64 low word only", 3, 8, [&] { qx_array_setcellint64(count, cells, size, 3, 8, -1); },
+       {0xFF, 0xFF, 0xFF, 0xFF},
+       [&] {
+         EXPECT_EQ(qx_array_getcellint64(count, cells, size, 3, 8), -1);
+         EXPECT_EQ(qx_array_getcelluint64(count, cells, size, 3, 8), 0xFFFFFFFFu);
+       }},
+      {"int", 1, 12, [&] { qx_array_setcellint(count, cells, size, 1, 12, 0x01020304); }, {4, 3, 2, 1},
+       [&] { EXPECT_EQ(qx_array_getcellint32(count, cells, size, 1, 12), 0x01020304); }},
+      {"float16", 2, 0, [&] { qx_array_setcellfloat16(count, cells, size, 2, 0, -2.0f); }, {0x00, 0xC0},
+       [&] { EXPECT_EQ(qx_array_getcellfloat16(count, cells, size, 2, 0), -2.0f); }},
+      {"float32", 0, 8, [&] { qx_array_setcellfloat32(count, cells, size, 0, 8, 1.5f); }, {0, 0, 0xC0, 0x3F},
+       [&] { EXPECT_EQ(qx_array_getcellfloat32(count, cells, size, 0, 8), 1.5f); }},
+      {"float", 3, 0, [&] { qx_array_setcellfloat(count, cells, size, 3, 0, -0.25f); }, {0, 0, 0x80, 0xBE},
+       [&] { EXPECT_EQ(qx_array_getcellfloat(count, cells, size, 3, 0), -0.25f); }},
+      {"float64", 1, 4, [&] { qx_array_setcellfloat64(count, cells, size, 1, 4, 1.5f); },
+       {0, 0, 0, 0, 0, 0, 0xF8, 0x3F},
+       [&] { EXPECT_EQ(qx_array_getcellfloat64(count, cells, size, 1, 4), 1.5f); }},
+      {"void", 2, 8, [&] { qx_array_setcellvoid(count, cells, size, 2, 8, target); },
+       {uint8_t(target32), uint8_t(target32 >> 8), uint8_t(target32 >> 16), uint8_t(target32 >> 24)},
+       [&] { EXPECT_EQ(qx_array_getcellvoid(count, cells, size, 2, 8), target); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(cells, 0xAB, count * size);
+    c.write();
+    size_t at = c.index * size + c.offset;
+    for (size_t i = 0; i < size_t(count * size); ++i) {
+      uint8_t want = i >= at && i < at + c.bytes.size() ? c.bytes[i - at] : 0xAB;
+      ASSERT_EQ(cells[i], want) << "byte " << i;
+    }
+    c.read();
+  }
+
+  // Outside the cells: reads give 0, writes change nothing.
+  std::memset(cells, 0xAB, count * size);
+  for (int32_t index : {-1, count}) {
+    qx_array_setcellint32(count, cells, size, index, 0, 0);
+    qx_array_setcellfloat64(count, cells, size, index, 0, 0.0f);
+    qx_array_setcellvoid(count, cells, size, index, 0, nullptr);
+    EXPECT_EQ(qx_array_getcellint8(count, cells, size, index, 0), 0);
+    EXPECT_EQ(qx_array_getcellfloat(count, cells, size, index, 0), 0.0f);
+    EXPECT_EQ(qx_array_getcellvoid(count, cells, size, index, 0), nullptr);
+  }
+  EXPECT_TRUE(allbytes(cells, count * size, 0xAB));
+  EXPECT_EQ(qx_array_getcellint32(count, nullptr, size, 0, 0), 0);
+  qx_array_setcellint32(count, nullptr, size, 0, 0, 1);
+  qx_mem_dealloc(target, TAG);
+  qx_mem_dealloc(block, TAG);
 }
