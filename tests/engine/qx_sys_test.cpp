@@ -16,6 +16,10 @@
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
+#include "qx_kes.h"
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_test_kesasm.h"
 #include "qx_test_python.h"
 #include "qx_types.h"
 #include "qx_winbox.h"
@@ -326,5 +330,43 @@ TEST(qx_sys, assertion_prints_and_returns) {
   qx_sys_assert(nullptr, nullptr, -1);
   EXPECT_EQ(lastlines(5), (std::vector<std::string>{"Assertion error", "---------------", "Message: ",
                                                     "File: , line -1", "Click to continue or exit program..."}));
+  qx_winbox_consoluninstall();
+}
+
+// The progress class receives the text's address on its data stack; a text
+// outside the script arena reaches it through an arena copy.
+TEST(qx_sys, progress_runs_the_script_class_from_its_label) {
+  qx_kes_install();
+  qx_winbox_consolinstall();
+  qx_sys_install();
+  qx_sys_setdebugmode(0);
+  std::string error;
+  qx_tkesclass* c = qx_test_kesasm("progress",
+                                   "end -1\n"
+                                   "label step\n"
+                                   "dim p,void\n"
+                                   "dim x,int\n"
+                                   "pop p\n"
+                                   "mov x,p.int8\n"
+                                   "end x\n",
+                                   &error);
+  ASSERT_NE(c, nullptr) << error;
+  int32_t label = qx_kes_getlabeladress(c, "step");
+  ASSERT_GT(label, 0);
+  static int32_t calls;
+  calls = 0;
+  qx_sys_setprogressbar(c, label, [](const char*) -> int32_t { return ++calls; });
+
+  EXPECT_EQ(qx_sys_launchprogressbar("Loading base..."), 1);
+  EXPECT_EQ(qx_kes_getvariabledresult(), 'L');
+  char* arena = static_cast<char*>(qx_mem_alloc(512, __FILE__, __LINE__));
+  ASSERT_NE(arena, nullptr);
+  qx_str_copy(arena, "Models");
+  EXPECT_EQ(qx_sys_launchprogressbar(arena), 2);
+  EXPECT_EQ(qx_kes_getvariabledresult(), 'M');
+  qx_mem_dealloc(arena, __FILE__, __LINE__);
+
+  qx_sys_setprogressbar(nullptr, 0, nullptr);
+  qx_kes_freeall();
   qx_winbox_consoluninstall();
 }
