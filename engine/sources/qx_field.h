@@ -14,4 +14,4 @@ void qx_field_setnamedkeyvalue(qx_tfield* field, const char* name, const char* v
 // The value of the first key of that name read as an integer: element -1
 // reads the whole value, another element that comma-separated element
 // (falling back to the whole value); 0 when no key has the name.
-int32_t qx_field_getnamedkeyint(qx_tfield* field, const char* name, int32_t element);
+int32_t qx_field_getnamedkeyint(const qx_tfield* field, const char* name, int32_t element);

@@ -41,7 +41,7 @@ int32_t qx_driver_dspmove(const void*, void*, int32_t) { return 0; }
 // ---- qx_field (property sheets): no sheet can exist before the module, so
 // the settings keys read as missing.
 void qx_field_setnamedkeyvalue(qx_tfield*, const char*, const char*) {}
-int32_t qx_field_getnamedkeyint(qx_tfield*, const char*, int32_t) { return 0; }
+int32_t qx_field_getnamedkeyint(const qx_tfield*, const char*, int32_t) { return 0; }
 
 // ---- qx_driver maths: the bit-pattern square root, without a plug-in hook.
 float qx_driver_fastsqrt(float x) { return qx_bitsf((qx_fbits(x) >> 1) + 0x1FC00000u); }
