@@ -37,12 +37,12 @@ static int32_t find(const void* block) {
   return -1;
 }
 
-// A block that could not be recorded is not handed out: it could never be
-// released through the table.
+// Every allocation takes an entry, a null result (size 0) included. A block
+// that could not be recorded is not handed out: it could never be released
+// through the table.
 static void* recorded(void* block, const char* file, int32_t line) {
-  if (!block) return nullptr;
   if (record(block, file, line)) return block;
-  qx_mem_dealloc(block, file, line);
+  if (block) qx_mem_dealloc(block, file, line);
   return nullptr;
 }
 

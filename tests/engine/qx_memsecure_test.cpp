@@ -73,6 +73,13 @@ TEST_F(qx_memsecure_heap, dealloc_of_null_is_a_no_op) {
   qx_memsecure_dealloc(nullptr, TAG);
   qx_memsecure_deallocall(TAG);
   EXPECT_EQ(held(), 0u);
+
+  // An allocation of 0 bytes gives null but still takes an entry, so the
+  // table has something to release.
+  EXPECT_EQ(qx_memsecure_alloc(0, TAG), nullptr);
+  qx_memsecure_dealloc(nullptr, TAG);
+  qx_memsecure_deallocall(TAG);
+  EXPECT_EQ(held(), 0u);
 }
 
 TEST_F(qx_memsecure_heap, realloc_and_copyalloc_record_their_blocks) {
