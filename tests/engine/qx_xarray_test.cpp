@@ -10,6 +10,8 @@
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_xarray.h"
+#include "qx_xarray.hpp"
+#include "qx_xarraytemplate.hpp"
 
 namespace {
 
@@ -347,4 +349,35 @@ TEST_F(qx_xarray_f, copies_and_inserted_containers) {
     qx_xarray_free(x, F, 7);
     EXPECT_EQ(liveblocks(), 0) << kind;
   }
+}
+
+// ---- The handle classes ----
+
+TEST_F(qx_xarray_f, handle_goes_with_its_container) {
+  qx_xarray* h = qx_xarray::newfreelist(12);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(qx_xarray_getparentclass(h->getxarray()), h);
+  EXPECT_EQ(qx_xarray::getwrapper(h->getxarray()), h);
+  h->insertcellend();
+  qx_xarray* c = h->copy();
+  EXPECT_NE(c, h);
+  EXPECT_EQ(c->getnbcell(), 1);
+  EXPECT_EQ(c->insertxarray(0, h), nullptr);  // pooled: no first cell to report
+  EXPECT_EQ(c->getnbcell(), 2);
+  c->free();
+  h->free();  // frees the container, then the handle through the owner callback
+  EXPECT_EQ(liveblocks(), 0);
+}
+
+TEST_F(qx_xarray_f, typed_face_appends_in_order) {
+  auto* list = qx_xarraytemplate<int32_t>::create();
+  list->append(7)->append(8)->append(9);
+  ASSERT_EQ(list->getnbcell(), 3);
+  EXPECT_EQ(*list->get(0), 7);
+  EXPECT_EQ(*list->get(1), 8);
+  EXPECT_EQ(*list->get(2), 9);
+  list->deletecell(1);
+  EXPECT_EQ(*list->get(1), 9);
+  list->free();
+  EXPECT_EQ(liveblocks(), 0);
 }
