@@ -161,11 +161,9 @@ int32_t middle(C* d, const C* s, int32_t start, int32_t count) {
   return count - 1;
 }
 
-// The m units at t + i equal the pattern of length m (which must end there:
-// a pattern without a terminator inside its buffer equals nothing).
+// The m units at t + i equal the pattern's first m units.
 template <class C>
 bool matchat(const C* t, int32_t i, const C* p, int32_t m, bool ignorecase) {
-  if (p[m]) return false;
   for (int32_t k = 0; k < m; ++k) {
     C a = t[i + k], b = p[k];
     if (a == b) continue;
@@ -174,12 +172,18 @@ bool matchat(const C* t, int32_t i, const C* p, int32_t m, bool ignorecase) {
   return true;
 }
 
-// First start at or after `from` where the pattern matches, in a text of
-// length n; -1 when none.
+// First start at or after `from` where the pattern (of length m) matches, in
+// a text of length n; -1 when none. A pattern without a terminator inside its
+// buffer equals no part of a text.
 template <class C>
 int32_t findfrom(const C* t, int32_t n, const C* p, int32_t m, int32_t from, bool ignorecase) {
-  for (int32_t i = from; i <= n - m; ++i)
-    if (matchat(t, i, p, m, ignorecase)) return i;
+  if (p[m]) return -1;
+  if (m == 0) return from <= n ? from : -1;
+  const int32_t first = fold(unit<C>::order(p[0]));
+  for (int32_t i = from; i <= n - m; ++i) {
+    if (t[i] != p[0] && (!ignorecase || fold(unit<C>::order(t[i])) != first)) continue;
+    if (matchat(t, i + 1, p + 1, m - 1, ignorecase)) return i;
+  }
   return -1;
 }
 
