@@ -1,9 +1,255 @@
 #include "qx_driver.h"
 
-#include "qx_arena.h"
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
 
-void* qx_driver_memalloc(uint32_t size) { return qx_arena_alloc(size); }
+#include "qx_lowdriver.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+#include "qx_plugin.h"
+#include "qx_sys.h"
 
-void qx_driver_memdealloc(void* block) { qx_arena_free(block); }
+namespace {
 
-void* qx_driver_memrealloc(void* block, uint32_t size) { return qx_arena_realloc(block, size); }
+constexpr int32_t kTextSize = 512;
+
+// Position of each operation in the list: its back-end slot and hook slot.
+enum {
+#define QX_DRIVER_ENUM(ret, name, params, args, form) OP_##name,
+  QX_DRIVER_OPS(QX_DRIVER_ENUM)
+#undef QX_DRIVER_ENUM
+  OP_COUNT
+};
+
+const char* const kOpNames[OP_COUNT] = {
+#define QX_DRIVER_NAME(ret, name, params, args, form) #name,
+    QX_DRIVER_OPS(QX_DRIVER_NAME)
+#undef QX_DRIVER_NAME
+};
+
+struct frontstate {
+  const qx_tlowdriver* backend;  // chosen at first use or at start
+  qx_tdriverallocfunction alloc;  // start-time memory hooks, or null
+  qx_tdriverfreefunction release;
+  qx_tdriverreallocfunction reallocate;
+};
+
+frontstate F;
+
+const qx_tlowdriver* low() {
+  if (!F.backend) F.backend = qx_lowdriver_select();
+  return F.backend;
+}
+
+qx_tcallback* hook(int32_t op) { return qx_plugin_gethook(QX_HOOK_DRIVER + op); }
+
+// Argument words: ints and floats by value, pointers whole; the pointee of
+// an int32_t*, float* or void** goes in and comes back after the callback.
+void put(int32_t i, int32_t v) { qx_plugin_callbacksetintparameter(i, v); }
+void put(int32_t i, uint32_t v) { qx_plugin_callbacksetintparameter(i, static_cast<int32_t>(v)); }
+void put(int32_t i, float v) { qx_plugin_callbacksetfloatparameter(i, v); }
+void put(int32_t i, int32_t* p) { qx_plugin_callbacksetintparameter(i, p ? *p : 0); }
+void put(int32_t i, float* p) { qx_plugin_callbacksetfloatparameter(i, p ? *p : 0.0f); }
+[[maybe_unused]] void put(int32_t i, void** p) { qx_plugin_callbacksetvoidparameter(i, p ? *p : nullptr); }
+void put(int32_t i, qx_tdriverthreadfunction f) { qx_plugin_callbacksetvoidparameter(i, reinterpret_cast<void*>(f)); }
+template <class T>
+void put(int32_t i, T* p) {
+  qx_plugin_callbacksetvoidparameter(i, const_cast<void*>(static_cast<const void*>(p)));
+}
+
+template <class T>
+void get(int32_t, T) {}
+void get(int32_t i, int32_t* p) { if (p) *p = qx_plugin_callbackgetintparameter(i); }
+void get(int32_t i, float* p) { if (p) *p = qx_plugin_callbackgetfloatparameter(i); }
+[[maybe_unused]] void get(int32_t i, void** p) { if (p) *p = qx_plugin_callbackgetvoidparameter(i); }
+
+template <class R>
+R runhook(qx_tcallback* cb) {
+  if constexpr (std::is_same_v<R, float>) return qx_plugin_callbackrunfloatfunction(cb);
+  else if constexpr (std::is_pointer_v<R>) return static_cast<R>(qx_plugin_callbackrunvoidfunction(cb));
+  else return static_cast<R>(qx_plugin_callbackrunintfunction(cb));
+}
+
+template <class R, class... A>
+R runwith(qx_tcallback* cb, A... a) {
+  int32_t i = 0;
+  (put(i++, a), ...);
+  R r = runhook<R>(cb);
+  i = 0;
+  (get(i++, a), ...);
+  return r;
+}
+
+// The dispatch rule: the hook when registered, else the back end.
+template <class R, class... A>
+struct plain {
+  int32_t op;
+  R (*fn)(A...);
+  R operator()(A... a) const {
+    if (qx_tcallback* cb = hook(op)) return runwith<R>(cb, a...);
+    return fn(a...);
+  }
+};
+template <class R, class... A>
+plain<R, A...> dispatch(int32_t op, R (*fn)(A...)) { return {op, fn}; }
+
+// Argument 0 is a name: converted into a local text before anything sees it.
+template <class R, class... A>
+struct namein {
+  int32_t op;
+  R (*fn)(const char*, A...);
+  R operator()(const char* name, A... a) const {
+    char text[kTextSize];
+    text[0] = 0;
+    if (name) {
+      std::strncpy(text, name, kTextSize - 1);
+      text[kTextSize - 1] = 0;
+    }
+    qx_driver_convertnametofilesystem(text);
+    return plain<R, const char*, A...>{op, fn}(text, a...);
+  }
+};
+template <class R, class... A>
+namein<R, A...> dispatchin(int32_t op, R (*fn)(const char*, A...)) { return {op, fn}; }
+
+// Argument 0 is an out name: converted back once it has been written.
+template <class R, class... A>
+struct nameout {
+  int32_t op;
+  R (*fn)(char*, A...);
+  R operator()(char* name, A... a) const {
+    R r = plain<R, char*, A...>{op, fn}(name, a...);
+    if (name) qx_driver_convertnamefromfilesystem(name);
+    return r;
+  }
+};
+template <class R, class... A>
+nameout<R, A...> dispatchout(int32_t op, R (*fn)(char*, A...)) { return {op, fn}; }
+
+void appendint(char* text, int32_t v) {
+  size_t n = std::strlen(text);
+  std::snprintf(text + n, kTextSize - n, "%d", v);
+}
+
+void append(char* text, const char* s) {
+  size_t n = std::strlen(text);
+  std::snprintf(text + n, kTextSize - n, "%s", s ? s : "");
+}
+
+}  // namespace
+
+// ---- Generated fronts ----
+
+#define QX_DRIVER_FRONT_PLAIN(ret, name, params, args) \
+  ret qx_driver_##name params { return dispatch(OP_##name, low()->name) args; }
+#define QX_DRIVER_FRONT_NAMEIN(ret, name, params, args) \
+  ret qx_driver_##name params { return dispatchin(OP_##name, low()->name) args; }
+#define QX_DRIVER_FRONT_NAMEOUT(ret, name, params, args) \
+  ret qx_driver_##name params { return dispatchout(OP_##name, low()->name) args; }
+#define QX_DRIVER_FRONT_CUSTOM(ret, name, params, args)
+#define QX_DRIVER_FRONT_SLOT(ret, name, params, args)
+#define QX_DRIVER_FRONT_FRONT(ret, name, params, args)
+#define QX_DRIVER_FRONT(ret, name, params, args, form) QX_DRIVER_FRONT_##form(ret, name, params, args)
+QX_DRIVER_OPS(QX_DRIVER_FRONT)
+
+// ---- Fronts with their own rules ----
+
+qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uint32_t heapsize,
+                                     qx_tdriverstartfunction startoverride, qx_tdriverallocfunction alloc,
+                                     qx_tdriverfreefunction release, qx_tdriverreallocfunction reallocate,
+                                     const qx_twindowparams* wp) {
+  F.backend = qx_lowdriver_select();
+  qx_plugin_install();
+  F.alloc = alloc;
+  F.release = release;
+  F.reallocate = reallocate;
+  qx_lowmem_init(heapsize);
+  qx_sys_setcommandline(commandline ? commandline : "");
+  auto* table = static_cast<qx_tpluginhosttable*>(
+      qx_mem_clearalloc(sizeof(qx_tpluginhosttable), __FILE__, __LINE__));
+  qx_plugin_fillhosttable(table);
+  if (startoverride) startoverride(value, wp);
+  else low()->start(value, wp);
+  return table;
+}
+
+int32_t qx_driver_stop(void* hosttable, int32_t value) {
+  if (qx_tcallback* cb = hook(OP_stop)) runwith<int32_t>(cb, value);
+  else low()->stop(value);
+  if (hosttable) qx_mem_dealloc(hosttable, __FILE__, __LINE__);
+  qx_plugin_uninstall();
+  qx_mem_uninstall();
+  int32_t count = qx_lowmem_getnumblock();
+  int32_t id = qx_lowmem_getid(0);
+  char file[kTextSize];
+  file[0] = 0;
+  qx_lowmem_getfile(file, 0);
+  int32_t line = qx_lowmem_getline(0);
+  qx_lowmem_reset();
+  if (count > 0 && qx_sys_getdebugmode() != 0) {
+    char text[kTextSize] = "Memory block still allocated found: ";
+    appendint(text, count);
+    append(text, " id:");
+    appendint(text, id);
+    append(text, " File:");
+    append(text, file);
+    append(text, " Line:");
+    appendint(text, line);
+    qx_driver_messagebox(text);
+    return -1;
+  }
+  return 0;
+}
+
+int32_t qx_driver_ginstall(qx_tkesclass* c) {
+  // The script bindings come with the script machine; plug-ins still get the class.
+  if (qx_tcallback* cb = hook(OP_ginstall)) return runwith<int32_t>(cb, c);
+  return 0;
+}
+
+int32_t qx_driver_messagebox(const char* text) {
+  qx_driver_printconsol(text);
+  return dispatch(OP_messagebox, low()->messagebox)(text);
+}
+
+int32_t qx_driver_gettimer() {
+  if (int32_t forced = qx_sys_getforcedtimer()) return forced;
+  return dispatch(OP_gettimer, low()->gettimer)();
+}
+
+float qx_driver_getftimer() {
+  if (float forced = qx_sys_getforcedftimer(); forced != 0.0f) return forced;
+  return dispatch(OP_getftimer, low()->getftimer)();
+}
+
+void* qx_driver_memalloc(uint32_t size) {
+  if (qx_tcallback* cb = hook(OP_memalloc)) return runwith<void*>(cb, size);
+  if (F.alloc) return F.alloc(size);
+  return low()->memalloc(size);
+}
+
+int32_t qx_driver_memdealloc(void* block) {
+  if (qx_tcallback* cb = hook(OP_memdealloc)) return runwith<int32_t>(cb, block);
+  if (F.release) {
+    if (block) F.release(block);
+    return 0;
+  }
+  return low()->memdealloc(block);
+}
+
+void* qx_driver_memrealloc(void* block, uint32_t size) {
+  if (qx_tcallback* cb = hook(OP_memrealloc)) return runwith<void*>(cb, block, size);
+  if (F.reallocate) return F.reallocate(block, size);
+  return low()->memrealloc(block, size);
+}
+
+int32_t qx_driver_getnbop() { return OP_COUNT; }
+
+const char* qx_driver_getopname(int32_t i) { return i >= 0 && i < OP_COUNT ? kOpNames[i] : nullptr; }
+
+const char* qx_driver_getbackendname() { return low()->name; }
+
+const char* qx_driver_getsavefolder() { return qx_lowdriver_savefolder(); }
+
+const char* qx_driver_getprogramfolder() { return qx_lowdriver_programfolder(); }

@@ -1,82 +1,107 @@
 // qx_driver: the engine's only door to the operating system.
 //
-// Every operation is dispatched to a plug-in hook when one is registered and
-// otherwise to the back end chosen at driver start (posix, headless, sdl).
-// This header grows with the driver; for now it holds the system memory under
-// the low-level heap, which comes from the script arena below 4 GiB.
+// Every operation is first offered to a plug-in: when a callback is
+// registered under the operation's hook name ("qx_driver_<operation>cb", see
+// qx_plugin.h), the operation puts its arguments into the plug-in parameter
+// words (argument n in word n), runs the callback, reads its out-values back
+// from the words and returns the callback's result. Otherwise the back end
+// chosen at driver start answers (QX_DRIVER=headless|sdl; engine/platform).
+// The operations are declared once, in qx_driver_ops.h.
+//
+// Engine file names use "/" (a "\" in data is accepted too); operations that
+// take a name convert it to the file-system form first, those that return
+// one convert it back.
+//
+// Calls: qx_plugin (hooks), qx_lowmem and qx_mem (heap at start and stop),
+// qx_sys (command line, debug mode, forced frame time), qx_crunch (save records).
 #pragma once
 
 #include <cstdint>
 
+#include "qx_driver_ops.h"
 #include "qx_types.h"
 
-// ---- System memory (the allocator below the low-level heap) ----
+struct qx_tkesclass;
+struct qx_tsound;
+struct qx_tdriverconnection;
+struct qx_tpluginhosttable;
 
-// A block of size bytes from the script arena, or null (also for size 0).
-void* qx_driver_memalloc(uint32_t size);
-// Releases a block of qx_driver_memalloc; null is ignored.
-void qx_driver_memdealloc(void* block);
-// Resizes a block with realloc's contract; null on failure (block untouched).
-void* qx_driver_memrealloc(void* block, uint32_t size);
+// A driver thread (pause, resume, close); its fields belong to the back end.
+struct qx_tdriverthread;
+// The function a driver thread runs; it receives the thread's number.
+typedef void (*qx_tdriverthreadfunction)(int32_t number);
 
-// ---- Process and console ----
+// The four words the program entry received, handed to driver start.
+struct qx_twindowparams {
+  void* instance;           // program instance (unused on this platform)
+  void* previousinstance;   // kept, unused
+  const char* commandline;  // kept, unused: the command line is a start argument
+  int32_t show;             // kept, unused
+};
 
-// 1 when the driver runs as a text console (no window to show a console in).
-int32_t qx_driver_isconsolemode();
-// Prints the text to the console output, then shows it in a modal error box.
-int32_t qx_driver_messagebox(const char* text);
-// Writes the text as one line to the console output.
-int32_t qx_driver_printconsol(const char* text);
-// Ends the process with exit code 0. Returns only when a plug-in hook takes
-// the operation over and declines to end the process.
-int32_t qx_driver_exit();
+// Parameters of the vertex transform kernels. Arrays hold three floats per
+// point (x, y, z). The morph kernel reads source as the destination,
+// destination as the first source, projected as the second source, and
+// factor as its weight.
+struct qx_tdrivertransform {
+  float* source;       // points or normals
+  float* destination;  // transformed points; blending kernels also read them
+  float* projected;    // screen x, screen y, depth
+  const float* matrix; // 3 x 3, rows
+  int32_t count;       // number of points
+  float tx, ty, tz;    // translation added after the rotation
+  float cx, cy;        // screen centre added to projected x and y
+  float nearlimit;     // smallest depth used for the projection
+  float factor;        // projection factor k: s = 1 / (k * z)
+  float weight;        // blend weight
+};
 
-// ---- Memory kernels ----
+// Start override: replaces the back end's own start; gets the start value
+// and the window parameters.
+typedef int32_t (*qx_tdriverstartfunction)(int32_t value, const qx_twindowparams* wp);
+// Start-time system memory: used when no plug-in hooks the memory operations.
+typedef void* (*qx_tdriverallocfunction)(uint32_t size);
+typedef void (*qx_tdriverfreefunction)(void* block);
+typedef void* (*qx_tdriverreallocfunction)(void* block, uint32_t size);
 
-// Offer a fill or a forward move to a plug-in; non-zero means the plug-in did
-// the work, 0 (the built-in answer) that the caller must do it.
-int32_t qx_driver_dspfill(void* destination, int32_t value, int32_t count);
-int32_t qx_driver_dspmove(const void* source, void* destination, int32_t count);
+// ---- Start and stop ----
 
-// ---- Maths ----
+// Installs the plug-in registry, opens the low-level heap (heapsize bytes),
+// hands the command line to system services, builds the host table, then runs
+// the override or the back end's start (start-up directory saved, program
+// folder made current). Returns the host table, which the program entry
+// stores with qx_driver_setexternplugin and gives back to qx_driver_stop.
+qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uint32_t heapsize,
+                                     qx_tdriverstartfunction startoverride, qx_tdriverallocfunction alloc,
+                                     qx_tdriverfreefunction release, qx_tdriverreallocfunction reallocate,
+                                     const qx_twindowparams* wp);
+// Stops the back end (or runs the stop hook), frees the host table, unloads
+// the plug-ins and resets the heap. -1 when blocks were still allocated in a
+// debug mode (after a message box naming the count and the first block).
+int32_t qx_driver_stop(void* hosttable, int32_t value);
 
-// Fast square root: the float whose bits are (bits of x) / 2 + 0x1FC00000;
-// exact for even powers of two, 1.5 for 2.0.
-float qx_driver_fastsqrt(float x);
-// ---- Disk files, directories and volumes ----
-// Names use "/" separators; the driver converts them for the file system.
+// Binds the driver operations to a script class, then runs the hook.
+int32_t qx_driver_ginstall(qx_tkesclass* c);
 
-// Opens a disk file: mode 0 read-write (created when missing), 1 read-only;
-// other modes give null. On success *size receives the file's size.
-void* qx_driver_fileopen(const char* name, int32_t mode, int32_t* size);
-// Bytes read / written (0 or less on failure).
-int32_t qx_driver_fileread(void* handle, void* buffer, int32_t count);
-int32_t qx_driver_filewrite(void* handle, const void* buffer, int32_t count);
-// Moves the file position (origin 0 start, 1 current, 2 end); 0 on success.
-int32_t qx_driver_fileseek(void* handle, int32_t offset, int32_t origin);
-int32_t qx_driver_filetell(void* handle);
-int32_t qx_driver_fileclose(void* handle);
-// 1 when the file was deleted, else 0.
-int32_t qx_driver_filekill(const char* name);
-// Enumerations of the current directory: the name buffer (512 bytes) is
-// emptied first; an empty name marks the end.
-int32_t qx_driver_getfirstfile(char* name);
-int32_t qx_driver_getnextfile(char* name);
-int32_t qx_driver_closegetfile();
-int32_t qx_driver_getfirstdirectory(char* name);
-int32_t qx_driver_getnextdirectory(char* name);
-int32_t qx_driver_closegetdirectory();
-int32_t qx_driver_getfirstvolume(char* name);
-int32_t qx_driver_getnextvolume(char* name);
-int32_t qx_driver_closegetvolume();
-// The current directory with a trailing "/".
-int32_t qx_driver_getcurrentdirectory(char* name);
-// 0 on success, -1 on failure.
-int32_t qx_driver_setcurrentdirectory(const char* name);
-int32_t qx_driver_setrootdirectory();
-int32_t qx_driver_setparentdirectory();
-// Non-zero on success.
-int32_t qx_driver_createdirectory(const char* name);
-int32_t qx_driver_deletedirectory(const char* name);
-int32_t qx_driver_getcurrentvolume(char* name);
-int32_t qx_driver_setcurrentvolume(const char* name);
+// ---- Every other operation (one line each in qx_driver_ops.h) ----
+// Declared as listed; start and stop above have their own front signatures.
+#define QX_DRIVER_DECL_PLAIN(ret, name, params) ret qx_driver_##name params;
+#define QX_DRIVER_DECL_NAMEIN QX_DRIVER_DECL_PLAIN
+#define QX_DRIVER_DECL_NAMEOUT QX_DRIVER_DECL_PLAIN
+#define QX_DRIVER_DECL_CUSTOM QX_DRIVER_DECL_PLAIN
+#define QX_DRIVER_DECL_FRONT(ret, name, params)
+#define QX_DRIVER_DECL_SLOT(ret, name, params)
+#define QX_DRIVER_DECL(ret, name, params, args, form) QX_DRIVER_DECL_##form(ret, name, params)
+QX_DRIVER_OPS(QX_DRIVER_DECL)
+
+// Number of driver operations, and the name of operation i ("fileopen"), for
+// logs and tests; null outside.
+int32_t qx_driver_getnbop();
+const char* qx_driver_getopname(int32_t i);
+
+// Name of the back end in use ("headless"); chosen at first use or start.
+const char* qx_driver_getbackendname();
+// The folder save records are kept in (created on the first save).
+const char* qx_driver_getsavefolder();
+// The folder of the program file, without a final "/".
+const char* qx_driver_getprogramfolder();

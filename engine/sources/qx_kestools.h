@@ -15,3 +15,7 @@ void qx_kestools_reporterror(const char* file, int32_t line);
 // instruction: 0 step into, -1 step over, -2 run, -3 terminate, n > 0 run to
 // instruction n of the class.
 int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index);
+
+// Runs the ginstall of every engine module with no class, so that every
+// script operation becomes a named callback of the plug-in registry.
+void qx_kestools_registerplugincallback();

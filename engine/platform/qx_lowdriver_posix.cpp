@@ -1,0 +1,963 @@
+// The posix back end: what any Unix system answers without a display, an
+// input device or a sound card. Files are stdio streams, directories are
+// listed sorted by name (so every listing repeats), threads are pthreads
+// with auto-reset events made of a mutex, a condition and a flag, the
+// driver lock is one recursive mutex, libraries are dlopen'ed with a full
+// path, processes start through posix_spawn with an explicit argument
+// vector, and system memory is the script arena below 4 GiB.
+#include "qx_lowdriver.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qx_arena.h"
+#include "qx_mem.h"
+#include "qx_sys.h"
+#include "qx_winbox.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kTextSize = 512;
+constexpr int32_t kMaxThreads = 32;
+
+// Copies s into a 512-byte engine text, cut at 511 characters.
+void settext(char* out, const std::string& s) {
+  if (!out) return;
+  size_t n = std::min(s.size(), size_t(kTextSize - 1));
+  std::memcpy(out, s.data(), n);
+  out[n] = 0;
+}
+
+// ---- Program path, folders ----
+
+struct paths {
+  std::once_flag once;
+  std::string program;  // full path of the program file
+  std::string folder;   // its folder, without a final "/"
+  std::string name;     // its file name
+  std::string save;     // the save-record folder
+};
+
+paths& P() {
+  static paths p;
+  std::call_once(p.once, [] {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    p.program = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("zerlan");
+    size_t slash = p.program.rfind('/');
+    p.folder = slash == std::string::npos ? std::string(".") : p.program.substr(0, slash);
+    if (p.folder.empty()) p.folder = "/";
+    p.name = slash == std::string::npos ? p.program : p.program.substr(slash + 1);
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') base = xdg;
+    else if (home && home[0] == '/') base = std::string(home) + "/.local/share";
+    else base = "/tmp";
+    p.save = base + "/" + p.name;
+  });
+  return p;
+}
+
+// ---- Back-end state (cleared by start) ----
+
+struct posixstate {
+  void* externplugin;    // the value qx_driver_setexternplugin keeps
+  std::string startdir;  // current directory before start made the program folder current
+  bool started;
+};
+
+posixstate S;
+
+// ---- System ----
+
+void* px_getexternplugin() { return S.externplugin; }
+
+void* px_setexternplugin(void* value) {
+  S.externplugin = value;
+  return value;
+}
+
+int32_t px_getmachinetype() { return 20; }
+
+const char* px_getmachinename() { return "x86_64_linux_posix"; }
+
+// The first network interface's address (interfaces in name order, loopback
+// skipped) as six decimal numbers, then the host name's character codes.
+int32_t px_gethardwareserial(char* text) {
+  if (!text) return -1;
+  std::string out;
+  std::vector<std::string> names;
+  if (DIR* d = opendir("/sys/class/net")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' && std::strcmp(e->d_name, "lo") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    FILE* f = std::fopen(("/sys/class/net/" + n + "/address").c_str(), "r");
+    if (!f) continue;
+    unsigned b[6];
+    int got = std::fscanf(f, "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+    std::fclose(f);
+    if (got != 6) continue;
+    for (unsigned v : b) out += std::to_string(v & 0xFF);
+    break;
+  }
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0)
+    for (const char* c = host; *c; ++c) out += std::to_string(static_cast<int>(static_cast<signed char>(*c)));
+  settext(text, out);
+  return 0;
+}
+
+int32_t px_getdate(int32_t* date, int32_t* time) {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  if (date) *date = (t.tm_year + 1900) * 65536 + (t.tm_mon + 1) * 256 + t.tm_mday;
+  if (time) *time = t.tm_hour * 16777216 + t.tm_min * 65536 + t.tm_sec * 256;
+  return 0;
+}
+
+int32_t px_isconsolemode() { return 0; }
+int32_t px_get3dhardware() { return 0; }
+float px_getznearlimit() { return 1.0f; }
+float px_getzfarlimit() { return 8388607.0f; }
+int32_t px_setapplicationname(const char*) { return 0; }
+
+// No application name is kept: the name reads empty.
+int32_t px_getexecutablefilename(char* name) {
+  if (name) name[0] = 0;
+  return 0;
+}
+
+// Console lines go to standard error, only while a debug mode is on.
+int32_t px_printconsol(const char* text) {
+  if (qx_sys_getdebugmode() == 0) return 0;
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  std::fflush(stderr);
+  return 0;
+}
+
+int32_t px_inputconsol(const char* prompt, char* text) {
+  if (!text) return -1;
+  text[0] = 0;
+  std::fputs(prompt ? prompt : "", stdout);
+  std::fflush(stdout);
+  int got = std::scanf("%511s", text);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  return got == 1 ? 0 : -1;
+}
+
+// Without a window the box is its text on standard error; the answer is OK.
+int32_t px_messagebox(const char* text) {
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  std::fflush(stderr);
+  return 1;
+}
+
+int32_t px_getfasttimer() {
+#if defined(__x86_64__) || defined(__i386__)
+  return static_cast<int32_t>(static_cast<uint32_t>(__rdtsc()));
+#else
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int32_t>(static_cast<uint32_t>(ts.tv_sec * 1000000000ull + ts.tv_nsec));
+#endif
+}
+
+int32_t px_sleep(int32_t ms) {
+  if (ms <= 0) {
+    sched_yield();
+    return 0;
+  }
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+float px_sqrt(float x) { return x > 0.0f ? static_cast<float>(std::sqrt(static_cast<double>(x))) : 0.0f; }
+
+float px_fastsqrt(float x) { return qx_bitsf((qx_fbits(x) >> 1) + 0x1FC00000u); }
+
+int32_t px_exit() {
+  std::exit(0);
+  return 0;
+}
+
+// ---- Start and stop ----
+
+int32_t px_start(int32_t, const qx_twindowparams*) {
+  S = posixstate{};
+  char cwd[4096];
+  S.startdir = getcwd(cwd, sizeof cwd) ? cwd : "";
+  if (chdir(P().folder.c_str()) != 0) {
+    // The program folder vanished: stay where we are.
+  }
+  S.started = true;
+  return 0;
+}
+
+int32_t px_stop(int32_t) {
+  if (S.started && !S.startdir.empty() && chdir(S.startdir.c_str()) != 0) {
+    // The start-up directory vanished meanwhile: nothing to go back to.
+  }
+  S.started = false;
+  return 0;
+}
+
+// ---- Memory ----
+
+void* px_memalloc(uint32_t size) { return qx_arena_alloc(size); }
+
+int32_t px_memdealloc(void* block) {
+  qx_arena_free(block);
+  return 0;
+}
+
+void* px_memrealloc(void* block, uint32_t size) { return qx_arena_realloc(block, size); }
+
+// ---- Names ----
+
+int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+bool samecase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) return false;
+    if (!*a) return true;
+  }
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Finds a missing path again one component at a time without regard to case;
+// among several entries that differ only in case the first by name is taken.
+// Components that match nothing stay as written (a file about to be created).
+std::string resolvecase(const std::string& path) {
+  if (path.empty() || exists(path)) return path;
+  std::string out = path[0] == '/' ? "/" : "";
+  size_t pos = path[0] == '/' ? 1 : 0;
+  bool matching = true;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string comp = path.substr(pos, end - pos);
+    bool last = end >= path.size();
+    if (!comp.empty()) {
+      std::string found = comp;
+      if (matching && comp != "." && comp != ".." && !exists(out + comp)) {
+        std::string best;
+        if (DIR* d = opendir(out.empty() ? "." : out.c_str())) {
+          while (dirent* e = readdir(d))
+            if (samecase(e->d_name, comp.c_str()) && (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0))
+              best = e->d_name;
+          closedir(d);
+        }
+        if (best.empty()) matching = false;
+        else found = best;
+      }
+      out += found;
+    }
+    if (!last) out += "/";
+    pos = end + 1;
+  }
+  return out;
+}
+
+// "\" becomes "/", runs of separators become one, and a missing path is
+// looked up again without regard to case.
+int32_t px_convertnametofilesystem(char* name) {
+  if (!name) return -1;
+  std::string s;
+  for (int32_t i = 0; i < kTextSize && name[i]; ++i) {
+    char c = name[i] == '\\' ? '/' : name[i];
+    if (c == '/' && !s.empty() && s.back() == '/') continue;
+    s += c;
+  }
+  std::string r = resolvecase(s);
+  if (r.size() < size_t(kTextSize)) s = r;
+  settext(name, s);
+  return 0;
+}
+
+// Every run of "\" and "/" becomes one "/".
+int32_t px_convertnamefromfilesystem(char* name) {
+  if (!name) return -1;
+  int32_t w = 0;
+  for (int32_t i = 0; i < kTextSize && name[i]; ++i) {
+    char c = name[i] == '\\' ? '/' : name[i];
+    if (c == '/' && w > 0 && name[w - 1] == '/') continue;
+    name[w++] = c;
+  }
+  if (w < kTextSize) name[w] = 0;
+  return 0;
+}
+
+// ---- Files ----
+
+void* px_fileopen(const char* name, int32_t mode, int32_t* size) {
+  if (!name || !name[0]) return nullptr;
+  FILE* f = nullptr;
+  if (mode == 0) {
+    f = std::fopen(name, "r+b");
+    if (!f) f = std::fopen(name, "w+b");
+  } else if (mode == 1) {
+    f = std::fopen(name, "rb");
+  }
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  std::fseek(f, 0, SEEK_END);
+  long end = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  if (size) *size = end < 0 ? 0 : static_cast<int32_t>(std::min<long>(end, INT32_MAX));
+  return f;
+}
+
+int32_t px_fileread(void* file, void* buffer, int32_t count) {
+  if (!file || !buffer || count <= 0) return 0;
+  return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), static_cast<FILE*>(file)));
+}
+
+int32_t px_filewrite(void* file, const void* buffer, int32_t count) {
+  if (!file || !buffer || count <= 0) return 0;
+  return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), static_cast<FILE*>(file)));
+}
+
+int32_t px_fileseek(void* file, int32_t offset, int32_t origin) {
+  static const int kOrigins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (!file || origin < 0 || origin > 2) return -1;
+  return std::fseek(static_cast<FILE*>(file), offset, kOrigins[origin]) == 0 ? 0 : -1;
+}
+
+int32_t px_filetell(void* file) {
+  if (!file) return -1;
+  long p = std::ftell(static_cast<FILE*>(file));
+  return p < 0 ? -1 : static_cast<int32_t>(std::min<long>(p, INT32_MAX));
+}
+
+int32_t px_fileclose(void* file) { return file ? std::fclose(static_cast<FILE*>(file)) : -1; }
+
+int32_t px_filekill(const char* name) { return name && unlink(name) == 0 ? 1 : 0; }
+
+// ---- Listings of the current directory ----
+
+// A listing is taken whole when it starts and handed out in name order.
+// Names beginning with "." are hidden entries and are not listed.
+struct listing {
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+listing Files, Dirs;
+
+void takelisting(listing& l, bool directories) {
+  l.names.clear();
+  l.next = 0;
+  DIR* d = opendir(".");
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st;
+    if (stat(e->d_name, &st) != 0) continue;
+    if (directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) l.names.push_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(l.names.begin(), l.names.end());
+}
+
+// 1 when a name was given, 0 at the end (the name then empty).
+int32_t nextof(listing& l, char* name) {
+  if (name) name[0] = 0;
+  if (l.next >= l.names.size()) return 0;
+  settext(name, l.names[l.next++]);
+  return 1;
+}
+
+int32_t px_getfirstfile(char* name) {
+  takelisting(Files, false);
+  return nextof(Files, name);
+}
+int32_t px_getnextfile(char* name) { return nextof(Files, name); }
+int32_t px_closegetfile() {
+  Files = listing{};
+  return 0;
+}
+int32_t px_getfirstdirectory(char* name) {
+  takelisting(Dirs, true);
+  return nextof(Dirs, name);
+}
+int32_t px_getnextdirectory(char* name) { return nextof(Dirs, name); }
+int32_t px_closegetdirectory() {
+  Dirs = listing{};
+  return 0;
+}
+
+// One file-system tree, so one volume: "/".
+int32_t px_getfirstvolume(char* name) {
+  settext(name, "/");
+  return 1;
+}
+int32_t px_getnextvolume(char* name) {
+  if (name) name[0] = 0;
+  return 0;
+}
+int32_t px_closegetvolume() { return 0; }
+
+// Non-zero when the name was written.
+int32_t px_getcurrentdirectory(char* name) {
+  if (!name) return 0;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) {
+    name[0] = 0;
+    return 0;
+  }
+  std::string s = cwd;
+  if (s.empty() || s.back() != '/') s += '/';
+  settext(name, s);
+  return 1;
+}
+
+int32_t px_setcurrentdirectory(const char* name) { return name && chdir(name) == 0 ? 0 : -1; }
+int32_t px_setrootdirectory() { return chdir("/") == 0 ? 1 : 0; }
+int32_t px_setparentdirectory() { return chdir("..") == 0 ? 1 : 0; }
+int32_t px_createdirectory(const char* name) { return name && mkdir(name, 0777) == 0 ? 1 : 0; }
+int32_t px_deletedirectory(const char* name) { return name && rmdir(name) == 0 ? 1 : 0; }
+
+int32_t px_getcurrentvolume(char* name) {
+  settext(name, "/");
+  return 1;
+}
+
+// The one volume is always current.
+int32_t px_setcurrentvolume(const char* name) { return name && name[0] == '/' ? 0 : -1; }
+
+// ---- Save record files ----
+
+bool validrecordname(const char* name) {
+  if (!name) return false;
+  size_t n = std::strlen(name);
+  if (n < 1 || n > 64) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string recordpath(const char* name) { return P().save + "/morvatin_" + name + ".sav"; }
+
+// Reads the whole record file into a block of the allocation interface.
+int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
+  if (data) *data = nullptr;
+  if (size) *size = 0;
+  if (!validrecordname(name) || !data || !size) return 0;
+  FILE* f = std::fopen(recordpath(name).c_str(), "rb");
+  if (!f) return 0;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > INT32_MAX) {
+    std::fclose(f);
+    return 0;
+  }
+  auto n = static_cast<uint32_t>(st.st_size);
+  void* block = qx_mem_alloc(n, __FILE__, __LINE__);
+  if (!block) {
+    std::fclose(f);
+    return 0;
+  }
+  size_t got = std::fread(block, 1, n, f);
+  std::fclose(f);
+  if (got != n) {
+    qx_mem_dealloc(block, __FILE__, __LINE__);
+    return 0;
+  }
+  *data = block;
+  *size = static_cast<int32_t>(n);
+  return 1;
+}
+
+// Writes the record under a temporary name, then renames it over the old
+// one, so a failed write leaves the previous record as it was.
+int32_t px_memorycardsave(const char* name, const void* data, int32_t size) {
+  if (!validrecordname(name) || !data || size <= 0) return 0;
+  const std::string& folder = P().save;
+  for (size_t i = 1; i <= folder.size(); ++i)
+    if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0700);
+  std::string path = recordpath(name);
+  std::string temp = path + ".tmp" + std::to_string(getpid());
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return 0;
+  bool ok = std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+  ok = std::fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return 0;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_size > 0 ? 1 : 0;
+}
+
+// ---- Libraries ----
+
+// A name with a "/" in front is taken as it is; any other name is taken
+// relative to the program folder, so the current directory and the system
+// search path never supply a library.
+void* px_openlibrary(const char* name) {
+  if (!name || !name[0]) return nullptr;
+  std::string path = name[0] == '/' ? std::string(name) : P().folder + "/" + name;
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* px_getlibrary(void* library, const char* symbol) {
+  if (!library || !symbol) return nullptr;
+  dlerror();
+  if (void* p = dlsym(library, symbol)) return p;
+  char under[kTextSize] = "_";
+  std::strncat(under, symbol, kTextSize - 2);
+  return dlsym(library, under);
+}
+
+int32_t px_closelibrary(void* library) { return library && dlclose(library) == 0 ? 1 : 0; }
+
+}  // namespace
+
+// ---- Threads and the driver lock ----
+
+namespace {
+
+// An auto-reset event: a wait takes the signal and clears it.
+struct event {
+  std::mutex m;
+  std::condition_variable c;
+  bool signalled = false;
+  void signal() {
+    std::lock_guard<std::mutex> g(m);
+    signalled = true;
+    c.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> g(m);
+    c.wait(g, [this] { return signalled; });
+    signalled = false;
+  }
+};
+
+std::recursive_mutex Lock;           // the driver lock
+std::atomic<int32_t> Threads{0};     // open thread records
+
+}  // namespace
+
+struct qx_tdriverthread {
+  std::thread thread;
+  event mainevent;    // signalled by the thread when it pauses
+  event threadevent;  // signalled to wake the paused thread
+  int32_t number;     // given at creation; the thread function's argument
+  int32_t state;      // 1 running, 0 paused; under the driver lock
+  int32_t quit;       // set by close: the next pause returns -1 at once
+};
+
+namespace {
+
+int32_t px_threadgetnbhandle() { return kMaxThreads; }
+
+qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
+  if (!f) return nullptr;
+  if (number == 0) {
+    f(0);
+    return nullptr;
+  }
+  if (Threads.fetch_add(1) >= kMaxThreads) {
+    Threads.fetch_sub(1);
+    return nullptr;
+  }
+  auto* t = new qx_tdriverthread();
+  t->number = number;
+  t->state = 1;
+  t->quit = 0;
+  t->thread = std::thread(f, number);
+  return t;
+}
+
+// Asks the thread to leave its pause loop, wakes it and waits for its end:
+// a thread function returns when qx_driver_threadpause gives -1.
+int32_t px_threadclose(qx_tdriverthread* t) {
+  if (!t) return 0;
+  if (Threads.load() <= 0) {
+    qx_winbox_printconsol("Fatal error detected in qx_lowdriver_threadclose()!");
+    qx_winbox_printconsol("Press OK to quit program.");
+    qx_winbox_directconsol();
+    qx_driver_exit();
+    return -1;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    t->quit = 1;
+  }
+  t->threadevent.signal();
+  if (t->thread.joinable()) {
+    if (t->thread.get_id() == std::this_thread::get_id()) t->thread.detach();
+    else t->thread.join();
+  }
+  delete t;
+  Threads.fetch_sub(1);
+  return 0;
+}
+
+// Announces the pause, waits for a resume; -1 when the thread is being closed.
+int32_t px_threadpause(qx_tdriverthread* t) {
+  if (!t) return -1;
+  {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    if (t->quit) return -1;
+    t->state = 0;
+  }
+  t->mainevent.signal();
+  t->threadevent.wait();
+  std::lock_guard<std::recursive_mutex> g(Lock);
+  t->state = 1;
+  return t->quit ? -1 : 0;
+}
+
+// Waits until the thread has announced its pause, then wakes it.
+int32_t px_threadresume(qx_tdriverthread* t) {
+  if (!t) return -1;
+  t->mainevent.wait();
+  {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    t->state = 1;
+  }
+  t->threadevent.signal();
+  return 0;
+}
+
+int32_t px_threadgetstate(qx_tdriverthread* t) {
+  if (!t) return 0;
+  std::lock_guard<std::recursive_mutex> g(Lock);
+  return t->state;
+}
+
+int32_t px_threadswitch() {
+  sched_yield();
+  return 0;
+}
+
+int32_t px_threadlock() {
+  Lock.lock();
+  return 0;
+}
+
+int32_t px_threadunlock() {
+  Lock.unlock();
+  return 0;
+}
+
+// ---- Processes ----
+
+// The program is started as given (no search, no shell); a non-empty
+// argument text is its one argument.
+pid_t spawn(const char* program, const char* arguments, bool detached) {
+  if (!program || !program[0]) return -1;
+  char* argv[3] = {const_cast<char*>(program), nullptr, nullptr};
+  if (arguments && arguments[0]) argv[1] = const_cast<char*>(arguments);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (detached) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  int err = posix_spawn(&pid, program, nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  return err == 0 ? pid : -1;
+}
+
+int32_t px_execute(const char* program, const char* arguments) {
+  pid_t pid = spawn(program, arguments, true);
+  if (pid < 0) return 0;
+  // Reaped by a watcher of its own so that no zombie is left behind.
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 1;
+}
+
+// 0 when the program cannot start or ends with exit code -1 (255).
+int32_t px_run(const char* program, const char* arguments) {
+  pid_t pid = spawn(program, arguments, false);
+  if (pid < 0) return 0;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 255) return 0;
+  return 1;
+}
+
+// ---- Memory and transform kernels ----
+
+// The built-in fill and move decline: their callers do the work themselves.
+int32_t px_dspfill(void*, int32_t, int32_t) { return 0; }
+int32_t px_dspmove(const void*, void*, int32_t) { return 0; }
+
+typedef long double ext;  // intermediates in extended precision
+
+// Rotates (and translates) point i of the source into (x, y, z).
+void transform(const qx_tdrivertransform* t, int32_t i, bool rotate, bool translate, ext& x, ext& y, ext& z) {
+  const float* p = t->source + 3 * i;
+  ext px = p[0], py = p[1], pz = p[2];
+  if (rotate) {
+    const float* m = t->matrix;
+    x = m[0] * px + m[1] * py + m[2] * pz;
+    y = m[3] * px + m[4] * py + m[5] * pz;
+    z = m[6] * px + m[7] * py + m[8] * pz;
+  } else {
+    x = px;
+    y = py;
+    z = pz;
+  }
+  if (translate) {
+    x += t->tx;
+    y += t->ty;
+    z += t->tz;
+  }
+}
+
+void project(const qx_tdrivertransform* t, int32_t i) {
+  const float* d = t->destination + 3 * i;
+  float* o = t->projected + 3 * i;
+  ext z = d[2] >= t->nearlimit ? ext(d[2]) : ext(t->nearlimit);
+  ext s = 1.0L / (ext(t->factor) * z);
+  o[0] = static_cast<float>(d[0] * s + t->cx);
+  o[1] = static_cast<float>(d[1] * s + t->cy);
+  o[2] = d[2];
+}
+
+// One kernel: rotate or not, translate or not, blend or not, project or not.
+int32_t kernel(qx_tdrivertransform* t, bool rotate, bool translate, bool blend, bool proj) {
+  if (!t || t->count <= 0 || !t->source || !t->destination || (rotate && !t->matrix) || (proj && !t->projected))
+    return 0;
+  for (int32_t i = 0; i < t->count; ++i) {
+    ext x, y, z;
+    transform(t, i, rotate, translate, x, y, z);
+    float* d = t->destination + 3 * i;
+    if (blend) {
+      ext w = t->weight;
+      x = d[0] + w * (x - d[0]);
+      y = d[1] + w * (y - d[1]);
+      z = d[2] + w * (z - d[2]);
+    }
+    d[0] = static_cast<float>(x);
+    d[1] = static_cast<float>(y);
+    d[2] = static_cast<float>(z);
+    if (proj) project(t, i);
+  }
+  return 0;
+}
+
+int32_t px_rotatepts2d(qx_tdrivertransform* t) { return kernel(t, true, true, false, true); }
+int32_t px_rotateblendpts2d(qx_tdrivertransform* t) { return kernel(t, true, true, true, true); }
+int32_t px_rotatepts2dfix(qx_tdrivertransform* t) { return kernel(t, false, true, false, true); }
+int32_t px_rotateblendpts2dfix(qx_tdrivertransform* t) { return kernel(t, false, true, true, true); }
+int32_t px_rotatepts3d(qx_tdrivertransform* t) { return kernel(t, true, true, false, false); }
+int32_t px_rotatepts3dfix(qx_tdrivertransform* t) { return kernel(t, false, true, false, false); }
+int32_t px_rotateblendpts3d(qx_tdrivertransform* t) { return kernel(t, true, true, true, false); }
+int32_t px_rotateblendpts3dfix(qx_tdrivertransform* t) { return kernel(t, false, true, true, false); }
+int32_t px_rotatenorm3d(qx_tdrivertransform* t) { return kernel(t, true, false, false, false); }
+int32_t px_rotateblendnorm3d(qx_tdrivertransform* t) { return kernel(t, true, false, true, false); }
+
+// D := A + w (B - A), with A in destination and B in projected; D in source.
+int32_t px_morph3d(qx_tdrivertransform* t) {
+  if (!t || t->count <= 0 || !t->source || !t->destination || !t->projected) return 0;
+  ext w = t->factor;
+  for (int32_t i = 0; i < 3 * t->count; ++i) {
+    ext a = t->destination[i], b = t->projected[i];
+    t->source[i] = static_cast<float>(a + w * (b - a));
+  }
+  return 0;
+}
+
+// ---- Hardware 3D renderer: none built in; every operation does nothing ----
+
+int32_t px_render3dnothing() { return 0; }
+int32_t px_render3ddraw(void*, int32_t) { return 0; }
+int32_t px_render3dshader(void*, int32_t, int32_t, int32_t) { return 0; }
+int32_t px_render3dbegin(int32_t) { return 0; }
+int32_t px_render3dvertex(float, float, float, float, float, float, float, float) { return 0; }
+int32_t px_render3dflush() { return qx_driver_screenflush3d(); }
+int32_t px_render3dsetstaticcamera(float, float, float, int32_t, int32_t, int32_t) { return 0; }
+int32_t px_render3daddstaticlight(float, float, float, float, int32_t, int32_t, int32_t) { return 0; }
+void* px_render3dloadgeom(void*) { return nullptr; }
+int32_t px_render3dhandle(void*) { return 0; }
+int32_t px_render3ddrawdynamicgeom(void*, void*) { return 0; }
+int32_t px_render3dtestcol(void*, int32_t, float, float, float, float, float*, float*, float*, float*, float*,
+                           float*) {
+  return 0;
+}
+int32_t px_render3dmaterials(int32_t, void*) { return 0; }
+int32_t px_render3dscreencapture(void*, int32_t, int32_t) { return 0; }
+int32_t px_render3dupdatematerial(int32_t, void*, int32_t, int32_t) { return 0; }
+int32_t px_render3dscreentomaterial(int32_t) { return 0; }
+
+// The device groups stay empty here; headless and sdl fill them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+const qx_tlowdriver kPosix = {
+    .version = QX_LOWDRIVER_VERSION,
+    .size = sizeof(qx_tlowdriver),
+    .name = "posix",
+    .start = px_start,
+    .stop = px_stop,
+    .getexternplugin = px_getexternplugin,
+    .setexternplugin = px_setexternplugin,
+    .getmachinetype = px_getmachinetype,
+    .getmachinename = px_getmachinename,
+    .gethardwareserial = px_gethardwareserial,
+    .getdate = px_getdate,
+    .isconsolemode = px_isconsolemode,
+    .get3dhardware = px_get3dhardware,
+    .getznearlimit = px_getznearlimit,
+    .getzfarlimit = px_getzfarlimit,
+    .setapplicationname = px_setapplicationname,
+    .getexecutablefilename = px_getexecutablefilename,
+    .printconsol = px_printconsol,
+    .inputconsol = px_inputconsol,
+    .messagebox = px_messagebox,
+    .getfasttimer = px_getfasttimer,
+    .sleep = px_sleep,
+    .sqrt = px_sqrt,
+    .fastsqrt = px_fastsqrt,
+    .memalloc = px_memalloc,
+    .memdealloc = px_memdealloc,
+    .memrealloc = px_memrealloc,
+    .convertnametofilesystem = px_convertnametofilesystem,
+    .convertnamefromfilesystem = px_convertnamefromfilesystem,
+    .fileopen = px_fileopen,
+    .fileread = px_fileread,
+    .filewrite = px_filewrite,
+    .fileseek = px_fileseek,
+    .filetell = px_filetell,
+    .fileclose = px_fileclose,
+    .filekill = px_filekill,
+    .getfirstfile = px_getfirstfile,
+    .getnextfile = px_getnextfile,
+    .closegetfile = px_closegetfile,
+    .getfirstdirectory = px_getfirstdirectory,
+    .getnextdirectory = px_getnextdirectory,
+    .closegetdirectory = px_closegetdirectory,
+    .getfirstvolume = px_getfirstvolume,
+    .getnextvolume = px_getnextvolume,
+    .closegetvolume = px_closegetvolume,
+    .getcurrentdirectory = px_getcurrentdirectory,
+    .setcurrentdirectory = px_setcurrentdirectory,
+    .setrootdirectory = px_setrootdirectory,
+    .setparentdirectory = px_setparentdirectory,
+    .createdirectory = px_createdirectory,
+    .deletedirectory = px_deletedirectory,
+    .getcurrentvolume = px_getcurrentvolume,
+    .setcurrentvolume = px_setcurrentvolume,
+    .memorycardload = px_memorycardload,
+    .memorycardsave = px_memorycardsave,
+    .openlibrary = px_openlibrary,
+    .getlibrary = px_getlibrary,
+    .closelibrary = px_closelibrary,
+    .threadgetnbhandle = px_threadgetnbhandle,
+    .threadcreate = px_threadcreate,
+    .threadclose = px_threadclose,
+    .threadpause = px_threadpause,
+    .threadresume = px_threadresume,
+    .threadgetstate = px_threadgetstate,
+    .threadswitch = px_threadswitch,
+    .threadlock = px_threadlock,
+    .threadunlock = px_threadunlock,
+    .execute = px_execute,
+    .run = px_run,
+    .exit = px_exit,
+    .dspfill = px_dspfill,
+    .dspmove = px_dspmove,
+    .rotatepts2d = px_rotatepts2d,
+    .rotateblendpts2d = px_rotateblendpts2d,
+    .rotatepts2dfix = px_rotatepts2dfix,
+    .rotateblendpts2dfix = px_rotateblendpts2dfix,
+    .rotatepts3d = px_rotatepts3d,
+    .rotatepts3dfix = px_rotatepts3dfix,
+    .rotateblendpts3d = px_rotateblendpts3d,
+    .rotateblendpts3dfix = px_rotateblendpts3dfix,
+    .rotatenorm3d = px_rotatenorm3d,
+    .rotateblendnorm3d = px_rotateblendnorm3d,
+    .morph3d = px_morph3d,
+    .render3dinstall = px_render3dnothing,
+    .render3duninstall = px_render3dnothing,
+    .render3dstart = px_render3dnothing,
+    .render3ddraw = px_render3ddraw,
+    .render3dstop = px_render3dnothing,
+    .render3dshader = px_render3dshader,
+    .render3dbegin = px_render3dbegin,
+    .render3dvertex = px_render3dvertex,
+    .render3dend = px_render3dnothing,
+    .render3dclearscreen = px_render3dnothing,
+    .render3dflush = px_render3dflush,
+    .render3dsetstaticcamera = px_render3dsetstaticcamera,
+    .render3daddstaticlight = px_render3daddstaticlight,
+    .render3dloadstaticgeom = px_render3dloadgeom,
+    .render3dunloadstaticgeom = px_render3dhandle,
+    .render3dstaticgeombegin = px_render3dnothing,
+    .render3dstaticgeomend = px_render3dnothing,
+    .render3ddrawstaticgeom = px_render3dhandle,
+    .render3dloaddynamicgeom = px_render3dloadgeom,
+    .render3dunloaddynamicgeom = px_render3dhandle,
+    .render3ddrawdynamicgeom = px_render3ddrawdynamicgeom,
+    .render3dteststaticcol3dcylinder = px_render3dtestcol,
+    .render3dteststaticcol3dsphere = px_render3dtestcol,
+    .render3dloadmaterial = px_render3dmaterials,
+    .render3dunloadmaterial = px_render3dmaterials,
+    .render3dscreencapture = px_render3dscreencapture,
+    .render3dupdatematerial = px_render3dupdatematerial,
+    .render3dscreentomaterial = px_render3dscreentomaterial,
+};
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+const qx_tlowdriver* qx_lowdriver_posix() { return &kPosix; }
+
+const char* qx_lowdriver_programpath() { return P().program.c_str(); }
+
+const char* qx_lowdriver_programfolder() { return P().folder.c_str(); }
+
+const char* qx_lowdriver_savefolder() { return P().save.c_str(); }

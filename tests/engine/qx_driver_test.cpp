@@ -1,0 +1,685 @@
+// The driver front: every operation goes to its hook when one is registered
+// (arguments in parameter words, out-values read back, names converted) and
+// to the headless back end otherwise; start and stop; files, directories and
+// names on disk; libraries and processes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "qx_arena.h"
+#include "qx_driver.h"
+#include "qx_lowdriver.h"
+#include "qx_lowmem.h"
+#include "qx_plugin.h"
+#include "qx_sys.h"
+
+namespace {
+
+// A fresh folder for one test; the current directory is restored at the end.
+struct tempdir {
+  std::string path;
+  std::string previous;
+  tempdir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    path = testing::TempDir() + "qx_driver_" + info->name() + "_" + std::to_string(getpid());
+    std::string cmd = "rm -rf '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+    char cwd[4096];
+    previous = getcwd(cwd, sizeof cwd) ? cwd : "/";
+  }
+  ~tempdir() {
+    EXPECT_EQ(chdir(previous.c_str()), 0);
+    std::string cmd = "rm -rf '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void enter() const { ASSERT_EQ(chdir(path.c_str()), 0); }
+};
+
+void writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+std::string readfile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void (*fn(int32_t (*f)()))() { return reinterpret_cast<void (*)()>(f); }
+void (*fn(float (*f)()))() { return reinterpret_cast<void (*)()>(f); }
+void (*fn(void* (*f)()))() { return reinterpret_cast<void (*)()>(f); }
+
+std::string cb(const char* op) { return std::string("qx_driver_") + op + "cb"; }
+
+// Every hook records that it ran and answers with a value no back end gives.
+int32_t Ran = 0;
+int32_t intmark() { ++Ran; return 0x5A5A; }
+float floatmark() { ++Ran; return 12.25f; }
+void* voidmark() { ++Ran; return reinterpret_cast<void*>(uintptr_t(0xABCDEF123)); }
+
+template <class R>
+void (*markfor())() {
+  if constexpr (std::is_same_v<R, float>) return fn(floatmark);
+  else if constexpr (std::is_pointer_v<R>) return fn(voidmark);
+  else return fn(intmark);
+}
+
+template <class R>
+void expectmark(R r, const char* op) {
+  if constexpr (std::is_same_v<R, float>) EXPECT_EQ(r, 12.25f) << op;
+  else if constexpr (std::is_pointer_v<R>) EXPECT_EQ((const void*)r, reinterpret_cast<void*>(uintptr_t(0xABCDEF123))) << op;
+  else EXPECT_EQ(r, 0x5A5A) << op;
+}
+
+// Calls an operation with zero arguments through its registered hook.
+template <class R, class... A>
+void callhooked(R (*op)(A...), const char* name) {
+  qx_plugin_install();
+  qx_tcallback* e = qx_plugin_callbackinsert(cb(name).c_str(), markfor<R>());
+  ASSERT_NE(e, nullptr);
+  Ran = 0;
+  expectmark(op(A{}...), name);
+  EXPECT_EQ(Ran, 1) << name;
+  qx_plugin_callbackdelete(e);
+  qx_plugin_callbackfree();
+}
+
+}  // namespace
+
+// The operation list, the hook names and the back-end table come from one
+// source; every slot of the table in use is filled.
+TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
+  EXPECT_EQ(qx_driver_getnbop(), 144);
+  EXPECT_EQ(QX_HOOK_COUNT, 185);
+  for (int32_t i = 0; i < qx_driver_getnbop(); ++i)
+    EXPECT_EQ(cb(qx_driver_getopname(i)), qx_plugin_gethookname(QX_HOOK_DRIVER + i));
+  EXPECT_STREQ(qx_plugin_gethookname(0), "qx_winbox_systemcb");
+  EXPECT_STREQ(qx_plugin_gethookname(QX_HOOK_DRIVER - 1), "qx_skin_setanimnamecb");
+  EXPECT_EQ(qx_plugin_gethookname(QX_HOOK_COUNT), nullptr);
+
+  const qx_tlowdriver* t = qx_lowdriver_select();
+  EXPECT_STREQ(t->name, "headless");
+  EXPECT_STREQ(qx_driver_getbackendname(), "headless");
+  EXPECT_EQ(t->version, QX_LOWDRIVER_VERSION);
+  EXPECT_EQ(t->size, sizeof(qx_tlowdriver));
+  int32_t slots = 0;
+#define QX_TEST_SLOT_PLAIN(name) EXPECT_NE(t->name, nullptr) << #name; ++slots;
+#define QX_TEST_SLOT_NAMEIN QX_TEST_SLOT_PLAIN
+#define QX_TEST_SLOT_NAMEOUT QX_TEST_SLOT_PLAIN
+#define QX_TEST_SLOT_CUSTOM QX_TEST_SLOT_PLAIN
+#define QX_TEST_SLOT_SLOT QX_TEST_SLOT_PLAIN
+#define QX_TEST_SLOT_FRONT(name)
+#define QX_TEST_SLOT(ret, name, params, args, form) QX_TEST_SLOT_##form(name)
+  QX_DRIVER_OPS(QX_TEST_SLOT)
+#undef QX_TEST_SLOT
+  EXPECT_EQ(slots, 143);
+}
+
+// Each operation runs its hook (and only its hook) when one is registered.
+TEST(qx_driver, every_hook_takes_its_operation_over) {
+  int32_t walked = 0;
+#define QX_TEST_HOOK_PLAIN(name) callhooked(qx_driver_##name, #name); ++walked;
+#define QX_TEST_HOOK_NAMEIN QX_TEST_HOOK_PLAIN
+#define QX_TEST_HOOK_NAMEOUT QX_TEST_HOOK_PLAIN
+#define QX_TEST_HOOK_CUSTOM(name) QX_TEST_CUSTOM_##name(name)
+#define QX_TEST_CUSTOM_messagebox QX_TEST_HOOK_PLAIN
+#define QX_TEST_CUSTOM_gettimer QX_TEST_HOOK_PLAIN
+#define QX_TEST_CUSTOM_getftimer QX_TEST_HOOK_PLAIN
+#define QX_TEST_CUSTOM_memalloc QX_TEST_HOOK_PLAIN
+#define QX_TEST_CUSTOM_memdealloc QX_TEST_HOOK_PLAIN
+#define QX_TEST_CUSTOM_memrealloc QX_TEST_HOOK_PLAIN
+#define QX_TEST_CUSTOM_memorycardload(name)
+#define QX_TEST_CUSTOM_memorycardsave(name)
+#define QX_TEST_HOOK_SLOT(name)
+#define QX_TEST_HOOK_FRONT(name) callhooked(qx_driver_##name, #name); ++walked;
+#define QX_TEST_HOOK(ret, name, params, args, form) QX_TEST_HOOK_##form(name)
+  QX_DRIVER_OPS(QX_TEST_HOOK)
+#undef QX_TEST_HOOK
+  EXPECT_EQ(walked, 144 - 2 - 2);
+}
+
+namespace {
+
+// Records the parameter words a hook saw and writes the out-words.
+int32_t Words[16];
+float FWords[16];
+void* PWords[16];
+void snapshot() {
+  for (int i = 0; i < 16; ++i) {
+    Words[i] = qx_plugin_callbackgetintparameter(i);
+    FWords[i] = qx_plugin_callbackgetfloatparameter(i);
+    PWords[i] = qx_plugin_callbackgetvoidparameter(i);
+  }
+}
+std::string Seen;
+void* openhook() {
+  snapshot();
+  Seen = static_cast<const char*>(PWords[0]);
+  qx_plugin_callbacksetintparameter(2, 321);
+  return reinterpret_cast<void*>(uintptr_t(77));
+}
+int32_t datehook() {
+  qx_plugin_callbacksetintparameter(0, 131597061);
+  qx_plugin_callbacksetintparameter(1, 235342080);
+  return 0;
+}
+int32_t readhook() {
+  snapshot();
+  qx_plugin_callbacksetintparameter(1, Words[1] / 2);
+  qx_plugin_callbacksetintparameter(3, 9);
+  return 1;
+}
+int32_t colhook() {
+  snapshot();
+  for (int i = 6; i < 12; ++i) qx_plugin_callbacksetfloatparameter(i, float(i) + 0.5f);
+  return 1;
+}
+int32_t namehook() {
+  std::strcpy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(0)), "Disk\\\\Folder\\file.txt");
+  return 0;
+}
+void* reallochook() {
+  snapshot();
+  return nullptr;
+}
+
+}  // namespace
+
+// Arguments land in their words by kind; out-values come back; names are
+// converted on the way in and out.
+TEST(qx_driver, hook_marshalling_of_words_out_values_and_names) {
+  qx_plugin_install();
+  qx_plugin_callbackinsert("qx_driver_fileopencb", fn(openhook));
+  int32_t size = -5;
+  EXPECT_EQ(qx_driver_fileopen("some\\\\dir\\file.bin", 1, &size), reinterpret_cast<void*>(uintptr_t(77)));
+  EXPECT_EQ(Seen, "some/dir/file.bin");
+  EXPECT_EQ(Words[1], 1);
+  EXPECT_EQ(Words[2], -5);  // the out-word carries the value in
+  EXPECT_EQ(size, 321);
+
+  qx_plugin_callbackinsert("qx_driver_getdatecb", fn(datehook));
+  int32_t date = 0, time = 0;
+  qx_driver_getdate(&date, &time);
+  EXPECT_EQ(date, 131597061);
+  EXPECT_EQ(time, 235342080);
+
+  qx_plugin_callbackinsert("qx_driver_networkreadcb", fn(readhook));
+  char buffer[4];
+  int32_t n = 100, type = 0;
+  auto* conn = reinterpret_cast<qx_tdriverconnection*>(uintptr_t(0x7FFF00001234));
+  EXPECT_EQ(qx_driver_networkread(conn, &n, buffer, &type), 1);
+  EXPECT_EQ(PWords[0], conn);  // pointers pass whole, above 4 GiB too
+  EXPECT_EQ(PWords[2], buffer);
+  EXPECT_EQ(n, 50);
+  EXPECT_EQ(type, 9);
+
+  qx_plugin_callbackinsert("qx_driver_render3dteststaticcol3dcylindercb", fn(colhook));
+  float p[3] = {1, 2, 3}, o[3] = {0, 0, 0};
+  qx_driver_render3dteststaticcol3dcylinder(nullptr, 4, 0.25f, 0.5f, 0.75f, 1.0f, &p[0], &p[1], &p[2], &o[0], &o[1], &o[2]);
+  EXPECT_EQ(Words[1], 4);
+  EXPECT_EQ(FWords[2], 0.25f);
+  EXPECT_EQ(FWords[5], 1.0f);
+  EXPECT_EQ(FWords[6], 1.0f);
+  EXPECT_EQ(FWords[8], 3.0f);
+  EXPECT_EQ(p[0], 6.5f);
+  EXPECT_EQ(p[2], 8.5f);
+  EXPECT_EQ(o[0], 9.5f);
+  EXPECT_EQ(o[2], 11.5f);
+
+  qx_plugin_callbackinsert("qx_driver_getcurrentdirectorycb", fn(namehook));
+  char name[512];
+  qx_driver_getcurrentdirectory(name);
+  EXPECT_STREQ(name, "Disk/Folder/file.txt");
+
+  qx_plugin_callbackinsert("qx_driver_memrealloccb", fn(reallochook));
+  int local;
+  EXPECT_EQ(qx_driver_memrealloc(&local, 4096), nullptr);
+  EXPECT_EQ(PWords[0], &local);
+  EXPECT_EQ(Words[1], 4096);
+  qx_plugin_callbackfree();
+}
+
+namespace {
+std::vector<std::string> Log;
+int32_t loghook() {
+  Log.push_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 0;
+}
+int32_t readinputhook() {
+  Log.push_back("readinput");
+  return 0;
+}
+int32_t roothook() {
+  Log.push_back("root");
+  return 0;
+}
+int32_t messagehook() {
+  Log.push_back(std::string("box ") + static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 2;
+}
+int32_t timerhook() { return 99; }
+}  // namespace
+
+// The exceptions of the dispatch rule.
+TEST(qx_driver, dispatch_exceptions) {
+  qx_plugin_install();
+  Log.clear();
+  // A readinput hook also runs at the end of every built-in present.
+  qx_plugin_callbackinsert("qx_driver_readinputcb", fn(readinputhook));
+  qx_driver_screenflush2d();
+  qx_driver_screenflush3d();
+  EXPECT_EQ(Log, (std::vector<std::string>{"readinput", "readinput"}));
+
+  // The message box prints through printconsol first, then runs its hook.
+  Log.clear();
+  qx_plugin_callbackinsert("qx_driver_printconsolcb", fn(loghook));
+  qx_plugin_callbackinsert("qx_driver_messageboxcb", fn(messagehook));
+  EXPECT_EQ(qx_driver_messagebox("careful"), 2);
+  EXPECT_EQ(Log, (std::vector<std::string>{"careful", "box careful"}));
+
+  // The parent-directory change ignores the root-directory hook.
+  tempdir dir;
+  dir.enter();
+  ASSERT_EQ(mkdir("child", 0755), 0);
+  ASSERT_EQ(chdir("child"), 0);
+  Log.clear();
+  qx_plugin_callbackinsert("qx_driver_setrootdirectorycb", fn(roothook));
+  EXPECT_NE(qx_driver_setparentdirectory(), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), dir.path);
+  EXPECT_TRUE(Log.empty());
+
+  // The forced frame time wins over a timer hook; without it the hook answers.
+  qx_plugin_callbackinsert("qx_driver_gettimercb", fn(timerhook));
+  EXPECT_EQ(qx_driver_gettimer(), 99);
+  qx_sys_forcetimer(16.75f);
+  EXPECT_EQ(qx_driver_gettimer(), 16);
+  EXPECT_EQ(qx_driver_getftimer(), 16.75f);
+  qx_sys_forcetimer(0.0f);
+  EXPECT_EQ(qx_driver_gettimer(), 99);
+  EXPECT_EQ(qx_driver_getftimer(), 30.0f);
+  qx_plugin_callbackfree();
+}
+
+// What the headless back end answers without hooks.
+TEST(qx_driver, built_in_answers) {
+  qx_plugin_install();
+  EXPECT_EQ(qx_driver_memalloc(0), nullptr);
+  EXPECT_EQ(qx_driver_memdealloc(nullptr), 0);
+  EXPECT_EQ(qx_driver_getmachinetype(), 20);
+  EXPECT_STREQ(qx_driver_getmachinename(), "x86_64_linux_headless");
+  EXPECT_EQ(qx_driver_get3dhardware(), 0);
+  EXPECT_EQ(qx_driver_getznearlimit(), 1.0f);
+  EXPECT_EQ(qx_driver_getzfarlimit(), 8388607.0f);
+  EXPECT_EQ(qx_driver_threadgetnbhandle(), 32);
+  EXPECT_EQ(qx_driver_gettimer(), 30);
+  EXPECT_EQ(qx_driver_dspfill(nullptr, 0, 10), 0);
+  EXPECT_EQ(qx_driver_issoundenabled(), 0);
+  EXPECT_EQ(qx_driver_soundgetstate(0), -1);
+  EXPECT_EQ(qx_driver_networkclientconnect("127.0.0.1,80,tcp"), nullptr);
+
+  struct { float in, out; } roots[] = {{4.0f, 2.0f}, {2.0f, 1.5f}, {16.0f, 4.0f}};
+  for (auto r : roots) EXPECT_EQ(qx_driver_fastsqrt(r.in), r.out) << r.in;
+  EXPECT_EQ(qx_driver_sqrt(-1.0f), 0.0f);
+  EXPECT_EQ(qx_driver_sqrt(std::nanf("")), 0.0f);
+  EXPECT_EQ(qx_driver_sqrt(2.0f), static_cast<float>(std::sqrt(2.0)));
+
+  std::time_t before = std::time(nullptr);
+  int32_t date = 0, time = 0;
+  qx_driver_getdate(&date, &time);
+  std::time_t after = std::time(nullptr);
+  bool matched = false;
+  for (std::time_t t : {before, after}) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    matched |= date == ((tm.tm_year + 1900) << 16 | (tm.tm_mon + 1) << 8 | tm.tm_mday) &&
+               time == (tm.tm_hour << 24 | tm.tm_min << 16 | tm.tm_sec << 8);
+  }
+  EXPECT_TRUE(matched) << date << " " << time;
+
+  char serial[512];
+  qx_driver_gethardwareserial(serial);
+  EXPECT_GT(std::strlen(serial), 0u);
+  EXPECT_EQ(std::strspn(serial, "0123456789"), std::strlen(serial));
+
+  char name[512] = "stale";
+  EXPECT_EQ(qx_driver_getexecutablefilename(name), 0);
+  EXPECT_STREQ(name, "");
+}
+
+TEST(qx_driver, name_conversion) {
+  struct { const char* in; const char* tofs; const char* fromfs; } cases[] = {
+      {"a/b/c", "a/b/c", "a/b/c"},
+      {"a\\b\\c", "a/b/c", "a/b/c"},
+      {"a//b", "a/b", "a/b"},
+      {"a\\/b", "a/b", "a/b"},
+      {"a\\\\\\b/", "a/b/", "a/b/"},
+      {"/x//y", "/x/y", "/x/y"},
+      {"", "", ""},
+  };
+  for (auto c : cases) {
+    char t[512], f[512];
+    std::strcpy(t, c.in);
+    std::strcpy(f, c.in);
+    qx_driver_convertnametofilesystem(t);
+    qx_driver_convertnamefromfilesystem(f);
+    EXPECT_STREQ(t, c.tofs) << c.in;
+    EXPECT_STREQ(f, c.fromfs) << c.in;
+  }
+}
+
+// Open modes, sizes, reads and writes, seeks, delete; a "\"-separated name
+// in any case finds the file.
+TEST(qx_driver, files_through_the_driver) {
+  tempdir dir;
+  dir.enter();
+  int32_t size = -1;
+  EXPECT_EQ(qx_driver_fileopen("missing.bin", 1, &size), nullptr);
+  EXPECT_EQ(size, -1);
+  EXPECT_EQ(qx_driver_fileopen("any.bin", 2, &size), nullptr);
+
+  void* f = qx_driver_fileopen("new.bin", 0, &size);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(qx_driver_filewrite(f, "hello world", 11), 11);
+  EXPECT_EQ(qx_driver_fileseek(f, 6, 0), 0);
+  char buf[16] = {};
+  EXPECT_EQ(qx_driver_fileread(f, buf, 16), 5);
+  EXPECT_STREQ(buf, "world");
+  EXPECT_EQ(qx_driver_filetell(f), 11);
+  EXPECT_EQ(qx_driver_fileseek(f, -5, 2), 0);
+  EXPECT_EQ(qx_driver_filetell(f), 6);
+  EXPECT_EQ(qx_driver_fileseek(f, 0, 3), -1);
+  qx_driver_fileclose(f);
+
+  // Mode 0 of an existing file keeps its bytes; mode 1 is read-only.
+  f = qx_driver_fileopen("new.bin", 0, &size);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(size, 11);
+  qx_driver_fileclose(f);
+  f = qx_driver_fileopen("new.bin", 1, &size);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(qx_driver_filewrite(f, "x", 1), 0);
+  qx_driver_fileclose(f);
+  EXPECT_EQ(readfile("new.bin"), "hello world");
+
+  ASSERT_EQ(mkdir("Data", 0755), 0);
+  ASSERT_EQ(mkdir("Data/Levels", 0755), 0);
+  writefile("Data/Levels/Map.TXT", "12345");
+  f = qx_driver_fileopen("data\\levels\\map.txt", 1, &size);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(size, 5);
+  qx_driver_fileclose(f);
+  // A new file in a folder found without regard to case lands in that folder.
+  f = qx_driver_fileopen("DATA\\levels\\Fresh.bin", 0, &size);
+  ASSERT_NE(f, nullptr);
+  qx_driver_fileclose(f);
+  struct stat st;
+  EXPECT_EQ(stat("Data/Levels/Fresh.bin", &st), 0);
+
+  EXPECT_EQ(qx_driver_filekill("data/levels/map.txt"), 1);
+  EXPECT_EQ(qx_driver_filekill("data/levels/map.txt"), 0);
+  EXPECT_NE(stat("Data/Levels/Map.TXT", &st), 0);
+  EXPECT_EQ(qx_driver_fileopen("Data", 1, &size), nullptr);  // a directory is no file
+}
+
+// Listings come sorted; files and directories apart; hidden entries skipped;
+// an empty name is the end, again and again.
+TEST(qx_driver, directory_listings_and_changes) {
+  tempdir dir;
+  dir.enter();
+  for (const char* n : {"zeta.txt", "Alpha.bin", "beta", ".hidden"}) writefile(n, "x");
+  for (const char* n : {"sub2", "Sub1", ".git"}) ASSERT_EQ(mkdir(n, 0755), 0);
+  auto list = [](int32_t (*first)(char*), int32_t (*next)(char*)) {
+    std::vector<std::string> out;
+    char name[512];
+    for (int32_t r = first(name); name[0]; r = next(name)) {
+      EXPECT_EQ(r, 1);
+      out.push_back(name);
+    }
+    EXPECT_EQ(next(name), 0);
+    EXPECT_STREQ(name, "");
+    return out;
+  };
+  EXPECT_EQ(list(qx_driver_getfirstfile, qx_driver_getnextfile),
+            (std::vector<std::string>{"Alpha.bin", "beta", "zeta.txt"}));
+  EXPECT_EQ(list(qx_driver_getfirstdirectory, qx_driver_getnextdirectory),
+            (std::vector<std::string>{"Sub1", "sub2"}));
+  qx_driver_closegetfile();
+  qx_driver_closegetdirectory();
+
+  char name[512];
+  qx_driver_getcurrentdirectory(name);
+  EXPECT_EQ(std::string(name), dir.path + "/");
+  EXPECT_EQ(qx_driver_setcurrentdirectory("SUB1"), 0);
+  qx_driver_getcurrentdirectory(name);
+  EXPECT_EQ(std::string(name), dir.path + "/Sub1/");
+  EXPECT_EQ(qx_driver_setcurrentdirectory("nowhere"), -1);
+  EXPECT_NE(qx_driver_setparentdirectory(), 0);
+  EXPECT_NE(qx_driver_createdirectory("made"), 0);
+  EXPECT_EQ(qx_driver_createdirectory("made"), 0);
+  EXPECT_NE(qx_driver_deletedirectory("MADE"), 0);
+  EXPECT_EQ(qx_driver_deletedirectory("made"), 0);
+
+  EXPECT_NE(qx_driver_setrootdirectory(), 0);
+  qx_driver_getcurrentdirectory(name);
+  EXPECT_STREQ(name, "/");
+
+  // One volume: "/", then the end on every further call.
+  qx_driver_getfirstvolume(name);
+  EXPECT_STREQ(name, "/");
+  for (int i = 0; i < 3; ++i) {
+    qx_driver_getnextvolume(name);
+    EXPECT_STREQ(name, "");
+  }
+  qx_driver_getcurrentvolume(name);
+  EXPECT_STREQ(name, "/");
+  EXPECT_EQ(qx_driver_setcurrentvolume("/"), 0);
+  EXPECT_EQ(qx_driver_setcurrentvolume("C:"), -1);
+}
+
+TEST(qx_driver, transform_kernels) {
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  float src[3] = {5, 0, 0}, dst[3], prj[3];
+  qx_tdrivertransform t{src, dst, prj, identity, 1, 0, 0, 10, 320, 240, 1.0f, 0.01f, 0};
+  qx_driver_rotatepts2d(&t);
+  EXPECT_FLOAT_EQ(dst[2], 10.0f);
+  EXPECT_FLOAT_EQ(prj[0], 370.0f);
+  EXPECT_FLOAT_EQ(prj[1], 240.0f);
+  EXPECT_FLOAT_EQ(prj[2], 10.0f);
+  t.tz = -5;  // behind the near limit: projected with the limit, depth kept
+  qx_driver_rotatepts2d(&t);
+  EXPECT_FLOAT_EQ(prj[0], 820.0f);
+  EXPECT_FLOAT_EQ(prj[2], -5.0f);
+
+  const float turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // 90 degrees about z
+  float p[3] = {1, 2, 3}, d[3] = {7, 7, 7};
+  qx_tdrivertransform b{p, d, nullptr, turn, 1, 1, 1, 1, 0, 0, 1, 1, 0};
+  qx_driver_rotateblendpts3d(&b);  // weight 0 keeps the destination
+  EXPECT_EQ(d[0], 7.0f);
+  b.weight = 1;
+  qx_driver_rotateblendpts3d(&b);
+  EXPECT_FLOAT_EQ(d[0], -1.0f);
+  EXPECT_FLOAT_EQ(d[1], 2.0f);
+  EXPECT_FLOAT_EQ(d[2], 4.0f);
+  qx_driver_rotatenorm3d(&b);  // normals are not translated
+  EXPECT_FLOAT_EQ(d[0], -2.0f);
+  EXPECT_FLOAT_EQ(d[2], 3.0f);
+
+  float out[3], a[3] = {0, 10, -4}, c[3] = {2, 20, 4};
+  qx_tdrivertransform m{out, a, c, nullptr, 1, 0, 0, 0, 0, 0, 0, 0.5f, 0};
+  qx_driver_morph3d(&m);
+  EXPECT_EQ(out[0], 1.0f);
+  EXPECT_EQ(out[1], 15.0f);
+  EXPECT_EQ(out[2], 0.0f);
+}
+
+// Start in headless mode: host table, command line, program folder made
+// current; stop gives the start-up directory back and reports leaks.
+TEST(qx_driver, start_and_stop) {
+  tempdir dir;
+  dir.enter();
+  qx_tpluginhosttable* host =
+      qx_driver_start(-1, "game,-window", 1 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->library, nullptr);
+  EXPECT_EQ(host->callbackinsert, qx_plugin_callbackinsert);
+  EXPECT_EQ(host->callbackrunvoidfunction, qx_plugin_callbackrunvoidfunction);
+  EXPECT_NE(host->getargumentint, nullptr);
+  EXPECT_EQ(qx_driver_setexternplugin(host), host);
+  EXPECT_EQ(qx_driver_getexternplugin(), host);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_STREQ(cwd, qx_driver_getprogramfolder());
+  EXPECT_EQ(qx_driver_stop(qx_driver_getexternplugin(), 0), 0);
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), dir.path);
+}
+
+TEST(qx_driver, stop_reports_leaks_in_debug_mode) {
+  struct { int32_t mode; int32_t result; bool message; } cases[] = {{1, -1, true}, {0, 0, false}};
+  for (auto c : cases) {
+    void* host = qx_driver_start(-1, "", 1 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+    qx_sys_setdebugmode(c.mode);
+    void* a = qx_lowmem_alloc(24, "leaky.cpp", 12);
+    void* b = qx_lowmem_alloc(40, "leaky.cpp", 13);
+    ASSERT_TRUE(a && b);
+    int32_t id = qx_lowmem_getid(0);
+    int32_t line = qx_lowmem_getline(0);
+    EXPECT_TRUE(line == 12 || line == 13);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(qx_driver_stop(host, 0), c.result);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string expected = "Memory block still allocated found: 2 id:" + std::to_string(id) +
+                           " File:leaky.cpp Line:" + std::to_string(line);
+    EXPECT_EQ(err.find(expected) != std::string::npos, c.message) << err;
+  }
+}
+
+// Start-time memory hooks serve the memory operations until a plug-in does.
+namespace {
+int32_t Allocs = 0;
+// Counting hooks over the arena, so that heap blocks keep 32-bit addresses.
+void* startalloc(uint32_t size) { ++Allocs; return qx_arena_alloc(size); }
+void startfree(void* p) { --Allocs; qx_arena_free(p); }
+void* startrealloc(void* p, uint32_t size) {
+  if (!p) ++Allocs;
+  return qx_arena_realloc(p, size);
+}
+}  // namespace
+TEST(qx_driver, start_time_memory_hooks) {
+  qx_plugin_install();
+  qx_driver_setexternplugin(
+      qx_driver_start(-1, "", 1 << 16, nullptr, startalloc, startfree, startrealloc, nullptr));
+  int32_t before = Allocs;
+  void* p = qx_driver_memalloc(64);
+  EXPECT_EQ(Allocs, before + 1);
+  qx_driver_memdealloc(p);
+  EXPECT_EQ(Allocs, before);
+  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  // The next start without hooks hands system memory back to the arena.
+  qx_driver_start(-1, "", 1 << 16, nullptr, nullptr, nullptr, nullptr, nullptr);
+  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  EXPECT_EQ(Allocs, 0);
+}
+
+TEST(qx_driver, missing_thread_record_close_is_fatal) {
+  int dummy = 0;
+  qx_sys_setdebugmode(1);  // console lines reach standard error
+  EXPECT_EXIT(qx_driver_threadclose(reinterpret_cast<qx_tdriverthread*>(&dummy)), testing::ExitedWithCode(0),
+              "Fatal error detected in qx_lowdriver_threadclose\\(\\)!");
+}
+
+// ---- Libraries ----
+
+namespace {
+int32_t plugintimer() { return qx_driver_gettimer(); }
+}  // namespace
+
+// The test plug-in loads from a path relative to the program folder, gets its
+// host table, takes the timer over, and goes in the order of the registry.
+TEST(qx_driver, plug_in_libraries) {
+  qx_plugin_install();
+  Log.clear();
+  qx_plugin_callbackinsert("qx_test_log", fn(loghook));
+  EXPECT_EQ(qx_driver_gettimer(), 30);
+
+  void* first = qx_plugin_installlibrary("plugins/qx_testplugin.so");
+  ASSERT_NE(first, nullptr) << "plug-in not found next to the test program";
+  EXPECT_EQ(qx_driver_gettimer(), 4242);
+  void* second = qx_plugin_installlibrary(QX_TEST_BINARY_DIR "/plugins/qx_testplugin_second.so");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(qx_driver_gettimer(), 4343);
+  qx_plugin_ginstall(nullptr);
+  EXPECT_EQ(plugintimer(), 4343);
+
+  // The leading-underscore fallback of the symbol lookup.
+  auto under = reinterpret_cast<int32_t (*)()>(qx_driver_getlibrary(first, "qx_testplugin_underscored"));
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(under(), 17);
+  EXPECT_EQ(qx_driver_getlibrary(first, "qx_testplugin_nowhere"), nullptr);
+
+  qx_plugin_uninstall();
+  EXPECT_EQ(qx_driver_gettimer(), 30);
+  // Installing the second runs the first's ginstall with no class; an
+  // explicit ginstall goes last to first; uninstall first to last.
+  EXPECT_EQ(Log, (std::vector<std::string>{"install first", "ginstall first", "install second",
+                                           "ginstall second", "ginstall first", "uninstall first",
+                                           "uninstall second"}));
+}
+
+TEST(qx_driver, plug_in_libraries_refused) {
+  qx_plugin_install();
+  EXPECT_EQ(qx_plugin_installlibrary("plugins/qx_testplugin_noginstall.so"), nullptr);
+  EXPECT_EQ(qx_plugin_installlibrary("plugins/no_such_plugin.so"), nullptr);
+  // A bare name is looked for in the program folder only, never the current
+  // directory: a copy there is not loaded.
+  tempdir dir;
+  std::string copy = "cp " QX_TEST_BINARY_DIR "/plugins/qx_testplugin.so '" + dir.path + "/'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  dir.enter();
+  EXPECT_EQ(qx_driver_openlibrary("qx_testplugin.so"), nullptr);
+  void* lib = qx_driver_openlibrary((dir.path + "/qx_testplugin.so").c_str());
+  EXPECT_NE(lib, nullptr);
+  EXPECT_EQ(qx_driver_closelibrary(lib), 1);
+}
+
+// ---- Processes ----
+
+TEST(qx_driver, processes) {
+  tempdir dir;
+  dir.enter();
+  // A script that records its argument count and first argument.
+  writefile("args.sh", "#!/bin/sh\necho \"$#:$1\" > \"$(dirname \"$0\")/out.txt\"\nexit 255\n");
+  ASSERT_EQ(chmod("args.sh", 0755), 0);
+  struct { const char* program; const char* args; int32_t result; } cases[] = {
+      {"/bin/true", "", 1}, {"/bin/false", "", 1}, {"/no/such/program", "", 0},
+  };
+  for (auto c : cases) EXPECT_EQ(qx_driver_run(c.program, c.args), c.result) << c.program;
+
+  std::string script = dir.path + "/args.sh";
+  EXPECT_EQ(qx_driver_run(script.c_str(), "a b; rm -rf x"), 0);  // exit code 255
+  EXPECT_EQ(readfile("out.txt"), "1:a b; rm -rf x\n");
+  EXPECT_EQ(qx_driver_run(script.c_str(), ""), 0);
+  EXPECT_EQ(readfile("out.txt"), "0:\n");
+
+  std::remove("out.txt");
+  EXPECT_EQ(qx_driver_execute(script.c_str(), "detached"), 1);
+  for (int i = 0; i < 500 && readfile("out.txt").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(readfile("out.txt"), "1:detached\n");
+  EXPECT_EQ(qx_driver_execute("/no/such/program", ""), 0);
+}
