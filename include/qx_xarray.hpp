@@ -77,6 +77,16 @@ class qx_xarray {
   // Releases one reference; the last one frees the container and this handle.
   void free() { qx_xarray_free(xarray, kFile, __LINE__); }
 
+  // Typed access: getcellint8 (index, offset), setcellint8 (index, offset, value) ...
+#define QX_XARRAY_METHOD_GET(name, type, accessor) \
+  type getcell##name(int32_t index, int32_t offset) const { return qx_xarray_getcell##name(xarray, index, offset); }
+#define QX_XARRAY_METHOD_SET(name, type, accessor) \
+  void setcell##name(int32_t index, int32_t offset, type value) { qx_xarray_setcell##name(xarray, index, offset, value); }
+  QX_XARRAY_GETTERS(QX_XARRAY_METHOD_GET)
+  QX_XARRAY_SETTERS(QX_XARRAY_METHOD_SET)
+#undef QX_XARRAY_METHOD_GET
+#undef QX_XARRAY_METHOD_SET
+
  protected:
   qx_txarray* xarray = nullptr;  // the wrapped container
 

@@ -520,3 +520,16 @@ void qx_xarray_free(qx_txarray* x, const char* file, int32_t line) {
   if (x->owner && x->destroy) x->destroy(x->owner);
   qx_lowmem_dealloc(x, file, line);
 }
+
+#define QX_XARRAY_DEFINE_GET(name, type, accessor)                                \
+  type qx_xarray_getcell##name(const qx_txarray* x, int32_t index, int32_t offset) { \
+    return accessor(qx_xarray_getcell(x, index, 0), offset);                      \
+  }
+#define QX_XARRAY_DEFINE_SET(name, type, accessor)                                          \
+  void qx_xarray_setcell##name(qx_txarray* x, int32_t index, int32_t offset, type value) { \
+    if (void* cell = qx_xarray_getcell(x, index, 0)) accessor(cell, offset, value);         \
+  }
+QX_XARRAY_GETTERS(QX_XARRAY_DEFINE_GET)
+QX_XARRAY_SETTERS(QX_XARRAY_DEFINE_SET)
+#undef QX_XARRAY_DEFINE_GET
+#undef QX_XARRAY_DEFINE_SET

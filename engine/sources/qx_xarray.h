@@ -13,7 +13,7 @@
 // own free lists are pooled containers of this module); array cells come from
 // qx_array, tagged with the caller's file and line. Every operation accepts a
 // null container and then does nothing and gives 0 or null.
-// Uses: qx_lowmem, qx_array, qx_list, qx_dsp, qx_sys (debug mode).
+// Uses: qx_lowmem, qx_array, qx_list, qx_dsp, qx_sys (debug mode, typed access).
 #pragma once
 
 #include <cstdint>
@@ -120,3 +120,45 @@ int32_t qx_xarray_currentcellgetref(const qx_txarray* x, const void* cell);
 // Empties, purges and releases one reference; frees the record (after the
 // owner's destroy callback) when no reference is left.
 void qx_xarray_free(qx_txarray* x, const char* file, int32_t line);
+
+// ---- Typed access to cell index at a byte offset ----
+// Through the typed memory access of qx_sys (same widths and conversions);
+// an index outside the cells in use reads 0 and writes nothing.
+// X(type name, value type, qx_sys accessor)
+
+#define QX_XARRAY_GETTERS(X)           \
+  X(int8, int32_t, qx_sys_getint8)     \
+  X(uint8, int32_t, qx_sys_getuint8)   \
+  X(int16, int32_t, qx_sys_getint16)   \
+  X(uint16, int32_t, qx_sys_getuint16) \
+  X(int32, int32_t, qx_sys_getint32)   \
+  X(uint32, uint32_t, qx_sys_getuint32) \
+  X(int64, int32_t, qx_sys_getint64)   \
+  X(uint64, uint32_t, qx_sys_getuint64) \
+  X(float16, float, qx_sys_getfloat16) \
+  X(float32, float, qx_sys_getfloat32) \
+  X(float64, float, qx_sys_getfloat64) \
+  X(int, int32_t, qx_sys_getint)       \
+  X(float, float, qx_sys_getfloat)     \
+  X(void, void*, qx_sys_getvoid)
+
+#define QX_XARRAY_SETTERS(X)                 \
+  X(int8, int32_t, qx_sys_setint8)           \
+  X(int16, int32_t, qx_sys_setint16)         \
+  X(int32, int32_t, qx_sys_setint32)         \
+  X(int64, int32_t, qx_sys_setint64)         \
+  X(float16, float, qx_sys_setfloat16)       \
+  X(float32, float, qx_sys_setfloat32)       \
+  X(float64, float, qx_sys_setfloat64)       \
+  X(int, int32_t, qx_sys_setint)             \
+  X(float, float, qx_sys_setfloat)           \
+  X(void, const void*, qx_sys_setvoid)
+
+#define QX_XARRAY_DECLARE_GET(name, type, accessor) \
+  type qx_xarray_getcell##name(const qx_txarray* x, int32_t index, int32_t offset);
+#define QX_XARRAY_DECLARE_SET(name, type, accessor) \
+  void qx_xarray_setcell##name(qx_txarray* x, int32_t index, int32_t offset, type value);
+QX_XARRAY_GETTERS(QX_XARRAY_DECLARE_GET)
+QX_XARRAY_SETTERS(QX_XARRAY_DECLARE_SET)
+#undef QX_XARRAY_DECLARE_GET
+#undef QX_XARRAY_DECLARE_SET

@@ -351,6 +351,38 @@ TEST_F(qx_xarray_f, copies_and_inserted_containers) {
   }
 }
 
+TEST_F(qx_xarray_f, typed_cell_access) {
+  for (uint32_t kind : kKinds) {
+    qx_txarray* x = make(kind, 16);
+    qx_xarray_insertblock(x, 0, 2, F, 1);
+    qx_xarray_setcellint32(x, 1, 4, -5);
+    EXPECT_EQ(qx_xarray_getcellint32(x, 1, 4), -5);
+    EXPECT_EQ(qx_xarray_getcelluint32(x, 1, 4), 0xFFFFFFFBu);
+    EXPECT_EQ(qx_xarray_getcellint8(x, 1, 4), -5);
+    EXPECT_EQ(qx_xarray_getcelluint8(x, 1, 4), 0xFB);
+    EXPECT_EQ(qx_xarray_getcelluint16(x, 1, 4), 0xFFFB);
+    qx_xarray_setcellint8(x, 0, 3, 0x1FF);  // the low byte only
+    EXPECT_EQ(static_cast<uint8_t*>(qx_xarray_getcell(x, 0, 0))[3], 0xFF);
+    EXPECT_EQ(static_cast<uint8_t*>(qx_xarray_getcell(x, 0, 0))[4], 0);
+    qx_xarray_setcellfloat16(x, 0, 8, 1.5f);
+    EXPECT_EQ(qx_xarray_getcelluint16(x, 0, 8), 0x3E00);  // 1.5 in half precision
+    EXPECT_EQ(qx_xarray_getcellfloat16(x, 0, 8), 1.5f);
+    qx_xarray_setcellfloat64(x, 0, 8, 0.25f);
+    EXPECT_EQ(qx_xarray_getcellfloat64(x, 0, 8), 0.25f);
+    qx_xarray_setcellvoid(x, 1, 8, x);
+    EXPECT_EQ(qx_xarray_getcellvoid(x, 1, 8), static_cast<void*>(x));
+    // Outside the cells in use: 0, and nothing written.
+    for (int32_t bad : {-1, 2}) {
+      qx_xarray_setcellint(x, bad, 0, 77);
+      EXPECT_EQ(qx_xarray_getcellint(x, bad, 0), 0);
+      EXPECT_EQ(qx_xarray_getcellfloat(x, bad, 0), 0.0f);
+      EXPECT_EQ(qx_xarray_getcellvoid(x, bad, 0), nullptr);
+    }
+    EXPECT_EQ(qx_xarray_getnbcell(x), 2);
+    qx_xarray_free(x, F, 2);
+  }
+}
+
 // ---- The handle classes ----
 
 TEST_F(qx_xarray_f, handle_goes_with_its_container) {
@@ -378,6 +410,8 @@ TEST_F(qx_xarray_f, typed_face_appends_in_order) {
   EXPECT_EQ(*list->get(2), 9);
   list->deletecell(1);
   EXPECT_EQ(*list->get(1), 9);
+  list->setcellint32(0, 0, 70);
+  EXPECT_EQ(list->getcellint32(0, 0), 70);
   list->free();
   EXPECT_EQ(liveblocks(), 0);
 }
