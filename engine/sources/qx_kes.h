@@ -261,6 +261,9 @@ void qx_kes_compactoperands(qx_tkesclass* c);
 int32_t qx_kes_newlinkgroup();
 void qx_kes_addtolinkgroup(int32_t group, qx_tkesclass* c);
 void qx_kes_removeemptylinkgroup(int32_t group);
+// Frees a class record with its variables, without relinking (a class that
+// failed to load).
+void qx_kes_release(qx_tkesclass* c);
 // Frees the variable table and its names (the registers with them).
 void qx_kes_freevariables();
 

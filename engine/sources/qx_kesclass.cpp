@@ -148,6 +148,12 @@ int32_t qx_kes_free(qx_tkesclass* c) {
   return 0;
 }
 
+void qx_kes_release(qx_tkesclass* c) {
+  if (!c) return;
+  destroy(c);
+  release(c);
+}
+
 int32_t qx_kes_freelink(qx_tkesclass* c) {
   int32_t g = findgroup(c);
   if (g < 0) return 0;

@@ -9,11 +9,13 @@
 #include "qx_kes.h"
 #include "qx_sys.h"
 #include "qx_test_kesasm.h"
+#include "qx_winbox.h"
 
 // A fresh machine for each test, every class freed at its end.
 class qx_test_kesmachine : public ::testing::Test {
  protected:
   void SetUp() override {
+    qx_winbox_consolinstall();
     qx_kes_freeall();
     qx_kes_install();
     qx_sys_setdebugmode(0);
@@ -23,6 +25,7 @@ class qx_test_kesmachine : public ::testing::Test {
     qx_kes_machine.datatop = 0;
     qx_kes_freeall();
     qx_sys_setdebugmode(0);
+    qx_winbox_consoluninstall();
   }
   // Assembles a class or fails the test.
   qx_tkesclass* assemble(const char* name, const char* source) {
@@ -33,19 +36,20 @@ class qx_test_kesmachine : public ::testing::Test {
   }
 };
 
-// The console lines printed while f runs.
+// The console lines printed while f runs, read back from the console ring
+// after a marker line (the ring must be installed).
 template <class F>
 std::vector<std::string> qx_test_console(F f) {
-  ::testing::internal::CaptureStderr();
+  static const char kMarker[] = "\x01qx_test_console";
+  qx_winbox_printdirectconsol(kMarker, 0);
   f();
-  std::string out = ::testing::internal::GetCapturedStderr();
   std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < out.size(); ++i)
-    if (out[i] == '\n') {
-      lines.push_back(out.substr(start, i - start));
-      start = i + 1;
-    }
-  if (start < out.size()) lines.push_back(out.substr(start));
+  char text[128];
+  int32_t colour;
+  for (int32_t i = qx_winbox_getconsolnbline() - 1; i >= 0; --i) {
+    qx_winbox_getconsolline(i, text, &colour);
+    if (std::string(text) == kMarker) break;
+    lines.insert(lines.begin(), text);
+  }
   return lines;
 }
