@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "qx_driver.h"
-#include "qx_field.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
@@ -19,11 +18,6 @@
 // ---- qx_winbox console views.
 // Full-screen console view: returns at once (no click to wait for).
 void qx_winbox_directconsol() {}
-
-// ---- qx_field (property sheets): no sheet can exist before the module, so
-// the settings keys read as missing.
-void qx_field_setnamedkeyvalue(qx_tfield*, const char*, const char*) {}
-int32_t qx_field_getnamedkeyint(const qx_tfield*, const char*, int32_t) { return 0; }
 
 // ---- qx_winbox console window: there is no window to run yet.
 void qx_winbox_consol(int32_t, int32_t) {}
@@ -54,3 +48,88 @@ qx_tfilevirtual* qx_filevirtual_findfile(const char*, int32_t* index) {
 int32_t qx_filevirtual_gethandle(qx_tfilevirtual*) { return 0; }
 int32_t qx_filevirtual_getfileoffset(qx_tfilevirtual*, int32_t) { return 0; }
 int32_t qx_filevirtual_getfilesize(qx_tfilevirtual*, int32_t) { return 0; }
+
+// ---- qx_winbox text documents: a plain list of lines in memory; the ETXT
+// chunk is written empty and read as no document until the real format
+// exists.
+#include "qx_filechunck.h"
+
+struct qx_ttexteditor {
+  int32_t count;
+  struct line {
+    char text[512];
+    int32_t colour, bitmap;
+  }* lines;
+};
+qx_ttexteditor* qx_winbox_texteditornew() {
+  return static_cast<qx_ttexteditor*>(qx_mem_clearalloc(sizeof(qx_ttexteditor), "sources/qx_winbox", __LINE__));
+}
+void qx_winbox_texteditorfree(qx_ttexteditor* d) {
+  if (!d) return;
+  if (d->lines) qx_mem_dealloc(d->lines, "sources/qx_winbox", __LINE__);
+  qx_mem_dealloc(d, "sources/qx_winbox", __LINE__);
+}
+qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* d) {
+  if (!d) return nullptr;
+  qx_ttexteditor* c = qx_winbox_texteditornew();
+  if (c && d->count) {
+    c->lines = static_cast<qx_ttexteditor::line*>(
+        qx_mem_copyalloc(d->lines, static_cast<uint32_t>(d->count) * sizeof *d->lines, "sources/qx_winbox", __LINE__));
+    c->count = c->lines ? d->count : 0;
+  }
+  return c;
+}
+int32_t qx_winbox_texteditorgetnbline(qx_ttexteditor* d) { return d ? d->count : 0; }
+void qx_winbox_texteditorinsertline(qx_ttexteditor* d, const char* text, int32_t colour, int32_t bitmap,
+                                    int32_t index) {
+  if (!d || index < 0 || index > d->count) return;
+  void* grown = qx_mem_realloc(d->lines, static_cast<uint32_t>(d->count + 1) * sizeof *d->lines, "sources/qx_winbox",
+                               __LINE__);
+  if (!grown) return;
+  d->lines = static_cast<qx_ttexteditor::line*>(grown);
+  std::memmove(d->lines + index + 1, d->lines + index, static_cast<size_t>(d->count - index) * sizeof *d->lines);
+  std::memset(&d->lines[index], 0, sizeof *d->lines);
+  qx_str_copy(d->lines[index].text, text);
+  d->lines[index].colour = colour;
+  d->lines[index].bitmap = -1;
+  (void)bitmap;  // no pictures yet: every picture index is stored as -1
+  ++d->count;
+}
+void qx_winbox_texteditorgetline(qx_ttexteditor* d, char** text, int32_t* colour, int32_t* bitmap, int32_t index) {
+  bool ok = d && index >= 0 && index < d->count;
+  if (text) *text = ok ? d->lines[index].text : nullptr;
+  if (colour) *colour = ok ? d->lines[index].colour : 0;
+  if (bitmap) *bitmap = ok ? d->lines[index].bitmap : 0;
+}
+int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor*, int32_t handle) {
+  qx_filechunck_openwrite(handle, "ETXT");
+  return qx_filechunck_close(handle);
+}
+qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, int32_t position) {
+  if (qx_filechunck_openread(handle, limit, "ETXT", position) < 0) {
+    qx_winbox_printcolorconsol("qx_winbox_texteditorloadchunck() error: [ETXT] not found!", 0x8000);
+    return nullptr;
+  }
+  qx_filechunck_close(handle);
+  return nullptr;
+}
+
+// ---- qx_grapheditor: no graph exists before the module; a sheet's graph is
+// written as an empty GRPH chunk and read as none.
+#include "qx_grapheditor.h"
+
+int32_t qx_grapheditor_savechunck(qx_tgrapheditor*, int32_t handle) {
+  qx_filechunck_openwrite(handle, "GRPH");
+  return qx_filechunck_close(handle);
+}
+qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t handle, int32_t limit, int32_t position) {
+  if (qx_filechunck_openread(handle, limit, "GRPH", position) < 0) {
+    qx_winbox_printcolorconsol("qx_grapheditor_loadchunck() error: [GRPH] not found!", 0x8000);
+    return nullptr;
+  }
+  qx_filechunck_close(handle);
+  return nullptr;
+}
+qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor*) { return nullptr; }
+void qx_grapheditor_free(qx_tgrapheditor*) {}
+void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }

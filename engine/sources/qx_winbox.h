@@ -46,3 +46,30 @@ void qx_winbox_directconsol();
 // Runs the interactive console window at (x, y) (-1: centred) until the user
 // closes it.
 void qx_winbox_consol(int32_t x, int32_t y);
+
+// ---- Text documents (lines of 512-byte texts, each with a colour value and
+// a picture index) ----
+
+struct qx_ttexteditor;
+
+qx_ttexteditor* qx_winbox_texteditornew();
+// Frees the document with its lines and pictures; null is ignored.
+void qx_winbox_texteditorfree(qx_ttexteditor* document);
+// Deep copy (lines, line info, pictures); null for null.
+qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* document);
+// Line count, 0 for null.
+int32_t qx_winbox_texteditorgetnbline(qx_ttexteditor* document);
+// Inserts a line at index 0..count (count appends).
+void qx_winbox_texteditorinsertline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
+                                    int32_t index);
+// The line's text (valid until the document changes), colour and picture
+// index; all 0 for a null document or an index outside the lines. Each
+// output may be null.
+void qx_winbox_texteditorgetline(qx_ttexteditor* document, char** text, int32_t* colour, int32_t* bitmap,
+                                 int32_t index);
+// Writes the document as an ETXT chunk; a null document writes an empty one.
+int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* document, int32_t handle);
+// The document of the ETXT chunk found from the position; null for an empty
+// chunk; a missing chunk prints "qx_winbox_texteditorloadchunck() error:
+// [ETXT] not found!" and gives null.
+qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, int32_t position);
