@@ -168,10 +168,19 @@ BENCHMARK(lua_callloop)->Unit(benchmark::kMillisecond);
 // Keeps each run's time per iteration so that main can print the ratios.
 class ratioreporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> seconds;  // per loop: the median when repeated, else the last run
+  std::map<std::string, double> medians;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // CPU time: the machines share the processor with whatever else runs.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[name] = r.GetAdjustedCPUTime();
+      else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+        seconds[name] = r.GetAdjustedCPUTime();
+    }
+    for (const auto& m : medians) seconds[m.first] = m.second;
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -167,7 +167,7 @@ int32_t qx_kes_execinternalerror(void) { return qx_kesexec_fault("Internal error
 // Executor of each opcode. rem has none: should a class hold one, it runs as
 // the internal error.
 static qx_tkesexecutor const executors[qx_kesop_count] = {
-#define QX_KES_EXECROW(name, lo, hi, ex) qx_kes_exec##name,
+#define QX_KES_EXECROW(name, lo, hi, ex, fast) qx_kes_exec##name,
     QX_KES_INSTRUCTIONS(QX_KES_EXECROW)
 #undef QX_KES_EXECROW
 };
@@ -179,46 +179,97 @@ int32_t qx_kes_execrem(void) { return qx_kes_execinternalerror(); }
 // fetch and jump through a table of label addresses. An instruction whose
 // executor is not the one of its opcode (the internal error put in place of
 // a missing one, or one a tool installed) runs through its own pointer.
+//
+// The position and the instruction counter stay in registers while fast
+// forms run (they read neither); the machine's copies are written before
+// every executor call, which reads and moves them, and read back after it.
+// Only an executor stops the run, so they are current when it ends.
 template <bool threaded>
 static int32_t run() {
-#define QX_KES_LABEL(name, lo, hi, ex) &&op_##name,
+#define QX_KES_LABEL(name, lo, hi, ex, fast) &&op_##name,
   static void* const labels[qx_kesop_count + 1] = {QX_KES_INSTRUCTIONS(QX_KES_LABEL) && op_other};
 #undef QX_KES_LABEL
-  const qx_tkesinstruction* in;
+  qx_tkesposition& p = qx_kes_position;
+  const qx_tkesinstruction* in = p.instruction;
+  int32_t index = p.index;
+  uint32_t counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);
   uint32_t op;
-  int32_t r;
-#define QX_KES_FETCH()                                                                      \
-  in = qx_kes_position.instruction;                                                                     \
-  op = static_cast<uint32_t>(in->opcode);                                                   \
-  ++qx_kes_machine.nbexecuted;                                                                    \
+  int32_t r, step, target = 0;
+#define QX_KES_FETCH()                                     \
+  op = static_cast<uint32_t>(in->opcode);                  \
+  ++counted;                                               \
   if (op >= qx_kesop_count || in->executor != executors[op]) op = qx_kesop_count;
-#define QX_KES_NEXT()         \
-  if (r) return r;            \
+#define QX_KES_DISPATCH()     \
   if constexpr (threaded) {   \
     QX_KES_FETCH();           \
     goto* labels[op];         \
   } else {                    \
     continue;                 \
   }
+// Runs the executor with the machine's position and counter up to date.
+#define QX_KES_CALL(call)                                         \
+  p.index = index;                                                \
+  p.instruction = const_cast<qx_tkesinstruction*>(in);            \
+  qx_kes_machine.nbexecuted = static_cast<int32_t>(counted);      \
+  r = call;                                                       \
+  counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);     \
+  if (r) return r;                                                \
+  in = p.instruction;                                             \
+  index = p.index;                                                \
+  QX_KES_DISPATCH();
+// Takes a fast form's step, or falls back to the executor.
+#define QX_KES_STEP(name)                                         \
+  if (step == qx_kesfast_next) {                                  \
+    ++in;                                                         \
+    ++index;                                                      \
+  } else if (step == qx_kesfast_jump) {                           \
+    index = target;                                               \
+    in = p.klass->instruction + target;                           \
+  } else {                                                        \
+    QX_KES_CALL(qx_kes_exec##name());                             \
+  }                                                               \
+  QX_KES_DISPATCH();
   for (;;) {
     QX_KES_FETCH();
     if constexpr (threaded) goto* labels[op];
     switch (op) {
-#define QX_KES_CASE(name, lo, hi, ex) \
-  case qx_kesop_##name:               \
-  op_##name:                          \
-    r = qx_kes_exec##name();          \
-    QX_KES_NEXT();
-      QX_KES_INSTRUCTIONS(QX_KES_CASE)
-#undef QX_KES_CASE
+#define QX_KES_FAST_none(name) \
+  case qx_kesop_##name:        \
+  op_##name : {                \
+    QX_KES_CALL(qx_kes_exec##name()); \
+  }
+#define QX_KES_FAST_arith(name)                          \
+  case qx_kesop_##name:                                  \
+  op_##name:                                             \
+    step = qx_kesexec_fastarith(qx_kesop_##name, in);    \
+    QX_KES_STEP(name)
+#define QX_KES_FAST_move(name)                           \
+  case qx_kesop_##name:                                  \
+  op_##name:                                             \
+    step = qx_kesexec_fastmov(qx_kesop_##name, in);      \
+    QX_KES_STEP(name)
+#define QX_KES_FAST_compare(name)                                \
+  case qx_kesop_##name:                                          \
+  op_##name:                                                     \
+    step = qx_kesexec_fastcompare(qx_kesop_##name, in, &target); \
+    QX_KES_STEP(name)
+#define QX_KES_DISPATCHCASE(name, lo, hi, ex, fast) QX_KES_FAST_##fast(name)
+      QX_KES_INSTRUCTIONS(QX_KES_DISPATCHCASE)
+#undef QX_KES_DISPATCHCASE
+#undef QX_KES_FAST_none
+#undef QX_KES_FAST_arith
+#undef QX_KES_FAST_compare
+#undef QX_KES_FAST_move
       default:
-      op_other:
-        r = in->executor ? in->executor() : qx_kes_execinternalerror();
-        QX_KES_NEXT();
+      op_other : {
+        QX_KES_CALL(in->executor ? in->executor() : qx_kes_execinternalerror());
+      }
     }
   }
 #undef QX_KES_FETCH
-#undef QX_KES_NEXT
+#undef QX_KES_DISPATCH
+#undef QX_KES_CALL
+#undef QX_KES_STEP
 }
 
 int32_t qx_kesexec_runswitch(void) { return run<false>(); }

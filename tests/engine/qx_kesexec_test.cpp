@@ -293,6 +293,7 @@ TEST_F(qx_kesexec, bad_jump_targets_stop_the_run_with_a_message) {
       {"goto 99\nend 0", "Error: 'goto' pointer to an invalid address", 0},
       {"gosub -1\nend 0", "Error: 'gosub' pointer to an invalid address", 0},
       {"ifequ 1,1,7\nend 0", "Error: 'ifequ' pointer to an invalid address", 0},
+      {"dim x,int,1\niflowequ x,1,-2\nend 0", "Error: 'iflowequ' pointer to an invalid address", 0},
       // A gosub as the last instruction returns past the end of the class.
       {"goto start\nsub:\nret\nstart:\ngosub sub", "Error: 'ret' pointer to an invalid address", 0},
       {"goto start\nsub:\nreturn 1\nstart:\ngosub sub", "Error: 'return' pointer to an invalid address", 0},
