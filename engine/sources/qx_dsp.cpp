@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "qx_driver.h"
 
 namespace {
@@ -32,6 +36,68 @@ inline uint32_t load32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;  // the engine runs little-endian only
 }
+
+// Eight bytes per step through the eight tables.
+uint32_t crctable(const uint8_t* p, size_t n, uint32_t crc) {
+  while (n >= 8) {
+    uint32_t a = load32(p) ^ crc;
+    uint32_t b = load32(p + 4);
+    crc = kCrc.t[7][a & 0xFF] ^ kCrc.t[6][(a >> 8) & 0xFF] ^ kCrc.t[5][(a >> 16) & 0xFF] ^ kCrc.t[4][a >> 24] ^
+          kCrc.t[3][b & 0xFF] ^ kCrc.t[2][(b >> 8) & 0xFF] ^ kCrc.t[1][(b >> 16) & 0xFF] ^ kCrc.t[0][b >> 24];
+    p += 8;
+    n -= 8;
+  }
+  while (n--) crc = (crc >> 8) ^ kCrc.t[0][(crc ^ *p++) & 0xFF];
+  return crc;
+}
+
+#if defined(__x86_64__)
+// Carry-less multiplication folding (the bit-reflected method for CRC-32):
+// 128-bit lanes are folded forward by multiplying with x^k mod P constants,
+// then the last 128 bits are reduced to 32 with a Barrett step. Takes whole
+// 16-byte blocks (n >= 16, a multiple of 16); the register carries over as is.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+inline __m128i load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t crcfold(const uint8_t* p, size_t n, uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);  // fold by 512 bits
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);  // fold by 128 bits
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);               // 64 to 32 bits
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);  // P' and mu'
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  p += 16;
+  n -= 16;
+  if (n >= 48) {
+    __m128i x2 = load(p), x3 = load(p + 16), x4 = load(p + 32);
+    p += 48;
+    n -= 48;
+    for (; n >= 64; p += 64, n -= 64) {
+      x1 = fold(x1, k1k2, load(p));
+      x2 = fold(x2, k1k2, load(p + 16));
+      x3 = fold(x3, k1k2, load(p + 32));
+      x4 = fold(x4, k1k2, load(p + 48));
+    }
+    x1 = fold(x1, k3k4, x2);
+    x1 = fold(x1, k3k4, x3);
+    x1 = fold(x1, k3k4, x4);
+  }
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k3k4, load(p));
+  // 128 to 64 bits, 64 to 32, then the Barrett reduction.
+  __m128i x2 = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+  x2 = _mm_srli_si128(x1, 4);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), x2);
+  x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
+  x2 = _mm_clmulepi64_si128(x2, poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+const bool kHaveFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
 
 
 inline uint16_t ld16(const uint8_t* p) {
@@ -125,16 +191,15 @@ uint32_t qx_dsp_getcrc(const void* buffer, int32_t length) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   size_t n = static_cast<size_t>(length);
   uint32_t crc = 0;
-  while (n >= 8) {
-    uint32_t a = load32(p) ^ crc;
-    uint32_t b = load32(p + 4);
-    crc = kCrc.t[7][a & 0xFF] ^ kCrc.t[6][(a >> 8) & 0xFF] ^ kCrc.t[5][(a >> 16) & 0xFF] ^ kCrc.t[4][a >> 24] ^
-          kCrc.t[3][b & 0xFF] ^ kCrc.t[2][(b >> 8) & 0xFF] ^ kCrc.t[1][(b >> 16) & 0xFF] ^ kCrc.t[0][b >> 24];
-    p += 8;
-    n -= 8;
+#if defined(__x86_64__)
+  if (n >= 16 && kHaveFold) {
+    size_t whole = n & ~size_t(15);
+    crc = crcfold(p, whole, crc);
+    p += whole;
+    n -= whole;
   }
-  while (n--) crc = (crc >> 8) ^ kCrc.t[0][(crc ^ *p++) & 0xFF];
-  return crc;
+#endif
+  return crctable(p, n, crc);
 }
 
 void qx_dsp_flush8to16(const void* source, void* destination, const uint16_t* table, int32_t count) {

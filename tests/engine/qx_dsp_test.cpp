@@ -21,7 +21,7 @@ std::vector<uint8_t> randombytes(size_t n, uint32_t seed) {
 
 TEST(qx_dsp, crc_equals_inverted_zlib_crc) {
   auto buf = randombytes(70000, 1);
-  const size_t lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 48, 63, 64, 65, 1000, 4096, 65537};
+  const size_t lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 47, 48, 63, 64, 65, 80, 127, 128, 129, 192, 1000, 4095, 4096, 65537};
   for (size_t off : {0, 1, 3, 5}) {
     for (size_t n : lengths) {
       uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, static_cast<uInt>(n)));
