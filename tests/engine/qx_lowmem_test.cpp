@@ -15,6 +15,7 @@
 #include "qx_driver.h"
 #include "qx_lowmem.h"
 #include "qx_sys.h"
+#include "qx_winbox.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -30,6 +31,16 @@ qx_tlowmemblock* hdr(void* p) { return reinterpret_cast<qx_tlowmemblock*>(static
 // Prints what the report received, so that death tests can match it.
 void printinghook(const char* message, qx_tlowmemblock* block) {
   std::fprintf(stderr, "[report] %s [block %d]\n", message, block ? block->id : -1);
+}
+
+// Every non-empty console ring line, oldest first, to standard error.
+void dumpring() {
+  char text[80];
+  int32_t colour = 0;
+  for (int32_t i = 0; i < qx_winbox_getconsolnbline(); ++i) {
+    qx_winbox_getconsolline(i, text, &colour);
+    if (text[0]) std::fprintf(stderr, "ring %d: %s\n", colour, text);
+  }
 }
 
 class qx_lowmem_f : public testing::Test {
@@ -483,12 +494,46 @@ TEST_F(qx_lowmem_f, report_without_hook_prints_the_status) {
   EXPECT_EXIT(
       {
         qx_lowmem_setcrccallback(nullptr);
+        qx_winbox_consolinstall();
+        std::atexit(dumpring);  // the report ends the process through exit
         void* p = qx_lowmem_alloc(30, kPath, 10);
         hdr(p)->line = 4;
         qx_sys_setdebugmode(1);
         qx_lowmem_dealloc(p, kPath, 1);
       },
-      testing::ExitedWithCode(0), testing::HasSubstr(" Block id:2 File:ule_of_ours.cpp Line:4"));
+      testing::ExitedWithCode(0),
+      "ring 0: Quorin memory manager error:\n"
+      "ring 0: Crc check failled, file:ule_of_ours.cpp, line:1\n"
+      "ring 0: Crash address:0x[0-9a-f]{8} Block id:[0-9]+ File:ule_of_ours.cpp Line:4\n"
+      "ring 0: Memory status:\n"
+      "ring 0: Heap:    1\n"
+      "ring 0: Total: 1048576\n"
+      "ring 0: Used: [0-9]+\n"
+      "ring 0: Click to quit program...\n");
+}
+
+TEST_F(qx_lowmem_f, status_lines) {
+  qx_winbox_consolinstall();
+  void* p = qx_lowmem_alloc(100, kPath, 1);
+  uint32_t total = qx_lowmem_gettotal(), free = qx_lowmem_getfree(), used = qx_lowmem_getused();
+  qx_lowmem_printstatus();
+  const std::string want[] = {"",
+                              "Memory status",
+                              "-------------",
+                              "Heap:    1",
+                              "Total:   " + std::to_string(total),
+                              "Current: " + std::to_string(total - free),
+                              "Used:    " + std::to_string(used),
+                              "Free:    " + std::to_string(free),
+                              "Max:     " + std::to_string(free - 52),
+                              "Blocks:  3"};  // the ring's two blocks and p
+  char text[80];
+  for (int32_t i = 0; i < 10; ++i) {
+    qx_winbox_getconsolline(490 + i, text, nullptr);
+    EXPECT_EQ(std::string(text), want[i]) << i;
+  }
+  qx_lowmem_dealloc(p, kPath, 2);
+  qx_winbox_consoluninstall();
 }
 
 TEST_F(qx_lowmem_f, free_and_max_sizes) {
