@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -682,4 +683,110 @@ TEST(qx_driver, processes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(readfile("out.txt"), "1:detached\n");
   EXPECT_EQ(qx_driver_execute("/no/such/program", ""), 0);
+}
+
+// ---- Threads ----
+
+namespace {
+
+std::atomic<qx_tdriverthread*> Handles[40];
+std::atomic<int32_t> Ended[40];
+std::atomic<int32_t> Stage[40];
+std::atomic<int32_t> StateAfterResume{-1};
+
+qx_tdriverthread* awaithandle(int32_t n) {
+  qx_tdriverthread* h;
+  while (!(h = Handles[n].load())) qx_driver_threadswitch();
+  return h;
+}
+
+// Pauses until the thread is closed.
+void sleeper(int32_t n) {
+  qx_tdriverthread* h = awaithandle(n);
+  while (qx_driver_threadpause(h) == 0) {
+  }
+  Ended[n] = 1;
+}
+
+// Announces its pause late, then records its state once resumed.
+void latecomer(int32_t n) {
+  qx_tdriverthread* h = awaithandle(n);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Stage[n] = 1;
+  qx_driver_threadpause(h);
+  StateAfterResume = qx_driver_threadgetstate(h);
+  Stage[n] = 2;
+  while (qx_driver_threadpause(h) == 0) {
+  }
+}
+
+int32_t InlineArgument = -1;
+std::thread::id InlineThread;
+void inlinejob(int32_t n) {
+  InlineArgument = n;
+  InlineThread = std::this_thread::get_id();
+}
+
+qx_tdriverthread* spawnthread(qx_tdriverthreadfunction f, int32_t n) {
+  Handles[n] = nullptr;
+  Ended[n] = 0;
+  Stage[n] = 0;
+  qx_tdriverthread* t = qx_driver_threadcreate(f, n);
+  Handles[n] = t;
+  return t;
+}
+
+}  // namespace
+
+TEST(qx_driver_threads, number_zero_runs_on_the_caller) {
+  EXPECT_EQ(qx_driver_threadcreate(inlinejob, 0), nullptr);
+  EXPECT_EQ(InlineArgument, 0);
+  EXPECT_EQ(InlineThread, std::this_thread::get_id());
+  EXPECT_EQ(qx_driver_threadgetstate(nullptr), 0);
+}
+
+// 32 records at most; a close joins its thread before it returns, and frees
+// its place.
+TEST(qx_driver_threads, limit_of_32_and_close_joins) {
+  for (int32_t n = 1; n <= 32; ++n) ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
+  EXPECT_EQ(spawnthread(sleeper, 33), nullptr);
+  EXPECT_EQ(qx_driver_threadclose(Handles[1]), 0);
+  EXPECT_EQ(Ended[1], 1);
+  ASSERT_NE(spawnthread(sleeper, 33), nullptr);
+  for (int32_t n = 2; n <= 33; ++n) {
+    qx_driver_threadclose(Handles[n]);
+    EXPECT_EQ(Ended[n], 1) << n;
+  }
+}
+
+// A resume issued before the pause waits for it; the thread then runs on
+// with state 1, and reads 0 again once it pauses.
+TEST(qx_driver_threads, resume_waits_for_the_pause) {
+  qx_tdriverthread* t = spawnthread(latecomer, 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(qx_driver_threadresume(t), 0);
+  EXPECT_GE(Stage[1].load(), 1);
+  while (Stage[1] != 2) qx_driver_threadswitch();
+  EXPECT_EQ(StateAfterResume, 1);
+  while (qx_driver_threadgetstate(t) != 0) qx_driver_threadswitch();
+  qx_driver_threadclose(t);
+}
+
+TEST(qx_driver_threads, lock_is_recursive_and_exclusive) {
+  std::atomic<int32_t> inside{0};
+  qx_driver_threadlock();
+  qx_driver_threadlock();
+  std::thread other([&] {
+    qx_driver_threadlock();
+    inside = 1;
+    qx_driver_threadunlock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(inside, 0);
+  qx_driver_threadunlock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(inside, 0);
+  qx_driver_threadunlock();
+  other.join();
+  EXPECT_EQ(inside, 1);
 }
