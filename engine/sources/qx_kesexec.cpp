@@ -187,18 +187,23 @@ int32_t qx_kes_execrem(void) { return qx_kes_execinternalerror(); }
 template <bool threaded>
 static int32_t run() {
 #define QX_KES_LABEL(name, lo, hi, ex, fast) &&op_##name,
-  static void* const labels[qx_kesop_count + 1] = {QX_KES_INSTRUCTIONS(QX_KES_LABEL) && op_other};
+  static void* const labels[qx_kesop_count + 2] = {QX_KES_INSTRUCTIONS(QX_KES_LABEL) && op_other, &&pastend};
 #undef QX_KES_LABEL
   qx_tkesposition& p = qx_kes_position;
   const qx_tkesinstruction* in = p.instruction;
   int32_t index = p.index;
+  uint32_t limit = static_cast<uint32_t>(p.klass->nbinstruction);
   uint32_t counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);
   uint32_t op;
   int32_t r, step, target = 0;
-#define QX_KES_FETCH()                                     \
-  op = static_cast<uint32_t>(in->opcode);                  \
-  ++counted;                                               \
-  if (op >= qx_kesop_count || in->executor != executors[op]) op = qx_kesop_count;
+#define QX_KES_FETCH()                                                    \
+  ++counted;                                                              \
+  if (static_cast<uint32_t>(index) >= limit) {                            \
+    op = qx_kesop_count + 1;                                              \
+  } else {                                                                \
+    op = static_cast<uint32_t>(in->opcode);                               \
+    if (op >= qx_kesop_count || in->executor != executors[op]) op = qx_kesop_count; \
+  }
 #define QX_KES_DISPATCH()     \
   if constexpr (threaded) {   \
     QX_KES_FETCH();           \
@@ -216,6 +221,7 @@ static int32_t run() {
   if (r) return r;                                                \
   in = p.instruction;                                             \
   index = p.index;                                                \
+  limit = static_cast<uint32_t>(p.klass->nbinstruction);         \
   QX_KES_DISPATCH();
 // Takes a fast form's step, or falls back to the executor.
 #define QX_KES_STEP(name)                                         \
@@ -260,6 +266,14 @@ static int32_t run() {
 #undef QX_KES_FAST_arith
 #undef QX_KES_FAST_compare
 #undef QX_KES_FAST_move
+      case qx_kesop_count + 1:
+      pastend : {
+        // The last instruction moved on past the end of its class: report it
+        // there, as an instruction without executor.
+        --index;
+        --in;
+        QX_KES_CALL(qx_kes_execinternalerror());
+      }
       default:
       op_other : {
         QX_KES_CALL(in->executor ? in->executor() : qx_kes_execinternalerror());

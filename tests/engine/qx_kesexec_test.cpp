@@ -162,6 +162,7 @@ const Case kCases[] = {
   {"push_int_pop_float", "dim f,float\npush 7\npop f\nend 0", {{"f", F(7.0f)}}},
   {"get_put_and_pointer", "dim x,int\ndim f,float\ndim n,int\npush 1\npush 2\npush 3\ngetstackpointer n\n"
    "get x,0\nput 3.5,1\nget f,1\npop 0\npop 0\npop 0\nend 0", {{"n", 3}, {"x", 3}, {"f", F(3.5f)}}},
+  {"popstring_without_texts", "dim x,int,3\npopstring\nend 0", {{"x", 3}}},
   {"pushstring_texts_stay_put", "dim s,void\ndim t,void\ndim x,int\npushstring s\npokeint8 s,0,65\npushstring t\n"
    "popstring\npeekint8 s,0\nmov x,$d0\npopstring\npopstring\nend 0", {{"x", 65}}},
 
@@ -331,7 +332,10 @@ TEST_F(qx_kesexec, instructions_without_executor_report_internal_error) {
   d->instruction[3].nboperand = 1;
   clearconsole();
   qx_kes_compilesetreference(d);
-  for (qx_tkesclass* k : {c, d}) {
+  // Running on past the last instruction counts as one without executor.
+  qx_tkesclass* e = assemble("dim r,int\nmov r,1\nnop", "v");
+  ASSERT_NE(e, nullptr);
+  for (qx_tkesclass* k : {c, d, e}) {
     for (Runner r : {kExecute, kSwitch, kThreaded}) {
       qx_kes_machine.debugstate = 0;
       clearconsole();
@@ -340,6 +344,7 @@ TEST_F(qx_kesexec, instructions_without_executor_report_internal_error) {
       EXPECT_NE(out.find("Internal error"), std::string::npos) << out;
       EXPECT_EQ(var(k, "r"), 1u);
       EXPECT_EQ(qx_kes_machine.debugstate, 1);
+      EXPECT_LT(qx_kes_position.index, k->nbinstruction);
     }
   }
 }

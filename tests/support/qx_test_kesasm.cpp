@@ -242,7 +242,7 @@ qx_tkesclass* build(const char* name, const Program& p) {
 
   c->nbinstruction = static_cast<int32_t>(p.instructions.size());
   c->instruction = static_cast<qx_tkesinstruction*>(
-      qx_mem_clearalloc(static_cast<uint32_t>((p.instructions.size() + 1) * sizeof(qx_tkesinstruction)), kFile, __LINE__));
+      qx_mem_clearalloc(static_cast<uint32_t>(p.instructions.size() * sizeof(qx_tkesinstruction)), kFile, __LINE__));
   c->operandname = qx_stringarray_new();
   for (int32_t i = 0; i < c->nbinstruction; ++i) {
     const Instruction& src = p.instructions[i];
