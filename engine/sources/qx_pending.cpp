@@ -21,6 +21,7 @@ void qx_winbox_directconsol() {}
 
 // ---- qx_winbox console window: there is no window to run yet.
 void qx_winbox_consol(int32_t, int32_t) {}
+void qx_winbox_showconsol(int32_t, int32_t) {}
 
 // ---- qx_kestools: registering every engine operation for plug-ins runs the
 // ginstall of every module with no class; of those only the plug-in
@@ -37,17 +38,6 @@ int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index) {
   qx_plugin_callbacksetintparameter(1, index);
   return qx_plugin_callbackrunintfunction(hook);
 }
-
-// ---- qx_filevirtual: no container is mounted until the module exists.
-#include "qx_filevirtual.h"
-
-qx_tfilevirtual* qx_filevirtual_findfile(const char*, int32_t* index) {
-  if (index) *index = 0;
-  return nullptr;
-}
-int32_t qx_filevirtual_gethandle(qx_tfilevirtual*) { return 0; }
-int32_t qx_filevirtual_getfileoffset(qx_tfilevirtual*, int32_t) { return 0; }
-int32_t qx_filevirtual_getfilesize(qx_tfilevirtual*, int32_t) { return 0; }
 
 // ---- qx_winbox text documents: a plain list of lines in memory; the ETXT
 // chunk is written empty and read as no document until the real format

@@ -46,6 +46,9 @@ void qx_winbox_directconsol();
 // Runs the interactive console window at (x, y) (-1: centred) until the user
 // closes it.
 void qx_winbox_consol(int32_t x, int32_t y);
+// Opens the console window at (x, y) (-1: centred) and returns at once, so
+// that progress lines stay visible.
+void qx_winbox_showconsol(int32_t x, int32_t y);
 
 // ---- Text documents (lines of 512-byte texts, each with a colour value and
 // a picture index) ----
