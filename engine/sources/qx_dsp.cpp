@@ -96,7 +96,13 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t crcfold(const uint8_t* p, size
   return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
 
-const bool kHaveFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+// Asked once; the processor model must be read before any query of it.
+bool canfold() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}
+
+const bool kHaveFold = canfold();
 #endif
 
 
