@@ -147,26 +147,50 @@ TEST_F(qx_lowmem_f, freeing_everything_in_any_order_merges_back) {
 TEST_F(qx_lowmem_f, contents_survive_interleaved_alloc_free_and_checks) {
   qx_sys_setdebugmode(2);
   std::mt19937 rng(11);
-  std::vector<std::pair<uint8_t*, uint32_t>> live;
-  for (int i = 0; i < 600; ++i) {
-    if (!live.empty() && rng() % 3 == 0) {
-      size_t k = rng() % live.size();
-      auto [p, n] = live[k];
-      for (uint32_t j = 0; j < n; ++j) ASSERT_EQ(p[j], static_cast<uint8_t>(n + j)) << "block " << k;
-      qx_lowmem_dealloc(p, kPath, 1);
-      live.erase(live.begin() + k);
-    } else {
-      uint32_t n = 1 + rng() % 3000;
-      auto* p = static_cast<uint8_t*>(qx_lowmem_alloc(n, kPath, 2));
-      for (uint32_t j = 0; j < n; ++j) p[j] = static_cast<uint8_t>(n + j);
-      live.push_back({p, n});
+  struct live { uint8_t* p; uint32_t n; uint8_t seed; };
+  std::vector<live> blocks;
+  auto stamp = [](live b) { for (uint32_t j = 0; j < b.n; ++j) b.p[j] = static_cast<uint8_t>(b.seed + j); };
+  auto intact = [](live b) {
+    for (uint32_t j = 0; j < b.n; ++j)
+      if (b.p[j] != static_cast<uint8_t>(b.seed + j)) return false;
+    return true;
+  };
+  for (int i = 0; i < 800; ++i) {
+    size_t k = blocks.empty() ? 0 : rng() % blocks.size();
+    switch (blocks.empty() ? 0 : rng() % 4) {
+      case 0:
+      case 1: {
+        live b{nullptr, 1 + static_cast<uint32_t>(rng() % (i % 97 == 0 ? 200000 : 3000)), static_cast<uint8_t>(i)};
+        b.p = static_cast<uint8_t*>(qx_lowmem_alloc(b.n, kPath, 2));
+        ASSERT_NE(b.p, nullptr);
+        stamp(b);
+        blocks.push_back(b);
+        break;
+      }
+      case 2:
+        ASSERT_TRUE(intact(blocks[k])) << "block " << k;
+        qx_lowmem_dealloc(blocks[k].p, kPath, 1);
+        blocks.erase(blocks.begin() + static_cast<long>(k));
+        break;
+      default: {
+        ASSERT_TRUE(intact(blocks[k])) << "block " << k;
+        uint32_t n = 1 + static_cast<uint32_t>(rng() % 3000);
+        blocks[k].p = static_cast<uint8_t*>(qx_lowmem_realloc(blocks[k].p, n, kPath, 3));
+        blocks[k].n = std::min(n, blocks[k].n);
+        ASSERT_TRUE(intact(blocks[k])) << "realloc of block " << k;
+        blocks[k].n = n;
+        stamp(blocks[k]);
+      }
     }
   }
-  qx_lowmem_checkall(kPath, 3);
-  uint32_t blocks = 0;
-  for (auto [p, n] : live) blocks += qx_lowmem_getblocksize(p) + 104;
-  EXPECT_EQ(qx_lowmem_getblock(), blocks);
-  EXPECT_EQ(qx_lowmem_getnumblock(), static_cast<int32_t>(live.size()));
+  qx_lowmem_checkall(kPath, 4);
+  // Every heap is tiled by its blocks: heap bytes less the heap headers are
+  // the free blocks plus the used blocks.
+  uint32_t used = 0;
+  for (const live& b : blocks) used += qx_lowmem_getblocksize(b.p) + 52;
+  EXPECT_EQ(qx_lowmem_getblock(), used + 52 * static_cast<uint32_t>(blocks.size()));
+  EXPECT_EQ(qx_lowmem_getnumblock(), static_cast<int32_t>(blocks.size()));
+  EXPECT_EQ(qx_lowmem_gettotal() - 20u * static_cast<uint32_t>(qx_lowmem_getnbheap()), qx_lowmem_getfree() + used);
 }
 
 TEST(qx_lowmem, growth_rule) {
