@@ -259,6 +259,11 @@ static int32_t run() {
   op_##name:                                                     \
     step = qx_kesexec_fastcompare(qx_kesop_##name, in, &target); \
     QX_KES_STEP(name)
+#define QX_KES_FAST_jump(name)                                   \
+  case qx_kesop_##name:                                          \
+  op_##name:                                                     \
+    step = qx_kesexec_fastgoto(qx_kesop_##name, in, &target);    \
+    QX_KES_STEP(name)
 #define QX_KES_DISPATCHCASE(name, lo, hi, ex, fast) QX_KES_FAST_##fast(name)
       QX_KES_INSTRUCTIONS(QX_KES_DISPATCHCASE)
 #undef QX_KES_DISPATCHCASE
@@ -266,6 +271,7 @@ static int32_t run() {
 #undef QX_KES_FAST_arith
 #undef QX_KES_FAST_compare
 #undef QX_KES_FAST_move
+#undef QX_KES_FAST_jump
       case qx_kesop_count + 1:
       pastend : {
         // The last instruction moved on past the end of its class: report it

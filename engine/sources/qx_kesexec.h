@@ -306,6 +306,14 @@ inline int32_t qx_kesexec_fastcompare(int32_t opcode, const qx_tkesinstruction* 
   return qx_kesexec_isvalidtarget(*target) ? qx_kesfast_jump : qx_kesfast_declined;
 }
 
+// goto with a constant target.
+inline int32_t qx_kesexec_fastgoto(int32_t, const qx_tkesinstruction* in, int32_t* target) {
+  const qx_tkesoperand* o = in->operand;
+  if (o->variable >= 0 || o->elementtype) return qx_kesfast_declined;
+  *target = o->intvalue;
+  return qx_kesexec_isvalidtarget(*target) ? qx_kesfast_jump : qx_kesfast_declined;
+}
+
 // Runs a fast form for an executor: moves the position and answers 1 when
 // it was taken.
 inline int32_t qx_kesexec_takefast(int32_t step, int32_t target) {

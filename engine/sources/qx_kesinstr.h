@@ -9,7 +9,7 @@
 //
 // Columns: X(name, minimum operands, maximum operands (-1: any number),
 // executor flag (0: the row has no executor), fast form the run loop tries
-// inline before the executor (none, arith, compare, move)), then the meaning.
+// inline before the executor (none, arith, compare, move, jump)), then the meaning.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #define QX_KES_INSTRUCTIONS(X)                                                       \
   X(rem,             0,  -1, 0, none   ) /* comment; the compiler drops it, never runs */     \
   X(nop,             0,   0, 1, none   ) /* next instruction */                               \
-  X(goto,            1,   1, 1, none   ) /* jump to an index of the class */                 \
+  X(goto,            1,   1, 1, jump   ) /* jump to an index of the class */                 \
   X(gosub,           1,   1, 1, none   ) /* push the return index, jump */                    \
   X(callfunction,    1,  -1, 1, none   ) /* push arguments and the return index, jump */      \
   X(callkesfunction, 2,  -1, 1, none   ) /* push arguments, run an entry of a class nested */ \
