@@ -538,6 +538,24 @@ TEST_F(qx_kesexec, callcfunction_resumes_after_a_nested_run) {
   }
 }
 
+int32_t executedsofar() { return qx_kes_getnbexecutedinstruction(); }
+
+// Every instruction run counts once, fast forms included, and an engine
+// function sees the count of the instructions before it and its own.
+TEST_F(qx_kesexec, counts_every_instruction) {
+  qx_tkesclass* c = assemble(
+      "dim i,int\ndim seen,int\nnop\ncallcfunction executedsofar\nmov seen,$d0\nloop:\nadd i,1\niflow i,10,loop\nend 0");
+  ASSERT_NE(c, nullptr);
+  qx_kes_registerintfunction(c, "executedsofar", executedsofar);
+  for (Runner r : {kExecute, kSwitch, kThreaded}) {
+    qx_kes_setvariableint(qx_kes_getnamedvariable(c, "i"), 0);
+    qx_kes_resetnbexecutedinstruction();
+    run(r, c);
+    EXPECT_EQ(var(c, "seen"), 2u) << r;
+    EXPECT_EQ(qx_kes_getnbexecutedinstruction(), 3 + 2 * 10 + 1) << r;
+  }
+}
+
 // ---- Stack growth ----
 
 TEST_F(qx_kesexec, full_stacks_grow_by_a_quarter_and_at_least_one) {
