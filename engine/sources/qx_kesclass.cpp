@@ -100,7 +100,7 @@ static void destroy(qx_tkesclass* c) {
   qx_stringarray_free(c->labelname);
   if (c->operandblock) {
     release(c->operandblock);
-  } else {
+  } else if (c->instruction) {
     for (int32_t i = 0; i < c->nbinstruction; ++i) release(c->instruction[i].operand);
   }
   release(c->instruction);
