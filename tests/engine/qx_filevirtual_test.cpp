@@ -158,7 +158,11 @@ TEST(qx_filevirtual, lookup_order_memory_member_disk) {
   qx_filememory_uninstall("x.txt");
   qx_filevirtual_delete(two);
   EXPECT_EQ(readname("x.txt"), qx_test_bytes("first"));
+  // A memory file installed from a member keeps the member's bytes.
+  EXPECT_EQ(qx_filememory_install("x.txt"), 0);
   qx_filevirtual_delete(one);
+  EXPECT_EQ(readname("x.txt"), qx_test_bytes("first"));
+  qx_filememory_uninstall("x.txt");
   EXPECT_EQ(readname("x.txt"), qx_test_bytes("disk"));
   EXPECT_EQ(qx_filevirtual_findfile("x.txt", &index), nullptr);
 }
@@ -370,4 +374,21 @@ TEST(qx_filevirtual, header_class_owns_its_container) {
   EXPECT_EQ(qx_filevirtual::insert("missing.dat", 0), nullptr);
   box->destroy();
   EXPECT_EQ(qx_filevirtual::getnbfilevirtual(), 0);
+}
+
+// A container that is itself a memory file (a built-in image) mounts and
+// serves its members through the memory file's handle.
+TEST(qx_filevirtual, container_inside_a_memory_file) {
+  qx_test_folder dir;
+  three files;
+  std::vector<uint8_t> image = qx_test_readfile("box.dat");
+  fs::remove("box.dat");
+  qx_filememory_directinstall("image.dat", image.data(), int32_t(image.size()));
+  qx_tfilevirtual* c = qx_filevirtual_insert("image.dat", 0);
+  ASSERT_NE(c, nullptr);
+  fs::remove("c.bin");
+  EXPECT_EQ(readname("c.bin"), files.c);
+  EXPECT_EQ(readname("data/a.bin"), files.a);
+  qx_filevirtual_delete(c);
+  qx_filememory_uninstall("image.dat");
 }
