@@ -256,29 +256,160 @@ static inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_
   return i;
 }
 
+// ---- Method 3 match search ----
+//
+// The stored format fixes which match is chosen at each position c: among
+// the earlier positions q of the window [c - 65,536, c) that start with the
+// same two bytes, the oldest one whose match reaches the cap (64 bytes, or
+// the end of the input) when there is one; otherwise the longest match, ties
+// going to the nearest q. A plain walk over every such q is quadratic on
+// repetitive data, so the search keeps a binary tree per byte pair, keyed by
+// the following bytes (up to 64) and with newer positions above older ones.
+// One search path then meets, for each match length, the nearest position
+// that reaches it. Positions whose 64 bytes are equal form a class: the
+// newest stands in the tree, the others are linked in order of position, and
+// the class remembers its oldest member still inside the window. Every
+// position enters the tree, also those inside matches, so the tree always
+// holds the whole window. The last 63 positions, where the cap is the end of
+// the input, walk the window directly.
+
+namespace {
+struct matcher {
+  const uint8_t* s;
+  int32_t end;       // first position after the input
+  int32_t treeend;   // positions below it hold 64 bytes and enter the tree
+  int32_t inserted;  // next position to enter the tree
+  int32_t* head2;    // per byte pair: newest position, root of its tree
+  int32_t* son;      // son[2p] subtree of smaller keys, son[2p + 1] of greater
+  int32_t* cls;      // class of p: the position that started it
+  int32_t* eqnext;   // next newer member of p's class, -1 for the newest
+  int32_t* oldest;   // oldest member not yet found outside the window (by class)
+};
+
+// Enters position c into the tree of its byte pair and returns the length
+// of the longest match with a position of [lo, c) and in *q the nearest such
+// position (or the newest member of its class for a full 64 bytes).
+int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
+  const uint8_t* pc = m.s + c;
+  int32_t* root = &m.head2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
+  int32_t cur = *root;
+  *root = c;
+  int32_t* smaller = &m.son[2 * c];
+  int32_t* greater = &m.son[2 * c + 1];
+  int32_t lensmaller = 2, lengreater = 2, best = 0;
+  m.cls[c] = c;
+  m.eqnext[c] = -1;
+  m.oldest[c] = c;
+  for (;;) {
+    if (cur < lo) {
+      *smaller = *greater = -1;
+      return best;
+    }
+    const uint8_t* pb = m.s + cur;
+    int32_t len = lensmaller < lengreater ? lensmaller : lengreater;
+    while (len + 8 <= kMaxMatch) {
+      uint64_t x, y;
+      std::memcpy(&x, pb + len, 8);
+      std::memcpy(&y, pc + len, 8);
+      if (x != y) {
+        len += __builtin_ctzll(x ^ y) >> 3;
+        break;
+      }
+      len += 8;
+    }
+    while (len < kMaxMatch && pb[len] == pc[len]) ++len;
+    if (len > best) {  // the first node reaching a length is the nearest
+      best = len;
+      *q = cur;
+    }
+    if (len == kMaxMatch) {  // c replaces the newest member of its class
+      *smaller = m.son[2 * cur];
+      *greater = m.son[2 * cur + 1];
+      m.cls[c] = m.cls[cur];
+      m.eqnext[cur] = c;
+      return best;
+    }
+    if (pb[len] < pc[len]) {
+      *smaller = cur;
+      smaller = &m.son[2 * cur + 1];
+      cur = *smaller;
+      lensmaller = len;
+    } else {
+      *greater = cur;
+      greater = &m.son[2 * cur];
+      cur = *greater;
+      lengreater = len;
+    }
+  }
+}
+
+// The match the format chooses at c: length (0 for none) and distance.
+void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
+  *blen = *bdist = 0;
+  int32_t lo = c - (c < kWindow ? c : kWindow);
+  if (c < m.treeend) {
+    int32_t q = -1;
+    while (m.inserted < c) {  // positions passed over by matches
+      int32_t p = m.inserted++;
+      treeinsert(m, p, p - (p < kWindow ? p : kWindow), &q);
+    }
+    m.inserted = c + 1;
+    int32_t len = treeinsert(m, c, lo, &q);
+    if (len == kMaxMatch) {
+      int32_t* first = &m.oldest[m.cls[c]];
+      while (*first < lo) *first = m.eqnext[*first];
+      q = *first;
+    }
+    if (len >= 2) {
+      *blen = len;
+      *bdist = c - q;
+    }
+    return;
+  }
+  const uint8_t* s = m.s;
+  int32_t max = m.end - c < kMaxMatch ? m.end - c : kMaxMatch;
+  for (int32_t q = lo; q < c; ++q) {
+    if (s[q] != s[c] || s[q + 1] != s[c + 1]) continue;
+    if (*blen > 2 && s[q + *blen - 1] != s[c + *blen - 1]) continue;
+    int32_t l = matchlength(s, q, c, max);
+    if (l >= *blen) {
+      *blen = l;
+      *bdist = c - q;
+      if (l == max) return;
+    }
+  }
+}
+
+bool matcherinit(matcher& m, const uint8_t* s, int32_t end) {
+  m = matcher{s, end, end - kMaxMatch + 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  if (m.treeend < 0) m.treeend = 0;
+  uint32_t n = static_cast<uint32_t>(m.treeend > 0 ? m.treeend : 1);
+  m.head2 = static_cast<int32_t*>(qx_mem_alloc(65536 * 4, QX_CRUNCH_FILE, __LINE__));
+  m.son = static_cast<int32_t*>(qx_mem_alloc(n * 8, QX_CRUNCH_FILE, __LINE__));
+  m.cls = static_cast<int32_t*>(qx_mem_alloc(n * 4, QX_CRUNCH_FILE, __LINE__));
+  m.eqnext = static_cast<int32_t*>(qx_mem_alloc(n * 4, QX_CRUNCH_FILE, __LINE__));
+  m.oldest = static_cast<int32_t*>(qx_mem_alloc(n * 4, QX_CRUNCH_FILE, __LINE__));
+  if (!m.head2 || !m.son || !m.cls || !m.eqnext || !m.oldest) return false;
+  std::memset(m.head2, 0xFF, 65536 * 4);
+  return true;
+}
+
+void matcherfree(matcher& m) {
+  void* blocks[] = {m.head2, m.son, m.cls, m.eqnext, m.oldest};
+  for (void* p : blocks)
+    if (p) qx_mem_dealloc(p, QX_CRUNCH_FILE, __LINE__);
+}
+}  // namespace
+
 // Method 3 over source[start .. start + n), with the start bytes as a preset
-// window. Chains run from the lowest position up; the head of a pair is pruned
-// to the window as the packer moves on. Among the candidates the longest match
-// wins, ties going to the later (nearer) candidate; the walk stops at the
-// first candidate reaching 64 bytes or the end of the input.
+// window that matches may reach into.
 static int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
   const int32_t end = start + n;
-  auto* head = static_cast<int32_t*>(qx_mem_alloc(65536 * 4, QX_CRUNCH_FILE, __LINE__));
-  auto* chain = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(end > 0 ? end : 1) * 4, QX_CRUNCH_FILE,
-                                                    __LINE__));
-  if (!head || !chain) {
-    qx_mem_dealloc(head, QX_CRUNCH_FILE, __LINE__);
-    qx_mem_dealloc(chain, QX_CRUNCH_FILE, __LINE__);
+  matcher m;
+  if (!matcherinit(m, src, end)) {
+    matcherfree(m);
     return -1;
   }
-  std::memset(head, 0xFF, 65536 * 4);
-  if (end > 0) chain[end - 1] = -1;
-  for (int32_t i = end - 2; i >= 0; --i) {
-    uint32_t key = (static_cast<uint32_t>(src[i]) << 8) | src[i + 1];
-    chain[i] = head[key];
-    head[key] = i;
-  }
-
   uint8_t* out = dst;
   int32_t pos = start;
   while (pos < end) {
@@ -287,22 +418,7 @@ static int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst
       int32_t c = pos + p;
       if (c >= end) break;
       int32_t blen = 0, bdist = 0;
-      if (c != 0 && c != end - 1) {
-        int32_t lo = c - (c < kWindow ? c : kWindow);
-        int32_t max = end - c < kMaxMatch ? end - c : kMaxMatch;
-        int32_t* h = &head[(static_cast<uint32_t>(src[c]) << 8) | src[c + 1]];
-        while (*h >= 0 && *h < lo) *h = chain[*h];
-        for (int32_t q = *h; q >= 0 && q < c; q = chain[q]) {
-          // A candidate must reach the best length so far to replace it.
-          if (blen > 2 && src[q + blen - 1] != src[c + blen - 1]) continue;
-          int32_t l = matchlength(src, q, c, max);
-          if (l >= blen) {
-            blen = l;
-            bdist = c - q;
-            if (l == max) break;
-          }
-        }
-      }
+      if (c != 0 && c != end - 1) findmatch(m, c, &blen, &bdist);
       bool take = bdist <= 256 ? (blen >= 3 || (blen >= 2 && p > 123)) : (blen >= 4 || (blen >= 3 && p > 124));
       if (take) {
         len = blen;
@@ -329,8 +445,7 @@ static int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst
     }
     pos += p + len;
   }
-  qx_mem_dealloc(head, QX_CRUNCH_FILE, __LINE__);
-  qx_mem_dealloc(chain, QX_CRUNCH_FILE, __LINE__);
+  matcherfree(m);
   return static_cast<int32_t>(out - dst);
 }
 
