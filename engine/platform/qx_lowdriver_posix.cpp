@@ -60,7 +60,6 @@ struct paths {
   std::string program;  // full path of the program file
   std::string folder;   // its folder, without a final "/"
   std::string name;     // its file name
-  std::string save;     // the save-record folder
 };
 
 paths& P() {
@@ -73,15 +72,20 @@ paths& P() {
     p.folder = slash == std::string::npos ? std::string(".") : p.program.substr(0, slash);
     if (p.folder.empty()) p.folder = "/";
     p.name = slash == std::string::npos ? p.program : p.program.substr(slash + 1);
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') base = xdg;
-    else if (home && home[0] == '/') base = std::string(home) + "/.local/share";
-    else base = "/tmp";
-    p.save = base + "/" + p.name;
   });
   return p;
+}
+
+// The save-record folder, read from the environment on every use:
+// $XDG_DATA_HOME (or ~/.local/share) followed by the program's name.
+std::string savefolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/') base = xdg;
+  else if (home && home[0] == '/') base = std::string(home) + "/.local/share";
+  else base = "/tmp";
+  return base + "/" + P().name;
 }
 
 // ---- Back-end state (cleared by start) ----
@@ -480,7 +484,7 @@ bool validrecordname(const char* name) {
   return true;
 }
 
-std::string recordpath(const char* name) { return P().save + "/morvatin_" + name + ".sav"; }
+std::string recordpath(const char* name) { return savefolder() + "/morvatin_" + name + ".sav"; }
 
 // Reads the whole record file into a block of the allocation interface.
 int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
@@ -515,7 +519,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
 // one, so a failed write leaves the previous record as it was.
 int32_t px_memorycardsave(const char* name, const void* data, int32_t size) {
   if (!validrecordname(name) || !data || size <= 0) return 0;
-  const std::string& folder = P().save;
+  const std::string folder = savefolder();
   for (size_t i = 1; i <= folder.size(); ++i)
     if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0700);
   std::string path = recordpath(name);
@@ -960,4 +964,8 @@ const char* qx_lowdriver_programpath() { return P().program.c_str(); }
 
 const char* qx_lowdriver_programfolder() { return P().folder.c_str(); }
 
-const char* qx_lowdriver_savefolder() { return P().save.c_str(); }
+const char* qx_lowdriver_savefolder() {
+  static thread_local std::string folder;
+  folder = savefolder();
+  return folder.c_str();
+}

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <type_traits>
 
+#include "qx_crunch.h"
+#include "qx_dsp.h"
 #include "qx_lowdriver.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -127,6 +130,33 @@ struct nameout {
 template <class R, class... A>
 nameout<R, A...> dispatchout(int32_t op, R (*fn)(char*, A...)) { return {op, fn}; }
 
+// Save records: "SAVE", the CRC of everything from offset 8, the unpacked
+// and the packed size, then the payload packed with method 3.
+constexpr int32_t kRecordHeader = 16;
+constexpr int32_t kRecordMethod = 3;
+// A record never unpacks to more than this; a larger claim is damage.
+constexpr int32_t kRecordMaxSize = 64 << 20;
+
+// Record names become file names: 1 to 64 letters, digits, "_" or "-".
+bool recordname(const char* name) {
+  if (!name) return false;
+  size_t n = std::strlen(name);
+  if (n < 1 || n > 64) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
+  }
+  return true;
+}
+
+void refusename(const char* operation, const char* name) {
+  char text[kTextSize];
+  std::snprintf(text, sizeof text, "%s() error: invalid record name:", operation);
+  qx_winbox_printconsol(text);
+  qx_winbox_printconsol(name ? name : "");
+}
+
 void appendint(char* text, int32_t v) {
   size_t n = std::strlen(text);
   std::snprintf(text + n, kTextSize - n, "%d", v);
@@ -242,6 +272,74 @@ void* qx_driver_memrealloc(void* block, uint32_t size) {
   if (qx_tcallback* cb = hook(OP_memrealloc)) return runwith<void*>(cb, block, size);
   if (F.reallocate) return F.reallocate(block, size);
   return low()->memrealloc(block, size);
+}
+
+int32_t qx_driver_memorycardsave(const char* name, const void* data, int32_t size) {
+  if (!recordname(name)) {
+    refusename("qx_driver_memorycardsave", name);
+    return 0;
+  }
+  if (!data || size <= 0) return 0;
+  auto* work = static_cast<uint8_t*>(
+      qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(size)) + kRecordHeader, __FILE__, __LINE__));
+  if (!work) return 0;
+  int32_t packed = size;
+  if (qx_crunch_pack(data, nullptr, work + kRecordHeader, 0, &packed, kRecordMethod) != 0) {
+    qx_mem_dealloc(work, __FILE__, __LINE__);
+    return 0;
+  }
+  std::memcpy(work, "SAVE", 4);
+  qx_wr32(work + 8, static_cast<uint32_t>(size));
+  qx_sys_invertdata(work + 8, 4);
+  qx_wr32(work + 12, static_cast<uint32_t>(packed));
+  qx_wr32(work + 4, qx_dsp_getcrc(work + 8, packed + 8));
+  qx_sys_invertdata(work + 4, 4);
+  int32_t result = dispatch(OP_memorycardsave, low()->memorycardsave)(name, work, packed + kRecordHeader);
+  qx_mem_dealloc(work, __FILE__, __LINE__);
+  return result;
+}
+
+// 1 loaded (the caller frees *data with qx_mem_dealloc), 0 not a save
+// record, -1 nothing to read, -2 damaged. A payload of any packed size is
+// taken when sizes and checksum hold and it unpacks to the stated size.
+int32_t qx_driver_memorycardload(const char* name, void** data, int32_t* size) {
+  if (data) *data = nullptr;
+  if (size) *size = 0;
+  if (!recordname(name)) {
+    refusename("qx_driver_memorycardload", name);
+    return -1;
+  }
+  void* block = nullptr;
+  int32_t length = 0;
+  int32_t result = dispatch(OP_memorycardload, low()->memorycardload)(name, &block, &length);
+  auto* record = static_cast<uint8_t*>(block);
+  auto fail = [&](int32_t r) {
+    if (record) qx_mem_dealloc(record, __FILE__, __LINE__);
+    return r;
+  };
+  if (result != 1 || !record || length <= kRecordHeader) return fail(-1);
+  if (std::memcmp(record, "SAVE", 4) != 0) return fail(0);
+  qx_sys_invertdata(record + 4, 4);
+  qx_sys_invertdata(record + 8, 4);
+  uint32_t crc = qx_rd32(record + 4);
+  auto unpacked = static_cast<int32_t>(qx_rd32(record + 8));
+  auto packed = static_cast<int32_t>(qx_rd32(record + 12));
+  if (packed <= 0 || packed > length - kRecordHeader) return fail(-2);
+  if (qx_dsp_getcrc(record + 8, packed + 8) != crc) return fail(-2);
+  if (unpacked <= 0 || unpacked > kRecordMaxSize) return fail(-2);
+  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked), __FILE__, __LINE__));
+  if (!out) return fail(-2);
+  const uint8_t* src = record + kRecordHeader;
+  uint8_t* dst = out;
+  if (qx_crunch_unpack(&src, packed, &dst, unpacked, unpacked, kRecordMethod) != 0 || dst - out != unpacked) {
+    qx_mem_dealloc(out, __FILE__, __LINE__);
+    return fail(-2);
+  }
+  qx_mem_dealloc(record, __FILE__, __LINE__);
+  if (data) *data = out;
+  else qx_mem_dealloc(out, __FILE__, __LINE__);
+  if (size) *size = unpacked;
+  return 1;
 }
 
 int32_t qx_driver_getnbop() { return OP_COUNT; }

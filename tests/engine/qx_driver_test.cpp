@@ -20,10 +20,14 @@
 
 #include "qx_arena.h"
 #include "qx_driver.h"
+#include "qx_dsp.h"
 #include "qx_lowdriver.h"
 #include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
 
 namespace {
 
@@ -141,6 +145,8 @@ TEST(qx_driver, every_hook_takes_its_operation_over) {
 #define QX_TEST_CUSTOM_memalloc QX_TEST_HOOK_PLAIN
 #define QX_TEST_CUSTOM_memdealloc QX_TEST_HOOK_PLAIN
 #define QX_TEST_CUSTOM_memrealloc QX_TEST_HOOK_PLAIN
+// Save records refuse an empty name before any hook; their hooks are
+// walked with real records below.
 #define QX_TEST_CUSTOM_memorycardload(name)
 #define QX_TEST_CUSTOM_memorycardsave(name)
 #define QX_TEST_HOOK_SLOT(name)
@@ -789,4 +795,186 @@ TEST(qx_driver_threads, lock_is_recursive_and_exclusive) {
   qx_driver_threadunlock();
   other.join();
   EXPECT_EQ(inside, 1);
+}
+
+// ---- Save records ----
+
+namespace {
+
+// A save folder of its own under a fresh temporary home.
+struct savehome : tempdir {
+  std::string folder;
+  savehome() {
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+    folder = qx_driver_getsavefolder();
+    qx_plugin_install();
+  }
+  ~savehome() { unsetenv("XDG_DATA_HOME"); }
+  std::string file(const char* name) const { return folder + "/morvatin_" + name + ".sav"; }
+};
+
+std::string randombytes(size_t n, uint32_t seed) {
+  std::string s(n, 0);
+  for (auto& c : s) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+int32_t loadstring(const char* name, std::string* out) {
+  void* data = reinterpret_cast<void*>(1);
+  int32_t size = -1;
+  int32_t r = qx_driver_memorycardload(name, &data, &size);
+  if (r != 1) {
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0);
+    return r;
+  }
+  out->assign(static_cast<const char*>(data), static_cast<size_t>(size));
+  qx_mem_dealloc(data, __FILE__, __LINE__);
+  return r;
+}
+
+}  // namespace
+
+// Records round-trip through files whose layout an independent reader
+// confirms: magic, zlib's CRC of everything after it, the two sizes.
+TEST(qx_driver, save_records_round_trip) {
+  savehome home;
+  EXPECT_EQ(home.folder, home.path + "/qx_engine_tests");
+  const std::string check =
+      "import sys, struct, zlib\n"
+      "d = open(sys.stdin.read().strip(), 'rb').read()\n"
+      "magic, crc, size, packed = struct.unpack('<4sIII', d[:16])\n"
+      "ok = magic == b'SAVE' and len(d) == 16 + packed and crc == zlib.crc32(d[8:], 0xFFFFFFFF) ^ 0xFFFFFFFF\n"
+      "print(ok, size)\n";
+  struct { const char* name; std::string bytes; } cases[] = {
+      {"one", "x"},
+      {"zerlan", randombytes(326, 7)},
+      {"Text-1", std::string(100000, 'a') + "tail"},
+      {"noise_9", randombytes(5000, 9)},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(qx_driver_memorycardsave(c.name, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), 1) << c.name;
+    bool ok = false;
+    std::string out = qx_test_python(check, home.file(c.name), &ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, "True " + std::to_string(c.bytes.size()) + "\n") << c.name;
+    std::string saved = readfile(home.file(c.name));
+    qx_test_fuzzseed("memorycard", c.name, std::vector<uint8_t>(saved.begin(), saved.end()));
+    std::string back;
+    EXPECT_EQ(loadstring(c.name, &back), 1) << c.name;
+    EXPECT_EQ(back, c.bytes) << c.name;
+  }
+  // A one-byte record packs to a payload of 16 bytes or less and still loads.
+  EXPECT_LE(readfile(home.file("one")).size(), 32u);
+  EXPECT_EQ(qx_driver_memorycardsave("empty", "abc", 0), 0);
+  EXPECT_EQ(qx_driver_memorycardsave("empty", nullptr, 5), 0);
+  struct stat st;
+  EXPECT_NE(stat(home.file("empty").c_str(), &st), 0);
+}
+
+TEST(qx_driver, save_records_refuse_damage) {
+  savehome home;
+  std::string bytes = randombytes(3000, 3);
+  ASSERT_EQ(qx_driver_memorycardsave("rec", bytes.data(), 3000), 1);
+  const std::string good = readfile(home.file("rec"));
+  auto corrupt = [&](std::string contents) {
+    writefile(home.file("rec"), contents);
+    std::string out;
+    return loadstring("rec", &out);
+  };
+  std::string s = good;
+  s[0] = 'X';
+  EXPECT_EQ(corrupt(s), 0);
+  s = good;
+  s[good.size() / 2] ^= 0x40;
+  EXPECT_EQ(corrupt(s), -2);
+  EXPECT_EQ(corrupt(good.substr(0, 40)), -2);
+  EXPECT_EQ(corrupt(good.substr(0, 16)), -1);
+  EXPECT_EQ(corrupt(""), -1);
+  // Sizes that lie, with a checksum made to match: refused, not followed.
+  s = good;
+  qx_wr32(&s[8], 0x7FFFFFFF);
+  qx_wr32(&s[4], qx_dsp_getcrc(&s[8], static_cast<int32_t>(s.size()) - 8));
+  EXPECT_EQ(corrupt(s), -2);
+  s = good;
+  qx_wr32(&s[8], 4000);  // more than the stream holds
+  qx_wr32(&s[4], qx_dsp_getcrc(&s[8], static_cast<int32_t>(s.size()) - 8));
+  EXPECT_EQ(corrupt(s), -2);
+  std::remove(home.file("rec").c_str());
+  std::string out;
+  EXPECT_EQ(loadstring("rec", &out), -1);
+}
+
+// Names become file names: only letters, digits, "_" and "-" pass.
+TEST(qx_driver, save_record_names) {
+  savehome home;
+  const std::string long64(64, 'n'), long65(65, 'n');
+  struct { const char* name; bool valid; } cases[] = {
+      {"ok-name_1", true}, {long64.c_str(), true}, {"", false}, {long65.c_str(), false},
+      {"../escape", false}, {"a/b", false}, {"a b", false}, {"dot.name", false},
+  };
+  for (auto c : cases) {
+    EXPECT_EQ(qx_driver_memorycardsave(c.name, "data", 4), c.valid ? 1 : 0) << c.name;
+    std::string out;
+    EXPECT_EQ(loadstring(c.name, &out), c.valid ? 1 : -1) << c.name;
+  }
+  struct stat st;
+  EXPECT_NE(stat((home.path + "/escape.sav").c_str(), &st), 0);
+  EXPECT_NE(stat((home.path + "/morvatin_../escape.sav").c_str(), &st), 0);
+}
+
+// A failed write leaves the previous record whole.
+TEST(qx_driver, save_record_failed_write_keeps_the_old_one) {
+  savehome home;
+  ASSERT_EQ(qx_driver_memorycardsave("keep", "first", 5), 1);
+  // The temporary name is taken by a folder, so the new file cannot be made.
+  std::string temp = home.file("keep") + ".tmp" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+  EXPECT_EQ(qx_driver_memorycardsave("keep", "second", 6), 0);
+  std::string out;
+  EXPECT_EQ(loadstring("keep", &out), 1);
+  EXPECT_EQ(out, "first");
+  rmdir(temp.c_str());
+}
+
+namespace {
+std::string HookRecord;
+std::string HookName;
+int32_t savehook() {
+  HookName = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+  HookRecord.assign(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)),
+                    static_cast<size_t>(qx_plugin_callbackgetintparameter(2)));
+  return 1;
+}
+int32_t loadhook() {
+  void* block = qx_mem_alloc(static_cast<uint32_t>(HookRecord.size()), __FILE__, __LINE__);
+  std::memcpy(block, HookRecord.data(), HookRecord.size());
+  qx_plugin_callbacksetvoidparameter(1, block);
+  qx_plugin_callbacksetintparameter(2, static_cast<int32_t>(HookRecord.size()));
+  return 1;
+}
+}  // namespace
+
+// Hooks see the finished record, never the raw bytes, and hand one back.
+TEST(qx_driver, save_record_hooks) {
+  savehome home;
+  qx_plugin_callbackinsert("qx_driver_memorycardsavecb", fn(savehook));
+  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", fn(loadhook));
+  std::string bytes = randombytes(700, 5);
+  EXPECT_EQ(qx_driver_memorycardsave("hooked", bytes.data(), 700), 1);
+  EXPECT_EQ(HookName, "hooked");
+  ASSERT_GT(HookRecord.size(), 16u);
+  EXPECT_EQ(HookRecord.substr(0, 4), "SAVE");
+  EXPECT_EQ(qx_rd32(&HookRecord[8]), 700u);
+  EXPECT_EQ(qx_rd32(&HookRecord[12]), HookRecord.size() - 16);
+  EXPECT_EQ(qx_rd32(&HookRecord[4]), qx_dsp_getcrc(&HookRecord[8], static_cast<int32_t>(HookRecord.size()) - 8));
+  struct stat st;
+  EXPECT_NE(stat(home.file("hooked").c_str(), &st), 0);
+  std::string out;
+  EXPECT_EQ(loadstring("hooked", &out), 1);
+  EXPECT_EQ(out, bytes);
+  qx_plugin_callbackfree();
 }
