@@ -60,6 +60,22 @@ TEST(qx_file, open_failures_give_no_handle) {
   EXPECT_EQ(qx_file_lasterror(), -1);
   EXPECT_EQ(qx_file_getpos(-1), 0);
   EXPECT_EQ(qx_file_lasterror(), -1);
+  // An unknown mode gives a record that moves nothing and never fails.
+  h = openfile("new.bin", 7);
+  EXPECT_GE(h, 0);
+  EXPECT_EQ(qx_file_write(h, "x", 1), 0);
+  EXPECT_EQ(qx_file_read(h, &b, 1), 0);
+  EXPECT_EQ(qx_file_lasterror(), 0);
+  qx_file_close(h);
+  // The end of a memory file is no failure either.
+  ASSERT_EQ(qx_filememory_directinstall("m.bin", "ab", 2), 0);
+  h = openfile("m.bin", QX_FILE_READ);
+  uint8_t two[4];
+  EXPECT_EQ(qx_file_read(h, two, 4), 2);
+  EXPECT_EQ(qx_file_read(h, two, 4), 0);
+  EXPECT_EQ(qx_file_lasterror(), 0);
+  qx_file_close(h);
+  qx_filememory_uninstall("m.bin");
 }
 
 // Every typed write lands as the little-endian bytes of its width, and
