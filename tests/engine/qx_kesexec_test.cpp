@@ -474,6 +474,44 @@ TEST_F(qx_kesexec, addressof_element_is_base_plus_offset) {
   EXPECT_EQ(var(c, "$f0"), F(static_cast<float>(static_cast<int32_t>(qx_to32(c->byteblock) + 6))));
 }
 
+// Each element type through operands: a store and both reads, and only the
+// element's own bytes touched.
+TEST_F(qx_kesexec, element_types_store_and_read_their_width) {
+  const struct {
+    const char* suffix;
+    int32_t width;
+    int32_t int300;   // int read after storing 300
+    int32_t intneg;   // int read after storing the float -2.5
+    float floatneg;   // float read after storing the float -2.5
+  } types[] = {
+      {"int", 4, 300, -2, -2.0f},       {"float", 4, 300, -2, -2.5f},     {"long", 4, 300, -2, -2.0f},
+      {"void", 4, 300, -2, -2.0f},      {"int8", 1, 44, -2, -2.0f},       {"uint8", 1, 44, 254, 254.0f},
+      {"int16", 2, 300, -2, -2.0f},     {"uint16", 2, 300, 65534, 65534.0f}, {"int32", 4, 300, -2, -2.0f},
+      {"uint32", 4, 300, -2, -2.0f},    {"int64", 4, 300, -2, -2.0f},     {"uint64", 4, 300, -2, -2.0f},
+      {"float16", 2, 300, -2, -2.5f},   {"float32", 4, 300, -2, -2.5f},   {"float64", 8, 300, -2, -2.5f},
+  };
+  auto* buffer = static_cast<uint8_t*>(qx_mem_alloc(16, "test", __LINE__));
+  for (const auto& t : types) {
+    for (const char* value : {"300", "f"}) {
+      std::string src = std::string("dim p,void\ndim f,float,-2.5\ndim ri,int\ndim rf,float\nmov p,$a0\n") +
+                        "mov p.4." + t.suffix + "," + value + "\nmov ri,p.4." + t.suffix + "\nmov rf,p.4." + t.suffix +
+                        "\nend 0";
+      qx_tkesclass* c = assemble(src.c_str());
+      ASSERT_NE(c, nullptr);
+      std::memset(buffer, 0xAA, 16);
+      qx_kes_execute(c, 0, 0, 0.0f, qx_to32(buffer));
+      bool big = value[0] == '3';
+      EXPECT_EQ(static_cast<int32_t>(var(c, "ri")), big ? t.int300 : t.intneg) << t.suffix << " " << value;
+      EXPECT_EQ(qx_bitsf(var(c, "rf")), big ? static_cast<float>(t.int300) : t.floatneg) << t.suffix << " " << value;
+      for (int32_t i = 0; i < 16; ++i) {
+        if (i < 4 || i >= 4 + t.width) EXPECT_EQ(buffer[i], 0xAA) << t.suffix << " byte " << i;
+      }
+      qx_kes_freeall();
+    }
+  }
+  qx_mem_dealloc(buffer, "test", __LINE__);
+}
+
 // ---- Engine functions ----
 
 int32_t minusone() { return -1; }
