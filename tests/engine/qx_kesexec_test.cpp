@@ -504,7 +504,9 @@ TEST_F(qx_kesexec, element_types_store_and_read_their_width) {
       EXPECT_EQ(static_cast<int32_t>(var(c, "ri")), big ? t.int300 : t.intneg) << t.suffix << " " << value;
       EXPECT_EQ(qx_bitsf(var(c, "rf")), big ? static_cast<float>(t.int300) : t.floatneg) << t.suffix << " " << value;
       for (int32_t i = 0; i < 16; ++i) {
-        if (i < 4 || i >= 4 + t.width) EXPECT_EQ(buffer[i], 0xAA) << t.suffix << " byte " << i;
+        if (i < 4 || i >= 4 + t.width) {
+          EXPECT_EQ(buffer[i], 0xAA) << t.suffix << " byte " << i;
+        }
       }
       qx_kes_freeall();
     }
