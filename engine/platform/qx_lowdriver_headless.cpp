@@ -124,12 +124,6 @@ qx_tlowdriver build() {
   return t;
 }
 
-bool acceptable(const qx_tlowdriver* t) {
-  if (t && t->version == QX_LOWDRIVER_VERSION && t->size == sizeof(qx_tlowdriver)) return true;
-  qx_winbox_printconsol("qx_lowdriver_select() error: back end table of another version refused");
-  return false;
-}
-
 }  // namespace
 
 const qx_tlowdriver* qx_lowdriver_headless() {
@@ -143,6 +137,5 @@ const qx_tlowdriver* qx_lowdriver_select() {
     qx_winbox_printconsol("qx_lowdriver_select() error: unknown or unavailable back end, headless used:");
     qx_winbox_printconsol(want);
   }
-  const qx_tlowdriver* t = qx_lowdriver_headless();
-  return acceptable(t) ? t : qx_lowdriver_headless();
+  return qx_lowdriver_headless();
 }

@@ -40,8 +40,16 @@ struct frontstate {
 
 frontstate F;
 
+// A table built for another shape of the operation list is refused.
+const qx_tlowdriver* choose() {
+  const qx_tlowdriver* t = qx_lowdriver_select();
+  if (t->version == QX_LOWDRIVER_VERSION && t->size == sizeof(qx_tlowdriver)) return t;
+  qx_winbox_printconsol("qx_driver_start() error: back end table of another version refused, headless used");
+  return qx_lowdriver_headless();
+}
+
 const qx_tlowdriver* low() {
-  if (!F.backend) F.backend = qx_lowdriver_select();
+  if (!F.backend) F.backend = choose();
   return F.backend;
 }
 
@@ -189,7 +197,7 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
                                      qx_tdriverstartfunction startoverride, qx_tdriverallocfunction alloc,
                                      qx_tdriverfreefunction release, qx_tdriverreallocfunction reallocate,
                                      const qx_twindowparams* wp) {
-  F.backend = qx_lowdriver_select();
+  F.backend = choose();
   qx_plugin_install();
   F.alloc = alloc;
   F.release = release;

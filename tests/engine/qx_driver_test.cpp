@@ -20,6 +20,7 @@
 
 #include "qx_arena.h"
 #include "qx_driver.h"
+#include "qx_driver.hpp"
 #include "qx_dsp.h"
 #include "qx_lowdriver.h"
 #include "qx_lowmem.h"
@@ -339,7 +340,7 @@ TEST(qx_driver, built_in_answers) {
   EXPECT_EQ(qx_driver_networkclientconnect("127.0.0.1,80,tcp"), nullptr);
 
   struct { float in, out; } roots[] = {{4.0f, 2.0f}, {2.0f, 1.5f}, {16.0f, 4.0f}};
-  for (auto r : roots) EXPECT_EQ(qx_driver_fastsqrt(r.in), r.out) << r.in;
+  for (auto r : roots) EXPECT_EQ(qx_driver::fastsqrt(r.in), r.out) << r.in;
   EXPECT_EQ(qx_driver_sqrt(-1.0f), 0.0f);
   EXPECT_EQ(qx_driver_sqrt(std::nanf("")), 0.0f);
   EXPECT_EQ(qx_driver_sqrt(2.0f), static_cast<float>(std::sqrt(2.0)));
