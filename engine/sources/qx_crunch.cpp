@@ -22,6 +22,9 @@ struct qx_tcrunchhuffmancontext {
   // Entry for each kTableBits-bit prefix: symbol | code length << 8 when the
   // code is that short, else kTableInner | index of the node at that depth.
   uint16_t table[1 << kTableBits];
+  // Method 4 reads up to two symbols per look-up: first | second << 8 |
+  // bits used << 16 | symbols << 24; 0 symbols sends the code to the tree.
+  uint32_t pair[1 << kTableBits];
 };
 
 // ---- Code tree ----
@@ -85,6 +88,26 @@ static void filltable(qx_tcrunchhuffmancontext* cx, const qx_tcrunchnode* n, int
   } else {
     filltable(cx, n->child[0], depth + 1, prefix << 1);
     filltable(cx, n->child[1], depth + 1, (prefix << 1) | 1);
+  }
+}
+
+// Fills the two-symbol table from the one-symbol table: a second symbol is
+// taken when its whole code lies within the prefix after the first.
+static void fillpairs(qx_tcrunchhuffmancontext* cx) {
+  const uint32_t mask = (1u << kTableBits) - 1;
+  for (uint32_t i = 0; i <= mask; ++i) {
+    uint16_t a = cx->table[i];
+    if (a & kTableInner) {
+      cx->pair[i] = 0;
+      continue;
+    }
+    uint32_t la = a >> 8;
+    uint16_t b = cx->table[(i << la) & mask];
+    uint32_t lb = b >> 8;
+    if (!(b & kTableInner) && la + lb <= static_cast<uint32_t>(kTableBits))
+      cx->pair[i] = (a & 0xFFu) | (b & 0xFFu) << 8 | (la + lb) << 16 | 2u << 24;
+    else
+      cx->pair[i] = (a & 0xFFu) | la << 16 | 1u << 24;
   }
 }
 
@@ -628,13 +651,34 @@ static bool unpackhuff(qx_tcrunchhuffmancontext* cx, span& s) {
   if (s.cap < s.size) return false;
   bitreader r{s.src, s.src, s.src + s.srclen, 0, 0, 0};
   if (!readtree(cx, r)) return false;
+  fillpairs(cx);
   uint8_t* out = s.dst;
   uint8_t* stop = s.dst + s.size;
+  const uint32_t* pair = cx->pair;
   while (out < stop) {
+    // Four look-ups fit one refill, each giving one or two bytes (both are
+    // stored; the second is overwritten when it was not decoded); a code
+    // longer than the table takes the general step.
+    if (r.cnt < 4 * kTableBits) refill(r);
+    if (r.cnt >= 4 * kTableBits && stop - out >= 8) {
+      int32_t k = 0;
+      for (; k < 4; ++k) {
+        uint32_t e = pair[r.buf >> (64 - kTableBits)];
+        if (!e) break;
+        int32_t len = (e >> 16) & 0xFF;
+        r.buf <<= len;
+        r.cnt -= len;
+        out[0] = static_cast<uint8_t>(e);
+        out[1] = static_cast<uint8_t>(e >> 8);
+        out += e >> 24;
+      }
+      if (k == 4) continue;
+    }
     int32_t sym = getsymbol(cx, r);
     if (sym < 0 || overrun(r)) return false;
     *out++ = static_cast<uint8_t>(sym);
   }
+  if (overrun(r)) return false;
   s.read = bytesread(r);
   s.written = s.size;
   return true;
