@@ -276,8 +276,8 @@ static int32_t run() {
       pastend : {
         // The last instruction moved on past the end of its class: report it
         // there, as an instruction without executor.
-        --index;
-        --in;
+        index = static_cast<int32_t>(limit) - 1;
+        in = p.klass->instruction + index;
         QX_KES_CALL(qx_kes_execinternalerror());
       }
       default:
@@ -290,6 +290,17 @@ static int32_t run() {
 #undef QX_KES_DISPATCH
 #undef QX_KES_CALL
 #undef QX_KES_STEP
+}
+
+int32_t qx_kesexec_step(void) {
+  qx_tkesposition& p = qx_kes_position;
+  if (static_cast<uint32_t>(p.index) >= static_cast<uint32_t>(p.klass->nbinstruction)) {
+    // Report it at the last instruction, as the run loop does.
+    p.index = p.klass->nbinstruction - 1;
+    p.instruction = p.klass->instruction + p.index;
+    return qx_kes_execinternalerror();
+  }
+  return p.instruction->executor ? p.instruction->executor() : qx_kes_execinternalerror();
 }
 
 int32_t qx_kesexec_runswitch(void) { return run<false>(); }

@@ -160,6 +160,10 @@ inline void qx_kesexec_storefloat(const qx_tkesoperand* o, float f) {
 // instructions until one stops the run; returns the stopping value. It is
 // the execute loop's path when debug mode is off. Both dispatch forms are
 // built; qx_kesexec_run is the one chosen for this build.
+// One step of the debug-mode loop: the current instruction's executor, or
+// the internal error when the position has moved past the class's last
+// instruction or the instruction has no executor.
+int32_t qx_kesexec_step(void);
 int32_t qx_kesexec_runswitch(void);
 int32_t qx_kesexec_rungoto(void);
 int32_t qx_kesexec_run(void);

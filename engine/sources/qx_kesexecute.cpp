@@ -64,7 +64,6 @@ static bool atbreakpoint() {
 // debugger terminated it.
 static void debugloop() {
   qx_tkesmachine& m = qx_kes_machine;
-  qx_tkesposition& p = qx_kes_position;
   for (;;) {
     bool step = true;
     if (m.debugstate == 3 && atbreakpoint()) m.debugstate = 1;
@@ -76,7 +75,7 @@ static void debugloop() {
     }
     while (step) {
       ++m.nbexecuted;
-      if (p.instruction->executor() == 0) break;
+      if (qx_kesexec_step() == 0) break;
       // The run stops here; the debugger may look once more.
       step = false;
       if ((m.debugstate == 2 && m.calltop <= m.breakindex) || m.debugstate == 1) {

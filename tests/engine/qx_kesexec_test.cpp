@@ -383,6 +383,17 @@ TEST_F(qx_kesexec, stack_faults_stop_the_run) {
   }
 }
 
+// The debug-mode loop steps through the same guard as the run loop.
+TEST_F(qx_kesexec, debug_mode_run_past_the_end_stops) {
+  qx_tkesclass* c = assemble("dim r,int\nmov r,1\nnop");
+  ASSERT_NE(c, nullptr);
+  qx_sys_setdebugmode(1);
+  clearconsole();
+  qx_kes_execute(c, 0, 0, 0.0f, 0);
+  EXPECT_NE(console().find("Internal error"), std::string::npos);
+  EXPECT_EQ(var(c, "r"), 1u);
+}
+
 // In debug mode a bad register index leaves the position on the instruction
 // for the debugger instead of stopping.
 TEST_F(qx_kesexec, register_fault_in_debug_mode_waits_on_the_instruction) {
