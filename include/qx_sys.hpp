@@ -2,12 +2,23 @@
 // forwards to the function of the same name with the qx_sys_ prefix.
 #pragma once
 
+#include "qx_field.hpp"
 #include "qx_sys.h"
 
 class qx_sys {
  public:
   qx_sys() {}
   ~qx_sys() {}
+
+  // The settings sheet's wrapper, made when the sheet has no owner yet; null
+  // without settings.
+  static qx_field* getfield() {
+    qx_tfield* sheet = qx_sys_getfield();
+    if (!sheet) return nullptr;
+    if (void* owner = qx_field_getparentclass(sheet)) return static_cast<qx_field*>(owner);
+    return new qx_field(sheet);
+  }
+  static void setfield(qx_field* field) { qx_sys_setfield(field ? field->gethandle() : nullptr); }
 
   static void install() { qx_sys_install(); }
   static void uninstall() { qx_sys_uninstall(); }
@@ -32,7 +43,9 @@ class qx_sys {
   static void setpack(int32_t level) { qx_sys_setpack(level); }
   static int32_t getdebugmode() { return qx_sys_getdebugmode(); }
   static void setdebugmode(int32_t mode) { qx_sys_setdebugmode(mode); }
-  static void assert(const char* message, const char* file, int32_t line) { qx_sys_assert(message, file, line); }
+  // Parenthesised so that the standard assert macro leaves it alone; call it
+  // as (qx_sys::assert)(message, file, line) where <cassert> is included.
+  static void(assert)(const char* message, const char* file, int32_t line) { qx_sys_assert(message, file, line); }
   static int32_t launchprogressbar(const char* text) { return qx_sys_launchprogressbar(text); }
   static qx_txarray* getworkerpool() { return qx_sys_getworkerpool(); }
   static void setworkerpool(qx_txarray* pool) { qx_sys_setworkerpool(pool); }

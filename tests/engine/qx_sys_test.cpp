@@ -16,9 +16,11 @@
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
+#include "qx_field.h"
 #include "qx_kes.h"
 #include "qx_mem.h"
 #include "qx_str.h"
+#include "qx_sys.hpp"
 #include "qx_test_kesasm.h"
 #include "qx_test_python.h"
 #include "qx_types.h"
@@ -267,6 +269,55 @@ TEST(qx_sys, settings_without_a_sheet) {
   EXPECT_EQ(qx_sys_islogenabled(), 1);
   qx_sys_disablelog();
   EXPECT_EQ(qx_sys_islogenabled(), 0);
+}
+
+// The two settings keys as the engine start adds them to the options sheet.
+TEST(qx_sys, settings_sheet_keys) {
+  qx_sys_install();
+  qx_tfield* options = qx_field_new();
+  ASSERT_NE(options, nullptr);
+  qx_field_insertkey(options, "morvatin_debug", "1", "list(0,1,2)");
+  qx_field_insertkey(options, "morvatin_logfile", "0", "bool");
+  qx_field_insertkey(options, "morvatin_pack", "5", "int1limit(0,5)");
+  qx_sys_setfield(options);
+  EXPECT_EQ(qx_sys_getfield(), options);
+  EXPECT_EQ(qx_sys_getpack(), 5);
+  qx_sys_setpack(2);
+  EXPECT_EQ(qx_sys_getpack(), 2);
+  qx_sys_setpack(9);  // the key's control clamps it
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(options, "morvatin_pack"), "5");
+  qx_sys_setpack(-3);
+  EXPECT_EQ(qx_sys_getpack(), 0);
+  qx_sys_enablelog();
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(options, "morvatin_logfile"), "1");
+  qx_sys_disablelog();
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(options, "morvatin_logfile"), "0");
+
+  // A sheet without the keys: the pack level reads 0, the switch still works.
+  qx_tfield* bare = qx_field_new();
+  qx_sys_setfield(bare);
+  EXPECT_EQ(qx_sys_getpack(), 0);
+  qx_sys_setpack(3);
+  EXPECT_EQ(qx_field_getnbkey(bare), 0);
+  qx_sys_enablelog();
+  EXPECT_EQ(qx_sys_islogenabled(), 1);
+  EXPECT_EQ(qx_field_getnbkey(bare), 0);
+  qx_sys_disablelog();
+
+  // The header class hands out the sheet's one wrapper.
+  qx_sys_setfield(options);
+  qx_field* wrapper = qx_sys::getfield();
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->gethandle(), options);
+  EXPECT_EQ(qx_sys::getfield(), wrapper);
+  qx_sys::setfield(nullptr);
+  EXPECT_EQ(qx_sys::getfield(), nullptr);
+  qx_sys::setfield(wrapper);
+  EXPECT_EQ(qx_sys_getfield(), options);
+
+  qx_sys_setfield(nullptr);
+  qx_field_free(bare);
+  qx_field_free(options);  // deletes the wrapper with it
 }
 
 TEST(qx_sys, clearlog_deletes_the_log_of_the_current_directory) {
