@@ -547,6 +547,7 @@ TEST(qx_driver, start_and_stop) {
   EXPECT_EQ(host->callbackinsert, qx_plugin_callbackinsert);
   EXPECT_EQ(host->callbackrunvoidfunction, qx_plugin_callbackrunvoidfunction);
   EXPECT_NE(host->getargumentint, nullptr);
+  EXPECT_STREQ(qx_sys_getcommandline(), "game,-window");
   EXPECT_EQ(qx_driver_setexternplugin(host), host);
   EXPECT_EQ(qx_driver_getexternplugin(), host);
   char cwd[4096];
