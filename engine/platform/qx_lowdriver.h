@@ -3,9 +3,9 @@
 // A back end is one table of functions, one slot per driver operation of
 // qx_driver_ops.h (those the front does alone have none). The posix table
 // holds what any Unix system answers (files, directories, threads and the
-// lock, libraries, processes, time, memory, transform kernels); it is not
-// chosen on its own. The headless table starts from it and adds display,
-// input, sound and sockets as a machine without such devices answers; the
+// lock, libraries, processes, time, memory, sockets, transform kernels); it
+// is not chosen on its own. The headless table starts from it and adds
+// display, input and sound as a machine without such devices answers; the
 // sdl table does the same with real devices. QX_DRIVER chooses one.
 #pragma once
 
@@ -30,7 +30,8 @@ struct qx_tlowdriver {
   QX_DRIVER_OPS(QX_LOWDRIVER_SLOT)
 };
 
-// The posix table: device groups (display, input, sound, sockets) are empty.
+// The posix table: sockets included; the device groups (display, input,
+// sound) are empty.
 const qx_tlowdriver* qx_lowdriver_posix();
 // The headless table: posix plus device groups without devices.
 const qx_tlowdriver* qx_lowdriver_headless();

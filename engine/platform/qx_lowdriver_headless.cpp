@@ -1,6 +1,7 @@
 // The headless back end, the one every test runs on: files, threads,
 // libraries, processes and memory come from posix; display, input, the frame
-// timer, sound and sockets answer as a machine without such devices does.
+// timer and sound answer as a machine without such devices does; sockets
+// are the posix ones.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,17 +70,6 @@ int32_t hl_soundinitdoublebuffer(const void*, int32_t, int32_t, int32_t, int32_t
 int32_t hl_soundwritedoublebuffer(const void*, int32_t, int32_t) { return -1; }
 int32_t hl_soundresetdoublebuffer() { return 0; }
 
-// ---- Sockets: no network layer starts ----
-
-int32_t hl_networkinstall() { return 0; }
-int32_t hl_networkuninstall() { return 0; }
-int32_t hl_networkisenabled() { return 0; }
-qx_tdriverconnection* hl_networkconnect(const char*) { return nullptr; }
-int32_t hl_networkdisconnect(qx_tdriverconnection*) { return 0; }
-int32_t hl_networkread(qx_tdriverconnection*, int32_t*, void*, int32_t*) { return 3; }
-int32_t hl_networkwrite(qx_tdriverconnection*, int32_t, const void*, int32_t) { return 3; }
-int32_t hl_networkgetstatus(qx_tdriverconnection*) { return 0; }
-
 qx_tlowdriver build() {
   qx_tlowdriver t = *qx_lowdriver_posix();
   t.name = "headless";
@@ -110,17 +100,6 @@ qx_tlowdriver build() {
   t.soundinitdoublebuffer = hl_soundinitdoublebuffer;
   t.soundwritedoublebuffer = hl_soundwritedoublebuffer;
   t.soundresetdoublebuffer = hl_soundresetdoublebuffer;
-  t.networkinstall = hl_networkinstall;
-  t.networkuninstall = hl_networkuninstall;
-  t.networkisenabled = hl_networkisenabled;
-  t.networkserverconnect = hl_networkconnect;
-  t.networkclientconnect = hl_networkconnect;
-  t.networkdisconnect = hl_networkdisconnect;
-  t.networkread = hl_networkread;
-  t.networkwrite = hl_networkwrite;
-  t.networkrawread = hl_networkread;
-  t.networkrawwrite = hl_networkwrite;
-  t.networkgetstatus = hl_networkgetstatus;
   return t;
 }
 

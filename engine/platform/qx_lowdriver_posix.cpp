@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "qx_arena.h"
+#include "qx_lowdriver_net.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -838,7 +839,8 @@ int32_t px_render3dscreencapture(void*, int32_t, int32_t) { return 0; }
 int32_t px_render3dupdatematerial(int32_t, void*, int32_t, int32_t) { return 0; }
 int32_t px_render3dscreentomaterial(int32_t) { return 0; }
 
-// The device groups stay empty here; headless and sdl fill them.
+// The device groups stay empty here; headless and sdl fill them. Sockets
+// are BSD sockets (qx_lowdriver_net).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const qx_tlowdriver kPosix = {
@@ -912,6 +914,17 @@ const qx_tlowdriver kPosix = {
     .execute = px_execute,
     .run = px_run,
     .exit = px_exit,
+    .networkinstall = qx_lowdriver_networkinstall,
+    .networkuninstall = qx_lowdriver_networkuninstall,
+    .networkisenabled = qx_lowdriver_networkisenabled,
+    .networkserverconnect = qx_lowdriver_networkserverconnect,
+    .networkclientconnect = qx_lowdriver_networkclientconnect,
+    .networkdisconnect = qx_lowdriver_networkdisconnect,
+    .networkread = qx_lowdriver_networkread,
+    .networkwrite = qx_lowdriver_networkwrite,
+    .networkrawread = qx_lowdriver_networkrawread,
+    .networkrawwrite = qx_lowdriver_networkrawwrite,
+    .networkgetstatus = qx_lowdriver_networkgetstatus,
     .dspfill = px_dspfill,
     .dspmove = px_dspmove,
     .rotatepts2d = px_rotatepts2d,
