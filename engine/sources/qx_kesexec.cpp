@@ -192,6 +192,7 @@ static int32_t run() {
   qx_tkesposition& p = qx_kes_position;
   const qx_tkesinstruction* in = p.instruction;
   int32_t index = p.index;
+  const qx_tkesinstruction* first = p.klass->instruction;
   uint32_t limit = static_cast<uint32_t>(p.klass->nbinstruction);
   uint32_t counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);
   uint32_t op;
@@ -221,6 +222,7 @@ static int32_t run() {
   if (r) return r;                                                \
   in = p.instruction;                                             \
   index = p.index;                                                \
+  first = p.klass->instruction;                                   \
   limit = static_cast<uint32_t>(p.klass->nbinstruction);         \
   QX_KES_DISPATCH();
 // Takes a fast form's step, or falls back to the executor.
@@ -230,7 +232,7 @@ static int32_t run() {
     ++index;                                                      \
   } else if (step == qx_kesfast_jump) {                           \
     index = target;                                               \
-    in = p.klass->instruction + target;                           \
+    in = first + target;                                          \
   } else {                                                        \
     QX_KES_CALL(qx_kes_exec##name());                             \
   }                                                               \
@@ -257,12 +259,12 @@ static int32_t run() {
 #define QX_KES_FAST_compare(name)                                \
   case qx_kesop_##name:                                          \
   op_##name:                                                     \
-    step = qx_kesexec_fastcompare(qx_kesop_##name, in, &target); \
+    step = qx_kesexec_fastcompare(qx_kesop_##name, in, static_cast<int32_t>(limit), &target); \
     QX_KES_STEP(name)
 #define QX_KES_FAST_jump(name)                                   \
   case qx_kesop_##name:                                          \
   op_##name:                                                     \
-    step = qx_kesexec_fastgoto(qx_kesop_##name, in, &target);    \
+    step = qx_kesexec_fastgoto(qx_kesop_##name, in, static_cast<int32_t>(limit), &target); \
     QX_KES_STEP(name)
 #define QX_KES_DISPATCHCASE(name, lo, hi, ex, fast) QX_KES_FAST_##fast(name)
       QX_KES_INSTRUCTIONS(QX_KES_DISPATCHCASE)
@@ -277,7 +279,7 @@ static int32_t run() {
         // The last instruction moved on past the end of its class: report it
         // there, as an instruction without executor.
         index = static_cast<int32_t>(limit) - 1;
-        in = p.klass->instruction + index;
+        in = first + index;
         QX_KES_CALL(qx_kes_execinternalerror());
       }
       default:

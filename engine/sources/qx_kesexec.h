@@ -288,8 +288,8 @@ inline int32_t qx_kesexec_fastmov(int32_t, const qx_tkesinstruction* in) {
 }
 
 // The six comparisons (opcode) of an int variable with a plain operand and
-// a constant target.
-inline int32_t qx_kesexec_fastcompare(int32_t opcode, const qx_tkesinstruction* in, int32_t* target) {
+// a constant target below limit (the class's instruction count).
+inline int32_t qx_kesexec_fastcompare(int32_t opcode, const qx_tkesinstruction* in, int32_t limit, int32_t* target) {
   const qx_tkesoperand* o = in->operand;
   uint32_t* cell = qx_kesexec_fastcell(o, 0);
   uint32_t v;
@@ -307,15 +307,15 @@ inline int32_t qx_kesexec_fastcompare(int32_t opcode, const qx_tkesinstruction* 
   if (!holds) return qx_kesfast_next;
   *target = o[2].intvalue;
   // A bad target goes the general way, which reports it.
-  return qx_kesexec_isvalidtarget(*target) ? qx_kesfast_jump : qx_kesfast_declined;
+  return static_cast<uint32_t>(*target) < static_cast<uint32_t>(limit) ? qx_kesfast_jump : qx_kesfast_declined;
 }
 
-// goto with a constant target.
-inline int32_t qx_kesexec_fastgoto(int32_t, const qx_tkesinstruction* in, int32_t* target) {
+// goto with a constant target below limit.
+inline int32_t qx_kesexec_fastgoto(int32_t, const qx_tkesinstruction* in, int32_t limit, int32_t* target) {
   const qx_tkesoperand* o = in->operand;
   if (o->variable >= 0 || o->elementtype) return qx_kesfast_declined;
   *target = o->intvalue;
-  return qx_kesexec_isvalidtarget(*target) ? qx_kesfast_jump : qx_kesfast_declined;
+  return static_cast<uint32_t>(*target) < static_cast<uint32_t>(limit) ? qx_kesfast_jump : qx_kesfast_declined;
 }
 
 // Runs a fast form for an executor: moves the position and answers 1 when
