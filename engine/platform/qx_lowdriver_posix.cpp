@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -612,7 +613,13 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
     Threads.fetch_sub(1);
     return nullptr;
   }
-  auto* t = new qx_tdriverthread();
+  // The record lives in the arena: scripts may hold its address in a cell.
+  void* memory = qx_arena_alloc(sizeof(qx_tdriverthread));
+  if (!memory) {
+    Threads.fetch_sub(1);
+    return nullptr;
+  }
+  auto* t = new (memory) qx_tdriverthread();
   t->number = number;
   t->state = 1;
   t->quit = 0;
@@ -640,7 +647,8 @@ int32_t px_threadclose(qx_tdriverthread* t) {
     if (t->thread.get_id() == std::this_thread::get_id()) t->thread.detach();
     else t->thread.join();
   }
-  delete t;
+  t->~qx_tdriverthread();
+  qx_arena_free(t);
   Threads.fetch_sub(1);
   return 0;
 }

@@ -756,7 +756,10 @@ TEST(qx_driver_threads, number_zero_runs_on_the_caller) {
 // 32 records at most; a close joins its thread before it returns, and frees
 // its place.
 TEST(qx_driver_threads, limit_of_32_and_close_joins) {
-  for (int32_t n = 1; n <= 32; ++n) ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
+  for (int32_t n = 1; n <= 32; ++n) {
+    ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
+    EXPECT_EQ(qx_is32(Handles[n].load()), 1);  // a script cell can hold it
+  }
   EXPECT_EQ(spawnthread(sleeper, 33), nullptr);
   EXPECT_EQ(qx_driver_threadclose(Handles[1]), 0);
   EXPECT_EQ(Ended[1], 1);
