@@ -77,6 +77,14 @@ inline int32_t qx_kesexec_valueclass(const qx_tkesoperand* o) {
   return qx_kesexec_constclass(o->variable);
 }
 
+// The class in which the comparison branches read their operands: the value
+// class, except that a bound function (kind -15) compares as an int (its
+// result type), not as the function's id.
+inline int32_t qx_kesexec_compareclass(const qx_tkesoperand* o) {
+  if (o->variable == QX_KES_FUNCTION && !qx_kesexec_element(o)) return qx_kesclass_int;
+  return qx_kesexec_valueclass(o);
+}
+
 // Type of the data-stack cell that receives the operand's value: the
 // element type is not looked at; a variable gives its type, a constant the
 // class of its kind.

@@ -264,6 +264,23 @@ TEST_F(qx_kesexec, branches_jump_when_their_condition_holds) {
   }
 }
 
+// A bound function's operand compares by its int value (the result type),
+// while moves take its address form.
+TEST_F(qx_kesexec, function_operand_compares_as_int) {
+  qx_tkesclass* c = assemble("dim r,int\ndim a,void\niflow fn,1,yes\nend 0\nyes:\nmov r,1\nmov a,fn\nend 0");
+  ASSERT_NE(c, nullptr);
+  // A class file may hold such operands anywhere; make two by hand.
+  for (qx_tkesoperand* o : {&c->instruction[0].operand[0], &c->instruction[3].operand[1]}) {
+    qx_tkesoperand& f = *o;
+    f.variable = QX_KES_FUNCTION;
+    f.intvalue = 0;
+    f.voidvalue = 0x80000000u;
+  }
+  qx_kes_execute(c, 0, 0, 0.0f, 0);
+  EXPECT_EQ(var(c, "r"), 1u);
+  EXPECT_EQ(var(c, "a"), 0x80000000u);
+}
+
 // ---- Control flow, calls and faults ----
 
 TEST_F(qx_kesexec, callfunction_pushes_typed_arguments_and_returns_after_itself) {
