@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "qx_kesbind.h"
+
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -544,3 +546,7 @@ int32_t qx_kes_popvoid(uint32_t* out) {
   if (out && v->type >= 0 && v->type <= 2) *out = static_cast<uint32_t>(cellint(v->type, v->value));
   return 0;
 }
+
+// ---- Script registration ----
+
+int32_t qx_kes_ginstall(qx_tkesclass* c) { return QX_KES_BIND(c, QX_KES_GFUNCS); }

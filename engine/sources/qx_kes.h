@@ -348,3 +348,75 @@ int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename);
 int32_t qx_kes_displaystatus();
 
 int32_t qx_kes_ginstall(qx_tkesclass* c);
+
+// ---- Script operations of the machine ----
+
+// Registered by qx_kes_ginstall in this order. The compiler's line readers,
+// lexer and precompiled headers join the list with the compiler.
+#define QX_KES_GFUNCS(X)                                                                                             \
+  X(qx_kes_ginstall) X(qx_kes_install) X(qx_kes_uninstall) X(qx_kes_getparentclass) X(qx_kes_setparentclass)         \
+  X(qx_kes_finishprecompilation) X(qx_kes_compile) X(qx_kes_load) X(qx_kes_loadchunck) X(qx_kes_save)               \
+  X(qx_kes_savechunck) X(qx_kes_saveall) X(qx_kes_saveallchunck) X(qx_kes_free) X(qx_kes_freelink) X(qx_kes_freeall) \
+  X(qx_kes_getnbclass) X(qx_kes_getindexedclass) X(qx_kes_getnamedclass) X(qx_kes_getclassname)                     \
+  X(qx_kes_getcurrentclass) X(qx_kes_getnbadress) X(qx_kes_setuserbreakpoint) X(qx_kes_setbreakpoint)               \
+  X(qx_kes_resetnbexecutedinstruction) X(qx_kes_getnbexecutedinstruction) X(qx_kes_disassemble)                     \
+  X(qx_kes_disassembletofile) X(qx_kes_getlabeladress) X(qx_kes_registerintfunction)                                \
+  X(qx_kes_registerfloatfunction) X(qx_kes_registervoidfunction) X(qx_kes_modifyconstint) X(qx_kes_modifyconstfloat) \
+  X(qx_kes_modifyconstvoid) X(qx_kes_getnbvariable) X(qx_kes_getnamedvariable) X(qx_kes_getvariablename)            \
+  X(qx_kes_getvariabletype) X(qx_kes_getindexedvariabletype) X(qx_kes_getvariableint) X(qx_kes_getvariablefloat)    \
+  X(qx_kes_getvariablevoid) X(qx_kes_setvariableint) X(qx_kes_setvariablefloat) X(qx_kes_setvariablevoid)           \
+  X(qx_kes_getvariabledresult) X(qx_kes_getvariablefresult) X(qx_kes_getvariablearesult) X(qx_kes_getargumenttype)  \
+  X(qx_kes_getargument) X(qx_kes_getargumentstringonly) X(qx_kes_getargumentstring) X(qx_kes_getargumentint)        \
+  X(qx_kes_getargumentfloat) X(qx_kes_getargumentvoid) X(qx_kes_setargument) X(qx_kes_setargumentint)               \
+  X(qx_kes_setargumentfloat) X(qx_kes_setargumentvoid) X(qx_kes_pluginargumentbegin) X(qx_kes_pluginargumentend)    \
+  X(qx_kes_ispluginargument) X(qx_kes_getsizeclonedvar) X(qx_kes_restoreclonedvar) X(qx_kes_restorenovoidclonedvar) \
+  X(qx_kes_clonevar) X(qx_kes_getnbclonedvar) X(qx_kes_getnamedclonedvar) X(qx_kes_getclonedvarint)                  \
+  X(qx_kes_setclonedvarint) X(qx_kes_getclonedvarfloat) X(qx_kes_setclonedvarfloat) X(qx_kes_getclonedvarvoid)      \
+  X(qx_kes_setclonedvarvoid) X(qx_kes_pushint) X(qx_kes_pushfloat) X(qx_kes_pushvoid) X(qx_kes_popint)              \
+  X(qx_kes_popfloat) X(qx_kes_popvoid) X(qx_kes_displaystatus) X(qx_kes_execute)
+
+// ---- Binding traits (see qx_kesbind.h), specialised per entry ----
+
+// Result of a binding refused for a null record (0 unless a Part says -1).
+template <auto F>
+inline constexpr int32_t qx_kes_bindfailure = 0;
+// Bit n set: parameter n is a name, read as the operand's text as written.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindnames = 0;
+// True: a null first record is passed on (the operation handles it).
+template <auto F>
+inline constexpr bool qx_kes_bindnullok = false;
+// Bit n set: parameter n (a uint32_t* or int32_t*) is an array address, not
+// a value by reference.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindarrays = 0;
+// The registered result kind when a Part gives one the type does not say
+// (a 32-bit handle registered as void); -1: from the result type.
+template <auto F>
+inline constexpr int32_t qx_kes_bindresult = -1;
+
+// Names read as written; nulls passed on; arrays and void results the
+// types do not say.
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getnamedclass> = 1;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getlabeladress> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_registerintfunction> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_registerfloatfunction> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_registervoidfunction> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_modifyconstint> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_modifyconstfloat> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_modifyconstvoid> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getnamedvariable> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getvariabletype> = 2;
+template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getnamedclonedvar> = 2;
+template <> inline constexpr bool qx_kes_bindnullok<qx_kes_save> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_kes_savechunck> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registerintfunction> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registerfloatfunction> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registervoidfunction> = true;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_clonevar> = 2;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarint> = 2;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarfloat> = 2;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarvoid> = 2;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablevoid> = QX_KES_VOID;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablearesult> = QX_KES_VOID;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getclonedvarvoid> = QX_KES_VOID;

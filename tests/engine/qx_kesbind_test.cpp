@@ -1,0 +1,99 @@
+// Bindings generated from the modules' lists: every list walked (each name
+// once, bound with the kind its signature implies, also into the plug-in
+// registry), and the machine's own operations called from a script.
+#include "qx_kesbind.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qx_kes.h"
+#include "qx_plugin.h"
+#include "qx_test_kes.h"
+
+class qx_kesbind : public qx_test_kesmachine {};
+
+namespace {
+
+struct entry {
+  std::string name;
+  int32_t kind;
+};
+
+// Every module's list, with the kind each entry must be registered as.
+#define QX_TEST_ENTRY(fn) {#fn, qx_kes_bindkind<fn>},
+struct modulelist {
+  const char* module;
+  int32_t (*ginstall)(qx_tkesclass*);
+  std::vector<entry> entries;
+};
+std::vector<modulelist> lists() {
+  return {
+      {"qx_kes", qx_kes_ginstall, {QX_KES_GFUNCS(QX_TEST_ENTRY)}},
+  };
+}
+#undef QX_TEST_ENTRY
+
+}  // namespace
+
+TEST_F(qx_kesbind, every_list_binds_each_name_once_with_its_kind) {
+  for (const modulelist& list : lists()) {
+    std::set<std::string> seen;
+    std::string source;
+    for (const entry& e : list.entries) {
+      EXPECT_TRUE(seen.insert(e.name).second) << list.module << ": " << e.name << " listed twice";
+      source += "callcfunction " + e.name + "\n";
+    }
+    source += "end 0\n";
+    qx_kes_freeall();
+    qx_tkesclass* c = assemble(list.module, source.c_str());
+    ASSERT_NE(c, nullptr);
+    list.ginstall(c);
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+      const qx_tkesoperand& o = c->instruction[i].operand[0];
+      const qx_tkesfunction* f = qx_kes_getfunction(o.voidvalue);
+      ASSERT_NE(f, nullptr) << list.entries[i].name << " not bound";
+      EXPECT_EQ(o.intvalue, list.entries[i].kind) << list.entries[i].name;
+      EXPECT_EQ(f->type, list.entries[i].kind) << list.entries[i].name;
+    }
+    list.ginstall(nullptr);
+    for (const entry& e : list.entries)
+      EXPECT_NE(qx_plugin_callbackgetnamedfunction(e.name.c_str()), nullptr) << e.name << " not in the registry";
+  }
+}
+
+TEST_F(qx_kesbind, machine_operations_from_a_script) {
+  qx_tkesclass* c = assemble("Script",
+                             "dim out, int\n"
+                             "callcfunction qx_kes_getnbclass\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_kes_getlabeladress, this, target\n"
+                             "mov $d5, $d0\n"
+                             "callcfunction qx_kes_pushint, 7\n"
+                             "callcfunction qx_kes_popint, out\n"
+                             "callcfunction qx_kes_getnamedvariable, this, out\n"
+                             "mov $d6, $d0\n"
+                             "callcfunction qx_kes_getclassname, 0\n"
+                             "mov $d7, $d0\n"
+                             "callcfunction qx_kes_getclassname, this\n"
+                             "end $a0\n"
+                             "target:\n"
+                             "nop\n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(qx_kes_ginstall(c), -1) << "the last registration (qx_kes_execute) found no operand";
+  std::vector<std::string> lines;
+  lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(12), 1) << "$d4: one class loaded";
+  EXPECT_EQ(qx_kes_getvariableint(15), 12) << "$d5: the label's index, its name read as written";
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "out")), 7) << "popped by reference";
+  EXPECT_EQ(qx_kes_getvariableint(18), qx_kes_getnamedvariable(c, "out"));
+  EXPECT_EQ(qx_kes_getvariableint(21), 0) << "$d7: a null class gives 0";
+  EXPECT_EQ(qx_from32(qx_kes_getvariablearesult()), c->name);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Kes execution error detected:");
+  EXPECT_EQ(lines[1], "  Error KES namespace:\"Script\"");
+  EXPECT_EQ(lines[2], "  Error KES line:10");
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_kes.cpp\"");
+}
