@@ -493,6 +493,7 @@ static int32_t packhuffman(const uint8_t* src, int32_t n, uint8_t* dst, int64_t 
     for (const qx_tcrunchnode* c = &cx->leaf[s]; c->parent; c = c->parent)
       path[d++] = c->parent->child[1] == c;
     length[s] = d;
+    cx->leaf[s].length = d;
     std::memset(code[s], 0, sizeof code[s]);
     for (int32_t i = 0; i < d; ++i)
       if (path[d - 1 - i]) code[s][i >> 5] |= 0x80000000u >> (i & 31);

@@ -27,10 +27,11 @@ static constexpr int32_t kMaxDepth = 64;
 // ---- Small helpers ----
 
 // Copies at most size - 1 characters and zero-fills the rest of the field.
+// The text may be the field itself (a key renamed with its own name).
 static void settext(char* field, int32_t size, const char* text) {
-  std::memset(field, 0, static_cast<size_t>(size));
-  if (!text) return;
-  for (int32_t i = 0; i < size - 1 && text[i]; ++i) field[i] = text[i];
+  char copy[128] = {};
+  for (int32_t i = 0; text && i < size - 1 && text[i]; ++i) copy[i] = text[i];
+  std::memcpy(field, copy, static_cast<size_t>(size));
 }
 
 static qx_tfieldkey* getkey(const qx_tfield* f, int32_t index) {

@@ -135,6 +135,12 @@ TEST(qx_field, controls_normalise_values) {
   EXPECT_STREQ(qx_field_getnamedkeyvalue(f, "speed"), "0");
   qx_field_setnamedkeyvalue(f, "speed", "4");
   EXPECT_EQ(qx_field_getnamedkeyint(f, "speed", -1), 4);
+  // A key renamed with its own texts keeps them.
+  qx_field_renamekey(f, 0, qx_field_getindexedkeyname(f, 0), qx_field_getindexedkeyvalue(f, 0),
+                     qx_field_getindexedkeycontrol(f, 0));
+  EXPECT_STREQ(qx_field_getindexedkeyname(f, 0), "speed");
+  EXPECT_STREQ(qx_field_getindexedkeyvalue(f, 0), "4");
+  EXPECT_STREQ(qx_field_getindexedkeycontrol(f, 0), "int1limit(0,5)");
   qx_field_renamekey(f, 0, "flag", "maybe", "bool");
   EXPECT_STREQ(qx_field_getindexedkeyvalue(f, 0), "0");
   qx_field_setnamedkeyfloat(f, "flag", 1.0f);
