@@ -8,11 +8,13 @@
 
 #include "qx_test_kes.h"
 
-class qx_kes : public qx_test_kesmachine {};
+// The suite is named after the module; the header class of the same name
+// is not included here.
 
-TEST_F(qx_kes, registers_appear_with_the_first_class) {
+TEST(qx_kes, registers_appear_with_the_first_class) {
+  qx_test_kesfresh m;
   EXPECT_EQ(qx_kes_getnbvariable(), 0);
-  qx_tkesclass* c = assemble("regs", "dim counter, int, 5\nnop\n");
+  qx_tkesclass* c = m.assemble("regs", "dim counter, int, 5\nnop\n");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(qx_kes_getnbvariable(), 385);
   struct { int32_t index; const char* name; int32_t type; } rows[] = {
@@ -26,14 +28,15 @@ TEST_F(qx_kes, registers_appear_with_the_first_class) {
   EXPECT_EQ(qx_kes_getnbvariable(), 0) << "the last free takes the registers";
 }
 
-TEST_F(qx_kes, stack_reservation_and_growth) {
+TEST(qx_kes, stack_reservation_and_growth) {
+  qx_test_kesfresh m;
   qx_kes_reservedatastack(3);
   EXPECT_EQ(qx_kes_machine.datacapacity, 3);
   qx_kes_reservedatastack(2);
   EXPECT_EQ(qx_kes_machine.datacapacity, 3) << "a smaller reservation changes nothing";
   qx_kes_reservedatastack(0);
   EXPECT_EQ(qx_kes_machine.datacapacity, 3);
-  qx_tkesclass* c = assemble("s", "nop\n");  // reserves 256 of each
+  qx_tkesclass* c = m.assemble("s", "nop\n");  // reserves 256 of each
   ASSERT_NE(c, nullptr);
   qx_kes_machine.datacapacity = 0;  // start over from an empty stack
   qx_kes_machine.datastack = nullptr;
@@ -49,8 +52,9 @@ TEST_F(qx_kes, stack_reservation_and_growth) {
   qx_kes_machine.datatop = 0;
 }
 
-TEST_F(qx_kes, last_class_out_checks_and_frees_the_stacks) {
-  qx_tkesclass* c = assemble("s", "nop\n");
+TEST(qx_kes, last_class_out_checks_and_frees_the_stacks) {
+  qx_test_kesfresh m;
+  qx_tkesclass* c = m.assemble("s", "nop\n");
   ASSERT_NE(c, nullptr);
   qx_kes_pushint(1);
   qx_kes_pushfloat(2.0f);
@@ -65,9 +69,10 @@ TEST_F(qx_kes, last_class_out_checks_and_frees_the_stacks) {
   EXPECT_EQ(qx_kes_machine.datastack, nullptr);
 }
 
-TEST_F(qx_kes, class_table_queries) {
-  qx_tkesclass* a = assemble("Twin", "start:\nnop\nother:\nnop\n");
-  qx_tkesclass* b = assemble("twin", "nop\n");
+TEST(qx_kes, class_table_queries) {
+  qx_test_kesfresh m;
+  qx_tkesclass* a = m.assemble("Twin", "start:\nnop\nother:\nnop\n");
+  qx_tkesclass* b = m.assemble("twin", "nop\n");
   ASSERT_TRUE(a && b);
   EXPECT_EQ(qx_kes_getnbclass(), 2);
   EXPECT_EQ(qx_kes_getindexedclass(1), b);
@@ -87,8 +92,9 @@ TEST_F(qx_kes, class_table_queries) {
   EXPECT_EQ(qx_kes_machine.breakclass, a);
 }
 
-TEST_F(qx_kes, named_variables_and_conversions) {
-  qx_tkesclass* c = assemble("vars", "dim count, int, 7\ndim speed, float, -2.5\ndim ptr, void, 0x1000\nnop\n");
+TEST(qx_kes, named_variables_and_conversions) {
+  qx_test_kesfresh m;
+  qx_tkesclass* c = m.assemble("vars", "dim count, int, 7\ndim speed, float, -2.5\ndim ptr, void, 0x1000\nnop\n");
   ASSERT_NE(c, nullptr);
   int32_t count = qx_kes_getnamedvariable(c, "count");
   EXPECT_EQ(count, qx_kes_getnamedvariable(c, "vars::count")) << "plain and scoped names find the same";
@@ -111,8 +117,9 @@ TEST_F(qx_kes, named_variables_and_conversions) {
   EXPECT_EQ(qx_kes_getvariablename(qx_kes_getnbvariable()), nullptr);
 }
 
-TEST_F(qx_kes, modifyconst_changes_every_operand_of_the_name) {
-  qx_tkesclass* c = assemble("k", "mov $d1, LIMIT\nadd $d1, limit\nsub $d1, Limit\nmov $d2, 1\n");
+TEST(qx_kes, modifyconst_changes_every_operand_of_the_name) {
+  qx_test_kesfresh m;
+  qx_tkesclass* c = m.assemble("k", "mov $d1, LIMIT\nadd $d1, limit\nsub $d1, Limit\nmov $d2, 1\n");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(qx_kes_modifyconstint(c, "limit", 9), 0);
   for (int i = 0; i < 3; ++i) {
@@ -127,8 +134,9 @@ TEST_F(qx_kes, modifyconst_changes_every_operand_of_the_name) {
   EXPECT_EQ(qx_kes_modifyconstint(nullptr, "limit", 1), -1);
 }
 
-TEST_F(qx_kes, snapshots_restore_variables) {
-  qx_tkesclass* c = assemble("obj", "dim hp, int, 10\ndim pos, float, 1.5\ndim target, void, 64\nnop\n");
+TEST(qx_kes, snapshots_restore_variables) {
+  qx_test_kesfresh m;
+  qx_tkesclass* c = m.assemble("obj", "dim hp, int, 10\ndim pos, float, 1.5\ndim target, void, 64\nnop\n");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(qx_kes_getnbclonedvar(c), 3);
   ASSERT_EQ(qx_kes_getsizeclonedvar(c), 12);
@@ -159,12 +167,13 @@ TEST_F(qx_kes, snapshots_restore_variables) {
   EXPECT_EQ(qx_kes_getclonedvarint(c, snap, -1), 0);
 }
 
-TEST_F(qx_kes, data_stack_push_and_pop_convert) {
+TEST(qx_kes, data_stack_push_and_pop_convert) {
+  qx_test_kesfresh m;
   int32_t i = 5;
   EXPECT_EQ(qx_kes_pushint(1), -1) << "no class loaded";
   EXPECT_EQ(qx_kes_popint(&i), -1);
   EXPECT_EQ(i, 5);
-  ASSERT_NE(assemble("d", "nop\n"), nullptr);
+  ASSERT_NE(m.assemble("d", "nop\n"), nullptr);
   float f = 0;
   uint32_t v = 0;
   qx_kes_pushint(3);
@@ -184,8 +193,9 @@ TEST_F(qx_kes, data_stack_push_and_pop_convert) {
   EXPECT_EQ(lines[1], "Line:0");
 }
 
-TEST_F(qx_kes, push_warns_on_growth_in_debug_mode) {
-  ASSERT_NE(assemble("d", "nop\n"), nullptr);
+TEST(qx_kes, push_warns_on_growth_in_debug_mode) {
+  qx_test_kesfresh m;
+  ASSERT_NE(m.assemble("d", "nop\n"), nullptr);
   qx_kes_machine.datatop = qx_kes_machine.datacapacity;
   qx_sys_setdebugmode(1);
   auto lines = qx_test_console([] { qx_kes_pushfloat(1.0f); });

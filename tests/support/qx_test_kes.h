@@ -11,16 +11,15 @@
 #include "qx_test_kesasm.h"
 #include "qx_winbox.h"
 
-// A fresh machine for each test, every class freed at its end.
-class qx_test_kesmachine : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A fresh machine while it lives: every class freed at its end.
+struct qx_test_kesfresh {
+  qx_test_kesfresh() {
     qx_winbox_consolinstall();
     qx_kes_freeall();
     qx_kes_install();
     qx_sys_setdebugmode(0);
   }
-  void TearDown() override {
+  ~qx_test_kesfresh() {
     qx_kes_machine.calltop = 0;
     qx_kes_machine.datatop = 0;
     qx_kes_freeall();
@@ -34,6 +33,13 @@ class qx_test_kesmachine : public ::testing::Test {
     EXPECT_NE(c, nullptr) << error;
     return c;
   }
+};
+
+// The same as a fixture.
+class qx_test_kesmachine : public ::testing::Test {
+ protected:
+  qx_test_kesfresh fresh;
+  qx_tkesclass* assemble(const char* name, const char* source) { return fresh.assemble(name, source); }
 };
 
 // The console lines printed while f runs, read back from the console ring
