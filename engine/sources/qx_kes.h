@@ -390,6 +390,10 @@ inline constexpr bool qx_kes_bindnullok = false;
 // a value by reference.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindarrays = 0;
+// Bit n set: argument n is required (null reported); all bits set: the
+// first argument when it is a record.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
 // The registered result kind when a Part gives one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>

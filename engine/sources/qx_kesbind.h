@@ -17,7 +17,9 @@
 //   const char*                a text by value (512 bytes; the operand's own
 //                              text when the value is no address), or the
 //                              operand's text as written for parameters
-//                              marked as names (qx_kes_bindnames)
+//                              marked as names (qx_kes_bindnames), or its
+//                              address when marked by reference
+//                              (qx_kes_bindarrays)
 //   T* (T not int32_t, uint32_t or float), const T*
 //                              an address of the script arena (anything
 //                              outside it passes null)
@@ -30,7 +32,9 @@
 // When the first parameter is a pointer to a record (a class type) and reads
 // as null, the binding reports through qx_kestools_reporterror and returns
 // qx_kes_bindfailure<F> without calling the function, unless the operation
-// takes a null record on purpose (qx_kes_bindnullok).
+// takes a null record on purpose (qx_kes_bindnullok); a Part that names other
+// required arguments lists them in qx_kes_bindchecked. A pointer result of an
+// entry registered as int (qx_kes_bindresult) answers 0.
 #pragma once
 
 #include <cstdint>
@@ -88,8 +92,21 @@ struct argument {
   void back(int32_t) {}
 };
 
-template <bool Name, bool Array>
-struct argument<const char*, Name, Array> {
+// A text by reference (marked in qx_kes_bindarrays): its script address.
+template <bool Name>
+struct argument<const char*, Name, true> {
+  const char* value = nullptr;
+  void read(int32_t n) {
+    uint32_t a = 0;
+    qx_kes_getargumentvoid(n, &a);
+    value = static_cast<const char*>(address(a));
+  }
+  const char* pass() { return value; }
+  void back(int32_t) {}
+};
+
+template <bool Name>
+struct argument<const char*, Name, false> {
   char text[512] = {};
   void read(int32_t n) {
     if (Name) qx_kes_getargumentstringonly(n, text);
@@ -159,6 +176,8 @@ template <auto F>
 struct traits;
 template <auto F>
 constexpr int32_t kindof();
+template <auto F>
+constexpr uint32_t checkedof();
 template <class R, class... A, R (*F)(A...)>
 struct traits<F> {
   using result = R;
@@ -180,15 +199,14 @@ auto call() {
                         ((qx_kes_bindarrays<F> >> I) & 1) != 0>...>
         a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
-    if constexpr (T::count > 0) {
-      using first = std::tuple_element_t<0, typename T::args>;
-      if constexpr (isrecord<first> && !isbyref<first> && !qx_kes_bindnullok<F>) {
-        if (!std::get<0>(a).pass()) {
-          qx_kestools_reporterror(File, Line);
-          if constexpr (kind == QX_KES_VOID) return out{};
-          else return static_cast<out>(qx_kes_bindfailure<F>);
-        }
-      }
+    // Required arguments: the first record by default, or the Part's list.
+    constexpr uint32_t checked = checkedof<F>();
+    bool missing = false;
+    ((missing = missing || (((checked >> I) & 1) && !std::get<I>(a).pass())), ...);
+    if (missing) {
+      qx_kestools_reporterror(File, Line);
+      if constexpr (kind == QX_KES_VOID) return out{};
+      else return static_cast<out>(qx_kes_bindfailure<F>);
     }
     if constexpr (std::is_void_v<R>) {
       F(std::get<I>(a).pass()...);
@@ -203,11 +221,25 @@ auto call() {
       } else if constexpr (kind == QX_KES_VOID) {
         if constexpr (Native) return qx_from32(static_cast<qx_addr32>(r));
         else return static_cast<qx_addr32>(r);
+      } else if constexpr (std::is_pointer_v<R>) {
+        return 0;  // registered as int: the text operations' bindings answer 0
       } else {
         return static_cast<out>(r);
       }
     }
   }(std::make_index_sequence<T::count>{});
+}
+
+template <auto F>
+constexpr uint32_t checkedof() {
+  if constexpr (qx_kes_bindchecked<F> != 0xFFFFFFFFu) {
+    return qx_kes_bindchecked<F>;
+  } else if constexpr (traits<F>::count > 0) {
+    using first = std::tuple_element_t<0, typename traits<F>::args>;
+    return isrecord<first> && !isbyref<first> && !qx_kes_bindnullok<F> ? 1u : 0u;
+  } else {
+    return 0u;
+  }
 }
 
 // Registers F under its name; the result of the registration.

@@ -1,5 +1,6 @@
 #include "qx_str.h"
 
+#include "qx_kesbind.h"
 #include "qx_textcore.h"
 
 namespace tc = qx_textcore;
@@ -139,3 +140,10 @@ void qx_str_convertunicode(char16_t* destination, const char* source) {
 void qx_str_getfiledirectory(char* destination, const char* path) { tc::getfiledirectory(destination, path); }
 void qx_str_getfilename(char* destination, const char* path) { tc::getfilename(destination, path); }
 void qx_str_getfileextension(char* destination, const char* path) { tc::getfileextension(destination, path); }
+
+// ---- Script operations ----
+
+int32_t qx_str_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_STR_GFUNCS);
+  return 0;
+}

@@ -110,3 +110,42 @@ void qx_str_getfiledirectory(char* destination, const char* path);
 void qx_str_getfilename(char* destination, const char* path);
 // Everything after the last dot of the whole path; empty without a dot.
 void qx_str_getfileextension(char* destination, const char* path);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_str_ginstall(qx_tkesclass* c);
+
+// Registered by qx_str_ginstall in this order.
+#define QX_STR_GFUNCS(X)                                                                                            \
+  X(qx_str_ginstall) X(qx_str_getchar) X(qx_str_setchar) X(qx_str_clear) X(qx_str_copy) X(qx_str_getsize)           \
+  X(qx_str_getcrc) X(qx_str_getcrccase) X(qx_str_append) X(qx_str_appendcr) X(qx_str_appendtab)                    \
+  X(qx_str_appendchar) X(qx_str_cmp) X(qx_str_cmpcase) X(qx_str_find) X(qx_str_findcase) X(qx_str_findwordonly)     \
+  X(qx_str_findcasewordonly) X(qx_str_replace) X(qx_str_replacecase) X(qx_str_replacewordonly)                      \
+  X(qx_str_replacecasewordonly) X(qx_str_middle) X(qx_str_ucase) X(qx_str_lcase) X(qx_str_ltrim) X(qx_str_rtrim)   \
+  X(qx_str_dectoint) X(qx_str_dectofloat) X(qx_str_inttodec) X(qx_str_inttohex) X(qx_str_inttobin)                  \
+  X(qx_str_floattodec) X(qx_str_appenddec) X(qx_str_appendhex) X(qx_str_appendfloat) X(qx_str_convertunicode)      \
+  X(qx_str_getfiledirectory) X(qx_str_getfilename) X(qx_str_getfileextension)
+
+// Texts by reference (the binding checks them) are the first argument of
+// every operation that writes or searches one; the others travel by value.
+// Operations that write a text report a missing one with -1; the rest with 0.
+// All are int functions but qx_str_dectofloat.
+#define QX_STR_BYREF(X)                                                                                             \
+  X(qx_str_getchar, 1, 0) X(qx_str_setchar, 1, 0) X(qx_str_clear, 1, -1) X(qx_str_copy, 1, -1)                       \
+  X(qx_str_append, 1, -1) X(qx_str_appendcr, 1, -1) X(qx_str_appendtab, 1, -1) X(qx_str_appendchar, 1, -1)          \
+  X(qx_str_find, 1, 0) X(qx_str_findcase, 1, 0) X(qx_str_replace, 1, 0) X(qx_str_replacecase, 1, 0)                \
+  X(qx_str_replacewordonly, 1, 0) X(qx_str_replacecasewordonly, 1, 0) X(qx_str_middle, 1, 0) X(qx_str_ucase, 1, 0) \
+  X(qx_str_lcase, 1, 0) X(qx_str_ltrim, 1, 0) X(qx_str_rtrim, 1, 0) X(qx_str_inttodec, 1, 0)                        \
+  X(qx_str_inttohex, 1, 0) X(qx_str_inttobin, 1, 0) X(qx_str_floattodec, 1, 0) X(qx_str_appenddec, 1, -1)          \
+  X(qx_str_appendhex, 1, -1) X(qx_str_appendfloat, 1, -1) X(qx_str_convertunicode, 3, -1)                           \
+  X(qx_str_getfiledirectory, 1, -1) X(qx_str_getfilename, 1, -1) X(qx_str_getfileextension, 1, -1)
+#define QX_STR_BYREFTRAITS(fn, mask, failure)                                  \
+  template <> inline constexpr uint32_t qx_kes_bindarrays<fn> = mask;          \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;         \
+  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = failure;       \
+  template <> inline constexpr int32_t qx_kes_bindresult<fn> = QX_KES_INT;
+QX_STR_BYREF(QX_STR_BYREFTRAITS)
+#undef QX_STR_BYREFTRAITS
+

@@ -11,6 +11,7 @@
 
 #include "qx_kes.h"
 #include "qx_plugin.h"
+#include "qx_str.h"
 #include "qx_test_kes.h"
 
 class qx_kesbind : public qx_test_kesmachine {};
@@ -32,6 +33,7 @@ struct modulelist {
 std::vector<modulelist> lists() {
   return {
       {"qx_kes", qx_kes_ginstall, {QX_KES_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_str", qx_str_ginstall, {QX_STR_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
@@ -96,4 +98,33 @@ TEST_F(qx_kesbind, machine_operations_from_a_script) {
   EXPECT_EQ(lines[1], "  Error KES namespace:\"Script\"");
   EXPECT_EQ(lines[2], "  Error KES line:10");
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_kes.cpp\"");
+}
+
+TEST_F(qx_kesbind, text_operations_from_a_script) {
+  qx_tkesclass* c = assemble("Texts",
+                             "pushstring $a1\n"
+                             "callcfunction qx_str_copy, $a1, string::Hello\n"
+                             "callcfunction qx_str_appenddec, $a1, 42\n"
+                             "callcfunction qx_str_getsize, $a1\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_str_findcase, $a1, string::LLO\n"
+                             "mov $d5, $d0\n"
+                             "callcfunction qx_str_dectofloat, 1.5e2\n"
+                             "mov $f6, $f0\n"
+                             "callcfunction qx_str_clear, 0\n"
+                             "mov $d7, $d0\n"
+                             "callcfunction qx_str_getcrc, $a1\n"
+                             "mov $a8, $a0\n"
+                             "popstring\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_str_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(12), 7) << "Hello42";
+  EXPECT_EQ(qx_kes_getvariableint(15), 2);
+  EXPECT_FLOAT_EQ(qx_kes_getvariablefloat(19), 150.0f) << "a bare word that names nothing is its own text";
+  EXPECT_EQ(qx_kes_getvariableint(21), -1) << "a missing text is reported and answers -1";
+  EXPECT_EQ(qx_kes_getvariablevoid(26), qx_str_getcrc("Hello42"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_str.cpp\"");
 }
