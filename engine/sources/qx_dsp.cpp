@@ -1,4 +1,5 @@
 #include "qx_dsp.h"
+#include "qx_kesbind.h"
 
 #include <array>
 #include <cstring>
@@ -321,4 +322,11 @@ void qx_dsp_boxdoubleinvert16(const void* source, void* destination, int32_t wid
 void qx_dsp_boxzoominvert16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
                             int32_t destinationwidth, int32_t destinationheight) {
   zoom<true>(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);
+}
+
+// ---- Script operations ----
+
+int32_t qx_dsp_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_DSP_GFUNCS);
+  return 0;
 }

@@ -57,3 +57,17 @@ void qx_dsp_boxdoubleinvert16(const void* source, void* destination, int32_t wid
 // qx_dsp_boxzoom16 with byte swap.
 void qx_dsp_boxzoominvert16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
                             int32_t destinationwidth, int32_t destinationheight);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_dsp_ginstall(qx_tkesclass* c);
+
+// Registered by qx_dsp_ginstall in this order; all int functions.
+#define QX_DSP_GFUNCS(X)                                                                                            \
+  X(qx_dsp_ginstall) X(qx_dsp_fill) X(qx_dsp_move) X(qx_dsp_getcrc) X(qx_dsp_flush8to16) X(qx_dsp_flushdouble16)     \
+  X(qx_dsp_flush16to8) X(qx_dsp_flushdouble16to8) X(qx_dsp_flush16to15) X(qx_dsp_flushdouble16to15)                 \
+  X(qx_dsp_flush16to24) X(qx_dsp_flushdouble16to24) X(qx_dsp_flush16to32) X(qx_dsp_flushdouble16to32)               \
+  X(qx_dsp_flushblur16) X(qx_dsp_boxdouble16) X(qx_dsp_boxzoom16) X(qx_dsp_invert16) X(qx_dsp_boxdoubleinvert16)    \
+  X(qx_dsp_boxzoominvert16)

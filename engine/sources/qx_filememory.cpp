@@ -1,4 +1,5 @@
 #include "qx_filememory.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -138,4 +139,11 @@ void qx_filememory_clear(qx_tfilememory* entry) {
   entry->buffer = nullptr;
   entry->size = 0;
   entry->capacity = 0;
+}
+
+// ---- Script operations ----
+
+int32_t qx_filememory_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_FILEMEMORY_GFUNCS);
+  return 0;
 }

@@ -43,3 +43,16 @@ int32_t qx_filememory_find(const char* name);
 int32_t qx_filememory_resize(qx_tfilememory* entry, int32_t size);
 // Frees the entry's bytes; the entry and its name stay.
 void qx_filememory_clear(qx_tfilememory* entry);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_filememory_ginstall(qx_tkesclass* c);
+
+// Registered by qx_filememory_ginstall in this order, all as int functions;
+// getbuffer writes the buffer and size back into its arguments 1 and 2.
+#define QX_FILEMEMORY_GFUNCS(X)                                                                                     \
+  X(qx_filememory_ginstall) X(qx_filememory_install) X(qx_filememory_directinstall) X(qx_filememory_directcreate)   \
+  X(qx_filememory_getbuffer) X(qx_filememory_uninstall)
+template <> inline constexpr int32_t qx_kes_bindresult<qx_filememory_directcreate> = QX_KES_INT;

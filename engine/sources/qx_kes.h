@@ -390,6 +390,10 @@ inline constexpr bool qx_kes_bindnullok = false;
 // a value by reference.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindarrays = 0;
+// Index of a file parameter followed by a line parameter that the binding
+// fills with the running script's class name + ".kes" and line; -1: none.
+template <auto F>
+inline constexpr int32_t qx_kes_bindsource = -1;
 // Bit n set: argument n is required (null reported); all bits set: the
 // first argument when it is a record.
 template <auto F>

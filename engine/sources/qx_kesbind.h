@@ -167,6 +167,43 @@ struct argument<R (*)(P0, P...), Name, Array> {
   void back(int32_t) {}
 };
 
+// The running script as the source of an allocation: its class name with
+// ".kes" and its current line (the file and line parameters of an entry
+// marked by qx_kes_bindsource; the script passes no argument for them).
+struct sourcefile {
+  char text[512] = {};
+  void read(int32_t) {
+    int32_t line = 0;
+    qx_kes_getcurrentclass(text, nullptr, nullptr, &line);
+    size_t n = std::strlen(text);
+    if (n + 4 < sizeof text) std::memcpy(text + n, ".kes", 5);
+  }
+  const char* pass() { return text; }
+  void back(int32_t) {}
+};
+struct sourceline {
+  int32_t line = 0;
+  void read(int32_t) { qx_kes_getcurrentclass(nullptr, nullptr, nullptr, &line); }
+  int32_t pass() { return line; }
+  void back(int32_t) {}
+};
+
+// The argument kind of parameter I of F.
+template <auto F, class T, size_t I>
+struct pick {
+  using type = argument<T, ((qx_kes_bindnames<F> >> I) & 1) != 0, ((qx_kes_bindarrays<F> >> I) & 1) != 0>;
+};
+template <auto F, class T, size_t I>
+  requires(qx_kes_bindsource<F> >= 0 && I == static_cast<size_t>(qx_kes_bindsource<F>))
+struct pick<F, T, I> {
+  using type = sourcefile;
+};
+template <auto F, class T, size_t I>
+  requires(qx_kes_bindsource<F> >= 0 && I == static_cast<size_t>(qx_kes_bindsource<F>) + 1)
+struct pick<F, T, I> {
+  using type = sourceline;
+};
+
 template <class R>
 inline constexpr int32_t resultkind = std::is_same_v<R, float> ? QX_KES_FLOAT
                                       : std::is_pointer_v<R>    ? QX_KES_VOID
@@ -195,9 +232,7 @@ auto call() {
   using out = std::conditional_t<kind == QX_KES_FLOAT, float,
                                  std::conditional_t<kind == QX_KES_VOID, std::conditional_t<Native, void*, qx_addr32>, int32_t>>;
   return [&]<size_t... I>(std::index_sequence<I...>) -> out {
-    std::tuple<argument<std::tuple_element_t<I, typename T::args>, ((qx_kes_bindnames<F> >> I) & 1) != 0,
-                        ((qx_kes_bindarrays<F> >> I) & 1) != 0>...>
-        a;
+    std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
     // Required arguments: the first record by default, or the Part's list.
     constexpr uint32_t checked = checkedof<F>();

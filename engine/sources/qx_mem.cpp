@@ -1,4 +1,5 @@
 #include "qx_mem.h"
+#include "qx_kesbind.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,4 +140,11 @@ uint32_t qx_mem_getblocksize(const void* block) {
   if (c >= 0 && c < kClasses) return 128u * static_cast<uint32_t>(c) + 124u;
   uint32_t size = qx_lowmem_getblocksize(static_cast<const uint8_t*>(block) - kClassWord);
   return size >= kClassWord ? size - kClassWord : 0;
+}
+
+// ---- Script operations ----
+
+int32_t qx_mem_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_MEM_GFUNCS);
+  return 0;
 }

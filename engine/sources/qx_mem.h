@@ -31,3 +31,21 @@ void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line)
 void qx_mem_dealloc(void* block, const char* file, int32_t line);
 // Usable bytes: 128 * class + 124 for a cell, the heap block's less 4.
 uint32_t qx_mem_getblocksize(const void* block);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_mem_ginstall(qx_tkesclass* c);
+
+// Registered by qx_mem_ginstall in this order. The allocating ones take the
+// running script's class name + ".kes" and line as their file and line.
+#define QX_MEM_GFUNCS(X)                                                                                            \
+  X(qx_mem_ginstall) X(qx_mem_install) X(qx_mem_uninstall) X(qx_mem_usefreelist) X(qx_mem_nofreelist)              \
+  X(qx_mem_isfreelistused) X(qx_mem_alloc) X(qx_mem_dealloc) X(qx_mem_clearalloc) X(qx_mem_realloc)                \
+  X(qx_mem_copyalloc) X(qx_mem_getblocksize)
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_alloc> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_dealloc> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_clearalloc> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_realloc> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_copyalloc> = 2;

@@ -1,4 +1,5 @@
 #include "qx_packfile.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -91,5 +92,12 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
   }
   *buffer = out;
   *size = unpacked;
+  return 0;
+}
+
+// ---- Script operations ----
+
+int32_t qx_packfile_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_PACKFILE_GFUNCS);
   return 0;
 }

@@ -18,3 +18,13 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
 // sizes that do not fit the file, a stream that does not unpack to exactly
 // the stored size) *buffer is null, *size 0, and the result -1.
 int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* size);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_packfile_ginstall(qx_tkesclass* c);
+
+// Registered by qx_packfile_ginstall in this order, all as int functions;
+// load writes the buffer and size back into its arguments 2 and 3.
+#define QX_PACKFILE_GFUNCS(X) X(qx_packfile_ginstall) X(qx_packfile_load) X(qx_packfile_save)

@@ -1,4 +1,5 @@
 #include "qx_stringarray.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -463,4 +464,11 @@ void qx_stringarray_save(qx_tstringarray* array, const char* path) {
   if (handle < 0) return;
   qx_stringarray_savechunck(array, handle);
   qx_file_close(handle);
+}
+
+// ---- Script operations ----
+
+int32_t qx_stringarray_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_STRINGARRAY_GFUNCS);
+  return 0;
 }

@@ -82,3 +82,22 @@ void qx_stringarray_savechunck(qx_tstringarray* array, int32_t handle);
 qx_tstringarray* qx_stringarray_load(const char* path);
 // Replaces the file with one SARR chunk (a null array writes nothing).
 void qx_stringarray_save(qx_tstringarray* array, const char* path);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_stringarray_ginstall(qx_tkesclass* c);
+
+// Registered by qx_stringarray_ginstall in this order. Those returning
+// addresses are void functions, the rest int functions.
+#define QX_STRINGARRAY_GFUNCS(X)                                                                                    \
+  X(qx_stringarray_ginstall) X(qx_stringarray_getparentclass) X(qx_stringarray_setparentclass) X(qx_stringarray_new) \
+  X(qx_stringarray_load) X(qx_stringarray_loadchunck) X(qx_stringarray_save) X(qx_stringarray_savechunck)           \
+  X(qx_stringarray_free) X(qx_stringarray_copy) X(qx_stringarray_getname) X(qx_stringarray_setname)                 \
+  X(qx_stringarray_insertstring) X(qx_stringarray_replacestring) X(qx_stringarray_deletestring)                     \
+  X(qx_stringarray_getnbstring) X(qx_stringarray_getstringindex) X(qx_stringarray_getnextstringindex)               \
+  X(qx_stringarray_getstring) X(qx_stringarray_getuservalue) X(qx_stringarray_setuservalue)                         \
+  X(qx_stringarray_getuserid) X(qx_stringarray_setuserid) X(qx_stringarray_getuserpointer)                          \
+  X(qx_stringarray_setuserpointer)
+template <> inline constexpr int32_t qx_kes_bindresult<qx_stringarray_setuserpointer> = QX_KES_INT;

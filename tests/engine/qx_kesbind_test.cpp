@@ -4,14 +4,21 @@
 #include "qx_kesbind.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "qx_kes.h"
+#include "qx_dsp.h"
+#include "qx_filememory.h"
+#include "qx_mem.h"
+#include "qx_packfile.h"
 #include "qx_plugin.h"
+#include "qx_stringarray.h"
 #include "qx_str.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 
 class qx_kesbind : public qx_test_kesmachine {};
@@ -34,6 +41,11 @@ std::vector<modulelist> lists() {
   return {
       {"qx_kes", qx_kes_ginstall, {QX_KES_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_str", qx_str_ginstall, {QX_STR_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_mem", qx_mem_ginstall, {QX_MEM_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_dsp", qx_dsp_ginstall, {QX_DSP_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_filememory", qx_filememory_ginstall, {QX_FILEMEMORY_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_packfile", qx_packfile_ginstall, {QX_PACKFILE_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_stringarray", qx_stringarray_ginstall, {QX_STRINGARRAY_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
@@ -127,4 +139,62 @@ TEST_F(qx_kesbind, text_operations_from_a_script) {
   EXPECT_EQ(qx_kes_getvariablevoid(26), qx_str_getcrc("Hello42"));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_str.cpp\"");
+}
+
+TEST_F(qx_kesbind, memory_operations_from_a_script) {
+  qx_tkesclass* c = assemble("Memory",
+                             "callcfunction qx_mem_alloc, 64\n"
+                             "mov $a4, $a0\n"
+                             "callcfunction qx_mem_getblocksize, $a4\n"
+                             "mov $d5, $d0\n"
+                             "pushstring $a1\n"
+                             "callcfunction qx_dsp_fill, $a1, 65, 3\n"
+                             "callcfunction qx_dsp_getcrc, $a1, 3\n"
+                             "mov $a6, $a0\n"
+                             "popstring\n"
+                             "callcfunction qx_mem_dealloc, $a4\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_mem_ginstall(c);
+  qx_dsp_ginstall(c);
+  ASSERT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(qx_is32range(qx_kes_getvariablevoid(14), 64)) << "a block of the script arena";
+  const unsigned char aaa[] = "AAA";
+  EXPECT_EQ(qx_kes_getvariablevoid(20), static_cast<uint32_t>(crc32(0xFFFFFFFFu, aaa, 3) ^ 0xFFFFFFFFu));
+}
+
+TEST_F(qx_kesbind, memory_files_packed_files_and_string_arrays_from_a_script) {
+  qx_test_folder folder;
+  qx_tkesclass* c = assemble("Files",
+                             "pushstring $a1\n"
+                             "callcfunction qx_filememory_directinstall, string::mem.bin, string::payload, 7\n"
+                             "callcfunction qx_filememory_getbuffer, string::mem.bin, $a4, $d5\n"
+                             "callcfunction qx_packfile_save, string::p.kez, string::inner, string::payload, 3, 7\n"
+                             "callcfunction qx_packfile_load, string::p.kez, $a1, $a6, $d7\n"
+                             "callcfunction qx_stringarray_new\n"
+                             "mov $a8, $a0\n"
+                             "callcfunction qx_stringarray_insertstring, $a8, string::Alpha\n"
+                             "callcfunction qx_stringarray_insertstring, $a8, string::beta\n"
+                             "callcfunction qx_stringarray_getstringindex, $a8, string::BETA\n"
+                             "mov $d9, $d0\n"
+                             "callcfunction qx_stringarray_getnbstring, 0\n"
+                             "mov $d10, $d0\n"
+                             "callcfunction qx_stringarray_free, $a8\n"
+                             "callcfunction qx_mem_dealloc, $a6\n"
+                             "popstring\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  for (auto ginstall : {qx_filememory_ginstall, qx_packfile_ginstall, qx_stringarray_ginstall, qx_mem_ginstall})
+    ginstall(c);
+  // The name text must outlive the run to be checked: read it inside.
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(std::string(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(14))), 7), "payload");
+  EXPECT_EQ(qx_kes_getvariableint(15), 7);
+  EXPECT_NE(qx_kes_getvariablevoid(20), 0u) << "the unpacked buffer came back";
+  EXPECT_EQ(qx_kes_getvariableint(21), 7);
+  EXPECT_EQ(qx_kes_getvariableint(27), 1);
+  EXPECT_EQ(qx_kes_getvariableint(30), 0) << "a null array is reported";
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_stringarray.cpp\"");
+  qx_filememory_uninstall("mem.bin");
 }
