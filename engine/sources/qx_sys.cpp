@@ -1,4 +1,5 @@
 #include "qx_sys.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -350,4 +351,11 @@ float qx_sys_float16tofloat32(int32_t half) {
   }
   if (e == 31) return qx_bitsf((s << 31) | 0x7F800000u | (m << 13));
   return qx_bitsf((s << 31) | ((e + 112u) << 23) | (m << 13));
+}
+
+// ---- Script operations ----
+
+int32_t qx_sys_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_SYS_GFUNCS);
+  return 0;
 }

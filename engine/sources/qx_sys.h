@@ -174,3 +174,46 @@ int32_t qx_sys_iabsolute(int32_t value);
 int32_t qx_sys_float32tofloat16(float value);
 // The float that the low 16 bits encode as half precision.
 float qx_sys_float16tofloat32(int32_t half);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+#include "qx_syspool.h"
+
+int32_t qx_sys_ginstall(qx_tkesclass* c);
+
+// Registered by qx_sys_ginstall in this order. Addresses are pointers,
+// offsets and values ints, float values floats, texts by value; the typed
+// accessors and getnametmp report a null address or buffer; assert takes the
+// message alone and names the running script as its file and line.
+#define QX_SYS_GFUNCS(X)                                                                                            \
+  X(qx_sys_ginstall) X(qx_sys_install) X(qx_sys_uninstall) X(qx_sys_getcommandline) X(qx_sys_setcommandline)        \
+  X(qx_sys_forceinvertdata) X(qx_sys_invertdata) X(qx_sys_initrandom) X(qx_sys_getrandom) X(qx_sys_getsegmentrandom) \
+  X(qx_sys_forcetimer) X(qx_sys_getcrc) X(qx_sys_getfiletmp) X(qx_sys_getnametmp) X(qx_sys_enablelog)               \
+  X(qx_sys_disablelog) X(qx_sys_islogenabled) X(qx_sys_clearlog) QX_SYS_ACCESSORS(X) X(qx_sys_getaddress)          \
+  X(qx_sys_fabsolute) X(qx_sys_iabsolute) X(qx_sys_float32tofloat16) X(qx_sys_float16tofloat32) X(qx_sys_getfield)  \
+  X(qx_sys_setfield) X(qx_sys_getpack) X(qx_sys_setpack) X(qx_sys_getdebugmode) X(qx_sys_setdebugmode)             \
+  X(qx_sys_assert) X(qx_sys_threadinit) X(qx_sys_threadreset) X(qx_sys_threadgetnbhandle)                           \
+  X(qx_sys_threadautocreate) X(qx_sys_threadcreate) X(qx_sys_threadclose) X(qx_sys_threadcloseall)                  \
+  X(qx_sys_threadgetstate) X(qx_sys_threadgetwaiting) X(qx_sys_threadswitch) X(qx_sys_threadlock)                   \
+  X(qx_sys_threadunlock) X(qx_sys_threadsethandle) X(qx_sys_threadgethandle) X(qx_sys_threadgetindex)               \
+  X(qx_sys_threadgetintreturn) X(qx_sys_threadsetintreturn) X(qx_sys_threadgetfloatreturn)                          \
+  X(qx_sys_threadsetfloatreturn) X(qx_sys_threadgetvoidreturn) X(qx_sys_threadsetvoidreturn)                        \
+  X(qx_sys_threadgetintparameter) X(qx_sys_threadsetintparameter) X(qx_sys_threadgetfloatparameter)                 \
+  X(qx_sys_threadsetfloatparameter) X(qx_sys_threadgetvoidparameter) X(qx_sys_threadsetvoidparameter)               \
+  X(qx_sys_setprogressbar) X(qx_sys_launchprogressbar)
+// The typed memory accessors, in registration order.
+#define QX_SYS_ACCESSORS(X)                                                                                         \
+  X(qx_sys_getint8) X(qx_sys_setint8) X(qx_sys_getuint8) X(qx_sys_getint16) X(qx_sys_setint16) X(qx_sys_getuint16)  \
+  X(qx_sys_getint32) X(qx_sys_setint32) X(qx_sys_getuint32) X(qx_sys_getint64) X(qx_sys_setint64)                   \
+  X(qx_sys_getuint64) X(qx_sys_getfloat16) X(qx_sys_setfloat16) X(qx_sys_getfloat32) X(qx_sys_setfloat32)           \
+  X(qx_sys_getfloat64) X(qx_sys_setfloat64) X(qx_sys_getint) X(qx_sys_setint) X(qx_sys_getfloat) X(qx_sys_setfloat) \
+  X(qx_sys_getvoid) X(qx_sys_setvoid)
+#define QX_SYS_CHECKFIRST(fn) template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = 1;
+QX_SYS_ACCESSORS(QX_SYS_CHECKFIRST)
+QX_SYS_CHECKFIRST(qx_sys_getnametmp)
+#undef QX_SYS_CHECKFIRST
+template <> inline constexpr int32_t qx_kes_bindsource<qx_sys_assert> = 1;
+template <> inline constexpr bool qx_kes_bindnullok<qx_sys_setfield> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_sys_setprogressbar> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_sys_threadgetindex> = true;

@@ -17,6 +17,7 @@
 #include "qx_packfile.h"
 #include "qx_plugin.h"
 #include "qx_stringarray.h"
+#include "qx_sys.h"
 #include "qx_str.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
@@ -46,6 +47,7 @@ std::vector<modulelist> lists() {
       {"qx_filememory", qx_filememory_ginstall, {QX_FILEMEMORY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_packfile", qx_packfile_ginstall, {QX_PACKFILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_stringarray", qx_stringarray_ginstall, {QX_STRINGARRAY_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_sys", qx_sys_ginstall, {QX_SYS_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
@@ -197,4 +199,35 @@ TEST_F(qx_kesbind, memory_files_packed_files_and_string_arrays_from_a_script) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_stringarray.cpp\"");
   qx_filememory_uninstall("mem.bin");
+}
+
+TEST_F(qx_kesbind, system_services_from_a_script) {
+  qx_tkesclass* c = assemble("Sys",
+                             "pushstring $a1\n"
+                             "callcfunction qx_sys_setint16, $a1, 2, -2\n"
+                             "callcfunction qx_sys_getuint16, $a1, 2\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_sys_setfloat16, $a1, 8, 7\n"
+                             "callcfunction qx_sys_getfloat16, $a1, 8\n"
+                             "mov $f5, $f0\n"
+                             "callcfunction qx_sys_iabsolute, -9\n"
+                             "mov $d6, $d0\n"
+                             "callcfunction qx_sys_getint32, 0, 4\n"
+                             "mov $d7, $d0\n"
+                             "callcfunction qx_sys_assert, string::broken\n"
+                             "popstring\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_sys_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(12), 0xFFFE);
+  EXPECT_FLOAT_EQ(qx_kes_getvariablefloat(16), 7.0f);
+  EXPECT_EQ(qx_kes_getvariableint(18), 9);
+  EXPECT_EQ(qx_kes_getvariableint(21), 0) << "a null address is reported";
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "  Error KES line:10");
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_sys.cpp\"");
+  bool named = false;
+  for (const std::string& l : lines) named = named || l.find("Sys.kes") != std::string::npos;
+  EXPECT_TRUE(named) << "the assertion names the running script";
 }
