@@ -1,0 +1,543 @@
+// The command protocol: the message buffer's byte order and wrap, commands
+// of every parameter kind between two engine connections over loopback TCP
+// and UDP (with and without the cipher), an independent Python peer that
+// decodes and builds commands from the wire layout alone, and malformed
+// commands from a plain socket that must fail the transfer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qx_crunch.h"
+#include "qx_crypt.h"
+#include "qx_driver.h"
+#include "qx_lowdriver_net.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+#include "qx_network.h"
+#include "qx_sys.h"
+#include "qx_syspool.h"
+#include "qx_test_python.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using clock_ = std::chrono::steady_clock;
+
+bool waitfor(const std::function<bool()>& done, int32_t ms = 10000) {
+  auto end = clock_::now() + std::chrono::milliseconds(ms);
+  while (clock_::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+int32_t freeport(int type) {
+  int fd = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// True while a socket listens on the TCP port (or holds the UDP port).
+bool portheld(int32_t port, int type) {
+  std::ifstream in(type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp");
+  std::string line;
+  std::getline(in, line);
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string slot, local, remote, state;
+    f >> slot >> local >> remote >> state;
+    if (local.size() >= 5 && local.compare(local.size() - 5, 5, want) == 0 && (type != SOCK_STREAM || state == "0A"))
+      return true;
+  }
+  return false;
+}
+
+std::string address(const char* proto, int32_t port) {
+  return "127.0.0.1," + std::to_string(port) + "," + proto;
+}
+
+struct pair_ {
+  qx_tnetwork* server = nullptr;
+  qx_tnetwork* client = nullptr;
+};
+
+// The server connect waits for its client on a thread of its own.
+pair_ connectpair(const char* proto) {
+  const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
+  const int32_t port = freeport(type);
+  pair_ p;
+  std::atomic<bool> done{false};
+  std::thread server([&] {
+    p.server = qx_network_serverconnect(address(proto, port).c_str());
+    done = true;
+  });
+  waitfor([&] { return portheld(port, type) || done.load(); }, 5000);
+  for (int32_t i = 0; i < 20 && !p.client && !done.load(); ++i) {
+    p.client = qx_network_clientconnect(address(proto, port).c_str());
+    if (!p.client) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  server.join();
+  return p;
+}
+
+// Runs manage until the receiver has shown state 6 and the sender state 8
+// (each lasts one call), or either failed.
+bool transfer(qx_tnetwork* sender, qx_tnetwork* receiver) {
+  bool sent = false, got = false;
+  waitfor([&] {
+    qx_network_manage();
+    sent |= sender->state == QX_NETWORK_SENT;
+    got |= receiver->state == QX_NETWORK_RECEIVED;
+    return (sent && got) || sender->state == QX_NETWORK_FAILED || receiver->state == QX_NETWORK_FAILED;
+  });
+  return sent && got;
+}
+
+bytes randombytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  bytes v(n);
+  // Runs and noise, so the packer meets both.
+  for (size_t i = 0; i < n; ++i) v[i] = (i / 700) % 2 ? static_cast<uint8_t>(i / 700) : static_cast<uint8_t>(rng());
+  return v;
+}
+
+class qx_network_threads : public testing::Test {
+ protected:
+  void SetUp() override {
+    qx_sys_setdebugmode(0);
+    qx_lowmem_init(32 << 20);
+    qx_sys_threadinit(6);
+    qx_network_install();
+    ASSERT_NE(qx_network_getstacks(), nullptr);
+  }
+  void TearDown() override {
+    qx_network_uninstall();
+    qx_sys_threadreset();
+    qx_mem_uninstall();
+    EXPECT_EQ(qx_lowmem_getnumblock(), 0);
+    qx_lowmem_reset();
+  }
+};
+
+// A connection record without a socket: enough for the message buffer.
+struct bufferonly {
+  bytes buffer = bytes(QX_NETWORK_BUFFERSIZE + 8);
+  bytes packing = bytes(static_cast<size_t>(qx_crunch_getsize(QX_NETWORK_BUFFERSIZE) + 8));
+  qx_tnetwork n{};
+  bufferonly() {
+    n.buffer = buffer.data();
+    n.packing = packing.data();
+  }
+};
+
+}  // namespace
+
+// ---- Message buffer ----
+
+TEST(qx_network, buffer_values_are_big_endian) {
+  bufferonly b;
+  qx_tnetwork* n = &b.n;
+  qx_network_bufferwriteint8(n, -2);
+  qx_network_bufferwriteint16(n, 0x1234);
+  qx_network_bufferwriteint32(n, 0x89ABCDEF);
+  qx_network_bufferwriteint64(n, 0x01020304);
+  qx_network_bufferwritefloat32(n, 1.5f);
+  qx_network_bufferwritefloat64(n, -2.0f);
+  qx_network_bufferwritefloat16(n, 0.5f);
+  qx_network_bufferwritebuffer(n, "xyz", 3);
+  const bytes want = {0xFE, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x02, 0x03, 0x04, 0x3F, 0xC0, 0x00,
+                      0x00, 0xC0, 0x00, 0x00, 0x00, 0x38, 0x00, 'x',  'y',  'z'};
+  ASSERT_EQ(qx_network_buffergetsize(n), static_cast<int32_t>(want.size()));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), b.buffer.begin()));
+  qx_network_bufferreset(n);
+  EXPECT_EQ(qx_network_bufferreadint8(n), -2);
+  EXPECT_EQ(qx_network_bufferreadint16(n), 0x1234);
+  EXPECT_EQ(qx_network_bufferreaduint32(n), 0x89ABCDEFu);
+  // The "64-bit" reader moves the same 4 bytes its writer wrote.
+  EXPECT_EQ(qx_network_bufferreadint64(n), 0x01020304);
+  EXPECT_EQ(qx_network_bufferreadfloat32(n), 1.5f);
+  EXPECT_EQ(qx_network_bufferreadfloat64(n), -2.0f);
+  EXPECT_EQ(qx_network_bufferreadfloat16(n), 0.5f);
+  char text[4] = {};
+  EXPECT_EQ(qx_network_bufferreadbuffer(n, text, 3), 3);
+  EXPECT_STREQ(text, "xyz");
+  qx_network_bufferreset(n);
+  EXPECT_EQ(qx_network_bufferreaduint8(n), 0xFE);
+  EXPECT_EQ(qx_network_bufferreadint32(n), 0x123489AB);  // unaligned reads straddle values
+}
+
+TEST(qx_network, cursor_wraps_and_blocks_stop_at_the_end) {
+  bufferonly b;
+  qx_tnetwork* n = &b.n;
+  qx_network_buffersetsize(n, 65535);
+  qx_network_bufferwriteint8(n, 7);
+  EXPECT_EQ(qx_network_buffergetsize(n), 0);
+  // A 4-byte value at 65,534 wraps after its second byte.
+  qx_network_buffersetsize(n, 65534);
+  qx_network_bufferwriteint32(n, 0x0A0B0C0D);
+  EXPECT_EQ(qx_network_buffergetsize(n), 2);
+  EXPECT_EQ(b.buffer[65534], 0x0A);
+  EXPECT_EQ(b.buffer[0], 0x0C);
+  // A block copy is cut at the end and the cursor returns to 0.
+  qx_network_buffersetsize(n, 65530);
+  bytes big(100, 0x77);
+  EXPECT_EQ(qx_network_bufferwritebuffer(n, big.data(), 100), 6);
+  EXPECT_EQ(qx_network_buffergetsize(n), 0);
+  EXPECT_EQ(b.buffer[65536], 0);  // the trailer is never written
+  // Sizes outside the buffer are kept inside it.
+  qx_network_buffersetsize(n, 70000);
+  EXPECT_EQ(qx_network_buffergetsize(n), 65536);
+  qx_network_bufferwriteint8(n, 1);
+  EXPECT_EQ(qx_network_buffergetsize(n), 1);
+  qx_network_buffersetsize(n, -4);
+  EXPECT_EQ(qx_network_buffergetsize(n), 0);
+}
+
+TEST(qx_network, crunch_and_decrunch_round_trip) {
+  bufferonly b;
+  qx_tnetwork* n = &b.n;
+  bytes data = randombytes(30000, 3);
+  qx_network_bufferwritebuffer(n, data.data(), 30000);
+  ASSERT_GT(qx_network_buffercrunch(n), 0);
+  std::fill(b.buffer.begin(), b.buffer.end(), 0);
+  qx_network_buffersetsize(n, 30000);
+  EXPECT_EQ(qx_network_bufferdecrunch(n), 0);
+  EXPECT_EQ(qx_network_buffergetsize(n), 0);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), b.buffer.begin()));
+  // A stream cut short is refused without writing past the buffer.
+  qx_network_crunchbuffersetsize(n, 10);
+  qx_network_buffersetsize(n, 30000);
+  EXPECT_EQ(qx_network_bufferdecrunch(n), -1);
+}
+
+// ---- Commands between two engine connections ----
+
+TEST_F(qx_network_threads, command_of_every_kind_over_tcp_and_udp) {
+  struct { const char* proto; const char* key; } cases[] = {
+      {"tcp", nullptr}, {"udp", nullptr}, {"tcp", "k\xE9y\x81"}, {"udp", "secret"}};
+  const bytes big = randombytes(40000, 1), exact = randombytes(32768, 2);
+  const std::string longtext(511, 'L');
+  void* opaque = qx_mem_alloc(4, __FILE__, __LINE__);
+  for (auto c : cases) {
+    SCOPED_TRACE(std::string(c.proto) + (c.key ? " ciphered" : ""));
+    pair_ p = connectpair(c.proto);
+    ASSERT_NE(p.server, nullptr);
+    ASSERT_NE(p.client, nullptr);
+    if (c.key) {
+      qx_network_crypt(p.server, c.key, 1);
+      qx_network_crypt(p.client, c.key, 1);
+    }
+    for (int32_t round = 0; round < 2; ++round) {
+      // Both directions, one after the other.
+      qx_tnetwork* from = round ? p.server : p.client;
+      qx_tnetwork* to = round ? p.client : p.server;
+      qx_network_writecommandtype(from, 77 + round, -3);
+      qx_network_writecommandtransferttype(from, 5);
+      qx_network_writecommandint(from, 0, 0);  // not sent
+      qx_network_writecommandint(from, 1, -5);
+      qx_network_writecommandfloat(from, 2, 2.5f);
+      qx_network_writecommandbuffer(from, 3, big.data(), 40000);
+      qx_network_writecommandvoid(from, 4, opaque);
+      qx_network_writecommandstring(from, 5, "hello, world");
+      qx_network_writecommandstring(from, 6, longtext.c_str());
+      qx_network_writecommandbuffer(from, 9, exact.data(), 32768);
+      qx_network_writecommandbuffer(from, 10, nullptr, 0);
+      qx_network_writecommandfloat(from, 31, 0.0f);  // not sent
+      qx_network_writecommandint(from, 32, 9);       // ignored
+      // Leftovers of an earlier command must go.
+      qx_network_writecommandint(to, 7, 1234);
+      ASSERT_EQ(qx_network_acceptcommand(to), 1);
+      ASSERT_EQ(qx_network_sendcommand(from), 1);
+      EXPECT_EQ(qx_network_acceptcommand(to), 0);  // refused while running
+      ASSERT_TRUE(transfer(from, to));
+      EXPECT_EQ(qx_network_readcommandtype(to), 77 + round);
+      EXPECT_EQ(qx_network_readcommandid(to), -3);
+      EXPECT_EQ(to->slots[0].kind, QX_NETWORK_EMPTY);
+      EXPECT_EQ(to->slots[7].kind, QX_NETWORK_EMPTY);
+      EXPECT_EQ(to->slots[31].kind, QX_NETWORK_EMPTY);
+      EXPECT_EQ(qx_network_readcommandint(to, 1), -5);
+      EXPECT_EQ(qx_network_readcommandfloat(to, 2), 2.5f);
+      EXPECT_EQ(qx_network_readcommandvoid(to, 4), opaque);
+      EXPECT_STREQ(qx_network_readcommandstring(to, 5), "hello, world");
+      EXPECT_EQ(std::string(qx_network_readcommandstring(to, 6)), longtext);
+      int32_t size = -1;
+      auto* got = static_cast<uint8_t*>(qx_network_readcommandbuffer(to, 3, &size));
+      ASSERT_EQ(size, 40000);
+      EXPECT_TRUE(std::equal(big.begin(), big.end(), got));
+      got = static_cast<uint8_t*>(qx_network_readcommandbuffer(to, 9, &size));
+      ASSERT_EQ(size, 32768);
+      EXPECT_TRUE(std::equal(exact.begin(), exact.end(), got));
+      qx_network_readcommandbuffer(to, 10, &size);
+      EXPECT_EQ(size, 0);
+      EXPECT_EQ(qx_network_readcommandbuffer(to, 1, &size), nullptr);
+      EXPECT_EQ(size, 0);
+      EXPECT_EQ(qx_network_readcommandstring(to, 1), nullptr);
+      // The completed states last one call.
+      qx_network_manage();
+      EXPECT_EQ(qx_network_getcommandstate(to), QX_NETWORK_IDLE);
+      EXPECT_EQ(qx_network_getcommandstate(from), QX_NETWORK_IDLE);
+      qx_network_resetcommand(from);
+    }
+    qx_network_disconnect(p.client);
+    qx_network_disconnect(p.server);
+  }
+  qx_mem_dealloc(opaque, __FILE__, __LINE__);
+}
+
+TEST_F(qx_network_threads, write_enciphers_a_copy_once) {
+  pair_ p = connectpair("udp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  qx_network_crypt(p.server, "pass", 1);
+  qx_network_crypt(p.client, "pass", 1);
+  bytes msg = randombytes(5000, 9), original = msg;
+  // The reader acknowledges while it waits; the writer is polled many times
+  // while pending: the caller's bytes never change and the reader deciphers
+  // what was sent.
+  bytes in(65536);
+  int32_t size = 65536, type = 0, w = 2, r = 2;
+  EXPECT_EQ(qx_network_read(p.server, &size, in.data(), &type), 2);
+  waitfor([&] {
+    if (w == 2) w = qx_network_write(p.client, 5000, msg.data(), 0);
+    if (r == 2) r = qx_network_read(p.server, &size, in.data(), &type);
+    return w != 2 && r != 2;
+  });
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(msg, original);
+  ASSERT_EQ(size, 5008);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), in.begin()));
+  // A message that cannot fit one packet with its trailer is refused.
+  bytes huge(65506);
+  EXPECT_EQ(qx_network_write(p.client, 65506, huge.data(), 0), 3);
+  qx_network_disconnect(p.client);
+  qx_network_disconnect(p.server);
+}
+
+// ---- An independent peer ----
+
+TEST_F(qx_network_threads, python_peer_decodes_and_builds_commands) {
+  // The peer knows only the wire layout: qxnw packets, the 6-byte command
+  // header, run-length bodies, 3-byte piece headers, 8 trailing bytes.
+  std::string script = R"PY(
+import socket, struct, sys, zlib, time
+port = int(sys.stdin.read())
+def crc(b): return zlib.crc32(b, 0xFFFFFFFF) ^ 0xFFFFFFFF
+def unrle(p, n):
+    out = bytearray(); i = 0
+    while len(out) < n:
+        t = p[i]; i += 1; k = (t & 0x7F) + 1
+        if t & 0x80: out += p[i:i + k]; i += k
+        else: out += bytes([p[i]]) * k; i += 1
+    assert len(out) == n
+    return bytes(out)
+def rle(d):
+    out = bytearray()
+    for i in range(0, len(d), 128):
+        c = d[i:i + 128]; out.append(0x80 | (len(c) - 1)); out += c
+    return bytes(out)
+s = socket.socket(); s.settimeout(10)
+deadline = time.time() + 10
+while True:
+    try: s.connect(('127.0.0.1', port)); break
+    except OSError:
+        if time.time() > deadline: raise
+        time.sleep(0.02)
+seq = [0x7FFFFFFF]
+def recvall(n):
+    b = b''
+    while len(b) < n:
+        c = s.recv(n - len(b))
+        assert c, 'closed'
+        b += c
+    return b
+def message():
+    h = recvall(22)
+    assert h[:4] == b'qxnw'
+    n, flag, kind, sq, order, c = struct.unpack('>IBBIII', h[4:22])
+    p = recvall(n)
+    assert c == crc(h[:18] + bytes(4) + p), 'crc'
+    seq[0] = (seq[0] + 1) & 0x7FFFFFFF
+    assert (flag, kind, sq, order) == (0, 2, seq[0], seq[0]), (flag, kind, sq, order)
+    assert p[-8:] == bytes(8), 'trailer'
+    return p[:-8]
+def send(m):
+    seq[0] = (seq[0] + 1) & 0x7FFFFFFF
+    p = m + bytes(8)
+    head = b'qxnw' + struct.pack('>IBBIII', len(p), 0, 2, seq[0], seq[0], 0)
+    s.sendall(head[:18] + struct.pack('>I', crc(head + p)) + p)
+# The engine's command: type 0x01020304, id -2, int 7 in slot 2, 20,000 bytes in slot 3.
+h = message()
+assert len(h) == 6 and h[0] == 0 and h[1] == 2, h
+body_size, packed_size = struct.unpack('>HH', h[2:6])
+b = message()
+assert len(b) == packed_size
+body = unrle(b, body_size)
+assert body == bytes([2]) + struct.pack('>Ii', 0x01020304, -2) + bytes([2, 1, 0, 0, 0, 7, 3, 5]) + struct.pack('>I', 20000), body.hex()
+data = b''
+for expect in (16384, 3616):
+    ph = message()
+    assert len(ph) == 3 and ph[0] == 3
+    piece = message()
+    assert len(piece) == struct.unpack('>H', ph[1:3])[0]
+    u = unrle(piece, expect + 1)
+    assert u[0] == 4
+    data += u[1:]
+assert data == bytes((i * 13) & 255 for i in range(20000)), 'buffer'
+# The peer's command back: type 9, id 10, float 1.5 in slot 0, "abc" in slot 7, 17,000 bytes in slot 30.
+buf = bytes((i * 7 + 1) & 255 for i in range(17000))
+body = bytes([2]) + struct.pack('>ii', 9, 10) + bytes([0, 2]) + struct.pack('>f', 1.5) + bytes([7, 4]) + struct.pack('>h', 3) + b'abc' + bytes([30, 5]) + struct.pack('>I', 17000)
+packed = rle(body)
+send(bytes([0, 3]) + struct.pack('>HH', len(body), len(packed)))
+send(packed)
+for k in range(2):
+    piece = rle(bytes([4]) + buf[k * 16384:(k + 1) * 16384])
+    send(bytes([3]) + struct.pack('>H', len(piece)))
+    send(piece)
+print('ok')
+)PY";
+  const int32_t port = freeport(SOCK_STREAM);
+  std::string out;
+  bool ok = false;
+  std::thread peer([&] { out = qx_test_python(script, std::to_string(port), &ok); });
+  qx_tnetwork* n = qx_network_serverconnect(address("tcp", port).c_str());
+  if (n) {
+    bytes data(20000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+    qx_network_writecommandtype(n, 0x01020304, -2);
+    qx_network_writecommandint(n, 2, 7);
+    qx_network_writecommandbuffer(n, 3, data.data(), 20000);
+    ASSERT_EQ(qx_network_sendcommand(n), 1);
+    bool sent = false;
+    waitfor([&] {
+      qx_network_manage();
+      return (sent = n->state == QX_NETWORK_SENT) || n->state == QX_NETWORK_FAILED;
+    });
+    EXPECT_TRUE(sent);
+    qx_network_manage();
+    ASSERT_EQ(qx_network_acceptcommand(n), 1);
+    bool got = false;
+    waitfor([&] {
+      qx_network_manage();
+      return (got = n->state == QX_NETWORK_RECEIVED) || n->state == QX_NETWORK_FAILED;
+    });
+    EXPECT_TRUE(got);
+    EXPECT_EQ(qx_network_readcommandtype(n), 9);
+    EXPECT_EQ(qx_network_readcommandid(n), 10);
+    EXPECT_EQ(qx_network_readcommandfloat(n, 0), 1.5f);
+    EXPECT_STREQ(qx_network_readcommandstring(n, 7), "abc");
+    int32_t size = 0;
+    auto* block = static_cast<uint8_t*>(qx_network_readcommandbuffer(n, 30, &size));
+    ASSERT_EQ(size, 17000);
+    for (int32_t i = 0; i < size; ++i) ASSERT_EQ(block[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+  }
+  peer.join();
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, "ok\n");
+  ASSERT_NE(n, nullptr);
+  qx_network_disconnect(n);
+}
+
+// ---- Malformed commands ----
+
+namespace {
+
+bytes rle(const bytes& data) {
+  bytes out(static_cast<size_t>(qx_crunch_getsize(static_cast<int32_t>(data.size()))));
+  int32_t size = static_cast<int32_t>(data.size());
+  qx_crunch_pack(data.data(), nullptr, out.data(), 0, &size, 1);
+  out.resize(static_cast<size_t>(size));
+  return out;
+}
+
+bytes header(int32_t marker, int32_t entries, const bytes& body, int32_t packed) {
+  return {static_cast<uint8_t>(marker), static_cast<uint8_t>(entries), static_cast<uint8_t>(body.size() >> 8),
+          static_cast<uint8_t>(body.size()), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
+}
+
+bytes body(std::initializer_list<uint8_t> entries, uint8_t marker = 2) {
+  bytes b = {marker, 0, 0, 0, 1, 0, 0, 0, 2};
+  for (uint8_t e : entries) b.push_back(e);
+  return b;
+}
+
+// A command message framed as the socket layer frames it, trailer included.
+bytes framed(const bytes& message, uint32_t seq) {
+  bytes p(QX_NET_HEADERSIZE + message.size() + 8, 0);
+  std::copy(message.begin(), message.end(), p.begin() + QX_NET_HEADERSIZE);
+  qx_lowdriver_networkbuildheader(p.data(), static_cast<uint32_t>(message.size() + 8), 0, 2, seq, seq);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
+  bytes textbody = body({5, 4, 0x02, 0x00});  // length 512
+  textbody.resize(textbody.size() + 512, 'a');
+  struct { const char* what; std::vector<bytes> messages; } cases[] = {
+      {"header marker", {header(1, 0, body({}), 3), rle(body({}))}},
+      {"body marker", {header(0, 0, body({}, 7), static_cast<int32_t>(rle(body({}, 7)).size())), rle(body({}, 7))}},
+      {"slot 32", {header(0, 1, body({32, 1, 0, 0, 0, 1}), static_cast<int32_t>(rle(body({32, 1, 0, 0, 0, 1})).size())),
+                   rle(body({32, 1, 0, 0, 0, 1}))}},
+      {"text of 512", {header(0, 1, textbody, static_cast<int32_t>(rle(textbody).size())), rle(textbody)}},
+      {"negative text length", {header(0, 1, body({5, 4, 0xFF, 0xFF}), static_cast<int32_t>(rle(body({5, 4, 0xFF, 0xFF})).size())),
+                                rle(body({5, 4, 0xFF, 0xFF}))}},
+      {"entries past the body", {header(0, 3, body({1, 1, 0, 0, 0, 1}), static_cast<int32_t>(rle(body({1, 1, 0, 0, 0, 1})).size())),
+                                 rle(body({1, 1, 0, 0, 0, 1}))}},
+      {"packed size past the message", {header(0, 0, body({}), 4000), rle(body({}))}},
+      {"huge buffer", {header(0, 1, body({3, 5, 0x7F, 0xFF, 0xFF, 0xFF}), static_cast<int32_t>(rle(body({3, 5, 0x7F, 0xFF, 0xFF, 0xFF})).size())),
+                       rle(body({3, 5, 0x7F, 0xFF, 0xFF, 0xFF}))}},
+      {"piece marker", {header(0, 1, body({3, 5, 0, 0, 0, 10}), static_cast<int32_t>(rle(body({3, 5, 0, 0, 0, 10})).size())),
+                        rle(body({3, 5, 0, 0, 0, 10})), bytes{3, 0, 12}, rle(bytes{9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}},
+      {"peer gone mid-command", {header(0, 0, body({}), 3)}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t port = freeport(SOCK_STREAM);
+    qx_tnetwork* n = nullptr;
+    std::thread t([&] { n = qx_network_serverconnect(address("tcp", port).c_str()); });
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 5000);
+    t.join();
+    ASSERT_TRUE(connected);
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(qx_network_acceptcommand(n), 1);
+    uint32_t seq = 0;
+    for (auto& m : c.messages) {
+      bytes p = framed(m, seq++);
+      ASSERT_EQ(send(fd, p.data(), p.size(), MSG_NOSIGNAL), static_cast<ssize_t>(p.size()));
+    }
+    close(fd);
+    EXPECT_TRUE(waitfor([&] {
+      qx_network_manage();
+      return n->state == QX_NETWORK_FAILED;
+    }));
+    qx_network_disconnect(n);
+  }
+}
