@@ -1,4 +1,5 @@
 #include "qx_file.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -695,3 +696,10 @@ int32_t qx_file_createdirectory(const char* name) { return qx_driver_createdirec
 int32_t qx_file_deletedirectory(const char* name) { return qx_driver_deletedirectory(name); }
 int32_t qx_file_getcurrentvolume(char* name) { return qx_driver_getcurrentvolume(name); }
 int32_t qx_file_setcurrentvolume(const char* name) { return qx_driver_setcurrentvolume(name); }
+
+// ---- Script operations ----
+
+int32_t qx_file_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_FILE_GFUNCS);
+  return 0;
+}

@@ -152,3 +152,40 @@ int32_t qx_file_createdirectory(const char* name);
 int32_t qx_file_deletedirectory(const char* name);
 int32_t qx_file_getcurrentvolume(char* name);
 int32_t qx_file_setcurrentvolume(const char* name);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_file_ginstall(qx_tkesclass* c);
+
+// The 26 typed reads and writes, in registration order; a read writes its
+// value back into the script variable of its second argument.
+#define QX_FILE_TYPED(X) \
+  X(qx_file_readint8) X(qx_file_readuint8) X(qx_file_writeint8) X(qx_file_readint16) X(qx_file_readuint16)     \
+  X(qx_file_writeint16) X(qx_file_readint32) X(qx_file_readuint32) X(qx_file_writeint32) X(qx_file_readint64)  \
+  X(qx_file_readuint64) X(qx_file_writeint64) X(qx_file_readint) X(qx_file_writeint) X(qx_file_readvoid)       \
+  X(qx_file_writevoid) X(qx_file_readfloat) X(qx_file_writefloat) X(qx_file_readfloat32)                       \
+  X(qx_file_writefloat32) X(qx_file_readfloat16) X(qx_file_writefloat16) X(qx_file_readfloat64)                \
+  X(qx_file_writefloat64) X(qx_file_readstring) X(qx_file_writestring)                                        
+// Registered by qx_file_ginstall in this order; all int functions but
+// asyncstart. read, readcpu, write and writecpu report an absent buffer and
+// answer -1; asyncread and asyncstop report an absent record.
+#define QX_FILE_GFUNCS(X) \
+  X(qx_file_ginstall) X(qx_file_getcachesize) X(qx_file_setcachesize) X(qx_file_open) X(qx_file_read)          \
+  X(qx_file_readcpu) X(qx_file_asyncstart) X(qx_file_asyncread) X(qx_file_asyncstop) X(qx_file_write)          \
+  X(qx_file_writecpu) QX_FILE_TYPED(X) X(qx_file_seek) X(qx_file_getpos) X(qx_file_close) X(qx_file_kill)      \
+  X(qx_file_getsize) X(qx_file_copy) X(qx_file_append) X(qx_file_middle) X(qx_file_backup)                     \
+  X(qx_file_getfirstfile) X(qx_file_getnextfile) X(qx_file_closegetfile) X(qx_file_getfirstdirectory)          \
+  X(qx_file_getnextdirectory) X(qx_file_closegetdirectory) X(qx_file_getfirstvolume) X(qx_file_getnextvolume)  \
+  X(qx_file_closegetvolume) X(qx_file_getcurrentdirectory) X(qx_file_setcurrentdirectory)                      \
+  X(qx_file_setrootdirectory) X(qx_file_setparentdirectory) X(qx_file_createdirectory)                         \
+  X(qx_file_deletedirectory) X(qx_file_getcurrentvolume) X(qx_file_setcurrentvolume)                          
+#define QX_FILE_BUFFERCHECK(fn)                                          \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = 2;       \
+  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = -1;
+QX_FILE_BUFFERCHECK(qx_file_read)
+QX_FILE_BUFFERCHECK(qx_file_readcpu)
+QX_FILE_BUFFERCHECK(qx_file_write)
+QX_FILE_BUFFERCHECK(qx_file_writecpu)
+#undef QX_FILE_BUFFERCHECK

@@ -1,4 +1,5 @@
 #include "qx_filechunck.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -274,3 +275,10 @@ QX_FILECHUNCK_WRITES(QX_FILECHUNCK_DEFWRITE)
 
 int32_t qx_filechunck_readstring(int32_t handle, char* text) { return qx_filechunck_read(handle, text, 512); }
 int32_t qx_filechunck_writestring(int32_t handle, const char* text) { return qx_filechunck_write(handle, text, 512); }
+
+// ---- Script operations ----
+
+int32_t qx_filechunck_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_FILECHUNCK_GFUNCS);
+  return 0;
+}

@@ -87,3 +87,27 @@ int32_t qx_filechunck_readvoid(int32_t handle, uint32_t* value);
 int32_t qx_filechunck_writevoid(int32_t handle, uint32_t value);
 int32_t qx_filechunck_readstring(int32_t handle, char* text);
 int32_t qx_filechunck_writestring(int32_t handle, const char* text);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_filechunck_ginstall(qx_tkesclass* c);
+
+// The 26 typed reads and writes, in registration order.
+#define QX_FILECHUNCK_TYPED(X) \
+  X(qx_filechunck_readint8) X(qx_filechunck_readuint8) X(qx_filechunck_writeint8) X(qx_filechunck_readint16)   \
+  X(qx_filechunck_readuint16) X(qx_filechunck_writeint16) X(qx_filechunck_readint32)                           \
+  X(qx_filechunck_readuint32) X(qx_filechunck_writeint32) X(qx_filechunck_readint64)                           \
+  X(qx_filechunck_readuint64) X(qx_filechunck_writeint64) X(qx_filechunck_readint) X(qx_filechunck_writeint)   \
+  X(qx_filechunck_readvoid) X(qx_filechunck_writevoid) X(qx_filechunck_readfloat) X(qx_filechunck_writefloat)  \
+  X(qx_filechunck_readfloat32) X(qx_filechunck_writefloat32) X(qx_filechunck_readfloat16)                      \
+  X(qx_filechunck_writefloat16) X(qx_filechunck_readfloat64) X(qx_filechunck_writefloat64)                     \
+  X(qx_filechunck_readstring) X(qx_filechunck_writestring)                                                    
+// Registered by qx_filechunck_ginstall in this order, all as int functions.
+#define QX_FILECHUNCK_GFUNCS(X) \
+  X(qx_filechunck_ginstall) X(qx_filechunck_openread) X(qx_filechunck_openwrite) X(qx_filechunck_seek)  \
+  X(qx_filechunck_read) X(qx_filechunck_readcpu) X(qx_filechunck_readdata) X(qx_filechunck_write)       \
+  X(qx_filechunck_writecpu) X(qx_filechunck_writedata) QX_FILECHUNCK_TYPED(X) X(qx_filechunck_update)   \
+  X(qx_filechunck_close) X(qx_filechunck_getcurrentstart) X(qx_filechunck_getcurrentend)                \
+  X(qx_filechunck_getsize)                                                                             

@@ -12,6 +12,8 @@
 
 #include "qx_kes.h"
 #include "qx_dsp.h"
+#include "qx_file.h"
+#include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
@@ -48,6 +50,8 @@ std::vector<modulelist> lists() {
       {"qx_packfile", qx_packfile_ginstall, {QX_PACKFILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_stringarray", qx_stringarray_ginstall, {QX_STRINGARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_sys", qx_sys_ginstall, {QX_SYS_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
@@ -230,4 +234,37 @@ TEST_F(qx_kesbind, system_services_from_a_script) {
   bool named = false;
   for (const std::string& l : lines) named = named || l.find("Sys.kes") != std::string::npos;
   EXPECT_TRUE(named) << "the assertion names the running script";
+}
+
+TEST_F(qx_kesbind, files_and_chunks_from_a_script) {
+  qx_test_folder folder;
+  qx_tkesclass* c = assemble("Files",
+                             "dim handle, int\n"
+                             "dim value, int\n"
+                             "callcfunction qx_file_open, string::out.bin, handle, 0\n"
+                             "callcfunction qx_filechunck_openwrite, handle, string::TEST\n"
+                             "callcfunction qx_filechunck_writeint, handle, 1234\n"
+                             "callcfunction qx_filechunck_close, handle\n"
+                             "callcfunction qx_file_close, handle\n"
+                             "callcfunction qx_file_getsize, string::out.bin\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_file_open, string::out.bin, handle, 1\n"
+                             "callcfunction qx_filechunck_openread, handle, 12, string::TEST, 0\n"
+                             "callcfunction qx_filechunck_readint, handle, value\n"
+                             "callcfunction qx_filechunck_close, handle\n"
+                             "callcfunction qx_file_read, handle, 0, 4\n"
+                             "mov $d5, $d0\n"
+                             "callcfunction qx_file_close, handle\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_file_ginstall(c);
+  qx_filechunck_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(12), 12);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "value")), 1234) << "read back by reference";
+  EXPECT_EQ(qx_kes_getvariableint(15), -1) << "an absent buffer is reported and answers -1";
+  std::vector<uint8_t> bytes = qx_test_readfile("out.bin");
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{'T', 'E', 'S', 'T', 12, 0, 0, 0, 0xD2, 0x04, 0, 0}));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_file.cpp\"");
 }
