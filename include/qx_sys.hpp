@@ -3,7 +3,9 @@
 #pragma once
 
 #include "qx_field.hpp"
+#include "qx_kes.hpp"
 #include "qx_sys.h"
+#include "qx_syspool.h"
 
 class qx_sys {
  public:
@@ -46,9 +48,52 @@ class qx_sys {
   // Parenthesised so that the standard assert macro leaves it alone; call it
   // as (qx_sys::assert)(message, file, line) where <cassert> is included.
   static void(assert)(const char* message, const char* file, int32_t line) { qx_sys_assert(message, file, line); }
+  // The progress class is given as the script machine's object; null passes null.
+  static void setprogressbar(qx_kes* c, int32_t label, qx_tsysprogresscallback callback) {
+    qx_sys_setprogressbar(c ? c->gethandle() : nullptr, label, callback);
+  }
   static int32_t launchprogressbar(const char* text) { return qx_sys_launchprogressbar(text); }
   static qx_txarray* getworkerpool() { return qx_sys_getworkerpool(); }
   static void setworkerpool(qx_txarray* pool) { qx_sys_setworkerpool(pool); }
+
+  // The worker pool.
+  static void threadinit(int32_t n) { qx_sys_threadinit(n); }
+  static void threadreset() { qx_sys_threadreset(); }
+  static int32_t threadgetnbhandle() { return qx_sys_threadgetnbhandle(); }
+  static void threadcreate(int32_t i, qx_tsysthreadjob job, int32_t uservalue) {
+    qx_sys_threadcreate(i, job, uservalue);
+  }
+  static int32_t threadautocreate(qx_tsysthreadjob job, int32_t uservalue) {
+    return qx_sys_threadautocreate(job, uservalue);
+  }
+  static void threadclose(int32_t i) { qx_sys_threadclose(i); }
+  static void threadcloseall() { qx_sys_threadcloseall(); }
+  static int32_t threadgetstate(int32_t i) { return qx_sys_threadgetstate(i); }
+  static int32_t threadgetwaiting() { return qx_sys_threadgetwaiting(); }
+  static void threadswitch() { qx_sys_threadswitch(); }
+  static void threadlock() { qx_sys_threadlock(); }
+  static void threadunlock() { qx_sys_threadunlock(); }
+  static qx_tdriverthread* threadgethandle(int32_t i) { return qx_sys_threadgethandle(i); }
+  static void threadsethandle(int32_t i, qx_tdriverthread* handle) { qx_sys_threadsethandle(i, handle); }
+  static int32_t threadgetindex(qx_tdriverthread* handle) { return qx_sys_threadgetindex(handle); }
+  static int32_t threadgetintreturn(int32_t i) { return qx_sys_threadgetintreturn(i); }
+  static void threadsetintreturn(int32_t i, int32_t value) { qx_sys_threadsetintreturn(i, value); }
+  static float threadgetfloatreturn(int32_t i) { return qx_sys_threadgetfloatreturn(i); }
+  static void threadsetfloatreturn(int32_t i, float value) { qx_sys_threadsetfloatreturn(i, value); }
+  static void* threadgetvoidreturn(int32_t i) { return qx_sys_threadgetvoidreturn(i); }
+  static void threadsetvoidreturn(int32_t i, void* value) { qx_sys_threadsetvoidreturn(i, value); }
+  static int32_t threadgetintparameter(int32_t i, int32_t index) { return qx_sys_threadgetintparameter(i, index); }
+  static void threadsetintparameter(int32_t i, int32_t index, int32_t value) {
+    qx_sys_threadsetintparameter(i, index, value);
+  }
+  static float threadgetfloatparameter(int32_t i, int32_t index) { return qx_sys_threadgetfloatparameter(i, index); }
+  static void threadsetfloatparameter(int32_t i, int32_t index, float value) {
+    qx_sys_threadsetfloatparameter(i, index, value);
+  }
+  static void* threadgetvoidparameter(int32_t i, int32_t index) { return qx_sys_threadgetvoidparameter(i, index); }
+  static void threadsetvoidparameter(int32_t i, int32_t index, void* value) {
+    qx_sys_threadsetvoidparameter(i, index, value);
+  }
   static int32_t getint8(const void* address, int32_t offset) { return qx_sys_getint8(address, offset); }
   static void setint8(void* address, int32_t offset, int32_t value) { qx_sys_setint8(address, offset, value); }
   static int32_t getuint8(const void* address, int32_t offset) { return qx_sys_getuint8(address, offset); }

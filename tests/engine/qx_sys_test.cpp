@@ -406,7 +406,8 @@ TEST(qx_sys, progress_runs_the_script_class_from_its_label) {
   ASSERT_GT(label, 0);
   static int32_t calls;
   calls = 0;
-  qx_sys_setprogressbar(c, label, [](const char*) -> int32_t { return ++calls; });
+  // Through the header class, which takes the class as the machine's object.
+  qx_sys::setprogressbar(qx_kes::getparentclass(c), label, [](const char*) -> int32_t { return ++calls; });
 
   EXPECT_EQ(qx_sys_launchprogressbar("Loading base..."), 1);
   EXPECT_EQ(qx_kes_getvariabledresult(), 'L');
@@ -417,7 +418,9 @@ TEST(qx_sys, progress_runs_the_script_class_from_its_label) {
   EXPECT_EQ(qx_kes_getvariabledresult(), 'M');
   qx_mem_dealloc(arena, __FILE__, __LINE__);
 
-  qx_sys_setprogressbar(nullptr, 0, nullptr);
+  qx_sys::setprogressbar(nullptr, 0, nullptr);  // a null object clears the class
+  EXPECT_EQ(qx_sys_launchprogressbar("Done"), 0);
+  EXPECT_EQ(calls, 2);
   qx_kes_freeall();
   qx_winbox_consoluninstall();
 }
