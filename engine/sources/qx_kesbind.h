@@ -204,10 +204,12 @@ struct pick<F, T, I> {
   using type = sourceline;
 };
 
+// A function result (a callback handed back) never becomes a script value:
+// such entries are int functions answering 0.
 template <class R>
-inline constexpr int32_t resultkind = std::is_same_v<R, float> ? QX_KES_FLOAT
-                                      : std::is_pointer_v<R>    ? QX_KES_VOID
-                                                                : QX_KES_INT;
+inline constexpr int32_t resultkind = std::is_same_v<R, float>                   ? QX_KES_FLOAT
+                                      : std::is_pointer_v<R> && !isfunction<R> ? QX_KES_VOID
+                                                                                : QX_KES_INT;
 
 template <auto F>
 struct traits;

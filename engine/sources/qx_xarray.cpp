@@ -1,4 +1,5 @@
 #include "qx_xarray.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -533,3 +534,10 @@ QX_XARRAY_GETTERS(QX_XARRAY_DEFINE_GET)
 QX_XARRAY_SETTERS(QX_XARRAY_DEFINE_SET)
 #undef QX_XARRAY_DEFINE_GET
 #undef QX_XARRAY_DEFINE_SET
+
+// ---- Script operations ----
+
+int32_t qx_xarray_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_XARRAY_GFUNCS);
+  return 0;
+}

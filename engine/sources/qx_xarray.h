@@ -162,3 +162,111 @@ QX_XARRAY_GETTERS(QX_XARRAY_DECLARE_GET)
 QX_XARRAY_SETTERS(QX_XARRAY_DECLARE_SET)
 #undef QX_XARRAY_DECLARE_GET
 #undef QX_XARRAY_DECLARE_SET
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_xarray_ginstall(qx_tkesclass* c);
+
+// Registered by qx_xarray_ginstall in this order (newreservearray is not).
+// Allocating and freeing operations take the running script's class name +
+// ".kes" and line as their tag. Only the operations the module's contract
+// names report an absent container (and cell); the others pass it on.
+#define QX_XARRAY_GFUNCS(X) \
+  X(qx_xarray_ginstall) X(qx_xarray_getparentclass) X(qx_xarray_setparentclass) X(qx_xarray_newarray)         \
+  X(qx_xarray_newfreelist) X(qx_xarray_newdynamicfreelist) X(qx_xarray_getnbcell) X(qx_xarray_getptrcell)     \
+  X(qx_xarray_getsize) X(qx_xarray_gettype) X(qx_xarray_incref) X(qx_xarray_getref) X(qx_xarray_purge)        \
+  X(qx_xarray_deleteall) X(qx_xarray_insertblock) X(qx_xarray_insertcell) X(qx_xarray_insertcellfirst)        \
+  X(qx_xarray_insertcellend) X(qx_xarray_insertlastcurrentcell) X(qx_xarray_insertnextcurrentcell)            \
+  X(qx_xarray_insertxarray) X(qx_xarray_deleteblock) X(qx_xarray_deletecell) X(qx_xarray_deletecellfirst)     \
+  X(qx_xarray_deletecellend) X(qx_xarray_deletecurrentcell) X(qx_xarray_copy) X(qx_xarray_sort)               \
+  X(qx_xarray_bubblesort) X(qx_xarray_free) X(qx_xarray_getcell) X(qx_xarray_getcellfirst)                    \
+  X(qx_xarray_getcellend) X(qx_xarray_getcellindex) X(qx_xarray_getlastcell) X(qx_xarray_getnextcell)         \
+  X(qx_xarray_currentcellincref) X(qx_xarray_currentcellgetref) X(qx_xarray_getcellint8)                      \
+  X(qx_xarray_setcellint8) X(qx_xarray_getcelluint8) X(qx_xarray_getcellint16) X(qx_xarray_setcellint16)      \
+  X(qx_xarray_getcelluint16) X(qx_xarray_getcellint32) X(qx_xarray_setcellint32) X(qx_xarray_getcelluint32)   \
+  X(qx_xarray_getcellint64) X(qx_xarray_setcellint64) X(qx_xarray_getcelluint64) X(qx_xarray_getcellfloat16)  \
+  X(qx_xarray_setcellfloat16) X(qx_xarray_getcellfloat32) X(qx_xarray_setcellfloat32)                         \
+  X(qx_xarray_getcellfloat64) X(qx_xarray_setcellfloat64) X(qx_xarray_getcellint) X(qx_xarray_setcellint)     \
+  X(qx_xarray_getcellfloat) X(qx_xarray_setcellfloat) X(qx_xarray_getcellvoid) X(qx_xarray_setcellvoid)      
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_newarray> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_newfreelist> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_newdynamicfreelist> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_purge> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_deleteall> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertblock> = 3;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertcell> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertcellfirst> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertcellend> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertlastcurrentcell> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertnextcurrentcell> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_insertxarray> = 3;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_deleteblock> = 3;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_deletecell> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_deletecellfirst> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_deletecellend> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_deletecurrentcell> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_copy> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_xarray_free> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getparentclass> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setparentclass> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_newarray> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_newfreelist> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_newdynamicfreelist> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getnbcell> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getptrcell> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getsize> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_gettype> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_incref> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getref> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_purge> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_deleteall> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertblock> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertcell> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertcellfirst> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertcellend> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertlastcurrentcell> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertnextcurrentcell> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_insertxarray> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_deleteblock> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_deletecell> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_deletecellfirst> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_deletecellend> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_deletecurrentcell> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_copy> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_sort> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_bubblesort> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_free> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcell> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfirst> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellend> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellindex> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getlastcell> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getnextcell> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_currentcellincref> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_currentcellgetref> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellint8> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellint8> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcelluint8> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellint16> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellint16> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcelluint16> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellint32> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellint32> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcelluint32> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellint64> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellint64> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcelluint64> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfloat16> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellfloat16> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfloat32> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellfloat32> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfloat64> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellfloat64> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellint> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellint> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfloat> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellfloat> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellvoid> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellvoid> = 0;

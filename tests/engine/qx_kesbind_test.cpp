@@ -20,6 +20,7 @@
 #include "qx_plugin.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
+#include "qx_xarray.h"
 #include "qx_str.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
@@ -50,6 +51,7 @@ std::vector<modulelist> lists() {
       {"qx_packfile", qx_packfile_ginstall, {QX_PACKFILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_stringarray", qx_stringarray_ginstall, {QX_STRINGARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_sys", qx_sys_ginstall, {QX_SYS_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
   };
@@ -267,4 +269,28 @@ TEST_F(qx_kesbind, files_and_chunks_from_a_script) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{'T', 'E', 'S', 'T', 12, 0, 0, 0, 0xD2, 0x04, 0, 0}));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_file.cpp\"");
+}
+
+TEST_F(qx_kesbind, containers_from_a_script) {
+  qx_tkesclass* c = assemble("Cells",
+                             "callcfunction qx_xarray_newarray, 8\n"
+                             "mov $a4, $a0\n"
+                             "callcfunction qx_xarray_insertcellend, $a4\n"
+                             "callcfunction qx_xarray_insertcellend, $a4\n"
+                             "callcfunction qx_xarray_setcellint, $a4, 1, 4, 77\n"
+                             "callcfunction qx_xarray_getcellint, $a4, 1, 4\n"
+                             "mov $d5, $d0\n"
+                             "callcfunction qx_xarray_getnbcell, $a4\n"
+                             "mov $d6, $d0\n"
+                             "callcfunction qx_xarray_getnbcell, 0\n"
+                             "callcfunction qx_xarray_gettype, 0\n"
+                             "callcfunction qx_xarray_free, $a4\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_xarray_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(15), 77);
+  EXPECT_EQ(qx_kes_getvariableint(18), 2);
+  ASSERT_EQ(lines.size(), 5u) << "getnbcell passes the absent container on; gettype reports it";
+  EXPECT_EQ(lines[2], "  Error KES line:11");
 }
