@@ -1,5 +1,6 @@
 #include "qx_crypt.h"
 
+#include "qx_kesbind.h"
 #include "qx_str.h"
 
 namespace {
@@ -29,4 +30,7 @@ void qx_crypt_decrypt(int32_t count, void* buffer, const char* key, int32_t mode
   run(count, buffer, key, mode, -1);
 }
 
-int32_t qx_crypt_ginstall(qx_tkesclass*) { return 0; }
+int32_t qx_crypt_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_CRYPT_GFUNCS);
+  return 0;
+}

@@ -22,6 +22,10 @@ void qx_crypt_encrypt(int32_t count, void* buffer, const char* key, int32_t mode
 // The inverse of qx_crypt_encrypt with the same key, in place.
 void qx_crypt_decrypt(int32_t count, void* buffer, const char* key, int32_t mode);
 
-// Script bindings arrive with the script machine's binding lists; until then
-// this registers nothing and returns 0.
+// Registers the script operations below into the class (or, for null, the
+// plug-in callback registry); the cipher bindings return 0.
 int32_t qx_crypt_ginstall(qx_tkesclass* c);
+
+#include "qx_kes.h"
+
+#define QX_CRYPT_GFUNCS(X) X(qx_crypt_ginstall) X(qx_crypt_encrypt) X(qx_crypt_decrypt)

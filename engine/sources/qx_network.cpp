@@ -5,6 +5,7 @@
 #include "qx_crunch.h"
 #include "qx_crypt.h"
 #include "qx_driver.h"
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_networkstack.h"
 #include "qx_str.h"
@@ -485,7 +486,11 @@ void qx_network_uninstall() {
   qx_driver_networkuninstall();
 }
 
-int32_t qx_network_ginstall(qx_tkesclass*) { return 0; }
+int32_t qx_network_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_NETWORK_GFUNCS);
+  QX_KES_BIND(c, QX_NETWORKSTACK_GFUNCS);
+  return 0;
+}
 
 // ---- Connections ----
 
@@ -602,7 +607,7 @@ float qx_network_bufferreadfloat32(qx_tnetwork* n) { return n ? qx_bitsf(get32(n
 float qx_network_bufferreadfloat64(qx_tnetwork* n) { return qx_network_bufferreadfloat32(n); }
 int32_t qx_network_bufferreadint(qx_tnetwork* n) { return qx_network_bufferreadint32(n); }
 float qx_network_bufferreadfloat(qx_tnetwork* n) { return qx_network_bufferreadfloat32(n); }
-void* qx_network_bufferreadvoid(qx_tnetwork* n) { return n ? qx_from32(get32(n)) : nullptr; }
+qx_addr32 qx_network_bufferreadvoid(qx_tnetwork* n) { return n ? get32(n) : 0; }
 
 int32_t qx_network_bufferreadbuffer(qx_tnetwork* n, void* destination, int32_t count) {
   return n ? getblock(n, destination, count) : 0;
@@ -627,8 +632,8 @@ void qx_network_bufferwritefloat32(qx_tnetwork* n, float value) {
 void qx_network_bufferwritefloat64(qx_tnetwork* n, float value) { qx_network_bufferwritefloat32(n, value); }
 void qx_network_bufferwriteint(qx_tnetwork* n, int32_t value) { qx_network_bufferwriteint32(n, value); }
 void qx_network_bufferwritefloat(qx_tnetwork* n, float value) { qx_network_bufferwritefloat32(n, value); }
-void qx_network_bufferwritevoid(qx_tnetwork* n, const void* value) {
-  if (n) put32(n, qx_to32(value));
+void qx_network_bufferwritevoid(qx_tnetwork* n, qx_addr32 value) {
+  if (n) put32(n, value);
 }
 
 int32_t qx_network_bufferwritebuffer(qx_tnetwork* n, const void* source, int32_t count) {
@@ -681,8 +686,8 @@ void qx_network_writecommandfloat(qx_tnetwork* n, int32_t index, float value) {
   if (n) qx_network_setslot(n->slots, index, QX_NETWORK_FLOAT, qx_fbits(value), nullptr, 0);
 }
 
-void qx_network_writecommandvoid(qx_tnetwork* n, int32_t index, const void* value) {
-  if (n) qx_network_setslot(n->slots, index, QX_NETWORK_VOID, qx_to32(value), nullptr, 0);
+void qx_network_writecommandvoid(qx_tnetwork* n, int32_t index, qx_addr32 value) {
+  if (n) qx_network_setslot(n->slots, index, QX_NETWORK_VOID, value, nullptr, 0);
 }
 
 void qx_network_writecommandstring(qx_tnetwork* n, int32_t index, const char* text) {
@@ -707,9 +712,9 @@ float qx_network_readcommandfloat(qx_tnetwork* n, int32_t index) {
   return s ? qx_bitsf(s->value) : 0.0f;
 }
 
-void* qx_network_readcommandvoid(qx_tnetwork* n, int32_t index) {
+qx_addr32 qx_network_readcommandvoid(qx_tnetwork* n, int32_t index) {
   const qx_tnetworkslot* s = slotat(n, index);
-  return s ? qx_from32(s->value) : nullptr;
+  return s ? s->value : 0;
 }
 
 char* qx_network_readcommandstring(qx_tnetwork* n, int32_t index) {

@@ -101,8 +101,10 @@ struct qx_tnetwork {
 void qx_network_install();
 // Disconnects every stack and connection, frees the containers, stops the socket layer.
 void qx_network_uninstall();
-// Script bindings arrive with the script machine's binding lists; until then
-// this registers nothing and returns 0.
+// Registers the script operations of the protocol and of the command stacks
+// (QX_NETWORK_GFUNCS, QX_NETWORKSTACK_GFUNCS) into the class, or for null
+// into the plug-in callback registry. A null connection or stack given to a
+// binding goes to the script error report and the binding returns 0.
 int32_t qx_network_ginstall(qx_tkesclass* c);
 
 // ---- Connections ----
@@ -166,8 +168,8 @@ float qx_network_bufferreadfloat32(qx_tnetwork* n);
 float qx_network_bufferreadfloat64(qx_tnetwork* n);
 int32_t qx_network_bufferreadint(qx_tnetwork* n);
 float qx_network_bufferreadfloat(qx_tnetwork* n);
-// An opaque 32-bit value; never followed by this module.
-void* qx_network_bufferreadvoid(qx_tnetwork* n);
+// An opaque 32-bit value (a script address); never followed by this module.
+qx_addr32 qx_network_bufferreadvoid(qx_tnetwork* n);
 // Copies up to count bytes to the destination; the bytes copied.
 int32_t qx_network_bufferreadbuffer(qx_tnetwork* n, void* destination, int32_t count);
 void qx_network_bufferwriteint8(qx_tnetwork* n, int32_t value);
@@ -179,7 +181,7 @@ void qx_network_bufferwritefloat32(qx_tnetwork* n, float value);
 void qx_network_bufferwritefloat64(qx_tnetwork* n, float value);
 void qx_network_bufferwriteint(qx_tnetwork* n, int32_t value);
 void qx_network_bufferwritefloat(qx_tnetwork* n, float value);
-void qx_network_bufferwritevoid(qx_tnetwork* n, const void* value);
+void qx_network_bufferwritevoid(qx_tnetwork* n, qx_addr32 value);
 int32_t qx_network_bufferwritebuffer(qx_tnetwork* n, const void* source, int32_t count);
 
 int32_t qx_network_crunchbuffergetsize(qx_tnetwork* n);
@@ -199,7 +201,8 @@ void qx_network_writecommandtype(qx_tnetwork* n, int32_t type, int32_t id);
 void qx_network_writecommandtransferttype(qx_tnetwork* n, int32_t type);
 void qx_network_writecommandint(qx_tnetwork* n, int32_t index, int32_t value);
 void qx_network_writecommandfloat(qx_tnetwork* n, int32_t index, float value);
-void qx_network_writecommandvoid(qx_tnetwork* n, int32_t index, const void* value);
+// A pointer parameter is a 32-bit value sent and received as it is.
+void qx_network_writecommandvoid(qx_tnetwork* n, int32_t index, qx_addr32 value);
 // A copy of the text, cut at 511 characters.
 void qx_network_writecommandstring(qx_tnetwork* n, int32_t index, const char* text);
 // A copy of size bytes of the data.
@@ -209,7 +212,7 @@ int32_t qx_network_readcommandid(qx_tnetwork* n);
 int32_t qx_network_readcommandtransferttype(qx_tnetwork* n);
 int32_t qx_network_readcommandint(qx_tnetwork* n, int32_t index);
 float qx_network_readcommandfloat(qx_tnetwork* n, int32_t index);
-void* qx_network_readcommandvoid(qx_tnetwork* n, int32_t index);
+qx_addr32 qx_network_readcommandvoid(qx_tnetwork* n, int32_t index);
 // The text of a text slot, else null.
 char* qx_network_readcommandstring(qx_tnetwork* n, int32_t index);
 // The block of a buffer slot and its size, else null and 0.
@@ -230,3 +233,32 @@ void qx_network_copyslots(qx_tnetworkslot* to, const qx_tnetworkslot* from);
 // The module's pooled containers for stacks and queued commands (null before install).
 struct qx_txarray* qx_network_getstacks();
 struct qx_txarray* qx_network_getcommands();
+
+#include "qx_kes.h"
+
+// The script operations, in registration order.
+#define QX_NETWORK_GFUNCS(X)                                                                                   \
+  X(qx_network_ginstall) X(qx_network_install) X(qx_network_uninstall) X(qx_network_read) X(qx_network_write)  \
+  X(qx_network_manage) X(qx_network_serverconnect) X(qx_network_clientconnect) X(qx_network_disconnect)        \
+  X(qx_network_crypt) X(qx_network_getcommandstate) X(qx_network_acceptcommand) X(qx_network_sendcommand)      \
+  X(qx_network_buffergetsize) X(qx_network_buffersetsize) X(qx_network_buffergetpointer)                       \
+  X(qx_network_bufferreset) X(qx_network_bufferreadint8) X(qx_network_bufferreaduint8)                         \
+  X(qx_network_bufferreadint16) X(qx_network_bufferreaduint16) X(qx_network_bufferreadint32)                   \
+  X(qx_network_bufferreaduint32) X(qx_network_bufferreadint64) X(qx_network_bufferreaduint64)                  \
+  X(qx_network_bufferreadfloat16) X(qx_network_bufferreadfloat32) X(qx_network_bufferreadfloat64)              \
+  X(qx_network_bufferreadint) X(qx_network_bufferreadfloat) X(qx_network_bufferreadvoid)                       \
+  X(qx_network_bufferreadbuffer) X(qx_network_bufferwriteint8) X(qx_network_bufferwriteint16)                  \
+  X(qx_network_bufferwriteint32) X(qx_network_bufferwriteint64) X(qx_network_bufferwritefloat16)               \
+  X(qx_network_bufferwritefloat32) X(qx_network_bufferwritefloat64) X(qx_network_bufferwriteint)               \
+  X(qx_network_bufferwritefloat) X(qx_network_bufferwritevoid) X(qx_network_bufferwritebuffer)                 \
+  X(qx_network_crunchbuffergetsize) X(qx_network_crunchbuffersetsize) X(qx_network_crunchbuffergetpointer)     \
+  X(qx_network_buffercrunch) X(qx_network_bufferdecrunch) X(qx_network_resetcommand)                           \
+  X(qx_network_readcommandtype) X(qx_network_readcommandid) X(qx_network_readcommandtransferttype)             \
+  X(qx_network_readcommandint) X(qx_network_readcommandfloat) X(qx_network_readcommandvoid)                    \
+  X(qx_network_readcommandstring) X(qx_network_readcommandbuffer) X(qx_network_writecommandtype)               \
+  X(qx_network_writecommandtransferttype) X(qx_network_writecommandint) X(qx_network_writecommandfloat)        \
+  X(qx_network_writecommandvoid) X(qx_network_writecommandstring) X(qx_network_writecommandbuffer)
+
+// Opaque 32-bit addresses registered as pointer results.
+template <> inline constexpr int32_t qx_kes_bindresult<qx_network_bufferreadvoid> = QX_KES_VOID;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_network_readcommandvoid> = QX_KES_VOID;

@@ -184,8 +184,8 @@ void qx_network_stacksetcommandint(qx_tnetworkstack* s, int32_t index, int32_t v
 void qx_network_stacksetcommandfloat(qx_tnetworkstack* s, int32_t index, float value) {
   if (s) qx_network_setslot(s->slots, index, QX_NETWORK_FLOAT, qx_fbits(value), nullptr, 0);
 }
-void qx_network_stacksetcommandvoid(qx_tnetworkstack* s, int32_t index, const void* value) {
-  if (s) qx_network_setslot(s->slots, index, QX_NETWORK_VOID, qx_to32(value), nullptr, 0);
+void qx_network_stacksetcommandvoid(qx_tnetworkstack* s, int32_t index, qx_addr32 value) {
+  if (s) qx_network_setslot(s->slots, index, QX_NETWORK_VOID, value, nullptr, 0);
 }
 void qx_network_stacksetcommandstring(qx_tnetworkstack* s, int32_t index, const char* text) {
   if (s) qx_network_setslot(s->slots, index, QX_NETWORK_STRING, 0, text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
@@ -211,8 +211,8 @@ float qx_network_stackgetcommandfloat(qx_tnetworkstack* s, int32_t index) {
   return qx_bitsf(p->value);
 }
 
-void* qx_network_stackgetcommandvoid(qx_tnetworkstack* s, int32_t index) {
-  return qx_from32(static_cast<qx_addr32>(qx_network_stackgetcommandint(s, index)));
+qx_addr32 qx_network_stackgetcommandvoid(qx_tnetworkstack* s, int32_t index) {
+  return static_cast<qx_addr32>(qx_network_stackgetcommandint(s, index));
 }
 
 char* qx_network_stackgetcommandstring(qx_tnetworkstack* s, int32_t index) {

@@ -66,7 +66,7 @@ void qx_network_stacksetcommandid(qx_tnetworkstack* s, int32_t id);
 void qx_network_stacksetcommandtransferttype(qx_tnetworkstack* s, int32_t type);
 void qx_network_stacksetcommandint(qx_tnetworkstack* s, int32_t index, int32_t value);
 void qx_network_stacksetcommandfloat(qx_tnetworkstack* s, int32_t index, float value);
-void qx_network_stacksetcommandvoid(qx_tnetworkstack* s, int32_t index, const void* value);
+void qx_network_stacksetcommandvoid(qx_tnetworkstack* s, int32_t index, qx_addr32 value);
 void qx_network_stacksetcommandstring(qx_tnetworkstack* s, int32_t index, const char* text);
 void qx_network_stacksetcommandbuffer(qx_tnetworkstack* s, int32_t index, const void* data, int32_t size);
 int32_t qx_network_stackgetcommandtype(qx_tnetworkstack* s);
@@ -76,9 +76,25 @@ int32_t qx_network_stackgetcommandtransferttype(qx_tnetworkstack* s);
 int32_t qx_network_stackgetcommandint(qx_tnetworkstack* s, int32_t index);
 // An integer or pointer parameter converted; any other kind's bits as a float.
 float qx_network_stackgetcommandfloat(qx_tnetworkstack* s, int32_t index);
-// As the integer getter, as an opaque address.
-void* qx_network_stackgetcommandvoid(qx_tnetworkstack* s, int32_t index);
+// As the integer getter, as an opaque 32-bit address.
+qx_addr32 qx_network_stackgetcommandvoid(qx_tnetworkstack* s, int32_t index);
 // The text of a text parameter, else null.
 char* qx_network_stackgetcommandstring(qx_tnetworkstack* s, int32_t index);
 // The block and size of a buffer parameter, else null and 0.
 void qx_network_stackgetcommandbuffer(qx_tnetworkstack* s, int32_t index, void** data, int32_t* size);
+
+#include "qx_kes.h"
+
+// The stacks' script operations, registered by qx_network_ginstall.
+#define QX_NETWORKSTACK_GFUNCS(X)                                                                                \
+  X(qx_network_stackserverconnect) X(qx_network_stackclientconnect) X(qx_network_stackdisconnect)               \
+  X(qx_network_stackgetconnect) X(qx_network_stackread) X(qx_network_stackwrite)                                \
+  X(qx_network_stackgetnbcommandtoread) X(qx_network_stackreadcommand) X(qx_network_stackgetcommandtype)        \
+  X(qx_network_stackgetcommandid) X(qx_network_stackgetcommandtransferttype) X(qx_network_stackgetcommandint)   \
+  X(qx_network_stackgetcommandfloat) X(qx_network_stackgetcommandvoid) X(qx_network_stackgetcommandstring)      \
+  X(qx_network_stackgetcommandbuffer) X(qx_network_stackgetnbcommandtowrite) X(qx_network_stackwritecommand)    \
+  X(qx_network_stacksetcommandtype) X(qx_network_stacksetcommandtransferttype) X(qx_network_stacksetcommandid)  \
+  X(qx_network_stacksetcommandint) X(qx_network_stacksetcommandfloat) X(qx_network_stacksetcommandvoid)         \
+  X(qx_network_stacksetcommandstring) X(qx_network_stacksetcommandbuffer)
+
+template <> inline constexpr int32_t qx_kes_bindresult<qx_network_stackgetcommandvoid> = QX_KES_VOID;

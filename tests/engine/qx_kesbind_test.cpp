@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "qx_kes.h"
+#include "qx_crypt.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_mem.h"
+#include "qx_network.h"
+#include "qx_networkstack.h"
 #include "qx_packfile.h"
 #include "qx_plugin.h"
 #include "qx_stringarray.h"
@@ -54,6 +57,8 @@ std::vector<modulelist> lists() {
       {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY) QX_NETWORKSTACK_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY

@@ -239,7 +239,7 @@ TEST_F(qx_network_threads, command_of_every_kind_over_tcp_and_udp) {
       {"tcp", nullptr}, {"udp", nullptr}, {"tcp", "k\xE9y\x81"}, {"udp", "secret"}};
   const bytes big = randombytes(40000, 1), exact = randombytes(32768, 2);
   const std::string longtext(511, 'L');
-  void* opaque = qx_mem_alloc(4, __FILE__, __LINE__);
+  const qx_addr32 opaque = 0xDEADBEEF;  // a pointer parameter is a number that is never followed
   for (auto c : cases) {
     SCOPED_TRACE(std::string(c.proto) + (c.key ? " ciphered" : ""));
     pair_ p = connectpair(c.proto);
@@ -303,7 +303,6 @@ TEST_F(qx_network_threads, command_of_every_kind_over_tcp_and_udp) {
     qx_network_disconnect(p.client);
     qx_network_disconnect(p.server);
   }
-  qx_mem_dealloc(opaque, __FILE__, __LINE__);
 }
 
 TEST_F(qx_network_threads, write_enciphers_a_copy_once) {
