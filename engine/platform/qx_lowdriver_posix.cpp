@@ -332,6 +332,24 @@ int32_t px_convertnamefromfilesystem(char* name) {
 
 // ---- Files ----
 
+// A disk file: its stdio stream and the direction of the last transfer. A
+// stream open for update must be repositioned between a read and a write
+// (either way round), or the bytes land at the wrong place and reads return
+// stale buffer contents; the record lets read and write do that themselves.
+// It lives in the arena: scripts may hold its address in a cell.
+struct diskfile {
+  FILE* stream;
+  int32_t last;  // 0 nothing or a seek, 1 read, 2 write
+};
+
+diskfile* asfile(void* file) { return static_cast<diskfile*>(file); }
+
+// Turns the stream around before a transfer in the other direction.
+void turn(diskfile* d, int32_t direction) {
+  if (d->last != 0 && d->last != direction) std::fseek(d->stream, 0, SEEK_CUR);
+  d->last = direction;
+}
+
 void* px_fileopen(const char* name, int32_t mode, int32_t* size) {
   if (!name || !name[0]) return nullptr;
   FILE* f = nullptr;
@@ -350,33 +368,49 @@ void* px_fileopen(const char* name, int32_t mode, int32_t* size) {
   std::fseek(f, 0, SEEK_END);
   long end = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
+  void* memory = qx_arena_alloc(sizeof(diskfile));
+  if (!memory) {
+    std::fclose(f);
+    return nullptr;
+  }
   if (size) *size = end < 0 ? 0 : static_cast<int32_t>(std::min<long>(end, INT32_MAX));
-  return f;
+  return new (memory) diskfile{f, 0};
 }
 
 int32_t px_fileread(void* file, void* buffer, int32_t count) {
   if (!file || !buffer || count <= 0) return 0;
-  return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), static_cast<FILE*>(file)));
+  diskfile* d = asfile(file);
+  turn(d, 1);
+  return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), d->stream));
 }
 
 int32_t px_filewrite(void* file, const void* buffer, int32_t count) {
   if (!file || !buffer || count <= 0) return 0;
-  return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), static_cast<FILE*>(file)));
+  diskfile* d = asfile(file);
+  turn(d, 2);
+  return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), d->stream));
 }
 
 int32_t px_fileseek(void* file, int32_t offset, int32_t origin) {
   static const int kOrigins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (!file || origin < 0 || origin > 2) return -1;
-  return std::fseek(static_cast<FILE*>(file), offset, kOrigins[origin]) == 0 ? 0 : -1;
+  diskfile* d = asfile(file);
+  d->last = 0;
+  return std::fseek(d->stream, offset, kOrigins[origin]) == 0 ? 0 : -1;
 }
 
 int32_t px_filetell(void* file) {
   if (!file) return -1;
-  long p = std::ftell(static_cast<FILE*>(file));
+  long p = std::ftell(asfile(file)->stream);
   return p < 0 ? -1 : static_cast<int32_t>(std::min<long>(p, INT32_MAX));
 }
 
-int32_t px_fileclose(void* file) { return file ? std::fclose(static_cast<FILE*>(file)) : -1; }
+int32_t px_fileclose(void* file) {
+  if (!file) return -1;
+  int32_t result = std::fclose(asfile(file)->stream);
+  qx_arena_free(file);
+  return result;
+}
 
 int32_t px_filekill(const char* name) { return name && unlink(name) == 0 ? 1 : 0; }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -423,6 +424,32 @@ TEST(qx_driver, files_through_the_driver) {
   EXPECT_EQ(qx_driver_filewrite(f, "x", 1), 0);
   qx_driver_fileclose(f);
   EXPECT_EQ(readfile("new.bin"), "hello world");
+
+  // Reads and writes alternate without a seek between them: each one goes
+  // on exactly where the other stopped, whether the transfer fits in the
+  // stream's read-ahead or not.
+  struct turnrow { int32_t at, before, write, after; };
+  for (turnrow r : {turnrow{32443, 40, 764, 4210}, turnrow{100, 40, 764, 4210}, turnrow{7, 3000, 10, 40},
+                    turnrow{0, 5, 9000, 9000}}) {
+    std::string model(50000, 0);
+    for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    writefile("turn.bin", model);
+    f = qx_driver_fileopen("turn.bin", 0, &size);
+    ASSERT_NE(f, nullptr);
+    std::string got(static_cast<size_t>(std::max(r.before, r.after)), 0);
+    ASSERT_EQ(qx_driver_fileseek(f, r.at, 0), 0);
+    ASSERT_EQ(qx_driver_fileread(f, got.data(), r.before), r.before);
+    EXPECT_EQ(got.substr(0, static_cast<size_t>(r.before)), model.substr(static_cast<size_t>(r.at), r.before));
+    std::string patch(static_cast<size_t>(r.write), '#');
+    ASSERT_EQ(qx_driver_filewrite(f, patch.data(), r.write), r.write);
+    model.replace(static_cast<size_t>(r.at + r.before), patch.size(), patch);
+    ASSERT_EQ(qx_driver_fileread(f, got.data(), r.after), r.after);
+    int32_t next = r.at + r.before + r.write;
+    EXPECT_EQ(got.substr(0, static_cast<size_t>(r.after)), model.substr(static_cast<size_t>(next), r.after)) << r.at;
+    EXPECT_EQ(qx_driver_filetell(f), next + r.after);
+    qx_driver_fileclose(f);
+    EXPECT_EQ(readfile("turn.bin"), model) << r.at;
+  }
 
   ASSERT_EQ(mkdir("Data", 0755), 0);
   ASSERT_EQ(mkdir("Data/Levels", 0755), 0);

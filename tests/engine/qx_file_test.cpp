@@ -178,6 +178,46 @@ TEST(qx_file, windowed_reads_match_the_file) {
   }
 }
 
+// Writes mixed into reads and seeks on a file opened for update: through
+// every window size, each read returns what a plain copy of the file holds
+// after the writes so far, and the file ends up as that copy.
+TEST(qx_file, reads_writes_and_seeks_match_a_copy) {
+  qx_test_folder dir;
+  for (int32_t window : {0, 64, 8192}) {
+    cachesize cs(window);
+    std::vector<uint8_t> copy = qx_test_noise(30000, 1);
+    qx_test_writefile("update.bin", copy);
+    int32_t h = openfile("update.bin", QX_FILE_WRITE);
+    ASSERT_GE(h, 0);
+    std::mt19937 rng(static_cast<uint32_t>(window) + 5);
+    int64_t pos = 0;
+    std::vector<uint8_t> buf(5000);
+    for (int step = 0; step < 2000; ++step) {
+      int kind = rng() % 10;
+      if (kind < 2) {
+        pos = rng() % (copy.size() + 1);
+        qx_file_seek(h, static_cast<int32_t>(pos), 0);
+      } else if (kind < 4) {
+        int32_t n = static_cast<int32_t>(rng() % 3000) + 1;
+        for (int32_t i = 0; i < n; ++i) buf[static_cast<size_t>(i)] = static_cast<uint8_t>(rng());
+        ASSERT_EQ(qx_file_write(h, buf.data(), n), n);
+        if (pos + n > int64_t(copy.size())) copy.resize(static_cast<size_t>(pos + n));
+        std::memcpy(copy.data() + pos, buf.data(), static_cast<size_t>(n));
+        pos += n;
+      } else {
+        int32_t n = static_cast<int32_t>(kind < 8 ? rng() % 40 + 1 : rng() % 5000);
+        int32_t r = qx_file_read(h, buf.data(), n);
+        ASSERT_EQ(r, std::min<int64_t>(n, int64_t(copy.size()) - pos)) << "window " << window << " step " << step;
+        ASSERT_EQ(std::memcmp(buf.data(), copy.data() + pos, static_cast<size_t>(r)), 0) << "step " << step;
+        pos += r;
+      }
+      ASSERT_EQ(qx_file_getpos(h), pos);
+    }
+    qx_file_close(h);
+    EXPECT_EQ(qx_test_readfile("update.bin"), copy) << "window " << window;
+  }
+}
+
 // A file that shrinks under an open handle: every read path reports the bytes
 // it really delivered instead of the count asked for.
 TEST(qx_file, short_disk_read_reports_bytes_delivered) {
