@@ -1,6 +1,7 @@
 #include "qx_stringarray.h"
 #include "qx_kesbind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -115,27 +116,39 @@ void emptyrecord(qx_tstringarray* a) {
 }
 
 // Checks what a file may have got wrong before any lookup follows it: text
-// offsets inside the buffer with a terminator behind them, links inside the
-// table, and duplicate chains that are proper lists.
+// offsets at the start of a text inside the buffer with a terminator behind
+// them, links inside the table, duplicate chains that are proper lists, and
+// each stored text held by exactly one chain. Deleting the last holder of a
+// text removes its bytes and moves every later offset down, so a text that
+// two chains share, or an offset into the middle of a text, would leave
+// entries pointing outside the buffer.
 bool consistent(qx_tstringarray* a, uint8_t* seen) {
   if (a->textsize > 0 && a->texts[a->textsize - 1] != 0) return false;
   for (int32_t i = 0; i < a->count; ++i) {
     const qx_tstringarrayentry& e = a->entries[i];
     if (e.textoffset < 0 || e.textoffset >= a->textsize) return false;
+    if (e.textoffset > 0 && a->texts[e.textoffset - 1] != 0) return false;
     for (int32_t link : {e.prevdup, e.nextdup, e.prevbucket, e.nextbucket})
       if (link < -1 || link >= a->count) return false;
   }
+  auto* heads = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) * 4 + 4, __FILE__, __LINE__));
+  if (!heads) return false;
+  int32_t nbheads = 0;
+  bool ok = true;
   std::memset(seen, 0, static_cast<size_t>(a->count));
-  for (int32_t i = 0; i < a->count; ++i) {
+  for (int32_t i = 0; ok && i < a->count; ++i) {
     if (a->entries[i].prevdup >= 0) continue;
-    for (int32_t k = i, prev = -1; k >= 0; prev = k, k = a->entries[k].nextdup) {
-      if (seen[k] || a->entries[k].prevdup != prev) return false;
+    heads[nbheads++] = a->entries[i].textoffset;
+    for (int32_t k = i, prev = -1; ok && k >= 0; prev = k, k = a->entries[k].nextdup) {
+      ok = !seen[k] && a->entries[k].prevdup == prev && a->entries[k].textoffset == a->entries[i].textoffset;
       seen[k] = 1;
     }
   }
-  for (int32_t i = 0; i < a->count; ++i)
-    if (!seen[i]) return false;
-  return true;
+  for (int32_t i = 0; ok && i < a->count; ++i) ok = seen[i] != 0;
+  std::sort(heads, heads + nbheads);
+  for (int32_t i = 1; ok && i < nbheads; ++i) ok = heads[i] != heads[i - 1];
+  qx_mem_dealloc(heads, __FILE__, __LINE__);
+  return ok;
 }
 
 // True when every entry sits once in the bucket chain its (correct) CRC names.

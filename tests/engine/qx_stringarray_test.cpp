@@ -299,6 +299,9 @@ TEST(qx_stringarray, damaged_chunks_are_refused_or_repaired) {
       {"bucket head out of range", patch(hcrc, 55), true},
       {"bucket link out of range", patch(text + 20, 99), false},
       {"wrong CRC", patch(text + 12, 1234), true},
+      {"two chains share one text", patch(text + 64, 0), false},
+      {"text offset inside another text", patch(text + 64, 1), false},
+      {"chain member with another text", patch(text + 32, 4), false},
   };
   for (const row& r : rows) {
     qx_test_fuzzseed("stringarray", std::string("damaged_") + std::to_string(&r - rows), r.bytes);
