@@ -4,11 +4,13 @@
 #pragma once
 
 #include "qx_file.h"
+#include "qx_kes.hpp"
 
 class qx_file {
  public:
   qx_file() {}
   ~qx_file() {}
+  static int32_t ginstall(qx_kes* k) { return qx_file_ginstall(k ? k->gethandle() : nullptr); }
   static int32_t lasterror() { return qx_file_lasterror(); }
   static void open(const char* path, int32_t* handle, int32_t mode) { qx_file_open(path, handle, mode); }
   static void close(int32_t handle) { qx_file_close(handle); }
