@@ -79,6 +79,21 @@ void copy(C* d, const C* s) {
 
 template <class C>
 void append(C* t, const C* s) {
+  // A source inside the text itself (a text appended to itself, or a tail of
+  // it) would be overwritten while it is read: append a copy of it instead.
+  auto a = reinterpret_cast<uintptr_t>(s), b = reinterpret_cast<uintptr_t>(t);
+  if (a >= b && a < b + kUnits * sizeof(C)) {
+    const int32_t room = static_cast<int32_t>((b + kUnits * sizeof(C) - a) / sizeof(C));
+    C scratch[kUnits];
+    int32_t k = 0;
+    while (k < room && k < kLast && s[k]) {
+      scratch[k] = s[k];
+      ++k;
+    }
+    scratch[k] = 0;
+    append(t, static_cast<const C*>(scratch));
+    return;
+  }
   int32_t n = scanbuffer(t);
   if (n == kUnits) {
     t[kLast] = 0;

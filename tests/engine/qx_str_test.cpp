@@ -77,6 +77,33 @@ TEST(qx_str, copy_and_append_cut_at_511) {
   EXPECT_EQ(n.str(), "");
 }
 
+// A text appended to itself, or to a tail of itself, reads its source before
+// writing over the source's terminator.
+TEST(qx_str, append_from_the_text_itself) {
+  std::string s300(300, 'w');
+  struct {
+    std::string text;
+    int32_t from;  // the source starts this many characters into the text
+    std::string want;
+  } cases[] = {
+      {"ab", 0, "abab"},
+      {"abc", 1, "abcbc"},
+      {"abc", 3, "abc"},  // the empty tail
+      {s300, 0, s300 + std::string(211, 'w')},
+  };
+  for (auto& c : cases) {
+    text512 t(c.text.c_str());
+    qx_str_append(t, t.b + c.from);
+    EXPECT_EQ(t.str(), c.want) << c.text << " + " << c.from;
+    if (c.want.size() == 511) EXPECT_EQ(t.b[511], 0);
+  }
+  // A buffer without a terminator only gets one at 511, its own tail included.
+  char raw[512];
+  std::memset(raw, 'z', sizeof raw);
+  qx_str_append(raw, raw + 500);
+  EXPECT_EQ(std::string(raw, strnlen(raw, 512)), std::string(511, 'z'));
+}
+
 TEST(qx_str, size_and_characters) {
   char many[700];
   std::memset(many, 'k', sizeof many);

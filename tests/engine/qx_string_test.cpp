@@ -124,6 +124,14 @@ TEST(qx_string, appending_in_both_modes) {
   wfull += qx_string("x");
   EXPECT_EQ(wfull.getsize(), 511);
 
+  // An object appended to itself doubles, in both modes.
+  qx_string twice("ab");
+  twice += twice;
+  EXPECT_STREQ(twice.getstr(), "abab");
+  qx_string wtwice = unicodeof("c\xE9");
+  wtwice.append(wtwice);
+  EXPECT_EQ(wide(wtwice), u"c\u00e9c\u00e9");
+
   // operator+ leaves both operands unchanged.
   qx_string left("ab"), right = unicodeof("cd");
   qx_string sum = left + right;

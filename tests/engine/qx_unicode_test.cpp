@@ -222,6 +222,13 @@ TEST(qx_unicode, cut_at_511_units) {
   qx_unicode_appendcr(raw);
   EXPECT_EQ(raw[511], 0);
   EXPECT_EQ(raw[512], u'q');
+
+  // A text appended to itself, or to a tail of itself.
+  wide512 self(u"a\u4e2d");
+  qx_unicode_append(self, self);
+  EXPECT_EQ(self.str(), u"a\u4e2da\u4e2d");
+  qx_unicode_append(self, self.b + 3);
+  EXPECT_EQ(self.str(), u"a\u4e2da\u4e2d\u4e2d");
 }
 
 TEST(qx_unicode, convertstr_keeps_low_bytes) {
