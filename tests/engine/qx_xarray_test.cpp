@@ -297,6 +297,9 @@ TEST_F(qx_xarray_f, sorts_in_every_kind) {
       std::memcpy(p, &c, sizeof c);
       addresses.push_back(p);
     }
+    // A raised pooled cell keeps its count through the sort, which moves
+    // contents only, and survives one deletion afterwards.
+    if (kind == QX_XARRAY_POOL) qx_xarray_currentcellincref(x, addresses[0]);
     cell scratch;
     qx_xarray_sort(x, greater, &scratch, nullptr);
     const cell want[] = {{1, 1}, {1, 3}, {2, 2}, {3, 0}};
@@ -307,6 +310,14 @@ TEST_F(qx_xarray_f, sorts_in_every_kind) {
       if (kind == QX_XARRAY_POOL) {
         EXPECT_EQ(static_cast<void*>(c), addresses[i]);  // contents moved, cells stayed
       }
+    }
+    if (kind == QX_XARRAY_POOL) {
+      EXPECT_EQ(qx_xarray_currentcellgetref(x, addresses[0]), 1);
+      EXPECT_EQ(qx_xarray_getref(x), 5);
+      qx_xarray_deletecurrentcell(x, addresses[0], F, 3);
+      EXPECT_EQ(qx_xarray_getnbcell(x), 4);
+      EXPECT_EQ(qx_xarray_getcellfirst(x, 0), addresses[0]);
+      EXPECT_EQ(static_cast<cell*>(addresses[0])->key, 1);
     }
     for (int32_t i = 0; i < 4; ++i) std::memcpy(qx_xarray_getcell(x, i, 0), &in[3 - i], sizeof(cell));
     qx_xarray_bubblesort(x, greater, &scratch, nullptr);
