@@ -7,6 +7,7 @@
 #include <new>
 
 #include "qx_filevirtual.h"
+#include "qx_kes.hpp"
 #include "qx_mem.h"
 
 class qx_filevirtual {
@@ -41,6 +42,7 @@ class qx_filevirtual {
   int32_t getfileoffset(int32_t index) const { return qx_filevirtual_getfileoffset(container_, index); }
   int32_t getfilesize(int32_t index) const { return qx_filevirtual_getfilesize(container_, index); }
 
+  static int32_t ginstall(qx_kes* k) { return qx_filevirtual_ginstall(k ? k->gethandle() : nullptr); }
   static void install() { qx_filevirtual_install(); }
   static void uninstall() { qx_filevirtual_uninstall(); }
   static int32_t getnbfilevirtual() { return qx_filevirtual_getnbfilevirtual(); }

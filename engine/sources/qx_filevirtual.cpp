@@ -6,6 +6,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_packfile.h"
@@ -526,4 +527,11 @@ void qx_filevirtual_attach(const char* container, const char* host) {
   if (block) qx_mem_dealloc(block, __FILE__, __LINE__);
   qx_file_close(from);
   qx_file_close(to);
+}
+
+// ---- Script operations ----
+
+int32_t qx_filevirtual_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_FILEVIRTUAL_GFUNCS);
+  return 0;
 }

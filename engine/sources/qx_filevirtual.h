@@ -71,3 +71,23 @@ void qx_filevirtual_createclose();
 void qx_filevirtual_extract(const char* path);
 // Appends the container to the host file, followed by the host's former size.
 void qx_filevirtual_attach(const char* container, const char* host);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_filevirtual_ginstall(qx_tkesclass* c);
+
+// Registered by qx_filevirtual_ginstall in this order. Containers, names and
+// owners come back as pointers; findfile writes the member index back into
+// its second argument. A null container is reported and answers 0.
+#define QX_FILEVIRTUAL_GFUNCS(X)                                                                                   \
+  X(qx_filevirtual_ginstall) X(qx_filevirtual_install) X(qx_filevirtual_uninstall)                                 \
+  X(qx_filevirtual_getparentclass) X(qx_filevirtual_setparentclass) X(qx_filevirtual_insert)                       \
+  X(qx_filevirtual_delete) X(qx_filevirtual_getname) X(qx_filevirtual_gethandle) X(qx_filevirtual_sethandle)       \
+  X(qx_filevirtual_getnbfilevirtual) X(qx_filevirtual_getfilename) X(qx_filevirtual_getindexedfilevirtual)         \
+  X(qx_filevirtual_getnamedfilevirtual) X(qx_filevirtual_getnbfile) X(qx_filevirtual_getnamedfile)                 \
+  X(qx_filevirtual_getfileoffset) X(qx_filevirtual_getfilesize) X(qx_filevirtual_findfile)                         \
+  X(qx_filevirtual_createopen) X(qx_filevirtual_createaddfile) X(qx_filevirtual_createadddirectory)                \
+  X(qx_filevirtual_createaddpackfile) X(qx_filevirtual_createaddpackdirectory) X(qx_filevirtual_createclose)       \
+  X(qx_filevirtual_extract) X(qx_filevirtual_attach)

@@ -16,6 +16,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_filevirtual.h"
 #include "qx_mem.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
@@ -57,6 +58,7 @@ std::vector<modulelist> lists() {
       {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY) QX_NETWORKSTACK_GFUNCS(QX_TEST_ENTRY)}},
   };
