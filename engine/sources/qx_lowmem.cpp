@@ -5,6 +5,7 @@
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -824,3 +825,10 @@ void qx_lowmem_idcallback(qx_tlowmemblock* block) {
 void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook) { S.crchook = hook; }
 
 void qx_lowmem_error(const char* message, qx_tlowmemblock* block) { fatal(message, block, block); }
+
+// ---- Script operations ----
+
+int32_t qx_lowmem_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_LOWMEM_GFUNCS);
+  return 0;
+}

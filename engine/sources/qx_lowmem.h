@@ -124,3 +124,33 @@ void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook);
 // The fatal report: hook or console report, then the driver's exit. Returns
 // only when both the hook and the exit return; callers then give null.
 void qx_lowmem_error(const char* message, qx_tlowmemblock* block);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_lowmem_ginstall(qx_tkesclass* c);
+
+// Registered by qx_lowmem_ginstall in this order. Blocks and the primary
+// heap are pointer results; procedures answer 0.
+#define QX_LOWMEM_GFUNCS(X)                                                                                        \
+  X(qx_lowmem_ginstall) X(qx_lowmem_init) X(qx_lowmem_reset) X(qx_lowmem_addcustomheap)                            \
+  X(qx_lowmem_getprimaryheap) X(qx_lowmem_setprimaryheap) X(qx_lowmem_checkall) X(qx_lowmem_alloc)                 \
+  X(qx_lowmem_allocalign) X(qx_lowmem_allocheap) X(qx_lowmem_dealloc) X(qx_lowmem_deallocalign)                    \
+  X(qx_lowmem_clearalloc) X(qx_lowmem_clearallocalign) X(qx_lowmem_realloc) X(qx_lowmem_copyalloc)                 \
+  X(qx_lowmem_getblocksize) X(qx_lowmem_getblocksizealign) X(qx_lowmem_getnbheap) X(qx_lowmem_getheap)             \
+  X(qx_lowmem_gettotal) X(qx_lowmem_gettotalmax) X(qx_lowmem_getused) X(qx_lowmem_getfree) X(qx_lowmem_getmax)     \
+  X(qx_lowmem_getblock) X(qx_lowmem_getnumblock) X(qx_lowmem_getnumfreeblock) X(qx_lowmem_getid)                   \
+  X(qx_lowmem_setidcallback) X(qx_lowmem_idcallback) X(qx_lowmem_setcrccallback) X(qx_lowmem_getfile)              \
+  X(qx_lowmem_getline) X(qx_lowmem_printstatus) X(qx_lowmem_getvalidaddress)
+
+// Operations taking a file and line get the running script's class name +
+// ".kes" and line there; the number is the index of the file parameter.
+#define QX_LOWMEM_SOURCED(X)                                                                                       \
+  X(qx_lowmem_checkall, 0) X(qx_lowmem_alloc, 1) X(qx_lowmem_allocalign, 2) X(qx_lowmem_allocheap, 2)             \
+  X(qx_lowmem_dealloc, 1) X(qx_lowmem_deallocalign, 1) X(qx_lowmem_clearalloc, 1) X(qx_lowmem_clearallocalign, 2) \
+  X(qx_lowmem_realloc, 2) X(qx_lowmem_copyalloc, 2)
+#define QX_LOWMEM_SOURCETRAIT(fn, at) template <> inline constexpr int32_t qx_kes_bindsource<fn> = at;
+QX_LOWMEM_SOURCED(QX_LOWMEM_SOURCETRAIT)
+#undef QX_LOWMEM_SOURCETRAIT

@@ -17,6 +17,7 @@
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
@@ -61,6 +62,7 @@ std::vector<modulelist> lists() {
       {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY) QX_NETWORKSTACK_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY

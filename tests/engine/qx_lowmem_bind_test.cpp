@@ -1,0 +1,93 @@
+// The heap manager's script operations: blocks tagged with the running
+// class and line, the heap list written back through the arguments, and a
+// null record refused through the error report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qx_lowmem.h"
+#include "qx_test_kes.h"
+
+namespace {
+
+// A heap installed around a fresh machine, so every class lives in it.
+struct heap {
+  heap() { qx_lowmem_init(1 << 20); }
+  ~heap() { qx_lowmem_reset(); }
+};
+
+class qx_lowmem_bind : public ::testing::Test {
+ protected:
+  heap h;
+  qx_test_kesfresh fresh;
+};
+
+}  // namespace
+
+TEST_F(qx_lowmem_bind, script_allocates_tags_and_reads_back) {
+  qx_tkesclass* c = fresh.assemble("Heap",
+                                   "dim blk, void\n"
+                                   "dim hp, void\n"
+                                   "dim sz, int\n"
+                                   "dim off, int\n"
+                                   "dim len, int\n"
+                                   "pushstring $a1\n"
+                                   "callcfunction qx_lowmem_alloc, 100\n"
+                                   "mov blk, $a0\n"
+                                   "callcfunction qx_lowmem_getblocksize, blk\n"
+                                   "mov $d4, $d0\n"
+                                   "callcfunction qx_lowmem_getline, 0\n"
+                                   "mov $d5, $d0\n"
+                                   "callcfunction qx_lowmem_getfile, $a1, 0\n"
+                                   "mov $d6, $d0\n"
+                                   "callcfunction qx_lowmem_getheap, 0, hp, sz\n"
+                                   "mov off, 2147483647\n"
+                                   "mov len, 64\n"
+                                   "callcfunction qx_lowmem_getvalidaddress, blk, off, len\n"
+                                   "callcfunction qx_lowmem_getnumblock\n"
+                                   "mov $d7, $d0\n"
+                                   "callcfunction qx_lowmem_dealloc, blk\n"
+                                   "callcfunction qx_lowmem_getnumblock\n"
+                                   "mov $d8, $d0\n"
+                                   "callcfunction qx_lowmem_idcallback, 0\n"
+                                   "mov $d9, $d0\n"
+                                   "popstring\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(qx_lowmem_ginstall(c), 0);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  auto var = [&](const char* name) { return qx_kes_getnamedvariable(c, name); };
+  EXPECT_EQ(qx_kes_getvariableint(12), 100) << "$d4: the block's data bytes";
+  EXPECT_EQ(qx_kes_getvariableint(15), 7) << "$d5: the newest block carries the script line of its alloc";
+  EXPECT_EQ(qx_kes_getvariableint(18), 0) << "$d6: getfile found the block";
+  EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(5))), "Heap.kes") << "$a1: the tag";
+  qx_tlowmemheap* first = nullptr;
+  uint32_t size = 0;
+  qx_lowmem_getheap(0, &first, &size);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(qx_kes_getvariablevoid(var("hp")), qx_to32(first)) << "heap written back into argument 1";
+  EXPECT_EQ(static_cast<uint32_t>(qx_kes_getvariableint(var("sz"))), size) << "size written back into argument 2";
+  int32_t offset = 2147483647, length = 64;
+  qx_lowmem_getvalidaddress(qx_from32(qx_kes_getvariablevoid(var("blk"))), &offset, &length);
+  EXPECT_EQ(qx_kes_getvariableint(var("off")), offset);
+  EXPECT_EQ(qx_kes_getvariableint(var("len")), length);
+  EXPECT_EQ(static_cast<uint32_t>(offset), size) << "the offset is clamped to the heap";
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(qx_kes_getvariableint(21), qx_kes_getvariableint(24) + 1) << "$d8 after dealloc is $d7 minus the block";
+  EXPECT_EQ(qx_kes_getvariableint(27), 0) << "$d9: a null block gives 0";
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Kes execution error detected:");
+  EXPECT_EQ(lines[2], "  Error KES line:24");
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_lowmem.cpp\"");
+}
+
+TEST_F(qx_lowmem_bind, ginstall_of_a_null_class_is_reported) {
+  qx_tkesclass* c = fresh.assemble("Heap", "callcfunction qx_lowmem_ginstall, 0\nend 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_lowmem_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_lowmem.cpp\"");
+}
