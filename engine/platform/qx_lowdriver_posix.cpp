@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -657,7 +658,16 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   t->number = number;
   t->state = 1;
   t->quit = 0;
-  t->thread = std::thread(f, number);
+  try {
+    t->thread = std::thread(f, number);
+  } catch (const std::exception&) {
+    // The system refused the thread (no memory for its stack, too many
+    // threads): no record is handed out and its place is free again.
+    t->~qx_tdriverthread();
+    qx_arena_free(t);
+    Threads.fetch_sub(1);
+    return nullptr;
+  }
   return t;
 }
 
@@ -756,11 +766,16 @@ int32_t px_execute(const char* program, const char* arguments) {
   pid_t pid = spawn(program, arguments, true);
   if (pid < 0) return 0;
   // Reaped by a watcher of its own so that no zombie is left behind.
-  std::thread([pid] {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::exception&) {
+    // No watcher thread: the program runs all the same and is reaped by
+    // nobody until this process ends.
+  }
   return 1;
 }
 

@@ -4,7 +4,9 @@
 // names on disk; libraries and processes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -778,6 +780,39 @@ TEST(qx_driver_threads, number_zero_runs_on_the_caller) {
   EXPECT_EQ(InlineArgument, 0);
   EXPECT_EQ(InlineThread, std::this_thread::get_id());
   EXPECT_EQ(qx_driver_threadgetstate(nullptr), 0);
+}
+
+// A thread the system refuses (here: no address space left for its stack)
+// gives no record and no escaping exception; the child process that tries
+// it reports the result through its exit code.
+TEST(qx_driver, refused_thread_gives_no_record) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own mappings ignore the address-space limit";
+#else
+  void* warm = qx_driver_memalloc(64);  // the arena exists before the limit
+  qx_driver_memdealloc(warm);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 65536;
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    // Stacks of threads that ended earlier may be reused without new
+    // address space, so threads that never end are made until one is refused.
+    for (int32_t n = 1; n <= 32; ++n)
+      if (!qx_driver_threadcreate([](int32_t) { for (;;) pause(); }, n)) _exit(0);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the refused thread ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 // 32 records at most; a close joins its thread before it returns, and frees
