@@ -13,7 +13,12 @@
 #include "qx_types.h"
 #include "qx_winbox.h"
 
-static qx_tsysstate S;
+// The state record. Scripts read the command line through the address that
+// qx_sys_getcommandline gives, so from install on the record lives in the
+// driver's system memory, inside the script arena. Before that (the driver
+// start hands over the command line first) a static record stands in.
+static qx_tsysstate boot;
+static qx_tsysstate* S = &boot;
 
 // Outside the state record, so qx_sys_install leaves them alone: the
 // generator's four byte indices and the temporary-name counter, all 0 at
@@ -52,18 +57,22 @@ static void appendtext(char* text, const char* source) {
 
 void qx_sys_install() {
   char commandline[512];
-  std::memcpy(commandline, S.commandline, sizeof commandline);
-  S = qx_tsysstate{};
-  std::memcpy(S.commandline, commandline, sizeof commandline);
-  S.debugmode = 1;
+  std::memcpy(commandline, S->commandline, sizeof commandline);
+  if (S == &boot) {
+    // Kept for the whole run: nothing gives it back.
+    if (void* m = qx_driver_memalloc(sizeof(qx_tsysstate))) S = static_cast<qx_tsysstate*>(m);
+  }
+  *S = qx_tsysstate{};
+  std::memcpy(S->commandline, commandline, sizeof commandline);
+  S->debugmode = 1;
 }
 
 void qx_sys_uninstall() {}
 
 // ---- Command line ----
 
-char* qx_sys_getcommandline() { return S.commandline; }
-void qx_sys_setcommandline(const char* text) { qx_str_copy(S.commandline, text); }
+char* qx_sys_getcommandline() { return S->commandline; }
+void qx_sys_setcommandline(const char* text) { qx_str_copy(S->commandline, text); }
 
 // ---- Byte order ----
 
@@ -113,12 +122,12 @@ int32_t qx_sys_getsegmentrandom(int32_t a, int32_t b) {
 // ---- Frame time ----
 
 void qx_sys_forcetimer(float ms) {
-  S.forcedtime = qx_ftoi(ms);
-  S.forcedftime = ms;
+  S->forcedtime = qx_ftoi(ms);
+  S->forcedftime = ms;
 }
 
-int32_t qx_sys_getforcedtimer() { return S.forcedtime; }
-float qx_sys_getforcedftimer() { return S.forcedftime; }
+int32_t qx_sys_getforcedtimer() { return S->forcedtime; }
+float qx_sys_getforcedftimer() { return S->forcedftime; }
 
 // ---- CRC and temporary names ----
 
@@ -144,35 +153,35 @@ int32_t qx_sys_getnametmp(char* text) {
 // ---- Log switch ----
 
 void qx_sys_enablelog() {
-  S.flags |= QX_SYS_LOGENABLED;
-  if (S.field) qx_field_setnamedkeyvalue(S.field, kLogKey, "1");
+  S->flags |= QX_SYS_LOGENABLED;
+  if (S->field) qx_field_setnamedkeyvalue(S->field, kLogKey, "1");
 }
 
 void qx_sys_disablelog() {
-  S.flags &= ~QX_SYS_LOGENABLED;
-  if (S.field) qx_field_setnamedkeyvalue(S.field, kLogKey, "0");
+  S->flags &= ~QX_SYS_LOGENABLED;
+  if (S->field) qx_field_setnamedkeyvalue(S->field, kLogKey, "0");
 }
 
-int32_t qx_sys_islogenabled() { return (S.flags & QX_SYS_LOGENABLED) ? 1 : 0; }
+int32_t qx_sys_islogenabled() { return (S->flags & QX_SYS_LOGENABLED) ? 1 : 0; }
 
 void qx_sys_clearlog() { qx_file_kill(kLogFile); }
 
 // ---- Settings, pack level, debug mode ----
 
-qx_tfield* qx_sys_getfield() { return S.field; }
-void qx_sys_setfield(qx_tfield* field) { S.field = field; }
+qx_tfield* qx_sys_getfield() { return S->field; }
+void qx_sys_setfield(qx_tfield* field) { S->field = field; }
 
-int32_t qx_sys_getpack() { return S.field ? qx_field_getnamedkeyint(S.field, kPackKey, -1) : 0; }
+int32_t qx_sys_getpack() { return S->field ? qx_field_getnamedkeyint(S->field, kPackKey, -1) : 0; }
 
 void qx_sys_setpack(int32_t level) {
-  if (!S.field) return;
+  if (!S->field) return;
   char text[512];
   qx_str_inttodec(text, level);
-  qx_field_setnamedkeyvalue(S.field, kPackKey, text);
+  qx_field_setnamedkeyvalue(S->field, kPackKey, text);
 }
 
-int32_t qx_sys_getdebugmode() { return S.debugmode; }
-void qx_sys_setdebugmode(int32_t mode) { S.debugmode = mode; }
+int32_t qx_sys_getdebugmode() { return S->debugmode; }
+void qx_sys_setdebugmode(int32_t mode) { S->debugmode = mode; }
 
 // ---- Assertion and progress ----
 
@@ -194,7 +203,7 @@ void qx_sys_assert(const char* message, const char* file, int32_t line) {
   qx_str_append(joined, messageline);
   qx_str_append(joined, " ");
   qx_str_append(joined, fileline);
-  if (!S.debugmode) return;
+  if (!S->debugmode) return;
   qx_driver_messagebox(joined);
   if (qx_driver_isconsolemode()) return;
   qx_winbox_printdirectconsol("Click to continue or exit program...", 0);
@@ -202,13 +211,13 @@ void qx_sys_assert(const char* message, const char* file, int32_t line) {
 }
 
 void qx_sys_setprogressbar(qx_tkesclass* c, int32_t label, qx_tsysprogresscallback callback) {
-  S.progressclass = c;
-  S.progresslabel = label;
-  S.progresscallback = callback;
+  S->progressclass = c;
+  S->progresslabel = label;
+  S->progresscallback = callback;
 }
 
 int32_t qx_sys_launchprogressbar(const char* text) {
-  if (S.progressclass) {
+  if (S->progressclass) {
     // Scripts address only arena memory: a text from elsewhere (a literal,
     // a stack buffer) goes through an engine block for the run.
     char* copy = nullptr;
@@ -218,16 +227,16 @@ int32_t qx_sys_launchprogressbar(const char* text) {
     }
     const char* pushed = copy ? copy : (text && qx_is32(text) ? text : nullptr);
     qx_kes_pushvoid(qx_to32(pushed));
-    qx_kes_execute(S.progressclass, S.progresslabel, 0, 0.0f, 0);
+    qx_kes_execute(S->progressclass, S->progresslabel, 0, 0.0f, 0);
     if (copy) qx_mem_dealloc(copy, __FILE__, __LINE__);
   }
-  return S.progresscallback ? S.progresscallback(text) : 0;
+  return S->progresscallback ? S->progresscallback(text) : 0;
 }
 
 // ---- Worker pool reference ----
 
-qx_txarray* qx_sys_getworkerpool() { return S.workerpool; }
-void qx_sys_setworkerpool(qx_txarray* pool) { S.workerpool = pool; }
+qx_txarray* qx_sys_getworkerpool() { return S->workerpool; }
+void qx_sys_setworkerpool(qx_txarray* pool) { S->workerpool = pool; }
 
 // ---- Typed memory access ----
 

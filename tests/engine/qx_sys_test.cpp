@@ -21,6 +21,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.hpp"
+#include "qx_test_kes.h"
 #include "qx_test_kesasm.h"
 #include "qx_test_python.h"
 #include "qx_types.h"
@@ -423,4 +424,27 @@ TEST(qx_sys, progress_runs_the_script_class_from_its_label) {
   EXPECT_EQ(calls, 2);
   qx_kes_freeall();
   qx_winbox_consoluninstall();
+}
+
+// A script reads the command line through the address the binding hands it:
+// after install the state record lies in the script arena.
+TEST(qx_sys, script_reads_the_command_line) {
+  qx_test_kesfresh fresh;
+  qx_sys_setcommandline("Zerlan -window");
+  qx_sys_install();
+  qx_sys_setdebugmode(0);
+  EXPECT_EQ(qx_is32(qx_sys_getcommandline()), 1);
+  qx_tkesclass* c = fresh.assemble("Line",
+                                   "dim p, void\n"
+                                   "dim x, int\n"
+                                   "callcfunction qx_sys_getcommandline\n"
+                                   "mov p, $a0\n"
+                                   "mov x, p.int8\n"
+                                   "end x\n");
+  ASSERT_NE(c, nullptr);
+  qx_sys_ginstall(c);
+  qx_kes_execute(c, 0, 0, 0.0f, 0);
+  EXPECT_EQ(qx_kes_getvariabledresult(), 'Z');
+  EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(qx_kes_getnamedvariable(c, "p")))),
+               "Zerlan -window");
 }
