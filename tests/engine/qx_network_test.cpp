@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -482,6 +483,21 @@ bytes body(std::initializer_list<uint8_t> entries, uint8_t marker = 2) {
   return b;
 }
 
+// A fuzz seed of the command path: mode byte 1, then each message behind
+// its 2-byte length, as the fuzz target hands them to the receive phases.
+void seed(const std::string& name, const std::vector<bytes>& messages) {
+  bytes s = {1};
+  for (const bytes& m : messages) {
+    s.push_back(static_cast<uint8_t>(m.size() >> 8));
+    s.push_back(static_cast<uint8_t>(m.size()));
+    s.insert(s.end(), m.begin(), m.end());
+  }
+  std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(s.data()),
+                                                          static_cast<std::streamsize>(s.size()));
+}
+
 // A command message framed as the socket layer frames it, trailer included.
 bytes framed(const bytes& message, uint32_t seq) {
   bytes p(QX_NET_HEADERSIZE + message.size() + 8, 0);
@@ -512,6 +528,11 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
                         rle(body({3, 5, 0, 0, 0, 10})), bytes{3, 0, 12}, rle(bytes{9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}},
       {"peer gone mid-command", {header(0, 0, body({}), 3)}},
   };
+  // The same messages, and one good command, start the fuzzer off.
+  const bytes good = body({3, 5, 0, 0, 0, 10, 4, 4, 0, 2, 'h', 'i'});
+  seed("good", {header(0, 2, good, static_cast<int32_t>(rle(good).size())), rle(good), bytes{3, 0, 12},
+                rle(bytes{4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})});
+  for (auto& c : cases) seed(c.what, c.messages);
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t port = freeport(SOCK_STREAM);

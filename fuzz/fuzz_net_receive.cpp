@@ -1,0 +1,94 @@
+// The network receive path on arbitrary bytes. The first byte picks the path:
+//   even: one UDP datagram against a connection whose counters and read room
+//         come from the next bytes (the job's rules: checks, order, copy);
+//   odd:  a whole command receive, the messages handed over one by one by a
+//         socket-layer hook (2-byte length, then the message), driving the
+//         header, body and piece phases of the command protocol.
+// The read room is a heap block of exactly its size, so a write past it is
+// caught by the sanitizer.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "qx_lowdriver_net.h"
+#include "qx_lowmem.h"
+#include "qx_network.h"
+#include "qx_plugin.h"
+#include "qx_sys.h"
+
+namespace {
+
+struct feed {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+feed Feed;
+
+// The socket layer's read: the next message, cut to the room asked for.
+int32_t readhook() {
+  int32_t room = qx_plugin_callbackgetintparameter(1);
+  auto* buffer = static_cast<uint8_t*>(qx_plugin_callbackgetvoidparameter(2));
+  if (Feed.size - Feed.at < 2) return 3;
+  size_t n = static_cast<size_t>(Feed.data[Feed.at] << 8 | Feed.data[Feed.at + 1]);
+  Feed.at += 2;
+  if (n > Feed.size - Feed.at) n = Feed.size - Feed.at;
+  if (room > 65513) room = 65513;
+  if (n > static_cast<size_t>(room)) return 3;
+  std::memcpy(buffer, Feed.data + Feed.at, n);
+  Feed.at += n;
+  qx_plugin_callbacksetintparameter(1, static_cast<int32_t>(n));
+  qx_plugin_callbacksetintparameter(3, 0);
+  return 1;
+}
+
+void* connecthook() { return &Feed; }
+int32_t disconnecthook() { return 0; }
+
+void setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qx_sys_setdebugmode(0);
+  qx_lowmem_init(96u << 20);
+  qx_plugin_install();
+  qx_plugin_callbackinsert("qx_driver_networkreadcb", reinterpret_cast<void (*)()>(&readhook));
+  qx_plugin_callbackinsert("qx_driver_networkserverconnectcb", reinterpret_cast<void (*)()>(&connecthook));
+  qx_plugin_callbackinsert("qx_driver_networkdisconnectcb", reinterpret_cast<void (*)()>(&disconnecthook));
+}
+
+void datagram(const uint8_t* data, size_t size) {
+  if (size < 10) return;
+  qx_tdriverconnection c{};
+  c.sequence = (static_cast<uint32_t>(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3]) & 0x7FFFFFFFu;
+  c.order = (static_cast<uint32_t>(data[4]) << 24 | data[5] << 16 | data[6] << 8 | data[7]) & 0x7FFFFFFFu;
+  const int32_t room = data[8] << 8 | data[9];
+  std::vector<uint8_t> packet(data + 10, data + size);
+  std::vector<uint8_t> out(static_cast<size_t>(room));
+  int32_t length = 0, flag = 0;
+  qx_lowdriver_networkreceivedatagram(&c, packet.data(), static_cast<int32_t>(packet.size()), out.data(), room, &length,
+                                      &flag);
+}
+
+void command(const uint8_t* data, size_t size) {
+  Feed = {data, size, 0};
+  qx_network_install();
+  qx_tnetwork* n = qx_network_serverconnect("127.0.0.1,1,tcp");
+  if (n) {
+    qx_network_acceptcommand(n);
+    for (int32_t i = 0; i < 64 && n->state == QX_NETWORK_RECEIVING; ++i) qx_network_manage();
+  }
+  qx_network_uninstall();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1 << 20)) return 0;
+  setup();
+  if (data[0] & 1) command(data + 1, size - 1);
+  else datagram(data + 1, size - 1);
+  return 0;
+}
