@@ -74,10 +74,12 @@ void setflag(int32_t fd, int level, int option) {
   setsockopt(fd, level, option, &one, sizeof one);
 }
 
-// 1 ready, 0 not yet, -1 failed. A poll that a signal interrupts is "not yet".
-int32_t ready(int32_t fd, short events) {
+// 1 ready, 0 not yet, -1 failed. A poll that a signal interrupts is "not
+// yet". Jobs wait up to 1 ms (their polling step) so that they wake as soon
+// as the socket is ready; everything else only looks.
+int32_t ready(int32_t fd, short events, int32_t waitms = 0) {
   pollfd p{fd, events, 0};
-  int r = poll(&p, 1, 0);
+  int r = poll(&p, 1, waitms);
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (r == 0) return 0;
   if (p.revents & POLLNVAL) return -1;
@@ -95,10 +97,10 @@ bool samepeer(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-// One datagram from the socket into the buffer: its size, 0 when none waits,
-// -1 on a socket error.
-int32_t receivefrom(int32_t fd, uint8_t* buffer, int32_t capacity, sockaddr_in* from) {
-  int32_t r = ready(fd, POLLIN);
+// One datagram from the socket into the buffer: its size, 0 when none came
+// within waitms, -1 on a socket error.
+int32_t receivefrom(int32_t fd, uint8_t* buffer, int32_t capacity, sockaddr_in* from, int32_t waitms = 0) {
+  int32_t r = ready(fd, POLLIN, waitms);
   if (r <= 0) return r;
   socklen_t n = sizeof *from;
   ssize_t got = recvfrom(fd, buffer, static_cast<size_t>(capacity), 0, reinterpret_cast<sockaddr*>(from), &n);
@@ -452,7 +454,7 @@ bool readexact(qx_tdriverconnection* c, uint8_t* to, int32_t n) {
   while (got < n) {
     qx_sys_threadswitch();
     if (stopped(c)) return false;
-    int32_t r = ready(c->socket, POLLIN);
+    int32_t r = ready(c->socket, POLLIN, 1);
     if (r < 0) return false;
     if (r > 0) {
       ssize_t k = recv(c->socket, to + got, static_cast<size_t>(n - got), 0);
@@ -460,10 +462,8 @@ bool readexact(qx_tdriverconnection* c, uint8_t* to, int32_t n) {
       if (k < 0 && !transient(errno)) return false;
       if (k > 0) {
         got += static_cast<int32_t>(k);
-        continue;
       }
     }
-    qx_driver_sleep(1);
   }
   return true;
 }
@@ -474,17 +474,15 @@ bool writeexact(qx_tdriverconnection* c, const uint8_t* from, int32_t n) {
   while (sent < n) {
     qx_sys_threadswitch();
     if (stopped(c)) return false;
-    int32_t r = ready(c->socket, POLLOUT);
+    int32_t r = ready(c->socket, POLLOUT, 1);
     if (r < 0) return false;
     if (r > 0) {
       ssize_t k = send(c->socket, from + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
       if (k < 0 && !transient(errno)) return false;
       if (k > 0) {
         sent += static_cast<int32_t>(k);
-        continue;
       }
     }
-    qx_driver_sleep(1);
   }
   return true;
 }
@@ -521,7 +519,7 @@ void readudp(qx_tdriverconnection* c) {
     if (stopped(c)) return finish(c, QX_NET_FAILED, 0, 0);
     if (sendempty(c, QX_NET_ACK, c->sequence, c->sequence) < 0) return finish(c, QX_NET_FAILED, 0, 0);
     sockaddr_in from{};
-    int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from);
+    int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from, 1);
     if (got < 0) return finish(c, QX_NET_FAILED, 0, 0);
     if (got > 0 && samepeer(from, c->peer)) {
       int32_t length = 0, flag = 0;
@@ -529,9 +527,7 @@ void readudp(qx_tdriverconnection* c) {
       if (r == 1 && flag == 0) sendempty(c, QX_NET_ACK, c->sequence, c->sequence);
       if (r == 1 || r == 2) return finish(c, QX_NET_RECEIVED, length, flag);
       if (r == 3) return finish(c, QX_NET_FAILED, 0, 0);
-      continue;  // dropped: look for the next one at once
     }
-    qx_driver_sleep(1);
   }
 }
 
@@ -572,16 +568,14 @@ void writeudp(qx_tdriverconnection* c) {
         if (sendto_peer(c->socket, c->packet, c->size + QX_NET_HEADERSIZE, c->peer) < 0)
           return finish(c, QX_NET_FAILED, 0, 0);
         sockaddr_in from{};
-        int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from);
+        int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from, 1);
         if (got < 0) return finish(c, QX_NET_FAILED, 0, 0);
         qx_tnetheader h;
         if (got > 0 && samepeer(from, c->peer) && qx_lowdriver_networkcheckheader(c->packet, got, &h)) {
           if ((h.kind == QX_NET_ACK || h.kind == QX_NET_DISCONNECT) && h.sequence == n) break;
           // The peer went away before acknowledging: the message is lost.
           if (h.kind == QX_NET_DISCONNECT) return finish(c, QX_NET_FAILED, 0, 0);
-          continue;
         }
-        qx_driver_sleep(1);
       }
       c->sequence = n;
       break;
