@@ -11,6 +11,8 @@
 
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_lowdriver.h"
+#include "qx_plugin.h"
 #include "qx_test_files.h"
 #include "qx_types.h"
 
@@ -216,6 +218,46 @@ TEST(qx_file, reads_writes_and_seeks_match_a_copy) {
     qx_file_close(h);
     EXPECT_EQ(qx_test_readfile("update.bin"), copy) << "window " << window;
   }
+}
+
+namespace {
+
+// Counts the driver seeks the file API asks for, then lets the back end do them.
+int32_t DriverSeeks = 0;
+int32_t countseek() {
+  ++DriverSeeks;
+  return qx_lowdriver_headless()->fileseek(qx_plugin_callbackgetvoidparameter(0),
+                                           qx_plugin_callbackgetintparameter(1),
+                                           qx_plugin_callbackgetintparameter(2));
+}
+
+}  // namespace
+
+// Inside the window a seek back costs no driver call; a seek to the window's
+// first byte empties it and repositions the stream.
+TEST(qx_file, seeks_inside_the_window_stay_off_the_driver) {
+  qx_test_folder dir;
+  std::vector<uint8_t> data = qx_test_noise(20000, 4);
+  qx_test_writefile("window.bin", data);
+  cachesize cs(8192);
+  qx_plugin_install();
+  qx_plugin_callbackinsert("qx_driver_fileseekcb", reinterpret_cast<void (*)()>(countseek));
+  int32_t h = openfile("window.bin", QX_FILE_READ);
+  ASSERT_GE(h, 0);
+  uint8_t b[100];
+  ASSERT_EQ(qx_file_read(h, b, 100), 100);
+  ASSERT_EQ(qx_file_read(h, b, 100), 100);
+  struct row { int32_t offset, whence, seeks; };
+  for (row r : {row{50, 0, 0}, row{-30, 1, 0}, row{120, 0, 0}, row{0, 0, 1}, row{-19995, 2, 0}, row{15000, 0, 1}}) {
+    DriverSeeks = 0;
+    qx_file_seek(h, r.offset, r.whence);
+    int32_t at = qx_file_getpos(h);
+    EXPECT_EQ(DriverSeeks, r.seeks) << r.offset << "/" << r.whence;
+    ASSERT_EQ(qx_file_read(h, b, 10), 10);
+    EXPECT_EQ(std::memcmp(b, data.data() + at, 10), 0) << r.offset << "/" << r.whence;
+  }
+  qx_file_close(h);
+  qx_plugin_callbackfree();
 }
 
 // A file that shrinks under an open handle: every read path reports the bytes
