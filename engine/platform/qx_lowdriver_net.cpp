@@ -802,7 +802,7 @@ int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void
     auto* to = static_cast<uint8_t*>(buffer);
     int32_t got = 0;
     while (got < want) {
-      if (ready(c->socket, POLLIN) < 0) continue;
+      if (ready(c->socket, POLLIN) < 0) return 3;  // a dead descriptor would poll failed forever
       ssize_t k = recv(c->socket, to + got, static_cast<size_t>(want - got), 0);
       if (k <= 0) return 3;
       got += static_cast<int32_t>(k);
@@ -826,7 +826,7 @@ int32_t qx_lowdriver_networkrawwrite(qx_tdriverconnection* c, int32_t size, cons
     auto* from = static_cast<const uint8_t*>(buffer);
     int32_t sent = 0;
     while (sent < size) {
-      if (ready(c->socket, POLLOUT) < 0) return 3;
+      if (ready(c->socket, POLLOUT, 1) < 0) return 3;
       ssize_t k = send(c->socket, from + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL);
       if (k < 0) {
         if (transient(errno)) continue;

@@ -30,6 +30,8 @@
 #include "qx_network.h"
 #include "qx_sys.h"
 #include "qx_syspool.h"
+#include "qx_str.h"
+#include "qx_test_kes.h"
 #include "qx_test_python.h"
 
 namespace {
@@ -560,4 +562,38 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
     }));
     qx_network_disconnect(n);
   }
+}
+
+// ---- Script bindings ----
+
+class qx_network_script : public qx_test_kesmachine {};
+
+TEST_F(qx_network_script, bindings_report_null_records_and_cipher_script_buffers) {
+  qx_tkesclass* c = assemble("Net",
+                             "pushstring $a1\n"
+                             "callcfunction qx_str_copy, $a1, string::abc\n"
+                             "callcfunction qx_crypt_encrypt, 3, $a1, string::key, 1\n"
+                             "callcfunction qx_network_getcommandstate, 0\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_network_stackread, 0\n"
+                             "mov $d5, $d0\n"
+                             "callcfunction qx_network_readcommandvoid, 0, 1\n"
+                             "mov $a6, $a0\n"
+                             "popstring\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_str_ginstall(c);
+  qx_crypt_ginstall(c);
+  qx_network_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  char want[4] = "abc";
+  qx_crypt_encrypt(3, want, "key", 1);
+  EXPECT_EQ(std::string(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(5))), 3), std::string(want, 3));
+  EXPECT_EQ(qx_kes_getvariableint(12), 0);
+  EXPECT_EQ(qx_kes_getvariableint(15), 0) << "a null stack answers 0 through its binding";
+  EXPECT_EQ(qx_kes_getvariablevoid(20), 0u);
+  // Three null records, three reports naming this module's source.
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "Kes execution error detected:");
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_network.cpp\"");
 }
