@@ -81,6 +81,24 @@ bool portheld(int32_t port, int type) {
   return false;
 }
 
+// The local address (hex, as /proc writes it) of the socket listening on the
+// TCP port; empty when none.
+std::string listenaddress(int32_t port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);
+  char want[8];
+  std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string slot, local, remote, state;
+    f >> slot >> local >> remote >> state;
+    if (local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0 && state == "0A")
+      return local.substr(0, local.size() - 5);
+  }
+  return "";
+}
+
 bool waitfor(const std::function<bool()>& done, int32_t ms = 5000) {
   auto end = clock_::now() + std::chrono::milliseconds(ms);
   while (clock_::now() < end) {
@@ -561,5 +579,41 @@ print('ok')
     EXPECT_EQ(out, "ok\n");
     ASSERT_NE(server, nullptr);
     qx_driver_networkdisconnect(server);
+  }
+}
+
+// Reads started on several connections at once, answered in the opposite
+// order: each job fills its own connection's buffer. A server given no
+// address listens on loopback only.
+TEST_F(qx_lowdriver_net_threads, concurrent_transfers_keep_to_their_connections) {
+  pair_ p[3];
+  for (auto& q : p) {
+    const int32_t port = freeport(SOCK_STREAM);
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+      q.server = qx_driver_networkserverconnect(("anywhere," + std::to_string(port) + ",tcp").c_str());
+      done = true;
+    });
+    waitfor([&] { return portheld(port, SOCK_STREAM) || done.load(); });
+    EXPECT_EQ(listenaddress(port), "0100007F");
+    q.client = qx_driver_networkclientconnect(text("tcp", port).c_str());
+    server.join();
+    ASSERT_NE(q.server, nullptr);
+    ASSERT_NE(q.client, nullptr);
+  }
+  char in[3][100] = {};
+  int32_t size[3] = {100, 100, 100}, type[3] = {};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(qx_driver_networkread(p[i].server, &size[i], in[i], &type[i]), 2);
+  for (int32_t i = 2; i >= 0; --i) {
+    std::string msg = "message for " + std::to_string(i);
+    EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p[i].client, static_cast<int32_t>(msg.size() + 1), msg.c_str(), 0); }), 1);
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(poll([&] { return qx_driver_networkread(p[i].server, &size[i], in[i], &type[i]); }), 1);
+    EXPECT_EQ(std::string(in[i]), "message for " + std::to_string(i));
+  }
+  for (auto& q : p) {
+    qx_driver_networkdisconnect(q.client);
+    qx_driver_networkdisconnect(q.server);
   }
 }
