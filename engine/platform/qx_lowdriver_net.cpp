@@ -427,8 +427,9 @@ qx_tdriverconnection* claim(int32_t slot, int32_t state) {
       found->waiting = 0;
       found->jobslot = slot;
     }
+    const bool gone = !N.started;
     unlock();
-    if (found || !N.started) return found;
+    if (found || gone) return found;
     qx_driver_sleep(1);
   }
 }

@@ -471,11 +471,15 @@ TEST_F(qx_lowdriver_net_threads, raw_reads_and_writes) {
 }
 
 TEST_F(qx_lowdriver_net_threads, server_without_client_gives_up_and_frees_the_port) {
-  const int32_t port = freeport(SOCK_STREAM);
-  auto start = clock_::now();
-  EXPECT_EQ(qx_driver_networkserverconnect((text("tcp", port)).c_str()), nullptr);
-  EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(4000));
-  EXPECT_FALSE(portheld(port, SOCK_STREAM));
+  for (const char* proto : {"tcp", "udp"}) {
+    SCOPED_TRACE(proto);
+    const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
+    const int32_t port = freeport(type);
+    auto start = clock_::now();
+    EXPECT_EQ(qx_driver_networkserverconnect(text(proto, port).c_str()), nullptr);
+    EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(4000));
+    EXPECT_FALSE(portheld(port, type));
+  }
 }
 
 // An independent peer in Python speaks the wire layout both ways: it sends
