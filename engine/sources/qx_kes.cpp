@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qx_kesbind.h"
+#include "qx_kesform.h"
 
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -370,6 +371,8 @@ static int32_t foreachnamed(qx_tkesclass* c, const char* name, F f) {
     f(&c->instruction[i].operand[k]);
     found = 0;
   }
+  // Forms hold the jump targets they were linked with.
+  if (found == 0) qx_kesform_link(c);
   return found;
 }
 

@@ -93,6 +93,10 @@ struct qx_tkesinstruction {
   int32_t line;                // line number messages report after "Line:"
   int32_t sourceline;          // 1-based line of the source document
   qx_tkesexecutor executor;    // set by the linker, never stored
+  int32_t form;                // what the fast run loop does in its place (qx_kesform.h): 0 calls the
+                               // executor; chosen by the linker with it, never stored
+  int32_t jumpoffset;          // a form that jumps: byte offset of its target from the class's first
+                               // instruction, taken from the target operand with the form
   int32_t opcode;
   int32_t nboperand;
   qx_tkesoperand* operand;     // into the class's operand block; null when none

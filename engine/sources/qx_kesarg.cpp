@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "qx_kesexec.h"
+#include "qx_kesform.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -34,6 +35,8 @@ static int32_t bind(qx_tkesclass* c, const char* name, qx_tkesbinding function, 
     o->voidvalue = id;
     found = 0;
   }
+  // A constant that took the binding may be a jump target.
+  if (found == 0) qx_kesform_link(c);
   return found;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qx_kesform.h"
 #include "qx_sys.h"
 
 // ---- Typed elements ----
@@ -164,134 +165,103 @@ int32_t qx_kes_execinternalerror(void) { return qx_kesexec_fault("Internal error
 
 // ---- Run loop ----
 
-// Executor of each opcode. rem has none: should a class hold one, it runs as
-// the internal error.
-static qx_tkesexecutor const executors[qx_kesop_count] = {
-#define QX_KES_EXECROW(name, lo, hi, ex, fast) qx_kes_exec##name,
-    QX_KES_INSTRUCTIONS(QX_KES_EXECROW)
-#undef QX_KES_EXECROW
-};
-
 int32_t qx_kes_execrem(void) { return qx_kes_execinternalerror(); }
 
 // The dispatch body, written once and built twice: as a loop around a switch
-// over the opcode, and as threaded code where every case ends with its own
-// fetch and jump through a table of label addresses. An instruction whose
-// executor is not the one of its opcode (the internal error put in place of
-// a missing one, or one a tool installed) runs through its own pointer.
+// over the instruction's form, and as threaded code where every case ends
+// with its own fetch and jump through a table of label addresses. Form 0
+// calls the executor (the internal error when there is none); the others do
+// their instruction inline (qx_kesform.h).
 //
-// The position and the instruction counter stay in registers while fast
-// forms run (they read neither); the machine's copies are written before
-// every executor call, which reads and moves them, and read back after it.
-// Only an executor stops the run, so they are current when it ends.
+// The current instruction and the counter stay in registers while forms run:
+// a form never stops the run and reads neither. Before an executor runs, the
+// machine's position and counter are brought up to date, and after it they
+// are read back with the class it left current. A form that moves on never
+// leaves its class (the linker gives none to a class's last instruction) and
+// a form's jump target is checked here; only an executor can move past the
+// end, which the check after it catches.
 template <bool threaded>
 static int32_t run() {
-#define QX_KES_LABEL(name, lo, hi, ex, fast) &&op_##name,
-  static void* const labels[qx_kesop_count + 2] = {QX_KES_INSTRUCTIONS(QX_KES_LABEL) && op_other, &&pastend};
+#define QX_KES_LABEL(opcode, family, a, b) &&form_##opcode##_##a##b,
+  static void* const labels[qx_kesform_count] = {&&executor, QX_KES_FORMS(QX_KES_LABEL)};
 #undef QX_KES_LABEL
   qx_tkesposition& p = qx_kes_position;
-  const qx_tkesinstruction* in = p.instruction;
-  int32_t index = p.index;
   const qx_tkesinstruction* first = p.klass->instruction;
+  const qx_tkesinstruction* in = p.instruction;
   uint32_t limit = static_cast<uint32_t>(p.klass->nbinstruction);
+  uint32_t span = limit * static_cast<uint32_t>(sizeof(qx_tkesinstruction));  // bytes of the class's instructions
   uint32_t counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);
-  uint32_t op;
-  int32_t r, step, target = 0;
-#define QX_KES_FETCH()                                                    \
-  ++counted;                                                              \
-  if (static_cast<uint32_t>(index) >= limit) {                            \
-    op = qx_kesop_count + 1;                                              \
-  } else {                                                                \
-    op = static_cast<uint32_t>(in->opcode);                               \
-    if (op >= qx_kesop_count || in->executor != executors[op]) op = qx_kesop_count; \
+  int32_t r;
+  if (static_cast<uint32_t>(p.index) >= limit) goto pastend;
+#define QX_KES_DISPATCH()              \
+  ++counted;                           \
+  if constexpr (threaded) {            \
+    goto* labels[in->form];            \
+  } else {                             \
+    continue;                          \
   }
-#define QX_KES_DISPATCH()     \
-  if constexpr (threaded) {   \
-    QX_KES_FETCH();           \
-    goto* labels[op];         \
-  } else {                    \
-    continue;                 \
-  }
-// Runs the executor with the machine's position and counter up to date.
-#define QX_KES_CALL(call)                                         \
-  p.index = index;                                                \
-  p.instruction = const_cast<qx_tkesinstruction*>(in);            \
-  qx_kes_machine.nbexecuted = static_cast<int32_t>(counted);      \
-  r = call;                                                       \
-  counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);     \
-  if (r) return r;                                                \
-  in = p.instruction;                                             \
-  index = p.index;                                                \
-  first = p.klass->instruction;                                   \
-  limit = static_cast<uint32_t>(p.klass->nbinstruction);         \
+#define QX_KES_NEXT() \
+  ++in;               \
   QX_KES_DISPATCH();
-// Takes a fast form's step, or falls back to the executor.
-#define QX_KES_STEP(name)                                         \
-  if (step == qx_kesfast_next) {                                  \
-    ++in;                                                         \
-    ++index;                                                      \
-  } else if (step == qx_kesfast_jump) {                           \
-    index = target;                                               \
-    in = first + target;                                          \
-  } else {                                                        \
-    QX_KES_CALL(qx_kes_exec##name());                             \
-  }                                                               \
+#define QX_KES_JUMP()                                                              \
+  if (static_cast<uint32_t>(in->jumpoffset) >= span) goto executor;                \
+  in = reinterpret_cast<const qx_tkesinstruction*>(                                \
+      reinterpret_cast<const char*>(first) + static_cast<uint32_t>(in->jumpoffset)); \
   QX_KES_DISPATCH();
+#define QX_KES_FAMILY_arith(op, a, b) \
+  qx_kesform_arith<op, a, b>(in->operand); \
+  QX_KES_NEXT();
+#define QX_KES_FAMILY_move(op, a, b) \
+  qx_kesform_move<op, a, b>(in->operand); \
+  QX_KES_NEXT();
+#define QX_KES_FAMILY_compare(op, a, b)             \
+  if (!qx_kesform_compare<op, a, b>(in->operand)) { \
+    QX_KES_NEXT();                                  \
+  }                                                 \
+  QX_KES_JUMP();
+#define QX_KES_FAMILY_jump(op, a, b) QX_KES_JUMP();
+  ++counted;
+  if constexpr (threaded) goto* labels[in->form];
   for (;;) {
-    QX_KES_FETCH();
-    if constexpr (threaded) goto* labels[op];
-    switch (op) {
-#define QX_KES_FAST_none(name) \
-  case qx_kesop_##name:        \
-  op_##name : {                \
-    QX_KES_CALL(qx_kes_exec##name()); \
+    switch (in->form) {
+#define QX_KES_CASE(opcode, family, a, b)    \
+  case qx_kesform_##opcode##_##a##b:          \
+  form_##opcode##_##a##b : {                  \
+    QX_KES_FAMILY_##family(qx_kesop_##opcode, qx_kesshape_##a, qx_kesshape_##b) \
   }
-#define QX_KES_FAST_arith(name)                          \
-  case qx_kesop_##name:                                  \
-  op_##name:                                             \
-    step = qx_kesexec_fastarith(qx_kesop_##name, in);    \
-    QX_KES_STEP(name)
-#define QX_KES_FAST_move(name)                           \
-  case qx_kesop_##name:                                  \
-  op_##name:                                             \
-    step = qx_kesexec_fastmov(qx_kesop_##name, in);      \
-    QX_KES_STEP(name)
-#define QX_KES_FAST_compare(name)                                \
-  case qx_kesop_##name:                                          \
-  op_##name:                                                     \
-    step = qx_kesexec_fastcompare(qx_kesop_##name, in, static_cast<int32_t>(limit), &target); \
-    QX_KES_STEP(name)
-#define QX_KES_FAST_jump(name)                                   \
-  case qx_kesop_##name:                                          \
-  op_##name:                                                     \
-    step = qx_kesexec_fastgoto(qx_kesop_##name, in, static_cast<int32_t>(limit), &target); \
-    QX_KES_STEP(name)
-#define QX_KES_DISPATCHCASE(name, lo, hi, ex, fast) QX_KES_FAST_##fast(name)
-      QX_KES_INSTRUCTIONS(QX_KES_DISPATCHCASE)
-#undef QX_KES_DISPATCHCASE
-#undef QX_KES_FAST_none
-#undef QX_KES_FAST_arith
-#undef QX_KES_FAST_compare
-#undef QX_KES_FAST_move
-#undef QX_KES_FAST_jump
-      case qx_kesop_count + 1:
-      pastend : {
-        // The last instruction moved on past the end of its class: report it
-        // there, as an instruction without executor.
-        index = static_cast<int32_t>(limit) - 1;
-        in = first + index;
-        QX_KES_CALL(qx_kes_execinternalerror());
-      }
+      QX_KES_FORMS(QX_KES_CASE)
+#undef QX_KES_CASE
       default:
-      op_other : {
-        QX_KES_CALL(in->executor ? in->executor() : qx_kes_execinternalerror());
+      executor : {
+        p.index = static_cast<int32_t>(in - first);
+        p.instruction = const_cast<qx_tkesinstruction*>(in);
+        qx_kes_machine.nbexecuted = static_cast<int32_t>(counted);
+        r = in->executor ? in->executor() : qx_kes_execinternalerror();
+        if (r) return r;
+        counted = static_cast<uint32_t>(qx_kes_machine.nbexecuted);
+        in = p.instruction;
+        first = p.klass->instruction;
+        limit = static_cast<uint32_t>(p.klass->nbinstruction);
+        span = limit * static_cast<uint32_t>(sizeof(qx_tkesinstruction));
+        if (static_cast<uint32_t>(p.index) >= limit) goto pastend;
+        QX_KES_DISPATCH();
       }
     }
   }
-#undef QX_KES_FETCH
+pastend:
+  // The last instruction moved on past the end of its class: report it
+  // there, as an instruction without executor. Counted as one more step.
+  p.index = static_cast<int32_t>(limit) - 1;
+  p.instruction = p.klass->instruction + p.index;
+  qx_kes_machine.nbexecuted = static_cast<int32_t>(counted + 1);
+  return qx_kes_execinternalerror();
 #undef QX_KES_DISPATCH
-#undef QX_KES_CALL
-#undef QX_KES_STEP
+#undef QX_KES_NEXT
+#undef QX_KES_JUMP
+#undef QX_KES_FAMILY_arith
+#undef QX_KES_FAMILY_move
+#undef QX_KES_FAMILY_compare
+#undef QX_KES_FAMILY_jump
 }
 
 int32_t qx_kesexec_step(void) {

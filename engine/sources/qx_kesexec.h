@@ -5,8 +5,9 @@
 // reads its operands through the five accesses below, does its work, moves
 // the current position (next instruction or a jump) and returns 0, or returns
 // -1 to stop the run. The executors live in qx_kesexec_*.cpp by family; this
-// pair holds the executors' table and the fast run loop that dispatches on
-// the opcode (switch or computed goto, chosen when the engine is built).
+// pair holds the typed elements, the services the executors share and the
+// fast run loop, which dispatches on each instruction's form (switch or
+// computed goto, chosen when the engine is built).
 //
 // Operand values are 32-bit script cells. An operand is a plain variable
 // (variable index >= 0, its void value the script address of the variable's
@@ -27,7 +28,7 @@
 
 // ---- The executors ----
 
-#define QX_KES_EXECDECL(name, lo, hi, ex, fast) int32_t qx_kes_exec##name(void);
+#define QX_KES_EXECDECL(name, lo, hi, ex) int32_t qx_kes_exec##name(void);
 QX_KES_INSTRUCTIONS(QX_KES_EXECDECL)
 #undef QX_KES_EXECDECL
 // Runs in place of a missing executor (an instruction without one, or an
@@ -164,14 +165,15 @@ inline void qx_kesexec_storefloat(const qx_tkesoperand* o, float f) {
 
 // ---- Table and run loop ----
 
-// The fast run loop: from the current instruction, counts and runs
-// instructions until one stops the run; returns the stopping value. It is
-// the execute loop's path when debug mode is off. Both dispatch forms are
-// built; qx_kesexec_run is the one chosen for this build.
 // One step of the debug-mode loop: the current instruction's executor, or
 // the internal error when the position has moved past the class's last
 // instruction or the instruction has no executor.
 int32_t qx_kesexec_step(void);
+// The fast run loop: from the current instruction, counts and runs
+// instructions until one stops the run; returns the stopping value. It is
+// the execute loop's path when debug mode is off, and takes the forms the
+// linker chose (qx_kesform.h) in place of their executors. Both dispatch
+// forms are built; qx_kesexec_run is the one chosen for this build.
 int32_t qx_kesexec_runswitch(void);
 int32_t qx_kesexec_rungoto(void);
 int32_t qx_kesexec_run(void);
@@ -226,110 +228,3 @@ void qx_kesexec_fillcell(qx_tkesvariable* cell, const qx_tkesoperand* o);
 // Stores a data-stack cell into an operand (int or void cell as int, float
 // cell as float; cells of other types store nothing).
 void qx_kesexec_storecell(const qx_tkesoperand* o, const qx_tkesvariable* cell);
-
-// ---- Fast paths ----
-//
-// Most operands are plain variables and constants. These tests let the hot
-// executors take them without the general accesses; whatever they decline
-// (elements, float variables where an int is wanted, ...) goes the general
-// way, which gives the same result.
-
-// An int read of a plain int or void variable or of a constant.
-inline bool qx_kesexec_fastint(const qx_tkesoperand* o, uint32_t* v) {
-  if (o->elementtype) return false;
-  if (o->variable < 0) {
-    *v = static_cast<uint32_t>(o->intvalue);
-    return true;
-  }
-  if (o->intvalue & ~2) return false;
-  *v = *qx_kesexec_cell(o);
-  return true;
-}
-
-// A float read of a plain float variable or of a constant.
-inline bool qx_kesexec_fastfloat(const qx_tkesoperand* o, float* v) {
-  if (o->elementtype) return false;
-  if (o->variable < 0) {
-    *v = o->floatvalue;
-    return true;
-  }
-  if (o->intvalue != 1) return false;
-  *v = qx_bitsf(*qx_kesexec_cell(o));
-  return true;
-}
-
-// The value cell of a plain variable of the given type, else null.
-inline uint32_t* qx_kesexec_fastcell(const qx_tkesoperand* o, int32_t type) {
-  return !o->elementtype && o->variable >= 0 && o->intvalue == type ? qx_kesexec_cell(o) : nullptr;
-}
-
-// The fast forms work on one instruction of the running class and leave
-// moving the position to their caller. Each answers: 0 declined (run the
-// executor), 1 done (go to the next instruction), 2 done (jump to *target,
-// an index already checked).
-enum : int32_t { qx_kesfast_declined = 0, qx_kesfast_next = 1, qx_kesfast_jump = 2 };
-
-// add, sub, mul (opcode) on an int or float variable with a plain source.
-inline int32_t qx_kesexec_fastarith(int32_t opcode, const qx_tkesinstruction* in) {
-  const qx_tkesoperand* d = in->operand;
-  uint32_t* cell;
-  uint32_t b;
-  float f;
-  if ((cell = qx_kesexec_fastcell(d, 0)) && qx_kesexec_fastint(d + 1, &b)) {
-    uint32_t a = *cell;
-    *cell = opcode == qx_kesop_add ? a + b : opcode == qx_kesop_sub ? a - b : a * b;
-    return qx_kesfast_next;
-  }
-  if ((cell = qx_kesexec_fastcell(d, 1)) && qx_kesexec_fastfloat(d + 1, &f)) {
-    float a = qx_bitsf(*cell);
-    *cell = qx_fbits(opcode == qx_kesop_add ? a + f : opcode == qx_kesop_sub ? a - f : a * f);
-    return qx_kesfast_next;
-  }
-  return qx_kesfast_declined;
-}
-
-// mov into an int variable from a plain source.
-inline int32_t qx_kesexec_fastmov(int32_t, const qx_tkesinstruction* in) {
-  const qx_tkesoperand* d = in->operand;
-  uint32_t* cell = qx_kesexec_fastcell(d, 0);
-  return cell && qx_kesexec_fastint(d + 1, cell) ? qx_kesfast_next : qx_kesfast_declined;
-}
-
-// The six comparisons (opcode) of an int variable with a plain operand and
-// a constant target below limit (the class's instruction count).
-inline int32_t qx_kesexec_fastcompare(int32_t opcode, const qx_tkesinstruction* in, int32_t limit, int32_t* target) {
-  const qx_tkesoperand* o = in->operand;
-  uint32_t* cell = qx_kesexec_fastcell(o, 0);
-  uint32_t v;
-  if (!cell || !qx_kesexec_fastint(o + 1, &v) || o[2].variable >= 0 || o[2].elementtype) return qx_kesfast_declined;
-  int32_t a = static_cast<int32_t>(*cell), b = static_cast<int32_t>(v);
-  bool holds;
-  switch (opcode) {
-    case qx_kesop_ifequ: holds = a == b; break;
-    case qx_kesop_ifnotequ: holds = a != b; break;
-    case qx_kesop_ifgreat: holds = a > b; break;
-    case qx_kesop_ifgreatequ: holds = a >= b; break;
-    case qx_kesop_iflow: holds = a < b; break;
-    default: holds = a <= b; break;
-  }
-  if (!holds) return qx_kesfast_next;
-  *target = o[2].intvalue;
-  // A bad target goes the general way, which reports it.
-  return static_cast<uint32_t>(*target) < static_cast<uint32_t>(limit) ? qx_kesfast_jump : qx_kesfast_declined;
-}
-
-// goto with a constant target below limit.
-inline int32_t qx_kesexec_fastgoto(int32_t, const qx_tkesinstruction* in, int32_t limit, int32_t* target) {
-  const qx_tkesoperand* o = in->operand;
-  if (o->variable >= 0 || o->elementtype) return qx_kesfast_declined;
-  *target = o->intvalue;
-  return static_cast<uint32_t>(*target) < static_cast<uint32_t>(limit) ? qx_kesfast_jump : qx_kesfast_declined;
-}
-
-// Runs a fast form for an executor: moves the position and answers 1 when
-// it was taken.
-inline int32_t qx_kesexec_takefast(int32_t step, int32_t target) {
-  if (step == qx_kesfast_next) qx_kesexec_next();
-  else if (step == qx_kesfast_jump) qx_kesexec_jump(target);
-  return step != qx_kesfast_declined;
-}

@@ -21,7 +21,6 @@ static inline int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
 static inline uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
 
 int32_t qx_kes_execmov(void) {
-  if (qx_kesexec_takefast(qx_kesexec_fastmov(0, qx_kes_position.instruction), 0)) return 0;
   const qx_tkesoperand* d = dst();
   const qx_tkesoperand* s = src();
   switch (qx_kesexec_valueclass(d)) {
@@ -100,7 +99,6 @@ int32_t qx_kes_execneg(void) {
   int32_t qx_kes_exec##name(void) {                                                         \
     const qx_tkesoperand* d = dst();                                                        \
     const qx_tkesoperand* s = src();                                                        \
-    if (qx_kesexec_takefast(qx_kesexec_fastarith(qx_kesop_##name, qx_kes_position.instruction), 0)) return 0; \
     if (qx_kesexec_valueclass(d) == qx_kesclass_float)                                      \
       qx_kesexec_storefloat(d, qx_kesexec_readfloat(d) op qx_kesexec_readfloat(s));         \
     else                                                                                    \

@@ -26,10 +26,6 @@ static inline int32_t branch(bool holds, const char* fault) {
   int32_t qx_kes_exec##name(void) {                                                     \
     const qx_tkesoperand* a = qx_kesexec_operand(0);                                    \
     const qx_tkesoperand* b = qx_kesexec_operand(1);                                    \
-    int32_t target = 0;                                                                 \
-    int32_t step = qx_kesexec_fastcompare(qx_kesop_##name, qx_kes_position.instruction, qx_kes_position.klass->nbinstruction, &target); \
-    \
-    if (qx_kesexec_takefast(step, target)) return 0;                                    \
     switch (qx_kesexec_compareclass(a)) {                                                 \
       case qx_kesclass_float: return branch(qx_kesexec_readfloat(a) op qx_kesexec_readfloat(b), F(name)); \
       case qx_kesclass_void: return branch(qx_kesexec_readaddress(a) op qx_kesexec_readaddress(b), F(name)); \

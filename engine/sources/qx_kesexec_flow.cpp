@@ -14,9 +14,7 @@ int32_t qx_kes_execnop(void) {
 }
 
 int32_t qx_kes_execgoto(void) {
-  int32_t target = 0;
-  if (qx_kesexec_takefast(qx_kesexec_fastgoto(0, qx_kes_position.instruction, qx_kes_position.klass->nbinstruction, &target), target)) return 0;
-  target = qx_kesexec_readint(qx_kesexec_operand(0));
+  int32_t target = qx_kesexec_readint(qx_kesexec_operand(0));
   if (!qx_kesexec_isvalidtarget(target)) return qx_kesexec_fault("Error: 'goto' pointer to an invalid address", 1);
   qx_kesexec_jump(target);
   return 0;

@@ -11,7 +11,7 @@ struct qx_tkesinstrrow {
 };
 
 static const qx_tkesinstrrow rows[qx_kesop_count] = {
-#define QX_KES_ROW(name, lo, hi, ex, fast) {#name, lo, hi, ex ? qx_kes_exec##name : nullptr},
+#define QX_KES_ROW(name, lo, hi, ex) {#name, lo, hi, ex ? qx_kes_exec##name : nullptr},
     QX_KES_INSTRUCTIONS(QX_KES_ROW)
 #undef QX_KES_ROW
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "qx_kesexec.h"
+#include "qx_kesform.h"
 #include "qx_kesinstr.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -274,6 +275,7 @@ int32_t qx_kes_compilesetreference(qx_tkesclass* c) {
       in.executor = qx_kes_execinternalerror;
     }
   }
+  qx_kesform_link(c);
   c->flag |= QX_KES_RESOLVED | QX_KES_LINKED;
   return 0;
 }
