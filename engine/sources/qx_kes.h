@@ -384,6 +384,9 @@ int32_t qx_kes_ginstall(qx_tkesclass* c);
 // Result of a binding refused for a null record (0 unless a Part says -1).
 template <auto F>
 inline constexpr int32_t qx_kes_bindfailure = 0;
+// Result when a required argument after the first is missing.
+template <auto F>
+inline constexpr int32_t qx_kes_bindlaterfailure = qx_kes_bindfailure<F>;
 // Bit n set: parameter n is a name, read as the operand's text as written.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindnames = 0;

@@ -238,12 +238,12 @@ auto call() {
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
     // Required arguments: the first record by default, or the Part's list.
     constexpr uint32_t checked = checkedof<F>();
-    bool missing = false;
-    ((missing = missing || (((checked >> I) & 1) && !std::get<I>(a).pass())), ...);
-    if (missing) {
+    int32_t missing = -1;
+    ((missing = missing < 0 && ((checked >> I) & 1) && !std::get<I>(a).pass() ? static_cast<int32_t>(I) : missing), ...);
+    if (missing >= 0) {
       qx_kestools_reporterror(File, Line);
       if constexpr (kind == QX_KES_VOID) return out{};
-      else return static_cast<out>(qx_kes_bindfailure<F>);
+      else return static_cast<out>(missing == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
     }
     if constexpr (std::is_void_v<R>) {
       F(std::get<I>(a).pass()...);

@@ -1,4 +1,5 @@
 #include "qx_unicode.h"
+#include "qx_kesbind.h"
 
 #include "qx_str.h"
 #include "qx_textcore.h"
@@ -106,4 +107,11 @@ void qx_unicode_getfiledirectory(char16_t* destination, const char16_t* path) {
 void qx_unicode_getfilename(char16_t* destination, const char16_t* path) { tc::getfilename(destination, path); }
 void qx_unicode_getfileextension(char16_t* destination, const char16_t* path) {
   tc::getfileextension(destination, path);
+}
+
+// ---- Script operations ----
+
+int32_t qx_unicode_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_UNICODE_GFUNCS);
+  return 0;
 }

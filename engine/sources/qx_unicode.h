@@ -80,3 +80,48 @@ void qx_unicode_convertstr(char* destination, const char16_t* source);
 void qx_unicode_getfiledirectory(char16_t* destination, const char16_t* path);
 void qx_unicode_getfilename(char16_t* destination, const char16_t* path);
 void qx_unicode_getfileextension(char16_t* destination, const char16_t* path);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_unicode_ginstall(qx_tkesclass* c);
+
+// Registered by qx_unicode_ginstall in this order; all int functions but
+// dectofloat.
+#define QX_UNICODE_GFUNCS(X) \
+  X(qx_unicode_ginstall) X(qx_unicode_getchar) X(qx_unicode_setchar) X(qx_unicode_clear) X(qx_unicode_copy)     \
+  X(qx_unicode_getsize) X(qx_unicode_getcrc) X(qx_unicode_getcrccase) X(qx_unicode_append)                      \
+  X(qx_unicode_appendcr) X(qx_unicode_appendtab) X(qx_unicode_appendchar) X(qx_unicode_cmp)                     \
+  X(qx_unicode_cmpcase) X(qx_unicode_find) X(qx_unicode_findcase) X(qx_unicode_findwordonly)                    \
+  X(qx_unicode_findcasewordonly) X(qx_unicode_replace) X(qx_unicode_replacecase) X(qx_unicode_replacewordonly)  \
+  X(qx_unicode_replacecasewordonly) X(qx_unicode_middle) X(qx_unicode_ucase) X(qx_unicode_lcase)                \
+  X(qx_unicode_ltrim) X(qx_unicode_rtrim) X(qx_unicode_dectoint) X(qx_unicode_dectofloat)                       \
+  X(qx_unicode_inttodec) X(qx_unicode_inttohex) X(qx_unicode_inttobin) X(qx_unicode_floattodec)                 \
+  X(qx_unicode_appenddec) X(qx_unicode_appendhex) X(qx_unicode_appendfloat) X(qx_unicode_convertstr)            \
+  X(qx_unicode_getfiledirectory) X(qx_unicode_getfilename) X(qx_unicode_getfileextension)                      
+// Every text is taken by reference: X(operation, texts that must be present,
+// result for a missing first text, result for a missing later one).
+#define QX_UNICODE_TEXTS(X) \
+  X(qx_unicode_getchar, 1, 0, 0) X(qx_unicode_setchar, 1, 0, 0) X(qx_unicode_clear, 1, -1, -1)                   \
+  X(qx_unicode_copy, 3, -1, -1) X(qx_unicode_getsize, 1, -1, -1) X(qx_unicode_getcrc, 0, 0, 0)                   \
+  X(qx_unicode_getcrccase, 0, 0, 0) X(qx_unicode_append, 3, -1, -1) X(qx_unicode_appendcr, 1, -1, -1)            \
+  X(qx_unicode_appendtab, 1, -1, -1) X(qx_unicode_appendchar, 1, -1, -1) X(qx_unicode_cmp, 3, -1, -1)            \
+  X(qx_unicode_cmpcase, 3, -1, -1) X(qx_unicode_find, 3, 0, -1) X(qx_unicode_findcase, 3, 0, -1)                 \
+  X(qx_unicode_findwordonly, 3, 0, -1) X(qx_unicode_findcasewordonly, 3, 0, -1) X(qx_unicode_replace, 7, -1,     \
+  -1) X(qx_unicode_replacecase, 7, -1, -1) X(qx_unicode_replacewordonly, 7, -1, -1)                              \
+  X(qx_unicode_replacecasewordonly, 7, -1, -1) X(qx_unicode_middle, 3, 0, -1) X(qx_unicode_ucase, 1, 0, 0)       \
+  X(qx_unicode_lcase, 1, 0, 0) X(qx_unicode_ltrim, 1, 0, 0) X(qx_unicode_rtrim, 1, 0, 0) X(qx_unicode_dectoint,  \
+  1, -1, -1) X(qx_unicode_dectofloat, 1, -1, -1) X(qx_unicode_inttodec, 1, 0, 0) X(qx_unicode_inttohex, 1, 0,    \
+  0) X(qx_unicode_inttobin, 1, 0, 0) X(qx_unicode_floattodec, 1, 0, 0) X(qx_unicode_appenddec, 1, -1, -1)        \
+  X(qx_unicode_appendhex, 1, -1, -1) X(qx_unicode_appendfloat, 1, -1, -1) X(qx_unicode_convertstr, 3, -1, -1)    \
+  X(qx_unicode_getfiledirectory, 3, -1, -1) X(qx_unicode_getfilename, 3, -1, -1) X(qx_unicode_getfileextension,  \
+  3, -1, -1)                                                                                                    
+#define QX_UNICODE_TEXTTRAITS(fn, mask, first, later)                  \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;  \
+  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = first;  \
+  template <> inline constexpr int32_t qx_kes_bindlaterfailure<fn> = later;
+QX_UNICODE_TEXTS(QX_UNICODE_TEXTTRAITS)
+#undef QX_UNICODE_TEXTTRAITS
+template <> inline constexpr int32_t qx_kes_bindresult<qx_unicode_setchar> = QX_KES_INT;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_unicode_clear> = QX_KES_INT;

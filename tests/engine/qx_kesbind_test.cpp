@@ -25,6 +25,7 @@
 #include "qx_plugin.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
+#include "qx_unicode.h"
 #include "qx_xarray.h"
 #include "qx_str.h"
 #include "qx_test_files.h"
@@ -57,6 +58,7 @@ std::vector<modulelist> lists() {
       {"qx_stringarray", qx_stringarray_ginstall, {QX_STRINGARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_sys", qx_sys_ginstall, {QX_SYS_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_unicode", qx_unicode_ginstall, {QX_UNICODE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
@@ -302,4 +304,28 @@ TEST_F(qx_kesbind, containers_from_a_script) {
   EXPECT_EQ(qx_kes_getvariableint(18), 2);
   ASSERT_EQ(lines.size(), 5u) << "getnbcell passes the absent container on; gettype reports it";
   EXPECT_EQ(lines[2], "  Error KES line:11");
+}
+
+TEST_F(qx_kesbind, wide_texts_from_a_script) {
+  qx_tkesclass* c = assemble("Wide",
+                             "pushstring $a1\n"
+                             "callcfunction qx_unicode_inttodec, $a1, -305\n"
+                             "callcfunction qx_unicode_getsize, $a1\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_unicode_dectoint, $a1\n"
+                             "mov $d5, $d0\n"
+                             "callcfunction qx_unicode_find, 0, $a1\n"
+                             "mov $d6, $d0\n"
+                             "callcfunction qx_unicode_find, $a1, 0\n"
+                             "mov $d7, $d0\n"
+                             "popstring\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_unicode_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(12), 4);
+  EXPECT_EQ(qx_kes_getvariableint(15), -305);
+  EXPECT_EQ(qx_kes_getvariableint(18), 0) << "a missing text";
+  EXPECT_EQ(qx_kes_getvariableint(21), -1) << "a missing pattern";
+  EXPECT_EQ(lines.size(), 10u);
 }
