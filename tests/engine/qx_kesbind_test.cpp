@@ -12,13 +12,18 @@
 
 #include "qx_kes.h"
 #include "qx_crypt.h"
+#include "qx_crypt.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_lowmem.h"
+#include "qx_filevirtual.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_network.h"
+#include "qx_networkstack.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
 #include "qx_packfile.h"
@@ -59,6 +64,10 @@ std::vector<modulelist> lists() {
       {"qx_sys", qx_sys_ginstall, {QX_SYS_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_unicode", qx_unicode_ginstall, {QX_UNICODE_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
