@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_stringarray_replacestring(a, 0, "other");
     qx_stringarray_deletestring(a, n / 2);
   }
+  // Emptying a small array removes every stored text in turn, moving the
+  // offsets of all that follow each time.
+  for (int32_t left = qx_stringarray_getnbstring(a); left > 0 && left <= 512; --left)
+    qx_stringarray_deletestring(a, left / 2);
   qx_stringarray_free(a);
   return 0;
 }
