@@ -368,6 +368,9 @@ static int32_t foreachnamed(qx_tkesclass* c, const char* name, F f) {
     int32_t i = qx_stringarray_getuservalue(c->operandname, e);
     int32_t k = qx_stringarray_getuserid(c->operandname, e);
     if (i < 0 || i >= c->nbinstruction || k < 0 || k >= c->instruction[i].nboperand) continue;
+    // A variable operand of the same name keeps its cell: its int and void
+    // fields are the variable's type and cell address, not a value.
+    if (c->instruction[i].operand[k].variable >= 0) continue;
     f(&c->instruction[i].operand[k]);
     found = 0;
   }

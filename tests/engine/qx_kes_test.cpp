@@ -134,6 +134,23 @@ TEST(qx_kes, modifyconst_changes_every_operand_of_the_name) {
   EXPECT_EQ(qx_kes_modifyconstint(nullptr, "limit", 1), -1);
 }
 
+// A variable operand that carries the name keeps its cell: its int and void
+// fields hold the variable's type and cell address, and overwriting them
+// made the next store write through address 0.
+TEST(qx_kes, modifyconst_leaves_variables_of_the_name) {
+  qx_test_kesfresh m;
+  qx_tkesclass* c = m.assemble("kv", "dim hp, int, 10\nadd hp, 1\nend\n");
+  ASSERT_NE(c, nullptr);
+  const qx_tkesoperand before = c->instruction[0].operand[0];
+  ASSERT_GE(before.variable, 0);
+  EXPECT_EQ(qx_kes_modifyconstint(c, "hp", 0), -1) << "no constant carries the name";
+  EXPECT_EQ(qx_kes_modifyconstint(c, "kv::hp", 0), -1);
+  EXPECT_EQ(c->instruction[0].operand[0].intvalue, before.intvalue);
+  EXPECT_EQ(c->instruction[0].operand[0].voidvalue, before.voidvalue);
+  qx_kes_execute(c, 0, 0, 0.0f, 0);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "hp")), 11);
+}
+
 TEST(qx_kes, snapshots_restore_variables) {
   qx_test_kesfresh m;
   qx_tkesclass* c = m.assemble("obj", "dim hp, int, 10\ndim pos, float, 1.5\ndim target, void, 64\nnop\n");
