@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qx_kesbind.h"
+#include "qx_kescompiler.h"
 #include "qx_kesform.h"
 
 #include "qx_mem.h"

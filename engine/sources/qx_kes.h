@@ -356,9 +356,11 @@ int32_t qx_kes_ginstall(qx_tkesclass* c);
 // ---- Script operations of the machine ----
 
 // Registered by qx_kes_ginstall in this order. The compiler's line readers,
-// lexer and precompiled headers join the list with the compiler.
+// lexer and precompiled headers join the list with the compiler; its field
+// splitter (qx_kescompiler.h) is already there.
 #define QX_KES_GFUNCS(X)                                                                                             \
   X(qx_kes_ginstall) X(qx_kes_install) X(qx_kes_uninstall) X(qx_kes_getparentclass) X(qx_kes_setparentclass)         \
+  X(qx_kes_getfield)                                                                                                 \
   X(qx_kes_finishprecompilation) X(qx_kes_compile) X(qx_kes_load) X(qx_kes_loadchunck) X(qx_kes_save)               \
   X(qx_kes_savechunck) X(qx_kes_saveall) X(qx_kes_saveallchunck) X(qx_kes_free) X(qx_kes_freelink) X(qx_kes_freeall) \
   X(qx_kes_getnbclass) X(qx_kes_getindexedclass) X(qx_kes_getnamedclass) X(qx_kes_getclassname)                     \

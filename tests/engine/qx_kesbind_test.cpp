@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qx_kes.h"
+#include "qx_kescompiler.h"
 #include "qx_crypt.h"
 #include "qx_crypt.h"
 #include "qx_dsp.h"
