@@ -129,6 +129,8 @@ struct argument<P, Name, false> {
       qx_kes_getargumentint(n, &value);
     } else if constexpr (std::is_same_v<T, uint32_t>) {
       qx_kes_getargumentvoid(n, &value);
+    } else if constexpr (isfunction<T>) {
+      value = nullptr;  // code never comes from a script
     } else {
       uint32_t a = 0;
       qx_kes_getargumentvoid(n, &a);
@@ -140,6 +142,7 @@ struct argument<P, Name, false> {
     if constexpr (std::is_same_v<T, float>) qx_kes_setargumentfloat(n, value);
     else if constexpr (std::is_same_v<T, int32_t>) qx_kes_setargumentint(n, value);
     else if constexpr (std::is_same_v<T, uint32_t>) qx_kes_setargumentvoid(n, value);
+    else if constexpr (isfunction<T>) qx_kes_setargumentvoid(n, 0);  // nor goes to one
     else qx_kes_setargumentvoid(n, qx_is32(value) ? qx_to32(value) : 0);
   }
 };

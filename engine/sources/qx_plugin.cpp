@@ -1,4 +1,5 @@
 #include "qx_plugin.h"
+#include "qx_kesbind.h"
 
 #include <cstring>
 
@@ -132,6 +133,7 @@ void qx_plugin_uninstall() {
 }
 
 int32_t qx_plugin_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_PLUGIN_GFUNCS);
   // Callbacks registered as "qx_externplugin_ginstallcb" bind first, in order.
   for (int32_t i = 0; P.reg.entries && i < P.reg.count; ++i) {
     qx_tcallback* e = P.reg.entries[i];

@@ -160,3 +160,23 @@ void qx_plugin_uninstalllibrary(void* library);
 
 // Fills a host table's entries 1 to 24 (entry 0 is left to the caller).
 void qx_plugin_fillhosttable(qx_tpluginhosttable* table);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registered by qx_plugin_ginstall in this order, before the plug-ins bind
+// their own. Entries and the void parameter and run are void functions, the
+// float ones float functions, the rest int functions.
+#define QX_PLUGIN_GFUNCS(X)                                                                                         \
+  X(qx_plugin_ginstall) X(qx_plugin_install) X(qx_plugin_uninstall) X(qx_plugin_callbackgetintparameter)            \
+  X(qx_plugin_callbacksetintparameter) X(qx_plugin_callbackgetfloatparameter) X(qx_plugin_callbacksetfloatparameter) \
+  X(qx_plugin_callbackgetvoidparameter) X(qx_plugin_callbacksetvoidparameter) X(qx_plugin_callbackinsert)           \
+  X(qx_plugin_callbackdelete) X(qx_plugin_callbackremovename) X(qx_plugin_callbackfree)                             \
+  X(qx_plugin_callbackgetnbfunction) X(qx_plugin_callbackgetindexedfunction) X(qx_plugin_callbackgetlastfunction)   \
+  X(qx_plugin_callbackgetnextfunction) X(qx_plugin_callbackgetnamedfunction) X(qx_plugin_callbackgetname)           \
+  X(qx_plugin_callbackgetindex) X(qx_plugin_callbackrunintfunction) X(qx_plugin_callbackrunfloatfunction)           \
+  X(qx_plugin_callbackrunvoidfunction) X(qx_plugin_installlibrary) X(qx_plugin_uninstalllibrary)
+// Only the entries the module names report an absent first argument.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_plugin_callbackgetname> = 0;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_plugin_callbackgetindex> = 0;

@@ -66,6 +66,7 @@ std::vector<modulelist> lists() {
       {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_unicode", qx_unicode_ginstall, {QX_UNICODE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_plugin", qx_plugin_ginstall, {QX_PLUGIN_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY)}},
@@ -75,6 +76,7 @@ std::vector<modulelist> lists() {
       {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY) QX_NETWORKSTACK_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_plugin", qx_plugin_ginstall, {QX_PLUGIN_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
@@ -338,4 +340,22 @@ TEST_F(qx_kesbind, wide_texts_from_a_script) {
   EXPECT_EQ(qx_kes_getvariableint(18), 0) << "a missing text";
   EXPECT_EQ(qx_kes_getvariableint(21), -1) << "a missing pattern";
   EXPECT_EQ(lines.size(), 10u);
+}
+
+TEST_F(qx_kesbind, plugin_registry_from_a_script) {
+  qx_tkesclass* c = assemble("Plug",
+                             "callcfunction qx_plugin_callbacksetintparameter, 3, 41\n"
+                             "callcfunction qx_plugin_callbackgetintparameter, 3\n"
+                             "mov $d4, $d0\n"
+                             "callcfunction qx_plugin_callbackgetnamedfunction, string::qx_test_named\n"
+                             "mov $a5, $a0\n"
+                             "callcfunction qx_plugin_callbackrunintfunction, 0\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_plugin_ginstall(c);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(12), 41);
+  EXPECT_EQ(qx_kes_getvariablevoid(17), 0u) << "no callback of that name";
+  ASSERT_EQ(lines.size(), 5u) << "a run of no entry is reported";
+  EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_plugin.cpp\"");
 }
