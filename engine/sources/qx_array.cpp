@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qx_dsp.h"
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 
@@ -231,3 +232,43 @@ void qx_array_bubblesort(int32_t count, void* cells, int32_t cellsize, qx_tarray
   }
 QX_ARRAY_GETTERS(QX_ARRAY_GETTER)
 QX_ARRAY_SETTERS(QX_ARRAY_SETTER)
+
+// ---- Script operations ----
+
+namespace {
+
+// The script function that orders the cells of the sort in progress.
+struct {
+  qx_tkesclass* klass;
+  int32_t function;
+} scriptsort;
+
+// Pushes both cell addresses and runs the script function; the integer it
+// leaves in the result registers is the compare's.
+int32_t scriptcompare(const void* a, const void* b, void*) {
+  qx_kes_pushvoid(qx_to32(a));
+  qx_kes_pushvoid(qx_to32(b));
+  if (qx_kes_execute(scriptsort.klass, scriptsort.function, 0, 0.0f, 0) != 0) return 0;
+  return qx_kes_getvariabledresult();
+}
+
+// Script form of both sorts: (count, cells, cell size, class, function,
+// scratch, user value); the user value stays with the engine.
+template <void (*Sort)(int32_t, void*, int32_t, qx_tarraycompare, void*, void*)>
+void sortbyscript(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function, void* scratch,
+                  void* user) {
+  auto saved = scriptsort;
+  scriptsort = {klass, function};
+  Sort(count, cells, cellsize, scriptcompare, scratch, user);
+  scriptsort = saved;
+}
+
+}  // namespace
+
+template <> inline constexpr auto qx_kes_bindvia<qx_array_sort> = &sortbyscript<qx_array_sort>;
+template <> inline constexpr auto qx_kes_bindvia<qx_array_bubblesort> = &sortbyscript<qx_array_bubblesort>;
+
+int32_t qx_array_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_ARRAY_GFUNCS);
+  return 0;
+}

@@ -113,3 +113,41 @@ void qx_array_sort(int32_t count, void* cells, int32_t cellsize, qx_tarraycompar
 // Exchange sort; equal cells may change order.
 void qx_array_bubblesort(int32_t count, void* cells, int32_t cellsize, qx_tarraycompare compare, void* scratch,
                          void* user);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_array_ginstall(qx_tkesclass* c);
+
+// Registered by qx_array_ginstall in this order. A script keeps an array in
+// two variables (count, cells) passed first; operations that change it write
+// both back.
+#define QX_ARRAY_GFUNCS(X)                                                                                         \
+  X(qx_array_ginstall) X(qx_array_create) X(qx_array_aquire) X(qx_array_insertcell) X(qx_array_insertcellfirst)    \
+  X(qx_array_insertcellend) X(qx_array_insertblock) X(qx_array_insertarray) X(qx_array_deletecell)                 \
+  X(qx_array_deletecellfirst) X(qx_array_deletecellend) X(qx_array_deleteblock) X(qx_array_copy) X(qx_array_sort)  \
+  X(qx_array_bubblesort) X(qx_array_free) X(qx_array_getcell) X(qx_array_getcellfirst) X(qx_array_getcellend)      \
+  X(qx_array_getcellindex) X(qx_array_getcellint8) X(qx_array_setcellint8) X(qx_array_getcelluint8)                \
+  X(qx_array_getcellint16) X(qx_array_setcellint16) X(qx_array_getcelluint16) X(qx_array_getcellint32)             \
+  X(qx_array_setcellint32) X(qx_array_getcelluint32) X(qx_array_getcellint64) X(qx_array_setcellint64)             \
+  X(qx_array_getcelluint64) X(qx_array_getcellfloat16) X(qx_array_setcellfloat16) X(qx_array_getcellfloat32)       \
+  X(qx_array_setcellfloat32) X(qx_array_getcellfloat64) X(qx_array_setcellfloat64) X(qx_array_getcellint)          \
+  X(qx_array_setcellint) X(qx_array_getcellfloat) X(qx_array_setcellfloat) X(qx_array_getcellvoid)                 \
+  X(qx_array_setcellvoid)
+
+// Allocating operations: index of their file parameter, which with the line
+// takes the running script's class name + ".kes" and line.
+#define QX_ARRAY_SOURCED(X)                                                                                        \
+  X(qx_array_create, 4) X(qx_array_aquire, 3) X(qx_array_insertcell, 4) X(qx_array_insertcellfirst, 3)             \
+  X(qx_array_insertcellend, 3) X(qx_array_insertblock, 5) X(qx_array_insertarray, 6) X(qx_array_deletecell, 4)     \
+  X(qx_array_deletecellfirst, 3) X(qx_array_deletecellend, 3) X(qx_array_deleteblock, 5) X(qx_array_copy, 5)       \
+  X(qx_array_free, 2)
+#define QX_ARRAY_SOURCETRAIT(fn, at) template <> inline constexpr int32_t qx_kes_bindsource<fn> = at;
+QX_ARRAY_SOURCED(QX_ARRAY_SOURCETRAIT)
+#undef QX_ARRAY_SOURCETRAIT
+// A script's create needs a cell size and a count: 0 for either is reported
+// and answers -1.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_array_create> = 0xC;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_array_create> = -1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_array.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_crypt.h"
@@ -77,6 +78,7 @@ std::vector<modulelist> lists() {
       {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY) QX_NETWORKSTACK_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_plugin", qx_plugin_ginstall, {QX_PLUGIN_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_array", qx_array_ginstall, {QX_ARRAY_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
