@@ -396,37 +396,55 @@ void clearfields(qx_tdriverconnection* c) {
   unlock();
 }
 
-// Starts the transfer's job; the connection's state afterwards.
+// The connection that the calling thread is handing to a job run inline on
+// it (no worker idle); null on every other thread.
+thread_local qx_tdriverconnection* Inline = nullptr;
+
+// Starts the transfer's job; the connection's state afterwards. The job is
+// handed its connection: an idle worker's slot is chosen and written into
+// the connection under the driver lock, and the job is handed over before
+// the lock is released, so the slot cannot be taken by another transfer in
+// between; a job that runs inline takes the connection its own thread is
+// starting.
 int32_t startjob(qx_tdriverconnection* c, int32_t state, qx_tsysthreadjob job) {
   lock();
   c->state = state;
   c->jobslot = -1;
   c->waiting = 1;
   store(&c->running, 1);
-  unlock();
-  int32_t slot = qx_sys_threadautocreate(job, 1);
-  lock();
-  if (slot < 0) {
+  const int32_t slot = qx_sys_threadgetnbhandle() > 0 ? qx_sys_threadgetwaiting() : -1;
+  if (slot > 0) {
+    // The worker is idle and stays so while the lock is held: the hand-over
+    // neither waits for it nor lets it run before the slot is recorded.
+    c->jobslot = slot;
+    qx_sys_threadcreate(slot, job, 1);
+    unlock();
+  } else if (slot == 0) {
+    c->jobslot = 0;
+    unlock();
+    qx_tdriverconnection* outer = Inline;
+    Inline = c;
+    qx_sys_threadcreate(0, job, 1);
+    Inline = outer;
+  } else {
     // No pool: nothing will ever take the transfer; it stays pending.
     c->jobslot = -2;
+    unlock();
   }
-  int32_t s = c->state;
-  unlock();
-  return s;
+  return getstate(c);
 }
 
-// Takes the oldest connection waiting in the given state for a job.
-qx_tdriverconnection* claim(int32_t slot, int32_t state) {
+// Takes the connection handed to the job of this slot: the one its own
+// thread is starting when the job runs inline, else the waiting connection
+// that carries the slot.
+qx_tdriverconnection* claim(int32_t slot) {
   for (;;) {
     lock();
-    qx_tdriverconnection* found = nullptr;
-    for (auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_getcellfirst(N.connections, 0)); c;
+    qx_tdriverconnection* found = Inline && Inline->waiting ? Inline : nullptr;
+    for (auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_getcellfirst(N.connections, 0)); c && !found;
          c = static_cast<qx_tdriverconnection*>(qx_xarray_getnextcell(N.connections, c)))
-      if (c->waiting && c->state == state && c->jobslot != -2) found = c;
-    if (found) {
-      found->waiting = 0;
-      found->jobslot = slot;
-    }
+      if (c->waiting && c->jobslot == slot && slot > 0) found = c;
+    if (found) found->waiting = 0;
     const bool gone = !N.started;
     unlock();
     if (found || gone) return found;
@@ -845,14 +863,14 @@ int32_t qx_lowdriver_networkrawwrite(qx_tdriverconnection* c, int32_t size, cons
 int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c) { return N.started && c ? 1 : 0; }
 
 void qx_lowdriver_networkreadjob(int32_t slot) {
-  qx_tdriverconnection* c = claim(slot, QX_NET_RECEIVING);
+  qx_tdriverconnection* c = claim(slot);
   if (!c) return;
   if (c->protocol == 0) readtcp(c);
   else readudp(c);
 }
 
 void qx_lowdriver_networkwritejob(int32_t slot) {
-  qx_tdriverconnection* c = claim(slot, QX_NET_SENDING);
+  qx_tdriverconnection* c = claim(slot);
   if (!c) return;
   if (c->protocol == 0) writetcp(c);
   else writeudp(c);

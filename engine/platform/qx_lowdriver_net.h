@@ -9,12 +9,13 @@
 //
 // Framed reads and writes run as jobs of the worker pool; the caller polls
 // the same operation until it stops answering 2 (pending). A connection
-// carries one transfer at a time. The starting operation marks the
-// connection as waiting for a job; a job takes one waiting connection of its
-// kind under the driver lock, so a job never takes a connection whose
-// transfer it was not started for. A job ends on its message, on a peer that
-// closes, on a socket error, on a malformed packet (state 3 failed) or when a
-// disconnect or a misplaced call asks it to stop.
+// carries one transfer at a time. The starting operation hands the
+// connection to its job: a worker's slot number is written into the
+// connection before the job is handed over, and a job run inline takes the
+// connection its own thread is starting, so a job never takes a connection
+// whose transfer it was not started for. A job ends on its message, on a
+// peer that closes, on a socket error, on a malformed packet (state 3
+// failed) or when a disconnect or a misplaced call asks it to stop.
 //
 // Servers bind to the address of field 0 when it is a dotted IPv4 address
 // and to 127.0.0.1 otherwise; broadcasts leave only a server bound to a named
@@ -63,7 +64,7 @@ struct qx_tdriverconnection {
   int32_t role;        // 0 server, 1 client
   int32_t protocol;    // 0 TCP, 1 UDP
   int32_t socket;      // descriptor, -1 when none
-  int32_t jobslot;     // pool slot of the job running the transfer; -1 until claimed, 0 none or inline
+  int32_t jobslot;     // pool slot of the transfer's job; 0 none or inline, -2 no pool
   int32_t state;       // QX_NET_IDLE ...; under the driver lock
   int32_t size;        // payload length of the transfer; -1 after a disconnect notice
   void* buffer;        // the caller's payload buffer

@@ -621,3 +621,33 @@ TEST_F(qx_lowdriver_net_threads, concurrent_transfers_keep_to_their_connections)
     qx_driver_networkdisconnect(q.server);
   }
 }
+
+// With the only worker handed a read whose job cannot run yet (the driver
+// lock is held here), a second read runs inline on this thread: it must
+// serve its own connection, not the older one still waiting for its job.
+TEST_F(qx_lowdriver_net_threads, inline_job_takes_its_own_connection) {
+  qx_sys_threadreset();
+  qx_sys_threadinit(2);
+  pair_ p[2] = {connectpair("tcp"), connectpair("tcp")};
+  for (auto& q : p) {
+    ASSERT_NE(q.server, nullptr);
+    ASSERT_NE(q.client, nullptr);
+  }
+  const char* msg[2] = {"older connection", "newer connection"};
+  for (int32_t i = 0; i < 2; ++i)
+    ASSERT_EQ(poll([&] { return qx_driver_networkwrite(p[i].client, 17, msg[i], 0); }), 1);
+  ASSERT_TRUE(waitfor([] { return qx_sys_threadgetstate(1) == 0; }));
+  char in[2][100] = {};
+  int32_t size[2] = {100, 100}, type[2] = {};
+  qx_driver_threadlock();
+  EXPECT_EQ(qx_driver_networkread(p[0].server, &size[0], in[0], &type[0]), 2);
+  EXPECT_EQ(qx_driver_networkread(p[1].server, &size[1], in[1], &type[1]), 1);
+  qx_driver_threadunlock();
+  EXPECT_STREQ(in[1], msg[1]);
+  EXPECT_EQ(poll([&] { return qx_driver_networkread(p[0].server, &size[0], in[0], &type[0]); }), 1);
+  EXPECT_STREQ(in[0], msg[0]);
+  for (auto& q : p) {
+    qx_driver_networkdisconnect(q.client);
+    qx_driver_networkdisconnect(q.server);
+  }
+}
