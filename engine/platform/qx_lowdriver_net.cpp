@@ -591,9 +591,10 @@ void writeudp(qx_tdriverconnection* c) {
         if (got < 0) return finish(c, QX_NET_FAILED, 0, 0);
         qx_tnetheader h;
         if (got > 0 && samepeer(from, c->peer) && qx_lowdriver_networkcheckheader(c->packet, got, &h)) {
-          if ((h.kind == QX_NET_ACK || h.kind == QX_NET_DISCONNECT) && h.sequence == n) break;
-          // The peer went away before acknowledging: the message is lost.
+          // The peer went away before acknowledging: the message is lost. A
+          // notice always carries 0, so it says nothing about message 0.
           if (h.kind == QX_NET_DISCONNECT) return finish(c, QX_NET_FAILED, 0, 0);
+          if (h.kind == QX_NET_ACK && h.sequence == n) break;
         }
       }
       c->sequence = n;

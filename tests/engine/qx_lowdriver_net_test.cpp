@@ -651,3 +651,15 @@ TEST_F(qx_lowdriver_net_threads, inline_job_takes_its_own_connection) {
     qx_driver_networkdisconnect(q.server);
   }
 }
+
+// The peer's disconnect notices wait in the socket when the first
+// acknowledged message (number 0, the number every notice carries) goes out:
+// the message is lost, so the write fails rather than reporting it delivered.
+TEST_F(qx_lowdriver_net_threads, udp_write_to_a_peer_that_left_fails) {
+  pair_ p = connectpair("udp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  qx_driver_networkdisconnect(p.client);
+  EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 4, "gone", 0); }), 3);
+  qx_driver_networkdisconnect(p.server);
+}
