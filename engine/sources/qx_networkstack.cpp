@@ -96,26 +96,42 @@ static int32_t file(qx_tnetworkstack* s) {
   return 1;
 }
 
+// True when the receive this stack started has completed and its command is
+// still in the connection. The completed state lasts one manage call, and
+// any pump (of this stack or another) runs manage, so a receive the stack
+// is awaiting that reads idle again has completed too: a receive leaves
+// state 5 only for 6 or the failed state.
+static bool arrived(qx_tnetworkstack* s) {
+  const int32_t state = s->connection->state;
+  return s->awaiting && (state == QX_NETWORK_RECEIVED || state == QX_NETWORK_IDLE);
+}
+
+// Files the command that arrived: 1 filed, 3 no memory.
+static int32_t collect(qx_tnetworkstack* s) {
+  s->awaiting = 0;
+  return file(s);
+}
+
 int32_t qx_network_stackread(qx_tnetworkstack* s) {
   if (!s) return 3;
   qx_tnetwork* n = s->connection;
-  // A command completed by another pump's manage call is visible for that
-  // one call only: file it before this call's manage clears the state.
-  if (n->state == QX_NETWORK_RECEIVED) {
-    int32_t r = file(s);
+  // A command completed by an earlier manage call is filed before this
+  // call's manage moves the connection on.
+  if (arrived(s)) {
+    int32_t r = collect(s);
     qx_network_manage();
     return r;
   }
   qx_network_manage();
+  if (arrived(s)) return collect(s);
   switch (n->state) {
-    case QX_NETWORK_FAILED: return 3;
+    case QX_NETWORK_FAILED: s->awaiting = 0; return 3;
     case QX_NETWORK_RECEIVING:
     case QX_NETWORK_SENDING:
     case QX_NETWORK_SENT: return 2;
-    case QX_NETWORK_RECEIVED: return file(s);
     default:
       qx_network_resetcommand(n);
-      qx_network_acceptcommand(n);
+      s->awaiting = qx_network_acceptcommand(n);
       return 2;
   }
 }
@@ -130,6 +146,9 @@ int32_t qx_network_stackwrite(qx_tnetworkstack* s) {
     case QX_NETWORK_SENDING: return 2;
     default: break;
   }
+  // A received command still in the connection goes to the received list
+  // before a send can take the connection's slots.
+  if (arrived(s) && collect(s) != 1) return 3;
   if (!s->writelist) return 1;
   if (n->state == QX_NETWORK_RECEIVED || n->state == QX_NETWORK_SENT) return 2;
   qx_network_resetcommand(n);

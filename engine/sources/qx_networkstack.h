@@ -34,6 +34,7 @@ struct qx_tnetworkstack {
   int32_t id;
   int32_t transfertype;
   qx_tnetworkslot slots[QX_NETWORK_NBSLOT];
+  int32_t awaiting;          // 1 from the start of a receive until its command is filed
 };
 
 // ---- Stacks ----

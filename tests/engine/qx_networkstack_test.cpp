@@ -179,3 +179,50 @@ TEST_F(qx_networkstack_threads, commands_travel_newest_first) {
   qx_network_stackdisconnect(client);
   qx_network_stackdisconnect(server);
 }
+
+// The receive completes during manage calls of other pumps (here: the
+// sender's stack and a plain manage, as another stack's pump would run), so
+// its completed state has passed before the receiving stack pumps again: the
+// command must still reach the received list, and a send started by the
+// receiving stack must not discard it.
+TEST_F(qx_networkstack_threads, a_command_completed_by_other_pumps_is_filed) {
+  const int32_t port = freeport();
+  const std::string text = "127.0.0.1," + std::to_string(port) + ",tcp";
+  qx_tnetworkstack* server = nullptr;
+  std::thread t([&] { server = qx_network_stackserverconnect(text.c_str()); });
+  waitfor([&] { return listening(port); }, 5000);
+  qx_tnetworkstack* client = qx_network_stackclientconnect(text.c_str());
+  t.join();
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(client, nullptr);
+  for (int32_t round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "filed by the send pump" : "filed by the receive pump");
+    qx_network_stacksetcommandtype(client, 40 + round);
+    qx_network_stacksetcommandstring(client, 0, "kept");
+    qx_network_stackwritecommand(client);
+    EXPECT_EQ(qx_network_stackread(server), 2);
+    qx_tnetwork* n = qx_network_stackgetconnect(server);
+    bool seen = false;
+    ASSERT_TRUE(waitfor([&] {
+      qx_network_stackwrite(client);
+      seen |= n->state == QX_NETWORK_RECEIVED;
+      return seen && n->state == QX_NETWORK_IDLE;
+    }));
+    if (round == 0) {
+      EXPECT_EQ(qx_network_stackread(server), 1);
+    } else {
+      // The server queues a reply and pumps its send first.
+      qx_network_stacksetcommandtype(server, 99);
+      qx_network_stackwritecommand(server);
+      EXPECT_EQ(qx_network_stackwrite(server), 2);
+      EXPECT_EQ(qx_network_getcommandstate(n), QX_NETWORK_SENDING);
+    }
+    ASSERT_EQ(qx_network_stackgetnbcommandtoread(server), 1);
+    qx_network_stackreadcommand(server);
+    EXPECT_EQ(qx_network_stackgetcommandtype(server), 40 + round);
+    ASSERT_NE(qx_network_stackgetcommandstring(server, 0), nullptr);
+    EXPECT_STREQ(qx_network_stackgetcommandstring(server, 0), "kept");
+  }
+  qx_network_stackdisconnect(client);
+  qx_network_stackdisconnect(server);
+}
