@@ -48,3 +48,30 @@ int32_t qx_memarray_getnbusedcell(const qx_tmemarray* pool);
 int32_t qx_memarray_getnbfreecell(const qx_tmemarray* pool);
 void* qx_memarray_getparentclass(const qx_tmemarray* pool);
 void qx_memarray_setparentclass(qx_tmemarray* pool, void* owner, qx_tdestroycallback destroy);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_memarray_ginstall(qx_tkesclass* c);
+
+// Registered by qx_memarray_ginstall in this order; all integer functions
+// but getparentclass. The script forms of new (result, cell size, count),
+// alloc and clearalloc (pool, result) write the new pool or cell into the
+// result argument and answer 0.
+#define QX_MEMARRAY_GFUNCS(X)                                                                                      \
+  X(qx_memarray_ginstall) X(qx_memarray_getparentclass) X(qx_memarray_setparentclass) X(qx_memarray_new)           \
+  X(qx_memarray_reinit) X(qx_memarray_free) X(qx_memarray_alloc) X(qx_memarray_clearalloc) X(qx_memarray_dealloc)  \
+  X(qx_memarray_getnbtotalcell) X(qx_memarray_getnbusedcell) X(qx_memarray_getnbfreecell)
+template <> inline constexpr int32_t qx_kes_bindresult<qx_memarray_new> = QX_KES_INT;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_memarray_alloc> = QX_KES_INT;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_memarray_clearalloc> = QX_KES_INT;
+// A null pool (or cell for dealloc) is reported and answers -1; the
+// counters answer 0; the owner link passes a null pool on.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_reinit> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_free> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_dealloc> = -1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_dealloc> = 3;
+template <> inline constexpr bool qx_kes_bindnullok<qx_memarray_getparentclass> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_memarray_setparentclass> = true;

@@ -29,3 +29,18 @@ void* qx_memsecure_realloc(void* block, uint32_t size, const char* file, int32_t
 void qx_memsecure_dealloc(void* block, const char* file, int32_t line);
 // Frees every recorded block and the table.
 void qx_memsecure_deallocall(const char* file, int32_t line);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_memsecure_ginstall(qx_tkesclass* c);
+
+// Registered by qx_memsecure_ginstall in this order; the four that return a
+// block are pointer functions. Scripts pass no file and line: the bindings
+// tag with this module's own source.
+#define QX_MEMSECURE_GFUNCS(X)                                                                                     \
+  X(qx_memsecure_ginstall) X(qx_memsecure_init) X(qx_memsecure_reset) X(qx_memsecure_alloc)                        \
+  X(qx_memsecure_dealloc) X(qx_memsecure_clearalloc) X(qx_memsecure_realloc) X(qx_memsecure_copyalloc)             \
+  X(qx_memsecure_deallocall)

@@ -1,5 +1,6 @@
 #include "qx_virtualmem.h"
 
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 
 static const char kfile[] = "sources/qx_virtualmem";
@@ -191,3 +192,10 @@ int32_t qx_virtualmem_getfile(const qx_tvirtualmem*, char* text, int32_t) {
 }
 
 int32_t qx_virtualmem_getline(const qx_tvirtualmem*, int32_t) { return -1; }
+
+// ---- Script operations ----
+
+int32_t qx_virtualmem_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_VIRTUALMEM_GFUNCS);
+  return 0;
+}

@@ -74,3 +74,33 @@ int32_t qx_virtualmem_getnumfreeblock(const qx_tvirtualmem* range);
 int32_t qx_virtualmem_getid(const qx_tvirtualmem* range, int32_t n);
 int32_t qx_virtualmem_getfile(const qx_tvirtualmem* range, char* text, int32_t n);
 int32_t qx_virtualmem_getline(const qx_tvirtualmem* range, int32_t n);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_virtualmem_ginstall(qx_tkesclass* c);
+
+// Registered by qx_virtualmem_ginstall in this order. new, alloc and
+// allocalign are pointer functions (the range's addresses are numbers that
+// may be 0 on success; the descriptor written back tells).
+#define QX_VIRTUALMEM_GFUNCS(X)                                                                                    \
+  X(qx_virtualmem_ginstall) X(qx_virtualmem_new) X(qx_virtualmem_free) X(qx_virtualmem_alloc)                      \
+  X(qx_virtualmem_allocalign) X(qx_virtualmem_dealloc) X(qx_virtualmem_deallocalign) X(qx_virtualmem_getsize)      \
+  X(qx_virtualmem_gettotal) X(qx_virtualmem_getused) X(qx_virtualmem_getfree) X(qx_virtualmem_getmax)              \
+  X(qx_virtualmem_getblock) X(qx_virtualmem_getnumblock) X(qx_virtualmem_getnumfreeblock) X(qx_virtualmem_getid)   \
+  X(qx_virtualmem_getfile) X(qx_virtualmem_getline)
+template <> inline constexpr int32_t qx_kes_bindresult<qx_virtualmem_alloc> = QX_KES_VOID;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_virtualmem_allocalign> = QX_KES_VOID;
+// Blocks are tagged with the running script's class name + ".kes" and line.
+template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_alloc> = 3;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_allocalign> = 4;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_dealloc> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_deallocalign> = 2;
+// A null range is reported everywhere; so are a null descriptor for release
+// and getsize, and a size of 0 for allocalign.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_allocalign> = 5;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_dealloc> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_deallocalign> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_getsize> = 3;

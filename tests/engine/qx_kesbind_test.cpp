@@ -14,18 +14,15 @@
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_crypt.h"
-#include "qx_crypt.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_lowmem.h"
-#include "qx_filevirtual.h"
-#include "qx_lowmem.h"
 #include "qx_mem.h"
-#include "qx_network.h"
-#include "qx_networkstack.h"
+#include "qx_memarray.h"
+#include "qx_memsecure.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
 #include "qx_packfile.h"
@@ -37,6 +34,7 @@
 #include "qx_str.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_virtualmem.h"
 
 class qx_kesbind : public qx_test_kesmachine {};
 
@@ -79,6 +77,9 @@ std::vector<modulelist> lists() {
       {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_plugin", qx_plugin_ginstall, {QX_PLUGIN_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_array", qx_array_ginstall, {QX_ARRAY_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_memarray", qx_memarray_ginstall, {QX_MEMARRAY_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_virtualmem", qx_virtualmem_ginstall, {QX_VIRTUALMEM_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_memsecure", qx_memsecure_ginstall, {QX_MEMSECURE_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_test_kes.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(qx_lowmem_bind, script_allocates_tags_and_reads_back) {
                                    "dim sz, int\n"
                                    "dim off, int\n"
                                    "dim len, int\n"
-                                   "pushstring $a1\n"
+                                   "mov $a1, $a0\n"
                                    "callcfunction qx_lowmem_alloc, 100\n"
                                    "mov blk, $a0\n"
                                    "callcfunction qx_lowmem_getblocksize, blk\n"
@@ -53,16 +54,18 @@ TEST_F(qx_lowmem_bind, script_allocates_tags_and_reads_back) {
                                    "mov $d8, $d0\n"
                                    "callcfunction qx_lowmem_idcallback, 0\n"
                                    "mov $d9, $d0\n"
-                                   "popstring\n"
-                                   "end 0\n");
+                                                                      "end 0\n");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(qx_lowmem_ginstall(c), 0);
-  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  // The text that getfile fills, handed over in $a0.
+  char* text = static_cast<char*>(qx_mem_clearalloc(64, __FILE__, __LINE__));
+  std::vector<std::string> lines =
+      qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, qx_to32(text)), 0); });
   auto var = [&](const char* name) { return qx_kes_getnamedvariable(c, name); };
   EXPECT_EQ(qx_kes_getvariableint(12), 100) << "$d4: the block's data bytes";
   EXPECT_EQ(qx_kes_getvariableint(15), 7) << "$d5: the newest block carries the script line of its alloc";
   EXPECT_EQ(qx_kes_getvariableint(18), 0) << "$d6: getfile found the block";
-  EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(5))), "Heap.kes") << "$a1: the tag";
+  EXPECT_STREQ(text, "Heap.kes") << "$a1: the tag";
   qx_tlowmemheap* first = nullptr;
   uint32_t size = 0;
   qx_lowmem_getheap(0, &first, &size);
@@ -81,6 +84,7 @@ TEST_F(qx_lowmem_bind, script_allocates_tags_and_reads_back) {
   EXPECT_EQ(lines[0], "Kes execution error detected:");
   EXPECT_EQ(lines[2], "  Error KES line:24");
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_lowmem.cpp\"");
+  qx_mem_dealloc(text, __FILE__, __LINE__);
 }
 
 TEST_F(qx_lowmem_bind, ginstall_of_a_null_class_is_reported) {
