@@ -249,6 +249,8 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
 qx_tkesclass* qx_kes_load(const char* filename);
 qx_tkesclass* qx_kes_compile(const char* filename);
 int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle);
+// Both write a new file beside the old one and replace it only when that
+// is complete: 0, or -1 with the old file left as it was.
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename);
 int32_t qx_kes_saveall(const char* filename);
 int32_t qx_kes_saveallchunck(int32_t handle);

@@ -166,14 +166,15 @@ static bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
 }
 
 // Operand texts of the layouts up to 5971: a block of zero-terminated texts,
-// each operand naming its text by byte offset.
-static bool readoldtexts(int32_t handle, qx_tkesclass* c) {
+// each operand naming its text by byte offset. Gives the tag of the chunk
+// that is missing or malformed, or null.
+static const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
   int32_t size;
-  if (!readsingle(handle, "NKWT", 0, &size, nullptr) || size < 0) return false;
+  if (!readsingle(handle, "NKWT", 0, &size, nullptr) || size < 0) return "NKWT";
   uint8_t* block = nullptr;
   if (!readblock(handle, "KYWT", size, &block)) {
     if (block) qx_mem_dealloc(block, kSource, __LINE__);
-    return false;
+    return "KYWT";
   }
   c->operandname = qx_stringarray_new();
   for (int32_t i = 0; i < c->nbinstruction; ++i)
@@ -188,7 +189,7 @@ static bool readoldtexts(int32_t handle, qx_tkesclass* c) {
       }
     }
   if (block) qx_mem_dealloc(block, kSource, __LINE__);
-  return true;
+  return nullptr;
 }
 
 static bool readvariables(int32_t handle, qx_tkesclass* c, int32_t count) {
@@ -288,8 +289,8 @@ static qx_tkesclass* readclass(int32_t handle, bool* bad) {
       qx_filechunck_close(handle);
     }
     if (!c->operandname) c->operandname = qx_stringarray_new();
-  } else if (!readoldtexts(handle, c)) {
-    return missing("KYWT"), discard(c), nullptr;
+  } else if (const char* tag = readoldtexts(handle, c)) {
+    return missing(tag), discard(c), nullptr;
   }
   // The tables: count chunk, then its entries or block.
   struct {
@@ -515,31 +516,48 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   return qx_filechunck_close(handle);
 }
 
-// Writes into a new file; false when it cannot be created.
+// Writes a class file through a temporary file, so that the old file is
+// replaced only once the new one is complete; write gives the bytes it
+// wrote. 0, or -1 when the new file could not be written (the old one is
+// then left as it was).
 template <class F>
 static int32_t writefile(const char* filename, F write) {
-  if (!filename) return 0;
-  qx_file_kill(filename);
+  if (!filename || !filename[0]) return -1;
+  char temporary[512];
+  qx_str_copy(temporary, filename);
+  qx_str_append(temporary, ".tmp");
+  qx_file_kill(temporary);
   int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_WRITE);
-  if (handle < 0) return 0;
-  write(handle);
+  qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  if (handle < 0) return -1;
+  int32_t size = write(handle);
   qx_file_close(handle);
-  return 0;
+  if (qx_file_getsize(temporary) != size) {
+    qx_file_kill(temporary);
+    return -1;
+  }
+  qx_file_copy(temporary, filename);
+  qx_file_kill(temporary);
+  return qx_file_getsize(filename) == size ? 0 : -1;
 }
 
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename) {
-  return writefile(filename, [c](int32_t handle) { qx_kes_savechunck(c, handle); });
+  return writefile(filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
+}
+
+// Every class chunk in table order; the bytes written.
+static int32_t writeall(int32_t handle) {
+  int32_t size = 0;
+  for (int32_t k = 0; k < qx_kes_machine.nbclass; ++k) size += qx_kes_savechunck(qx_kes_machine.klass[k], handle);
+  return size;
 }
 
 int32_t qx_kes_saveallchunck(int32_t handle) {
-  for (int32_t k = 0; k < qx_kes_machine.nbclass; ++k) qx_kes_savechunck(qx_kes_machine.klass[k], handle);
+  writeall(handle);
   return 0;
 }
 
-int32_t qx_kes_saveall(const char* filename) {
-  return writefile(filename, [](int32_t handle) { qx_kes_saveallchunck(handle); });
-}
+int32_t qx_kes_saveall(const char* filename) { return writefile(filename, writeall); }
 
 // ---- Listing file ----
 

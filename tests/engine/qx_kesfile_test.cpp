@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,9 @@ std::string readback(const std::string& path) {
 }
 
 // Writes a class in an older layout through the chunk writer: version 5968
-// (no line field) or 5971 (line field), operand texts as a raw block.
-void writeold(const char* path, int32_t version) {
+// (no line field) or 5971 (line field), operand texts as a raw block (its
+// NKWT count chunk left out when withcount is false).
+void writeold(const char* path, int32_t version, bool withcount = true) {
   qx_file_kill(path);
   int32_t h = -1;
   qx_file_open(path, &h, QX_FILE_WRITE);
@@ -143,7 +145,7 @@ void writeold(const char* path, int32_t version) {
     }
   }
   qx_filechunck_close(h);
-  single("NKWT", 9);
+  if (withcount) single("NKWT", 9);
   qx_filechunck_openwrite(h, "KYWT");
   qx_filechunck_write(h, "$d1\0" "40\0" "2\0", 9);
   qx_filechunck_close(h);
@@ -191,6 +193,15 @@ TEST_F(qx_kesfile, round_trip_runs_and_saves_the_same_fields) {
   EXPECT_STREQ(static_cast<const char*>(qx_from32(back->instruction[3].operand[1].voidvalue)), "text");
   qx_kes_save(back, "again.kex");
   EXPECT_EQ(readback("again.kex"), first);
+
+  // A save whose new file cannot be written leaves the old file as it was.
+  std::vector<uint8_t> before = qx_test_readfile("hero.kex");
+  std::filesystem::create_directories("hero.kex.tmp/blocker");
+  EXPECT_EQ(qx_kes_save(back, "hero.kex"), -1);
+  EXPECT_EQ(qx_kes_saveall("hero.kex"), -1);
+  EXPECT_EQ(qx_test_readfile("hero.kex"), before);
+  EXPECT_EQ(qx_kes_saveall("all.kex"), 0);
+  EXPECT_EQ(qx_test_readfile("all.kex"), qx_test_readfile("again.kex")) << "one class: the bytes of its own file";
 }
 
 TEST_F(qx_kesfile, saveall_loads_as_one_link_group) {
@@ -223,6 +234,11 @@ TEST_F(qx_kesfile, older_layouts_load) {
     qx_kes_execute(c, 0, 0, 0, 0);  // runs off into the guard entry: stops there
     EXPECT_EQ(qx_kes_getvariableint(3), 42) << version;
   }
+  qx_kes_freeall();
+  writeold("nocount.kex", 5971, false);
+  auto lines = qx_test_console([] { EXPECT_EQ(qx_kes_load("nocount.kex"), nullptr); });
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "qx_kes_loadchunck() error: [NKWT] not found!");
 }
 
 TEST_F(qx_kesfile, packed_files_nest) {
