@@ -4,13 +4,14 @@
 // the class (free, freelink, freeall, or the machine's own freeing) deletes
 // the wrapper through the destroy callback: a wrapper that wraps a class is
 // never deleted by its user. Wrappers the class creates live in qx_mem blocks
-// tagged with this header. The compiler's operations join when the compiler
-// exists.
+// tagged with this header. Of the compiler's operations only the field
+// splitter exists yet; the others join with the compiler.
 #pragma once
 
 #include <new>
 
 #include "qx_kes.h"
+#include "qx_kescompiler.h"
 #include "qx_mem.h"
 
 class qx_kes {
@@ -127,6 +128,7 @@ class qx_kes {
   static int32_t popfloat(float* out) { return qx_kes_popfloat(out); }
   static int32_t popvoid(uint32_t* out) { return qx_kes_popvoid(out); }
   static int32_t displaystatus() { return qx_kes_displaystatus(); }
+  static int32_t getfield(char* out, const char* line, int32_t n) { return qx_kes_getfield(out, line, n); }
 
  private:
   static constexpr const char* kFile = "qx_kes_hpp";

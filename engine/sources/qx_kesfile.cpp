@@ -522,7 +522,8 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
 // then left as it was).
 template <class F>
 static int32_t writefile(const char* filename, F write) {
-  if (!filename || !filename[0]) return -1;
+  // The temporary name must differ from the file's: room for ".tmp".
+  if (!filename || !filename[0] || qx_str_getsize(filename) > 507) return -1;
   char temporary[512];
   qx_str_copy(temporary, filename);
   qx_str_append(temporary, ".tmp");

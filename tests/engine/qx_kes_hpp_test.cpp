@@ -29,4 +29,9 @@ TEST_F(qx_kes_hpp, wrappers_follow_their_class) {
   EXPECT_EQ(qx_kes::getnbclass(), 0);
   EXPECT_EQ(qx_kes::load("missing.kex"), nullptr);
   EXPECT_EQ(qx_kes::getparentclass(nullptr), nullptr);
+
+  char field[512];
+  EXPECT_EQ(qx_kes::getfield(field, "mov hp, 3", 1), QX_KES_FIELDBLANK);
+  EXPECT_STREQ(field, "hp");
+  EXPECT_EQ(qx_kes::getfield(field, "mov hp, 3", 3), -1);
 }
