@@ -222,6 +222,28 @@ TEST_F(qx_kesfile, saveall_loads_as_one_link_group) {
   EXPECT_EQ(qx_kes_getnbvariable(), 0);
 }
 
+TEST_F(qx_kesfile, same_file_twice_binds_to_the_first_variables) {
+  qx_tkesclass* c = assemble("Hero", kProgram);
+  ASSERT_NE(c, nullptr);
+  qx_kes_save(c, "hero.kex");
+  qx_kes_freeall();
+  qx_tkesclass* a = qx_kes_load("hero.kex");
+  qx_tkesclass* b = qx_kes_load("hero.kex");
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(qx_kes_getnbclass(), 2);
+  ASSERT_EQ(b->nbvariable, 2);
+  EXPECT_EQ(b->variable[0], a->variable[0] + 2) << "the second copy's variables follow the first's";
+  // Instruction 0 is mov $d1, hp: the name lookup gives the earliest Hero::hp.
+  EXPECT_EQ(a->instruction[0].operand[1].variable, a->variable[0]);
+  EXPECT_EQ(b->instruction[0].operand[1].variable, a->variable[0]);
+  int32_t own = b->variable[0];
+  qx_kes_free(a);
+  EXPECT_EQ(b->variable[0], own - 2);
+  EXPECT_EQ(b->instruction[0].operand[1].variable, b->variable[0]) << "bound to its own once the first is gone";
+  ASSERT_EQ(qx_kes_execute(b, 0, 0, 0, 0), 0);
+  EXPECT_EQ(qx_kes_getvariabledresult(), 15);
+}
+
 TEST_F(qx_kesfile, older_layouts_load) {
   for (int32_t version : {5968, 5971}) {
     qx_kes_freeall();
