@@ -1,5 +1,6 @@
 #include "qx_hashtable.h"
 
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_xarray.h"
 
@@ -122,4 +123,11 @@ void qx_hashtable_setparentclass(qx_thashtable* table, void* owner, qx_tdestroyc
   if (!table) return;
   table->owner = owner;
   table->destroy = destroy;
+}
+
+// ---- Script operations ----
+
+int32_t qx_hashtable_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_HASHTABLE_GFUNCS);
+  return 0;
 }

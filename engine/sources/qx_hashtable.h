@@ -53,3 +53,18 @@ qx_thashtable* qx_hashtable_gethashtable(const qx_thashtable* table, uint32_t ke
 
 void* qx_hashtable_getparentclass(const qx_thashtable* table);
 void qx_hashtable_setparentclass(qx_thashtable* table, void* owner, qx_tdestroycallback destroy);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_hashtable_ginstall(qx_tkesclass* c);
+
+// Registered by qx_hashtable_ginstall in this order. Tables and user
+// pointers are pointer results; a null table is reported.
+#define QX_HASHTABLE_GFUNCS(X)                                                                                     \
+  X(qx_hashtable_ginstall) X(qx_hashtable_getparentclass) X(qx_hashtable_setparentclass) X(qx_hashtable_new8)      \
+  X(qx_hashtable_new16) X(qx_hashtable_free) X(qx_hashtable_getnbcell) X(qx_hashtable_insertcell)                  \
+  X(qx_hashtable_deletecell) X(qx_hashtable_deleteallcell) X(qx_hashtable_getpointer) X(qx_hashtable_setpointer)   \
+  X(qx_hashtable_inserthashtable) X(qx_hashtable_deletehashtable) X(qx_hashtable_gethashtable)

@@ -1,5 +1,8 @@
 #include "qx_list.h"
 
+#include "qx_kesbind.h"
+#include "qx_kestools.h"
+
 void qx_list_init(qx_tlistnode** head) {
   if (head) *head = nullptr;
 }
@@ -55,3 +58,37 @@ void qx_list_delete(qx_tlistnode** head, qx_tlistnode* node) {
 qx_tlistnode* qx_list_getlast(const qx_tlistnode* node) { return node ? node->last : nullptr; }
 
 qx_tlistnode* qx_list_getnext(const qx_tlistnode* node) { return node ? node->next : nullptr; }
+
+// ---- Script operations ----
+
+namespace {
+
+constexpr char kOwnFile[] = "../../sources/" __FILE_NAME__;
+
+// Script form of add: the head itself must be there, and so must the node.
+void addbyscript(qx_tlistnode** head, qx_tlistnode* node) {
+  if (!*head || !node) {
+    qx_kestools_reporterror(kOwnFile, __LINE__);
+    return;
+  }
+  qx_list_add(head, node);
+}
+
+// Script form of addlast: a head, a node and a new node.
+void addlastbyscript(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode) {
+  if (!*head || !node || !newnode) {
+    qx_kestools_reporterror(kOwnFile, __LINE__);
+    return;
+  }
+  qx_list_addlast(head, node, newnode);
+}
+
+}  // namespace
+
+template <> inline constexpr auto qx_kes_bindvia<qx_list_add> = addbyscript;
+template <> inline constexpr auto qx_kes_bindvia<qx_list_addlast> = addlastbyscript;
+
+int32_t qx_list_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_LIST_GFUNCS);
+  return 0;
+}

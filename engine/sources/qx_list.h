@@ -36,3 +36,20 @@ void qx_list_delete(qx_tlistnode** head, qx_tlistnode* node);
 
 qx_tlistnode* qx_list_getlast(const qx_tlistnode* node);
 qx_tlistnode* qx_list_getnext(const qx_tlistnode* node);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_list_ginstall(qx_tkesclass* c);
+
+// Registered by qx_list_ginstall in this order. A script keeps a head in a
+// variable and passes that variable to init, add, addlast and delete, which
+// write the new head back into it; add and addlast refuse an empty head.
+#define QX_LIST_GFUNCS(X)                                                                                          \
+  X(qx_list_ginstall) X(qx_list_init) X(qx_list_setpointer) X(qx_list_getpointer) X(qx_list_add)                   \
+  X(qx_list_addlast) X(qx_list_addnext) X(qx_list_delete) X(qx_list_getlast) X(qx_list_getnext)
+// Null nodes are reported where a node is taken.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_addnext> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_delete> = 2;

@@ -1,5 +1,6 @@
 #include "qx_treenode.h"
 
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_xarray.h"
 
@@ -174,4 +175,11 @@ void qx_treenode_setparentclass(qx_ttreenode* record, void* owner, qx_tdestroyca
   if (!record) return;
   record->owner = owner;
   record->destroy = destroy;
+}
+
+// ---- Script operations ----
+
+int32_t qx_treenode_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_TREENODE_GFUNCS);
+  return 0;
 }

@@ -66,3 +66,22 @@ void qx_treenode_unlink(qx_ttreenode* node);
 
 void* qx_treenode_getparentclass(const qx_ttreenode* record);
 void qx_treenode_setparentclass(qx_ttreenode* record, void* owner, qx_tdestroycallback destroy);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_treenode_ginstall(qx_tkesclass* c);
+
+// Registered by qx_treenode_ginstall in this order (each name once). Records
+// and the user pointer are pointer results; a null record is reported.
+#define QX_TREENODE_GFUNCS(X)                                                                                      \
+  X(qx_treenode_ginstall) X(qx_treenode_getparentclass) X(qx_treenode_setparentclass) X(qx_treenode_new)           \
+  X(qx_treenode_free) X(qx_treenode_gettype) X(qx_treenode_settype) X(qx_treenode_getpointer)                      \
+  X(qx_treenode_setpointer) X(qx_treenode_insertnode) X(qx_treenode_deletenode) X(qx_treenode_getnbnode)           \
+  X(qx_treenode_getindexednode) X(qx_treenode_getnodeindex) X(qx_treenode_getroot) X(qx_treenode_getparent)        \
+  X(qx_treenode_getnbchild) X(qx_treenode_getchild) X(qx_treenode_isparent) X(qx_treenode_link)                    \
+  X(qx_treenode_unlink)
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_treenode_isparent> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_treenode_link> = 3;

@@ -19,6 +19,8 @@
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_hashtable.h"
+#include "qx_list.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
@@ -34,6 +36,7 @@
 #include "qx_str.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_treenode.h"
 #include "qx_virtualmem.h"
 
 class qx_kesbind : public qx_test_kesmachine {};
@@ -80,6 +83,9 @@ std::vector<modulelist> lists() {
       {"qx_memarray", qx_memarray_ginstall, {QX_MEMARRAY_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_virtualmem", qx_virtualmem_ginstall, {QX_VIRTUALMEM_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_memsecure", qx_memsecure_ginstall, {QX_MEMSECURE_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_list", qx_list_ginstall, {QX_LIST_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_treenode", qx_treenode_ginstall, {QX_TREENODE_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_hashtable", qx_hashtable_ginstall, {QX_HASHTABLE_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
