@@ -76,3 +76,17 @@ int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* document, int32_t handle)
 // chunk; a missing chunk prints "qx_winbox_texteditorloadchunck() error:
 // [ETXT] not found!" and gives null.
 qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, int32_t position);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_winbox_ginstall(qx_tkesclass* c);
+
+// Registered by qx_winbox_ginstall in this order: so far the console ring's.
+// getconsolline fills the script text passed as its second argument and
+// writes the colour back into its third.
+#define QX_WINBOX_GFUNCS(X)                                                                                        \
+  X(qx_winbox_ginstall) X(qx_winbox_printconsol) X(qx_winbox_printcolorconsol) X(qx_winbox_printdirectconsol)      \
+  X(qx_winbox_getconsolnbline) X(qx_winbox_getconsolline)

@@ -38,6 +38,7 @@
 #include "qx_test_kes.h"
 #include "qx_treenode.h"
 #include "qx_virtualmem.h"
+#include "qx_winbox.h"
 
 class qx_kesbind : public qx_test_kesmachine {};
 
@@ -86,6 +87,7 @@ std::vector<modulelist> lists() {
       {"qx_list", qx_list_ginstall, {QX_LIST_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_treenode", qx_treenode_ginstall, {QX_TREENODE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_hashtable", qx_hashtable_ginstall, {QX_HASHTABLE_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_winbox", qx_winbox_ginstall, {QX_WINBOX_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
