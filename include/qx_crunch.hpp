@@ -2,9 +2,11 @@
 #pragma once
 
 #include "qx_crunch.h"
+#include "qx_kes.hpp"
 
 class qx_crunch {
  public:
+  static int32_t ginstall(qx_kes* k) { return qx_crunch_ginstall(k ? k->gethandle() : nullptr); }
   static int32_t getsize(int32_t n) { return qx_crunch_getsize(n); }
   static int32_t pack(const void* source, const void* unused, void* destination, int32_t start, int32_t* size,
                       int32_t method) {

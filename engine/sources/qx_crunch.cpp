@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_types.h"
 
@@ -841,4 +842,48 @@ int32_t qx_crunch_unpackhuffmanlz(qx_tcrunchhuffmancontext* context, const uint8
   if (size > 0 && capacity < size) return -1;
   span s{*source, sourcesize, *destination, capacity, size, preset, 0, 0};
   return finish(source, destination, s, unpackhufflz(context, s));
+}
+
+// ---- Script operations ----
+
+// Bytes from a to the end of the script address space (at most 2^31 - 1).
+static int32_t reach(qx_addr32 a) {
+  uint32_t lo = 0, hi = 0x7FFFFFFF;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo + 1) / 2;
+    if (qx_is32range(a, mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return static_cast<int32_t>(lo);
+}
+
+static bool inspace(const void* p, int64_t n) {
+  return n >= 0 && n <= 0x7FFFFFFF && qx_is32(p) && (n == 0 || qx_is32range(qx_to32(p), static_cast<uint32_t>(n)));
+}
+
+int32_t qx_crunch_scriptpack(const void* source, const void* unused, void* destination, int32_t start,
+                             int32_t* size, int32_t method) {
+  int64_t read = (method == 3 || method == 5 ? int64_t(start) : 0) + *size;
+  if (start < 0 || *size < 0 || !inspace(source, read) ||
+      !inspace(destination, 2 * int64_t(*size) + 65536))
+    return -1;
+  return qx_crunch_pack(static_cast<const uint8_t*>(source), unused, destination, start, size, method);
+}
+
+int32_t qx_crunch_scriptunpack(uint32_t* source, uint32_t* destination, int32_t size, int32_t method) {
+  if (size < 0 || !*source || !*destination || !qx_is32range(*destination, static_cast<uint32_t>(size ? size : 1)))
+    return -1;
+  int32_t room = reach(*source);
+  if (room == 0) return -1;
+  const uint8_t* s = static_cast<const uint8_t*>(qx_from32(*source));
+  uint8_t* d = static_cast<uint8_t*>(qx_from32(*destination));
+  int32_t r = qx_crunch_unpack(&s, room, &d, size, size, method);
+  *source = qx_to32(s);
+  *destination = qx_to32(d);
+  return r;
+}
+
+int32_t qx_crunch_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_CRUNCH_GFUNCS);
+  return 0;
 }

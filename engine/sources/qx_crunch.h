@@ -76,3 +76,27 @@ int32_t qx_crunch_unpackhuffman(qx_tcrunchhuffmancontext* context, const uint8_t
 // Method 5 decode of size bytes with the caller's context.
 int32_t qx_crunch_unpackhuffmanlz(qx_tcrunchhuffmancontext* context, const uint8_t** source, int32_t sourcesize,
                                   uint8_t** destination, int32_t capacity, int32_t size, int32_t preset = 0);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_crunch_ginstall(qx_tkesclass* c);
+
+// Registered by qx_crunch_ginstall in this order, all int functions.
+#define QX_CRUNCH_GFUNCS(X) X(qx_crunch_ginstall) X(qx_crunch_getsize) X(qx_crunch_pack) X(qx_crunch_unpack)
+
+// The script forms. Scripts pass addresses without sizes, so each checks that
+// its spans lie in the script address space and answers -1 otherwise: pack
+// reads source[0 .. size) (methods 3 and 5: [0 .. start + size)) and writes
+// getsize(size) bytes; unpack is (source, destination, size, method), may
+// read up to the end of the address space, writes size bytes and writes both
+// advanced pointers back.
+int32_t qx_crunch_scriptpack(const void* source, const void* unused, void* destination, int32_t start,
+                             int32_t* size, int32_t method);
+int32_t qx_crunch_scriptunpack(uint32_t* source, uint32_t* destination, int32_t size, int32_t method);
+template <> inline constexpr auto qx_kes_bindscript<qx_crunch_pack> = &qx_crunch_scriptpack;
+template <> inline constexpr auto qx_kes_bindscript<qx_crunch_unpack> = &qx_crunch_scriptunpack;
+// Source and destination are required; missing ones answer -1.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_crunch_scriptpack> = 5;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_crunch_scriptpack> = -1;

@@ -418,6 +418,11 @@ inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>
 inline constexpr int32_t qx_kes_bindresult = -1;
+// The function a binding calls when the operation's script form differs from
+// its own signature (a wrapper written next to the module's list); the
+// entry's other traits are then those of the wrapper. F itself by default.
+template <auto F>
+inline constexpr auto qx_kes_bindscript = F;
 
 // Names read as written; nulls passed on; arrays and void results the
 // types do not say.

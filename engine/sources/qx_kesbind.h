@@ -34,7 +34,9 @@
 // qx_kes_bindfailure<F> without calling the function, unless the operation
 // takes a null record on purpose (qx_kes_bindnullok); a Part that names other
 // required arguments lists them in qx_kes_bindchecked. A pointer result of an
-// entry registered as int (qx_kes_bindresult) answers 0.
+// entry registered as int (qx_kes_bindresult) answers 0. An operation whose
+// script form differs from its signature names a wrapper in
+// qx_kes_bindscript; the entry keeps the operation's name.
 #pragma once
 
 #include <cstdint>
@@ -307,9 +309,10 @@ int32_t bind(qx_tkesclass* c, const char* name) {
 
 // The kind (0 int, 1 float, 2 void) under which F is registered.
 template <auto F>
-inline constexpr int32_t qx_kes_bindkind = qx_kesglue::kindof<F>();
+inline constexpr int32_t qx_kes_bindkind = qx_kesglue::kindof<qx_kes_bindscript<F>>();
 
-#define QX_KES_BINDONE(fn) qx_kes_bindresult_ = qx_kesglue::bind<fn, qx_kes_bindfile_, __LINE__>(qx_kes_bindclass_, #fn);
+#define QX_KES_BINDONE(fn) \
+  qx_kes_bindresult_ = qx_kesglue::bind<qx_kes_bindscript<fn>, qx_kes_bindfile_, __LINE__>(qx_kes_bindclass_, #fn);
 
 // Registers every entry of the list into the class (or the plug-in registry
 // for a null class); the result of the last registration.

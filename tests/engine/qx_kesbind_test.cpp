@@ -34,6 +34,7 @@
 #include "qx_unicode.h"
 #include "qx_xarray.h"
 #include "qx_str.h"
+#include "qx_crunch.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_treenode.h"
@@ -88,6 +89,7 @@ std::vector<modulelist> lists() {
       {"qx_treenode", qx_treenode_ginstall, {QX_TREENODE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_hashtable", qx_hashtable_ginstall, {QX_HASHTABLE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_winbox", qx_winbox_ginstall, {QX_WINBOX_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_crunch", qx_crunch_ginstall, {QX_CRUNCH_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
