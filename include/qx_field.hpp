@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "qx_field.h"
+#include "qx_kes.hpp"
 #include "qx_mem.h"
 
 class qx_field {
@@ -20,6 +21,7 @@ class qx_field {
   static void operator delete(void* p) { qx_mem_dealloc(p, "include/qx_field.hpp", 2); }
 
   qx_tfield* gethandle() const { return handle; }
+  static int32_t ginstall(qx_kes* k) { return qx_field_ginstall(k ? k->gethandle() : nullptr); }
 
   // Sheets obtained here come wrapped; null when the operation gives null.
   static qx_field* create() { return wrap(qx_field_new()); }

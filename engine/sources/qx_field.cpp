@@ -6,6 +6,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_grapheditor.h"
+#include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
 #include "qx_morvatin.h"
@@ -730,4 +731,11 @@ void qx_field_movenamedkeydown(qx_tfield* f, const char* name) {
 }
 void qx_field_movenamedkeytopos(qx_tfield* f, const char* name, int32_t to) {
   qx_field_moveindexedkeytopos(f, qx_field_getkeyindex(f, name), to);
+}
+
+// ---- Script operations ----
+
+int32_t qx_field_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_FIELD_GFUNCS);
+  return 0;
 }

@@ -150,3 +150,37 @@ void qx_field_setnamedkeyfield(qx_tfield* f, const char* name, qx_tfield* nested
 void qx_field_movenamedkeyup(qx_tfield* f, const char* name);
 void qx_field_movenamedkeydown(qx_tfield* f, const char* name);
 void qx_field_movenamedkeytopos(qx_tfield* f, const char* name, int32_t to);
+
+// ---- Script operations ----
+
+#include "qx_kes.h"
+
+int32_t qx_field_ginstall(qx_tkesclass* c);
+
+// Registered by qx_field_ginstall in this order: the sheet operations, the
+// keys by index, the keys by name, the attachments, the normalisation. Every
+// operation that takes a sheet reports a null one and answers 0, but free,
+// which takes null on purpose; the colour getters write their four
+// components back into arguments 2 to 5.
+#define QX_FIELD_GFUNCS(X)                                                                                          \
+  X(qx_field_ginstall) X(qx_field_getparentclass) X(qx_field_setparentclass) X(qx_field_new) X(qx_field_load)      \
+  X(qx_field_loadchunck) X(qx_field_save) X(qx_field_savechunck) X(qx_field_free) X(qx_field_importfromtexteditor) \
+  X(qx_field_exporttotexteditor) X(qx_field_deleteall) X(qx_field_copy) X(qx_field_insertkey)                       \
+  X(qx_field_insertindexedkey) X(qx_field_deletekey) X(qx_field_renamekey) X(qx_field_getnbkey)                    \
+  X(qx_field_getindexedkeyname) X(qx_field_setindexedkeyname) X(qx_field_getkeyindex)                              \
+  X(qx_field_getindexedkeyvalue) X(qx_field_setindexedkeyvalue) X(qx_field_getindexedkeyint)                       \
+  X(qx_field_getindexedkeyfloat) X(qx_field_setindexedkeyint) X(qx_field_setindexedkeyfloat)                       \
+  X(qx_field_getindexedkeycontrol) X(qx_field_setindexedkeycontrol) X(qx_field_getindexedkeylevel)                 \
+  X(qx_field_setindexedkeylevel) X(qx_field_getindexedkeyid) X(qx_field_setindexedkeyid)                           \
+  X(qx_field_getindexedkeycolor) X(qx_field_setindexedkeycolor) X(qx_field_getindexedkeyfield)                     \
+  X(qx_field_setindexedkeyfield) X(qx_field_moveindexedkeyup) X(qx_field_moveindexedkeydown)                       \
+  X(qx_field_moveindexedkeytopos) X(qx_field_setnamedkeyname) X(qx_field_getnamedkeyvalue)                         \
+  X(qx_field_setnamedkeyvalue) X(qx_field_getnamedkeyint) X(qx_field_getnamedkeyfloat) X(qx_field_setnamedkeyint)  \
+  X(qx_field_setnamedkeyfloat) X(qx_field_getnamedkeycontrol) X(qx_field_setnamedkeycontrol)                       \
+  X(qx_field_getnamedkeylevel) X(qx_field_setnamedkeylevel) X(qx_field_getnamedkeyid) X(qx_field_setnamedkeyid)    \
+  X(qx_field_getnamedkeycolor) X(qx_field_setnamedkeycolor) X(qx_field_getnamedkeyfield)                           \
+  X(qx_field_setnamedkeyfield) X(qx_field_movenamedkeyup) X(qx_field_movenamedkeydown)                             \
+  X(qx_field_movenamedkeytopos) X(qx_field_gettexteditor) X(qx_field_settexteditor) X(qx_field_getgrapheditor)     \
+  X(qx_field_setgrapheditor) X(qx_field_controlkey) X(qx_field_controlallkey)
+
+template <> inline constexpr bool qx_kes_bindnullok<qx_field_free> = true;

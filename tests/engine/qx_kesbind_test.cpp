@@ -35,6 +35,7 @@
 #include "qx_xarray.h"
 #include "qx_str.h"
 #include "qx_crunch.h"
+#include "qx_field.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_treenode.h"
@@ -90,6 +91,7 @@ std::vector<modulelist> lists() {
       {"qx_hashtable", qx_hashtable_ginstall, {QX_HASHTABLE_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_winbox", qx_winbox_ginstall, {QX_WINBOX_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_crunch", qx_crunch_ginstall, {QX_CRUNCH_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_field", qx_field_ginstall, {QX_FIELD_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
