@@ -65,4 +65,18 @@ TEST_F(qx_kesdisasm, status_printout) {
   EXPECT_EQ(lines[15], "$f0=(float)0.00000");
   EXPECT_EQ(lines[16], "$a0=(void)0x00000000");
   qx_kes_machine.datatop = 0;
+
+  // From a binding inside a run: the running class, its position and the
+  // call stack (the marker under the calling instruction's index).
+  qx_tkesclass* r = assemble("Run", "nop\ncallcfunction status\nend 0\n");
+  ASSERT_NE(r, nullptr);
+  qx_kes_registerintfunction(r, "status", [] { return qx_kes_displaystatus(); });
+  lines = qx_test_console([r] { EXPECT_EQ(qx_kes_execute(r, 0, 0, 0, 0), 0); });
+  std::snprintf(address, sizeof address, "0x%08x", qx_to32(r));
+  ASSERT_GT(lines.size(), 9u);
+  EXPECT_EQ(lines[4], std::string("Current class: ") + address + " \"Run\"");
+  EXPECT_EQ(lines[5], "Adress:line:1:2");
+  EXPECT_EQ(lines[6], "Stack state");
+  EXPECT_EQ(lines[8], "Index:(1)=1");
+  EXPECT_EQ(lines[9], "Index:(0)=-1");
 }

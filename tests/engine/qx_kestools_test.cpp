@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "qx_kes.h"
+#include "qx_plugin.h"
+#include "qx_sys.h"
 #include "qx_test_kes.h"
 
 class qx_kestools : public qx_test_kesmachine {};
@@ -24,6 +26,27 @@ TEST_F(qx_kestools, report_names_the_running_class_and_the_caller) {
   EXPECT_EQ(lines[7], "  Error KES line:3");
   EXPECT_EQ(qx_kes_getvariabledresult(), 5) << "in debug mode 0 the script goes on";
   EXPECT_EQ(qx_kes_machine.debugstate, 1) << "the debugger is asked to stop";
+}
+
+// In debug mode the report stops the run in the debugger before the
+// instruction after the failed call.
+TEST_F(qx_kestools, report_in_debug_mode_opens_the_debugger_next) {
+  qx_tkesclass* c = assemble("Dbg", "nop\ncallcfunction broken\nmov $d1, 5\nend $d1\n");
+  ASSERT_NE(c, nullptr);
+  qx_kes_registerintfunction(c, "broken", [] {
+    qx_kestools_reporterror("qx_bitmap.cpp", 7);
+    return 0;
+  });
+  static std::vector<int32_t> asked;
+  asked.clear();
+  qx_plugin_callbackinsert("qx_kestools_debuggercb", reinterpret_cast<void (*)()>(+[]() -> int32_t {
+                             asked.push_back(qx_plugin_callbackgetintparameter(1));
+                             return -2;
+                           }));
+  qx_sys_setdebugmode(1);
+  qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(asked, std::vector<int32_t>{2});
+  EXPECT_EQ(qx_kes_getvariabledresult(), 5) << "the run goes on after the debugger answers run";
 }
 
 TEST_F(qx_kestools, report_outside_a_run_has_an_empty_position) {
