@@ -350,6 +350,11 @@ int32_t qx_kes_popfloat(float* out);
 int32_t qx_kes_popvoid(uint32_t* out);
 
 int32_t qx_kes_disassemble(qx_tkesclass* c, int32_t index, char* position, char* mnemonic, char* operands, char* source);
+// Line n (1-based) of the class's source document; null without one.
+const char* qx_kes_getsourceline(const qx_tkesclass* c, int32_t n);
+// 1 when instruction i is the first of its source line (listings show the
+// line there).
+int32_t qx_kes_isnewsourceline(const qx_tkesclass* c, int32_t i);
 int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename);
 int32_t qx_kes_displaystatus();
 

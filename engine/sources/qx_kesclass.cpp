@@ -8,6 +8,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
+#include "qx_winbox.h"
 
 static const char* const kSource = "sources/qx_kes";
 
@@ -116,7 +117,8 @@ static void destroy(qx_tkesclass* c) {
   release(c->bytelabel);
   qx_stringarray_free(c->bytelabelname);
   release(c->byteblock);
-  // Source documents come with the text editor; a class built here has none.
+  qx_winbox_texteditorfree(static_cast<qx_ttexteditor*>(c->source));
+  c->source = nullptr;
   if (c->parent && c->destroy) c->destroy(c->parent);
 }
 

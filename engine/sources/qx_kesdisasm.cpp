@@ -16,6 +16,18 @@ static const char* operandtext(const qx_tkesclass* c, const qx_tkesoperand* o) {
   return t ? t : "";
 }
 
+// Line n (1-based) of the class's source document, or null.
+const char* qx_kes_getsourceline(const qx_tkesclass* c, int32_t n) {
+  char* text = nullptr;
+  if (c && c->source) qx_winbox_texteditorgetline(static_cast<qx_ttexteditor*>(c->source), &text, nullptr, nullptr, n - 1);
+  return text;
+}
+
+// Whether instruction i starts a new source line (the first one does).
+int32_t qx_kes_isnewsourceline(const qx_tkesclass* c, int32_t i) {
+  return i == 0 || c->instruction[i].sourceline != c->instruction[i - 1].sourceline;
+}
+
 static const char* instructionname(int32_t opcode) {
   const char* n = qx_kesinstr_getname(opcode);
   return n ? n : "";
@@ -92,6 +104,8 @@ int32_t qx_kes_disassemble(qx_tkesclass* c, int32_t index, char* position, char*
     appendelement(texts[2], &in.operand[n]);
     appendvalue(texts[2], &in.operand[n]);
   }
+  const char* line = qx_kes_isnewsourceline(c, index) ? qx_kes_getsourceline(c, in.sourceline) : nullptr;
+  if (line) qx_str_copy(texts[3], line);
   return 0;
 }
 

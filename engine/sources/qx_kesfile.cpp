@@ -318,8 +318,14 @@ static qx_tkesclass* readclass(int32_t handle, bool* bad) {
   for (int32_t i = 0; i < c->nbword; ++i) c->wordblock[i] = qx_rd32(&c->wordblock[i]);
   if (!readsingle(handle, "NVAR", 0, &n, nullptr) || n < 0) return missing("NVAR"), discard(c), nullptr;
   if (!readvariables(handle, c, n)) return missing("VARB"), discard(c), nullptr;
-  // KSRC holds the source document; documents come with the text editor,
-  // so a loaded class keeps no source.
+  // KSRC, when present, holds the source document; one without lines is
+  // no source.
+  if (qx_filechunck_openread(handle, INT32_MAX, "KSRC", 0) >= 0) {
+    auto* document = qx_winbox_texteditorloadchunck(handle, INT32_MAX, 0);
+    qx_filechunck_close(handle);
+    if (qx_winbox_texteditorgetnbline(document) > 0) c->source = document;
+    else qx_winbox_texteditorfree(document);
+  }
   rebindvariables(c);
   *bad = false;
   return c;
@@ -507,10 +513,9 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
     if (cell.type >= 0 && cell.type <= 2) writeword(handle, static_cast<int32_t>(cell.value));
   }
   qx_filechunck_close(handle);
-  // No class here has a source document: KSRC holds an empty ETXT chunk.
+  // The source document, or an empty ETXT chunk when there is none.
   qx_filechunck_openwrite(handle, "KSRC");
-  qx_filechunck_openwrite(handle, "ETXT");
-  qx_filechunck_close(handle);
+  qx_winbox_texteditorsavechunck(static_cast<qx_ttexteditor*>(c->source), handle);
   qx_filechunck_close(handle);
   writeblock(handle, "INFO", kBanner, static_cast<int32_t>(sizeof(kBanner) - 1));
   return qx_filechunck_close(handle);
@@ -580,6 +585,15 @@ static void writeline(int32_t handle, const char* text) {
   qx_file_write(handle, "\n", 1);
 }
 
+// " //" and a source line without its leading blanks and tabs; nothing
+// when there is no such line.
+static void appendsource(char* text, const char* line) {
+  if (!line) return;
+  while (*line == ' ' || *line == '\t') ++line;
+  qx_str_append(text, " //");
+  qx_str_append(text, line);
+}
+
 static void padto(char* text, int32_t length) {
   while (qx_str_getsize(text) < length && qx_str_getsize(text) < 511) qx_str_append(text, " ");
 }
@@ -621,6 +635,10 @@ int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
       if (c->label[l].index == i) {
         qx_str_copy(line, "label ");
         qx_str_append(line, qx_stringarray_getstring(c->labelname, l));
+        if (c->source) {
+          padto(line, 57);
+          appendsource(line, qx_kes_getsourceline(c, c->label[l].line));
+        }
         writeline(handle, line);
       }
     const qx_tkesinstruction& in = c->instruction[i];
@@ -646,6 +664,7 @@ int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
       }
       appendelement(line, &o);
     }
+    if (qx_kes_isnewsourceline(c, i)) appendsource(line, qx_kes_getsourceline(c, in.sourceline));
     writeline(handle, line);
   }
   qx_file_close(handle);

@@ -17,6 +17,7 @@
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
+#include "qx_winbox.h"
 
 class qx_kesfile : public qx_test_kesmachine {
  protected:
@@ -370,4 +371,33 @@ TEST_F(qx_kesfile, listing_file) {
             "class Lister\n\ndim Lister::hp,int\nlabel top\n" + row("mov", "hp,$a1.4.int16") +
                 row("ifequ", "hp,0,const::top") + row("callcfunction", "qx_print,string::\"hello\"") +
                 row("goto", "const::top"));
+
+  // With a source document: each label and each first instruction of a
+  // source line carries that line, without its leading blanks and tabs.
+  const char* source[] = {"dim hp, int", "top:", "mov hp, $a1.4.int16", "ifequ hp, 0, top",
+                          "callcfunction qx_print, string::hello", "goto top"};
+  qx_ttexteditor* document = qx_winbox_texteditornew();
+  for (const char* text : source)
+    qx_winbox_texteditorinsertline(document, (std::string("\t ") + text).c_str(), 0, -1,
+                                   qx_winbox_texteditorgetnbline(document));
+  c->source = document;
+  c->instruction[2].sourceline = c->instruction[1].sourceline;  // two instructions of one line
+  qx_kes_disassembletofile(c, "list.txt");
+  bytes = qx_test_readfile("list.txt");
+  auto commented = [&](std::string name, const char* operands, const char* text) {
+    std::string r = row(std::move(name), operands);
+    return r.substr(0, r.size() - 1) + (text ? std::string(" //") + text : "") + "\n";
+  };
+  std::string label = "label top";
+  label.resize(57, ' ');
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "class Lister\n\ndim Lister::hp,int\n" + label + " //top:\n" +
+                commented("mov", "hp,$a1.4.int16", source[2]) + commented("ifequ", "hp,0,const::top", source[3]) +
+                commented("callcfunction", "qx_print,string::\"hello\"", nullptr) +
+                commented("goto", "const::top", source[5]));
+  char position[512], mnemonic[512], operands[512], text[512];
+  qx_kes_disassemble(c, 0, position, mnemonic, operands, text);
+  EXPECT_STREQ(text, "\t mov hp, $a1.4.int16") << "the line as the document holds it";
+  qx_kes_disassemble(c, 2, position, mnemonic, operands, text);
+  EXPECT_STREQ(text, "") << "the line was shown with the instruction before";
 }
