@@ -390,7 +390,7 @@ int32_t qx_kes_ginstall(qx_tkesclass* c);
 
 // ---- Binding traits (see qx_kesbind.h), specialised per entry ----
 
-// Result of a binding refused for a null record (0 unless a Part says -1).
+// Result of a binding refused for a null record (0 unless the entry says -1).
 template <auto F>
 inline constexpr int32_t qx_kes_bindfailure = 0;
 // Result when a required argument after the first is missing.
@@ -419,7 +419,7 @@ inline constexpr auto qx_kes_bindvia = F;
 // first argument when it is a record.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
-// The registered result kind when a Part gives one the type does not say
+// The registered result kind when the entry has one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>
 inline constexpr int32_t qx_kes_bindresult = -1;

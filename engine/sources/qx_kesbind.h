@@ -32,11 +32,13 @@
 // When the first parameter is a pointer to a record (a class type) and reads
 // as null, the binding reports through qx_kestools_reporterror and returns
 // qx_kes_bindfailure<F> without calling the function, unless the operation
-// takes a null record on purpose (qx_kes_bindnullok); a Part that names other
+// takes a null record on purpose (qx_kes_bindnullok); an operation with other
 // required arguments lists them in qx_kes_bindchecked. A pointer result of an
 // entry registered as int (qx_kes_bindresult) answers 0. An operation whose
 // script form differs from its signature names a wrapper in
 // qx_kes_bindscript; the entry keeps the operation's name.
+// Allocating entries take the running script's class name + ".kes" and line
+// as their file and line (qx_kes_bindsource).
 #pragma once
 
 #include <cstdint>
@@ -241,7 +243,7 @@ auto call() {
   return [&]<size_t... I>(std::index_sequence<I...>) -> out {
     std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
-    // Required arguments: the first record by default, or the Part's list.
+    // Required arguments: the first record by default, or the entry's list.
     constexpr uint32_t checked = checkedof<F>();
     int32_t missing = -1;
     ((missing = missing < 0 && ((checked >> I) & 1) && !std::get<I>(a).pass() ? static_cast<int32_t>(I) : missing), ...);
