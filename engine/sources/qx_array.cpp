@@ -252,8 +252,6 @@ int32_t scriptcompare(const void* a, const void* b, void*) {
   return qx_kes_getvariabledresult();
 }
 
-// Script form of both sorts: (count, cells, cell size, class, function,
-// scratch, user value); the user value stays with the engine.
 template <void (*Sort)(int32_t, void*, int32_t, qx_tarraycompare, void*, void*)>
 void sortbyscript(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function, void* scratch,
                   void* user) {
@@ -265,8 +263,15 @@ void sortbyscript(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* kl
 
 }  // namespace
 
-template <> inline constexpr auto qx_kes_bindvia<qx_array_sort> = &sortbyscript<qx_array_sort>;
-template <> inline constexpr auto qx_kes_bindvia<qx_array_bubblesort> = &sortbyscript<qx_array_bubblesort>;
+void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
+                         void* scratch, void* user) {
+  sortbyscript<qx_array_sort>(count, cells, cellsize, klass, function, scratch, user);
+}
+
+void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
+                               void* scratch, void* user) {
+  sortbyscript<qx_array_bubblesort>(count, cells, cellsize, klass, function, scratch, user);
+}
 
 int32_t qx_array_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_ARRAY_GFUNCS);

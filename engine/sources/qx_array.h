@@ -151,3 +151,13 @@ QX_ARRAY_SOURCED(QX_ARRAY_SOURCETRAIT)
 // and answers -1.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_array_create> = 0xC;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_array_create> = -1;
+// Script form of both sorts: (count, cells, cell size, class, function,
+// scratch, user value). The compare pushes the two cell addresses and runs
+// the class from the function's index; the integer it ends with orders them.
+// The user value stays with the engine.
+void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
+                         void* scratch, void* user);
+void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
+                               void* scratch, void* user);
+template <> inline constexpr auto qx_kes_bindscript<qx_array_sort> = &qx_array_scriptsort;
+template <> inline constexpr auto qx_kes_bindscript<qx_array_bubblesort> = &qx_array_scriptbubblesort;

@@ -410,11 +410,6 @@ inline constexpr uint32_t qx_kes_bindarrays = 0;
 // fills with the running script's class name + ".kes" and line; -1: none.
 template <auto F>
 inline constexpr int32_t qx_kes_bindsource = -1;
-// The function the binding of F calls instead of F: a script form written
-// beside the module's list where the script's arguments differ from the
-// plain call (its own type and traits give the argument kinds).
-template <auto F>
-inline constexpr auto qx_kes_bindvia = F;
 // Bit n set: argument n is required (null reported); all bits set: the
 // first argument when it is a record.
 template <auto F>

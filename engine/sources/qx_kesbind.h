@@ -295,16 +295,13 @@ constexpr int32_t kindof() {
 template <auto F, const char* File, int32_t Line>
 int32_t bind(qx_tkesclass* c, const char* name) {
   constexpr int32_t kind = kindof<F>();
-  // The script form written for F, if any, is what the binding calls.
-  constexpr auto G = qx_kes_bindvia<F>;
-  static_assert(kindof<G>() == kind, "a script form keeps its operation's result kind");
   if (!c) {
-    qx_plugin_callbackinsert(name, reinterpret_cast<void (*)()>(&call<G, File, Line, true>));
+    qx_plugin_callbackinsert(name, reinterpret_cast<void (*)()>(&call<F, File, Line, true>));
     return -1;
   }
-  if constexpr (kind == QX_KES_FLOAT) return qx_kes_registerfloatfunction(c, name, &call<G, File, Line, false>);
-  else if constexpr (kind == QX_KES_VOID) return qx_kes_registervoidfunction(c, name, &call<G, File, Line, false>);
-  else return qx_kes_registerintfunction(c, name, &call<G, File, Line, false>);
+  if constexpr (kind == QX_KES_FLOAT) return qx_kes_registerfloatfunction(c, name, &call<F, File, Line, false>);
+  else if constexpr (kind == QX_KES_VOID) return qx_kes_registervoidfunction(c, name, &call<F, File, Line, false>);
+  else return qx_kes_registerintfunction(c, name, &call<F, File, Line, false>);
 }
 
 }  // namespace qx_kesglue

@@ -65,8 +65,9 @@ namespace {
 
 constexpr char kOwnFile[] = "../../sources/" __FILE_NAME__;
 
-// Script form of add: the head itself must be there, and so must the node.
-void addbyscript(qx_tlistnode** head, qx_tlistnode* node) {
+}  // namespace
+
+void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
   if (!*head || !node) {
     qx_kestools_reporterror(kOwnFile, __LINE__);
     return;
@@ -74,19 +75,13 @@ void addbyscript(qx_tlistnode** head, qx_tlistnode* node) {
   qx_list_add(head, node);
 }
 
-// Script form of addlast: a head, a node and a new node.
-void addlastbyscript(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode) {
+void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode) {
   if (!*head || !node || !newnode) {
     qx_kestools_reporterror(kOwnFile, __LINE__);
     return;
   }
   qx_list_addlast(head, node, newnode);
 }
-
-}  // namespace
-
-template <> inline constexpr auto qx_kes_bindvia<qx_list_add> = addbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_list_addlast> = addlastbyscript;
 
 int32_t qx_list_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_LIST_GFUNCS);

@@ -53,3 +53,9 @@ int32_t qx_list_ginstall(qx_tkesclass* c);
 // Null nodes are reported where a node is taken.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_addnext> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_delete> = 2;
+// Script forms of add and addlast: the head variable must hold a node, and
+// every node must be there; otherwise the error report and nothing done.
+void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node);
+void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode);
+template <> inline constexpr auto qx_kes_bindscript<qx_list_add> = &qx_list_scriptadd;
+template <> inline constexpr auto qx_kes_bindscript<qx_list_addlast> = &qx_list_scriptaddlast;

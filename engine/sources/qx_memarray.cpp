@@ -83,29 +83,20 @@ void qx_memarray_setparentclass(qx_tmemarray* pool, void* owner, qx_tdestroycall
 
 // ---- Script operations ----
 
-namespace {
-
-int32_t newbyscript(qx_tmemarray** result, int32_t cellsize, int32_t count) {
+int32_t qx_memarray_scriptnew(qx_tmemarray** result, int32_t cellsize, int32_t count) {
   *result = qx_memarray_new(cellsize, count);
   return 0;
 }
 
-template <void* (*Take)(qx_tmemarray*)>
-int32_t allocbyscript(qx_tmemarray* pool, void** result) {
-  *result = Take(pool);
+int32_t qx_memarray_scriptalloc(qx_tmemarray* pool, void** result) {
+  *result = qx_memarray_alloc(pool);
   return 0;
 }
 
-}  // namespace
-
-// new needs a cell size; alloc and clearalloc a pool. Refusals answer -1.
-template <> inline constexpr uint32_t qx_kes_bindchecked<newbyscript> = 2;
-template <> inline constexpr int32_t qx_kes_bindfailure<newbyscript> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<allocbyscript<qx_memarray_alloc>> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<allocbyscript<qx_memarray_clearalloc>> = -1;
-template <> inline constexpr auto qx_kes_bindvia<qx_memarray_new> = newbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memarray_alloc> = allocbyscript<qx_memarray_alloc>;
-template <> inline constexpr auto qx_kes_bindvia<qx_memarray_clearalloc> = allocbyscript<qx_memarray_clearalloc>;
+int32_t qx_memarray_scriptclearalloc(qx_tmemarray* pool, void** result) {
+  *result = qx_memarray_clearalloc(pool);
+  return 0;
+}
 
 int32_t qx_memarray_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEMARRAY_GFUNCS);

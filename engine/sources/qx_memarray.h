@@ -64,9 +64,12 @@ int32_t qx_memarray_ginstall(qx_tkesclass* c);
   X(qx_memarray_ginstall) X(qx_memarray_getparentclass) X(qx_memarray_setparentclass) X(qx_memarray_new)           \
   X(qx_memarray_reinit) X(qx_memarray_free) X(qx_memarray_alloc) X(qx_memarray_clearalloc) X(qx_memarray_dealloc)  \
   X(qx_memarray_getnbtotalcell) X(qx_memarray_getnbusedcell) X(qx_memarray_getnbfreecell)
-template <> inline constexpr int32_t qx_kes_bindresult<qx_memarray_new> = QX_KES_INT;
-template <> inline constexpr int32_t qx_kes_bindresult<qx_memarray_alloc> = QX_KES_INT;
-template <> inline constexpr int32_t qx_kes_bindresult<qx_memarray_clearalloc> = QX_KES_INT;
+int32_t qx_memarray_scriptnew(qx_tmemarray** result, int32_t cellsize, int32_t count);
+int32_t qx_memarray_scriptalloc(qx_tmemarray* pool, void** result);
+int32_t qx_memarray_scriptclearalloc(qx_tmemarray* pool, void** result);
+template <> inline constexpr auto qx_kes_bindscript<qx_memarray_new> = &qx_memarray_scriptnew;
+template <> inline constexpr auto qx_kes_bindscript<qx_memarray_alloc> = &qx_memarray_scriptalloc;
+template <> inline constexpr auto qx_kes_bindscript<qx_memarray_clearalloc> = &qx_memarray_scriptclearalloc;
 // A null pool (or cell for dealloc) is reported and answers -1; the
 // counters answer 0; the owner link passes a null pool on.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_reinit> = -1;
@@ -75,3 +78,8 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_dealloc> = -
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_dealloc> = 3;
 template <> inline constexpr bool qx_kes_bindnullok<qx_memarray_getparentclass> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_memarray_setparentclass> = true;
+// new needs a cell size; alloc and clearalloc a pool. Refusals answer -1.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_scriptnew> = 2;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptnew> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptalloc> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptclearalloc> = -1;

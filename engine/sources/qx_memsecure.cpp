@@ -121,25 +121,19 @@ namespace {
 constexpr char kScriptFile[] = "sources/qx_memsecure";
 constexpr int32_t kScriptLine = 1;
 
-void resetbyscript() { qx_memsecure_reset(kScriptFile, kScriptLine); }
-void* allocbyscript(uint32_t size) { return qx_memsecure_alloc(size, kScriptFile, kScriptLine); }
-void deallocbyscript(void* block) { qx_memsecure_dealloc(block, kScriptFile, kScriptLine); }
-void* clearallocbyscript(uint32_t size) { return qx_memsecure_clearalloc(size, kScriptFile, kScriptLine); }
-void* reallocbyscript(void* block, uint32_t size) { return qx_memsecure_realloc(block, size, kScriptFile, kScriptLine); }
-void* copyallocbyscript(const void* source, uint32_t size) {
-  return qx_memsecure_copyalloc(source, size, kScriptFile, kScriptLine);
-}
-void deallocallbyscript() { qx_memsecure_deallocall(kScriptFile, kScriptLine); }
-
 }  // namespace
 
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_reset> = resetbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_alloc> = allocbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_dealloc> = deallocbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_clearalloc> = clearallocbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_realloc> = reallocbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_copyalloc> = copyallocbyscript;
-template <> inline constexpr auto qx_kes_bindvia<qx_memsecure_deallocall> = deallocallbyscript;
+void qx_memsecure_scriptreset() { qx_memsecure_reset(kScriptFile, kScriptLine); }
+void* qx_memsecure_scriptalloc(uint32_t size) { return qx_memsecure_alloc(size, kScriptFile, kScriptLine); }
+void qx_memsecure_scriptdealloc(void* block) { qx_memsecure_dealloc(block, kScriptFile, kScriptLine); }
+void* qx_memsecure_scriptclearalloc(uint32_t size) { return qx_memsecure_clearalloc(size, kScriptFile, kScriptLine); }
+void* qx_memsecure_scriptrealloc(void* block, uint32_t size) {
+  return qx_memsecure_realloc(block, size, kScriptFile, kScriptLine);
+}
+void* qx_memsecure_scriptcopyalloc(const void* source, uint32_t size) {
+  return qx_memsecure_copyalloc(source, size, kScriptFile, kScriptLine);
+}
+void qx_memsecure_scriptdeallocall() { qx_memsecure_deallocall(kScriptFile, kScriptLine); }
 
 int32_t qx_memsecure_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEMSECURE_GFUNCS);

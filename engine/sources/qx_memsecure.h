@@ -44,3 +44,14 @@ int32_t qx_memsecure_ginstall(qx_tkesclass* c);
   X(qx_memsecure_ginstall) X(qx_memsecure_init) X(qx_memsecure_reset) X(qx_memsecure_alloc)                        \
   X(qx_memsecure_dealloc) X(qx_memsecure_clearalloc) X(qx_memsecure_realloc) X(qx_memsecure_copyalloc)             \
   X(qx_memsecure_deallocall)
+// Script forms: the operations without file and line, tagged with this
+// module's source path and a fixed line.
+#define QX_MEMSECURE_SCRIPTFORMS(X)                                                                                \
+  X(reset, void, (), ()) X(alloc, void*, (uint32_t size), (size)) X(dealloc, void, (void* block), (block))          \
+  X(clearalloc, void*, (uint32_t size), (size)) X(realloc, void*, (void* block, uint32_t size), (block, size))      \
+  X(copyalloc, void*, (const void* source, uint32_t size), (source, size)) X(deallocall, void, (), ())
+#define QX_MEMSECURE_SCRIPTFORM(op, result, params, args) \
+  result qx_memsecure_script##op params;                 \
+  template <> inline constexpr auto qx_kes_bindscript<qx_memsecure_##op> = &qx_memsecure_script##op;
+QX_MEMSECURE_SCRIPTFORMS(QX_MEMSECURE_SCRIPTFORM)
+#undef QX_MEMSECURE_SCRIPTFORM
