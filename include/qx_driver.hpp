@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qx_driver.h"
+#include "qx_kes.hpp"
 
 class qx_driver {
  public:
@@ -14,7 +15,7 @@ class qx_driver {
     return qx_driver_start(value, commandline, heapsize, startoverride, alloc, release, reallocate, wp);
   }
   static int32_t stop(void* hosttable, int32_t value) { return qx_driver_stop(hosttable, value); }
-  static int32_t ginstall(qx_tkesclass* c) { return qx_driver_ginstall(c); }
+  static int32_t ginstall(qx_kes* k) { return qx_driver_ginstall(k ? k->gethandle() : nullptr); }
 
 #define QX_DRIVER_HPP_PLAIN(ret, name, params, args) \
   static ret name params { return qx_driver_##name args; }

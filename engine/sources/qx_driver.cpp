@@ -6,6 +6,7 @@
 
 #include "qx_crunch.h"
 #include "qx_dsp.h"
+#include "qx_kesbind.h"
 #include "qx_lowdriver.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
@@ -241,8 +242,21 @@ int32_t qx_driver_stop(void* hosttable, int32_t value) {
 }
 
 int32_t qx_driver_ginstall(qx_tkesclass* c) {
-  // The script bindings come with the script machine; plug-ins still get the class.
+  QX_KES_BIND(c, QX_DRIVER_GFUNCS);
   if (qx_tcallback* cb = hook(OP_ginstall)) return runwith<int32_t>(cb, c);
+  return 0;
+}
+
+int32_t qx_driver_scriptnetworkinstall() {
+  qx_driver_networkinstall();
+  return 0;
+}
+int32_t qx_driver_scriptnetworkuninstall() {
+  qx_driver_networkuninstall();
+  return 0;
+}
+int32_t qx_driver_scriptnetworkdisconnect(qx_tdriverconnection* c) {
+  qx_driver_networkdisconnect(c);
   return 0;
 }
 

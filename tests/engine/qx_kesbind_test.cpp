@@ -36,6 +36,7 @@
 #include "qx_str.h"
 #include "qx_crunch.h"
 #include "qx_field.h"
+#include "qx_driver.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_treenode.h"
@@ -92,6 +93,7 @@ std::vector<modulelist> lists() {
       {"qx_winbox", qx_winbox_ginstall, {QX_WINBOX_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_crunch", qx_crunch_ginstall, {QX_CRUNCH_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_field", qx_field_ginstall, {QX_FIELD_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_driver", qx_driver_ginstall, {QX_DRIVER_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
