@@ -6,6 +6,7 @@
 
 #include "qx_driver.h"
 #include "qx_kes.h"
+#include "qx_kestools.h"
 #include "qx_plugin.h"
 
 namespace {
@@ -135,4 +136,22 @@ TEST_F(qx_plugin, nested_runs_keep_plugin_argument_mode) {
   EXPECT_EQ(ModeInInner, 1);
   EXPECT_EQ(ModeAfterInner, 1);
   EXPECT_EQ(qx_kes_ispluginargument(), 0);
+}
+
+// Registering every engine operation for plug-ins reaches each built module:
+// a plug-in finds operations of the memory, text, file, machine, network and
+// registry modules by their script names, and can run one of them.
+TEST_F(qx_plugin, every_module_registers_its_operations_for_plugins) {
+  qx_kestools_registerplugincallback();
+  const char* names[] = {"qx_array_create",   "qx_crunch_pack",      "qx_crypt_encrypt",  "qx_driver_getfasttimer",
+                         "qx_dsp_getcrc",    "qx_file_open",        "qx_filechunck_readint8", "qx_filememory_directcreate",
+                         "qx_filevirtual_install", "qx_kes_getnbclass", "qx_field_new",     "qx_list_add",
+                         "qx_lowmem_getnbheap", "qx_mem_alloc",      "qx_memarray_new",   "qx_memsecure_alloc",
+                         "qx_packfile_load", "qx_str_getsize",      "qx_unicode_getsize", "qx_sys_getrandom",
+                         "qx_virtualmem_alloc", "qx_winbox_printconsol", "qx_xarray_newarray", "qx_hashtable_new8",
+                         "qx_treenode_new",  "qx_network_manage",   "qx_plugin_callbackgetnamedfunction"};
+  for (const char* name : names) EXPECT_NE(qx_plugin_callbackgetnamedfunction(name), nullptr) << name;
+  qx_tcallback* random = qx_plugin_callbackgetnamedfunction("qx_sys_getrandom");
+  ASSERT_NE(random, nullptr);
+  EXPECT_NE(qx_plugin_callbackrunintfunction(random), qx_plugin_callbackrunintfunction(random));
 }
