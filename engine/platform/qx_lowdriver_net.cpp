@@ -367,11 +367,14 @@ qx_tdriverconnection* clientudp(const address& a) {
 
 // ---- Transfers ----
 
+constexpr int32_t kNoPool = -2;    // job slot of a transfer no job will take
+constexpr int32_t kDeferred = -3;  // job slot of a transfer waiting for an idle worker
+
 // Asks the connection's job to end and waits until it has. A job that was
 // never given to the pool is simply forgotten.
 void endjob(qx_tdriverconnection* c) {
   lock();
-  if (c->waiting && c->jobslot == -2) {
+  if (c->waiting && (c->jobslot == kNoPool || c->jobslot == kDeferred)) {
     c->waiting = 0;
     store(&c->running, 0);
   }
@@ -397,41 +400,64 @@ void clearfields(qx_tdriverconnection* c) {
 }
 
 // The connection that the calling thread is handing to a job run inline on
-// it (no worker idle); null on every other thread.
+// it (a pool without workers); null on every other thread.
 thread_local qx_tdriverconnection* Inline = nullptr;
 
-// Starts the transfer's job; the connection's state afterwards. The job is
-// handed its connection: an idle worker's slot is chosen and written into
-// the connection under the driver lock, and the job is handed over before
-// the lock is released, so the slot cannot be taken by another transfer in
-// between; a job that runs inline takes the connection its own thread is
-// starting.
+// True when the pool has at least one worker thread.
+bool hasworkers() {
+  for (int32_t i = 1; i < qx_sys_threadgetnbhandle(); ++i)
+    if (qx_sys_threadgethandle(i)) return true;
+  return false;
+}
+
+// Under the driver lock: hands the transfer to an idle worker, its slot
+// written into the connection first. The worker stays idle while the lock
+// is held, so the hand-over neither waits for it nor lets it run before the
+// slot is recorded. False when every worker is busy.
+bool handover(qx_tdriverconnection* c, qx_tsysthreadjob job) {
+  const int32_t slot = qx_sys_threadgetwaiting();
+  if (slot <= 0) return false;
+  c->jobslot = slot;
+  qx_sys_threadcreate(slot, job, 1);
+  return true;
+}
+
+// Starts the transfer's job; the connection's state afterwards. When every
+// worker is busy the transfer waits for one (see retry) rather than running
+// inline: an inline receive would hold the caller until a message arrives,
+// which never happens when the caller itself drives the peer's send. Only a
+// pool without workers runs its jobs inline, on the connection its own
+// thread is starting.
 int32_t startjob(qx_tdriverconnection* c, int32_t state, qx_tsysthreadjob job) {
   lock();
   c->state = state;
   c->jobslot = -1;
   c->waiting = 1;
   store(&c->running, 1);
-  const int32_t slot = qx_sys_threadgetnbhandle() > 0 ? qx_sys_threadgetwaiting() : -1;
-  if (slot > 0) {
-    // The worker is idle and stays so while the lock is held: the hand-over
-    // neither waits for it nor lets it run before the slot is recorded.
-    c->jobslot = slot;
-    qx_sys_threadcreate(slot, job, 1);
+  if (qx_sys_threadgetnbhandle() <= 0) {
+    c->jobslot = kNoPool;  // no pool: the transfer stays pending
     unlock();
-  } else if (slot == 0) {
+  } else if (handover(c, job)) {
+    unlock();
+  } else if (hasworkers()) {
+    c->jobslot = kDeferred;
+    unlock();
+  } else {
     c->jobslot = 0;
     unlock();
     qx_tdriverconnection* outer = Inline;
     Inline = c;
     qx_sys_threadcreate(0, job, 1);
     Inline = outer;
-  } else {
-    // No pool: nothing will ever take the transfer; it stays pending.
-    c->jobslot = -2;
-    unlock();
   }
   return getstate(c);
+}
+
+// A poll of a pending transfer hands a deferred one to a worker now idle.
+void retry(qx_tdriverconnection* c, qx_tsysthreadjob job) {
+  lock();
+  if (c->waiting && c->jobslot == kDeferred) handover(c, job);
+  unlock();
 }
 
 // Takes the connection handed to the job of this slot: the one its own
@@ -764,7 +790,10 @@ int32_t qx_lowdriver_networkread(qx_tdriverconnection* c, int32_t* size, void* b
     unlock();
     s = startjob(c, QX_NET_RECEIVING, qx_lowdriver_networkreadjob);
   }
-  if (s == QX_NET_RECEIVING) return 2;
+  if (s == QX_NET_RECEIVING) {
+    retry(c, qx_lowdriver_networkreadjob);
+    return 2;
+  }
   if (s == QX_NET_RECEIVED) {
     endjob(c);
     lock();
@@ -796,7 +825,9 @@ int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const v
     s = startjob(c, QX_NET_SENDING, qx_lowdriver_networkwritejob);
   }
   switch (s) {
-    case QX_NET_SENDING: return 2;
+    case QX_NET_SENDING:
+      retry(c, qx_lowdriver_networkwritejob);
+      return 2;
     case QX_NET_SENT:
       endjob(c);
       clearfields(c);

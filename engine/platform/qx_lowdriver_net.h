@@ -11,9 +11,11 @@
 // the same operation until it stops answering 2 (pending). A connection
 // carries one transfer at a time. The starting operation hands the
 // connection to its job: a worker's slot number is written into the
-// connection before the job is handed over, and a job run inline takes the
-// connection its own thread is starting, so a job never takes a connection
-// whose transfer it was not started for. A job ends on its message, on a
+// connection before the job is handed over, and a job run inline (a pool
+// without workers) takes the connection its own thread is starting, so a job
+// never takes a connection whose transfer it was not started for. While
+// every worker is busy a transfer stays pending and is handed over at a
+// later poll, so a poll never blocks on a peer. A job ends on its message, on a
 // peer that closes, on a socket error, on a malformed packet (state 3
 // failed) or when a disconnect or a misplaced call asks it to stop.
 //
@@ -64,7 +66,7 @@ struct qx_tdriverconnection {
   int32_t role;        // 0 server, 1 client
   int32_t protocol;    // 0 TCP, 1 UDP
   int32_t socket;      // descriptor, -1 when none
-  int32_t jobslot;     // pool slot of the transfer's job; 0 none or inline, -2 no pool
+  int32_t jobslot;     // pool slot of the transfer's job; 0 none or inline, -2 no pool, -3 awaiting a worker
   int32_t state;       // QX_NET_IDLE ...; under the driver lock
   int32_t size;        // payload length of the transfer; -1 after a disconnect notice
   void* buffer;        // the caller's payload buffer

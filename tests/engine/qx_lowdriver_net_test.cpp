@@ -623,9 +623,11 @@ TEST_F(qx_lowdriver_net_threads, concurrent_transfers_keep_to_their_connections)
 }
 
 // With the only worker handed a read whose job cannot run yet (the driver
-// lock is held here), a second read runs inline on this thread: it must
-// serve its own connection, not the older one still waiting for its job.
-TEST_F(qx_lowdriver_net_threads, inline_job_takes_its_own_connection) {
+// lock is held here), a second read must neither run inline (a receive
+// would hold this thread until its message came) nor take the older
+// connection: it stays pending and goes to the worker once it is free. A
+// pool without workers runs each job inline on its own connection.
+TEST_F(qx_lowdriver_net_threads, busy_workers_defer_transfers_to_their_own_connections) {
   qx_sys_threadreset();
   qx_sys_threadinit(2);
   pair_ p[2] = {connectpair("tcp"), connectpair("tcp")};
@@ -641,11 +643,18 @@ TEST_F(qx_lowdriver_net_threads, inline_job_takes_its_own_connection) {
   int32_t size[2] = {100, 100}, type[2] = {};
   qx_driver_threadlock();
   EXPECT_EQ(qx_driver_networkread(p[0].server, &size[0], in[0], &type[0]), 2);
-  EXPECT_EQ(qx_driver_networkread(p[1].server, &size[1], in[1], &type[1]), 1);
+  EXPECT_EQ(qx_driver_networkread(p[1].server, &size[1], in[1], &type[1]), 2);
   qx_driver_threadunlock();
-  EXPECT_STREQ(in[1], msg[1]);
-  EXPECT_EQ(poll([&] { return qx_driver_networkread(p[0].server, &size[0], in[0], &type[0]); }), 1);
-  EXPECT_STREQ(in[0], msg[0]);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(poll([&] { return qx_driver_networkread(p[i].server, &size[i], in[i], &type[i]); }), 1);
+    EXPECT_STREQ(in[i], msg[i]);
+  }
+  qx_sys_threadreset();
+  qx_sys_threadinit(1);
+  EXPECT_EQ(qx_driver_networkwrite(p[1].client, 17, msg[0], 0), 1);
+  size[1] = 100;
+  EXPECT_EQ(qx_driver_networkread(p[1].server, &size[1], in[1], &type[1]), 1);
+  EXPECT_STREQ(in[1], msg[0]);
   for (auto& q : p) {
     qx_driver_networkdisconnect(q.client);
     qx_driver_networkdisconnect(q.server);
