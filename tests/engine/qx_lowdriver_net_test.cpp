@@ -24,6 +24,7 @@
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_syspool.h"
+#include "qx_test_net.h"
 #include "qx_test_python.h"
 
 namespace {
@@ -49,69 +50,18 @@ std::string hex(const bytes& b) {
   return s;
 }
 
-// A port nobody holds right now.
-int32_t freeport(int type) {
-  int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-// True while a socket of this system listens on the TCP port (or is bound to
-// the UDP port). Read from /proc so that looking never takes the port.
-bool portheld(int32_t port, int type) {
-  std::ifstream in(type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp");
-  std::string line;
-  std::getline(in, line);
-  char want[8];
-  std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string slot, local, remote, state;
-    f >> slot >> local >> remote >> state;
-    if (local.size() >= 5 && local.compare(local.size() - 5, 5, want) == 0 &&
-        (type != SOCK_STREAM || state == "0A"))
-      return true;
-  }
-  return false;
-}
-
 // The local address (hex, as /proc writes it) of the socket listening on the
 // TCP port; empty when none.
 std::string listenaddress(int32_t port) {
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);
-  char want[8];
-  std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string slot, local, remote, state;
-    f >> slot >> local >> remote >> state;
-    if (local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0 && state == "0A")
-      return local.substr(0, local.size() - 5);
-  }
-  return "";
-}
-
-bool waitfor(const std::function<bool()>& done, int32_t ms = 5000) {
-  auto end = clock_::now() + std::chrono::milliseconds(ms);
-  while (clock_::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
+  std::string address;
+  qx_test_portheld(port, SOCK_STREAM, &address);
+  return address;
 }
 
 // Polls a framed operation until it stops answering 2; 0 on time-out.
 int32_t poll(const std::function<int32_t()>& op, int32_t ms = 5000) {
   int32_t r = 2;
-  waitfor([&] { return (r = op()) != 2; }, ms);
+  qx_test_waitfor([&] { return (r = op()) != 2; }, ms);
   return r == 2 ? 0 : r;
 }
 
@@ -128,14 +78,14 @@ struct pair_ {
 // while this one connects. Both touch the heap only under the driver lock.
 pair_ connectpair(const char* proto) {
   const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
-  const int32_t port = freeport(type);
+  const int32_t port = qx_test_freeport(type);
   pair_ p;
   std::atomic<bool> done{false};
   std::thread server([&] {
     p.server = qx_driver_networkserverconnect(("server," + std::to_string(port) + "," + proto).c_str());
     done = true;
   });
-  waitfor([&] { return portheld(port, type) || done.load(); });
+  qx_test_waitfor([&] { return qx_test_portheld(port, type) || done.load(); });
   for (int32_t i = 0; i < 20 && !p.client && !done.load(); ++i) {
     p.client = qx_driver_networkclientconnect(text(proto, port).c_str());
     if (!p.client) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -414,7 +364,7 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int32_t port = freeport(SOCK_STREAM);
+    const int32_t port = qx_test_freeport(SOCK_STREAM);
     qx_tdriverconnection* server = nullptr;
     std::thread t([&] { server = qx_driver_networkserverconnect((text("tcp", port)).c_str()); });
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -422,7 +372,7 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; });
+    bool connected = qx_test_waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; });
     t.join();
     ASSERT_TRUE(connected);
     ASSERT_NE(server, nullptr);
@@ -434,7 +384,7 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
     EXPECT_EQ(poll([&] { return qx_driver_networkread(server, &size, in.data(), &type); }), 3);
     EXPECT_EQ(in[static_cast<size_t>(c.room)], 0xEE);
     qx_driver_networkdisconnect(server);
-    EXPECT_FALSE(portheld(port, SOCK_STREAM));  // the listener went with its last connection
+    EXPECT_FALSE(qx_test_portheld(port, SOCK_STREAM));  // the listener went with its last connection
   }
 }
 
@@ -455,7 +405,7 @@ TEST_F(qx_lowdriver_net_threads, raw_reads_and_writes) {
     EXPECT_EQ(qx_driver_networkrawwrite(p.client, sizeof msg, msg, 0), 1);
     std::memset(in, 0, sizeof in);
     // The caller's bytes arrive unchanged.
-    EXPECT_TRUE(waitfor([&] {
+    EXPECT_TRUE(qx_test_waitfor([&] {
       size = sizeof msg;
       return qx_driver_networkrawread(p.server, &size, in, &flag) == 1;
     }));
@@ -474,11 +424,11 @@ TEST_F(qx_lowdriver_net_threads, server_without_client_gives_up_and_frees_the_po
   for (const char* proto : {"tcp", "udp"}) {
     SCOPED_TRACE(proto);
     const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
-    const int32_t port = freeport(type);
+    const int32_t port = qx_test_freeport(type);
     auto start = clock_::now();
     EXPECT_EQ(qx_driver_networkserverconnect(text(proto, port).c_str()), nullptr);
     EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(4000));
-    EXPECT_FALSE(portheld(port, type));
+    EXPECT_FALSE(qx_test_portheld(port, type));
   }
 }
 
@@ -554,17 +504,17 @@ print('ok')
   for (const char* proto : {"tcp", "udp"}) {
     SCOPED_TRACE(proto);
     const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
-    const int32_t port = freeport(type);
+    const int32_t port = qx_test_freeport(type);
     std::string out;
     bool ok = false;
     qx_tdriverconnection* server = nullptr;
     std::atomic<bool> bound{false};
     std::thread peer([&] {
-      waitfor([&] { return bound.load(); });
+      qx_test_waitfor([&] { return bound.load(); });
       out = qx_test_python(script, std::string(proto) + " " + std::to_string(port), &ok);
     });
     std::thread watcher([&] {
-      waitfor([&] { return portheld(port, type); });
+      qx_test_waitfor([&] { return qx_test_portheld(port, type); });
       bound = true;
     });
     server = qx_driver_networkserverconnect(("server," + std::to_string(port) + "," + proto).c_str());
@@ -592,13 +542,13 @@ print('ok')
 TEST_F(qx_lowdriver_net_threads, concurrent_transfers_keep_to_their_connections) {
   pair_ p[3];
   for (auto& q : p) {
-    const int32_t port = freeport(SOCK_STREAM);
+    const int32_t port = qx_test_freeport(SOCK_STREAM);
     std::atomic<bool> done{false};
     std::thread server([&] {
       q.server = qx_driver_networkserverconnect(("anywhere," + std::to_string(port) + ",tcp").c_str());
       done = true;
     });
-    waitfor([&] { return portheld(port, SOCK_STREAM) || done.load(); });
+    qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM) || done.load(); });
     EXPECT_EQ(listenaddress(port), "0100007F");
     q.client = qx_driver_networkclientconnect(text("tcp", port).c_str());
     server.join();
@@ -638,7 +588,7 @@ TEST_F(qx_lowdriver_net_threads, busy_workers_defer_transfers_to_their_own_conne
   const char* msg[2] = {"older connection", "newer connection"};
   for (int32_t i = 0; i < 2; ++i)
     ASSERT_EQ(poll([&] { return qx_driver_networkwrite(p[i].client, 17, msg[i], 0); }), 1);
-  ASSERT_TRUE(waitfor([] { return qx_sys_threadgetstate(1) == 0; }));
+  ASSERT_TRUE(qx_test_waitfor([] { return qx_sys_threadgetstate(1) == 0; }));
   char in[2][100] = {};
   int32_t size[2] = {100, 100}, type[2] = {};
   qx_driver_threadlock();

@@ -32,50 +32,13 @@
 #include "qx_syspool.h"
 #include "qx_str.h"
 #include "qx_test_kes.h"
+#include "qx_test_net.h"
 #include "qx_test_python.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 using clock_ = std::chrono::steady_clock;
-
-bool waitfor(const std::function<bool()>& done, int32_t ms = 10000) {
-  auto end = clock_::now() + std::chrono::milliseconds(ms);
-  while (clock_::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
-int32_t freeport(int type) {
-  int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-// True while a socket listens on the TCP port (or holds the UDP port).
-bool portheld(int32_t port, int type) {
-  std::ifstream in(type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp");
-  std::string line;
-  std::getline(in, line);
-  char want[8];
-  std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string slot, local, remote, state;
-    f >> slot >> local >> remote >> state;
-    if (local.size() >= 5 && local.compare(local.size() - 5, 5, want) == 0 && (type != SOCK_STREAM || state == "0A"))
-      return true;
-  }
-  return false;
-}
 
 std::string address(const char* proto, int32_t port) {
   return "127.0.0.1," + std::to_string(port) + "," + proto;
@@ -89,14 +52,14 @@ struct pair_ {
 // The server connect waits for its client on a thread of its own.
 pair_ connectpair(const char* proto) {
   const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
-  const int32_t port = freeport(type);
+  const int32_t port = qx_test_freeport(type);
   pair_ p;
   std::atomic<bool> done{false};
   std::thread server([&] {
     p.server = qx_network_serverconnect(address(proto, port).c_str());
     done = true;
   });
-  waitfor([&] { return portheld(port, type) || done.load(); }, 5000);
+  qx_test_waitfor([&] { return qx_test_portheld(port, type) || done.load(); }, 5000);
   for (int32_t i = 0; i < 20 && !p.client && !done.load(); ++i) {
     p.client = qx_network_clientconnect(address(proto, port).c_str());
     if (!p.client) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -109,7 +72,7 @@ pair_ connectpair(const char* proto) {
 // (each lasts one call), or either failed.
 bool transfer(qx_tnetwork* sender, qx_tnetwork* receiver) {
   bool sent = false, got = false;
-  waitfor([&] {
+  qx_test_waitfor([&] {
     qx_network_manage();
     sent |= sender->state == QX_NETWORK_SENT;
     got |= receiver->state == QX_NETWORK_RECEIVED;
@@ -321,7 +284,7 @@ TEST_F(qx_network_threads, write_enciphers_a_copy_once) {
   bytes in(65536);
   int32_t size = 65536, type = 0, w = 2, r = 2;
   EXPECT_EQ(qx_network_read(p.server, &size, in.data(), &type), 2);
-  waitfor([&] {
+  qx_test_waitfor([&] {
     if (w == 2) w = qx_network_write(p.client, 5000, msg.data(), 0);
     if (r == 2) r = qx_network_read(p.server, &size, in.data(), &type);
     return w != 2 && r != 2;
@@ -420,7 +383,7 @@ for k in range(2):
     send(piece)
 print('ok')
 )PY";
-  const int32_t port = freeport(SOCK_STREAM);
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
   std::string out;
   bool ok = false;
   std::thread peer([&] { out = qx_test_python(script, std::to_string(port), &ok); });
@@ -433,7 +396,7 @@ print('ok')
     qx_network_writecommandbuffer(n, 3, data.data(), 20000);
     ASSERT_EQ(qx_network_sendcommand(n), 1);
     bool sent = false;
-    waitfor([&] {
+    qx_test_waitfor([&] {
       qx_network_manage();
       return (sent = n->state == QX_NETWORK_SENT) || n->state == QX_NETWORK_FAILED;
     });
@@ -441,7 +404,7 @@ print('ok')
     qx_network_manage();
     ASSERT_EQ(qx_network_acceptcommand(n), 1);
     bool got = false;
-    waitfor([&] {
+    qx_test_waitfor([&] {
       qx_network_manage();
       return (got = n->state == QX_NETWORK_RECEIVED) || n->state == QX_NETWORK_FAILED;
     });
@@ -537,7 +500,7 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
   for (auto& c : cases) seed(c.what, c.messages);
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int32_t port = freeport(SOCK_STREAM);
+    const int32_t port = qx_test_freeport(SOCK_STREAM);
     qx_tnetwork* n = nullptr;
     std::thread t([&] { n = qx_network_serverconnect(address("tcp", port).c_str()); });
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -545,7 +508,7 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 5000);
+    bool connected = qx_test_waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 5000);
     t.join();
     ASSERT_TRUE(connected);
     ASSERT_NE(n, nullptr);
@@ -556,7 +519,7 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
       ASSERT_EQ(send(fd, p.data(), p.size(), MSG_NOSIGNAL), static_cast<ssize_t>(p.size()));
     }
     close(fd);
-    EXPECT_TRUE(waitfor([&] {
+    EXPECT_TRUE(qx_test_waitfor([&] {
       qx_network_manage();
       return n->state == QX_NETWORK_FAILED;
     }));

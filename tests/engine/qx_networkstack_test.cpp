@@ -22,46 +22,11 @@
 #include "qx_networkstack.h"
 #include "qx_sys.h"
 #include "qx_syspool.h"
+#include "qx_test_net.h"
 
 namespace {
 
 using clock_ = std::chrono::steady_clock;
-
-bool waitfor(const std::function<bool()>& done, int32_t ms = 10000) {
-  auto end = clock_::now() + std::chrono::milliseconds(ms);
-  while (clock_::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
-int32_t freeport() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool listening(int32_t port) {
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);
-  char want[8];
-  std::snprintf(want, sizeof want, ":%04X", static_cast<unsigned>(port));
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string slot, local, remote, state;
-    f >> slot >> local >> remote >> state;
-    if (local.size() >= 5 && local.compare(local.size() - 5, 5, want) == 0 && state == "0A") return true;
-  }
-  return false;
-}
 
 class qx_networkstack_threads : public testing::Test {
  protected:
@@ -123,11 +88,11 @@ TEST_F(qx_networkstack_f, getters_convert_and_indexes_outside_are_ignored) {
 }
 
 TEST_F(qx_networkstack_threads, commands_travel_newest_first) {
-  const int32_t port = freeport();
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
   const std::string text = "127.0.0.1," + std::to_string(port) + ",tcp";
   qx_tnetworkstack* server = nullptr;
   std::thread t([&] { server = qx_network_stackserverconnect(text.c_str()); });
-  waitfor([&] { return listening(port); }, 5000);
+  qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); }, 5000);
   qx_tnetworkstack* client = qx_network_stackclientconnect(text.c_str());
   t.join();
   ASSERT_NE(server, nullptr);
@@ -152,7 +117,7 @@ TEST_F(qx_networkstack_threads, commands_travel_newest_first) {
   EXPECT_EQ(qx_network_stackgetnbcommandtowrite(client), 3);
   // Pump both ends until all three have arrived. Each pump runs manage, so a
   // command the other pump completed must still reach the list.
-  bool done = waitfor([&] {
+  bool done = qx_test_waitfor([&] {
     qx_network_stackwrite(client);
     qx_network_stackread(server);
     return qx_network_stackgetnbcommandtoread(server) == 3;
@@ -186,11 +151,11 @@ TEST_F(qx_networkstack_threads, commands_travel_newest_first) {
 // command must still reach the received list, and a send started by the
 // receiving stack must not discard it.
 TEST_F(qx_networkstack_threads, a_command_completed_by_other_pumps_is_filed) {
-  const int32_t port = freeport();
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
   const std::string text = "127.0.0.1," + std::to_string(port) + ",tcp";
   qx_tnetworkstack* server = nullptr;
   std::thread t([&] { server = qx_network_stackserverconnect(text.c_str()); });
-  waitfor([&] { return listening(port); }, 5000);
+  qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); }, 5000);
   qx_tnetworkstack* client = qx_network_stackclientconnect(text.c_str());
   t.join();
   ASSERT_NE(server, nullptr);
@@ -203,7 +168,7 @@ TEST_F(qx_networkstack_threads, a_command_completed_by_other_pumps_is_filed) {
     EXPECT_EQ(qx_network_stackread(server), 2);
     qx_tnetwork* n = qx_network_stackgetconnect(server);
     bool seen = false;
-    ASSERT_TRUE(waitfor([&] {
+    ASSERT_TRUE(qx_test_waitfor([&] {
       qx_network_stackwrite(client);
       seen |= n->state == QX_NETWORK_RECEIVED;
       return seen && n->state == QX_NETWORK_IDLE;
