@@ -49,16 +49,6 @@ enum : int32_t {
   QX_NET_DISCONNECT = 4,
 };
 
-// Transfer states of a connection.
-enum : int32_t {
-  QX_NET_IDLE = 0,
-  QX_NET_FAILED = 3,
-  QX_NET_RECEIVING = 5,
-  QX_NET_RECEIVED = 6,
-  QX_NET_SENDING = 7,
-  QX_NET_SENT = 8,
-};
-
 // One open connection; its users hold it as an opaque handle.
 struct qx_tdriverconnection {
   char address[512];   // field 0 of the address text given to connect

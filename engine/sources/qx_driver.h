@@ -64,6 +64,17 @@ typedef void* (*qx_tdriverallocfunction)(uint32_t size);
 typedef void (*qx_tdriverfreefunction)(void* block);
 typedef void* (*qx_tdriverreallocfunction)(void* block, uint32_t size);
 
+// Transfer states of a network connection, as qx_driver_networkgetstatus
+// answers them; the command protocol reports the same values.
+enum : int32_t {
+  QX_NET_IDLE = 0,
+  QX_NET_FAILED = 3,
+  QX_NET_RECEIVING = 5,
+  QX_NET_RECEIVED = 6,
+  QX_NET_SENDING = 7,
+  QX_NET_SENT = 8,
+};
+
 // ---- Start and stop ----
 
 // Installs the plug-in registry, opens the low-level heap (heapsize bytes),

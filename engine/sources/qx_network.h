@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "qx_driver.h"
 #include "qx_types.h"
 
 struct qx_tdriverconnection;
@@ -53,14 +54,14 @@ enum : int32_t {
   QX_NETWORK_BUFFER = 5,
 };
 
-// Command states (the socket layer's transfer states).
+// Command states: the socket layer's transfer states.
 enum : int32_t {
-  QX_NETWORK_IDLE = 0,
-  QX_NETWORK_FAILED = 3,
-  QX_NETWORK_RECEIVING = 5,
-  QX_NETWORK_RECEIVED = 6,
-  QX_NETWORK_SENDING = 7,
-  QX_NETWORK_SENT = 8,
+  QX_NETWORK_IDLE = QX_NET_IDLE,
+  QX_NETWORK_FAILED = QX_NET_FAILED,
+  QX_NETWORK_RECEIVING = QX_NET_RECEIVING,
+  QX_NETWORK_RECEIVED = QX_NET_RECEIVED,
+  QX_NETWORK_SENDING = QX_NET_SENDING,
+  QX_NETWORK_SENT = QX_NET_SENT,
 };
 
 // One parameter slot. A text slot owns its 512-byte text cell, a buffer slot
