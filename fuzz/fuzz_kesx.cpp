@@ -6,6 +6,7 @@
 
 #include "qx_filememory.h"
 #include "qx_kes.h"
+#include "qx_kesstate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;

@@ -10,6 +10,7 @@
 #include "qx_sys.h"
 #include "qx_test_kesasm.h"
 #include "qx_winbox.h"
+#include "qx_kesstate.h"
 
 // A fresh machine while it lives: every class freed at its end.
 struct qx_test_kesfresh {

@@ -9,6 +9,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
+#include "qx_kesstate.h"
 
 namespace {
 

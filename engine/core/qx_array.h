@@ -1,0 +1,163 @@
+// qx_array: growable arrays of fixed-size cells kept as a caller's pair.
+//
+// An array is two variables of the caller, a signed cell count and a pointer
+// to the cells (null while the count is 0); every operation takes them with
+// the cell size, which the array does not remember. The block always holds
+// (count | 31) cells, so one-cell inserts and deletes reallocate only when
+// the count crosses a multiple of 32. In debug mode the spare cells past the
+// count are filled with 0x88 whenever the block is (re)allocated; inserted
+// cells are zeroed. Blocks come from qx_mem and carry the caller's file and
+// line.
+#pragma once
+
+#include <cstdint>
+
+// Returns non-zero when cell a must come after cell b.
+typedef int32_t (*qx_tarraycompare)(const void* a, const void* b, void* user);
+
+// ---- Creation and release ----
+
+// A new array of n zeroed cells; a cell size or n of 0 or less gives (0, null).
+// The previous contents of the pair are not looked at.
+void qx_array_create(int32_t* count, void** cells, int32_t cellsize, int32_t n, const char* file, int32_t line);
+// Pads a block that already holds count cells to the capacity (count | 31).
+void qx_array_aquire(int32_t count, void** cells, int32_t cellsize, const char* file, int32_t line);
+// A new array holding a copy of n source cells (the old pair is not looked at).
+void qx_array_copy(int32_t* count, void** cells, int32_t cellsize, int32_t n, const void* source, const char* file,
+                   int32_t line);
+// Frees the block; both variables become 0.
+void qx_array_free(int32_t* count, void** cells, const char* file, int32_t line);
+
+// ---- Insertion: each returns the first new cell, or null when refused ----
+
+void* qx_array_insertblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n, const char* file,
+                           int32_t line);
+void* qx_array_insertcell(int32_t* count, void** cells, int32_t cellsize, int32_t index, const char* file,
+                          int32_t line);
+void* qx_array_insertcellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void* qx_array_insertcellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+// Inserts n cells copied from source before cell index.
+void* qx_array_insertarray(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
+                           const void* source, const char* file, int32_t line);
+
+// ---- Deletion ----
+
+void qx_array_deleteblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n, const char* file,
+                          int32_t line);
+void qx_array_deletecell(int32_t* count, void** cells, int32_t cellsize, int32_t index, const char* file,
+                         int32_t line);
+void qx_array_deletecellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void qx_array_deletecellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+
+// ---- Addressing ----
+
+// Address of cell index plus offset bytes; null outside 0..count-1 or for null cells.
+void* qx_array_getcell(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset);
+void* qx_array_getcellfirst(int32_t count, void* cells, int32_t cellsize, int32_t offset);
+void* qx_array_getcellend(int32_t count, void* cells, int32_t cellsize, int32_t offset);
+// Index of the cell that holds the address; 0 when it lies outside the array.
+int32_t qx_array_getcellindex(int32_t count, const void* cells, int32_t cellsize, const void* cell);
+
+// ---- Typed access inside cells ----
+//
+// The value lies offset bytes into cell index and is read or written by the
+// system services' accessor of the same type name, with its width and
+// conversion (pointers as 4-byte script addresses, float16 as half
+// precision, the 64-bit integer forms on the low word only). An index outside
+// 0..count-1 or null cells reads 0 and writes nothing. Unsigned values are
+// written through the signed setters.
+
+// One line per type: name, result of the reader.
+#define QX_ARRAY_GETTERS(X) \
+  X(int8, int32_t)          \
+  X(uint8, int32_t)         \
+  X(int16, int32_t)         \
+  X(uint16, int32_t)        \
+  X(int32, int32_t)         \
+  X(uint32, uint32_t)       \
+  X(int64, int32_t)         \
+  X(uint64, uint32_t)       \
+  X(float16, float)         \
+  X(float32, float)         \
+  X(float64, float)         \
+  X(int, int32_t)           \
+  X(float, float)           \
+  X(void, void*)
+// One line per type: name, type of the value written.
+#define QX_ARRAY_SETTERS(X) \
+  X(int8, int32_t)          \
+  X(int16, int32_t)         \
+  X(int32, int32_t)         \
+  X(int64, int32_t)         \
+  X(float16, float)         \
+  X(float32, float)         \
+  X(float64, float)         \
+  X(int, int32_t)           \
+  X(float, float)           \
+  X(void, const void*)
+
+#define QX_ARRAY_GETTER(name, result) \
+  result qx_array_getcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index, int32_t offset);
+#define QX_ARRAY_SETTER(name, type)                                                                           \
+  void qx_array_setcell##name(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset, \
+                              type value);
+QX_ARRAY_GETTERS(QX_ARRAY_GETTER)
+QX_ARRAY_SETTERS(QX_ARRAY_SETTER)
+#undef QX_ARRAY_GETTER
+#undef QX_ARRAY_SETTER
+
+// ---- Sorting: scratch is a caller buffer of one cell ----
+
+// Stable insertion sort.
+void qx_array_sort(int32_t count, void* cells, int32_t cellsize, qx_tarraycompare compare, void* scratch, void* user);
+// Exchange sort; equal cells may change order.
+void qx_array_bubblesort(int32_t count, void* cells, int32_t cellsize, qx_tarraycompare compare, void* scratch,
+                         void* user);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_array_ginstall(qx_tkesclass* c);
+
+// Registered by qx_array_ginstall in this order. A script keeps an array in
+// two variables (count, cells) passed first; operations that change it write
+// both back.
+#define QX_ARRAY_GFUNCS(X)                                                                                         \
+  X(qx_array_ginstall) X(qx_array_create) X(qx_array_aquire) X(qx_array_insertcell) X(qx_array_insertcellfirst)    \
+  X(qx_array_insertcellend) X(qx_array_insertblock) X(qx_array_insertarray) X(qx_array_deletecell)                 \
+  X(qx_array_deletecellfirst) X(qx_array_deletecellend) X(qx_array_deleteblock) X(qx_array_copy) X(qx_array_sort)  \
+  X(qx_array_bubblesort) X(qx_array_free) X(qx_array_getcell) X(qx_array_getcellfirst) X(qx_array_getcellend)      \
+  X(qx_array_getcellindex) X(qx_array_getcellint8) X(qx_array_setcellint8) X(qx_array_getcelluint8)                \
+  X(qx_array_getcellint16) X(qx_array_setcellint16) X(qx_array_getcelluint16) X(qx_array_getcellint32)             \
+  X(qx_array_setcellint32) X(qx_array_getcelluint32) X(qx_array_getcellint64) X(qx_array_setcellint64)             \
+  X(qx_array_getcelluint64) X(qx_array_getcellfloat16) X(qx_array_setcellfloat16) X(qx_array_getcellfloat32)       \
+  X(qx_array_setcellfloat32) X(qx_array_getcellfloat64) X(qx_array_setcellfloat64) X(qx_array_getcellint)          \
+  X(qx_array_setcellint) X(qx_array_getcellfloat) X(qx_array_setcellfloat) X(qx_array_getcellvoid)                 \
+  X(qx_array_setcellvoid)
+
+// Allocating operations: index of their file parameter, which with the line
+// takes the running script's class name + ".kes" and line.
+#define QX_ARRAY_SOURCED(X)                                                                                        \
+  X(qx_array_create, 4) X(qx_array_aquire, 3) X(qx_array_insertcell, 4) X(qx_array_insertcellfirst, 3)             \
+  X(qx_array_insertcellend, 3) X(qx_array_insertblock, 5) X(qx_array_insertarray, 6) X(qx_array_deletecell, 4)     \
+  X(qx_array_deletecellfirst, 3) X(qx_array_deletecellend, 3) X(qx_array_deleteblock, 5) X(qx_array_copy, 5)       \
+  X(qx_array_free, 2)
+#define QX_ARRAY_SOURCETRAIT(fn, at) template <> inline constexpr int32_t qx_kes_bindsource<fn> = at;
+QX_ARRAY_SOURCED(QX_ARRAY_SOURCETRAIT)
+#undef QX_ARRAY_SOURCETRAIT
+// A script's create needs a cell size and a count: 0 for either is reported
+// and answers -1.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_array_create> = 0xC;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_array_create> = -1;
+// Script form of both sorts: (count, cells, cell size, class, function,
+// scratch, user value). The compare pushes the two cell addresses and runs
+// the class from the function's index; the integer it ends with orders them.
+// The user value stays with the engine.
+void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
+                         void* scratch, void* user);
+void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
+                               void* scratch, void* user);
+template <> inline constexpr auto qx_kes_bindscript<qx_array_sort> = &qx_array_scriptsort;
+template <> inline constexpr auto qx_kes_bindscript<qx_array_bubblesort> = &qx_array_scriptbubblesort;

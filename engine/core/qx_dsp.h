@@ -1,0 +1,73 @@
+// qx_dsp: raw memory primitives (fill, forward move, CRC-32) and the pixel-row
+// conversions used when a frame is presented.
+//
+// Fill and move first offer the job to the driver's memory kernels, which a
+// plug-in may take over; the built-in driver declines and the work is done
+// here. Counts and sizes are signed: a count of 0 or less does nothing.
+// Pixels are RGB565 words (red 15-11, green 10-5, blue 4-0).
+#pragma once
+
+#include <cstdint>
+
+// ---- Memory ----
+
+// Sets count bytes to the low byte of value.
+void qx_dsp_fill(void* destination, int32_t value, int32_t count);
+// Copies length bytes front to back, exactly as a byte loop would: correct for
+// separate ranges and for a destination below the source; a destination a few
+// bytes above an overlapping source repeats the first bytes through the range.
+void qx_dsp_move(const void* source, void* destination, int32_t length);
+// CRC-32 of the engine: reflected polynomial 0xEDB88320, start 0, no final
+// inversion (equals ~crc32(0xFFFFFFFF, buf) of zlib). 0 for length <= 0.
+uint32_t qx_dsp_getcrc(const void* buffer, int32_t length);
+
+// ---- Pixel rows ----
+// Tables come from the display back end for the current screen format: the
+// 16-to-15/24/32 tables hold 65,536 32-bit entries indexed by the source
+// pixel, the 16-to-8 table 65,536 bytes, the 8-to-16 table 256 words. The
+// "double" forms write each converted pixel twice. Buffers need no alignment.
+
+void qx_dsp_flush8to16(const void* source, void* destination, const uint16_t* table, int32_t count);
+void qx_dsp_flushdouble16(const void* source, void* destination, int32_t count);
+void qx_dsp_flush16to8(const void* source, void* destination, const uint8_t* table, int32_t count);
+void qx_dsp_flushdouble16to8(const void* source, void* destination, const uint8_t* table, int32_t count);
+// Destination words are the low 16 bits of the table entries.
+void qx_dsp_flush16to15(const void* source, void* destination, const uint32_t* table, int32_t count);
+void qx_dsp_flushdouble16to15(const void* source, void* destination, const uint32_t* table, int32_t count);
+// Three bytes per pixel: the low three bytes of the entry, least significant first.
+void qx_dsp_flush16to24(const void* source, void* destination, const uint32_t* table, int32_t count);
+void qx_dsp_flushdouble16to24(const void* source, void* destination, const uint32_t* table, int32_t count);
+void qx_dsp_flush16to32(const void* source, void* destination, const uint32_t* table, int32_t count);
+void qx_dsp_flushdouble16to32(const void* source, void* destination, const uint32_t* table, int32_t count);
+// destination[i] = 50 % blend of source[i] and destination[i].
+void qx_dsp_flushblur16(const void* source, void* destination, int32_t count);
+
+// ---- Pixel blocks (packed rows, no gaps) ----
+
+// Smooth 2x enlargement: in-between pixels are blends of their neighbours.
+void qx_dsp_boxdouble16(const void* source, void* destination, int32_t width, int32_t height);
+// Nearest-neighbour resize in 16.16 fixed point; nothing for an empty
+// source or destination.
+void qx_dsp_boxzoom16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
+                      int32_t destinationwidth, int32_t destinationheight);
+// Swaps the bytes of length / 2 words (an odd last byte is left alone).
+void qx_dsp_invert16(const void* source, void* destination, int32_t length);
+// 2x pixel doubling with byte swap.
+void qx_dsp_boxdoubleinvert16(const void* source, void* destination, int32_t width, int32_t height);
+// qx_dsp_boxzoom16 with byte swap.
+void qx_dsp_boxzoominvert16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
+                            int32_t destinationwidth, int32_t destinationheight);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_dsp_ginstall(qx_tkesclass* c);
+
+// Registered by qx_dsp_ginstall in this order; all int functions.
+#define QX_DSP_GFUNCS(X)                                                                                            \
+  X(qx_dsp_ginstall) X(qx_dsp_fill) X(qx_dsp_move) X(qx_dsp_getcrc) X(qx_dsp_flush8to16) X(qx_dsp_flushdouble16)     \
+  X(qx_dsp_flush16to8) X(qx_dsp_flushdouble16to8) X(qx_dsp_flush16to15) X(qx_dsp_flushdouble16to15)                 \
+  X(qx_dsp_flush16to24) X(qx_dsp_flushdouble16to24) X(qx_dsp_flush16to32) X(qx_dsp_flushdouble16to32)               \
+  X(qx_dsp_flushblur16) X(qx_dsp_boxdouble16) X(qx_dsp_boxzoom16) X(qx_dsp_invert16) X(qx_dsp_boxdoubleinvert16)    \
+  X(qx_dsp_boxzoominvert16)

@@ -1,0 +1,58 @@
+// qx_kestraits: what a module header needs to bind its operations to scripts.
+//
+// Every module lists its script operations in its header and may specialise
+// the traits below for some of them (a name read as written, a null record
+// passed on, ...). The binding glue that reads these traits and registers the
+// operations (qx_kesbind.h) is included by the module's source file only, and
+// the machine itself (qx_kes.h) by nobody outside the script machine's folder
+// but the modules that run scripts. This header depends on nothing, so that
+// changing the machine rebuilds the machine, not the engine.
+#pragma once
+
+#include <cstdint>
+
+// The class record a ginstall registers into (declared by the machine).
+struct qx_tkesclass;
+
+// Value classes and variable types: what the 32 bits of a cell mean.
+enum : int32_t {
+  QX_KES_INT = 0,
+  QX_KES_FLOAT = 1,
+  QX_KES_VOID = 2,
+};
+
+// ---- Binding traits (read by qx_kesbind.h), specialised per entry ----
+
+// Result of a binding refused for a null record (0 unless the entry says -1).
+template <auto F>
+inline constexpr int32_t qx_kes_bindfailure = 0;
+// Result when a required argument after the first is missing.
+template <auto F>
+inline constexpr int32_t qx_kes_bindlaterfailure = qx_kes_bindfailure<F>;
+// Bit n set: parameter n is a name, read as the operand's text as written.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindnames = 0;
+// True: a null first record is passed on (the operation handles it).
+template <auto F>
+inline constexpr bool qx_kes_bindnullok = false;
+// Bit n set: parameter n (a uint32_t* or int32_t*) is an array address, not
+// a value by reference.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindarrays = 0;
+// Index of a file parameter followed by a line parameter that the binding
+// fills with the running script's class name + ".kes" and line; -1: none.
+template <auto F>
+inline constexpr int32_t qx_kes_bindsource = -1;
+// Bit n set: argument n is required (null reported); all bits set: the
+// first argument when it is a record.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
+// The registered result kind when the entry has one the type does not say
+// (a 32-bit handle registered as void); -1: from the result type.
+template <auto F>
+inline constexpr int32_t qx_kes_bindresult = -1;
+// The function a binding calls when the operation's script form differs from
+// its own signature (a wrapper written next to the module's list); the
+// entry's other traits are then those of the wrapper. F itself by default.
+template <auto F>
+inline constexpr auto qx_kes_bindscript = F;

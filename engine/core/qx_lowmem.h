@@ -1,0 +1,156 @@
+// qx_lowmem: the low-level heap manager, bottom layer of all engine memory.
+//
+// Large heaps come from the driver's system memory (below 4 GiB) and are cut
+// into blocks. Each block is preceded by a 52-byte header holding its list and
+// address links (32-bit addresses), its size, an allocation id, the tail of
+// the caller's source path and line, and a CRC-32 of the first 48 header bytes.
+// Every header change recomputes its CRC; debug mode 1 checks the headers it
+// touches and fills fresh and freed data with 0x88, debug mode 2 also checks
+// every header on each call. Damage and exhaustion end the program through the
+// fatal report, which a test or tool can take over with
+// qx_lowmem_setcrccallback. Before qx_lowmem_init (and after qx_lowmem_reset)
+// every operation falls back to the driver's memory without headers.
+// Uses: qx_driver (system memory, exit, message box), qx_sys (debug mode),
+// qx_dsp (CRC, fill, move), qx_winbox (console), qx_mem (install/uninstall).
+// No lock: one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+// First 20 bytes of every heap.
+struct qx_tlowmemheap {
+  uint32_t flags;      // bit 0: memory supplied by the caller, never given back
+  uint32_t size;       // bytes of the whole heap, this header included
+  uint32_t highwater;  // largest block end offset ever reached; 72 when new
+  uint32_t usedhead;   // address of the newest used block, 0 for none
+  uint32_t freehead;   // address of the lowest free block, 0 for none
+};
+
+// The 52 bytes in front of every block's data. Links are 32-bit addresses
+// (every heap lies in the script address space), 0 for none.
+struct qx_tlowmemblock {
+  uint32_t listprev;  // previous block in the used or free list
+  uint32_t listnext;  // next block in that list
+  uint32_t addrprev;  // block just below in the same heap
+  uint32_t addrnext;  // block just above in the same heap
+  uint32_t state;     // 0 free, 1 used
+  uint32_t size;      // bytes of the block, header included; a multiple of 4
+  int32_t id;         // allocation counter when the header was stamped
+  char file[16];      // last 15 characters of the caller's source path
+  int32_t line;       // caller's source line; 0 for the block of a new heap
+  uint32_t check;     // CRC-32 of the 48 bytes above
+};
+static_assert(sizeof(qx_tlowmemheap) == 20, "heap header is 20 bytes");
+static_assert(sizeof(qx_tlowmemblock) == 52, "block header is 52 bytes");
+
+// Fatal-report hook: receives the message and the guilty header (or null).
+// When set nothing is printed; the program then ends through the driver.
+typedef void (*qx_tlowmemcrccallback)(const char* message, qx_tlowmemblock* block);
+// Watch callback: called with the header of the allocation whose id is watched.
+typedef void (*qx_tlowmemidcallback)(qx_tlowmemblock* block);
+
+// ---- Install ----
+
+// Installs with a first heap of size bytes (shrinking by an eighth per failed
+// try); size 0 only clears the state. Also installs qx_mem.
+void qx_lowmem_init(uint32_t size);
+// Uninstalls qx_mem, gives back every heap not supplied by a caller.
+void qx_lowmem_reset();
+// Adds caller memory as a heap; it must lie in the script address space.
+void qx_lowmem_addcustomheap(void* memory, int32_t size);
+qx_tlowmemheap* qx_lowmem_getprimaryheap();
+// Heap searched first by allocations; null for none.
+void qx_lowmem_setprimaryheap(qx_tlowmemheap* heap);
+
+// ---- Blocks ----
+
+// Verifies the CRC of every header, heap by heap, free list then used list.
+void qx_lowmem_checkall(const char* file, int32_t line);
+void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line);
+// size + alignment bytes; the result lies 1 to alignment bytes above the
+// block start, the pad reading 0x00 then 0xFF up to it. Null for alignment <= 0.
+void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, int32_t line);
+// Best fit in the given heap only; a new heap is added when nothing fits.
+void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line);
+void qx_lowmem_dealloc(void* block, const char* file, int32_t line);
+void qx_lowmem_deallocalign(void* block, const char* file, int32_t line);
+void* qx_lowmem_clearalloc(uint32_t size, const char* file, int32_t line);
+void* qx_lowmem_clearallocalign(uint32_t size, int32_t alignment, const char* file, int32_t line);
+// Always moves: a new block first, then the old data copied and freed.
+void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t line);
+void* qx_lowmem_copyalloc(const void* source, uint32_t size, const char* file, int32_t line);
+// Data bytes of the block (size minus 52); 0 when not installed, null or
+// outside every heap.
+uint32_t qx_lowmem_getblocksize(const void* block);
+uint32_t qx_lowmem_getblocksizealign(const void* block);
+
+// ---- Statistics ----
+
+int32_t qx_lowmem_getnbheap();
+// Heap index and its size; other indexes give size 0 and leave *heap alone.
+void qx_lowmem_getheap(int32_t index, qx_tlowmemheap** heap, uint32_t* size);
+// Bytes of all heaps held (8,000,000 when not installed).
+uint32_t qx_lowmem_gettotal();
+uint32_t qx_lowmem_gettotalmax();
+// Largest sum ever reached of the heaps' high-water offsets.
+uint32_t qx_lowmem_getused();
+// Sum of the free blocks' sizes, headers included (8,000,000 when not installed).
+uint32_t qx_lowmem_getfree();
+// Data bytes of the largest free block (8,000,000 when not installed).
+uint32_t qx_lowmem_getmax();
+// Sum over used blocks of their size plus 52.
+uint32_t qx_lowmem_getblock();
+int32_t qx_lowmem_getnumblock();
+int32_t qx_lowmem_getnumfreeblock();
+// The n-th used block counts from 0 over the heaps in order, newest first
+// within a heap. -1 when there is none.
+int32_t qx_lowmem_getid(int32_t n);
+// Copies the n-th used block's file into text (16 bytes at least); 0, or -1.
+int32_t qx_lowmem_getfile(char* text, int32_t n);
+int32_t qx_lowmem_getline(int32_t n);
+// Ten console lines of memory status.
+void qx_lowmem_printstatus();
+// Clamps offset and length to the heap holding address; both 0 when none does.
+void qx_lowmem_getvalidaddress(const void* address, int32_t* offset, int32_t* length);
+
+// ---- Reports ----
+
+// Calls the callback for the allocation stamped with id (only when installed).
+void qx_lowmem_setidcallback(qx_tlowmemidcallback callback, int32_t id);
+// The stock watch callback: prints the block and waits for a click.
+void qx_lowmem_idcallback(qx_tlowmemblock* block);
+// Sets (or clears) the fatal-report hook, also before install.
+void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook);
+// The fatal report: hook or console report, then the driver's exit. Returns
+// only when both the hook and the exit return; callers then give null.
+void qx_lowmem_error(const char* message, qx_tlowmemblock* block);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_lowmem_ginstall(qx_tkesclass* c);
+
+// Registered by qx_lowmem_ginstall in this order. Blocks and the primary
+// heap are pointer results; procedures answer 0.
+#define QX_LOWMEM_GFUNCS(X)                                                                                        \
+  X(qx_lowmem_ginstall) X(qx_lowmem_init) X(qx_lowmem_reset) X(qx_lowmem_addcustomheap)                            \
+  X(qx_lowmem_getprimaryheap) X(qx_lowmem_setprimaryheap) X(qx_lowmem_checkall) X(qx_lowmem_alloc)                 \
+  X(qx_lowmem_allocalign) X(qx_lowmem_allocheap) X(qx_lowmem_dealloc) X(qx_lowmem_deallocalign)                    \
+  X(qx_lowmem_clearalloc) X(qx_lowmem_clearallocalign) X(qx_lowmem_realloc) X(qx_lowmem_copyalloc)                 \
+  X(qx_lowmem_getblocksize) X(qx_lowmem_getblocksizealign) X(qx_lowmem_getnbheap) X(qx_lowmem_getheap)             \
+  X(qx_lowmem_gettotal) X(qx_lowmem_gettotalmax) X(qx_lowmem_getused) X(qx_lowmem_getfree) X(qx_lowmem_getmax)     \
+  X(qx_lowmem_getblock) X(qx_lowmem_getnumblock) X(qx_lowmem_getnumfreeblock) X(qx_lowmem_getid)                   \
+  X(qx_lowmem_setidcallback) X(qx_lowmem_idcallback) X(qx_lowmem_setcrccallback) X(qx_lowmem_getfile)              \
+  X(qx_lowmem_getline) X(qx_lowmem_printstatus) X(qx_lowmem_getvalidaddress)
+
+// Operations taking a file and line get the running script's class name +
+// ".kes" and line there; the number is the index of the file parameter.
+#define QX_LOWMEM_SOURCED(X)                                                                                       \
+  X(qx_lowmem_checkall, 0) X(qx_lowmem_alloc, 1) X(qx_lowmem_allocalign, 2) X(qx_lowmem_allocheap, 2)             \
+  X(qx_lowmem_dealloc, 1) X(qx_lowmem_deallocalign, 1) X(qx_lowmem_clearalloc, 1) X(qx_lowmem_clearallocalign, 2) \
+  X(qx_lowmem_realloc, 2) X(qx_lowmem_copyalloc, 2)
+#define QX_LOWMEM_SOURCETRAIT(fn, at) template <> inline constexpr int32_t qx_kes_bindsource<fn> = at;
+QX_LOWMEM_SOURCED(QX_LOWMEM_SOURCETRAIT)
+#undef QX_LOWMEM_SOURCETRAIT

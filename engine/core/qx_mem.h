@@ -1,0 +1,51 @@
+// qx_mem: the allocation interface every subsystem calls.
+//
+// Blocks of up to 508 bytes come from four free lists of pooled cells (128,
+// 256, 384 and 512 bytes) while the free lists are on; larger blocks, and all
+// blocks while they are off, come from the low-level heap. Every block
+// carries a 4-byte class word in front of its data (0 to 3: a free-list cell
+// of that class, -1: a heap block), so a qx_mem block is freed with
+// qx_mem_dealloc only. Before the heap manager is installed requests go to
+// it unchanged (and so to the driver's memory), without a class word.
+// Uses: qx_lowmem, qx_xarray (the free lists), qx_dsp.
+// No lock: one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+// Forgets the four free lists (the heap manager's install calls it).
+void qx_mem_install();
+// Frees every free list that holds no cell; lists with cells stay.
+void qx_mem_uninstall();
+void qx_mem_usefreelist();
+void qx_mem_nofreelist();
+// 1 while small requests are served from the free lists, 0 while they are off.
+int32_t qx_mem_isfreelistused();
+// Null for size 0.
+void* qx_mem_alloc(uint32_t size, const char* file, int32_t line);
+void* qx_mem_clearalloc(uint32_t size, const char* file, int32_t line);
+// Null for a null source or size 0.
+void* qx_mem_copyalloc(const void* source, uint32_t size, const char* file, int32_t line);
+// Always moves to a new block (which may change class); size 0 frees.
+void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line);
+void qx_mem_dealloc(void* block, const char* file, int32_t line);
+// Usable bytes: 128 * class + 124 for a cell, the heap block's less 4.
+uint32_t qx_mem_getblocksize(const void* block);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_mem_ginstall(qx_tkesclass* c);
+
+// Registered by qx_mem_ginstall in this order. The allocating ones take the
+// running script's class name + ".kes" and line as their file and line.
+#define QX_MEM_GFUNCS(X)                                                                                            \
+  X(qx_mem_ginstall) X(qx_mem_install) X(qx_mem_uninstall) X(qx_mem_usefreelist) X(qx_mem_nofreelist)              \
+  X(qx_mem_isfreelistused) X(qx_mem_alloc) X(qx_mem_dealloc) X(qx_mem_clearalloc) X(qx_mem_realloc)                \
+  X(qx_mem_copyalloc) X(qx_mem_getblocksize)
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_alloc> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_dealloc> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_clearalloc> = 1;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_realloc> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_copyalloc> = 2;

@@ -1,0 +1,92 @@
+// qx_winbox: the GUI toolkit's windows, gadgets and the console ring.
+//
+// For now the console ring alone: every message of the engine and the game
+// is printed as a console line. A line goes to the driver's console output,
+// into the ring of the last 500 lines (70 bytes each, with an RGB565 colour
+// per line) that the toolkit's console views show, and, while logging is
+// on, to the end of "console.log" in the current directory.
+// Calls: qx_driver (console output), qx_sys (log switch), qx_file (the log),
+// qx_str (text length), qx_mem (the ring).
+#pragma once
+
+#include <cstdint>
+
+// ---- Console ring ----
+
+enum : int32_t {
+  QX_WINBOX_CONSOLNBLINE = 500,  // lines kept; line 0 the oldest, 499 the newest
+  QX_WINBOX_CONSOLNBCHAR = 70,   // bytes per line; a full line has no terminator
+};
+
+// Allocates the ring and its colour table, zeroed. The toolkit's install
+// calls it before loading its skins; until then, and after
+// qx_winbox_consoluninstall, lines reach the driver console and the log only.
+void qx_winbox_consolinstall();
+// Frees the ring and its colour table (the toolkit's uninstall calls it).
+void qx_winbox_consoluninstall();
+
+// Prints a console line in colour 0; appended to console.log when logging is on.
+void qx_winbox_printconsol(const char* text);
+// Prints a console line in an RGB565 colour; logged like printconsol.
+void qx_winbox_printcolorconsol(const char* text, int32_t colour);
+// Prints a console line in a colour; never logged. Every call starts a new
+// ring line; longer texts continue on the next lines, a line feed starts a
+// new line when a character follows it, a carriage return is dropped.
+void qx_winbox_printdirectconsol(const char* text, int32_t colour);
+// Lines kept by the ring: 500.
+int32_t qx_winbox_getconsolnbline();
+// Copies ring line index (70 bytes and a terminator: text holds 71 bytes at
+// least) and its colour; an index outside 0-499 gives "" and colour 0.
+void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour);
+
+// ---- Console views (drawn by the toolkit) ----
+
+// Shows the console ring full screen until a mouse button is pressed.
+void qx_winbox_directconsol();
+// Runs the interactive console window at (x, y) (-1: centred) until the user
+// closes it.
+void qx_winbox_consol(int32_t x, int32_t y);
+// Opens the console window at (x, y) (-1: centred) and returns at once, so
+// that progress lines stay visible.
+void qx_winbox_showconsol(int32_t x, int32_t y);
+
+// ---- Text documents (lines of 512-byte texts, each with a colour value and
+// a picture index) ----
+
+struct qx_ttexteditor;
+
+qx_ttexteditor* qx_winbox_texteditornew();
+// Frees the document with its lines and pictures; null is ignored.
+void qx_winbox_texteditorfree(qx_ttexteditor* document);
+// Deep copy (lines, line info, pictures); null for null.
+qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* document);
+// Line count, 0 for null.
+int32_t qx_winbox_texteditorgetnbline(qx_ttexteditor* document);
+// Inserts a line at index 0..count (count appends).
+void qx_winbox_texteditorinsertline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
+                                    int32_t index);
+// The line's text (valid until the document changes), colour and picture
+// index; all 0 for a null document or an index outside the lines. Each
+// output may be null.
+void qx_winbox_texteditorgetline(qx_ttexteditor* document, char** text, int32_t* colour, int32_t* bitmap,
+                                 int32_t index);
+// Writes the document as an ETXT chunk; a null document writes an empty one.
+int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* document, int32_t handle);
+// The document of the ETXT chunk found from the position; null for an empty
+// chunk; a missing chunk prints "qx_winbox_texteditorloadchunck() error:
+// [ETXT] not found!" and gives null.
+qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, int32_t position);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+// Registers the operations below into c (into the plug-in registry for null).
+int32_t qx_winbox_ginstall(qx_tkesclass* c);
+
+// Registered by qx_winbox_ginstall in this order: so far the console ring's.
+// getconsolline fills the script text passed as its second argument and
+// writes the colour back into its third.
+#define QX_WINBOX_GFUNCS(X)                                                                                        \
+  X(qx_winbox_ginstall) X(qx_winbox_printconsol) X(qx_winbox_printcolorconsol) X(qx_winbox_printdirectconsol)      \
+  X(qx_winbox_getconsolnbline) X(qx_winbox_getconsolline)

@@ -1,0 +1,191 @@
+// qx_file: the one road by which the engine reads and writes files.
+//
+// A file is opened by name and then used through a handle: an index into the
+// module's table of qx_tfilehandle records. Behind a handle stands a memory
+// file (qx_filememory), a member of a mounted container (qx_filevirtual) or a
+// disk file reached through the driver; lookups try them in that order.
+// Disk files read in small pieces go through a sliding read-ahead window.
+// Nothing here prints: failures show in qx_file_lasterror and in results of
+// 0 (or a handle of -1).
+//
+// Calls: qx_driver (disk files, directories), qx_filememory, qx_filevirtual,
+// qx_mem, qx_str, qx_sys (half floats).
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+  QX_FILE_WRITE = 0,  // open mode: write (memory file or disk, kept contents)
+  QX_FILE_READ = 1,   // open mode: read
+};
+
+enum : int32_t {
+  QX_FILE_KINDNONE = 0,     // opened with an unknown mode: moves nothing
+  QX_FILE_KINDDISK = 1,     // disk file through the driver
+  QX_FILE_KINDMEMBER = 2,   // member of a mounted container
+  QX_FILE_KINDMEMORY = 3,   // memory file
+  QX_FILE_KINDCLOSED = 4,   // closed record still inside the table
+};
+
+struct qx_tfilehandle {
+  int32_t kind;         // one of QX_FILE_KIND*
+  int32_t state;        // 0 usable; -1 failed until closed
+  void* stream;         // driver file (disk kind)
+  int32_t container;    // member kind: handle of the container file
+  int32_t index;        // member kind: member index; memory kind: entry index
+  int32_t position;     // current position, relative to the file or member
+  int32_t size;         // size at open, raised by writes
+  int32_t memberstart;  // member kind: absolute offset of the member's first byte
+  int32_t cachesize;    // read-ahead window size given at open (0: no window)
+  int32_t cachepos;     // absolute position of the next byte served from the window, -1 when empty
+  int32_t cachestart;   // file position of the window's first byte
+  int32_t cacheend;     // file position after the window's last valid byte; the driver stream stands here
+  uint8_t* cache;       // cachesize bytes, allocated on the first windowed read
+};
+
+// Stepwise read spread over several calls.
+struct qx_tfileasyncread {
+  int32_t handle;
+  int32_t total;        // bytes to read in all
+  int32_t done;         // bytes read so far
+  uint8_t* destination;
+  int32_t step;         // bytes per call
+};
+
+// 0 after a successful handle operation, -1 after a failed one; callers
+// test it right after a read.
+int32_t qx_file_lasterror();
+
+// ---- Handle operations ----
+
+// Fills *handle (-1 on failure) and sets the last error. Mode QX_FILE_READ
+// or QX_FILE_WRITE; container members are never opened for writing.
+void qx_file_open(const char* path, int32_t* handle, int32_t mode);
+void qx_file_close(int32_t handle);
+// Bytes delivered or written; 0 with last error -1 on failure.
+int32_t qx_file_read(int32_t handle, void* destination, int32_t count);
+int32_t qx_file_readcpu(int32_t handle, void* destination, int32_t count);
+int32_t qx_file_write(int32_t handle, const void* source, int32_t count);
+int32_t qx_file_writecpu(int32_t handle, const void* source, int32_t count);
+// whence 0 from the start, 1 from the position, 2 from the end; the offset is
+// clamped so that the position stays inside the file.
+void qx_file_seek(int32_t handle, int32_t offset, int32_t whence);
+int32_t qx_file_getpos(int32_t handle);
+int32_t qx_file_getcachesize();
+// Window size of disk files opened from now on, rounded down to a multiple of 4.
+int32_t qx_file_setcachesize(int32_t size);
+
+// ---- Typed reads and writes (result: bytes moved) ----
+// The 64-bit names move 4 bytes; float16 and float64 convert to and from
+// single precision; strings move a whole 512-byte text buffer.
+
+int32_t qx_file_readint8(int32_t handle, int32_t* value);
+int32_t qx_file_readuint8(int32_t handle, int32_t* value);
+int32_t qx_file_writeint8(int32_t handle, int32_t value);
+int32_t qx_file_readint16(int32_t handle, int32_t* value);
+int32_t qx_file_readuint16(int32_t handle, int32_t* value);
+int32_t qx_file_writeint16(int32_t handle, int32_t value);
+int32_t qx_file_readint32(int32_t handle, int32_t* value);
+int32_t qx_file_readuint32(int32_t handle, uint32_t* value);
+int32_t qx_file_writeint32(int32_t handle, int32_t value);
+int32_t qx_file_readint64(int32_t handle, int32_t* value);
+int32_t qx_file_readuint64(int32_t handle, uint32_t* value);
+int32_t qx_file_writeint64(int32_t handle, int32_t value);
+int32_t qx_file_readint(int32_t handle, int32_t* value);
+int32_t qx_file_writeint(int32_t handle, int32_t value);
+int32_t qx_file_readvoid(int32_t handle, uint32_t* value);
+int32_t qx_file_writevoid(int32_t handle, uint32_t value);
+int32_t qx_file_readfloat(int32_t handle, float* value);
+int32_t qx_file_writefloat(int32_t handle, float value);
+int32_t qx_file_readfloat16(int32_t handle, float* value);
+int32_t qx_file_writefloat16(int32_t handle, float value);
+int32_t qx_file_readfloat32(int32_t handle, float* value);
+int32_t qx_file_writefloat32(int32_t handle, float value);
+int32_t qx_file_readfloat64(int32_t handle, float* value);
+int32_t qx_file_writefloat64(int32_t handle, float value);
+int32_t qx_file_readstring(int32_t handle, char* text);
+int32_t qx_file_writestring(int32_t handle, const char* text);
+
+// ---- Whole files by name (an empty path does nothing and yields 0) ----
+
+// Size in bytes; 0 when the file cannot be found.
+int32_t qx_file_getsize(const char* path);
+// Deletes the file; a memory file loses its bytes but keeps its entry.
+void qx_file_kill(const char* path);
+// Destination deleted, then written with the source's bytes.
+void qx_file_copy(const char* source, const char* destination);
+// Source's bytes added at the end of the destination.
+void qx_file_append(const char* source, const char* destination);
+// Destination deleted, then written with length bytes of the source from start;
+// nothing happens when the range does not lie inside the source.
+void qx_file_middle(const char* source, const char* destination, int32_t start, int32_t length);
+// Copies the file to the path with ".bak" appended.
+void qx_file_backup(const char* path);
+
+// ---- Stepwise read ----
+
+qx_tfileasyncread* qx_file_asyncstart(int32_t handle, int32_t total, void* destination, int32_t step);
+// 1 while bytes remain; 0 when done (the record is then freed) or for null.
+int32_t qx_file_asyncread(qx_tfileasyncread* record);
+void qx_file_asyncstop(qx_tfileasyncread* record);
+
+// ---- Directories and volumes (forwarded to the driver) ----
+
+// Creates every directory named by the path up to each '/', shortest first.
+void qx_file_createdirectoryrecursive(const char* path);
+// Deletes every directory named by the path up to each '/', longest first.
+void qx_file_deletedirectoryrecursive(const char* path);
+int32_t qx_file_getfirstfile(char* name);
+int32_t qx_file_getnextfile(char* name);
+int32_t qx_file_closegetfile();
+int32_t qx_file_getfirstdirectory(char* name);
+int32_t qx_file_getnextdirectory(char* name);
+int32_t qx_file_closegetdirectory();
+int32_t qx_file_getfirstvolume(char* name);
+int32_t qx_file_getnextvolume(char* name);
+int32_t qx_file_closegetvolume();
+int32_t qx_file_getcurrentdirectory(char* name);
+int32_t qx_file_setcurrentdirectory(const char* name);
+int32_t qx_file_setrootdirectory();
+int32_t qx_file_setparentdirectory();
+int32_t qx_file_createdirectory(const char* name);
+int32_t qx_file_deletedirectory(const char* name);
+int32_t qx_file_getcurrentvolume(char* name);
+int32_t qx_file_setcurrentvolume(const char* name);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_file_ginstall(qx_tkesclass* c);
+
+// The 26 typed reads and writes, in registration order; a read writes its
+// value back into the script variable of its second argument.
+#define QX_FILE_TYPED(X) \
+  X(qx_file_readint8) X(qx_file_readuint8) X(qx_file_writeint8) X(qx_file_readint16) X(qx_file_readuint16)     \
+  X(qx_file_writeint16) X(qx_file_readint32) X(qx_file_readuint32) X(qx_file_writeint32) X(qx_file_readint64)  \
+  X(qx_file_readuint64) X(qx_file_writeint64) X(qx_file_readint) X(qx_file_writeint) X(qx_file_readvoid)       \
+  X(qx_file_writevoid) X(qx_file_readfloat) X(qx_file_writefloat) X(qx_file_readfloat32)                       \
+  X(qx_file_writefloat32) X(qx_file_readfloat16) X(qx_file_writefloat16) X(qx_file_readfloat64)                \
+  X(qx_file_writefloat64) X(qx_file_readstring) X(qx_file_writestring)                                        
+// Registered by qx_file_ginstall in this order; all int functions but
+// asyncstart. read, readcpu, write and writecpu report an absent buffer and
+// answer -1; asyncread and asyncstop report an absent record.
+#define QX_FILE_GFUNCS(X) \
+  X(qx_file_ginstall) X(qx_file_getcachesize) X(qx_file_setcachesize) X(qx_file_open) X(qx_file_read)          \
+  X(qx_file_readcpu) X(qx_file_asyncstart) X(qx_file_asyncread) X(qx_file_asyncstop) X(qx_file_write)          \
+  X(qx_file_writecpu) QX_FILE_TYPED(X) X(qx_file_seek) X(qx_file_getpos) X(qx_file_close) X(qx_file_kill)      \
+  X(qx_file_getsize) X(qx_file_copy) X(qx_file_append) X(qx_file_middle) X(qx_file_backup)                     \
+  X(qx_file_getfirstfile) X(qx_file_getnextfile) X(qx_file_closegetfile) X(qx_file_getfirstdirectory)          \
+  X(qx_file_getnextdirectory) X(qx_file_closegetdirectory) X(qx_file_getfirstvolume) X(qx_file_getnextvolume)  \
+  X(qx_file_closegetvolume) X(qx_file_getcurrentdirectory) X(qx_file_setcurrentdirectory)                      \
+  X(qx_file_setrootdirectory) X(qx_file_setparentdirectory) X(qx_file_createdirectory)                         \
+  X(qx_file_deletedirectory) X(qx_file_getcurrentvolume) X(qx_file_setcurrentvolume)                          
+#define QX_FILE_BUFFERCHECK(fn)                                          \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = 2;       \
+  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = -1;
+QX_FILE_BUFFERCHECK(qx_file_read)
+QX_FILE_BUFFERCHECK(qx_file_readcpu)
+QX_FILE_BUFFERCHECK(qx_file_write)
+QX_FILE_BUFFERCHECK(qx_file_writecpu)
+#undef QX_FILE_BUFFERCHECK

@@ -1,0 +1,30 @@
+// qx_packfile: one buffer stored as one file (PAKF), packed with one of the
+// compressor's byte methods behind a 36-byte header:
+//   "PAKF", total size (packed + 36), 16-byte name, method, packed size,
+//   unpacked size, then the packed bytes. All integers little-endian.
+//
+// Calls: qx_file, qx_crunch, qx_mem, qx_str.
+#pragma once
+
+#include <cstdint>
+
+// Replaces the file with the buffer packed by the method (0..5); the name's
+// first 15 characters go into the header. A method outside 0..5 or a
+// negative size writes nothing and returns -1; otherwise 0.
+int32_t qx_packfile_save(const char* path, const char* name, const void* buffer, int32_t method, int32_t size);
+// Loads and unpacks the file into a new engine block (freed by the caller
+// with qx_mem_dealloc) and copies the stored name into name (512 bytes; may
+// be null). On any failure (missing file, no PAKF header, unknown method,
+// sizes that do not fit the file, a stream that does not unpack to exactly
+// the stored size) *buffer is null, *size 0, and the result -1.
+int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* size);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_packfile_ginstall(qx_tkesclass* c);
+
+// Registered by qx_packfile_ginstall in this order, all as int functions;
+// load writes the buffer and size back into its arguments 2 and 3.
+#define QX_PACKFILE_GFUNCS(X) X(qx_packfile_ginstall) X(qx_packfile_load) X(qx_packfile_save)

@@ -1,0 +1,324 @@
+// qx_kesbind: script bindings written by the compiler from one list per
+// module.
+//
+// A module declares its script operations once, in its header:
+//   #define QX_FILE_GFUNCS(X) X(qx_file_open) X(qx_file_close) ...
+// and its ginstall expands the list: QX_KES_BIND(c, QX_FILE_GFUNCS). For each
+// entry a binding without arguments is instantiated from the function's type:
+// it reads every argument with the machine's argument access, calls the
+// function, writes by-reference arguments back and returns the result, which
+// the machine spreads over $d0, $f0 and $a0. The entry is registered under its
+// own name, as an int, float or void function by its result type. With a null
+// class the registration fills the plug-in callback registry.
+//
+// Argument kinds, from the parameter type:
+//   integer of up to 32 bits   int read
+//   float                      float read
+//   const char*                a text by value (512 bytes; the operand's own
+//                              text when the value is no address), or the
+//                              operand's text as written for parameters
+//                              marked as names (qx_kes_bindnames), or its
+//                              address when marked by reference
+//                              (qx_kes_bindarrays)
+//   T* (T not int32_t, uint32_t or float), const T*
+//                              an address of the script arena (anything
+//                              outside it passes null)
+//   int32_t*, uint32_t*, float*, T**
+//                              by reference: the argument's value goes in and
+//                              what the function leaves there is written back
+//   int32_t (*)(), float (*)(), qx_addr32 (*)()
+//                              a function id of the machine (null when the id
+//                              names no function of that kind)
+// When the first parameter is a pointer to a record (a class type) and reads
+// as null, the binding reports through qx_kestools_reporterror and returns
+// qx_kes_bindfailure<F> without calling the function, unless the operation
+// takes a null record on purpose (qx_kes_bindnullok); an operation with other
+// required arguments lists them in qx_kes_bindchecked. A pointer result of an
+// entry registered as int (qx_kes_bindresult) answers 0. An operation whose
+// script form differs from its signature names a wrapper in
+// qx_kes_bindscript; the entry keeps the operation's name.
+// Allocating entries take the running script's class name + ".kes" and line
+// as their file and line (qx_kes_bindsource).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "qx_kesarg.h"
+#include "qx_kestools.h"
+#include "qx_plugin.h"
+
+// The traits a module specialises for its entries (qx_kes_bindfailure,
+// qx_kes_bindnames, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult)
+// are declared in qx_kestraits.h, so a module header can specialise them.
+
+namespace qx_kesglue {
+
+template <class T>
+inline constexpr bool isbyref =
+    std::is_same_v<T, int32_t*> || std::is_same_v<T, uint32_t*> || std::is_same_v<T, float*> ||
+    (std::is_pointer_v<T> && std::is_pointer_v<std::remove_pointer_t<T>>);
+
+template <class T>
+inline constexpr bool isfunction = std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>;
+
+template <class T>
+inline constexpr bool isrecord = std::is_pointer_v<T> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<T>>>;
+
+// A script address as a pointer; null outside the script arena.
+inline void* address(uint32_t a) { return a && qx_is32range(a, 1) ? qx_from32(a) : nullptr; }
+
+// One argument: read before the call, passed, written back after it.
+template <class T, bool Name, bool Array = false>
+struct argument {
+  static_assert(std::is_arithmetic_v<T> || std::is_pointer_v<T>, "no script form for this type");
+  T value{};
+  void read(int32_t n) {
+    if constexpr (std::is_same_v<T, float>) {
+      qx_kes_getargumentfloat(n, &value);
+    } else if constexpr (std::is_same_v<T, uint32_t>) {
+      qx_kes_getargumentvoid(n, &value);
+    } else if constexpr (std::is_integral_v<T>) {
+      static_assert(sizeof(T) <= 4, "script integers are 32 bits");
+      int32_t v = 0;
+      qx_kes_getargumentint(n, &v);
+      value = static_cast<T>(v);
+    } else {
+      uint32_t a = 0;
+      qx_kes_getargumentvoid(n, &a);
+      value = static_cast<T>(address(a));
+    }
+  }
+  T pass() { return value; }
+  void back(int32_t) {}
+};
+
+// A text by reference (marked in qx_kes_bindarrays): its script address.
+template <bool Name>
+struct argument<const char*, Name, true> {
+  const char* value = nullptr;
+  void read(int32_t n) {
+    uint32_t a = 0;
+    qx_kes_getargumentvoid(n, &a);
+    value = static_cast<const char*>(address(a));
+  }
+  const char* pass() { return value; }
+  void back(int32_t) {}
+};
+
+template <bool Name>
+struct argument<const char*, Name, false> {
+  char text[512] = {};
+  void read(int32_t n) {
+    if (Name) qx_kes_getargumentstringonly(n, text);
+    else qx_kes_getargumentstring(n, text);
+  }
+  const char* pass() { return text; }
+  void back(int32_t) {}
+};
+
+// By reference: the referenced value travels in and out.
+template <class P, bool Name>
+  requires isbyref<P>
+struct argument<P, Name, false> {
+  using T = std::remove_pointer_t<P>;
+  T value{};
+  void read(int32_t n) {
+    if constexpr (std::is_same_v<T, float>) {
+      qx_kes_getargumentfloat(n, &value);
+    } else if constexpr (std::is_same_v<T, int32_t>) {
+      qx_kes_getargumentint(n, &value);
+    } else if constexpr (std::is_same_v<T, uint32_t>) {
+      qx_kes_getargumentvoid(n, &value);
+    } else if constexpr (isfunction<T>) {
+      value = nullptr;  // code never comes from a script
+    } else {
+      uint32_t a = 0;
+      qx_kes_getargumentvoid(n, &a);
+      value = static_cast<T>(address(a));
+    }
+  }
+  P pass() { return &value; }
+  void back(int32_t n) {
+    if constexpr (std::is_same_v<T, float>) qx_kes_setargumentfloat(n, value);
+    else if constexpr (std::is_same_v<T, int32_t>) qx_kes_setargumentint(n, value);
+    else if constexpr (std::is_same_v<T, uint32_t>) qx_kes_setargumentvoid(n, value);
+    else if constexpr (isfunction<T>) qx_kes_setargumentvoid(n, 0);  // nor goes to one
+    else qx_kes_setargumentvoid(n, qx_is32(value) ? qx_to32(value) : 0);
+  }
+};
+
+// A function passed as a value: its id in the machine's function table.
+template <class R, bool Name, bool Array>
+struct argument<R (*)(), Name, Array> {
+  R (*value)() = nullptr;
+  void read(int32_t n) {
+    uint32_t id = 0;
+    qx_kes_getargumentvoid(n, &id);
+    const qx_tkesfunction* f = qx_kes_getfunction(id);
+    constexpr int32_t kind = std::is_same_v<R, float> ? QX_KES_FLOAT : std::is_same_v<R, int32_t> ? QX_KES_INT : QX_KES_VOID;
+    if (f && f->type == kind) value = reinterpret_cast<R (*)()>(f->function);
+  }
+  R (*pass())() { return value; }
+  void back(int32_t) {}
+};
+
+// Other callbacks (with parameters) have no script form: they pass null.
+template <class R, class P0, class... P, bool Name, bool Array>
+struct argument<R (*)(P0, P...), Name, Array> {
+  void read(int32_t) {}
+  R (*pass())(P0, P...) { return nullptr; }
+  void back(int32_t) {}
+};
+
+// The running script as the source of an allocation: its class name with
+// ".kes" and its current line (the file and line parameters of an entry
+// marked by qx_kes_bindsource; the script passes no argument for them).
+struct sourcefile {
+  char text[512] = {};
+  void read(int32_t) {
+    int32_t line = 0;
+    qx_kes_getcurrentclass(text, nullptr, nullptr, &line);
+    size_t n = std::strlen(text);
+    if (n + 4 < sizeof text) std::memcpy(text + n, ".kes", 5);
+  }
+  const char* pass() { return text; }
+  void back(int32_t) {}
+};
+struct sourceline {
+  int32_t line = 0;
+  void read(int32_t) { qx_kes_getcurrentclass(nullptr, nullptr, nullptr, &line); }
+  int32_t pass() { return line; }
+  void back(int32_t) {}
+};
+
+// The argument kind of parameter I of F.
+template <auto F, class T, size_t I>
+struct pick {
+  using type = argument<T, ((qx_kes_bindnames<F> >> I) & 1) != 0, ((qx_kes_bindarrays<F> >> I) & 1) != 0>;
+};
+template <auto F, class T, size_t I>
+  requires(qx_kes_bindsource<F> >= 0 && I == static_cast<size_t>(qx_kes_bindsource<F>))
+struct pick<F, T, I> {
+  using type = sourcefile;
+};
+template <auto F, class T, size_t I>
+  requires(qx_kes_bindsource<F> >= 0 && I == static_cast<size_t>(qx_kes_bindsource<F>) + 1)
+struct pick<F, T, I> {
+  using type = sourceline;
+};
+
+// A function result (a callback handed back) never becomes a script value:
+// such entries are int functions answering 0.
+template <class R>
+inline constexpr int32_t resultkind = std::is_same_v<R, float>                   ? QX_KES_FLOAT
+                                      : std::is_pointer_v<R> && !isfunction<R> ? QX_KES_VOID
+                                                                                : QX_KES_INT;
+
+template <auto F>
+struct traits;
+template <auto F>
+constexpr int32_t kindof();
+template <auto F>
+constexpr uint32_t checkedof();
+template <class R, class... A, R (*F)(A...)>
+struct traits<F> {
+  using result = R;
+  using args = std::tuple<A...>;
+  static constexpr size_t count = sizeof...(A);
+};
+
+// The binding of F: the value it returns to the machine (or to a plug-in,
+// Native: a void result as a native pointer).
+template <auto F, const char* File, int32_t Line, bool Native>
+auto call() {
+  using T = traits<F>;
+  using R = typename T::result;
+  constexpr int32_t kind = kindof<F>();
+  using out = std::conditional_t<kind == QX_KES_FLOAT, float,
+                                 std::conditional_t<kind == QX_KES_VOID, std::conditional_t<Native, void*, qx_addr32>, int32_t>>;
+  return [&]<size_t... I>(std::index_sequence<I...>) -> out {
+    std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
+    (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
+    // Required arguments: the first record by default, or the entry's list.
+    constexpr uint32_t checked = checkedof<F>();
+    int32_t missing = -1;
+    ((missing = missing < 0 && ((checked >> I) & 1) && !std::get<I>(a).pass() ? static_cast<int32_t>(I) : missing), ...);
+    if (missing >= 0) {
+      qx_kestools_reporterror(File, Line);
+      if constexpr (kind == QX_KES_VOID) return out{};
+      else return static_cast<out>(missing == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
+    }
+    if constexpr (std::is_void_v<R>) {
+      F(std::get<I>(a).pass()...);
+      (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
+      return 0;
+    } else {
+      R r = F(std::get<I>(a).pass()...);
+      (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
+      if constexpr (kind == QX_KES_VOID && std::is_pointer_v<R>) {
+        if constexpr (Native) return const_cast<void*>(static_cast<const void*>(r));
+        else return qx_is32(r) ? qx_to32(r) : qx_addr32{0};
+      } else if constexpr (kind == QX_KES_VOID) {
+        if constexpr (Native) return qx_from32(static_cast<qx_addr32>(r));
+        else return static_cast<qx_addr32>(r);
+      } else if constexpr (std::is_pointer_v<R>) {
+        return 0;  // registered as int: the text operations' bindings answer 0
+      } else {
+        return static_cast<out>(r);
+      }
+    }
+  }(std::make_index_sequence<T::count>{});
+}
+
+template <auto F>
+constexpr uint32_t checkedof() {
+  if constexpr (qx_kes_bindchecked<F> != 0xFFFFFFFFu) {
+    return qx_kes_bindchecked<F>;
+  } else if constexpr (traits<F>::count > 0) {
+    using first = std::tuple_element_t<0, typename traits<F>::args>;
+    return isrecord<first> && !isbyref<first> && !qx_kes_bindnullok<F> ? 1u : 0u;
+  } else {
+    return 0u;
+  }
+}
+
+// Registers F under its name; the result of the registration.
+template <auto F>
+constexpr int32_t kindof() {
+  return qx_kes_bindresult<F> >= 0 ? qx_kes_bindresult<F> : resultkind<typename traits<F>::result>;
+}
+
+template <auto F, const char* File, int32_t Line>
+int32_t bind(qx_tkesclass* c, const char* name) {
+  constexpr int32_t kind = kindof<F>();
+  if (!c) {
+    qx_plugin_callbackinsert(name, reinterpret_cast<void (*)()>(&call<F, File, Line, true>));
+    return -1;
+  }
+  if constexpr (kind == QX_KES_FLOAT) return qx_kes_registerfloatfunction(c, name, &call<F, File, Line, false>);
+  else if constexpr (kind == QX_KES_VOID) return qx_kes_registervoidfunction(c, name, &call<F, File, Line, false>);
+  else return qx_kes_registerintfunction(c, name, &call<F, File, Line, false>);
+}
+
+}  // namespace qx_kesglue
+
+// The kind (0 int, 1 float, 2 void) under which F is registered.
+template <auto F>
+inline constexpr int32_t qx_kes_bindkind = qx_kesglue::kindof<qx_kes_bindscript<F>>();
+
+#define QX_KES_BINDONE(fn) \
+  qx_kes_bindresult_ = qx_kesglue::bind<qx_kes_bindscript<fn>, qx_kes_bindfile_, __LINE__>(qx_kes_bindclass_, #fn);
+
+// Registers every entry of the list into the class (or the plug-in registry
+// for a null class); the result of the last registration.
+#define QX_KES_BIND(c, LIST)                                                    \
+  [](qx_tkesclass* qx_kes_bindclass_) {                                        \
+    static constexpr char qx_kes_bindfile_[] = "../../sources/" __FILE_NAME__; \
+    int32_t qx_kes_bindresult_ = 0;                                            \
+    LIST(QX_KES_BINDONE)                                                       \
+    return qx_kes_bindresult_;                                                 \
+  }(c)

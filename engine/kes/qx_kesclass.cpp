@@ -1,0 +1,292 @@
+// qx_kesclass: the life of a class record after it was read or compiled:
+// the end of a compilation, generated labels, the operand block, link
+// groups and the three ways of freeing classes.
+#include "qx_kes.h"
+
+#include <cstring>
+
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_stringarray.h"
+#include "qx_winbox.h"
+#include "qx_kesstate.h"
+
+static const char* const kSource = "sources/qx_kes";
+
+static void release(void* block) {
+  if (block) qx_mem_dealloc(block, kSource, __LINE__);
+}
+
+// ---- Link groups ----
+
+int32_t qx_kes_newlinkgroup() {
+  qx_tkesmachine& m = qx_kes_machine;
+  auto* g = static_cast<qx_tkeslinkgroup*>(
+      qx_mem_realloc(m.linkgroup, static_cast<uint32_t>(m.nblinkgroup + 1) * sizeof(qx_tkeslinkgroup), kSource, __LINE__));
+  if (!g) return -1;
+  m.linkgroup = g;
+  g[m.nblinkgroup].nbmember = 0;
+  g[m.nblinkgroup].member = nullptr;
+  return m.nblinkgroup++;
+}
+
+void qx_kes_addtolinkgroup(int32_t group, qx_tkesclass* c) {
+  qx_tkesmachine& m = qx_kes_machine;
+  if (group < 0 || group >= m.nblinkgroup || !c) return;
+  qx_tkeslinkgroup& g = m.linkgroup[group];
+  auto* p = static_cast<qx_tkesclass**>(
+      qx_mem_realloc(g.member, static_cast<uint32_t>(g.nbmember + 1) * sizeof(qx_tkesclass*), kSource, __LINE__));
+  if (!p) return;
+  g.member = p;
+  g.member[g.nbmember++] = c;
+}
+
+static void removegroup(int32_t group) {
+  qx_tkesmachine& m = qx_kes_machine;
+  release(m.linkgroup[group].member);
+  std::memmove(m.linkgroup + group, m.linkgroup + group + 1,
+               static_cast<size_t>(m.nblinkgroup - group - 1) * sizeof(qx_tkeslinkgroup));
+  if (--m.nblinkgroup == 0) {
+    release(m.linkgroup);
+    m.linkgroup = nullptr;
+  }
+}
+
+static int32_t findgroup(const qx_tkesclass* c) {
+  const qx_tkesmachine& m = qx_kes_machine;
+  for (int32_t g = 0; g < m.nblinkgroup; ++g)
+    for (int32_t i = 0; i < m.linkgroup[g].nbmember; ++i)
+      if (m.linkgroup[g].member[i] == c) return g;
+  return -1;
+}
+
+void qx_kes_removeemptylinkgroup(int32_t group) {
+  if (group >= 0 && group < qx_kes_machine.nblinkgroup && qx_kes_machine.linkgroup[group].nbmember == 0)
+    removegroup(group);
+}
+
+// ---- Variables ----
+
+void qx_kes_freevariables() {
+  qx_tkesmachine& m = qx_kes_machine;
+  qx_stringarray_free(m.variablename);
+  m.variablename = nullptr;
+  release(m.variable);
+  m.variable = nullptr;
+  m.nbvariable = 0;
+}
+
+static void deletevariable(qx_tkesclass* owner, int32_t v) {
+  qx_tkesmachine& m = qx_kes_machine;
+  if (v < 0 || v >= m.nbvariable) return;
+  std::memmove(m.variable + v, m.variable + v + 1, static_cast<size_t>(m.nbvariable - v - 1) * sizeof(qx_tkesvariable));
+  --m.nbvariable;
+  qx_stringarray_deletestring(m.variablename, v);
+  auto renumber = [v](qx_tkesclass* c) {
+    for (int32_t i = 0; i < c->nbvariable; ++i)
+      if (c->variable[i] > v) --c->variable[i];
+  };
+  renumber(owner);
+  for (int32_t k = 0; k < m.nbclass; ++k)
+    if (m.klass[k] != owner) renumber(m.klass[k]);
+}
+
+// ---- Freeing ----
+
+// Steps common to every free: out of the table, its records and variables
+// gone, the owner told; the record itself is released last.
+static void destroy(qx_tkesclass* c) {
+  qx_kes_unlinkclass(c);
+  qx_kes_deletecontainer(c);
+  release(c->label);
+  qx_stringarray_free(c->labelname);
+  if (c->operandblock) {
+    release(c->operandblock);
+  } else if (c->instruction) {
+    for (int32_t i = 0; i < c->nbinstruction; ++i) release(c->instruction[i].operand);
+  }
+  release(c->instruction);
+  qx_stringarray_free(c->operandname);
+  for (int32_t i = 0; i < c->nbvariable; ++i) deletevariable(c, c->variable[i]);
+  release(c->variable);
+  release(c->stringoffset);
+  qx_stringarray_free(c->stringname);
+  release(c->stringblock);
+  release(c->wordlabel);
+  qx_stringarray_free(c->wordlabelname);
+  release(c->wordblock);
+  release(c->bytelabel);
+  qx_stringarray_free(c->bytelabelname);
+  release(c->byteblock);
+  qx_winbox_texteditorfree(static_cast<qx_ttexteditor*>(c->source));
+  c->source = nullptr;
+  if (c->parent && c->destroy) c->destroy(c->parent);
+}
+
+static void relinkall() {
+  qx_tkesmachine& m = qx_kes_machine;
+  if (m.nbclass == 0) {
+    qx_kes_freevariables();
+    return;
+  }
+  for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
+}
+
+int32_t qx_kes_free(qx_tkesclass* c) {
+  if (!c) return 0;
+  destroy(c);
+  int32_t g = findgroup(c);
+  if (g >= 0) {
+    qx_tkeslinkgroup& lg = qx_kes_machine.linkgroup[g];
+    for (int32_t i = 0; i < lg.nbmember; ++i)
+      if (lg.member[i] == c) {
+        std::memmove(lg.member + i, lg.member + i + 1, static_cast<size_t>(lg.nbmember - i - 1) * sizeof(qx_tkesclass*));
+        --lg.nbmember;
+        break;
+      }
+    qx_kes_removeemptylinkgroup(g);
+  }
+  release(c);
+  relinkall();
+  return 0;
+}
+
+void qx_kes_release(qx_tkesclass* c) {
+  if (!c) return;
+  destroy(c);
+  release(c);
+}
+
+int32_t qx_kes_freelink(qx_tkesclass* c) {
+  int32_t g = findgroup(c);
+  if (g < 0) return 0;
+  qx_tkeslinkgroup& lg = qx_kes_machine.linkgroup[g];
+  for (int32_t i = 0; i < lg.nbmember; ++i) {
+    destroy(lg.member[i]);
+    release(lg.member[i]);
+  }
+  removegroup(g);
+  relinkall();
+  return 0;
+}
+
+int32_t qx_kes_freeall() {
+  qx_tkesmachine& m = qx_kes_machine;
+  while (m.nbclass > 0) {
+    qx_tkesclass* c = m.klass[m.nbclass - 1];
+    destroy(c);
+    release(c);
+  }
+  while (m.nblinkgroup > 0) removegroup(m.nblinkgroup - 1);
+  qx_kes_freevariables();
+  return 0;
+}
+
+// ---- Operand block ----
+
+void qx_kes_compactoperands(qx_tkesclass* c) {
+  if (!c || c->operandblock) return;
+  uint32_t total = 0;
+  for (int32_t i = 0; i < c->nbinstruction; ++i) total += static_cast<uint32_t>(c->instruction[i].nboperand);
+  if (total == 0) return;
+  auto* block = static_cast<qx_tkesoperand*>(qx_mem_alloc(total * sizeof(qx_tkesoperand), kSource, __LINE__));
+  if (!block) return;
+  qx_tkesoperand* p = block;
+  for (int32_t i = 0; i < c->nbinstruction; ++i) {
+    qx_tkesinstruction& in = c->instruction[i];
+    if (in.nboperand > 0 && in.operand) std::memcpy(p, in.operand, static_cast<size_t>(in.nboperand) * sizeof(qx_tkesoperand));
+    else if (in.nboperand > 0) std::memset(p, 0, static_cast<size_t>(in.nboperand) * sizeof(qx_tkesoperand));
+    release(in.operand);
+    in.operand = in.nboperand > 0 ? p : nullptr;
+    p += in.nboperand;
+  }
+  c->operandblock = block;
+}
+
+// ---- Generated labels ----
+
+static bool generated(const char* name) {
+  static const char kPrefix[] = "label@";
+  if (!name) return false;
+  for (int i = 0; i < 6; ++i) {
+    char ch = name[i];
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    if (ch != kPrefix[i]) return false;
+  }
+  return true;
+}
+
+static void deletelabel(qx_tkesclass* c, int32_t l) {
+  std::memmove(c->label + l, c->label + l + 1, static_cast<size_t>(c->nblabel - l - 1) * sizeof(qx_tkeslabel));
+  --c->nblabel;
+  qx_stringarray_deletestring(c->labelname, l);
+}
+
+// Gives every operand whose text is from the text to (keeping each entry's
+// instruction and position).
+static void renameoperands(qx_tkesclass* c, const char* from, const char* to) {
+  if (qx_str_cmpcase(from, to) == 0) return;
+  int32_t e;
+  while ((e = qx_stringarray_getstringindex(c->operandname, from)) >= 0) {
+    int32_t value = qx_stringarray_getuservalue(c->operandname, e);
+    int32_t id = qx_stringarray_getuserid(c->operandname, e);
+    qx_stringarray_replacestring(c->operandname, e, to);
+    qx_stringarray_setuservalue(c->operandname, e, value);
+    qx_stringarray_setuserid(c->operandname, e, id);
+  }
+}
+
+int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
+  if (!c) return 0;
+  for (int32_t l = 0; l < c->nblabel;) {
+    const char* name = qx_stringarray_getstring(c->labelname, l);
+    if (generated(name) && qx_stringarray_getstringindex(c->operandname, name) < 0) deletelabel(c, l);
+    else ++l;
+  }
+  char g[512], h[512], from[512], to[512];
+  for (int32_t a = 0; a < c->nblabel; ++a) {
+    if (!generated(qx_stringarray_getstring(c->labelname, a))) continue;
+    qx_str_copy(g, qx_stringarray_getstring(c->labelname, a));
+    for (int32_t b = a + 1; b < c->nblabel;) {
+      const char* hn = qx_stringarray_getstring(c->labelname, b);
+      if (!generated(hn) || c->label[b].index != c->label[a].index) {
+        ++b;
+        continue;
+      }
+      qx_str_copy(h, hn);
+      renameoperands(c, h, g);
+      qx_str_copy(from, c->name);
+      qx_str_append(from, "::");
+      qx_str_copy(to, from);
+      qx_str_append(from, h);
+      qx_str_append(to, g);
+      renameoperands(c, from, to);
+      deletelabel(c, b);
+    }
+  }
+  return 0;
+}
+
+// ---- End of a compilation ----
+
+qx_tkesclass* qx_kes_finishprecompilation() {
+  qx_tkesmachine& m = qx_kes_machine;
+  qx_tkesclass* c = m.compiling;
+  bool failed = m.compileerror != 0;
+  if (c) {
+    qx_kes_optimizelabels(c);
+    qx_kes_insertclass(c);
+    qx_kes_compactoperands(c);
+    if (!failed)
+      for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
+  }
+  m.compiling = nullptr;
+  m.compileerror = 0;
+  if (!c) return nullptr;
+  qx_kes_addtolinkgroup(qx_kes_newlinkgroup(), c);
+  if (failed) {
+    qx_kes_free(c);
+    return nullptr;
+  }
+  return c;
+}

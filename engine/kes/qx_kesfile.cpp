@@ -1,0 +1,674 @@
+// qx_kesfile: compiled classes in KESX chunks (read, written, loaded from
+// .kex and packed .kez files) and the class listing file.
+//
+// A class file is outside data: every count, size, offset and name length is
+// checked against the chunk that holds it before anything is allocated or
+// copied, and a malformed class is released whole.
+#include "qx_kes.h"
+
+#include <cstring>
+
+#include "qx_file.h"
+#include "qx_filechunck.h"
+#include "qx_filememory.h"
+#include "qx_kesinstr.h"
+#include "qx_mem.h"
+#include "qx_morvatin.h"
+#include "qx_packfile.h"
+#include "qx_str.h"
+#include "qx_stringarray.h"
+#include "qx_sys.h"
+#include "qx_winbox.h"
+#include "qx_kesstate.h"
+
+static const char* const kSource = "sources/qx_kes";
+
+// The language's banner, stored in every class file's INFO chunk.
+static const char kBanner[] = "Kes script language, compiled class";
+
+enum : int32_t {
+  kOldestVersion = 5715,
+  kMaxStack = 1 << 20,  // larger stack capacities in a file are refused
+};
+
+// ---- Reading ----
+
+// The payload of the innermost open read chunk, read with bounds.
+struct chunkreader {
+  int32_t handle;
+  int32_t end;  // absolute end of the chunk
+  bool ok;      // false once anything was out of bounds
+};
+
+// Children are searched inside the open parent chunk, which bounds them.
+static chunkreader openchild(int32_t handle, const char* tag, int32_t position, bool* found) {
+  int32_t start = qx_filechunck_openread(handle, INT32_MAX, tag, position);
+  *found = start >= 0;
+  return {handle, *found ? qx_filechunck_getcurrentend(handle) : 0, *found};
+}
+
+static int32_t left(const chunkreader& r) { return r.end - qx_file_getpos(r.handle); }
+
+static bool readbytes(chunkreader& r, void* out, int32_t n) {
+  if (!r.ok || n < 0 || n > left(r) || qx_filechunck_read(r.handle, out, n) != n) return r.ok = false;
+  return true;
+}
+
+static bool readword(chunkreader& r, int32_t* out) {
+  uint8_t b[4];
+  if (!readbytes(r, b, 4)) return false;
+  *out = static_cast<int32_t>(qx_rd32(b));
+  return true;
+}
+
+// A count of entries of at least minsize bytes each that the chunk can hold.
+static bool readcount(chunkreader& r, int32_t* out, int32_t minsize, int32_t room) {
+  if (!readword(r, out)) return false;
+  if (*out < 0 || (minsize > 0 && *out > room / minsize)) return r.ok = false;
+  return true;
+}
+
+// A name entry: length with the terminator, then the text. An empty name or
+// one of more than 511 characters makes the class malformed.
+static bool readname(chunkreader& r, char* out) {
+  int32_t n;
+  if (!readword(r, &n) || n < 2 || n > 512 || !readbytes(r, out, n)) return r.ok = false;
+  if (out[n - 1] != 0 || static_cast<int32_t>(std::strlen(out)) != n - 1) return r.ok = false;
+  return true;
+}
+
+static void* allocate(int32_t count, uint32_t size) {
+  if (count <= 0) return nullptr;
+  return qx_mem_clearalloc(static_cast<uint32_t>(count) * size, kSource, __LINE__);
+}
+
+// Reads one int32 chunk (NLAB, NKWD ...) into out; false when it is missing
+// or short.
+static bool readsingle(int32_t handle, const char* tag, int32_t position, int32_t* out, int32_t* after) {
+  bool found;
+  chunkreader r = openchild(handle, tag, position, &found);
+  if (!found) return false;
+  bool ok = readword(r, out);
+  int32_t next = qx_filechunck_close(handle);
+  if (after) *after = next;
+  return ok;
+}
+
+// A table of named entries, each followed by one int32 (LABE has one before
+// as well): names into a string array, positions into an int array.
+static bool readtable(int32_t handle, const char* tag, int32_t count, qx_tstringarray** names, int32_t** positions) {
+  bool found;
+  chunkreader r = openchild(handle, tag, 0, &found);
+  if (!found) return false;
+  *names = qx_stringarray_new();
+  if (count > left(r) / 9) r.ok = false;
+  if (r.ok) *positions = static_cast<int32_t*>(allocate(count, 4));
+  char name[512];
+  for (int32_t i = 0; r.ok && i < count; ++i)
+    if (readname(r, name) && readword(r, &(*positions)[i])) qx_stringarray_insertstring(*names, name);
+  qx_filechunck_close(handle);
+  return r.ok;
+}
+
+static bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** out) {
+  bool found;
+  chunkreader r = openchild(handle, tag, 0, &found);
+  if (!found) return false;
+  if (size > left(r)) r.ok = false;
+  if (r.ok && size > 0) {
+    *out = static_cast<uint8_t*>(allocate(size, 1));
+    readbytes(r, *out, size);
+  }
+  qx_filechunck_close(handle);
+  return r.ok;
+}
+
+static bool readlabels(int32_t handle, qx_tkesclass* c) {
+  bool found;
+  chunkreader r = openchild(handle, "LABE", 0, &found);
+  if (!found) return false;
+  c->labelname = qx_stringarray_new();
+  if (c->nblabel > left(r) / 13) r.ok = false;
+  if (r.ok) c->label = static_cast<qx_tkeslabel*>(allocate(c->nblabel, sizeof(qx_tkeslabel)));
+  char name[512];
+  for (int32_t i = 0; r.ok && i < c->nblabel; ++i)
+    if (readword(r, &c->label[i].index) && readname(r, name) && readword(r, &c->label[i].line))
+      qx_stringarray_insertstring(c->labelname, name);
+  qx_filechunck_close(handle);
+  return r.ok;
+}
+
+static bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
+  bool found;
+  chunkreader r = openchild(handle, "KYWD", 0, &found);
+  if (!found) return false;
+  const int32_t head = version > 5968 ? 16 : 12;
+  if (c->nbinstruction > left(r) / head) r.ok = false;
+  if (r.ok) c->instruction = static_cast<qx_tkesinstruction*>(allocate(c->nbinstruction + 1, sizeof(qx_tkesinstruction)));
+  uint8_t b[28];
+  for (int32_t i = 0; r.ok && i < c->nbinstruction; ++i) {
+    qx_tkesinstruction& in = c->instruction[i];
+    if (version > 5968 && !readword(r, &in.line)) break;
+    if (!readword(r, &in.sourceline) || !readword(r, &in.opcode) || !readcount(r, &in.nboperand, 28, left(r))) break;
+    in.operand = static_cast<qx_tkesoperand*>(allocate(in.nboperand, sizeof(qx_tkesoperand)));
+    for (int32_t k = 0; k < in.nboperand && readbytes(r, b, 28); ++k) {
+      qx_tkesoperand& o = in.operand[k];
+      o.name = static_cast<int32_t>(qx_rd32(b));
+      o.variable = static_cast<int32_t>(qx_rd32(b + 4));
+      o.intvalue = static_cast<int32_t>(qx_rd32(b + 8));
+      o.floatvalue = qx_rdf32(b + 12);
+      o.voidvalue = qx_rd32(b + 16);
+      o.elementtype = static_cast<int32_t>(qx_rd32(b + 20));
+      o.byteoffset = static_cast<int32_t>(qx_rd32(b + 24));
+    }
+  }
+  qx_filechunck_close(handle);
+  return r.ok;
+}
+
+// Operand texts of the layouts up to 5971: a block of zero-terminated texts,
+// each operand naming its text by byte offset. Gives the tag of the chunk
+// that is missing or malformed, or null.
+static const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
+  int32_t size;
+  if (!readsingle(handle, "NKWT", 0, &size, nullptr) || size < 0) return "NKWT";
+  uint8_t* block = nullptr;
+  if (!readblock(handle, "KYWT", size, &block)) {
+    if (block) qx_mem_dealloc(block, kSource, __LINE__);
+    return "KYWT";
+  }
+  c->operandname = qx_stringarray_new();
+  for (int32_t i = 0; i < c->nbinstruction; ++i)
+    for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) {
+      qx_tkesoperand& o = c->instruction[i].operand[k];
+      int32_t at = o.name;
+      const void* end = at >= 0 && at < size ? std::memchr(block + at, 0, static_cast<size_t>(size - at)) : nullptr;
+      o.name = end ? qx_stringarray_insertstring(c->operandname, reinterpret_cast<const char*>(block + at)) : -1;
+      if (o.name >= 0) {
+        qx_stringarray_setuservalue(c->operandname, o.name, i);
+        qx_stringarray_setuserid(c->operandname, o.name, k);
+      }
+    }
+  if (block) qx_mem_dealloc(block, kSource, __LINE__);
+  return nullptr;
+}
+
+static bool readvariables(int32_t handle, qx_tkesclass* c, int32_t count) {
+  bool found;
+  chunkreader r = openchild(handle, "VARB", 0, &found);
+  if (!found) return false;
+  if (count > left(r) / 10) r.ok = false;
+  char name[512];
+  for (int32_t i = 0; r.ok && i < count; ++i) {
+    int32_t type, value = 0;
+    if (!readname(r, name) || !readword(r, &type)) break;
+    if (type >= 0 && type <= 2 && !readword(r, &value)) break;
+    qx_kes_insertvariable(c, name, type, static_cast<uint32_t>(value));
+  }
+  qx_filechunck_close(handle);
+  return r.ok;
+}
+
+// Operands stored as variables name a cell of the writer's table; they are
+// bound again by name here (or become the int constant 0), so no stored
+// index or address is ever used as one of this machine.
+static void rebindvariables(qx_tkesclass* c) {
+  char scoped[512];
+  for (int32_t i = 0; i < c->nbinstruction; ++i)
+    for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) {
+      qx_tkesoperand& o = c->instruction[i].operand[k];
+      if (o.variable < 0) continue;
+      const char* text = qx_stringarray_getstring(c->operandname, o.name);
+      int32_t v = -1;
+      if (text) {
+        qx_str_copy(scoped, c->name);
+        qx_str_append(scoped, "::");
+        qx_str_append(scoped, text);
+        v = qx_stringarray_getstringindex(qx_kes_machine.variablename, scoped);
+        if (v < 0) v = qx_stringarray_getstringindex(qx_kes_machine.variablename, text);
+      }
+      if (v >= 0 && v < qx_kes_machine.nbvariable) {
+        o.variable = v;
+        o.voidvalue = qx_to32(&qx_kes_machine.variable[v].value);
+      } else {
+        o.variable = QX_KES_CONST;
+        o.intvalue = 0;
+        o.floatvalue = 0.0f;
+        o.voidvalue = 0;
+      }
+    }
+}
+
+static void missing(const char* tag) {
+  char text[512];
+  qx_str_copy(text, "qx_kes_loadchunck() error: [");
+  qx_str_append(text, tag);
+  qx_str_append(text, "] not found!");
+  qx_kes_printerror("Internal error", text, 0);
+}
+
+// Releases a class that never entered the class table.
+static void discard(qx_tkesclass* c) { qx_kes_release(c); }
+
+// Reads the class of the open KESX chunk. Null with *bad set when a
+// required chunk is missing or malformed; null alone for a wrong version.
+static qx_tkesclass* readclass(int32_t handle, bool* bad) {
+  *bad = true;
+  int32_t version, n;
+  if (!readsingle(handle, "VERS", 0, &version, nullptr)) return missing("VERS"), nullptr;
+  auto* c = static_cast<qx_tkesclass*>(qx_mem_clearalloc(sizeof(qx_tkesclass), kSource, __LINE__));
+  if (!c) return nullptr;
+  bool found;
+  chunkreader r = openchild(handle, "CLAS", 0, &found);
+  if (found) readbytes(r, c->name, 512);
+  if (found) qx_filechunck_close(handle);
+  c->name[511] = 0;
+  if (!found || !r.ok) return missing("CLAS"), discard(c), nullptr;
+  if (version < kOldestVersion || version > qx_morvatin_getversion()) {
+    char text[512];
+    qx_str_copy(text, "qx_kes_loadchunck() error: wrong version found, class: ");
+    qx_str_append(text, c->name);
+    qx_kes_printerror("Internal error", text, 0);
+    discard(c);
+    *bad = false;
+    return nullptr;
+  }
+  int32_t after;
+  if (!readsingle(handle, "NSTK", 0, &n, &after) || n < 0 || n > kMaxStack) return missing("NSTK"), discard(c), nullptr;
+  qx_kes_reservecallstack(n);
+  if (!readsingle(handle, "NSTK", after, &n, nullptr) || n < 0 || n > kMaxStack)
+    return missing("NSTD"), discard(c), nullptr;
+  qx_kes_reservedatastack(n);
+  if (!readsingle(handle, "NLAB", 0, &c->nblabel, nullptr) || c->nblabel < 0) return missing("NLAB"), discard(c), nullptr;
+  if (!readlabels(handle, c)) return missing("LABE"), discard(c), nullptr;
+  if (!readsingle(handle, "NKWD", 0, &c->nbinstruction, nullptr) || c->nbinstruction < 0)
+    return c->nbinstruction = 0, missing("NKWD"), discard(c), nullptr;
+  if (!readinstructions(handle, c, version)) return missing("KYWD"), discard(c), nullptr;
+  if (version > 5971) {
+    if (qx_filechunck_openread(handle, INT32_MAX, "KYWT", 0) >= 0) {
+      c->operandname = qx_stringarray_loadchunck(handle, INT32_MAX, 0);
+      qx_filechunck_close(handle);
+    }
+    if (!c->operandname) c->operandname = qx_stringarray_new();
+  } else if (const char* tag = readoldtexts(handle, c)) {
+    return missing(tag), discard(c), nullptr;
+  }
+  // The tables: count chunk, then its entries or block.
+  struct {
+    const char *counttag, *tag;
+    int32_t* count;
+    qx_tstringarray** names;
+    int32_t** positions;
+    uint8_t** block;
+    int32_t unit;
+  } tables[] = {
+      {"NTBS", "TABS", &c->nbstring, &c->stringname, &c->stringoffset, nullptr, 0},
+      {"NDTS", "DATS", &c->stringsize, nullptr, nullptr, &c->stringblock, 1},
+      {"NTAB", "TABL", &c->nbwordlabel, &c->wordlabelname, &c->wordlabel, nullptr, 0},
+      {"NDAT", "DATA", &c->nbword, nullptr, nullptr, reinterpret_cast<uint8_t**>(&c->wordblock), 4},
+      {"NTBB", "TABB", &c->nbbytelabel, &c->bytelabelname, &c->bytelabel, nullptr, 0},
+      {"NDTB", "DATB", &c->bytesize, nullptr, nullptr, &c->byteblock, 1},
+  };
+  for (auto& t : tables) {
+    if (!readsingle(handle, t.counttag, 0, t.count, nullptr) || *t.count < 0 || *t.count > (1 << 28))
+      return *t.count = 0, missing(t.counttag), discard(c), nullptr;
+    bool ok = t.block ? readblock(handle, t.tag, *t.count * t.unit, t.block)
+                      : readtable(handle, t.tag, *t.count, t.names, t.positions);
+    if (!ok) return missing(t.tag), discard(c), nullptr;
+  }
+  for (int32_t i = 0; i < c->nbword; ++i) c->wordblock[i] = qx_rd32(&c->wordblock[i]);
+  if (!readsingle(handle, "NVAR", 0, &n, nullptr) || n < 0) return missing("NVAR"), discard(c), nullptr;
+  if (!readvariables(handle, c, n)) return missing("VARB"), discard(c), nullptr;
+  // KSRC, when present, holds the source document; one without lines is
+  // no source.
+  if (qx_filechunck_openread(handle, INT32_MAX, "KSRC", 0) >= 0) {
+    auto* document = qx_winbox_texteditorloadchunck(handle, INT32_MAX, 0);
+    qx_filechunck_close(handle);
+    if (qx_winbox_texteditorgetnbline(document) > 0) c->source = document;
+    else qx_winbox_texteditorfree(document);
+  }
+  rebindvariables(c);
+  *bad = false;
+  return c;
+}
+
+qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
+  qx_tkesmachine& m = qx_kes_machine;
+  int32_t group = qx_kes_newlinkgroup();
+  qx_kes_createregisters();
+  qx_tkesclass* first = nullptr;
+  int32_t read = 0;
+  while (qx_filechunck_openread(handle, limit, "KESX", position) >= 0) {
+    bool bad;
+    qx_tkesclass* c = readclass(handle, &bad);
+    position = qx_filechunck_close(handle);
+    if (bad) break;
+    if (!c) continue;
+    qx_kes_insertclass(c);
+    qx_kes_compactoperands(c);
+    c->flag |= QX_KES_RESOLVED;
+    if (!first) first = c;
+    qx_kes_addtolinkgroup(group, c);
+    ++read;
+  }
+  if (m.nbclass == 0) qx_kes_freevariables();
+  if (read)
+    for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
+  qx_kes_removeemptylinkgroup(group);
+  return first;
+}
+
+// Reads the whole of a file into a new block; null when it cannot.
+static uint8_t* readall(const char* filename, int32_t size) {
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  auto* data = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  if (data && qx_file_read(handle, data, size) != size) {
+    qx_mem_dealloc(data, kSource, __LINE__);
+    data = nullptr;
+  }
+  qx_file_close(handle);
+  return data;
+}
+
+qx_tkesclass* qx_kes_load(const char* filename) {
+  if (!filename) return nullptr;
+  int32_t size = qx_file_getsize(filename);
+  if (size <= 0) return nullptr;
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  qx_tkesclass* c = qx_kes_loadchunck(handle, size, 0);
+  qx_file_close(handle);
+  if (c) return c;
+  // No class: the file may be packed (a .kez, which may hold another).
+  uint8_t* data = readall(filename, size);
+  if (!data) return nullptr;
+  char temporary[512];
+  qx_sys_getfiletmp(temporary);
+  qx_filememory_directinstall(temporary, data, size);
+  qx_mem_dealloc(data, kSource, __LINE__);
+  void* unpacked = nullptr;
+  int32_t unpackedsize = 0;
+  qx_packfile_load(temporary, nullptr, &unpacked, &unpackedsize);
+  qx_filememory_uninstall(temporary);
+  if (unpackedsize > 0 && unpacked) {
+    qx_filememory_directinstall(temporary, unpacked, unpackedsize);
+    c = qx_kes_load(temporary);
+    qx_filememory_uninstall(temporary);
+  }
+  if (unpacked) qx_mem_dealloc(unpacked, kSource, __LINE__);
+  return c;
+}
+
+qx_tkesclass* qx_kes_compile(const char* filename) {
+  // Compiling source text comes with the compiler; until then only
+  // compiled and packed classes load.
+  return qx_kes_load(filename);
+}
+
+// ---- Writing ----
+
+static void writeword(int32_t handle, int32_t v) {
+  uint8_t b[4];
+  qx_wr32(b, static_cast<uint32_t>(v));
+  qx_filechunck_write(handle, b, 4);
+}
+
+static void writename(int32_t handle, const char* text) {
+  if (!text) text = "";
+  int32_t n = qx_str_getsize(text) + 1;
+  writeword(handle, n);
+  qx_filechunck_write(handle, text, n - 1);
+  qx_filechunck_write(handle, "", 1);
+}
+
+static void writesingle(int32_t handle, const char* tag, int32_t v) {
+  qx_filechunck_openwrite(handle, tag);
+  writeword(handle, v);
+  qx_filechunck_close(handle);
+}
+
+static void writetable(int32_t handle, const char* tag, int32_t count, qx_tstringarray* names, const int32_t* positions) {
+  qx_filechunck_openwrite(handle, tag);
+  for (int32_t i = 0; i < count; ++i) {
+    writename(handle, qx_stringarray_getstring(names, i));
+    writeword(handle, positions[i]);
+  }
+  qx_filechunck_close(handle);
+}
+
+static void writeblock(int32_t handle, const char* tag, const void* block, int32_t size) {
+  qx_filechunck_openwrite(handle, tag);
+  if (size > 0 && block) qx_filechunck_write(handle, block, size);
+  qx_filechunck_close(handle);
+}
+
+int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
+  const qx_tkesmachine& m = qx_kes_machine;
+  qx_filechunck_openwrite(handle, "KESX");
+  if (!c || (c->flag & QX_KES_NOSAVE)) return qx_filechunck_close(handle);
+  writesingle(handle, "VERS", qx_morvatin_getversion());
+  char name[512] = {};
+  qx_str_copy(name, c->name);
+  qx_filechunck_openwrite(handle, "CLAS");
+  qx_filechunck_write(handle, name, 512);
+  qx_filechunck_close(handle);
+  writesingle(handle, "NSTK", m.callcapacity);
+  writesingle(handle, "NSTK", m.datacapacity);
+  writesingle(handle, "NLAB", c->nblabel);
+  qx_filechunck_openwrite(handle, "LABE");
+  for (int32_t i = 0; i < c->nblabel; ++i) {
+    writeword(handle, c->label[i].index);
+    writename(handle, qx_stringarray_getstring(c->labelname, i));
+    writeword(handle, c->label[i].line);
+  }
+  qx_filechunck_close(handle);
+  writesingle(handle, "NKWD", c->nbinstruction);
+  qx_filechunck_openwrite(handle, "KYWD");
+  for (int32_t i = 0; i < c->nbinstruction; ++i) {
+    const qx_tkesinstruction& in = c->instruction[i];
+    writeword(handle, in.line);
+    writeword(handle, in.sourceline);
+    writeword(handle, in.opcode);
+    writeword(handle, in.nboperand);
+    for (int32_t k = 0; k < in.nboperand; ++k) {
+      const qx_tkesoperand& o = in.operand[k];
+      uint8_t b[28];
+      qx_wr32(b, static_cast<uint32_t>(o.name));
+      qx_wr32(b + 4, static_cast<uint32_t>(o.variable));
+      qx_wr32(b + 8, static_cast<uint32_t>(o.intvalue));
+      qx_wrf32(b + 12, o.floatvalue);
+      qx_wr32(b + 16, o.voidvalue);
+      qx_wr32(b + 20, static_cast<uint32_t>(o.elementtype));
+      qx_wr32(b + 24, static_cast<uint32_t>(o.byteoffset));
+      qx_filechunck_write(handle, b, 28);
+    }
+  }
+  qx_filechunck_close(handle);
+  qx_filechunck_openwrite(handle, "KYWT");
+  qx_stringarray_savechunck(c->operandname, handle);
+  qx_filechunck_close(handle);
+  writesingle(handle, "NTBS", c->nbstring);
+  writetable(handle, "TABS", c->nbstring, c->stringname, c->stringoffset);
+  writesingle(handle, "NDTS", c->stringsize);
+  writeblock(handle, "DATS", c->stringblock, c->stringsize);
+  writesingle(handle, "NTAB", c->nbwordlabel);
+  writetable(handle, "TABL", c->nbwordlabel, c->wordlabelname, c->wordlabel);
+  writesingle(handle, "NDAT", c->nbword);
+  qx_filechunck_openwrite(handle, "DATA");
+  for (int32_t i = 0; i < c->nbword; ++i) writeword(handle, static_cast<int32_t>(c->wordblock[i]));
+  qx_filechunck_close(handle);
+  writesingle(handle, "NTBB", c->nbbytelabel);
+  writetable(handle, "TABB", c->nbbytelabel, c->bytelabelname, c->bytelabel);
+  writesingle(handle, "NDTB", c->bytesize);
+  writeblock(handle, "DATB", c->byteblock, c->bytesize);
+  writesingle(handle, "NVAR", c->nbvariable);
+  qx_filechunck_openwrite(handle, "VARB");
+  for (int32_t i = 0; i < c->nbvariable; ++i) {
+    int32_t v = c->variable[i];
+    const qx_tkesvariable cell = v >= 0 && v < m.nbvariable ? m.variable[v] : qx_tkesvariable{-1, 0};
+    writename(handle, qx_stringarray_getstring(m.variablename, v));
+    writeword(handle, cell.type);
+    if (cell.type >= 0 && cell.type <= 2) writeword(handle, static_cast<int32_t>(cell.value));
+  }
+  qx_filechunck_close(handle);
+  // The source document, or an empty ETXT chunk when there is none.
+  qx_filechunck_openwrite(handle, "KSRC");
+  qx_winbox_texteditorsavechunck(static_cast<qx_ttexteditor*>(c->source), handle);
+  qx_filechunck_close(handle);
+  writeblock(handle, "INFO", kBanner, static_cast<int32_t>(sizeof(kBanner) - 1));
+  return qx_filechunck_close(handle);
+}
+
+// Writes a class file through a temporary file, so that the old file is
+// replaced only once the new one is complete; write gives the bytes it
+// wrote. 0, or -1 when the new file could not be written (the old one is
+// then left as it was).
+template <class F>
+static int32_t writefile(const char* filename, F write) {
+  // The temporary name must differ from the file's: room for ".tmp".
+  if (!filename || !filename[0] || qx_str_getsize(filename) > 507) return -1;
+  char temporary[512];
+  qx_str_copy(temporary, filename);
+  qx_str_append(temporary, ".tmp");
+  qx_file_kill(temporary);
+  int32_t handle = -1;
+  qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  if (handle < 0) return -1;
+  int32_t size = write(handle);
+  qx_file_close(handle);
+  if (qx_file_getsize(temporary) != size) {
+    qx_file_kill(temporary);
+    return -1;
+  }
+  qx_file_copy(temporary, filename);
+  qx_file_kill(temporary);
+  return qx_file_getsize(filename) == size ? 0 : -1;
+}
+
+int32_t qx_kes_save(qx_tkesclass* c, const char* filename) {
+  return writefile(filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
+}
+
+// Every class chunk in table order; the bytes written.
+static int32_t writeall(int32_t handle) {
+  int32_t size = 0;
+  for (int32_t k = 0; k < qx_kes_machine.nbclass; ++k) size += qx_kes_savechunck(qx_kes_machine.klass[k], handle);
+  return size;
+}
+
+int32_t qx_kes_saveallchunck(int32_t handle) {
+  writeall(handle);
+  return 0;
+}
+
+int32_t qx_kes_saveall(const char* filename) { return writefile(filename, writeall); }
+
+// ---- Listing file ----
+
+// Suffixes of the element types 0 to 15 as listings print them.
+static const char* const kSuffix[16] = {"",       ".int",    ".float",  ".long",   ".void",   ".int8",
+                                        ".uint8", ".int16",  ".uint16", ".int32",  ".uint32", ".int64",
+                                        ".uint64", ".float16", ".float32", ".float64"};
+
+static void appendelement(char* text, const qx_tkesoperand* o) {
+  if (o->elementtype < 1 || o->elementtype > 15) return;
+  qx_str_append(text, ".");
+  qx_str_appenddec(text, o->byteoffset);
+  qx_str_append(text, kSuffix[o->elementtype]);
+}
+
+
+static void writeline(int32_t handle, const char* text) {
+  qx_file_write(handle, text, qx_str_getsize(text));
+  qx_file_write(handle, "\n", 1);
+}
+
+// " //" and a source line without its leading blanks and tabs; nothing
+// when there is no such line.
+static void appendsource(char* text, const char* line) {
+  if (!line) return;
+  while (*line == ' ' || *line == '\t') ++line;
+  qx_str_append(text, " //");
+  qx_str_append(text, line);
+}
+
+static void padto(char* text, int32_t length) {
+  while (qx_str_getsize(text) < length && qx_str_getsize(text) < 511) qx_str_append(text, " ");
+}
+
+static bool isstringoperand(const char* t) {
+  static const char kPrefix[] = "string::";
+  for (int i = 0; i < 8; ++i) {
+    char ch = t[i];
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    if (ch != kPrefix[i]) return false;
+  }
+  return true;
+}
+
+int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
+  if (!c || !filename) return 0;
+  qx_file_kill(filename);
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_WRITE);
+  if (handle < 0) return 0;
+  char line[512];
+  qx_str_copy(line, "class ");
+  qx_str_append(line, c->name);
+  writeline(handle, line);
+  writeline(handle, "");
+  for (int32_t i = 0; i < c->nbvariable; ++i) {
+    int32_t v = c->variable[i];
+    if (v < 0 || v >= qx_kes_machine.nbvariable) continue;
+    qx_str_copy(line, "dim ");
+    qx_str_append(line, qx_stringarray_getstring(qx_kes_machine.variablename, v));
+    qx_str_append(line, ",");
+    static const char* const kType[3] = {"int", "float", "void"};
+    int32_t t = qx_kes_machine.variable[v].type;
+    if (t >= 0 && t <= 2) qx_str_append(line, kType[t]);
+    writeline(handle, line);
+  }
+  for (int32_t i = 0; i < c->nbinstruction; ++i) {
+    for (int32_t l = 0; l < c->nblabel; ++l)
+      if (c->label[l].index == i) {
+        qx_str_copy(line, "label ");
+        qx_str_append(line, qx_stringarray_getstring(c->labelname, l));
+        if (c->source) {
+          padto(line, 57);
+          appendsource(line, qx_kes_getsourceline(c, c->label[l].line));
+        }
+        writeline(handle, line);
+      }
+    const qx_tkesinstruction& in = c->instruction[i];
+    qx_str_copy(line, "  ");
+    const char* mnemonic = qx_kesinstr_getname(in.opcode);
+    qx_str_append(line, mnemonic ? mnemonic : "");
+    padto(line, 21);
+    qx_str_append(line, " ");
+    const bool jump = in.opcode == 2 || in.opcode == 3;
+    const bool branch = in.opcode >= 36 && in.opcode <= 47;
+    for (int32_t n = 0; n < in.nboperand; ++n) {
+      const qx_tkesoperand& o = in.operand[n];
+      const char* t = qx_stringarray_getstring(c->operandname, o.name);
+      if (!t) t = "";
+      if (n > 0) qx_str_append(line, ",");
+      if (isstringoperand(t)) {
+        qx_str_append(line, "string::\"");
+        qx_str_append(line, t + 8);
+        qx_str_append(line, "\"");
+      } else {
+        if (jump || (branch && n == 2)) qx_str_append(line, "const::");
+        qx_str_append(line, t);
+      }
+      appendelement(line, &o);
+    }
+    if (qx_kes_isnewsourceline(c, i)) appendsource(line, qx_kes_getsourceline(c, in.sourceline));
+    writeline(handle, line);
+  }
+  qx_file_close(handle);
+  return 0;
+}
+
