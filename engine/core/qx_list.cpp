@@ -63,7 +63,7 @@ qx_tlistnode* qx_list_getnext(const qx_tlistnode* node) { return node ? node->ne
 
 namespace {
 
-constexpr char kOwnFile[] = "../../sources/" __FILE_NAME__;
+constexpr char kOwnFile[] = QX_SOURCEFILE;
 
 }  // namespace
 

@@ -12,6 +12,14 @@
 
 typedef uint32_t qx_addr32;  // an address as scripts and 32-bit fields hold it
 
+// The tag a module gives its allocations and reports: "sources/" and the
+// module's name, as the engine's own sources were laid out, never a path of
+// this build (QX_SOURCE(qx_file) is "sources/qx_file").
+#define QX_SOURCE(module) ("sources/" #module)
+// The C file a script error report names for a binding: the module's source
+// as the engine's own build named it ("../../sources/qx_file.cpp").
+#define QX_SOURCEFILE ("../../sources/" __FILE_NAME__)
+
 // Owner link of engine records: the wrapping object's callback, called with
 // the owner when the record is finally freed.
 typedef void (*qx_tdestroycallback)(void* owner);

@@ -49,8 +49,14 @@ const qx_tlowdriver* choose() {
   return qx_lowdriver_headless();
 }
 
+const qx_tlowdriverservices& services();
+
 const qx_tlowdriver* low() {
-  if (!F.backend) F.backend = choose();
+  if (!F.backend) {
+    qx_lowdriver_setservices(&services());
+    qx_lowdriver_setservices(&services());
+  F.backend = choose();
+  }
   return F.backend;
 }
 
@@ -191,6 +197,44 @@ void append(char* text, const char* s) {
 #define QX_DRIVER_FRONT_FRONT(ret, name, params, args)
 #define QX_DRIVER_FRONT(ret, name, params, args, form) QX_DRIVER_FRONT_##form(ret, name, params, args)
 QX_DRIVER_OPS(QX_DRIVER_FRONT)
+
+// ---- What the back ends borrow of the engine ----
+
+namespace {
+
+// The front's own operations as a table, for back ends whose operation is
+// defined through another one; start and stop have other signatures here.
+qx_tlowdriver fronttable() {
+  qx_tlowdriver t{};
+  t.version = QX_LOWDRIVER_VERSION;
+  t.size = sizeof t;
+  t.name = "front";
+#define QX_DRIVER_FRONTSLOT_PLAIN(name) t.name = qx_driver_##name;
+#define QX_DRIVER_FRONTSLOT_NAMEIN QX_DRIVER_FRONTSLOT_PLAIN
+#define QX_DRIVER_FRONTSLOT_NAMEOUT QX_DRIVER_FRONTSLOT_PLAIN
+#define QX_DRIVER_FRONTSLOT_CUSTOM QX_DRIVER_FRONTSLOT_PLAIN
+#define QX_DRIVER_FRONTSLOT_SLOT(name)
+#define QX_DRIVER_FRONTSLOT_FRONT(name)
+#define QX_DRIVER_FRONTSLOT(ret, name, params, args, form) QX_DRIVER_FRONTSLOT_##form(name)
+  QX_DRIVER_OPS(QX_DRIVER_FRONTSLOT)
+#undef QX_DRIVER_FRONTSLOT
+  return t;
+}
+
+void printconsol(const char* text) { qx_winbox_printconsol(text); }
+void* memalloc(uint32_t size, const char* file, int32_t line) { return qx_mem_clearalloc(size, file, line); }
+void memdealloc(void* block, const char* file, int32_t line) { qx_mem_dealloc(block, file, line); }
+
+const qx_tlowdriverservices& services() {
+  static const qx_tlowdriver front = fronttable();
+  static const qx_tlowdriverservices table = {
+      QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
+      qx_sys_getdebugmode, memalloc, memdealloc,
+  };
+  return table;
+}
+
+}  // namespace
 
 // ---- Fronts with their own rules ----
 

@@ -317,7 +317,7 @@ inline constexpr int32_t qx_kes_bindkind = qx_kesglue::kindof<qx_kes_bindscript<
 // for a null class); the result of the last registration.
 #define QX_KES_BIND(c, LIST)                                                    \
   [](qx_tkesclass* qx_kes_bindclass_) {                                        \
-    static constexpr char qx_kes_bindfile_[] = "../../sources/" __FILE_NAME__; \
+    static constexpr char qx_kes_bindfile_[] = QX_SOURCEFILE;                 \
     int32_t qx_kes_bindresult_ = 0;                                            \
     LIST(QX_KES_BINDONE)                                                       \
     return qx_kes_bindresult_;                                                 \

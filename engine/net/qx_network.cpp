@@ -12,6 +12,8 @@
 #include "qx_sys.h"
 #include "qx_xarray.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_network);
+
 namespace {
 
 constexpr int32_t kTextSize = 512;
@@ -396,12 +398,12 @@ qx_tnetwork* wrap(qx_tdriverconnection* c) {
   // A server connect waits for its client, so two connects may run on two
   // threads at once: the heap is only touched under the driver lock.
   qx_driver_threadlock();
-  auto* n = static_cast<qx_tnetwork*>(qx_xarray_insertcellend(M.connections, __FILE__, __LINE__));
+  auto* n = static_cast<qx_tnetwork*>(qx_xarray_insertcellend(M.connections, kSource, __LINE__));
   if (n) {
     n->connection = c;
-    n->buffer = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_BUFFERSIZE + kTrailer, __FILE__, __LINE__));
-    n->packing = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(packingsize()), __FILE__, __LINE__));
-    n->outgoing = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_BUFFERSIZE + kTrailer, __FILE__, __LINE__));
+    n->buffer = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_BUFFERSIZE + kTrailer, kSource, __LINE__));
+    n->packing = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(packingsize()), kSource, __LINE__));
+    n->outgoing = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_BUFFERSIZE + kTrailer, kSource, __LINE__));
   }
   qx_driver_threadunlock();
   if (n && (!n->buffer || !n->packing || !n->outgoing)) {
@@ -425,11 +427,11 @@ bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_
   if (!slots || index < 0 || index >= QX_NETWORK_NBSLOT) return false;
   qx_tnetworkslot& s = slots[index];
   if (s.kind == QX_NETWORK_STRING && s.value)
-    qx_xarray_deletecurrentcell(M.texts, qx_from32(s.value), __FILE__, __LINE__);
-  if (s.kind == QX_NETWORK_BUFFER && s.value) qx_mem_dealloc(qx_from32(s.value), __FILE__, __LINE__);
+    qx_xarray_deletecurrentcell(M.texts, qx_from32(s.value), kSource, __LINE__);
+  if (s.kind == QX_NETWORK_BUFFER && s.value) qx_mem_dealloc(qx_from32(s.value), kSource, __LINE__);
   s = qx_tnetworkslot{};
   if (kind == QX_NETWORK_STRING) {
-    auto* cell = static_cast<char*>(qx_xarray_insertcellend(M.texts, __FILE__, __LINE__));
+    auto* cell = static_cast<char*>(qx_xarray_insertcellend(M.texts, kSource, __LINE__));
     if (!cell) return false;
     int32_t n = size < 0 ? 0 : size > kTextSize - 1 ? kTextSize - 1 : size;
     if (n && data) std::memcpy(cell, data, static_cast<size_t>(n));
@@ -437,7 +439,7 @@ bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_
     s.value = qx_to32(cell);
   } else if (kind == QX_NETWORK_BUFFER) {
     if (size < 0) return false;
-    void* block = qx_mem_clearalloc(static_cast<uint32_t>(size > 0 ? size : 1), __FILE__, __LINE__);
+    void* block = qx_mem_clearalloc(static_cast<uint32_t>(size > 0 ? size : 1), kSource, __LINE__);
     if (!block) return false;
     if (data && size > 0) std::memcpy(block, data, static_cast<size_t>(size));
     s.size = size;
@@ -466,10 +468,10 @@ qx_txarray* qx_network_getcommands() { return M.commands; }
 void qx_network_install() {
   qx_driver_networkinstall();
   if (qx_driver_networkisenabled() != 1 || M.connections) return;
-  M.texts = qx_xarray_newdynamicfreelist(kTextSize, __FILE__, __LINE__);
-  M.connections = qx_xarray_newdynamicfreelist(sizeof(qx_tnetwork), __FILE__, __LINE__);
-  M.commands = qx_xarray_newdynamicfreelist(sizeof(qx_tnetworkcommand), __FILE__, __LINE__);
-  M.stacks = qx_xarray_newdynamicfreelist(sizeof(qx_tnetworkstack), __FILE__, __LINE__);
+  M.texts = qx_xarray_newdynamicfreelist(kTextSize, kSource, __LINE__);
+  M.connections = qx_xarray_newdynamicfreelist(sizeof(qx_tnetwork), kSource, __LINE__);
+  M.commands = qx_xarray_newdynamicfreelist(sizeof(qx_tnetworkcommand), kSource, __LINE__);
+  M.stacks = qx_xarray_newdynamicfreelist(sizeof(qx_tnetworkstack), kSource, __LINE__);
 }
 
 void qx_network_uninstall() {
@@ -477,10 +479,10 @@ void qx_network_uninstall() {
     while (auto* s = static_cast<qx_tnetworkstack*>(qx_xarray_getcellfirst(M.stacks, 0))) qx_network_stackdisconnect(s);
     // Plain connections go too, so that no buffer outlives the module.
     while (auto* n = static_cast<qx_tnetwork*>(qx_xarray_getcellfirst(M.connections, 0))) qx_network_disconnect(n);
-    qx_xarray_free(M.stacks, __FILE__, __LINE__);
-    qx_xarray_free(M.commands, __FILE__, __LINE__);
-    qx_xarray_free(M.connections, __FILE__, __LINE__);
-    qx_xarray_free(M.texts, __FILE__, __LINE__);
+    qx_xarray_free(M.stacks, kSource, __LINE__);
+    qx_xarray_free(M.commands, kSource, __LINE__);
+    qx_xarray_free(M.connections, kSource, __LINE__);
+    qx_xarray_free(M.texts, kSource, __LINE__);
     M = netmodule{};
   }
   qx_driver_networkuninstall();
@@ -508,10 +510,10 @@ void qx_network_disconnect(qx_tnetwork* n) {
   if (!n || !M.connections) return;
   qx_network_resetcommand(n);
   qx_driver_networkdisconnect(n->connection);
-  qx_mem_dealloc(n->buffer, __FILE__, __LINE__);
-  qx_mem_dealloc(n->packing, __FILE__, __LINE__);
-  qx_mem_dealloc(n->outgoing, __FILE__, __LINE__);
-  qx_xarray_deletecurrentcell(M.connections, n, __FILE__, __LINE__);
+  qx_mem_dealloc(n->buffer, kSource, __LINE__);
+  qx_mem_dealloc(n->packing, kSource, __LINE__);
+  qx_mem_dealloc(n->outgoing, kSource, __LINE__);
+  qx_xarray_deletecurrentcell(M.connections, n, kSource, __LINE__);
 }
 
 void qx_network_crypt(qx_tnetwork* n, const char* key, int32_t flag) {

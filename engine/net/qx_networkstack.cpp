@@ -5,6 +5,8 @@
 #include "qx_driver.h"
 #include "qx_xarray.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_networkstack);
+
 namespace {
 
 const qx_tnetworkslot* slotat(const qx_tnetworkstack* s, int32_t index) {
@@ -16,7 +18,7 @@ qx_tnetworkstack* wrap(qx_tnetwork* n) {
   // Connects may run on two threads at once (a server waits for its client):
   // the heap is only touched under the driver lock.
   qx_driver_threadlock();
-  auto* s = static_cast<qx_tnetworkstack*>(qx_xarray_insertcellend(qx_network_getstacks(), __FILE__, __LINE__));
+  auto* s = static_cast<qx_tnetworkstack*>(qx_xarray_insertcellend(qx_network_getstacks(), kSource, __LINE__));
   qx_driver_threadunlock();
   if (!s) {
     qx_network_disconnect(n);
@@ -28,7 +30,7 @@ qx_tnetworkstack* wrap(qx_tnetwork* n) {
 
 // A new queued command pushed on the list; its slots are empty.
 qx_tnetworkcommand* push(qx_tlistnode** list, int32_t* count) {
-  auto* q = static_cast<qx_tnetworkcommand*>(qx_xarray_insertcellend(qx_network_getcommands(), __FILE__, __LINE__));
+  auto* q = static_cast<qx_tnetworkcommand*>(qx_xarray_insertcellend(qx_network_getcommands(), kSource, __LINE__));
   if (!q) return nullptr;
   qx_list_setpointer(&q->node, q);
   qx_list_add(list, &q->node);
@@ -46,7 +48,7 @@ qx_tnetworkcommand* pop(qx_tlistnode** list, int32_t* count) {
 }
 
 void release(qx_tnetworkcommand* q) {
-  qx_xarray_deletecurrentcell(qx_network_getcommands(), q, __FILE__, __LINE__);
+  qx_xarray_deletecurrentcell(qx_network_getcommands(), q, kSource, __LINE__);
 }
 
 void freelist(qx_tlistnode** list, int32_t* count) {
@@ -80,7 +82,7 @@ void qx_network_stackdisconnect(qx_tnetworkstack* s) {
   freelist(&s->readlist, &s->nbread);
   freelist(&s->writelist, &s->nbwrite);
   qx_network_freeslots(s->slots);
-  qx_xarray_deletecurrentcell(qx_network_getstacks(), s, __FILE__, __LINE__);
+  qx_xarray_deletecurrentcell(qx_network_getstacks(), s, kSource, __LINE__);
 }
 
 // Moves the connection's received command onto the received list.

@@ -1,4 +1,4 @@
-// qx_lowdriver: the back-end tables behind the driver front.
+// qx_lowdriver: the contract between the driver front and its back ends.
 //
 // A back end is one table of functions, one slot per driver operation of
 // qx_driver_ops.h (those the front does alone have none). The posix table
@@ -6,15 +6,23 @@
 // lock, libraries, processes, time, memory, sockets, transform kernels); it
 // is not chosen on its own. The headless table starts from it and adds
 // display, input and sound as a machine without such devices answers; the
-// sdl table does the same with real devices. QX_DRIVER chooses one.
+// sdl table does the same with real devices. The back ends are listed once,
+// in qx_lowdriver.cpp; QX_DRIVER chooses one.
+//
+// This folder is a leaf: back ends include this contract, the basic types
+// and the system's own headers, nothing else of the engine. What they need
+// of the engine (console lines, the debug mode, engine memory for results
+// they hand back, the driver's own operations with their plug-in hooks)
+// reaches them through the service table the front installs at start.
 #pragma once
 
 #include <cstdint>
 
-#include "qx_driver.h"
+#include "qx_driver_ops.h"
+#include "qx_types.h"
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 1;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 2;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -30,14 +38,52 @@ struct qx_tlowdriver {
   QX_DRIVER_OPS(QX_LOWDRIVER_SLOT)
 };
 
+// ---- What the engine lends the back ends ----
+
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 1;
+
+struct qx_tlowdriverservices {
+  uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
+  uint32_t size;     // sizeof(qx_tlowdriverservices) of the front's build
+  // The driver's own operations (plug-in hooks first, then the back end),
+  // for a back end whose operation is defined through another one (a 3D
+  // flush that presents, a present that reads input). Start, stop and
+  // ginstall have no slot here.
+  const qx_tlowdriver* front;
+  void (*printconsol)(const char* text);  // a console line (ring, log)
+  void (*directconsol)();                 // the console shown full screen (fatal ends)
+  int32_t (*getdebugmode)();              // 0 quiet, 1 and 2 report more
+  // Engine blocks (tracked, inside the script address space), for results
+  // a back end hands to the engine; file and line name the caller.
+  void* (*memalloc)(uint32_t size, const char* file, int32_t line);
+  void (*memdealloc)(void* block, const char* file, int32_t line);
+};
+
+// Installs the services (the front does it before its first call to a back
+// end); null puts back the stand-ins, which print to standard error, answer
+// debug mode 0, allocate from the script arena and have no front.
+void qx_lowdriver_setservices(const qx_tlowdriverservices* services);
+const qx_tlowdriverservices* qx_lowdriver_services();
+
+// ---- The back ends ----
+
 // The posix table: sockets included; the device groups (display, input,
 // sound) are empty.
 const qx_tlowdriver* qx_lowdriver_posix();
 // The headless table: posix plus device groups without devices.
 const qx_tlowdriver* qx_lowdriver_headless();
 
-// The table QX_DRIVER names ("headless"; default headless while no other is
-// built). An unknown name falls back to headless with a console message.
+// One entry of the list of back ends a user may choose.
+struct qx_tlowdriverentry {
+  const char* name;                 // the value of QX_DRIVER that picks it
+  int32_t (*probe)();               // 1 when it can run here (a display, ...)
+  const qx_tlowdriver* (*table)();  // its table
+};
+// The list, in order of preference when QX_DRIVER is unset; count entries.
+const qx_tlowdriverentry* qx_lowdriver_getlist(int32_t* count);
+
+// The table QX_DRIVER names; unset, the first entry whose probe answers 1.
+// An unknown or unusable name falls back to headless with a console line.
 const qx_tlowdriver* qx_lowdriver_select();
 
 // State the posix back end shares with the ones built on it.

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "qx_lowdriver.h"
-#include "qx_winbox.h"
 
 namespace {
 
@@ -34,9 +33,14 @@ const char* hl_getmachinename() { return "x86_64_linux_headless"; }
 int32_t hl_screensetmode(int32_t) { return -1; }
 int32_t hl_screensetdefaultmode() { return -1; }
 
-// Nothing to present; a present still ends by reading input.
-int32_t hl_screenflush2d() { return qx_driver_readinput(); }
-int32_t hl_screenflush3d() { return qx_driver_readinput(); }
+// Nothing to present; a present still ends by reading input (through the
+// front, so that a plug-in's input hook sees it).
+int32_t readinput() {
+  const qx_tlowdriver* front = qx_lowdriver_services()->front;
+  return front ? front->readinput() : 0;
+}
+int32_t hl_screenflush2d() { return readinput(); }
+int32_t hl_screenflush3d() { return readinput(); }
 
 // ---- Input and the frame timer: no events, a frame always reads the frame time ----
 
@@ -108,13 +112,4 @@ qx_tlowdriver build() {
 const qx_tlowdriver* qx_lowdriver_headless() {
   static const qx_tlowdriver table = build();
   return &table;
-}
-
-const qx_tlowdriver* qx_lowdriver_select() {
-  const char* want = std::getenv("QX_DRIVER");
-  if (want && want[0] && std::strcmp(want, "headless") != 0) {
-    qx_winbox_printconsol("qx_lowdriver_select() error: unknown or unavailable back end, headless used:");
-    qx_winbox_printconsol(want);
-  }
-  return qx_lowdriver_headless();
 }

@@ -18,6 +18,8 @@
 #include "qx_syspool.h"
 #include "qx_xarray.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_lowdriver_net);
+
 namespace {
 
 constexpr int32_t kTextSize = 512;
@@ -152,10 +154,10 @@ address parseaddress(const char* text) {
 
 qx_tdriverconnection* newconnection(const address& a, int32_t role) {
   lock();
-  auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_insertcellfirst(N.connections, __FILE__, __LINE__));
-  uint8_t* packet = c ? static_cast<uint8_t*>(qx_mem_clearalloc(QX_NET_PACKETSIZE, __FILE__, __LINE__)) : nullptr;
+  auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_insertcellfirst(N.connections, kSource, __LINE__));
+  uint8_t* packet = c ? static_cast<uint8_t*>(qx_mem_clearalloc(QX_NET_PACKETSIZE, kSource, __LINE__)) : nullptr;
   if (c && !packet) {
-    qx_xarray_deletecurrentcell(N.connections, c, __FILE__, __LINE__);
+    qx_xarray_deletecurrentcell(N.connections, c, kSource, __LINE__);
     c = nullptr;
   }
   if (c) {
@@ -175,9 +177,9 @@ qx_tdriverconnection* newconnection(const address& a, int32_t role) {
 void dropconnection(qx_tdriverconnection* c) {
   closesocket(c->socket);
   lock();
-  qx_mem_dealloc(c->packet, __FILE__, __LINE__);
+  qx_mem_dealloc(c->packet, kSource, __LINE__);
   c->packet = nullptr;
-  qx_xarray_deletecurrentcell(N.connections, c, __FILE__, __LINE__);
+  qx_xarray_deletecurrentcell(N.connections, c, kSource, __LINE__);
   unlock();
 }
 
@@ -199,7 +201,7 @@ void releaselistener(qx_tdriverconnection* leaving) {
   if (!used) {
     if (listener* l = findlistener(leaving->port)) {
       closesocket(l->socket);
-      qx_xarray_deletecurrentcell(N.listeners, l, __FILE__, __LINE__);
+      qx_xarray_deletecurrentcell(N.listeners, l, kSource, __LINE__);
     }
   }
   unlock();
@@ -241,7 +243,7 @@ qx_tdriverconnection* servertcp(const address& a) {
       setflag(fd, IPPROTO_TCP, TCP_NODELAY);
       ok = nonblocking(fd) && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
     }
-    if (ok) l = static_cast<listener*>(qx_xarray_insertcellend(N.listeners, __FILE__, __LINE__));
+    if (ok) l = static_cast<listener*>(qx_xarray_insertcellend(N.listeners, kSource, __LINE__));
     if (!l) {
       if (fd >= 0) close(fd);
       unlock();
@@ -719,11 +721,11 @@ int32_t qx_lowdriver_networkreceivedatagram(qx_tdriverconnection* c, uint8_t* da
 
 int32_t qx_lowdriver_networkinstall() {
   if (N.started) return 1;
-  N.connections = qx_xarray_newdynamicfreelist(sizeof(qx_tdriverconnection), __FILE__, __LINE__);
-  N.listeners = qx_xarray_newdynamicfreelist(sizeof(listener), __FILE__, __LINE__);
+  N.connections = qx_xarray_newdynamicfreelist(sizeof(qx_tdriverconnection), kSource, __LINE__);
+  N.listeners = qx_xarray_newdynamicfreelist(sizeof(listener), kSource, __LINE__);
   if (!N.connections || !N.listeners) {
-    qx_xarray_free(N.connections, __FILE__, __LINE__);
-    qx_xarray_free(N.listeners, __FILE__, __LINE__);
+    qx_xarray_free(N.connections, kSource, __LINE__);
+    qx_xarray_free(N.listeners, kSource, __LINE__);
     N = netstate{};
     return 0;
   }
@@ -738,10 +740,10 @@ int32_t qx_lowdriver_networkuninstall() {
   lock();
   while (auto* l = static_cast<listener*>(qx_xarray_getcellfirst(N.listeners, 0))) {
     closesocket(l->socket);
-    qx_xarray_deletecurrentcell(N.listeners, l, __FILE__, __LINE__);
+    qx_xarray_deletecurrentcell(N.listeners, l, kSource, __LINE__);
   }
-  qx_xarray_free(N.connections, __FILE__, __LINE__);
-  qx_xarray_free(N.listeners, __FILE__, __LINE__);
+  qx_xarray_free(N.connections, kSource, __LINE__);
+  qx_xarray_free(N.listeners, kSource, __LINE__);
   N = netstate{};
   unlock();
   return 0;

@@ -32,10 +32,8 @@
 #include <vector>
 
 #include "qx_arena.h"
+#include "qx_lowdriver.h"
 #include "qx_lowdriver_net.h"
-#include "qx_mem.h"
-#include "qx_sys.h"
-#include "qx_winbox.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -45,6 +43,7 @@ extern char** environ;
 
 namespace {
 
+constexpr char kOwnFile[] = QX_SOURCE(qx_lowdriver_posix);
 constexpr int32_t kTextSize = 512;
 constexpr int32_t kMaxThreads = 32;
 
@@ -166,7 +165,7 @@ int32_t px_getexecutablefilename(char* name) {
 
 // Console lines go to standard error, only while a debug mode is on.
 int32_t px_printconsol(const char* text) {
-  if (qx_sys_getdebugmode() == 0) return 0;
+  if (qx_lowdriver_services()->getdebugmode() == 0) return 0;
   std::fprintf(stderr, "%s\n", text ? text : "");
   std::fflush(stderr);
   return 0;
@@ -536,7 +535,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
     return 0;
   }
   auto n = static_cast<uint32_t>(st.st_size);
-  void* block = qx_mem_alloc(n, __FILE__, __LINE__);
+  void* block = qx_lowdriver_services()->memalloc(n, kOwnFile, __LINE__);
   if (!block) {
     std::fclose(f);
     return 0;
@@ -544,7 +543,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
   size_t got = std::fread(block, 1, n, f);
   std::fclose(f);
   if (got != n) {
-    qx_mem_dealloc(block, __FILE__, __LINE__);
+    qx_lowdriver_services()->memdealloc(block, kOwnFile, __LINE__);
     return 0;
   }
   *data = block;
@@ -676,10 +675,11 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
 int32_t px_threadclose(qx_tdriverthread* t) {
   if (!t) return 0;
   if (Threads.load() <= 0) {
-    qx_winbox_printconsol("Fatal error detected in qx_lowdriver_threadclose()!");
-    qx_winbox_printconsol("Press OK to quit program.");
-    qx_winbox_directconsol();
-    qx_driver_exit();
+    const qx_tlowdriverservices* s = qx_lowdriver_services();
+    s->printconsol("Fatal error detected in qx_lowdriver_threadclose()!");
+    s->printconsol("Press OK to quit program.");
+    s->directconsol();
+    px_exit();
     return -1;
   }
   {
@@ -881,7 +881,10 @@ int32_t px_render3ddraw(void*, int32_t) { return 0; }
 int32_t px_render3dshader(void*, int32_t, int32_t, int32_t) { return 0; }
 int32_t px_render3dbegin(int32_t) { return 0; }
 int32_t px_render3dvertex(float, float, float, float, float, float, float, float) { return 0; }
-int32_t px_render3dflush() { return qx_driver_screenflush3d(); }
+int32_t px_render3dflush() {
+  const qx_tlowdriver* front = qx_lowdriver_services()->front;
+  return front ? front->screenflush3d() : 0;
+}
 int32_t px_render3dsetstaticcamera(float, float, float, int32_t, int32_t, int32_t) { return 0; }
 int32_t px_render3daddstaticlight(float, float, float, float, int32_t, int32_t, int32_t) { return 0; }
 void* px_render3dloadgeom(void*) { return nullptr; }

@@ -118,12 +118,19 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
   EXPECT_STREQ(qx_plugin_gethookname(QX_HOOK_DRIVER - 1), "qx_skin_setanimnamecb");
   EXPECT_EQ(qx_plugin_gethookname(QX_HOOK_COUNT), nullptr);
 
-  const qx_tlowdriver* t = qx_lowdriver_select();
-  EXPECT_STREQ(t->name, "headless");
+  EXPECT_STREQ(qx_lowdriver_select()->name, "headless");
   EXPECT_STREQ(qx_driver_getbackendname(), "headless");
-  EXPECT_EQ(t->version, QX_LOWDRIVER_VERSION);
-  EXPECT_EQ(t->size, sizeof(qx_tlowdriver));
-  int32_t slots = 0;
+  // Every back end of the list, not only the one in use, fills every slot.
+  int32_t count = 0;
+  const qx_tlowdriverentry* list = qx_lowdriver_getlist(&count);
+  ASSERT_GE(count, 1);
+  for (int32_t i = 0; i < count; ++i) {
+    const qx_tlowdriver* t = list[i].table();
+    SCOPED_TRACE(list[i].name);
+    EXPECT_STREQ(t->name, list[i].name);
+    EXPECT_EQ(t->version, QX_LOWDRIVER_VERSION);
+    EXPECT_EQ(t->size, sizeof(qx_tlowdriver));
+    int32_t slots = 0;
 #define QX_TEST_SLOT_PLAIN(name) EXPECT_NE(t->name, nullptr) << #name; ++slots;
 #define QX_TEST_SLOT_NAMEIN QX_TEST_SLOT_PLAIN
 #define QX_TEST_SLOT_NAMEOUT QX_TEST_SLOT_PLAIN
@@ -131,9 +138,31 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
 #define QX_TEST_SLOT_SLOT QX_TEST_SLOT_PLAIN
 #define QX_TEST_SLOT_FRONT(name)
 #define QX_TEST_SLOT(ret, name, params, args, form) QX_TEST_SLOT_##form(name)
-  QX_DRIVER_OPS(QX_TEST_SLOT)
+    QX_DRIVER_OPS(QX_TEST_SLOT)
 #undef QX_TEST_SLOT
-  EXPECT_EQ(slots, 143);
+    EXPECT_EQ(slots, 143);
+  }
+}
+
+// The back ends reach the engine only through the services the front lends
+// them: its own operations (hooks first), console lines and engine memory.
+TEST(qx_driver, back_ends_borrow_the_front_through_the_service_table) {
+  qx_driver_getbackendname();  // the front installs its services at first use
+  const qx_tlowdriverservices* s = qx_lowdriver_services();
+  ASSERT_NE(s->front, nullptr);
+  EXPECT_EQ(s->front->fileopen, &qx_driver_fileopen);
+  EXPECT_EQ(s->front->readinput, &qx_driver_readinput);
+  EXPECT_EQ(s->front->start, nullptr);  // other signature in the front
+  void* block = s->memalloc(24, "sources/qx_test", 7);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(qx_is32(block));
+  EXPECT_EQ(std::count(static_cast<char*>(block), static_cast<char*>(block) + 24, 0), 24);
+  s->memdealloc(block, "sources/qx_test", 8);
+  // A table of another shape is refused and the services stay.
+  qx_tlowdriverservices other = *s;
+  other.size -= 4;
+  qx_lowdriver_setservices(&other);
+  EXPECT_EQ(qx_lowdriver_services(), s);
 }
 
 // Each operation runs its hook (and only its hook) when one is registered.

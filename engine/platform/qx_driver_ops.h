@@ -1,4 +1,6 @@
-// qx_driver_ops: the one list of driver operations.
+// qx_driver_ops: the one list of driver operations, and the records they
+// name. Part of the back-end contract: the driver front (qx_driver.h) and the
+// back ends (qx_lowdriver.h) both expand it.
 //
 // Append-only: an operation's position is its index in the back-end table,
 // in the hook table of qx_plugin (hook name "qx_driver_<name>cb") and in the
@@ -22,6 +24,58 @@
 // float, any pointer as a pointer. int32_t*, float* and void** arguments are
 // in-and-out words: the pointee goes in and the word comes back after a hook.
 #pragma once
+
+#include <cstdint>
+
+// ---- Records the operations name ----
+
+struct qx_tkesclass;
+struct qx_tsound;
+struct qx_tdriverconnection;
+struct qx_tpluginhosttable;
+
+// A driver thread (pause, resume, close); its fields belong to the back end.
+struct qx_tdriverthread;
+// The function a driver thread runs; it receives the thread's number.
+typedef void (*qx_tdriverthreadfunction)(int32_t number);
+
+// The four words the program entry received, handed to driver start.
+struct qx_twindowparams {
+  void* instance;           // program instance (unused on this platform)
+  void* previousinstance;   // kept, unused
+  const char* commandline;  // kept, unused: the command line is a start argument
+  int32_t show;             // kept, unused
+};
+
+// Parameters of the vertex transform kernels. Arrays hold three floats per
+// point (x, y, z). The morph kernel reads source as the destination,
+// destination as the first source, projected as the second source, and
+// factor as its weight.
+struct qx_tdrivertransform {
+  float* source;       // points or normals
+  float* destination;  // transformed points; blending kernels also read them
+  float* projected;    // screen x, screen y, depth
+  const float* matrix; // 3 x 3, rows
+  int32_t count;       // number of points
+  float tx, ty, tz;    // translation added after the rotation
+  float cx, cy;        // screen centre added to projected x and y
+  float nearlimit;     // smallest depth used for the projection
+  float factor;        // projection factor k: s = 1 / (k * z)
+  float weight;        // blend weight
+};
+
+// Transfer states of a network connection, as qx_driver_networkgetstatus
+// answers them; the command protocol reports the same values.
+enum : int32_t {
+  QX_NET_IDLE = 0,
+  QX_NET_FAILED = 3,
+  QX_NET_RECEIVING = 5,
+  QX_NET_RECEIVED = 6,
+  QX_NET_SENDING = 7,
+  QX_NET_SENT = 8,
+};
+
+// ---- The operations ----
 
 #define QX_DRIVER_OPS(X)                                                                                   \
   /* System, start and console */                                                                          \
