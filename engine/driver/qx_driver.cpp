@@ -198,6 +198,34 @@ void append(char* text, const char* s) {
 #define QX_DRIVER_FRONT(ret, name, params, args, form) QX_DRIVER_FRONT_##form(ret, name, params, args)
 QX_DRIVER_OPS(QX_DRIVER_FRONT)
 
+// ---- Replacing a file whole ----
+
+namespace {
+
+// A name in the file-system form, in a local text.
+struct filesystemname {
+  char text[kTextSize] = {};
+  explicit filesystemname(const char* name) {
+    if (name) std::strncpy(text, name, kTextSize - 1);
+    qx_driver_convertnametofilesystem(text);
+  }
+};
+
+}  // namespace
+
+void* qx_driver_filecreatetemporary(const char* target, char* temporary) {
+  if (temporary) temporary[0] = 0;
+  if (!target || !target[0] || !temporary) return nullptr;
+  filesystemname name(target);
+  return low()->filecreatetemporary(name.text, temporary);
+}
+
+int32_t qx_driver_filereplace(const char* temporary, const char* target) {
+  if (!temporary || !temporary[0] || !target || !target[0]) return -1;
+  filesystemname name(target);
+  return low()->filereplace(temporary, name.text);
+}
+
 // ---- What the back ends borrow of the engine ----
 
 namespace {

@@ -59,6 +59,19 @@ int32_t qx_driver_ginstall(qx_tkesclass* c);
 #define QX_DRIVER_DECL(ret, name, params, args, form) QX_DRIVER_DECL_##form(ret, name, params)
 QX_DRIVER_OPS(QX_DRIVER_DECL)
 
+// ---- Replacing a file whole ----
+// Not operations of the list (no hook, no script form): every writer of a
+// whole file writes a temporary beside its target and puts it in place only
+// once it is complete (qx_file_openreplace). Names are converted as for
+// fileopen.
+
+// A new, empty file beside target for writing (a stream for filewrite and
+// fileclose), or null; its file-system name into temporary (512 bytes).
+void* qx_driver_filecreatetemporary(const char* target, char* temporary);
+// Puts the closed temporary (as filecreatetemporary named it) in the
+// target's place: 0, or -1 with the target untouched.
+int32_t qx_driver_filereplace(const char* temporary, const char* target);
+
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.
 int32_t qx_driver_getnbop();

@@ -473,26 +473,14 @@ qx_tfield* qx_field_load(const char* filename) {
   return f;
 }
 
-// The sheet goes to a temporary file first; the old file is replaced only
-// once the new one is complete.
+// The old file is replaced only once the new one is complete.
 int32_t qx_field_save(const qx_tfield* f, const char* filename) {
   if (!f || !filename || !filename[0]) return -1;
-  char temporary[512];
-  qx_str_copy(temporary, filename);
-  qx_str_append(temporary, ".tmp");
-  qx_file_kill(temporary);
   int32_t handle = -1;
-  qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(filename, &handle);
   if (handle < 0) return -1;
   int32_t size = qx_field_savechunck(f, handle);
-  qx_file_close(handle);
-  if (size <= 0 || qx_file_getsize(temporary) != size) {
-    qx_file_kill(temporary);
-    return -1;
-  }
-  qx_file_copy(temporary, filename);
-  qx_file_kill(temporary);
-  return qx_file_getsize(filename) == size ? 0 : -1;
+  return qx_file_closereplace(handle, size > 0);
 }
 
 // ---- Keys by index ----

@@ -353,9 +353,11 @@ void qx_filevirtual_createopen(const char* output) {
   if (b.files) qx_filevirtual_createclose();
   qx_winbox_printconsol("Filevirtual builder started.");
   showconsol();
-  qx_file_kill(output);
-  qx_file_open(output, &b.handle, QX_FILE_WRITE);
-  if (b.handle < 0) return;
+  qx_file_openreplace(output, &b.handle);
+  if (b.handle < 0) {
+    printerror("Error: File error found!");
+    return;
+  }
   b.files = qx_stringarray_new();
   qx_filechunck_openwrite(b.handle, "FVRT");
   qx_filechunck_openwrite(b.handle, "VERS");
@@ -462,7 +464,8 @@ void qx_filevirtual_createclose() {
   qx_filechunck_close(b.handle);
   qx_stringarray_savechunck(b.files, b.handle);
   qx_filechunck_close(b.handle);
-  qx_file_close(b.handle);
+  // The container replaces an older file of its name only when complete.
+  if (qx_file_closereplace(b.handle, 1) != 0) printerror("Error: File error found!");
   qx_stringarray_free(b.files);
   b = builderstate();
   qx_winbox_printconsol("Filevirtual builder terminated.");

@@ -36,15 +36,13 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
   qx_wr32(header + 24, static_cast<uint32_t>(method));
   qx_wr32(header + 28, static_cast<uint32_t>(n));
   qx_wr32(header + 32, static_cast<uint32_t>(size));
-  qx_file_kill(path);
   int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(path, &handle);
   int32_t result = -1;
   if (handle >= 0) {
     bool ok = qx_file_write(handle, header, kheader) == kheader;
     if (n > 0) ok = ok && qx_file_write(handle, packed, n) == n;
-    qx_file_close(handle);
-    result = ok ? 0 : -1;
+    result = qx_file_closereplace(handle, ok);
   }
   qx_mem_dealloc(packed, __FILE__, __LINE__);
   return result;

@@ -469,14 +469,19 @@ qx_tstringarray* qx_stringarray_load(const char* path) {
   return a;
 }
 
+// The old file is replaced only once the new one is complete; a failure
+// reaches the console (the operation answers nothing).
 void qx_stringarray_save(qx_tstringarray* array, const char* path) {
   if (!array || !path || !path[0]) return;
-  qx_file_kill(path);
   int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_WRITE);
-  if (handle < 0) return;
-  qx_stringarray_savechunck(array, handle);
-  qx_file_close(handle);
+  qx_file_openreplace(path, &handle);
+  bool ok = handle >= 0;
+  if (ok) qx_stringarray_savechunck(array, handle);
+  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
+  if (!ok) {
+    qx_winbox_printconsol("qx_stringarray_save() error: file not written:");
+    qx_winbox_printconsol(path);
+  }
 }
 
 // ---- Script operations ----

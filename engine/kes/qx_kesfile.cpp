@@ -522,30 +522,17 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   return qx_filechunck_close(handle);
 }
 
-// Writes a class file through a temporary file, so that the old file is
-// replaced only once the new one is complete; write gives the bytes it
-// wrote. 0, or -1 when the new file could not be written (the old one is
-// then left as it was).
+// Writes a class file so that the old file is replaced only once the new
+// one is complete; write gives the bytes it wrote. 0, or -1 when the new
+// file could not be written (the old one is then left as it was).
 template <class F>
 static int32_t writefile(const char* filename, F write) {
-  // The temporary name must differ from the file's: room for ".tmp".
-  if (!filename || !filename[0] || qx_str_getsize(filename) > 507) return -1;
-  char temporary[512];
-  qx_str_copy(temporary, filename);
-  qx_str_append(temporary, ".tmp");
-  qx_file_kill(temporary);
+  if (!filename || !filename[0]) return -1;
   int32_t handle = -1;
-  qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(filename, &handle);
   if (handle < 0) return -1;
   int32_t size = write(handle);
-  qx_file_close(handle);
-  if (qx_file_getsize(temporary) != size) {
-    qx_file_kill(temporary);
-    return -1;
-  }
-  qx_file_copy(temporary, filename);
-  qx_file_kill(temporary);
-  return qx_file_getsize(filename) == size ? 0 : -1;
+  return qx_file_closereplace(handle, size > 0);
 }
 
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename) {
@@ -611,9 +598,8 @@ static bool isstringoperand(const char* t) {
 
 int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
   if (!c || !filename) return 0;
-  qx_file_kill(filename);
   int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(filename, &handle);
   if (handle < 0) return 0;
   char line[512];
   qx_str_copy(line, "class ");

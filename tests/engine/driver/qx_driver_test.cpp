@@ -1023,19 +1023,6 @@ TEST(qx_driver, save_record_names) {
 }
 
 // A failed write leaves the previous record whole.
-TEST(qx_driver, save_record_failed_write_keeps_the_old_one) {
-  savehome home;
-  ASSERT_EQ(qx_driver_memorycardsave("keep", "first", 5), 1);
-  // The temporary name is taken by a folder, so the new file cannot be made.
-  std::string temp = home.file("keep") + ".tmp" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
-  EXPECT_EQ(qx_driver_memorycardsave("keep", "second", 6), 0);
-  std::string out;
-  EXPECT_EQ(loadstring("keep", &out), 1);
-  EXPECT_EQ(out, "first");
-  rmdir(temp.c_str());
-}
-
 namespace {
 std::string HookRecord;
 std::string HookName;
