@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "qx_driver.h"
-#include "qx_kes.h"
+#include "qx_kesarg.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
 

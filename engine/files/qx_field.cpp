@@ -9,7 +9,6 @@
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
@@ -296,7 +295,7 @@ static void writetaggedint(int32_t handle, const char* tag, int32_t value) {
 int32_t qx_field_savechunck(const qx_tfield* f, int32_t handle) {
   qx_filechunck_openwrite(handle, "FIEL");
   if (!f) return qx_filechunck_close(handle);
-  writetaggedint(handle, "VERS", qx_morvatin_getversion());
+  writetaggedint(handle, "VERS", QX_ENGINE_VERSION);
   writetaggedint(handle, "PACK", qx_sys_getpack());
   qx_filechunck_openwrite(handle, "NODE");
   qx_filechunck_writeint(handle, f->nbkey);

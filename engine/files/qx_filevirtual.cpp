@@ -8,7 +8,6 @@
 #include "qx_filememory.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -361,7 +360,7 @@ void qx_filevirtual_createopen(const char* output) {
   b.files = qx_stringarray_new();
   qx_filechunck_openwrite(b.handle, "FVRT");
   qx_filechunck_openwrite(b.handle, "VERS");
-  qx_filechunck_writeint(b.handle, qx_morvatin_getversion());
+  qx_filechunck_writeint(b.handle, QX_ENGINE_VERSION);
   qx_filechunck_close(b.handle);
   qx_filechunck_openwrite(b.handle, "FILE");
   b.next = kfirstmember;

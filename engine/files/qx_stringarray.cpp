@@ -8,7 +8,6 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 
@@ -435,7 +434,7 @@ void qx_stringarray_savechunck(qx_tstringarray* array, int32_t handle) {
   }
   qx_filechunck_openwrite(handle, "SARR");
   qx_filechunck_openwrite(handle, "VERS");
-  qx_filechunck_writeint(handle, qx_morvatin_getversion());
+  qx_filechunck_writeint(handle, QX_ENGINE_VERSION);
   qx_filechunck_close(handle);
   qx_filechunck_openwrite(handle, "NAME");
   qx_filechunck_writestring(handle, array->name);

@@ -13,7 +13,6 @@
 #include "qx_filememory.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -264,7 +263,7 @@ static qx_tkesclass* readclass(int32_t handle, bool* bad) {
   if (found) qx_filechunck_close(handle);
   c->name[511] = 0;
   if (!found || !r.ok) return missing("CLAS"), discard(c), nullptr;
-  if (version < kOldestVersion || version > qx_morvatin_getversion()) {
+  if (version < kOldestVersion || version > QX_ENGINE_VERSION) {
     char text[512];
     qx_str_copy(text, "qx_kes_loadchunck() error: wrong version found, class: ");
     qx_str_append(text, c->name);
@@ -449,7 +448,7 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   const qx_tkesmachine& m = qx_kes_machine;
   qx_filechunck_openwrite(handle, "KESX");
   if (!c || (c->flag & QX_KES_NOSAVE)) return qx_filechunck_close(handle);
-  writesingle(handle, "VERS", qx_morvatin_getversion());
+  writesingle(handle, "VERS", QX_ENGINE_VERSION);
   char name[512] = {};
   qx_str_copy(name, c->name);
   qx_filechunck_openwrite(handle, "CLAS");
