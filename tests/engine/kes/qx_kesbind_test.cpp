@@ -34,6 +34,7 @@
 #include "qx_unicode.h"
 #include "qx_xarray.h"
 #include "qx_str.h"
+#include "qx_sound.h"
 #include "qx_crunch.h"
 #include "qx_field.h"
 #include "qx_driver.h"
@@ -94,6 +95,7 @@ std::vector<modulelist> lists() {
       {"qx_crunch", qx_crunch_ginstall, {QX_CRUNCH_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_field", qx_field_ginstall, {QX_FIELD_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_driver", qx_driver_ginstall, {QX_DRIVER_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_sound", qx_sound_ginstall, {QX_SOUND_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
