@@ -234,7 +234,9 @@ constexpr tdecoder kDecoders[6] = {nullptr, qx_sound_decodelog8, qx_sound_decode
 // result is -1; also -1 when memory is short.
 int32_t unpackcodes(qx_tsound* s, int32_t method, bool tolerate) {
   int32_t k = qx_sound_getcodecount(s->crunch, s->size, s->stereo);
-  auto* codes = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(k) + 1, kFile, __LINE__));
+  // Not cleared: a stream that unpacks writes all k bytes, and one that
+  // does not is never decoded.
+  auto* codes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(k) + 1, kFile, __LINE__));
   if (!codes) return -1;
   const uint8_t* src = s->buffer;
   uint8_t* dst = codes;
