@@ -24,16 +24,7 @@ qx_tsound* stereo(const std::vector<int32_t>& pairs, int32_t freq = 22050) {
   return s;
 }
 
-std::vector<int32_t> lefts(qx_tsound* s) {
-  std::vector<int32_t> v;
-  for (int32_t i = 0; i < qx_sound_getnbsample(s); ++i) {
-    int32_t l, r;
-    qx_sound_getsample(s, i, &l, &r);
-    v.push_back(l);
-  }
-  return v;
-}
-
+// (left, right) pairs of every frame.
 std::vector<int32_t> pairs(qx_tsound* s) {
   std::vector<int32_t> v;
   for (int32_t i = 0; i < qx_sound_getnbsample(s); ++i) {
@@ -42,6 +33,12 @@ std::vector<int32_t> pairs(qx_tsound* s) {
     v.push_back(l);
     v.push_back(r);
   }
+  return v;
+}
+
+std::vector<int32_t> lefts(qx_tsound* s) {
+  std::vector<int32_t> p = pairs(s), v;
+  for (size_t i = 0; i < p.size(); i += 2) v.push_back(p[i]);
   return v;
 }
 

@@ -103,17 +103,28 @@ std::vector<int16_t> wave(size_t n, int step) {
   return v;
 }
 
-// Codes of a level for samples, and a method's stream of them.
+void (*const kEncode[6])(const void*, uint8_t*, int32_t, int32_t*) = {
+    nullptr, qx_sound_encodelog8, qx_sound_encodeadpcm4, qx_sound_encodeadpcm2, qx_sound_encodelog4,
+    qx_sound_encodelog2};
+void (*const kDecode[6])(const uint8_t**, uint8_t**, int32_t, int32_t) = {
+    nullptr, qx_sound_decodelog8, qx_sound_decodeadpcm4, qx_sound_decodeadpcm2, qx_sound_decodelog4,
+    qx_sound_decodelog2};
+
+// Codes of a level for samples, and their decode.
 bytes codesof(int level, const std::vector<int16_t>& samples, int32_t stereo) {
   bytes in = tobytes(samples);
   int32_t n = static_cast<int32_t>(in.size());
   bytes codes(static_cast<size_t>(qx_sound_getcodecount(level, n, stereo)) + 1, 0);
-  void (*enc[6])(const void*, uint8_t*, int32_t, int32_t*) = {nullptr, qx_sound_encodelog8, qx_sound_encodeadpcm4,
-                                                              qx_sound_encodeadpcm2, qx_sound_encodelog4,
-                                                              qx_sound_encodelog2};
-  enc[level](in.data(), codes.data(), stereo, &n);
+  kEncode[level](in.data(), codes.data(), stereo, &n);
   codes.resize(static_cast<size_t>(n));
   return codes;
+}
+std::vector<int16_t> decodeof(int level, const bytes& codes, int32_t stereo, size_t values) {
+  std::vector<int16_t> out(values);
+  const uint8_t* c = codes.data();
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  kDecode[level](&c, &o, stereo, static_cast<int32_t>(values * 2));
+  return out;
 }
 
 bytes packwith(const bytes& in, int method) {
@@ -122,6 +133,18 @@ bytes packwith(const bytes& in, int method) {
   EXPECT_EQ(qx_crunch_pack(in.data(), nullptr, out.data(), 0, &n, method), 0);
   out.resize(static_cast<size_t>(n));
   return out;
+}
+
+// A mono SOUN of the samples packed at the level, the codes through the
+// compressor's method.
+soun packedsoun(int level, const std::vector<int16_t>& samples, int method, int64_t version = 5977) {
+  soun s;
+  s.vers = version;
+  s.pack = level;
+  s.size = static_cast<int64_t>(samples.size() * 2);
+  s.samp = packwith(codesof(level, samples, 0), method);
+  s.csze = static_cast<int64_t>(s.samp.size());
+  return s;
 }
 
 // Runs sox (or soxi) with the arguments; its exit status.
@@ -264,13 +287,7 @@ TEST(qx_sound_file, soun_round_trips_every_level_and_child_order) {
     EXPECT_STREQ(t->name, name) << "an empty name is taken from the file";
     qx_sound_free(t);
   }
-  soun nov;
-  nov.vers = kOmit;
-  nov.pack = 2;
-  nov.size = 2002;
-  nov.samp = packwith(codesof(2, samples, 0), 5);
-  nov.csze = static_cast<int64_t>(nov.samp.size());
-  qx_tsound* t = loadbytes(nov.build());
+  qx_tsound* t = loadbytes(packedsoun(2, samples, 5, kOmit).build());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->crunch, 2);
   qx_sound_free(t);
@@ -279,14 +296,6 @@ TEST(qx_sound_file, soun_round_trips_every_level_and_child_order) {
 TEST(qx_sound_file, soun_old_versions) {
   qx_test_folder dir;
   std::vector<int16_t> samples = wave(1000, 3);
-  auto decode = [](int level, const bytes& codes, int32_t stereo, size_t values) {
-    std::vector<int16_t> out(values);
-    const uint8_t* c = codes.data();
-    auto* o = reinterpret_cast<uint8_t*>(out.data());
-    if (level == 1) qx_sound_decodelog8(&c, &o, stereo, static_cast<int32_t>(values * 2));
-    else qx_sound_decodeadpcm4(&c, &o, stereo, static_cast<int32_t>(values * 2));
-    return out;
-  };
   // 4435, level 2: 500 raw codes decoded directly, the sound at level 0.
   soun raw;
   raw.vers = 4435;
@@ -298,7 +307,7 @@ TEST(qx_sound_file, soun_old_versions) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->crunch, 0);
   EXPECT_EQ(qx_sound_getnbsample(s), 1000);
-  EXPECT_EQ(samplesof(s), decode(2, raw.samp, 0, 1000));
+  EXPECT_EQ(samplesof(s), decodeof(2, raw.samp, 0, 1000));
   qx_test_fuzzseed("soun", "v4435", raw.build());
   qx_sound_free(s);
   // 4435, level 1 in stereo: left codes, then right codes.
@@ -307,29 +316,20 @@ TEST(qx_sound_file, soun_old_versions) {
   raw.samp = codesof(1, samples, 1);
   s = loadbytes(raw.build());
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(samplesof(s), decode(1, raw.samp, 1, 1000));
+  EXPECT_EQ(samplesof(s), decodeof(1, raw.samp, 1, 1000));
   qx_sound_free(s);
 
   // 5000: levels 1 to 3 stored as method 2 streams of their codes; levels 1
   // and 3 come back packed again at level 3, level 2 unpacked.
   for (int level = 1; level <= 3; ++level) {
-    soun old;
-    old.vers = 5000;
-    old.pack = level;
-    old.size = 2000;
-    old.samp = packwith(codesof(level, samples, 0), 2);
-    old.csze = static_cast<int64_t>(old.samp.size());
+    soun old = packedsoun(level, samples, 2, 5000);
     qx_test_fuzzseed("soun", "v5000l" + std::to_string(level), old.build());
     qx_tsound* t = loadbytes(old.build());
     ASSERT_NE(t, nullptr) << "level " << level;
     // The reference: the level's decode of the codes, packed again at 3.
     qx_tsound* want = qx_sound_create("w", 22050, 0, 1000);
-    uint8_t* out = want->buffer;
-    bytes codes = codesof(level, samples, 0);
-    const uint8_t* c = codes.data();
-    void (*dec[4])(const uint8_t**, uint8_t**, int32_t, int32_t) = {nullptr, qx_sound_decodelog8,
-                                                                    qx_sound_decodeadpcm4, qx_sound_decodeadpcm2};
-    dec[level](&c, &out, 0, 2000);
+    std::vector<int16_t> decoded = decodeof(level, codesof(level, samples, 0), 0, 1000);
+    std::memcpy(want->buffer, decoded.data(), 2000);
     if (level != 2) qx_sound_crunch(want, 3);
     EXPECT_EQ(t->crunch, level == 2 ? 0 : 3) << "level " << level;
     ASSERT_EQ(t->crunchsize, want->crunchsize) << "level " << level;
@@ -338,13 +338,7 @@ TEST(qx_sound_file, soun_old_versions) {
     qx_sound_free(t);
   }
   // 5000 at level 4 stays as it is (the conversion leaves it).
-  soun l4;
-  l4.vers = 5000;
-  l4.pack = 4;
-  l4.size = 2000;
-  l4.samp = packwith(codesof(4, samples, 0), 5);
-  l4.csze = static_cast<int64_t>(l4.samp.size());
-  s = loadbytes(l4.build());
+  s = loadbytes(packedsoun(4, samples, 5, 5000).build());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->crunch, 4);
   qx_sound_free(s);
@@ -356,11 +350,7 @@ TEST(qx_sound_file, malformed_soun_refused) {
   soun good;
   good.size = 200;
   good.samp = tobytes(samples);
-  soun packed;
-  packed.pack = 3;
-  packed.size = 200;
-  packed.samp = packwith(codesof(3, samples, 0), 5);
-  packed.csze = static_cast<int64_t>(packed.samp.size());
+  soun packed = packedsoun(3, samples, 5);
   qx_tsound* g = loadbytes(good.build());
   ASSERT_NE(g, nullptr);
   qx_sound_free(g);
@@ -391,8 +381,7 @@ TEST(qx_sound_file, malformed_soun_refused) {
     s.vers = 4000, s.pack = 2, s.samp = codesof(2, samples, 0);
     s.samp.pop_back();
   });
-  with("old method 2 stream damaged", good, [&](soun& s) {
-    s.vers = 5000, s.pack = 1, s.samp = packwith(codesof(1, samples, 0), 2);
+  with("old method 2 stream damaged", packedsoun(1, samples, 2, 5000), [](soun& s) {
     s.samp.resize(s.samp.size() / 2);
     s.csze = static_cast<int64_t>(s.samp.size());
   });
