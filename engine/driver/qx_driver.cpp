@@ -20,14 +20,14 @@ constexpr int32_t kTextSize = 512;
 
 // Position of each operation in the list: its back-end slot and hook slot.
 enum {
-#define QX_DRIVER_ENUM(ret, name, params, args, form) OP_##name,
+#define QX_DRIVER_ENUM(ret, name, params, args, form, ...) OP_##name,
   QX_DRIVER_OPS(QX_DRIVER_ENUM)
 #undef QX_DRIVER_ENUM
   OP_COUNT
 };
 
 const char* const kOpNames[OP_COUNT] = {
-#define QX_DRIVER_NAME(ret, name, params, args, form) #name,
+#define QX_DRIVER_NAME(ret, name, params, args, form, ...) #name,
     QX_DRIVER_OPS(QX_DRIVER_NAME)
 #undef QX_DRIVER_NAME
 };
@@ -195,7 +195,7 @@ void append(char* text, const char* s) {
 #define QX_DRIVER_FRONT_CUSTOM(ret, name, params, args)
 #define QX_DRIVER_FRONT_SLOT(ret, name, params, args)
 #define QX_DRIVER_FRONT_FRONT(ret, name, params, args)
-#define QX_DRIVER_FRONT(ret, name, params, args, form) QX_DRIVER_FRONT_##form(ret, name, params, args)
+#define QX_DRIVER_FRONT(ret, name, params, args, form, ...) QX_DRIVER_FRONT_##form(ret, name, params, args)
 QX_DRIVER_OPS(QX_DRIVER_FRONT)
 
 // ---- Replacing a file whole ----
@@ -243,7 +243,7 @@ qx_tlowdriver fronttable() {
 #define QX_DRIVER_FRONTSLOT_CUSTOM QX_DRIVER_FRONTSLOT_PLAIN
 #define QX_DRIVER_FRONTSLOT_SLOT(name)
 #define QX_DRIVER_FRONTSLOT_FRONT(name)
-#define QX_DRIVER_FRONTSLOT(ret, name, params, args, form) QX_DRIVER_FRONTSLOT_##form(name)
+#define QX_DRIVER_FRONTSLOT(ret, name, params, args, form, ...) QX_DRIVER_FRONTSLOT_##form(name)
   QX_DRIVER_OPS(QX_DRIVER_FRONTSLOT)
 #undef QX_DRIVER_FRONTSLOT
   return t;

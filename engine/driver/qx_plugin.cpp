@@ -41,7 +41,7 @@ const char* const kHookNames[QX_HOOK_COUNT] = {
 #define QX_PLUGIN_OTHERNAME(n) #n "cb",
     QX_PLUGIN_OTHERHOOKS(QX_PLUGIN_OTHERNAME)
 #undef QX_PLUGIN_OTHERNAME
-#define QX_PLUGIN_DRIVERNAME(ret, name, params, args, form) "qx_driver_" #name "cb",
+#define QX_PLUGIN_DRIVERNAME(ret, name, params, args, form, ...) "qx_driver_" #name "cb",
         QX_DRIVER_OPS(QX_PLUGIN_DRIVERNAME)
 #undef QX_PLUGIN_DRIVERNAME
 };
