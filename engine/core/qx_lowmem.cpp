@@ -36,6 +36,26 @@ struct state {
 
 state S;
 
+// Injected failures (tests): the countdown to the allocation that fails, and
+// whether every one after it fails too. Outside the state record, so that
+// init and reset leave it alone.
+struct failure {
+  int32_t countdown;  // 0 off; n: the n-th allocation from now fails
+  int32_t repeat;     // 1: once reached, every allocation fails
+};
+failure F;
+
+// True when this allocation is to fail as if memory had run out.
+bool injected() {
+  if (F.countdown <= 0) return false;
+  if (F.countdown > 1) {
+    --F.countdown;
+    return false;
+  }
+  if (!F.repeat) F.countdown = 0;
+  return true;
+}
+
 inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
 inline uint32_t adr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 inline uint8_t* data(qx_tlowmemblock* b) { return reinterpret_cast<uint8_t*>(b) + kBlock; }
@@ -491,6 +511,7 @@ void qx_lowmem_checkall(const char* file, int32_t line) {
 }
 
 void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
+  if (size && injected()) return nullptr;
   if (!installed()) {
     if (size == 0) return nullptr;
     void* p = qx_driver_memalloc(size);
@@ -536,6 +557,7 @@ void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, i
 }
 
 void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
+  if (size && injected()) return nullptr;
   char text[600];
   if (!installed()) {
     if (size == 0) return nullptr;
@@ -622,6 +644,7 @@ void* qx_lowmem_clearallocalign(uint32_t size, int32_t alignment, const char* fi
 
 void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
   if (!installed()) {
+    if (size && injected()) return nullptr;
     void* p = qx_driver_memrealloc(block, size);
     if (!p && size) outofmemory(file, line, 0, false);
     return p;
@@ -648,6 +671,11 @@ void* qx_lowmem_copyalloc(const void* source, uint32_t size, const char* file, i
   void* p = qx_lowmem_alloc(size, file, line);
   if (p && source) std::memcpy(p, source, size);
   return p;
+}
+
+void qx_lowmem_setfailure(int32_t n, int32_t repeat) {
+  F.countdown = n > 0 ? n : 0;
+  F.repeat = repeat ? 1 : 0;
 }
 
 uint32_t qx_lowmem_getblocksize(const void* block) {
