@@ -63,6 +63,7 @@ struct qx_tpluginhosttable {
   void* (*callbackrunvoidfunction)(qx_tcallback* entry);
 };
 constexpr int32_t QX_PLUGIN_HOSTENTRIES = 25;
+static_assert(sizeof(qx_tpluginhosttable) == QX_PLUGIN_HOSTENTRIES * sizeof(void*), "the host table has 25 entries");
 
 // Exports of a plug-in library, looked up by these names.
 typedef void (*qx_texternplugininstall)(qx_tpluginhosttable* host);
