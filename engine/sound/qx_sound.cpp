@@ -11,9 +11,9 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 
-namespace {
+constexpr char kSource[] = QX_SOURCE(qx_sound);
 
-constexpr const char* kFile = QX_SOURCE(qx_sound);
+namespace {
 
 // The source path and lines the script error reports of the music and the
 // editor bindings name.
@@ -41,17 +41,17 @@ qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32
   int64_t bytes = samples > 0 ? static_cast<int64_t>(samples) << (stereo + 1) : 0;
   // An array holds (size | 31) cells; anything past that cannot be a size.
   if (bytes > INT32_MAX - 31) return nullptr;
-  auto* s = static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kFile, __LINE__));
+  auto* s = static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kSource, __LINE__));
   if (!s) return nullptr;
   qx_str_copy(s->name, name);
   s->freq = freq < 1 ? 1 : freq;
   s->stereo = stereo;
   if (bytes > 0) {
     void* cells = nullptr;
-    qx_array_create(&s->size, &cells, 1, static_cast<int32_t>(bytes), kFile, __LINE__);
+    qx_array_create(&s->size, &cells, 1, static_cast<int32_t>(bytes), kSource, __LINE__);
     s->buffer = static_cast<uint8_t*>(cells);
     if (!s->buffer) {
-      qx_mem_dealloc(s, kFile, __LINE__);
+      qx_mem_dealloc(s, kSource, __LINE__);
       return nullptr;
     }
   }
@@ -61,17 +61,17 @@ qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32
 
 int32_t qx_sound_free(qx_tsound* s) {
   if (!s) return -1;
-  if (s->buffer) qx_mem_dealloc(s->buffer, kFile, __LINE__);
+  if (s->buffer) qx_mem_dealloc(s->buffer, kSource, __LINE__);
   s->buffer = nullptr;
   s->size = 0;
   if (s->parent && s->destroy) s->destroy(s->parent);
-  qx_mem_dealloc(s, kFile, __LINE__);
+  qx_mem_dealloc(s, kSource, __LINE__);
   return 0;
 }
 
 qx_tsound* qx_sound_copy(const qx_tsound* s) {
   if (!s) return nullptr;
-  auto* c = static_cast<qx_tsound*>(qx_mem_alloc(sizeof(qx_tsound), kFile, __LINE__));
+  auto* c = static_cast<qx_tsound*>(qx_mem_alloc(sizeof(qx_tsound), kSource, __LINE__));
   if (!c) return nullptr;
   std::memcpy(c, s, sizeof *c);
   c->parent = nullptr;
@@ -79,13 +79,13 @@ qx_tsound* qx_sound_copy(const qx_tsound* s) {
   c->buffer = nullptr;
   if (s->buffer && s->crunch == 0) {
     void* cells = nullptr;
-    qx_array_copy(&c->size, &cells, 1, s->size, s->buffer, kFile, __LINE__);
+    qx_array_copy(&c->size, &cells, 1, s->size, s->buffer, kSource, __LINE__);
     c->buffer = static_cast<uint8_t*>(cells);
   } else if (s->buffer && s->crunchsize > 0) {
-    c->buffer = static_cast<uint8_t*>(qx_mem_copyalloc(s->buffer, static_cast<uint32_t>(s->crunchsize), kFile, __LINE__));
+    c->buffer = static_cast<uint8_t*>(qx_mem_copyalloc(s->buffer, static_cast<uint32_t>(s->crunchsize), kSource, __LINE__));
   }
   if (s->buffer && !c->buffer) {
-    qx_mem_dealloc(c, kFile, __LINE__);
+    qx_mem_dealloc(c, kSource, __LINE__);
     return nullptr;
   }
   return c;

@@ -105,7 +105,7 @@ void qx_sound_setsample(qx_tsound* s, int32_t index, int32_t left, int32_t right
 
 // Moves the sound to the level (clamped to 0..5): decodes from the current
 // level, encodes at the new one. A packed stream that does not unpack leaves
-// silence of the recorded size.
+// silence of the recorded size; short of memory the sound stays as it was.
 void qx_sound_crunch(qx_tsound* s, int32_t level);
 // Files of engine versions up to 5200 hold levels 1 to 3 as method 2
 // streams: decodes them and packs levels 1 and 3 again at level 3 (level 2

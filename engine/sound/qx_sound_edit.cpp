@@ -15,9 +15,9 @@
 #include "qx_mem.h"
 #include "qx_pending.h"
 
-namespace {
+constexpr char kSource[] = QX_SOURCE(qx_sound);
 
-constexpr const char* kFile = QX_SOURCE(qx_sound);
+namespace {
 
 // Bytes per frame.
 int32_t framebytes(const qx_tsound* s) { return 2 << s->stereo; }
@@ -97,7 +97,7 @@ void qx_sound_convert(qx_tsound* s, int32_t freq, int32_t stereo) {
     }
   }
   // The record keeps its address and its owner, and takes the new samples.
-  if (s->buffer) qx_mem_dealloc(s->buffer, kFile, __LINE__);
+  if (s->buffer) qx_mem_dealloc(s->buffer, kSource, __LINE__);
   s->freq = t->freq;
   s->stereo = t->stereo;
   s->size = t->size;
@@ -115,7 +115,7 @@ void qx_sound_insertsample(qx_tsound* s, int32_t count, int32_t position) {
   int64_t bytes = static_cast<int64_t>(count) * framebytes(s);
   if (bytes > INT32_MAX - 31 - static_cast<int64_t>(s->size)) return;
   void* cells = s->buffer;
-  qx_array_insertblock(&s->size, &cells, 1, position * framebytes(s), static_cast<int32_t>(bytes), kFile, __LINE__);
+  qx_array_insertblock(&s->size, &cells, 1, position * framebytes(s), static_cast<int32_t>(bytes), kSource, __LINE__);
   s->buffer = static_cast<uint8_t*>(cells);
   s->crunchsize = s->size;
 }
@@ -125,7 +125,7 @@ void qx_sound_deletesample(qx_tsound* s, int32_t count, int32_t position) {
   if (!s || count < 1 || position < 0 || position > n || !unpacked(s)) return;
   if (static_cast<int64_t>(position) + count > n) return;
   void* cells = s->buffer;
-  qx_array_deleteblock(&s->size, &cells, 1, position * framebytes(s), count * framebytes(s), kFile, __LINE__);
+  qx_array_deleteblock(&s->size, &cells, 1, position * framebytes(s), count * framebytes(s), kSource, __LINE__);
   s->buffer = static_cast<uint8_t*>(cells);
   s->crunchsize = s->size;
 }
@@ -159,13 +159,13 @@ void qx_sound_appendsound(qx_tsound* s, qx_tsound* source, int32_t position) {
   if (bytes <= 0 || !source->buffer || bytes > INT32_MAX - 31 - s->size) return;
   // The source's bytes are copied out first: a sound appended to itself
   // would otherwise read its own array while it moves.
-  void* copy = qx_mem_copyalloc(source->buffer, static_cast<uint32_t>(bytes), kFile, __LINE__);
+  void* copy = qx_mem_copyalloc(source->buffer, static_cast<uint32_t>(bytes), kSource, __LINE__);
   if (!copy) return;
   void* cells = s->buffer;
-  qx_array_insertarray(&s->size, &cells, 1, position * framebytes(s), bytes, copy, kFile, __LINE__);
+  qx_array_insertarray(&s->size, &cells, 1, position * framebytes(s), bytes, copy, kSource, __LINE__);
   s->buffer = static_cast<uint8_t*>(cells);
   s->crunchsize = s->size;
-  qx_mem_dealloc(copy, kFile, __LINE__);
+  qx_mem_dealloc(copy, kSource, __LINE__);
 }
 
 void qx_sound_changevolume(qx_tsound* s, float factor) {

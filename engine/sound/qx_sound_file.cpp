@@ -19,9 +19,9 @@
 #include "qx_plugin.h"
 #include "qx_str.h"
 
-namespace {
+constexpr char kSource[] = QX_SOURCE(qx_sound);
 
-constexpr const char* kFile = QX_SOURCE(qx_sound);
+namespace {
 
 // ---- SOUN ----
 
@@ -86,7 +86,7 @@ bool readheader(int32_t handle, int32_t limit, header* h) {
 uint8_t* newsamples(int32_t size) {
   int32_t count = 0;
   void* cells = nullptr;
-  if (size > 0) qx_array_create(&count, &cells, 1, size, kFile, __LINE__);
+  if (size > 0) qx_array_create(&count, &cells, 1, size, kSource, __LINE__);
   return static_cast<uint8_t*>(cells);
 }
 
@@ -106,7 +106,7 @@ qx_tsound* readsamples(int32_t handle, int32_t limit, const header& h) {
                      : n == stored && (h.level == 0 || codes <= (static_cast<int64_t>(stored) + 1) * kMaxExpansion);
   uint8_t* data = nullptr;
   if (ok && stored > 0) {
-    data = h.level == 0 ? newsamples(stored) : static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(stored), kFile, __LINE__));
+    data = h.level == 0 ? newsamples(stored) : static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(stored), kSource, __LINE__));
     ok = data && qx_filechunck_read(handle, data, stored) == stored && qx_file_lasterror() == 0;
   }
   if (samp) qx_filechunck_close(handle);
@@ -119,12 +119,12 @@ qx_tsound* readsamples(int32_t handle, int32_t limit, const header& h) {
       if (h.level == 1) qx_sound_decodelog8(&c, &out, h.stereo, h.size);
       else qx_sound_decodeadpcm4(&c, &out, h.stereo, h.size);
     }
-    if (data) qx_mem_dealloc(data, kFile, __LINE__);
+    if (data) qx_mem_dealloc(data, kSource, __LINE__);
     data = samples;
   }
-  auto* s = ok ? static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kFile, __LINE__)) : nullptr;
+  auto* s = ok ? static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kSource, __LINE__)) : nullptr;
   if (!s) {
-    if (data) qx_mem_dealloc(data, kFile, __LINE__);
+    if (data) qx_mem_dealloc(data, kSource, __LINE__);
     return nullptr;
   }
   std::memcpy(s->name, h.name, sizeof s->name);
@@ -332,7 +332,7 @@ qx_twavheader* qx_sound_readwavheader(const char* filename) {
   qx_twavheader h;
   uint8_t fmt[40];
   if (!readwav(filename, &h, fmt)) return nullptr;
-  auto* out = static_cast<qx_twavheader*>(qx_mem_alloc(sizeof h, kFile, __LINE__));
+  auto* out = static_cast<qx_twavheader*>(qx_mem_alloc(sizeof h, kSource, __LINE__));
   if (out) *out = h;
   return out;
 }
@@ -347,14 +347,14 @@ qx_tsound* qx_sound_loadwav(const char* filename) {
   int32_t data = h.datasize - h.datasize % framebytes;  // whole frames only
   int64_t size = h.bitspersample == 16 ? data : 2 * static_cast<int64_t>(data);
   if (size > INT32_MAX - 31) return nullptr;
-  auto* s = static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kFile, __LINE__));
+  auto* s = static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kSource, __LINE__));
   if (!s) return nullptr;
   void* cells = nullptr;
-  if (size > 0) qx_array_create(&s->size, &cells, 1, static_cast<int32_t>(size), kFile, __LINE__);
+  if (size > 0) qx_array_create(&s->size, &cells, 1, static_cast<int32_t>(size), kSource, __LINE__);
   auto* b = static_cast<uint8_t*>(cells);
   if (size > 0 && (!b || !readat(filename, h.dataoffset, b, data))) {
-    if (b) qx_mem_dealloc(b, kFile, __LINE__);
-    qx_mem_dealloc(s, kFile, __LINE__);
+    if (b) qx_mem_dealloc(b, kSource, __LINE__);
+    qx_mem_dealloc(s, kSource, __LINE__);
     return nullptr;
   }
   // 8-bit samples are unsigned: widened in place from the last one down.

@@ -26,9 +26,9 @@
 #include "qx_crunch.h"
 #include "qx_mem.h"
 
-namespace {
+constexpr char kSource[] = QX_SOURCE(qx_sound);
 
-constexpr const char* kFile = QX_SOURCE(qx_sound);
+namespace {
 
 // Logarithmic table of levels 1, 4 and 5: increasing, T[128] = 0.
 constexpr int16_t kLog[256] = {
@@ -230,22 +230,32 @@ constexpr tdecoder kDecoders[6] = {nullptr, qx_sound_decodelog8, qx_sound_decode
 // Unpacks the stored buffer (a stream of the method holding the K codes of
 // the sound's level) and decodes it into a new sample array, which replaces
 // the buffer at level 0. A stream that does not give the K codes decodes to
-// silence when tolerated, otherwise the sound is left as it was and the
-// result is -1; also -1 when memory is short.
+// silence when tolerated, otherwise the result is -1 and the sound is left
+// as it was. Memory is taken before the stream is read, so that running out
+// of it leaves the sound packed (-1) rather than silent.
 int32_t unpackcodes(qx_tsound* s, int32_t method, bool tolerate) {
   int32_t k = qx_sound_getcodecount(s->crunch, s->size, s->stereo);
   // Not cleared: a stream that unpacks writes all k bytes, and one that
   // does not is never decoded.
-  auto* codes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(k) + 1, kFile, __LINE__));
-  if (!codes) return -1;
-  const uint8_t* src = s->buffer;
-  uint8_t* dst = codes;
-  bool ok = k == 0 || (src && qx_crunch_unpack(&src, s->crunchsize, &dst, k, k, method) == 0 && dst == codes + k);
+  auto* codes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(k) + 1, kSource, __LINE__));
+  qx_tcrunchhuffmancontext* context = method == 5 && k > 0 ? qx_crunch_newhuffmancontext() : nullptr;
   int32_t count = 0;
   void* cells = nullptr;
-  if (s->size > 0 && (ok || tolerate)) qx_array_create(&count, &cells, 1, s->size, kFile, __LINE__);
-  if ((!ok && !tolerate) || (s->size > 0 && !cells)) {
-    qx_mem_dealloc(codes, kFile, __LINE__);
+  if (s->size > 0) qx_array_create(&count, &cells, 1, s->size, kSource, __LINE__);
+  bool memory = codes && (cells || s->size == 0) && (context || method != 5 || k == 0), ok = false;
+  if (memory) {
+    const uint8_t* src = s->buffer;
+    uint8_t* dst = codes;
+    int32_t r = k == 0 ? 0
+                : !src  ? -1
+                : method == 5 ? qx_crunch_unpackhuffmanlz(context, &src, s->crunchsize, &dst, k, k)
+                              : qx_crunch_unpack(&src, s->crunchsize, &dst, k, k, method);
+    ok = r == 0 && dst == codes + k;
+  }
+  qx_crunch_freehuffmancontext(context);
+  if (!memory || (!ok && !tolerate)) {
+    if (codes) qx_mem_dealloc(codes, kSource, __LINE__);
+    if (cells) qx_mem_dealloc(cells, kSource, __LINE__);
     return -1;
   }
   if (ok && cells) {
@@ -253,8 +263,8 @@ int32_t unpackcodes(qx_tsound* s, int32_t method, bool tolerate) {
     auto* out = static_cast<uint8_t*>(cells);
     kDecoders[s->crunch](&c, &out, s->stereo, s->size);
   }
-  qx_mem_dealloc(codes, kFile, __LINE__);
-  if (s->buffer) qx_mem_dealloc(s->buffer, kFile, __LINE__);
+  qx_mem_dealloc(codes, kSource, __LINE__);
+  if (s->buffer) qx_mem_dealloc(s->buffer, kSource, __LINE__);
   s->buffer = static_cast<uint8_t*>(cells);
   s->crunch = 0;
   s->crunchsize = s->size;
@@ -267,8 +277,8 @@ int32_t unpackcodes(qx_tsound* s, int32_t method, bool tolerate) {
 void packcodes(qx_tsound* s, int32_t level) {
   int32_t k = qx_sound_getcodecount(level, s->size, s->stereo);
   if (k > (INT32_MAX - 65536) / 2) return;
-  auto* codes = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(k) + 1, kFile, __LINE__));
-  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(k)), kFile, __LINE__));
+  auto* codes = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(k) + 1, kSource, __LINE__));
+  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(k)), kSource, __LINE__));
   int32_t n = s->size;
   bool ok = codes && out;
   if (ok) {
@@ -277,13 +287,13 @@ void packcodes(qx_tsound* s, int32_t level) {
   }
   uint8_t* packed = nullptr;
   if (ok && n > 0) {
-    packed = static_cast<uint8_t*>(qx_mem_copyalloc(out, static_cast<uint32_t>(n), kFile, __LINE__));
+    packed = static_cast<uint8_t*>(qx_mem_copyalloc(out, static_cast<uint32_t>(n), kSource, __LINE__));
     ok = packed != nullptr;
   }
-  if (codes) qx_mem_dealloc(codes, kFile, __LINE__);
-  if (out) qx_mem_dealloc(out, kFile, __LINE__);
+  if (codes) qx_mem_dealloc(codes, kSource, __LINE__);
+  if (out) qx_mem_dealloc(out, kSource, __LINE__);
   if (!ok) return;
-  if (s->buffer) qx_mem_dealloc(s->buffer, kFile, __LINE__);
+  if (s->buffer) qx_mem_dealloc(s->buffer, kSource, __LINE__);
   s->buffer = packed;
   s->crunch = level;
   s->crunchsize = n;
