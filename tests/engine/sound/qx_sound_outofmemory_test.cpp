@@ -9,42 +9,21 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "qx_lowmem.h"
-#include "qx_mem.h"
 #include "qx_sound.h"
 #include "qx_test_files.h"
+#include "qx_test_memory.h"
 
 namespace {
 
 class qx_sound_outofmemory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qx_lowmem_init(1 << 22);
-    qx_mem_nofreelist();
-  }
-  void TearDown() override {
-    qx_lowmem_setfailure(0, 0);
-    qx_lowmem_reset();
-  }
+  qx_test_failingheap heap;
   qx_test_folder dir;
 };
-
-// Runs op with the n-th allocation failing, for n = 1, 2, ... until op runs
-// through without meeting the failure; check sees each failed run.
-void eachfailure(const std::function<bool()>& op, const std::function<void(int32_t n)>& check) {
-  for (int32_t n = 1; n < 5000; ++n) {
-    qx_lowmem_setfailure(n, 0);
-    bool ok = op();
-    qx_lowmem_setfailure(0, 0);
-    if (ok) return;
-    check(n);
-  }
-  ADD_FAILURE() << "never succeeded";
-}
 
 qx_tsound* tone(int32_t stereo) {
   qx_tsound* s = qx_sound_create("tone", 11025, stereo, 700);
@@ -73,7 +52,7 @@ TEST_F(qx_sound_outofmemory, loads_fail_and_keep_nothing) {
     SCOPED_TRACE(path);
     int32_t blocks = qx_lowmem_getnumblock();
     int32_t failures = 0;
-    eachfailure(
+    qx_test_eachfailure(
         [&] {
           qx_tsound* t = std::strstr(path, ".wav") ? qx_sound_loadwav(path) : qx_sound_load(path);
           qx_sound_free(t);
@@ -96,7 +75,7 @@ TEST_F(qx_sound_outofmemory, saves_keep_the_old_file) {
     std::vector<uint8_t> before = qx_test_readfile(path);
     std::vector<std::string> names = qx_test_listfolder(dir.folder);
     int32_t blocks = qx_lowmem_getnumblock();
-    eachfailure([&] { return qx_sound_saveall(s, path) == 0; },
+    qx_test_eachfailure([&] { return qx_sound_saveall(s, path) == 0; },
                 [&](int32_t n) {
                   EXPECT_EQ(qx_test_readfile(path), before) << "after failure " << n;
                   EXPECT_EQ(qx_test_listfolder(dir.folder), names) << "a temporary left after failure " << n;
@@ -139,7 +118,7 @@ TEST_F(qx_sound_outofmemory, a_sound_that_cannot_change_stays_as_it_was) {
     qx_tsound* want = qx_sound_copy(s);
     c.op(want);
     ASSERT_TRUE(c.done(want));
-    eachfailure(
+    qx_test_eachfailure(
         [&] {
           c.op(s);
           return c.done(s);
