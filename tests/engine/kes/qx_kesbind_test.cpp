@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qx_array.h"
+#include "qx_bitmap.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_crypt.h"
@@ -94,6 +95,7 @@ std::vector<modulelist> lists() {
       {"qx_crunch", qx_crunch_ginstall, {QX_CRUNCH_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_field", qx_field_ginstall, {QX_FIELD_GFUNCS(QX_TEST_ENTRY)}},
       {"qx_driver", qx_driver_ginstall, {QX_DRIVER_GFUNCS(QX_TEST_ENTRY)}},
+      {"qx_bitmap", qx_bitmap_ginstall, {QX_BITMAP_GFUNCS(QX_TEST_ENTRY)}},
   };
 }
 #undef QX_TEST_ENTRY
