@@ -176,7 +176,9 @@ class qx_bitmap {
   static void pixelconvertyuvtorgb(int32_t y, int32_t u, int32_t v, int32_t* r, int32_t* g, int32_t* b) {
     qx_bitmap_pixelconvertyuvtorgb(y, u, v, r, g, b);
   }
-  static int32_t pixelconvertyuv24to8(int32_t y, int32_t u, int32_t v) { return qx_bitmap_pixelconvertyuv24to8(y, u, v); }
+  static int32_t pixelconvertyuv24to8(int32_t y, int32_t u, int32_t v) {
+    return qx_bitmap_pixelconvertyuv24to8(y, u, v);
+  }
   static void pixelconvertyuv8to24(int32_t p, int32_t* y, int32_t* u, int32_t* v) {
     qx_bitmap_pixelconvertyuv8to24(p, y, u, v);
   }

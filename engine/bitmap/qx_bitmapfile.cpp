@@ -28,7 +28,7 @@ namespace {
 
 // A header the rest of the engine can live with.
 bool soundheader(const qx_tbitmap* b) {
-  if (b->bitpixel != 8 && b->bitpixel != 16 && b->bitpixel != 24 && b->bitpixel != 32) return false;
+  if (!qx_bitmap_knowndepth(b->bitpixel)) return false;
   if (b->crunch < 0 || b->crunch > 9) return false;
   if ((b->crunch == 6 || b->crunch == 7) && b->bitpixel != 24 && b->bitpixel != 32) return false;
   if ((b->crunch == 8 || b->crunch == 9) && b->bitpixel != 16) return false;
@@ -66,7 +66,9 @@ constexpr int32_t kNoVersion = 1280;  // a chunk without VERS
 constexpr int32_t kHeadSize = 40;
 
 // Payload bytes of the child chunk just opened.
-int64_t payload(int32_t handle, int32_t at) { return static_cast<int64_t>(qx_filechunck_getcurrentend(handle)) - at - 8; }
+int64_t payload(int32_t handle, int32_t at) {
+  return static_cast<int64_t>(qx_filechunck_getcurrentend(handle)) - at - 8;
+}
 
 // Reads n bytes of the child of the tag inside the open LMND chunk: 1, 0
 // when there is no such child, -1 when it holds fewer bytes.
@@ -207,8 +209,8 @@ qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_sourcefile, __LINE__));
   int32_t version = kNoVersion;
   int32_t at = -1;
-  bool ok = b && readversion(handle, limit, &version) && readheader(b, handle, limit, version) && soundheader(b) && readpalette(b, handle, limit, version) &&
-            (at = qx_filechunck_openread(handle, limit, "PICT", 0)) >= 0;
+  bool ok = b && readversion(handle, limit, &version) && readheader(b, handle, limit, version) &&
+            soundheader(b) && readpalette(b, handle, limit, version) && (at = qx_filechunck_openread(handle, limit, "PICT", 0)) >= 0;
   if (ok) {
     ok = readpicture(b, handle, payload(handle, at));
     qx_filechunck_close(handle);

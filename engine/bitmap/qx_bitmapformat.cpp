@@ -7,8 +7,6 @@
 
 namespace {
 
-int32_t clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
 void put(int32_t* out, int32_t v) {
   if (out) *out = v;
 }
@@ -61,9 +59,9 @@ void qx_bitmap_pixelconvertrgbtoyuv(int32_t red, int32_t green, int32_t blue, in
 // The addends fold the offsets 16 and 128 and the rounding term 128.
 void qx_bitmap_pixelconvertyuvtorgb(int32_t y, int32_t u, int32_t v, int32_t* red, int32_t* green, int32_t* blue) {
   int32_t c = 298 * y;
-  put(red, clamp255((c + 409 * v - 56992) >> 8));
-  put(green, clamp255((c - 100 * u - 208 * v + 34784) >> 8));
-  put(blue, clamp255((c + 516 * u - 70688) >> 8));
+  put(red, qx_bitmap_clamp255((c + 409 * v - 56992) >> 8));
+  put(green, qx_bitmap_clamp255((c - 100 * u - 208 * v + 34784) >> 8));
+  put(blue, qx_bitmap_clamp255((c + 516 * u - 70688) >> 8));
 }
 
 int32_t qx_bitmap_pixelconvertyuv24to8(int32_t y, int32_t u, int32_t v) {

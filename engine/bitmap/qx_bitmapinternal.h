@@ -22,6 +22,13 @@ inline int64_t qx_bitmap_rawsize(const qx_tbitmap* b) { return qx_bitmap_rawsize
 // the allocator's own report; null when it fails.
 void* qx_bitmap_zeroblock(int64_t n, int32_t line);
 
+inline int32_t qx_bitmap_clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// A depth a picture can have.
+inline bool qx_bitmap_knowndepth(int32_t bitpixel) {
+  return bitpixel == 8 || bitpixel == 16 || bitpixel == 24 || bitpixel == 32;
+}
+
 // The RGB565 word of a colour (red and green masked, blue shifted without
 // a mask).
 inline uint32_t qx_bitmap_rgb565(int32_t r, int32_t g, int32_t b) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-int32_t clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
 // A drawing factor: below 0 is 0, above 192 is raised by one so that 255
 // means 256, exact unity.
 int32_t factor(int32_t f) {
@@ -42,8 +40,6 @@ void readraw(const qx_tbitmap* b, int64_t i, int32_t* c) {
   }
 }
 
-bool knowndepth(int32_t bitpixel) { return bitpixel == 8 || bitpixel == 16 || bitpixel == 24 || bitpixel == 32; }
-
 // The first palette entry nearest to the colour over four channels. The
 // alpha may lie above 255 (modes 1 and 7 add without a limit) and is
 // matched as it is.
@@ -68,7 +64,7 @@ void qx_bitmap_getpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t* alpha
   if (x < 0) x = 0;
   if (y > bitmap->sizey - 1) y = bitmap->sizey - 1;
   if (y < 0) y = 0;
-  if (qx_bitmap_unpack(bitmap) != 0 || !knowndepth(bitmap->bitpixel)) return;
+  if (qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel)) return;
   int32_t c[4];
   readraw(bitmap, static_cast<int64_t>(y) * bitmap->sizex + x, c);
   if (alpha) *alpha = c[0];
@@ -81,8 +77,9 @@ void qx_bitmap_drawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t alpha
                          int32_t blue, int32_t mode, int32_t factora, int32_t factorr, int32_t factorg,
                          int32_t factorb) {
   if (!bitmap || x < 0 || y < 0 || x >= bitmap->sizex || y >= bitmap->sizey) return;
-  if (qx_bitmap_unpack(bitmap) != 0 || !knowndepth(bitmap->bitpixel)) return;
-  const int32_t s[4] = {clamp255(alpha), clamp255(red), clamp255(green), clamp255(blue)};
+  if (qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel)) return;
+  const int32_t s[4] = {qx_bitmap_clamp255(alpha), qx_bitmap_clamp255(red), qx_bitmap_clamp255(green),
+                        qx_bitmap_clamp255(blue)};
   const int32_t f[4] = {factor(factora), factor(factorr), factor(factorg), factor(factorb)};
   const int64_t at = static_cast<int64_t>(y) * bitmap->sizex + x;
   int32_t d[4];
@@ -183,7 +180,7 @@ int32_t qx_bitmap_getnbcolor(qx_tbitmap* bitmap) {
   if (bitmap->bitpixel == 8) {
     for (int32_t i = 0; i < 256; ++i) colours.push_back(qx_rd32(bitmap->palette + 4 * i));
   } else {
-    if (qx_bitmap_unpack(bitmap) != 0 || !knowndepth(bitmap->bitpixel)) return 0;
+    if (qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel)) return 0;
     int64_t n = static_cast<int64_t>(bitmap->sizex) * bitmap->sizey;
     colours.resize(static_cast<size_t>(n));
     int32_t c[4];

@@ -480,7 +480,7 @@ TEST(qx_bitmap_script, operations_from_a_script) {
   qx_tkesclass* c = fresh.assemble("Pictures",
                                    "callcfunction qx_bitmap_create, string::pics/one.lmd, 3, 2, 32\n"
                                    "mov $a4, $a0\n"
-                                   "callcfunction qx_bitmap_drawpixel, $a4, 1, 1, 200, 10, 20, 30, 0, 255, 255, 255, 255\n"
+                                   "callcfunction qx_bitmap_drawpixel, $a4, 1, 1, 200, 10, 20, 30, 0, 0, 0, 0, 0\n"
                                    "callcfunction qx_bitmap_getpixel, $a4, 1, 1, $d6, $d7, $d8, $d9\n"
                                    "callcfunction qx_bitmap_pixelconvertrgbtoyuv, 255, 0, 0, $d10, $d11, $d12\n"
                                    "callcfunction qx_bitmap_getsize, $a4\n"

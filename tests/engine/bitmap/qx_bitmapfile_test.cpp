@@ -25,6 +25,8 @@ typedef std::vector<uint8_t> bytes;
 
 bytes picturebytes(const qx_tbitmap* b) { return bytes(b->picture, b->picture + b->size); }
 bytes palettebytes(const qx_tbitmap* b) { return bytes(b->palette, b->palette + QX_BITMAP_PALETTESIZE); }
+// Red, green and blue of a palette entry.
+bytes rgb(const qx_tbitmap* b, int32_t i) { return bytes(b->palette + 4 * i + 1, b->palette + 4 * i + 4); }
 
 bytes text(const std::string& s, size_t n) {
   bytes b(n, 0);
@@ -144,8 +146,8 @@ TEST(qx_bitmapfile, lmnd_chunks_inside_other_chunks) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->bitpixel, 8);
   qx_bitmap_free(b);
-  EXPECT_EQ(qx_bitmap_loadchunck(h, static_cast<int32_t>(outer.size()), static_cast<int32_t>(outer.size()) - 8), nullptr)
-      << "searched from past it";
+  const int32_t end = static_cast<int32_t>(outer.size());
+  EXPECT_EQ(qx_bitmap_loadchunck(h, end, end - 8), nullptr) << "searched from past it";
   EXPECT_EQ(qx_filechunck_close(h), static_cast<int32_t>(outer.size()));
   EXPECT_EQ(qx_bitmap_loadchunck(h, static_cast<int32_t>(outer.size()) - 1, 8), nullptr) << "beyond the limit";
   qx_file_close(h);
@@ -303,7 +305,7 @@ TEST(qx_bitmapfile, lmr_320_by_200_in_the_editors_layout) {
   EXPECT_EQ(file[49], 26);
   qx_bitmap_crunch(b, 0);
   for (int32_t i = 0; i < 256; ++i)
-    EXPECT_EQ(bytes(file.begin() + 50 + 3 * i, file.begin() + 53 + 3 * i), bytes(b->palette + 4 * i + 1, b->palette + 4 * i + 4));
+    EXPECT_EQ(bytes(file.begin() + 50 + 3 * i, file.begin() + 53 + 3 * i), rgb(b, i));
   EXPECT_EQ(bytes(file.begin() + 818, file.begin() + 818 + 64000), picturebytes(b));
   EXPECT_EQ(bytes(file.end() - 14, file.end()), bytes(14, 0)) << "the trailer is zero-filled";
 
@@ -315,7 +317,7 @@ TEST(qx_bitmapfile, lmr_320_by_200_in_the_editors_layout) {
   EXPECT_EQ(picturebytes(c), picturebytes(b));
   for (int32_t i = 0; i < 256; ++i) {
     EXPECT_EQ(c->palette[4 * i], 255) << "alphas of an .lmr palette";
-    EXPECT_EQ(bytes(c->palette + 4 * i + 1, c->palette + 4 * i + 4), bytes(b->palette + 4 * i + 1, b->palette + 4 * i + 4));
+    EXPECT_EQ(rgb(c, i), rgb(b, i));
     EXPECT_EQ(qx_rd16(c->palette + QX_BITMAP_PALETTE565 + 2 * i), qx_rd16(b->palette + QX_BITMAP_PALETTE565 + 2 * i));
   }
   qx_bitmap_free(b);
@@ -326,8 +328,8 @@ namespace {
 
 // An .lmr file by hand: header fields, palette, picture bytes, trailer.
 bytes lmrfile(const char* magic, const char* width, const char* height, const char* code, const bytes& pixels,
-              size_t trailer = 14) {
-  std::string header = std::string(magic) + width + "*" + height + " 00FF " + code + " 00000000";
+              size_t trailer = 14, const char* field = "00FF") {
+  std::string header = std::string(magic) + width + "*" + height + " " + field + " " + code + " 00000000";
   header.resize(49, ' ');
   header += '\x1a';
   bytes palette(768);
@@ -362,7 +364,7 @@ TEST(qx_bitmapfile, lmr_variants_and_refusals) {
       {"packed with run lengths", lmrfile("LIMNAR", "0005", "0003", "FC", stream), 1},
       {"packed, code fc", lmrfile("LIMNAR", "0005", "0003", "fc", stream), 1},
       {"wrong magic", lmrfile("LIMNAX", "0005", "0003", "NC", pixels), -1},
-      {"no 00FF field", [&] { bytes f = lmrfile("LIMNAR", "0005", "0003", "NC", pixels); f[18] = 'E'; return f; }(), -1},
+      {"no 00FF field", lmrfile("LIMNAR", "0005", "0003", "NC", pixels, 14, "00EF"), -1},
       {"pixels cut short", lmrfile("LIMNAR", "0005", "0004", "NC", pixels, 0), -1},
       {"packed stream cut short", lmrfile("LIMNAR", "0005", "0003", "FC", cut), -1},
       {"packed stream missing", lmrfile("LIMNAR", "0005", "0003", "FC", {}, 10), -1},

@@ -111,7 +111,8 @@ TEST(qx_bitmapformat, rgb_from_yuv_follows_bt601_for_every_triple) {
         int32_t r, g, b;
         qx_bitmap_pixelconvertyuvtorgb(y, u, v, &r, &g, &b);
         const double l = 255.0 * (y - 16) / 219, cb = 255.0 * (u - 128) / 224, cr = 255.0 * (v - 128) / 224;
-        const double want[3] = {clamp(l + 1.402 * cr), clamp(l - 1.772 * 0.114 / 0.587 * cb - 1.402 * 0.299 / 0.587 * cr),
+        const double want[3] = {clamp(l + 1.402 * cr),
+                                clamp(l - 1.772 * 0.114 / 0.587 * cb - 1.402 * 0.299 / 0.587 * cr),
                                 clamp(l + 1.772 * cb)};
         const int32_t got[3] = {r, g, b};
         for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(got[k] - want[k]));
