@@ -21,7 +21,7 @@
 #include "qx_lowmem.h"
 #include "qx_network.h"
 #include "qx_sys.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 
 namespace {
 

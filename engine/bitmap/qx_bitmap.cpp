@@ -42,7 +42,7 @@ uint8_t* indices(qx_tbitmap* b) {
 
 void* qx_bitmap_zeroblock(int64_t n, int32_t line) {
   uint32_t ask = n < 0 || n > INT32_MAX ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
-  return qx_mem_clearalloc(ask, qx_bitmap_sourcefile, line);
+  return qx_mem_clearalloc(ask, qx_bitmap_source, line);
 }
 
 void qx_bitmap_palettewords(uint8_t* palette) {
@@ -61,7 +61,7 @@ void qx_bitmap_setglobalflag(int32_t flag) { writemask = flag; }
 // ---- Record ----
 
 qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel) {
-  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_sourcefile, __LINE__));
+  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   if (!b) return nullptr;
   qx_str_getfilename(b->name, name);
   b->sizex = sizex < 1 ? 1 : sizex;
@@ -82,14 +82,14 @@ qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int
 
 qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap) {
   if (!bitmap) return nullptr;
-  auto* c = static_cast<qx_tbitmap*>(qx_mem_copyalloc(bitmap, sizeof(qx_tbitmap), qx_bitmap_sourcefile, __LINE__));
+  auto* c = static_cast<qx_tbitmap*>(qx_mem_copyalloc(bitmap, sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   if (!c) return nullptr;
   c->owner = nullptr;
   c->destroy = nullptr;
   c->palette = static_cast<uint8_t*>(
-      qx_mem_copyalloc(bitmap->palette, QX_BITMAP_PALETTESIZE, qx_bitmap_sourcefile, __LINE__));
+      qx_mem_copyalloc(bitmap->palette, QX_BITMAP_PALETTESIZE, qx_bitmap_source, __LINE__));
   c->picture = bitmap->size > 0 ? static_cast<uint8_t*>(qx_mem_copyalloc(
-                                      bitmap->picture, static_cast<uint32_t>(bitmap->size), qx_bitmap_sourcefile,
+                                      bitmap->picture, static_cast<uint32_t>(bitmap->size), qx_bitmap_source,
                                       __LINE__))
                                 : nullptr;
   if ((bitmap->palette && !c->palette) || (bitmap->size > 0 && bitmap->picture && !c->picture)) {
@@ -102,17 +102,17 @@ qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap) {
 void qx_bitmap_merge(qx_tbitmap* target, qx_tbitmap* source) {
   // The same record would free the blocks it goes on using.
   if (!target || !source || target == source) return;
-  qx_mem_dealloc(target->picture, qx_bitmap_sourcefile, __LINE__);
-  qx_mem_dealloc(target->palette, qx_bitmap_sourcefile, __LINE__);
+  qx_mem_dealloc(target->picture, qx_bitmap_source, __LINE__);
+  qx_mem_dealloc(target->palette, qx_bitmap_source, __LINE__);
   std::memcpy(target, source, sizeof(qx_tbitmap));
 }
 
 void qx_bitmap_free(qx_tbitmap* bitmap) {
   if (!bitmap) return;
   if (bitmap->owner && bitmap->destroy) bitmap->destroy(bitmap->owner);
-  qx_mem_dealloc(bitmap->picture, qx_bitmap_sourcefile, __LINE__);
-  qx_mem_dealloc(bitmap->palette, qx_bitmap_sourcefile, __LINE__);
-  qx_mem_dealloc(bitmap, qx_bitmap_sourcefile, __LINE__);
+  qx_mem_dealloc(bitmap->picture, qx_bitmap_source, __LINE__);
+  qx_mem_dealloc(bitmap->palette, qx_bitmap_source, __LINE__);
+  qx_mem_dealloc(bitmap, qx_bitmap_source, __LINE__);
 }
 
 void* qx_bitmap_getparentclass(qx_tbitmap* bitmap) { return bitmap ? bitmap->owner : nullptr; }

@@ -19,7 +19,6 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_str.h"
 
 namespace {
@@ -206,7 +205,7 @@ void appendsize(char* header, int32_t size) {
 
 qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   if (qx_filechunck_openread(handle, limit, "LMND", start) < 0) return nullptr;
-  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_sourcefile, __LINE__));
+  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   int32_t version = kNoVersion;
   int32_t at = -1;
   bool ok = b && readversion(handle, limit, &version) && readheader(b, handle, limit, version) &&
@@ -236,7 +235,7 @@ qx_tbitmap* qx_bitmap_load(const char* name) {
 int32_t qx_bitmap_savechunck(qx_tbitmap* bitmap, int32_t handle) {
   qx_filechunck_openwrite(handle, "LMND");
   if (bitmap) {
-    writeint(handle, "VERS", qx_morvatin_getversion());
+    writeint(handle, "VERS", QX_ENGINE_VERSION);
     qx_filechunck_openwrite(handle, "NAME");
     qx_filechunck_writestring(handle, bitmap->name);
     qx_filechunck_close(handle);
@@ -266,7 +265,7 @@ qx_tbitmap* qx_bitmap_loadlmr(const char* name) {
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
-  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_sourcefile, __LINE__));
+  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   bool ok = b && readlmr(b, handle, qx_file_getsize(name));
   qx_file_close(handle);
   if (!ok) {

@@ -6,9 +6,9 @@
 
 #include "qx_bitmap.h"
 
-// The source-file text of the module's allocations and reports, the same
-// for every source of the module.
-inline constexpr char qx_bitmap_sourcefile[] = "../../sources/qx_bitmap.cpp";
+// The tag of the module's allocations, the same for every source of the
+// module.
+inline constexpr char qx_bitmap_source[] = QX_SOURCE(qx_bitmap);
 
 // Bytes of the raw picture, computed wide: sizes read from a file may make
 // the product overflow 32 bits.

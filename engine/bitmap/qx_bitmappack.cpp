@@ -25,12 +25,12 @@ void pack(qx_tbitmap* b, int32_t mode) {
   auto* out = static_cast<uint8_t*>(qx_bitmap_zeroblock(qx_crunch_getsize(n), __LINE__));
   if (!out) return;
   if (qx_crunch_pack(b->picture, nullptr, out, 0, &n, mode) != 0 || n < 1) {
-    qx_mem_dealloc(out, qx_bitmap_sourcefile, __LINE__);
+    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
     return;
   }
-  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out, static_cast<uint32_t>(n), qx_bitmap_sourcefile, __LINE__));
+  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out, static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
   if (!shrunk) return;
-  qx_mem_dealloc(b->picture, qx_bitmap_sourcefile, __LINE__);
+  qx_mem_dealloc(b->picture, qx_bitmap_source, __LINE__);
   b->picture = shrunk;
   b->size = n;
   b->crunch = mode;
@@ -47,10 +47,10 @@ int32_t unpack(qx_tbitmap* b) {
   uint8_t* dst = out;
   int32_t n = static_cast<int32_t>(raw);
   if (qx_crunch_unpack(&src, b->size, &dst, n, n, b->crunch) != 0 || dst != out + n) {
-    qx_mem_dealloc(out, qx_bitmap_sourcefile, __LINE__);
+    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
     return -1;
   }
-  qx_mem_dealloc(b->picture, qx_bitmap_sourcefile, __LINE__);
+  qx_mem_dealloc(b->picture, qx_bitmap_source, __LINE__);
   b->picture = out;
   b->size = n;
   b->crunch = 0;

@@ -34,7 +34,7 @@ struct qx_tlowdriver {
 #define QX_LOWDRIVER_SLOT_CUSTOM QX_LOWDRIVER_SLOT_PLAIN
 #define QX_LOWDRIVER_SLOT_SLOT QX_LOWDRIVER_SLOT_PLAIN
 #define QX_LOWDRIVER_SLOT_FRONT(ret, name, params)
-#define QX_LOWDRIVER_SLOT(ret, name, params, args, form) QX_LOWDRIVER_SLOT_##form(ret, name, params)
+#define QX_LOWDRIVER_SLOT(ret, name, params, args, form, ...) QX_LOWDRIVER_SLOT_##form(ret, name, params)
   QX_DRIVER_OPS(QX_LOWDRIVER_SLOT)
 
   // ---- Slots outside the operation list (no hook, no script form) ----

@@ -15,7 +15,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 #include "qx_xarray.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_lowdriver_net);

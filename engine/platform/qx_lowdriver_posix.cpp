@@ -44,7 +44,7 @@ extern char** environ;
 
 namespace {
 
-constexpr char kOwnFile[] = QX_SOURCE(qx_lowdriver_posix);
+constexpr char kSource[] = QX_SOURCE(qx_lowdriver_posix);
 constexpr int32_t kTextSize = 512;
 constexpr int32_t kMaxThreads = 32;
 
@@ -608,7 +608,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
     return 0;
   }
   auto n = static_cast<uint32_t>(st.st_size);
-  void* block = qx_lowdriver_services()->memalloc(n, kOwnFile, __LINE__);
+  void* block = qx_lowdriver_services()->memalloc(n, kSource, __LINE__);
   if (!block) {
     std::fclose(f);
     return 0;
@@ -616,7 +616,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
   size_t got = std::fread(block, 1, n, f);
   std::fclose(f);
   if (got != n) {
-    qx_lowdriver_services()->memdealloc(block, kOwnFile, __LINE__);
+    qx_lowdriver_services()->memdealloc(block, kSource, __LINE__);
     return 0;
   }
   *data = block;

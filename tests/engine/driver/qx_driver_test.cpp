@@ -137,7 +137,7 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
 #define QX_TEST_SLOT_CUSTOM QX_TEST_SLOT_PLAIN
 #define QX_TEST_SLOT_SLOT QX_TEST_SLOT_PLAIN
 #define QX_TEST_SLOT_FRONT(name)
-#define QX_TEST_SLOT(ret, name, params, args, form) QX_TEST_SLOT_##form(name)
+#define QX_TEST_SLOT(ret, name, params, args, form, ...) QX_TEST_SLOT_##form(name)
     QX_DRIVER_OPS(QX_TEST_SLOT)
 #undef QX_TEST_SLOT
     EXPECT_EQ(slots, 143);
@@ -184,7 +184,7 @@ TEST(qx_driver, every_hook_takes_its_operation_over) {
 #define QX_TEST_CUSTOM_memorycardsave(name)
 #define QX_TEST_HOOK_SLOT(name)
 #define QX_TEST_HOOK_FRONT(name) callhooked(qx_driver_##name, #name); ++walked;
-#define QX_TEST_HOOK(ret, name, params, args, form) QX_TEST_HOOK_##form(name)
+#define QX_TEST_HOOK(ret, name, params, args, form, ...) QX_TEST_HOOK_##form(name)
   QX_DRIVER_OPS(QX_TEST_HOOK)
 #undef QX_TEST_HOOK
   EXPECT_EQ(walked, 144 - 2 - 2);
