@@ -29,7 +29,10 @@ void pack(qx_tbitmap* b, int32_t mode) {
     return;
   }
   auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out, static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
-  if (!shrunk) return;
+  if (!shrunk) {  // the buffer stays where it was
+    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
+    return;
+  }
   qx_mem_dealloc(b->picture, qx_bitmap_source, __LINE__);
   b->picture = shrunk;
   b->size = n;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_lowmem.h"
 #include "qx_morvatin.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
@@ -427,4 +429,71 @@ TEST(qx_bitmapfile, lmr_writer_refuses_what_the_format_cannot_hold) {
   EXPECT_EQ(deep->bitpixel, 16);
   EXPECT_EQ(picturebytes(deep), before);
   qx_bitmap_free(deep);
+}
+
+// Out of memory: every allocation of a load, a save or a packing fails in
+// turn. A load then gives null and keeps no block, a save answers -1 and
+// leaves the old file (and no temporary), a packing leaves the bitmap as it
+// was.
+TEST(qx_bitmapfile, every_allocation_may_fail) {
+  qx_test_heap heap;
+  qx_test_folder dir;
+  qx_tbitmap* b = qx_test_picture(30, 20, 16, 6);
+  qx_tbitmap* packed = qx_bitmap_copy(b);
+  qx_bitmap_crunch(packed, 5);
+  ASSERT_EQ(qx_bitmap_save(b, "raw.lmd"), 0);
+  ASSERT_EQ(qx_bitmap_save(packed, "packed.lmd"), 0);
+  ASSERT_EQ(qx_bitmap_save(packed, "kept.lmd"), 0);
+  qx_tbitmap* eight = qx_test_picture(30, 20, 8, 7);
+  qx_bitmap_crunch(eight, 4);
+  ASSERT_EQ(qx_bitmap_savelmr(eight, "raw.lmr"), 0);
+  ASSERT_EQ(qx_bitmap_savelmr(eight, "kept.lmr"), 0);
+  struct step {
+    const char* what;
+    std::function<bool()> run;  // true when it went through
+  };
+  const step steps[] = {
+      {"load raw", [] { qx_tbitmap* l = qx_bitmap_load("raw.lmd"); qx_bitmap_free(l); return l != nullptr; }},
+      {"load packed", [] { qx_tbitmap* l = qx_bitmap_load("packed.lmd"); qx_bitmap_free(l); return l != nullptr; }},
+      {"load .lmr", [] { qx_tbitmap* l = qx_bitmap_loadlmr("raw.lmr"); qx_bitmap_free(l); return l != nullptr; }},
+      {"save", [&] { return qx_bitmap_save(b, "kept.lmd") == 0; }},
+      {"save .lmr", [&] { return qx_bitmap_savelmr(eight, "kept.lmr") == 0; }},
+  };
+  for (const step& s : steps) {
+    const int32_t before = qx_test_heap::blocks("");
+    const bytes keptlmd = qx_test_readfile("kept.lmd"), keptlmr = qx_test_readfile("kept.lmr");
+    const std::vector<std::string> names = qx_test_listfolder(dir.folder);
+    int32_t n = 1;
+    for (; n < 1000; ++n) {
+      qx_lowmem_setfailure(n, 0);
+      bool ok = s.run();
+      qx_lowmem_setfailure(0, 0);
+      if (ok) break;
+      EXPECT_EQ(qx_test_heap::blocks(""), before) << s.what << ", allocation " << n;
+      EXPECT_EQ(qx_test_readfile("kept.lmd"), keptlmd) << s.what << ", allocation " << n;
+      EXPECT_EQ(qx_test_readfile("kept.lmr"), keptlmr) << s.what << ", allocation " << n;
+      EXPECT_EQ(qx_test_listfolder(dir.folder), names) << s.what << ", allocation " << n;
+    }
+    EXPECT_GT(n, 1) << s.what << " allocates";
+    EXPECT_LT(n, 1000) << s.what << " never went through";
+  }
+
+  // Packing and unpacking: the bitmap stays as it was.
+  for (int32_t mode : {3, 0}) {
+    qx_tbitmap* target = mode ? b : packed;
+    const bytes held = picturebytes(target);
+    const int32_t was = target->crunch;
+    for (int32_t n = 1; n < 100; ++n) {
+      qx_lowmem_setfailure(n, 1);
+      qx_bitmap_crunch(target, mode);
+      qx_lowmem_setfailure(0, 0);
+      if (target->crunch == mode) break;
+      EXPECT_EQ(target->crunch, was) << "mode " << mode << ", allocation " << n;
+      EXPECT_EQ(picturebytes(target), held) << "mode " << mode << ", allocation " << n;
+    }
+    EXPECT_EQ(target->crunch, mode);
+  }
+  qx_bitmap_free(b);
+  qx_bitmap_free(packed);
+  qx_bitmap_free(eight);
 }
