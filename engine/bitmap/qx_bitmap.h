@@ -362,10 +362,17 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_bitmap_free> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_bitmap_saveall> = true;
 // The second record (or entry block) is required too: bit n for argument n.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_merge> = 0x3;
-template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_setallpalette> = 0x3;
-template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_changeallpalette> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_dither> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmap> = 0x1 | 1u << 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapblock> = 0x1 | 1u << 7;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapzoom> = 0x1 | 1u << 9;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapline> = 0x1 | 1u << 5;
+// The script forms of the whole-palette operations: a script passes the
+// entries as an address without a size, so the 1,024 bytes read must lie in
+// the script address space (otherwise nothing happens).
+void qx_bitmap_scriptsetallpalette(qx_tbitmap* bitmap, uint32_t entries);
+void qx_bitmap_scriptchangeallpalette(qx_tbitmap* bitmap, uint32_t entries);
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_setallpalette> = &qx_bitmap_scriptsetallpalette;
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_changeallpalette> = &qx_bitmap_scriptchangeallpalette;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptsetallpalette> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptchangeallpalette> = 0x3;

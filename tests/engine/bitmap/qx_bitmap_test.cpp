@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_test_bitmap.h"
@@ -487,10 +488,13 @@ TEST(qx_bitmap_script, operations_from_a_script) {
                                    "mov $d5, $d0\n"
                                    "callcfunction qx_bitmap_getname, $a4\n"
                                    "mov $a13, $a0\n"
+                                   "callcfunction qx_bitmap_setallpalette, $a4, $a15\n"
                                    "callcfunction qx_bitmap_free, 0\n"
                                    "end 0\n");
   ASSERT_NE(c, nullptr);
   qx_bitmap_ginstall(c);
+  // Entries whose 1,024 bytes would run past the script address space.
+  qx_kes_setvariablevoid(47, static_cast<uint32_t>(qx_arena_end() - 512));
   std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
   EXPECT_TRUE(lines.empty()) << "free takes a null bitmap itself";
   auto* b = static_cast<qx_tbitmap*>(qx_from32(qx_kes_getvariablevoid(14)));
@@ -503,5 +507,6 @@ TEST(qx_bitmap_script, operations_from_a_script) {
   EXPECT_EQ(yuv, (std::vector<int32_t>{82, 90, 240}));
   EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(41)), b->name);
   EXPECT_STREQ(b->name, "one");
+  EXPECT_EQ(b->palette[4 * 255 + 1], 255) << "entries past the address space are not read";
   qx_bitmap_free(b);
 }
