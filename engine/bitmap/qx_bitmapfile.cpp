@@ -26,7 +26,7 @@ namespace {
 // ---- Checks shared by the readers ----
 
 // A header the rest of the engine can live with.
-bool soundheader(const qx_tbitmap* b) {
+bool validheader(const qx_tbitmap* b) {
   if (!qx_bitmap_knowndepth(b->bitpixel)) return false;
   if (b->crunch < 0 || b->crunch > 9) return false;
   if ((b->crunch == 6 || b->crunch == 7) && b->bitpixel != 24 && b->bitpixel != 32) return false;
@@ -176,9 +176,9 @@ bool readlmr(qx_tbitmap* b, int32_t handle, int64_t filesize) {
   b->crunch = qx_str_cmpcase(text, "FC") == 0 ? 1 : 0;  // NC, and anything unknown, is raw
 
   // Raw: the pixels alone. Packed: everything up to the trailer.
-  b->size = b->crunch == 0 ? static_cast<int32_t>(qx_bitmap_rawsize(b) > INT32_MAX ? 0 : qx_bitmap_rawsize(b))
-                           : static_cast<int32_t>(filesize - kLmrPixels - kLmrTrailer);
-  if (filesize < kLmrPixels || !soundheader(b)) return false;
+  int64_t count = b->crunch == 0 ? qx_bitmap_rawsize(b) : filesize - kLmrPixels - kLmrTrailer;
+  b->size = count < 0 || count > INT32_MAX ? 0 : static_cast<int32_t>(count);
+  if (filesize < kLmrPixels || !validheader(b)) return false;
 
   qx_file_seek(handle, kLmrHeader, 0);
   uint8_t triplets[768];
@@ -209,7 +209,8 @@ qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   int32_t version = kNoVersion;
   int32_t at = -1;
   bool ok = b && readversion(handle, limit, &version) && readheader(b, handle, limit, version) &&
-            soundheader(b) && readpalette(b, handle, limit, version) && (at = qx_filechunck_openread(handle, limit, "PICT", 0)) >= 0;
+            validheader(b) && readpalette(b, handle, limit, version) &&
+            (at = qx_filechunck_openread(handle, limit, "PICT", 0)) >= 0;
   if (ok) {
     ok = readpicture(b, handle, payload(handle, at));
     qx_filechunck_close(handle);
@@ -236,9 +237,7 @@ int32_t qx_bitmap_savechunck(qx_tbitmap* bitmap, int32_t handle) {
   qx_filechunck_openwrite(handle, "LMND");
   if (bitmap) {
     writeint(handle, "VERS", QX_ENGINE_VERSION);
-    qx_filechunck_openwrite(handle, "NAME");
-    qx_filechunck_writestring(handle, bitmap->name);
-    qx_filechunck_close(handle);
+    writeblock(handle, "NAME", bitmap->name, sizeof bitmap->name);
     writeint(handle, "SIZX", bitmap->sizex);
     writeint(handle, "SIZY", bitmap->sizey);
     writeint(handle, "BITP", bitmap->bitpixel);
