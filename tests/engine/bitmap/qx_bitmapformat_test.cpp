@@ -79,45 +79,51 @@ TEST(qx_bitmapformat, the_cpu_twins_compute_the_same) {
   }
 }
 
+// The largest distance, channel by channel, between what the conversion
+// gives and what the real-valued formula wants, over all 2^24 triples.
+typedef void (*conversion)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
+template <class Want>
+std::vector<double> worst(conversion f, Want want) {
+  std::vector<double> w(3, 0.0);
+  for (int32_t a = 0; a < 256; ++a)
+    for (int32_t b = 0; b < 256; ++b)
+      for (int32_t c = 0; c < 256; ++c) {
+        int32_t got[3];
+        double exact[3];
+        f(a, b, c, &got[0], &got[1], &got[2]);
+        want(a, b, c, exact);
+        for (int k = 0; k < 3; ++k) w[k] = std::max(w[k], std::fabs(got[k] - exact[k]));
+      }
+  return w;
+}
+
 // The integer forms stay within one step of BT.601 with the video-range
 // offsets (Y 16..235 and chroma 16..240 over 219 and 224 levels) for every
-// colour, and inside those ranges.
+// colour, which also keeps them inside those ranges.
 TEST(qx_bitmapformat, yuv_follows_bt601_for_every_colour) {
-  double worst[3] = {0, 0, 0};
-  int32_t outside = 0;
-  for (int32_t r = 0; r < 256; ++r)
-    for (int32_t g = 0; g < 256; ++g)
-      for (int32_t b = 0; b < 256; ++b) {
-        int32_t y, u, v;
-        qx_bitmap_pixelconvertrgbtoyuv(r, g, b, &y, &u, &v);
-        const double ey = 0.299 * r + 0.587 * g + 0.114 * b;
-        const double want[3] = {16 + 219 * ey / 255, 128 + 224 * (b - ey) / (255 * 1.772),
-                                128 + 224 * (r - ey) / (255 * 1.402)};
-        const int32_t got[3] = {y, u, v};
-        for (int k = 0; k < 3; ++k) worst[k] = std::max(worst[k], std::fabs(got[k] - want[k]));
-        outside += y < 16 || y > 235 || u < 16 || u > 240 || v < 16 || v > 240;
-      }
-  EXPECT_LT(worst[0], 1.0);
-  EXPECT_LT(worst[1], 1.0);
-  EXPECT_LT(worst[2], 1.0);
-  EXPECT_EQ(outside, 0);
+  std::vector<double> w = worst(qx_bitmap_pixelconvertrgbtoyuv, [](int32_t r, int32_t g, int32_t b, double* out) {
+    const double ey = 0.299 * r + 0.587 * g + 0.114 * b;
+    out[0] = 16 + 219 * ey / 255;
+    out[1] = 128 + 224 * (b - ey) / (255 * 1.772);
+    out[2] = 128 + 224 * (r - ey) / (255 * 1.402);
+  });
+  for (double d : w) EXPECT_LT(d, 1.0);
+  // The extremes of each range are reached exactly.
+  EXPECT_EQ(yuv(0, 0, 0)[0], 16);
+  EXPECT_EQ(yuv(255, 255, 255)[0], 235);
+  EXPECT_EQ(yuv(255, 255, 0)[1], 16);
+  EXPECT_EQ(yuv(0, 0, 255)[1], 240);
+  EXPECT_EQ(yuv(0, 255, 255)[2], 16);
 }
 
 TEST(qx_bitmapformat, rgb_from_yuv_follows_bt601_for_every_triple) {
-  double worst = 0;
-  for (int32_t y = 0; y < 256; ++y)
-    for (int32_t u = 0; u < 256; ++u)
-      for (int32_t v = 0; v < 256; ++v) {
-        int32_t r, g, b;
-        qx_bitmap_pixelconvertyuvtorgb(y, u, v, &r, &g, &b);
-        const double l = 255.0 * (y - 16) / 219, cb = 255.0 * (u - 128) / 224, cr = 255.0 * (v - 128) / 224;
-        const double want[3] = {clamp(l + 1.402 * cr),
-                                clamp(l - 1.772 * 0.114 / 0.587 * cb - 1.402 * 0.299 / 0.587 * cr),
-                                clamp(l + 1.772 * cb)};
-        const int32_t got[3] = {r, g, b};
-        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(got[k] - want[k]));
-      }
-  EXPECT_LT(worst, 1.0);
+  std::vector<double> w = worst(qx_bitmap_pixelconvertyuvtorgb, [](int32_t y, int32_t u, int32_t v, double* out) {
+    const double l = 255.0 * (y - 16) / 219, cb = 255.0 * (u - 128) / 224, cr = 255.0 * (v - 128) / 224;
+    out[0] = clamp(l + 1.402 * cr);
+    out[1] = clamp(l - 1.772 * 0.114 / 0.587 * cb - 1.402 * 0.299 / 0.587 * cr);
+    out[2] = clamp(l + 1.772 * cb);
+  });
+  for (double d : w) EXPECT_LT(d, 1.0);
 }
 
 // Every 16-bit word expanded, and a grid of colours packed, by the engine
