@@ -2,6 +2,7 @@
 // module will do and what the entry does meanwhile.
 #include "qx_pending.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "qx_kestools.h"
 #include "qx_modules.h"
 #include "qx_plugin.h"
+#include "qx_sound.h"
 
 // ---- qx_winbox console views.
 // Full-screen console view: returns at once (no click to wait for).
@@ -209,3 +211,54 @@ void qx_bitmap_convertfromdct(qx_tbitmap*, const uint8_t*, int32_t) {}
 // unpack, so the bitmap stays as it is and its pixel operations do nothing.
 int32_t qx_bitmap_crunchcodec(qx_tbitmap*, int32_t) { return -1; }
 int32_t qx_bitmap_unpackcodec(qx_tbitmap*) { return -1; }
+
+// ---- qx_sound playback, cache, 3D sound and music: until they are built,
+// sound output is unavailable, as on a machine whose device did not open:
+// plays give no channel, queries 0, and the music reports that it wrapped.
+// The global volume is kept, since it can be set while sound is unavailable.
+namespace {
+struct soundstate {
+  int32_t globalvolume = 256;  // 0..256, 256 unity
+} soundplayback;
+}  // namespace
+void qx_sound_init() { soundplayback.globalvolume = 256; }
+void qx_sound_reset() {}
+int32_t qx_sound_getglobalvolume() { return soundplayback.globalvolume; }
+int32_t qx_sound_setglobalvolume(int32_t volume) {
+  soundplayback.globalvolume = volume < 0 ? 0 : volume > 256 ? 256 : volume;
+  return soundplayback.globalvolume;
+}
+void qx_sound_mixer() {}
+int32_t qx_sound_play2d(const char*, int32_t, int32_t, int32_t, int32_t) { return -1; }
+int32_t qx_sound_play3d(const char*, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t,
+                        int32_t, float, int32_t) {
+  return -1;
+}
+void qx_sound_cache(const char*) {}
+void qx_sound_uncache(const char*) {}
+void qx_sound_stop(int32_t) {}
+void qx_sound_update2d(int32_t, int32_t, int32_t, int32_t) {}
+void qx_sound_update3d(int32_t, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t, int32_t,
+                       float) {}
+int32_t qx_sound_getstate(int32_t) { return 0; }
+int32_t qx_sound_getpos(int32_t) { return 0; }
+void qx_sound_initmusic(const char*, int32_t, int32_t) {}
+int32_t qx_sound_updatemusic(int32_t, int32_t) { return 1; }
+void qx_sound_resetmusic() {}
+
+// ---- qx_sound editor: there is no window yet, so the editor closes as soon
+// as it opens, freeing the sound it took over; its file dialogs answer as
+// cancelled.
+qx_tsound* qx_sound_editor(qx_tsound* s) {
+  qx_sound_free(s);
+  return nullptr;
+}
+qx_tsound* qx_sound_editorload() { return nullptr; }
+void qx_sound_editorsave(qx_tsound*) {}
+void qx_sound_editorsaveas(qx_tsound*) {}
+
+// ---- qx_eng3d: the sine table of the 3D maths, one entry computed per call.
+float qx_eng3d_getfsin(int32_t angle) {
+  double v = std::sin(2.0 * 3.14159265358979323846 * static_cast<double>(angle & 8191) / 8192.0);
+  return static_cast<float>(std::round(v * 1e6) / 1e6);
+}
