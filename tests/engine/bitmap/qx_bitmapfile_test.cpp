@@ -16,10 +16,10 @@
 #include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
-#include "qx_lowmem.h"
 #include "qx_morvatin.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
+#include "qx_test_memory.h"
 
 namespace {
 
@@ -463,19 +463,12 @@ TEST(qx_bitmapfile, every_allocation_may_fail) {
     const int32_t before = qx_test_heap::blocks("");
     const bytes keptlmd = qx_test_readfile("kept.lmd"), keptlmr = qx_test_readfile("kept.lmr");
     const std::vector<std::string> names = qx_test_listfolder(dir.folder);
-    int32_t n = 1;
-    for (; n < 1000; ++n) {
-      qx_lowmem_setfailure(n, 0);
-      bool ok = s.run();
-      qx_lowmem_setfailure(0, 0);
-      if (ok) break;
+    qx_test_eachfailure(s.run, [&](int32_t n) {
       EXPECT_EQ(qx_test_heap::blocks(""), before) << s.what << ", allocation " << n;
       EXPECT_EQ(qx_test_readfile("kept.lmd"), keptlmd) << s.what << ", allocation " << n;
       EXPECT_EQ(qx_test_readfile("kept.lmr"), keptlmr) << s.what << ", allocation " << n;
       EXPECT_EQ(qx_test_listfolder(dir.folder), names) << s.what << ", allocation " << n;
-    }
-    EXPECT_GT(n, 1) << s.what << " allocates";
-    EXPECT_LT(n, 1000) << s.what << " never went through";
+    });
   }
 
   // Packing and unpacking: the bitmap stays as it was.
@@ -483,14 +476,15 @@ TEST(qx_bitmapfile, every_allocation_may_fail) {
     qx_tbitmap* target = mode ? b : packed;
     const bytes held = picturebytes(target);
     const int32_t was = target->crunch;
-    for (int32_t n = 1; n < 100; ++n) {
-      qx_lowmem_setfailure(n, 1);
-      qx_bitmap_crunch(target, mode);
-      qx_lowmem_setfailure(0, 0);
-      if (target->crunch == mode) break;
-      EXPECT_EQ(target->crunch, was) << "mode " << mode << ", allocation " << n;
-      EXPECT_EQ(picturebytes(target), held) << "mode " << mode << ", allocation " << n;
-    }
+    qx_test_eachfailure(
+        [&] {
+          qx_bitmap_crunch(target, mode);
+          return target->crunch == mode;
+        },
+        [&](int32_t n) {
+          EXPECT_EQ(target->crunch, was) << "mode " << mode << ", allocation " << n;
+          EXPECT_EQ(picturebytes(target), held) << "mode " << mode << ", allocation " << n;
+        });
     EXPECT_EQ(target->crunch, mode);
   }
   qx_bitmap_free(b);
