@@ -60,10 +60,10 @@ struct listener {
 
 struct qx_tnetlink {
   uint64_t key = 0;              // the loop's key of the connection
-  uint8_t head[QX_NET_HEADERSIZE] = {};
-  int32_t headgot = 0;           // TCP read: header bytes so far
-  std::vector<uint8_t> packet;   // TCP read: the packet once its header checks; writes: the framed packet
-  int32_t done = 0;              // bytes of packet read or sent
+  std::vector<uint8_t> inbox;    // TCP: bytes taken off the stream and not yet delivered, from inhead on
+  int32_t inhead = 0;
+  std::vector<uint8_t> packet;   // writes: the framed packet
+  int32_t done = 0;              // bytes of packet sent
   uint32_t number = 0;           // UDP acknowledged write: the number its acknowledgement carries
   int64_t deadline = 0;          // ms; the transfer fails when it passes; 0 none
   int64_t resend = 0;            // UDP: next resend or acknowledgement repeat, ms; 0 none
@@ -317,13 +317,15 @@ void watch(qx_tdriverconnection* c) {
 void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t type = 0) {
   qx_tnetlink* L = c->link;
   if (state == QX_NET_FAILED) {
+    // What is left of the stream cannot be trusted to start a packet.
     L->packet = std::vector<uint8_t>();
+    L->inbox = std::vector<uint8_t>();
+    L->inhead = 0;
   } else {
     c->size = size;
     c->type = type;
   }
   c->state = state;
-  L->headgot = 0;
   L->done = 0;
   L->deadline = 0;
   L->resend = 0;
@@ -337,6 +339,32 @@ void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
   qx_lowdriver_networkbuildheader(L->packet.data(), static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number,
                                   number);
   L->done = 0;
+}
+
+// TCP reads take whatever the stream holds (up to two packets' worth) into
+// the connection's inbox and deliver packets from there: the messages of a
+// command that arrive together cost one system call, and a packet is copied
+// into the inbox only as its bytes come, whatever its header announced.
+constexpr int32_t kInboxMost = 2 * QX_NET_PACKETSIZE;
+
+// Takes what the stream holds into the inbox: 1 some came, 0 none waits, -1
+// the peer closed or the socket failed.
+int32_t fill(qx_tdriverconnection* c) {
+  qx_tnetlink* L = c->link;
+  if (L->inhead > 0) {
+    L->inbox.erase(L->inbox.begin(), L->inbox.begin() + L->inhead);
+    L->inhead = 0;
+  }
+  const size_t room = static_cast<size_t>(kInboxMost) - L->inbox.size();
+  for (;;) {
+    ssize_t k = recv(c->socket, N.scratch.data(), std::min(room, N.scratch.size()), MSG_DONTWAIT);
+    if (k > 0) {
+      L->inbox.insert(L->inbox.end(), N.scratch.begin(), N.scratch.begin() + k);
+      return 1;
+    }
+    if (k == 0) return -1;
+    if (errno != EINTR) return transient(errno) ? 0 : -1;
+  }
 }
 
 // Reads what the stream holds of the bytes still missing: 1 all there, 0
@@ -370,46 +398,47 @@ int32_t push(int32_t fd, const uint8_t* from, int32_t want, int32_t* sent) {
 
 void readtcp(qx_tdriverconnection* c, int64_t now) {
   qx_tnetlink* L = c->link;
+  bool moved = false;
   for (;;) {
-    const int32_t before = L->headgot + L->done;
-    int32_t r = 1;
-    if (L->headgot < QX_NET_HEADERSIZE) {
-      r = pull(c->socket, L->head, QX_NET_HEADERSIZE, &L->headgot);
-      if (r > 0) {
-        // The length decides how much more is read: check it before reading on.
-        qx_tnetheader h;
-        qx_lowdriver_networkparseheader(L->head, &h);
-        if (std::memcmp(L->head, "qxnw", 4) != 0 || h.length > static_cast<uint32_t>(QX_NET_MAXPAYLOAD) ||
-            h.length > static_cast<uint32_t>(c->size))
+    const int32_t have = static_cast<int32_t>(L->inbox.size()) - L->inhead;
+    uint8_t* p = L->inbox.data() + L->inhead;
+    if (have >= QX_NET_HEADERSIZE) {
+      // The length decides how much more is read: check it before reading on.
+      qx_tnetheader h;
+      qx_lowdriver_networkparseheader(p, &h);
+      if (std::memcmp(p, "qxnw", 4) != 0 || h.length > static_cast<uint32_t>(QX_NET_MAXPAYLOAD) ||
+          h.length > static_cast<uint32_t>(c->size))
+        return finish(c, QX_NET_FAILED);
+      const int32_t length = static_cast<int32_t>(h.length);
+      if (have >= QX_NET_HEADERSIZE + length) {
+        if (!qx_lowdriver_networkcheckheader(p, QX_NET_HEADERSIZE + length, &h) || h.kind != QX_NET_DATA)
           return finish(c, QX_NET_FAILED);
-        L->packet.resize(QX_NET_HEADERSIZE + h.length);
-        std::memcpy(L->packet.data(), L->head, QX_NET_HEADERSIZE);
-        L->done = QX_NET_HEADERSIZE;
+        L->inhead += QX_NET_HEADERSIZE + length;
+        L->deadline = 0;
+        if (h.flag == 0) {
+          c->sequence = (c->sequence + 1) & kMask31;
+        } else if (qx_lowdriver_networknewer(c->order, h.order)) {
+          c->order = h.order;
+        } else {
+          continue;  // an older unacknowledged packet: the next one
+        }
+        if (length > 0) std::memcpy(c->buffer, p + QX_NET_HEADERSIZE, static_cast<size_t>(length));
+        if (L->inhead == static_cast<int32_t>(L->inbox.size())) {
+          L->inbox.clear();
+          L->inhead = 0;
+        }
+        return finish(c, QX_NET_RECEIVED, length, h.flag);
       }
     }
-    if (r > 0) r = pull(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), &L->done);
+    const int32_t r = fill(c);
     if (r < 0) return finish(c, QX_NET_FAILED);
     if (r == 0) {
       // A packet begun must go on arriving.
-      if (L->headgot + L->done > before) L->deadline = now + N.timings.stallms;
+      if (have == 0) L->deadline = 0;
+      else if (moved || !L->deadline) L->deadline = now + N.timings.stallms;
       return;
     }
-    qx_tnetheader h;
-    const int32_t length = static_cast<int32_t>(L->packet.size()) - QX_NET_HEADERSIZE;
-    if (!qx_lowdriver_networkcheckheader(L->packet.data(), QX_NET_HEADERSIZE + length, &h) || h.kind != QX_NET_DATA)
-      return finish(c, QX_NET_FAILED);
-    L->headgot = 0;
-    L->done = 0;
-    L->deadline = 0;
-    if (h.flag == 0) {
-      c->sequence = (c->sequence + 1) & kMask31;
-    } else if (qx_lowdriver_networknewer(c->order, h.order)) {
-      c->order = h.order;
-    } else {
-      continue;  // an older unacknowledged packet: the next one
-    }
-    if (length > 0) std::memcpy(c->buffer, L->packet.data() + QX_NET_HEADERSIZE, static_cast<size_t>(length));
-    return finish(c, QX_NET_RECEIVED, length, h.flag);
+    moved = true;
   }
 }
 
@@ -508,8 +537,6 @@ void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now)
   c->type = 0;
   c->state = QX_NET_RECEIVING;
   qx_tnetlink* L = c->link;
-  L->headgot = 0;
-  L->done = 0;
   L->deadline = 0;
   L->resend = 0;
   if (c->protocol == 1) {
@@ -863,8 +890,7 @@ void loop() {
 
 // ---- Raw transfers: the caller waits, within the stall rule ----
 
-int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading) {
-  int32_t done = 0;
+int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading, int32_t done = 0) {
   int64_t deadline = nowms() + N.timings.stallms;
   for (;;) {
     const int32_t before = done;
@@ -1163,7 +1189,16 @@ int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void
   if (!qx_lowdriver_networkisenabled() || !c || !size || !buffer || *size < 0) return 3;
   if (c->protocol == 0) {
     int32_t want = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
-    int32_t got = want ? rawtcp(c->socket, static_cast<uint8_t*>(buffer), want, true) : 0;
+    // Stream bytes a framed read took in and did not deliver come first.
+    int32_t early = 0;
+    {
+      std::lock_guard<std::mutex> g(N.lock);
+      qx_tnetlink* L = c->link;
+      early = std::min(want, static_cast<int32_t>(L->inbox.size()) - L->inhead);
+      if (early > 0) std::memcpy(buffer, L->inbox.data() + L->inhead, static_cast<size_t>(early));
+      L->inhead += early;
+    }
+    int32_t got = want ? rawtcp(c->socket, static_cast<uint8_t*>(buffer), want, true, early) : 0;
     if (got < 0) return 3;
     *size = got;
   } else {
