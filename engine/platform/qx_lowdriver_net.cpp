@@ -401,38 +401,23 @@ void readtcp(qx_tdriverconnection* c, int64_t now) {
   bool moved = false;
   for (;;) {
     const int32_t have = static_cast<int32_t>(L->inbox.size()) - L->inhead;
-    uint8_t* p = L->inbox.data() + L->inhead;
-    if (have >= QX_NET_HEADERSIZE) {
-      // The length decides how much more is read: check it before reading on.
-      qx_tnetheader h;
-      qx_lowdriver_networkparseheader(p, &h);
-      if (std::memcmp(p, "qxnw", 4) != 0 || h.length > static_cast<uint32_t>(QX_NET_MAXPAYLOAD) ||
-          h.length > static_cast<uint32_t>(c->size))
-        return finish(c, QX_NET_FAILED);
-      const int32_t length = static_cast<int32_t>(h.length);
-      if (have >= QX_NET_HEADERSIZE + length) {
-        if (!qx_lowdriver_networkcheckheader(p, QX_NET_HEADERSIZE + length, &h) || h.kind != QX_NET_DATA)
-          return finish(c, QX_NET_FAILED);
-        L->inhead += QX_NET_HEADERSIZE + length;
-        L->deadline = 0;
-        if (h.flag == 0) {
-          c->sequence = (c->sequence + 1) & kMask31;
-        } else if (qx_lowdriver_networknewer(c->order, h.order)) {
-          c->order = h.order;
-        } else {
-          continue;  // an older unacknowledged packet: the next one
-        }
-        if (length > 0) std::memcpy(c->buffer, p + QX_NET_HEADERSIZE, static_cast<size_t>(length));
-        if (L->inhead == static_cast<int32_t>(L->inbox.size())) {
-          L->inbox.clear();
-          L->inhead = 0;
-        }
-        return finish(c, QX_NET_RECEIVED, length, h.flag);
+    int32_t used = 0, length = 0, flag = 0;
+    const int32_t r = qx_lowdriver_networkreceivestream(c, L->inbox.data() + L->inhead, have, c->buffer, c->size,
+                                                        &used, &length, &flag);
+    if (r == 3) return finish(c, QX_NET_FAILED);
+    if (r == 1 || r == 2) {
+      L->inhead += used;
+      L->deadline = 0;
+      if (L->inhead == static_cast<int32_t>(L->inbox.size())) {
+        L->inbox.clear();
+        L->inhead = 0;
       }
+      if (r == 1) return finish(c, QX_NET_RECEIVED, length, flag);
+      continue;
     }
-    const int32_t r = fill(c);
-    if (r < 0) return finish(c, QX_NET_FAILED);
-    if (r == 0) {
+    const int32_t got = fill(c);
+    if (got < 0) return finish(c, QX_NET_FAILED);
+    if (got == 0) {
       // A packet begun must go on arriving.
       if (have == 0) L->deadline = 0;
       else if (moved || !L->deadline) L->deadline = now + N.timings.stallms;
@@ -966,6 +951,32 @@ int32_t qx_lowdriver_networkreceivedatagram(qx_tdriverconnection* c, uint8_t* da
   if (h.length) std::memcpy(out, datagram + QX_NET_HEADERSIZE, h.length);
   if (h.flag == 0) c->sequence = h.sequence;
   else c->order = h.order;
+  *length = static_cast<int32_t>(h.length);
+  *flag = h.flag;
+  return 1;
+}
+
+int32_t qx_lowdriver_networkreceivestream(qx_tdriverconnection* c, uint8_t* stream, int32_t have, void* out,
+                                          int32_t capacity, int32_t* used, int32_t* length, int32_t* flag) {
+  if (have < QX_NET_HEADERSIZE) return 0;
+  // The length decides how much more is read: check it before reading on.
+  qx_tnetheader h;
+  qx_lowdriver_networkparseheader(stream, &h);
+  if (std::memcmp(stream, "qxnw", 4) != 0 || h.length > static_cast<uint32_t>(QX_NET_MAXPAYLOAD) || capacity < 0 ||
+      h.length > static_cast<uint32_t>(capacity))
+    return 3;
+  const int32_t whole = QX_NET_HEADERSIZE + static_cast<int32_t>(h.length);
+  if (have < whole) return 0;
+  if (!qx_lowdriver_networkcheckheader(stream, whole, &h) || h.kind != QX_NET_DATA) return 3;
+  *used = whole;
+  if (h.flag == 0) {
+    c->sequence = (c->sequence + 1) & kMask31;
+  } else if (qx_lowdriver_networknewer(c->order, h.order)) {
+    c->order = h.order;
+  } else {
+    return 2;
+  }
+  if (h.length) std::memcpy(out, stream + QX_NET_HEADERSIZE, h.length);
   *length = static_cast<int32_t>(h.length);
   *flag = h.flag;
   return 1;

@@ -155,6 +155,16 @@ int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c);
 int32_t qx_lowdriver_networkreceivedatagram(qx_tdriverconnection* c, uint8_t* datagram, int32_t received,
                                             void* out, int32_t capacity, int32_t* length, int32_t* flag);
 
+// What a TCP read does with the stream bytes it holds (have bytes from
+// stream on), for a read of at most capacity bytes into out: 0 no whole
+// packet yet, 1 taken (payload copied, *length and *flag set, counters
+// advanced), 2 an older unacknowledged packet dropped, 3 fail the transfer
+// (bad magic, length past one packet or the room, CRC, kind). *used: the
+// bytes the packet took, for 1 and 2. Never reads past have bytes or writes
+// past capacity.
+int32_t qx_lowdriver_networkreceivestream(qx_tdriverconnection* c, uint8_t* stream, int32_t have, void* out,
+                                          int32_t capacity, int32_t* used, int32_t* length, int32_t* flag);
+
 // The address splitter of connects: field n (0 address, 1 port, 2 protocol)
 // of an address text, blanks around it and quotes removed, at most 511
 // characters. -1 when the text has no such field.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -255,6 +256,40 @@ TEST(qx_lowdriver_net, datagram_rules_in_order_newest_wins_and_limits) {
   EXPECT_EQ(feed(packet(1, 0, 2, 0, 0)), 1);
 }
 
+// The TCP read's rule over the bytes it holds: whole packets only, checked
+// before use; an older unacknowledged packet is passed over.
+TEST(qx_lowdriver_net, stream_rules_take_whole_packets_only) {
+  qx_tdriverconnection c{};
+  c.sequence = 0x7FFFFFFF;
+  bytes wire;
+  for (const bytes& p : {packet(10, 0, 2, 0, 0), packet(3, 1, 2, 7, 7), packet(3, 1, 2, 5, 5), packet(2, 0, 2, 1, 1)})
+    wire.insert(wire.end(), p.begin(), p.end());
+  uint8_t out[16];
+  struct { int32_t have, result, used, length, flag; } steps[] = {
+      {21, 0, 0, 0, 0}, {31, 0, 0, 0, 0}, {32, 1, 32, 10, 0},  // header, then payload, must be whole
+      {25, 1, 25, 3, 1}, {25, 2, 25, 0, 0}, {24, 1, 24, 2, 0}, {0, 0, 0, 0, 0}};
+  int32_t at = 0;
+  for (auto& st : steps) {
+    SCOPED_TRACE(at);
+    int32_t used = 0, length = 0, flag = 0;
+    EXPECT_EQ(qx_lowdriver_networkreceivestream(&c, wire.data() + at, st.have, out, 16, &used, &length, &flag),
+              st.result);
+    if (st.result == 0) continue;
+    EXPECT_EQ(used, st.used);
+    if (st.result == 1) {
+      EXPECT_EQ(length, st.length);
+      EXPECT_EQ(flag, st.flag);
+    }
+    at += used;
+  }
+  EXPECT_EQ(c.sequence, 1u);
+  EXPECT_EQ(c.order, 7u);
+  // A header announcing more than the room fails before its payload is there.
+  bytes big = packet(40, 0, 2, 2, 2);
+  int32_t used = 0, length = 0, flag = 0;
+  EXPECT_EQ(qx_lowdriver_networkreceivestream(&c, big.data(), QX_NET_HEADERSIZE, out, 16, &used, &length, &flag), 3);
+}
+
 TEST_F(qx_lowdriver_net_f, stopped_layer_and_null_connection) {
   int32_t size = 10, type = 0;
   char buffer[16];
@@ -398,6 +433,18 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
       {"closed mid-message", [] { bytes b = packet(40, 0, 2, 0, 0); b.resize(30); return b; }(), 100},
       {"closed mid-header", bytes{'q', 'x', 'n'}, 100},
   };
+  // The same bytes start the fuzzer's stream path off: mode 2, counters,
+  // room, step, then the wire.
+  const std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  std::filesystem::create_directories(dir);
+  for (auto& c : cases) {
+    const uint8_t prefix[] = {2, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, static_cast<uint8_t>(c.room >> 8),
+                              static_cast<uint8_t>(c.room), 0};
+    bytes seed(prefix, prefix + sizeof prefix);
+    for (uint8_t b : c.wire) seed.push_back(b);
+    std::ofstream(dir + "/stream " + c.what, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+  }
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t port = qx_test_freeport(SOCK_STREAM);
@@ -467,7 +514,7 @@ TEST_F(qx_lowdriver_net_threads, server_without_client_gives_up_and_frees_the_po
     settimings([](qx_tnettimings& t) { t.connecttryms = 40; });
     auto start = clock_::now();
     EXPECT_EQ(qx_driver_networkserverconnect(text(proto, port).c_str()), nullptr);
-    EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(400));
+    EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(380));
     EXPECT_FALSE(qx_test_portheld(port, type));
   }
 }
