@@ -265,6 +265,19 @@ void freerecord(qx_tdriverconnection* c) {
   if (s->front) s->front->threadunlock();
 }
 
+// The connect window in ms (under the lock).
+int64_t window() { return static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms; }
+
+// The same, or the stall time, for a thread that does not hold the lock.
+int64_t lockedwindow() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return window();
+}
+int64_t lockedstall() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return N.timings.stallms;
+}
+
 // Under the lock: 1 when another connection may open.
 bool room() { return static_cast<int32_t>(N.connections.size()) < N.timings.maxpeers; }
 
@@ -660,7 +673,7 @@ bool served(const listener* l, const sockaddr_in& from) {
 // Valid connect requests from new peers are queued (once per peer, as many
 // as maxrequests); everything else is dropped.
 void drainport(listener* l, int64_t now) {
-  const int64_t stale = static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms;
+  const int64_t stale = window();
   while (!l->requests.empty() && now - l->requests.front().at > stale) l->requests.pop_front();
   bool queued = false;
   for (;;) {
@@ -694,7 +707,7 @@ qx_tdriverconnection* servertcp(const address& a) {
   }
   ++l->connecting;
   const int32_t fd = l->socket;
-  const int64_t end = nowms() + static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms;
+  const int64_t end = nowms() + window();
   int32_t s = -1;
   for (;;) {
     s = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
@@ -730,8 +743,7 @@ qx_tdriverconnection* serverudp(const address& a) {
   }
   ++l->connecting;
   c->canbroadcast = l->canbroadcast;
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(window());
   // Requests from peers served meanwhile (their spare copies) do not count.
   auto fresh = [&] {
     while (!l->requests.empty() && served(l, l->requests.front().from)) l->requests.pop_front();
@@ -780,7 +792,7 @@ qx_tdriverconnection* clienttcp(const address& a) {
   if (ok && connect(c->socket, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     // The connect runs on while this thread waits, for the connect window at most.
     ok = errno == EINPROGRESS &&
-         ready(c->socket, POLLOUT, static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms) > 0;
+         ready(c->socket, POLLOUT, lockedwindow()) > 0;
     int error = 0;
     socklen_t n = sizeof error;
     ok = ok && getsockopt(c->socket, SOL_SOCKET, SO_ERROR, &error, &n) == 0 && error == 0;
@@ -814,7 +826,7 @@ qx_tdriverconnection* clientudp(const address& a) {
   }
   // The reply, within the connect window; anything else does not shorten it.
   bool replied = false;
-  const int64_t end = nowms() + static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms;
+  const int64_t end = nowms() + lockedwindow();
   for (int64_t left = end - nowms(); ok && !replied && left > 0; left = end - nowms()) {
     if (ready(c->socket, POLLIN, left) < 0) break;
     sockaddr_in from{};
@@ -876,7 +888,8 @@ void loop() {
 // ---- Raw transfers: the caller waits, within the stall rule ----
 
 int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading, int32_t done = 0) {
-  int64_t deadline = nowms() + N.timings.stallms;
+  const int64_t stall = lockedstall();
+  int64_t deadline = nowms() + stall;
   for (;;) {
     const int32_t before = done;
     int32_t r = reading ? pull(fd, data, want, &done) : push(fd, data, want, &done);
@@ -884,7 +897,7 @@ int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading, int32_t do
     // An empty socket fails a raw read at once; a message begun is waited for.
     if (reading && done == 0) return -1;
     const int64_t now = nowms();
-    if (done > before) deadline = now + N.timings.stallms;
+    if (done > before) deadline = now + stall;
     if (now >= deadline || ready(fd, reading ? POLLIN : POLLOUT, deadline - now) < 0) return -1;
   }
 }
