@@ -695,17 +695,29 @@ void drainport(listener* l, int64_t now) {
 
 // ---- Connects ----
 
+// Under the lock: the port's shared socket for a server connect, which then
+// counts as waiting on it; null when no connection may open.
+listener* serveport(const address& a) {
+  listener* l = room() ? openport(a) : nullptr;
+  if (l) ++l->connecting;
+  return l;
+}
+
+// The end of a server connect that has no peer: the port closes when nothing
+// else uses it, the record goes.
+qx_tdriverconnection* giveup(qx_tdriverconnection* c, const address& a, std::unique_lock<std::mutex>& g) {
+  releaseport(a.port, a.protocol);
+  g.unlock();
+  freerecord(c);
+  return nullptr;
+}
+
 qx_tdriverconnection* servertcp(const address& a) {
   qx_tdriverconnection* c = newrecord(a, 0);
   if (!c) return nullptr;
   std::unique_lock<std::mutex> g(N.lock);
-  listener* l = room() ? openport(a) : nullptr;
-  if (!l) {
-    g.unlock();
-    freerecord(c);
-    return nullptr;
-  }
-  ++l->connecting;
+  listener* l = serveport(a);
+  if (!l) return giveup(c, a, g);
   const int32_t fd = l->socket;
   const int64_t end = nowms() + window();
   int32_t s = -1;
@@ -725,23 +737,15 @@ qx_tdriverconnection* servertcp(const address& a) {
     return c;
   }
   if (s >= 0) close(s);
-  releaseport(a.port, 0);
-  g.unlock();
-  freerecord(c);
-  return nullptr;
+  return giveup(c, a, g);
 }
 
 qx_tdriverconnection* serverudp(const address& a) {
   qx_tdriverconnection* c = newrecord(a, 0);
   if (!c) return nullptr;
   std::unique_lock<std::mutex> g(N.lock);
-  listener* l = room() ? openport(a) : nullptr;
-  if (!l) {
-    g.unlock();
-    freerecord(c);
-    return nullptr;
-  }
-  ++l->connecting;
+  listener* l = serveport(a);
+  if (!l) return giveup(c, a, g);
   c->canbroadcast = l->canbroadcast;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(window());
   // Requests from peers served meanwhile (their spare copies) do not count.
@@ -776,10 +780,7 @@ qx_tdriverconnection* serverudp(const address& a) {
     return c;
   }
   // No notices: a peer that saw no reply holds no connection.
-  releaseport(a.port, 1);
-  g.unlock();
-  freerecord(c);
-  return nullptr;
+  return giveup(c, a, g);
 }
 
 qx_tdriverconnection* clienttcp(const address& a) {

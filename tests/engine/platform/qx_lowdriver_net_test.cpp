@@ -117,6 +117,16 @@ int plainclient(int32_t port) {
   return fd;
 }
 
+// A server connection of the port, with a plain TCP socket as its peer.
+qx_tdriverconnection* serveplain(int32_t port, int* fd) {
+  qx_tdriverconnection* server = nullptr;
+  std::thread t([&] { server = qx_driver_networkserverconnect(text("tcp", port).c_str()); });
+  qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); });
+  *fd = plainclient(port);
+  t.join();
+  return server;
+}
+
 class qx_lowdriver_net_threads : public testing::Test {
  protected:
   void SetUp() override {
@@ -748,12 +758,8 @@ TEST_F(qx_lowdriver_net_threads, idle_and_stalled_peers_never_delay_a_valid_clie
 // stall time. An acknowledged UDP message nobody acknowledges fails the same way.
 TEST_F(qx_lowdriver_net_threads, stalled_writes_fail_within_their_deadline) {
   settimings([](qx_tnettimings& t) { t.stallms = 200; });
-  const int32_t port = qx_test_freeport(SOCK_STREAM);
-  qx_tdriverconnection* server = nullptr;
-  std::thread t([&] { server = qx_driver_networkserverconnect(text("tcp", port).c_str()); });
-  ASSERT_TRUE(qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); }));
-  int fd = plainclient(port);
-  t.join();
+  int fd = -1;
+  qx_tdriverconnection* server = serveplain(qx_test_freeport(SOCK_STREAM), &fd);
   ASSERT_GE(fd, 0);
   ASSERT_NE(server, nullptr);
   static uint8_t block[QX_NET_MAXPAYLOAD];
@@ -787,12 +793,8 @@ TEST_F(qx_lowdriver_net_threads, stalled_writes_fail_within_their_deadline) {
 // second part never comes.
 TEST_F(qx_lowdriver_net_threads, raw_read_waits_for_the_rest_within_the_deadline) {
   settimings([](qx_tnettimings& t) { t.stallms = 200; });
-  const int32_t port = qx_test_freeport(SOCK_STREAM);
-  qx_tdriverconnection* server = nullptr;
-  std::thread t([&] { server = qx_driver_networkserverconnect(text("tcp", port).c_str()); });
-  ASSERT_TRUE(qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); }));
-  int fd = plainclient(port);
-  t.join();
+  int fd = -1;
+  qx_tdriverconnection* server = serveplain(qx_test_freeport(SOCK_STREAM), &fd);
   ASSERT_NE(server, nullptr);
   char in[16] = {};
   int32_t size = 10, flag = 0;
