@@ -34,14 +34,20 @@ namespace {
 const int32_t kSizes[] = {16, 1024, 16384, 262144};
 constexpr int kRepetitions = 5;
 
-int32_t freeport() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+// Binds the TCP socket to a loopback port the system picks; its address.
+sockaddr_in bindloopback(int fd) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t n = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return a;
+}
+
+int32_t freeport() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = bindloopback(fd);
   close(fd);
   return ntohs(a.sin_port);
 }
@@ -156,12 +162,7 @@ plainpair& plain() {
   static plainpair p;
   static bool made = [] {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const sockaddr_in a = bindloopback(listener);
     listen(listener, 1);
     p.client = socket(AF_INET, SOCK_STREAM, 0);
     int server = -1;
