@@ -162,7 +162,7 @@ plainpair& plain() {
   static plainpair p;
   static bool made = [] {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = bindloopback(listener);
+    sockaddr_in a = bindloopback(listener);
     listen(listener, 1);
     p.client = socket(AF_INET, SOCK_STREAM, 0);
     int server = -1;
