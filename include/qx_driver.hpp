@@ -24,7 +24,7 @@ class qx_driver {
 #define QX_DRIVER_HPP_CUSTOM QX_DRIVER_HPP_PLAIN
 #define QX_DRIVER_HPP_SLOT(ret, name, params, args)
 #define QX_DRIVER_HPP_FRONT(ret, name, params, args)
-#define QX_DRIVER_HPP(ret, name, params, args, form) QX_DRIVER_HPP_##form(ret, name, params, args)
+#define QX_DRIVER_HPP(ret, name, params, args, form, ...) QX_DRIVER_HPP_##form(ret, name, params, args)
   QX_DRIVER_OPS(QX_DRIVER_HPP)
 #undef QX_DRIVER_HPP
 };

@@ -28,7 +28,7 @@ class qx_kes {
     if (void* parent = qx_kes_getparentclass(c)) return static_cast<qx_kes*>(parent);
     return wrap(c);
   }
-  qx_tkesclass* setparentclass(void* parent, qx_tkesdestroy callback) {
+  qx_tkesclass* setparentclass(void* parent, qx_tdestroycallback callback) {
     return qx_kes_setparentclass(handle, parent, callback);
   }
   static int32_t ginstall(qx_kes* k) { return qx_kes_ginstall(k ? k->handle : nullptr); }

@@ -82,7 +82,7 @@ class qx_string {
   // A new object from the engine heap holding a copy in the same mode; the
   // caller frees it with qx_mem_dealloc.
   qx_string* clone() const {
-    void* block = qx_mem_clearalloc(sizeof(qx_string), __FILE__, __LINE__);
+    void* block = qx_mem_clearalloc(sizeof(qx_string), "sources/qx_string_hpp", __LINE__);
     if (!block) return nullptr;
     qx_string* copy = new (block) qx_string();
     if (mode_ == 1) copy->converttounicode();

@@ -5,7 +5,7 @@
 #include "qx_field.hpp"
 #include "qx_kes.hpp"
 #include "qx_sys.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 
 class qx_sys {
  public:

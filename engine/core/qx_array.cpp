@@ -8,26 +8,30 @@
 #include "qx_mem.h"
 #include "qx_sys.h"
 
+namespace {
+
 // Every block holds (count | 31) cells: count rounded up to 32k - 1.
-static int32_t capacity(int32_t count) { return count | 31; }
+int32_t capacity(int32_t count) { return count | 31; }
 
 // Byte size of cells cells, or 0 when it does not fit the 32-bit size that
 // qx_mem takes (such a request is refused instead of wrapping to a short block).
-static uint32_t blockbytes(int32_t cells, int32_t cellsize) {
+uint32_t blockbytes(int32_t cells, int32_t cellsize) {
   uint64_t bytes = static_cast<uint64_t>(cells) * static_cast<uint64_t>(cellsize);
   return bytes > UINT32_MAX ? 0 : static_cast<uint32_t>(bytes);
 }
 
-static uint8_t* cellat(void* cells, int32_t cellsize, int32_t index) {
+uint8_t* cellat(void* cells, int32_t cellsize, int32_t index) {
   return static_cast<uint8_t*>(cells) + static_cast<intptr_t>(index) * cellsize;
 }
 
 // In debug mode the spare cells past count read 0x88 after every (re)allocation.
-static void fillspare(void* cells, int32_t cellsize, int32_t count) {
+void fillspare(void* cells, int32_t cellsize, int32_t count) {
   if (qx_sys_getdebugmode() <= 0) return;
   int32_t spare = capacity(count) - count;
   if (spare > 0) qx_dsp_fill(cellat(cells, cellsize, count), 0x88, blockbytes(spare, cellsize));
 }
+
+}  // namespace
 
 void qx_array_create(int32_t* count, void** cells, int32_t cellsize, int32_t n, const char* file, int32_t line) {
   if (!count || !cells) return;

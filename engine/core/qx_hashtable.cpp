@@ -4,7 +4,11 @@
 #include "qx_mem.h"
 #include "qx_xarray.h"
 
-static const char kfile[] = "sources/qx_hashtable";
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_hashtable);
+
+}  // namespace
 
 // One cell of a bucket.
 struct hashcell {
@@ -12,41 +16,45 @@ struct hashcell {
   qx_thashtable* nested;  // a table of the same kind, or null
 };
 
-static uint32_t nbbucket(int32_t kind) { return kind == 0 ? 256u : 65536u; }
+namespace {
 
-static qx_thashtable* newtable(int32_t kind) {
-  auto* table = static_cast<qx_thashtable*>(qx_mem_clearalloc(sizeof(qx_thashtable), kfile, __LINE__));
+uint32_t nbbucket(int32_t kind) { return kind == 0 ? 256u : 65536u; }
+
+qx_thashtable* newtable(int32_t kind) {
+  auto* table = static_cast<qx_thashtable*>(qx_mem_clearalloc(sizeof(qx_thashtable), kSource, __LINE__));
   if (!table) return nullptr;
   table->kind = kind;
   table->buckets =
-      static_cast<qx_txarray**>(qx_mem_clearalloc(nbbucket(kind) * sizeof(qx_txarray*), kfile, __LINE__));
+      static_cast<qx_txarray**>(qx_mem_clearalloc(nbbucket(kind) * sizeof(qx_txarray*), kSource, __LINE__));
   if (!table->buckets) {
-    qx_mem_dealloc(table, kfile, __LINE__);
+    qx_mem_dealloc(table, kSource, __LINE__);
     return nullptr;
   }
   return table;
 }
 
-static qx_txarray* bucket(const qx_thashtable* table, uint32_t key) {
+qx_txarray* bucket(const qx_thashtable* table, uint32_t key) {
   if (!table || key >= nbbucket(table->kind)) return nullptr;
   return table->buckets[key];
 }
 
-static hashcell* cellat(const qx_thashtable* table, uint32_t key, int32_t index) {
+hashcell* cellat(const qx_thashtable* table, uint32_t key, int32_t index) {
   return static_cast<hashcell*>(qx_xarray_getcell(bucket(table, key), index, 0));
 }
 
 // Frees every cell's nested table, then the buckets themselves.
-static void emptybuckets(qx_thashtable* table) {
+void emptybuckets(qx_thashtable* table) {
   for (uint32_t key = 0; key < nbbucket(table->kind); ++key) {
     qx_txarray* b = table->buckets[key];
     if (!b) continue;
     int32_t n = qx_xarray_getnbcell(b);
     for (int32_t i = 0; i < n; ++i) qx_hashtable_free(static_cast<hashcell*>(qx_xarray_getcell(b, i, 0))->nested);
-    qx_xarray_free(b, kfile, __LINE__);
+    qx_xarray_free(b, kSource, __LINE__);
     table->buckets[key] = nullptr;
   }
 }
+
+}  // namespace
 
 qx_thashtable* qx_hashtable_new8() { return newtable(0); }
 
@@ -55,9 +63,9 @@ qx_thashtable* qx_hashtable_new16() { return newtable(1); }
 void qx_hashtable_free(qx_thashtable* table) {
   if (!table) return;
   emptybuckets(table);
-  qx_mem_dealloc(table->buckets, kfile, __LINE__);
+  qx_mem_dealloc(table->buckets, kSource, __LINE__);
   if (table->owner && table->destroy) table->destroy(table->owner);
-  qx_mem_dealloc(table, kfile, __LINE__);
+  qx_mem_dealloc(table, kSource, __LINE__);
 }
 
 int32_t qx_hashtable_getnbcell(const qx_thashtable* table, uint32_t key) {
@@ -67,8 +75,8 @@ int32_t qx_hashtable_getnbcell(const qx_thashtable* table, uint32_t key) {
 void qx_hashtable_insertcell(qx_thashtable* table, uint32_t key, void* pointer) {
   if (!table || key >= nbbucket(table->kind)) return;
   qx_txarray*& b = table->buckets[key];
-  if (!b) b = qx_xarray_newarray(sizeof(hashcell), kfile, __LINE__);
-  auto* cell = static_cast<hashcell*>(qx_xarray_insertcellend(b, kfile, __LINE__));
+  if (!b) b = qx_xarray_newarray(sizeof(hashcell), kSource, __LINE__);
+  auto* cell = static_cast<hashcell*>(qx_xarray_insertcellend(b, kSource, __LINE__));
   if (cell) cell->pointer = pointer;
 }
 
@@ -77,9 +85,9 @@ void qx_hashtable_deletecell(qx_thashtable* table, uint32_t key, int32_t index) 
   if (!cell) return;
   qx_hashtable_free(cell->nested);
   qx_txarray*& b = table->buckets[key];
-  qx_xarray_deletecell(b, index, kfile, __LINE__);
+  qx_xarray_deletecell(b, index, kSource, __LINE__);
   if (qx_xarray_getnbcell(b) == 0) {
-    qx_xarray_free(b, kfile, __LINE__);
+    qx_xarray_free(b, kSource, __LINE__);
     b = nullptr;
   }
 }

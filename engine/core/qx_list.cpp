@@ -63,13 +63,13 @@ qx_tlistnode* qx_list_getnext(const qx_tlistnode* node) { return node ? node->ne
 
 namespace {
 
-constexpr char kOwnFile[] = QX_SOURCEFILE;
+constexpr char kReportFile[] = QX_SOURCEFILE;
 
 }  // namespace
 
 void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
   if (!*head || !node) {
-    qx_kestools_reporterror(kOwnFile, __LINE__);
+    qx_kestools_reporterror(kReportFile, __LINE__);
     return;
   }
   qx_list_add(head, node);
@@ -77,7 +77,7 @@ void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
 
 void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode) {
   if (!*head || !node || !newnode) {
-    qx_kestools_reporterror(kOwnFile, __LINE__);
+    qx_kestools_reporterror(kReportFile, __LINE__);
     return;
   }
   qx_list_addlast(head, node, newnode);

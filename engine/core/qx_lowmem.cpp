@@ -17,10 +17,10 @@ constexpr uint32_t kBlock = sizeof(qx_tlowmemblock);  // 52
 constexpr uint32_t kCheckBytes = 48;                  // header bytes the CRC covers
 constexpr uint32_t kNotInstalled = 8000000;           // what the sizes report without heaps
 constexpr uint8_t kMarker = 0x88;                     // debug fill of fresh and freed data
-const char kOwnFile[] = "sources/qx_lowmem";
+constexpr char kSource[] = QX_SOURCE(qx_lowmem);
 
 // The manager's state; all zero means not installed.
-struct state {
+struct lowmemstate {
   uint32_t total;                  // bytes of all heaps held; non-zero when installed
   uint32_t totalmax;               // largest total ever
   uint32_t usedmax;                // largest sum ever of the heaps' high-water offsets
@@ -34,7 +34,27 @@ struct state {
   qx_tlowmemheap* primary;         // searched first, or null
 };
 
-state S;
+lowmemstate S;
+
+// Injected failures (tests): the countdown to the allocation that fails, and
+// whether every one after it fails too. Outside the state record, so that
+// init and reset leave it alone.
+struct failure {
+  int32_t countdown;  // 0 off; n: the n-th allocation from now fails
+  int32_t repeat;     // 1: once reached, every allocation fails
+};
+failure F;
+
+// True when this allocation is to fail as if memory had run out.
+bool injected() {
+  if (F.countdown <= 0) return false;
+  if (F.countdown > 1) {
+    --F.countdown;
+    return false;
+  }
+  if (!F.repeat) F.countdown = 0;
+  return true;
+}
 
 inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
 inline uint32_t adr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -170,7 +190,7 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   b->state = 0;
   b->size = size - kHeap;
   b->id = S.nextid++;
-  settag(b, kOwnFile, 0);
+  settag(b, kSource, 0);
   seal(b);
 }
 
@@ -398,13 +418,13 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
 
 // Statistic walks: debug mode 2 checks everything first, mode 1 each header
 // visited. Returns false when a check reported damage.
-bool walkcheck(int32_t mode, qx_tlowmemblock* b) { return mode != 1 || check(b, kOwnFile, __LINE__); }
+bool walkcheck(int32_t mode, qx_tlowmemblock* b) { return mode != 1 || check(b, kSource, __LINE__); }
 
 // The n-th used block (heaps in list order, newest first), or null.
 qx_tlowmemblock* usedat(int32_t n) {
   if (!installed() || n < 0) return nullptr;
   int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return nullptr;
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return nullptr;
   for (int32_t i = 0; i < S.nbheap; ++i)
     for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
       if (!walkcheck(mode, blk(a))) return nullptr;
@@ -423,21 +443,21 @@ void* alignstart(const void* p) {
 }  // namespace
 
 void qx_lowmem_init(uint32_t size) {
-  S = state{};
+  S = lowmemstate{};
   if (size == 0) return;
   if (size < kHeap + kBlock) size = kHeap + kBlock;
   void* m;
   while (!(m = qx_driver_memalloc(size))) {
     size -= size / 8;
     if (size <= 1024) {
-      outofmemory(kOwnFile, __LINE__, 0, false);
+      outofmemory(kSource, __LINE__, 0, false);
       return;
     }
   }
   S.heaps = static_cast<qx_tlowmemheap**>(qx_driver_memalloc(sizeof(qx_tlowmemheap*)));
   if (!S.heaps) {
     qx_driver_memdealloc(m);
-    outofmemory(kOwnFile, __LINE__, 0, false);
+    outofmemory(kSource, __LINE__, 0, false);
     return;
   }
   auto* h = static_cast<qx_tlowmemheap*>(m);
@@ -457,7 +477,7 @@ void qx_lowmem_reset() {
       if (!(S.heaps[i]->flags & 1)) qx_driver_memdealloc(S.heaps[i]);
     qx_driver_memdealloc(S.heaps);
   }
-  S = state{};
+  S = lowmemstate{};
 }
 
 void qx_lowmem_addcustomheap(void* memory, int32_t size) {
@@ -469,7 +489,7 @@ void qx_lowmem_addcustomheap(void* memory, int32_t size) {
     qx_winbox_printconsol("qx_lowmem_addcustomheap() error: memory unusable as a heap");
     return;
   }
-  append(static_cast<qx_tlowmemheap*>(memory), static_cast<uint32_t>(size), 1, kOwnFile, __LINE__);
+  append(static_cast<qx_tlowmemheap*>(memory), static_cast<uint32_t>(size), 1, kSource, __LINE__);
 }
 
 qx_tlowmemheap* qx_lowmem_getprimaryheap() { return S.primary; }
@@ -491,6 +511,7 @@ void qx_lowmem_checkall(const char* file, int32_t line) {
 }
 
 void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
+  if (size && injected()) return nullptr;
   if (!installed()) {
     if (size == 0) return nullptr;
     void* p = qx_driver_memalloc(size);
@@ -536,6 +557,7 @@ void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, i
 }
 
 void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
+  if (size && injected()) return nullptr;
   char text[600];
   if (!installed()) {
     if (size == 0) return nullptr;
@@ -622,6 +644,7 @@ void* qx_lowmem_clearallocalign(uint32_t size, int32_t alignment, const char* fi
 
 void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
   if (!installed()) {
+    if (size && injected()) return nullptr;
     void* p = qx_driver_memrealloc(block, size);
     if (!p && size) outofmemory(file, line, 0, false);
     return p;
@@ -650,16 +673,21 @@ void* qx_lowmem_copyalloc(const void* source, uint32_t size, const char* file, i
   return p;
 }
 
+void qx_lowmem_setfailure(int32_t n, int32_t repeat) {
+  F.countdown = n > 0 ? n : 0;
+  F.repeat = repeat ? 1 : 0;
+}
+
 uint32_t qx_lowmem_getblocksize(const void* block) {
   if (!installed() || !block) return 0;
-  if (qx_sys_getdebugmode() == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (qx_sys_getdebugmode() == 2 && !checkeverything(kSource, __LINE__)) return 0;
   if (!heapof(block)) return 0;
   return header(block)->size - kBlock;
 }
 
 uint32_t qx_lowmem_getblocksizealign(const void* block) {
   if (!block) return 0;
-  if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kSource, __LINE__)) return 0;
   if (installed() && !heapof(block)) return 0;
   return qx_lowmem_getblocksize(alignstart(block));
 }
@@ -684,7 +712,7 @@ uint32_t qx_lowmem_getused() { return S.usedmax; }
 uint32_t qx_lowmem_getfree() {
   if (!installed()) return kNotInstalled;
   int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   uint32_t sum = 0;
   for (int32_t i = 0; i < S.nbheap; ++i)
     for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
@@ -697,7 +725,7 @@ uint32_t qx_lowmem_getfree() {
 uint32_t qx_lowmem_getmax() {
   if (!installed()) return kNotInstalled;
   int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   uint32_t best = 0;
   for (int32_t i = 0; i < S.nbheap; ++i)
     for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
@@ -710,7 +738,7 @@ uint32_t qx_lowmem_getmax() {
 uint32_t qx_lowmem_getblock() {
   if (!installed()) return 0;
   int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   uint32_t sum = 0;
   for (int32_t i = 0; i < S.nbheap; ++i)
     for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
@@ -723,7 +751,7 @@ uint32_t qx_lowmem_getblock() {
 int32_t qx_lowmem_getnumblock() {
   if (!installed()) return 0;
   int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   int32_t n = 0;
   for (int32_t i = 0; i < S.nbheap; ++i)
     for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
@@ -736,7 +764,7 @@ int32_t qx_lowmem_getnumblock() {
 int32_t qx_lowmem_getnumfreeblock() {
   if (!installed()) return 0;
   int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kOwnFile, __LINE__)) return 0;
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   int32_t n = 0;
   for (int32_t i = 0; i < S.nbheap; ++i)
     for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
@@ -793,7 +821,7 @@ void qx_lowmem_printstatus() {
 
 void qx_lowmem_getvalidaddress(const void* address, int32_t* offset, int32_t* length) {
   if (!offset || !length) return;
-  if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kOwnFile, __LINE__)) return;
+  if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kSource, __LINE__)) return;
   qx_tlowmemheap* h = installed() && address ? heapof(address) : nullptr;
   if (!h) {
     *offset = 0;

@@ -81,6 +81,12 @@ void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t li
 void* qx_lowmem_copyalloc(const void* source, uint32_t size, const char* file, int32_t line);
 // Data bytes of the block (size minus 52); 0 when not installed, null or
 // outside every heap.
+// Failure injection, for tests: the n-th allocation from now (1: the next)
+// gives null as if memory had run out, without the fatal report, and with
+// repeat every allocation after it too; n = 0 turns it off. Every caller's
+// out-of-memory path can so be walked.
+void qx_lowmem_setfailure(int32_t n, int32_t repeat);
+
 uint32_t qx_lowmem_getblocksize(const void* block);
 uint32_t qx_lowmem_getblocksizealign(const void* block);
 

@@ -10,18 +10,18 @@
 
 namespace {
 
-const char kOwnFile[] = "sources/qx_mem";
+constexpr char kSource[] = QX_SOURCE(qx_mem);
 constexpr uint32_t kClassWord = 4;
 constexpr uint32_t kLargestCell = 512;
 constexpr int32_t kHeapBlock = -1;  // class word of a block of the heap manager
 constexpr int32_t kClasses = 4;
 
-struct state {
+struct memstate {
   uint32_t flags;              // bit 0: free lists switched off
   qx_txarray* lists[kClasses];  // cells of 128 * (class + 1) bytes, made on first use
 };
 
-state M;
+memstate M;
 
 inline bool heapready() { return qx_lowmem_getnbheap() != 0; }
 
@@ -55,7 +55,7 @@ void qx_mem_install() {
 void qx_mem_uninstall() {
   for (auto& list : M.lists)
     if (list && qx_xarray_getnbcell(list) == 0) {
-      qx_xarray_free(list, kOwnFile, __LINE__);
+      qx_xarray_free(list, kSource, __LINE__);
       list = nullptr;
     }
 }
@@ -72,10 +72,10 @@ void* qx_mem_alloc(uint32_t size, const char* file, int32_t line) {
   if (!(M.flags & 1u) && size <= kLargestCell - kClassWord) {
     int32_t c = static_cast<int32_t>((size + 3) / 128);
     if (!M.lists[c]) {
-      M.lists[c] = qx_xarray_newdynamicfreelist(128 * (c + 1), kOwnFile, __LINE__);
+      M.lists[c] = qx_xarray_newdynamicfreelist(128 * (c + 1), kSource, __LINE__);
       if (!M.lists[c]) return nullptr;
     }
-    void* cell = qx_xarray_insertcell(M.lists[c], 0, kOwnFile, __LINE__);
+    void* cell = qx_xarray_insertcell(M.lists[c], 0, kSource, __LINE__);
     return cell ? stamp(cell, c) : nullptr;
   }
   if (size > 0xFFFFFFFFu - kClassWord) {
@@ -130,7 +130,7 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line) {
   if (c == kHeapBlock)
     qx_lowmem_dealloc(start, file, line);
   else
-    qx_xarray_deletecurrentcell(M.lists[c], start, kOwnFile, __LINE__);
+    qx_xarray_deletecurrentcell(M.lists[c], start, kSource, __LINE__);
 }
 
 uint32_t qx_mem_getblocksize(const void* block) {

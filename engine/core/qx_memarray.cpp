@@ -6,26 +6,30 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 
-static const char kfile[] = "sources/qx_memarray";
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_memarray);
 
 // Stack entry i names cell i: the pops then go from the last cell down.
-static void fillstack(qx_tmemarray* pool) {
+void fillstack(qx_tmemarray* pool) {
   for (int32_t i = 0; i < pool->total; ++i) pool->stack[i] = pool->cells + static_cast<intptr_t>(i) * pool->cellsize;
   pool->nbfree = pool->total;
 }
+
+}  // namespace
 
 qx_tmemarray* qx_memarray_new(int32_t cellsize, int32_t count) {
   if (cellsize < 1 || count < 0) return nullptr;
   uint64_t cellbytes = static_cast<uint64_t>(cellsize) * static_cast<uint64_t>(count);
   uint64_t stackbytes = static_cast<uint64_t>(count) * sizeof(void*);
   if (cellbytes > UINT32_MAX || stackbytes > UINT32_MAX) return nullptr;
-  auto* pool = static_cast<qx_tmemarray*>(qx_mem_clearalloc(sizeof(qx_tmemarray), kfile, __LINE__));
+  auto* pool = static_cast<qx_tmemarray*>(qx_mem_clearalloc(sizeof(qx_tmemarray), kSource, __LINE__));
   if (!pool) return nullptr;
   pool->cellsize = cellsize;
   pool->total = count;
   if (count > 0) {
-    pool->cells = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(cellbytes), kfile, __LINE__));
-    pool->stack = static_cast<void**>(qx_mem_alloc(static_cast<uint32_t>(stackbytes), kfile, __LINE__));
+    pool->cells = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(cellbytes), kSource, __LINE__));
+    pool->stack = static_cast<void**>(qx_mem_alloc(static_cast<uint32_t>(stackbytes), kSource, __LINE__));
     if (!pool->cells || !pool->stack) {
       qx_memarray_free(pool);
       return nullptr;
@@ -41,9 +45,9 @@ void qx_memarray_reinit(qx_tmemarray* pool) {
 
 void qx_memarray_free(qx_tmemarray* pool) {
   if (!pool) return;
-  if (pool->stack) qx_mem_dealloc(pool->stack, kfile, __LINE__);
-  if (pool->cells) qx_mem_dealloc(pool->cells, kfile, __LINE__);
-  qx_mem_dealloc(pool, kfile, __LINE__);
+  if (pool->stack) qx_mem_dealloc(pool->stack, kSource, __LINE__);
+  if (pool->cells) qx_mem_dealloc(pool->cells, kSource, __LINE__);
+  qx_mem_dealloc(pool, kSource, __LINE__);
 }
 
 void* qx_memarray_alloc(qx_tmemarray* pool) {

@@ -6,7 +6,11 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 
-static const char knotallocated[] = "Memsecure: Block not allocated!";
+namespace {
+
+const char knotallocated[] = "Memsecure: Block not allocated!";
+
+}  // namespace
 
 // The tracking table: count entries, each a block or null once released.
 // While count is 0 the table pointer means nothing.
@@ -14,11 +18,13 @@ struct tracked {
   void** table;
   int32_t count;
 };
-static tracked state;
+namespace {
+
+tracked state;
 
 // Appends an entry for block; false when the table cannot grow (the heap
 // manager has reported it).
-static bool record(void* block, const char* file, int32_t line) {
+bool record(void* block, const char* file, int32_t line) {
   int32_t count = state.count + 1;
   uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(void*));
   void** table = count == 1 ? static_cast<void**>(qx_mem_alloc(bytes, file, line))
@@ -31,7 +37,7 @@ static bool record(void* block, const char* file, int32_t line) {
 }
 
 // Index of the first entry equal to block, or -1.
-static int32_t find(const void* block) {
+int32_t find(const void* block) {
   for (int32_t i = 0; i < state.count; ++i) {
     if (state.table[i] == block) return i;
   }
@@ -41,11 +47,13 @@ static int32_t find(const void* block) {
 // Every allocation takes an entry, a null result (size 0) included. A block
 // that could not be recorded is not handed out: it could never be released
 // through the table.
-static void* recorded(void* block, const char* file, int32_t line) {
+void* recorded(void* block, const char* file, int32_t line) {
   if (record(block, file, line)) return block;
   if (block) qx_mem_dealloc(block, file, line);
   return nullptr;
 }
+
+}  // namespace
 
 void qx_memsecure_init() {
   state.table = nullptr;
@@ -118,22 +126,22 @@ void qx_memsecure_deallocall(const char* file, int32_t line) {
 namespace {
 
 // The tag of every block a script tracks.
-constexpr char kScriptFile[] = "sources/qx_memsecure";
+constexpr char kSource[] = QX_SOURCE(qx_memsecure);
 constexpr int32_t kScriptLine = 1;
 
 }  // namespace
 
-void qx_memsecure_scriptreset() { qx_memsecure_reset(kScriptFile, kScriptLine); }
-void* qx_memsecure_scriptalloc(uint32_t size) { return qx_memsecure_alloc(size, kScriptFile, kScriptLine); }
-void qx_memsecure_scriptdealloc(void* block) { qx_memsecure_dealloc(block, kScriptFile, kScriptLine); }
-void* qx_memsecure_scriptclearalloc(uint32_t size) { return qx_memsecure_clearalloc(size, kScriptFile, kScriptLine); }
+void qx_memsecure_scriptreset() { qx_memsecure_reset(kSource, kScriptLine); }
+void* qx_memsecure_scriptalloc(uint32_t size) { return qx_memsecure_alloc(size, kSource, kScriptLine); }
+void qx_memsecure_scriptdealloc(void* block) { qx_memsecure_dealloc(block, kSource, kScriptLine); }
+void* qx_memsecure_scriptclearalloc(uint32_t size) { return qx_memsecure_clearalloc(size, kSource, kScriptLine); }
 void* qx_memsecure_scriptrealloc(void* block, uint32_t size) {
-  return qx_memsecure_realloc(block, size, kScriptFile, kScriptLine);
+  return qx_memsecure_realloc(block, size, kSource, kScriptLine);
 }
 void* qx_memsecure_scriptcopyalloc(const void* source, uint32_t size) {
-  return qx_memsecure_copyalloc(source, size, kScriptFile, kScriptLine);
+  return qx_memsecure_copyalloc(source, size, kSource, kScriptLine);
 }
-void qx_memsecure_scriptdeallocall() { qx_memsecure_deallocall(kScriptFile, kScriptLine); }
+void qx_memsecure_scriptdeallocall() { qx_memsecure_deallocall(kSource, kScriptLine); }
 
 int32_t qx_memsecure_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEMSECURE_GFUNCS);

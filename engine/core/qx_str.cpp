@@ -5,10 +5,12 @@
 
 namespace tc = qx_textcore;
 
+namespace {
+
 // Ten integer steps over the thresholds k * 10^9, each followed by a
 // multiplication by 10, then five fraction steps. Every intermediate is
 // rounded to a float, which is why 2.25 reads back as 2.24999.
-static void formatfloat(char* d, float value) {
+void formatfloat(char* d, float value) {
   const float limit = 1e10f;
   float thresholds[10];
   for (int32_t k = 1; k <= 9; ++k) thresholds[k] = static_cast<float>(k) * 1e9f;
@@ -46,6 +48,8 @@ static void formatfloat(char* d, float value) {
   tc::append(d, (!d[0] || tc::cmpcase(d, "-") == 0) ? "0." : ".");
   for (int32_t step = 0; step < 5; ++step) digitstep(true);
 }
+
+}  // namespace
 
 int32_t qx_str_getchar(const char* text, uint32_t position) {
   return position > 511 ? 0 : static_cast<uint8_t>(text[position]);

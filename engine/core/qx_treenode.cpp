@@ -25,34 +25,36 @@
 //   holds it and its record goes back to the pool, which is freed with its
 //   last node.
 
-static const char kfile[] = "sources/qx_treenode";
+namespace {
 
-static bool isroot(const qx_ttreenode* record) { return record && !record->root; }
+constexpr char kSource[] = QX_SOURCE(qx_treenode);
 
-static qx_ttreenode* childat(const qx_txarray* children, int32_t index) {
+bool isroot(const qx_ttreenode* record) { return record && !record->root; }
+
+qx_ttreenode* childat(const qx_txarray* children, int32_t index) {
   auto* cell = static_cast<qx_ttreenode**>(qx_xarray_getcell(children, index, 0));
   return cell ? *cell : nullptr;
 }
 
-static void append(qx_ttreenode* parent, qx_ttreenode* node) {
-  if (!parent->children) parent->children = qx_xarray_newarray(sizeof(qx_ttreenode*), kfile, __LINE__);
-  auto* cell = static_cast<qx_ttreenode**>(qx_xarray_insertcellend(parent->children, kfile, __LINE__));
+void append(qx_ttreenode* parent, qx_ttreenode* node) {
+  if (!parent->children) parent->children = qx_xarray_newarray(sizeof(qx_ttreenode*), kSource, __LINE__);
+  auto* cell = static_cast<qx_ttreenode**>(qx_xarray_insertcellend(parent->children, kSource, __LINE__));
   if (cell) *cell = node;
   node->parent = parent;
 }
 
 // Removes cell index of the record's children; the container goes when it
 // empties.
-static void removeat(qx_ttreenode* record, int32_t index) {
-  qx_xarray_deletecell(record->children, index, kfile, __LINE__);
+void removeat(qx_ttreenode* record, int32_t index) {
+  qx_xarray_deletecell(record->children, index, kSource, __LINE__);
   if (qx_xarray_getnbcell(record->children) == 0) {
-    qx_xarray_free(record->children, kfile, __LINE__);
+    qx_xarray_free(record->children, kSource, __LINE__);
     record->children = nullptr;
   }
 }
 
 // Takes the node out of its parent's children when it is listed there.
-static void detach(qx_ttreenode* node) {
+void detach(qx_ttreenode* node) {
   qx_ttreenode* parent = node->parent;
   if (!parent) return;
   int32_t n = qx_xarray_getnbcell(parent->children);
@@ -64,7 +66,7 @@ static void detach(qx_ttreenode* node) {
   }
 }
 
-static void freenode(qx_ttreenode* node) {
+void freenode(qx_ttreenode* node) {
   qx_ttreenode* root = node->root;
   qx_ttreenode* parent = node->parent ? node->parent : root;
   while (node->children) {
@@ -73,21 +75,23 @@ static void freenode(qx_ttreenode* node) {
     if (child) append(parent, child);
   }
   detach(node);
-  qx_xarray_deletecurrentcell(root->nodes, node, kfile, __LINE__);
+  qx_xarray_deletecurrentcell(root->nodes, node, kSource, __LINE__);
   if (qx_xarray_getnbcell(root->nodes) == 0) {
-    qx_xarray_free(root->nodes, kfile, __LINE__);
+    qx_xarray_free(root->nodes, kSource, __LINE__);
     root->nodes = nullptr;
   }
 }
 
+}  // namespace
+
 qx_ttreenode* qx_treenode_new() {
-  return static_cast<qx_ttreenode*>(qx_mem_clearalloc(sizeof(qx_ttreenode), kfile, __LINE__));
+  return static_cast<qx_ttreenode*>(qx_mem_clearalloc(sizeof(qx_ttreenode), kSource, __LINE__));
 }
 
 qx_ttreenode* qx_treenode_insertnode(qx_ttreenode* root) {
   if (!isroot(root)) return nullptr;
-  if (!root->nodes) root->nodes = qx_xarray_newfreelist(sizeof(qx_ttreenode), kfile, __LINE__);
-  auto* node = static_cast<qx_ttreenode*>(qx_xarray_insertcellend(root->nodes, kfile, __LINE__));
+  if (!root->nodes) root->nodes = qx_xarray_newfreelist(sizeof(qx_ttreenode), kSource, __LINE__);
+  auto* node = static_cast<qx_ttreenode*>(qx_xarray_insertcellend(root->nodes, kSource, __LINE__));
   if (!node) return nullptr;
   node->root = root;
   node->parent = root;
@@ -101,9 +105,9 @@ void qx_treenode_free(qx_ttreenode* record) {
     return;
   }
   while (record->nodes) freenode(static_cast<qx_ttreenode*>(qx_xarray_getcellfirst(record->nodes, 0)));
-  if (record->children) qx_xarray_free(record->children, kfile, __LINE__);
+  if (record->children) qx_xarray_free(record->children, kSource, __LINE__);
   if (record->owner && record->destroy) record->destroy(record->owner);
-  qx_mem_dealloc(record, kfile, __LINE__);
+  qx_mem_dealloc(record, kSource, __LINE__);
 }
 
 void qx_treenode_deletenode(qx_ttreenode* root, int32_t index) {

@@ -12,6 +12,10 @@
 
 typedef uint32_t qx_addr32;  // an address as scripts and 32-bit fields hold it
 
+// The engine's version: every chunk writer stores it in its VERS chunk, and
+// the class reader accepts no newer class (qx_morvatin_getversion answers it).
+constexpr int32_t QX_ENGINE_VERSION = 5977;
+
 // The tag a module gives its allocations and reports: "sources/" and the
 // module's name, as the engine's own sources were laid out, never a path of
 // this build (QX_SOURCE(qx_file) is "sources/qx_file").

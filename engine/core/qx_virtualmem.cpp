@@ -3,10 +3,12 @@
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 
-static const char kfile[] = "sources/qx_virtualmem";
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_virtualmem);
 
 // Takes a descriptor out of whichever list (used or free) starts at head.
-static void unlinklist(qx_tvirtualmemblock** head, qx_tvirtualmemblock* b) {
+void unlinklist(qx_tvirtualmemblock** head, qx_tvirtualmemblock* b) {
   if (b->listlast) b->listlast->listnext = b->listnext;
   else *head = b->listnext;
   if (b->listnext) b->listnext->listlast = b->listlast;
@@ -14,7 +16,7 @@ static void unlinklist(qx_tvirtualmemblock** head, qx_tvirtualmemblock* b) {
 }
 
 // Links b into the free list right after p (p null: at the head).
-static void linkfreeafter(qx_tvirtualmem* range, qx_tvirtualmemblock* p, qx_tvirtualmemblock* b) {
+void linkfreeafter(qx_tvirtualmem* range, qx_tvirtualmemblock* p, qx_tvirtualmemblock* b) {
   b->listlast = p;
   b->listnext = p ? p->listnext : range->freehead;
   if (b->listnext) b->listnext->listlast = b;
@@ -24,19 +26,21 @@ static void linkfreeafter(qx_tvirtualmem* range, qx_tvirtualmemblock* p, qx_tvir
 
 // a absorbs b, its address successor: a grows and b's descriptor goes back
 // to the pool. b must already be out of every list.
-static void absorb(qx_tvirtualmem* range, qx_tvirtualmemblock* a, qx_tvirtualmemblock* b) {
+void absorb(qx_tvirtualmem* range, qx_tvirtualmemblock* a, qx_tvirtualmemblock* b) {
   a->size += b->size;
   a->addrnext = b->addrnext;
   if (b->addrnext) b->addrnext->addrlast = a;
   qx_memarray_dealloc(range->descriptors, b);
 }
 
+}  // namespace
+
 qx_tvirtualmem* qx_virtualmem_new(uint32_t base, uint32_t size, int32_t count) {
-  auto* range = static_cast<qx_tvirtualmem*>(qx_mem_clearalloc(sizeof(qx_tvirtualmem), kfile, __LINE__));
+  auto* range = static_cast<qx_tvirtualmem*>(qx_mem_clearalloc(sizeof(qx_tvirtualmem), kSource, __LINE__));
   if (!range) return nullptr;
   range->descriptors = qx_memarray_new(sizeof(qx_tvirtualmemblock), count);
   if (!range->descriptors) {
-    qx_mem_dealloc(range, kfile, __LINE__);
+    qx_mem_dealloc(range, kSource, __LINE__);
     return nullptr;
   }
   range->base = base;
@@ -54,7 +58,7 @@ qx_tvirtualmem* qx_virtualmem_new(uint32_t base, uint32_t size, int32_t count) {
 void qx_virtualmem_free(qx_tvirtualmem* range) {
   if (!range) return;
   qx_memarray_free(range->descriptors);
-  qx_mem_dealloc(range, kfile, __LINE__);
+  qx_mem_dealloc(range, kSource, __LINE__);
 }
 
 uint32_t qx_virtualmem_alloc(qx_tvirtualmem* range, qx_tvirtualmemblock** block, uint32_t size, const char*,

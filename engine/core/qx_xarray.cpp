@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kOwnFile[] = "sources/qx_xarray";
+constexpr char kSource[] = QX_SOURCE(qx_xarray);
 constexpr uint8_t kMarker = 0x88;  // spare and released cells
 
 // A block of pooled cells; its node sits in the empty or the busy list.
@@ -189,7 +189,7 @@ qx_txarray* qx_xarray_newdynamicfreelist(int32_t cellsize, const char* file, int
 
 void* qx_xarray_getparentclass(const qx_txarray* x) { return x ? x->owner : nullptr; }
 
-qx_txarraydestroy qx_xarray_setparentclass(qx_txarray* x, void* owner, qx_txarraydestroy destroy) {
+qx_tdestroycallback qx_xarray_setparentclass(qx_txarray* x, void* owner, qx_tdestroycallback destroy) {
   if (!x) return nullptr;
   x->owner = owner;
   x->destroy = destroy;
@@ -436,11 +436,11 @@ qx_txarray* qx_xarray_copy(const qx_txarray* x, const char* file, int32_t line) 
   qx_txarray* y;
   switch (x->kind) {
     case QX_XARRAY_ARRAY:
-      y = qx_xarray_newarray(x->cellsize, kOwnFile, __LINE__);
+      y = qx_xarray_newarray(x->cellsize, kSource, __LINE__);
       if (y) qx_array_copy(&y->count, &y->cells, x->cellsize, x->count, x->cells, file, line);
       return y;
     case QX_XARRAY_RESERVE:
-      y = qx_xarray_newreservearray(x->cellsize, kOwnFile, __LINE__);
+      y = qx_xarray_newreservearray(x->cellsize, kSource, __LINE__);
       if (y) {
         qx_array_copy(&y->count, &y->cells, x->cellsize, x->count, x->cells, file, line);
         y->used = y->cells ? x->used : 0;

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "qx_types.h"
+
 #include "qx_array.h"
 #include "qx_list.h"
 
@@ -27,11 +29,10 @@ enum : uint32_t {
   QX_XARRAY_POOL = 2,     // pooled cells with reference counts
 };
 
-typedef void (*qx_txarraydestroy)(void* owner);
 
 struct qx_txarray {
   void* owner;                  // object wrapping the container, or null
-  qx_txarraydestroy destroy;    // called with owner when the container is freed
+  qx_tdestroycallback destroy;    // called with owner when the container is freed
   uint32_t kind;                // QX_XARRAY_ARRAY, _RESERVE or _POOL
   int32_t used;                 // reserve array: cells in use
   int32_t count;                // array: cells; reserve: capacity; pool: cells in use
@@ -56,7 +57,7 @@ qx_txarray* qx_xarray_newfreelist(int32_t cellsize, const char* file, int32_t li
 qx_txarray* qx_xarray_newdynamicfreelist(int32_t cellsize, const char* file, int32_t line);
 void* qx_xarray_getparentclass(const qx_txarray* x);
 // Returns the callback as given.
-qx_txarraydestroy qx_xarray_setparentclass(qx_txarray* x, void* owner, qx_txarraydestroy destroy);
+qx_tdestroycallback qx_xarray_setparentclass(qx_txarray* x, void* owner, qx_tdestroycallback destroy);
 
 // ---- Properties ----
 

@@ -14,32 +14,34 @@
 #include "qx_sys.h"
 #include "qx_winbox.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_driver);
+
 namespace {
 
 constexpr int32_t kTextSize = 512;
 
 // Position of each operation in the list: its back-end slot and hook slot.
 enum {
-#define QX_DRIVER_ENUM(ret, name, params, args, form) OP_##name,
+#define QX_DRIVER_ENUM(ret, name, params, args, form, ...) OP_##name,
   QX_DRIVER_OPS(QX_DRIVER_ENUM)
 #undef QX_DRIVER_ENUM
   OP_COUNT
 };
 
 const char* const kOpNames[OP_COUNT] = {
-#define QX_DRIVER_NAME(ret, name, params, args, form) #name,
+#define QX_DRIVER_NAME(ret, name, params, args, form, ...) #name,
     QX_DRIVER_OPS(QX_DRIVER_NAME)
 #undef QX_DRIVER_NAME
 };
 
-struct frontstate {
+struct driverstate {
   const qx_tlowdriver* backend;  // chosen at first use or at start
   qx_tdriverallocfunction alloc;  // start-time memory hooks, or null
   qx_tdriverfreefunction release;
   qx_tdriverreallocfunction reallocate;
 };
 
-frontstate F;
+driverstate F;
 
 // A table built for another shape of the operation list is refused.
 const qx_tlowdriver* choose() {
@@ -195,8 +197,36 @@ void append(char* text, const char* s) {
 #define QX_DRIVER_FRONT_CUSTOM(ret, name, params, args)
 #define QX_DRIVER_FRONT_SLOT(ret, name, params, args)
 #define QX_DRIVER_FRONT_FRONT(ret, name, params, args)
-#define QX_DRIVER_FRONT(ret, name, params, args, form) QX_DRIVER_FRONT_##form(ret, name, params, args)
+#define QX_DRIVER_FRONT(ret, name, params, args, form, ...) QX_DRIVER_FRONT_##form(ret, name, params, args)
 QX_DRIVER_OPS(QX_DRIVER_FRONT)
+
+// ---- Replacing a file whole ----
+
+namespace {
+
+// A name in the file-system form, in a local text.
+struct filesystemname {
+  char text[kTextSize] = {};
+  explicit filesystemname(const char* name) {
+    if (name) std::strncpy(text, name, kTextSize - 1);
+    qx_driver_convertnametofilesystem(text);
+  }
+};
+
+}  // namespace
+
+void* qx_driver_filecreatetemporary(const char* target, char* temporary) {
+  if (temporary) temporary[0] = 0;
+  if (!target || !target[0] || !temporary) return nullptr;
+  filesystemname name(target);
+  return low()->filecreatetemporary(name.text, temporary);
+}
+
+int32_t qx_driver_filereplace(const char* temporary, const char* target) {
+  if (!temporary || !temporary[0] || !target || !target[0]) return -1;
+  filesystemname name(target);
+  return low()->filereplace(temporary, name.text);
+}
 
 // ---- What the back ends borrow of the engine ----
 
@@ -215,7 +245,7 @@ qx_tlowdriver fronttable() {
 #define QX_DRIVER_FRONTSLOT_CUSTOM QX_DRIVER_FRONTSLOT_PLAIN
 #define QX_DRIVER_FRONTSLOT_SLOT(name)
 #define QX_DRIVER_FRONTSLOT_FRONT(name)
-#define QX_DRIVER_FRONTSLOT(ret, name, params, args, form) QX_DRIVER_FRONTSLOT_##form(name)
+#define QX_DRIVER_FRONTSLOT(ret, name, params, args, form, ...) QX_DRIVER_FRONTSLOT_##form(name)
   QX_DRIVER_OPS(QX_DRIVER_FRONTSLOT)
 #undef QX_DRIVER_FRONTSLOT
   return t;
@@ -250,7 +280,7 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
   qx_lowmem_init(heapsize);
   qx_sys_setcommandline(commandline ? commandline : "");
   auto* table = static_cast<qx_tpluginhosttable*>(
-      qx_mem_clearalloc(sizeof(qx_tpluginhosttable), __FILE__, __LINE__));
+      qx_mem_clearalloc(sizeof(qx_tpluginhosttable), kSource, __LINE__));
   qx_plugin_fillhosttable(table);
   if (startoverride) startoverride(value, wp);
   else low()->start(value, wp);
@@ -260,7 +290,7 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
 int32_t qx_driver_stop(void* hosttable, int32_t value) {
   if (qx_tcallback* cb = hook(OP_stop)) runwith<int32_t>(cb, value);
   else low()->stop(value);
-  if (hosttable) qx_mem_dealloc(hosttable, __FILE__, __LINE__);
+  if (hosttable) qx_mem_dealloc(hosttable, kSource, __LINE__);
   qx_plugin_uninstall();
   qx_mem_uninstall();
   int32_t count = qx_lowmem_getnumblock();
@@ -347,11 +377,11 @@ int32_t qx_driver_memorycardsave(const char* name, const void* data, int32_t siz
   }
   if (!data || size <= 0) return 0;
   auto* work = static_cast<uint8_t*>(
-      qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(size)) + kRecordHeader, __FILE__, __LINE__));
+      qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(size)) + kRecordHeader, kSource, __LINE__));
   if (!work) return 0;
   int32_t packed = size;
   if (qx_crunch_pack(data, nullptr, work + kRecordHeader, 0, &packed, kRecordMethod) != 0) {
-    qx_mem_dealloc(work, __FILE__, __LINE__);
+    qx_mem_dealloc(work, kSource, __LINE__);
     return 0;
   }
   std::memcpy(work, "SAVE", 4);
@@ -361,7 +391,7 @@ int32_t qx_driver_memorycardsave(const char* name, const void* data, int32_t siz
   qx_wr32(work + 4, qx_dsp_getcrc(work + 8, packed + 8));
   qx_sys_invertdata(work + 4, 4);
   int32_t result = dispatch(OP_memorycardsave, low()->memorycardsave)(name, work, packed + kRecordHeader);
-  qx_mem_dealloc(work, __FILE__, __LINE__);
+  qx_mem_dealloc(work, kSource, __LINE__);
   return result;
 }
 
@@ -380,7 +410,7 @@ int32_t qx_driver_memorycardload(const char* name, void** data, int32_t* size) {
   int32_t result = dispatch(OP_memorycardload, low()->memorycardload)(name, &block, &length);
   auto* record = static_cast<uint8_t*>(block);
   auto fail = [&](int32_t r) {
-    if (record) qx_mem_dealloc(record, __FILE__, __LINE__);
+    if (record) qx_mem_dealloc(record, kSource, __LINE__);
     return r;
   };
   if (result != 1 || !record || length <= kRecordHeader) return fail(-1);
@@ -393,17 +423,17 @@ int32_t qx_driver_memorycardload(const char* name, void** data, int32_t* size) {
   if (packed <= 0 || packed > length - kRecordHeader) return fail(-2);
   if (qx_dsp_getcrc(record + 8, packed + 8) != crc) return fail(-2);
   if (unpacked <= 0 || unpacked > kRecordMaxSize) return fail(-2);
-  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked), __FILE__, __LINE__));
+  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked), kSource, __LINE__));
   if (!out) return fail(-2);
   const uint8_t* src = record + kRecordHeader;
   uint8_t* dst = out;
   if (qx_crunch_unpack(&src, packed, &dst, unpacked, unpacked, kRecordMethod) != 0 || dst - out != unpacked) {
-    qx_mem_dealloc(out, __FILE__, __LINE__);
+    qx_mem_dealloc(out, kSource, __LINE__);
     return fail(-2);
   }
-  qx_mem_dealloc(record, __FILE__, __LINE__);
+  qx_mem_dealloc(record, kSource, __LINE__);
   if (data) *data = out;
-  else qx_mem_dealloc(out, __FILE__, __LINE__);
+  else qx_mem_dealloc(out, kSource, __LINE__);
   if (size) *size = unpacked;
   return 1;
 }

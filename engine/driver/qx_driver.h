@@ -56,8 +56,21 @@ int32_t qx_driver_ginstall(qx_tkesclass* c);
 #define QX_DRIVER_DECL_CUSTOM QX_DRIVER_DECL_PLAIN
 #define QX_DRIVER_DECL_FRONT(ret, name, params)
 #define QX_DRIVER_DECL_SLOT(ret, name, params)
-#define QX_DRIVER_DECL(ret, name, params, args, form) QX_DRIVER_DECL_##form(ret, name, params)
+#define QX_DRIVER_DECL(ret, name, params, args, form, ...) QX_DRIVER_DECL_##form(ret, name, params)
 QX_DRIVER_OPS(QX_DRIVER_DECL)
+
+// ---- Replacing a file whole ----
+// Not operations of the list (no hook, no script form): every writer of a
+// whole file writes a temporary beside its target and puts it in place only
+// once it is complete (qx_file_openreplace). Names are converted as for
+// fileopen.
+
+// A new, empty file beside target for writing (a stream for filewrite and
+// fileclose), or null; its file-system name into temporary (512 bytes).
+void* qx_driver_filecreatetemporary(const char* target, char* temporary);
+// Puts the closed temporary (as filecreatetemporary named it) in the
+// target's place: 0, or -1 with the target untouched.
+int32_t qx_driver_filereplace(const char* temporary, const char* target);
 
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.
@@ -75,51 +88,11 @@ const char* qx_driver_getprogramfolder();
 
 #include "qx_kestraits.h"
 
-// Registered by qx_driver_ginstall in this order, the order of
-// qx_driver_ops.h (a test holds the two together). Native handles (disk
-// files, libraries) lie outside the script address space and reach a script
-// as 0.
-#define QX_DRIVER_GFUNCS(X)                                                                                         \
-  X(qx_driver_ginstall) X(qx_driver_start) X(qx_driver_stop) X(qx_driver_getexternplugin)                           \
-  X(qx_driver_setexternplugin) X(qx_driver_getmachinetype) X(qx_driver_getmachinename)                              \
-  X(qx_driver_gethardwareserial) X(qx_driver_getdate) X(qx_driver_isconsolemode) X(qx_driver_get3dhardware)         \
-  X(qx_driver_getznearlimit) X(qx_driver_getzfarlimit) X(qx_driver_screensetmode) X(qx_driver_screensetdefaultmode) \
-  X(qx_driver_readinput) X(qx_driver_screenflush2d) X(qx_driver_screenflush3d) X(qx_driver_setapplicationname)      \
-  X(qx_driver_getexecutablefilename) X(qx_driver_printconsol) X(qx_driver_inputconsol) X(qx_driver_messagebox)      \
-  X(qx_driver_inkey) X(qx_driver_installkeyboard) X(qx_driver_uninstallkeyboard) X(qx_driver_getfasttimer)          \
-  X(qx_driver_gettimer) X(qx_driver_getftimer) X(qx_driver_settimer) X(qx_driver_resettimer) X(qx_driver_sleep)     \
-  X(qx_driver_sqrt) X(qx_driver_fastsqrt) X(qx_driver_memalloc) X(qx_driver_memdealloc) X(qx_driver_memrealloc)     \
-  X(qx_driver_convertnametofilesystem) X(qx_driver_convertnamefromfilesystem) X(qx_driver_fileopen)                 \
-  X(qx_driver_fileread) X(qx_driver_filewrite) X(qx_driver_fileseek) X(qx_driver_filetell) X(qx_driver_fileclose)   \
-  X(qx_driver_filekill) X(qx_driver_getfirstfile) X(qx_driver_getnextfile) X(qx_driver_closegetfile)                \
-  X(qx_driver_getfirstdirectory) X(qx_driver_getnextdirectory) X(qx_driver_closegetdirectory)                       \
-  X(qx_driver_getfirstvolume) X(qx_driver_getnextvolume) X(qx_driver_closegetvolume)                                \
-  X(qx_driver_getcurrentdirectory) X(qx_driver_setcurrentdirectory) X(qx_driver_setrootdirectory)                   \
-  X(qx_driver_setparentdirectory) X(qx_driver_createdirectory) X(qx_driver_deletedirectory)                         \
-  X(qx_driver_getcurrentvolume) X(qx_driver_setcurrentvolume) X(qx_driver_memorycardload)                           \
-  X(qx_driver_memorycardsave) X(qx_driver_openlibrary) X(qx_driver_getlibrary) X(qx_driver_closelibrary)            \
-  X(qx_driver_threadgetnbhandle) X(qx_driver_threadcreate) X(qx_driver_threadclose) X(qx_driver_threadpause)        \
-  X(qx_driver_threadresume) X(qx_driver_threadgetstate) X(qx_driver_threadswitch) X(qx_driver_threadlock)           \
-  X(qx_driver_threadunlock) X(qx_driver_execute) X(qx_driver_run) X(qx_driver_exit) X(qx_driver_issoundenabled)     \
-  X(qx_driver_soundinit) X(qx_driver_soundreset) X(qx_driver_soundplay) X(qx_driver_soundstop)                      \
-  X(qx_driver_soundupdate) X(qx_driver_soundmixer) X(qx_driver_soundgetstate) X(qx_driver_soundgetpos)              \
-  X(qx_driver_soundinitdoublebuffer) X(qx_driver_soundwritedoublebuffer) X(qx_driver_soundresetdoublebuffer)        \
-  X(qx_driver_networkinstall) X(qx_driver_networkuninstall) X(qx_driver_networkisenabled)                           \
-  X(qx_driver_networkserverconnect) X(qx_driver_networkclientconnect) X(qx_driver_networkdisconnect)                \
-  X(qx_driver_networkread) X(qx_driver_networkwrite) X(qx_driver_networkrawread) X(qx_driver_networkrawwrite)       \
-  X(qx_driver_networkgetstatus) X(qx_driver_dspfill) X(qx_driver_dspmove) X(qx_driver_rotatepts2d)                  \
-  X(qx_driver_rotateblendpts2d) X(qx_driver_rotatepts2dfix) X(qx_driver_rotateblendpts2dfix)                        \
-  X(qx_driver_rotatepts3d) X(qx_driver_rotatepts3dfix) X(qx_driver_rotateblendpts3d)                                \
-  X(qx_driver_rotateblendpts3dfix) X(qx_driver_rotatenorm3d) X(qx_driver_rotateblendnorm3d) X(qx_driver_morph3d)   \
-  X(qx_driver_render3dinstall) X(qx_driver_render3duninstall) X(qx_driver_render3dstart) X(qx_driver_render3ddraw)  \
-  X(qx_driver_render3dstop) X(qx_driver_render3dshader) X(qx_driver_render3dbegin) X(qx_driver_render3dvertex)      \
-  X(qx_driver_render3dend) X(qx_driver_render3dclearscreen) X(qx_driver_render3dflush)                              \
-  X(qx_driver_render3dsetstaticcamera) X(qx_driver_render3daddstaticlight) X(qx_driver_render3dloadstaticgeom)      \
-  X(qx_driver_render3dunloadstaticgeom) X(qx_driver_render3dstaticgeombegin) X(qx_driver_render3dstaticgeomend)     \
-  X(qx_driver_render3ddrawstaticgeom) X(qx_driver_render3dloaddynamicgeom) X(qx_driver_render3dunloaddynamicgeom)   \
-  X(qx_driver_render3ddrawdynamicgeom) X(qx_driver_render3dteststaticcol3dcylinder)                                 \
-  X(qx_driver_render3dteststaticcol3dsphere) X(qx_driver_render3dloadmaterial) X(qx_driver_render3dunloadmaterial)  \
-  X(qx_driver_render3dscreencapture) X(qx_driver_render3dupdatematerial) X(qx_driver_render3dscreentomaterial)
+// Registered by qx_driver_ginstall in the order of qx_driver_ops.h, from
+// which the list is made. Native handles (disk files, libraries) lie
+// outside the script address space and reach a script as 0.
+#define QX_DRIVER_GFUNC(ret, name, params, args, form, X) X(qx_driver_##name)
+#define QX_DRIVER_GFUNCS(X) QX_DRIVER_OPLIST(QX_DRIVER_GFUNC, X)
 
 // Required pointers (reported when empty, then nothing is done): the class
 // of ginstall and the parameter record of every transform (records, checked

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "qx_driver.h"
-#include "qx_kes.h"
+#include "qx_kesarg.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+
+constexpr char kSource[] = QX_SOURCE(qx_plugin);
 
 namespace {
 
@@ -41,7 +43,7 @@ const char* const kHookNames[QX_HOOK_COUNT] = {
 #define QX_PLUGIN_OTHERNAME(n) #n "cb",
     QX_PLUGIN_OTHERHOOKS(QX_PLUGIN_OTHERNAME)
 #undef QX_PLUGIN_OTHERNAME
-#define QX_PLUGIN_DRIVERNAME(ret, name, params, args, form) "qx_driver_" #name "cb",
+#define QX_PLUGIN_DRIVERNAME(ret, name, params, args, form, ...) "qx_driver_" #name "cb",
         QX_DRIVER_OPS(QX_PLUGIN_DRIVERNAME)
 #undef QX_PLUGIN_DRIVERNAME
 };
@@ -88,7 +90,7 @@ bool grow(T*& items, int32_t& capacity, int32_t need) {
   if (need <= capacity) return true;
   int32_t cap = capacity ? capacity * 2 : 16;
   while (cap < need) cap *= 2;
-  void* p = qx_mem_realloc(items, static_cast<uint32_t>(cap * sizeof(T)), __FILE__, __LINE__);
+  void* p = qx_mem_realloc(items, static_cast<uint32_t>(cap * sizeof(T)), kSource, __LINE__);
   if (!p) return false;
   items = static_cast<T*>(p);
   capacity = cap;
@@ -96,7 +98,7 @@ bool grow(T*& items, int32_t& capacity, int32_t need) {
 }
 
 void freelibrarylist() {
-  if (P.libs.handles) qx_mem_dealloc(P.libs.handles, __FILE__, __LINE__);
+  if (P.libs.handles) qx_mem_dealloc(P.libs.handles, kSource, __LINE__);
   P.libs = {};
 }
 
@@ -105,7 +107,7 @@ void unloadlibrary(void* library) {
   auto un = reinterpret_cast<qx_texternpluginuninstall>(qx_driver_getlibrary(library, "qx_externplugin_uninstall"));
   if (un) {
     void* table = un();
-    if (table) qx_mem_dealloc(table, __FILE__, __LINE__);
+    if (table) qx_mem_dealloc(table, kSource, __LINE__);
   }
   qx_driver_closelibrary(library);
 }
@@ -162,10 +164,10 @@ qx_tcallback* qx_plugin_callbackinsert(const char* name, void (*function)()) {
     }
   if (!entry) {
     if (!grow(P.reg.entries, P.reg.capacity, P.reg.count + 1)) return nullptr;
-    entry = static_cast<qx_tcallback*>(qx_mem_alloc(sizeof(qx_tcallback), __FILE__, __LINE__));
+    entry = static_cast<qx_tcallback*>(qx_mem_alloc(sizeof(qx_tcallback), kSource, __LINE__));
     if (!entry) return nullptr;
     uint32_t len = static_cast<uint32_t>(std::strlen(name)) + 1;
-    entry->name = static_cast<char*>(qx_mem_copyalloc(name, len, __FILE__, __LINE__));
+    entry->name = static_cast<char*>(qx_mem_copyalloc(name, len, kSource, __LINE__));
     entry->function = function;
     P.reg.entries[P.reg.count++] = entry;
   }
@@ -179,26 +181,26 @@ void qx_plugin_callbackdelete(qx_tcallback* entry) {
   if (i < 0) return;
   for (int32_t h = 0; h < QX_HOOK_COUNT; ++h)
     if (P.hooks[h] == entry) P.hooks[h] = nullptr;
-  if (entry->name) qx_mem_dealloc(entry->name, __FILE__, __LINE__);
-  qx_mem_dealloc(entry, __FILE__, __LINE__);
+  if (entry->name) qx_mem_dealloc(entry->name, kSource, __LINE__);
+  qx_mem_dealloc(entry, kSource, __LINE__);
   std::memmove(P.reg.entries + i, P.reg.entries + i + 1, (P.reg.count - i - 1) * sizeof(qx_tcallback*));
   --P.reg.count;
 }
 
 void qx_plugin_callbackremovename(qx_tcallback* entry) {
   if (indexof(entry) < 0) return;
-  if (entry->name) qx_mem_dealloc(entry->name, __FILE__, __LINE__);
+  if (entry->name) qx_mem_dealloc(entry->name, kSource, __LINE__);
   entry->name = nullptr;
 }
 
 void qx_plugin_callbackfree() {
   for (int32_t i = 0; i < P.reg.count; ++i) {
-    if (P.reg.entries[i]->name) qx_mem_dealloc(P.reg.entries[i]->name, __FILE__, __LINE__);
-    qx_mem_dealloc(P.reg.entries[i], __FILE__, __LINE__);
+    if (P.reg.entries[i]->name) qx_mem_dealloc(P.reg.entries[i]->name, kSource, __LINE__);
+    qx_mem_dealloc(P.reg.entries[i], kSource, __LINE__);
   }
-  if (P.reg.entries) qx_mem_dealloc(P.reg.entries, __FILE__, __LINE__);
+  if (P.reg.entries) qx_mem_dealloc(P.reg.entries, kSource, __LINE__);
   // The library list is forgotten, not unloaded, as install does.
-  if (P.libs.handles) qx_mem_dealloc(P.libs.handles, __FILE__, __LINE__);
+  if (P.libs.handles) qx_mem_dealloc(P.libs.handles, kSource, __LINE__);
   qx_plugin_install();
 }
 
@@ -279,9 +281,9 @@ void* qx_plugin_installlibrary(const char* filename) {
   }
   qx_kestools_registerplugincallback();
   auto* table = static_cast<qx_tpluginhosttable*>(
-      qx_mem_clearalloc(sizeof(qx_tpluginhosttable), __FILE__, __LINE__));
+      qx_mem_clearalloc(sizeof(qx_tpluginhosttable), kSource, __LINE__));
   if (!table || !grow(P.libs.handles, P.libs.capacity, P.libs.count + 1)) {
-    if (table) qx_mem_dealloc(table, __FILE__, __LINE__);
+    if (table) qx_mem_dealloc(table, kSource, __LINE__);
     qx_driver_closelibrary(library);
     return nullptr;
   }

@@ -63,6 +63,7 @@ struct qx_tpluginhosttable {
   void* (*callbackrunvoidfunction)(qx_tcallback* entry);
 };
 constexpr int32_t QX_PLUGIN_HOSTENTRIES = 25;
+static_assert(sizeof(qx_tpluginhosttable) == QX_PLUGIN_HOSTENTRIES * sizeof(void*), "the host table has 25 entries");
 
 // Exports of a plug-in library, looked up by these names.
 typedef void (*qx_texternplugininstall)(qx_tpluginhosttable* host);
@@ -93,7 +94,7 @@ enum {
   QX_PLUGIN_OTHERHOOKS(QX_PLUGIN_HOOKENUM)
 #undef QX_PLUGIN_HOOKENUM
   QX_HOOK_DRIVER,
-#define QX_PLUGIN_DRIVERCOUNT(ret, name, params, args, form) +1
+#define QX_PLUGIN_DRIVERCOUNT(ret, name, params, args, form, ...) +1
   QX_HOOK_COUNT = QX_HOOK_DRIVER QX_DRIVER_OPS(QX_PLUGIN_DRIVERCOUNT)
 #undef QX_PLUGIN_DRIVERCOUNT
 };

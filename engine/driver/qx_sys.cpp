@@ -13,21 +13,25 @@
 #include "qx_types.h"
 #include "qx_winbox.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_sys);
+
+namespace {
+
 // The state record. Scripts read the command line through the address that
 // qx_sys_getcommandline gives, so from install on the record lives in the
 // driver's system memory, inside the script arena. Before that (the driver
 // start hands over the command line first) a static record stands in.
-static qx_tsysstate boot;
-static qx_tsysstate* S = &boot;
+qx_tsysstate boot;
+qx_tsysstate* S = &boot;
 
 // Outside the state record, so qx_sys_install leaves them alone: the
 // generator's four byte indices and the temporary-name counter, all 0 at
 // program start.
-static int32_t randomindex[4];
-static int32_t tmpcounter;
+int32_t randomindex[4];
+int32_t tmpcounter;
 
 // A fixed permutation of 0..255 that drives the generator.
-static const uint8_t randomtable[256] = {
+const uint8_t randomtable[256] = {
     220, 154, 233, 117, 219, 125, 242, 229, 181, 173, 213, 9,   10,  236, 6,   195, 26,  250, 235, 212, 226, 248,
     223, 12,  245, 239, 34,  106, 73,  241, 90,  243, 83,  43,  46,  63,  66,  99,  96,  39,  123, 251, 62,  92,
     65,  78,  209, 33,  234, 103, 238, 153, 185, 158, 194, 193, 201, 32,  221, 254, 167, 161, 94,  87,  81,  228,
@@ -41,17 +45,19 @@ static const uint8_t randomtable[256] = {
     72,  8,   114, 204, 98,  71,  105, 47,  50,  31,  86,  27,  230, 7,   54,  118, 15,  113, 75,  45,  51,  24,
     186, 79,  60,  100, 187, 84,  142, 171, 74,  76,  55,  42,  57,  136};
 
-static const char* const kLogFile = "console.log";
-static const char* const kLogKey = "morvatin_logfile";
-static const char* const kPackKey = "morvatin_pack";
+const char* const kLogFile = "console.log";
+const char* const kLogKey = "morvatin_logfile";
+const char* const kPackKey = "morvatin_pack";
 
-static const uint8_t* at(const void* address, int32_t offset) { return static_cast<const uint8_t*>(address) + offset; }
-static uint8_t* at(void* address, int32_t offset) { return static_cast<uint8_t*>(address) + offset; }
+const uint8_t* at(const void* address, int32_t offset) { return static_cast<const uint8_t*>(address) + offset; }
+uint8_t* at(void* address, int32_t offset) { return static_cast<uint8_t*>(address) + offset; }
 
 // Appends a text that may be null (then nothing).
-static void appendtext(char* text, const char* source) {
+void appendtext(char* text, const char* source) {
   if (source) qx_str_append(text, source);
 }
+
+}  // namespace
 
 // ---- Lifecycle ----
 
@@ -222,13 +228,13 @@ int32_t qx_sys_launchprogressbar(const char* text) {
     // a stack buffer) goes through an engine block for the run.
     char* copy = nullptr;
     if (text && !qx_is32(text)) {
-      copy = static_cast<char*>(qx_mem_alloc(512, __FILE__, __LINE__));
+      copy = static_cast<char*>(qx_mem_alloc(512, kSource, __LINE__));
       if (copy) qx_str_copy(copy, text);
     }
     const char* pushed = copy ? copy : (text && qx_is32(text) ? text : nullptr);
     qx_kes_pushvoid(qx_to32(pushed));
     qx_kes_execute(S->progressclass, S->progresslabel, 0, 0.0f, 0);
-    if (copy) qx_mem_dealloc(copy, __FILE__, __LINE__);
+    if (copy) qx_mem_dealloc(copy, kSource, __LINE__);
   }
   return S->progresscallback ? S->progresscallback(text) : 0;
 }

@@ -178,7 +178,7 @@ float qx_sys_float16tofloat32(int32_t half);
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 
 int32_t qx_sys_ginstall(qx_tkesclass* c);
 

@@ -8,7 +8,11 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 
-static const char kfile[] = "sources/qx_winbox";
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_winbox);
+
+}  // namespace
 
 // The ring is a shift buffer, not a circular one: a new line moves every
 // line up by one, so that line index and age agree (499 is the newest).
@@ -16,31 +20,35 @@ struct consolring {
   char* lines;         // 500 lines of 70 bytes
   uint16_t* colours;   // RGB565 colour of each line
 };
-static consolring ring;
+namespace {
 
-static const uint32_t klinebytes = QX_WINBOX_CONSOLNBCHAR;
-static const uint32_t kringbytes = QX_WINBOX_CONSOLNBLINE * klinebytes;
+consolring ring;
 
-static char* newest() { return ring.lines + kringbytes - klinebytes; }
+const uint32_t klinebytes = QX_WINBOX_CONSOLNBCHAR;
+const uint32_t kringbytes = QX_WINBOX_CONSOLNBLINE * klinebytes;
+
+char* newest() { return ring.lines + kringbytes - klinebytes; }
 
 // Moves the ring up one line; the newest line takes the colour and keeps,
 // for now, the bytes it had.
-static void shiftup(int32_t colour) {
+void shiftup(int32_t colour) {
   qx_dsp_move(ring.lines + klinebytes, ring.lines, kringbytes - klinebytes);
   qx_dsp_move(ring.colours + 1, ring.colours, (QX_WINBOX_CONSOLNBLINE - 1) * sizeof(uint16_t));
   ring.colours[QX_WINBOX_CONSOLNBLINE - 1] = static_cast<uint16_t>(colour);
 }
 
+}  // namespace
+
 void qx_winbox_consolinstall() {
   if (ring.lines) return;
-  ring.lines = static_cast<char*>(qx_mem_clearalloc(kringbytes, kfile, __LINE__));
-  ring.colours = static_cast<uint16_t*>(qx_mem_clearalloc(QX_WINBOX_CONSOLNBLINE * sizeof(uint16_t), kfile, __LINE__));
+  ring.lines = static_cast<char*>(qx_mem_clearalloc(kringbytes, kSource, __LINE__));
+  ring.colours = static_cast<uint16_t*>(qx_mem_clearalloc(QX_WINBOX_CONSOLNBLINE * sizeof(uint16_t), kSource, __LINE__));
   if (!ring.lines || !ring.colours) qx_winbox_consoluninstall();
 }
 
 void qx_winbox_consoluninstall() {
-  if (ring.lines) qx_mem_dealloc(ring.lines, kfile, __LINE__);
-  if (ring.colours) qx_mem_dealloc(ring.colours, kfile, __LINE__);
+  if (ring.lines) qx_mem_dealloc(ring.lines, kSource, __LINE__);
+  if (ring.colours) qx_mem_dealloc(ring.colours, kSource, __LINE__);
   ring = consolring{};
 }
 

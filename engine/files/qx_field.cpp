@@ -9,41 +9,42 @@
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
 #include "qx_winbox.h"
 
-#define QX_FIELD_FILE "sources/qx_field"
+constexpr char kSource[] = QX_SOURCE(qx_field);
+
+namespace {
 
 // First version of the current FIEL form (one chunk per key field); older
 // files from 256 on hold packed name and value tables.
-static constexpr int32_t kCurrentForm = 2067;
-static constexpr int32_t kOldestForm = 256;
+constexpr int32_t kCurrentForm = 2067;
+constexpr int32_t kOldestForm = 256;
 // Sheets nest inside keys; deeper chains than this in a file are refused so
 // that a crafted file cannot exhaust the stack.
-static constexpr int32_t kMaxDepth = 64;
+constexpr int32_t kMaxDepth = 64;
 
 // ---- Small helpers ----
 
 // Copies at most size - 1 characters and zero-fills the rest of the field.
 // The text may be the field itself (a key renamed with its own name).
-static void settext(char* field, int32_t size, const char* text) {
+void settext(char* field, int32_t size, const char* text) {
   char copy[128] = {};
   for (int32_t i = 0; text && i < size - 1 && text[i]; ++i) copy[i] = text[i];
   std::memcpy(field, copy, static_cast<size_t>(size));
 }
 
-static qx_tfieldkey* getkey(const qx_tfield* f, int32_t index) {
+qx_tfieldkey* getkey(const qx_tfield* f, int32_t index) {
   if (!f || index < 0 || index >= f->nbkey) return nullptr;
   return &f->key[index];
 }
 
-static int32_t clampbyte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int32_t clampbyte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Element n of a text as the statement splitter cuts it; empty when absent.
-static int32_t element(char* out, const char* text, int32_t n) {
+int32_t element(char* out, const char* text, int32_t n) {
   char line[512];
   qx_str_copy(line, text);
   int32_t r = qx_kes_getfield(out, line, n);
@@ -51,10 +52,12 @@ static int32_t element(char* out, const char* text, int32_t n) {
   return r;
 }
 
-static void appendjoined(char* out, int32_t i, const char* part) {
+void appendjoined(char* out, int32_t i, const char* part) {
   if (i > 0) qx_str_append(out, ",");
   qx_str_append(out, part);
 }
+
+}  // namespace
 
 // ---- Normalisation ----
 
@@ -84,7 +87,9 @@ const controltype kControls[] = {QX_FIELD_CONTROLS(QX_FIELD_CONTROL_ROW)};
 #undef QX_FIELD_CONTROL_ROW
 }  // namespace
 
-static const controltype* findcontrol(const char* control) {
+namespace {
+
+const controltype* findcontrol(const char* control) {
   char keyword[512];
   if (element(keyword, control, 0) < 0) return nullptr;
   for (const controltype& c : kControls)
@@ -93,7 +98,7 @@ static const controltype* findcontrol(const char* control) {
 }
 
 // One number of the value, clamped by parameters 2i+1 and 2i+2 of the control.
-static void normalisenumber(char* out, const char* text, const controltype& t, const char* control, int32_t i) {
+void normalisenumber(char* out, const char* text, const controltype& t, const char* control, int32_t i) {
   char lo[512], hi[512];
   if (t.limit) {
     element(lo, control, 2 * i + 1);
@@ -118,7 +123,7 @@ static void normalisenumber(char* out, const char* text, const controltype& t, c
   }
 }
 
-static void normalise(qx_tfieldkey* k) {
+void normalise(qx_tfieldkey* k) {
   const controltype* t = findcontrol(k->control);
   if (!t || t->k == kstring) return;
   char out[512], part[512], piece[512];
@@ -161,16 +166,22 @@ static void normalise(qx_tfieldkey* k) {
   settext(k->value, sizeof k->value, out);
 }
 
+}  // namespace
+
 // ---- Sheets ----
 
 qx_tfield* qx_field_new() {
-  return static_cast<qx_tfield*>(qx_mem_clearalloc(sizeof(qx_tfield), QX_FIELD_FILE, __LINE__));
+  return static_cast<qx_tfield*>(qx_mem_clearalloc(sizeof(qx_tfield), kSource, __LINE__));
 }
 
-static void freekeys(qx_tfield* f) {
+namespace {
+
+void freekeys(qx_tfield* f) {
   for (int32_t i = 0; i < f->nbkey; ++i) qx_field_free(f->key[i].field);
-  qx_array_free(&f->nbkey, reinterpret_cast<void**>(&f->key), QX_FIELD_FILE, __LINE__);
+  qx_array_free(&f->nbkey, reinterpret_cast<void**>(&f->key), kSource, __LINE__);
 }
+
+}  // namespace
 
 void qx_field_free(qx_tfield* f) {
   if (!f) return;
@@ -178,7 +189,7 @@ void qx_field_free(qx_tfield* f) {
   qx_winbox_texteditorfree(f->texteditor);
   qx_grapheditor_free(f->grapheditor);
   if (f->owner && f->destroy) f->destroy(f->owner);
-  qx_mem_dealloc(f, QX_FIELD_FILE, __LINE__);
+  qx_mem_dealloc(f, kSource, __LINE__);
 }
 
 void qx_field_deleteall(qx_tfield* f) {
@@ -196,7 +207,7 @@ qx_tfield* qx_field_copy(const qx_tfield* f) {
   if (!c) return nullptr;
   if (f->nbkey > 0) {
     qx_array_copy(&c->nbkey, reinterpret_cast<void**>(&c->key), sizeof(qx_tfieldkey), f->nbkey, f->key,
-                  QX_FIELD_FILE, __LINE__);
+                  kSource, __LINE__);
     for (int32_t i = 0; i < c->nbkey; ++i) c->key[i].field = qx_field_copy(f->key[i].field);
   }
   c->texteditor = f->texteditor ? qx_winbox_texteditorcopy(f->texteditor) : nullptr;
@@ -208,7 +219,7 @@ int32_t qx_field_getnbkey(const qx_tfield* f) { return f ? f->nbkey : 0; }
 
 void* qx_field_getparentclass(const qx_tfield* f) { return f ? f->owner : nullptr; }
 
-void qx_field_setparentclass(qx_tfield* f, void* owner, qx_tfielddestroy destroy) {
+void qx_field_setparentclass(qx_tfield* f, void* owner, qx_tdestroycallback destroy) {
   if (!f) return;
   f->owner = owner;
   f->destroy = destroy;
@@ -250,7 +261,7 @@ void qx_field_importfromtexteditor(qx_tfield* f, qx_ttexteditor* document) {
   int32_t n = document ? qx_winbox_texteditorgetnbline(document) : 0;
   char* lines = nullptr;
   if (n > 0) {
-    lines = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(n) * 512, QX_FIELD_FILE, __LINE__));
+    lines = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(n) * 512, kSource, __LINE__));
     if (!lines) return;
     for (int32_t i = 0; i < n; ++i) {
       char* text = nullptr;
@@ -265,7 +276,7 @@ void qx_field_importfromtexteditor(qx_tfield* f, qx_ttexteditor* document) {
     if (element(name, line, 0) < 0 || element(value, line, 1) < 0 || element(control, line, 2) < 0) continue;
     qx_field_insertkey(f, name, value, control);
   }
-  if (lines) qx_mem_dealloc(lines, QX_FIELD_FILE, __LINE__);
+  if (lines) qx_mem_dealloc(lines, kSource, __LINE__);
 }
 
 // ---- Normalisation ----
@@ -281,22 +292,26 @@ void qx_field_controlallkey(qx_tfield* f) {
 
 // ---- FIEL chunks ----
 
-static void writetagged(int32_t handle, const char* tag, const void* bytes, int32_t count) {
+namespace {
+
+void writetagged(int32_t handle, const char* tag, const void* bytes, int32_t count) {
   qx_filechunck_openwrite(handle, tag);
   qx_filechunck_write(handle, bytes, count);
   qx_filechunck_close(handle);
 }
 
-static void writetaggedint(int32_t handle, const char* tag, int32_t value) {
+void writetaggedint(int32_t handle, const char* tag, int32_t value) {
   qx_filechunck_openwrite(handle, tag);
   qx_filechunck_writeint(handle, value);
   qx_filechunck_close(handle);
 }
 
+}  // namespace
+
 int32_t qx_field_savechunck(const qx_tfield* f, int32_t handle) {
   qx_filechunck_openwrite(handle, "FIEL");
   if (!f) return qx_filechunck_close(handle);
-  writetaggedint(handle, "VERS", qx_morvatin_getversion());
+  writetaggedint(handle, "VERS", QX_ENGINE_VERSION);
   writetaggedint(handle, "PACK", qx_sys_getpack());
   qx_filechunck_openwrite(handle, "NODE");
   qx_filechunck_writeint(handle, f->nbkey);
@@ -316,9 +331,11 @@ int32_t qx_field_savechunck(const qx_tfield* f, int32_t handle) {
   return qx_filechunck_close(handle);
 }
 
+namespace {
+
 // Reads one int32 from the chunk of the tag found from the position; false
 // when there is none.
-static bool readtaggedint(int32_t handle, int32_t limit, const char* tag, int32_t position, int32_t* value) {
+bool readtaggedint(int32_t handle, int32_t limit, const char* tag, int32_t position, int32_t* value) {
   if (qx_filechunck_openread(handle, limit, tag, position) < 0) return false;
   *value = 0;
   bool ok = qx_filechunck_readint(handle, value) == 4 && qx_file_lasterror() == 0;
@@ -327,14 +344,14 @@ static bool readtaggedint(int32_t handle, int32_t limit, const char* tag, int32_
 }
 
 // Size of the payload of the innermost open read chunk.
-static int32_t payloadsize(int32_t handle) {
+int32_t payloadsize(int32_t handle) {
   return qx_filechunck_getcurrentend(handle) - qx_filechunck_getcurrentstart(handle) - 8;
 }
 
-static bool readcurrent(qx_tfield* f, int32_t handle, int32_t limit, int32_t depth);
-static bool readold(qx_tfield* f, int32_t handle, int32_t limit, int32_t pack);
+bool readcurrent(qx_tfield* f, int32_t handle, int32_t limit, int32_t depth);
+bool readold(qx_tfield* f, int32_t handle, int32_t limit, int32_t pack);
 
-static qx_tfield* loadchunck(int32_t handle, int32_t limit, int32_t position, int32_t depth) {
+qx_tfield* loadchunck(int32_t handle, int32_t limit, int32_t position, int32_t depth) {
   if (qx_filechunck_openread(handle, limit, "FIEL", position) < 0 &&
       qx_filechunck_openread(handle, limit, "KINF", position) < 0) {
     qx_winbox_printcolorconsol("qx_field_loadchunck() error: [FIEL] not found!", 0x8000);
@@ -357,14 +374,14 @@ static qx_tfield* loadchunck(int32_t handle, int32_t limit, int32_t position, in
 
 // Current form: NODE with the count and one run of chunks per key, then the
 // document and the graph after NODE.
-static bool readcurrent(qx_tfield* f, int32_t handle, int32_t limit, int32_t depth) {
+bool readcurrent(qx_tfield* f, int32_t handle, int32_t limit, int32_t depth) {
   if (qx_filechunck_openread(handle, limit, "NODE", 0) < 0) return false;
   int32_t count = 0;
   // Every stored key takes at least one 8-byte chunk header.
   bool ok = qx_filechunck_readint(handle, &count) == 4 && qx_file_lasterror() == 0 && count >= 0 &&
             count <= (payloadsize(handle) - 4) / 8;
   if (ok && count > 0) {
-    qx_array_create(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), count, QX_FIELD_FILE,
+    qx_array_create(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), count, kSource,
                     __LINE__);
     ok = f->nbkey == count;
   }
@@ -415,7 +432,7 @@ static bool readcurrent(qx_tfield* f, int32_t handle, int32_t limit, int32_t dep
 
 // Old form: a count and count fixed-size texts, packed with the sheet's pack
 // level as the method. Returns the unpacked table (count in *count) or null.
-static char* readtable(int32_t handle, int32_t limit, const char* tag, int32_t width, int32_t pack, int32_t* count) {
+char* readtable(int32_t handle, int32_t limit, const char* tag, int32_t width, int32_t pack, int32_t* count) {
   if (qx_filechunck_openread(handle, limit, tag, 0) < 0) return nullptr;
   int32_t stored = payloadsize(handle) - 4;
   int32_t n = 0;
@@ -427,36 +444,38 @@ static char* readtable(int32_t handle, int32_t limit, const char* tag, int32_t w
   int64_t bytes = static_cast<int64_t>(n) * width;
   if (ok && (bytes > static_cast<int64_t>(stored) * 1024 || (pack == 0 && bytes != stored))) ok = false;
   if (ok) {
-    table = static_cast<char*>(qx_mem_clearalloc(static_cast<uint32_t>(bytes > 0 ? bytes : 1), QX_FIELD_FILE, __LINE__));
+    table = static_cast<char*>(qx_mem_clearalloc(static_cast<uint32_t>(bytes > 0 ? bytes : 1), kSource, __LINE__));
     ok = table && (bytes == 0 || qx_filechunck_readdata(handle, stored, static_cast<int32_t>(bytes), table, pack) == 0);
   }
   qx_filechunck_close(handle);
   if (!ok) {
-    if (table) qx_mem_dealloc(table, QX_FIELD_FILE, __LINE__);
+    if (table) qx_mem_dealloc(table, kSource, __LINE__);
     return nullptr;
   }
   *count = n;
   return table;
 }
 
-static bool readold(qx_tfield* f, int32_t handle, int32_t limit, int32_t pack) {
+bool readold(qx_tfield* f, int32_t handle, int32_t limit, int32_t pack) {
   int32_t nnames = 0, nvalues = 0;
   char* names = readtable(handle, limit, "KEY_", 64, pack, &nnames);
   if (!names) return false;
   if (nnames > 0) {
-    qx_array_create(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), nnames, QX_FIELD_FILE,
+    qx_array_create(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), nnames, kSource,
                     __LINE__);
   }
   bool ok = f->nbkey == nnames;
   for (int32_t i = 0; ok && i < nnames; ++i) settext(f->key[i].name, 64, names + static_cast<size_t>(i) * 64);
-  qx_mem_dealloc(names, QX_FIELD_FILE, __LINE__);
+  qx_mem_dealloc(names, kSource, __LINE__);
   char* values = ok ? readtable(handle, limit, "VALU", 128, pack, &nvalues) : nullptr;
   if (!values) return false;
   for (int32_t i = 0; i < nvalues && i < f->nbkey; ++i)
     settext(f->key[i].value, 128, values + static_cast<size_t>(i) * 128);
-  qx_mem_dealloc(values, QX_FIELD_FILE, __LINE__);
+  qx_mem_dealloc(values, kSource, __LINE__);
   return true;
 }
+
+}  // namespace
 
 qx_tfield* qx_field_loadchunck(int32_t handle, int32_t limit, int32_t position) {
   return loadchunck(handle, limit, position, 0);
@@ -473,41 +492,33 @@ qx_tfield* qx_field_load(const char* filename) {
   return f;
 }
 
-// The sheet goes to a temporary file first; the old file is replaced only
-// once the new one is complete.
+// The old file is replaced only once the new one is complete.
 int32_t qx_field_save(const qx_tfield* f, const char* filename) {
   if (!f || !filename || !filename[0]) return -1;
-  char temporary[512];
-  qx_str_copy(temporary, filename);
-  qx_str_append(temporary, ".tmp");
-  qx_file_kill(temporary);
   int32_t handle = -1;
-  qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(filename, &handle);
   if (handle < 0) return -1;
   int32_t size = qx_field_savechunck(f, handle);
-  qx_file_close(handle);
-  if (size <= 0 || qx_file_getsize(temporary) != size) {
-    qx_file_kill(temporary);
-    return -1;
-  }
-  qx_file_copy(temporary, filename);
-  qx_file_kill(temporary);
-  return qx_file_getsize(filename) == size ? 0 : -1;
+  return qx_file_closereplace(handle, size > 0);
 }
 
 // ---- Keys by index ----
 
-static void fillkey(qx_tfieldkey* k, const char* name, const char* value, const char* control) {
+namespace {
+
+void fillkey(qx_tfieldkey* k, const char* name, const char* value, const char* control) {
   settext(k->name, sizeof k->name, name);
   settext(k->value, sizeof k->value, value);
   settext(k->control, sizeof k->control, control);
   normalise(k);
 }
 
+}  // namespace
+
 int32_t qx_field_insertkey(qx_tfield* f, const char* name, const char* value, const char* control) {
   if (!f) return -1;
   auto* k = static_cast<qx_tfieldkey*>(
-      qx_array_insertcellend(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), QX_FIELD_FILE,
+      qx_array_insertcellend(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), kSource,
                              __LINE__));
   if (!k) return -1;
   fillkey(k, name, value, control);
@@ -518,7 +529,7 @@ void qx_field_insertindexedkey(qx_tfield* f, int32_t index, const char* name, co
                                const char* control) {
   if (!f || index < 0 || index > f->nbkey) return;
   auto* k = static_cast<qx_tfieldkey*>(qx_array_insertcell(&f->nbkey, reinterpret_cast<void**>(&f->key),
-                                                           sizeof(qx_tfieldkey), index, QX_FIELD_FILE, __LINE__));
+                                                           sizeof(qx_tfieldkey), index, kSource, __LINE__));
   if (k) fillkey(k, name, value, control);
 }
 
@@ -526,7 +537,7 @@ void qx_field_deletekey(qx_tfield* f, int32_t index) {
   qx_tfieldkey* k = getkey(f, index);
   if (!k) return;
   qx_field_free(k->field);
-  qx_array_deletecell(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), index, QX_FIELD_FILE,
+  qx_array_deletecell(&f->nbkey, reinterpret_cast<void**>(&f->key), sizeof(qx_tfieldkey), index, kSource,
                       __LINE__);
 }
 
@@ -562,11 +573,15 @@ void qx_field_setindexedkeyvalue(qx_tfield* f, int32_t index, const char* value)
   normalise(k);
 }
 
+namespace {
+
 // The element of the value to read as a number, or the whole value.
-static const char* numbertext(char* part, const qx_tfieldkey* k, int32_t n) {
+const char* numbertext(char* part, const qx_tfieldkey* k, int32_t n) {
   if (n == -1 || element(part, k->value, n) < 0) return k->value;
   return part;
 }
+
+}  // namespace
 
 int32_t qx_field_getindexedkeyint(const qx_tfield* f, int32_t index, int32_t element) {
   const qx_tfieldkey* k = getkey(f, index);
@@ -648,11 +663,15 @@ void qx_field_setindexedkeyfield(qx_tfield* f, int32_t index, qx_tfield* nested)
   if (qx_tfieldkey* k = getkey(f, index)) k->field = nested;
 }
 
-static void swapkeys(qx_tfield* f, int32_t a, int32_t b) {
+namespace {
+
+void swapkeys(qx_tfield* f, int32_t a, int32_t b) {
   qx_tfieldkey t = f->key[a];
   f->key[a] = f->key[b];
   f->key[b] = t;
 }
+
+}  // namespace
 
 void qx_field_moveindexedkeyup(qx_tfield* f, int32_t index) {
   if (f && index >= 1 && index < f->nbkey) swapkeys(f, index, index - 1);

@@ -14,12 +14,13 @@
 
 #include <cstdint>
 
+#include "qx_types.h"
+
 struct qx_ttexteditor;
 struct qx_tgrapheditor;
 struct qx_tfield;
 
 // Called with the owner when its sheet is freed.
-typedef void (*qx_tfielddestroy)(void* owner);
 
 struct qx_tfieldkey {
   char name[64];      // zero-terminated, at most 63 characters, zero-filled
@@ -33,7 +34,7 @@ struct qx_tfieldkey {
 
 struct qx_tfield {
   void* owner;                  // the wrapper object, or null
-  qx_tfielddestroy destroy;     // called with owner when the sheet is freed
+  qx_tdestroycallback destroy;     // called with owner when the sheet is freed
   int32_t nbkey;                // key count
   qx_tfieldkey* key;            // key cells (qx_array pair with nbkey)
   qx_ttexteditor* texteditor;   // attached text document, owned, or null
@@ -51,7 +52,7 @@ void qx_field_deleteall(qx_tfield* f);
 qx_tfield* qx_field_copy(const qx_tfield* f);
 int32_t qx_field_getnbkey(const qx_tfield* f);
 void* qx_field_getparentclass(const qx_tfield* f);
-void qx_field_setparentclass(qx_tfield* f, void* owner, qx_tfielddestroy destroy);
+void qx_field_setparentclass(qx_tfield* f, void* owner, qx_tdestroycallback destroy);
 // Attachments: the setters store the pointer and do not free the old one.
 qx_ttexteditor* qx_field_gettexteditor(const qx_tfield* f);
 void qx_field_settexteditor(qx_tfield* f, qx_ttexteditor* document);

@@ -11,9 +11,12 @@
 #include "qx_sys.h"
 #include "qx_types.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_file);
+
 namespace {
 
 constexpr int32_t kblock = 65536;  // block size of whole-file copies
+constexpr int32_t kTextSize = 512;
 
 // Module state: the handle table (grows and shrinks only at its end), the
 // window size given to disk files opened from now on, and the last error.
@@ -52,7 +55,7 @@ void fail(qx_tfilehandle* h) {
 int32_t pushrecord() {
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 32;
-    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilehandle), __FILE__, __LINE__);
+    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilehandle), kSource, __LINE__);
     if (!cells) return -1;
     g.cells = static_cast<qx_tfilehandle*>(cells);
     g.capacity = capacity;
@@ -65,7 +68,7 @@ int32_t pushrecord() {
 void trimtable() {
   while (g.count > 0 && g.cells[g.count - 1].kind == QX_FILE_KINDCLOSED) --g.count;
   if (g.count == 0 && g.cells) {
-    qx_mem_dealloc(g.cells, __FILE__, __LINE__);
+    qx_mem_dealloc(g.cells, kSource, __LINE__);
     g.cells = nullptr;
     g.capacity = 0;
   }
@@ -129,7 +132,7 @@ int32_t readdisk(qx_tfilehandle* h, uint8_t* dst, int32_t n) {
       return got;
     }
     if (!h->cache) {
-      h->cache = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(h->cachesize), __FILE__, __LINE__));
+      h->cache = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(h->cachesize), kSource, __LINE__));
       if (!h->cache) {
         g.lasterror = -1;
         return 0;
@@ -188,14 +191,17 @@ void seekdisk(qx_tfilehandle* h, int32_t target) {
 }
 
 // Moves size bytes from one open handle to another in 64 KB blocks.
-void copyblocks(int32_t from, int32_t to, int32_t size, uint8_t* block) {
-  while (size > 0) {
-    int32_t n = size < kblock ? size : kblock;
+// The bytes copied (less than size when the source ends early).
+int32_t copyblocks(int32_t from, int32_t to, int32_t size, uint8_t* block) {
+  int32_t moved = 0;
+  while (moved < size) {
+    int32_t n = size - moved < kblock ? size - moved : kblock;
     int32_t got = qx_file_read(from, block, n);
     if (got <= 0) break;
     qx_file_write(to, block, got);
-    size -= got;
+    moved += got;
   }
+  return moved;
 }
 
 }  // namespace
@@ -266,12 +272,75 @@ void qx_file_close(int32_t handle) {
     g.lasterror = 0;
     return;
   }
+  if (h->replacing) {
+    qx_file_closereplace(handle, 1);
+    return;
+  }
   g.lasterror = h->state != 0 ? -1 : 0;
   if (h->kind == QX_FILE_KINDDISK && h->stream) qx_driver_fileclose(h->stream);
-  if (h->cache) qx_mem_dealloc(h->cache, __FILE__, __LINE__);
+  if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
   std::memset(h, 0, sizeof(*h));
   h->kind = QX_FILE_KINDCLOSED;
   trimtable();
+}
+
+void qx_file_openreplace(const char* path, int32_t* handle) {
+  if (handle) *handle = -1;
+  if (!path || !path[0] || !handle) {
+    g.lasterror = -1;
+    return;
+  }
+  if (qx_filememory_find(path) >= 0) {
+    qx_file_open(path, handle, QX_FILE_WRITE);
+    return;
+  }
+  auto* names = static_cast<char*>(qx_mem_clearalloc(2 * kTextSize, kSource, __LINE__));
+  int32_t index = names ? pushrecord() : -1;
+  void* stream = index >= 0 ? qx_driver_filecreatetemporary(path, names + kTextSize) : nullptr;
+  if (!stream) {
+    if (index >= 0) {
+      --g.count;
+      trimtable();
+    }
+    if (names) qx_mem_dealloc(names, kSource, __LINE__);
+    g.lasterror = -1;
+    return;
+  }
+  qx_str_copy(names, path);
+  qx_tfilehandle* h = &g.cells[index];
+  h->kind = QX_FILE_KINDDISK;
+  h->stream = stream;
+  h->cachesize = g.cachesize;
+  h->cachepos = -1;
+  h->replacing = names;
+  g.lasterror = 0;
+  *handle = index;
+}
+
+int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
+  qx_tfilehandle* h = record(handle);
+  if (!h || h->kind == QX_FILE_KINDCLOSED) {
+    g.lasterror = -1;
+    return -1;
+  }
+  if (!h->replacing) {  // a memory file, written in place
+    bool good = ok && h->state == 0;
+    qx_file_close(handle);
+    return good && g.lasterror == 0 ? 0 : -1;
+  }
+  char* names = h->replacing;
+  const char* temporary = names + kTextSize;
+  bool good = ok && h->state == 0;
+  good = qx_driver_fileclose(h->stream) == 0 && good;
+  good = good && qx_driver_filereplace(temporary, names) == 0;
+  if (!good) qx_driver_filekill(temporary);
+  if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
+  std::memset(h, 0, sizeof(*h));
+  h->kind = QX_FILE_KINDCLOSED;
+  trimtable();
+  qx_mem_dealloc(names, kSource, __LINE__);
+  g.lasterror = good ? 0 : -1;
+  return good ? 0 : -1;
 }
 
 int32_t qx_file_read(int32_t handle, void* destination, int32_t count) {
@@ -579,20 +648,23 @@ namespace {
 // The shared body of copy, append and middle: move length bytes of the
 // source from start into the destination (fresh, or at its end).
 void transfer(const char* source, const char* destination, int32_t start, int32_t length, bool append) {
-  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, __FILE__, __LINE__));
+  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   if (!block) return;
+  // A fresh destination replaces an older file only once it is complete.
   int32_t to = -1, from = -1;
-  if (!append) qx_file_kill(destination);
-  qx_file_open(destination, &to, QX_FILE_WRITE);
+  if (append) qx_file_open(destination, &to, QX_FILE_WRITE);
+  else qx_file_openreplace(destination, &to);
   if (to >= 0 && append) qx_file_seek(to, 0, 2);
   if (to >= 0) qx_file_open(source, &from, QX_FILE_READ);
-  if (from >= 0) {
+  bool ok = from >= 0;
+  if (ok) {
     if (start) qx_file_seek(from, start, 0);
-    copyblocks(from, to, length, block);
+    ok = copyblocks(from, to, length, block) == length;
   }
   qx_file_close(from);
-  qx_file_close(to);
-  qx_mem_dealloc(block, __FILE__, __LINE__);
+  if (append) qx_file_close(to);
+  else if (to >= 0) qx_file_closereplace(to, ok);
+  qx_mem_dealloc(block, kSource, __LINE__);
 }
 
 }  // namespace
@@ -627,7 +699,7 @@ void qx_file_backup(const char* path) {
 // ---- Stepwise read ----
 
 qx_tfileasyncread* qx_file_asyncstart(int32_t handle, int32_t total, void* destination, int32_t step) {
-  auto* r = static_cast<qx_tfileasyncread*>(qx_mem_clearalloc(sizeof(qx_tfileasyncread), __FILE__, __LINE__));
+  auto* r = static_cast<qx_tfileasyncread*>(qx_mem_clearalloc(sizeof(qx_tfileasyncread), kSource, __LINE__));
   if (!r) return nullptr;
   r->handle = handle;
   r->total = total;
@@ -646,12 +718,12 @@ int32_t qx_file_asyncread(qx_tfileasyncread* record) {
   int64_t done = static_cast<int64_t>(record->done) + record->step;
   record->done = done > record->total ? record->total : static_cast<int32_t>(done);
   if (record->done != record->total) return 1;
-  qx_mem_dealloc(record, __FILE__, __LINE__);
+  qx_mem_dealloc(record, kSource, __LINE__);
   return 0;
 }
 
 void qx_file_asyncstop(qx_tfileasyncread* record) {
-  if (record) qx_mem_dealloc(record, __FILE__, __LINE__);
+  if (record) qx_mem_dealloc(record, kSource, __LINE__);
 }
 
 // ---- Directories and volumes ----

@@ -41,6 +41,8 @@ struct qx_tfilehandle {
   int32_t cachestart;   // file position of the window's first byte
   int32_t cacheend;     // file position after the window's last valid byte; the driver stream stands here
   uint8_t* cache;       // cachesize bytes, allocated on the first windowed read
+  char* replacing;      // a replacement (qx_file_openreplace) on disk: the target's name and the
+                        // temporary's, two 512-byte texts in one block; null otherwise
 };
 
 // Stepwise read spread over several calls.
@@ -71,6 +73,20 @@ int32_t qx_file_writecpu(int32_t handle, const void* source, int32_t count);
 // clamped so that the position stays inside the file.
 void qx_file_seek(int32_t handle, int32_t offset, int32_t whence);
 int32_t qx_file_getpos(int32_t handle);
+
+// ---- Replacing a file whole ----
+// Every writer of a whole file goes through these, so that a failed or
+// interrupted save never costs the old file: the new content is written to a
+// temporary beside the target and put in its place only once complete. A
+// memory file of the name is written in place, as qx_file_open does.
+
+// Fills *handle with a handle for writing the new content (-1 on failure).
+void qx_file_openreplace(const char* path, int32_t* handle);
+// Ends a replacement. With ok != 0 and every write of the handle good, the
+// new file takes the target's place: 0. Otherwise the temporary is removed
+// and the old file stays as it was: -1. qx_file_close of such a handle ends
+// it as closereplace with ok = 1 would.
+int32_t qx_file_closereplace(int32_t handle, int32_t ok);
 int32_t qx_file_getcachesize();
 // Window size of disk files opened from now on, rounded down to a multiple of 4.
 int32_t qx_file_setcachesize(int32_t size);

@@ -8,18 +8,20 @@
 #include "qx_mem.h"
 #include "qx_types.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_filechunck);
+
 namespace {
 
 constexpr uint32_t kread = 1;
 constexpr uint32_t kwrite = 2;
 
 // The open-chunk stack of every handle; newer records stand higher.
-struct chunckstate {
+struct filechunckstate {
   qx_tfilechunck* cells = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
 };
-chunckstate g;
+filechunckstate g;
 
 // Index of the topmost record of the handle below index `below`, or -1.
 int32_t topmost(int32_t handle, int32_t below) {
@@ -37,7 +39,7 @@ bool hasopen(int32_t handle, uint32_t flag) {
 qx_tfilechunck* push(int32_t handle, uint32_t flags, int32_t start) {
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 32;
-    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilechunck), __FILE__, __LINE__);
+    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilechunck), kSource, __LINE__);
     if (!cells) return nullptr;
     g.cells = static_cast<qx_tfilechunck*>(cells);
     g.capacity = capacity;
@@ -53,7 +55,7 @@ qx_tfilechunck* push(int32_t handle, uint32_t flags, int32_t start) {
 void removeat(int32_t index) {
   std::memmove(&g.cells[index], &g.cells[index + 1], static_cast<size_t>(g.count - index - 1) * sizeof(qx_tfilechunck));
   if (--g.count == 0) {
-    qx_mem_dealloc(g.cells, __FILE__, __LINE__);
+    qx_mem_dealloc(g.cells, kSource, __LINE__);
     g.cells = nullptr;
     g.capacity = 0;
   }
@@ -176,7 +178,7 @@ int32_t qx_filechunck_readdata(int32_t handle, int32_t stored, int32_t unpacked,
   int32_t pos = qx_file_getpos(handle);
   int32_t at = qx_filechunck_getcurrentend(handle);
   if (stored == 0 || (at > 0 && stored > at - pos)) return -1;
-  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(stored), __FILE__, __LINE__));
+  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(stored), kSource, __LINE__));
   if (!packed) return -1;
   int32_t result = -1;
   if (qx_file_read(handle, packed, stored) == stored) {
@@ -185,7 +187,7 @@ int32_t qx_filechunck_readdata(int32_t handle, int32_t stored, int32_t unpacked,
     result = qx_crunch_unpack(&src, stored, &dst, unpacked, unpacked, method);
     if (result == 0 && dst != static_cast<uint8_t*>(destination) + unpacked) result = -1;
   }
-  qx_mem_dealloc(packed, __FILE__, __LINE__);
+  qx_mem_dealloc(packed, kSource, __LINE__);
   return result;
 }
 
@@ -193,12 +195,12 @@ int32_t qx_filechunck_writedata(int32_t handle, int32_t size, const void* source
   if (!hasopen(handle, kwrite) || size < 0 || (size > 0 && !source)) return 0;
   if (method == 0) return qx_filechunck_write(handle, source, size);
   int32_t room = qx_crunch_getsize(size);
-  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), __FILE__, __LINE__));
+  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__));
   if (!packed) return 0;
   int32_t n = size;
   int32_t written = 0;
   if (qx_crunch_pack(source, nullptr, packed, 0, &n, method) == 0) written = qx_filechunck_write(handle, packed, n);
-  qx_mem_dealloc(packed, __FILE__, __LINE__);
+  qx_mem_dealloc(packed, kSource, __LINE__);
   return written;
 }
 

@@ -7,32 +7,34 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_filememory);
+
 namespace {
 
 // The table holds pointers, so an entry a caller got from directcreate stays
 // where it is while other entries come and go.
-struct memorystate {
+struct filememorystate {
   qx_tfilememory** cells = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
 };
-memorystate g;
+filememorystate g;
 
 qx_tfilememory* append(const char* name) {
   if (!name) return nullptr;
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 16;
-    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilememory*), __FILE__, __LINE__);
+    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilememory*), kSource, __LINE__);
     if (!cells) return nullptr;
     g.cells = static_cast<qx_tfilememory**>(cells);
     g.capacity = capacity;
   }
-  auto* e = static_cast<qx_tfilememory*>(qx_mem_clearalloc(sizeof(qx_tfilememory), __FILE__, __LINE__));
+  auto* e = static_cast<qx_tfilememory*>(qx_mem_clearalloc(sizeof(qx_tfilememory), kSource, __LINE__));
   if (!e) return nullptr;
   int32_t length = qx_str_getsize(name);
-  e->name = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(length + 1), __FILE__, __LINE__));
+  e->name = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(length + 1), kSource, __LINE__));
   if (!e->name) {
-    qx_mem_dealloc(e, __FILE__, __LINE__);
+    qx_mem_dealloc(e, kSource, __LINE__);
     return nullptr;
   }
   qx_str_copy(e->name, name);
@@ -42,8 +44,8 @@ qx_tfilememory* append(const char* name) {
 
 void release(qx_tfilememory* e) {
   qx_filememory_clear(e);
-  qx_mem_dealloc(e->name, __FILE__, __LINE__);
-  qx_mem_dealloc(e, __FILE__, __LINE__);
+  qx_mem_dealloc(e->name, kSource, __LINE__);
+  qx_mem_dealloc(e, kSource, __LINE__);
 }
 
 }  // namespace
@@ -94,7 +96,7 @@ int32_t qx_filememory_uninstall(const char* name) {
   release(g.cells[i]);
   std::memmove(&g.cells[i], &g.cells[i + 1], static_cast<size_t>(g.count - i - 1) * sizeof(qx_tfilememory*));
   if (--g.count == 0) {
-    qx_mem_dealloc(g.cells, __FILE__, __LINE__);
+    qx_mem_dealloc(g.cells, kSource, __LINE__);
     g.cells = nullptr;
     g.capacity = 0;
   }
@@ -123,7 +125,7 @@ int32_t qx_filememory_resize(qx_tfilememory* entry, int32_t size) {
     int64_t grown = static_cast<int64_t>(capacity) + capacity / 2;
     int64_t want = (size > grown ? size : grown) | 31;
     if (want > INT32_MAX) want = INT32_MAX;
-    void* buffer = qx_mem_realloc(entry->buffer, static_cast<uint32_t>(want), __FILE__, __LINE__);
+    void* buffer = qx_mem_realloc(entry->buffer, static_cast<uint32_t>(want), kSource, __LINE__);
     if (!buffer) return -1;
     entry->buffer = static_cast<uint8_t*>(buffer);
     entry->capacity = static_cast<int32_t>(want);
@@ -135,7 +137,7 @@ int32_t qx_filememory_resize(qx_tfilememory* entry, int32_t size) {
 
 void qx_filememory_clear(qx_tfilememory* entry) {
   if (!entry) return;
-  if (entry->buffer) qx_mem_dealloc(entry->buffer, __FILE__, __LINE__);
+  if (entry->buffer) qx_mem_dealloc(entry->buffer, kSource, __LINE__);
   entry->buffer = nullptr;
   entry->size = 0;
   entry->capacity = 0;

@@ -8,12 +8,13 @@
 #include "qx_filememory.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
+
+constexpr char kSource[] = QX_SOURCE(qx_filevirtual);
 
 namespace {
 
@@ -24,12 +25,12 @@ constexpr int32_t kfirstmember = 28;      // FVRT, VERS and FILE headers before 
 
 // Mounted containers in mount order. Cells hold pointers so that a
 // container keeps its address while others are mounted and unmounted.
-struct mountstate {
+struct filevirtualstate {
   qx_tfilevirtual** cells = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
 };
-mountstate g;
+filevirtualstate g;
 
 // The one builder: member table, output handle, offset of the next member.
 struct builderstate {
@@ -42,7 +43,7 @@ builderstate b;
 bool append(qx_tfilevirtual* c) {
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 8;
-    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilevirtual*), __FILE__, __LINE__);
+    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilevirtual*), kSource, __LINE__);
     if (!cells) return false;
     g.cells = static_cast<qx_tfilevirtual**>(cells);
     g.capacity = capacity;
@@ -55,8 +56,8 @@ bool append(qx_tfilevirtual* c) {
 void release(qx_tfilevirtual* c) {
   if (c->handle >= 0) qx_file_close(c->handle);
   qx_stringarray_free(c->files);
-  if (c->name) qx_mem_dealloc(c->name, __FILE__, __LINE__);
-  qx_mem_dealloc(c, __FILE__, __LINE__);
+  if (c->name) qx_mem_dealloc(c->name, kSource, __LINE__);
+  qx_mem_dealloc(c, kSource, __LINE__);
 }
 
 // Current form: FVRT { VERS, FILE, SARR } at start. The member table's
@@ -182,7 +183,7 @@ int32_t adddirectory(const char* directory, const char* prefix, int32_t first, i
     for (int64_t i = 0; name[0]; ++i) {
       any = true;
       if (i >= first && i < end) {
-        void* p = qx_mem_realloc(kept, static_cast<uint32_t>(nbkept + 1) * 512, __FILE__, __LINE__);
+        void* p = qx_mem_realloc(kept, static_cast<uint32_t>(nbkept + 1) * 512, kSource, __LINE__);
         if (!p) break;
         kept = static_cast<char*>(p);
         std::memcpy(kept + static_cast<size_t>(nbkept++) * 512, name, 512);
@@ -197,7 +198,7 @@ int32_t adddirectory(const char* directory, const char* prefix, int32_t first, i
     qx_file_setcurrentdirectory(previous);
   }
   if (!any) {
-    if (kept) qx_mem_dealloc(kept, __FILE__, __LINE__);
+    if (kept) qx_mem_dealloc(kept, kSource, __LINE__);
     printerror("Error: Directory error found!");
     return -1;
   }
@@ -214,7 +215,7 @@ int32_t adddirectory(const char* directory, const char* prefix, int32_t first, i
                                : qx_filevirtual_createaddpackfile(source, member, method);
     if (added < 0) result = -1;
   }
-  if (kept) qx_mem_dealloc(kept, __FILE__, __LINE__);
+  if (kept) qx_mem_dealloc(kept, kSource, __LINE__);
   return result;
 }
 
@@ -233,7 +234,7 @@ qx_tfilevirtual* qx_filevirtual_insert(const char* path, int32_t start) {
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
   if (qx_file_lasterror() != 0 || handle < 0) return nullptr;
-  auto* c = static_cast<qx_tfilevirtual*>(qx_mem_clearalloc(sizeof(qx_tfilevirtual), __FILE__, __LINE__));
+  auto* c = static_cast<qx_tfilevirtual*>(qx_mem_clearalloc(sizeof(qx_tfilevirtual), kSource, __LINE__));
   if (!c) {
     qx_file_close(handle);
     return nullptr;
@@ -250,7 +251,7 @@ qx_tfilevirtual* qx_filevirtual_insert(const char* path, int32_t start) {
   }
   bool ok = start >= 0 && start < limit;
   if (ok) {
-    c->name = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(qx_str_getsize(path)) + 1, __FILE__, __LINE__));
+    c->name = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(qx_str_getsize(path)) + 1, kSource, __LINE__));
     ok = c->name != nullptr;
     if (ok) qx_str_copy(c->name, path);
   }
@@ -280,7 +281,7 @@ void qx_filevirtual_delete(qx_tfilevirtual* container) {
       break;
     }
   if (g.count == 0 && g.cells) {
-    qx_mem_dealloc(g.cells, __FILE__, __LINE__);
+    qx_mem_dealloc(g.cells, kSource, __LINE__);
     g.cells = nullptr;
     g.capacity = 0;
   }
@@ -297,7 +298,7 @@ void qx_filevirtual_sethandle(qx_tfilevirtual* container, int32_t handle) {
 
 void* qx_filevirtual_getparentclass(qx_tfilevirtual* container) { return container ? container->owner : nullptr; }
 
-void qx_filevirtual_setparentclass(qx_tfilevirtual* container, void* owner, qx_tfilevirtualdestroy destroy) {
+void qx_filevirtual_setparentclass(qx_tfilevirtual* container, void* owner, qx_tdestroycallback destroy) {
   if (!container) return;
   container->owner = owner;
   container->destroy = destroy;
@@ -353,13 +354,15 @@ void qx_filevirtual_createopen(const char* output) {
   if (b.files) qx_filevirtual_createclose();
   qx_winbox_printconsol("Filevirtual builder started.");
   showconsol();
-  qx_file_kill(output);
-  qx_file_open(output, &b.handle, QX_FILE_WRITE);
-  if (b.handle < 0) return;
+  qx_file_openreplace(output, &b.handle);
+  if (b.handle < 0) {
+    printerror("Error: File error found!");
+    return;
+  }
   b.files = qx_stringarray_new();
   qx_filechunck_openwrite(b.handle, "FVRT");
   qx_filechunck_openwrite(b.handle, "VERS");
-  qx_filechunck_writeint(b.handle, qx_morvatin_getversion());
+  qx_filechunck_writeint(b.handle, QX_ENGINE_VERSION);
   qx_filechunck_close(b.handle);
   qx_filechunck_openwrite(b.handle, "FILE");
   b.next = kfirstmember;
@@ -377,10 +380,10 @@ int32_t qx_filevirtual_createaddfile(const char* source, const char* member) {
   showconsol();
   int32_t from = -1;
   qx_file_open(source, &from, QX_FILE_READ);
-  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, __FILE__, __LINE__));
+  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   if (from < 0 || !block) {
     qx_file_close(from);
-    if (block) qx_mem_dealloc(block, __FILE__, __LINE__);
+    if (block) qx_mem_dealloc(block, kSource, __LINE__);
     printerror("Error: File error found!");
     return -1;
   }
@@ -406,7 +409,7 @@ int32_t qx_filevirtual_createaddfile(const char* source, const char* member) {
     result = -1;
   }
   qx_file_close(from);
-  qx_mem_dealloc(block, __FILE__, __LINE__);
+  qx_mem_dealloc(block, kSource, __LINE__);
   return result;
 }
 
@@ -421,7 +424,7 @@ int32_t qx_filevirtual_createaddpackfile(const char* source, const char* member,
     return -1;
   }
   showconsol();
-  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), __FILE__, __LINE__));
+  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
   int32_t from = -1;
   qx_file_open(source, &from, QX_FILE_READ);
   bool ok = block && from >= 0 && qx_file_read(from, block, size) == size;
@@ -430,7 +433,7 @@ int32_t qx_filevirtual_createaddpackfile(const char* source, const char* member,
   qx_sys_getfiletmp(temporary);
   ok = ok && qx_filememory_directcreate(temporary) != nullptr;
   ok = ok && qx_packfile_save(temporary, source, block, method, size) == 0;
-  if (block) qx_mem_dealloc(block, __FILE__, __LINE__);
+  if (block) qx_mem_dealloc(block, kSource, __LINE__);
   int32_t result = -1;
   if (ok) {
     int32_t packed = qx_file_getsize(temporary);
@@ -462,7 +465,8 @@ void qx_filevirtual_createclose() {
   qx_filechunck_close(b.handle);
   qx_stringarray_savechunck(b.files, b.handle);
   qx_filechunck_close(b.handle);
-  qx_file_close(b.handle);
+  // The container replaces an older file of its name only when complete.
+  if (qx_file_closereplace(b.handle, 1) != 0) printerror("Error: File error found!");
   qx_stringarray_free(b.files);
   b = builderstate();
   qx_winbox_printconsol("Filevirtual builder terminated.");
@@ -477,7 +481,7 @@ void qx_filevirtual_extract(const char* path) {
   qx_str_getfileextension(extension, path);
   qx_tfilevirtual* c = qx_filevirtual_insert(path, qx_str_cmpcase(extension, "dat") == 0 ? 0 : -1);
   if (!c) return;
-  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, __FILE__, __LINE__));
+  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   for (int32_t i = 0; block && i < qx_filevirtual_getnbfile(c); ++i) {
     const char* member = qx_filevirtual_getfilename(c, i);
     char target[512], line[512];
@@ -508,7 +512,7 @@ void qx_filevirtual_extract(const char* path) {
     }
     qx_driver_fileclose(out);
   }
-  if (block) qx_mem_dealloc(block, __FILE__, __LINE__);
+  if (block) qx_mem_dealloc(block, kSource, __LINE__);
   qx_filevirtual_delete(c);
 }
 
@@ -518,13 +522,13 @@ void qx_filevirtual_attach(const char* container, const char* host) {
   int32_t from = -1, to = -1;
   qx_file_open(container, &from, QX_FILE_READ);
   qx_file_open(host, &to, QX_FILE_WRITE);
-  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, __FILE__, __LINE__));
+  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   if (from >= 0 && to >= 0 && block) {
     qx_file_seek(to, hsize, 0);
     copyblocks(from, to, csize, block);
     qx_file_writeint32(to, hsize);
   }
-  if (block) qx_mem_dealloc(block, __FILE__, __LINE__);
+  if (block) qx_mem_dealloc(block, kSource, __LINE__);
   qx_file_close(from);
   qx_file_close(to);
 }

@@ -13,14 +13,15 @@
 
 #include <cstdint>
 
+#include "qx_types.h"
+
 struct qx_tstringarray;
 
-typedef void (*qx_tfilevirtualdestroy)(void* owner);
 
 struct qx_tfilevirtual {
   char* name;                      // allocated copy of the path it was mounted from
   void* owner;                     // wrapping object, null when none
-  qx_tfilevirtualdestroy destroy;  // called with the owner when the container is deleted
+  qx_tdestroycallback destroy;  // called with the owner when the container is deleted
   qx_tstringarray* files;          // member table: name; user value = size; user id = absolute offset
   int32_t handle;                  // qx_file handle of the open container file
 };
@@ -36,7 +37,7 @@ const char* qx_filevirtual_getname(qx_tfilevirtual* container);
 int32_t qx_filevirtual_gethandle(qx_tfilevirtual* container);
 void qx_filevirtual_sethandle(qx_tfilevirtual* container, int32_t handle);
 void* qx_filevirtual_getparentclass(qx_tfilevirtual* container);
-void qx_filevirtual_setparentclass(qx_tfilevirtual* container, void* owner, qx_tfilevirtualdestroy destroy);
+void qx_filevirtual_setparentclass(qx_tfilevirtual* container, void* owner, qx_tdestroycallback destroy);
 int32_t qx_filevirtual_getnbfilevirtual();
 qx_tfilevirtual* qx_filevirtual_getindexedfilevirtual(int32_t index);
 // First container mounted from the path (ignoring case), null when none.

@@ -9,6 +9,8 @@
 #include "qx_str.h"
 #include "qx_types.h"
 
+constexpr char kSource[] = QX_SOURCE(qx_packfile);
+
 namespace {
 
 constexpr int32_t kheader = 36;
@@ -25,28 +27,26 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
   // The name field holds at most 15 characters and is zero-filled after them.
   for (int32_t i = 0; name && i < 15 && name[i]; ++i) header[8 + i] = static_cast<uint8_t>(name[i]);
   int32_t room = qx_crunch_getsize(size);
-  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), __FILE__, __LINE__));
+  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__));
   if (!packed) return -1;
   int32_t n = size;
   if (qx_crunch_pack(buffer, nullptr, packed, 0, &n, method) != 0) {
-    qx_mem_dealloc(packed, __FILE__, __LINE__);
+    qx_mem_dealloc(packed, kSource, __LINE__);
     return -1;
   }
   qx_wr32(header + 4, static_cast<uint32_t>(n + kheader));
   qx_wr32(header + 24, static_cast<uint32_t>(method));
   qx_wr32(header + 28, static_cast<uint32_t>(n));
   qx_wr32(header + 32, static_cast<uint32_t>(size));
-  qx_file_kill(path);
   int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(path, &handle);
   int32_t result = -1;
   if (handle >= 0) {
     bool ok = qx_file_write(handle, header, kheader) == kheader;
     if (n > 0) ok = ok && qx_file_write(handle, packed, n) == n;
-    qx_file_close(handle);
-    result = ok ? 0 : -1;
+    result = qx_file_closereplace(handle, ok);
   }
-  qx_mem_dealloc(packed, __FILE__, __LINE__);
+  qx_mem_dealloc(packed, kSource, __LINE__);
   return result;
 }
 
@@ -69,8 +69,8 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
   uint8_t* packed = nullptr;
   uint8_t* out = nullptr;
   if (ok) {
-    packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(packedsize) + 1, __FILE__, __LINE__));
-    out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked) + 1, __FILE__, __LINE__));
+    packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(packedsize) + 1, kSource, __LINE__));
+    out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked) + 1, kSource, __LINE__));
     ok = packed && out && (packedsize == 0 || qx_file_read(handle, packed, packedsize) == packedsize);
   }
   qx_file_close(handle);
@@ -79,9 +79,9 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
     uint8_t* dst = out;
     ok = qx_crunch_unpack(&src, packedsize, &dst, unpacked, unpacked, method) == 0 && dst == out + unpacked;
   }
-  if (packed) qx_mem_dealloc(packed, __FILE__, __LINE__);
+  if (packed) qx_mem_dealloc(packed, kSource, __LINE__);
   if (!ok) {
-    if (out) qx_mem_dealloc(out, __FILE__, __LINE__);
+    if (out) qx_mem_dealloc(out, kSource, __LINE__);
     return -1;
   }
   if (name) {

@@ -8,9 +8,10 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
+
+constexpr char kSource[] = QX_SOURCE(qx_stringarray);
 
 namespace {
 
@@ -26,7 +27,7 @@ const char* textat(const qx_tstringarray* a, int32_t i) { return a->texts + a->e
 bool growentries(qx_tstringarray* a, int32_t count) {
   if (count <= a->capacity) return true;
   int32_t capacity = count | 31;
-  void* p = qx_mem_realloc(a->entries, static_cast<uint32_t>(capacity) * sizeof(qx_tstringarrayentry), __FILE__, __LINE__);
+  void* p = qx_mem_realloc(a->entries, static_cast<uint32_t>(capacity) * sizeof(qx_tstringarrayentry), kSource, __LINE__);
   if (!p) return false;
   a->entries = static_cast<qx_tstringarrayentry*>(p);
   a->capacity = capacity;
@@ -37,7 +38,7 @@ bool growtexts(qx_tstringarray* a, int32_t size) {
   if (size <= a->textcapacity) return true;
   int64_t grown = static_cast<int64_t>(a->textcapacity) + a->textcapacity / 2;
   int32_t capacity = static_cast<int32_t>((size > grown ? size : grown) | 31);
-  void* p = qx_mem_realloc(a->texts, static_cast<uint32_t>(capacity), __FILE__, __LINE__);
+  void* p = qx_mem_realloc(a->texts, static_cast<uint32_t>(capacity), kSource, __LINE__);
   if (!p) return false;
   a->texts = static_cast<char*>(p);
   a->textcapacity = capacity;
@@ -131,7 +132,7 @@ bool consistent(qx_tstringarray* a, uint8_t* seen) {
     for (int32_t link : {e.prevdup, e.nextdup, e.prevbucket, e.nextbucket})
       if (link < -1 || link >= a->count) return false;
   }
-  auto* heads = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) * 4 + 4, __FILE__, __LINE__));
+  auto* heads = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) * 4 + 4, kSource, __LINE__));
   if (!heads) return false;
   int32_t nbheads = 0;
   bool ok = true;
@@ -147,7 +148,7 @@ bool consistent(qx_tstringarray* a, uint8_t* seen) {
   for (int32_t i = 0; ok && i < a->count; ++i) ok = seen[i] != 0;
   std::sort(heads, heads + nbheads);
   for (int32_t i = 1; ok && i < nbheads; ++i) ok = heads[i] != heads[i - 1];
-  qx_mem_dealloc(heads, __FILE__, __LINE__);
+  qx_mem_dealloc(heads, kSource, __LINE__);
   return ok;
 }
 
@@ -242,18 +243,18 @@ bool readsarr(qx_tstringarray* a, int32_t handle, int32_t limit) {
     qx_filechunck_close(handle);
   }
   if (!ok) return false;
-  uint8_t* seen = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, __FILE__, __LINE__));
+  uint8_t* seen = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, kSource, __LINE__));
   if (!seen) return false;
   ok = consistent(a, seen);
   if (ok && (old || !bucketsok(a, seen))) rebuildbuckets(a);
-  qx_mem_dealloc(seen, __FILE__, __LINE__);
+  qx_mem_dealloc(seen, kSource, __LINE__);
   return ok;
 }
 
 }  // namespace
 
 qx_tstringarray* qx_stringarray_new() {
-  auto* a = static_cast<qx_tstringarray*>(qx_mem_clearalloc(sizeof(qx_tstringarray), __FILE__, __LINE__));
+  auto* a = static_cast<qx_tstringarray*>(qx_mem_clearalloc(sizeof(qx_tstringarray), kSource, __LINE__));
   if (a) emptyrecord(a);
   return a;
 }
@@ -261,9 +262,9 @@ qx_tstringarray* qx_stringarray_new() {
 void qx_stringarray_free(qx_tstringarray* array) {
   if (!array) return;
   if (array->owner && array->destroy) array->destroy(array->owner);
-  if (array->entries) qx_mem_dealloc(array->entries, __FILE__, __LINE__);
-  if (array->texts) qx_mem_dealloc(array->texts, __FILE__, __LINE__);
-  qx_mem_dealloc(array, __FILE__, __LINE__);
+  if (array->entries) qx_mem_dealloc(array->entries, kSource, __LINE__);
+  if (array->texts) qx_mem_dealloc(array->texts, kSource, __LINE__);
+  qx_mem_dealloc(array, kSource, __LINE__);
 }
 
 qx_tstringarray* qx_stringarray_copy(qx_tstringarray* array) {
@@ -292,7 +293,7 @@ void qx_stringarray_setname(qx_tstringarray* array, const char* name) {
 
 void* qx_stringarray_getparentclass(qx_tstringarray* array) { return array ? array->owner : nullptr; }
 
-void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tstringarraydestroy destroy) {
+void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tdestroycallback destroy) {
   if (!array) return;
   array->owner = owner;
   array->destroy = destroy;
@@ -435,7 +436,7 @@ void qx_stringarray_savechunck(qx_tstringarray* array, int32_t handle) {
   }
   qx_filechunck_openwrite(handle, "SARR");
   qx_filechunck_openwrite(handle, "VERS");
-  qx_filechunck_writeint(handle, qx_morvatin_getversion());
+  qx_filechunck_writeint(handle, QX_ENGINE_VERSION);
   qx_filechunck_close(handle);
   qx_filechunck_openwrite(handle, "NAME");
   qx_filechunck_writestring(handle, array->name);
@@ -469,14 +470,19 @@ qx_tstringarray* qx_stringarray_load(const char* path) {
   return a;
 }
 
+// The old file is replaced only once the new one is complete; a failure
+// reaches the console (the operation answers nothing).
 void qx_stringarray_save(qx_tstringarray* array, const char* path) {
   if (!array || !path || !path[0]) return;
-  qx_file_kill(path);
   int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_WRITE);
-  if (handle < 0) return;
-  qx_stringarray_savechunck(array, handle);
-  qx_file_close(handle);
+  qx_file_openreplace(path, &handle);
+  bool ok = handle >= 0;
+  if (ok) qx_stringarray_savechunck(array, handle);
+  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
+  if (!ok) {
+    qx_winbox_printconsol("qx_stringarray_save() error: file not written:");
+    qx_winbox_printconsol(path);
+  }
 }
 
 // ---- Script operations ----

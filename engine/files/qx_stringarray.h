@@ -14,7 +14,8 @@
 
 #include <cstdint>
 
-typedef void (*qx_tstringarraydestroy)(void* owner);
+#include "qx_types.h"
+
 
 struct qx_tstringarrayentry {
   int32_t textoffset;  // byte offset of the text in the texts buffer
@@ -31,7 +32,7 @@ struct qx_tstringarrayentry {
 struct qx_tstringarray {
   char name[512];                 // the record's address is also its name's
   void* owner;                    // wrapping object, or null
-  qx_tstringarraydestroy destroy; // called with the owner when the array is freed
+  qx_tdestroycallback destroy; // called with the owner when the array is freed
   qx_tstringarrayentry* entries;  // entry index = cell index
   int32_t count;
   int32_t capacity;
@@ -49,7 +50,7 @@ qx_tstringarray* qx_stringarray_copy(qx_tstringarray* array);
 char* qx_stringarray_getname(qx_tstringarray* array);
 void qx_stringarray_setname(qx_tstringarray* array, const char* name);
 void* qx_stringarray_getparentclass(qx_tstringarray* array);
-void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tstringarraydestroy destroy);
+void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tdestroycallback destroy);
 
 // Appends an entry; its index, or -1 for a null array or an absent or empty text.
 int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text);

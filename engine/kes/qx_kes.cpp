@@ -17,31 +17,39 @@
 #include "qx_winbox.h"
 #include "qx_kesstate.h"
 
-static const char* const kSource = "sources/qx_kes";
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_kes);
+
+}  // namespace
 
 qx_tkesmachine qx_kes_machine;
 qx_tkesposition qx_kes_position;
 qx_tkesfunctiontable qx_kes_functions;
 
+namespace {
+
 // Growable cell arrays hold (count OR 31) cells, as every engine list does;
 // this makes room for newcount cells, keeping the first ones.
-static void* reservecells(void* block, int32_t oldcount, int32_t newcount, uint32_t cellsize) {
+void* reservecells(void* block, int32_t oldcount, int32_t newcount, uint32_t cellsize) {
   if (block && (newcount | 31) == (oldcount | 31)) return block;
   uint32_t cells = static_cast<uint32_t>(newcount | 31);
   return qx_mem_realloc(block, cells * cellsize, kSource, __LINE__);
 }
 
 // Resizes a stack array to exactly n entries, zeroing the new ones.
-static void* resizestack(void* block, int32_t used, int32_t n, uint32_t cellsize) {
+void* resizestack(void* block, int32_t used, int32_t n, uint32_t cellsize) {
   auto* p = static_cast<uint8_t*>(qx_mem_realloc(block, static_cast<uint32_t>(n) * cellsize, kSource, __LINE__));
   if (p && n > used) std::memset(p + static_cast<size_t>(used) * cellsize, 0, static_cast<size_t>(n - used) * cellsize);
   return p;
 }
 
-static int32_t quarter(int32_t capacity) {
+int32_t quarter(int32_t capacity) {
   int32_t q = capacity / 4;
   return capacity + (q < 1 ? 1 : q);
 }
+
+}  // namespace
 
 // ---- Functions as script values ----
 
@@ -212,7 +220,7 @@ char* qx_kes_getclassname(qx_tkesclass* c) { return c ? c->name : nullptr; }
 
 void* qx_kes_getparentclass(qx_tkesclass* c) { return c ? c->parent : nullptr; }
 
-qx_tkesclass* qx_kes_setparentclass(qx_tkesclass* c, void* parent, qx_tkesdestroy destroy) {
+qx_tkesclass* qx_kes_setparentclass(qx_tkesclass* c, void* parent, qx_tdestroycallback destroy) {
   if (!c) return nullptr;
   c->parent = parent;
   c->destroy = destroy;
@@ -262,35 +270,39 @@ int32_t qx_kes_getnbexecutedinstruction() { return qx_kes_machine.nbexecuted; }
 
 // ---- Global variables ----
 
+namespace {
+
 // Conversions of a raw cell by its type, shared by variables and snapshots.
-static int32_t cellint(int32_t type, uint32_t v) {
+int32_t cellint(int32_t type, uint32_t v) {
   if (type == QX_KES_FLOAT) return qx_ftoi(qx_bitsf(v));
   if (type == QX_KES_INT || type == QX_KES_VOID) return static_cast<int32_t>(v);
   return 0;
 }
-static float cellfloat(int32_t type, uint32_t v) {
+float cellfloat(int32_t type, uint32_t v) {
   if (type == QX_KES_FLOAT) return qx_bitsf(v);
   if (type == QX_KES_INT || type == QX_KES_VOID) return static_cast<float>(static_cast<int32_t>(v));
   return 0.0f;
 }
 // Stores an int into a cell of the type; 0 when the type takes it.
-static int32_t cellsetint(int32_t type, uint32_t* cell, int32_t value) {
+int32_t cellsetint(int32_t type, uint32_t* cell, int32_t value) {
   if (type == QX_KES_FLOAT) *cell = qx_fbits(static_cast<float>(value));
   else if (type == QX_KES_INT || type == QX_KES_VOID) *cell = static_cast<uint32_t>(value);
   else return -1;
   return 0;
 }
-static int32_t cellsetfloat(int32_t type, uint32_t* cell, float value) {
+int32_t cellsetfloat(int32_t type, uint32_t* cell, float value) {
   if (type == QX_KES_FLOAT) *cell = qx_fbits(value);
   else if (type == QX_KES_INT || type == QX_KES_VOID) *cell = static_cast<uint32_t>(qx_ftoi(value));
   else return -1;
   return 0;
 }
 
-static qx_tkesvariable* variableat(int32_t index) {
+qx_tkesvariable* variableat(int32_t index) {
   if (index < 0 || index >= qx_kes_machine.nbvariable) return nullptr;
   return &qx_kes_machine.variable[index];
 }
+
+}  // namespace
 
 int32_t qx_kes_getnbvariable() { return qx_kes_machine.nbvariable; }
 
@@ -364,9 +376,11 @@ uint32_t qx_kes_getvariablearesult() {
 
 // ---- Constants ----
 
+namespace {
+
 // Calls f on every operand of the class whose text equals the name.
 template <class F>
-static int32_t foreachnamed(qx_tkesclass* c, const char* name, F f) {
+int32_t foreachnamed(qx_tkesclass* c, const char* name, F f) {
   if (!c || !name) return -1;
   int32_t found = -1;
   for (int32_t e = qx_stringarray_getstringindex(c->operandname, name); e >= 0;
@@ -384,6 +398,8 @@ static int32_t foreachnamed(qx_tkesclass* c, const char* name, F f) {
   if (found == 0) qx_kesform_link(c);
   return found;
 }
+
+}  // namespace
 
 int32_t qx_kes_modifyconstint(qx_tkesclass* c, const char* name, int32_t value) {
   return foreachnamed(c, name, [value](qx_tkesoperand* o) {
@@ -420,13 +436,17 @@ int32_t qx_kes_clonevar(qx_tkesclass* c, uint32_t* snapshot) {
   return 0;
 }
 
-static void restore(qx_tkesclass* c, const uint32_t* snapshot, bool voids) {
+namespace {
+
+void restore(qx_tkesclass* c, const uint32_t* snapshot, bool voids) {
   if (!c || !snapshot) return;
   for (int32_t i = 0; i < c->nbvariable; ++i) {
     qx_tkesvariable* v = variableat(c->variable[i]);
     if (v && (voids || v->type != QX_KES_VOID)) v->value = snapshot[i];
   }
 }
+
+}  // namespace
 
 int32_t qx_kes_restoreclonedvar(qx_tkesclass* c, const uint32_t* snapshot) {
   restore(c, snapshot, true);
@@ -451,12 +471,16 @@ int32_t qx_kes_getnamedclonedvar(qx_tkesclass* c, const char* name) {
   return -1;
 }
 
+namespace {
+
 // The type of the variable behind a snapshot position, or -1 when out of range.
-static int32_t clonedtype(qx_tkesclass* c, const uint32_t* snapshot, int32_t position) {
+int32_t clonedtype(qx_tkesclass* c, const uint32_t* snapshot, int32_t position) {
   if (!c || !snapshot || position < 0 || position >= c->nbvariable) return -1;
   qx_tkesvariable* v = variableat(c->variable[position]);
   return v ? v->type : -1;
 }
+
+}  // namespace
 
 int32_t qx_kes_getclonedvarint(qx_tkesclass* c, const uint32_t* snapshot, int32_t position) {
   int32_t t = clonedtype(c, snapshot, position);
@@ -490,7 +514,9 @@ int32_t qx_kes_setclonedvarvoid(qx_tkesclass* c, uint32_t* snapshot, int32_t pos
 
 // ---- Data stack ----
 
-static int32_t push(int32_t type, uint32_t value, const char* warning) {
+namespace {
+
+int32_t push(int32_t type, uint32_t value, const char* warning) {
   qx_tkesmachine& m = qx_kes_machine;
   if (!m.nbclass) return -1;
   if (m.datatop >= m.datacapacity) {
@@ -504,6 +530,8 @@ static int32_t push(int32_t type, uint32_t value, const char* warning) {
   return 0;
 }
 
+}  // namespace
+
 int32_t qx_kes_pushint(int32_t value) {
   return push(QX_KES_INT, static_cast<uint32_t>(value), "Warning: qx_kes_pushint() stackdata overflow");
 }
@@ -516,8 +544,10 @@ int32_t qx_kes_pushvoid(uint32_t value) {
   return push(QX_KES_VOID, value, "Warning: qx_kes_pushvoid() stackdata overflow");
 }
 
+namespace {
+
 // Takes the top cell; null (after the message) when the stack is empty.
-static const qx_tkesvariable* pop(const char* error) {
+const qx_tkesvariable* pop(const char* error) {
   qx_tkesmachine& m = qx_kes_machine;
   if (m.datatop <= 0) {
     qx_kes_printerror(error, nullptr, 0);
@@ -525,6 +555,8 @@ static const qx_tkesvariable* pop(const char* error) {
   }
   return &m.datastack[--m.datatop];
 }
+
+}  // namespace
 
 int32_t qx_kes_popint(int32_t* out) {
   if (!qx_kes_machine.nbclass) return -1;

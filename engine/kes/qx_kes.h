@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "qx_kesarg.h"
+#include "qx_kesinstr.h"
 #include "qx_kestraits.h"
 #include "qx_types.h"
 
@@ -60,8 +61,6 @@ enum : int32_t {
 
 enum : int32_t {
   QX_KES_NBREGISTER = 384,  // $d0 $f0 $a0 ... $d127 $f127 $a127
-  QX_KES_NBINSTRUCTION = 77,
-  QX_KES_NBOPCODE = 172,    // instructions and the compiler's statements
 };
 
 // The 8-byte typed cell of the variable table and of the data stack.
@@ -81,8 +80,6 @@ struct qx_tkesoperand {
   int32_t byteoffset;  // added to the element's base address
 };
 
-// An executor runs the current instruction: 0 goes on, anything else stops.
-typedef int32_t (*qx_tkesexecutor)();
 
 struct qx_tkesinstruction {
   int32_t line;                // line number messages report after "Line:"
@@ -102,7 +99,6 @@ struct qx_tkeslabel {
   int32_t line;   // source line of the label statement
 };
 
-typedef void (*qx_tkesdestroy)(void* parent);
 
 // A compiled class. Allocated zeroed from the arena (scripts see its address
 // through "this" and "class::"). Name tables are string arrays whose entry i
@@ -111,7 +107,7 @@ typedef void (*qx_tkesdestroy)(void* parent);
 struct qx_tkesclass {
   int32_t flag;                    // QX_KES_RESOLVED | QX_KES_LINKED | QX_KES_NOSAVE
   void* parent;                    // owner object, called back when the class is freed
-  qx_tkesdestroy destroy;
+  qx_tdestroycallback destroy;
   char name[512];
   int32_t nbvariable;              // own variables, in declaration order
   int32_t* variable;               // their indexes in the global variable table
@@ -214,7 +210,7 @@ qx_tkesclass* qx_kes_getindexedclass(int32_t index);
 qx_tkesclass* qx_kes_getnamedclass(const char* name);
 char* qx_kes_getclassname(qx_tkesclass* c);
 void* qx_kes_getparentclass(qx_tkesclass* c);
-qx_tkesclass* qx_kes_setparentclass(qx_tkesclass* c, void* parent, qx_tkesdestroy destroy);
+qx_tkesclass* qx_kes_setparentclass(qx_tkesclass* c, void* parent, qx_tdestroycallback destroy);
 int32_t qx_kes_getnbadress(qx_tkesclass* c);
 int32_t qx_kes_getlabeladress(qx_tkesclass* c, const char* name);
 int32_t qx_kes_setbreakpoint();

@@ -16,11 +16,13 @@
 
 // ---- Registration ----
 
+namespace {
+
 // Binds every operand of the class named by the text to the function id.
 // Only constants take a binding (the callcfunction operand, or a name used
 // as a value); a variable or label operand keeps its meaning, so nothing a
 // script writes through can point at a function id.
-static int32_t bind(qx_tkesclass* c, const char* name, qx_tkesbinding function, int32_t type) {
+int32_t bind(qx_tkesclass* c, const char* name, qx_tkesbinding function, int32_t type) {
   if (!name) return -1;
   qx_addr32 id = qx_kes_getfunctionid(function, type);
   int32_t found = -1;
@@ -40,6 +42,8 @@ static int32_t bind(qx_tkesclass* c, const char* name, qx_tkesbinding function, 
   if (found == 0) qx_kesform_link(c);
   return found;
 }
+
+}  // namespace
 
 int32_t qx_kes_registerintfunction(qx_tkesclass* c, const char* name, int32_t (*function)()) {
   if (!c) {
@@ -67,9 +71,11 @@ int32_t qx_kes_registervoidfunction(qx_tkesclass* c, const char* name, qx_addr32
 
 // ---- Argument access ----
 
+namespace {
+
 // The operand of argument n of the running callcfunction; null when no class
 // runs (status -1, out untouched) or n is out of range (status -1, out cleared).
-static qx_tkesoperand* argument(int32_t n, int32_t* status) {
+qx_tkesoperand* argument(int32_t n, int32_t* status) {
   *status = -1;
   const qx_tkesposition& p = qx_kes_position;
   if (!qx_kes_machine.nbclass || !p.klass || !p.instruction) return nullptr;
@@ -81,7 +87,7 @@ static qx_tkesoperand* argument(int32_t n, int32_t* status) {
 
 // Copies at most 511 characters of a text that lies in the script arena;
 // false when the address is not there.
-static bool copyscripttext(char* out, qx_addr32 a) {
+bool copyscripttext(char* out, qx_addr32 a) {
   int32_t i = 0;
   for (; i < 511; ++i) {
     if (!qx_is32range(a + static_cast<uint32_t>(i), 1)) {
@@ -96,9 +102,11 @@ static bool copyscripttext(char* out, qx_addr32 a) {
   return true;
 }
 
-static void operandtext(char* out, const qx_tkesoperand* o) {
+void operandtext(char* out, const qx_tkesoperand* o) {
   qx_str_copy(out, qx_stringarray_getstring(qx_kes_position.klass->operandname, o->name));
 }
+
+}  // namespace
 
 int32_t qx_kes_getargumentint(int32_t n, int32_t* out) {
   if (qx_kes_machine.pluginargument) {
@@ -130,12 +138,16 @@ int32_t qx_kes_getargumentfloat(int32_t n, float* out) {
   return 0;
 }
 
+namespace {
+
 // A plug-in passes engine records by their native address; one outside the
 // script arena has no 32-bit form and reads as 0.
-static uint32_t pluginaddress(int32_t n) {
+uint32_t pluginaddress(int32_t n) {
   void* p = qx_plugin_callbackgetvoidparameter(n);
   return qx_is32(p) ? qx_to32(p) : 0;
 }
+
+}  // namespace
 
 int32_t qx_kes_getargumentvoid(int32_t n, uint32_t* out) {
   if (qx_kes_machine.pluginargument) {
@@ -152,13 +164,17 @@ int32_t qx_kes_getargumentvoid(int32_t n, uint32_t* out) {
   return 0;
 }
 
+namespace {
+
 // Native plug-in code hands texts by native address.
-static int32_t plugintext(int32_t n, char* out) {
+int32_t plugintext(int32_t n, char* out) {
   const char* text = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(n));
   if (!text) return -1;
   if (out) qx_str_copy(out, text);
   return 0;
 }
+
+}  // namespace
 
 int32_t qx_kes_getargumentstring(int32_t n, char* out) {
   if (qx_kes_machine.pluginargument) return plugintext(n, out);

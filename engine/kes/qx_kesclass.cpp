@@ -11,11 +11,15 @@
 #include "qx_winbox.h"
 #include "qx_kesstate.h"
 
-static const char* const kSource = "sources/qx_kes";
+namespace {
 
-static void release(void* block) {
+constexpr char kSource[] = QX_SOURCE(qx_kes);
+
+void release(void* block) {
   if (block) qx_mem_dealloc(block, kSource, __LINE__);
 }
+
+}  // namespace
 
 // ---- Link groups ----
 
@@ -41,7 +45,9 @@ void qx_kes_addtolinkgroup(int32_t group, qx_tkesclass* c) {
   g.member[g.nbmember++] = c;
 }
 
-static void removegroup(int32_t group) {
+namespace {
+
+void removegroup(int32_t group) {
   qx_tkesmachine& m = qx_kes_machine;
   release(m.linkgroup[group].member);
   std::memmove(m.linkgroup + group, m.linkgroup + group + 1,
@@ -52,13 +58,15 @@ static void removegroup(int32_t group) {
   }
 }
 
-static int32_t findgroup(const qx_tkesclass* c) {
+int32_t findgroup(const qx_tkesclass* c) {
   const qx_tkesmachine& m = qx_kes_machine;
   for (int32_t g = 0; g < m.nblinkgroup; ++g)
     for (int32_t i = 0; i < m.linkgroup[g].nbmember; ++i)
       if (m.linkgroup[g].member[i] == c) return g;
   return -1;
 }
+
+}  // namespace
 
 void qx_kes_removeemptylinkgroup(int32_t group) {
   if (group >= 0 && group < qx_kes_machine.nblinkgroup && qx_kes_machine.linkgroup[group].nbmember == 0)
@@ -76,7 +84,9 @@ void qx_kes_freevariables() {
   m.nbvariable = 0;
 }
 
-static void deletevariable(qx_tkesclass* owner, int32_t v) {
+namespace {
+
+void deletevariable(qx_tkesclass* owner, int32_t v) {
   qx_tkesmachine& m = qx_kes_machine;
   if (v < 0 || v >= m.nbvariable) return;
   std::memmove(m.variable + v, m.variable + v + 1, static_cast<size_t>(m.nbvariable - v - 1) * sizeof(qx_tkesvariable));
@@ -95,7 +105,7 @@ static void deletevariable(qx_tkesclass* owner, int32_t v) {
 
 // Steps common to every free: out of the table, its records and variables
 // gone, the owner told; the record itself is released last.
-static void destroy(qx_tkesclass* c) {
+void destroy(qx_tkesclass* c) {
   qx_kes_unlinkclass(c);
   qx_kes_deletecontainer(c);
   release(c->label);
@@ -123,7 +133,7 @@ static void destroy(qx_tkesclass* c) {
   if (c->parent && c->destroy) c->destroy(c->parent);
 }
 
-static void relinkall() {
+void relinkall() {
   qx_tkesmachine& m = qx_kes_machine;
   if (m.nbclass == 0) {
     qx_kes_freevariables();
@@ -131,6 +141,8 @@ static void relinkall() {
   }
   for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
 }
+
+}  // namespace
 
 int32_t qx_kes_free(qx_tkesclass* c) {
   if (!c) return 0;
@@ -205,7 +217,9 @@ void qx_kes_compactoperands(qx_tkesclass* c) {
 
 // ---- Generated labels ----
 
-static bool generated(const char* name) {
+namespace {
+
+bool generated(const char* name) {
   static const char kPrefix[] = "label@";
   if (!name) return false;
   for (int i = 0; i < 6; ++i) {
@@ -216,7 +230,7 @@ static bool generated(const char* name) {
   return true;
 }
 
-static void deletelabel(qx_tkesclass* c, int32_t l) {
+void deletelabel(qx_tkesclass* c, int32_t l) {
   std::memmove(c->label + l, c->label + l + 1, static_cast<size_t>(c->nblabel - l - 1) * sizeof(qx_tkeslabel));
   --c->nblabel;
   qx_stringarray_deletestring(c->labelname, l);
@@ -224,7 +238,7 @@ static void deletelabel(qx_tkesclass* c, int32_t l) {
 
 // Gives every operand whose text is from the text to (keeping each entry's
 // instruction and position).
-static void renameoperands(qx_tkesclass* c, const char* from, const char* to) {
+void renameoperands(qx_tkesclass* c, const char* from, const char* to) {
   if (qx_str_cmpcase(from, to) == 0) return;
   int32_t e;
   while ((e = qx_stringarray_getstringindex(c->operandname, from)) >= 0) {
@@ -235,6 +249,8 @@ static void renameoperands(qx_tkesclass* c, const char* from, const char* to) {
     qx_stringarray_setuserid(c->operandname, e, id);
   }
 }
+
+}  // namespace
 
 int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
   if (!c) return 0;

@@ -7,15 +7,19 @@
 #include "qx_winbox.h"
 #include "qx_kesstate.h"
 
+namespace {
+
 // Suffixes of the element types 0 to 15 as listings print them.
-static const char* const kSuffix[16] = {"",       ".int",    ".float",  ".long",   ".void",   ".int8",
+const char* const kSuffix[16] = {"",       ".int",    ".float",  ".long",   ".void",   ".int8",
                                         ".uint8", ".int16",  ".uint16", ".int32",  ".uint32", ".int64",
                                         ".uint64", ".float16", ".float32", ".float64"};
 
-static const char* operandtext(const qx_tkesclass* c, const qx_tkesoperand* o) {
+const char* operandtext(const qx_tkesclass* c, const qx_tkesoperand* o) {
   const char* t = qx_stringarray_getstring(c->operandname, o->name);
   return t ? t : "";
 }
+
+}  // namespace
 
 // Line n (1-based) of the class's source document, or null.
 const char* qx_kes_getsourceline(const qx_tkesclass* c, int32_t n) {
@@ -29,23 +33,25 @@ int32_t qx_kes_isnewsourceline(const qx_tkesclass* c, int32_t i) {
   return i == 0 || c->instruction[i].sourceline != c->instruction[i - 1].sourceline;
 }
 
-static const char* instructionname(int32_t opcode) {
+namespace {
+
+const char* instructionname(int32_t opcode) {
   const char* n = qx_kesinstr_getname(opcode);
   return n ? n : "";
 }
 
-static void appendelement(char* text, const qx_tkesoperand* o) {
+void appendelement(char* text, const qx_tkesoperand* o) {
   if (o->elementtype < 1 || o->elementtype > 15) return;
   qx_str_append(text, ".");
   qx_str_appenddec(text, o->byteoffset);
   qx_str_append(text, kSuffix[o->elementtype]);
 }
 
-static bool addresskind(int32_t kind) { return kind <= -5 && kind >= -16 && kind != -11; }
+bool addresskind(int32_t kind) { return kind <= -5 && kind >= -16 && kind != -11; }
 
 // "(value)" of an operand: the constant in the form of its kind, a
 // variable's cell by its type.
-static void appendvalue(char* text, const qx_tkesoperand* o) {
+void appendvalue(char* text, const qx_tkesoperand* o) {
   qx_str_append(text, "(");
   if (o->variable >= 0) {
     if (o->variable < qx_kes_machine.nbvariable) {
@@ -63,6 +69,8 @@ static void appendvalue(char* text, const qx_tkesoperand* o) {
   }
   qx_str_append(text, ")");
 }
+
+}  // namespace
 
 int32_t qx_kes_disassemble(qx_tkesclass* c, int32_t index, char* position, char* mnemonic, char* operands, char* source) {
   char* texts[4] = {position, mnemonic, operands, source};
@@ -112,7 +120,9 @@ int32_t qx_kes_disassemble(qx_tkesclass* c, int32_t index, char* position, char*
 
 // ---- Status printout ----
 
-static void classline(char* line, const char* title, const qx_tkesclass* c) {
+namespace {
+
+void classline(char* line, const char* title, const qx_tkesclass* c) {
   qx_str_copy(line, title);
   qx_str_appendhex(line, c ? qx_to32(c) : 0);
   qx_str_append(line, " \"");
@@ -121,7 +131,7 @@ static void classline(char* line, const char* title, const qx_tkesclass* c) {
   qx_winbox_printconsol(line);
 }
 
-static void appendcell(char* line, int32_t type, uint32_t value) {
+void appendcell(char* line, int32_t type, uint32_t value) {
   if (type == QX_KES_INT) {
     qx_str_append(line, "(int)");
     qx_str_appenddec(line, static_cast<int32_t>(value));
@@ -133,6 +143,8 @@ static void appendcell(char* line, int32_t type, uint32_t value) {
     qx_str_appendhex(line, value);
   }
 }
+
+}  // namespace
 
 int32_t qx_kes_displaystatus() {
   const qx_tkesmachine& m = qx_kes_machine;

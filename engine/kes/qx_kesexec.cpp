@@ -7,13 +7,15 @@
 
 // ---- Typed elements ----
 
+namespace {
+
 // Bytes an element of each type occupies (index: element type 0..15). The
 // 64-bit integer types move their low word only.
-static const uint8_t elementwidth[16] = {0, 4, 4, 4, 4, 1, 1, 2, 2, 4, 4, 4, 4, 2, 4, 8};
+const uint8_t elementwidth[16] = {0, 4, 4, 4, 4, 1, 1, 2, 2, 4, 4, 4, 4, 2, 4, 8};
 
 // Host pointer to width bytes at base + offset, or null when the base is
 // null or the bytes do not all lie in the script address space.
-static uint8_t* elementhost(qx_addr32 base, int32_t offset, int32_t e) {
+uint8_t* elementhost(qx_addr32 base, int32_t offset, int32_t e) {
   if (!base) return nullptr;
   qx_addr32 a = base + static_cast<uint32_t>(offset);
   if (!qx_is32range(a, elementwidth[e])) return nullptr;
@@ -23,7 +25,7 @@ static uint8_t* elementhost(qx_addr32 base, int32_t offset, int32_t e) {
 // Reads an element: integer types leave their 32-bit value in *iv and give
 // 0, float types leave their float in *fv and give 1. Unreadable elements
 // read as 0 of their kind.
-static int32_t elementread(qx_addr32 base, int32_t offset, int32_t e, int32_t* iv, float* fv) {
+int32_t elementread(qx_addr32 base, int32_t offset, int32_t e, int32_t* iv, float* fv) {
   const uint8_t* p = elementhost(base, offset, e);
   *iv = 0;
   *fv = 0.0f;
@@ -51,7 +53,7 @@ static int32_t elementread(qx_addr32 base, int32_t offset, int32_t e, int32_t* i
 
 // Writes an element from an int (isfloat 0) or a float (isfloat 1), converting
 // to the element's kind; unwritable elements take nothing.
-static void elementwrite(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, float fv, int32_t isfloat) {
+void elementwrite(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, float fv, int32_t isfloat) {
   uint8_t* p = elementhost(base, offset, e);
   if (!p) return;
   if (qx_kesexec_elementclass(e) == qx_kesclass_float) {
@@ -78,9 +80,11 @@ static void elementwrite(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, 
 }
 
 // The element's base: a constant's void value, a variable's raw 32 bits.
-static qx_addr32 elementbase(const qx_tkesoperand* o) {
+qx_addr32 elementbase(const qx_tkesoperand* o) {
   return o->variable < 0 ? o->voidvalue : *qx_kesexec_cell(o);
 }
+
+}  // namespace
 
 qx_addr32 qx_kesexec_elementaddress(const qx_tkesoperand* o) {
   return elementbase(o) + static_cast<uint32_t>(o->byteoffset);
@@ -116,11 +120,15 @@ void qx_kesexec_poke(qx_addr32 base, int32_t offset, int32_t e, int32_t iv, floa
 
 // ---- Shared executor services ----
 
+namespace {
+
 // Messages about the running instruction carry its class's name and line.
-static void printhere(const char* message) {
+void printhere(const char* message) {
   const qx_tkesposition& p = qx_kes_position;
   qx_kes_printerror(message, p.klass ? p.klass->name : nullptr, p.klass && p.instruction ? p.instruction->line : 0);
 }
+
+}  // namespace
 
 int32_t qx_kesexec_fault(const char* message, int32_t stop) {
   printhere(message);
@@ -167,6 +175,8 @@ int32_t qx_kes_execinternalerror(void) { return qx_kesexec_fault("Internal error
 
 int32_t qx_kes_execrem(void) { return qx_kes_execinternalerror(); }
 
+namespace {
+
 // The dispatch body, written once and built twice: as a loop around a switch
 // over the instruction's form, and as threaded code where every case ends
 // with its own fetch and jump through a table of label addresses. Form 0
@@ -181,7 +191,7 @@ int32_t qx_kes_execrem(void) { return qx_kes_execinternalerror(); }
 // a form's jump target is checked here; only an executor can move past the
 // end, which the check after it catches.
 template <bool threaded>
-static int32_t run() {
+int32_t run() {
 #define QX_KES_LABEL(opcode, family, a, b) &&form_##opcode##_##a##b,
   static void* const labels[qx_kesform_count] = {&&executor, QX_KES_FORMS(QX_KES_LABEL)};
 #undef QX_KES_LABEL
@@ -263,6 +273,8 @@ pastend:
 #undef QX_KES_FAMILY_compare
 #undef QX_KES_FAMILY_jump
 }
+
+}  // namespace
 
 int32_t qx_kesexec_step(void) {
   qx_tkesposition& p = qx_kes_position;

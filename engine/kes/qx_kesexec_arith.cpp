@@ -12,13 +12,17 @@
 
 #include "qx_driver.h"
 
-static inline const qx_tkesoperand* dst() { return qx_kesexec_operand(0); }
-static inline const qx_tkesoperand* src() { return qx_kesexec_operand(1); }
+namespace {
+
+inline const qx_tkesoperand* dst() { return qx_kesexec_operand(0); }
+inline const qx_tkesoperand* src() { return qx_kesexec_operand(1); }
 
 // Integer arithmetic wraps at 32 bits; done on unsigned words so that no
 // overflow is ever undefined.
-static inline int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
-static inline uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
+inline int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
+inline uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
+
+}  // namespace
 
 int32_t qx_kes_execmov(void) {
   const qx_tkesoperand* d = dst();

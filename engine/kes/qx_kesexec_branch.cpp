@@ -8,8 +8,10 @@
 // to the int read of the target, checked like every jump.
 #include "qx_kesexec.h"
 
+namespace {
+
 // Jumps to operand 2 when the condition holds, else moves on.
-static inline int32_t branch(bool holds, const char* fault) {
+inline int32_t branch(bool holds, const char* fault) {
   if (!holds) {
     qx_kesexec_next();
     return 0;
@@ -19,6 +21,8 @@ static inline int32_t branch(bool holds, const char* fault) {
   qx_kesexec_jump(target);
   return 0;
 }
+
+}  // namespace
 
 #define F(name) "Error: '" #name "' pointer to an invalid address"
 

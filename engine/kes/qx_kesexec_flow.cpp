@@ -29,9 +29,11 @@ int32_t qx_kes_execgosub(void) {
   return 0;
 }
 
+namespace {
+
 // Copies operands first..count-1 onto the data stack, the first deepest,
 // after growing it by a quarter plus count when it lacks room.
-static void pusharguments(int32_t first, const char* warning) {
+void pusharguments(int32_t first, const char* warning) {
   const qx_tkesinstruction* in = qx_kesexec_instruction();
   int32_t n = in->nboperand;
   if (qx_kes_machine.datatop + n >= qx_kes_machine.datacapacity) qx_kesexec_growdata(warning, n);
@@ -39,6 +41,8 @@ static void pusharguments(int32_t first, const char* warning) {
   for (int32_t i = first; i < n; ++i) qx_kesexec_fillcell(cell++, in->operand + i);
   qx_kes_machine.datatop += n - first;
 }
+
+}  // namespace
 
 int32_t qx_kes_execcallfunction(void) {
   qx_kesexec_reservecall("Warning: 'callfunction' stack overflow");
@@ -51,9 +55,11 @@ int32_t qx_kes_execcallfunction(void) {
   return 0;
 }
 
+namespace {
+
 // The loaded class at a script address, or null: a class operand may come
 // from a variable, so only addresses of classes in the class table count.
-static qx_tkesclass* loadedclass(qx_addr32 a) {
+qx_tkesclass* loadedclass(qx_addr32 a) {
   if (!a) return nullptr;
   for (int32_t i = 0; i < qx_kes_machine.nbclass; ++i)
     if (qx_to32(qx_kes_machine.klass[i]) == a) return qx_kes_machine.klass[i];
@@ -63,7 +69,7 @@ static qx_tkesclass* loadedclass(qx_addr32 a) {
 // Pops the entry a call pushed for itself and continues after it. Should a
 // nested run have left the stack without that entry, the run stops there
 // rather than jump outside the class.
-static int32_t resume(const char* fault) {
+int32_t resume(const char* fault) {
   int32_t back = qx_kes_machine.calltop > 0 ? qx_kes_machine.callstack[qx_kes_machine.calltop - 1] : -1;
   if (!qx_kesexec_isvalidtarget(back)) return qx_kesexec_fault(fault, 1);
   --qx_kes_machine.calltop;
@@ -71,6 +77,8 @@ static int32_t resume(const char* fault) {
   qx_kesexec_next();
   return 0;
 }
+
+}  // namespace
 
 int32_t qx_kes_execcallkesfunction(void) {
   qx_tkesclass* callee = loadedclass(qx_kesexec_readaddress(qx_kesexec_operand(0)));
@@ -90,8 +98,10 @@ int32_t qx_kes_execcallkesfunction(void) {
   return resume("Error: 'callkesfunction' stack corrupted");
 }
 
+namespace {
+
 // Result registers from operand 0 by its value class.
-static void setresultfrom(const qx_tkesoperand* o) {
+void setresultfrom(const qx_tkesoperand* o) {
   int32_t c = qx_kesexec_valueclass(o);
   if (c == qx_kesclass_float)
     qx_kesexec_setresultfloat(qx_kesexec_readfloat(o));
@@ -103,13 +113,15 @@ static void setresultfrom(const qx_tkesoperand* o) {
 
 // Pops a return index and goes there; at the run's marker (or on an empty
 // stack) stops the run and leaves the marker for the execute loop.
-static int32_t returnto(const char* fault) {
+int32_t returnto(const char* fault) {
   if (qx_kes_machine.calltop <= 0 || qx_kes_machine.callstack[qx_kes_machine.calltop - 1] == -1) return -1;
   int32_t back = qx_kes_machine.callstack[--qx_kes_machine.calltop];
   if (!qx_kesexec_isvalidtarget(back)) return qx_kesexec_fault(fault, 1);
   qx_kesexec_jump(back);
   return 0;
 }
+
+}  // namespace
 
 int32_t qx_kes_execreturn(void) {
   setresultfrom(qx_kesexec_operand(0));

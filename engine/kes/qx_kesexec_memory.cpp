@@ -7,9 +7,11 @@
 // takes no write. The "64-bit" integer forms move the low 32 bits only.
 #include "qx_kesexec.h"
 
+namespace {
+
 // Peek of element type e: integer forms give $d0 = $a0 = the value and $f0
 // its signed float; float forms give $f0 and the truncated int.
-static inline int32_t peek(int32_t e) {
+inline int32_t peek(int32_t e) {
   int32_t iv;
   float fv;
   qx_addr32 base = qx_kesexec_readaddress(qx_kesexec_operand(0));
@@ -24,7 +26,7 @@ static inline int32_t peek(int32_t e) {
 
 // Pokes: kind 0 writes the int read of operand 2, 1 its float read, 2 its
 // address read.
-static inline int32_t poke(int32_t e, int32_t kind) {
+inline int32_t poke(int32_t e, int32_t kind) {
   qx_addr32 base = qx_kesexec_readaddress(qx_kesexec_operand(0));
   int32_t offset = qx_kesexec_readint(qx_kesexec_operand(1));
   const qx_tkesoperand* v = qx_kesexec_operand(2);
@@ -36,6 +38,8 @@ static inline int32_t poke(int32_t e, int32_t kind) {
   qx_kesexec_next();
   return 0;
 }
+
+}  // namespace
 
 // clang-format off
 int32_t qx_kes_execpeekint8(void)    { return peek(5); }

@@ -8,15 +8,19 @@
 #include "qx_sys.h"
 #include "qx_xarray.h"
 
+namespace {
+
 // Register set number of operand 0, or -1 after reporting a bad one. In
 // debug mode the run stays on the instruction for the debugger; outside it
 // the run stops, since nothing would ever move it on.
-static int32_t registerset(const char* fault, int32_t* stop) {
+int32_t registerset(const char* fault, int32_t* stop) {
   int32_t n = qx_kesexec_readint(qx_kesexec_operand(0));
   if (n >= 0 && n <= 127) return n;
   *stop = qx_kesexec_fault(fault, qx_sys_getdebugmode() ? 0 : 1);
   return -1;
 }
+
+}  // namespace
 
 int32_t qx_kes_execpushreg(void) {
   if (qx_kes_machine.datatop + 3 > qx_kes_machine.datacapacity) qx_kesexec_growdata("Warning: 'pushreg' stackdata overflow", 3);
@@ -34,10 +38,14 @@ int32_t qx_kes_execpushreg(void) {
   return 0;
 }
 
+namespace {
+
 // Raw value of a cell as an int register holds it.
-static uint32_t cellasint(const qx_tkesvariable* c) {
+uint32_t cellasint(const qx_tkesvariable* c) {
   return c->type == qx_kesclass_float ? static_cast<uint32_t>(qx_ftoi(qx_bitsf(c->value))) : c->value;
 }
+
+}  // namespace
 
 int32_t qx_kes_execpopreg(void) {
   if (qx_kes_machine.datatop < 3) return qx_kesexec_fault("Error: 'popreg' stackdata empty", 1);
@@ -91,8 +99,10 @@ int32_t qx_kes_execpop(void) {
   return 0;
 }
 
+namespace {
+
 // Cell at the depth given by operand 1, or null after reporting a bad depth.
-static qx_tkesvariable* cellatdepth(const char* fault) {
+qx_tkesvariable* cellatdepth(const char* fault) {
   int32_t k = qx_kesexec_readint(qx_kesexec_operand(1));
   if (k < 0 || k >= qx_kes_machine.datatop) {
     qx_kesexec_fault(fault, 1);
@@ -100,6 +110,8 @@ static qx_tkesvariable* cellatdepth(const char* fault) {
   }
   return qx_kes_machine.datastack + qx_kes_machine.datatop - 1 - k;
 }
+
+}  // namespace
 
 int32_t qx_kes_execget(void) {
   const qx_tkesvariable* cell = cellatdepth("Error: 'get' index out of range");

@@ -14,9 +14,11 @@
 #include "qx_xarray.h"
 #include "qx_kesstate.h"
 
+namespace {
+
 // Calls the debugger at the current position with the result registers
 // saved around it, and returns its code.
-static int32_t askdebugger() {
+int32_t askdebugger() {
   qx_tkesvariable* r = qx_kes_machine.variable;
   uint32_t d0 = r[0].value, f0 = r[1].value, a0 = r[2].value;
   int32_t code = qx_kestools_debugger(qx_kes_position.klass, qx_kes_position.index);
@@ -31,7 +33,7 @@ static int32_t askdebugger() {
 
 // Sets the debugger state from a code (0 step, -1 over, -2 run, n run to n);
 // -3 (terminate) leaves the state at 0 and is answered by the caller.
-static void applycode(int32_t code) {
+void applycode(int32_t code) {
   qx_tkesmachine& m = qx_kes_machine;
   switch (code) {
     case 0: m.debugstate = 1; break;
@@ -45,7 +47,7 @@ static void applycode(int32_t code) {
   }
 }
 
-static bool pushcall(int32_t entry, const char* warning, const char* text, int32_t line) {
+bool pushcall(int32_t entry, const char* warning, const char* text, int32_t line) {
   qx_tkesmachine& m = qx_kes_machine;
   if (m.calltop >= m.callcapacity) {
     if (warning && qx_sys_getdebugmode()) qx_kes_printerror(warning, text, line);
@@ -56,14 +58,14 @@ static bool pushcall(int32_t entry, const char* warning, const char* text, int32
   return true;
 }
 
-static bool atbreakpoint() {
+bool atbreakpoint() {
   const qx_tkesmachine& m = qx_kes_machine;
   return m.breakclass == qx_kes_position.klass && m.breakindex == qx_kes_position.index;
 }
 
 // The debug-mode loop; returns when an executor stopped the run or the
 // debugger terminated it.
-static void debugloop() {
+void debugloop() {
   qx_tkesmachine& m = qx_kes_machine;
   for (;;) {
     bool step = true;
@@ -97,6 +99,8 @@ static void debugloop() {
     }
   }
 }
+
+}  // namespace
 
 int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue) {
   qx_tkesmachine& m = qx_kes_machine;

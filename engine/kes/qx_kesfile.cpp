@@ -13,7 +13,6 @@
 #include "qx_filememory.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -21,10 +20,14 @@
 #include "qx_winbox.h"
 #include "qx_kesstate.h"
 
-static const char* const kSource = "sources/qx_kes";
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_kes);
 
 // The language's banner, stored in every class file's INFO chunk.
-static const char kBanner[] = "Kes script language, compiled class";
+const char kBanner[] = "Kes script language, compiled class";
+
+}  // namespace
 
 enum : int32_t {
   kOldestVersion = 5715,
@@ -40,21 +43,23 @@ struct chunkreader {
   bool ok;      // false once anything was out of bounds
 };
 
+namespace {
+
 // Children are searched inside the open parent chunk, which bounds them.
-static chunkreader openchild(int32_t handle, const char* tag, int32_t position, bool* found) {
+chunkreader openchild(int32_t handle, const char* tag, int32_t position, bool* found) {
   int32_t start = qx_filechunck_openread(handle, INT32_MAX, tag, position);
   *found = start >= 0;
   return {handle, *found ? qx_filechunck_getcurrentend(handle) : 0, *found};
 }
 
-static int32_t left(const chunkreader& r) { return r.end - qx_file_getpos(r.handle); }
+int32_t left(const chunkreader& r) { return r.end - qx_file_getpos(r.handle); }
 
-static bool readbytes(chunkreader& r, void* out, int32_t n) {
+bool readbytes(chunkreader& r, void* out, int32_t n) {
   if (!r.ok || n < 0 || n > left(r) || qx_filechunck_read(r.handle, out, n) != n) return r.ok = false;
   return true;
 }
 
-static bool readword(chunkreader& r, int32_t* out) {
+bool readword(chunkreader& r, int32_t* out) {
   uint8_t b[4];
   if (!readbytes(r, b, 4)) return false;
   *out = static_cast<int32_t>(qx_rd32(b));
@@ -62,7 +67,7 @@ static bool readword(chunkreader& r, int32_t* out) {
 }
 
 // A count of entries of at least minsize bytes each that the chunk can hold.
-static bool readcount(chunkreader& r, int32_t* out, int32_t minsize, int32_t room) {
+bool readcount(chunkreader& r, int32_t* out, int32_t minsize, int32_t room) {
   if (!readword(r, out)) return false;
   if (*out < 0 || (minsize > 0 && *out > room / minsize)) return r.ok = false;
   return true;
@@ -70,21 +75,21 @@ static bool readcount(chunkreader& r, int32_t* out, int32_t minsize, int32_t roo
 
 // A name entry: length with the terminator, then the text. An empty name or
 // one of more than 511 characters makes the class malformed.
-static bool readname(chunkreader& r, char* out) {
+bool readname(chunkreader& r, char* out) {
   int32_t n;
   if (!readword(r, &n) || n < 2 || n > 512 || !readbytes(r, out, n)) return r.ok = false;
   if (out[n - 1] != 0 || static_cast<int32_t>(std::strlen(out)) != n - 1) return r.ok = false;
   return true;
 }
 
-static void* allocate(int32_t count, uint32_t size) {
+void* allocate(int32_t count, uint32_t size) {
   if (count <= 0) return nullptr;
   return qx_mem_clearalloc(static_cast<uint32_t>(count) * size, kSource, __LINE__);
 }
 
 // Reads one int32 chunk (NLAB, NKWD ...) into out; false when it is missing
 // or short.
-static bool readsingle(int32_t handle, const char* tag, int32_t position, int32_t* out, int32_t* after) {
+bool readsingle(int32_t handle, const char* tag, int32_t position, int32_t* out, int32_t* after) {
   bool found;
   chunkreader r = openchild(handle, tag, position, &found);
   if (!found) return false;
@@ -96,7 +101,7 @@ static bool readsingle(int32_t handle, const char* tag, int32_t position, int32_
 
 // A table of named entries, each followed by one int32 (LABE has one before
 // as well): names into a string array, positions into an int array.
-static bool readtable(int32_t handle, const char* tag, int32_t count, qx_tstringarray** names, int32_t** positions) {
+bool readtable(int32_t handle, const char* tag, int32_t count, qx_tstringarray** names, int32_t** positions) {
   bool found;
   chunkreader r = openchild(handle, tag, 0, &found);
   if (!found) return false;
@@ -110,7 +115,7 @@ static bool readtable(int32_t handle, const char* tag, int32_t count, qx_tstring
   return r.ok;
 }
 
-static bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** out) {
+bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** out) {
   bool found;
   chunkreader r = openchild(handle, tag, 0, &found);
   if (!found) return false;
@@ -123,7 +128,7 @@ static bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** o
   return r.ok;
 }
 
-static bool readlabels(int32_t handle, qx_tkesclass* c) {
+bool readlabels(int32_t handle, qx_tkesclass* c) {
   bool found;
   chunkreader r = openchild(handle, "LABE", 0, &found);
   if (!found) return false;
@@ -138,7 +143,7 @@ static bool readlabels(int32_t handle, qx_tkesclass* c) {
   return r.ok;
 }
 
-static bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
+bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
   bool found;
   chunkreader r = openchild(handle, "KYWD", 0, &found);
   if (!found) return false;
@@ -169,7 +174,7 @@ static bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
 // Operand texts of the layouts up to 5971: a block of zero-terminated texts,
 // each operand naming its text by byte offset. Gives the tag of the chunk
 // that is missing or malformed, or null.
-static const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
+const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
   int32_t size;
   if (!readsingle(handle, "NKWT", 0, &size, nullptr) || size < 0) return "NKWT";
   uint8_t* block = nullptr;
@@ -193,7 +198,7 @@ static const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
   return nullptr;
 }
 
-static bool readvariables(int32_t handle, qx_tkesclass* c, int32_t count) {
+bool readvariables(int32_t handle, qx_tkesclass* c, int32_t count) {
   bool found;
   chunkreader r = openchild(handle, "VARB", 0, &found);
   if (!found) return false;
@@ -212,7 +217,7 @@ static bool readvariables(int32_t handle, qx_tkesclass* c, int32_t count) {
 // Operands stored as variables name a cell of the writer's table; they are
 // bound again by name here (or become the int constant 0), so no stored
 // index or address is ever used as one of this machine.
-static void rebindvariables(qx_tkesclass* c) {
+void rebindvariables(qx_tkesclass* c) {
   char scoped[512];
   for (int32_t i = 0; i < c->nbinstruction; ++i)
     for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) {
@@ -239,7 +244,7 @@ static void rebindvariables(qx_tkesclass* c) {
     }
 }
 
-static void missing(const char* tag) {
+void missing(const char* tag) {
   char text[512];
   qx_str_copy(text, "qx_kes_loadchunck() error: [");
   qx_str_append(text, tag);
@@ -248,11 +253,11 @@ static void missing(const char* tag) {
 }
 
 // Releases a class that never entered the class table.
-static void discard(qx_tkesclass* c) { qx_kes_release(c); }
+void discard(qx_tkesclass* c) { qx_kes_release(c); }
 
 // Reads the class of the open KESX chunk. Null with *bad set when a
 // required chunk is missing or malformed; null alone for a wrong version.
-static qx_tkesclass* readclass(int32_t handle, bool* bad) {
+qx_tkesclass* readclass(int32_t handle, bool* bad) {
   *bad = true;
   int32_t version, n;
   if (!readsingle(handle, "VERS", 0, &version, nullptr)) return missing("VERS"), nullptr;
@@ -264,7 +269,7 @@ static qx_tkesclass* readclass(int32_t handle, bool* bad) {
   if (found) qx_filechunck_close(handle);
   c->name[511] = 0;
   if (!found || !r.ok) return missing("CLAS"), discard(c), nullptr;
-  if (version < kOldestVersion || version > qx_morvatin_getversion()) {
+  if (version < kOldestVersion || version > QX_ENGINE_VERSION) {
     char text[512];
     qx_str_copy(text, "qx_kes_loadchunck() error: wrong version found, class: ");
     qx_str_append(text, c->name);
@@ -332,6 +337,8 @@ static qx_tkesclass* readclass(int32_t handle, bool* bad) {
   return c;
 }
 
+}  // namespace
+
 qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
   qx_tkesmachine& m = qx_kes_machine;
   int32_t group = qx_kes_newlinkgroup();
@@ -358,8 +365,10 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
   return first;
 }
 
+namespace {
+
 // Reads the whole of a file into a new block; null when it cannot.
-static uint8_t* readall(const char* filename, int32_t size) {
+uint8_t* readall(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
@@ -371,6 +380,8 @@ static uint8_t* readall(const char* filename, int32_t size) {
   qx_file_close(handle);
   return data;
 }
+
+}  // namespace
 
 qx_tkesclass* qx_kes_load(const char* filename) {
   if (!filename) return nullptr;
@@ -410,13 +421,15 @@ qx_tkesclass* qx_kes_compile(const char* filename) {
 
 // ---- Writing ----
 
-static void writeword(int32_t handle, int32_t v) {
+namespace {
+
+void writeword(int32_t handle, int32_t v) {
   uint8_t b[4];
   qx_wr32(b, static_cast<uint32_t>(v));
   qx_filechunck_write(handle, b, 4);
 }
 
-static void writename(int32_t handle, const char* text) {
+void writename(int32_t handle, const char* text) {
   if (!text) text = "";
   int32_t n = qx_str_getsize(text) + 1;
   writeword(handle, n);
@@ -424,13 +437,13 @@ static void writename(int32_t handle, const char* text) {
   qx_filechunck_write(handle, "", 1);
 }
 
-static void writesingle(int32_t handle, const char* tag, int32_t v) {
+void writesingle(int32_t handle, const char* tag, int32_t v) {
   qx_filechunck_openwrite(handle, tag);
   writeword(handle, v);
   qx_filechunck_close(handle);
 }
 
-static void writetable(int32_t handle, const char* tag, int32_t count, qx_tstringarray* names, const int32_t* positions) {
+void writetable(int32_t handle, const char* tag, int32_t count, qx_tstringarray* names, const int32_t* positions) {
   qx_filechunck_openwrite(handle, tag);
   for (int32_t i = 0; i < count; ++i) {
     writename(handle, qx_stringarray_getstring(names, i));
@@ -439,17 +452,19 @@ static void writetable(int32_t handle, const char* tag, int32_t count, qx_tstrin
   qx_filechunck_close(handle);
 }
 
-static void writeblock(int32_t handle, const char* tag, const void* block, int32_t size) {
+void writeblock(int32_t handle, const char* tag, const void* block, int32_t size) {
   qx_filechunck_openwrite(handle, tag);
   if (size > 0 && block) qx_filechunck_write(handle, block, size);
   qx_filechunck_close(handle);
 }
 
+}  // namespace
+
 int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   const qx_tkesmachine& m = qx_kes_machine;
   qx_filechunck_openwrite(handle, "KESX");
   if (!c || (c->flag & QX_KES_NOSAVE)) return qx_filechunck_close(handle);
-  writesingle(handle, "VERS", qx_morvatin_getversion());
+  writesingle(handle, "VERS", QX_ENGINE_VERSION);
   char name[512] = {};
   qx_str_copy(name, c->name);
   qx_filechunck_openwrite(handle, "CLAS");
@@ -522,42 +537,37 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   return qx_filechunck_close(handle);
 }
 
-// Writes a class file through a temporary file, so that the old file is
-// replaced only once the new one is complete; write gives the bytes it
-// wrote. 0, or -1 when the new file could not be written (the old one is
-// then left as it was).
+namespace {
+
+// Writes a class file so that the old file is replaced only once the new
+// one is complete; write gives the bytes it wrote. 0, or -1 when the new
+// file could not be written (the old one is then left as it was).
 template <class F>
-static int32_t writefile(const char* filename, F write) {
-  // The temporary name must differ from the file's: room for ".tmp".
-  if (!filename || !filename[0] || qx_str_getsize(filename) > 507) return -1;
-  char temporary[512];
-  qx_str_copy(temporary, filename);
-  qx_str_append(temporary, ".tmp");
-  qx_file_kill(temporary);
+int32_t writefile(const char* filename, F write) {
+  if (!filename || !filename[0]) return -1;
   int32_t handle = -1;
-  qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(filename, &handle);
   if (handle < 0) return -1;
   int32_t size = write(handle);
-  qx_file_close(handle);
-  if (qx_file_getsize(temporary) != size) {
-    qx_file_kill(temporary);
-    return -1;
-  }
-  qx_file_copy(temporary, filename);
-  qx_file_kill(temporary);
-  return qx_file_getsize(filename) == size ? 0 : -1;
+  return qx_file_closereplace(handle, size > 0);
 }
+
+}  // namespace
 
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename) {
   return writefile(filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
 }
 
+namespace {
+
 // Every class chunk in table order; the bytes written.
-static int32_t writeall(int32_t handle) {
+int32_t writeall(int32_t handle) {
   int32_t size = 0;
   for (int32_t k = 0; k < qx_kes_machine.nbclass; ++k) size += qx_kes_savechunck(qx_kes_machine.klass[k], handle);
   return size;
 }
+
+}  // namespace
 
 int32_t qx_kes_saveallchunck(int32_t handle) {
   writeall(handle);
@@ -568,38 +578,39 @@ int32_t qx_kes_saveall(const char* filename) { return writefile(filename, writea
 
 // ---- Listing file ----
 
+namespace {
+
 // Suffixes of the element types 0 to 15 as listings print them.
-static const char* const kSuffix[16] = {"",       ".int",    ".float",  ".long",   ".void",   ".int8",
+const char* const kSuffix[16] = {"",       ".int",    ".float",  ".long",   ".void",   ".int8",
                                         ".uint8", ".int16",  ".uint16", ".int32",  ".uint32", ".int64",
                                         ".uint64", ".float16", ".float32", ".float64"};
 
-static void appendelement(char* text, const qx_tkesoperand* o) {
+void appendelement(char* text, const qx_tkesoperand* o) {
   if (o->elementtype < 1 || o->elementtype > 15) return;
   qx_str_append(text, ".");
   qx_str_appenddec(text, o->byteoffset);
   qx_str_append(text, kSuffix[o->elementtype]);
 }
 
-
-static void writeline(int32_t handle, const char* text) {
+void writeline(int32_t handle, const char* text) {
   qx_file_write(handle, text, qx_str_getsize(text));
   qx_file_write(handle, "\n", 1);
 }
 
 // " //" and a source line without its leading blanks and tabs; nothing
 // when there is no such line.
-static void appendsource(char* text, const char* line) {
+void appendsource(char* text, const char* line) {
   if (!line) return;
   while (*line == ' ' || *line == '\t') ++line;
   qx_str_append(text, " //");
   qx_str_append(text, line);
 }
 
-static void padto(char* text, int32_t length) {
+void padto(char* text, int32_t length) {
   while (qx_str_getsize(text) < length && qx_str_getsize(text) < 511) qx_str_append(text, " ");
 }
 
-static bool isstringoperand(const char* t) {
+bool isstringoperand(const char* t) {
   static const char kPrefix[] = "string::";
   for (int i = 0; i < 8; ++i) {
     char ch = t[i];
@@ -609,11 +620,12 @@ static bool isstringoperand(const char* t) {
   return true;
 }
 
+}  // namespace
+
 int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
   if (!c || !filename) return 0;
-  qx_file_kill(filename);
   int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_WRITE);
+  qx_file_openreplace(filename, &handle);
   if (handle < 0) return 0;
   char line[512];
   qx_str_copy(line, "class ");

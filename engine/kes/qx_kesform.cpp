@@ -2,9 +2,11 @@
 
 #include "qx_kesexec.h"
 
+namespace {
+
 // Shape of one operand as the rows name it: i, v, f, k, or x for anything
 // the forms leave to the executor (typed elements, unknown variable types).
-static int32_t shapeof(const qx_tkesoperand* o) {
+int32_t shapeof(const qx_tkesoperand* o) {
   if (qx_kesexec_element(o)) return qx_kesshape_x;
   if (o->variable < 0) return qx_kesshape_k;
   switch (o->intvalue) {
@@ -17,7 +19,7 @@ static int32_t shapeof(const qx_tkesoperand* o) {
 
 // 1 when operand o of instruction in (absent when past its count) has a
 // shape that the row's shape accepts.
-static bool accepts(int32_t want, const qx_tkesclass* c, const qx_tkesinstruction& in, int32_t n) {
+bool accepts(int32_t want, const qx_tkesclass* c, const qx_tkesinstruction& in, int32_t n) {
   if (want == qx_kesshape_x) return true;
   if (n >= in.nboperand) return false;
   const qx_tkesoperand* o = in.operand + n;
@@ -31,9 +33,11 @@ static bool accepts(int32_t want, const qx_tkesclass* c, const qx_tkesinstructio
 
 // Where a row's jump target stands: operand 2 of a compare, operand 0 of a
 // jump, none (-1) for the rest.
-static constexpr int32_t targetof(const char* family) {
+constexpr int32_t targetof(const char* family) {
   return family[0] == 'c' ? 2 : family[0] == 'j' ? 0 : -1;
 }
+
+}  // namespace
 
 struct formrow {
   const char* name;
@@ -42,13 +46,17 @@ struct formrow {
   int32_t a, b;    // shapes of operands 0 and 1
 };
 
-static const formrow rows[qx_kesform_count] = {
+namespace {
+
+const formrow rows[qx_kesform_count] = {
     {"executor", -1, -1, qx_kesshape_x, qx_kesshape_x},
 #define QX_KES_FORMROW(opcode, family, a, b) \
   {#opcode "_" #a #b, qx_kesop_##opcode, targetof(#family), qx_kesshape_##a, qx_kesshape_##b},
     QX_KES_FORMS(QX_KES_FORMROW)
 #undef QX_KES_FORMROW
 };
+
+}  // namespace
 
 int32_t qx_kesform_choose(const qx_tkesclass* c, int32_t index) {
   if (!c || !c->instruction || index < 0 || index >= c->nbinstruction - 1) return qx_kesform_executor;

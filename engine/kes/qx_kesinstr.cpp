@@ -10,13 +10,17 @@ struct qx_tkesinstrrow {
   qx_tkesexecutor executor;  // null for rows that never run
 };
 
-static const qx_tkesinstrrow rows[qx_kesop_count] = {
+namespace {
+
+const qx_tkesinstrrow rows[qx_kesop_count] = {
 #define QX_KES_ROW(name, lo, hi, ex) {#name, lo, hi, ex ? qx_kes_exec##name : nullptr},
     QX_KES_INSTRUCTIONS(QX_KES_ROW)
 #undef QX_KES_ROW
 };
 
-static int32_t lower(int32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+int32_t lower(int32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+}  // namespace
 
 const char* qx_kesinstr_getname(int32_t opcode) {
   return static_cast<uint32_t>(opcode) < qx_kesop_count ? rows[opcode].name : nullptr;

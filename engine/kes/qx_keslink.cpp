@@ -17,12 +17,14 @@
 #include "qx_stringarray.h"
 #include "qx_kesstate.h"
 
-static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+namespace {
 
-static bool isdigit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
 // When text starts with name followed by "::" (ignoring case), the rest.
-static const char* afterscope(const char* text, const char* name) {
+const char* afterscope(const char* text, const char* name) {
   size_t i = 0;
   for (; name[i]; ++i)
     if (lower(text[i]) != lower(name[i])) return nullptr;
@@ -31,21 +33,21 @@ static const char* afterscope(const char* text, const char* name) {
 }
 
 // "string::" at the start of a text, ignoring case.
-static bool isstringprefix(const char* text) {
+bool isstringprefix(const char* text) {
   static const char kPrefix[] = "string::";
   for (int i = 0; i < 8; ++i)
     if (lower(text[i]) != kPrefix[i]) return false;
   return true;
 }
 
-static bool samecase(const char* a, const char* b) {
+bool samecase(const char* a, const char* b) {
   size_t i = 0;
   for (; a[i] && b[i]; ++i)
     if (lower(a[i]) != lower(b[i])) return false;
   return a[i] == b[i];
 }
 
-static void setconst(qx_tkesoperand* o, int32_t kind, int32_t intvalue, float floatvalue, qx_addr32 voidvalue) {
+void setconst(qx_tkesoperand* o, int32_t kind, int32_t intvalue, float floatvalue, qx_addr32 voidvalue) {
   o->variable = kind;
   o->intvalue = intvalue;
   o->floatvalue = floatvalue;
@@ -53,45 +55,45 @@ static void setconst(qx_tkesoperand* o, int32_t kind, int32_t intvalue, float fl
 }
 
 // A constant whose int and void values are one address.
-static void setaddress(qx_tkesoperand* o, int32_t kind, const void* p) {
+void setaddress(qx_tkesoperand* o, int32_t kind, const void* p) {
   qx_addr32 a = qx_to32(p);
   setconst(o, kind, static_cast<int32_t>(a), static_cast<float>(a), a);
 }
 
 // Entry index of a table named by text, or -1.
-static int32_t tableindex(qx_tstringarray* names, int32_t count, const char* text) {
+int32_t tableindex(qx_tstringarray* names, int32_t count, const char* text) {
   int32_t i = qx_stringarray_getstringindex(names, text);
   return i < count ? i : -1;
 }
 
-static qx_addr32 instructionaddress(const qx_tkesclass* k, int32_t index) {
+qx_addr32 instructionaddress(const qx_tkesclass* k, int32_t index) {
   if (index < 0 || index >= k->nbinstruction) return 0;
   return qx_to32(&k->instruction[index]);
 }
 
 // Addresses of the own tables' entries, 0 for an entry or offset out of range.
-static qx_addr32 stringaddress(const qx_tkesclass* k, int32_t entry) {
+qx_addr32 stringaddress(const qx_tkesclass* k, int32_t entry) {
   if (entry < 0 || entry >= k->nbstring) return 0;
   int32_t off = k->stringoffset[entry];
   return off >= 0 && off < k->stringsize ? qx_to32(k->stringblock + off) : 0;
 }
-static qx_addr32 wordaddress(const qx_tkesclass* k, int32_t entry) {
+qx_addr32 wordaddress(const qx_tkesclass* k, int32_t entry) {
   if (entry < 0 || entry >= k->nbwordlabel) return 0;
   int32_t cell = k->wordlabel[entry];
   return cell >= 0 && cell < k->nbword ? qx_to32(k->wordblock + cell) : 0;
 }
-static qx_addr32 byteaddress(const qx_tkesclass* k, int32_t entry) {
+qx_addr32 byteaddress(const qx_tkesclass* k, int32_t entry) {
   if (entry < 0 || entry >= k->nbbytelabel) return 0;
   int32_t off = k->bytelabel[entry];
   return off >= 0 && off < k->bytesize ? qx_to32(k->byteblock + off) : 0;
 }
 
-static void setentry(qx_tkesoperand* o, int32_t kind, int32_t entry, qx_addr32 a) {
+void setentry(qx_tkesoperand* o, int32_t kind, int32_t entry, qx_addr32 a) {
   setconst(o, kind, entry, static_cast<float>(entry), a);
 }
 
 // The link group whose members include the class (relinks search outside it).
-static const qx_tkeslinkgroup* groupof(const qx_tkesclass* c) {
+const qx_tkeslinkgroup* groupof(const qx_tkesclass* c) {
   for (int32_t g = 0; g < qx_kes_machine.nblinkgroup; ++g) {
     const qx_tkeslinkgroup& lg = qx_kes_machine.linkgroup[g];
     for (int32_t i = 0; i < lg.nbmember; ++i)
@@ -102,7 +104,7 @@ static const qx_tkeslinkgroup* groupof(const qx_tkesclass* c) {
 
 // Whether class k is searched for open names of class c: on a first link
 // every class; on a relink only later classes of other link groups.
-static bool searched(const qx_tkesclass* c, bool relink, const qx_tkeslinkgroup* group, int32_t own, int32_t k) {
+bool searched(const qx_tkesclass* c, bool relink, const qx_tkeslinkgroup* group, int32_t own, int32_t k) {
   if (!relink) return true;
   if (own < 0 || k < own) return false;
   const qx_tkesclass* kc = qx_kes_machine.klass[k];
@@ -111,6 +113,8 @@ static bool searched(const qx_tkesclass* c, bool relink, const qx_tkeslinkgroup*
       if (group->member[i] == kc) return false;
   return kc != c;
 }
+
+}  // namespace
 
 int32_t qx_kes_compilesetreference(qx_tkesclass* c) {
   if (!c) return -1;

@@ -6,35 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qx_array.h"
-#include "qx_crunch.h"
-#include "qx_crypt.h"
-#include "qx_driver.h"
-#include "qx_dsp.h"
-#include "qx_field.h"
-#include "qx_file.h"
-#include "qx_filechunck.h"
-#include "qx_filememory.h"
-#include "qx_filevirtual.h"
-#include "qx_hashtable.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
-#include "qx_list.h"
-#include "qx_lowmem.h"
-#include "qx_mem.h"
-#include "qx_memarray.h"
-#include "qx_memsecure.h"
-#include "qx_network.h"
-#include "qx_packfile.h"
+#include "qx_modules.h"
 #include "qx_plugin.h"
-#include "qx_str.h"
-#include "qx_stringarray.h"
-#include "qx_sys.h"
-#include "qx_treenode.h"
-#include "qx_unicode.h"
-#include "qx_virtualmem.h"
-#include "qx_winbox.h"
-#include "qx_xarray.h"
 
 // ---- qx_winbox console views.
 // Full-screen console view: returns at once (no click to wait for).
@@ -50,33 +25,10 @@ void qx_winbox_showconsol(int32_t, int32_t) {}
 // the tools. The plug-in registry comes last, so the plug-ins already loaded
 // bind theirs.
 void qx_kestools_registerplugincallback() {
-  qx_array_ginstall(nullptr);
-  qx_crunch_ginstall(nullptr);
-  qx_crypt_ginstall(nullptr);
-  qx_driver_ginstall(nullptr);
-  qx_dsp_ginstall(nullptr);
-  qx_file_ginstall(nullptr);
-  qx_filechunck_ginstall(nullptr);
-  qx_filememory_ginstall(nullptr);
-  qx_filevirtual_ginstall(nullptr);
-  qx_kes_ginstall(nullptr);
-  qx_field_ginstall(nullptr);
-  qx_list_ginstall(nullptr);
-  qx_lowmem_ginstall(nullptr);
-  qx_mem_ginstall(nullptr);
-  qx_memarray_ginstall(nullptr);
-  qx_memsecure_ginstall(nullptr);
-  qx_packfile_ginstall(nullptr);
-  qx_str_ginstall(nullptr);
-  qx_unicode_ginstall(nullptr);
-  qx_sys_ginstall(nullptr);
-  qx_virtualmem_ginstall(nullptr);
-  qx_winbox_ginstall(nullptr);
-  qx_xarray_ginstall(nullptr);
-  qx_hashtable_ginstall(nullptr);
-  qx_treenode_ginstall(nullptr);
-  qx_network_ginstall(nullptr);
-  qx_plugin_ginstall(nullptr);
+#define QX_PENDING_REGISTER(module, list, tools) \
+  if (tools) module##_ginstall(nullptr);
+  QX_ENGINE_MODULES(QX_PENDING_REGISTER)
+#undef QX_PENDING_REGISTER
 }
 
 // ---- qx_kestools debugger: no debugger window yet. A plug-in that

@@ -8,7 +8,8 @@
 // and the back-end table), qx_driver.cpp (forwarding bodies, names) and
 // qx_plugin.cpp (hook names), so none of them can drift from another.
 //
-// X(ret, name, params, args, form), where form says how the front handles it:
+// QX_DRIVER_OPS(X) calls X(ret, name, params, args, form, ...) once per
+// operation, where form says how the front handles it:
 //   PLAIN    hook with arguments in parameter words 0, 1, ..., else back end
 //   NAMEIN   the same, argument 0 a file name converted to the file-system
 //            form (into a 512-byte copy) before the hook or back end sees it
@@ -19,6 +20,9 @@
 //   SLOT     a back-end slot; the front, with its own signature, is declared
 //            by hand in qx_driver.h (start and stop)
 //   FRONT    no back-end slot; the front does all the work
+//
+// QX_DRIVER_OPLIST(X, Y) does the same with Y as the last argument, so that
+// a list of one-argument entries can be made from it (QX_DRIVER_GFUNCS).
 //
 // Argument words: an int32_t or uint32_t goes in as an int, a float as a
 // float, any pointer as a pointer. int32_t*, float* and void** arguments are
@@ -77,180 +81,182 @@ enum : int32_t {
 
 // ---- The operations ----
 
-#define QX_DRIVER_OPS(X)                                                                                   \
+#define QX_DRIVER_OPLIST(X, Y)                                                                                 \
   /* System, start and console */                                                                          \
-  X(int32_t, ginstall, (qx_tkesclass * c), (c), FRONT)           /* binds the operations to a class */    \
-  X(int32_t, start, (int32_t value, const qx_twindowparams* wp), (value, wp), SLOT) /* back-end start */ \
-  X(int32_t, stop, (int32_t value), (value), SLOT)                /* back-end stop */                     \
-  X(void*, getexternplugin, (), (), PLAIN)                        /* the stored extern plug-in value */   \
-  X(void*, setexternplugin, (void* value), (value), PLAIN)        /* stores it, returns it */             \
-  X(int32_t, getmachinetype, (), (), PLAIN)                       /* 20 */                                \
-  X(const char*, getmachinename, (), (), PLAIN)                   /* the back end's name */               \
-  X(int32_t, gethardwareserial, (char* text), (text), PLAIN)      /* machine identifier, decimal */       \
-  X(int32_t, getdate, (int32_t * date, int32_t* time), (date, time), PLAIN) /* packed local time */       \
-  X(int32_t, isconsolemode, (), (), PLAIN)                        /* 1 for a text-only driver */          \
-  X(int32_t, get3dhardware, (), (), PLAIN)                        /* 1 with a hardware renderer */        \
-  X(float, getznearlimit, (), (), PLAIN)                          /* renderer near plane */               \
-  X(float, getzfarlimit, (), (), PLAIN)                           /* renderer far plane */                \
+  X(int32_t, ginstall, (qx_tkesclass * c), (c), FRONT, Y)           /* binds the operations to a class */    \
+  X(int32_t, start, (int32_t value, const qx_twindowparams* wp), (value, wp), SLOT, Y) /* back-end start */ \
+  X(int32_t, stop, (int32_t value), (value), SLOT, Y)                /* back-end stop */                     \
+  X(void*, getexternplugin, (), (), PLAIN, Y)                        /* the stored extern plug-in value */   \
+  X(void*, setexternplugin, (void* value), (value), PLAIN, Y)        /* stores it, returns it */             \
+  X(int32_t, getmachinetype, (), (), PLAIN, Y)                       /* 20 */                                \
+  X(const char*, getmachinename, (), (), PLAIN, Y)                   /* the back end's name */               \
+  X(int32_t, gethardwareserial, (char* text), (text), PLAIN, Y)      /* machine identifier, decimal */       \
+  X(int32_t, getdate, (int32_t * date, int32_t* time), (date, time), PLAIN, Y) /* packed local time */       \
+  X(int32_t, isconsolemode, (), (), PLAIN, Y)                        /* 1 for a text-only driver */          \
+  X(int32_t, get3dhardware, (), (), PLAIN, Y)                        /* 1 with a hardware renderer */        \
+  X(float, getznearlimit, (), (), PLAIN, Y)                          /* renderer near plane */               \
+  X(float, getzfarlimit, (), (), PLAIN, Y)                           /* renderer far plane */                \
   /* Display */                                                                                            \
-  X(int32_t, screensetmode, (int32_t mode), (mode), PLAIN)        /* applies the screen's current mode */ \
-  X(int32_t, screensetdefaultmode, (), (), PLAIN)                 /* 640 x 480 x 16 */                    \
-  X(int32_t, readinput, (), (), PLAIN)                            /* one frame of timer and input */      \
-  X(int32_t, screenflush2d, (), (), PLAIN)                        /* presents, then reads input */        \
-  X(int32_t, screenflush3d, (), (), PLAIN)                        /* flips, then reads input */           \
-  X(int32_t, setapplicationname, (const char* name), (name), PLAIN) /* not kept */                        \
-  X(int32_t, getexecutablefilename, (char* name), (name), NAMEOUT) /* the application name */             \
-  X(int32_t, printconsol, (const char* text), (text), PLAIN)      /* console output (debug modes) */      \
-  X(int32_t, inputconsol, (const char* prompt, char* text), (prompt, text), PLAIN) /* reads one word */   \
-  X(int32_t, messagebox, (const char* text), (text), CUSTOM)      /* error box after the console print */ \
+  X(int32_t, screensetmode, (int32_t mode), (mode), PLAIN, Y)        /* applies the screen's current mode */ \
+  X(int32_t, screensetdefaultmode, (), (), PLAIN, Y)                 /* 640 x 480 x 16 */                    \
+  X(int32_t, readinput, (), (), PLAIN, Y)                            /* one frame of timer and input */      \
+  X(int32_t, screenflush2d, (), (), PLAIN, Y)                        /* presents, then reads input */        \
+  X(int32_t, screenflush3d, (), (), PLAIN, Y)                        /* flips, then reads input */           \
+  X(int32_t, setapplicationname, (const char* name), (name), PLAIN, Y) /* not kept */                        \
+  X(int32_t, getexecutablefilename, (char* name), (name), NAMEOUT, Y) /* the application name */             \
+  X(int32_t, printconsol, (const char* text), (text), PLAIN, Y)      /* console output (debug modes) */      \
+  X(int32_t, inputconsol, (const char* prompt, char* text), (prompt, text), PLAIN, Y) /* reads one word */   \
+  X(int32_t, messagebox, (const char* text), (text), CUSTOM, Y)      /* error box after the console print */ \
   /* Input, time and mathematics */                                                                        \
-  X(int32_t, inkey, (), (), PLAIN)                                /* last typed character, cleared */     \
-  X(int32_t, installkeyboard, (), (), PLAIN)                      /* keyboard hook on */                  \
-  X(int32_t, uninstallkeyboard, (), (), PLAIN)                    /* keyboard hook off */                 \
-  X(int32_t, getfasttimer, (), (), PLAIN)                         /* low 32 bits of a cycle counter */    \
-  X(int32_t, gettimer, (), (), CUSTOM)                            /* frame time in ms */                  \
-  X(float, getftimer, (), (), CUSTOM)                             /* frame time in ms, float */           \
-  X(int32_t, settimer, (), (), PLAIN)                             /* starts the frame timer */            \
-  X(int32_t, resettimer, (), (), PLAIN)                           /* stops the frame timer */             \
-  X(int32_t, sleep, (int32_t ms), (ms), PLAIN)                    /* suspends the calling thread */       \
-  X(float, sqrt, (float x), (x), PLAIN)                           /* 0 for x not above 0 */               \
-  X(float, fastsqrt, (float x), (x), PLAIN)                       /* bit-shift approximation */           \
+  X(int32_t, inkey, (), (), PLAIN, Y)                                /* last typed character, cleared */     \
+  X(int32_t, installkeyboard, (), (), PLAIN, Y)                      /* keyboard hook on */                  \
+  X(int32_t, uninstallkeyboard, (), (), PLAIN, Y)                    /* keyboard hook off */                 \
+  X(int32_t, getfasttimer, (), (), PLAIN, Y)                         /* low 32 bits of a cycle counter */    \
+  X(int32_t, gettimer, (), (), CUSTOM, Y)                            /* frame time in ms */                  \
+  X(float, getftimer, (), (), CUSTOM, Y)                             /* frame time in ms, float */           \
+  X(int32_t, settimer, (), (), PLAIN, Y)                             /* starts the frame timer */            \
+  X(int32_t, resettimer, (), (), PLAIN, Y)                           /* stops the frame timer */             \
+  X(int32_t, sleep, (int32_t ms), (ms), PLAIN, Y)                    /* suspends the calling thread */       \
+  X(float, sqrt, (float x), (x), PLAIN, Y)                           /* 0 for x not above 0 */               \
+  X(float, fastsqrt, (float x), (x), PLAIN, Y)                       /* bit-shift approximation */           \
   /* System memory */                                                                                      \
-  X(void*, memalloc, (uint32_t size), (size), CUSTOM)             /* hook, start hook, else arena */      \
-  X(int32_t, memdealloc, (void* block), (block), CUSTOM)          /* likewise */                          \
-  X(void*, memrealloc, (void* block, uint32_t size), (block, size), CUSTOM) /* likewise */                \
+  X(void*, memalloc, (uint32_t size), (size), CUSTOM, Y)             /* hook, start hook, else arena */      \
+  X(int32_t, memdealloc, (void* block), (block), CUSTOM, Y)          /* likewise */                          \
+  X(void*, memrealloc, (void* block, uint32_t size), (block, size), CUSTOM, Y) /* likewise */                \
   /* Files, directories and volumes */                                                                     \
-  X(int32_t, convertnametofilesystem, (char* name), (name), PLAIN)   /* engine name to disk name */       \
-  X(int32_t, convertnamefromfilesystem, (char* name), (name), PLAIN) /* disk name to engine name */       \
-  X(void*, fileopen, (const char* name, int32_t mode, int32_t* size), (name, mode, size), NAMEIN)         \
-  X(int32_t, fileread, (void* file, void* buffer, int32_t count), (file, buffer, count), PLAIN)           \
-  X(int32_t, filewrite, (void* file, const void* buffer, int32_t count), (file, buffer, count), PLAIN)    \
-  X(int32_t, fileseek, (void* file, int32_t offset, int32_t origin), (file, offset, origin), PLAIN)       \
-  X(int32_t, filetell, (void* file), (file), PLAIN)               /* position */                          \
-  X(int32_t, fileclose, (void* file), (file), PLAIN)              /* closes */                            \
-  X(int32_t, filekill, (const char* name), (name), NAMEIN)        /* 1 deleted, 0 not */                  \
-  X(int32_t, getfirstfile, (char* name), (name), NAMEOUT)         /* first plain file, "" at the end */   \
-  X(int32_t, getnextfile, (char* name), (name), NAMEOUT)          /* next plain file */                   \
-  X(int32_t, closegetfile, (), (), PLAIN)                         /* ends the file listing */             \
-  X(int32_t, getfirstdirectory, (char* name), (name), NAMEOUT)    /* first sub-directory */               \
-  X(int32_t, getnextdirectory, (char* name), (name), NAMEOUT)     /* next sub-directory */                \
-  X(int32_t, closegetdirectory, (), (), PLAIN)                    /* ends the directory listing */        \
-  X(int32_t, getfirstvolume, (char* name), (name), NAMEOUT)       /* first volume */                      \
-  X(int32_t, getnextvolume, (char* name), (name), NAMEOUT)        /* next volume, "" at the end */        \
-  X(int32_t, closegetvolume, (), (), PLAIN)                       /* ends the volume listing */           \
-  X(int32_t, getcurrentdirectory, (char* name), (name), NAMEOUT)  /* ends in "/" */                       \
-  X(int32_t, setcurrentdirectory, (const char* name), (name), NAMEIN) /* 0 or -1 */                       \
-  X(int32_t, setrootdirectory, (), (), PLAIN)                     /* non-zero on success */               \
-  X(int32_t, setparentdirectory, (), (), PLAIN)                   /* non-zero on success */               \
-  X(int32_t, createdirectory, (const char* name), (name), NAMEIN) /* non-zero on success */               \
-  X(int32_t, deletedirectory, (const char* name), (name), NAMEIN) /* non-zero on success */               \
-  X(int32_t, getcurrentvolume, (char* name), (name), NAMEOUT)     /* volume of the current directory */   \
-  X(int32_t, setcurrentvolume, (const char* name), (name), NAMEIN) /* 0 or -1 */                          \
+  X(int32_t, convertnametofilesystem, (char* name), (name), PLAIN, Y)   /* engine name to disk name */       \
+  X(int32_t, convertnamefromfilesystem, (char* name), (name), PLAIN, Y) /* disk name to engine name */       \
+  X(void*, fileopen, (const char* name, int32_t mode, int32_t* size), (name, mode, size), NAMEIN, Y)         \
+  X(int32_t, fileread, (void* file, void* buffer, int32_t count), (file, buffer, count), PLAIN, Y)           \
+  X(int32_t, filewrite, (void* file, const void* buffer, int32_t count), (file, buffer, count), PLAIN, Y)    \
+  X(int32_t, fileseek, (void* file, int32_t offset, int32_t origin), (file, offset, origin), PLAIN, Y)       \
+  X(int32_t, filetell, (void* file), (file), PLAIN, Y)               /* position */                          \
+  X(int32_t, fileclose, (void* file), (file), PLAIN, Y)              /* closes */                            \
+  X(int32_t, filekill, (const char* name), (name), NAMEIN, Y)        /* 1 deleted, 0 not */                  \
+  X(int32_t, getfirstfile, (char* name), (name), NAMEOUT, Y)         /* first plain file, "" at the end */   \
+  X(int32_t, getnextfile, (char* name), (name), NAMEOUT, Y)          /* next plain file */                   \
+  X(int32_t, closegetfile, (), (), PLAIN, Y)                         /* ends the file listing */             \
+  X(int32_t, getfirstdirectory, (char* name), (name), NAMEOUT, Y)    /* first sub-directory */               \
+  X(int32_t, getnextdirectory, (char* name), (name), NAMEOUT, Y)     /* next sub-directory */                \
+  X(int32_t, closegetdirectory, (), (), PLAIN, Y)                    /* ends the directory listing */        \
+  X(int32_t, getfirstvolume, (char* name), (name), NAMEOUT, Y)       /* first volume */                      \
+  X(int32_t, getnextvolume, (char* name), (name), NAMEOUT, Y)        /* next volume, "" at the end */        \
+  X(int32_t, closegetvolume, (), (), PLAIN, Y)                       /* ends the volume listing */           \
+  X(int32_t, getcurrentdirectory, (char* name), (name), NAMEOUT, Y)  /* ends in "/" */                       \
+  X(int32_t, setcurrentdirectory, (const char* name), (name), NAMEIN, Y) /* 0 or -1 */                       \
+  X(int32_t, setrootdirectory, (), (), PLAIN, Y)                     /* non-zero on success */               \
+  X(int32_t, setparentdirectory, (), (), PLAIN, Y)                   /* non-zero on success */               \
+  X(int32_t, createdirectory, (const char* name), (name), NAMEIN, Y) /* non-zero on success */               \
+  X(int32_t, deletedirectory, (const char* name), (name), NAMEIN, Y) /* non-zero on success */               \
+  X(int32_t, getcurrentvolume, (char* name), (name), NAMEOUT, Y)     /* volume of the current directory */   \
+  X(int32_t, setcurrentvolume, (const char* name), (name), NAMEIN, Y) /* 0 or -1 */                          \
   /* Save records (the back end reads and writes whole record files) */                                    \
-  X(int32_t, memorycardload, (const char* name, void** data, int32_t* size), (name, data, size), CUSTOM)  \
-  X(int32_t, memorycardsave, (const char* name, const void* data, int32_t size), (name, data, size), CUSTOM) \
+  X(int32_t, memorycardload, (const char* name, void** data, int32_t* size), (name, data, size), CUSTOM, Y)  \
+  X(int32_t, memorycardsave, (const char* name, const void* data, int32_t size), (name, data, size), CUSTOM, Y) \
   /* Libraries, threads and processes */                                                                   \
-  X(void*, openlibrary, (const char* name), (name), NAMEIN)       /* library handle or null */            \
-  X(void*, getlibrary, (void* library, const char* symbol), (library, symbol), PLAIN) /* address */       \
-  X(int32_t, closelibrary, (void* library), (library), PLAIN)     /* non-zero when released */            \
-  X(int32_t, threadgetnbhandle, (), (), PLAIN)                    /* 32 */                                \
-  X(qx_tdriverthread*, threadcreate, (qx_tdriverthreadfunction f, int32_t number), (f, number), PLAIN)    \
-  X(int32_t, threadclose, (qx_tdriverthread * t), (t), PLAIN)     /* ends and frees the record */         \
-  X(int32_t, threadpause, (qx_tdriverthread * t), (t), PLAIN)     /* by the thread: waits for resume */   \
-  X(int32_t, threadresume, (qx_tdriverthread * t), (t), PLAIN)    /* waits for the pause, wakes it */     \
-  X(int32_t, threadgetstate, (qx_tdriverthread * t), (t), PLAIN)  /* 1 running, 0 paused */               \
-  X(int32_t, threadswitch, (), (), PLAIN)                         /* yields the time slice */             \
-  X(int32_t, threadlock, (), (), PLAIN)                           /* enters the driver lock */            \
-  X(int32_t, threadunlock, (), (), PLAIN)                         /* leaves the driver lock */            \
-  X(int32_t, execute, (const char* program, const char* arguments), (program, arguments), NAMEIN)         \
-  X(int32_t, run, (const char* program, const char* arguments), (program, arguments), NAMEIN)             \
-  X(int32_t, exit, (), (), PLAIN)                                 /* ends the process, code 0 */          \
+  X(void*, openlibrary, (const char* name), (name), NAMEIN, Y)       /* library handle or null */            \
+  X(void*, getlibrary, (void* library, const char* symbol), (library, symbol), PLAIN, Y) /* address */       \
+  X(int32_t, closelibrary, (void* library), (library), PLAIN, Y)     /* non-zero when released */            \
+  X(int32_t, threadgetnbhandle, (), (), PLAIN, Y)                    /* 32 */                                \
+  X(qx_tdriverthread*, threadcreate, (qx_tdriverthreadfunction f, int32_t number), (f, number), PLAIN, Y)    \
+  X(int32_t, threadclose, (qx_tdriverthread * t), (t), PLAIN, Y)     /* ends and frees the record */         \
+  X(int32_t, threadpause, (qx_tdriverthread * t), (t), PLAIN, Y)     /* by the thread: waits for resume */   \
+  X(int32_t, threadresume, (qx_tdriverthread * t), (t), PLAIN, Y)    /* waits for the pause, wakes it */     \
+  X(int32_t, threadgetstate, (qx_tdriverthread * t), (t), PLAIN, Y)  /* 1 running, 0 paused */               \
+  X(int32_t, threadswitch, (), (), PLAIN, Y)                         /* yields the time slice */             \
+  X(int32_t, threadlock, (), (), PLAIN, Y)                           /* enters the driver lock */            \
+  X(int32_t, threadunlock, (), (), PLAIN, Y)                         /* leaves the driver lock */            \
+  X(int32_t, execute, (const char* program, const char* arguments), (program, arguments), NAMEIN, Y)         \
+  X(int32_t, run, (const char* program, const char* arguments), (program, arguments), NAMEIN, Y)             \
+  X(int32_t, exit, (), (), PLAIN, Y)                                 /* ends the process, code 0 */          \
   /* Sound device */                                                                                       \
-  X(int32_t, issoundenabled, (), (), PLAIN)                       /* 1 when the device is open */         \
-  X(int32_t, soundinit, (), (), PLAIN)                            /* opens the device, 0 or -1 */         \
-  X(int32_t, soundreset, (), (), PLAIN)                           /* stops all, closes the device */      \
+  X(int32_t, issoundenabled, (), (), PLAIN, Y)                       /* 1 when the device is open */         \
+  X(int32_t, soundinit, (), (), PLAIN, Y)                            /* opens the device, 0 or -1 */         \
+  X(int32_t, soundreset, (), (), PLAIN, Y)                           /* stops all, closes the device */      \
   X(int32_t, soundplay, (qx_tsound * s, int32_t volume, int32_t pitch, int32_t pan, int32_t flags),       \
-    (s, volume, pitch, pan, flags), PLAIN)                        /* channel or -1 */                     \
-  X(int32_t, soundstop, (int32_t channel), (channel), PLAIN)      /* stops and frees a channel */         \
+    (s, volume, pitch, pan, flags), PLAIN, Y)                        /* channel or -1 */                     \
+  X(int32_t, soundstop, (int32_t channel), (channel), PLAIN, Y)      /* stops and frees a channel */         \
   X(int32_t, soundupdate, (int32_t channel, int32_t volume, int32_t pitch, int32_t pan),                  \
-    (channel, volume, pitch, pan), PLAIN)                         /* changes a playing channel */         \
-  X(int32_t, soundmixer, (), (), PLAIN)                           /* frees finished channels */           \
-  X(int32_t, soundgetstate, (int32_t channel), (channel), PLAIN)  /* 0 playing, -1 otherwise */           \
-  X(int32_t, soundgetpos, (int32_t channel), (channel), PLAIN)    /* play position in bytes */            \
+    (channel, volume, pitch, pan), PLAIN, Y)                         /* changes a playing channel */         \
+  X(int32_t, soundmixer, (), (), PLAIN, Y)                           /* frees finished channels */           \
+  X(int32_t, soundgetstate, (int32_t channel), (channel), PLAIN, Y)  /* 0 playing, -1 otherwise */           \
+  X(int32_t, soundgetpos, (int32_t channel), (channel), PLAIN, Y)    /* play position in bytes */            \
   X(int32_t, soundinitdoublebuffer,                                                                        \
     (const void* data, int32_t frequency, int32_t stereo, int32_t size, int32_t volume, int32_t pan),     \
-    (data, frequency, stereo, size, volume, pan), PLAIN)          /* starts the stream channel */         \
+    (data, frequency, stereo, size, volume, pan), PLAIN, Y)          /* starts the stream channel */         \
   X(int32_t, soundwritedoublebuffer, (const void* data, int32_t volume, int32_t pan), (data, volume, pan), \
-    PLAIN)                                                        /* refills the free half */             \
-  X(int32_t, soundresetdoublebuffer, (), (), PLAIN)               /* stops the stream channel */          \
+    PLAIN, Y)                                                     /* refills the free half */             \
+  X(int32_t, soundresetdoublebuffer, (), (), PLAIN, Y)               /* stops the stream channel */          \
   /* Sockets */                                                                                            \
-  X(int32_t, networkinstall, (), (), PLAIN)                       /* starts the socket layer */           \
-  X(int32_t, networkuninstall, (), (), PLAIN)                     /* stops it */                          \
-  X(int32_t, networkisenabled, (), (), PLAIN)                     /* 1 when started */                    \
-  X(qx_tdriverconnection*, networkserverconnect, (const char* address), (address), PLAIN)                 \
-  X(qx_tdriverconnection*, networkclientconnect, (const char* address), (address), PLAIN)                 \
-  X(int32_t, networkdisconnect, (qx_tdriverconnection * c), (c), PLAIN)                                   \
+  X(int32_t, networkinstall, (), (), PLAIN, Y)                       /* starts the socket layer */           \
+  X(int32_t, networkuninstall, (), (), PLAIN, Y)                     /* stops it */                          \
+  X(int32_t, networkisenabled, (), (), PLAIN, Y)                     /* 1 when started */                    \
+  X(qx_tdriverconnection*, networkserverconnect, (const char* address), (address), PLAIN, Y)                 \
+  X(qx_tdriverconnection*, networkclientconnect, (const char* address), (address), PLAIN, Y)                 \
+  X(int32_t, networkdisconnect, (qx_tdriverconnection * c), (c), PLAIN, Y)                                   \
   X(int32_t, networkread, (qx_tdriverconnection * c, int32_t* size, void* buffer, int32_t* type),         \
-    (c, size, buffer, type), PLAIN)                               /* 1 done, 2 pending, 3 failed */       \
+    (c, size, buffer, type), PLAIN, Y)                               /* 1 done, 2 pending, 3 failed */       \
   X(int32_t, networkwrite, (qx_tdriverconnection * c, int32_t size, const void* buffer, int32_t type),    \
-    (c, size, buffer, type), PLAIN)                               /* 1 done, 2 pending, 3 failed */       \
+    (c, size, buffer, type), PLAIN, Y)                               /* 1 done, 2 pending, 3 failed */       \
   X(int32_t, networkrawread, (qx_tdriverconnection * c, int32_t* size, void* buffer, int32_t* flag),      \
-    (c, size, buffer, flag), PLAIN)                               /* 1 done, 3 failed */                  \
+    (c, size, buffer, flag), PLAIN, Y)                               /* 1 done, 3 failed */                  \
   X(int32_t, networkrawwrite, (qx_tdriverconnection * c, int32_t size, const void* buffer, int32_t flag), \
-    (c, size, buffer, flag), PLAIN)                               /* 1 done, 3 failed */                  \
-  X(int32_t, networkgetstatus, (qx_tdriverconnection * c), (c), PLAIN) /* 1 when usable */                \
+    (c, size, buffer, flag), PLAIN, Y)                               /* 1 done, 3 failed */                  \
+  X(int32_t, networkgetstatus, (qx_tdriverconnection * c), (c), PLAIN, Y) /* 1 when usable */                \
   /* Memory and transform kernels */                                                                       \
   X(int32_t, dspfill, (void* destination, int32_t value, int32_t count), (destination, value, count),     \
-    PLAIN)                                                        /* non-zero: the fill was done */       \
+    PLAIN, Y)                                                     /* non-zero: the fill was done */       \
   X(int32_t, dspmove, (const void* source, void* destination, int32_t count), (source, destination, count), \
-    PLAIN)                                                        /* non-zero: the copy was done */       \
-  X(int32_t, rotatepts2d, (qx_tdrivertransform * t), (t), PLAIN)          /* D := M.p + t, project */     \
-  X(int32_t, rotateblendpts2d, (qx_tdrivertransform * t), (t), PLAIN)     /* blend, project */            \
-  X(int32_t, rotatepts2dfix, (qx_tdrivertransform * t), (t), PLAIN)       /* D := p + t, project */       \
-  X(int32_t, rotateblendpts2dfix, (qx_tdrivertransform * t), (t), PLAIN)  /* blend, project */            \
-  X(int32_t, rotatepts3d, (qx_tdrivertransform * t), (t), PLAIN)          /* D := M.p + t */              \
-  X(int32_t, rotatepts3dfix, (qx_tdrivertransform * t), (t), PLAIN)       /* D := p + t */                \
-  X(int32_t, rotateblendpts3d, (qx_tdrivertransform * t), (t), PLAIN)     /* D += w (M.p + t - D) */      \
-  X(int32_t, rotateblendpts3dfix, (qx_tdrivertransform * t), (t), PLAIN)  /* D += w (p + t - D) */        \
-  X(int32_t, rotatenorm3d, (qx_tdrivertransform * t), (t), PLAIN)         /* D := M.n */                  \
-  X(int32_t, rotateblendnorm3d, (qx_tdrivertransform * t), (t), PLAIN)    /* D += w (M.n - D) */          \
-  X(int32_t, morph3d, (qx_tdrivertransform * t), (t), PLAIN)              /* D := A + w (B - A) */        \
+    PLAIN, Y)                                                     /* non-zero: the copy was done */       \
+  X(int32_t, rotatepts2d, (qx_tdrivertransform * t), (t), PLAIN, Y)          /* D := M.p + t, project */     \
+  X(int32_t, rotateblendpts2d, (qx_tdrivertransform * t), (t), PLAIN, Y)     /* blend, project */            \
+  X(int32_t, rotatepts2dfix, (qx_tdrivertransform * t), (t), PLAIN, Y)       /* D := p + t, project */       \
+  X(int32_t, rotateblendpts2dfix, (qx_tdrivertransform * t), (t), PLAIN, Y)  /* blend, project */            \
+  X(int32_t, rotatepts3d, (qx_tdrivertransform * t), (t), PLAIN, Y)          /* D := M.p + t */              \
+  X(int32_t, rotatepts3dfix, (qx_tdrivertransform * t), (t), PLAIN, Y)       /* D := p + t */                \
+  X(int32_t, rotateblendpts3d, (qx_tdrivertransform * t), (t), PLAIN, Y)     /* D += w (M.p + t - D) */      \
+  X(int32_t, rotateblendpts3dfix, (qx_tdrivertransform * t), (t), PLAIN, Y)  /* D += w (p + t - D) */        \
+  X(int32_t, rotatenorm3d, (qx_tdrivertransform * t), (t), PLAIN, Y)         /* D := M.n */                  \
+  X(int32_t, rotateblendnorm3d, (qx_tdrivertransform * t), (t), PLAIN, Y)    /* D += w (M.n - D) */          \
+  X(int32_t, morph3d, (qx_tdrivertransform * t), (t), PLAIN, Y)              /* D := A + w (B - A) */        \
   /* Hardware 3D renderer (a plug-in provides one; the built-in one does nothing) */                       \
-  X(int32_t, render3dinstall, (), (), PLAIN)                                                               \
-  X(int32_t, render3duninstall, (), (), PLAIN)                                                             \
-  X(int32_t, render3dstart, (), (), PLAIN)                                                                 \
-  X(int32_t, render3ddraw, (void* geometry, int32_t value), (geometry, value), PLAIN)                      \
-  X(int32_t, render3dstop, (), (), PLAIN)                                                                  \
-  X(int32_t, render3dshader, (void* shader, int32_t a, int32_t b, int32_t c), (shader, a, b, c), PLAIN)    \
-  X(int32_t, render3dbegin, (int32_t kind), (kind), PLAIN)                                                 \
+  X(int32_t, render3dinstall, (), (), PLAIN, Y)                                                               \
+  X(int32_t, render3duninstall, (), (), PLAIN, Y)                                                             \
+  X(int32_t, render3dstart, (), (), PLAIN, Y)                                                                 \
+  X(int32_t, render3ddraw, (void* geometry, int32_t value), (geometry, value), PLAIN, Y)                      \
+  X(int32_t, render3dstop, (), (), PLAIN, Y)                                                                  \
+  X(int32_t, render3dshader, (void* shader, int32_t a, int32_t b, int32_t c), (shader, a, b, c), PLAIN, Y)    \
+  X(int32_t, render3dbegin, (int32_t kind), (kind), PLAIN, Y)                                                 \
   X(int32_t, render3dvertex, (float a, float b, float c, float d, float e, float f, float g, float h),     \
-    (a, b, c, d, e, f, g, h), PLAIN)                                                                       \
-  X(int32_t, render3dend, (), (), PLAIN)                                                                   \
-  X(int32_t, render3dclearscreen, (), (), PLAIN)                                                           \
-  X(int32_t, render3dflush, (), (), PLAIN)                        /* built-in: the 3D flip */             \
+    (a, b, c, d, e, f, g, h), PLAIN, Y)                                                                       \
+  X(int32_t, render3dend, (), (), PLAIN, Y)                                                                   \
+  X(int32_t, render3dclearscreen, (), (), PLAIN, Y)                                                           \
+  X(int32_t, render3dflush, (), (), PLAIN, Y)                        /* built-in: the 3D flip */             \
   X(int32_t, render3dsetstaticcamera, (float x, float y, float z, int32_t ax, int32_t ay, int32_t az),    \
-    (x, y, z, ax, ay, az), PLAIN)                                                                          \
+    (x, y, z, ax, ay, az), PLAIN, Y)                                                                          \
   X(int32_t, render3daddstaticlight, (float a, float b, float c, float d, int32_t e, int32_t f, int32_t g), \
-    (a, b, c, d, e, f, g), PLAIN)                                                                          \
-  X(void*, render3dloadstaticgeom, (void* geometry), (geometry), PLAIN)                                    \
-  X(int32_t, render3dunloadstaticgeom, (void* handle), (handle), PLAIN)                                    \
-  X(int32_t, render3dstaticgeombegin, (), (), PLAIN)                                                       \
-  X(int32_t, render3dstaticgeomend, (), (), PLAIN)                                                         \
-  X(int32_t, render3ddrawstaticgeom, (void* handle), (handle), PLAIN)                                      \
-  X(void*, render3dloaddynamicgeom, (void* geometry), (geometry), PLAIN)                                   \
-  X(int32_t, render3dunloaddynamicgeom, (void* handle), (handle), PLAIN)                                   \
-  X(int32_t, render3ddrawdynamicgeom, (void* handle, void* matrix), (handle, matrix), PLAIN)               \
+    (a, b, c, d, e, f, g), PLAIN, Y)                                                                          \
+  X(void*, render3dloadstaticgeom, (void* geometry), (geometry), PLAIN, Y)                                    \
+  X(int32_t, render3dunloadstaticgeom, (void* handle), (handle), PLAIN, Y)                                    \
+  X(int32_t, render3dstaticgeombegin, (), (), PLAIN, Y)                                                       \
+  X(int32_t, render3dstaticgeomend, (), (), PLAIN, Y)                                                         \
+  X(int32_t, render3ddrawstaticgeom, (void* handle), (handle), PLAIN, Y)                                      \
+  X(void*, render3dloaddynamicgeom, (void* geometry), (geometry), PLAIN, Y)                                   \
+  X(int32_t, render3dunloaddynamicgeom, (void* handle), (handle), PLAIN, Y)                                   \
+  X(int32_t, render3ddrawdynamicgeom, (void* handle, void* matrix), (handle, matrix), PLAIN, Y)               \
   X(int32_t, render3dteststaticcol3dcylinder,                                                              \
     (void* geometry, int32_t value, float a, float b, float c, float d, float* px, float* py, float* pz,  \
      float* oa, float* ob, float* oc),                                                                     \
-    (geometry, value, a, b, c, d, px, py, pz, oa, ob, oc), PLAIN)                                          \
+    (geometry, value, a, b, c, d, px, py, pz, oa, ob, oc), PLAIN, Y)                                          \
   X(int32_t, render3dteststaticcol3dsphere,                                                                \
     (void* geometry, int32_t value, float a, float b, float c, float d, float* px, float* py, float* pz,  \
      float* oa, float* ob, float* oc),                                                                     \
-    (geometry, value, a, b, c, d, px, py, pz, oa, ob, oc), PLAIN)                                          \
-  X(int32_t, render3dloadmaterial, (int32_t count, void* materials), (count, materials), PLAIN)            \
-  X(int32_t, render3dunloadmaterial, (int32_t count, void* materials), (count, materials), PLAIN)          \
-  X(int32_t, render3dscreencapture, (void* target, int32_t a, int32_t b), (target, a, b), PLAIN)           \
+    (geometry, value, a, b, c, d, px, py, pz, oa, ob, oc), PLAIN, Y)                                          \
+  X(int32_t, render3dloadmaterial, (int32_t count, void* materials), (count, materials), PLAIN, Y)            \
+  X(int32_t, render3dunloadmaterial, (int32_t count, void* materials), (count, materials), PLAIN, Y)          \
+  X(int32_t, render3dscreencapture, (void* target, int32_t a, int32_t b), (target, a, b), PLAIN, Y)           \
   X(int32_t, render3dupdatematerial, (int32_t index, void* material, int32_t a, int32_t b),                \
-    (index, material, a, b), PLAIN)                                                                        \
-  X(int32_t, render3dscreentomaterial, (int32_t index), (index), PLAIN)
+    (index, material, a, b), PLAIN, Y)                                                                        \
+  X(int32_t, render3dscreentomaterial, (int32_t index), (index), PLAIN, Y)
+
+#define QX_DRIVER_OPS(X) QX_DRIVER_OPLIST(X, )

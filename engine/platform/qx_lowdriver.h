@@ -22,7 +22,7 @@
 #include "qx_types.h"
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 2;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 3;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -34,8 +34,18 @@ struct qx_tlowdriver {
 #define QX_LOWDRIVER_SLOT_CUSTOM QX_LOWDRIVER_SLOT_PLAIN
 #define QX_LOWDRIVER_SLOT_SLOT QX_LOWDRIVER_SLOT_PLAIN
 #define QX_LOWDRIVER_SLOT_FRONT(ret, name, params)
-#define QX_LOWDRIVER_SLOT(ret, name, params, args, form) QX_LOWDRIVER_SLOT_##form(ret, name, params)
+#define QX_LOWDRIVER_SLOT(ret, name, params, args, form, ...) QX_LOWDRIVER_SLOT_##form(ret, name, params)
   QX_DRIVER_OPS(QX_LOWDRIVER_SLOT)
+
+  // ---- Slots outside the operation list (no hook, no script form) ----
+
+  // Creates a new, empty file for writing beside target (its folder), under a
+  // name no file had, exclusively and never through a link; the stream (as
+  // fileopen gives it) or null. Its name goes to temporary (512 bytes).
+  void* (*filecreatetemporary)(const char* target, char* temporary);
+  // Once the closed temporary's bytes are on the disk, puts it in the
+  // target's place in one step: 0, or -1 with the target untouched.
+  int32_t (*filereplace)(const char* temporary, const char* target);
 };
 
 // ---- What the engine lends the back ends ----

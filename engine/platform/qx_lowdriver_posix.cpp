@@ -8,6 +8,7 @@
 #include "qx_lowdriver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <sched.h>
 #include <spawn.h>
@@ -43,7 +44,7 @@ extern char** environ;
 
 namespace {
 
-constexpr char kOwnFile[] = QX_SOURCE(qx_lowdriver_posix);
+constexpr char kSource[] = QX_SOURCE(qx_lowdriver_posix);
 constexpr int32_t kTextSize = 512;
 constexpr int32_t kMaxThreads = 32;
 
@@ -350,31 +351,47 @@ void turn(diskfile* d, int32_t direction) {
   d->last = direction;
 }
 
-void* px_fileopen(const char* name, int32_t mode, int32_t* size) {
-  if (!name || !name[0]) return nullptr;
-  FILE* f = nullptr;
-  if (mode == 0) {
-    f = std::fopen(name, "r+b");
-    if (!f) f = std::fopen(name, "w+b");
-  } else if (mode == 1) {
-    f = std::fopen(name, "rb");
-  }
-  if (!f) return nullptr;
+// Opens a file by name as a stream, only when it is a regular file: a FIFO
+// or a device named like a data file would block the open or the reads, so
+// the name is opened without blocking and checked before any byte moves.
+FILE* openregular(const char* name, int flags, const char* how) {
+  int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
     return nullptr;
   }
-  std::fseek(f, 0, SEEK_END);
-  long end = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
+  FILE* f = fdopen(fd, how);
+  if (!f) close(fd);
+  return f;
+}
+
+// The engine's record of an open stream, in the arena.
+void* wrapstream(FILE* f) {
   void* memory = qx_arena_alloc(sizeof(diskfile));
   if (!memory) {
     std::fclose(f);
     return nullptr;
   }
-  if (size) *size = end < 0 ? 0 : static_cast<int32_t>(std::min<long>(end, INT32_MAX));
   return new (memory) diskfile{f, 0};
+}
+
+void* px_fileopen(const char* name, int32_t mode, int32_t* size) {
+  if (!name || !name[0]) return nullptr;
+  FILE* f = nullptr;
+  if (mode == 0) {
+    f = openregular(name, O_RDWR, "r+b");
+    if (!f && errno == ENOENT) f = openregular(name, O_RDWR | O_CREAT, "w+b");
+  } else if (mode == 1) {
+    f = openregular(name, O_RDONLY, "rb");
+  }
+  if (!f) return nullptr;
+  std::fseek(f, 0, SEEK_END);
+  long end = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  if (size) *size = end < 0 ? 0 : static_cast<int32_t>(std::min<long>(end, INT32_MAX));
+  return wrapstream(f);
 }
 
 int32_t px_fileread(void* file, void* buffer, int32_t count) {
@@ -413,6 +430,62 @@ int32_t px_fileclose(void* file) {
 }
 
 int32_t px_filekill(const char* name) { return name && unlink(name) == 0 ? 1 : 0; }
+
+// ---- Replacing a file whole ----
+
+// A new file beside the target, under a hidden name nobody else holds: it
+// is created exclusively and never through a link, so a name planted in the
+// folder beforehand (a symbolic link to another file) is never written
+// through. Its name goes to temporary (512 bytes).
+void* px_filecreatetemporary(const char* target, char* temporary) {
+  if (!target || !target[0] || !temporary) return nullptr;
+  static std::atomic<uint32_t> counter{0};
+  std::string path = target;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int32_t attempt = 0; attempt < 64; ++attempt) {
+    std::string name = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
+                       std::to_string(counter.fetch_add(1)) + ".tmp";
+    if (name.size() >= static_cast<size_t>(kTextSize)) return nullptr;
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    FILE* f = fdopen(fd, "w+b");
+    if (!f) {
+      close(fd);
+      unlink(name.c_str());
+      return nullptr;
+    }
+    settext(temporary, name);
+    void* stream = wrapstream(f);
+    if (!stream) unlink(name.c_str());
+    return stream;
+  }
+  return nullptr;
+}
+
+// Puts a closed temporary in the target's place in one step, once its bytes
+// are on the disk; the folder entry is flushed after. On failure the target
+// is untouched (the caller removes the temporary).
+int32_t px_filereplace(const char* temporary, const char* target) {
+  if (!temporary || !target || !temporary[0] || !target[0]) return -1;
+  int fd = open(temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  if (!ok || std::rename(temporary, target) != 0) return -1;
+  std::string path = target;
+  size_t slash = path.rfind('/');
+  int dir = open(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
+}
 
 // ---- Listings of the current directory ----
 
@@ -527,15 +600,15 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
   if (data) *data = nullptr;
   if (size) *size = 0;
   if (!validrecordname(name) || !data || !size) return 0;
-  FILE* f = std::fopen(recordpath(name).c_str(), "rb");
+  FILE* f = openregular(recordpath(name).c_str(), O_RDONLY, "rb");
   if (!f) return 0;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > INT32_MAX) {
+  if (fstat(fileno(f), &st) != 0 || st.st_size <= 0 || st.st_size > INT32_MAX) {
     std::fclose(f);
     return 0;
   }
   auto n = static_cast<uint32_t>(st.st_size);
-  void* block = qx_lowdriver_services()->memalloc(n, kOwnFile, __LINE__);
+  void* block = qx_lowdriver_services()->memalloc(n, kSource, __LINE__);
   if (!block) {
     std::fclose(f);
     return 0;
@@ -543,7 +616,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
   size_t got = std::fread(block, 1, n, f);
   std::fclose(f);
   if (got != n) {
-    qx_lowdriver_services()->memdealloc(block, kOwnFile, __LINE__);
+    qx_lowdriver_services()->memdealloc(block, kSource, __LINE__);
     return 0;
   }
   *data = block;
@@ -559,15 +632,13 @@ int32_t px_memorycardsave(const char* name, const void* data, int32_t size) {
   for (size_t i = 1; i <= folder.size(); ++i)
     if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0700);
   std::string path = recordpath(name);
-  std::string temp = path + ".tmp" + std::to_string(getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return 0;
-  bool ok = std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
+  char temp[kTextSize];
+  void* stream = px_filecreatetemporary(path.c_str(), temp);
+  if (!stream) return 0;
+  bool ok = px_filewrite(stream, data, size) == size;
+  ok = px_fileclose(stream) == 0 && ok;
+  if (!ok || px_filereplace(temp, path.c_str()) != 0) {
+    unlink(temp);
     return 0;
   }
   struct stat st;
@@ -1026,6 +1097,8 @@ const qx_tlowdriver kPosix = {
     .render3dscreencapture = px_render3dscreencapture,
     .render3dupdatematerial = px_render3dupdatematerial,
     .render3dscreentomaterial = px_render3dscreentomaterial,
+    .filecreatetemporary = px_filecreatetemporary,
+    .filereplace = px_filereplace,
 };
 #pragma GCC diagnostic pop
 

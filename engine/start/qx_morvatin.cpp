@@ -1,5 +1,5 @@
 #include "qx_morvatin.h"
 
-static const int32_t kVersion = 5977;
+#include "qx_types.h"
 
-int32_t qx_morvatin_getversion() { return kVersion; }
+int32_t qx_morvatin_getversion() { return QX_ENGINE_VERSION; }

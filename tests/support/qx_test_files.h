@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ std::vector<uint8_t> qx_test_noise(size_t n, uint32_t seed);
 // Runs the chunk checker with the arguments; returns its standard output and
 // sets *status to its exit status (0 when the file passed every check).
 std::string qx_test_chunkcheck(const std::string& arguments, int* status);
+
+// Runs body in a child process whose files may not grow past limit bytes
+// (writes past it fail as on a full disk); the child's exit status is what
+// body returns, or -1 when it died. The parent's files are the child's.
+int qx_test_withfilelimit(long limit, int (*body)());
+
+// The names in a folder (without "." and ".."), sorted.
+std::vector<std::string> qx_test_listfolder(const std::string& folder);
 
 // Writes a fuzz seed for the named target (fuzz_<name>) into the seed folder.
 void qx_test_fuzzseed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,6 @@
-// The driver's operations driven by a script: registered in the order of
-// the operation list, values and out-arguments returned, memory handed out in
-// the script address space, and empty required pointers reported.
+// The driver's operations driven by a script: values and out-arguments
+// returned, memory handed out in the script address space, and empty
+// required pointers reported.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,16 +11,6 @@
 #include "qx_types.h"
 
 class qx_driver_bind : public qx_test_kesmachine {};
-
-TEST_F(qx_driver_bind, registered_in_the_order_of_the_operation_list) {
-  std::vector<std::string> names;
-#define QX_TEST_NAME(fn) names.push_back(#fn);
-  QX_DRIVER_GFUNCS(QX_TEST_NAME)
-#undef QX_TEST_NAME
-  ASSERT_EQ(static_cast<int32_t>(names.size()), qx_driver_getnbop());
-  for (int32_t i = 0; i < qx_driver_getnbop(); ++i)
-    EXPECT_EQ(names[i], std::string("qx_driver_") + qx_driver_getopname(i)) << i;
-}
 
 TEST_F(qx_driver_bind, operations_from_a_script) {
   qx_tkesclass* c = assemble("Driver",

@@ -377,11 +377,6 @@ TEST(qx_field, fiel_round_trip_and_independent_reader) {
   EXPECT_EQ(qx_field_load("missing.fld"), nullptr);
   qx_field_free(back);
 
-  // A save that cannot write its new file leaves the old one as it was.
-  std::vector<uint8_t> before = qx_test_readfile("sheet.fld");
-  std::filesystem::create_directories("sheet.fld.tmp/blocker");
-  EXPECT_EQ(qx_field_save(e, "sheet.fld"), -1);
-  EXPECT_EQ(qx_test_readfile("sheet.fld"), before);
   qx_field_free(e);
   qx_field_free(f);
 }

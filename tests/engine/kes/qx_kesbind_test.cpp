@@ -10,38 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "qx_array.h"
 #include "qx_kes.h"
-#include "qx_kescompiler.h"
-#include "qx_crypt.h"
-#include "qx_dsp.h"
-#include "qx_file.h"
-#include "qx_filechunck.h"
-#include "qx_filememory.h"
-#include "qx_filevirtual.h"
-#include "qx_hashtable.h"
-#include "qx_list.h"
-#include "qx_lowmem.h"
-#include "qx_mem.h"
-#include "qx_memarray.h"
-#include "qx_memsecure.h"
-#include "qx_network.h"
-#include "qx_networkstack.h"
-#include "qx_packfile.h"
-#include "qx_plugin.h"
-#include "qx_stringarray.h"
-#include "qx_sys.h"
-#include "qx_unicode.h"
-#include "qx_xarray.h"
-#include "qx_str.h"
-#include "qx_crunch.h"
-#include "qx_field.h"
-#include "qx_driver.h"
+#include "qx_modules.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
-#include "qx_treenode.h"
-#include "qx_virtualmem.h"
-#include "qx_winbox.h"
 
 class qx_kesbind : public qx_test_kesmachine {};
 
@@ -60,41 +32,9 @@ struct modulelist {
   std::vector<entry> entries;
 };
 std::vector<modulelist> lists() {
-  return {
-      {"qx_kes", qx_kes_ginstall, {QX_KES_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_str", qx_str_ginstall, {QX_STR_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_mem", qx_mem_ginstall, {QX_MEM_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_dsp", qx_dsp_ginstall, {QX_DSP_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_filememory", qx_filememory_ginstall, {QX_FILEMEMORY_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_packfile", qx_packfile_ginstall, {QX_PACKFILE_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_stringarray", qx_stringarray_ginstall, {QX_STRINGARRAY_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_sys", qx_sys_ginstall, {QX_SYS_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_xarray", qx_xarray_ginstall, {QX_XARRAY_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_unicode", qx_unicode_ginstall, {QX_UNICODE_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_plugin", qx_plugin_ginstall, {QX_PLUGIN_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_file", qx_file_ginstall, {QX_FILE_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_filechunck", qx_filechunck_ginstall, {QX_FILECHUNCK_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_filevirtual", qx_filevirtual_ginstall, {QX_FILEVIRTUAL_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_crypt", qx_crypt_ginstall, {QX_CRYPT_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_network", qx_network_ginstall, {QX_NETWORK_GFUNCS(QX_TEST_ENTRY) QX_NETWORKSTACK_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_lowmem", qx_lowmem_ginstall, {QX_LOWMEM_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_plugin", qx_plugin_ginstall, {QX_PLUGIN_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_array", qx_array_ginstall, {QX_ARRAY_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_memarray", qx_memarray_ginstall, {QX_MEMARRAY_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_virtualmem", qx_virtualmem_ginstall, {QX_VIRTUALMEM_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_memsecure", qx_memsecure_ginstall, {QX_MEMSECURE_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_list", qx_list_ginstall, {QX_LIST_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_treenode", qx_treenode_ginstall, {QX_TREENODE_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_hashtable", qx_hashtable_ginstall, {QX_HASHTABLE_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_winbox", qx_winbox_ginstall, {QX_WINBOX_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_crunch", qx_crunch_ginstall, {QX_CRUNCH_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_field", qx_field_ginstall, {QX_FIELD_GFUNCS(QX_TEST_ENTRY)}},
-      {"qx_driver", qx_driver_ginstall, {QX_DRIVER_GFUNCS(QX_TEST_ENTRY)}},
-  };
+#define QX_TEST_MODULE(module, list, tools) {#module, module##_ginstall, {list(QX_TEST_ENTRY)}},
+  return {QX_ENGINE_MODULES(QX_TEST_MODULE)};
+#undef QX_TEST_MODULE
 }
 #undef QX_TEST_ENTRY
 

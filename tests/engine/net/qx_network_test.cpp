@@ -29,7 +29,7 @@
 #include "qx_mem.h"
 #include "qx_network.h"
 #include "qx_sys.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 #include "qx_str.h"
 #include "qx_test_kes.h"
 #include "qx_test_net.h"

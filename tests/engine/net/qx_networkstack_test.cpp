@@ -21,7 +21,7 @@
 #include "qx_network.h"
 #include "qx_networkstack.h"
 #include "qx_sys.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 #include "qx_test_net.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 #include "qx_test_net.h"
 #include "qx_test_python.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qx_driver.h"
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void holder(int32_t n) {
 
 }  // namespace
 
-TEST(qx_syspool_threads, sizes_and_a_second_init) {
+TEST(qx_systhread_threads, sizes_and_a_second_init) {
   EXPECT_EQ(qx_sys_threadgetnbhandle(), 0);
   EXPECT_EQ(qx_sys_threadautocreate(doubler, 0), -1);
   qx_sys_threadinit(0);
@@ -76,7 +76,7 @@ TEST(qx_syspool_threads, sizes_and_a_second_init) {
   qx_sys_threadreset();
 }
 
-TEST(qx_syspool_threads, slot_zero_runs_inline) {
+TEST(qx_systhread_threads, slot_zero_runs_inline) {
   reset();
   qx_sys_threadinit(4);
   qx_sys_threadsetintparameter(0, 0, 8);
@@ -90,7 +90,7 @@ TEST(qx_syspool_threads, slot_zero_runs_inline) {
 
 // The highest idle slot takes the job; with every worker busy the job runs
 // inline as slot 0. Parameters go in before, the result comes out after.
-TEST(qx_syspool_threads, autocreate_order_and_inline_fallback) {
+TEST(qx_systhread_threads, autocreate_order_and_inline_fallback) {
   reset();
   qx_sys_threadinit(4);
   waitallidle();
@@ -121,7 +121,7 @@ TEST(qx_syspool_threads, autocreate_order_and_inline_fallback) {
   qx_sys_threadreset();
 }
 
-TEST(qx_syspool_threads, words_handles_and_indexes) {
+TEST(qx_systhread_threads, words_handles_and_indexes) {
   EXPECT_EQ(qx_sys_threadgetintparameter(1, 0), 0);  // no pool
   qx_sys_threadinit(4);
   struct { int32_t slot, index; bool inside; } cases[] = {
@@ -151,7 +151,7 @@ TEST(qx_syspool_threads, words_handles_and_indexes) {
 }
 
 // Close-all leaves a busy slot whose user value has bit 0 set running.
-TEST(qx_syspool_threads, closeall_spares_detached_jobs) {
+TEST(qx_systhread_threads, closeall_spares_detached_jobs) {
   reset();
   qx_sys_threadinit(3);
   waitallidle();
@@ -168,7 +168,7 @@ TEST(qx_syspool_threads, closeall_spares_detached_jobs) {
 
 // When the driver refuses a worker, the slot is skipped by autocreate and
 // a job handed to it directly runs inline.
-TEST(qx_syspool_threads, slot_without_worker_runs_inline) {
+TEST(qx_systhread_threads, slot_without_worker_runs_inline) {
   reset();
   std::vector<qx_tdriverthread*> held;
   for (int32_t n = 1; n <= 30; ++n) {

@@ -6,15 +6,19 @@
 #include "qx_mem.h"
 #include "qx_types.h"
 
-#define QX_CRUNCH_FILE "sources/qx_crunch"
+constexpr char kSource[] = QX_SOURCE(qx_crunch);
+
+namespace {
 
 // Codes up to this many bits decode through one table look-up; deeper codes
 // continue from the table's internal node one bit at a time.
-static constexpr int32_t kTableBits = 11;
-static constexpr uint16_t kTableInner = 0x8000;  // entry names an internal node
-static constexpr int32_t kWindow = 65536;
-static constexpr int32_t kMaxMatch = 64;
-static constexpr int32_t kMaxToken = 128;
+constexpr int32_t kTableBits = 11;
+constexpr uint16_t kTableInner = 0x8000;  // entry names an internal node
+constexpr int32_t kWindow = 65536;
+constexpr int32_t kMaxMatch = 64;
+constexpr int32_t kMaxToken = 128;
+
+}  // namespace
 
 struct qx_tcrunchhuffmancontext {
   qx_tcrunchnode leaf[256];   // symbol s is leaf[s]
@@ -30,11 +34,13 @@ struct qx_tcrunchhuffmancontext {
 
 // ---- Code tree ----
 
+namespace {
+
 // Builds the tree of the 256 weights. Nodes are merged by the engine's own
 // rule (not the textbook one): m is the first lightest node of the list, b the
 // head (or the second node when the head is m), a the last node lighter than
 // b (or m when there is none); a + b takes a's place and b leaves the list.
-static qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) {
+qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) {
   for (int32_t s = 0; s < 256; ++s) {
     qx_tcrunchnode* n = &cx->leaf[s];
     n->symbol = s;
@@ -79,7 +85,7 @@ static qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* we
 }
 
 // Fills the prefix table below a node at the given depth.
-static void filltable(qx_tcrunchhuffmancontext* cx, const qx_tcrunchnode* n, int32_t depth, uint32_t prefix) {
+void filltable(qx_tcrunchhuffmancontext* cx, const qx_tcrunchnode* n, int32_t depth, uint32_t prefix) {
   if (n->symbol >= 0) {
     uint32_t span = 1u << (kTableBits - depth);
     uint16_t e = static_cast<uint16_t>(n->symbol | (depth << 8));
@@ -94,7 +100,7 @@ static void filltable(qx_tcrunchhuffmancontext* cx, const qx_tcrunchnode* n, int
 
 // Fills the two-symbol table from the one-symbol table: a second symbol is
 // taken when its whole code lies within the prefix after the first.
-static void fillpairs(qx_tcrunchhuffmancontext* cx) {
+void fillpairs(qx_tcrunchhuffmancontext* cx) {
   const uint32_t mask = (1u << kTableBits) - 1;
   for (uint32_t i = 0; i <= mask; ++i) {
     uint16_t a = cx->table[i];
@@ -111,6 +117,8 @@ static void fillpairs(qx_tcrunchhuffmancontext* cx) {
       cx->pair[i] = (a & 0xFFu) | la << 16 | 1u << 24;
   }
 }
+
+}  // namespace
 
 // ---- Bit streams (most significant bit of each byte first) ----
 
@@ -186,8 +194,10 @@ inline int32_t bytesread(const bitreader& r) {
 
 }  // namespace
 
+namespace {
+
 // Next symbol: one table look-up, then the tree for codes deeper than it.
-static inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
+inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
   if (r.cnt < kTableBits) refill(r);
   uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
   if (!(e & kTableInner)) {
@@ -212,7 +222,7 @@ static inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r
 }
 
 // Reads the weight table and prepares the context for decoding.
-static bool readtree(qx_tcrunchhuffmancontext* cx, bitreader& r) {
+bool readtree(qx_tcrunchhuffmancontext* cx, bitreader& r) {
   int32_t weights[256];
   for (int32_t s = 0; s < 256; ++s) {
     if (!getbits(r, 1)) {
@@ -232,7 +242,7 @@ static bool readtree(qx_tcrunchhuffmancontext* cx, bitreader& r) {
 
 // Method 1. The candidate position is the first byte after the pending
 // literals; no run is measured at the very first byte of the input.
-static int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
+int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
   uint8_t* out = dst;
   int32_t pos = 0;
   while (pos < n) {
@@ -267,7 +277,7 @@ static int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
 
 // Equal bytes at q and c, at most max; a match may overlap the bytes it
 // produces, which compares the same as the plain comparison.
-static inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) {
+inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) {
   int32_t i = 0;
   while (i + 8 <= max) {
     uint64_t x, y;
@@ -279,6 +289,8 @@ static inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_
   while (i < max && s[q + i] == s[c + i]) ++i;
   return i;
 }
+
+}  // namespace
 
 // ---- Method 3 match search ----
 //
@@ -408,11 +420,11 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t end) {
   m = matcher{s, end, end - kMaxMatch + 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
   if (m.treeend < 0) m.treeend = 0;
   uint32_t n = static_cast<uint32_t>(m.treeend > 0 ? m.treeend : 1);
-  m.head2 = static_cast<int32_t*>(qx_mem_alloc(65536 * 4, QX_CRUNCH_FILE, __LINE__));
-  m.son = static_cast<int32_t*>(qx_mem_alloc(n * 8, QX_CRUNCH_FILE, __LINE__));
-  m.cls = static_cast<int32_t*>(qx_mem_alloc(n * 4, QX_CRUNCH_FILE, __LINE__));
-  m.eqnext = static_cast<int32_t*>(qx_mem_alloc(n * 4, QX_CRUNCH_FILE, __LINE__));
-  m.oldest = static_cast<int32_t*>(qx_mem_alloc(n * 4, QX_CRUNCH_FILE, __LINE__));
+  m.head2 = static_cast<int32_t*>(qx_mem_alloc(65536 * 4, kSource, __LINE__));
+  m.son = static_cast<int32_t*>(qx_mem_alloc(n * 8, kSource, __LINE__));
+  m.cls = static_cast<int32_t*>(qx_mem_alloc(n * 4, kSource, __LINE__));
+  m.eqnext = static_cast<int32_t*>(qx_mem_alloc(n * 4, kSource, __LINE__));
+  m.oldest = static_cast<int32_t*>(qx_mem_alloc(n * 4, kSource, __LINE__));
   if (!m.head2 || !m.son || !m.cls || !m.eqnext || !m.oldest) return false;
   std::memset(m.head2, 0xFF, 65536 * 4);
   return true;
@@ -421,13 +433,15 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t end) {
 void matcherfree(matcher& m) {
   void* blocks[] = {m.head2, m.son, m.cls, m.eqnext, m.oldest};
   for (void* p : blocks)
-    if (p) qx_mem_dealloc(p, QX_CRUNCH_FILE, __LINE__);
+    if (p) qx_mem_dealloc(p, kSource, __LINE__);
 }
 }  // namespace
 
+namespace {
+
 // Method 3 over source[start .. start + n), with the start bytes as a preset
 // window that matches may reach into.
-static int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
+int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
   const int32_t end = start + n;
   matcher m;
   if (!matcherinit(m, src, end)) {
@@ -478,7 +492,7 @@ static int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst
 // seen once among many can sit far deeper than 32 levels). The stream is
 // measured before it is written: one that would not fit the limit (possible
 // only for enormous, peculiarly skewed inputs) fails instead.
-static int32_t packhuffman(const uint8_t* src, int32_t n, uint8_t* dst, int64_t limit) {
+int32_t packhuffman(const uint8_t* src, int32_t n, uint8_t* dst, int64_t limit) {
   auto* cx = qx_crunch_newhuffmancontext();
   if (!cx) return -1;
   int32_t weights[256] = {};
@@ -536,10 +550,10 @@ static int32_t packhuffman(const uint8_t* src, int32_t n, uint8_t* dst, int64_t 
 }
 
 // Method 2 or 5: a first pass into a work block, then Huffman.
-static int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst, int32_t method) {
+int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst, int32_t method) {
   const int64_t limit = 2 * static_cast<int64_t>(n) + 65536;
   if (limit > INT32_MAX) return -1;
-  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), QX_CRUNCH_FILE, __LINE__));
+  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), kSource, __LINE__));
   if (!work) return -1;
   int32_t size;
   if (method == 2) {
@@ -551,9 +565,11 @@ static int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_
     int32_t l = packlz(src, start, n, work);
     size = l < 0 ? -1 : packhuffman(work, l, dst, limit);
   }
-  qx_mem_dealloc(work, QX_CRUNCH_FILE, __LINE__);
+  qx_mem_dealloc(work, kSource, __LINE__);
   return size;
 }
+
+}  // namespace
 
 // ---- Decoders ----
 //
@@ -573,7 +589,9 @@ struct span {
 };
 }  // namespace
 
-static bool unpackrle(span& s) {
+namespace {
+
+bool unpackrle(span& s) {
   const uint8_t* in = s.src;
   const uint8_t* inend = s.src + s.srclen;
   uint8_t* out = s.dst;
@@ -600,7 +618,7 @@ static bool unpackrle(span& s) {
 }
 
 // Copies a match byte by byte, so a distance below the length repeats.
-static inline void copymatch(uint8_t* out, int32_t dist, int32_t len) {
+inline void copymatch(uint8_t* out, int32_t dist, int32_t len) {
   const uint8_t* from = out - dist;
   if (dist >= len) {
     std::memcpy(out, from, len);
@@ -609,7 +627,7 @@ static inline void copymatch(uint8_t* out, int32_t dist, int32_t len) {
   for (int32_t i = 0; i < len; ++i) out[i] = from[i];
 }
 
-static bool unpacklz(span& s) {
+bool unpacklz(span& s) {
   const uint8_t* in = s.src;
   const uint8_t* inend = s.src + s.srclen;
   uint8_t* out = s.dst;
@@ -645,7 +663,7 @@ static bool unpacklz(span& s) {
   return true;
 }
 
-static bool unpackhuff(qx_tcrunchhuffmancontext* cx, span& s) {
+bool unpackhuff(qx_tcrunchhuffmancontext* cx, span& s) {
   if (s.size == 0) {
     s.read = s.written = 0;
     return true;
@@ -686,7 +704,7 @@ static bool unpackhuff(qx_tcrunchhuffmancontext* cx, span& s) {
   return true;
 }
 
-static bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
+bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
   if (s.size == 0) {
     s.read = s.written = 0;
     return true;
@@ -729,7 +747,7 @@ static bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
 }
 
 // Method 2: the length L of the run-length stream, then L bytes of Huffman.
-static bool unpackrlehuff(qx_tcrunchhuffmancontext* cx, span& s) {
+bool unpackrlehuff(qx_tcrunchhuffmancontext* cx, span& s) {
   if (s.size == 0) {
     s.read = s.written = 0;
     return true;
@@ -738,31 +756,33 @@ static bool unpackrlehuff(qx_tcrunchhuffmancontext* cx, span& s) {
   int32_t l = static_cast<int32_t>(qx_rd32(s.src));
   int64_t most = 2 * static_cast<int64_t>(s.size) + 65536;
   if (l < 0 || l > most) return false;
-  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(l > 0 ? l : 1), QX_CRUNCH_FILE, __LINE__));
+  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(l > 0 ? l : 1), kSource, __LINE__));
   if (!work) return false;
   span h{s.src + 4, s.srclen - 4, work, l, l, 0, 0, 0};
   span rle{work, l, s.dst, s.cap, s.size, 0, 0, 0};
   bool ok = unpackhuff(cx, h) && unpackrle(rle);
-  qx_mem_dealloc(work, QX_CRUNCH_FILE, __LINE__);
+  qx_mem_dealloc(work, kSource, __LINE__);
   if (!ok) return false;
   s.read = 4 + h.read;
   s.written = rle.written;
   return true;
 }
 
-static bool validspan(const uint8_t* const* source, int32_t sourcesize, uint8_t* const* destination,
+bool validspan(const uint8_t* const* source, int32_t sourcesize, uint8_t* const* destination,
                       int32_t capacity, int32_t size, int32_t preset) {
   if (!source || !destination || sourcesize < 0 || capacity < 0 || size < 0 || preset < 0) return false;
   if ((sourcesize > 0 && !*source) || (capacity > 0 && !*destination)) return false;
   return true;
 }
 
-static int32_t finish(const uint8_t** source, uint8_t** destination, const span& s, bool ok) {
+int32_t finish(const uint8_t** source, uint8_t** destination, const span& s, bool ok) {
   if (!ok) return -1;
   *source += s.read;
   *destination += s.written;
   return 0;
 }
+
+}  // namespace
 
 // ---- Public operations ----
 
@@ -822,11 +842,11 @@ int32_t qx_crunch_unpack(const uint8_t** source, int32_t sourcesize, uint8_t** d
 
 qx_tcrunchhuffmancontext* qx_crunch_newhuffmancontext() {
   return static_cast<qx_tcrunchhuffmancontext*>(
-      qx_mem_clearalloc(sizeof(qx_tcrunchhuffmancontext), QX_CRUNCH_FILE, __LINE__));
+      qx_mem_clearalloc(sizeof(qx_tcrunchhuffmancontext), kSource, __LINE__));
 }
 
 void qx_crunch_freehuffmancontext(qx_tcrunchhuffmancontext* context) {
-  if (context) qx_mem_dealloc(context, QX_CRUNCH_FILE, __LINE__);
+  if (context) qx_mem_dealloc(context, kSource, __LINE__);
 }
 
 int32_t qx_crunch_unpackhuffman(qx_tcrunchhuffmancontext* context, const uint8_t** source, int32_t sourcesize,
@@ -846,8 +866,10 @@ int32_t qx_crunch_unpackhuffmanlz(qx_tcrunchhuffmancontext* context, const uint8
 
 // ---- Script operations ----
 
+namespace {
+
 // Bytes from a to the end of the script address space (at most 2^31 - 1).
-static int32_t reach(qx_addr32 a) {
+int32_t reach(qx_addr32 a) {
   uint32_t lo = 0, hi = 0x7FFFFFFF;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo + 1) / 2;
@@ -857,9 +879,11 @@ static int32_t reach(qx_addr32 a) {
   return static_cast<int32_t>(lo);
 }
 
-static bool inspace(const void* p, int64_t n) {
+bool inspace(const void* p, int64_t n) {
   return n >= 0 && n <= 0x7FFFFFFF && qx_is32(p) && (n == 0 || qx_is32range(qx_to32(p), static_cast<uint32_t>(n)));
 }
+
+}  // namespace
 
 int32_t qx_crunch_scriptpack(const void* source, const void* unused, void* destination, int32_t start,
                              int32_t* size, int32_t method) {

@@ -1,4 +1,4 @@
-// qx_syspool: the worker pool of system services.
+// qx_systhread: the worker pool of system services.
 //
 // A pool of n slots has n - 1 worker threads (driver threads, qx_driver.h);
 // slot 0 stands for the calling thread and runs its jobs inline. A job is a

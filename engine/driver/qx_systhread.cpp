@@ -1,4 +1,4 @@
-#include "qx_syspool.h"
+#include "qx_systhread.h"
 
 #include <cstring>
 
@@ -6,6 +6,8 @@
 #include "qx_sys.h"
 #include "qx_types.h"
 #include "qx_xarray.h"
+
+constexpr char kSource[] = QX_SOURCE(qx_systhread);
 
 namespace {
 
@@ -81,9 +83,9 @@ void qx_sys_threadinit(int32_t n) {
   if (n < 1) n = 1;
   if (n > most) n = most;
   qx_driver_threadlock();
-  qx_txarray* pool = qx_xarray_newarray(sizeof(qx_tsysthreadslot), __FILE__, __LINE__);
-  if (pool && !qx_xarray_insertblock(pool, 0, n, __FILE__, __LINE__)) {
-    qx_xarray_free(pool, __FILE__, __LINE__);
+  qx_txarray* pool = qx_xarray_newarray(sizeof(qx_tsysthreadslot), kSource, __LINE__);
+  if (pool && !qx_xarray_insertblock(pool, 0, n, kSource, __LINE__)) {
+    qx_xarray_free(pool, kSource, __LINE__);
     pool = nullptr;
   }
   if (pool) std::memset(qx_xarray_getcell(pool, 0, 0), 0, sizeof(qx_tsysthreadslot) * static_cast<size_t>(n));
@@ -116,7 +118,7 @@ void qx_sys_threadreset() {
   qx_driver_threadlock();
   qx_txarray* pool = qx_sys_getworkerpool();
   qx_sys_setworkerpool(nullptr);
-  qx_xarray_free(pool, __FILE__, __LINE__);
+  qx_xarray_free(pool, kSource, __LINE__);
   qx_driver_threadunlock();
 }
 

@@ -1,0 +1,75 @@
+// qx_modules: the one list of the engine's modules that bind script
+// operations.
+//
+// X(module, list, tools): the module's name, the binding list its ginstall
+// registers (QX_<MODULE>_GFUNCS, or the module's combined list), and 1 when
+// registering every engine operation for plug-ins runs its ginstall (some
+// modules bind only into the classes that ask for them). The order is the
+// script tools' order of registration; a module joins the list at its place
+// when it is built. Expanded by qx_kestools_registerplugincallback and by the
+// test that walks every binding list.
+#pragma once
+
+#include "qx_array.h"
+#include "qx_crunch.h"
+#include "qx_crypt.h"
+#include "qx_driver.h"
+#include "qx_dsp.h"
+#include "qx_field.h"
+#include "qx_file.h"
+#include "qx_filechunck.h"
+#include "qx_filememory.h"
+#include "qx_filevirtual.h"
+#include "qx_hashtable.h"
+#include "qx_kes.h"
+#include "qx_kescompiler.h"
+#include "qx_list.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+#include "qx_memarray.h"
+#include "qx_memsecure.h"
+#include "qx_network.h"
+#include "qx_networkstack.h"
+#include "qx_packfile.h"
+#include "qx_plugin.h"
+#include "qx_str.h"
+#include "qx_stringarray.h"
+#include "qx_sys.h"
+#include "qx_treenode.h"
+#include "qx_unicode.h"
+#include "qx_virtualmem.h"
+#include "qx_winbox.h"
+#include "qx_xarray.h"
+
+// The network module registers the stacks' operations after its own.
+#define QX_NETWORK_ALLGFUNCS(X) QX_NETWORK_GFUNCS(X) QX_NETWORKSTACK_GFUNCS(X)
+
+#define QX_ENGINE_MODULES(X)                        \
+  X(qx_array, QX_ARRAY_GFUNCS, 1)                   \
+  X(qx_crunch, QX_CRUNCH_GFUNCS, 1)                 \
+  X(qx_crypt, QX_CRYPT_GFUNCS, 1)                   \
+  X(qx_driver, QX_DRIVER_GFUNCS, 1)                 \
+  X(qx_dsp, QX_DSP_GFUNCS, 1)                       \
+  X(qx_file, QX_FILE_GFUNCS, 1)                     \
+  X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
+  X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
+  X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
+  X(qx_kes, QX_KES_GFUNCS, 1)                       \
+  X(qx_field, QX_FIELD_GFUNCS, 1)                   \
+  X(qx_list, QX_LIST_GFUNCS, 1)                     \
+  X(qx_lowmem, QX_LOWMEM_GFUNCS, 1)                 \
+  X(qx_mem, QX_MEM_GFUNCS, 1)                       \
+  X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \
+  X(qx_memsecure, QX_MEMSECURE_GFUNCS, 1)           \
+  X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
+  X(qx_str, QX_STR_GFUNCS, 1)                       \
+  X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \
+  X(qx_sys, QX_SYS_GFUNCS, 1)                       \
+  X(qx_virtualmem, QX_VIRTUALMEM_GFUNCS, 1)         \
+  X(qx_winbox, QX_WINBOX_GFUNCS, 1)                 \
+  X(qx_xarray, QX_XARRAY_GFUNCS, 1)                 \
+  X(qx_hashtable, QX_HASHTABLE_GFUNCS, 1)           \
+  X(qx_treenode, QX_TREENODE_GFUNCS, 1)             \
+  X(qx_network, QX_NETWORK_ALLGFUNCS, 1)            \
+  X(qx_plugin, QX_PLUGIN_GFUNCS, 1)                 \
+  X(qx_stringarray, QX_STRINGARRAY_GFUNCS, 0)

@@ -1,0 +1,255 @@
+// Replacing a file whole: every writer of a whole file puts its new content
+// in place only once it is complete. A save that fails half way (here: a
+// file-size limit, as a full disk does) leaves the old file loading exactly
+// as before, and no temporary behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qx_driver.h"
+#include "qx_field.h"
+#include "qx_file.h"
+#include "qx_filememory.h"
+#include "qx_filevirtual.h"
+#include "qx_kes.h"
+#include "qx_mem.h"
+#include "qx_packfile.h"
+#include "qx_stringarray.h"
+#include "qx_test_files.h"
+#include "qx_test_kesasm.h"
+
+namespace {
+
+// A writer: save(path, big) writes small or big content (big passes the
+// limit of the failing run) and answers 1 when it reports success, 0 when it
+// reports failure and 2 when the operation answers nothing; load describes
+// what the file at path holds as the engine reads it back. Sources the
+// writers copy from ("small.bin", "big.bin") are made beforehand.
+struct writer {
+  const char* name;
+  const char* path;
+  int32_t (*save)(const char* path, bool big);
+  std::string (*load)(const char* path);
+};
+
+std::string Path;  // the path the child's body saves to
+const writer* Current;
+
+int32_t savesheet(const char* path, bool big) {
+  qx_tfield* f = qx_field_new();
+  for (int i = 0; i < (big ? 400 : 3); ++i)
+    qx_field_insertkey(f, ("key" + std::to_string(i)).c_str(), "value", "edit");
+  int32_t r = qx_field_save(f, path);
+  qx_field_free(f);
+  return r == 0;
+}
+std::string loadsheet(const char* path) {
+  qx_tfield* f = qx_field_load(path);
+  if (!f) return "none";
+  std::string out = "keys " + std::to_string(qx_field_getnbkey(f));
+  qx_field_free(f);
+  return out;
+}
+
+int32_t saveclass(const char* path, bool big) {
+  qx_kes_freeall();
+  std::string source;
+  for (int i = 0; i < (big ? 300 : 2); ++i) source += "add $d0, " + std::to_string(i) + "\n";
+  source += "end $d0\n";
+  qx_tkesclass* c = qx_test_kesasm("Saved", source.c_str());
+  return c && qx_kes_save(c, path) == 0;
+}
+int32_t saveallclasses(const char* path, bool big) {
+  qx_kes_freeall();
+  for (int k = 0; k < (big ? 40 : 2); ++k)
+    if (!qx_test_kesasm(("Class" + std::to_string(k)).c_str(), "add $d0, 1\nend $d0\n")) return 0;
+  return qx_kes_saveall(path) == 0;
+}
+std::string loadclasses(const char* path) {
+  qx_kes_freeall();
+  if (!qx_kes_load(path)) return "none";
+  std::string out = "classes " + std::to_string(qx_kes_getnbclass()) + " instructions";
+  for (int32_t i = 0; i < qx_kes_getnbclass(); ++i) out += " " + std::to_string(qx_kes_getindexedclass(i)->nbinstruction);
+  qx_kes_freeall();
+  return out;
+}
+
+int32_t savestrings(const char* path, bool big) {
+  qx_tstringarray* a = qx_stringarray_new();
+  for (int i = 0; i < (big ? 500 : 3); ++i) qx_stringarray_insertstring(a, ("text number " + std::to_string(i)).c_str());
+  qx_stringarray_save(a, path);
+  qx_stringarray_free(a);
+  return 2;
+}
+std::string loadstrings(const char* path) {
+  qx_tstringarray* a = qx_stringarray_load(path);
+  if (!a) return "none";
+  std::string out = "strings " + std::to_string(qx_stringarray_getnbstring(a));
+  qx_stringarray_free(a);
+  return out;
+}
+
+int32_t savepacked(const char* path, bool big) {
+  std::vector<uint8_t> data = qx_test_noise(big ? 20000 : 40, 3);
+  return qx_packfile_save(path, "member", data.data(), 0, static_cast<int32_t>(data.size())) == 0;
+}
+std::string loadpacked(const char* path) {
+  void* buffer = nullptr;
+  int32_t size = 0;
+  if (qx_packfile_load(path, nullptr, &buffer, &size) != 0) return "none";
+  qx_mem_dealloc(buffer, QX_SOURCE(qx_test), __LINE__);
+  return "bytes " + std::to_string(size);
+}
+
+int32_t savecontainer(const char* path, bool big) {
+  qx_filevirtual_createopen(path);
+  qx_filevirtual_createaddfile(big ? "big.bin" : "small.bin", "member.bin");
+  qx_filevirtual_createclose();
+  return 2;
+}
+std::string loadcontainer(const char* path) {
+  qx_tfilevirtual* v = qx_filevirtual_insert(path, 0);
+  if (!v) return "none";
+  std::string out = "member " + std::to_string(qx_filevirtual_getfilesize(v, 0));
+  qx_filevirtual_delete(v);
+  return out;
+}
+
+int32_t saverecord(const char*, bool big) {
+  std::vector<uint8_t> data = qx_test_noise(big ? 20000 : 40, 5);
+  return qx_driver_memorycardsave("kept", data.data(), static_cast<int32_t>(data.size()));
+}
+std::string loadrecord(const char*) {
+  void* data = nullptr;
+  int32_t size = 0;
+  if (qx_driver_memorycardload("kept", &data, &size) != 1) return "none";
+  qx_mem_dealloc(data, QX_SOURCE(qx_test), __LINE__);
+  return "bytes " + std::to_string(size);
+}
+
+int32_t savecopy(const char* path, bool big) {
+  qx_file_copy(big ? "big.bin" : "small.bin", path);
+  return 2;
+}
+std::string loadcopy(const char* path) { return "bytes " + std::to_string(qx_test_readfile(path).size()); }
+
+const writer kWriters[] = {
+    {"property sheet", "sheet.fld", savesheet, loadsheet},
+    {"class file", "class.kex", saveclass, loadclasses},
+    {"every class", "all.kex", saveallclasses, loadclasses},
+    {"string array", "names.sar", savestrings, loadstrings},
+    {"packed file", "data.pak", savepacked, loadpacked},
+    {"container", "bundle.dat", savecontainer, loadcontainer},
+    {"save record", "record", saverecord, loadrecord},
+    {"file copy", "copy.bin", savecopy, loadcopy},
+};
+
+int bigsave() { return Current->save(Path.c_str(), true) == 1 ? 1 : 0; }
+
+}  // namespace
+
+TEST(qx_file_replace, a_failed_save_keeps_the_old_file_and_leaves_no_temporary) {
+  for (const writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    qx_test_folder dir;
+    setenv("XDG_DATA_HOME", dir.folder.c_str(), 1);
+    std::string folder = std::string(w.path) == "record" ? qx_driver_getsavefolder() : dir.folder;
+    std::string file = std::string(w.path) == "record" ? folder + "/morvatin_kept.sav" : dir.folder + w.path;
+    qx_test_writefile("small.bin", qx_test_noise(40, 6));
+    qx_test_writefile("big.bin", qx_test_noise(20000, 7));
+    ASSERT_NE(w.save(w.path, false), 0);
+    std::vector<uint8_t> before = qx_test_readfile(file);
+    std::string loaded = w.load(w.path);
+    ASSERT_NE(loaded, "none");
+    std::vector<std::string> names = qx_test_listfolder(folder);
+
+    // The bigger content cannot be written whole: the save fails (where it
+    // answers) and the old file is untouched.
+    Path = w.path;
+    Current = &w;
+    EXPECT_EQ(qx_test_withfilelimit(static_cast<long>(before.size()) + 64, bigsave), 0);
+    EXPECT_EQ(qx_test_readfile(file), before);
+    EXPECT_EQ(w.load(w.path), loaded);
+    EXPECT_EQ(qx_test_listfolder(folder), names);
+
+    // Without the limit the same save replaces the file.
+    EXPECT_NE(w.save(w.path, true), 0);
+    EXPECT_NE(qx_test_readfile(file), before);
+    EXPECT_NE(w.load(w.path), loaded);
+    EXPECT_EQ(qx_test_listfolder(folder), names);
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// The temporary is made exclusively, never through a link: links planted in
+// the folder under every name the engine could pick are never written
+// through (the save then fails and the old file stays).
+TEST(qx_file_replace, links_planted_at_temporary_names_are_never_followed) {
+  qx_test_folder dir;
+  qx_test_writefile("victim", qx_test_bytes("precious"));
+  ASSERT_EQ(savepacked("data.pak", false), 1);
+  std::vector<uint8_t> before = qx_test_readfile("data.pak");
+  for (int n = 0; n < 4000; ++n) {
+    std::string name = ".data.pak." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
+    ASSERT_EQ(symlink("victim", name.c_str()), 0);
+  }
+  EXPECT_EQ(savepacked("data.pak", true), 0);
+  EXPECT_EQ(qx_test_readfile("victim"), qx_test_bytes("precious"));
+  EXPECT_EQ(qx_test_readfile("data.pak"), before);
+}
+
+// A memory file of the name is written in place, as qx_file_open does; a
+// replacement abandoned with ok = 0 leaves the disk file as it was.
+TEST(qx_file_replace, memory_files_and_abandoned_replacements) {
+  qx_test_folder dir;
+  qx_test_writefile("kept.bin", qx_test_bytes("old"));
+  int32_t h = -1;
+  qx_file_openreplace("kept.bin", &h);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(qx_file_write(h, "new content", 11), 11);
+  EXPECT_EQ(qx_file_closereplace(h, 0), -1);
+  EXPECT_EQ(qx_test_readfile("kept.bin"), qx_test_bytes("old"));
+  EXPECT_EQ(qx_test_listfolder(dir.folder), std::vector<std::string>{"kept.bin"});
+
+  ASSERT_NE(qx_filememory_directcreate("scratch.bin"), nullptr);
+  qx_file_openreplace("scratch.bin", &h);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(qx_file_write(h, "abc", 3), 3);
+  EXPECT_EQ(qx_file_closereplace(h, 1), 0);
+  EXPECT_EQ(qx_file_getsize("scratch.bin"), 3);
+  EXPECT_EQ(qx_test_listfolder(dir.folder), std::vector<std::string>{"kept.bin"});
+  qx_filememory_uninstall("scratch.bin");
+
+  // A folder cannot take the new file: nothing to open.
+  qx_file_openreplace("missing/inside.bin", &h);
+  EXPECT_EQ(h, -1);
+}
+
+// Files opened by name must be regular files: a FIFO named like a data file
+// or a save record is refused at once instead of blocking the open.
+TEST(qx_file_replace, names_of_fifos_are_refused_without_blocking) {
+  qx_test_folder dir;
+  setenv("XDG_DATA_HOME", dir.folder.c_str(), 1);
+  ASSERT_EQ(mkfifo("pipe.fld", 0600), 0);
+  int32_t h = 0;
+  qx_file_open("pipe.fld", &h, QX_FILE_READ);
+  EXPECT_EQ(h, -1);
+  qx_file_open("pipe.fld", &h, QX_FILE_WRITE);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(qx_field_load("pipe.fld"), nullptr);
+  std::string folder = qx_driver_getsavefolder();
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder + "/morvatin_piped.sav").c_str(), 0600), 0);
+  void* data = nullptr;
+  int32_t size = 0;
+  EXPECT_NE(qx_driver_memorycardload("piped", &data, &size), 1);
+  EXPECT_EQ(data, nullptr);
+  unsetenv("XDG_DATA_HOME");
+}
