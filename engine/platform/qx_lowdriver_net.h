@@ -36,8 +36,8 @@
 // and to 127.0.0.1 otherwise; broadcasts leave only a server bound to a named
 // address outside 127/8.
 //
-// Calls: the engine only through the back-end services (CRC-32, console,
-// engine memory for connection records, the driver lock around it).
+// Calls: the engine only through the back-end services (CRC-32, engine
+// memory for connection records, the driver lock around it).
 #pragma once
 
 #include <netinet/in.h>
