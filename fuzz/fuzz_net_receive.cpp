@@ -52,6 +52,8 @@ int32_t readhook() {
 
 void* connecthook() { return &Feed; }
 int32_t disconnecthook() { return 0; }
+// The command path stays off the real socket layer (its thread and sockets).
+int32_t enabledhook() { return 1; }
 
 void setup() {
   static bool done = false;
@@ -63,6 +65,8 @@ void setup() {
   qx_plugin_callbackinsert("qx_driver_networkreadcb", reinterpret_cast<void (*)()>(&readhook));
   qx_plugin_callbackinsert("qx_driver_networkserverconnectcb", reinterpret_cast<void (*)()>(&connecthook));
   qx_plugin_callbackinsert("qx_driver_networkdisconnectcb", reinterpret_cast<void (*)()>(&disconnecthook));
+  for (const char* name : {"qx_driver_networkinstallcb", "qx_driver_networkuninstallcb", "qx_driver_networkisenabledcb"})
+    qx_plugin_callbackinsert(name, reinterpret_cast<void (*)()>(&enabledhook));
 }
 
 // Counters and room from the first 10 bytes.

@@ -506,8 +506,12 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
 }
 
 // Moves the transfer on as far as its socket allows now, fails it past its
-// deadline, and tells the loop what it waits for.
-void advance(qx_tdriverconnection* c, int64_t now) {
+// deadline, and tells the loop what it waits for. A transfer that its start
+// could not finish is left to the caller's next poll, which usually finds it
+// done (the peer answers within microseconds on one machine) and only then
+// hands what still waits to the loop: a game that polls once a frame loses
+// nothing by it, and a tight exchange never meets the loop at all.
+void advance(qx_tdriverconnection* c, int64_t now, bool starting = false) {
   qx_tnetlink* L = c->link;
   if (c->state == QX_NET_RECEIVING) {
     if (c->protocol == 0) {
@@ -523,9 +527,9 @@ void advance(qx_tdriverconnection* c, int64_t now) {
     if (c->protocol == 0) writetcp(c, now);
     else writeudp(c, now);
   }
-  if ((c->state == QX_NET_RECEIVING || c->state == QX_NET_SENDING) && L->deadline && now >= L->deadline)
-    finish(c, QX_NET_FAILED);
-  watch(c);
+  const bool pending = c->state == QX_NET_RECEIVING || c->state == QX_NET_SENDING;
+  if (pending && L->deadline && now >= L->deadline) finish(c, QX_NET_FAILED);
+  if (!starting || !pending) watch(c);
 }
 
 // Starts a read: the caller's room and buffer, then a first step.
@@ -543,7 +547,7 @@ void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now)
     sendack(c);
     L->resend = now + N.timings.resendms;
   }
-  advance(c, now);
+  advance(c, now, true);
 }
 
 // Starts a write: the packet is framed and numbered, then a first step.
@@ -559,7 +563,7 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
     // TCP ignores the transfer type: every message is acknowledged by the stream.
     c->sequence = (c->sequence + 1) & kMask31;
     frame(c, 0, c->sequence);
-    return advance(c, now);
+    return advance(c, now, true);
   }
   switch (type) {
     case 0:
@@ -584,7 +588,7 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
       finish(c, QX_NET_SENT, size, type);
       return watch(c);
   }
-  advance(c, now);
+  advance(c, now, true);
 }
 
 // Drops the transfer in whatever step it is (its buffer too).
