@@ -646,6 +646,12 @@ listener* openport(const address& a) {
   setflag(l->socket, SOL_SOCKET, SO_REUSEADDR);
   if (a.protocol == 0) setflag(l->socket, IPPROTO_TCP, TCP_NODELAY);
   if (a.protocol == 1 && l->canbroadcast) setflag(l->socket, SOL_SOCKET, SO_BROADCAST);
+  if (a.protocol == 1) {
+    // Room for a burst of datagrams while the loop drains them (as much as
+    // the system grants).
+    int bytes = 1 << 20;
+    setsockopt(l->socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
   bool ok = nonblocking(l->socket) && bind(l->socket, reinterpret_cast<sockaddr*>(&l->local), sizeof l->local) == 0;
   // Clients that come while the server is busy wait in the queue instead of
   // repeating their handshake seconds later.
@@ -820,20 +826,23 @@ qx_tdriverconnection* clientudp(const address& a) {
   if (!c) return nullptr;
   c->peer = to;
   c->socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  bool ok = c->socket >= 0;
-  if (ok) {
-    setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
-    int32_t sent = 0;
-    for (int32_t i = 0; i < kSends; ++i)
-      if (ready(c->socket, POLLOUT, 0) > 0 && sendempty(c->socket, to, QX_NET_CONNECTREQUEST, 0, c->sequence) > 0)
-        ++sent;
-    ok = sent > 0;
-  }
-  // The reply, within the connect window; anything else does not shorten it.
+  if (c->socket >= 0) setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
+  // The requests go out one a try rather than all at once, so that a burst
+  // that fills the server's queue (a flood of junk) cannot swallow them all.
+  // The reply is awaited within the connect window; anything else does not
+  // shorten it.
+  const qx_tnettimings t = qx_lowdriver_networkgettimings();
+  const int64_t start = nowms(), end = start + static_cast<int64_t>(t.connecttries) * t.connecttryms;
+  int32_t asked = 0;
   bool replied = false;
-  const int64_t end = nowms() + lockedwindow();
-  for (int64_t left = end - nowms(); ok && !replied && left > 0; left = end - nowms()) {
-    if (ready(c->socket, POLLIN, left) < 0) break;
+  for (int64_t now = start; c->socket >= 0 && !replied && now < end; now = nowms()) {
+    const int64_t due = start + static_cast<int64_t>(asked) * t.connecttryms;
+    if (asked < kSends && now >= due) {
+      if (ready(c->socket, POLLOUT, 0) > 0) sendempty(c->socket, to, QX_NET_CONNECTREQUEST, 0, c->sequence);
+      ++asked;
+      continue;
+    }
+    if (ready(c->socket, POLLIN, (asked < kSends ? std::min(due, end) : end) - now) < 0) break;
     sockaddr_in from{};
     uint8_t reply[QX_NET_EMPTYPACKET];
     for (int32_t got; !replied && (got = receivedatagram(c->socket, reply, sizeof reply, &from)) != 0;) {
