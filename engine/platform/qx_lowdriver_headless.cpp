@@ -45,7 +45,7 @@ struct headlessstate {
 };
 
 headlessstate H;
-std::atomic<uint32_t> Clock{0};
+std::atomic<int64_t> Clock{0};  // milliseconds; any thread may sleep
 std::mutex ScriptLock;  // pushes may come from another thread than the frame
 std::deque<qx_tinputevent> Script;
 qx_tlowdriversurface View;
@@ -283,11 +283,11 @@ int32_t hl_pollevents(int32_t wait) {
   return static_cast<int32_t>(taken.size());
 }
 
-uint32_t hl_getclock() { return Clock.load(); }
+uint32_t hl_getclock() { return static_cast<uint32_t>(Clock.load()); }
 
 // The virtual clock moves instead of the thread: a frame never waits.
 int32_t hl_sleep(int32_t ms) {
-  if (ms > 0) Clock.fetch_add(static_cast<uint32_t>(ms));
+  qx_lowdriver_headless_advance(ms);
   sched_yield();
   return 0;
 }
@@ -346,11 +346,11 @@ const qx_tlowdriver* qx_lowdriver_headless() {
 
 // ---- Test interface ----
 
-uint32_t qx_lowdriver_headless_getclock() { return Clock.load(); }
-
 void qx_lowdriver_headless_advance(int32_t ms) {
-  if (ms > 0) Clock.fetch_add(static_cast<uint32_t>(ms));
+  if (ms > 0) Clock.fetch_add(ms);
 }
+
+int64_t qx_lowdriver_headless_getclock() { return Clock.load(); }
 
 void qx_lowdriver_headless_pushevent(const qx_tinputevent* event) {
   if (!event) return;

@@ -18,10 +18,13 @@
 
 // ---- Clock ----
 
-// Milliseconds of the virtual clock (the back end's getclock slot).
-uint32_t qx_lowdriver_headless_getclock();
-// Moves the virtual clock on by ms (0 or less: nothing).
+// Moves the virtual clock on by ms (0 or less: nothing). The back end's
+// sleep is this advance: the frame timer's wait moves the clock instead of
+// waiting, so a frame never sleeps.
 void qx_lowdriver_headless_advance(int32_t ms);
+// Milliseconds the clock has advanced since the process started (the back
+// end's getclock slot gives its low 32 bits).
+int64_t qx_lowdriver_headless_getclock();
 
 // ---- Input ----
 

@@ -91,7 +91,7 @@ TEST_F(qx_driverframe, mode_set_gives_a_zeroed_back_buffer_and_sets_the_mouse_bo
 // Part 2.108's frame timer over the virtual clock.
 TEST_F(qx_driverframe, frame_timer_rules) {
   frame();
-  uint32_t t0 = qx_lowdriver_headless_getclock();
+  int64_t t0 = qx_lowdriver_headless_getclock();
   qx_lowdriver_headless_advance(2);
   frame();
   EXPECT_EQ(qx_lowdriver_headless_getclock(), t0 + 7) << "no frame under 7 ms: slept in 1 ms steps";

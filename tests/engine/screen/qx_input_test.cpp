@@ -205,16 +205,16 @@ TEST_F(qx_input, cursor_bitmap_and_idle_wait) {
   qx_mouse_resetpower();
   for (int i = 0; i < 20; ++i) qx_mouse_displaydynamic();  // 30 ms frames
   EXPECT_GT(qx_mouse_getidletime(), 499);
-  uint32_t before = qx_lowdriver_headless_getclock();
+  int64_t before = qx_lowdriver_headless_getclock();
   qx_mouse_displaydynamic();
-  uint32_t waited = qx_lowdriver_headless_getclock() - before;
-  EXPECT_GE(waited, 70u * 7u) << "70 polls of at least 7 ms";
-  EXPECT_LT(waited, 72u * 7u);
+  int64_t waited = qx_lowdriver_headless_getclock() - before;
+  EXPECT_GE(waited, 70 * 7) << "70 polls of at least 7 ms";
+  EXPECT_LT(waited, 72 * 7);
   // push() events arrive with the next poll: one move ends the wait at once.
   push(QX_INPUT_MOTION, 4, 0);
   before = qx_lowdriver_headless_getclock();
   qx_mouse_displaydynamic();
-  EXPECT_LT(qx_lowdriver_headless_getclock() - before, 3u * 7u);
+  EXPECT_LT(qx_lowdriver_headless_getclock() - before, 3 * 7);
 }
 
 TEST_F(qx_input, joystick_channels_and_limits) {
