@@ -42,6 +42,8 @@ struct qx_tscreenmode {
 // joystick state. The engine install runs it after the driver start.
 void qx_screen_install();
 // Detaches them; the mode list, the current mode and the back buffer stay.
+// The driver's stop frees the back buffer and the list through the link, so
+// the screen is detached after it.
 void qx_screen_uninstall();
 
 // ---- Modes ----

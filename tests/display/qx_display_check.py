@@ -7,6 +7,7 @@ with the test pattern the probe presented, then types and clicks with
 xdotool and checks that the engine's key table and mouse state saw it.
 Prints one line per check and "N passed, N failed" at the end.
 """
+import ctypes
 import os
 import subprocess
 import sys
@@ -61,7 +62,72 @@ def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
 
 
+def closebutton(window):
+    """What a window manager sends when the close button is clicked:
+    WM_PROTOCOLS / WM_DELETE_WINDOW, through libX11 directly."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x.XOpenDisplay(None)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def program(path):
+    """The program's start screen in a window, closed with its close button."""
+    env = dict(os.environ, QX_NO_MESSAGEBOX="1")
+    env.pop("QX_DRIVER", None)
+    proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    found = xdo("search", "--sync", "--onlyvisible", "--name", os.path.basename(path))
+    window = found.stdout.split()[0] if found.stdout.split() else None
+    check(window is not None, "the program's window opened")
+    if window is None:
+        proc.kill()
+        return
+    time.sleep(1.0)
+    with tempfile.TemporaryDirectory() as folder:
+        shot = os.path.join(folder, "start.png")
+        subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
+        image = Image.open(shot).convert("RGB")
+        w, h = image.size
+        check((w, h) == (1024, 768), "the game's 1024 x 768 mode: %s" % (image.size,))
+        bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
+        check(all(max(abs(a - b) for a, b in zip(got, rgb(c))) <= 8 for got, c in zip(bars, BARS)),
+              "the start screen's colour bars: %s" % bars)
+    closebutton(window)
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        code = None
+    output = proc.stdout.read()
+    check(code == 0, "the close button ends the program cleanly (%s): %s" % (code, output.strip()))
+
+
 def main():
+    if len(sys.argv) > 2:
+        program(sys.argv[2])
     probe = Probe(sys.argv[1])
     check(probe.wait(lambda l: l == "backend sdl") is not None, "the sdl back end chosen")
     check(probe.wait(lambda l: l == "mode 640 480 16") is not None, "a 640 x 480 mode at 16 bits")
