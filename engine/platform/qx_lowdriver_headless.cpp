@@ -66,6 +66,13 @@ void filltable(int32_t depth, std::vector<uint32_t>& table) {
   }
 }
 
+#if defined(__SSE2__)
+inline void store(__m128i* p, __m128i v, bool aligned) {
+  if (aligned) _mm_stream_si128(p, v);
+  else _mm_storeu_si128(p, v);
+}
+#endif
+
 // One row of RGB565 pixels into the surface's format. The values are those
 // of the table (every one of them is checked against it by the tests); they
 // are computed with shifts and masks eight pixels at a time, which costs
@@ -88,17 +95,18 @@ void convertrow(int32_t depth, const uint16_t* src, uint8_t* dst, int32_t count)
   }
 #if defined(__SSE2__)
   if (depth == 32) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i mr = _mm_set1_epi32(0xF80000), mg = _mm_set1_epi32(0xFC00), mb = _mm_set1_epi32(0xF8);
+    // The surface is larger than the caches: stores that bypass them save
+    // reading each line before it is overwritten (present fences them).
+    bool aligned = (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
+    // Per 8 pixels: the low words (green and blue bytes) and the high words
+    // (the red byte) in 16-bit lanes, then interleaved into 32-bit pixels.
+    const __m128i mg = _mm_set1_epi16(static_cast<short>(0xFC00)), mb = _mm_set1_epi16(0x00F8);
     for (; i + 8 <= count; i += 8) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-      __m128i halves[2] = {_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)};
-      for (int h = 0; h < 2; ++h) {
-        __m128i x = halves[h];
-        __m128i e = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_epi32(x, 8), mr), _mm_and_si128(_mm_slli_epi32(x, 5), mg)),
-                                 _mm_and_si128(_mm_slli_epi32(x, 3), mb));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * (i + 4 * h)), e);
-      }
+      __m128i low = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 5), mg), _mm_and_si128(_mm_slli_epi16(v, 3), mb));
+      __m128i high = _mm_and_si128(_mm_srli_epi16(v, 8), mb);
+      store(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_unpacklo_epi16(low, high), aligned);
+      store(reinterpret_cast<__m128i*>(dst + 4 * i + 16), _mm_unpackhi_epi16(low, high), aligned);
     }
   } else {
     const __m128i mrg = _mm_set1_epi16(0x7FE0), mb = _mm_set1_epi16(0x001F);
@@ -263,6 +271,9 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
                                                           static_cast<size_t>(y) * frame->pitch);
       convertrow(H.bitpixel, row, H.surface.data() + static_cast<size_t>(y) * H.pitch, w);
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
   }
   ++H.presented;
   if (!H.dump.empty()) dumppng();
