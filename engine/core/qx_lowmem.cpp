@@ -1,7 +1,11 @@
 #include "qx_lowmem.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory_resource>
+#include <set>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
@@ -14,7 +18,7 @@ namespace {
 
 constexpr uint32_t kHeap = sizeof(qx_tlowmemheap);    // 20
 constexpr uint32_t kBlock = sizeof(qx_tlowmemblock);  // 52
-constexpr uint32_t kCheckBytes = 48;                  // header bytes the CRC covers
+static_assert(offsetof(qx_tlowmemblock, check) == 48, "the check covers the 48 header bytes above it");
 constexpr uint32_t kNotInstalled = 8000000;           // what the sizes report without heaps
 constexpr uint8_t kMarker = 0x88;                     // debug fill of fresh and freed data
 constexpr char kSource[] = QX_SOURCE(qx_lowmem);
@@ -56,6 +60,81 @@ bool injected() {
   return true;
 }
 
+// ---- Free-block indexes ----
+//
+// The choice of a block is fixed: the smallest free block that fits, the
+// lowest address among equal sizes, the first heap (primary first) that has
+// any fit. The free list alone gives that only by walking every free block,
+// and a freed block finds its free neighbour below only by walking the
+// address links; on a fragmented heap both walks dominate. So each heap keeps
+// two ordered indexes of its free blocks outside the headers (which stay as
+// they are): by size then address, whose first entry at or above the need is
+// the block the rule chooses, and by address, whose entry just below a freed
+// block is its free neighbour below. Every change of the free list is
+// mirrored in both. The nodes come from one pool, so index changes cost no
+// system allocation once the pool is warm.
+struct freeindex {
+  const qx_tlowmemheap* heap;
+  std::pmr::set<uint64_t> bysize;  // size << 32 | address
+  std::pmr::set<uint32_t> byaddr;  // addresses
+  explicit freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r) : heap(h), bysize(r), byaddr(r) {}
+};
+
+struct lowmemindex {
+  std::pmr::unsynchronized_pool_resource pool;
+  std::vector<freeindex*> heaps;  // one per heap, in no particular order
+  freeindex* last = nullptr;      // the one found last (most calls stay in one heap)
+};
+
+lowmemindex& X() {
+  static lowmemindex* x = new lowmemindex;  // never destroyed: heaps may outlive static destruction
+  return *x;
+}
+
+inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
+
+freeindex& indexof(const qx_tlowmemheap* h) {
+  lowmemindex& x = X();
+  if (x.last && x.last->heap == h) return *x.last;
+  for (freeindex* f : x.heaps)
+    if (f->heap == h) return *(x.last = f);
+  x.heaps.push_back(new freeindex(h, &x.pool));
+  return *(x.last = x.heaps.back());
+}
+
+void indexforget(const qx_tlowmemheap* h) {
+  lowmemindex& x = X();
+  for (size_t i = 0; i < x.heaps.size(); ++i)
+    if (x.heaps[i]->heap == h) {
+      if (x.last == x.heaps[i]) x.last = nullptr;
+      delete x.heaps[i];
+      x.heaps.erase(x.heaps.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+void indexclear() {
+  lowmemindex& x = X();
+  for (freeindex* f : x.heaps) delete f;
+  x.heaps.clear();
+  x.last = nullptr;
+}
+
+inline void indexadd(freeindex& f, uint32_t a, uint32_t size) {
+  f.bysize.insert(sizekey(size, a));
+  f.byaddr.insert(a);
+}
+
+inline void indexdrop(freeindex& f, uint32_t a, uint32_t size) {
+  f.bysize.erase(sizekey(size, a));
+  f.byaddr.erase(a);
+}
+
+inline void indexresize(freeindex& f, uint32_t a, uint32_t from, uint32_t to) {
+  f.bysize.erase(sizekey(from, a));
+  f.bysize.insert(sizekey(to, a));
+}
+
 inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
 inline uint32_t adr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 inline uint8_t* data(qx_tlowmemblock* b) { return reinterpret_cast<uint8_t*>(b) + kBlock; }
@@ -63,7 +142,7 @@ inline qx_tlowmemblock* header(const void* p) {
   return reinterpret_cast<qx_tlowmemblock*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - kBlock);
 }
 inline bool installed() { return S.total != 0; }
-inline void seal(qx_tlowmemblock* b) { b->check = qx_dsp_getcrc(b, kCheckBytes); }
+inline void seal(qx_tlowmemblock* b) { b->check = qx_dsp_getcrc48(b); }
 
 // Last 15 characters of a path (the path counted up to 511 characters).
 const char* tail(const char* path) {
@@ -138,7 +217,7 @@ void outofmemory(const char* file, int32_t line, unsigned long long needed, bool
 
 // Compares a header with its check; false (after the report) when damaged.
 bool check(qx_tlowmemblock* b, const char* file, int32_t line) {
-  if (qx_dsp_getcrc(b, kCheckBytes) == b->check) return true;
+  if (qx_dsp_getcrc48(b) == b->check) return true;
   char text[600];
   std::snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tail(file), line);
   fatal(text, b, b);
@@ -192,6 +271,10 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   b->id = S.nextid++;
   settag(b, kSource, 0);
   seal(b);
+  freeindex& f = indexof(h);
+  f.bysize.clear();
+  f.byaddr.clear();
+  indexadd(f, adr(b), b->size);
 }
 
 // Appends a heap to the list; false when the list cannot grow.
@@ -239,15 +322,9 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
 
 // Smallest free block of at least need bytes; the lowest on equal sizes.
 qx_tlowmemblock* bestfit(qx_tlowmemheap* h, uint32_t need) {
-  qx_tlowmemblock* best = nullptr;
-  for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
-    qx_tlowmemblock* b = blk(a);
-    if (b->size >= need && (!best || b->size < best->size)) {
-      best = b;
-      if (b->size == need) break;
-    }
-  }
-  return best;
+  freeindex& f = indexof(h);
+  auto it = f.bysize.lower_bound(sizekey(need, 0));
+  return it == f.bysize.end() ? nullptr : blk(static_cast<uint32_t>(*it));
 }
 
 // Block bytes for a request, header included, or 0 when that overflows.
@@ -260,6 +337,7 @@ uint32_t needof(uint32_t size) {
 void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
   int32_t mode = qx_sys_getdebugmode();
   if (mode >= 1 && !check(b, file, line)) return nullptr;
+  freeindex& f = indexof(h);
   if (b->size > need + kBlock) {
     // The upper part stays free and takes b's place in the free list.
     qx_tlowmemblock* r = blk(adr(b) + need);
@@ -284,6 +362,12 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
     b->addrnext = adr(r);
     r->state = 0;
     r->size = b->size - need;
+    // The remainder keeps b's place in address order.
+    f.bysize.erase(sizekey(b->size, adr(b)));
+    f.bysize.insert(sizekey(r->size, adr(r)));
+    auto at = f.byaddr.extract(adr(b));
+    at.value() = adr(r);
+    f.byaddr.insert(std::move(at));
     r->id = S.nextid++;
     settag(r, file, line);
     seal(r);
@@ -298,6 +382,7 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
       blk(b->listnext)->listprev = b->listprev;
       seal(blk(b->listnext));
     }
+    indexdrop(f, adr(b), b->size);
     need = b->size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -330,6 +415,7 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
   while (S.heaps[i] != h) ++i;
   for (; i + 1 < S.nbheap; ++i) S.heaps[i] = S.heaps[i + 1];
   --S.nbheap;
+  indexforget(h);
   qx_driver_memdealloc(h);
   auto** list = static_cast<qx_tlowmemheap**>(
       qx_driver_memrealloc(S.heaps, static_cast<uint32_t>(sizeof(qx_tlowmemheap*) * S.nbheap)));
@@ -353,15 +439,17 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
     seal(blk(b->listnext));
   }
   b->state = 0;
-  seal(b);
+  freeindex& f = indexof(h);
   qx_tlowmemblock* cur = b;
   if (!h->freehead) {
     b->listprev = b->listnext = 0;
     h->freehead = adr(b);
     seal(b);
+    indexadd(f, adr(b), b->size);
   } else {
     qx_tlowmemblock* head = blk(h->freehead);
     if (mode >= 1) {
+      seal(b);  // b's header is consistent before any report can name it
       if (!check(head, file, line)) return;
       if (head->listnext && !check(blk(head->listnext), file, line)) return;
     }
@@ -372,17 +460,19 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
       seal(head);
       h->freehead = adr(b);
       seal(b);
+      indexadd(f, adr(b), b->size);
     } else {
       // The nearest free block below exists: the head lies below b.
-      qx_tlowmemblock* p = blk(b->addrprev);
-      while (p->state != 0) p = blk(p->addrprev);
+      qx_tlowmemblock* p = blk(*--f.byaddr.lower_bound(adr(b)));
       if (adr(p) + p->size == adr(b)) {
+        indexresize(f, adr(p), p->size, p->size + b->size);
         p->size += b->size;
         p->addrnext = b->addrnext;
         if (p->addrnext) {
           blk(p->addrnext)->addrprev = adr(p);
           seal(blk(p->addrnext));
         }
+        seal(b);  // the dropped header stays consistent in memory
         seal(p);
         cur = p;
       } else {
@@ -395,11 +485,14 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
         p->listnext = adr(b);
         seal(p);
         seal(b);
+        indexadd(f, adr(b), b->size);
       }
     }
   }
   if (cur->listnext && adr(cur) + cur->size == cur->listnext) {
     qx_tlowmemblock* s = blk(cur->listnext);
+    indexdrop(f, adr(s), s->size);
+    indexresize(f, adr(cur), cur->size, cur->size + s->size);
     cur->size += s->size;
     cur->listnext = s->listnext;
     if (cur->listnext) {
@@ -444,6 +537,7 @@ void* alignstart(const void* p) {
 
 void qx_lowmem_init(uint32_t size) {
   S = lowmemstate{};
+  indexclear();
   if (size == 0) return;
   if (size < kHeap + kBlock) size = kHeap + kBlock;
   void* m;
@@ -478,6 +572,7 @@ void qx_lowmem_reset() {
     qx_driver_memdealloc(S.heaps);
   }
   S = lowmemstate{};
+  indexclear();
 }
 
 void qx_lowmem_addcustomheap(void* memory, int32_t size) {
