@@ -29,7 +29,8 @@ constexpr uint32_t kMagic = 0x51584152;  // "RAXQ"
 constexpr int kSmallBins = 64;           // exact bins of 16 bytes below 1 KiB
 constexpr int kBins = kSmallBins + 22 * 4;
 constexpr size_t kDefaultSize = size_t(1) << 30;
-constexpr uint32_t kReleaseAbove = 1u << 20;  // give pages back past 1 MiB
+constexpr uint32_t kReleaseAbove = 1u << 20;  // only stretches this large give pages back
+constexpr size_t kKeepFree = size_t(64) << 20;  // free bytes below the top kept resident
 
 struct arena {
   std::mutex lock;
@@ -166,6 +167,16 @@ chunk* headerof(void* p) {
   return c;
 }
 
+// Whether a large free stretch of `size` bytes gives its pages back. Pages
+// given back fault in again on reuse, one by one, which costs far more than
+// the work of most allocations; so freed memory stays resident while the
+// arena's free bytes below its top (`extra` more that just left it) stay
+// within kKeepFree, which covers the heaps a program takes and gives back
+// as its load changes. Beyond that the arena shrinks as before.
+bool givepages(uint32_t size, size_t extra) {
+  return size >= kReleaseAbove && A.top - A.inuse + extra > kKeepFree;
+}
+
 void release(chunk* c) {
   A.inuse -= c->size;
   c->used = 0;
@@ -187,7 +198,7 @@ void release(chunk* c) {
     // The chunk touches the wilderness: fold it back in.
     A.top = offof(c);
     A.lastsize = c->prevsize;
-    if (c->size >= kReleaseAbove) {
+    if (givepages(c->size, c->size)) {
       uintptr_t from = (reinterpret_cast<uintptr_t>(c) + 4095) & ~uintptr_t(4095);
       uintptr_t to = reinterpret_cast<uintptr_t>(c) + c->size;
       if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
@@ -195,7 +206,7 @@ void release(chunk* c) {
     return;
   }
   n->prevsize = c->size;
-  if (c->size >= kReleaseAbove) {
+  if (givepages(c->size, 0)) {
     uintptr_t from = (reinterpret_cast<uintptr_t>(c) + kHeader + 8 + 4095) & ~uintptr_t(4095);
     uintptr_t to = (reinterpret_cast<uintptr_t>(c) + c->size) & ~uintptr_t(4095);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
@@ -291,6 +302,11 @@ uintptr_t qx_arena_end() {
 size_t qx_arena_inuse() {
   std::lock_guard<std::mutex> g(A.lock);
   return A.inuse;
+}
+
+size_t qx_arena_freebelowtop() {
+  std::lock_guard<std::mutex> g(A.lock);
+  return A.top - A.inuse;
 }
 
 // The conversions of qx_types.h live beside the arena that bounds them.
