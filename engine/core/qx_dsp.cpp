@@ -12,6 +12,12 @@
 
 namespace {
 
+struct dspstate {
+  bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
+};
+
+dspstate D;
+
 // Eight tables for reading eight bytes per step; table 0 is the classic
 // byte-at-a-time table, table k advances a byte that sits k bytes further back.
 struct crctables {
@@ -278,15 +284,17 @@ void zoom(const void* source, int32_t sw, int32_t sh, void* destination, int32_t
 
 }  // namespace
 
+void qx_dsp_sethooked(int32_t hooked) { D.hooked = hooked != 0; }
+
 void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
   if (count <= 0) return;
-  if (qx_driver_dspfill(destination, value & 0xFF, count)) return;
+  if (__builtin_expect(D.hooked, 0) && qx_driver_dspfill(destination, value & 0xFF, count)) return;
   std::memset(destination, value & 0xFF, static_cast<size_t>(count));
 }
 
 void qx_dsp_move(const void* source, void* destination, int32_t length) {
   if (length <= 0) return;
-  if (qx_driver_dspmove(source, destination, length)) return;
+  if (__builtin_expect(D.hooked, 0) && qx_driver_dspmove(source, destination, length)) return;
   auto* d = static_cast<uint8_t*>(destination);
   auto* s = static_cast<const uint8_t*>(source);
   size_t n = static_cast<size_t>(length);

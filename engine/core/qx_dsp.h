@@ -11,6 +11,10 @@
 
 // ---- Memory ----
 
+// Whether a plug-in hook may take fill or move (the plug-in registry says so
+// whenever its hooks change). While clear, fill and move do the work at once:
+// the built-in driver declines both, so asking it would only cost time.
+void qx_dsp_sethooked(int32_t hooked);
 // Sets count bytes to the low byte of value.
 void qx_dsp_fill(void* destination, int32_t value, int32_t count);
 // Copies length bytes front to back, exactly as a byte loop would: correct for

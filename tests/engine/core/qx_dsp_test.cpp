@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qx_dsp.h"
+#include "qx_plugin.h"
 
 namespace {
 
@@ -18,7 +19,42 @@ std::vector<uint8_t> randombytes(size_t n, uint32_t seed) {
   return v;
 }
 
+int32_t Taken = 0;
+int32_t takeit() {
+  ++Taken;
+  return 1;  // done: the engine must not do the work itself
+}
+
 }  // namespace
+
+// Fill and move skip the driver while no hook of theirs is registered; a
+// registered hook takes every call over, and once deleted the work is the
+// engine's again.
+TEST(qx_dsp, fill_and_move_go_to_their_hooks_only_while_registered) {
+  qx_plugin_install();
+  uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {};
+  const struct {
+    const char* hook;
+    void (*call)(uint8_t*, uint8_t*);
+  } cases[] = {
+      {"qx_driver_dspfillcb", [](uint8_t*, uint8_t* d) { qx_dsp_fill(d, 9, 8); }},
+      {"qx_driver_dspmovecb", [](uint8_t* s, uint8_t* d) { qx_dsp_move(s, d, 8); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hook);
+    std::memset(b, 0, sizeof b);
+    Taken = 0;
+    qx_tcallback* entry = qx_plugin_callbackinsert(c.hook, reinterpret_cast<void (*)()>(takeit));
+    c.call(a, b);
+    EXPECT_EQ(Taken, 1);
+    EXPECT_EQ(b[0], 0);
+    qx_plugin_callbackdelete(entry);
+    c.call(a, b);
+    EXPECT_EQ(Taken, 1);
+    EXPECT_NE(b[0], 0);
+  }
+  qx_plugin_install();
+}
 
 // Every path the processor has (table, 128-bit and 512-bit folding), across
 // the lengths where each one hands over to the next: under 16 bytes, whole
@@ -36,8 +72,9 @@ TEST(qx_dsp, crc_equals_inverted_zlib_crc_on_every_path) {
         uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, static_cast<uInt>(n)));
         EXPECT_EQ(qx_dsp_getcrcwith(path, buf.data() + off, static_cast<int32_t>(n)), want)
             << "path " << path << " offset " << off << " length " << n;
-        if (path == qx_dsp_getcrcpaths())
+        if (path == qx_dsp_getcrcpaths()) {
           EXPECT_EQ(qx_dsp_getcrc(buf.data() + off, static_cast<int32_t>(n)), want) << "offset " << off << " length " << n;
+        }
       }
   // The header seal: 48 bytes, whatever they hold.
   for (size_t off = 0; off < 4096; off += 97) {
