@@ -1,7 +1,9 @@
 #include "qx_lowmem.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory_resource>
 #include <set>
@@ -75,15 +77,19 @@ bool injected() {
 // system allocation once the pool is warm.
 struct freeindex {
   const qx_tlowmemheap* heap;
+  size_t slot;                     // the heap's position in the heap list
   std::pmr::set<uint64_t> bysize;  // size << 32 | address
   std::pmr::set<uint32_t> byaddr;  // addresses
-  explicit freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r) : heap(h), bysize(r), byaddr(r) {}
+  freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r) : heap(h), slot(0), bysize(r), byaddr(r) {}
 };
 
+// The indexes by position in the heap list, rebuilt whenever the list
+// changes, with what the searches read of every heap kept side by side.
 struct lowmemindex {
   std::pmr::unsynchronized_pool_resource pool;
-  std::vector<freeindex*> heaps;  // one per heap, in no particular order
-  freeindex* last = nullptr;      // the one found last (most calls stay in one heap)
+  std::vector<freeindex*> slots;  // slots[i] indexes heap i of the list
+  std::vector<uint32_t> largest;  // largest free block of heap i, 0 for none
+  std::vector<std::pair<uintptr_t, size_t>> bases;  // (heap address, position), by address
 };
 
 lowmemindex& X() {
@@ -93,46 +99,71 @@ lowmemindex& X() {
 
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
 
+// Follows the heap list after a heap came or went: indexes of heaps still
+// listed stay, the others go, new heaps get empty ones.
+void indexsync() {
+  lowmemindex& x = X();
+  std::vector<freeindex*> old;
+  old.swap(x.slots);
+  x.slots.assign(static_cast<size_t>(S.nbheap), nullptr);
+  x.largest.assign(static_cast<size_t>(S.nbheap), 0);
+  x.bases.clear();
+  for (size_t i = 0; i < x.slots.size(); ++i) {
+    for (freeindex*& f : old)
+      if (f && f->heap == S.heaps[i]) {
+        x.slots[i] = f;
+        f = nullptr;
+        break;
+      }
+    if (!x.slots[i]) x.slots[i] = new freeindex(S.heaps[i], &x.pool);
+    freeindex& f = *x.slots[i];
+    f.slot = i;
+    x.largest[i] = f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32);
+    x.bases.emplace_back(reinterpret_cast<uintptr_t>(S.heaps[i]), i);
+  }
+  for (freeindex* f : old) delete f;
+  std::sort(x.bases.begin(), x.bases.end());
+}
+
 freeindex& indexof(const qx_tlowmemheap* h) {
   lowmemindex& x = X();
-  if (x.last && x.last->heap == h) return *x.last;
-  for (freeindex* f : x.heaps)
-    if (f->heap == h) return *(x.last = f);
-  x.heaps.push_back(new freeindex(h, &x.pool));
-  return *(x.last = x.heaps.back());
+  auto at = std::upper_bound(x.bases.begin(), x.bases.end(), std::make_pair(reinterpret_cast<uintptr_t>(h), SIZE_MAX));
+  return *x.slots[(at - 1)->second];
 }
 
-void indexforget(const qx_tlowmemheap* h) {
-  lowmemindex& x = X();
-  for (size_t i = 0; i < x.heaps.size(); ++i)
-    if (x.heaps[i]->heap == h) {
-      if (x.last == x.heaps[i]) x.last = nullptr;
-      delete x.heaps[i];
-      x.heaps.erase(x.heaps.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-}
-
-void indexclear() {
-  lowmemindex& x = X();
-  for (freeindex* f : x.heaps) delete f;
-  x.heaps.clear();
-  x.last = nullptr;
+inline void notelargest(freeindex& f) {
+  X().largest[f.slot] = f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32);
 }
 
 inline void indexadd(freeindex& f, uint32_t a, uint32_t size) {
   f.bysize.insert(sizekey(size, a));
   f.byaddr.insert(a);
+  notelargest(f);
 }
 
 inline void indexdrop(freeindex& f, uint32_t a, uint32_t size) {
   f.bysize.erase(sizekey(size, a));
   f.byaddr.erase(a);
+  notelargest(f);
+}
+
+// A block's entry takes a new key; the node is reused, not reallocated.
+inline void rekey(std::pmr::set<uint64_t>& set, uint64_t from, uint64_t to) {
+  auto node = set.extract(from);
+  node.value() = to;
+  set.insert(std::move(node));
 }
 
 inline void indexresize(freeindex& f, uint32_t a, uint32_t from, uint32_t to) {
-  f.bysize.erase(sizekey(from, a));
-  f.bysize.insert(sizekey(to, a));
+  rekey(f.bysize, sizekey(from, a), sizekey(to, a));
+  notelargest(f);
+}
+
+// The headers a change of b will link to, fetched together rather than one
+// miss after another.
+inline void prefetchlinks(const qx_tlowmemblock* b) {
+  for (uint32_t a : {b->listprev, b->listnext, b->addrprev, b->addrnext})
+    if (a) __builtin_prefetch(reinterpret_cast<const void*>(static_cast<uintptr_t>(a)), 1);
 }
 
 inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
@@ -237,12 +268,13 @@ bool checkeverything(const char* file, int32_t line) {
 
 // The heap whose interior holds p.
 qx_tlowmemheap* heapof(const void* p) {
+  const auto& bases = X().bases;
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  for (int32_t i = 0; i < S.nbheap; ++i) {
-    uintptr_t h = reinterpret_cast<uintptr_t>(S.heaps[i]);
-    if (h < a && a < h + S.heaps[i]->size) return S.heaps[i];
-  }
-  return nullptr;
+  auto at = std::upper_bound(bases.begin(), bases.end(), std::make_pair(a, SIZE_MAX));
+  if (at == bases.begin()) return nullptr;
+  qx_tlowmemheap* h = S.heaps[(at - 1)->second];
+  uintptr_t base = reinterpret_cast<uintptr_t>(h);
+  return base < a && a < base + h->size ? h : nullptr;
 }
 
 bool listed(const qx_tlowmemheap* heap) {
@@ -271,6 +303,7 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   b->id = S.nextid++;
   settag(b, kSource, 0);
   seal(b);
+  indexsync();
   freeindex& f = indexof(h);
   f.bysize.clear();
   f.byaddr.clear();
@@ -336,6 +369,7 @@ uint32_t needof(uint32_t size) {
 // Hands out free block b of heap h for need bytes: split or whole, stamp, fill.
 void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
   int32_t mode = qx_sys_getdebugmode();
+  prefetchlinks(b);
   if (mode >= 1 && !check(b, file, line)) return nullptr;
   freeindex& f = indexof(h);
   if (b->size > need + kBlock) {
@@ -363,8 +397,8 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
     r->state = 0;
     r->size = b->size - need;
     // The remainder keeps b's place in address order.
-    f.bysize.erase(sizekey(b->size, adr(b)));
-    f.bysize.insert(sizekey(r->size, adr(r)));
+    rekey(f.bysize, sizekey(b->size, adr(b)), sizekey(r->size, adr(r)));
+    notelargest(f);
     auto at = f.byaddr.extract(adr(b));
     at.value() = adr(r);
     f.byaddr.insert(std::move(at));
@@ -415,7 +449,7 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
   while (S.heaps[i] != h) ++i;
   for (; i + 1 < S.nbheap; ++i) S.heaps[i] = S.heaps[i + 1];
   --S.nbheap;
-  indexforget(h);
+  indexsync();
   qx_driver_memdealloc(h);
   auto** list = static_cast<qx_tlowmemheap**>(
       qx_driver_memrealloc(S.heaps, static_cast<uint32_t>(sizeof(qx_tlowmemheap*) * S.nbheap)));
@@ -537,7 +571,7 @@ void* alignstart(const void* p) {
 
 void qx_lowmem_init(uint32_t size) {
   S = lowmemstate{};
-  indexclear();
+  indexsync();
   if (size == 0) return;
   if (size < kHeap + kBlock) size = kHeap + kBlock;
   void* m;
@@ -572,7 +606,7 @@ void qx_lowmem_reset() {
     qx_driver_memdealloc(S.heaps);
   }
   S = lowmemstate{};
-  indexclear();
+  indexsync();
 }
 
 void qx_lowmem_addcustomheap(void* memory, int32_t size) {
@@ -622,8 +656,9 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
   }
   qx_tlowmemheap* h = S.primary;
   qx_tlowmemblock* b = h ? bestfit(h, need) : nullptr;
+  const uint32_t* largest = X().largest.data();
   for (int32_t i = 0; !b && i < S.nbheap; ++i) {
-    if (S.heaps[i] == S.primary) continue;
+    if (largest[i] < need || S.heaps[i] == S.primary) continue;
     h = S.heaps[i];
     b = bestfit(h, need);
   }
@@ -697,6 +732,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
     return;
   }
   qx_tlowmemblock* b = header(block);
+  prefetchlinks(b);
   if (mode == 2) {
     uint32_t a = h->usedhead;
     while (a && a != adr(b)) a = blk(a)->listnext;
