@@ -27,8 +27,8 @@ inline __m128i foldbytes(__m128i v) {
 // starts at a time are screened for the pattern's first and last character,
 // and only those that pass are compared whole.
 int32_t findcase(const char* t, const char* p) {
-  const int32_t m = tc::getsize(p);
-  const int32_t n = tc::getsize(t);
+  const int32_t m = static_cast<int32_t>(strnlen(p, tc::kLast));
+  const int32_t n = static_cast<int32_t>(strnlen(t, tc::kLast));
   if (n < m || n == 0) return -1;
   if (m < 2 || p[m]) return tc::findfrom(t, n, p, m, 0, true);
   int32_t i = 0;
