@@ -132,10 +132,27 @@ QX_FOLD128 uint32_t crcfold(const uint8_t* p, size_t n, uint32_t crc) {
   return reduce(x1);
 }
 
-// The 48 bytes of a heap block header, with start value 0.
+// The 48 bytes of a heap block header, with start value 0. A header is
+// sealed right after its fields were stored one 32-bit word at a time; a
+// 16-byte load of them would wait for the stores to drain (no forwarding
+// from several smaller stores), so the lanes are built from 32-bit loads.
+QX_FOLD128 inline __m128i load4x32(const uint8_t* q) {
+  // volatile: the compiler would merge them into wider loads
+  const volatile uint32_t* v = reinterpret_cast<const volatile uint32_t*>(q);
+  uint32_t w[4] = {v[0], v[1], v[2], v[3]};
+  __m128i x = _mm_cvtsi32_si128(static_cast<int>(w[0]));
+  x = _mm_insert_epi32(x, static_cast<int>(w[1]), 1);
+  x = _mm_insert_epi32(x, static_cast<int>(w[2]), 2);
+  return _mm_insert_epi32(x, static_cast<int>(w[3]), 3);
+}
+
 QX_FOLD128 uint32_t crcfold48(const uint8_t* p) {
-  const __m128i k3k4 = kfold<128>();
-  return reduce(fold(fold(load(p), k3k4, load(p + 16)), k3k4, load(p + 32)));
+  const __m128i k256 = kfold<256>(), k128 = kfold<128>();
+  __m128i a = load4x32(p), b = load4x32(p + 16), c = load4x32(p + 32);
+  // The first two blocks move onto the third side by side.
+  __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(a, k256, 0x00), _mm_clmulepi64_si128(a, k256, 0x11));
+  t = _mm_xor_si128(t, _mm_xor_si128(_mm_clmulepi64_si128(b, k128, 0x00), _mm_clmulepi64_si128(b, k128, 0x11)));
+  return reduce(_mm_xor_si128(t, c));
 }
 
 QX_FOLD512 inline __m512i fold512(__m512i x, __m512i k, __m512i next) {
