@@ -370,6 +370,7 @@ uint32_t needof(uint32_t size) {
 void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
   int32_t mode = qx_sys_getdebugmode();
   prefetchlinks(b);
+  __builtin_prefetch(reinterpret_cast<const uint8_t*>(b) + need, 1);  // where a remainder's header goes
   if (mode >= 1 && !check(b, file, line)) return nullptr;
   freeindex& f = indexof(h);
   if (b->size > need + kBlock) {
