@@ -100,18 +100,18 @@ void BM_mixed(benchmark::State& state, allocator a) {
   state.SetItemsProcessed(state.iterations() * (kBlocks + kBlocks / 2));
 }
 
-// A heap that has lived long: 40,000 blocks of 16 B to 64 KB (log-uniform,
-// as in the mixed workload), every 54th one
-// freed (holes that do not touch). Each iteration frees a random live block
-// and takes a new one of a random size in its place, so the number of live
-// blocks and of holes stays as it was.
+// A heap that has lived long: 40,000 blocks of 16 B to 4 KB (log-uniform,
+// about 30 MB in all), every 54th one freed (holes that do not touch). Each
+// iteration frees a random live block and takes a new one of a random size
+// in its place, so the number of live blocks and of holes stays about as it
+// was.
 constexpr int kLive = 40000;
 
 void BM_fragmented(benchmark::State& state, allocator a) {
   qx_sys_setdebugmode(0);
   if (a != SYSTEM) qx_lowmem_init(kHeapSize);
   std::mt19937 rng(77);
-  std::uniform_real_distribution<double> lg(std::log(16.0), std::log(65536.0));
+  std::uniform_real_distribution<double> lg(std::log(16.0), std::log(4096.0));
   std::vector<uint32_t> sizes(1 << 16);
   for (auto& v : sizes) v = static_cast<uint32_t>(std::exp(lg(rng)));
   std::vector<void*> blocks(kLive);
@@ -125,7 +125,6 @@ void BM_fragmented(benchmark::State& state, allocator a) {
     do v = static_cast<int>(rng() % kLive); while (v % 54 == 0);
   }
   if (a != SYSTEM) state.counters["holes"] = qx_lowmem_getnumfreeblock();
-  if (a != SYSTEM) state.counters["heaps0"] = qx_lowmem_getnbheap();
   long faults = minorfaults();
   size_t k = 0;
   for (auto _ : state) {
@@ -136,7 +135,6 @@ void BM_fragmented(benchmark::State& state, allocator a) {
     ++k;
   }
   state.counters["faults"] = static_cast<double>(minorfaults() - faults) / static_cast<double>(state.iterations());
-  if (a != SYSTEM) state.counters["heaps1"] = qx_lowmem_getnbheap();
   for (void* p : blocks)
     if (p) give(a, p);
   if (a != SYSTEM) qx_lowmem_reset();

@@ -75,12 +75,25 @@ bool injected() {
 // block is its free neighbour below. Every change of the free list is
 // mirrored in both. The nodes come from one pool, so index changes cost no
 // system allocation once the pool is warm.
+//
+// A heap with few free blocks (the usual case) is served faster by its free
+// list itself, which is short and stays in cache: its indexes are built once
+// it holds more than kIndexAbove free blocks and dropped again when it is
+// down to kIndexBelow. Without them the largest free block is an upper
+// bound, made exact by the next walk.
+constexpr uint32_t kIndexAbove = 24;
+constexpr uint32_t kIndexBelow = 8;
+
 struct freeindex {
   const qx_tlowmemheap* heap;
   size_t slot;                     // the heap's position in the heap list
+  uint32_t count;                  // free blocks of the heap
+  uint32_t largest;                // largest free block (an upper bound while not indexed)
+  bool indexed;                    // the two sets below are kept
   std::pmr::set<uint64_t> bysize;  // size << 32 | address
   std::pmr::set<uint32_t> byaddr;  // addresses
-  freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r) : heap(h), slot(0), bysize(r), byaddr(r) {}
+  freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r)
+      : heap(h), slot(0), count(0), largest(0), indexed(false), bysize(r), byaddr(r) {}
 };
 
 // The indexes by position in the heap list, rebuilt whenever the list
@@ -118,7 +131,7 @@ void indexsync() {
     if (!x.slots[i]) x.slots[i] = new freeindex(S.heaps[i], &x.pool);
     freeindex& f = *x.slots[i];
     f.slot = i;
-    x.largest[i] = f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32);
+    x.largest[i] = f.largest;
     x.bases.emplace_back(reinterpret_cast<uintptr_t>(S.heaps[i]), i);
   }
   for (freeindex* f : old) delete f;
@@ -131,17 +144,29 @@ freeindex& indexof(const qx_tlowmemheap* h) {
   return *x.slots[(at - 1)->second];
 }
 
+inline void setlargest(freeindex& f, uint32_t largest) {
+  f.largest = largest;
+  X().largest[f.slot] = largest;
+}
+
 inline void notelargest(freeindex& f) {
-  X().largest[f.slot] = f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32);
+  if (f.indexed) setlargest(f, f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32));
 }
 
 inline void indexadd(freeindex& f, uint32_t a, uint32_t size) {
+  ++f.count;
+  if (!f.indexed) {
+    if (size > f.largest) setlargest(f, size);
+    return;
+  }
   f.bysize.insert(sizekey(size, a));
   f.byaddr.insert(a);
   notelargest(f);
 }
 
 inline void indexdrop(freeindex& f, uint32_t a, uint32_t size) {
+  --f.count;
+  if (!f.indexed) return;
   f.bysize.erase(sizekey(size, a));
   f.byaddr.erase(a);
   notelargest(f);
@@ -155,6 +180,10 @@ inline void rekey(std::pmr::set<uint64_t>& set, uint64_t from, uint64_t to) {
 }
 
 inline void indexresize(freeindex& f, uint32_t a, uint32_t from, uint32_t to) {
+  if (!f.indexed) {
+    if (to > f.largest) setlargest(f, to);
+    return;
+  }
   rekey(f.bysize, sizekey(from, a), sizekey(to, a));
   notelargest(f);
 }
@@ -307,6 +336,9 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   freeindex& f = indexof(h);
   f.bysize.clear();
   f.byaddr.clear();
+  f.indexed = false;
+  f.count = 0;
+  setlargest(f, 0);
   indexadd(f, adr(b), b->size);
 }
 
@@ -353,11 +385,40 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
   return h;
 }
 
+// Builds or drops the indexes of heap h once its free list has grown past
+// or shrunk to the bounds (called where the free list is whole again).
+void settle(qx_tlowmemheap* h, freeindex& f) {
+  if (!f.indexed && f.count > kIndexAbove) {
+    f.indexed = true;
+    for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
+      f.bysize.insert(sizekey(blk(a)->size, a));
+      f.byaddr.insert(a);
+    }
+    notelargest(f);
+  } else if (f.indexed && f.count <= kIndexBelow) {
+    f.indexed = false;
+    f.bysize.clear();
+    f.byaddr.clear();
+  }
+}
+
 // Smallest free block of at least need bytes; the lowest on equal sizes.
 qx_tlowmemblock* bestfit(qx_tlowmemheap* h, uint32_t need) {
   freeindex& f = indexof(h);
-  auto it = f.bysize.lower_bound(sizekey(need, 0));
-  return it == f.bysize.end() ? nullptr : blk(static_cast<uint32_t>(*it));
+  if (f.indexed) {
+    auto it = f.bysize.lower_bound(sizekey(need, 0));
+    return it == f.bysize.end() ? nullptr : blk(static_cast<uint32_t>(*it));
+  }
+  // The whole (short) list: the best fit, and the exact largest block.
+  qx_tlowmemblock* best = nullptr;
+  uint32_t largest = 0;
+  for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
+    qx_tlowmemblock* b = blk(a);
+    if (b->size > largest) largest = b->size;
+    if (b->size >= need && (!best || b->size < best->size)) best = b;
+  }
+  setlargest(f, largest);
+  return best;
 }
 
 // Block bytes for a request, header included, or 0 when that overflows.
@@ -398,11 +459,13 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
     r->state = 0;
     r->size = b->size - need;
     // The remainder keeps b's place in address order.
-    rekey(f.bysize, sizekey(b->size, adr(b)), sizekey(r->size, adr(r)));
-    notelargest(f);
-    auto at = f.byaddr.extract(adr(b));
-    at.value() = adr(r);
-    f.byaddr.insert(std::move(at));
+    if (f.indexed) {
+      rekey(f.bysize, sizekey(b->size, adr(b)), sizekey(r->size, adr(r)));
+      notelargest(f);
+      auto at = f.byaddr.extract(adr(b));
+      at.value() = adr(r);
+      f.byaddr.insert(std::move(at));
+    }
     r->id = S.nextid++;
     settag(r, file, line);
     seal(r);
@@ -418,6 +481,7 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
       seal(blk(b->listnext));
     }
     indexdrop(f, adr(b), b->size);
+    settle(h, f);
     need = b->size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -498,7 +562,12 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
       indexadd(f, adr(b), b->size);
     } else {
       // The nearest free block below exists: the head lies below b.
-      qx_tlowmemblock* p = blk(*--f.byaddr.lower_bound(adr(b)));
+      qx_tlowmemblock* p = head;
+      if (f.indexed) {
+        p = blk(*--f.byaddr.lower_bound(adr(b)));
+      } else {
+        while (p->listnext && p->listnext < adr(b)) p = blk(p->listnext);
+      }
       if (adr(p) + p->size == adr(b)) {
         indexresize(f, adr(p), p->size, p->size + b->size);
         p->size += b->size;
@@ -541,6 +610,7 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
     }
     seal(cur);
   }
+  settle(h, f);
   release(h, file, line);
 }
 

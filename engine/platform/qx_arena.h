@@ -34,5 +34,5 @@ size_t qx_arena_blocksize(const void* p);
 // Bytes currently handed out (chunk sizes, headers included), for tests and
 // leak reports of the back end.
 size_t qx_arena_inuse();
-// Free bytes below the top of the used part (resident or given back).
-size_t qx_arena_freebelowtop();
+// Free bytes the arena keeps resident for reuse (at most 64 MiB).
+size_t qx_arena_kept();

@@ -105,7 +105,7 @@ size_t resident(const void* p, size_t n) {
 // arena keeps is within its budget, and goes back to the system past it.
 TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
   constexpr size_t kBlock = 2 << 20, kBudget = size_t(64) << 20;
-  if (qx_arena_freebelowtop() > kBudget / 4) GTEST_SKIP() << "earlier tests of this process left the arena fragmented";
+  if (qx_arena_kept() > kBudget / 4) GTEST_SKIP() << "earlier tests of this process left free memory kept";
   void* guard = qx_arena_alloc(64);
   void* one = qx_arena_alloc(kBlock);
   void* after = qx_arena_alloc(64);  // keeps `one` away from the wilderness
@@ -127,6 +127,7 @@ TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
   }
   for (void* p : many) qx_arena_free(p);
   EXPECT_LE(resident(reinterpret_cast<void*>(lo), hi - lo), kBudget + kBlock);
+  EXPECT_LE(qx_arena_kept(), kBudget);
   for (void* p : guards) qx_arena_free(p);
   qx_arena_free(after);
   qx_arena_free(guard);
