@@ -752,10 +752,14 @@ struct tracer {
 
 }  // namespace
 
+// Two kinds of trace: blocks up to 150,000 bytes (few per heap, growth and
+// release), and blocks up to 600 bytes (hundreds per heap, with enough
+// holes that the manager switches to its indexes and back).
 TEST(qx_lowmem, random_traces_choose_the_blocks_of_the_reference_model) {
+  for (double largest : {150000.0, 600.0})
   for (int32_t mode : {0, 1, 2})
     for (uint32_t seed : {1u, 2u, 3u}) {
-      SCOPED_TRACE(testing::Message() << "debug mode " << mode << " seed " << seed);
+      SCOPED_TRACE(testing::Message() << "debug mode " << mode << " seed " << seed << " blocks up to " << largest);
       qx_sys_setdebugmode(mode);
       qx_lowmem_init(64 << 10);
       qx_lowmem_setcrccallback(printinghook);
@@ -774,7 +778,7 @@ TEST(qx_lowmem, random_traces_choose_the_blocks_of_the_reference_model) {
       t.m.addheap(a32(custom), customsize, true);
 
       std::mt19937 rng(seed * 7919 + static_cast<uint32_t>(mode));
-      std::uniform_real_distribution<double> lg(0.0, std::log(150000.0));
+      std::uniform_real_distribution<double> lg(0.0, std::log(largest));
       auto randsize = [&] { return static_cast<uint32_t>(std::exp(lg(rng))); };
       std::vector<uint32_t> plain;  // live blocks handed out unaligned
       const int ops = mode == 2 ? 1500 : 4000;
