@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -131,4 +133,34 @@ TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
   for (void* p : guards) qx_arena_free(p);
   qx_arena_free(after);
   qx_arena_free(guard);
+}
+
+// Threads allocate, fill, check and free at once, small blocks and large
+// ones (which go through the resident budget): the lock keeps every block
+// and the accounting whole.
+TEST(qx_arena_threads, concurrent_blocks_stay_intact) {
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &bad] {
+      std::mt19937 rng(static_cast<uint32_t>(t) + 1);
+      std::vector<std::pair<uint8_t*, size_t>> live;
+      for (int step = 0; step < 3000; ++step) {
+        if (live.size() < 16 && rng() % 2) {
+          size_t n = rng() % 8 == 0 ? (1u << 20) + rng() % (1u << 20) : rng() % 2000 + 1;
+          auto* p = static_cast<uint8_t*>(qx_arena_alloc(n));
+          if (!p) continue;
+          std::memset(p, t + 1, n);
+          live.emplace_back(p, n);
+        } else if (!live.empty()) {
+          auto [p, n] = live.back();
+          live.pop_back();
+          if (p[0] != t + 1 || p[n - 1] != t + 1) ++bad;
+          qx_arena_free(p);
+        }
+      }
+      for (auto [p, n] : live) qx_arena_free(p);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
