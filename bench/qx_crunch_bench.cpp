@@ -112,9 +112,12 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name("pack", kind, m).c_str(), BM_pack, kind, m)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(name("unpack", kind, m).c_str(), BM_unpack, kind, m)->Unit(benchmark::kMillisecond);
     }
-    if (std::string(kKinds[kind]) == "noise")
+    if (std::string(kKinds[kind]) == "noise") {
+      benchmark::RegisterBenchmark(name("pack", kind, kHuffman).c_str(), BM_pack, kind, kHuffman)
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(name("unpack", kind, kHuffman).c_str(), BM_unpack, kind, kHuffman)
           ->Unit(benchmark::kMillisecond);
+    }
   }
   qx_bench::medians rep;
   qx_bench::run(argc, argv, rep);
@@ -134,6 +137,12 @@ int main(int argc, char** argv) {
       std::printf("%-8s crunch%-2d %10.2f %10.2f %10.2f %12.2f%s\n", kKinds[kind], m, p / z6, u / zu, s / zs, p / z1,
                   noise ? "   (unpack against Huffman-only zlib)" : "");
     }
+  // Deflate takes a stored block wherever coding would not make it smaller,
+  // whatever the strategy; then "Huffman-only" unpacking is a copy too.
+  double huff = rep.counter(name("pack", 3, kHuffman), "ratio");
+  if (huff >= 1.0)
+    std::printf("note: zlib stored the noise even with Z_HUFFMAN_ONLY (size %.4f of the input): its unpacking "
+                "is a copy, while methods 2, 4 and 5 decode a code per byte\n", huff);
   benchmark::Shutdown();
   return 0;
 }
