@@ -3,7 +3,7 @@
 // against pixman compositing r5g6b5 onto a8r8g8b8 with PIXMAN_OP_SRC and
 // against SDL_ConvertPixels (RGB565 to ARGB8888); also the 15-bit present,
 // the table read per pixel the Part describes, and a plain copy of the
-// frame. Medians of repetitions; the summary prints each time as a ratio of
+// frame. Medians of interleaved repetitions (qx_bench_median.h); the summary prints each time as a ratio of
 // pixman's (below 1 is faster; the goal is at most 0.5).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -13,10 +13,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_lowdriver.h"
 #include "qx_lowdriver_headless.h"
 
@@ -93,17 +93,6 @@ void BM_copy(benchmark::State& state) {
   }
 }
 
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        time[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,11 +108,9 @@ int main(int argc, char** argv) {
 #endif
       {"memcpy/frame", BM_copy},
   };
-  for (const entry& e : entries)
-    benchmark::RegisterBenchmark(e.name, e.fn)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
+  for (const entry& e : entries) benchmark::RegisterBenchmark(e.name, e.fn)->Unit(benchmark::kMicrosecond);
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
   double peer = rep.time["pixman/r5g6b5_to_a8r8g8b8"];
   std::printf("\n1024 x 768 RGB565 frame to a 32-bit surface, median time as a ratio of pixman's (goal: at most 0.5)\n");
   std::printf("%-28s %10s %8s\n", "", "us", "ratio");
