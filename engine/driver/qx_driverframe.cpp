@@ -62,6 +62,7 @@ struct driverframestate {
   // Events posted since the last dispatch, and those the last frame kept.
   frameevent queue[kQueueSize];
   int32_t queued = 0;
+  frameevent taking[kQueueSize];  // the queue as one dispatch takes it
   qx_tinputevent frame[kQueueSize];
   int32_t kept = 0;
   int32_t overflow = 0;    // 1 once the overflow line was printed
@@ -209,12 +210,11 @@ void dispatchqueue() {
     enqueue(&F.replay[F.replaynext].second, 1);
     ++F.replaynext;
   }
-  // A close may end the process in the middle: take the queue first.
-  frameevent taken[kQueueSize];
+  // The queue is taken whole first: a hook may post while it is dispatched.
   int32_t n = F.queued;
-  std::memcpy(taken, F.queue, sizeof(frameevent) * static_cast<size_t>(n));
+  std::memcpy(F.taking, F.queue, sizeof(frameevent) * static_cast<size_t>(n));
   F.queued = 0;
-  for (int32_t i = 0; i < n; ++i) dispatch(taken[i].event);
+  for (int32_t i = 0; i < n; ++i) dispatch(F.taking[i].event);
 }
 
 // ---- The frame timer ----
