@@ -153,6 +153,11 @@ void writeold(const char* path, int32_t version, bool withcount = true) {
   qx_filechunck_close(h);
   for (const char* t : {"NTBS", "NDTS", "NTAB", "NDAT", "NTBB", "NDTB", "NVAR"}) single(t, 0);
   for (const char* t : {"TABS", "DATS", "TABL", "DATA", "TABB", "DATB", "VARB"}) empty(t);
+  // A class ends with its banner, as the writer puts it: the empty VARB must
+  // not close the class, or no search would reach it by skipping.
+  qx_filechunck_openwrite(h, "INFO");
+  qx_filechunck_write(h, "old", 3);
+  qx_filechunck_close(h);
   qx_filechunck_close(h);
   qx_file_close(h);
 }
