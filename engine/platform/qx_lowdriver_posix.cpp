@@ -750,8 +750,7 @@ int32_t px_threadclose(qx_tdriverthread* t) {
     s->printconsol("Fatal error detected in qx_lowdriver_threadclose()!");
     s->printconsol("Press OK to quit program.");
     s->directconsol();
-    px_exit();
-    return -1;
+    std::exit(QX_LOWDRIVER_FATALSTATUS);
   }
   {
     std::lock_guard<std::recursive_mutex> g(Lock);

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -663,10 +665,82 @@ TEST(qx_driver, start_time_memory_hooks) {
   EXPECT_EQ(Allocs, 0);
 }
 
+namespace {
+// Hooks that hand out ordinary memory, outside the script address space;
+// Outside counts their blocks still held.
+int32_t Outside = 0;
+void* outsidealloc(uint32_t size) {
+  ++Outside;
+  return std::malloc(size);
+}
+void outsidefree(void* p) {
+  if (!p) return;
+  if (qx_is32(p)) {  // a plug-in hook sees blocks from before it, too
+    qx_arena_free(p);
+    return;
+  }
+  --Outside;
+  std::free(p);
+}
+void* outsiderealloc(void* p, uint32_t size) {
+  if (!p) ++Outside;
+  return std::realloc(p, size);
+}
+// The same as plug-in hooks: the arguments come in the parameter words.
+void* plugalloc() { return outsidealloc(static_cast<uint32_t>(qx_plugin_callbackgetintparameter(0))); }
+int32_t plugfree() {
+  outsidefree(qx_plugin_callbackgetvoidparameter(0));
+  return 0;
+}
+}  // namespace
+
+// Memory hooks that hand out ordinary memory, given at start or as plug-in
+// hooks: every block the heap would take from them as a heap (the first,
+// and one grown later) is refused with a console line and taken from the
+// arena instead, so every engine block keeps a 32-bit address.
+TEST(qx_driver, memory_hooks_outside_the_script_space_are_refused) {
+  void* probe = std::calloc(1, 64);
+  ASSERT_FALSE(qx_is32(probe)) << "ordinary memory lies outside the script address space";
+  std::free(probe);
+  const std::string refused = "qx_lowmem error: system memory outside the script address space refused\n";
+  for (bool plugin : {false, true}) {
+    SCOPED_TRACE(plugin ? "plug-in hooks" : "start hooks");
+    qx_sys_setdebugmode(1);  // console lines reach standard error
+    testing::internal::CaptureStderr();
+    qx_driver_setexternplugin(plugin ? qx_driver_start(-1, "", 1 << 16, nullptr, nullptr, nullptr, nullptr, nullptr)
+                                     : qx_driver_start(-1, "", 1 << 16, nullptr, outsidealloc, outsidefree,
+                                                       outsiderealloc, nullptr));
+    if (plugin) {
+      qx_plugin_callbackinsert("qx_driver_memalloccb", reinterpret_cast<void (*)()>(plugalloc));
+      qx_plugin_callbackinsert("qx_driver_memdealloccb", reinterpret_cast<void (*)()>(plugfree));
+    }
+    void* small = qx_mem_alloc(100, "a/b.cpp", 1);
+    void* large = qx_mem_alloc(1 << 18, "a/b.cpp", 2);  // more than the first heap: the heap grows
+    ASSERT_TRUE(small && large);
+    EXPECT_TRUE(qx_is32(small));
+    EXPECT_TRUE(qx_is32range(qx_to32(large), 1 << 18));
+    std::memset(large, 0x5A, 1 << 18);
+    EXPECT_EQ(qx_lowmem_getnbheap(), 2);
+    qx_mem_dealloc(large, "a/b.cpp", 3);  // the grown heap goes back
+    EXPECT_EQ(qx_lowmem_getnbheap(), 1);
+    qx_mem_dealloc(small, "a/b.cpp", 4);
+    qx_driver_stop(qx_driver_getexternplugin(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = err.find(refused); at != std::string::npos; at = err.find(refused, at + 1)) ++count;
+    EXPECT_EQ(count, plugin ? 1u : 2u) << err;
+    EXPECT_EQ(Outside, 0) << "every block the hooks gave went back to them";
+    // A start without hooks puts the driver's own memory back.
+    qx_driver_start(-1, "", 1 << 16, nullptr, nullptr, nullptr, nullptr, nullptr);
+    qx_driver_stop(qx_driver_getexternplugin(), 0);
+  }
+  qx_sys_setdebugmode(0);
+}
+
 TEST(qx_driver, missing_thread_record_close_is_fatal) {
   int dummy = 0;
   qx_sys_setdebugmode(1);  // console lines reach standard error
-  EXPECT_EXIT(qx_driver_threadclose(reinterpret_cast<qx_tdriverthread*>(&dummy)), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_driver_threadclose(reinterpret_cast<qx_tdriverthread*>(&dummy)), testing::ExitedWithCode(255),
               "Fatal error detected in qx_lowdriver_threadclose\\(\\)!");
 }
 
