@@ -832,6 +832,7 @@ namespace {
 std::atomic<qx_tdriverthread*> Handles[40];
 std::atomic<int32_t> Ended[40];
 std::atomic<int32_t> Stage[40];
+std::atomic<int32_t> Work[40];
 std::atomic<int32_t> StateAfterResume{-1};
 
 qx_tdriverthread* awaithandle(int32_t n) {
@@ -840,16 +841,30 @@ qx_tdriverthread* awaithandle(int32_t n) {
   return h;
 }
 
+// Marks thread n ended however it ends: its function returning, or the
+// thread ending inside a pause (its frames unwind either way).
+struct endmark {
+  int32_t n;
+  ~endmark() { Ended[n] = 1; }
+};
+
+// Waits (at most ten seconds) for thread n to end; false when it did not.
+bool awaitend(int32_t n) {
+  for (int i = 0; i < 10000 && !Ended[n].load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Ended[n].load() == 1;
+}
+
 // Pauses until the thread is closed.
 void sleeper(int32_t n) {
+  endmark mark{n};
   qx_tdriverthread* h = awaithandle(n);
   while (qx_driver_threadpause(h) == 0) {
   }
-  Ended[n] = 1;
 }
 
 // Announces its pause late, then records its state once resumed.
 void latecomer(int32_t n) {
+  endmark mark{n};
   qx_tdriverthread* h = awaithandle(n);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Stage[n] = 1;
@@ -871,9 +886,66 @@ qx_tdriverthread* spawnthread(qx_tdriverthreadfunction f, int32_t n) {
   Handles[n] = nullptr;
   Ended[n] = 0;
   Stage[n] = 0;
+  Work[n] = 0;
   qx_tdriverthread* t = qx_driver_threadcreate(f, n);
   Handles[n] = t;
   return t;
+}
+
+// The documented shape of a driver thread: pause, then work, for ever.
+void looper(int32_t n) {
+  endmark mark{n};
+  qx_tdriverthread* h = awaithandle(n);
+  for (;;) {
+    qx_driver_threadpause(h);
+    ++Work[n];
+  }
+}
+
+// Busy until stage 1, then the same loop: closed while it runs.
+void busy(int32_t n) {
+  endmark mark{n};
+  qx_tdriverthread* h = awaithandle(n);
+  while (Stage[n].load() == 0) qx_driver_threadswitch();
+  for (;;) {
+    qx_driver_threadpause(h);
+    ++Work[n];
+  }
+}
+
+// Closes its own record, then pauses.
+void selfcloser(int32_t n) {
+  endmark mark{n};
+  qx_tdriverthread* h = awaithandle(n);
+  qx_driver_threadclose(h);
+  for (;;) {
+    qx_driver_threadpause(h);
+    ++Work[n];
+  }
+}
+
+// Returns at once.
+void quitter(int32_t n) {
+  endmark mark{n};
+  awaithandle(n);
+}
+
+// Runs body; should it not return within the deadline (a close that waits
+// for a thread that never ends), the test program ends with a failure
+// instead of hanging.
+template <class F>
+void withdeadline(int seconds, F body) {
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < seconds * 100 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) {
+      std::fprintf(stderr, "deadline passed\n");
+      std::_Exit(1);
+    }
+  });
+  body();
+  done = true;
+  watchdog.join();
 }
 
 }  // namespace
@@ -918,21 +990,53 @@ TEST(qx_driver, refused_thread_gives_no_record) {
 #endif
 }
 
-// 32 records at most; a close joins its thread before it returns, and frees
-// its place.
-TEST(qx_driver_threads, limit_of_32_and_close_joins) {
+// 32 records at most; a close frees the record's place at once.
+TEST(qx_driver_threads, limit_of_32_and_close_frees_its_place) {
   for (int32_t n = 1; n <= 32; ++n) {
     ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
     EXPECT_EQ(qx_is32(Handles[n].load()), 1);  // a script cell can hold it
   }
   EXPECT_EQ(spawnthread(sleeper, 33), nullptr);
   EXPECT_EQ(qx_driver_threadclose(Handles[1]), 0);
-  EXPECT_EQ(Ended[1], 1);
   ASSERT_NE(spawnthread(sleeper, 33), nullptr);
-  for (int32_t n = 2; n <= 33; ++n) {
-    qx_driver_threadclose(Handles[n]);
-    EXPECT_EQ(Ended[n], 1) << n;
+  for (int32_t n = 2; n <= 33; ++n) qx_driver_threadclose(Handles[n]);
+  for (int32_t n = 1; n <= 33; ++n) EXPECT_TRUE(awaitend(n)) << n;
+}
+
+// A close does not wait for the thread: it marks the record closing and
+// wakes the thread, which ends at the pause it is in or reaches next, never
+// working again; the record goes with the last of the two to let go of it.
+TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
+  struct {
+    const char* what;
+    qx_tdriverthreadfunction f;
+  } rows[] = {
+      {"paused after one round of work", looper},
+      {"busy when closed", busy},
+      {"closing itself", selfcloser},
+      {"returned before the close", quitter},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    qx_tdriverthread* t = spawnthread(r.f, 1);
+    ASSERT_NE(t, nullptr);
+    if (r.f == looper) {
+      EXPECT_EQ(qx_driver_threadresume(t), 0);
+      while (Work[1].load() != 1 || qx_driver_threadgetstate(t) != 0) qx_driver_threadswitch();
+    }
+    if (r.f == quitter) {
+      ASSERT_TRUE(awaitend(1));
+    }
+    if (r.f != selfcloser) withdeadline(10, [t] { EXPECT_EQ(qx_driver_threadclose(t), 0); });
+    Stage[1] = 1;  // the busy thread goes on to its pause
+    EXPECT_TRUE(awaitend(1));
+    int32_t work = Work[1].load();
+    EXPECT_EQ(work, r.f == looper ? 1 : 0);
   }
+  // Every record was given back: 32 can be open again.
+  for (int32_t n = 1; n <= 32; ++n) ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
+  for (int32_t n = 1; n <= 32; ++n) qx_driver_threadclose(Handles[n]);
+  for (int32_t n = 1; n <= 32; ++n) EXPECT_TRUE(awaitend(n)) << n;
 }
 
 // A resume issued before the pause waits for it; the thread then runs on
