@@ -381,6 +381,7 @@ TEST_F(qx_kesfile, operand_texts_missing) {
   qx_tkesclass* hero = assemble("Hero", kProgram);
   ASSERT_NE(hero, nullptr);
   qx_kes_save(hero, "hero.kex");
+  qx_test_fuzzseed("kesx", "hero.kex", qx_test_readfile("hero.kex"));
   int32_t textins = -1, textop = -1;
   for (int32_t i = 0; i < hero->nbinstruction; ++i)
     for (int32_t k = 0; k < hero->instruction[i].nboperand; ++k)
