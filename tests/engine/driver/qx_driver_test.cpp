@@ -892,14 +892,17 @@ qx_tdriverthread* spawnthread(qx_tdriverthreadfunction f, int32_t n) {
   return t;
 }
 
-// The documented shape of a driver thread: pause, then work, for ever.
-void looper(int32_t n) {
-  endmark mark{n};
-  qx_tdriverthread* h = awaithandle(n);
+// The documented shape of a driver thread's body: pause, then work, for ever.
+[[noreturn]] void pausethenwork(qx_tdriverthread* h, int32_t n) {
   for (;;) {
     qx_driver_threadpause(h);
     ++Work[n];
   }
+}
+
+void looper(int32_t n) {
+  endmark mark{n};
+  pausethenwork(awaithandle(n), n);
 }
 
 // Busy until stage 1, then the same loop: closed while it runs.
@@ -907,10 +910,7 @@ void busy(int32_t n) {
   endmark mark{n};
   qx_tdriverthread* h = awaithandle(n);
   while (Stage[n].load() == 0) qx_driver_threadswitch();
-  for (;;) {
-    qx_driver_threadpause(h);
-    ++Work[n];
-  }
+  pausethenwork(h, n);
 }
 
 // Closes its own record, then pauses.
@@ -918,10 +918,7 @@ void selfcloser(int32_t n) {
   endmark mark{n};
   qx_tdriverthread* h = awaithandle(n);
   qx_driver_threadclose(h);
-  for (;;) {
-    qx_driver_threadpause(h);
-    ++Work[n];
-  }
+  pausethenwork(h, n);
 }
 
 // Returns at once.
