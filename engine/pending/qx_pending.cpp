@@ -2,6 +2,7 @@
 // module will do and what the entry does meanwhile.
 #include "qx_pending.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "qx_kestools.h"
 #include "qx_modules.h"
 #include "qx_plugin.h"
+#include "qx_sound.h"
 
 // ---- qx_winbox console views.
 // Full-screen console view: returns at once (no click to wait for).
@@ -126,3 +128,137 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t handle, int32_t limit, int32_
 qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor*) { return nullptr; }
 void qx_grapheditor_free(qx_tgrapheditor*) {}
 void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
+
+// ---- qx_bitmap: the operations of the bitmap module that later work
+// builds. Readers find nothing (null), writers write nothing (-1), queries
+// answer 0, and the operations that reshape, filter or draw leave the
+// bitmap as it is.
+#include "qx_bitmap.h"
+
+// Image files and load and save by extension: no foreign format is read or
+// written yet.
+qx_tbitmap* qx_bitmap_loadall(const char*) { return nullptr; }
+qx_tbitmap* qx_bitmap_loadiff(const char*) { return nullptr; }
+qx_tbitmap* qx_bitmap_loadpcx(const char*) { return nullptr; }
+qx_tbitmap* qx_bitmap_loadgif(const char*) { return nullptr; }
+qx_tbitmap* qx_bitmap_loadtga(const char*) { return nullptr; }
+qx_tbitmap* qx_bitmap_loadbmp(const char*) { return nullptr; }
+qx_tbitmap* qx_bitmap_loaddds(const char*) { return nullptr; }
+int32_t qx_bitmap_saveall(qx_tbitmap*, const char*) { return -1; }
+int32_t qx_bitmap_savegif(qx_tbitmap*, const char*) { return -1; }
+int32_t qx_bitmap_savetga(qx_tbitmap*, const char*) { return -1; }
+// No extension callback is registered or removed.
+void qx_bitmap_insertloadextension(void (*)()) {}
+void qx_bitmap_insertsaveextension(void (*)()) {}
+void qx_bitmap_deleteloadextension(void (*)()) {}
+void qx_bitmap_deletesaveextension(void (*)()) {}
+
+// Depth conversion, resizing and colour limiting: the bitmap keeps its
+// depth and size (a caller that needs another depth checks it afterwards,
+// as the .lmr writer does).
+void qx_bitmap_setsize(qx_tbitmap*, int32_t, int32_t) {}
+void qx_bitmap_changesize(qx_tbitmap*, int32_t, int32_t) {}
+void qx_bitmap_convert(qx_tbitmap*, int32_t) {}
+void qx_bitmap_converttoargb16(qx_tbitmap*) {}
+void qx_bitmap_convertfromargb16(qx_tbitmap*) {}
+void qx_bitmap_limitcolor(qx_tbitmap*, int32_t) {}
+
+// Filters and raw pixel access: nothing read (0), nothing changed.
+int32_t qx_bitmap_getrawpixel(qx_tbitmap*, int32_t, int32_t) { return 0; }
+void qx_bitmap_setrawpixel(qx_tbitmap*, int32_t, int32_t, int32_t) {}
+void qx_bitmap_smooth(qx_tbitmap*) {}
+void qx_bitmap_smoothmore(qx_tbitmap*) {}
+void qx_bitmap_heighttonormalmap(qx_tbitmap*) {}
+void qx_bitmap_normaltoheightmap(qx_tbitmap*) {}
+void qx_bitmap_rotateleft(qx_tbitmap*) {}
+void qx_bitmap_rotateright(qx_tbitmap*) {}
+void qx_bitmap_dither(qx_tbitmap*, qx_tbitmap*) {}
+
+// Drawing: nothing is drawn.
+void qx_bitmap_drawline(qx_tbitmap*, float, float, float, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                        int32_t, int32_t, int32_t) {}
+void qx_bitmap_drawbox(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                       int32_t, int32_t, int32_t, int32_t) {}
+void qx_bitmap_drawbitmap(qx_tbitmap*, int32_t, int32_t, qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void qx_bitmap_drawbitmapblock(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, qx_tbitmap*, int32_t,
+                               int32_t, int32_t, int32_t, int32_t) {}
+void qx_bitmap_drawbitmapzoom(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void qx_bitmap_drawbitmapline(qx_tbitmap*, float, float, float, float, qx_tbitmap*, int32_t, int32_t, int32_t, int32_t,
+                              int32_t) {}
+void qx_bitmap_drawtext(qx_tbitmap*, int32_t, int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                        int32_t) {}
+void qx_bitmap_shift(qx_tbitmap*, int32_t, int32_t) {}
+void qx_bitmap_hflip(qx_tbitmap*) {}
+void qx_bitmap_vflip(qx_tbitmap*) {}
+
+// Block texture and DCT codecs: streams of no bytes, nothing coded or
+// decoded, no block buffer.
+int32_t qx_bitmap_getqxtcsize(qx_tbitmap*, int32_t) { return 0; }
+int32_t qx_bitmap_converttoqxtc(qx_tbitmap*, uint8_t*, int32_t) { return 0; }
+void qx_bitmap_convertfromqxtc(qx_tbitmap*, const uint8_t*, int32_t) {}
+int32_t qx_bitmap_readdctblock(int32_t, int32_t) { return 0; }
+void qx_bitmap_writedctblock(int32_t, int32_t, int32_t) {}
+int32_t* qx_bitmap_getdctbuffer() { return nullptr; }
+void qx_bitmap_blockconverttodct(int32_t) {}
+void qx_bitmap_blockconvertfromdct(int32_t) {}
+int32_t qx_bitmap_getdctsize(qx_tbitmap*) { return 0; }
+int32_t qx_bitmap_converttodct(qx_tbitmap*, uint8_t*) { return 0; }
+void qx_bitmap_convertfromdct(qx_tbitmap*, const uint8_t*, int32_t) {}
+
+// Pack modes 6 to 9 (block texture, DCT and the compressor's block image
+// coder): packing into them is refused and a picture held in one does not
+// unpack, so the bitmap stays as it is and its pixel operations do nothing.
+int32_t qx_bitmap_crunchcodec(qx_tbitmap*, int32_t) { return -1; }
+int32_t qx_bitmap_unpackcodec(qx_tbitmap*) { return -1; }
+
+// ---- qx_sound playback, cache, 3D sound and music: until they are built,
+// sound output is unavailable, as on a machine whose device did not open:
+// plays give no channel, queries 0, and the music reports that it wrapped.
+// The global volume is kept, since it can be set while sound is unavailable.
+namespace {
+struct soundstate {
+  int32_t globalvolume = 256;  // 0..256, 256 unity
+} soundplayback;
+}  // namespace
+void qx_sound_init() { soundplayback.globalvolume = 256; }
+void qx_sound_reset() {}
+int32_t qx_sound_getglobalvolume() { return soundplayback.globalvolume; }
+int32_t qx_sound_setglobalvolume(int32_t volume) {
+  soundplayback.globalvolume = volume < 0 ? 0 : volume > 256 ? 256 : volume;
+  return soundplayback.globalvolume;
+}
+void qx_sound_mixer() {}
+int32_t qx_sound_play2d(const char*, int32_t, int32_t, int32_t, int32_t) { return -1; }
+int32_t qx_sound_play3d(const char*, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t,
+                        int32_t, float, int32_t) {
+  return -1;
+}
+void qx_sound_cache(const char*) {}
+void qx_sound_uncache(const char*) {}
+void qx_sound_stop(int32_t) {}
+void qx_sound_update2d(int32_t, int32_t, int32_t, int32_t) {}
+void qx_sound_update3d(int32_t, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t, int32_t,
+                       float) {}
+int32_t qx_sound_getstate(int32_t) { return 0; }
+int32_t qx_sound_getpos(int32_t) { return 0; }
+void qx_sound_initmusic(const char*, int32_t, int32_t) {}
+int32_t qx_sound_updatemusic(int32_t, int32_t) { return 1; }
+void qx_sound_resetmusic() {}
+
+// ---- qx_sound editor: there is no window yet, so the editor closes as soon
+// as it opens, freeing the sound it took over; its file dialogs answer as
+// cancelled.
+qx_tsound* qx_sound_editor(qx_tsound* s) {
+  qx_sound_free(s);
+  return nullptr;
+}
+qx_tsound* qx_sound_editorload() { return nullptr; }
+void qx_sound_editorsave(qx_tsound*) {}
+void qx_sound_editorsaveas(qx_tsound*) {}
+
+// ---- qx_eng3d: the sine table of the 3D maths, one entry computed per call.
+float qx_eng3d_getfsin(int32_t angle) {
+  double v = std::sin(2.0 * 3.14159265358979323846 * static_cast<double>(angle & 8191) / 8192.0);
+  return static_cast<float>(std::round(v * 1e6) / 1e6);
+}

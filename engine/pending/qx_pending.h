@@ -5,3 +5,10 @@
 // to) and does the least its caller needs. A module that is built takes its
 // entries out of qx_pending.cpp; when every module exists this pair is gone.
 #pragma once
+
+#include <cstdint>
+
+// ---- qx_eng3d (3D maths): the engine's table sine.
+// The float sine of (angle AND 8191) in 1/8192 turn, as the 8192-entry table
+// holds it: sin(2 pi i / 8192) rounded to six decimal places.
+float qx_eng3d_getfsin(int32_t angle);

@@ -55,7 +55,7 @@ constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 1;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 2;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -72,11 +72,15 @@ struct qx_tlowdriverservices {
   // a back end hands to the engine; file and line name the caller.
   void* (*memalloc)(uint32_t size, const char* file, int32_t line);
   void (*memdealloc)(void* block, const char* file, int32_t line);
+  // The engine's CRC-32 (reflected 0xEDB88320, start 0, no final
+  // inversion): packet headers of the socket layer carry it.
+  uint32_t (*getcrc)(const void* buffer, int32_t length);
 };
 
 // Installs the services (the front does it before its first call to a back
 // end); null puts back the stand-ins, which print to standard error, answer
-// debug mode 0, allocate from the script arena and have no front.
+// debug mode 0, allocate from the script arena, take the CRC bit by bit and
+// have no front.
 void qx_lowdriver_setservices(const qx_tlowdriverservices* services);
 const qx_tlowdriverservices* qx_lowdriver_services();
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "qx_array.h"
+#include "qx_bitmap.h"
 #include "qx_crunch.h"
 #include "qx_crypt.h"
 #include "qx_driver.h"
@@ -32,6 +33,7 @@
 #include "qx_networkstack.h"
 #include "qx_packfile.h"
 #include "qx_plugin.h"
+#include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
@@ -46,6 +48,7 @@
 
 #define QX_ENGINE_MODULES(X)                        \
   X(qx_array, QX_ARRAY_GFUNCS, 1)                   \
+  X(qx_bitmap, QX_BITMAP_GFUNCS, 1)                 \
   X(qx_crunch, QX_CRUNCH_GFUNCS, 1)                 \
   X(qx_crypt, QX_CRYPT_GFUNCS, 1)                   \
   X(qx_driver, QX_DRIVER_GFUNCS, 1)                 \
@@ -62,6 +65,7 @@
   X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \
   X(qx_memsecure, QX_MEMSECURE_GFUNCS, 1)           \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
+  X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \
   X(qx_sys, QX_SYS_GFUNCS, 1)                       \

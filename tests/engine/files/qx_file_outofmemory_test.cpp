@@ -18,35 +18,16 @@
 #include "qx_stringarray.h"
 #include "qx_test_files.h"
 #include "qx_test_kesasm.h"
+#include "qx_test_memory.h"
 
 namespace {
 
 class qx_file_outofmemory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qx_lowmem_init(1 << 22);
-    qx_mem_nofreelist();
-  }
-  void TearDown() override {
-    qx_lowmem_setfailure(0, 0);
-    qx_kes_freeall();
-    qx_lowmem_reset();
-  }
+  void TearDown() override { qx_kes_freeall(); }
+  qx_test_failingheap heap;
   qx_test_folder dir;
 };
-
-// Runs op with the n-th allocation failing, for n = 1, 2, ... until op runs
-// through without meeting the failure; check sees each failed run.
-void eachfailure(const std::function<bool()>& op, const std::function<void(int32_t n)>& check) {
-  for (int32_t n = 1; n < 5000; ++n) {
-    qx_lowmem_setfailure(n, 0);
-    bool ok = op();
-    qx_lowmem_setfailure(0, 0);
-    if (ok) return;
-    check(n);
-  }
-  ADD_FAILURE() << "never succeeded";
-}
 
 struct reader {
   const char* name;
@@ -131,7 +112,7 @@ TEST_F(qx_file_outofmemory, a_load_that_runs_out_of_memory_fails_and_keeps_nothi
     r.make(r.path);
     int32_t blocks = qx_lowmem_getnumblock();
     int32_t failures = 0;
-    eachfailure([&] { return r.load(r.path); },
+    qx_test_eachfailure([&] { return r.load(r.path); },
                 [&](int32_t n) {
                   ++failures;
                   EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "blocks kept after failure " << n;
@@ -162,7 +143,7 @@ TEST_F(qx_file_outofmemory, a_save_that_runs_out_of_memory_keeps_the_old_file) {
     std::vector<uint8_t> before = qx_test_readfile(w.path);
     std::vector<std::string> names = qx_test_listfolder(dir.folder);
     int32_t blocks = qx_lowmem_getnumblock();
-    eachfailure(w.save, [&](int32_t n) {
+    qx_test_eachfailure(w.save, [&](int32_t n) {
       EXPECT_EQ(qx_test_readfile(w.path), before) << "after failure " << n;
       EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "blocks kept after failure " << n;
       EXPECT_EQ(qx_test_listfolder(dir.folder), names) << "a temporary left after failure " << n;

@@ -1,0 +1,310 @@
+// qx_sound: the engine's sound object and everything that holds sound as
+// data.
+//
+// A qx_tsound is one block of signed 16-bit samples, mono or stereo, at a
+// sample rate. It may be held packed at one of five lossy pack levels (a
+// sample coder whose code bytes go through the compressor's method 5) and is
+// unpacked whenever samples are needed: level 0 is the working state, and
+// every per-sample access and editing operation leaves the sound there.
+//
+// The module is spread over four sources that share this header:
+//   qx_sound.cpp       the record, its getters and setters, per-sample access,
+//                      the script bindings
+//   qx_sound_pack.cpp  the pack levels: their coders and qx_sound_crunch
+//   qx_sound_file.cpp  the SOUN chunk, WAV files, loading and saving by
+//                      extension with the plug-in handlers
+//   qx_sound_edit.cpp  the editing operations
+// Playback, the cache, 3D sound, music and the sound editor are declared
+// here too (they are operations of this module and of its script list) but
+// answered elsewhere until they are built.
+//
+// Calls: qx_mem and qx_array (records and sample arrays), qx_str, qx_file and
+// qx_filechunck (files), qx_crunch (method 2 and 5 streams), qx_plugin (the
+// extension handlers), qx_morvatin (the version written into SOUN).
+#pragma once
+
+#include <cstdint>
+
+#include "qx_types.h"
+
+// One sound. Records and their buffers are engine blocks (script addresses).
+struct qx_tsound {
+  char name[512];               // at most 511 characters and a terminating zero
+  void* parent;                 // the header-class object wrapping this record, or null
+  qx_tdestroycallback destroy;  // called with parent when the record is freed
+  int32_t freq;                 // samples per second per channel, never below 1
+  int32_t stereo;               // 0 mono, 1 stereo
+  // Bytes of the unpacked samples (2 per sample per channel), whatever the
+  // pack level: the number of samples is size >> (stereo + 1).
+  int32_t size;
+  // Level 0: an engine array of size 1-byte cells (capacity size | 31) holding
+  // little-endian samples, stereo frames left then right; null when size is
+  // 0. Levels 1 to 5: a plain block of crunchsize packed bytes.
+  uint8_t* buffer;
+  int32_t crunch;      // pack level 0..5
+  int32_t crunchsize;  // bytes of the packed data; equal to size at level 0
+};
+
+// The header of a WAV file as the readers find it (every field int32).
+struct qx_twavheader {
+  int32_t formtype;       // the 4 bytes after the RIFF size, little-endian ("WAVE")
+  int32_t formattag;      // "fmt " bytes 0-1, sign-extended
+  int32_t channels;       // "fmt " bytes 2-3
+  int32_t samplerate;     // "fmt " bytes 4-7
+  int32_t byterate;       // "fmt " bytes 8-11
+  int32_t blockalign;     // "fmt " bytes 12-13
+  int32_t bitspersample;  // "fmt " bytes 14-15
+  int32_t datasize;       // bytes of the "data" payload present in the file
+  int32_t dataoffset;     // file offset of the first "data" payload byte
+};
+
+// Plug-in handlers of other sound file formats (see qx_sound_loadall).
+typedef void* (*qx_tsoundloadextension)();
+typedef int32_t (*qx_tsoundsaveextension)();
+
+// ---- Record ----
+//
+// Every operation accepts a null sound: getters give 0 or null, the others
+// do nothing.
+
+// A silent sound of samples frames. A frequency below 1 becomes 1, stereo is
+// clamped to 0..1; 0 or fewer samples give an empty sound (size 0, null
+// buffer). Null when the samples do not fit 32-bit sizes or memory is short.
+qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32_t samples);
+// Frees the buffer, then calls the owner's destroy callback, then frees the
+// record. 0, or -1 for a null sound.
+int32_t qx_sound_free(qx_tsound* s);
+// A copy in the same form (packed copies stay packed) without owner link.
+qx_tsound* qx_sound_copy(const qx_tsound* s);
+void* qx_sound_getparentclass(const qx_tsound* s);
+void qx_sound_setparentclass(qx_tsound* s, void* parent, qx_tdestroycallback destroy);
+// The record's own name text (not a copy).
+char* qx_sound_getname(qx_tsound* s);
+void qx_sound_setname(qx_tsound* s, const char* name);
+int32_t qx_sound_getsize(const qx_tsound* s);
+void* qx_sound_getbuffer(const qx_tsound* s);
+int32_t qx_sound_getnbsample(const qx_tsound* s);
+int32_t qx_sound_getfreq(const qx_tsound* s);
+// Below 1 becomes 1. The samples are not resampled.
+void qx_sound_setfreq(qx_tsound* s, int32_t freq);
+int32_t qx_sound_getstereo(const qx_tsound* s);
+int32_t qx_sound_getcrunch(const qx_tsound* s);
+int32_t qx_sound_getcrunchsize(const qx_tsound* s);
+// Frame index of the sound, unpacked first; outside 0..samples - 1 (or for a
+// null sound) both values are 0. In mono both receive the sample.
+void qx_sound_getsample(qx_tsound* s, int32_t index, int32_t* left, int32_t* right);
+// Unpacks, clamps both values to 16 bits and stores them; mono stores
+// (left + right) >> 1. Nothing outside 0..samples - 1.
+void qx_sound_setsample(qx_tsound* s, int32_t index, int32_t left, int32_t right);
+
+// ---- Pack levels ----
+//
+// Level 1 8-bit logarithmic, 2 4-bit ADPCM, 3 2-bit ADPCM, 4 4-bit
+// logarithmic, 5 2-bit logarithmic. Codes are packed from the most
+// significant bits of each byte down.
+
+// Moves the sound to the level (clamped to 0..5): decodes from the current
+// level, encodes at the new one. A packed stream that does not unpack leaves
+// silence of the recorded size; short of memory the sound stays as it was.
+void qx_sound_crunch(qx_tsound* s, int32_t level);
+// Files of engine versions up to 5200 hold levels 1 to 3 as method 2
+// streams: decodes them and packs levels 1 and 3 again at level 3 (level 2
+// stays unpacked). -1 when the stream does not give the level's codes.
+int32_t qx_sound_convertoldpack(qx_tsound* s);
+// Code bytes K of the level's coder for size bytes of samples (0 for level 0
+// or a negative size); the encoders report it and the decoders read at most
+// that many bytes.
+int32_t qx_sound_getcodecount(int32_t level, int32_t size, int32_t stereo);
+// Encoders: *count is the bytes of samples on entry and K on return; codes
+// holds K bytes and must be zeroed by the caller for a reproducible last
+// byte (levels 4 and 5 in stereo count one byte they may not write).
+void qx_sound_encodelog8(const void* samples, uint8_t* codes, int32_t stereo, int32_t* count);
+void qx_sound_encodeadpcm4(const void* samples, uint8_t* codes, int32_t stereo, int32_t* count);
+void qx_sound_encodeadpcm2(const void* samples, uint8_t* codes, int32_t stereo, int32_t* count);
+void qx_sound_encodelog4(const void* samples, uint8_t* codes, int32_t stereo, int32_t* count);
+void qx_sound_encodelog2(const void* samples, uint8_t* codes, int32_t stereo, int32_t* count);
+// Decoders: decode size bytes of samples from the codes (which hold the
+// level's K bytes), advancing *samples by size and *codes past the last code
+// byte read.
+void qx_sound_decodelog8(const uint8_t** codes, uint8_t** samples, int32_t stereo, int32_t size);
+void qx_sound_decodeadpcm4(const uint8_t** codes, uint8_t** samples, int32_t stereo, int32_t size);
+void qx_sound_decodeadpcm2(const uint8_t** codes, uint8_t** samples, int32_t stereo, int32_t size);
+void qx_sound_decodelog4(const uint8_t** codes, uint8_t** samples, int32_t stereo, int32_t size);
+void qx_sound_decodelog2(const uint8_t** codes, uint8_t** samples, int32_t stereo, int32_t size);
+
+// ---- SOUN chunks and files ----
+
+// Writes the sound as a SOUN chunk at the handle's position, in its current
+// form; a null sound gives an empty chunk. The chunk's size.
+int32_t qx_sound_savechunck(const qx_tsound* s, int32_t handle);
+// Reads the first SOUN chunk from start (see qx_filechunck_openread); null
+// when there is none or it does not describe a sound.
+qx_tsound* qx_sound_loadchunck(int32_t handle, int32_t end, int32_t start);
+// Replaces the file with one SOUN chunk. 0, or -1 when it could not be written.
+int32_t qx_sound_save(const qx_tsound* s, const char* filename);
+// A sound whose stored name is empty is named after the file.
+qx_tsound* qx_sound_load(const char* filename);
+
+// ---- WAV files ----
+
+// Searches the named file for the first chunk of the tag (any case) whose
+// header lies in [*start, *end); on success 0 with *start at the chunk and
+// *end after its payload, else -1.
+int32_t qx_sound_findwavchunk(const char* filename, const char* tag, int32_t* start, int32_t* end);
+// A new header (freed with qx_mem_dealloc), or null for a file without RIFF
+// WAVE, "fmt " or "data". A RIFF or data size running past the file (as in
+// streamed files) is taken as reaching its end.
+qx_twavheader* qx_sound_readwavheader(const char* filename);
+// 8-bit unsigned or 16-bit PCM, mono or stereo; null for anything else.
+qx_tsound* qx_sound_loadwav(const char* filename);
+// Replaces the file with a 16-bit PCM WAV of the sound (unpacked first). 0,
+// -1 when it could not be written; 0 and no file for a null sound.
+int32_t qx_sound_savewav(qx_tsound* s, const char* filename);
+
+// ---- By file extension ----
+//
+// "snd" is SOUN and "wav" WAV. Plug-ins add formats through the callback
+// registry under "qx_sound_extensionload" and "qx_sound_extensionsave", one
+// handler per name. A load handler is run as a pointer function: asked with
+// parameter 0 null and parameter 1 a 512-byte text, it writes the extension
+// it reads; asked with parameter 0 the file name, it returns a new sound or
+// null. A save handler is run as an int function: asked with parameters 0
+// and 1 null and 2 a 512-byte text, it writes its extension; asked with 0 the
+// sound and 1 the file name, it writes the file.
+
+// The reader of the extension, then the load handler, then SOUN whatever the
+// extension.
+qx_tsound* qx_sound_loadall(const char* filename);
+// The writer of the extension or the save handler; SOUN when none claims it.
+int32_t qx_sound_saveall(qx_tsound* s, const char* filename);
+void qx_sound_insertloadextension(qx_tsoundloadextension handler);
+void qx_sound_insertsaveextension(qx_tsoundsaveextension handler);
+// Removes the registration when it holds this handler.
+void qx_sound_deleteloadextension(qx_tsoundloadextension handler);
+void qx_sound_deletesaveextension(qx_tsoundsaveextension handler);
+
+// ---- Editing ----
+//
+// Each operation unpacks its sounds first and leaves them at level 0; null
+// sounds and counts or positions outside the sound change nothing.
+
+// Resamples (nearest sample, smoothing first when the rate drops) and
+// converts the channels, in place; the record keeps its address, name and
+// owner.
+void qx_sound_convert(qx_tsound* s, int32_t freq, int32_t stereo);
+// count silent frames before frame position (position samples appends).
+void qx_sound_insertsample(qx_tsound* s, int32_t count, int32_t position);
+// count frames from position; nothing when they run past the end.
+void qx_sound_deletesample(qx_tsound* s, int32_t count, int32_t position);
+void qx_sound_clear(qx_tsound* s);
+// Add a tone whose phase 0 lies at the last sample.
+void qx_sound_generatesinus(qx_tsound* s, int32_t freq, int32_t amplitude);
+void qx_sound_generatesquare(qx_tsound* s, int32_t freq, int32_t amplitude);
+// Overwrites the frames from position on with the source's (dropped past the end).
+void qx_sound_copysound(qx_tsound* s, int32_t position, qx_tsound* source);
+// Inserts the source's sample bytes as they are before frame position.
+void qx_sound_appendsound(qx_tsound* s, qx_tsound* source, int32_t position);
+void qx_sound_changevolume(qx_tsound* s, float factor);
+// Adds the source's frames (cut at the sound's length).
+void qx_sound_mixsound(qx_tsound* s, qx_tsound* source);
+// Scales so that the peak becomes level (0..65535, saturating); a silent
+// sound stays as it is.
+void qx_sound_normalize(qx_tsound* s, int32_t level);
+// Low-pass filters of 5 and 9 taps, in place, per channel.
+void qx_sound_smooth(qx_tsound* s);
+void qx_sound_smoothmore(qx_tsound* s);
+// Cuts the frames whose values lie within -2048..2048 at both ends.
+void qx_sound_removesilence(qx_tsound* s);
+
+// ---- Playback, cache, 3D sound and music (built later) ----
+
+void qx_sound_init();
+void qx_sound_reset();
+int32_t qx_sound_getglobalvolume();
+int32_t qx_sound_setglobalvolume(int32_t volume);
+void qx_sound_mixer();
+int32_t qx_sound_play2d(const char* name, int32_t volume, int32_t pitch, int32_t pan, int32_t flags);
+int32_t qx_sound_play3d(const char* name, float listenerx, float listenery, float listenerz, int32_t anglea,
+                        int32_t yaw, int32_t anglec, float sourcex, float sourcey, float sourcez, int32_t volume,
+                        int32_t pitch, float maxdistance, int32_t flags);
+void qx_sound_cache(const char* name);
+void qx_sound_uncache(const char* name);
+void qx_sound_stop(int32_t channel);
+void qx_sound_update2d(int32_t channel, int32_t volume, int32_t pitch, int32_t pan);
+void qx_sound_update3d(int32_t channel, float listenerx, float listenery, float listenerz, int32_t anglea,
+                       int32_t yaw, int32_t anglec, float sourcex, float sourcey, float sourcez, int32_t volume,
+                       int32_t pitch, float maxdistance);
+int32_t qx_sound_getstate(int32_t channel);
+int32_t qx_sound_getpos(int32_t channel);
+void qx_sound_initmusic(const char* filename, int32_t volume, int32_t pan);
+int32_t qx_sound_updatemusic(int32_t volume, int32_t pan);
+void qx_sound_resetmusic();
+
+// ---- Sound editor (built later) ----
+
+// Takes over the sound (null: a new one) and frees it when the window closes.
+qx_tsound* qx_sound_editor(qx_tsound* s);
+qx_tsound* qx_sound_editorload();
+void qx_sound_editorsave(qx_tsound* s);
+void qx_sound_editorsaveas(qx_tsound* s);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_sound_ginstall(qx_tkesclass* c);
+
+// Registered by qx_sound_ginstall in this order; the operations giving a
+// sound, a name, a buffer or an owner are pointer functions, the others int
+// functions. (The mixer was registered a second time after update3d; a
+// repeated registration changes nothing, so it is listed once.)
+#define QX_SOUND_GFUNCS(X)                                                                                       \
+  X(qx_sound_ginstall) X(qx_sound_getparentclass) X(qx_sound_setparentclass) X(qx_sound_load)                  \
+  X(qx_sound_loadchunck) X(qx_sound_loadall) X(qx_sound_loadwav) X(qx_sound_save) X(qx_sound_savechunck)       \
+  X(qx_sound_saveall) X(qx_sound_savewav) X(qx_sound_insertloadextension) X(qx_sound_insertsaveextension)      \
+  X(qx_sound_deleteloadextension) X(qx_sound_deletesaveextension) X(qx_sound_free) X(qx_sound_create)          \
+  X(qx_sound_copy) X(qx_sound_getname) X(qx_sound_setname) X(qx_sound_getsize) X(qx_sound_getbuffer)           \
+  X(qx_sound_getfreq) X(qx_sound_setfreq) X(qx_sound_getstereo) X(qx_sound_crunch) X(qx_sound_getcrunch)       \
+  X(qx_sound_getcrunchsize) X(qx_sound_convert) X(qx_sound_getnbsample) X(qx_sound_insertsample)               \
+  X(qx_sound_deletesample) X(qx_sound_getsample) X(qx_sound_setsample) X(qx_sound_clear)                       \
+  X(qx_sound_generatesinus) X(qx_sound_generatesquare) X(qx_sound_copysound) X(qx_sound_appendsound)           \
+  X(qx_sound_changevolume) X(qx_sound_mixsound) X(qx_sound_normalize) X(qx_sound_smooth)                       \
+  X(qx_sound_smoothmore) X(qx_sound_removesilence) X(qx_sound_init) X(qx_sound_reset)                          \
+  X(qx_sound_getglobalvolume) X(qx_sound_setglobalvolume) X(qx_sound_mixer) X(qx_sound_play2d)                 \
+  X(qx_sound_play3d) X(qx_sound_cache) X(qx_sound_uncache) X(qx_sound_stop) X(qx_sound_update2d)               \
+  X(qx_sound_update3d) X(qx_sound_getstate) X(qx_sound_getpos) X(qx_sound_initmusic)                           \
+  X(qx_sound_updatemusic) X(qx_sound_resetmusic) X(qx_sound_editor) X(qx_sound_editorload)                     \
+  X(qx_sound_editorsave) X(qx_sound_editorsaveas)
+
+// A null sound is reported and answers -1.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_free> = -1;
+// Both sounds are required; copysound needs only its target.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_appendsound> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_mixsound> = 3;
+// The editor takes a null sound (it then makes one).
+template <> inline constexpr bool qx_kes_bindnullok<qx_sound_editor> = true;
+
+// Script forms. load and loadwav report a file of size 0 and give null;
+// initmusic reports one and answers -1; editorsave and editorsaveas report a
+// null sound at their own lines; the others only answer 0 where the
+// operation has a result.
+qx_tsound* qx_sound_scriptload(const char* filename);
+qx_tsound* qx_sound_scriptloadwav(const char* filename);
+int32_t qx_sound_scriptsave(qx_tsound* s, const char* filename);
+int32_t qx_sound_scriptsaveall(qx_tsound* s, const char* filename);
+int32_t qx_sound_scriptsavewav(qx_tsound* s, const char* filename);
+int32_t qx_sound_scriptsetglobalvolume(int32_t volume);
+int32_t qx_sound_scriptinitmusic(const char* filename, int32_t volume, int32_t pan);
+int32_t qx_sound_scripteditorsave(qx_tsound* s);
+int32_t qx_sound_scripteditorsaveas(qx_tsound* s);
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_load> = &qx_sound_scriptload;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_loadwav> = &qx_sound_scriptloadwav;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_save> = &qx_sound_scriptsave;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_saveall> = &qx_sound_scriptsaveall;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_savewav> = &qx_sound_scriptsavewav;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_setglobalvolume> = &qx_sound_scriptsetglobalvolume;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_initmusic> = &qx_sound_scriptinitmusic;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_editorsave> = &qx_sound_scripteditorsave;
+template <> inline constexpr auto qx_kes_bindscript<qx_sound_editorsaveas> = &qx_sound_scripteditorsaveas;
+template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsave> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsaveas> = true;

@@ -1,0 +1,38 @@
+// Out-of-memory walks for tests, over the heap's injected failure: an
+// operation is run with its first, second, ... allocation failing until it
+// runs through without meeting the failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+
+// While it lives: the low-level heap installed (4 MB) with the small-block
+// free lists off, so that every allocation goes through the failing heap.
+struct qx_test_failingheap {
+  qx_test_failingheap() {
+    qx_lowmem_init(1 << 22);
+    qx_mem_nofreelist();
+  }
+  ~qx_test_failingheap() {
+    qx_lowmem_setfailure(0, 0);
+    qx_lowmem_reset();
+  }
+};
+
+// Runs op with the n-th allocation failing, for n = 1, 2, ... until op
+// answers true (it met no failure); check sees each failed run.
+inline void qx_test_eachfailure(const std::function<bool()>& op, const std::function<void(int32_t n)>& check) {
+  for (int32_t n = 1; n < 5000; ++n) {
+    qx_lowmem_setfailure(n, 0);
+    bool ok = op();
+    qx_lowmem_setfailure(0, 0);
+    if (ok) return;
+    check(n);
+  }
+  ADD_FAILURE() << "never succeeded";
+}
