@@ -80,7 +80,7 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // target's place: 0, or -1 with the target untouched.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
 
-// ---- Input events (Part 2.108): the funnel, the queue, recordings ----
+// ---- Input events: the funnel, the queue, recordings ----
 // The records and kinds are in qx_driver_ops.h.
 
 // The funnel: every input event enters here, from the back end (its poll),
@@ -95,7 +95,7 @@ void qx_driver_postevent(const qx_tinputevent* event);
 // mouse and joystick modules read them at the link's poll. null outside.
 int32_t qx_driver_getnbevent();
 const qx_tinputevent* qx_driver_getevent(int32_t index);
-// 1 while the program is in the foreground (Part 2.108's active flag).
+// 1 while the program is in the foreground (the window's active flag).
 int32_t qx_driver_isactive();
 // 1 between qx_driver_installkeyboard and qx_driver_uninstallkeyboard.
 int32_t qx_driver_iskeyboardinstalled();
@@ -126,7 +126,7 @@ int32_t qx_driver_isreplaying();
 // Driver start reads QX_INPUT_RECORD and QX_INPUT_REPLAY (file names) and
 // starts the recording or the replay they name.
 
-// ---- The frame timer read directly (the profiler, Part 2.142) ----
+// ---- The frame timer read directly (for the profiler) ----
 // The back end's fast timer and the frame times, without hooks or the
 // forced time of system services.
 int32_t qx_driver_readfasttimer();
