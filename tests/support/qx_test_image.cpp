@@ -1,0 +1,73 @@
+#include "qx_test_image.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "qx_test_files.h"
+
+qx_tbitmap* qx_test_photo(int32_t sizex, int32_t sizey, int32_t bitpixel, uint32_t seed) {
+  qx_tbitmap* b = qx_bitmap_create("photo", sizex, sizey, bitpixel == 8 ? 32 : bitpixel);
+  std::mt19937 rng(seed);
+  const double fx = 0.02 + (rng() % 100) * 0.0004, fy = 0.03 + (rng() % 100) * 0.0003;
+  const double cx = sizex * (0.3 + (rng() % 40) * 0.01), cy = sizey * (0.4 + (rng() % 20) * 0.01);
+  const double radius = (sizex < sizey ? sizex : sizey) * 0.3;
+  for (int32_t y = 0; y < sizey; ++y)
+    for (int32_t x = 0; x < sizex; ++x) {
+      double r = 128 + 90 * std::sin(x * fx) * std::cos(y * fy * 0.7);
+      double g = 100 + 80 * std::cos((x + y) * fy * 0.5);
+      double bl = 60 + 0.5 * (x * 160.0 / sizex) + 0.2 * (y * 100.0 / sizey);
+      if (std::hypot(x - cx, y - cy) < radius) r = 230 - r * 0.3, g = 200, bl = 40;  // a hard-edged disc
+      if ((x / 24 + y / 40) % 7 == 0) r = g = bl = 30;                             // dark bars
+      const int32_t grain = static_cast<int32_t>(rng() % 7) - 3;
+      const int32_t alpha = 255 - (x * 255 / (sizex > 1 ? sizex - 1 : 1)) / 2;
+      qx_bitmap_drawpixel(b, x, y, alpha, static_cast<int32_t>(r) + grain, static_cast<int32_t>(g) + grain,
+                          static_cast<int32_t>(bl) + grain, 0, 255, 255, 255, 255);
+    }
+  if (bitpixel == 8) {
+    for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(b, i, 255, i, (i * 3) & 255, 255 - i);
+    qx_tbitmap* c = qx_bitmap_create("photo", sizex, sizey, 8);
+    for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(c, i, 255, i, (i * 3) & 255, 255 - i);
+    for (int32_t y = 0; y < sizey; ++y)
+      for (int32_t x = 0; x < sizex; ++x) c->picture[y * sizex + x] = b->picture[4 * (y * sizex + x) + 1];
+    qx_bitmap_free(b);
+    b = c;
+  }
+  return b;
+}
+
+std::vector<uint8_t> qx_test_tga(qx_tbitmap* b) {
+  std::vector<uint8_t> f(18, 0);
+  f[2] = 2;  // uncompressed true colour
+  f[12] = static_cast<uint8_t>(b->sizex), f[13] = static_cast<uint8_t>(b->sizex >> 8);
+  f[14] = static_cast<uint8_t>(b->sizey), f[15] = static_cast<uint8_t>(b->sizey >> 8);
+  f[16] = 24;
+  f[17] = 0x20;  // top row first
+  for (int32_t y = 0; y < b->sizey; ++y)
+    for (int32_t x = 0; x < b->sizex; ++x) {
+      int32_t a = 0, r = 0, g = 0, bl = 0;
+      qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+      f.push_back(static_cast<uint8_t>(bl));
+      f.push_back(static_cast<uint8_t>(g));
+      f.push_back(static_cast<uint8_t>(r));
+    }
+  return f;
+}
+
+double qx_test_psnr(qx_tbitmap* a, qx_tbitmap* b) {
+  qx_test_writefile("psnr_a.tga", qx_test_tga(a));
+  qx_test_writefile("psnr_b.tga", qx_test_tga(b));
+  FILE* p = popen("compare -metric PSNR psnr_a.tga psnr_b.tga null: 2>&1", "r");
+  if (!p) return -1;
+  char text[256] = {};
+  size_t n = fread(text, 1, sizeof text - 1, p);
+  pclose(p);
+  text[n] = 0;
+  std::remove("psnr_a.tga");
+  std::remove("psnr_b.tga");
+  if (std::string(text).find("inf") == 0) return 1000;
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  return end == text ? -1 : v;
+}
