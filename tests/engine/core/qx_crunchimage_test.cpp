@@ -259,7 +259,8 @@ TEST(qx_crunchimage, lossy_round_trip_quality) {
   uint8_t* d = b->picture;
   ASSERT_EQ(qx_crunch_decodeblocks(&s, size, zero.data(), &d, 160, 120), 160 * 120);
   const double psnr = qx_test_psnr(a, b);
-  EXPECT_GE(psnr, 32.0);
+  EXPECT_GE(psnr, 34.5);
+  RecordProperty("psnr", std::to_string(psnr));
   qx_bitmap_free(a);
   qx_bitmap_free(b);
 }
