@@ -113,7 +113,13 @@ void qx_bitmap_dctforward(float* f) {
 }
 
 void qx_bitmap_dctinverse(float* f) {
-  for (int32_t column = 0; column < 8; ++column) inverse(f + column, 8, 1.0f);
+  // A column of zeros transforms to zeros exactly; the codec's blocks keep
+  // only their lowest coefficients, so most columns are.
+  for (int32_t column = 0; column < 8; ++column) {
+    bool zero = true;
+    for (int32_t k = 0; k < 8 && zero; ++k) zero = f[column + 8 * k] == 0.0f;
+    if (!zero) inverse(f + column, 8, 1.0f);
+  }
   for (int32_t row = 0; row < 8; ++row) inverse(f + 8 * row, 1, 1.0f / 64.0f);
 }
 

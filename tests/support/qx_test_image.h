@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_test_photo.h"
 
-// A picture of the depth that looks like a photograph to a codec: smooth
-// shading, a few hard edges and some grain, from the seed. At 32 bits the
-// alpha is a soft ramp; at 8 bits the palette is a colour ramp.
-qx_tbitmap* qx_test_photo(int32_t sizex, int32_t sizey, int32_t bitpixel, uint32_t seed);
 
 // The picture as an uncompressed 24-bit TGA, top row first (pixels read
 // with qx_bitmap_getpixel, so packed bitmaps are unpacked).

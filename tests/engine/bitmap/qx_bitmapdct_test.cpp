@@ -11,9 +11,12 @@
 #include <sstream>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_bitmap.h"
 #include "qx_bitmapinternal.h"
+#include "qx_mem.h"
 #include "qx_test_bitmap.h"
+#include "qx_test_files.h"
 #include "qx_test_python.h"
 
 namespace {
@@ -174,6 +177,7 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   qx_tbitmap* b = qx_test_picture(10, 10, 24, 3);
   EXPECT_EQ(qx_bitmap_getdctsize(b), 160);
   std::vector<uint8_t> stream = encode(b);
+  qx_test_fuzzseed("bitmap_dct", "10x10", std::vector<uint8_t>{10, 10, 0} + stream);
   qx_tbitmap* wide = qx_bitmap_create("wide", 16, 16, 24);
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x) {
@@ -195,6 +199,7 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
     for (int32_t x = 0; x < 10; ++x) qx_bitmap_drawpixel(b, x, y, 0, 9, 9, 9, 0, 255, 255, 255, 255);
   EXPECT_EQ(qx_bitmap_getdctsize(b), 192);
   stream = encode(b);
+  qx_test_fuzzseed("bitmap_dct", "10x10alpha", std::vector<uint8_t>{10, 10, 1} + stream);
   EXPECT_EQ(qx_bitmap_converttodct(b, stream.data()), 1);
   qx_tbitmap* c = qx_bitmap_create("c", 10, 10, 24);
   qx_bitmap_convertfromdct(c, stream.data(), 1);
@@ -220,4 +225,28 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   EXPECT_EQ(qx_bitmap_getdctsize(nullptr), 0);
   EXPECT_EQ(qx_bitmap_converttodct(nullptr, stream.data()), 0);
   qx_bitmap_convertfromdct(nullptr, stream.data(), 0);
+}
+
+// A script passes the stream as an address without a size: the codec runs
+// only when the bytes it needs lie in the script address space.
+TEST(qx_bitmapdct, script_streams_must_lie_in_the_script_space) {
+  qx_test_heap heap;
+  qx_tbitmap* b = qx_test_picture(16, 8, 24, 4);
+  auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(80, "test", __LINE__));
+  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, qx_to32(stream)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(stream, stream + 80), encode(b));
+  qx_tbitmap* c = qx_bitmap_create("c", 16, 8, 24);
+  qx_bitmap_scriptconvertfromdct(c, qx_to32(stream), 0);
+  qx_tbitmap* d = qx_bitmap_create("d", 16, 8, 24);
+  qx_bitmap_convertfromdct(d, stream, 0);
+  EXPECT_EQ(std::vector<uint8_t>(c->picture, c->picture + c->size), std::vector<uint8_t>(d->picture, d->picture + d->size));
+  // 80 bytes from 40 before the end of the address space: nothing happens.
+  const uint32_t edge = static_cast<uint32_t>(qx_arena_end() - 40);
+  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, edge), 0);
+  qx_tbitmap* e = qx_bitmap_create("e", 16, 8, 16);
+  qx_bitmap_scriptconvertfromdct(e, edge, 0);
+  EXPECT_EQ(e->bitpixel, 16) << "not even converted";
+  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, 0), 0);
+  for (qx_tbitmap* x : {b, c, d, e}) qx_bitmap_free(x);
+  qx_mem_dealloc(stream, "test", __LINE__);
 }

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_bitmap.h"
+#include "qx_mem.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
 #include "qx_test_image.h"
@@ -204,4 +206,25 @@ TEST(qx_bitmapqxtc, pil_reads_the_streams_as_dxt) {
     qx_bitmap_free(ours);
     qx_bitmap_free(b);
   }
+}
+
+// A script passes the stream as an address without a size: the codec runs
+// only when the bytes it needs lie in the script address space.
+TEST(qx_bitmapqxtc, script_streams_must_lie_in_the_script_space) {
+  qx_test_heap heap;
+  qx_tbitmap* b = qx_test_picture(8, 8, 32, 4);
+  auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(64, "test", __LINE__));
+  EXPECT_EQ(qx_bitmap_scriptconverttoqxtc(b, qx_to32(stream), 2), 2);
+  EXPECT_EQ(bytes(stream, stream + 64), encode(b, 2));
+  qx_tbitmap* c = qx_bitmap_create("c", 8, 8, 24);
+  qx_bitmap_scriptconvertfromqxtc(c, qx_to32(stream), 2);
+  qx_tbitmap* d = decode(bytes(stream, stream + 64), 8, 8, 2);
+  EXPECT_EQ(bytes(c->picture, c->picture + c->size), bytes(d->picture, d->picture + d->size));
+  const uint32_t edge = static_cast<uint32_t>(qx_arena_end() - 40);
+  EXPECT_EQ(qx_bitmap_scriptconverttoqxtc(b, edge, 2), 0);
+  qx_tbitmap* e = qx_bitmap_create("e", 8, 8, 16);
+  qx_bitmap_scriptconvertfromqxtc(e, edge, 1);
+  EXPECT_EQ(e->bitpixel, 16) << "not even converted";
+  for (qx_tbitmap* x : {b, c, d, e}) qx_bitmap_free(x);
+  qx_mem_dealloc(stream, "test", __LINE__);
 }
