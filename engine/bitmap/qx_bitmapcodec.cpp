@@ -38,11 +38,19 @@ void hold(qx_tbitmap* b, uint8_t* picture, int32_t size, int32_t mode) {
   b->crunch = mode;
 }
 
-// The block shrunk to n bytes, or null (the block freed) when that fails.
-uint8_t* shrink(uint8_t* block, int32_t n) {
-  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(block, static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
-  if (!shrunk) qx_mem_dealloc(block, qx_bitmap_source, __LINE__);
-  return shrunk;
+// When the coder succeeded, the bitmap holds its output shrunk to length
+// bytes in the mode; otherwise (or when shrinking fails) the output is
+// freed and the bitmap stays as it is.
+int32_t keep(qx_tbitmap* b, bool ok, uint8_t* out, int32_t length, int32_t mode) {
+  auto* shrunk =
+      ok ? static_cast<uint8_t*>(qx_mem_realloc(out, static_cast<uint32_t>(length), qx_bitmap_source, __LINE__))
+         : nullptr;
+  if (!shrunk) {
+    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
+    return -1;
+  }
+  hold(b, shrunk, length, mode);
+  return 0;
 }
 
 int32_t packstream(qx_tbitmap* b, int32_t mode) {
@@ -59,12 +67,7 @@ int32_t packstream(qx_tbitmap* b, int32_t mode) {
   // The encoders unpack; a picture still packed was never read.
   bool ok = b->crunch == 0 && out && qx_crunch_pack(stream, nullptr, out, 0, &length, 5) == 0 && length > 0;
   qx_mem_dealloc(stream, qx_bitmap_source, __LINE__);
-  if (!ok) {
-    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
-    return -1;
-  }
-  if (!(out = shrink(out, length))) return -1;
-  hold(b, out, length, mode);
+  if (keep(b, ok, out, length, mode) != 0) return -1;
   b->bitpixel = coded ? 32 : 24;
   return 0;
 }
@@ -82,13 +85,7 @@ int32_t packblocks(qx_tbitmap* b, int32_t mode) {
             (mode == 8 ? qx_crunch_encodeblocks(b->picture, reference, out, b->sizex, b->sizey, &length, kQuality)
                        : qx_crunch_packblocks(b->picture, reference, out, b->sizex, b->sizey, &length, kQuality)) == 0;
   qx_mem_dealloc(reference, qx_bitmap_source, __LINE__);
-  if (!ok) {
-    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
-    return -1;
-  }
-  if (!(out = shrink(out, length))) return -1;
-  hold(b, out, length, mode);
-  return 0;
+  return keep(b, ok, out, length, mode);
 }
 
 int32_t unpackstream(qx_tbitmap* b) {

@@ -150,6 +150,14 @@ void extremes(rgb start, const rgb* colours, int32_t count, uint16_t* large, uin
   *large = pack(hi), *small = pack(lo);
 }
 
+// The four-colour palette of two end colours, the ends written as the
+// block's first data.
+void endpoints(candidate& c, uint16_t p, uint16_t q, uint16_t* pal) {
+  palette4(p, q, pal);
+  c.colour(p);
+  c.colour(q);
+}
+
 void solid(const block& b, candidate& c) {
   uint16_t w = pack(average(b, 0, 0, 8, 8, 6));
   c.colour(w);
@@ -167,9 +175,7 @@ void quadrant(const block& b, candidate& c) {
     if (q[i].r + q[i].g + q[i].b < lo.r + lo.g + lo.b) lo = q[i];
   }
   uint16_t pal[4];
-  palette4(pack(hi), pack(lo), pal);
-  c.colour(pal[0]);
-  c.colour(pal[3]);
+  endpoints(c, pack(hi), pack(lo), pal);
   uint8_t indices = 0;
   for (int32_t i = 0; i < 4; ++i) {
     int32_t n = nearest(q[i], pal, 4);
@@ -185,9 +191,7 @@ void cell(const block& b, candidate& c) {
   for (int32_t i = 0; i < 16; ++i) cells[i] = average(b, 2 * (i & 3), 2 * (i >> 2), 2, 2, 2);
   uint16_t pal[4], hi, lo;
   extremes(b.at(0), cells, 16, &hi, &lo);
-  palette4(hi, lo, pal);
-  c.colour(pal[0]);
-  c.colour(pal[3]);
+  endpoints(c, hi, lo, pal);
   for (int32_t row = 0; row < 4; ++row) {
     uint8_t indices = 0;
     for (int32_t i = 0; i < 4; ++i) {
@@ -213,9 +217,7 @@ void subblock(const block& b, candidate& c) {
     for (int32_t i = 0; i < 16; ++i) pixels[i] = b.at(8 * (y0 + (i >> 2)) + x0 + (i & 3));
     uint16_t pal[4], hi, lo;
     extremes(pixels[0], pixels, 16, &hi, &lo);
-    palette4(hi, lo, pal);
-    c.colour(pal[0]);
-    c.colour(pal[3]);
+    endpoints(c, hi, lo, pal);
     for (int32_t y = 0; y < 4; ++y) {
       uint8_t indices = 0;
       for (int32_t x = 0; x < 4; ++x) {

@@ -20,11 +20,7 @@ namespace {
 typedef std::vector<uint8_t> bytes;
 typedef std::vector<int32_t> ints;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) {
-  int32_t a = -1, r = -1, g = -1, bl = -1;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
+ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
 bytes held(const qx_tbitmap* b) { return bytes(b->picture, b->picture + b->size); }
 
 // The method 5 stream of a codec mode unpacked to n bytes, or empty.

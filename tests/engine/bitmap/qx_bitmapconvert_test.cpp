@@ -16,16 +16,8 @@ namespace {
 typedef std::vector<int32_t> ints;
 typedef std::vector<uint8_t> bytes;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) {
-  int32_t a = -1, r = -1, g = -1, bl = -1;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
-ints entry(qx_tbitmap* b, int32_t i) {
-  int32_t a = -1, r = -1, g = -1, bl = -1;
-  qx_bitmap_getpalette(b, i, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
+ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
+ints entry(qx_tbitmap* b, int32_t i) { return qx_test_entry(b, i); }
 bytes picture(const qx_tbitmap* b) { return bytes(b->picture, b->picture + b->size); }
 
 // What a pixel read at the depth gives for the colour read at another: the

@@ -23,11 +23,7 @@ namespace {
 
 typedef std::vector<int32_t> ints;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) {
-  int32_t a = -1, r = -1, g = -1, bl = -1;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
+ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
 
 qx_tbitmap* flat(int32_t sizex, int32_t sizey, int32_t bitpixel, const ints& argb) {
   qx_tbitmap* b = qx_bitmap_create("flat", sizex, sizey, bitpixel);

@@ -13,11 +13,7 @@ namespace {
 typedef std::vector<int32_t> ints;
 typedef std::vector<uint8_t> bytes;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) {
-  int32_t a = -1, r = -1, g = -1, bl = -1;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
+ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
 void draw(qx_tbitmap* b, int32_t x, int32_t y, const ints& c) {
   qx_bitmap_drawpixel(b, x, y, c[0], c[1], c[2], c[3], 0, 255, 255, 255, 255);
 }

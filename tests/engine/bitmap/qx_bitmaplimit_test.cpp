@@ -14,11 +14,7 @@ namespace {
 typedef std::vector<int32_t> ints;
 typedef std::vector<uint8_t> bytes;
 
-ints entry(qx_tbitmap* b, int32_t i) {
-  int32_t a = -1, r = -1, g = -1, bl = -1;
-  qx_bitmap_getpalette(b, i, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
+ints entry(qx_tbitmap* b, int32_t i) { return qx_test_entry(b, i); }
 
 // A picture of the colours, each given as (count, a, r, g, b), laid out in
 // that order row by row.
@@ -35,84 +31,72 @@ qx_tbitmap* colours(int32_t width, int32_t depth, const std::vector<ints>& runs)
 
 }  // namespace
 
-TEST(qx_bitmaplimit, popular_colours_at_full_precision) {
+// Each case: the picture's colour runs, n, the entries expected from entry
+// 0 on (the rest repeat entry 0), and some pixels' indices.
+TEST(qx_bitmaplimit, palettes_and_indices) {
   qx_test_heap heap;
-  // 300 pixels: the rarest colour has fewer than 1/128 of the others, so no
-  // coarsening: the two frequent colours in order of count, the rare one
-  // mapped to the nearer.
-  qx_tbitmap* b = colours(20, 24, {{180, 255, 10, 200, 30}, {1, 255, 200, 60, 40}, {119, 255, 220, 40, 40}});
-  qx_bitmap_limitcolor(b, 2);
-  ASSERT_EQ(b->bitpixel, 8);
-  EXPECT_EQ(b->size, 300);
-  EXPECT_EQ(entry(b, 0), (ints{255, 10, 200, 30}));
-  EXPECT_EQ(entry(b, 1), (ints{255, 220, 40, 40}));
-  for (int32_t i = 2; i < 256; ++i) EXPECT_EQ(entry(b, i), entry(b, 0));
-  EXPECT_EQ(b->picture[0], 0);
-  EXPECT_EQ(b->picture[180], 1) << "the rare colour takes the nearer entry";
-  EXPECT_EQ(b->picture[299], 1);
-  EXPECT_EQ(qx_rd16(b->palette + QX_BITMAP_PALETTE565 + 2), qx_bitmap_pixelconvert24to16(220, 40, 40));
-  qx_bitmap_free(b);
-
-  // Equal counts: the lower key first. n = 1 counts as 2.
-  b = colours(10, 24, {{100, 255, 248, 0, 0}, {100, 255, 0, 0, 248}});
-  qx_bitmap_limitcolor(b, 1);
-  EXPECT_EQ(entry(b, 0), (ints{255, 0, 0, 248}));
-  EXPECT_EQ(entry(b, 1), (ints{255, 248, 0, 0}));
-  EXPECT_EQ(b->picture[0], 1);
-  qx_bitmap_free(b);
-}
-
-TEST(qx_bitmaplimit, small_pictures_run_every_coarsening_pass) {
-  qx_test_heap heap;
-  // 16 pixels: the stop test needs remaining < selected >> 7 = 0, so all
-  // seven passes run and both colours end in one cell (top bits only); its
-  // mean is entry 0. Entry 1 comes from the fine counts: the cell colour of
-  // the more frequent colour, whose pixels it takes; the other colour's
-  // pixels take the nearer entry, the mean.
-  qx_tbitmap* b = colours(4, 32, {{10, 255, 200, 100, 50}, {6, 255, 190, 90, 60}});
-  qx_bitmap_limitcolor(b, 2);
-  EXPECT_EQ(entry(b, 0), (ints{255, (2000 + 1140) / 16, (1000 + 540) / 16, (500 + 360) / 16}));
-  EXPECT_EQ(entry(b, 1), (ints{255, 200, 100, 48}));
-  EXPECT_EQ(bytes(b->picture, b->picture + 16), (bytes{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
-  qx_bitmap_free(b);
-}
-
-TEST(qx_bitmaplimit, layouts_and_filling) {
-  qx_test_heap heap;
-  // Fewer occupied cells than n: the entries below n continue with cells
-  // without pixels, alternating tables, in key order.
-  qx_tbitmap* b = colours(10, 24, {{200, 255, 100, 150, 200}});
-  qx_bitmap_limitcolor(b, 4);
-  EXPECT_EQ(entry(b, 0), (ints{255, 100, 150, 200}));
-  EXPECT_EQ(entry(b, 1), (ints{255, 0, 0, 0}));
-  EXPECT_EQ(entry(b, 2), (ints{255, 0, 0, 8}));
-  EXPECT_EQ(entry(b, 3), (ints{255, 0, 0, 16}));
-  EXPECT_EQ(entry(b, 4), entry(b, 0));
-  qx_bitmap_free(b);
-
-  // A fully transparent picture with colour uses the RGB cells: it comes
-  // out opaque.
-  b = colours(10, 32, {{150, 0, 30, 60, 90}, {50, 0, 200, 10, 10}});
-  qx_bitmap_limitcolor(b, 2);
-  EXPECT_EQ(entry(b, 0), (ints{255, 30, 60, 90}));
-  EXPECT_EQ(entry(b, 1), (ints{255, 200, 10, 10}));
-  qx_bitmap_free(b);
-
-  // Alpha that says something uses the ARGB cells and keeps it.
-  b = colours(10, 32, {{150, 0, 30, 60, 90}, {50, 255, 200, 10, 10}});
-  qx_bitmap_limitcolor(b, 2);
-  EXPECT_EQ(entry(b, 0), (ints{0, 30, 60, 90}));
-  EXPECT_EQ(entry(b, 1), (ints{255, 200, 10, 10}));
-  EXPECT_EQ(b->picture[199], 1);
-  qx_bitmap_free(b);
-
-  // All black and opaque: the ARGB cells; entry 1 is key 0's cell colour.
-  b = colours(16, 24, {{128, 255, 0, 0, 0}});
-  qx_bitmap_limitcolor(b, 2);
-  EXPECT_EQ(entry(b, 0), (ints{255, 0, 0, 0}));
-  EXPECT_EQ(entry(b, 1), (ints{0, 0, 0, 0}));
-  EXPECT_EQ(bytes(b->picture, b->picture + 128), bytes(128, 0));
-  qx_bitmap_free(b);
+  struct row {
+    const char* what;
+    int32_t width, depth, n;
+    std::vector<ints> runs, entries;
+    std::vector<std::pair<int32_t, int32_t>> indices;  // pixel, index
+  };
+  const row rows[] = {
+      // 300 pixels: the rarest colour has fewer than 1/128 of the others, so
+      // no coarsening; the rare colour takes the nearer entry.
+      {"popular colours at full precision", 20, 24, 2,
+       {{180, 255, 10, 200, 30}, {1, 255, 200, 60, 40}, {119, 255, 220, 40, 40}},
+       {{255, 10, 200, 30}, {255, 220, 40, 40}},
+       {{0, 0}, {180, 1}, {299, 1}}},
+      {"equal counts: the lower key first; n = 1 counts as 2", 10, 24, 1,
+       {{100, 255, 248, 0, 0}, {100, 255, 0, 0, 248}},
+       {{255, 0, 0, 248}, {255, 248, 0, 0}},
+       {{0, 1}, {199, 0}}},
+      // 16 pixels: the stop test needs remaining < selected >> 7 = 0, so all
+      // seven passes run and both colours end in one cell (top bits only),
+      // whose mean is entry 0. Entry 1 comes from the fine counts: the cell
+      // colour of the more frequent colour, whose pixels take it; the other
+      // colour's pixels take the nearer entry, the mean.
+      {"small pictures run every coarsening pass", 4, 32, 2,
+       {{10, 255, 200, 100, 50}, {6, 255, 190, 90, 60}},
+       {{255, (2000 + 1140) / 16, (1000 + 540) / 16, (500 + 360) / 16}, {255, 200, 100, 48}},
+       {{0, 1}, {9, 1}, {10, 0}, {15, 0}}},
+      // Entries below n beyond the occupied cells: cells without pixels, the
+      // tables alternating, in key order.
+      {"fewer occupied cells than n", 10, 24, 4,
+       {{200, 255, 100, 150, 200}},
+       {{255, 100, 150, 200}, {255, 0, 0, 0}, {255, 0, 0, 8}, {255, 0, 0, 16}},
+       {{0, 0}}},
+      {"fully transparent with colour: RGB cells, opaque entries", 10, 32, 2,
+       {{150, 0, 30, 60, 90}, {50, 0, 200, 10, 10}},
+       {{255, 30, 60, 90}, {255, 200, 10, 10}},
+       {{199, 1}}},
+      {"alpha that says something: ARGB cells keep it", 10, 32, 2,
+       {{150, 0, 30, 60, 90}, {50, 255, 200, 10, 10}},
+       {{0, 30, 60, 90}, {255, 200, 10, 10}},
+       {{0, 0}, {199, 1}}},
+      {"black and opaque: ARGB cells; entry 1 is key 0's cell colour", 16, 24, 2,
+       {{128, 255, 0, 0, 0}},
+       {{255, 0, 0, 0}, {0, 0, 0, 0}},
+       {{0, 0}, {127, 0}}},
+  };
+  for (const row& r : rows) {
+    qx_tbitmap* b = colours(r.width, r.depth, r.runs);
+    const int32_t pixels = b->sizex * b->sizey;
+    qx_bitmap_limitcolor(b, r.n);
+    ASSERT_EQ(b->bitpixel, 8) << r.what;
+    EXPECT_EQ(b->size, pixels) << r.what;
+    for (int32_t i = 0; i < 256; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      EXPECT_EQ(entry(b, i), k < r.entries.size() ? r.entries[k] : r.entries[0]) << r.what << ", entry " << i;
+    }
+    for (auto [at, index] : r.indices) EXPECT_EQ(b->picture[at], index) << r.what << ", pixel " << at;
+    int32_t red, green, blue;
+    qx_bitmap_pixelconvert16to24(qx_rd16(b->palette + QX_BITMAP_PALETTE565 + 2), &red, &green, &blue);
+    EXPECT_EQ((ints{red, green, blue}), (ints{r.entries[1][1] & 0xF8, r.entries[1][2] & 0xFC, r.entries[1][3] & 0xF8}))
+        << r.what << ": the RGB565 words are rebuilt";
+    qx_bitmap_free(b);
+  }
 }
 
 TEST(qx_bitmaplimit, bounds_of_n) {
