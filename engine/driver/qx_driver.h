@@ -72,6 +72,13 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // target's place: 0, or -1 with the target untouched.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
 
+// ---- The sound device's reading of sound records ----
+// The back ends know a sound only through qx_tsounddata; the sound module
+// lends the reading of its records here when it installs (null takes it
+// back). Without a reader the device refuses every sound.
+typedef int32_t (*qx_tdriversoundreader)(qx_tsound* sound, qx_tsounddata* data);
+void qx_driver_setsoundreader(qx_tdriversoundreader reader);
+
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.
 int32_t qx_driver_getnbop();

@@ -12,3 +12,6 @@
 // The float sine of (angle AND 8191) in 1/8192 turn, as the 8192-entry table
 // holds it: sin(2 pi i / 8192) rounded to six decimal places.
 float qx_eng3d_getfsin(int32_t angle);
+// The angle 0..8191 (before reduction -1024..7168) of the vector (a, b),
+// measured from the first axis toward the second; (0, 0) gives 2048.
+int32_t qx_eng3d_getargument(float a, float b);

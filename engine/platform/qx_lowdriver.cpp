@@ -21,10 +21,11 @@ void* standinalloc(uint32_t size, const char*, int32_t) {
   return p;
 }
 void standindealloc(void* block, const char*, int32_t) { qx_arena_free(block); }
+int32_t standinsoundread(qx_tsound*, qx_tsounddata*) { return -1; }
 
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
-    standindebugmode, standinalloc, standindealloc,
+    standindebugmode, standinalloc, standindealloc, standinsoundread,
 };
 
 const qx_tlowdriverservices* services = &standin;

@@ -50,7 +50,7 @@ struct qx_tlowdriver {
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 1;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 2;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -67,6 +67,11 @@ struct qx_tlowdriverservices {
   // a back end hands to the engine; file and line name the caller.
   void* (*memalloc)(uint32_t size, const char* file, int32_t line);
   void (*memdealloc)(void* block, const char* file, int32_t line);
+  // Describes a sound record for the sound device (the sound module lends
+  // the reading; see qx_driver_setsoundreader): 0 with *data filled, the
+  // samples valid until the back end returns to its caller; -1 for a null
+  // sound or one without samples.
+  int32_t (*soundread)(qx_tsound* sound, qx_tsounddata* data);
 };
 
 // Installs the services (the front does it before its first call to a back
@@ -80,8 +85,12 @@ const qx_tlowdriverservices* qx_lowdriver_services();
 // The posix table: sockets included; the device groups (display, input,
 // sound) are empty.
 const qx_tlowdriver* qx_lowdriver_posix();
-// The headless table: posix plus device groups without devices.
+// The headless table: posix, no display or input device, the software
+// sound device driven by the virtual clock (qx_lowdriver_headless.h).
 const qx_tlowdriver* qx_lowdriver_headless();
+// The sdl back end's sound slots: the software sound device pulled by an SDL
+// audio callback (built only where SDL2 is found, qx_lowdriver_sdlaudio.cpp).
+void qx_lowdriver_sdlaudio_fill(qx_tlowdriver* table);
 
 // One entry of the list of back ends a user may choose.
 struct qx_tlowdriverentry {

@@ -1,12 +1,17 @@
 // The headless back end, the one every test runs on: files, threads,
-// libraries, processes and memory come from posix; display, input, the frame
-// timer and sound answer as a machine without such devices does; sockets
-// are the posix ones.
+// libraries, processes and memory come from posix; display, input and the
+// frame timer answer as a machine without such devices does; sound is the
+// software device, its mix pulled by the virtual clock (the test interface
+// in qx_lowdriver_headless.h); sockets are the posix ones.
+#include "qx_lowdriver_headless.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "qx_lowdriver.h"
+#include "qx_lowdriver_sounddevice.h"
 
 namespace {
 
@@ -59,20 +64,33 @@ int32_t hl_resettimer() {
   return 0;
 }
 
-// ---- Sound: no device opens ----
+// ---- The virtual clock and the sound it mixes ----
 
-int32_t hl_issoundenabled() { return 0; }
-int32_t hl_soundinit() { return -1; }
-int32_t hl_soundreset() { return 0; }
-int32_t hl_soundplay(qx_tsound*, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t hl_soundstop(int32_t) { return -1; }
-int32_t hl_soundupdate(int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t hl_soundmixer() { return 0; }
-int32_t hl_soundgetstate(int32_t) { return -1; }
-int32_t hl_soundgetpos(int32_t) { return 0; }
-int32_t hl_soundinitdoublebuffer(const void*, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t hl_soundwritedoublebuffer(const void*, int32_t, int32_t) { return -1; }
-int32_t hl_soundresetdoublebuffer() { return 0; }
+struct headlessclock {
+  int64_t ms;                    // advanced by tests only
+  bool soundclocked;             // the device was opened by this back end: the clock pulls its mix
+  bool capturing;
+  std::vector<int16_t> capture;  // frames kept while capturing, left then right
+};
+
+headlessclock C = {0, false, false, {}};
+
+// Output frames mixed from the start of the clock up to ms.
+int64_t framesat(int64_t ms) { return ms * QX_SOUNDDEVICE_RATE / 1000; }
+
+int32_t hl_soundinit() {
+  int32_t r = qx_sounddevice_soundinit();
+  if (r == 0) C.soundclocked = true;
+  return r;
+}
+int32_t hl_soundreset() {
+  C.soundclocked = false;
+  return qx_sounddevice_soundreset();
+}
+
+void putle(std::FILE* f, uint32_t v, int32_t bytes) {
+  for (int32_t i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
 
 qx_tlowdriver build() {
   qx_tlowdriver t = *qx_lowdriver_posix();
@@ -92,18 +110,9 @@ qx_tlowdriver build() {
   t.getftimer = hl_getftimer;
   t.settimer = hl_settimer;
   t.resettimer = hl_resettimer;
-  t.issoundenabled = hl_issoundenabled;
+  qx_sounddevice_fill(&t);
   t.soundinit = hl_soundinit;
   t.soundreset = hl_soundreset;
-  t.soundplay = hl_soundplay;
-  t.soundstop = hl_soundstop;
-  t.soundupdate = hl_soundupdate;
-  t.soundmixer = hl_soundmixer;
-  t.soundgetstate = hl_soundgetstate;
-  t.soundgetpos = hl_soundgetpos;
-  t.soundinitdoublebuffer = hl_soundinitdoublebuffer;
-  t.soundwritedoublebuffer = hl_soundwritedoublebuffer;
-  t.soundresetdoublebuffer = hl_soundresetdoublebuffer;
   return t;
 }
 
@@ -112,4 +121,58 @@ qx_tlowdriver build() {
 const qx_tlowdriver* qx_lowdriver_headless() {
   static const qx_tlowdriver table = build();
   return &table;
+}
+
+// ---- Test interface ----
+
+void qx_lowdriver_headless_advance(int32_t ms) {
+  if (ms <= 0) return;
+  int64_t frames = framesat(C.ms + ms) - framesat(C.ms);
+  C.ms += ms;
+  int16_t block[2 * 4096];
+  while (frames > 0) {
+    const int32_t n = frames < 4096 ? static_cast<int32_t>(frames) : 4096;
+    if (C.soundclocked) qx_sounddevice_render(block, n);
+    else std::memset(block, 0, sizeof block);
+    if (C.capturing) C.capture.insert(C.capture.end(), block, block + 2 * n);
+    frames -= n;
+  }
+}
+
+int64_t qx_lowdriver_headless_getclock() { return C.ms; }
+
+void qx_lowdriver_headless_capturestart() {
+  C.capture.clear();
+  C.capturing = true;
+}
+
+void qx_lowdriver_headless_capturestop() {
+  C.capturing = false;
+  std::vector<int16_t>().swap(C.capture);
+}
+
+const int16_t* qx_lowdriver_headless_capturedata(int32_t* frames) {
+  if (frames) *frames = static_cast<int32_t>(C.capture.size() / 2);
+  return C.capture.data();
+}
+
+int32_t qx_lowdriver_headless_capturesave(const char* path) {
+  std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
+  if (!f) return -1;
+  const uint32_t data = static_cast<uint32_t>(C.capture.size() * 2);
+  std::fwrite("RIFF", 1, 4, f);
+  putle(f, 36 + data, 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  putle(f, 16, 4);
+  putle(f, 1, 2);  // PCM
+  putle(f, 2, 2);  // stereo
+  putle(f, QX_SOUNDDEVICE_RATE, 4);
+  putle(f, QX_SOUNDDEVICE_RATE * 4, 4);
+  putle(f, 4, 2);
+  putle(f, 16, 2);
+  std::fwrite("data", 1, 4, f);
+  putle(f, data, 4);
+  for (int16_t v : C.capture) putle(f, static_cast<uint16_t>(v), 2);
+  bool ok = !std::ferror(f);
+  return std::fclose(f) == 0 && ok ? 0 : -1;
 }

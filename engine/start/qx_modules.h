@@ -33,6 +33,7 @@
 #include "qx_packfile.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
+#include "qx_soundmixer.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
@@ -64,6 +65,7 @@
   X(qx_memsecure, QX_MEMSECURE_GFUNCS, 1)           \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
+  X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \
   X(qx_sys, QX_SYS_GFUNCS, 1)                       \
