@@ -1,0 +1,110 @@
+// The sdl back end's sound: the mix pulled by SDL's audio thread, written to
+// a file by SDL's disk audio driver, and measured by sox: the volume law
+// (128 against 255), a pan that silences one side, and a pitch that doubles
+// the frequency heard. Real time: each case listens for about a second.
+#include <gtest/gtest.h>
+
+#if QX_HAVE_SDLAUDIO
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "qx_driver.h"
+#include "qx_lowdriver.h"
+#include "qx_sound.h"
+#include "qx_test_files.h"
+#include "qx_test_sound.h"
+
+namespace {
+
+struct measure {
+  double rms = -1;       // of one side, full scale 1
+  double frequency = -1; // sox's rough frequency, Hz
+};
+
+// sox's statistics of one side of the raw 16-bit stereo file, from 0.1 s
+// (past the silence before the sound started) for 0.5 s.
+measure soxstat(const std::string& path, int32_t side) {
+  std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 '" + path + "' -n trim 0.1 0.5 remix " +
+                        std::to_string(side + 1) + " stat 2>&1";
+  measure m;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s = line;
+    auto value = [&](const char* key, double* out) {
+      if (s.rfind(key, 0) == 0) *out = std::atof(s.substr(s.find(':') + 1).c_str());
+    };
+    value("RMS     amplitude", &m.rms);
+    value("Rough   frequency", &m.frequency);
+  }
+  pclose(p);
+  return m;
+}
+
+// Plays one second of a 441 Hz sine (looping) through the sdl sound slots
+// with SDL writing the mix to path, until 0.8 s of it are written.
+void record(const std::string& path, int32_t volume, int32_t pitch, int32_t pan) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  qx_tlowdriver sdl = *qx_lowdriver_headless();
+  qx_lowdriver_sdlaudio_fill(&sdl);
+  qx_driver_getbackendname();  // the front lends its services to the back ends
+  qx_sound_install();
+  ASSERT_EQ(sdl.soundinit(), 0);
+  EXPECT_EQ(sdl.soundinit(), -1) << "open already";
+  qx_tsound* s = qx_test_makesound(22050, 0, qx_test_sine(22050, 441, 22050, 10000));
+  EXPECT_EQ(sdl.soundplay(s, volume, pitch, pan, 4), 0);
+  qx_sound_free(s);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  struct stat st = {};
+  while (std::chrono::steady_clock::now() < deadline &&
+         (stat(path.c_str(), &st) != 0 || st.st_size < 44100 * 4 * 8 / 10)) {
+    EXPECT_EQ(sdl.soundgetstate(0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GT(sdl.soundgetpos(0), 0) << "the cursor moved with the callback";
+  sdl.soundreset();
+  EXPECT_EQ(sdl.issoundenabled(), 0);
+  ASSERT_GE(st.st_size, 44100 * 4 * 8 / 10) << "SDL wrote too little in time";
+}
+
+}  // namespace
+
+TEST(qx_lowdriver_sdlaudio_threads, disk_output_follows_the_laws) {
+  qx_test_folder folder;
+  struct run {
+    const char* name;
+    int32_t volume, pitch, pan;
+  };
+  const run runs[] = {{"full", 255, 256, 0}, {"half", 128, 256, 0}, {"right", 255, 256, 255}, {"octave", 255, 512, 0}};
+  measure left[4], right[4];
+  for (int i = 0; i < 4; ++i) {
+    std::string path = folder.folder + runs[i].name + ".raw";
+    record(path, runs[i].volume, runs[i].pitch, runs[i].pan);
+    left[i] = soxstat(path, 0);
+    right[i] = soxstat(path, 1);
+    ASSERT_GE(left[i].rms, 0) << "sox read " << path;
+  }
+  // A 10000-amplitude sine at full volume: RMS 10000 / sqrt 2 of full scale.
+  EXPECT_NEAR(left[0].rms, 10000 / std::sqrt(2.0) / 32768, 0.002);
+  EXPECT_NEAR(left[0].frequency, 441, 441 * 0.02);
+  // Volume 128 is -5.98 dB: within 1% of the law.
+  const double law = std::pow(10.0, -598 / 2000.0);
+  EXPECT_NEAR(left[1].rms / left[0].rms, law, law * 0.01);
+  EXPECT_NEAR(right[1].rms / right[0].rms, law, law * 0.01);
+  // Pan 255: the left side silent, the right at full volume.
+  EXPECT_LT(left[2].rms, 0.0001);
+  EXPECT_NEAR(right[2].rms, right[0].rms, right[0].rms * 0.01);
+  // Pitch 512: twice the frequency.
+  EXPECT_NEAR(left[3].frequency / left[0].frequency, 2.0, 0.04);
+}
+
+#endif
