@@ -88,8 +88,12 @@ TEST(qx_lowdriver_sounddevice, takeover_of_channels) {
   for (int32_t i = 2; i < 16; ++i) EXPECT_EQ(qx_driver_soundplay(sounds[i], 255, 256, 0, 4 << (i % 2)), i % 2 ? -1 : i);
   EXPECT_EQ(qx_driver_soundplay(sounds[0], 255, 256, 0, 2), -1);
   for (int32_t i = 0; i < 16; ++i) EXPECT_NE(device::channel(i).size, 200) << i;
-  // Refusals: no sound, a bad channel.
+  // Refusals: no sound, an empty one, a bad channel.
   EXPECT_EQ(qx_driver_soundplay(nullptr, 255, 256, 0, 2), -1);
+  qx_tsound* empty = qx_sound_create("empty", 22050, 0, 0);
+  qx_driver_soundstop(0);
+  EXPECT_EQ(qx_driver_soundplay(empty, 255, 256, 0, 2), -1);
+  qx_sound_free(empty);
   EXPECT_EQ(qx_driver_soundgetstate(16), -1);
   EXPECT_EQ(qx_driver_soundgetpos(-1), 0);
   qx_driver_soundstop(16);
@@ -102,6 +106,14 @@ TEST(qx_lowdriver_sounddevice, cursors_follow_the_clock) {
   // 100 ms of 22050 Hz mono: 2205 frames, 4410 bytes; stereo 8820 bytes.
   qx_tsound* mono = qx_test_makesound(22050, 0, std::vector<int16_t>(2205, 1000));
   qx_tsound* stereo = qx_test_makesound(22050, 1, std::vector<int16_t>(4410, 1000));
+  // A packed sound is read unpacked (and left so), never as its code bytes.
+  qx_tsound* packed = qx_test_makesound(22050, 0, std::vector<int16_t>(2205, 1000));
+  qx_sound_crunch(packed, 2);
+  EXPECT_EQ(qx_driver_soundplay(packed, 255, 256, 0, 2), 0);
+  EXPECT_EQ(qx_sound_getcrunch(packed), 0);
+  EXPECT_EQ(device::channel(0).size, 4410);
+  qx_driver_soundstop(0);
+  qx_sound_free(packed);
   int32_t kept = qx_driver_soundplay(mono, 255, 256, 0, 2);
   int32_t looping = qx_driver_soundplay(stereo, 255, 256, 0, 4);
   EXPECT_EQ(qx_driver_soundplay(mono, 255, 256, 0, 0), -1);  // a one-shot on channel 2
