@@ -1,9 +1,16 @@
 // Acknowledged commands over loopback TCP against plain TCP send/recv of the
-// same payload. One iteration is a round trip: the client sends a command
-// carrying a buffer of n bytes, the server receives it and sends the same
-// command back. The plain peer sends the n bytes and echoes them on two
-// blocking sockets. Small payloads measure latency, large ones throughput;
-// the summary prints the engine's time per round trip over the plain one.
+// same payload, in one run.
+//
+// One iteration is a round trip. Engine: the client sends a command carrying
+// a buffer of n bytes, the server receives it and sends the same buffer back
+// in a command of its own; one thread drives both ends through
+// qx_network_manage, as a game does once per frame, and the number of manage
+// calls a round trip needed is reported beside its time (at one call per
+// 60 Hz frame, that count is the latency a game sees). Plain: the client
+// sends the n bytes on a blocking socket and receives them back from one
+// persistent echo thread, which a user writing it by hand would start once.
+// Each case runs several repetitions; the summary prints the medians and the
+// engine's time per round trip over the plain one.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -21,20 +28,26 @@
 #include "qx_lowmem.h"
 #include "qx_network.h"
 #include "qx_sys.h"
-#include "qx_systhread.h"
 
 namespace {
 
 const int32_t kSizes[] = {16, 1024, 16384, 262144};
+constexpr int kRepetitions = 5;
 
-int32_t freeport() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+// Binds the TCP socket to a loopback port the system picks; its address.
+sockaddr_in bindloopback(int fd) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t n = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return a;
+}
+
+int32_t freeport() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = bindloopback(fd);
   close(fd);
   return ntohs(a.sin_port);
 }
@@ -44,12 +57,11 @@ struct enginepair {
   qx_tnetwork* client = nullptr;
 };
 
-// One engine with a worker pool and a connected pair, made once.
+// One engine and a connected pair, made once.
 enginepair& engine() {
   static enginepair p = [] {
     qx_sys_setdebugmode(0);
     qx_lowmem_init(64u << 20);
-    qx_sys_threadinit(4);
     qx_network_install();
     enginepair e;
     const std::string text = "127.0.0.1," + std::to_string(freeport()) + ",tcp";
@@ -64,13 +76,19 @@ enginepair& engine() {
   return p;
 }
 
-// One way: from sends its command, to receives it.
-bool oneway(qx_tnetwork* from, qx_tnetwork* to) {
-  qx_network_manage();  // lets completed states fall back to idle
+// One way: the receiver accepts, the sender sends, and manage runs until
+// both have shown the end (each end state lasts one call). Counts the
+// manage calls, including those that let the end states fall back to idle.
+bool oneway(qx_tnetwork* from, qx_tnetwork* to, int64_t* calls) {
+  while (from->state != QX_NETWORK_IDLE || to->state != QX_NETWORK_IDLE) {
+    qx_network_manage();
+    ++*calls;
+  }
   if (!qx_network_acceptcommand(to) || !qx_network_sendcommand(from)) return false;
   bool sent = false, got = false;
   while (!(sent && got)) {
     qx_network_manage();
+    ++*calls;
     sent |= from->state == QX_NETWORK_SENT;
     got |= to->state == QX_NETWORK_RECEIVED;
     if (from->state == QX_NETWORK_FAILED || to->state == QX_NETWORK_FAILED) return false;
@@ -87,10 +105,11 @@ void BM_command(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   std::vector<uint8_t> payload(static_cast<size_t>(n));
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
+  int64_t calls = 0;
   for (auto _ : state) {
     qx_network_writecommandtype(e.client, 1, 2);
     qx_network_writecommandbuffer(e.client, 0, payload.data(), n);
-    if (!oneway(e.client, e.server)) {
+    if (!oneway(e.client, e.server, &calls)) {
       state.SkipWithError("transfer failed");
       return;
     }
@@ -99,39 +118,13 @@ void BM_command(benchmark::State& state) {
     void* block = qx_network_readcommandbuffer(e.server, 0, &size);
     qx_network_writecommandtype(e.server, 3, 4);
     qx_network_writecommandbuffer(e.server, 0, block, size);
-    if (!oneway(e.server, e.client)) {
+    if (!oneway(e.server, e.client, &calls)) {
       state.SkipWithError("transfer failed");
       return;
     }
   }
+  state.counters["manage"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * n);
-}
-
-struct plainpair {
-  int server = -1;
-  int client = -1;
-};
-
-plainpair& plain() {
-  static plainpair p = [] {
-    plainpair q;
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    listen(listener, 1);
-    q.client = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(q.client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) q.server = accept(listener, nullptr, nullptr);
-    close(listener);
-    int one = 1;
-    setsockopt(q.client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(q.server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return q;
-  }();
-  return p;
 }
 
 bool sendall(int fd, const uint8_t* p, size_t n) {
@@ -154,23 +147,55 @@ bool recvall(int fd, uint8_t* p, size_t n) {
   return true;
 }
 
-// The same round trip on plain sockets; the echo runs on a thread of its own
-// so that large payloads never fill both socket buffers at once.
+// A connected pair of blocking sockets and the echo thread on the server
+// end, which sends back every chunk as it arrives until the client closes.
+struct plainpair {
+  int client = -1;
+  std::thread echo;
+  ~plainpair() {
+    if (client >= 0) close(client);
+    if (echo.joinable()) echo.join();
+  }
+};
+
+plainpair& plain() {
+  static plainpair p;
+  static bool made = [] {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = bindloopback(listener);
+    listen(listener, 1);
+    p.client = socket(AF_INET, SOCK_STREAM, 0);
+    int server = -1;
+    if (connect(p.client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) server = accept(listener, nullptr, nullptr);
+    close(listener);
+    if (server < 0) return false;
+    int one = 1;
+    setsockopt(p.client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    p.echo = std::thread([server] {
+      std::vector<uint8_t> chunk(1 << 16);
+      for (;;) {
+        ssize_t k = recv(server, chunk.data(), chunk.size(), 0);
+        if (k <= 0 || !sendall(server, chunk.data(), static_cast<size_t>(k))) break;
+      }
+      close(server);
+    });
+    return true;
+  }();
+  if (!made) p.client = -1;
+  return p;
+}
+
 void BM_plain(benchmark::State& state) {
   plainpair& p = plain();
-  if (p.server < 0) {
+  if (p.client < 0) {
     state.SkipWithError("no loopback connection");
     return;
   }
   const size_t n = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> out(n, 0x5A), in(n), echo(n);
+  std::vector<uint8_t> out(n, 0x5A), in(n);
   for (auto _ : state) {
-    std::thread t([&] {
-      if (recvall(p.server, echo.data(), n)) sendall(p.server, echo.data(), n);
-    });
-    bool ok = sendall(p.client, out.data(), n) && recvall(p.client, in.data(), n);
-    t.join();
-    if (!ok) {
+    if (!sendall(p.client, out.data(), n) || !recvall(p.client, in.data(), n)) {
       state.SkipWithError("transfer failed");
       return;
     }
@@ -178,12 +203,18 @@ void BM_plain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(n));
 }
 
+// Keeps the medians of the repetitions: time per round trip, manage calls.
 class collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> time;
+  std::map<std::string, double> time, calls;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) time[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+      const std::string key = r.run_name.function_name + "/" + r.run_name.args;
+      time[key] = r.GetAdjustedRealTime();
+      auto c = r.counters.find("manage");
+      if (c != r.counters.end()) calls[key] = c->second.value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -195,24 +226,24 @@ std::string name(const char* what, int32_t n) { return std::string(what) + "/" +
 int main(int argc, char** argv) {
   auto* command = benchmark::RegisterBenchmark("command", BM_command);
   auto* plainrun = benchmark::RegisterBenchmark("plain", BM_plain);
-  for (int32_t n : kSizes) {
-    command->Arg(n);
-    plainrun->Arg(n);
+  for (auto* b : {command, plainrun}) {
+    for (int32_t n : kSizes) b->Arg(n);
+    b->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
   }
-  command->UseRealTime()->Unit(benchmark::kMicrosecond);
-  plainrun->UseRealTime()->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   collector rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nround trip of acknowledged commands over plain TCP send/recv (time ratio; above 1 is slower)\n");
-  std::printf("%10s %14s %14s %8s\n", "bytes", "command us", "plain us", "ratio");
+  std::printf("\nround trip of an acknowledged command over plain TCP send/recv with a persistent echo thread\n");
+  std::printf("(medians of %d repetitions; ratio above 1 is slower; manage = qx_network_manage calls per round trip)\n",
+              kRepetitions);
+  std::printf("%10s %14s %14s %8s %8s\n", "bytes", "command us", "plain us", "ratio", "manage");
   for (int32_t n : kSizes) {
-    auto c = rep.time.find(name("command", n) + "/real_time"), pl = rep.time.find(name("plain", n) + "/real_time");
+    auto c = rep.time.find(name("command", n)), pl = rep.time.find(name("plain", n));
     if (c == rep.time.end() || pl == rep.time.end() || pl->second <= 0) continue;
-    std::printf("%10d %14.1f %14.1f %8.2f\n", n, c->second, pl->second, c->second / pl->second);
+    std::printf("%10d %14.1f %14.1f %8.2f %8.1f\n", n, c->second, pl->second, c->second / pl->second,
+                rep.calls[name("command", n)]);
   }
   if (engine().client) qx_network_uninstall();
-  qx_sys_threadreset();
   benchmark::Shutdown();
   return 0;
 }

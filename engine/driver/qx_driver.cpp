@@ -261,7 +261,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriver front = fronttable();
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
-      qx_sys_getdebugmode, memalloc, memdealloc, soundread,
+      qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, soundread,
   };
   return table;
 }

@@ -26,6 +26,7 @@ struct netmodule {
   qx_txarray* connections;  // qx_tnetwork cells, in creation order
   qx_txarray* commands;     // queued commands of the stacks
   qx_txarray* stacks;       // command stacks
+  int64_t awaited;          // sum of the connections' awaited bytes
 };
 
 netmodule M;
@@ -133,7 +134,15 @@ bool nextpiece(qx_tnetwork* n) {
   return false;
 }
 
+// The bytes a receive announced stop counting once it completes or its
+// slots are reset.
+void release(qx_tnetwork* n) {
+  M.awaited -= n->awaited;
+  n->awaited = 0;
+}
+
 void complete(qx_tnetwork* n, int32_t state) {
+  if (state == QX_NETWORK_RECEIVED) release(n);
   n->state = state;
   n->phase = 0;
   n->slot = 0;
@@ -312,8 +321,13 @@ bool parsebody(qx_tnetwork* n, int32_t length) {
       case QX_NETWORK_BUFFER: {
         const int32_t size = static_cast<int32_t>(r.u32());
         total += size;
-        if (!r.ok || size < 0 || total > QX_NETWORK_MAXRECEIVE) return false;
+        // A peer may announce more than it ever sends: what it announced is
+        // allocated only within the command's and the module's limits.
+        if (!r.ok || size < 0 || total > QX_NETWORK_MAXRECEIVE || M.awaited + size > QX_NETWORK_MAXAWAITED)
+          return false;
         if (!qx_network_setslot(n->slots, static_cast<int32_t>(index), kind, 0, nullptr, size)) return false;
+        n->awaited += size;
+        M.awaited += size;
         break;
       }
       default:
@@ -577,7 +591,9 @@ void qx_network_manage() {
 }
 
 void qx_network_resetcommand(qx_tnetwork* n) {
-  if (n) qx_network_freeslots(n->slots);
+  if (!n) return;
+  qx_network_freeslots(n->slots);
+  release(n);
 }
 
 // ---- Message buffer ----

@@ -42,7 +42,10 @@ struct qx_tkesclass;
 constexpr int32_t QX_NETWORK_NBSLOT = 32;          // parameter slots of a command
 constexpr int32_t QX_NETWORK_BUFFERSIZE = 65536;   // message buffer, without the 8 trailing bytes
 constexpr int32_t QX_NETWORK_PIECE = 16384;        // bytes of a buffer parameter per piece
-constexpr int32_t QX_NETWORK_MAXRECEIVE = 1 << 24; // largest buffer parameter a receiver allocates
+constexpr int32_t QX_NETWORK_MAXRECEIVE = 1 << 24; // buffer bytes one received command may announce
+// Buffer bytes that every connection together may hold for receives whose
+// pieces have not all come (announced in a body, allocated at once).
+constexpr int32_t QX_NETWORK_MAXAWAITED = 1 << 25;
 
 // Parameter kinds.
 enum : int32_t {
@@ -92,6 +95,7 @@ struct qx_tnetwork {
   uint8_t* outgoing;                 // the message being written, enciphered once; + 8 zero bytes
   int32_t writing;                   // 1 while the message in outgoing is pending
   int32_t writesize;                 // its size without the 8 trailing bytes
+  int32_t awaited;                   // buffer bytes allocated for a receive not complete, until reset
   char key[512];                     // cipher key
   int32_t cipher;                    // nonzero: every message is enciphered
 };

@@ -21,11 +21,20 @@ void* standinalloc(uint32_t size, const char*, int32_t) {
   return p;
 }
 void standindealloc(void* block, const char*, int32_t) { qx_arena_free(block); }
+uint32_t standincrc(const void* buffer, int32_t length) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  uint32_t crc = 0;
+  for (int32_t i = 0; p && i < length; ++i) {
+    crc ^= p[i];
+    for (int32_t k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return crc;
+}
 int32_t standinsoundread(qx_tsound*, qx_tsounddata*) { return -1; }
 
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
-    standindebugmode, standinalloc, standindealloc, standinsoundread,
+    standindebugmode, standinalloc, standindealloc, standincrc, standinsoundread,
 };
 
 const qx_tlowdriverservices* services = &standin;

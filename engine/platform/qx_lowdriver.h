@@ -50,7 +50,7 @@ struct qx_tlowdriver {
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 2;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 3;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -67,6 +67,9 @@ struct qx_tlowdriverservices {
   // a back end hands to the engine; file and line name the caller.
   void* (*memalloc)(uint32_t size, const char* file, int32_t line);
   void (*memdealloc)(void* block, const char* file, int32_t line);
+  // The engine's CRC-32 (reflected 0xEDB88320, start 0, no final
+  // inversion): packet headers of the socket layer carry it.
+  uint32_t (*getcrc)(const void* buffer, int32_t length);
   // Describes a sound record for the sound device (the sound module lends
   // the reading; see qx_driver_setsoundreader): 0 with *data filled, the
   // samples valid until the back end returns to its caller; -1 for a null
@@ -76,7 +79,8 @@ struct qx_tlowdriverservices {
 
 // Installs the services (the front does it before its first call to a back
 // end); null puts back the stand-ins, which print to standard error, answer
-// debug mode 0, allocate from the script arena and have no front.
+// debug mode 0, allocate from the script arena, take the CRC bit by bit and
+// have no front.
 void qx_lowdriver_setservices(const qx_tlowdriverservices* services);
 const qx_tlowdriverservices* qx_lowdriver_services();
 

@@ -4,65 +4,95 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-
-#include "qx_dsp.h"
-#include "qx_kescompiler.h"
-#include "qx_mem.h"
-#include "qx_str.h"
-#include "qx_sys.h"
-#include "qx_systhread.h"
-#include "qx_xarray.h"
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 constexpr char kSource[] = QX_SOURCE(qx_lowdriver_net);
 
 namespace {
 
 constexpr int32_t kTextSize = 512;
-constexpr int32_t kTries = 10;         // connect attempts and notices
-constexpr int32_t kTryMs = 500;        // pause between connect attempts
+constexpr int32_t kSends = 10;          // connect requests, replies and notices sent
 constexpr uint32_t kMask31 = 0x7FFFFFFFu;
-constexpr int32_t kUdpReceive = 65535; // largest datagram taken
+constexpr int32_t kUdpReceive = 65535;  // largest datagram taken
 
-// One listening TCP socket, shared by every server connection of its port.
-struct listener {
-  int32_t socket;
-  int32_t port;
+constexpr qx_tnettimings kDefaults = {10, 500, 10000, 20, 1024, 64};
+
+int64_t nowms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A UDP connect request waiting on a port socket for a server connect.
+struct request {
+  sockaddr_in from;
+  int64_t at;  // arrival, ms: a request older than a connect's wait is stale
 };
 
+// The shared socket of a server port: the TCP listener, or the UDP socket
+// that connect requests reach.
+struct listener {
+  int32_t socket = -1;
+  int32_t port = 0;
+  int32_t protocol = 0;          // 0 TCP, 1 UDP
+  uint64_t key = 0;              // UDP: the loop's key of the socket
+  int32_t connecting = 0;        // server connects waiting on it; it stays open meanwhile
+  int32_t canbroadcast = 0;      // UDP: bound to a named address outside 127/8
+  sockaddr_in local{};           // the bound address
+  std::deque<request> requests;  // UDP: requests not yet taken, oldest first
+};
+
+}  // namespace
+
+struct qx_tnetlink {
+  uint64_t key = 0;              // the loop's key of the connection
+  std::vector<uint8_t> inbox;    // TCP: bytes taken off the stream and not yet delivered, from inhead on
+  int32_t inhead = 0;
+  std::vector<uint8_t> packet;   // writes: the framed packet
+  int32_t done = 0;              // bytes of packet sent
+  uint32_t number = 0;           // UDP acknowledged write: the number its acknowledgement carries
+  int64_t deadline = 0;          // ms; the transfer fails when it passes; 0 none
+  int64_t resend = 0;            // UDP: next resend or acknowledgement repeat, ms; 0 none
+  uint32_t events = 0;           // what the loop watches on the socket now
+};
+
+namespace {
+
 struct netstate {
-  int32_t started;           // 1 between install and uninstall
-  qx_txarray* connections;   // qx_tdriverconnection cells, newest first
-  qx_txarray* listeners;     // listener cells
+  std::mutex lock;                      // guards everything below and every transfer
+  std::condition_variable arrived;      // a UDP connect request was queued
+  int32_t started = 0;                  // 1 between install and uninstall
+  int32_t stopping = 0;                 // asks the loop to end
+  int32_t epoll = -1;
+  int32_t wake = -1;                    // eventfd: a caller set an earlier timer, or uninstall
+  int64_t wakeat = 0;                   // when the loop's wait ends, ms; 0 never
+  std::thread loop;
+  uint64_t nextkey = 1;                 // 0 is the wake descriptor's key
+  std::vector<qx_tdriverconnection*> connections;  // oldest first
+  std::unordered_map<uint64_t, qx_tdriverconnection*> bykey;
+  std::vector<std::unique_ptr<listener>> listeners;
+  std::unordered_map<uint64_t, listener*> portbykey;
+  std::vector<uint8_t> scratch = std::vector<uint8_t>(kUdpReceive);  // datagrams read under the lock
+  qx_tnettimings timings = kDefaults;
 };
 
 netstate N;
 
-// The driver lock guards states, the waiting marks and the lists. It is taken
-// directly (not through the pool's switch) so that two threads connecting at
-// once never reach the heap together.
-void lock() { qx_driver_threadlock(); }
-void unlock() { qx_driver_threadunlock(); }
-
-int32_t load(const int32_t* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
-void store(int32_t* p, int32_t v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
-
-int32_t getstate(qx_tdriverconnection* c) {
-  lock();
-  int32_t s = c->state;
-  unlock();
-  return s;
-}
-
-void setstate(qx_tdriverconnection* c, int32_t s) {
-  lock();
-  c->state = s;
-  unlock();
-}
+const qx_tlowdriverservices* S() { return qx_lowdriver_services(); }
 
 // ---- Sockets ----
 
@@ -76,19 +106,11 @@ void setflag(int32_t fd, int level, int option) {
   setsockopt(fd, level, option, &one, sizeof one);
 }
 
-// 1 ready, 0 not yet, -1 failed. A poll that a signal interrupts is "not
-// yet". Jobs wait up to 1 ms (their polling step) so that they wake as soon
-// as the socket is ready; everything else only looks.
-int32_t ready(int32_t fd, short events, int32_t waitms = 0) {
-  pollfd p{fd, events, 0};
-  int r = poll(&p, 1, waitms);
-  if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r == 0) return 0;
-  if (p.revents & POLLNVAL) return -1;
-  return 1;
-}
-
 bool transient(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
+
+// Errors a UDP socket reports for an earlier datagram (an ICMP answer): the
+// datagram is lost, the socket still works.
+bool icmp(int e) { return e == ECONNREFUSED || e == EHOSTUNREACH || e == ENETUNREACH || e == EHOSTDOWN; }
 
 void closesocket(int32_t& fd) {
   if (fd >= 0) close(fd);
@@ -99,33 +121,44 @@ bool samepeer(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-// One datagram from the socket into the buffer: its size, 0 when none came
-// within waitms, -1 on a socket error.
-int32_t receivefrom(int32_t fd, uint8_t* buffer, int32_t capacity, sockaddr_in* from, int32_t waitms = 0) {
-  int32_t r = ready(fd, POLLIN, waitms);
-  if (r <= 0) return r;
-  socklen_t n = sizeof *from;
-  ssize_t got = recvfrom(fd, buffer, static_cast<size_t>(capacity), 0, reinterpret_cast<sockaddr*>(from), &n);
-  if (got < 0) return transient(errno) ? 0 : -1;
-  return static_cast<int32_t>(got);
+// Waits until the descriptor is ready or ms pass: 1 ready, 0 not yet, -1 failed.
+int32_t ready(int32_t fd, short events, int64_t ms) {
+  pollfd p{fd, events, 0};
+  int r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(ms, 0, 1 << 30)));
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  if (r == 0) return 0;
+  return p.revents & POLLNVAL ? -1 : 1;
 }
 
-// Sends one datagram after a writability poll: 1 sent, 0 not now, -1 failed.
-int32_t sendto_peer(int32_t fd, const void* data, int32_t size, const sockaddr_in& to) {
-  int32_t r = ready(fd, POLLOUT);
-  if (r <= 0) return r;
-  ssize_t sent = sendto(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-                        sizeof to);
-  if (sent < 0) return transient(errno) ? 0 : -1;
-  return 1;
+// One datagram: 1 sent, 0 not now (or lost on the way), -1 failed.
+int32_t senddatagram(int32_t fd, const void* data, int32_t size, const sockaddr_in& to) {
+  for (;;) {
+    ssize_t sent = sendto(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT,
+                          reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent >= 0) return 1;
+    if (errno == EINTR) continue;
+    return transient(errno) || icmp(errno) ? 0 : -1;
+  }
 }
 
 // A packet without payload (connect, acknowledgement, notice): 30 bytes, the
 // 8 behind the header zero.
-int32_t sendempty(qx_tdriverconnection* c, int32_t kind, uint32_t sequence, uint32_t order) {
+int32_t sendempty(int32_t fd, const sockaddr_in& to, int32_t kind, uint32_t sequence, uint32_t order) {
   uint8_t p[QX_NET_EMPTYPACKET] = {};
   qx_lowdriver_networkbuildheader(p, 0, 0, kind, sequence, order);
-  return sendto_peer(c->socket, p, QX_NET_EMPTYPACKET, c->peer);
+  return senddatagram(fd, p, QX_NET_EMPTYPACKET, to);
+}
+
+// One datagram into the buffer: its size, 0 when none waits, -1 on an error.
+int32_t receivedatagram(int32_t fd, uint8_t* buffer, int32_t capacity, sockaddr_in* from) {
+  for (;;) {
+    socklen_t n = sizeof *from;
+    ssize_t got = recvfrom(fd, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(from),
+                           &n);
+    if (got >= 0) return got ? static_cast<int32_t>(got) : -2;  // -2: an empty datagram, dropped
+    if (errno == EINTR || icmp(errno)) continue;
+    return transient(errno) ? 0 : -1;
+  }
 }
 
 // ---- Address text ----
@@ -136,518 +169,751 @@ struct address {
   int32_t protocol;  // 0 TCP, 1 UDP, -1 unknown
 };
 
+int32_t caseless(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if ((*a | 0x20) != (*b | 0x20)) return 1;
+  return *a != *b;
+}
+
+// The port: decimal, or hexadecimal after "0x"; digits stop at the first
+// other character, and a value that does not fit a port gives 0.
+int32_t portof(const char* t) {
+  int32_t base = 10;
+  if (t[0] == '0' && t[1] == 'x') {
+    base = 16;
+    t += 2;
+  }
+  int64_t v = 0;
+  for (; *t; ++t) {
+    int32_t d = *t >= '0' && *t <= '9' ? *t - '0' : base == 16 && (*t | 0x20) >= 'a' && (*t | 0x20) <= 'f' ? (*t | 0x20) - 'a' + 10 : -1;
+    if (d < 0) break;
+    v = v * base + d;
+    if (v > 65535) return 0;
+  }
+  return static_cast<int32_t>(v);
+}
+
 address parseaddress(const char* text) {
   address a{};
   a.protocol = -1;
-  if (!text) return a;
   char field[kTextSize];
-  qx_kes_getfield(a.host, text, 0);
-  qx_kes_getfield(field, text, 1);
-  a.port = qx_str_dectoint(field);
-  qx_kes_getfield(field, text, 2);
-  if (qx_str_cmpcase(field, "tcp") == 0) a.protocol = 0;
-  else if (qx_str_cmpcase(field, "udp") == 0) a.protocol = 1;
+  if (qx_lowdriver_networkgetfield(a.host, text, 0) < 0 || qx_lowdriver_networkgetfield(field, text, 1) < 0) return a;
+  a.port = portof(field);
+  if (qx_lowdriver_networkgetfield(field, text, 2) < 0) return a;
+  if (caseless(field, "tcp") == 0) a.protocol = 0;
+  else if (caseless(field, "udp") == 0) a.protocol = 1;
   return a;
 }
 
-// ---- Lists ----
-
-qx_tdriverconnection* newconnection(const address& a, int32_t role) {
-  lock();
-  auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_insertcellfirst(N.connections, kSource, __LINE__));
-  uint8_t* packet = c ? static_cast<uint8_t*>(qx_mem_clearalloc(QX_NET_PACKETSIZE, kSource, __LINE__)) : nullptr;
-  if (c && !packet) {
-    qx_xarray_deletecurrentcell(N.connections, c, kSource, __LINE__);
-    c = nullptr;
-  }
-  if (c) {
-    qx_str_copy(c->address, a.host);
-    c->port = a.port;
-    c->role = role;
-    c->protocol = a.protocol;
-    c->socket = -1;
-    c->sequence = kMask31;
-    c->packet = packet;
-  }
-  unlock();
-  return c;
-}
-
-// Closes the socket, frees the packet buffer and removes the record.
-void dropconnection(qx_tdriverconnection* c) {
-  closesocket(c->socket);
-  lock();
-  qx_mem_dealloc(c->packet, kSource, __LINE__);
-  c->packet = nullptr;
-  qx_xarray_deletecurrentcell(N.connections, c, kSource, __LINE__);
-  unlock();
-}
-
-listener* findlistener(int32_t port) {
-  for (auto* l = static_cast<listener*>(qx_xarray_getcellfirst(N.listeners, 0)); l;
-       l = static_cast<listener*>(qx_xarray_getnextcell(N.listeners, l)))
-    if (l->port == port) return l;
-  return nullptr;
-}
-
-// Closes the port's listener when no TCP connection of the port is left
-// (the connection being removed is not counted).
-void releaselistener(qx_tdriverconnection* leaving) {
-  lock();
-  bool used = false;
-  for (auto* o = static_cast<qx_tdriverconnection*>(qx_xarray_getcellfirst(N.connections, 0)); o;
-       o = static_cast<qx_tdriverconnection*>(qx_xarray_getnextcell(N.connections, o)))
-    if (o != leaving && o->protocol == 0 && o->port == leaving->port) used = true;
-  if (!used) {
-    if (listener* l = findlistener(leaving->port)) {
-      closesocket(l->socket);
-      qx_xarray_deletecurrentcell(N.listeners, l, kSource, __LINE__);
-    }
-  }
-  unlock();
-}
-
-// ---- Binding ----
-
 // The server's local address: field 0 when it is a dotted IPv4 address,
 // else 127.0.0.1, so that only a named address opens the port to others.
-void localaddress(const address& a, sockaddr_in* out, int32_t* canbroadcast) {
-  std::memset(out, 0, sizeof *out);
-  out->sin_family = AF_INET;
-  out->sin_port = htons(static_cast<uint16_t>(a.port));
+sockaddr_in localaddress(const address& a, int32_t* canbroadcast) {
+  sockaddr_in out{};
+  out.sin_family = AF_INET;
+  out.sin_port = htons(static_cast<uint16_t>(a.port));
   *canbroadcast = 0;
-  if (inet_pton(AF_INET, a.host, &out->sin_addr) != 1) {
-    out->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return;
-  }
-  *canbroadcast = (ntohl(out->sin_addr.s_addr) >> 24) != 127;
-}
-
-bool validport(int32_t port) { return port > 0 && port <= 65535; }
-
-// ---- Connects ----
-
-qx_tdriverconnection* servertcp(const address& a) {
-  sockaddr_in local;
-  int32_t canbroadcast = 0;
-  localaddress(a, &local, &canbroadcast);
-  qx_tdriverconnection* c = newconnection(a, 0);
-  if (!c) return nullptr;
-  lock();
-  listener* l = findlistener(a.port);
-  if (!l) {
-    int32_t fd = socket(AF_INET, SOCK_STREAM, 0);
-    bool ok = fd >= 0;
-    if (ok) {
-      setflag(fd, SOL_SOCKET, SO_REUSEADDR);
-      setflag(fd, IPPROTO_TCP, TCP_NODELAY);
-      ok = nonblocking(fd) && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    }
-    if (ok) l = static_cast<listener*>(qx_xarray_insertcellend(N.listeners, kSource, __LINE__));
-    if (!l) {
-      if (fd >= 0) close(fd);
-      unlock();
-      dropconnection(c);
-      return nullptr;
-    }
-    l->socket = fd;
-    l->port = a.port;
-  }
-  int32_t fd = l->socket;
-  unlock();
-  if (listen(fd, 0) != 0) {
-    qx_lowdriver_networkdisconnect(c);
-    return nullptr;
-  }
-  for (int32_t i = 0; i < kTries; ++i) {
-    int32_t s = accept(fd, nullptr, nullptr);
-    if (s >= 0) {
-      nonblocking(s);
-      setflag(s, IPPROTO_TCP, TCP_NODELAY);
-      c->socket = s;
-      return c;
-    }
-    qx_driver_sleep(kTryMs);
-  }
-  qx_lowdriver_networkdisconnect(c);
-  return nullptr;
-}
-
-qx_tdriverconnection* serverudp(const address& a) {
-  sockaddr_in local;
-  int32_t canbroadcast = 0;
-  localaddress(a, &local, &canbroadcast);
-  qx_tdriverconnection* c = newconnection(a, 0);
-  if (!c) return nullptr;
-  c->canbroadcast = canbroadcast;
-  c->socket = socket(AF_INET, SOCK_DGRAM, 0);
-  if (c->socket < 0) {
-    dropconnection(c);
-    return nullptr;
-  }
-  setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
-  if (canbroadcast) setflag(c->socket, SOL_SOCKET, SO_BROADCAST);
-  if (!nonblocking(c->socket) || bind(c->socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    dropconnection(c);
-    return nullptr;
-  }
-  bool known = false;
-  for (int32_t i = 0; i < kTries && !known; ++i) {
-    sockaddr_in from{};
-    int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from);
-    qx_tnetheader h;
-    if (got > 0 && qx_lowdriver_networkcheckheader(c->packet, got, &h) && h.kind == QX_NET_CONNECTREQUEST &&
-        h.flag == 0) {
-      c->peer = from;
-      known = true;
-    } else if (got <= 0) {
-      qx_driver_sleep(kTryMs);
-    }
-  }
-  int32_t sent = 0;
-  for (int32_t i = 0; known && i < kTries; ++i)
-    if (sendempty(c, QX_NET_CONNECTREPLY, 0, c->sequence) > 0) ++sent;
-  if (!sent) {
-    qx_lowdriver_networkdisconnect(c);
-    return nullptr;
-  }
-  return c;
-}
-
-qx_tdriverconnection* clienttcp(const address& a) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(a.port));
-  if (inet_pton(AF_INET, a.host, &to.sin_addr) != 1) return nullptr;
-  qx_tdriverconnection* c = newconnection(a, 1);
-  if (!c) return nullptr;
-  c->socket = socket(AF_INET, SOCK_STREAM, 0);
-  if (c->socket < 0 || connect(c->socket, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    dropconnection(c);
-    return nullptr;
-  }
-  setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
-  setflag(c->socket, IPPROTO_TCP, TCP_NODELAY);
-  nonblocking(c->socket);
-  return c;
-}
-
-qx_tdriverconnection* clientudp(const address& a) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(a.port));
-  if (inet_pton(AF_INET, a.host, &to.sin_addr) != 1) return nullptr;
-  qx_tdriverconnection* c = newconnection(a, 1);
-  if (!c) return nullptr;
-  c->peer = to;
-  c->socket = socket(AF_INET, SOCK_DGRAM, 0);
-  if (c->socket < 0 || !nonblocking(c->socket)) {
-    dropconnection(c);
-    return nullptr;
-  }
-  setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
-  int32_t sent = 0;
-  for (int32_t i = 0; i < kTries; ++i)
-    if (sendempty(c, QX_NET_CONNECTREQUEST, 0, c->sequence) > 0) ++sent;
-  if (!sent) {
-    dropconnection(c);
-    return nullptr;
-  }
-  for (int32_t i = 0; i < kTries; ++i) {
-    sockaddr_in from{};
-    int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from);
-    qx_tnetheader h;
-    if (got > 0 && qx_lowdriver_networkcheckheader(c->packet, got, &h) && h.kind == QX_NET_CONNECTREPLY) {
-      c->peer = from;
-      return c;
-    }
-    if (got <= 0) qx_driver_sleep(kTryMs);
-  }
-  dropconnection(c);
-  return nullptr;
-}
-
-// ---- Transfers ----
-
-constexpr int32_t kNoPool = -2;    // job slot of a transfer no job will take
-constexpr int32_t kDeferred = -3;  // job slot of a transfer waiting for an idle worker
-
-// Asks the connection's job to end and waits until it has. A job that was
-// never given to the pool is simply forgotten.
-void endjob(qx_tdriverconnection* c) {
-  lock();
-  if (c->waiting && (c->jobslot == kNoPool || c->jobslot == kDeferred)) {
-    c->waiting = 0;
-    store(&c->running, 0);
-  }
-  unlock();
-  store(&c->stop, 1);
-  while (load(&c->running)) {
-    qx_driver_threadswitch();
-    qx_driver_sleep(1);
-  }
-  store(&c->stop, 0);
-  lock();
-  c->jobslot = 0;
-  unlock();
-}
-
-void clearfields(qx_tdriverconnection* c) {
-  lock();
-  c->jobslot = 0;
-  c->size = 0;
-  c->buffer = nullptr;
-  c->type = 0;
-  unlock();
-}
-
-// The connection that the calling thread is handing to a job run inline on
-// it (a pool without workers); null on every other thread.
-thread_local qx_tdriverconnection* Inline = nullptr;
-
-// True when the pool has at least one worker thread.
-bool hasworkers() {
-  for (int32_t i = 1; i < qx_sys_threadgetnbhandle(); ++i)
-    if (qx_sys_threadgethandle(i)) return true;
-  return false;
-}
-
-// Under the driver lock: hands the transfer to an idle worker, its slot
-// written into the connection first. The worker stays idle while the lock
-// is held, so the hand-over neither waits for it nor lets it run before the
-// slot is recorded. False when every worker is busy.
-bool handover(qx_tdriverconnection* c, qx_tsysthreadjob job) {
-  const int32_t slot = qx_sys_threadgetwaiting();
-  if (slot <= 0) return false;
-  c->jobslot = slot;
-  qx_sys_threadcreate(slot, job, 1);
-  return true;
-}
-
-// Starts the transfer's job; the connection's state afterwards. When every
-// worker is busy the transfer waits for one (see retry) rather than running
-// inline: an inline receive would hold the caller until a message arrives,
-// which never happens when the caller itself drives the peer's send. Only a
-// pool without workers runs its jobs inline, on the connection its own
-// thread is starting.
-int32_t startjob(qx_tdriverconnection* c, int32_t state, qx_tsysthreadjob job) {
-  lock();
-  c->state = state;
-  c->jobslot = -1;
-  c->waiting = 1;
-  store(&c->running, 1);
-  if (qx_sys_threadgetnbhandle() <= 0) {
-    c->jobslot = kNoPool;  // no pool: the transfer stays pending
-    unlock();
-  } else if (handover(c, job)) {
-    unlock();
-  } else if (hasworkers()) {
-    c->jobslot = kDeferred;
-    unlock();
+  if (inet_pton(AF_INET, a.host, &out.sin_addr) != 1) {
+    out.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   } else {
-    c->jobslot = 0;
-    unlock();
-    qx_tdriverconnection* outer = Inline;
-    Inline = c;
-    qx_sys_threadcreate(0, job, 1);
-    Inline = outer;
+    *canbroadcast = (ntohl(out.sin_addr.s_addr) >> 24) != 127;
   }
-  return getstate(c);
+  return out;
 }
 
-// A poll of a pending transfer hands a deferred one to a worker now idle.
-void retry(qx_tdriverconnection* c, qx_tsysthreadjob job) {
-  lock();
-  if (c->waiting && c->jobslot == kDeferred) handover(c, job);
-  unlock();
+bool remoteaddress(const address& a, sockaddr_in* to) {
+  *to = sockaddr_in{};
+  to->sin_family = AF_INET;
+  to->sin_port = htons(static_cast<uint16_t>(a.port));
+  return inet_pton(AF_INET, a.host, &to->sin_addr) == 1;
 }
 
-// Takes the connection handed to the job of this slot: the one its own
-// thread is starting when the job runs inline, else the waiting connection
-// that carries the slot.
-qx_tdriverconnection* claim(int32_t slot) {
-  for (;;) {
-    lock();
-    qx_tdriverconnection* found = Inline && Inline->waiting ? Inline : nullptr;
-    for (auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_getcellfirst(N.connections, 0)); c && !found;
-         c = static_cast<qx_tdriverconnection*>(qx_xarray_getnextcell(N.connections, c)))
-      if (c->waiting && c->jobslot == slot && slot > 0) found = c;
-    if (found) found->waiting = 0;
-    const bool gone = !N.started;
-    unlock();
-    if (found || gone) return found;
-    qx_driver_sleep(1);
+// ---- Records ----
+
+// Connection records are engine blocks; the engine's heap is entered under
+// the driver lock, since connects may run on several threads at once. The
+// layer's own lock is never held here (the driver lock comes first).
+qx_tdriverconnection* newrecord(const address& a, int32_t role) {
+  const qx_tlowdriverservices* s = S();
+  if (s->front) s->front->threadlock();
+  auto* c = static_cast<qx_tdriverconnection*>(s->memalloc(sizeof(qx_tdriverconnection), kSource, __LINE__));
+  if (s->front) s->front->threadunlock();
+  if (!c) return nullptr;
+  std::memset(c, 0, sizeof *c);
+  std::memcpy(c->address, a.host, sizeof c->address);
+  c->port = a.port;
+  c->role = role;
+  c->protocol = a.protocol;
+  c->socket = -1;
+  c->sequence = kMask31;
+  c->link = new (std::nothrow) qx_tnetlink;
+  if (!c->link) {
+    if (s->front) s->front->threadlock();
+    s->memdealloc(c, kSource, __LINE__);
+    if (s->front) s->front->threadunlock();
+    return nullptr;
+  }
+  return c;
+}
+
+// Frees a record that is in no list (its socket closed first).
+void freerecord(qx_tdriverconnection* c) {
+  closesocket(c->socket);
+  delete c->link;
+  const qx_tlowdriverservices* s = S();
+  if (s->front) s->front->threadlock();
+  s->memdealloc(c, kSource, __LINE__);
+  if (s->front) s->front->threadunlock();
+}
+
+// The connect window in ms (under the lock).
+int64_t window() { return static_cast<int64_t>(N.timings.connecttries) * N.timings.connecttryms; }
+
+// The same, or the stall time, for a thread that does not hold the lock.
+int64_t lockedwindow() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return window();
+}
+int64_t lockedstall() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return N.timings.stallms;
+}
+
+// Under the lock: 1 when another connection may open.
+bool room() { return static_cast<int32_t>(N.connections.size()) < N.timings.maxpeers; }
+
+// Under the lock: the connection joins the lists and the loop's keys.
+void enlist(qx_tdriverconnection* c) {
+  c->link->key = N.nextkey++;
+  N.connections.push_back(c);
+  N.bykey[c->link->key] = c;
+}
+
+// ---- The loop's watch ----
+
+void wakeloop() {
+  uint64_t one = 1;
+  if (write(N.wake, &one, sizeof one) < 0) {
+    // A full counter already wakes the loop.
   }
 }
 
-// Ends a job: the final state, then the running mark, under the lock.
-void finish(qx_tdriverconnection* c, int32_t state, int32_t size, int32_t type) {
-  lock();
-  if (state != QX_NET_FAILED) {
+// Under the lock: the loop watches the socket for what the transfer waits
+// for, and its wait ends by the transfer's next timer.
+void watch(qx_tdriverconnection* c) {
+  qx_tnetlink* L = c->link;
+  uint32_t want = 0;
+  if (c->state == QX_NET_RECEIVING) {
+    want = EPOLLIN;
+  } else if (c->state == QX_NET_SENDING) {
+    const bool acknowledged = c->protocol == 1 && c->type == 0;
+    const bool unsent = L->done < static_cast<int32_t>(L->packet.size());
+    want = acknowledged ? uint32_t{EPOLLIN} : unsent ? uint32_t{EPOLLOUT} : 0u;
+  }
+  if (want != L->events) {
+    epoll_event e{};
+    e.events = want;
+    e.data.u64 = L->key;
+    epoll_ctl(N.epoll, !L->events ? EPOLL_CTL_ADD : want ? EPOLL_CTL_MOD : EPOLL_CTL_DEL, c->socket, &e);
+    L->events = want;
+  }
+  for (int64_t due : {L->deadline, L->resend})
+    if (due && (!N.wakeat || due < N.wakeat)) {
+      N.wakeat = due;
+      wakeloop();
+    }
+}
+
+// ---- Transfers (all under the lock) ----
+
+// Ends the transfer: the final state and its results; a failed one frees its
+// buffer.
+void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t type = 0) {
+  qx_tnetlink* L = c->link;
+  if (state == QX_NET_FAILED) {
+    // What is left of the stream cannot be trusted to start a packet.
+    L->packet = std::vector<uint8_t>();
+    L->inbox = std::vector<uint8_t>();
+    L->inhead = 0;
+  } else {
     c->size = size;
     c->type = type;
   }
   c->state = state;
-  store(&c->running, 0);
-  unlock();
+  L->done = 0;
+  L->deadline = 0;
+  L->resend = 0;
 }
 
-bool stopped(qx_tdriverconnection* c) { return load(&c->stop) != 0; }
+// Frames the caller's payload behind a fresh header in the packet buffer.
+void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
+  qx_tnetlink* L = c->link;
+  L->packet.resize(static_cast<size_t>(c->size) + QX_NET_HEADERSIZE);
+  if (c->size > 0) std::memcpy(L->packet.data() + QX_NET_HEADERSIZE, c->buffer, static_cast<size_t>(c->size));
+  qx_lowdriver_networkbuildheader(L->packet.data(), static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number,
+                                  number);
+  L->done = 0;
+}
 
-// Reads exactly n bytes of the TCP stream. False on a closed peer, a socket
-// error or a stop request.
-bool readexact(qx_tdriverconnection* c, uint8_t* to, int32_t n) {
-  int32_t got = 0;
-  while (got < n) {
-    qx_sys_threadswitch();
-    if (stopped(c)) return false;
-    int32_t r = ready(c->socket, POLLIN, 1);
-    if (r < 0) return false;
-    if (r > 0) {
-      ssize_t k = recv(c->socket, to + got, static_cast<size_t>(n - got), 0);
-      if (k == 0) return false;
-      if (k < 0 && !transient(errno)) return false;
-      if (k > 0) {
-        got += static_cast<int32_t>(k);
-      }
-    }
+// TCP reads take whatever the stream holds (up to two packets' worth) into
+// the connection's inbox and deliver packets from there: the messages of a
+// command that arrive together cost one system call, and a packet is copied
+// into the inbox only as its bytes come, whatever its header announced.
+constexpr int32_t kInboxMost = 2 * QX_NET_PACKETSIZE;
+
+// Takes what the stream holds into the inbox: 1 some came, 0 none waits, -1
+// the peer closed or the socket failed.
+int32_t fill(qx_tdriverconnection* c) {
+  qx_tnetlink* L = c->link;
+  if (L->inhead > 0) {
+    L->inbox.erase(L->inbox.begin(), L->inbox.begin() + L->inhead);
+    L->inhead = 0;
   }
-  return true;
-}
-
-// Sends all n bytes on the TCP stream. False on a socket error or a stop request.
-bool writeexact(qx_tdriverconnection* c, const uint8_t* from, int32_t n) {
-  int32_t sent = 0;
-  while (sent < n) {
-    qx_sys_threadswitch();
-    if (stopped(c)) return false;
-    int32_t r = ready(c->socket, POLLOUT, 1);
-    if (r < 0) return false;
-    if (r > 0) {
-      ssize_t k = send(c->socket, from + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-      if (k < 0 && !transient(errno)) return false;
-      if (k > 0) {
-        sent += static_cast<int32_t>(k);
-      }
-    }
-  }
-  return true;
-}
-
-void readtcp(qx_tdriverconnection* c) {
-  const int32_t capacity = c->size;
+  const size_t room = static_cast<size_t>(kInboxMost) - L->inbox.size();
   for (;;) {
-    if (!readexact(c, c->packet, QX_NET_HEADERSIZE)) return finish(c, QX_NET_FAILED, 0, 0);
-    qx_tnetheader h;
-    qx_lowdriver_networkparseheader(c->packet, &h);
-    // The length decides how much more is read: check it before reading on.
-    if (std::memcmp(c->packet, "qxnw", 4) != 0 || h.length > static_cast<uint32_t>(QX_NET_MAXPAYLOAD) ||
-        h.length > static_cast<uint32_t>(capacity))
-      return finish(c, QX_NET_FAILED, 0, 0);
-    const int32_t length = static_cast<int32_t>(h.length);
-    if (!readexact(c, c->packet + QX_NET_HEADERSIZE, length)) return finish(c, QX_NET_FAILED, 0, 0);
-    if (!qx_lowdriver_networkcheckheader(c->packet, QX_NET_HEADERSIZE + length, &h) || h.kind != QX_NET_DATA)
-      return finish(c, QX_NET_FAILED, 0, 0);
-    if (h.flag == 0) {
-      c->sequence = (c->sequence + 1) & kMask31;
-    } else {
-      if (!qx_lowdriver_networknewer(c->order, h.order)) continue;
-      c->order = h.order;
+    ssize_t k = recv(c->socket, N.scratch.data(), std::min(room, N.scratch.size()), MSG_DONTWAIT);
+    if (k > 0) {
+      L->inbox.insert(L->inbox.end(), N.scratch.begin(), N.scratch.begin() + k);
+      return 1;
     }
-    if (length > 0) std::memcpy(c->buffer, c->packet + QX_NET_HEADERSIZE, static_cast<size_t>(length));
-    return finish(c, QX_NET_RECEIVED, length, h.flag);
+    if (k == 0) return -1;
+    if (errno != EINTR) return transient(errno) ? 0 : -1;
   }
 }
+
+// Reads what the stream holds of the bytes still missing: 1 all there, 0
+// wait, -1 the peer closed or the socket failed.
+int32_t pull(int32_t fd, uint8_t* to, int32_t want, int32_t* got) {
+  while (*got < want) {
+    ssize_t k = recv(fd, to + *got, static_cast<size_t>(want - *got), MSG_DONTWAIT);
+    if (k > 0) {
+      *got += static_cast<int32_t>(k);
+    } else if (k == 0) {
+      return -1;
+    } else if (errno != EINTR) {
+      return transient(errno) ? 0 : -1;
+    }
+  }
+  return 1;
+}
+
+// Sends what the stream takes of the bytes still unsent; as pull.
+int32_t push(int32_t fd, const uint8_t* from, int32_t want, int32_t* sent) {
+  while (*sent < want) {
+    ssize_t k = send(fd, from + *sent, static_cast<size_t>(want - *sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k >= 0) {
+      *sent += static_cast<int32_t>(k);
+    } else if (errno != EINTR) {
+      return transient(errno) ? 0 : -1;
+    }
+  }
+  return 1;
+}
+
+void readtcp(qx_tdriverconnection* c, int64_t now) {
+  qx_tnetlink* L = c->link;
+  bool moved = false;
+  for (;;) {
+    const int32_t have = static_cast<int32_t>(L->inbox.size()) - L->inhead;
+    int32_t used = 0, length = 0, flag = 0;
+    const int32_t r = qx_lowdriver_networkreceivestream(c, L->inbox.data() + L->inhead, have, c->buffer, c->size,
+                                                        &used, &length, &flag);
+    if (r == 3) return finish(c, QX_NET_FAILED);
+    if (r == 1 || r == 2) {
+      L->inhead += used;
+      L->deadline = 0;
+      if (L->inhead == static_cast<int32_t>(L->inbox.size())) {
+        L->inbox.clear();
+        L->inhead = 0;
+      }
+      if (r == 1) return finish(c, QX_NET_RECEIVED, length, flag);
+      continue;
+    }
+    const int32_t got = fill(c);
+    if (got < 0) return finish(c, QX_NET_FAILED);
+    if (got == 0) {
+      // A packet begun must go on arriving.
+      if (have == 0) L->deadline = 0;
+      else if (moved || !L->deadline) L->deadline = now + N.timings.stallms;
+      return;
+    }
+    moved = true;
+  }
+}
+
+void writetcp(qx_tdriverconnection* c, int64_t now) {
+  qx_tnetlink* L = c->link;
+  const int32_t before = L->done;
+  int32_t r = push(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), &L->done);
+  if (r < 0) return finish(c, QX_NET_FAILED);
+  if (r > 0) return finish(c, QX_NET_SENT, c->size, c->type);
+  if (L->done > before || !L->deadline) L->deadline = now + N.timings.stallms;
+}
+
+void sendack(qx_tdriverconnection* c) { sendempty(c->socket, c->peer, QX_NET_ACK, c->sequence, c->sequence); }
 
 void readudp(qx_tdriverconnection* c) {
-  const int32_t capacity = c->size;
   for (;;) {
-    qx_sys_threadswitch();
-    if (stopped(c)) return finish(c, QX_NET_FAILED, 0, 0);
-    if (sendempty(c, QX_NET_ACK, c->sequence, c->sequence) < 0) return finish(c, QX_NET_FAILED, 0, 0);
     sockaddr_in from{};
-    int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from, 1);
-    if (got < 0) return finish(c, QX_NET_FAILED, 0, 0);
-    if (got > 0 && samepeer(from, c->peer)) {
-      int32_t length = 0, flag = 0;
-      int32_t r = qx_lowdriver_networkreceivedatagram(c, c->packet, got, c->buffer, capacity, &length, &flag);
-      if (r == 1 && flag == 0) sendempty(c, QX_NET_ACK, c->sequence, c->sequence);
-      if (r == 1 || r == 2) return finish(c, QX_NET_RECEIVED, length, flag);
-      if (r == 3) return finish(c, QX_NET_FAILED, 0, 0);
-    }
+    int32_t got = receivedatagram(c->socket, N.scratch.data(), kUdpReceive, &from);
+    if (got == 0) return;
+    if (got == -1) return finish(c, QX_NET_FAILED);
+    if (got < 0 || !samepeer(from, c->peer)) continue;
+    int32_t length = 0, flag = 0;
+    int32_t r = qx_lowdriver_networkreceivedatagram(c, N.scratch.data(), got, c->buffer, c->size, &length, &flag);
+    if (r == 1 && flag == 0) sendack(c);
+    if (r == 1 || r == 2) return finish(c, QX_NET_RECEIVED, length, flag);
+    if (r == 3) return finish(c, QX_NET_FAILED);
   }
 }
 
-// Copies the caller's payload behind a fresh header.
-void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
-  if (c->size > 0) std::memcpy(c->packet + QX_NET_HEADERSIZE, c->buffer, static_cast<size_t>(c->size));
-  qx_lowdriver_networkbuildheader(c->packet, static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number, number);
-}
-
-// Sends the framed packet until one send succeeds. False on an error or a stop.
-bool sendonce(qx_tdriverconnection* c, const sockaddr_in& to) {
+// UDP writes. An acknowledged message is sent again every resendms until its
+// acknowledgement comes; the others go out once the socket takes them.
+void writeudp(qx_tdriverconnection* c, int64_t now) {
+  qx_tnetlink* L = c->link;
+  if (c->type != 0) {
+    sockaddr_in to = c->peer;
+    if (c->type == 2) to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    int32_t r = senddatagram(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), to);
+    if (r < 0) return finish(c, QX_NET_FAILED);
+    if (r == 0) {
+      if (!L->deadline) L->deadline = now + N.timings.stallms;
+      return;
+    }
+    L->done = static_cast<int32_t>(L->packet.size());
+    if (c->type == 1) c->order = L->number;
+    else c->sequence = L->number;
+    return finish(c, QX_NET_SENT, c->size, c->type);
+  }
   for (;;) {
-    qx_sys_threadswitch();
-    if (stopped(c)) return false;
-    int32_t r = sendto_peer(c->socket, c->packet, c->size + QX_NET_HEADERSIZE, to);
-    if (r < 0) return false;
-    if (r > 0) return true;
-    qx_driver_sleep(1);
+    sockaddr_in from{};
+    int32_t got = receivedatagram(c->socket, N.scratch.data(), kUdpReceive, &from);
+    if (got == 0) break;
+    if (got == -1) return finish(c, QX_NET_FAILED);
+    qx_tnetheader h;
+    if (got < 0 || !samepeer(from, c->peer) || !qx_lowdriver_networkcheckheader(N.scratch.data(), got, &h)) continue;
+    // The peer went away before acknowledging: the message is lost. A notice
+    // always carries 0, so it says nothing about message 0.
+    if (h.kind == QX_NET_DISCONNECT) return finish(c, QX_NET_FAILED);
+    if (h.kind == QX_NET_ACK && h.sequence == L->number) {
+      c->sequence = L->number;
+      return finish(c, QX_NET_SENT, c->size, c->type);
+    }
   }
+  if (L->resend && now < L->resend) return;
+  if (senddatagram(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), c->peer) < 0)
+    return finish(c, QX_NET_FAILED);
+  L->resend = now + N.timings.resendms;
 }
 
-void writetcp(qx_tdriverconnection* c) {
-  const uint32_t n = (c->sequence + 1) & kMask31;
-  frame(c, 0, n);
-  c->sequence = n;
-  if (!writeexact(c, c->packet, c->size + QX_NET_HEADERSIZE)) return finish(c, QX_NET_FAILED, 0, 0);
-  finish(c, QX_NET_SENT, c->size, c->type);
-}
-
-void writeudp(qx_tdriverconnection* c) {
-  switch (c->type) {
-    case 0: {
-      const uint32_t n = (c->sequence + 1) & kMask31;
-      for (;;) {
-        qx_sys_threadswitch();
-        if (stopped(c)) return finish(c, QX_NET_FAILED, 0, 0);
-        frame(c, 0, n);  // a datagram received meanwhile overwrites the packet buffer
-        if (sendto_peer(c->socket, c->packet, c->size + QX_NET_HEADERSIZE, c->peer) < 0)
-          return finish(c, QX_NET_FAILED, 0, 0);
-        sockaddr_in from{};
-        int32_t got = receivefrom(c->socket, c->packet, kUdpReceive, &from, 1);
-        if (got < 0) return finish(c, QX_NET_FAILED, 0, 0);
-        qx_tnetheader h;
-        if (got > 0 && samepeer(from, c->peer) && qx_lowdriver_networkcheckheader(c->packet, got, &h)) {
-          // The peer went away before acknowledging: the message is lost. A
-          // notice always carries 0, so it says nothing about message 0.
-          if (h.kind == QX_NET_DISCONNECT) return finish(c, QX_NET_FAILED, 0, 0);
-          if (h.kind == QX_NET_ACK && h.sequence == n) break;
-        }
+// Moves the transfer on as far as its socket allows now, fails it past its
+// deadline, and tells the loop what it waits for. A transfer that its start
+// could not finish is left to the caller's next poll, which usually finds it
+// done (the peer answers within microseconds on one machine) and only then
+// hands what still waits to the loop: a game that polls once a frame loses
+// nothing by it, and a tight exchange never meets the loop at all.
+void advance(qx_tdriverconnection* c, int64_t now, bool starting = false) {
+  qx_tnetlink* L = c->link;
+  if (c->state == QX_NET_RECEIVING) {
+    if (c->protocol == 0) {
+      readtcp(c, now);
+    } else {
+      readudp(c);
+      if (c->state == QX_NET_RECEIVING && L->resend && now >= L->resend) {
+        sendack(c);
+        L->resend = now + N.timings.resendms;
       }
-      c->sequence = n;
-      break;
     }
-    case 1: {
-      const uint32_t n = (c->order + 1) & kMask31;
-      frame(c, 1, n);
-      if (!sendonce(c, c->peer)) return finish(c, QX_NET_FAILED, 0, 0);
-      c->order = n;
-      break;
-    }
-    case 2: {
-      if (c->role != 0 || !c->canbroadcast) break;  // nothing is sent
-      const uint32_t n = (c->sequence + 1) & kMask31;
-      frame(c, 0, n);
-      sockaddr_in all = c->peer;
-      all.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-      if (!sendonce(c, all)) return finish(c, QX_NET_FAILED, 0, 0);
-      c->sequence = n;
-      break;
-    }
-    default: break;
+  } else if (c->state == QX_NET_SENDING) {
+    if (c->protocol == 0) writetcp(c, now);
+    else writeudp(c, now);
   }
-  finish(c, QX_NET_SENT, c->size, c->type);
+  const bool pending = c->state == QX_NET_RECEIVING || c->state == QX_NET_SENDING;
+  if (pending && L->deadline && now >= L->deadline) finish(c, QX_NET_FAILED);
+  if (!starting || !pending) watch(c);
+}
+
+// Starts a read: the caller's room and buffer, then a first step.
+void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now) {
+  c->size = room;
+  c->buffer = buffer;
+  c->type = 0;
+  c->state = QX_NET_RECEIVING;
+  qx_tnetlink* L = c->link;
+  L->deadline = 0;
+  L->resend = 0;
+  if (c->protocol == 1) {
+    // A waiting read acknowledges the last message it took, again and again,
+    // in case the first acknowledgement was lost.
+    sendack(c);
+    L->resend = now + N.timings.resendms;
+  }
+  advance(c, now, true);
+}
+
+// Starts a write: the packet is framed and numbered, then a first step.
+void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t type, int64_t now) {
+  c->size = size;
+  c->buffer = const_cast<void*>(buffer);
+  c->type = type;
+  c->state = QX_NET_SENDING;
+  qx_tnetlink* L = c->link;
+  L->deadline = 0;
+  L->resend = 0;
+  if (c->protocol == 0) {
+    // TCP ignores the transfer type: every message is acknowledged by the stream.
+    c->sequence = (c->sequence + 1) & kMask31;
+    frame(c, 0, c->sequence);
+    return advance(c, now, true);
+  }
+  switch (type) {
+    case 0:
+      L->number = (c->sequence + 1) & kMask31;
+      frame(c, 0, L->number);
+      L->deadline = now + N.timings.stallms;
+      break;
+    case 1:
+      L->number = (c->order + 1) & kMask31;
+      frame(c, 1, L->number);
+      break;
+    case 2:
+      if (c->role == 0 && c->canbroadcast) {
+        L->number = (c->sequence + 1) & kMask31;
+        frame(c, 0, L->number);
+        break;
+      }
+      [[fallthrough]];
+    default:
+      // Nothing is sent: a broadcast from a client or from a loopback server,
+      // an unknown type.
+      finish(c, QX_NET_SENT, size, type);
+      return watch(c);
+  }
+  advance(c, now, true);
+}
+
+// Drops the transfer in whatever step it is (its buffer too).
+void cancel(qx_tdriverconnection* c) {
+  finish(c, c->state);
+  c->link->packet = std::vector<uint8_t>();
+  if (c->state == QX_NET_RECEIVING || c->state == QX_NET_SENDING) c->state = QX_NET_FAILED;
+  watch(c);
+}
+
+void clearfields(qx_tdriverconnection* c) {
+  c->size = 0;
+  c->buffer = nullptr;
+  c->type = 0;
+}
+
+// ---- Server ports ----
+
+listener* findport(int32_t port, int32_t protocol) {
+  for (auto& l : N.listeners)
+    if (l->port == port && l->protocol == protocol) return l.get();
+  return nullptr;
+}
+
+// Under the lock: closes a port's shared socket and forgets the port.
+void closeport(listener* l) {
+  if (l->key) {
+    if (N.epoll >= 0) epoll_ctl(N.epoll, EPOLL_CTL_DEL, l->socket, nullptr);
+    N.portbykey.erase(l->key);
+  }
+  closesocket(l->socket);
+  N.listeners.erase(std::find_if(N.listeners.begin(), N.listeners.end(), [&](auto& p) { return p.get() == l; }));
+}
+
+// Under the lock: closes the port's shared socket once no connection of the
+// port and protocol is left and no server connect waits on it. (A TCP
+// client of the port keeps the listener too: the role does not matter.)
+void releaseport(int32_t port, int32_t protocol) {
+  listener* l = findport(port, protocol);
+  if (!l || l->connecting) return;
+  for (auto* o : N.connections)
+    if (o->protocol == protocol && o->port == port && (protocol == 0 || o->role == 0)) return;
+  closeport(l);
+}
+
+// Under the lock: the port's shared socket, made on first use.
+listener* openport(const address& a) {
+  if (listener* l = findport(a.port, a.protocol)) return l;
+  auto l = std::make_unique<listener>();
+  l->port = a.port;
+  l->protocol = a.protocol;
+  l->local = localaddress(a, &l->canbroadcast);
+  l->socket = socket(AF_INET, a.protocol == 0 ? SOCK_STREAM : SOCK_DGRAM, 0);
+  if (l->socket < 0) return nullptr;
+  setflag(l->socket, SOL_SOCKET, SO_REUSEADDR);
+  if (a.protocol == 0) setflag(l->socket, IPPROTO_TCP, TCP_NODELAY);
+  if (a.protocol == 1 && l->canbroadcast) setflag(l->socket, SOL_SOCKET, SO_BROADCAST);
+  if (a.protocol == 1) {
+    // Room for a burst of datagrams while the loop drains them (as much as
+    // the system grants).
+    int bytes = 1 << 20;
+    setsockopt(l->socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
+  bool ok = nonblocking(l->socket) && bind(l->socket, reinterpret_cast<sockaddr*>(&l->local), sizeof l->local) == 0;
+  // Clients that come while the server is busy wait in the queue instead of
+  // repeating their handshake seconds later.
+  if (ok && a.protocol == 0) ok = listen(l->socket, SOMAXCONN) == 0;
+  if (ok && a.protocol == 1) {
+    l->key = N.nextkey++;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = l->key;
+    ok = epoll_ctl(N.epoll, EPOLL_CTL_ADD, l->socket, &e) == 0;
+  }
+  if (!ok) {
+    closesocket(l->socket);
+    return nullptr;
+  }
+  if (l->key) N.portbykey[l->key] = l.get();
+  N.listeners.push_back(std::move(l));
+  return N.listeners.back().get();
+}
+
+// Under the lock: 1 when a UDP server connection of the port talks to from.
+bool served(const listener* l, const sockaddr_in& from) {
+  for (auto* o : N.connections)
+    if (o->protocol == 1 && o->role == 0 && o->port == l->port && samepeer(o->peer, from)) return true;
+  return false;
+}
+
+// Under the lock, on the loop: every datagram waiting on a UDP port socket.
+// Valid connect requests from new peers are queued (once per peer, as many
+// as maxrequests); everything else is dropped.
+void drainport(listener* l, int64_t now) {
+  const int64_t stale = window();
+  while (!l->requests.empty() && now - l->requests.front().at > stale) l->requests.pop_front();
+  bool queued = false;
+  for (;;) {
+    sockaddr_in from{};
+    int32_t got = receivedatagram(l->socket, N.scratch.data(), kUdpReceive, &from);
+    if (got == 0 || got == -1) break;
+    qx_tnetheader h;
+    if (got < 0 || !qx_lowdriver_networkcheckheader(N.scratch.data(), got, &h) || h.kind != QX_NET_CONNECTREQUEST ||
+        h.flag != 0 || served(l, from))
+      continue;
+    bool known = false;
+    for (auto& r : l->requests) known |= samepeer(r.from, from);
+    if (known || static_cast<int32_t>(l->requests.size()) >= N.timings.maxrequests) continue;
+    l->requests.push_back({from, now});
+    queued = true;
+  }
+  if (queued) N.arrived.notify_all();
+}
+
+// ---- Connects ----
+
+// Under the lock: the port's shared socket for a server connect, which then
+// counts as waiting on it; null when no connection may open.
+listener* serveport(const address& a) {
+  listener* l = room() ? openport(a) : nullptr;
+  if (l) ++l->connecting;
+  return l;
+}
+
+// The end of a server connect that has no peer: the port closes when nothing
+// else uses it, the record goes.
+qx_tdriverconnection* giveup(qx_tdriverconnection* c, const address& a, std::unique_lock<std::mutex>& g) {
+  releaseport(a.port, a.protocol);
+  g.unlock();
+  freerecord(c);
+  return nullptr;
+}
+
+qx_tdriverconnection* servertcp(const address& a) {
+  qx_tdriverconnection* c = newrecord(a, 0);
+  if (!c) return nullptr;
+  std::unique_lock<std::mutex> g(N.lock);
+  listener* l = serveport(a);
+  if (!l) return giveup(c, a, g);
+  const int32_t fd = l->socket;
+  const int64_t end = nowms() + window();
+  int32_t s = -1;
+  for (;;) {
+    s = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
+    const int64_t left = end - nowms();
+    if (s >= 0 || left <= 0 || !N.started || (!transient(errno) && errno != ECONNABORTED)) break;
+    g.unlock();
+    ready(fd, POLLIN, std::min<int64_t>(left, 100));
+    g.lock();
+  }
+  --l->connecting;
+  if (s >= 0 && N.started && room()) {
+    setflag(s, IPPROTO_TCP, TCP_NODELAY);
+    c->socket = s;
+    enlist(c);
+    return c;
+  }
+  if (s >= 0) close(s);
+  return giveup(c, a, g);
+}
+
+qx_tdriverconnection* serverudp(const address& a) {
+  qx_tdriverconnection* c = newrecord(a, 0);
+  if (!c) return nullptr;
+  std::unique_lock<std::mutex> g(N.lock);
+  listener* l = serveport(a);
+  if (!l) return giveup(c, a, g);
+  c->canbroadcast = l->canbroadcast;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(window());
+  // Requests from peers served meanwhile (their spare copies) do not count.
+  auto fresh = [&] {
+    while (!l->requests.empty() && served(l, l->requests.front().from)) l->requests.pop_front();
+    return !l->requests.empty() || !N.started;
+  };
+  const bool got = N.arrived.wait_until(g, end, fresh) && N.started;
+  --l->connecting;
+  bool ok = got;
+  if (ok) {
+    c->peer = l->requests.front().from;
+    l->requests.pop_front();
+    // A socket of its own, connected to the peer: the system then hands it
+    // the peer's datagrams and leaves the port socket to newcomers.
+    c->socket = socket(AF_INET, SOCK_DGRAM, 0);
+    ok = c->socket >= 0;
+    if (ok) {
+      setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
+      if (c->canbroadcast) setflag(c->socket, SOL_SOCKET, SO_BROADCAST);
+      ok = nonblocking(c->socket) && bind(c->socket, reinterpret_cast<const sockaddr*>(&l->local), sizeof l->local) == 0 &&
+           connect(c->socket, reinterpret_cast<const sockaddr*>(&c->peer), sizeof c->peer) == 0;
+    }
+    int32_t sent = 0;
+    for (int32_t i = 0; ok && i < kSends; ++i)
+      if (ready(c->socket, POLLOUT, 0) > 0 && sendempty(c->socket, c->peer, QX_NET_CONNECTREPLY, 0, c->sequence) > 0)
+        ++sent;
+    ok = ok && sent > 0 && room();
+  }
+  if (ok) {
+    enlist(c);
+    return c;
+  }
+  // No notices: a peer that saw no reply holds no connection.
+  return giveup(c, a, g);
+}
+
+qx_tdriverconnection* clienttcp(const address& a) {
+  sockaddr_in to;
+  if (!remoteaddress(a, &to)) return nullptr;
+  qx_tdriverconnection* c = newrecord(a, 1);
+  if (!c) return nullptr;
+  c->socket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  bool ok = c->socket >= 0;
+  if (ok && connect(c->socket, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    // The connect runs on while this thread waits, for the connect window at most.
+    ok = errno == EINPROGRESS &&
+         ready(c->socket, POLLOUT, lockedwindow()) > 0;
+    int error = 0;
+    socklen_t n = sizeof error;
+    ok = ok && getsockopt(c->socket, SOL_SOCKET, SO_ERROR, &error, &n) == 0 && error == 0;
+  }
+  if (ok) {
+    setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
+    setflag(c->socket, IPPROTO_TCP, TCP_NODELAY);
+    std::lock_guard<std::mutex> g(N.lock);
+    ok = N.started && room();
+    if (ok) enlist(c);
+  }
+  if (!ok) freerecord(c);
+  return ok ? c : nullptr;
+}
+
+qx_tdriverconnection* clientudp(const address& a) {
+  sockaddr_in to;
+  if (!remoteaddress(a, &to)) return nullptr;
+  qx_tdriverconnection* c = newrecord(a, 1);
+  if (!c) return nullptr;
+  c->peer = to;
+  c->socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  if (c->socket >= 0) setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
+  // The requests go out one a try rather than all at once, so that a burst
+  // that fills the server's queue (a flood of junk) cannot swallow them all.
+  // The reply is awaited within the connect window; anything else does not
+  // shorten it.
+  const qx_tnettimings t = qx_lowdriver_networkgettimings();
+  const int64_t start = nowms(), end = start + static_cast<int64_t>(t.connecttries) * t.connecttryms;
+  int32_t asked = 0;
+  bool replied = false;
+  for (int64_t now = start; c->socket >= 0 && !replied && now < end; now = nowms()) {
+    const int64_t due = start + static_cast<int64_t>(asked) * t.connecttryms;
+    if (asked < kSends && now >= due) {
+      if (ready(c->socket, POLLOUT, 0) > 0) sendempty(c->socket, to, QX_NET_CONNECTREQUEST, 0, c->sequence);
+      ++asked;
+      continue;
+    }
+    if (ready(c->socket, POLLIN, (asked < kSends ? std::min(due, end) : end) - now) < 0) break;
+    sockaddr_in from{};
+    uint8_t reply[QX_NET_EMPTYPACKET];
+    for (int32_t got; !replied && (got = receivedatagram(c->socket, reply, sizeof reply, &from)) != 0;) {
+      qx_tnetheader h;
+      if (got == -1) break;
+      if (got > 0 && qx_lowdriver_networkcheckheader(reply, got, &h) && h.kind == QX_NET_CONNECTREPLY) {
+        c->peer = from;
+        replied = true;
+      }
+    }
+  }
+  if (replied) {
+    std::lock_guard<std::mutex> g(N.lock);
+    replied = N.started && room();
+    if (replied) enlist(c);
+  }
+  if (!replied) freerecord(c);
+  return replied ? c : nullptr;
+}
+
+// ---- The loop ----
+
+void loop() {
+  epoll_event events[64];
+  int timeout = -1;
+  for (;;) {
+    int n = epoll_wait(N.epoll, events, 64, timeout);
+    std::lock_guard<std::mutex> g(N.lock);
+    if (N.stopping) return;
+    const int64_t now = nowms();
+    for (int i = 0; i < n; ++i) {
+      const uint64_t key = events[i].data.u64;
+      if (key == 0) {
+        uint64_t count;
+        if (read(N.wake, &count, sizeof count) < 0) {
+          // Nothing to take: another wake took it.
+        }
+      } else if (auto c = N.bykey.find(key); c != N.bykey.end()) {
+        advance(c->second, now);
+      } else if (auto l = N.portbykey.find(key); l != N.portbykey.end()) {
+        drainport(l->second, now);
+      }
+    }
+    // Timers: resends, repeated acknowledgements and deadlines.
+    N.wakeat = 0;
+    for (auto* c : N.connections) {
+      qx_tnetlink* L = c->link;
+      if ((L->deadline && now >= L->deadline) || (L->resend && now >= L->resend)) advance(c, now);
+      for (int64_t due : {L->deadline, L->resend})
+        if (due && (!N.wakeat || due < N.wakeat)) N.wakeat = due;
+    }
+    timeout = N.wakeat ? static_cast<int>(std::max<int64_t>(N.wakeat - now, 0)) : -1;
+    if (!N.portbykey.empty() && (timeout < 0 || timeout > 1000)) timeout = 1000;  // ages the queued requests
+  }
+}
+
+// ---- Raw transfers: the caller waits, within the stall rule ----
+
+int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading, int32_t done = 0) {
+  const int64_t stall = lockedstall();
+  int64_t deadline = nowms() + stall;
+  for (;;) {
+    const int32_t before = done;
+    int32_t r = reading ? pull(fd, data, want, &done) : push(fd, data, want, &done);
+    if (r != 0) return r > 0 ? done : -1;
+    // An empty socket fails a raw read at once; a message begun is waited for.
+    if (reading && done == 0) return -1;
+    const int64_t now = nowms();
+    if (done > before) deadline = now + stall;
+    if (now >= deadline || ready(fd, reading ? POLLIN : POLLOUT, deadline - now) < 0) return -1;
+  }
 }
 
 }  // namespace
@@ -663,7 +929,7 @@ void qx_lowdriver_networkbuildheader(uint8_t* b, uint32_t length, int32_t flag, 
   qx_wrbe32(b + 10, sequence);
   qx_wrbe32(b + 14, order);
   qx_wrbe32(b + 18, 0);
-  qx_wrbe32(b + 18, qx_dsp_getcrc(b, static_cast<int32_t>(length) + QX_NET_HEADERSIZE));
+  qx_wrbe32(b + 18, S()->getcrc(b, static_cast<int32_t>(length) + QX_NET_HEADERSIZE));
 }
 
 void qx_lowdriver_networkparseheader(const uint8_t* b, qx_tnetheader* h) {
@@ -683,7 +949,7 @@ int32_t qx_lowdriver_networkcheckheader(uint8_t* b, int32_t received, qx_tnethea
     return 0;
   // The CRC is taken with its own field zeroed; the field is put back after.
   qx_wrbe32(b + 18, 0);
-  uint32_t crc = qx_dsp_getcrc(b, static_cast<int32_t>(h->length) + QX_NET_HEADERSIZE);
+  uint32_t crc = S()->getcrc(b, static_cast<int32_t>(h->length) + QX_NET_HEADERSIZE);
   qx_wrbe32(b + 18, h->crc);
   return crc == h->crc;
 }
@@ -717,16 +983,101 @@ int32_t qx_lowdriver_networkreceivedatagram(qx_tdriverconnection* c, uint8_t* da
   return 1;
 }
 
+int32_t qx_lowdriver_networkreceivestream(qx_tdriverconnection* c, uint8_t* stream, int32_t have, void* out,
+                                          int32_t capacity, int32_t* used, int32_t* length, int32_t* flag) {
+  if (have < QX_NET_HEADERSIZE) return 0;
+  // The length decides how much more is read: check it before reading on.
+  qx_tnetheader h;
+  qx_lowdriver_networkparseheader(stream, &h);
+  if (std::memcmp(stream, "qxnw", 4) != 0 || h.length > static_cast<uint32_t>(QX_NET_MAXPAYLOAD) || capacity < 0 ||
+      h.length > static_cast<uint32_t>(capacity))
+    return 3;
+  const int32_t whole = QX_NET_HEADERSIZE + static_cast<int32_t>(h.length);
+  if (have < whole) return 0;
+  if (!qx_lowdriver_networkcheckheader(stream, whole, &h) || h.kind != QX_NET_DATA) return 3;
+  *used = whole;
+  if (h.flag == 0) {
+    c->sequence = (c->sequence + 1) & kMask31;
+  } else if (qx_lowdriver_networknewer(c->order, h.order)) {
+    c->order = h.order;
+  } else {
+    return 2;
+  }
+  if (h.length) std::memcpy(out, stream + QX_NET_HEADERSIZE, h.length);
+  *length = static_cast<int32_t>(h.length);
+  *flag = h.flag;
+  return 1;
+}
+
+int32_t qx_lowdriver_networkgetfield(char* out, const char* text, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  if (!text || n < 0) return -1;
+  int32_t at = 0;
+  auto end = [&](int32_t i) { return i >= kTextSize - 1 || !text[i]; };
+  for (int32_t field = 0; field < n; ++field) {
+    while (!end(at) && text[at] != ',') ++at;
+    if (end(at)) return -1;
+    ++at;
+  }
+  while (!end(at) && (text[at] == ' ' || text[at] == '\t')) ++at;
+  int32_t last = at;
+  while (!end(last) && text[last] != ',') ++last;
+  while (last > at && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+  if (last - at >= 2 && (text[at] == '"' || text[at] == '\'') && text[last - 1] == text[at]) {
+    ++at;
+    --last;
+  }
+  if (last <= at) return -1;
+  std::memcpy(out, text + at, static_cast<size_t>(last - at));
+  out[last - at] = 0;
+  return 0;
+}
+
+// ---- Timing ----
+
+void qx_lowdriver_networksettimings(const qx_tnettimings* t) {
+  std::lock_guard<std::mutex> g(N.lock);
+  qx_tnettimings v = kDefaults;
+  if (t) {
+    auto pick = [](int32_t want, int32_t fallback) { return want > 0 ? want : fallback; };
+    v.connecttries = pick(t->connecttries, kDefaults.connecttries);
+    v.connecttryms = pick(t->connecttryms, kDefaults.connecttryms);
+    v.stallms = pick(t->stallms, kDefaults.stallms);
+    v.resendms = pick(t->resendms, kDefaults.resendms);
+    v.maxpeers = pick(t->maxpeers, kDefaults.maxpeers);
+    v.maxrequests = pick(t->maxrequests, kDefaults.maxrequests);
+  }
+  N.timings = v;
+}
+
+qx_tnettimings qx_lowdriver_networkgettimings() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return N.timings;
+}
+
 // ---- Operations ----
 
 int32_t qx_lowdriver_networkinstall() {
+  std::lock_guard<std::mutex> g(N.lock);
   if (N.started) return 1;
-  N.connections = qx_xarray_newdynamicfreelist(sizeof(qx_tdriverconnection), kSource, __LINE__);
-  N.listeners = qx_xarray_newdynamicfreelist(sizeof(listener), kSource, __LINE__);
-  if (!N.connections || !N.listeners) {
-    qx_xarray_free(N.connections, kSource, __LINE__);
-    qx_xarray_free(N.listeners, kSource, __LINE__);
-    N = netstate{};
+  N.epoll = epoll_create1(EPOLL_CLOEXEC);
+  N.wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.u64 = 0;
+  bool ok = N.epoll >= 0 && N.wake >= 0 && epoll_ctl(N.epoll, EPOLL_CTL_ADD, N.wake, &e) == 0;
+  if (ok) {
+    try {
+      N.stopping = 0;
+      N.loop = std::thread(loop);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    closesocket(N.epoll);
+    closesocket(N.wake);
     return 0;
   }
   N.started = 1;
@@ -734,138 +1085,165 @@ int32_t qx_lowdriver_networkinstall() {
 }
 
 int32_t qx_lowdriver_networkuninstall() {
-  if (!N.started) return 0;
-  while (auto* c = static_cast<qx_tdriverconnection*>(qx_xarray_getcellfirst(N.connections, 0)))
-    qx_lowdriver_networkdisconnect(c);
-  lock();
-  while (auto* l = static_cast<listener*>(qx_xarray_getcellfirst(N.listeners, 0))) {
-    closesocket(l->socket);
-    qx_xarray_deletecurrentcell(N.listeners, l, kSource, __LINE__);
+  {
+    std::lock_guard<std::mutex> g(N.lock);
+    if (!N.started) return 0;
   }
-  qx_xarray_free(N.connections, kSource, __LINE__);
-  qx_xarray_free(N.listeners, kSource, __LINE__);
-  N = netstate{};
-  unlock();
+  for (;;) {
+    qx_tdriverconnection* c = nullptr;
+    {
+      std::lock_guard<std::mutex> g(N.lock);
+      if (!N.connections.empty()) c = N.connections.back();
+    }
+    if (!c) break;
+    qx_lowdriver_networkdisconnect(c);
+  }
+  {
+    std::lock_guard<std::mutex> g(N.lock);
+    N.started = 0;
+    N.stopping = 1;
+    wakeloop();
+    N.arrived.notify_all();
+    // A port a connect still waits on is closed by that connect.
+    for (size_t i = N.listeners.size(); i-- > 0;)
+      if (!N.listeners[i]->connecting) closeport(N.listeners[i].get());
+  }
+  N.loop.join();
+  std::lock_guard<std::mutex> g(N.lock);
+  closesocket(N.epoll);
+  closesocket(N.wake);
+  N.wakeat = 0;
   return 0;
 }
 
-int32_t qx_lowdriver_networkisenabled() { return N.started; }
+int32_t qx_lowdriver_networkisenabled() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return N.started;
+}
+
+// 1 when the layer runs and has room for one more connection.
+static bool canconnect() {
+  std::lock_guard<std::mutex> g(N.lock);
+  return N.started && room();
+}
 
 qx_tdriverconnection* qx_lowdriver_networkserverconnect(const char* text) {
-  if (!N.started) return nullptr;
+  if (!canconnect()) return nullptr;
   address a = parseaddress(text);
-  if (a.protocol < 0 || !validport(a.port)) return nullptr;
+  if (a.protocol < 0 || a.port <= 0) return nullptr;
   return a.protocol == 0 ? servertcp(a) : serverudp(a);
 }
 
 qx_tdriverconnection* qx_lowdriver_networkclientconnect(const char* text) {
-  if (!N.started) return nullptr;
+  if (!canconnect()) return nullptr;
   address a = parseaddress(text);
-  if (a.protocol < 0 || !validport(a.port)) return nullptr;
+  if (a.protocol < 0 || a.port <= 0) return nullptr;
   return a.protocol == 0 ? clienttcp(a) : clientudp(a);
 }
 
 int32_t qx_lowdriver_networkdisconnect(qx_tdriverconnection* c) {
-  if (!N.started || !c) return 0;
-  if (load(&c->running)) endjob(c);
-  if (c->protocol == 0) {
-    releaselistener(c);
-  } else if (c->peer.sin_port != 0) {
-    // No notice when the peer was never known (a server that saw no request).
-    for (int32_t i = 0; i < kTries; ++i) sendempty(c, QX_NET_DISCONNECT, 0, c->sequence);
+  {
+    std::lock_guard<std::mutex> g(N.lock);
+    auto at = std::find(N.connections.begin(), N.connections.end(), c);
+    if (!N.started || !c || at == N.connections.end()) return 0;
+    cancel(c);
+    N.connections.erase(at);
+    N.bykey.erase(c->link->key);
+    if (c->protocol == 0) {
+      releaseport(c->port, 0);
+    } else {
+      for (int32_t i = 0; i < kSends; ++i)
+        if (ready(c->socket, POLLOUT, 0) > 0) sendempty(c->socket, c->peer, QX_NET_DISCONNECT, 0, c->sequence);
+      if (c->role == 0) releaseport(c->port, 1);
+    }
+    closesocket(c->socket);
   }
-  dropconnection(c);
+  freerecord(c);
   return 0;
 }
 
 int32_t qx_lowdriver_networkread(qx_tdriverconnection* c, int32_t* size, void* buffer, int32_t* type) {
-  if (!N.started || !c || !size) return 3;
-  int32_t want = *size;
-  if (want > QX_NET_MAXPAYLOAD) want = QX_NET_MAXPAYLOAD;
-  int32_t s = getstate(c);
-  if (s == QX_NET_IDLE) {
-    if (want < 0 || (!buffer && want > 0)) return 3;
-    lock();
-    c->size = want;
-    c->buffer = buffer;
-    c->type = 0;
-    unlock();
-    s = startjob(c, QX_NET_RECEIVING, qx_lowdriver_networkreadjob);
+  if (!c || !size) return 3;
+  std::lock_guard<std::mutex> g(N.lock);
+  if (!N.started) return 3;
+  const int64_t now = nowms();
+  if (c->state == QX_NET_IDLE) {
+    const int32_t room = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
+    if (room < 0 || (!buffer && room > 0)) return 3;
+    startread(c, room, buffer, now);
+  } else if (c->state == QX_NET_RECEIVING) {
+    advance(c, now);
   }
-  if (s == QX_NET_RECEIVING) {
-    retry(c, qx_lowdriver_networkreadjob);
-    return 2;
+  switch (c->state) {
+    case QX_NET_RECEIVING: return 2;
+    case QX_NET_RECEIVED:
+      *size = c->size;
+      if (type) *type = c->type;
+      c->state = QX_NET_IDLE;
+      clearfields(c);
+      return 1;
+    default:
+      // Failed, or a write in progress or not yet collected.
+      cancel(c);
+      c->state = QX_NET_FAILED;
+      clearfields(c);
+      return 3;
   }
-  if (s == QX_NET_RECEIVED) {
-    endjob(c);
-    lock();
-    *size = c->size;
-    if (type) *type = c->type;
-    c->state = QX_NET_IDLE;
-    unlock();
-    clearfields(c);
-    return 1;
-  }
-  // Failed, or a write in progress or not yet collected.
-  endjob(c);
-  setstate(c, QX_NET_FAILED);
-  clearfields(c);
-  return 3;
 }
 
 int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t type) {
-  if (!N.started || !c) return 3;
-  int32_t s = getstate(c);
-  if (s == QX_NET_IDLE) {
+  if (!c) return 3;
+  std::lock_guard<std::mutex> g(N.lock);
+  if (!N.started) return 3;
+  const int64_t now = nowms();
+  if (c->state == QX_NET_IDLE) {
     // A payload must fit one packet.
     if (size < 0 || size > QX_NET_MAXPAYLOAD || (!buffer && size > 0)) return 3;
-    lock();
-    c->size = size;
-    c->buffer = const_cast<void*>(buffer);
-    c->type = type;
-    unlock();
-    s = startjob(c, QX_NET_SENDING, qx_lowdriver_networkwritejob);
+    startwrite(c, size, buffer, type, now);
+  } else if (c->state == QX_NET_SENDING) {
+    advance(c, now);
   }
-  switch (s) {
-    case QX_NET_SENDING:
-      retry(c, qx_lowdriver_networkwritejob);
-      return 2;
+  switch (c->state) {
+    case QX_NET_SENDING: return 2;
     case QX_NET_SENT:
-      endjob(c);
+      c->state = QX_NET_IDLE;
       clearfields(c);
-      setstate(c, QX_NET_IDLE);
       return 1;
     case QX_NET_FAILED:
-      endjob(c);
+      // The failure is reported once; the next write starts afresh.
+      cancel(c);
+      c->state = QX_NET_IDLE;
       clearfields(c);
-      setstate(c, QX_NET_IDLE);
       return 3;
     default:
-      endjob(c);
+      cancel(c);
+      c->state = QX_NET_FAILED;
       clearfields(c);
-      setstate(c, QX_NET_FAILED);
       return 3;
   }
 }
 
 int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void* buffer, int32_t* flag) {
-  if (!N.started || !c || !size || !buffer || *size < 0) return 3;
+  if (!qx_lowdriver_networkisenabled() || !c || !size || !buffer || *size < 0) return 3;
   if (c->protocol == 0) {
     int32_t want = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
-    auto* to = static_cast<uint8_t*>(buffer);
-    int32_t got = 0;
-    while (got < want) {
-      if (ready(c->socket, POLLIN) < 0) return 3;  // a dead descriptor would poll failed forever
-      ssize_t k = recv(c->socket, to + got, static_cast<size_t>(want - got), 0);
-      if (k <= 0) return 3;
-      got += static_cast<int32_t>(k);
+    // Stream bytes a framed read took in and did not deliver come first.
+    int32_t early = 0;
+    {
+      std::lock_guard<std::mutex> g(N.lock);
+      qx_tnetlink* L = c->link;
+      early = std::min(want, static_cast<int32_t>(L->inbox.size()) - L->inhead);
+      if (early > 0) std::memcpy(buffer, L->inbox.data() + L->inhead, static_cast<size_t>(early));
+      L->inhead += early;
     }
+    int32_t got = want ? rawtcp(c->socket, static_cast<uint8_t*>(buffer), want, true, early) : 0;
+    if (got < 0) return 3;
     *size = got;
   } else {
     // A datagram never lands past the room the caller gave.
     int32_t room = *size > kUdpReceive ? kUdpReceive : *size;
     sockaddr_in from{};
-    int32_t got = receivefrom(c->socket, static_cast<uint8_t*>(buffer), room, &from);
+    int32_t got = receivedatagram(c->socket, static_cast<uint8_t*>(buffer), room, &from);
     if (got <= 0 || !samepeer(from, c->peer)) return 3;
     *size = got;
   }
@@ -874,38 +1252,14 @@ int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void
 }
 
 int32_t qx_lowdriver_networkrawwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t) {
-  if (!N.started || !c || size < 0 || (!buffer && size > 0)) return 3;
+  if (!qx_lowdriver_networkisenabled() || !c || size < 0 || (!buffer && size > 0)) return 3;
   if (c->protocol == 0) {
-    auto* from = static_cast<const uint8_t*>(buffer);
-    int32_t sent = 0;
-    while (sent < size) {
-      if (ready(c->socket, POLLOUT, 1) < 0) return 3;
-      ssize_t k = send(c->socket, from + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL);
-      if (k < 0) {
-        if (transient(errno)) continue;
-        return 3;
-      }
-      sent += static_cast<int32_t>(k);
-    }
-    return 1;
+    uint8_t* data = static_cast<uint8_t*>(const_cast<void*>(buffer));
+    return !size || rawtcp(c->socket, data, size, false) == size ? 1 : 3;
   }
   // The caller's bytes go out unchanged, as one datagram.
   if (size > kUdpReceive) return 3;
-  return sendto_peer(c->socket, buffer, size, c->peer) > 0 ? 1 : 3;
+  return senddatagram(c->socket, buffer, size, c->peer) > 0 ? 1 : 3;
 }
 
-int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c) { return N.started && c ? 1 : 0; }
-
-void qx_lowdriver_networkreadjob(int32_t slot) {
-  qx_tdriverconnection* c = claim(slot);
-  if (!c) return;
-  if (c->protocol == 0) readtcp(c);
-  else readudp(c);
-}
-
-void qx_lowdriver_networkwritejob(int32_t slot) {
-  qx_tdriverconnection* c = claim(slot);
-  if (!c) return;
-  if (c->protocol == 0) writetcp(c);
-  else writeudp(c);
-}
+int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c) { return qx_lowdriver_networkisenabled() && c ? 1 : 0; }

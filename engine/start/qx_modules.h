@@ -11,6 +11,7 @@
 #pragma once
 
 #include "qx_array.h"
+#include "qx_bitmap.h"
 #include "qx_crunch.h"
 #include "qx_crypt.h"
 #include "qx_driver.h"
@@ -48,6 +49,7 @@
 
 #define QX_ENGINE_MODULES(X)                        \
   X(qx_array, QX_ARRAY_GFUNCS, 1)                   \
+  X(qx_bitmap, QX_BITMAP_GFUNCS, 1)                 \
   X(qx_crunch, QX_CRUNCH_GFUNCS, 1)                 \
   X(qx_crypt, QX_CRYPT_GFUNCS, 1)                   \
   X(qx_driver, QX_DRIVER_GFUNCS, 1)                 \

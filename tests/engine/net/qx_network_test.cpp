@@ -91,16 +91,15 @@ bytes randombytes(size_t n, uint32_t seed) {
 
 class qx_network_threads : public testing::Test {
  protected:
+  virtual uint32_t heap() { return 32u << 20; }
   void SetUp() override {
     qx_sys_setdebugmode(0);
-    qx_lowmem_init(32 << 20);
-    qx_sys_threadinit(6);
+    qx_lowmem_init(heap());
     qx_network_install();
     ASSERT_NE(qx_network_getstacks(), nullptr);
   }
   void TearDown() override {
     qx_network_uninstall();
-    qx_sys_threadreset();
     qx_mem_uninstall();
     EXPECT_EQ(qx_lowmem_getnumblock(), 0);
     qx_lowmem_reset();
@@ -524,6 +523,65 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
       return n->state == QX_NETWORK_FAILED;
     }));
     qx_network_disconnect(n);
+  }
+}
+
+// A heap with room for far more than the module lets peers announce.
+class qx_network_roomy_threads : public qx_network_threads {
+ protected:
+  uint32_t heap() override { return 96u << 20; }
+};
+
+// Peers that announce large buffers and send no piece: two of them hold
+// what every connection together may await, so a third one's command fails
+// although the heap has room, until one of the first two is gone.
+TEST_F(qx_network_roomy_threads, announced_buffers_are_capped_across_connections) {
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
+  qx_tnetwork* n[3] = {};
+  std::thread t([&] {
+    for (auto& c : n) c = qx_network_serverconnect(address("tcp", port).c_str());
+  });
+  int fd[3];
+  ASSERT_TRUE(qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); }, 5000));
+  for (int& f : fd) {
+    f = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  t.join();
+  const int32_t most = QX_NETWORK_MAXRECEIVE;
+  const bytes announce = body({3, 5, static_cast<uint8_t>(most >> 24), static_cast<uint8_t>(most >> 16), 0, 0});
+  auto send_announce = [&](int f, uint32_t seq) {
+    for (const bytes& m : {header(0, 1, announce, static_cast<int32_t>(rle(announce).size())), rle(announce)}) {
+      bytes p = framed(m, seq++);
+      ASSERT_EQ(send(f, p.data(), p.size(), MSG_NOSIGNAL), static_cast<ssize_t>(p.size()));
+    }
+  };
+  auto waiting = [](qx_tnetwork* c) { return c->state == QX_NETWORK_RECEIVING && c->slots[3].size == QX_NETWORK_MAXRECEIVE; };
+  for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_NE(n[i], nullptr);
+    ASSERT_EQ(qx_network_acceptcommand(n[i]), 1);
+    send_announce(fd[i], 0);
+  }
+  EXPECT_TRUE(qx_test_waitfor([&] {
+    qx_network_manage();
+    return waiting(n[0]) && waiting(n[1]) && n[2]->state == QX_NETWORK_FAILED;
+  }, 5000));
+  EXPECT_EQ(2 * QX_NETWORK_MAXRECEIVE, QX_NETWORK_MAXAWAITED);
+  qx_network_disconnect(n[0]);
+  close(fd[0]);
+  ASSERT_EQ(qx_network_acceptcommand(n[2]), 1);
+  send_announce(fd[2], 2);
+  EXPECT_TRUE(qx_test_waitfor([&] {
+    qx_network_manage();
+    return waiting(n[2]);
+  }, 5000));
+  for (int32_t i = 1; i < 3; ++i) {
+    close(fd[i]);
+    qx_network_disconnect(n[i]);
   }
 }
 

@@ -33,12 +33,10 @@ class qx_networkstack_threads : public testing::Test {
   void SetUp() override {
     qx_sys_setdebugmode(0);
     qx_lowmem_init(16 << 20);
-    qx_sys_threadinit(4);
     qx_network_install();
   }
   void TearDown() override {
     qx_network_uninstall();
-    qx_sys_threadreset();
     qx_mem_uninstall();
     EXPECT_EQ(qx_lowmem_getnumblock(), 0);
     qx_lowmem_reset();

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -94,6 +96,37 @@ pair_ connectpair(const char* proto) {
   return p;
 }
 
+// Changes some of the socket layer's timing; the fixture puts it back.
+void settimings(const std::function<void(qx_tnettimings&)>& change) {
+  qx_tnettimings t = qx_lowdriver_networkgettimings();
+  change(t);
+  qx_lowdriver_networksettimings(&t);
+}
+
+// A plain TCP socket connected to the loopback port; -1 on failure.
+int plainclient(int32_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A server connection of the port, with a plain TCP socket as its peer.
+qx_tdriverconnection* serveplain(int32_t port, int* fd) {
+  qx_tdriverconnection* server = nullptr;
+  std::thread t([&] { server = qx_driver_networkserverconnect(text("tcp", port).c_str()); });
+  qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); });
+  *fd = plainclient(port);
+  t.join();
+  return server;
+}
+
 class qx_lowdriver_net_threads : public testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +138,7 @@ class qx_lowdriver_net_threads : public testing::Test {
   }
   void TearDown() override {
     qx_driver_networkuninstall();
+    qx_lowdriver_networksettimings(nullptr);
     qx_sys_threadreset();
     qx_mem_uninstall();
     EXPECT_EQ(qx_lowmem_getnumblock(), 0);
@@ -131,11 +165,19 @@ TEST(qx_lowdriver_net, header_matches_python_struct_and_zlib) {
       {0, 0, 4, 0, 0x7FFFFFFF}, {65513, 0, 2, 0x7FFFFFFE, 0x7FFFFFFE}};
   std::string input;
   std::vector<bytes> built;
-  for (auto c : cases) {
-    built.push_back(packet(c.length, c.flag, c.kind, c.seq, c.order));
-    input += std::to_string(c.length) + " " + std::to_string(c.flag) + " " + std::to_string(c.kind) + " " +
-             std::to_string(c.seq) + " " + std::to_string(c.order) + "\n";
+  // The CRC comes from the engine once the driver lends its services, and
+  // from the back ends' stand-in before: both must agree with the reference.
+  qx_driver_getbackendname();
+  const qx_tlowdriverservices* engine = qx_lowdriver_services();
+  for (const qx_tlowdriverservices* services : {engine, static_cast<const qx_tlowdriverservices*>(nullptr)}) {
+    qx_lowdriver_setservices(services);
+    for (auto c : cases) {
+      built.push_back(packet(c.length, c.flag, c.kind, c.seq, c.order));
+      input += std::to_string(c.length) + " " + std::to_string(c.flag) + " " + std::to_string(c.kind) + " " +
+               std::to_string(c.seq) + " " + std::to_string(c.order) + "\n";
+    }
   }
+  qx_lowdriver_setservices(engine);
   // The reference knows only the wire layout: big-endian fields, CRC-32 with
   // start 0 and no final inversion (zlib's crc32 inverted around).
   std::string script =
@@ -224,6 +266,40 @@ TEST(qx_lowdriver_net, datagram_rules_in_order_newest_wins_and_limits) {
   EXPECT_EQ(feed(packet(1, 0, 2, 0, 0)), 1);
 }
 
+// The TCP read's rule over the bytes it holds: whole packets only, checked
+// before use; an older unacknowledged packet is passed over.
+TEST(qx_lowdriver_net, stream_rules_take_whole_packets_only) {
+  qx_tdriverconnection c{};
+  c.sequence = 0x7FFFFFFF;
+  bytes wire;
+  for (const bytes& p : {packet(10, 0, 2, 0, 0), packet(3, 1, 2, 7, 7), packet(3, 1, 2, 5, 5), packet(2, 0, 2, 1, 1)})
+    wire.insert(wire.end(), p.begin(), p.end());
+  uint8_t out[16];
+  struct { int32_t have, result, used, length, flag; } steps[] = {
+      {21, 0, 0, 0, 0}, {31, 0, 0, 0, 0}, {32, 1, 32, 10, 0},  // header, then payload, must be whole
+      {25, 1, 25, 3, 1}, {25, 2, 25, 0, 0}, {24, 1, 24, 2, 0}, {0, 0, 0, 0, 0}};
+  int32_t at = 0;
+  for (auto& st : steps) {
+    SCOPED_TRACE(at);
+    int32_t used = 0, length = 0, flag = 0;
+    EXPECT_EQ(qx_lowdriver_networkreceivestream(&c, wire.data() + at, st.have, out, 16, &used, &length, &flag),
+              st.result);
+    if (st.result == 0) continue;
+    EXPECT_EQ(used, st.used);
+    if (st.result == 1) {
+      EXPECT_EQ(length, st.length);
+      EXPECT_EQ(flag, st.flag);
+    }
+    at += used;
+  }
+  EXPECT_EQ(c.sequence, 1u);
+  EXPECT_EQ(c.order, 7u);
+  // A header announcing more than the room fails before its payload is there.
+  bytes big = packet(40, 0, 2, 2, 2);
+  int32_t used = 0, length = 0, flag = 0;
+  EXPECT_EQ(qx_lowdriver_networkreceivestream(&c, big.data(), QX_NET_HEADERSIZE, out, 16, &used, &length, &flag), 3);
+}
+
 TEST_F(qx_lowdriver_net_f, stopped_layer_and_null_connection) {
   int32_t size = 10, type = 0;
   char buffer[16];
@@ -249,9 +325,14 @@ TEST_F(qx_lowdriver_net_f, stopped_layer_and_null_connection) {
 
 // ---- Two connections over loopback ----
 
-TEST_F(qx_lowdriver_net_threads, messages_both_ways_over_tcp_and_udp) {
+// Transfers need no worker: without a pool, or with one of one or two
+// slots, client and server in one process talk to each other.
+TEST_F(qx_lowdriver_net_threads, messages_both_ways_over_tcp_and_udp_whatever_the_pool) {
+  for (int32_t slots : {0, 1, 2})
   for (const char* proto : {"tcp", "udp"}) {
-    SCOPED_TRACE(proto);
+    SCOPED_TRACE(std::string(proto) + " with pool slots " + std::to_string(slots));
+    qx_sys_threadreset();
+    if (slots) qx_sys_threadinit(slots);
     pair_ p = connectpair(proto);
     ASSERT_NE(p.server, nullptr);
     ASSERT_NE(p.client, nullptr);
@@ -362,6 +443,18 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
       {"closed mid-message", [] { bytes b = packet(40, 0, 2, 0, 0); b.resize(30); return b; }(), 100},
       {"closed mid-header", bytes{'q', 'x', 'n'}, 100},
   };
+  // The same bytes start the fuzzer's stream path off: mode 2, counters,
+  // room, step, then the wire.
+  const std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  std::filesystem::create_directories(dir);
+  for (auto& c : cases) {
+    const uint8_t prefix[] = {2, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, static_cast<uint8_t>(c.room >> 8),
+                              static_cast<uint8_t>(c.room), 0};
+    bytes seed(prefix, prefix + sizeof prefix);
+    for (uint8_t b : c.wire) seed.push_back(b);
+    std::ofstream(dir + "/stream " + c.what, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+  }
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t port = qx_test_freeport(SOCK_STREAM);
@@ -379,9 +472,11 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
     ASSERT_EQ(send(fd, c.wire.data(), c.wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.wire.size()));
     std::vector<uint8_t> in(static_cast<size_t>(c.room) + 16, 0xEE);
     int32_t size = c.room, type = 0;
-    EXPECT_EQ(qx_driver_networkread(server, &size, in.data(), &type), 2);
+    // Bytes already waiting are judged by the first call; a cut message
+    // waits for the rest until the peer closes.
+    int32_t first = qx_driver_networkread(server, &size, in.data(), &type);
     close(fd);
-    EXPECT_EQ(poll([&] { return qx_driver_networkread(server, &size, in.data(), &type); }), 3);
+    EXPECT_EQ(first == 3 ? 3 : poll([&] { return qx_driver_networkread(server, &size, in.data(), &type); }), 3);
     EXPECT_EQ(in[static_cast<size_t>(c.room)], 0xEE);
     qx_driver_networkdisconnect(server);
     EXPECT_FALSE(qx_test_portheld(port, SOCK_STREAM));  // the listener went with its last connection
@@ -425,9 +520,11 @@ TEST_F(qx_lowdriver_net_threads, server_without_client_gives_up_and_frees_the_po
     SCOPED_TRACE(proto);
     const int type = std::strcmp(proto, "tcp") == 0 ? SOCK_STREAM : SOCK_DGRAM;
     const int32_t port = qx_test_freeport(type);
+    // Ten tries of 40 ms show what ten of 500 ms do.
+    settimings([](qx_tnettimings& t) { t.connecttryms = 40; });
     auto start = clock_::now();
     EXPECT_EQ(qx_driver_networkserverconnect(text(proto, port).c_str()), nullptr);
-    EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(4000));
+    EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(380));
     EXPECT_FALSE(qx_test_portheld(port, type));
   }
 }
@@ -572,45 +669,6 @@ TEST_F(qx_lowdriver_net_threads, concurrent_transfers_keep_to_their_connections)
   }
 }
 
-// With the only worker handed a read whose job cannot run yet (the driver
-// lock is held here), a second read must neither run inline (a receive
-// would hold this thread until its message came) nor take the older
-// connection: it stays pending and goes to the worker once it is free. A
-// pool without workers runs each job inline on its own connection.
-TEST_F(qx_lowdriver_net_threads, busy_workers_defer_transfers_to_their_own_connections) {
-  qx_sys_threadreset();
-  qx_sys_threadinit(2);
-  pair_ p[2] = {connectpair("tcp"), connectpair("tcp")};
-  for (auto& q : p) {
-    ASSERT_NE(q.server, nullptr);
-    ASSERT_NE(q.client, nullptr);
-  }
-  const char* msg[2] = {"older connection", "newer connection"};
-  for (int32_t i = 0; i < 2; ++i)
-    ASSERT_EQ(poll([&] { return qx_driver_networkwrite(p[i].client, 17, msg[i], 0); }), 1);
-  ASSERT_TRUE(qx_test_waitfor([] { return qx_sys_threadgetstate(1) == 0; }));
-  char in[2][100] = {};
-  int32_t size[2] = {100, 100}, type[2] = {};
-  qx_driver_threadlock();
-  EXPECT_EQ(qx_driver_networkread(p[0].server, &size[0], in[0], &type[0]), 2);
-  EXPECT_EQ(qx_driver_networkread(p[1].server, &size[1], in[1], &type[1]), 2);
-  qx_driver_threadunlock();
-  for (int32_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(poll([&] { return qx_driver_networkread(p[i].server, &size[i], in[i], &type[i]); }), 1);
-    EXPECT_STREQ(in[i], msg[i]);
-  }
-  qx_sys_threadreset();
-  qx_sys_threadinit(1);
-  EXPECT_EQ(qx_driver_networkwrite(p[1].client, 17, msg[0], 0), 1);
-  size[1] = 100;
-  EXPECT_EQ(qx_driver_networkread(p[1].server, &size[1], in[1], &type[1]), 1);
-  EXPECT_STREQ(in[1], msg[0]);
-  for (auto& q : p) {
-    qx_driver_networkdisconnect(q.client);
-    qx_driver_networkdisconnect(q.server);
-  }
-}
-
 // The peer's disconnect notices wait in the socket when the first
 // acknowledged message (number 0, the number every notice carries) goes out:
 // the message is lost, so the write fails rather than reporting it delivered.
@@ -621,4 +679,287 @@ TEST_F(qx_lowdriver_net_threads, udp_write_to_a_peer_that_left_fails) {
   qx_driver_networkdisconnect(p.client);
   EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 4, "gone", 0); }), 3);
   qx_driver_networkdisconnect(p.server);
+}
+
+// ---- Peers that hold no thread ----
+
+// Fifty peers that say nothing, fifty that stop inside a header and ten that
+// stop inside a body, each with a read pending on the server: a valid client
+// that comes after them is still answered at once. The stalled ones fail on
+// their own deadline; the silent ones wait on.
+TEST_F(qx_lowdriver_net_threads, idle_and_stalled_peers_never_delay_a_valid_client) {
+  settimings([](qx_tnettimings& t) { t.stallms = 300; });
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
+  constexpr int32_t kIdle = 50, kHalfHeader = 50, kHalfBody = 10, kBad = kIdle + kHalfHeader + kHalfBody;
+  std::vector<qx_tdriverconnection*> served(kBad + 1, nullptr);
+  std::thread server([&] {
+    for (auto& c : served) c = qx_driver_networkserverconnect(text("tcp", port).c_str());
+  });
+  ASSERT_TRUE(qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM); }));
+  std::vector<int> peers;
+  const bytes half = packet(100, 0, 2, 0, 0);
+  for (int32_t i = 0; i < kBad; ++i) {
+    int fd = plainclient(port);
+    ASSERT_GE(fd, 0);
+    const size_t cut = i < kIdle ? 0 : i < kIdle + kHalfHeader ? 11 : 60;
+    if (cut) {
+      ASSERT_EQ(send(fd, half.data(), cut, MSG_NOSIGNAL), static_cast<ssize_t>(cut));
+    }
+    peers.push_back(fd);
+  }
+  qx_tdriverconnection* client = qx_driver_networkclientconnect(text("tcp", port).c_str());
+  server.join();
+  ASSERT_NE(client, nullptr);
+  for (auto* c : served) ASSERT_NE(c, nullptr);
+  std::vector<bytes> in(served.size(), bytes(100));
+  std::vector<int32_t> size(served.size(), 100), type(served.size()), result(served.size(), 2);
+  for (size_t i = 0; i < served.size(); ++i)
+    EXPECT_EQ(qx_driver_networkread(served[i], &size[i], in[i].data(), &type[i]), 2);
+
+  const auto start = clock_::now();
+  ASSERT_EQ(qx_driver_networkwrite(client, 5, "hello", 0), 1);
+  char answer[16] = {};
+  int32_t asize = sizeof answer, atype = 0;
+  int32_t answered = 2;
+  qx_test_waitfor([&] {
+    for (size_t i = 0; i < served.size(); ++i) {
+      if (result[i] != 2) continue;
+      result[i] = qx_driver_networkread(served[i], &size[i], in[i].data(), &type[i]);
+      if (result[i] == 1) {
+        EXPECT_EQ(qx_driver_networkwrite(served[i], 5, "world", 0), 1);
+      }
+    }
+    return (answered = qx_driver_networkread(client, &asize, answer, &atype)) != 2;
+  }, 2000);
+  const auto took = clock_::now() - start;
+  EXPECT_EQ(answered, 1);
+  EXPECT_STREQ(answer, "world");
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_EQ(result[kBad], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(in[kBad].data()), 5), "hello");
+
+  // Past the stall time every stalled read has failed, and only those.
+  qx_test_waitfor([&] {
+    int32_t failed = 0;
+    for (int32_t i = 0; i < kBad; ++i) {
+      if (result[i] == 2) result[i] = qx_driver_networkread(served[i], &size[i], in[i].data(), &type[i]);
+      failed += result[i] == 3;
+    }
+    return failed == kHalfHeader + kHalfBody;
+  }, 3000);
+  for (int32_t i = 0; i < kBad; ++i) EXPECT_EQ(result[i], i < kIdle ? 2 : 3) << "peer " << i;
+  for (int fd : peers) close(fd);
+  for (auto* c : served) qx_driver_networkdisconnect(c);
+  qx_driver_networkdisconnect(client);
+}
+
+// A peer that never reads: the framed write that finds the stream full, and
+// a raw write of more than the stream holds, fail once nothing moved for the
+// stall time. An acknowledged UDP message nobody acknowledges fails the same way.
+TEST_F(qx_lowdriver_net_threads, stalled_writes_fail_within_their_deadline) {
+  settimings([](qx_tnettimings& t) { t.stallms = 200; });
+  int fd = -1;
+  qx_tdriverconnection* server = serveplain(qx_test_freeport(SOCK_STREAM), &fd);
+  ASSERT_GE(fd, 0);
+  ASSERT_NE(server, nullptr);
+  static uint8_t block[QX_NET_MAXPAYLOAD];
+  // Writes go through while the system's buffers take them; then one stalls.
+  int32_t r = 1, writes = 0;
+  auto start = clock_::now();
+  while (r == 1 && ++writes < 2000) r = poll([&] { return qx_driver_networkwrite(server, QX_NET_MAXPAYLOAD, block, 0); });
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(server->state, QX_NET_IDLE);
+  EXPECT_LT(clock_::now() - start, std::chrono::seconds(4));
+
+  std::vector<uint8_t> huge(64u << 20, 0x33);
+  start = clock_::now();
+  EXPECT_EQ(qx_driver_networkrawwrite(server, static_cast<int32_t>(huge.size()), huge.data(), 0), 3);
+  EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(150));
+  EXPECT_LT(clock_::now() - start, std::chrono::seconds(3));
+  close(fd);
+  qx_driver_networkdisconnect(server);
+
+  pair_ p = connectpair("udp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  start = clock_::now();
+  EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.client, 4, "lost", 0); }), 3);
+  EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(150));
+  qx_driver_networkdisconnect(p.client);
+  qx_driver_networkdisconnect(p.server);
+}
+
+// A raw read takes a message that arrives in two parts, and fails when the
+// second part never comes.
+TEST_F(qx_lowdriver_net_threads, raw_read_waits_for_the_rest_within_the_deadline) {
+  settimings([](qx_tnettimings& t) { t.stallms = 200; });
+  int fd = -1;
+  qx_tdriverconnection* server = serveplain(qx_test_freeport(SOCK_STREAM), &fd);
+  ASSERT_NE(server, nullptr);
+  char in[16] = {};
+  int32_t size = 10, flag = 0;
+  ASSERT_EQ(send(fd, "01234", 5, MSG_NOSIGNAL), 5);
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    send(fd, "56789", 5, MSG_NOSIGNAL);
+  });
+  EXPECT_EQ(qx_driver_networkrawread(server, &size, in, &flag), 1);
+  later.join();
+  EXPECT_STREQ(in, "0123456789");
+  ASSERT_EQ(send(fd, "01234", 5, MSG_NOSIGNAL), 5);
+  auto start = clock_::now();
+  EXPECT_EQ(qx_driver_networkrawread(server, &size, in, &flag), 3);
+  EXPECT_GE(clock_::now() - start, std::chrono::milliseconds(150));
+  close(fd);
+  qx_driver_networkdisconnect(server);
+}
+
+// ---- UDP connects ----
+
+// A bounded flood of junk on the port (noise, damaged requests, packets of
+// other kinds) costs a waiting server connect none of its tries.
+TEST_F(qx_lowdriver_net_threads, udp_server_under_a_junk_flood_accepts_a_valid_client) {
+  const int32_t port = qx_test_freeport(SOCK_DGRAM);
+  qx_tdriverconnection* server = nullptr;
+  std::thread t([&] { server = qx_driver_networkserverconnect(text("udp", port).c_str()); });
+  ASSERT_TRUE(qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_DGRAM); }));
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bytes damaged = packet(0, 0, 0, 0, 0x7FFFFFFF);
+    damaged[20] ^= 1;
+    const bytes junk[] = {bytes(30, 0x41), damaged, packet(8, 0, 2, 0, 0), packet(0, 0, 3, 0, 0), bytes{'q', 'x'}};
+    for (int32_t i = 0; i < 20000 && !stop; ++i) {
+      const bytes& j = junk[i % 5];
+      sendto(fd, j.data(), j.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  qx_tdriverconnection* client = qx_driver_networkclientconnect(text("udp", port).c_str());
+  t.join();
+  stop = true;
+  flood.join();
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(client, nullptr);
+  char in[16] = {};
+  int32_t size = 16, type = 0;
+  EXPECT_EQ(qx_driver_networkread(server, &size, in, &type), 2);
+  EXPECT_EQ(poll([&] { return qx_driver_networkwrite(client, 6, "valid", 0); }), 1);
+  EXPECT_EQ(poll([&] { return qx_driver_networkread(server, &size, in, &type); }), 1);
+  EXPECT_STREQ(in, "valid");
+  qx_driver_networkdisconnect(client);
+  qx_driver_networkdisconnect(server);
+}
+
+// Ten clients that connect one after another each connect at once, whether
+// the server connect already waits or comes a little later (the request is
+// queued), and each pair talks to its own peer.
+TEST_F(qx_lowdriver_net_threads, udp_clients_one_after_another_each_connect_at_once) {
+  const int32_t port = qx_test_freeport(SOCK_DGRAM);
+  constexpr int32_t kClients = 10;
+  std::vector<qx_tdriverconnection*> servers(kClients, nullptr), clients(kClients, nullptr);
+  std::thread t([&] {
+    for (int32_t i = 0; i < kClients; ++i) {
+      if (i % 2) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      servers[i] = qx_driver_networkserverconnect(text("udp", port).c_str());
+    }
+  });
+  ASSERT_TRUE(qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_DGRAM); }));
+  for (int32_t i = 0; i < kClients; ++i) {
+    auto start = clock_::now();
+    clients[i] = qx_driver_networkclientconnect(text("udp", port).c_str());
+    EXPECT_NE(clients[i], nullptr) << i;
+    EXPECT_LT(clock_::now() - start, std::chrono::milliseconds(1000)) << i;
+  }
+  t.join();
+  for (int32_t i = 0; i < kClients; ++i) {
+    ASSERT_NE(servers[i], nullptr) << i;
+    ASSERT_NE(clients[i], nullptr) << i;
+    const std::string msg = "client " + std::to_string(i);
+    char in[16] = {};
+    int32_t size = 16, type = 0;
+    EXPECT_EQ(qx_driver_networkread(servers[i], &size, in, &type), 2);
+    EXPECT_EQ(poll([&] { return qx_driver_networkwrite(clients[i], static_cast<int32_t>(msg.size() + 1), msg.c_str(), 0); }), 1);
+    EXPECT_EQ(poll([&] { return qx_driver_networkread(servers[i], &size, in, &type); }), 1);
+    EXPECT_EQ(std::string(in), msg);
+  }
+  for (int32_t i = 0; i < kClients; ++i) {
+    qx_driver_networkdisconnect(clients[i]);
+    qx_driver_networkdisconnect(servers[i]);
+  }
+  EXPECT_FALSE(qx_test_portheld(port, SOCK_DGRAM));
+}
+
+// ---- Limits and the loop's thread ----
+
+TEST_F(qx_lowdriver_net_threads, peer_cap_refuses_connects_past_it) {
+  settimings([](qx_tnettimings& t) { t.maxpeers = 2; t.connecttryms = 20; });
+  pair_ p = connectpair("tcp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
+  auto start = clock_::now();
+  EXPECT_EQ(qx_driver_networkserverconnect(text("tcp", port).c_str()), nullptr);
+  EXPECT_EQ(qx_driver_networkclientconnect(text("udp", port).c_str()), nullptr);
+  EXPECT_LT(clock_::now() - start, std::chrono::milliseconds(150));  // refused without waiting
+  EXPECT_FALSE(qx_test_portheld(port, SOCK_STREAM));
+  qx_driver_networkdisconnect(p.client);
+  // Room for one again: the server end takes it, the client end is refused.
+  pair_ q = connectpair("udp");
+  EXPECT_NE(q.server, nullptr);
+  EXPECT_EQ(q.client, nullptr);
+  qx_driver_networkdisconnect(q.server);
+  qx_driver_networkdisconnect(p.server);
+}
+
+int32_t threads() {
+  int32_t n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+TEST_F(qx_lowdriver_net_threads, the_loop_thread_comes_and_goes_with_install) {
+  qx_driver_networkuninstall();
+  const int32_t before = threads();
+  qx_driver_networkinstall();
+  EXPECT_EQ(threads(), before + 1);
+  qx_driver_networkinstall();  // a second install changes nothing
+  EXPECT_EQ(threads(), before + 1);
+  pair_ p = connectpair("tcp");
+  char in[8];
+  int32_t size = 8, type = 0;
+  EXPECT_EQ(qx_driver_networkread(p.server, &size, in, &type), 2);
+  qx_driver_networkuninstall();  // with a read still pending
+  EXPECT_EQ(threads(), before);
+  EXPECT_EQ(qx_driver_networkisenabled(), 0);
+  qx_driver_networkinstall();
+}
+
+TEST(qx_lowdriver_net, address_fields) {
+  struct { const char* text; int32_t n; const char* want; } cases[] = {
+      {"127.0.0.1,5000,tcp", 0, "127.0.0.1"}, {"127.0.0.1,5000,tcp", 1, "5000"}, {"127.0.0.1,5000,tcp", 2, "tcp"},
+      {" 10.0.0.2 , 0x1388 ,  UDP ", 2, "UDP"}, {" 10.0.0.2 , 0x1388 ,  UDP ", 1, "0x1388"},
+      {"\"host\",1,tcp", 0, "host"}, {"a,,tcp", 1, nullptr}, {"a,1", 2, nullptr}, {"", 0, nullptr},
+      {"a,1,tcp", -1, nullptr}};
+  for (auto& c : cases) {
+    char out[512];
+    int32_t r = qx_lowdriver_networkgetfield(out, c.text, c.n);
+    EXPECT_EQ(r, c.want ? 0 : -1) << c.text << " " << c.n;
+    EXPECT_STREQ(out, c.want ? c.want : "") << c.text << " " << c.n;
+  }
+  // Nothing past 511 characters is read.
+  std::string longtext = std::string(600, 'x') + ",1,tcp";
+  char out[512];
+  EXPECT_EQ(qx_lowdriver_networkgetfield(out, longtext.c_str(), 1), -1);
+  EXPECT_EQ(qx_lowdriver_networkgetfield(out, longtext.c_str(), 0), 0);
+  EXPECT_EQ(std::strlen(out), 511u);
 }

@@ -1,0 +1,378 @@
+// qx_bitmap: the engine's picture object and everything a script can do
+// with one.
+//
+// A bitmap is a rectangle of pixels at 8, 16, 24 or 32 bits per pixel that
+// always carries a 256-entry palette. Its picture may be held packed in
+// memory (pack modes 1 to 9) and is unpacked by the first operation that
+// needs pixels, which leaves it raw. Files store a bitmap in the form in
+// which it is held.
+//
+// The module is one header over several sources:
+//   qx_bitmap.cpp        the record, its palette, the channel write mask and
+//                        the script registration
+//   qx_bitmapformat.cpp  the pixel formats and the single-value conversions
+//   qx_bitmappack.cpp    packing and unpacking (modes 1 to 5; 6 to 9 through
+//                        the codec entry points)
+//   qx_bitmappixel.cpp   single-pixel read and write, alpha test, colour count
+//   qx_bitmapfile.cpp    the LMND chunk format and the older .lmr files
+// Operations declared here whose module is not built yet are answered by
+// engine/pending until it is.
+//
+// Calls: qx_mem, qx_str, qx_file, qx_filechunck, qx_crunch, and the script
+// error report of qx_kestools through the bindings.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_types.h"
+
+// Pixel layout of a raw picture: rows from the top, each row sizex pixels
+// from the left, no padding. One pixel is
+//   8 bits   an index into the palette
+//   16 bits  a little-endian RGB565 word (red 15-11, green 10-5, blue 4-0)
+//   24 bits  bytes red, green, blue
+//   32 bits  bytes alpha, red, green, blue
+// The palette block is 1,536 bytes: 256 entries of bytes alpha, red, green,
+// blue, then the 256 entries' RGB565 words (a cache for 16-bit drawing that
+// the palette operations rebuild; the alpha byte takes no part).
+struct qx_tbitmap {
+  char name[512];               // at most 511 characters and a zero
+  void* owner;                  // the header-class object wrapping the record, or null
+  qx_tdestroycallback destroy;  // called by qx_bitmap_free while owner is set
+  int32_t sizex;
+  int32_t sizey;
+  int32_t bitpixel;             // 8, 16, 24 or 32
+  int32_t crunch;               // pack mode: 0 raw, 1 to 9 packed
+  int32_t size;                 // picture bytes as held: the raw size, or the packed length
+  uint8_t* palette;             // the 1,536-byte palette block, always present
+  uint8_t* picture;             // size bytes
+};
+
+enum : int32_t {
+  QX_BITMAP_PALETTESIZE = 1536,  // bytes of a palette block
+  QX_BITMAP_PALETTE565 = 1024,   // offset of the RGB565 words in it
+};
+
+// ---- Module ----
+
+// Sets the channel write mask to 15 (every channel).
+void qx_bitmap_install();
+// The channel write mask: bit 0 alpha, bit 1 red, bit 2 green, bit 3 blue.
+// Only qx_bitmap_drawpixel honours it: a channel whose bit is clear keeps
+// the destination's value. Any value is stored as given.
+int32_t qx_bitmap_getglobalflag();
+void qx_bitmap_setglobalflag(int32_t flag);
+
+// ---- Record ----
+// A null bitmap is accepted everywhere: getters give 0 or null, the other
+// operations do nothing.
+
+// A new raw bitmap, never null: depth up to 8 gives 8, up to 16 gives 16,
+// up to 24 gives 24, anything larger 32; sizes below 1 become 1; the name is
+// the file-name part of the text (no folder, nothing from the first dot on).
+// The picture is zero and the palette is the 3-2-3 colour cube.
+qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel);
+// A copy in the same pack mode with its own palette and picture blocks and
+// no owner; null for null.
+qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap);
+// Frees the target's picture and palette and copies every field of the
+// source over it, name and owner link included: the source's blocks then
+// belong to the target, and the caller frees the source's record block alone
+// with qx_mem_dealloc. Nothing when either is null or both are the same.
+void qx_bitmap_merge(qx_tbitmap* target, qx_tbitmap* source);
+// Calls the owner's destroy callback when an owner is set, then frees the
+// picture, the palette and the record.
+void qx_bitmap_free(qx_tbitmap* bitmap);
+void* qx_bitmap_getparentclass(qx_tbitmap* bitmap);
+void qx_bitmap_setparentclass(qx_tbitmap* bitmap, void* owner, qx_tdestroycallback destroy);
+// The record's own name text (not a copy).
+char* qx_bitmap_getname(qx_tbitmap* bitmap);
+// Copies at most 511 characters; the rest of the field is cleared.
+void qx_bitmap_setname(qx_tbitmap* bitmap, const char* name);
+int32_t qx_bitmap_getsizex(qx_tbitmap* bitmap);
+int32_t qx_bitmap_getsizey(qx_tbitmap* bitmap);
+int32_t qx_bitmap_getbitpixel(qx_tbitmap* bitmap);
+// The pack mode.
+int32_t qx_bitmap_getcrunch(qx_tbitmap* bitmap);
+// Picture bytes as held.
+int32_t qx_bitmap_getsize(qx_tbitmap* bitmap);
+// Raw pixels only while the pack mode is 0; unpack first for pixels.
+uint8_t* qx_bitmap_getpicture(qx_tbitmap* bitmap);
+uint8_t* qx_bitmap_getptrpalette(qx_tbitmap* bitmap);
+
+// ---- Palette ----
+// Indices outside 0..255 do nothing. Callers that write entries through
+// qx_bitmap_getptrpalette call qx_bitmap_updatepalette afterwards.
+
+void qx_bitmap_getpalette(qx_tbitmap* bitmap, int32_t index, int32_t* alpha, int32_t* red, int32_t* green,
+                          int32_t* blue);
+// Stores the low byte of each value and the entry's RGB565 word.
+void qx_bitmap_setpalette(qx_tbitmap* bitmap, int32_t index, int32_t alpha, int32_t red, int32_t green,
+                          int32_t blue);
+// Rebuilds the 256 RGB565 words from the entries.
+void qx_bitmap_updatepalette(qx_tbitmap* bitmap);
+// Copies 1,024 bytes of entries (alpha, red, green, blue) and rebuilds the
+// words; the pixels keep their indices. Nothing for null entries.
+void qx_bitmap_setallpalette(qx_tbitmap* bitmap, const uint8_t* entries);
+// As setpalette, but an 8-bit bitmap keeps its look: its pixels of that
+// entry first move to the entry nearest to their old colour (the changed
+// entry competing with its new colour). A packed 8-bit bitmap is unpacked
+// first.
+void qx_bitmap_changepalette(qx_tbitmap* bitmap, int32_t index, int32_t alpha, int32_t red, int32_t green,
+                             int32_t blue);
+// As setallpalette, but an 8-bit bitmap's pixels are first remapped to the
+// new entries nearest to their old colours (nothing moves when the entries
+// do not change). A packed 8-bit bitmap is unpacked first.
+void qx_bitmap_changeallpalette(qx_tbitmap* bitmap, const uint8_t* entries);
+// 1 when the bitmap may carry alpha, decided without unpacking: the depth of
+// a mode 6 or 7 picture, 32 bits, or the palette alphas of an 8-bit bitmap
+// (anything from 1 to 254, or both 0 and 255).
+int32_t qx_bitmap_isalphapresentfast(qx_tbitmap* bitmap);
+
+// ---- Pixel formats (single values, no bitmap) ----
+// Channels are 0 to 255. Packing masks nothing it is not told to: a larger
+// value spills into the neighbouring bits. Expansion leaves the low bits
+// zero (RGB565 0xFFFF reads as 248, 252, 248). The names ending in cpu
+// compute exactly what their twins compute.
+
+// RGB 3:3:2 byte: red 7-5, green 4-2, blue 1-0.
+int32_t qx_bitmap_pixelconvert24to8(int32_t red, int32_t green, int32_t blue);
+void qx_bitmap_pixelconvert8to24(int32_t value, int32_t* red, int32_t* green, int32_t* blue);
+// RGB565 word; blue is shifted without a mask.
+int32_t qx_bitmap_pixelconvert24to16(int32_t red, int32_t green, int32_t blue);
+void qx_bitmap_pixelconvert16to24(int32_t word, int32_t* red, int32_t* green, int32_t* blue);
+// RGB565 to the 15-bit form (the lowest green bit is dropped) and back (it
+// comes back 0).
+int32_t qx_bitmap_pixelconvert16to15(int32_t word);
+int32_t qx_bitmap_pixelconvert15to16(int32_t word);
+// ARGB 4:4:4:4 word.
+int32_t qx_bitmap_pixelconvert32to16(int32_t alpha, int32_t red, int32_t green, int32_t blue);
+void qx_bitmap_pixelconvert16to32(int32_t word, int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+// Integer BT.601 with the video-range offsets; nothing clamped one way, the
+// channels clamped to 0..255 the other.
+void qx_bitmap_pixelconvertrgbtoyuv(int32_t red, int32_t green, int32_t blue, int32_t* y, int32_t* u, int32_t* v);
+void qx_bitmap_pixelconvertyuvtorgb(int32_t y, int32_t u, int32_t v, int32_t* red, int32_t* green, int32_t* blue);
+// YUV byte: Y 7-4, U 3-2, V 1-0.
+int32_t qx_bitmap_pixelconvertyuv24to8(int32_t y, int32_t u, int32_t v);
+void qx_bitmap_pixelconvertyuv8to24(int32_t value, int32_t* y, int32_t* u, int32_t* v);
+// YUV word: Y 15-8 (unmasked), U 7-4, V 3-0.
+int32_t qx_bitmap_pixelconvertyuv24to16(int32_t y, int32_t u, int32_t v);
+void qx_bitmap_pixelconvertyuv16to24(int32_t word, int32_t* y, int32_t* u, int32_t* v);
+int32_t qx_bitmap_pixelconvert24to16cpu(int32_t red, int32_t green, int32_t blue);
+void qx_bitmap_pixelconvert16to24cpu(int32_t word, int32_t* red, int32_t* green, int32_t* blue);
+int32_t qx_bitmap_pixelconvert32to16cpu(int32_t alpha, int32_t red, int32_t green, int32_t blue);
+void qx_bitmap_pixelconvert16to32cpu(int32_t word, int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+int32_t qx_bitmap_pixelconvertyuv24to16cpu(int32_t y, int32_t u, int32_t v);
+void qx_bitmap_pixelconvertyuv16to24cpu(int32_t word, int32_t* y, int32_t* u, int32_t* v);
+
+// ---- Pack modes ----
+//   0 raw            5 LZ77 then Huffman        (modes 1-5: the compressor's
+//   1 run lengths    6 block texture stream      methods of the same number
+//   2 runs, Huffman  7 DCT stream                over the raw picture; the
+//   3 LZ77           8 block image coder         stream has no header)
+//   4 Huffman        9 block image coder, packed
+// Modes 6 and 7 hold 24- or 32-bit pictures (the depth says whether alpha
+// was coded), modes 8 and 9 16-bit ones.
+
+// Puts the bitmap into the mode: 0 unpacks, 1 to 9 pack (nothing when the
+// bitmap is already in that mode). Nothing for null or another mode, or when
+// the picture cannot be unpacked first.
+void qx_bitmap_crunch(qx_tbitmap* bitmap, int32_t mode);
+// Restores raw pixels from any mode. 0 when the bitmap is raw afterwards;
+// -1 for null, for an unknown mode, or for a packed picture that does not
+// decode within its own bytes to exactly its raw size (the bitmap is then
+// left as it was). Not a script operation: scripts crunch with mode 0.
+int32_t qx_bitmap_unpack(qx_tbitmap* bitmap);
+// The codec modes 6 to 9, behind the dispatch above. crunchcodec packs a
+// bitmap into one of them; unpackcodec restores raw pixels from one, reading
+// no more than the picture's size bytes. Both give 0, or -1 leaving the
+// bitmap as it was.
+int32_t qx_bitmap_crunchcodec(qx_tbitmap* bitmap, int32_t mode);
+int32_t qx_bitmap_unpackcodec(qx_tbitmap* bitmap);
+
+// ---- Pixel access ----
+// Both unpack first.
+
+// Reads pixel (x, y), the coordinates clamped into the picture, as alpha,
+// red, green and blue (alpha 255 at 16 and 24 bits). Writes nothing for
+// null or an unknown depth.
+void qx_bitmap_getpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t* alpha, int32_t* red, int32_t* green,
+                        int32_t* blue);
+// Combines the colour with pixel (x, y) by the drawing mode (0 to 9, others
+// draw as 0) and its four factors and stores the result at the bitmap's
+// depth (at 8 bits: the nearest palette entry, the first on ties); the
+// channel write mask applies. Nothing outside the picture.
+void qx_bitmap_drawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t alpha, int32_t red, int32_t green,
+                         int32_t blue, int32_t mode, int32_t factora, int32_t factorr, int32_t factorg,
+                         int32_t factorb);
+// 1 when the picture carries alpha other than a uniform 0 or a uniform 255:
+// the palette at 8 bits, every pixel at 32 bits, the depth in modes 6 and 7;
+// otherwise 0.
+int32_t qx_bitmap_isalphapresent(qx_tbitmap* bitmap);
+// Distinct colours: of the 256 palette entries at 8 bits, of the pixels at
+// other depths.
+int32_t qx_bitmap_getnbcolor(qx_tbitmap* bitmap);
+
+// ---- LMND chunks and .lmd files ----
+// Readers print nothing and give null on any failure.
+
+// The first LMND chunk from position start (inside the innermost open chunk
+// of the file, else from that file position, up to limit).
+qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start);
+qx_tbitmap* qx_bitmap_load(const char* name);
+// Writes one LMND chunk at the position and returns its length, header
+// included; a null bitmap gives an empty chunk of 8 bytes.
+int32_t qx_bitmap_savechunck(qx_tbitmap* bitmap, int32_t handle);
+// Replaces the file with one LMND chunk of the bitmap as held: 0, or -1 with
+// the old file untouched.
+int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name);
+
+// ---- .lmr files (8-bit pictures of the old image editor) ----
+
+qx_tbitmap* qx_bitmap_loadlmr(const char* name);
+// Writes the bitmap's 8-bit form (the bitmap itself is unchanged): 0, or -1
+// with the old file untouched, among others for a size above 65,536 that the
+// four hexadecimal digits cannot hold.
+int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name);
+
+// ---- Operations of modules not built yet (answered by engine/pending) ----
+
+// Image files and load and save by extension.
+qx_tbitmap* qx_bitmap_loadall(const char* name);
+qx_tbitmap* qx_bitmap_loadiff(const char* name);
+qx_tbitmap* qx_bitmap_loadpcx(const char* name);
+qx_tbitmap* qx_bitmap_loadgif(const char* name);
+qx_tbitmap* qx_bitmap_loadtga(const char* name);
+qx_tbitmap* qx_bitmap_loadbmp(const char* name);
+qx_tbitmap* qx_bitmap_loaddds(const char* name);
+int32_t qx_bitmap_saveall(qx_tbitmap* bitmap, const char* name);
+int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name);
+int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name);
+void qx_bitmap_insertloadextension(void (*function)());
+void qx_bitmap_insertsaveextension(void (*function)());
+void qx_bitmap_deleteloadextension(void (*function)());
+void qx_bitmap_deletesaveextension(void (*function)());
+// Depth conversion, resizing and colour limiting.
+void qx_bitmap_setsize(qx_tbitmap* bitmap, int32_t sizex, int32_t sizey);
+void qx_bitmap_changesize(qx_tbitmap* bitmap, int32_t sizex, int32_t sizey);
+void qx_bitmap_convert(qx_tbitmap* bitmap, int32_t bitpixel);
+void qx_bitmap_converttoargb16(qx_tbitmap* bitmap);
+void qx_bitmap_convertfromargb16(qx_tbitmap* bitmap);
+void qx_bitmap_limitcolor(qx_tbitmap* bitmap, int32_t count);
+// Filters and raw pixel access.
+int32_t qx_bitmap_getrawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y);
+void qx_bitmap_setrawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t value);
+void qx_bitmap_smooth(qx_tbitmap* bitmap);
+void qx_bitmap_smoothmore(qx_tbitmap* bitmap);
+void qx_bitmap_heighttonormalmap(qx_tbitmap* bitmap);
+void qx_bitmap_normaltoheightmap(qx_tbitmap* bitmap);
+void qx_bitmap_rotateleft(qx_tbitmap* bitmap);
+void qx_bitmap_rotateright(qx_tbitmap* bitmap);
+void qx_bitmap_dither(qx_tbitmap* target, qx_tbitmap* reference);
+// Drawing: every operation ends with the drawing mode and its four factors.
+void qx_bitmap_drawline(qx_tbitmap* bitmap, float x1, float y1, float x2, float y2, int32_t alpha, int32_t red,
+                        int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
+                        int32_t factorg, int32_t factorb);
+void qx_bitmap_drawbox(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height, int32_t alpha,
+                       int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
+                       int32_t factorg, int32_t factorb);
+void qx_bitmap_drawbitmap(qx_tbitmap* destination, int32_t x, int32_t y, qx_tbitmap* source, int32_t mode,
+                          int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+void qx_bitmap_drawbitmapblock(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                               int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
+                               int32_t factorg, int32_t factorb);
+void qx_bitmap_drawbitmapzoom(qx_tbitmap* destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t sx, int32_t sy, int32_t swidth, int32_t sheight, qx_tbitmap* source,
+                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+void qx_bitmap_drawbitmapline(qx_tbitmap* destination, float x1, float y1, float x2, float y2, qx_tbitmap* brush,
+                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+void qx_bitmap_drawtext(qx_tbitmap* destination, int32_t x, int32_t y, const char* text, int32_t font, int32_t mode,
+                        int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+void qx_bitmap_shift(qx_tbitmap* bitmap, int32_t dx, int32_t dy);
+void qx_bitmap_hflip(qx_tbitmap* bitmap);
+void qx_bitmap_vflip(qx_tbitmap* bitmap);
+// Block texture and DCT codecs.
+int32_t qx_bitmap_getqxtcsize(qx_tbitmap* bitmap, int32_t type);
+int32_t qx_bitmap_converttoqxtc(qx_tbitmap* bitmap, uint8_t* stream, int32_t type);
+void qx_bitmap_convertfromqxtc(qx_tbitmap* bitmap, const uint8_t* stream, int32_t type);
+int32_t qx_bitmap_readdctblock(int32_t x, int32_t y);
+void qx_bitmap_writedctblock(int32_t x, int32_t y, int32_t value);
+int32_t* qx_bitmap_getdctbuffer();
+void qx_bitmap_blockconverttodct(int32_t table);
+void qx_bitmap_blockconvertfromdct(int32_t table);
+int32_t qx_bitmap_getdctsize(qx_tbitmap* bitmap);
+int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream);
+void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_bitmap_ginstall(qx_tkesclass* c);
+
+// Registered by qx_bitmap_ginstall in this order; the ones returning a
+// pointer as void functions, all others as int functions (0 for those
+// without a value). A null bitmap (or a null second bitmap or entry block
+// where the traits below say so) is reported through the script error
+// report and answers 0 or null, or -1 where listed below; the operations
+// that take a null bitmap themselves pass it on.
+#define QX_BITMAP_GFUNCS(X)                                                                                          \
+  X(qx_bitmap_install) X(qx_bitmap_ginstall) X(qx_bitmap_getparentclass) X(qx_bitmap_setparentclass)               \
+  X(qx_bitmap_getglobalflag) X(qx_bitmap_setglobalflag) X(qx_bitmap_load) X(qx_bitmap_loadchunck)                  \
+  X(qx_bitmap_loadall) X(qx_bitmap_loadlmr) X(qx_bitmap_loadiff) X(qx_bitmap_loadpcx) X(qx_bitmap_loadgif)         \
+  X(qx_bitmap_loadtga) X(qx_bitmap_loadbmp) X(qx_bitmap_loaddds) X(qx_bitmap_save) X(qx_bitmap_savechunck)         \
+  X(qx_bitmap_saveall) X(qx_bitmap_savelmr) X(qx_bitmap_savegif) X(qx_bitmap_savetga)                             \
+  X(qx_bitmap_insertloadextension) X(qx_bitmap_insertsaveextension) X(qx_bitmap_deleteloadextension)              \
+  X(qx_bitmap_deletesaveextension) X(qx_bitmap_free) X(qx_bitmap_create) X(qx_bitmap_copy) X(qx_bitmap_merge)      \
+  X(qx_bitmap_crunch) X(qx_bitmap_getcrunch) X(qx_bitmap_getname) X(qx_bitmap_setname) X(qx_bitmap_getsizex)       \
+  X(qx_bitmap_getsizey) X(qx_bitmap_getsize) X(qx_bitmap_setsize) X(qx_bitmap_changesize)                         \
+  X(qx_bitmap_getrawpixel) X(qx_bitmap_setrawpixel) X(qx_bitmap_getpixel) X(qx_bitmap_drawpixel)                  \
+  X(qx_bitmap_drawline) X(qx_bitmap_drawbox) X(qx_bitmap_drawbitmap) X(qx_bitmap_drawbitmapblock)                 \
+  X(qx_bitmap_drawbitmapzoom) X(qx_bitmap_drawbitmapline) X(qx_bitmap_drawtext) X(qx_bitmap_smooth)               \
+  X(qx_bitmap_smoothmore) X(qx_bitmap_heighttonormalmap) X(qx_bitmap_normaltoheightmap) X(qx_bitmap_shift)        \
+  X(qx_bitmap_hflip) X(qx_bitmap_vflip) X(qx_bitmap_rotateleft) X(qx_bitmap_rotateright)                          \
+  X(qx_bitmap_getpicture) X(qx_bitmap_getptrpalette) X(qx_bitmap_getpalette) X(qx_bitmap_updatepalette)           \
+  X(qx_bitmap_setpalette) X(qx_bitmap_setallpalette) X(qx_bitmap_changepalette) X(qx_bitmap_changeallpalette)     \
+  X(qx_bitmap_isalphapresent) X(qx_bitmap_isalphapresentfast) X(qx_bitmap_getbitpixel) X(qx_bitmap_convert)       \
+  X(qx_bitmap_limitcolor) X(qx_bitmap_dither) X(qx_bitmap_getnbcolor) X(qx_bitmap_pixelconvert24to8)              \
+  X(qx_bitmap_pixelconvert8to24) X(qx_bitmap_pixelconvert24to16) X(qx_bitmap_pixelconvert16to24)                 \
+  X(qx_bitmap_pixelconvert16to15) X(qx_bitmap_pixelconvert15to16) X(qx_bitmap_pixelconvert32to16)                \
+  X(qx_bitmap_pixelconvert16to32) X(qx_bitmap_pixelconvertrgbtoyuv) X(qx_bitmap_pixelconvertyuvtorgb)            \
+  X(qx_bitmap_pixelconvertyuv24to8) X(qx_bitmap_pixelconvertyuv8to24) X(qx_bitmap_pixelconvertyuv24to16)         \
+  X(qx_bitmap_pixelconvertyuv16to24) X(qx_bitmap_pixelconvert24to16cpu) X(qx_bitmap_pixelconvert16to24cpu)       \
+  X(qx_bitmap_pixelconvert32to16cpu) X(qx_bitmap_pixelconvert16to32cpu) X(qx_bitmap_pixelconvertyuv24to16cpu)   \
+  X(qx_bitmap_pixelconvertyuv16to24cpu) X(qx_bitmap_converttoargb16) X(qx_bitmap_convertfromargb16)              \
+  X(qx_bitmap_getqxtcsize) X(qx_bitmap_converttoqxtc) X(qx_bitmap_convertfromqxtc) X(qx_bitmap_readdctblock)      \
+  X(qx_bitmap_writedctblock) X(qx_bitmap_getdctbuffer) X(qx_bitmap_blockconverttodct)                            \
+  X(qx_bitmap_blockconvertfromdct) X(qx_bitmap_getdctsize) X(qx_bitmap_converttodct) X(qx_bitmap_convertfromdct)
+
+// A null bitmap answers -1 in these bindings.
+#define QX_BITMAP_NULLMINUSONE(X)                                                                                    \
+  X(qx_bitmap_save) X(qx_bitmap_savechunck) X(qx_bitmap_savelmr) X(qx_bitmap_savegif) X(qx_bitmap_savetga)        \
+  X(qx_bitmap_crunch) X(qx_bitmap_getcrunch) X(qx_bitmap_getsizex) X(qx_bitmap_getsizey) X(qx_bitmap_getsize)     \
+  X(qx_bitmap_setsize) X(qx_bitmap_changesize) X(qx_bitmap_getrawpixel) X(qx_bitmap_setrawpixel)                 \
+  X(qx_bitmap_getpixel) X(qx_bitmap_drawpixel) X(qx_bitmap_smooth) X(qx_bitmap_smoothmore)                        \
+  X(qx_bitmap_heighttonormalmap) X(qx_bitmap_normaltoheightmap) X(qx_bitmap_getpalette)                          \
+  X(qx_bitmap_updatepalette) X(qx_bitmap_isalphapresent) X(qx_bitmap_isalphapresentfast) X(qx_bitmap_getbitpixel)
+#define QX_BITMAP_FAILMINUSONE(fn) template <> inline constexpr int32_t qx_kes_bindfailure<fn> = -1;
+QX_BITMAP_NULLMINUSONE(QX_BITMAP_FAILMINUSONE)
+#undef QX_BITMAP_FAILMINUSONE
+// Free and saveall take a null bitmap themselves.
+template <> inline constexpr bool qx_kes_bindnullok<qx_bitmap_free> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_bitmap_saveall> = true;
+// The second record (or entry block) is required too: bit n for argument n.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_merge> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_dither> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmap> = 0x1 | 1u << 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapblock> = 0x1 | 1u << 7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapzoom> = 0x1 | 1u << 9;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapline> = 0x1 | 1u << 5;
+// The script forms of the whole-palette operations: a script passes the
+// entries as an address without a size, so the 1,024 bytes read must lie in
+// the script address space (otherwise nothing happens).
+void qx_bitmap_scriptsetallpalette(qx_tbitmap* bitmap, uint32_t entries);
+void qx_bitmap_scriptchangeallpalette(qx_tbitmap* bitmap, uint32_t entries);
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_setallpalette> = &qx_bitmap_scriptsetallpalette;
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_changeallpalette> = &qx_bitmap_scriptchangeallpalette;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptsetallpalette> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptchangeallpalette> = 0x3;

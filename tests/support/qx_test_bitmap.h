@@ -1,0 +1,76 @@
+// Helpers of the bitmap suites: a counted heap, pictures made from a seed,
+// and chunk bytes built by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+#include "qx_types.h"
+
+// While it lives: the engine heap installed without free lists, so that
+// every engine block is a counted heap block. At its end every block must be
+// gone again.
+struct qx_test_heap {
+  qx_test_heap() {
+    qx_lowmem_init(64 << 20);
+    qx_mem_nofreelist();
+  }
+  ~qx_test_heap() {
+    EXPECT_EQ(blocks(""), 0) << "engine blocks left behind";
+    qx_mem_usefreelist();
+    qx_lowmem_reset();
+  }
+  // Live blocks whose file tag ends with the text ("" for all).
+  static int32_t blocks(const char* tail) {
+    int32_t n = 0;
+    size_t t = std::strlen(tail);
+    char file[64];
+    for (int32_t i = 0; qx_lowmem_getfile(file, i) == 0; ++i) {
+      size_t f = std::strlen(file);
+      n += f >= t && std::strcmp(file + f - t, tail) == 0;
+    }
+    return n;
+  }
+};
+
+// A picture of the depth whose bytes look like a picture's: gradients, flat
+// areas and some grain, from the seed. Raw, named "test".
+inline qx_tbitmap* qx_test_picture(int32_t sizex, int32_t sizey, int32_t bitpixel, uint32_t seed) {
+  qx_tbitmap* b = qx_bitmap_create("test", sizex, sizey, bitpixel);
+  std::mt19937 rng(seed);
+  const int32_t bytes = bitpixel / 8;
+  for (int32_t y = 0; y < sizey; ++y)
+    for (int32_t x = 0; x < sizex; ++x) {
+      uint8_t* p = b->picture + (static_cast<size_t>(y) * sizex + x) * bytes;
+      bool flat = (x / 16 + y / 16) % 3 == 0;
+      for (int32_t k = 0; k < bytes; ++k)
+        p[k] = flat ? static_cast<uint8_t>(40 * k + 7) : static_cast<uint8_t>(x * (k + 1) + y * 3 + (rng() % 4));
+    }
+  for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(b, i, (i * 7) & 255, i, 255 - i, (i * 3) & 255);
+  return b;
+}
+
+// One chunk: tag, length (header included), payload.
+inline std::vector<uint8_t> qx_test_chunk(const char* tag, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> c(8);
+  std::memcpy(c.data(), tag, 4);
+  qx_wr32(c.data() + 4, static_cast<uint32_t>(payload.size() + 8));
+  c.insert(c.end(), payload.begin(), payload.end());
+  return c;
+}
+inline std::vector<uint8_t> qx_test_int(int32_t v) {
+  std::vector<uint8_t> b(4);
+  qx_wr32(b.data(), static_cast<uint32_t>(v));
+  return b;
+}
+inline std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
