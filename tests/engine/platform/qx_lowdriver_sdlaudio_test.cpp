@@ -6,14 +6,13 @@
 
 #if QX_HAVE_SDLAUDIO
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_lowdriver.h"
@@ -28,11 +27,24 @@ struct measure {
   double frequency = -1; // sox's rough frequency, Hz
 };
 
-// sox's statistics of one side of the raw 16-bit stereo file, from 0.1 s
-// (past the silence before the sound started) for 0.5 s.
+// The first frame of the raw 16-bit stereo file that is not silent (SDL's
+// thread may pull silence before the sound starts), or -1; the file's
+// frames in *frames.
+int64_t onset(const std::string& path, int64_t* frames) {
+  std::vector<uint8_t> bytes = qx_test_readfile(path);
+  *frames = static_cast<int64_t>(bytes.size() / 4);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i] || bytes[i + 1]) return static_cast<int64_t>(i / 4);
+  return -1;
+}
+
+// sox's statistics of one side of the raw 16-bit stereo file, for 0.5 s
+// from 0.05 s after the sound started.
 measure soxstat(const std::string& path, int32_t side) {
-  std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 '" + path + "' -n trim 0.1 0.5 remix " +
-                        std::to_string(side + 1) + " stat 2>&1";
+  int64_t frames = 0;
+  const double start = static_cast<double>(onset(path, &frames)) / 44100 + 0.05;
+  std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 '" + path + "' -n trim " +
+                        std::to_string(start) + " 0.5 remix " + std::to_string(side + 1) + " stat 2>&1";
   measure m;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return m;
@@ -50,7 +62,7 @@ measure soxstat(const std::string& path, int32_t side) {
 }
 
 // Plays one second of a 441 Hz sine (looping) through the sdl sound slots
-// with SDL writing the mix to path, until 0.8 s of it are written.
+// with SDL writing the mix to path, until 0.7 s of sound are written.
 void record(const std::string& path, int32_t volume, int32_t pitch, int32_t pan) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -64,16 +76,18 @@ void record(const std::string& path, int32_t volume, int32_t pitch, int32_t pan)
   EXPECT_EQ(sdl.soundplay(s, volume, pitch, pan, 4), 0);
   qx_sound_free(s);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  struct stat st = {};
-  while (std::chrono::steady_clock::now() < deadline &&
-         (stat(path.c_str(), &st) != 0 || st.st_size < 44100 * 4 * 8 / 10)) {
+  auto enough = [&] {
+    int64_t frames = 0, first = onset(path, &frames);
+    return first >= 0 && frames - first >= 44100 * 7 / 10;
+  };
+  while (std::chrono::steady_clock::now() < deadline && !enough()) {
     EXPECT_EQ(sdl.soundgetstate(0), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_GT(sdl.soundgetpos(0), 0) << "the cursor moved with the callback";
   sdl.soundreset();
   EXPECT_EQ(sdl.issoundenabled(), 0);
-  ASSERT_GE(st.st_size, 44100 * 4 * 8 / 10) << "SDL wrote too little in time";
+  ASSERT_TRUE(enough()) << "SDL wrote too little in time";
 }
 
 }  // namespace
