@@ -10,18 +10,18 @@
 //   SDL_MixAudioFormat x16 16 buffers of 4,096 stereo frames already at the
 //                          output rate (SDL resamples nothing here), volume
 //                          100 of 128, into a cleared buffer.
-// Medians of repetitions; the summary prints each engine mix's time as a
-// ratio of SDL's (below 1 is faster).
+// Medians of interleaved repetitions; the summary prints each engine mix's
+// time as a ratio of SDL's (below 1 is faster).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_driver.h"
 #include "qx_lowdriver_sounddevice.h"
 #include "qx_sound.h"
@@ -118,18 +118,6 @@ void BM_sdlmix(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
 }
 
-// Keeps the median time of every benchmark.
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        time[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,10 +127,9 @@ int main(int argc, char** argv) {
       {"SDL_MixAudioFormat_x16", BM_sdlmix},
   };
   for (const auto& [name, fn] : benches)
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
 
   double peer = rep.time["SDL_MixAudioFormat_x16"];
   std::printf("\n16 voices into 4096 frames at 44.1 kHz, median time as a ratio of SDL_MixAudioFormat x16\n");
