@@ -280,12 +280,9 @@ int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name);
 // lmd, lmr, iff and lbm, pcx, tga, gif, bmp and dds are the engine's own.
 // Plug-ins add formats through the callback registry under
 // "qx_bitmap_extensionload" and "qx_bitmap_extensionsave", one handler per
-// name. A load handler is run as a pointer function: asked with parameter 0
-// null and parameter 1 a 512-byte text, it writes the extension it reads;
-// asked with parameter 0 the file name, it returns a new bitmap or null. A
-// save handler is run as an int function: asked with parameters 0 and 1 null
-// and 2 a 512-byte text, it writes its extension; asked with 0 the bitmap and
-// 1 the file name, it writes the file.
+// name, asked for their extension as qx_plugin_callbackfindextension says.
+// Then a load handler gets the file name in parameter 0 and returns a new
+// bitmap or null; a save handler gets the bitmap in 0 and the file name in 1.
 
 typedef void* (*qx_tbitmaploadextension)();
 typedef int32_t (*qx_tbitmapsaveextension)();

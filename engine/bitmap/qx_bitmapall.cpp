@@ -36,32 +36,6 @@ const format* formatof(const char* extension) {
   return nullptr;
 }
 
-// Walks the registry entries of the handler name in order; f(entry,
-// function) true stops the walk and gives that entry.
-template <class F>
-qx_tcallback* eachhandler(const char* name, F f) {
-  char entryname[512];
-  void (*function)() = nullptr;
-  for (qx_tcallback* e = qx_plugin_callbackgetindexedfunction(0, entryname, &function); e;
-       e = qx_plugin_callbackgetnextfunction(e, entryname, &function))
-    if (qx_str_cmpcase(entryname, name) == 0 && f(e, function)) return e;
-  return nullptr;
-}
-
-// Asks a handler for the extension it serves: a load handler finds the text
-// in parameter 1 and runs as a pointer function, a save handler finds it in
-// parameter 2 and runs as an int function.
-bool serves(qx_tcallback* e, bool save, const char* extension) {
-  char text[512] = {};
-  qx_plugin_callbacksetvoidparameter(0, nullptr);
-  qx_plugin_callbacksetvoidparameter(1, save ? nullptr : text);
-  qx_plugin_callbacksetvoidparameter(2, save ? text : nullptr);
-  if (save) qx_plugin_callbackrunintfunction(e);
-  else qx_plugin_callbackrunvoidfunction(e);
-  text[511] = 0;
-  return qx_str_cmpcase(text, extension) == 0;
-}
-
 // The name with its extension replaced: folder, file name part, extension.
 void withextension(char* out, const char* name, const char* extension) {
   char part[512];
@@ -72,11 +46,6 @@ void withextension(char* out, const char* name, const char* extension) {
   qx_str_append(out, extension);
 }
 
-// The registration of the function under the name, when there is one.
-qx_tcallback* registered(const char* name, void (*function)()) {
-  return eachhandler(name, [&](qx_tcallback*, void (*g)()) { return function && g == function; });
-}
-
 }  // namespace
 
 qx_tbitmap* qx_bitmap_loadall(const char* name) {
@@ -84,16 +53,10 @@ qx_tbitmap* qx_bitmap_loadall(const char* name) {
   qx_str_getfileextension(extension, name);
   if (const format* f = formatof(extension)) {
     if (qx_tbitmap* b = f->load(name)) return b;
-  } else {
-    qx_tbitmap* found = nullptr;
-    eachhandler(kLoadName, [&](qx_tcallback* e, void (*)()) {
-      if (!serves(e, false, extension)) return false;
-      qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(name));
-      qx_plugin_callbacksetvoidparameter(1, nullptr);
-      found = static_cast<qx_tbitmap*>(qx_plugin_callbackrunvoidfunction(e));
-      return found != nullptr;
-    });
-    if (found) return found;
+  } else if (qx_tcallback* e = qx_plugin_callbackfindextension(kLoadName, extension, 0)) {
+    qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(name));
+    qx_plugin_callbacksetvoidparameter(1, nullptr);
+    if (auto* b = static_cast<qx_tbitmap*>(qx_plugin_callbackrunvoidfunction(e))) return b;
   }
 
   // The same name with the engine's extensions in turn. A picture found so
@@ -116,7 +79,7 @@ int32_t qx_bitmap_saveall(qx_tbitmap* bitmap, const char* name) {
   qx_str_getfileextension(extension, name);
   const format* f = formatof(extension);
   if (f && f->save) return f->save(bitmap, name);
-  qx_tcallback* e = eachhandler(kSaveName, [&](qx_tcallback* h, void (*)()) { return serves(h, true, extension); });
+  qx_tcallback* e = qx_plugin_callbackfindextension(kSaveName, extension, 1);
   if (!e) return qx_bitmap_save(bitmap, name);
   qx_plugin_callbacksetvoidparameter(0, bitmap);
   qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(name));
@@ -134,9 +97,9 @@ void qx_bitmap_insertsaveextension(qx_tbitmapsaveextension handler) {
 }
 
 void qx_bitmap_deleteloadextension(qx_tbitmaploadextension handler) {
-  if (qx_tcallback* e = registered(kLoadName, reinterpret_cast<void (*)()>(handler))) qx_plugin_callbackdelete(e);
+  qx_plugin_callbackdelete(qx_plugin_callbackfindfunction(kLoadName, reinterpret_cast<void (*)()>(handler)));
 }
 
 void qx_bitmap_deletesaveextension(qx_tbitmapsaveextension handler) {
-  if (qx_tcallback* e = registered(kSaveName, reinterpret_cast<void (*)()>(handler))) qx_plugin_callbackdelete(e);
+  qx_plugin_callbackdelete(qx_plugin_callbackfindfunction(kSaveName, reinterpret_cast<void (*)()>(handler)));
 }
