@@ -2,18 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "qx_dsp.h"
+#include "qx_test_files.h"
 #include "qx_test_python.h"
 
 namespace {
+
+// A seed of the text parsers' fuzz target: the text's length, the text,
+// then the pattern.
+void parseseed(const std::string& name, const std::string& text, const std::string& pattern) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+  qx_test_fuzzseed("str_parse", name, bytes);
+}
 
 // A 512-byte text filled from a C string.
 struct text512 {
@@ -95,7 +107,9 @@ TEST(qx_str, append_from_the_text_itself) {
     text512 t(c.text.c_str());
     qx_str_append(t, t.b + c.from);
     EXPECT_EQ(t.str(), c.want) << c.text << " + " << c.from;
-    if (c.want.size() == 511) EXPECT_EQ(t.b[511], 0);
+    if (c.want.size() == 511) {
+      EXPECT_EQ(t.b[511], 0);
+    }
   }
   // A buffer without a terminator only gets one at 511, its own tail included.
   char raw[512];
@@ -191,6 +205,41 @@ TEST(qx_str, middle) {
   text512 same("abcdef");
   qx_str_middle(same, same, 1, 3);
   EXPECT_EQ(same.str(), "bcd");
+}
+
+// The search ignoring case screens sixteen starts at a time: random texts
+// of every length up to past the 511-character limit, over a small alphabet
+// (letters of both cases, the bytes just outside A-Z, bytes above 127), must
+// give what the definition gives: the first start whose characters all equal
+// the pattern's once A-Z are folded.
+TEST(qx_str, findcase_equals_the_definition_on_random_texts) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  const char alphabet[] = {'a', 'A', 'b', 'B', 'z', 'Z', '@', '[', '`', '{', '\xC1', '\xE1', ' '};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(rng() % 530, ' ');
+    for (char& c : text) c = alphabet[rng() % (rng() % 2 ? 3 : sizeof alphabet)];
+    std::string pattern;
+    size_t n = std::min<size_t>(text.size(), 511);
+    if (n && rng() % 4) {  // mostly a piece of the text, its case flipped at random
+      size_t at = rng() % n, len = 1 + rng() % std::min<size_t>(n - at, 40);
+      pattern = text.substr(at, len);
+      for (char& c : pattern)
+        if (rng() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    } else {
+      pattern.resize(rng() % 6);
+      for (char& c : pattern) c = alphabet[rng() % sizeof alphabet];
+    }
+    size_t m = pattern.size();
+    int32_t want = -1;
+    if (n >= m && n > 0)
+      for (size_t i = 0; i + m <= n && want < 0; ++i) {
+        size_t k = 0;
+        while (k < m && fold(text[i + k]) == fold(pattern[k])) ++k;
+        if (k == m) want = static_cast<int32_t>(i);
+      }
+    ASSERT_EQ(qx_str_findcase(text.c_str(), pattern.c_str()), want) << "text " << text << " pattern " << pattern;
+  }
 }
 
 TEST(qx_str, find_family) {
@@ -326,7 +375,10 @@ TEST(qx_str, dectoint_grammar) {
       {"", 0},
       {" 5", 0},
   };
-  for (const row& r : rows) EXPECT_EQ(qx_str_dectoint(r.in), r.out) << r.in;
+  for (const row& r : rows) {
+    EXPECT_EQ(qx_str_dectoint(r.in), r.out) << r.in;
+    parseseed("number" + std::to_string(&r - rows), r.in, "0x");
+  }
   EXPECT_EQ(qx_str_dectoint(nullptr), 0);
 }
 
@@ -517,6 +569,7 @@ TEST(qx_str, path_parts) {
     EXPECT_EQ(d.str(), r.directory) << r.path;
     EXPECT_EQ(n.str(), r.name) << r.path;
     EXPECT_EQ(e.str(), r.extension) << r.path;
+    parseseed("path" + std::to_string(&r - rows), r.path, r.extension);
   }
   // Parts written over their own path.
   text512 self("a/b.c");
