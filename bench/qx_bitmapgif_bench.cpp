@@ -4,17 +4,17 @@
 // from memory to memory: the engine through memory files, giflib through its
 // input and output functions over a byte buffer. Each reports time per
 // picture and the file's bytes; a summary prints the engine's figures as
-// ratios of giflib's.
+// ratios of giflib's (medians of repetitions).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
@@ -57,16 +57,16 @@ bytes engineencode(qx_tbitmap* b) {
   return out;
 }
 
-void BM_engine_encode(benchmark::State& state) {
-  qx_tbitmap* b = picture(static_cast<int32_t>(state.range(0)));
+void BM_engine_encode(benchmark::State& state, int32_t kind) {
+  qx_tbitmap* b = picture(kind);
   size_t n = 0;
   for (auto _ : state) n = engineencode(b).size();
   state.counters["bytes"] = static_cast<double>(n);
   qx_bitmap_free(b);
 }
 
-void BM_engine_decode(benchmark::State& state) {
-  qx_tbitmap* b = picture(static_cast<int32_t>(state.range(0)));
+void BM_engine_decode(benchmark::State& state, int32_t kind) {
+  qx_tbitmap* b = picture(kind);
   bytes file = engineencode(b);
   qx_filememory_directinstall("in.gif", file.data(), static_cast<int32_t>(file.size()));
   for (auto _ : state) {
@@ -116,8 +116,8 @@ ColorMapObject* colourmap() {
   return GifMakeMapObject(256, colours);
 }
 
-void BM_giflib_encode(benchmark::State& state) {
-  bytes p = indices(static_cast<int32_t>(state.range(0)));
+void BM_giflib_encode(benchmark::State& state, int32_t kind) {
+  bytes p = indices(kind);
   ColorMapObject* map = colourmap();
   size_t n = 0;
   for (auto _ : state) n = gifencode(p, map).size();
@@ -125,8 +125,8 @@ void BM_giflib_encode(benchmark::State& state) {
   GifFreeMapObject(map);
 }
 
-void BM_giflib_decode(benchmark::State& state) {
-  bytes p = indices(static_cast<int32_t>(state.range(0)));
+void BM_giflib_decode(benchmark::State& state, int32_t kind) {
+  bytes p = indices(kind);
   ColorMapObject* map = colourmap();
   sink s;
   s.data = gifencode(p, map);
@@ -141,49 +141,26 @@ void BM_giflib_decode(benchmark::State& state) {
   }
 }
 
-// Keeps the median time and the bytes of every run for the summary.
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time, size;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
-      std::string name = r.run_name.str();
-      if (r.run_type == Run::RT_Aggregate) name = name.substr(0, name.rfind('_'));
-      time[name] = r.GetAdjustedRealTime();
-      auto b = r.counters.find("bytes");
-      if (b != r.counters.end()) size[name] = b->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qx_lowmem_init(256 << 20);
-  for (const char* kind : {"noise", "flat"}) {
-    int64_t k = std::strcmp(kind, "noise") == 0 ? 0 : 1;
-    std::string s(kind);
-    benchmark::RegisterBenchmark(("engine/encode/" + s).c_str(), BM_engine_encode)->Arg(k)->Repetitions(5);
-    benchmark::RegisterBenchmark(("giflib/encode/" + s).c_str(), BM_giflib_encode)->Arg(k)->Repetitions(5);
-    benchmark::RegisterBenchmark(("engine/decode/" + s).c_str(), BM_engine_decode)->Arg(k)->Repetitions(5);
-    benchmark::RegisterBenchmark(("giflib/decode/" + s).c_str(), BM_giflib_decode)->Arg(k)->Repetitions(5);
+  for (int32_t kind : {0, 1}) {
+    const std::string k = kind == 0 ? "/noise" : "/flat";
+    benchmark::RegisterBenchmark(("engine/encode" + k).c_str(), BM_engine_encode, kind);
+    benchmark::RegisterBenchmark(("giflib/encode" + k).c_str(), BM_giflib_encode, kind);
+    benchmark::RegisterBenchmark(("engine/decode" + k).c_str(), BM_engine_decode, kind);
+    benchmark::RegisterBenchmark(("giflib/decode" + k).c_str(), BM_giflib_decode, kind);
   }
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ratio = [](std::map<std::string, double>& t, const std::string& a, const std::string& b) {
-    auto x = t.find(a), y = t.find(b);
-    return x != t.end() && y != t.end() && y->second > 0 ? x->second / y->second : 0.0;
-  };
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("\nengine / giflib (time: above 1 is slower; bytes: above 1 is larger)\n");
-  for (const char* kind : {"noise", "flat"}) {
-    const std::string k = std::string("/") + kind + "/" + (std::strcmp(kind, "noise") == 0 ? "0" : "1");
-    std::printf("%s: encode time %.2f, decode time %.2f, bytes %.2f\n", kind,
-                ratio(rep.time, "engine/encode" + k, "giflib/encode" + k),
-                ratio(rep.time, "engine/decode" + k, "giflib/decode" + k),
-                ratio(rep.size, "engine/encode" + k, "giflib/encode" + k));
+  for (const char* k : {"/noise", "/flat"}) {
+    const std::string e = std::string("engine/encode") + k, g = std::string("giflib/encode") + k;
+    std::printf("%s: encode time %.2f, decode time %.2f, bytes %.2f\n", k + 1, ratio(rep.time[e], rep.time[g]),
+                ratio(rep.time[std::string("engine/decode") + k], rep.time[std::string("giflib/decode") + k]),
+                ratio(rep.counter(e, "bytes"), rep.counter(g, "bytes")));
   }
   benchmark::Shutdown();
   return 0;
