@@ -22,11 +22,14 @@
 //   qx_videostream_kinds.cpp  extension table, image sequences, the WAV
 //                             track, the plug-in kind
 //   qx_videostream_qxvd.cpp   the QXVD format and its frame coding
+//   qx_videostream_player.cpp the player that shows a stream on the screen
 //
 // Calls: qx_mem, qx_str, qx_file and qx_filechunck, qx_crunch and its image
 // codecs, qx_bitmap (frame bitmaps, image files), qx_sound (frame sounds,
 // WAV headers, the 4-bit logarithmic coder), qx_plugin (plug-in kinds),
-// qx_winbox (the QXVD writer's console lines).
+// qx_winbox (the QXVD writer's console lines); the player: qx_screen, the
+// keyboard, mouse and joystick, qx_driver (frame timer, streaming sound
+// channel, input), qx_dsp (copy and zoom), qx_sound (separate sound files).
 #pragma once
 
 #include <cstdint>
@@ -168,6 +171,50 @@ void qx_videostream_setbitmap(qx_tvideostream* stream, qx_tbitmap* bitmap);
 // does not reach keeps its values). Nothing without a frame sound.
 void qx_videostream_setsound(qx_tvideostream* stream, qx_tsound* sound);
 
+// ---- Player ----
+//
+// Calling order: open the stream for reading, newplayer, optionally
+// setplayeraudiostream, then runplayer or streamplayer in the caller's own
+// frame loop, then freeplayer, then close the stream. While a player of a
+// stream with sound exists, the driver's single streaming sound channel is
+// its own.
+
+struct qx_tvideoplayer {
+  qx_tvideostream* stream;  // shown, not owned
+  // A separate sound file played with a stream that has no sound of its own;
+  // empty: the stream name + ".snd".
+  char audiostream[512];
+  int32_t flags;  // 2: show each new frame in the back buffer; 4: stretch it over the whole screen
+  int32_t x, y;   // the frame's top-left corner when centred; 0, 0 when stretched
+  int32_t time;   // ms gathered towards the next frame when pacing by the timer
+  // Ms per frame when pacing by the timer, at least 1: 1000 / frames per
+  // second, or for a stream without a frame rate the length of one frame
+  // of its samples.
+  int32_t period;
+};
+
+// A player of the stream, or null for a null stream or one with neither a
+// frame bitmap nor a frame sound. A frame as wide or as high as the screen
+// is never stretched, a larger one always; a smaller one as flag 4 says.
+// The stream's sound starts on the streaming channel; when it cannot (no
+// sound output, or the channel is taken) the stream loses its frame sound
+// and its sound frequency becomes 0.
+qx_tvideoplayer* qx_videostream_newplayer(qx_tvideostream* stream, int32_t flags);
+qx_tvideostream* qx_videostream_getplayervideostream(qx_tvideoplayer* player);
+// Copies at most 511 characters.
+void qx_videostream_setplayeraudiostream(qx_tvideoplayer* player, const char* name);
+// Reads the next frame when it is due (the streaming channel took the last
+// frame's samples, or the period passed): 1, else 0. With flag 2 the frame
+// is drawn into the back buffer (the pixels around it keep their values).
+int32_t qx_videostream_streamplayer(qx_tvideoplayer* player);
+// Plays the stream once to its last frame, presenting each frame, until
+// Escape, Space or Enter, joystick button 0 or 1 or a mouse button; it
+// first waits until none of them is held.
+void qx_videostream_runplayer(qx_tvideoplayer* player);
+// Stops the streaming channel when the stream has a frame sound and frees
+// the player; the stream stays open.
+void qx_videostream_freeplayer(qx_tvideoplayer* player);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -178,17 +225,19 @@ int32_t qx_videostream_ginstall(qx_tkesclass* c);
 // a record, a name or a pointer are pointer functions, the others int
 // functions. A null stream is reported and answers 0.
 #define QX_VIDEOSTREAM_GFUNCS(X)                                                                                    \
-  X(qx_videostream_ginstall) X(qx_videostream_getparentclass) X(qx_videostream_setparentclass)                    \
-  X(qx_videostream_new) X(qx_videostream_free) X(qx_videostream_open) X(qx_videostream_close)                     \
-  X(qx_videostream_getname) X(qx_videostream_getnbframe) X(qx_videostream_getframepersecond)                      \
-  X(qx_videostream_getbitmap) X(qx_videostream_getsound) X(qx_videostream_getsizex) X(qx_videostream_getsizey)    \
-  X(qx_videostream_getvideocrunch) X(qx_videostream_getquantization) X(qx_videostream_getsoundfrequency)          \
-  X(qx_videostream_getsoundstereo) X(qx_videostream_getcurrentframe) X(qx_videostream_getvideopointer)            \
-  X(qx_videostream_getsoundpointer) X(qx_videostream_getsoundcrunch) X(qx_videostream_getsampleperframe)          \
-  X(qx_videostream_getfilemode) X(qx_videostream_getmaxsizeperframe) X(qx_videostream_read)                       \
-  X(qx_videostream_setname) X(qx_videostream_setsizex) X(qx_videostream_setsizey)                                 \
-  X(qx_videostream_setvideocrunch) X(qx_videostream_setquantization) X(qx_videostream_setmaxsizeperframe)         \
-  X(qx_videostream_setframepersecond) X(qx_videostream_setsoundfrequency) X(qx_videostream_setsoundstereo)        \
-  X(qx_videostream_setbitmap) X(qx_videostream_setsound) X(qx_videostream_setcurrentframe)                        \
-  X(qx_videostream_setvideopointer) X(qx_videostream_setsoundpointer) X(qx_videostream_setsoundcrunch)            \
-  X(qx_videostream_setsampleperframe) X(qx_videostream_setnbframe) X(qx_videostream_write)
+  X(qx_videostream_ginstall) X(qx_videostream_getparentclass) X(qx_videostream_setparentclass)                     \
+  X(qx_videostream_new) X(qx_videostream_free) X(qx_videostream_open) X(qx_videostream_close)                      \
+  X(qx_videostream_getname) X(qx_videostream_getnbframe) X(qx_videostream_getframepersecond)                       \
+  X(qx_videostream_getbitmap) X(qx_videostream_getsound) X(qx_videostream_getsizex) X(qx_videostream_getsizey)     \
+  X(qx_videostream_getvideocrunch) X(qx_videostream_getquantization) X(qx_videostream_getsoundfrequency)           \
+  X(qx_videostream_getsoundstereo) X(qx_videostream_getcurrentframe) X(qx_videostream_getvideopointer)             \
+  X(qx_videostream_getsoundpointer) X(qx_videostream_getsoundcrunch) X(qx_videostream_getsampleperframe)           \
+  X(qx_videostream_getfilemode) X(qx_videostream_getmaxsizeperframe) X(qx_videostream_read)                        \
+  X(qx_videostream_setname) X(qx_videostream_setsizex) X(qx_videostream_setsizey)                                  \
+  X(qx_videostream_setvideocrunch) X(qx_videostream_setquantization) X(qx_videostream_setmaxsizeperframe)          \
+  X(qx_videostream_setframepersecond) X(qx_videostream_setsoundfrequency) X(qx_videostream_setsoundstereo)         \
+  X(qx_videostream_setbitmap) X(qx_videostream_setsound) X(qx_videostream_setcurrentframe)                         \
+  X(qx_videostream_setvideopointer) X(qx_videostream_setsoundpointer) X(qx_videostream_setsoundcrunch)             \
+  X(qx_videostream_setsampleperframe) X(qx_videostream_setnbframe) X(qx_videostream_write)                         \
+  X(qx_videostream_newplayer) X(qx_videostream_getplayervideostream) X(qx_videostream_setplayeraudiostream)        \
+  X(qx_videostream_streamplayer) X(qx_videostream_runplayer) X(qx_videostream_freeplayer)
