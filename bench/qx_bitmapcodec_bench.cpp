@@ -6,9 +6,9 @@
 //   the qxtc encoder and decoder (type 0, the DXT1 layout) against libsquish
 //     (its default cluster fit and its one-pass range fit, which is what the
 //     qxtc encoder does).
-// Each reports time per picture; the coders report bytes and the PSNR of
-// their decoded picture, and a summary prints the engine's figures as ratios
-// of the peer's.
+// Each reports the median time per picture of its repetitions; the coders
+// report bytes and the PSNR of their decoded picture, and a summary prints
+// the engine's figures as ratios of the peer's.
 #include <benchmark/benchmark.h>
 #include <squish.h>
 #include <turbojpeg.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../tests/support/qx_test_photo.h"
+#include "qx_bench_median.h"
 #include "qx_bitmap.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
@@ -157,22 +158,6 @@ void BM_squish_decompress(benchmark::State& state) {
   for (auto _ : state) squish::DecompressImage(back.data(), kWidth, kHeight, blocks.data(), squish::kDxt1);
 }
 
-// Keeps the mean time and the counters of every run for the summary.
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time, size;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      // Plain runs, or the medians of repeated ones.
-      if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
-      time[r.run_name.str()] = r.GetAdjustedRealTime();
-      auto b = r.counters.find("bytes");
-      if (b != r.counters.end()) size[r.run_name.str()] = b->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,10 +182,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("squishrange/compress", BM_squish_compress, squish::kColourRangeFit)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("squish/decompress", BM_squish_decompress)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
 
+  std::map<std::string, double> size;
+  for (const char* name : {"mode7/pack", "jpeg420/compress", "jpeg444/compress"})
+    size[name] = rep.counter(name, "bytes");
   auto ratio = [&](std::map<std::string, double>& t, const char* a, const char* b) {
     return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
   };
@@ -209,7 +196,7 @@ int main(int argc, char** argv) {
     const std::string c = std::string(jpeg) + "/compress", d = std::string(jpeg) + "/decompress";
     std::printf("mode 7 vs %s: pack time %.2f, unpack time %.2f, bytes %.2f\n", jpeg,
                 ratio(rep.time, "mode7/pack", c.c_str()), ratio(rep.time, "mode7/unpack", d.c_str()),
-                ratio(rep.size, "mode7/pack", c.c_str()));
+                ratio(size, "mode7/pack", c.c_str()));
   }
   std::printf("qxtc vs libsquish: encode time %.2f (cluster fit), %.2f (range fit), decode time %.2f\n",
               ratio(rep.time, "qxtc/encode", "squishcluster/compress"),

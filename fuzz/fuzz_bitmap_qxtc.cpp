@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n > 0 && size - 3 >= static_cast<size_t>(n)) {
     const std::vector<uint8_t> stream(data + 3, data + 3 + n);
     qx_bitmap_convertfromqxtc(b, stream.data(), type);
-    if (b->bitpixel != (type == 0 ? 24 : 32)) __builtin_trap();
+    // Type -1 has a size (the encoder's choice) but is no stream type: it
+    // decodes nothing.
+    if (b->bitpixel != (type == 0 ? 24 : type == 1 || type == 2 ? 32 : 16)) __builtin_trap();
     std::vector<uint8_t> again(static_cast<size_t>(qx_bitmap_getqxtcsize(b, -1)));
     qx_bitmap_converttoqxtc(b, again.data(), -1);
   }
