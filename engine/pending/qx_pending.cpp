@@ -175,39 +175,6 @@ void qx_bitmap_shift(qx_tbitmap*, int32_t, int32_t) {}
 void qx_bitmap_hflip(qx_tbitmap*) {}
 void qx_bitmap_vflip(qx_tbitmap*) {}
 
-// ---- qx_sound playback, cache, 3D sound and music: until they are built,
-// sound output is unavailable, as on a machine whose device did not open:
-// plays give no channel, queries 0, and the music reports that it wrapped.
-// The global volume is kept, since it can be set while sound is unavailable.
-namespace {
-struct soundstate {
-  int32_t globalvolume = 256;  // 0..256, 256 unity
-} soundplayback;
-}  // namespace
-void qx_sound_init() { soundplayback.globalvolume = 256; }
-void qx_sound_reset() {}
-int32_t qx_sound_getglobalvolume() { return soundplayback.globalvolume; }
-int32_t qx_sound_setglobalvolume(int32_t volume) {
-  soundplayback.globalvolume = volume < 0 ? 0 : volume > 256 ? 256 : volume;
-  return soundplayback.globalvolume;
-}
-void qx_sound_mixer() {}
-int32_t qx_sound_play2d(const char*, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t qx_sound_play3d(const char*, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t,
-                        int32_t, float, int32_t) {
-  return -1;
-}
-void qx_sound_cache(const char*) {}
-void qx_sound_uncache(const char*) {}
-void qx_sound_stop(int32_t) {}
-void qx_sound_update2d(int32_t, int32_t, int32_t, int32_t) {}
-void qx_sound_update3d(int32_t, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t, int32_t,
-                       float) {}
-int32_t qx_sound_getstate(int32_t) { return 0; }
-int32_t qx_sound_getpos(int32_t) { return 0; }
-void qx_sound_initmusic(const char*, int32_t, int32_t) {}
-int32_t qx_sound_updatemusic(int32_t, int32_t) { return 1; }
-void qx_sound_resetmusic() {}
 
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
@@ -229,7 +196,7 @@ float qx_eng3d_getfsin(int32_t angle) {
 // ---- qx_eng3d debug overlay: no 3D view to print on yet; nothing shows.
 void qx_eng3d_print(const char*, int32_t) {}
 
-// ---- qx_screen drawing (Parts 5.162 and 5.163, the drawing work): until it
+// ---- qx_screen drawing (the drawing work builds it): until it
 // is built, a pixel is stored as drawing mode 0 with full factors stores it
 // (clipped to the screen, the colour clamped and packed to RGB565), and a
 // bitmap is copied pixel by pixel that way (16, 24 and 32 bits; 8 bits
@@ -262,3 +229,18 @@ void qx_screen_drawbitmapblock(int32_t, int32_t, int32_t, int32_t, int32_t, int3
                                int32_t, int32_t, int32_t) {}
 void qx_screen_drawbitmapzoom(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, qx_tbitmap*,
                               int32_t, int32_t, int32_t, int32_t, int32_t) {}
+
+// ---- qx_eng3d: the vector angle over the first arc tangent table (whose
+// entry i is arctan(i / 2048) in angle units, 1303.7983 per radian, rounded),
+// one entry computed per call. The quotients it is given never exceed 1.
+namespace {
+int32_t firstarctan(float v) {
+  int32_t r = static_cast<int32_t>(std::lround(std::atan(qx_ftoi(std::fabs(v) * 2047.0f) / 2048.0) * 1303.7983));
+  return v < 0 ? -r : r;
+}
+}  // namespace
+int32_t qx_eng3d_getargument(float a, float b) {
+  if (std::fabs(a) > std::fabs(b)) return a > 0 ? firstarctan(b / a) : firstarctan(b / a) + 4096;
+  if (b == 0) return 2048;
+  return b > 0 ? 2048 - firstarctan(a / b) : 6144 - firstarctan(a / b);
+}
