@@ -122,12 +122,11 @@ struct namein {
   int32_t op;
   R (*fn)(const char*, A...);
   R operator()(const char* name, A... a) const {
+    // Longer names are cut at the text size.
     char text[kTextSize];
-    text[0] = 0;
-    if (name) {
-      std::strncpy(text, name, kTextSize - 1);
-      text[kTextSize - 1] = 0;
-    }
+    const size_t length = name ? strnlen(name, kTextSize - 1) : 0;
+    if (length) std::memcpy(text, name, length);
+    text[length] = 0;
     qx_driver_convertnametofilesystem(text);
     return plain<R, const char*, A...>{op, fn}(text, a...);
   }
