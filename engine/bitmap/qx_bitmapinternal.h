@@ -29,6 +29,17 @@ inline bool qx_bitmap_knowndepth(int32_t bitpixel) {
   return bitpixel == 8 || bitpixel == 16 || bitpixel == 24 || bitpixel == 32;
 }
 
+// Unpacks the bitmap; true when it then holds raw pixels of a known depth,
+// as many bytes as its size says, so that drawing may address any pixel.
+bool qx_bitmap_rawpixels(qx_tbitmap* bitmap);
+
+// Clips the line to a picture of the size, as the solid line and the brush
+// line do: the end with the smaller y becomes the first (the first given on
+// equal y), then top, bottom, left and right are cut in that order, each on
+// what the cuts before it left, in single precision. False when nothing of
+// the line remains.
+bool qx_bitmap_clipline(float* x1, float* y1, float* x2, float* y2, int32_t sizex, int32_t sizey);
+
 // The RGB565 word of a colour (red and green masked, blue shifted without
 // a mask).
 inline uint32_t qx_bitmap_rgb565(int32_t r, int32_t g, int32_t b) {

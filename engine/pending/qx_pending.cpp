@@ -131,8 +131,8 @@ void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
 
 // ---- qx_bitmap: the operations of the bitmap module that later work
 // builds. Readers find nothing (null), writers write nothing (-1), queries
-// answer 0, and the operations that reshape, filter or draw leave the
-// bitmap as it is.
+// answer 0, and the operations that reshape or filter leave the bitmap as it
+// is.
 #include "qx_bitmap.h"
 
 // Image files and load and save by extension: no foreign format is read or
@@ -173,24 +173,6 @@ void qx_bitmap_normaltoheightmap(qx_tbitmap*) {}
 void qx_bitmap_rotateleft(qx_tbitmap*) {}
 void qx_bitmap_rotateright(qx_tbitmap*) {}
 void qx_bitmap_dither(qx_tbitmap*, qx_tbitmap*) {}
-
-// Drawing: nothing is drawn.
-void qx_bitmap_drawline(qx_tbitmap*, float, float, float, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbox(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmap(qx_tbitmap*, int32_t, int32_t, qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmapblock(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, qx_tbitmap*, int32_t,
-                               int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmapzoom(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmapline(qx_tbitmap*, float, float, float, float, qx_tbitmap*, int32_t, int32_t, int32_t, int32_t,
-                              int32_t) {}
-void qx_bitmap_drawtext(qx_tbitmap*, int32_t, int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t) {}
-void qx_bitmap_shift(qx_tbitmap*, int32_t, int32_t) {}
-void qx_bitmap_hflip(qx_tbitmap*) {}
-void qx_bitmap_vflip(qx_tbitmap*) {}
 
 // Block texture and DCT codecs: streams of no bytes, nothing coded or
 // decoded, no block buffer.

@@ -1,0 +1,126 @@
+// The zoomed blit: a rectangle of one bitmap scaled to a rectangle of
+// another by nearest-pixel sampling in 20.12 fixed point, through one of the
+// ten drawing modes (rule zoom of qx_bitmapblend.h: modes 8 and 9 weigh by
+// k(sa, fa), add it to the alpha, and leave pixels of weight 0 alone).
+//
+// The steps come from the rectangles as given, before any clipping, so a
+// clipped zoom keeps the mapping of the whole one. Destination pixel
+// (x + i, y + j) samples source column sx + ((i * stepx) >> 12) and row
+// sy + ((j * stepy) >> 12). The clip of the destination can leave samples
+// outside the source (the source rectangle may also reach past the source
+// bitmap); such pixels are not drawn. Since the sampled column grows with i,
+// the drawn pixels form one range per axis, found once per call.
+#include "qx_bitmap.h"
+
+#include <array>
+#include <utility>
+
+#include "qx_bitmapblend.h"
+#include "qx_bitmapinternal.h"
+
+namespace {
+
+using namespace qx_bitmapblend;
+
+struct zoomspan {
+  uint8_t* d;                   // destination pixel (x, y) of the clipped rectangle
+  int64_t dpitch;
+  const uint8_t* s;             // the source picture
+  int64_t spitch;
+  int64_t sx, sy, stepx, stepy;  // source origin and 20.12 steps
+  int32_t i0, i1, j0, j1;       // the drawn columns and rows, from (x, y)
+};
+
+template <int32_t M, int32_t DD, int32_t SD>
+void zoomrows(const zoomspan& z, const pixelcall& c) {
+  for (int32_t j = z.j0; j < z.j1; ++j) {
+    const uint8_t* row = z.s + (z.sy + (j * z.stepy >> 12)) * z.spitch;
+    uint8_t* dp = z.d + j * z.dpitch + static_cast<int64_t>(z.i0) * (DD / 8);
+    int64_t pos = z.i0 * z.stepx;
+    for (int32_t i = z.i0; i < z.i1; ++i, pos += z.stepx, dp += DD / 8)
+      pixel<M, zoom, DD, SD>(dp, row + (z.sx + (pos >> 12)) * (SD / 8), c);
+  }
+}
+
+// Mode 0 between equal depths stores the sampled pixel's own bytes; copied
+// as bytes, in the same order, so a zoom within one picture sees the same
+// pixels as the formula's.
+template <int32_t B>
+void copyrows(const zoomspan& z, const pixelcall&) {
+  for (int32_t j = z.j0; j < z.j1; ++j) {
+    const uint8_t* row = z.s + (z.sy + (j * z.stepy >> 12)) * z.spitch;
+    uint8_t* dp = z.d + j * z.dpitch + static_cast<int64_t>(z.i0) * B;
+    int64_t pos = z.i0 * z.stepx;
+    for (int32_t i = z.i0; i < z.i1; ++i, pos += z.stepx, dp += B) {
+      const uint8_t* sp = row + (z.sx + (pos >> 12)) * B;
+      for (int32_t k = 0; k < B; ++k) dp[k] = sp[k];
+    }
+  }
+}
+
+typedef void (*zoomfn)(const zoomspan&, const pixelcall&);
+
+template <size_t... I>
+constexpr std::array<zoomfn, sizeof...(I)> table(std::index_sequence<I...>) {
+  return {&zoomrows<static_cast<int32_t>(I / 16), 8 * static_cast<int32_t>(I / 4 % 4 + 1),
+                    8 * static_cast<int32_t>(I % 4 + 1)>...};
+}
+constexpr auto kZoom = table(std::make_index_sequence<160>());
+
+// The range [first, last) of n destination positions whose sample
+// origin + ((i * step) >> 12) lies in [0, size).
+void samplerange(int64_t origin, int64_t step, int64_t n, int64_t size, int32_t* first, int32_t* last) {
+  auto at = [&](int64_t i) { return origin + static_cast<int64_t>(static_cast<__int128>(i) * step >> 12); };
+  int64_t a = 0, b = n;
+  while (a < b && at(a) < 0) ++a;
+  while (b > a && at(b - 1) >= size) --b;
+  *first = static_cast<int32_t>(a), *last = static_cast<int32_t>(b);
+}
+
+}  // namespace
+
+void qx_bitmap_drawbitmapzoom(qx_tbitmap* destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t sx, int32_t sy, int32_t swidth, int32_t sheight, qx_tbitmap* source,
+                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb) {
+  if (!destination || !source || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return;
+  bool ok = qx_bitmap_rawpixels(destination);
+  ok = qx_bitmap_rawpixels(source) && ok;
+  if (!ok) return;
+  const int64_t stepx = static_cast<int64_t>(swidth) * 4096 / width;
+  const int64_t stepy = static_cast<int64_t>(sheight) * 4096 / height;
+
+  // Destination clip: a cut start moves the source origin by the source
+  // distance it stood for, rounded down.
+  int64_t dx = x, dy = y, w = width, h = height, srcx = sx, srcy = sy;
+  // (The products are taken wider still: a step can reach 2^43.)
+  if (dx < 0) srcx -= static_cast<int64_t>(static_cast<__int128>(stepx) * dx >> 12), w += dx, dx = 0;
+  if (dx + w > destination->sizex) w -= dx + w - destination->sizex;
+  if (dy < 0) srcy -= static_cast<int64_t>(static_cast<__int128>(stepy) * dy >> 12), h += dy, dy = 0;
+  if (dy + h > destination->sizey) h -= dy + h - destination->sizey;
+  if (srcx >= source->sizex || srcy >= source->sizey) return;
+  if (static_cast<uint32_t>(mode) > 9 || w <= 0 || h <= 0) return;
+
+  const int32_t db = destination->bitpixel / 8, sb = source->bitpixel / 8;
+  zoomspan z;
+  z.dpitch = static_cast<int64_t>(destination->sizex) * db;
+  z.spitch = static_cast<int64_t>(source->sizex) * sb;
+  z.d = destination->picture + dy * z.dpitch + dx * db;
+  z.s = source->picture;
+  z.sx = srcx, z.sy = srcy, z.stepx = stepx, z.stepy = stepy;
+  samplerange(srcx, stepx, w, source->sizex, &z.i0, &z.i1);
+  samplerange(srcy, stepy, h, source->sizey, &z.j0, &z.j1);
+  if (z.i0 >= z.i1 || z.j0 >= z.j1) return;
+
+  int64_t memo[256];
+  pixelcall c{destination->palette, source->palette, {factor(factora), factor(factorr), factor(factorg),
+                                                     factor(factorb)}, nullptr};
+  zoomfn run = nullptr;
+  if (fast()) {
+    if (source->bitpixel == 8 && !readsdest(mode)) std::fill_n(memo, 256, -1), c.memo = memo;
+    if (mode == 0 && db == sb && sb != 1) run = sb == 2 ? &copyrows<2> : sb == 3 ? &copyrows<3> : &copyrows<4>;
+  }
+  if (!run)
+    run = kZoom[static_cast<size_t>(mode * 16 + depthindex(destination->bitpixel) * 4 +
+                                    depthindex(source->bitpixel))];
+  run(z, c);
+}

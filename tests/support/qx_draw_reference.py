@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""Plain reference of the bitmap drawing operations, written from their
+description alone: one pixel at a time, each mode's formula spelled out per
+primitive, Python integers, and numpy's float32 for the line.
+
+Input: one JSON object per line:
+  {"op": "blit" | "zoom" | "box" | "line" | "brushline",
+   "dst": {"w", "h", "bpp", "pix": hex, "pal": hex of the 1,024 ARGB bytes},
+   "src": {...} or "same": true (the source is the destination itself),
+   "args": [...]  the operation's arguments after its bitmaps, in order}
+Output: the destination's picture as hex, one line per input line.
+"""
+import json
+import sys
+
+import numpy as np
+
+f32 = np.float32
+
+
+def norm(f):
+    if f < 0:
+        return 0
+    if f <= 192:
+        return f
+    if f <= 255:
+        return f + 1
+    return 256
+
+
+def kweight(a, fa):
+    t = (a * fa) >> 8
+    return t + 1 if t >= 193 else t
+
+
+def mod(v, f):
+    return (v * f) >> 8
+
+
+class Picture:
+    def __init__(self, d):
+        self.w, self.h, self.bpp = d["w"], d["h"], d["bpp"]
+        self.pix = bytearray.fromhex(d["pix"])
+        self.pal = bytes.fromhex(d["pal"])
+
+    def entry(self, i):
+        return tuple(self.pal[4 * i:4 * i + 4])
+
+    def get(self, x, y):
+        i = y * self.w + x
+        p = self.pix
+        if self.bpp == 8:
+            return self.entry(p[i])
+        if self.bpp == 16:
+            w = p[2 * i] | p[2 * i + 1] << 8
+            return (255, (w >> 8) & 0xF8, (w >> 3) & 0xFC, (w & 0x1F) << 3)
+        if self.bpp == 24:
+            return (255, p[3 * i], p[3 * i + 1], p[3 * i + 2])
+        return tuple(p[4 * i:4 * i + 4])
+
+    def nearest(self, c):
+        best, index = 0x7FFFFFFF, 0
+        for i in range(256):
+            e = self.entry(i)
+            d = sum((c[k] - e[k]) ** 2 for k in range(4))
+            if d < best:
+                best, index = d, i
+        return index
+
+    def put(self, x, y, c):
+        a, r, g, b = c
+        i = y * self.w + x
+        p = self.pix
+        if self.bpp == 8:
+            p[i] = self.nearest(c)
+        elif self.bpp == 16:
+            w = (((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)) & 0xFFFF
+            p[2 * i], p[2 * i + 1] = w & 255, w >> 8
+        elif self.bpp == 24:
+            p[3 * i:3 * i + 3] = bytes([r & 255, g & 255, b & 255])
+        else:
+            p[4 * i:4 * i + 4] = bytes([a & 255, r & 255, g & 255, b & 255])
+
+
+# ---- the rectangle blit ----
+
+def blit_pixel(mode, s, d, F, dbpp):
+    sa, da = s[0], d[0]
+    k = kweight(sa, F[0])
+    if mode in (6, 7) and sa < 128:
+        return None
+    out = [0, 0, 0, 0]
+    for c in (1, 2, 3):
+        S, D, f = s[c], d[c], F[c]
+        out[c] = {
+            0: lambda: S,
+            1: lambda: mod(S, f),
+            2: lambda: min(D + S, 255),
+            3: lambda: min(D + mod(S, f), 255),
+            4: lambda: max(D - S, 0),
+            5: lambda: max(D - mod(S, f), 0),
+            6: lambda: S,
+            7: lambda: mod(S, f),
+            8: lambda: D + (((S - D) * sa) >> 8),
+            9: lambda: D + (((mod(S, f) - D) * k) >> 8),
+        }[mode]()
+    out[0] = {
+        0: lambda: sa,
+        1: lambda: mod(sa, F[0]),
+        2: lambda: min(da + sa, 255),
+        3: lambda: min(da + mod(sa, F[0]), 255),
+        4: lambda: max(da - sa, 0),
+        5: lambda: max(da - mod(sa, F[0]), 0),
+        6: lambda: sa,
+        7: lambda: mod(sa, F[0]),
+        8: lambda: sa if dbpp == 8 else (da + sa) >> 1,
+        9: lambda: min(da + k, 255),
+    }[mode]()
+    return out
+
+
+def op_blit(D, S, a):
+    x, y, sx, sy, w, h, mode = a[:7]
+    F = [norm(f) for f in a[7:11]]
+    x2, y2 = x + w, y + h
+    if x < 0:
+        sx, x = sx - x, 0
+    x2 = min(x2, D.w)
+    if y < 0:
+        sy, y = sy - y, 0
+    y2 = min(y2, D.h)
+    if sx >= S.w:
+        return
+    if sx < 0:
+        x, sx = x - sx, 0
+    x2 = min(x2, x + S.w - sx)
+    if sy >= S.h:
+        return
+    if sy < 0:
+        y, sy = y - sy, 0
+    y2 = min(y2, y + S.h - sy)
+    if x2 <= x or y2 <= y or not 0 <= mode <= 9:
+        return
+    for j in range(y, y2):
+        for i in range(x, x2):
+            r = blit_pixel(mode, S.get(sx + i - x, sy + j - y), D.get(i, j), F, D.bpp)
+            if r is not None:
+                D.put(i, j, r)
+
+
+# ---- the zoomed blit ----
+
+def zoom_pixel(mode, s, d, F):
+    sa, da = s[0], d[0]
+    k = kweight(sa, F[0])
+    if mode in (6, 7) and sa < 128:
+        return None
+    if mode in (8, 9) and k <= 0:
+        return None
+    out = [0, 0, 0, 0]
+    for c in (1, 2, 3):
+        S, D, f = s[c], d[c], F[c]
+        out[c] = {
+            0: lambda: S,
+            1: lambda: mod(S, f),
+            2: lambda: min(D + S, 255),
+            3: lambda: min(D + mod(S, f), 255),
+            4: lambda: max(D - S, 0),
+            5: lambda: max(D - mod(S, f), 0),
+            6: lambda: S,
+            7: lambda: mod(S, f),
+            8: lambda: D + (((S - D) * k) >> 8),
+            9: lambda: D + (((mod(S, f) - D) * k) >> 8),
+        }[mode]()
+    out[0] = {
+        0: lambda: sa,
+        1: lambda: mod(sa, F[0]),
+        2: lambda: min(da + sa, 255),
+        3: lambda: min(da + mod(sa, F[0]), 255),
+        4: lambda: max(da - sa, 0),
+        5: lambda: max(da - mod(sa, F[0]), 0),
+        6: lambda: sa,
+        7: lambda: mod(sa, F[0]),
+        8: lambda: min(da + k, 255),
+        9: lambda: min(da + k, 255),
+    }[mode]()
+    return out
+
+
+def op_zoom(D, S, a):
+    x, y, w, h, sx, sy, sw, sh, mode = a[:9]
+    F = [norm(f) for f in a[9:13]]
+    if w <= 0 or h <= 0 or sw <= 0 or sh <= 0:
+        return
+    stepx, stepy = sw * 4096 // w, sh * 4096 // h
+    if x < 0:
+        d = (stepx * x) >> 12
+        sx, sw, w, x = sx - d, sw + d, w + x, 0
+    if x + w > D.w:
+        e = x + w - D.w
+        sw, w = sw - ((stepx * e) >> 12), w - e
+    if y < 0:
+        d = (stepy * y) >> 12
+        sy, sh, h, y = sy - d, sh + d, h + y, 0
+    if y + h > D.h:
+        e = y + h - D.h
+        sh, h = sh - ((stepy * e) >> 12), h - e
+    if sx >= S.w or sy >= S.h or not 0 <= mode <= 9:
+        return
+    for j in range(h):
+        row = sy + ((j * stepy) >> 12)
+        for i in range(w):
+            col = sx + ((i * stepx) >> 12)
+            if not (0 <= col < S.w and 0 <= row < S.h):
+                continue
+            r = zoom_pixel(mode, S.get(col, row), D.get(x + i, y + j), F)
+            if r is not None:
+                D.put(x + i, y + j, r)
+
+
+# ---- the solid box and line ----
+
+def solid_pixel(mode, col, d, F):
+    a = col[0]
+    k = kweight(a, F[0])
+    out = [0, 0, 0, 0]
+    for c in (1, 2, 3):
+        C, D, f = col[c], d[c], F[c]
+        out[c] = {
+            0: lambda: C,
+            1: lambda: mod(C, f),
+            2: lambda: min(D + C, 255),
+            3: lambda: min(D + mod(C, f), 255),
+            4: lambda: max(D - C, 0),
+            5: lambda: max(D - mod(C, f), 0),
+            6: lambda: C,
+            7: lambda: mod(C, f),
+            8: lambda: D + (((C - D) * k) >> 8),
+            9: lambda: D + (((mod(C, f) - D) * k) >> 8),
+        }[mode]()
+    da = d[0]
+    out[0] = {
+        0: lambda: a,
+        1: lambda: mod(a, F[0]),
+        2: lambda: min(da + a, 255),
+        3: lambda: min(da + mod(a, F[0]), 255),
+        4: lambda: max(da - a, 0),
+        5: lambda: max(da - mod(a, F[0]), 0),
+        6: lambda: a,
+        7: lambda: mod(a, F[0]),
+        8: lambda: (da + k) >> 1,
+        9: lambda: (da + k) >> 1,
+    }[mode]()
+    return out
+
+
+def solid_drawn(mode, a):
+    return 0 <= mode <= 9 and not (mode in (6, 7) and a < 128)
+
+
+def op_box(D, a):
+    x, y, w, h = a[:4]
+    col, mode, F = a[4:8], a[8], [norm(f) for f in a[9:13]]
+    x2, y2 = x + w, y + h
+    if x2 < x:
+        x, x2 = x2, x
+    if y2 < y:
+        y, y2 = y2, y
+    x, x2, y, y2 = max(x, 0), min(x2, D.w), max(y, 0), min(y2, D.h)
+    if x2 <= x or y2 <= y or not solid_drawn(mode, col[0]):
+        return
+    for j in range(y, y2):
+        for i in range(x, x2):
+            D.put(i, j, solid_pixel(mode, col, D.get(i, j), F))
+
+
+def clipline(x1, y1, x2, y2, w, h):
+    """The end points ordered and clipped; None when nothing is left."""
+    S, E = [f32(x1), f32(y1)], [f32(x2), f32(y2)]
+    if E[1] < S[1]:
+        S, E = E, S
+    W, H = f32(w - 1), f32(h - 1)
+    zero = f32(0)
+    if E[1] < 0 or S[1] > H:
+        return None
+    if S[1] < 0:
+        S[0] = S[0] + (zero - S[1]) * (E[0] - S[0]) / (E[1] - S[1])
+        S[1] = zero
+    if E[1] > H:
+        E[0] = (E[0] - S[0]) * (H - S[1]) / (E[1] - S[1]) + S[0]
+        E[1] = H
+    if S[0] >= 0 and E[0] < 0:
+        E[1] = E[1] + (zero - E[0]) * (E[1] - S[1]) / (E[0] - S[0])
+        E[0] = zero
+    elif S[0] < 0:
+        if E[0] < 0:
+            return None
+        S[1] = S[1] + (zero - S[0]) * (E[1] - S[1]) / (E[0] - S[0])
+        S[0] = zero
+    if S[0] <= W and E[0] > W:
+        E[1] = (E[1] - S[1]) * (W - S[0]) / (E[0] - S[0]) + S[1]
+        E[0] = W
+    elif S[0] > W:
+        if E[0] > W:
+            return None
+        S[1] = (E[1] - S[1]) * (W - E[0]) / (E[0] - S[0]) + E[1]
+        S[0] = W
+    return S, E
+
+
+def op_line(D, a):
+    col, mode, F = a[4:8], a[8], [norm(f) for f in a[9:13]]
+    clipped = clipline(a[0], a[1], a[2], a[3], D.w, D.h)
+    if clipped is None or not solid_drawn(mode, col[0]):
+        return
+    S, E = clipped
+    dx, dy = E[0] - S[0], E[1] - S[1]
+    n = int(max(abs(dx), abs(dy))) + 1
+    stx, sty = dx / f32(n), dy / f32(n)
+    px, py = S
+    for _ in range(n):
+        x, y = int(px), int(py)
+        if 0 <= x < D.w and 0 <= y < D.h:
+            D.put(x, y, solid_pixel(mode, col, D.get(x, y), F))
+        px, py = px + stx, py + sty
+
+
+def fastsqrt(v):
+    bits = np.array([v], dtype=np.float32).view(np.uint32)[0]
+    return np.array([(int(bits) >> 1) + 0x1FC00000], dtype=np.uint32).view(np.float32)[0]
+
+
+def op_brushline(D, B, a):
+    mode, fs = a[4], a[5:9]
+    clipped = clipline(a[0], a[1], a[2], a[3], D.w, D.h)
+    if clipped is None:
+        return
+    S, E = clipped
+    dx, dy = E[0] - S[0], E[1] - S[1]
+    length = int(fastsqrt(dx * dx + dy * dy))
+    m = B.w if B.w < B.h else B.h
+    n = length // ((m >> 2) + 1) + 1
+    stx, sty = dx / f32(n), dy / f32(n)
+    px, py = S
+    for _ in range(n):
+        op_blit(D, B, [int(px) - (B.w >> 1), int(py) - (B.h >> 1), 0, 0, B.w, B.h, mode] + fs)
+        px, py = px + stx, py + sty
+
+
+def main():
+    for line in sys.stdin:
+        if not line.strip():
+            continue
+        case = json.loads(line)
+        D = Picture(case["dst"])
+        S = D if case.get("same") else (Picture(case["src"]) if "src" in case else None)
+        op, args = case["op"], case["args"]
+        if op == "blit":
+            op_blit(D, S, args)
+        elif op == "zoom":
+            op_zoom(D, S, args)
+        elif op == "box":
+            op_box(D, args)
+        elif op == "line":
+            op_line(D, args)
+        elif op == "brushline":
+            op_brushline(D, S, args)
+        print(D.pix.hex())
+
+
+main()
