@@ -182,17 +182,28 @@ inline void put(uint8_t* p, uint32_t v) {
 
 // ---- One pixel of a bitmap-to-bitmap primitive ----
 
+// The results of an 8-bit source in a mode that does not read the
+// destination depend on the source index alone, so they can be kept per
+// index for a call, or for the many small blits of one operation (one
+// source, destination, mode and factor set). It only saves work: the values
+// are the plain formula's.
+struct memo {
+  int64_t v[256];        // per index: -1 not known yet, -2 not drawn, else the stored bits
+  uint32_t bits[256];    // v as stored bits, once complete (0 where not drawn)
+  uint32_t keep[256];    // all ones where not drawn, else 0
+  uint32_t entry16[256]; // at 16 bits: the word, and keep above it
+  bool complete = false; // every v known
+  bool alldrawn = false; // and none of them -2
+  memo() { std::fill_n(v, 256, -1); }
+};
+
 // What a blit or a zoom holds for the whole call: both palettes, the
-// normalised factors, and optionally a memo of the results of an 8-bit
-// source in the modes that do not read the destination, where the result
-// depends on the source index alone (-1 not known yet, -2 not drawn, else
-// the encoded bits). The memo only saves work: the values are the plain
-// formula's.
+// normalised factors, and the memo (null for the plain path).
 struct pixelcall {
   const uint8_t* dpal;
   const uint8_t* spal;
   int32_t f[4];
-  int64_t* memo;  // 256 entries, or null for the plain path
+  memo* m;
 };
 
 // Combines the source pixel at sp with the destination pixel at dp by mode
@@ -210,9 +221,10 @@ inline void pixel(uint8_t* dp, const uint8_t* sp, const pixelcall& c) {
   };
   int64_t v;
   if constexpr (SD == 8 && !readsdest(M)) {
-    if (c.memo) {
-      v = c.memo[sp[0]];
-      if (v == -1) result(read<SD>(sp, c.spal), &c.memo[sp[0]]), v = c.memo[sp[0]];
+    if (c.m) {
+      int64_t* known = &c.m->v[sp[0]];
+      if (*known == -1) result(read<SD>(sp, c.spal), known);
+      v = *known;
       if (v >= 0) put<DD>(dp, static_cast<uint32_t>(v));
       return;
     }

@@ -62,6 +62,80 @@ constexpr std::array<rowsfn, sizeof...(I)> table(std::index_sequence<I...>) {
 }
 constexpr auto kRows = table(std::make_index_sequence<160>());
 
+// An 8-bit source in a mode that does not read the destination: every
+// index's stored bits are worked out first by the per-pixel code (once per
+// memo), then each pixel is one table lookup.
+template <int32_t M, int32_t DD>
+void lookuprows(const span& r, const pixelcall& c) {
+  if constexpr (!readsdest(M)) {
+    memo& m = *c.m;
+    if (!m.complete) {
+      uint8_t scratch[4];
+      m.alldrawn = true;
+      for (int32_t i = 0; i < 256; ++i) {
+        const uint8_t index = static_cast<uint8_t>(i);
+        if (m.v[i] == -1) pixel<M, blit, DD, 8>(scratch, &index, c);
+        m.alldrawn = m.alldrawn && m.v[i] >= 0;
+        m.bits[i] = m.v[i] >= 0 ? static_cast<uint32_t>(m.v[i]) : 0;
+        m.keep[i] = m.v[i] >= 0 ? 0 : ~0u;
+        m.entry16[i] = (m.bits[i] & 0xFFFF) | m.keep[i] << 16;
+      }
+      m.complete = true;
+    }
+    for (int32_t j = 0; j < r.h; ++j) {
+      uint8_t* dp = r.d + j * r.dpitch;
+      const uint8_t* sp = r.s + j * r.spitch;
+      int32_t i = 0;
+      if (m.alldrawn) {
+        if constexpr (DD == 16) {
+          // Eight indices per load, four words per store.
+          for (; i + 8 <= r.w; i += 8, dp += 16) {
+            uint64_t x;
+            std::memcpy(&x, sp + i, 8);
+            uint64_t lo = m.bits[x & 255] | static_cast<uint64_t>(m.bits[x >> 8 & 255]) << 16 |
+                          static_cast<uint64_t>(m.bits[x >> 16 & 255]) << 32 |
+                          static_cast<uint64_t>(m.bits[x >> 24 & 255]) << 48;
+            uint64_t hi = m.bits[x >> 32 & 255] | static_cast<uint64_t>(m.bits[x >> 40 & 255]) << 16 |
+                          static_cast<uint64_t>(m.bits[x >> 48 & 255]) << 32 |
+                          static_cast<uint64_t>(m.bits[x >> 56]) << 48;
+            std::memcpy(dp, &lo, 8);
+            std::memcpy(dp + 8, &hi, 8);
+          }
+        }
+        for (; i < r.w; ++i, dp += DD / 8) put<DD>(dp, m.bits[sp[i]]);
+      } else if constexpr (DD == 16) {
+        // Keyed-out pixels store the destination's own value again, which
+        // changes nothing and spares a branch per pixel. One table entry
+        // holds the word and, above it, the mask of what to keep.
+        for (; i < r.w; ++i, dp += 2) {
+          const uint32_t e = m.entry16[sp[i]];
+          uint16_t d;
+          std::memcpy(&d, dp, 2);
+          d = static_cast<uint16_t>(e ^ ((e ^ d) & (e >> 16)));
+          std::memcpy(dp, &d, 2);
+        }
+      } else if constexpr (DD == 32) {
+        for (; i < r.w; ++i, dp += 4) {
+          uint32_t d;
+          std::memcpy(&d, dp, 4);
+          const uint8_t k = sp[i];
+          d = m.bits[k] ^ ((m.bits[k] ^ d) & m.keep[k]);
+          std::memcpy(dp, &d, 4);
+        }
+      } else {
+        for (; i < r.w; ++i, dp += DD / 8)
+          if (m.v[sp[i]] >= 0) put<DD>(dp, m.bits[sp[i]]);
+      }
+    }
+  }
+}
+
+template <size_t... I>
+constexpr std::array<rowsfn, sizeof...(I)> lookuptable(std::index_sequence<I...>) {
+  return {&lookuprows<static_cast<int32_t>(I / 4), 8 * static_cast<int32_t>(I % 4 + 1)>...};
+}
+constexpr auto kLookup = lookuptable(std::make_index_sequence<40>());
+
 #if defined(__SSE2__)
 // Mode 8 from 32 bits into RGB565, eight pixels at a time, the weight being
 // the plain source alpha as the blit's mode 8 has it.
@@ -103,6 +177,14 @@ rowsfn fastrows(int32_t mode, int32_t dd, int32_t sd, bool samepicture) {
   return nullptr;
 }
 
+// Runs the rows with a memo of the call's own (kept off the caller's frame,
+// which the many small blits share).
+[[gnu::noinline]] void withmemo(rowsfn run, const span& r, pixelcall c) {
+  memo own;
+  c.m = &own;
+  run(r, c);
+}
+
 }  // namespace
 
 bool qx_bitmap_rawpixels(qx_tbitmap* bitmap) {
@@ -113,6 +195,12 @@ bool qx_bitmap_rawpixels(qx_tbitmap* bitmap) {
 void qx_bitmap_drawbitmapblock(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
                                int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
                                int32_t factorg, int32_t factorb) {
+  qx_bitmap_blit(destination, x, y, sx, sy, width, height, source, mode, factora, factorr, factorg, factorb, nullptr);
+}
+
+void qx_bitmap_blit(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                    int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
+                    int32_t factorg, int32_t factorb, memo* kept) {
   if (!destination || !source) return;
   bool ok = qx_bitmap_rawpixels(destination);
   ok = qx_bitmap_rawpixels(source) && ok;
@@ -146,14 +234,30 @@ void qx_bitmap_drawbitmapblock(qx_tbitmap* destination, int32_t x, int32_t y, in
   r.h = static_cast<int32_t>(y2 - dy);
   r.bytes = db;
 
-  int64_t memo[256];
   pixelcall c{destination->palette, source->palette, {factor(factora), factor(factorr), factor(factorg),
                                                      factor(factorb)}, nullptr};
   rowsfn run = nullptr;
-  if (fast()) {
-    if (source->bitpixel == 8 && !readsdest(mode)) std::fill_n(memo, 256, -1), c.memo = memo;
-    run = fastrows(mode, destination->bitpixel, source->bitpixel, destination->picture == source->picture);
+  const bool lookup = source->bitpixel == 8 && !readsdest(mode);
+  const bool large = static_cast<int64_t>(r.w) * r.h >= 1024;
+  // The memo pays once it serves many pixels: a caller's (kept over many
+  // small blits) or a large rectangle's own. Working out all 256 results
+  // first is cheap but for 8-bit destinations, where each is a palette
+  // search.
+  if (fast() && lookup && (kept || large)) {
+    if (large || destination->bitpixel != 8)
+      run = kLookup[static_cast<size_t>(mode * 4 + depthindex(destination->bitpixel))];
+    else
+      run = kRows[static_cast<size_t>(mode * 16 + depthindex(destination->bitpixel) * 4)];
+    if (kept) {
+      c.m = kept;
+      run(r, c);
+    } else {
+      withmemo(run, r, c);
+    }
+    return;
   }
+  if (fast() && !run)
+    run = fastrows(mode, destination->bitpixel, source->bitpixel, destination->picture == source->picture);
   if (!run)
     run = kRows[static_cast<size_t>(mode * 16 + depthindex(destination->bitpixel) * 4 +
                                     depthindex(source->bitpixel))];

@@ -7,6 +7,9 @@
 // lowest index).
 #include "qx_bitmap.h"
 
+#include <algorithm>
+
+#include "qx_bitmapblend.h"
 #include "qx_bitmapinternal.h"
 #include "qx_driver.h"
 
@@ -24,9 +27,14 @@ const qx_twbfont* font(int32_t index) {
   return &(*fonttable)[index];
 }
 
+// Each operation keeps one memo of an 8-bit source's results per source and
+// destination over its many small blits.
+using qx_bitmapblend::memo;
+
 // Mode 0 with unit factors: the shift and the mirrors move pixels with it.
-void copyblock(qx_tbitmap* d, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, qx_tbitmap* s) {
-  qx_bitmap_drawbitmapblock(d, x, y, sx, sy, w, h, s, 0, 255, 255, 255, 255);
+void copyblock(qx_tbitmap* d, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, qx_tbitmap* s,
+               memo* m) {
+  qx_bitmap_blit(d, x, y, sx, sy, w, h, s, 0, 255, 255, 255, 255, m);
 }
 
 // A raw copy to draw from, or null when the bitmap has no raw pixels or the
@@ -76,11 +84,12 @@ void qx_bitmap_drawtext(qx_tbitmap* destination, int32_t x, int32_t y, const cha
   // A cell wider than the sheet (or of no width) leaves no cell to draw.
   if (f->cellx < 1 || f->bitmap->sizex / f->cellx < 1) return;
   const int32_t perrow = f->bitmap->sizex / f->cellx;
+  memo m;
   for (const char* p = text; *p; ++p) {
     int32_t c = static_cast<signed char>(*p);
     if (c < 32 || c > 127) c = '.';
-    qx_bitmap_drawbitmapblock(destination, x, y, (c - 32) % perrow * f->cellx, (c - 32) / perrow * f->celly,
-                              f->cellx, f->celly, f->bitmap, mode, factora, factorr, factorg, factorb);
+    qx_bitmap_blit(destination, x, y, (c - 32) % perrow * f->cellx, (c - 32) / perrow * f->celly, f->cellx, f->celly,
+                   f->bitmap, mode, factora, factorr, factorg, factorb, &m);
     x += f->width[c];
   }
 }
@@ -93,22 +102,23 @@ void qx_bitmap_shift(qx_tbitmap* bitmap, int32_t dx, int32_t dy) {
   qx_tbitmap* copy = rawcopy(bitmap);
   if (!copy) return;
   const int32_t w = bitmap->sizex, h = bitmap->sizey;
+  memo out, back;  // bitmap to copy, copy to bitmap
   if (dx > 0) {
-    copyblock(copy, dx, 0, 0, 0, w - dx, h, bitmap);
-    copyblock(copy, 0, 0, w - dx, 0, dx, h, bitmap);
+    copyblock(copy, dx, 0, 0, 0, w - dx, h, bitmap, &out);
+    copyblock(copy, 0, 0, w - dx, 0, dx, h, bitmap, &out);
   } else if (dx < 0) {
-    copyblock(copy, 0, 0, -dx, 0, w + dx, h, bitmap);
-    copyblock(copy, w + dx, 0, 0, 0, -dx, h, bitmap);
+    copyblock(copy, 0, 0, -dx, 0, w + dx, h, bitmap, &out);
+    copyblock(copy, w + dx, 0, 0, 0, -dx, h, bitmap, &out);
   }
-  if (dx != 0) qx_bitmap_drawbitmap(bitmap, 0, 0, copy, 0, 255, 255, 255, 255);
+  if (dx != 0) copyblock(bitmap, 0, 0, 0, 0, w, h, copy, &back);
   if (dy > 0) {
-    copyblock(copy, 0, dy, 0, 0, w, h - dy, bitmap);
-    copyblock(copy, 0, 0, 0, h - dy, w, dy, bitmap);
+    copyblock(copy, 0, dy, 0, 0, w, h - dy, bitmap, &out);
+    copyblock(copy, 0, 0, 0, h - dy, w, dy, bitmap, &out);
   } else if (dy < 0) {
-    copyblock(copy, 0, 0, 0, -dy, w, h + dy, bitmap);
-    copyblock(copy, 0, h + dy, 0, 0, w, -dy, bitmap);
+    copyblock(copy, 0, 0, 0, -dy, w, h + dy, bitmap, &out);
+    copyblock(copy, 0, h + dy, 0, 0, w, -dy, bitmap, &out);
   }
-  if (dy != 0) qx_bitmap_drawbitmap(bitmap, 0, 0, copy, 0, 255, 255, 255, 255);
+  if (dy != 0) copyblock(bitmap, 0, 0, 0, 0, w, h, copy, &back);
   qx_bitmap_free(copy);
 }
 
@@ -116,7 +126,9 @@ void qx_bitmap_hflip(qx_tbitmap* bitmap) {
   qx_tbitmap* copy = rawcopy(bitmap);
   if (!copy) return;
   // Rows: row i takes the copy's row sizey - 1 - i.
-  for (int32_t i = 0; i < bitmap->sizey; ++i) copyblock(bitmap, 0, i, 0, bitmap->sizey - 1 - i, bitmap->sizex, 1, copy);
+  memo m;
+  for (int32_t i = 0; i < bitmap->sizey; ++i)
+    copyblock(bitmap, 0, i, 0, bitmap->sizey - 1 - i, bitmap->sizex, 1, copy, &m);
   qx_bitmap_free(copy);
 }
 
@@ -124,6 +136,8 @@ void qx_bitmap_vflip(qx_tbitmap* bitmap) {
   qx_tbitmap* copy = rawcopy(bitmap);
   if (!copy) return;
   // Columns: column i takes the copy's column sizex - 1 - i.
-  for (int32_t i = 0; i < bitmap->sizex; ++i) copyblock(bitmap, i, 0, bitmap->sizex - 1 - i, 0, 1, bitmap->sizey, copy);
+  memo m;
+  for (int32_t i = 0; i < bitmap->sizex; ++i)
+    copyblock(bitmap, i, 0, bitmap->sizex - 1 - i, 0, 1, bitmap->sizey, copy, &m);
   qx_bitmap_free(copy);
 }

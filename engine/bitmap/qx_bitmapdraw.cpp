@@ -10,8 +10,10 @@
 // per call instead of one per pixel).
 #include "qx_bitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "qx_bitmapblend.h"
@@ -39,11 +41,32 @@ inline void plot(uint8_t* p, const solidcall& c) {
     put<DD>(p, c.constant);
 }
 
+// Fills n bytes at q with copies of the first size bytes of the pattern:
+// one copy, then the filled part doubled by block copies.
+void fillbytes(uint8_t* q, int64_t n, const uint8_t* pattern, int32_t size) {
+  int64_t done = std::min<int64_t>(n, size);
+  std::memcpy(q, pattern, static_cast<size_t>(done));
+  while (done < n) {
+    int64_t more = std::min(done, n - done);
+    std::memcpy(q + done, q, static_cast<size_t>(more));
+    done += more;
+  }
+}
+
 template <int32_t M, int32_t DD>
 void boxrows(uint8_t* p, int64_t pitch, int32_t w, int32_t h, const solidcall& c) {
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* q = p + j * pitch;
-    for (int32_t i = 0; i < w; ++i, q += DD / 8) plot<M, DD>(q, c);
+  if constexpr (!readsdest(M)) {
+    // One stored value: the first row is filled with it, the others copy it.
+    uint8_t bits[4];
+    put<DD>(bits, c.constant);
+    const int64_t n = static_cast<int64_t>(w) * (DD / 8);
+    fillbytes(p, n, bits, DD / 8);
+    for (int32_t j = 1; j < h; ++j) std::memcpy(p + j * pitch, p, static_cast<size_t>(n));
+  } else {
+    for (int32_t j = 0; j < h; ++j) {
+      uint8_t* q = p + j * pitch;
+      for (int32_t i = 0; i < w; ++i, q += DD / 8) plot<M, DD>(q, c);
+    }
   }
 }
 

@@ -33,6 +33,17 @@ inline bool qx_bitmap_knowndepth(int32_t bitpixel) {
 // as many bytes as its size says, so that drawing may address any pixel.
 bool qx_bitmap_rawpixels(qx_tbitmap* bitmap);
 
+// qx_bitmap_drawbitmapblock with the memo of an 8-bit source's results
+// (qx_bitmapblend.h) kept by the caller over many blits of one source,
+// destination, mode and factor set; null for none. The text, the mirrors
+// and the shift draw many small rectangles with one.
+namespace qx_bitmapblend {
+struct memo;
+}
+void qx_bitmap_blit(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                    int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
+                    int32_t factorg, int32_t factorb, qx_bitmapblend::memo* memo);
+
 // Clips the line to a picture of the size, as the solid line and the brush
 // line do: the end with the smaller y becomes the first (the first given on
 // equal y), then top, bottom, left and right are cut in that order, each on

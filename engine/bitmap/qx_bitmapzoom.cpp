@@ -13,6 +13,8 @@
 #include "qx_bitmap.h"
 
 #include <array>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "qx_bitmapblend.h"
@@ -29,6 +31,7 @@ struct zoomspan {
   int64_t spitch;
   int64_t sx, sy, stepx, stepy;  // source origin and 20.12 steps
   int32_t i0, i1, j0, j1;       // the drawn columns and rows, from (x, y)
+  bool samepicture;             // source and destination are one picture
 };
 
 template <int32_t M, int32_t DD, int32_t SD>
@@ -44,17 +47,31 @@ void zoomrows(const zoomspan& z, const pixelcall& c) {
 
 // Mode 0 between equal depths stores the sampled pixel's own bytes; copied
 // as bytes, in the same order, so a zoom within one picture sees the same
-// pixels as the formula's.
+// pixels as the formula's. The columns' source offsets are the same on
+// every row and worked out once; between two pictures, a row that samples
+// the same source row as the row above is a copy of it.
 template <int32_t B>
 void copyrows(const zoomspan& z, const pixelcall&) {
+  constexpr int32_t kColumns = 4096;
+  const int32_t n = z.i1 - z.i0;
+  int64_t offsets[kColumns];
+  const bool table = n <= kColumns;
+  if (table)
+    for (int32_t i = 0; i < n; ++i) offsets[i] = (z.sx + ((z.i0 + i) * z.stepx >> 12)) * B;
+  const uint8_t* above = nullptr;
+  uint8_t* aboved = nullptr;
   for (int32_t j = z.j0; j < z.j1; ++j) {
     const uint8_t* row = z.s + (z.sy + (j * z.stepy >> 12)) * z.spitch;
     uint8_t* dp = z.d + j * z.dpitch + static_cast<int64_t>(z.i0) * B;
-    int64_t pos = z.i0 * z.stepx;
-    for (int32_t i = z.i0; i < z.i1; ++i, pos += z.stepx, dp += B) {
-      const uint8_t* sp = row + (z.sx + (pos >> 12)) * B;
-      for (int32_t k = 0; k < B; ++k) dp[k] = sp[k];
+    if (row == above && !z.samepicture) {
+      std::memcpy(dp, aboved, static_cast<size_t>(n) * B);
+    } else if (table) {
+      for (int32_t i = 0; i < n; ++i) std::memcpy(dp + i * B, row + offsets[i], B);
+    } else {
+      int64_t pos = z.i0 * z.stepx;
+      for (int32_t i = 0; i < n; ++i, pos += z.stepx) std::memcpy(dp + i * B, row + (z.sx + (pos >> 12)) * B, B);
     }
+    above = row, aboved = dp;
   }
 }
 
@@ -107,16 +124,17 @@ void qx_bitmap_drawbitmapzoom(qx_tbitmap* destination, int32_t x, int32_t y, int
   z.d = destination->picture + dy * z.dpitch + dx * db;
   z.s = source->picture;
   z.sx = srcx, z.sy = srcy, z.stepx = stepx, z.stepy = stepy;
+  z.samepicture = destination->picture == source->picture;
   samplerange(srcx, stepx, w, source->sizex, &z.i0, &z.i1);
   samplerange(srcy, stepy, h, source->sizey, &z.j0, &z.j1);
   if (z.i0 >= z.i1 || z.j0 >= z.j1) return;
 
-  int64_t memo[256];
+  std::optional<memo> own;
   pixelcall c{destination->palette, source->palette, {factor(factora), factor(factorr), factor(factorg),
                                                      factor(factorb)}, nullptr};
   zoomfn run = nullptr;
   if (fast()) {
-    if (source->bitpixel == 8 && !readsdest(mode)) std::fill_n(memo, 256, -1), c.memo = memo;
+    if (source->bitpixel == 8 && !readsdest(mode)) c.m = &own.emplace();
     if (mode == 0 && db == sb && sb != 1) run = sb == 2 ? &copyrows<2> : sb == 3 ? &copyrows<3> : &copyrows<4>;
   }
   if (!run)
