@@ -222,34 +222,46 @@ TEST(qx_bitmapblit, unpacks_both_and_skips_what_it_cannot_read) {
   for (qx_tbitmap* b : {d, s, want}) qx_bitmap_free(b);
 }
 
-// Row copies, the 8-bit source memo and the SIMD blends against the plain
-// per-pixel formula, on random pictures, for the blit, the zoom and the box.
+// Row copies, the 8-bit source memo and lookups, the SIMD blends and fills
+// against the plain per-pixel formula, on random pictures, for the blit (in
+// small rectangles and large ones), the zoom, the box, the text (glyphs
+// from the source as a font sheet) and the mirrors and shift.
 TEST(qx_bitmapblit, fast_paths_equal_the_plain_formula) {
   qx_test_heap heap;
   std::mt19937 rng(2024);
+  qx_twbfont font{nullptr, 3, 2, 0, {}};
+  for (auto& w : font.width) w = 3;
+  qx_twbfont* fonts = &font;
+  int32_t count = 1;
+  qx_bitmap_setfonttable(&fonts, &count);
   for (int32_t round = 0; round < 3; ++round)
     for (int32_t mode = 0; mode < 10; ++mode)
       for (int32_t dd : kDepths)
         for (int32_t sd : kDepths) {
-          qx_tbitmap* d0 = qx_test_drawpicture(37, 23, dd, rng);
-          qx_tbitmap* s = qx_test_drawpicture(29, 19, sd, rng);
+          qx_tbitmap* d0 = qx_test_drawpicture(53, 37, dd, rng);
+          qx_tbitmap* s = qx_test_drawpicture(45, 40, sd, rng);
           qx_tbitmap* d1 = qx_bitmap_copy(d0);
+          font.bitmap = s;
           const auto& f = kFactors[rng() % 4];
           int32_t x = static_cast<int32_t>(rng() % 20) - 5, y = static_cast<int32_t>(rng() % 10) - 3;
-          int32_t zw = 5 + static_cast<int32_t>(rng() % 40), zh = 3 + static_cast<int32_t>(rng() % 30);
+          int32_t zw = 5 + static_cast<int32_t>(rng() % 60), zh = 3 + static_cast<int32_t>(rng() % 50);
           for (bool fast : {true, false}) {
             qx_tbitmap* d = fast ? d0 : d1;
             qx_bitmapblend::setfast(fast);
-            qx_bitmap_drawbitmapblock(d, x, y, 1, 2, 30, 20, s, mode, f[0], f[1], f[2], f[3]);
+            qx_bitmap_drawbitmapblock(d, x, y, 1, 2, 40, 30, s, mode, f[0], f[1], f[2], f[3]);
+            qx_bitmap_drawbitmapblock(d, y, x, 3, 1, 9, 7, s, mode, f[0], f[1], f[2], f[3]);
             qx_bitmap_drawbitmapzoom(d, y, x, zw, zh, 2, 1, 25, 17, s, mode, f[0], f[1], f[2], f[3]);
             qx_bitmap_drawbox(d, x + 3, y + 2, 31, 15, 200, 40, 250, 90, mode, f[0], f[1], f[2], f[3]);
             qx_bitmap_drawbox(d, x, y, 33, 21, 128, 255, 0, 128, mode, 255, 255, 255, 255);
-            if (dd == sd) qx_bitmap_drawbitmapblock(d, 2, 1, 0, 0, 30, 20, d, mode, f[0], f[1], f[2], f[3]);
+            qx_bitmap_drawtext(d, x, y + 5, "Fast, plain: \x7F\x80 #%&", 0, mode, f[0], f[1], f[2], f[3]);
+            if (dd == sd) qx_bitmap_drawbitmapblock(d, 2, 1, 0, 0, 40, 30, d, mode, f[0], f[1], f[2], f[3]);
+            if (mode == 0) qx_bitmap_vflip(d), qx_bitmap_hflip(d), qx_bitmap_shift(d, x, y);
           }
           qx_bitmapblend::setfast(true);
           EXPECT_EQ(qx_test_picturehex(d0), qx_test_picturehex(d1)) << "mode " << mode << " " << dd << "<-" << sd;
           for (qx_tbitmap* b : {d0, d1, s}) qx_bitmap_free(b);
         }
+  qx_bitmap_setfonttable(nullptr, nullptr);
 }
 
 // Random rectangles, partly or wholly outside, of negative size, with wild
