@@ -44,6 +44,20 @@ qx_tbitmap* rawcopy(qx_tbitmap* bitmap) {
   return qx_bitmap_copy(bitmap);
 }
 
+// Mirrors the picture from a copy, one blit per column (columns) or per row:
+// column (row) i takes the copy's column (row) size - 1 - i.
+void mirror(qx_tbitmap* bitmap, bool columns) {
+  qx_tbitmap* copy = rawcopy(bitmap);
+  if (!copy) return;
+  memo m;
+  const int32_t w = bitmap->sizex, h = bitmap->sizey, n = columns ? w : h;
+  for (int32_t i = 0; i < n; ++i) {
+    if (columns) copyblock(bitmap, i, 0, w - 1 - i, 0, 1, h, copy, &m);
+    else copyblock(bitmap, 0, i, 0, h - 1 - i, w, 1, copy, &m);
+  }
+  qx_bitmap_free(copy);
+}
+
 }  // namespace
 
 void qx_bitmap_setfonttable(qx_twbfont* const* fonts, const int32_t* count) {
@@ -122,22 +136,6 @@ void qx_bitmap_shift(qx_tbitmap* bitmap, int32_t dx, int32_t dy) {
   qx_bitmap_free(copy);
 }
 
-void qx_bitmap_hflip(qx_tbitmap* bitmap) {
-  qx_tbitmap* copy = rawcopy(bitmap);
-  if (!copy) return;
-  // Rows: row i takes the copy's row sizey - 1 - i.
-  memo m;
-  for (int32_t i = 0; i < bitmap->sizey; ++i)
-    copyblock(bitmap, 0, i, 0, bitmap->sizey - 1 - i, bitmap->sizex, 1, copy, &m);
-  qx_bitmap_free(copy);
-}
+void qx_bitmap_hflip(qx_tbitmap* bitmap) { mirror(bitmap, false); }
 
-void qx_bitmap_vflip(qx_tbitmap* bitmap) {
-  qx_tbitmap* copy = rawcopy(bitmap);
-  if (!copy) return;
-  // Columns: column i takes the copy's column sizex - 1 - i.
-  memo m;
-  for (int32_t i = 0; i < bitmap->sizex; ++i)
-    copyblock(bitmap, i, 0, bitmap->sizex - 1 - i, 0, 1, bitmap->sizey, copy, &m);
-  qx_bitmap_free(copy);
-}
+void qx_bitmap_vflip(qx_tbitmap* bitmap) { mirror(bitmap, true); }

@@ -82,41 +82,44 @@ class Picture:
             p[4 * i:4 * i + 4] = bytes([a & 255, r & 255, g & 255, b & 255])
 
 
-# ---- the rectangle blit ----
+# ---- the modes ----
+
+def channel(mode, S, D, f, w):
+    """One colour channel of mode 0 to 9: S source, D destination, f the
+    channel's factor, w the blend weight of modes 8 and 9."""
+    return {
+        0: lambda: S,
+        1: lambda: mod(S, f),
+        2: lambda: min(D + S, 255),
+        3: lambda: min(D + mod(S, f), 255),
+        4: lambda: max(D - S, 0),
+        5: lambda: max(D - mod(S, f), 0),
+        6: lambda: S,
+        7: lambda: mod(S, f),
+        8: lambda: D + (((S - D) * w) >> 8),
+        9: lambda: D + (((mod(S, f) - D) * w) >> 8),
+    }[mode]()
+
+
+def combine(mode, s, d, F, w, alpha89):
+    """The result colour; alpha follows the colour formula in modes 0 to 7
+    and alpha89(da) in modes 8 and 9."""
+    out = [channel(mode, s[c], d[c], F[c], w) for c in range(4)]
+    if mode >= 8:
+        out[0] = alpha89(d[0])
+    return out
+
+
+# ---- the rectangle blit: mode 8 weighs by the plain source alpha ----
 
 def blit_pixel(mode, s, d, F, dbpp):
-    sa, da = s[0], d[0]
-    k = kweight(sa, F[0])
+    sa = s[0]
     if mode in (6, 7) and sa < 128:
         return None
-    out = [0, 0, 0, 0]
-    for c in (1, 2, 3):
-        S, D, f = s[c], d[c], F[c]
-        out[c] = {
-            0: lambda: S,
-            1: lambda: mod(S, f),
-            2: lambda: min(D + S, 255),
-            3: lambda: min(D + mod(S, f), 255),
-            4: lambda: max(D - S, 0),
-            5: lambda: max(D - mod(S, f), 0),
-            6: lambda: S,
-            7: lambda: mod(S, f),
-            8: lambda: D + (((S - D) * sa) >> 8),
-            9: lambda: D + (((mod(S, f) - D) * k) >> 8),
-        }[mode]()
-    out[0] = {
-        0: lambda: sa,
-        1: lambda: mod(sa, F[0]),
-        2: lambda: min(da + sa, 255),
-        3: lambda: min(da + mod(sa, F[0]), 255),
-        4: lambda: max(da - sa, 0),
-        5: lambda: max(da - mod(sa, F[0]), 0),
-        6: lambda: sa,
-        7: lambda: mod(sa, F[0]),
-        8: lambda: sa if dbpp == 8 else (da + sa) >> 1,
-        9: lambda: min(da + k, 255),
-    }[mode]()
-    return out
+    k = kweight(sa, F[0])
+    if mode == 8:
+        return combine(8, s, d, F, sa, lambda da: sa if dbpp == 8 else (da + sa) >> 1)
+    return combine(mode, s, d, F, k, lambda da: min(da + k, 255))
 
 
 def op_blit(D, S, a):
@@ -148,43 +151,16 @@ def op_blit(D, S, a):
                 D.put(i, j, r)
 
 
-# ---- the zoomed blit ----
+# ---- the zoomed blit: modes 8 and 9 weigh by k, skip k = 0 ----
 
 def zoom_pixel(mode, s, d, F):
-    sa, da = s[0], d[0]
+    sa = s[0]
     k = kweight(sa, F[0])
     if mode in (6, 7) and sa < 128:
         return None
     if mode in (8, 9) and k <= 0:
         return None
-    out = [0, 0, 0, 0]
-    for c in (1, 2, 3):
-        S, D, f = s[c], d[c], F[c]
-        out[c] = {
-            0: lambda: S,
-            1: lambda: mod(S, f),
-            2: lambda: min(D + S, 255),
-            3: lambda: min(D + mod(S, f), 255),
-            4: lambda: max(D - S, 0),
-            5: lambda: max(D - mod(S, f), 0),
-            6: lambda: S,
-            7: lambda: mod(S, f),
-            8: lambda: D + (((S - D) * k) >> 8),
-            9: lambda: D + (((mod(S, f) - D) * k) >> 8),
-        }[mode]()
-    out[0] = {
-        0: lambda: sa,
-        1: lambda: mod(sa, F[0]),
-        2: lambda: min(da + sa, 255),
-        3: lambda: min(da + mod(sa, F[0]), 255),
-        4: lambda: max(da - sa, 0),
-        5: lambda: max(da - mod(sa, F[0]), 0),
-        6: lambda: sa,
-        7: lambda: mod(sa, F[0]),
-        8: lambda: min(da + k, 255),
-        9: lambda: min(da + k, 255),
-    }[mode]()
-    return out
+    return combine(mode, s, d, F, k, lambda da: min(da + k, 255))
 
 
 def op_zoom(D, S, a):
@@ -218,40 +194,11 @@ def op_zoom(D, S, a):
                 D.put(x + i, y + j, r)
 
 
-# ---- the solid box and line ----
+# ---- the solid box and line: modes 8 and 9 average the alpha with k ----
 
 def solid_pixel(mode, col, d, F):
-    a = col[0]
-    k = kweight(a, F[0])
-    out = [0, 0, 0, 0]
-    for c in (1, 2, 3):
-        C, D, f = col[c], d[c], F[c]
-        out[c] = {
-            0: lambda: C,
-            1: lambda: mod(C, f),
-            2: lambda: min(D + C, 255),
-            3: lambda: min(D + mod(C, f), 255),
-            4: lambda: max(D - C, 0),
-            5: lambda: max(D - mod(C, f), 0),
-            6: lambda: C,
-            7: lambda: mod(C, f),
-            8: lambda: D + (((C - D) * k) >> 8),
-            9: lambda: D + (((mod(C, f) - D) * k) >> 8),
-        }[mode]()
-    da = d[0]
-    out[0] = {
-        0: lambda: a,
-        1: lambda: mod(a, F[0]),
-        2: lambda: min(da + a, 255),
-        3: lambda: min(da + mod(a, F[0]), 255),
-        4: lambda: max(da - a, 0),
-        5: lambda: max(da - mod(a, F[0]), 0),
-        6: lambda: a,
-        7: lambda: mod(a, F[0]),
-        8: lambda: (da + k) >> 1,
-        9: lambda: (da + k) >> 1,
-    }[mode]()
-    return out
+    k = kweight(col[0], F[0])
+    return combine(mode, col, d, F, k, lambda da: (da + k) >> 1)
 
 
 def solid_drawn(mode, a):

@@ -34,6 +34,13 @@ inline qx_tbitmap* qx_test_drawpicture(int32_t sizex, int32_t sizey, int32_t bit
   return b;
 }
 
+// Pixel (x, y) as alpha, red, green, blue.
+inline std::vector<int32_t> qx_test_argb(qx_tbitmap* b, int32_t x, int32_t y) {
+  int32_t a, r, g, bl;
+  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+  return {a, r, g, bl};
+}
+
 inline std::string qx_test_hex(const uint8_t* p, int32_t n) {
   std::string s;
   char h[3];

@@ -45,12 +45,6 @@ qx_tbitmap* row(int32_t bitpixel, const std::vector<std::vector<int32_t>>& colou
   return b;
 }
 
-std::vector<int32_t> pixel(qx_tbitmap* b, int32_t x, int32_t y = 0) {
-  int32_t a, r, g, bl;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
-
 }  // namespace
 
 TEST(qx_bitmapblit, every_mode_and_depth_pair_matches_the_reference) {
@@ -135,7 +129,7 @@ TEST(qx_bitmapblit, edge_cases_by_hand) {
     qx_tbitmap* d = row(c.dd, {c.dst});
     qx_tbitmap* s = row(c.sd, {c.src});
     qx_bitmap_drawbitmapblock(d, 0, 0, 0, 0, 1, 1, s, c.mode, c.f[0], c.f[1], c.f[2], c.f[3]);
-    EXPECT_EQ(pixel(d, 0), c.result) << c.what;
+    EXPECT_EQ(qx_test_argb(d, 0, 0), c.result) << c.what;
     qx_bitmap_free(d);
     qx_bitmap_free(s);
   }

@@ -42,12 +42,6 @@ std::vector<int32_t> operator+(std::vector<int32_t> a, const std::vector<int32_t
   return a;
 }
 
-std::vector<int32_t> pixel(qx_tbitmap* b, int32_t x, int32_t y) {
-  int32_t a, r, g, bl;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
-}
-
 }  // namespace
 
 TEST(qx_bitmapdraw, boxes_and_lines_of_every_mode_and_depth_match_the_reference) {
@@ -124,7 +118,7 @@ TEST(qx_bitmapdraw, box_edge_cases_by_hand) {
     std::memcpy(b->picture, std::vector<uint8_t>(c.dst.begin(), c.dst.end()).data(), 4);
     qx_bitmap_drawbox(b, 0, 0, 1, 1, c.colour[0], c.colour[1], c.colour[2], c.colour[3], c.mode, c.f[0], c.f[1],
                       c.f[2], c.f[3]);
-    EXPECT_EQ(pixel(b, 0, 0), c.result) << c.what;
+    EXPECT_EQ(qx_test_argb(b, 0, 0), c.result) << c.what;
     qx_bitmap_free(b);
   }
 
@@ -152,7 +146,7 @@ TEST(qx_bitmapdraw, line_edge_cases_by_hand) {
   for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(b->picture[3 * (5 * 16 + x)], x == 0 ? 20 : x < 10 ? 10 : 0) << x;
   // One point for a line of no length.
   qx_bitmap_drawline(b, 3.7f, 2.2f, 3.7f, 2.2f, 255, 7, 7, 7, 0, 255, 255, 255, 255);
-  EXPECT_EQ(pixel(b, 3, 2), (std::vector<int32_t>{255, 7, 7, 7}));
+  EXPECT_EQ(qx_test_argb(b, 3, 2), (std::vector<int32_t>{255, 7, 7, 7}));
   // Entirely above, or right of, the bitmap: nothing.
   std::string before = qx_test_picturehex(b);
   qx_bitmap_drawline(b, 0.0f, -1.0f, 10.0f, -0.5f, 255, 99, 99, 99, 0, 255, 255, 255, 255);
@@ -162,7 +156,7 @@ TEST(qx_bitmapdraw, line_edge_cases_by_hand) {
   EXPECT_EQ(qx_test_picturehex(b), before);
   // From (-10, -10) to (10, 10): starts at (0, 0).
   qx_bitmap_drawline(b, -10.0f, -10.0f, 10.0f, 10.0f, 255, 50, 50, 50, 0, 255, 255, 255, 255);
-  EXPECT_EQ(pixel(b, 0, 0)[1], 50);
+  EXPECT_EQ(qx_test_argb(b, 0, 0)[1], 50);
   // Points that are not numbers draw nothing.
   before = qx_test_picturehex(b);
   qx_bitmap_drawline(b, NAN, 1.0f, 5.0f, 5.0f, 255, 1, 1, 1, 0, 255, 255, 255, 255);
