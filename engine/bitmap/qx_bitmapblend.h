@@ -207,9 +207,16 @@ struct pixelcall {
 };
 
 // Combines the source pixel at sp with the destination pixel at dp by mode
-// M under rule R (blit or zoom), depths DD and SD.
+// M under rule R, depths DD and SD. The screen's plain copy of an 8-bit
+// source (modes 0 and 6) stores the palette's ready RGB565 word for the
+// index instead of packing the entry.
 template <int32_t M, rule R, int32_t DD, int32_t SD>
 inline void pixel(uint8_t* dp, const uint8_t* sp, const pixelcall& c) {
+  if constexpr (R == screen && SD == 8 && (M == 0 || M == 6)) {
+    if (M == 6 && c.spal[4 * sp[0]] < 128) return;
+    put<DD>(dp, static_cast<uint32_t>(c.spal[1024 + 2 * sp[0]] | c.spal[1025 + 2 * sp[0]] << 8));
+    return;
+  }
   auto result = [&](const argb& s, int64_t* out) {
     if (keyed(M) && s.a < 128) return *out = -2, false;
     int32_t w = blendweight<M, R>(s.a, c.f[0], SD == 8 || SD == 32);
