@@ -36,18 +36,40 @@ using namespace qx_bitmapblend;
 constexpr auto kRows = rowstable<blit>(std::make_index_sequence<160>());
 constexpr auto kLookup = lookuptable<blit>(std::make_index_sequence<40>());
 
+// The screen's loops: RGB565 destinations only, for every mode (outer) and
+// source depth (inner).
+template <size_t... I>
+constexpr std::array<rowsfn, sizeof...(I)> screentable(std::index_sequence<I...>) {
+  return {&rows<static_cast<int32_t>(I / 4), screen, 16, 8 * static_cast<int32_t>(I % 4 + 1)>...};
+}
+template <size_t... I>
+constexpr std::array<rowsfn, sizeof...(I)> screenlookup(std::index_sequence<I...>) {
+  return {&lookuprows<static_cast<int32_t>(I), screen, 16>...};
+}
+constexpr auto kRowsScreen = screentable(std::make_index_sequence<40>());
+constexpr auto kLookupScreen = screenlookup(std::make_index_sequence<10>());
+
+// True when the rectangle's destination and source bytes do not overlap.
+bool disjoint(const span& r, int32_t sbytes) {
+  const uint8_t* d0 = r.d;
+  const uint8_t* d1 = r.d + (r.h - 1) * r.dpitch + static_cast<int64_t>(r.w) * r.bytes;
+  const uint8_t* s0 = r.s;
+  const uint8_t* s1 = r.s + (r.h - 1) * r.spitch + static_cast<int64_t>(r.w) * sbytes;
+  return d1 <= s0 || s1 <= d0;
+}
+
 // A fast path for the call, or null: copies of whole rows where the mode
-// stores the source pixel's own bytes (different pictures only, since a
-// copy within one picture must see its own writes), and SIMD blends.
-rowsfn fastrows(int32_t mode, int32_t dd, int32_t sd, bool samepicture) {
+// stores the source pixel's own bytes (apart pictures only, since a copy
+// within one picture must see its own writes), and SIMD blends.
+rowsfn fastrows(int32_t mode, rule how, int32_t dd, int32_t sd, bool apart) {
   bool plaincopy = mode == 0 || (mode == 6 && (sd == 16 || sd == 24));
-  if (plaincopy && dd == sd && sd != 8 && !samepicture)
+  if (plaincopy && dd == sd && sd != 8 && apart)
     return [](const span& r, const pixelcall&) {
       for (int32_t j = 0; j < r.h; ++j)
         std::memcpy(r.d + j * r.dpitch, r.s + j * r.spitch, static_cast<size_t>(r.w) * static_cast<size_t>(r.bytes));
     };
 #if defined(__SSE2__)
-  if (mode == 8 && dd == 16 && sd == 32) return &blend32to565<blit>;
+  if (mode == 8 && dd == 16 && sd == 32) return how == screen ? &blend32to565<screen> : &blend32to565<blit>;
 #endif
   return nullptr;
 }
@@ -76,7 +98,14 @@ void qx_bitmap_drawbitmapblock(qx_tbitmap* destination, int32_t x, int32_t y, in
 void qx_bitmap_blit(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
                     int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
                     int32_t factorg, int32_t factorb, memo* kept) {
-  if (!destination || !source) return;
+  qx_bitmap_blitrule(destination, x, y, sx, sy, width, height, source, mode, factora, factorr, factorg, factorb,
+                     blit, kept);
+}
+
+void qx_bitmap_blitrule(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                        int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
+                        int32_t factorg, int32_t factorb, rule how, memo* kept) {
+  if (!destination || !source || (how == screen && destination->bitpixel != 16)) return;
   bool ok = qx_bitmap_rawpixels(destination);
   ok = qx_bitmap_rawpixels(source) && ok;
   if (!ok) return;
@@ -118,11 +147,15 @@ void qx_bitmap_blit(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, i
   // small blits) or a large rectangle's own. Working out all 256 results
   // first is cheap but for 8-bit destinations, where each is a palette
   // search.
+  const size_t dd = static_cast<size_t>(depthindex(destination->bitpixel)),
+               sd = static_cast<size_t>(depthindex(source->bitpixel)), m = static_cast<size_t>(mode);
   if (fast() && lookup && (kept || large)) {
-    if (large || destination->bitpixel != 8)
-      run = kLookup[static_cast<size_t>(mode * 4 + depthindex(destination->bitpixel))];
+    if (how == screen)
+      run = kLookupScreen[m];
+    else if (large || destination->bitpixel != 8)
+      run = kLookup[m * 4 + dd];
     else
-      run = kRows[static_cast<size_t>(mode * 16 + depthindex(destination->bitpixel) * 4)];
+      run = kRows[m * 16 + dd * 4];
     if (kept) {
       c.m = kept;
       run(r, c);
@@ -131,10 +164,7 @@ void qx_bitmap_blit(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, i
     }
     return;
   }
-  if (fast() && !run)
-    run = fastrows(mode, destination->bitpixel, source->bitpixel, destination->picture == source->picture);
-  if (!run)
-    run = kRows[static_cast<size_t>(mode * 16 + depthindex(destination->bitpixel) * 4 +
-                                    depthindex(source->bitpixel))];
+  if (fast() && !run) run = fastrows(mode, how, destination->bitpixel, source->bitpixel, disjoint(r, sb));
+  if (!run) run = how == screen ? kRowsScreen[m * 4 + sd] : kRows[m * 16 + dd * 4 + sd];
   run(r, c);
 }

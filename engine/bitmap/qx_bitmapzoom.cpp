@@ -12,9 +12,9 @@
 // the drawn pixels form one range per axis, found once per call.
 #include "qx_bitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "qx_bitmapblend.h"
@@ -31,24 +31,24 @@ struct zoomspan {
   int64_t spitch;
   int64_t sx, sy, stepx, stepy;  // source origin and 20.12 steps
   int32_t i0, i1, j0, j1;       // the drawn columns and rows, from (x, y)
-  bool samepicture;             // source and destination are one picture
+  bool apart;                   // the source and destination pictures do not overlap
 };
 
-template <int32_t M, int32_t DD, int32_t SD>
+template <int32_t M, rule R, int32_t DD, int32_t SD>
 void zoomrows(const zoomspan& z, const pixelcall& c) {
   for (int32_t j = z.j0; j < z.j1; ++j) {
     const uint8_t* row = z.s + (z.sy + (j * z.stepy >> 12)) * z.spitch;
     uint8_t* dp = z.d + j * z.dpitch + static_cast<int64_t>(z.i0) * (DD / 8);
     int64_t pos = z.i0 * z.stepx;
     for (int32_t i = z.i0; i < z.i1; ++i, pos += z.stepx, dp += DD / 8)
-      pixel<M, zoom, DD, SD>(dp, row + (z.sx + (pos >> 12)) * (SD / 8), c);
+      pixel<M, R, DD, SD>(dp, row + (z.sx + (pos >> 12)) * (SD / 8), c);
   }
 }
 
 // Mode 0 between equal depths stores the sampled pixel's own bytes; copied
 // as bytes, in the same order, so a zoom within one picture sees the same
 // pixels as the formula's. The columns' source offsets are the same on
-// every row and worked out once; between two pictures, a row that samples
+// every row and worked out once; between pictures apart, a row that samples
 // the same source row as the row above is a copy of it.
 template <int32_t B>
 void copyrows(const zoomspan& z, const pixelcall&) {
@@ -63,7 +63,7 @@ void copyrows(const zoomspan& z, const pixelcall&) {
   for (int32_t j = z.j0; j < z.j1; ++j) {
     const uint8_t* row = z.s + (z.sy + (j * z.stepy >> 12)) * z.spitch;
     uint8_t* dp = z.d + j * z.dpitch + static_cast<int64_t>(z.i0) * B;
-    if (row == above && !z.samepicture) {
+    if (row == above && z.apart) {
       std::memcpy(dp, aboved, static_cast<size_t>(n) * B);
     } else if (table) {
       for (int32_t i = 0; i < n; ++i) std::memcpy(dp + i * B, row + offsets[i], B);
@@ -77,12 +77,25 @@ void copyrows(const zoomspan& z, const pixelcall&) {
 
 typedef void (*zoomfn)(const zoomspan&, const pixelcall&);
 
+// zoomrows for every mode (outer), destination depth and source depth
+// (inner); the screen's for RGB565 destinations only.
 template <size_t... I>
 constexpr std::array<zoomfn, sizeof...(I)> table(std::index_sequence<I...>) {
-  return {&zoomrows<static_cast<int32_t>(I / 16), 8 * static_cast<int32_t>(I / 4 % 4 + 1),
+  return {&zoomrows<static_cast<int32_t>(I / 16), zoom, 8 * static_cast<int32_t>(I / 4 % 4 + 1),
                     8 * static_cast<int32_t>(I % 4 + 1)>...};
 }
+template <size_t... I>
+constexpr std::array<zoomfn, sizeof...(I)> screentable(std::index_sequence<I...>) {
+  return {&zoomrows<static_cast<int32_t>(I / 4), screen, 16, 8 * static_cast<int32_t>(I % 4 + 1)>...};
+}
 constexpr auto kZoom = table(std::make_index_sequence<160>());
+constexpr auto kZoomScreen = screentable(std::make_index_sequence<40>());
+
+[[gnu::noinline]] void withmemo(zoomfn run, const zoomspan& z, pixelcall c) {
+  memo own;
+  c.m = &own;
+  run(z, c);
+}
 
 // The range [first, last) of n destination positions whose sample
 // origin + ((i * step) >> 12) lies in [0, size).
@@ -115,30 +128,41 @@ void qx_bitmap_drawbitmapzoom(qx_tbitmap* destination, int32_t x, int32_t y, int
   if (dy < 0) srcy -= static_cast<int64_t>(static_cast<__int128>(stepy) * dy >> 12), h += dy, dy = 0;
   if (dy + h > destination->sizey) h -= dy + h - destination->sizey;
   if (srcx >= source->sizex || srcy >= source->sizey) return;
-  if (static_cast<uint32_t>(mode) > 9 || w <= 0 || h <= 0) return;
 
+  const int32_t f[4] = {factor(factora), factor(factorr), factor(factorg), factor(factorb)};
+  qx_bitmap_zoomclipped(destination, dx, dy, w, h, source, srcx, srcy, stepx, stepy, mode, f, zoom);
+}
+
+void qx_bitmap_zoomclipped(qx_tbitmap* destination, int64_t x, int64_t y, int64_t w, int64_t h, qx_tbitmap* source,
+                           int64_t sx, int64_t sy, int64_t stepx, int64_t stepy, int32_t mode, const int32_t* f,
+                           rule how) {
+  if (static_cast<uint32_t>(mode) > 9 || w <= 0 || h <= 0 || stepx < 0 || stepy < 0) return;
+  if (how == screen && destination->bitpixel != 16) return;
+  // Whatever clip the caller made, nothing lands outside the destination.
+  if (x < 0 || y < 0) return;
+  w = std::min<int64_t>(w, destination->sizex - x), h = std::min<int64_t>(h, destination->sizey - y);
+  if (w <= 0 || h <= 0) return;
   const int32_t db = destination->bitpixel / 8, sb = source->bitpixel / 8;
   zoomspan z;
   z.dpitch = static_cast<int64_t>(destination->sizex) * db;
   z.spitch = static_cast<int64_t>(source->sizex) * sb;
-  z.d = destination->picture + dy * z.dpitch + dx * db;
+  z.d = destination->picture + y * z.dpitch + x * db;
   z.s = source->picture;
-  z.sx = srcx, z.sy = srcy, z.stepx = stepx, z.stepy = stepy;
-  z.samepicture = destination->picture == source->picture;
-  samplerange(srcx, stepx, w, source->sizex, &z.i0, &z.i1);
-  samplerange(srcy, stepy, h, source->sizey, &z.j0, &z.j1);
+  z.sx = sx, z.sy = sy, z.stepx = stepx, z.stepy = stepy;
+  z.apart = destination->picture + destination->size <= source->picture ||
+            source->picture + source->size <= destination->picture;
+  samplerange(sx, stepx, w, source->sizex, &z.i0, &z.i1);
+  samplerange(sy, stepy, h, source->sizey, &z.j0, &z.j1);
   if (z.i0 >= z.i1 || z.j0 >= z.j1) return;
 
-  std::optional<memo> own;
-  pixelcall c{destination->palette, source->palette, {factor(factora), factor(factorr), factor(factorg),
-                                                     factor(factorb)}, nullptr};
+  pixelcall c{destination->palette, source->palette, {f[0], f[1], f[2], f[3]}, nullptr};
   zoomfn run = nullptr;
-  if (fast()) {
-    if (source->bitpixel == 8 && !readsdest(mode)) c.m = &own.emplace();
-    if (mode == 0 && db == sb && sb != 1) run = sb == 2 ? &copyrows<2> : sb == 3 ? &copyrows<3> : &copyrows<4>;
-  }
-  if (!run)
-    run = kZoom[static_cast<size_t>(mode * 16 + depthindex(destination->bitpixel) * 4 +
-                                    depthindex(source->bitpixel))];
-  run(z, c);
+  const size_t m = static_cast<size_t>(mode), dd = static_cast<size_t>(depthindex(destination->bitpixel)),
+               sd = static_cast<size_t>(depthindex(source->bitpixel));
+  if (fast() && mode == 0 && db == sb && sb != 1) run = sb == 2 ? &copyrows<2> : sb == 3 ? &copyrows<3> : &copyrows<4>;
+  if (!run) run = how == screen ? kZoomScreen[m * 4 + sd] : kZoom[m * 16 + dd * 4 + sd];
+  if (fast() && source->bitpixel == 8 && !readsdest(mode))
+    withmemo(run, z, c);
+  else
+    run(z, c);
 }
