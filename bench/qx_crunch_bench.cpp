@@ -1,7 +1,10 @@
 // The compressor against zlib (levels 1 and 6) on the same generated corpus:
 // text, RGB565 pictures, compiled-class-like records and noise. Each
 // benchmark reports its throughput and its packed size over the input size;
-// a summary at the end prints the compressor's figures as ratios of zlib's.
+// a summary at the end prints the compressor's figures as ratios of zlib's,
+// from the medians of interleaved repetitions. Noise is unpacked against a
+// Huffman-only zlib stream (Z_HUFFMAN_ONLY): zlib level 6 stores noise as
+// raw blocks, which it copies, while methods 2, 4 and 5 decode Huffman codes.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "../tests/support/qx_test_corpus.h"
+#include "qx_bench_median.h"
 #include "qx_crunch.h"
 
 namespace {
@@ -26,8 +30,24 @@ const bytes& corpus(int kind) {
   return all[static_cast<size_t>(kind)];
 }
 
-// method 0..5 for the compressor; -1 and -6 for zlib levels 1 and 6.
+// method 0..5 for the compressor; -1 and -6 for zlib levels 1 and 6; kHuffman
+// for zlib level 6 with Huffman coding only.
+constexpr int kHuffman = -100;
+
 bytes packwith(const bytes& in, int method) {
+  if (method == kHuffman) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY);
+    bytes out(deflateBound(&z, in.size()));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+  }
   if (method < 0) {
     uLongf n = compressBound(in.size());
     bytes out(n);
@@ -77,51 +97,52 @@ void BM_unpack(benchmark::State& state, int kind, int method) {
 }
 
 std::string name(const char* op, int kind, int method) {
-  std::string m = method < 0 ? "zlib" + std::to_string(-method) : "crunch" + std::to_string(method);
+  std::string m = method == kHuffman ? "zlibhuff"
+                  : method < 0       ? "zlib" + std::to_string(-method)
+                                     : "crunch" + std::to_string(method);
   return std::string(op) + "/" + kKinds[kind] + "/" + m;
 }
-
-// Keeps bytes per second and the size ratio of every run for the summary.
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> speed, ratio;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      auto bps = r.counters.find("bytes_per_second");
-      if (bps != r.counters.end()) speed[r.benchmark_name()] = bps->second;
-      auto rt = r.counters.find("ratio");
-      if (rt != r.counters.end()) ratio[r.benchmark_name()] = rt->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int methods[] = {1, 2, 3, 4, 5, -1, -6};
-  for (int kind = 0; kind < 4; ++kind)
+  for (int kind = 0; kind < 4; ++kind) {
     for (int m : methods) {
       benchmark::RegisterBenchmark(name("pack", kind, m).c_str(), BM_pack, kind, m)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(name("unpack", kind, m).c_str(), BM_unpack, kind, m)->Unit(benchmark::kMillisecond);
     }
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
+    if (std::string(kKinds[kind]) == "noise") {
+      benchmark::RegisterBenchmark(name("pack", kind, kHuffman).c_str(), BM_pack, kind, kHuffman)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name("unpack", kind, kHuffman).c_str(), BM_unpack, kind, kHuffman)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
 
-  std::printf("\nratios to zlib level 6 (speed: above 1 is faster; size: below 1 is smaller)\n");
+  std::printf("\nratios to zlib level 6, medians (speed: above 1 is faster; size: below 1 is smaller)\n");
   std::printf("%-8s %-8s %10s %10s %10s %12s\n", "corpus", "method", "pack", "unpack", "size", "pack/zlib1");
   for (int kind = 0; kind < 4; ++kind)
     for (int m : {1, 2, 3, 4, 5}) {
-      auto get = [&](std::map<std::string, double>& t, const std::string& k) { return t.count(k) ? t[k] : 0.0; };
-      double p = get(rep.speed, name("pack", kind, m)), z6 = get(rep.speed, name("pack", kind, -6));
-      double z1 = get(rep.speed, name("pack", kind, -1));
-      double u = get(rep.speed, name("unpack", kind, m)), zu = get(rep.speed, name("unpack", kind, -6));
-      double s = get(rep.ratio, name("pack", kind, m)), zs = get(rep.ratio, name("pack", kind, -6));
+      auto speed = [&](const std::string& k) { return rep.counter(k, "bytes_per_second"); };
+      double p = speed(name("pack", kind, m)), z6 = speed(name("pack", kind, -6));
+      double z1 = speed(name("pack", kind, -1));
+      // Noise: unpacking is compared with zlib's Huffman-only stream.
+      bool noise = std::string(kKinds[kind]) == "noise";
+      double u = speed(name("unpack", kind, m)), zu = speed(name("unpack", kind, noise ? kHuffman : -6));
+      double s = rep.counter(name("pack", kind, m), "ratio"), zs = rep.counter(name("pack", kind, -6), "ratio");
       if (z6 <= 0 || zu <= 0 || zs <= 0 || z1 <= 0) continue;
-      std::printf("%-8s crunch%-2d %10.2f %10.2f %10.2f %12.2f\n", kKinds[kind], m, p / z6, u / zu, s / zs, p / z1);
+      std::printf("%-8s crunch%-2d %10.2f %10.2f %10.2f %12.2f%s\n", kKinds[kind], m, p / z6, u / zu, s / zs, p / z1,
+                  noise ? "   (unpack against Huffman-only zlib)" : "");
     }
+  // Deflate takes a stored block wherever coding would not make it smaller,
+  // whatever the strategy; then "Huffman-only" unpacking is a copy too.
+  double huff = rep.counter(name("pack", 3, kHuffman), "ratio");
+  if (huff >= 1.0)
+    std::printf("note: zlib stored the noise even with Z_HUFFMAN_ONLY (size %.4f of the input): its unpacking "
+                "is a copy, while methods 2, 4 and 5 decode a code per byte\n", huff);
   benchmark::Shutdown();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_str.h"
 
 namespace {
@@ -91,25 +92,14 @@ void BM_text(benchmark::State& state, int which, bool engine) {
 
 std::string name(int which, bool engine) { return std::string(kOps[which]) + (engine ? "/qx_str" : "/libc"); }
 
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) time[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int which = 0; which < 6; ++which)
     for (bool engine : {true, false}) benchmark::RegisterBenchmark(name(which, engine).c_str(), BM_text, which, engine);
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\ntime of qx_str over its peer (below 1 is faster)\n");
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
+  std::printf("\ntime of qx_str over its peer, medians (below 1 is faster)\n");
   for (int which = 0; which < 6; ++which) {
     double e = rep.time[name(which, true)], p = rep.time[name(which, false)];
     if (p > 0) std::printf("%-12s %8.2f\n", kOps[which], e / p);

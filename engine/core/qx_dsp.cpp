@@ -12,6 +12,12 @@
 
 namespace {
 
+struct dspstate {
+  bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
+};
+
+dspstate D;
+
 // Eight tables for reading eight bytes per step; table 0 is the classic
 // byte-at-a-time table, table k advances a byte that sits k bytes further back.
 struct crctables {
@@ -54,21 +60,57 @@ uint32_t crctable(const uint8_t* p, size_t n, uint32_t crc) {
 
 #if defined(__x86_64__)
 // Carry-less multiplication folding (the bit-reflected method for CRC-32):
-// 128-bit lanes are folded forward by multiplying with x^k mod P constants,
-// then the last 128 bits are reduced to 32 with a Barrett step. Takes whole
-// 16-byte blocks (n >= 16, a multiple of 16); the register carries over as is.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+// lanes of 128 bits are folded forward by multiplying with x^k mod P
+// constants, then the last 128 bits are reduced to 32 with a Barrett step.
+// Folding a lane forward by f bits multiplies its low half by foldk(f + 32)
+// and its high half by foldk(f - 32).
+constexpr uint64_t foldk(int n) {
+  uint64_t r = 1;  // x^n mod P, P = 0x104C11DB7, then bit-reflected in 33 bits
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r >> 32 & 1) r ^= 0x104C11DB7ull;
+  }
+  uint64_t o = 0;
+  for (int i = 0; i < 32; ++i)
+    if (r >> i & 1) o |= uint64_t(1) << (31 - i);
+  return o << 1;
+}
+
+#define QX_FOLD128 __attribute__((target("pclmul,sse4.1")))
+#define QX_FOLD512 __attribute__((target("avx512f,avx512vl,avx512bw,vpclmulqdq,pclmul,sse4.1")))
+
+QX_FOLD128 inline __m128i fold(__m128i x, __m128i k, __m128i next) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
-inline __m128i load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+QX_FOLD128 inline __m128i load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
 
-__attribute__((target("pclmul,sse4.1"))) uint32_t crcfold(const uint8_t* p, size_t n, uint32_t crc) {
-  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);  // fold by 512 bits
-  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);  // fold by 128 bits
-  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);               // 64 to 32 bits
+template <int F>
+QX_FOLD128 inline __m128i kfold() {
+  constexpr int64_t lo = static_cast<int64_t>(foldk(F + 32)), hi = static_cast<int64_t>(foldk(F - 32));
+  return _mm_set_epi64x(hi, lo);
+}
+
+// The last 128 bits to the 32-bit remainder: to 64 bits, to 32, Barrett.
+QX_FOLD128 inline uint32_t reduce(__m128i x1) {
+  const __m128i k3k4 = kfold<128>();
+  constexpr int64_t k5v = static_cast<int64_t>(foldk(64));
+  const __m128i k5 = _mm_set_epi64x(0, k5v);
   const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);  // P' and mu'
   const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x2 = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+  x2 = _mm_srli_si128(x1, 4);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), x2);
+  x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
+  x2 = _mm_clmulepi64_si128(x2, poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+// 128-bit lanes: whole 16-byte blocks (n >= 16, a multiple of 16).
+QX_FOLD128 uint32_t crcfold(const uint8_t* p, size_t n, uint32_t crc) {
+  const __m128i k1k2 = kfold<512>();
+  const __m128i k3k4 = kfold<128>();
   __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
   p += 16;
   n -= 16;
@@ -87,24 +129,119 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t crcfold(const uint8_t* p, size
     x1 = fold(x1, k3k4, x4);
   }
   for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k3k4, load(p));
-  // 128 to 64 bits, 64 to 32, then the Barrett reduction.
-  __m128i x2 = _mm_clmulepi64_si128(x1, k3k4, 0x10);
-  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
-  x2 = _mm_srli_si128(x1, 4);
-  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), x2);
-  x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
-  x2 = _mm_clmulepi64_si128(x2, poly, 0x00);
-  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+  return reduce(x1);
 }
 
-// Asked once; the processor model must be read before any query of it.
-bool canfold() {
+// The 48 bytes of a heap block header, with start value 0. A header is
+// sealed right after its fields were stored one 32-bit word at a time; a
+// 16-byte load of them would wait for the stores to drain (no forwarding
+// from several smaller stores), so the lanes are built from 32-bit loads.
+QX_FOLD128 inline __m128i load4x32(const uint8_t* q) {
+  // volatile: the compiler would merge them into wider loads
+  const volatile uint32_t* v = reinterpret_cast<const volatile uint32_t*>(q);
+  uint32_t w[4] = {v[0], v[1], v[2], v[3]};
+  __m128i x = _mm_cvtsi32_si128(static_cast<int>(w[0]));
+  x = _mm_insert_epi32(x, static_cast<int>(w[1]), 1);
+  x = _mm_insert_epi32(x, static_cast<int>(w[2]), 2);
+  return _mm_insert_epi32(x, static_cast<int>(w[3]), 3);
+}
+
+QX_FOLD128 uint32_t crcfold48(const uint8_t* p) {
+  const __m128i k256 = kfold<256>(), k128 = kfold<128>();
+  __m128i a = load4x32(p), b = load4x32(p + 16), c = load4x32(p + 32);
+  // The first two blocks move onto the third side by side.
+  __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(a, k256, 0x00), _mm_clmulepi64_si128(a, k256, 0x11));
+  t = _mm_xor_si128(t, _mm_xor_si128(_mm_clmulepi64_si128(b, k128, 0x00), _mm_clmulepi64_si128(b, k128, 0x11)));
+  return reduce(_mm_xor_si128(t, c));
+}
+
+QX_FOLD512 inline __m512i fold512(__m512i x, __m512i k, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
+                                   0x96);  // three-way xor
+}
+
+// (The broadcast and extract intrinsics would read an undefined register,
+// which the compiler warns about; these forms set every lane.)
+template <int F>
+QX_FOLD512 inline __m512i broadcast() {
+  constexpr int64_t lo = static_cast<int64_t>(foldk(F + 32)), hi = static_cast<int64_t>(foldk(F - 32));
+  return _mm512_set_epi64(hi, lo, hi, lo, hi, lo, hi, lo);
+}
+
+template <int I>
+QX_FOLD512 inline __m128i lane(__m512i x) {
+  return _mm512_mask_extracti32x4_epi32(_mm_setzero_si128(), 0xF, x, I);
+}
+
+QX_FOLD512 inline __m512i load512(const uint8_t* q) { return _mm512_loadu_si512(q); }
+
+// 512-bit registers, four of them: 256 bytes per step (n >= 256, a
+// multiple of 16); then one register, then its four lanes into one.
+QX_FOLD512 uint32_t crcfold512(const uint8_t* p, size_t n, uint32_t crc) {
+  const __m512i k2048 = broadcast<2048>();
+  const __m512i k512 = broadcast<512>();
+  __m512i x0 = _mm512_xor_si512(load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i x1 = load512(p + 64), x2 = load512(p + 128), x3 = load512(p + 192);
+  p += 256;
+  n -= 256;
+  for (; n >= 256; p += 256, n -= 256) {
+    x0 = fold512(x0, k2048, load512(p));
+    x1 = fold512(x1, k2048, load512(p + 64));
+    x2 = fold512(x2, k2048, load512(p + 128));
+    x3 = fold512(x3, k2048, load512(p + 192));
+  }
+  x0 = fold512(x0, k512, x1);
+  x0 = fold512(x0, k512, x2);
+  x0 = fold512(x0, k512, x3);
+  for (; n >= 64; p += 64, n -= 64) x0 = fold512(x0, k512, load512(p));
+  // Lane i moves forward by 384 - 128 i bits onto lane 3.
+  constexpr int64_t l0 = static_cast<int64_t>(foldk(416)), h0 = static_cast<int64_t>(foldk(352));
+  constexpr int64_t l1 = static_cast<int64_t>(foldk(288)), h1 = static_cast<int64_t>(foldk(224));
+  constexpr int64_t l2 = static_cast<int64_t>(foldk(160)), h2 = static_cast<int64_t>(foldk(96));
+  const __m512i kl = _mm512_set_epi64(0, 0, h2, l2, h1, l1, h0, l0);
+  __m512i t = _mm512_xor_si512(_mm512_clmulepi64_epi128(x0, kl, 0x00), _mm512_clmulepi64_epi128(x0, kl, 0x11));
+  __m128i x = _mm_xor_si128(_mm_xor_si128(lane<0>(t), lane<1>(t)), _mm_xor_si128(lane<2>(t), lane<3>(x0)));
+  for (; n >= 16; p += 16, n -= 16) x = fold(x, kfold<128>(), load(p));
+  return reduce(x);
+}
+
+// The widest path this processor has, asked once (the processor model must
+// be read before any query of it): 2 for 512-bit, 1 for 128-bit folding.
+int32_t widestcrc() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) return 0;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("vpclmulqdq"))
+    return 2;
+  return 1;
 }
 
-const bool kHaveFold = canfold();
+const int32_t kWidestCrc = widestcrc();
+#else
+const int32_t kWidestCrc = 0;
 #endif
+
+// CRC through the given path (clamped to what the processor has).
+uint32_t crcwith(int32_t path, const uint8_t* p, size_t n) {
+  uint32_t crc = 0;
+#if defined(__x86_64__)
+  if (path > kWidestCrc) path = kWidestCrc;
+  if (path == 2 && n >= 256) {
+    size_t whole = n & ~size_t(15);
+    crc = crcfold512(p, whole, crc);
+    p += whole;
+    n -= whole;
+  } else if (path >= 1 && n >= 16) {
+    size_t whole = n & ~size_t(15);
+    crc = crcfold(p, whole, crc);
+    p += whole;
+    n -= whole;
+  }
+#else
+  (void)path;
+#endif
+  return crctable(p, n, crc);
+}
 
 
 inline uint16_t ld16(const uint8_t* p) {
@@ -164,15 +301,17 @@ void zoom(const void* source, int32_t sw, int32_t sh, void* destination, int32_t
 
 }  // namespace
 
+void qx_dsp_sethooked(int32_t hooked) { D.hooked = hooked != 0; }
+
 void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
   if (count <= 0) return;
-  if (qx_driver_dspfill(destination, value & 0xFF, count)) return;
+  if (__builtin_expect(D.hooked, 0) && qx_driver_dspfill(destination, value & 0xFF, count)) return;
   std::memset(destination, value & 0xFF, static_cast<size_t>(count));
 }
 
 void qx_dsp_move(const void* source, void* destination, int32_t length) {
   if (length <= 0) return;
-  if (qx_driver_dspmove(source, destination, length)) return;
+  if (__builtin_expect(D.hooked, 0) && qx_driver_dspmove(source, destination, length)) return;
   auto* d = static_cast<uint8_t*>(destination);
   auto* s = static_cast<const uint8_t*>(source);
   size_t n = static_cast<size_t>(length);
@@ -195,18 +334,21 @@ void qx_dsp_move(const void* source, void* destination, int32_t length) {
 
 uint32_t qx_dsp_getcrc(const void* buffer, int32_t length) {
   if (length <= 0 || !buffer) return 0;
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  size_t n = static_cast<size_t>(length);
-  uint32_t crc = 0;
+  return crcwith(kWidestCrc, static_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
+}
+
+uint32_t qx_dsp_getcrc48(const void* buffer) {
 #if defined(__x86_64__)
-  if (n >= 16 && kHaveFold) {
-    size_t whole = n & ~size_t(15);
-    crc = crcfold(p, whole, crc);
-    p += whole;
-    n -= whole;
-  }
+  if (kWidestCrc >= 1) return crcfold48(static_cast<const uint8_t*>(buffer));
 #endif
-  return crctable(p, n, crc);
+  return crctable(static_cast<const uint8_t*>(buffer), 48, 0);
+}
+
+int32_t qx_dsp_getcrcpaths() { return kWidestCrc; }
+
+uint32_t qx_dsp_getcrcwith(int32_t path, const void* buffer, int32_t length) {
+  if (length <= 0 || !buffer) return 0;
+  return crcwith(path, static_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
 void qx_dsp_flush8to16(const void* source, void* destination, const uint16_t* table, int32_t count) {

@@ -11,6 +11,10 @@
 
 // ---- Memory ----
 
+// Whether a plug-in hook may take fill or move (the plug-in registry says so
+// whenever its hooks change). While clear, fill and move do the work at once:
+// the built-in driver declines both, so asking it would only cost time.
+void qx_dsp_sethooked(int32_t hooked);
 // Sets count bytes to the low byte of value.
 void qx_dsp_fill(void* destination, int32_t value, int32_t count);
 // Copies length bytes front to back, exactly as a byte loop would: correct for
@@ -20,6 +24,15 @@ void qx_dsp_move(const void* source, void* destination, int32_t length);
 // CRC-32 of the engine: reflected polynomial 0xEDB88320, start 0, no final
 // inversion (equals ~crc32(0xFFFFFFFF, buf) of zlib). 0 for length <= 0.
 uint32_t qx_dsp_getcrc(const void* buffer, int32_t length);
+// The same CRC of exactly 48 bytes: the seal of every heap block header,
+// recomputed on each header change, so it has a path of its own.
+uint32_t qx_dsp_getcrc48(const void* buffer);
+// The CRC paths: 0 bytes through tables, 1 folding with 128-bit carry-less
+// multiplication, 2 with 512-bit. qx_dsp_getcrc takes the widest the
+// processor has (qx_dsp_getcrcpaths); qx_dsp_getcrcwith takes the one given
+// (clamped to that widest), so each path can be checked and measured.
+int32_t qx_dsp_getcrcpaths();
+uint32_t qx_dsp_getcrcwith(int32_t path, const void* buffer, int32_t length);
 
 // ---- Pixel rows ----
 // Tables come from the display back end for the current screen format: the

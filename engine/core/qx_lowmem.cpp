@@ -1,7 +1,13 @@
 #include "qx_lowmem.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory_resource>
+#include <set>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
@@ -14,7 +20,7 @@ namespace {
 
 constexpr uint32_t kHeap = sizeof(qx_tlowmemheap);    // 20
 constexpr uint32_t kBlock = sizeof(qx_tlowmemblock);  // 52
-constexpr uint32_t kCheckBytes = 48;                  // header bytes the CRC covers
+static_assert(offsetof(qx_tlowmemblock, check) == 48, "the check covers the 48 header bytes above it");
 constexpr uint32_t kNotInstalled = 8000000;           // what the sizes report without heaps
 constexpr uint8_t kMarker = 0x88;                     // debug fill of fresh and freed data
 constexpr char kSource[] = QX_SOURCE(qx_lowmem);
@@ -56,6 +62,139 @@ bool injected() {
   return true;
 }
 
+// ---- Free-block indexes ----
+//
+// The choice of a block is fixed: the smallest free block that fits, the
+// lowest address among equal sizes, the first heap (primary first) that has
+// any fit. The free list alone gives that only by walking every free block,
+// and a freed block finds its free neighbour below only by walking the
+// address links; on a fragmented heap both walks dominate. So each heap keeps
+// two ordered indexes of its free blocks outside the headers (which stay as
+// they are): by size then address, whose first entry at or above the need is
+// the block the rule chooses, and by address, whose entry just below a freed
+// block is its free neighbour below. Every change of the free list is
+// mirrored in both. The nodes come from one pool, so index changes cost no
+// system allocation once the pool is warm.
+//
+// A heap with few free blocks (the usual case) is served faster by its free
+// list itself, which is short and stays in cache: its indexes are built once
+// it holds more than kIndexAbove free blocks and dropped again when it is
+// down to kIndexBelow. Without them the largest free block is an upper
+// bound, made exact by the next walk.
+constexpr uint32_t kIndexAbove = 24;
+constexpr uint32_t kIndexBelow = 8;
+
+struct freeindex {
+  const qx_tlowmemheap* heap;
+  size_t slot;                     // the heap's position in the heap list
+  uint32_t count;                  // free blocks of the heap
+  uint32_t largest;                // largest free block (an upper bound while not indexed)
+  bool indexed;                    // the two sets below are kept
+  std::pmr::set<uint64_t> bysize;  // size << 32 | address
+  std::pmr::set<uint32_t> byaddr;  // addresses
+  freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r)
+      : heap(h), slot(0), count(0), largest(0), indexed(false), bysize(r), byaddr(r) {}
+};
+
+// The indexes by position in the heap list, rebuilt whenever the list
+// changes, with what the searches read of every heap kept side by side.
+struct lowmemindex {
+  std::pmr::unsynchronized_pool_resource pool;
+  std::vector<freeindex*> slots;  // slots[i] indexes heap i of the list
+  std::vector<uint32_t> largest;  // largest free block of heap i, 0 for none
+  std::vector<std::pair<uintptr_t, size_t>> bases;  // (heap address, position), by address
+};
+
+lowmemindex& X() {
+  static lowmemindex* x = new lowmemindex;  // never destroyed: heaps may outlive static destruction
+  return *x;
+}
+
+inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
+
+// Follows the heap list after a heap came or went: indexes of heaps still
+// listed stay, the others go, new heaps get empty ones.
+void indexsync() {
+  lowmemindex& x = X();
+  std::vector<freeindex*> old;
+  old.swap(x.slots);
+  x.slots.assign(static_cast<size_t>(S.nbheap), nullptr);
+  x.largest.assign(static_cast<size_t>(S.nbheap), 0);
+  x.bases.clear();
+  for (size_t i = 0; i < x.slots.size(); ++i) {
+    for (freeindex*& f : old)
+      if (f && f->heap == S.heaps[i]) {
+        x.slots[i] = f;
+        f = nullptr;
+        break;
+      }
+    if (!x.slots[i]) x.slots[i] = new freeindex(S.heaps[i], &x.pool);
+    freeindex& f = *x.slots[i];
+    f.slot = i;
+    x.largest[i] = f.largest;
+    x.bases.emplace_back(reinterpret_cast<uintptr_t>(S.heaps[i]), i);
+  }
+  for (freeindex* f : old) delete f;
+  std::sort(x.bases.begin(), x.bases.end());
+}
+
+freeindex& indexof(const qx_tlowmemheap* h) {
+  lowmemindex& x = X();
+  auto at = std::upper_bound(x.bases.begin(), x.bases.end(), std::make_pair(reinterpret_cast<uintptr_t>(h), SIZE_MAX));
+  return *x.slots[(at - 1)->second];
+}
+
+inline void setlargest(freeindex& f, uint32_t largest) {
+  f.largest = largest;
+  X().largest[f.slot] = largest;
+}
+
+inline void notelargest(freeindex& f) {
+  if (f.indexed) setlargest(f, f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32));
+}
+
+inline void indexadd(freeindex& f, uint32_t a, uint32_t size) {
+  ++f.count;
+  if (!f.indexed) {
+    if (size > f.largest) setlargest(f, size);
+    return;
+  }
+  f.bysize.insert(sizekey(size, a));
+  f.byaddr.insert(a);
+  notelargest(f);
+}
+
+inline void indexdrop(freeindex& f, uint32_t a, uint32_t size) {
+  --f.count;
+  if (!f.indexed) return;
+  f.bysize.erase(sizekey(size, a));
+  f.byaddr.erase(a);
+  notelargest(f);
+}
+
+// A block's entry takes a new key; the node is reused, not reallocated.
+inline void rekey(std::pmr::set<uint64_t>& set, uint64_t from, uint64_t to) {
+  auto node = set.extract(from);
+  node.value() = to;
+  set.insert(std::move(node));
+}
+
+inline void indexresize(freeindex& f, uint32_t a, uint32_t from, uint32_t to) {
+  if (!f.indexed) {
+    if (to > f.largest) setlargest(f, to);
+    return;
+  }
+  rekey(f.bysize, sizekey(from, a), sizekey(to, a));
+  notelargest(f);
+}
+
+// The headers a change of b will link to, fetched together rather than one
+// miss after another.
+inline void prefetchlinks(const qx_tlowmemblock* b) {
+  for (uint32_t a : {b->listprev, b->listnext, b->addrprev, b->addrnext})
+    if (a) __builtin_prefetch(reinterpret_cast<const void*>(static_cast<uintptr_t>(a)), 1);
+}
+
 inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
 inline uint32_t adr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 inline uint8_t* data(qx_tlowmemblock* b) { return reinterpret_cast<uint8_t*>(b) + kBlock; }
@@ -63,7 +202,7 @@ inline qx_tlowmemblock* header(const void* p) {
   return reinterpret_cast<qx_tlowmemblock*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(p)) - kBlock);
 }
 inline bool installed() { return S.total != 0; }
-inline void seal(qx_tlowmemblock* b) { b->check = qx_dsp_getcrc(b, kCheckBytes); }
+inline void seal(qx_tlowmemblock* b) { b->check = qx_dsp_getcrc48(b); }
 
 // Last 15 characters of a path (the path counted up to 511 characters).
 const char* tail(const char* path) {
@@ -138,7 +277,7 @@ void outofmemory(const char* file, int32_t line, unsigned long long needed, bool
 
 // Compares a header with its check; false (after the report) when damaged.
 bool check(qx_tlowmemblock* b, const char* file, int32_t line) {
-  if (qx_dsp_getcrc(b, kCheckBytes) == b->check) return true;
+  if (qx_dsp_getcrc48(b) == b->check) return true;
   char text[600];
   std::snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tail(file), line);
   fatal(text, b, b);
@@ -158,12 +297,13 @@ bool checkeverything(const char* file, int32_t line) {
 
 // The heap whose interior holds p.
 qx_tlowmemheap* heapof(const void* p) {
+  const auto& bases = X().bases;
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  for (int32_t i = 0; i < S.nbheap; ++i) {
-    uintptr_t h = reinterpret_cast<uintptr_t>(S.heaps[i]);
-    if (h < a && a < h + S.heaps[i]->size) return S.heaps[i];
-  }
-  return nullptr;
+  auto at = std::upper_bound(bases.begin(), bases.end(), std::make_pair(a, SIZE_MAX));
+  if (at == bases.begin()) return nullptr;
+  qx_tlowmemheap* h = S.heaps[(at - 1)->second];
+  uintptr_t base = reinterpret_cast<uintptr_t>(h);
+  return base < a && a < base + h->size ? h : nullptr;
 }
 
 bool listed(const qx_tlowmemheap* heap) {
@@ -192,6 +332,14 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   b->id = S.nextid++;
   settag(b, kSource, 0);
   seal(b);
+  indexsync();
+  freeindex& f = indexof(h);
+  f.bysize.clear();
+  f.byaddr.clear();
+  f.indexed = false;
+  f.count = 0;
+  setlargest(f, 0);
+  indexadd(f, adr(b), b->size);
 }
 
 // Appends a heap to the list; false when the list cannot grow.
@@ -237,16 +385,39 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
   return h;
 }
 
+// Builds or drops the indexes of heap h once its free list has grown past
+// or shrunk to the bounds (called where the free list is whole again).
+void settle(qx_tlowmemheap* h, freeindex& f) {
+  if (!f.indexed && f.count > kIndexAbove) {
+    f.indexed = true;
+    for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
+      f.bysize.insert(sizekey(blk(a)->size, a));
+      f.byaddr.insert(a);
+    }
+    notelargest(f);
+  } else if (f.indexed && f.count <= kIndexBelow) {
+    f.indexed = false;
+    f.bysize.clear();
+    f.byaddr.clear();
+  }
+}
+
 // Smallest free block of at least need bytes; the lowest on equal sizes.
 qx_tlowmemblock* bestfit(qx_tlowmemheap* h, uint32_t need) {
+  freeindex& f = indexof(h);
+  if (f.indexed) {
+    auto it = f.bysize.lower_bound(sizekey(need, 0));
+    return it == f.bysize.end() ? nullptr : blk(static_cast<uint32_t>(*it));
+  }
+  // The whole (short) list: the best fit, and the exact largest block.
   qx_tlowmemblock* best = nullptr;
+  uint32_t largest = 0;
   for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
     qx_tlowmemblock* b = blk(a);
-    if (b->size >= need && (!best || b->size < best->size)) {
-      best = b;
-      if (b->size == need) break;
-    }
+    if (b->size > largest) largest = b->size;
+    if (b->size >= need && (!best || b->size < best->size)) best = b;
   }
+  setlargest(f, largest);
   return best;
 }
 
@@ -259,7 +430,10 @@ uint32_t needof(uint32_t size) {
 // Hands out free block b of heap h for need bytes: split or whole, stamp, fill.
 void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
   int32_t mode = qx_sys_getdebugmode();
+  prefetchlinks(b);
+  __builtin_prefetch(reinterpret_cast<const uint8_t*>(b) + need, 1);  // where a remainder's header goes
   if (mode >= 1 && !check(b, file, line)) return nullptr;
+  freeindex& f = indexof(h);
   if (b->size > need + kBlock) {
     // The upper part stays free and takes b's place in the free list.
     qx_tlowmemblock* r = blk(adr(b) + need);
@@ -284,6 +458,14 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
     b->addrnext = adr(r);
     r->state = 0;
     r->size = b->size - need;
+    // The remainder keeps b's place in address order.
+    if (f.indexed) {
+      rekey(f.bysize, sizekey(b->size, adr(b)), sizekey(r->size, adr(r)));
+      notelargest(f);
+      auto at = f.byaddr.extract(adr(b));
+      at.value() = adr(r);
+      f.byaddr.insert(std::move(at));
+    }
     r->id = S.nextid++;
     settag(r, file, line);
     seal(r);
@@ -298,6 +480,8 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
       blk(b->listnext)->listprev = b->listprev;
       seal(blk(b->listnext));
     }
+    indexdrop(f, adr(b), b->size);
+    settle(h, f);
     need = b->size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -330,6 +514,7 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
   while (S.heaps[i] != h) ++i;
   for (; i + 1 < S.nbheap; ++i) S.heaps[i] = S.heaps[i + 1];
   --S.nbheap;
+  indexsync();
   qx_driver_memdealloc(h);
   auto** list = static_cast<qx_tlowmemheap**>(
       qx_driver_memrealloc(S.heaps, static_cast<uint32_t>(sizeof(qx_tlowmemheap*) * S.nbheap)));
@@ -353,15 +538,17 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
     seal(blk(b->listnext));
   }
   b->state = 0;
-  seal(b);
+  freeindex& f = indexof(h);
   qx_tlowmemblock* cur = b;
   if (!h->freehead) {
     b->listprev = b->listnext = 0;
     h->freehead = adr(b);
     seal(b);
+    indexadd(f, adr(b), b->size);
   } else {
     qx_tlowmemblock* head = blk(h->freehead);
     if (mode >= 1) {
+      seal(b);  // b's header is consistent before any report can name it
       if (!check(head, file, line)) return;
       if (head->listnext && !check(blk(head->listnext), file, line)) return;
     }
@@ -372,17 +559,24 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
       seal(head);
       h->freehead = adr(b);
       seal(b);
+      indexadd(f, adr(b), b->size);
     } else {
       // The nearest free block below exists: the head lies below b.
-      qx_tlowmemblock* p = blk(b->addrprev);
-      while (p->state != 0) p = blk(p->addrprev);
+      qx_tlowmemblock* p = head;
+      if (f.indexed) {
+        p = blk(*--f.byaddr.lower_bound(adr(b)));
+      } else {
+        while (p->listnext && p->listnext < adr(b)) p = blk(p->listnext);
+      }
       if (adr(p) + p->size == adr(b)) {
+        indexresize(f, adr(p), p->size, p->size + b->size);
         p->size += b->size;
         p->addrnext = b->addrnext;
         if (p->addrnext) {
           blk(p->addrnext)->addrprev = adr(p);
           seal(blk(p->addrnext));
         }
+        seal(b);  // the dropped header stays consistent in memory
         seal(p);
         cur = p;
       } else {
@@ -395,11 +589,14 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
         p->listnext = adr(b);
         seal(p);
         seal(b);
+        indexadd(f, adr(b), b->size);
       }
     }
   }
   if (cur->listnext && adr(cur) + cur->size == cur->listnext) {
     qx_tlowmemblock* s = blk(cur->listnext);
+    indexdrop(f, adr(s), s->size);
+    indexresize(f, adr(cur), cur->size, cur->size + s->size);
     cur->size += s->size;
     cur->listnext = s->listnext;
     if (cur->listnext) {
@@ -413,6 +610,7 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
     }
     seal(cur);
   }
+  settle(h, f);
   release(h, file, line);
 }
 
@@ -444,6 +642,7 @@ void* alignstart(const void* p) {
 
 void qx_lowmem_init(uint32_t size) {
   S = lowmemstate{};
+  indexsync();
   if (size == 0) return;
   if (size < kHeap + kBlock) size = kHeap + kBlock;
   void* m;
@@ -478,6 +677,7 @@ void qx_lowmem_reset() {
     qx_driver_memdealloc(S.heaps);
   }
   S = lowmemstate{};
+  indexsync();
 }
 
 void qx_lowmem_addcustomheap(void* memory, int32_t size) {
@@ -527,8 +727,9 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
   }
   qx_tlowmemheap* h = S.primary;
   qx_tlowmemblock* b = h ? bestfit(h, need) : nullptr;
+  const uint32_t* largest = X().largest.data();
   for (int32_t i = 0; !b && i < S.nbheap; ++i) {
-    if (S.heaps[i] == S.primary) continue;
+    if (largest[i] < need || S.heaps[i] == S.primary) continue;
     h = S.heaps[i];
     b = bestfit(h, need);
   }
@@ -602,6 +803,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
     return;
   }
   qx_tlowmemblock* b = header(block);
+  prefetchlinks(b);
   if (mode == 2) {
     uint32_t a = h->usedhead;
     while (a && a != adr(b)) a = blk(a)->listnext;

@@ -1,11 +1,54 @@
 #include "qx_str.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qx_kesbind.h"
 #include "qx_textcore.h"
 
 namespace tc = qx_textcore;
 
 namespace {
+
+#if defined(__SSE2__)
+// A-Z become a-z, every other byte stays: the folding of the text functions.
+inline __m128i foldbytes(__m128i v) {
+  __m128i x = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+  __m128i upper = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x80 + 26)), x);
+  return _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+#endif
+
+// The first start of the pattern in the text ignoring the case of A-Z, as
+// the plain search defines it (texts counted up to 511 characters). Sixteen
+// starts at a time are screened for the pattern's first and last character,
+// and only those that pass are compared whole.
+int32_t findcase(const char* t, const char* p) {
+  const int32_t m = static_cast<int32_t>(strnlen(p, tc::kLast));
+  const int32_t n = static_cast<int32_t>(strnlen(t, tc::kLast));
+  if (n < m || n == 0) return -1;
+  if (m < 2 || p[m]) return tc::findfrom(t, n, p, m, 0, true);
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(static_cast<char>(tc::fold(static_cast<int8_t>(p[0]))));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(tc::fold(static_cast<int8_t>(p[m - 1]))));
+  // Loads stay inside the text: the last one ends at t[n - 1].
+  for (; i + 16 <= n - m + 1; i += 16) {
+    __m128i a = foldbytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)));
+    __m128i b = foldbytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + m - 1)));
+    uint32_t hits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    for (; hits; hits &= hits - 1) {
+      int32_t at = i + __builtin_ctz(hits);
+      if (tc::matchat(t, at + 1, p + 1, m - 2, true)) return at;
+    }
+  }
+#endif
+  return tc::findfrom(t, n, p, m, i, true);
+}
 
 // Ten integer steps over the thresholds k * 10^9, each followed by a
 // multiplication by 10, then five fraction steps. Every intermediate is
@@ -83,7 +126,7 @@ int32_t qx_str_middle(char* destination, const char* source, int32_t start, int3
 }
 
 int32_t qx_str_find(const char* text, const char* pattern) { return tc::find(text, pattern, false); }
-int32_t qx_str_findcase(const char* text, const char* pattern) { return tc::find(text, pattern, true); }
+int32_t qx_str_findcase(const char* text, const char* pattern) { return findcase(text, pattern); }
 int32_t qx_str_findwordonly(const char* text, const char* pattern) { return tc::findwordonly(text, pattern, false); }
 int32_t qx_str_findcasewordonly(const char* text, const char* pattern) { return tc::findwordonly(text, pattern, true); }
 

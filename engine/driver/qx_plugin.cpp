@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_dsp.h"
 #include "qx_kesarg.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
@@ -55,6 +56,16 @@ bool samecase(const char* a, const char* b) {
     if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) return false;
     if (!*a) return true;
   }
+}
+
+// Fill and move run on every allocation and copy: they ask the driver only
+// while a hook of theirs is registered, so every change of the hooks tells them.
+void telldsp() {
+  bool hooked = false;
+  for (int32_t h = QX_HOOK_DRIVER; h < QX_HOOK_COUNT; ++h)
+    if (P.hooks[h] && (samecase(kHookNames[h], "qx_driver_dspfillcb") || samecase(kHookNames[h], "qx_driver_dspmovecb")))
+      hooked = true;
+  qx_dsp_sethooked(hooked ? 1 : 0);
 }
 
 // Registry names match when the first characters are identical and the whole
@@ -126,7 +137,10 @@ R runin(qx_tcallback* entry) {
 
 }  // namespace
 
-void qx_plugin_install() { P = {}; }
+void qx_plugin_install() {
+  P = {};
+  telldsp();
+}
 
 void qx_plugin_uninstall() {
   for (int32_t i = 0; i < P.libs.count; ++i) unloadlibrary(P.libs.handles[i]);
@@ -173,6 +187,7 @@ qx_tcallback* qx_plugin_callbackinsert(const char* name, void (*function)()) {
   }
   for (int32_t h = 0; h < QX_HOOK_COUNT; ++h)
     if (samecase(kHookNames[h], name)) P.hooks[h] = entry;
+  telldsp();
   return entry;
 }
 
@@ -181,6 +196,7 @@ void qx_plugin_callbackdelete(qx_tcallback* entry) {
   if (i < 0) return;
   for (int32_t h = 0; h < QX_HOOK_COUNT; ++h)
     if (P.hooks[h] == entry) P.hooks[h] = nullptr;
+  telldsp();
   if (entry->name) qx_mem_dealloc(entry->name, kSource, __LINE__);
   qx_mem_dealloc(entry, kSource, __LINE__);
   std::memmove(P.reg.entries + i, P.reg.entries + i + 1, (P.reg.count - i - 1) * sizeof(qx_tcallback*));

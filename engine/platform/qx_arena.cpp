@@ -21,6 +21,7 @@ struct chunk {
   uint32_t magic;     // guards against foreign pointers in free/realloc
   uint32_t next;      // free chunks only: next in bin
   uint32_t prev;      // free chunks only: previous in bin
+  uint32_t resident;  // free chunks only: at most this many of its bytes are resident
 };
 
 constexpr uint32_t kHeader = 16;
@@ -29,7 +30,8 @@ constexpr uint32_t kMagic = 0x51584152;  // "RAXQ"
 constexpr int kSmallBins = 64;           // exact bins of 16 bytes below 1 KiB
 constexpr int kBins = kSmallBins + 22 * 4;
 constexpr size_t kDefaultSize = size_t(1) << 30;
-constexpr uint32_t kReleaseAbove = 1u << 20;  // give pages back past 1 MiB
+constexpr uint32_t kReleaseAbove = 1u << 20;  // only stretches this large give pages back
+constexpr size_t kKeepFree = size_t(64) << 20;  // free bytes below the top kept resident
 
 struct arena {
   std::mutex lock;
@@ -40,6 +42,8 @@ struct arena {
   uint32_t bins[kBins] = {};
   uint64_t bitmap[(kBins + 63) / 64] = {};
   size_t inuse = 0;
+  size_t kept = 0;      // resident bytes of large free chunks (an upper bound)
+  size_t wildkept = 0;  // resident bytes just above top, kept when chunks folded back
   bool ready = false;
 };
 
@@ -55,7 +59,11 @@ int binof(uint32_t size) {
 chunk* at(uint32_t off) { return off ? reinterpret_cast<chunk*>(A.base + off) : nullptr; }
 uint32_t offof(const chunk* c) { return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(c) - A.base); }
 
+// Large free chunks count toward the resident budget while in a bin.
+inline size_t counted(const chunk* c) { return c->size >= kReleaseAbove ? c->resident : 0; }
+
 void binpush(chunk* c) {
+  A.kept += counted(c);
   int b = binof(c->size);
   c->used = 0;
   c->prev = 0;
@@ -66,6 +74,7 @@ void binpush(chunk* c) {
 }
 
 void binremove(chunk* c) {
+  A.kept -= counted(c);
   int b = binof(c->size);
   if (c->prev) at(c->prev)->next = c->next; else A.bins[b] = c->next;
   if (c->next) at(c->next)->prev = c->prev;
@@ -110,8 +119,9 @@ void ensure() {
   if (!A.ready) reserve();
 }
 
-// Splits c to keep `need` bytes when the rest makes a chunk of its own.
-void split(chunk* c, uint32_t need) {
+// Splits c to keep `need` bytes when the rest makes a chunk of its own, free,
+// with at most `resident` of its bytes resident.
+void split(chunk* c, uint32_t need, uint32_t resident) {
   uint32_t rest = c->size - need;
   if (rest < kMinChunk) return;
   c->size = need;
@@ -119,6 +129,7 @@ void split(chunk* c, uint32_t need) {
   r->size = rest;
   r->prevsize = need;
   r->magic = kMagic;
+  r->resident = resident < rest ? resident : rest;
   chunk* n = nextof(r);
   if (n) n->prevsize = rest; else A.lastsize = rest;
   binpush(r);
@@ -145,7 +156,9 @@ chunk* take(uint32_t need) {
   c->size = need;
   c->prevsize = A.lastsize;
   c->magic = kMagic;
+  c->resident = 0;
   A.top += need;
+  A.wildkept = A.wildkept > need ? A.wildkept - need : 0;
   A.lastsize = need;
   return c;
 }
@@ -166,39 +179,58 @@ chunk* headerof(void* p) {
   return c;
 }
 
+// Pages given back fault in again on reuse, one by one, which costs far more
+// than the work of most allocations. So a large freed stretch keeps its pages
+// while the resident free memory the arena holds (in large free chunks and
+// just above the top) stays within kKeepFree, which covers the heaps a
+// program takes and gives back as its load changes; beyond that the whole
+// stretch goes back to the system. Resident bytes are counted from above:
+// a freed chunk is resident whole, a split keeps at most what it had.
+bool keeppages(uint32_t resident) { return A.kept + A.wildkept + resident <= kKeepFree; }
+
+void givepages(uintptr_t from, uintptr_t to) {
+  from = (from + 4095) & ~uintptr_t(4095);
+  to &= ~uintptr_t(4095);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void release(chunk* c) {
   A.inuse -= c->size;
   c->used = 0;
+  c->resident = c->size;  // it was handed out: taken as resident whole
   chunk* n = nextof(c);
   if (n && !n->used) {
     binremove(n);
     c->size += n->size;
+    c->resident += n->resident;
   }
   if (c->prevsize) {
     chunk* p = at(offof(c) - c->prevsize);
     if (!p->used) {
       binremove(p);
       p->size += c->size;
+      p->resident += c->resident;
       c = p;
     }
   }
   n = nextof(c);
+  uintptr_t start = reinterpret_cast<uintptr_t>(c);
   if (!n) {
     // The chunk touches the wilderness: fold it back in.
     A.top = offof(c);
     A.lastsize = c->prevsize;
-    if (c->size >= kReleaseAbove) {
-      uintptr_t from = (reinterpret_cast<uintptr_t>(c) + 4095) & ~uintptr_t(4095);
-      uintptr_t to = reinterpret_cast<uintptr_t>(c) + c->size;
-      if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    if (keeppages(c->resident)) {
+      A.wildkept += c->resident;
+    } else {
+      givepages(start, start + c->size + A.wildkept);
+      A.wildkept = 0;
     }
     return;
   }
   n->prevsize = c->size;
-  if (c->size >= kReleaseAbove) {
-    uintptr_t from = (reinterpret_cast<uintptr_t>(c) + kHeader + 8 + 4095) & ~uintptr_t(4095);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(c) + c->size) & ~uintptr_t(4095);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  if (c->size >= kReleaseAbove && !keeppages(c->resident)) {
+    givepages(start + kHeader + 16, start + c->size);  // the header and bin links stay
+    c->resident = 4096;
   }
   binpush(c);
 }
@@ -213,7 +245,7 @@ void* qx_arena_alloc(size_t size) {
   if (!need) return nullptr;
   chunk* c = take(need);
   if (!c) return nullptr;
-  split(c, need);
+  split(c, need, c->resident);
   c->used = 1;
   A.inuse += c->size;
   return reinterpret_cast<uint8_t*>(c) + kHeader;
@@ -239,23 +271,25 @@ void* qx_arena_realloc(void* p, size_t size) {
     if (!need) return nullptr;
     if (need <= c->size) {
       A.inuse -= c->size;
-      split(c, need);
+      split(c, need, ~0u);
       A.inuse += c->size;
       return p;
     }
     chunk* n = nextof(c);
     if (n && !n->used && c->size + n->size >= need) {
+      uint32_t resident = n->resident;
       binremove(n);
       A.inuse -= c->size;
       c->size += n->size;
       chunk* nn = nextof(c);
       if (nn) nn->prevsize = c->size; else A.lastsize = c->size;
-      split(c, need);
+      split(c, need, resident);
       A.inuse += c->size;
       return p;
     }
     if (!n && static_cast<size_t>(offof(c)) + need <= A.size) {
       // Last chunk: grow into the wilderness.
+      A.wildkept = A.wildkept > need - c->size ? A.wildkept - (need - c->size) : 0;
       A.inuse += need - c->size;
       c->size = need;
       A.top = offof(c) + need;
@@ -291,6 +325,11 @@ uintptr_t qx_arena_end() {
 size_t qx_arena_inuse() {
   std::lock_guard<std::mutex> g(A.lock);
   return A.inuse;
+}
+
+size_t qx_arena_kept() {
+  std::lock_guard<std::mutex> g(A.lock);
+  return A.kept + A.wildkept;
 }
 
 // The conversions of qx_types.h live beside the arena that bounds them.

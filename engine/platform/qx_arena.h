@@ -6,7 +6,8 @@
 // boundary-tag allocator with segregated free lists (exact bins below 1 KiB,
 // four bins per power of two above), coalescing on free, and a wilderness
 // that grows toward the end of the region. Pages of large freed stretches are
-// given back to the system. All operations take the arena's own lock, so any
+// given back to the system once the free memory kept resident passes a
+// budget (64 MiB). All operations take the arena's own lock, so any
 // thread may call them.
 #pragma once
 
@@ -33,3 +34,5 @@ size_t qx_arena_blocksize(const void* p);
 // Bytes currently handed out (chunk sizes, headers included), for tests and
 // leak reports of the back end.
 size_t qx_arena_inuse();
+// Free bytes the arena keeps resident for reuse (at most 64 MiB).
+size_t qx_arena_kept();

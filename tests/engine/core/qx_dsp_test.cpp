@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "qx_dsp.h"
+#include "qx_plugin.h"
 
 namespace {
 
@@ -17,16 +19,67 @@ std::vector<uint8_t> randombytes(size_t n, uint32_t seed) {
   return v;
 }
 
+int32_t Taken = 0;
+int32_t takeit() {
+  ++Taken;
+  return 1;  // done: the engine must not do the work itself
+}
+
 }  // namespace
 
-TEST(qx_dsp, crc_equals_inverted_zlib_crc) {
+// Fill and move skip the driver while no hook of theirs is registered; a
+// registered hook takes every call over, and once deleted the work is the
+// engine's again.
+TEST(qx_dsp, fill_and_move_go_to_their_hooks_only_while_registered) {
+  qx_plugin_install();
+  uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {};
+  const struct {
+    const char* hook;
+    void (*call)(uint8_t*, uint8_t*);
+  } cases[] = {
+      {"qx_driver_dspfillcb", [](uint8_t*, uint8_t* d) { qx_dsp_fill(d, 9, 8); }},
+      {"qx_driver_dspmovecb", [](uint8_t* s, uint8_t* d) { qx_dsp_move(s, d, 8); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hook);
+    std::memset(b, 0, sizeof b);
+    Taken = 0;
+    qx_tcallback* entry = qx_plugin_callbackinsert(c.hook, reinterpret_cast<void (*)()>(takeit));
+    c.call(a, b);
+    EXPECT_EQ(Taken, 1);
+    EXPECT_EQ(b[0], 0);
+    qx_plugin_callbackdelete(entry);
+    c.call(a, b);
+    EXPECT_EQ(Taken, 1);
+    EXPECT_NE(b[0], 0);
+  }
+  qx_plugin_install();
+}
+
+// Every path the processor has (table, 128-bit and 512-bit folding), across
+// the lengths where each one hands over to the next: under 16 bytes, whole
+// 16-byte blocks, the 64- and 256-byte loops and their tails.
+TEST(qx_dsp, crc_equals_inverted_zlib_crc_on_every_path) {
   auto buf = randombytes(70000, 1);
-  const size_t lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 47, 48, 63, 64, 65, 80, 127, 128, 129, 192, 1000, 4095, 4096, 65537};
-  for (size_t off : {0, 1, 3, 5}) {
-    for (size_t n : lengths) {
-      uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, static_cast<uInt>(n)));
-      EXPECT_EQ(qx_dsp_getcrc(buf.data() + off, static_cast<int32_t>(n)), want) << "offset " << off << " length " << n;
-    }
+  const size_t lengths[] = {0,   1,   2,   7,   8,   9,   15,   16,   17,   31,   32,   47,   48,   63,    64,
+                            65,  80,  127, 128, 129, 192, 255,  256,  257,  271,  319,  320,  511,  512,   527,
+                            767, 768, 1000, 1023, 1024, 1039, 4095, 4096, 4111, 65537, 69999};
+  std::printf("CRC paths on this processor: 0 to %d\n", qx_dsp_getcrcpaths());
+  for (int32_t path = 0; path <= qx_dsp_getcrcpaths(); ++path)
+    for (size_t off : {0, 1, 3, 5})
+      for (size_t n : lengths) {
+        if (off + n > buf.size()) continue;
+        uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, static_cast<uInt>(n)));
+        EXPECT_EQ(qx_dsp_getcrcwith(path, buf.data() + off, static_cast<int32_t>(n)), want)
+            << "path " << path << " offset " << off << " length " << n;
+        if (path == qx_dsp_getcrcpaths()) {
+          EXPECT_EQ(qx_dsp_getcrc(buf.data() + off, static_cast<int32_t>(n)), want) << "offset " << off << " length " << n;
+        }
+      }
+  // The header seal: 48 bytes, whatever they hold.
+  for (size_t off = 0; off < 4096; off += 97) {
+    uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, 48));
+    EXPECT_EQ(qx_dsp_getcrc48(buf.data() + off), want) << "offset " << off;
   }
 }
 

@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -565,4 +567,304 @@ TEST_F(qx_lowmem_f, free_and_max_sizes) {
   EXPECT_EQ(qx_lowmem_getfree(), static_cast<uint32_t>(kHeapSize) - 20 - 152);
   EXPECT_EQ(qx_lowmem_getmax(), static_cast<uint32_t>(kHeapSize) - 20 - 152 - 52);
   qx_lowmem_dealloc(p, kPath, 2);
+}
+
+// ---- Random traces against a reference model ----
+//
+// The manager finds blocks through indexes of its free blocks; this model
+// keeps every heap as a plain map of blocks and applies the rules by walking
+// them: the smallest free block that fits, the lowest address on ties, the
+// first heap with a fit (primary first), split when more than a header is
+// left over, merge with free neighbours, give back an empty heap that is
+// neither heap 0 nor a custom heap. Random traces (every debug mode, aligned
+// blocks, reallocations, given-heap requests, primary heaps, growth and
+// release) must give the model's block addresses, ids and statistics.
+
+namespace {
+
+struct modelblock {
+  uint32_t size;  // header included
+  bool used;
+  int32_t id;
+};
+
+struct modelheap {
+  uint32_t base, size, highwater;
+  bool custom;
+  std::map<uint32_t, modelblock> blocks;  // by address
+  std::vector<uint32_t> used;             // used blocks, newest first
+};
+
+struct model {
+  std::vector<modelheap> heaps;
+  int32_t primary = -1;
+  int32_t nextid = 0;
+  uint32_t growth = 0, total = 0, totalmax = 0, usedmax = 0;
+
+  void addheap(uint32_t base, uint32_t size, bool custom) {
+    modelheap h{base, size, 72, custom, {}, {}};
+    h.blocks[base + 20] = {size - 20, false, nextid++};
+    heaps.push_back(h);
+    total += size;
+    totalmax = std::max(totalmax, total);
+    noteused();
+  }
+  void noteused() {
+    uint32_t sum = 0;
+    for (auto& h : heaps) sum += h.highwater;
+    usedmax = std::max(usedmax, sum);
+  }
+  // The best fit in heap i, or 0.
+  uint32_t fit(const modelheap& h, uint32_t need) const {
+    uint32_t best = 0, bestsize = 0;
+    for (auto& [a, b] : h.blocks)
+      if (!b.used && b.size >= need && (!best || b.size < bestsize)) best = a, bestsize = b.size;
+    return best;
+  }
+  // Where an allocation of need bytes goes: heap index and address, or -1
+  // when a new heap is needed.
+  int32_t choose(uint32_t need, uint32_t* at) const {
+    if (primary >= 0 && (*at = fit(heaps[static_cast<size_t>(primary)], need))) return primary;
+    for (size_t i = 0; i < heaps.size(); ++i)
+      if (static_cast<int32_t>(i) != primary && (*at = fit(heaps[i], need))) return static_cast<int32_t>(i);
+    return -1;
+  }
+  uint32_t take(int32_t hi, uint32_t a, uint32_t need) {
+    modelheap& h = heaps[static_cast<size_t>(hi)];
+    modelblock& b = h.blocks[a];
+    if (b.size > need + 52) {
+      h.blocks[a + need] = {b.size - need, false, nextid++};
+      b.size = need;
+    }
+    b.used = true;
+    b.id = nextid++;
+    h.used.insert(h.used.begin(), a);
+    h.highwater = std::max(h.highwater, a - h.base + b.size);
+    noteused();
+    return a + 52;
+  }
+  int32_t heapof(uint32_t p) const {
+    for (size_t i = 0; i < heaps.size(); ++i)
+      if (heaps[i].base < p && p < heaps[i].base + heaps[i].size) return static_cast<int32_t>(i);
+    return -1;
+  }
+  void free(uint32_t p) {
+    int32_t hi = heapof(p);
+    modelheap& h = heaps[static_cast<size_t>(hi)];
+    uint32_t a = p - 52;
+    h.used.erase(std::find(h.used.begin(), h.used.end(), a));
+    auto it = h.blocks.find(a);
+    it->second.used = false;
+    auto next = std::next(it);
+    if (next != h.blocks.end() && !next->second.used) {
+      it->second.size += next->second.size;
+      h.blocks.erase(next);
+    }
+    if (it != h.blocks.begin() && !std::prev(it)->second.used) {
+      std::prev(it)->second.size += it->second.size;
+      h.blocks.erase(it);
+    }
+    if (hi != 0 && h.used.empty() && !h.custom) {
+      if (primary == hi) primary = -1;
+      else if (primary > hi) --primary;
+      total -= h.size;
+      heaps.erase(heaps.begin() + hi);
+    }
+  }
+};
+
+uint32_t a32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The manager and the model side by side, with the data of every live block
+// checked before it goes.
+struct tracer {
+  model m;
+  std::map<uint32_t, std::pair<uint32_t, uint8_t>> live;  // pointer -> size, fill byte
+  std::map<uint32_t, uint32_t> aligned;                   // aligned pointer -> block pointer
+  uint8_t fillbyte = 1;
+
+  // The model's block for a request of size bytes, in heap `only` (a
+  // given-heap request) or anywhere (-1), made after the manager's.
+  uint32_t expect(uint32_t size, int32_t only) {
+    uint32_t need = (size + 52 + 3) & ~3u;
+    uint32_t at = 0;
+    int32_t hi = only >= 0 ? ((at = m.fit(m.heaps[static_cast<size_t>(only)], need)) ? only : -1) : m.choose(need, &at);
+    if (hi < 0) {
+      uint32_t want = only >= 0 ? std::max(m.growth, need + 65556)
+                    : need + 20 <= m.growth ? m.growth : need + need / 2 + 65556;
+      qx_tlowmemheap* heap = nullptr;
+      uint32_t size = 0;
+      // The newest heap is the last (a reallocation may have given back
+      // another one since).
+      qx_lowmem_getheap(qx_lowmem_getnbheap() - 1, &heap, &size);
+      EXPECT_EQ(size, want) << "new heap for " << need;
+      if (!heap) return 0;
+      m.addheap(a32(heap), size, false);
+      hi = static_cast<int32_t>(m.heaps.size()) - 1;
+      at = a32(heap) + 20;
+    }
+    return m.take(hi, at, need);
+  }
+  void mark(void* p, uint32_t size) {
+    std::memset(p, fillbyte, size);
+    live[a32(p)] = {size, fillbyte};
+    fillbyte = static_cast<uint8_t>(fillbyte % 250 + 1);
+  }
+  void verify(uint32_t p) {
+    auto [size, byte] = live[p];
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(p));
+    for (uint32_t i = 0; i < size; ++i)
+      if (d[i] != byte) {
+        ADD_FAILURE() << "block " << p << " lost its data at byte " << i;
+        return;
+      }
+  }
+  void statistics() {
+    ASSERT_EQ(qx_lowmem_getnbheap(), static_cast<int32_t>(m.heaps.size()));
+    uint32_t free = 0, max = 0, block = 0;
+    int32_t nfree = 0, nused = 0;
+    for (auto& h : m.heaps)
+      for (auto& [a, b] : h.blocks)
+        if (b.used) block += b.size + 52, ++nused;
+        else free += b.size, max = std::max(max, b.size), ++nfree;
+    EXPECT_EQ(qx_lowmem_gettotal(), m.total);
+    EXPECT_EQ(qx_lowmem_gettotalmax(), m.totalmax);
+    EXPECT_EQ(qx_lowmem_getused(), m.usedmax);
+    EXPECT_EQ(qx_lowmem_getfree(), free);
+    EXPECT_EQ(qx_lowmem_getmax(), max > 52 ? max - 52 : 0);
+    EXPECT_EQ(qx_lowmem_getblock(), block);
+    EXPECT_EQ(qx_lowmem_getnumblock(), nused);
+    EXPECT_EQ(qx_lowmem_getnumfreeblock(), nfree);
+    int32_t n = 0;
+    for (size_t i = 0; i < m.heaps.size(); ++i) {
+      qx_tlowmemheap* heap = nullptr;
+      uint32_t size = 0;
+      qx_lowmem_getheap(static_cast<int32_t>(i), &heap, &size);
+      EXPECT_EQ(a32(heap), m.heaps[i].base);
+      EXPECT_EQ(heap->highwater, m.heaps[i].highwater);
+      for (uint32_t a : m.heaps[i].used) {
+        EXPECT_EQ(qx_lowmem_getid(n), m.heaps[i].blocks[a].id) << "used block " << n;
+        ++n;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+// Two kinds of trace: blocks up to 150,000 bytes (few per heap, growth and
+// release), and blocks up to 600 bytes (hundreds per heap, with enough
+// holes that the manager switches to its indexes and back).
+TEST(qx_lowmem, random_traces_choose_the_blocks_of_the_reference_model) {
+  for (double largest : {150000.0, 600.0})
+  for (int32_t mode : {0, 1, 2})
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "debug mode " << mode << " seed " << seed << " blocks up to " << largest);
+      qx_sys_setdebugmode(mode);
+      qx_lowmem_init(64 << 10);
+      qx_lowmem_setcrccallback(printinghook);
+      tracer t;
+      t.m.growth = 64 << 10;
+      {
+        qx_tlowmemheap* heap = nullptr;
+        uint32_t size = 0;
+        qx_lowmem_getheap(0, &heap, &size);
+        t.m.addheap(a32(heap), size, false);
+      }
+      // One custom heap, as a caller may add.
+      const uint32_t customsize = 24 << 10;
+      void* custom = qx_driver_memalloc(customsize);
+      qx_lowmem_addcustomheap(custom, customsize);
+      t.m.addheap(a32(custom), customsize, true);
+
+      std::mt19937 rng(seed * 7919 + static_cast<uint32_t>(mode));
+      std::uniform_real_distribution<double> lg(0.0, std::log(largest));
+      auto randsize = [&] { return static_cast<uint32_t>(std::exp(lg(rng))); };
+      std::vector<uint32_t> plain;  // live blocks handed out unaligned
+      const int ops = mode == 2 ? 1500 : 4000;
+      for (int op = 0; op < ops && !testing::Test::HasFailure(); ++op) {
+        uint32_t r = rng() % 100;
+        if (r < 38 || plain.size() + t.aligned.size() < 8) {
+          uint32_t size = randsize();
+          void* p = qx_lowmem_alloc(size, kPath, op);
+          ASSERT_EQ(a32(p), t.expect(size, -1)) << "block for " << size << " bytes";
+          t.mark(p, size);
+          plain.push_back(a32(p));
+        } else if (r < 46) {
+          uint32_t size = randsize() % 5000 + 1;
+          int32_t alignment = 1 << (rng() % 8);
+          auto* p = static_cast<uint8_t*>(qx_lowmem_allocalign(size, alignment, kPath, op));
+          uint32_t b = t.expect(size + static_cast<uint32_t>(alignment), -1);
+          ASSERT_EQ(a32(p), (b / alignment + 1) * alignment) << "aligned block for " << size << " bytes";
+          t.aligned[a32(p)] = b;
+          t.mark(p, size);
+        } else if (r < 52) {
+          int32_t hi = static_cast<int32_t>(rng() % t.m.heaps.size());
+          qx_tlowmemheap* heap = nullptr;
+          uint32_t hs = 0;
+          qx_lowmem_getheap(hi, &heap, &hs);
+          uint32_t size = randsize() % 20000 + 1;
+          void* p = qx_lowmem_allocheap(heap, size, kPath, op);
+          ASSERT_EQ(a32(p), t.expect(size, hi)) << "block of heap " << hi << " for " << size << " bytes";
+          t.mark(p, size);
+          plain.push_back(a32(p));
+        } else if (r < 62 && !plain.empty()) {
+          size_t k = rng() % plain.size();
+          uint32_t old = plain[k], size = randsize();
+          t.verify(old);
+          uint32_t keep = std::min(size, t.live[old].first);
+          uint8_t byte = t.live[old].second;
+          void* p = qx_lowmem_realloc(reinterpret_cast<void*>(static_cast<uintptr_t>(old)), size, kPath, op);
+          ASSERT_EQ(a32(p), t.expect(size, -1)) << "reallocation to " << size << " bytes";
+          t.m.free(old);
+          t.live.erase(old);
+          for (uint32_t i = 0; i < keep; ++i)
+            if (static_cast<uint8_t*>(p)[i] != byte) {
+              ADD_FAILURE() << "reallocation lost byte " << i;
+              break;
+            }
+          t.mark(p, size);
+          plain[k] = a32(p);
+        } else if (r < 66) {
+          int32_t hi = static_cast<int32_t>(rng() % (t.m.heaps.size() + 1)) - 1;
+          qx_tlowmemheap* heap = nullptr;
+          uint32_t hs = 0;
+          if (hi >= 0) qx_lowmem_getheap(hi, &heap, &hs);
+          qx_lowmem_setprimaryheap(heap);
+          t.m.primary = hi;
+        } else if (r < 72 && !t.aligned.empty()) {
+          auto it = std::next(t.aligned.begin(), static_cast<std::ptrdiff_t>(rng() % t.aligned.size()));
+          t.verify(it->first);
+          qx_lowmem_deallocalign(reinterpret_cast<void*>(static_cast<uintptr_t>(it->first)), kPath, op);
+          t.m.free(it->second);
+          t.live.erase(it->first);
+          t.aligned.erase(it);
+        } else if (!plain.empty()) {
+          size_t k = rng() % plain.size();
+          t.verify(plain[k]);
+          qx_lowmem_dealloc(reinterpret_cast<void*>(static_cast<uintptr_t>(plain[k])), kPath, op);
+          t.m.free(plain[k]);
+          t.live.erase(plain[k]);
+          plain[k] = plain.back();
+          plain.pop_back();
+        }
+        if (op % 97 == 0) t.statistics();
+        // Release phases: free most of what lives so that heaps empty out.
+        if (op % 1000 == 999) {
+          while (plain.size() > 4) {
+            t.verify(plain.back());
+            qx_lowmem_dealloc(reinterpret_cast<void*>(static_cast<uintptr_t>(plain.back())), kPath, op);
+            t.m.free(plain.back());
+            t.live.erase(plain.back());
+            plain.pop_back();
+          }
+          t.statistics();
+        }
+      }
+      t.statistics();
+      qx_lowmem_checkall(kPath, 0);
+      qx_lowmem_reset();
+      qx_driver_memdealloc(custom);
+    }
+  qx_sys_setdebugmode(0);
 }

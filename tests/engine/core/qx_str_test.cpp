@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +193,41 @@ TEST(qx_str, middle) {
   text512 same("abcdef");
   qx_str_middle(same, same, 1, 3);
   EXPECT_EQ(same.str(), "bcd");
+}
+
+// The search ignoring case screens sixteen starts at a time: random texts
+// of every length up to past the 511-character limit, over a small alphabet
+// (letters of both cases, the bytes just outside A-Z, bytes above 127), must
+// give what the definition gives: the first start whose characters all equal
+// the pattern's once A-Z are folded.
+TEST(qx_str, findcase_equals_the_definition_on_random_texts) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  const char alphabet[] = {'a', 'A', 'b', 'B', 'z', 'Z', '@', '[', '`', '{', '\xC1', '\xE1', ' '};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(rng() % 530, ' ');
+    for (char& c : text) c = alphabet[rng() % (rng() % 2 ? 3 : sizeof alphabet)];
+    std::string pattern;
+    size_t n = std::min<size_t>(text.size(), 511);
+    if (n && rng() % 4) {  // mostly a piece of the text, its case flipped at random
+      size_t at = rng() % n, len = 1 + rng() % std::min<size_t>(n - at, 40);
+      pattern = text.substr(at, len);
+      for (char& c : pattern)
+        if (rng() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    } else {
+      pattern.resize(rng() % 6);
+      for (char& c : pattern) c = alphabet[rng() % sizeof alphabet];
+    }
+    size_t m = pattern.size();
+    int32_t want = -1;
+    if (n >= m && n > 0)
+      for (size_t i = 0; i + m <= n && want < 0; ++i) {
+        size_t k = 0;
+        while (k < m && fold(text[i + k]) == fold(pattern[k])) ++k;
+        if (k == m) want = static_cast<int32_t>(i);
+      }
+    ASSERT_EQ(qx_str_findcase(text.c_str(), pattern.c_str()), want) << "text " << text << " pattern " << pattern;
+  }
 }
 
 TEST(qx_str, find_family) {

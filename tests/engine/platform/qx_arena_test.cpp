@@ -1,8 +1,12 @@
 // The script arena: every block fits a 32-bit cell, and the allocator keeps
 // its blocks disjoint and its contents intact through growth and reuse.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -81,4 +85,82 @@ TEST(qx_arena, random_workload_keeps_blocks_disjoint) {
     qx_driver_memdealloc(b.p);
   }
   EXPECT_EQ(qx_arena_inuse(), before);
+}
+
+namespace {
+
+// Bytes of [p, p + n) that are resident, page by page.
+size_t resident(const void* p, size_t n) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t from = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n + page - 1) & ~(page - 1);
+  std::vector<unsigned char> v((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, v.data()) != 0) return 0;
+  size_t pages = 0;
+  for (unsigned char b : v) pages += b & 1;
+  return pages * page;
+}
+
+}  // namespace
+
+// Freed memory stays resident (no fault on reuse) while the free memory the
+// arena keeps is within its budget, and goes back to the system past it.
+TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
+  constexpr size_t kBlock = 2 << 20, kBudget = size_t(64) << 20;
+  if (qx_arena_kept() > kBudget / 4) GTEST_SKIP() << "earlier tests of this process left free memory kept";
+  void* guard = qx_arena_alloc(64);
+  void* one = qx_arena_alloc(kBlock);
+  void* after = qx_arena_alloc(64);  // keeps `one` away from the wilderness
+  std::memset(one, 1, kBlock);
+  qx_arena_free(one);
+  EXPECT_GE(resident(one, kBlock), kBlock - 8192);
+
+  std::vector<void*> many, guards;
+  for (size_t i = 0; i < 48; ++i) {  // 96 MiB: past the budget
+    many.push_back(qx_arena_alloc(kBlock));
+    guards.push_back(qx_arena_alloc(64));
+    ASSERT_NE(many.back(), nullptr);
+    std::memset(many.back(), 2, kBlock);
+  }
+  uintptr_t lo = ~uintptr_t(0), hi = 0;
+  for (void* p : many) {
+    lo = std::min(lo, reinterpret_cast<uintptr_t>(p));
+    hi = std::max(hi, reinterpret_cast<uintptr_t>(p) + kBlock);
+  }
+  for (void* p : many) qx_arena_free(p);
+  EXPECT_LE(resident(reinterpret_cast<void*>(lo), hi - lo), kBudget + kBlock);
+  EXPECT_LE(qx_arena_kept(), kBudget);
+  for (void* p : guards) qx_arena_free(p);
+  qx_arena_free(after);
+  qx_arena_free(guard);
+}
+
+// Threads allocate, fill, check and free at once, small blocks and large
+// ones (which go through the resident budget): the lock keeps every block
+// and the accounting whole.
+TEST(qx_arena_threads, concurrent_blocks_stay_intact) {
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &bad] {
+      std::mt19937 rng(static_cast<uint32_t>(t) + 1);
+      std::vector<std::pair<uint8_t*, size_t>> live;
+      for (int step = 0; step < 3000; ++step) {
+        if (live.size() < 16 && rng() % 2) {
+          size_t n = rng() % 8 == 0 ? (1u << 20) + rng() % (1u << 20) : rng() % 2000 + 1;
+          auto* p = static_cast<uint8_t*>(qx_arena_alloc(n));
+          if (!p) continue;
+          std::memset(p, t + 1, n);
+          live.emplace_back(p, n);
+        } else if (!live.empty()) {
+          auto [p, n] = live.back();
+          live.pop_back();
+          if (p[0] != t + 1 || p[n - 1] != t + 1) ++bad;
+          qx_arena_free(p);
+        }
+      }
+      for (auto [p, n] : live) qx_arena_free(p);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
