@@ -5,7 +5,7 @@ primitive, Python integers, and numpy's float32 for the line.
 
 Input: one JSON object per line:
   {"op": "blit" | "zoom" | "box" | "line" | "brushline",
-   "dst": {"w", "h", "bpp", "pix": hex, "pal": hex of the 1,024 ARGB bytes},
+   "dst": {"w", "h", "bpp", "pix": hex, "pal": hex of the 1,536-byte palette block},
    "src": {...} or "same": true (the source is the destination itself),
    "args": [...]  the operation's arguments after its bitmaps, in order}
 Output: the destination's picture as hex, one line per input line.
@@ -67,7 +67,19 @@ class Picture:
                 best, index = d, i
         return index
 
+    def word(self, x, y):
+        """The RGB565 word the plain copy stores for the pixel: the
+        palette's ready word at 8 bits, the pixel itself at 16."""
+        i = y * self.w + x
+        if self.bpp == 8:
+            k = self.pix[i]
+            return self.pal[1024 + 2 * k] | self.pal[1025 + 2 * k] << 8
+        return self.pix[2 * i] | self.pix[2 * i + 1] << 8
+
     def put(self, x, y, c):
+        if isinstance(c, int):  # an RGB565 word, stored as it is
+            self.pix[2 * (y * self.w + x):2 * (y * self.w + x) + 2] = bytes([c & 255, c >> 8])
+            return
         a, r, g, b = c
         i = y * self.w + x
         p = self.pix
@@ -122,9 +134,11 @@ def blit_pixel(mode, s, d, F, dbpp):
     return combine(mode, s, d, F, k, lambda da: min(da + k, 255))
 
 
-def op_blit(D, S, a):
+def op_blit(D, S, a, pixel=None):
     x, y, sx, sy, w, h, mode = a[:7]
     F = [norm(f) for f in a[7:11]]
+    if pixel is None:
+        pixel = lambda mode, s, d, F: blit_pixel(mode, S.get(*s), d, F, D.bpp)
     x2, y2 = x + w, y + h
     if x < 0:
         sx, x = sx - x, 0
@@ -146,7 +160,7 @@ def op_blit(D, S, a):
         return
     for j in range(y, y2):
         for i in range(x, x2):
-            r = blit_pixel(mode, S.get(sx + i - x, sy + j - y), D.get(i, j), F, D.bpp)
+            r = pixel(mode, (sx + i - x, sy + j - y), D.get(i, j), F)
             if r is not None:
                 D.put(i, j, r)
 
@@ -294,6 +308,97 @@ def op_brushline(D, B, a):
         px, py = px + stx, py + sty
 
 
+# ---- the screen: an RGB565 back buffer, no alpha ----
+
+def clamp(v):
+    return max(0, min(255, v))
+
+
+def op_spixel(D, a):
+    x, y, col, mode = a[0], a[1], [clamp(v) for v in a[2:6]], a[6]
+    F = [norm(f) for f in a[7:11]]
+    if not (0 <= x < D.w and 0 <= y < D.h):
+        return
+    if not 0 <= mode <= 9:
+        mode = 0
+    if solid_drawn(mode, col[0]):
+        D.put(x, y, solid_pixel(mode, col, D.get(x, y), F))
+
+
+def op_sbox(D, a):
+    op_box(D, a[:4] + [clamp(v) for v in a[4:8]] + a[8:])
+
+
+def op_sline(D, a):
+    op_line(D, a[:4] + [clamp(v) for v in a[4:8]] + a[8:])
+
+
+def screen_pixel(mode, S, at, d, F):
+    """One source pixel onto the screen: the plain copy of 8- and 16-bit
+    sources stores a word, keyed modes test the alpha of 8- and 32-bit
+    sources only, and sources without alpha blend by fa itself."""
+    s = S.get(*at)
+    hasalpha = S.bpp in (8, 32)
+    if mode in (6, 7) and hasalpha and s[0] <= 127:
+        return None
+    if mode in (0, 6) and S.bpp in (8, 16):
+        return S.word(*at)
+    w = kweight(s[0], F[0]) if hasalpha else F[0]
+    return [0] + [channel(mode, s[c], d[c], F[c], w) for c in (1, 2, 3)]
+
+
+def op_sblit(D, S, a):
+    op_blit(D, S, a, lambda mode, at, d, F: screen_pixel(mode, S, at, d, F))
+
+
+def op_szoom(D, S, a):
+    x, y, dw, dh, sx, sy, sw, sh, mode = a[:9]
+    F = a[9:13]  # not normalised
+    if dw <= 0 or dh <= 0 or sw <= 0 or sh <= 0:
+        return
+    stepx, stepy = sw * 4096 // dw, sh * 4096 // dh
+    invx, invy = dw * 4096 // sw, dh * 4096 // sh
+    W, H, BW, BH = D.w, D.h, S.w, S.h
+    if x < 0:
+        k = (x * stepx) >> 12
+        dw, x, sw, sx = dw + x, 0, sw + k, sx - k
+    if x + dw > W:
+        e = x + dw - W
+        sw, dw = sw - ((stepx * e) >> 12), dw - e
+    if y < 0:
+        k = (y * stepy) >> 12
+        sy, sh, dh, y = sy - k, sh + k, dh + y, 0
+    if y + dh > H:
+        e = y + dh - H
+        sh, dh = sh - ((stepy * e) >> 12), dh - e
+    if sx >= BW:
+        return
+    if sx < 0:
+        k = (sx * invx) >> 12
+        x, dw, sw, sx = x - k, dw + k, sw + sx, 0
+    if sx + sw > BW:
+        dw -= ((sw - (BW - sx)) * invx) >> 12
+    if sy >= BH:
+        return
+    if sy < 0:
+        k = (sy * invy) >> 12
+        y, dh, sh, sy = y - k, dh + k, sh + sy, 0
+    if sy + sh > BH:
+        dh -= ((sh - (BH - sy)) * invy) >> 12
+    if not 0 <= mode <= 9:
+        return
+    for r in range(dh):
+        row = sy + ((r * stepy) >> 12)
+        for c in range(dw):
+            col = sx + ((c * stepx) >> 12)
+            # Every sample inside the bitmap: the rest is not drawn.
+            if not (0 <= col < BW and 0 <= row < BH and 0 <= x + c < W and 0 <= y + r < H):
+                continue
+            p = screen_pixel(mode, S, (col, row), D.get(x + c, y + r), F)
+            if p is not None:
+                D.put(x + c, y + r, p)
+
+
 def main():
     for line in sys.stdin:
         if not line.strip():
@@ -312,6 +417,16 @@ def main():
             op_line(D, args)
         elif op == "brushline":
             op_brushline(D, S, args)
+        elif op == "spixel":
+            op_spixel(D, args)
+        elif op == "sbox":
+            op_sbox(D, args)
+        elif op == "sline":
+            op_sline(D, args)
+        elif op == "sblit":
+            op_sblit(D, S, args)
+        elif op == "szoom":
+            op_szoom(D, S, args)
         print(D.pix.hex())
 
 

@@ -97,7 +97,7 @@ class qx_test_drawbatch {
   static std::string json(const qx_tbitmap* b) {
     std::ostringstream s;
     s << "{\"w\":" << b->sizex << ",\"h\":" << b->sizey << ",\"bpp\":" << b->bitpixel << ",\"pix\":\""
-      << qx_test_picturehex(b) << "\",\"pal\":\"" << qx_test_hex(b->palette, 1024) << "\"}";
+      << qx_test_picturehex(b) << "\",\"pal\":\"" << qx_test_hex(b->palette, QX_BITMAP_PALETTESIZE) << "\"}";
     return s.str();
   }
   std::string input_;
