@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "qx_bitmapblend.h"
+#include "qx_bitmapdraw.h"
 #include "qx_bitmapinternal.h"
 #include "qx_bitmaprows.h"
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "qx_bitmapblend.h"
+#include "qx_bitmapdraw.h"
 #include "qx_bitmapinternal.h"
 #include "qx_driver.h"
 

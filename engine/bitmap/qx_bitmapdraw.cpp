@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "qx_bitmapblend.h"
+#include "qx_bitmapdraw.h"
 #include "qx_bitmapinternal.h"
 
 namespace {
