@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, the address+undefined sanitizer
 # build, the thread sanitizer build of the threaded suites, and each fuzz
-# target for a bounded time. Usage: scripts/test.sh [normal|asan|tsan|fuzz]...
+# target for a bounded time (QX_FUZZ_SECONDS, 300 by default; the targets run
+# side by side, seeded by what the normal tests write).
+# Usage: scripts/test.sh [normal|asan|tsan|fuzz]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -35,7 +37,7 @@ for config in "${configs[@]}"; do
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
       build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
         -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF
-      bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-30}" ;;
+      bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}" ;;
     *) echo "unknown configuration: $config"; exit 2 ;;
   esac
 done

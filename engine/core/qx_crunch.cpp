@@ -899,11 +899,15 @@ int32_t qx_crunch_scriptunpack(uint32_t* source, uint32_t* destination, int32_t 
     return -1;
   int32_t room = reach(*source);
   if (room == 0) return -1;
-  const uint8_t* s = static_cast<const uint8_t*>(qx_from32(*source));
-  uint8_t* d = static_cast<uint8_t*>(qx_from32(*destination));
+  const uint8_t* const s0 = static_cast<const uint8_t*>(qx_from32(*source));
+  uint8_t* const d0 = static_cast<uint8_t*>(qx_from32(*destination));
+  const uint8_t* s = s0;
+  uint8_t* d = d0;
   int32_t r = qx_crunch_unpack(&s, room, &d, size, size, method);
-  *source = qx_to32(s);
-  *destination = qx_to32(d);
+  // The cursors move by what was read and written; they may end just past
+  // the script address space, so they are not converted back as pointers.
+  *source += static_cast<uint32_t>(s - s0);
+  *destination += static_cast<uint32_t>(d - d0);
   return r;
 }
 

@@ -237,8 +237,7 @@ void printhex(char* out, size_t size, const char* lead, const void* p) {
 void fatal(const char* message, const void* crash, qx_tlowmemblock* block) {
   if (S.crchook) {
     S.crchook(message, block);
-    qx_driver_exit();
-    return;
+    qx_driver_fatalexit();
   }
   char text[512];
   qx_winbox_printdirectconsol("Quorin memory manager error:", 0);
@@ -264,7 +263,7 @@ void fatal(const char* message, const void* crash, qx_tlowmemblock* block) {
     qx_winbox_printdirectconsol("Click to quit program...", 0);
     qx_winbox_directconsol();
   }
-  qx_driver_exit();
+  qx_driver_fatalexit();
 }
 
 // "Not enough memory" with the size asked for; install's own report has none.
@@ -342,6 +341,34 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   indexadd(f, adr(b), b->size);
 }
 
+// Whether [memory, memory + size) lies in the script address space: heap
+// headers link by 32-bit addresses.
+bool inspace(const void* memory, uint32_t size) {
+  return qx_is32range(adr(memory), size) && reinterpret_cast<uintptr_t>(memory) == adr(memory);
+}
+
+// Memory for a heap from the driver. A block outside the script address
+// space (a memory hook that hands out ordinary memory) is given back, and
+// the back end's own memory, the arena, serves instead; flag bit 1 marks
+// such a heap, which goes back the same way.
+void* heapmemory(uint32_t size, uint32_t* flags) {
+  *flags = 0;
+  void* m = qx_driver_memalloc(size);
+  if (!m || inspace(m, size)) return m;
+  qx_driver_memdealloc(m);
+  *flags |= 2;
+  return qx_driver_backendmemalloc(size);
+}
+
+void heaprelease(void* m, uint32_t flags) {
+  if (flags & 2) qx_driver_backendmemdealloc(m);
+  else qx_driver_memdealloc(m);
+}
+
+void refused(uint32_t flags) {
+  if (flags & 2) qx_winbox_printconsol("qx_lowmem error: system memory outside the script address space refused");
+}
+
 // Appends a heap to the list; false when the list cannot grow.
 bool append(qx_tlowmemheap* h, uint32_t size, uint32_t flags, const char* file, int32_t line) {
   size_t bytes = sizeof(qx_tlowmemheap*) * static_cast<size_t>(S.nbheap + 1);
@@ -368,20 +395,22 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
     size = S.growth > static_cast<uint64_t>(need) + 65556 ? S.growth : static_cast<uint64_t>(need) + 65556;
   else
     size = want <= S.growth ? S.growth : static_cast<uint64_t>(need) + need / 2 + 65556;
-  void* m = size <= 0xFFFFFFFFu ? qx_driver_memalloc(static_cast<uint32_t>(size)) : nullptr;
+  uint32_t flags = 0;
+  void* m = size <= 0xFFFFFFFFu ? heapmemory(static_cast<uint32_t>(size), &flags) : nullptr;
   if (!m && want < S.growth) {
     size = want;
-    m = qx_driver_memalloc(static_cast<uint32_t>(size));
+    m = heapmemory(static_cast<uint32_t>(size), &flags);
   }
   if (!m) {
     outofmemory(file, line, size);
     return nullptr;
   }
   auto* h = static_cast<qx_tlowmemheap*>(m);
-  if (!append(h, static_cast<uint32_t>(size), 0, file, line)) {
-    qx_driver_memdealloc(m);
+  if (!append(h, static_cast<uint32_t>(size), flags, file, line)) {
+    heaprelease(m, flags);
     return nullptr;
   }
+  refused(flags);
   return h;
 }
 
@@ -515,7 +544,7 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
   for (; i + 1 < S.nbheap; ++i) S.heaps[i] = S.heaps[i + 1];
   --S.nbheap;
   indexsync();
-  qx_driver_memdealloc(h);
+  heaprelease(h, h->flags);
   auto** list = static_cast<qx_tlowmemheap**>(
       qx_driver_memrealloc(S.heaps, static_cast<uint32_t>(sizeof(qx_tlowmemheap*) * S.nbheap)));
   if (!list) {
@@ -646,7 +675,8 @@ void qx_lowmem_init(uint32_t size) {
   if (size == 0) return;
   if (size < kHeap + kBlock) size = kHeap + kBlock;
   void* m;
-  while (!(m = qx_driver_memalloc(size))) {
+  uint32_t flags = 0;
+  while (!(m = heapmemory(size, &flags))) {
     size -= size / 8;
     if (size <= 1024) {
       outofmemory(kSource, __LINE__, 0, false);
@@ -655,7 +685,7 @@ void qx_lowmem_init(uint32_t size) {
   }
   S.heaps = static_cast<qx_tlowmemheap**>(qx_driver_memalloc(sizeof(qx_tlowmemheap*)));
   if (!S.heaps) {
-    qx_driver_memdealloc(m);
+    heaprelease(m, flags);
     outofmemory(kSource, __LINE__, 0, false);
     return;
   }
@@ -664,16 +694,17 @@ void qx_lowmem_init(uint32_t size) {
   S.heaps[0] = h;
   S.nbheap = 1;
   S.total = S.totalmax = size;
-  build(h, size, 0);
+  build(h, size, flags);
   S.usedmax = kHeap + kBlock;
   qx_mem_install();
+  refused(flags);
 }
 
 void qx_lowmem_reset() {
   qx_mem_uninstall();
   if (installed()) {
     for (int32_t i = 0; i < S.nbheap; ++i)
-      if (!(S.heaps[i]->flags & 1)) qx_driver_memdealloc(S.heaps[i]);
+      if (!(S.heaps[i]->flags & 1)) heaprelease(S.heaps[i], S.heaps[i]->flags);
     qx_driver_memdealloc(S.heaps);
   }
   S = lowmemstate{};
@@ -682,8 +713,7 @@ void qx_lowmem_reset() {
 
 void qx_lowmem_addcustomheap(void* memory, int32_t size) {
   if (!installed() || !memory || size <= 0) return;
-  if (static_cast<uint32_t>(size) < kHeap + kBlock || !qx_is32range(adr(memory), static_cast<uint32_t>(size)) ||
-      reinterpret_cast<uintptr_t>(memory) != adr(memory)) {
+  if (static_cast<uint32_t>(size) < kHeap + kBlock || !inspace(memory, static_cast<uint32_t>(size))) {
     // Headers link by 32-bit addresses, so a heap must lie in the script
     // address space and hold at least one block.
     qx_winbox_printconsol("qx_lowmem_addcustomheap() error: memory unusable as a heap");

@@ -19,7 +19,8 @@
 
 // First 20 bytes of every heap.
 struct qx_tlowmemheap {
-  uint32_t flags;      // bit 0: memory supplied by the caller, never given back
+  uint32_t flags;      // bit 0: memory supplied by the caller, never given back;
+                       // bit 1: the back end's own memory (a hook's was refused)
   uint32_t size;       // bytes of the whole heap, this header included
   uint32_t highwater;  // largest block end offset ever reached; 72 when new
   uint32_t usedhead;   // address of the newest used block, 0 for none

@@ -1,6 +1,7 @@
 #include "qx_driver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -56,8 +57,7 @@ const qx_tlowdriverservices& services();
 const qx_tlowdriver* low() {
   if (!F.backend) {
     qx_lowdriver_setservices(&services());
-    qx_lowdriver_setservices(&services());
-  F.backend = choose();
+    F.backend = choose();
   }
   return F.backend;
 }
@@ -228,6 +228,14 @@ int32_t qx_driver_filereplace(const char* temporary, const char* target) {
   return low()->filereplace(temporary, name.text);
 }
 
+void* qx_driver_backendmemalloc(uint32_t size) { return low()->memalloc(size); }
+
+void qx_driver_backendmemdealloc(void* block) {
+  if (block) low()->memdealloc(block);
+}
+
+void qx_driver_fatalexit() { std::exit(QX_LOWDRIVER_FATALSTATUS); }
+
 // ---- What the back ends borrow of the engine ----
 
 namespace {
@@ -272,6 +280,9 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
                                      qx_tdriverstartfunction startoverride, qx_tdriverallocfunction alloc,
                                      qx_tdriverfreefunction release, qx_tdriverreallocfunction reallocate,
                                      const qx_twindowparams* wp) {
+  // The back ends see the engine (console, debug mode) from the first line
+  // the heap may print on.
+  qx_lowdriver_setservices(&services());
   F.backend = choose();
   qx_plugin_install();
   F.alloc = alloc;

@@ -72,6 +72,19 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // target's place: 0, or -1 with the target untouched.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
 
+// ---- The back end's own system memory ----
+// Not operations of the list (no hook, no script form): the heap takes its
+// memory here when a memory hook hands out memory outside the script
+// address space, and gives it back here.
+void* qx_driver_backendmemalloc(uint32_t size);
+void qx_driver_backendmemdealloc(void* block);
+
+// ---- Fatal end ----
+// Not an operation of the list (no hook, no script form): after a fatal
+// report (the heap's), ends the process at once with a failure status,
+// where qx_driver_exit ends it with 0.
+[[noreturn]] void qx_driver_fatalexit();
+
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.
 int32_t qx_driver_getnbop();

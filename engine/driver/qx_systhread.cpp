@@ -102,7 +102,8 @@ void qx_sys_threadinit(int32_t n) {
   }
 }
 
-// Every worker is woken, ends and is joined before the slots are freed.
+// Every worker is woken and its driver thread closed: it ends at its next
+// pause, or finds no pool when it looks and returns. The slots go at once.
 void qx_sys_threadreset() {
   int32_t n = qx_sys_threadgetnbhandle();
   if (!n) return;

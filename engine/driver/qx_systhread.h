@@ -36,7 +36,8 @@ struct qx_tsysthreadslot {
 
 // Creates a pool of n slots (1 to 32) and its n - 1 workers; nothing when a pool exists.
 void qx_sys_threadinit(int32_t n);
-// Ends and joins every worker, then frees the pool.
+// Closes every worker (each ends without being waited for), then frees the
+// pool.
 void qx_sys_threadreset();
 // Number of slots, 0 without pool.
 int32_t qx_sys_threadgetnbhandle();

@@ -100,7 +100,9 @@ int32_t qx_filechunck_openread(int32_t handle, int32_t limit, const char* tag, i
     if (size < 8 || at + size > end) return -1;
     if (sametag(header, tag)) break;
     at += size;
-    if (at + 8 > end) return -1;
+    // A sibling reached by skipping must start a header's length before the
+    // end: an empty chunk that closes its parent is not found this way.
+    if (at + 8 >= end) return -1;
     qx_file_seek(handle, static_cast<int32_t>(at), 0);
     if (qx_file_lasterror() != 0) return -1;
   }

@@ -93,15 +93,17 @@ bool readflat(qx_tfilevirtual* c, const char* path, int32_t start) {
     char name[512];
     int32_t n = 0;
     name[n++] = static_cast<char>(ch);
+    // A name holds at most 510 characters: one that reaches 511 has lost
+    // its terminator.
     for (;;) {
-      if (qx_file_readuint8(h, &ch) != 1) return false;
-      ++length;
-      if (ch == 0) break;
       if (n == 511) {
         qx_winbox_printconsol("qx_filevirtual_insert() error: Terminal character not found:");
         qx_winbox_printconsol(path);
         return false;
       }
+      if (qx_file_readuint8(h, &ch) != 1) return false;
+      ++length;
+      if (ch == 0) break;
       name[n++] = static_cast<char>(ch);
     }
     name[n] = 0;
@@ -491,26 +493,28 @@ void qx_filevirtual_extract(const char* path) {
       qx_winbox_printcolorconsol(line, kerrorcolour);
       continue;
     }
-    // The member's own bytes, read through this container's handle, go to
-    // the disk file: no memory file or other container stands in between.
-    int32_t size = qx_filevirtual_getfilesize(c, i);
+    // The member is read by its name through the file API, so a memory
+    // file or an earlier container holding that name is what is extracted;
+    // the copy goes to the disk file of the confined name.
+    int32_t size = qx_file_getsize(member);
+    int32_t from = -1;
+    qx_file_open(member, &from, QX_FILE_READ);
     qx_driver_filekill(target);
     int32_t ignored = 0;
-    void* out = qx_driver_fileopen(target, 0, &ignored);
+    void* out = from >= 0 ? qx_driver_fileopen(target, 0, &ignored) : nullptr;
     qx_str_copy(line, "Extracting ");
     qx_str_append(line, target);
     qx_winbox_printconsol(line);
     showconsol();
-    if (!out) continue;
-    qx_file_seek(c->handle, qx_filevirtual_getfileoffset(c, i), 0);
-    for (int32_t moved = 0; moved < size;) {
+    for (int32_t moved = 0; out && moved < size;) {
       int32_t n = size - moved < kblock ? size - moved : kblock;
-      int32_t got = qx_file_read(c->handle, block, n);
+      int32_t got = qx_file_read(from, block, n);
       if (got <= 0) break;
       qx_driver_filewrite(out, block, got);
       moved += got;
     }
-    qx_driver_fileclose(out);
+    if (out) qx_driver_fileclose(out);
+    qx_file_close(from);
   }
   if (block) qx_mem_dealloc(block, kSource, __LINE__);
   qx_filevirtual_delete(c);

@@ -319,6 +319,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_clonevar> = 2;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarint> = 2;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarfloat> = 2;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarvoid> = 2;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_setparentclass> = QX_KES_INT;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablevoid> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablearesult> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getclonedvarvoid> = QX_KES_VOID;

@@ -95,6 +95,9 @@ int32_t qx_kes_execcallkesfunction(void) {
   // The nested run restored the position it found; the entry pushed above
   // names this instruction whatever happened meanwhile.
   qx_kes_position.klass = caller;
+  // A nested run refused for its depth stops this run at the call too (the
+  // execute loop drops the entry pushed above), and every run around it.
+  if (qx_kes_position.unwinding) return -1;
   return resume("Error: 'callkesfunction' stack corrupted");
 }
 
@@ -168,5 +171,6 @@ int32_t qx_kes_execcallcfunction(void) {
   // A binding may run scripts of its own; the entry pushed above brings the
   // position back to this instruction whatever they left current.
   qx_kes_position.klass = caller;
+  if (qx_kes_position.unwinding) return -1;  // as for callkesfunction
   return resume("Error: 'callcfunction' stack corrupted");
 }

@@ -106,6 +106,12 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
   qx_tkesmachine& m = qx_kes_machine;
   qx_tkesposition& p = qx_kes_position;
   if (!c || index < 0 || index >= c->nbinstruction || m.nbvariable < 3) return -1;
+  if (p.depth >= QX_KES_MAXDEPTH) {
+    qx_kes_printerror("Error: qx_kes_execute() too many nested runs", c->name, p.instruction ? p.instruction->line : 0);
+    m.debugstate = 1;
+    p.unwinding = 1;
+    return -1;
+  }
   bool debug = qx_sys_getdebugmode() != 0;
   if (m.datatop >= m.datacapacity) {
     if (debug) qx_kes_printerror("Warning: qx_kes_pushexecute() stackdata overflow", nullptr, 0);
@@ -124,6 +130,7 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
     return -1;
   }
   int32_t base = m.calltop;  // entries up to here are the caller's and the marker
+  ++p.depth;
   m.variable[0].value = static_cast<uint32_t>(intvalue);
   m.variable[1].value = qx_fbits(floatvalue);
   m.variable[2].value = voidvalue;
@@ -136,6 +143,8 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
     debugloop();
   }
 
+  // The outermost run ends any unwinding that a refused nested run began.
+  if (--p.depth == 0) p.unwinding = 0;
   // A run that stops inside its own gosubs or calls (end, a fault) leaves
   // their entries above the marker; they are dropped so that the marker and
   // the caller's index are what the run ends on.

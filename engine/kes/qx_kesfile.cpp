@@ -122,6 +122,9 @@ bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** out) {
   if (size > left(r)) r.ok = false;
   if (r.ok && size > 0) {
     *out = static_cast<uint8_t*>(allocate(size, 1));
+    // A block that could not be had is no block: its size would otherwise
+    // make the linker take addresses inside a null block.
+    if (!*out) r.ok = false;
     readbytes(r, *out, size);
   }
   qx_filechunck_close(handle);
@@ -244,6 +247,18 @@ void rebindvariables(qx_tkesclass* c) {
     }
 }
 
+// Every operand stored as a text (kind -5) points into its own text: one
+// whose name entry is absent (no KYWT chunk, or an index outside the table)
+// has nothing to point at, and the class is refused.
+bool textsfound(qx_tkesclass* c) {
+  for (int32_t i = 0; i < c->nbinstruction; ++i)
+    for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) {
+      const qx_tkesoperand& o = c->instruction[i].operand[k];
+      if (o.variable == QX_KES_TEXT && !qx_stringarray_getstring(c->operandname, o.name)) return false;
+    }
+  return true;
+}
+
 void missing(const char* tag) {
   char text[512];
   qx_str_copy(text, "qx_kes_loadchunck() error: [");
@@ -298,6 +313,7 @@ qx_tkesclass* readclass(int32_t handle, bool* bad) {
   } else if (const char* tag = readoldtexts(handle, c)) {
     return missing(tag), discard(c), nullptr;
   }
+  if (!textsfound(c)) return missing("KYWT"), discard(c), nullptr;
   // The tables: count chunk, then its entries or block.
   struct {
     const char *counttag, *tag;

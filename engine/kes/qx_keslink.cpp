@@ -134,8 +134,10 @@ int32_t qx_kes_compilesetreference(qx_tkesclass* c) {
     qx_tkesinstruction& in = c->instruction[i];
     for (int32_t n = 0; n < in.nboperand; ++n) {
       qx_tkesoperand* o = &in.operand[n];
-      const char* text = qx_stringarray_getstring(c->operandname, o->name);
-      if (!text) text = "";
+      // stored is the operand's text inside the operand-name table, or null
+      // when the table has no such entry (the text then reads as empty).
+      const char* stored = qx_stringarray_getstring(c->operandname, o->name);
+      const char* text = stored ? stored : "";
       const char t = lower(text[0]);
 
       // 1. Numbers.
@@ -192,7 +194,10 @@ int32_t qx_kes_compilesetreference(qx_tkesclass* c) {
       if (!relink) {
         int32_t kind = o->variable;
         if (fresh ? (t == 's' && isstringprefix(text)) : kind == QX_KES_TEXT) {
-          setaddress(o, QX_KES_TEXT, std::strlen(text) >= 8 ? text + 8 : text + std::strlen(text));
+          // The text lives in the operand-name table; without an entry
+          // there it has no address (the loader refuses such classes).
+          if (stored) setaddress(o, QX_KES_TEXT, std::strlen(stored) >= 8 ? stored + 8 : stored + std::strlen(stored));
+          else setconst(o, QX_KES_TEXT, 0, 0.0f, 0);
           continue;
         }
         if (fresh ? (t == 't' && samecase(text, "this")) : kind == QX_KES_THIS) {

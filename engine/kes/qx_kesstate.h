@@ -41,7 +41,16 @@ struct qx_tkesposition {
   int32_t index;
   qx_tkesinstruction* instruction;
   qx_txarray* stringstack;        // 512-byte texts; null until the first pushstring
+  int32_t depth;                  // runs of qx_kes_execute under way on this machine
+  int32_t unwinding;              // set when a run was refused for its depth: every
+                                  // enclosing call stops its run too, up to the outermost
 };
+
+// Runs of qx_kes_execute may nest this deep (callkesfunction, or engine
+// functions that run scripts); one more is refused, so that a script that
+// calls itself without end stops with a message instead of exhausting the
+// native stack.
+constexpr int32_t QX_KES_MAXDEPTH = 1000;
 
 // The machine's process-wide state, shared by the machine's own files (the
 // executors among them) and nobody else: every other module goes through the

@@ -159,7 +159,7 @@ enum : int32_t {
   X(int32_t, closelibrary, (void* library), (library), PLAIN, Y)     /* non-zero when released */            \
   X(int32_t, threadgetnbhandle, (), (), PLAIN, Y)                    /* 32 */                                \
   X(qx_tdriverthread*, threadcreate, (qx_tdriverthreadfunction f, int32_t number), (f, number), PLAIN, Y)    \
-  X(int32_t, threadclose, (qx_tdriverthread * t), (t), PLAIN, Y)     /* ends and frees the record */         \
+  X(int32_t, threadclose, (qx_tdriverthread * t), (t), PLAIN, Y)     /* released; thread ends at a pause */  \
   X(int32_t, threadpause, (qx_tdriverthread * t), (t), PLAIN, Y)     /* by the thread: waits for resume */   \
   X(int32_t, threadresume, (qx_tdriverthread * t), (t), PLAIN, Y)    /* waits for the pause, wakes it */     \
   X(int32_t, threadgetstate, (qx_tdriverthread * t), (t), PLAIN, Y)  /* 1 running, 0 paused */               \

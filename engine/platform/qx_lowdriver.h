@@ -48,6 +48,11 @@ struct qx_tlowdriver {
   int32_t (*filereplace)(const char* temporary, const char* target);
 };
 
+// Exit status of a fatal end of the process (a failed heap check, a thread
+// record closed with none open): -1, so that whoever started the program
+// sees the failure; a normal end (qx_driver_exit) gives 0.
+constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
+
 // ---- What the engine lends the back ends ----
 
 constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 2;

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <dlfcn.h>
 #include <sched.h>
 #include <spawn.h>
@@ -695,16 +696,48 @@ std::atomic<int32_t> Threads{0};     // open thread records
 
 }  // namespace
 
+// A record has two owners, the one who holds it (create to close) and its
+// running thread (start to end); the last to let go frees it. So close need
+// not wait for the thread, and a thread that is closed while it runs still
+// finds its record when it next pauses.
 struct qx_tdriverthread {
-  std::thread thread;
-  event mainevent;    // signalled by the thread when it pauses
-  event threadevent;  // signalled to wake the paused thread
-  int32_t number;     // given at creation; the thread function's argument
-  int32_t state;      // 1 running, 0 paused; under the driver lock
-  int32_t quit;       // set by close: the next pause returns -1 at once
+  pthread_t thread;
+  event mainevent;                     // signalled by the thread when it pauses
+  event threadevent;                   // signalled to wake the paused thread
+  int32_t number;                      // given at creation; the thread function's argument
+  int32_t state;                       // 1 running, 0 paused; under the driver lock
+  int32_t closing;                     // set by close: a pause ends the thread; under the lock
+  int32_t owners;                      // 2, then 1, then freed; under the lock
+  qx_tdriverthreadfunction function;   // what the thread runs
 };
 
 namespace {
+
+// One owner lets go of the record; the last one frees it.
+void letgo(qx_tdriverthread* t) {
+  bool last;
+  {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    last = --t->owners == 0;
+  }
+  if (!last) return;
+  t->~qx_tdriverthread();
+  qx_arena_free(t);
+}
+
+// Ends the calling thread, which runs t, at once: its frames unwind as
+// for any thread end, and it lets go of its record.
+[[noreturn]] void endthread(qx_tdriverthread* t) {
+  letgo(t);
+  pthread_exit(nullptr);
+}
+
+void* runthread(void* record) {
+  auto* t = static_cast<qx_tdriverthread*>(record);
+  t->function(t->number);
+  letgo(t);
+  return nullptr;
+}
 
 int32_t px_threadgetnbhandle() { return kMaxThreads; }
 
@@ -727,10 +760,15 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   auto* t = new (memory) qx_tdriverthread();
   t->number = number;
   t->state = 1;
-  t->quit = 0;
-  try {
-    t->thread = std::thread(f, number);
-  } catch (const std::exception&) {
+  t->closing = 0;
+  t->owners = 2;
+  t->function = f;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  int refused = pthread_create(&t->thread, &attr, runthread, t);
+  pthread_attr_destroy(&attr);
+  if (refused) {
     // The system refused the thread (no memory for its stack, too many
     // threads): no record is handed out and its place is free again.
     t->~qx_tdriverthread();
@@ -741,8 +779,9 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   return t;
 }
 
-// Asks the thread to leave its pause loop, wakes it and waits for its end:
-// a thread function returns when qx_driver_threadpause gives -1.
+// Marks the record closing and wakes the thread, without waiting for it: a
+// paused thread ends at once, a running one at its next pause (or when its
+// function returns).
 int32_t px_threadclose(qx_tdriverthread* t) {
   if (!t) return 0;
   if (Threads.load() <= 0) {
@@ -750,37 +789,38 @@ int32_t px_threadclose(qx_tdriverthread* t) {
     s->printconsol("Fatal error detected in qx_lowdriver_threadclose()!");
     s->printconsol("Press OK to quit program.");
     s->directconsol();
-    px_exit();
-    return -1;
+    std::exit(QX_LOWDRIVER_FATALSTATUS);
   }
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
-    t->quit = 1;
+    t->closing = 1;
   }
   t->threadevent.signal();
-  if (t->thread.joinable()) {
-    if (t->thread.get_id() == std::this_thread::get_id()) t->thread.detach();
-    else t->thread.join();
-  }
-  t->~qx_tdriverthread();
-  qx_arena_free(t);
   Threads.fetch_sub(1);
+  letgo(t);
   return 0;
 }
 
-// Announces the pause, waits for a resume; -1 when the thread is being closed.
+// Announces the pause and waits for a resume. In a closing thread the pause
+// is where the thread ends.
 int32_t px_threadpause(qx_tdriverthread* t) {
   if (!t) return -1;
+  bool closing;
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
-    if (t->quit) return -1;
-    t->state = 0;
+    closing = t->closing;
+    if (!closing) t->state = 0;
   }
+  if (closing) endthread(t);
   t->mainevent.signal();
   t->threadevent.wait();
-  std::lock_guard<std::recursive_mutex> g(Lock);
-  t->state = 1;
-  return t->quit ? -1 : 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    t->state = 1;
+    closing = t->closing;
+  }
+  if (closing) endthread(t);
+  return 0;
 }
 
 // Waits until the thread has announced its pause, then wakes it.

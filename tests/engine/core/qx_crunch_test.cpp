@@ -258,6 +258,10 @@ TEST(qx_crunch, random_round_trips) {
                  static_cast<uint8_t>(start > 255 ? 255 : start)};
       s.insert(s.end(), p.begin(), p.end());
       if (start <= 255) seed("fuzz_crunch_unpack", "round" + std::to_string(round), s);
+      // The packer's target takes the method and the preset's share of the input first.
+      bytes input = {static_cast<uint8_t>(method), static_cast<uint8_t>(n ? start * 256 / n : 0)};
+      input.insert(input.end(), data.begin(), data.end());
+      seed("fuzz_crunch_pack", "round" + std::to_string(round), input);
     }
   }
 }

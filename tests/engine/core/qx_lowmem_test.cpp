@@ -420,7 +420,8 @@ TEST_F(qx_lowmem_f, valid_address_is_clamped_to_its_heap) {
   EXPECT_EQ(o + l, 0);
 }
 
-// ---- Fatal reports (each ends the process; the hook prints what it got) ----
+// ---- Fatal reports (each ends the process with the failure status, 255;
+// the hook prints what it got) ----
 
 TEST_F(qx_lowmem_f, damaged_header_is_reported_with_its_block) {
   for (int32_t mode : {1, 2}) {
@@ -433,7 +434,7 @@ TEST_F(qx_lowmem_f, damaged_header_is_reported_with_its_block) {
           std::fprintf(stderr, "id %d\n", id);
           qx_lowmem_dealloc(p, "tests/engine/the_caller_file.cpp", 77);
         },
-        testing::ExitedWithCode(0),
+        testing::ExitedWithCode(255),
         "id 2\n\\[report\\] Crc check failled, file:caller_file.cpp, line:77 \\[block 2\\]");
   }
 }
@@ -454,7 +455,7 @@ TEST_F(qx_lowmem_f, double_free_is_found_in_mode_2) {
   char want[100];
   std::snprintf(want, sizeof want, "\\[report\\] Could not deallocate unknow block: 0x%08x \\[block -1\\]",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) - 52));
-  EXPECT_EXIT(qx_lowmem_dealloc(p, kPath, 5), testing::ExitedWithCode(0), want);
+  EXPECT_EXIT(qx_lowmem_dealloc(p, kPath, 5), testing::ExitedWithCode(255), want);
 }
 
 TEST_F(qx_lowmem_f, reports_of_foreign_pointers_and_bad_heaps) {
@@ -463,16 +464,16 @@ TEST_F(qx_lowmem_f, reports_of_foreign_pointers_and_bad_heaps) {
   std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(foreign) + 8));
   std::string h(hex);
   void* inside = static_cast<uint8_t*>(foreign) + 8;
-  EXPECT_EXIT(qx_lowmem_dealloc(inside, kPath, 1), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_lowmem_dealloc(inside, kPath, 1), testing::ExitedWithCode(255),
               "\\[report\\] Could not deallocate unknow block: " + h + " \\[block -1\\]");
-  EXPECT_EXIT(qx_lowmem_realloc(inside, 10, kPath, 1), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_lowmem_realloc(inside, 10, kPath, 1), testing::ExitedWithCode(255),
               "\\[report\\] Could not reallocate unknow block: " + h + " \\[block -1\\]");
-  EXPECT_EXIT(qx_lowmem_deallocalign(inside, kPath, 1), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_lowmem_deallocalign(inside, kPath, 1), testing::ExitedWithCode(255),
               "\\[report\\] Could not deallocate unknow block! \\[block -1\\]");
   auto* heap = static_cast<qx_tlowmemheap*>(foreign);
-  EXPECT_EXIT(qx_lowmem_setprimaryheap(heap), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_lowmem_setprimaryheap(heap), testing::ExitedWithCode(255),
               "Error found in qx_lowmem_setprimaryheap\\(\\), unknow heap used");
-  EXPECT_EXIT(qx_lowmem_allocheap(heap, 10, "a/b.cpp", 3), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_lowmem_allocheap(heap, 10, "a/b.cpp", 3), testing::ExitedWithCode(255),
               "\\[report\\] Heap not found file:a/b.cpp, line:3, needed:64 \\[block -1\\]");
   EXPECT_EXIT(
       {
@@ -480,14 +481,14 @@ TEST_F(qx_lowmem_f, reports_of_foreign_pointers_and_bad_heaps) {
         qx_lowmem_setcrccallback(printinghook);
         qx_lowmem_allocheap(heap, 10, "a/b.cpp", 4);
       },
-      testing::ExitedWithCode(0), "\\[report\\] Heap not initialized file:a/b.cpp, line:4, needed:10 \\[block -1\\]");
+      testing::ExitedWithCode(255), "\\[report\\] Heap not initialized file:a/b.cpp, line:4, needed:10 \\[block -1\\]");
   EXPECT_EXIT(
       {
         qx_lowmem_reset();
         qx_lowmem_setcrccallback(printinghook);
         qx_lowmem_setprimaryheap(heap);
       },
-      testing::ExitedWithCode(0), "Error found in qx_lowmem_setprimaryheap\\(\\), heap not initialized");
+      testing::ExitedWithCode(255), "Error found in qx_lowmem_setprimaryheap\\(\\), heap not initialized");
   qx_driver_memdealloc(foreign);
 }
 
@@ -497,9 +498,9 @@ TEST_F(qx_lowmem_f, sizes_past_32_bits_are_out_of_memory) {
       {0xFFFFFFC0u, "Not enough memory, file:a/b.cpp, line:5, needed:4294967232"},
       {0xC0000000u, "Not enough memory, file:a/b.cpp, line:5, needed:"}};  // fits 32 bits, not the arena
   for (auto c : cases) {
-    EXPECT_EXIT(qx_lowmem_alloc(c.size, "a/b.cpp", 5), testing::ExitedWithCode(0), std::string("\\[report\\] ") + c.want);
+    EXPECT_EXIT(qx_lowmem_alloc(c.size, "a/b.cpp", 5), testing::ExitedWithCode(255), std::string("\\[report\\] ") + c.want);
   }
-  EXPECT_EXIT(qx_lowmem_allocalign(0xFFFFFFF0u, 64, "a/b.cpp", 5), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_lowmem_allocalign(0xFFFFFFF0u, 64, "a/b.cpp", 5), testing::ExitedWithCode(255),
               "Not enough memory, file:a/b.cpp, line:5, needed:4294967344");
 }
 
@@ -512,7 +513,7 @@ TEST_F(qx_lowmem_f, hook_replaces_every_report_line) {
         qx_sys_setdebugmode(1);
         qx_lowmem_dealloc(p, kPath, 1);
       },
-      testing::ExitedWithCode(0),
+      testing::ExitedWithCode(255),
       testing::AllOf(HasSubstr("[report] Crc check failled"), Not(HasSubstr("Quorin")), Not(HasSubstr("Crash address"))));
 }
 
@@ -527,7 +528,7 @@ TEST_F(qx_lowmem_f, report_without_hook_prints_the_status) {
         qx_sys_setdebugmode(1);
         qx_lowmem_dealloc(p, kPath, 1);
       },
-      testing::ExitedWithCode(0),
+      testing::ExitedWithCode(255),
       "ring 0: Quorin memory manager error:\n"
       "ring 0: Crc check failled, file:ule_of_ours.cpp, line:1\n"
       "ring 0: Crash address:0x[0-9a-f]{8} Block id:[0-9]+ File:ule_of_ours.cpp Line:4\n"

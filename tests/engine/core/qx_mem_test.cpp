@@ -133,7 +133,7 @@ TEST(qx_mem, passes_through_before_the_heap_exists) {
 }
 
 TEST_F(qx_mem_f, refusals_are_reported) {
-  EXPECT_EXIT(qx_mem_alloc(0xFFFFFFFEu, "a/b.cpp", 9), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_mem_alloc(0xFFFFFFFEu, "a/b.cpp", 9), testing::ExitedWithCode(255),
               "\\[report\\] Not enough memory, file:a/b.cpp, line:9, needed:4294967294");
   EXPECT_EXIT(
       {
@@ -141,5 +141,5 @@ TEST_F(qx_mem_f, refusals_are_reported) {
         p[-4] = 7;  // a class word no list has
         qx_mem_dealloc(p, F, 2);
       },
-      testing::ExitedWithCode(0), "\\[report\\] Could not deallocate unknow block: 0x[0-9a-f]{8}");
+      testing::ExitedWithCode(255), "\\[report\\] Could not deallocate unknow block: 0x[0-9a-f]{8}");
 }

@@ -83,7 +83,7 @@ TEST(qx_memarray, push_onto_a_full_stack_is_fatal) {
   qx_tmemarray* pool = qx_memarray_new(4, 2);
   void* cell = qx_memarray_alloc(pool);
   qx_memarray_dealloc(pool, cell);
-  EXPECT_EXIT(qx_memarray_dealloc(pool, cell), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_memarray_dealloc(pool, cell), testing::ExitedWithCode(255),
               "report: Error found in qx_memarray_dealloc\\(\\)\\.");
   qx_lowmem_setcrccallback(nullptr);
   qx_memarray_free(pool);

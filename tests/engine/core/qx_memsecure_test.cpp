@@ -46,7 +46,7 @@ TEST_F(qx_memsecure_heap, deallocall_frees_every_block_and_the_table) {
   EXPECT_GE(held(), 3100u);
   qx_memsecure_deallocall(TAG);
   EXPECT_EQ(held(), 0u);  // both blocks and the table
-  EXPECT_EXIT(qx_memsecure_deallocall(TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_deallocall(TAG), testing::ExitedWithCode(255), knotallocated);
 }
 
 TEST_F(qx_memsecure_heap, released_entries_stay_and_are_skipped) {
@@ -55,9 +55,9 @@ TEST_F(qx_memsecure_heap, released_entries_stay_and_are_skipped) {
   size_t both = held();
   qx_memsecure_dealloc(a, TAG);
   EXPECT_LT(held(), both);
-  EXPECT_EXIT(qx_memsecure_dealloc(a, TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_dealloc(a, TAG), testing::ExitedWithCode(255), knotallocated);
   int local = 0;
-  EXPECT_EXIT(qx_memsecure_dealloc(&local, TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_dealloc(&local, TAG), testing::ExitedWithCode(255), knotallocated);
   qx_memsecure_dealloc(b, TAG);
   qx_memsecure_deallocall(TAG);  // only the table is left to free
   EXPECT_EQ(held(), 0u);
@@ -91,9 +91,9 @@ TEST_F(qx_memsecure_heap, realloc_and_copyalloc_record_their_blocks) {
   ASSERT_NE(grown, nullptr);
   EXPECT_STREQ(grown, text);
   // The old pointer's entry is gone: releasing it again is a misuse.
-  EXPECT_EXIT(qx_memsecure_dealloc(copy, TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_dealloc(copy, TAG), testing::ExitedWithCode(255), knotallocated);
   int local = 0;
-  EXPECT_EXIT(qx_memsecure_realloc(&local, 8, TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_realloc(&local, 8, TAG), testing::ExitedWithCode(255), knotallocated);
   void* fresh = qx_memsecure_realloc(nullptr, 32, TAG);  // null: a plain tracked allocation
   ASSERT_NE(fresh, nullptr);
   qx_memsecure_deallocall(TAG);
@@ -106,13 +106,13 @@ TEST_F(qx_memsecure_heap, reset_frees_the_table_only_and_init_forgets_it) {
   qx_memsecure_reset(TAG);
   EXPECT_LT(held(), withtable);  // the table went
   EXPECT_GE(held(), 64u);        // the block stays, no longer recorded
-  EXPECT_EXIT(qx_memsecure_dealloc(a, TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_dealloc(a, TAG), testing::ExitedWithCode(255), knotallocated);
   qx_mem_dealloc(a, TAG);
 
   void* b = qx_memsecure_alloc(64, TAG);
   size_t before = held();
   qx_memsecure_init();  // forgets without freeing anything
   EXPECT_EQ(held(), before);
-  EXPECT_EXIT(qx_memsecure_deallocall(TAG), testing::ExitedWithCode(0), knotallocated);
+  EXPECT_EXIT(qx_memsecure_deallocall(TAG), testing::ExitedWithCode(255), knotallocated);
   qx_mem_dealloc(b, TAG);
 }

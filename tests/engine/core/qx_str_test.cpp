@@ -13,9 +13,19 @@
 #include <vector>
 
 #include "qx_dsp.h"
+#include "qx_test_files.h"
 #include "qx_test_python.h"
 
 namespace {
+
+// A seed of the text parsers' fuzz target: the text's length, the text,
+// then the pattern.
+void parseseed(const std::string& name, const std::string& text, const std::string& pattern) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.insert(bytes.end(), pattern.begin(), pattern.end());
+  qx_test_fuzzseed("str_parse", name, bytes);
+}
 
 // A 512-byte text filled from a C string.
 struct text512 {
@@ -363,7 +373,10 @@ TEST(qx_str, dectoint_grammar) {
       {"", 0},
       {" 5", 0},
   };
-  for (const row& r : rows) EXPECT_EQ(qx_str_dectoint(r.in), r.out) << r.in;
+  for (const row& r : rows) {
+    EXPECT_EQ(qx_str_dectoint(r.in), r.out) << r.in;
+    parseseed("number" + std::to_string(&r - rows), r.in, "0x");
+  }
   EXPECT_EQ(qx_str_dectoint(nullptr), 0);
 }
 
@@ -554,6 +567,7 @@ TEST(qx_str, path_parts) {
     EXPECT_EQ(d.str(), r.directory) << r.path;
     EXPECT_EQ(n.str(), r.name) << r.path;
     EXPECT_EQ(e.str(), r.extension) << r.path;
+    parseseed("path" + std::to_string(&r - rows), r.path, r.extension);
   }
   // Parts written over their own path.
   text512 self("a/b.c");

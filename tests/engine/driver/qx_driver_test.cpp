@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -663,10 +665,82 @@ TEST(qx_driver, start_time_memory_hooks) {
   EXPECT_EQ(Allocs, 0);
 }
 
+namespace {
+// Hooks that hand out ordinary memory, outside the script address space;
+// Outside counts their blocks still held.
+int32_t Outside = 0;
+void* outsidealloc(uint32_t size) {
+  ++Outside;
+  return std::malloc(size);
+}
+void outsidefree(void* p) {
+  if (!p) return;
+  if (qx_is32(p)) {  // a plug-in hook sees blocks from before it, too
+    qx_arena_free(p);
+    return;
+  }
+  --Outside;
+  std::free(p);
+}
+void* outsiderealloc(void* p, uint32_t size) {
+  if (!p) ++Outside;
+  return std::realloc(p, size);
+}
+// The same as plug-in hooks: the arguments come in the parameter words.
+void* plugalloc() { return outsidealloc(static_cast<uint32_t>(qx_plugin_callbackgetintparameter(0))); }
+int32_t plugfree() {
+  outsidefree(qx_plugin_callbackgetvoidparameter(0));
+  return 0;
+}
+}  // namespace
+
+// Memory hooks that hand out ordinary memory, given at start or as plug-in
+// hooks: every block the heap would take from them as a heap (the first,
+// and one grown later) is refused with a console line and taken from the
+// arena instead, so every engine block keeps a 32-bit address.
+TEST(qx_driver, memory_hooks_outside_the_script_space_are_refused) {
+  void* probe = std::calloc(1, 64);
+  ASSERT_FALSE(qx_is32(probe)) << "ordinary memory lies outside the script address space";
+  std::free(probe);
+  const std::string refused = "qx_lowmem error: system memory outside the script address space refused\n";
+  for (bool plugin : {false, true}) {
+    SCOPED_TRACE(plugin ? "plug-in hooks" : "start hooks");
+    qx_sys_setdebugmode(1);  // console lines reach standard error
+    testing::internal::CaptureStderr();
+    qx_driver_setexternplugin(plugin ? qx_driver_start(-1, "", 1 << 16, nullptr, nullptr, nullptr, nullptr, nullptr)
+                                     : qx_driver_start(-1, "", 1 << 16, nullptr, outsidealloc, outsidefree,
+                                                       outsiderealloc, nullptr));
+    if (plugin) {
+      qx_plugin_callbackinsert("qx_driver_memalloccb", reinterpret_cast<void (*)()>(plugalloc));
+      qx_plugin_callbackinsert("qx_driver_memdealloccb", reinterpret_cast<void (*)()>(plugfree));
+    }
+    void* small = qx_mem_alloc(100, "a/b.cpp", 1);
+    void* large = qx_mem_alloc(1 << 18, "a/b.cpp", 2);  // more than the first heap: the heap grows
+    ASSERT_TRUE(small && large);
+    EXPECT_TRUE(qx_is32(small));
+    EXPECT_TRUE(qx_is32range(qx_to32(large), 1 << 18));
+    std::memset(large, 0x5A, 1 << 18);
+    EXPECT_EQ(qx_lowmem_getnbheap(), 2);
+    qx_mem_dealloc(large, "a/b.cpp", 3);  // the grown heap goes back
+    EXPECT_EQ(qx_lowmem_getnbheap(), 1);
+    qx_mem_dealloc(small, "a/b.cpp", 4);
+    qx_driver_stop(qx_driver_getexternplugin(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = err.find(refused); at != std::string::npos; at = err.find(refused, at + 1)) ++count;
+    EXPECT_EQ(count, plugin ? 1u : 2u) << err;
+    EXPECT_EQ(Outside, 0) << "every block the hooks gave went back to them";
+    // A start without hooks puts the driver's own memory back.
+    qx_driver_start(-1, "", 1 << 16, nullptr, nullptr, nullptr, nullptr, nullptr);
+    qx_driver_stop(qx_driver_getexternplugin(), 0);
+  }
+  qx_sys_setdebugmode(0);
+}
+
 TEST(qx_driver, missing_thread_record_close_is_fatal) {
   int dummy = 0;
   qx_sys_setdebugmode(1);  // console lines reach standard error
-  EXPECT_EXIT(qx_driver_threadclose(reinterpret_cast<qx_tdriverthread*>(&dummy)), testing::ExitedWithCode(0),
+  EXPECT_EXIT(qx_driver_threadclose(reinterpret_cast<qx_tdriverthread*>(&dummy)), testing::ExitedWithCode(255),
               "Fatal error detected in qx_lowdriver_threadclose\\(\\)!");
 }
 
@@ -758,6 +832,7 @@ namespace {
 std::atomic<qx_tdriverthread*> Handles[40];
 std::atomic<int32_t> Ended[40];
 std::atomic<int32_t> Stage[40];
+std::atomic<int32_t> Work[40];
 std::atomic<int32_t> StateAfterResume{-1};
 
 qx_tdriverthread* awaithandle(int32_t n) {
@@ -766,16 +841,30 @@ qx_tdriverthread* awaithandle(int32_t n) {
   return h;
 }
 
+// Marks thread n ended however it ends: its function returning, or the
+// thread ending inside a pause (its frames unwind either way).
+struct endmark {
+  int32_t n;
+  ~endmark() { Ended[n] = 1; }
+};
+
+// Waits (at most ten seconds) for thread n to end; false when it did not.
+bool awaitend(int32_t n) {
+  for (int i = 0; i < 10000 && !Ended[n].load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Ended[n].load() == 1;
+}
+
 // Pauses until the thread is closed.
 void sleeper(int32_t n) {
+  endmark mark{n};
   qx_tdriverthread* h = awaithandle(n);
   while (qx_driver_threadpause(h) == 0) {
   }
-  Ended[n] = 1;
 }
 
 // Announces its pause late, then records its state once resumed.
 void latecomer(int32_t n) {
+  endmark mark{n};
   qx_tdriverthread* h = awaithandle(n);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Stage[n] = 1;
@@ -797,9 +886,63 @@ qx_tdriverthread* spawnthread(qx_tdriverthreadfunction f, int32_t n) {
   Handles[n] = nullptr;
   Ended[n] = 0;
   Stage[n] = 0;
+  Work[n] = 0;
   qx_tdriverthread* t = qx_driver_threadcreate(f, n);
   Handles[n] = t;
   return t;
+}
+
+// The documented shape of a driver thread's body: pause, then work, for ever.
+[[noreturn]] void pausethenwork(qx_tdriverthread* h, int32_t n) {
+  for (;;) {
+    qx_driver_threadpause(h);
+    ++Work[n];
+  }
+}
+
+void looper(int32_t n) {
+  endmark mark{n};
+  pausethenwork(awaithandle(n), n);
+}
+
+// Busy until stage 1, then the same loop: closed while it runs.
+void busy(int32_t n) {
+  endmark mark{n};
+  qx_tdriverthread* h = awaithandle(n);
+  while (Stage[n].load() == 0) qx_driver_threadswitch();
+  pausethenwork(h, n);
+}
+
+// Closes its own record, then pauses.
+void selfcloser(int32_t n) {
+  endmark mark{n};
+  qx_tdriverthread* h = awaithandle(n);
+  qx_driver_threadclose(h);
+  pausethenwork(h, n);
+}
+
+// Returns at once.
+void quitter(int32_t n) {
+  endmark mark{n};
+  awaithandle(n);
+}
+
+// Runs body; should it not return within the deadline (a close that waits
+// for a thread that never ends), the test program ends with a failure
+// instead of hanging.
+template <class F>
+void withdeadline(int seconds, F body) {
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < seconds * 100 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) {
+      std::fprintf(stderr, "deadline passed\n");
+      std::_Exit(1);
+    }
+  });
+  body();
+  done = true;
+  watchdog.join();
 }
 
 }  // namespace
@@ -844,21 +987,53 @@ TEST(qx_driver, refused_thread_gives_no_record) {
 #endif
 }
 
-// 32 records at most; a close joins its thread before it returns, and frees
-// its place.
-TEST(qx_driver_threads, limit_of_32_and_close_joins) {
+// 32 records at most; a close frees the record's place at once.
+TEST(qx_driver_threads, limit_of_32_and_close_frees_its_place) {
   for (int32_t n = 1; n <= 32; ++n) {
     ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
     EXPECT_EQ(qx_is32(Handles[n].load()), 1);  // a script cell can hold it
   }
   EXPECT_EQ(spawnthread(sleeper, 33), nullptr);
   EXPECT_EQ(qx_driver_threadclose(Handles[1]), 0);
-  EXPECT_EQ(Ended[1], 1);
   ASSERT_NE(spawnthread(sleeper, 33), nullptr);
-  for (int32_t n = 2; n <= 33; ++n) {
-    qx_driver_threadclose(Handles[n]);
-    EXPECT_EQ(Ended[n], 1) << n;
+  for (int32_t n = 2; n <= 33; ++n) qx_driver_threadclose(Handles[n]);
+  for (int32_t n = 1; n <= 33; ++n) EXPECT_TRUE(awaitend(n)) << n;
+}
+
+// A close does not wait for the thread: it marks the record closing and
+// wakes the thread, which ends at the pause it is in or reaches next, never
+// working again; the record goes with the last of the two to let go of it.
+TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
+  struct {
+    const char* what;
+    qx_tdriverthreadfunction f;
+  } rows[] = {
+      {"paused after one round of work", looper},
+      {"busy when closed", busy},
+      {"closing itself", selfcloser},
+      {"returned before the close", quitter},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    qx_tdriverthread* t = spawnthread(r.f, 1);
+    ASSERT_NE(t, nullptr);
+    if (r.f == looper) {
+      EXPECT_EQ(qx_driver_threadresume(t), 0);
+      while (Work[1].load() != 1 || qx_driver_threadgetstate(t) != 0) qx_driver_threadswitch();
+    }
+    if (r.f == quitter) {
+      ASSERT_TRUE(awaitend(1));
+    }
+    if (r.f != selfcloser) withdeadline(10, [t] { EXPECT_EQ(qx_driver_threadclose(t), 0); });
+    Stage[1] = 1;  // the busy thread goes on to its pause
+    EXPECT_TRUE(awaitend(1));
+    int32_t work = Work[1].load();
+    EXPECT_EQ(work, r.f == looper ? 1 : 0);
   }
+  // Every record was given back: 32 can be open again.
+  for (int32_t n = 1; n <= 32; ++n) ASSERT_NE(spawnthread(sleeper, n), nullptr) << n;
+  for (int32_t n = 1; n <= 32; ++n) qx_driver_threadclose(Handles[n]);
+  for (int32_t n = 1; n <= 32; ++n) EXPECT_TRUE(awaitend(n)) << n;
 }
 
 // A resume issued before the pause waits for it; the thread then runs on

@@ -428,6 +428,57 @@ TEST(qx_field, old_form_reads) {
   }
 }
 
+// A key stored without its nested-sheet chunk, followed by a key whose empty
+// sheet closes the node: the search for the first key's sheet does not reach
+// that empty last chunk by skipping the second key's chunks, so the second
+// key is read where it stands.
+TEST(qx_field, key_without_nested_sheet_before_an_empty_last_one) {
+  qx_test_folder dir;
+  int32_t h = -1;
+  qx_file_open("gap.fld", &h, QX_FILE_WRITE);
+  ASSERT_GE(h, 0);
+  auto text = [h](const char* tag, const char* value, int32_t size) {
+    std::vector<char> bytes(static_cast<size_t>(size), 0);
+    std::strcpy(bytes.data(), value);
+    qx_filechunck_openwrite(h, tag);
+    qx_filechunck_write(h, bytes.data(), size);
+    qx_filechunck_close(h);
+  };
+  auto word = [h](const char* tag, int32_t value) {
+    qx_filechunck_openwrite(h, tag);
+    qx_filechunck_writeint(h, value);
+    qx_filechunck_close(h);
+  };
+  qx_filechunck_openwrite(h, "FIEL");
+  word("VERS", 5977);
+  word("PACK", 0);
+  qx_filechunck_openwrite(h, "NODE");
+  qx_filechunck_writeint(h, 2);
+  for (const char* name : {"first", "second"}) {
+    text("KEY_", name, 64);
+    text("VALU", name, 128);
+    text("CTRL", "", 64);
+    word("LEVE", 0);
+    word("IDEN", 0);
+    word("COLO", 0);
+  }
+  qx_filechunck_openwrite(h, "FIEL");  // the second key's empty sheet, last in NODE
+  qx_filechunck_close(h);
+  qx_filechunck_close(h);
+  qx_filechunck_close(h);
+  qx_file_close(h);
+  qx_test_fuzzseed("field", "key_without_sheet", qx_test_readfile("gap.fld"));
+
+  qx_tfield* f = qx_field_load("gap.fld");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(qx_field_getnbkey(f), 2);
+  EXPECT_EQ(names(f), "firstsecond");
+  EXPECT_STREQ(qx_field_getindexedkeyvalue(f, 1), "second");
+  EXPECT_EQ(qx_field_getindexedkeyfield(f, 0), nullptr);
+  EXPECT_EQ(qx_field_getindexedkeyfield(f, 1), nullptr);
+  qx_field_free(f);
+}
+
 // Damaged files: every cut of a saved sheet and counts that promise more keys
 // or names than the file holds give null or a partial sheet, never a crash.
 TEST(qx_field, damaged_fiel_refused) {

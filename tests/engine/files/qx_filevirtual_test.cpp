@@ -208,13 +208,28 @@ TEST(qx_filevirtual, flat_form_and_its_name_limit) {
   EXPECT_EQ(readname("A"), qx_test_bytes("xyz"));
   qx_filevirtual_delete(c);
 
+  // Names hold at most 510 characters: one that reaches 511, ended or not,
+  // is a table without its terminator.
   qx_winbox_consolinstall();
-  std::vector<uint8_t> longname(80, 0);
-  longname.insert(longname.end(), 600, 'n');
-  qx_test_writefile("long.bin", longname);
-  EXPECT_EQ(qx_filevirtual_insert("long.bin", 0), nullptr);
-  EXPECT_EQ(lastline(), "long.bin|0");
-  EXPECT_EQ(qx_filevirtual_getnbfilevirtual(), 0);
+  struct {
+    size_t length;
+    bool ended, mounts;
+  } names[] = {{510, true, true}, {511, true, false}, {600, false, false}};
+  for (const auto& n : names) {
+    std::vector<uint8_t> bytes(80, 0);
+    bytes.insert(bytes.end(), n.length, 'n');
+    if (n.ended) bytes.insert(bytes.end(), {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 'z'});
+    qx_test_writefile("long.bin", bytes);
+    qx_winbox_printconsol("-");
+    qx_tfilevirtual* m = qx_filevirtual_insert("long.bin", 0);
+    EXPECT_EQ(m != nullptr, n.mounts) << n.length;
+    EXPECT_EQ(lastline(), n.mounts ? "-|0" : "long.bin|0") << n.length;
+    if (m) {
+      EXPECT_EQ(readname(std::string(n.length, 'n').c_str()), qx_test_bytes("z"));
+    }
+    qx_filevirtual_delete(m);
+    EXPECT_EQ(qx_filevirtual_getnbfilevirtual(), 0);
+  }
   qx_winbox_consoluninstall();
 }
 
@@ -326,13 +341,15 @@ TEST(qx_filevirtual, extraction_stays_in_the_folder) {
   qx_filevirtual_createclose();
   fs::remove("src.txt");
   qx_test_fuzzseed("filevirtual", "hostile_names", qx_test_readfile("box.dat"));
-  // A memory file of a member's name neither feeds nor catches the output.
+  // Members are read by name: a memory file of a member's name is what is
+  // extracted, and the output still goes to the disk file, not into it.
   qx_filememory_directinstall("top.txt", "memory", 6);
   qx_filevirtual_extract("box.dat");
+  EXPECT_EQ(readname("top.txt"), qx_test_bytes("memory")) << "the memory file is left as it was";
   qx_filememory_uninstall("top.txt");
   EXPECT_EQ(qx_test_readfile("sub/ok.txt"), qx_test_bytes("payload"));
   EXPECT_EQ(qx_test_readfile("sub/back.txt"), qx_test_bytes("payload"));
-  EXPECT_EQ(qx_test_readfile("top.txt"), qx_test_bytes("payload"));
+  EXPECT_EQ(qx_test_readfile("top.txt"), qx_test_bytes("memory"));
   std::set<std::string> found;
   for (auto& e : fs::recursive_directory_iterator(dir.folder)) found.insert(fs::relative(e.path(), dir.folder).string());
   EXPECT_EQ(found, (std::set<std::string>{"work", "work/sub", "work/box.dat", "work/sub/ok.txt", "work/sub/back.txt",

@@ -66,6 +66,29 @@ TEST_F(qx_kesbind, every_list_binds_each_name_once_with_its_kind) {
   }
 }
 
+// The machine's own list: twelve operations give void results and three
+// float results; every other one, qx_kes_setparentclass among them, is an
+// int operation.
+TEST_F(qx_kesbind, machine_operations_registered_by_result_kind) {
+  const std::set<std::string> voids = {
+      "qx_kes_getparentclass",   "qx_kes_finishprecompilation", "qx_kes_compile",
+      "qx_kes_load",             "qx_kes_loadchunck",           "qx_kes_getindexedclass",
+      "qx_kes_getnamedclass",    "qx_kes_getclassname",         "qx_kes_getvariablename",
+      "qx_kes_getvariablevoid",  "qx_kes_getvariablearesult",   "qx_kes_getclonedvarvoid"};
+  const std::set<std::string> floats = {"qx_kes_getvariablefloat", "qx_kes_getvariablefresult",
+                                        "qx_kes_getclonedvarfloat"};
+  bool found = false;
+  for (const modulelist& list : lists()) {
+    if (std::string(list.module) != "qx_kes") continue;
+    found = true;
+    for (const entry& e : list.entries) {
+      int32_t want = voids.count(e.name) ? QX_KES_VOID : floats.count(e.name) ? QX_KES_FLOAT : QX_KES_INT;
+      EXPECT_EQ(e.kind, want) << e.name;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(qx_kesbind, machine_operations_from_a_script) {
   qx_tkesclass* c = assemble("Script",
                              "dim out, int\n"

@@ -100,6 +100,60 @@ TEST_F(qx_kesexecute, plugin_mode_is_off_inside_a_run_and_back_after) {
   qx_kes_pluginargumentend();
 }
 
+// A script that runs itself without end, through callkesfunction or through
+// an engine function that runs scripts: the run one level too deep is refused
+// through the machine's report, every run around it stops at its call, and
+// the machine runs the next script as usual.
+TEST_F(qx_kesexecute, endless_recursion_stops_at_the_nesting_limit) {
+  struct {
+    const char* how;
+    const char* source;
+  } rows[] = {
+      {"callkesfunction", "start:\ncallkesfunction self, self::start\nadd $d4, 1\nend 0\n"},
+      {"engine function", "start:\ncallcfunction qx_kes_execute, this, 0, 0, 0.0, 0\nadd $d4, 1\nend 0\n"},
+  };
+  for (const auto& r : rows) {
+    qx_kes_freeall();
+    qx_tkesclass* c = assemble("self", r.source);
+    ASSERT_NE(c, nullptr) << r.how;
+    qx_kes_ginstall(c);
+    qx_kes_setvariableint(12, 0);
+    auto lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+    ASSERT_EQ(lines.size(), 3u) << r.how << ": one report";
+    EXPECT_EQ(lines[0], "Error: qx_kes_execute() too many nested runs");
+    EXPECT_EQ(lines[1], "Line:2");
+    EXPECT_EQ(lines[2], "self");
+    EXPECT_EQ(qx_kes_getvariableint(12), 0) << r.how << ": no run went on after its call";
+    EXPECT_EQ(qx_kes_machine.calltop, 0) << r.how;
+    EXPECT_EQ(qx_kes_machine.debugstate, 1) << r.how << ": the debugger stops at the next instruction";
+    qx_kes_machine.debugstate = 0;
+    EXPECT_EQ(qx_kes_position.depth, 0);
+    qx_tkesclass* next = assemble("next", "end 5\n");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(qx_kes_execute(next, 0, 0, 0, 0), 0);
+    EXPECT_EQ(qx_kes_getvariabledresult(), 5);
+  }
+}
+
+// Recursion up to the limit itself runs to its end.
+TEST_F(qx_kesexecute, recursion_within_the_nesting_limit_completes) {
+  ASSERT_EQ(QX_KES_MAXDEPTH, 1000);
+  qx_tkesclass* c = assemble("deep",
+                             "dim n, int\n"
+                             "start:\n"
+                             "add n, 1\n"
+                             "iflow n, 1000, deeper\n"
+                             "end n\n"
+                             "deeper:\n"
+                             "callkesfunction deep, deep::start\n"
+                             "end n\n");
+  ASSERT_NE(c, nullptr);
+  auto lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_TRUE(lines.empty()) << lines[0];
+  EXPECT_EQ(qx_kes_getvariabledresult(), 1000);
+  EXPECT_EQ(qx_kes_machine.calltop, 0);
+}
+
 TEST_F(qx_kesexecute, stringstack_left_full_fails_the_run) {
   qx_tkesclass* c = assemble("s", "pushstring $a1\nend 0\n");
   ASSERT_NE(c, nullptr);

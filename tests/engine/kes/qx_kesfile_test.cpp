@@ -106,8 +106,9 @@ std::string readback(const std::string& path) {
 
 // Writes a class in an older layout through the chunk writer: version 5968
 // (no line field) or 5971 (line field), operand texts as a raw block (its
-// NKWT count chunk left out when withcount is false).
-void writeold(const char* path, int32_t version, bool withcount = true) {
+// NKWT count chunk left out when withcount is false). With textat >= 0 the
+// constant 2 is stored as a text operand whose text starts at that offset.
+void writeold(const char* path, int32_t version, bool withcount = true, int32_t textat = -1) {
   qx_file_kill(path);
   int32_t h = -1;
   qx_file_open(path, &h, QX_FILE_WRITE);
@@ -136,6 +137,10 @@ void writeold(const char* path, int32_t version, bool withcount = true) {
   qx_filechunck_openwrite(h, "KYWD");
   struct { int32_t opcode, n, names[2], kind[2], value[2]; } ins[2] = {
       {20, 2, {0, 4}, {0, -1}, {0, 40}}, {27, 2, {0, 7}, {0, -1}, {0, 2}}};
+  if (textat >= 0) {
+    ins[1].names[1] = textat;
+    ins[1].kind[1] = QX_KES_TEXT;
+  }
   for (auto& in : ins) {
     if (version > 5968) qx_filechunck_writeint(h, 77);
     qx_filechunck_writeint(h, 1);
@@ -153,6 +158,11 @@ void writeold(const char* path, int32_t version, bool withcount = true) {
   qx_filechunck_close(h);
   for (const char* t : {"NTBS", "NDTS", "NTAB", "NDAT", "NTBB", "NDTB", "NVAR"}) single(t, 0);
   for (const char* t : {"TABS", "DATS", "TABL", "DATA", "TABB", "DATB", "VARB"}) empty(t);
+  // A class ends with its banner, as the writer puts it: the empty VARB must
+  // not close the class, or no search would reach it by skipping.
+  qx_filechunck_openwrite(h, "INFO");
+  qx_filechunck_write(h, "old", 3);
+  qx_filechunck_close(h);
   qx_filechunck_close(h);
   qx_file_close(h);
 }
@@ -344,6 +354,84 @@ TEST_F(qx_kesfile, wrong_version_and_long_names_are_refused) {
   for (auto& [name, data] : std::vector<std::pair<std::string, std::vector<uint8_t>>>{
            {"class", bytes}, {"newer", newer}, {"longname", longname}, {"count", count}})
     qx_test_fuzzseed("kesx", name, data);
+}
+
+namespace {
+
+// The bytes of a one-class file without its child chunk of the given tag
+// (the KESX size follows).
+std::vector<uint8_t> withoutchunk(std::vector<uint8_t> bytes, const char* tag) {
+  auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4) - bytes.begin();
+  EXPECT_LT(static_cast<size_t>(at), bytes.size()) << tag;
+  if (static_cast<size_t>(at) >= bytes.size()) return bytes;
+  uint32_t size = qx_rd32(&bytes[at + 4]);
+  bytes.erase(bytes.begin() + at, bytes.begin() + at + size);
+  qx_wr32(&bytes[4], qx_rd32(&bytes[4]) - size);
+  return bytes;
+}
+
+}  // namespace
+
+// An operand stored as a text must find its text in the operand-name table:
+// without it (no KYWT chunk, which the current layout allows, or a name
+// index outside the table) the class is refused instead of linked to an
+// address outside the script's memory. Classes without text operands load
+// without KYWT; their operand texts read as empty.
+TEST_F(qx_kesfile, operand_texts_missing) {
+  qx_tkesclass* hero = assemble("Hero", kProgram);
+  ASSERT_NE(hero, nullptr);
+  qx_kes_save(hero, "hero.kex");
+  qx_test_fuzzseed("kesx", "hero.kex", qx_test_readfile("hero.kex"));
+  int32_t textins = -1, textop = -1;
+  for (int32_t i = 0; i < hero->nbinstruction; ++i)
+    for (int32_t k = 0; k < hero->instruction[i].nboperand; ++k)
+      if (hero->instruction[i].operand[k].variable == QX_KES_TEXT) textins = i, textop = k;
+  ASSERT_GE(textins, 0);
+  hero->instruction[textins].operand[textop].name = 9999;
+  qx_kes_save(hero, "farindex.kex");
+  qx_kes_freeall();
+  ASSERT_NE(assemble("Plain", "end 7\n"), nullptr);
+  qx_kes_saveall("plain.kex");
+  qx_kes_freeall();
+  writeold("oldtext.kex", 5971, true, 0);
+  writeold("oldfar.kex", 5971, true, 100);
+  qx_test_writefile("nokywt.kex", withoutchunk(qx_test_readfile("hero.kex"), "KYWT"));
+  qx_test_writefile("plainnokywt.kex", withoutchunk(qx_test_readfile("plain.kex"), "KYWT"));
+
+  struct {
+    const char* file;
+    bool loads;
+  } rows[] = {
+      {"nokywt.kex", false},       // a text operand, no operand texts at all
+      {"farindex.kex", false},     // a text operand naming no entry of the table
+      {"oldfar.kex", false},       // old layout: a text offset past the text block
+      {"oldtext.kex", true},       // old layout: a text operand with its text
+      {"plainnokywt.kex", true},   // no text operand: KYWT may be absent
+  };
+  for (const auto& r : rows) {
+    qx_kes_freeall();
+    qx_tkesclass* c = nullptr;
+    auto lines = qx_test_console([&] { c = qx_kes_load(r.file); });
+    qx_test_fuzzseed("kesx", r.file, qx_test_readfile(r.file));
+    if (!r.loads) {
+      EXPECT_EQ(c, nullptr) << r.file;
+      ASSERT_EQ(lines.size(), 3u) << r.file;
+      EXPECT_EQ(lines[2], "qx_kes_loadchunck() error: [KYWT] not found!");
+      EXPECT_EQ(qx_kes_getnbclass(), 0) << r.file;
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << r.file;
+    EXPECT_TRUE(lines.empty()) << r.file << ": " << lines[0];
+    EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0) << r.file;
+  }
+  // Its texts read as empty, so the stored constant 7 is the constant 0.
+  EXPECT_EQ(qx_kes_getvariabledresult(), 0);
+  qx_kes_freeall();
+  ASSERT_NE(qx_kes_load("oldtext.kex"), nullptr);
+  const qx_tkesoperand& text = qx_kes_getindexedclass(0)->instruction[1].operand[1];
+  EXPECT_EQ(text.variable, QX_KES_TEXT);
+  EXPECT_STREQ(static_cast<const char*>(qx_from32(text.voidvalue)), "") << "a text shorter than its prefix";
+  EXPECT_EQ(qx_is32(qx_from32(text.voidvalue)), 1);
 }
 
 TEST_F(qx_kesfile, listing_file) {

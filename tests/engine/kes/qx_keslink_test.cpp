@@ -6,12 +6,30 @@
 
 #include "qx_kes.h"
 #include "qx_kesexec.h"
+#include "qx_stringarray.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_kesstate.h"
 
 class qx_keslink : public qx_test_kesmachine {};
 
 static const qx_tkesoperand& op(const qx_tkesclass* c, int32_t i, int32_t k) { return c->instruction[i].operand[k]; }
+
+// The class as the linker's fuzz target takes it: one line per instruction,
+// the opcode byte, then the operand texts separated by blanks.
+static void linkseed(const char* name, const qx_tkesclass* c) {
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 0; i < c->nbinstruction; ++i) {
+    bytes.push_back(static_cast<uint8_t>(c->instruction[i].opcode));
+    for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) {
+      if (k) bytes.push_back(' ');
+      const char* text = qx_stringarray_getstring(c->operandname, op(c, i, k).name);
+      if (text) bytes.insert(bytes.end(), text, text + std::strlen(text));
+    }
+    bytes.push_back('\n');
+  }
+  qx_test_fuzzseed("keslink", name, bytes);
+}
 
 TEST_F(qx_keslink, number_forms) {
   struct { const char* text; int32_t kind, intvalue; float floatvalue; uint32_t voidvalue; } rows[] = {
@@ -81,6 +99,7 @@ TEST_F(qx_keslink, own_class_kinds) {
   EXPECT_EQ(fn.voidvalue, 0u);
   EXPECT_EQ(c->flag & 3, 3);
   for (int32_t i = 0; i < c->nbinstruction; ++i) EXPECT_NE(c->instruction[i].executor, nullptr);
+  linkseed("own_class_kinds", c);
 }
 
 TEST_F(qx_keslink, other_class_kinds) {
@@ -112,6 +131,8 @@ TEST_F(qx_keslink, other_class_kinds) {
   EXPECT_EQ(op(c, 5, 1).intvalue, 0);
   EXPECT_EQ(op(c, 6, 1).variable, QX_KES_CONST);
   EXPECT_EQ(op(c, 6, 1).voidvalue, 0u);
+  linkseed("other_class_kinds", c);
+  linkseed("library", lib);
 }
 
 TEST_F(qx_keslink, later_class_of_a_name_wins_the_call_entry) {
