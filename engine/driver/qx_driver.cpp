@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "qx_crunch.h"
+#include "qx_driverframe.h"
 #include "qx_dsp.h"
 #include "qx_kesbind.h"
 #include "qx_lowdriver.h"
@@ -267,7 +268,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriver front = fronttable();
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
-      qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc,
+      qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
   };
   return table;
 }
@@ -293,14 +294,22 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
   auto* table = static_cast<qx_tpluginhosttable*>(
       qx_mem_clearalloc(sizeof(qx_tpluginhosttable), kSource, __LINE__));
   qx_plugin_fillhosttable(table);
-  if (startoverride) startoverride(value, wp);
-  else low()->start(value, wp);
+  if (startoverride) {
+    startoverride(value, wp);
+  } else {
+    low()->start(value, wp);
+    qx_driverframe_start();
+  }
   return table;
 }
 
 int32_t qx_driver_stop(void* hosttable, int32_t value) {
-  if (qx_tcallback* cb = hook(OP_stop)) runwith<int32_t>(cb, value);
-  else low()->stop(value);
+  if (qx_tcallback* cb = hook(OP_stop)) {
+    runwith<int32_t>(cb, value);
+  } else {
+    qx_driverframe_stop();
+    low()->stop(value);
+  }
   if (hosttable) qx_mem_dealloc(hosttable, kSource, __LINE__);
   qx_plugin_uninstall();
   qx_mem_uninstall();
@@ -350,14 +359,69 @@ int32_t qx_driver_messagebox(const char* text) {
   return dispatch(OP_messagebox, low()->messagebox)(text);
 }
 
+// ---- Display, input and the frame timer: hook first, else the front's
+// own work over the back end's slots (qx_driverframe.cpp) ----
+
+int32_t qx_driver_screensetmode(int32_t mode) {
+  if (qx_tcallback* cb = hook(OP_screensetmode)) return runwith<int32_t>(cb, mode);
+  return qx_driverframe_screensetmode(mode);
+}
+
+int32_t qx_driver_screensetdefaultmode() {
+  if (qx_tcallback* cb = hook(OP_screensetdefaultmode)) return runwith<int32_t>(cb);
+  return qx_driverframe_screensetdefaultmode();
+}
+
+int32_t qx_driver_readinput() {
+  if (qx_tcallback* cb = hook(OP_readinput)) return runwith<int32_t>(cb);
+  return qx_driverframe_readinput();
+}
+
+int32_t qx_driver_screenflush2d() {
+  if (qx_tcallback* cb = hook(OP_screenflush2d)) return runwith<int32_t>(cb);
+  return qx_driverframe_screenflush(0);
+}
+
+int32_t qx_driver_screenflush3d() {
+  if (qx_tcallback* cb = hook(OP_screenflush3d)) return runwith<int32_t>(cb);
+  return qx_driverframe_screenflush(1);
+}
+
+int32_t qx_driver_inkey() {
+  if (qx_tcallback* cb = hook(OP_inkey)) return runwith<int32_t>(cb);
+  return qx_driverframe_inkey();
+}
+
+int32_t qx_driver_installkeyboard() {
+  if (qx_tcallback* cb = hook(OP_installkeyboard)) return runwith<int32_t>(cb);
+  return qx_driverframe_installkeyboard();
+}
+
+int32_t qx_driver_uninstallkeyboard() {
+  if (qx_tcallback* cb = hook(OP_uninstallkeyboard)) return runwith<int32_t>(cb);
+  return qx_driverframe_uninstallkeyboard();
+}
+
 int32_t qx_driver_gettimer() {
   if (int32_t forced = qx_sys_getforcedtimer()) return forced;
-  return dispatch(OP_gettimer, low()->gettimer)();
+  if (qx_tcallback* cb = hook(OP_gettimer)) return runwith<int32_t>(cb);
+  return qx_driverframe_gettimer();
 }
 
 float qx_driver_getftimer() {
   if (float forced = qx_sys_getforcedftimer(); forced != 0.0f) return forced;
-  return dispatch(OP_getftimer, low()->getftimer)();
+  if (qx_tcallback* cb = hook(OP_getftimer)) return runwith<float>(cb);
+  return qx_driverframe_getftimer();
+}
+
+int32_t qx_driver_settimer() {
+  if (qx_tcallback* cb = hook(OP_settimer)) return runwith<int32_t>(cb);
+  return qx_driverframe_settimer();
+}
+
+int32_t qx_driver_resettimer() {
+  if (qx_tcallback* cb = hook(OP_resettimer)) return runwith<int32_t>(cb);
+  return qx_driverframe_resettimer();
 }
 
 void* qx_driver_memalloc(uint32_t size) {
@@ -454,6 +518,8 @@ int32_t qx_driver_getnbop() { return OP_COUNT; }
 const char* qx_driver_getopname(int32_t i) { return i >= 0 && i < OP_COUNT ? kOpNames[i] : nullptr; }
 
 const char* qx_driver_getbackendname() { return low()->name; }
+
+const qx_tlowdriver* qx_driver_getbackend() { return low(); }
 
 const char* qx_driver_getsavefolder() { return qx_lowdriver_savefolder(); }
 

@@ -12,8 +12,16 @@
 // take a name convert it to the file-system form first, those that return
 // one convert it back.
 //
-// Calls: qx_plugin (hooks), qx_lowmem and qx_mem (heap at start and stop),
-// qx_sys (command line, debug mode, forced frame time), qx_crunch (save records).
+// The display, input and frame-timer operations (Parts 2.102 and 2.108) are
+// written once in the front (qx_driverframe.cpp) over the back end's display,
+// event and clock slots: every input event enters through one funnel into
+// the front's queue, the screen floor (screen, keyboard, mouse, joystick)
+// attaches itself through a link table, and the frame timer reads the back
+// end's clock.
+//
+// Calls: qx_plugin (hooks), qx_lowmem and qx_mem (heap at start and stop,
+// the back buffer), qx_sys (command line, debug mode, forced frame time),
+// qx_crunch (save records); the screen floor only through its link.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +62,7 @@ int32_t qx_driver_ginstall(qx_tkesclass* c);
 #define QX_DRIVER_DECL_NAMEIN QX_DRIVER_DECL_PLAIN
 #define QX_DRIVER_DECL_NAMEOUT QX_DRIVER_DECL_PLAIN
 #define QX_DRIVER_DECL_CUSTOM QX_DRIVER_DECL_PLAIN
-#define QX_DRIVER_DECL_FRONT(ret, name, params)
+#define QX_DRIVER_DECL_FRONT QX_DRIVER_DECL_PLAIN
 #define QX_DRIVER_DECL_SLOT(ret, name, params)
 #define QX_DRIVER_DECL(ret, name, params, args, form, ...) QX_DRIVER_DECL_##form(ret, name, params)
 QX_DRIVER_OPS(QX_DRIVER_DECL)
@@ -84,6 +92,96 @@ void qx_driver_backendmemdealloc(void* block);
 // report (the heap's), ends the process at once with a failure status,
 // where qx_driver_exit ends it with 0.
 [[noreturn]] void qx_driver_fatalexit();
+
+// ---- Input events (Part 2.108): the funnel, the queue, recordings ----
+// The records and kinds are in qx_driver_ops.h.
+
+// The funnel: every input event enters here, from the back end (its poll),
+// a replayed recording or a test. Events wait in the queue until the next
+// qx_driver_readinput, which applies the window procedure's rules to them in
+// order (typed character, activation, close; keys, characters, the wheel,
+// activation and close are dropped until the screen has a back buffer) and
+// keeps those that passed as the frame's events. While a recording is
+// replayed, the system's events are dropped, but for close.
+void qx_driver_postevent(const qx_tinputevent* event);
+// The events the last qx_driver_readinput kept, in order; the keyboard,
+// mouse and joystick modules read them at the link's poll. null outside.
+int32_t qx_driver_getnbevent();
+const qx_tinputevent* qx_driver_getevent(int32_t index);
+// 1 while the program is in the foreground (Part 2.108's active flag).
+int32_t qx_driver_isactive();
+// 1 between qx_driver_installkeyboard and qx_driver_uninstallkeyboard.
+int32_t qx_driver_iskeyboardinstalled();
+
+// Input scripts: the text form of events that tests feed and recordings
+// write, one event a line, "frame kind a b c": the frame is the number of
+// qx_driver_readinput calls (from 0) between the start of the recording or
+// replay and the one that takes the event; kind is keydown, keyup, char,
+// wheel, buttondown, buttonup, motion, activate, deactivate, close, padadd,
+// padremove, padbutton or padaxis; a, b, c decimal (missing values are 0).
+// Blank lines and lines starting with "#" are skipped.
+//
+// Writes the line of one event (without a line end) into text (64 bytes
+// at least).
+void qx_driver_formatevent(int32_t frame, const qx_tinputevent* event, char* text);
+// Reads one line: 1 for an event, 0 for a blank or comment line, -1 for a
+// line that is neither (frame and event are then untouched).
+int32_t qx_driver_parseevent(const char* line, int32_t* frame, qx_tinputevent* event);
+// Starts writing every event that enters the funnel to the file (replaced);
+// null or "" stops. 0, or -1 when the file cannot be written.
+int32_t qx_driver_recordinput(const char* name);
+// Replays an input script: its events enter the queue at their frames, and
+// the system's events are dropped until the script is done. null or ""
+// stops. 0, or -1 when the file cannot be read or a line is not an event.
+int32_t qx_driver_replayinput(const char* name);
+// 1 while a replay has events left.
+int32_t qx_driver_isreplaying();
+// Driver start reads QX_INPUT_RECORD and QX_INPUT_REPLAY (file names) and
+// starts the recording or the replay they name.
+
+// ---- The frame timer read directly (the profiler, Part 2.142) ----
+// The back end's fast timer and the frame times, without hooks or the
+// forced time of system services.
+int32_t qx_driver_readfasttimer();
+int32_t qx_driver_getframetime();
+float qx_driver_getframetimef();
+
+// ---- The screen floor's link ----
+// The display operations read and write the screen module's current mode,
+// mode list and back buffer, and readinput polls the keyboard, mouse and
+// joystick state; those modules sit above the driver, so the screen module
+// attaches them all through this table (qx_screen_install). Without a link
+// a mode set and a present have nothing to work on and the poll is skipped.
+constexpr uint32_t QX_DRIVERSCREEN_VERSION = 1;
+struct qx_tdriverscreen {
+  uint32_t version;  // QX_DRIVERSCREEN_VERSION of the screen module's build
+  uint32_t size;     // sizeof(qx_tdriverscreen) of its build
+  // The mode list (qx_screen_insertmode, qx_screen_freemode).
+  void (*insertmode)(int32_t sizex, int32_t sizey, int32_t bitpixel, int32_t driverid, void* buffer1,
+                     void* buffer2, const char* name);
+  void (*freemode)();
+  // The current mode and its buffers.
+  int32_t (*getcurrentmode)();
+  int32_t (*getsizex)();
+  int32_t (*getsizey)();
+  int32_t (*getbitpixel)();
+  void (*setbitpixel)(int32_t bitpixel);
+  void* (*getbuffer)();
+  void (*setbuffer)(void* buffer);
+  void (*setbuffer1)(void* buffer);
+  void (*setbuffer2)(void* buffer);
+  // qx_screen_setmode, for the default mode.
+  void (*setmode)(int32_t sizex, int32_t sizey, int32_t bitpixel, int32_t index, const char* name);
+  // Clears the key table (qx_driver_installkeyboard).
+  void (*cleartable)();
+  // One frame's poll, after the frame's events are in: the key table, then
+  // the mouse, then the joystick state.
+  void (*poll)();
+};
+// Attaches the screen floor (null detaches it); a table of another version
+// is refused with a console line. When the display is open its modes are
+// inserted into the screen's list at once, named "ddraw5".
+void qx_driver_setscreen(const qx_tdriverscreen* screen);
 
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.

@@ -50,6 +50,14 @@ void qx_winbox_consol(int32_t x, int32_t y);
 // that progress lines stay visible.
 void qx_winbox_showconsol(int32_t x, int32_t y);
 
+// ---- Fonts (drawn by the toolkit) ----
+
+// GUI colour 4 as RGB565 (white, 0xFFFF).
+int32_t qx_winbox_getcolor4();
+// Prints a text into the screen's back buffer at (x, y) with GUI font 0..3
+// in an RGB565 colour.
+void qx_winbox_printfont(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour);
+
 // ---- Text documents (lines of 512-byte texts, each with a colour value and
 // a picture index) ----
 

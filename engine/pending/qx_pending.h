@@ -12,3 +12,8 @@
 // The float sine of (angle AND 8191) in 1/8192 turn, as the 8192-entry table
 // holds it: sin(2 pi i / 8192) rounded to six decimal places.
 float qx_eng3d_getfsin(int32_t angle);
+
+// ---- qx_eng3d (3D pipeline): the debug overlay.
+// Prints one line on the 3D debug overlay in an RGB565 colour and moves the
+// overlay's line down by 12 pixels.
+void qx_eng3d_print(const char* text, int32_t colour);

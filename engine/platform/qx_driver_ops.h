@@ -19,7 +19,10 @@
 //            hand in qx_driver.cpp
 //   SLOT     a back-end slot; the front, with its own signature, is declared
 //            by hand in qx_driver.h (start and stop)
-//   FRONT    no back-end slot; the front does all the work
+//   FRONT    no back-end slot; the front does all the work, hook first (the
+//            display, input and timer operations are written once in the
+//            front over the back end's display, event and clock slots of
+//            qx_lowdriver.h, so every back end shares their rules)
 //
 // QX_DRIVER_OPLIST(X, Y) does the same with Y as the last argument, so that
 // a list of one-argument entries can be made from it (QX_DRIVER_GFUNCS).
@@ -79,6 +82,46 @@ enum : int32_t {
   QX_NET_SENT = 8,
 };
 
+// ---- Input events ----
+// Every input event of a back end (or of a replayed script) enters the
+// driver front through one funnel (qx_driver_postevent) into the front's
+// queue; the keyboard, mouse and joystick modules read the events of each
+// frame from there. Recordings and test input scripts write the same fields
+// as text, one event a line (qx_driver_recordinput).
+enum : int32_t {
+  QX_INPUT_KEYDOWN = 1,     // a: set-1 scan code 0..127, b: 1 for an extended (E0) key
+  QX_INPUT_KEYUP = 2,       // a, b: as for KEYDOWN
+  QX_INPUT_CHAR = 3,        // a: the typed character's code
+  QX_INPUT_WHEEL = 4,       // a: wheel steps, positive away from the user
+  QX_INPUT_BUTTONDOWN = 5,  // a: QX_INPUT_LEFT, QX_INPUT_RIGHT or QX_INPUT_MIDDLE
+  QX_INPUT_BUTTONUP = 6,    // a: as for BUTTONDOWN
+  QX_INPUT_MOTION = 7,      // a, b: relative motion in x and y, screen pixels, y downwards
+  QX_INPUT_ACTIVATE = 8,    // the program came to the foreground
+  QX_INPUT_DEACTIVATE = 9,  // the program went to the background (focus lost, minimised)
+  QX_INPUT_CLOSE = 10,      // the window's close button
+  QX_INPUT_PADADD = 11,     // a: pad slot 0..3 connected
+  QX_INPUT_PADREMOVE = 12,  // a: pad slot 0..3 disconnected
+  QX_INPUT_PADBUTTON = 13,  // a: slot, b: QX_PAD_* button, c: 1 down, 0 up
+  QX_INPUT_PADAXIS = 14,    // a: slot, b: QX_PAD_* axis, c: sticks -32768..32767 (y up), triggers 0..255
+  QX_INPUT_KINDS = 15,      // one past the last kind
+};
+// Mouse buttons of BUTTONDOWN and BUTTONUP.
+enum : int32_t { QX_INPUT_LEFT = 0, QX_INPUT_RIGHT = 1, QX_INPUT_MIDDLE = 2 };
+// Pad buttons (the bit numbers of the XInput button word) and axes.
+enum : int32_t {
+  QX_PAD_UP = 0, QX_PAD_DOWN = 1, QX_PAD_LEFT = 2, QX_PAD_RIGHT = 3, QX_PAD_START = 4, QX_PAD_BACK = 5,
+  QX_PAD_LEFTTHUMB = 6, QX_PAD_RIGHTTHUMB = 7, QX_PAD_LEFTSHOULDER = 8, QX_PAD_RIGHTSHOULDER = 9,
+  QX_PAD_A = 12, QX_PAD_B = 13, QX_PAD_X = 14, QX_PAD_Y = 15,
+};
+enum : int32_t {
+  QX_PAD_LEFTX = 0, QX_PAD_LEFTY = 1, QX_PAD_RIGHTX = 2, QX_PAD_RIGHTY = 3, QX_PAD_LEFTTRIGGER = 4,
+  QX_PAD_RIGHTTRIGGER = 5, QX_PAD_AXES = 6,
+};
+struct qx_tinputevent {
+  int32_t kind;     // QX_INPUT_*
+  int32_t a, b, c;  // as the kind says; unused values 0
+};
+
 // ---- The operations ----
 
 #define QX_DRIVER_OPLIST(X, Y)                                                                                 \
@@ -97,25 +140,25 @@ enum : int32_t {
   X(float, getznearlimit, (), (), PLAIN, Y)                          /* renderer near plane */               \
   X(float, getzfarlimit, (), (), PLAIN, Y)                           /* renderer far plane */                \
   /* Display */                                                                                            \
-  X(int32_t, screensetmode, (int32_t mode), (mode), PLAIN, Y)        /* applies the screen's current mode */ \
-  X(int32_t, screensetdefaultmode, (), (), PLAIN, Y)                 /* 640 x 480 x 16 */                    \
-  X(int32_t, readinput, (), (), PLAIN, Y)                            /* one frame of timer and input */      \
-  X(int32_t, screenflush2d, (), (), PLAIN, Y)                        /* presents, then reads input */        \
-  X(int32_t, screenflush3d, (), (), PLAIN, Y)                        /* flips, then reads input */           \
+  X(int32_t, screensetmode, (int32_t mode), (mode), FRONT, Y)        /* applies the screen's current mode */ \
+  X(int32_t, screensetdefaultmode, (), (), FRONT, Y)                 /* 640 x 480 x 16 */                    \
+  X(int32_t, readinput, (), (), FRONT, Y)                            /* one frame of timer and input */      \
+  X(int32_t, screenflush2d, (), (), FRONT, Y)                        /* presents, then reads input */        \
+  X(int32_t, screenflush3d, (), (), FRONT, Y)                        /* flips, then reads input */           \
   X(int32_t, setapplicationname, (const char* name), (name), PLAIN, Y) /* not kept */                        \
   X(int32_t, getexecutablefilename, (char* name), (name), NAMEOUT, Y) /* the application name */             \
   X(int32_t, printconsol, (const char* text), (text), PLAIN, Y)      /* console output (debug modes) */      \
   X(int32_t, inputconsol, (const char* prompt, char* text), (prompt, text), PLAIN, Y) /* reads one word */   \
   X(int32_t, messagebox, (const char* text), (text), CUSTOM, Y)      /* error box after the console print */ \
   /* Input, time and mathematics */                                                                        \
-  X(int32_t, inkey, (), (), PLAIN, Y)                                /* last typed character, cleared */     \
-  X(int32_t, installkeyboard, (), (), PLAIN, Y)                      /* keyboard hook on */                  \
-  X(int32_t, uninstallkeyboard, (), (), PLAIN, Y)                    /* keyboard hook off */                 \
+  X(int32_t, inkey, (), (), FRONT, Y)                                /* last typed character, cleared */     \
+  X(int32_t, installkeyboard, (), (), FRONT, Y)                      /* keyboard hook on */                  \
+  X(int32_t, uninstallkeyboard, (), (), FRONT, Y)                    /* keyboard hook off */                 \
   X(int32_t, getfasttimer, (), (), PLAIN, Y)                         /* low 32 bits of a cycle counter */    \
-  X(int32_t, gettimer, (), (), CUSTOM, Y)                            /* frame time in ms */                  \
-  X(float, getftimer, (), (), CUSTOM, Y)                             /* frame time in ms, float */           \
-  X(int32_t, settimer, (), (), PLAIN, Y)                             /* starts the frame timer */            \
-  X(int32_t, resettimer, (), (), PLAIN, Y)                           /* stops the frame timer */             \
+  X(int32_t, gettimer, (), (), FRONT, Y)                            /* frame time in ms */                  \
+  X(float, getftimer, (), (), FRONT, Y)                             /* frame time in ms, float */           \
+  X(int32_t, settimer, (), (), FRONT, Y)                             /* starts the frame timer */            \
+  X(int32_t, resettimer, (), (), FRONT, Y)                           /* stops the frame timer */             \
   X(int32_t, sleep, (int32_t ms), (ms), PLAIN, Y)                    /* suspends the calling thread */       \
   X(float, sqrt, (float x), (x), PLAIN, Y)                           /* 0 for x not above 0 */               \
   X(float, fastsqrt, (float x), (x), PLAIN, Y)                       /* bit-shift approximation */           \

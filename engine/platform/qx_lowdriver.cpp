@@ -31,16 +31,24 @@ uint32_t standincrc(const void* buffer, int32_t length) {
   return crc;
 }
 
+void standinpost(const qx_tinputevent*) {}
+int32_t standinflush() { return 0; }
+
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
-    standindebugmode, standinalloc, standindealloc, standincrc,
+    standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush,
 };
 
 const qx_tlowdriverservices* services = &standin;
 
 int32_t always() { return 1; }
 
+// A person's back end first: chosen when QX_DRIVER is unset and a display
+// is there.
 const qx_tlowdriverentry list[] = {
+#ifdef QX_HAVE_SDL
+    {"sdl", qx_lowdriver_sdlprobe, qx_lowdriver_sdl},
+#endif
     {"headless", always, qx_lowdriver_headless},
 };
 

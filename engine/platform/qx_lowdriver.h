@@ -21,8 +21,25 @@
 #include "qx_driver_ops.h"
 #include "qx_types.h"
 
+// ---- Records of the display side ----
+
+// One display mode as a back end lists it.
+struct qx_tlowdrivermode {
+  int32_t sizex, sizey;  // pixels
+  int32_t bitpixel;      // bits per pixel of the mode (16, 24, 32, ...)
+};
+
+// A frame to show, filled by the front from the screen module: the engine's
+// back buffer, RGB565 words (red 15-11, green 10-5, blue 4-0).
+struct qx_tlowdriverframe {
+  int32_t sizex, sizey;  // pixels
+  int32_t bitpixel;      // 16: the pixels are RGB565 words
+  const void* pixels;    // top row first; null: show again what was presented (the 3D flip)
+  int32_t pitch;         // bytes from the start of one row to the next
+};
+
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 3;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 4;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -46,6 +63,37 @@ struct qx_tlowdriver {
   // Once the closed temporary's bytes are on the disk, puts it in the
   // target's place in one step: 0, or -1 with the target untouched.
   int32_t (*filereplace)(const char* temporary, const char* target);
+
+  // Display, input and time. The display, input and frame-timer operations
+  // of the list are written once in the front (Parts 2.102 and 2.108) over
+  // these slots; a fatal failure inside them shows its message through the
+  // front's messagebox and ends the process with status -1.
+
+  // Opens the display (the window exists from start on, hidden until a mode
+  // is set): called by start and by the restore from the background.
+  void (*displayopen)();
+  // Gives the display up (stop), or, with minimise 1, because the program
+  // went to the background: the window is then iconified as well.
+  void (*displayclose)(int32_t minimise);
+  // Brings the window back from the icon and shows it.
+  void (*displayrestore)();
+  // The modes the open display offers, in its order: at most max records
+  // into modes (null counts only); the number of modes.
+  int32_t (*displaymodes)(qx_tlowdrivermode* modes, int32_t max);
+  // Switches to a mode: the depth of the surface obtained (15 for a 16-bit
+  // surface with 5-5-5 masks, 16, 24 or 32).
+  int32_t (*displaysetmode)(int32_t sizex, int32_t sizey, int32_t bitpixel);
+  // Converts the frame to the surface and shows it: 0, or -1 when the
+  // surface was lost (the frame is skipped; the program goes inactive).
+  int32_t (*displaypresent)(const qx_tlowdriverframe* frame);
+  // Takes the system's pending input and posts every event through the
+  // services' funnel; with wait 1 it first waits until an event is there.
+  // The number of events posted, or -1 when waiting could never end (no
+  // system behind the back end can send one).
+  int32_t (*pollevents)(int32_t wait);
+  // Milliseconds of the back end's clock (wrapping at 32 bits): the frame
+  // timer reads it; headless keeps a virtual one that its sleep advances.
+  uint32_t (*getclock)();
 };
 
 // Exit status of a fatal end of the process (a failed heap check, a thread
@@ -55,7 +103,7 @@ constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 2;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 3;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -75,12 +123,19 @@ struct qx_tlowdriverservices {
   // The engine's CRC-32 (reflected 0xEDB88320, start 0, no final
   // inversion): packet headers of the socket layer carry it.
   uint32_t (*getcrc)(const void* buffer, int32_t length);
+  // The one funnel of input: every event a back end sees goes in here, in
+  // the order it happened (qx_driver_postevent).
+  void (*postevent)(const qx_tinputevent* event);
+  // The front's 3D flip (qx_driver_screenflush3d, hook first): the built-in
+  // renderer's flush is that flip. The display operations are the front's
+  // own, so they have no slot in front.
+  int32_t (*screenflush3d)();
 };
 
 // Installs the services (the front does it before its first call to a back
 // end); null puts back the stand-ins, which print to standard error, answer
 // debug mode 0, allocate from the script arena, take the CRC bit by bit and
-// have no front.
+// have no front, and drop every event.
 void qx_lowdriver_setservices(const qx_tlowdriverservices* services);
 const qx_tlowdriverservices* qx_lowdriver_services();
 
@@ -89,8 +144,15 @@ const qx_tlowdriverservices* qx_lowdriver_services();
 // The posix table: sockets included; the device groups (display, input,
 // sound) are empty.
 const qx_tlowdriver* qx_lowdriver_posix();
-// The headless table: posix plus device groups without devices.
+// The headless table: posix plus a display into memory, scripted input and
+// a virtual clock (its test interface: qx_lowdriver_headless.h).
 const qx_tlowdriver* qx_lowdriver_headless();
+#ifdef QX_HAVE_SDL
+// The sdl table: posix plus an SDL2 window, keyboard, mouse and game
+// controllers.
+const qx_tlowdriver* qx_lowdriver_sdl();
+int32_t qx_lowdriver_sdlprobe();
+#endif
 
 // One entry of the list of back ends a user may choose.
 struct qx_tlowdriverentry {

@@ -1,26 +1,224 @@
 // The headless back end, the one every test runs on: files, threads,
-// libraries, processes and memory come from posix; display, input, the frame
-// timer and sound answer as a machine without such devices does; sockets
-// are the posix ones.
+// libraries, processes, memory and sockets come from posix; the display is a
+// list of modes whose surfaces live in memory, input is a script of events
+// that tests push, the clock is virtual, and sound answers as a machine
+// without a sound card. Its test interface is qx_lowdriver_headless.h.
+#include "qx_lowdriver_headless.h"
+
+#include <sched.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
 
-#include "qx_lowdriver.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// Device state, cleared by start.
+constexpr int32_t kTableSize = 65536;
+
+// The modes of every headless display, in the order they are listed.
+constexpr qx_tlowdrivermode kModes[] = {
+    {640, 480, 16}, {640, 480, 32}, {800, 600, 16}, {800, 600, 32}, {1024, 768, 16}, {1024, 768, 32},
+};
+constexpr int32_t kNbModes = static_cast<int32_t>(sizeof kModes / sizeof kModes[0]);
+
+// Device state. The clock and the script of events outlive start and stop,
+// so that a test can push input before the driver starts.
 struct headlessstate {
-  int32_t framems;   // frame time in ms; 30 while no frame timer runs
-  float framemsf;    // the same as a float
-  int32_t timeron;   // 1 between settimer and resettimer
+  int32_t open = 0;       // 1 between displayopen and displayclose
+  int32_t iconified = 0;  // 1 while the window is minimised
+  int32_t forceddepth = 0;
+  int32_t lose = 0;       // the next present finds the surface lost
+  int32_t sizex = 0, sizey = 0, bitpixel = 0, pitch = 0;
+  std::vector<uint8_t> surface;
+  std::vector<uint32_t> table;  // empty at depth 16
+  int32_t presented = 0;
+  std::string dump;  // QX_HEADLESS_DUMP, read at start
 };
 
-headlessstate H = {30, 30.0f, 0};
+headlessstate H;
+std::atomic<int64_t> Clock{0};  // milliseconds; any thread may sleep
+std::mutex ScriptLock;  // pushes may come from another thread than the frame
+std::deque<qx_tinputevent> Script;
+qx_tlowdriversurface View;
+
+const qx_tlowdriverservices* services() { return qx_lowdriver_services(); }
+
+// ---- Pixel conversion (Part 2.102) ----
+
+// Step 12 of the mode set: the table of the surface's depth, as the Part
+// gives it.
+void filltable(int32_t depth, std::vector<uint32_t>& table) {
+  table.clear();
+  if (depth != 15 && depth != 24 && depth != 32) return;
+  table.resize(kTableSize);
+  for (uint32_t v = 0; v < kTableSize; ++v) {
+    table[v] = depth == 15 ? ((v >> 1) & 0x7C00) + ((v >> 1) & 0x03E0) + (v & 0x001F)
+                           : ((v << 8) & 0xF80000) + ((v << 5) & 0xFC00) + ((v << 3) & 0xF8);
+  }
+}
+
+#if defined(__SSE2__)
+inline void store(__m128i* p, __m128i v, bool aligned) {
+  if (aligned) _mm_stream_si128(p, v);
+  else _mm_storeu_si128(p, v);
+}
+#endif
+
+// One row of RGB565 pixels into the surface's format. The values are those
+// of the table (every one of them is checked against it by the tests); they
+// are computed with shifts and masks eight pixels at a time, which costs
+// less than a table read per pixel.
+void convertrow(int32_t depth, const uint16_t* src, uint8_t* dst, int32_t count) {
+  int32_t i = 0;
+  if (depth == 16) {
+    std::memcpy(dst, src, static_cast<size_t>(count) * 2);
+    return;
+  }
+  if (depth == 24) {
+    for (; i < count; ++i) {
+      uint32_t v = src[i];
+      uint32_t e = ((v << 8) & 0xF80000) + ((v << 5) & 0xFC00) + ((v << 3) & 0xF8);
+      dst[3 * i] = static_cast<uint8_t>(e);
+      dst[3 * i + 1] = static_cast<uint8_t>(e >> 8);
+      dst[3 * i + 2] = static_cast<uint8_t>(e >> 16);
+    }
+    return;
+  }
+#if defined(__SSE2__)
+  if (depth == 32) {
+    // The surface is larger than the caches: stores that bypass them save
+    // reading each line before it is overwritten (present fences them).
+    bool aligned = (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
+    // Per 8 pixels: the low words (green and blue bytes) and the high words
+    // (the red byte) in 16-bit lanes, then interleaved into 32-bit pixels.
+    const __m128i mg = _mm_set1_epi16(static_cast<short>(0xFC00)), mb = _mm_set1_epi16(0x00F8);
+    for (; i + 8 <= count; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i low = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 5), mg), _mm_and_si128(_mm_slli_epi16(v, 3), mb));
+      __m128i high = _mm_and_si128(_mm_srli_epi16(v, 8), mb);
+      store(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_unpacklo_epi16(low, high), aligned);
+      store(reinterpret_cast<__m128i*>(dst + 4 * i + 16), _mm_unpackhi_epi16(low, high), aligned);
+    }
+  } else {
+    const __m128i mrg = _mm_set1_epi16(0x7FE0), mb = _mm_set1_epi16(0x001F);
+    for (; i + 8 <= count; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i e = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 1), mrg), _mm_and_si128(v, mb));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), e);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    uint32_t v = src[i];
+    if (depth == 32) {
+      uint32_t e = ((v << 8) & 0xF80000) + ((v << 5) & 0xFC00) + ((v << 3) & 0xF8);
+      std::memcpy(dst + 4 * i, &e, 4);
+    } else {
+      auto e = static_cast<uint16_t>(((v >> 1) & 0x7C00) + ((v >> 1) & 0x03E0) + (v & 0x001F));
+      std::memcpy(dst + 2 * i, &e, 2);
+    }
+  }
+}
+
+// ---- PNG files of presented frames ----
+
+uint32_t crc32of(const uint8_t* p, size_t n, uint32_t crc = 0xFFFFFFFFu) {
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return crc;
+}
+
+void put32be(std::string& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
+}
+
+void chunk(std::string& out, const char* tag, const std::string& data) {
+  put32be(out, static_cast<uint32_t>(data.size()));
+  std::string body = std::string(tag, 4) + data;
+  out += body;
+  put32be(out, crc32of(reinterpret_cast<const uint8_t*>(body.data()), body.size()) ^ 0xFFFFFFFFu);
+}
+
+// The surface as 8-bit red, green, blue: each channel's bits moved to the
+// top of its byte, as the display shows it.
+void surfacergb(int32_t x, int32_t y, uint8_t* rgb) {
+  const uint8_t* p = H.surface.data() + static_cast<size_t>(y) * H.pitch;
+  if (H.bitpixel == 32 || H.bitpixel == 24) {
+    const uint8_t* q = p + x * (H.bitpixel / 8);
+    rgb[0] = q[2], rgb[1] = q[1], rgb[2] = q[0];
+  } else {
+    uint32_t v = p[2 * x] | p[2 * x + 1] << 8;
+    if (H.bitpixel == 16) rgb[0] = (v >> 8) & 0xF8, rgb[1] = (v >> 3) & 0xFC, rgb[2] = (v << 3) & 0xF8;
+    else rgb[0] = (v >> 7) & 0xF8, rgb[1] = (v >> 2) & 0xF8, rgb[2] = (v << 3) & 0xF8;
+  }
+}
+
+// Writes the surface as a PNG: 8-bit RGB, filter 0 on every row, the image
+// data in stored (uncompressed) deflate blocks, so no compressor is needed.
+void dumppng() {
+  char name[64];
+  std::snprintf(name, sizeof name, "/frame-%06d.png", static_cast<int>(H.presented));
+  std::string path = H.dump + name;
+  std::string raw;
+  raw.reserve(static_cast<size_t>(H.sizey) * (H.sizex * 3 + 1));
+  for (int32_t y = 0; y < H.sizey; ++y) {
+    raw.push_back(0);
+    for (int32_t x = 0; x < H.sizex; ++x) {
+      uint8_t rgb[3];
+      surfacergb(x, y, rgb);
+      raw.append(reinterpret_cast<const char*>(rgb), 3);
+    }
+  }
+  std::string z = "\x78\x01";
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    size_t n = std::min<size_t>(65535, raw.size() - at);
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    z.push_back(static_cast<char>(n & 0xFF));
+    z.push_back(static_cast<char>(n >> 8));
+    z.push_back(static_cast<char>(~n & 0xFF));
+    z.push_back(static_cast<char>((~n >> 8) & 0xFF));
+    z.append(raw, at, n);
+    if (raw.empty()) break;
+  }
+  put32be(z, b << 16 | a);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  put32be(header, static_cast<uint32_t>(H.sizex));
+  put32be(header, static_cast<uint32_t>(H.sizey));
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", z);
+  chunk(png, "IEND", "");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    services()->printconsol("qx_lowdriver_headless error: cannot write the frame file:");
+    services()->printconsol(path.c_str());
+    return;
+  }
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+}
+
+// ---- Start and stop ----
 
 int32_t hl_start(int32_t value, const qx_twindowparams* wp) {
-  H = headlessstate{30, 30.0f, 0};
+  int32_t forced = H.forceddepth;
+  H = headlessstate{};
+  H.forceddepth = forced;
+  if (const char* dir = std::getenv("QX_HEADLESS_DUMP")) H.dump = dir;
   return qx_lowdriver_posix()->start(value, wp);
 }
 
@@ -28,34 +226,80 @@ int32_t hl_stop(int32_t value) { return qx_lowdriver_posix()->stop(value); }
 
 const char* hl_getmachinename() { return "x86_64_linux_headless"; }
 
-// ---- Display: no display to set a mode on ----
+// ---- Display ----
 
-int32_t hl_screensetmode(int32_t) { return -1; }
-int32_t hl_screensetdefaultmode() { return -1; }
+void hl_displayopen() { H.open = 1; }
 
-// Nothing to present; a present still ends by reading input (through the
-// front, so that a plug-in's input hook sees it).
-int32_t readinput() {
-  const qx_tlowdriver* front = qx_lowdriver_services()->front;
-  return front ? front->readinput() : 0;
+void hl_displayclose(int32_t minimise) {
+  H.open = 0;
+  H.iconified = minimise ? 1 : 0;
+  H.table.clear();
 }
-int32_t hl_screenflush2d() { return readinput(); }
-int32_t hl_screenflush3d() { return readinput(); }
 
-// ---- Input and the frame timer: no events, a frame always reads the frame time ----
+void hl_displayrestore() { H.iconified = 0; }
 
-int32_t hl_readinput() { return 0; }
-int32_t hl_inkey() { return 0; }
-int32_t hl_installkeyboard() { return 0; }
-int32_t hl_uninstallkeyboard() { return 0; }
-int32_t hl_gettimer() { return H.framems; }
-float hl_getftimer() { return H.framemsf; }
-int32_t hl_settimer() {
-  H.timeron = 1;
+int32_t hl_displaymodes(qx_tlowdrivermode* modes, int32_t max) {
+  if (!H.open) return 0;
+  for (int32_t i = 0; modes && i < kNbModes && i < max; ++i) modes[i] = kModes[i];
+  return kNbModes;
+}
+
+int32_t hl_displaysetmode(int32_t sizex, int32_t sizey, int32_t bitpixel) {
+  int32_t depth = H.forceddepth ? H.forceddepth : bitpixel;
+  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) depth = 16;
+  H.sizex = sizex > 0 ? sizex : 0;
+  H.sizey = sizey > 0 ? sizey : 0;
+  H.bitpixel = depth;
+  H.pitch = H.sizex * (depth == 15 ? 2 : depth / 8);
+  H.surface.assign(static_cast<size_t>(H.pitch) * H.sizey, 0);
+  filltable(depth, H.table);
+  H.iconified = 0;
+  return depth;
+}
+
+int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
+  if (H.lose) {
+    H.lose = 0;
+    return -1;
+  }
+  if (!H.open || H.iconified || !frame) return 0;
+  if (frame->pixels && frame->bitpixel == 16) {
+    int32_t w = frame->sizex < H.sizex ? frame->sizex : H.sizex;
+    int32_t h = frame->sizey < H.sizey ? frame->sizey : H.sizey;
+    for (int32_t y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(frame->pixels) +
+                                                          static_cast<size_t>(y) * frame->pitch);
+      convertrow(H.bitpixel, row, H.surface.data() + static_cast<size_t>(y) * H.pitch, w);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+  }
+  ++H.presented;
+  if (!H.dump.empty()) dumppng();
   return 0;
 }
-int32_t hl_resettimer() {
-  H.timeron = 0;
+
+// ---- Input and the clock ----
+
+int32_t hl_pollevents(int32_t wait) {
+  std::deque<qx_tinputevent> taken;
+  {
+    std::lock_guard<std::mutex> lock(ScriptLock);
+    taken.swap(Script);
+  }
+  // Nothing pushed means nothing will come while the frame waits.
+  if (wait && taken.empty()) return -1;
+  for (const qx_tinputevent& e : taken) services()->postevent(&e);
+  return static_cast<int32_t>(taken.size());
+}
+
+uint32_t hl_getclock() { return static_cast<uint32_t>(Clock.load()); }
+
+// The virtual clock moves instead of the thread: a frame never waits.
+int32_t hl_sleep(int32_t ms) {
+  qx_lowdriver_headless_advance(ms);
+  sched_yield();
   return 0;
 }
 
@@ -80,18 +324,7 @@ qx_tlowdriver build() {
   t.start = hl_start;
   t.stop = hl_stop;
   t.getmachinename = hl_getmachinename;
-  t.screensetmode = hl_screensetmode;
-  t.screensetdefaultmode = hl_screensetdefaultmode;
-  t.readinput = hl_readinput;
-  t.screenflush2d = hl_screenflush2d;
-  t.screenflush3d = hl_screenflush3d;
-  t.inkey = hl_inkey;
-  t.installkeyboard = hl_installkeyboard;
-  t.uninstallkeyboard = hl_uninstallkeyboard;
-  t.gettimer = hl_gettimer;
-  t.getftimer = hl_getftimer;
-  t.settimer = hl_settimer;
-  t.resettimer = hl_resettimer;
+  t.sleep = hl_sleep;
   t.issoundenabled = hl_issoundenabled;
   t.soundinit = hl_soundinit;
   t.soundreset = hl_soundreset;
@@ -104,6 +337,14 @@ qx_tlowdriver build() {
   t.soundinitdoublebuffer = hl_soundinitdoublebuffer;
   t.soundwritedoublebuffer = hl_soundwritedoublebuffer;
   t.soundresetdoublebuffer = hl_soundresetdoublebuffer;
+  t.displayopen = hl_displayopen;
+  t.displayclose = hl_displayclose;
+  t.displayrestore = hl_displayrestore;
+  t.displaymodes = hl_displaymodes;
+  t.displaysetmode = hl_displaysetmode;
+  t.displaypresent = hl_displaypresent;
+  t.pollevents = hl_pollevents;
+  t.getclock = hl_getclock;
   return t;
 }
 
@@ -113,3 +354,41 @@ const qx_tlowdriver* qx_lowdriver_headless() {
   static const qx_tlowdriver table = build();
   return &table;
 }
+
+// ---- Test interface ----
+
+void qx_lowdriver_headless_advance(int32_t ms) {
+  if (ms > 0) Clock.fetch_add(ms);
+}
+
+int64_t qx_lowdriver_headless_getclock() { return Clock.load(); }
+
+void qx_lowdriver_headless_pushevent(const qx_tinputevent* event) {
+  if (!event) return;
+  std::lock_guard<std::mutex> lock(ScriptLock);
+  Script.push_back(*event);
+}
+
+void qx_lowdriver_headless_push(int32_t kind, int32_t a, int32_t b, int32_t c) {
+  qx_tinputevent e = {kind, a, b, c};
+  qx_lowdriver_headless_pushevent(&e);
+}
+
+int32_t qx_lowdriver_headless_getnbpending() {
+  std::lock_guard<std::mutex> lock(ScriptLock);
+  return static_cast<int32_t>(Script.size());
+}
+
+int32_t qx_lowdriver_headless_getnbmode() { return kNbModes; }
+
+void qx_lowdriver_headless_setsurfacedepth(int32_t depth) { H.forceddepth = depth; }
+
+void qx_lowdriver_headless_losesurface() { H.lose = 1; }
+
+const qx_tlowdriversurface* qx_lowdriver_headless_getsurface() {
+  View = {H.sizex, H.sizey, H.bitpixel, H.pitch, H.surface.empty() ? nullptr : H.surface.data(), H.presented,
+          H.open && !H.iconified && H.sizex > 0 ? 1 : 0};
+  return &View;
+}
+
+const uint32_t* qx_lowdriver_headless_gettable() { return H.table.empty() ? nullptr : H.table.data(); }

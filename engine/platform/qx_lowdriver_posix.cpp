@@ -201,6 +201,12 @@ int32_t px_getfasttimer() {
 #endif
 }
 
+uint32_t px_getclock() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
 int32_t px_sleep(int32_t ms) {
   if (ms <= 0) {
     sched_yield();
@@ -992,10 +998,7 @@ int32_t px_render3ddraw(void*, int32_t) { return 0; }
 int32_t px_render3dshader(void*, int32_t, int32_t, int32_t) { return 0; }
 int32_t px_render3dbegin(int32_t) { return 0; }
 int32_t px_render3dvertex(float, float, float, float, float, float, float, float) { return 0; }
-int32_t px_render3dflush() {
-  const qx_tlowdriver* front = qx_lowdriver_services()->front;
-  return front ? front->screenflush3d() : 0;
-}
+int32_t px_render3dflush() { return qx_lowdriver_services()->screenflush3d(); }
 int32_t px_render3dsetstaticcamera(float, float, float, int32_t, int32_t, int32_t) { return 0; }
 int32_t px_render3daddstaticlight(float, float, float, float, int32_t, int32_t, int32_t) { return 0; }
 void* px_render3dloadgeom(void*) { return nullptr; }
@@ -1139,6 +1142,7 @@ const qx_tlowdriver kPosix = {
     .render3dscreentomaterial = px_render3dscreentomaterial,
     .filecreatetemporary = px_filecreatetemporary,
     .filereplace = px_filereplace,
+    .getclock = px_getclock,
 };
 #pragma GCC diagnostic pop
 

@@ -22,17 +22,22 @@
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_hashtable.h"
+#include "qx_joystick.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
+#include "qx_keyboard.h"
 #include "qx_list.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
 #include "qx_memsecure.h"
+#include "qx_mouse.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
 #include "qx_packfile.h"
 #include "qx_plugin.h"
+#include "qx_profile.h"
+#include "qx_screen.h"
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -58,17 +63,22 @@
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
+  X(qx_joystick, QX_JOYSTICK_GFUNCS, 1)             \
+  X(qx_keyboard, QX_KEYBOARD_GFUNCS, 1)             \
   X(qx_field, QX_FIELD_GFUNCS, 1)                   \
   X(qx_list, QX_LIST_GFUNCS, 1)                     \
   X(qx_lowmem, QX_LOWMEM_GFUNCS, 1)                 \
   X(qx_mem, QX_MEM_GFUNCS, 1)                       \
   X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \
   X(qx_memsecure, QX_MEMSECURE_GFUNCS, 1)           \
+  X(qx_mouse, QX_MOUSE_GFUNCS, 1)                   \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
+  X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \
   X(qx_sys, QX_SYS_GFUNCS, 1)                       \
+  X(qx_profile, QX_PROFILE_GFUNCS, 1)               \
   X(qx_virtualmem, QX_VIRTUALMEM_GFUNCS, 1)         \
   X(qx_winbox, QX_WINBOX_GFUNCS, 1)                 \
   X(qx_xarray, QX_XARRAY_GFUNCS, 1)                 \

@@ -142,7 +142,16 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
 #define QX_TEST_SLOT(ret, name, params, args, form, ...) QX_TEST_SLOT_##form(name)
     QX_DRIVER_OPS(QX_TEST_SLOT)
 #undef QX_TEST_SLOT
-    EXPECT_EQ(slots, 143);
+    // The display, input and timer operations are the front's own.
+    EXPECT_EQ(slots, 143 - 12);
+    const void* extra[] = {
+        reinterpret_cast<const void*>(t->filecreatetemporary), reinterpret_cast<const void*>(t->filereplace),
+        reinterpret_cast<const void*>(t->displayopen),         reinterpret_cast<const void*>(t->displayclose),
+        reinterpret_cast<const void*>(t->displayrestore),      reinterpret_cast<const void*>(t->displaymodes),
+        reinterpret_cast<const void*>(t->displaysetmode),      reinterpret_cast<const void*>(t->displaypresent),
+        reinterpret_cast<const void*>(t->pollevents),          reinterpret_cast<const void*>(t->getclock),
+    };
+    for (const void* slot : extra) EXPECT_NE(slot, nullptr);
   }
 }
 
@@ -153,7 +162,9 @@ TEST(qx_driver, back_ends_borrow_the_front_through_the_service_table) {
   const qx_tlowdriverservices* s = qx_lowdriver_services();
   ASSERT_NE(s->front, nullptr);
   EXPECT_EQ(s->front->fileopen, &qx_driver_fileopen);
-  EXPECT_EQ(s->front->readinput, &qx_driver_readinput);
+  EXPECT_EQ(s->front->getfasttimer, &qx_driver_getfasttimer);
+  EXPECT_EQ(s->postevent, &qx_driver_postevent);  // the one funnel of input
+  EXPECT_EQ(s->screenflush3d, &qx_driver_screenflush3d);
   EXPECT_EQ(s->front->start, nullptr);  // other signature in the front
   void* block = s->memalloc(24, "sources/qx_test", 7);
   ASSERT_NE(block, nullptr);
@@ -175,8 +186,6 @@ TEST(qx_driver, every_hook_takes_its_operation_over) {
 #define QX_TEST_HOOK_NAMEOUT QX_TEST_HOOK_PLAIN
 #define QX_TEST_HOOK_CUSTOM(name) QX_TEST_CUSTOM_##name(name)
 #define QX_TEST_CUSTOM_messagebox QX_TEST_HOOK_PLAIN
-#define QX_TEST_CUSTOM_gettimer QX_TEST_HOOK_PLAIN
-#define QX_TEST_CUSTOM_getftimer QX_TEST_HOOK_PLAIN
 #define QX_TEST_CUSTOM_memalloc QX_TEST_HOOK_PLAIN
 #define QX_TEST_CUSTOM_memdealloc QX_TEST_HOOK_PLAIN
 #define QX_TEST_CUSTOM_memrealloc QX_TEST_HOOK_PLAIN

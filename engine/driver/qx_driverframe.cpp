@@ -1,0 +1,543 @@
+// The display, input and frame-timer operations of the driver (Parts 2.102
+// and 2.108), written once over the back end's display, event and clock
+// slots so that headless and sdl share every rule: the mode set and the
+// present, the minimise and restore, the window procedure's handling of
+// events, the frame timer, the typed character, and the funnel with its
+// queue, recordings and replays. qx_driver.cpp runs a registered hook first
+// and otherwise calls the functions here.
+//
+// One frame (qx_driver_readinput): read the frame timer; take the back
+// end's pending events and dispatch the queue in order (the window
+// procedure's rules); while the program is in the background give the
+// display up and wait for events; bring it back when the program returns;
+// then the screen floor's poll reads the frame's events into the key table,
+// the mouse and the joystick state.
+#include "qx_driverframe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "qx_driver.h"
+#include "qx_mem.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_driver);
+// Events kept between two frames and within one; more are dropped with a
+// console line (a frame that long is stuck anyway).
+constexpr int32_t kQueueSize = 4096;
+// The driver name of every enumerated mode (the rulings keep the Parts' name).
+constexpr char kModeDriverName[] = "ddraw5";
+constexpr int32_t kMaxModes = 256;
+
+const char* const kKindNames[QX_INPUT_KINDS] = {
+    "",         "keydown", "keyup",      "char",     "wheel",     "buttondown", "buttonup",  "motion",
+    "activate", "deactivate", "close",   "padadd",   "padremove", "padbutton",  "padaxis",
+};
+
+struct frameevent {
+  int32_t replayed;  // 1 for an event of a replayed script
+  qx_tinputevent event;
+};
+
+// The front's frame state (the back-end variables of Parts 2.102 and 2.108).
+struct driverframestate {
+  const qx_tdriverscreen* screen = nullptr;  // the screen floor's link
+  int32_t open = 0;        // the display is open (its modes listed)
+  int32_t displayset = 0;  // 1 after a mode set, 0 after a release that is not a minimise
+  int32_t minimised = 0;   // 1 while the display is given up in the background
+  int32_t active = 1;      // 1 in the foreground
+  int32_t typed = 0;       // the typed character, 0 for none
+  int32_t keyboard = 0;    // keyboard installed
+  int32_t timer = 0;       // timer started
+  float factor = 0.0f;     // milliseconds per clock unit while the timer runs
+  uint32_t last = 0, previous = 0;  // the last two frame-timer readings
+  int32_t frametime = 30;
+  float frametimef = 30.0f;
+  // Events posted since the last dispatch, and those the last frame kept.
+  frameevent queue[kQueueSize];
+  int32_t queued = 0;
+  frameevent taking[kQueueSize];  // the queue as one dispatch takes it
+  qx_tinputevent frame[kQueueSize];
+  int32_t kept = 0;
+  int32_t overflow = 0;    // 1 once the overflow line was printed
+  int32_t dispatched = 0;  // dispatches since start
+  // Recording and replay.
+  void* record = nullptr;  // the driver file being written, or null
+  int32_t recordbase = 0;  // dispatched at the start of the recording
+  std::vector<std::pair<int32_t, qx_tinputevent>> replay;  // (frame, event) in file order
+  size_t replaynext = 0;
+  int32_t replaybase = 0;
+};
+
+driverframestate F;
+
+const qx_tlowdriver* low() { return qx_driver_getbackend(); }
+
+// ---- The screen floor's link ----
+
+void* backbuffer() { return F.screen ? F.screen->getbuffer() : nullptr; }
+
+// Lists the open display's modes into the screen's mode list.
+void insertmodes() {
+  if (!F.screen || !F.open) return;
+  qx_tlowdrivermode modes[kMaxModes];
+  int32_t n = low()->displaymodes(modes, kMaxModes);
+  if (n > kMaxModes) n = kMaxModes;
+  for (int32_t i = 0; i < n; ++i)
+    F.screen->insertmode(modes[i].sizex, modes[i].sizey, modes[i].bitpixel, 0, nullptr, nullptr, kModeDriverName);
+}
+
+// Open display (start and restore, Part 2.102).
+void opendisplay() {
+  low()->displayopen();
+  F.open = 1;
+  insertmodes();
+}
+
+// Release display (stop and minimise): the back end gives the display up
+// and the screen's mode list is emptied.
+void releasedisplay(int32_t minimise) {
+  if (!F.minimised) F.displayset = 0;
+  low()->displayclose(minimise);
+  F.open = 0;
+  if (F.screen) F.screen->freemode();
+}
+
+void freebackbuffer() {
+  if (void* buffer = backbuffer()) {
+    qx_mem_dealloc(buffer, kSource, __LINE__);
+    F.screen->setbuffer(nullptr);
+  }
+}
+
+// ---- The queue ----
+
+void enqueue(const qx_tinputevent* e, int32_t replayed) {
+  if (F.queued >= kQueueSize) {
+    if (!F.overflow) qx_winbox_printconsol("qx_driver_postevent() error: input queue full, events dropped");
+    F.overflow = 1;
+    return;
+  }
+  F.queue[F.queued++] = {replayed, *e};
+}
+
+void keep(const qx_tinputevent& e) {
+  if (F.kept < kQueueSize) F.frame[F.kept++] = e;
+}
+
+// The typed-character code of a key-down (the window procedure's table):
+// the dedicated editing and arrow keys (extended scan codes) and F1 to F12.
+int32_t typedcode(int32_t scan, int32_t extended) {
+  if (extended) {
+    switch (scan) {
+      case 0x52: return 1;   // Insert
+      case 0x47: return 2;   // Home
+      case 0x4F: return 3;   // End
+      case 0x53: return 4;   // Delete
+      case 0x48: return 17;  // Up
+      case 0x50: return 18;  // Down
+      case 0x4B: return 19;  // Left
+      case 0x4D: return 20;  // Right
+      case 0x49: return 22;  // Page Up
+      case 0x51: return 23;  // Page Down
+      default: return 0;
+    }
+  }
+  if (scan >= 0x3B && scan <= 0x44) return 128 + scan - 0x3B;  // F1 to F10
+  if (scan == 0x57) return 138;                                // F11
+  if (scan == 0x58) return 139;                                // F12
+  return 0;
+}
+
+// The window procedure of Part 2.108 for one event. Before the screen has a
+// back buffer it gets the default processing: nothing happens (a close does
+// not end the process). Motion, buttons and pads are not window messages
+// there (the poll reads the devices), so they always pass.
+void dispatch(const qx_tinputevent& e) {
+  switch (e.kind) {
+    case QX_INPUT_MOTION:
+    case QX_INPUT_BUTTONDOWN:
+    case QX_INPUT_BUTTONUP:
+    case QX_INPUT_PADADD:
+    case QX_INPUT_PADREMOVE:
+    case QX_INPUT_PADBUTTON:
+    case QX_INPUT_PADAXIS:
+      keep(e);
+      return;
+    default:
+      break;
+  }
+  if (!backbuffer()) return;
+  switch (e.kind) {
+    case QX_INPUT_KEYDOWN:
+      if (int32_t code = typedcode(e.a & 0x7F, e.b)) F.typed = code;
+      keep(e);
+      break;
+    case QX_INPUT_KEYUP:
+    case QX_INPUT_WHEEL:
+      keep(e);
+      break;
+    case QX_INPUT_CHAR:
+      F.typed = e.a;
+      keep(e);
+      break;
+    case QX_INPUT_ACTIVATE:
+      F.active = 1;
+      keep(e);
+      break;
+    case QX_INPUT_DEACTIVATE:
+      F.active = 0;
+      keep(e);
+      break;
+    case QX_INPUT_CLOSE:
+      qx_driver_exit();
+      break;
+    default:
+      break;
+  }
+}
+
+// Takes the queue in order: first the replayed events due in this frame,
+// then what was posted.
+void dispatchqueue() {
+  while (F.replaynext < F.replay.size() && F.replay[F.replaynext].first <= F.dispatched - F.replaybase) {
+    enqueue(&F.replay[F.replaynext].second, 1);
+    ++F.replaynext;
+  }
+  // The queue is taken whole first: a hook may post while it is dispatched.
+  int32_t n = F.queued;
+  std::memcpy(F.taking, F.queue, sizeof(frameevent) * static_cast<size_t>(n));
+  F.queued = 0;
+  for (int32_t i = 0; i < n; ++i) dispatch(F.taking[i].event);
+}
+
+// ---- The frame timer ----
+
+// A millisecond count: the clock times the factor, truncated, plus one.
+uint32_t readcount() {
+  return static_cast<uint32_t>(static_cast<float>(low()->getclock()) * F.factor) + 1u;
+}
+
+// Waits until more than 6 ms have passed since the previous reading, one
+// millisecond sleep at a time; returns the delta modulo 65536.
+uint32_t waitframe() {
+  F.previous = F.last;
+  for (;;) {
+    F.last = readcount();
+    uint32_t delta = (F.last - F.previous) & 0xFFFFu;
+    if (delta > 6) return delta;
+    qx_driver_sleep(1);
+  }
+}
+
+void readtimer() {
+  if (!F.timer) {
+    F.factor = 1.0f;  // the back end's clock counts milliseconds
+    waitframe();
+    F.frametime = 30;
+    F.frametimef = 30.0f;
+    return;
+  }
+  auto delta = static_cast<int32_t>(waitframe());
+  if (4 * F.frametime > delta) F.frametime = delta;
+  else F.frametime = F.frametime + (F.frametime >> 2) + 1;
+  F.frametimef = static_cast<float>(F.frametime);
+}
+
+// ---- Recording and replay ----
+
+void writerecord(const qx_tinputevent* e) {
+  char line[80];
+  qx_driver_formatevent(F.dispatched - F.recordbase, e, line);
+  std::strcat(line, "\n");
+  qx_driver_filewrite(F.record, line, static_cast<int32_t>(std::strlen(line)));
+}
+
+int32_t kindbyname(const char* word, size_t n) {
+  for (int32_t k = 1; k < QX_INPUT_KINDS; ++k)
+    if (std::strlen(kKindNames[k]) == n && std::strncmp(kKindNames[k], word, n) == 0) return k;
+  return 0;
+}
+
+// Reads a decimal int32 (with a sign); advances p. 0 when none is there.
+bool readint(const char*& p, int32_t* v) {
+  while (*p == ' ' || *p == '\t') ++p;
+  char* end = nullptr;
+  long long x = std::strtoll(p, &end, 10);
+  if (end == p || x < INT32_MIN || x > INT32_MAX) return false;
+  *v = static_cast<int32_t>(x);
+  p = end;
+  return true;
+}
+
+}  // namespace
+
+// ---- What qx_driver.cpp calls ----
+
+void qx_driverframe_start() {
+  qx_driver_recordinput(nullptr);
+  const qx_tdriverscreen* screen = F.screen;
+  F.~driverframestate();
+  new (&F) driverframestate();
+  F.screen = screen;
+  opendisplay();
+  if (const char* name = std::getenv("QX_INPUT_RECORD"); name && name[0]) qx_driver_recordinput(name);
+  if (const char* name = std::getenv("QX_INPUT_REPLAY"); name && name[0]) qx_driver_replayinput(name);
+}
+
+void qx_driverframe_stop() {
+  qx_driver_recordinput(nullptr);
+  qx_driver_replayinput(nullptr);
+  if (F.open || F.displayset) releasedisplay(0);
+  F.displayset = 0;
+  F.minimised = 0;
+  freebackbuffer();
+}
+
+// Mode set (Part 2.102): the size and depth come from the screen's current
+// mode; the back end switches and reports the surface's depth; the back
+// buffer is allocated anew, zeroed.
+int32_t qx_driverframe_screensetmode(int32_t) {
+  if (!F.screen) return 0;
+  if (!F.minimised) freebackbuffer();
+  int32_t sizex = F.screen->getsizex();
+  int32_t sizey = F.screen->getsizey();
+  int32_t depth = low()->displaysetmode(sizex, sizey, F.screen->getbitpixel());
+  // The surfaces stay the back end's: nothing of them is handed out.
+  F.screen->setbuffer1(nullptr);
+  F.screen->setbuffer2(nullptr);
+  if (depth == 15 || depth == 16 || depth == 24 || depth == 32) F.screen->setbitpixel(depth);
+  if (!F.minimised) {
+    if (sizex > 0 && sizey > 0 && sizex <= 16384 && sizey <= 16384) {
+      uint32_t bytes = static_cast<uint32_t>(sizex) * static_cast<uint32_t>(sizey) * 2u;
+      F.screen->setbuffer(qx_mem_clearalloc(bytes, kSource, __LINE__));
+    }
+    F.displayset = 1;
+  }
+  return 0;
+}
+
+int32_t qx_driverframe_screensetdefaultmode() {
+  if (F.screen) F.screen->setmode(640, 480, 16, -1, "");
+  return 0;
+}
+
+int32_t qx_driverframe_screenflush(int32_t flip) {
+  if (!F.active) {
+    qx_driver_readinput();
+    return 0;
+  }
+  if (void* pixels = backbuffer()) {
+    int32_t sizex = F.screen->getsizex();
+    qx_tlowdriverframe frame = {sizex, F.screen->getsizey(), 16, flip ? nullptr : pixels, sizex * 2};
+    if (low()->displaypresent(&frame) < 0) {
+      F.active = 0;  // a lost surface: no input this frame
+      return 0;
+    }
+  }
+  qx_driver_readinput();
+  return 0;
+}
+
+int32_t qx_driverframe_readinput() {
+  readtimer();
+  F.kept = 0;
+  low()->pollevents(0);
+  dispatchqueue();
+  if (!F.active) {
+    if (F.displayset && !F.minimised) {
+      F.minimised = 1;
+      releasedisplay(1);
+    }
+    while (!F.active) {
+      int32_t n = low()->pollevents(1);
+      dispatchqueue();
+      if (n < 0) break;  // nothing can come: the frame goes on in the background
+    }
+  }
+  if (F.displayset && F.minimised && F.active) {
+    F.minimised = 0;
+    low()->displayrestore();
+    opendisplay();
+    qx_driver_screensetmode(F.screen ? F.screen->getcurrentmode() : 0);
+  }
+  ++F.dispatched;
+  if (F.screen) F.screen->poll();
+  return 0;
+}
+
+int32_t qx_driverframe_inkey() {
+  int32_t c = F.typed;
+  F.typed = 0;
+  return c;
+}
+
+// The system switches of the Win32 hook (Windows keys, Alt+Tab, the
+// accessibility hot keys) have no Linux counterpart: only the flag and the
+// cleared key table remain.
+int32_t qx_driverframe_installkeyboard() {
+  if (F.screen) F.screen->cleartable();
+  F.keyboard = 1;
+  return 0;
+}
+
+int32_t qx_driverframe_uninstallkeyboard() {
+  F.keyboard = 0;
+  for (int32_t i = 0; i < 1024 && qx_driver_inkey() != 0; ++i) {
+  }
+  return 0;
+}
+
+int32_t qx_driverframe_gettimer() { return F.frametime; }
+float qx_driverframe_getftimer() { return F.frametimef; }
+
+int32_t qx_driverframe_settimer() {
+  if (F.timer) return 0;
+  F.timer = 1;
+  F.factor = 1.0f;
+  F.last = static_cast<uint32_t>(static_cast<float>(low()->getclock()) * F.factor);
+  F.previous = F.last;
+  F.frametime = 14;
+  F.frametimef = 14.0f;
+  return 0;
+}
+
+int32_t qx_driverframe_resettimer() {
+  if (!F.timer) return 0;
+  F.timer = 0;
+  F.factor = 0.0f;
+  return 0;
+}
+
+// ---- Public: events ----
+
+void qx_driver_postevent(const qx_tinputevent* event) {
+  if (!event || event->kind <= 0 || event->kind >= QX_INPUT_KINDS) return;
+  if (F.record) writerecord(event);
+  if (F.replaynext < F.replay.size() && event->kind != QX_INPUT_CLOSE) return;
+  enqueue(event, 0);
+}
+
+int32_t qx_driver_getnbevent() { return F.kept; }
+
+const qx_tinputevent* qx_driver_getevent(int32_t index) {
+  return index >= 0 && index < F.kept ? &F.frame[index] : nullptr;
+}
+
+int32_t qx_driver_isactive() { return F.active; }
+
+int32_t qx_driver_iskeyboardinstalled() { return F.keyboard; }
+
+void qx_driver_formatevent(int32_t frame, const qx_tinputevent* e, char* text) {
+  if (!text) return;
+  if (!e || e->kind <= 0 || e->kind >= QX_INPUT_KINDS) {
+    text[0] = 0;
+    return;
+  }
+  std::snprintf(text, 64, "%d %s %d %d %d", static_cast<int>(frame), kKindNames[e->kind], static_cast<int>(e->a),
+                static_cast<int>(e->b), static_cast<int>(e->c));
+}
+
+int32_t qx_driver_parseevent(const char* line, int32_t* frame, qx_tinputevent* event) {
+  if (!line) return -1;
+  const char* p = line;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == 0 || *p == '#' || *p == '\n' || *p == '\r') return 0;
+  int32_t at = 0;
+  if (!readint(p, &at) || at < 0) return -1;
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* word = p;
+  while (*p >= 'a' && *p <= 'z') ++p;
+  qx_tinputevent e = {kindbyname(word, static_cast<size_t>(p - word)), 0, 0, 0};
+  if (e.kind == 0) return -1;
+  int32_t* values[] = {&e.a, &e.b, &e.c};
+  for (int32_t* v : values) {
+    if (!readint(p, v)) break;
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  if (*p != 0) return -1;
+  if (frame) *frame = at;
+  if (event) *event = e;
+  return 1;
+}
+
+int32_t qx_driver_recordinput(const char* name) {
+  if (F.record) qx_driver_fileclose(F.record);
+  F.record = nullptr;
+  if (!name || !name[0]) return 0;
+  qx_driver_filekill(name);
+  int32_t size = 0;
+  F.record = qx_driver_fileopen(name, 0, &size);
+  if (!F.record) {
+    qx_winbox_printconsol("qx_driver_recordinput() error: cannot write the input script:");
+    qx_winbox_printconsol(name);
+    return -1;
+  }
+  static const char kHeader[] = "# zerlan input script: frame kind a b c\n";
+  qx_driver_filewrite(F.record, kHeader, static_cast<int32_t>(sizeof kHeader - 1));
+  F.recordbase = F.dispatched;
+  return 0;
+}
+
+int32_t qx_driver_replayinput(const char* name) {
+  F.replay.clear();
+  F.replaynext = 0;
+  if (!name || !name[0]) return 0;
+  int32_t size = 0;
+  void* file = qx_driver_fileopen(name, 1, &size);
+  if (!file) {
+    qx_winbox_printconsol("qx_driver_replayinput() error: cannot read the input script:");
+    qx_winbox_printconsol(name);
+    return -1;
+  }
+  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  int32_t got = size > 0 ? qx_driver_fileread(file, text.data(), size) : 0;
+  qx_driver_fileclose(file);
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  std::vector<std::pair<int32_t, qx_tinputevent>> events;
+  size_t at = 0;
+  int32_t lineno = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineno;
+    int32_t frame = 0;
+    qx_tinputevent e{};
+    int32_t r = qx_driver_parseevent(line.c_str(), &frame, &e);
+    if (r < 0) {
+      char message[96];
+      std::snprintf(message, sizeof message, "qx_driver_replayinput() error: not an event, line %d of:",
+                    static_cast<int>(lineno));
+      qx_winbox_printconsol(message);
+      qx_winbox_printconsol(name);
+      return -1;
+    }
+    if (r > 0) events.emplace_back(frame, e);
+  }
+  F.replay = std::move(events);
+  F.replaybase = F.dispatched;
+  return 0;
+}
+
+int32_t qx_driver_isreplaying() { return F.replaynext < F.replay.size() ? 1 : 0; }
+
+int32_t qx_driver_readfasttimer() { return low()->getfasttimer(); }
+int32_t qx_driver_getframetime() { return F.frametime; }
+float qx_driver_getframetimef() { return F.frametimef; }
+
+void qx_driver_setscreen(const qx_tdriverscreen* screen) {
+  if (screen && (screen->version != QX_DRIVERSCREEN_VERSION || screen->size != sizeof(qx_tdriverscreen))) {
+    qx_winbox_printconsol("qx_driver_setscreen() error: screen link of another version refused");
+    return;
+  }
+  F.screen = screen;
+  insertmodes();
+}

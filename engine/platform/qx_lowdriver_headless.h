@@ -1,0 +1,65 @@
+// qx_lowdriver_headless: the test interface of the headless back end.
+//
+// The headless back end simulates; it does not stub. Its display is a fixed
+// list of modes whose surfaces live in memory (every conversion of Part
+// 2.102 runs into them), its input is a script of events that tests push and
+// that the next frame takes, and its clock is virtual: it moves only when a
+// test advances it or something sleeps (a frame never waits for real time).
+// Set QX_HEADLESS_DUMP=dir before the driver starts to have every presented
+// frame written as dir/frame-NNNNNN.png (8-bit RGB, as the surface shows it).
+//
+// Everything here belongs to tests and tools; the engine reaches the back
+// end only through its table (qx_lowdriver.h).
+#pragma once
+
+#include <cstdint>
+
+#include "qx_lowdriver.h"
+
+// ---- Clock ----
+
+// Moves the virtual clock on by ms (0 or less: nothing). The back end's
+// sleep is this advance: the frame timer's wait moves the clock instead of
+// waiting, so a frame never sleeps.
+void qx_lowdriver_headless_advance(int32_t ms);
+// Milliseconds the clock has advanced since the process started (the back
+// end's getclock slot gives its low 32 bits).
+int64_t qx_lowdriver_headless_getclock();
+
+// ---- Input ----
+
+// Queues one event; the next frame's poll posts it through the front's
+// funnel, in the order pushed.
+void qx_lowdriver_headless_pushevent(const qx_tinputevent* event);
+// Shorthand for pushevent of {kind, a, b, c}.
+void qx_lowdriver_headless_push(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+// Events pushed and not yet taken.
+int32_t qx_lowdriver_headless_getnbpending();
+
+// ---- Display ----
+
+// The modes every headless display offers: 640x480, 800x600 and 1024x768,
+// each at 16 then 32 bits.
+int32_t qx_lowdriver_headless_getnbmode();
+// Makes the next mode sets give a surface of this depth whatever the mode
+// asks: 15 (a 16-bit surface with 5-5-5 masks), 16, 24 or 32; 0 puts back
+// the mode's own depth.
+void qx_lowdriver_headless_setsurfacedepth(int32_t depth);
+// Makes the next present find its surface lost (as a display taken away by
+// another program does): the frame is skipped.
+void qx_lowdriver_headless_losesurface();
+
+// The last presented frame, as the surface holds it.
+struct qx_tlowdriversurface {
+  int32_t sizex, sizey;  // pixels; 0 before the first mode set
+  int32_t bitpixel;      // 15, 16, 24 or 32
+  int32_t pitch;         // bytes per row
+  const uint8_t* pixels; // sizey rows: 15 and 16 bits little-endian words, 24 bits bytes blue, green, red, 32 bits
+                         // little-endian words 0x00RRGGBB
+  int32_t presented;     // frames presented since start
+  int32_t shown;         // 1 while a mode is set and the window is not iconified
+};
+const qx_tlowdriversurface* qx_lowdriver_headless_getsurface();
+// The conversion table of the current surface (65,536 entries indexed by
+// the RGB565 value), or null at depth 16.
+const uint32_t* qx_lowdriver_headless_gettable();

@@ -1,0 +1,475 @@
+// The sdl back end, the one people run: an SDL2 window showing the engine's
+// RGB565 back buffer through a texture of the same format (no conversion),
+// scaled to the window with its aspect ratio kept; full screen on request
+// (QX_FULLSCREEN=1); SDL scan codes as the engine's set-1 scan codes; the
+// mouse read relatively; game controllers in the XInput layout; the
+// screensaver kept off while the program runs. Files, threads, libraries,
+// processes, time and sockets come from posix; sound is what headless has
+// until the sound device's sdl side joins this table.
+//
+// What Win32 offered and Linux does not (a keyboard hook that swallows the
+// system keys, the StickyKeys, ToggleKeys and FilterKeys switches) has no
+// counterpart here: the front keeps only the "installed" flag.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "qx_lowdriver.h"
+
+namespace {
+
+constexpr int32_t kPads = 4;
+
+// The sizes every display offers a window at, besides its own modes.
+constexpr int32_t kStandardSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}};
+
+struct sdlstate {
+  int32_t video = 0;  // SDL's video and controller subsystems are up
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int32_t sizex = 0, sizey = 0;  // the mode set
+  int32_t open = 0;
+  SDL_GameController* pads[kPads] = {};
+  SDL_JoystickID padids[kPads] = {};
+};
+
+sdlstate D;
+
+const qx_tlowdriverservices* services() { return qx_lowdriver_services(); }
+
+void post(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+  qx_tinputevent e = {kind, a, b, c};
+  services()->postevent(&e);
+}
+
+// A fatal display failure: the message (a box when a display exists, the
+// console and standard error always) and the end of the process.
+[[noreturn]] void fatal(const char* what) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s error: %s", what, SDL_GetError());
+  if (services()->front) services()->front->messagebox(text);
+  else std::fprintf(stderr, "%s\n", text);
+  std::exit(-1);
+}
+
+// ---- Keys: SDL scan codes (USB usage) to set-1 scan codes ----
+
+// 0x100 marks an extended (E0) key; 0 is a key the engine has no code for.
+uint16_t set1(SDL_Scancode s) {
+  static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return letters[s - SDL_SCANCODE_A];
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) return static_cast<uint16_t>(0x02 + (s - SDL_SCANCODE_1));
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10) return static_cast<uint16_t>(0x3B + (s - SDL_SCANCODE_F1));
+  switch (s) {
+    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_BACKSLASH: return 0x2B;
+    case SDL_SCANCODE_NONUSHASH: return 0x2B;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
+    case SDL_SCANCODE_F11: return 0x57;
+    case SDL_SCANCODE_F12: return 0x58;
+    case SDL_SCANCODE_PRINTSCREEN: return 0x137;
+    case SDL_SCANCODE_SCROLLLOCK: return 0x46;
+    case SDL_SCANCODE_PAUSE: return 0x45;
+    case SDL_SCANCODE_INSERT: return 0x152;
+    case SDL_SCANCODE_HOME: return 0x147;
+    case SDL_SCANCODE_PAGEUP: return 0x149;
+    case SDL_SCANCODE_DELETE: return 0x153;
+    case SDL_SCANCODE_END: return 0x14F;
+    case SDL_SCANCODE_PAGEDOWN: return 0x151;
+    case SDL_SCANCODE_RIGHT: return 0x14D;
+    case SDL_SCANCODE_LEFT: return 0x14B;
+    case SDL_SCANCODE_DOWN: return 0x150;
+    case SDL_SCANCODE_UP: return 0x148;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x135;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_ENTER: return 0x11C;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_APPLICATION: return 0x15D;
+    case SDL_SCANCODE_LCTRL: return 0x1D;
+    case SDL_SCANCODE_LSHIFT: return 0x2A;
+    case SDL_SCANCODE_LALT: return 0x38;
+    case SDL_SCANCODE_LGUI: return 0x15B;
+    case SDL_SCANCODE_RCTRL: return 0x11D;
+    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_RALT: return 0x138;
+    case SDL_SCANCODE_RGUI: return 0x15C;
+    default: return 0;
+  }
+}
+
+// Win32 turns these key-downs into characters as well; SDL's text input
+// does not.
+int32_t controlcharacter(SDL_Scancode s) {
+  switch (s) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_ESCAPE: return 27;
+    case SDL_SCANCODE_BACKSPACE: return 8;
+    case SDL_SCANCODE_TAB: return 9;
+    default: return 0;
+  }
+}
+
+// Each code point of a UTF-8 text as one typed character.
+void posttext(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    uint32_t c = *p++;
+    int32_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) c &= 0x3Fu >> more;
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = c << 6 | (*p++ & 0x3F);
+    post(QX_INPUT_CHAR, static_cast<int32_t>(c));
+  }
+}
+
+// ---- Game controllers ----
+
+int32_t padslot(SDL_JoystickID id) {
+  for (int32_t i = 0; i < kPads; ++i)
+    if (D.pads[i] && D.padids[i] == id) return i;
+  return -1;
+}
+
+void openpad(int32_t index) {
+  for (int32_t i = 0; i < kPads; ++i) {
+    if (D.pads[i]) continue;
+    SDL_GameController* c = SDL_GameControllerOpen(index);
+    if (!c) return;
+    D.pads[i] = c;
+    D.padids[i] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    post(QX_INPUT_PADADD, i);
+    return;
+  }
+}
+
+void closepad(int32_t slot) {
+  if (slot < 0 || !D.pads[slot]) return;
+  SDL_GameControllerClose(D.pads[slot]);
+  D.pads[slot] = nullptr;
+  post(QX_INPUT_PADREMOVE, slot);
+}
+
+int32_t padbutton(uint8_t b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return QX_PAD_A;
+    case SDL_CONTROLLER_BUTTON_B: return QX_PAD_B;
+    case SDL_CONTROLLER_BUTTON_X: return QX_PAD_X;
+    case SDL_CONTROLLER_BUTTON_Y: return QX_PAD_Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return QX_PAD_BACK;
+    case SDL_CONTROLLER_BUTTON_START: return QX_PAD_START;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return QX_PAD_LEFTTHUMB;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return QX_PAD_RIGHTTHUMB;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return QX_PAD_LEFTSHOULDER;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return QX_PAD_RIGHTSHOULDER;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return QX_PAD_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return QX_PAD_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return QX_PAD_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return QX_PAD_RIGHT;
+    default: return -1;
+  }
+}
+
+// SDL's sticks grow downwards and its triggers reach 32767; XInput's y grows
+// upwards and its triggers reach 255.
+void postaxis(int32_t slot, uint8_t axis, int32_t v) {
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: post(QX_INPUT_PADAXIS, slot, QX_PAD_LEFTX, v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: post(QX_INPUT_PADAXIS, slot, QX_PAD_RIGHTX, v); break;
+    case SDL_CONTROLLER_AXIS_LEFTY: post(QX_INPUT_PADAXIS, slot, QX_PAD_LEFTY, v == -32768 ? 32767 : -v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: post(QX_INPUT_PADAXIS, slot, QX_PAD_RIGHTY, v == -32768 ? 32767 : -v); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: post(QX_INPUT_PADAXIS, slot, QX_PAD_LEFTTRIGGER, v > 0 ? v >> 7 : 0); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: post(QX_INPUT_PADAXIS, slot, QX_PAD_RIGHTTRIGGER, v > 0 ? v >> 7 : 0); break;
+    default: break;
+  }
+}
+
+// ---- One SDL event into the funnel ----
+
+void translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      post(QX_INPUT_CLOSE);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      uint16_t code = set1(e.key.keysym.scancode);
+      if (code) post(e.type == SDL_KEYDOWN ? QX_INPUT_KEYDOWN : QX_INPUT_KEYUP, code & 0x7F, code >> 8);
+      if (e.type == SDL_KEYDOWN) {
+        if (int32_t c = controlcharacter(e.key.keysym.scancode)) post(QX_INPUT_CHAR, c);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      posttext(e.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      post(QX_INPUT_MOTION, e.motion.xrel, e.motion.yrel);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int32_t b = e.button.button == SDL_BUTTON_LEFT    ? QX_INPUT_LEFT
+                  : e.button.button == SDL_BUTTON_RIGHT ? QX_INPUT_RIGHT
+                  : e.button.button == SDL_BUTTON_MIDDLE ? QX_INPUT_MIDDLE
+                                                         : -1;
+      if (b >= 0) post(e.type == SDL_MOUSEBUTTONDOWN ? QX_INPUT_BUTTONDOWN : QX_INPUT_BUTTONUP, b);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int32_t y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (y) post(QX_INPUT_WHEEL, y);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          post(QX_INPUT_ACTIVATE);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          post(QX_INPUT_DEACTIVATE);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      openpad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closepad(padslot(e.cdevice.which));
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      int32_t slot = padslot(e.cbutton.which), b = padbutton(e.cbutton.button);
+      if (slot >= 0 && b >= 0) post(QX_INPUT_PADBUTTON, slot, b, e.type == SDL_CONTROLLERBUTTONDOWN ? 1 : 0);
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      int32_t slot = padslot(e.caxis.which);
+      if (slot >= 0) postaxis(slot, e.caxis.axis, e.caxis.value);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- Start and stop ----
+
+int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
+  int32_t r = qx_lowdriver_posix()->start(value, wp);
+  D = sdlstate{};
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) fatal("SDL_Init()");
+  D.video = 1;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(SDL_Quit);  // qx_driver_exit ends the process without a stop
+  }
+  uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  const char* full = std::getenv("QX_FULLSCREEN");
+  if (full && full[0] && std::strcmp(full, "0") != 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  D.window = SDL_CreateWindow(qx_lowdriver_programpath(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                              flags);
+  if (!D.window) fatal("SDL_CreateWindow()");
+  D.renderer = SDL_CreateRenderer(D.window, -1, 0);
+  if (!D.renderer) fatal("SDL_CreateRenderer()");
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_DisableScreenSaver();
+  SDL_StartTextInput();
+  return r;
+}
+
+int32_t sd_stop(int32_t value) {
+  for (int32_t i = 0; i < kPads; ++i)
+    if (D.pads[i]) SDL_GameControllerClose(D.pads[i]);
+  if (D.texture) SDL_DestroyTexture(D.texture);
+  if (D.renderer) SDL_DestroyRenderer(D.renderer);
+  if (D.window) SDL_DestroyWindow(D.window);
+  if (D.video) {
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+  }
+  D = sdlstate{};
+  return qx_lowdriver_posix()->stop(value);
+}
+
+const char* sd_getmachinename() { return "x86_64_linux_sdl"; }
+
+// The box needs a display; the text always goes to standard error too.
+int32_t sd_messagebox(const char* text) {
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  std::fflush(stderr);
+  if (D.video && !std::getenv("QX_NO_MESSAGEBOX"))
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, qx_lowdriver_programpath(), text ? text : "", D.window);
+  return 1;
+}
+
+// ---- Display ----
+
+void sd_displayopen() { D.open = 1; }
+
+void sd_displayclose(int32_t minimise) {
+  D.open = 0;
+  if (D.texture) SDL_DestroyTexture(D.texture);
+  D.texture = nullptr;
+  if (!D.window) return;
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (minimise) SDL_MinimizeWindow(D.window);
+  else SDL_HideWindow(D.window);
+}
+
+void sd_displayrestore() {
+  if (!D.window) return;
+  SDL_RestoreWindow(D.window);
+  SDL_ShowWindow(D.window);
+  SDL_RaiseWindow(D.window);
+  SDL_ShowCursor(SDL_DISABLE);
+}
+
+// The display's own sizes and the standard ones that fit on it, each at 16
+// then 32 bits (the texture shows either without a change of mode).
+int32_t sd_displaymodes(qx_tlowdrivermode* modes, int32_t max) {
+  if (!D.open) return 0;
+  std::vector<qx_tlowdrivermode> list;
+  auto add = [&](int32_t x, int32_t y) {
+    for (const qx_tlowdrivermode& m : list)
+      if (m.sizex == x && m.sizey == y) return;
+    list.push_back({x, y, 16});
+    list.push_back({x, y, 32});
+  };
+  SDL_DisplayMode desktop{};
+  bool known = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+  for (auto& s : kStandardSizes)
+    if (!known || (s[0] <= desktop.w && s[1] <= desktop.h)) add(s[0], s[1]);
+  int32_t n = SDL_GetNumDisplayModes(0);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0) add(m.w, m.h);
+  }
+  if (list.empty()) add(640, 480);
+  for (size_t i = 0; modes && i < list.size() && static_cast<int32_t>(i) < max; ++i) modes[i] = list[i];
+  return static_cast<int32_t>(list.size());
+}
+
+int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
+  if (sizex <= 0 || sizey <= 0) return 16;
+  if (D.texture) SDL_DestroyTexture(D.texture);
+  D.texture = SDL_CreateTexture(D.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, sizex, sizey);
+  if (!D.texture) fatal("SDL_CreateTexture()");
+  D.sizex = sizex;
+  D.sizey = sizey;
+  if (!(SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    SDL_SetWindowSize(D.window, sizex, sizey);
+    SDL_SetWindowPosition(D.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  SDL_RenderSetLogicalSize(D.renderer, sizex, sizey);
+  SDL_ShowWindow(D.window);
+  SDL_RaiseWindow(D.window);
+  SDL_SetRelativeMouseMode(SDL_TRUE);
+  SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(D.renderer);
+  SDL_RenderPresent(D.renderer);
+  return 16;
+}
+
+int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
+  if (!D.texture || !frame) return 0;
+  if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey)
+    SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);
+  SDL_RenderClear(D.renderer);
+  SDL_RenderCopy(D.renderer, D.texture, nullptr, nullptr);
+  SDL_RenderPresent(D.renderer);
+  return 0;
+}
+
+// ---- Input ----
+
+int32_t sd_pollevents(int32_t wait) {
+  int32_t n = 0;
+  SDL_Event e;
+  if (wait) {
+    if (!SDL_WaitEvent(&e)) return -1;
+    translate(e);
+    ++n;
+  }
+  while (SDL_PollEvent(&e)) {
+    translate(e);
+    ++n;
+  }
+  return n;
+}
+
+qx_tlowdriver build() {
+  // Sound as headless has it, until the sound device's sdl side joins.
+  qx_tlowdriver t = *qx_lowdriver_headless();
+  const qx_tlowdriver* posix = qx_lowdriver_posix();
+  t.name = "sdl";
+  t.start = sd_start;
+  t.stop = sd_stop;
+  t.getmachinename = sd_getmachinename;
+  t.messagebox = sd_messagebox;
+  t.sleep = posix->sleep;
+  t.getclock = posix->getclock;
+  t.displayopen = sd_displayopen;
+  t.displayclose = sd_displayclose;
+  t.displayrestore = sd_displayrestore;
+  t.displaymodes = sd_displaymodes;
+  t.displaysetmode = sd_displaysetmode;
+  t.displaypresent = sd_displaypresent;
+  t.pollevents = sd_pollevents;
+  return t;
+}
+
+}  // namespace
+
+// A display is there: an X or Wayland server, or a driver SDL is told to
+// use (offscreen, dummy).
+int32_t qx_lowdriver_sdlprobe() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(name);
+    if (v && v[0]) return 1;
+  }
+  return 0;
+}
+
+const qx_tlowdriver* qx_lowdriver_sdl() {
+  static const qx_tlowdriver table = build();
+  return &table;
+}

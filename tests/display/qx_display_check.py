@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The sdl back end in a real X window (run under xvfb-run).
+
+Starts the display probe on the sdl back end, takes a screenshot of its
+window from the X server (ImageMagick's import, not the engine), compares it
+with the test pattern the probe presented, then types and clicks with
+xdotool and checks that the engine's key table and mouse state saw it.
+Prints one line per check and "N passed, N failed" at the end.
+"""
+import ctypes
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from PIL import Image
+
+BARS = [0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF]
+results = []
+
+
+def check(ok, what):
+    results.append(ok)
+    print(("ok: " if ok else "FAILED: ") + what, flush=True)
+
+
+def rgb(c):
+    return ((c >> 11) * 255 // 31, (c >> 5 & 63) * 255 // 63, (c & 31) * 255 // 31)
+
+
+class Probe:
+    def __init__(self, path):
+        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
+        self.proc = subprocess.Popen([path, "window"], stdout=subprocess.PIPE, text=True, env=env)
+        self.lines = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.proc.stdout:
+            with self.cond:
+                self.lines.append(line.strip())
+                self.cond.notify_all()
+
+    def wait(self, test, seconds=10):
+        end = time.time() + seconds
+        with self.cond:
+            while True:
+                for i, line in enumerate(self.lines):
+                    if test(line):
+                        del self.lines[: i + 1]
+                        return line
+                left = end - time.time()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
+
+
+def closebutton(window):
+    """What a window manager sends when the close button is clicked:
+    WM_PROTOCOLS / WM_DELETE_WINDOW, through libX11 directly."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x.XOpenDisplay(None)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def program(path):
+    """The program's start screen in a window, closed with its close button."""
+    env = dict(os.environ, QX_NO_MESSAGEBOX="1")
+    env.pop("QX_DRIVER", None)
+    proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    found = xdo("search", "--sync", "--onlyvisible", "--name", os.path.basename(path))
+    window = found.stdout.split()[0] if found.stdout.split() else None
+    check(window is not None, "the program's window opened")
+    if window is None:
+        proc.kill()
+        return
+    time.sleep(1.0)
+    with tempfile.TemporaryDirectory() as folder:
+        shot = os.path.join(folder, "start.png")
+        subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
+        image = Image.open(shot).convert("RGB")
+        w, h = image.size
+        check((w, h) == (1024, 768), "the game's 1024 x 768 mode: %s" % (image.size,))
+        bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
+        check(all(max(abs(a - b) for a, b in zip(got, rgb(c))) <= 8 for got, c in zip(bars, BARS)),
+              "the start screen's colour bars: %s" % bars)
+    closebutton(window)
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        code = None
+    output = proc.stdout.read()
+    check(code == 0, "the close button ends the program cleanly (%s): %s" % (code, output.strip()))
+
+
+def main():
+    if len(sys.argv) > 2:
+        program(sys.argv[2])
+    probe = Probe(sys.argv[1])
+    check(probe.wait(lambda l: l == "backend sdl") is not None, "the sdl back end chosen")
+    check(probe.wait(lambda l: l == "mode 640 480 16") is not None, "a 640 x 480 mode at 16 bits")
+    ready = probe.wait(lambda l: l == "ready")
+    check(ready is not None, "the window opened")
+    if ready is None:
+        probe.proc.kill()
+        return
+    found = xdo("search", "--sync", "--onlyvisible", "--name", "qx_display_probe")
+    window = found.stdout.split()[0] if found.stdout.split() else None
+    check(window is not None, "the window found on the X server")
+    if window is None:
+        probe.proc.kill()
+        return
+    time.sleep(0.5)
+    with tempfile.TemporaryDirectory() as folder:
+        shot = os.path.join(folder, "window.png")
+        subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
+        image = Image.open(shot).convert("RGB")
+        check(image.size == (640, 480), "the window is 640 x 480: %s" % (image.size,))
+        bad = []
+        for i, colour in enumerate(BARS):
+            x = (2 * i + 1) * image.size[0] // 16
+            got = image.getpixel((x, image.size[1] // 2))
+            if max(abs(a - b) for a, b in zip(got, rgb(colour))) > 8:
+                bad.append((i, got, rgb(colour)))
+        check(not bad, "the screenshot shows the pattern %s" % bad)
+    xdo("mousemove", "--window", window, "320", "240")
+    xdo("windowfocus", "--sync", window)
+    time.sleep(0.3)
+    # The key table is read once a frame: hold the key across frames.
+    xdo("keydown", "--window", window, "a")
+    check(probe.wait(lambda l: l == "key 30 -1") is not None, "A down in the key table (scan code 0x1E)")
+    xdo("keyup", "--window", window, "a")
+    check(probe.wait(lambda l: l == "key 30 0") is not None, "A up again")
+    xdo("click", "--window", window, "1")
+    check(probe.wait(lambda l: l.startswith("mouse ") and l.split()[3] == "1") is not None, "the left button pressed")
+    before = probe.wait(lambda l: l.startswith("mouse ") and l.split()[3] == "0")
+    xdo("mousemove_relative", "--", "40", "0")
+    moved = probe.wait(lambda l: l.startswith("mouse ") and before is not None
+                       and int(l.split()[1]) > int(before.split()[1]))
+    check(moved is not None, "the mouse moved right (%s after %s)" % (moved, before))
+    xdo("keydown", "--window", window, "Escape")
+    time.sleep(0.2)
+    xdo("keyup", "--window", window, "Escape")
+    check(probe.wait(lambda l: l == "stopped") is not None, "Escape stops the probe")
+    try:
+        code = probe.proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        probe.proc.kill()
+        code = None
+    check(code == 0, "the probe ended cleanly (%s)" % code)
+
+
+main()
+print("%d passed, %d failed" % (results.count(True), results.count(False)))
+sys.exit(0 if results and all(results) else 1)
