@@ -34,6 +34,36 @@ inline qx_tbitmap* qx_test_drawpicture(int32_t sizex, int32_t sizey, int32_t bit
   return b;
 }
 
+// Factor sets for the drawing tables: unity, the raise at 193, halves,
+// out-of-range values.
+inline const std::vector<int32_t> qx_test_drawfactors[] = {
+    {255, 255, 255, 255}, {192, 193, 128, 300}, {-5, 64, 255, 200}, {128, 0, 256, 192}};
+
+// The arguments v followed by the mode and the four factors.
+inline std::vector<int32_t> qx_test_withmode(std::vector<int32_t> v, int32_t mode, const std::vector<int32_t>& f) {
+  v.push_back(mode);
+  v.insert(v.end(), f.begin(), f.end());
+  return v;
+}
+
+// Random coordinates and sizes for rectangles: mostly around a picture of
+// about span pixels, sometimes at the ends of the 32-bit range; sizes also
+// negative.
+inline int32_t qx_test_wildcoord(std::mt19937& rng, int32_t span) {
+  switch (rng() % 8) {
+    case 0: return INT32_MIN + static_cast<int32_t>(rng() % 4);
+    case 1: return INT32_MAX - static_cast<int32_t>(rng() % 4);
+    default: return static_cast<int32_t>(rng() % static_cast<uint32_t>(3 * span)) - span;
+  }
+}
+inline int32_t qx_test_wildsize(std::mt19937& rng, int32_t span) {
+  switch (rng() % 8) {
+    case 0: return INT32_MAX - static_cast<int32_t>(rng() % 4);
+    case 1: return -static_cast<int32_t>(rng() % 5);
+    default: return static_cast<int32_t>(rng() % static_cast<uint32_t>(2 * span));
+  }
+}
+
 // Pixel (x, y) as alpha, red, green, blue.
 inline std::vector<int32_t> qx_test_argb(qx_tbitmap* b, int32_t x, int32_t y) {
   int32_t a, r, g, bl;

@@ -17,9 +17,8 @@ namespace {
 
 const int32_t kDepths[] = {8, 16, 24, 32};
 
-// Factor sets: unity, the raise at 193, halves, out-of-range values.
-const std::vector<int32_t> kFactors[] = {
-    {255, 255, 255, 255}, {192, 193, 128, 300}, {-5, 64, 255, 200}, {128, 0, 256, 192}};
+const auto& kFactors = qx_test_drawfactors;
+const auto with = qx_test_withmode;
 
 void blit(qx_test_drawbatch& batch, const std::string& label, qx_tbitmap* d, qx_tbitmap* s,
           const std::vector<int32_t>& a) {
@@ -29,11 +28,6 @@ void blit(qx_test_drawbatch& batch, const std::string& label, qx_tbitmap* d, qx_
   });
 }
 
-std::vector<int32_t> with(std::vector<int32_t> rect, int32_t mode, const std::vector<int32_t>& f) {
-  rect.push_back(mode);
-  rect.insert(rect.end(), f.begin(), f.end());
-  return rect;
-}
 
 // A w x 1 picture of the depth whose pixels hold the colours (a, r, g, b).
 qx_tbitmap* row(int32_t bitpixel, const std::vector<std::vector<int32_t>>& colours) {
@@ -264,20 +258,8 @@ TEST(qx_bitmapblit, fast_paths_equal_the_plain_formula) {
 TEST(qx_bitmapblit, random_rectangles_stay_inside_the_pictures) {
   qx_test_heap heap;
   std::mt19937 rng(77);
-  auto coord = [&](int32_t span) -> int32_t {
-    switch (rng() % 8) {
-      case 0: return INT32_MIN + static_cast<int32_t>(rng() % 4);
-      case 1: return INT32_MAX - static_cast<int32_t>(rng() % 4);
-      default: return static_cast<int32_t>(rng() % (3 * span)) - span;
-    }
-  };
-  auto size = [&](int32_t span) -> int32_t {
-    switch (rng() % 8) {
-      case 0: return INT32_MAX - static_cast<int32_t>(rng() % 4);
-      case 1: return -static_cast<int32_t>(rng() % 5);
-      default: return static_cast<int32_t>(rng() % (2 * span));
-    }
-  };
+  auto coord = [&](int32_t span) { return qx_test_wildcoord(rng, span); };
+  auto size = [&](int32_t span) { return qx_test_wildsize(rng, span); };
   qx_test_drawbatch batch;
   for (int32_t i = 0; i < 400; ++i) {
     // Pictures of one pixel up to a dozen, in every depth but 8 for the

@@ -18,9 +18,8 @@ namespace {
 
 const int32_t kDepths[] = {8, 16, 24, 32};
 
-// Factor sets: unity, the raise at 193, halves, out-of-range values.
-const std::vector<int32_t> kFactors[] = {
-    {255, 255, 255, 255}, {192, 193, 128, 300}, {-5, 64, 255, 200}, {128, 0, 256, 192}};
+const auto& kFactors = qx_test_drawfactors;
+const auto with = qx_test_withmode;
 
 // The zoom takes its factors unnormalised: 0..256, 256 for unity.
 const std::vector<int32_t> kZoomFactors[] = {{256, 256, 256, 256}, {255, 255, 128, 0}, {128, 200, 256, 64}};
@@ -88,12 +87,6 @@ class qx_screendraw : public qx_test_screen {
     return before;
   }
 };
-
-static std::vector<int32_t> with(std::vector<int32_t> v, int32_t mode, const std::vector<int32_t>& f) {
-  v.push_back(mode);
-  v.insert(v.end(), f.begin(), f.end());
-  return v;
-}
 
 TEST_F(qx_screendraw, pixel_box_and_line_of_every_mode_match_the_reference) {
   qx_test_drawbatch batch;
@@ -348,20 +341,8 @@ TEST_F(qx_screendraw, bitmap_edge_cases_by_hand) {
 // with wild origins and zoom factors: the results match the reference, and
 // under the address sanitizer nothing reads or writes outside a buffer.
 TEST_F(qx_screendraw, random_rectangles_stay_inside_the_buffers) {
-  auto coord = [&](int32_t span) -> int32_t {
-    switch (rng() % 8) {
-      case 0: return INT32_MIN + static_cast<int32_t>(rng() % 4);
-      case 1: return INT32_MAX - static_cast<int32_t>(rng() % 4);
-      default: return static_cast<int32_t>(rng() % (3 * span)) - span;
-    }
-  };
-  auto size = [&](int32_t span) -> int32_t {
-    switch (rng() % 8) {
-      case 0: return INT32_MAX - static_cast<int32_t>(rng() % 4);
-      case 1: return -static_cast<int32_t>(rng() % 5);
-      default: return static_cast<int32_t>(rng() % (2 * span));
-    }
-  };
+  auto coord = [&](int32_t span) { return qx_test_wildcoord(rng, span); };
+  auto size = [&](int32_t span) { return qx_test_wildsize(rng, span); };
   qx_test_drawbatch batch;
   for (int32_t i = 0; i < 400; ++i) {
     qx_tbitmap* s = qx_test_drawpicture(1 + static_cast<int32_t>(rng() % 12), 1 + static_cast<int32_t>(rng() % 12),
