@@ -1,8 +1,8 @@
 // Presenting a 1024 x 768 RGB565 frame to a 32-bit surface: the headless back
-// end's present (Part 2.102's conversion, computed eight pixels at a time)
+// end's present (the conversion tables' values, computed eight pixels at a time)
 // against pixman compositing r5g6b5 onto a8r8g8b8 with PIXMAN_OP_SRC and
 // against SDL_ConvertPixels (RGB565 to ARGB8888); also the 15-bit present,
-// the table read per pixel the Part describes, and a plain copy of the
+// a read of the 64K-entry conversion table per pixel, and a plain copy of the
 // frame. Medians of interleaved repetitions (qx_bench_median.h); the summary prints each time as a ratio of
 // pixman's (below 1 is faster; the goal is at most 0.5).
 #include <benchmark/benchmark.h>

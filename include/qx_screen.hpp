@@ -1,4 +1,4 @@
-// Header class of the screen (Part 5.164): no data, no instances; every
+// Header class of the screen: no data, no instances; every
 // member forwards in one step to the operation of the same name. ginstall
 // takes the script-class wrapper and the bitmap members take bitmap
 // wrappers (which must exist), passing the records they hold.

@@ -80,20 +80,7 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // target's place: 0, or -1 with the target untouched.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
 
-// ---- The back end's own system memory ----
-// Not operations of the list (no hook, no script form): the heap takes its
-// memory here when a memory hook hands out memory outside the script
-// address space, and gives it back here.
-void* qx_driver_backendmemalloc(uint32_t size);
-void qx_driver_backendmemdealloc(void* block);
-
-// ---- Fatal end ----
-// Not an operation of the list (no hook, no script form): after a fatal
-// report (the heap's), ends the process at once with a failure status,
-// where qx_driver_exit ends it with 0.
-[[noreturn]] void qx_driver_fatalexit();
-
-// ---- Input events (Part 2.108): the funnel, the queue, recordings ----
+// ---- Input events: the funnel, the queue, recordings ----
 // The records and kinds are in qx_driver_ops.h.
 
 // The funnel: every input event enters here, from the back end (its poll),
@@ -108,7 +95,7 @@ void qx_driver_postevent(const qx_tinputevent* event);
 // mouse and joystick modules read them at the link's poll. null outside.
 int32_t qx_driver_getnbevent();
 const qx_tinputevent* qx_driver_getevent(int32_t index);
-// 1 while the program is in the foreground (Part 2.108's active flag).
+// 1 while the program is in the foreground (the window's active flag).
 int32_t qx_driver_isactive();
 // 1 between qx_driver_installkeyboard and qx_driver_uninstallkeyboard.
 int32_t qx_driver_iskeyboardinstalled();
@@ -139,7 +126,7 @@ int32_t qx_driver_isreplaying();
 // Driver start reads QX_INPUT_RECORD and QX_INPUT_REPLAY (file names) and
 // starts the recording or the replay they name.
 
-// ---- The frame timer read directly (the profiler, Part 2.142) ----
+// ---- The frame timer read directly (for the profiler) ----
 // The back end's fast timer and the frame times, without hooks or the
 // forced time of system services.
 int32_t qx_driver_readfasttimer();
@@ -182,6 +169,19 @@ struct qx_tdriverscreen {
 // is refused with a console line. When the display is open its modes are
 // inserted into the screen's list at once, named "ddraw5".
 void qx_driver_setscreen(const qx_tdriverscreen* screen);
+
+// ---- The back end's own system memory ----
+// Not operations of the list (no hook, no script form): the heap takes its
+// memory here when a memory hook hands out memory outside the script
+// address space, and gives it back here.
+void* qx_driver_backendmemalloc(uint32_t size);
+void qx_driver_backendmemdealloc(void* block);
+
+// ---- Fatal end ----
+// Not an operation of the list (no hook, no script form): after a fatal
+// report (the heap's), ends the process at once with a failure status,
+// where qx_driver_exit ends it with 0.
+[[noreturn]] void qx_driver_fatalexit();
 
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.

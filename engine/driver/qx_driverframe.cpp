@@ -31,7 +31,7 @@ constexpr char kSource[] = QX_SOURCE(qx_driver);
 // Events kept between two frames and within one; more are dropped with a
 // console line (a frame that long is stuck anyway).
 constexpr int32_t kQueueSize = 4096;
-// The driver name of every enumerated mode (the rulings keep the Parts' name).
+// The driver name of every enumerated mode; scripts and options name it.
 constexpr char kModeDriverName[] = "ddraw5";
 constexpr int32_t kMaxModes = 256;
 
@@ -93,7 +93,7 @@ void insertmodes() {
     F.screen->insertmode(modes[i].sizex, modes[i].sizey, modes[i].bitpixel, 0, nullptr, nullptr, kModeDriverName);
 }
 
-// Open display (start and restore, Part 2.102).
+// Open display (start and restore).
 void opendisplay() {
   low()->displayopen();
   F.open = 1;
@@ -155,7 +155,7 @@ int32_t typedcode(int32_t scan, int32_t extended) {
   return 0;
 }
 
-// The window procedure of Part 2.108 for one event. Before the screen has a
+// The window procedure for one event. Before the screen has a
 // back buffer it gets the default processing: nothing happens (a close does
 // not end the process). Motion, buttons and pads are not window messages
 // there (the poll reads the devices), so they always pass.
@@ -300,7 +300,7 @@ void qx_driverframe_stop() {
   freebackbuffer();
 }
 
-// Mode set (Part 2.102): the size and depth come from the screen's current
+// Mode set: the size and depth come from the screen's current
 // mode; the back end switches and reports the surface's depth; the back
 // buffer is allocated anew, zeroed.
 int32_t qx_driverframe_screensetmode(int32_t) {
@@ -378,8 +378,8 @@ int32_t qx_driverframe_inkey() {
   return c;
 }
 
-// The system switches of the Win32 hook (Windows keys, Alt+Tab, the
-// accessibility hot keys) have no Linux counterpart: only the flag and the
+// The system switches of a keyboard hook (system keys, window switching,
+// the accessibility hot keys) have no Linux counterpart: only the flag and the
 // cleared key table remain.
 int32_t qx_driverframe_installkeyboard() {
   if (F.screen) F.screen->cleartable();

@@ -10,10 +10,10 @@
 // The back end in use (chosen at first use or at start).
 const qx_tlowdriver* qx_driver_getbackend();
 
-// Start (after the back end's start): the frame state zeroed as the Part's
-// start does, the display opened and its modes listed, recording or replay
-// from the environment. Stop (before the back end's stop): the display
-// released and the back buffer freed.
+// Start (after the back end's start): the frame state zeroed, the display
+// opened and its modes listed, recording or replay from the environment.
+// Stop (before the back end's stop): the display released and the back
+// buffer freed.
 void qx_driverframe_start();
 void qx_driverframe_stop();
 

@@ -107,7 +107,7 @@ enum : int32_t {
 };
 // Mouse buttons of BUTTONDOWN and BUTTONUP.
 enum : int32_t { QX_INPUT_LEFT = 0, QX_INPUT_RIGHT = 1, QX_INPUT_MIDDLE = 2 };
-// Pad buttons (the bit numbers of the XInput button word) and axes.
+// Pad buttons (the bit numbers of the pad's button word) and axes.
 enum : int32_t {
   QX_PAD_UP = 0, QX_PAD_DOWN = 1, QX_PAD_LEFT = 2, QX_PAD_RIGHT = 3, QX_PAD_START = 4, QX_PAD_BACK = 5,
   QX_PAD_LEFTTHUMB = 6, QX_PAD_RIGHTTHUMB = 7, QX_PAD_LEFTSHOULDER = 8, QX_PAD_RIGHTSHOULDER = 9,

@@ -52,10 +52,10 @@ qx_tlowdriversurface View;
 
 const qx_tlowdriverservices* services() { return qx_lowdriver_services(); }
 
-// ---- Pixel conversion (Part 2.102) ----
+// ---- Pixel conversion ----
 
-// Step 12 of the mode set: the table of the surface's depth, as the Part
-// gives it.
+// Built by the mode set: the table of the surface's depth, RGB565 value to
+// surface pixel.
 void filltable(int32_t depth, std::vector<uint32_t>& table) {
   table.clear();
   if (depth != 15 && depth != 24 && depth != 32) return;

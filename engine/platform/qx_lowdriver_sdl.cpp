@@ -2,13 +2,13 @@
 // RGB565 back buffer through a texture of the same format (no conversion),
 // scaled to the window with its aspect ratio kept; full screen on request
 // (QX_FULLSCREEN=1); SDL scan codes as the engine's set-1 scan codes; the
-// mouse read relatively; game controllers in the XInput layout; the
+// mouse read relatively; game controllers in the engine's pad layout; the
 // screensaver kept off while the program runs. Files, threads, libraries,
 // processes, time and sockets come from posix; sound is what headless has
 // until the sound device's sdl side joins this table.
 //
-// What Win32 offered and Linux does not (a keyboard hook that swallows the
-// system keys, the StickyKeys, ToggleKeys and FilterKeys switches) has no
+// What Linux does not offer (a keyboard hook that swallows the system
+// keys, the sticky, toggle and filter key switches) has no
 // counterpart here: the front keeps only the "installed" flag.
 #include <SDL.h>
 
@@ -130,7 +130,7 @@ uint16_t set1(SDL_Scancode s) {
   }
 }
 
-// Win32 turns these key-downs into characters as well; SDL's text input
+// The engine expects these key-downs as characters as well; SDL's text input
 // does not.
 int32_t controlcharacter(SDL_Scancode s) {
   switch (s) {
@@ -202,8 +202,8 @@ int32_t padbutton(uint8_t b) {
   }
 }
 
-// SDL's sticks grow downwards and its triggers reach 32767; XInput's y grows
-// upwards and its triggers reach 255.
+// SDL's sticks grow downwards and its triggers reach 32767; the engine's pad
+// y grows upwards and its triggers reach 255.
 void postaxis(int32_t slot, uint8_t axis, int32_t v) {
   switch (axis) {
     case SDL_CONTROLLER_AXIS_LEFTX: post(QX_INPUT_PADAXIS, slot, QX_PAD_LEFTX, v); break;

@@ -54,7 +54,7 @@ channelaxis axisof(int32_t channel) {
   return {k / 6, kAxis[k % 6], (k % 6) % 2 == 0 ? 1 : 0};
 }
 
-// Part 2.108's rule: 1 when pressed and it was 0, 2 when pressed and it was
+// A button's state: 1 when pressed and it was 0, 2 when pressed and it was
 // not, 0 when up.
 void press(uint8_t& state, bool down) { state = down ? (state == 0 ? 1 : 2) : 0; }
 

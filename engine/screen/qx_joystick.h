@@ -1,9 +1,9 @@
-// qx_joystick: the state of four joysticks (Part 2.141), each with four
+// qx_joystick: the state of four joysticks, each with four
 // sticks of three axes and 64 buttons, read through 88 uniform channels.
 //
 // The driver's frame poll (qx_joystick_poll, through the screen floor's link)
-// maps the game pads the back end reports (slots 0..3, in the XInput layout)
-// onto the joysticks as Part 2.108's XInput poll does: each connected slot
+// maps the game pads the back end reports (slots 0..3, in the engine's pad layout)
+// onto the joysticks: each connected slot
 // in order becomes the next joystick; its buttons become 1 when pressed in
 // this poll, 2 while held, 0 when up; the left stick gives stick 0's x and y.
 // Reads that see activity set the mouse idle time to 0.

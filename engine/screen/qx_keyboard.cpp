@@ -10,8 +10,8 @@
 
 namespace {
 
-// The engine's key numbers as set-1 scan codes (the driver start's table,
-// Part 2.108): Escape; Enter, keypad Enter; Tab, Space, Backspace; Insert,
+// The engine's key numbers as set-1 scan codes (the driver start's table):
+// Escape; Enter, keypad Enter; Tab, Space, Backspace; Insert,
 // Delete; Up, Right, Down, Left; Page Up, Page Down, Home, End; left and
 // right Shift, Alt, Control; two unused; F1 to F12; 0 to 9; keypad 0 to 9;
 // Q to P, A to L, Z to M.
@@ -23,7 +23,7 @@ constexpr uint8_t kTranslation[QX_KEYBOARD_NBKEY] = {
     0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32,
 };
 
-// The module state (Part 2.141's record).
+// The module state.
 struct keyboardstate {
   uint32_t flags;                         // bit 0: the driver's hook installed through this module
   int32_t pushed;                         // the pushed-back character, 0 for none

@@ -8,7 +8,7 @@
 // key up. Reads that see a key or a typed character set the mouse idle time
 // to 0. The state lives in the script arena (its table's address is a
 // script value) and is filled when the program loads, the translation table
-// as the driver's start fills it (Part 2.108).
+// as the driver's start fills it.
 //
 // Calls: qx_driver (keyboard hook, typed characters, the frame's events),
 // qx_mouse (idle time).

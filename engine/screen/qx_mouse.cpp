@@ -22,7 +22,7 @@ constexpr const char* kArrow[kArrowY] = {
     "KWWWWWK.", "KWWWWWWK", "KWWWWWK.", "KWKKKWK.", "KK..KWWK", ".....KK.",
 };
 
-// Part 2.140's record, in its order.
+// The mouse record, in the order scripts see it.
 struct mousestate {
   int32_t posx, posy, posz;
   int32_t deltax, deltay, deltaz;
@@ -37,7 +37,7 @@ struct mousestate {
 };
 
 // What the frame's events said of the device since the last poll (the
-// system's side, which Part 2.108 reads from Win32).
+// system's side).
 struct mousedevice {
   int32_t down[3];     // button held now (left, right, middle)
   int32_t pressed[3];  // went down since the last poll: a click shorter than a frame still counts
@@ -48,6 +48,12 @@ struct mousedevice {
 mousestate M;
 mousedevice D;
 uint16_t ArrowUnder[kArrowY][kArrowX];  // the arrow's save-under, RGB565
+
+// A read that sees the mouse used ends its idle time.
+int32_t seen(int32_t v) {
+  if (v) M.idle = 0;
+  return v;
+}
 
 int32_t clampto(int32_t v, int32_t lo, int32_t hi) {
   if (v < lo) v = lo;
@@ -177,46 +183,27 @@ void qx_mouse_setposy(int32_t y) { M.posy = clampto(y, M.clipymin, M.clipymax); 
 void qx_mouse_setposz(int32_t z) { M.posz = clampto(z, M.clipzmin, M.clipzmax); }
 
 int32_t qx_mouse_getdeltax() { return M.deltax; }
-int32_t qx_mouse_getdeltay() {
-  if (M.deltay) M.idle = 0;
-  return M.deltay;
-}
-int32_t qx_mouse_getdeltaz() {
-  if (M.deltaz) M.idle = 0;
-  return M.deltaz;
-}
+int32_t qx_mouse_getdeltay() { return seen(M.deltay); }
+int32_t qx_mouse_getdeltaz() { return seen(M.deltaz); }
 void qx_mouse_setdeltax(int32_t delta) { M.deltax = delta; }
 void qx_mouse_setdeltay(int32_t delta) { M.deltay = delta; }
 void qx_mouse_setdeltaz(int32_t delta) { M.deltaz = delta; }
 
-int32_t qx_mouse_getleftbutton() {
-  if (M.left) M.idle = 0;
-  return M.left;
-}
-int32_t qx_mouse_getmiddlebutton() {
-  if (M.middle) M.idle = 0;
-  return M.middle;
-}
-int32_t qx_mouse_getrightbutton() {
-  if (M.right) M.idle = 0;
-  return M.right;
-}
+int32_t qx_mouse_getleftbutton() { return seen(M.left); }
+int32_t qx_mouse_getmiddlebutton() { return seen(M.middle); }
+int32_t qx_mouse_getrightbutton() { return seen(M.right); }
 void qx_mouse_setleftbutton(int32_t state) { M.left = state; }
 void qx_mouse_setmiddlebutton(int32_t state) { M.middle = state; }
 void qx_mouse_setrightbutton(int32_t state) { M.right = state; }
 
 int32_t qx_mouse_getbutton(int32_t channel) {
-  auto moved = [](int32_t v) {
-    if (v) M.idle = 0;
-    return v;
-  };
   switch (channel) {
-    case 0: return moved(M.deltay < 0 ? -M.deltay : 0);
-    case 1: return moved(M.deltay > 0 ? M.deltay : 0);
+    case 0: return seen(M.deltay < 0 ? -M.deltay : 0);
+    case 1: return seen(M.deltay > 0 ? M.deltay : 0);
     case 2: return M.deltax < 0 ? -M.deltax : 0;
     case 3: return M.deltax > 0 ? M.deltax : 0;
-    case 4: return moved(M.deltaz < 0 ? -M.deltaz : 0);
-    case 5: return moved(M.deltaz > 0 ? M.deltaz : 0);
+    case 4: return seen(M.deltaz < 0 ? -M.deltaz : 0);
+    case 5: return seen(M.deltaz > 0 ? M.deltaz : 0);
     case 6: return M.left ? 255 : 0;
     case 7: return M.middle ? 255 : 0;
     case 8: return M.right ? 255 : 0;
@@ -295,7 +282,7 @@ void qx_mouse_display() {
   }
 }
 
-// Part 2.108's mouse poll, over the frame's events.
+// The mouse poll, over the frame's events.
 void qx_mouse_poll() {
   for (int32_t i = 0; i < qx_driver_getnbevent(); ++i) {
     const qx_tinputevent* e = qx_driver_getevent(i);

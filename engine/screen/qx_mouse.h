@@ -1,11 +1,11 @@
-// qx_mouse: the one mouse state of the program (Part 2.140): position,
+// qx_mouse: the one mouse state of the program: position,
 // movement of the last poll, three buttons, a clipping box, an idle-time
 // counter, and the cursor (a caller's bitmap or the built-in 8 x 12 arrow)
 // with the pixels it covers.
 //
 // The driver's frame poll (qx_mouse_poll, through the screen floor's link)
 // writes position, deltas and buttons once per frame from the frame's
-// events, by Part 2.108's rules: the relative motion halved, the wheel
+// events: the relative motion halved, the wheel
 // counted, buttons 1 when pressed in this poll and 2 while held, joystick 0
 // moving and clicking while the keyboard hook is off, and the left+right
 // chord read as the middle button.
@@ -83,7 +83,7 @@ void qx_mouse_displaydynamic();
 // 1, left for the caller to read).
 void qx_mouse_display();
 
-// The frame's poll (Part 2.108's mouse poll) from the frame's events.
+// The frame's mouse poll from the frame's events.
 void qx_mouse_poll();
 
 // ---- Script operations ----

@@ -1,4 +1,4 @@
-// qx_profile: frame measurements (Part 2.142): a list of named counters,
+// qx_profile: frame measurements: a list of named counters,
 // timers in processor cycles and texts. Engine code adds to counters and
 // brackets work with begin and end; once per frame qx_profile_clear closes
 // the frame, and every 16th frame publishes the values shown; the display

@@ -1,5 +1,5 @@
 // qx_screen: the display modes, the current mode and the one back buffer
-// into which every 2D drawing of the engine goes (Part 5.161).
+// into which every 2D drawing of the engine goes.
 //
 // The back buffer is always RGB565, sizex x sizey words, top row first,
 // without gaps; the display back end converts it to its surface when the
@@ -135,7 +135,7 @@ void qx_screen_drawbitmapzoom(int32_t x, int32_t y, int32_t width, int32_t heigh
 // null when called from the engine; a script's null class is reported).
 int32_t qx_screen_ginstall(qx_tkesclass* c);
 
-// Registered by qx_screen_ginstall in this order (Part 5.161's table); the
+// Registered by qx_screen_ginstall in this order (the script class's table); the
 // pointer results as void functions, all others as int functions.
 #define QX_SCREEN_GFUNCS(X)                                                                                         \
   X(qx_screen_ginstall) X(qx_screen_setmode) X(qx_screen_setdefaultmode) X(qx_screen_getcurrentmode)                 \

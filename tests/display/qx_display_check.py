@@ -105,16 +105,22 @@ def program(path):
     if window is None:
         proc.kill()
         return
-    time.sleep(1.0)
+    # The first frames may take a while on a loaded machine: look again
+    # until the bars show or 30 seconds have passed.
+    end = time.time() + 30
     with tempfile.TemporaryDirectory() as folder:
         shot = os.path.join(folder, "start.png")
-        subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
-        image = Image.open(shot).convert("RGB")
-        w, h = image.size
+        while True:
+            time.sleep(1.0)
+            subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
+            image = Image.open(shot).convert("RGB")
+            w, h = image.size
+            bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
+            shown = all(max(abs(a - b) for a, b in zip(got, rgb(c))) <= 8 for got, c in zip(bars, BARS))
+            if shown or time.time() > end:
+                break
         check((w, h) == (1024, 768), "the game's 1024 x 768 mode: %s" % (image.size,))
-        bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
-        check(all(max(abs(a - b) for a, b in zip(got, rgb(c))) <= 8 for got, c in zip(bars, BARS)),
-              "the start screen's colour bars: %s" % bars)
+        check(shown, "the start screen's colour bars: %s" % bars)
     closebutton(window)
     try:
         code = proc.wait(timeout=20)
@@ -129,7 +135,8 @@ def main():
     if len(sys.argv) > 2:
         program(sys.argv[2])
     probe = Probe(sys.argv[1])
-    check(probe.wait(lambda l: l == "backend sdl") is not None, "the sdl back end chosen")
+    # A loaded machine can take long to start SDL and reach the X server.
+    check(probe.wait(lambda l: l == "backend sdl", 60) is not None, "the sdl back end chosen")
     check(probe.wait(lambda l: l == "mode 640 480 16") is not None, "a 640 x 480 mode at 16 bits")
     ready = probe.wait(lambda l: l == "ready")
     check(ready is not None, "the window opened")

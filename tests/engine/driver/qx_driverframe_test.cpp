@@ -41,7 +41,7 @@ uint32_t surfacevalue(const qx_tlowdriversurface* s, uint32_t index) {
 
 }  // namespace
 
-// Part 2.102, step 12 and present step 5: the tables as the Part gives them,
+// The conversion tables the mode set builds, spot values at each depth,
 // and every one of the 65,536 values through the present at each depth.
 TEST_F(qx_driverframe, conversion_tables_at_every_depth) {
   struct {
@@ -88,7 +88,7 @@ TEST_F(qx_driverframe, mode_set_gives_a_zeroed_back_buffer_and_sets_the_mouse_bo
   EXPECT_EQ(qx_screen_getbuffer1(), nullptr);
 }
 
-// Part 2.108's frame timer over the virtual clock.
+// The frame timer over the virtual clock.
 TEST_F(qx_driverframe, frame_timer_rules) {
   frame();
   int64_t t0 = qx_lowdriver_headless_getclock();
@@ -103,7 +103,7 @@ TEST_F(qx_driverframe, frame_timer_rules) {
   }
   qx_driver_settimer();
   EXPECT_EQ(qx_driver_gettimer(), 14);
-  // Readings carry the Part's + 1 over the start reading.
+  // Readings carry a + 1 over the start reading.
   qx_lowdriver_headless_advance(19);
   frame();
   EXPECT_EQ(qx_driver_gettimer(), 20);

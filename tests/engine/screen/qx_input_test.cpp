@@ -39,7 +39,7 @@ TEST_F(qx_input, the_82_key_translation) {
   EXPECT_EQ(qx_keyboard_getkey(66), 0);
 }
 
-// Indexes outside the tables are ignored (a fault of the Parts mended).
+// Indexes outside the tables are ignored, never written.
 TEST_F(qx_input, keyboard_edges) {
   qx_mouse_setbutton(6, 0);
   EXPECT_EQ(qx_keyboard_getkey(82), 0);
@@ -243,7 +243,7 @@ TEST_F(qx_input, joystick_channels_and_limits) {
   EXPECT_EQ(qx_joystick_getbutton(4, 0), 0);
 }
 
-// Pads map as Part 2.108's XInput poll: the first connected slot is joystick
+// Pads map onto joysticks: the first connected slot is joystick
 // 0, buttons press then hold, the left stick has its dead zone.
 TEST_F(qx_input, pads_map_to_joysticks) {
   push(QX_INPUT_PADADD, 2);

@@ -1,4 +1,4 @@
-// The profiler (Part 2.142).
+// The profiler: counters, timers, texts and their publication.
 #include <gtest/gtest.h>
 
 #include <string>

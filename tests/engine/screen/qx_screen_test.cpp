@@ -1,4 +1,4 @@
-// The screen module (Part 5.161) and its header class (Part 5.164): mode
+// The screen module and its header class: mode
 // choice, the mode list, pixels and captures.
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST_F(qx_screen_modes, pixels_clear_and_capture) {
   EXPECT_EQ(buffer()[0], 0);
 }
 
-// Part 5.164: the header class forwards, unwrapping bitmap wrappers.
+// The header class forwards, unwrapping bitmap wrappers.
 TEST_F(qx_screen_modes, header_class_forwards) {
   setmode(640, 480, 16);
   EXPECT_EQ(qx_screen::getbuffer2(), qx_screen_getbuffer2());
