@@ -15,6 +15,12 @@
 //                        the codec entry points)
 //   qx_bitmappixel.cpp   single-pixel read and write, alpha test, colour count
 //   qx_bitmapfile.cpp    the LMND chunk format and the older .lmr files
+//   qx_bitmapconvert.cpp depth conversion, the ARGB 4:4:4:4 pair, resizing
+//   qx_bitmaplimit.cpp   colour limiting
+//   qx_bitmapfilter.cpp  filters and raw pixel access
+//   qx_bitmapqxtc.cpp    the qxtc block texture codec
+//   qx_bitmapdct.cpp     the DCT image codec and its block buffer
+//   qx_bitmapcodec.cpp   pack modes 6 to 9
 //   qx_bitmapblit.cpp    the rectangle blit (modes written once in
 //                        qx_bitmapblend.h for every primitive)
 //   qx_bitmapdraw.cpp    the solid box and line
@@ -23,8 +29,9 @@
 // Operations declared here whose module is not built yet are answered by
 // engine/pending until it is.
 //
-// Calls: qx_mem, qx_str, qx_file, qx_filechunck, qx_crunch, qx_driver (the
-// fast square root of the brush line), and the script error report of qx_kestools through the bindings.
+// Calls: qx_mem, qx_str, qx_file, qx_filechunck, qx_crunch and its block
+// coder, qx_driver (square roots, the block buffer's memory), and the
+// script error report of qx_kestools through the bindings.
 #pragma once
 
 #include <cstdint>
@@ -319,6 +326,93 @@ struct qx_twbfont {
 // for either leaves no fonts.
 void qx_bitmap_setfonttable(qx_twbfont* const* fonts, const int32_t* count);
 
+// ---- Depth conversion and resizing ----
+// Each unpacks first and builds the new picture in a new block; a failure
+// leaves the bitmap as it was, and a request that changes nothing leaves even
+// a packed bitmap untouched.
+
+// To 8, 16, 24 or 32 bits (other values do nothing). Wider depths convert
+// each pixel by the pixel-format rules (an index at 16 bits takes its entry's
+// RGB565 word; 32 to 16 or 24 drops alpha); 8 bits clusters the colours in
+// YUV space into a new palette of up to 256 entries (unused ones are
+// (0, 0, 135, 0)). The palette is kept otherwise.
+void qx_bitmap_convert(qx_tbitmap* bitmap, int32_t bitpixel);
+// Every pixel, as getpixel reads it, becomes an ARGB 4:4:4:4 word at 16 bits
+// (a 16-bit bitmap too: the record does not say which 16-bit form it holds).
+void qx_bitmap_converttoargb16(qx_tbitmap* bitmap);
+// A 16-bit bitmap of ARGB 4:4:4:4 words becomes 32 bits (low nibbles zero);
+// nothing at other depths.
+void qx_bitmap_convertfromargb16(qx_tbitmap* bitmap);
+// Nearest-pixel resampling in 8.8 fixed point; nothing for a size below 1.
+void qx_bitmap_changesize(qx_tbitmap* bitmap, int32_t sizex, int32_t sizey);
+// A new canvas with the old picture at its top-left, the rest zero; nothing
+// for a size below 1.
+void qx_bitmap_setsize(qx_tbitmap* bitmap, int32_t sizex, int32_t sizey);
+// An 8-bit picture of at most count palette colours (2 to 256; below 2 means
+// 2, above 256 does nothing, 256 is convert to 8). Entries from count on
+// repeat entry 0.
+void qx_bitmap_limitcolor(qx_tbitmap* bitmap, int32_t count);
+
+// ---- Filters and raw pixel access ----
+// Every read and write goes through getpixel and drawpixel (mode 0), so the
+// channel write mask applies.
+
+// Error-diffusion dithering of the target towards the reference (a copy
+// taken before the target lost colours); errors stay within -16..16.
+void qx_bitmap_dither(qx_tbitmap* target, qx_tbitmap* reference);
+// Quarter turns in place, clockwise and counter-clockwise: sizes swap.
+void qx_bitmap_rotateright(qx_tbitmap* bitmap);
+void qx_bitmap_rotateleft(qx_tbitmap* bitmap);
+// A grey height map from a normal map's blue: (blue - 192) x 4, clamped.
+void qx_bitmap_normaltoheightmap(qx_tbitmap* bitmap);
+// A normal map from the slopes of the colour vector's length.
+void qx_bitmap_heighttonormalmap(qx_tbitmap* bitmap);
+// 3 x 3 smoothing (centre weight 8, divisor 16) and the wider 5 x 5 star
+// (centre 2, divisor 18).
+void qx_bitmap_smooth(qx_tbitmap* bitmap);
+void qx_bitmap_smoothmore(qx_tbitmap* bitmap);
+// The stored value of a pixel (a 24-bit one as 0xFF000000 | blue << 16 |
+// green << 8 | red), or 0 outside the picture; set stores the value's low
+// bytes.
+int32_t qx_bitmap_getrawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y);
+void qx_bitmap_setrawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t value);
+
+// ---- qxtc block texture codec ----
+// Types: 0 colour blocks (8 bytes per 4 x 4 block), 1 explicit 4-bit alpha
+// then colour, 2 interpolated alpha then colour (16 bytes); -1 asks for 2
+// when the picture has alpha, else 0. A stream must hold getqxtcsize bytes.
+
+// The stream's bytes; 0 for another type.
+int32_t qx_bitmap_getqxtcsize(qx_tbitmap* bitmap, int32_t type);
+// Writes the stream and returns the type used; another type, or a picture
+// that cannot be unpacked, writes nothing and returns 0.
+int32_t qx_bitmap_converttoqxtc(qx_tbitmap* bitmap, uint8_t* stream, int32_t type);
+// Converts to 24 bits (type 0) or 32 and decodes the stream into the
+// picture at its current size; another type does nothing.
+void qx_bitmap_convertfromqxtc(qx_tbitmap* bitmap, const uint8_t* stream, int32_t type);
+
+// ---- DCT image codec ----
+// 8 x 8 blocks of 24 Y and 8 U and V coefficients (and 8 alpha ones when
+// alpha is coded), one signed byte each: 40 or 48 bytes a block.
+
+// The program-wide block buffer of 64 values (x + 8 y); reads and writes
+// outside 0..7 are ignored (a read gives 0).
+int32_t qx_bitmap_readdctblock(int32_t x, int32_t y);
+void qx_bitmap_writedctblock(int32_t x, int32_t y, int32_t value);
+int32_t* qx_bitmap_getdctbuffer();
+// Forward transform and quantisation of the buffer in place (table 0
+// luminance, other chrominance), leaving coefficients in zig-zag order
+// clamped to -128..127; and the inverse, leaving pixels in natural order.
+void qx_bitmap_blockconverttodct(int32_t table);
+void qx_bitmap_blockconvertfromdct(int32_t table);
+// The stream's bytes: 48 a block when the picture has alpha, else 40.
+int32_t qx_bitmap_getdctsize(qx_tbitmap* bitmap);
+// Writes the stream (getdctsize bytes); 1 when alpha was coded, else 0.
+int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream);
+// Converts to 32 bits (alpha not 0) or 24 and decodes the stream into the
+// picture at its current size.
+void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha);
+
 // ---- Operations of modules not built yet (answered by engine/pending) ----
 
 // Image files and load and save by extension.
@@ -336,35 +430,6 @@ void qx_bitmap_insertloadextension(void (*function)());
 void qx_bitmap_insertsaveextension(void (*function)());
 void qx_bitmap_deleteloadextension(void (*function)());
 void qx_bitmap_deletesaveextension(void (*function)());
-// Depth conversion, resizing and colour limiting.
-void qx_bitmap_setsize(qx_tbitmap* bitmap, int32_t sizex, int32_t sizey);
-void qx_bitmap_changesize(qx_tbitmap* bitmap, int32_t sizex, int32_t sizey);
-void qx_bitmap_convert(qx_tbitmap* bitmap, int32_t bitpixel);
-void qx_bitmap_converttoargb16(qx_tbitmap* bitmap);
-void qx_bitmap_convertfromargb16(qx_tbitmap* bitmap);
-void qx_bitmap_limitcolor(qx_tbitmap* bitmap, int32_t count);
-// Filters and raw pixel access.
-int32_t qx_bitmap_getrawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y);
-void qx_bitmap_setrawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t value);
-void qx_bitmap_smooth(qx_tbitmap* bitmap);
-void qx_bitmap_smoothmore(qx_tbitmap* bitmap);
-void qx_bitmap_heighttonormalmap(qx_tbitmap* bitmap);
-void qx_bitmap_normaltoheightmap(qx_tbitmap* bitmap);
-void qx_bitmap_rotateleft(qx_tbitmap* bitmap);
-void qx_bitmap_rotateright(qx_tbitmap* bitmap);
-void qx_bitmap_dither(qx_tbitmap* target, qx_tbitmap* reference);
-// Block texture and DCT codecs.
-int32_t qx_bitmap_getqxtcsize(qx_tbitmap* bitmap, int32_t type);
-int32_t qx_bitmap_converttoqxtc(qx_tbitmap* bitmap, uint8_t* stream, int32_t type);
-void qx_bitmap_convertfromqxtc(qx_tbitmap* bitmap, const uint8_t* stream, int32_t type);
-int32_t qx_bitmap_readdctblock(int32_t x, int32_t y);
-void qx_bitmap_writedctblock(int32_t x, int32_t y, int32_t value);
-int32_t* qx_bitmap_getdctbuffer();
-void qx_bitmap_blockconverttodct(int32_t table);
-void qx_bitmap_blockconvertfromdct(int32_t table);
-int32_t qx_bitmap_getdctsize(qx_tbitmap* bitmap);
-int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream);
-void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha);
 
 // ---- Script operations ----
 
@@ -438,3 +503,14 @@ template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_setallpalette> = &
 template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_changeallpalette> = &qx_bitmap_scriptchangeallpalette;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptsetallpalette> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptchangeallpalette> = 0x3;
+// The codecs' script forms: the stream a script passes must lie in the
+// script address space for as many bytes as the codec reads or writes;
+// otherwise nothing happens (the answer is 0).
+int32_t qx_bitmap_scriptconverttoqxtc(qx_tbitmap* bitmap, uint32_t stream, int32_t type);
+void qx_bitmap_scriptconvertfromqxtc(qx_tbitmap* bitmap, uint32_t stream, int32_t type);
+int32_t qx_bitmap_scriptconverttodct(qx_tbitmap* bitmap, uint32_t stream);
+void qx_bitmap_scriptconvertfromdct(qx_tbitmap* bitmap, uint32_t stream, int32_t alpha);
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_converttoqxtc> = &qx_bitmap_scriptconverttoqxtc;
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_convertfromqxtc> = &qx_bitmap_scriptconvertfromqxtc;
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_converttodct> = &qx_bitmap_scriptconverttodct;
+template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_convertfromdct> = &qx_bitmap_scriptconvertfromdct;

@@ -38,6 +38,56 @@ inline uint32_t qx_bitmap_rgb565(int32_t r, int32_t g, int32_t b) {
 // Builds the RGB565 half of a palette block from its entries.
 void qx_bitmap_palettewords(uint8_t* palette);
 
+// The alpha, red, green and blue of raw pixel i (y x sizex + x) of a raw
+// picture of a known depth, as qx_bitmap_getpixel reads it.
+inline void qx_bitmap_readraw(const qx_tbitmap* b, int64_t i, int32_t* c) {
+  const uint8_t* p;
+  switch (b->bitpixel) {
+    case 8:
+      p = b->palette + 4 * b->picture[i];
+      c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3];
+      break;
+    case 16:
+      p = b->picture + 2 * i;
+      c[0] = 255, c[1] = p[1] & 0xF8, c[2] = (qx_rd16(p) >> 3) & 0xFC, c[3] = (p[0] & 0x1F) << 3;
+      break;
+    case 24:
+      p = b->picture + 3 * i;
+      c[0] = 255, c[1] = p[0], c[2] = p[1], c[3] = p[2];
+      break;
+    default:  // 32: the only other depth a raw picture has
+      p = b->picture + 4 * i;
+      c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3];
+      break;
+  }
+}
+
+// qx_bitmap_drawpixel in mode 0 with unit factors, the way the codecs and
+// filters write a pixel: each channel clamped to 0..255, nothing outside the
+// picture, the channel write mask honoured. Raw 24- and 32-bit pictures
+// under the full mask are written in place; everything else takes the
+// general path.
+inline void qx_bitmap_putpixel(qx_tbitmap* b, int32_t x, int32_t y, int32_t a, int32_t r, int32_t g, int32_t bl) {
+  if (b->crunch == 0 && (b->bitpixel == 24 || b->bitpixel == 32) && qx_bitmap_getglobalflag() == 15) {
+    if (x < 0 || y < 0 || x >= b->sizex || y >= b->sizey) return;
+    uint8_t* p = b->picture + (static_cast<int64_t>(y) * b->sizex + x) * (b->bitpixel / 8);
+    if (b->bitpixel == 32) *p++ = static_cast<uint8_t>(qx_bitmap_clamp255(a));
+    p[0] = static_cast<uint8_t>(qx_bitmap_clamp255(r));
+    p[1] = static_cast<uint8_t>(qx_bitmap_clamp255(g));
+    p[2] = static_cast<uint8_t>(qx_bitmap_clamp255(bl));
+    return;
+  }
+  qx_bitmap_drawpixel(b, x, y, a, r, g, bl, 0, 255, 255, 255, 255);
+}
+
+// The DCT codec's quantisation tables (luminance, chrominance) in natural
+// order, and its unscaled separable transforms of an 8 x 8 block of floats
+// in place (forward: rows, then columns; inverse: columns, then rows with
+// each output divided by 64).
+extern const float qx_bitmap_dctquant[2][64];
+void qx_bitmap_dctforward(float* block);
+void qx_bitmap_dctinverse(float* block);
+
 // The most bytes one packed byte of the compressor's methods 1 to 5 can
 // stand for (a run or match token coded in a bit or two gives a few hundred);
 // a stream claiming more is damaged, and decoding it would only allocate for

@@ -17,29 +17,6 @@ int32_t factor(int32_t f) {
   return f > 192 ? std::min(f, 255) + 1 : f;
 }
 
-// The raw pixel at an index known to lie inside the picture.
-void readraw(const qx_tbitmap* b, int64_t i, int32_t* c) {
-  const uint8_t* p;
-  switch (b->bitpixel) {
-    case 8:
-      p = b->palette + 4 * b->picture[i];
-      c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3];
-      break;
-    case 16:
-      c[0] = 255;
-      qx_bitmap_pixelconvert16to24(qx_rd16(b->picture + 2 * i), &c[1], &c[2], &c[3]);
-      break;
-    case 24:
-      p = b->picture + 3 * i;
-      c[0] = 255, c[1] = p[0], c[2] = p[1], c[3] = p[2];
-      break;
-    default:  // 32: the only other depth a raw picture has
-      p = b->picture + 4 * i;
-      c[0] = p[0], c[1] = p[1], c[2] = p[2], c[3] = p[3];
-      break;
-  }
-}
-
 // The first palette entry nearest to the colour over four channels. The
 // alpha may lie above 255 (modes 1 and 7 add without a limit) and is
 // matched as it is.
@@ -66,7 +43,7 @@ void qx_bitmap_getpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t* alpha
   if (y < 0) y = 0;
   if (qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel)) return;
   int32_t c[4];
-  readraw(bitmap, static_cast<int64_t>(y) * bitmap->sizex + x, c);
+  qx_bitmap_readraw(bitmap, static_cast<int64_t>(y) * bitmap->sizex + x, c);
   if (alpha) *alpha = c[0];
   if (red) *red = c[1];
   if (green) *green = c[2];
@@ -83,7 +60,7 @@ void qx_bitmap_drawpixel(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t alpha
   const int32_t f[4] = {factor(factora), factor(factorr), factor(factorg), factor(factorb)};
   const int64_t at = static_cast<int64_t>(y) * bitmap->sizex + x;
   int32_t d[4];
-  readraw(bitmap, at, d);
+  qx_bitmap_readraw(bitmap, at, d);
 
   // n: the new alpha and colours. t: the weight of the blending modes.
   int32_t n[4];
@@ -185,7 +162,7 @@ int32_t qx_bitmap_getnbcolor(qx_tbitmap* bitmap) {
     colours.resize(static_cast<size_t>(n));
     int32_t c[4];
     for (int64_t i = 0; i < n; ++i) {
-      readraw(bitmap, i, c);
+      qx_bitmap_readraw(bitmap, i, c);
       colours[static_cast<size_t>(i)] = static_cast<uint32_t>(c[0]) << 24 | static_cast<uint32_t>(c[1]) << 16 |
                                         static_cast<uint32_t>(c[2]) << 8 | static_cast<uint32_t>(c[3]);
     }

@@ -135,9 +135,7 @@ void qx_grapheditor_free(qx_tgrapheditor*) {}
 void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
 
 // ---- qx_bitmap: the operations of the bitmap module that later work
-// builds. Readers find nothing (null), writers write nothing (-1), queries
-// answer 0, and the operations that reshape or filter leave the bitmap as it
-// is.
+// builds. Readers find nothing (null) and writers write nothing (-1).
 #include "qx_bitmap.h"
 
 // Image files and load and save by extension: no foreign format is read or
@@ -157,47 +155,6 @@ void qx_bitmap_insertloadextension(void (*)()) {}
 void qx_bitmap_insertsaveextension(void (*)()) {}
 void qx_bitmap_deleteloadextension(void (*)()) {}
 void qx_bitmap_deletesaveextension(void (*)()) {}
-
-// Depth conversion, resizing and colour limiting: the bitmap keeps its
-// depth and size (a caller that needs another depth checks it afterwards,
-// as the .lmr writer does).
-void qx_bitmap_setsize(qx_tbitmap*, int32_t, int32_t) {}
-void qx_bitmap_changesize(qx_tbitmap*, int32_t, int32_t) {}
-void qx_bitmap_convert(qx_tbitmap*, int32_t) {}
-void qx_bitmap_converttoargb16(qx_tbitmap*) {}
-void qx_bitmap_convertfromargb16(qx_tbitmap*) {}
-void qx_bitmap_limitcolor(qx_tbitmap*, int32_t) {}
-
-// Filters and raw pixel access: nothing read (0), nothing changed.
-int32_t qx_bitmap_getrawpixel(qx_tbitmap*, int32_t, int32_t) { return 0; }
-void qx_bitmap_setrawpixel(qx_tbitmap*, int32_t, int32_t, int32_t) {}
-void qx_bitmap_smooth(qx_tbitmap*) {}
-void qx_bitmap_smoothmore(qx_tbitmap*) {}
-void qx_bitmap_heighttonormalmap(qx_tbitmap*) {}
-void qx_bitmap_normaltoheightmap(qx_tbitmap*) {}
-void qx_bitmap_rotateleft(qx_tbitmap*) {}
-void qx_bitmap_rotateright(qx_tbitmap*) {}
-void qx_bitmap_dither(qx_tbitmap*, qx_tbitmap*) {}
-
-// Block texture and DCT codecs: streams of no bytes, nothing coded or
-// decoded, no block buffer.
-int32_t qx_bitmap_getqxtcsize(qx_tbitmap*, int32_t) { return 0; }
-int32_t qx_bitmap_converttoqxtc(qx_tbitmap*, uint8_t*, int32_t) { return 0; }
-void qx_bitmap_convertfromqxtc(qx_tbitmap*, const uint8_t*, int32_t) {}
-int32_t qx_bitmap_readdctblock(int32_t, int32_t) { return 0; }
-void qx_bitmap_writedctblock(int32_t, int32_t, int32_t) {}
-int32_t* qx_bitmap_getdctbuffer() { return nullptr; }
-void qx_bitmap_blockconverttodct(int32_t) {}
-void qx_bitmap_blockconvertfromdct(int32_t) {}
-int32_t qx_bitmap_getdctsize(qx_tbitmap*) { return 0; }
-int32_t qx_bitmap_converttodct(qx_tbitmap*, uint8_t*) { return 0; }
-void qx_bitmap_convertfromdct(qx_tbitmap*, const uint8_t*, int32_t) {}
-
-// Pack modes 6 to 9 (block texture, DCT and the compressor's block image
-// coder): packing into them is refused and a picture held in one does not
-// unpack, so the bitmap stays as it is and its pixel operations do nothing.
-int32_t qx_bitmap_crunchcodec(qx_tbitmap*, int32_t) { return -1; }
-int32_t qx_bitmap_unpackcodec(qx_tbitmap*) { return -1; }
 
 // ---- qx_sound playback, cache, 3D sound and music: until they are built,
 // sound output is unavailable, as on a machine whose device did not open:

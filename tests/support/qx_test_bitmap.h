@@ -57,6 +57,21 @@ inline qx_tbitmap* qx_test_picture(int32_t sizex, int32_t sizey, int32_t bitpixe
   return b;
 }
 
+// Pixel (x, y) as qx_bitmap_getpixel reads it: alpha, red, green, blue;
+// -1 for each value it does not write.
+inline std::vector<int32_t> qx_test_argb(qx_tbitmap* b, int32_t x, int32_t y) {
+  int32_t a = -1, r = -1, g = -1, bl = -1;
+  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+  return {a, r, g, bl};
+}
+
+// Palette entry i: alpha, red, green, blue.
+inline std::vector<int32_t> qx_test_entry(qx_tbitmap* b, int32_t i) {
+  int32_t a = -1, r = -1, g = -1, bl = -1;
+  qx_bitmap_getpalette(b, i, &a, &r, &g, &bl);
+  return {a, r, g, bl};
+}
+
 // One chunk: tag, length (header included), payload.
 inline std::vector<uint8_t> qx_test_chunk(const char* tag, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> c(8);

@@ -414,21 +414,26 @@ TEST(qx_bitmapfile, lmr_writer_refuses_what_the_format_cannot_hold) {
   qx_bitmap_free(back);
   qx_bitmap_free(edge);
 
-  // Deeper pictures are written as their 8-bit conversion; the bitmap itself
-  // keeps its depth. Without a depth conversion nothing is written at all.
-  qx_tbitmap* deep = qx_test_picture(5, 5, 16, 1);
-  const bytes before = picturebytes(deep);
-  if (qx_bitmap_savelmr(deep, "d.lmr") == 0) {
+  // Deeper pictures are written as their 8-bit conversion, palette and
+  // indices; the bitmap itself keeps its depth and pack mode.
+  for (int32_t depth : {16, 24, 32}) {
+    qx_tbitmap* deep = qx_test_picture(5, 5, depth, 1);
+    qx_bitmap_crunch(deep, 3);
+    const bytes before(deep->picture, deep->picture + deep->size);
+    ASSERT_EQ(qx_bitmap_savelmr(deep, "d.lmr"), 0) << depth;
+    EXPECT_EQ(std::vector<int32_t>({deep->bitpixel, deep->crunch}), std::vector<int32_t>({depth, 3}));
+    EXPECT_EQ(bytes(deep->picture, deep->picture + deep->size), before);
+    qx_tbitmap* converted = qx_bitmap_copy(deep);
+    qx_bitmap_convert(converted, 8);
     qx_tbitmap* d = qx_bitmap_loadlmr("d.lmr");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->bitpixel, 8);
+    EXPECT_EQ(picturebytes(d), picturebytes(converted)) << depth;
+    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(rgb(d, i), rgb(converted, i)) << depth << ", entry " << i;
     qx_bitmap_free(d);
-  } else {
-    EXPECT_EQ(qx_file_getsize("d.lmr"), 0);
+    qx_bitmap_free(converted);
+    qx_bitmap_free(deep);
   }
-  EXPECT_EQ(deep->bitpixel, 16);
-  EXPECT_EQ(picturebytes(deep), before);
-  qx_bitmap_free(deep);
 }
 
 // Out of memory: every allocation of a load, a save or a packing fails in

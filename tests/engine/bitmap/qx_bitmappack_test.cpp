@@ -1,7 +1,7 @@
 // Pack modes: modes 1 to 5 hold exactly the compressor's stream of the raw
 // picture and give it back; pixel operations unpack; a damaged or cut
-// stream never unpacks and leaves the bitmap as it was; the codec modes are
-// refused until their codecs exist.
+// stream never unpacks and leaves the bitmap as it was. The codec modes 6
+// to 9 have their own suite.
 #include "qx_bitmap.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +60,9 @@ TEST(qx_bitmappack, crunch_ignores_what_it_cannot_do) {
   qx_tbitmap* b = qx_test_picture(9, 9, 24, 1);
   const std::vector<uint8_t> raw = bytes(b);
   const uint8_t* picture = b->picture;
-  // Mode 0 on a raw bitmap, unknown modes, and (until their codecs exist)
-  // the codec modes: the bitmap stays exactly as it was.
-  for (int32_t mode : {0, -1, 10, 6, 7, 8, 9}) {
+  // Mode 0 on a raw bitmap and unknown modes: the bitmap stays exactly as
+  // it was.
+  for (int32_t mode : {0, -1, 10}) {
     qx_bitmap_crunch(b, mode);
     EXPECT_EQ(qx_bitmap_getcrunch(b), 0) << mode;
     EXPECT_EQ(b->picture, picture) << mode;

@@ -107,7 +107,9 @@ TEST(qx_str, append_from_the_text_itself) {
     text512 t(c.text.c_str());
     qx_str_append(t, t.b + c.from);
     EXPECT_EQ(t.str(), c.want) << c.text << " + " << c.from;
-    if (c.want.size() == 511) EXPECT_EQ(t.b[511], 0);
+    if (c.want.size() == 511) {
+      EXPECT_EQ(t.b[511], 0);
+    }
   }
   // A buffer without a terminator only gets one at 511, its own tail included.
   char raw[512];

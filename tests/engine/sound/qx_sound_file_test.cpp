@@ -224,7 +224,9 @@ TEST(qx_sound_file, soun_chunk_byte_for_byte) {
   for (const auto& r : rows) {
     EXPECT_EQ(std::string(f.begin() + r.at, f.begin() + r.at + 4), r.tag);
     EXPECT_EQ(qx_rd32(&f[r.at + 4]), r.size) << r.tag;
-    if (r.value) EXPECT_EQ(qx_rd32(&f[r.at + 8]), r.value) << r.tag;
+    if (r.value) {
+      EXPECT_EQ(qx_rd32(&f[r.at + 8]), r.value) << r.tag;
+    }
   }
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[40])), "door");
   for (size_t i = 44; i < 552; ++i) ASSERT_EQ(f[i], 0) << "name field zero-filled at " << i;
@@ -639,7 +641,9 @@ TEST(qx_sound_file, wav_chunks_and_refused_formats) {
     qx_test_fuzzseed("wav", std::string("row") + std::to_string(&r - rows), r.file);
     qx_tsound* s = qx_sound_loadwav("r.wav");
     EXPECT_EQ(s != nullptr, r.loads) << r.what;
-    if (s) EXPECT_EQ(samplesof(s), want) << r.what;
+    if (s) {
+      EXPECT_EQ(samplesof(s), want) << r.what;
+    }
     qx_sound_free(s);
   }
   // Files that sox writes in the refused formats.

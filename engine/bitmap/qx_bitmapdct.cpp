@@ -1,0 +1,228 @@
+// The DCT image codec: 8 x 8 blocks, each turned into Y, U and V planes
+// (and alpha when the picture has it), each plane through a separable
+// floating-point DCT (the unscaled Arai-Agui-Nakajima factorisation),
+// quantised with the JPEG example tables times 8 and cut to its lowest
+// coefficients in zig-zag order: 24 signed bytes of Y and 8 each of U, V and
+// alpha, so a block is 40 or 48 bytes. The stream has no entropy coding of
+// its own (pack mode 7 packs it with the compressor's method 5).
+//
+// The arithmetic is single precision, operation by operation as written:
+// this file is built without contraction of multiply-add, so every build
+// gives the same coefficients and the same pixels.
+//
+// One 64-value block buffer serves the whole program: the block transforms
+// work on it in place, scripts read and write it, and the image coder uses
+// it as its work area. It lies in the script arena so that scripts can be
+// given its address.
+#include "qx_bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qx_bitmapinternal.h"
+#include "qx_driver.h"
+
+// The JPEG example tables (luminance K.1, chrominance K.2) times 8, in
+// natural order.
+const float qx_bitmap_dctquant[2][64] = {
+    {128, 88,  80,  128, 192, 320, 408, 488, 96,  96,  112, 152, 208, 464, 480, 440,
+     112, 104, 128, 192, 320, 456, 552, 448, 112, 136, 176, 232, 408, 696, 640, 496,
+     144, 176, 296, 448, 544, 872, 824, 616, 192, 280, 440, 512, 648, 832, 904, 736,
+     392, 512, 624, 696, 824, 968, 960, 808, 576, 736, 760, 784, 896, 800, 824, 792},
+    {136, 144, 192, 376, 792, 792, 792, 792, 144, 168, 208, 528, 792, 792, 792, 792,
+     192, 208, 448, 792, 792, 792, 792, 792, 376, 528, 792, 792, 792, 792, 792, 792,
+     792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792,
+     792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792, 792},
+};
+
+namespace {
+
+// zz[k]: the natural index of the k-th coefficient in zig-zag order.
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Coefficients kept per plane: Y, then U, V and alpha.
+constexpr int32_t kKept[4] = {24, 8, 8, 8};
+
+int32_t* blockbuffer() {
+  static int32_t* buffer = nullptr;
+  static int32_t fallback[64];  // used only when the arena has no room left
+  if (!buffer) {
+    buffer = static_cast<int32_t*>(qx_driver_memalloc(64 * sizeof(int32_t)));
+    buffer = buffer ? buffer : fallback;
+    std::memset(buffer, 0, 64 * sizeof(int32_t));
+  }
+  return buffer;
+}
+
+const float* table(int32_t t) { return qx_bitmap_dctquant[t == 0 ? 0 : 1]; }
+
+// One-dimensional transforms of the 8 values at v[0], v[s], ... v[7s].
+void forward(float* v, int32_t s) {
+  const float t0 = v[0] + v[7 * s], t7 = v[0] - v[7 * s], t1 = v[s] + v[6 * s], t6 = v[s] - v[6 * s];
+  const float t2 = v[2 * s] + v[5 * s], t5 = v[2 * s] - v[5 * s], t3 = v[3 * s] + v[4 * s], t4 = v[3 * s] - v[4 * s];
+  const float e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+  v[0] = e10 + e11;
+  v[4 * s] = e10 - e11;
+  const float z1 = (e12 + e13) * 0.707106781f;
+  v[2 * s] = e13 + z1;
+  v[6 * s] = e13 - z1;
+  const float p10 = t4 + t5, p11 = t5 + t6, p12 = t6 + t7;
+  const float z5 = (p10 - p12) * 0.382683433f;
+  const float z2 = 0.541196100f * p10 + z5;
+  const float z4 = 1.306562965f * p12 + z5;
+  const float z3 = p11 * 0.707106781f;
+  const float z11 = t7 + z3, z13 = t7 - z3;
+  v[5 * s] = z13 + z2;
+  v[3 * s] = z13 - z2;
+  v[s] = z11 + z4;
+  v[7 * s] = z11 - z4;
+}
+
+void inverse(float* v, int32_t s, float scale) {
+  const float i0 = v[0], i1 = v[s], i2 = v[2 * s], i3 = v[3 * s], i4 = v[4 * s], i5 = v[5 * s], i6 = v[6 * s],
+              i7 = v[7 * s];
+  const float a10 = i0 + i4, a11 = i0 - i4, a13 = i2 + i6, a12 = (i2 - i6) * 1.414213562f - a13;
+  const float e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
+  const float z13 = i5 + i3, z10 = i5 - i3, z11 = i1 + i7, z12 = i1 - i7;
+  const float o7 = z11 + z13;
+  const float o11 = (z11 - z13) * 1.414213562f;
+  const float z5 = (z10 + z12) * 1.847759065f;
+  const float o10 = 1.082392200f * z12 - z5;
+  const float o12 = -2.613125930f * z10 + z5;
+  const float o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
+  const float out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
+  for (int32_t k = 0; k < 8; ++k) v[k * s] = out[k] * scale;
+}
+
+// Stream bytes of the bitmap's blocks, computed wide; 0 when they do not fit
+// a 32-bit size.
+int64_t streamsize(const qx_tbitmap* b, bool alpha) {
+  const int64_t n = (static_cast<int64_t>(b->sizex) + 7) / 8 * ((static_cast<int64_t>(b->sizey) + 7) / 8) *
+                    (alpha ? 48 : 40);
+  return n > INT32_MAX ? 0 : n;
+}
+
+}  // namespace
+
+void qx_bitmap_dctforward(float* f) {
+  for (int32_t row = 0; row < 8; ++row) forward(f + 8 * row, 1);
+  for (int32_t column = 0; column < 8; ++column) forward(f + column, 8);
+}
+
+void qx_bitmap_dctinverse(float* f) {
+  // A column of zeros transforms to zeros exactly; the codec's blocks keep
+  // only their lowest coefficients, so most columns are.
+  for (int32_t column = 0; column < 8; ++column) {
+    bool zero = true;
+    for (int32_t k = 0; k < 8 && zero; ++k) zero = f[column + 8 * k] == 0.0f;
+    if (!zero) inverse(f + column, 8, 1.0f);
+  }
+  for (int32_t row = 0; row < 8; ++row) inverse(f + 8 * row, 1, 1.0f / 64.0f);
+}
+
+int32_t qx_bitmap_readdctblock(int32_t x, int32_t y) {
+  if (x < 0 || x > 7 || y < 0 || y > 7) return 0;
+  return blockbuffer()[x + 8 * y];
+}
+
+void qx_bitmap_writedctblock(int32_t x, int32_t y, int32_t value) {
+  if (x < 0 || x > 7 || y < 0 || y > 7) return;
+  blockbuffer()[x + 8 * y] = value;
+}
+
+int32_t* qx_bitmap_getdctbuffer() { return blockbuffer(); }
+
+void qx_bitmap_blockconverttodct(int32_t t) {
+  int32_t* buffer = blockbuffer();
+  const float* q = table(t);
+  float f[64];
+  for (int32_t i = 0; i < 64; ++i) f[i] = static_cast<float>(buffer[i]);
+  qx_bitmap_dctforward(f);
+  for (int32_t k = 0; k < 64; ++k) {
+    // Clamped before the truncation, so values of any size land in range.
+    const float v = f[kZigzag[k]] / q[kZigzag[k]];
+    buffer[k] = v >= 127.0f ? 127 : v <= -128.0f ? -128 : static_cast<int32_t>(v);
+  }
+}
+
+void qx_bitmap_blockconvertfromdct(int32_t t) {
+  int32_t* buffer = blockbuffer();
+  const float* q = table(t);
+  float f[64];
+  for (int32_t k = 0; k < 64; ++k) f[kZigzag[k]] = static_cast<float>(buffer[k]) * q[kZigzag[k]];
+  qx_bitmap_dctinverse(f);
+  for (int32_t i = 0; i < 64; ++i) buffer[i] = qx_ftoi(f[i]);
+}
+
+int32_t qx_bitmap_getdctsize(qx_tbitmap* bitmap) {
+  if (!bitmap) return 0;
+  return static_cast<int32_t>(streamsize(bitmap, qx_bitmap_isalphapresent(bitmap) != 0));
+}
+
+int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
+  if (!bitmap || !stream) return 0;
+  // Alpha is decided as getdctsize decides it, before anything is unpacked,
+  // so that the stream is as long as the caller was told.
+  const bool alpha = qx_bitmap_isalphapresent(bitmap) != 0;
+  if (streamsize(bitmap, alpha) == 0 || qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel))
+    return 0;
+  int32_t* buffer = blockbuffer();
+  const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
+  int32_t planes[4][64], c[4];
+  for (int32_t j = 0; j < by; ++j)
+    for (int32_t i = 0; i < bx; ++i) {
+      // Blocks that stick out repeat the last column and row.
+      for (int32_t p = 0; p < 64; ++p) {
+        const int32_t x = std::min(8 * i + (p & 7), bitmap->sizex - 1), y = std::min(8 * j + (p >> 3), bitmap->sizey - 1);
+        qx_bitmap_readraw(bitmap, static_cast<int64_t>(y) * bitmap->sizex + x, c);
+        qx_bitmap_pixelconvertrgbtoyuv(c[1], c[2], c[3], &planes[0][p], &planes[1][p], &planes[2][p]);
+        planes[3][p] = c[0];
+      }
+      for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
+        std::memcpy(buffer, planes[plane], sizeof planes[plane]);
+        qx_bitmap_blockconverttodct(plane == 0 ? 0 : 1);
+        for (int32_t k = 0; k < kKept[plane]; ++k) *stream++ = static_cast<uint8_t>(buffer[k]);
+      }
+    }
+  return alpha ? 1 : 0;
+}
+
+void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha) {
+  if (!bitmap || !stream || streamsize(bitmap, alpha != 0) == 0) return;
+  qx_bitmap_convert(bitmap, alpha ? 32 : 24);
+  int32_t* buffer = blockbuffer();
+  const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
+  int32_t planes[4][64];
+  for (int32_t j = 0; j < by; ++j)
+    for (int32_t i = 0; i < bx; ++i) {
+      for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
+        std::memset(buffer, 0, 64 * sizeof(int32_t));
+        for (int32_t k = 0; k < kKept[plane]; ++k) buffer[k] = static_cast<int8_t>(*stream++);
+        qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
+        std::memcpy(planes[plane], buffer, sizeof planes[plane]);
+      }
+      for (int32_t p = 0; p < 64; ++p) {
+        int32_t r, g, b;
+        // The planes are used as they come; only the colours are clamped.
+        qx_bitmap_pixelconvertyuvtorgb(planes[0][p], planes[1][p], planes[2][p], &r, &g, &b);
+        qx_bitmap_putpixel(bitmap, 8 * i + (p & 7), 8 * j + (p >> 3), alpha ? planes[3][p] : 255, r, g, b);
+      }
+    }
+}
+
+// ---- Script operations ----
+
+int32_t qx_bitmap_scriptconverttodct(qx_tbitmap* bitmap, uint32_t stream) {
+  const int32_t n = qx_bitmap_getdctsize(bitmap);
+  if (n < 1 || !qx_is32range(stream, static_cast<uint32_t>(n))) return 0;
+  return qx_bitmap_converttodct(bitmap, static_cast<uint8_t*>(qx_from32(stream)));
+}
+
+void qx_bitmap_scriptconvertfromdct(qx_tbitmap* bitmap, uint32_t stream, int32_t alpha) {
+  const int64_t n = bitmap ? streamsize(bitmap, alpha != 0) : 0;
+  if (n < 1 || !qx_is32range(stream, static_cast<uint32_t>(n))) return;
+  qx_bitmap_convertfromdct(bitmap, static_cast<const uint8_t*>(qx_from32(stream)), alpha);
+}

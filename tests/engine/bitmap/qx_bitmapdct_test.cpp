@@ -1,0 +1,248 @@
+// The DCT codec: the block transforms against independent references (the
+// quantisation tables libjpeg builds at quality 50, scipy's orthonormal DCT
+// with the AAN factors), the worked vectors of flat blocks, the stream
+// layout and sizes, the program-wide block buffer, and alpha.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "qx_arena.h"
+#include "qx_bitmap.h"
+#include "qx_bitmapinternal.h"
+#include "qx_mem.h"
+#include "qx_test_bitmap.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
+
+namespace {
+
+typedef std::vector<int32_t> ints;
+
+ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
+
+qx_tbitmap* flat(int32_t sizex, int32_t sizey, int32_t bitpixel, const ints& argb) {
+  qx_tbitmap* b = qx_bitmap_create("flat", sizex, sizey, bitpixel);
+  for (int32_t y = 0; y < sizey; ++y)
+    for (int32_t x = 0; x < sizex; ++x)
+      qx_bitmap_drawpixel(b, x, y, argb[0], argb[1], argb[2], argb[3], 0, 255, 255, 255, 255);
+  return b;
+}
+
+std::vector<uint8_t> encode(qx_tbitmap* b) {
+  std::vector<uint8_t> stream(static_cast<size_t>(qx_bitmap_getdctsize(b)));
+  qx_bitmap_converttodct(b, stream.data());
+  return stream;
+}
+
+}  // namespace
+
+// The tables are the JPEG example tables times 8: libjpeg's own tables at
+// quality 50 (scale 100%), which it keeps in natural order.
+TEST(qx_bitmapdct, tables_are_the_jpeg_tables_at_quality_50_times_8) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  c.in_color_space = JCS_RGB;
+  c.input_components = 3;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 50, TRUE);
+  for (int32_t t = 0; t < 2; ++t)
+    for (int32_t i = 0; i < 64; ++i)
+      EXPECT_EQ(qx_bitmap_dctquant[t][i], 8.0f * c.quant_tbl_ptrs[t]->quantval[i]) << "table " << t << ", " << i;
+  jpeg_destroy_compress(&c);
+}
+
+// The unscaled AAN transform is the orthonormal DCT with each coefficient
+// (u, v) multiplied by 8 a(u) a(v), a(0) = 1 and a(k) = sqrt(2) cos(k pi / 16).
+TEST(qx_bitmapdct, forward_transform_matches_scipy) {
+  std::mt19937 rng(5);
+  std::vector<std::vector<float>> blocks;
+  std::ostringstream input;
+  for (int32_t n = 0; n < 20; ++n) {
+    std::vector<float> f(64);
+    for (float& v : f) v = static_cast<float>(static_cast<int32_t>(rng() % 2001) - 1000) / 1000.0f;
+    for (float v : f) input << v << ' ';
+    input << '\n';
+    blocks.push_back(f);
+  }
+  const char* script =
+      "import sys, numpy as np\n"
+      "from scipy.fft import dctn\n"
+      "a = np.array([1.0] + [np.sqrt(2) * np.cos(k * np.pi / 16) for k in range(1, 8)])\n"
+      "for line in sys.stdin:\n"
+      "    x = np.array([float(v) for v in line.split()]).reshape(8, 8)\n"
+      "    f = dctn(x, norm='ortho') * 8 * np.outer(a, a)\n"
+      "    print(' '.join('%.9f' % v for v in f.reshape(64)))\n";
+  bool ok = false;
+  const std::string out = qx_test_python(script, input.str(), &ok);
+  ASSERT_TRUE(ok) << out;
+  std::istringstream lines(out);
+  for (auto& f : blocks) {
+    std::vector<float> g = f;
+    qx_bitmap_dctforward(g.data());
+    for (int32_t i = 0; i < 64; ++i) {
+      double want = 0;
+      lines >> want;
+      EXPECT_NEAR(g[static_cast<size_t>(i)], want, 1e-3) << "coefficient " << i;
+    }
+    // The inverse undoes it (the 1/64 of the row pass is the two 8s).
+    qx_bitmap_dctinverse(g.data());
+    for (int32_t i = 0; i < 64; ++i) EXPECT_NEAR(g[static_cast<size_t>(i)], f[static_cast<size_t>(i)], 1e-5);
+  }
+}
+
+TEST(qx_bitmapdct, flat_blocks_decode_to_the_worked_colours) {
+  qx_test_heap heap;
+  struct row {
+    ints colour, y0uv0, decoded;  // y0uv0: the first Y, U and V coefficients (-1: not checked)
+  };
+  const row rows[] = {
+      {{255, 128, 128, 128}, {63, 60, 60}, {255, 126, 129, 126}},
+      {{255, 255, 255, 255}, {-1, -1, -1}, {255, 252, 255, 252}},
+      {{255, 0, 0, 0}, {-1, -1, -1}, {255, 0, 1, 0}},
+      {{255, 255, 0, 0}, {-1, -1, -1}, {255, 253, 3, 0}},
+  };
+  for (const row& r : rows) {
+    qx_tbitmap* b = flat(8, 8, 24, r.colour);
+    const std::vector<uint8_t> stream = encode(b);
+    ASSERT_EQ(stream.size(), 40u);
+    if (r.y0uv0[0] >= 0) {
+      EXPECT_EQ(static_cast<int8_t>(stream[0]), r.y0uv0[0]);
+      EXPECT_EQ(static_cast<int8_t>(stream[24]), r.y0uv0[1]);
+      EXPECT_EQ(static_cast<int8_t>(stream[32]), r.y0uv0[2]);
+      for (size_t i = 0; i < 40; ++i) {
+        if (i != 0 && i != 24 && i != 32) {
+          EXPECT_EQ(stream[i], 0) << "coefficient byte " << i;
+        }
+      }
+    }
+    qx_tbitmap* c = qx_bitmap_create("c", 8, 8, 16);
+    qx_bitmap_convertfromdct(c, stream.data(), 0);
+    EXPECT_EQ(c->bitpixel, 24) << "decoding converts to 24 bits";
+    for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(pixel(c, i % 8, i / 8), r.decoded) << i;
+    qx_bitmap_free(b);
+    qx_bitmap_free(c);
+  }
+}
+
+TEST(qx_bitmapdct, block_buffer_and_transforms) {
+  // Reads and writes outside the block are ignored.
+  qx_bitmap_writedctblock(3, 5, 77);
+  EXPECT_EQ(qx_bitmap_readdctblock(3, 5), 77);
+  EXPECT_EQ(qx_bitmap_getdctbuffer()[3 + 8 * 5], 77);
+  EXPECT_EQ(qx_bitmap_readdctblock(8, 0), 0);
+  EXPECT_EQ(qx_bitmap_readdctblock(-1, 0), 0);
+  std::vector<int32_t> before(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
+  qx_bitmap_writedctblock(0, 8, 5);
+  qx_bitmap_writedctblock(-1, 2, 5);
+  EXPECT_EQ(std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64), before);
+  // Scripts can be given the buffer's address.
+  EXPECT_TRUE(qx_is32(qx_bitmap_getdctbuffer()));
+
+  // Large values quantise into -128..127.
+  std::mt19937 rng(9);
+  for (int32_t i = 0; i < 64; ++i) qx_bitmap_getdctbuffer()[i] = static_cast<int32_t>(rng());
+  qx_bitmap_blockconverttodct(0);
+  for (int32_t i = 0; i < 64; ++i) {
+    EXPECT_GE(qx_bitmap_getdctbuffer()[i], -128);
+    EXPECT_LE(qx_bitmap_getdctbuffer()[i], 127);
+  }
+  // A flat block of value s: first coefficient trunc(64 s / table[0]), which
+  // decodes to trunc(coefficient x table[0] / 64) everywhere.
+  for (int32_t t : {0, 1}) {
+    for (int32_t i = 0; i < 64; ++i) qx_bitmap_getdctbuffer()[i] = 100;
+    qx_bitmap_blockconverttodct(t);
+    const int32_t c0 = 6400 / (t ? 136 : 128);
+    EXPECT_EQ(qx_bitmap_readdctblock(0, 0), c0);
+    for (int32_t i = 1; i < 64; ++i) EXPECT_EQ(qx_bitmap_getdctbuffer()[i], 0);
+    qx_bitmap_blockconvertfromdct(t);
+    for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(qx_bitmap_getdctbuffer()[i], c0 * (t ? 136 : 128) / 64);
+  }
+}
+
+TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
+  qx_test_heap heap;
+  // 10 x 10: 2 x 2 blocks; the last column and row are read from column
+  // and row 9, and decoded pixels beyond the picture are dropped.
+  qx_tbitmap* b = qx_test_picture(10, 10, 24, 3);
+  EXPECT_EQ(qx_bitmap_getdctsize(b), 160);
+  std::vector<uint8_t> stream = encode(b);
+  qx_test_fuzzseed("bitmap_dct", "10x10", std::vector<uint8_t>{10, 10, 0} + stream);
+  qx_tbitmap* wide = qx_bitmap_create("wide", 16, 16, 24);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      ints p = pixel(b, x, y);  // clamped into the 10 x 10 picture
+      qx_bitmap_drawpixel(wide, x, y, p[0], p[1], p[2], p[3], 0, 255, 255, 255, 255);
+    }
+  EXPECT_EQ(encode(wide), stream);
+  qx_tbitmap* small = qx_bitmap_create("small", 10, 10, 24);
+  qx_bitmap_convertfromdct(small, stream.data(), 0);
+  qx_bitmap_convertfromdct(wide, stream.data(), 0);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(pixel(small, x, y), pixel(wide, x, y));
+  qx_bitmap_free(wide);
+  qx_bitmap_free(small);
+
+  // With alpha: 48-byte blocks, the alpha coefficients after V.
+  qx_bitmap_convert(b, 32);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 10; ++x) qx_bitmap_drawpixel(b, x, y, 0, 9, 9, 9, 0, 255, 255, 255, 255);
+  EXPECT_EQ(qx_bitmap_getdctsize(b), 192);
+  stream = encode(b);
+  qx_test_fuzzseed("bitmap_dct", "10x10alpha", std::vector<uint8_t>{10, 10, 1} + stream);
+  EXPECT_EQ(qx_bitmap_converttodct(b, stream.data()), 1);
+  qx_tbitmap* c = qx_bitmap_create("c", 10, 10, 24);
+  qx_bitmap_convertfromdct(c, stream.data(), 1);
+  EXPECT_EQ(c->bitpixel, 32);
+  EXPECT_LT(pixel(c, 3, 0)[0], 100) << "the transparent top rows";
+  EXPECT_GT(pixel(c, 3, 9)[0], 200);
+  qx_bitmap_free(c);
+
+  // A 32-bit picture whose alphas are all 255 is coded without alpha.
+  qx_tbitmap* opaque = flat(8, 8, 32, {255, 10, 200, 30});
+  EXPECT_EQ(qx_bitmap_getdctsize(opaque), 40);
+  stream = encode(opaque);
+  EXPECT_EQ(qx_bitmap_converttodct(opaque, stream.data()), 0);
+  c = qx_bitmap_create("c", 8, 8, 32);
+  qx_bitmap_convertfromdct(c, stream.data(), 0);
+  EXPECT_EQ(c->bitpixel, 24);
+  EXPECT_EQ(pixel(c, 4, 4)[0], 255);
+  qx_bitmap_free(c);
+  qx_bitmap_free(opaque);
+  qx_bitmap_free(b);
+
+  // Nothing for null.
+  EXPECT_EQ(qx_bitmap_getdctsize(nullptr), 0);
+  EXPECT_EQ(qx_bitmap_converttodct(nullptr, stream.data()), 0);
+  qx_bitmap_convertfromdct(nullptr, stream.data(), 0);
+}
+
+// A script passes the stream as an address without a size: the codec runs
+// only when the bytes it needs lie in the script address space.
+TEST(qx_bitmapdct, script_streams_must_lie_in_the_script_space) {
+  qx_test_heap heap;
+  qx_tbitmap* b = qx_test_picture(16, 8, 24, 4);
+  auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(80, "test", __LINE__));
+  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, qx_to32(stream)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(stream, stream + 80), encode(b));
+  qx_tbitmap* c = qx_bitmap_create("c", 16, 8, 24);
+  qx_bitmap_scriptconvertfromdct(c, qx_to32(stream), 0);
+  qx_tbitmap* d = qx_bitmap_create("d", 16, 8, 24);
+  qx_bitmap_convertfromdct(d, stream, 0);
+  EXPECT_EQ(std::vector<uint8_t>(c->picture, c->picture + c->size), std::vector<uint8_t>(d->picture, d->picture + d->size));
+  // 80 bytes from 40 before the end of the address space: nothing happens.
+  const uint32_t edge = static_cast<uint32_t>(qx_arena_end() - 40);
+  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, edge), 0);
+  qx_tbitmap* e = qx_bitmap_create("e", 16, 8, 16);
+  qx_bitmap_scriptconvertfromdct(e, edge, 0);
+  EXPECT_EQ(e->bitpixel, 16) << "not even converted";
+  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, 0), 0);
+  for (qx_tbitmap* x : {b, c, d, e}) qx_bitmap_free(x);
+  qx_mem_dealloc(stream, "test", __LINE__);
+}
