@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_test_bitmap.h"
 #include "qx_test_python.h"
 
 // A raw picture of random pixels. Its palette has random entries with
@@ -62,13 +63,6 @@ inline int32_t qx_test_wildsize(std::mt19937& rng, int32_t span) {
     case 1: return -static_cast<int32_t>(rng() % 5);
     default: return static_cast<int32_t>(rng() % static_cast<uint32_t>(2 * span));
   }
-}
-
-// Pixel (x, y) as alpha, red, green, blue.
-inline std::vector<int32_t> qx_test_argb(qx_tbitmap* b, int32_t x, int32_t y) {
-  int32_t a, r, g, bl;
-  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-  return {a, r, g, bl};
 }
 
 inline std::string qx_test_hex(const uint8_t* p, int32_t n) {
