@@ -1,4 +1,4 @@
-// Header classes of the input state (Parts 2.140 and 2.141): qx_mouse,
+// Header classes of the input state: qx_mouse,
 // qx_keyboard and qx_joystick hold no data; each member forwards to the
 // operation of its name, and ginstall takes the script-class wrapper.
 #pragma once

@@ -299,84 +299,140 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 // same two bytes, the oldest one whose match reaches the cap (64 bytes, or
 // the end of the input) when there is one; otherwise the longest match, ties
 // going to the nearest q. A plain walk over every such q is quadratic on
-// repetitive data, so the search keeps a binary tree per byte pair, keyed by
-// the following bytes (up to 64) and with newer positions above older ones.
-// One search path then meets, for each match length, the nearest position
-// that reaches it. Positions whose 64 bytes are equal form a class: the
-// newest stands in the tree, the others are linked in order of position, and
-// the class remembers its oldest member still inside the window. Every
-// position enters the tree, also those inside matches, so the tree always
-// holds the whole window. The last 63 positions, where the cap is the end of
-// the input, walk the window directly.
+// repetitive data, so the search keeps binary trees keyed by the 64 bytes
+// that start at each position, newer positions above older ones. One search
+// path then meets, for each match length, the nearest position that reaches
+// it (the newest node of a key range that holds c's key lies on c's path).
+//
+// A tree holds the positions whose first three bytes share a hash, so a
+// search meets only candidates for 3 bytes or more; lengths below 3 found on
+// the way belong to other prefixes and are ignored. A length of exactly 2
+// is the best only when no position of the window shares three bytes with
+// c, and then every position that shares the pair ties: the nearest one is
+// the newest position entered with that pair, which a table per pair keeps.
+//
+// Positions whose 64 bytes are equal form a class: only the newest member
+// stands in the tree, older members are linked in order of position, and
+// the member in the tree carries the oldest member still inside the window,
+// which is the match the format wants at the cap. Every position enters the
+// tree, also those inside matches, so the trees always hold the whole
+// window; the last 63 positions, where the cap is the end of the input,
+// walk the window directly.
+//
+// Per-position arrays are rings indexed by position modulo a power of two
+// of at least 2 x 65,536 slots (or the input, when smaller). Links hold
+// absolute positions and a search stops at the first one below the window,
+// so a slot is read only while its position is inside the window of the
+// position being entered; the ring keeps a second window's worth so that
+// the class walk, which may start at a member one window before the tree's
+// member, still finds its links before the position being entered reuses
+// the slot.
 
 namespace {
+constexpr int32_t kRingMax = 2 * kWindow;
+constexpr int32_t kPairs = 65536;
+
 struct matcher {
   const uint8_t* s;
-  int32_t end;       // first position after the input
-  int32_t treeend;   // positions below it hold 64 bytes and enter the tree
-  int32_t inserted;  // next position to enter the tree
-  int32_t* head2;    // per byte pair: newest position, root of its tree
-  int32_t* son;      // son[2p] subtree of smaller keys, son[2p + 1] of greater
-  int32_t* cls;      // class of p: the position that started it
-  int32_t* eqnext;   // next newer member of p's class, -1 for the newest
-  int32_t* oldest;   // oldest member not yet found outside the window (by class)
+  int32_t end;        // first position after the input
+  int32_t treeend;    // positions below it hold 64 bytes and enter the trees
+  int32_t inserted;   // next position to enter the trees
+  uint32_t ringmask;  // slots - 1
+  int32_t hashshift;  // 32 - bits of the tree hash
+  int32_t* head;      // per hash of three bytes: newest position, root of its tree
+  int32_t* last2;     // per byte pair: newest position entered
+  int32_t* son;       // son[2k] subtree of smaller keys, son[2k + 1] of greater
+  int32_t* eqnext;    // next newer member of the class, -1 for the newest
+  int32_t* oldest;    // at the member in the tree: oldest member not yet found outside the window
 };
 
-// Enters position c into the tree of its byte pair and returns the length
-// of the longest match with a position of [lo, c) and in *q the nearest such
-// position (or the newest member of its class for a full 64 bytes).
+inline uint32_t hash3(const matcher& m, const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return ((v & 0xFFFFFFu) * 2654435761u) >> m.hashshift;
+}
+
+// Enters position c into its tree and returns the length of the longest
+// match with a position of [lo, c) and in *q the position the format picks
+// for it: the nearest for lengths below the cap, the oldest in the window
+// at the cap. Returns 0 when not even the byte pair recurs.
 int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
-  const uint8_t* pc = m.s + c;
-  int32_t* root = &m.head2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
+  // Everything in locals: the stores into the links may alias any field
+  // under the project's aliasing rules, which would force reloads.
+  const uint8_t* const s = m.s;
+  int32_t* const son = m.son;
+  const uint32_t mask = m.ringmask;
+  const uint8_t* pc = s + c;
+  int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
+  const int32_t near2 = *last2;
+  *last2 = c;
+  int32_t* root = &m.head[hash3(m, pc)];
   int32_t cur = *root;
   *root = c;
-  int32_t* smaller = &m.son[2 * c];
-  int32_t* greater = &m.son[2 * c + 1];
-  int32_t lensmaller = 2, lengreater = 2, best = 0;
-  m.cls[c] = c;
-  m.eqnext[c] = -1;
-  m.oldest[c] = c;
-  for (;;) {
-    if (cur < lo) {
-      *smaller = *greater = -1;
-      return best;
+  const uint32_t kc = static_cast<uint32_t>(c) & mask;
+  // Where the next node smaller (greater) than c's key hangs, and how many
+  // bytes every key of that side shares with c.
+  int32_t* smaller = &son[2 * kc];
+  int32_t* greater = &son[2 * kc + 1];
+  int32_t lensmaller = 0, lengreater = 0, best = 0, bestq = -1;
+  while (cur >= lo) {
+    const uint8_t* pb = s + cur;
+    const uint32_t k = static_cast<uint32_t>(cur) & mask;
+    // Bytes below the shorter shared length are equal; compare from there
+    // in 8-byte steps, the last step ending at byte 64.
+    int32_t at = lensmaller < lengreater ? lensmaller : lengreater;
+    if (at > kMaxMatch - 8) at = kMaxMatch - 8;
+    uint64_t x, y;
+    for (;;) {
+      std::memcpy(&x, pb + at, 8);
+      std::memcpy(&y, pc + at, 8);
+      if (x != y || at == kMaxMatch - 8) break;
+      at = at + 8 < kMaxMatch - 8 ? at + 8 : kMaxMatch - 8;
     }
-    const uint8_t* pb = m.s + cur;
-    int32_t len = lensmaller < lengreater ? lensmaller : lengreater;
-    while (len + 8 <= kMaxMatch) {
-      uint64_t x, y;
-      std::memcpy(&x, pb + len, 8);
-      std::memcpy(&y, pc + len, 8);
-      if (x != y) {
-        len += __builtin_ctzll(x ^ y) >> 3;
-        break;
-      }
-      len += 8;
+    if (x == y) {  // the cap: c replaces the newest member of its class
+      *smaller = son[2 * k];
+      *greater = son[2 * k + 1];
+      int32_t o = m.oldest[k];
+      while (o < lo) o = m.eqnext[static_cast<uint32_t>(o) & mask];
+      m.eqnext[k] = c;
+      m.eqnext[kc] = -1;
+      m.oldest[kc] = o;
+      *q = o;
+      return kMaxMatch;
     }
-    while (len < kMaxMatch && pb[len] == pc[len]) ++len;
+    const int32_t bit = __builtin_ctzll(x ^ y) & ~7;
+    const int32_t len = at + (bit >> 3);
     if (len > best) {  // the first node reaching a length is the nearest
       best = len;
-      *q = cur;
+      bestq = cur;
     }
-    if (len == kMaxMatch) {  // c replaces the newest member of its class
-      *smaller = m.son[2 * cur];
-      *greater = m.son[2 * cur + 1];
-      m.cls[c] = m.cls[cur];
-      m.eqnext[cur] = c;
-      return best;
-    }
-    if (pb[len] < pc[len]) {
+    // A node whose key is smaller than c's stays with its smaller subtree on
+    // c's smaller side, and its greater subtree is searched next; the other
+    // way round for a greater key.
+    if (((x >> bit) & 0xFF) < ((y >> bit) & 0xFF)) {
       *smaller = cur;
-      smaller = &m.son[2 * cur + 1];
+      smaller = &son[2 * k + 1];
       cur = *smaller;
       lensmaller = len;
     } else {
       *greater = cur;
-      greater = &m.son[2 * cur];
+      greater = &son[2 * k];
       cur = *greater;
       lengreater = len;
     }
   }
+  *smaller = *greater = -1;
+  m.eqnext[kc] = -1;
+  m.oldest[kc] = c;
+  if (best >= 3) {
+    *q = bestq;
+    return best;
+  }
+  if (near2 >= lo) {
+    *q = near2;
+    return 2;
+  }
+  return 0;
 }
 
 // The match the format chooses at c: length (0 for none) and distance.
@@ -391,11 +447,6 @@ void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
     }
     m.inserted = c + 1;
     int32_t len = treeinsert(m, c, lo, &q);
-    if (len == kMaxMatch) {
-      int32_t* first = &m.oldest[m.cls[c]];
-      while (*first < lo) *first = m.eqnext[*first];
-      q = *first;
-    }
     if (len >= 2) {
       *blen = len;
       *bdist = c - q;
@@ -416,24 +467,33 @@ void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
   }
 }
 
-bool matcherinit(matcher& m, const uint8_t* s, int32_t end) {
-  m = matcher{s, end, end - kMaxMatch + 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Positions before start - 65,536 are never in a window, so they are not
+// entered. The tables shrink with small inputs: the ring to the positions
+// that enter the trees, the hash to about one entry per position.
+bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
+  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
   if (m.treeend < 0) m.treeend = 0;
-  uint32_t n = static_cast<uint32_t>(m.treeend > 0 ? m.treeend : 1);
-  m.head2 = static_cast<int32_t*>(qx_mem_alloc(65536 * 4, kSource, __LINE__));
-  m.son = static_cast<int32_t*>(qx_mem_alloc(n * 8, kSource, __LINE__));
-  m.cls = static_cast<int32_t*>(qx_mem_alloc(n * 4, kSource, __LINE__));
-  m.eqnext = static_cast<int32_t*>(qx_mem_alloc(n * 4, kSource, __LINE__));
-  m.oldest = static_cast<int32_t*>(qx_mem_alloc(n * 4, kSource, __LINE__));
-  if (!m.head2 || !m.son || !m.cls || !m.eqnext || !m.oldest) return false;
-  std::memset(m.head2, 0xFF, 65536 * 4);
+  if (m.inserted < 0) m.inserted = 0;
+  int32_t want = m.treeend - m.inserted;
+  int32_t ring = 1, bits = 0;
+  while (ring < want && ring < kRingMax) ring <<= 1;
+  while (bits < 16 && (1 << bits) < want) ++bits;
+  if (bits < 8) bits = 8;
+  m.ringmask = static_cast<uint32_t>(ring - 1);
+  m.hashshift = 32 - bits;
+  uint32_t words = (1u << bits) + kPairs + 4u * static_cast<uint32_t>(ring);
+  m.head = static_cast<int32_t*>(qx_mem_alloc(words * 4, kSource, __LINE__));
+  if (!m.head) return false;
+  std::memset(m.head, 0xFF, ((1u << bits) + kPairs) * 4);
+  m.last2 = m.head + (1u << bits);
+  m.son = m.last2 + kPairs;
+  m.eqnext = m.son + 2 * ring;
+  m.oldest = m.eqnext + ring;
   return true;
 }
 
 void matcherfree(matcher& m) {
-  void* blocks[] = {m.head2, m.son, m.cls, m.eqnext, m.oldest};
-  for (void* p : blocks)
-    if (p) qx_mem_dealloc(p, kSource, __LINE__);
+  if (m.head) qx_mem_dealloc(m.head, kSource, __LINE__);
 }
 }  // namespace
 
@@ -444,7 +504,7 @@ namespace {
 int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
   const int32_t end = start + n;
   matcher m;
-  if (!matcherinit(m, src, end)) {
+  if (!matcherinit(m, src, start, end)) {
     matcherfree(m);
     return -1;
   }

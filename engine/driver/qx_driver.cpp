@@ -41,6 +41,7 @@ struct driverstate {
   qx_tdriverallocfunction alloc;  // start-time memory hooks, or null
   qx_tdriverfreefunction release;
   qx_tdriverreallocfunction reallocate;
+  qx_tdriversoundreader soundreader;  // lent by the sound module, or null
 };
 
 driverstate F;
@@ -263,12 +264,14 @@ qx_tlowdriver fronttable() {
 void printconsol(const char* text) { qx_winbox_printconsol(text); }
 void* memalloc(uint32_t size, const char* file, int32_t line) { return qx_mem_clearalloc(size, file, line); }
 void memdealloc(void* block, const char* file, int32_t line) { qx_mem_dealloc(block, file, line); }
+int32_t soundread(qx_tsound* sound, qx_tsounddata* data) { return F.soundreader ? F.soundreader(sound, data) : -1; }
 
 const qx_tlowdriverservices& services() {
   static const qx_tlowdriver front = fronttable();
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
       qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
+      soundread,
   };
   return table;
 }
@@ -512,6 +515,8 @@ int32_t qx_driver_memorycardload(const char* name, void** data, int32_t* size) {
   if (size) *size = unpacked;
   return 1;
 }
+
+void qx_driver_setsoundreader(qx_tdriversoundreader reader) { F.soundreader = reader; }
 
 int32_t qx_driver_getnbop() { return OP_COUNT; }
 

@@ -12,7 +12,7 @@
 // take a name convert it to the file-system form first, those that return
 // one convert it back.
 //
-// The display, input and frame-timer operations (Parts 2.102 and 2.108) are
+// The display, input and frame-timer operations are
 // written once in the front (qx_driverframe.cpp) over the back end's display,
 // event and clock slots: every input event enters through one funnel into
 // the front's queue, the screen floor (screen, keyboard, mouse, joystick)
@@ -169,6 +169,13 @@ struct qx_tdriverscreen {
 // is refused with a console line. When the display is open its modes are
 // inserted into the screen's list at once, named "ddraw5".
 void qx_driver_setscreen(const qx_tdriverscreen* screen);
+
+// ---- The sound device's reading of sound records ----
+// The back ends know a sound only through qx_tsounddata; the sound module
+// lends the reading of its records here when it installs (null takes it
+// back). Without a reader the device refuses every sound.
+typedef int32_t (*qx_tdriversoundreader)(qx_tsound* sound, qx_tsounddata* data);
+void qx_driver_setsoundreader(qx_tdriversoundreader reader);
 
 // ---- The back end's own system memory ----
 // Not operations of the list (no hook, no script form): the heap takes its

@@ -1,5 +1,4 @@
-// The display, input and frame-timer operations of the driver (Parts 2.102
-// and 2.108), written once over the back end's display, event and clock
+// The display, input and frame-timer operations of the driver, written once over the back end's display, event and clock
 // slots so that headless and sdl share every rule: the mode set and the
 // present, the minimise and restore, the window procedure's handling of
 // events, the frame timer, the typed character, and the funnel with its
@@ -45,7 +44,7 @@ struct frameevent {
   qx_tinputevent event;
 };
 
-// The front's frame state (the back-end variables of Parts 2.102 and 2.108).
+// The front's frame state (what a back end would otherwise keep for itself).
 struct driverframestate {
   const qx_tdriverscreen* screen = nullptr;  // the screen floor's link
   int32_t open = 0;        // the display is open (its modes listed)

@@ -156,40 +156,6 @@ void qx_bitmap_insertsaveextension(void (*)()) {}
 void qx_bitmap_deleteloadextension(void (*)()) {}
 void qx_bitmap_deletesaveextension(void (*)()) {}
 
-// ---- qx_sound playback, cache, 3D sound and music: until they are built,
-// sound output is unavailable, as on a machine whose device did not open:
-// plays give no channel, queries 0, and the music reports that it wrapped.
-// The global volume is kept, since it can be set while sound is unavailable.
-namespace {
-struct soundstate {
-  int32_t globalvolume = 256;  // 0..256, 256 unity
-} soundplayback;
-}  // namespace
-void qx_sound_init() { soundplayback.globalvolume = 256; }
-void qx_sound_reset() {}
-int32_t qx_sound_getglobalvolume() { return soundplayback.globalvolume; }
-int32_t qx_sound_setglobalvolume(int32_t volume) {
-  soundplayback.globalvolume = volume < 0 ? 0 : volume > 256 ? 256 : volume;
-  return soundplayback.globalvolume;
-}
-void qx_sound_mixer() {}
-int32_t qx_sound_play2d(const char*, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t qx_sound_play3d(const char*, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t,
-                        int32_t, float, int32_t) {
-  return -1;
-}
-void qx_sound_cache(const char*) {}
-void qx_sound_uncache(const char*) {}
-void qx_sound_stop(int32_t) {}
-void qx_sound_update2d(int32_t, int32_t, int32_t, int32_t) {}
-void qx_sound_update3d(int32_t, float, float, float, int32_t, int32_t, int32_t, float, float, float, int32_t, int32_t,
-                       float) {}
-int32_t qx_sound_getstate(int32_t) { return 0; }
-int32_t qx_sound_getpos(int32_t) { return 0; }
-void qx_sound_initmusic(const char*, int32_t, int32_t) {}
-int32_t qx_sound_updatemusic(int32_t, int32_t) { return 1; }
-void qx_sound_resetmusic() {}
-
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
 // cancelled.

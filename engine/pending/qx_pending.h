@@ -17,3 +17,6 @@ float qx_eng3d_getfsin(int32_t angle);
 // Prints one line on the 3D debug overlay in an RGB565 colour and moves the
 // overlay's line down by 12 pixels.
 void qx_eng3d_print(const char* text, int32_t colour);
+// The angle 0..8191 (before reduction -1024..7168) of the vector (a, b),
+// measured from the first axis toward the second; (0, 0) gives 2048.
+int32_t qx_eng3d_getargument(float a, float b);

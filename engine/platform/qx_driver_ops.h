@@ -41,6 +41,16 @@ struct qx_tsound;
 struct qx_tdriverconnection;
 struct qx_tpluginhosttable;
 
+// A sound's samples as the sound device reads them when it starts a sound:
+// the back end knows the sound record only through this description, which
+// the sound module lends (see the service table of qx_lowdriver.h).
+struct qx_tsounddata {
+  const void* samples;  // size bytes of signed 16-bit little-endian PCM, stereo frames left then right
+  int32_t size;         // bytes of samples
+  int32_t frequency;    // samples per second per channel
+  int32_t stereo;       // 0 mono, 1 stereo
+};
+
 // A driver thread (pause, resume, close); its fields belong to the back end.
 struct qx_tdriverthread;
 // The function a driver thread runs; it receives the thread's number.

@@ -30,13 +30,14 @@ uint32_t standincrc(const void* buffer, int32_t length) {
   }
   return crc;
 }
+int32_t standinsoundread(qx_tsound*, qx_tsounddata*) { return -1; }
 
 void standinpost(const qx_tinputevent*) {}
 int32_t standinflush() { return 0; }
 
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
-    standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush,
+    standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush, standinsoundread,
 };
 
 const qx_tlowdriverservices* services = &standin;

@@ -65,7 +65,7 @@ struct qx_tlowdriver {
   int32_t (*filereplace)(const char* temporary, const char* target);
 
   // Display, input and time. The display, input and frame-timer operations
-  // of the list are written once in the front (Parts 2.102 and 2.108) over
+  // of the list are written once in the front (qx_driverframe.cpp) over
   // these slots; a fatal failure inside them shows its message through the
   // front's messagebox and ends the process with status -1.
 
@@ -103,7 +103,7 @@ constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 3;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 4;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -130,6 +130,11 @@ struct qx_tlowdriverservices {
   // renderer's flush is that flip. The display operations are the front's
   // own, so they have no slot in front.
   int32_t (*screenflush3d)();
+  // Describes a sound record for the sound device (the sound module lends
+  // the reading; see qx_driver_setsoundreader): 0 with *data filled, the
+  // samples valid until the back end returns to its caller; -1 for a null
+  // sound or one without samples.
+  int32_t (*soundread)(qx_tsound* sound, qx_tsounddata* data);
 };
 
 // Installs the services (the front does it before its first call to a back
@@ -144,14 +149,18 @@ const qx_tlowdriverservices* qx_lowdriver_services();
 // The posix table: sockets included; the device groups (display, input,
 // sound) are empty.
 const qx_tlowdriver* qx_lowdriver_posix();
-// The headless table: posix plus a display into memory, scripted input and
-// a virtual clock (its test interface: qx_lowdriver_headless.h).
+// The headless table: posix plus a display into memory, scripted input, the
+// software sound device and a virtual clock that drives its mix (the test
+// interface: qx_lowdriver_headless.h).
 const qx_tlowdriver* qx_lowdriver_headless();
 #ifdef QX_HAVE_SDL
 // The sdl table: posix plus an SDL2 window, keyboard, mouse and game
 // controllers.
 const qx_tlowdriver* qx_lowdriver_sdl();
 int32_t qx_lowdriver_sdlprobe();
+// The sdl back end's sound slots: the software sound device pulled by an SDL
+// audio callback.
+void qx_lowdriver_sdlaudio_fill(qx_tlowdriver* table);
 #endif
 
 // One entry of the list of back ends a user may choose.

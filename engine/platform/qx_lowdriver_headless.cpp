@@ -1,8 +1,8 @@
 // The headless back end, the one every test runs on: files, threads,
 // libraries, processes, memory and sockets come from posix; the display is a
 // list of modes whose surfaces live in memory, input is a script of events
-// that tests push, the clock is virtual, and sound answers as a machine
-// without a sound card. Its test interface is qx_lowdriver_headless.h.
+// that tests push, the clock is virtual, and sound is the software device,
+// its mix pulled by the clock. Its test interface is qx_lowdriver_headless.h.
 #include "qx_lowdriver_headless.h"
 
 #include <sched.h>
@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "qx_lowdriver_sounddevice.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -303,20 +305,38 @@ int32_t hl_sleep(int32_t ms) {
   return 0;
 }
 
-// ---- Sound: no device opens ----
+// ---- Sound: the software device, mixed as the clock moves ----
 
-int32_t hl_issoundenabled() { return 0; }
-int32_t hl_soundinit() { return -1; }
-int32_t hl_soundreset() { return 0; }
-int32_t hl_soundplay(qx_tsound*, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t hl_soundstop(int32_t) { return -1; }
-int32_t hl_soundupdate(int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t hl_soundmixer() { return 0; }
-int32_t hl_soundgetstate(int32_t) { return -1; }
-int32_t hl_soundgetpos(int32_t) { return 0; }
-int32_t hl_soundinitdoublebuffer(const void*, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
-int32_t hl_soundwritedoublebuffer(const void*, int32_t, int32_t) { return -1; }
-int32_t hl_soundresetdoublebuffer() { return 0; }
+struct headlesssound {
+  std::mutex lock;               // sleeps may advance the clock from any thread
+  bool clocked = false;          // the device was opened by this back end: the clock pulls its mix
+  bool capturing = false;
+  std::vector<int16_t> capture;  // frames kept while capturing, left then right
+};
+
+headlesssound Sound;
+
+// Output frames mixed from the start of the clock up to ms.
+int64_t framesat(int64_t ms) { return ms * QX_SOUNDDEVICE_RATE / 1000; }
+
+int32_t hl_soundinit() {
+  int32_t r = qx_sounddevice_soundinit();
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  if (r == 0) Sound.clocked = true;
+  return r;
+}
+
+int32_t hl_soundreset() {
+  {
+    std::lock_guard<std::mutex> lock(Sound.lock);
+    Sound.clocked = false;
+  }
+  return qx_sounddevice_soundreset();
+}
+
+void putle(std::FILE* f, uint32_t v, int32_t bytes) {
+  for (int32_t i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
 
 qx_tlowdriver build() {
   qx_tlowdriver t = *qx_lowdriver_posix();
@@ -325,18 +345,9 @@ qx_tlowdriver build() {
   t.stop = hl_stop;
   t.getmachinename = hl_getmachinename;
   t.sleep = hl_sleep;
-  t.issoundenabled = hl_issoundenabled;
+  qx_sounddevice_fill(&t);
   t.soundinit = hl_soundinit;
   t.soundreset = hl_soundreset;
-  t.soundplay = hl_soundplay;
-  t.soundstop = hl_soundstop;
-  t.soundupdate = hl_soundupdate;
-  t.soundmixer = hl_soundmixer;
-  t.soundgetstate = hl_soundgetstate;
-  t.soundgetpos = hl_soundgetpos;
-  t.soundinitdoublebuffer = hl_soundinitdoublebuffer;
-  t.soundwritedoublebuffer = hl_soundwritedoublebuffer;
-  t.soundresetdoublebuffer = hl_soundresetdoublebuffer;
   t.displayopen = hl_displayopen;
   t.displayclose = hl_displayclose;
   t.displayrestore = hl_displayrestore;
@@ -358,7 +369,19 @@ const qx_tlowdriver* qx_lowdriver_headless() {
 // ---- Test interface ----
 
 void qx_lowdriver_headless_advance(int32_t ms) {
-  if (ms > 0) Clock.fetch_add(ms);
+  if (ms <= 0) return;
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  const int64_t before = Clock.fetch_add(ms);
+  int64_t frames = framesat(before + ms) - framesat(before);
+  if (!Sound.clocked && !Sound.capturing) return;
+  int16_t block[2 * 4096];
+  while (frames > 0) {
+    const int32_t n = frames < 4096 ? static_cast<int32_t>(frames) : 4096;
+    if (Sound.clocked) qx_sounddevice_render(block, n);
+    else std::memset(block, 0, sizeof block);
+    if (Sound.capturing) Sound.capture.insert(Sound.capture.end(), block, block + 2 * n);
+    frames -= n;
+  }
 }
 
 int64_t qx_lowdriver_headless_getclock() { return Clock.load(); }
@@ -392,3 +415,43 @@ const qx_tlowdriversurface* qx_lowdriver_headless_getsurface() {
 }
 
 const uint32_t* qx_lowdriver_headless_gettable() { return H.table.empty() ? nullptr : H.table.data(); }
+
+void qx_lowdriver_headless_capturestart() {
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  Sound.capture.clear();
+  Sound.capturing = true;
+}
+
+void qx_lowdriver_headless_capturestop() {
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  Sound.capturing = false;
+  std::vector<int16_t>().swap(Sound.capture);
+}
+
+const int16_t* qx_lowdriver_headless_capturedata(int32_t* frames) {
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  if (frames) *frames = static_cast<int32_t>(Sound.capture.size() / 2);
+  return Sound.capture.data();
+}
+
+int32_t qx_lowdriver_headless_capturesave(const char* path) {
+  std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
+  if (!f) return -1;
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  const uint32_t data = static_cast<uint32_t>(Sound.capture.size() * 2);
+  std::fwrite("RIFF", 1, 4, f);
+  putle(f, 36 + data, 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  putle(f, 16, 4);
+  putle(f, 1, 2);  // PCM
+  putle(f, 2, 2);  // stereo
+  putle(f, QX_SOUNDDEVICE_RATE, 4);
+  putle(f, QX_SOUNDDEVICE_RATE * 4, 4);
+  putle(f, 4, 2);
+  putle(f, 16, 2);
+  std::fwrite("data", 1, 4, f);
+  putle(f, data, 4);
+  for (int16_t v : Sound.capture) putle(f, static_cast<uint16_t>(v), 2);
+  bool ok = !std::ferror(f);
+  return std::fclose(f) == 0 && ok ? 0 : -1;
+}

@@ -1,12 +1,20 @@
 // qx_lowdriver_headless: the test interface of the headless back end.
 //
 // The headless back end simulates; it does not stub. Its display is a fixed
-// list of modes whose surfaces live in memory (every conversion of Part
-// 2.102 runs into them), its input is a script of events that tests push and
-// that the next frame takes, and its clock is virtual: it moves only when a
-// test advances it or something sleeps (a frame never waits for real time).
+// list of modes whose surfaces live in memory (every conversion of the
+// present runs into them), its input is a script of events that tests push
+// and that the next frame takes, its sound device mixes into memory, and its
+// clock is virtual: it moves only when a test advances it or something sleeps
+// (a frame never waits for real time). What follows the clock follows it
+// here and nowhere else: the frame timer, and the sound device's play cursors
+// (each advance mixes the output frames of that span, so channel ends,
+// looping, positions and the stream's halves move with it).
 // Set QX_HEADLESS_DUMP=dir before the driver starts to have every presented
 // frame written as dir/frame-NNNNNN.png (8-bit RGB, as the surface shows it).
+//
+// The capture: while it runs, every frame the clock mixes is kept, so a test
+// can read or save what a listener would have heard (16-bit stereo at the
+// device's rate, QX_SOUNDDEVICE_RATE).
 //
 // Everything here belongs to tests and tools; the engine reaches the back
 // end only through its table (qx_lowdriver.h).
@@ -18,7 +26,8 @@
 
 // ---- Clock ----
 
-// Moves the virtual clock on by ms (0 or less: nothing). The back end's
+// Moves the virtual clock on by ms (0 or less: nothing) and mixes the sound
+// of that span while the headless sound device is open. The back end's
 // sleep is this advance: the frame timer's wait moves the clock instead of
 // waiting, so a frame never sleeps.
 void qx_lowdriver_headless_advance(int32_t ms);
@@ -63,3 +72,15 @@ const qx_tlowdriversurface* qx_lowdriver_headless_getsurface();
 // The conversion table of the current surface (65,536 entries indexed by
 // the RGB565 value), or null at depth 16.
 const uint32_t* qx_lowdriver_headless_gettable();
+
+// ---- The capture of the mix ----
+
+// Starts (or restarts) keeping the mix; what was kept before is dropped.
+void qx_lowdriver_headless_capturestart();
+// Stops keeping the mix and drops it.
+void qx_lowdriver_headless_capturestop();
+// The frames kept so far: left, right, left, ...; *frames their count.
+const int16_t* qx_lowdriver_headless_capturedata(int32_t* frames);
+// Writes the frames kept so far as a 16-bit stereo PCM WAV file: 0, or -1
+// when the file could not be written.
+int32_t qx_lowdriver_headless_capturesave(const char* path);

@@ -4,8 +4,8 @@
 // (QX_FULLSCREEN=1); SDL scan codes as the engine's set-1 scan codes; the
 // mouse read relatively; game controllers in the engine's pad layout; the
 // screensaver kept off while the program runs. Files, threads, libraries,
-// processes, time and sockets come from posix; sound is what headless has
-// until the sound device's sdl side joins this table.
+// processes, time and sockets come from posix; sound is the software sound
+// device, its mix pulled by an SDL audio callback (qx_lowdriver_sdlaudio.cpp).
 //
 // What Linux does not offer (a keyboard hook that swallows the system
 // keys, the sticky, toggle and filter key switches) has no
@@ -437,8 +437,8 @@ int32_t sd_pollevents(int32_t wait) {
 }
 
 qx_tlowdriver build() {
-  // Sound as headless has it, until the sound device's sdl side joins.
   qx_tlowdriver t = *qx_lowdriver_headless();
+  qx_lowdriver_sdlaudio_fill(&t);
   const qx_tlowdriver* posix = qx_lowdriver_posix();
   t.name = "sdl";
   t.start = sd_start;

@@ -1,5 +1,4 @@
-// qx_keyboard: the keyboard state between the driver and the engine (Part
-// 2.141): a key table indexed by set-1 scan code, the translation from the
+// qx_keyboard: the keyboard state between the driver and the engine: a key table indexed by set-1 scan code, the translation from the
 // engine's 82 key numbers to scan codes, a one-character push-back for typed
 // keys and the last typed key, and the switch of the driver's keyboard hook.
 //

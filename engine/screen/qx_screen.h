@@ -108,7 +108,7 @@ void qx_screen_getpixel(int32_t x, int32_t y, int32_t* red, int32_t* green, int3
 void qx_screen_capturebitmap(int32_t x, int32_t y, qx_tbitmap* bitmap, int32_t unused1, int32_t unused2,
                              int32_t unused3, int32_t unused4, int32_t unused5);
 
-// ---- Drawing (Parts 5.162 and 5.163) ----
+// ---- Drawing: primitives and blitters ----
 
 void qx_screen_drawpixel(int32_t x, int32_t y, int32_t alpha, int32_t red, int32_t green, int32_t blue, int32_t mode,
                          int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);

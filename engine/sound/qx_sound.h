@@ -14,13 +14,15 @@
 //   qx_sound_file.cpp  the SOUN chunk, WAV files, loading and saving by
 //                      extension with the plug-in handlers
 //   qx_sound_edit.cpp  the editing operations
-// Playback, the cache, 3D sound, music and the sound editor are declared
-// here too (they are operations of this module and of its script list) but
-// answered elsewhere until they are built.
+//   qx_sound_play.cpp  playback through the driver's sound device, the cache
+//                      of 16 named sounds, 3D placement and streamed music
+// The sound editor is declared here too (an operation of this module and of
+// its script list) but answered elsewhere until it is built.
 //
 // Calls: qx_mem and qx_array (records and sample arrays), qx_str, qx_file and
 // qx_filechunck (files), qx_crunch (method 2 and 5 streams), qx_plugin (the
-// extension handlers), qx_morvatin (the version written into SOUN).
+// extension handlers), qx_morvatin (the version written into SOUN), qx_driver
+// (the sound device), the 3D maths (angles of 3D placement).
 #pragma once
 
 #include <cstdint>
@@ -216,28 +218,88 @@ void qx_sound_smoothmore(qx_tsound* s);
 // Cuts the frames whose values lie within -2048..2048 at both ends.
 void qx_sound_removesilence(qx_tsound* s);
 
-// ---- Playback, cache, 3D sound and music (built later) ----
+// ---- Playback and cache ----
+//
+// Sounds play on the 16 channels of the driver's sound device. Values as the
+// device takes them: volume 0..255, pitch in 256ths of the sound's own rate,
+// pan -255 (left) .. 255 (right), flags 4 loop, 2 keep the channel after the
+// end (its number stays valid), 8 never taken over for another sound; the
+// device answers a channel only when flag 2 or 4 is set. Every volume handed
+// to the device is first scaled by the global volume: (volume x global) >> 8.
+// While the device is closed every operation below does nothing and answers
+// -1 (plays) or 0 (queries); the global volume can still be read and set.
+//
+// The cache keeps 16 named sounds, each with an age: every lookup ages all
+// slots by one, a hit (names compared ignoring the case of A-Z) or a new load
+// takes age 16, and a miss loads into the first empty slot, else replaces
+// the first slot of age 0 once the new sound has loaded. The cache owns its
+// sounds; a play unpacks a sound and it stays unpacked.
 
+// Lends the driver the reading of sound records (qx_driver_setsoundreader),
+// so that the device can start them; init does it too.
+void qx_sound_install();
+void qx_sound_uninstall();
+// Opens the device and starts with an empty cache and global volume 256.
+// While sound is on already it only sets the global volume back to 256.
 void qx_sound_init();
+// Frees the cache and the music, then closes the device (stopping every
+// channel). The frees happen whether or not the device is still open.
 void qx_sound_reset();
 int32_t qx_sound_getglobalvolume();
+// Stores the volume clamped to 0..256 and returns it; playing channels keep
+// their volume until they are updated.
 int32_t qx_sound_setglobalvolume(int32_t volume);
+// Frees the channels whose sound has ended, unless they carry flag 2; once a
+// frame.
 void qx_sound_mixer();
+// Looks the name up in the cache (loading it by extension on a miss) and
+// starts it: the device's channel, or -1 (also for an empty name or a file
+// that does not load).
 int32_t qx_sound_play2d(const char* name, int32_t volume, int32_t pitch, int32_t pan, int32_t flags);
-int32_t qx_sound_play3d(const char* name, float listenerx, float listenery, float listenerz, int32_t anglea,
-                        int32_t yaw, int32_t anglec, float sourcex, float sourcey, float sourcez, int32_t volume,
-                        int32_t pitch, float maxdistance, int32_t flags);
+// The cache lookup of play2d without playing; uncache frees the first slot
+// of that name (playing channels go on).
 void qx_sound_cache(const char* name);
 void qx_sound_uncache(const char* name);
 void qx_sound_stop(int32_t channel);
+// Changes a channel that still plays.
 void qx_sound_update2d(int32_t channel, int32_t volume, int32_t pitch, int32_t pan);
+// 0 while the channel plays, -1 otherwise.
+int32_t qx_sound_getstate(int32_t channel);
+// The channel's play position in bytes of the sound's samples.
+int32_t qx_sound_getpos(int32_t channel);
+
+// ---- 3D sound ----
+//
+// A listener position and yaw (the second angle, 8192 units a turn; y is
+// vertical) and a source position give a distance volume and a pan: the
+// distance d (approximate square root) attenuates linearly, 255 at 0 to 0 at
+// the maximum distance, distance volume = (attenuation x volume) >> 8; the
+// pan is 255 sin(yaw - direction - 2048), direction being the angle of the
+// horizontal offset (dx, dz). The other two angles are not used.
+
+int32_t qx_sound_play3d(const char* name, float listenerx, float listenery, float listenerz, int32_t anglea,
+                        int32_t yaw, int32_t anglec, float sourcex, float sourcey, float sourcez, int32_t volume,
+                        int32_t pitch, float maxdistance, int32_t flags);
 void qx_sound_update3d(int32_t channel, float listenerx, float listenery, float listenerz, int32_t anglea,
                        int32_t yaw, int32_t anglec, float sourcex, float sourcey, float sourcez, int32_t volume,
                        int32_t pitch, float maxdistance);
-int32_t qx_sound_getstate(int32_t channel);
-int32_t qx_sound_getpos(int32_t channel);
+
+// ---- Music ----
+//
+// One WAV file streamed through the device's streaming channel: its data
+// chunk is read 16384 bytes at a time into a buffer that the device takes as
+// one half of its double buffer, looping over the data forever (a chunk
+// shorter than the buffer loops within one fill). The samples play as 16-bit
+// PCM at the header's rate, stereo for two channels.
+
+// Starts the file, replacing music that runs; a file that is not a readable
+// WAV leaves no music.
 void qx_sound_initmusic(const char* filename, int32_t volume, int32_t pan);
+// Hands the buffer to the device when it wants the next half and reads the
+// next one: 1 when that read went back to the start of the data (or no
+// music runs, or sound is off), else 0. Call it at least once a half played.
 int32_t qx_sound_updatemusic(int32_t volume, int32_t pan);
+// Stops the music and frees its file, buffer and header.
 void qx_sound_resetmusic();
 
 // ---- Sound editor (built later) ----

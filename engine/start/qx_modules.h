@@ -39,6 +39,7 @@
 #include "qx_profile.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
+#include "qx_soundmixer.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
@@ -75,6 +76,7 @@
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
+  X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \
   X(qx_sys, QX_SYS_GFUNCS, 1)                       \

@@ -206,6 +206,100 @@ TEST(qx_crunch, packers_match_reference) {
   }
 }
 
+namespace {
+
+// Method 3 as a plain walk of the match rule: at each position, every earlier
+// position of the 65,536-byte window with the same first two bytes, oldest
+// first; the longest match up to 64 bytes (or the end of the input), the
+// nearest on ties, and the oldest one that reaches the cap. Per byte pair a
+// list of positions in order keeps the walk short enough for the tests.
+bytes plainlz(const bytes& s, int32_t start) {
+  const int32_t end = static_cast<int32_t>(s.size());
+  std::vector<std::vector<int32_t>> bypair(65536);
+  for (int32_t i = 0; i + 1 < end; ++i) bypair[static_cast<size_t>(s[i] << 8 | s[i + 1])].push_back(i);
+  std::vector<size_t> first(65536, 0);  // per pair: first listed position still in the window
+  auto match = [&](int32_t c, int32_t* blen, int32_t* bdist) {
+    *blen = *bdist = 0;
+    if (c == 0 || c == end - 1) return;
+    const int32_t lo = std::max(0, c - 65536), cap = std::min(64, end - c);
+    const size_t pair = static_cast<size_t>(s[c] << 8 | s[c + 1]);
+    const std::vector<int32_t>& list = bypair[pair];
+    while (list[first[pair]] < lo) ++first[pair];
+    for (size_t i = first[pair]; list[i] < c; ++i) {
+      int32_t q = list[i], l = 0;
+      while (l < cap && s[static_cast<size_t>(q + l)] == s[static_cast<size_t>(c + l)]) ++l;
+      if (l == cap) {
+        *blen = l, *bdist = c - q;
+        return;
+      }
+      if (l >= *blen) *blen = l, *bdist = c - q;
+    }
+  };
+  bytes out;
+  int32_t pos = start;
+  while (pos < end) {
+    int32_t p = 0, len = 0, dist = 0;
+    for (; pos + p < end && p < 128; ++p) {
+      int32_t blen, bdist;
+      match(pos + p, &blen, &bdist);
+      bool take = bdist <= 256 ? blen >= 3 || (blen >= 2 && p > 123) : blen >= 4 || (blen >= 3 && p > 124);
+      if (take) {
+        len = blen, dist = bdist;
+        break;
+      }
+    }
+    if (p) {
+      out.push_back(static_cast<uint8_t>(p - 1));
+      out.insert(out.end(), s.begin() + pos, s.begin() + pos + p);
+    }
+    if (len) {
+      int32_t d = dist - 1;
+      if (dist <= 256) {
+        out.insert(out.end(), {static_cast<uint8_t>(0xC0 | (len - 1)), static_cast<uint8_t>(d)});
+      } else {
+        out.insert(out.end(), {static_cast<uint8_t>(0x80 | (len - 1)), static_cast<uint8_t>(d >> 8),
+                               static_cast<uint8_t>(d)});
+      }
+    }
+    pos += p + len;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The match search against the plain walk on inputs that stress it: tiny
+// alphabets (many ties), periodic data with and without damage (classes of
+// equal 64-byte keys, the oldest member at the cap), runs, repeats from just
+// inside and just outside the window, and start presets.
+TEST(qx_crunch, match_search_matches_plain_walk) {
+  std::mt19937 rng(4321);
+  enum { alphabet, periodic, damaged, run, window, kinds };
+  for (int round = 0; round < 60; ++round) {
+    const int kind = round % kinds;
+    const uint32_t letters = 1 + rng() % 4, period = 1 + rng() % 150;
+    size_t n = kind == alphabet ? rng() % 6000 : kind == window ? 65536 + 5000 + rng() % 70000 : rng() % 150000;
+    bytes d(n);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t fresh = static_cast<uint8_t>(kind == window ? rng() : rng() % (letters + 1));
+      switch (kind) {
+        case alphabet: d[i] = static_cast<uint8_t>(rng() % letters); break;
+        case periodic: d[i] = i >= period ? d[i - period] : fresh; break;
+        case damaged: d[i] = i >= period && rng() % 40 ? d[i - period] : fresh; break;
+        case run: d[i] = rng() % 5000 ? 7 : fresh; break;
+        default: {  // copies from around the window's far edge, damaged now and then
+          size_t back = 65536 - 3 + rng() % 6;
+          d[i] = i >= back && rng() % 300 ? d[i - back] : fresh;
+        }
+      }
+    }
+    int32_t start = n > 16 && rng() % 3 == 0 ? static_cast<int32_t>(rng() % n) : 0;
+    SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(n) + " start " + std::to_string(start));
+    bytes want = plainlz(d, start);
+    ASSERT_TRUE(pack(d, 3, start) == want);
+  }
+}
+
 // Fibonacci counts, largest first, push the rarest symbols past 32 levels of
 // the code tree; their codes must still be written and read whole.
 TEST(qx_crunch, codes_deeper_than_32_bits) {

@@ -1,5 +1,5 @@
 // The display, input and frame-timer operations of the front over the
-// headless back end (Parts 2.102 and 2.108): conversion tables and present,
+// headless back end: conversion tables and present,
 // the frame timer, the window procedure's rules, minimise and restore, a
 // lost surface, recordings and replays, and frames written as PNG files.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The keyboard, mouse and joystick state (Parts 2.140 and 2.141), fed by
+// The keyboard, mouse and joystick state, fed by
 // the headless back end's scripted input through the driver's frame.
 #include <gtest/gtest.h>
 
