@@ -175,3 +175,18 @@ float qx_eng3d_getfsin(int32_t angle) {
 
 // ---- qx_eng3d debug overlay: no 3D view to print on yet; nothing shows.
 void qx_eng3d_print(const char*, int32_t) {}
+
+// ---- qx_eng3d: the vector angle over the first arc tangent table (whose
+// entry i is arctan(i / 2048) in angle units, 1303.7983 per radian, rounded),
+// one entry computed per call. The quotients it is given never exceed 1.
+namespace {
+int32_t firstarctan(float v) {
+  int32_t r = static_cast<int32_t>(std::lround(std::atan(qx_ftoi(std::fabs(v) * 2047.0f) / 2048.0) * 1303.7983));
+  return v < 0 ? -r : r;
+}
+}  // namespace
+int32_t qx_eng3d_getargument(float a, float b) {
+  if (std::fabs(a) > std::fabs(b)) return a > 0 ? firstarctan(b / a) : firstarctan(b / a) + 4096;
+  if (b == 0) return 2048;
+  return b > 0 ? 2048 - firstarctan(a / b) : 6144 - firstarctan(a / b);
+}
