@@ -150,10 +150,10 @@ class qx_bitmap {
   static void install() { qx_bitmap_install(); }
   static int32_t getglobalflag() { return qx_bitmap_getglobalflag(); }
   static void setglobalflag(int32_t flag) { qx_bitmap_setglobalflag(flag); }
-  static void insertloadextension(void (*f)()) { qx_bitmap_insertloadextension(f); }
-  static void insertsaveextension(void (*f)()) { qx_bitmap_insertsaveextension(f); }
-  static void deleteloadextension(void (*f)()) { qx_bitmap_deleteloadextension(f); }
-  static void deletesaveextension(void (*f)()) { qx_bitmap_deletesaveextension(f); }
+  static void insertloadextension(qx_tbitmaploadextension f) { qx_bitmap_insertloadextension(f); }
+  static void insertsaveextension(qx_tbitmapsaveextension f) { qx_bitmap_insertsaveextension(f); }
+  static void deleteloadextension(qx_tbitmaploadextension f) { qx_bitmap_deleteloadextension(f); }
+  static void deletesaveextension(qx_tbitmapsaveextension f) { qx_bitmap_deletesaveextension(f); }
   static int32_t pixelconvert24to8(int32_t r, int32_t g, int32_t b) { return qx_bitmap_pixelconvert24to8(r, g, b); }
   static void pixelconvert8to24(int32_t v, int32_t* r, int32_t* g, int32_t* b) {
     qx_bitmap_pixelconvert8to24(v, r, g, b);

@@ -15,6 +15,9 @@
 //                        the codec entry points)
 //   qx_bitmappixel.cpp   single-pixel read and write, alpha test, colour count
 //   qx_bitmapfile.cpp    the LMND chunk format and the older .lmr files
+//   qx_bitmapforeign.cpp IFF, PCX, TGA, BMP and DDS files
+//   qx_bitmapgif.cpp     GIF files and their LZW coder
+//   qx_bitmapall.cpp     load and save by extension, the plug-in formats
 //   qx_bitmapconvert.cpp depth conversion, the ARGB 4:4:4:4 pair, resizing
 //   qx_bitmaplimit.cpp   colour limiting
 //   qx_bitmapfilter.cpp  filters and raw pixel access
@@ -26,12 +29,11 @@
 //   qx_bitmapdraw.cpp    the solid box and line
 //   qx_bitmapzoom.cpp    the zoomed blit
 //   qx_bitmapblitops.cpp whole-bitmap blit, brush line, text, shift, mirrors
-// Operations declared here whose module is not built yet are answered by
-// engine/pending until it is.
 //
-// Calls: qx_mem, qx_str, qx_file, qx_filechunck, qx_crunch and its block
-// coder, qx_driver (square roots, the block buffer's memory), and the
-// script error report of qx_kestools through the bindings.
+// Calls: qx_mem, qx_str, qx_file, qx_filechunck, qx_plugin (the extension
+// handlers), qx_crunch and its block coder, qx_driver (square root, the
+// block buffer's memory), and the script error report of qx_kestools through
+// the bindings.
 #pragma once
 
 #include <cstdint>
@@ -326,6 +328,65 @@ struct qx_twbfont {
 // for either leaves no fonts.
 void qx_bitmap_setfonttable(qx_twbfont* const* fonts, const int32_t* count);
 
+// ---- Foreign picture files ----
+// Readers print nothing and give null on any failure. A picture read is raw,
+// has no owner and is named after the file (no folder, no extension); its
+// palette entries from the file are opaque. Writers work on a converted copy
+// and leave the caller's bitmap as it is; they give 0, or -1 with the old
+// file untouched, among others for sizes the format cannot hold.
+
+// IFF "PBM " pictures (8 planes, raw or ByteRun1): 8 bits.
+qx_tbitmap* qx_bitmap_loadiff(const char* name);
+// PCX version 5, one plane of 8 bits, raw or run-length, with the 256-colour
+// palette at the end of the file.
+qx_tbitmap* qx_bitmap_loadpcx(const char* name);
+// TGA types 1, 2, 9 and 10 at 8, 16, 24 or 32 bits: the file's depth. 16-bit
+// pixels become RGB565 with the lowest green bit 0; an 8-bit picture takes
+// the colour map, the others the colour cube.
+qx_tbitmap* qx_bitmap_loadtga(const char* name);
+// BMP at 8, 16 (RGB555, or RGB565 given as masks) or 24 bits, uncompressed,
+// either row order; 16 and 24 bits take the colour cube.
+qx_tbitmap* qx_bitmap_loadbmp(const char* name);
+// DDS with DXT1 (24 bits), DXT3 or DXT5 (32 bits) top level, named "qxtc".
+qx_tbitmap* qx_bitmap_loaddds(const char* name);
+// The first picture of a GIF87a or GIF89a file, 8 bits. Damaged picture
+// data gives the pixels decoded so far (the rest zero).
+qx_tbitmap* qx_bitmap_loadgif(const char* name);
+// An uncompressed 32-bit TGA, top row first.
+int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name);
+// A GIF87a file of the 8-bit form with a 256-entry colour table.
+int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name);
+
+// ---- By file extension ----
+//
+// lmd, lmr, iff and lbm, pcx, tga, gif, bmp and dds are the engine's own.
+// Plug-ins add formats through the callback registry under
+// "qx_bitmap_extensionload" and "qx_bitmap_extensionsave", one handler per
+// name, asked for their extension as qx_plugin_callbackfindextension says.
+// Then a load handler gets the file name in parameter 0 and returns a new
+// bitmap or null; a save handler gets the bitmap in 0 and the file name in 1.
+
+typedef void* (*qx_tbitmaploadextension)();
+typedef int32_t (*qx_tbitmapsaveextension)();
+
+// The reader of the extension, or else the load handler that serves it;
+// when neither gives a picture, the same folder and file name with lmd (only
+// when that file is not empty), lmr, iff, lbm, pcx, tga, gif, bmp and dds in
+// turn. A picture found so is named after the name asked for, except an
+// LMND one.
+qx_tbitmap* qx_bitmap_loadall(const char* name);
+// The writer of tga, gif, lmr and lmd, or else the save handler that serves
+// the extension (0), or else an LMND file under the name as given. -1 and
+// nothing written for a null bitmap.
+int32_t qx_bitmap_saveall(qx_tbitmap* bitmap, const char* name);
+// Registers the handler (replacing the one registered before); nothing for
+// null.
+void qx_bitmap_insertloadextension(qx_tbitmaploadextension handler);
+void qx_bitmap_insertsaveextension(qx_tbitmapsaveextension handler);
+// Removes the registration when it holds this handler.
+void qx_bitmap_deleteloadextension(qx_tbitmaploadextension handler);
+void qx_bitmap_deletesaveextension(qx_tbitmapsaveextension handler);
+
 // ---- Depth conversion and resizing ----
 // Each unpacks first and builds the new picture in a new block; a failure
 // leaves the bitmap as it was, and a request that changes nothing leaves even
@@ -412,24 +473,6 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream);
 // Converts to 32 bits (alpha not 0) or 24 and decodes the stream into the
 // picture at its current size.
 void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha);
-
-// ---- Operations of modules not built yet (answered by engine/pending) ----
-
-// Image files and load and save by extension.
-qx_tbitmap* qx_bitmap_loadall(const char* name);
-qx_tbitmap* qx_bitmap_loadiff(const char* name);
-qx_tbitmap* qx_bitmap_loadpcx(const char* name);
-qx_tbitmap* qx_bitmap_loadgif(const char* name);
-qx_tbitmap* qx_bitmap_loadtga(const char* name);
-qx_tbitmap* qx_bitmap_loadbmp(const char* name);
-qx_tbitmap* qx_bitmap_loaddds(const char* name);
-int32_t qx_bitmap_saveall(qx_tbitmap* bitmap, const char* name);
-int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name);
-int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name);
-void qx_bitmap_insertloadextension(void (*function)());
-void qx_bitmap_insertsaveextension(void (*function)());
-void qx_bitmap_deleteloadextension(void (*function)());
-void qx_bitmap_deletesaveextension(void (*function)());
 
 // ---- Script operations ----
 

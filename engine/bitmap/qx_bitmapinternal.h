@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qx_bitmap.h"
 
@@ -93,3 +94,18 @@ void qx_bitmap_dctinverse(float* block);
 // a stream claiming more is damaged, and decoding it would only allocate for
 // nothing.
 inline constexpr int64_t qx_bitmap_maxpackratio = 1024;
+
+// ---- Foreign picture files ----
+
+// The whole named file (false for a missing, empty or unreadable one).
+bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes);
+// Replaces the named file with the bytes: 0, or -1 with the old file kept.
+int32_t qx_bitmap_writefile(const char* name, const std::vector<uint8_t>& bytes);
+// A new raw bitmap named after the file (no folder, no extension), or null
+// for sizes below 1 or a raw picture that 32 bits cannot hold.
+qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey, int32_t bitpixel);
+// A raw copy of the bitmap at the depth, for writers that must not change
+// the caller's bitmap; null when it cannot be made.
+qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel);
+// A palette entry read from a file: opaque.
+void qx_bitmap_setfilepalette(qx_tbitmap* b, int32_t index, int32_t red, int32_t green, int32_t blue);

@@ -8,6 +8,7 @@
 #include "qx_kesarg.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_str.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_plugin);
 
@@ -251,6 +252,35 @@ int32_t qx_plugin_callbackrunintfunction(qx_tcallback* entry) { return runin<int
 float qx_plugin_callbackrunfloatfunction(qx_tcallback* entry) { return runin<float, qx_tcallbackfloat>(entry); }
 
 void* qx_plugin_callbackrunvoidfunction(qx_tcallback* entry) { return runin<void*, qx_tcallbackvoid>(entry); }
+
+// ---- Format handlers ----
+
+qx_tcallback* qx_plugin_callbackfindextension(const char* name, const char* extension, int32_t save) {
+  char entryname[512];
+  void (*function)() = nullptr;
+  for (qx_tcallback* e = qx_plugin_callbackgetindexedfunction(0, entryname, &function); e;
+       e = qx_plugin_callbackgetnextfunction(e, entryname, &function)) {
+    if (qx_str_cmpcase(entryname, name) != 0) continue;
+    char text[512] = {};
+    qx_plugin_callbacksetvoidparameter(0, nullptr);
+    qx_plugin_callbacksetvoidparameter(1, save ? nullptr : text);
+    qx_plugin_callbacksetvoidparameter(2, save ? text : nullptr);
+    if (save) qx_plugin_callbackrunintfunction(e);
+    else qx_plugin_callbackrunvoidfunction(e);
+    text[511] = 0;
+    if (qx_str_cmpcase(text, extension) == 0) return e;
+  }
+  return nullptr;
+}
+
+qx_tcallback* qx_plugin_callbackfindfunction(const char* name, void (*function)()) {
+  char entryname[512];
+  void (*f)() = nullptr;
+  for (qx_tcallback* e = qx_plugin_callbackgetindexedfunction(0, entryname, &f); e && function;
+       e = qx_plugin_callbackgetnextfunction(e, entryname, &f))
+    if (f == function && qx_str_cmpcase(entryname, name) == 0) return e;
+  return nullptr;
+}
 
 // Int and float words hold their 32 bits zero-extended; a pointer holds all 64.
 int32_t qx_plugin_callbackgetintparameter(int32_t index) {

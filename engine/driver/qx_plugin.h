@@ -135,6 +135,20 @@ int32_t qx_plugin_callbackrunintfunction(qx_tcallback* entry);
 float qx_plugin_callbackrunfloatfunction(qx_tcallback* entry);
 void* qx_plugin_callbackrunvoidfunction(qx_tcallback* entry);
 
+// ---- Format handlers ----
+// Modules that load and save files by extension let a plug-in add formats
+// through an entry under a fixed name. Asked which extension it serves, a
+// handler finds parameter 0 null and a 512-byte text in parameter 1 (a load
+// handler, run as a pointer function) or in parameter 2 (a save handler, run
+// as an int function; parameter 1 null), and writes the extension there.
+
+// The first entry under the name (without case) that answers the extension
+// (without case), in registry order; null when none does.
+qx_tcallback* qx_plugin_callbackfindextension(const char* name, const char* extension, int32_t save);
+// The first entry under the name that holds the function; null for none or a
+// null function.
+qx_tcallback* qx_plugin_callbackfindfunction(const char* name, void (*function)());
+
 // ---- Parameter block (16 words, 0 to 15; outside that getters give 0) ----
 
 int32_t qx_plugin_callbackgetintparameter(int32_t index);

@@ -134,28 +134,6 @@ qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor*) { return nullptr; }
 void qx_grapheditor_free(qx_tgrapheditor*) {}
 void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
 
-// ---- qx_bitmap: the operations of the bitmap module that later work
-// builds. Readers find nothing (null) and writers write nothing (-1).
-#include "qx_bitmap.h"
-
-// Image files and load and save by extension: no foreign format is read or
-// written yet.
-qx_tbitmap* qx_bitmap_loadall(const char*) { return nullptr; }
-qx_tbitmap* qx_bitmap_loadiff(const char*) { return nullptr; }
-qx_tbitmap* qx_bitmap_loadpcx(const char*) { return nullptr; }
-qx_tbitmap* qx_bitmap_loadgif(const char*) { return nullptr; }
-qx_tbitmap* qx_bitmap_loadtga(const char*) { return nullptr; }
-qx_tbitmap* qx_bitmap_loadbmp(const char*) { return nullptr; }
-qx_tbitmap* qx_bitmap_loaddds(const char*) { return nullptr; }
-int32_t qx_bitmap_saveall(qx_tbitmap*, const char*) { return -1; }
-int32_t qx_bitmap_savegif(qx_tbitmap*, const char*) { return -1; }
-int32_t qx_bitmap_savetga(qx_tbitmap*, const char*) { return -1; }
-// No extension callback is registered or removed.
-void qx_bitmap_insertloadextension(void (*)()) {}
-void qx_bitmap_insertsaveextension(void (*)()) {}
-void qx_bitmap_deleteloadextension(void (*)()) {}
-void qx_bitmap_deletesaveextension(void (*)()) {}
-
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
 // cancelled.

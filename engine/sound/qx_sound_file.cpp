@@ -237,30 +237,6 @@ bool ispcm(const qx_twavheader& h, const uint8_t* fmt) {
 constexpr const char* kLoadName = "qx_sound_extensionload";
 constexpr const char* kSaveName = "qx_sound_extensionsave";
 
-// Walks the registry entries of the handler name; f(entry) true stops the
-// walk and gives that entry.
-template <class F>
-qx_tcallback* eachhandler(const char* name, F f) {
-  char entryname[512];
-  void (*function)() = nullptr;
-  for (qx_tcallback* e = qx_plugin_callbackgetindexedfunction(0, entryname, &function); e;
-       e = qx_plugin_callbackgetnextfunction(e, entryname, &function))
-    if (qx_str_cmpcase(entryname, name) == 0 && f(e, function)) return e;
-  return nullptr;
-}
-
-// Asks a handler for the extension it serves.
-bool serves(qx_tcallback* e, bool save, const char* extension) {
-  char text[512] = {};
-  qx_plugin_callbacksetvoidparameter(0, nullptr);
-  qx_plugin_callbacksetvoidparameter(1, save ? nullptr : text);
-  qx_plugin_callbacksetvoidparameter(2, save ? text : nullptr);
-  if (save) qx_plugin_callbackrunintfunction(e);
-  else qx_plugin_callbackrunvoidfunction(e);
-  text[511] = 0;
-  return qx_str_cmpcase(text, extension) == 0;
-}
-
 }  // namespace
 
 // ---- SOUN ----
@@ -407,13 +383,11 @@ qx_tsound* qx_sound_loadall(const char* filename) {
     if (qx_tsound* s = qx_sound_loadwav(filename)) return s;
   }
   qx_tsound* found = nullptr;
-  eachhandler(kLoadName, [&](qx_tcallback* e, void (*)()) {
-    if (!serves(e, false, extension)) return false;
+  if (qx_tcallback* e = qx_plugin_callbackfindextension(kLoadName, extension, 0)) {
     qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(filename));
     qx_plugin_callbacksetvoidparameter(1, nullptr);
     found = static_cast<qx_tsound*>(qx_plugin_callbackrunvoidfunction(e));
-    return found != nullptr;
-  });
+  }
   return found ? found : qx_sound_load(filename);
 }
 
@@ -422,7 +396,7 @@ int32_t qx_sound_saveall(qx_tsound* s, const char* filename) {
   qx_str_getfileextension(extension, filename);
   if (qx_str_cmpcase(extension, "snd") == 0) return qx_sound_save(s, filename);
   if (qx_str_cmpcase(extension, "wav") == 0) return qx_sound_savewav(s, filename);
-  qx_tcallback* e = eachhandler(kSaveName, [&](qx_tcallback* h, void (*)()) { return serves(h, true, extension); });
+  qx_tcallback* e = qx_plugin_callbackfindextension(kSaveName, extension, 1);
   if (!e) return qx_sound_save(s, filename);
   qx_plugin_callbacksetvoidparameter(0, s);
   qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(filename));
@@ -440,13 +414,9 @@ void qx_sound_insertsaveextension(qx_tsoundsaveextension handler) {
 }
 
 void qx_sound_deleteloadextension(qx_tsoundloadextension handler) {
-  auto f = reinterpret_cast<void (*)()>(handler);
-  if (qx_tcallback* e = eachhandler(kLoadName, [&](qx_tcallback*, void (*g)()) { return f && g == f; }))
-    qx_plugin_callbackdelete(e);
+  qx_plugin_callbackdelete(qx_plugin_callbackfindfunction(kLoadName, reinterpret_cast<void (*)()>(handler)));
 }
 
 void qx_sound_deletesaveextension(qx_tsoundsaveextension handler) {
-  auto f = reinterpret_cast<void (*)()>(handler);
-  if (qx_tcallback* e = eachhandler(kSaveName, [&](qx_tcallback*, void (*g)()) { return f && g == f; }))
-    qx_plugin_callbackdelete(e);
+  qx_plugin_callbackdelete(qx_plugin_callbackfindfunction(kSaveName, reinterpret_cast<void (*)()>(handler)));
 }

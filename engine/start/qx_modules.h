@@ -45,6 +45,7 @@
 #include "qx_sys.h"
 #include "qx_treenode.h"
 #include "qx_unicode.h"
+#include "qx_videostream.h"
 #include "qx_virtualmem.h"
 #include "qx_winbox.h"
 #include "qx_xarray.h"
@@ -76,6 +77,7 @@
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
+  X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \

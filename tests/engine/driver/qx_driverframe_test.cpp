@@ -285,6 +285,7 @@ TEST_F(qx_driverframe, record_then_replay) {
   ASSERT_EQ(qx_driver_recordinput(nullptr), 0);
   std::vector<uint8_t> text = qx_test_readfile("input.txt");
   EXPECT_NE(std::string(text.begin(), text.end()).find("2 buttondown 0 0 0\n"), std::string::npos);
+  qx_test_fuzzseed("inputscript", "recording", text);
 
   qx_mouse_setposx(100);
   qx_mouse_setposy(100);
@@ -298,6 +299,7 @@ TEST_F(qx_driverframe, record_then_replay) {
   EXPECT_EQ(replayed, seen);
   EXPECT_EQ(qx_driver_isreplaying(), 0);
   qx_test_writefile("bad.txt", qx_test_bytes("0 keydown 1\nnonsense\n"));
+  qx_test_fuzzseed("inputscript", "bad", qx_test_bytes("0 keydown 1\nnonsense\n"));
   EXPECT_EQ(qx_driver_replayinput("bad.txt"), -1);
   EXPECT_EQ(qx_driver_replayinput("missing.txt"), -1);
 }

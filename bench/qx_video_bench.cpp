@@ -1,0 +1,187 @@
+// Video decoding against the libraries a user would pick instead, on the
+// same frames: a photo-like picture panning by two pixels a frame, at 640 x
+// 480 and 1024 x 768, 16 frames.
+//   QXVD mode 7 (DCT pictures, every frame by itself) and mode 9 (8 x 8
+//     blocks against the previous frame, packed with method 5), read frame
+//     by frame through the stream reader from a file;
+//   libjpeg-turbo (TurboJPEG) decoding the same frames, each compressed at
+//     quality 75 with 4:2:0 as its users take it, into RGB;
+//   zlib's uncompress of each raw RGB565 frame (compressed at level 6): a
+//     floor, since any decoder of a frame must at least produce its bytes.
+// Each reports frames per second; a summary prints the engine's frame rates
+// as ratios of the peers'.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../tests/support/qx_test_photo.h"
+#include "qx_bench_median.h"
+#include "qx_bitmap.h"
+#include "qx_videostream.h"
+#include "qx_winbox.h"
+
+namespace {
+
+typedef std::vector<uint8_t> bytes;
+constexpr int32_t kFrames = 16;
+
+struct size2 {
+  int32_t w, h;
+};
+constexpr size2 kSizes[] = {{640, 480}, {1024, 768}};
+
+// The panning scene: a photo twice as wide as the frame, cut at 2k pixels.
+struct scene {
+  int32_t w, h;
+  qx_tbitmap* photo24;  // 2w x h, 24-bit
+  qx_tbitmap* photo16;  // the same at 16 bits
+  scene(int32_t w_, int32_t h_) : w(w_), h(h_) {
+    photo24 = qx_test_photo(2 * w, h, 24, 7);
+    photo16 = qx_bitmap_copy(photo24);
+    qx_bitmap_convert(photo16, 16);
+  }
+  void frame16(int32_t k, uint8_t* out) const {
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(out + static_cast<size_t>(y) * w * 2, photo16->picture + (static_cast<size_t>(y) * 2 * w + 2 * k) * 2,
+                  static_cast<size_t>(w) * 2);
+  }
+  bytes frame24(int32_t k) const {
+    bytes out(static_cast<size_t>(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(out.data() + static_cast<size_t>(y) * w * 3,
+                  photo24->picture + (static_cast<size_t>(y) * 2 * w + 2 * k) * 3, static_cast<size_t>(w) * 3);
+    return out;
+  }
+};
+
+const scene& sceneof(int32_t w, int32_t h) {
+  static std::vector<scene*> scenes;
+  for (scene* s : scenes)
+    if (s->w == w && s->h == h) return *s;
+  scenes.push_back(new scene(w, h));
+  return *scenes.back();
+}
+
+std::string folder() {
+  static std::string f = [] {
+    char t[] = "/tmp/qx_video_benchXXXXXX";
+    return std::string(mkdtemp(t)) + "/";
+  }();
+  return f;
+}
+
+// Writes the QXVD file of the scene in the mode once; its name.
+std::string videofile(int32_t mode, int32_t w, int32_t h) {
+  std::string name = folder() + "pan" + std::to_string(mode) + "_" + std::to_string(w) + ".vid";
+  if (access(name.c_str(), R_OK) == 0) return name;
+  const scene& sc = sceneof(w, h);
+  qx_tvideostream* s = qx_videostream_new();
+  qx_videostream_setsizex(s, w);
+  qx_videostream_setsizey(s, h);
+  qx_videostream_setframepersecond(s, 25);
+  qx_videostream_setvideocrunch(s, mode);
+  qx_videostream_setquantization(s, 4);
+  qx_videostream_open(s, name.c_str(), 0);
+  for (int32_t k = 0; k < kFrames; ++k) {
+    sc.frame16(k, qx_videostream_getbitmap(s)->picture);
+    qx_videostream_write(s);
+  }
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+  return name;
+}
+
+void BM_qxvd(benchmark::State& state, int32_t mode, size2 size) {
+  std::string name = videofile(mode, size.w, size.h);
+  qx_tvideostream* s = qx_videostream_new();
+  if (!qx_videostream_open(s, name.c_str(), 1)) {
+    state.SkipWithError("the video does not open");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qx_videostream_read(s));
+  state.SetItemsProcessed(state.iterations());
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+}
+
+void BM_jpeg(benchmark::State& state, size2 size) {
+  const scene& sc = sceneof(size.w, size.h);
+  tjhandle c = tjInitCompress(), d = tjInitDecompress();
+  std::vector<bytes> frames;
+  for (int32_t k = 0; k < kFrames; ++k) {
+    bytes rgb = sc.frame24(k);
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    tjCompress2(c, rgb.data(), size.w, 0, size.h, TJPF_RGB, &out, &length, TJSAMP_420, 75, 0);
+    frames.emplace_back(out, out + length);
+    tjFree(out);
+  }
+  bytes back(static_cast<size_t>(size.w) * size.h * 3);
+  size_t k = 0;
+  for (auto _ : state) {
+    const bytes& f = frames[k++ % frames.size()];
+    tjDecompress2(d, f.data(), f.size(), back.data(), size.w, 0, size.h, TJPF_RGB, 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+  tjDestroy(c);
+  tjDestroy(d);
+}
+
+void BM_zlib(benchmark::State& state, size2 size) {
+  const scene& sc = sceneof(size.w, size.h);
+  const uLong n = static_cast<uLong>(size.w) * size.h * 2;
+  std::vector<bytes> frames;
+  bytes raw(n);
+  for (int32_t k = 0; k < kFrames; ++k) {
+    sc.frame16(k, raw.data());
+    uLongf length = compressBound(n);
+    bytes out(length);
+    compress2(out.data(), &length, raw.data(), n, 6);
+    out.resize(length);
+    frames.push_back(out);
+  }
+  size_t k = 0;
+  for (auto _ : state) {
+    const bytes& f = frames[k++ % frames.size()];
+    uLongf length = n;
+    uncompress(raw.data(), &length, f.data(), f.size());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+std::string key(const char* what, size2 s) { return std::string(what) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qx_winbox_consolinstall();  // the writer's console lines stay in the ring
+  for (size2 s : kSizes) {
+    benchmark::RegisterBenchmark(key("mode7", s).c_str(), BM_qxvd, 7, s)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("mode9", s).c_str(), BM_qxvd, 9, s)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("jpeg420", s).c_str(), BM_jpeg, s)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("zlib", s).c_str(), BM_zlib, s)->Unit(benchmark::kMillisecond);
+  }
+  qx_bench::medians reporter;
+  qx_bench::run(argc, argv, reporter);
+  std::printf("\nframes per second, engine / peer (above 1 is faster)\n");
+  for (size2 s : kSizes) {
+    auto fps = [&](const char* what) {
+      double ms = reporter.time[key(what, s)];
+      return ms > 0 ? 1000.0 / ms : 0.0;
+    };
+    std::printf("%dx%d: mode 7 %.0f fps, mode 9 %.0f fps, jpeg %.0f fps, zlib %.0f fps; mode 7 / jpeg %.2f, "
+                "mode 9 / jpeg %.2f, mode 7 / zlib %.2f, mode 9 / zlib %.2f\n",
+                s.w, s.h, fps("mode7"), fps("mode9"), fps("jpeg420"), fps("zlib"), fps("mode7") / fps("jpeg420"),
+                fps("mode9") / fps("jpeg420"), fps("mode7") / fps("zlib"), fps("mode9") / fps("zlib"));
+  }
+  std::string rm = "rm -rf " + folder();
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,6 @@
+// The TGA reader on arbitrary bytes.
+#include "fuzz_bitmap_foreign.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz_bitmap_foreign(qx_bitmap_loadtga, "fuzz.tga", data, size);
+}
