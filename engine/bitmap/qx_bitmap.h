@@ -24,8 +24,11 @@
 //   qx_bitmapqxtc.cpp    the qxtc block texture codec
 //   qx_bitmapdct.cpp     the DCT image codec and its block buffer
 //   qx_bitmapcodec.cpp   pack modes 6 to 9
-// Operations declared here whose module is not built yet are answered by
-// engine/pending until it is.
+//   qx_bitmapblit.cpp    the rectangle blit (modes written once in
+//                        qx_bitmapblend.h for every primitive)
+//   qx_bitmapdraw.cpp    the solid box and line
+//   qx_bitmapzoom.cpp    the zoomed blit
+//   qx_bitmapblitops.cpp whole-bitmap blit, brush line, text, shift, mirrors
 //
 // Calls: qx_mem, qx_str, qx_file, qx_filechunck, qx_plugin (the extension
 // handlers), qx_crunch and its block coder, qx_driver (square root, the
@@ -246,6 +249,85 @@ qx_tbitmap* qx_bitmap_loadlmr(const char* name);
 // four hexadecimal digits cannot hold.
 int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name);
 
+// ---- Drawing ----
+// Every operation ends with the drawing mode (0 to 9; another number draws
+// nothing) and four factors for alpha, red, green and blue (below 0 counts
+// 0, 193 to 255 one more, above 255 256: 255 is unity). All clip to their
+// bitmaps, unpack them first, and draw nothing for a missing bitmap or an
+// empty rectangle. An 8-bit destination takes the palette entry nearest to
+// each result colour, its alpha included (the lowest index on ties).
+
+// Copies the w x h rectangle at (sx, sy) of the source to (x, y) of the
+// destination, row by row from the top, each row from the left; within one
+// bitmap, overlapping rectangles read what the call already wrote. Mode 8
+// weighs by the plain source alpha and stores the mean of both alphas (the
+// source alpha at 8 bits); mode 9 weighs by k(sa, fa) and adds it to the
+// alpha. A negative w or h draws nothing.
+void qx_bitmap_drawbitmapblock(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                               int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
+                               int32_t factorg, int32_t factorb);
+// The whole source at (x, y).
+void qx_bitmap_drawbitmap(qx_tbitmap* destination, int32_t x, int32_t y, qx_tbitmap* source, int32_t mode,
+                          int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+// The source rectangle (sx, sy, swidth, sheight) scaled onto (x, y, width,
+// height) by nearest-pixel sampling in 20.12 fixed point, no half-pixel
+// offset. Modes 8 and 9 weigh by k(sa, fa), add it to the alpha and leave
+// pixels of weight 0 alone. A sample outside the source is not drawn.
+void qx_bitmap_drawbitmapzoom(qx_tbitmap* destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t sx, int32_t sy, int32_t swidth, int32_t sheight, qx_tbitmap* source,
+                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+// A box of the colour over columns x .. x + width - 1 and rows y .. y +
+// height - 1; a negative size reaches left of or above (x, y), leaving that
+// column or row out. The colour is used as given (not clamped). Modes 8 and
+// 9 weigh by k(a, fa) and store the alpha (da + k) >> 1; the keyed modes
+// draw the whole box or nothing.
+void qx_bitmap_drawbox(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height, int32_t alpha,
+                       int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
+                       int32_t factorg, int32_t factorb);
+// A line of the colour, clipped to the bitmap, stepped in n = longest
+// side + 1 points of a single-precision running sum: the last point falls
+// one step short of the end, and a pixel two points truncate to is drawn
+// twice. Per pixel as the box.
+void qx_bitmap_drawline(qx_tbitmap* bitmap, float x1, float y1, float x2, float y2, int32_t alpha, int32_t red,
+                        int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
+                        int32_t factorg, int32_t factorb);
+// Stamps the brush, centred, along the clipped line, about a quarter of its
+// smaller side apart (the length taken by the driver's fast square root); a
+// line of no length gets one stamp.
+void qx_bitmap_drawbitmapline(qx_tbitmap* destination, float x1, float y1, float x2, float y2, qx_tbitmap* brush,
+                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+// The text on one line from (x, y) in a font of the toolkit's table: one
+// blit per character from the font's sheet, advancing by the character's
+// advance width. Characters below 32 or above 127 (bytes 128 to 255 too)
+// are drawn as '.'. Nothing for a font index outside the table, or a font
+// whose cells do not fit its sheet.
+void qx_bitmap_drawtext(qx_tbitmap* destination, int32_t x, int32_t y, const char* text, int32_t font, int32_t mode,
+                        int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
+// Scrolls the picture by (dx mod sizex, dy mod sizey) with wrap-around: a
+// positive dx moves it right, a positive dy down.
+void qx_bitmap_shift(qx_tbitmap* bitmap, int32_t dx, int32_t dy);
+// Reverses the order of the rows (top to bottom).
+void qx_bitmap_hflip(qx_tbitmap* bitmap);
+// Reverses the order of the columns (left to right).
+void qx_bitmap_vflip(qx_tbitmap* bitmap);
+
+// ---- The toolkit's font table, read by qx_bitmap_drawtext ----
+
+// One font: a sheet of character cells from code 32 on, left to right and
+// top to bottom, sheet width / cellx cells per row.
+struct qx_twbfont {
+  qx_tbitmap* bitmap;   // the sheet (the toolkit keeps it 8-bit and unpacked)
+  int32_t cellx;        // cell width in pixels
+  int32_t celly;        // cell height in pixels
+  int32_t proportional; // 0 fixed pitch, 1 proportional
+  uint8_t width[128];   // advance in pixels of each character code
+};
+// The toolkit owns the table (it sits above this module) and hands over
+// where it keeps it at install: the addresses of its array pointer and of
+// its count, read at every call, since the array moves as it grows. Null
+// for either leaves no fonts.
+void qx_bitmap_setfonttable(qx_twbfont* const* fonts, const int32_t* count);
+
 // ---- Foreign picture files ----
 // Readers print nothing and give null on any failure. A picture read is raw,
 // has no owner and is named after the file (no folder, no extension); its
@@ -391,31 +473,6 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream);
 // Converts to 32 bits (alpha not 0) or 24 and decodes the stream into the
 // picture at its current size.
 void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha);
-
-// ---- Operations of modules not built yet (answered by engine/pending) ----
-
-// Drawing: every operation ends with the drawing mode and its four factors.
-void qx_bitmap_drawline(qx_tbitmap* bitmap, float x1, float y1, float x2, float y2, int32_t alpha, int32_t red,
-                        int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
-                        int32_t factorg, int32_t factorb);
-void qx_bitmap_drawbox(qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height, int32_t alpha,
-                       int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
-                       int32_t factorg, int32_t factorb);
-void qx_bitmap_drawbitmap(qx_tbitmap* destination, int32_t x, int32_t y, qx_tbitmap* source, int32_t mode,
-                          int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
-void qx_bitmap_drawbitmapblock(qx_tbitmap* destination, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
-                               int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
-                               int32_t factorg, int32_t factorb);
-void qx_bitmap_drawbitmapzoom(qx_tbitmap* destination, int32_t x, int32_t y, int32_t width, int32_t height,
-                              int32_t sx, int32_t sy, int32_t swidth, int32_t sheight, qx_tbitmap* source,
-                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
-void qx_bitmap_drawbitmapline(qx_tbitmap* destination, float x1, float y1, float x2, float y2, qx_tbitmap* brush,
-                              int32_t mode, int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
-void qx_bitmap_drawtext(qx_tbitmap* destination, int32_t x, int32_t y, const char* text, int32_t font, int32_t mode,
-                        int32_t factora, int32_t factorr, int32_t factorg, int32_t factorb);
-void qx_bitmap_shift(qx_tbitmap* bitmap, int32_t dx, int32_t dy);
-void qx_bitmap_hflip(qx_tbitmap* bitmap);
-void qx_bitmap_vflip(qx_tbitmap* bitmap);
 
 // ---- Script operations ----
 

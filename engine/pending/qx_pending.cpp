@@ -134,29 +134,6 @@ qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor*) { return nullptr; }
 void qx_grapheditor_free(qx_tgrapheditor*) {}
 void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
 
-// ---- qx_bitmap: the operations of the bitmap module that later work
-// builds: the drawing operations leave the bitmap as it is.
-#include "qx_bitmap.h"
-
-// Drawing: nothing is drawn.
-void qx_bitmap_drawline(qx_tbitmap*, float, float, float, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbox(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmap(qx_tbitmap*, int32_t, int32_t, qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmapblock(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, qx_tbitmap*, int32_t,
-                               int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmapzoom(qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              qx_tbitmap*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void qx_bitmap_drawbitmapline(qx_tbitmap*, float, float, float, float, qx_tbitmap*, int32_t, int32_t, int32_t, int32_t,
-                              int32_t) {}
-void qx_bitmap_drawtext(qx_tbitmap*, int32_t, int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t) {}
-void qx_bitmap_shift(qx_tbitmap*, int32_t, int32_t) {}
-void qx_bitmap_hflip(qx_tbitmap*) {}
-void qx_bitmap_vflip(qx_tbitmap*) {}
-
-
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
 // cancelled.
@@ -176,40 +153,6 @@ float qx_eng3d_getfsin(int32_t angle) {
 
 // ---- qx_eng3d debug overlay: no 3D view to print on yet; nothing shows.
 void qx_eng3d_print(const char*, int32_t) {}
-
-// ---- qx_screen drawing (the drawing work builds it): until it
-// is built, a pixel is stored as drawing mode 0 with full factors stores it
-// (clipped to the screen, the colour clamped and packed to RGB565), and a
-// bitmap is copied pixel by pixel that way (16, 24 and 32 bits; 8 bits
-// through the palette); lines, boxes, blocks and zoomed blits draw nothing.
-#include "qx_screen.h"
-
-void qx_screen_drawpixel(int32_t x, int32_t y, int32_t, int32_t red, int32_t green, int32_t blue, int32_t, int32_t,
-                         int32_t, int32_t, int32_t) {
-  auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
-  int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
-  if (!buffer || x < 0 || y < 0 || x >= w || y >= h) return;
-  auto clamp = [](int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-  buffer[x + y * w] = static_cast<uint16_t>(((clamp(red) & 0xF8) << 8) | ((clamp(green) & 0xFC) << 3) | (clamp(blue) >> 3));
-}
-void qx_screen_drawline(float, float, float, float, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                        int32_t, int32_t) {}
-void qx_screen_drawbox(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                       int32_t, int32_t, int32_t) {}
-void qx_screen_drawbitmap(int32_t x, int32_t y, qx_tbitmap* bitmap, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  if (!bitmap) return;
-  for (int32_t j = 0; j < qx_bitmap_getsizey(bitmap); ++j) {
-    for (int32_t i = 0; i < qx_bitmap_getsizex(bitmap); ++i) {
-      int32_t a, r, g, b;
-      qx_bitmap_getpixel(bitmap, i, j, &a, &r, &g, &b);
-      qx_screen_drawpixel(x + i, y + j, 255, r, g, b, 0, 255, 255, 255, 255);
-    }
-  }
-}
-void qx_screen_drawbitmapblock(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, qx_tbitmap*, int32_t, int32_t,
-                               int32_t, int32_t, int32_t) {}
-void qx_screen_drawbitmapzoom(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, qx_tbitmap*,
-                              int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 // ---- qx_eng3d: the vector angle over the first arc tangent table (whose
 // entry i is arctan(i / 2048) in angle units, 1303.7983 per radian, rounded),

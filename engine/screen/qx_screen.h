@@ -12,9 +12,8 @@
 //
 // Calls: qx_driver (mode set, default mode, present; the link), qx_array and
 // qx_mem (the mode list), qx_dsp (clear), qx_bitmap (capture), qx_mouse (the
-// clipping box after every mode change). The drawing operations (pixels,
-// lines, boxes, blits) are declared here and answered by engine/pending until the
-// drawing work builds them.
+// clipping box after every mode change). The drawing operations are
+// qx_screendraw.cpp's, over the bitmap module's drawing loops.
 #pragma once
 
 #include <cstdint>
