@@ -1,6 +1,6 @@
 // The rectangle blit: every (mode, destination depth, source depth) with
 // clipped rectangles and factor sets against the plain reference; the
-// Part's edge cases by hand; the fast paths against the plain formula; and
+// edge cases worked by hand; the fast paths against the plain formula; and
 // random rectangles (run under the address sanitizer by scripts/test.sh).
 #include "qx_bitmap.h"
 
@@ -90,7 +90,7 @@ TEST(qx_bitmapblit, every_mode_and_depth_pair_matches_the_reference) {
   batch.check();
 }
 
-// The Part's edge cases, worked by hand.
+// Edge cases worked by hand.
 TEST(qx_bitmapblit, edge_cases_by_hand) {
   qx_test_heap heap;
   struct want {

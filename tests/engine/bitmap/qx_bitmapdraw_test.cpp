@@ -1,6 +1,6 @@
 // The solid box and line: every mode at every depth against the plain
 // reference (colours outside 0..255 included, since they are not clamped),
-// random boxes and lines, and the Part's edge cases by hand.
+// random boxes and lines, and the hard edge cases worked by hand.
 #include "qx_bitmap.h"
 
 #include <gtest/gtest.h>
