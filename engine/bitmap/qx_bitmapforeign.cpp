@@ -370,8 +370,11 @@ qx_tbitmap* readdds(const bytes& f) {
   if (!sametag(h, "dds ") || qx_rd32(h + 4) != 124 || qx_rd32(h + 76) != 32) return nullptr;
   const int32_t type = sametag(h + 84, "dxt1") ? 0 : sametag(h + 84, "dxt3") ? 1 : sametag(h + 84, "dxt5") ? 2 : -1;
   if (type < 0) return nullptr;
-  qx_tbitmap* b = qx_bitmap_newforeign("qxtc", qx_rd32(h + 16), qx_rd32(h + 12), type == 0 ? 24 : 32);
-  // The top level holds one block for every 4 x 4 pixels begun.
+  // The top level holds one block for every 4 x 4 pixels begun: a file too
+  // short for them is refused before the picture is allocated.
+  const int64_t sizex = qx_rd32(h + 16), sizey = qx_rd32(h + 12);
+  if ((sizex + 3) / 4 * ((sizey + 3) / 4) * (type == 0 ? 8 : 16) > size - kDdsHeader) return nullptr;
+  qx_tbitmap* b = qx_bitmap_newforeign("qxtc", sizex, sizey, type == 0 ? 24 : 32);
   if (!b || qx_bitmap_getqxtcsize(b, type) > size - kDdsHeader) {
     qx_bitmap_free(b);
     return nullptr;

@@ -157,10 +157,10 @@ qx_tbitmap* readgif(const char* name, const bytes& f) {
   at += 10;
   if ((packed & 0x80) && (at = colourtable(f, at, packed, colours)) < 0) return nullptr;
 
-  // A code of at least 3 bits stands for at most 4,096 pixels: a picture
-  // larger than the rest of the file could decode to is refused before it
-  // is allocated.
-  if (static_cast<int64_t>(sizex) * sizey > static_cast<int64_t>(kCodes) * 8 / 3 * (size - at + 1)) return nullptr;
+  // A code of w bits stands for at most 2^w pixels, so no code gives more
+  // than 4,096 pixels per 12 bits: a picture larger than the rest of the
+  // file could decode to is refused before it is allocated.
+  if (static_cast<int64_t>(sizex) * sizey > static_cast<int64_t>(kCodes) * 8 / 12 * (size - at + 1)) return nullptr;
   qx_tbitmap* b = qx_bitmap_newforeign(name, sizex, sizey, 8);
   if (!b) return nullptr;
   for (int32_t i = 0; i < 256; ++i)
