@@ -12,12 +12,6 @@
 
 namespace {
 
-struct dspstate {
-  bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
-};
-
-dspstate D;
-
 // Eight tables for reading eight bytes per step; table 0 is the classic
 // byte-at-a-time table, table k advances a byte that sits k bytes further back.
 struct crctables {
@@ -153,6 +147,23 @@ QX_FOLD128 uint32_t crcfold48(const uint8_t* p) {
   __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(a, k256, 0x00), _mm_clmulepi64_si128(a, k256, 0x11));
   t = _mm_xor_si128(t, _mm_xor_si128(_mm_clmulepi64_si128(b, k128, 0x00), _mm_clmulepi64_si128(b, k128, 0x11)));
   return reduce(_mm_xor_si128(t, c));
+}
+
+// The CRC of 48 bytes that are zero but for the 32-bit word w at byte
+// offset o: what crcfold48 gives for them, by linearity the change of a seal
+// when one header field changes by w. The word's block is folded onto the
+// last one alone: one multiplication by the constant of its half, none for
+// the last block.
+QX_FOLD128 uint32_t crcfold48word(uint32_t o, uint32_t w) {
+  uint64_t v = static_cast<uint64_t>(w) << (8 * (o & 7));
+  if (o >= 32) {
+    __m128i x = o & 8 ? _mm_set_epi64x(static_cast<int64_t>(v), 0) : _mm_set_epi64x(0, static_cast<int64_t>(v));
+    return reduce(x);
+  }
+  constexpr int64_t k[4] = {static_cast<int64_t>(foldk(256 + 32)), static_cast<int64_t>(foldk(256 - 32)),
+                            static_cast<int64_t>(foldk(128 + 32)), static_cast<int64_t>(foldk(128 - 32))};
+  __m128i t = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<int64_t>(v)), _mm_cvtsi64_si128(k[o >> 3]), 0x00);
+  return reduce(t);
 }
 
 QX_FOLD512 inline __m512i fold512(__m512i x, __m512i k, __m512i next) {
@@ -301,17 +312,19 @@ void zoom(const void* source, int32_t sw, int32_t sh, void* destination, int32_t
 
 }  // namespace
 
-void qx_dsp_sethooked(int32_t hooked) { D.hooked = hooked != 0; }
+qx_tdspstate qx_dsp_state;
 
-void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
+void qx_dsp_sethooked(int32_t hooked) { qx_dsp_state.hooked = hooked != 0; }
+
+void qx_dsp_fillhooked(void* destination, int32_t value, int32_t count) {
   if (count <= 0) return;
-  if (__builtin_expect(D.hooked, 0) && qx_driver_dspfill(destination, value & 0xFF, count)) return;
+  if (qx_dsp_state.hooked && qx_driver_dspfill(destination, value & 0xFF, count)) return;
   std::memset(destination, value & 0xFF, static_cast<size_t>(count));
 }
 
-void qx_dsp_move(const void* source, void* destination, int32_t length) {
+void qx_dsp_moveslow(const void* source, void* destination, int32_t length) {
   if (length <= 0) return;
-  if (__builtin_expect(D.hooked, 0) && qx_driver_dspmove(source, destination, length)) return;
+  if (qx_dsp_state.hooked && qx_driver_dspmove(source, destination, length)) return;
   auto* d = static_cast<uint8_t*>(destination);
   auto* s = static_cast<const uint8_t*>(source);
   size_t n = static_cast<size_t>(length);
@@ -342,6 +355,17 @@ uint32_t qx_dsp_getcrc48(const void* buffer) {
   if (kWidestCrc >= 1) return crcfold48(static_cast<const uint8_t*>(buffer));
 #endif
   return crctable(static_cast<const uint8_t*>(buffer), 48, 0);
+}
+
+uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word) {
+  uint32_t o = static_cast<uint32_t>(offset) & ~3u;
+  if (o >= 48) return 0;  // outside the block: no change
+#if defined(__x86_64__)
+  if (kWidestCrc >= 1) return crcfold48word(o, word);
+#endif
+  uint8_t block[48] = {};
+  std::memcpy(block + o, &word, 4);
+  return crctable(block, 48, 0);
 }
 
 int32_t qx_dsp_getcrcpaths() { return kWidestCrc; }

@@ -15,18 +15,47 @@
 // whenever its hooks change). While clear, fill and move do the work at once:
 // the built-in driver declines both, so asking it would only cost time.
 void qx_dsp_sethooked(int32_t hooked);
+
+// Fill and move run on every allocation, clear and copy of the engine, mostly
+// on a few dozen bytes, so their common case (no hook, no upward overlap) is
+// inlined at the caller; the rest goes through qx_dsp_fillhooked and
+// qx_dsp_moveslow.
+struct qx_tdspstate {
+  bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
+};
+extern qx_tdspstate qx_dsp_state;
+void qx_dsp_fillhooked(void* destination, int32_t value, int32_t count);
+void qx_dsp_moveslow(const void* source, void* destination, int32_t length);
+
 // Sets count bytes to the low byte of value.
-void qx_dsp_fill(void* destination, int32_t value, int32_t count);
+inline void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
+  if (count <= 0) return;
+  if (__builtin_expect(qx_dsp_state.hooked, 0)) return qx_dsp_fillhooked(destination, value, count);
+  __builtin_memset(destination, value & 0xFF, static_cast<unsigned long>(count));
+}
 // Copies length bytes front to back, exactly as a byte loop would: correct for
 // separate ranges and for a destination below the source; a destination a few
 // bytes above an overlapping source repeats the first bytes through the range.
-void qx_dsp_move(const void* source, void* destination, int32_t length);
+inline void qx_dsp_move(const void* source, void* destination, int32_t length) {
+  if (length <= 0) return;
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  if (__builtin_expect(qx_dsp_state.hooked, 0) || (d > s && d < s + length))
+    return qx_dsp_moveslow(source, destination, length);
+  __builtin_memmove(d, s, static_cast<unsigned long>(length));
+}
 // CRC-32 of the engine: reflected polynomial 0xEDB88320, start 0, no final
 // inversion (equals ~crc32(0xFFFFFFFF, buf) of zlib). 0 for length <= 0.
 uint32_t qx_dsp_getcrc(const void* buffer, int32_t length);
 // The same CRC of exactly 48 bytes: the seal of every heap block header,
 // recomputed on each header change, so it has a path of its own.
 uint32_t qx_dsp_getcrc48(const void* buffer);
+// The CRC of 48 bytes that are all zero but for the 32-bit word at byte
+// offset (a multiple of 4 below 48). The CRC is linear, so when one word of
+// a sealed 48-byte block changes by x (old XOR new), its seal changes by
+// qx_dsp_getcrc48word(offset, x): a header's neighbours are resealed that
+// way when only one of their links changes.
+uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word);
 // The CRC paths: 0 bytes through tables, 1 folding with 128-bit carry-less
 // multiplication, 2 with 512-bit. qx_dsp_getcrc takes the widest the
 // processor has (qx_dsp_getcrcpaths); qx_dsp_getcrcwith takes the one given

@@ -81,6 +81,20 @@ TEST(qx_dsp, crc_equals_inverted_zlib_crc_on_every_path) {
     uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, 48));
     EXPECT_EQ(qx_dsp_getcrc48(buf.data() + off), want) << "offset " << off;
   }
+  // A seal updated word by word: each of the twelve words changes in turn,
+  // and the old seal XOR the word's change matches zlib on the new bytes.
+  uint8_t block[48];
+  std::memcpy(block, buf.data(), 48);
+  uint32_t seal = qx_dsp_getcrc48(block);
+  for (int32_t round = 0; round < 40; ++round) {
+    int32_t o = (round % 12) * 4;
+    uint32_t old, now;
+    std::memcpy(&old, block + o, 4);
+    std::memcpy(&now, buf.data() + 100 + round * 7, 4);
+    std::memcpy(block + o, &now, 4);
+    seal ^= qx_dsp_getcrc48word(o, old ^ now);
+    EXPECT_EQ(seal, ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, block, 48))) << "word at " << o << " round " << round;
+  }
 }
 
 TEST(qx_dsp, crc_known_values) {
