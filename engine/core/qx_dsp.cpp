@@ -150,20 +150,21 @@ QX_FOLD128 uint32_t crcfold48(const uint8_t* p) {
 }
 
 // The CRC of 48 bytes that are zero but for the 32-bit word w at byte
-// offset o: what crcfold48 gives for them, by linearity the change of a seal
-// when one header field changes by w. The word's block is folded onto the
-// last one alone: one multiplication by the constant of its half, none for
-// the last block.
+// offset o: by linearity the change of a seal when one header field changes
+// by w. That is w times x^(32 + 8 (44 - o)) modulo the polynomial: one
+// multiplication by a constant of the word's place, then the Barrett step
+// that ends reduce().
+constexpr uint64_t kWordFold[12] = {foldk(384), foldk(352), foldk(320), foldk(288), foldk(256), foldk(224),
+                                    foldk(192), foldk(160), foldk(128), foldk(96),  foldk(64),  foldk(32)};
+
 QX_FOLD128 uint32_t crcfold48word(uint32_t o, uint32_t w) {
-  uint64_t v = static_cast<uint64_t>(w) << (8 * (o & 7));
-  if (o >= 32) {
-    __m128i x = o & 8 ? _mm_set_epi64x(static_cast<int64_t>(v), 0) : _mm_set_epi64x(0, static_cast<int64_t>(v));
-    return reduce(x);
-  }
-  constexpr int64_t k[4] = {static_cast<int64_t>(foldk(256 + 32)), static_cast<int64_t>(foldk(256 - 32)),
-                            static_cast<int64_t>(foldk(128 + 32)), static_cast<int64_t>(foldk(128 - 32))};
-  __m128i t = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<int64_t>(v)), _mm_cvtsi64_si128(k[o >> 3]), 0x00);
-  return reduce(t);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);  // P' and mu'
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x1 = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(w)),
+                                    _mm_cvtsi64_si128(static_cast<int64_t>(kWordFold[o >> 2])), 0x00);
+  __m128i x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
+  x2 = _mm_clmulepi64_si128(x2, poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
 
 QX_FOLD512 inline __m512i fold512(__m512i x, __m512i k, __m512i next) {

@@ -97,27 +97,34 @@ class qx_keyset {
     if (i == 0) first_[c] = k;
   }
 
-  // Removes k (present).
-  void erase(K k) {
+  // The place of k (present).
+  place find(K k) const {
     size_t c = chunkfor(k);
-    chunk& h = *chunks_[c];
-    uint32_t i = static_cast<uint32_t>(std::lower_bound(h.k, h.k + h.n, k) - h.k);
-    std::copy(h.k + i + 1, h.k + h.n, h.k + i);
-    --h.n;
-    if (h.n == 0) {
-      drop(c);
-      return;
-    }
-    if (i == 0) first_[c] = h.k[0];
-    if (h.n < kChunk / 4) mergearound(c);
+    const chunk& h = *chunks_[c];
+    return {c, static_cast<uint32_t>(std::lower_bound(h.k, h.k + h.n, k) - h.k)};
   }
 
-  // Changes key from into to (from present, to absent): in place when to
-  // keeps from's place in the order, else an erase and an insert.
-  void rekey(K from, K to) {
-    size_t c = chunkfor(from);
+  // Removes k (present), or the key at p.
+  void erase(K k) { eraseat(find(k)); }
+  void eraseat(place p) {
+    chunk& h = *chunks_[p.c];
+    std::copy(h.k + p.i + 1, h.k + h.n, h.k + p.i);
+    --h.n;
+    if (h.n == 0) {
+      drop(p.c);
+      return;
+    }
+    if (p.i == 0) first_[p.c] = h.k[0];
+    if (h.n < kChunk / 4) mergearound(p.c);
+  }
+
+  // Changes key from (present), or the key at p, into to (absent): in place
+  // when to keeps the key's place in the order, else an erase and an insert.
+  void rekey(K from, K to) { rekeyat(find(from), to); }
+  void rekeyat(place p, K to) {
+    size_t c = p.c;
+    uint32_t i = p.i;
     chunk& h = *chunks_[c];
-    uint32_t i = static_cast<uint32_t>(std::lower_bound(h.k, h.k + h.n, from) - h.k);
     bool abovelow = i > 0 ? h.k[i - 1] < to : (c == 0 || chunks_[c - 1]->k[chunks_[c - 1]->n - 1] < to);
     bool belowhigh = i + 1 < h.n ? to < h.k[i + 1] : (c + 1 == chunks_.size() || to < first_[c + 1]);
     if (abovelow && belowhigh) {
@@ -125,7 +132,7 @@ class qx_keyset {
       if (i == 0) first_[c] = to;
       return;
     }
-    erase(from);
+    eraseat(p);
     insert(to);
   }
 

@@ -89,10 +89,16 @@ struct lowmemindex {
   std::vector<std::pair<uintptr_t, size_t>> bases;  // (heap address, position), by address
 };
 
-lowmemindex& X() {
-  static lowmemindex* x = new lowmemindex;  // never destroyed: heaps may outlive static destruction
-  return *x;
-}
+// Set up before any dynamic initialisation and never destroyed: heaps may
+// outlive static destruction, and no access pays for a first-use guard.
+union immortalindex {
+  lowmemindex x;
+  constexpr immortalindex() : x() {}
+  ~immortalindex() {}
+};
+constinit immortalindex XI;
+
+inline lowmemindex& X() { return XI.x; }
 
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
 
@@ -186,13 +192,23 @@ const char* tail(const char* path) {
   return n > 15 ? path + n - 15 : path;
 }
 
-void settag(qx_tlowmemblock* b, const char* file, int32_t line) {
-  std::memset(b->file, 0, sizeof b->file);
+// A header's file field: the last 15 characters of the path, zero-filled.
+struct filetag {
+  char text[16];
+};
+
+filetag tagof(const char* file) {
+  filetag t{};
   if (file) {
     size_t n = strnlen(file, 511);
     size_t k = n > 15 ? 15 : n;
-    std::memcpy(b->file, file + n - k, k);
+    std::memcpy(t.text, file + n - k, k);
   }
+  return t;
+}
+
+inline void settag(qx_tlowmemblock* b, const filetag& t, int32_t line) {
+  std::memcpy(b->file, t.text, sizeof b->file);
   b->line = line;
 }
 
@@ -302,7 +318,7 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   b->state = 0;
   b->size = size - kHeap;
   b->id = S.nextid++;
-  settag(b, kSource, 0);
+  settag(b, tagof(kSource), 0);
   seal(b);
   indexsync();
   freeindex& f = indexof(h);
@@ -384,10 +400,16 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
   return h;
 }
 
-// Smallest free block of at least need bytes; the lowest on equal sizes.
-qx_tlowmemblock* bestfit(const freeindex& f, uint32_t need) {
+// The smallest free block of at least need bytes, the lowest on equal
+// sizes, and its place in the size index; b is null when none fits.
+struct fit {
+  qx_tlowmemblock* b;
+  qx_keyset<uint64_t>::place at;
+};
+
+fit bestfit(const freeindex& f, uint32_t need) {
   auto at = f.bysize.lowerbound(sizekey(need, 0));
-  return f.bysize.atend(at) ? nullptr : blk(static_cast<uint32_t>(f.bysize.at(at)));
+  return {f.bysize.atend(at) ? nullptr : blk(static_cast<uint32_t>(f.bysize.at(at))), at};
 }
 
 // Block bytes for a request, header included, or 0 when that overflows.
@@ -397,8 +419,10 @@ uint32_t needof(uint32_t size) {
 }
 
 // Hands out free block b of heap h for need bytes: split or whole, stamp, fill.
-void* take(freeindex& f, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
+void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t line) {
   qx_tlowmemheap* h = f.heap;
+  qx_tlowmemblock* b = found.b;
+  const filetag tag = tagof(file);
   int32_t mode = qx_sys_getdebugmode();
   {
     // b's free-list neighbours are its neighbours by address among the free
@@ -434,11 +458,11 @@ void* take(freeindex& f, qx_tlowmemblock* b, uint32_t need, const char* file, in
     r->state = 0;
     r->size = b->size - need;
     // The remainder keeps b's place in address order.
-    f.bysize.rekey(sizekey(b->size, adr(b)), sizekey(r->size, adr(r)));
+    f.bysize.rekeyat(found.at, sizekey(r->size, adr(r)));
     notelargest(f);
     f.byaddr.rekey(adr(b), adr(r));
     r->id = S.nextid++;
-    settag(r, file, line);
+    settag(r, tag, line);
     seal(r);
   } else {
     if (b->listprev) {
@@ -449,7 +473,9 @@ void* take(freeindex& f, qx_tlowmemblock* b, uint32_t need, const char* file, in
     if (b->listnext) {
       setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
     }
-    indexdrop(f, adr(b), b->size);
+    f.bysize.eraseat(found.at);
+    f.byaddr.erase(adr(b));
+    notelargest(f);
     need = b->size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -462,7 +488,7 @@ void* take(freeindex& f, qx_tlowmemblock* b, uint32_t need, const char* file, in
   }
   h->usedhead = adr(b);
   b->id = S.nextid++;
-  settag(b, file, line);
+  settag(b, tag, line);
   seal(b);
   uint32_t end = adr(b) - adr(h) + need;
   if (end > h->highwater) {  // the sum of the high-water offsets can grow only then
@@ -681,20 +707,20 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
     return nullptr;
   }
   freeindex* f = S.primary ? &indexof(S.primary) : nullptr;
-  qx_tlowmemblock* b = f ? bestfit(*f, need) : nullptr;
+  fit found = f ? bestfit(*f, need) : fit{nullptr, {}};
   const uint32_t* largest = X().largest.data();
-  for (int32_t i = 0; !b && i < S.nbheap; ++i) {
+  for (int32_t i = 0; !found.b && i < S.nbheap; ++i) {
     if (largest[i] < need || S.heaps[i] == S.primary) continue;
     f = &indexat(i);
-    b = bestfit(*f, need);
+    found = bestfit(*f, need);
   }
-  if (!b) {
+  if (!found.b) {
     qx_tlowmemheap* h = grow(need, false, file, line);
     if (!h) return nullptr;
     f = &indexof(h);
-    b = blk(h->freehead);
+    found = bestfit(*f, need);  // the new heap's one block
   }
-  return take(*f, b, need, file, line);
+  return take(*f, found, need, file, line);
 }
 
 void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, int32_t line) {
@@ -734,13 +760,13 @@ void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file,
     fatal(text, heap, nullptr);
     return nullptr;
   }
-  qx_tlowmemblock* b = bestfit(indexof(heap), need);
-  if (!b) {
+  fit found = bestfit(indexof(heap), need);
+  if (!found.b) {
     heap = grow(need, true, file, line);
     if (!heap) return nullptr;
-    b = blk(heap->freehead);
+    found = bestfit(indexof(heap), need);  // the new heap's one block
   }
-  return take(indexof(heap), b, need, file, line);
+  return take(indexof(heap), found, need, file, line);
 }
 
 void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
