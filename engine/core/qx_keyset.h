@@ -45,7 +45,7 @@ class qx_keyset {
     if (chunks_.empty()) return {0, 0};
     size_t c = chunkfor(k);
     const chunk& h = *chunks_[c];
-    uint32_t i = static_cast<uint32_t>(std::lower_bound(h.k, h.k + h.n, k) - h.k);
+    uint32_t i = static_cast<uint32_t>(below(h.k, h.n, k));
     if (i == h.n) return {c + 1, 0};
     return {c, i};
   }
@@ -90,7 +90,7 @@ class qx_keyset {
       if (k >= first_[c + 1]) ++c;
     }
     chunk& h = *chunks_[c];
-    uint32_t i = static_cast<uint32_t>(std::lower_bound(h.k, h.k + h.n, k) - h.k);
+    uint32_t i = static_cast<uint32_t>(below(h.k, h.n, k));
     std::copy_backward(h.k + i, h.k + h.n, h.k + h.n + 1);
     h.k[i] = k;
     ++h.n;
@@ -101,7 +101,7 @@ class qx_keyset {
   place find(K k) const {
     size_t c = chunkfor(k);
     const chunk& h = *chunks_[c];
-    return {c, static_cast<uint32_t>(std::lower_bound(h.k, h.k + h.n, k) - h.k)};
+    return {c, static_cast<uint32_t>(below(h.k, h.n, k))};
   }
 
   // Removes k (present), or the key at p.
@@ -146,10 +146,34 @@ class qx_keyset {
   std::vector<K> first_;                        // first key of each chunk
   std::vector<std::unique_ptr<chunk>> spare_;   // emptied chunks kept for reuse
 
+  // How many of the n sorted keys at a lie below k (notabove: at or below
+  // k). Without branches on the keys: the searches go wherever the sizes
+  // and addresses of free blocks lead, which no branch predictor follows.
+  static size_t below(const K* a, size_t n, K k) {
+    if (n == 0) return 0;
+    const K* base = a;
+    while (n > 1) {
+      size_t half = n / 2;
+      base = base[half - 1] < k ? base + half : base;
+      n -= half;
+    }
+    return static_cast<size_t>(base - a) + (*base < k);
+  }
+  static size_t notabove(const K* a, size_t n, K k) {
+    if (n == 0) return 0;
+    const K* base = a;
+    while (n > 1) {
+      size_t half = n / 2;
+      base = base[half - 1] <= k ? base + half : base;
+      n -= half;
+    }
+    return static_cast<size_t>(base - a) + (*base <= k);
+  }
+
   // The chunk that holds k or would take it: the last whose first key is at
   // or below k, else the first.
   size_t chunkfor(K k) const {
-    size_t c = static_cast<size_t>(std::upper_bound(first_.begin(), first_.end(), k) - first_.begin());
+    size_t c = notabove(first_.data(), first_.size(), k);
     return c ? c - 1 : 0;
   }
 
