@@ -78,6 +78,13 @@ class qx_keyset {
     *high = atend(p) ? 0 : at(p);
   }
 
+  // The keys before and after the one at p (p not the end); 0 for none.
+  void neighbours(place p, K* low, K* high) const {
+    *low = (p.c == 0 && p.i == 0) ? 0 : at(before(p));
+    place q = after(p);
+    *high = atend(q) ? 0 : at(q);
+  }
+
   // Adds k (not yet present).
   void insert(K k) {
     if (chunks_.empty()) {
@@ -102,6 +109,20 @@ class qx_keyset {
     size_t c = chunkfor(k);
     const chunk& h = *chunks_[c];
     return {c, static_cast<uint32_t>(below(h.k, h.n, k))};
+  }
+
+  // Adds k (absent) at p, the place lowerbound(k) gave with no change since.
+  void insertat(place p, K k) {
+    if (chunks_.empty()) return insert(k);
+    size_t c = p.c;
+    uint32_t i = p.i;
+    if (c == chunks_.size()) i = chunks_[--c]->n;
+    chunk& h = *chunks_[c];
+    if (h.n == kChunk) return insert(k);
+    std::copy_backward(h.k + i, h.k + h.n, h.k + h.n + 1);
+    h.k[i] = k;
+    ++h.n;
+    if (i == 0) first_[c] = k;
   }
 
   // Removes k (present), or the key at p.

@@ -147,6 +147,13 @@ inline void notelargest(freeindex& f) {
   X().largest[f.slot] = f.bysize.empty() ? 0 : static_cast<uint32_t>(f.bysize.last() >> 32);
 }
 
+// at: a's place in the address index.
+inline void indexaddat(freeindex& f, qx_keyset<uint32_t>::place at, uint32_t a, uint32_t size) {
+  f.bysize.insert(sizekey(size, a));
+  f.byaddr.insertat(at, a);
+  notelargest(f);
+}
+
 inline void indexadd(freeindex& f, uint32_t a, uint32_t size) {
   f.bysize.insert(sizekey(size, a));
   f.byaddr.insert(a);
@@ -423,12 +430,13 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
   qx_tlowmemheap* h = f.heap;
   qx_tlowmemblock* b = found.b;
   const filetag tag = tagof(file);
+  const auto inaddr = f.byaddr.find(adr(b));  // b's place in the address index
   int32_t mode = qx_sys_getdebugmode();
   {
     // b's free-list neighbours are its neighbours by address among the free
     // blocks; the block above it by address starts where it ends.
     uint32_t low, high;
-    f.byaddr.around(adr(b), &low, &high);
+    f.byaddr.neighbours(inaddr, &low, &high);
     prefetch(low);
     prefetch(high);
     prefetch(adr(b) + need);  // where a remainder's header goes
@@ -460,7 +468,7 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     // The remainder keeps b's place in address order.
     f.bysize.rekeyat(found.at, sizekey(r->size, adr(r)));
     notelargest(f);
-    f.byaddr.rekey(adr(b), adr(r));
+    f.byaddr.rekeyat(inaddr, adr(r));
     r->id = S.nextid++;
     settag(r, tag, line);
     seal(r);
@@ -474,7 +482,7 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
       setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
     }
     f.bysize.eraseat(found.at);
-    f.byaddr.erase(adr(b));
+    f.byaddr.eraseat(inaddr);
     notelargest(f);
     need = b->size;
   }
@@ -522,7 +530,9 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
 
 // Puts used block b of heap h back into the free list, merging neighbours.
 // below: the nearest free block below b, 0 for none.
-void freeblock(freeindex& f, qx_tlowmemblock* b, uint32_t below, int32_t mode, const char* file, int32_t line) {
+// at: where b goes in the address index.
+void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, uint32_t below, int32_t mode,
+               const char* file, int32_t line) {
   qx_tlowmemheap* h = f.heap;
   if (b->listprev) {
     setword(blk(b->listprev), &blk(b->listprev)->listnext, b->listnext);
@@ -538,7 +548,7 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, uint32_t below, int32_t mode, c
     b->listprev = b->listnext = 0;
     h->freehead = adr(b);
     seal(b);
-    indexadd(f, adr(b), b->size);
+    indexaddat(f, at, adr(b), b->size);
   } else {
     qx_tlowmemblock* head = blk(h->freehead);
     if (mode >= 1) {
@@ -551,7 +561,7 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, uint32_t below, int32_t mode, c
       setword(head, &head->listprev, adr(b));
       h->freehead = adr(b);
       seal(b);
-      indexadd(f, adr(b), b->size);
+      indexaddat(f, at, adr(b), b->size);
     } else {
       // The nearest free block below exists: the head lies below b.
       qx_tlowmemblock* p = blk(below);
@@ -572,7 +582,7 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, uint32_t below, int32_t mode, c
         }
         setword(p, &p->listnext, adr(b));
         seal(b);
-        indexadd(f, adr(b), b->size);
+        indexaddat(f, at, adr(b), b->size);
       }
     }
   }
@@ -790,8 +800,9 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
   // The free blocks around b by address (the one below may absorb it; the
   // one above follows it in the free list) come from the index, b's used-list
   // neighbours and the block above it from its header.
-  uint32_t below, above;
-  f.byaddr.around(adr(b), &below, &above);
+  auto at = f.byaddr.lowerbound(adr(b));
+  uint32_t below = at.c == 0 && at.i == 0 ? 0 : f.byaddr.at(f.byaddr.before(at));
+  uint32_t above = f.byaddr.atend(at) ? 0 : f.byaddr.at(at);
   prefetch(below);
   prefetch(above);
   prefetch(b->listprev);
@@ -813,7 +824,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
     if (b->listnext && !check(blk(b->listnext), file, line)) return;
     fillbytes(block, kMarker, b->size - kBlock);
   }
-  freeblock(f, b, below, mode, file, line);
+  freeblock(f, b, at, below, mode, file, line);
 }
 
 void qx_lowmem_deallocalign(void* block, const char* file, int32_t line) {

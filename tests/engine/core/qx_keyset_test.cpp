@@ -39,7 +39,10 @@ void replay(uint32_t seed, uint32_t range, int ops) {
     K k;
     if (r < (growing ? 60u : 30u)) {
       k = randkey();
-      if (m.insert(k).second) s.insert(k);
+      if (m.insert(k).second) {
+        if (rng() % 2) s.insert(k);
+        else s.insertat(s.lowerbound(k), k);
+      }
     } else if (r < 85 && anykey(&k)) {
       m.erase(k);
       if (rng() % 2) s.erase(k);
