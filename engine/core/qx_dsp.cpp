@@ -32,6 +32,21 @@ constexpr crctables makecrctables() {
 
 constexpr crctables kCrc = makecrctables();
 
+// Place p of a 48-byte block: the CRC of the block holding byte value v
+// there and zeros elsewhere. The last place is the byte table itself; each
+// place before it is one zero byte further from the end.
+constexpr qx_tcrcplaces makecrcplaces() {
+  qx_tcrcplaces c{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    uint32_t crc = kCrc.t[0][v];
+    for (int p = 47; p >= 0; --p) {
+      c.t[p][v] = crc;
+      crc = (crc >> 8) ^ kCrc.t[0][crc & 0xFF];
+    }
+  }
+  return c;
+}
+
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -147,24 +162,6 @@ QX_FOLD128 uint32_t crcfold48(const uint8_t* p) {
   __m128i t = _mm_xor_si128(_mm_clmulepi64_si128(a, k256, 0x00), _mm_clmulepi64_si128(a, k256, 0x11));
   t = _mm_xor_si128(t, _mm_xor_si128(_mm_clmulepi64_si128(b, k128, 0x00), _mm_clmulepi64_si128(b, k128, 0x11)));
   return reduce(_mm_xor_si128(t, c));
-}
-
-// The CRC of 48 bytes that are zero but for the 32-bit word w at byte
-// offset o: by linearity the change of a seal when one header field changes
-// by w. That is w times x^(32 + 8 (44 - o)) modulo the polynomial: one
-// multiplication by a constant of the word's place, then the Barrett step
-// that ends reduce().
-constexpr uint64_t kWordFold[12] = {foldk(384), foldk(352), foldk(320), foldk(288), foldk(256), foldk(224),
-                                    foldk(192), foldk(160), foldk(128), foldk(96),  foldk(64),  foldk(32)};
-
-QX_FOLD128 uint32_t crcfold48word(uint32_t o, uint32_t w) {
-  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);  // P' and mu'
-  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
-  __m128i x1 = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(w)),
-                                    _mm_cvtsi64_si128(static_cast<int64_t>(kWordFold[o >> 2])), 0x00);
-  __m128i x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
-  x2 = _mm_clmulepi64_si128(x2, poly, 0x00);
-  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
 
 QX_FOLD512 inline __m512i fold512(__m512i x, __m512i k, __m512i next) {
@@ -315,6 +312,8 @@ void zoom(const void* source, int32_t sw, int32_t sh, void* destination, int32_t
 
 qx_tdspstate qx_dsp_state;
 
+constinit const qx_tcrcplaces qx_dsp_crc48places = makecrcplaces();
+
 void qx_dsp_sethooked(int32_t hooked) { qx_dsp_state.hooked = hooked != 0; }
 
 void qx_dsp_fillhooked(void* destination, int32_t value, int32_t count) {
@@ -356,17 +355,6 @@ uint32_t qx_dsp_getcrc48(const void* buffer) {
   if (kWidestCrc >= 1) return crcfold48(static_cast<const uint8_t*>(buffer));
 #endif
   return crctable(static_cast<const uint8_t*>(buffer), 48, 0);
-}
-
-uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word) {
-  uint32_t o = static_cast<uint32_t>(offset) & ~3u;
-  if (o >= 48) return 0;  // outside the block: no change
-#if defined(__x86_64__)
-  if (kWidestCrc >= 1) return crcfold48word(o, word);
-#endif
-  uint8_t block[48] = {};
-  std::memcpy(block + o, &word, 4);
-  return crctable(block, 48, 0);
 }
 
 int32_t qx_dsp_getcrcpaths() { return kWidestCrc; }

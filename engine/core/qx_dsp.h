@@ -55,7 +55,16 @@ uint32_t qx_dsp_getcrc48(const void* buffer);
 // a sealed 48-byte block changes by x (old XOR new), its seal changes by
 // qx_dsp_getcrc48word(offset, x): a header's neighbours are resealed that
 // way when only one of their links changes.
-uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word);
+// Inline: a header change reseals up to four neighbours this way.
+struct qx_tcrcplaces {
+  uint32_t t[48][256];  // by byte place and value
+};
+extern const qx_tcrcplaces qx_dsp_crc48places;
+inline uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word) {
+  if (offset < 0 || offset > 44) return 0;  // outside the block: no change
+  const uint32_t(*t)[256] = qx_dsp_crc48places.t + offset;
+  return t[0][word & 0xFF] ^ t[1][(word >> 8) & 0xFF] ^ t[2][(word >> 16) & 0xFF] ^ t[3][word >> 24];
+}
 // The CRC paths: 0 bytes through tables, 1 folding with 128-bit carry-less
 // multiplication, 2 with 512-bit. qx_dsp_getcrc takes the widest the
 // processor has (qx_dsp_getcrcpaths); qx_dsp_getcrcwith takes the one given
