@@ -153,6 +153,22 @@ class qx_keyset {
       if (i == 0) first_[c] = to;
       return;
     }
+    // Within the chunk: the keys between the old and the new place shift by
+    // one, when to lies between the chunks before and after.
+    bool fromlow = c == 0 || chunks_[c - 1]->k[chunks_[c - 1]->n - 1] < to;
+    bool fromhigh = c + 1 == chunks_.size() || to < first_[c + 1];
+    if (fromlow && fromhigh) {
+      uint32_t j = static_cast<uint32_t>(below(h.k, h.n, to));  // counts the old key when it is below to
+      if (j <= i) {
+        std::copy_backward(h.k + j, h.k + i, h.k + i + 1);
+        h.k[j] = to;
+      } else {
+        std::copy(h.k + i + 1, h.k + j, h.k + i);
+        h.k[j - 1] = to;
+      }
+      first_[c] = h.k[0];
+      return;
+    }
     eraseat(p);
     insert(to);
   }
