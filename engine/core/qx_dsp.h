@@ -18,8 +18,10 @@ void qx_dsp_sethooked(int32_t hooked);
 
 // Fill and move run on every allocation, clear and copy of the engine, mostly
 // on a few dozen bytes, so their common case (no hook, no upward overlap) is
-// inlined at the caller; the rest goes through qx_dsp_fillhooked and
-// qx_dsp_moveslow.
+// inlined at the caller, and up to 32 bytes done there with two overlapping
+// loads and stores of one width (all loads before any store, which is what a
+// forward copy gives wherever it may run); the rest goes through
+// qx_dsp_fillhooked and qx_dsp_moveslow.
 struct qx_tdspstate {
   bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
 };
@@ -27,11 +29,49 @@ extern qx_tdspstate qx_dsp_state;
 void qx_dsp_fillhooked(void* destination, int32_t value, int32_t count);
 void qx_dsp_moveslow(const void* source, void* destination, int32_t length);
 
+namespace qx_dspsmall {
+template <int N>
+struct bytes {
+  unsigned char b[N];
+};
+// n from N to 2 N bytes from s to d: the first N and the last N.
+template <int N>
+inline void copy(unsigned char* d, const unsigned char* s, unsigned long n) {
+  bytes<N> head, tail;
+  __builtin_memcpy(&head, s, N);
+  __builtin_memcpy(&tail, s + n - N, N);
+  __builtin_memcpy(d, &head, N);
+  __builtin_memcpy(d + n - N, &tail, N);
+}
+// 1 to 32 bytes.
+inline void move(unsigned char* d, const unsigned char* s, unsigned long n) {
+  if (n >= 16) return copy<16>(d, s, n);
+  if (n >= 8) return copy<8>(d, s, n);
+  if (n >= 4) return copy<4>(d, s, n);
+  unsigned char a = s[0], m = s[n / 2], z = s[n - 1];
+  d[0] = a;
+  d[n / 2] = m;
+  d[n - 1] = z;
+}
+inline void fill(unsigned char* d, unsigned char v, unsigned long n) {
+  unsigned char run[16];
+  __builtin_memset(run, v, 16);
+  if (n >= 16) return copy<16>(d, run, n);
+  if (n >= 8) return copy<8>(d, run, n);
+  if (n >= 4) return copy<4>(d, run, n);
+  d[0] = v;
+  d[n / 2] = v;
+  d[n - 1] = v;
+}
+}  // namespace qx_dspsmall
+
 // Sets count bytes to the low byte of value.
 inline void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
   if (count <= 0) return;
   if (__builtin_expect(qx_dsp_state.hooked, 0)) return qx_dsp_fillhooked(destination, value, count);
-  __builtin_memset(destination, value & 0xFF, static_cast<unsigned long>(count));
+  auto* d = static_cast<unsigned char*>(destination);
+  if (count <= 32) return qx_dspsmall::fill(d, static_cast<unsigned char>(value), static_cast<unsigned long>(count));
+  __builtin_memset(d, value & 0xFF, static_cast<unsigned long>(count));
 }
 // Copies length bytes front to back, exactly as a byte loop would: correct for
 // separate ranges and for a destination below the source; a destination a few
@@ -42,6 +82,7 @@ inline void qx_dsp_move(const void* source, void* destination, int32_t length) {
   auto* s = static_cast<const unsigned char*>(source);
   if (__builtin_expect(qx_dsp_state.hooked, 0) || (d > s && d < s + length))
     return qx_dsp_moveslow(source, destination, length);
+  if (length <= 32) return qx_dspsmall::move(d, s, static_cast<unsigned long>(length));
   __builtin_memmove(d, s, static_cast<unsigned long>(length));
 }
 // CRC-32 of the engine: reflected polynomial 0xEDB88320, start 0, no final

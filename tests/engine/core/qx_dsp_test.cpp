@@ -114,6 +114,14 @@ TEST(qx_dsp, fill_writes_exactly_the_range) {
     for (int32_t i = 0; i < c.count; ++i) want[c.offset + i] = 0xA5;
     EXPECT_EQ(buf, want) << "offset " << c.offset << " count " << c.count;
   }
+  // Every short count, where the caller's inline path takes over.
+  for (int32_t offset = 0; offset < 4; ++offset)
+    for (int32_t count = 1; count <= 40; ++count) {
+      std::vector<uint8_t> buf(64, 0x11), want(64, 0x11);
+      qx_dsp_fill(buf.data() + offset, 0x3C, count);
+      for (int32_t i = 0; i < count; ++i) want[offset + i] = 0x3C;
+      EXPECT_EQ(buf, want) << "offset " << offset << " count " << count;
+    }
 }
 
 TEST(qx_dsp, move_matches_a_forward_byte_loop) {
@@ -129,6 +137,15 @@ TEST(qx_dsp, move_matches_a_forward_byte_loop) {
     qx_dsp_move(buf.data() + c.src, buf.data() + c.dst, c.len);
     EXPECT_EQ(buf, want) << c.src << " -> " << c.dst << " length " << c.len;
   }
+  // Every short length, separate and overlapping either way.
+  for (int32_t len = 1; len <= 40; ++len)
+    for (int32_t dst : {0, 3, 8, 20, 23, 100}) {
+      auto buf = randombytes(200, static_cast<uint32_t>(len));
+      auto want = buf;
+      for (int32_t i = 0; i < len; ++i) want[dst + i] = want[20 + i];
+      qx_dsp_move(buf.data() + 20, buf.data() + dst, len);
+      EXPECT_EQ(buf, want) << "20 -> " << dst << " length " << len;
+    }
 }
 
 // ---- Pixel rows and blocks, on small hand-worked examples ----
