@@ -53,12 +53,18 @@ inline void move(unsigned char* d, const unsigned char* s, unsigned long n) {
   d[n / 2] = m;
   d[n - 1] = z;
 }
+// n from N to 2 N bytes of the pattern's value at d: the first N and the last N.
+template <int N>
+inline void put(unsigned char* d, const bytes<16>& pattern, unsigned long n) {
+  __builtin_memcpy(d, pattern.b, N);
+  __builtin_memcpy(d + n - N, pattern.b, N);
+}
 inline void fill(unsigned char* d, unsigned char v, unsigned long n) {
-  unsigned char run[16];
-  __builtin_memset(run, v, 16);
-  if (n >= 16) return copy<16>(d, run, n);
-  if (n >= 8) return copy<8>(d, run, n);
-  if (n >= 4) return copy<4>(d, run, n);
+  bytes<16> run;
+  __builtin_memset(run.b, v, 16);
+  if (n >= 16) return put<16>(d, run, n);
+  if (n >= 8) return put<8>(d, run, n);
+  if (n >= 4) return put<4>(d, run, n);
   d[0] = v;
   d[n / 2] = v;
   d[n - 1] = v;
