@@ -97,6 +97,19 @@ void inverse(float* v, int32_t s, float scale) {
   for (int32_t k = 0; k < 8; ++k) v[k * s] = out[k] * scale;
 }
 
+// One plane of a block from its kept coefficients, as
+// qx_bitmap_blockconvertfromdct leaves it in the block buffer (coefficients
+// past the kept ones are zero). From signed bytes times tables below 1,000
+// the outputs stay far inside the int range, so they are cut without the
+// range check of qx_ftoi.
+void decodeplane(const uint8_t* stream, int32_t kept, const float* q, int32_t* out) {
+  float f[64];
+  for (float& v : f) v = 0.0f;
+  for (int32_t k = 0; k < kept; ++k) f[kZigzag[k]] = static_cast<float>(static_cast<int8_t>(stream[k])) * q[kZigzag[k]];
+  qx_bitmap_dctinverse(f);
+  for (int32_t i = 0; i < 64; ++i) out[i] = static_cast<int32_t>(f[i]);
+}
+
 // Stream bytes of the bitmap's blocks, computed wide; 0 when they do not fit
 // a 32-bit size.
 int64_t streamsize(const qx_tbitmap* b, bool alpha) {
@@ -193,24 +206,42 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
 void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha) {
   if (!bitmap || !stream || streamsize(bitmap, alpha != 0) == 0) return;
   qx_bitmap_convert(bitmap, alpha ? 32 : 24);
-  int32_t* buffer = blockbuffer();
+  const int32_t nplanes = alpha ? 4 : 3;
   const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
-  int32_t planes[4][64];
+  // A raw picture under the full write mask takes its pixels in place; any
+  // other goes through the pixel writer.
+  const bool inplace = bitmap->crunch == 0 && bitmap->bitpixel == (alpha ? 32 : 24) && qx_bitmap_getglobalflag() == 15;
+  const int32_t bytes = alpha ? 4 : 3;
+  int32_t planes[4][64] = {};
   for (int32_t j = 0; j < by; ++j)
     for (int32_t i = 0; i < bx; ++i) {
-      for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
-        std::memset(buffer, 0, 64 * sizeof(int32_t));
-        for (int32_t k = 0; k < kKept[plane]; ++k) buffer[k] = static_cast<int8_t>(*stream++);
-        qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
-        std::memcpy(planes[plane], buffer, sizeof planes[plane]);
+      for (int32_t plane = 0; plane < nplanes; ++plane) {
+        decodeplane(stream, kKept[plane], table(plane == 0 ? 0 : 1), planes[plane]);
+        stream += kKept[plane];
       }
-      for (int32_t p = 0; p < 64; ++p) {
-        int32_t r, g, b;
-        // The planes are used as they come; only the colours are clamped.
-        qx_bitmap_pixelconvertyuvtorgb(planes[0][p], planes[1][p], planes[2][p], &r, &g, &b);
-        qx_bitmap_putpixel(bitmap, 8 * i + (p & 7), 8 * j + (p >> 3), alpha ? planes[3][p] : 255, r, g, b);
+      // The planes are used as they come; only the colours are clamped.
+      int32_t rgb[3][64];
+      for (int32_t p = 0; p < 64; ++p)
+        qx_bitmap_yuvtorgb(planes[0][p], planes[1][p], planes[2][p], &rgb[0][p], &rgb[1][p], &rgb[2][p]);
+      const int32_t w = std::min(8, bitmap->sizex - 8 * i), h = std::min(8, bitmap->sizey - 8 * j);
+      for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = inplace ? bitmap->picture + (static_cast<int64_t>(8 * j + y) * bitmap->sizex + 8 * i) * bytes : nullptr;
+        for (int32_t x = 0, p = 8 * y; x < w; ++x, ++p) {
+          if (!row) {
+            qx_bitmap_putpixel(bitmap, 8 * i + x, 8 * j + y, alpha ? planes[3][p] : 255, rgb[0][p], rgb[1][p], rgb[2][p]);
+            continue;
+          }
+          if (alpha) *row++ = static_cast<uint8_t>(qx_bitmap_clamp255(planes[3][p]));
+          row[0] = static_cast<uint8_t>(rgb[0][p]);
+          row[1] = static_cast<uint8_t>(rgb[1][p]);
+          row[2] = static_cast<uint8_t>(rgb[2][p]);
+          row += 3;
+        }
       }
     }
+  // The block buffer is the coder's work area: it ends holding the last
+  // plane decoded, as the block-by-block path leaves it.
+  std::memcpy(blockbuffer(), planes[nplanes - 1], sizeof planes[0]);
 }
 
 // ---- Script operations ----
