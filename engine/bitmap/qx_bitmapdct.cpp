@@ -81,20 +81,36 @@ void forward(float* v, int32_t s) {
   v[7 * s] = z11 - z4;
 }
 
-void inverse(float* v, int32_t s, float scale) {
-  const float i0 = v[0], i1 = v[s], i2 = v[2 * s], i3 = v[3 * s], i4 = v[4 * s], i5 = v[5 * s], i6 = v[6 * s],
-              i7 = v[7 * s];
-  const float a10 = i0 + i4, a11 = i0 - i4, a13 = i2 + i6, a12 = (i2 - i6) * 1.414213562f - a13;
-  const float e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
-  const float z13 = i5 + i3, z10 = i5 - i3, z11 = i1 + i7, z12 = i1 - i7;
-  const float o7 = z11 + z13;
-  const float o11 = (z11 - z13) * 1.414213562f;
-  const float z5 = (z10 + z12) * 1.847759065f;
-  const float o10 = 1.082392200f * z12 - z5;
-  const float o12 = -2.613125930f * z10 + z5;
-  const float o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
-  const float out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
-  for (int32_t k = 0; k < 8; ++k) v[k * s] = out[k] * scale;
+// Four floats operated on together, each lane exactly as a float alone.
+typedef float lanes __attribute__((vector_size(16)));
+
+// The inverse transform of every column of the 8 x 8 block at v (rows of
+// 8), four columns at a time, each output times scale.
+void inversecolumns(float* v, float scale) {
+  for (int32_t half = 0; half < 8; half += 4) {
+    lanes in[8];
+    for (int32_t k = 0; k < 8; ++k) std::memcpy(&in[k], v + 8 * k + half, sizeof(lanes));
+    const lanes a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
+    const lanes a12 = (in[2] - in[6]) * 1.414213562f - a13;
+    const lanes e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
+    const lanes z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
+    const lanes o7 = z11 + z13;
+    const lanes o11 = (z11 - z13) * 1.414213562f;
+    const lanes z5 = (z10 + z12) * 1.847759065f;
+    const lanes o10 = 1.082392200f * z12 - z5;
+    const lanes o12 = -2.613125930f * z10 + z5;
+    const lanes o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
+    const lanes out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
+    for (int32_t k = 0; k < 8; ++k) {
+      const lanes o = out[k] * scale;
+      std::memcpy(v + 8 * k + half, &o, sizeof(lanes));
+    }
+  }
+}
+
+void transpose(const float* from, float* to) {
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) to[8 * x + y] = from[8 * y + x];
 }
 
 // One plane of a block from its kept coefficients, as
@@ -126,14 +142,13 @@ void qx_bitmap_dctforward(float* f) {
 }
 
 void qx_bitmap_dctinverse(float* f) {
-  // A column of zeros transforms to zeros exactly; the codec's blocks keep
-  // only their lowest coefficients, so most columns are.
-  for (int32_t column = 0; column < 8; ++column) {
-    bool zero = true;
-    for (int32_t k = 0; k < 8 && zero; ++k) zero = f[column + 8 * k] == 0.0f;
-    if (!zero) inverse(f + column, 8, 1.0f);
-  }
-  for (int32_t row = 0; row < 8; ++row) inverse(f + 8 * row, 1, 1.0f / 64.0f);
+  // Columns, then rows: the rows are transformed as the columns of the
+  // transposed block.
+  float t[64];
+  inversecolumns(f, 1.0f);
+  transpose(f, t);
+  inversecolumns(t, 1.0f / 64.0f);
+  transpose(t, f);
 }
 
 int32_t qx_bitmap_readdctblock(int32_t x, int32_t y) {
