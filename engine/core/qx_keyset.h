@@ -183,29 +183,22 @@ class qx_keyset {
   std::vector<K> first_;                        // first key of each chunk
   std::vector<std::unique_ptr<chunk>> spare_;   // emptied chunks kept for reuse
 
-  // How many of the n sorted keys at a lie below k (notabove: at or below
+  // How many of the n sorted keys at a lie below k (with Equal: at or below
   // k). Without branches on the keys: the searches go wherever the sizes
   // and addresses of free blocks lead, which no branch predictor follows.
-  static size_t below(const K* a, size_t n, K k) {
+  template <bool Equal>
+  static size_t count(const K* a, size_t n, K k) {
     if (n == 0) return 0;
     const K* base = a;
     while (n > 1) {
       size_t half = n / 2;
-      base = base[half - 1] < k ? base + half : base;
+      base = (Equal ? base[half - 1] <= k : base[half - 1] < k) ? base + half : base;
       n -= half;
     }
-    return static_cast<size_t>(base - a) + (*base < k);
+    return static_cast<size_t>(base - a) + (Equal ? *base <= k : *base < k);
   }
-  static size_t notabove(const K* a, size_t n, K k) {
-    if (n == 0) return 0;
-    const K* base = a;
-    while (n > 1) {
-      size_t half = n / 2;
-      base = base[half - 1] <= k ? base + half : base;
-      n -= half;
-    }
-    return static_cast<size_t>(base - a) + (*base <= k);
-  }
+  static size_t below(const K* a, size_t n, K k) { return count<false>(a, n, k); }
+  static size_t notabove(const K* a, size_t n, K k) { return count<true>(a, n, k); }
 
   // The chunk that holds k or would take it: the last whose first key is at
   // or below k, else the first.
