@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_types.h"
@@ -352,6 +356,39 @@ inline uint32_t hash3(const matcher& m, const uint8_t* p) {
   return ((v & 0xFFFFFFu) * 2654435761u) >> m.hashshift;
 }
 
+// The 64 bytes of a key, and the number of leading bytes another key shares
+// with it (64 when all are equal). The comparison does the same work
+// whatever the answer: a loop that stops at the first difference would
+// mispredict its exit at almost every node of a descent.
+#if defined(__SSE2__)
+struct key64 {
+  __m128i v[4];
+};
+
+inline key64 loadkey(const uint8_t* p) {
+  key64 k;
+  for (int i = 0; i < 4; ++i) k.v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  return k;
+}
+
+inline int32_t sharedbytes(const key64& a, const uint8_t* p) {
+  uint64_t eq = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    eq |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a.v[i], b)))) << (16 * i);
+  }
+  return eq == ~uint64_t{0} ? kMaxMatch : __builtin_ctzll(~eq);
+}
+#else
+struct key64 {
+  const uint8_t* p;
+};
+
+inline key64 loadkey(const uint8_t* p) { return key64{p}; }
+
+inline int32_t sharedbytes(const key64& a, const uint8_t* p) { return matchlength(a.p, 0, static_cast<int32_t>(p - a.p), kMaxMatch); }
+#endif
+
 // Enters position c into its tree and returns the length of the longest
 // match with a position of [lo, c) and in *q the position the format picks
 // for it: the nearest for lengths below the cap, the oldest in the window
@@ -370,26 +407,16 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   int32_t cur = *root;
   *root = c;
   const uint32_t kc = static_cast<uint32_t>(c) & mask;
-  // Where the next node smaller (greater) than c's key hangs, and how many
-  // bytes every key of that side shares with c.
+  // Where the next node smaller (greater) than c's key hangs.
   int32_t* smaller = &son[2 * kc];
   int32_t* greater = &son[2 * kc + 1];
-  int32_t lensmaller = 0, lengreater = 0, best = 0, bestq = -1;
+  const key64 kcur = loadkey(pc);
+  int32_t best = 0, bestq = -1;
   while (cur >= lo) {
     const uint8_t* pb = s + cur;
     const uint32_t k = static_cast<uint32_t>(cur) & mask;
-    // Bytes below the shorter shared length are equal; compare from there
-    // in 8-byte steps, the last step ending at byte 64.
-    int32_t at = lensmaller < lengreater ? lensmaller : lengreater;
-    if (at > kMaxMatch - 8) at = kMaxMatch - 8;
-    uint64_t x, y;
-    for (;;) {
-      std::memcpy(&x, pb + at, 8);
-      std::memcpy(&y, pc + at, 8);
-      if (x != y || at == kMaxMatch - 8) break;
-      at = at + 8 < kMaxMatch - 8 ? at + 8 : kMaxMatch - 8;
-    }
-    if (x == y) {  // the cap: c replaces the newest member of its class
+    const int32_t len = sharedbytes(kcur, pb);
+    if (len == kMaxMatch) {  // the cap: c replaces the newest member of its class
       *smaller = son[2 * k];
       *greater = son[2 * k + 1];
       int32_t o = m.oldest[k];
@@ -400,8 +427,6 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
       *q = o;
       return kMaxMatch;
     }
-    const int32_t bit = __builtin_ctzll(x ^ y) & ~7;
-    const int32_t len = at + (bit >> 3);
     if (len > best) {  // the first node reaching a length is the nearest
       best = len;
       bestq = cur;
@@ -409,16 +434,14 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
     // A node whose key is smaller than c's stays with its smaller subtree on
     // c's smaller side, and its greater subtree is searched next; the other
     // way round for a greater key.
-    if (((x >> bit) & 0xFF) < ((y >> bit) & 0xFF)) {
+    if (pb[len] < pc[len]) {
       *smaller = cur;
       smaller = &son[2 * k + 1];
       cur = *smaller;
-      lensmaller = len;
     } else {
       *greater = cur;
       greater = &son[2 * k];
       cur = *greater;
-      lengreater = len;
     }
   }
   *smaller = *greater = -1;
