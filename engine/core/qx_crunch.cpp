@@ -700,9 +700,20 @@ bool unpackrle(span& s) {
   return true;
 }
 
-// Copies a match byte by byte, so a distance below the length repeats.
-inline void copymatch(uint8_t* out, int32_t dist, int32_t len) {
+// Copies a match as if byte by byte, so a distance below the length repeats
+// the bytes it produces. When the bytes up to 8 past the match are still to
+// be produced (room), a distance of 8 or more copies in 8-byte steps, each
+// reading only bytes already in place.
+inline void copymatch(uint8_t* out, int32_t dist, int32_t len, bool room) {
   const uint8_t* from = out - dist;
+  if (room && dist >= 8) {
+    for (int32_t i = 0; i < len; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, from + i, 8);
+      std::memcpy(out + i, &v, 8);
+    }
+    return;
+  }
   if (dist >= len) {
     std::memcpy(out, from, len);
     return;
@@ -738,7 +749,7 @@ bool unpacklz(span& s) {
       in += 2;
     }
     if (outend - out < len || dist > (out - s.dst) + s.preset) return false;
-    copymatch(out, dist, len);
+    copymatch(out, dist, len, stop - out >= len + 8);
     out += len;
   }
   s.read = static_cast<int32_t>(in - s.src);
@@ -803,7 +814,23 @@ bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
     if (t < 0x80) {
       int32_t len = t + 1;
       if (outend - out < len) return false;
-      for (int32_t i = 0; i < len; ++i) {
+      // Four table look-ups per refill while the codes fit the table.
+      int32_t i = 0;
+      while (len - i >= 4) {
+        if (r.cnt < 4 * kTableBits) refill(r);
+        if (r.cnt < 4 * kTableBits) break;
+        int32_t k = 0;
+        for (; k < 4; ++k) {
+          uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
+          if (e & kTableInner) break;
+          int32_t l = e >> 8;
+          r.buf <<= l;
+          r.cnt -= l;
+          out[i++] = static_cast<uint8_t>(e);
+        }
+        if (k < 4) break;
+      }
+      for (; i < len; ++i) {
         int32_t b = getsymbol(cx, r);
         if (b < 0) return false;
         out[i] = static_cast<uint8_t>(b);
@@ -821,7 +848,7 @@ bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
     }
     if (dist <= 0 || overrun(r)) return false;
     if (outend - out < len || dist > (out - s.dst) + s.preset) return false;
-    copymatch(out, dist, len);
+    copymatch(out, dist, len, stop - out >= len + 8);
     out += len;
   }
   s.read = bytesread(r);
