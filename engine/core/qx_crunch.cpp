@@ -685,13 +685,19 @@ bool unpackrle(span& s) {
     int32_t t = *in++;
     int32_t len = (t & 0x7F) + 1;
     if (outend - out < len) return false;
+    // Short tokens, the common ones, copy and fill in whole 16-byte steps
+    // where the bytes after them are still to be produced and to be read.
+    const bool room = stop - out >= 16 + len;
     if (t & 0x80) {
       if (inend - in < len) return false;
-      std::memcpy(out, in, len);
+      if (room && len <= 16 && inend - in >= 16) std::memcpy(out, in, 16);
+      else std::memcpy(out, in, len);
       in += len;
     } else {
       if (in >= inend) return false;
-      std::memset(out, *in++, len);
+      if (room && len <= 16) std::memset(out, *in, 16);
+      else std::memset(out, *in, len);
+      ++in;
     }
     out += len;
   }
