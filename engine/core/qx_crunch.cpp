@@ -308,12 +308,17 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 // path then meets, for each match length, the nearest position that reaches
 // it (the newest node of a key range that holds c's key lies on c's path).
 //
-// A tree holds the positions whose first three bytes share a hash, so a
-// search meets only candidates for 3 bytes or more; lengths below 3 found on
-// the way belong to other prefixes and are ignored. A length of exactly 2
-// is the best only when no position of the window shares three bytes with
-// c, and then every position that shares the pair ties: the nearest one is
-// the newest position entered with that pair, which a table per pair keeps.
+// A tree holds the positions whose first four bytes share a hash, so a
+// search meets only candidates for 4 bytes or more; lengths below 4 found on
+// the way belong to other prefixes and are ignored. A length of exactly 3
+// or 2 is the best only when no position of the window shares four (three)
+// bytes with c, and then every position that shares them ties: the nearest
+// one is found on a chain that links each position to the previous one with
+// the same byte pair, from a table of the newest position per pair. Those
+// short matches matter only at the positions where a token may start, and
+// there only as far as the packer can take them: within 256 bytes unless
+// nearly a whole literal token is pending, so the chain is walked that far
+// and no further in the common case.
 //
 // Positions whose 64 bytes are equal form a class: only the newest member
 // stands in the tree, older members are linked in order of position, and
@@ -345,15 +350,16 @@ struct matcher {
   int32_t hashshift;  // 32 - bits of the tree hash
   int32_t* head;      // per hash of three bytes: newest position, root of its tree
   int32_t* last2;     // per byte pair: newest position entered
+  int32_t* prev2;     // previous position with the same byte pair
   int32_t* son;       // son[2k] subtree of smaller keys, son[2k + 1] of greater
   int32_t* eqnext;    // next newer member of the class, -1 for the newest
   int32_t* oldest;    // at the member in the tree: oldest member not yet found outside the window
 };
 
-inline uint32_t hash3(const matcher& m, const uint8_t* p) {
+inline uint32_t hash4(const matcher& m, const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
-  return ((v & 0xFFFFFFu) * 2654435761u) >> m.hashshift;
+  return (v * 2654435761u) >> m.hashshift;
 }
 
 // The 64 bytes of a key, and the number of leading bytes another key shares
@@ -390,9 +396,9 @@ inline int32_t sharedbytes(const key64& a, const uint8_t* p) { return matchlengt
 #endif
 
 // Enters position c into its tree and returns the length of the longest
-// match with a position of [lo, c) and in *q the position the format picks
-// for it: the nearest for lengths below the cap, the oldest in the window
-// at the cap. Returns 0 when not even the byte pair recurs.
+// match of 4 bytes or more with a position of [lo, c) and in *q the position
+// the format picks for it: the nearest for lengths below the cap, the oldest
+// in the window at the cap. Returns 0 when there is none.
 int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   // Everything in locals: the stores into the links may alias any field
   // under the project's aliasing rules, which would force reloads.
@@ -401,12 +407,12 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   const uint32_t mask = m.ringmask;
   const uint8_t* pc = s + c;
   int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
-  const int32_t near2 = *last2;
+  const uint32_t kc = static_cast<uint32_t>(c) & mask;
+  m.prev2[kc] = *last2;
   *last2 = c;
-  int32_t* root = &m.head[hash3(m, pc)];
+  int32_t* root = &m.head[hash4(m, pc)];
   int32_t cur = *root;
   *root = c;
-  const uint32_t kc = static_cast<uint32_t>(c) & mask;
   // Where the next node smaller (greater) than c's key hangs.
   int32_t* smaller = &son[2 * kc];
   int32_t* greater = &son[2 * kc + 1];
@@ -447,19 +453,26 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   *smaller = *greater = -1;
   m.eqnext[kc] = -1;
   m.oldest[kc] = c;
-  if (best >= 3) {
+  if (best >= 4) {
     *q = bestq;
     return best;
-  }
-  if (near2 >= lo) {
-    *q = near2;
-    return 2;
   }
   return 0;
 }
 
-// The match the format chooses at c: length (0 for none) and distance.
-void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
+// The nearest position of [lo, c) that shares three bytes with c, walking
+// back the chain of c's byte pair; -1 when none does.
+int32_t nearest3(const matcher& m, int32_t c, int32_t lo) {
+  const uint8_t third = m.s[c + 2];
+  int32_t q = m.prev2[static_cast<uint32_t>(c) & m.ringmask];
+  while (q >= lo && m.s[q + 2] != third) q = m.prev2[static_cast<uint32_t>(q) & m.ringmask];
+  return q >= lo ? q : -1;
+}
+
+// The match the format chooses at c, with the pending literals before it:
+// length (0 for none) and distance. Below 4 bytes, a match the packer would
+// not take with these pending literals may be reported as none.
+void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* bdist) {
   *blen = *bdist = 0;
   int32_t lo = c - (c < kWindow ? c : kWindow);
   if (c < m.treeend) {
@@ -470,6 +483,20 @@ void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
     }
     m.inserted = c + 1;
     int32_t len = treeinsert(m, c, lo, &q);
+    if (len == 0) {
+      // A 3-byte match is taken within 256 bytes, or beyond with more than
+      // 124 literals pending; a 2-byte one only within 256 with more than
+      // 123 pending, and only when no 3-byte match exists at all.
+      const bool far = pending > 123;
+      const int32_t near = c - 256 > lo ? c - 256 : lo;
+      q = nearest3(m, c, far ? lo : near);
+      if (q >= 0) {
+        len = 3;
+      } else if (far) {
+        q = m.prev2[static_cast<uint32_t>(c) & m.ringmask];
+        if (q >= lo) len = 2;
+      }
+    }
     if (len >= 2) {
       *blen = len;
       *bdist = c - q;
@@ -494,7 +521,7 @@ void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
 // entered. The tables shrink with small inputs: the ring to the positions
 // that enter the trees, the hash to about one entry per position.
 bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
-  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   if (m.treeend < 0) m.treeend = 0;
   if (m.inserted < 0) m.inserted = 0;
   int32_t want = m.treeend - m.inserted;
@@ -504,7 +531,7 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
   if (bits < 8) bits = 8;
   m.ringmask = static_cast<uint32_t>(ring - 1);
   m.hashshift = 32 - bits;
-  uint32_t words = (1u << bits) + kPairs + 4u * static_cast<uint32_t>(ring);
+  uint32_t words = (1u << bits) + kPairs + 5u * static_cast<uint32_t>(ring);
   m.head = static_cast<int32_t*>(qx_mem_alloc(words * 4, kSource, __LINE__));
   if (!m.head) return false;
   std::memset(m.head, 0xFF, ((1u << bits) + kPairs) * 4);
@@ -512,6 +539,7 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
   m.son = m.last2 + kPairs;
   m.eqnext = m.son + 2 * ring;
   m.oldest = m.eqnext + ring;
+  m.prev2 = m.oldest + ring;
   return true;
 }
 
@@ -539,7 +567,7 @@ int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
       int32_t c = pos + p;
       if (c >= end) break;
       int32_t blen = 0, bdist = 0;
-      if (c != 0 && c != end - 1) findmatch(m, c, &blen, &bdist);
+      if (c != 0 && c != end - 1) findmatch(m, c, p, &blen, &bdist);
       bool take = bdist <= 256 ? (blen >= 3 || (blen >= 2 && p > 123)) : (blen >= 4 || (blen >= 3 && p > 124));
       if (take) {
         len = blen;
