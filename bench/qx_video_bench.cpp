@@ -8,6 +8,9 @@
 //     quality 75 with 4:2:0 as its users take it, into RGB;
 //   zlib's uncompress of each raw RGB565 frame (compressed at level 6): a
 //     floor, since any decoder of a frame must at least produce its bytes.
+// The player rows time what playing costs per frame on top of the decoding:
+// one due step of the video player (read the frame, copy it row by row into
+// the screen's back buffer) on a headless screen of the frame's size.
 // Each reports frames per second; a summary prints the engine's frame rates
 // as ratios of the peers'.
 #include <benchmark/benchmark.h>
@@ -25,6 +28,8 @@
 #include "../tests/support/qx_test_photo.h"
 #include "qx_bench_median.h"
 #include "qx_bitmap.h"
+#include "qx_driver.h"
+#include "qx_screen.h"
 #include "qx_videostream.h"
 #include "qx_winbox.h"
 
@@ -112,6 +117,28 @@ void BM_qxvd(benchmark::State& state, int32_t mode, size2 size) {
   qx_videostream_free(s);
 }
 
+void BM_player(benchmark::State& state, int32_t mode, size2 size) {
+  std::string name = videofile(mode, size.w, size.h);
+  qx_screen_setmode(size.w, size.h, 16, -1, "");
+  qx_tvideostream* s = qx_videostream_new();
+  qx_tvideoplayer* p = nullptr;
+  if (qx_screen_getsizex() != size.w || !qx_videostream_open(s, name.c_str(), 1) ||
+      !(p = qx_videostream_newplayer(s, 2))) {
+    state.SkipWithError("no screen of the frame's size, or the video does not open");
+    qx_videostream_free(s);
+    return;
+  }
+  // Every step is due: what is timed is the work of a frame, not the wait.
+  p->period = 1;
+  int64_t shown = 0;
+  for (auto _ : state) shown += qx_videostream_streamplayer(p);
+  if (shown != state.iterations()) state.SkipWithError("a step without a frame");
+  state.SetItemsProcessed(state.iterations());
+  qx_videostream_freeplayer(p);
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+}
+
 void BM_jpeg(benchmark::State& state, size2 size) {
   const scene& sc = sceneof(size.w, size.h);
   tjhandle c = tjInitCompress(), d = tjInitDecompress();
@@ -162,10 +189,15 @@ std::string key(const char* what, size2 s) { return std::string(what) + "/" + st
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("QX_DRIVER", "headless", 1);
+  qx_screen_install();
+  void* host = qx_driver_start(-1, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_winbox_consolinstall();  // the writer's console lines stay in the ring
   for (size2 s : kSizes) {
     benchmark::RegisterBenchmark(key("mode7", s).c_str(), BM_qxvd, 7, s)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("mode9", s).c_str(), BM_qxvd, 9, s)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("player7", s).c_str(), BM_player, 7, s)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("player9", s).c_str(), BM_player, 9, s)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("jpeg420", s).c_str(), BM_jpeg, s)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("zlib", s).c_str(), BM_zlib, s)->Unit(benchmark::kMillisecond);
   }
@@ -181,7 +213,14 @@ int main(int argc, char** argv) {
                 "mode 9 / jpeg %.2f, mode 7 / zlib %.2f, mode 9 / zlib %.2f\n",
                 s.w, s.h, fps("mode7"), fps("mode9"), fps("jpeg420"), fps("zlib"), fps("mode7") / fps("jpeg420"),
                 fps("mode9") / fps("jpeg420"), fps("mode7") / fps("zlib"), fps("mode9") / fps("zlib"));
+    std::printf("%dx%d with the player's copy: mode 7 %.0f fps, mode 9 %.0f fps; mode 7 / jpeg %.2f, mode 9 / jpeg %.2f\n",
+                s.w, s.h, fps("player7"), fps("player9"), fps("player7") / fps("jpeg420"),
+                fps("player9") / fps("jpeg420"));
   }
   std::string rm = "rm -rf " + folder();
-  return std::system(rm.c_str()) == 0 ? 0 : 1;
+  const bool removed = std::system(rm.c_str()) == 0;
+  qx_winbox_consoluninstall();
+  qx_screen_freemode();
+  qx_driver_stop(host, 0);
+  return removed ? 0 : 1;
 }

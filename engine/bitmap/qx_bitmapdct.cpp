@@ -81,20 +81,49 @@ void forward(float* v, int32_t s) {
   v[7 * s] = z11 - z4;
 }
 
-void inverse(float* v, int32_t s, float scale) {
-  const float i0 = v[0], i1 = v[s], i2 = v[2 * s], i3 = v[3 * s], i4 = v[4 * s], i5 = v[5 * s], i6 = v[6 * s],
-              i7 = v[7 * s];
-  const float a10 = i0 + i4, a11 = i0 - i4, a13 = i2 + i6, a12 = (i2 - i6) * 1.414213562f - a13;
-  const float e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
-  const float z13 = i5 + i3, z10 = i5 - i3, z11 = i1 + i7, z12 = i1 - i7;
-  const float o7 = z11 + z13;
-  const float o11 = (z11 - z13) * 1.414213562f;
-  const float z5 = (z10 + z12) * 1.847759065f;
-  const float o10 = 1.082392200f * z12 - z5;
-  const float o12 = -2.613125930f * z10 + z5;
-  const float o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
-  const float out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
-  for (int32_t k = 0; k < 8; ++k) v[k * s] = out[k] * scale;
+// Four floats operated on together, each lane exactly as a float alone.
+typedef float lanes __attribute__((vector_size(16)));
+
+// The inverse transform of every column of the 8 x 8 block at v (rows of
+// 8), four columns at a time, each output times scale.
+void inversecolumns(float* v, float scale) {
+  for (int32_t half = 0; half < 8; half += 4) {
+    lanes in[8];
+    for (int32_t k = 0; k < 8; ++k) std::memcpy(&in[k], v + 8 * k + half, sizeof(lanes));
+    const lanes a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
+    const lanes a12 = (in[2] - in[6]) * 1.414213562f - a13;
+    const lanes e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
+    const lanes z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
+    const lanes o7 = z11 + z13;
+    const lanes o11 = (z11 - z13) * 1.414213562f;
+    const lanes z5 = (z10 + z12) * 1.847759065f;
+    const lanes o10 = 1.082392200f * z12 - z5;
+    const lanes o12 = -2.613125930f * z10 + z5;
+    const lanes o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
+    const lanes out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
+    for (int32_t k = 0; k < 8; ++k) {
+      const lanes o = out[k] * scale;
+      std::memcpy(v + 8 * k + half, &o, sizeof(lanes));
+    }
+  }
+}
+
+void transpose(const float* from, float* to) {
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) to[8 * x + y] = from[8 * y + x];
+}
+
+// One plane of a block from its kept coefficients, as
+// qx_bitmap_blockconvertfromdct leaves it in the block buffer (coefficients
+// past the kept ones are zero). From signed bytes times tables below 1,000
+// the outputs stay far inside the int range, so they are cut without the
+// range check of qx_ftoi.
+void decodeplane(const uint8_t* stream, int32_t kept, const float* q, int32_t* out) {
+  float f[64];
+  for (float& v : f) v = 0.0f;
+  for (int32_t k = 0; k < kept; ++k) f[kZigzag[k]] = static_cast<float>(static_cast<int8_t>(stream[k])) * q[kZigzag[k]];
+  qx_bitmap_dctinverse(f);
+  for (int32_t i = 0; i < 64; ++i) out[i] = static_cast<int32_t>(f[i]);
 }
 
 // Stream bytes of the bitmap's blocks, computed wide; 0 when they do not fit
@@ -113,14 +142,13 @@ void qx_bitmap_dctforward(float* f) {
 }
 
 void qx_bitmap_dctinverse(float* f) {
-  // A column of zeros transforms to zeros exactly; the codec's blocks keep
-  // only their lowest coefficients, so most columns are.
-  for (int32_t column = 0; column < 8; ++column) {
-    bool zero = true;
-    for (int32_t k = 0; k < 8 && zero; ++k) zero = f[column + 8 * k] == 0.0f;
-    if (!zero) inverse(f + column, 8, 1.0f);
-  }
-  for (int32_t row = 0; row < 8; ++row) inverse(f + 8 * row, 1, 1.0f / 64.0f);
+  // Columns, then rows: the rows are transformed as the columns of the
+  // transposed block.
+  float t[64];
+  inversecolumns(f, 1.0f);
+  transpose(f, t);
+  inversecolumns(t, 1.0f / 64.0f);
+  transpose(t, f);
 }
 
 int32_t qx_bitmap_readdctblock(int32_t x, int32_t y) {
@@ -193,24 +221,42 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
 void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t alpha) {
   if (!bitmap || !stream || streamsize(bitmap, alpha != 0) == 0) return;
   qx_bitmap_convert(bitmap, alpha ? 32 : 24);
-  int32_t* buffer = blockbuffer();
+  const int32_t nplanes = alpha ? 4 : 3;
   const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
-  int32_t planes[4][64];
+  // A raw picture under the full write mask takes its pixels in place; any
+  // other goes through the pixel writer.
+  const bool inplace = bitmap->crunch == 0 && bitmap->bitpixel == (alpha ? 32 : 24) && qx_bitmap_getglobalflag() == 15;
+  const int32_t bytes = alpha ? 4 : 3;
+  int32_t planes[4][64] = {};
   for (int32_t j = 0; j < by; ++j)
     for (int32_t i = 0; i < bx; ++i) {
-      for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
-        std::memset(buffer, 0, 64 * sizeof(int32_t));
-        for (int32_t k = 0; k < kKept[plane]; ++k) buffer[k] = static_cast<int8_t>(*stream++);
-        qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
-        std::memcpy(planes[plane], buffer, sizeof planes[plane]);
+      for (int32_t plane = 0; plane < nplanes; ++plane) {
+        decodeplane(stream, kKept[plane], table(plane == 0 ? 0 : 1), planes[plane]);
+        stream += kKept[plane];
       }
-      for (int32_t p = 0; p < 64; ++p) {
-        int32_t r, g, b;
-        // The planes are used as they come; only the colours are clamped.
-        qx_bitmap_pixelconvertyuvtorgb(planes[0][p], planes[1][p], planes[2][p], &r, &g, &b);
-        qx_bitmap_putpixel(bitmap, 8 * i + (p & 7), 8 * j + (p >> 3), alpha ? planes[3][p] : 255, r, g, b);
+      // The planes are used as they come; only the colours are clamped.
+      int32_t rgb[3][64];
+      for (int32_t p = 0; p < 64; ++p)
+        qx_bitmap_yuvtorgb(planes[0][p], planes[1][p], planes[2][p], &rgb[0][p], &rgb[1][p], &rgb[2][p]);
+      const int32_t w = std::min(8, bitmap->sizex - 8 * i), h = std::min(8, bitmap->sizey - 8 * j);
+      for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = inplace ? bitmap->picture + (static_cast<int64_t>(8 * j + y) * bitmap->sizex + 8 * i) * bytes : nullptr;
+        for (int32_t x = 0, p = 8 * y; x < w; ++x, ++p) {
+          if (!row) {
+            qx_bitmap_putpixel(bitmap, 8 * i + x, 8 * j + y, alpha ? planes[3][p] : 255, rgb[0][p], rgb[1][p], rgb[2][p]);
+            continue;
+          }
+          if (alpha) *row++ = static_cast<uint8_t>(qx_bitmap_clamp255(planes[3][p]));
+          row[0] = static_cast<uint8_t>(rgb[0][p]);
+          row[1] = static_cast<uint8_t>(rgb[1][p]);
+          row[2] = static_cast<uint8_t>(rgb[2][p]);
+          row += 3;
+        }
       }
     }
+  // The block buffer is the coder's work area: it ends holding the last
+  // plane decoded, as the block-by-block path leaves it.
+  std::memcpy(blockbuffer(), planes[nplanes - 1], sizeof planes[0]);
 }
 
 // ---- Script operations ----

@@ -56,12 +56,12 @@ void qx_bitmap_pixelconvertrgbtoyuv(int32_t red, int32_t green, int32_t blue, in
   put(v, ((112 * red - 94 * green - 18 * blue + 128) >> 8) + 128);
 }
 
-// The addends fold the offsets 16 and 128 and the rounding term 128.
 void qx_bitmap_pixelconvertyuvtorgb(int32_t y, int32_t u, int32_t v, int32_t* red, int32_t* green, int32_t* blue) {
-  int32_t c = 298 * y;
-  put(red, qx_bitmap_clamp255((c + 409 * v - 56992) >> 8));
-  put(green, qx_bitmap_clamp255((c - 100 * u - 208 * v + 34784) >> 8));
-  put(blue, qx_bitmap_clamp255((c + 516 * u - 70688) >> 8));
+  int32_t r, g, b;
+  qx_bitmap_yuvtorgb(y, u, v, &r, &g, &b);
+  put(red, r);
+  put(green, g);
+  put(blue, b);
 }
 
 int32_t qx_bitmap_pixelconvertyuv24to8(int32_t y, int32_t u, int32_t v) {

@@ -63,6 +63,16 @@ inline void qx_bitmap_readraw(const qx_tbitmap* b, int64_t i, int32_t* c) {
   }
 }
 
+// qx_bitmap_pixelconvertyuvtorgb without its null checks, for the codecs'
+// inner loops: each channel clamped to 0..255. The addends fold the offsets
+// 16 and 128 and the rounding term 128.
+inline void qx_bitmap_yuvtorgb(int32_t y, int32_t u, int32_t v, int32_t* red, int32_t* green, int32_t* blue) {
+  const int32_t c = 298 * y;
+  *red = qx_bitmap_clamp255((c + 409 * v - 56992) >> 8);
+  *green = qx_bitmap_clamp255((c - 100 * u - 208 * v + 34784) >> 8);
+  *blue = qx_bitmap_clamp255((c + 516 * u - 70688) >> 8);
+}
+
 // qx_bitmap_drawpixel in mode 0 with unit factors, the way the codecs and
 // filters write a pixel: each channel clamped to 0..255, nothing outside the
 // picture, the channel write mask honoured. Raw 24- and 32-bit pictures

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "qx_arena.h"
@@ -221,6 +223,51 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   EXPECT_EQ(qx_bitmap_getdctsize(nullptr), 0);
   EXPECT_EQ(qx_bitmap_converttodct(nullptr, stream.data()), 0);
   qx_bitmap_convertfromdct(nullptr, stream.data(), 0);
+}
+
+// The frame decoder against the same stream decoded block by block through
+// the script operations (coefficients into the block buffer, the block's
+// inverse, the YUV conversion of each pixel): random coefficients, so that
+// colours clamp both ways, on pictures whose edges cut blocks, with and
+// without alpha; the block buffer ends holding the last plane decoded.
+TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations) {
+  qx_test_heap heap;
+  std::mt19937 rng(17);
+  struct shape {
+    int32_t w, h, alpha;
+  };
+  for (const shape& c : {shape{1, 1, 0}, shape{8, 8, 1}, shape{13, 7, 0}, shape{33, 17, 1}, shape{24, 9, 0}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " alpha " + std::to_string(c.alpha));
+    const int32_t kept[4] = {24, 8, 8, 8}, planes = c.alpha ? 4 : 3;
+    const int32_t bx = (c.w + 7) / 8, by = (c.h + 7) / 8;
+    std::vector<uint8_t> stream(static_cast<size_t>(bx * by * (c.alpha ? 48 : 40)));
+    for (uint8_t& v : stream) v = static_cast<uint8_t>(rng());
+    qx_tbitmap* b = qx_bitmap_create("frame", c.w, c.h, 16);
+    qx_bitmap_convertfromdct(b, stream.data(), c.alpha);
+    ASSERT_EQ(b->bitpixel, c.alpha ? 32 : 24);
+    std::vector<int32_t> last(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
+    const uint8_t* s = stream.data();
+    for (int32_t j = 0; j < by; ++j)
+      for (int32_t i = 0; i < bx; ++i) {
+        int32_t yuva[4][64];
+        for (int32_t plane = 0; plane < planes; ++plane) {
+          for (int32_t k = 0; k < 64; ++k)
+            qx_bitmap_writedctblock(k & 7, k >> 3, k < kept[plane] ? static_cast<int8_t>(*s++) : 0);
+          qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
+          for (int32_t k = 0; k < 64; ++k) yuva[plane][k] = qx_bitmap_readdctblock(k & 7, k >> 3);
+        }
+        for (int32_t p = 0; p < 64; ++p) {
+          const int32_t x = 8 * i + (p & 7), y = 8 * j + (p >> 3);
+          if (x >= c.w || y >= c.h) continue;
+          int32_t r, g, bl;
+          qx_bitmap_pixelconvertyuvtorgb(yuva[0][p], yuva[1][p], yuva[2][p], &r, &g, &bl);
+          const int32_t a = c.alpha ? std::min(255, std::max(0, yuva[3][p])) : 255;
+          ASSERT_EQ(pixel(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
+        }
+      }
+    EXPECT_EQ(last, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64));
+    qx_bitmap_free(b);
+  }
 }
 
 // A script passes the stream as an address without a size: the codec runs

@@ -1,11 +1,15 @@
 // The video player on the headless driver: where a frame lands on a 1024 x
 // 768 screen (centred, cut, stretched), pacing by the frame timer on the
-// virtual clock (25 frames per second with 16 ms frames; rates above 1000),
-// and streams that play to their end through the modal run: a one-frame
-// video, a sound-only stream without sound output (no frame rate to pace
-// by), and a WAV file alone.
+// virtual clock (25 frames per second with 16 ms frames; rates above 1000)
+// and by the streaming sound channel (which frame shows and which frame's
+// sound plays when, read from the captured mix), streams that play to their
+// end through the modal run (a one-frame video, a sound-only stream without
+// sound output, a WAV file alone, a stream with sound), the separate sound
+// file of a stream without a track, and keys held at the start or pressed
+// during the run (replayed input scripts).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "qx_screen.h"
 #include "qx_test_files.h"
 #include "qx_test_screen.h"
+#include "qx_test_sound.h"
 #include "qx_test_video.h"
 #include "qx_videostream.h"
 #include "qx_winbox.h"
@@ -35,6 +40,37 @@ void writevideo(const char* file, int32_t w, int32_t h, int32_t fps, int32_t fra
   }
   qx_videostream_close(s);
   qx_videostream_free(s);
+}
+
+// Writes a QXVD file with a mono 8000 Hz sound track at 4 frames per second
+// (2000 samples, 250 ms a frame): even frames carry a loud square wave, odd
+// frames silence, so the mix shows which frame's sound plays when.
+void writetalkie(const char* file, int32_t frames) {
+  qx_tvideostream* s = qx_videostream_new();
+  qx_videostream_setsizex(s, 16);
+  qx_videostream_setsizey(s, 8);
+  qx_videostream_setframepersecond(s, 4);
+  qx_videostream_setvideocrunch(s, 5);
+  qx_videostream_setsoundfrequency(s, 8000);
+  ASSERT_EQ(qx_videostream_open(s, file, 0), 1);
+  ASSERT_EQ(qx_videostream_getsampleperframe(s), 2000);
+  for (int32_t k = 0; k < frames; ++k) {
+    qx_test_drawframe(qx_videostream_getbitmap(s), k);
+    qx_tsound* sound = qx_videostream_getsound(s);
+    for (int32_t i = 0; i < 2000; ++i) qx_sound_setsample(sound, i, k % 2 ? 0 : (i / 20) % 2 ? 12000 : -12000, 0);
+    qx_videostream_write(s);
+  }
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+}
+
+// Mean absolute level of the captured mix (left) between two times in ms.
+double level(const std::vector<int16_t>& mix, int64_t from, int64_t to) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int64_t i = from * QX_SOUNDDEVICE_RATE / 1000; i < to * QX_SOUNDDEVICE_RATE / 1000; ++i, ++n)
+    sum += i < static_cast<int64_t>(mix.size()) ? std::abs(mix[static_cast<size_t>(i)]) : 0;
+  return n ? sum / static_cast<double>(n) : 0;
 }
 
 class qx_videoplayer : public qx_test_screen {
@@ -197,4 +233,137 @@ TEST_F(qx_videoplayer, run_plays_to_the_end) {
   qx_videostream_freeplayer(p);
   qx_videostream_close(s);
   qx_videostream_free(s);
+}
+
+// With sound output on, the streaming channel paces: the first frame is due
+// at once, then one each time the channel's play cursor crosses into the
+// other half (frame k from the first 16 ms frame at or after 250 k ms; past
+// the last frame the stream wraps to frame 0). The half refilled at a
+// crossing carries the sound of the frame read last and plays after the
+// half now playing: frame k's sound plays through [250 (k + 2), 250 (k + 3))
+// ms, and the first two halves hold the sound record as it was before any
+// frame was read (silence).
+TEST_F(qx_videoplayer, sound_paces_by_the_streaming_channel) {
+  writetalkie("talk.vid", 6);
+  qx_test_sounddevice device;
+  qx_tvideostream* s = qx_videostream_new();
+  ASSERT_EQ(qx_videostream_open(s, "talk.vid", 1), 1);
+  qx_tvideoplayer* p = qx_videostream_newplayer(s, 2);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(qx_videostream_getsound(s), nullptr) << "the streaming channel started";
+  EXPECT_EQ(qx_videostream_getsoundfrequency(s), 8000);
+  const int64_t start = qx_lowdriver_headless_getclock();
+  int32_t first = 0;  // frames mixed before the player's start
+  qx_lowdriver_headless_capturedata(&first);
+  std::vector<int64_t> due;
+  for (int32_t i = 0; i < 100; ++i) {
+    if (qx_videostream_streamplayer(p)) {
+      due.push_back(qx_lowdriver_headless_getclock() - start);
+      EXPECT_EQ(qx_videostream_getcurrentframe(s), static_cast<int32_t>((due.size() - 1) % 6));
+    }
+    tick(16);
+  }
+  ASSERT_EQ(due.size(), 7u);
+  for (size_t k = 0; k < due.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(due[k], static_cast<int64_t>(250 * k));
+    EXPECT_LT(due[k], static_cast<int64_t>(250 * k + 16));
+  }
+  std::vector<int16_t> mix = qx_test_sounddevice::side(0, first);
+  EXPECT_LT(level(mix, 0, 495), 1.0);
+  for (int32_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    double l = level(mix, 250 * (k + 2) + 10, 250 * (k + 3) - 10);
+    if (k % 2) EXPECT_LT(l, 100.0);
+    else EXPECT_GT(l, 5000.0);
+  }
+  qx_videostream_freeplayer(p);
+  EXPECT_EQ(qx_driver_soundwritedoublebuffer(qx_sound_getbuffer(qx_videostream_getsound(s)), 255, 0), -1)
+      << "freeing the player stops the streaming channel";
+
+  // The modal run plays the same stream to its last frame in 6 x 250 ms
+  // of the clock (the last frame shows at 1250 ms), with no frame of its own
+  // beyond the polls.
+  qx_videostream_close(s);
+  ASSERT_EQ(qx_videostream_open(s, "talk.vid", 1), 1);
+  p = qx_videostream_newplayer(s, 2);
+  ASSERT_NE(qx_videostream_getsound(s), nullptr);
+  const int64_t run = qx_lowdriver_headless_getclock();
+  qx_videostream_runplayer(p);
+  EXPECT_EQ(qx_videostream_getcurrentframe(s), 5);
+  EXPECT_GE(qx_lowdriver_headless_getclock() - run, 1250);
+  EXPECT_LT(qx_lowdriver_headless_getclock() - run, 1250 + 40);
+  qx_videostream_freeplayer(p);
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+}
+
+// A stream without a sound track of its own plays a separate sound file for
+// as long as the run lasts: the name the player was given, else the stream's
+// name + ".snd"; the run stops that channel when it returns.
+TEST_F(qx_videoplayer, run_plays_the_separate_sound) {
+  qx_test_sounddevice device;
+  writevideo("quiet.vid", 16, 8, 4, 6);
+  qx_tsound* music = qx_test_makesound(22050, 0, std::vector<int16_t>(44100, 8000));
+  qx_tvideostream* s = qx_videostream_new();
+  ASSERT_EQ(qx_videostream_open(s, "quiet.vid", 1), 1);
+  ASSERT_EQ(qx_sound_saveall(music, (std::string(qx_videostream_getname(s)) + ".snd").c_str()), 0);
+  ASSERT_EQ(qx_sound_saveall(music, "music.wav"), 0);
+  qx_videostream_close(s);
+  for (const char* audio : {"", "music.wav", "missing.wav"}) {
+    SCOPED_TRACE(audio);
+    ASSERT_EQ(qx_videostream_open(s, "quiet.vid", 1), 1);
+    qx_tvideoplayer* p = qx_videostream_newplayer(s, 2);
+    ASSERT_NE(p, nullptr);
+    qx_videostream_setplayeraudiostream(p, audio);
+    int32_t first = 0;
+    qx_lowdriver_headless_capturedata(&first);
+    const int64_t start = qx_lowdriver_headless_getclock();
+    qx_videostream_runplayer(p);
+    const int64_t ran = qx_lowdriver_headless_getclock() - start;
+    EXPECT_EQ(qx_videostream_getcurrentframe(s), 5);
+    EXPECT_GE(ran, 6 * 250);  // paced by the timer: frame k is read once (k + 1) x 250 ms have gathered
+    EXPECT_LT(ran, 6 * 250 + 30);
+    tick(100);
+    std::vector<int16_t> mix = qx_test_sounddevice::side(0, first);
+    if (std::string(audio) == "missing.wav") {
+      EXPECT_LT(level(mix, 0, ran), 1.0) << "a missing sound file plays nothing";
+    } else {
+      EXPECT_GT(level(mix, 20, ran - 20), 1000.0);
+    }
+    EXPECT_LT(level(mix, ran + 10, ran + 100), 1.0) << "the channel stops with the run";
+    qx_videostream_freeplayer(p);
+    qx_videostream_close(s);
+  }
+  qx_videostream_free(s);
+  qx_sound_free(music);
+}
+
+// A key still held when the run starts (Space from the menu) must be let go
+// before the first frame: the run waits for its release, then plays to the
+// end; held again, it stops the run.
+TEST_F(qx_videoplayer, run_waits_for_a_held_key) {
+  writevideo("held.vid", 16, 8, 25, 10);
+  qx_test_writefile("held.txt", qx_test_bytes("0 keydown 57\n6 keyup 57\n"));
+  qx_tvideostream* s = qx_videostream_new();
+  ASSERT_EQ(qx_videostream_open(s, "held.vid", 1), 1);
+  qx_tvideoplayer* p = qx_videostream_newplayer(s, 2);
+  ASSERT_EQ(qx_driver_replayinput("held.txt"), 0);
+  qx_videostream_runplayer(p);
+  EXPECT_EQ(qx_videostream_getcurrentframe(s), 9);
+  qx_videostream_freeplayer(p);
+  qx_videostream_close(s);
+
+  // Space pressed in the middle of the video ends it there.
+  qx_test_writefile("press.txt", qx_test_bytes("20 keydown 57\n"));
+  ASSERT_EQ(qx_videostream_open(s, "held.vid", 1), 1);
+  p = qx_videostream_newplayer(s, 2);
+  ASSERT_EQ(qx_driver_replayinput("press.txt"), 0);
+  qx_videostream_runplayer(p);
+  EXPECT_GT(qx_videostream_getcurrentframe(s), 0);
+  EXPECT_LT(qx_videostream_getcurrentframe(s), 9);
+  qx_videostream_freeplayer(p);
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+  frame();  // the key's release is not in the script: clear the table for the next test
 }
