@@ -40,6 +40,13 @@ const bytes& corpus(int kind) {
 // for the literal-only fixed-Huffman deflate stream written below.
 constexpr int kHuffman = -100;
 
+// The k bits of a code in the opposite order.
+uint32_t reversed(uint32_t code, int k) {
+  uint32_t r = 0;
+  for (int i = 0; i < k; ++i) r |= ((code >> i) & 1u) << (k - 1 - i);
+  return r;
+}
+
 // A zlib stream of one final fixed-Huffman block holding every byte as a
 // literal: codes of 8 bits for 0-143 and 9 bits for 144-255, sent most
 // significant bit first into deflate's least-significant-first bit order.
@@ -51,24 +58,16 @@ bytes fixedhuffman(const bytes& in) {
     acc |= static_cast<uint64_t>(v) << n;
     for (n += k; n >= 8; n -= 8, acc >>= 8) out.push_back(static_cast<uint8_t>(acc));
   };
-  auto code = [&](uint32_t c, int k) {
-    uint32_t r = 0;
-    for (int i = 0; i < k; ++i) r |= ((c >> i) & 1u) << (k - 1 - i);
-    put(r, k);
-  };
-  uint32_t rev[256][2];
+  uint32_t code[256];
+  int length[256];
   for (uint32_t b = 0; b < 256; ++b) {
-    uint32_t c = b < 144 ? 0x30 + b : 0x190 + (b - 144);
-    int k = b < 144 ? 8 : 9;
-    uint32_t r = 0;
-    for (int i = 0; i < k; ++i) r |= ((c >> i) & 1u) << (k - 1 - i);
-    rev[b][0] = r;
-    rev[b][1] = static_cast<uint32_t>(k);
+    length[b] = b < 144 ? 8 : 9;
+    code[b] = reversed(b < 144 ? 0x30 + b : 0x190 + (b - 144), length[b]);
   }
   put(1, 1);  // final block
   put(1, 2);  // fixed Huffman codes
-  for (uint8_t b : in) put(rev[b][0], static_cast<int>(rev[b][1]));
-  code(0, 7);  // end of block
+  for (uint8_t b : in) put(code[b], length[b]);
+  put(reversed(0, 7), 7);  // end of block
   if (n > 0) put(0, 8 - n);
   uint32_t a = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(a >> s));
