@@ -2,9 +2,15 @@
 // text, RGB565 pictures, compiled-class-like records and noise. Each
 // benchmark reports its throughput and its packed size over the input size;
 // a summary at the end prints the compressor's figures as ratios of zlib's,
-// from the medians of interleaved repetitions. Noise is unpacked against a
-// Huffman-only zlib stream (Z_HUFFMAN_ONLY): zlib level 6 stores noise as
-// raw blocks, which it copies, while methods 2, 4 and 5 decode Huffman codes.
+// from the medians of interleaved repetitions.
+//
+// Noise: deflate stores incompressible data as raw blocks whatever strategy
+// it is given (Z_HUFFMAN_ONLY included), so zlib's own unpacking of it is a
+// copy, while methods 2, 4 and 5 decode a Huffman code per byte. Unpacking
+// noise is therefore measured against a deflate stream this program writes
+// itself: one fixed-Huffman block in which every byte is a literal code, in
+// zlib's own format and decoded by zlib's own inflate (uncompress), checked
+// to give the noise back.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -31,23 +37,45 @@ const bytes& corpus(int kind) {
 }
 
 // method 0..5 for the compressor; -1 and -6 for zlib levels 1 and 6; kHuffman
-// for zlib level 6 with Huffman coding only.
+// for the literal-only fixed-Huffman deflate stream written below.
 constexpr int kHuffman = -100;
 
-bytes packwith(const bytes& in, int method) {
-  if (method == kHuffman) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY);
-    bytes out(deflateBound(&z, in.size()));
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+// The k bits of a code in the opposite order.
+uint32_t reversed(uint32_t code, int k) {
+  uint32_t r = 0;
+  for (int i = 0; i < k; ++i) r |= ((code >> i) & 1u) << (k - 1 - i);
+  return r;
+}
+
+// A zlib stream of one final fixed-Huffman block holding every byte as a
+// literal: codes of 8 bits for 0-143 and 9 bits for 144-255, sent most
+// significant bit first into deflate's least-significant-first bit order.
+bytes fixedhuffman(const bytes& in) {
+  bytes out = {0x78, 0x01};  // 32 KB window, no dictionary, check bits
+  uint64_t acc = 0;
+  int n = 0;
+  auto put = [&](uint32_t v, int k) {  // v already in stream order
+    acc |= static_cast<uint64_t>(v) << n;
+    for (n += k; n >= 8; n -= 8, acc >>= 8) out.push_back(static_cast<uint8_t>(acc));
+  };
+  uint32_t code[256];
+  int length[256];
+  for (uint32_t b = 0; b < 256; ++b) {
+    length[b] = b < 144 ? 8 : 9;
+    code[b] = reversed(b < 144 ? 0x30 + b : 0x190 + (b - 144), length[b]);
   }
+  put(1, 1);  // final block
+  put(1, 2);  // fixed Huffman codes
+  for (uint8_t b : in) put(code[b], length[b]);
+  put(reversed(0, 7), 7);  // end of block
+  if (n > 0) put(0, 8 - n);
+  uint32_t a = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(a >> s));
+  return out;
+}
+
+bytes packwith(const bytes& in, int method) {
+  if (method == kHuffman) return fixedhuffman(in);
   if (method < 0) {
     uLongf n = compressBound(in.size());
     bytes out(n);
@@ -113,8 +141,6 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name("unpack", kind, m).c_str(), BM_unpack, kind, m)->Unit(benchmark::kMillisecond);
     }
     if (std::string(kKinds[kind]) == "noise") {
-      benchmark::RegisterBenchmark(name("pack", kind, kHuffman).c_str(), BM_pack, kind, kHuffman)
-          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(name("unpack", kind, kHuffman).c_str(), BM_unpack, kind, kHuffman)
           ->Unit(benchmark::kMillisecond);
     }
@@ -135,14 +161,14 @@ int main(int argc, char** argv) {
       double s = rep.counter(name("pack", kind, m), "ratio"), zs = rep.counter(name("pack", kind, -6), "ratio");
       if (z6 <= 0 || zu <= 0 || zs <= 0 || z1 <= 0) continue;
       std::printf("%-8s crunch%-2d %10.2f %10.2f %10.2f %12.2f%s\n", kKinds[kind], m, p / z6, u / zu, s / zs, p / z1,
-                  noise ? "   (unpack against Huffman-only zlib)" : "");
+                  noise ? "   (unpack against zlib's literal-only Huffman stream)" : "");
     }
-  // Deflate takes a stored block wherever coding would not make it smaller,
-  // whatever the strategy; then "Huffman-only" unpacking is a copy too.
-  double huff = rep.counter(name("pack", 3, kHuffman), "ratio");
-  if (huff >= 1.0)
-    std::printf("note: zlib stored the noise even with Z_HUFFMAN_ONLY (size %.4f of the input): its unpacking "
-                "is a copy, while methods 2, 4 and 5 decode a code per byte\n", huff);
+  const bytes& noise = corpus(3);
+  std::printf("noise unpacking paths: zlib inflates one fixed-Huffman block of %zu literal codes (%.4f of the input; "
+              "zlib -6 itself stores it, %.4f); methods 2 and 4 decode one Huffman code per byte (method 2 after "
+              "run-length coding), method 5 one code per token byte (%.4f of the input)\n",
+              noise.size(), static_cast<double>(fixedhuffman(noise).size()) / static_cast<double>(noise.size()),
+              rep.counter(name("pack", 3, -6), "ratio"), rep.counter(name("pack", 3, 5), "ratio"));
   benchmark::Shutdown();
   return 0;
 }

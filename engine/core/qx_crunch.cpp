@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_types.h"
@@ -304,12 +308,17 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 // path then meets, for each match length, the nearest position that reaches
 // it (the newest node of a key range that holds c's key lies on c's path).
 //
-// A tree holds the positions whose first three bytes share a hash, so a
-// search meets only candidates for 3 bytes or more; lengths below 3 found on
-// the way belong to other prefixes and are ignored. A length of exactly 2
-// is the best only when no position of the window shares three bytes with
-// c, and then every position that shares the pair ties: the nearest one is
-// the newest position entered with that pair, which a table per pair keeps.
+// A tree holds the positions whose first four bytes share a hash, so a
+// search meets only candidates for 4 bytes or more; lengths below 4 found on
+// the way belong to other prefixes and are ignored. A length of exactly 3
+// or 2 is the best only when no position of the window shares four (three)
+// bytes with c, and then every position that shares them ties: the nearest
+// one is found on a chain that links each position to the previous one with
+// the same byte pair, from a table of the newest position per pair. Those
+// short matches matter only at the positions where a token may start, and
+// there only as far as the packer can take them: within 256 bytes unless
+// nearly a whole literal token is pending, so the chain is walked that far
+// and no further in the common case.
 //
 // Positions whose 64 bytes are equal form a class: only the newest member
 // stands in the tree, older members are linked in order of position, and
@@ -341,21 +350,55 @@ struct matcher {
   int32_t hashshift;  // 32 - bits of the tree hash
   int32_t* head;      // per hash of three bytes: newest position, root of its tree
   int32_t* last2;     // per byte pair: newest position entered
+  int32_t* prev2;     // previous position with the same byte pair
   int32_t* son;       // son[2k] subtree of smaller keys, son[2k + 1] of greater
   int32_t* eqnext;    // next newer member of the class, -1 for the newest
   int32_t* oldest;    // at the member in the tree: oldest member not yet found outside the window
 };
 
-inline uint32_t hash3(const matcher& m, const uint8_t* p) {
+inline uint32_t hash4(const matcher& m, const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
-  return ((v & 0xFFFFFFu) * 2654435761u) >> m.hashshift;
+  return (v * 2654435761u) >> m.hashshift;
 }
 
+// The 64 bytes of a key, and the number of leading bytes another key shares
+// with it (64 when all are equal). The comparison does the same work
+// whatever the answer: a loop that stops at the first difference would
+// mispredict its exit at almost every node of a descent.
+#if defined(__SSE2__)
+struct key64 {
+  __m128i v[4];
+};
+
+inline key64 loadkey(const uint8_t* p) {
+  key64 k;
+  for (int i = 0; i < 4; ++i) k.v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  return k;
+}
+
+inline int32_t sharedbytes(const key64& a, const uint8_t* p) {
+  uint64_t eq = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    eq |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a.v[i], b)))) << (16 * i);
+  }
+  return eq == ~uint64_t{0} ? kMaxMatch : __builtin_ctzll(~eq);
+}
+#else
+struct key64 {
+  const uint8_t* p;
+};
+
+inline key64 loadkey(const uint8_t* p) { return key64{p}; }
+
+inline int32_t sharedbytes(const key64& a, const uint8_t* p) { return matchlength(a.p, 0, static_cast<int32_t>(p - a.p), kMaxMatch); }
+#endif
+
 // Enters position c into its tree and returns the length of the longest
-// match with a position of [lo, c) and in *q the position the format picks
-// for it: the nearest for lengths below the cap, the oldest in the window
-// at the cap. Returns 0 when not even the byte pair recurs.
+// match of 4 bytes or more with a position of [lo, c) and in *q the position
+// the format picks for it: the nearest for lengths below the cap, the oldest
+// in the window at the cap. Returns 0 when there is none.
 int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   // Everything in locals: the stores into the links may alias any field
   // under the project's aliasing rules, which would force reloads.
@@ -364,32 +407,22 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   const uint32_t mask = m.ringmask;
   const uint8_t* pc = s + c;
   int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
-  const int32_t near2 = *last2;
+  const uint32_t kc = static_cast<uint32_t>(c) & mask;
+  m.prev2[kc] = *last2;
   *last2 = c;
-  int32_t* root = &m.head[hash3(m, pc)];
+  int32_t* root = &m.head[hash4(m, pc)];
   int32_t cur = *root;
   *root = c;
-  const uint32_t kc = static_cast<uint32_t>(c) & mask;
-  // Where the next node smaller (greater) than c's key hangs, and how many
-  // bytes every key of that side shares with c.
+  // Where the next node smaller (greater) than c's key hangs.
   int32_t* smaller = &son[2 * kc];
   int32_t* greater = &son[2 * kc + 1];
-  int32_t lensmaller = 0, lengreater = 0, best = 0, bestq = -1;
+  const key64 kcur = loadkey(pc);
+  int32_t best = 0, bestq = -1;
   while (cur >= lo) {
     const uint8_t* pb = s + cur;
     const uint32_t k = static_cast<uint32_t>(cur) & mask;
-    // Bytes below the shorter shared length are equal; compare from there
-    // in 8-byte steps, the last step ending at byte 64.
-    int32_t at = lensmaller < lengreater ? lensmaller : lengreater;
-    if (at > kMaxMatch - 8) at = kMaxMatch - 8;
-    uint64_t x, y;
-    for (;;) {
-      std::memcpy(&x, pb + at, 8);
-      std::memcpy(&y, pc + at, 8);
-      if (x != y || at == kMaxMatch - 8) break;
-      at = at + 8 < kMaxMatch - 8 ? at + 8 : kMaxMatch - 8;
-    }
-    if (x == y) {  // the cap: c replaces the newest member of its class
+    const int32_t len = sharedbytes(kcur, pb);
+    if (len == kMaxMatch) {  // the cap: c replaces the newest member of its class
       *smaller = son[2 * k];
       *greater = son[2 * k + 1];
       int32_t o = m.oldest[k];
@@ -400,8 +433,6 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
       *q = o;
       return kMaxMatch;
     }
-    const int32_t bit = __builtin_ctzll(x ^ y) & ~7;
-    const int32_t len = at + (bit >> 3);
     if (len > best) {  // the first node reaching a length is the nearest
       best = len;
       bestq = cur;
@@ -409,34 +440,39 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
     // A node whose key is smaller than c's stays with its smaller subtree on
     // c's smaller side, and its greater subtree is searched next; the other
     // way round for a greater key.
-    if (((x >> bit) & 0xFF) < ((y >> bit) & 0xFF)) {
+    if (pb[len] < pc[len]) {
       *smaller = cur;
       smaller = &son[2 * k + 1];
       cur = *smaller;
-      lensmaller = len;
     } else {
       *greater = cur;
       greater = &son[2 * k];
       cur = *greater;
-      lengreater = len;
     }
   }
   *smaller = *greater = -1;
   m.eqnext[kc] = -1;
   m.oldest[kc] = c;
-  if (best >= 3) {
+  if (best >= 4) {
     *q = bestq;
     return best;
-  }
-  if (near2 >= lo) {
-    *q = near2;
-    return 2;
   }
   return 0;
 }
 
-// The match the format chooses at c: length (0 for none) and distance.
-void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
+// The nearest position of [lo, c) that shares three bytes with c, walking
+// back the chain of c's byte pair; -1 when none does.
+int32_t nearest3(const matcher& m, int32_t c, int32_t lo) {
+  const uint8_t third = m.s[c + 2];
+  int32_t q = m.prev2[static_cast<uint32_t>(c) & m.ringmask];
+  while (q >= lo && m.s[q + 2] != third) q = m.prev2[static_cast<uint32_t>(q) & m.ringmask];
+  return q >= lo ? q : -1;
+}
+
+// The match the format chooses at c, with the pending literals before it:
+// length (0 for none) and distance. Below 4 bytes, a match the packer would
+// not take with these pending literals may be reported as none.
+void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* bdist) {
   *blen = *bdist = 0;
   int32_t lo = c - (c < kWindow ? c : kWindow);
   if (c < m.treeend) {
@@ -447,6 +483,20 @@ void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
     }
     m.inserted = c + 1;
     int32_t len = treeinsert(m, c, lo, &q);
+    if (len == 0) {
+      // A 3-byte match is taken within 256 bytes, or beyond with more than
+      // 124 literals pending; a 2-byte one only within 256 with more than
+      // 123 pending, and only when no 3-byte match exists at all.
+      const bool far = pending > 123;
+      const int32_t near = c - 256 > lo ? c - 256 : lo;
+      q = nearest3(m, c, far ? lo : near);
+      if (q >= 0) {
+        len = 3;
+      } else if (far) {
+        q = m.prev2[static_cast<uint32_t>(c) & m.ringmask];
+        if (q >= lo) len = 2;
+      }
+    }
     if (len >= 2) {
       *blen = len;
       *bdist = c - q;
@@ -471,7 +521,7 @@ void findmatch(matcher& m, int32_t c, int32_t* blen, int32_t* bdist) {
 // entered. The tables shrink with small inputs: the ring to the positions
 // that enter the trees, the hash to about one entry per position.
 bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
-  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   if (m.treeend < 0) m.treeend = 0;
   if (m.inserted < 0) m.inserted = 0;
   int32_t want = m.treeend - m.inserted;
@@ -481,7 +531,7 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
   if (bits < 8) bits = 8;
   m.ringmask = static_cast<uint32_t>(ring - 1);
   m.hashshift = 32 - bits;
-  uint32_t words = (1u << bits) + kPairs + 4u * static_cast<uint32_t>(ring);
+  uint32_t words = (1u << bits) + kPairs + 5u * static_cast<uint32_t>(ring);
   m.head = static_cast<int32_t*>(qx_mem_alloc(words * 4, kSource, __LINE__));
   if (!m.head) return false;
   std::memset(m.head, 0xFF, ((1u << bits) + kPairs) * 4);
@@ -489,6 +539,7 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
   m.son = m.last2 + kPairs;
   m.eqnext = m.son + 2 * ring;
   m.oldest = m.eqnext + ring;
+  m.prev2 = m.oldest + ring;
   return true;
 }
 
@@ -516,7 +567,7 @@ int32_t packlz(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst) {
       int32_t c = pos + p;
       if (c >= end) break;
       int32_t blen = 0, bdist = 0;
-      if (c != 0 && c != end - 1) findmatch(m, c, &blen, &bdist);
+      if (c != 0 && c != end - 1) findmatch(m, c, p, &blen, &bdist);
       bool take = bdist <= 256 ? (blen >= 3 || (blen >= 2 && p > 123)) : (blen >= 4 || (blen >= 3 && p > 124));
       if (take) {
         len = blen;
@@ -662,13 +713,19 @@ bool unpackrle(span& s) {
     int32_t t = *in++;
     int32_t len = (t & 0x7F) + 1;
     if (outend - out < len) return false;
+    // Short tokens, the common ones, copy and fill in whole 16-byte steps
+    // where the bytes after them are still to be produced and to be read.
+    const bool room = stop - out >= 16 + len;
     if (t & 0x80) {
       if (inend - in < len) return false;
-      std::memcpy(out, in, len);
+      if (room && len <= 16 && inend - in >= 16) std::memcpy(out, in, 16);
+      else std::memcpy(out, in, len);
       in += len;
     } else {
       if (in >= inend) return false;
-      std::memset(out, *in++, len);
+      if (room && len <= 16) std::memset(out, *in, 16);
+      else std::memset(out, *in, len);
+      ++in;
     }
     out += len;
   }
@@ -677,9 +734,20 @@ bool unpackrle(span& s) {
   return true;
 }
 
-// Copies a match byte by byte, so a distance below the length repeats.
-inline void copymatch(uint8_t* out, int32_t dist, int32_t len) {
+// Copies a match as if byte by byte, so a distance below the length repeats
+// the bytes it produces. When the bytes up to 8 past the match are still to
+// be produced (room), a distance of 8 or more copies in 8-byte steps, each
+// reading only bytes already in place.
+inline void copymatch(uint8_t* out, int32_t dist, int32_t len, bool room) {
   const uint8_t* from = out - dist;
+  if (room && dist >= 8) {
+    for (int32_t i = 0; i < len; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, from + i, 8);
+      std::memcpy(out + i, &v, 8);
+    }
+    return;
+  }
   if (dist >= len) {
     std::memcpy(out, from, len);
     return;
@@ -715,7 +783,7 @@ bool unpacklz(span& s) {
       in += 2;
     }
     if (outend - out < len || dist > (out - s.dst) + s.preset) return false;
-    copymatch(out, dist, len);
+    copymatch(out, dist, len, stop - out >= len + 8);
     out += len;
   }
   s.read = static_cast<int32_t>(in - s.src);
@@ -780,7 +848,23 @@ bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
     if (t < 0x80) {
       int32_t len = t + 1;
       if (outend - out < len) return false;
-      for (int32_t i = 0; i < len; ++i) {
+      // Four table look-ups per refill while the codes fit the table.
+      int32_t i = 0;
+      while (len - i >= 4) {
+        if (r.cnt < 4 * kTableBits) refill(r);
+        if (r.cnt < 4 * kTableBits) break;
+        int32_t k = 0;
+        for (; k < 4; ++k) {
+          uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
+          if (e & kTableInner) break;
+          int32_t l = e >> 8;
+          r.buf <<= l;
+          r.cnt -= l;
+          out[i++] = static_cast<uint8_t>(e);
+        }
+        if (k < 4) break;
+      }
+      for (; i < len; ++i) {
         int32_t b = getsymbol(cx, r);
         if (b < 0) return false;
         out[i] = static_cast<uint8_t>(b);
@@ -798,7 +882,7 @@ bool unpackhufflz(qx_tcrunchhuffmancontext* cx, span& s) {
     }
     if (dist <= 0 || overrun(r)) return false;
     if (outend - out < len || dist > (out - s.dst) + s.preset) return false;
-    copymatch(out, dist, len);
+    copymatch(out, dist, len, stop - out >= len + 8);
     out += len;
   }
   s.read = bytesread(r);

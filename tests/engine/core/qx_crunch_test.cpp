@@ -271,13 +271,15 @@ bytes plainlz(const bytes& s, int32_t start) {
 // The match search against the plain walk on inputs that stress it: tiny
 // alphabets (many ties), periodic data with and without damage (classes of
 // equal 64-byte keys, the oldest member at the cap), runs, repeats from just
-// inside and just outside the window, and start presets.
+// inside and just outside the window, a larger alphabet where long literal
+// runs and short matches near and beyond 256 bytes all occur, and start
+// presets.
 TEST(qx_crunch, match_search_matches_plain_walk) {
   std::mt19937 rng(4321);
-  enum { alphabet, periodic, damaged, run, window, kinds };
-  for (int round = 0; round < 60; ++round) {
+  enum { alphabet, periodic, damaged, run, window, sparse, kinds };
+  for (int round = 0; round < 72; ++round) {
     const int kind = round % kinds;
-    const uint32_t letters = 1 + rng() % 4, period = 1 + rng() % 150;
+    const uint32_t letters = kind == sparse ? 12 + rng() % 60 : 1 + rng() % 4, period = 1 + rng() % 150;
     size_t n = kind == alphabet ? rng() % 6000 : kind == window ? 65536 + 5000 + rng() % 70000 : rng() % 150000;
     bytes d(n);
     for (size_t i = 0; i < n; ++i) {
@@ -287,6 +289,7 @@ TEST(qx_crunch, match_search_matches_plain_walk) {
         case periodic: d[i] = i >= period ? d[i - period] : fresh; break;
         case damaged: d[i] = i >= period && rng() % 40 ? d[i - period] : fresh; break;
         case run: d[i] = rng() % 5000 ? 7 : fresh; break;
+        case sparse: d[i] = i > 600 && rng() % 5 == 0 ? d[i - 1 - rng() % 600] : fresh; break;
         default: {  // copies from around the window's far edge, damaged now and then
           size_t back = 65536 - 3 + rng() % 6;
           d[i] = i >= back && rng() % 300 ? d[i - back] : fresh;
