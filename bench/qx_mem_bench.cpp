@@ -149,6 +149,17 @@ std::vector<uint8_t>& buffer(size_t n) {
   return b;
 }
 
+// The destination of fill and move: one buffer for every case and both
+// sides, faulted in once, so that neither side pays for fresh pages (or gets
+// huge pages the other did not) inside its timing.
+uint8_t* target(size_t n) {
+  static std::vector<uint8_t> t;
+  if (t.size() < n + 64) {
+    t.assign(n + 64, 0);
+  }
+  return t.data();
+}
+
 // path -1: zlib; 3: the engine's own choice; 0 to 2: that engine path.
 void BM_crc(benchmark::State& state, int path) {
   size_t n = static_cast<size_t>(state.range(0));
@@ -164,12 +175,12 @@ void BM_crc(benchmark::State& state, int path) {
 
 void BM_fill(benchmark::State& state, bool engine) {
   size_t n = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> d(n + 1);
+  uint8_t* d = target(n) + 1;
   for (auto _ : state) {
     if (engine)
-      qx_dsp_fill(d.data() + 1, 0x5A, static_cast<int32_t>(n));
+      qx_dsp_fill(d, 0x5A, static_cast<int32_t>(n));
     else
-      std::memset(d.data() + 1, 0x5A, n);
+      std::memset(d, 0x5A, n);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
@@ -178,12 +189,12 @@ void BM_fill(benchmark::State& state, bool engine) {
 void BM_move(benchmark::State& state, bool engine) {
   size_t n = static_cast<size_t>(state.range(0));
   const uint8_t* s = buffer(n).data();
-  std::vector<uint8_t> d(n);
+  uint8_t* d = target(n);
   for (auto _ : state) {
     if (engine)
-      qx_dsp_move(s, d.data(), static_cast<int32_t>(n));
+      qx_dsp_move(s, d, static_cast<int32_t>(n));
     else
-      std::memmove(d.data(), s, n);
+      std::memmove(d, s, n);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
@@ -214,6 +225,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("move/memmove", BM_move, false)->Arg(n);
     benchmark::RegisterBenchmark("move/qx_dsp", BM_move, true)->Arg(n);
   }
+  buffer(4 << 20);  // both buffers at their largest before any timing
+  target(4 << 20);
   qx_bench::medians rep;
   qx_bench::run(argc, argv, rep);
 

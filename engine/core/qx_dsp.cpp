@@ -12,12 +12,6 @@
 
 namespace {
 
-struct dspstate {
-  bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
-};
-
-dspstate D;
-
 // Eight tables for reading eight bytes per step; table 0 is the classic
 // byte-at-a-time table, table k advances a byte that sits k bytes further back.
 struct crctables {
@@ -37,6 +31,21 @@ constexpr crctables makecrctables() {
 }
 
 constexpr crctables kCrc = makecrctables();
+
+// Place p of a 48-byte block: the CRC of the block holding byte value v
+// there and zeros elsewhere. The last place is the byte table itself; each
+// place before it is one zero byte further from the end.
+constexpr qx_tcrcplaces makecrcplaces() {
+  qx_tcrcplaces c{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    uint32_t crc = kCrc.t[0][v];
+    for (int p = 47; p >= 0; --p) {
+      c.t[p][v] = crc;
+      crc = (crc >> 8) ^ kCrc.t[0][crc & 0xFF];
+    }
+  }
+  return c;
+}
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;
@@ -301,17 +310,21 @@ void zoom(const void* source, int32_t sw, int32_t sh, void* destination, int32_t
 
 }  // namespace
 
-void qx_dsp_sethooked(int32_t hooked) { D.hooked = hooked != 0; }
+qx_tdspstate qx_dsp_state;
 
-void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
+constinit const qx_tcrcplaces qx_dsp_crc48places = makecrcplaces();
+
+void qx_dsp_sethooked(int32_t hooked) { qx_dsp_state.hooked = hooked != 0; }
+
+void qx_dsp_fillhooked(void* destination, int32_t value, int32_t count) {
   if (count <= 0) return;
-  if (__builtin_expect(D.hooked, 0) && qx_driver_dspfill(destination, value & 0xFF, count)) return;
+  if (qx_dsp_state.hooked && qx_driver_dspfill(destination, value & 0xFF, count)) return;
   std::memset(destination, value & 0xFF, static_cast<size_t>(count));
 }
 
-void qx_dsp_move(const void* source, void* destination, int32_t length) {
+void qx_dsp_moveslow(const void* source, void* destination, int32_t length) {
   if (length <= 0) return;
-  if (__builtin_expect(D.hooked, 0) && qx_driver_dspmove(source, destination, length)) return;
+  if (qx_dsp_state.hooked && qx_driver_dspmove(source, destination, length)) return;
   auto* d = static_cast<uint8_t*>(destination);
   auto* s = static_cast<const uint8_t*>(source);
   size_t n = static_cast<size_t>(length);

@@ -15,18 +15,103 @@
 // whenever its hooks change). While clear, fill and move do the work at once:
 // the built-in driver declines both, so asking it would only cost time.
 void qx_dsp_sethooked(int32_t hooked);
+
+// Fill and move run on every allocation, clear and copy of the engine, mostly
+// on a few dozen bytes, so their common case (no hook, no upward overlap) is
+// inlined at the caller, and up to 32 bytes done there with two overlapping
+// loads and stores of one width (all loads before any store, which is what a
+// forward copy gives wherever it may run); the rest goes through
+// qx_dsp_fillhooked and qx_dsp_moveslow.
+struct qx_tdspstate {
+  bool hooked;  // a plug-in hook may take fill or move: offer them to the driver
+};
+extern qx_tdspstate qx_dsp_state;
+void qx_dsp_fillhooked(void* destination, int32_t value, int32_t count);
+void qx_dsp_moveslow(const void* source, void* destination, int32_t length);
+
+namespace qx_dspsmall {
+template <int N>
+struct bytes {
+  unsigned char b[N];
+};
+// n from N to 2 N bytes from s to d: the first N and the last N.
+template <int N>
+inline void copy(unsigned char* d, const unsigned char* s, unsigned long n) {
+  bytes<N> head, tail;
+  __builtin_memcpy(&head, s, N);
+  __builtin_memcpy(&tail, s + n - N, N);
+  __builtin_memcpy(d, &head, N);
+  __builtin_memcpy(d + n - N, &tail, N);
+}
+// 1 to 32 bytes.
+inline void move(unsigned char* d, const unsigned char* s, unsigned long n) {
+  if (n >= 16) return copy<16>(d, s, n);
+  if (n >= 8) return copy<8>(d, s, n);
+  if (n >= 4) return copy<4>(d, s, n);
+  unsigned char a = s[0], m = s[n / 2], z = s[n - 1];
+  d[0] = a;
+  d[n / 2] = m;
+  d[n - 1] = z;
+}
+// n from N to 2 N bytes of the pattern's value at d: the first N and the last N.
+template <int N>
+inline void put(unsigned char* d, const bytes<16>& pattern, unsigned long n) {
+  __builtin_memcpy(d, pattern.b, N);
+  __builtin_memcpy(d + n - N, pattern.b, N);
+}
+inline void fill(unsigned char* d, unsigned char v, unsigned long n) {
+  bytes<16> run;
+  __builtin_memset(run.b, v, 16);
+  if (n >= 16) return put<16>(d, run, n);
+  if (n >= 8) return put<8>(d, run, n);
+  if (n >= 4) return put<4>(d, run, n);
+  d[0] = v;
+  d[n / 2] = v;
+  d[n - 1] = v;
+}
+}  // namespace qx_dspsmall
+
 // Sets count bytes to the low byte of value.
-void qx_dsp_fill(void* destination, int32_t value, int32_t count);
+inline void qx_dsp_fill(void* destination, int32_t value, int32_t count) {
+  if (count <= 0) return;
+  if (__builtin_expect(qx_dsp_state.hooked, 0)) return qx_dsp_fillhooked(destination, value, count);
+  auto* d = static_cast<unsigned char*>(destination);
+  if (count <= 32) return qx_dspsmall::fill(d, static_cast<unsigned char>(value), static_cast<unsigned long>(count));
+  __builtin_memset(d, value & 0xFF, static_cast<unsigned long>(count));
+}
 // Copies length bytes front to back, exactly as a byte loop would: correct for
 // separate ranges and for a destination below the source; a destination a few
 // bytes above an overlapping source repeats the first bytes through the range.
-void qx_dsp_move(const void* source, void* destination, int32_t length);
+inline void qx_dsp_move(const void* source, void* destination, int32_t length) {
+  if (length <= 0) return;
+  auto* d = static_cast<unsigned char*>(destination);
+  auto* s = static_cast<const unsigned char*>(source);
+  if (__builtin_expect(qx_dsp_state.hooked, 0) || (d > s && d < s + length))
+    return qx_dsp_moveslow(source, destination, length);
+  if (length <= 32) return qx_dspsmall::move(d, s, static_cast<unsigned long>(length));
+  __builtin_memmove(d, s, static_cast<unsigned long>(length));
+}
 // CRC-32 of the engine: reflected polynomial 0xEDB88320, start 0, no final
 // inversion (equals ~crc32(0xFFFFFFFF, buf) of zlib). 0 for length <= 0.
 uint32_t qx_dsp_getcrc(const void* buffer, int32_t length);
 // The same CRC of exactly 48 bytes: the seal of every heap block header,
 // recomputed on each header change, so it has a path of its own.
 uint32_t qx_dsp_getcrc48(const void* buffer);
+// The CRC of 48 bytes that are all zero but for the 32-bit word at byte
+// offset (a multiple of 4 below 48). The CRC is linear, so when one word of
+// a sealed 48-byte block changes by x (old XOR new), its seal changes by
+// qx_dsp_getcrc48word(offset, x): a header's neighbours are resealed that
+// way when only one of their links changes.
+// Inline: a header change reseals up to four neighbours this way.
+struct qx_tcrcplaces {
+  uint32_t t[48][256];  // by byte place and value
+};
+extern const qx_tcrcplaces qx_dsp_crc48places;
+inline uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word) {
+  if (offset < 0 || offset > 44) return 0;  // outside the block: no change
+  const uint32_t(*t)[256] = qx_dsp_crc48places.t + offset;
+  return t[0][word & 0xFF] ^ t[1][(word >> 8) & 0xFF] ^ t[2][(word >> 16) & 0xFF] ^ t[3][word >> 24];
+}
 // The CRC paths: 0 bytes through tables, 1 folding with 128-bit carry-less
 // multiplication, 2 with 512-bit. qx_dsp_getcrc takes the widest the
 // processor has (qx_dsp_getcrcpaths); qx_dsp_getcrcwith takes the one given

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <memory_resource>
-#include <set>
 #include <vector>
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
+#include "qx_keyset.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
@@ -68,47 +67,38 @@ bool injected() {
 // lowest address among equal sizes, the first heap (primary first) that has
 // any fit. The free list alone gives that only by walking every free block,
 // and a freed block finds its free neighbour below only by walking the
-// address links; on a fragmented heap both walks dominate. So each heap keeps
-// two ordered indexes of its free blocks outside the headers (which stay as
-// they are): by size then address, whose first entry at or above the need is
-// the block the rule chooses, and by address, whose entry just below a freed
+// address links; on a fragmented heap both walks dominate, and even a short
+// walk reads headers spread over the whole heap. So each heap keeps two
+// ordered key sets of its free blocks outside the headers (which stay as
+// they are): by size then address, whose first key at or above the need is
+// the block the rule chooses, and by address, whose key just below a freed
 // block is its free neighbour below. Every change of the free list is
-// mirrored in both. The nodes come from one pool, so index changes cost no
-// system allocation once the pool is warm.
-//
-// A heap with few free blocks (the usual case) is served faster by its free
-// list itself, which is short and stays in cache: its indexes are built once
-// it holds more than kIndexAbove free blocks and dropped again when it is
-// down to kIndexBelow. Without them the largest free block is an upper
-// bound, made exact by the next walk.
-constexpr uint32_t kIndexAbove = 24;
-constexpr uint32_t kIndexBelow = 8;
-
+// mirrored in both.
 struct freeindex {
-  const qx_tlowmemheap* heap;
-  size_t slot;                     // the heap's position in the heap list
-  uint32_t count;                  // free blocks of the heap
-  uint32_t largest;                // largest free block (an upper bound while not indexed)
-  bool indexed;                    // the two sets below are kept
-  std::pmr::set<uint64_t> bysize;  // size << 32 | address
-  std::pmr::set<uint32_t> byaddr;  // addresses
-  freeindex(const qx_tlowmemheap* h, std::pmr::memory_resource* r)
-      : heap(h), slot(0), count(0), largest(0), indexed(false), bysize(r), byaddr(r) {}
+  qx_tlowmemheap* heap;
+  size_t slot;                   // the heap's position in the heap list
+  qx_keyset<uint64_t> bysize;    // size << 32 | address
+  qx_keyset<uint32_t> byaddr;    // addresses
 };
 
 // The indexes by position in the heap list, rebuilt whenever the list
 // changes, with what the searches read of every heap kept side by side.
 struct lowmemindex {
-  std::pmr::unsynchronized_pool_resource pool;
   std::vector<freeindex*> slots;  // slots[i] indexes heap i of the list
   std::vector<uint32_t> largest;  // largest free block of heap i, 0 for none
   std::vector<std::pair<uintptr_t, size_t>> bases;  // (heap address, position), by address
 };
 
-lowmemindex& X() {
-  static lowmemindex* x = new lowmemindex;  // never destroyed: heaps may outlive static destruction
-  return *x;
-}
+// Set up before any dynamic initialisation and never destroyed: heaps may
+// outlive static destruction, and no access pays for a first-use guard.
+union immortalindex {
+  lowmemindex x;
+  constexpr immortalindex() : x() {}
+  ~immortalindex() {}
+};
+constinit immortalindex XI;
+
+inline lowmemindex& X() { return XI.x; }
 
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
 
@@ -128,71 +118,63 @@ void indexsync() {
         f = nullptr;
         break;
       }
-    if (!x.slots[i]) x.slots[i] = new freeindex(S.heaps[i], &x.pool);
+    if (!x.slots[i]) x.slots[i] = new freeindex{S.heaps[i], 0, {}, {}};
     freeindex& f = *x.slots[i];
     f.slot = i;
-    x.largest[i] = f.largest;
+    x.largest[i] = f.bysize.empty() ? 0 : static_cast<uint32_t>(f.bysize.last() >> 32);
     x.bases.emplace_back(reinterpret_cast<uintptr_t>(S.heaps[i]), i);
   }
   for (freeindex* f : old) delete f;
   std::sort(x.bases.begin(), x.bases.end());
 }
 
-freeindex& indexof(const qx_tlowmemheap* h) {
-  lowmemindex& x = X();
-  auto at = std::upper_bound(x.bases.begin(), x.bases.end(), std::make_pair(reinterpret_cast<uintptr_t>(h), SIZE_MAX));
-  return *x.slots[(at - 1)->second];
+// Position in the heap list of the heap whose interior holds p, or -1.
+inline int32_t heapslot(const void* p) {
+  const auto& bases = X().bases;
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  auto at = std::upper_bound(bases.begin(), bases.end(), std::make_pair(a, SIZE_MAX));
+  if (at == bases.begin()) return -1;
+  size_t i = (at - 1)->second;
+  uintptr_t base = reinterpret_cast<uintptr_t>(S.heaps[i]);
+  return base < a && a < base + S.heaps[i]->size ? static_cast<int32_t>(i) : -1;
 }
 
-inline void setlargest(freeindex& f, uint32_t largest) {
-  f.largest = largest;
-  X().largest[f.slot] = largest;
-}
+inline freeindex& indexat(int32_t slot) { return *X().slots[static_cast<size_t>(slot)]; }
+
+freeindex& indexof(const qx_tlowmemheap* h) { return indexat(heapslot(reinterpret_cast<const uint8_t*>(h) + 1)); }
 
 inline void notelargest(freeindex& f) {
-  if (f.indexed) setlargest(f, f.bysize.empty() ? 0 : static_cast<uint32_t>(*f.bysize.rbegin() >> 32));
+  X().largest[f.slot] = f.bysize.empty() ? 0 : static_cast<uint32_t>(f.bysize.last() >> 32);
+}
+
+// at: a's place in the address index.
+inline void indexaddat(freeindex& f, qx_keyset<uint32_t>::place at, uint32_t a, uint32_t size) {
+  f.bysize.insert(sizekey(size, a));
+  f.byaddr.insertat(at, a);
+  notelargest(f);
 }
 
 inline void indexadd(freeindex& f, uint32_t a, uint32_t size) {
-  ++f.count;
-  if (!f.indexed) {
-    if (size > f.largest) setlargest(f, size);
-    return;
-  }
   f.bysize.insert(sizekey(size, a));
   f.byaddr.insert(a);
   notelargest(f);
 }
 
 inline void indexdrop(freeindex& f, uint32_t a, uint32_t size) {
-  --f.count;
-  if (!f.indexed) return;
   f.bysize.erase(sizekey(size, a));
   f.byaddr.erase(a);
   notelargest(f);
 }
 
-// A block's entry takes a new key; the node is reused, not reallocated.
-inline void rekey(std::pmr::set<uint64_t>& set, uint64_t from, uint64_t to) {
-  auto node = set.extract(from);
-  node.value() = to;
-  set.insert(std::move(node));
-}
-
 inline void indexresize(freeindex& f, uint32_t a, uint32_t from, uint32_t to) {
-  if (!f.indexed) {
-    if (to > f.largest) setlargest(f, to);
-    return;
-  }
-  rekey(f.bysize, sizekey(from, a), sizekey(to, a));
+  f.bysize.rekey(sizekey(from, a), sizekey(to, a));
   notelargest(f);
 }
 
-// The headers a change of b will link to, fetched together rather than one
-// miss after another.
-inline void prefetchlinks(const qx_tlowmemblock* b) {
-  for (uint32_t a : {b->listprev, b->listnext, b->addrprev, b->addrnext})
-    if (a) __builtin_prefetch(reinterpret_cast<const void*>(static_cast<uintptr_t>(a)), 1);
+// The headers a change will touch are fetched together rather than one miss
+// after another; the indexes know most of them before any header is read.
+inline void prefetch(uint32_t a) {
+  if (a) __builtin_prefetch(reinterpret_cast<const void*>(static_cast<uintptr_t>(a)), 1);
 }
 
 inline qx_tlowmemblock* blk(uint32_t a) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uintptr_t>(a)); }
@@ -203,6 +185,12 @@ inline qx_tlowmemblock* header(const void* p) {
 }
 inline bool installed() { return S.total != 0; }
 inline void seal(qx_tlowmemblock* b) { b->check = qx_dsp_getcrc48(b); }
+// Sets one 32-bit field of a sealed header; the seal follows the change.
+inline void setword(qx_tlowmemblock* b, uint32_t* field, uint32_t value) {
+  int32_t offset = static_cast<int32_t>(reinterpret_cast<uint8_t*>(field) - reinterpret_cast<uint8_t*>(b));
+  b->check ^= qx_dsp_getcrc48word(offset, *field ^ value);
+  *field = value;
+}
 
 // Last 15 characters of a path (the path counted up to 511 characters).
 const char* tail(const char* path) {
@@ -211,10 +199,23 @@ const char* tail(const char* path) {
   return n > 15 ? path + n - 15 : path;
 }
 
-void settag(qx_tlowmemblock* b, const char* file, int32_t line) {
-  std::memset(b->file, 0, sizeof b->file);
-  const char* t = tail(file);
-  std::memcpy(b->file, t, strnlen(t, 15));
+// A header's file field: the last 15 characters of the path, zero-filled.
+struct filetag {
+  char text[16];
+};
+
+filetag tagof(const char* file) {
+  filetag t{};
+  if (file) {
+    size_t n = strnlen(file, 511);
+    size_t k = n > 15 ? 15 : n;
+    std::memcpy(t.text, file + n - k, k);
+  }
+  return t;
+}
+
+inline void settag(qx_tlowmemblock* b, const filetag& t, int32_t line) {
+  std::memcpy(b->file, t.text, sizeof b->file);
   b->line = line;
 }
 
@@ -296,13 +297,8 @@ bool checkeverything(const char* file, int32_t line) {
 
 // The heap whose interior holds p.
 qx_tlowmemheap* heapof(const void* p) {
-  const auto& bases = X().bases;
-  uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  auto at = std::upper_bound(bases.begin(), bases.end(), std::make_pair(a, SIZE_MAX));
-  if (at == bases.begin()) return nullptr;
-  qx_tlowmemheap* h = S.heaps[(at - 1)->second];
-  uintptr_t base = reinterpret_cast<uintptr_t>(h);
-  return base < a && a < base + h->size ? h : nullptr;
+  int32_t i = heapslot(p);
+  return i < 0 ? nullptr : S.heaps[i];
 }
 
 bool listed(const qx_tlowmemheap* heap) {
@@ -329,15 +325,12 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   b->state = 0;
   b->size = size - kHeap;
   b->id = S.nextid++;
-  settag(b, kSource, 0);
+  settag(b, tagof(kSource), 0);
   seal(b);
   indexsync();
   freeindex& f = indexof(h);
   f.bysize.clear();
   f.byaddr.clear();
-  f.indexed = false;
-  f.count = 0;
-  setlargest(f, 0);
   indexadd(f, adr(b), b->size);
 }
 
@@ -414,40 +407,16 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
   return h;
 }
 
-// Builds or drops the indexes of heap h once its free list has grown past
-// or shrunk to the bounds (called where the free list is whole again).
-void settle(qx_tlowmemheap* h, freeindex& f) {
-  if (!f.indexed && f.count > kIndexAbove) {
-    f.indexed = true;
-    for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
-      f.bysize.insert(sizekey(blk(a)->size, a));
-      f.byaddr.insert(a);
-    }
-    notelargest(f);
-  } else if (f.indexed && f.count <= kIndexBelow) {
-    f.indexed = false;
-    f.bysize.clear();
-    f.byaddr.clear();
-  }
-}
+// The smallest free block of at least need bytes, the lowest on equal
+// sizes, and its place in the size index; b is null when none fits.
+struct fit {
+  qx_tlowmemblock* b;
+  qx_keyset<uint64_t>::place at;
+};
 
-// Smallest free block of at least need bytes; the lowest on equal sizes.
-qx_tlowmemblock* bestfit(qx_tlowmemheap* h, uint32_t need) {
-  freeindex& f = indexof(h);
-  if (f.indexed) {
-    auto it = f.bysize.lower_bound(sizekey(need, 0));
-    return it == f.bysize.end() ? nullptr : blk(static_cast<uint32_t>(*it));
-  }
-  // The whole (short) list: the best fit, and the exact largest block.
-  qx_tlowmemblock* best = nullptr;
-  uint32_t largest = 0;
-  for (uint32_t a = h->freehead; a; a = blk(a)->listnext) {
-    qx_tlowmemblock* b = blk(a);
-    if (b->size > largest) largest = b->size;
-    if (b->size >= need && (!best || b->size < best->size)) best = b;
-  }
-  setlargest(f, largest);
-  return best;
+fit bestfit(const freeindex& f, uint32_t need) {
+  auto at = f.bysize.lowerbound(sizekey(need, 0));
+  return {f.bysize.atend(at) ? nullptr : blk(static_cast<uint32_t>(f.bysize.at(at))), at};
 }
 
 // Block bytes for a request, header included, or 0 when that overflows.
@@ -457,60 +426,64 @@ uint32_t needof(uint32_t size) {
 }
 
 // Hands out free block b of heap h for need bytes: split or whole, stamp, fill.
-void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* file, int32_t line) {
+void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t line) {
+  qx_tlowmemheap* h = f.heap;
+  qx_tlowmemblock* b = found.b;
+  const filetag tag = tagof(file);
+  const auto inaddr = f.byaddr.find(adr(b));  // b's place in the address index
   int32_t mode = qx_sys_getdebugmode();
-  prefetchlinks(b);
-  __builtin_prefetch(reinterpret_cast<const uint8_t*>(b) + need, 1);  // where a remainder's header goes
+  {
+    // b's free-list neighbours are its neighbours by address among the free
+    // blocks; the block above it by address starts where it ends.
+    uint32_t low, high;
+    f.byaddr.neighbours(inaddr, &low, &high);
+    prefetch(low);
+    prefetch(high);
+    prefetch(adr(b) + need);  // where a remainder's header goes
+    prefetch(h->usedhead);
+    prefetch(adr(b) + b->size);  // (a prefetch past the heap's end is harmless)
+  }
   if (mode >= 1 && !check(b, file, line)) return nullptr;
-  freeindex& f = indexof(h);
   if (b->size > need + kBlock) {
     // The upper part stays free and takes b's place in the free list.
     qx_tlowmemblock* r = blk(adr(b) + need);
     r->listprev = b->listprev;
     r->listnext = b->listnext;
     if (r->listprev) {
-      blk(r->listprev)->listnext = adr(r);
-      seal(blk(r->listprev));
+      setword(blk(r->listprev), &blk(r->listprev)->listnext, adr(r));
     } else {
       h->freehead = adr(r);
     }
     if (r->listnext) {
-      blk(r->listnext)->listprev = adr(r);
-      seal(blk(r->listnext));
+      setword(blk(r->listnext), &blk(r->listnext)->listprev, adr(r));
     }
     r->addrprev = adr(b);
     r->addrnext = b->addrnext;
     if (r->addrnext) {
-      blk(r->addrnext)->addrprev = adr(r);
-      seal(blk(r->addrnext));
+      setword(blk(r->addrnext), &blk(r->addrnext)->addrprev, adr(r));
     }
     b->addrnext = adr(r);
     r->state = 0;
     r->size = b->size - need;
     // The remainder keeps b's place in address order.
-    if (f.indexed) {
-      rekey(f.bysize, sizekey(b->size, adr(b)), sizekey(r->size, adr(r)));
-      notelargest(f);
-      auto at = f.byaddr.extract(adr(b));
-      at.value() = adr(r);
-      f.byaddr.insert(std::move(at));
-    }
+    f.bysize.rekeyat(found.at, sizekey(r->size, adr(r)));
+    notelargest(f);
+    f.byaddr.rekeyat(inaddr, adr(r));
     r->id = S.nextid++;
-    settag(r, file, line);
+    settag(r, tag, line);
     seal(r);
   } else {
     if (b->listprev) {
-      blk(b->listprev)->listnext = b->listnext;
-      seal(blk(b->listprev));
+      setword(blk(b->listprev), &blk(b->listprev)->listnext, b->listnext);
     } else {
       h->freehead = b->listnext;
     }
     if (b->listnext) {
-      blk(b->listnext)->listprev = b->listprev;
-      seal(blk(b->listnext));
+      setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
     }
-    indexdrop(f, adr(b), b->size);
-    settle(h, f);
+    f.bysize.eraseat(found.at);
+    f.byaddr.eraseat(inaddr);
+    notelargest(f);
     need = b->size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -519,16 +492,17 @@ void* take(qx_tlowmemheap* h, qx_tlowmemblock* b, uint32_t need, const char* fil
   b->listprev = 0;
   b->listnext = h->usedhead;
   if (h->usedhead) {
-    blk(h->usedhead)->listprev = adr(b);
-    seal(blk(h->usedhead));
+    setword(blk(h->usedhead), &blk(h->usedhead)->listprev, adr(b));
   }
   h->usedhead = adr(b);
   b->id = S.nextid++;
-  settag(b, file, line);
+  settag(b, tag, line);
   seal(b);
   uint32_t end = adr(b) - adr(h) + need;
-  if (end > h->highwater) h->highwater = end;
-  noteused();
+  if (end > h->highwater) {  // the sum of the high-water offsets can grow only then
+    h->highwater = end;
+    noteused();
+  }
   if (S.watch && b->id == S.watchid) S.watch(b);
   if (mode >= 1) fillbytes(data(b), kMarker, need - kBlock);
   return data(b);
@@ -555,70 +529,60 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
 }
 
 // Puts used block b of heap h back into the free list, merging neighbours.
-void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* file, int32_t line) {
+// below: the nearest free block below b, 0 for none.
+// at: where b goes in the address index.
+void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, uint32_t below, int32_t mode,
+               const char* file, int32_t line) {
+  qx_tlowmemheap* h = f.heap;
   if (b->listprev) {
-    blk(b->listprev)->listnext = b->listnext;
-    seal(blk(b->listprev));
+    setword(blk(b->listprev), &blk(b->listprev)->listnext, b->listnext);
   } else {
     h->usedhead = b->listnext;
   }
   if (b->listnext) {
-    blk(b->listnext)->listprev = b->listprev;
-    seal(blk(b->listnext));
+    setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
   }
-  b->state = 0;
-  freeindex& f = indexof(h);
+  setword(b, &b->state, 0);
   qx_tlowmemblock* cur = b;
   if (!h->freehead) {
     b->listprev = b->listnext = 0;
     h->freehead = adr(b);
     seal(b);
-    indexadd(f, adr(b), b->size);
+    indexaddat(f, at, adr(b), b->size);
   } else {
     qx_tlowmemblock* head = blk(h->freehead);
     if (mode >= 1) {
-      seal(b);  // b's header is consistent before any report can name it
       if (!check(head, file, line)) return;
       if (head->listnext && !check(blk(head->listnext), file, line)) return;
     }
     if (adr(head) > adr(b)) {
       b->listprev = 0;
       b->listnext = adr(head);
-      head->listprev = adr(b);
-      seal(head);
+      setword(head, &head->listprev, adr(b));
       h->freehead = adr(b);
       seal(b);
-      indexadd(f, adr(b), b->size);
+      indexaddat(f, at, adr(b), b->size);
     } else {
       // The nearest free block below exists: the head lies below b.
-      qx_tlowmemblock* p = head;
-      if (f.indexed) {
-        p = blk(*--f.byaddr.lower_bound(adr(b)));
-      } else {
-        while (p->listnext && p->listnext < adr(b)) p = blk(p->listnext);
-      }
+      qx_tlowmemblock* p = blk(below);
       if (adr(p) + p->size == adr(b)) {
+        // b's header, dropped, stays consistent in memory.
         indexresize(f, adr(p), p->size, p->size + b->size);
-        p->size += b->size;
-        p->addrnext = b->addrnext;
+        setword(p, &p->size, p->size + b->size);
+        setword(p, &p->addrnext, b->addrnext);
         if (p->addrnext) {
-          blk(p->addrnext)->addrprev = adr(p);
-          seal(blk(p->addrnext));
+          setword(blk(p->addrnext), &blk(p->addrnext)->addrprev, adr(p));
         }
-        seal(b);  // the dropped header stays consistent in memory
-        seal(p);
         cur = p;
       } else {
         b->listprev = adr(p);
         b->listnext = p->listnext;
         if (b->listnext) {
-          blk(b->listnext)->listprev = adr(b);
-          seal(blk(b->listnext));
+          setword(blk(b->listnext), &blk(b->listnext)->listprev, adr(b));
         }
-        p->listnext = adr(b);
-        seal(p);
+        setword(p, &p->listnext, adr(b));
         seal(b);
-        indexadd(f, adr(b), b->size);
+        indexaddat(f, at, adr(b), b->size);
       }
     }
   }
@@ -629,17 +593,14 @@ void freeblock(qx_tlowmemheap* h, qx_tlowmemblock* b, int32_t mode, const char* 
     cur->size += s->size;
     cur->listnext = s->listnext;
     if (cur->listnext) {
-      blk(cur->listnext)->listprev = adr(cur);
-      seal(blk(cur->listnext));
+      setword(blk(cur->listnext), &blk(cur->listnext)->listprev, adr(cur));
     }
     cur->addrnext = s->addrnext;
     if (cur->addrnext) {
-      blk(cur->addrnext)->addrprev = adr(cur);
-      seal(blk(cur->addrnext));
+      setword(blk(cur->addrnext), &blk(cur->addrnext)->addrprev, adr(cur));
     }
     seal(cur);
   }
-  settle(h, f);
   release(h, file, line);
 }
 
@@ -755,20 +716,21 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
     outofmemory(file, line, size);
     return nullptr;
   }
-  qx_tlowmemheap* h = S.primary;
-  qx_tlowmemblock* b = h ? bestfit(h, need) : nullptr;
+  freeindex* f = S.primary ? &indexof(S.primary) : nullptr;
+  fit found = f ? bestfit(*f, need) : fit{nullptr, {}};
   const uint32_t* largest = X().largest.data();
-  for (int32_t i = 0; !b && i < S.nbheap; ++i) {
+  for (int32_t i = 0; !found.b && i < S.nbheap; ++i) {
     if (largest[i] < need || S.heaps[i] == S.primary) continue;
-    h = S.heaps[i];
-    b = bestfit(h, need);
+    f = &indexat(i);
+    found = bestfit(*f, need);
   }
-  if (!b) {
-    h = grow(need, false, file, line);
+  if (!found.b) {
+    qx_tlowmemheap* h = grow(need, false, file, line);
     if (!h) return nullptr;
-    b = blk(h->freehead);
+    f = &indexof(h);
+    found = bestfit(*f, need);  // the new heap's one block
   }
-  return take(h, b, need, file, line);
+  return take(*f, found, need, file, line);
 }
 
 void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, int32_t line) {
@@ -808,13 +770,13 @@ void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file,
     fatal(text, heap, nullptr);
     return nullptr;
   }
-  qx_tlowmemblock* b = bestfit(heap, need);
-  if (!b) {
+  fit found = bestfit(indexof(heap), need);
+  if (!found.b) {
     heap = grow(need, true, file, line);
     if (!heap) return nullptr;
-    b = blk(heap->freehead);
+    found = bestfit(indexof(heap), need);  // the new heap's one block
   }
-  return take(heap, b, need, file, line);
+  return take(indexof(heap), found, need, file, line);
 }
 
 void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
@@ -826,16 +788,28 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
   if (mode == 2 && !checkeverything(file, line)) return;
   if (!block) return;
   char text[80];
-  qx_tlowmemheap* h = heapof(block);
-  if (!h) {
+  int32_t slot = heapslot(block);
+  if (slot < 0) {
     printhex(text, sizeof text, "Could not deallocate unknow block: ", block);
     fatal(text, block, nullptr);
     return;
   }
   qx_tlowmemblock* b = header(block);
-  prefetchlinks(b);
+  prefetch(adr(b));
+  freeindex& f = indexat(slot);
+  // The free blocks around b by address (the one below may absorb it; the
+  // one above follows it in the free list) come from the index, b's used-list
+  // neighbours and the block above it from its header.
+  auto at = f.byaddr.lowerbound(adr(b));
+  uint32_t below = at.c == 0 && at.i == 0 ? 0 : f.byaddr.at(f.byaddr.before(at));
+  uint32_t above = f.byaddr.atend(at) ? 0 : f.byaddr.at(at);
+  prefetch(below);
+  prefetch(above);
+  prefetch(b->listprev);
+  prefetch(b->listnext);
+  prefetch(adr(b) + b->size);
   if (mode == 2) {
-    uint32_t a = h->usedhead;
+    uint32_t a = f.heap->usedhead;
     while (a && a != adr(b)) a = blk(a)->listnext;
     if (!a) {
       printhex(text, sizeof text, "Could not deallocate unknow block: ", b);
@@ -850,7 +824,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
     if (b->listnext && !check(blk(b->listnext), file, line)) return;
     fillbytes(block, kMarker, b->size - kBlock);
   }
-  freeblock(h, b, mode, file, line);
+  freeblock(f, b, at, below, mode, file, line);
 }
 
 void qx_lowmem_deallocalign(void* block, const char* file, int32_t line) {

@@ -81,6 +81,20 @@ TEST(qx_dsp, crc_equals_inverted_zlib_crc_on_every_path) {
     uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, 48));
     EXPECT_EQ(qx_dsp_getcrc48(buf.data() + off), want) << "offset " << off;
   }
+  // A seal updated word by word: each of the twelve words changes in turn,
+  // and the old seal XOR the word's change matches zlib on the new bytes.
+  uint8_t block[48];
+  std::memcpy(block, buf.data(), 48);
+  uint32_t seal = qx_dsp_getcrc48(block);
+  for (int32_t round = 0; round < 40; ++round) {
+    int32_t o = (round % 12) * 4;
+    uint32_t old, now;
+    std::memcpy(&old, block + o, 4);
+    std::memcpy(&now, buf.data() + 100 + round * 7, 4);
+    std::memcpy(block + o, &now, 4);
+    seal ^= qx_dsp_getcrc48word(o, old ^ now);
+    EXPECT_EQ(seal, ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, block, 48))) << "word at " << o << " round " << round;
+  }
 }
 
 TEST(qx_dsp, crc_known_values) {
@@ -100,6 +114,14 @@ TEST(qx_dsp, fill_writes_exactly_the_range) {
     for (int32_t i = 0; i < c.count; ++i) want[c.offset + i] = 0xA5;
     EXPECT_EQ(buf, want) << "offset " << c.offset << " count " << c.count;
   }
+  // Every short count, where the caller's inline path takes over.
+  for (int32_t offset = 0; offset < 4; ++offset)
+    for (int32_t count = 1; count <= 40; ++count) {
+      std::vector<uint8_t> buf(64, 0x11), want(64, 0x11);
+      qx_dsp_fill(buf.data() + offset, 0x3C, count);
+      for (int32_t i = 0; i < count; ++i) want[offset + i] = 0x3C;
+      EXPECT_EQ(buf, want) << "offset " << offset << " count " << count;
+    }
 }
 
 TEST(qx_dsp, move_matches_a_forward_byte_loop) {
@@ -115,6 +137,15 @@ TEST(qx_dsp, move_matches_a_forward_byte_loop) {
     qx_dsp_move(buf.data() + c.src, buf.data() + c.dst, c.len);
     EXPECT_EQ(buf, want) << c.src << " -> " << c.dst << " length " << c.len;
   }
+  // Every short length, separate and overlapping either way.
+  for (int32_t len = 1; len <= 40; ++len)
+    for (int32_t dst : {0, 3, 8, 20, 23, 100}) {
+      auto buf = randombytes(200, static_cast<uint32_t>(len));
+      auto want = buf;
+      for (int32_t i = 0; i < len; ++i) want[dst + i] = want[20 + i];
+      qx_dsp_move(buf.data() + 20, buf.data() + dst, len);
+      EXPECT_EQ(buf, want) << "20 -> " << dst << " length " << len;
+    }
 }
 
 // ---- Pixel rows and blocks, on small hand-worked examples ----

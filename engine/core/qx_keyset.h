@@ -1,0 +1,256 @@
+// qx_keyset: an ordered set of unsigned integer keys for the heap manager's
+// free-block indexes.
+//
+// The keys live in chunks of up to 64 sorted keys; a vector of the chunks in
+// order, with each chunk's first key beside it, is searched by bisection. A
+// search reads two short runs of contiguous memory, an insert or erase moves
+// at most one chunk's keys, and no node is allocated per key, which is what
+// the indexes do on every allocation and free. Chunks that empty are kept
+// for reuse; a chunk that falls below a quarter is merged into a neighbour
+// with room, so the chunk vector stays near n / 32 entries.
+// Not thread-safe.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+template <typename K>
+class qx_keyset {
+ public:
+  static constexpr uint32_t kChunk = 64;
+
+  // A place in the set: chunk c, key i of it; c == chunks() is the end.
+  struct place {
+    size_t c;
+    uint32_t i;
+  };
+
+  bool empty() const { return chunks_.empty(); }
+  size_t chunks() const { return chunks_.size(); }
+  bool atend(place p) const { return p.c >= chunks_.size(); }
+  K at(place p) const { return chunks_[p.c]->k[p.i]; }
+  K last() const { return chunks_.back()->k[chunks_.back()->n - 1]; }
+
+  void clear() {
+    for (auto& c : chunks_) spare_.push_back(std::move(c));
+    chunks_.clear();
+    first_.clear();
+  }
+
+  // The first key at or above k.
+  place lowerbound(K k) const {
+    if (chunks_.empty()) return {0, 0};
+    size_t c = chunkfor(k);
+    const chunk& h = *chunks_[c];
+    uint32_t i = static_cast<uint32_t>(below(h.k, h.n, k));
+    if (i == h.n) return {c + 1, 0};
+    return {c, i};
+  }
+
+  // The place before p (p must not be the first).
+  place before(place p) const {
+    if (p.i > 0) return {p.c, p.i - 1};
+    return {p.c - 1, chunks_[p.c - 1]->n - 1};
+  }
+  // The place after p (p must not be the end).
+  place after(place p) const {
+    if (p.i + 1 < chunks_[p.c]->n) return {p.c, p.i + 1};
+    return {p.c + 1, 0};
+  }
+
+  // The largest key below k; false when there is none.
+  bool below(K k, K* out) const {
+    place p = lowerbound(k);
+    if (p.c == 0 && p.i == 0) return false;
+    *out = at(before(p));
+    return true;
+  }
+
+  // The keys next to k in the order, below and above it (k itself need not
+  // be present); 0 where there is none.
+  void around(K k, K* low, K* high) const {
+    place p = lowerbound(k);
+    *low = (p.c == 0 && p.i == 0) ? 0 : at(before(p));
+    if (!atend(p) && at(p) == k) p = after(p);
+    *high = atend(p) ? 0 : at(p);
+  }
+
+  // The keys before and after the one at p (p not the end); 0 for none.
+  void neighbours(place p, K* low, K* high) const {
+    *low = (p.c == 0 && p.i == 0) ? 0 : at(before(p));
+    place q = after(p);
+    *high = atend(q) ? 0 : at(q);
+  }
+
+  // Adds k (not yet present).
+  void insert(K k) {
+    if (chunks_.empty()) {
+      chunks_.push_back(fresh());
+      first_.push_back(k);
+    }
+    size_t c = chunkfor(k);
+    if (chunks_[c]->n == kChunk) {
+      split(c);
+      if (k >= first_[c + 1]) ++c;
+    }
+    chunk& h = *chunks_[c];
+    uint32_t i = static_cast<uint32_t>(below(h.k, h.n, k));
+    std::copy_backward(h.k + i, h.k + h.n, h.k + h.n + 1);
+    h.k[i] = k;
+    ++h.n;
+    if (i == 0) first_[c] = k;
+  }
+
+  // The place of k (present).
+  place find(K k) const {
+    size_t c = chunkfor(k);
+    const chunk& h = *chunks_[c];
+    return {c, static_cast<uint32_t>(below(h.k, h.n, k))};
+  }
+
+  // Adds k (absent) at p, the place lowerbound(k) gave with no change since.
+  void insertat(place p, K k) {
+    if (chunks_.empty()) return insert(k);
+    size_t c = p.c;
+    uint32_t i = p.i;
+    if (c == chunks_.size()) i = chunks_[--c]->n;
+    chunk& h = *chunks_[c];
+    if (h.n == kChunk) return insert(k);
+    std::copy_backward(h.k + i, h.k + h.n, h.k + h.n + 1);
+    h.k[i] = k;
+    ++h.n;
+    if (i == 0) first_[c] = k;
+  }
+
+  // Removes k (present), or the key at p.
+  void erase(K k) { eraseat(find(k)); }
+  void eraseat(place p) {
+    chunk& h = *chunks_[p.c];
+    std::copy(h.k + p.i + 1, h.k + h.n, h.k + p.i);
+    --h.n;
+    if (h.n == 0) {
+      drop(p.c);
+      return;
+    }
+    if (p.i == 0) first_[p.c] = h.k[0];
+    if (h.n < kChunk / 4) mergearound(p.c);
+  }
+
+  // Changes key from (present), or the key at p, into to (absent): in place
+  // when to keeps the key's place in the order, else an erase and an insert.
+  void rekey(K from, K to) { rekeyat(find(from), to); }
+  void rekeyat(place p, K to) {
+    size_t c = p.c;
+    uint32_t i = p.i;
+    chunk& h = *chunks_[c];
+    bool abovelow = i > 0 ? h.k[i - 1] < to : (c == 0 || chunks_[c - 1]->k[chunks_[c - 1]->n - 1] < to);
+    bool belowhigh = i + 1 < h.n ? to < h.k[i + 1] : (c + 1 == chunks_.size() || to < first_[c + 1]);
+    if (abovelow && belowhigh) {
+      h.k[i] = to;
+      if (i == 0) first_[c] = to;
+      return;
+    }
+    // Within the chunk: the keys between the old and the new place shift by
+    // one, when to lies between the chunks before and after.
+    bool fromlow = c == 0 || chunks_[c - 1]->k[chunks_[c - 1]->n - 1] < to;
+    bool fromhigh = c + 1 == chunks_.size() || to < first_[c + 1];
+    if (fromlow && fromhigh) {
+      uint32_t j = static_cast<uint32_t>(below(h.k, h.n, to));  // counts the old key when it is below to
+      if (j <= i) {
+        std::copy_backward(h.k + j, h.k + i, h.k + i + 1);
+        h.k[j] = to;
+      } else {
+        std::copy(h.k + i + 1, h.k + j, h.k + i);
+        h.k[j - 1] = to;
+      }
+      first_[c] = h.k[0];
+      return;
+    }
+    eraseat(p);
+    insert(to);
+  }
+
+ private:
+  struct chunk {
+    uint32_t n;
+    K k[kChunk];
+  };
+
+  std::vector<std::unique_ptr<chunk>> chunks_;  // in key order, none empty
+  std::vector<K> first_;                        // first key of each chunk
+  std::vector<std::unique_ptr<chunk>> spare_;   // emptied chunks kept for reuse
+
+  // How many of the n sorted keys at a lie below k (with Equal: at or below
+  // k). Without branches on the keys: the searches go wherever the sizes
+  // and addresses of free blocks lead, which no branch predictor follows.
+  template <bool Equal>
+  static size_t count(const K* a, size_t n, K k) {
+    if (n == 0) return 0;
+    const K* base = a;
+    while (n > 1) {
+      size_t half = n / 2;
+      base = (Equal ? base[half - 1] <= k : base[half - 1] < k) ? base + half : base;
+      n -= half;
+    }
+    return static_cast<size_t>(base - a) + (Equal ? *base <= k : *base < k);
+  }
+  static size_t below(const K* a, size_t n, K k) { return count<false>(a, n, k); }
+  static size_t notabove(const K* a, size_t n, K k) { return count<true>(a, n, k); }
+
+  // The chunk that holds k or would take it: the last whose first key is at
+  // or below k, else the first.
+  size_t chunkfor(K k) const {
+    size_t c = notabove(first_.data(), first_.size(), k);
+    return c ? c - 1 : 0;
+  }
+
+  std::unique_ptr<chunk> fresh() {
+    std::unique_ptr<chunk> h;
+    if (spare_.empty()) {
+      h = std::make_unique<chunk>();
+    } else {
+      h = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    h->n = 0;
+    return h;
+  }
+
+  void split(size_t c) {
+    std::unique_ptr<chunk> h = fresh();
+    chunk& full = *chunks_[c];
+    h->n = kChunk / 2;
+    std::copy(full.k + kChunk / 2, full.k + kChunk, h->k);
+    full.n = kChunk / 2;
+    first_.insert(first_.begin() + static_cast<std::ptrdiff_t>(c + 1), h->k[0]);
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(h));
+  }
+
+  void drop(size_t c) {
+    spare_.push_back(std::move(chunks_[c]));
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+    first_.erase(first_.begin() + static_cast<std::ptrdiff_t>(c));
+  }
+
+  // Moves the keys of chunk c into its next or previous chunk when one of
+  // them has room for all of them.
+  void mergearound(size_t c) {
+    chunk& h = *chunks_[c];
+    if (c + 1 < chunks_.size() && chunks_[c + 1]->n + h.n <= kChunk * 3 / 4) {
+      chunk& n = *chunks_[c + 1];
+      std::copy_backward(n.k, n.k + n.n, n.k + n.n + h.n);
+      std::copy(h.k, h.k + h.n, n.k);
+      n.n += h.n;
+      first_[c + 1] = n.k[0];
+      drop(c);
+    } else if (c > 0 && chunks_[c - 1]->n + h.n <= kChunk * 3 / 4) {
+      chunk& p = *chunks_[c - 1];
+      std::copy(h.k, h.k + h.n, p.k + p.n);
+      p.n += h.n;
+      drop(c);
+    }
+  }
+};

@@ -1,0 +1,90 @@
+// The heap's ordered key sets against std::set: random inserts, erases and
+// rekeys that split, merge and empty chunks, with every search checked.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "qx_keyset.h"
+
+namespace {
+
+template <typename K>
+std::vector<K> contents(const qx_keyset<K>& s) {
+  std::vector<K> out;
+  if (s.empty()) return out;
+  for (auto p = s.lowerbound(0); !s.atend(p); p = s.after(p)) out.push_back(s.at(p));
+  return out;
+}
+
+template <typename K>
+void replay(uint32_t seed, uint32_t range, int ops) {
+  SCOPED_TRACE(testing::Message() << "seed " << seed << " range " << range);
+  std::mt19937 rng(seed);
+  qx_keyset<K> s;
+  std::set<K> m;
+  auto randkey = [&] { return static_cast<K>(1 + rng() % range); };
+  auto anykey = [&](K* k) {
+    if (m.empty()) return false;
+    auto it = m.lower_bound(randkey());
+    *k = it == m.end() ? *m.begin() : *it;
+    return true;
+  };
+  for (int op = 0; op < ops && !testing::Test::HasFailure(); ++op) {
+    // Phases that grow and shrink the set, so chunks split and merge.
+    bool growing = (op / 3000) % 2 == 0;
+    uint32_t r = rng() % 100;
+    K k;
+    if (r < (growing ? 60u : 30u)) {
+      k = randkey();
+      if (m.insert(k).second) {
+        if (rng() % 2) s.insert(k);
+        else s.insertat(s.lowerbound(k), k);
+      }
+    } else if (r < 85 && anykey(&k)) {
+      m.erase(k);
+      if (rng() % 2) s.erase(k);
+      else s.eraseat(s.find(k));
+    } else if (anykey(&k)) {
+      K to = randkey();
+      if (m.count(to)) continue;
+      m.erase(k);
+      m.insert(to);
+      s.rekey(k, to);
+    }
+    K probe = randkey();
+    auto p = s.lowerbound(probe);
+    auto it = m.lower_bound(probe);
+    ASSERT_EQ(s.atend(p), it == m.end()) << "lower bound of " << probe;
+    if (it != m.end()) {
+      ASSERT_EQ(s.at(p), *it) << "lower bound of " << probe;
+    }
+    K low, high;
+    s.around(probe, &low, &high);
+    auto up = m.upper_bound(probe);
+    EXPECT_EQ(high, up == m.end() ? 0 : *up) << "above " << probe;
+    EXPECT_EQ(low, it == m.begin() ? 0 : *std::prev(it)) << "below " << probe;
+    ASSERT_EQ(s.empty(), m.empty());
+    if (!m.empty()) {
+      ASSERT_EQ(s.last(), *m.rbegin());
+    }
+    if (op % 500 == 0) {
+      ASSERT_EQ(contents(s), std::vector<K>(m.begin(), m.end()));
+    }
+  }
+  EXPECT_EQ(contents(s), std::vector<K>(m.begin(), m.end()));
+  s.clear();
+  EXPECT_TRUE(s.empty());
+}
+
+}  // namespace
+
+TEST(qx_keyset, random_operations_match_an_ordered_set) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    replay<uint32_t>(seed, 400, 12000);      // dense: chunks fill, split and empty out
+    replay<uint32_t>(seed, 1u << 30, 12000);  // sparse
+    replay<uint64_t>(seed, 5000, 12000);
+  }
+}
