@@ -206,11 +206,8 @@ struct filetag {
 
 filetag tagof(const char* file) {
   filetag t{};
-  if (file) {
-    size_t n = strnlen(file, 511);
-    size_t k = n > 15 ? 15 : n;
-    std::memcpy(t.text, file + n - k, k);
-  }
+  const char* last = tail(file);
+  std::memcpy(t.text, last, strnlen(last, 15));
   return t;
 }
 
