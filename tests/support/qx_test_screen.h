@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -22,7 +23,13 @@ class qx_test_screen : public ::testing::Test {
     qx_screen_freemode();
     qx_screen_setbuffer(nullptr);
     qx_screen_install();
+    // Starting makes the program's folder current; the tests' own files stay
+    // in the folder that was current (a test's own, where it made one), so
+    // test processes running side by side never share a file.
+    char cwd[4096];
+    const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
     host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (kept) ASSERT_EQ(chdir(cwd), 0);
     qx_mouse_install();
     qx_keyboard_cleartable();
     while (qx_keyboard_inkey() != 0) {
