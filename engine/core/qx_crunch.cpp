@@ -492,6 +492,97 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* root, const key64
   return 0;
 }
 
+// One descent of a position being entered, for entering two side by side.
+struct descent {
+  const uint8_t* pc;
+  key64 k;
+  int32_t c, lo, cur;
+  int32_t oldest;  // c's class at the cap: its oldest member in the window; else c
+  int32_t* smaller;
+  int32_t* greater;
+};
+
+// Enters c into the pair chain and takes the root of its tree.
+inline void descentstart(matcher& m, descent& d, int32_t c, int32_t* root) {
+  const uint8_t* pc = m.s + c;
+  d.pc = pc;
+  d.c = c;
+  d.lo = c - (c < kWindow ? c : kWindow);
+  d.oldest = c;
+  int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
+  const uint32_t kc = static_cast<uint32_t>(c) & m.ringmask;
+  m.prev2[kc] = *last2;
+  *last2 = c;
+  d.smaller = &m.son[2 * kc];
+  d.greater = &m.son[2 * kc + 1];
+  d.cur = *root;
+  *root = c;
+}
+
+// One step of a descent, the turn taken without a branch. At the cap, c
+// takes the node's place and the descent ends.
+inline void descentstep(matcher& m, descent& d) {
+  int32_t* const son = m.son;
+  const uint32_t mask = m.ringmask;
+  const int32_t cur = d.cur;
+  const uint8_t* pb = m.s + cur;
+  const uint32_t k = static_cast<uint32_t>(cur) & mask;
+  const int32_t len = sharedbytes(d.k, pb);
+  if (len == kMaxMatch) {
+    *d.smaller = son[2 * k];
+    *d.greater = son[2 * k + 1];
+    d.smaller = d.greater = nullptr;
+    int32_t o = m.oldest[k];
+    while (o < d.lo) o = m.eqnext[static_cast<uint32_t>(o) & mask];
+    m.eqnext[k] = d.c;
+    d.oldest = o;
+    d.cur = -1;
+    d.lo = 0;
+    return;
+  }
+  const bool lt = pb[len] < d.pc[len];
+  int32_t* at = lt ? d.smaller : d.greater;
+  *at = cur;
+  int32_t* next = &son[2 * k + lt];
+  d.smaller = lt ? next : d.smaller;
+  d.greater = lt ? d.greater : next;
+  d.cur = *next;
+}
+
+// Closes c's links and starts its class. Both descents of a pair finish
+// before either writes its class links: c + 1's slot is also that of the
+// position two windows before it, which the class walk of c may still read.
+inline void descentend(matcher& m, const descent& d) {
+  if (d.smaller) *d.smaller = *d.greater = -1;
+  const uint32_t kc = static_cast<uint32_t>(d.c) & m.ringmask;
+  m.eqnext[kc] = -1;
+  m.oldest[kc] = d.oldest;
+}
+
+// Enters p and p + 1 when their trees differ, the two descents side by
+// side: no step waits on a mispredicted turn, and the two chains of loads
+// overlap.
+bool enterpair(matcher& m, int32_t p) {
+  const uint8_t* s = m.s;
+  descent a, b;
+  a.k = loadkey(s + p);
+  b.k = loadkey(s + p + 1);
+  int32_t* ra = treeroot(m, s + p, runlength(a.k, s + p));
+  int32_t* rb = treeroot(m, s + p + 1, runlength(b.k, s + p + 1));
+  if (ra == rb) return false;
+  descentstart(m, a, p, ra);
+  descentstart(m, b, p + 1, rb);
+  while (a.cur >= a.lo && b.cur >= b.lo) {
+    descentstep(m, a);
+    descentstep(m, b);
+  }
+  while (a.cur >= a.lo) descentstep(m, a);
+  while (b.cur >= b.lo) descentstep(m, b);
+  descentend(m, a);
+  descentend(m, b);
+  return true;
+}
+
 // The newest position of [lo, c) whose key has c's first byte pair and run
 // length `run` (not c's own), or -1. All such keys share the same number of
 // bytes with c, and the others of their tree fewer than four, so the first
@@ -566,6 +657,10 @@ void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* b
   if (c < m.treeend) {
     int32_t q = -1;
     while (m.inserted < c) {  // positions passed over by matches
+      if (m.inserted + 2 <= c && enterpair(m, m.inserted)) {
+        m.inserted += 2;
+        continue;
+      }
       int32_t p = m.inserted++;
       const key64 k = loadkey(s + p);
       treeinsert(m, p, p - (p < kWindow ? p : kWindow), treeroot(m, s + p, runlength(k, s + p)), k, &q);

@@ -314,6 +314,16 @@ TEST(qx_crunch, match_search_matches_plain_walk) {
     bytes want = plainlz(d, start);
     ASSERT_TRUE(pack(d, 3, start) == want);
   }
+  // A block of noise copied 65,535 and then 65,536 bytes later, inside
+  // noise: inside the third copy, the oldest member of each 64-byte key's
+  // class lies nearly two windows back, and the walk from it passes links
+  // at the far end of the position arrays.
+  for (size_t spread : {65535, 65534, 65536}) {
+    bytes d = qx_test::corpus_noise(2 * spread + 2000, 11);
+    for (size_t i = 0; i < 300; ++i) d[700 + spread + i] = d[700 + 2 * spread + 1 + i] = d[700 + i];
+    SCOPED_TRACE("spread " + std::to_string(spread));
+    ASSERT_TRUE(pack(d, 3) == plainlz(d, 0));
+  }
 }
 
 // Fibonacci counts, largest first, push the rarest symbols past 32 levels of
