@@ -429,69 +429,6 @@ inline int32_t* treeroot(const matcher& m, const uint8_t* p, int32_t run) {
   return &m.head[hash4(m, p) ^ static_cast<uint32_t>(run)];
 }
 
-// Enters position c into its tree and returns the length of the longest
-// match of 4 bytes or more with a position of [lo, c) and in *q the position
-// the format picks for it: the nearest for lengths below the cap, the oldest
-// in the window at the cap. Returns 0 when there is none.
-int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* root, const key64& kcur, int32_t* q) {
-  // Everything in locals: the stores into the links may alias any field
-  // under the project's aliasing rules, which would force reloads.
-  const uint8_t* const s = m.s;
-  int32_t* const son = m.son;
-  const uint32_t mask = m.ringmask;
-  const uint8_t* pc = s + c;
-  int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
-  const uint32_t kc = static_cast<uint32_t>(c) & mask;
-  m.prev2[kc] = *last2;
-  *last2 = c;
-  int32_t cur = *root;
-  *root = c;
-  // Where the next node smaller (greater) than c's key hangs.
-  int32_t* smaller = &son[2 * kc];
-  int32_t* greater = &son[2 * kc + 1];
-  int32_t best = 0, bestq = -1;
-  while (cur >= lo) {
-    const uint8_t* pb = s + cur;
-    const uint32_t k = static_cast<uint32_t>(cur) & mask;
-    const int32_t len = sharedbytes(kcur, pb);
-    if (len == kMaxMatch) {  // the cap: c replaces the newest member of its class
-      *smaller = son[2 * k];
-      *greater = son[2 * k + 1];
-      int32_t o = m.oldest[k];
-      while (o < lo) o = m.eqnext[static_cast<uint32_t>(o) & mask];
-      m.eqnext[k] = c;
-      m.eqnext[kc] = -1;
-      m.oldest[kc] = o;
-      *q = o;
-      return kMaxMatch;
-    }
-    if (len > best) {  // the first node reaching a length is the nearest
-      best = len;
-      bestq = cur;
-    }
-    // A node whose key is smaller than c's stays with its smaller subtree on
-    // c's smaller side, and its greater subtree is searched next; the other
-    // way round for a greater key.
-    if (pb[len] < pc[len]) {
-      *smaller = cur;
-      smaller = &son[2 * k + 1];
-      cur = *smaller;
-    } else {
-      *greater = cur;
-      greater = &son[2 * k];
-      cur = *greater;
-    }
-  }
-  *smaller = *greater = -1;
-  m.eqnext[kc] = -1;
-  m.oldest[kc] = c;
-  if (best >= 4) {
-    *q = bestq;
-    return best;
-  }
-  return 0;
-}
-
 // One descent of a position being entered, for entering two side by side.
 struct descent {
   const uint8_t* pc;
@@ -519,6 +456,20 @@ inline void descentstart(matcher& m, descent& d, int32_t c, int32_t* root) {
   *root = c;
 }
 
+// At the cap: c takes the place of node k, the newest member of its class,
+// and the descent ends with the class's oldest member in c's window.
+inline void takeclass(matcher& m, descent& d, uint32_t k) {
+  *d.smaller = m.son[2 * k];
+  *d.greater = m.son[2 * k + 1];
+  d.smaller = d.greater = nullptr;
+  int32_t o = m.oldest[k];
+  while (o < d.lo) o = m.eqnext[static_cast<uint32_t>(o) & m.ringmask];
+  m.eqnext[k] = d.c;
+  d.oldest = o;
+  d.cur = -1;
+  d.lo = 0;
+}
+
 // One step of a descent, the turn taken without a branch. At the cap, c
 // takes the node's place and the descent ends.
 inline void descentstep(matcher& m, descent& d) {
@@ -529,15 +480,7 @@ inline void descentstep(matcher& m, descent& d) {
   const uint32_t k = static_cast<uint32_t>(cur) & mask;
   const int32_t len = sharedbytes(d.k, pb);
   if (len == kMaxMatch) {
-    *d.smaller = son[2 * k];
-    *d.greater = son[2 * k + 1];
-    d.smaller = d.greater = nullptr;
-    int32_t o = m.oldest[k];
-    while (o < d.lo) o = m.eqnext[static_cast<uint32_t>(o) & mask];
-    m.eqnext[k] = d.c;
-    d.oldest = o;
-    d.cur = -1;
-    d.lo = 0;
+    takeclass(m, d, k);
     return;
   }
   const bool lt = pb[len] < d.pc[len];
@@ -557,6 +500,65 @@ inline void descentend(matcher& m, const descent& d) {
   const uint32_t kc = static_cast<uint32_t>(d.c) & m.ringmask;
   m.eqnext[kc] = -1;
   m.oldest[kc] = d.oldest;
+}
+
+// Enters position c into its tree and returns the length of the longest
+// match of 4 bytes or more with a position of c's window and in *q the
+// position the format picks for it: the nearest for lengths below the cap,
+// the oldest in the window at the cap. Returns 0 when there is none. One
+// descent alone takes its turns by branches, which mostly guess right.
+int32_t treeinsert(matcher& m, int32_t c, int32_t* root, const key64& kc, int32_t* q) {
+  descent d;
+  d.k = kc;
+  descentstart(m, d, c, root);
+  // Everything in locals: the stores into the links may alias any field
+  // under the project's aliasing rules, which would force reloads.
+  const uint8_t* const s = m.s;
+  int32_t* const son = m.son;
+  const uint32_t mask = m.ringmask;
+  const uint8_t* pc = d.pc;
+  const int32_t lo = d.lo;
+  int32_t cur = d.cur;
+  int32_t* smaller = d.smaller;
+  int32_t* greater = d.greater;
+  int32_t best = 0, bestq = -1;
+  while (cur >= lo) {
+    const uint8_t* pb = s + cur;
+    const uint32_t k = static_cast<uint32_t>(cur) & mask;
+    const int32_t len = sharedbytes(kc, pb);
+    if (len == kMaxMatch) {
+      d.smaller = smaller;
+      d.greater = greater;
+      takeclass(m, d, k);
+      descentend(m, d);
+      *q = d.oldest;
+      return kMaxMatch;
+    }
+    if (len > best) {  // the first node reaching a length is the nearest
+      best = len;
+      bestq = cur;
+    }
+    // A node whose key is smaller than c's stays with its smaller subtree on
+    // c's smaller side, and its greater subtree is searched next; the other
+    // way round for a greater key.
+    if (pb[len] < pc[len]) {
+      *smaller = cur;
+      smaller = &son[2 * k + 1];
+      cur = *smaller;
+    } else {
+      *greater = cur;
+      greater = &son[2 * k];
+      cur = *greater;
+    }
+  }
+  d.smaller = smaller;
+  d.greater = greater;
+  descentend(m, d);
+  if (best >= 4) {
+    *q = bestq;
+    return best;
+  }
+  return 0;
 }
 
 // Enters p and p + 1 when their trees differ, the two descents side by
@@ -663,12 +665,12 @@ void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* b
       }
       int32_t p = m.inserted++;
       const key64 k = loadkey(s + p);
-      treeinsert(m, p, p - (p < kWindow ? p : kWindow), treeroot(m, s + p, runlength(k, s + p)), k, &q);
+      treeinsert(m, p, treeroot(m, s + p, runlength(k, s + p)), k, &q);
     }
     m.inserted = c + 1;
     const key64 k = loadkey(s + c);
     const int32_t run = runlength(k, s + c);
-    int32_t len = treeinsert(m, c, lo, treeroot(m, s + c, run), k, &q);
+    int32_t len = treeinsert(m, c, treeroot(m, s + c, run), k, &q);
     if (run) len = runmatch(m, c, lo, k, run, len, &q);
     if (len == 0) {
       // A 3-byte match is taken within 256 bytes, or beyond with more than
