@@ -328,6 +328,19 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 // window; the last 63 positions, where the cap is the end of the input,
 // walk the window directly.
 //
+// Keys that open with one byte pair repeated (flat runs of 16-bit pixels,
+// zero padding) would crowd a few trees: every position of every run of a
+// pair has the same first four bytes. Such a run key goes to a tree of its
+// pair and its run length (the leading bytes that keep repeating the pair,
+// up to 64); a key sharing more than its run length with another has the
+// same run length, and the shorter matches of a run key follow from which
+// run lengths the window holds (see runmatch).
+//
+// Positions passed over by a match enter two at a time when their trees
+// differ: the two descents take their turns without branches (a turn is a
+// coin toss that a branch would guess wrong half the time) and run side by
+// side, so the loads of one overlap those of the other.
+//
 // Per-position arrays are rings indexed by position modulo a power of two
 // of at least 2 x 65,536 slots (or the input, when smaller). Links hold
 // absolute positions and a search stops at the first one below the window,
@@ -348,7 +361,7 @@ struct matcher {
   int32_t inserted;   // next position to enter the trees
   uint32_t ringmask;  // slots - 1
   int32_t hashshift;  // 32 - bits of the tree hash
-  int32_t* head;      // per hash of three bytes: newest position, root of its tree
+  int32_t* head;      // per tree (see treeroot): newest position, root of the tree
   int32_t* last2;     // per byte pair: newest position entered
   int32_t* prev2;     // previous position with the same byte pair
   int32_t* son;       // son[2k] subtree of smaller keys, son[2k + 1] of greater
@@ -395,7 +408,6 @@ inline key64 loadkey(const uint8_t* p) { return key64{p}; }
 inline int32_t sharedbytes(const key64& a, const uint8_t* p) { return matchlength(a.p, 0, static_cast<int32_t>(p - a.p), kMaxMatch); }
 #endif
 
-
 // The run length of a key: how many of its first bytes repeat its first byte
 // pair (64 at most), when that is 4 or more; 0 for any other key.
 #if defined(__SSE2__)
@@ -423,8 +435,8 @@ inline int32_t runlength(const key64& k, const uint8_t* p) {
 #endif
 
 // The tree of a key: by the hash of its first four bytes, and for a run key
-// also by its run length (the two never give one prefix two run lengths the
-// same tree).
+// also by its run length, which the table (of at least 256 entries) keeps
+// apart for one prefix.
 inline int32_t* treeroot(const matcher& m, const uint8_t* p, int32_t run) {
   return &m.head[hash4(m, p) ^ static_cast<uint32_t>(run)];
 }
