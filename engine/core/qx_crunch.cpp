@@ -451,17 +451,22 @@ struct descent {
   int32_t* greater;
 };
 
-// Enters c into the pair chain and takes the root of its tree.
-inline void descentstart(matcher& m, descent& d, int32_t c, int32_t* root) {
-  const uint8_t* pc = m.s + c;
-  d.pc = pc;
-  d.c = c;
-  d.lo = c - (c < kWindow ? c : kWindow);
-  d.oldest = c;
-  int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
+// Links c into the chain of its byte pair; returns c's slot.
+inline uint32_t chainpair(matcher& m, int32_t c) {
+  int32_t* last2 = &m.last2[(static_cast<uint32_t>(m.s[c]) << 8) | m.s[c + 1]];
   const uint32_t kc = static_cast<uint32_t>(c) & m.ringmask;
   m.prev2[kc] = *last2;
   *last2 = c;
+  return kc;
+}
+
+// Enters c into the pair chain and takes the root of its tree.
+inline void descentstart(matcher& m, descent& d, int32_t c, int32_t* root) {
+  d.pc = m.s + c;
+  d.c = c;
+  d.lo = c - (c < kWindow ? c : kWindow);
+  d.oldest = c;
+  const uint32_t kc = chainpair(m, c);
   d.smaller = &m.son[2 * kc];
   d.greater = &m.son[2 * kc + 1];
   d.cur = *root;
@@ -515,30 +520,33 @@ inline void descentend(matcher& m, const descent& d) {
 }
 
 // Enters position c into its tree and returns the length of the longest
-// match of 4 bytes or more with a position of c's window and in *q the
+// match of 4 bytes or more with a position of [lo, c) and in *q the
 // position the format picks for it: the nearest for lengths below the cap,
 // the oldest in the window at the cap. Returns 0 when there is none. One
-// descent alone takes its turns by branches, which mostly guess right.
-int32_t treeinsert(matcher& m, int32_t c, int32_t* root, const key64& kc, int32_t* q) {
-  descent d;
-  d.k = kc;
-  descentstart(m, d, c, root);
+// descent alone takes its turns by branches: with no second descent to
+// overlap, running ahead on a guess beats waiting for every turn.
+int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* root, const key64& kcur, int32_t* q) {
   // Everything in locals: the stores into the links may alias any field
   // under the project's aliasing rules, which would force reloads.
   const uint8_t* const s = m.s;
   int32_t* const son = m.son;
   const uint32_t mask = m.ringmask;
-  const uint8_t* pc = d.pc;
-  const int32_t lo = d.lo;
-  int32_t cur = d.cur;
-  int32_t* smaller = d.smaller;
-  int32_t* greater = d.greater;
+  const uint8_t* pc = s + c;
+  const uint32_t kc = chainpair(m, c);
+  int32_t cur = *root;
+  *root = c;
+  // Where the next node smaller (greater) than c's key hangs.
+  int32_t* smaller = &son[2 * kc];
+  int32_t* greater = &son[2 * kc + 1];
   int32_t best = 0, bestq = -1;
   while (cur >= lo) {
     const uint8_t* pb = s + cur;
     const uint32_t k = static_cast<uint32_t>(cur) & mask;
-    const int32_t len = sharedbytes(kc, pb);
+    const int32_t len = sharedbytes(kcur, pb);
     if (len == kMaxMatch) {
+      descent d;
+      d.c = c;
+      d.lo = lo;
       d.smaller = smaller;
       d.greater = greater;
       takeclass(m, d, k);
@@ -563,9 +571,9 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t* root, const key64& kc, int32_
       cur = *greater;
     }
   }
-  d.smaller = smaller;
-  d.greater = greater;
-  descentend(m, d);
+  *smaller = *greater = -1;
+  m.eqnext[kc] = -1;
+  m.oldest[kc] = c;
   if (best >= 4) {
     *q = bestq;
     return best;
@@ -677,12 +685,12 @@ void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* b
       }
       int32_t p = m.inserted++;
       const key64 k = loadkey(s + p);
-      treeinsert(m, p, treeroot(m, s + p, runlength(k, s + p)), k, &q);
+      treeinsert(m, p, p - (p < kWindow ? p : kWindow), treeroot(m, s + p, runlength(k, s + p)), k, &q);
     }
     m.inserted = c + 1;
     const key64 k = loadkey(s + c);
     const int32_t run = runlength(k, s + c);
-    int32_t len = treeinsert(m, c, treeroot(m, s + c, run), k, &q);
+    int32_t len = treeinsert(m, c, lo, treeroot(m, s + c, run), k, &q);
     if (run) len = runmatch(m, c, lo, k, run, len, &q);
     if (len == 0) {
       // A 3-byte match is taken within 256 bytes, or beyond with more than
