@@ -449,7 +449,18 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
   const filetag tag = tagof(file);
   int32_t mode = qx_sys_getdebugmode();
   if (mode >= 1 && !check(b, file, line)) return nullptr;
-  if (size > need + kBlock) {
+  const bool split = size > need + kBlock;
+  // The indexes first: they read no header, so the headers below are on
+  // their way meanwhile. A remainder keeps b's place in address order.
+  if (split) {
+    f.bysize.rekeyat(found.at, sizekey(size - need, adr(b) + need));
+    f.byaddr.rekeyat(inaddr, adr(b) + need);
+  } else {
+    f.bysize.eraseat(found.at);
+    f.byaddr.eraseat(inaddr);
+  }
+  notelargest(f);
+  if (split) {
     // The upper part stays free and takes b's place in the free list.
     qx_tlowmemblock* r = blk(adr(b) + need);
     r->listprev = low;
@@ -470,10 +481,6 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     b->addrnext = adr(r);
     r->state = 0;
     r->size = size - need;
-    // The remainder keeps b's place in address order.
-    f.bysize.rekeyat(found.at, sizekey(size - need, adr(r)));
-    notelargest(f);
-    f.byaddr.rekeyat(inaddr, adr(r));
     r->id = S.nextid++;
     settag(r, tag, line);
     seal(r);
@@ -486,9 +493,6 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     if (high) {
       setword(blk(high), &blk(high)->listprev, low);
     }
-    f.bysize.eraseat(found.at);
-    f.byaddr.eraseat(inaddr);
-    notelargest(f);
     need = size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -542,14 +546,12 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
 void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, uint32_t below, uint32_t above,
                int32_t mode, const char* file, int32_t line) {
   qx_tlowmemheap* h = f.heap;
-  if (b->listprev) {
-    setword(blk(b->listprev), &blk(b->listprev)->listnext, b->listnext);
-  } else {
-    h->usedhead = b->listnext;
+  if (mode >= 1 && h->freehead) {
+    qx_tlowmemblock* head = blk(h->freehead);
+    if (!check(head, file, line)) return;
+    if (head->listnext && !check(blk(head->listnext), file, line)) return;
   }
-  if (b->listnext) {
-    setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
-  }
+  const uint32_t usedprev = b->listprev, usednext = b->listnext;
   setword(b, &b->state, 0);
   const uint32_t size = b->size;
   const bool mergeabove = above && above == b->addrnext;
@@ -560,11 +562,6 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
     seal(b);
     indexaddat(f, at, adr(b), size);
   } else {
-    if (mode >= 1) {
-      qx_tlowmemblock* head = blk(h->freehead);
-      if (!check(head, file, line)) return;
-      if (head->listnext && !check(blk(head->listnext), file, line)) return;
-    }
     if (!below) {
       // No free block below: b becomes the head, the old head (the nearest
       // free block above) follows it.
@@ -614,6 +611,17 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
       setword(blk(cur->addrnext), &blk(cur->addrnext)->addrprev, adr(cur));
     }
     seal(cur);
+  }
+  // b leaves the used list last: its neighbours there are the headers that
+  // arrive last (their addresses came from b's header), and the work above
+  // went on while they were fetched.
+  if (usedprev) {
+    setword(blk(usedprev), &blk(usedprev)->listnext, usednext);
+  } else {
+    h->usedhead = usednext;
+  }
+  if (usednext) {
+    setword(blk(usednext), &blk(usednext)->listprev, usedprev);
   }
   release(h, file, line);
 }
