@@ -5,6 +5,7 @@
 #include "qx_kes.h"
 
 #include <cstring>
+#include <vector>
 
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
@@ -25,7 +26,6 @@ constexpr char kSource[] = QX_SOURCE(qx_kes);
 
 qx_tkesmachine qx_kes_machine;
 qx_tkesposition qx_kes_position;
-qx_tkesfunctiontable qx_kes_functions;
 
 namespace {
 
@@ -53,25 +53,30 @@ int32_t quarter(int32_t capacity) {
 
 // ---- Functions as script values ----
 
+namespace {
+
+// The table behind the ids: entry id - 1. Ids stand for functions of the
+// program, which outlive every heap: the table lives in process memory, so
+// an id stays valid when the driver stops and the engine heap is reset.
+std::vector<qx_tkesfunction>& functions() {
+  static std::vector<qx_tkesfunction> table;
+  return table;
+}
+
+}  // namespace
+
 qx_addr32 qx_kes_getfunctionid(qx_tkesbinding function, int32_t type) {
   if (!function) return 0;
-  qx_tkesfunctiontable& t = qx_kes_functions;
-  for (int32_t i = 0; i < t.count; ++i)
-    if (t.entry[i].function == function && t.entry[i].type == type) return static_cast<qx_addr32>(i + 1);
-  if (t.count == t.capacity) {
-    int32_t n = t.capacity ? t.capacity * 2 : 64;
-    auto* e = static_cast<qx_tkesfunction*>(qx_mem_realloc(t.entry, static_cast<uint32_t>(n) * sizeof(qx_tkesfunction), kSource, __LINE__));
-    if (!e) return 0;
-    t.entry = e;
-    t.capacity = n;
-  }
-  t.entry[t.count].function = function;
-  t.entry[t.count].type = type;
-  return static_cast<qx_addr32>(++t.count);
+  std::vector<qx_tkesfunction>& t = functions();
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i].function == function && t[i].type == type) return static_cast<qx_addr32>(i + 1);
+  t.push_back({function, type});
+  return static_cast<qx_addr32>(t.size());
 }
 
 const qx_tkesfunction* qx_kes_getfunction(qx_addr32 id) {
-  return id - 1 < static_cast<uint32_t>(qx_kes_functions.count) ? &qx_kes_functions.entry[id - 1] : nullptr;
+  const std::vector<qx_tkesfunction>& t = functions();
+  return id - 1 < t.size() ? &t[id - 1] : nullptr;
 }
 
 // ---- Machine state ----

@@ -58,10 +58,3 @@ constexpr int32_t QX_KES_MAXDEPTH = 1000;
 extern qx_tkesmachine qx_kes_machine;
 extern qx_tkesposition qx_kes_position;
 
-// The table behind qx_kes_getfunctionid and qx_kes_getfunction.
-struct qx_tkesfunctiontable {
-  int32_t count;                // ids 1 .. count are in use
-  int32_t capacity;
-  qx_tkesfunction* entry;       // entry[id - 1]
-};
-extern qx_tkesfunctiontable qx_kes_functions;

@@ -29,7 +29,9 @@ class qx_test_screen : public ::testing::Test {
     char cwd[4096];
     const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
     host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (kept) ASSERT_EQ(chdir(cwd), 0);
+    if (kept) {
+      ASSERT_EQ(chdir(cwd), 0);
+    }
     qx_mouse_install();
     qx_keyboard_cleartable();
     while (qx_keyboard_inkey() != 0) {

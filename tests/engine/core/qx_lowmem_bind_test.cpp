@@ -95,3 +95,34 @@ TEST_F(qx_lowmem_bind, ginstall_of_a_null_class_is_reported) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_lowmem.cpp\"");
 }
+
+namespace {
+
+int32_t boundonce() { return 7; }
+
+}  // namespace
+
+// A function's id travels in script values and class records that outlive
+// any one heap (the driver resets the heap when it stops and may start
+// again): the id must still name the function once the heap it was first
+// given in is gone and a new heap has overwritten that memory.
+TEST(qx_kes_functionids, outlive_the_heap_they_were_given_in) {
+  const auto f = reinterpret_cast<qx_tkesbinding>(boundonce);
+  qx_addr32 id = 0;
+  {
+    heap first;
+    id = qx_kes_getfunctionid(f, 0);
+    ASSERT_NE(id, 0u);
+  }
+  heap second;
+  void* fill = qx_mem_alloc(512 << 10, __FILE__, __LINE__);
+  ASSERT_NE(fill, nullptr);
+  std::memset(fill, 0x5A, 512 << 10);
+  const qx_tkesfunction* entry = qx_kes_getfunction(id);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->function, f);
+  EXPECT_EQ(entry->type, 0);
+  EXPECT_EQ(qx_kes_getfunctionid(f, 0), id);
+  EXPECT_EQ(qx_kes_getfunction(0), nullptr);
+  qx_mem_dealloc(fill, __FILE__, __LINE__);
+}
