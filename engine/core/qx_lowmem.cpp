@@ -192,6 +192,22 @@ inline void setword(qx_tlowmemblock* b, uint32_t* field, uint32_t value) {
   *field = value;
 }
 
+// Closes a used or free list over a place between prev and next (0: none):
+// prev then leads to `after` (or the list starts there, head being the
+// heap's head field of that list) and next goes back to `before`. A block
+// leaves the list with after = next, before = prev; one takes the place with
+// after = before = that block.
+inline void relink(uint32_t* head, uint32_t prev, uint32_t next, uint32_t after, uint32_t before) {
+  if (prev) {
+    setword(blk(prev), &blk(prev)->listnext, after);
+  } else {
+    *head = after;
+  }
+  if (next) {
+    setword(blk(next), &blk(next)->listprev, before);
+  }
+}
+
 // Last 15 characters of a path (the path counted up to 511 characters).
 const char* tail(const char* path) {
   if (!path) return "";
@@ -209,7 +225,7 @@ filetag tagof(const char* file) {
   if (!file) return t;
   size_t n = strnlen(file, 511);
   if (n > 15) std::memcpy(t.text, file + n - 15, 15);
-  else std::memcpy(t.text, file, n);
+  else if (n) qx_dspsmall::move(reinterpret_cast<unsigned char*>(t.text), reinterpret_cast<const unsigned char*>(file), n);
   return t;
 }
 
@@ -465,14 +481,7 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     qx_tlowmemblock* r = blk(adr(b) + need);
     r->listprev = low;
     r->listnext = high;
-    if (low) {
-      setword(blk(low), &blk(low)->listnext, adr(r));
-    } else {
-      h->freehead = adr(r);
-    }
-    if (high) {
-      setword(blk(high), &blk(high)->listprev, adr(r));
-    }
+    relink(&h->freehead, low, high, adr(r), adr(r));
     r->addrprev = adr(b);
     r->addrnext = above;
     if (above) {
@@ -485,14 +494,7 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     settag(r, tag, line);
     seal(r);
   } else {
-    if (low) {
-      setword(blk(low), &blk(low)->listnext, high);
-    } else {
-      h->freehead = high;
-    }
-    if (high) {
-      setword(blk(high), &blk(high)->listprev, low);
-    }
+    relink(&h->freehead, low, high, high, low);
     need = size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
@@ -556,44 +558,26 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   const uint32_t size = b->size;
   const bool mergeabove = above && above == b->addrnext;
   qx_tlowmemblock* cur = b;
-  if (!h->freehead) {
-    b->listprev = b->listnext = 0;
-    h->freehead = adr(b);
+  if (below && below == b->addrprev) {
+    // The free block below absorbs b; b's header, dropped, stays consistent
+    // in memory.
+    qx_tlowmemblock* p = blk(below);
+    uint32_t psize = adr(b) - below;
+    indexresize(f, below, psize, psize + size);
+    setword(p, &p->size, psize + size);
+    setword(p, &p->addrnext, b->addrnext);
+    if (p->addrnext) {
+      setword(blk(p->addrnext), &blk(p->addrnext)->addrprev, below);
+    }
+    cur = p;
+  } else {
+    // b goes between the free blocks around it (at the head when there is
+    // none below).
+    b->listprev = below;
+    b->listnext = above;
+    relink(&h->freehead, below, above, adr(b), adr(b));
     seal(b);
     indexaddat(f, at, adr(b), size);
-  } else {
-    if (!below) {
-      // No free block below: b becomes the head, the old head (the nearest
-      // free block above) follows it.
-      b->listprev = 0;
-      b->listnext = h->freehead;
-      setword(blk(h->freehead), &blk(h->freehead)->listprev, adr(b));
-      h->freehead = adr(b);
-      seal(b);
-      indexaddat(f, at, adr(b), size);
-    } else {
-      qx_tlowmemblock* p = blk(below);
-      if (below == b->addrprev) {
-        // b's header, dropped, stays consistent in memory.
-        uint32_t psize = adr(b) - below;
-        indexresize(f, below, psize, psize + size);
-        setword(p, &p->size, psize + size);
-        setword(p, &p->addrnext, b->addrnext);
-        if (p->addrnext) {
-          setword(blk(p->addrnext), &blk(p->addrnext)->addrprev, below);
-        }
-        cur = p;
-      } else {
-        b->listprev = below;
-        b->listnext = above;
-        if (above) {
-          setword(blk(above), &blk(above)->listprev, adr(b));
-        }
-        setword(p, &p->listnext, adr(b));
-        seal(b);
-        indexaddat(f, at, adr(b), size);
-      }
-    }
   }
   if (mergeabove) {
     // cur ends where b ended, right at the free block above.
@@ -615,14 +599,7 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   // b leaves the used list last: its neighbours there are the headers that
   // arrive last (their addresses came from b's header), and the work above
   // went on while they were fetched.
-  if (usedprev) {
-    setword(blk(usedprev), &blk(usedprev)->listnext, usednext);
-  } else {
-    h->usedhead = usednext;
-  }
-  if (usednext) {
-    setword(blk(usednext), &blk(usednext)->listprev, usedprev);
-  }
+  relink(&h->usedhead, usedprev, usednext, usednext, usedprev);
   release(h, file, line);
 }
 
