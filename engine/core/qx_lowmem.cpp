@@ -456,8 +456,9 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
   const auto inaddr = f.byaddr.find(adr(b));  // b's place in the address index
   uint32_t low, high;                          // b's free-list neighbours
   f.byaddr.neighbours(inaddr, &low, &high);
-  const uint32_t end = adr(b) + size;
-  const uint32_t above = end < adr(h) + h->size ? end : 0;  // the block just above b
+  // The block just above b, none when b ends the heap (which may end at 4 GiB).
+  const uint64_t end = static_cast<uint64_t>(adr(b)) + size;
+  const uint32_t above = end < static_cast<uint64_t>(adr(h)) + h->size ? static_cast<uint32_t>(end) : 0;
   prefetch(low);
   prefetch(high);
   prefetch(adr(b) + need);  // where a remainder's header goes
