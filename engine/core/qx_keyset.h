@@ -7,20 +7,37 @@
 // at most one chunk's keys, and no node is allocated per key, which is what
 // the indexes do on every allocation and free. Chunks that empty are kept
 // for reuse; a chunk that falls below a quarter is merged into a neighbour
-// with room, so the chunk vector stays near n / 32 entries.
-// Not thread-safe.
+// with room, so the chunk vector stays near n / 32 entries. The unused
+// slots of a chunk hold the largest value of K, so a search inside a chunk
+// always bisects all 64 slots, in six fixed steps; keys must stay below that
+// value. Not thread-safe.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__)
+// Counting searches with 512-bit compares, taken when the processor has
+// them: a lookup then waits for a few compares side by side rather than for
+// a chain of dependent steps. The counts are those of the bisections below.
+extern bool qx_keyset_wide;
+// Keys of a padded 64-slot chunk below k.
+uint32_t qx_keyset_inside(const uint64_t* a, uint64_t k);
+uint32_t qx_keyset_inside(const uint32_t* a, uint32_t k);
+// Keys of the n sorted keys at a at or below k.
+size_t qx_keyset_notabove(const uint64_t* a, size_t n, uint64_t k);
+size_t qx_keyset_notabove(const uint32_t* a, size_t n, uint32_t k);
+#endif
 
 template <typename K>
 class qx_keyset {
  public:
   static constexpr uint32_t kChunk = 64;
+  static constexpr K kPad = std::numeric_limits<K>::max();  // the unused slots
 
   // A place in the set: chunk c, key i of it; c == chunks() is the end.
   struct place {
@@ -45,7 +62,7 @@ class qx_keyset {
     if (chunks_.empty()) return {0, 0};
     size_t c = chunkfor(k);
     const chunk& h = *chunks_[c];
-    uint32_t i = static_cast<uint32_t>(below(h.k, h.n, k));
+    uint32_t i = inside(h.k, k);
     if (i == h.n) return {c + 1, 0};
     return {c, i};
   }
@@ -97,7 +114,7 @@ class qx_keyset {
       if (k >= first_[c + 1]) ++c;
     }
     chunk& h = *chunks_[c];
-    uint32_t i = static_cast<uint32_t>(below(h.k, h.n, k));
+    uint32_t i = inside(h.k, k);
     std::copy_backward(h.k + i, h.k + h.n, h.k + h.n + 1);
     h.k[i] = k;
     ++h.n;
@@ -107,8 +124,7 @@ class qx_keyset {
   // The place of k (present).
   place find(K k) const {
     size_t c = chunkfor(k);
-    const chunk& h = *chunks_[c];
-    return {c, static_cast<uint32_t>(below(h.k, h.n, k))};
+    return {c, inside(chunks_[c]->k, k)};
   }
 
   // Adds k (absent) at p, the place lowerbound(k) gave with no change since.
@@ -130,7 +146,7 @@ class qx_keyset {
   void eraseat(place p) {
     chunk& h = *chunks_[p.c];
     std::copy(h.k + p.i + 1, h.k + h.n, h.k + p.i);
-    --h.n;
+    h.k[--h.n] = kPad;
     if (h.n == 0) {
       drop(p.c);
       return;
@@ -158,7 +174,7 @@ class qx_keyset {
     bool fromlow = c == 0 || chunks_[c - 1]->k[chunks_[c - 1]->n - 1] < to;
     bool fromhigh = c + 1 == chunks_.size() || to < first_[c + 1];
     if (fromlow && fromhigh) {
-      uint32_t j = static_cast<uint32_t>(below(h.k, h.n, to));  // counts the old key when it is below to
+      uint32_t j = inside(h.k, to);  // counts the old key when it is below to
       if (j <= i) {
         std::copy_backward(h.k + j, h.k + i, h.k + i + 1);
         h.k[j] = to;
@@ -176,7 +192,7 @@ class qx_keyset {
  private:
   struct chunk {
     uint32_t n;
-    K k[kChunk];
+    K k[kChunk];  // k[n] on hold kPad
   };
 
   std::vector<std::unique_ptr<chunk>> chunks_;  // in key order, none empty
@@ -197,8 +213,29 @@ class qx_keyset {
     }
     return static_cast<size_t>(base - a) + (Equal ? *base <= k : *base < k);
   }
-  static size_t below(const K* a, size_t n, K k) { return count<false>(a, n, k); }
-  static size_t notabove(const K* a, size_t n, K k) { return count<true>(a, n, k); }
+  static size_t notabove(const K* a, size_t n, K k) {
+#if defined(__x86_64__)
+    if (qx_keyset_wide) return qx_keyset_notabove(a, n, k);
+#endif
+    return count<true>(a, n, k);
+  }
+
+  // How many keys of a chunk lie below k: the padding never does, so the
+  // bisection runs over all the slots without a count to follow.
+  static uint32_t inside(const K* a, K k) {
+    static_assert(kChunk == 64, "six halvings");
+#if defined(__x86_64__)
+    if (qx_keyset_wide) return qx_keyset_inside(a, k);
+#endif
+    uint32_t i = 0;
+    i += a[i + 31] < k ? 32 : 0;
+    i += a[i + 15] < k ? 16 : 0;
+    i += a[i + 7] < k ? 8 : 0;
+    i += a[i + 3] < k ? 4 : 0;
+    i += a[i + 1] < k ? 2 : 0;
+    i += a[i] < k ? 1 : 0;
+    return i + (a[i] < k);
+  }
 
   // The chunk that holds k or would take it: the last whose first key is at
   // or below k, else the first.
@@ -216,6 +253,7 @@ class qx_keyset {
       spare_.pop_back();
     }
     h->n = 0;
+    std::fill(h->k, h->k + kChunk, kPad);
     return h;
   }
 
@@ -224,6 +262,7 @@ class qx_keyset {
     chunk& full = *chunks_[c];
     h->n = kChunk / 2;
     std::copy(full.k + kChunk / 2, full.k + kChunk, h->k);
+    std::fill(full.k + kChunk / 2, full.k + kChunk, kPad);
     full.n = kChunk / 2;
     first_.insert(first_.begin() + static_cast<std::ptrdiff_t>(c + 1), h->k[0]);
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(h));

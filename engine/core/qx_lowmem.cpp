@@ -192,6 +192,22 @@ inline void setword(qx_tlowmemblock* b, uint32_t* field, uint32_t value) {
   *field = value;
 }
 
+// Closes a used or free list over a place between prev and next (0: none):
+// prev then leads to `after` (or the list starts there, head being the
+// heap's head field of that list) and next goes back to `before`. A block
+// leaves the list with after = next, before = prev; one takes the place with
+// after = before = that block.
+inline void relink(uint32_t* head, uint32_t prev, uint32_t next, uint32_t after, uint32_t before) {
+  if (prev) {
+    setword(blk(prev), &blk(prev)->listnext, after);
+  } else {
+    *head = after;
+  }
+  if (next) {
+    setword(blk(next), &blk(next)->listprev, before);
+  }
+}
+
 // Last 15 characters of a path (the path counted up to 511 characters).
 const char* tail(const char* path) {
   if (!path) return "";
@@ -206,8 +222,10 @@ struct filetag {
 
 filetag tagof(const char* file) {
   filetag t{};
-  const char* last = tail(file);
-  std::memcpy(t.text, last, strnlen(last, 15));
+  if (!file) return t;
+  size_t n = strnlen(file, 511);
+  if (n > 15) std::memcpy(t.text, file + n - 15, 15);
+  else if (n) qx_dspsmall::move(reinterpret_cast<unsigned char*>(t.text), reinterpret_cast<const unsigned char*>(file), n);
   return t;
 }
 
@@ -408,12 +426,15 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
 // sizes, and its place in the size index; b is null when none fits.
 struct fit {
   qx_tlowmemblock* b;
+  uint32_t size;  // b's size, as the index knows it
   qx_keyset<uint64_t>::place at;
 };
 
 fit bestfit(const freeindex& f, uint32_t need) {
   auto at = f.bysize.lowerbound(sizekey(need, 0));
-  return {f.bysize.atend(at) ? nullptr : blk(static_cast<uint32_t>(f.bysize.at(at))), at};
+  if (f.bysize.atend(at)) return {nullptr, 0, at};
+  uint64_t key = f.bysize.at(at);
+  return {blk(static_cast<uint32_t>(key)), static_cast<uint32_t>(key >> 32), at};
 }
 
 // Block bytes for a request, header included, or 0 when that overflows.
@@ -423,65 +444,59 @@ uint32_t needof(uint32_t size) {
 }
 
 // Hands out free block b of heap h for need bytes: split or whole, stamp, fill.
+// Every decision comes from the indexes and the heap header, never from a
+// header about to be rewritten: b's free-list neighbours are its neighbours
+// by address among the free blocks, its size is in its size key and the
+// block above it starts where it ends. So the headers' cache misses are only
+// waited for by the stores and seals that need them, and overlap.
 void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t line) {
   qx_tlowmemheap* h = f.heap;
   qx_tlowmemblock* b = found.b;
-  const filetag tag = tagof(file);
+  const uint32_t size = found.size;
   const auto inaddr = f.byaddr.find(adr(b));  // b's place in the address index
+  uint32_t low, high;                          // b's free-list neighbours
+  f.byaddr.neighbours(inaddr, &low, &high);
+  // The block just above b, none when b ends the heap (which may end at 4 GiB).
+  const uint64_t end = static_cast<uint64_t>(adr(b)) + size;
+  const uint32_t above = end < static_cast<uint64_t>(adr(h)) + h->size ? static_cast<uint32_t>(end) : 0;
+  prefetch(low);
+  prefetch(high);
+  prefetch(adr(b) + need);  // where a remainder's header goes
+  prefetch(above);
+  const filetag tag = tagof(file);
   int32_t mode = qx_sys_getdebugmode();
-  {
-    // b's free-list neighbours are its neighbours by address among the free
-    // blocks; the block above it by address starts where it ends.
-    uint32_t low, high;
-    f.byaddr.neighbours(inaddr, &low, &high);
-    prefetch(low);
-    prefetch(high);
-    prefetch(adr(b) + need);  // where a remainder's header goes
-    prefetch(h->usedhead);
-    prefetch(adr(b) + b->size);  // (a prefetch past the heap's end is harmless)
-  }
   if (mode >= 1 && !check(b, file, line)) return nullptr;
-  if (b->size > need + kBlock) {
+  const bool split = size > need + kBlock;
+  // The indexes first: they read no header, so the headers below are on
+  // their way meanwhile. A remainder keeps b's place in address order.
+  if (split) {
+    f.bysize.rekeyat(found.at, sizekey(size - need, adr(b) + need));
+    f.byaddr.rekeyat(inaddr, adr(b) + need);
+  } else {
+    f.bysize.eraseat(found.at);
+    f.byaddr.eraseat(inaddr);
+  }
+  notelargest(f);
+  if (split) {
     // The upper part stays free and takes b's place in the free list.
     qx_tlowmemblock* r = blk(adr(b) + need);
-    r->listprev = b->listprev;
-    r->listnext = b->listnext;
-    if (r->listprev) {
-      setword(blk(r->listprev), &blk(r->listprev)->listnext, adr(r));
-    } else {
-      h->freehead = adr(r);
-    }
-    if (r->listnext) {
-      setword(blk(r->listnext), &blk(r->listnext)->listprev, adr(r));
-    }
+    r->listprev = low;
+    r->listnext = high;
+    relink(&h->freehead, low, high, adr(r), adr(r));
     r->addrprev = adr(b);
-    r->addrnext = b->addrnext;
-    if (r->addrnext) {
-      setword(blk(r->addrnext), &blk(r->addrnext)->addrprev, adr(r));
+    r->addrnext = above;
+    if (above) {
+      setword(blk(above), &blk(above)->addrprev, adr(r));
     }
     b->addrnext = adr(r);
     r->state = 0;
-    r->size = b->size - need;
-    // The remainder keeps b's place in address order.
-    f.bysize.rekeyat(found.at, sizekey(r->size, adr(r)));
-    notelargest(f);
-    f.byaddr.rekeyat(inaddr, adr(r));
+    r->size = size - need;
     r->id = S.nextid++;
     settag(r, tag, line);
     seal(r);
   } else {
-    if (b->listprev) {
-      setword(blk(b->listprev), &blk(b->listprev)->listnext, b->listnext);
-    } else {
-      h->freehead = b->listnext;
-    }
-    if (b->listnext) {
-      setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
-    }
-    f.bysize.eraseat(found.at);
-    f.byaddr.eraseat(inaddr);
-    notelargest(f);
-    need = b->size;
+    relink(&h->freehead, low, high, high, low);
+    need = size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
   b->state = 1;
@@ -495,9 +510,9 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
   b->id = S.nextid++;
   settag(b, tag, line);
   seal(b);
-  uint32_t end = adr(b) - adr(h) + need;
-  if (end > h->highwater) {  // the sum of the high-water offsets can grow only then
-    h->highwater = end;
+  uint32_t reach = adr(b) - adr(h) + need;
+  if (reach > h->highwater) {  // the sum of the high-water offsets can grow only then
+    h->highwater = reach;
     noteused();
   }
   if (S.watch && b->id == S.watchid) S.watch(b);
@@ -526,68 +541,52 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
 }
 
 // Puts used block b of heap h back into the free list, merging neighbours.
-// below: the nearest free block below b, 0 for none.
-// at: where b goes in the address index.
-void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, uint32_t below, int32_t mode,
-               const char* file, int32_t line) {
+// below, above: the nearest free blocks below and above b, 0 for none;
+// at: where b goes in the address index. As in take, the merges are decided
+// from b's own header and the indexes, not from the headers of the blocks
+// being rewritten: a free neighbour touches b exactly when it is the block
+// next to b by address, and the one below then ends where b starts.
+void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, uint32_t below, uint32_t above,
+               int32_t mode, const char* file, int32_t line) {
   qx_tlowmemheap* h = f.heap;
-  if (b->listprev) {
-    setword(blk(b->listprev), &blk(b->listprev)->listnext, b->listnext);
-  } else {
-    h->usedhead = b->listnext;
-  }
-  if (b->listnext) {
-    setword(blk(b->listnext), &blk(b->listnext)->listprev, b->listprev);
-  }
-  setword(b, &b->state, 0);
-  qx_tlowmemblock* cur = b;
-  if (!h->freehead) {
-    b->listprev = b->listnext = 0;
-    h->freehead = adr(b);
-    seal(b);
-    indexaddat(f, at, adr(b), b->size);
-  } else {
+  if (mode >= 1 && h->freehead) {
     qx_tlowmemblock* head = blk(h->freehead);
-    if (mode >= 1) {
-      if (!check(head, file, line)) return;
-      if (head->listnext && !check(blk(head->listnext), file, line)) return;
-    }
-    if (adr(head) > adr(b)) {
-      b->listprev = 0;
-      b->listnext = adr(head);
-      setword(head, &head->listprev, adr(b));
-      h->freehead = adr(b);
-      seal(b);
-      indexaddat(f, at, adr(b), b->size);
-    } else {
-      // The nearest free block below exists: the head lies below b.
-      qx_tlowmemblock* p = blk(below);
-      if (adr(p) + p->size == adr(b)) {
-        // b's header, dropped, stays consistent in memory.
-        indexresize(f, adr(p), p->size, p->size + b->size);
-        setword(p, &p->size, p->size + b->size);
-        setword(p, &p->addrnext, b->addrnext);
-        if (p->addrnext) {
-          setword(blk(p->addrnext), &blk(p->addrnext)->addrprev, adr(p));
-        }
-        cur = p;
-      } else {
-        b->listprev = adr(p);
-        b->listnext = p->listnext;
-        if (b->listnext) {
-          setword(blk(b->listnext), &blk(b->listnext)->listprev, adr(b));
-        }
-        setword(p, &p->listnext, adr(b));
-        seal(b);
-        indexaddat(f, at, adr(b), b->size);
-      }
-    }
+    if (!check(head, file, line)) return;
+    if (head->listnext && !check(blk(head->listnext), file, line)) return;
   }
-  if (cur->listnext && adr(cur) + cur->size == cur->listnext) {
-    qx_tlowmemblock* s = blk(cur->listnext);
-    indexdrop(f, adr(s), s->size);
-    indexresize(f, adr(cur), cur->size, cur->size + s->size);
-    cur->size += s->size;
+  const uint32_t usedprev = b->listprev, usednext = b->listnext;
+  setword(b, &b->state, 0);
+  const uint32_t size = b->size;
+  const bool mergeabove = above && above == b->addrnext;
+  qx_tlowmemblock* cur = b;
+  if (below && below == b->addrprev) {
+    // The free block below absorbs b; b's header, dropped, stays consistent
+    // in memory.
+    qx_tlowmemblock* p = blk(below);
+    uint32_t psize = adr(b) - below;
+    indexresize(f, below, psize, psize + size);
+    setword(p, &p->size, psize + size);
+    setword(p, &p->addrnext, b->addrnext);
+    if (p->addrnext) {
+      setword(blk(p->addrnext), &blk(p->addrnext)->addrprev, below);
+    }
+    cur = p;
+  } else {
+    // b goes between the free blocks around it (at the head when there is
+    // none below).
+    b->listprev = below;
+    b->listnext = above;
+    relink(&h->freehead, below, above, adr(b), adr(b));
+    seal(b);
+    indexaddat(f, at, adr(b), size);
+  }
+  if (mergeabove) {
+    // cur ends where b ended, right at the free block above.
+    qx_tlowmemblock* s = blk(above);
+    uint32_t cursize = adr(b) + size - adr(cur);
+    indexdrop(f, above, s->size);
+    indexresize(f, adr(cur), cursize, cursize + s->size);
+    cur->size = cursize + s->size;
     cur->listnext = s->listnext;
     if (cur->listnext) {
       setword(blk(cur->listnext), &blk(cur->listnext)->listprev, adr(cur));
@@ -598,6 +597,10 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
     }
     seal(cur);
   }
+  // b leaves the used list last: its neighbours there are the headers that
+  // arrive last (their addresses came from b's header), and the work above
+  // went on while they were fetched.
+  relink(&h->usedhead, usedprev, usednext, usednext, usedprev);
   release(h, file, line);
 }
 
@@ -714,7 +717,7 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
     return nullptr;
   }
   freeindex* f = S.primary ? &indexof(S.primary) : nullptr;
-  fit found = f ? bestfit(*f, need) : fit{nullptr, {}};
+  fit found = f ? bestfit(*f, need) : fit{nullptr, 0, {}};
   const uint32_t* largest = X().largest.data();
   for (int32_t i = 0; !found.b && i < S.nbheap; ++i) {
     if (largest[i] < need || S.heaps[i] == S.primary) continue;
@@ -821,7 +824,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
     if (b->listnext && !check(blk(b->listnext), file, line)) return;
     fillbytes(block, kMarker, b->size - kBlock);
   }
-  freeblock(f, b, at, below, mode, file, line);
+  freeblock(f, b, at, below, above, mode, file, line);
 }
 
 void qx_lowmem_deallocalign(void* block, const char* file, int32_t line) {

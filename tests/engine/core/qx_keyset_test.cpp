@@ -20,12 +20,12 @@ std::vector<K> contents(const qx_keyset<K>& s) {
 }
 
 template <typename K>
-void replay(uint32_t seed, uint32_t range, int ops) {
-  SCOPED_TRACE(testing::Message() << "seed " << seed << " range " << range);
+void replay(uint32_t seed, uint32_t range, int ops, int shift = 0) {
+  SCOPED_TRACE(testing::Message() << "seed " << seed << " range " << range << " shift " << shift);
   std::mt19937 rng(seed);
   qx_keyset<K> s;
   std::set<K> m;
-  auto randkey = [&] { return static_cast<K>(1 + rng() % range); };
+  auto randkey = [&] { return static_cast<K>(static_cast<K>(1 + rng() % range) << shift); };
   auto anykey = [&](K* k) {
     if (m.empty()) return false;
     auto it = m.lower_bound(randkey());
@@ -81,10 +81,23 @@ void replay(uint32_t seed, uint32_t range, int ops) {
 
 }  // namespace
 
+// Both searches: the wide compares where the processor has them, and the
+// bisections every processor takes otherwise.
 TEST(qx_keyset, random_operations_match_an_ordered_set) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    replay<uint32_t>(seed, 400, 12000);      // dense: chunks fill, split and empty out
-    replay<uint32_t>(seed, 1u << 30, 12000);  // sparse
-    replay<uint64_t>(seed, 5000, 12000);
+#if defined(__x86_64__)
+  const bool wide = qx_keyset_wide;
+  for (bool use : {false, wide}) {
+    qx_keyset_wide = use;
+    SCOPED_TRACE(use ? "wide compares" : "bisections");
+#endif
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      replay<uint32_t>(seed, 400, 12000);      // dense: chunks fill, split and empty out
+      replay<uint32_t>(seed, 1u << 30, 12000);  // sparse
+      replay<uint64_t>(seed, 5000, 12000);
+      replay<uint64_t>(seed, 5000, 12000, 51);  // up to the top bit: the compares are unsigned
+    }
+#if defined(__x86_64__)
   }
+  qx_keyset_wide = wide;
+#endif
 }
