@@ -328,6 +328,19 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 // window; the last 63 positions, where the cap is the end of the input,
 // walk the window directly.
 //
+// Keys that open with one byte pair repeated (flat runs of 16-bit pixels,
+// zero padding) would crowd a few trees: every position of every run of a
+// pair has the same first four bytes. Such a run key goes to a tree of its
+// pair and its run length (the leading bytes that keep repeating the pair,
+// up to 64); a key sharing more than its run length with another has the
+// same run length, and the shorter matches of a run key follow from which
+// run lengths the window holds (see runmatch).
+//
+// Positions passed over by a match enter two at a time when their trees
+// differ: the two descents take their turns without branches (a turn is a
+// coin toss that a branch would guess wrong half the time) and run side by
+// side, so the loads of one overlap those of the other.
+//
 // Per-position arrays are rings indexed by position modulo a power of two
 // of at least 2 x 65,536 slots (or the input, when smaller). Links hold
 // absolute positions and a search stops at the first one below the window,
@@ -348,7 +361,7 @@ struct matcher {
   int32_t inserted;   // next position to enter the trees
   uint32_t ringmask;  // slots - 1
   int32_t hashshift;  // 32 - bits of the tree hash
-  int32_t* head;      // per hash of three bytes: newest position, root of its tree
+  int32_t* head;      // per tree (see treeroot): newest position, root of the tree
   int32_t* last2;     // per byte pair: newest position entered
   int32_t* prev2;     // previous position with the same byte pair
   int32_t* son;       // son[2k] subtree of smaller keys, son[2k + 1] of greater
@@ -395,42 +408,150 @@ inline key64 loadkey(const uint8_t* p) { return key64{p}; }
 inline int32_t sharedbytes(const key64& a, const uint8_t* p) { return matchlength(a.p, 0, static_cast<int32_t>(p - a.p), kMaxMatch); }
 #endif
 
+// The run length of a key: how many of its first bytes repeat its first byte
+// pair (64 at most), when that is 4 or more; 0 for any other key.
+#if defined(__SSE2__)
+inline int32_t runlength(const key64& k, const uint8_t* p) {
+  if (p[2] != p[0] || p[3] != p[1]) return 0;
+  // Bit i: byte i + 2 equals byte i, for i below 62 (the key's own bytes).
+  uint64_t eq = 0;
+  for (int i = 0; i < 3; ++i) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 + 16 * i));
+    eq |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(k.v[i], b)))) << (16 * i);
+  }
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 46));
+  uint32_t tail = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, k.v[3])));
+  eq |= static_cast<uint64_t>(tail >> 2) << 48;
+  return 2 + __builtin_ctzll(~eq);
+}
+#else
+inline int32_t runlength(const key64& k, const uint8_t* p) {
+  (void)k;
+  if (p[2] != p[0] || p[3] != p[1]) return 0;
+  int32_t r = 4;
+  while (r < kMaxMatch && p[r] == p[r - 2]) ++r;
+  return r;
+}
+#endif
+
+// The tree of a key: by the hash of its first four bytes, and for a run key
+// also by its run length, which the table (of at least 256 entries) keeps
+// apart for one prefix.
+inline int32_t* treeroot(const matcher& m, const uint8_t* p, int32_t run) {
+  return &m.head[hash4(m, p) ^ static_cast<uint32_t>(run)];
+}
+
+// One descent of a position being entered, for entering two side by side.
+struct descent {
+  const uint8_t* pc;
+  key64 k;
+  int32_t c, lo, cur;
+  int32_t oldest;  // c's class at the cap: its oldest member in the window; else c
+  int32_t* smaller;
+  int32_t* greater;
+};
+
+// Links c into the chain of its byte pair; returns c's slot.
+inline uint32_t chainpair(matcher& m, int32_t c) {
+  int32_t* last2 = &m.last2[(static_cast<uint32_t>(m.s[c]) << 8) | m.s[c + 1]];
+  const uint32_t kc = static_cast<uint32_t>(c) & m.ringmask;
+  m.prev2[kc] = *last2;
+  *last2 = c;
+  return kc;
+}
+
+// Enters c into the pair chain and takes the root of its tree.
+inline void descentstart(matcher& m, descent& d, int32_t c, int32_t* root) {
+  d.pc = m.s + c;
+  d.c = c;
+  d.lo = c - (c < kWindow ? c : kWindow);
+  d.oldest = c;
+  const uint32_t kc = chainpair(m, c);
+  d.smaller = &m.son[2 * kc];
+  d.greater = &m.son[2 * kc + 1];
+  d.cur = *root;
+  *root = c;
+}
+
+// At the cap: c takes the place of node k, the newest member of its class,
+// and the descent ends with the class's oldest member in c's window.
+inline void takeclass(matcher& m, descent& d, uint32_t k) {
+  *d.smaller = m.son[2 * k];
+  *d.greater = m.son[2 * k + 1];
+  d.smaller = d.greater = nullptr;
+  int32_t o = m.oldest[k];
+  while (o < d.lo) o = m.eqnext[static_cast<uint32_t>(o) & m.ringmask];
+  m.eqnext[k] = d.c;
+  d.oldest = o;
+  d.cur = -1;
+  d.lo = 0;
+}
+
+// One step of a descent, the turn taken without a branch. At the cap, c
+// takes the node's place and the descent ends.
+inline void descentstep(matcher& m, descent& d) {
+  int32_t* const son = m.son;
+  const uint32_t mask = m.ringmask;
+  const int32_t cur = d.cur;
+  const uint8_t* pb = m.s + cur;
+  const uint32_t k = static_cast<uint32_t>(cur) & mask;
+  const int32_t len = sharedbytes(d.k, pb);
+  if (len == kMaxMatch) {
+    takeclass(m, d, k);
+    return;
+  }
+  const bool lt = pb[len] < d.pc[len];
+  int32_t* at = lt ? d.smaller : d.greater;
+  *at = cur;
+  int32_t* next = &son[2 * k + lt];
+  d.smaller = lt ? next : d.smaller;
+  d.greater = lt ? d.greater : next;
+  d.cur = *next;
+}
+
+// Closes c's links and starts its class. Both descents of a pair finish
+// before either writes its class links: c + 1's slot is also that of the
+// position two windows before it, which the class walk of c may still read.
+inline void descentend(matcher& m, const descent& d) {
+  if (d.smaller) *d.smaller = *d.greater = -1;
+  const uint32_t kc = static_cast<uint32_t>(d.c) & m.ringmask;
+  m.eqnext[kc] = -1;
+  m.oldest[kc] = d.oldest;
+}
+
 // Enters position c into its tree and returns the length of the longest
-// match of 4 bytes or more with a position of [lo, c) and in *q the position
-// the format picks for it: the nearest for lengths below the cap, the oldest
-// in the window at the cap. Returns 0 when there is none.
-int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
+// match of 4 bytes or more with a position of [lo, c) and in *q the
+// position the format picks for it: the nearest for lengths below the cap,
+// the oldest in the window at the cap. Returns 0 when there is none. One
+// descent alone takes its turns by branches: with no second descent to
+// overlap, running ahead on a guess beats waiting for every turn.
+int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* root, const key64& kcur, int32_t* q) {
   // Everything in locals: the stores into the links may alias any field
   // under the project's aliasing rules, which would force reloads.
   const uint8_t* const s = m.s;
   int32_t* const son = m.son;
   const uint32_t mask = m.ringmask;
   const uint8_t* pc = s + c;
-  int32_t* last2 = &m.last2[(static_cast<uint32_t>(pc[0]) << 8) | pc[1]];
-  const uint32_t kc = static_cast<uint32_t>(c) & mask;
-  m.prev2[kc] = *last2;
-  *last2 = c;
-  int32_t* root = &m.head[hash4(m, pc)];
+  const uint32_t kc = chainpair(m, c);
   int32_t cur = *root;
   *root = c;
   // Where the next node smaller (greater) than c's key hangs.
   int32_t* smaller = &son[2 * kc];
   int32_t* greater = &son[2 * kc + 1];
-  const key64 kcur = loadkey(pc);
   int32_t best = 0, bestq = -1;
   while (cur >= lo) {
     const uint8_t* pb = s + cur;
     const uint32_t k = static_cast<uint32_t>(cur) & mask;
     const int32_t len = sharedbytes(kcur, pb);
-    if (len == kMaxMatch) {  // the cap: c replaces the newest member of its class
-      *smaller = son[2 * k];
-      *greater = son[2 * k + 1];
-      int32_t o = m.oldest[k];
-      while (o < lo) o = m.eqnext[static_cast<uint32_t>(o) & mask];
-      m.eqnext[k] = c;
-      m.eqnext[kc] = -1;
-      m.oldest[kc] = o;
-      *q = o;
+    if (len == kMaxMatch) {
+      descent d;
+      d.c = c;
+      d.lo = lo;
+      d.smaller = smaller;
+      d.greater = greater;
+      takeclass(m, d, k);
+      descentend(m, d);
+      *q = d.oldest;
       return kMaxMatch;
     }
     if (len > best) {  // the first node reaching a length is the nearest
@@ -460,6 +581,85 @@ int32_t treeinsert(matcher& m, int32_t c, int32_t lo, int32_t* q) {
   return 0;
 }
 
+// Enters p and p + 1 when their trees differ, the two descents side by
+// side: no step waits on a mispredicted turn, and the two chains of loads
+// overlap.
+bool enterpair(matcher& m, int32_t p) {
+  const uint8_t* s = m.s;
+  descent a, b;
+  a.k = loadkey(s + p);
+  b.k = loadkey(s + p + 1);
+  int32_t* ra = treeroot(m, s + p, runlength(a.k, s + p));
+  int32_t* rb = treeroot(m, s + p + 1, runlength(b.k, s + p + 1));
+  if (ra == rb) return false;
+  descentstart(m, a, p, ra);
+  descentstart(m, b, p + 1, rb);
+  while (a.cur >= a.lo && b.cur >= b.lo) {
+    descentstep(m, a);
+    descentstep(m, b);
+  }
+  while (a.cur >= a.lo) descentstep(m, a);
+  while (b.cur >= b.lo) descentstep(m, b);
+  descentend(m, a);
+  descentend(m, b);
+  return true;
+}
+
+// The newest position of [lo, c) whose key has c's first byte pair and run
+// length `run` (not c's own), or -1. All such keys share the same number of
+// bytes with c, and the others of their tree fewer than four, so the first
+// node of c's search path that shares four bytes is the newest of them.
+int32_t newestinrun(const matcher& m, int32_t c, int32_t lo, const key64& kc, int32_t run) {
+  const uint8_t* const s = m.s;
+  const uint8_t* pc = s + c;
+  int32_t cur = *treeroot(m, pc, run);
+  while (cur >= lo) {
+    const uint8_t* pb = s + cur;
+    const uint32_t k = static_cast<uint32_t>(cur) & m.ringmask;
+    const int32_t len = sharedbytes(kc, pb);
+    if (len >= 4) return cur;
+    cur = m.son[2 * k + (pb[len] < pc[len])];
+  }
+  return -1;
+}
+
+// The match at a run key c with run length run, given what the search of
+// its own tree found (found, *q). Keys sharing more than run bytes with c
+// have its run length, so that tree holds them all: its answer stands when
+// it is longer than run, or reaches the cap. Otherwise the best length is
+// run when any key of the window has a run of at least run: the nearest
+// such is c - 1 or c - 2, or the newest key of run length run or run + 1
+// (any older key with a longer run has a key two bytes later whose run is
+// still at least run). Failing that, the best length is the longest run
+// below run in the window, at the newest key that has it.
+int32_t runmatch(const matcher& m, int32_t c, int32_t lo, const key64& kc, int32_t run, int32_t found, int32_t* q) {
+  if (found > run || found == kMaxMatch) return found;
+  const uint8_t* const s = m.s;
+  if (run < kMaxMatch) {
+    int32_t best = found == run ? *q : -1;
+    if (sharedbytes(kc, s + c - 1) >= run) {
+      best = c - 1;
+    } else if (c - 2 >= lo && sharedbytes(kc, s + c - 2) >= run) {
+      best = c - 2;
+    } else {
+      int32_t n = newestinrun(m, c, lo, kc, run + 1);
+      if (n > best) best = n;
+    }
+    if (best >= 0) {
+      *q = best;
+      return run;
+    }
+  }
+  for (int32_t r = run - 1; r >= 4; --r) {
+    int32_t n = newestinrun(m, c, lo, kc, r);
+    if (n >= 0) {
+      *q = n;
+      return r;
+    }
+  }
+  return 0;
+}
+
 // The nearest position of [lo, c) that shares three bytes with c, walking
 // back the chain of c's byte pair; -1 when none does.
 int32_t nearest3(const matcher& m, int32_t c, int32_t lo) {
@@ -474,15 +674,24 @@ int32_t nearest3(const matcher& m, int32_t c, int32_t lo) {
 // not take with these pending literals may be reported as none.
 void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* bdist) {
   *blen = *bdist = 0;
+  const uint8_t* const s = m.s;
   int32_t lo = c - (c < kWindow ? c : kWindow);
   if (c < m.treeend) {
     int32_t q = -1;
     while (m.inserted < c) {  // positions passed over by matches
+      if (m.inserted + 2 <= c && enterpair(m, m.inserted)) {
+        m.inserted += 2;
+        continue;
+      }
       int32_t p = m.inserted++;
-      treeinsert(m, p, p - (p < kWindow ? p : kWindow), &q);
+      const key64 k = loadkey(s + p);
+      treeinsert(m, p, p - (p < kWindow ? p : kWindow), treeroot(m, s + p, runlength(k, s + p)), k, &q);
     }
     m.inserted = c + 1;
-    int32_t len = treeinsert(m, c, lo, &q);
+    const key64 k = loadkey(s + c);
+    const int32_t run = runlength(k, s + c);
+    int32_t len = treeinsert(m, c, lo, treeroot(m, s + c, run), k, &q);
+    if (run) len = runmatch(m, c, lo, k, run, len, &q);
     if (len == 0) {
       // A 3-byte match is taken within 256 bytes, or beyond with more than
       // 124 literals pending; a 2-byte one only within 256 with more than
@@ -503,7 +712,6 @@ void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* b
     }
     return;
   }
-  const uint8_t* s = m.s;
   int32_t max = m.end - c < kMaxMatch ? m.end - c : kMaxMatch;
   for (int32_t q = lo; q < c; ++q) {
     if (s[q] != s[c] || s[q + 1] != s[c + 1]) continue;

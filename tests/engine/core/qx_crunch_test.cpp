@@ -272,20 +272,33 @@ bytes plainlz(const bytes& s, int32_t start) {
 // alphabets (many ties), periodic data with and without damage (classes of
 // equal 64-byte keys, the oldest member at the cap), runs, repeats from just
 // inside and just outside the window, a larger alphabet where long literal
-// runs and short matches near and beyond 256 bytes all occur, and start
-// presets.
+// runs and short matches near and beyond 256 bytes all occur, runs of
+// two-byte pixels of every length around the cap (both byte orders, pixels
+// of two equal bytes, a stray byte now and then that shifts the pairs), and
+// start presets.
 TEST(qx_crunch, match_search_matches_plain_walk) {
   std::mt19937 rng(4321);
-  enum { alphabet, periodic, damaged, run, window, sparse, kinds };
-  for (int round = 0; round < 72; ++round) {
+  enum { alphabet, periodic, damaged, run, window, sparse, pixels, kinds };
+  for (int round = 0; round < 84; ++round) {
     const int kind = round % kinds;
     const uint32_t letters = kind == sparse ? 12 + rng() % 60 : 1 + rng() % 4, period = 1 + rng() % 150;
     size_t n = kind == alphabet ? rng() % 6000 : kind == window ? 65536 + 5000 + rng() % 70000 : rng() % 150000;
     bytes d(n);
+    const uint32_t runs = 2 + rng() % 60;  // pixels: mean run length in pixels
+    uint8_t pixel[2] = {0, 0};
+    size_t shift = 0;
     for (size_t i = 0; i < n; ++i) {
       uint8_t fresh = static_cast<uint8_t>(kind == window ? rng() : rng() % (letters + 1));
       switch (kind) {
         case alphabet: d[i] = static_cast<uint8_t>(rng() % letters); break;
+        case pixels:
+          if (rng() % (2 * runs) == 0) {  // a new pixel, sometimes of two equal bytes
+            pixel[0] = fresh;
+            pixel[1] = rng() % 3 ? static_cast<uint8_t>(rng() % (letters + 1)) : fresh;
+          }
+          if (rng() % 3000) d[i] = pixel[(i + shift) & 1];
+          else d[i] = fresh, shift ^= 1;
+          break;
         case periodic: d[i] = i >= period ? d[i - period] : fresh; break;
         case damaged: d[i] = i >= period && rng() % 40 ? d[i - period] : fresh; break;
         case run: d[i] = rng() % 5000 ? 7 : fresh; break;
@@ -300,6 +313,16 @@ TEST(qx_crunch, match_search_matches_plain_walk) {
     SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(n) + " start " + std::to_string(start));
     bytes want = plainlz(d, start);
     ASSERT_TRUE(pack(d, 3, start) == want);
+  }
+  // A block of noise copied 65,535 and then 65,536 bytes later, inside
+  // noise: inside the third copy, the oldest member of each 64-byte key's
+  // class lies nearly two windows back, and the walk from it passes links
+  // at the far end of the position arrays.
+  for (size_t spread : {65535, 65534, 65536}) {
+    bytes d = qx_test::corpus_noise(2 * spread + 2000, 11);
+    for (size_t i = 0; i < 300; ++i) d[700 + spread + i] = d[700 + 2 * spread + 1 + i] = d[700 + i];
+    SCOPED_TRACE("spread " + std::to_string(spread));
+    ASSERT_TRUE(pack(d, 3) == plainlz(d, 0));
   }
 }
 
