@@ -46,7 +46,6 @@ class qx_keyset {
   };
 
   bool empty() const { return chunks_.empty(); }
-  size_t chunks() const { return chunks_.size(); }
   bool atend(place p) const { return p.c >= chunks_.size(); }
   K at(place p) const { return chunks_[p.c]->k[p.i]; }
   K last() const { return chunks_.back()->k[chunks_.back()->n - 1]; }
@@ -78,28 +77,14 @@ class qx_keyset {
     return {p.c + 1, 0};
   }
 
-  // The largest key below k; false when there is none.
-  bool below(K k, K* out) const {
-    place p = lowerbound(k);
-    if (p.c == 0 && p.i == 0) return false;
-    *out = at(before(p));
-    return true;
-  }
-
-  // The keys next to k in the order, below and above it (k itself need not
-  // be present); 0 where there is none.
-  void around(K k, K* low, K* high) const {
-    place p = lowerbound(k);
-    *low = (p.c == 0 && p.i == 0) ? 0 : at(before(p));
-    if (!atend(p) && at(p) == k) p = after(p);
-    *high = atend(p) ? 0 : at(p);
-  }
+  // The key before p and the key at p; 0 where there is none.
+  K keybefore(place p) const { return p.c == 0 && p.i == 0 ? 0 : at(before(p)); }
+  K keyat(place p) const { return atend(p) ? 0 : at(p); }
 
   // The keys before and after the one at p (p not the end); 0 for none.
   void neighbours(place p, K* low, K* high) const {
-    *low = (p.c == 0 && p.i == 0) ? 0 : at(before(p));
-    place q = after(p);
-    *high = atend(q) ? 0 : at(q);
+    *low = keybefore(p);
+    *high = keyat(after(p));
   }
 
   // Adds k (not yet present).

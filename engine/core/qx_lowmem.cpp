@@ -208,11 +208,12 @@ inline void relink(uint32_t* head, uint32_t prev, uint32_t next, uint32_t after,
   }
 }
 
-// Last 15 characters of a path (the path counted up to 511 characters).
-const char* tail(const char* path) {
-  if (!path) return "";
-  size_t n = strnlen(path, 511);
-  return n > 15 ? path + n - 15 : path;
+// Last 15 characters of a path (the path counted up to 511 characters);
+// *n their count.
+const char* tail(const char* path, size_t* n) {
+  size_t length = path ? strnlen(path, 511) : 0;
+  *n = length > 15 ? 15 : length;
+  return path ? path + length - *n : "";
 }
 
 // A header's file field: the last 15 characters of the path, zero-filled.
@@ -222,10 +223,9 @@ struct filetag {
 
 filetag tagof(const char* file) {
   filetag t{};
-  if (!file) return t;
-  size_t n = strnlen(file, 511);
-  if (n > 15) std::memcpy(t.text, file + n - 15, 15);
-  else if (n) qx_dspsmall::move(reinterpret_cast<unsigned char*>(t.text), reinterpret_cast<const unsigned char*>(file), n);
+  size_t n;
+  const char* last = tail(file, &n);
+  if (n) qx_dspsmall::move(reinterpret_cast<unsigned char*>(t.text), reinterpret_cast<const unsigned char*>(last), n);
   return t;
 }
 
@@ -294,7 +294,8 @@ void outofmemory(const char* file, int32_t line, unsigned long long needed, bool
 bool check(qx_tlowmemblock* b, const char* file, int32_t line) {
   if (qx_dsp_getcrc48(b) == b->check) return true;
   char text[600];
-  std::snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tail(file), line);
+  size_t n;
+  std::snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tail(file, &n), line);
   fatal(text, b, b);
   return false;
 }
@@ -801,8 +802,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
   // one above follows it in the free list) come from the index, b's used-list
   // neighbours and the block above it from its header.
   auto at = f.byaddr.lowerbound(adr(b));
-  uint32_t below = at.c == 0 && at.i == 0 ? 0 : f.byaddr.at(f.byaddr.before(at));
-  uint32_t above = f.byaddr.atend(at) ? 0 : f.byaddr.at(at);
+  uint32_t below = f.byaddr.keybefore(at), above = f.byaddr.keyat(at);
   prefetch(below);
   prefetch(above);
   prefetch(b->listprev);

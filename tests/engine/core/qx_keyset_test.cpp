@@ -61,8 +61,14 @@ void replay(uint32_t seed, uint32_t range, int ops, int shift = 0) {
     if (it != m.end()) {
       ASSERT_EQ(s.at(p), *it) << "lower bound of " << probe;
     }
-    K low, high;
-    s.around(probe, &low, &high);
+    // The keys around the probe: before its place, and after it (after the
+    // probe itself where it is present).
+    K low = s.keybefore(p), high = s.keyat(p);
+    if (it != m.end() && *it == probe) {
+      K self = 0;
+      s.neighbours(p, &self, &high);
+      EXPECT_EQ(self, low) << "below " << probe;
+    }
     auto up = m.upper_bound(probe);
     EXPECT_EQ(high, up == m.end() ? 0 : *up) << "above " << probe;
     EXPECT_EQ(low, it == m.begin() ? 0 : *std::prev(it)) << "below " << probe;
