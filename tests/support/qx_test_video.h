@@ -35,6 +35,17 @@ inline std::vector<std::string> qx_test_consolelines(int32_t count) {
   return lines;
 }
 
+// A new stream to write: w x h pictures at fps frames per second, coded
+// with mode.
+inline qx_tvideostream* qx_test_newvideo(int32_t w, int32_t h, int32_t fps, int32_t mode) {
+  qx_tvideostream* s = qx_videostream_new();
+  qx_videostream_setsizex(s, w);
+  qx_videostream_setsizey(s, h);
+  qx_videostream_setframepersecond(s, fps);
+  qx_videostream_setvideocrunch(s, mode);
+  return s;
+}
+
 // A moving picture: frame k of a 16-bit scene whose pattern slides by k
 // pixels, so that block coders find both copies and new blocks.
 inline void qx_test_drawframe(qx_tbitmap* b, int32_t k) {

@@ -28,11 +28,7 @@ namespace {
 
 // Writes a QXVD file of frames pictures of w x h at the rate (mode 5).
 void writevideo(const char* file, int32_t w, int32_t h, int32_t fps, int32_t frames) {
-  qx_tvideostream* s = qx_videostream_new();
-  qx_videostream_setsizex(s, w);
-  qx_videostream_setsizey(s, h);
-  qx_videostream_setframepersecond(s, fps);
-  qx_videostream_setvideocrunch(s, 5);
+  qx_tvideostream* s = qx_test_newvideo(w, h, fps, 5);
   ASSERT_EQ(qx_videostream_open(s, file, 0), 1);
   for (int32_t k = 0; k < frames; ++k) {
     qx_test_drawframe(qx_videostream_getbitmap(s), k);
@@ -46,11 +42,7 @@ void writevideo(const char* file, int32_t w, int32_t h, int32_t fps, int32_t fra
 // (2000 samples, 250 ms a frame): even frames carry a loud square wave, odd
 // frames silence, so the mix shows which frame's sound plays when.
 void writetalkie(const char* file, int32_t frames) {
-  qx_tvideostream* s = qx_videostream_new();
-  qx_videostream_setsizex(s, 16);
-  qx_videostream_setsizey(s, 8);
-  qx_videostream_setframepersecond(s, 4);
-  qx_videostream_setvideocrunch(s, 5);
+  qx_tvideostream* s = qx_test_newvideo(16, 8, 4, 5);
   qx_videostream_setsoundfrequency(s, 8000);
   ASSERT_EQ(qx_videostream_open(s, file, 0), 1);
   ASSERT_EQ(qx_videostream_getsampleperframe(s), 2000);

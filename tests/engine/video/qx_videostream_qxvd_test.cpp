@@ -34,11 +34,7 @@ struct written {
 // 22050 Hz at 25 frames per second.
 written writevideo(const char* file, int32_t mode, int32_t w, int32_t h, int32_t frames, int32_t quantization = 4) {
   written out;
-  qx_tvideostream* s = qx_videostream_new();
-  qx_videostream_setsizex(s, w);
-  qx_videostream_setsizey(s, h);
-  qx_videostream_setframepersecond(s, 25);
-  qx_videostream_setvideocrunch(s, mode);
+  qx_tvideostream* s = qx_test_newvideo(w, h, 25, mode);
   qx_videostream_setquantization(s, quantization);
   qx_videostream_setsoundfrequency(s, 22050);
   qx_videostream_setsoundstereo(s, 1);
