@@ -605,21 +605,30 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   release(h, file, line);
 }
 
-// Statistic walks: debug mode 2 checks everything first, mode 1 each header
-// visited. Returns false when a check reported damage.
-bool walkcheck(int32_t mode, qx_tlowmemblock* b) { return mode != 1 || check(b, kSource, __LINE__); }
+// Visits the blocks of every heap's used (or free) list, heaps in list
+// order, until visit answers false. Debug mode 2 checks everything first,
+// mode 1 each header visited; false when a check reported damage.
+template <typename F>
+bool walk(bool used, F visit) {
+  int32_t mode = qx_sys_getdebugmode();
+  if (mode == 2 && !checkeverything(kSource, __LINE__)) return false;
+  for (int32_t i = 0; i < S.nbheap; ++i)
+    for (uint32_t a = used ? S.heaps[i]->usedhead : S.heaps[i]->freehead; a; a = blk(a)->listnext) {
+      if (mode == 1 && !check(blk(a), kSource, __LINE__)) return false;
+      if (!visit(blk(a))) return true;
+    }
+  return true;
+}
 
 // The n-th used block (heaps in list order, newest first), or null.
 qx_tlowmemblock* usedat(int32_t n) {
   if (!installed() || n < 0) return nullptr;
-  int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kSource, __LINE__)) return nullptr;
-  for (int32_t i = 0; i < S.nbheap; ++i)
-    for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
-      if (!walkcheck(mode, blk(a))) return nullptr;
-      if (n-- == 0) return blk(a);
-    }
-  return nullptr;
+  qx_tlowmemblock* found = nullptr;
+  walk(true, [&](qx_tlowmemblock* b) {
+    if (n-- == 0) found = b;
+    return !found;
+  });
+  return found;
 }
 
 // Steps back from an aligned pointer over its 0xFF pad to the 0x00 byte.
@@ -917,66 +926,52 @@ uint32_t qx_lowmem_getused() { return S.usedmax; }
 
 uint32_t qx_lowmem_getfree() {
   if (!installed()) return kNotInstalled;
-  int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   uint32_t sum = 0;
-  for (int32_t i = 0; i < S.nbheap; ++i)
-    for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
-      if (!walkcheck(mode, blk(a))) return sum;
-      sum += blk(a)->size;
-    }
+  walk(false, [&](qx_tlowmemblock* b) {
+    sum += b->size;
+    return true;
+  });
   return sum;
 }
 
 uint32_t qx_lowmem_getmax() {
   if (!installed()) return kNotInstalled;
-  int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   uint32_t best = 0;
-  for (int32_t i = 0; i < S.nbheap; ++i)
-    for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
-      if (!walkcheck(mode, blk(a))) return 0;
-      if (blk(a)->size > best) best = blk(a)->size;
-    }
+  bool whole = walk(false, [&](qx_tlowmemblock* b) {
+    best = std::max(best, b->size);
+    return true;
+  });
+  if (!whole) return 0;
   return best > kBlock ? best - kBlock : 0;
 }
 
 uint32_t qx_lowmem_getblock() {
   if (!installed()) return 0;
-  int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   uint32_t sum = 0;
-  for (int32_t i = 0; i < S.nbheap; ++i)
-    for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
-      if (!walkcheck(mode, blk(a))) return sum;
-      sum += blk(a)->size + kBlock;
-    }
+  walk(true, [&](qx_tlowmemblock* b) {
+    sum += b->size + kBlock;
+    return true;
+  });
   return sum;
 }
 
 int32_t qx_lowmem_getnumblock() {
   if (!installed()) return 0;
-  int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   int32_t n = 0;
-  for (int32_t i = 0; i < S.nbheap; ++i)
-    for (uint32_t a = S.heaps[i]->usedhead; a; a = blk(a)->listnext) {
-      if (!walkcheck(mode, blk(a))) return n;
-      ++n;
-    }
+  walk(true, [&](qx_tlowmemblock*) {
+    ++n;
+    return true;
+  });
   return n;
 }
 
 int32_t qx_lowmem_getnumfreeblock() {
   if (!installed()) return 0;
-  int32_t mode = qx_sys_getdebugmode();
-  if (mode == 2 && !checkeverything(kSource, __LINE__)) return 0;
   int32_t n = 0;
-  for (int32_t i = 0; i < S.nbheap; ++i)
-    for (uint32_t a = S.heaps[i]->freehead; a; a = blk(a)->listnext) {
-      if (!walkcheck(mode, blk(a))) return n;
-      ++n;
-    }
+  walk(false, [&](qx_tlowmemblock*) {
+    ++n;
+    return true;
+  });
   return n;
 }
 

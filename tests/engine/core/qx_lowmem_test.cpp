@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "qx_arena.h"
@@ -437,6 +438,52 @@ TEST_F(qx_lowmem_f, damaged_header_is_reported_with_its_block) {
         testing::ExitedWithCode(255),
         "id 2\n\\[report\\] Crc check failled, file:caller_file.cpp, line:77 \\[block 2\\]");
   }
+}
+
+// A statistic walk checks the headers it goes along in mode 1 (the free
+// walks the free list, the others the used list) and every header first in
+// mode 2; a damaged header on the other list passes unseen in mode 1.
+TEST_F(qx_lowmem_f, statistic_walks_report_the_damage_they_pass) {
+  struct walk {
+    const char* name;
+    bool used;  // goes along the used lists
+    void (*call)();
+  };
+  const walk walks[] = {
+      {"getfree", false, [] { qx_lowmem_getfree(); }},
+      {"getmax", false, [] { qx_lowmem_getmax(); }},
+      {"getnumfreeblock", false, [] { qx_lowmem_getnumfreeblock(); }},
+      {"getblock", true, [] { qx_lowmem_getblock(); }},
+      {"getnumblock", true, [] { qx_lowmem_getnumblock(); }},
+      {"getid", true, [] { qx_lowmem_getid(1); }},  // newest first: passes c, stops at a
+      {"getfile", true, [] {
+         char text[16];
+         qx_lowmem_getfile(text, 1);
+       }},
+      {"getline", true, [] { qx_lowmem_getline(1); }},
+  };
+  void* a = qx_lowmem_alloc(30, kPath, 1);
+  void* b = qx_lowmem_alloc(30, kPath, 2);
+  qx_lowmem_alloc(30, kPath, 3);
+  qx_lowmem_dealloc(b, kPath, 4);  // a free block between used ones
+  for (const walk& w : walks)
+    for (int32_t mode : {1, 2})
+      for (bool damageused : {true, false}) {
+        SCOPED_TRACE(testing::Message() << w.name << " mode " << mode << (damageused ? " used" : " free"));
+        qx_tlowmemblock* damaged = hdr(damageused ? a : b);
+        bool seen = mode == 2 || damageused == w.used;
+        std::string report = "\\[report\\] Crc check failled, file:urces/qx_lowmem, line:[0-9]+ \\[block " +
+                             std::to_string(damaged->id) + "\\]";
+        EXPECT_EXIT(
+            {
+              damaged->line = 999;  // only in the child
+              qx_sys_setdebugmode(mode);
+              w.call();
+              std::fprintf(stderr, "walked\n");
+              std::exit(0);
+            },
+            testing::ExitedWithCode(seen ? 255 : 0), seen ? report : "walked");
+      }
 }
 
 TEST_F(qx_lowmem_f, damage_is_not_checked_in_mode_0) {
