@@ -48,6 +48,7 @@ class qx_keyset {
   bool empty() const { return chunks_.empty(); }
   bool atend(place p) const { return p.c >= chunks_.size(); }
   K at(place p) const { return chunks_[p.c]->k[p.i]; }
+  K first() const { return chunks_.front()->k[0]; }
   K last() const { return chunks_.back()->k[chunks_.back()->n - 1]; }
 
   void clear() {

@@ -10,6 +10,7 @@
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_keyset.h"
+#include "qx_sizeindex.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
@@ -69,15 +70,15 @@ bool injected() {
 // and a freed block finds its free neighbour below only by walking the
 // address links; on a fragmented heap both walks dominate, and even a short
 // walk reads headers spread over the whole heap. So each heap keeps two
-// ordered key sets of its free blocks outside the headers (which stay as
-// they are): by size then address, whose first key at or above the need is
-// the block the rule chooses, and by address, whose key just below a freed
-// block is its free neighbour below. Every change of the free list is
-// mirrored in both.
+// indexes of its free blocks outside the headers (which stay as they are):
+// by size then address, whose first key at or above the need is the block
+// the rule chooses, and by address, whose key just below a freed block is
+// its free neighbour below. Every change of the free list is mirrored in
+// both.
 struct freeindex {
   qx_tlowmemheap* heap;
   size_t slot;                   // the heap's position in the heap list
-  qx_keyset<uint64_t> bysize;    // size << 32 | address
+  qx_sizeindex bysize;           // size << 32 | address
   qx_keyset<uint32_t> byaddr;    // addresses
 };
 
@@ -87,7 +88,13 @@ struct lowmemindex {
   std::vector<freeindex*> slots;  // slots[i] indexes heap i of the list
   std::vector<uint32_t> largest;  // largest free block of heap i, 0 for none
   std::vector<std::pair<uintptr_t, size_t>> bases;  // (heap address, position), by address
+  // By megabyte of the script address space: the position of the one heap
+  // that meets it, kNone when none does, kSeveral when more than one do.
+  std::vector<int32_t> regions;
 };
+
+constexpr int32_t kNone = -1, kSeveral = -2;
+constexpr uint32_t kRegionShift = 20;
 
 // Set up before any dynamic initialisation and never destroyed: heaps may
 // outlive static destruction, and no access pays for a first-use guard.
@@ -121,22 +128,35 @@ void indexsync() {
     if (!x.slots[i]) x.slots[i] = new freeindex{S.heaps[i], 0, {}, {}};
     freeindex& f = *x.slots[i];
     f.slot = i;
-    x.largest[i] = f.bysize.empty() ? 0 : static_cast<uint32_t>(f.bysize.last() >> 32);
+    x.largest[i] = static_cast<uint32_t>(f.bysize.last() >> 32);
     x.bases.emplace_back(reinterpret_cast<uintptr_t>(S.heaps[i]), i);
+  }
+  x.regions.assign(size_t(1) << (32 - kRegionShift), kNone);
+  for (size_t i = 0; i < x.slots.size(); ++i) {
+    uint64_t base = reinterpret_cast<uintptr_t>(S.heaps[i]), end = base + S.heaps[i]->size - 1;
+    for (uint64_t r = base >> kRegionShift; r <= end >> kRegionShift; ++r)
+      x.regions[r] = x.regions[r] == kNone ? static_cast<int32_t>(i) : kSeveral;
   }
   for (freeindex* f : old) delete f;
   std::sort(x.bases.begin(), x.bases.end());
 }
 
 // Position in the heap list of the heap whose interior holds p, or -1.
+// Heaps lie in the script address space, so the megabyte of p mostly
+// names its heap; the bisection is for the megabytes that several meet.
 inline int32_t heapslot(const void* p) {
-  const auto& bases = X().bases;
+  const lowmemindex& x = X();
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  auto at = std::upper_bound(bases.begin(), bases.end(), std::make_pair(a, SIZE_MAX));
-  if (at == bases.begin()) return -1;
-  size_t i = (at - 1)->second;
+  if ((a >> 32) || x.regions.empty()) return -1;
+  int32_t i = x.regions[a >> kRegionShift];
+  if (i == kNone) return -1;
+  if (i == kSeveral) {
+    auto at = std::upper_bound(x.bases.begin(), x.bases.end(), std::make_pair(a, SIZE_MAX));
+    if (at == x.bases.begin()) return -1;
+    i = static_cast<int32_t>((at - 1)->second);
+  }
   uintptr_t base = reinterpret_cast<uintptr_t>(S.heaps[i]);
-  return base < a && a < base + S.heaps[i]->size ? static_cast<int32_t>(i) : -1;
+  return base < a && a < base + S.heaps[i]->size ? i : -1;
 }
 
 inline freeindex& indexat(int32_t slot) { return *X().slots[static_cast<size_t>(slot)]; }
@@ -144,7 +164,7 @@ inline freeindex& indexat(int32_t slot) { return *X().slots[static_cast<size_t>(
 freeindex& indexof(const qx_tlowmemheap* h) { return indexat(heapslot(reinterpret_cast<const uint8_t*>(h) + 1)); }
 
 inline void notelargest(freeindex& f) {
-  X().largest[f.slot] = f.bysize.empty() ? 0 : static_cast<uint32_t>(f.bysize.last() >> 32);
+  X().largest[f.slot] = static_cast<uint32_t>(f.bysize.last() >> 32);
 }
 
 // at: a's place in the address index.
@@ -167,7 +187,8 @@ inline void indexdrop(freeindex& f, uint32_t a, uint32_t size) {
 }
 
 inline void indexresize(freeindex& f, uint32_t a, uint32_t from, uint32_t to) {
-  f.bysize.rekey(sizekey(from, a), sizekey(to, a));
+  f.bysize.erase(sizekey(from, a));
+  f.bysize.insert(sizekey(to, a));
   notelargest(f);
 }
 
@@ -424,18 +445,15 @@ qx_tlowmemheap* grow(uint32_t need, bool forheap, const char* file, int32_t line
 }
 
 // The smallest free block of at least need bytes, the lowest on equal
-// sizes, and its place in the size index; b is null when none fits.
+// sizes; b is null when none fits.
 struct fit {
   qx_tlowmemblock* b;
   uint32_t size;  // b's size, as the index knows it
-  qx_keyset<uint64_t>::place at;
 };
 
 fit bestfit(const freeindex& f, uint32_t need) {
-  auto at = f.bysize.lowerbound(sizekey(need, 0));
-  if (f.bysize.atend(at)) return {nullptr, 0, at};
-  uint64_t key = f.bysize.at(at);
-  return {blk(static_cast<uint32_t>(key)), static_cast<uint32_t>(key >> 32), at};
+  uint64_t key = f.bysize.atleast(sizekey(need, 0));
+  return {blk(static_cast<uint32_t>(key)), static_cast<uint32_t>(key >> 32)};
 }
 
 // Block bytes for a request, header included, or 0 when that overflows.
@@ -470,11 +488,11 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
   const bool split = size > need + kBlock;
   // The indexes first: they read no header, so the headers below are on
   // their way meanwhile. A remainder keeps b's place in address order.
+  f.bysize.erase(sizekey(size, adr(b)));
   if (split) {
-    f.bysize.rekeyat(found.at, sizekey(size - need, adr(b) + need));
+    f.bysize.insert(sizekey(size - need, adr(b) + need));
     f.byaddr.rekeyat(inaddr, adr(b) + need);
   } else {
-    f.bysize.eraseat(found.at);
     f.byaddr.eraseat(inaddr);
   }
   notelargest(f);
@@ -727,7 +745,7 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
     return nullptr;
   }
   freeindex* f = S.primary ? &indexof(S.primary) : nullptr;
-  fit found = f ? bestfit(*f, need) : fit{nullptr, 0, {}};
+  fit found = f ? bestfit(*f, need) : fit{nullptr, 0};
   const uint32_t* largest = X().largest.data();
   for (int32_t i = 0; !found.b && i < S.nbheap; ++i) {
     if (largest[i] < need || S.heaps[i] == S.primary) continue;
@@ -809,14 +827,15 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
   freeindex& f = indexat(slot);
   // The free blocks around b by address (the one below may absorb it; the
   // one above follows it in the free list) come from the index, b's used-list
-  // neighbours and the block above it from its header.
+  // neighbours from its header. The block above b changes only when the free
+  // block below absorbs b: it is not fetched for nothing.
   auto at = f.byaddr.lowerbound(adr(b));
   uint32_t below = f.byaddr.keybefore(at), above = f.byaddr.keyat(at);
   prefetch(below);
   prefetch(above);
   prefetch(b->listprev);
   prefetch(b->listnext);
-  prefetch(adr(b) + b->size);
+  if (below && below == b->addrprev) prefetch(b->addrnext);
   if (mode == 2) {
     uint32_t a = f.heap->usedhead;
     while (a && a != adr(b)) a = blk(a)->listnext;
