@@ -141,9 +141,8 @@ class qx_keyset {
     if (h.n < kChunk / 4) mergearound(p.c);
   }
 
-  // Changes key from (present), or the key at p, into to (absent): in place
-  // when to keeps the key's place in the order, else an erase and an insert.
-  void rekey(K from, K to) { rekeyat(find(from), to); }
+  // Changes the key at p into to (absent): in place when to keeps the key's
+  // place in the order, else an erase and an insert.
   void rekeyat(place p, K to) {
     size_t c = p.c;
     uint32_t i = p.i;

@@ -11,6 +11,7 @@
 // takes the smaller of what the bins and the set offer. Not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -23,20 +24,16 @@ class qx_sizeindex {
   static constexpr uint32_t kBins = kSmall / 4;  // one per four bytes of size
   static constexpr uint32_t kBinMax = 32;        // keys a bin takes; more go to the set
 
-  bool empty() const { return count_ == 0; }
-
   void clear() {
     for (uint32_t w = 0; w < kWords; ++w)
       for (uint64_t m = words_[w]; m; m &= m - 1) bins_[w * 64 + std::countr_zero(m)].clear();
     std::fill(words_, words_ + kWords, 0);
     summary_ = 0;
     large_.clear();
-    count_ = 0;
   }
 
   // Adds key (absent).
   void insert(uint64_t key) {
-    ++count_;
     uint32_t size = static_cast<uint32_t>(key >> 32);
     if (size < kSmall) {
       uint32_t b = size >> 2;
@@ -57,7 +54,6 @@ class qx_sizeindex {
 
   // Removes key (present).
   void erase(uint64_t key) {
-    --count_;
     uint32_t size = static_cast<uint32_t>(key >> 32);
     if (size < kSmall) {
       uint32_t b = size >> 2;
@@ -140,5 +136,4 @@ class qx_sizeindex {
   uint64_t words_[kWords] = {};        // bit b: bin b holds keys
   uint32_t summary_ = 0;               // bit w: words_[w] is not zero
   qx_keyset<uint64_t> large_;          // large sizes and what full bins refused
-  uint32_t count_ = 0;
 };

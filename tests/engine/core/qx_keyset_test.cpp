@@ -52,7 +52,7 @@ void replay(uint32_t seed, uint32_t range, int ops, int shift = 0) {
       if (m.count(to)) continue;
       m.erase(k);
       m.insert(to);
-      s.rekey(k, to);
+      s.rekeyat(s.find(k), to);
     }
     K probe = randkey();
     auto p = s.lowerbound(probe);

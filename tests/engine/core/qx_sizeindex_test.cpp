@@ -42,7 +42,7 @@ void replay(const shape& sh, uint32_t seed, int ops) {
       auto it = m.lower_bound(probe);
       ASSERT_EQ(s.atleast(probe), it == m.end() ? 0 : *it) << "at least " << (probe >> 32) << ":" << uint32_t(probe);
     }
-    ASSERT_EQ(s.empty(), m.empty());
+    ASSERT_EQ(s.atleast(1) == 0, m.empty());
     ASSERT_EQ(s.last(), m.empty() ? 0 : *m.rbegin());
   }
   // Everything comes out in order, then the index starts again empty.
@@ -53,7 +53,6 @@ void replay(const shape& sh, uint32_t seed, int ops) {
   }
   EXPECT_EQ(s.atleast(k + 1), 0u);
   s.clear();
-  EXPECT_TRUE(s.empty());
   EXPECT_EQ(s.last(), 0u);
   EXPECT_EQ(s.atleast(1), 0u);
   s.insert(uint64_t(24) << 32 | 7);
