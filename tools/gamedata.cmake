@@ -29,3 +29,18 @@ if(TARGET qx_test_support)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_same.sh $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE})
 endif()
+
+# Every file and key the code names is in the manifest; a name it lacks is
+# shown to fail the check.
+if(TARGET qx_test_support)
+  set(QX_GAMEDATA_NAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_names.py)
+  add_test(NAME qx_gamedata.names_in_the_code_are_in_the_manifest
+           COMMAND Python3::Interpreter ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.a_name_missing_from_the_manifest_fails
+           COMMAND Python3::Interpreter ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "f(\"bitmaps/nothere.lmd\", \"9x9x9x9x\");")
+  set_tests_properties(qx_gamedata.a_name_missing_from_the_manifest_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "file bitmaps/nothere.lmd.*\n.*key 9x9x9x9x")
+endif()

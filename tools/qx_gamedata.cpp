@@ -1,6 +1,7 @@
 // qx_gamedata: writes the game's data set from its manifest.
 //
 //   qx_gamedata MANIFEST FOLDER ARCHIVE
+//   qx_gamedata --list MANIFEST
 //
 // Every file of the manifest (data/gamedata.txt, which describes the lines
 // it takes) is written loose under FOLDER, with the engine's own writers:
@@ -9,7 +10,8 @@
 // mark. ARCHIVE then receives all of them as one virtual file container.
 // Pictures carry their file name, printed with the DejaVu fonts through
 // FreeType (tools/gamedata/qx_gamedata_glyphs.cpp). Nothing depends on the
-// time or the machine: the same manifest gives the same bytes.
+// time or the machine: the same manifest gives the same bytes. --list
+// prints what the manifest makes, one "file NAME" or "key KEY" a line.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -447,9 +449,23 @@ void writelocales(const manifest& m, std::vector<std::string>& files) {
 
 }  // namespace
 
+void list(const manifest& m) {
+  for (const font& f : m.fonts) std::printf("file %s\n", f.file.c_str());
+  for (const picture& p : m.pictures) std::printf("file %s\n", p.file.c_str());
+  for (const page& p : m.pages) std::printf("file %s\n", p.file.c_str());
+  for (const std::string& s : m.sounds) std::printf("file %s\n", s.c_str());
+  for (const char* language : kLanguages)
+    std::printf("file locales/locales_%s.txt\nfile locales/credits_%s.txt\n", language, language);
+  for (const std::string& k : m.keys) std::printf("key %s\n", k.c_str());
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
+    list(readmanifest(argv[2]));
+    return 0;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: qx_gamedata MANIFEST FOLDER ARCHIVE\n");
+    std::fprintf(stderr, "usage: qx_gamedata MANIFEST FOLDER ARCHIVE | --list MANIFEST\n");
     return 2;
   }
   const std::filesystem::path manifestpath = std::filesystem::absolute(argv[1]);

@@ -142,4 +142,6 @@ TEST(ge_subtitle, the_data_set_locale_files_give_every_key_its_language) {
     for (char c : std::string(language) + ":0a6f4w36") expected += static_cast<char16_t>(c);
     EXPECT_EQ(text(i), expected);
   }
+  qx_test_fuzzseed("ge_subtitle", "locales_fr.txt",
+                   qx_test_readfile(std::string(QX_GAMEDATA_DIR) + "/locales/locales_fr.txt"));
 }
