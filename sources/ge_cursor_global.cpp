@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ge_scale.h"
+#include "ge_zerlan.hpp"
 #include "qx_bitmap.h"
 
 namespace {
@@ -48,7 +48,7 @@ void ge_cursor_global::init() {
       if (!file) continue;
       qx_tbitmap* picture = qx_bitmap_load(file);
       if (!picture) continue;
-      qx_bitmap_changesize(picture, ge_scalex(qx_bitmap_getsizex(picture)), ge_scaley(qx_bitmap_getsizey(picture)));
+      qx_bitmap_changesize(picture, ge_zerlan_scalex(qx_bitmap_getsizex(picture)), ge_zerlan_scaley(qx_bitmap_getsizey(picture)));
       // The hot spot: half the resized first frame's width and height.
       if (first && b.centred) shape->sethotspot(qx_bitmap_getsizex(picture) / 2, qx_bitmap_getsizey(picture) / 2);
       first = false;

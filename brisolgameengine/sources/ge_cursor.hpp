@@ -20,6 +20,7 @@
 #include "qx_xarraytemplate.hpp"
 
 class ge_page;
+struct qx_tbitmap;
 
 class ge_cursorshape : public qx_object {
  public:

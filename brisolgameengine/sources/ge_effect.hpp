@@ -27,6 +27,7 @@
 #include "qx_types.h"
 
 class ge_page;
+struct qx_tbitmap;
 
 class ge_effect : public qx_singleton<ge_effect> {
  public:
