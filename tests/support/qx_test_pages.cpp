@@ -17,6 +17,8 @@ void qx_test_pages::SetUp() {
   ge_font_loadscaled("bitmaps/font0.lmd", 32, 224, 48, 48, 21, 1);
   ge_font_loadscaled("bitmaps/font1.lmd", 32, 224, 68, 68, 15, 1);
   ge_subtitle_load("locales/locales_fr.txt");
+  // The scene is drawn on screen 1, the one presented.
+  engine()->setscreen(1);
 }
 
 void qx_test_pages::TearDown() {
