@@ -6,7 +6,6 @@
 #include "ge_font.h"
 #include "ge_subtitle.h"
 #include "qx_filevirtual.h"
-#include "qx_lowdriver_headless.h"
 
 void qx_test_pages::SetUp() {
   qx_test_game::SetUp();
@@ -28,10 +27,6 @@ void qx_test_pages::TearDown() {
   ge_font_uninstall();
   qx_filevirtual_delete(archive);
   qx_test_game::TearDown();
-}
-
-void qx_test_pages::clockperframe() {
-  engine()->setframecallback([](ge_gameengine*) { qx_lowdriver_headless_advance(getframetime()); });
 }
 
 std::vector<uint8_t> qx_test_pageint(int32_t v) {

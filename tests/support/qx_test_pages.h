@@ -18,11 +18,6 @@ class qx_test_pages : public qx_test_game {
   void SetUp() override;
   void TearDown() override;
   qx_tfilevirtual* archive = nullptr;
-
- public:
-  // Every present moves the virtual clock on by the harness's frame time,
-  // so the effects' own loops see time pass.
-  static void clockperframe();
 };
 
 // A page file's bytes: PAGE holding the given children.
