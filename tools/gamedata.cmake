@@ -35,10 +35,10 @@ endif()
 if(TARGET qx_test_support)
   set(QX_GAMEDATA_NAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_names.py)
   add_test(NAME qx_gamedata.names_in_the_code_are_in_the_manifest
-           COMMAND Python3::Interpreter ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+           COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
   add_test(NAME qx_gamedata.a_name_missing_from_the_manifest_fails
-           COMMAND Python3::Interpreter ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+           COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
                    --pretend "f(\"bitmaps/nothere.lmd\", \"9x9x9x9x\");")
   set_tests_properties(qx_gamedata.a_name_missing_from_the_manifest_fails PROPERTIES

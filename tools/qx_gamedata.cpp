@@ -351,9 +351,12 @@ void writesound(const std::string& file) {
 
 // ---- Pages ----
 
+// A 512-byte text field, zero-filled after the text.
 void writetext(int32_t h, const std::string& text) {
   if (text.size() > 511) fail("text too long: " + text);
-  qx_filechunck_writestring(h, text.c_str());
+  char field[512] = {};
+  std::memcpy(field, text.data(), text.size());
+  qx_filechunck_writestring(h, field);
 }
 
 void writepage(const page& p) {

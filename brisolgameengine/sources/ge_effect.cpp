@@ -204,62 +204,53 @@ void ge_effect::drawstring(const char* text, int32_t x, int32_t y, int32_t width
 
 // ---- Curtains ----
 
-static const char* const kStrandin[] = {"ge_effect::strandin() error: file not found:",
+namespace {
+const char* const kStrandin[] = {"ge_effect::strandin() error: file not found:",
                                         "ge_effect::strandin() error: file not found:"};
+}  // namespace
 
-void ge_effect::strandin(const char* filea, const char* fileb) {
+namespace {
+
+// The opening of A over B, plain (mode 0) or keyed (mode 6, faster).
+void opening(ge_gameengine* engine, const char* filea, const char* fileb, bool keyed) {
   qx_tbitmap* p[2];
   const char* files[] = {filea, fileb};
   if (!loadall(p, files, 2, kStrandin)) return;
-  curtain(engine, false, [&](int32_t d) { drawopening(p[0], p[1], d, kCopy); });
+  const int32_t mode = keyed ? kKeyed : kCopy;
+  curtain(engine, keyed, [&](int32_t d) { drawopening(p[0], p[1], d, mode); });
   if (!engine->isquit()) {
-    draw(p[1], 0, 0, kCopy);
+    draw(p[1], 0, 0, mode);
     engine->present();
   }
   qx_bitmap_free(p[0]);
   qx_bitmap_free(p[1]);
 }
 
-void ge_effect::strandinkeyed(const char* filea, const char* fileb) {
-  qx_tbitmap* p[2];
-  const char* files[] = {filea, fileb};
-  if (!loadall(p, files, 2, kStrandin)) return;
-  curtain(engine, true, [&](int32_t d) { drawopening(p[0], p[1], d, kKeyed); });
-  if (!engine->isquit()) {
-    draw(p[1], 0, 0, kKeyed);
-    engine->present();
-  }
-  qx_bitmap_free(p[0]);
-  qx_bitmap_free(p[1]);
-}
-
-void ge_effect::strandinclosing(const char* file) {
+// The closing of the picture over the screen; keyed, over a copy of it.
+void closing(ge_gameengine* engine, const char* file, bool keyed) {
   qx_tbitmap* p = loadscaled(file);
   if (!p) return report(kStrandin[0], file);
-  curtain(engine, false, [&](int32_t d) { drawclosing(p, d, kCopy); });
-  if (!engine->isquit()) {
-    draw(p, 0, 0, kCopy);
-    engine->present();
-  }
-  qx_bitmap_free(p);
-}
-
-void ge_effect::strandinkeyedclosing(const char* file) {
-  qx_tbitmap* p = loadscaled(file);
-  if (!p) return report(kStrandin[0], file);
-  qx_tbitmap* background = copyscreen("background");
-  curtain(engine, true, [&](int32_t d) {
-    draw(background, 0, 0, kCopy);
-    drawclosing(p, d, kKeyed);
+  qx_tbitmap* background = keyed ? copyscreen("background") : nullptr;
+  const int32_t mode = keyed ? kKeyed : kCopy;
+  curtain(engine, keyed, [&](int32_t d) {
+    if (background) draw(background, 0, 0, kCopy);
+    drawclosing(p, d, mode);
   });
   if (!engine->isquit()) {
-    draw(background, 0, 0, kCopy);
-    draw(p, 0, 0, kKeyed);
+    if (background) draw(background, 0, 0, kCopy);
+    draw(p, 0, 0, mode);
     engine->present();
   }
   qx_bitmap_free(background);
   qx_bitmap_free(p);
 }
+
+}  // namespace
+
+void ge_effect::strandin(const char* filea, const char* fileb) { opening(engine, filea, fileb, false); }
+void ge_effect::strandinkeyed(const char* filea, const char* fileb) { opening(engine, filea, fileb, true); }
+void ge_effect::strandinclosing(const char* file) { closing(engine, file, false); }
+void ge_effect::strandinkeyedclosing(const char* file) { closing(engine, file, true); }
 
 void ge_effect::doublestrandin(const char* filea0, const char* fileb0, const char* filea1, const char* fileb1) {
   qx_tbitmap* p[4];
