@@ -72,8 +72,8 @@ void BM_plainloop(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_manager)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_plainloop)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_manager)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_plainloop)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   qx_bench::run(argc, argv, rep);
   std::printf("\nmodules  manager fps  plain loop fps  manager time / plain time\n");
   for (int n : {0, 10, 100}) {
-    std::string a = "BM_manager/" + std::to_string(n), b = "BM_plainloop/" + std::to_string(n);
+    std::string a = "BM_manager/" + std::to_string(n) + "/real_time",
+                b = "BM_plainloop/" + std::to_string(n) + "/real_time";
     double fa = rep.counter(a, "fps"), fb = rep.counter(b, "fps");
     std::printf("%7d  %11.0f  %14.0f  %.3f\n", n, fa, fb, fb > 0 && fa > 0 ? fb / fa : 0.0);
   }

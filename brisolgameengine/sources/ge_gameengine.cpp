@@ -147,39 +147,50 @@ int32_t ge_gameengine::getmoduleflagenabled(const char* name) {
 
 // ---- By-name commands ----
 
-void ge_gameengine::reportmissing(const char* message, const char* name) {
-  print(message);
-  print(name);
+namespace {
+
+// Changes the named module of the instance, or prints the command's
+// message and the name.
+template <typename Change>
+void byname(const char* name, const char* message, Change change) {
+  if (ge_gameenginemodule* m = ge_gameengine::getinstance()->findmodule(name)) {
+    change(m);
+  } else {
+    ge_gameengine::print(message);
+    ge_gameengine::print(name);
+  }
 }
 
+}  // namespace
+
 void ge_gameengine::exec_setmoduleflagdisplay(const char* name) {
-  if (ge_gameenginemodule* m = getinstance()->findmodule(name)) m->setflagdisplay();
-  else reportmissing("ge_gameengine::exec_setmoduleflagdisplay() error: module not found:", name);
+  byname(name, "ge_gameengine::exec_setmoduleflagdisplay() error: module not found:",
+         [](ge_gameenginemodule* m) { m->setflagdisplay(); });
 }
 
 void ge_gameengine::exec_resetmoduleflagdisplay(const char* name) {
-  if (ge_gameenginemodule* m = getinstance()->findmodule(name)) m->resetflagdisplay();
-  else reportmissing("ge_gameengine::exec_resetmoduleflagdisplay() error: module not found:", name);
+  byname(name, "ge_gameengine::exec_resetmoduleflagdisplay() error: module not found:",
+         [](ge_gameenginemodule* m) { m->resetflagdisplay(); });
 }
 
 void ge_gameengine::exec_setmoduleflagenabled(const char* name) {
-  if (ge_gameenginemodule* m = getinstance()->findmodule(name)) m->setflagenabled();
-  else reportmissing("ge_gameengine::exec_setmoduleflagenabled() error: module not found:", name);
+  byname(name, "ge_gameengine::exec_setmoduleflagenabled() error: module not found:",
+         [](ge_gameenginemodule* m) { m->setflagenabled(); });
 }
 
 void ge_gameengine::exec_resetmoduleflagenabled(const char* name) {
-  if (ge_gameenginemodule* m = getinstance()->findmodule(name)) m->resetflagenabled();
-  else reportmissing("ge_gameengine::exec_resetmoduleflagenabled() error: module not found:", name);
+  byname(name, "ge_gameengine::exec_resetmoduleflagenabled() error: module not found:",
+         [](ge_gameenginemodule* m) { m->resetflagenabled(); });
 }
 
 void ge_gameengine::setmodulepriority(const char* name, int32_t priority) {
-  if (ge_gameenginemodule* m = getinstance()->findmodule(name)) m->setpriority(priority);
-  else reportmissing("ge_gameengine::setmodulepriority() error: module not found:", name);
+  byname(name, "ge_gameengine::setmodulepriority() error: module not found:",
+         [priority](ge_gameenginemodule* m) { m->setpriority(priority); });
 }
 
 void ge_gameengine::exec_setmodulegroup(const char* name, int32_t group) {
-  if (ge_gameenginemodule* m = getinstance()->findmodule(name)) m->setgroup(group);
-  else reportmissing("ge_gameengine::exec_setmodulegroup() error: module not found:", name);
+  byname(name, "ge_gameengine::exec_setmodulegroup() error: module not found:",
+         [group](ge_gameenginemodule* m) { m->setgroup(group); });
 }
 
 // ---- Frames ----
@@ -345,7 +356,8 @@ void ge_gameengine::viewpicture(const char* name) {
   if (isquit()) return;
   qx_tbitmap* picture = qx_bitmap_load(name);
   if (!picture) {
-    reportmissing("ge_gameengine::viewpicture() error: file not found:", name);
+    print("ge_gameengine::viewpicture() error: file not found:");
+    print(name);
     return;
   }
   int32_t width = qx_bitmap_getsizex(picture) * qx_screen_getsizex() / 1024;

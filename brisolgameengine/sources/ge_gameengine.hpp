@@ -216,7 +216,6 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   enum : int32_t { kLeave = 1, kQuit = 2 };
 
   void show();
-  void reportmissing(const char* message, const char* name);
   static void modechange(int32_t after);
 
   qx_xarraytemplate<ge_gameenginemodule*>* modules = nullptr;  // ascending by priority

@@ -330,3 +330,30 @@ TEST_F(ge_button_f, pictures_from_files_suspend_and_resume) {
   button->resume();
   // The button frees what it loaded when it goes (the fixture's leak check).
 }
+
+TEST_F(ge_button_f, drawat_draws_normal_away_and_pressed_in_place) {
+  const uint16_t red = rgb565(255, 0, 0), green = rgb565(0, 255, 0);
+  button = new ge_button(keep(solid(10, 10, 255, 255, 0, 0)), ge_vec2d(100, 100), ge_vec2d(0, 0), -1);
+  struct {
+    const char* name;
+    bool pressed, down, point;
+    uint16_t at, home;  // the pixel at (500, 500) and at the button's own place
+  } cases[] = {
+      {"up: the normal picture at the point", true, false, false, red, 0},
+      {"down: the pressed picture at home only", true, true, false, 0, green},
+      {"point form, up", true, false, true, red, 0},
+      {"point form, down", true, true, true, 0, green},
+      {"point form, down without a pressed picture", false, true, true, red, 0},
+      {"down without a pressed picture draws nothing", false, true, false, 0, 0},
+  };
+  for (auto& c : cases) {
+    button->setpressedbitmap(c.pressed ? keep(solid(10, 10, 255, 0, 255, 0)) : nullptr);
+    if (c.down) button->setdown();
+    else button->resetdown();
+    qx_screen_clear();
+    if (c.point) button->drawat(ge_vec2d(500, 500));
+    else button->drawat(500, 500);
+    EXPECT_EQ(pixelat(505, 505), c.at) << c.name;
+    EXPECT_EQ(pixelat(105, 105), c.home) << c.name;
+  }
+}

@@ -1,6 +1,5 @@
 #include "qx_test_game.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -66,20 +65,8 @@ void pngchunk(std::string& png, const char* type, const std::string& data) {
 }  // namespace
 
 void qx_test_game::SetUp() {
-  while (qx_lowdriver_headless_getnbpending() > 0) qx_driver_readinput();
-  qx_lowdriver_headless_setsurfacedepth(0);
-  qx_screen_freemode();
-  qx_screen_setbuffer(nullptr);
-  qx_screen_install();
-  // Starting makes the program's folder current; the test's stays current.
-  char cwd[4096];
-  const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
-  host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (kept) {
-    ASSERT_EQ(chdir(cwd), 0);
-  }
+  qx_test_screen::SetUp();
   qx_sys_setdebugmode(1);
-  qx_mouse_install();
   qx_keyboard_install();
   qx_screen_setmode(1024, 768, 16, -1, "");
   ge_morvatinwrapper_setscreen(0);
@@ -91,16 +78,12 @@ void qx_test_game::SetUp() {
   poll();
 }
 
+// The screen fixture's stop fails the test on any block left (debug mode).
 void qx_test_game::TearDown() {
   ge_gameengine::deleteinstance();
   ge_morvatinwrapper_setscreen(0);
-  qx_driver_replayinput(nullptr);
-  qx_driver_recordinput(nullptr);
-  qx_mouse_uninstall();
-  qx_keyboard_uninstall();
   qx_sys_setdebugmode(1);
-  EXPECT_EQ(qx_driver_stop(host, 0), 0) << "blocks left allocated";
-  qx_screen_uninstall();
+  qx_test_screen::TearDown();
 }
 
 // ---- Time ----

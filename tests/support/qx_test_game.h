@@ -28,8 +28,9 @@
 #include <string>
 
 #include "ge_gameengine.hpp"
+#include "qx_test_screen.h"
 
-class qx_test_game : public ::testing::Test {
+class qx_test_game : public qx_test_screen {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -81,6 +82,4 @@ class qx_test_game : public ::testing::Test {
   // written to framepath(tag) and the failure names it.
   static void expectframe(uint32_t expected, const std::string& tag);
 
- private:
-  void* host = nullptr;
 };
