@@ -20,7 +20,7 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 // A picture standing for one frame, told apart by its width.
-qx_tbitmap* frame(int32_t width) { return qx_bitmap_create("frame", width, 8, 32); }
+qx_tbitmap* picture(int32_t width) { return qx_bitmap_create("frame", width, 8, 32); }
 
 class ge_cursor_f : public qx_test_pages {
  protected:
@@ -41,7 +41,7 @@ class ge_cursor_f : public qx_test_pages {
   void shapes(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       ge_cursorshape* s = new ge_cursorshape(("s" + std::to_string(i)).c_str());
-      s->addframe(frame(10 + i));
+      s->addframe(picture(10 + i));
       cursors->addshape(s);
     }
   }
@@ -160,10 +160,10 @@ TEST_F(ge_cursor_f, hide_show_and_default) {
 
 TEST_F(ge_cursor_f, an_animated_shape_steps_every_200_ms_of_frame_time) {
   ge_cursorshape* s = new ge_cursorshape("anim");
-  for (int32_t w : {20, 21, 22}) s->addframe(frame(w));
+  for (int32_t w : {20, 21, 22}) s->addframe(picture(w));
   cursors->addshape(s);
   ge_cursorshape* other = new ge_cursorshape("other");
-  other->addframe(frame(30));
+  other->addframe(picture(30));
   cursors->addshape(other);
   zones({{"a", "", "", "other", 0, 100, 0, 100}});
   // Frame time 50 ms: frame 0 at once, then a new frame every fourth update.
@@ -192,8 +192,8 @@ TEST_F(ge_cursor_f, shape_names_and_frames) {
   EXPECT_STREQ(s.getname(), "unknown");
   s.setname("averyverylongname");
   EXPECT_STREQ(s.getname(), "averyveryl" "o");
-  for (int32_t i = 0; i < 5; ++i) s.addframe(frame(i + 1));
-  qx_tbitmap* sixth = frame(6);
+  for (int32_t i = 0; i < 5; ++i) s.addframe(picture(i + 1));
+  qx_tbitmap* sixth = picture(6);
   s.addframe(sixth);
   EXPECT_EQ(s.getnbframe(), 5);
   qx_bitmap_free(sixth);  // ignored: still the caller's
