@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -364,22 +365,21 @@ void writepage(const page& p) {
   qx_file_openreplace(p.file.c_str(), &h);
   if (h < 0) fail("cannot write " + p.file);
   qx_filechunck_openwrite(h, "PAGE");
-  qx_filechunck_openwrite(h, "VERS");
-  qx_filechunck_writeint(h, kPageVersion);
-  qx_filechunck_close(h);
-  qx_filechunck_openwrite(h, "NAME");
-  writetext(h, p.name);
-  qx_filechunck_close(h);
-  qx_filechunck_openwrite(h, "FLAG");
-  qx_filechunck_writeint(h, p.flag);
-  qx_filechunck_close(h);
-  qx_filechunck_openwrite(h, "OFFS");
-  qx_filechunck_writeint(h, p.offx);
-  qx_filechunck_writeint(h, p.offy);
-  qx_filechunck_close(h);
-  qx_filechunck_openwrite(h, "BITM");
-  writetext(h, p.background);
-  qx_filechunck_close(h);
+  auto ints = [h](const char* tag, std::initializer_list<int32_t> values) {
+    qx_filechunck_openwrite(h, tag);
+    for (int32_t v : values) qx_filechunck_writeint(h, v);
+    qx_filechunck_close(h);
+  };
+  auto text = [h](const char* tag, const std::string& value) {
+    qx_filechunck_openwrite(h, tag);
+    writetext(h, value);
+    qx_filechunck_close(h);
+  };
+  ints("VERS", {kPageVersion});
+  text("NAME", p.name);
+  ints("FLAG", {p.flag});
+  ints("OFFS", {p.offx, p.offy});
+  text("BITM", p.background);
   qx_filechunck_openwrite(h, "EVEN");
   qx_filechunck_writeint(h, static_cast<int32_t>(p.zones.size()));
   for (const zone& z : p.zones) {
