@@ -36,6 +36,7 @@
 
 class ge_mouse;
 class ge_gameengine;
+class ge_page;
 
 enum : int32_t {
   GE_MODULE_ENABLED = 1,    // the update pass calls the module
@@ -141,6 +142,13 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   // One frame (pending click, button latch, update pass, display pass,
   // present or input only, post-present pass); the leave bit, 0 or 1.
   int32_t frame();
+  // Pages (created, loaded and added; removed and deleted; both around run)
+  // and game fonts loaded scaled to the screen: the page and font modules'.
+  ge_page* loadpage(const char* filename);
+  void unloadpage(const char* name);
+  void runpage(const char* name);
+  void loadfont(const char* file, int32_t first, int32_t count, int32_t glyphwidth, int32_t glyphheight,
+                int32_t perrow, int32_t proportional);
   // Frames until one returns 1 or quit is requested; the leave bit is clear
   // on entry and on exit.
   void run();
