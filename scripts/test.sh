@@ -33,16 +33,21 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 hz=$(getconf CLK_TCK)
+times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
 cpu() {  # process id: CPU ticks of its children that have ended
   awk '{print $16 + $17}' "/proc/$1/stat"
 }
 results=(); failed=0
 step() {  # name, command...: runs one step and records its result and times
+  # The step runs in a subshell of its own, which counts the CPU time of
+  # what it ran (a step going on in the background is not counted in it).
   local name=$1; shift
-  local start=$SECONDS me=$BASHPID c0 rc=0; c0=$(cpu "$me")
+  local start=$SECONDS rc=0 pid
   echo "=== $name"
-  "$@" || rc=$?
-  local line; line="$name: $((SECONDS - start)) s, CPU $(( ($(cpu "$me") - c0) / hz )) s"
+  ( "$@"; r=$?; cpu "$BASHPID" >"$times/$BASHPID"; exit "$r" ) &
+  pid=$!
+  wait "$pid" || rc=$?
+  local line; line="$name: $((SECONDS - start)) s, CPU $(( $(cat "$times/$pid" 2>/dev/null || echo 0) / hz )) s"
   if [ "$rc" -eq 0 ]; then line="$line: ok"; else line="$line: FAILED"; failed=$((failed + 1)); fi
   echo "--- $line"
   results+=("$line")
@@ -92,11 +97,11 @@ for config in "${configs[@]}"; do
   case $config in
     normal)
       step "normal build" build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-        step "normal tests" tests build/normal &&
         {
+          step "normal tests" tests build/normal
           # One process per program: alone it would wait on the slowest test,
           # so it runs beside what follows.
-          (step "normal tests, one process each, shuffled" shuffled) >build/normal/shuffled.out 2>&1 &
+          (step "normal tests shuffled, one process per program" shuffled) >build/normal/shuffled.out 2>&1 &
           shuffle_pid=$!
         } ;;
     asan)
