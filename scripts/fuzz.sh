@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every target of a fuzz build within one budget of wall time for all
 # targets together: the targets run as many at a time as the machine has
-# cores, each for its share of the budget, so the whole run takes about the
-# budget on any machine and no target starves another of its core.
+# cores, each for its share of the budget, so the whole run takes the budget
+# on any machine and no target starves another of its core.
 # Seeds come from build/normal/fuzz-seeds/<target>/, written by the normal
 # test run from the valid (and damaged) files the tests make, and from
 # fuzz/seeds/<target>/ when that exists. A target without any seed fails:
@@ -20,7 +20,8 @@ mapfile -t targets < <(find "$dir/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -exec
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 jobs=$(nproc)
 [ "$jobs" -le ${#targets[@]} ] || jobs=${#targets[@]}
-seconds=$(( (budget * jobs + ${#targets[@]} - 1) / ${#targets[@]} ))
+waves=$(( (${#targets[@]} + jobs - 1) / jobs ))
+seconds=$(( budget / waves ))
 [ "$seconds" -ge 1 ] || seconds=1
 echo "fuzz: ${#targets[@]} targets, $jobs at a time, $seconds s each"
 
