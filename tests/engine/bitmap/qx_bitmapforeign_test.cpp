@@ -120,8 +120,8 @@ shape shapeof(const qx_tbitmap* b) { return {b->sizex, b->sizey, b->bitpixel, in
 TEST(qx_bitmapforeign, tool_files_decode_to_the_tools_own_pixels) {
   qx_test_heap heap;
   qx_test_folder dir;
-  std::string listing = run("MAGICK_THREAD_LIMIT=1 /usr/bin/python3 " QX_TEST_SOURCE_DIR
-                            "/support/qx_image_fixtures.py . 2>&1");
+  std::string listing =
+      run("MAGICK_THREAD_LIMIT=1 /usr/bin/python3 " + qx_test_sourcepath("support/qx_image_fixtures.py") + " . 2>&1");
   std::istringstream lines(listing);
   std::string name;
   int32_t w, h, files = 0;

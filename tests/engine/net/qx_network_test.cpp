@@ -31,6 +31,7 @@
 #include "qx_sys.h"
 #include "qx_systhread.h"
 #include "qx_str.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_net.h"
 #include "qx_test_python.h"
@@ -456,7 +457,7 @@ void seed(const std::string& name, const std::vector<bytes>& messages) {
     s.push_back(static_cast<uint8_t>(m.size()));
     s.insert(s.end(), m.begin(), m.end());
   }
-  std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  std::string dir = qx_test_fuzzseedfolder("net_receive");
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(s.data()),
                                                           static_cast<std::streamsize>(s.size()));

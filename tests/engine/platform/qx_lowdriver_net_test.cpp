@@ -26,6 +26,7 @@
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_systhread.h"
+#include "qx_test_files.h"
 #include "qx_test_net.h"
 #include "qx_test_python.h"
 
@@ -445,7 +446,7 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
   };
   // The same bytes start the fuzzer's stream path off: mode 2, counters,
   // room, step, then the wire.
-  const std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  const std::string dir = qx_test_fuzzseedfolder("net_receive");
   std::filesystem::create_directories(dir);
   for (auto& c : cases) {
     const uint8_t prefix[] = {2, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, static_cast<uint8_t>(c.room >> 8),
