@@ -24,17 +24,7 @@ import time
 
 from PIL import Image
 
-BARS = [0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF]
-results = []
-
-
-def check(ok, what):
-    results.append(ok)
-    print(("ok: " if ok else "FAILED: ") + what, flush=True)
-
-
-def rgb(c):
-    return ((c >> 11) * 255 // 31, (c >> 5 & 63) * 255 // 63, (c & 31) * 255 // 31)
+from qx_display_common import BARS, check, finish, near, rgb
 
 
 class Probe:
@@ -145,7 +135,7 @@ def startscreen(window, seconds=30):
             image = Image.open(shot).convert("RGB")
             w, h = image.size
             bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
-            shown = all(max(abs(a - b) for a, b in zip(got, rgb(c))) <= 8 for got, c in zip(bars, BARS))
+            shown = all(near(got, rgb(c)) for got, c in zip(bars, BARS))
             if shown or time.time() > end:
                 return image.size, shown, bars
 
@@ -173,15 +163,21 @@ def ending(proc, what):
     check(code == 0, "%s (%s): %s" % (what, code, output.strip()))
 
 
-def program(path):
-    """The program's start screen in a window under a window manager, drawn
-    again after a minimise and restore, closed with its close button."""
+def managed(path, body):
+    """The program under a window manager: body(proc, window, managed) once
+    its window is there, the manager ended after it."""
     manager = windowmanager()
     proc, window = launch(path)
-    if window is None:
-        if manager:
-            manager.kill()
-        return
+    if window is not None:
+        body(proc, window, manager is not None)
+    if manager:
+        manager.kill()
+        manager.wait()
+
+
+def program(proc, window, manager):
+    """The program's start screen in a window under a window manager, drawn
+    again after a minimise and restore, closed with its close button."""
     size, shown, bars = startscreen(window)
     check(size == (1024, 768), "the game's 1024 x 768 mode: %s" % (size,))
     check(shown, "the start screen's colour bars: %s" % bars)
@@ -195,9 +191,6 @@ def program(path):
         check(shown, "the start screen drawn again after a minimise and restore: %s" % bars)
     closebutton(window)
     ending(proc, "the close button ends the program cleanly")
-    if manager:
-        manager.kill()
-        manager.wait()
 
 
 def geometry(window):
@@ -210,33 +203,24 @@ def geometry(window):
     return tuple(int(field.get(k, "-1")) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
-def small_desktop(path):
+def small_desktop(proc, window, manager):
     """An 800 x 600 screen under a window manager: the 1024 x 768 mode's
     window fits the desktop with its frame; destroyed by another program,
     the window ends the program cleanly."""
-    manager = windowmanager()
-    proc, window = launch(path)
-    if window is None:
-        if manager:
-            manager.kill()
-        return
     startscreen(window)
     x, y, w, h = geometry(window)
     check(x >= 0 and y >= 0 and x + w <= 800 and y + h <= 600 and abs(w * 3 - h * 4) <= 4,
           "the window fits the 800 x 600 desktop with its frame, in the mode's shape: %dx%d at %d,%d" % (w, h, x, y))
     destroy(window)
     ending(proc, "the window destroyed by another program ends the program cleanly")
-    if manager:
-        manager.kill()
-        manager.wait()
 
 
 def main():
     if sys.argv[1] == "--small-desktop":
-        small_desktop(sys.argv[2])
+        managed(sys.argv[2], small_desktop)
         return
     if len(sys.argv) > 2:
-        program(sys.argv[2])
+        managed(sys.argv[2], program)
     probe = Probe(sys.argv[1])
     # A loaded machine can take long to start SDL and reach the X server.
     check(probe.wait(lambda l: l == "backend sdl", 60) is not None, "the sdl back end chosen")
@@ -262,7 +246,7 @@ def main():
         for i, colour in enumerate(BARS):
             x = (2 * i + 1) * image.size[0] // 16
             got = image.getpixel((x, image.size[1] // 2))
-            if max(abs(a - b) for a, b in zip(got, rgb(colour))) > 8:
+            if not near(got, rgb(colour)):
                 bad.append((i, got, rgb(colour)))
         check(not bad, "the screenshot shows the pattern %s" % bad)
     xdo("mousemove", "--window", window, "320", "240")
@@ -293,5 +277,4 @@ def main():
 
 
 main()
-print("%d passed, %d failed" % (results.count(True), results.count(False)))
-sys.exit(0 if results and all(results) else 1)
+finish()

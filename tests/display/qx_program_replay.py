@@ -17,22 +17,9 @@ import tempfile
 
 from PIL import Image
 
-BARS = [0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF]
+from qx_display_common import BARS, check, finish, near, rgb
+
 MOVE_FRAME = 40
-results = []
-
-
-def check(ok, what):
-    results.append(ok)
-    print(("ok: " if ok else "FAILED: ") + what, flush=True)
-
-
-def rgb(c):
-    return ((c >> 11) * 255 // 31, (c >> 5 & 63) * 255 // 63, (c & 31) * 255 // 31)
-
-
-def near(got, want):
-    return max(abs(a - b) for a, b in zip(got, want)) <= 8
 
 
 def main():
@@ -73,5 +60,4 @@ def main():
 
 
 main()
-print("%d passed, %d failed" % (results.count(True), results.count(False)))
-sys.exit(0 if results and all(results) else 1)
+finish()
