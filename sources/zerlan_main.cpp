@@ -4,7 +4,8 @@
 // engine install begins, attaches the screen and the mouse, sets the game's
 // 1024 x 768 mode and shows the engine's start screen with the mouse cursor
 // until the window is closed or Escape is pressed. Without a display it runs
-// a few frames on the headless back end and says so.
+// a few frames on the headless back end and says so, or as many as a replayed
+// input recording (QX_INPUT_REPLAY) lasts.
 #include <cstdio>
 #include <cstring>
 
@@ -102,13 +103,15 @@ int main(int argc, char** argv) {
   qx_screen_setmode(1024, 768, 16, -1, "");
   qx_mouse_setposx(qx_screen_getsizex() / 2);
   qx_mouse_setposy(qx_screen_getsizey() / 2);
-  drawstart();
+  // The start screen is drawn every frame: a restore after the program was
+  // in the background (minimised) gives the screen a new, black back buffer.
   // The window's close button ends the process from the frame's input;
   // Escape leaves the loop and stops the driver.
   for (int32_t frames = 0;; ++frames) {
+    drawstart();
     qx_mouse_displaydynamic();
     if (qx_keyboard_inkey() == 27) break;
-    if (!window && frames >= 2) break;
+    if (!window && frames >= 2 && !qx_driver_isreplaying()) break;
   }
   // The driver's stop frees the back buffer and the mode list through the
   // screen's link: the screen is detached after it.

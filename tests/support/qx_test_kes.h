@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qx_kes.h"
+#include "qx_plugin.h"
 #include "qx_sys.h"
 #include "qx_test_kesasm.h"
 #include "qx_winbox.h"
@@ -26,6 +27,7 @@ struct qx_test_kesfresh {
     qx_kes_freeall();
     qx_sys_setdebugmode(0);
     qx_winbox_consoluninstall();
+    qx_plugin_callbackfree();  // callbacks a test registered (the debugger's), and the registry's blocks
   }
   // Assembles a class or fails the test.
   qx_tkesclass* assemble(const char* name, const char* source) {

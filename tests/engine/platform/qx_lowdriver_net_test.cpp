@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -919,28 +920,38 @@ TEST_F(qx_lowdriver_net_threads, peer_cap_refuses_connects_past_it) {
   qx_driver_networkdisconnect(p.server);
 }
 
-int32_t threads() {
-  int32_t n = 0;
+// The process's threads by id. Threads of earlier tests may still be ending
+// (a worker pool's are let go, not joined): only new ids count.
+std::set<std::string> threads() {
+  std::set<std::string> ids;
   if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.insert(e->d_name);
     closedir(d);
   }
-  return n;
+  return ids;
+}
+std::set<std::string> newthreads(const std::set<std::string>& before) {
+  std::set<std::string> ids;
+  for (const std::string& id : threads())
+    if (!before.count(id)) ids.insert(id);
+  return ids;
 }
 
 TEST_F(qx_lowdriver_net_threads, the_loop_thread_comes_and_goes_with_install) {
   qx_driver_networkuninstall();
-  const int32_t before = threads();
+  const std::set<std::string> before = threads();
   qx_driver_networkinstall();
-  EXPECT_EQ(threads(), before + 1);
+  const std::set<std::string> loop = newthreads(before);
+  EXPECT_EQ(loop.size(), 1u);
   qx_driver_networkinstall();  // a second install changes nothing
-  EXPECT_EQ(threads(), before + 1);
+  EXPECT_EQ(newthreads(before), loop);
   pair_ p = connectpair("tcp");
   char in[8];
   int32_t size = 8, type = 0;
   EXPECT_EQ(qx_driver_networkread(p.server, &size, in, &type), 2);
   qx_driver_networkuninstall();  // with a read still pending
-  EXPECT_EQ(threads(), before);
+  EXPECT_TRUE(newthreads(before).empty());
   EXPECT_EQ(qx_driver_networkisenabled(), 0);
   qx_driver_networkinstall();
 }

@@ -738,6 +738,7 @@ TEST(qx_sound_file, load_and_save_by_extension) {
   qx_sound_deletesaveextension(saveraw);
   EXPECT_EQ(qx_plugin_callbackgetnamedfunction("qx_sound_extensionload"), nullptr);
   EXPECT_EQ(qx_plugin_callbackgetnamedfunction("qx_sound_extensionsave"), nullptr);
+  qx_plugin_callbackfree();  // the registry's own blocks too: a later test may run on another heap
   ASSERT_EQ(qx_sound_saveall(s, "c.raw"), 0);
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(qx_test_readfile("c.raw"), qx_test_readfile("a.SND"));
