@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "qx_array.h"
+#include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
@@ -29,9 +30,9 @@ namespace {
 // 2; up to kMethod2 levels 1 to 3 packed with method 2; later, method 5.
 constexpr int32_t kRawCodes = 4435;
 constexpr int32_t kMethod2 = 5200;
-// No compressor stream expands a byte into more than a few hundred; a packed
-// sound claiming more codes than this per stored byte is damaged.
-constexpr int64_t kMaxExpansion = 1024;
+// A packed sound claiming more codes per stored byte than the compressor
+// can stand for is damaged.
+constexpr int64_t kMaxExpansion = qx_crunch_maxexpansion;
 
 // Payload bytes of the innermost open read chunk.
 int32_t payload(int32_t handle) {
