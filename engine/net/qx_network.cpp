@@ -143,7 +143,7 @@ void release(qx_tnetwork* n) {
   M.awaited -= n->awaited;
   n->awaited = 0;
   n->ticket = 0;
-  n->deadline = 0;
+  n->lastpiece = 0;
 }
 
 // The socket layer's clock and stall time: a receive holding announced
@@ -157,7 +157,7 @@ int64_t stallms() { return qx_lowdriver_networkgettimings().stallms; }
 void complete(qx_tnetwork* n, int32_t state) {
   if (state == QX_NETWORK_RECEIVED) release(n);
   n->ticket = 0;
-  n->deadline = 0;
+  n->lastpiece = 0;
   n->state = state;
   n->phase = 0;
   n->slot = 0;
@@ -299,11 +299,11 @@ int32_t received(qx_tnetwork* n, void* target, int32_t minimum, bool* stop) {
   int32_t size = QX_NETWORK_BUFFERSIZE, type = 0;
   int32_t r = qx_network_read(n, &size, target, &type);
   if (r == 1 && size >= minimum) {
-    if (n->deadline) n->deadline = nowms() + stallms();
+    if (n->lastpiece) n->lastpiece = nowms();
     return size;
   }
   *stop = true;
-  if (r == 2 && n->deadline && nowms() >= n->deadline) {
+  if (r == 2 && n->lastpiece && nowms() - n->lastpiece >= stallms()) {
     complete(n, QX_NETWORK_FAILED);
     qx_network_resetcommand(n);
     qx_driver_networkdisconnect(n->connection);
@@ -448,7 +448,7 @@ void receivestep(qx_tnetwork* n) {
           return complete(n, QX_NETWORK_FAILED);
         if (!granted(n, total)) return;
         if (!parsebody(n, n->bodylength)) return complete(n, QX_NETWORK_FAILED);
-        n->deadline = n->awaited > 0 ? nowms() + stallms() : 0;
+        n->lastpiece = n->awaited > 0 ? nowms() : 0;
         n->phase = 3;
         n->slot = 0;
         n->piece = 0;

@@ -100,6 +100,7 @@ class qx_network_threads : public testing::Test {
   }
   void TearDown() override {
     qx_network_uninstall();
+    qx_lowdriver_networksettimings(nullptr);
     qx_mem_uninstall();
     EXPECT_EQ(qx_lowmem_getnumblock(), 0);
     qx_lowmem_reset();
@@ -534,14 +535,17 @@ class qx_network_roomy_threads : public qx_network_threads {
 
 // Peers that announce large buffers and send no piece: two of them hold
 // what every connection together may await. A third client's command waits
-// for the budget instead of failing; the silent peers are dropped once the
-// stall time passes without a piece (their commands fail, their buffers
-// are freed, their connections closed), and the third command then comes in
-// whole.
+// for the budget instead of failing (while the stall time is long); once
+// the stall time passes without a piece the silent peers are dropped (their
+// commands fail, their buffers are freed, their connections closed), and
+// the third command then comes in whole.
 TEST_F(qx_network_roomy_threads, silent_peers_are_dropped_and_others_get_the_budget) {
-  qx_tnettimings t = qx_lowdriver_networkgettimings();
-  t.stallms = 400;
-  qx_lowdriver_networksettimings(&t);
+  auto setstall = [](int32_t ms) {
+    qx_tnettimings t = qx_lowdriver_networkgettimings();
+    t.stallms = ms;
+    qx_lowdriver_networksettimings(&t);
+  };
+  setstall(60000);
   const int32_t port = qx_test_freeport(SOCK_STREAM);
   qx_tnetwork* n[3] = {};
   std::thread server([&] {
@@ -586,7 +590,11 @@ TEST_F(qx_network_roomy_threads, silent_peers_are_dropped_and_others_get_the_bud
     qx_network_manage();
     return n[2]->phase == 5;
   }, 5000)) << "the third command waits for the budget";
+  for (int32_t i = 0; i < 20; ++i) qx_network_manage();
   EXPECT_EQ(n[2]->state, QX_NETWORK_RECEIVING);
+  EXPECT_EQ(n[2]->phase, 5);
+  EXPECT_TRUE(holding(n[0]) && holding(n[1]));
+  setstall(200);
   bool received = false;
   EXPECT_TRUE(qx_test_waitfor([&] {
     qx_network_manage();
@@ -605,7 +613,6 @@ TEST_F(qx_network_roomy_threads, silent_peers_are_dropped_and_others_get_the_bud
     close(fd[i]);
     qx_network_disconnect(n[i]);
   }
-  qx_lowdriver_networksettimings(nullptr);
 }
 
 // ---- Script bindings ----
