@@ -306,9 +306,11 @@ TEST(qx_bitmapfile, small_files_claiming_huge_pictures_fail_softly) {
   };
   const uint32_t before = qx_lowmem_gettotalmax();
   for (const row& r : rows) {
-    qx_test_writefile(r.name, r.file);
-    qx_winbox_printconsol("-");
     const std::string name = r.name;
+    qx_test_writefile(r.name, r.file);
+    qx_test_fuzzseed(name.ends_with(".lmr") ? "bitmap_loadlmr" : "bitmap_loadchunck", std::string("huge_") + r.name,
+                     r.file);
+    qx_winbox_printconsol("-");
     qx_tbitmap* b = name.ends_with(".lmr") ? qx_bitmap_loadlmr(r.name) : qx_bitmap_load(r.name);
     EXPECT_EQ(b, nullptr) << r.what;
     qx_bitmap_free(b);

@@ -400,6 +400,7 @@ TEST(qx_videostream_qxvd, headers_larger_than_the_file_can_hold_fail_the_open_so
     m.w = c.w, m.h = c.h, m.pack = c.pack, m.samp = c.samp;
     m.frames = handmade::vide(0, 8) + handmade::soun(16);
     qx_test_writefile("big.vid", m.build());
+    qx_test_fuzzseed("videostream_qxvd", "big" + std::to_string(&c - cases), m.build());
     qx_tvideostream* s = qx_videostream_new();
     EXPECT_EQ(qx_videostream_open(s, "big.vid", 1), c.opens ? 1 : 0) << c.what;
     if (!c.opens) {
