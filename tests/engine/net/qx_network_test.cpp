@@ -600,7 +600,8 @@ TEST_F(qx_network_roomy_threads, silent_peers_are_dropped_and_others_get_the_bud
     qx_network_manage();
     received |= n[2]->state == QX_NETWORK_RECEIVED;
     return received && n[0]->state == QX_NETWORK_FAILED && n[1]->state == QX_NETWORK_FAILED;
-  }, 5000));
+  }, 5000)) << "states " << n[0]->state << " " << n[1]->state << " " << n[2]->state << ", phases " << n[0]->phase
+            << " " << n[1]->phase << " " << n[2]->phase;
   const auto* got = static_cast<const uint8_t*>(qx_from32(n[2]->slots[3].value));
   ASSERT_EQ(n[2]->slots[3].size, 10);
   EXPECT_EQ(bytes(got, got + 10), (bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
