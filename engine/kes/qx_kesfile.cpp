@@ -353,6 +353,20 @@ qx_tkesclass* readclass(int32_t handle, bool* bad) {
   return c;
 }
 
+// A file cut short (a copy or download that stopped) ends inside its last
+// class chunk, which the chunk search then does not find: the classes before
+// the cut load, and the cut is said once. Read at the top level only, where
+// positions are the file's own.
+void reportcut(int32_t handle, int32_t limit, int32_t position) {
+  if (qx_filechunck_getsize(handle) != 0 || position < 0 || position >= limit) return;
+  uint8_t head[8] = {};
+  const int32_t n = limit - position < 8 ? limit - position : 8;
+  qx_file_seek(handle, position, 0);
+  if (qx_file_read(handle, head, n) != n || std::memcmp(head, "KESX", n < 4 ? n : 4) != 0) return;
+  if (n == 8 && position + static_cast<int64_t>(qx_rd32(head + 4)) <= limit) return;
+  qx_winbox_printconsol("qx_kes_loadchunck() error: class file cut short");
+}
+
 }  // namespace
 
 qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
@@ -361,8 +375,8 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
   qx_kes_createregisters();
   qx_tkesclass* first = nullptr;
   int32_t read = 0;
+  bool bad = false;
   while (qx_filechunck_openread(handle, limit, "KESX", position) >= 0) {
-    bool bad;
     qx_tkesclass* c = readclass(handle, &bad);
     position = qx_filechunck_close(handle);
     if (bad) break;
@@ -374,6 +388,7 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
     qx_kes_addtolinkgroup(group, c);
     ++read;
   }
+  if (!bad) reportcut(handle, limit, position);
   if (m.nbclass == 0) qx_kes_freevariables();
   if (read)
     for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);

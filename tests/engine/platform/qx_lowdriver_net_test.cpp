@@ -956,6 +956,28 @@ TEST_F(qx_lowdriver_net_threads, the_loop_thread_comes_and_goes_with_install) {
   qx_driver_networkinstall();
 }
 
+// A program that ends with the layer installed (its loop thread running,
+// after a connection came and went) ends with its own status: by exit (as a
+// return from main does) or by the fatal exit. Each runs in a child process
+// that installs the layer itself.
+TEST_F(qx_lowdriver_net_f, ending_the_process_with_the_layer_installed_keeps_its_status) {
+  auto endwith = [](bool fatal, int status) {
+    qx_driver_networkinstall();
+    pair_ p = connectpair("tcp");
+    char in[8];
+    int32_t size = 8, type = 0;
+    if (!p.server || qx_driver_networkread(p.server, &size, in, &type) != 2) std::_Exit(100);
+    // The records go, so that a leak check at exit sees none; the loop runs on.
+    qx_driver_networkdisconnect(p.client);
+    qx_driver_networkdisconnect(p.server);
+    if (fatal) qx_driver_fatalexit();
+    std::exit(status);
+  };
+  EXPECT_EXIT(endwith(false, 0), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(endwith(false, 3), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(endwith(true, 0), testing::ExitedWithCode(255), "");
+}
+
 TEST(qx_lowdriver_net, address_fields) {
   struct { const char* text; int32_t n; const char* want; } cases[] = {
       {"127.0.0.1,5000,tcp", 0, "127.0.0.1"}, {"127.0.0.1,5000,tcp", 1, "5000"}, {"127.0.0.1,5000,tcp", 2, "tcp"},
