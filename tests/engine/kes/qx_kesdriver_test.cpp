@@ -3,7 +3,10 @@
 // messages of every failing form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,8 +44,18 @@ qx_ttexteditor* document(const std::string& source) {
   return d;
 }
 
+// Every source compiled here also seeds the compiler's fuzz target.
+void seed(const std::string& source) {
+  static int32_t n = 0;
+  std::filesystem::path seeds = std::filesystem::path(QX_TEST_BINARY_DIR) / ".." / "fuzz-seeds" / "fuzz_kes_compile";
+  std::error_code ec;
+  std::filesystem::create_directories(seeds, ec);
+  std::ofstream(seeds / ("source" + std::to_string(n++)), std::ios::binary) << source;
+}
+
 // Compiles a source into a linked class; null when the compilation failed.
 qx_tkesclass* compile(const std::string& source, std::vector<std::string>* messages = nullptr) {
+  seed(source);
   qx_ttexteditor* d = document(source);
   qx_tkesclass* c = nullptr;
   std::vector<std::string> lines = qx_test_console([&] {
@@ -168,6 +181,19 @@ TEST_F(qx_kescompile, extern_function_binds_by_name_and_survives_save_and_load) 
   ASSERT_NE(loaded, nullptr);
   qx_kes_registerintfunction(loaded, "test_add", add);
   EXPECT_EQ(run(loaded), 42);
+}
+
+TEST_F(qx_kescompile, compile_by_file_name_takes_source_text) {
+  qx_test_folder folder;
+  std::string path = folder.folder + "prog.kes";
+  qx_test_writefile(path, qx_test_bytes("$d1=6*7 ; the answer\r\nreturn $d1\r\n"));
+  qx_tkesclass* c = qx_kes_compile(path.c_str());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(run(c), 42);
+  std::string broken = folder.folder + "broken.kes";
+  qx_test_writefile(broken, qx_test_bytes("mov $d1\n"));
+  std::vector<std::string> messages = qx_test_console([&] { EXPECT_EQ(qx_kes_compile(broken.c_str()), nullptr); });
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Error: 'mov', invalid argument"), messages.end());
 }
 
 TEST_F(qx_kescompile, quoted_operands_are_texts) {
