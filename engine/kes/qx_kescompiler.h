@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "qx_kesinstr.h"
+#include "qx_kestraits.h"
 
 struct qx_tkesclass;
 struct qx_ttexteditor;
@@ -142,6 +143,8 @@ int32_t qx_kes_getkeywordrow(const char* word);
 // Compiles a document into the class being compiled (a new class "kes" when
 // there is none): 1 without error; a null document only prepares the state.
 int32_t qx_kes_precompile(qx_ttexteditor* document);
+// Scripts may call it without a document to prepare a compilation.
+template <> inline constexpr bool qx_kes_bindnullok<qx_kes_precompile> = true;
 // A line whose keyword is a template or a declared function.
 int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number);
 // Appends an instruction whose operands are fields 1..count of the line;

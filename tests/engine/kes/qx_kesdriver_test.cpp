@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_file.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_str.h"
@@ -584,6 +585,40 @@ TEST_F(qx_kescompile, comment_and_separator_rules) {
   EXPECT_EQ(qx_kes_readvirtualrawline(longline.c_str(), 600, out, &at), 0);
   EXPECT_EQ(std::strlen(out), 89u);
   EXPECT_EQ(qx_kes_readvirtualrawline(longline.c_str(), 600, out, &at), -1);
+
+  // UTF-16: the memory reader knows only ";", the file reader also "//"
+  // but not "#"; both advance two bytes per unit.
+  const std::u16string wide = u"a # b;c\nd // e\n";
+  char16_t wout[512];
+  at = 0;
+  EXPECT_EQ(qx_kes_unicodereadvirtualline(wide.data(), static_cast<int32_t>(wide.size() * 2), wout, &at), 0);
+  EXPECT_EQ(std::u16string(wout), u"a # b");
+  EXPECT_EQ(at, 16);
+  EXPECT_EQ(qx_kes_unicodereadvirtualline(wide.data(), static_cast<int32_t>(wide.size() * 2), wout, &at), 0);
+  EXPECT_EQ(std::u16string(wout), u"d // e");
+  {
+    qx_test_folder folder;
+    std::string path = folder.folder + "wide.txt";
+    std::vector<uint8_t> bytes;
+    for (char16_t u : wide) {
+      bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+      bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    qx_test_writefile(path, bytes);
+    int32_t handle = -1;
+    qx_file_open(path.c_str(), &handle, QX_FILE_READ);
+    ASSERT_GE(handle, 0);
+    at = 0;
+    EXPECT_EQ(qx_kes_unicodereadline(handle, static_cast<int32_t>(bytes.size()), wout, &at), 0);
+    EXPECT_EQ(std::u16string(wout), u"a # b");
+    EXPECT_EQ(qx_kes_unicodereadline(handle, static_cast<int32_t>(bytes.size()), wout, &at), 0);
+    EXPECT_EQ(std::u16string(wout), u"d ");
+    EXPECT_EQ(qx_kes_unicodereadline(handle, static_cast<int32_t>(bytes.size()), wout, &at), -1);
+    qx_file_close(handle);
+  }
+  char16_t wfield[512];
+  EXPECT_EQ(qx_kes_unicodegetfield(wfield, u"x a#b,c", 1), QX_KES_FIELDBLANK);
+  EXPECT_EQ(std::u16string(wfield), u"a#b");
 
   // Statement separators, and the pending lines they leave.
   qx_ttexteditor* d = document("goto label1 : mov $d0,1\nmov $a0,string::x\n");
