@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qx_kescompiler.h"
+#include "qx_mem.h"
 
 struct qx_tstringarray;
 
@@ -164,3 +165,22 @@ bool qx_kesline_units(const char* line, std::vector<std::string>* units);
 // Reads a decimal or 0x hexadecimal integer (a text with '.' as a float,
 // truncated).
 int32_t qx_kescompile_readint(const char* text);
+
+// Blocks of the class that grow one entry at a time keep a capacity implied
+// by their count (16, then powers of two), so appending stays linear.
+inline int32_t qx_kescompile_capacity(int32_t n) {
+  int32_t c = 16;
+  while (c < n) c *= 2;
+  return c;
+}
+
+// Makes room for more entries after count; false when memory runs out.
+template <class T>
+bool qx_kescompile_grow(T** block, int32_t count, int32_t more) {
+  if (*block && qx_kescompile_capacity(count + more) == qx_kescompile_capacity(count)) return true;
+  auto* p = static_cast<T*>(qx_mem_realloc(*block, static_cast<uint32_t>(qx_kescompile_capacity(count + more)) * sizeof(T),
+                                           QX_SOURCE(qx_kes), __LINE__));
+  if (!p) return false;
+  *block = p;
+  return true;
+}

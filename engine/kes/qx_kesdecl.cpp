@@ -17,26 +17,8 @@
 
 namespace {
 
-constexpr char kSource[] = QX_SOURCE(qx_kes);
 constexpr int32_t kLastRegister = 127;
 const char* const kFamily[3] = {"$d", "$f", "$a"};
-
-int32_t capacity(int32_t n) {
-  int32_t c = 16;
-  while (c < n) c *= 2;
-  return c;
-}
-
-// Appends count elements to a block whose capacity follows its count.
-template <class T>
-bool grow(T** block, int32_t count, int32_t more) {
-  if (*block && capacity(count + more) == capacity(count)) return true;
-  auto* p = static_cast<T*>(
-      qx_mem_realloc(*block, static_cast<uint32_t>(capacity(count + more)) * sizeof(T), kSource, __LINE__));
-  if (!p) return false;
-  *block = p;
-  return true;
-}
 
 // A new name: not yet known as anything, and not changed by what an
 // operand expansion would apply (locals, members). stored: the name kept.
@@ -110,12 +92,12 @@ int32_t datavalues(qx_tkesclass* c, const char* line, int32_t number, const char
     if ((code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) separators = false;
     qx_kes_expandoperand(c, value);
     if (kind == 2) {
-      if (!grow(&c->byteblock, c->bytesize, 1)) return 0;
+      if (!qx_kescompile_grow(&c->byteblock, c->bytesize, 1)) return 0;
       c->byteblock[c->bytesize++] = static_cast<uint8_t>(qx_kescompile_readint(value));
       continue;
     }
     uint32_t cell = kind == 1 ? qx_fbits(qx_str_dectofloat(value)) : static_cast<uint32_t>(qx_kescompile_readint(value));
-    if (!grow(&c->wordblock, c->nbword, 1)) return 0;
+    if (!qx_kescompile_grow(&c->wordblock, c->nbword, 1)) return 0;
     c->wordblock[c->nbword++] = cell;
   }
   if (!separators) return qx_kescompile_failkeyword(keyword, "invalid argument", line, number);
@@ -188,7 +170,7 @@ int32_t qx_kes_compilelabel(qx_tkesclass* c, const char* line, int32_t number) {
   char name[512], stored[512];
   if (!single(line, name)) return qx_kescompile_failkeyword("label", "invalid argument", line, number);
   if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("label", "label_name error", line, number);
-  if (!grow(&c->label, c->nblabel, 1)) return 0;
+  if (!qx_kescompile_grow(&c->label, c->nblabel, 1)) return 0;
   c->label[c->nblabel++] = {c->nbinstruction, qx_kes_compiler.line};
   qx_stringarray_insertstring(c->labelname, stored);
   return 1;
@@ -343,7 +325,8 @@ int32_t qx_kes_compiledim(qx_tkesclass* c, const char* line, int32_t number) {
   char stored[512];
   if (isstring) {
     if (!namecheck(c, name, stored)) return qx_kescompile_fail("Error: 'dim', name error.", line, number);
-    if (!grow(&c->stringoffset, c->nbstring, 1) || !grow(&c->stringblock, c->stringsize, 512)) return 0;
+    if (!qx_kescompile_grow(&c->stringoffset, c->nbstring, 1) || !qx_kescompile_grow(&c->stringblock, c->stringsize, 512))
+      return 0;
     c->stringoffset[c->nbstring++] = c->stringsize;
     qx_stringarray_insertstring(c->stringname, stored);
     std::memset(c->stringblock + c->stringsize, 0, 512);
@@ -367,7 +350,8 @@ int32_t qx_kes_compileconststring(qx_tkesclass* c, const char* line, int32_t num
   if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("conststring", "string_name error", line, number);
   qx_kes_expandoperand(c, text);
   int32_t n = qx_str_getsize(text) + 1;
-  if (!grow(&c->stringoffset, c->nbstring, 1) || !grow(&c->stringblock, c->stringsize, n)) return 0;
+  if (!qx_kescompile_grow(&c->stringoffset, c->nbstring, 1) || !qx_kescompile_grow(&c->stringblock, c->stringsize, n))
+    return 0;
   c->stringoffset[c->nbstring++] = c->stringsize;
   qx_stringarray_insertstring(c->stringname, stored);
   std::memcpy(c->stringblock + c->stringsize, text, static_cast<size_t>(n));
@@ -379,7 +363,7 @@ int32_t qx_kes_compilelabeldata(qx_tkesclass* c, const char* line, int32_t numbe
   char name[512], stored[512];
   if (!single(line, name)) return qx_kescompile_failkeyword("labeldata", "invalid argument", line, number);
   if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("labeldata", "data_name error", line, number);
-  if (!grow(&c->wordlabel, c->nbwordlabel, 1)) return 0;
+  if (!qx_kescompile_grow(&c->wordlabel, c->nbwordlabel, 1)) return 0;
   c->wordlabel[c->nbwordlabel++] = c->nbword;
   qx_stringarray_insertstring(c->wordlabelname, stored);
   return 1;
@@ -401,7 +385,7 @@ int32_t qx_kes_compilelabeldatabyte(qx_tkesclass* c, const char* line, int32_t n
   char name[512], stored[512];
   if (!single(line, name)) return qx_kescompile_failkeyword("labeldatabyte", "invalid argument", line, number);
   if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("labeldatabyte", "data_name error", line, number);
-  if (!grow(&c->bytelabel, c->nbbytelabel, 1)) return 0;
+  if (!qx_kescompile_grow(&c->bytelabel, c->nbbytelabel, 1)) return 0;
   c->bytelabel[c->nbbytelabel++] = c->bytesize;
   qx_stringarray_insertstring(c->bytelabelname, stored);
   return 1;
@@ -416,7 +400,7 @@ int32_t qx_kes_compiledatastring(qx_tkesclass* c, const char* line, int32_t numb
   if (!single(line, text)) return qx_kescompile_failkeyword("datastring", "invalid argument", line, number);
   qx_kes_expandoperand(c, text);
   const char* body = qx_kescompile_startswith(text, "string::") ? text + 8 : text;
-  if (!grow(&c->byteblock, c->bytesize, 512)) return 0;
+  if (!qx_kescompile_grow(&c->byteblock, c->bytesize, 512)) return 0;
   std::memset(c->byteblock + c->bytesize, 0, 512);
   std::memcpy(c->byteblock + c->bytesize, body, std::strlen(body));
   c->bytesize += 512;

@@ -66,24 +66,6 @@ void buildindex() {
   for (const keywordrow& r : kRows) qx_stringarray_insertstring(keywordindex, r.keyword);
 }
 
-// Blocks that grow one entry at a time keep a capacity implied by their
-// count (16, then powers of two), so appending stays linear.
-int32_t capacity(int32_t n) {
-  int32_t c = 16;
-  while (c < n) c *= 2;
-  return c;
-}
-
-template <class T>
-bool growblock(T** block, int32_t count, int32_t more) {
-  if (*block && capacity(count + more) == capacity(count)) return true;
-  auto* p = static_cast<T*>(
-      qx_mem_realloc(*block, static_cast<uint32_t>(capacity(count + more)) * sizeof(T), kSource, __LINE__));
-  if (!p) return false;
-  *block = p;
-  return true;
-}
-
 void ensuretable(qx_tstringarray** a) {
   if (!*a) *a = qx_stringarray_new();
 }
@@ -332,7 +314,7 @@ int32_t qx_kescompile_readint(const char* text) {
 }
 
 int32_t qx_kescompile_newinstruction(qx_tkesclass* c, int32_t opcode) {
-  if (!growblock(&c->instruction, c->nbinstruction, 1)) return -1;
+  if (!qx_kescompile_grow(&c->instruction, c->nbinstruction, 1)) return -1;
   qx_tkesinstruction& in = c->instruction[c->nbinstruction];
   std::memset(&in, 0, sizeof in);
   in.line = qx_kes_compiler.line;
