@@ -9,6 +9,7 @@
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_winbox.h"
+#include "qx_kescompile.h"
 #include "qx_kesstate.h"
 
 namespace {
@@ -288,6 +289,11 @@ int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
 qx_tkesclass* qx_kes_finishprecompilation() {
   qx_tkesmachine& m = qx_kes_machine;
   qx_tkesclass* c = m.compiling;
+  // A type left open is the one block the compile driver cannot see end.
+  if (qx_kes_compiler.currenttype >= 0) {
+    qx_kes_printerror("Error: 'type' used without 'endtype'", nullptr, qx_kes_compiler.line);
+    m.compileerror = 1;
+  }
   bool failed = m.compileerror != 0;
   if (c) {
     qx_kes_optimizelabels(c);
@@ -298,6 +304,7 @@ qx_tkesclass* qx_kes_finishprecompilation() {
   }
   m.compiling = nullptr;
   m.compileerror = 0;
+  qx_kes_freecompiler();
   if (!c) return nullptr;
   qx_kes_addtolinkgroup(qx_kes_newlinkgroup(), c);
   if (failed) {

@@ -11,6 +11,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_kescompiler.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
@@ -445,9 +446,23 @@ qx_tkesclass* qx_kes_load(const char* filename) {
 }
 
 qx_tkesclass* qx_kes_compile(const char* filename) {
-  // Compiling source text comes with the compiler; until then only
-  // compiled and packed classes load.
-  return qx_kes_load(filename);
+  qx_tkesclass* c = qx_kes_load(filename);
+  if (c) return c;
+  // Not a class file: source text, one document line per text line.
+  int32_t size = qx_file_getsize(filename);
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  qx_ttexteditor* document = qx_winbox_texteditornew();
+  char line[512];
+  int32_t position = 0;
+  while (qx_kes_readrawline(handle, size, line, &position) == 0)
+    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  qx_file_close(handle);
+  qx_kes_precompile(document);
+  c = qx_kes_finishprecompilation();
+  qx_winbox_texteditorfree(document);
+  return c;
 }
 
 // ---- Writing ----
