@@ -346,29 +346,29 @@ qx_twbressource* qx_winbox_windowgetressource(qx_twbwindow* w, const char* name)
   return nullptr;
 }
 
-int32_t qx_winbox_windowgetposxressource(qx_twbwindow* w, const char* name) {
+// A field of the named gadget, 0 when there is none.
+static int32_t gadgetfield(qx_twbwindow* w, const char* name, int32_t qx_twbressource::*field) {
   qx_twbressource* g = qx_winbox_windowgetressource(w, name);
-  return g ? g->x : 0;
+  return g ? g->*field : 0;
+}
+
+int32_t qx_winbox_windowgetposxressource(qx_twbwindow* w, const char* name) {
+  return gadgetfield(w, name, &qx_twbressource::x);
 }
 int32_t qx_winbox_windowgetposyressource(qx_twbwindow* w, const char* name) {
-  qx_twbressource* g = qx_winbox_windowgetressource(w, name);
-  return g ? g->y : 0;
+  return gadgetfield(w, name, &qx_twbressource::y);
 }
 int32_t qx_winbox_windowgetsizexressource(qx_twbwindow* w, const char* name) {
-  qx_twbressource* g = qx_winbox_windowgetressource(w, name);
-  return g ? g->width : 0;
+  return gadgetfield(w, name, &qx_twbressource::width);
 }
 int32_t qx_winbox_windowgetsizeyressource(qx_twbwindow* w, const char* name) {
-  qx_twbressource* g = qx_winbox_windowgetressource(w, name);
-  return g ? g->height : 0;
+  return gadgetfield(w, name, &qx_twbressource::height);
 }
 int32_t qx_winbox_windowgetrealposxressource(qx_twbwindow* w, const char* name) {
-  qx_twbressource* g = qx_winbox_windowgetressource(w, name);
-  return g ? g->x + w->x + w->border : 0;
+  return qx_winbox_windowgetressource(w, name) ? gadgetfield(w, name, &qx_twbressource::x) + w->x + w->border : 0;
 }
 int32_t qx_winbox_windowgetrealposyressource(qx_twbwindow* w, const char* name) {
-  qx_twbressource* g = qx_winbox_windowgetressource(w, name);
-  return g ? g->y + w->y + w->titleheight : 0;
+  return qx_winbox_windowgetressource(w, name) ? gadgetfield(w, name, &qx_twbressource::y) + w->y + w->titleheight : 0;
 }
 
 int32_t qx_winbox_windowtestressource(qx_twbwindow* w, const char* name) {
