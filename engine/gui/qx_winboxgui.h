@@ -377,6 +377,17 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorfree> = 
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbline> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbbitmap> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
+// Gadgets keep the script variables they are given and edit them while the
+// window lives: those int pointers pass the variables' own addresses, not
+// values by reference.
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatecheckboxressource> = 1u << 7;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreateinvcheckboxressource> = 1u << 7;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreateintinputressource> = 1u << 8;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatecolorressource> = 0xFu << 5;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatehscrollerressource> =
+    1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevscrollerressource> =
+    1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
 
 // The toolkit's script operations in their order of registration. B(name)
 // is an operation that is bound; L(name) one whose part of the toolkit
