@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_test_files.h"
 #include "qx_test_python.h"
 #include "qx_test_winbox.h"
 
@@ -86,7 +87,7 @@ TEST_F(qx_fileimage, members_in_order_with_their_sizes) {
 }
 
 TEST_F(qx_fileimage, maker_gives_the_same_bytes_every_run) {
-  const std::string tool = QX_TEST_BINARY_DIR "/../qx_makefileimage";
+  const std::string tool = qx_test_binarypath("../qx_makefileimage");
   const std::string dir = ::testing::TempDir() + "qx_fileimage_" + std::to_string(getpid());
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
   for (const char* name : {"/a.dat", "/b.dat"})

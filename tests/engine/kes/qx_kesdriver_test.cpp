@@ -48,7 +48,7 @@ qx_ttexteditor* document(const std::string& source) {
 // Every source compiled here also seeds the compiler's fuzz target.
 void seed(const std::string& source) {
   static int32_t n = 0;
-  std::filesystem::path seeds = std::filesystem::path(QX_TEST_BINARY_DIR) / ".." / "fuzz-seeds" / "fuzz_kes_compile";
+  std::filesystem::path seeds = qx_test_fuzzseedfolder("kes_compile");
   std::error_code ec;
   std::filesystem::create_directories(seeds, ec);
   std::ofstream(seeds / ("source" + std::to_string(n++)), std::ios::binary) << source;
