@@ -168,3 +168,31 @@ int32_t qx_eng3d_getargument(float a, float b) {
   if (b == 0) return 2048;
   return b > 0 ? 2048 - firstarctan(a / b) : 6144 - firstarctan(a / b);
 }
+
+// ---- qx_eng3d: the welding size, kept here until the 3D maths exist.
+#include "qx_field.h"
+#include "qx_sys.h"
+
+namespace {
+float weldingsize;
+}  // namespace
+
+void qx_eng3d_setweldingsize(float size) {
+  if (size < 0.0f) size = 0.0f;
+  if (size > 256.0f) size = 256.0f;
+  weldingsize = size;
+  char text[16];
+  qx_str_copy(text, "");
+  qx_str_appenddec(text, qx_ftoi(size * 256.0f));
+  qx_field_setnamedkeyvalue(qx_sys_getfield(), "importer_weldingsize", text);
+}
+
+float qx_eng3d_getweldingsize() {
+  qx_eng3d_setweldingsize(static_cast<float>(qx_field_getnamedkeyint(qx_sys_getfield(), "importer_weldingsize", -1)) /
+                          256.0f);
+  return weldingsize;
+}
+
+// ---- qx_winbox field editor: no window to edit in yet; the editor closes
+// as soon as it opens and gives the field back unchanged.
+qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }
