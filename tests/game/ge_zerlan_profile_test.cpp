@@ -87,6 +87,13 @@ TEST_F(ge_zerlan_profile, fresh_record_saved_at_once_is_the_golden_326_bytes) {
     golden[base + 158] = 255;
   }
   EXPECT_EQ(saved(), golden);
+  // Seeds of the loader's fuzz target: the record file, and the payload.
+  std::vector<uint8_t> seed = {0};
+  for (uint8_t b : qx_test_readfile(file)) seed.push_back(b);
+  qx_test_fuzzseed("zerlan_profile", "fresh_file", seed);
+  seed = {1};
+  seed.insert(seed.end(), golden.begin(), golden.end());
+  qx_test_fuzzseed("zerlan_profile", "fresh_payload", seed);
   bool ok = false;
   std::string out = qx_test_python(kReader, file + " " + QX_TEST_SOURCE_DIR "/support", &ok);
   EXPECT_TRUE(ok) << out;
