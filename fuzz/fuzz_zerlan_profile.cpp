@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ge_zerlan.h"
+#include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"

@@ -1,6 +1,6 @@
 // ge_zerlan: the profile record, its accessors and its save record, and the
 // design-coordinate scaling.
-#include "ge_zerlan.h"
+#include "ge_zerlan.hpp"
 
 #include <cstring>
 
@@ -191,8 +191,12 @@ void ge_zerlan::saveprofiles() {
 // ---- Scaling ----
 
 int32_t ge_zerlan_scalex(int32_t x) {
+  // The product wraps at 32 bits (the build wraps signed arithmetic); a
+  // negative one has 1023 added before the arithmetic shift, so the
+  // division truncates toward zero.
   int32_t product = x * qx_screen_getsizex();
-  return (product < 0 ? product + 1023 : product) >> 10;
+  if (product < 0) product += 1023;
+  return product >> 10;
 }
 
 int32_t ge_zerlan_scaley(int32_t y) { return y * qx_screen_getsizey() / 768; }

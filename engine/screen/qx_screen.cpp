@@ -26,6 +26,7 @@ struct screenstate {
 };
 
 screenstate S;
+qx_tscreenmodechange modechange = nullptr;  // the engine's listener of mode changes
 
 // Driver names compare as bytes, folding only A-Z.
 bool samename(const char* a, const char* b) {
@@ -119,11 +120,15 @@ void qx_screen_setmode(int32_t sizex, int32_t sizey, int32_t bitpixel, int32_t i
     }
     chosen = best;
   }
+  if (modechange) modechange(0);
   S.current = S.modes[chosen];
   qx_driver_screensetmode(chosen);
   S.currentindex = chosen;
   qx_mouse_resetclipping();
+  if (modechange) modechange(1);
 }
+
+void qx_screen_setmodechange(qx_tscreenmodechange listener) { modechange = listener; }
 
 void qx_screen_setdefaultmode() { qx_driver_screensetdefaultmode(); }
 

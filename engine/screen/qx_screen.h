@@ -52,6 +52,12 @@ void qx_screen_uninstall();
 // 24 bits), makes it current, has the driver set it and resets the mouse
 // clipping to the new screen. Nothing while the list is empty.
 void qx_screen_setmode(int32_t sizex, int32_t sizey, int32_t bitpixel, int32_t index, const char* name);
+// The engine's own listener of mode changes (no script form, no plug-in
+// hook): called with 0 just before qx_screen_setmode has the driver set the
+// mode (the driver then frees the installed back buffer) and with 1 once the
+// new mode and its back buffer are in place. One listener; null removes it.
+typedef void (*qx_tscreenmodechange)(int32_t after);
+void qx_screen_setmodechange(qx_tscreenmodechange listener);
 // The driver's default mode: 640 x 480, 16 bits preferred, the first mode's driver.
 void qx_screen_setdefaultmode();
 // The list index the current mode was taken from (0 at start).

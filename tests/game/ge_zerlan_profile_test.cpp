@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ge_zerlan.h"
+#include "ge_zerlan.hpp"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_mem.h"

@@ -1,0 +1,22 @@
+// The harness with the game's mouse module added to the manager as the main
+// game object adds it (group 0x7FFFFFFF: every modal level), and removed
+// again after the test.
+#pragma once
+
+#include "ge_mouse.hpp"
+#include "qx_test_game.h"
+
+class ge_test_gamefixture : public qx_test_game {
+ protected:
+  void SetUp() override {
+    qx_test_game::SetUp();
+    mouse = ge_mouse::getinstance();
+    engine()->addmodule(mouse);
+    mouse->setgroup(0x7FFFFFFF);
+  }
+  void TearDown() override {
+    ge_mouse::deleteinstance();
+    qx_test_game::TearDown();
+  }
+  ge_mouse* mouse = nullptr;
+};
