@@ -7,7 +7,8 @@ for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchma
            zlib1g-dev liblua5.4-dev libsdl2-dev clang libclang-rt-14-dev llvm \
            python3 python3-pil python3-numpy python3-scipy sox libsndfile1-dev ccache \
            xvfb xauth xdotool x11-apps imagemagick libpixman-1-dev \
-           libjpeg62-turbo-dev libturbojpeg0-dev libsquish-dev libgif-dev; do
+           libjpeg62-turbo-dev libturbojpeg0-dev libsquish-dev libgif-dev \
+           xfonts-base libfreetype-dev fonts-dejavu-core; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -3,7 +3,6 @@
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
-#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -110,11 +109,4 @@ void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour) {
     }
   }
   if (colour) *colour = inside ? ring.colours[index] : 0;
-}
-
-// ---- Script operations ----
-
-int32_t qx_winbox_ginstall(qx_tkesclass* c) {
-  QX_KES_BIND(c, QX_WINBOX_GFUNCS);
-  return 0;
 }

@@ -48,6 +48,7 @@
 #include "qx_videostream.h"
 #include "qx_virtualmem.h"
 #include "qx_winbox.h"
+#include "qx_winboxgui.h"
 #include "qx_xarray.h"
 
 // The network module registers the stacks' operations after its own.

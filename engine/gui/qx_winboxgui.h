@@ -1,0 +1,440 @@
+// qx_winboxgui: the GUI toolkit drawn into the screen's back buffer.
+//
+// The toolkit module qx_winbox keeps its console ring in the driver's floor
+// (qx_winbox.h, where every module prints); this header holds the rest of
+// the toolkit: its install with the skins, the five interface colours and
+// the font table; text printing and the line editors; skinned windows with
+// their gadgets; the console's views; menus as windows use them; the text
+// document record; and the binding of the toolkit's operations to scripts.
+//
+// Nothing draws while the toolkit is not installed: the logo skin doubles
+// as the installed mark, so engine code may print and open windows before
+// install and after uninstall without effect.
+//
+// The module is one header over several sources:
+//   qx_winboxinstall.cpp  module state, install, skins, colours, fonts, icons,
+//                         the script binding list
+//   qx_winboxfont.cpp     printing, syntax colours, passwords, line editors
+//   qx_winboxconsol.cpp   the console's full-screen view and window snapshot
+//   qx_winboxwindow.cpp   windows: content bitmap, frame, save-under, drawing
+//   qx_winboxgadget.cpp   gadget constructors and gadget queries
+//   qx_winboxmenu.cpp     menu records
+//   qx_winboxtexteditor.cpp  the text document record
+// Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
+// folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
+#pragma once
+
+#include <cstdint>
+
+#include "qx_bitmap.h"
+#include "qx_winbox.h"
+
+// ---- Records ----
+
+// A menu: titles, each with its items; a choice is the code title index x
+// 256 + item number (from 1).
+struct qx_twinboxmenutitle {
+  char title[512];  // at most 14 characters
+  int32_t itemcount;
+  char** items;     // each allocated to its length + 1
+};
+struct qx_twinboxmenu {
+  int32_t count;
+  qx_twinboxmenutitle* titles;
+};
+// The separator item: 14 minus signs.
+#define QX_WINBOX_MENUSEPARATOR "--------------"
+
+// Gadget types.
+enum : int32_t {
+  QX_WB_TEXT = 0,
+  QX_WB_CHECKBOX = 1,
+  QX_WB_INVCHECKBOX = 2,
+  QX_WB_BUTTON = 3,
+  QX_WB_FLATBUTTON = 4,
+  QX_WB_INPUT = 5,
+  QX_WB_LINE = 6,
+  QX_WB_COLOR = 7,
+  QX_WB_BOX = 8,
+  QX_WB_BLACKBOX = 9,
+  QX_WB_WHITEBOX = 10,
+  QX_WB_GROUPBOX = 11,
+  QX_WB_HSCROLLER = 12,
+  QX_WB_VSCROLLER = 13,
+  QX_WB_SIMPLEBUTTON = 14,
+  QX_WB_PASSWORD = 15,
+};
+
+// One gadget of a window. Positions and sizes are pixels of the content;
+// the pointers name caller variables that the window reads at every display
+// and the caller keeps valid until the window is killed.
+struct qx_twbressource {
+  int32_t type;
+  int32_t activated;        // 1 when the last event step's click hit it
+  char name[512];           // what the application asks for
+  char text[512];           // the caption
+  qx_tbitmap* bitmap;       // icon of a push or flat button, not owned
+  int32_t x, y, width, height;
+  int32_t minimum, maximum; // number input: the limits; text input: 0 and length - 2
+  int32_t* minimumptr;      // scrollers: the caller's minimum
+  int32_t* maximumptr;      // scrollers: the caller's maximum (exclusive)
+  int32_t mask;             // check boxes: the bit mask, 0 to compare with value
+  int32_t value;            // check boxes: the value when checked; scrollers: the step
+  int32_t* intptr;          // check boxes, number input: the bound int; scrollers: the position shown
+  char* textptr;            // text and password input: the edited text
+  int32_t* valueptr;        // scrollers: the value set by clicks
+  int32_t* alphaptr;        // colour gadget: the bound components
+  int32_t* redptr;
+  int32_t* greenptr;
+  int32_t* blueptr;
+  int32_t user;             // the constructors' last argument, kept for the caller
+};
+
+// A window: a skinned frame around a content bitmap, drawn straight into
+// the back buffer over a save-under of the screen area it covers.
+struct qx_twbwindow {
+  char title[512];
+  int32_t flags;            // bit 0: no frame; bits 1, 2: dragging keeps x, y
+  int32_t x, y;             // screen position of the frame's top-left corner
+  int32_t border;           // width of the side borders (the left-border skin's width)
+  int32_t titleheight;      // height of the title bar (the window-buttons skin's height)
+  int32_t width, height;    // content size in pixels
+  qx_twinboxmenu* menu;     // owned, may be null
+  int32_t count;            // gadgets
+  qx_twbressource* gadgets; // owned, in creation order
+  qx_tbitmap* content;      // owned, 16-bit, unpacked
+  uint16_t* saveunder;      // owned: frame width x frame height pixels
+};
+
+// The text document: lines of 512 bytes, per-line info, inline bitmaps.
+struct qx_ttexteditorinfo {
+  int32_t info;    // the line's value (a colour for the editors)
+  int32_t bitmap;  // index of the line's inline bitmap, -1 for none
+};
+struct qx_ttexteditor {
+  char name[512];
+  int32_t linecount;
+  char* lines;                 // linecount x 512 bytes; the packed block while packlevel is set
+  int32_t infocount;
+  qx_ttexteditorinfo* info;
+  int32_t bitmapcount;
+  qx_tbitmap** bitmaps;        // owned
+  int32_t packlevel;           // 0 unpacked, else the level the lines stay packed at
+  int32_t packedlines;         // packed size of the line block
+  int32_t packedinfo;          // packed size of the info block
+};
+
+// ---- Install, colours, fonts (qx_winboxinstall.cpp) ----
+
+// 0, or -1 when the logo is missing (then nothing is loaded).
+int32_t qx_winbox_install();
+// Frees everything the install made; nothing when not installed.
+void qx_winbox_uninstall();
+// 1 while the logo skin is loaded.
+int32_t qx_winbox_isinstalled();
+
+// The RGB565 values of the five interface colours (0 black .. 4 white;
+// qx_winbox_getcolor4 is declared in qx_winbox.h).
+int32_t qx_winbox_getcolor0();
+int32_t qx_winbox_getcolor1();
+int32_t qx_winbox_getcolor2();
+int32_t qx_winbox_getcolor3();
+// Alpha, red, green and blue (0..255) of an interface colour 0..4.
+void qx_winbox_getcolorargb(int32_t index, int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+
+// Appends a font, taking the sheet (converted to 8 bits and unpacked): its
+// index, or -1 for a null bitmap. Proportional 1 measures each glyph.
+int32_t qx_winbox_insertfont(qx_tbitmap* bitmap, int32_t cellx, int32_t celly, int32_t proportional);
+// Frees every font and the table.
+void qx_winbox_freefont();
+// The first font whose sheet is named so (case of A-Z ignored), -1 if none.
+int32_t qx_winbox_getnamedfont(const char* name);
+// The sheet's name, null outside the table.
+char* qx_winbox_getfontname(int32_t index);
+// Replaces a font's sheet when the index is valid, the bitmap given and the
+// proportional argument equals the font's; the advances stay.
+void qx_winbox_replacefont(qx_tbitmap* bitmap, int32_t cellx, int32_t celly, int32_t index, int32_t proportional);
+// Cell width, cell height and proportional field; 0 outside the table.
+int32_t qx_winbox_getfontsizex(int32_t index);
+int32_t qx_winbox_getfontsizey(int32_t index);
+int32_t qx_winbox_getfonttype(int32_t index);
+// Advance of a character (codes outside 32..127 count as '.').
+int32_t qx_winbox_getfontcellsize(int32_t index, int32_t code);
+// Width of the text (at most 512 characters); 0 for a bad font or null.
+int32_t qx_winbox_getfonttextsize(int32_t index, const char* text);
+// The font cell for internal drawing; null outside the table.
+const qx_twbfont* qx_winbox_getfont(int32_t index);
+// A new 24 x 24 16-bit bitmap "Icon" from the icon sheet (20 a row); null
+// without the sheet. The caller owns it.
+qx_tbitmap* qx_winbox_createicon(int32_t number);
+
+// The skins, in their load order.
+enum : int32_t {
+  QX_WB_SKIN_LOGO,
+  QX_WB_SKIN_WINBACKGROUND,
+  QX_WB_SKIN_MAINMENU,
+  QX_WB_SKIN_SUBMENUSELECT,
+  QX_WB_SKIN_ICONS,
+  QX_WB_SKIN_WINBUTTON,
+  QX_WB_SKIN_BORDERLEFT,
+  QX_WB_SKIN_BORDERRIGHT,
+  QX_WB_SKIN_BORDERBOTTOM,
+  QX_WB_SKIN_BUTTON,
+  QX_WB_SKIN_HSCROLLER,
+  QX_WB_SKIN_HCURSOR,
+  QX_WB_SKIN_VSCROLLER,
+  QX_WB_SKIN_VCURSOR,
+  QX_WB_SKIN_COLORPCK,
+  QX_WB_SKIN_PROGRESSBAR,
+  QX_WB_SKIN_CHECKBOX,
+  QX_WB_NBSKIN
+};
+// A skin bitmap, null when absent.
+qx_tbitmap* qx_winbox_getskin(int32_t skin);
+
+// Menu bar paging shared by every menu bar: titles per page (2 after
+// install, recomputed by every bar drawn) and the first shown page.
+int32_t qx_winbox_getmenupage();
+void qx_winbox_setmenupage(int32_t page);
+int32_t qx_winbox_getmenutitlesperpage();
+void qx_winbox_setmenutitlesperpage(int32_t count);
+
+// ---- Text printing and line input (qx_winboxfont.cpp) ----
+
+// qx_winbox_printfont is declared in qx_winbox.h. A colour -1 to -4 prints
+// with syntax colours, starting in normal code, a comment, a string or a
+// character literal.
+// dark and light: -1 for interface colours 0 and 3. Flags: 2 outline in the
+// colour, 4 light shadow, 8 dark shadow, 16 engraved; 1 adds an underline.
+void qx_winbox_printfontextended(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour, int32_t dark,
+                                 int32_t light, int32_t flags);
+// The syntax state before the character at the column: -1 normal code, -2
+// comment, -3 string, -4 character literal.
+int32_t qx_winbox_getsyntaxcolorfont(const char* text, int32_t column);
+// Every character drawn as '*'.
+void qx_winbox_printpasswordfont(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour);
+// Edits the 512-byte buffer in place in a field of width cells at (x, y)
+// until Enter, Escape or a left click; edits are kept in every case.
+void qx_winbox_inputfont(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font,
+                         int32_t colour);
+void qx_winbox_inputpasswordfont(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font,
+                                 int32_t colour);
+// One step of editing at the end of the text (no loop, no present): 1 when
+// Enter was typed.
+int32_t qx_winbox_inputfontdynamic(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font,
+                                   int32_t colour);
+
+// ---- Console views (qx_winboxconsol.cpp) ----
+// qx_winbox_directconsol and qx_winbox_showconsol are declared in
+// qx_winbox.h.
+
+// The full-screen view of the last 27 ring lines, presented once.
+void qx_winbox_showdirectconsol();
+// The ring line shown at the top of a console view.
+int32_t qx_winbox_getconsolfirstline();
+void qx_winbox_setconsolfirstline(int32_t line);
+
+// ---- Windows (qx_winboxwindow.cpp) ----
+
+// A 16-bit content bitmap of 2w x 2h pixels plus its bevel (and a menu
+// strip with menu non-zero), packed; the colours are RGB565.
+qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h, int32_t menu, int32_t shadow,
+                                         int32_t fill, int32_t light);
+// A window over the content bitmap and menu (both taken); x = y = -1
+// centres it. Null when not installed or without a bitmap.
+qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
+                                     int32_t x, int32_t y);
+void qx_winbox_windowdisplay(qx_twbwindow* window);
+// Captures the screen under the frame into the save-under again.
+void qx_winbox_windowrefresh(qx_twbwindow* window);
+// Puts the screen area back and frees the window (not what gadgets point to).
+void qx_winbox_windowkill(qx_twbwindow* window);
+// Moves the window: the old place restored, the new one captured.
+void qx_winbox_windowsetpos(qx_twbwindow* window, int32_t x, int32_t y);
+int32_t qx_winbox_windowgetposx(qx_twbwindow* window);
+int32_t qx_winbox_windowgetposy(qx_twbwindow* window);
+int32_t qx_winbox_windowgetheadsizex(qx_twbwindow* window);
+int32_t qx_winbox_windowgetheadsizey(qx_twbwindow* window);
+int32_t qx_winbox_windowgetuserposx(qx_twbwindow* window);
+int32_t qx_winbox_windowgetuserposy(qx_twbwindow* window);
+// Frame size in pixels; 0 for null.
+int32_t qx_winbox_windowgetframesizex(qx_twbwindow* window);
+int32_t qx_winbox_windowgetframesizey(qx_twbwindow* window);
+
+// Drawing at content coordinates.
+void qx_winbox_windowprint(qx_twbwindow* window, const char* text, int32_t x, int32_t y, int32_t font, int32_t colour);
+void qx_winbox_windowprintpassword(qx_twbwindow* window, const char* text, int32_t x, int32_t y, int32_t font,
+                                   int32_t colour);
+void qx_winbox_windowinput(qx_twbwindow* window, char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour,
+                           int32_t font, int32_t colour);
+void qx_winbox_windowinputpassword(qx_twbwindow* window, char* text, int32_t width, int32_t x, int32_t y,
+                                   int32_t boxcolour, int32_t font, int32_t colour);
+// The back-buffer pixel at a content position; 0, 0, 0 outside the content.
+void qx_winbox_windowgetpixel(qx_twbwindow* window, int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue);
+void qx_winbox_windowdrawpixel(qx_twbwindow* window, int32_t x, int32_t y, int32_t alpha, int32_t red, int32_t green,
+                               int32_t blue, int32_t mode, int32_t factora, int32_t factorr, int32_t factorg,
+                               int32_t factorb);
+void qx_winbox_windowdrawline(qx_twbwindow* window, float x1, float y1, float x2, float y2, int32_t alpha,
+                              int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora,
+                              int32_t factorr, int32_t factorg, int32_t factorb);
+// Clipped to the content; a negative size reaches left of or above (x, y).
+void qx_winbox_windowdrawbox(qx_twbwindow* window, int32_t x, int32_t y, int32_t w, int32_t h, int32_t alpha,
+                             int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
+                             int32_t factorg, int32_t factorb);
+// Bitmaps clipped to the content, always with factors 255.
+void qx_winbox_windowdrawbitmap(qx_twbwindow* window, int32_t x, int32_t y, qx_tbitmap* bitmap, int32_t mode,
+                                int32_t alpha, int32_t red, int32_t green, int32_t blue);
+void qx_winbox_windowdrawbitmapblock(qx_twbwindow* window, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w,
+                                     int32_t h, qx_tbitmap* bitmap, int32_t mode, int32_t alpha, int32_t red,
+                                     int32_t green, int32_t blue);
+
+// ---- Gadgets (qx_winboxgadget.cpp) ----
+// Positions and sizes in units of 2 pixels; names and texts copied; each
+// adds nothing for a null window. The last argument is kept in user.
+
+void qx_winbox_windowcreatetextressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                         int32_t y, int32_t user);
+void qx_winbox_windowcreatecheckboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t mask, int32_t value, int32_t* intptr, int32_t user);
+void qx_winbox_windowcreateinvcheckboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                                int32_t y, int32_t mask, int32_t value, int32_t* intptr,
+                                                int32_t user);
+void qx_winbox_windowcreatebuttonressource(qx_twbwindow* window, const char* name, const char* text,
+                                           qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
+                                           int32_t user);
+void qx_winbox_windowcreateinvisiblebuttonressource(qx_twbwindow* window, const char* name, const char* text,
+                                                    qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
+                                                    int32_t user);
+void qx_winbox_windowcreatecharinputressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                              int32_t y, int32_t length, char* textptr, int32_t user);
+void qx_winbox_windowcreateintinputressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t length, int32_t minimum, int32_t maximum,
+                                             int32_t* intptr, int32_t user);
+void qx_winbox_windowcreatecharpasswordinputressource(qx_twbwindow* window, const char* name, const char* text,
+                                                      int32_t x, int32_t y, int32_t length, char* textptr,
+                                                      int32_t user);
+void qx_winbox_windowcreatelineressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                         int32_t y, int32_t length, int32_t user);
+void qx_winbox_windowcreatecolorressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                          int32_t y, int32_t* alphaptr, int32_t* redptr, int32_t* greenptr,
+                                          int32_t* blueptr, int32_t user);
+void qx_winbox_windowcreateboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                        int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreateblackboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreatewhiteboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreategroupboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreatesimplebuttonressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                                 int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreatehscrollerressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                              int32_t y, int32_t* minimumptr, int32_t* maximumptr, int32_t step,
+                                              int32_t* intptr, int32_t* valueptr, int32_t user);
+void qx_winbox_windowcreatevscrollerressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                              int32_t y, int32_t* minimumptr, int32_t* maximumptr, int32_t step,
+                                              int32_t* intptr, int32_t* valueptr, int32_t user);
+// The first gadget named so (case of A-Z ignored), null when none.
+qx_twbressource* qx_winbox_windowgetressource(qx_twbwindow* window, const char* name);
+// Gadget geometry by name; 0 for a null window or an unknown name.
+int32_t qx_winbox_windowgetposxressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetposyressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetsizexressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetsizeyressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetrealposxressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetrealposyressource(qx_twbwindow* window, const char* name);
+// The activated flag, cleared by the read.
+int32_t qx_winbox_windowtestressource(qx_twbwindow* window, const char* name);
+
+// ---- Menus (qx_winboxmenu.cpp) ----
+
+qx_twinboxmenu* qx_winbox_createmenu();
+// Frees items, titles and the record; null ignored.
+void qx_winbox_freemenu(qx_twinboxmenu* menu);
+// Adds the item under the title (made when missing, cut to 14 characters);
+// an item already there is not added again, separators are.
+void qx_winbox_addmenu(qx_twinboxmenu* menu, const char* title, const char* item);
+// The code of the item (title index x 256 for an empty item), -1 if none.
+int32_t qx_winbox_getmenu(qx_twinboxmenu* menu, const char* title, const char* item);
+
+// ---- Text documents (qx_winboxtexteditor.cpp) ----
+// qx_winbox_texteditornew, qx_winbox_texteditorfree and
+// qx_winbox_texteditorgetnbline are declared in qx_winbox.h.
+
+int32_t qx_winbox_texteditorgetnbbitmap(qx_ttexteditor* document);
+void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b);
+void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+// Registers the toolkit's operations into c (the plug-in registry for null).
+int32_t qx_winbox_ginstall(qx_tkesclass* c);
+
+// Null first records the operations handle themselves.
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorfree> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbline> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbbitmap> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
+
+// The toolkit's script operations in their order of registration. B(name)
+// is an operation that is bound; L(name) one whose part of the toolkit
+// (menus drawn and rolled, select lists, the progress window, the stock
+// dialogs, the event step, the text editor's file and edit operations, the
+// tool windows) comes later: it keeps its place and registers nothing until
+// it is built. getconsolline fills the script text passed as its second
+// argument and writes the colour back into its third.
+#define QX_WINBOX_BINDINGS(B, L)                                                                                   \
+  B(qx_winbox_ginstall) B(qx_winbox_install) B(qx_winbox_uninstall) B(qx_winbox_getcolor0) B(qx_winbox_getcolor1) \
+  B(qx_winbox_getcolor2) B(qx_winbox_getcolor3) B(qx_winbox_getcolor4) B(qx_winbox_insertfont)                    \
+  B(qx_winbox_freefont) B(qx_winbox_getnamedfont) B(qx_winbox_getfontname) B(qx_winbox_replacefont)               \
+  B(qx_winbox_getfontsizex) B(qx_winbox_getfontsizey) B(qx_winbox_getfonttype) B(qx_winbox_getfontcellsize)       \
+  B(qx_winbox_getfonttextsize) B(qx_winbox_createicon) B(qx_winbox_getsyntaxcolorfont) B(qx_winbox_printfont)     \
+  B(qx_winbox_printfontextended) B(qx_winbox_inputfont) B(qx_winbox_inputfontdynamic)                             \
+  B(qx_winbox_printpasswordfont) B(qx_winbox_inputpasswordfont) B(qx_winbox_createmenu) B(qx_winbox_freemenu)      \
+  B(qx_winbox_addmenu) B(qx_winbox_getmenu) L(qx_winbox_drawmenu) L(qx_winbox_rollchildmenu)                      \
+  L(qx_winbox_rollmenu) L(qx_winbox_menu) L(qx_winbox_menudynamic) L(qx_winbox_fileselect) L(qx_winbox_system)    \
+  L(qx_winbox_request) L(qx_winbox_installprogress) L(qx_winbox_progress) L(qx_winbox_uninstallprogress)          \
+  L(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
+  B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) L(qx_winbox_consol)      \
+  B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) L(qx_winbox_addselect)          \
+  L(qx_winbox_getnbselect) L(qx_winbox_getselect) L(qx_winbox_select) L(qx_winbox_listselect)                     \
+  L(qx_winbox_freeselect) L(qx_winbox_createtreeselect) L(qx_winbox_addtreeselect) L(qx_winbox_getnbtreeselect)   \
+  L(qx_winbox_gettreeselect) L(qx_winbox_treeselect) L(qx_winbox_closetreeselect) L(qx_winbox_field)              \
+  L(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
+  L(qx_winbox_windowtest) L(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
+  B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
+  B(qx_winbox_windowdrawbitmapblock) B(qx_winbox_windowprint) B(qx_winbox_windowinput)                            \
+  B(qx_winbox_windowprintpassword) B(qx_winbox_windowinputpassword) B(qx_winbox_windowkill)                       \
+  B(qx_winbox_windowcreatebitmap) B(qx_winbox_windowcreatetextressource)                                          \
+  B(qx_winbox_windowcreatecheckboxressource) B(qx_winbox_windowcreateinvcheckboxressource)                        \
+  B(qx_winbox_windowcreatebuttonressource) B(qx_winbox_windowcreateinvisiblebuttonressource)                      \
+  B(qx_winbox_windowcreateintinputressource) B(qx_winbox_windowcreatecharinputressource)                          \
+  B(qx_winbox_windowcreatelineressource) B(qx_winbox_windowcreatecolorressource)                                  \
+  B(qx_winbox_windowcreateboxressource) B(qx_winbox_windowcreateblackboxressource)                                \
+  B(qx_winbox_windowcreatewhiteboxressource) B(qx_winbox_windowcreategroupboxressource)                           \
+  B(qx_winbox_windowcreatehscrollerressource) B(qx_winbox_windowcreatevscrollerressource)                         \
+  B(qx_winbox_windowcreatesimplebuttonressource) B(qx_winbox_windowcreatecharpasswordinputressource)              \
+  B(qx_winbox_windowgetposxressource) B(qx_winbox_windowgetposyressource) B(qx_winbox_windowgetsizexressource)    \
+  B(qx_winbox_windowgetsizeyressource) B(qx_winbox_windowgetrealposxressource)                                    \
+  B(qx_winbox_windowgetrealposyressource) B(qx_winbox_windowtestressource) B(qx_winbox_windowgetposx)             \
+  B(qx_winbox_windowgetposy) B(qx_winbox_windowsetpos) B(qx_winbox_windowgetheadsizex)                            \
+  B(qx_winbox_windowgetheadsizey) B(qx_winbox_windowgetuserposx) B(qx_winbox_windowgetuserposy)                  \
+  L(qx_winbox_modify) L(qx_winbox_stringmodify) L(qx_winbox_idmodify) L(qx_winbox_passwordmodify)                 \
+  B(qx_winbox_texteditornew) L(qx_winbox_texteditorload) L(qx_winbox_texteditorloadchunck)                        \
+  L(qx_winbox_texteditorsave) L(qx_winbox_texteditorsavechunck) L(qx_winbox_texteditorloadtxt)                    \
+  L(qx_winbox_texteditorsavetxt) B(qx_winbox_texteditorfree) L(qx_winbox_texteditorcreatefrombuffer)              \
+  L(qx_winbox_texteditorcrunch) L(qx_winbox_texteditorencrypt) L(qx_winbox_texteditordecrypt)                     \
+  L(qx_winbox_texteditorcopy) L(qx_winbox_texteditorcmp) L(qx_winbox_texteditorcmpcase)                           \
+  L(qx_winbox_texteditorgetname) L(qx_winbox_texteditorsetname) L(qx_winbox_texteditorinsertline)                 \
+  L(qx_winbox_texteditordeleteline) L(qx_winbox_texteditorinsertblock) L(qx_winbox_texteditordeleteblock)         \
+  L(qx_winbox_texteditorinsertbitmap) L(qx_winbox_texteditordeletebitmap) B(qx_winbox_texteditorgetnbbitmap)      \
+  L(qx_winbox_texteditorgetptrbitmap) L(qx_winbox_texteditorgetline) L(qx_winbox_texteditorsetline)               \
+  B(qx_winbox_texteditorgetnbline) L(qx_winbox_texteditordeleteallline) L(qx_winbox_texteditorconverttobuffer)    \
+  B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
+  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) L(qx_winbox_windoweditor)                       \
+  L(qx_winbox_memoryedit)
+
+#define QX_WINBOX_LATER(name)
+#define QX_WINBOX_GFUNCS(X) QX_WINBOX_BINDINGS(X, QX_WINBOX_LATER)
