@@ -34,3 +34,15 @@ float qx_eng3d_getweldingsize();
 // position as the toolkit takes them) and returns the field as edited.
 struct qx_tfield;
 qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
+
+// ---- qx_render (software rasteriser), qx_baseed (level editor), qx_wbuilder
+// (world builder), qx_groundgenerator (terrain generator): the set-up and
+// release of their module state at engine install and uninstall.
+void qx_render_install();
+void qx_render_uninstall();
+void qx_baseed_install();
+void qx_baseed_uninstall();
+void qx_wbuilder_install();
+void qx_wbuilder_uninstall();
+void qx_groundgenerator_install();
+void qx_groundgenerator_uninstall();
