@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "qx_singleton.hpp"
+
 struct qx_tbitmap;
 
 // ---- The profile record ----
@@ -74,10 +76,14 @@ void ge_profiles_resetslot(ge_profileslot* slot);
 
 // ---- The main game object ----
 
-class ge_zerlan {
+class ge_zerlan : public qx_singleton<ge_zerlan> {
  public:
   ge_zerlan() {}
-  virtual ~ge_zerlan() {}
+  ~ge_zerlan() override {}
+
+  // The whole game from screen set-up to tear-down; returns when the game
+  // flow's main loop does.
+  void run();
 
   // Profile record access. "Slot" is the current slot unless an index is
   // given; an index other than 0 or 1 selects none, so writes do nothing
@@ -125,3 +131,9 @@ inline constexpr const char* GE_ZERLAN_SAVENAME = "zerlan";
 // 32-bit arithmetic, truncated toward zero.
 int32_t ge_zerlan_scalex(int32_t x);
 int32_t ge_zerlan_scaley(int32_t y);
+
+// The program entry with its command line: starts the driver (4 MB heap,
+// the line with every blank a comma), installs the engine without a splash,
+// runs the game when the install allows it, uninstalls the engine and stops
+// the driver. Always 0.
+int32_t ge_zerlan_main(const char* commandline);
