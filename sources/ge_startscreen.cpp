@@ -47,6 +47,9 @@ void ge_startscreen::update() {
 }
 
 void ge_startscreen::display() {
+  // Drawn on the screen the manager presents.
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->setscreen(engine->getdisplayscreen());
   auto* b = static_cast<uint16_t*>(qx_screen_getbuffer());
   int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
   if (!b || w <= 0 || h <= 0) return;

@@ -16,6 +16,7 @@
 #include "qx_file.h"
 #include "qx_fileimage.h"
 #include "qx_filevirtual.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_morvatin.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -74,6 +75,15 @@ TEST_F(ge_zerlan_run, run_sets_up_shows_the_start_screen_and_tears_down) {
   // The start screen ran its frames (the last one, asked to leave, only
   // reads input).
   EXPECT_EQ(presented() - before, 2);
+  // Its eight colour bars along the bottom of the presented frame.
+  const qx_tlowdriversurface* frame = qx_lowdriver_headless_getsurface();
+  ASSERT_EQ(frame->sizex, 1024);
+  ASSERT_EQ(frame->bitpixel, 16);
+  static constexpr uint16_t kBars[8] = {0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF};
+  for (int32_t i = 0; i < 8; ++i) {
+    const uint8_t* p = frame->pixels + (frame->sizey - 4) * frame->pitch + ((2 * i + 1) * 1024 / 16) * 2;
+    EXPECT_EQ(p[0] | p[1] << 8, kBars[i]) << i;
+  }
   // Every singleton of the game is gone, the archive unmounted.
   EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
   EXPECT_EQ(ge_mouse::peekinstance(), nullptr);
