@@ -19,6 +19,7 @@
 #include "qx_lowmem.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_morvatin.h"
+#include "qx_morvatin.hpp"
 #include "qx_plugin.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -282,6 +283,12 @@ TEST_F(qx_morvatin, plugin_script_is_installed_and_uninstalled) {
   EXPECT_EQ(qx_morvatin_getnamedplugin("TOOLS"), qx_morvatin_getindexedplugin(0));
   EXPECT_EQ(qx_morvatin_getnamedplugin("other"), nullptr);
   EXPECT_EQ(qx_morvatin_getindexedplugin(1), nullptr);
+  // Through the header class: the face the plug-in's class owns.
+  qx_kes* face = ::qx_morvatin::getnamedplugin("tools");
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->gethandle(), qx_morvatin_getindexedplugin(0));
+  EXPECT_EQ(::qx_morvatin::getindexedplugin(0), face);
+  EXPECT_EQ(::qx_morvatin::getindexedplugin(3), nullptr);
   steps.clear();
   // Its uninstall leaves debug mode 2, which the rest of the uninstall keeps.
   qx_sys_setdebugmode(0);
