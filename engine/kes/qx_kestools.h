@@ -19,3 +19,16 @@ int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index);
 // Runs the ginstall of every engine module with no class, so that every
 // script operation becomes a named callback of the plug-in registry.
 void qx_kestools_registerplugincallback();
+
+// ---- Tools state and loading (with the compiler) ----
+
+// Clears the tools state and reads the packed standard precompiled header
+// "qx_morvatin.khz"; uninstall frees it.
+void qx_kestools_install();
+void qx_kestools_uninstall();
+// Binds every engine module's operations to the class; 0, also for null.
+int32_t qx_kestools_ginstall(qx_tkesclass* c);
+// Loads a script by its extension ("kes" ignoring case: a source, compiled
+// first; otherwise compiled or packed classes) and binds the engine's
+// operations to it; null when nothing loads.
+qx_tkesclass* qx_kestools_loadkes(const char* filename);

@@ -29,6 +29,42 @@ void qx_kestools_registerplugincallback() {
 #undef QX_PENDING_REGISTER
 }
 
+// ---- qx_kestools tools state: the state and the standard precompiled
+// header come with the compiler; until then there is nothing to read or
+// free.
+void qx_kestools_install() {}
+void qx_kestools_uninstall() {}
+
+// ---- qx_kestools: binding every engine module's operations to a class, in
+// the tools' order; the modules not built yet are left out.
+int32_t qx_kestools_ginstall(qx_tkesclass* c) {
+  if (!c) return 0;
+#define QX_PENDING_BIND(module, list, tools) \
+  if (tools) module##_ginstall(c);
+  QX_ENGINE_MODULES(QX_PENDING_BIND)
+#undef QX_PENDING_BIND
+  return 0;
+}
+
+// ---- qx_kestools loading: compiled (.kex) and packed (.kez) classes load
+// and are bound; a source cannot be compiled before the compiler exists, and
+// says so.
+qx_tkesclass* qx_kestools_loadkes(const char* filename) {
+  if (!filename) return nullptr;
+  char extension[512];
+  qx_str_getfileextension(extension, filename);
+  if (qx_str_cmpcase(extension, "kes") == 0) {
+    char text[512];
+    qx_str_copy(text, "qx_kestools_loadkes() error: cannot compile the source ");
+    qx_str_append(text, filename);
+    qx_winbox_printcolorconsol(text, 0x8000);
+    return nullptr;
+  }
+  qx_tkesclass* c = qx_kes_load(filename);
+  if (c) qx_kestools_ginstall(c);
+  return c;
+}
+
 // ---- qx_kestools debugger: no debugger window yet. A plug-in that
 // registered "qx_kestools_debuggercb" answers with the class and index in
 // parameters 0 and 1; without one the script runs on (-2).
@@ -154,3 +190,43 @@ int32_t qx_eng3d_getargument(float a, float b) {
   if (b == 0) return 2048;
   return b > 0 ? 2048 - firstarctan(a / b) : 6144 - firstarctan(a / b);
 }
+
+// ---- qx_eng3d: the welding size, kept here until the 3D maths exist.
+#include "qx_field.h"
+#include "qx_sys.h"
+
+namespace {
+float weldingsize;
+}  // namespace
+
+void qx_eng3d_setweldingsize(float size) {
+  if (size < 0.0f) size = 0.0f;
+  if (size > 256.0f) size = 256.0f;
+  weldingsize = size;
+  char text[16];
+  qx_str_copy(text, "");
+  qx_str_appenddec(text, qx_ftoi(size * 256.0f));
+  qx_field_setnamedkeyvalue(qx_sys_getfield(), "importer_weldingsize", text);
+}
+
+float qx_eng3d_getweldingsize() {
+  qx_eng3d_setweldingsize(static_cast<float>(qx_field_getnamedkeyint(qx_sys_getfield(), "importer_weldingsize", -1)) /
+                          256.0f);
+  return weldingsize;
+}
+
+// ---- qx_winbox field editor: no window to edit in yet; the editor closes
+// as soon as it opens and gives the field back unchanged.
+qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }
+
+// ---- The 3D renderer, level editor, world builder and terrain generator:
+// their state comes with them; the engine's install and uninstall have
+// nothing to set up or free yet.
+void qx_render_install() {}
+void qx_render_uninstall() {}
+void qx_baseed_install() {}
+void qx_baseed_uninstall() {}
+void qx_wbuilder_install() {}
+void qx_wbuilder_uninstall() {}
+void qx_groundgenerator_install() {}
+void qx_groundgenerator_uninstall() {}

@@ -31,6 +31,7 @@
 #include "qx_mem.h"
 #include "qx_memarray.h"
 #include "qx_memsecure.h"
+#include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
@@ -55,6 +56,7 @@
 #define QX_NETWORK_ALLGFUNCS(X) QX_NETWORK_GFUNCS(X) QX_NETWORKSTACK_GFUNCS(X)
 
 #define QX_ENGINE_MODULES(X)                        \
+  X(qx_morvatin, QX_MORVATIN_GFUNCS, 1)             \
   X(qx_array, QX_ARRAY_GFUNCS, 1)                   \
   X(qx_bitmap, QX_BITMAP_GFUNCS, 1)                 \
   X(qx_crunch, QX_CRUNCH_GFUNCS, 1)                 \

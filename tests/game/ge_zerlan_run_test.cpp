@@ -1,0 +1,151 @@
+// The main game object's run on the installed engine (screen mode, debug
+// mode, game archive, profile, singletons, the start screen, tear-down, no
+// block left), and the program entry with its command line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ge_gameengine.hpp"
+#include "ge_level.hpp"
+#include "ge_mouse.hpp"
+#include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_file.h"
+#include "qx_fileimage.h"
+#include "qx_filevirtual.h"
+#include "qx_lowdriver_headless.h"
+#include "qx_morvatin.h"
+#include "qx_screen.h"
+#include "qx_sys.h"
+#include "qx_test_files.h"
+#include "qx_test_game.h"
+
+namespace {
+
+// The engine installed on the harness's driver, save records and game
+// files in the test's own folder.
+class ge_zerlan_run : public qx_test_game {
+ protected:
+  qx_test_folder folder;
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+    qx_test_game::SetUp();
+    qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+    ASSERT_EQ(qx_morvatin_install(QX_MORVATIN_NOSPLASH), 1);
+  }
+  void TearDown() override {
+    ge_zerlan::deleteinstance();
+    qx_morvatin_uninstall();
+    qx_test_game::TearDown();
+    unsetenv("XDG_DATA_HOME");
+  }
+  // A saved record with the slots' used flags and the language given.
+  static void saverecord(uint8_t used0, uint8_t used1, uint8_t language) {
+    ge_zerlan saver;
+    ge_profiles_reset(saver.getprofiles());
+    saver.getprofiles()->slot[0].used = used0;
+    saver.getprofiles()->slot[1].used = used1;
+    saver.getprofiles()->slot[1].score = 321;
+    saver.getprofiles()->language = language;
+    saver.saveprofiles();
+  }
+};
+
+TEST_F(ge_zerlan_run, run_sets_up_shows_the_start_screen_and_tears_down) {
+  saverecord(0, 1, GE_LANGUAGE_ES);
+  // A game archive with one member.
+  qx_test_writefile("member.txt", qx_test_bytes("game"));
+  qx_filevirtual_createopen("morvatin.dat");
+  ASSERT_EQ(qx_filevirtual_createaddfile("member.txt", "pages/inarchive.pge"), 0);
+  qx_filevirtual_createclose();
+  qx_screen_setmode(640, 480, 16, -1, "");
+  int32_t before = presented();
+
+  ge_zerlan* game = ge_zerlan::getinstance();
+  game->run();
+  EXPECT_EQ(qx_screen_getsizex(), 1024);
+  EXPECT_EQ(qx_screen_getsizey(), 768);
+  EXPECT_EQ(qx_sys_getdebugmode(), 0);
+  // The saved profile was loaded over the defaults.
+  EXPECT_EQ(game->getscore(1), 321);
+  EXPECT_EQ(game->getlanguage(), GE_LANGUAGE_ES);
+  // The start screen ran its frames (the last one, asked to leave, only
+  // reads input).
+  EXPECT_EQ(presented() - before, 2);
+  // Its eight colour bars along the bottom of the presented frame.
+  const qx_tlowdriversurface* frame = qx_lowdriver_headless_getsurface();
+  ASSERT_EQ(frame->sizex, 1024);
+  ASSERT_EQ(frame->bitpixel, 16);
+  static constexpr uint16_t kBars[8] = {0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF};
+  for (int32_t i = 0; i < 8; ++i) {
+    const uint8_t* p = frame->pixels + (frame->sizey - 4) * frame->pitch + ((2 * i + 1) * 1024 / 16) * 2;
+    EXPECT_EQ(p[0] | p[1] << 8, kBars[i]) << i;
+  }
+  // Every singleton of the game is gone, the archive unmounted.
+  EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
+  EXPECT_EQ(ge_mouse::peekinstance(), nullptr);
+  EXPECT_EQ(ge_level::peekinstance(), nullptr);
+  EXPECT_EQ(ge_zerlan::peekinstance(), game);
+  EXPECT_EQ(qx_filevirtual_getnamedfilevirtual("morvatin.dat"), nullptr);
+}
+
+TEST_F(ge_zerlan_run, language_is_asked_again_when_no_slot_is_used) {
+  struct row {
+    uint8_t used0, used1, saved, after;
+  } rows[] = {
+      {0, 0, GE_LANGUAGE_DE, GE_LANGUAGE_NONE},
+      {1, 0, GE_LANGUAGE_DE, GE_LANGUAGE_DE},
+      {0, 1, GE_LANGUAGE_FR, GE_LANGUAGE_FR},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(int(r.used0) * 2 + r.used1);
+    saverecord(r.used0, r.used1, r.saved);
+    ge_zerlan* game = ge_zerlan::getinstance();
+    game->setlanguage(GE_LANGUAGE_UK);
+    game->run();
+    EXPECT_EQ(game->getlanguage(), r.after);
+    ge_zerlan::deleteinstance();
+  }
+}
+
+TEST_F(ge_zerlan_run, singletons_made_earlier_are_kept_and_deleted_at_the_end) {
+  ge_level* early = ge_level::getinstance();
+  early->buildtable();
+  early->setdone(1);
+  ge_zerlan::getinstance()->run();
+  EXPECT_EQ(ge_level::peekinstance(), nullptr);
+}
+
+// The program entry on its own driver: the command line as the driver and
+// system services see it, and a clean end.
+TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
+  qx_test_folder folder;
+  setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+  struct row {
+    const char* line;
+    const char* converted;
+  } rows[] = {
+      {"x  y", "x,,y"},
+      {"", ""},
+      {"a \"b c\"", "a,\"b,c\""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(ge_zerlan_main(r.line), 0);
+    EXPECT_STREQ(qx_sys_getcommandline(), r.converted);
+    EXPECT_EQ(ge_zerlan::peekinstance(), nullptr);
+    EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
+    ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  }
+  // A line longer than the text is cut at 511 characters.
+  std::string longline(600, 'w');
+  EXPECT_EQ(ge_zerlan_main(longline.c_str()), 0);
+  EXPECT_EQ(std::string(qx_sys_getcommandline()), std::string(511, 'w'));
+  ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
