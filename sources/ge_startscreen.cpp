@@ -1,10 +1,9 @@
 // ge_startscreen: the start screen module.
 #include "ge_startscreen.hpp"
 
-#include "qx_driver.h"
-
 #include <cstdio>
 
+#include "qx_driver.h"
 #include "qx_keyboard.h"
 #include "qx_morvatin.h"
 #include "qx_screen.h"
