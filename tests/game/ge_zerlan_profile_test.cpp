@@ -95,7 +95,7 @@ TEST_F(ge_zerlan_profile, fresh_record_saved_at_once_is_the_golden_326_bytes) {
   seed.insert(seed.end(), golden.begin(), golden.end());
   qx_test_fuzzseed("zerlan_profile", "fresh_payload", seed);
   bool ok = false;
-  std::string out = qx_test_python(kReader, file + " " + QX_TEST_SOURCE_DIR "/support", &ok);
+  std::string out = qx_test_python(kReader, file + " " + qx_test_sourcepath("support"), &ok);
   EXPECT_TRUE(ok) << out;
   EXPECT_EQ(out.substr(0, 6), "ok 326");
 }
