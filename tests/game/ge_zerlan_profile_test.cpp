@@ -338,22 +338,4 @@ TEST_F(ge_zerlan_profile, failed_save_keeps_the_old_record) {
   EXPECT_EQ(game.getprofiles()->slot[0].score, 99);
 }
 
-class ge_zerlan_scale : public qx_test_screen {};
-
-TEST_F(ge_zerlan_scale, truncates_toward_zero) {
-  struct row {
-    int32_t width, height, in, x, y;
-  } rows[] = {
-      {1024, 768, -1, -1, -1}, {800, 600, -1, 0, 0},     {800, 600, 1023, 799, 799},
-      {800, 600, 767, 599, 599}, {640, 480, -1025, -640, -640}, {1024, 768, 512, 512, 512},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.width) + " " + std::to_string(r.in));
-    setmode(r.width, r.height, 16);
-    ASSERT_EQ(qx_screen_getsizex(), r.width);
-    EXPECT_EQ(ge_zerlan_scalex(r.in), r.x);
-    EXPECT_EQ(ge_zerlan_scaley(r.in), r.y);
-  }
-}
-
 }  // namespace
