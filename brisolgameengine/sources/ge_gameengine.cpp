@@ -7,6 +7,7 @@
 #include "ge_page.hpp"
 #include "ge_subtitle.h"
 #include "qx_driver.h"
+#include "qx_limnar.h"
 #include "qx_mem.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -384,6 +385,15 @@ void ge_gameengine::viewpicture(const char* name) {
   qx_bitmap_changesize(picture, width, height);
   qx_screen_drawbitmap(0, 0, picture, 0, 255, 255, 255, 255);
   qx_bitmap_free(picture);
+}
+
+void ge_gameengine::playvideo(const char* name) {
+  qx_screen_clear();
+  qx_driver_resettimer();
+  qx_sound_reset();
+  qx_limnar_viewvideo(name, "", 0, 0, 4);
+  qx_driver_settimer();
+  qx_sound_init();
 }
 
 int32_t ge_gameengine::addpicture(qx_bitmap* picture) {

@@ -201,6 +201,9 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   // Draws the picture file over the whole back buffer, resized from the
   // 1024 x 768 design screen; a missing file prints its message.
   void viewpicture(const char* name);
+  // Plays the video file over the whole screen with its sound; the frame
+  // timer and sound are stopped around it and started again after.
+  void playvideo(const char* name);
   // The list owns its pictures: freepictures and the destructor free them.
   int32_t addpicture(qx_bitmap* picture);
   qx_bitmap* getpicture(int32_t index);
