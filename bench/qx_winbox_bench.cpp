@@ -157,6 +157,7 @@ void BM_consol_ring(benchmark::State& state) {
     }
     if (log) std::fclose(log);
     benchmark::DoNotOptimize(lines);
+    benchmark::DoNotOptimize(colours);
     state.PauseTiming();
     std::remove("peer.log");
     state.ResumeTiming();
