@@ -66,12 +66,6 @@ state S;
 
 // ---- Small helpers ----
 
-void settext(char* field, const char* text) {
-  char copy[512] = {};
-  for (int32_t i = 0; text && i < 511 && text[i]; ++i) copy[i] = text[i];
-  std::memcpy(field, copy, sizeof copy);
-}
-
 void setcolor(int32_t* color, int32_t a, int32_t r, int32_t g, int32_t b) {
   color[0] = a;
   color[1] = r;
@@ -99,7 +93,7 @@ void writercolor(char* out, const int32_t* setting, int32_t a, int32_t r, int32_
 void append(lines* l, const char* text) {
   auto* cell = static_cast<char*>(qx_array_insertcellend(&l->count, reinterpret_cast<void**>(&l->cells), 512, kSource,
                                                         __LINE__));
-  if (cell) settext(cell, text);
+  if (cell) qx_str_copy(cell, text);
 }
 
 void empty(lines* l) { qx_array_free(&l->count, reinterpret_cast<void**>(&l->cells), kSource, __LINE__); }
@@ -133,7 +127,7 @@ void startfile(output& o, const char* kind, const char* filename) {
   qx_str_append(text, "\"...");
   qx_winbox_printconsol(text);
   qx_winbox_showconsol(-1, -1);
-  settext(o.name, filename);
+  qx_str_copy(o.name, filename);
   o.handle = -1;
   qx_file_openreplace(filename, &o.handle);
   o.open = 1;
@@ -435,8 +429,8 @@ void qx_help_setbackgroundcolor(int32_t a, int32_t r, int32_t g, int32_t b) { se
     setcolor(S.elements[kind].color, a, r, g, b);                                    \
   }                                                                                  \
   void qx_help_set##name##htmltag(const char* open, const char* close) {             \
-    settext(S.elements[kind].open, open);                                            \
-    settext(S.elements[kind].close, close);                                          \
+    qx_str_copy(S.elements[kind].open, open);                                            \
+    qx_str_copy(S.elements[kind].close, close);                                          \
   }
 QX_HELP_ELEMENT(print, kprint)
 QX_HELP_ELEMENT(titl0, ktitl0)
@@ -450,7 +444,7 @@ QX_HELP_ELEMENT(warng, kwarng)
 #undef QX_HELP_ELEMENT
 
 void qx_help_sethlinecolor(const char* picture, int32_t a, int32_t r, int32_t g, int32_t b) {
-  settext(S.rulename, picture);
+  qx_str_copy(S.rulename, picture);
   // A picture loaded before is freed whatever replaces it.
   qx_bitmap_free(S.rulepicture);
   S.rulepicture = nullptr;
@@ -474,10 +468,10 @@ void qx_help_textclose() {
   endfile(S.text);
 }
 
-void qx_help_htmlsetcontent(const char* filename) { settext(S.content, filename); }
+void qx_help_htmlsetcontent(const char* filename) { qx_str_copy(S.content, filename); }
 
 void qx_help_htmlopen(const char* filename, const char* pagetitle) {
-  settext(S.title, pagetitle);
+  qx_str_copy(S.title, pagetitle);
   startfile(S.html, "html", filename);
   qx_array_free(&S.nbnumber, reinterpret_cast<void**>(&S.numbers), kSource, __LINE__);
   write(S.html, "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n");

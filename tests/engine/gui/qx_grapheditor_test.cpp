@@ -312,6 +312,7 @@ TEST_F(qx_grapheditor_test, grph_round_trip_is_byte_exact) {
   ASSERT_NE(back, nullptr);
   qx_grapheditor_save(back, "two.grp");
   EXPECT_EQ(qx_test_readfile("one.grp"), qx_test_readfile("two.grp"));
+  qx_test_fuzzseed("grapheditor", "every_record", qx_test_readfile("one.grp"));
   EXPECT_EQ(qx_bitmap_getcrunch(qx_grapheditor_getindexedbitmap(back, 0)), 0) << "pictures are unpacked on load";
   EXPECT_EQ(keys(qx_grapheditor_refgetfield(qx_grapheditor_getindexedref(back, 0))), "music=1:bool");
 
@@ -373,6 +374,7 @@ TEST_F(qx_grapheditor_test, missing_children_leave_zeros) {
     intchunk(h, "COLO", {1, 2, 3, 4});  // no TYPE, no BITM, no FIEL
     qx_filechunck_close(h);
   });
+  qx_test_fuzzseed("grapheditor", "partial", qx_test_readfile("partial.grp"));
   qx_tgrapheditor* g = qx_grapheditor_load("partial.grp");
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(qx_grapheditor_getnbnode(g), 2);
