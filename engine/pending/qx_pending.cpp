@@ -136,26 +136,6 @@ qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, in
   return nullptr;
 }
 
-// ---- qx_grapheditor: no graph exists before the module; a sheet's graph is
-// written as an empty GRPH chunk and read as none.
-#include "qx_grapheditor.h"
-
-int32_t qx_grapheditor_savechunck(qx_tgrapheditor*, int32_t handle) {
-  qx_filechunck_openwrite(handle, "GRPH");
-  return qx_filechunck_close(handle);
-}
-qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t handle, int32_t limit, int32_t position) {
-  if (qx_filechunck_openread(handle, limit, "GRPH", position) < 0) {
-    qx_winbox_printcolorconsol("qx_grapheditor_loadchunck() error: [GRPH] not found!", 0x8000);
-    return nullptr;
-  }
-  qx_filechunck_close(handle);
-  return nullptr;
-}
-qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor*) { return nullptr; }
-void qx_grapheditor_free(qx_tgrapheditor*) {}
-void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
-
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
 // cancelled.

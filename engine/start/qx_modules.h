@@ -21,7 +21,9 @@
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_grapheditor.h"
 #include "qx_hashtable.h"
+#include "qx_help.h"
 #include "qx_joystick.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -68,10 +70,12 @@
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
+  X(qx_help, QX_HELP_GFUNCS, 1)                     \
   X(qx_joystick, QX_JOYSTICK_GFUNCS, 1)             \
   X(qx_keyboard, QX_KEYBOARD_GFUNCS, 1)             \
   X(qx_field, QX_FIELD_GFUNCS, 1)                   \
   X(qx_list, QX_LIST_GFUNCS, 1)                     \
+  X(qx_grapheditor, QX_GRAPHEDITOR_GFUNCS, 1)       \
   X(qx_lowmem, QX_LOWMEM_GFUNCS, 1)                 \
   X(qx_mem, QX_MEM_GFUNCS, 1)                       \
   X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \
