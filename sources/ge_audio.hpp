@@ -34,6 +34,9 @@ class ge_audio : public qx_singleton<ge_audio> {
   ~ge_audio() override;
   ge_audio(const ge_audio&) = delete;
   ge_audio& operator=(const ge_audio&) = delete;
+  // Zero-filled, tagged with this header.
+  static void* operator new(std::size_t size) noexcept { return allocatetagged(size, kFile, 28); }
+  static void operator delete(void* block) noexcept { qx_mem_dealloc(block, kFile, 28); }
 
   // Plays the file at volume * level / 255 (flags, pitch and pan as the
   // sound layer takes them); the channel 0..15 of a looping sound, -1 for a
@@ -89,4 +92,6 @@ class ge_audio : public qx_singleton<ge_audio> {
   int32_t types[GE_AUDIO_NBCHANNEL] = {};    // 0 none, 1 sound effect, 2 music
   int32_t volumes[GE_AUDIO_NBCHANNEL] = {};  // base volumes before scaling
   int32_t muted = 0;
+
+  static constexpr const char* kFile = "sources/ge_audio_hpp";
 };

@@ -95,8 +95,8 @@ class ge_game : public qx_singleton<ge_game> {
   void emptyhook() {}
   // The current slot's sound-effects / music volume, 0..255 (0 without a
   // current slot).
-  int32_t getsoundvolume();
-  int32_t getmusicvolume();
+  static int32_t getsoundvolume();
+  static int32_t getmusicvolume();
   // 1 when no item of the item bar is dragged or dropped and the named zone
   // of the page was clicked this frame.
   int32_t hotspotclicked(ge_page* page, const char* zone);

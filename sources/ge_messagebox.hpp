@@ -45,6 +45,9 @@ class ge_messagebox : public qx_singleton<ge_messagebox>, public ge_gameenginemo
   ~ge_messagebox() override;
   ge_messagebox(const ge_messagebox&) = delete;
   ge_messagebox& operator=(const ge_messagebox&) = delete;
+  // Zero-filled, tagged with this header.
+  static void* operator new(std::size_t size) noexcept { return allocatetagged(size, kFile, 69); }
+  static void operator delete(void* block) noexcept { qx_mem_dealloc(block, kFile, 69); }
 
   void update() override;
   void display() override;
@@ -60,6 +63,10 @@ class ge_messagebox : public qx_singleton<ge_messagebox>, public ge_gameenginemo
   void setoverlay(int32_t value) { overlay = value; }
   // Copies at most 11 characters.
   void setkey(const char* key);
+  // The right-hand (first) and left-hand (second) buttons; null before the
+  // build and for forms without them.
+  ge_button* getfirstbutton() const { return firstbutton; }
+  ge_button* getsecondbutton() const { return secondbutton; }
 
  private:
   int32_t built = 0;
@@ -77,6 +84,8 @@ class ge_messagebox : public qx_singleton<ge_messagebox>, public ge_gameenginemo
   ge_button* firstbutton = nullptr;
   ge_button* secondbutton = nullptr;
   int32_t overlay = 0;
+
+  static constexpr const char* kFile = "sources/ge_messagebox_hpp";
 };
 
 // The question (text key of the locale table, form, overlay flag); the

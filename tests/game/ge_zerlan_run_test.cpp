@@ -1,16 +1,21 @@
 // The main game object's run on the installed engine (screen mode, debug
-// mode, game archive, profile, singletons, the start screen, tear-down, no
+// mode, game archive, profile, singletons, the game flow, tear-down, no
 // block left), and the program entry with its command line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_game.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
 #include "ge_mouse.hpp"
+#include "ge_test_player.h"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_file.h"
@@ -22,6 +27,7 @@
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_game.h"
+#include "qx_test_kes.h"
 
 namespace {
 
@@ -54,7 +60,7 @@ class ge_zerlan_run : public qx_test_game {
   }
 };
 
-TEST_F(ge_zerlan_run, run_sets_up_shows_the_start_screen_and_tears_down) {
+TEST_F(ge_zerlan_run, run_sets_up_hands_over_to_the_flow_and_tears_down) {
   saverecord(0, 1, GE_LANGUAGE_ES);
   // A game archive with one member.
   qx_test_writefile("member.txt", qx_test_bytes("game"));
@@ -63,50 +69,59 @@ TEST_F(ge_zerlan_run, run_sets_up_shows_the_start_screen_and_tears_down) {
   qx_filevirtual_createclose();
   qx_screen_setmode(640, 480, 16, -1, "");
   int32_t before = presented();
+  bool mounted = false;
+  std::string language;
+  // Each logo's wait ended by a click. The flow is made first, so that the
+  // player's frame callback (which runs the flow's) is the one kept.
+  ge_game::getinstance();
+  ge_test_player player;
+  for (const char* logo : {"first logo", "second logo"}) {
+    int32_t frames = 0;
+    player.add(logo, [frames]() mutable { return ++frames > 2; }, [&] {
+      mounted = qx_file_getsize("pages/inarchive.pge") == 4;
+      player.click(100, 100);
+    });
+  }
 
   ge_zerlan* game = ge_zerlan::getinstance();
   game->run();
+  EXPECT_EQ(player.done().size(), 2u);
+  EXPECT_TRUE(mounted) << "the archive is mounted while the game runs";
   EXPECT_EQ(qx_screen_getsizex(), 1024);
   EXPECT_EQ(qx_screen_getsizey(), 768);
   EXPECT_EQ(qx_sys_getdebugmode(), 0);
   // The saved profile was loaded over the defaults.
   EXPECT_EQ(game->getscore(1), 321);
   EXPECT_EQ(game->getlanguage(), GE_LANGUAGE_ES);
-  // The start screen ran its frames (the last one, asked to leave, only
-  // reads input).
-  EXPECT_EQ(presented() - before, 2);
-  // Its eight colour bars along the bottom of the presented frame.
-  const qx_tlowdriversurface* frame = qx_lowdriver_headless_getsurface();
-  ASSERT_EQ(frame->sizex, 1024);
-  ASSERT_EQ(frame->bitpixel, 16);
-  static constexpr uint16_t kBars[8] = {0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF};
-  for (int32_t i = 0; i < 8; ++i) {
-    const uint8_t* p = frame->pixels + (frame->sizey - 4) * frame->pitch + ((2 * i + 1) * 1024 / 16) * 2;
-    EXPECT_EQ(p[0] | p[1] << 8, kBars[i]) << i;
-  }
+  EXPECT_LT(presented() - before, 20) << "the logos' waits ended by the clicks";
   // Every singleton of the game is gone, the archive unmounted.
   EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
   EXPECT_EQ(ge_mouse::peekinstance(), nullptr);
   EXPECT_EQ(ge_level::peekinstance(), nullptr);
+  EXPECT_EQ(ge_game::peekinstance(), nullptr);
+  EXPECT_EQ(ge_audio::peekinstance(), nullptr);
+  EXPECT_EQ(ge_cursor::peekinstance(), nullptr);
   EXPECT_EQ(ge_zerlan::peekinstance(), game);
   EXPECT_EQ(qx_filevirtual_getnamedfilevirtual("morvatin.dat"), nullptr);
 }
 
 TEST_F(ge_zerlan_run, language_is_asked_again_when_no_slot_is_used) {
   struct row {
-    uint8_t used0, used1, saved, after;
+    uint8_t used0, used1, saved;
+    bool asked;
   } rows[] = {
-      {0, 0, GE_LANGUAGE_DE, GE_LANGUAGE_NONE},
-      {1, 0, GE_LANGUAGE_DE, GE_LANGUAGE_DE},
-      {0, 1, GE_LANGUAGE_FR, GE_LANGUAGE_FR},
+      {0, 0, GE_LANGUAGE_DE, true},
+      {1, 0, GE_LANGUAGE_DE, false},
+      {0, 1, GE_LANGUAGE_FR, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(int(r.used0) * 2 + r.used1);
     saverecord(r.used0, r.used1, r.saved);
     ge_zerlan* game = ge_zerlan::getinstance();
     game->setlanguage(GE_LANGUAGE_UK);
-    game->run();
-    EXPECT_EQ(game->getlanguage(), r.after);
+    std::vector<std::string> lines = qx_test_console([&] { game->run(); });
+    bool asked = std::find(lines.begin(), lines.end(), "ge_game::chooselanguage: not built yet") != lines.end();
+    EXPECT_EQ(asked, r.asked);
     ge_zerlan::deleteinstance();
   }
 }
