@@ -106,17 +106,9 @@ class ge_newprofil_f : public ge_test_profilfixture {
         ASSERT_EQ(pixelat(kZoneX + 5 * x + 2, kZoneY + 5 * y + 2), expected) << x << "," << y;
       }
   }
-  // Whether the button draws its disabled picture: the screen under the
-  // button's corner against the corner pixel of the picture file (inside
-  // its one-pixel border).
+  // Whether the button draws its disabled picture.
   bool showsdisabled(ge_button* button, const char* disabledfile) {
-    qx_tbitmap* picture = qx_bitmap_load(disabledfile);
-    EXPECT_NE(picture, nullptr) << disabledfile;
-    int32_t a = 0, r = 0, g = 0, b = 0;
-    qx_bitmap_getpixel(picture, 3, 3, &a, &r, &g, &b);
-    qx_bitmap_free(picture);
-    const uint16_t colour = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-    return pixelat(button->getposition().x + 3, button->getposition().y + 3) == colour;
+    return shows(button->getposition().x, button->getposition().y, disabledfile);
   }
 
   ge_page* drawpage = nullptr;

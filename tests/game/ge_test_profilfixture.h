@@ -16,6 +16,7 @@
 #include "ge_profil.hpp"
 #include "ge_question.hpp"
 #include "ge_zerlan.hpp"
+#include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_mem.h"
 #include "qx_screen.h"
@@ -81,6 +82,17 @@ class ge_test_profilfixture : public qx_test_pages {
   // The drawing screen's pixel.
   static uint16_t pixelat(int32_t x, int32_t y) {
     return static_cast<uint16_t*>(qx_screen_getbuffer())[y * qx_screen_getsizex() + x];
+  }
+  // Whether the picture file is what the screen shows at (x, y): the screen
+  // 3 pixels in against the file's pixel there (inside the one-pixel border
+  // of the generated pictures, where each file has a colour of its own).
+  static bool shows(int32_t x, int32_t y, const char* file) {
+    qx_tbitmap* picture = qx_bitmap_load(file);
+    EXPECT_NE(picture, nullptr) << file;
+    int32_t a = 0, r = 0, g = 0, b = 0;
+    qx_bitmap_getpixel(picture, 3, 3, &a, &r, &g, &b);
+    qx_bitmap_free(picture);
+    return pixelat(x + 3, y + 3) == ((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
   }
 
   qx_test_folder folder;
