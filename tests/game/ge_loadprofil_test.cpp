@@ -148,6 +148,16 @@ TEST_F(ge_loadprofil_f, delete_button_arms_and_disarms_and_a_profile_click_keeps
   EXPECT_EQ(clickat(200, 230), 0);
   EXPECT_EQ(screen->deletemode, 1);
   EXPECT_EQ(screen->getdeletebutton()->isdown(), 1);
+  // A press held and moved over the button toggles once, in its first frame.
+  press(700, 660);
+  runframes(1);
+  for (int32_t x = 710; x <= 730; x += 10) {
+    moveto(x, 665);
+    runframes(1);
+  }
+  release(730, 665);
+  runframes(1);
+  EXPECT_EQ(screen->deletemode, 0);
 }
 
 // Held down, a profile button sinks its signature 10 units left and 20

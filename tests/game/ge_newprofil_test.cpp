@@ -159,20 +159,25 @@ TEST_F(ge_newprofil_f, starts_blank_with_ok_and_erase_disabled_and_ignores_ok) {
 TEST_F(ge_newprofil_f, pointer_offsets_map_to_drawing_pixels) {
   ge_newprofil* screen = open(0);
   settle();
-  // On the zone's edge: drawn (drawing is not held to the zone), but not
-  // inside, so neither the blank flag nor the buttons change (the flow is
-  // not asked here).
-  press(kZoneX, kZoneY);
-  runframes(2);
-  release(kZoneX, kZoneY);
-  runframes(1);
-  EXPECT_EQ(screen->blank, 1);
-  EXPECT_EQ(inked(screen), (pixelset{{0, 0}}));
+  // On the zone's edges: drawn where the drawing reaches (drawing is not
+  // held to the zone), but not inside, so neither the blank flag nor the
+  // buttons change (the flow is not asked here).
+  struct {
+    int32_t dx, dy;
+  } edges[] = {{0, 0}, {0, 10}, {10, 0}, {240, 10}, {10, 120}};
+  for (auto& e : edges) {
+    press(kZoneX + e.dx, kZoneY + e.dy);
+    runframes(2);
+    release(kZoneX + e.dx, kZoneY + e.dy);
+    runframes(1);
+    EXPECT_EQ(screen->blank, 1) << e.dx << "," << e.dy;
+  }
+  pixelset expected{{0, 0}, {0, 2}, {2, 0}};
+  EXPECT_EQ(inked(screen), expected);
   EXPECT_TRUE(showsdisabled(screen->getokbutton(), "bitmaps/n00_fm02_fe03d.lmd"));
   struct {
     int32_t dx, dy, x, y;
   } cases[] = {{7, 7, 1, 1}, {239, 119, 47, 23}, {4, 6, 0, 1}, {120, 60, 24, 12}, {238, 5, 47, 1}};
-  pixelset expected{{0, 0}};
   for (auto& c : cases) {
     press(kZoneX + c.dx, kZoneY + c.dy);
     runframes(2);
