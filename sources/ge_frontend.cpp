@@ -63,7 +63,7 @@ ge_button* ge_frontend_zonebutton(ge_page* page, const char* zone, qx_bitmap* no
     page->seteventx2(i, z.left + (normal ? normal->getsizex() : 0));
     page->seteventy2(i, z.top + (normal ? normal->getsizey() : 0));
   }
-  return ge_frontend_button(ge_vec2d(z.left, z.top), normal, pressed);
+  return ge_frontend_button(z.origin(), normal, pressed);
 }
 
 // ---- Signatures ----

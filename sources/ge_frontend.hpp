@@ -32,6 +32,8 @@ ge_page* ge_frontend_findpage(const char* name);
 // missing.
 struct ge_frontendzone {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+  ge_vec2d origin() const { return ge_vec2d(left, top); }
+  ge_vec2d size() const { return ge_vec2d(right - left, bottom - top); }
 };
 ge_frontendzone ge_frontend_getzone(const ge_page* page, const char* zone);
 

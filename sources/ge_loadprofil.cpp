@@ -57,39 +57,43 @@ void ge_loadprofil::init() {
   ge_zerlan::unpacksignature(profiles()->slot[0].signature, pic01 ? pic01->getbitmap() : nullptr);
   ge_zerlan::unpacksignature(profiles()->slot[1].signature, pic02 ? pic02->getbitmap() : nullptr);
 
-  firstnormal = ge_frontend_load("bitmaps/n00_fm03_fe03a.lmd");
-  firstpressed = ge_frontend_load("bitmaps/n00_fm03_fe03c.lmd");
-  firstbutton = ge_frontend_zonebutton(page, "firstprofil", firstnormal, firstpressed, 1);
-  secondnormal = ge_frontend_load("bitmaps/n00_fm03_fe04a.lmd");
-  secondpressed = ge_frontend_load("bitmaps/n00_fm03_fe04c.lmd");
-  secondbutton = ge_frontend_zonebutton(page, "secondprofil", secondnormal, secondpressed, 1);
-  languagenormal = ge_frontend_load("bitmaps/n00_fm03_fe07a.lmd");
-  languagehover = ge_frontend_load("bitmaps/n00_fm03_fe07b.lmd");
-  languagepressed = ge_frontend_load("bitmaps/n00_fm03_fe07c.lmd");
-  languagebutton = ge_frontend_zonebutton(page, "language", languagenormal, languagepressed, 0);
-  deletenormal = ge_frontend_load("bitmaps/n00_fm03_fe05a.lmd");
-  deletehover = ge_frontend_load("bitmaps/n00_fm03_fe05b.lmd");
-  deletepressed = ge_frontend_load("bitmaps/n00_fm03_fe05c.lmd");
-  deletebutton = ge_frontend_zonebutton(page, "delete", deletenormal, deletepressed, 0);
-  quitnormal = ge_frontend_load("bitmaps/n00_fm08_fe04a.lmd");
-  quithover = ge_frontend_load("bitmaps/n00_fm08_fe04b.lmd");
-  quitpressed = ge_frontend_load("bitmaps/n00_fm08_fe04c.lmd");
-  quitbutton = ge_frontend_button(ge_vec2d(ge_zerlan_scalex(922), ge_zerlan_scaley(33)), quitnormal, quitpressed);
-
-  struct {
-    ge_button* button;
-    qx_bitmap* hover;
+  // In the order they are made; the quit button has no zone but a place
+  // of its own.
+  const struct {
+    ge_button** button;
+    qx_bitmap** normal;
+    qx_bitmap** hover;  // null: none
+    qx_bitmap** pressed;
+    const char* normalfile;
+    const char* hoverfile;
+    const char* pressedfile;
+    const char* zone;  // null: the quit button
+    int32_t fit;       // 1: the zone is fitted to the normal picture
     const char* sound;
-  } finish[] = {
-      {firstbutton, nullptr, "sounds/n00_sf01.snd"},     {secondbutton, nullptr, "sounds/n00_sf01.snd"},
-      {languagebutton, languagehover, "sounds/n00_sf01.snd"}, {deletebutton, deletehover, "sounds/n00_sf03.snd"},
-      {quitbutton, quithover, "sounds/n00_sf04.snd"},
+  } pieces[] = {
+      {&firstbutton, &firstnormal, nullptr, &firstpressed, "bitmaps/n00_fm03_fe03a.lmd", nullptr,
+       "bitmaps/n00_fm03_fe03c.lmd", "firstprofil", 1, "sounds/n00_sf01.snd"},
+      {&secondbutton, &secondnormal, nullptr, &secondpressed, "bitmaps/n00_fm03_fe04a.lmd", nullptr,
+       "bitmaps/n00_fm03_fe04c.lmd", "secondprofil", 1, "sounds/n00_sf01.snd"},
+      {&languagebutton, &languagenormal, &languagehover, &languagepressed, "bitmaps/n00_fm03_fe07a.lmd",
+       "bitmaps/n00_fm03_fe07b.lmd", "bitmaps/n00_fm03_fe07c.lmd", "language", 0, "sounds/n00_sf01.snd"},
+      {&deletebutton, &deletenormal, &deletehover, &deletepressed, "bitmaps/n00_fm03_fe05a.lmd",
+       "bitmaps/n00_fm03_fe05b.lmd", "bitmaps/n00_fm03_fe05c.lmd", "delete", 0, "sounds/n00_sf03.snd"},
+      {&quitbutton, &quitnormal, &quithover, &quitpressed, "bitmaps/n00_fm08_fe04a.lmd", "bitmaps/n00_fm08_fe04b.lmd",
+       "bitmaps/n00_fm08_fe04c.lmd", nullptr, 0, "sounds/n00_sf04.snd"},
   };
-  for (auto& f : finish) {
-    if (!f.button) continue;
-    if (f.hover) f.button->sethoverbitmap(f.hover);
-    f.button->setsound(f.sound);
-    f.button->slidein();
+  for (const auto& p : pieces) {
+    *p.normal = ge_frontend_load(p.normalfile);
+    if (p.hover) *p.hover = ge_frontend_load(p.hoverfile);
+    *p.pressed = ge_frontend_load(p.pressedfile);
+    ge_button* button =
+        p.zone ? ge_frontend_zonebutton(page, p.zone, *p.normal, *p.pressed, p.fit)
+               : ge_frontend_button(ge_vec2d(ge_zerlan_scalex(922), ge_zerlan_scaley(33)), *p.normal, *p.pressed);
+    *p.button = button;
+    if (!button) continue;
+    if (p.hover) button->sethoverbitmap(*p.hover);
+    button->setsound(p.sound);
+    button->slidein();
   }
   if (deletebutton) {
     deletebutton->loaddisabledbitmap("bitmaps/n00_fm03_fe05d.lmd");
@@ -97,11 +101,11 @@ void ge_loadprofil::init() {
   }
 
   const ge_frontendzone first = ge_frontend_getzone(page, "picturefirstprofil");
-  display01 = ge_frontend_newzonepicture("display01", ge_vec2d(first.right - first.left, first.bottom - first.top));
-  drawposition1 = ge_vec2d(first.left, first.top);
+  display01 = ge_frontend_newzonepicture("display01", first.size());
+  drawposition1 = first.origin();
   const ge_frontendzone second = ge_frontend_getzone(page, "picturesecondprofil");
-  display02 = ge_frontend_newzonepicture("display02", ge_vec2d(second.right - second.left, second.bottom - second.top));
-  drawposition2 = ge_vec2d(second.left, second.top);
+  display02 = ge_frontend_newzonepicture("display02", second.size());
+  drawposition2 = second.origin();
   deletemode = 0;
 }
 

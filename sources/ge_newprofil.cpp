@@ -73,8 +73,8 @@ void ge_newprofil::init() {
   okbutton = makebutton(page, kOk, oknormal, okpressed);
   backbutton = makebutton(page, kBack, backnormal, backpressed);
   const ge_frontendzone zone = ge_frontend_getzone(page, "namedraw");
-  zoneorigin = ge_vec2d(zone.left, zone.top);
-  zonesize = ge_vec2d(zone.right - zone.left, zone.bottom - zone.top);
+  zoneorigin = zone.origin();
+  zonesize = zone.size();
   drawing = ge_frontend_newsignature("player");
   enlarged = ge_frontend_newzonepicture("player1", zonesize);
   blank = 1;

@@ -32,8 +32,8 @@ void ge_profilchosed::display() {
   const ge_frontendzone zone = ge_frontend_getzone(page, "picture");
   if (page) {
     ge_frontend_free(&picture);
-    picture = ge_frontend_newzonepicture("picture", ge_vec2d(zone.right - zone.left, zone.bottom - zone.top));
-    ge_frontend_drawsignature(pic01, picture, ge_vec2d(zone.left, zone.top));
+    picture = ge_frontend_newzonepicture("picture", zone.size());
+    ge_frontend_drawsignature(pic01, picture, zone.origin());
   }
   if (qx_bitmap* rank = getrankpicture(score))
     ge_frontend_draw(rank, ge_zerlan_scalex(1024) / 2 - rank->getsizex() / 2, ge_zerlan_scaley(384));

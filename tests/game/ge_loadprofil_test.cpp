@@ -32,6 +32,13 @@ void fillpattern(uint8_t* signature) {
 // Both screens draw signatures and rank pictures.
 class ge_profilscreen_f : public ge_test_profilfixture {
  protected:
+  // A slot in use with the score and the pattern signature.
+  void useslot(int32_t slot, int32_t score) {
+    ge_profileslot& s = game->getprofiles()->slot[slot];
+    s.used = 1;
+    s.score = static_cast<uint16_t>(score);
+    fillpattern(s.signature);
+  }
   // The rank picture shown at (x, y): 0 to 4, -1 for none.
   static int32_t rankshown(int32_t x, int32_t y) {
     for (int32_t rank = 0; rank < 5; ++rank)
@@ -117,12 +124,7 @@ TEST_F(ge_loadprofil_f, both_slots_empty_white_signatures_no_rank_delete_disable
 }
 
 TEST_F(ge_loadprofil_f, only_the_used_second_slot_shows_its_rank) {
-  ge_profiles* profiles = game->getprofiles();
-  profiles->slot[1].used = 1;
-  profiles->slot[1].score = 2500;
-  fillpattern(profiles->slot[1].signature);
-  // An empty slot shows white whatever its signature bytes hold.
-  std::memset(profiles->slot[0].signature, 0, GE_PROFILE_SIGNATURESIZE);
+  useslot(1, 2500);
   open();
   settle();
   expectsignature(kFirstX, kFirstY, false);
@@ -163,10 +165,7 @@ TEST_F(ge_loadprofil_f, delete_button_arms_and_disarms_and_a_profile_click_keeps
 // Held down, a profile button sinks its signature 10 units left and 20
 // down, and its rank 20 down; released, both come back.
 TEST_F(ge_loadprofil_f, a_held_profile_button_moves_its_signature) {
-  ge_profiles* profiles = game->getprofiles();
-  profiles->slot[0].used = 1;
-  profiles->slot[0].score = 7000;
-  fillpattern(profiles->slot[0].signature);
+  useslot(0, 7000);
   ge_loadprofil* screen = open();
   settle();
   press(200, 230);
@@ -224,13 +223,9 @@ TEST_F(ge_loadprofil_f, slots_in_use) {
 }
 
 TEST_F(ge_loadprofil_f, deleteprofile_erases_saves_and_whitens) {
-  ge_profiles* profiles = game->getprofiles();
-  for (ge_profileslot& slot : profiles->slot) {
-    slot.used = 1;
-    slot.score = 1234;
-    fillpattern(slot.signature);
-  }
-  profiles->slot[1].language = GE_LANGUAGE_DE;
+  useslot(0, 1234);
+  useslot(1, 1234);
+  game->getprofiles()->slot[1].language = GE_LANGUAGE_DE;
   ge_loadprofil* screen = open();
   settle();
   expectsignature(kSecondX, kSecondY, true);
@@ -287,10 +282,7 @@ TEST_F(ge_profilchosed_f, composes_one_frame_then_leaves_without_presenting) {
     int32_t score, rank;
   } cases[] = {{1, "pages/mainmenupicture2.pge", 2500, 2}, {0, "pages/mainmenupicture.pge", 999, 0}};
   for (auto& c : cases) {
-    ge_profiles* profiles = game->getprofiles();
-    profiles->slot[c.slot].used = 1;
-    profiles->slot[c.slot].score = static_cast<uint16_t>(c.score);
-    fillpattern(profiles->slot[c.slot].signature);
+    useslot(c.slot, c.score);
     open(c.slot, c.page);
     EXPECT_EQ(ge_profilchosed::peekinstance()->getprofileslot(), c.slot);
     const int32_t before = presented();
