@@ -41,7 +41,8 @@ ge_button* makebutton(ge_page* page, const buttonfiles& files, qx_bitmap* normal
   return button;
 }
 
-const char* pagename(int32_t slot) { return slot == 1 ? "pages/newprofile2.pge" : "pages/newprofile.pge"; }
+// The page of the slot, as the flow loads it: the second for any slot but 0.
+const char* pagename(int32_t slot) { return slot == 0 ? "pages/newprofile.pge" : "pages/newprofile2.pge"; }
 
 }  // namespace
 

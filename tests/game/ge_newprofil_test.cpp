@@ -31,7 +31,7 @@ class ge_newprofil_f : public ge_test_profilfixture {
  protected:
   // The flow's start: page of the slot, screen made, slot set, module added.
   ge_newprofil* open(int32_t slot) {
-    drawpage = loadpage(slot == 1 ? "pages/newprofile2.pge" : "pages/newprofile.pge");
+    drawpage = loadpage(slot == 0 ? "pages/newprofile.pge" : "pages/newprofile2.pge");
     ge_newprofil* screen = ge_newprofil::getinstance();
     screen->setprofileslot(slot);
     engine()->addmodule(screen);
@@ -314,6 +314,23 @@ TEST_F(ge_newprofil_f, ok_writes_the_new_slot_and_deletes_the_screen) {
   EXPECT_EQ(ge_question::history[0], -1);
   // Nothing is saved by the screen: the flow saves the record.
   EXPECT_TRUE(savedrecord().empty());
+}
+
+// A slot that is neither 0 nor 1 writes nothing; the history is still
+// cleared and the screen deleted.
+TEST_F(ge_newprofil_f, ok_on_another_slot_writes_nothing) {
+  uint8_t before[GE_PROFILE_SIZE];
+  ge_profiles_write(*game->getprofiles(), before);
+  ge_question::historycount = 1;
+  open(2);
+  settle();
+  tap(60, 60);
+  EXPECT_EQ(clickat(600, 540), 1);
+  EXPECT_EQ(ge_newprofil::peekinstance(), nullptr);
+  EXPECT_EQ(ge_question::historycount, 0);
+  uint8_t after[GE_PROFILE_SIZE];
+  ge_profiles_write(*game->getprofiles(), after);
+  EXPECT_EQ(std::memcmp(before, after, GE_PROFILE_SIZE), 0);
 }
 
 TEST_F(ge_newprofil_f, back_deletes_the_screen_and_writes_nothing) {
