@@ -3,7 +3,8 @@
 // game flow's own hook), each waiting until its module is listed and has
 // been for a number of presented frames (so the buttons have slid in), then
 // clicking a zone of that page or a point, dragging across a zone, or
-// typing a key. Pages the flows load are traced from the console lines,
+// typing a key. Every frame of the flow lasts the harness's frame time.
+// Pages the flows load are traced from the console lines,
 // which go to standard error in debug mode.
 //
 // A script that stalls (no step taken for kStall presented frames) asks the
@@ -22,6 +23,7 @@
 #include "ge_page.hpp"
 #include "qx_lowdriver_headless.h"
 #include "qx_mouse.h"
+#include "qx_test_game.h"
 
 struct ge_test_step {
   enum kind { kClick, kDrag, kKey, kNothing };
@@ -116,6 +118,9 @@ class ge_test_frontscript {
   }
 
   static void hook(ge_gameengine* engine) {
+    // Every frame of a flow lasts the harness's frame time, as the frames
+    // the harness runs itself do.
+    qx_test_game::advance(qx_test_game::getframetime());
     ge_game::framehook(engine);
     const bool listed = engine->findmodule(S.watch.c_str()) != nullptr;
     if (listed && !S.watched) ++S.appearances;
