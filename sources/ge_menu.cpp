@@ -34,6 +34,11 @@ ge_button* zonebutton(ge_page* page, const char* zone, qx_bitmap* normal, qx_bit
   return finishbutton(ge_frontend_zonebutton(page, zone, normal, pressed, 1), hover, sound);
 }
 
+// A deleted screen leaves the module list (when the manager still exists).
+void removemodule(const char* name) {
+  if (ge_gameengine* engine = ge_gameengine::peekinstance()) engine->removemodule(name);
+}
+
 void deletebutton(ge_button*& button) {
   delete button;
   button = nullptr;
@@ -59,7 +64,7 @@ ge_choselanguage::~ge_choselanguage() {
   deletebutton(frenchbutton);
   deletebutton(englishbutton);
   for (qx_bitmap** p : {&normalfr, &normaluk, &pressedfr, &presseduk, &hoverfr, &hoveruk}) ge_frontend_free(p);
-  ge_gameengine::getinstance()->removemodule("ge_choselanguage");
+  removemodule("ge_choselanguage");
 }
 
 void ge_choselanguage::init() {
@@ -100,7 +105,7 @@ ge_titlescreen::ge_titlescreen() { setname("ge_titlescreen"); }
 ge_titlescreen::~ge_titlescreen() {
   deletebutton(button);
   for (qx_bitmap** p : {&normal, &pressed, &hover}) ge_frontend_free(p);
-  ge_gameengine::getinstance()->removemodule("ge_titlescreen");
+  removemodule("ge_titlescreen");
 }
 
 void ge_titlescreen::init() {
@@ -162,7 +167,7 @@ ge_mainmenu::~ge_mainmenu() {
   }
   ge_frontend_free(&signature);
   ge_frontend_free(&picture);
-  ge_gameengine::getinstance()->removemodule("ge_mainmenu");
+  removemodule("ge_mainmenu");
 }
 
 void ge_mainmenu::init(int32_t slot) {

@@ -17,9 +17,10 @@
 // printed.
 //
 // Calls: the module manager (pages, leave, module list), ge_page (zones),
-// ge_button, ge_mouse, ge_profilhelper (rank pictures), ge_interface_score
-// (rank and title), ge_zerlan (profile record, signature, design scaling),
-// ge_font, qx_bitmap, qx_screen, qx_dsp, qx_mouse.
+// ge_frontend (pictures, zone buttons, signatures), ge_button, ge_mouse,
+// ge_profilhelper (rank pictures), ge_interface_score (rank and title),
+// ge_zerlan (profile record, signature, design scaling), ge_font, qx_bitmap,
+// qx_mouse.
 #pragma once
 
 #include <cstdint>

@@ -276,6 +276,8 @@ TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirm
           ge_test_click("pages/mainmenu2.pge", "return"), profile, title,
           // Escape opens nothing in the menus.
           ge_test_escape("pages/mainmenu2.pge"), ge_test_wait("pages/mainmenu2.pge", 10),
+          // The options come back to the menu of the same slot.
+          ge_test_click("pages/mainmenu2.pge", "option"),
           // The quit button asks; declining rebuilds the menu.
           ge_test_clickat("ge_mainmenu", kQuitX, kQuitY), kDecline,
           ge_test_clickat("ge_mainmenu", kQuitX, kQuitY), kConfirm,
@@ -285,7 +287,8 @@ TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirm
   EXPECT_EQ(ge_test_frontscript::appearances(), 2);
   const pages expected = {"pages/chooseprofilepicture.pge", "pages/chooseprofile.pge", "pages/mainmenupicture_fr.pge",
                           "pages/mainmenu2.pge",            "pages/chooseprofilepicture.pge", "pages/chooseprofile.pge",
-                          "pages/mainmenupicture_fr.pge",   "pages/mainmenu2.pge",      "pages/mainmenu2.pge"};
+                          "pages/mainmenupicture_fr.pge",   "pages/mainmenu2.pge",      "pages/mainmenu2.pge",
+                          "pages/mainmenu2.pge"};
   EXPECT_EQ(loaded, expected);
   expectclean();
 
