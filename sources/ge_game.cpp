@@ -11,6 +11,7 @@
 #include "ge_messagebox.hpp"
 #include "ge_page.hpp"
 #include "ge_pending.hpp"
+#include "ge_question.hpp"
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
 #include "qx_filememory.h"
@@ -35,17 +36,6 @@ namespace {
 constexpr int32_t kEscape = 27;
 constexpr int32_t kQuitButton = 9;  // joystick 0's button that asks to quit, as Escape does
 
-// The language byte's code text; null for none.
-const char* languagecode(int32_t language) {
-  switch (language) {
-    case 1: return "fr";
-    case 2: return "uk";
-    case 3: return "es";
-    case 4: return "de";
-    default: return nullptr;
-  }
-}
-
 // The travelling story byte of a departure for levels 2..12; 0 for any
 // other level.
 int32_t departurestory(int32_t level) {
@@ -56,11 +46,6 @@ int32_t departurestory(int32_t level) {
 ge_profileslot* currentslot() {
   ge_zerlan* game = ge_zerlan::peekinstance();
   return game ? game->getcurrentprofile() : nullptr;
-}
-
-// 1 when the named zone of the page was clicked in this frame.
-int32_t zoneclicked(ge_page* page, const char* zone) {
-  return page && page->iseventclicked(page->findevent(zone)) ? 1 : 0;
 }
 
 }  // namespace
@@ -206,7 +191,7 @@ void ge_game::afterlevel() {
   audio->clearplaylist();
   audio->stopall();
   ge_pending_deletemessage();
-  ge_pending_clearquestionhistory();
+  ge_question::clearhistory();
   ge_game_callscene = 0;
   ge_game_storypart = 0;
 }
@@ -257,6 +242,20 @@ int32_t ge_game::getsoundvolume() {
 int32_t ge_game::getmusicvolume() {
   ge_profileslot* s = currentslot();
   return s ? s->musicvolume : 0;
+}
+
+int32_t ge_game::zoneclicked(const ge_page* page, const char* zone) {
+  return page && page->iseventclicked(page->findevent(zone)) ? 1 : 0;
+}
+
+const char* ge_game::languagecode(int32_t language) {
+  switch (language) {
+    case GE_LANGUAGE_FR: return "fr";
+    case GE_LANGUAGE_UK: return "uk";
+    case GE_LANGUAGE_ES: return "es";
+    case GE_LANGUAGE_DE: return "de";
+    default: return nullptr;
+  }
 }
 
 int32_t ge_game::hotspotclicked(ge_page* page, const char* zone) {

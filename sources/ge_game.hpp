@@ -108,6 +108,12 @@ class ge_game : public qx_singleton<ge_game> {
   int32_t showchoicepage(const char* zone, const char* page);
   void showoptions();
   void showcredits();
+  // 1 when the named zone of the page was clicked in this frame (0 for a
+  // null page or a zone it lacks).
+  static int32_t zoneclicked(const ge_page* page, const char* zone);
+  // The engine's language code of a language byte (1 "fr", 2 "uk", 3 "es",
+  // 4 "de"); null for none.
+  static const char* languagecode(int32_t language);
   // Level-done flags and held items into the current slot, the record saved;
   // with noscore 0 the score screen follows and the score becomes the new
   // level-start score.

@@ -24,26 +24,6 @@ constexpr const char* kLeaveQuestion = "o7je6x8w";
 constexpr const char* kDeleteQuestion = "3hb6l6a7";
 constexpr int32_t kConfirmed = 1;
 
-int32_t zoneclicked(const ge_page* page, const char* zone) {
-  return page ? page->iseventclicked(page->findevent(zone)) : 0;
-}
-
-// The engine's language code of a language byte; null for none.
-const char* languagecode(int32_t language) {
-  switch (language) {
-    case GE_LANGUAGE_FR:
-      return "fr";
-    case GE_LANGUAGE_UK:
-      return "uk";
-    case GE_LANGUAGE_ES:
-      return "es";
-    case GE_LANGUAGE_DE:
-      return "de";
-    default:
-      return nullptr;
-  }
-}
-
 // The host's language as a language byte: French, German and Spanish hosts
 // keep theirs, any other plays in English.
 uint8_t hostlanguage() {

@@ -71,10 +71,9 @@ int32_t ge_pending_inventorygetdroppeditem() { return hooks.getdroppeditem ? hoo
 void ge_pending_inventorysavetoprofile() {}
 void ge_pending_inventorysetipocketiconidle() {}
 
-// ---- The inbox, the questions, the treasures, the interface data: none of
-// them can exist yet, so there is nothing to delete, clear or update.
+// ---- The inbox, the question screen, the treasures, the interface data:
+// none of them can exist yet, so there is nothing to delete or update.
 void ge_pending_deletemessage() {}
-void ge_pending_clearquestionhistory() {}
 void ge_pending_updatetreasures() {}
 void ge_pending_deletegamescreens() {}
 
@@ -88,10 +87,3 @@ void ge_interface_score_show() {
 // ---- The options and credits screens: leaving them returns to the menu.
 void ge_game::showoptions() { ge_gameengine::print("ge_option: not built yet"); }
 void ge_game::showcredits() { ge_gameengine::print("ge_credits: not built yet"); }
-
-// ---- The language and main-menu flows (built beside this file).
-void ge_game::chooselanguage() { notbuilt("ge_game::chooselanguage"); }
-int32_t ge_game::mainmenu() {
-  ge_gameengine::print("ge_game::mainmenu: not built yet");
-  return 1;
-}

@@ -55,7 +55,6 @@ void ge_pending_inventorysavetoprofile();
 void ge_pending_inventorysetipocketiconidle();
 // Deletes the e-mail inbox when it exists.
 void ge_pending_deletemessage();
-void ge_pending_clearquestionhistory();
 // The treasure screen updated from the country table.
 void ge_pending_updatetreasures();
 // Deletes the question screen, the item list, the item bar and the

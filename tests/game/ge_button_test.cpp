@@ -56,7 +56,6 @@ class ge_button_f : public ge_test_gamefixture {
     qx_screen_clear();
   }
   void TearDown() override {
-    ge_audio::deleteinstance();
     ge_zerlan::deleteinstance();
     delete button;
     for (qx_bitmap* b : pictures) b->free();

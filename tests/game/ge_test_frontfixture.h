@@ -5,6 +5,8 @@
 // in the test's own folder.
 #pragma once
 
+#include "ge_audio.hpp"
+
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +30,8 @@ class ge_test_frontfixture : public qx_test_pages {
     ge_profiles_reset(ge_zerlan::getinstance()->getprofiles());
   }
   void TearDown() override {
+    // Button clicks play through the sound manager, made on first use.
+    ge_audio::deleteinstance();
     ge_zerlan::deleteinstance();
     // Pages make the cursor manager when they name pointer shapes.
     ge_cursor::deleteinstance();

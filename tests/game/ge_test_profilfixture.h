@@ -6,6 +6,8 @@
 // leaks.
 #pragma once
 
+#include "ge_audio.hpp"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ class ge_test_profilfixture : public qx_test_pages {
     qx_screen_clear();
   }
   void TearDown() override {
+    // Button clicks play through the sound manager, made on first use.
+    ge_audio::deleteinstance();
     ge_newprofil::deleteinstance();
     ge_loadprofil::deleteinstance();
     ge_profilchosed::deleteinstance();
