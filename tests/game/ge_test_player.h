@@ -61,14 +61,26 @@ class ge_test_player {
   // A click in the middle of a zone of a loaded page (the page module's
   // name is its file name).
   void clickzone(const char* page, const char* zone) {
+    int32_t x = 0, y = 0;
+    if (zonecentre(page, zone, &x, &y)) click(x, y);
+    else ADD_FAILURE() << "no zone " << zone << " on " << page;
+  }
+  // The left button held down at (x, y) / let go where the pointer is.
+  void press(int32_t x, int32_t y) {
+    moveto(x, y);
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+  }
+  void letgo() { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT); }
+  // The middle of a zone of a loaded page, screen pixels; false when the
+  // page or the zone is not there.
+  static bool zonecentre(const char* page, const char* zone, int32_t* x, int32_t* y, int32_t* width = nullptr) {
     ge_page* p = findpage(page);
     int32_t i = p ? p->findevent(zone) : -1;
-    if (i < 0) {
-      ADD_FAILURE() << "no zone " << zone << " on " << page;
-      return;
-    }
-    click(p->getoffsetx() + (p->geteventx1(i) + p->geteventx2(i)) / 2,
-          p->getoffsety() + (p->geteventy1(i) + p->geteventy2(i)) / 2);
+    if (i < 0) return false;
+    *x = p->getoffsetx() + (p->geteventx1(i) + p->geteventx2(i)) / 2;
+    *y = p->getoffsety() + (p->geteventy1(i) + p->geteventy2(i)) / 2;
+    if (width) *width = p->geteventx2(i) - p->geteventx1(i);
+    return true;
   }
   void clickbutton(const ge_button* b) {
     click(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
