@@ -2,10 +2,14 @@
 // tear-down.
 #include <cstring>
 
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
+#include "ge_effect.hpp"
+#include "ge_game.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
 #include "ge_mouse.hpp"
-#include "ge_startscreen.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
@@ -17,6 +21,7 @@
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -45,29 +50,32 @@ void ge_zerlan::run() {
   if (!profiles.slot[0].used && !profiles.slot[1].used) profiles.language = GE_LANGUAGE_NONE;
 
   // The long-lived singletons, in this order; each is made only when no
-  // earlier use made it. The item list, the item bar, the effects and the
-  // game flow join here when they are built.
+  // earlier use made it. The item list and the item bar join here when they
+  // are built.
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_mouse* mouse = ge_mouse::getinstance();
+  ge_effect::getinstance();
   ge_level::getinstance();
+  ge_game* flow = ge_game::getinstance();
   if (engine && mouse) {
     engine->addmodule(mouse);
     // Updated at every modal level.
     mouse->setgroup(0x7FFFFFFF);
   }
 
-  qx_lowmem_printstatus();
-  // The game flow's main loop takes this place once it exists; meanwhile
-  // the start screen runs until Escape or the window's close (a few frames
-  // without a display, where nobody could press a key).
-  ge_startscreen_play(std::strcmp(qx_driver_getbackendname(), "headless") == 0 ? 3 : 0);
-  qx_lowmem_printstatus();
+  if (flow) flow->mainloop();
 
   // Tear-down in this order, each only when it exists; the screens and
-  // levels of the game join the list when they are built.
+  // levels of the game join the list when they are built. The sound manager
+  // goes last, after the flow whose frames use it.
   release<ge_level>();
+  release<ge_cursor>();
+  release<ge_cursor_global>();
+  release<ge_effect>();
   release<ge_mouse>();
   release<ge_gameengine>();
+  release<ge_game>();
+  release<ge_audio>();
 
   if (qx_tfilevirtual* archive = qx_filevirtual_getnamedfilevirtual(kArchive)) qx_filevirtual_delete(archive);
   qx_lowmem_printstatus();
@@ -87,8 +95,14 @@ int32_t ge_zerlan_main(const char* commandline) {
 
   qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
-    ge_zerlan::getinstance()->run();
-    release<ge_zerlan>();
+    // Without a display only an input recording can play the game; with
+    // neither there is nobody to answer its first question.
+    if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
+      qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+    } else {
+      ge_zerlan::getinstance()->run();
+      release<ge_zerlan>();
+    }
   }
   qx_morvatin_uninstall();
   qx_driver_stop(qx_driver_getexternplugin(), 0);

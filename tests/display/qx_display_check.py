@@ -5,8 +5,9 @@ Starts the display probe on the sdl back end, takes a screenshot of its
 window from the X server (ImageMagick's import, not the engine), compares it
 with the test pattern the probe presented, then types and clicks with
 xdotool and checks that the engine's key table and mouse state saw it.
-The program itself runs under a window manager (openbox): its start screen
-shows, and shows again after a minimise and restore. With --small-desktop
+The program itself runs under a window manager (openbox): clicked through
+its logos, its language page shows as the headless back end presents it at
+the same step, and shows again after a minimise and restore. With --small-desktop
 (an 800 x 600 screen) the program's 1024 x 768 window must fit the desktop
 with the manager's frame, and the window destroyed by another program ends
 the program as its close button does.
@@ -22,7 +23,7 @@ import tempfile
 import threading
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 from qx_display_common import BARS, check, finish, near, rgb
 
@@ -122,22 +123,66 @@ def windowmanager():
     return manager
 
 
-def startscreen(window, seconds=30):
-    """Screenshots of the window until the start screen's colour bars show
-    or the time is up (the first frames may take a while on a loaded
-    machine): the size and the bars seen last."""
+def screenshot(window, folder):
+    shot = os.path.join(folder, "shot.png")
+    subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
+    return Image.open(shot).convert("RGB")
+
+
+def differing(a, b):
+    """The share of pixels of two pictures that differ by more than a step of
+    the 16-bit colours (1.0 when the sizes differ)."""
+    if a.size != b.size:
+        return 1.0
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > 8 else 0)
+    return diff.histogram()[255] / float(a.size[0] * a.size[1])
+
+
+def headless_language_page(path):
+    """The language page as the headless back end presents it, the logos
+    clicked through: the frame the X window must show at the same step."""
+    with tempfile.TemporaryDirectory() as folder:
+        frames = os.path.join(folder, "frames")
+        os.mkdir(frames)
+        recording = os.path.join(folder, "input.txt")
+        with open(recording, "w") as f:
+            f.write("3 buttondown 0\n4 buttonup 0\n8 buttondown 0\n9 buttonup 0\n100 close\n")
+        env = dict(os.environ, QX_DRIVER="headless", QX_INPUT_REPLAY=recording, QX_HEADLESS_DUMP=frames,
+                   XDG_DATA_HOME=folder)
+        for name in ("QX_INPUT_RECORD", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+            env.pop(name, None)
+        subprocess.run([path], env=env, cwd=folder, capture_output=True, timeout=120)
+        shots = sorted(os.listdir(frames))
+        check(len(shots) > 80, "the headless run presented the language page (%d frames)" % len(shots))
+        return Image.open(os.path.join(frames, shots[-1])).convert("RGB") if shots else None
+
+
+def showing(window, reference, seconds=30, click=False):
+    """Screenshots of the window until it shows the reference picture (all
+    but the pointer) or the time is up, clicking through the logos when
+    asked: the size and the share of pixels that differ, seen last."""
     end = time.time() + seconds
     with tempfile.TemporaryDirectory() as folder:
-        shot = os.path.join(folder, "start.png")
         while True:
             time.sleep(1.0)
-            subprocess.run(["import", "-window", window, shot], check=True, timeout=30)
-            image = Image.open(shot).convert("RGB")
-            w, h = image.size
-            bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
-            shown = all(near(got, rgb(c)) for got, c in zip(bars, BARS))
-            if shown or time.time() > end:
-                return image.size, shown, bars
+            image = screenshot(window, folder)
+            share = differing(image, reference) if reference else 1.0
+            if share < 0.02 or time.time() > end:
+                return image.size, share
+            if click:
+                xdo("mousemove", "--window", window, "20", "20")
+                xdo("click", "--window", window, "1")
+
+
+def drawn(window, seconds=30):
+    """Waits until the window shows something other than black."""
+    end = time.time() + seconds
+    with tempfile.TemporaryDirectory() as folder:
+        while time.time() < end:
+            time.sleep(1.0)
+            if screenshot(window, folder).getbbox() is not None:
+                return True
+    return False
 
 
 def launch(path):
@@ -175,20 +220,22 @@ def managed(path, body):
         manager.wait()
 
 
-def program(proc, window, manager):
-    """The program's start screen in a window under a window manager, drawn
-    again after a minimise and restore, closed with its close button."""
-    size, shown, bars = startscreen(window)
+def program(proc, window, manager, reference):
+    """The program's front end in a window under a window manager: clicked
+    through the logos to the language page, which matches the headless
+    frame of the same step, drawn again after a minimise and restore;
+    closed with its close button."""
+    size, share = showing(window, reference, 40, click=True)
     check(size == (1024, 768), "the game's 1024 x 768 mode: %s" % (size,))
-    check(shown, "the start screen's colour bars: %s" % bars)
+    check(share < 0.02, "the language page as the headless run shows it (%.4f of the pixels differ)" % share)
     if manager:
         # Away and back: the engine gives the display up while minimised and
         # sets the mode again on return, with a new, black back buffer.
         xdo("windowminimize", "--sync", window)
         time.sleep(1.0)
         xdo("windowactivate", "--sync", window)
-        size, shown, bars = startscreen(window, 20)
-        check(shown, "the start screen drawn again after a minimise and restore: %s" % bars)
+        size, share = showing(window, reference, 20)
+        check(share < 0.02, "the language page drawn again after a minimise and restore (%.4f differ)" % share)
     closebutton(window)
     ending(proc, "the close button ends the program cleanly")
 
@@ -207,7 +254,7 @@ def small_desktop(proc, window, manager):
     """An 800 x 600 screen under a window manager: the 1024 x 768 mode's
     window fits the desktop with its frame; destroyed by another program,
     the window ends the program cleanly."""
-    startscreen(window)
+    check(drawn(window), "the front end drawn in the window")
     x, y, w, h = geometry(window)
     check(x >= 0 and y >= 0 and x + w <= 800 and y + h <= 600 and abs(w * 3 - h * 4) <= 4,
           "the window fits the 800 x 600 desktop with its frame, in the mode's shape: %dx%d at %d,%d" % (w, h, x, y))
@@ -220,7 +267,8 @@ def main():
         managed(sys.argv[2], small_desktop)
         return
     if len(sys.argv) > 2:
-        managed(sys.argv[2], program)
+        reference = headless_language_page(sys.argv[2])
+        managed(sys.argv[2], lambda proc, window, manager: program(proc, window, manager, reference))
     probe = Probe(sys.argv[1])
     # A loaded machine can take long to start SDL and reach the X server.
     check(probe.wait(lambda l: l == "backend sdl", 60) is not None, "the sdl back end chosen")

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The program's own loop on the headless back end, driven by a recording.
 
-Runs the program with QX_INPUT_REPLAY set to a recording that sends the
-program to the background and back (the display is given up and restored
-with a new, black back buffer) and moves the mouse late, and with every
-presented frame written as a PNG (QX_HEADLESS_DUMP). The program must run as
-long as the recording lasts (every frame up to its last event) and
-draw its start screen in every frame it presents, after the restore too.
+Runs the program with QX_INPUT_REPLAY set to a recording that clicks
+through the two logos to the language page, sends the program to the
+background and back there (the display is given up and restored with a
+new, black back buffer), moves the mouse late and closes the window, and
+with every presented frame written as a PNG (QX_HEADLESS_DUMP). The program
+must play the recording to its end and end cleanly on the close, draw every
+frame it presents, and show the language page again after the restore.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_program_replay.py program
 """
@@ -15,11 +16,18 @@ import subprocess
 import sys
 import tempfile
 
-from PIL import Image
+from PIL import Image, ImageChops
 
-from qx_display_common import BARS, check, finish, near, rgb
+from qx_display_common import check, finish
 
-MOVE_FRAME = 40
+# The language page's buttons slide in for 400 ms of frames of about 7 ms.
+AWAY, BACK, MOVE, CLOSE = 100, 104, 120, 130
+
+
+def differing(a, b):
+    """The share of pixels that differ between two pictures of one size."""
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+    return diff.histogram()[255] / float(a.size[0] * a.size[1])
 
 
 def main():
@@ -29,31 +37,33 @@ def main():
         os.mkdir(frames)
         recording = os.path.join(folder, "input.txt")
         with open(recording, "w") as f:
-            f.write("# away and back, a move far later, and a last event that moves nothing\n")
-            f.write("5 deactivate\n9 activate\n%d motion 8 0\n%d motion 0 0\n" % (MOVE_FRAME, MOVE_FRAME + 4))
+            f.write("# a click through each logo, away and back on the language page, a move, the close\n")
+            f.write("3 buttondown 0\n4 buttonup 0\n8 buttondown 0\n9 buttonup 0\n")
+            f.write("%d deactivate\n%d activate\n%d motion 8 0\n%d close\n" % (AWAY, BACK, MOVE, CLOSE))
         env = dict(os.environ, QX_DRIVER="headless", QX_INPUT_REPLAY=recording, QX_HEADLESS_DUMP=frames,
                    XDG_DATA_HOME=folder)
         for name in ("QX_INPUT_RECORD", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
             env.pop(name, None)
         proc = subprocess.run([program], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
-        check(proc.returncode == 0, "the program ends cleanly (%d): %s" % (proc.returncode, proc.stdout.strip()))
+        check(proc.returncode == 0, "the close ends the program cleanly (%d)" % proc.returncode)
         shots = sorted(os.listdir(frames))
-        check(len(shots) > 6, "frames presented before and after the restore: %d" % len(shots))
-        if not shots:
+        # Every frame up to the close is presented, less the four spent in
+        # the background.
+        check(len(shots) >= CLOSE - 6, "the recording played to its end (%d frames, the close at frame %d)" %
+              (len(shots), CLOSE))
+        if len(shots) < CLOSE - 6:
             return
-        blank = []
-        for shot in shots:
-            image = Image.open(os.path.join(frames, shot)).convert("RGB")
-            w, h = image.size
-            bars = [image.getpixel(((2 * i + 1) * w // 16, h - 4)) for i in range(8)]
-            if not all(near(got, rgb(c)) for got, c in zip(bars, BARS)):
-                blank.append(shot)
-        check(not blank, "every frame shows the start screen; not: %s" % blank[:5])
-        # Without the recording the headless run stops after three frames;
-        # with it, every frame up to the last event is presented (less the
-        # four spent in the background).
-        check(len(shots) >= MOVE_FRAME,
-              "the recording played to its end (%d frames, its last events at frame %d)" % (len(shots), MOVE_FRAME + 4))
+        images = [Image.open(os.path.join(frames, s)).convert("RGB") for s in shots]
+        blank = [s for s, image in zip(shots, images) if image.getbbox() is None]
+        check(not blank, "every presented frame is drawn; black: %s" % blank[:5])
+        # The language page before going away and after coming back (before
+        # the move): the same picture, but for the pointer.
+        before, after = images[AWAY - 6], images[BACK]
+        share = differing(before, after)
+        check(share < 0.01, "the language page drawn again after the restore (%.4f of the pixels differ)" % share)
+        share = differing(images[12], images[2])
+        check(share > 0.5, "the logo and the language page are different pictures (%.4f differ)" % share)
+
 
 main()
 finish()
