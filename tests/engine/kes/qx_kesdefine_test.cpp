@@ -76,7 +76,7 @@ TEST_F(qx_kesdefine, enumerations_lay_out_running_offsets) {
 
 TEST_F(qx_kesdefine, types_pack_their_members) {
   qx_tkesclass* c = prepare(
-      "type rec,nothing\ndim a,int8\ndim b,int32\ndim c,float64\ndim three,3\ndim one,1\ndim sub,rec\nendtype\n"
+      "type rec,nothing\ndim a,int8\ndim b,int32\ndim c,float64\ndim three,3\ndim one,1\ndim inner,rec\nendtype\n"
       "type empty,nothing\nendtype\ntypedef handle\n"
       "type base,nothing\ndim x,float64\nendtype\n"
       "type child,base\ndim y,int\ndim x,int16\nendtype\n");
@@ -93,7 +93,7 @@ TEST_F(qx_kesdefine, types_pack_their_members) {
     return out;
   };
   EXPECT_EQ(members(0), std::vector<std::string>({"a:5,1,0", "b:9,4,1", "c:15,8,5", "three:8,3,13", "one:6,1,16",
-                                                  "sub:16,4,17"}));
+                                                  "inner:16,4,17"}));
   EXPECT_EQ(k.type[0].size, 21);
   EXPECT_EQ(k.type[1].size, 4);  // a body without members
   EXPECT_EQ(k.type[2].size, 4);  // typedef
@@ -153,10 +153,10 @@ TEST_F(qx_kesdefine, constants_are_typed_names_bound_by_the_machine) {
 TEST_F(qx_kesdefine, templates_replace_their_parameters) {
   // $r is replaced inside words, v only where it stands alone.
   qx_tkesclass* c = qx_test_kescompile(
-      "template put,$r,v\nmov $r1,v\nmov $r2,v\ngoto vv\nlabel vv\nendtemplate\n"
+      "template setpair,$r,v\nmov $r1,v\nmov $r2,v\ngoto const::vv\nlabel vv\nendtemplate\n"
       "template nine,nothing\nmov $d3,9\nendtemplate\n"
       "template outer,n\ntemplate inner,nothing\nmov $d4,n\nendtemplate\nendtemplate\n"
-      "put $d,7\nnine\nouter 11\ninner\n$d1+=$d3\n$d1+=$d4\nend $d1\n");
+      "setpair $d,7\nnine\nouter 11\ninner\n$d1+=$d3\n$d1+=$d4\nend $d1\n");
   ASSERT_NE(c, nullptr);
   std::vector<std::string> listing = qx_test_keslisting(c);
   ASSERT_GE(listing.size(), 4u);

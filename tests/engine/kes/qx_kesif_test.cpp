@@ -153,12 +153,12 @@ TEST_F(qx_kesif, several_comparisons_combine_left_to_right) {
   for (int32_t bits = 0; bits < 8; ++bits) {
     const bool x = bits & 1, y = bits & 2, z = bits & 4;
     std::string lines = "a=" + std::to_string(x ? 1 : 0) + "\nb=" + std::to_string(y ? 2 : 0) + "\nc=" +
-                        std::to_string(z ? 3 : 0) + "\n$d10027=99\n$d100=0\n";
+                        std::to_string(z ? 3 : 0) + "\n$d127=99\n$d100=0\n";
     // ((a=1 or b=2) and c=3), with no precedence of and over or.
     lines += "if a,==,1,or,b,==,2,and,c,==,3\n$d100=1\nelseif2 a,==,0,and,b,==,0\n$d100=2\nelse\n$d100=3\nendif\n";
-    lines += "$d100=$d100*10\n$d100+=$d10027\nend $d100\n";
+    lines += "$d100=$d100*10\n$d100+=$d127\nend $d100\n";
     const int32_t branch = ((x || y) && z) ? 1 : (!x && !y) ? 2 : 3;
-    // $d10027 holds the truth value of the last condition evaluated.
+    // $d127 holds the truth value of the last condition evaluated.
     const int32_t last = branch == 1 ? 1 : branch == 2 ? 1 : 0;
     EXPECT_EQ(runprogram(lines), branch * 10 + last) << bits;
   }

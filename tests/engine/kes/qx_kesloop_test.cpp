@@ -130,7 +130,7 @@ TEST_F(qx_kesloop, loops_break_and_continue) {
       // break in a for nested in a while leaves only the for.
       {"i=0\nj=0\nwhile i,<,3\ni+=1\nfor(n,0,<,10,1)\nif n,==,2\nbreak\nendif\nj+=1\nnext\nwend\nend j\n", 6},
       // continue in a do goes to the test of loopwhile.
-      {"a=0\ndo\na+=1\nif a,==,3\ncontinue\nendif\nloopwhile a,<,3\nend a\n", 3},
+      {"a=0\nj=0\ndo\na+=1\nif a,>=,2\ncontinue\nendif\nj+=1\nloopwhile a,<,3\n$d100=j*10\n$d100+=a\nend $d100\n", 13},
       {"a=0\nj=0\nwhile(a,<,5)\na+=1\nif a,==,2\ncontinue\nendif\nj+=a\nwend\nend j\n", 13},
       {"j=0\nfor i,0,>=,5,1\nif i,==,1\ncontinue\nendif\nif i,==,3\nbreak\nendif\nj+=i\nnext\nend j\n", 2},
       // break inside a case leaves the loop around the select.
@@ -524,7 +524,7 @@ void emit(const node& s, std::string* out) {
 }  // namespace
 
 TEST_F(qx_kesloop, random_structured_programs_agree_with_the_reference) {
-  for (uint32_t seed = 1; seed <= 120; ++seed) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
     generator g{std::mt19937(seed)};
     std::vector<std::unique_ptr<node>> program = g.body(0, 0);
     machine m;
