@@ -119,6 +119,27 @@ TEST_F(qx_kesif, empty_block_places_both_labels_at_one_instruction) {
   EXPECT_EQ(labelindex(c, "label@0"), labelindex(c, "label@1"));
 }
 
+TEST_F(qx_kesif, finished_class_keeps_one_label_per_jump_target) {
+  // Both blocks end at one instruction: four labels placed there, two named
+  // by jumps, one left.
+  qx_tkesclass* c = qx_test_kescompile(std::string(kVariables) +
+                                       "if a,==,1\nif b,==,2\n$d100=1\nendif\nendif\nend $d100\n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>({"ifnotequ a,1,label@2", "ifnotequ b,2,label@2",
+                                                             "mov $d100,1", "end $d100", "end 0"}));
+  ASSERT_EQ(c->nblabel, 1);
+  EXPECT_STREQ(qx_stringarray_getstring(c->labelname, 0), "label@2");
+  EXPECT_EQ(c->label[0].index, 3);
+  EXPECT_EQ(qx_stringarray_getstringindex(c->labelname, "label@0"), -1);
+  // The merged jumps still land there.
+  qx_kes_setvariableint(qx_kes_getnamedvariable(c, "a"), 1);
+  qx_kes_setvariableint(qx_kes_getnamedvariable(c, "b"), 2);
+  EXPECT_EQ(qx_test_kesrun(c), 1);
+  qx_kes_setvariableint(qx_kes_getnamedvariable(c, "b"), 3);
+  qx_kes_setvariableint(3 * 100, 7);  // $d100
+  EXPECT_EQ(qx_test_kesrun(c), 7);
+}
+
 TEST_F(qx_kesif, comparators_decide_as_the_reference) {
   struct comparator {
     const char* text;
