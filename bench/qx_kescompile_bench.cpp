@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -43,18 +44,23 @@ std::string lualine(int32_t i) {
          ")-" + v[(i + 3) % 4];
 }
 
-qx_ttexteditor* kesprogram(int32_t lines) {
+// A Kes program: the function main of the int locals a, b, c, d and i, the
+// body, and a return of a.
+qx_ttexteditor* kesmain(const std::vector<std::string>& body) {
   qx_ttexteditor* d = qx_winbox_texteditornew();
   auto add = [&](const std::string& s) { qx_winbox_texteditorinsertline(d, s.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d)); };
-  add("declarefunction int,main");
-  add("$d9=main()");
-  add("end $d9");
-  add("function main");
-  for (const char* v : {"a", "b", "c", "d"}) add(std::string("dim ") + v + ",int");
-  for (int32_t i = 0; i < lines; ++i) add(kesline(i));
+  for (const char* s : {"declarefunction int,main", "$d9=main()", "end $d9", "function main"}) add(s);
+  for (const char* v : {"a", "b", "c", "d", "i"}) add(std::string("dim ") + v + ",int");
+  for (const std::string& s : body) add(s);
   add("return a");
   add("endfunction");
   return d;
+}
+
+qx_ttexteditor* kesprogram(int32_t lines) {
+  std::vector<std::string> body;
+  for (int32_t i = 0; i < lines; ++i) body.push_back(kesline(i));
+  return kesmain(body);
 }
 
 std::string luaprogram(int32_t lines) {
@@ -80,20 +86,12 @@ const char* const kLuaBlock[] = {
 static_assert(std::size(kKesBlock) == 20 && std::size(kLuaBlock) == 20, "one block, the same lines");
 
 qx_ttexteditor* kesblocks(int32_t lines) {
-  qx_ttexteditor* d = qx_winbox_texteditornew();
-  auto add = [&](const std::string& s) { qx_winbox_texteditorinsertline(d, s.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d)); };
-  add("declarefunction int,main");
-  add("$d9=main()");
-  add("end $d9");
-  add("function main");
-  for (const char* v : {"a", "b", "c", "d", "i"}) add(std::string("dim ") + v + ",int");
+  std::vector<std::string> body;
   for (int32_t i = 0; i < lines; i += 21) {
-    for (const char* l : kKesBlock) add(l);
-    add("wend");
+    body.insert(body.end(), std::begin(kKesBlock), std::end(kKesBlock));
+    body.emplace_back("wend");
   }
-  add("return a");
-  add("endfunction");
-  return d;
+  return kesmain(body);
 }
 
 std::string luablocks(int32_t lines) {
