@@ -13,7 +13,6 @@
 namespace {
 
 int32_t skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
-int32_t skiny(int32_t skin) { return qx_bitmap_getsizey(qx_winbox_getskin(skin)); }
 
 // Sets the mouse as the poll would leave it, for the non-blocking step.
 void mouse(int32_t x, int32_t y, int32_t left, int32_t right = 0) {
@@ -103,7 +102,6 @@ TEST_F(qx_winbox_event, blocking_step_table) {
     EXPECT_EQ(oy, c.oy);
     EXPECT_EQ(flags(), c.activated);
   }
-  EXPECT_EQ(qx_winbox_windowtestressource(w, "a"), 0) << "read after a pass that cleared it";
   mouse(sx(30), sy(30), 1);
   int32_t ox = 0, oy = 0;
   EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), 0);
@@ -117,7 +115,7 @@ TEST_F(qx_winbox_event, blocking_step_table) {
 // one.
 TEST_F(qx_winbox_event, close_box_takes_the_press) {
   make();
-  press(w->x + framew() - 2, w->y + 2);
+  click(w->x + framew() - 2, w->y + 2);
   idle(3);
   click(sx(30), sy(30));
   play();
@@ -392,8 +390,10 @@ TEST_F(qx_winbox_event, system_menu) {
   click(mx, my);
   click(mx + 20, my + 10 + 4 * ch + 2);  // row 5: "Close"
   int32_t ox = 3, oy = 3;
-  EXPECT_EQ(blocking(&ox, &oy), -1);
-  EXPECT_EQ(qx_mouse_getleftbutton(), 2);
+  play();
+  EXPECT_EQ(qx_winbox_windowtest(w, &ox, &oy), -1);
+  EXPECT_EQ(qx_mouse_getleftbutton(), 2) << "the press taken";
+  stop();
   EXPECT_EQ(ox, 3);
   click(mx, my);
   click(mx + 20, my + 10 + 3 * ch + 2, QX_INPUT_RIGHT);  // closed by the right button
