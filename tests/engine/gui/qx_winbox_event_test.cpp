@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qx_test_gui.h"
+#include "qx_test_kes.h"
 
 namespace {
 
@@ -448,4 +449,31 @@ TEST_F(qx_winbox_event, window_menu_bar_follows_the_page) {
   click(x0 + 7 * cw + 3 + 3, bary);
   click(x0 + 7 * cw + 3 + 20, listy + 10 + 2);
   EXPECT_EQ(blocking(&ox, &oy), 1 * 256 + 1) << "page 0: Edit in the second slot";
+}
+
+// The script face: the step writes the position back into the script's
+// variables; a null window is reported and gives 0.
+TEST_F(qx_winbox_event, script_face_writes_the_position_back) {
+  make();
+  qx_test_kesfresh fresh;
+  qx_tkesclass* c = fresh.assemble("Step",
+                                   "dim x, int\n"
+                                   "dim y, int\n"
+                                   "dim r, int\n"
+                                   "dim n, int\n"
+                                   "callcfunction qx_winbox_windowtestdynamic, $a0, x, y\n"
+                                   "mov r, $d0\n"
+                                   "callcfunction qx_winbox_windowtestdynamic, 0, x, y\n"
+                                   "mov n, $d0\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_winbox_ginstall(c);
+  mouse(sx(33), sy(44), 1);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, qx_to32(w)), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "r")), 0);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "x")), 33);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "y")), 44);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "n")), 0);
+  EXPECT_FALSE(lines.empty()) << "the null window reported";
+  EXPECT_EQ(qx_winbox_windowtestressource(w, "A"), 1);
 }
