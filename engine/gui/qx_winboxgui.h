@@ -20,6 +20,7 @@
 //   qx_winboxgadget.cpp   gadget constructors and gadget queries
 //   qx_winboxmenu.cpp     menu records
 //   qx_winboxtexteditor.cpp  the text document record
+//   qx_winboxselect.cpp   the global select list, tree selects, name lists
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
 // folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
 #pragma once
@@ -365,6 +366,66 @@ int32_t qx_winbox_texteditorgetnbbitmap(qx_ttexteditor* document);
 void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b);
 void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b);
 
+// ---- Select lists and tree selects (qx_winboxselect.cpp) ----
+
+// An entry of the global select list, which the selectors show.
+struct qx_twinboxselect {
+  int32_t index;   // position when added; kept when the list is sorted
+  int32_t value;   // the caller's value, handed back for the chosen row
+  int32_t colour;  // RGB565 colour of the row's text
+  char text[512];
+};
+
+// A tree select: entries in the order added, read as a depth-first listing.
+struct qx_ttreeselectentry {
+  int32_t index;   // position when added
+  int32_t id;      // the caller's id
+  int32_t depth;   // 0 for a root, the parent's depth + 1 for a child
+  int32_t open;    // set by the tree chooser while the entry is opened
+  char text[512];
+};
+struct qx_ttreeselect {
+  int32_t count;
+  int32_t capacity;  // entries allocated
+  qx_ttreeselectentry* entries;
+};
+
+// Appends an entry (text cut to 511 characters): its index, -1 when the
+// heap refuses; a plug-in's "qx_winbox_addselectcb" answers instead.
+int32_t qx_winbox_addselect(int32_t value, const char* text, int32_t colour);
+int32_t qx_winbox_getnbselect();
+// Entry index's value, text (512 bytes) and colour; 0, "" and 0 outside
+// the list.
+void qx_winbox_getselect(int32_t index, int32_t* value, char* text, int32_t* colour);
+// Empties the list.
+void qx_winbox_freeselect();
+// Sorts the list by text, ignoring the case of A to Z (the selectors' flag 1).
+void qx_winbox_sortselect();
+// The entry at the list position, null outside the list.
+qx_twinboxselect* qx_winbox_getselectentry(int32_t index);
+
+// A new empty tree select; null while the toolkit is not installed.
+qx_ttreeselect* qx_winbox_createtreeselect();
+// Parent -1 appends a root; else one child at the end for every entry
+// present with the parent's id (none when no entry has it). Returns the id,
+// -1 when not installed or for a null tree.
+int32_t qx_winbox_addtreeselect(qx_ttreeselect* tree, int32_t id, const char* text, int32_t parent);
+// 0 for a null tree.
+int32_t qx_winbox_getnbtreeselect(qx_ttreeselect* tree);
+// Entry index's id, text (512 bytes) and depth; 0, "" and 0 for a null
+// tree or an index outside it.
+void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, char* text, int32_t* depth);
+void qx_winbox_closetreeselect(qx_ttreeselect* tree);
+
+// Name lists of the current directory and of the volumes: a new block of
+// names one after another, each with its terminator, in *out (the caller
+// frees it); the number of names, -1 (and null) while not installed. The
+// file list keeps the files whose extension equals the filter ignoring
+// case, or every file for "*".
+int32_t qx_winbox_getfilelist(const char* filter, char** out);
+int32_t qx_winbox_getdirectorylist(char** out);
+int32_t qx_winbox_getvolumelist(char** out);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -409,10 +470,10 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   L(qx_winbox_request) L(qx_winbox_installprogress) L(qx_winbox_progress) L(qx_winbox_uninstallprogress)          \
   L(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
   B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) L(qx_winbox_consol)      \
-  B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) L(qx_winbox_addselect)          \
-  L(qx_winbox_getnbselect) L(qx_winbox_getselect) L(qx_winbox_select) L(qx_winbox_listselect)                     \
-  L(qx_winbox_freeselect) L(qx_winbox_createtreeselect) L(qx_winbox_addtreeselect) L(qx_winbox_getnbtreeselect)   \
-  L(qx_winbox_gettreeselect) L(qx_winbox_treeselect) L(qx_winbox_closetreeselect) L(qx_winbox_field)              \
+  B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
+  B(qx_winbox_getnbselect) B(qx_winbox_getselect) L(qx_winbox_select) L(qx_winbox_listselect)                     \
+  B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
+  B(qx_winbox_gettreeselect) L(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
   L(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
   L(qx_winbox_windowtest) L(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
   B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
