@@ -1,5 +1,7 @@
 #include "qx_winbox.h"
 
+#include <cstring>
+
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
@@ -104,6 +106,10 @@ void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
 }
 
 int32_t qx_winbox_getconsolnbline() { return QX_WINBOX_CONSOLNBLINE; }
+
+void qx_winbox_consolclear() {
+  if (ring.lines) std::memset(ring.lines, 0, kringbytes);
+}
 
 void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour) {
   bool inside = ring.lines && static_cast<uint32_t>(index) < static_cast<uint32_t>(QX_WINBOX_CONSOLNBLINE);

@@ -35,6 +35,8 @@ void qx_winbox_printcolorconsol(const char* text, int32_t colour);
 // ring line; longer texts continue on the next lines, a line feed starts a
 // new line when a character follows it, a carriage return is dropped.
 void qx_winbox_printdirectconsol(const char* text, int32_t colour);
+// Every character of the ring becomes 0; the colours stay.
+void qx_winbox_consolclear();
 // Lines kept by the ring: 500.
 int32_t qx_winbox_getconsolnbline();
 // Copies ring line index (70 bytes and a terminator: text holds 71 bytes at

@@ -1,8 +1,14 @@
-// The console ring's views: the full-screen view and the one-shot console
-// window. The ring itself is kept in the driver's floor (qx_winbox.cpp).
+// The console ring's views: the full-screen view, the one-shot console
+// window and the interactive console window. The ring itself is kept in the driver's floor (qx_winbox.cpp).
+#include <algorithm>
+
+#include "qx_driver.h"
+#include "qx_keyboard.h"
+#include "qx_kestools.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
+#include "qx_str.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
 
@@ -85,5 +91,69 @@ void qx_winbox_showconsol(int32_t x, int32_t y) {
     qx_winbox_windowprint(w, text, cx, cy + (i - kviewfirst) * ch, 1, colour);
   }
   qx_screen_flush();
+  qx_winbox_windowkill(w);
+}
+
+// The interactive console: the ring in a scrolled box and a command line
+// whose entries go to the command shell.
+void qx_winbox_consol(int32_t x, int32_t y) {
+  if (!qx_winbox_installed() || qx_driver_isconsolemode()) return;
+  if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_consol)) {
+    qx_plugin_callbacksetintparameter(0, x);
+    qx_plugin_callbacksetintparameter(1, y);
+    qx_plugin_callbackrunintfunction(hook);
+    return;
+  }
+  // The scroller shows the first visible line and moves its own value;
+  // the display eases the line toward the value.
+  int32_t minimum = 0, maximum = 474, value = kviewfirst;
+  int32_t& first = qx_winbox_state().consolfirstline;
+  qx_tbitmap* content = qx_winbox_windowcreatebitmap("Winbox console", 298, 195, 0, qx_winbox_getcolor1(),
+                                                     qx_winbox_getcolor2(), qx_winbox_getcolor3());
+  qx_twbwindow* w = qx_winbox_windowcreate("Winbox console", content, nullptr, 0, -1, -1);
+  if (!w) {
+    qx_bitmap_free(content);
+    return;
+  }
+  qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 170, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Clear", "Clear", nullptr, 2, 183, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 272, 183, 0, 0, 0);
+  qx_winbox_windowcreatevscrollerressource(w, "Scroller", "", 287, 2, &minimum, &maximum, 8, &first, &value, 0);
+  qx_winbox_windowcreatelineressource(w, "Line00", "", 2, 178, 296, 0);
+  first = kviewfirst;
+  char command[512] = {};
+  int32_t ch = qx_winbox_getfontsizey(1), cw = qx_winbox_getfontsizex(1);
+  char text[QX_WINBOX_CONSOLNBCHAR + 1];
+  for (;;) {
+    qx_winbox_windowdisplay(w);
+    first = std::max(first, 0);
+    int32_t bx = qx_winbox_windowgetposxressource(w, "Consol"), by = qx_winbox_windowgetposyressource(w, "Consol");
+    for (int32_t i = first; i < std::min(first + kviewlines, int32_t{QX_WINBOX_CONSOLNBLINE}); ++i) {
+      int32_t colour = 0;
+      qx_winbox_getconsolline(i, text, &colour);
+      qx_winbox_windowprint(w, text, bx + 3, by + 3 + (i - first) * ch, 1, colour);
+    }
+    if (qx_winbox_windowtestressource(w, "Close")) break;
+    if (qx_winbox_windowtestressource(w, "Clear")) {
+      qx_winbox_consolclear();
+      qx_keyboard_setlastkey(0);
+      qx_winbox_windowdisplay(w);
+      continue;
+    }
+    int32_t px = qx_winbox_windowgetrealposxressource(w, "Consol") + 6;
+    int32_t py = qx_winbox_windowgetrealposyressource(w, "Consol") + 6 + 27 * ch;
+    qx_winbox_printfont(">", px, py, 1, qx_winbox_getcolor0());
+    if (qx_winbox_inputfontdynamic(command, 65, px + 2 * cw, py, qx_winbox_getcolor4(), 1, qx_winbox_getcolor0()) &&
+        command[0]) {
+      char echo[520] = "> ";
+      qx_str_append(echo, command);
+      qx_winbox_printconsol(echo);
+      qx_kestools_command(command);
+      command[0] = 0;
+    }
+    qx_mouse_displaydynamic();
+    int32_t ox = 0, oy = 0;
+    if (qx_winbox_windowtestdynamic(w, &ox, &oy) == -1) break;
+  }
   qx_winbox_windowkill(w);
 }

@@ -18,7 +18,11 @@
 //   qx_winboxconsol.cpp   the console's full-screen view and window snapshot
 //   qx_winboxwindow.cpp   windows: content bitmap, frame, save-under, drawing
 //   qx_winboxgadget.cpp   gadget constructors and gadget queries
-//   qx_winboxmenu.cpp     menu records
+//   qx_winboxmenu.cpp     menu records, the screen-top menu bar, drop-downs
+//   qx_winboxevent.cpp    the window event step
+//   qx_winboxrequest.cpp  the request box, the system window, the menu bar
+//                         dialogs
+//   qx_winboxprogress.cpp the progress window
 //   qx_winboxtexteditor.cpp  the text document record
 //   qx_winboxselect.cpp   the global select list, tree selects, name lists
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
@@ -347,6 +351,41 @@ int32_t qx_winbox_windowgetrealposyressource(qx_twbwindow* window, const char* n
 // The activated flag, cleared by the read.
 int32_t qx_winbox_windowtestressource(qx_twbwindow* window, const char* name);
 
+// ---- The event step (qx_winboxevent.cpp) ----
+
+// Waits for a click that concerns the window: -1 to close (close box, the
+// system menu's "Close", or the toolkit not installed); a menu code (title
+// index x 256 + item) with -1, -1 for a menu bar choice; else 0 with -2, -2
+// after a drag, -1, -1 for a click outside the content, or the click's
+// content position, the gadgets' activated flags set and their built-in
+// behaviours run.
+int32_t qx_winbox_windowtest(qx_twbwindow* window, int32_t* x, int32_t* y);
+// The same on the current mouse state, without waiting; between clicks a
+// held left button moves the scroller thumbs under it.
+int32_t qx_winbox_windowtestdynamic(qx_twbwindow* window, int32_t* x, int32_t* y);
+
+// ---- Stock windows (qx_winboxrequest.cpp, qx_winboxconsol.cpp) ----
+
+// The message with "Ok" (0) and "Cancel" (-1), echoed in the console;
+// x = y = -1 centres it.
+int32_t qx_winbox_request(const char* text, int32_t x, int32_t y);
+// The system information window, until it is closed.
+void qx_winbox_system();
+// Draws the screen-top bar, waits for a button and answers as menudynamic.
+int32_t qx_winbox_menu(qx_twinboxmenu* menu);
+// A left click on the screen-top bar turned into a menu code, or -1; every
+// click moves the bar on by one page.
+int32_t qx_winbox_menudynamic(qx_twinboxmenu* menu);
+
+// ---- Progress window (qx_winboxprogress.cpp) ----
+
+// The "Progress" window, centred, not drawn yet; null when not installed.
+qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y);
+// Draws the text, the bar of value 0..256 and the last eight console lines,
+// and presents.
+void qx_winbox_progress(qx_twbwindow* window, const char* text, int32_t third, int32_t value);
+void qx_winbox_uninstallprogress(qx_twbwindow* window);
+
 // ---- Menus (qx_winboxmenu.cpp) ----
 
 qx_twinboxmenu* qx_winbox_createmenu();
@@ -357,6 +396,14 @@ void qx_winbox_freemenu(qx_twinboxmenu* menu);
 void qx_winbox_addmenu(qx_twinboxmenu* menu, const char* title, const char* item);
 // The code of the item (title index x 256 for an empty item), -1 if none.
 int32_t qx_winbox_getmenu(qx_twinboxmenu* menu, const char* title, const char* item);
+// The menu bar along the top of the screen, from the shared page on.
+void qx_winbox_drawmenu(qx_twinboxmenu* menu);
+// The drop-down list of title code / 256 at (x, y) until a button is
+// pressed: the item number (from 1) under a left click, else 0.
+int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_t y);
+// The list of title code / 256 under its slot of the screen-top bar, and
+// the child's list rolled beside it: the child's item number or 0.
+int32_t qx_winbox_rollchildmenu(qx_twinboxmenu* menu, int32_t code, qx_twinboxmenu* child, int32_t childcode);
 
 // ---- Text documents (qx_winboxtexteditor.cpp) ----
 // qx_winbox_texteditornew, qx_winbox_texteditorfree and
@@ -465,17 +512,17 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_getfonttextsize) B(qx_winbox_createicon) B(qx_winbox_getsyntaxcolorfont) B(qx_winbox_printfont)     \
   B(qx_winbox_printfontextended) B(qx_winbox_inputfont) B(qx_winbox_inputfontdynamic)                             \
   B(qx_winbox_printpasswordfont) B(qx_winbox_inputpasswordfont) B(qx_winbox_createmenu) B(qx_winbox_freemenu)      \
-  B(qx_winbox_addmenu) B(qx_winbox_getmenu) L(qx_winbox_drawmenu) L(qx_winbox_rollchildmenu)                      \
-  L(qx_winbox_rollmenu) L(qx_winbox_menu) L(qx_winbox_menudynamic) L(qx_winbox_fileselect) L(qx_winbox_system)    \
-  L(qx_winbox_request) L(qx_winbox_installprogress) L(qx_winbox_progress) L(qx_winbox_uninstallprogress)          \
+  B(qx_winbox_addmenu) B(qx_winbox_getmenu) B(qx_winbox_drawmenu) B(qx_winbox_rollchildmenu)                      \
+  B(qx_winbox_rollmenu) B(qx_winbox_menu) B(qx_winbox_menudynamic) L(qx_winbox_fileselect) B(qx_winbox_system)    \
+  B(qx_winbox_request) B(qx_winbox_installprogress) B(qx_winbox_progress) B(qx_winbox_uninstallprogress)          \
   L(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
-  B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) L(qx_winbox_consol)      \
+  B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) B(qx_winbox_consol)      \
   B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
   B(qx_winbox_getnbselect) B(qx_winbox_getselect) L(qx_winbox_select) L(qx_winbox_listselect)                     \
   B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
   B(qx_winbox_gettreeselect) L(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
   L(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
-  L(qx_winbox_windowtest) L(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
+  B(qx_winbox_windowtest) B(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
   B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
   B(qx_winbox_windowdrawbitmapblock) B(qx_winbox_windowprint) B(qx_winbox_windowinput)                            \
   B(qx_winbox_windowprintpassword) B(qx_winbox_windowinputpassword) B(qx_winbox_windowkill)                       \

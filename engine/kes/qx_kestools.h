@@ -11,6 +11,9 @@ struct qx_tkesclass;
 // before the next instruction.
 void qx_kestools_reporterror(const char* file, int32_t line);
 
+// Runs one command line through the command shell; its result.
+int32_t qx_kestools_command(const char* line);
+
 // The script debugger, called by the execute loop in debug mode before an
 // instruction: 0 step into, -1 step over, -2 run, -3 terminate, n > 0 run to
 // instruction n of the class.

@@ -8,14 +8,30 @@
 #include <cstring>
 
 #include "qx_kes.h"
+#include "qx_kescompiler.h"
 #include "qx_kestools.h"
 #include "qx_modules.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
 
-// ---- qx_winbox interactive console window: not built yet; it returns at
-// once.
-void qx_winbox_consol(int32_t, int32_t) {}
+// ---- qx_winbox selection dialogs: not built yet. The colour dialog leaves
+// the colour as it was and the screen-mode selector chooses nothing, as
+// when each is closed without a choice.
+void qx_winbox_selectcolor(int32_t*, int32_t*, int32_t*, int32_t*) {}
+int32_t qx_winbox_screenselect(int32_t, int32_t) { return -1; }
+
+// ---- qx_kestools command shell: its file and process commands and the
+// compiling of any other line come with the compiler; until then "echo"
+// prints its operand and every other line does nothing.
+int32_t qx_kestools_command(const char* line) {
+  char keyword[512] = {}, operand[512] = {};
+  if (!line || qx_kes_getfield(keyword, line, 0) < 0) return 0;
+  if (qx_str_cmpcase(keyword, "echo") == 0) {
+    qx_kes_getfield(operand, line, 1);
+    qx_winbox_printconsol(operand);
+  }
+  return 0;
+}
 
 // ---- qx_kestools: registering every engine operation for plug-ins runs the
 // ginstall of every module with no class, in the script tools' order; the

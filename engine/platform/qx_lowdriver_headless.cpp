@@ -284,7 +284,13 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
 
 // ---- Input and the clock ----
 
+// Called at the start of every poll: a test's input script feeding a loop
+// that polls on its own.
+void (*PollObserver)(void*) = nullptr;
+void* PollContext = nullptr;
+
 int32_t hl_pollevents(int32_t wait) {
+  if (PollObserver) PollObserver(PollContext);
   std::deque<qx_tinputevent> taken;
   {
     std::lock_guard<std::mutex> lock(ScriptLock);
@@ -367,6 +373,11 @@ const qx_tlowdriver* qx_lowdriver_headless() {
 }
 
 // ---- Test interface ----
+
+void qx_lowdriver_headless_setpollobserver(void (*observer)(void* context), void* context) {
+  PollObserver = observer;
+  PollContext = context;
+}
 
 void qx_lowdriver_headless_advance(int32_t ms) {
   if (ms <= 0) return;
