@@ -104,8 +104,29 @@ class qx_winbox {
   static int32_t getmenu(qx_twinboxmenu* menu, const char* title, const char* item) {
     return qx_winbox_getmenu(menu, title, item);
   }
+  static void drawmenu(qx_twinboxmenu* menu) { qx_winbox_drawmenu(menu); }
+  static int32_t rollchildmenu(qx_twinboxmenu* menu, int32_t code, qx_twinboxmenu* child, int32_t childcode) {
+    return qx_winbox_rollchildmenu(menu, code, child, childcode);
+  }
+  static int32_t rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_t y) {
+    return qx_winbox_rollmenu(menu, code, x, y);
+  }
+  static int32_t menu(qx_twinboxmenu* menu) { return qx_winbox_menu(menu); }
+  static int32_t menudynamic(qx_twinboxmenu* menu) { return qx_winbox_menudynamic(menu); }
+
+  // dialogs
+  static void system() { qx_winbox_system(); }
+  static int32_t request(const char* text, int32_t x, int32_t y) { return qx_winbox_request(text, x, y); }
+
+  // progress
+  static qx_twbwindow* installprogress(int32_t x, int32_t y) { return qx_winbox_installprogress(x, y); }
+  static void progress(qx_twbwindow* window, const char* text, int32_t third, int32_t value) {
+    qx_winbox_progress(window, text, third, value);
+  }
+  static void uninstallprogress(qx_twbwindow* window) { qx_winbox_uninstallprogress(window); }
 
   // screen modes and console
+  static int32_t screenselect(int32_t x, int32_t y) { return qx_winbox_screenselect(x, y); }
   static void printconsol(const char* text) { qx_winbox_printconsol(text); }
   static void printcolorconsol(const char* text, int32_t colour) { qx_winbox_printcolorconsol(text, colour); }
   static void printdirectconsol(const char* text, int32_t colour) { qx_winbox_printdirectconsol(text, colour); }
@@ -126,6 +147,12 @@ class qx_winbox {
   static void getselect(int32_t index, int32_t* value, char* text, int32_t* colour) {
     qx_winbox_getselect(index, value, text, colour);
   }
+  static int32_t select(const char* title, int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags) {
+    return qx_winbox_select(title, value, buffer, x, y, flags);
+  }
+  static int32_t listselect(int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags) {
+    return qx_winbox_listselect(value, buffer, x, y, flags);
+  }
   static void freeselect() { qx_winbox_freeselect(); }
   static qx_ttreeselect* createtreeselect() { return qx_winbox_createtreeselect(); }
   static int32_t addtreeselect(qx_ttreeselect* tree, int32_t id, const char* text, int32_t parent) {
@@ -137,6 +164,14 @@ class qx_winbox {
   }
   static void closetreeselect(qx_ttreeselect* tree) { qx_winbox_closetreeselect(tree); }
 
+  // choosers
+  static void fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y) {
+    qx_winbox_fileselect(title, filters, path, x, y);
+  }
+  static void selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue) {
+    qx_winbox_selectcolor(alpha, red, green, blue);
+  }
+
   // windows
   static qx_twbwindow* windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
                                     int32_t x, int32_t y) {
@@ -144,6 +179,10 @@ class qx_winbox {
   }
   static void windowdisplay(qx_twbwindow* window) { qx_winbox_windowdisplay(window); }
   static void windowrefresh(qx_twbwindow* window) { qx_winbox_windowrefresh(window); }
+  static int32_t windowtest(qx_twbwindow* window, int32_t* x, int32_t* y) { return qx_winbox_windowtest(window, x, y); }
+  static int32_t windowtestdynamic(qx_twbwindow* window, int32_t* x, int32_t* y) {
+    return qx_winbox_windowtestdynamic(window, x, y);
+  }
   static void windowgetpixel(qx_twbwindow* window, int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue) {
     qx_winbox_windowgetpixel(window, x, y, red, green, blue);
   }
@@ -282,6 +321,21 @@ class qx_winbox {
   static int32_t windowgetheadsizey(qx_twbwindow* window) { return qx_winbox_windowgetheadsizey(window); }
   static int32_t windowgetuserposx(qx_twbwindow* window) { return qx_winbox_windowgetuserposx(window); }
   static int32_t windowgetuserposy(qx_twbwindow* window) { return qx_winbox_windowgetuserposy(window); }
+
+  // value dialogs
+  static void modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y) {
+    qx_winbox_modify(title, value, minimum, maximum, x, y);
+  }
+  static void floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y) {
+    qx_winbox_floatmodify(title, value, minimum, maximum, x, y);
+  }
+  static void stringmodify(const char* title, char* text, int32_t x, int32_t y) {
+    qx_winbox_stringmodify(title, text, x, y);
+  }
+  static void idmodify(const char* title, int32_t* id, int32_t x, int32_t y) { qx_winbox_idmodify(title, id, x, y); }
+  static void passwordmodify(const char* title, char* text, int32_t x, int32_t y) {
+    qx_winbox_passwordmodify(title, text, x, y);
+  }
 
   // text documents
   static qx_ttexteditor* texteditornew() { return qx_winbox_texteditornew(); }

@@ -25,6 +25,8 @@
 //   qx_winboxprogress.cpp the progress window
 //   qx_winboxtexteditor.cpp  the text document record
 //   qx_winboxselect.cpp   the global select list, tree selects, name lists
+//   qx_winboxselector.cpp the list, file, screen-mode and colour choosers
+//   qx_winboxmodify.cpp   the value dialogs
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
 // folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
 #pragma once
@@ -473,6 +475,44 @@ int32_t qx_winbox_getfilelist(const char* filter, char** out);
 int32_t qx_winbox_getdirectorylist(char** out);
 int32_t qx_winbox_getvolumelist(char** out);
 
+// ---- Choosers (qx_winboxselector.cpp) ----
+// Each hands its work to a plug-in's "qx_winbox_<name>cb" when one is
+// registered; the list choosers then leave the select list as it is, else
+// they empty it when they close.
+
+// The "Selector" window, centred, over the select list (flags bit 0 sorts
+// it by text first): the chosen entry's add-order index, its value in
+// *value and its text in the 512-byte buffer; -1 when closed (the buffer
+// empty, *value untouched) or when "Select" was pressed (*value 0, the
+// buffer the input line). The buffer's text is armed: one click on that
+// row chooses it, any other row takes two.
+int32_t qx_winbox_select(const char* title, int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
+// The same without title, input line or "Select", at (x, y) (-1, -1 centres).
+int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
+// Walks volumes and directories (left where the user went) and fills the
+// path with the chosen or typed file name, empty when cancelled. filters is
+// a comma-separated list of extensions ("*" for every file); a name of
+// another type takes the current filter's extension.
+void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
+// The index of the chosen screen mode, or -1.
+int32_t qx_winbox_screenselect(int32_t x, int32_t y);
+// Edits the four components (0..255) with sliders, fields and a click on
+// any pixel outside the slider panel, until the window is closed.
+void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+
+// ---- Value dialogs (qx_winboxmodify.cpp) ----
+// Each edits a copy and writes it back when it ends; "Cancel" restores the
+// value passed in (the text and id dialogs then stay open).
+
+void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y);
+// Titled "Float modifier" whatever the title (which only reaches the hook).
+void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y);
+// The 512-byte text edited in place.
+void qx_winbox_stringmodify(const char* title, char* text, int32_t x, int32_t y);
+void qx_winbox_passwordmodify(const char* title, char* text, int32_t x, int32_t y);
+// The id as 32 check boxes, with "None", "All" and "Invert".
+void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -513,15 +553,15 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_printfontextended) B(qx_winbox_inputfont) B(qx_winbox_inputfontdynamic)                             \
   B(qx_winbox_printpasswordfont) B(qx_winbox_inputpasswordfont) B(qx_winbox_createmenu) B(qx_winbox_freemenu)      \
   B(qx_winbox_addmenu) B(qx_winbox_getmenu) B(qx_winbox_drawmenu) B(qx_winbox_rollchildmenu)                      \
-  B(qx_winbox_rollmenu) B(qx_winbox_menu) B(qx_winbox_menudynamic) L(qx_winbox_fileselect) B(qx_winbox_system)    \
+  B(qx_winbox_rollmenu) B(qx_winbox_menu) B(qx_winbox_menudynamic) B(qx_winbox_fileselect) B(qx_winbox_system)    \
   B(qx_winbox_request) B(qx_winbox_installprogress) B(qx_winbox_progress) B(qx_winbox_uninstallprogress)          \
-  L(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
+  B(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
   B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) B(qx_winbox_consol)      \
   B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
-  B(qx_winbox_getnbselect) B(qx_winbox_getselect) L(qx_winbox_select) L(qx_winbox_listselect)                     \
+  B(qx_winbox_getnbselect) B(qx_winbox_getselect) B(qx_winbox_select) B(qx_winbox_listselect)                     \
   B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
   B(qx_winbox_gettreeselect) L(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
-  L(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
+  B(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
   B(qx_winbox_windowtest) B(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
   B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
   B(qx_winbox_windowdrawbitmapblock) B(qx_winbox_windowprint) B(qx_winbox_windowinput)                            \
@@ -540,7 +580,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_windowgetrealposyressource) B(qx_winbox_windowtestressource) B(qx_winbox_windowgetposx)             \
   B(qx_winbox_windowgetposy) B(qx_winbox_windowsetpos) B(qx_winbox_windowgetheadsizex)                            \
   B(qx_winbox_windowgetheadsizey) B(qx_winbox_windowgetuserposx) B(qx_winbox_windowgetuserposy)                  \
-  L(qx_winbox_modify) L(qx_winbox_stringmodify) L(qx_winbox_idmodify) L(qx_winbox_passwordmodify)                 \
+  B(qx_winbox_modify) B(qx_winbox_stringmodify) B(qx_winbox_idmodify) B(qx_winbox_passwordmodify)                 \
   B(qx_winbox_texteditornew) L(qx_winbox_texteditorload) L(qx_winbox_texteditorloadchunck)                        \
   L(qx_winbox_texteditorsave) L(qx_winbox_texteditorsavechunck) L(qx_winbox_texteditorloadtxt)                    \
   L(qx_winbox_texteditorsavetxt) B(qx_winbox_texteditorfree) L(qx_winbox_texteditorcreatefrombuffer)              \

@@ -127,7 +127,6 @@ void qx_winbox_uninstall() {
   qx_file_setcurrentvolume(S.volume);
   qx_file_setcurrentdirectory(S.directory);
   qx_winbox_freefont();
-  qx_winbox_freeselect();
   for (qx_tbitmap*& skin : S.skins) {
     qx_bitmap_free(skin);
     skin = nullptr;

@@ -135,10 +135,10 @@ TEST_F(qx_winbox_gadget, script_face_builds_and_queries) {
   auto* w = static_cast<qx_twbwindow*>(qx_from32(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "win"))));
   ASSERT_NE(w, nullptr);
   int32_t th = qx_winbox_windowgetheadsizey(w);
-  EXPECT_EQ(qx_kes_getvariableint(12), 4);
-  EXPECT_EQ(qx_kes_getvariableint(13), 20 + th + 12);
-  EXPECT_EQ(qx_kes_getvariableint(14), 100 + th);
-  EXPECT_EQ(qx_kes_getvariableint(15), 0);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d4")), 4);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d5")), 20 + th + 12);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d6")), 100 + th);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d7")), 0);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  Error KES line:20"), lines.end());
   // The gadgets keep the script's own variable and buffer.
   qx_twbressource* number = qx_winbox_windowgetressource(w, "num");

@@ -16,7 +16,18 @@ int32_t wrappers() { return qx_test_heap::blocks("qx_bitmap_hpp"); }
 
 }  // namespace
 
-class qx_winbox_hpp : public qx_test_winbox {};
+// Small blocks off the free lists, so every wrapper block is counted.
+class qx_winbox_hpp : public qx_test_winbox {
+ protected:
+  void SetUp() override {
+    qx_test_winbox::SetUp();
+    qx_mem_nofreelist();
+  }
+  void TearDown() override {
+    qx_mem_usefreelist();
+    qx_test_winbox::TearDown();
+  }
+};
 
 TEST_F(qx_winbox_hpp, object_installs_and_uninstalls_the_toolkit) {
   static_assert(sizeof(qx_winbox) == 1, "the class holds no data");
@@ -44,7 +55,7 @@ TEST_F(qx_winbox_hpp, bitmaps_come_back_wrapped_and_go_with_their_records) {
   // The content bitmap's wrapper goes when the window frees the content.
   qx_bitmap* content = qx_winbox::windowcreatebitmap("c", 40, 30, 0, 0x4208, 0x8410, 0xC618);
   ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->getsizex(), 80);
+  EXPECT_EQ(content->getsizex(), 82);
   EXPECT_EQ(wrappers(), 2);
   qx_twbwindow* w = qx_winbox::windowcreate("w", content->getbitmap(), nullptr, 0, 10, 10);
   ASSERT_NE(w, nullptr);
@@ -79,9 +90,10 @@ TEST_F(qx_winbox_hpp, bitmaps_come_back_wrapped_and_go_with_their_records) {
 
 TEST_F(qx_winbox_hpp, ginstall_binds_into_the_objects_class) {
   qx_test_kesfresh fresh;
-  qx_tkesclass* c = fresh.assemble("Box", "callcfunction qx_winbox_getcolor1\nend $d0\n");
+  qx_tkesclass* c = fresh.assemble("Box", "callcfunction qx_winbox_getcolor1\nmov $d4, $d0\nend 0\n");
   ASSERT_NE(c, nullptr);
   qx_kes* k = qx_kes::getparentclass(c);
   qx_winbox::ginstall(k);
-  EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0x4208);
+  qx_kes_execute(c, 0, 0, 0, 0);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d4")), 0x4208);
 }

@@ -80,7 +80,7 @@ struct hooked {
 
 }  // namespace
 
-class qx_winbox_select : public qx_test_winbox {
+class qx_winbox_selectlist : public qx_test_winbox {
  protected:
   void TearDown() override {
     qx_winbox_freeselect();
@@ -88,7 +88,7 @@ class qx_winbox_select : public qx_test_winbox {
   }
 };
 
-TEST_F(qx_winbox_select, sorting_keeps_the_add_order_index) {
+TEST_F(qx_winbox_selectlist, sorting_keeps_the_add_order_index) {
   EXPECT_EQ(qx_winbox_getnbselect(), 0) << "empty after install";
   EXPECT_EQ(qx_winbox_addselect(10, "b", 0x1111), 0);
   EXPECT_EQ(qx_winbox_addselect(20, "A", 0x2222), 1);
@@ -108,7 +108,7 @@ TEST_F(qx_winbox_select, sorting_keeps_the_add_order_index) {
   EXPECT_EQ(qx_winbox_getnbselect(), 0);
 }
 
-TEST_F(qx_winbox_select, reads_outside_the_list_give_zeros_and_long_texts_are_cut) {
+TEST_F(qx_winbox_selectlist, reads_outside_the_list_give_zeros_and_long_texts_are_cut) {
   std::string longtext(600, 'x');
   qx_winbox_addselect(1, "one", 5);
   qx_winbox_addselect(2, longtext.c_str(), 6);
@@ -135,7 +135,7 @@ TEST_F(qx_winbox_select, reads_outside_the_list_give_zeros_and_long_texts_are_cu
   EXPECT_STREQ(qx_winbox_getselectentry(502)->text, "499");
 }
 
-TEST_F(qx_winbox_select, tree_children_go_under_every_entry_with_the_parent_id) {
+TEST_F(qx_winbox_selectlist, tree_children_go_under_every_entry_with_the_parent_id) {
   qx_ttreeselect* t = qx_winbox_createtreeselect();
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(qx_winbox_addtreeselect(t, 1, "one", -1), 1);
@@ -167,7 +167,7 @@ TEST_F(qx_winbox_select, tree_children_go_under_every_entry_with_the_parent_id) 
   qx_winbox_closetreeselect(nullptr);
 }
 
-TEST_F(qx_winbox_select, uninstalled_toolkit_makes_no_tree_but_keeps_the_select_list) {
+TEST_F(qx_winbox_selectlist, uninstalled_toolkit_makes_no_tree_but_keeps_the_select_list) {
   qx_ttreeselect* t = qx_winbox_createtreeselect();
   qx_winbox_uninstall();
   EXPECT_EQ(qx_winbox_createtreeselect(), nullptr);
@@ -186,7 +186,7 @@ TEST_F(qx_winbox_select, uninstalled_toolkit_makes_no_tree_but_keeps_the_select_
 
 // A plug-in answers in the operations' place: the select list's hook
 // before anything else, the tree's after the install and null-tree tests.
-TEST_F(qx_winbox_select, plugin_hooks_take_the_operations_over) {
+TEST_F(qx_winbox_selectlist, plugin_hooks_take_the_operations_over) {
   hooked::calls.clear();
   qx_ttreeselect* t = qx_winbox_createtreeselect();
   qx_tcallback* add = qx_plugin_callbackinsert("qx_winbox_addselectcb", reinterpret_cast<void (*)()>(hooked::addselect));
@@ -208,7 +208,7 @@ TEST_F(qx_winbox_select, plugin_hooks_take_the_operations_over) {
   qx_winbox_closetreeselect(t);
 }
 
-TEST_F(qx_winbox_select, name_lists_of_a_temporary_tree) {
+TEST_F(qx_winbox_selectlist, name_lists_of_a_temporary_tree) {
   qx_test_folder folder;
   for (const char* f : {"a.lmd", "B.LMD", "c.lmdx", "d.txt", "noext"}) qx_test_writefile(f, qx_test_bytes("x"));
   ASSERT_EQ(mkdir("sub", 0755), 0);
@@ -240,7 +240,7 @@ TEST_F(qx_winbox_select, name_lists_of_a_temporary_tree) {
 
 // The script faces: entries read back into script variables by reference,
 // a null tree reported through the script error report.
-TEST_F(qx_winbox_select, script_fills_and_reads_the_lists) {
+TEST_F(qx_winbox_selectlist, script_fills_and_reads_the_lists) {
   qx_test_kesfresh fresh;
   qx_tkesclass* c = fresh.assemble("Lists",
                                    "dim value, int\n"
@@ -250,11 +250,12 @@ TEST_F(qx_winbox_select, script_fills_and_reads_the_lists) {
                                    "dim tree, void\n"
                                    "mov $a1, $a0\n"
                                    "add $a1, 512\n"
+                                   "mov $a2, $a0\n"
                                    "callcfunction qx_winbox_addselect, 7, string::Seven, 2016\n"
                                    "callcfunction qx_winbox_addselect, 8, string::Eight, 31\n"
                                    "callcfunction qx_winbox_getnbselect\n"
                                    "mov $d4, $d0\n"
-                                   "callcfunction qx_winbox_getselect, 1, value, $a0, colour\n"
+                                   "callcfunction qx_winbox_getselect, 1, value, $a2, colour\n"
                                    "callcfunction qx_winbox_createtreeselect\n"
                                    "mov tree, $a0\n"
                                    "callcfunction qx_winbox_addtreeselect, tree, 5, string::Root, -1\n"
@@ -274,17 +275,17 @@ TEST_F(qx_winbox_select, script_fills_and_reads_the_lists) {
   std::vector<std::string> lines =
       qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, qx_to32(text)), 0); });
   auto var = [&](const char* name) { return qx_kes_getvariableint(qx_kes_getnamedvariable(c, name)); };
-  EXPECT_EQ(qx_kes_getvariableint(12), 2);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d4")), 2);
   EXPECT_STREQ(text, "Eight");
   EXPECT_EQ(var("value"), 8);
   EXPECT_EQ(var("colour"), 31);
-  EXPECT_EQ(qx_kes_getvariableint(13), 2);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d5")), 2);
   EXPECT_STREQ(leaf, "Leaf");
   EXPECT_EQ(var("id"), 6);
   EXPECT_EQ(var("depth"), 1);
-  EXPECT_EQ(qx_kes_getvariableint(14), 0) << "a null tree answers 0";
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d6")), 0) << "a null tree answers 0";
   EXPECT_EQ(qx_winbox_getnbselect(), 0);
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "  Error KES line:21"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  Error KES line:22"), lines.end());
   qx_mem_dealloc(text, __FILE__, __LINE__);
 }
