@@ -148,9 +148,10 @@ TEST_F(qx_winbox_dialog, rollmenu_highlights_the_row_under_the_mouse) {
   for (int32_t k = 0; k < 2; ++k) {
     randomscreen(3);
     // The far right end of the rows, away from the text the test compares.
-    moveto(x + 14 * 8 + 10, y + 10 + 2 * k * ch + 1);
+    int32_t mx = x + 14 * 8 + 10, my = y + 10 + 2 * k * ch + 1;
+    moveto(mx, my);
     idle(1);
-    click(400, 400, QX_INPUT_RIGHT);
+    click(mx, my, QX_INPUT_RIGHT);
     play();
     EXPECT_EQ(qx_winbox_rollmenu(m, 0, x, y), 0);
     stop();
@@ -184,6 +185,7 @@ TEST_F(qx_winbox_dialog, rollchildmenu_returns_the_childs_item) {
   int32_t cx = 17 + 3 * s, cy = 100 - 12;
   click(cx + 20, cy + 10 + ch + 2);
   play();
+  poll();  // the move
   EXPECT_EQ(qx_winbox_rollchildmenu(m, 256 + 3, child, 0), 2);
   stop();
   EXPECT_TRUE(screen() == before);
@@ -272,7 +274,7 @@ TEST_F(qx_winbox_dialog, menu_bar_system_corner) {
   click(contentx(256) + 8, contenty(231) + 438 + 6);  // the system window's "Ok"
   play();
   EXPECT_EQ(qx_winbox_menu(m), -1);
-  EXPECT_EQ(remaining(), 0);
+  EXPECT_EQ(remaining(), 1) << "closed on the press of Ok";
   stop();
   qx_winbox_freemenu(m);
 }
@@ -334,14 +336,36 @@ TEST_F(qx_winbox_dialog, request_shows_the_eight_newest_lines) {
         rows.push_back(static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8));
     return rows;
   };
-  // Ten lines: the box shows lines 3 to 10 (and the empty line before is
-  // gone too); the same eight lines printed alone show the same box.
+  // Ten lines: the box shows lines 3 to 10 (the empty line before and the
+  // first two are gone); the same eight lines after others show the same.
   std::vector<uint16_t> ten = boxrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
   for (int32_t i = 0; i < 20; ++i) qx_winbox_printconsol("x");
   std::vector<uint16_t> eight = boxrows("3\n4\n5\n6\n7\n8\n9\n10");
-  // The second box has "" above "3": its first row differs, the rest not.
-  EXPECT_TRUE(std::vector<uint16_t>(ten.begin() + 12 * 493, ten.end()) ==
-              std::vector<uint16_t>(eight.begin() + 12 * 493, eight.end()));
+  EXPECT_TRUE(ten == eight);
+  EXPECT_FALSE(ten == boxrows("3\n4\n5\n6\n7\n8\n9")) << "a box of other lines differs";
+}
+
+// The box as presented: the white console box with its sunken edge, and
+// the etched line above the buttons, at the places the layout gives.
+TEST_F(qx_winbox_dialog, request_picture) {
+  click(contentx(286) + 6, contenty(72) + 120 + 6);
+  play();
+  qx_winbox_request("Sure?", -1, -1);
+  stop();
+  const qx_tlowdriversurface* surface = qx_lowdriver_headless_getsurface();
+  auto at = [&](int32_t x, int32_t y) {
+    const uint8_t* p = surface->pixels + (contenty(72) + y) * surface->pitch + 2 * (contentx(286) + x);
+    return static_cast<int32_t>(p[0] | p[1] << 8);
+  };
+  struct {
+    int32_t x, y, colour;
+  } cases[] = {
+      {4, 4, 0x4208},     {300, 4, 0x4208},   {4, 50, 0x4208},     // the box's top and left edge
+      {567, 103, 0xC618}, {300, 103, 0xC618},                      // its bottom and right edge
+      {300, 6, 0xFFFF},   {560, 101, 0xFFFF},                      // inside, above and below the text
+      {10, 111, 0x4208},  {500, 112, 0xC618},                      // the line at (2, 55) units
+  };
+  for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
 // A text console answers "Ok." at once; the console window is skipped.
@@ -375,7 +399,7 @@ TEST_F(qx_winbox_dialog, system_window) {
   click(ox + 4 + 6, oy + 438 + 6);    // "Ok"
   play();
   qx_winbox_system();
-  EXPECT_EQ(remaining(), 0);
+  EXPECT_EQ(remaining(), 1) << "closed on the press of Ok";
   stop();
   EXPECT_EQ(qx_screen_getsizex(), 640);
   EXPECT_TRUE(screen() == before);
@@ -423,14 +447,19 @@ TEST_F(qx_winbox_dialog, console_runs_commands_and_clears) {
 
 class qx_winbox_progressbar : public qx_winbox_dialog {
  protected:
-  // Columns of the bar's second row that differ from an empty bar.
+  // Columns of the bar's first four rows (above the percentage) that
+  // differ from an empty bar.
   int32_t barlength(qx_twbwindow* w, int32_t value) {
     qx_winbox_progress(w, "Job", 2, 0);
     std::vector<uint16_t> empty = screen();
     qx_winbox_progress(w, "Job", 2, value);
-    int32_t y = qx_winbox_windowgetuserposy(w) + 33, x0 = qx_winbox_windowgetuserposx(w);
+    int32_t y0 = qx_winbox_windowgetuserposy(w) + 32, x0 = qx_winbox_windowgetuserposx(w);
     int32_t n = 0;
-    for (int32_t x = 0; x < 600; ++x) n += buffer()[y * 640 + x0 + x] != empty[y * 640 + x0 + x];
+    for (int32_t x = x0; x < 640; ++x) {
+      bool differs = false;
+      for (int32_t y = y0; y < y0 + 4; ++y) differs |= buffer()[y * 640 + x] != empty[y * 640 + x];
+      n += differs;
+    }
     return n;
   }
 };

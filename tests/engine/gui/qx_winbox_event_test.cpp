@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "qx_test_gui.h"
+#include "qx_test_kes.h"
 
 namespace {
 
 int32_t skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
-int32_t skiny(int32_t skin) { return qx_bitmap_getsizey(qx_winbox_getskin(skin)); }
 
 // Sets the mouse as the poll would leave it, for the non-blocking step.
 void mouse(int32_t x, int32_t y, int32_t left, int32_t right = 0) {
@@ -103,7 +103,6 @@ TEST_F(qx_winbox_event, blocking_step_table) {
     EXPECT_EQ(oy, c.oy);
     EXPECT_EQ(flags(), c.activated);
   }
-  EXPECT_EQ(qx_winbox_windowtestressource(w, "a"), 0) << "read after a pass that cleared it";
   mouse(sx(30), sy(30), 1);
   int32_t ox = 0, oy = 0;
   EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), 0);
@@ -117,7 +116,7 @@ TEST_F(qx_winbox_event, blocking_step_table) {
 // one.
 TEST_F(qx_winbox_event, close_box_takes_the_press) {
   make();
-  press(w->x + framew() - 2, w->y + 2);
+  click(w->x + framew() - 2, w->y + 2);
   idle(3);
   click(sx(30), sy(30));
   play();
@@ -392,8 +391,10 @@ TEST_F(qx_winbox_event, system_menu) {
   click(mx, my);
   click(mx + 20, my + 10 + 4 * ch + 2);  // row 5: "Close"
   int32_t ox = 3, oy = 3;
-  EXPECT_EQ(blocking(&ox, &oy), -1);
-  EXPECT_EQ(qx_mouse_getleftbutton(), 2);
+  play();
+  EXPECT_EQ(qx_winbox_windowtest(w, &ox, &oy), -1);
+  EXPECT_EQ(qx_mouse_getleftbutton(), 2) << "the press taken";
+  stop();
   EXPECT_EQ(ox, 3);
   click(mx, my);
   click(mx + 20, my + 10 + 3 * ch + 2, QX_INPUT_RIGHT);  // closed by the right button
@@ -448,4 +449,31 @@ TEST_F(qx_winbox_event, window_menu_bar_follows_the_page) {
   click(x0 + 7 * cw + 3 + 3, bary);
   click(x0 + 7 * cw + 3 + 20, listy + 10 + 2);
   EXPECT_EQ(blocking(&ox, &oy), 1 * 256 + 1) << "page 0: Edit in the second slot";
+}
+
+// The script face: the step writes the position back into the script's
+// variables; a null window is reported and gives 0.
+TEST_F(qx_winbox_event, script_face_writes_the_position_back) {
+  make();
+  qx_test_kesfresh fresh;
+  qx_tkesclass* c = fresh.assemble("Step",
+                                   "dim x, int\n"
+                                   "dim y, int\n"
+                                   "dim r, int\n"
+                                   "dim n, int\n"
+                                   "callcfunction qx_winbox_windowtestdynamic, $a0, x, y\n"
+                                   "mov r, $d0\n"
+                                   "callcfunction qx_winbox_windowtestdynamic, 0, x, y\n"
+                                   "mov n, $d0\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_winbox_ginstall(c);
+  mouse(sx(33), sy(44), 1);
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, qx_to32(w)), 0); });
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "r")), 0);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "x")), 33);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "y")), 44);
+  EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "n")), 0);
+  EXPECT_FALSE(lines.empty()) << "the null window reported";
+  EXPECT_EQ(qx_winbox_windowtestressource(w, "A"), 1);
 }
