@@ -58,7 +58,9 @@ struct rowhook {
 
 std::string cwd() {
   char path[4096];
-  return getcwd(path, sizeof path) ? std::string(path) + "/" : "";
+  if (!getcwd(path, sizeof path)) return "";
+  std::string s = path;
+  return s.back() == '/' ? s : s + "/";
 }
 
 }  // namespace
