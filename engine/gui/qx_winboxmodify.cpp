@@ -33,6 +33,48 @@ bool step(qx_twbwindow* w) {
 
 qx_tcallback* hook(const char* name) { return qx_plugin_callbackgetnamedfunction(name); }
 
+// The parameter words of a number dialog's hook, by the value's kind.
+void setparameter(int32_t index, int32_t value) { qx_plugin_callbacksetintparameter(index, value); }
+void setparameter(int32_t index, float value) { qx_plugin_callbacksetfloatparameter(index, value); }
+void getparameter(int32_t index, int32_t* value) { *value = qx_plugin_callbackgetintparameter(index); }
+void getparameter(int32_t index, float* value) { *value = qx_plugin_callbackgetfloatparameter(index); }
+
+// Hands a number dialog to the plug-in registered under the hook name:
+// title, value, limits, x and y in parameters 0 to 5, the value read back
+// from parameter 1. False when no plug-in took it.
+template <class T>
+bool handedover(const char* hookname, const char* title, T* value, T minimum, T maximum, int32_t x, int32_t y) {
+  qx_tcallback* h = hook(hookname);
+  if (!h) return false;
+  qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
+  setparameter(1, *value);
+  setparameter(2, minimum);
+  setparameter(3, maximum);
+  qx_plugin_callbacksetintparameter(4, x);
+  qx_plugin_callbacksetintparameter(5, y);
+  qx_plugin_callbackrunintfunction(h);
+  getparameter(1, value);
+  return true;
+}
+
+// The loop of a number dialog over its local copy: "Ok" ends, "Cancel"
+// puts the value passed in back and ends, else read() looks at the field
+// and one event step runs, until the window closes.
+template <class T, class Read>
+void numberloop(qx_twbwindow* w, T& local, T passed, Read read) {
+  for (;;) {
+    if (qx_winbox_windowtestressource(w, "Ok")) break;
+    if (qx_winbox_windowtestressource(w, "Cancel")) {
+      local = passed;
+      qx_winbox_windowdisplay(w);
+      break;
+    }
+    read();
+    qx_winbox_windowdisplay(w);
+    if (step(w)) break;
+  }
+}
+
 // The text and password dialogs.
 void modifytext(const char* hookname, bool password, const char* title, char* text, int32_t x, int32_t y) {
   if (!text) return;
@@ -70,79 +112,44 @@ void modifytext(const char* hookname, bool password, const char* title, char* te
 
 void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y) {
   if (!value) return;
-  if (qx_tcallback* h = hook("qx_winbox_modifycb")) {
-    qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
-    qx_plugin_callbacksetintparameter(1, *value);
-    qx_plugin_callbacksetintparameter(2, minimum);
-    qx_plugin_callbacksetintparameter(3, maximum);
-    qx_plugin_callbacksetintparameter(4, x);
-    qx_plugin_callbacksetintparameter(5, y);
-    qx_plugin_callbackrunintfunction(h);
-    *value = qx_plugin_callbackgetintparameter(1);
-    return;
-  }
-  int32_t local = *value;
-  if (qx_twbwindow* w = makewindow(title, 136, 26)) {
-    qx_winbox_windowcreateintinputressource(w, "Value", "", 2, 2, 32, minimum, maximum, &local, 0);
-    button(w, "Ok", 3, 14);
-    button(w, "Cancel", 106, 14);
-    for (;;) {
-      if (qx_winbox_windowtestressource(w, "Ok")) break;
-      if (qx_winbox_windowtestressource(w, "Cancel")) {
-        local = *value;
-        qx_winbox_windowdisplay(w);
-        break;
-      }
-      qx_winbox_windowdisplay(w);
-      if (step(w)) break;
+  if (!handedover("qx_winbox_modifycb", title, value, minimum, maximum, x, y)) {
+    int32_t local = *value;
+    if (qx_twbwindow* w = makewindow(title, 136, 26)) {
+      qx_winbox_windowcreateintinputressource(w, "Value", "", 2, 2, 32, minimum, maximum, &local, 0);
+      button(w, "Ok", 3, 14);
+      button(w, "Cancel", 106, 14);
+      // The number input holds the local to the limits by itself.
+      numberloop(w, local, *value, [] {});
+      qx_winbox_windowkill(w);
     }
-    qx_winbox_windowkill(w);
+    *value = local;
   }
-  *value = local;
 }
 
 void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y) {
   if (!value) return;
-  if (qx_tcallback* h = hook("qx_winbox_floatmodifycb")) {
-    qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
-    qx_plugin_callbacksetfloatparameter(1, *value);
-    qx_plugin_callbacksetfloatparameter(2, minimum);
-    qx_plugin_callbacksetfloatparameter(3, maximum);
-    qx_plugin_callbacksetintparameter(4, x);
-    qx_plugin_callbacksetintparameter(5, y);
-    qx_plugin_callbackrunintfunction(h);
-    *value = qx_plugin_callbackgetfloatparameter(1);
-    return;
-  }
-  float local = *value;
-  char text[512] = {};
-  qx_str_floattodec(text, local);
-  // The caller's title only reaches the hook.
-  if (qx_twbwindow* w = makewindow("Float modifier", 136, 26)) {
-    button(w, "Ok", 3, 14);
-    button(w, "Cancel", 106, 14);
-    qx_winbox_windowcreatecharinputressource(w, "Value", "", 2, 1, 32, text, 0);
-    for (;;) {
-      if (qx_winbox_windowtestressource(w, "Ok")) break;
-      if (qx_winbox_windowtestressource(w, "Cancel")) {
-        local = *value;
-        qx_winbox_windowdisplay(w);
-        break;
-      }
+  if (!handedover("qx_winbox_floatmodifycb", title, value, minimum, maximum, x, y)) {
+    float local = *value;
+    char text[512] = {};
+    qx_str_floattodec(text, local);
+    // The caller's title only reaches the hook.
+    if (qx_twbwindow* w = makewindow("Float modifier", 136, 26)) {
+      button(w, "Ok", 3, 14);
+      button(w, "Cancel", 106, 14);
+      qx_winbox_windowcreatecharinputressource(w, "Value", "", 2, 1, 32, text, 0);
       // A field just edited is read back, held to the limits and shown as
       // the value it now holds.
-      if (qx_winbox_windowtestressource(w, "Value")) {
+      numberloop(w, local, *value, [&] {
+        if (!qx_winbox_windowtestressource(w, "Value")) return;
         local = qx_str_dectofloat(text);
         if (local < minimum) local = minimum;
         if (local > maximum) local = maximum;
         qx_str_floattodec(text, local);
-      }
-      qx_winbox_windowdisplay(w);
-      if (step(w)) break;
+      });
+      qx_winbox_windowkill(w);
     }
-    qx_winbox_windowkill(w);
+    *value = local;
   }
-  *value = local;
 }
 
 void qx_winbox_stringmodify(const char* title, char* text, int32_t x, int32_t y) {

@@ -56,6 +56,12 @@ struct rowhook {
   }
 };
 
+// A pixel of the last frame presented (16 bits).
+uint16_t at(int32_t x, int32_t y) {
+  const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+  return static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8);
+}
+
 std::string cwd() {
   char path[4096];
   if (!getcwd(path, sizeof path)) return "";
@@ -142,10 +148,6 @@ TEST_F(qx_winbox_chooser, select_first_frame) {
   EXPECT_EQ(qx_winbox_select("Fruits", nullptr, nullptr, 0, 0, 0), 0) << "unsorted: pear on top";
   // The last frame shown: the white list box, each row printed in its
   // entry's colour, the row under the mouse highlighted.
-  const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
-  auto at = [&](int32_t x, int32_t y) {
-    return static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8);
-  };
   EXPECT_EQ(at(selector().gx(2, 100), selector().gy(8, 300)), 0xFFFF) << "inside the list box, below the rows";
   for (int32_t r = 1; r < 3; ++r) {
     const uint16_t colour[3] = {0x001F, 0x07E0, 0xF800};
@@ -440,6 +442,13 @@ TEST_F(qx_winbox_colour, picks_sliders_and_keeps_what_is_untouched) {
     qx_winbox_selectcolor(&a, &r, &g, &b);
     EXPECT_EQ((std::vector<int32_t>{a, r, g, b}), (std::vector<int32_t>(c.expected, c.expected + 4)));
     stop();
+    if (c.pick) {
+      // The last frame shown: the swatch at content (368, 262), 28 x 22,
+      // in the colour picked from the screen.
+      EXPECT_EQ(at(d.cx + 368, d.cy + 262), 0xC98A);
+      EXPECT_EQ(at(d.cx + 368 + 27, d.cy + 262 + 21), 0xC98A);
+      EXPECT_NE(at(d.cx + 368 + 28, d.cy + 262 + 10), 0xC98A) << "the swatch ends there";
+    }
   }
   // The hook is handed the four ints and edits them in place.
   auto hook = +[]() -> int32_t {
