@@ -67,13 +67,8 @@ void qx_winbox_showconsol(int32_t x, int32_t y) {
   int32_t minimum = 0, maximum = 474, value = qx_winbox_getconsolfirstline();
   int32_t& position = qx_winbox_state().consolfirstline;
   char command[512] = {};
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap("Winbox console", 298, 205, 0, qx_winbox_getcolor1(),
-                                                     qx_winbox_getcolor2(), qx_winbox_getcolor3());
-  qx_twbwindow* w = qx_winbox_windowcreate("Winbox console", content, nullptr, 0, -1, -1);
-  if (!w) {
-    qx_bitmap_free(content);
-    return;
-  }
+  qx_twbwindow* w = qx_winbox_toolwindow("Winbox console", 298, 205, -1, -1);
+  if (!w) return;
   qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 168, 0);
   qx_winbox_windowcreatebuttonressource(w, "Clear", "Clear", nullptr, 2, 192, 0, 0, 0);
   qx_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 272, 192, 0, 0, 0);
@@ -108,13 +103,8 @@ void qx_winbox_consol(int32_t x, int32_t y) {
   // the display eases the line toward the value.
   int32_t minimum = 0, maximum = 474, value = kviewfirst;
   int32_t& first = qx_winbox_state().consolfirstline;
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap("Winbox console", 298, 195, 0, qx_winbox_getcolor1(),
-                                                     qx_winbox_getcolor2(), qx_winbox_getcolor3());
-  qx_twbwindow* w = qx_winbox_windowcreate("Winbox console", content, nullptr, 0, -1, -1);
-  if (!w) {
-    qx_bitmap_free(content);
-    return;
-  }
+  qx_twbwindow* w = qx_winbox_toolwindow("Winbox console", 298, 195, -1, -1);
+  if (!w) return;
   qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 170, 0);
   qx_winbox_windowcreatebuttonressource(w, "Clear", "Clear", nullptr, 2, 183, 0, 0, 0);
   qx_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 272, 183, 0, 0, 0);

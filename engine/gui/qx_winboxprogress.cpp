@@ -25,13 +25,8 @@ qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y) {
     qx_plugin_callbacksetintparameter(1, y);
     return static_cast<qx_twbwindow*>(qx_plugin_callbackrunvoidfunction(hook));
   }
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap("Progress", 286, 102, 0, qx_winbox_getcolor1(),
-                                                     qx_winbox_getcolor2(), qx_winbox_getcolor3());
-  qx_twbwindow* w = qx_winbox_windowcreate("Progress", content, nullptr, 0, -1, -1);
-  if (!w) {
-    qx_bitmap_free(content);
-    return nullptr;
-  }
+  qx_twbwindow* w = qx_winbox_toolwindow("Progress", 286, 102, -1, -1);
+  if (!w) return nullptr;
   qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 50, 280, 48, 0);
   qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 30, 0, 0, 0);
   qx_winbox_windowcreateboxressource(w, "Progress", "", 12, 15, 256, 8, 0);

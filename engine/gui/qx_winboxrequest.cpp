@@ -16,15 +16,6 @@
 
 namespace {
 
-// A window of w x h units with no menu, flags 0 and the GUI colours.
-qx_twbwindow* plainwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y) {
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, w, h, 0, qx_winbox_getcolor1(), qx_winbox_getcolor2(),
-                                                     qx_winbox_getcolor3());
-  qx_twbwindow* window = qx_winbox_windowcreate(title, content, nullptr, 0, x, y);
-  if (!window) qx_bitmap_free(content);
-  return window;
-}
-
 // The request box's view of the console: the eight newest lines.
 void newestlines(qx_twbwindow* w) {
   constexpr int32_t kfirst = 492;
@@ -95,7 +86,7 @@ void drawbars(qx_twbwindow* w) {
 }
 
 qx_twbwindow* systemwindow(systemvalues& v) {
-  qx_twbwindow* w = plainwindow("Morvatin Qx", 256, 231, -1, -1);
+  qx_twbwindow* w = qx_winbox_toolwindow("Morvatin Qx", 256, 231, -1, -1);
   if (!w) return nullptr;
   const int32_t kmax = 2147483647;
   qx_winbox_windowcreateinvisiblebuttonressource(w, "Morvatin", "", qx_winbox_getskin(QX_WB_SKIN_LOGO), 1, 1, 256, 62,
@@ -179,7 +170,7 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
   qx_winbox_printconsol(text ? text : "");
   // Without the toolkit there is no box to answer: the answer that changes
   // nothing.
-  qx_twbwindow* w = plainwindow("Request", 286, 72, x, y);
+  qx_twbwindow* w = qx_winbox_toolwindow("Request", 286, 72, x, y);
   if (!w) {
     qx_winbox_printconsol("Cancel.");
     return -1;

@@ -238,6 +238,14 @@ qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_
   return w;
 }
 
+qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y) {
+  qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, w, h, 0, qx_winbox_getcolor1(), qx_winbox_getcolor2(),
+                                                     qx_winbox_getcolor3());
+  qx_twbwindow* window = qx_winbox_windowcreate(title, content, nullptr, 0, x, y);
+  if (!window) qx_bitmap_free(content);
+  return window;
+}
+
 void qx_winbox_windowdisplay(qx_twbwindow* w) {
   if (!qx_winbox_installed() || !w) return;
   saveunder(w, true);

@@ -430,6 +430,15 @@ TEST_F(qx_winbox_dialog, console_runs_commands_and_clears) {
   qx_winbox_consol(-1, -1);
   stop();
   for (int32_t i : {0, 250, 498, 499}) EXPECT_EQ(line(i), "") << i;
+  // A click on the scroller's minus-step zone: the view eases eight lines
+  // up, a few lines a frame.
+  click(ox + 574 + 10, oy + 4 + 30);
+  idle(30);
+  click(ox + 544 + 6, oy + 366 + 6);
+  play();
+  qx_winbox_consol(-1, -1);
+  stop();
+  EXPECT_EQ(qx_winbox_getconsolfirstline(), 473 - 8);
   // An empty command line is not run.
   type("");
   click(closex(298), closey(195) + 1);

@@ -66,6 +66,16 @@ class qx_winbox_event : public qx_test_gui {
     stop();
     return r;
   }
+  // A left click at (x, y), answered by the step of either kind.
+  int32_t hit(int32_t x, int32_t y, bool dynamic) {
+    int32_t ox = 0, oy = 0;
+    if (dynamic) {
+      mouse(x, y, 1);
+      return qx_winbox_windowtestdynamic(w, &ox, &oy);
+    }
+    click(x, y);
+    return blocking(&ox, &oy);
+  }
 };
 
 // One click, one answer: the blocking step on scripted input.
@@ -246,19 +256,15 @@ TEST_F(qx_winbox_event, check_boxes) {
   qx_winbox_windowcreatecheckboxressource(w, "Bits", "", 100, 60, 0x3, 0, &bits, 0);
   int32_t cx = w->gadgets[2].x + 2, cy = w->gadgets[2].y + 2;
   int32_t bx = w->gadgets[5].x + 2, by = w->gadgets[5].y + 2;
-  int32_t ox = 0, oy = 0;
   for (int32_t expected : {7, 0, 7}) {
-    mouse(sx(cx), sy(cy), 1);
-    qx_winbox_windowtestdynamic(w, &ox, &oy);
+    hit(sx(cx), sy(cy), true);
     EXPECT_EQ(check, expected);
   }
   check = 3;
-  mouse(sx(cx), sy(cy), 1);
-  qx_winbox_windowtestdynamic(w, &ox, &oy);
+  hit(sx(cx), sy(cy), true);
   EXPECT_EQ(check, 7) << "any other value becomes the value";
   for (int32_t expected : {0x13, 0x10}) {
-    click(sx(bx), sy(by));
-    blocking(&ox, &oy);
+    hit(sx(bx), sy(by), false);
     EXPECT_EQ(bits, expected);
   }
 }
@@ -313,14 +319,7 @@ TEST_F(qx_winbox_event, scroller_zones) {
       SCOPED_TRACE(std::string(c.name) + (dynamic ? ", dynamic" : ", blocking"));
       value = c.start;
       position = -7;
-      int32_t x = sx(g.x + c.along), y = sy(g.y + c.across), ox = 0, oy = 0;
-      if (dynamic) {
-        mouse(x, y, 1);
-        qx_winbox_windowtestdynamic(w, &ox, &oy);
-      } else {
-        click(x, y);
-        blocking(&ox, &oy);
-      }
+      hit(sx(g.x + c.along), sy(g.y + c.across), dynamic);
       EXPECT_EQ(value, c.expected);
       EXPECT_EQ(position, dynamic ? -7 : c.expected) << "the blocking step shows the value at once";
     }
@@ -370,14 +369,7 @@ TEST_F(qx_winbox_event, vertical_scroller_edges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.across << "," << c.along << (c.dynamic ? " dynamic" : " blocking"));
     value = 7;
-    int32_t x = sx(g.x + c.across), y = sy(g.y + c.along), ox = 0, oy = 0;
-    if (c.dynamic) {
-      mouse(x, y, 1);
-      qx_winbox_windowtestdynamic(w, &ox, &oy);
-    } else {
-      click(x, y);
-      blocking(&ox, &oy);
-    }
+    hit(sx(g.x + c.across), sy(g.y + c.along), c.dynamic);
     EXPECT_EQ(value, c.expected);
   }
 }
