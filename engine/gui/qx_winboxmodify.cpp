@@ -13,14 +13,6 @@
 
 namespace {
 
-qx_twbwindow* makewindow(const char* title, int32_t width, int32_t height) {
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, width, height, 0, qx_winbox_getcolor1(),
-                                                     qx_winbox_getcolor2(), qx_winbox_getcolor3());
-  qx_twbwindow* w = qx_winbox_windowcreate(title, content, nullptr, 0, -1, -1);
-  if (!w) qx_bitmap_free(content);
-  return w;
-}
-
 void button(qx_twbwindow* w, const char* name, int32_t x, int32_t y) {
   qx_winbox_windowcreatebuttonressource(w, name, name, nullptr, x, y, 0, 0, 0);
 }
@@ -88,7 +80,7 @@ void modifytext(const char* hookname, bool password, const char* title, char* te
   }
   char local[512];
   qx_str_copy(local, text);
-  qx_twbwindow* w = makewindow(title, 264, 26);
+  qx_twbwindow* w = qx_winbox_toolwindow(title, 264, 26, -1, -1);
   if (!w) return;
   if (password) qx_winbox_windowcreatecharpasswordinputressource(w, "Name", "", 2, 2, 64, local, 0);
   else qx_winbox_windowcreatecharinputressource(w, "Name", "", 2, 2, 64, local, 0);
@@ -114,7 +106,7 @@ void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_
   if (!value) return;
   if (!handedover("qx_winbox_modifycb", title, value, minimum, maximum, x, y)) {
     int32_t local = *value;
-    if (qx_twbwindow* w = makewindow(title, 136, 26)) {
+    if (qx_twbwindow* w = qx_winbox_toolwindow(title, 136, 26, -1, -1)) {
       qx_winbox_windowcreateintinputressource(w, "Value", "", 2, 2, 32, minimum, maximum, &local, 0);
       button(w, "Ok", 3, 14);
       button(w, "Cancel", 106, 14);
@@ -133,7 +125,7 @@ void qx_winbox_floatmodify(const char* title, float* value, float minimum, float
     char text[512] = {};
     qx_str_floattodec(text, local);
     // The caller's title only reaches the hook.
-    if (qx_twbwindow* w = makewindow("Float modifier", 136, 26)) {
+    if (qx_twbwindow* w = qx_winbox_toolwindow("Float modifier", 136, 26, -1, -1)) {
       button(w, "Ok", 3, 14);
       button(w, "Cancel", 106, 14);
       qx_winbox_windowcreatecharinputressource(w, "Value", "", 2, 1, 32, text, 0);
@@ -172,7 +164,7 @@ void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y) {
     return;
   }
   int32_t local = *id;
-  if (qx_twbwindow* w = makewindow(title, 130, 101)) {
+  if (qx_twbwindow* w = qx_winbox_toolwindow(title, 130, 101, -1, -1)) {
     // Box n toggles bit n: four to a row, named and labelled "00" to "31".
     for (int32_t n = 0; n < 32; ++n) {
       char name[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};

@@ -45,14 +45,6 @@ struct listlayout {
 constexpr listlayout kselector = {"Selector", 319, 205, 2, 8, 280, 168, 287, 8, 2, 181, 28, 70, 558, true};
 constexpr listlayout klistselector = {"List selector", 177, 96, 2, 2, 160, 78, 166, 2, 2, 85, 13, 40, 318, false};
 
-qx_twbwindow* makewindow(const char* title, int32_t width, int32_t height, int32_t x, int32_t y) {
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, width, height, 0, qx_winbox_getcolor1(),
-                                                     qx_winbox_getcolor2(), qx_winbox_getcolor3());
-  qx_twbwindow* w = qx_winbox_windowcreate(title, content, nullptr, 0, x, y);
-  if (!w) qx_bitmap_free(content);
-  return w;
-}
-
 // One run of a list chooser over the global select list: the chosen
 // entry's add-order index, or -1.
 int32_t runlist(const listlayout& l, int32_t& view, const char* title, int32_t* value, char* buffer, int32_t x,
@@ -61,7 +53,7 @@ int32_t runlist(const listlayout& l, int32_t& view, const char* title, int32_t* 
   if (count == 0) return -1;
   if (flags & 1) qx_winbox_sortselect();
   view = clamp(view, 0, count - 1);
-  qx_twbwindow* w = makewindow(l.title, l.width, l.height, x, y);
+  qx_twbwindow* w = qx_winbox_toolwindow(l.title, l.width, l.height, x, y);
   if (!w) {
     qx_winbox_freeselect();
     return -1;
