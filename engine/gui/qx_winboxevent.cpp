@@ -11,7 +11,6 @@
 
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
-#include "qx_pending.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"

@@ -24,6 +24,9 @@
 //                         dialogs
 //   qx_winboxprogress.cpp the progress window
 //   qx_winboxtexteditor.cpp  the text document record
+//   qx_winboxselect.cpp   the global select list, tree selects, name lists
+//   qx_winboxselector.cpp the list, file, screen-mode and colour choosers
+//   qx_winboxmodify.cpp   the value dialogs
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
 // folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
 #pragma once
@@ -412,6 +415,104 @@ int32_t qx_winbox_texteditorgetnbbitmap(qx_ttexteditor* document);
 void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b);
 void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b);
 
+// ---- Select lists and tree selects (qx_winboxselect.cpp) ----
+
+// An entry of the global select list, which the selectors show.
+struct qx_twinboxselect {
+  int32_t index;   // position when added; kept when the list is sorted
+  int32_t value;   // the caller's value, handed back for the chosen row
+  int32_t colour;  // RGB565 colour of the row's text
+  char text[512];
+};
+
+// A tree select: entries in the order added, read as a depth-first listing.
+struct qx_ttreeselectentry {
+  int32_t index;   // position when added
+  int32_t id;      // the caller's id
+  int32_t depth;   // 0 for a root, the parent's depth + 1 for a child
+  int32_t open;    // set by the tree chooser while the entry is opened
+  char text[512];
+};
+struct qx_ttreeselect {
+  int32_t count;
+  int32_t capacity;  // entries allocated
+  qx_ttreeselectentry* entries;
+};
+
+// Appends an entry (text cut to 511 characters): its index, -1 when the
+// heap refuses; a plug-in's "qx_winbox_addselectcb" answers instead.
+int32_t qx_winbox_addselect(int32_t value, const char* text, int32_t colour);
+int32_t qx_winbox_getnbselect();
+// Entry index's value, text (512 bytes) and colour; 0, "" and 0 outside
+// the list.
+void qx_winbox_getselect(int32_t index, int32_t* value, char* text, int32_t* colour);
+// Empties the list.
+void qx_winbox_freeselect();
+// Sorts the list by text, ignoring the case of A to Z (the selectors' flag 1).
+void qx_winbox_sortselect();
+// The entry at the list position, null outside the list.
+qx_twinboxselect* qx_winbox_getselectentry(int32_t index);
+
+// A new empty tree select; null while the toolkit is not installed.
+qx_ttreeselect* qx_winbox_createtreeselect();
+// Parent -1 appends a root; else one child at the end for every entry
+// present with the parent's id (none when no entry has it). Returns the id,
+// -1 when not installed or for a null tree.
+int32_t qx_winbox_addtreeselect(qx_ttreeselect* tree, int32_t id, const char* text, int32_t parent);
+// 0 for a null tree.
+int32_t qx_winbox_getnbtreeselect(qx_ttreeselect* tree);
+// Entry index's id, text (512 bytes) and depth; 0, "" and 0 for a null
+// tree or an index outside it.
+void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, char* text, int32_t* depth);
+void qx_winbox_closetreeselect(qx_ttreeselect* tree);
+
+// Name lists of the current directory and of the volumes: a new block of
+// names one after another, each with its terminator, in *out (the caller
+// frees it); the number of names, -1 (and null) while not installed. The
+// file list keeps the files whose extension equals the filter ignoring
+// case, or every file for "*".
+int32_t qx_winbox_getfilelist(const char* filter, char** out);
+int32_t qx_winbox_getdirectorylist(char** out);
+int32_t qx_winbox_getvolumelist(char** out);
+
+// ---- Choosers (qx_winboxselector.cpp) ----
+// Each hands its work to a plug-in's "qx_winbox_<name>cb" when one is
+// registered; the list choosers then leave the select list as it is, else
+// they empty it when they close.
+
+// The "Selector" window, centred, over the select list (flags bit 0 sorts
+// it by text first): the chosen entry's add-order index, its value in
+// *value and its text in the 512-byte buffer; -1 when closed (the buffer
+// empty, *value untouched) or when "Select" was pressed (*value 0, the
+// buffer the input line). The buffer's text is armed: one click on that
+// row chooses it, any other row takes two.
+int32_t qx_winbox_select(const char* title, int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
+// The same without title, input line or "Select", at (x, y) (-1, -1 centres).
+int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
+// Walks volumes and directories (left where the user went) and fills the
+// path with the chosen or typed file name, empty when cancelled. filters is
+// a comma-separated list of extensions ("*" for every file); a name of
+// another type takes the current filter's extension.
+void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
+// The index of the chosen screen mode, or -1.
+int32_t qx_winbox_screenselect(int32_t x, int32_t y);
+// Edits the four components (0..255) with sliders, fields and a click on
+// any pixel outside the slider panel, until the window is closed.
+void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+
+// ---- Value dialogs (qx_winboxmodify.cpp) ----
+// Each edits a copy and writes it back when it ends; "Cancel" restores the
+// value passed in (the text and id dialogs then stay open).
+
+void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y);
+// Titled "Float modifier" whatever the title (which only reaches the hook).
+void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y);
+// The 512-byte text edited in place.
+void qx_winbox_stringmodify(const char* title, char* text, int32_t x, int32_t y);
+void qx_winbox_passwordmodify(const char* title, char* text, int32_t x, int32_t y);
+// The id as 32 check boxes, with "None", "All" and "Invert".
+void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -452,15 +553,15 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_printfontextended) B(qx_winbox_inputfont) B(qx_winbox_inputfontdynamic)                             \
   B(qx_winbox_printpasswordfont) B(qx_winbox_inputpasswordfont) B(qx_winbox_createmenu) B(qx_winbox_freemenu)      \
   B(qx_winbox_addmenu) B(qx_winbox_getmenu) B(qx_winbox_drawmenu) B(qx_winbox_rollchildmenu)                      \
-  B(qx_winbox_rollmenu) B(qx_winbox_menu) B(qx_winbox_menudynamic) L(qx_winbox_fileselect) B(qx_winbox_system)    \
+  B(qx_winbox_rollmenu) B(qx_winbox_menu) B(qx_winbox_menudynamic) B(qx_winbox_fileselect) B(qx_winbox_system)    \
   B(qx_winbox_request) B(qx_winbox_installprogress) B(qx_winbox_progress) B(qx_winbox_uninstallprogress)          \
-  L(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
+  B(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
   B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) B(qx_winbox_consol)      \
-  B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) L(qx_winbox_addselect)          \
-  L(qx_winbox_getnbselect) L(qx_winbox_getselect) L(qx_winbox_select) L(qx_winbox_listselect)                     \
-  L(qx_winbox_freeselect) L(qx_winbox_createtreeselect) L(qx_winbox_addtreeselect) L(qx_winbox_getnbtreeselect)   \
-  L(qx_winbox_gettreeselect) L(qx_winbox_treeselect) L(qx_winbox_closetreeselect) L(qx_winbox_field)              \
-  L(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
+  B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
+  B(qx_winbox_getnbselect) B(qx_winbox_getselect) B(qx_winbox_select) B(qx_winbox_listselect)                     \
+  B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
+  B(qx_winbox_gettreeselect) L(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
+  B(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
   B(qx_winbox_windowtest) B(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
   B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
   B(qx_winbox_windowdrawbitmapblock) B(qx_winbox_windowprint) B(qx_winbox_windowinput)                            \
@@ -479,7 +580,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_windowgetrealposyressource) B(qx_winbox_windowtestressource) B(qx_winbox_windowgetposx)             \
   B(qx_winbox_windowgetposy) B(qx_winbox_windowsetpos) B(qx_winbox_windowgetheadsizex)                            \
   B(qx_winbox_windowgetheadsizey) B(qx_winbox_windowgetuserposx) B(qx_winbox_windowgetuserposy)                  \
-  L(qx_winbox_modify) L(qx_winbox_stringmodify) L(qx_winbox_idmodify) L(qx_winbox_passwordmodify)                 \
+  B(qx_winbox_modify) B(qx_winbox_stringmodify) B(qx_winbox_idmodify) B(qx_winbox_passwordmodify)                 \
   B(qx_winbox_texteditornew) L(qx_winbox_texteditorload) L(qx_winbox_texteditorloadchunck)                        \
   L(qx_winbox_texteditorsave) L(qx_winbox_texteditorsavechunck) L(qx_winbox_texteditorloadtxt)                    \
   L(qx_winbox_texteditorsavetxt) B(qx_winbox_texteditorfree) L(qx_winbox_texteditorcreatefrombuffer)              \

@@ -94,6 +94,7 @@ int32_t qx_winbox_isinstalled() { return qx_winbox_installed() ? 1 : 0; }
 
 int32_t qx_winbox_install() {
   S = qx_twinboxstate{};
+  qx_winbox_freeselect();
   qx_bitmap_setfonttable(&S.fonts, &S.fontcount);
   qx_file_getcurrentvolume(S.volume);
   qx_file_getcurrentdirectory(S.directory);

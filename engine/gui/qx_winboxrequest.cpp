@@ -8,7 +8,6 @@
 #include "qx_lowmem.h"
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
-#include "qx_pending.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
 #include "qx_str.h"

@@ -14,12 +14,6 @@
 #include "qx_plugin.h"
 #include "qx_sound.h"
 
-// ---- qx_winbox selection dialogs: not built yet. The colour dialog leaves
-// the colour as it was and the screen-mode selector chooses nothing, as
-// when each is closed without a choice.
-void qx_winbox_selectcolor(int32_t*, int32_t*, int32_t*, int32_t*) {}
-int32_t qx_winbox_screenselect(int32_t, int32_t) { return -1; }
-
 // ---- qx_kestools command shell: its file and process commands and the
 // compiling of any other line come with the compiler; until then "echo"
 // prints its operand and every other line does nothing.

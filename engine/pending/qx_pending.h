@@ -35,12 +35,6 @@ float qx_eng3d_getweldingsize();
 struct qx_tfield;
 qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
 
-// ---- qx_winbox (selection dialogs): the colour dialog over four ints
-// 0..255 edited in place, and the screen-mode selector (the chosen mode's
-// index, -1 for none).
-void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
-int32_t qx_winbox_screenselect(int32_t x, int32_t y);
-
 // ---- qx_render (software rasteriser), qx_baseed (level editor), qx_wbuilder
 // (world builder), qx_groundgenerator (terrain generator): the set-up and
 // release of their module state at engine install and uninstall.

@@ -69,6 +69,12 @@ void qx_test_gui::idle(int32_t n) {
   for (int32_t i = 0; i < n; ++i) script.emplace_back();
 }
 
+void qx_test_gui::wheel(int32_t n) {
+  qx_test_guiframe f;
+  for (int32_t i = 0; i < (n < 0 ? -n : n); ++i) f.events.push_back(event(QX_INPUT_WHEEL, n < 0 ? -1 : 1));
+  script.push_back(f);
+}
+
 void qx_test_gui::play(int32_t idlelimit) {
   limit = idlelimit;
   idles = 0;

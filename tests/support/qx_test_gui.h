@@ -48,6 +48,8 @@ class qx_test_gui : public qx_test_winbox {
   void type(const char* text);
   // n frames without input.
   void idle(int32_t n);
+  // The wheel turned by n notches (negative: the other way) in one frame.
+  void wheel(int32_t n);
 
   // ---- Playing ----
   // Starts feeding the script to the polls; idlelimit polls after its end

@@ -392,7 +392,10 @@ TEST_F(qx_winbox_dialog, system_window) {
   randomscreen(2);
   std::vector<uint16_t> before = screen();
   int32_t ox = contentx(256), oy = contenty(231);
-  click(ox + 230 + 6, oy + 438 + 6);  // "Screen": the selector chooses nothing
+  click(ox + 230 + 6, oy + 438 + 6);  // "Screen" opens the mode selector,
+  idle(2);
+  click(contentx(319) + 578 + 10, contenty(205) + 386 + 8);  // whose "Select" chooses nothing
+  idle(2);
   click(ox + 4 + 6, oy + 438 + 6);    // "Ok"
   play();
   qx_winbox_system();
