@@ -215,6 +215,12 @@ int32_t qx_kes_getnbadress(qx_tkesclass* c);
 int32_t qx_kes_getlabeladress(qx_tkesclass* c, const char* name);
 int32_t qx_kes_setbreakpoint();
 int32_t qx_kes_setuserbreakpoint(qx_tkesclass* c, int32_t index);
+// The debugger the machine stops in (set by the script tools, which own
+// it): called before an instruction while the machine steps, it answers 0
+// step into, -1 step over, -2 run, -3 terminate, n > 0 run to instruction n
+// of the class. With none set, a stop lets the script run on.
+typedef int32_t (*qx_tkesdebugger)(qx_tkesclass* c, int32_t index);
+void qx_kes_setdebugger(qx_tkesdebugger debugger);
 int32_t qx_kes_resetnbexecutedinstruction();
 int32_t qx_kes_getnbexecutedinstruction();
 
