@@ -179,8 +179,8 @@ const std::vector<std::string> kSaved = {
 // A header saved from the tables reads back the same in Python and in the
 // engine, and what it declares compiles in a later compilation.
 TEST_F(qx_kespch, save_then_load_in_python_and_in_the_engine) {
-  addtables();
   declare({"declareexternfunction int,draw,int,x,float,y,string,s", "declarefunction nothing,helper"});
+  addtables();
   std::string file = path("my.kph");
   ASSERT_EQ(qx_kes_saveprecompiledheader(file.c_str()), 1);
 
@@ -309,9 +309,9 @@ TEST_F(qx_kespch, missing_file_or_chunk_is_silent) {
 }
 
 // A damaged table stops the load before anything reaches the tables, even
-// when the chunks before it were sound.
+// from the chunks that were sound.
 TEST_F(qx_kespch, damaged_headers_change_nothing) {
-  bytes sound = bytes().word(1).text("A").text("1");
+  bytes sound = bytes().word(1).text("obj").word(0);
   bytes nozero = bytes().word(1).word(2).raw({'A', 'B'}).text("1");
   struct row {
     const char* what;
@@ -325,7 +325,7 @@ TEST_F(qx_kespch, damaged_headers_change_nothing) {
       {"text past the chunk", "DEFI", bytes().word(1).text("A").word(40)},
       {"empty name", "CONS", bytes().word(1).text("").word(0)},
       {"count past the chunk", "DEFI", bytes().word(2).text("A").text("1")},
-      {"negative count", "CLSL", bytes().word(-1)},
+      {"negative count", "TYPE", bytes().word(-1)},
       {"huge count", "DEFI", bytes().word(0x7FFFFFFF)},
       {"parameters past the chunk", "FUNC", bytes().word(1).word(2).text("f").text("x").word(1000).word(1)},
       {"template body past the chunk", "TMPL", bytes().word(1).text("t").text("x").word(0).word(3).text("a")},
@@ -334,13 +334,14 @@ TEST_F(qx_kespch, damaged_headers_change_nothing) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    qx_test_writefile(path("bad.kph"), header(5977, {{"DEFI", sound}, {r.tag, r.payload}}).b);
+    restart();
+    qx_test_writefile(path("bad.kph"), header(5977, {{"CLSL", sound}, {r.tag, r.payload}}).b);
     std::vector<std::string> lines =
         qx_test_console([&] { EXPECT_EQ(qx_kes_loadprecompiledheader(path("bad.kph").c_str()), 0); });
     EXPECT_EQ(lines, (std::vector<std::string>{"Internal error", "Line:0",
                                                "qx_kes_loadprecompiledheader() error: damaged file"}));
     EXPECT_TRUE(tables().empty());
-    qx_test_fuzzseed("kes_pch", r.what, header(5977, {{"DEFI", sound}, {r.tag, r.payload}}).b);
+    qx_test_fuzzseed("kes_pch", r.what, header(5977, {{"CLSL", sound}, {r.tag, r.payload}}).b);
   }
 }
 

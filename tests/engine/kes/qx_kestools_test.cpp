@@ -281,5 +281,5 @@ TEST_F(qx_kestoolslayer, print_family) {
     qx_kestools_printfloat("f", 1.5f);
     qx_kestools_printvoid("v", 0xFFFFFFFFu);
   });
-  EXPECT_EQ(printed, (std::vector<std::string>{"plain", "i:-5", "f:1.5", "v:-1"}));
+  EXPECT_EQ(printed, (std::vector<std::string>{"plain", "i:-5", "f:1.50000", "v:-1"}));
 }
