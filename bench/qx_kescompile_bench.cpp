@@ -1,12 +1,15 @@
 // The Kes compiler against Lua 5.4's parser (luaL_loadbuffer) on the same
-// generated program at 10,000, 50,000 and 100,000 lines (lines per second;
-// the growth should stay linear), and a compiled counting loop against
-// Lua's. The program: a function of a few locals and one statement per
-// line, each an assignment of a left-to-right expression, written once for
-// each language.
+// generated programs at 10,000, 50,000 and 100,000 lines (lines per second;
+// the growth should stay linear), and compiled counting loops against
+// Lua's. The programs: a function of a few locals and one statement per
+// line, each an assignment of a left-to-right expression; and the same
+// function made of blocks of the whole language (if/elseif/else, for/next,
+// select/case, while/wend), which lower into several generated lines each.
+// Each is written once for each language.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -60,6 +63,50 @@ std::string luaprogram(int32_t lines) {
   return s;
 }
 
+// One block of statements, the same 20 lines in both languages (Lua has no
+// select: an if chain on the value stands for it); the block's while is
+// closed after them, and Lua's block is a do block of its own.
+const char* const kKesBlock[] = {
+    "if a,<,b",   "a=a+1",   "elseif b,==,3,or,c,>,d", "b=b-1",    "else",       "c=c+2", "endif",
+    "for i,0,>=,3,1", "d=d+i", "next",  "select a",  "case 1",  "b=b+1",   "case 2",  "c=c+1",
+    "default",    "d=d+1",   "endselect", "while c,>,100", "c=c-7",
+};
+const char* const kLuaBlock[] = {
+    "if a < b then", "a = a + 1", "elseif b == 3 or c > d then", "b = b - 1", "else", "c = c + 2", "end",
+    "for i = 0, 2 do", "d = d + i", "end", "local s = a", "if s == 1 then", "b = b + 1", "elseif s == 2 then",
+    "c = c + 1", "else", "d = d + 1", "end", "while c > 100 do", "c = c - 7",
+};
+static_assert(std::size(kKesBlock) == 20 && std::size(kLuaBlock) == 20, "one block, the same lines");
+
+qx_ttexteditor* kesblocks(int32_t lines) {
+  qx_ttexteditor* d = qx_winbox_texteditornew();
+  auto add = [&](const std::string& s) { qx_winbox_texteditorinsertline(d, s.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d)); };
+  add("declarefunction int,main");
+  add("$d9=main()");
+  add("end $d9");
+  add("function main");
+  for (const char* v : {"a", "b", "c", "d", "i"}) add(std::string("dim ") + v + ",int");
+  for (int32_t i = 0; i < lines; i += 21) {
+    for (const char* l : kKesBlock) add(l);
+    add("wend");
+  }
+  add("return a");
+  add("endfunction");
+  return d;
+}
+
+std::string luablocks(int32_t lines) {
+  std::string s = "local function main()\nlocal a, b, c, d = 0, 0, 0, 0\n";
+  for (int32_t i = 0; i < lines; i += 21) {
+    // A do block per statement block keeps Lua's locals under its limit.
+    s += "do\n";
+    for (const char* l : kLuaBlock) s += std::string(l) + "\n";
+    s += "end\nend\n";
+  }
+  s += "return a\nend\nreturn main()\n";
+  return s;
+}
+
 void install() {
   static bool done = false;
   if (done) return;
@@ -86,6 +133,43 @@ void kes_compile(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void kes_compileblocks(benchmark::State& state) {
+  install();
+  const int32_t lines = static_cast<int32_t>(state.range(0));
+  qx_ttexteditor* d = kesblocks(lines);
+  for (auto _ : state) {
+    qx_kes_precompile(d);
+    qx_tkesclass* c = qx_kes_finishprecompilation();
+    if (!c) state.SkipWithError("compilation failed");
+    state.PauseTiming();
+    qx_kes_freeall();
+    state.ResumeTiming();
+  }
+  qx_winbox_texteditorfree(d);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A for loop as the statement lowers it, against Lua's numeric for.
+void kes_forloop(benchmark::State& state) {
+  install();
+  qx_ttexteditor* d = qx_winbox_texteditornew();
+  for (const char* s : {"declarefunction int,count", "$d9=count()", "end $d9", "function count", "dim s,int",
+                        "dim i,int", "s=0", "for(i,1,<=,10000000,1)", "s=s+i", "next", "return s", "endfunction"})
+    qx_winbox_texteditorinsertline(d, s, 0, 0, qx_winbox_texteditorgetnbline(d));
+  qx_kes_precompile(d);
+  qx_tkesclass* c = qx_kes_finishprecompilation();
+  qx_winbox_texteditorfree(d);
+  if (!c) {
+    state.SkipWithError("compilation failed");
+    return;
+  }
+  for (auto _ : state) {
+    qx_kes_execute(c, 0, 0, 0.0f, 0);
+    benchmark::DoNotOptimize(qx_kes_getvariabledresult());
+  }
+  qx_kes_freeall();
+}
+
 // The counting loop: label, add, compare-and-jump, as the compiler emits it.
 void kes_loop(benchmark::State& state) {
   install();
@@ -110,11 +194,24 @@ void kes_loop(benchmark::State& state) {
 
 BENCHMARK(kes_compile)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(kes_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(kes_compileblocks)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(kes_forloop)->Unit(benchmark::kMillisecond);
 
 #ifdef QX_HAVE_LUA
 void lua_compile(benchmark::State& state) {
   const int32_t lines = static_cast<int32_t>(state.range(0));
   std::string program = luaprogram(lines);
+  for (auto _ : state) {
+    lua_State* L = luaL_newstate();
+    if (luaL_loadbuffer(L, program.data(), program.size(), "bench") != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void lua_compileblocks(benchmark::State& state) {
+  const int32_t lines = static_cast<int32_t>(state.range(0));
+  std::string program = luablocks(lines);
   for (auto _ : state) {
     lua_State* L = luaL_newstate();
     if (luaL_loadbuffer(L, program.data(), program.size(), "bench") != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
@@ -143,6 +240,8 @@ void lua_loop(benchmark::State& state) {
 
 BENCHMARK(lua_compile)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(lua_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(lua_compileblocks)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(lua_loop)->Name("lua_forloop")->Unit(benchmark::kMillisecond);
 #endif
 
 // Keeps each run's CPU time (the median when repeated) for the ratios.
@@ -169,7 +268,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   ratioreporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* run : {"compile/10000", "compile/50000", "compile/100000", "loop"}) {
+  for (const char* run : {"compile/10000", "compile/50000", "compile/100000", "loop", "compileblocks/10000",
+                          "compileblocks/50000", "compileblocks/100000", "forloop"}) {
     auto kes = reporter.seconds.find(std::string("kes_") + run);
     auto lua = reporter.seconds.find(std::string("lua_") + run);
     if (kes != reporter.seconds.end() && lua != reporter.seconds.end())

@@ -41,20 +41,30 @@ struct qx_tkeslocal {
   int32_t usecount;       // raised by every expansion of the name
 };
 
+// A member of a user type. Its name is entry `name` of the member-name
+// table, whose user value is the type's index and user id the member's
+// position in the type.
 struct qx_tkesmember {
+  int32_t name;    // index in the member-name table
   int32_t kind;    // element kind: 1 int ... 15 float64, 16+n user type n
   int32_t size;    // bytes
-  int32_t offset;  // byte offset in the record
+  int32_t offset;  // byte offset in the record (members are packed)
 };
 
+// A user type; its name is at the same index of the type-name table, and
+// "sizeof::<name>" at the same index of the size-name table.
 struct qx_tkestype {
   int32_t size;
   std::vector<qx_tkesmember> member;
 };
 
+// A template: the declaring line "template name,param1,...", and the lines
+// "template <name>" then the body, of which every line after the first is
+// compiled, parameters replaced, where the template is used.
 struct qx_tkestemplate {
+  std::string declaration;
   int32_t nbparam;
-  std::vector<std::string> line;  // the declaring line, then the body lines
+  std::vector<std::string> line;
 };
 
 // An open if block: the labels of its next branch and of its end.
@@ -84,6 +94,7 @@ struct qx_tkescompiler {
   int32_t error = 0;        // expression error flag: the compilation stops
   int32_t toolong = 0;      // a generated line or operand would pass 511 characters
   int32_t failed = 0;       // a statement failed (end checks included)
+  int32_t templateuses = 0; // templates expanded since the last source line
   std::vector<char*> pending;  // pending lines, top last; engine blocks
 
   // Names (case-insensitive string arrays, created at the start).
@@ -165,6 +176,43 @@ bool qx_kesline_units(const char* line, std::vector<std::string>* units);
 // Reads a decimal or 0x hexadecimal integer (a text with '.' as a float,
 // truncated).
 int32_t qx_kescompile_readint(const char* text);
+// The compiler's next line (qx_kes_readsourceline on the document being
+// compiled); a line of the document raises the line number and the source
+// count, and in debug mode is kept in the class's source document.
+int32_t qx_kescompile_readline(qx_tkesclass* c, char* out);
+// The check of a new name: not yet known as anything, and left as it is by
+// an operand expansion. stored: the name kept (expanded).
+bool qx_kescompile_namecheck(qx_tkesclass* c, const char* written, char* stored);
+// Enters a variable in the class object table when its declared type is
+// the record type of a class type.
+void qx_kescompile_addclassobject(const char* name, const char* type);
+// The two forms of dim inside an enumeration and inside a type body.
+int32_t qx_kescompile_dimenum(qx_tkesclass* c, const char* line, int32_t number);
+int32_t qx_kescompile_dimmember(qx_tkesclass* c, const char* line, int32_t number);
+
+// ---- Generated lines of statements ----
+// A statement builds its lines in compile order and pushes them only when
+// all of them fit, so a failing statement leaves nothing behind.
+
+// Field n of a line expanded as an operand; false when there is no field n.
+bool qx_kescompile_field(qx_tkesclass* c, const char* line, int32_t n, char* out);
+// "label@<n>", the name of generated label n.
+std::string qx_kescompile_label(int32_t n);
+// Appends a line built from parts; false (and the too-long flag) when it
+// would pass 511 characters.
+bool qx_kescompile_add(std::vector<std::string>* lines, std::initializer_list<const char*> parts);
+// Pushes lines onto the pending stack so that they compile in their order.
+void qx_kescompile_pushall(const std::vector<std::string>& lines);
+// The number of comparisons k (1 to 8) of a condition written as 4k-1
+// properly separated arguments, else 0.
+int32_t qx_kescompile_conditioncount(const char* line);
+// Nesting check of a closer (0 endif, 1 next, 2 wend, 3 loopwhile) against
+// the base label of its own block: an if block or a loop of another kind
+// opened inside it (a greater label) is still open. Reports it, empties
+// that stack and gives false.
+bool qx_kescompile_blocksclosed(int32_t base, int32_t closer, const char* keyword, const char* line, int32_t number);
+// Fields first..last of a line, expanded, joined by ","; false when too long.
+bool qx_kescompile_joinfields(qx_tkesclass* c, const char* line, int32_t first, int32_t last, std::string* out);
 
 // Blocks of the class that grow one entry at a time keep a capacity implied
 // by their count (16, then powers of two), so appending stays linear.

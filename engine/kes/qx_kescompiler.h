@@ -180,3 +180,36 @@ QX_KES_INSTRUCTIONS(QX_KES_ASMDECLARE)
 #define QX_KES_DIRECTIVEDECLARE(name) int32_t qx_kes_compile##name(qx_tkesclass* c, const char* line, int32_t number);
 QX_KES_DIRECTIVES(QX_KES_DIRECTIVEDECLARE)
 #undef QX_KES_DIRECTIVEDECLARE
+
+// ---- Definitions, types, templates, classes, conditions, selections and
+// loops: qx_kes_compile<name>, rows 98 to 171 in this order ----
+// Statements push generated lines (labels "label@<n>", jumps, compare-and-
+// jump instructions, moves, further statements) and emit nothing of their
+// own. The handlers of ifdef, ifndef, elsedef, enddef and endtemplate only
+// report misuse: the driver and template consume those words first.
+#define QX_KES_STATEMENTS(X)                                                                                     \
+  X(define, "define") X(undefine, "undefine") X(const, "const") X(enum, "enum") X(endenum, "endenum")            \
+  X(typedef, "typedef") X(type, "type") X(endtype, "endtype") X(template, "template")                           \
+  X(endtemplate, "endtemplate") X(ifdef, "ifdef") X(ifndef, "ifndef") X(elsedef, "elsedef") X(enddef, "enddef") \
+  X(class, "class") X(include, "include")                                                                       \
+  X(if, "if") X(if2, "if2") X(if3, "if3") X(if4, "if4") X(if5, "if5") X(if6, "if6") X(if7, "if7")               \
+  X(if8, "if8") X(ifequ_then, "ifequ_then") X(ifnotequ_then, "ifnotequ_then") X(ifgreat_then, "ifgreat_then")  \
+  X(ifgreatequ_then, "ifgreatequ_then") X(iflow_then, "iflow_then") X(iflowequ_then, "iflowequ_then")           \
+  X(ifor_then, "ifor_then") X(ifnotor_then, "ifnotor_then") X(ifand_then, "ifand_then")                         \
+  X(ifnotand_then, "ifnotand_then") X(ifxor_then, "ifxor_then") X(ifnotxor_then, "ifnotxor_then")               \
+  X(elseif, "elseif") X(elseif2, "elseif2") X(elseif3, "elseif3") X(elseif4, "elseif4") X(elseif5, "elseif5")   \
+  X(elseif6, "elseif6") X(elseif7, "elseif7") X(elseif8, "elseif8") X(elseifequ_then, "elseifequ_then")         \
+  X(elseifnotequ_then, "elseifnotequ_then") X(elseifgreat_then, "elseifgreat_then")                             \
+  X(elseifgreatequ_then, "elseifgreatequ_then") X(elseiflow_then, "elseiflow_then")                             \
+  X(elseiflowequ_then, "elseiflowequ_then") X(elseifor_then, "elseifor_then")                                   \
+  X(elseifnotor_then, "elseifnotor_then") X(elseifand_then, "elseifand_then")                                   \
+  X(elseifnotand_then, "elseifnotand_then") X(elseifxor_then, "elseifxor_then")                                 \
+  X(elseifnotxor_then, "elseifnotxor_then") X(else, "else") X(endif, "endif")                                   \
+  X(select, "select") X(case, "case") X(default, "default") X(endselect, "endselect") X(for, "for")            \
+  X(next, "next") X(while, "while") X(wend, "wend") X(do, "do") X(loopwhile, "loopwhile") X(break, "break")     \
+  X(continue, "continue") X(classtype, "classtype") X(useclass, "useclass") X(braceopen, "{")                   \
+  X(braceclose, "}")
+#define QX_KES_STATEMENTDECLARE(name, word) \
+  int32_t qx_kes_compile##name(qx_tkesclass* c, const char* line, int32_t number);
+QX_KES_STATEMENTS(QX_KES_STATEMENTDECLARE)
+#undef QX_KES_STATEMENTDECLARE

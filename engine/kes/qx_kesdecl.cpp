@@ -20,18 +20,6 @@ namespace {
 constexpr int32_t kLastRegister = 127;
 const char* const kFamily[3] = {"$d", "$f", "$a"};
 
-// A new name: not yet known as anything, and not changed by what an
-// operand expansion would apply (locals, members). stored: the name kept.
-bool namecheck(qx_tkesclass* c, const char* written, char* stored) {
-  qx_str_copy(stored, written);
-  qx_kes_expandname(c, stored);
-  if (!stored[0] || qx_kes_getsymboltype(c, stored, 0) != -1) return false;
-  char operand[512];
-  qx_str_copy(operand, written);
-  qx_kes_expandoperand(c, operand);
-  return qx_kescompile_equal(operand, stored);
-}
-
 bool field(const char* line, int32_t n, char* out) { return qx_kes_getfield(out, line, n) >= 0; }
 
 int32_t typeindex(const char* name) {
@@ -45,14 +33,6 @@ int32_t classtypeofrecord(const char* name) {
   for (size_t i = 0; i < r.size(); ++i)
     if (qx_kescompile_equal(r[i].c_str(), name)) return static_cast<int32_t>(i);
   return -1;
-}
-
-void addclassobject(const char* name, const char* type) {
-  int32_t t = classtypeofrecord(type);
-  qx_tkescompiler& k = qx_kes_compiler;
-  if (t < 0 || !k.classobject) return;
-  int32_t o = qx_stringarray_insertstring(k.classobject, name);
-  qx_stringarray_setuservalue(k.classobject, o, t);
 }
 
 // The register family of a type text: 0 $d, 1 $f, 2 $a.
@@ -109,7 +89,7 @@ int32_t declare(qx_tkesclass* c, const char* line, int32_t number, const char* k
   qx_tkescompiler& k = qx_kes_compiler;
   char name[512], stored[512], text[512];
   if (!field(line, 2, name)) return qx_kescompile_failkeyword(keyword, "invalid argument", line, number);
-  if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword(keyword, "function_name error", line, number);
+  if (!qx_kescompile_namecheck(c, name, stored)) return qx_kescompile_failkeyword(keyword, "function_name error", line, number);
   qx_stringarray_insertstring(k.functionname, stored);
   k.function.push_back({kind, line, {}});
   qx_tkesdecl& d = k.function.back();
@@ -143,6 +123,24 @@ bool single(const char* line, char* out) { return qx_kes_checknbargument(line, 1
 
 }  // namespace
 
+bool qx_kescompile_namecheck(qx_tkesclass* c, const char* written, char* stored) {
+  qx_str_copy(stored, written);
+  qx_kes_expandname(c, stored);
+  if (!stored[0] || qx_kes_getsymboltype(c, stored, 0) != -1) return false;
+  char operand[512];
+  qx_str_copy(operand, written);
+  qx_kes_expandoperand(c, operand);
+  return qx_kescompile_equal(operand, stored);
+}
+
+void qx_kescompile_addclassobject(const char* name, const char* type) {
+  int32_t t = classtypeofrecord(type);
+  qx_tkescompiler& k = qx_kes_compiler;
+  if (t < 0 || !k.classobject) return;
+  int32_t o = qx_stringarray_insertstring(k.classobject, name);
+  qx_stringarray_setuservalue(k.classobject, o, t);
+}
+
 int32_t qx_kes_compileresetlinecounter(qx_tkesclass* c, const char* line, int32_t number) {
   char value[512];
   if (!single(line, value)) return qx_kescompile_failkeyword("resetlinecounter", "invalid argument", line, number);
@@ -169,7 +167,7 @@ int32_t qx_kes_compileendgroup(qx_tkesclass*, const char* line, int32_t number) 
 int32_t qx_kes_compilelabel(qx_tkesclass* c, const char* line, int32_t number) {
   char name[512], stored[512];
   if (!single(line, name)) return qx_kescompile_failkeyword("label", "invalid argument", line, number);
-  if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("label", "label_name error", line, number);
+  if (!qx_kescompile_namecheck(c, name, stored)) return qx_kescompile_failkeyword("label", "label_name error", line, number);
   if (!qx_kescompile_grow(&c->label, c->nblabel, 1)) return 0;
   c->label[c->nblabel++] = {c->nbinstruction, qx_kes_compiler.line};
   qx_stringarray_insertstring(c->labelname, stored);
@@ -238,7 +236,7 @@ int32_t qx_kes_compilefunction(qx_tkesclass* c, const char* line, int32_t number
     qx_kes_expandname(c, declared);
     k.local.insert(k.local.begin(), makelocal(param, reg, declared, 0));
     if (!qx_kescompile_push({"push ", reg})) return toolong(line, number);
-    addclassobject(param, declared);
+    qx_kescompile_addclassobject(param, declared);
   }
   for (int32_t i = 0; i < n; ++i) k.local.insert(k.local.begin(), makelocal("0", "0", "int", 0));
   char label[512];
@@ -295,6 +293,8 @@ int32_t qx_kes_compiledim(qx_tkesclass* c, const char* line, int32_t number) {
   char name[512], type[512], declared[512];
   if (qx_kes_checknbargument(line, 2) < 0 || !field(line, 1, name) || !field(line, 2, type))
     return qx_kescompile_fail("Error: 'dim', invalid argument.", line, number);
+  if (k.enummode) return qx_kescompile_dimenum(c, line, number);
+  if (k.currenttype >= 0) return qx_kescompile_dimmember(c, line, number);
   if (k.currentfunction >= 0 && k.returnseen)
     return qx_kescompile_fail("Error: 'dim', must be used at the begining of a function.", line, number);
   qx_str_copy(declared, type);
@@ -318,13 +318,13 @@ int32_t qx_kes_compiledim(qx_tkesclass* c, const char* line, int32_t number) {
       k.local.push_back(makelocal(local, reg, declared, 0));
     }
     if (!qx_kescompile_push({"push ", reg})) return toolong(line, number);
-    addclassobject(local, declared);
+    qx_kescompile_addclassobject(local, declared);
     return 1;
   }
 
   char stored[512];
   if (isstring) {
-    if (!namecheck(c, name, stored)) return qx_kescompile_fail("Error: 'dim', name error.", line, number);
+    if (!qx_kescompile_namecheck(c, name, stored)) return qx_kescompile_fail("Error: 'dim', name error.", line, number);
     if (!qx_kescompile_grow(&c->stringoffset, c->nbstring, 1) || !qx_kescompile_grow(&c->stringblock, c->stringsize, 512))
       return 0;
     c->stringoffset[c->nbstring++] = c->stringsize;
@@ -337,9 +337,14 @@ int32_t qx_kes_compiledim(qx_tkesclass* c, const char* line, int32_t number) {
   qx_str_copy(stored, name);
   qx_kes_expandname(c, stored);
   if (!qx_kescompile_build(qualified, {c->name, "::", stored}) || !qx_kescompile_build(written, {c->name, "::", name}) ||
-      !namecheck(c, written, stored))
+      !qx_kescompile_namecheck(c, written, stored))
     return qx_kescompile_fail("Error: 'dim', name error.", line, number);
   qx_kes_insertvariable(c, qualified, isint ? 0 : isfloat ? 1 : 2, 0);
+  // Inside the class the plain name reaches the variable: that is the
+  // object name of a method call.
+  qx_str_copy(stored, name);
+  qx_kes_expandname(c, stored);
+  qx_kescompile_addclassobject(stored, declared);
   return 1;
 }
 
@@ -347,7 +352,7 @@ int32_t qx_kes_compileconststring(qx_tkesclass* c, const char* line, int32_t num
   char name[512], stored[512], text[512];
   if (qx_kes_checknbargument(line, 2) < 0 || !field(line, 1, name) || !field(line, 2, text))
     return qx_kescompile_failkeyword("conststring", "invalid argument", line, number);
-  if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("conststring", "string_name error", line, number);
+  if (!qx_kescompile_namecheck(c, name, stored)) return qx_kescompile_failkeyword("conststring", "string_name error", line, number);
   qx_kes_expandoperand(c, text);
   int32_t n = qx_str_getsize(text) + 1;
   if (!qx_kescompile_grow(&c->stringoffset, c->nbstring, 1) || !qx_kescompile_grow(&c->stringblock, c->stringsize, n))
@@ -362,7 +367,7 @@ int32_t qx_kes_compileconststring(qx_tkesclass* c, const char* line, int32_t num
 int32_t qx_kes_compilelabeldata(qx_tkesclass* c, const char* line, int32_t number) {
   char name[512], stored[512];
   if (!single(line, name)) return qx_kescompile_failkeyword("labeldata", "invalid argument", line, number);
-  if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("labeldata", "data_name error", line, number);
+  if (!qx_kescompile_namecheck(c, name, stored)) return qx_kescompile_failkeyword("labeldata", "data_name error", line, number);
   if (!qx_kescompile_grow(&c->wordlabel, c->nbwordlabel, 1)) return 0;
   c->wordlabel[c->nbwordlabel++] = c->nbword;
   qx_stringarray_insertstring(c->wordlabelname, stored);
@@ -384,7 +389,7 @@ int32_t qx_kes_compiledatavoid(qx_tkesclass* c, const char* line, int32_t number
 int32_t qx_kes_compilelabeldatabyte(qx_tkesclass* c, const char* line, int32_t number) {
   char name[512], stored[512];
   if (!single(line, name)) return qx_kescompile_failkeyword("labeldatabyte", "invalid argument", line, number);
-  if (!namecheck(c, name, stored)) return qx_kescompile_failkeyword("labeldatabyte", "data_name error", line, number);
+  if (!qx_kescompile_namecheck(c, name, stored)) return qx_kescompile_failkeyword("labeldatabyte", "data_name error", line, number);
   if (!qx_kescompile_grow(&c->bytelabel, c->nbbytelabel, 1)) return 0;
   c->bytelabel[c->nbbytelabel++] = c->bytesize;
   qx_stringarray_insertstring(c->bytelabelname, stored);

@@ -19,12 +19,13 @@ qx_tkescompiler qx_kes_compiler;
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_kes);
+constexpr int32_t kMaxTemplateUses = 4096;  // template expansions per source line
 
 // ---- The keyword table ----
 
 struct keywordrow {
   const char* keyword;
-  qx_tkescompilehandler handler;  // null: a statement handled by the next layer of the language
+  qx_tkescompilehandler handler;
 };
 
 // Rows 0..76: the instruction list itself; rows 77..97: the directives of
@@ -37,23 +38,9 @@ const keywordrow kRows[QX_KES_NBKEYWORD] = {
 #define QX_KES_DIRECTIVEROW(name) {#name, qx_kes_compile##name},
     QX_KES_DIRECTIVES(QX_KES_DIRECTIVEROW)
 #undef QX_KES_DIRECTIVEROW
-    {"define", nullptr}, {"undefine", nullptr}, {"const", nullptr}, {"enum", nullptr}, {"endenum", nullptr},
-    {"typedef", nullptr}, {"type", nullptr}, {"endtype", nullptr}, {"template", nullptr}, {"endtemplate", nullptr},
-    {"ifdef", nullptr}, {"ifndef", nullptr}, {"elsedef", nullptr}, {"enddef", nullptr}, {"class", nullptr},
-    {"include", nullptr}, {"if", nullptr}, {"if2", nullptr}, {"if3", nullptr}, {"if4", nullptr}, {"if5", nullptr},
-    {"if6", nullptr}, {"if7", nullptr}, {"if8", nullptr}, {"ifequ_then", nullptr}, {"ifnotequ_then", nullptr},
-    {"ifgreat_then", nullptr}, {"ifgreatequ_then", nullptr}, {"iflow_then", nullptr}, {"iflowequ_then", nullptr},
-    {"ifor_then", nullptr}, {"ifnotor_then", nullptr}, {"ifand_then", nullptr}, {"ifnotand_then", nullptr},
-    {"ifxor_then", nullptr}, {"ifnotxor_then", nullptr}, {"elseif", nullptr}, {"elseif2", nullptr},
-    {"elseif3", nullptr}, {"elseif4", nullptr}, {"elseif5", nullptr}, {"elseif6", nullptr}, {"elseif7", nullptr},
-    {"elseif8", nullptr}, {"elseifequ_then", nullptr}, {"elseifnotequ_then", nullptr}, {"elseifgreat_then", nullptr},
-    {"elseifgreatequ_then", nullptr}, {"elseiflow_then", nullptr}, {"elseiflowequ_then", nullptr},
-    {"elseifor_then", nullptr}, {"elseifnotor_then", nullptr}, {"elseifand_then", nullptr},
-    {"elseifnotand_then", nullptr}, {"elseifxor_then", nullptr}, {"elseifnotxor_then", nullptr}, {"else", nullptr},
-    {"endif", nullptr}, {"select", nullptr}, {"case", nullptr}, {"default", nullptr}, {"endselect", nullptr},
-    {"for", nullptr}, {"next", nullptr}, {"while", nullptr}, {"wend", nullptr}, {"do", nullptr},
-    {"loopwhile", nullptr}, {"break", nullptr}, {"continue", nullptr}, {"classtype", nullptr},
-    {"useclass", nullptr}, {"{", nullptr}, {"}", nullptr},
+#define QX_KES_STATEMENTROW(name, word) {word, qx_kes_compile##name},
+    QX_KES_STATEMENTS(QX_KES_STATEMENTROW)
+#undef QX_KES_STATEMENTROW
 };
 static_assert(qx_kesop_count == 77, "the instructions fill rows 0 to 76");
 
@@ -236,7 +223,7 @@ int32_t compiletemplate(const char* line, int32_t number, const qx_tkestemplate&
     qx_str_copy(text, t.line[i].c_str());
     for (int32_t p = 1; p <= t.nbparam; ++p) {
       char name[512], value[512];
-      qx_kes_getfield(name, t.line[0].c_str(), p + 1);
+      qx_kes_getfield(name, t.declaration.c_str(), p + 1);
       qx_kes_getfield(value, line, p);
       if (!substitute(text, name, value)) return qx_kescompile_fail("Error: Line too long", line, number);
     }
@@ -311,6 +298,60 @@ bool qx_kescompile_islabel(qx_tkesclass* c, const char* name) {
 int32_t qx_kescompile_readint(const char* text) {
   if (std::strchr(text, '.')) return qx_ftoi(qx_str_dectofloat(text));
   return qx_str_dectoint(text);
+}
+
+bool qx_kescompile_field(qx_tkesclass* c, const char* line, int32_t n, char* out) {
+  if (qx_kes_getfield(out, line, n) < 0) return false;
+  qx_kes_expandoperand(c, out);
+  return true;
+}
+
+std::string qx_kescompile_label(int32_t n) {
+  char name[32];
+  qx_str_copy(name, "label@");
+  qx_str_appenddec(name, n);
+  return name;
+}
+
+bool qx_kescompile_add(std::vector<std::string>* lines, std::initializer_list<const char*> parts) {
+  char line[512];
+  if (!qx_kescompile_build(line, parts)) return false;
+  lines->emplace_back(line);
+  return true;
+}
+
+void qx_kescompile_pushall(const std::vector<std::string>& lines) {
+  for (size_t i = lines.size(); i-- > 0;) qx_kes_insertline(lines[i].c_str());
+}
+
+int32_t qx_kescompile_conditioncount(const char* line) {
+  int32_t n = qx_kes_getnbargument(line);
+  if (n < 3 || n > 31 || (n + 1) % 4 != 0 || qx_kes_checknbargument(line, n) < 0) return 0;
+  return (n + 1) / 4;
+}
+
+bool qx_kescompile_joinfields(qx_tkesclass* c, const char* line, int32_t first, int32_t last, std::string* out) {
+  char text[512] = {0}, field[512];
+  for (int32_t n = first; n <= last; ++n) {
+    qx_kescompile_field(c, line, n, field);
+    if ((n > first && !qx_kescompile_append(text, ",")) || !qx_kescompile_append(text, field)) return false;
+  }
+  *out = text;
+  return true;
+}
+
+int32_t qx_kescompile_readline(qx_tkesclass* c, char* out) {
+  qx_tkescompiler& k = qx_kes_compiler;
+  int32_t read = qx_kes_readsourceline(k.document, out, &k.nextline);
+  if (read != 0) return read;
+  k.templateuses = 0;
+  ++k.line;
+  ++k.sourcecount;
+  if (qx_sys_getdebugmode() != 0 && c && c->source) {
+    auto* source = static_cast<qx_ttexteditor*>(c->source);
+    qx_winbox_texteditorinsertline(source, out, 0, 0, qx_winbox_texteditorgetnbline(source));
+  }
+  return 0;
 }
 
 int32_t qx_kescompile_newinstruction(qx_tkesclass* c, int32_t opcode) {
@@ -446,22 +487,12 @@ int32_t qx_kes_precompile(qx_ttexteditor* document) {
   qx_kes_createregisters();
   if (!document) return 0;
 
-  const bool debug = qx_sys_getdebugmode() != 0;
-  if (debug && !c->source) c->source = qx_winbox_texteditornew();
+  if (qx_sys_getdebugmode() != 0 && !c->source) c->source = qx_winbox_texteditornew();
   k.document = document;
   k.nextline = 0;
   char line[512], keyword[512];
   for (;;) {
-    int32_t read = qx_kes_readsourceline(document, line, &k.nextline);
-    if (read < 0) break;
-    if (read == 0) {
-      ++k.line;
-      ++k.sourcecount;
-      if (debug) {
-        auto* source = static_cast<qx_ttexteditor*>(c->source);
-        qx_winbox_texteditorinsertline(source, line, 0, 0, qx_winbox_texteditorgetnbline(source));
-      }
-    }
+    if (qx_kescompile_readline(c, line) < 0) break;
     qx_kes_getfield(keyword, line, 0);
     qx_kes_expandoperand(c, keyword);
     const int32_t number = k.line;
@@ -485,8 +516,7 @@ int32_t qx_kes_precompile(qx_ttexteditor* document) {
     int32_t row = qx_kes_getkeywordrow(keyword);
     int32_t ok;
     if (row < 0) ok = qx_kes_compilecall(c, line, number);
-    else if (kRows[row].handler) ok = kRows[row].handler(c, line, number);
-    else ok = qx_kescompile_fail("Error: Syntax error", line, number);
+    else ok = kRows[row].handler(c, line, number);
     if (!ok) {
       k.error = 1;
       break;
@@ -508,7 +538,13 @@ int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number) {
   qx_kes_getfield(name, line, 0);
   qx_kes_expandoperand(c, name);
   int32_t t = k.templatename ? qx_stringarray_getstringindex(k.templatename, name) : -1;
-  if (t >= 0) return compiletemplate(line, number, k.templates[static_cast<size_t>(t)]);
+  if (t >= 0) {
+    // A template that uses itself, directly or through others, would expand
+    // without end; no source line needs this many expansions.
+    if (++k.templateuses > kMaxTemplateUses)
+      return qx_kescompile_fail("Error: 'autofunction_name', template expansion too deep", line, number);
+    return compiletemplate(line, number, k.templates[static_cast<size_t>(t)]);
+  }
   int32_t f = k.functionname ? qx_stringarray_getstringindex(k.functionname, name) : -1;
   if (f < 0) return qx_kescompile_fail("Error: Syntax error", line, number);
   const qx_tkesdecl& d = k.function[static_cast<size_t>(f)];

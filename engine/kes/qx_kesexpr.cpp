@@ -235,10 +235,6 @@ void cleanup(qx_tkesclass* c, std::vector<std::string>& lines) {
   }
 }
 
-void pushall(const std::vector<std::string>& lines) {
-  for (size_t i = lines.size(); i-- > 0;) qx_kes_insertline(lines[i].c_str());
-}
-
 std::string number(const char* prefix, int32_t n) {
   char text[512];
   qx_str_copy(text, prefix);
@@ -269,7 +265,7 @@ int32_t expandfor(const char* line) {
   std::vector<std::string> a;
   if (!callarguments(line, &a) || a.size() != 5) return fail("Error: 'for', invalid argument", line);
   int32_t c = k.labelcounter;
-  std::string l0 = number("label@", c), l1 = number("label@", c + 1), l2 = number("label@", c + 2);
+  std::string l0 = qx_kescompile_label(c), l1 = qx_kescompile_label(c + 1), l2 = qx_kescompile_label(c + 2);
   expansion x{nullptr, {}, 1};
   add(x, {a[0].c_str(), "=", a[1].c_str()});
   add(x, {"goto const::", l1.c_str()});
@@ -281,7 +277,7 @@ int32_t expandfor(const char* line) {
   add(x, {"goto const::", l2.c_str()});
   add(x, {"endif"});
   if (k.error) return 0;
-  pushall(x.lines);
+  qx_kescompile_pushall(x.lines);
   k.forstack.push_back(c);
   k.labelcounter += 4;
   return -1;
@@ -296,14 +292,14 @@ int32_t expandcase(const char* line) {
   qx_tkesselect& s = k.selectstack.back();
   if (s.nbcase < 0) return fail("Error: 'case', used after default", line);
   ++s.nbcase;
-  std::string end = number("label@", s.end);
+  std::string end = qx_kescompile_label(s.end);
   std::string selector = number(kFamily[s.type < 0 || s.type > 2 ? 0 : s.type], 127);
   expansion x{nullptr, {}, 1};
   add(x, {"goto const::", end.c_str()});
   add(x, {"endif"});
   add(x, {"if(", selector.c_str(), ",==,", a[0].c_str(), ")"});
   if (k.error) return 0;
-  pushall(x.lines);
+  qx_kescompile_pushall(x.lines);
   return -1;
 }
 
@@ -336,14 +332,14 @@ int32_t qx_kes_expandexpression(qx_tkesclass* c, const char* source) {
   expansion x{c, {}, 1};
   if (iselseif(keyword) && !k.ifstack.empty()) {
     const qx_tkesifblock& b = k.ifstack.back();
-    std::string next = number("label@", b.next);
+    std::string next = qx_kescompile_label(b.next);
     if (!qx_kescompile_islabel(c, next.c_str())) {
-      std::string end = number("label@", b.end);
+      std::string end = qx_kescompile_label(b.end);
       add(x, {"goto const::", end.c_str()});
       add(x, {"label ", next.c_str()});
     }
   } else if (qx_kescompile_equal(keyword, "while")) {
-    std::string loop = number("label@", k.labelcounter);
+    std::string loop = qx_kescompile_label(k.labelcounter);
     add(x, {"label ", loop.c_str()});
   }
 
@@ -353,6 +349,6 @@ int32_t qx_kes_expandexpression(qx_tkesclass* c, const char* source) {
   if (k.error) return 0;
   cleanup(c, x.lines);
   if (x.lines.empty()) return 0;
-  pushall(x.lines);
+  qx_kescompile_pushall(x.lines);
   return 1;
 }

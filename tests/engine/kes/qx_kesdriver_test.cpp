@@ -18,75 +18,11 @@
 #include "qx_stringarray.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_kescompile.h"
 #include "qx_winbox.h"
 #include "qx_kescompile.h"
 
 namespace {
-
-std::vector<std::string> splitlines(const std::string& source) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char ch : source) {
-    if (ch == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += ch;
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
-}
-
-qx_ttexteditor* document(const std::string& source) {
-  qx_ttexteditor* d = qx_winbox_texteditornew();
-  for (const std::string& l : splitlines(source))
-    qx_winbox_texteditorinsertline(d, l.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d));
-  return d;
-}
-
-// Every source compiled here also seeds the compiler's fuzz target.
-void seed(const std::string& source) {
-  static int32_t n = 0;
-  std::filesystem::path seeds = qx_test_fuzzseedfolder("kes_compile");
-  std::error_code ec;
-  std::filesystem::create_directories(seeds, ec);
-  std::ofstream(seeds / ("source" + std::to_string(n++)), std::ios::binary) << source;
-}
-
-// Compiles a source into a linked class; null when the compilation failed.
-qx_tkesclass* compile(const std::string& source, std::vector<std::string>* messages = nullptr) {
-  seed(source);
-  qx_ttexteditor* d = document(source);
-  qx_tkesclass* c = nullptr;
-  std::vector<std::string> lines = qx_test_console([&] {
-    qx_kes_precompile(d);
-    c = qx_kes_finishprecompilation();
-  });
-  qx_winbox_texteditorfree(d);
-  if (messages) *messages = lines;
-  return c;
-}
-
-// The class's instructions as "mnemonic op,op" lines.
-std::vector<std::string> listing(qx_tkesclass* c) {
-  std::vector<std::string> out;
-  for (int32_t i = 0; i < c->nbinstruction; ++i) {
-    const qx_tkesinstruction& in = c->instruction[i];
-    std::string line = qx_kesinstr_getname(in.opcode);
-    for (int32_t k = 0; k < in.nboperand; ++k) {
-      line += k ? "," : " ";
-      line += qx_stringarray_getstring(c->operandname, in.operand[k].name);
-    }
-    out.push_back(line);
-  }
-  return out;
-}
-
-int32_t run(qx_tkesclass* c) {
-  qx_kes_execute(c, 0, 0, 0.0f, 0);
-  return qx_kes_getvariabledresult();
-}
 
 // Lines an expansion pushed, in the order they compile.
 std::vector<std::string> expanded(qx_tkesclass* c, const char* line, int32_t* result = nullptr) {
@@ -98,39 +34,24 @@ std::vector<std::string> expanded(qx_tkesclass* c, const char* line, int32_t* re
   return out;
 }
 
-class qx_kescompile : public qx_test_kesmachine {
- protected:
-  void TearDown() override { qx_kes_freecompiler(); }
-  // A prepared compilation: tables, registers and the class "kes".
-  qx_tkesclass* prepare(const std::string& header = "") {
-    if (!header.empty()) {
-      qx_ttexteditor* d = document(header);
-      qx_kes_precompile(d);
-      qx_winbox_texteditorfree(d);
-      qx_kes_getinsertedline(nullptr);
-    } else {
-      qx_kes_precompile(nullptr);
-    }
-    return qx_kes_machine.compiling;
-  }
-};
+class qx_kescompile : public qx_test_kescompiler {};
 
 }  // namespace
 
 // ---- End to end ----
 
 TEST_F(qx_kescompile, empty_source_is_one_end) {
-  qx_tkesclass* c = compile("");
+  qx_tkesclass* c = qx_test_kescompile("");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c), std::vector<std::string>({"end 0"}));
+  EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>({"end 0"}));
 }
 
 TEST_F(qx_kescompile, expression_runs_left_to_right_with_the_lines_it_lists) {
-  qx_tkesclass* c = compile("$d5=2+3*4\nreturn $d5\n");
+  qx_tkesclass* c = qx_test_kescompile("$d5=2+3*4\nreturn $d5\n");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c), std::vector<std::string>(
+  EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>(
                             {"mov $d1,2", "add $d1,3", "mul $d1,4", "mov $d5,$d1", "return $d5", "end 0"}));
-  EXPECT_EQ(run(c), 20);
+  EXPECT_EQ(qx_test_kesrun(c), 20);
   EXPECT_EQ(c->instruction[0].line, 1);
   EXPECT_EQ(c->instruction[4].line, 2);
 }
@@ -145,14 +66,14 @@ TEST_F(qx_kescompile, declared_function_runs_with_its_head_and_tail) {
       "r=x*x\n"
       "return r\n"
       "endfunction\n";
-  qx_tkesclass* c = compile(source);
+  qx_tkesclass* c = qx_test_kescompile(source);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c), std::vector<std::string>({"pushreg 1", "callfunction sq,7", "popreg 1", "mov $d5,$d0",
+  EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>({"pushreg 1", "callfunction sq,7", "popreg 1", "mov $d5,$d0",
                                                   "end $d5", "push $d64", "get $d64,1", "push $d65", "mov $d1,$d64",
                                                   "mul $d1,$d64", "mov $d65,$d1", "setreg 0,$d65", "goto sq@end", "pop $d65",
                                                   "pop $d64", "pop 0", "ret", "end 0"}));
   int32_t data = qx_kes_machine.datatop, call = qx_kes_machine.calltop;
-  EXPECT_EQ(run(c), 49);
+  EXPECT_EQ(qx_test_kesrun(c), 49);
   EXPECT_EQ(qx_kes_machine.datatop, data);
   EXPECT_EQ(qx_kes_machine.calltop, call);
 }
@@ -162,9 +83,9 @@ TEST_F(qx_kescompile, extern_function_binds_by_name_and_survives_save_and_load) 
       "declareexternfunction int,test_add,int,a,int,b\n"
       "$d3=test_add(2,40)\n"
       "end $d3\n";
-  qx_tkesclass* c = compile(source);
+  qx_tkesclass* c = qx_test_kescompile(source);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c)[0], "callcfunction test_add,2,40");
+  EXPECT_EQ(qx_test_keslisting(c)[0], "callcfunction test_add,2,40");
   auto add = [] {
     int32_t a = 0, b = 0;
     qx_kes_getargumentint(0, &a);
@@ -172,7 +93,7 @@ TEST_F(qx_kescompile, extern_function_binds_by_name_and_survives_save_and_load) 
     return a + b;
   };
   qx_kes_registerintfunction(c, "test_add", add);
-  EXPECT_EQ(run(c), 42);
+  EXPECT_EQ(qx_test_kesrun(c), 42);
 
   qx_test_folder folder;
   std::string path = folder.folder + "add.kex";
@@ -181,7 +102,7 @@ TEST_F(qx_kescompile, extern_function_binds_by_name_and_survives_save_and_load) 
   qx_tkesclass* loaded = qx_kes_load(path.c_str());
   ASSERT_NE(loaded, nullptr);
   qx_kes_registerintfunction(loaded, "test_add", add);
-  EXPECT_EQ(run(loaded), 42);
+  EXPECT_EQ(qx_test_kesrun(loaded), 42);
 }
 
 TEST_F(qx_kescompile, compile_by_file_name_takes_source_text) {
@@ -190,7 +111,7 @@ TEST_F(qx_kescompile, compile_by_file_name_takes_source_text) {
   qx_test_writefile(path, qx_test_bytes("$d1=6*7 ; the answer\r\nreturn $d1\r\n"));
   qx_tkesclass* c = qx_kes_compile(path.c_str());
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(run(c), 42);
+  EXPECT_EQ(qx_test_kesrun(c), 42);
   std::string broken = folder.folder + "broken.kes";
   qx_test_writefile(broken, qx_test_bytes("mov $d1\n"));
   std::vector<std::string> messages = qx_test_console([&] { EXPECT_EQ(qx_kes_compile(broken.c_str()), nullptr); });
@@ -203,15 +124,15 @@ TEST_F(qx_kescompile, quoted_operands_are_texts) {
       "mov $a1,\"hi\"\n"
       "mov $a2,\"1.lmd\"\n"
       "end 0\n";
-  qx_tkesclass* c = compile(source);
+  qx_tkesclass* c = qx_test_kescompile(source);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c)[0], "mov $a1,string::hi");
-  EXPECT_EQ(listing(c)[1], "mov $a2,string::1.lmd");
-  run(c);
+  EXPECT_EQ(qx_test_keslisting(c)[0], "mov $a1,string::hi");
+  EXPECT_EQ(qx_test_keslisting(c)[1], "mov $a2,string::1.lmd");
+  qx_test_kesrun(c);
   EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(3 * 1 + 2))), "hi");
   EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(3 * 2 + 2))), "1.lmd");
   std::vector<std::string> messages;
-  EXPECT_EQ(compile("push \"" + std::string(504, 'x') + "\"\n", &messages), nullptr);
+  EXPECT_EQ(qx_test_kescompile("push \"" + std::string(504, 'x') + "\"\n", &messages), nullptr);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Error: Line too long");
 }
@@ -265,9 +186,9 @@ TEST_F(qx_kescompile, function_head_and_tail_golden_lines) {
       "mov $f1,b\n"
       "mov $a1,s\n"
       "endfunction\n";
-  qx_tkesclass* c = compile(source);
+  qx_tkesclass* c = qx_test_kescompile(source);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c), std::vector<std::string>({"push $f64", "push $d64", "get $f64,2", "get $d64,3", "push $d65",
+  EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>({"push $f64", "push $d64", "get $f64,2", "get $d64,3", "push $d65",
                                                   "push $a64", "pushstring $a64", "mov $d65,$d64", "mov $f1,$f64",
                                                   "mov $a1,$a64", "popstring", "pop $a64", "pop $d65", "pop $d64",
                                                   "pop $f64", "pop 0", "pop 0", "ret", "end 0"}));
@@ -327,7 +248,7 @@ TEST_F(qx_kescompile, keyword_table_rows) {
   EXPECT_EQ(qx_kes_getkeywordrow("useclass"), 169);
   EXPECT_EQ(qx_kes_getkeywordrow("}"), 171);
   EXPECT_STREQ(qx_kes_getkeyword(171), "}");
-  for (int32_t row = 0; row < 98; ++row) EXPECT_NE(qx_kes_getkeywordhandler(row), nullptr) << row;
+  for (int32_t row = 0; row < QX_KES_NBKEYWORD; ++row) EXPECT_NE(qx_kes_getkeywordhandler(row), nullptr) << row;
   for (int32_t row = 0; row < QX_KES_NBKEYWORD; ++row)
     EXPECT_EQ(qx_kes_getkeywordrow(qx_kes_getkeyword(row)), row) << row;
 }
@@ -378,13 +299,13 @@ TEST_F(qx_kescompile, compile_errors) {
       {"dataint ,1", "Error: 'dataint', invalid argument", 1},
       {"datastring", "Error: 'datastring', invalid argument", 1},
       {"resetlinecounter 100\nfoo", "Error: Syntax error", 101},
-      {"if a,==,b", "Error: Syntax error", 1},
+      {"if a,==,b", "Error: Argument undefined: a", 1},
       {"for(i,0,<,10)", "Error: 'for', invalid argument", 1},
       {"case(1)", "Error: 'case', without select", 1},
   };
   for (const failure& f : cases) {
     std::vector<std::string> messages;
-    EXPECT_EQ(compile(f.source, &messages), nullptr) << f.source;
+    EXPECT_EQ(qx_test_kescompile(f.source, &messages), nullptr) << f.source;
     ASSERT_GE(messages.size(), 2u) << f.source;
     EXPECT_EQ(messages[0], f.message) << f.source;
     EXPECT_EQ(messages[1], "Line:" + std::to_string(f.line)) << f.source;
@@ -400,29 +321,29 @@ TEST_F(qx_kescompile, too_many_parameters_or_locals) {
     head += "," + name;
   }
   std::vector<std::string> messages;
-  EXPECT_EQ(compile(decl + "\n" + head + "\n", &messages), nullptr);
+  EXPECT_EQ(qx_test_kescompile(decl + "\n" + head + "\n", &messages), nullptr);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Error: 'function', too many parameters");
   std::string locals = "declarefunction nothing,g\nfunction g\n";
   for (int32_t i = 0; i < 64; ++i) locals += "dim v" + std::to_string(i) + ",float\n";
-  EXPECT_EQ(compile(locals + "dim last,float\n", &messages), nullptr);
+  EXPECT_EQ(qx_test_kescompile(locals + "dim last,float\n", &messages), nullptr);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Error: 'dim', too many locals");
 }
 
 TEST_F(qx_kescompile, conditional_compilation_and_string_blocks) {
-  qx_tkesclass* c = compile(
+  qx_tkesclass* c = qx_test_kescompile(
       "ifdef X\nmov $d0,1\nifdef Y\nmov $d0,2\nenddef\nelsedef\nmov $d0,3\nenddef\n"
       "stringblock msg\nsay \"hi\" ; here\nendstringblock\nend $d0\n");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(listing(c), std::vector<std::string>({"mov $d0,3", "end $d0", "end 0"}));
-  EXPECT_EQ(run(c), 3);
+  EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>({"mov $d0,3", "end $d0", "end 0"}));
+  EXPECT_EQ(qx_test_kesrun(c), 3);
   ASSERT_EQ(c->bytesize, 512);
   EXPECT_STREQ(reinterpret_cast<const char*>(c->byteblock), "say \"hi\" ; here");
 }
 
 TEST_F(qx_kescompile, data_tables) {
-  qx_tkesclass* c = compile(
+  qx_tkesclass* c = qx_test_kescompile(
       "conststring abc,xyz\ndim buf,string\nlabeldata cells\ndataint 1,0x10,2.9\ndatafloat 1.5\n"
       "labeldatabyte bytes\ndatabyte 300,-1\ndatastring hello\nend 0\n");
   ASSERT_NE(c, nullptr);
@@ -440,13 +361,13 @@ TEST_F(qx_kescompile, data_tables) {
 
 TEST_F(qx_kescompile, class_level_variables_and_unused_local_warning) {
   std::vector<std::string> messages;
-  qx_tkesclass* c = compile(
+  qx_tkesclass* c = qx_test_kescompile(
       "dim counter,int\ncounter=41\ncounter+=1\nend counter\n"
       "declarefunction nothing,f\nfunction f\ndim idle,int\nendfunction\n",
       &messages);
   ASSERT_NE(c, nullptr);
   EXPECT_GE(qx_kes_getnamedvariable(c, "kes::counter"), 0);
-  EXPECT_EQ(run(c), 42);
+  EXPECT_EQ(qx_test_kesrun(c), 42);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Warning: 'endfunction', local variable not used: idle.");
 }
@@ -545,9 +466,9 @@ TEST_F(qx_kescompile, random_programs_agree_with_the_reference) {
                          "function twice,a\ndim t,int\nt=a*2\nreturn t\nendfunction\n";
     expected = r.value[0];
     std::vector<std::string> messages;
-    qx_tkesclass* c = compile(source, &messages);
+    qx_tkesclass* c = qx_test_kescompile(source, &messages);
     ASSERT_NE(c, nullptr) << source << (messages.empty() ? "" : messages[0]);
-    EXPECT_EQ(run(c), expected) << "seed " << seed << "\n" << source;
+    EXPECT_EQ(qx_test_kesrun(c), expected) << "seed " << seed << "\n" << source;
     qx_kes_free(c);
   }
 }
@@ -566,7 +487,7 @@ TEST_F(qx_kescompile, comment_and_separator_rules) {
       {"a\tb // c", "a b "},
   };
   for (const readcase& r : cases) {
-    qx_ttexteditor* d = document(r.text);
+    qx_ttexteditor* d = qx_test_kesdocument(r.text);
     char out[512];
     int32_t index = 0;
     EXPECT_EQ(qx_kes_readwbtexteditorline(d, out, &index), 0);
@@ -621,7 +542,7 @@ TEST_F(qx_kescompile, comment_and_separator_rules) {
   EXPECT_EQ(std::u16string(wfield), u"a#b");
 
   // Statement separators, and the pending lines they leave.
-  qx_ttexteditor* d = document("goto label1 : mov $d0,1\nmov $a0,string::x\n");
+  qx_ttexteditor* d = qx_test_kesdocument("goto label1 : mov $d0,1\nmov $a0,string::x\n");
   int32_t index = 0;
   EXPECT_EQ(qx_kes_readsourceline(d, out, &index), 0);
   EXPECT_STREQ(out, "goto label1 ");
