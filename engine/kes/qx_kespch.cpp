@@ -48,8 +48,9 @@ enum : int32_t {
 
 struct pchtemplate {
   std::string name;
+  std::string declaration;
   int32_t nbparam = 0;
-  std::vector<std::string> line;  // the declaring line, then the body lines
+  std::vector<std::string> line;  // "template <name>", then the body lines
 };
 
 struct pchtype {
@@ -115,18 +116,13 @@ bool readtemplates(qx_tkeschunkreader& r, pchheader& h, int32_t) {
   if (!readcount(r, &n, 2 * kText + 2 * kWord)) return false;
   h.templates.resize(static_cast<size_t>(n));
   for (pchtemplate& t : h.templates) {
-    std::string declaring;
     int32_t body;
-    if (!readname(r, &t.name) || !readtext(r, &declaring) || !qx_kesio_readword(r, &t.nbparam) ||
+    if (!readname(r, &t.name) || !readtext(r, &t.declaration) || !qx_kesio_readword(r, &t.nbparam) ||
         !qx_kesio_readcount(r, &body, kText, qx_kesio_left(r) - kWord))
       return false;
-    t.line.reserve(static_cast<size_t>(body) + 1);
-    t.line.push_back(declaring);
-    for (int32_t i = 0; i < body; ++i) {
-      std::string line;
+    t.line.resize(static_cast<size_t>(body));
+    for (std::string& line : t.line)
       if (!readtext(r, &line)) return false;
-      t.line.push_back(line);
-    }
   }
   return true;
 }
@@ -246,6 +242,7 @@ void append(pchheader& h) {
   for (pchnamed& d : h.define) place(k.definevalue, qx_stringarray_insertstring(k.definename, d.name.c_str()), d.text);
   for (pchtemplate& t : h.templates) {
     qx_tkestemplate record;
+    record.declaration = std::move(t.declaration);
     record.nbparam = t.nbparam;
     record.line = std::move(t.line);
     place(k.templates, qx_stringarray_insertstring(k.templatename, t.name.c_str()), std::move(record));
@@ -266,6 +263,7 @@ void append(pchheader& h) {
       if (e < 0) continue;
       qx_stringarray_setuservalue(k.membername, e, i);
       qx_stringarray_setuserid(k.membername, e, static_cast<int32_t>(m));
+      t.member[m].name = e;
     }
     place(k.type, i, qx_tkestype{t.size, std::move(t.member)});
   }
@@ -319,12 +317,12 @@ int32_t writeheader(int32_t handle) {
   end = qx_stringarray_getnbstring(k.templatename);
   for (int32_t i = opentable(handle, "TMPL", k.templatename, k.marktemplate); i < end; ++i) {
     const qx_tkestemplate* t = at(k.templates, i);
-    int32_t lines = t ? static_cast<int32_t>(t->line.size()) : 0;
     qx_kesio_writetext(handle, name(k.templatename, i));
-    qx_kesio_writetext(handle, lines ? t->line[0].c_str() : "");
+    qx_kesio_writetext(handle, t ? t->declaration.c_str() : "");
     qx_kesio_writeword(handle, t ? t->nbparam : 0);
-    qx_kesio_writeword(handle, lines > 1 ? lines - 1 : 0);
-    for (int32_t l = 1; l < lines; ++l) qx_kesio_writetext(handle, t->line[static_cast<size_t>(l)].c_str());
+    qx_kesio_writeword(handle, t ? static_cast<int32_t>(t->line.size()) : 0);
+    if (t)
+      for (const std::string& line : t->line) qx_kesio_writetext(handle, line.c_str());
   }
   qx_filechunck_close(handle);
 
@@ -350,32 +348,19 @@ int32_t writeheader(int32_t handle) {
   }
   qx_filechunck_close(handle);
 
-  // Member names live in one table, each entry naming its type and its
-  // place in the type: gathered per type once.
   end = qx_stringarray_getnbstring(k.typename_);
-  std::vector<std::vector<int32_t>> members(static_cast<size_t>(end > 0 ? end : 0));
-  for (int32_t e = 0; e < qx_stringarray_getnbstring(k.membername); ++e) {
-    int32_t t = qx_stringarray_getuservalue(k.membername, e), m = qx_stringarray_getuserid(k.membername, e);
-    if (t < 0 || t >= end || m < 0) continue;
-    std::vector<int32_t>& list = members[static_cast<size_t>(t)];
-    if (list.size() <= static_cast<size_t>(m)) list.resize(static_cast<size_t>(m) + 1, -1);
-    list[static_cast<size_t>(m)] = e;
-  }
   for (int32_t i = opentable(handle, "TYPE", k.typename_, k.marktype); i < end; ++i) {
     const qx_tkestype* t = at(k.type, i);
-    int32_t nbmember = t ? static_cast<int32_t>(t->member.size()) : 0;
     qx_kesio_writetext(handle, name(k.typename_, i));
     qx_kesio_writeword(handle, t ? t->size : 0);
-    qx_kesio_writeword(handle, nbmember);
-    const std::vector<int32_t>& list = members[static_cast<size_t>(i)];
-    for (int32_t m = 0; m < nbmember; ++m) {
-      const qx_tkesmember& mb = t->member[static_cast<size_t>(m)];
-      const int32_t* e = at(list, m);
-      qx_kesio_writetext(handle, e && *e >= 0 ? name(k.membername, *e) : "");
-      qx_kesio_writeword(handle, mb.kind);
-      qx_kesio_writeword(handle, mb.size);
-      qx_kesio_writeword(handle, mb.offset);
-    }
+    qx_kesio_writeword(handle, t ? static_cast<int32_t>(t->member.size()) : 0);
+    if (t)
+      for (const qx_tkesmember& m : t->member) {
+        qx_kesio_writetext(handle, name(k.membername, m.name));
+        qx_kesio_writeword(handle, m.kind);
+        qx_kesio_writeword(handle, m.size);
+        qx_kesio_writeword(handle, m.offset);
+      }
   }
   qx_filechunck_close(handle);
 

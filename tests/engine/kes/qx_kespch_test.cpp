@@ -61,8 +61,8 @@ std::vector<std::string> tables() {
     out.push_back("DEFI|" + name(k.definename, i) + "|" + k.definevalue[i]);
   for (int32_t i = 0; i < qx_stringarray_getnbstring(k.templatename); ++i) {
     const qx_tkestemplate& t = k.templates[i];
-    std::string line = "TMPL|" + name(k.templatename, i) + "|" + t.line[0] + "|" + std::to_string(t.nbparam);
-    for (size_t l = 1; l < t.line.size(); ++l) line += "|" + t.line[l];
+    std::string line = "TMPL|" + name(k.templatename, i) + "|" + t.declaration + "|" + std::to_string(t.nbparam);
+    for (const std::string& l : t.line) line += "|" + l;
     out.push_back(line);
   }
   for (int32_t i = 0; i < qx_stringarray_getnbstring(k.constname); ++i)
@@ -78,12 +78,11 @@ std::vector<std::string> tables() {
     EXPECT_EQ(name(k.sizeofname, i), "sizeof::" + name(k.typename_, i));
     std::string line = "TYPE|" + name(k.typename_, i) + "|" + std::to_string(t.size);
     for (size_t m = 0; m < t.member.size(); ++m) {
-      std::string member = "?";
-      for (int32_t e = 0; e < qx_stringarray_getnbstring(k.membername); ++e)
-        if (qx_stringarray_getuservalue(k.membername, e) == i && qx_stringarray_getuserid(k.membername, e) == int32_t(m))
-          member = name(k.membername, e);
-      line += "|" + member + "/" + std::to_string(t.member[m].kind) + "/" + std::to_string(t.member[m].size) + "/" +
-              std::to_string(t.member[m].offset);
+      int32_t e = t.member[m].name;
+      EXPECT_EQ(qx_stringarray_getuservalue(k.membername, e), i);
+      EXPECT_EQ(qx_stringarray_getuserid(k.membername, e), static_cast<int32_t>(m));
+      line += "|" + name(k.membername, e) + "/" + std::to_string(t.member[m].kind) + "/" +
+              std::to_string(t.member[m].size) + "/" + std::to_string(t.member[m].offset);
     }
     out.push_back(line);
   }
@@ -136,16 +135,17 @@ class qx_kespch : public qx_test_kesmachine {
     k.definevalue.back() = "\"a, b\"";
     int32_t t = qx_stringarray_insertstring(k.templatename, "twice");
     k.templates.resize(t + 1);
-    k.templates[t] = {1, {"template twice,x", "add x,x", "add x,x"}};
+    k.templates[t] = {"template twice,x", 1, {"template twice", "add x,x", "add x,x"}};
     qx_stringarray_setuservalue(k.constname, qx_stringarray_insertstring(k.constname, "speed"), 1);
     int32_t p = qx_stringarray_insertstring(k.typename_, "point");
     qx_stringarray_insertstring(k.sizeofname, "sizeof::point");
     k.type.resize(p + 1);
-    k.type[p] = {8, {{1, 4, 0}, {2, 4, 4}}};
+    k.type[p].size = 8;
     for (int32_t m = 0; m < 2; ++m) {
       int32_t e = qx_stringarray_insertstring(k.membername, m ? "py" : "px");
       qx_stringarray_setuservalue(k.membername, e, p);
       qx_stringarray_setuserid(k.membername, e, m);
+      k.type[p].member.push_back({e, m + 1, 4, 4 * m});
     }
     int32_t c = qx_stringarray_insertstring(k.classtypename, "win");
     k.classtyperecord.resize(c + 1);
@@ -165,7 +165,7 @@ class qx_kespch : public qx_test_kesmachine {
 const std::vector<std::string> kSaved = {
     "DEFI|WIDTH|640",
     "DEFI|TITLE|\"a, b\"",
-    "TMPL|twice|template twice,x|1|add x,x|add x,x",
+    "TMPL|twice|template twice,x|1|template twice|add x,x|add x,x",
     "CONS|speed|1",
     "FUNC|2|draw|declareexternfunction int,draw,int,x,float,y,string,s|1/-1|2/-1|3/-1",
     "FUNC|0|helper|declarefunction nothing,helper|",
@@ -357,4 +357,24 @@ TEST_F(qx_kespch, save_failure_keeps_the_old_file) {
   qx_stringarray_insertstring(qx_kes_compiler.constname, "more");
   EXPECT_EQ(qx_test_withfilelimit(64, [] { return qx_kes_saveprecompiledheader("keep.kph"); }), 0);
   EXPECT_EQ(qx_test_readfile(path("keep.kph")), before);
+}
+
+// A header compiled from source carries what its directives declared into
+// a later compilation, which uses each kind of name.
+TEST_F(qx_kespch, header_from_source_serves_a_later_compilation) {
+  declare({"define SCALE,3", "const LIMIT,int", "type pair,nothing", "dim lo,int", "dim hi,int", "endtype",
+           "template addtwice,$r,v", "add $r,v", "add $r,v", "endtemplate", "declareexternfunction int,ext,int,a"});
+  ASSERT_EQ(qx_kes_saveprecompiledheader("src.kph"), 1);
+  qx_tkesclass* header = qx_kes_finishprecompilation();
+  if (header) qx_kes_free(header);
+
+  ASSERT_EQ(qx_kes_loadprecompiledheader("src.kph"), 1);
+  qx_ttexteditor* d = document({"$d1=SCALE*10", "addtwice $d1,hi", "$d1=$d1+sizeof::pair", "end $d1"});
+  std::vector<std::string> messages = qx_test_console([&] { EXPECT_EQ(qx_kes_precompile(d), 1); });
+  qx_winbox_texteditorfree(d);
+  for (const std::string& m : messages) ADD_FAILURE() << m;
+  qx_tkesclass* c = qx_kes_finishprecompilation();
+  ASSERT_NE(c, nullptr);
+  qx_kes_execute(c, 0, 0, 0.0f, 0);
+  EXPECT_EQ(qx_kes_getvariabledresult(), 3 * 10 + 4 + 4 + 8);
 }
