@@ -9,9 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -42,18 +44,23 @@ std::string lualine(int32_t i) {
          ")-" + v[(i + 3) % 4];
 }
 
-qx_ttexteditor* kesprogram(int32_t lines) {
+// A Kes program: the function main of the int locals a, b, c, d and i, the
+// body, and a return of a.
+qx_ttexteditor* kesmain(const std::vector<std::string>& body) {
   qx_ttexteditor* d = qx_winbox_texteditornew();
   auto add = [&](const std::string& s) { qx_winbox_texteditorinsertline(d, s.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d)); };
-  add("declarefunction int,main");
-  add("$d9=main()");
-  add("end $d9");
-  add("function main");
-  for (const char* v : {"a", "b", "c", "d"}) add(std::string("dim ") + v + ",int");
-  for (int32_t i = 0; i < lines; ++i) add(kesline(i));
+  for (const char* s : {"declarefunction int,main", "$d9=main()", "end $d9", "function main"}) add(s);
+  for (const char* v : {"a", "b", "c", "d", "i"}) add(std::string("dim ") + v + ",int");
+  for (const std::string& s : body) add(s);
   add("return a");
   add("endfunction");
   return d;
+}
+
+qx_ttexteditor* kesprogram(int32_t lines) {
+  std::vector<std::string> body;
+  for (int32_t i = 0; i < lines; ++i) body.push_back(kesline(i));
+  return kesmain(body);
 }
 
 std::string luaprogram(int32_t lines) {
@@ -79,20 +86,12 @@ const char* const kLuaBlock[] = {
 static_assert(std::size(kKesBlock) == 20 && std::size(kLuaBlock) == 20, "one block, the same lines");
 
 qx_ttexteditor* kesblocks(int32_t lines) {
-  qx_ttexteditor* d = qx_winbox_texteditornew();
-  auto add = [&](const std::string& s) { qx_winbox_texteditorinsertline(d, s.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d)); };
-  add("declarefunction int,main");
-  add("$d9=main()");
-  add("end $d9");
-  add("function main");
-  for (const char* v : {"a", "b", "c", "d", "i"}) add(std::string("dim ") + v + ",int");
+  std::vector<std::string> body;
   for (int32_t i = 0; i < lines; i += 21) {
-    for (const char* l : kKesBlock) add(l);
-    add("wend");
+    body.insert(body.end(), std::begin(kKesBlock), std::end(kKesBlock));
+    body.emplace_back("wend");
   }
-  add("return a");
-  add("endfunction");
-  return d;
+  return kesmain(body);
 }
 
 std::string luablocks(int32_t lines) {
@@ -117,10 +116,11 @@ void install() {
   done = true;
 }
 
-void kes_compile(benchmark::State& state) {
+// Compiles a program, lines long, until the state stops.
+void kescompile(benchmark::State& state, qx_ttexteditor* (*program)(int32_t)) {
   install();
   const int32_t lines = static_cast<int32_t>(state.range(0));
-  qx_ttexteditor* d = kesprogram(lines);
+  qx_ttexteditor* d = program(lines);
   for (auto _ : state) {
     qx_kes_precompile(d);
     qx_tkesclass* c = qx_kes_finishprecompilation();
@@ -133,29 +133,14 @@ void kes_compile(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void kes_compileblocks(benchmark::State& state) {
-  install();
-  const int32_t lines = static_cast<int32_t>(state.range(0));
-  qx_ttexteditor* d = kesblocks(lines);
-  for (auto _ : state) {
-    qx_kes_precompile(d);
-    qx_tkesclass* c = qx_kes_finishprecompilation();
-    if (!c) state.SkipWithError("compilation failed");
-    state.PauseTiming();
-    qx_kes_freeall();
-    state.ResumeTiming();
-  }
-  qx_winbox_texteditorfree(d);
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
-}
+void kes_compile(benchmark::State& state) { kescompile(state, kesprogram); }
+void kes_compileblocks(benchmark::State& state) { kescompile(state, kesblocks); }
 
-// A for loop as the statement lowers it, against Lua's numeric for.
-void kes_forloop(benchmark::State& state) {
+// Compiles the lines once and runs the class until the state stops.
+void kesrun(benchmark::State& state, std::initializer_list<const char*> lines) {
   install();
   qx_ttexteditor* d = qx_winbox_texteditornew();
-  for (const char* s : {"declarefunction int,count", "$d9=count()", "end $d9", "function count", "dim s,int",
-                        "dim i,int", "s=0", "for(i,1,<=,10000000,1)", "s=s+i", "next", "return s", "endfunction"})
-    qx_winbox_texteditorinsertline(d, s, 0, 0, qx_winbox_texteditorgetnbline(d));
+  for (const char* s : lines) qx_winbox_texteditorinsertline(d, s, 0, 0, qx_winbox_texteditorgetnbline(d));
   qx_kes_precompile(d);
   qx_tkesclass* c = qx_kes_finishprecompilation();
   qx_winbox_texteditorfree(d);
@@ -172,24 +157,14 @@ void kes_forloop(benchmark::State& state) {
 
 // The counting loop: label, add, compare-and-jump, as the compiler emits it.
 void kes_loop(benchmark::State& state) {
-  install();
-  qx_ttexteditor* d = qx_winbox_texteditornew();
-  for (const char* s : {"declarefunction int,count", "$d9=count()", "end $d9", "function count", "dim s,int",
-                        "dim i,int", "s=0", "i=1", "label again", "s=s+i", "i+=1", "iflowequ i,10000000,again",
-                        "return s", "endfunction"})
-    qx_winbox_texteditorinsertline(d, s, 0, 0, qx_winbox_texteditorgetnbline(d));
-  qx_kes_precompile(d);
-  qx_tkesclass* c = qx_kes_finishprecompilation();
-  qx_winbox_texteditorfree(d);
-  if (!c) {
-    state.SkipWithError("compilation failed");
-    return;
-  }
-  for (auto _ : state) {
-    qx_kes_execute(c, 0, 0, 0.0f, 0);
-    benchmark::DoNotOptimize(qx_kes_getvariabledresult());
-  }
-  qx_kes_freeall();
+  kesrun(state, {"declarefunction int,count", "$d9=count()", "end $d9", "function count", "dim s,int", "dim i,int",
+                 "s=0", "i=1", "label again", "s=s+i", "i+=1", "iflowequ i,10000000,again", "return s", "endfunction"});
+}
+
+// A for loop as the statement lowers it, against Lua's numeric for.
+void kes_forloop(benchmark::State& state) {
+  kesrun(state, {"declarefunction int,count", "$d9=count()", "end $d9", "function count", "dim s,int", "dim i,int",
+                 "s=0", "for(i,1,<=,10000000,1)", "s=s+i", "next", "return s", "endfunction"});
 }
 
 BENCHMARK(kes_compile)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -198,27 +173,19 @@ BENCHMARK(kes_compileblocks)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmar
 BENCHMARK(kes_forloop)->Unit(benchmark::kMillisecond);
 
 #ifdef QX_HAVE_LUA
-void lua_compile(benchmark::State& state) {
+void luacompile(benchmark::State& state, std::string (*program)(int32_t)) {
   const int32_t lines = static_cast<int32_t>(state.range(0));
-  std::string program = luaprogram(lines);
+  std::string text = program(lines);
   for (auto _ : state) {
     lua_State* L = luaL_newstate();
-    if (luaL_loadbuffer(L, program.data(), program.size(), "bench") != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+    if (luaL_loadbuffer(L, text.data(), text.size(), "bench") != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
     lua_close(L);
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void lua_compileblocks(benchmark::State& state) {
-  const int32_t lines = static_cast<int32_t>(state.range(0));
-  std::string program = luablocks(lines);
-  for (auto _ : state) {
-    lua_State* L = luaL_newstate();
-    if (luaL_loadbuffer(L, program.data(), program.size(), "bench") != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
-    lua_close(L);
-  }
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
-}
+void lua_compile(benchmark::State& state) { luacompile(state, luaprogram); }
+void lua_compileblocks(benchmark::State& state) { luacompile(state, luablocks); }
 
 void lua_loop(benchmark::State& state) {
   lua_State* L = luaL_newstate();

@@ -83,6 +83,27 @@ int32_t qx_test_kesrun(qx_tkesclass* c) {
   return qx_kes_getvariabledresult();
 }
 
+int32_t qx_test_kesrunsource(const std::string& source) {
+  std::vector<std::string> messages;
+  qx_tkesclass* c = qx_test_kescompile(source, &messages);
+  EXPECT_NE(c, nullptr) << source << (messages.empty() ? "" : messages[0]);
+  if (!c) return INT32_MIN;
+  int32_t r = qx_test_kesrun(c);
+  qx_kes_free(c);
+  return r;
+}
+
+std::vector<std::string> qx_test_kesfailure(const std::string& source, const std::string& message, int32_t line) {
+  std::vector<std::string> messages;
+  EXPECT_EQ(qx_test_kescompile(source, &messages), nullptr) << source;
+  EXPECT_GE(messages.size(), 2u) << source;
+  if (messages.size() >= 2) {
+    EXPECT_EQ(messages[0], message) << source;
+    EXPECT_EQ(messages[1], "Line:" + std::to_string(line)) << source;
+  }
+  return messages;
+}
+
 bool qx_test_kestrace(qx_tkesclass* c, const std::string& line, std::vector<std::string>* generated) {
   qx_tkescompiler& k = qx_kes_compiler;
   char keyword[512];

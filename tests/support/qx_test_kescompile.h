@@ -23,6 +23,12 @@ qx_tkesclass* qx_test_kescompile(const std::string& source, std::vector<std::str
 std::vector<std::string> qx_test_keslisting(qx_tkesclass* c);
 // Runs the class from its start; the integer result.
 int32_t qx_test_kesrun(qx_tkesclass* c);
+// Compiles, runs and frees a source; its result, or INT32_MIN (and a test
+// failure) when it does not compile.
+int32_t qx_test_kesrunsource(const std::string& source);
+// Compiles a source that must fail with the message at the line (as its
+// first console lines); the console lines, for further checks.
+std::vector<std::string> qx_test_kesfailure(const std::string& source, const std::string& message, int32_t line);
 // Compiles one line as the compile driver does (expansion, then the
 // keyword's handler or a call) and every line it generates in turn; the
 // generated lines in compile order, depth first. false when a line failed.

@@ -36,13 +36,7 @@ struct failure {
 };
 
 void expectfailures(const std::vector<failure>& cases) {
-  for (const failure& f : cases) {
-    std::vector<std::string> messages;
-    EXPECT_EQ(qx_test_kescompile(f.source, &messages), nullptr) << f.source;
-    ASSERT_GE(messages.size(), 2u) << f.source;
-    EXPECT_EQ(messages[0], f.message) << f.source;
-    EXPECT_EQ(messages[1], "Line:" + std::to_string(f.line)) << f.source;
-  }
+  for (const failure& f : cases) qx_test_kesfailure(f.source, f.message, f.line);
 }
 
 }  // namespace

@@ -303,13 +303,7 @@ TEST_F(qx_kescompile, compile_errors) {
       {"for(i,0,<,10)", "Error: 'for', invalid argument", 1},
       {"case(1)", "Error: 'case', without select", 1},
   };
-  for (const failure& f : cases) {
-    std::vector<std::string> messages;
-    EXPECT_EQ(qx_test_kescompile(f.source, &messages), nullptr) << f.source;
-    ASSERT_GE(messages.size(), 2u) << f.source;
-    EXPECT_EQ(messages[0], f.message) << f.source;
-    EXPECT_EQ(messages[1], "Line:" + std::to_string(f.line)) << f.source;
-  }
+  for (const failure& f : cases) qx_test_kesfailure(f.source, f.message, f.line);
 }
 
 TEST_F(qx_kescompile, too_many_parameters_or_locals) {

@@ -41,15 +41,7 @@ class qx_kesif : public qx_test_kescompiler {
 };
 
 // A program of the variables, then the lines; its result.
-int32_t runprogram(const std::string& lines) {
-  std::vector<std::string> messages;
-  qx_tkesclass* c = qx_test_kescompile(kVariables + lines, &messages);
-  EXPECT_NE(c, nullptr) << lines << (messages.empty() ? "" : messages[0]);
-  if (!c) return INT32_MIN;
-  int32_t r = qx_test_kesrun(c);
-  qx_kes_free(c);
-  return r;
-}
+int32_t runprogram(const std::string& lines) { return qx_test_kesrunsource(kVariables + lines); }
 
 }  // namespace
 
@@ -231,12 +223,9 @@ TEST_F(qx_kesif, failing_forms_and_their_messages) {
       {"if a,==,zz", "Error: Argument undefined: zz", 1, "ifnotequ a,zz,const::label@0"},
   };
   for (const failure& f : cases) {
-    std::vector<std::string> messages;
-    EXPECT_EQ(qx_test_kescompile(kVariables + std::string(f.source), &messages), nullptr) << f.source;
-    ASSERT_GE(messages.size(), 3u) << f.source;
-    EXPECT_EQ(messages[0], f.message) << f.source;
-    EXPECT_EQ(messages[1], "Line:" + std::to_string(f.line + 4)) << f.source;
+    std::vector<std::string> messages = qx_test_kesfailure(kVariables + std::string(f.source), f.message, f.line + 4);
     if (f.quoted) {
+      ASSERT_GE(messages.size(), 3u) << f.source;
       EXPECT_EQ(messages[2], f.quoted) << f.source;
     }
   }

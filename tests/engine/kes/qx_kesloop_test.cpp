@@ -30,15 +30,7 @@ class qx_kesloop : public qx_test_kescompiler {
   }
 };
 
-int32_t runprogram(const std::string& lines) {
-  std::vector<std::string> messages;
-  qx_tkesclass* c = qx_test_kescompile(kVariables + lines, &messages);
-  EXPECT_NE(c, nullptr) << lines << (messages.empty() ? "" : messages[0]);
-  if (!c) return INT32_MIN;
-  int32_t r = qx_test_kesrun(c);
-  qx_kes_free(c);
-  return r;
-}
+int32_t runprogram(const std::string& lines) { return qx_test_kesrunsource(kVariables + lines); }
 
 }  // namespace
 
@@ -238,11 +230,7 @@ TEST_F(qx_kesloop, failing_forms_and_their_messages) {
       {"{\n{\n}", "Error: '{' used without '}'", 4},
   };
   for (const failure& f : cases) {
-    std::vector<std::string> messages;
-    EXPECT_EQ(qx_test_kescompile(kVariables + std::string(f.source), &messages), nullptr) << f.source;
-    ASSERT_GE(messages.size(), 2u) << f.source;
-    EXPECT_EQ(messages[0], f.message) << f.source;
-    EXPECT_EQ(messages[1], "Line:" + std::to_string(f.line + kVariableLines)) << f.source;
+    qx_test_kesfailure(kVariables + std::string(f.source), f.message, f.line + kVariableLines);
   }
   // Balanced braces generate nothing.
   qx_tkesclass* c = qx_test_kescompile("{\nmov $d1,1\n{\n}\n}\nend $d1\n");
