@@ -1,7 +1,7 @@
 // qx_makefileimage: makes the engine's file image, the container the program
 // carries inside itself and mounts while the engine installs.
 //
-//   qx_makefileimage <image> <notice> [<font folder>]
+//   qx_makefileimage <image> <notice> <standard header> [<font folder>]
 //
 // Every picture is drawn here: the toolkit's skins procedurally, in the five
 // interface colours, at the sizes the toolkit's geometry expects of them;
@@ -11,8 +11,8 @@
 // fixed order, so the same sources always give the same bytes. The notice
 // file receives the copyright and licence notices of the fonts used.
 //
-// The standard script header member is left out until the script compiler
-// can write it; nothing reads the image for it meanwhile.
+// The standard script header (the packed precompiled header made by
+// qx_makekespch) is the last member, "qx_morvatin.khz", taken as it is.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BDF_H
@@ -462,14 +462,15 @@ std::string absolute(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: qx_makefileimage <image> <notice> [<font folder>]\n");
+  if (argc < 4 || argc > 5) {
+    std::fprintf(stderr, "usage: qx_makefileimage <image> <notice> <standard header> [<font folder>]\n");
     return 2;
   }
   // The driver makes the program's folder current: every path is made
   // absolute first.
   std::string image = absolute(argv[1]), noticefile = absolute(argv[2]);
-  std::string fonts = argc > 3 ? absolute(argv[3]) : "/usr/share/fonts/X11/misc";
+  std::string header = absolute(argv[3]);
+  std::string fonts = argc > 4 ? absolute(argv[4]) : "/usr/share/fonts/X11/misc";
   setenv("QX_DRIVER", "headless", 1);
   void* host = qx_driver_start(-1, "", 32 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_bitmap_install();
@@ -513,6 +514,7 @@ int main(int argc, char** argv) {
   w.add(cursor(), "cursor", "winbox/cursor.lmd", 32);
   w.add(progressbar(), "progressbar", "winbox/progressbar.lmd", 16);
   w.add(splash(), "splashscreen", "splashscreen.lmd", 16);
+  w.members.emplace_back(header, "qx_morvatin.khz");
   FT_Done_FreeType(ft);
 
   if (w.ok) {

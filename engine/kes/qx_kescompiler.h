@@ -153,6 +153,17 @@ int32_t qx_kes_insertinstruction(qx_tkesclass* c, const char* line, int32_t opco
 // Frees the compiler's tables and pending lines (end of a compilation).
 void qx_kes_freecompiler();
 
+// ---- Precompiled headers (KPCH chunk files) ----
+
+// Appends the tables of a header file to the compiler's: 1, or 0 when the
+// file is missing or holds no KPCH chunk (silently), is of a version up to
+// 5714 or is damaged (reported; nothing is appended then).
+int32_t qx_kes_loadprecompiledheader(const char* filename);
+// Writes what the current compilation added to the tables (each table from
+// its mark on), replacing the file only once the new one is complete: 1, or
+// 0 when it could not be written.
+int32_t qx_kes_saveprecompiledheader(const char* filename);
+
 // ---- Instruction parsers: qx_kes_asm<mnemonic> ----
 
 #define QX_KES_ASMDECLARE(name, lo, hi, ex) int32_t qx_kes_asm##name(qx_tkesclass* c, const char* line, int32_t number);

@@ -10,7 +10,8 @@
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
-#include "qx_modules.h"
+#include "qx_mem.h"
+#include "qx_str.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
 
@@ -25,54 +26,6 @@ int32_t qx_kestools_command(const char* line) {
     qx_winbox_printconsol(operand);
   }
   return 0;
-}
-
-// ---- qx_kestools: registering every engine operation for plug-ins runs the
-// ginstall of every module with no class, in the script tools' order; the
-// modules not built yet are left out, and the tools' own operations wait for
-// the tools. The plug-in registry comes last, so the plug-ins already loaded
-// bind theirs.
-void qx_kestools_registerplugincallback() {
-#define QX_PENDING_REGISTER(module, list, tools) \
-  if (tools) module##_ginstall(nullptr);
-  QX_ENGINE_MODULES(QX_PENDING_REGISTER)
-#undef QX_PENDING_REGISTER
-}
-
-// ---- qx_kestools tools state: the state and the standard precompiled
-// header come with the compiler; until then there is nothing to read or
-// free.
-void qx_kestools_install() {}
-void qx_kestools_uninstall() {}
-
-// ---- qx_kestools: binding every engine module's operations to a class, in
-// the tools' order; the modules not built yet are left out.
-int32_t qx_kestools_ginstall(qx_tkesclass* c) {
-  if (!c) return 0;
-#define QX_PENDING_BIND(module, list, tools) \
-  if (tools) module##_ginstall(c);
-  QX_ENGINE_MODULES(QX_PENDING_BIND)
-#undef QX_PENDING_BIND
-  return 0;
-}
-
-// ---- qx_kestools loading: compiled (.kex) and packed (.kez) classes load
-// and are bound; a source cannot be compiled before the compiler exists, and
-// says so.
-qx_tkesclass* qx_kestools_loadkes(const char* filename) {
-  if (!filename) return nullptr;
-  char extension[512];
-  qx_str_getfileextension(extension, filename);
-  if (qx_str_cmpcase(extension, "kes") == 0) {
-    char text[512];
-    qx_str_copy(text, "qx_kestools_loadkes() error: cannot compile the source ");
-    qx_str_append(text, filename);
-    qx_winbox_printcolorconsol(text, 0x8000);
-    return nullptr;
-  }
-  qx_tkesclass* c = qx_kes_load(filename);
-  if (c) qx_kestools_ginstall(c);
-  return c;
 }
 
 // ---- qx_kestools debugger: no debugger window yet. A plug-in that

@@ -6,8 +6,9 @@
 // registering every engine operation for plug-ins runs its ginstall (some
 // modules bind only into the classes that ask for them). The order is the
 // script tools' order of registration; a module joins the list at its place
-// when it is built. Expanded by qx_kestools_registerplugincallback and by the
-// test that walks every binding list.
+// when it is built. Expanded by qx_kestools_ginstall (before the tools' own
+// list), by the standard script header's generator and by the test that
+// walks every binding list.
 #pragma once
 
 #include "qx_array.h"
@@ -69,6 +70,7 @@
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
+  X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
   X(qx_help, QX_HELP_GFUNCS, 1)                     \
   X(qx_joystick, QX_JOYSTICK_GFUNCS, 1)             \
@@ -84,7 +86,6 @@
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
-  X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \

@@ -234,8 +234,8 @@ TEST_F(qx_morvatin, damaged_inputs_are_skipped_with_the_parts_results) {
       {"damaged archive", "morvatinqx.dat", qx_test_noise(300, 2), nullptr},
       {"damaged start-up class", "init.kex", qx_test_noise(120, 3),
        "qx_morvatin_install() error: script not loaded: init.kex"},
-      {"start-up source", "init.kes", qx_test_bytes("main:\nend 0\n"),
-       "qx_kestools_loadkes() error: cannot compile the source init.kes"},
+      {"start-up source that does not compile", "init.kes", qx_test_bytes("mov $d1\n"),
+       "qx_morvatin_install() error: script not loaded: init.kes"},
       {"damaged plug-in class", "plugin.kex", qx_test_noise(120, 4),
        "qx_morvatin_install() error: script not loaded: plugin.kex"},
   };
@@ -301,6 +301,25 @@ TEST_F(qx_morvatin, plugin_script_is_installed_and_uninstalled) {
   EXPECT_EQ(install(QX_MORVATIN_NOSPLASH), 1);
   EXPECT_EQ(qx_morvatin_getnbplugin(), 0);
   EXPECT_EQ(qx_kes_getnbclass(), 0);
+}
+
+// The start-up and plug-in scripts run from sources too, compiled against
+// the standard header carried in the file image.
+TEST_F(qx_morvatin, source_scripts_compile_and_run) {
+  qx_test_writefile("init.kes", qx_test_bytes("label startup\nend -1515870811\nlabel main\n"
+                                              "qx_winbox_printconsol(\"init from source\")\nend 1\n"));
+  qx_test_writefile("plugin.kes", qx_test_bytes("label install\nqx_winbox_printconsol(\"plug-in from source\")\n"
+                                                "end 0\nlabel uninstall\nend 0\nlabel getname\nend \"Src\"\n"
+                                                "label main\nend 0\n"));
+  qx_winbox_consolinstall();
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(install(0), 1); });
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "init from source"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "plug-in from source"), lines.end());
+  EXPECT_FALSE(count("splash"));
+  EXPECT_NE(qx_morvatin_getnamedplugin("src"), nullptr);
+  uninstall();
+  std::remove("init.kes");
+  std::remove("plugin.kes");
 }
 
 // Install and uninstall leave no block behind.
