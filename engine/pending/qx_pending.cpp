@@ -14,6 +14,7 @@
 #include "qx_str.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
+#include "qx_winbox.h"
 
 // ---- qx_kestools command shell: its file and process commands and the
 // compiling of any other line come with the compiler; until then "echo"
