@@ -11,6 +11,7 @@
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
+#include "qx_kestoolsstate.h"
 #include "qx_mem.h"
 #include "qx_modules.h"
 #include "qx_packfile.h"
@@ -26,17 +27,8 @@ constexpr int32_t kRed = 0xF800;
 // Includes nest at most this deep; a deeper one reads as a missing file.
 constexpr int32_t kIncludeDepth = 32;
 
-// One per process, cleared by install.
-struct toolsstate {
-  int32_t flag;
-  int32_t nberror;       // errors of the last tool run
-  int32_t includesize;   // include buffer (qx_kestools_includekes)
-  char* include;
-  int32_t headersize;    // the packed standard precompiled header
-  uint8_t* header;
-  int32_t printed;       // lines printed since the console window last opened
-};
-toolsstate T;
+// The tools state (qx_kestoolsstate.h), shared with the build commands.
+qx_tkestoolsstate& T = qx_kestools_state;
 
 // Files being read by qx_kestools_readkes, outermost first: an include of
 // one of them would never end.
@@ -135,8 +127,11 @@ void readsource(const char* filename, textbuffer& out) {
   qx_filememory_uninstall(filename);
 }
 
-// A source file as a text document, one document line per text line.
-qx_ttexteditor* loaddocument(const char* filename, int32_t size) {
+}  // namespace
+
+qx_tkestoolsstate qx_kestools_state;
+
+qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
@@ -148,8 +143,6 @@ qx_ttexteditor* loaddocument(const char* filename, int32_t size) {
   qx_file_close(handle);
   return document;
 }
-
-}  // namespace
 
 void qx_kestools_reporterror(const char* file, int32_t line) {
   // With no script running the position query leaves these as they are:
@@ -320,7 +313,7 @@ qx_tkesclass* qx_kestools_compile(const char* filename) {
   int32_t size = filename ? qx_file_getsize(filename) : 0;
   if (size <= 0) return nullptr;
   qx_kestools_loadstandardprecompiledheader();
-  qx_ttexteditor* document = loaddocument(filename, size);
+  qx_ttexteditor* document = qx_kestools_loaddocument(filename, size);
   if (!document) {
     qx_kes_freecompiler();
     return nullptr;

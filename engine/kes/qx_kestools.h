@@ -93,6 +93,45 @@ int32_t qx_kestools_printint(const char* text, int32_t value);
 int32_t qx_kestools_printfloat(const char* text, float value);
 int32_t qx_kestools_printvoid(const char* text, uint32_t value);
 
+// ---- Build commands (qx_kestoolsbuild.cpp) ----
+// Messages go through qx_kestools_print (printkexmemory's straight to the
+// console). File names go through the file layer: memory files and members
+// of mounted containers as well as disk files.
+
+// Precompiles the include buffer (after the standard header, unless bit 0 of
+// the flag word is set) and saves what it declared as a precompiled header.
+// Every failure raises the error count; the include buffer is consumed.
+void qx_kestools_precompilekph(const char* filename);
+// Compiles the include buffer (after the standard header, unless bit 0 of
+// the flag word is set) and saves the class as a class file. A failed
+// compilation or save raises the error count; the include buffer is consumed.
+void qx_kestools_compilekes(const char* filename);
+// Appends the source file to the end of the target (created when missing):
+// several class files so become one that loads as one link group.
+void qx_kestools_linkkex(const char* target, const char* source);
+// Loads a class file, prints the bytes its classes take once loaded, and
+// frees every class the load added.
+void qx_kestools_printkexmemory(const char* filename);
+// Writes the source as a packed file named after it, at the settings' pack
+// level: 0, or -1 when the source is missing or empty or the target cannot
+// be written.
+int32_t qx_kestools_packkez(const char* target, const char* source);
+// Deletes the file.
+void qx_kestools_killfile(const char* filename);
+// The parts of a source between "qx_publicstart" and "qx_publicend" lines,
+// and every other line that mentions "qx_public", with "qx_public" turned
+// into "qx_privat"; the marker lines are dropped. 0, or -1 when the source is
+// missing or the target cannot be written (the target is then untouched).
+int32_t qx_kestools_createprivatesource(const char* target, const char* source);
+// The parts of a source between "qx_docstart" and "qx_docend" lines,
+// unchanged; the results as createprivatesource.
+int32_t qx_kestools_createdocsource(const char* target, const char* source);
+// The bytes of the source (none when missing) as a C byte array of the name,
+// 64 bytes a line; as Kes data directives, 32 bytes a line, under the label
+// of the name. A name that is no C (Kes) identifier writes nothing.
+void qx_kestools_convertbintoc(const char* source, const char* target, const char* name);
+void qx_kestools_convertbintokes(const char* source, const char* target, const char* name);
+
 // ---- Script operations ----
 
 // Registered by qx_kestools_ginstall after every module's, in this order;
@@ -103,7 +142,10 @@ int32_t qx_kestools_printvoid(const char* text, uint32_t value);
   X(qx_kestools_readline) X(qx_kestools_readkes) X(qx_kestools_compile) X(qx_kestools_loadkes)                   \
   X(qx_kestools_setflag) X(qx_kestools_getnberrorfound) X(qx_kestools_print) X(qx_kestools_printint)             \
   X(qx_kestools_printfloat) X(qx_kestools_printvoid) X(qx_kestools_includekes) X(qx_kestools_includekph)         \
-  X(qx_kestools_loadstandardprecompiledheader)
+  X(qx_kestools_loadstandardprecompiledheader) X(qx_kestools_precompilekph) X(qx_kestools_compilekes)            \
+  X(qx_kestools_linkkex) X(qx_kestools_printkexmemory) X(qx_kestools_packkez) X(qx_kestools_killfile)            \
+  X(qx_kestools_createprivatesource) X(qx_kestools_createdocsource) X(qx_kestools_convertbintoc)                 \
+  X(qx_kestools_convertbintokes)
 
 // A null class binds nothing and answers 0.
 template <> inline constexpr bool qx_kes_bindnullok<qx_kestools_ginstall> = true;

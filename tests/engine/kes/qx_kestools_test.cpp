@@ -23,6 +23,7 @@
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_kestools.h"
 #include "qx_winbox.h"
 #include "qx_kescompile.h"
 #include "qx_kesstate.h"
@@ -79,27 +80,8 @@ TEST_F(qx_kestools, report_outside_a_run_has_an_empty_position) {
 
 namespace {
 
-// The engine's file image mounted while the tools install, as the engine's
-// install does, so that the tools read the standard header from it.
-class qx_kestoolslayer : public qx_test_kesmachine {
+class qx_kestoolslayer : public qx_test_kestools {
  protected:
-  qx_test_folder folder;
-  void SetUp() override {
-    qx_filevirtual_install();
-    ASSERT_EQ(qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize()), 0);
-    ASSERT_NE(qx_filevirtual_insert("morvatin_filebuffer.dat", 0), nullptr);
-    qx_kestools_install();
-    qx_filevirtual_delete(qx_filevirtual_getnamedfilevirtual("morvatin_filebuffer.dat"));
-    qx_filememory_uninstall("morvatin_filebuffer.dat");
-  }
-  void TearDown() override {
-    qx_kestools_uninstall();
-    qx_kes_freecompiler();
-    qx_filevirtual_uninstall();
-  }
-  static void write(const std::string& file, const std::string& text) {
-    qx_test_writefile(file, qx_test_bytes(text));
-  }
   // The source text qx_kestools_readkes gives, and what it printed.
   static std::string readkes(const char* file, std::vector<std::string>* printed = nullptr) {
     int32_t size = -1;
