@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "qx_bitmap.h"
@@ -195,19 +196,14 @@ TEST_F(qx_grapheditorwindow, no_toolkit_returns_at_once) {
 
 TEST_F(qx_grapheditorwindow, create_link_move_select_delete_save_and_reload) {
   // Node 0 at the click (200, 200): x (200 + 4) & ~7, y (200 - 8) & ~7.
-  popup(200, 200, 1);
-  clickgadget(2, 2);
-  type("A");
-  close(property());
-  // Node 1 at (600, 392), node 2 at (200, 488).
-  popup(600, 400, 1);
-  clickgadget(2, 2);
-  type("B");
-  close(property());
-  popup(200, 500, 1);
-  clickgadget(2, 2);
-  type("C");
-  close(property());
+  // Node 1 at (600, 392), node 2 at (200, 488). Each named in its window.
+  using place3 = std::tuple<int32_t, int32_t, const char*>;
+  for (auto [x, y, name] : std::vector<place3>{{200, 200, "A"}, {600, 400, "B"}, {200, 500, "C"}}) {
+    popup(x, y, 1);
+    clickgadget(2, 2);
+    type(name);
+    close(property());
+  }
   // Links 0 -> 1 and 2 -> 1, each closing on the target node; the second
   // gets a name in its window.
   popup(250, 220, 8);
@@ -322,7 +318,9 @@ TEST_F(qx_grapheditorwindow, link_closes_only_on_another_node) {
     exit();
     ASSERT_EQ(run(g), g);
     EXPECT_EQ(node(g, 0)->nblink, c.links);
-    if (c.links) EXPECT_EQ(node(g, 0)->link[0].target, 1);
+    if (c.links) {
+      EXPECT_EQ(node(g, 0)->link[0].target, 1);
+    }
     qx_grapheditor_free(g);
   }
 }
@@ -708,9 +706,13 @@ TEST_F(qx_grapheditorwindow, load_replaces_the_graph_only_when_a_file_is_chosen)
     exit();
     qx_tgrapheditor* result = run(g);
     ASSERT_NE(result, nullptr);
-    if (!c.path[0]) EXPECT_EQ(result, g);
+    if (!c.path[0]) {
+      EXPECT_EQ(result, g);
+    }
     EXPECT_EQ(result->nbnode, c.nodes);
-    if (c.first) EXPECT_STREQ(node(result, 0)->name, c.first);
+    if (c.first) {
+      EXPECT_STREQ(node(result, 0)->name, c.first);
+    }
     qx_grapheditor_free(result);
   }
 }
