@@ -68,7 +68,8 @@ void drawnode(qx_tgrapheditor* graph, const qx_tgrapheditornode& n) {
   if (picture) {
     qx_screen_drawbitmap(n.x, n.y + QX_GRAPHEDITOR_BOXTOP, picture, 0, 255, 255, 255, 255);
   } else {
-    qx_screen_drawbox(n.x, n.y + QX_GRAPHEDITOR_BOXTOP, QX_GRAPHEDITOR_BOXX, QX_GRAPHEDITOR_BOXY, 255, n.color[1], n.color[2], n.color[3], 0, 255, 255, 255, 255);
+    qx_screen_drawbox(n.x, n.y + QX_GRAPHEDITOR_BOXTOP, QX_GRAPHEDITOR_BOXX, QX_GRAPHEDITOR_BOXY, 255, n.color[1],
+                      n.color[2], n.color[3], 0, 255, 255, 255, 255);
     qx_screen_drawbox(n.x + 1, n.y + 29, 126, 14, 255, 255, 255, 255, 0, 255, 255, 255, 255);
   }
   printcut(n.name, n.x + 2, n.y + 18, qx_winbox_getcolor4());
