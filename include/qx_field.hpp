@@ -13,6 +13,8 @@
 #include "qx_kes.hpp"
 #include "qx_mem.h"
 
+class qx_grapheditor;
+
 class qx_field {
  public:
   explicit qx_field(qx_tfield* sheet) : handle(sheet) { qx_field_setparentclass(sheet, this, release); }
@@ -40,8 +42,10 @@ class qx_field {
   void* getparentclass() const { return qx_field_getparentclass(handle); }
   qx_ttexteditor* gettexteditor() const { return qx_field_gettexteditor(handle); }
   void settexteditor(qx_ttexteditor* document) { qx_field_settexteditor(handle, document); }
-  qx_tgrapheditor* getgrapheditor() const { return qx_field_getgrapheditor(handle); }
-  void setgrapheditor(qx_tgrapheditor* graph) { qx_field_setgrapheditor(handle, graph); }
+  // The attached graph as its wrapper (the graph's own, else a new one);
+  // null for none. Defined in qx_grapheditor.hpp, included below.
+  qx_grapheditor* getgrapheditor() const;
+  void setgrapheditor(qx_grapheditor* graph);
   qx_ttexteditor* exporttotexteditor() const { return qx_field_exporttotexteditor(handle); }
   void importfromtexteditor(qx_ttexteditor* document) { qx_field_importfromtexteditor(handle, document); }
   void controlkey(int32_t index) { qx_field_controlkey(handle, index); }
@@ -135,3 +139,6 @@ class qx_field {
     return new qx_field(sheet);
   }
 };
+
+// The graph accessors need the graph's wrapper class.
+#include "qx_grapheditor.hpp"

@@ -54,6 +54,14 @@ class qx_grapheditor {
   char* getname() const { return qx_grapheditor_getname(graph); }
   void setname(const char* name) { qx_grapheditor_setname(graph, name); }
 
+  // ---- The editor ----
+  // The graph the editor ends with, always in a new wrapper. "Load" in the
+  // editor frees the wrapped graph, and with it this object.
+  qx_grapheditor* launch() { return wrap(qx_grapheditor_launch(graph)); }
+  static qx_grapheditor* editorload() { return owned(qx_grapheditor_editorload()); }
+  void editorsave() { qx_grapheditor_editorsave(graph); }
+  void editorsaveas() { qx_grapheditor_editorsaveas(graph); }
+
   // ---- References ----
   void insertref() { qx_grapheditor_insertref(graph); }
   void deleteref(int32_t i) { qx_grapheditor_deleteref(graph, i); }
@@ -172,3 +180,12 @@ class qx_grapheditor {
     return wrap(g);
   }
 };
+
+// The property sheet's graph accessors take and give the graph's own
+// wrapper (defined here, where both classes are complete).
+inline qx_grapheditor* qx_field::getgrapheditor() const {
+  return qx_grapheditor::getparentclass(qx_field_getgrapheditor(handle));
+}
+inline void qx_field::setgrapheditor(qx_grapheditor* graph) {
+  qx_field_setgrapheditor(handle, graph ? graph->getgraph() : nullptr);
+}

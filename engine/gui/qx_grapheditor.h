@@ -195,6 +195,14 @@ int32_t qx_grapheditor_getbitmapindex(qx_tgrapheditor* graph, qx_tbitmap* bitmap
 
 // ---- Templates and drawing (qx_grapheditordraw.cpp) ----
 
+// A node is drawn as a box of this size at (x, y + QX_GRAPHEDITOR_BOXTOP);
+// links start and end at its centre, (x + 64, y + 28).
+inline constexpr int32_t QX_GRAPHEDITOR_BOXX = 128;
+inline constexpr int32_t QX_GRAPHEDITOR_BOXY = 32;
+inline constexpr int32_t QX_GRAPHEDITOR_BOXTOP = 12;
+inline constexpr int32_t QX_GRAPHEDITOR_CENTREX = 64;
+inline constexpr int32_t QX_GRAPHEDITOR_CENTREY = 28;
+
 // Gives every node and link the colour (nodes also the picture) of each
 // reference of its type and brings its field's keys in line with the
 // reference's: the template's keys in the template's order, keys already
@@ -204,6 +212,36 @@ void qx_grapheditor_applyrefs(qx_tgrapheditor* graph);
 // names) and then nodes (boxes or pictures, with name and type).
 void qx_grapheditor_display(qx_tgrapheditor* graph);
 
+// ---- The editor window and its file commands (qx_grapheditorwindow.cpp) ----
+
+// The interactive editor, full screen, until "Exit" is confirmed. A null
+// graph starts a new one. Returns the graph being edited, which "Load" may
+// have replaced (the one passed in is then freed); the caller owns it.
+// Without the toolkit it returns at once.
+qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph);
+// The file selector ("Load scene", scn); the chosen path becomes the current
+// graph file name and its graph is returned. Null when cancelled or when
+// the file cannot be read.
+qx_tgrapheditor* qx_grapheditor_editorload();
+// Saves under the current graph file name after backing the old file up
+// (".bak" appended); without a current file (none, or a missing or empty
+// one) asks for one as editorsaveas does. Null graph: nothing.
+void qx_grapheditor_editorsave(qx_tgrapheditor* graph);
+// The file selector ("Save scene", scn); the graph is saved to the chosen
+// path, which becomes the current graph file name. Null graph or cancelled:
+// nothing.
+void qx_grapheditor_editorsaveas(qx_tgrapheditor* graph);
+
+// The editor's Plugin menu runs the script plug-in commands of the engine's
+// main module, which sits above the toolkit and hands them over when it
+// installs (null, or a null slot: the item does nothing).
+struct qx_tgrapheditorplugin {
+  void (*load)();    // asks for a script file and adds it as a plug-in
+  void (*close)();   // lets the user close plug-ins one after another
+  void (*launch)();  // lets the user pick a plug-in and runs its "main"
+};
+void qx_grapheditor_setplugin(const qx_tgrapheditorplugin* commands);
+
 // ---- Script operations ----
 
 int32_t qx_grapheditor_ginstall(qx_tkesclass* c);
@@ -211,6 +249,7 @@ int32_t qx_grapheditor_ginstall(qx_tkesclass* c);
 // Operations that take their records unchecked, or check two of them.
 template <> inline constexpr bool qx_kes_bindnullok<qx_grapheditor_save> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_grapheditor_nodeisparent> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_grapheditor_launch> = true;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_getrefindex> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_getnodeindex> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_nodegetlinkindex> = 0x3;
@@ -220,15 +259,13 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_nodeinse
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_insertbitmap> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_getbitmapindex> = 0x3;
 
-// The script operations in their order of registration. B(name) is bound;
-// L(name) keeps its place and registers nothing until the interactive editor
-// and its file selector exist (launch and the editor's load and save).
-#define QX_GRAPHEDITOR_BINDINGS(B, L)                                                                               \
+// The script operations in their order of registration.
+#define QX_GRAPHEDITOR_GFUNCS(B)                                                                                    \
   B(qx_grapheditor_ginstall) B(qx_grapheditor_getparentclass) B(qx_grapheditor_setparentclass)                     \
   B(qx_grapheditor_new) B(qx_grapheditor_load) B(qx_grapheditor_loadchunck) B(qx_grapheditor_save)                \
   B(qx_grapheditor_savechunck) B(qx_grapheditor_free) B(qx_grapheditor_copy) B(qx_grapheditor_getname)            \
-  B(qx_grapheditor_setname) L(qx_grapheditor_launch) L(qx_grapheditor_editorload) L(qx_grapheditor_editorsave)    \
-  L(qx_grapheditor_editorsaveas) B(qx_grapheditor_insertref) B(qx_grapheditor_deleteref)                          \
+  B(qx_grapheditor_setname) B(qx_grapheditor_launch) B(qx_grapheditor_editorload) B(qx_grapheditor_editorsave)    \
+  B(qx_grapheditor_editorsaveas) B(qx_grapheditor_insertref) B(qx_grapheditor_deleteref)                          \
   B(qx_grapheditor_freeref) B(qx_grapheditor_getnbref) B(qx_grapheditor_getindexedref)                            \
   B(qx_grapheditor_getnamedref) B(qx_grapheditor_getrefindex) B(qx_grapheditor_refgettype)                        \
   B(qx_grapheditor_refsettype) B(qx_grapheditor_refgetcolor) B(qx_grapheditor_refsetcolor)                        \
@@ -249,5 +286,3 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_getbitma
   B(qx_grapheditor_deletebitmap) B(qx_grapheditor_freebitmap) B(qx_grapheditor_getnbbitmap)                       \
   B(qx_grapheditor_getindexedbitmap) B(qx_grapheditor_getnamedbitmap) B(qx_grapheditor_getbitmapindex)
 
-#define QX_GRAPHEDITOR_LATER(name)
-#define QX_GRAPHEDITOR_GFUNCS(X) QX_GRAPHEDITOR_BINDINGS(X, QX_GRAPHEDITOR_LATER)

@@ -34,9 +34,8 @@ void reconcile(qx_tfield* d, qx_tfield* t) {
   while (qx_field_getnbkey(d) > count) qx_field_deletekey(d, count);
 }
 
-// The centre of a node box, where links start and end.
-constexpr int32_t kCentreX = 64;
-constexpr int32_t kCentreY = 28;
+constexpr int32_t kCentreX = QX_GRAPHEDITOR_CENTREX;
+constexpr int32_t kCentreY = QX_GRAPHEDITOR_CENTREY;
 
 void printcut(const char* text, int32_t x, int32_t y, int32_t colour) {
   char cut[31] = {};
@@ -67,9 +66,10 @@ void drawlink(const qx_tgrapheditornode& n, const qx_tgrapheditornode& t, const 
 void drawnode(qx_tgrapheditor* graph, const qx_tgrapheditornode& n) {
   qx_tbitmap* picture = qx_grapheditor_getindexedbitmap(graph, n.bitmap);
   if (picture) {
-    qx_screen_drawbitmap(n.x, n.y + 12, picture, 0, 255, 255, 255, 255);
+    qx_screen_drawbitmap(n.x, n.y + QX_GRAPHEDITOR_BOXTOP, picture, 0, 255, 255, 255, 255);
   } else {
-    qx_screen_drawbox(n.x, n.y + 12, 128, 32, 255, n.color[1], n.color[2], n.color[3], 0, 255, 255, 255, 255);
+    qx_screen_drawbox(n.x, n.y + QX_GRAPHEDITOR_BOXTOP, QX_GRAPHEDITOR_BOXX, QX_GRAPHEDITOR_BOXY, 255, n.color[1],
+                      n.color[2], n.color[3], 0, 255, 255, 255, 255);
     qx_screen_drawbox(n.x + 1, n.y + 29, 126, 14, 255, 255, 255, 255, 0, 255, 255, 255, 255);
   }
   printcut(n.name, n.x + 2, n.y + 18, qx_winbox_getcolor4());
