@@ -7,9 +7,14 @@
 // tool messages on the console. Also the error report of script bindings
 // and the debugger the machine stops in.
 //
+// The module is one header over several sources:
+//   engine/kes/qx_kestools.cpp            the tool layer, the error report
+//   engine/tools/qx_kestoolsdebugger.cpp  the debugger (its window is made
+//                                         of the toolkit's gadgets)
 // Calls: qx_kes (compiler, precompiled headers, class loader), qx_file,
-// qx_filememory, qx_packfile, qx_sys (temporary names), qx_winbox (console),
-// and the ginstall of every engine module (qx_modules.h).
+// qx_filememory, qx_packfile, qx_sys (temporary names), qx_winbox (console;
+// the debugger's window and dialogs), qx_mouse, qx_plugin, and the ginstall
+// of every engine module (qx_modules.h).
 #pragma once
 
 #include <cstdint>
@@ -28,8 +33,16 @@ int32_t qx_kestools_command(const char* line);
 
 // The script debugger, called by the execute loop in debug mode before an
 // instruction: 0 step into, -1 step over, -2 run, -3 terminate, n > 0 run to
-// instruction n of the class.
+// instruction n of the class (only a plug-in answers so). A plug-in's
+// callback "qx_kestools_debuggercb" answers alone, with the class in
+// parameter 0 and the index in parameter 1. In a text console it prints the
+// machine state and the 40 instructions around the index (the stopped one
+// in 0xC400) and answers -2. Otherwise it runs the modal "Kes debugger"
+// window until a button decides; closing the window or "Quit" answers -2.
 int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index);
+// The script form of qx_kestools_debugger: no argument, the debugger's entry
+// as a function id of the machine (of a kind no binding calls).
+uint32_t qx_kestools_scriptdebugger();
 
 // ---- Tools state ----
 
@@ -135,7 +148,8 @@ void qx_kestools_convertbintokes(const char* source, const char* target, const c
 // ---- Script operations ----
 
 // Registered by qx_kestools_ginstall after every module's, in this order;
-// compile and loadkes as pointer functions, the others as int functions.
+// compile, loadkes and debugger as pointer functions, the others as int
+// functions.
 // readline writes its position back, readkes its size and buffer.
 #define QX_KESTOOLS_GFUNCS(X)                                                                                     \
   X(qx_kestools_install) X(qx_kestools_uninstall) X(qx_kestools_ginstall) X(qx_kestools_registerplugincallback)  \
@@ -145,7 +159,9 @@ void qx_kestools_convertbintokes(const char* source, const char* target, const c
   X(qx_kestools_loadstandardprecompiledheader) X(qx_kestools_precompilekph) X(qx_kestools_compilekes)            \
   X(qx_kestools_linkkex) X(qx_kestools_printkexmemory) X(qx_kestools_packkez) X(qx_kestools_killfile)            \
   X(qx_kestools_createprivatesource) X(qx_kestools_createdocsource) X(qx_kestools_convertbintoc)                 \
-  X(qx_kestools_convertbintokes)
+  X(qx_kestools_convertbintokes) X(qx_kestools_debugger)
 
 // A null class binds nothing and answers 0.
 template <> inline constexpr bool qx_kes_bindnullok<qx_kestools_ginstall> = true;
+template <> inline constexpr auto qx_kes_bindscript<qx_kestools_debugger> = &qx_kestools_scriptdebugger;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_kestools_scriptdebugger> = QX_KES_VOID;

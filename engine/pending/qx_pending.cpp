@@ -12,7 +12,6 @@
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_str.h"
-#include "qx_plugin.h"
 #include "qx_sound.h"
 #include "qx_winbox.h"
 
@@ -27,17 +26,6 @@ int32_t qx_kestools_command(const char* line) {
     qx_winbox_printconsol(operand);
   }
   return 0;
-}
-
-// ---- qx_kestools debugger: no debugger window yet. A plug-in that
-// registered "qx_kestools_debuggercb" answers with the class and index in
-// parameters 0 and 1; without one the script runs on (-2).
-int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index) {
-  qx_tcallback* hook = qx_plugin_callbackgetnamedfunction("qx_kestools_debuggercb");
-  if (!hook) return -2;
-  qx_plugin_callbacksetvoidparameter(0, c);
-  qx_plugin_callbacksetintparameter(1, index);
-  return qx_plugin_callbackrunintfunction(hook);
 }
 
 // ---- qx_winbox text documents: the development tools' line editing over

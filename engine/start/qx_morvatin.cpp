@@ -201,6 +201,9 @@ int32_t qx_morvatin_install(uint32_t word) {
   qx_winbox_install();
   step("qx_kestools_install");
   qx_kestools_install();
+  // From here a stop of the machine (a breakpoint instruction, a step) opens
+  // the script debugger.
+  qx_kes_setdebugger(qx_kestools_debugger);
   step("qx_render_install");
   qx_render_install();
   step("qx_baseed_install");
@@ -273,6 +276,7 @@ void qx_morvatin_uninstall() {
   qx_profile_uninstall();
   step("qx_kestools_uninstall");
   qx_kestools_uninstall();
+  qx_kes_setdebugger(nullptr);
   step("qx_winbox_uninstall");
   qx_winbox_uninstall();
   step("qx_mouse_uninstall");

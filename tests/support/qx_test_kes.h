@@ -21,8 +21,9 @@ struct qx_test_kesfresh {
     qx_kes_freeall();
     qx_kes_install();
     qx_sys_setdebugmode(0);
-    // The debugger the tools will install: until its window exists, the
-    // plug-in replacement the tests register (or run on).
+    // The debugger the engine's start-up installs; the tests answer through
+    // its plug-in replacement (without one and without the toolkit, it runs
+    // on).
     qx_kes_setdebugger(qx_kestools_debugger);
   }
   ~qx_test_kesfresh() {

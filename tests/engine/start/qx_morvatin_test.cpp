@@ -322,6 +322,24 @@ TEST_F(qx_morvatin, source_scripts_compile_and_run) {
   std::remove("plugin.kes");
 }
 
+// The install hands the machine its debugger: a breakpoint in the start-up
+// script (debug mode is on by default) stops there, at the instruction
+// after it, and the run goes on by the debugger's answer.
+TEST_F(qx_morvatin, breakpoint_in_a_script_stops_in_the_debugger) {
+  savescript("init.kex", "startup:\nbreakpoint\nend -1515870811\nmain:\nend 1\n");
+  static std::vector<int32_t> stops;
+  stops.clear();
+  qx_tcallback* hook = qx_plugin_callbackinsert("qx_kestools_debuggercb", reinterpret_cast<void (*)()>(+[]() -> int32_t {
+                                                  stops.push_back(qx_plugin_callbackgetintparameter(1));
+                                                  return -2;
+                                                }));
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(install(0), 1);
+  qx_plugin_callbackdelete(hook);
+  EXPECT_EQ(stops, std::vector<int32_t>{1});
+  EXPECT_FALSE(count("splash")) << "startup's answer read after the stop";
+}
+
 // Install and uninstall leave no block behind.
 TEST_F(qx_morvatin, uninstall_frees_what_install_took) {
   EXPECT_EQ(install(QX_MORVATIN_NOSPLASH), 1);
