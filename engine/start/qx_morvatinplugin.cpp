@@ -5,7 +5,6 @@
 
 #include "qx_file.h"
 #include "qx_kes.h"
-#include "qx_kesarg.h"
 #include "qx_kestools.h"
 #include "qx_morvatin.h"
 #include "qx_str.h"
