@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "qx_bench_ratio.h"
 #include "qx_kes.h"
 #include "qx_test_kesasm.h"
 
@@ -165,38 +165,13 @@ BENCHMARK(lua_floatloop)->Unit(benchmark::kMillisecond);
 BENCHMARK(lua_callloop)->Unit(benchmark::kMillisecond);
 #endif
 
-// Keeps each run's time per iteration so that main can print the ratios.
-class ratioreporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;  // per loop: the median when repeated, else the last run
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // CPU time: the machines share the processor with whatever else runs.
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[name] = r.GetAdjustedCPUTime();
-      else if (r.run_type == Run::RT_Iteration && !medians.count(name))
-        seconds[name] = r.GetAdjustedCPUTime();
-    }
-    for (const auto& m : medians) seconds[m.first] = m.second;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  ratioreporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* loop : {"intloop", "floatloop", "callloop"}) {
-    auto kes = reporter.seconds.find(std::string("kes_") + loop);
-    auto lua = reporter.seconds.find(std::string("lua_") + loop);
-    if (kes != reporter.seconds.end() && lua != reporter.seconds.end())
-      std::printf("%-10s Kes / Lua 5.4 time ratio: %.2f\n", loop, kes->second / lua->second);
-  }
+  qx_bench::cputimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  qx_bench::printkesluaratios(times, {"intloop", "floatloop", "callloop"}, 10);
   benchmark::Shutdown();
   return 0;
 }

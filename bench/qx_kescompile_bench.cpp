@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "qx_bench_ratio.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_sys.h"
@@ -211,37 +211,14 @@ BENCHMARK(lua_compileblocks)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmar
 BENCHMARK(lua_loop)->Name("lua_forloop")->Unit(benchmark::kMillisecond);
 #endif
 
-// Keeps each run's CPU time (the median when repeated) for the ratios.
-class ratioreporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[r.run_name.str()] = r.GetAdjustedCPUTime();
-      else if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
-        seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
-    }
-    for (const auto& m : medians) seconds[m.first] = m.second;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  ratioreporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* run : {"compile/10000", "compile/50000", "compile/100000", "loop", "compileblocks/10000",
-                          "compileblocks/50000", "compileblocks/100000", "forloop"}) {
-    auto kes = reporter.seconds.find(std::string("kes_") + run);
-    auto lua = reporter.seconds.find(std::string("lua_") + run);
-    if (kes != reporter.seconds.end() && lua != reporter.seconds.end())
-      std::printf("%-15s Kes / Lua 5.4 time ratio: %.2f\n", run, kes->second / lua->second);
-  }
+  qx_bench::cputimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  qx_bench::printkesluaratios(times, {"compile/10000", "compile/50000", "compile/100000", "loop", "compileblocks/10000",
+                                      "compileblocks/50000", "compileblocks/100000", "forloop"}, 15);
   benchmark::Shutdown();
   return 0;
 }

@@ -26,9 +26,15 @@ class qx_morvatin {
   static int32_t getfilebuffersize() { return qx_morvatin_getfilebuffersize(); }
   static void updateoption() { qx_morvatin_updateoption(); }
   static void option() { qx_morvatin_option(); }
+  static void pluginload() { qx_morvatin_pluginload(); }
+  static void pluginclose() { qx_morvatin_pluginclose(); }
+  static int32_t pluginlaunch(const char* function, int32_t* i, float* f, qx_addr32* a) {
+    return qx_morvatin_pluginlaunch(function, i, f, a);
+  }
   static void insertplugin(qx_kes* k) { qx_morvatin_insertplugin(k ? k->gethandle() : nullptr); }
   static void deleteplugin(int32_t index) { qx_morvatin_deleteplugin(index); }
   static int32_t getnbplugin() { return qx_morvatin_getnbplugin(); }
   static qx_kes* getindexedplugin(int32_t index) { return qx_kes::getparentclass(qx_morvatin_getindexedplugin(index)); }
   static qx_kes* getnamedplugin(const char* name) { return qx_kes::getparentclass(qx_morvatin_getnamedplugin(name)); }
+  static qx_kes* loadkes() { return qx_kes::getparentclass(qx_morvatin_loadkes()); }
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qx_file.h"
+#include "qx_kescompiler.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_types.h"
@@ -17,51 +18,6 @@ constexpr int32_t kLineUnits = 511;  // units of one line, as the line reader cu
 constexpr int32_t kKeyFirst = 1, kKeyUnits = 8, kTextFirst = 12;
 
 qx_txarray* table = nullptr;
-
-// One line of UTF-16 text from the bytes at *position, after the script
-// compiler's rules for UTF-16 files: at most 511 units consumed, a line feed
-// ends the line, a carriage return drops the rest of it, a tab becomes a
-// blank, zero units are dropped, and outside double or single quotes ';',
-// "//" and "/*" start a dropped part that "*/" ends. The quote characters
-// stay. Returns the number of units stored, or -1 when no whole unit is
-// left at the position.
-int32_t readline(const uint8_t* bytes, int32_t size, int32_t* position, char16_t* line) {
-  line[0] = 0;
-  if (*position < 0 || size - *position < 2) return -1;
-  int32_t length = 0, quote = 0, consumed = 0;
-  bool comment = false;
-  int32_t previous = 0;
-  while (consumed < kLineUnits && size - *position >= 2) {
-    int32_t c = bytes[*position] | bytes[*position + 1] << 8;
-    *position += 2;
-    ++consumed;
-    if (c == 10) break;
-    if (c == 13) comment = true;
-    if (c == 9) c = 32;
-    if (quote == 0 && (c == '"' || c == '\'')) {
-      quote = c == '"' ? 1 : 2;
-    } else if ((quote == 1 && c == '"') || (quote == 2 && c == '\'')) {
-      quote = 0;
-    } else if (quote == 0 && !comment) {
-      if (c == ';') {
-        comment = true;
-      } else if (previous == '/' && (c == '/' || c == '*')) {
-        comment = true;
-        if (length > 0) line[--length] = 0;
-      }
-    } else if (quote == 0 && comment && previous == '*' && c == '/') {
-      comment = false;
-      previous = 0;
-      continue;
-    }
-    previous = c;
-    if (!comment && c != 0) {
-      line[length++] = static_cast<char16_t>(c);
-      line[length] = 0;
-    }
-  }
-  return length;
-}
 
 }  // namespace
 
@@ -81,12 +37,12 @@ void ge_subtitle_load(const char* filename) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return;
-  auto* bytes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  const int32_t got = bytes ? qx_file_read(handle, bytes, size) : 0;
-  qx_file_close(handle);
+  // Lines as the script compiler reads UTF-16 files: carriage returns,
+  // tabs and comments outside quotes dealt with, 511 units at most.
   char16_t line[kLineUnits + 1];
-  int32_t position = 2;
-  for (int32_t length; (length = readline(bytes, got, &position, line)) >= 0;) {
+  int32_t position = 2;  // after the byte-order mark, unread
+  while (qx_kes_unicodereadline(handle, size, line, &position) == 0) {
+    const int32_t length = qx_unicode_getsize(line);
     // The key, three separator units, then at least one unit of text before
     // the closing unit.
     if (length <= kTextFirst) continue;
@@ -101,7 +57,7 @@ void ge_subtitle_load(const char* filename) {
       entry->text[units - 1] = 0;
     }
   }
-  qx_mem_dealloc(bytes, kSource, __LINE__);
+  qx_file_close(handle);
   qx_xarray_purge(table, kSource, __LINE__);
 }
 

@@ -481,16 +481,7 @@ qx_tfield* qx_field_loadchunck(int32_t handle, int32_t limit, int32_t position) 
   return loadchunck(handle, limit, position, 0);
 }
 
-qx_tfield* qx_field_load(const char* filename) {
-  int32_t size = qx_file_getsize(filename);
-  if (size <= 0) return nullptr;
-  int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_READ);
-  if (handle < 0) return nullptr;
-  qx_tfield* f = qx_field_loadchunck(handle, size, 0);
-  qx_file_close(handle);
-  return f;
-}
+qx_tfield* qx_field_load(const char* filename) { return qx_filechunck_loadfile(filename, qx_field_loadchunck); }
 
 // The old file is replaced only once the new one is complete.
 int32_t qx_field_save(const qx_tfield* f, const char* filename) {

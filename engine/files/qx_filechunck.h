@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "qx_file.h"
+
 struct qx_tfilechunck {
   uint32_t flags;  // bit 0 opened for reading, bit 1 opened for writing
   int32_t start;   // absolute file position of the chunk's tag
@@ -87,6 +89,24 @@ int32_t qx_filechunck_readvoid(int32_t handle, uint32_t* value);
 int32_t qx_filechunck_writevoid(int32_t handle, uint32_t value);
 int32_t qx_filechunck_readstring(int32_t handle, char* text);
 int32_t qx_filechunck_writestring(int32_t handle, const char* text);
+
+// ---- Whole files ----
+
+// A record read from a whole file by its module's chunk reader: the file
+// opened for reading, the reader given the handle, the file's size as the
+// search limit and position 0, the file closed again. Null for a missing or
+// empty file, one that does not open, or what the reader refuses.
+template <class T>
+T* qx_filechunck_loadfile(const char* filename, T* (*loadchunck)(int32_t handle, int32_t limit, int32_t position)) {
+  int32_t size = qx_file_getsize(filename);
+  if (size <= 0) return nullptr;
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  T* record = loadchunck(handle, size, 0);
+  qx_file_close(handle);
+  return record;
+}
 
 // ---- Script operations ----
 

@@ -460,14 +460,7 @@ void qx_stringarray_savechunck(qx_tstringarray* array, int32_t handle) {
 }
 
 qx_tstringarray* qx_stringarray_load(const char* path) {
-  int32_t size = qx_file_getsize(path);
-  if (size <= 0) return nullptr;
-  int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_READ);
-  if (handle < 0) return nullptr;
-  qx_tstringarray* a = qx_stringarray_loadchunck(handle, size, 0);
-  qx_file_close(handle);
-  return a;
+  return qx_filechunck_loadfile(path, qx_stringarray_loadchunck);
 }
 
 // The old file is replaced only once the new one is complete; a failure

@@ -394,14 +394,7 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t h, int32_t limit, int32_t pos
 }
 
 qx_tgrapheditor* qx_grapheditor_load(const char* filename) {
-  int32_t size = qx_file_getsize(filename);
-  if (size <= 0) return nullptr;
-  int32_t h = -1;
-  qx_file_open(filename, &h, QX_FILE_READ);
-  if (h < 0) return nullptr;
-  qx_tgrapheditor* g = qx_grapheditor_loadchunck(h, size, 0);
-  qx_file_close(h);
-  return g;
+  return qx_filechunck_loadfile(filename, qx_grapheditor_loadchunck);
 }
 
 // ---- References ----

@@ -292,13 +292,7 @@ int32_t qx_sound_save(const qx_tsound* s, const char* filename) {
 }
 
 qx_tsound* qx_sound_load(const char* filename) {
-  int32_t size = qx_file_getsize(filename);
-  if (size <= 0) return nullptr;
-  int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_READ);
-  if (handle < 0) return nullptr;
-  qx_tsound* s = qx_sound_loadchunck(handle, size, 0);
-  qx_file_close(handle);
+  qx_tsound* s = qx_filechunck_loadfile(filename, qx_sound_loadchunck);
   if (s && !s->name[0]) qx_str_getfilename(s->name, filename);
   return s;
 }

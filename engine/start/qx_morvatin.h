@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "qx_types.h"
+
 struct qx_tkesclass;
 
 // ---- Install and uninstall ----
@@ -95,19 +97,48 @@ qx_tkesclass* qx_morvatin_getindexedplugin(int32_t index);
 // The first plug-in whose name equals the text ignoring the case of A to Z.
 qx_tkesclass* qx_morvatin_getnamedplugin(const char* name);
 
+// Lists the plug-ins by name in the list selector and runs the chosen one
+// from the label named (null or empty: "main"), its result registers preset
+// from the three values given (0 for a null pointer); then writes the
+// integer, float and pointer result registers back through the pointers
+// given. The pointer travels as the script cell it is (a script address).
+// 1 when a function ran; 0 when the user cancelled or the plug-in has no
+// such label.
+int32_t qx_morvatin_pluginlaunch(const char* function, int32_t* intvalue, float* floatvalue, qx_addr32* voidvalue);
+// Lists the plug-ins in the "Close plugin" selector and removes the chosen
+// one, again and again until the user closes the selector.
+void qx_morvatin_pluginclose();
+
+// Asks for a script file ("Load Kes": a source, compiled or packed class)
+// and loads it bound to the engine: a source is compiled, and one that does
+// not compile shows the console, which holds the compiler's messages. Null
+// when nothing was chosen or nothing loads.
+qx_tkesclass* qx_morvatin_loadkes();
+// Asks for a script file and inserts it as a plug-in.
+void qx_morvatin_pluginload();
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
 
 int32_t qx_morvatin_ginstall(qx_tkesclass* c);
 
+// Script forms of the indexed plug-in operations: an index outside the list
+// is reported through the script error report; then delete does nothing
+// and the lookup gives null.
+void qx_morvatin_scriptdeleteplugin(int32_t index);
+qx_tkesclass* qx_morvatin_scriptgetindexedplugin(int32_t index);
+template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_deleteplugin> = &qx_morvatin_scriptdeleteplugin;
+template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_getindexedplugin> = &qx_morvatin_scriptgetindexedplugin;
+
 // Registered by qx_morvatin_ginstall in this order. The editor's operations
-// (display, main, pluginload, installeng3d, loadkes, runkes, the container
-// and pack tools, browsehelp), the command by extension and the plug-in
-// dialogs join at their places when their modules are built.
+// (display, main, installeng3d, runkes, the container and pack tools,
+// browsehelp) and the command by extension join at their places when their
+// modules are built.
 #define QX_MORVATIN_GFUNCS(X)                                                                                    \
   X(qx_morvatin_ginstall) X(qx_morvatin_install) X(qx_morvatin_uninstall) X(qx_morvatin_getname)                 \
   X(qx_morvatin_getversion) X(qx_morvatin_getstartupdirectory) X(qx_morvatin_getfilebufferpointer)               \
-  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_updateoption) X(qx_morvatin_option) X(qx_morvatin_insertplugin) \
-  X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin)                         \
-  X(qx_morvatin_getnamedplugin)
+  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_updateoption) X(qx_morvatin_option) X(qx_morvatin_pluginload)   \
+  X(qx_morvatin_pluginclose) X(qx_morvatin_pluginlaunch) X(qx_morvatin_insertplugin) X(qx_morvatin_deleteplugin) \
+  X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin) X(qx_morvatin_getnamedplugin)                       \
+  X(qx_morvatin_loadkes)

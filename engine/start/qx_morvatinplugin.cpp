@@ -1,11 +1,16 @@
 // qx_morvatin plug-ins: the ordered list of script plug-ins, each run from
-// its install label when added and from its uninstall label when removed.
+// its install label when added and from its uninstall label when removed;
+// the dialogs that load, launch and close them; and their script forms.
 #include <initializer_list>
 
+#include "qx_file.h"
 #include "qx_kes.h"
+#include "qx_kestools.h"
 #include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
+#include "qx_winboxgui.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -22,6 +27,32 @@ qx_tkesclass* cell(int32_t index) {
 }
 
 void run(qx_tkesclass* c, const char* label) { qx_kes_execute(c, qx_kes_getlabeladress(c, label), 0, 0.0f, 0); }
+
+// Plug-in i's name as its getname label leaves it (512 bytes); empty when
+// the pointer result is no text of the script arena.
+void name(qx_tkesclass* c, char* out) {
+  out[0] = 0;
+  run(c, "getname");
+  uint32_t text = qx_kes_getvariablearesult();
+  if (!text || !qx_is32range(text, 1)) return;
+  // Copied a byte at a time: the text may end at the arena's end.
+  int32_t i = 0;
+  for (; i < 511 && qx_is32range(text + static_cast<uint32_t>(i), 1); ++i)
+    if (!(out[i] = static_cast<const char*>(qx_from32(text))[i])) return;
+  out[i] = 0;
+}
+
+// Fills the select list with the plug-ins' names, in list order, so that
+// a selector's answer (the add-order index) is the plug-in's index.
+void list() {
+  char text[512];
+  for (int32_t i = 0; i < qx_morvatin_getnbplugin(); ++i) {
+    name(cell(i), text);
+    qx_winbox_addselect(0, text, 0);
+  }
+}
+
+bool inside(int32_t index) { return index >= 0 && index < qx_morvatin_getnbplugin(); }
 
 }  // namespace
 
@@ -59,15 +90,81 @@ int32_t qx_morvatin_getnbplugin() { return plugins ? qx_xarray_getnbcell(plugins
 
 qx_tkesclass* qx_morvatin_getindexedplugin(int32_t index) { return cell(index); }
 
-qx_tkesclass* qx_morvatin_getnamedplugin(const char* name) {
-  if (!name) return nullptr;
+qx_tkesclass* qx_morvatin_getnamedplugin(const char* wanted) {
+  if (!wanted) return nullptr;
+  char text[512];
   for (int32_t i = 0; i < qx_morvatin_getnbplugin(); ++i) {
     qx_tkesclass* c = cell(i);
-    run(c, "getname");
-    // A result that is no address of the script arena names nothing.
-    uint32_t text = qx_kes_getvariablearesult();
-    if (text && qx_is32range(text, 1) && qx_str_cmpcase(static_cast<const char*>(qx_from32(text)), name) == 0)
-      return c;
+    name(c, text);
+    if (qx_str_cmpcase(text, wanted) == 0) return c;
   }
   return nullptr;
+}
+
+int32_t qx_morvatin_pluginlaunch(const char* function, int32_t* intvalue, float* floatvalue, qx_addr32* voidvalue) {
+  list();
+  int32_t chosen = qx_winbox_listselect(nullptr, nullptr, -1, -1, 0);
+  // A selector answered by a plug-in's hook may leave the list filled.
+  qx_winbox_freeselect();
+  // The answer is checked too: a hook may give any index.
+  if (!inside(chosen)) return 0;
+  char label[512] = "main";
+  if (function && function[0]) qx_str_copy(label, function);
+  qx_tkesclass* c = cell(chosen);
+  int32_t at = qx_kes_getlabeladress(c, label);
+  if (at == -1) return 0;
+  qx_kes_execute(c, at, intvalue ? *intvalue : 0, floatvalue ? *floatvalue : 0.0f, voidvalue ? *voidvalue : 0);
+  if (intvalue) *intvalue = qx_kes_getvariabledresult();
+  if (floatvalue) *floatvalue = qx_kes_getvariablefresult();
+  if (voidvalue) *voidvalue = qx_kes_getvariablearesult();
+  return 1;
+}
+
+void qx_morvatin_pluginclose() {
+  for (;;) {
+    list();
+    int32_t chosen = qx_winbox_select("Close plugin", nullptr, nullptr, -1, -1, 1);
+    qx_winbox_freeselect();
+    if (chosen == -1) return;
+    // An index outside the list (a hook's answer) removes nothing.
+    if (!inside(chosen)) return;
+    qx_morvatin_deleteplugin(chosen);
+  }
+}
+
+qx_tkesclass* qx_morvatin_loadkes() {
+  char path[512] = {};
+  qx_winbox_fileselect("Load Kes", "kes,kex,kez", path, -1, -1);
+  if (qx_file_getsize(path) <= 0) return nullptr;
+  char extension[512] = {};
+  qx_str_getfileextension(extension, path);
+  if (qx_str_cmpcase(extension, "kes") == 0) {
+    qx_tkesclass* c = qx_kestools_compile(path);
+    // The console holds the compiler's messages.
+    if (!c) qx_winbox_consol(-1, -1);
+    return c;
+  }
+  qx_tkesclass* c = qx_kes_load(path);
+  if (c) qx_kestools_ginstall(c);
+  return c;
+}
+
+void qx_morvatin_pluginload() { qx_morvatin_insertplugin(qx_morvatin_loadkes()); }
+
+// ---- Script forms ----
+
+void qx_morvatin_scriptdeleteplugin(int32_t index) {
+  if (!inside(index)) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_morvatin_deleteplugin(index);
+}
+
+qx_tkesclass* qx_morvatin_scriptgetindexedplugin(int32_t index) {
+  if (!inside(index)) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return nullptr;
+  }
+  return qx_morvatin_getindexedplugin(index);
 }
