@@ -10,6 +10,7 @@
 #include "qx_file.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_grapheditor.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_kesbind.h"
@@ -204,6 +205,11 @@ int32_t qx_morvatin_install(uint32_t word) {
   // From here a stop of the machine (a breakpoint instruction, a step) opens
   // the script debugger.
   qx_kes_setdebugger(qx_kestools_debugger);
+  // The node graph editor's "Plugin" menu runs the engine's plug-in commands.
+  static constexpr qx_tgrapheditorplugin kGraphPlugins = {
+      qx_morvatin_pluginload, qx_morvatin_pluginclose,
+      [] { qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr); }};
+  qx_grapheditor_setplugin(&kGraphPlugins);
   step("qx_render_install");
   qx_render_install();
   step("qx_baseed_install");
@@ -277,6 +283,7 @@ void qx_morvatin_uninstall() {
   step("qx_kestools_uninstall");
   qx_kestools_uninstall();
   qx_kes_setdebugger(nullptr);
+  qx_grapheditor_setplugin(nullptr);
   step("qx_winbox_uninstall");
   qx_winbox_uninstall();
   step("qx_mouse_uninstall");
