@@ -177,4 +177,29 @@ TEST_F(qx_winbox_picture, file_selector_rows_in_their_colours) {
   EXPECT_EQ(colours(x, y + 12 * 6, 200, 12), std::vector<uint16_t>{kWhite}) << "no seventh row";
 }
 
+TEST_F(qx_winbox_picture, progress_bar_is_twice_the_value_long) {
+  // "Progress", 286 x 102 units; the bar from content (26, 32), 16 pixels
+  // high, 2 x value long: its middle columns one colour from the skin, the
+  // white box "Consol" at (2, 50) below it. The update presents the frame.
+  const place p = unitwindow(286, 102);
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  for (int32_t value : {64, 200}) {
+    SCOPED_TRACE(value);
+    qx_winbox_progress(w, "Working", 2, value);
+    takefirst("progress" + std::to_string(value));
+    play();
+    poll();
+    stop();
+    // Row 34 lies above the percentage printed at (256, 36).
+    const std::vector<uint16_t> bar = colours(p.cx + 27, p.cy + 34, 2 * value - 2, 1);
+    ASSERT_EQ(bar.size(), 1u) << "one colour along the bar";
+    EXPECT_NE(pixel(p.cx + 26 + 2 * value + 2, p.cy + 34), bar[0]) << "the bar ends";
+    for (int32_t y = 32; y < 48; ++y)
+      EXPECT_EQ(pixel(p.cx + 27, p.cy + y), pixel(p.cx + 24 + 2 * value, p.cy + y)) << "the same column, row " << y;
+    EXPECT_EQ(pixel(p.cx + 2 * 2 + 200, p.cy + 2 * 50 + 60), kWhite) << "the console box";
+  }
+  qx_winbox_uninstallprogress(w);
+}
+
 }  // namespace
