@@ -46,6 +46,7 @@ struct headlessstate {
   std::vector<uint32_t> table;  // empty at depth 16
   int32_t presented = 0;
   std::string dump;  // QX_HEADLESS_DUMP, read at start
+  std::vector<int32_t> dumponly;  // QX_HEADLESS_DUMPFRAMES, sorted; empty: every frame
 };
 
 headlessstate H;
@@ -239,6 +240,25 @@ void dumppng() {
   std::fclose(f);
 }
 
+// The frame numbers of QX_HEADLESS_DUMPFRAMES ("12,40,..."), sorted; a
+// list that is not all positive numbers selects nothing, with a message.
+std::vector<int32_t> dumpframes(const char* text) {
+  std::vector<int32_t> frames;
+  for (const char* at = text; *at;) {
+    char* end = nullptr;
+    const long n = std::strtol(at, &end, 10);
+    if (end == at || n <= 0 || n > INT32_MAX || (*end && *end != ',')) {
+      services()->printconsol("qx_lowdriver_headless error: QX_HEADLESS_DUMPFRAMES is not a list of frame numbers:");
+      services()->printconsol(text);
+      return {0};
+    }
+    frames.push_back(static_cast<int32_t>(n));
+    at = *end ? end + 1 : end;
+  }
+  std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
 // ---- Start and stop ----
 
 int32_t hl_start(int32_t value, const qx_twindowparams* wp) {
@@ -246,6 +266,8 @@ int32_t hl_start(int32_t value, const qx_twindowparams* wp) {
   H = headlessstate{};
   H.forceddepth = forced;
   if (const char* dir = std::getenv("QX_HEADLESS_DUMP")) H.dump = dir;
+  if (const char* list = std::getenv("QX_HEADLESS_DUMPFRAMES"); list && list[0] && !H.dump.empty())
+    H.dumponly = dumpframes(list);
   return qx_lowdriver_posix()->start(value, wp);
 }
 
@@ -303,7 +325,8 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
 #endif
   }
   ++H.presented;
-  if (!H.dump.empty()) dumppng();
+  if (!H.dump.empty() && (H.dumponly.empty() || std::binary_search(H.dumponly.begin(), H.dumponly.end(), H.presented)))
+    dumppng();
   return 0;
 }
 

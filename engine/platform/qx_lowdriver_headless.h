@@ -10,7 +10,8 @@
 // (each advance mixes the output frames of that span, so channel ends,
 // looping, positions and the stream's halves move with it).
 // Set QX_HEADLESS_DUMP=dir before the driver starts to have every presented
-// frame written as dir/frame-NNNNNN.png (8-bit RGB, as the surface shows it).
+// frame written as dir/frame-NNNNNN.png (8-bit RGB, as the surface shows it),
+// or with QX_HEADLESS_DUMPFRAMES=n,n,... only the frames of those numbers.
 //
 // The capture: while it runs, every frame the clock mixes is kept, so a test
 // can read or save what a listener would have heard (16-bit stereo at the

@@ -1,6 +1,14 @@
 """What the display and program checks share: the start screen's colour
-bars as RGB565, the check lines and the closing count."""
+bars as RGB565, the check lines and the closing count, and the X side:
+xdotool, screenshots from the X server, the window manager, the close
+button, pictures compared as the 16-bit display shows them."""
+import ctypes
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
+import time
 
 BARS = [0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF]
 results = []
@@ -23,3 +31,212 @@ def finish():
     """Prints "N passed, N failed" and ends with the verdict."""
     print("%d passed, %d failed" % (results.count(True), results.count(False)))
     sys.exit(0 if results and all(results) else 1)
+
+
+def headless_env(folder, **more):
+    """The environment of a run on the headless back end: no display, no
+    recording, save records in the folder."""
+    env = dict(os.environ, QX_DRIVER="headless", XDG_DATA_HOME=folder, **more)
+    for name in ("QX_INPUT_RECORD", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    return env
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
+
+
+def nudge(dx, dy):
+    """Relative motion of the X pointer, at most 200 pixels a call (the
+    engine reads the mouse relatively and halves the motion)."""
+    while dx or dy:
+        sx, sy = max(-200, min(200, dx)), max(-200, min(200, dy))
+        xdo("mousemove_relative", "--", str(sx), str(sy))
+        dx, dy = dx - sx, dy - sy
+
+
+def findwindow(name):
+    """The id of the visible window of that name, waited for; None if none."""
+    found = xdo("search", "--sync", "--onlyvisible", "--name", name)
+    return found.stdout.split()[0] if found.stdout.split() else None
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class XServer:
+    """One connection to the X server for screenshots: a window's pixels as
+    the server holds them (XGetImage), errors (a window not viewable)
+    giving None instead of ending the process."""
+
+    def __init__(self):
+        self.x = x = libx11()
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler(self.handler)
+        self.display = x.XOpenDisplay(None)
+
+    def grab(self, window):
+        from PIL import Image
+        attributes = (ctypes.c_int * 64)()
+        if not self.x.XGetWindowAttributes(self.display, int(window), attributes):
+            return None
+        width, height = attributes[2], attributes[3]
+        image = self.x.XGetImage(self.display, int(window), 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        self.x.XSync(self.display, 0)
+        if not image:
+            return None
+        i = image.contents
+        data = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+        picture = Image.frombuffer("RGB", (i.width, i.height), data, "raw", "BGRX", i.bytes_per_line, 1).copy()
+        # The pixels and the record, as XDestroyImage frees them.
+        self.x.XFree(i.data)
+        self.x.XFree(image)
+        return picture if i.bits_per_pixel == 32 else None
+
+
+SERVER = []
+
+
+def screenshot(window):
+    """The window's pixels as the X server has them, as RGB (a black picture
+    of no size when it cannot be read)."""
+    from PIL import Image
+    if not SERVER:
+        SERVER.append(XServer())
+    return SERVER[0].grab(window) or Image.new("RGB", (0, 0))
+
+
+def differing(a, b):
+    """The share of pixels of two pictures that differ by more than a step of
+    the 16-bit colours (1.0 when the sizes differ)."""
+    from PIL import ImageChops
+    if a.size != b.size:
+        return 1.0
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > 8 else 0)
+    return diff.histogram()[255] / float(a.size[0] * a.size[1])
+
+
+def showing(window, reference, seconds=30, limit=0.02):
+    """Screenshots of the window until it shows the reference picture (less
+    than limit of the pixels differing) or the time is up: the size and the
+    share of pixels that differ, seen last."""
+    end = time.time() + seconds
+    while True:
+        image = screenshot(window)
+        share = differing(image, reference)
+        if share < limit or time.time() > end:
+            return image.size, share
+        time.sleep(0.05)
+
+
+def windowmanager():
+    """openbox on the display, or None (the checks that need it fail)."""
+    found = shutil.which("openbox")
+    check(found is not None, "a window manager (openbox, from scripts/setup.sh)")
+    if found is None:
+        return None
+    manager = subprocess.Popen([found, "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Managing once it owns the screen's selection.
+    end = time.time() + 20
+    while time.time() < end:
+        if "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout:
+            break
+        time.sleep(0.2)
+    return manager
+
+
+def libx11():
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+def closebutton(window):
+    """What a window manager sends when the close button is clicked:
+    WM_PROTOCOLS / WM_DELETE_WINDOW, through libX11 directly."""
+    x = libx11()
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x.XOpenDisplay(None)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x.XFlush(display)
+    x.XCloseDisplay(display)
+
+
+def destroy(window):
+    """Another program destroying the window, through libX11 directly."""
+    x = libx11()
+    x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    display = x.XOpenDisplay(None)
+    x.XDestroyWindow(display, int(window))
+    x.XSync(display, 0)
+    x.XCloseDisplay(display)
+
+
+def ending(proc, what):
+    """Waits for the program's end: its status 0 is the check."""
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        code = None
+    output = proc.stdout.read() if proc.stdout else ""
+    check(code == 0, "%s (%s): %s" % (what, code, output.strip()))
+
+
+def launch(path, folder):
+    """The program on the sdl back end, its save records in the folder, and
+    its window (None if none came)."""
+    env = dict(os.environ, QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder)
+    env.pop("QX_DRIVER", None)
+    proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    window = findwindow(os.path.basename(path))
+    check(window is not None, "the program's window opened")
+    if window is None:
+        proc.kill()
+    return proc, window
+
+
+def managed(path, body):
+    """The program under a window manager: body(proc, window, managed) once
+    its window is there, the manager ended after it."""
+    manager = windowmanager()
+    with tempfile.TemporaryDirectory() as folder:
+        proc, window = launch(path, folder)
+        if window is not None:
+            body(proc, window, manager is not None)
+    if manager:
+        manager.kill()
+        manager.wait()

@@ -18,7 +18,7 @@ import tempfile
 
 from PIL import Image, ImageChops
 
-from qx_display_common import check, finish
+from qx_display_common import check, finish, headless_env
 
 # The language page's buttons slide in for 400 ms of frames of about 7 ms.
 AWAY, BACK, MOVE, CLOSE = 100, 104, 120, 130
@@ -40,10 +40,7 @@ def main():
             f.write("# a click through each logo, away and back on the language page, a move, the close\n")
             f.write("3 buttondown 0\n4 buttonup 0\n8 buttondown 0\n9 buttonup 0\n")
             f.write("%d deactivate\n%d activate\n%d motion 8 0\n%d close\n" % (AWAY, BACK, MOVE, CLOSE))
-        env = dict(os.environ, QX_DRIVER="headless", QX_INPUT_REPLAY=recording, QX_HEADLESS_DUMP=frames,
-                   XDG_DATA_HOME=folder)
-        for name in ("QX_INPUT_RECORD", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
-            env.pop(name, None)
+        env = headless_env(folder, QX_INPUT_REPLAY=recording, QX_HEADLESS_DUMP=frames)
         proc = subprocess.run([program], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
         check(proc.returncode == 0, "the close ends the program cleanly (%d)" % proc.returncode)
         shots = sorted(os.listdir(frames))

@@ -6,6 +6,7 @@
 // behind.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "ge_profil.hpp"
 #include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
-#include "ge_test_frontscript.h"
+#include "ge_test_player.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ class ge_game_menus_f : public ge_test_frontfixture {
     profiles = ge_zerlan::getinstance()->getprofiles();
   }
   void TearDown() override {
-    ge_test_frontscript::stop();
     ge_game::deleteinstance();
     ge_audio::deleteinstance();
     ge_test_frontfixture::TearDown();
@@ -55,14 +55,23 @@ class ge_game_menus_f : public ge_test_frontfixture {
     engine()->setlanguage(language == GE_LANGUAGE_UK ? "uk" : language == GE_LANGUAGE_DE ? "de" : "fr");
     game->loadlocales();
   }
-  // Plays the script around the flow; the pages it loaded, in order.
+  // Plays the script around the flow, every frame lasting the harness's
+  // frame time; the pages it loaded, in order, as the console lines (on
+  // standard error in debug mode) trace them. Counts the question boxes
+  // shown.
   template <typename F>
-  pages play(std::vector<ge_test_step> script, F flow) {
-    ge_test_frontscript::start(std::move(script));
+  pages play(const std::vector<ge_test_step>& script, F flow) {
+    ge_test_player player(true);
+    for (const ge_test_step& s : script) player.add(s);
+    player.watch("ge_messagebox");
+    testing::internal::CaptureStderr();
     flow();
+    std::istringstream lines(testing::internal::GetCapturedStderr());
     pages loaded;
-    EXPECT_EQ(ge_test_frontscript::stop(&loaded), 0u) << "steps left";
-    EXPECT_FALSE(ge_test_frontscript::stalled());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("pages/", 0) == 0) loaded.push_back(line);
+    EXPECT_EQ(player.left(), 0u) << "steps left";
+    boxes = player.appearances();
     return loaded;
   }
   // The flow left nothing behind: only the mouse module listed, the modal
@@ -93,6 +102,7 @@ class ge_game_menus_f : public ge_test_frontfixture {
 
   ge_game* game = nullptr;
   ge_profiles* profiles = nullptr;
+  int32_t boxes = 0;  // question boxes the last script saw
 };
 
 }  // namespace
@@ -240,7 +250,7 @@ TEST_F(ge_game_menus_f, deleting_profiles_asks_each_time_and_the_language_again_
       },
       [&] { slot = game->chooseprofile(); });
   EXPECT_EQ(slot, -1);
-  EXPECT_EQ(ge_test_frontscript::appearances(), 5);
+  EXPECT_EQ(boxes, 5);
   const ge_profiles disk = saved();
   for (int32_t s = 0; s < 2; ++s) {
     EXPECT_EQ(profiles->slot[s].used, 0) << s;
@@ -284,7 +294,7 @@ TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirm
       },
       [&] { result = game->mainmenu(); });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(ge_test_frontscript::appearances(), 2);
+  EXPECT_EQ(boxes, 2);
   const pages expected = {"pages/chooseprofilepicture.pge", "pages/chooseprofile.pge", "pages/mainmenupicture_fr.pge",
                           "pages/mainmenu2.pge",            "pages/chooseprofilepicture.pge", "pages/chooseprofile.pge",
                           "pages/mainmenupicture_fr.pge",   "pages/mainmenu2.pge",      "pages/mainmenu2.pge",

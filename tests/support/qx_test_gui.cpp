@@ -75,6 +75,11 @@ void qx_test_gui::wheel(int32_t n) {
   script.push_back(f);
 }
 
+void qx_test_gui::whenpolled(std::function<void()> f) {
+  script.emplace_back();
+  script.back().call = std::move(f);
+}
+
 void qx_test_gui::play(int32_t idlelimit) {
   limit = idlelimit;
   idles = 0;
@@ -104,6 +109,7 @@ void qx_test_gui::observe(void* self) {
     return;
   }
   const qx_test_guiframe& f = t->script[t->next++];
+  if (f.call) f.call();
   if (f.move) {
     // The poll halves relative motion: twice the distance lands exactly.
     int32_t dx = f.x - qx_mouse_getposx(), dy = f.y - qx_mouse_getposy();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct qx_test_guiframe {
   bool move = false;
   int32_t x = 0, y = 0;
   std::vector<qx_tinputevent> events;
+  std::function<void()> call;  // run at the frame's poll, before its input
 };
 
 class qx_test_gui : public qx_test_winbox {
@@ -50,6 +52,9 @@ class qx_test_gui : public qx_test_winbox {
   void idle(int32_t n);
   // The wheel turned by n notches (negative: the other way) in one frame.
   void wheel(int32_t n);
+  // A frame without input whose poll runs f first: the frame presented
+  // just before that poll is on the headless surface then.
+  void whenpolled(std::function<void()> f);
 
   // ---- Playing ----
   // Starts feeding the script to the polls; idlelimit polls after its end

@@ -327,3 +327,33 @@ TEST_F(qx_driverframe, frames_dumped_as_png) {
   ASSERT_TRUE(ok) << out;
   EXPECT_EQ(out, "640 480 (248, 0, 0) (0, 252, 248)\n");
 }
+
+// QX_HEADLESS_DUMPFRAMES: only the frames listed are written; a list that is
+// not all frame numbers writes none.
+TEST_F(qx_driverframe, dumped_frames_chosen_by_number) {
+  struct row {
+    const char* list;
+    std::vector<int32_t> written;  // of the frames 1 to 5 after the mode is set
+  } rows[] = {{"4,2,1000", {2, 4}}, {"5", {5}}, {"3,x", {}}, {"0", {}}, {"3,,4", {}}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.list);
+    qx_test_folder folder;
+    qx_driver_stop(host, 0);
+    setenv("QX_HEADLESS_DUMP", folder.folder.c_str(), 1);
+    setenv("QX_HEADLESS_DUMPFRAMES", r.list, 1);
+    host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+    unsetenv("QX_HEADLESS_DUMP");
+    unsetenv("QX_HEADLESS_DUMPFRAMES");
+    setmode(640, 480, 16);
+    const int32_t first = qx_lowdriver_headless_getsurface()->presented;
+    for (int32_t i = 0; i < 5; ++i) qx_screen_flush();
+    std::vector<int32_t> written;
+    for (int32_t n = first + 1; n <= first + 5; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/frame-%06d.png", static_cast<int>(n));
+      struct stat st{};
+      if (stat((folder.folder + name).c_str(), &st) == 0) written.push_back(n - first);
+    }
+    EXPECT_EQ(written, r.written);
+  }
+}

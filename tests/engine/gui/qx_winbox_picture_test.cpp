@@ -1,0 +1,205 @@
+// The stock dialogs' first frames: each dialog is opened under scripted
+// input, the frame it presents first is taken at its first poll (written
+// as a PNG beside the test program, <build>/tests/frames/) and checked at
+// pixels the dialogs' layouts fix: white boxes, the fill colour of the
+// content, check marks, the colour swatch, the file rows' colours. Then the
+// dialog is closed by input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qx_lowdriver_headless.h"
+#include "qx_test_dialog.h"
+#include "qx_test_files.h"
+#include "qx_test_game.h"
+
+namespace {
+
+constexpr uint16_t kWhite = 0xFFFF, kBlack = 0x0000;
+
+uint16_t rgb565(int32_t r, int32_t g, int32_t b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+
+class qx_winbox_picture : public qx_test_dialog {
+ protected:
+  // The first frame of the dialog, taken at its first poll.
+  std::vector<uint16_t> first;
+  int32_t width = 0;
+
+  void takefirst(const std::string& tag) {
+    whenpolled([this, tag] {
+      const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+      ASSERT_EQ(s->bitpixel, 16);
+      width = s->sizex;
+      first.assign(static_cast<size_t>(s->sizex) * s->sizey, 0);
+      for (int32_t y = 0; y < s->sizey; ++y)
+        for (int32_t x = 0; x < s->sizex; ++x) {
+          const uint8_t* p = s->pixels + static_cast<size_t>(y) * s->pitch + 2 * static_cast<size_t>(x);
+          first[static_cast<size_t>(y) * s->sizex + x] = static_cast<uint16_t>(p[0] | p[1] << 8);
+        }
+      EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath(tag)));
+    });
+  }
+  uint16_t pixel(int32_t x, int32_t y) const {
+    return first.empty() ? 0xDEAD : first[static_cast<size_t>(y) * width + x];
+  }
+  // The colours of the pixels of a rectangle.
+  std::vector<uint16_t> colours(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    std::vector<uint16_t> seen;
+    for (int32_t j = y; j < y + h; ++j)
+      for (int32_t i = x; i < x + w; ++i)
+        if (std::find(seen.begin(), seen.end(), pixel(i, j)) == seen.end()) seen.push_back(pixel(i, j));
+    return seen;
+  }
+};
+
+TEST_F(qx_winbox_picture, request_box) {
+  // "Request", 286 x 72 units: the white box "Consol" at (2, 2), 280 x 48;
+  // the fill colour between it and the line at (2, 55); "Cancel" at
+  // (256, 60) answers.
+  const place p = unitwindow(286, 72);
+  takefirst("request");
+  click(p.gx(256, 8), p.gy(60, 6));
+  play();
+  EXPECT_EQ(qx_winbox_request("Sure?", -1, -1), -1);
+  stop();
+  EXPECT_EQ(pixel(p.gx(278, 0), p.gy(48, 0)), kWhite) << "the white box's far corner";
+  EXPECT_EQ(pixel(p.gx(150, 0), p.gy(53, 0)), qx_winbox_getcolor2()) << "the content's fill";
+  EXPECT_EQ(pixel(p.gx(285, 0), p.gy(20, 0)), qx_winbox_getcolor2()) << "right of the white box";
+}
+
+TEST_F(qx_winbox_picture, id_dialog_marks_the_set_bits) {
+  // 130 x 101 units; the check box of bit n at (2 + 32 (n mod 4),
+  // 2 + 10 (n div 4)), its mark five 2 x 2 black boxes from (6, 6) to
+  // (10, 10) of the box's corner.
+  const place p = unitwindow(130, 101);
+  takefirst("id");
+  close(p);
+  play();
+  int32_t id = static_cast<int32_t>(0x80000005);
+  qx_winbox_idmodify("Id", &id, -1, -1);
+  stop();
+  for (int32_t n = 0; n < 32; ++n) {
+    SCOPED_TRACE(n);
+    const int32_t x = p.gx(2 + 32 * (n % 4), 0), y = p.gy(2 + 10 * (n / 4), 0);
+    const bool set = n == 0 || n == 2 || n == 31;
+    for (const auto& [dx, dy] : {std::pair{6, 6}, {10, 6}, {8, 8}, {6, 10}, {11, 11}})
+      EXPECT_EQ(pixel(x + dx, y + dy) == kBlack, set) << dx << "," << dy;
+  }
+}
+
+TEST_F(qx_winbox_picture, value_dialogs_fill_around_their_fields) {
+  // int and float: 136 x 26 units, the field at (2, 2) (float at (2, 1)),
+  // 8 x 32 + 6 pixels wide; string and password: 264 x 26, 8 x 64 + 6.
+  // Each closed by its close box.
+  struct row {
+    const char* name;
+    int32_t w, fieldy, fieldwidth;
+  } rows[] = {{"int", 136, 2, 262}, {"float", 136, 1, 262}, {"string", 264, 2, 518}, {"password", 264, 2, 518}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const place p = unitwindow(r.w, 26);
+    takefirst(r.name);
+    close(p);
+    play();
+    int32_t value = 42;
+    float real = 1.5f;
+    char text[512] = "abc";
+    const std::string name = r.name;
+    if (name == "int") qx_winbox_modify("Number", &value, 0, 100, -1, -1);
+    else if (name == "float") qx_winbox_floatmodify("Real", &real, 0.0f, 10.0f, -1, -1);
+    else if (name == "string") qx_winbox_stringmodify("Name", text, -1, -1);
+    else qx_winbox_passwordmodify("Secret", text, -1, -1);
+    stop();
+    // The field spans its width from the gadget's corner; the fill begins
+    // past it and below it.
+    const int32_t x = p.gx(2, 0), y = p.gy(r.fieldy, 0);
+    EXPECT_NE(pixel(x + r.fieldwidth - 3, y + 6), qx_winbox_getcolor2()) << "inside the field's right end";
+    EXPECT_EQ(pixel(x + r.fieldwidth + 2, y + 6), qx_winbox_getcolor2()) << "past the field";
+    EXPECT_EQ(pixel(x + 40, p.gy(12, 0)), qx_winbox_getcolor2()) << "between the field and the buttons";
+  }
+}
+
+TEST_F(qx_winbox_picture, colour_dialog_swatch_shows_the_callers_colour) {
+  // The swatch at content (368, 262), 28 x 22 pixels, in the caller's red,
+  // green and blue.
+  qx_tbitmap* skin = qx_winbox_getskin(QX_WB_SKIN_COLORPCK);
+  const place p = window(2 * qx_bitmap_getsizex(skin), 2 * qx_bitmap_getsizey(skin));
+  takefirst("colour");
+  close(p);
+  play();
+  int32_t a = 255, r = 200, g = 100, b = 48;
+  qx_winbox_selectcolor(&a, &r, &g, &b);
+  stop();
+  EXPECT_EQ(colours(p.cx + 368, p.cy + 262, 28, 22), std::vector<uint16_t>{rgb565(200, 100, 48)});
+  EXPECT_NE(pixel(p.cx + 368 + 30, p.cy + 262 + 11), rgb565(200, 100, 48)) << "the swatch ends";
+}
+
+TEST_F(qx_winbox_picture, file_selector_rows_in_their_colours) {
+  // The white box at (2, 8) units; rows 12 pixels apart from box y + 3:
+  // root and parent (0, 0, 0), the type (0, 128, 0), files (0, 0, 128),
+  // directories (128, 128, 0), the volume (128, 0, 0), on white; each
+  // within a step of the 16-bit colours.
+  qx_test_folder folder;
+  qx_test_writefile("a.lmd", std::vector<uint8_t>(1023, 'x'));
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  const place p = unitwindow(319, 205);
+  takefirst("fileselect");
+  close(p);
+  play();
+  char path[512] = "stale";
+  qx_winbox_fileselect("Open", "lmd", path, -1, -1);
+  stop();
+  EXPECT_STREQ(path, "");
+  const int32_t expected[6][3] = {{0, 0, 0}, {0, 0, 0}, {0, 128, 0}, {0, 0, 128}, {128, 128, 0}, {128, 0, 0}};
+  auto near = [](uint16_t c, const int32_t* rgb) {
+    const int32_t got[3] = {(c >> 11) * 255 / 31, (c >> 5 & 63) * 255 / 63, (c & 31) * 255 / 31};
+    for (int32_t k = 0; k < 3; ++k)
+      if (got[k] < rgb[k] - 8 || got[k] > rgb[k] + 8) return false;
+    return true;
+  };
+  const int32_t x = p.gx(2, 3), y = p.gy(8, 3);
+  for (int32_t r = 0; r < 6; ++r) {
+    SCOPED_TRACE(r);
+    int32_t ink = 0, white = 0, other = 0;
+    for (uint16_t c : colours(x, y + 12 * r, 200, 12)) {
+      if (c == kWhite) ++white;
+      else if (near(c, expected[r])) ++ink;
+      else ++other;
+    }
+    EXPECT_EQ(white, 1);
+    EXPECT_EQ(ink, 1) << "the row's colour";
+    EXPECT_EQ(other, 0) << "no other colour";
+  }
+  EXPECT_EQ(colours(x, y + 12 * 6, 200, 12), std::vector<uint16_t>{kWhite}) << "no seventh row";
+}
+
+TEST_F(qx_winbox_picture, progress_bar_is_twice_the_value_long) {
+  // "Progress", 286 x 102 units; the bar from content (26, 32), 16 pixels
+  // high, 2 x value long: its middle columns one colour from the skin, the
+  // white box "Consol" at (2, 50) below it. The update presents the frame.
+  const place p = unitwindow(286, 102);
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  for (int32_t value : {64, 200}) {
+    SCOPED_TRACE(value);
+    qx_winbox_progress(w, "Working", 2, value);
+    takefirst("progress" + std::to_string(value));
+    play();
+    poll();
+    stop();
+    // Row 34 lies above the percentage printed at (256, 36).
+    const std::vector<uint16_t> bar = colours(p.cx + 27, p.cy + 34, 2 * value - 2, 1);
+    ASSERT_EQ(bar.size(), 1u) << "one colour along the bar";
+    EXPECT_NE(pixel(p.cx + 26 + 2 * value + 2, p.cy + 34), bar[0]) << "the bar ends";
+    for (int32_t y = 32; y < 48; ++y)
+      EXPECT_EQ(pixel(p.cx + 27, p.cy + y), pixel(p.cx + 24 + 2 * value, p.cy + y)) << "the same column, row " << y;
+    EXPECT_EQ(pixel(p.cx + 2 * 2 + 200, p.cy + 2 * 50 + 60), kWhite) << "the console box";
+  }
+  qx_winbox_uninstallprogress(w);
+}
+
+}  // namespace
