@@ -74,8 +74,18 @@ def small_desktop(proc, window, manager):
     window fits the desktop with its frame; destroyed by another program,
     the window ends the program cleanly."""
     check(drawn(window), "the front end drawn in the window")
+
+    def fits(g):
+        x, y, w, h = g
+        return x >= 0 and y >= 0 and x + w <= 800 and y + h <= 600 and abs(w * 3 - h * 4) <= 4
+
+    # The manager places and sizes the window after its first frames: poll.
+    end = time.time() + 20
     x, y, w, h = geometry(window)
-    check(x >= 0 and y >= 0 and x + w <= 800 and y + h <= 600 and abs(w * 3 - h * 4) <= 4,
+    while not fits((x, y, w, h)) and time.time() < end:
+        time.sleep(0.2)
+        x, y, w, h = geometry(window)
+    check(fits((x, y, w, h)),
           "the window fits the 800 x 600 desktop with its frame, in the mode's shape: %dx%d at %d,%d" % (w, h, x, y))
     destroy(window)
     ending(proc, "the window destroyed by another program ends the program cleanly")

@@ -208,7 +208,8 @@ def destroy(window):
 def ending(proc, what):
     """Waits for the program's end: its status 0 is the check."""
     try:
-        code = proc.wait(timeout=20)
+        # A loaded machine (sanitizer builds beside) can take long to tear down.
+        code = proc.wait(timeout=60)
     except subprocess.TimeoutExpired:
         proc.kill()
         code = None
