@@ -95,6 +95,19 @@ qx_tkesclass* qx_morvatin_getindexedplugin(int32_t index);
 // The first plug-in whose name equals the text ignoring the case of A to Z.
 qx_tkesclass* qx_morvatin_getnamedplugin(const char* name);
 
+// ---- Open a file by extension (qx_morvatincommand.cpp) ----
+
+// Opens the file named by field 0 of the command line (blank, comma or
+// parenthesis ended, quotes removed; the name is printed) with the tool its
+// extension calls for, ignoring case: a picture (lmr, lmd, iff, lbm, gif,
+// tga, dds) shown full screen until a mouse button, a video stream (vid)
+// played with its sound, a sound (snd, wav) handed to the sound editor, a
+// script (kes, kex, kez) run from its label main. Except for a script in a
+// text console, the file's directory becomes current first. 1 when the file
+// was handled (a script with errors too); 0 for an empty line, a missing or
+// empty file, another extension, or a picture or sound that does not load.
+int32_t qx_morvatin_command(const char* line);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -103,11 +116,11 @@ int32_t qx_morvatin_ginstall(qx_tkesclass* c);
 
 // Registered by qx_morvatin_ginstall in this order. The editor's operations
 // (display, main, pluginload, installeng3d, loadkes, runkes, the container
-// and pack tools, browsehelp), the command by extension and the plug-in
-// dialogs join at their places when their modules are built.
+// and pack tools, browsehelp) and the plug-in dialogs join at their places
+// when their modules are built.
 #define QX_MORVATIN_GFUNCS(X)                                                                                    \
   X(qx_morvatin_ginstall) X(qx_morvatin_install) X(qx_morvatin_uninstall) X(qx_morvatin_getname)                 \
   X(qx_morvatin_getversion) X(qx_morvatin_getstartupdirectory) X(qx_morvatin_getfilebufferpointer)               \
-  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_updateoption) X(qx_morvatin_option) X(qx_morvatin_insertplugin) \
-  X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin)                         \
-  X(qx_morvatin_getnamedplugin)
+  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_command) X(qx_morvatin_updateoption) X(qx_morvatin_option)      \
+  X(qx_morvatin_insertplugin) X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin)                            \
+  X(qx_morvatin_getindexedplugin) X(qx_morvatin_getnamedplugin)
