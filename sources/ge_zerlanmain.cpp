@@ -13,6 +13,7 @@
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
+#include "qx_kestools.h"
 #include "qx_filevirtual.h"
 #include "qx_file.h"
 #include "qx_lowmem.h"
@@ -95,9 +96,15 @@ int32_t ge_zerlan_main(const char* commandline) {
 
   qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
+    // A text console (QX_DRIVER=console) runs the engine's console entry
+    // instead of the game: the command line opened by its extension or run
+    // through the script command shell, which reads the commands typed
+    // after its prompt when the line is empty.
     // Without a display only an input recording can play the game; with
     // neither there is nobody to answer its first question.
-    if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
+    if (qx_driver_isconsolemode()) {
+      qx_kestools_compilermain();
+    } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
       qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
     } else {
       ge_zerlan::getinstance()->run();

@@ -28,8 +28,20 @@ struct qx_tkesclass;
 // before the next instruction.
 void qx_kestools_reporterror(const char* file, int32_t line);
 
-// Runs one command line through the command shell; its result.
+// ---- Command shell (engine/start/qx_kestoolsshell.cpp) ----
+
+// Runs one command line through the command shell: a file or process
+// command (help, exit, echo, uname, pwd, cd, ls, mkdir, rmdir, mk, rm, exec,
+// run, open; keywords in any case), or else the line compiled as a script
+// and run. An empty line runs as an empty script and then goes interactive:
+// in a text console lines are read after the prompt "> " until "exit" or
+// the end of the input; otherwise the console window takes the lines. The
+// result of the last operation run.
 int32_t qx_kestools_command(const char* line);
+// The engine's entry in a text console: a banner, then the program's command
+// line opened by its extension or, when that handles nothing, run through
+// the shell.
+int32_t qx_kestools_compilermain();
 
 // The script debugger, called by the execute loop in debug mode before an
 // instruction: 0 step into, -1 step over, -2 run, -3 terminate, n > 0 run to
@@ -152,7 +164,8 @@ void qx_kestools_convertbintokes(const char* source, const char* target, const c
 // functions.
 // readline writes its position back, readkes its size and buffer.
 #define QX_KESTOOLS_GFUNCS(X)                                                                                     \
-  X(qx_kestools_install) X(qx_kestools_uninstall) X(qx_kestools_ginstall) X(qx_kestools_registerplugincallback)  \
+  X(qx_kestools_install) X(qx_kestools_uninstall) X(qx_kestools_ginstall) X(qx_kestools_command)                \
+  X(qx_kestools_registerplugincallback)                                                                          \
   X(qx_kestools_readline) X(qx_kestools_readkes) X(qx_kestools_compile) X(qx_kestools_loadkes)                   \
   X(qx_kestools_setflag) X(qx_kestools_getnberrorfound) X(qx_kestools_print) X(qx_kestools_printint)             \
   X(qx_kestools_printfloat) X(qx_kestools_printvoid) X(qx_kestools_includekes) X(qx_kestools_includekph)         \

@@ -8,24 +8,12 @@
 #include <cstring>
 
 #include "qx_kes.h"
-#include "qx_kescompiler.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sound.h"
 #include "qx_winbox.h"
 
-// ---- qx_kestools command shell: its file and process commands and the
-// compiling of any other line come with the compiler; until then "echo"
-// prints its operand and every other line does nothing.
-int32_t qx_kestools_command(const char* line) {
-  char keyword[512] = {}, operand[512] = {};
-  if (!line || qx_kes_getfield(keyword, line, 0) < 0) return 0;
-  if (qx_str_cmpcase(keyword, "echo") == 0) {
-    qx_kes_getfield(operand, line, 1);
-    qx_winbox_printconsol(operand);
-  }
-  return 0;
 }
 
 // ---- qx_winbox text documents: the development tools' line editing over

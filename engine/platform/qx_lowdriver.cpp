@@ -45,12 +45,14 @@ const qx_tlowdriverservices* services = &standin;
 int32_t always() { return 1; }
 
 // A person's back end first: chosen when QX_DRIVER is unset and a display
-// is there.
+// is there. The console comes after headless, which always answers, so it
+// is only ever chosen by its name.
 const qx_tlowdriverentry list[] = {
 #ifdef QX_HAVE_SDL
     {"sdl", qx_lowdriver_sdlprobe, qx_lowdriver_sdl},
 #endif
     {"headless", always, qx_lowdriver_headless},
+    {"console", always, qx_lowdriver_console},
 };
 
 }  // namespace

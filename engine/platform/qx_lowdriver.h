@@ -153,6 +153,9 @@ const qx_tlowdriver* qx_lowdriver_posix();
 // software sound device and a virtual clock that drives its mix (the test
 // interface: qx_lowdriver_headless.h).
 const qx_tlowdriver* qx_lowdriver_headless();
+// The console table: headless, but running as a text console (console
+// lines on standard output, console input read line by line).
+const qx_tlowdriver* qx_lowdriver_console();
 #ifdef QX_HAVE_SDL
 // The sdl table: posix plus an SDL2 window, keyboard, mouse and game
 // controllers.

@@ -117,6 +117,19 @@ qx_tkesclass* qx_morvatin_loadkes();
 // Asks for a script file and inserts it as a plug-in.
 void qx_morvatin_pluginload();
 
+// ---- Open a file by extension (qx_morvatincommand.cpp) ----
+
+// Opens the file named by field 0 of the command line (blank, comma or
+// parenthesis ended, quotes removed; the name is printed) with the tool its
+// extension calls for, ignoring case: a picture (lmr, lmd, iff, lbm, gif,
+// tga, dds) shown full screen until a mouse button, a video stream (vid)
+// played with its sound, a sound (snd, wav) handed to the sound editor, a
+// script (kes, kex, kez) run from its label main. Except for a script in a
+// text console, the file's directory becomes current first. 1 when the file
+// was handled (a script with errors too); 0 for an empty line, a missing or
+// empty file, another extension, or a picture or sound that does not load.
+int32_t qx_morvatin_command(const char* line);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -133,12 +146,11 @@ template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_getindexedplugin
 
 // Registered by qx_morvatin_ginstall in this order. The editor's operations
 // (display, main, installeng3d, runkes, the container and pack tools,
-// browsehelp) and the command by extension join at their places when their
-// modules are built.
+// browsehelp) join at their places when their modules are built.
 #define QX_MORVATIN_GFUNCS(X)                                                                                    \
   X(qx_morvatin_ginstall) X(qx_morvatin_install) X(qx_morvatin_uninstall) X(qx_morvatin_getname)                 \
   X(qx_morvatin_getversion) X(qx_morvatin_getstartupdirectory) X(qx_morvatin_getfilebufferpointer)               \
-  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_updateoption) X(qx_morvatin_option) X(qx_morvatin_pluginload)   \
-  X(qx_morvatin_pluginclose) X(qx_morvatin_pluginlaunch) X(qx_morvatin_insertplugin) X(qx_morvatin_deleteplugin) \
-  X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin) X(qx_morvatin_getnamedplugin)                       \
-  X(qx_morvatin_loadkes)
+  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_command) X(qx_morvatin_updateoption) X(qx_morvatin_option)      \
+  X(qx_morvatin_pluginload) X(qx_morvatin_pluginclose) X(qx_morvatin_pluginlaunch) X(qx_morvatin_insertplugin)   \
+  X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin)                        \
+  X(qx_morvatin_getnamedplugin) X(qx_morvatin_loadkes)

@@ -1,0 +1,127 @@
+// qx_morvatin: opening a file named on a command line with the engine tool
+// that suits its extension. Pictures are shown full screen, video streams
+// played, sounds handed to the sound editor and scripts run from main. The
+// extensions of scenes, worlds, levels, projects and text documents belong
+// to tools the engine does not have yet; until they exist those files are
+// handled as any unknown extension.
+#include <cstring>
+
+#include "qx_bitmap.h"
+#include "qx_driver.h"
+#include "qx_file.h"
+#include "qx_kes.h"
+#include "qx_kescompiler.h"
+#include "qx_kestools.h"
+#include "qx_limnar.h"
+#include "qx_morvatin.h"
+#include "qx_mouse.h"
+#include "qx_screen.h"
+#include "qx_sound.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+
+namespace {
+
+// What a row of the table does with the file, given the name to load it
+// by; it returns the command's result.
+typedef int32_t (*handler)(const char* name);
+
+// The picture, cropped or padded to the screen, drawn at the top left; the
+// user dismisses it with a mouse button. In a text console nobody sees the
+// screen nor clicks, so nothing is waited for there.
+int32_t showpicture(const char* name) {
+  qx_tbitmap* picture = qx_bitmap_loadall(name);
+  if (!picture) return 0;
+  qx_bitmap_setsize(picture, qx_screen_getsizex(), qx_screen_getsizey());
+  qx_screen_drawbitmap(0, 0, picture, 0, 255, 255, 255, 255);
+  if (!qx_driver_isconsolemode()) qx_mouse_display();
+  qx_bitmap_free(picture);
+  return 1;
+}
+
+// Full screen, with the stream's own sound track.
+int32_t playvideo(const char* name) {
+  qx_limnar_viewvideo(name, "", -1, -1, 5);
+  return 1;
+}
+
+// The editor owns the sound from the call on and frees it when it closes;
+// what it hands back, if anything, is freed here.
+int32_t editsound(const char* name) {
+  qx_tsound* sound = qx_sound_loadall(name);
+  if (!sound) return 0;
+  if (qx_tsound* back = qx_sound_editor(sound)) qx_sound_free(back);
+  return 1;
+}
+
+// Loaded (a source is compiled first) and run from main; errors open the
+// console window.
+int32_t runscript(const char* name) {
+  qx_tkesclass* c = qx_kestools_loadkes(name);
+  if (!c) {
+    qx_winbox_printconsol("Errors found!");
+    qx_winbox_consol(-1, -1);
+    return 1;
+  }
+  qx_winbox_printconsol("Executing...");
+  qx_kes_execute(c, qx_kes_getlabeladress(c, "main"), 0, 0.0f, 0);
+  qx_kes_freelink(c);
+  int32_t errors = qx_kestools_getnberrorfound();
+  if (errors == 0) {
+    qx_winbox_printconsol("Operations done.");
+  } else {
+    char text[512];
+    qx_str_copy(text, "Errors found:");
+    qx_str_appenddec(text, errors);
+    qx_winbox_printconsol(text);
+    qx_winbox_consol(-1, -1);
+  }
+  return 1;
+}
+
+struct row {
+  const char* extensions[8];  // null-ended
+  handler handle;
+  bool script;  // the directory is made current only outside a text console
+};
+
+// Looked through in this order; the first row naming the extension decides.
+const row kTable[] = {
+    {{"lmr", "lmd", "iff", "lbm", "gif", "tga", "dds", nullptr}, showpicture, false},
+    {{"vid", nullptr}, playvideo, false},
+    {{"snd", "wav", nullptr}, editsound, false},
+    {{"kes", "kex", "kez", nullptr}, runscript, true},
+};
+
+const row* find(const char* extension) {
+  for (const row& r : kTable)
+    for (const char* const* e = r.extensions; *e; ++e)
+      if (qx_str_cmpcase(extension, *e) == 0) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t qx_morvatin_command(const char* line) {
+  if (!line || !line[0]) return 0;
+  char name[512];
+  if (qx_kes_getfield(name, line, 0) < 0) name[0] = 0;
+  qx_winbox_printconsol(name);
+  if (qx_file_getsize(name) <= 0) return 0;
+
+  char extension[512];
+  qx_str_getfileextension(extension, name);
+  const row* r = find(extension);
+  if (!r) return 0;
+
+  // In a text console a script is loaded by the name as written. Otherwise
+  // the file's directory becomes current and the file is loaded by its name
+  // within it: everything after the directory, so that a name holding more
+  // than one dot still names the same file.
+  if (r->script && qx_driver_isconsolemode()) return r->handle(name);
+  char directory[512];
+  qx_str_getfiledirectory(directory, name);
+  const char* bare = name + std::strlen(directory);
+  if (directory[0]) qx_file_setcurrentdirectory(directory);
+  return r->handle(bare);
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""The program as a text console (QX_DRIVER=console).
+
+Usage: qx_console_check.py <zerlan> <qx_test_printargs>
+
+Runs the program in a fresh folder: commands and script lines from a pipe,
+the same from a terminal (a pseudo-terminal, where the terminal echoes what
+is typed), a script named on the command line, and a process started with an
+argument vector whose argument holds blanks and quotes. Exit status 0 when
+every check holds; each failure is printed.
+"""
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+BANNER = ["", "Morvatin Qx compiler", "Morvatin Qx v1.8.00.2008.07.15 (alpha)", ""]
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("%s%s" % (what, (": " + detail) if detail else ""))
+
+
+def environment():
+    env = dict(os.environ, QX_DRIVER="console")
+    env.pop("DISPLAY", None)
+    return env
+
+
+def quoted(text):
+    return '"' + text.replace('"', '""') + '"'
+
+
+def from_pipe(zerlan, helper, folder):
+    argument = 'a "b" c ; $(x)'
+    commands = "\n".join([
+        'echo "from the pipe"',
+        'mkdir "made here"',
+        'cd "made here"',
+        "pwd",
+        'qx_winbox_printconsol("script line")',
+        "run %s,%s" % (quoted(helper), quoted(argument)),
+        "exit",
+        'echo "after exit"',
+    ]) + "\n"
+    done = subprocess.run([zerlan], input=commands.encode(), cwd=folder, env=environment(),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    out = done.stdout.decode(errors="replace").split("\n")
+    check("pipe: exit status", done.returncode == 0, str(done.returncode))
+    check("pipe: banner first", out[:4] == BANNER, repr(out[:6]))
+    # Every prompt's line is ended by the program: nothing echoes a pipe.
+    check("pipe: prompts", out.count("> ") == 7, repr(out))
+    for line in ["from the pipe", "/:%s/made here/" % os.path.realpath(folder), "script line",
+                 "argv[0]=" + helper, "argv[1]=" + argument]:
+        check("pipe: prints " + line, line in out, repr(out))
+    check("pipe: nothing runs after exit", "after exit" not in out, repr(out))
+    check("pipe: mkdir made the folder in the current directory", os.path.isdir(os.path.join(folder, "made here")))
+    kept = open(os.path.join(folder, "made here", "printargs.out"), "rb").read().split(b"\0")[:-1]
+    check("pipe: argument vector", kept == [helper.encode(), argument.encode()], repr(kept))
+
+
+def from_terminal(zerlan, folder):
+    """Types into a pseudo-terminal line by line, each after its prompt; the
+    whole transcript."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execve(zerlan, [zerlan], environment())
+    seen = b""
+
+    def read_until(marker, start, limit=30.0):
+        """Reads until the marker appears after start; its end, or -1."""
+        nonlocal seen
+        end = time.time() + limit
+        while seen.find(marker, start) < 0 and time.time() < end:
+            ready, _, _ = select.select([fd], [], [], 0.5)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:  # the program ended and closed the terminal
+                break
+            if not chunk:
+                break
+            seen += chunk
+        found = seen.find(marker, start)
+        return found + len(marker) if found >= 0 else -1
+
+    position = 0
+    for line in ['ECHO "typed at a terminal"', 'qx_winbox_printconsol("terminal script")', "exit"]:
+        position = read_until(b"> ", position)
+        check("terminal: prompt before " + line, position >= 0, repr(seen))
+        if position < 0:
+            break
+        os.write(fd, line.encode() + b"\n")
+    read_until(b"\0", len(seen), 10.0)  # to the end of the output
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    check("terminal: exit status", os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, str(status))
+    return seen.decode(errors="replace")
+
+
+def main():
+    zerlan, helper = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with tempfile.TemporaryDirectory() as folder:
+        from_pipe(zerlan, helper, folder)
+
+    with tempfile.TemporaryDirectory() as folder:
+        # The terminal echoes what is typed: the outputs are the lines that
+        # hold nothing else.
+        lines = [l.rstrip("\r") for l in from_terminal(zerlan, folder).split("\n")]
+        check("terminal: banner first", lines[:4] == BANNER, repr(lines[:6]))
+        check("terminal: echo", "typed at a terminal" in lines, repr(lines))
+        check("terminal: script line", "terminal script" in lines, repr(lines))
+
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "hello.kes"), "w") as f:
+            f.write('label main\nqx_winbox_printconsol("hello from main")\nreturn 0\n')
+        done = subprocess.run([zerlan, "hello.kes"], cwd=folder, env=environment(), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        out = done.stdout.decode(errors="replace").split("\n")
+        check("script file: output", out[:8] == BANNER + ["hello.kes", "Executing...", "hello from main",
+                                                          "Operations done."], repr(out))
+        check("script file: no prompt", "> " not in out, repr(out))
+
+    for failure in failures:
+        print("FAILED " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
