@@ -84,23 +84,29 @@ void forward(float* v, int32_t s) {
 // Four floats operated on together, each lane exactly as a float alone.
 typedef float lanes __attribute__((vector_size(16)));
 
+// The one-dimensional inverse transform of in[0..7], four lanes at a time.
+inline void inverse8(const lanes* in, lanes* out) {
+  const lanes a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
+  const lanes a12 = (in[2] - in[6]) * 1.414213562f - a13;
+  const lanes e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
+  const lanes z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
+  const lanes o7 = z11 + z13;
+  const lanes o11 = (z11 - z13) * 1.414213562f;
+  const lanes z5 = (z10 + z12) * 1.847759065f;
+  const lanes o10 = 1.082392200f * z12 - z5;
+  const lanes o12 = -2.613125930f * z10 + z5;
+  const lanes o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
+  out[0] = e0 + o7, out[1] = e1 + o6, out[2] = e2 + o5, out[3] = e3 - o4;
+  out[4] = e3 + o4, out[5] = e2 - o5, out[6] = e1 - o6, out[7] = e0 - o7;
+}
+
 // The inverse transform of every column of the 8 x 8 block at v (rows of
 // 8), four columns at a time, each output times scale.
 void inversecolumns(float* v, float scale) {
   for (int32_t half = 0; half < 8; half += 4) {
-    lanes in[8];
+    lanes in[8], out[8];
     for (int32_t k = 0; k < 8; ++k) std::memcpy(&in[k], v + 8 * k + half, sizeof(lanes));
-    const lanes a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
-    const lanes a12 = (in[2] - in[6]) * 1.414213562f - a13;
-    const lanes e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
-    const lanes z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
-    const lanes o7 = z11 + z13;
-    const lanes o11 = (z11 - z13) * 1.414213562f;
-    const lanes z5 = (z10 + z12) * 1.847759065f;
-    const lanes o10 = 1.082392200f * z12 - z5;
-    const lanes o12 = -2.613125930f * z10 + z5;
-    const lanes o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
-    const lanes out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
+    inverse8(in, out);
     for (int32_t k = 0; k < 8; ++k) {
       const lanes o = out[k] * scale;
       std::memcpy(v + 8 * k + half, &o, sizeof(lanes));
@@ -113,17 +119,84 @@ void transpose(const float* from, float* to) {
     for (int32_t x = 0; x < 8; ++x) to[8 * x + y] = from[8 * y + x];
 }
 
+typedef int32_t ints4 __attribute__((vector_size(16)));
+
+// Transposes the 4 x 4 block whose rows are a, b, c and d.
+inline void transpose4(lanes& a, lanes& b, lanes& c, lanes& d) {
+  const lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const lanes t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5), b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5), d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Transposes the 8 x 8 block held as m[row][half] (the four values of a
+// row's half) into t.
+inline void transpose8(lanes (*m)[2], lanes (*t)[2]) {
+  for (int32_t a = 0; a < 2; ++a)
+    for (int32_t h = 0; h < 2; ++h) {
+      lanes q[4] = {m[4 * a][h], m[4 * a + 1][h], m[4 * a + 2][h], m[4 * a + 3][h]};
+      transpose4(q[0], q[1], q[2], q[3]);
+      for (int32_t i = 0; i < 4; ++i) t[4 * h + i][a] = q[i];
+    }
+}
+
 // One plane of a block from its kept coefficients, as
-// qx_bitmap_blockconvertfromdct leaves it in the block buffer (coefficients
-// past the kept ones are zero). From signed bytes times tables below 1,000
-// the outputs stay far inside the int range, so they are cut without the
-// range check of qx_ftoi.
+// qx_bitmap_blockconvertfromdct leaves it in the block buffer: the same
+// operations as qx_bitmap_dctinverse, in the same order, kept in registers.
+// Columns whose coefficients all lie past the kept ones transform to zero
+// and are not computed: the colour planes keep only the first four columns.
+// From signed bytes times tables below 1,000 the outputs stay far inside
+// the int range, so they are cut without the range check of qx_ftoi.
 void decodeplane(const uint8_t* stream, int32_t kept, const float* q, int32_t* out) {
-  float f[64];
-  for (float& v : f) v = 0.0f;
+  float f[64] = {};
   for (int32_t k = 0; k < kept; ++k) f[kZigzag[k]] = static_cast<float>(static_cast<int8_t>(stream[k])) * q[kZigzag[k]];
-  qx_bitmap_dctinverse(f);
-  for (int32_t i = 0; i < 64; ++i) out[i] = static_cast<int32_t>(f[i]);
+  lanes m[8][2], t[8][2], o[8];
+  const int32_t halves = kept > 8 ? 2 : 1;
+  for (int32_t h = 0; h < halves; ++h) {
+    lanes in[8];
+    for (int32_t k = 0; k < 8; ++k) std::memcpy(&in[k], f + 8 * k + 4 * h, sizeof(lanes));
+    inverse8(in, o);
+    for (int32_t k = 0; k < 8; ++k) m[k][h] = o[k];
+  }
+  if (halves == 1)
+    for (int32_t k = 0; k < 8; ++k) m[k][1] = lanes{};
+  transpose8(m, t);
+  for (int32_t h = 0; h < 2; ++h) {
+    lanes in[8];
+    for (int32_t k = 0; k < 8; ++k) in[k] = t[k][h];
+    inverse8(in, o);
+    for (int32_t k = 0; k < 8; ++k) m[k][h] = o[k] * (1.0f / 64.0f);
+  }
+  transpose8(m, t);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t h = 0; h < 2; ++h) {
+      const ints4 v = __builtin_convertvector(t[y][h], ints4);
+      std::memcpy(out + 8 * y + 4 * h, &v, sizeof v);
+    }
+}
+
+// v clamped to 0..255, four lanes at a time.
+inline ints4 clamp255(ints4 v) {
+  v &= v >= 0;
+  const ints4 over = v > 255;
+  return (v & ~over) | (255 & over);
+}
+
+// qx_bitmap_yuvtorgb for 64 pixels, four at a time.
+void yuvtorgb(const int32_t (*planes)[64], int32_t (*rgb)[64]) {
+  for (int32_t p = 0; p < 64; p += 4) {
+    ints4 y, u, v;
+    std::memcpy(&y, planes[0] + p, sizeof y);
+    std::memcpy(&u, planes[1] + p, sizeof u);
+    std::memcpy(&v, planes[2] + p, sizeof v);
+    const ints4 c = 298 * y;
+    const ints4 r = clamp255((c + 409 * v - 56992) >> 8);
+    const ints4 g = clamp255((c - 100 * u - 208 * v + 34784) >> 8);
+    const ints4 b = clamp255((c + 516 * u - 70688) >> 8);
+    std::memcpy(rgb[0] + p, &r, sizeof r);
+    std::memcpy(rgb[1] + p, &g, sizeof g);
+    std::memcpy(rgb[2] + p, &b, sizeof b);
+  }
 }
 
 // Stream bytes of the bitmap's blocks, computed wide; 0 when they do not fit
@@ -236,8 +309,7 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
       }
       // The planes are used as they come; only the colours are clamped.
       int32_t rgb[3][64];
-      for (int32_t p = 0; p < 64; ++p)
-        qx_bitmap_yuvtorgb(planes[0][p], planes[1][p], planes[2][p], &rgb[0][p], &rgb[1][p], &rgb[2][p]);
+      yuvtorgb(planes, rgb);
       const int32_t w = std::min(8, bitmap->sizex - 8 * i), h = std::min(8, bitmap->sizey - 8 * j);
       for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = inplace ? bitmap->picture + (static_cast<int64_t>(8 * j + y) * bitmap->sizex + 8 * i) * bytes : nullptr;

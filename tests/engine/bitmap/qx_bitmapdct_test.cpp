@@ -225,11 +225,49 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   qx_bitmap_convertfromdct(nullptr, stream.data(), 0);
 }
 
+namespace {
+
 // The frame decoder against the same stream decoded block by block through
 // the script operations (coefficients into the block buffer, the block's
-// inverse, the YUV conversion of each pixel): random coefficients, so that
-// colours clamp both ways, on pictures whose edges cut blocks, with and
-// without alpha; the block buffer ends holding the last plane decoded.
+// inverse, the YUV conversion of each pixel), which stay the plain reference
+// of its vector arithmetic; the block buffer ends holding the last plane
+// decoded.
+void expect_frame_matches_blocks(int32_t w, int32_t h, int32_t alpha, const std::vector<uint8_t>& stream) {
+  SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " alpha " + std::to_string(alpha));
+  const int32_t kept[4] = {24, 8, 8, 8}, planes = alpha ? 4 : 3;
+  const int32_t bx = (w + 7) / 8, by = (h + 7) / 8;
+  ASSERT_EQ(stream.size(), static_cast<size_t>(bx * by * (alpha ? 48 : 40)));
+  qx_tbitmap* b = qx_bitmap_create("frame", w, h, 16);
+  qx_bitmap_convertfromdct(b, stream.data(), alpha);
+  ASSERT_EQ(b->bitpixel, alpha ? 32 : 24);
+  std::vector<int32_t> last(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
+  const uint8_t* s = stream.data();
+  for (int32_t j = 0; j < by; ++j)
+    for (int32_t i = 0; i < bx; ++i) {
+      int32_t yuva[4][64];
+      for (int32_t plane = 0; plane < planes; ++plane) {
+        for (int32_t k = 0; k < 64; ++k)
+          qx_bitmap_writedctblock(k & 7, k >> 3, k < kept[plane] ? static_cast<int8_t>(*s++) : 0);
+        qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
+        for (int32_t k = 0; k < 64; ++k) yuva[plane][k] = qx_bitmap_readdctblock(k & 7, k >> 3);
+      }
+      for (int32_t p = 0; p < 64; ++p) {
+        const int32_t x = 8 * i + (p & 7), y = 8 * j + (p >> 3);
+        if (x >= w || y >= h) continue;
+        int32_t r, g, bl;
+        qx_bitmap_pixelconvertyuvtorgb(yuva[0][p], yuva[1][p], yuva[2][p], &r, &g, &bl);
+        const int32_t a = alpha ? std::min(255, std::max(0, yuva[3][p])) : 255;
+        ASSERT_EQ(pixel(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(last, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64));
+  qx_bitmap_free(b);
+}
+
+}  // namespace
+
+// Random coefficients, so that colours clamp both ways, on pictures whose
+// edges cut blocks, with and without alpha.
 TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations) {
   qx_test_heap heap;
   std::mt19937 rng(17);
@@ -237,36 +275,30 @@ TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations) {
     int32_t w, h, alpha;
   };
   for (const shape& c : {shape{1, 1, 0}, shape{8, 8, 1}, shape{13, 7, 0}, shape{33, 17, 1}, shape{24, 9, 0}}) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " alpha " + std::to_string(c.alpha));
-    const int32_t kept[4] = {24, 8, 8, 8}, planes = c.alpha ? 4 : 3;
-    const int32_t bx = (c.w + 7) / 8, by = (c.h + 7) / 8;
-    std::vector<uint8_t> stream(static_cast<size_t>(bx * by * (c.alpha ? 48 : 40)));
+    std::vector<uint8_t> stream(static_cast<size_t>((c.w + 7) / 8 * ((c.h + 7) / 8) * (c.alpha ? 48 : 40)));
     for (uint8_t& v : stream) v = static_cast<uint8_t>(rng());
-    qx_tbitmap* b = qx_bitmap_create("frame", c.w, c.h, 16);
-    qx_bitmap_convertfromdct(b, stream.data(), c.alpha);
-    ASSERT_EQ(b->bitpixel, c.alpha ? 32 : 24);
-    std::vector<int32_t> last(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
-    const uint8_t* s = stream.data();
-    for (int32_t j = 0; j < by; ++j)
-      for (int32_t i = 0; i < bx; ++i) {
-        int32_t yuva[4][64];
-        for (int32_t plane = 0; plane < planes; ++plane) {
-          for (int32_t k = 0; k < 64; ++k)
-            qx_bitmap_writedctblock(k & 7, k >> 3, k < kept[plane] ? static_cast<int8_t>(*s++) : 0);
-          qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
-          for (int32_t k = 0; k < 64; ++k) yuva[plane][k] = qx_bitmap_readdctblock(k & 7, k >> 3);
-        }
-        for (int32_t p = 0; p < 64; ++p) {
-          const int32_t x = 8 * i + (p & 7), y = 8 * j + (p >> 3);
-          if (x >= c.w || y >= c.h) continue;
-          int32_t r, g, bl;
-          qx_bitmap_pixelconvertyuvtorgb(yuva[0][p], yuva[1][p], yuva[2][p], &r, &g, &bl);
-          const int32_t a = c.alpha ? std::min(255, std::max(0, yuva[3][p])) : 255;
-          ASSERT_EQ(pixel(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
-        }
+    expect_frame_matches_blocks(c.w, c.h, c.alpha, stream);
+  }
+}
+
+// Many random streams of every kind of coefficient a stream can hold: the
+// extremes only (the largest values and the strongest clamping), small
+// values (rounding near zero), sparse blocks, and uniform bytes.
+TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations_on_random_streams) {
+  qx_test_heap heap;
+  std::mt19937 rng(37);
+  for (int32_t round = 0; round < 400; ++round) {
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 40), h = 1 + static_cast<int32_t>(rng() % 24);
+    const int32_t alpha = static_cast<int32_t>(rng() % 2);
+    std::vector<uint8_t> stream(static_cast<size_t>((w + 7) / 8 * ((h + 7) / 8) * (alpha ? 48 : 40)));
+    for (uint8_t& v : stream) switch (round % 4) {
+        case 0: v = rng() % 2 ? 127 : 128; break;
+        case 1: v = static_cast<uint8_t>(static_cast<int32_t>(rng() % 7) - 3); break;
+        case 2: v = rng() % 5 ? 0 : static_cast<uint8_t>(rng()); break;
+        default: v = static_cast<uint8_t>(rng()); break;
       }
-    EXPECT_EQ(last, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64));
-    qx_bitmap_free(b);
+    expect_frame_matches_blocks(w, h, alpha, stream);
+    if (HasFatalFailure()) return;
   }
 }
 
