@@ -1,15 +1,17 @@
 // The LMND reader on arbitrary bytes (every version, every pack mode), from
-// a memory file; whatever it returns is unpacked, read, written back as a
-// chunk, copied and freed.
+// a memory file, inputs past the picture cap skipped (fuzz_picture_cap.h);
+// whatever it returns is unpacked, read, written back as a chunk, copied and
+// freed.
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_picture_cap.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > (1 << 20) || fuzz_pictureskipped(fuzz_peekchunks(data, size))) return 0;
   qx_filememory_directinstall("fuzz.lmd", data, static_cast<int32_t>(size));
   int32_t h = -1;
   qx_file_open("fuzz.lmd", &h, QX_FILE_READ);

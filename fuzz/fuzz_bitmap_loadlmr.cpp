@@ -1,13 +1,15 @@
 // The .lmr reader on arbitrary bytes (raw and packed pictures), from a
-// memory file; whatever it returns is read, unpacked and written back.
+// memory file, inputs past the picture cap skipped (fuzz_picture_cap.h);
+// whatever it returns is read, unpacked and written back.
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_picture_cap.h"
 #include "qx_bitmap.h"
 #include "qx_filememory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > (1 << 20) || fuzz_pictureskipped(fuzz_peeklmr(data, size))) return 0;
   qx_filememory_directinstall("fuzz.lmr", data, static_cast<int32_t>(size));
   qx_tbitmap* b = qx_bitmap_loadlmr("fuzz.lmr");
   qx_filememory_uninstall("fuzz.lmr");

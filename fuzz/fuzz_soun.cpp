@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qx_sound_getsample(s, qx_sound_getnbsample(s) - 1, &l, &r);
       qx_sound_smooth(s);
       qx_sound_crunch(s, 4);
+    } else if (qx_sound_getsize(s) > (1 << 30)) {
+      // More than the engine's whole memory: the unpack must fail softly,
+      // leaving the sound packed.
+      qx_sound_crunch(s, 0);
+      if (qx_sound_getcrunch(s) == 0) __builtin_trap();
     }
     qx_filememory_directinstall("out.snd", nullptr, 0);
     int32_t h = -1;

@@ -31,12 +31,17 @@ class qx_object {
   static void* operator new(std::size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}
 
+ protected:
+  // For a class with an allocation of its own: zero-filled, tagged with the
+  // class's own file and line.
+  static void* allocatetagged(std::size_t size, const char* file, int32_t line) noexcept {
+    if (size == 0 || size > 0xFFFFFFFFu) return nullptr;
+    return qx_mem_clearalloc(static_cast<uint32_t>(size), file, line);
+  }
+
  private:
   static constexpr const char* kFile = "sources/ge_morvatinwrapper_cpp";
   static constexpr int32_t kLine = 9;
 
-  static void* allocate(std::size_t size) noexcept {
-    if (size == 0 || size > 0xFFFFFFFFu) return nullptr;
-    return qx_mem_clearalloc(static_cast<uint32_t>(size), kFile, kLine);
-  }
+  static void* allocate(std::size_t size) noexcept { return allocatetagged(size, kFile, kLine); }
 };

@@ -1,43 +1,126 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, the address+undefined sanitizer
-# build, the thread sanitizer build of the threaded suites, and each fuzz
-# target for a bounded time (QX_FUZZ_SECONDS, 300 by default; the targets run
-# side by side, seeded by what the normal tests write).
+# Builds and runs every test, each configuration in its own build folder:
+#   normal  the normal build's tests; then each test program once more in one
+#           process, in shuffled order, so that a test relying on what another
+#           left behind fails (this run goes on beside the next build; its seed
+#           is printed, and QX_SHUFFLE_SEED=<seed> replays it)
+#   asan    the same tests under the address and undefined-behaviour sanitizers
+#   tsan    the threaded suites (names ending in _threads) under the thread
+#           sanitizer
+#   fuzz    every fuzz target, QX_FUZZ_SECONDS (300) of wall time for all of
+#           them together, as many at a time as there are cores
+# Every step prints its wall and CPU time. A failed step does not stop the
+# configurations after it; the last line counts the steps that passed and
+# failed, and the status is non-zero when any failed.
 # Usage: scripts/test.sh [normal|asan|tsan|fuzz]...
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh || exit 1
 jobs=$(nproc)
 configs=("$@")
 [ ${#configs[@]} -gt 0 ] || configs=(normal asan tsan fuzz)
+for config in "${configs[@]}"; do
+  case $config in normal|asan|tsan|fuzz) ;; *) echo "unknown configuration: $config"; exit 2 ;; esac
+done
 export QX_DRIVER=headless
+
+# One compiler cache per user, shared by every clone: paths inside the clone
+# are hashed relative to it and the working folder is not hashed, so a clone in
+# another folder hits what this one compiled. The sloppiness lets objects
+# built with a precompiled header come from the cache.
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+hz=$(getconf CLK_TCK)
+times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
+cpu() {  # process id: CPU ticks of its children that have ended
+  awk '{print $16 + $17}' "/proc/$1/stat"
+}
+results=(); failed=0
+step() {  # name, command...: runs one step and records its result and times
+  # The step runs in a subshell of its own, which counts the CPU time of
+  # what it ran (a step going on in the background is not counted in it).
+  local name=$1; shift
+  local start=$SECONDS rc=0 pid
+  echo "=== $name"
+  ( "$@"; r=$?; cpu "$BASHPID" >"$times/$BASHPID"; exit "$r" ) &
+  pid=$!
+  wait "$pid" || rc=$?
+  local line; line="$name: $((SECONDS - start)) s, CPU $(( $(cat "$times/$pid" 2>/dev/null || echo 0) / hz )) s"
+  if [ "$rc" -eq 0 ]; then line="$line: ok"; else line="$line: FAILED"; failed=$((failed + 1)); fi
+  echo "--- $line"
+  results+=("$line")
+  return "$rc"
+}
 
 build() {  # name, extra cmake arguments...
   local dir=build/$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+}
+
+tests() {  # build folder, extra ctest arguments...
+  local dir=$1; shift
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@"
+}
+
+shuffled() {  # each test program of the normal build in one process, shuffled
+  local seed=${QX_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))} rc=0 program log
+  for program in build/normal/tests/qx_*_tests; do
+    log=$program.shuffled.log
+    echo "$program --gtest_shuffle --gtest_random_seed=$seed"
+    if ! (cd build/normal/tests && timeout 1800 "./${program##*/}" --gtest_shuffle --gtest_random_seed="$seed") \
+           >"$log" 2>&1; then
+      rc=1
+      grep -E '^\[  FAILED  \]|^\[ RUN      \]|^\[       OK \]' "$log" | awk '
+        /RUN/ { running = $0 } /OK|FAILED/ { running = "" } /FAILED/ { print }
+        END { if (running != "") print "did not finish: " running }' | sort -u
+      echo "(output in $log)"
+    fi
+  done
+  return "$rc"
+}
+
+shuffle_pid=""
+finish_shuffled() {  # waits for the shuffled run started in the background
+  [ -n "$shuffle_pid" ] || return 0
+  local rc=0
+  wait "$shuffle_pid" || rc=$?
+  cat build/normal/shuffled.out
+  local line; line=$(tail -1 build/normal/shuffled.out)
+  results+=("${line#--- }")
+  [ "$rc" -eq 0 ] || failed=$((failed + 1))
+  shuffle_pid=""
 }
 
 for config in "${configs[@]}"; do
-  echo "=== $config"
   case $config in
     normal)
-      build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      ctest --test-dir build/normal -j "$jobs" --output-on-failure --no-tests=error ;;
+      step "normal build" build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        {
+          step "normal tests" tests build/normal
+          # One process per program: alone it would wait on the slowest test,
+          # so it runs beside what follows.
+          (step "normal tests shuffled, one process per program" shuffled) >build/normal/shuffled.out 2>&1 &
+          shuffle_pid=$!
+        } ;;
     asan)
-      build asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address -DQX_BENCH=OFF
-      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/asan -j "$jobs" --output-on-failure --no-tests=error ;;
+      step "asan build" build asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address -DQX_BENCH=OFF &&
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+          step "asan tests" tests build/asan ;;
     tsan)
-      # The suites whose names end in _threads exercise real threads.
-      build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BENCH=OFF
-      TSAN_OPTIONS=halt_on_error=1 \
-        ctest --test-dir build/tsan -j "$jobs" --output-on-failure -R '_threads\.' --no-tests=ignore ;;
+      step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
+        TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '_threads\.' ;;
     fuzz)
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
-      build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-        -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF
-      bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}" ;;
-    *) echo "unknown configuration: $config"; exit 2 ;;
+      step "fuzz build" build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_C_COMPILER=clang -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF &&
+        { finish_shuffled; step "fuzz" bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}"; } ;;
   esac
 done
+finish_shuffled
+
+echo "=== summary"
+printf '%s\n' "${results[@]}"
+echo "$(( ${#results[@]} - failed )) passed, $failed failed"
+[ "$failed" -eq 0 ]

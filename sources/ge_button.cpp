@@ -1,25 +1,19 @@
 #include "ge_button.hpp"
 
+#include "ge_audio.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_filememory.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
-#include "qx_sound.h"
 #include "qx_str.h"
 
 namespace {
 
-// The click: a sound effect played once at full volume, pitch and centre,
-// dropped from the sound layer's cache at once (every play reads the file
-// afresh). The game's sound manager takes this over once it exists, to scale
-// the volume by the player's sound-effects setting.
-void playclick(const char* name) {
-  if (!name[0]) return;
-  qx_sound_play2d(name, 255, 256, 0, 0);
-  qx_sound_uncache(name);
-}
+// The click: a sound effect played once through the sound manager, scaled
+// by the player's sound-effects volume.
+void playclick(const char* name) { ge_audio::getinstance()->play(name, GE_AUDIO_SOUND, 0, 255, 256, 0); }
 
 }  // namespace
 

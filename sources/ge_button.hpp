@@ -14,7 +14,7 @@
 //
 // Calls: qx_bitmap (pictures, alpha), qx_filememory (files read whole),
 // qx_screen (drawing), qx_mouse and qx_driver (idle time and frame time of
-// the slide), qx_sound (the click), ge_zerlan (design-screen scaling).
+// the slide), ge_audio (the click), ge_zerlan (design-screen scaling).
 #pragma once
 
 #include <cstdint>

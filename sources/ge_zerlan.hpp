@@ -1,11 +1,139 @@
-// ge_zerlan: the main game object's scaling of the 1024 x 768 design screen
-// to the screen the game runs on.
+// ge_zerlan: the main game object and the program's spine.
+//
+// It holds the profile record (two player slots and the chosen language,
+// saved as the save record "zerlan" after every change that matters), runs
+// the game from screen set-up to tear-down around the game flow, and gives
+// the scaling of the game's 1024 x 768 design coordinates to the screen.
+// ge_zerlan_main is the program's entry with its command line.
+//
+// Calls: qx_driver (start, stop, save records), qx_morvatin (engine install),
+// qx_screen, qx_mem, qx_sys, qx_filevirtual (game archive), qx_bitmap (the
+// drawn name), the framework's module manager and the game's singletons.
 #pragma once
 
 #include <cstdint>
 
-// x x screen width / 1024 and y x screen height / 768, in 32-bit signed
-// arithmetic truncated toward zero (a negative coordinate rounds toward 0);
-// the screen size is read at every call.
+#include "qx_singleton.hpp"
+
+struct qx_tbitmap;
+
+// ---- The profile record ----
+//
+// 326 bytes as saved: slot 0 (162 bytes), slot 1, the record's language
+// code, one spare byte. Every field is little-endian and packed without
+// gaps; in memory the fields are plain members, written out and read back
+// field by field.
+
+enum : int32_t {
+  GE_PROFILE_SLOTSIZE = 162,
+  GE_PROFILE_SIZE = 326,
+  GE_PROFILE_SIGNATUREX = 48,    // the drawn name: 48 x 24 one-bit pixels
+  GE_PROFILE_SIGNATUREY = 24,
+  GE_PROFILE_SIGNATURESIZE = 144,
+  GE_PROFILE_NBITEM = 7,
+  GE_PROFILE_NOITEM = 255,       // an empty place among the held items
+};
+
+// Language codes of the record and of each slot; any other value counts as
+// none chosen.
+enum : uint8_t {
+  GE_LANGUAGE_NONE = 0,
+  GE_LANGUAGE_FR = 1,
+  GE_LANGUAGE_UK = 2,
+  GE_LANGUAGE_ES = 3,
+  GE_LANGUAGE_DE = 4,
+};
+
+// One player slot, offsets as saved.
+struct ge_profileslot {
+  uint16_t score = 0;                                // 0: wraps modulo 65536
+  uint16_t levelbits = 0;                            // 2: done levels, packed by the level table
+  uint8_t used = 0;                                  // 4: 1 once a profile was created here
+  uint8_t signature[GE_PROFILE_SIGNATURESIZE] = {};  // 5: drawn name, pixel i in bit 7 - i % 8 of byte i / 8
+  uint8_t items[GE_PROFILE_NBITEM] = {};             // 149: held item ids, 255 for an empty place
+  uint8_t musicvolume = 0;                           // 156: 0..255
+  uint8_t soundvolume = 0;                           // 157: sound-effects volume 0..255
+  uint8_t option3 = 0;                               // 158: the third option value of the options flow
+  uint8_t story = 0;                                 // 159: where the player stands in the story
+  uint8_t language = 0;                              // 160: the language the profile plays in
+  uint8_t spare = 0;                                 // 161: kept as read
+};
+
+struct ge_profiles {
+  ge_profileslot slot[2];
+  uint8_t language = 0;  // 324: the game's language code
+  uint8_t spare = 0;     // 325: saved with whatever it holds
+};
+
+// The record as saved, and back. The reader takes the first 326 bytes.
+void ge_profiles_write(const ge_profiles& profiles, uint8_t* bytes);
+void ge_profiles_read(ge_profiles* profiles, const uint8_t* bytes);
+// Fills all fields with their reset values: zero, but in both slots volumes
+// 128, third option value 255 and every item place empty.
+void ge_profiles_reset(ge_profiles* profiles);
+// The reset values of one slot; its language byte and spare byte stay.
+void ge_profiles_resetslot(ge_profileslot* slot);
+
+// ---- The main game object ----
+
+class ge_zerlan : public qx_singleton<ge_zerlan> {
+ public:
+  ge_zerlan() {}
+  ~ge_zerlan() override {}
+
+  // The whole game from screen set-up to tear-down; returns when the game
+  // flow's main loop does.
+  void run();
+
+  // Profile record access. "Slot" is the current slot unless an index is
+  // given; an index other than 0 or 1 selects none, so writes do nothing
+  // and reads give 0 or null.
+  ge_profiles* getprofiles() { return &profiles; }
+  ge_profileslot* getcurrentprofile();
+  void setcurrentprofile(int32_t index) { current = index; }
+  int32_t getcurrentprofileindex() const { return current; }
+  uint8_t getlanguage() const { return profiles.language; }
+  void setlanguage(uint8_t language) { profiles.language = language; }
+  int32_t getscore(int32_t index) const;
+  void setscore(int32_t index, int32_t value);
+  void addscore(int32_t points);
+  void rememberscore();
+  int32_t getlevelstartscore() const { return levelstartscore; }
+  void setlevelbits(uint16_t bits);
+  uint16_t getlevelbits();
+  void setstory(uint8_t story);
+  uint8_t getstory();
+  void setitems(const uint8_t* items);
+  uint8_t* getitems();
+  // The drawn name: a picture of at least 48 x 24 pixels to 144 bytes (a
+  // black pixel sets its bit), and 144 bytes drawn into the top-left 48 x 24
+  // pixels (black for a set bit, white for a clear one).
+  static void packsignature(qx_tbitmap* bitmap, uint8_t* signature);
+  static void unpacksignature(const uint8_t* signature, qx_tbitmap* bitmap);
+  // Resets slot 0 or 1 and saves the record (saved with any index).
+  void eraseprofile(int32_t index);
+  // The saved record over the one in memory; a missing, damaged or short
+  // record leaves it as it was.
+  void loadprofiles();
+  // Writes the record as the save record "zerlan".
+  void saveprofiles();
+
+ private:
+  ge_profiles profiles;
+  int32_t current = 0;          // index of the slot in use
+  int32_t levelstartscore = 0;  // the score when the current level started
+};
+
+// The name of the save record.
+inline constexpr const char* GE_ZERLAN_SAVENAME = "zerlan";
+
+// Design coordinates to the screen: x * width / 1024 and y * height / 768 in
+// 32-bit arithmetic, truncated toward zero.
 int32_t ge_zerlan_scalex(int32_t x);
 int32_t ge_zerlan_scaley(int32_t y);
+
+// The program entry with its command line: starts the driver (4 MB heap,
+// the line with every blank a comma), installs the engine without a splash,
+// runs the game when the install allows it, uninstalls the engine and stops
+// the driver. Always 0.
+int32_t ge_zerlan_main(const char* commandline);

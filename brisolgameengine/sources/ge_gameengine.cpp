@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "ge_font.h"
 #include "ge_morvatinwrapper.hpp"
+#include "ge_page.hpp"
+#include "ge_subtitle.h"
 #include "qx_driver.h"
+#include "qx_limnar.h"
 #include "qx_mem.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -44,9 +48,14 @@ ge_gameengine::ge_gameengine() {
   qx_screen_setmodechange(modechange);
   qx_driver_settimer();
   qx_sound_init();
+  ge_font_install();
+  ge_subtitle_install();
 }
 
 ge_gameengine::~ge_gameengine() {
+  ge_subtitle_freeall();
+  ge_subtitle_uninstall();
+  ge_font_uninstall();
   qx_screen_setmodechange(nullptr);
   // The screen module gets its own buffer back before the second one goes.
   setscreen(0);
@@ -72,6 +81,17 @@ void ge_gameengine::modechange(int32_t after) {
   engine->secondbuffer = nullptr;
   int32_t bytes = qx_screen_getsize();
   if (bytes > 0) engine->secondbuffer = qx_mem_clearalloc(static_cast<uint32_t>(bytes), kSource, 237);
+}
+
+// ---- Pages and fonts ----
+
+ge_page* ge_gameengine::loadpage(const char* filename) { return ge_page::loadpage(filename); }
+void ge_gameengine::unloadpage(const char* name) { ge_page::unloadpage(name); }
+void ge_gameengine::runpage(const char* name) { ge_page::runpage(name); }
+
+void ge_gameengine::loadfont(const char* file, int32_t first, int32_t count, int32_t glyphwidth, int32_t glyphheight,
+                             int32_t perrow, int32_t proportional) {
+  ge_font_loadscaled(file, first, count, glyphwidth, glyphheight, perrow, proportional);
 }
 
 // ---- Module list ----
@@ -365,6 +385,15 @@ void ge_gameengine::viewpicture(const char* name) {
   qx_bitmap_changesize(picture, width, height);
   qx_screen_drawbitmap(0, 0, picture, 0, 255, 255, 255, 255);
   qx_bitmap_free(picture);
+}
+
+void ge_gameengine::playvideo(const char* name) {
+  qx_screen_clear();
+  qx_driver_resettimer();
+  qx_sound_reset();
+  qx_limnar_viewvideo(name, "", 0, 0, 4);
+  qx_driver_settimer();
+  qx_sound_init();
 }
 
 int32_t ge_gameengine::addpicture(qx_bitmap* picture) {

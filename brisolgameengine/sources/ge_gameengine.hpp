@@ -36,6 +36,7 @@
 
 class ge_mouse;
 class ge_gameengine;
+class ge_page;
 
 enum : int32_t {
   GE_MODULE_ENABLED = 1,    // the update pass calls the module
@@ -141,6 +142,13 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   // One frame (pending click, button latch, update pass, display pass,
   // present or input only, post-present pass); the leave bit, 0 or 1.
   int32_t frame();
+  // Pages (created, loaded and added; removed and deleted; both around run)
+  // and game fonts loaded scaled to the screen: the page and font modules'.
+  ge_page* loadpage(const char* filename);
+  void unloadpage(const char* name);
+  void runpage(const char* name);
+  void loadfont(const char* file, int32_t first, int32_t count, int32_t glyphwidth, int32_t glyphheight,
+                int32_t perrow, int32_t proportional);
   // Frames until one returns 1 or quit is requested; the leave bit is clear
   // on entry and on exit.
   void run();
@@ -193,6 +201,9 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   // Draws the picture file over the whole back buffer, resized from the
   // 1024 x 768 design screen; a missing file prints its message.
   void viewpicture(const char* name);
+  // Plays the video file over the whole screen with its sound; the frame
+  // timer and sound are stopped around it and started again after.
+  void playvideo(const char* name);
   // The list owns its pictures: freepictures and the destructor free them.
   int32_t addpicture(qx_bitmap* picture);
   qx_bitmap* getpicture(int32_t index);

@@ -45,6 +45,11 @@ void* qx_bitmap_zeroblock(int64_t n, int32_t line) {
   return qx_mem_clearalloc(ask, qx_bitmap_source, line);
 }
 
+void* qx_bitmap_tryblock(int64_t n, int32_t line) {
+  qx_tmemsoftscope soft;
+  return qx_bitmap_zeroblock(n, line);
+}
+
 void qx_bitmap_palettewords(uint8_t* palette) {
   for (int32_t i = 0; i < 256; ++i) {
     const uint8_t* e = palette + 4 * i;
@@ -78,6 +83,11 @@ qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int
   colourcube(b->palette);
   qx_bitmap_palettewords(b->palette);
   return b;
+}
+
+qx_tbitmap* qx_bitmap_trycreate(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel) {
+  qx_tmemsoftscope soft;
+  return qx_bitmap_create(name, sizex, sizey, bitpixel);
 }
 
 qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap) {

@@ -86,6 +86,10 @@ void qx_bitmap_setglobalflag(int32_t flag);
 // the file-name part of the text (no folder, nothing from the first dot on).
 // The picture is zero and the palette is the 3-2-3 colour cube.
 qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel);
+// The same for a size read from outside data (not a script operation): a
+// picture the heap cannot give answers null with one console line instead
+// of ending the program.
+qx_tbitmap* qx_bitmap_trycreate(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel);
 // A copy in the same pack mode with its own palette and picture blocks and
 // no owner; null for null.
 qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap);

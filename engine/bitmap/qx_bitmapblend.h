@@ -209,12 +209,15 @@ struct pixelcall {
 // Combines the source pixel at sp with the destination pixel at dp by mode
 // M under rule R, depths DD and SD. The screen's plain copy of an 8-bit
 // source (modes 0 and 6) stores the palette's ready RGB565 word for the
-// index instead of packing the entry.
+// index instead of packing the entry; it too records what it stores in the
+// memo, which the lookup loops fill through this function.
 template <int32_t M, rule R, int32_t DD, int32_t SD>
 inline void pixel(uint8_t* dp, const uint8_t* sp, const pixelcall& c) {
   if constexpr (R == screen && SD == 8 && (M == 0 || M == 6)) {
-    if (M == 6 && c.spal[4 * sp[0]] < 128) return;
-    put<DD>(dp, static_cast<uint32_t>(c.spal[1024 + 2 * sp[0]] | c.spal[1025 + 2 * sp[0]] << 8));
+    const bool drawn = M == 0 || c.spal[4 * sp[0]] >= 128;
+    const uint32_t word = static_cast<uint32_t>(c.spal[1024 + 2 * sp[0]] | c.spal[1025 + 2 * sp[0]] << 8);
+    if (c.m) c.m->v[sp[0]] = drawn ? static_cast<int64_t>(word) : -2;
+    if (drawn) put<DD>(dp, word);
     return;
   }
   auto result = [&](const argb& s, int64_t* out) {

@@ -97,13 +97,13 @@ int32_t unpackstream(qx_tbitmap* b) {
   if (n < 1 || n > INT32_MAX || raw > INT32_MAX || b->size < 1 ||
       n > (static_cast<int64_t>(b->size) + 1) * qx_bitmap_maxpackratio)
     return -1;
-  auto* stream = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
+  auto* stream = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
   if (!stream) return -1;
   const uint8_t* src = b->picture;
   uint8_t* dst = stream;
   uint8_t* picture = nullptr;
   if (qx_crunch_unpack(&src, b->size, &dst, static_cast<int32_t>(n), static_cast<int32_t>(n), 5) != 0 ||
-      dst != stream + n || !(picture = static_cast<uint8_t*>(qx_bitmap_zeroblock(raw, __LINE__)))) {
+      dst != stream + n || !(picture = static_cast<uint8_t*>(qx_bitmap_tryblock(raw, __LINE__)))) {
     qx_mem_dealloc(stream, qx_bitmap_source, __LINE__);
     return -1;
   }
@@ -119,13 +119,19 @@ int32_t unpackstream(qx_tbitmap* b) {
 int32_t unpackblocks(qx_tbitmap* b) {
   if (b->bitpixel != 16 || b->size < 1) return -1;
   const int64_t n = qx_bitmap_rawsize(b);
-  // Every full block takes at least one byte of the block stream, and
-  // method 5 stands for at most so many bytes per packed byte.
+  // Every full block takes at least one byte of the block stream: mode 8's
+  // stream is the packed picture, mode 9's is as long as its length word
+  // says, which method 5 cannot stand for beyond so many bytes per packed
+  // byte. The rows and columns outside the full blocks are never coded, so
+  // a picture without a full block has no stream at all (the coder makes an
+  // empty one, which no decoder takes) and would otherwise be bounded by
+  // nothing; with one, the partial blocks at most triple the full ones.
   const int64_t blocks = static_cast<int64_t>(b->sizex / 8) * (b->sizey / 8);
-  const int64_t most = b->crunch == 8 ? b->size : (static_cast<int64_t>(b->size) + 1) * qx_bitmap_maxpackratio;
-  if (n > (INT32_MAX - 65536) / 2 || blocks > most) return -1;
-  auto* out = static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__));
-  auto* reference = static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__));
+  const int64_t stream = b->crunch == 8 ? b->size : b->size >= 4 ? qx_rd32(b->picture) : 0;
+  const int64_t most = b->crunch == 8 ? b->size : (static_cast<int64_t>(b->size) - 4 + 1) * qx_bitmap_maxpackratio;
+  if (n > (INT32_MAX - 65536) / 2 || blocks < 1 || blocks > stream || stream > most) return -1;
+  auto* out = static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__));
+  auto* reference = out ? static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__)) : nullptr;
   const uint8_t* src = b->picture;
   uint8_t* dst = out;
   bool ok = out && reference &&

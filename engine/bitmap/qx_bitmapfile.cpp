@@ -7,7 +7,10 @@
 // the file really holds (a raw picture must hold exactly its raw size; a
 // packed one must decode, within its own bytes, to exactly that size). So
 // every allocation is backed by bytes of the file, and a damaged file gives
-// null, never a bitmap that fails later. Nothing is printed.
+// null, never a bitmap that fails later. Nothing is printed, but for a
+// picture larger than the heap can give: the readers allocate inside a soft
+// scope, so that gives null with the heap's console line, not the end of the
+// program.
 //
 // Writers build the whole file through the file layer's replacement, so a
 // failed save leaves the old file as it was.
@@ -205,6 +208,7 @@ void appendsize(char* header, int32_t size) {
 
 qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   if (qx_filechunck_openread(handle, limit, "LMND", start) < 0) return nullptr;
+  qx_tmemsoftscope soft;
   auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   int32_t version = kNoVersion;
   int32_t at = -1;
@@ -264,6 +268,7 @@ qx_tbitmap* qx_bitmap_loadlmr(const char* name) {
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
+  qx_tmemsoftscope soft;
   auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   bool ok = b && readlmr(b, handle, qx_file_getsize(name));
   qx_file_close(handle);

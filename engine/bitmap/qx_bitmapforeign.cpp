@@ -8,7 +8,9 @@
 // picture is full or the input ends, and whatever a short file did not reach
 // stays zero. A run-length picture larger than its coded bytes could expand
 // to even at the longest runs is refused before anything is allocated.
-// Nothing is printed: a rejection gives null.
+// Nothing is printed: a rejection gives null; a picture the heap cannot give
+// also gives null, after the heap's console line (never the end of the
+// program).
 #include "qx_bitmap.h"
 
 #include <algorithm>
@@ -45,7 +47,7 @@ qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey,
   if (sizex < 1 || sizey < 1 || sizex > INT32_MAX || sizey > INT32_MAX ||
       qx_bitmap_rawsize(sizex, sizey, bitpixel) > INT32_MAX)
     return nullptr;
-  return qx_bitmap_create(name, static_cast<int32_t>(sizex), static_cast<int32_t>(sizey), bitpixel);
+  return qx_bitmap_trycreate(name, static_cast<int32_t>(sizex), static_cast<int32_t>(sizey), bitpixel);
 }
 
 qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel) {
@@ -110,21 +112,39 @@ void byterun1(const uint8_t* in, int64_t n, uint8_t* out, int64_t size) {
 }
 
 // PCX: a byte above 0xC0 repeats the next one (byte - 0xC0) times; any
-// other byte is one pixel.
-void pcxruns(const uint8_t* in, int64_t n, uint8_t* out, int64_t size) {
-  int64_t i = 0, o = 0;
-  while (o < size && i < n) {
-    int32_t c = in[i++];
-    if (c <= 0xC0) {
-      out[o++] = static_cast<uint8_t>(c);
-    } else {
+// other byte is one pixel. Runs may go on past the end of a row, so the
+// decoder keeps its place and an unfinished run from one row to the next;
+// a row the input does not reach stays zero.
+struct pcxdecoder {
+  const uint8_t* in;
+  int64_t n;
+  int64_t i = 0;     // next input byte
+  int64_t left = 0;  // copies of value still owed by the last run
+  uint8_t value = 0;
+
+  void row(uint8_t* out, int64_t size) {
+    int64_t o = 0;
+    while (o < size) {
+      if (left > 0) {
+        const int64_t k = std::min(left, size - o);
+        std::memset(out + o, value, static_cast<size_t>(k));
+        o += k, left -= k;
+        continue;
+      }
       if (i >= n) break;
-      int64_t k = std::min<int64_t>(c - 0xC0, size - o);
-      std::memset(out + o, in[i++], static_cast<size_t>(k));
-      o += k;
+      const int32_t c = in[i++];
+      if (c <= 0xC0) {
+        out[o++] = static_cast<uint8_t>(c);
+      } else {
+        if (i >= n) break;
+        left = c - 0xC0, value = in[i++];
+      }
     }
+    std::memset(out + o, 0, static_cast<size_t>(size - o));
   }
-}
+};
+// The longest PCX run, which takes two bytes.
+constexpr int64_t kPcxLongestRun = 63;
 
 // TGA packets of pixels of d bytes: bit 7 repeats one pixel, otherwise the
 // pixels follow; (h & 0x7F) + 1 pixels either way.
@@ -211,16 +231,21 @@ qx_tbitmap* readpcx(const char* name, const bytes& f) {
   const bool runs = h[2] != 0;
   if (sizex < 1 || sizey < 1) return nullptr;
   const int64_t stored = stride * sizey;
-  if (runs ? toolong(stored, n) : n < stride * (sizey - 1) + sizex) return nullptr;
+  if (runs ? stored > kPcxLongestRun * (n / 2 + 1) : n < stride * (sizey - 1) + sizex) return nullptr;
   qx_tbitmap* b = qx_bitmap_newforeign(name, sizex, sizey, 8);
   if (!b) return nullptr;
   const uint8_t* palette = &f[size - kPcxPalette + 1];
   for (int32_t i = 0; i < 256; ++i) qx_bitmap_setfilepalette(b, i, palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
-  bytes rows;
   if (runs) {
-    rows.assign(static_cast<size_t>(stored), 0);
-    pcxruns(coded, n, rows.data(), stored);
-    coded = rows.data();
+    // One stored row at a time: the padding past the picture's width is
+    // decoded and dropped, never held for the whole picture.
+    bytes row(static_cast<size_t>(stride));
+    pcxdecoder d{coded, n};
+    for (int64_t y = 0; y < sizey; ++y) {
+      d.row(row.data(), stride);
+      std::memcpy(b->picture + y * sizex, row.data(), static_cast<size_t>(sizex));
+    }
+    return b;
   }
   for (int64_t y = 0; y < sizey; ++y)
     std::memcpy(b->picture + y * sizex, coded + y * stride, static_cast<size_t>(sizex));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_crunch.h"
 
 // The tag of the module's allocations, the same for every source of the
 // module.
@@ -22,6 +23,10 @@ inline int64_t qx_bitmap_rawsize(const qx_tbitmap* b) { return qx_bitmap_rawsize
 // is handed to the allocator as the largest one, so that it fails through
 // the allocator's own report; null when it fails.
 void* qx_bitmap_zeroblock(int64_t n, int32_t line);
+// The same for a size that comes from a file or a packed picture: a block
+// the heap cannot give answers null with one console line instead of the
+// fatal report.
+void* qx_bitmap_tryblock(int64_t n, int32_t line);
 
 inline int32_t qx_bitmap_clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
@@ -103,7 +108,7 @@ void qx_bitmap_dctinverse(float* block);
 // stand for (a run or match token coded in a bit or two gives a few hundred);
 // a stream claiming more is damaged, and decoding it would only allocate for
 // nothing.
-inline constexpr int64_t qx_bitmap_maxpackratio = 1024;
+inline constexpr int64_t qx_bitmap_maxpackratio = qx_crunch_maxexpansion;
 
 // ---- Foreign picture files ----
 
@@ -112,7 +117,8 @@ bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes);
 // Replaces the named file with the bytes: 0, or -1 with the old file kept.
 int32_t qx_bitmap_writefile(const char* name, const std::vector<uint8_t>& bytes);
 // A new raw bitmap named after the file (no folder, no extension), or null
-// for sizes below 1 or a raw picture that 32 bits cannot hold.
+// for sizes below 1, a raw picture that 32 bits cannot hold or one the heap
+// cannot give (a console line then, never the fatal report).
 qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey, int32_t bitpixel);
 // A raw copy of the bitmap at the depth, for writers that must not change
 // the caller's bitmap; null when it cannot be made.

@@ -44,7 +44,7 @@ int32_t unpack(qx_tbitmap* b) {
   // The methods cannot stand for more than this; a larger claim is damage.
   if (raw < 1 || raw > INT32_MAX || b->size < 1 || raw > (static_cast<int64_t>(b->size) + 1) * qx_bitmap_maxpackratio)
     return -1;
-  auto* out = static_cast<uint8_t*>(qx_bitmap_zeroblock(raw, __LINE__));
+  auto* out = static_cast<uint8_t*>(qx_bitmap_tryblock(raw, __LINE__));
   if (!out) return -1;
   const uint8_t* src = b->picture;
   uint8_t* dst = out;

@@ -32,7 +32,7 @@ int32_t packimage(const char* name, int32_t mode, const uint8_t* source, uint8_t
 int32_t unpackimage(const char* name, int32_t mode, const uint8_t** source, uint8_t** destination, int32_t width,
                     int32_t height, int32_t packedsize) {
   if (!source || !*source || !destination || !*destination || packedsize < 1 || !validframe(width, height)) return -1;
-  qx_tbitmap* b = qx_bitmap_create(name, width, height, 24);
+  qx_tbitmap* b = qx_bitmap_trycreate(name, width, height, 24);
   if (!b) return -1;
   auto* coded = static_cast<uint8_t*>(qx_mem_copyalloc(*source, static_cast<uint32_t>(packedsize), qx_bitmap_source,
                                                        __LINE__));

@@ -37,6 +37,12 @@ struct qx_tcrunchhuffmancontext;
 
 // ---- Sizes and packing ----
 
+// The most bytes one packed byte of methods 1 to 5 can stand for (a run or
+// match token coded in a bit or two gives a few hundred). Readers bound what
+// they allocate for a stream by its packed size times this; a stream that
+// claims more is damaged.
+inline constexpr int64_t qx_crunch_maxexpansion = 1024;
+
 // 2 n + 65,536: the size every packing destination is given.
 int32_t qx_crunch_getsize(int32_t n);
 

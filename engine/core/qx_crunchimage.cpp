@@ -566,9 +566,15 @@ int32_t qx_crunch_unpackblockswithcontext(qx_tcrunchhuffmancontext* context, uin
 int32_t qx_crunch_unpackblocks(const uint8_t** source, int32_t sourcesize, const uint8_t* reference,
                                uint8_t** destination, int32_t width, int32_t height, int32_t flag) {
   if (flag == 0) return 0;
-  if (!validsize(width, height)) return -1;
-  const int32_t worksize = qx_crunch_getsize(width * height * 2);
-  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(worksize), kSource, __LINE__));
+  if (!validsize(width, height) || !source || !*source || sourcesize < 4) return -1;
+  // The work buffer holds the block stream its length word announces, which
+  // the packed bytes behind it must be able to stand for; the stream comes
+  // from outside, so a buffer the heap cannot give fails the decode softly.
+  const int64_t length = qx_rd32(*source);
+  if (length > (static_cast<int64_t>(sourcesize) - 4 + 1) * qx_crunch_maxexpansion) return -1;
+  const int32_t bound = qx_crunch_getsize(width * height * 2);
+  const int32_t worksize = length < 1 ? 1 : length < bound ? static_cast<int32_t>(length) : bound;
+  auto* work = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(worksize), kSource, __LINE__));
   qx_tcrunchhuffmancontext* context = qx_crunch_newhuffmancontext();
   int32_t result = -1;
   if (work && context)

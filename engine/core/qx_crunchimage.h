@@ -83,7 +83,9 @@ int32_t qx_crunch_unpackblockswithcontext(qx_tcrunchhuffmancontext* context, uin
                                           const uint8_t** source, int32_t sourcesize, const uint8_t* reference,
                                           uint8_t** destination, int32_t width, int32_t height, int32_t flag);
 
-// The same with a context and a work buffer of qx_crunch_getsize(width x
-// height x 2) bytes made and freed per call.
+// The same with a context and a work buffer made and freed per call: as
+// long as the stream's length word (at most qx_crunch_getsize(width x height
+// x 2) bytes), which must not exceed what its packed bytes can stand for.
+// -1 too when the heap cannot give the buffer (with a console line).
 int32_t qx_crunch_unpackblocks(const uint8_t** source, int32_t sourcesize, const uint8_t* reference,
                                uint8_t** destination, int32_t width, int32_t height, int32_t flag);

@@ -51,6 +51,10 @@ struct failure {
 };
 failure F;
 
+// Open soft scopes (allocations sized by outside data); outside the state
+// record for the same reason.
+int32_t softdepth;
+
 // True when this allocation is to fail as if memory had run out.
 bool injected() {
   if (F.countdown <= 0) return false;
@@ -304,10 +308,16 @@ void fatal(const char* message, const void* crash, qx_tlowmemblock* block) {
 }
 
 // "Not enough memory" with the size asked for; install's own report has none.
+// Inside a soft scope the same text is one console line and the caller
+// answers null.
 void outofmemory(const char* file, int32_t line, unsigned long long needed, bool withneed = true) {
   char text[600];
   int n = std::snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d", file ? file : "", line);
   if (withneed) std::snprintf(text + n, sizeof text - n, ", needed:%llu", needed);
+  if (softdepth > 0) {
+    qx_winbox_printconsol(text);
+    return;
+  }
   fatal(text, nullptr, nullptr);
 }
 
@@ -1073,6 +1083,14 @@ void qx_lowmem_idcallback(qx_tlowmemblock* block) {
 void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook) { S.crchook = hook; }
 
 void qx_lowmem_error(const char* message, qx_tlowmemblock* block) { fatal(message, block, block); }
+
+void qx_lowmem_softbegin() { ++softdepth; }
+
+void qx_lowmem_softend() {
+  if (softdepth > 0) --softdepth;
+}
+
+void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed) { outofmemory(file, line, needed); }
 
 // ---- Script operations ----
 

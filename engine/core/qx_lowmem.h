@@ -132,6 +132,19 @@ void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook);
 // only when both the hook and the exit return; callers then give null.
 void qx_lowmem_error(const char* message, qx_tlowmemblock* block);
 
+// Soft scopes, for blocks whose size comes from outside data (a file, a
+// peer): while one is open, a request that neither the heaps nor the
+// driver's memory can give answers null after one console line ("Not enough
+// memory, file:..., line:..., needed:...") instead of the fatal report, so
+// that a reader returns its own failure result. Damage found in the heap
+// stays fatal. Scopes nest; an end without a begin is ignored. Not script
+// operations: a script asking for more than there is still ends the program.
+void qx_lowmem_softbegin();
+void qx_lowmem_softend();
+// The out-of-memory report for a request of needed bytes: fatal, or the
+// console line inside a soft scope (the caller then answers null).
+void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"

@@ -79,9 +79,7 @@ void* qx_mem_alloc(uint32_t size, const char* file, int32_t line) {
     return cell ? stamp(cell, c) : nullptr;
   }
   if (size > 0xFFFFFFFFu - kClassWord) {
-    char text[600];
-    std::snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d, needed:%u", file ? file : "", line, size);
-    qx_lowmem_error(text, nullptr);
+    qx_lowmem_outofmemory(file, line, size);
     return nullptr;
   }
   void* block = qx_lowmem_alloc(size + kClassWord, file, line);
@@ -131,6 +129,23 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line) {
     qx_lowmem_dealloc(start, file, line);
   else
     qx_xarray_deletecurrentcell(M.lists[c], start, kSource, __LINE__);
+}
+
+qx_tmemsoftscope::qx_tmemsoftscope() { qx_lowmem_softbegin(); }
+qx_tmemsoftscope::~qx_tmemsoftscope() { qx_lowmem_softend(); }
+
+void* qx_mem_tryalloc(uint32_t size, const char* file, int32_t line) {
+  qx_lowmem_softbegin();
+  void* p = qx_mem_alloc(size, file, line);
+  qx_lowmem_softend();
+  return p;
+}
+
+void* qx_mem_tryclearalloc(uint32_t size, const char* file, int32_t line) {
+  qx_lowmem_softbegin();
+  void* p = qx_mem_clearalloc(size, file, line);
+  qx_lowmem_softend();
+  return p;
 }
 
 uint32_t qx_mem_getblocksize(const void* block) {

@@ -32,6 +32,23 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line);
 // Usable bytes: 128 * class + 124 for a cell, the heap block's less 4.
 uint32_t qx_mem_getblocksize(const void* block);
 
+// Allocations sized by outside data: as qx_mem_alloc and qx_mem_clearalloc
+// inside a soft scope of the heap (qx_lowmem_softbegin), so a request the
+// heap cannot give answers null with one console line instead of ending the
+// program. Readers bound such sizes by what their input can produce first;
+// these catch what the bound still lets through. Not script operations.
+void* qx_mem_tryalloc(uint32_t size, const char* file, int32_t line);
+void* qx_mem_tryclearalloc(uint32_t size, const char* file, int32_t line);
+
+// Opens a soft scope of the heap for its lifetime, for readers whose sized
+// allocations go through other modules (arrays, bitmaps, sounds).
+struct qx_tmemsoftscope {
+  qx_tmemsoftscope();
+  ~qx_tmemsoftscope();
+  qx_tmemsoftscope(const qx_tmemsoftscope&) = delete;
+  qx_tmemsoftscope& operator=(const qx_tmemsoftscope&) = delete;
+};
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"

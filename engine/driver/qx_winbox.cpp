@@ -1,9 +1,10 @@
 #include "qx_winbox.h"
 
+#include <cstring>
+
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
-#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -14,11 +15,14 @@ constexpr char kSource[] = QX_SOURCE(qx_winbox);
 
 }  // namespace
 
-// The ring is a shift buffer, not a circular one: a new line moves every
-// line up by one, so that line index and age agree (499 is the newest).
+// The ring shows a shift buffer: a new line moves every line up by one, so
+// that line index and age agree (499 is the newest). It is kept as a
+// circular one, which shows exactly that without moving 35,000 bytes a
+// line: logical line i lives in slot (first + i) mod 500.
 struct consolring {
-  char* lines;         // 500 lines of 70 bytes
-  uint16_t* colours;   // RGB565 colour of each line
+  char* lines;         // 500 slots of 70 bytes
+  uint16_t* colours;   // RGB565 colour of each slot
+  uint32_t first;      // slot of line 0, the oldest
 };
 namespace {
 
@@ -26,15 +30,19 @@ consolring ring;
 
 const uint32_t klinebytes = QX_WINBOX_CONSOLNBCHAR;
 const uint32_t kringbytes = QX_WINBOX_CONSOLNBLINE * klinebytes;
+const uint32_t knblines = QX_WINBOX_CONSOLNBLINE;
 
-char* newest() { return ring.lines + kringbytes - klinebytes; }
+uint32_t slot(uint32_t line) { return (ring.first + line) % knblines; }
+char* newest() { return ring.lines + slot(knblines - 1) * klinebytes; }
 
-// Moves the ring up one line; the newest line takes the colour and keeps,
-// for now, the bytes it had.
+// Moves the ring up one line: the newest line takes the colour and, as the
+// line shifted out of a shift buffer would, keeps the bytes of the line
+// that was the newest until now.
 void shiftup(int32_t colour) {
-  qx_dsp_move(ring.lines + klinebytes, ring.lines, kringbytes - klinebytes);
-  qx_dsp_move(ring.colours + 1, ring.colours, (QX_WINBOX_CONSOLNBLINE - 1) * sizeof(uint16_t));
-  ring.colours[QX_WINBOX_CONSOLNBLINE - 1] = static_cast<uint16_t>(colour);
+  const char* previous = newest();
+  ring.first = (ring.first + 1) % knblines;
+  qx_dsp_move(previous, newest(), klinebytes);
+  ring.colours[slot(knblines - 1)] = static_cast<uint16_t>(colour);
 }
 
 }  // namespace
@@ -99,22 +107,19 @@ void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
 
 int32_t qx_winbox_getconsolnbline() { return QX_WINBOX_CONSOLNBLINE; }
 
+void qx_winbox_consolclear() {
+  if (ring.lines) std::memset(ring.lines, 0, kringbytes);
+}
+
 void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour) {
   bool inside = ring.lines && static_cast<uint32_t>(index) < static_cast<uint32_t>(QX_WINBOX_CONSOLNBLINE);
   if (text) {
     if (inside) {
-      qx_dsp_move(ring.lines + static_cast<uint32_t>(index) * klinebytes, text, klinebytes);
+      qx_dsp_move(ring.lines + slot(static_cast<uint32_t>(index)) * klinebytes, text, klinebytes);
       text[klinebytes] = 0;
     } else {
       text[0] = 0;
     }
   }
-  if (colour) *colour = inside ? ring.colours[index] : 0;
-}
-
-// ---- Script operations ----
-
-int32_t qx_winbox_ginstall(qx_tkesclass* c) {
-  QX_KES_BIND(c, QX_WINBOX_GFUNCS);
-  return 0;
+  if (colour) *colour = inside ? ring.colours[slot(static_cast<uint32_t>(index))] : 0;
 }

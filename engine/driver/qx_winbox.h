@@ -1,12 +1,14 @@
-// qx_winbox: the GUI toolkit's windows, gadgets and the console ring.
+// qx_winbox: the GUI toolkit's console ring, in the driver's floor so that
+// every module can print.
 //
-// For now the console ring alone: every message of the engine and the game
-// is printed as a console line. A line goes to the driver's console output,
+// Every message of the engine and the game is printed as a console line. A line goes to the driver's console output,
 // into the ring of the last 500 lines (70 bytes each, with an RGB565 colour
 // per line) that the toolkit's console views show, and, while logging is
 // on, to the end of "console.log" in the current directory.
 // Calls: qx_driver (console output), qx_sys (log switch), qx_file (the log),
-// qx_str (text length), qx_mem (the ring).
+// qx_str (text length), qx_mem (the ring). The rest of the toolkit (which
+// defines the views, fonts and text documents declared here) sits in the
+// GUI floor: engine/gui/qx_winboxgui.h.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,8 @@ void qx_winbox_printcolorconsol(const char* text, int32_t colour);
 // ring line; longer texts continue on the next lines, a line feed starts a
 // new line when a character follows it, a carriage return is dropped.
 void qx_winbox_printdirectconsol(const char* text, int32_t colour);
+// Every character of the ring becomes 0; the colours stay.
+void qx_winbox_consolclear();
 // Lines kept by the ring: 500.
 int32_t qx_winbox_getconsolnbline();
 // Copies ring line index (70 bytes and a terminator: text holds 71 bytes at
@@ -41,13 +45,15 @@ void qx_winbox_getconsolline(int32_t index, char* text, int32_t* colour);
 
 // ---- Console views (drawn by the toolkit) ----
 
+// These draw only while the toolkit is installed.
 // Shows the console ring full screen until a mouse button is pressed.
 void qx_winbox_directconsol();
 // Runs the interactive console window at (x, y) (-1: centred) until the user
 // closes it.
 void qx_winbox_consol(int32_t x, int32_t y);
-// Opens the console window at (x, y) (-1: centred) and returns at once, so
-// that progress lines stay visible.
+// Shows the console window once and closes it again at once, so that
+// progress lines stay on the display until the next present; x and y reach
+// only a plug-in's hook (the window is always centred).
 void qx_winbox_showconsol(int32_t x, int32_t y);
 
 // ---- Fonts (drawn by the toolkit) ----
@@ -85,16 +91,5 @@ int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* document, int32_t handle)
 // [ETXT] not found!" and gives null.
 qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, int32_t position);
 
-// ---- Script operations ----
-
-#include "qx_kestraits.h"
-
-// Registers the operations below into c (into the plug-in registry for null).
-int32_t qx_winbox_ginstall(qx_tkesclass* c);
-
-// Registered by qx_winbox_ginstall in this order: so far the console ring's.
-// getconsolline fills the script text passed as its second argument and
-// writes the colour back into its third.
-#define QX_WINBOX_GFUNCS(X)                                                                                        \
-  X(qx_winbox_ginstall) X(qx_winbox_printconsol) X(qx_winbox_printcolorconsol) X(qx_winbox_printdirectconsol)      \
-  X(qx_winbox_getconsolnbline) X(qx_winbox_getconsolline)
+// The toolkit's other operations, its install and its script bindings are
+// declared in engine/gui/qx_winboxgui.h.

@@ -215,6 +215,12 @@ int32_t qx_kes_getnbadress(qx_tkesclass* c);
 int32_t qx_kes_getlabeladress(qx_tkesclass* c, const char* name);
 int32_t qx_kes_setbreakpoint();
 int32_t qx_kes_setuserbreakpoint(qx_tkesclass* c, int32_t index);
+// The debugger the machine stops in (set by the script tools, which own
+// it): called before an instruction while the machine steps, it answers 0
+// step into, -1 step over, -2 run, -3 terminate, n > 0 run to instruction n
+// of the class. With none set, a stop lets the script run on.
+typedef int32_t (*qx_tkesdebugger)(qx_tkesclass* c, int32_t index);
+void qx_kes_setdebugger(qx_tkesdebugger debugger);
 int32_t qx_kes_resetnbexecutedinstruction();
 int32_t qx_kes_getnbexecutedinstruction();
 
@@ -271,13 +277,17 @@ int32_t qx_kes_ginstall(qx_tkesclass* c);
 
 // ---- Script operations of the machine ----
 
-// Registered by qx_kes_ginstall in this order. The compiler's line readers,
-// lexer and precompiled headers join the list with the compiler; its field
-// splitter (qx_kescompiler.h) is already there.
+// Registered by qx_kes_ginstall in this order, the compiler's line readers,
+// field splitters, lexer, precompile and precompiled headers
+// (qx_kescompiler.h) among them.
 #define QX_KES_GFUNCS(X)                                                                                             \
   X(qx_kes_ginstall) X(qx_kes_install) X(qx_kes_uninstall) X(qx_kes_getparentclass) X(qx_kes_setparentclass)         \
-  X(qx_kes_getfield)                                                                                                 \
-  X(qx_kes_finishprecompilation) X(qx_kes_compile) X(qx_kes_load) X(qx_kes_loadchunck) X(qx_kes_save)               \
+  X(qx_kes_readrawline) X(qx_kes_unicodereadrawline) X(qx_kes_readvirtualrawline)                                    \
+  X(qx_kes_unicodereadvirtualrawline) X(qx_kes_readwbtexteditorline) X(qx_kes_readline) X(qx_kes_unicodereadline)   \
+  X(qx_kes_readvirtualline) X(qx_kes_unicodereadvirtualline) X(qx_kes_getfield) X(qx_kes_unicodegetfield)           \
+  X(qx_kes_lexicalgetsymbol) X(qx_kes_lexicalgetexpression) X(qx_kes_precompile)                                    \
+  X(qx_kes_loadprecompiledheader) X(qx_kes_saveprecompiledheader) X(qx_kes_finishprecompilation) X(qx_kes_compile)   \
+  X(qx_kes_load) X(qx_kes_loadchunck) X(qx_kes_save)                                                                 \
   X(qx_kes_savechunck) X(qx_kes_saveall) X(qx_kes_saveallchunck) X(qx_kes_free) X(qx_kes_freelink) X(qx_kes_freeall) \
   X(qx_kes_getnbclass) X(qx_kes_getindexedclass) X(qx_kes_getnamedclass) X(qx_kes_getclassname)                     \
   X(qx_kes_getcurrentclass) X(qx_kes_getnbadress) X(qx_kes_setuserbreakpoint) X(qx_kes_setbreakpoint)               \

@@ -4,11 +4,16 @@
 #include "qx_kes.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_winbox.h"
+#include "qx_kescompile.h"
 #include "qx_kesstate.h"
 
 namespace {
@@ -216,6 +221,13 @@ void qx_kes_compactoperands(qx_tkesclass* c) {
 }
 
 // ---- Generated labels ----
+//
+// Statements place many generated labels ("label@<n>"): some no jump names,
+// several often mark one instruction. The unused ones go, and the later
+// ones of an instruction give way to its first, their operands renamed.
+// A class of many statements has tens of thousands of them, so the work is
+// one pass over the labels and one over the operand names, each table then
+// rebuilt in its order (operands keep their entry indices).
 
 namespace {
 
@@ -230,56 +242,78 @@ bool generated(const char* name) {
   return true;
 }
 
-void deletelabel(qx_tkesclass* c, int32_t l) {
-  std::memmove(c->label + l, c->label + l + 1, static_cast<size_t>(c->nblabel - l - 1) * sizeof(qx_tkeslabel));
-  --c->nblabel;
-  qx_stringarray_deletestring(c->labelname, l);
+// Names compare ignoring the case of A-Z.
+std::string folded(const char* text) {
+  std::string s = text ? text : "";
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  return s;
 }
 
-// Gives every operand whose text is from the text to (keeping each entry's
-// instruction and position).
-void renameoperands(qx_tkesclass* c, const char* from, const char* to) {
-  if (qx_str_cmpcase(from, to) == 0) return;
-  int32_t e;
-  while ((e = qx_stringarray_getstringindex(c->operandname, from)) >= 0) {
-    int32_t value = qx_stringarray_getuservalue(c->operandname, e);
-    int32_t id = qx_stringarray_getuserid(c->operandname, e);
-    qx_stringarray_replacestring(c->operandname, e, to);
-    qx_stringarray_setuservalue(c->operandname, e, value);
-    qx_stringarray_setuserid(c->operandname, e, id);
+// A copy of the entries of a table in order, texts renamed; null when
+// memory runs out.
+qx_tstringarray* rebuilt(qx_tstringarray* from, const std::vector<int32_t>& keep,
+                         const std::unordered_map<std::string, std::string>& rename) {
+  qx_tstringarray* to = qx_stringarray_new();
+  if (!to) return nullptr;
+  for (int32_t k : keep) {
+    const char* text = qx_stringarray_getstring(from, k);
+    auto r = rename.find(folded(text));
+    int32_t e = qx_stringarray_insertstring(to, r == rename.end() ? text : r->second.c_str());
+    if (e < 0) {
+      qx_stringarray_free(to);
+      return nullptr;
+    }
+    qx_stringarray_setuservalue(to, e, qx_stringarray_getuservalue(from, k));
+    qx_stringarray_setuserid(to, e, qx_stringarray_getuserid(from, k));
+    qx_stringarray_setuserpointer(to, e, qx_stringarray_getuserpointer(from, k));
   }
+  return to;
 }
 
 }  // namespace
 
 int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
-  if (!c) return 0;
-  for (int32_t l = 0; l < c->nblabel;) {
+  if (!c || !c->labelname) return 0;
+  std::unordered_set<std::string> used;
+  const int32_t nboperand = qx_stringarray_getnbstring(c->operandname);
+  for (int32_t e = 0; e < nboperand; ++e) used.insert(folded(qx_stringarray_getstring(c->operandname, e)));
+
+  std::vector<int32_t> keep;
+  std::unordered_map<int32_t, std::string> first;  // instruction index -> its first generated label
+  std::unordered_map<std::string, std::string> rename;
+  for (int32_t l = 0; l < c->nblabel; ++l) {
     const char* name = qx_stringarray_getstring(c->labelname, l);
-    if (generated(name) && qx_stringarray_getstringindex(c->operandname, name) < 0) deletelabel(c, l);
-    else ++l;
-  }
-  char g[512], h[512], from[512], to[512];
-  for (int32_t a = 0; a < c->nblabel; ++a) {
-    if (!generated(qx_stringarray_getstring(c->labelname, a))) continue;
-    qx_str_copy(g, qx_stringarray_getstring(c->labelname, a));
-    for (int32_t b = a + 1; b < c->nblabel;) {
-      const char* hn = qx_stringarray_getstring(c->labelname, b);
-      if (!generated(hn) || c->label[b].index != c->label[a].index) {
-        ++b;
-        continue;
-      }
-      qx_str_copy(h, hn);
-      renameoperands(c, h, g);
-      qx_str_copy(from, c->name);
-      qx_str_append(from, "::");
-      qx_str_copy(to, from);
-      qx_str_append(from, h);
-      qx_str_append(to, g);
-      renameoperands(c, from, to);
-      deletelabel(c, b);
+    if (!generated(name)) {
+      keep.push_back(l);
+      continue;
     }
+    if (!used.count(folded(name))) continue;
+    auto [at, fresh] = first.emplace(c->label[l].index, name);
+    if (fresh) {
+      keep.push_back(l);
+      continue;
+    }
+    const std::string scope = std::string(c->name) + "::";
+    rename[folded(name)] = at->second;
+    rename[folded((scope + name).c_str())] = scope + at->second;
   }
+  if (static_cast<int32_t>(keep.size()) == c->nblabel) return 0;
+
+  if (!rename.empty()) {
+    std::vector<int32_t> all(static_cast<size_t>(nboperand));
+    for (int32_t e = 0; e < nboperand; ++e) all[static_cast<size_t>(e)] = e;
+    qx_tstringarray* operands = rebuilt(c->operandname, all, rename);
+    if (!operands) return 0;  // every label stays: still correct, only larger
+    qx_stringarray_free(c->operandname);
+    c->operandname = operands;
+  }
+  qx_tstringarray* labels = rebuilt(c->labelname, keep, {});
+  if (!labels) return 0;
+  qx_stringarray_free(c->labelname);
+  c->labelname = labels;
+  for (size_t i = 0; i < keep.size(); ++i) c->label[i] = c->label[keep[i]];
+  c->nblabel = static_cast<int32_t>(keep.size());
   return 0;
 }
 
@@ -288,6 +322,11 @@ int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
 qx_tkesclass* qx_kes_finishprecompilation() {
   qx_tkesmachine& m = qx_kes_machine;
   qx_tkesclass* c = m.compiling;
+  // A type left open is the one block the compile driver cannot see end.
+  if (qx_kes_compiler.currenttype >= 0) {
+    qx_kes_printerror("Error: 'type' used without 'endtype'", nullptr, qx_kes_compiler.line);
+    m.compileerror = 1;
+  }
   bool failed = m.compileerror != 0;
   if (c) {
     qx_kes_optimizelabels(c);
@@ -298,6 +337,7 @@ qx_tkesclass* qx_kes_finishprecompilation() {
   }
   m.compiling = nullptr;
   m.compileerror = 0;
+  qx_kes_freecompiler();
   if (!c) return nullptr;
   qx_kes_addtolinkgroup(qx_kes_newlinkgroup(), c);
   if (failed) {

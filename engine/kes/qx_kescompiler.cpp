@@ -1,20 +1,24 @@
 #include "qx_kescompiler.h"
 
+#include <type_traits>
+
 namespace {
 
-// A line is a text of at most 511 characters: position 511 and beyond read
-// as its end, whatever the buffer holds there.
+// A line is a text of at most 511 units: position 511 and beyond read as
+// its end, whatever the buffer holds there.
+template <class Ch>
 struct linereader {
-  const char* line;
-  uint8_t at(int32_t i) const { return i < 511 ? static_cast<uint8_t>(line[i]) : 0; }
+  const Ch* line;
+  bool hash;  // "#" starts a comment (8-bit lines only)
+  uint32_t at(int32_t i) const { return i < 511 ? static_cast<std::make_unsigned_t<Ch>>(line[i]) : 0; }
   // "#", ";", "//" or "/*" at i: the rest of the line is a comment.
   bool comment(int32_t i) const {
-    uint8_t c = at(i);
-    return c == '#' || c == ';' || (c == '/' && (at(i + 1) == '/' || at(i + 1) == '*'));
+    uint32_t c = at(i);
+    return (hash && c == '#') || c == ';' || (c == '/' && (at(i + 1) == '/' || at(i + 1) == '*'));
   }
 };
 
-bool isquote(uint8_t c) { return c == '"' || c == '\''; }
+bool isquote(uint32_t c) { return c == '"' || c == '\''; }
 
 }  // namespace
 
@@ -22,11 +26,14 @@ bool isquote(uint8_t c) { return c == '"' || c == '\''; }
 // n. Skipping and copying differ on purpose: a skipped field ends right after
 // its closing quote, a copied one goes on to the next separator, so
 // x abc"def"ghi,5 copies field 1 as abcdefghi but finds ghi as field 2.
-int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
+namespace {
+
+template <class Ch>
+int32_t getfield(Ch* out, const Ch* line, int32_t n, bool hash) {
   if (!out) return -1;
   out[0] = 0;
   if (!line || n < 0) return -1;
-  const linereader r{line};
+  const linereader<Ch> r{line, hash};
   if (!r.at(0)) return -1;
 
   int32_t pos = 0;
@@ -34,10 +41,10 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
   for (int32_t field = 0;; ++field) {
     // Leading scan: separators, and an opening quote, before the field.
     int32_t separator = QX_KES_FIELDNOSEPARATOR;
-    uint8_t quote = 0;
+    uint32_t quote = 0;
     bool leadingcomma = false;
     for (;;) {
-      uint8_t c = r.at(pos);
+      uint32_t c = r.at(pos);
       if (c == ' ' || (c == '(' && field == 1)) {
         if (separator == QX_KES_FIELDNOSEPARATOR) separator = QX_KES_FIELDBLANK;
         ++pos;
@@ -60,7 +67,7 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
 
     if (field < n) {
       for (;;) {
-        uint8_t c = r.at(pos);
+        uint32_t c = r.at(pos);
         if (!c) return -1;
         if (quote) {
           if (c == quote && r.at(pos + 1) == quote) {
@@ -92,17 +99,17 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
     int32_t code = separator | (quote ? QX_KES_FIELDQUOTED : 0);
     int32_t length = 0;
     for (;;) {
-      uint8_t c = r.at(pos);
+      uint32_t c = r.at(pos);
       if (!c) break;
       if (quote) {
         if (c == quote && r.at(pos + 1) == quote) {
-          out[length++] = static_cast<char>(c);
+          out[length++] = static_cast<Ch>(c);
           pos += 2;
         } else {
           if (c == quote)
             quote = 0;
           else
-            out[length++] = static_cast<char>(c);
+            out[length++] = static_cast<Ch>(c);
           ++pos;
         }
         continue;
@@ -118,7 +125,7 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
         if (field == 0 && c == ' ' && length == 0) return -1;
         return code;
       }
-      if (c != ' ') out[length++] = static_cast<char>(c);  // fields 1 and later drop blanks
+      if (c != ' ') out[length++] = static_cast<Ch>(c);  // fields 1 and later drop blanks
       ++pos;
     }
 
@@ -138,4 +145,12 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
     }
     return code;
   }
+}
+
+}  // namespace
+
+int32_t qx_kes_getfield(char* out, const char* line, int32_t n) { return getfield<char>(out, line, n, true); }
+
+int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
+  return getfield<char16_t>(out, line, n, false);
 }

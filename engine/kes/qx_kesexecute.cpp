@@ -8,7 +8,6 @@
 #include "qx_kes.h"
 
 #include "qx_kesexec.h"
-#include "qx_kestools.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
 #include "qx_xarray.h"
@@ -16,12 +15,15 @@
 
 namespace {
 
+qx_tkesdebugger debugger;
+
 // Calls the debugger at the current position with the result registers
 // saved around it, and returns its code.
 int32_t askdebugger() {
   qx_tkesvariable* r = qx_kes_machine.variable;
   uint32_t d0 = r[0].value, f0 = r[1].value, a0 = r[2].value;
-  int32_t code = qx_kestools_debugger(qx_kes_position.klass, qx_kes_position.index);
+  if (!debugger) return -2;
+  int32_t code = debugger(qx_kes_position.klass, qx_kes_position.index);
   r = qx_kes_machine.variable;
   if (r && qx_kes_machine.nbvariable >= 3) {
     r[0].value = d0;
@@ -101,6 +103,8 @@ void debugloop() {
 }
 
 }  // namespace
+
+void qx_kes_setdebugger(qx_tkesdebugger hook) { debugger = hook; }
 
 int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue) {
   qx_tkesmachine& m = qx_kes_machine;

@@ -11,6 +11,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_kescompiler.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
@@ -18,6 +19,7 @@
 #include "qx_stringarray.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
+#include "qx_kesio.h"
 #include "qx_kesstate.h"
 
 namespace {
@@ -36,51 +38,7 @@ enum : int32_t {
 
 // ---- Reading ----
 
-// The payload of the innermost open read chunk, read with bounds.
-struct chunkreader {
-  int32_t handle;
-  int32_t end;  // absolute end of the chunk
-  bool ok;      // false once anything was out of bounds
-};
-
 namespace {
-
-// Children are searched inside the open parent chunk, which bounds them.
-chunkreader openchild(int32_t handle, const char* tag, int32_t position, bool* found) {
-  int32_t start = qx_filechunck_openread(handle, INT32_MAX, tag, position);
-  *found = start >= 0;
-  return {handle, *found ? qx_filechunck_getcurrentend(handle) : 0, *found};
-}
-
-int32_t left(const chunkreader& r) { return r.end - qx_file_getpos(r.handle); }
-
-bool readbytes(chunkreader& r, void* out, int32_t n) {
-  if (!r.ok || n < 0 || n > left(r) || qx_filechunck_read(r.handle, out, n) != n) return r.ok = false;
-  return true;
-}
-
-bool readword(chunkreader& r, int32_t* out) {
-  uint8_t b[4];
-  if (!readbytes(r, b, 4)) return false;
-  *out = static_cast<int32_t>(qx_rd32(b));
-  return true;
-}
-
-// A count of entries of at least minsize bytes each that the chunk can hold.
-bool readcount(chunkreader& r, int32_t* out, int32_t minsize, int32_t room) {
-  if (!readword(r, out)) return false;
-  if (*out < 0 || (minsize > 0 && *out > room / minsize)) return r.ok = false;
-  return true;
-}
-
-// A name entry: length with the terminator, then the text. An empty name or
-// one of more than 511 characters makes the class malformed.
-bool readname(chunkreader& r, char* out) {
-  int32_t n;
-  if (!readword(r, &n) || n < 2 || n > 512 || !readbytes(r, out, n)) return r.ok = false;
-  if (out[n - 1] != 0 || static_cast<int32_t>(std::strlen(out)) != n - 1) return r.ok = false;
-  return true;
-}
 
 void* allocate(int32_t count, uint32_t size) {
   if (count <= 0) return nullptr;
@@ -91,9 +49,9 @@ void* allocate(int32_t count, uint32_t size) {
 // or short.
 bool readsingle(int32_t handle, const char* tag, int32_t position, int32_t* out, int32_t* after) {
   bool found;
-  chunkreader r = openchild(handle, tag, position, &found);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, tag, position, &found);
   if (!found) return false;
-  bool ok = readword(r, out);
+  bool ok = qx_kesio_readword(r, out);
   int32_t next = qx_filechunck_close(handle);
   if (after) *after = next;
   return ok;
@@ -103,29 +61,29 @@ bool readsingle(int32_t handle, const char* tag, int32_t position, int32_t* out,
 // as well): names into a string array, positions into an int array.
 bool readtable(int32_t handle, const char* tag, int32_t count, qx_tstringarray** names, int32_t** positions) {
   bool found;
-  chunkreader r = openchild(handle, tag, 0, &found);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, tag, 0, &found);
   if (!found) return false;
   *names = qx_stringarray_new();
-  if (count > left(r) / 9) r.ok = false;
+  if (count > qx_kesio_left(r) / 9) r.ok = false;
   if (r.ok) *positions = static_cast<int32_t*>(allocate(count, 4));
   char name[512];
   for (int32_t i = 0; r.ok && i < count; ++i)
-    if (readname(r, name) && readword(r, &(*positions)[i])) qx_stringarray_insertstring(*names, name);
+    if (qx_kesio_readname(r, name) && qx_kesio_readword(r, &(*positions)[i])) qx_stringarray_insertstring(*names, name);
   qx_filechunck_close(handle);
   return r.ok;
 }
 
 bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** out) {
   bool found;
-  chunkreader r = openchild(handle, tag, 0, &found);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, tag, 0, &found);
   if (!found) return false;
-  if (size > left(r)) r.ok = false;
+  if (size > qx_kesio_left(r)) r.ok = false;
   if (r.ok && size > 0) {
     *out = static_cast<uint8_t*>(allocate(size, 1));
     // A block that could not be had is no block: its size would otherwise
     // make the linker take addresses inside a null block.
     if (!*out) r.ok = false;
-    readbytes(r, *out, size);
+    qx_kesio_readbytes(r, *out, size);
   }
   qx_filechunck_close(handle);
   return r.ok;
@@ -133,14 +91,14 @@ bool readblock(int32_t handle, const char* tag, int32_t size, uint8_t** out) {
 
 bool readlabels(int32_t handle, qx_tkesclass* c) {
   bool found;
-  chunkreader r = openchild(handle, "LABE", 0, &found);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, "LABE", 0, &found);
   if (!found) return false;
   c->labelname = qx_stringarray_new();
-  if (c->nblabel > left(r) / 13) r.ok = false;
+  if (c->nblabel > qx_kesio_left(r) / 13) r.ok = false;
   if (r.ok) c->label = static_cast<qx_tkeslabel*>(allocate(c->nblabel, sizeof(qx_tkeslabel)));
   char name[512];
   for (int32_t i = 0; r.ok && i < c->nblabel; ++i)
-    if (readword(r, &c->label[i].index) && readname(r, name) && readword(r, &c->label[i].line))
+    if (qx_kesio_readword(r, &c->label[i].index) && qx_kesio_readname(r, name) && qx_kesio_readword(r, &c->label[i].line))
       qx_stringarray_insertstring(c->labelname, name);
   qx_filechunck_close(handle);
   return r.ok;
@@ -148,18 +106,18 @@ bool readlabels(int32_t handle, qx_tkesclass* c) {
 
 bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
   bool found;
-  chunkreader r = openchild(handle, "KYWD", 0, &found);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, "KYWD", 0, &found);
   if (!found) return false;
   const int32_t head = version > 5968 ? 16 : 12;
-  if (c->nbinstruction > left(r) / head) r.ok = false;
+  if (c->nbinstruction > qx_kesio_left(r) / head) r.ok = false;
   if (r.ok) c->instruction = static_cast<qx_tkesinstruction*>(allocate(c->nbinstruction + 1, sizeof(qx_tkesinstruction)));
   uint8_t b[28];
   for (int32_t i = 0; r.ok && i < c->nbinstruction; ++i) {
     qx_tkesinstruction& in = c->instruction[i];
-    if (version > 5968 && !readword(r, &in.line)) break;
-    if (!readword(r, &in.sourceline) || !readword(r, &in.opcode) || !readcount(r, &in.nboperand, 28, left(r))) break;
+    if (version > 5968 && !qx_kesio_readword(r, &in.line)) break;
+    if (!qx_kesio_readword(r, &in.sourceline) || !qx_kesio_readword(r, &in.opcode) || !qx_kesio_readcount(r, &in.nboperand, 28, qx_kesio_left(r))) break;
     in.operand = static_cast<qx_tkesoperand*>(allocate(in.nboperand, sizeof(qx_tkesoperand)));
-    for (int32_t k = 0; k < in.nboperand && readbytes(r, b, 28); ++k) {
+    for (int32_t k = 0; k < in.nboperand && qx_kesio_readbytes(r, b, 28); ++k) {
       qx_tkesoperand& o = in.operand[k];
       o.name = static_cast<int32_t>(qx_rd32(b));
       o.variable = static_cast<int32_t>(qx_rd32(b + 4));
@@ -203,14 +161,14 @@ const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
 
 bool readvariables(int32_t handle, qx_tkesclass* c, int32_t count) {
   bool found;
-  chunkreader r = openchild(handle, "VARB", 0, &found);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, "VARB", 0, &found);
   if (!found) return false;
-  if (count > left(r) / 10) r.ok = false;
+  if (count > qx_kesio_left(r) / 10) r.ok = false;
   char name[512];
   for (int32_t i = 0; r.ok && i < count; ++i) {
     int32_t type, value = 0;
-    if (!readname(r, name) || !readword(r, &type)) break;
-    if (type >= 0 && type <= 2 && !readword(r, &value)) break;
+    if (!qx_kesio_readname(r, name) || !qx_kesio_readword(r, &type)) break;
+    if (type >= 0 && type <= 2 && !qx_kesio_readword(r, &value)) break;
     qx_kes_insertvariable(c, name, type, static_cast<uint32_t>(value));
   }
   qx_filechunck_close(handle);
@@ -279,8 +237,8 @@ qx_tkesclass* readclass(int32_t handle, bool* bad) {
   auto* c = static_cast<qx_tkesclass*>(qx_mem_clearalloc(sizeof(qx_tkesclass), kSource, __LINE__));
   if (!c) return nullptr;
   bool found;
-  chunkreader r = openchild(handle, "CLAS", 0, &found);
-  if (found) readbytes(r, c->name, 512);
+  qx_tkeschunkreader r = qx_kesio_openchild(handle, "CLAS", 0, &found);
+  if (found) qx_kesio_readbytes(r, c->name, 512);
   if (found) qx_filechunck_close(handle);
   c->name[511] = 0;
   if (!found || !r.ok) return missing("CLAS"), discard(c), nullptr;
@@ -353,6 +311,20 @@ qx_tkesclass* readclass(int32_t handle, bool* bad) {
   return c;
 }
 
+// A file cut short (a copy or download that stopped) ends inside its last
+// class chunk, which the chunk search then does not find: the classes before
+// the cut load, and the cut is said once. Read at the top level only, where
+// positions are the file's own.
+void reportcut(int32_t handle, int32_t limit, int32_t position) {
+  if (qx_filechunck_getsize(handle) != 0 || position < 0 || position >= limit) return;
+  uint8_t head[8] = {};
+  const int32_t n = limit - position < 8 ? limit - position : 8;
+  qx_file_seek(handle, position, 0);
+  if (qx_file_read(handle, head, n) != n || std::memcmp(head, "KESX", n < 4 ? n : 4) != 0) return;
+  if (n == 8 && position + static_cast<int64_t>(qx_rd32(head + 4)) <= limit) return;
+  qx_winbox_printconsol("qx_kes_loadchunck() error: class file cut short");
+}
+
 }  // namespace
 
 qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
@@ -361,8 +333,8 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
   qx_kes_createregisters();
   qx_tkesclass* first = nullptr;
   int32_t read = 0;
+  bool bad = false;
   while (qx_filechunck_openread(handle, limit, "KESX", position) >= 0) {
-    bool bad;
     qx_tkesclass* c = readclass(handle, &bad);
     position = qx_filechunck_close(handle);
     if (bad) break;
@@ -374,6 +346,7 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
     qx_kes_addtolinkgroup(group, c);
     ++read;
   }
+  if (!bad) reportcut(handle, limit, position);
   if (m.nbclass == 0) qx_kes_freevariables();
   if (read)
     for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
@@ -430,40 +403,40 @@ qx_tkesclass* qx_kes_load(const char* filename) {
 }
 
 qx_tkesclass* qx_kes_compile(const char* filename) {
-  // Compiling source text comes with the compiler; until then only
-  // compiled and packed classes load.
-  return qx_kes_load(filename);
+  qx_tkesclass* c = qx_kes_load(filename);
+  if (c) return c;
+  // Not a class file: source text, one document line per text line.
+  int32_t size = qx_file_getsize(filename);
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  qx_ttexteditor* document = qx_winbox_texteditornew();
+  char line[512];
+  int32_t position = 0;
+  while (qx_kes_readrawline(handle, size, line, &position) == 0)
+    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  qx_file_close(handle);
+  qx_kes_precompile(document);
+  c = qx_kes_finishprecompilation();
+  qx_winbox_texteditorfree(document);
+  return c;
 }
 
 // ---- Writing ----
 
 namespace {
 
-void writeword(int32_t handle, int32_t v) {
-  uint8_t b[4];
-  qx_wr32(b, static_cast<uint32_t>(v));
-  qx_filechunck_write(handle, b, 4);
-}
-
-void writename(int32_t handle, const char* text) {
-  if (!text) text = "";
-  int32_t n = qx_str_getsize(text) + 1;
-  writeword(handle, n);
-  qx_filechunck_write(handle, text, n - 1);
-  qx_filechunck_write(handle, "", 1);
-}
-
 void writesingle(int32_t handle, const char* tag, int32_t v) {
   qx_filechunck_openwrite(handle, tag);
-  writeword(handle, v);
+  qx_kesio_writeword(handle, v);
   qx_filechunck_close(handle);
 }
 
 void writetable(int32_t handle, const char* tag, int32_t count, qx_tstringarray* names, const int32_t* positions) {
   qx_filechunck_openwrite(handle, tag);
   for (int32_t i = 0; i < count; ++i) {
-    writename(handle, qx_stringarray_getstring(names, i));
-    writeword(handle, positions[i]);
+    qx_kesio_writetext(handle, qx_stringarray_getstring(names, i));
+    qx_kesio_writeword(handle, positions[i]);
   }
   qx_filechunck_close(handle);
 }
@@ -491,19 +464,19 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   writesingle(handle, "NLAB", c->nblabel);
   qx_filechunck_openwrite(handle, "LABE");
   for (int32_t i = 0; i < c->nblabel; ++i) {
-    writeword(handle, c->label[i].index);
-    writename(handle, qx_stringarray_getstring(c->labelname, i));
-    writeword(handle, c->label[i].line);
+    qx_kesio_writeword(handle, c->label[i].index);
+    qx_kesio_writetext(handle, qx_stringarray_getstring(c->labelname, i));
+    qx_kesio_writeword(handle, c->label[i].line);
   }
   qx_filechunck_close(handle);
   writesingle(handle, "NKWD", c->nbinstruction);
   qx_filechunck_openwrite(handle, "KYWD");
   for (int32_t i = 0; i < c->nbinstruction; ++i) {
     const qx_tkesinstruction& in = c->instruction[i];
-    writeword(handle, in.line);
-    writeword(handle, in.sourceline);
-    writeword(handle, in.opcode);
-    writeword(handle, in.nboperand);
+    qx_kesio_writeword(handle, in.line);
+    qx_kesio_writeword(handle, in.sourceline);
+    qx_kesio_writeword(handle, in.opcode);
+    qx_kesio_writeword(handle, in.nboperand);
     for (int32_t k = 0; k < in.nboperand; ++k) {
       const qx_tkesoperand& o = in.operand[k];
       uint8_t b[28];
@@ -529,7 +502,7 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   writetable(handle, "TABL", c->nbwordlabel, c->wordlabelname, c->wordlabel);
   writesingle(handle, "NDAT", c->nbword);
   qx_filechunck_openwrite(handle, "DATA");
-  for (int32_t i = 0; i < c->nbword; ++i) writeword(handle, static_cast<int32_t>(c->wordblock[i]));
+  for (int32_t i = 0; i < c->nbword; ++i) qx_kesio_writeword(handle, static_cast<int32_t>(c->wordblock[i]));
   qx_filechunck_close(handle);
   writesingle(handle, "NTBB", c->nbbytelabel);
   writetable(handle, "TABB", c->nbbytelabel, c->bytelabelname, c->bytelabel);
@@ -540,9 +513,9 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   for (int32_t i = 0; i < c->nbvariable; ++i) {
     int32_t v = c->variable[i];
     const qx_tkesvariable cell = v >= 0 && v < m.nbvariable ? m.variable[v] : qx_tkesvariable{-1, 0};
-    writename(handle, qx_stringarray_getstring(m.variablename, v));
-    writeword(handle, cell.type);
-    if (cell.type >= 0 && cell.type <= 2) writeword(handle, static_cast<int32_t>(cell.value));
+    qx_kesio_writetext(handle, qx_stringarray_getstring(m.variablename, v));
+    qx_kesio_writeword(handle, cell.type);
+    if (cell.type >= 0 && cell.type <= 2) qx_kesio_writeword(handle, static_cast<int32_t>(cell.value));
   }
   qx_filechunck_close(handle);
   // The source document, or an empty ETXT chunk when there is none.
@@ -553,25 +526,8 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
   return qx_filechunck_close(handle);
 }
 
-namespace {
-
-// Writes a class file so that the old file is replaced only once the new
-// one is complete; write gives the bytes it wrote. 0, or -1 when the new
-// file could not be written (the old one is then left as it was).
-template <class F>
-int32_t writefile(const char* filename, F write) {
-  if (!filename || !filename[0]) return -1;
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return -1;
-  int32_t size = write(handle);
-  return qx_file_closereplace(handle, size > 0);
-}
-
-}  // namespace
-
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename) {
-  return writefile(filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
+  return qx_kesio_writefile(filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
 }
 
 namespace {
@@ -590,7 +546,7 @@ int32_t qx_kes_saveallchunck(int32_t handle) {
   return 0;
 }
 
-int32_t qx_kes_saveall(const char* filename) { return writefile(filename, writeall); }
+int32_t qx_kes_saveall(const char* filename) { return qx_kesio_writefile(filename, writeall); }
 
 // ---- Listing file ----
 

@@ -1,9 +1,155 @@
-// qx_kestools: the error report of script bindings.
+// qx_kestools: the script tools: the engine's entry to the compiler, and the
+// error report of script bindings.
 #include "qx_kestools.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qx_file.h"
+#include "qx_filememory.h"
 #include "qx_kes.h"
+#include "qx_kesbind.h"
+#include "qx_kescompiler.h"
+#include "qx_mem.h"
+#include "qx_modules.h"
+#include "qx_packfile.h"
 #include "qx_str.h"
+#include "qx_sys.h"
 #include "qx_winbox.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_kestools);
+constexpr char kStandardHeader[] = "qx_morvatin.khz";
+constexpr int32_t kRed = 0xF800;
+// Includes nest at most this deep; a deeper one reads as a missing file.
+constexpr int32_t kIncludeDepth = 32;
+
+// One per process, cleared by install.
+struct toolsstate {
+  int32_t flag;
+  int32_t nberror;       // errors of the last tool run
+  int32_t includesize;   // include buffer (qx_kestools_includekes)
+  char* include;
+  int32_t headersize;    // the packed standard precompiled header
+  uint8_t* header;
+  int32_t printed;       // lines printed since the console window last opened
+};
+toolsstate T;
+
+// Files being read by qx_kestools_readkes, outermost first: an include of
+// one of them would never end.
+std::vector<std::string> includechain;
+
+// A growing engine block of text.
+struct textbuffer {
+  char* data = nullptr;
+  int32_t size = 0;
+  int32_t capacity = 0;
+  bool failed = false;
+
+  bool reserve(int32_t more) {
+    if (failed) return false;
+    if (more > INT32_MAX / 2 - size) return !(failed = true);
+    if (size + more <= capacity) return true;
+    int32_t grown = capacity > 0 ? capacity : 256;
+    while (grown < size + more) grown *= 2;
+    void* p = qx_mem_realloc(data, static_cast<uint32_t>(grown), kSource, __LINE__);
+    if (!p) return !(failed = true);
+    data = static_cast<char*>(p);
+    capacity = grown;
+    return true;
+  }
+  void append(const char* bytes, int32_t n) {
+    if (n <= 0 || !reserve(n)) return;
+    std::memcpy(data + size, bytes, static_cast<size_t>(n));
+    size += n;
+  }
+  // The block cut to its text (null when empty); the buffer lets it go.
+  char* release(int32_t* outsize) {
+    if (failed || size == 0) {
+      qx_mem_dealloc(data, kSource, __LINE__);
+      *outsize = 0;
+      data = nullptr;
+      return nullptr;
+    }
+    void* p = qx_mem_realloc(data, static_cast<uint32_t>(size), kSource, __LINE__);
+    char* out = p ? static_cast<char*>(p) : data;
+    *outsize = size;
+    data = nullptr;
+    return out;
+  }
+};
+
+void printincluding(const char* filename) {
+  char text[512];
+  qx_str_copy(text, "Including:\"");
+  qx_str_append(text, filename);
+  qx_str_append(text, "\"...");
+  qx_kestools_print(text);
+}
+
+bool inchain(const char* filename) {
+  for (const std::string& f : includechain)
+    if (qx_str_cmpcase(f.c_str(), filename) == 0) return true;
+  return false;
+}
+
+// Reads the file line by line into the buffer, resolving includes.
+void readsource(const char* filename, textbuffer& out) {
+  int32_t size = qx_file_getsize(filename);
+  if (size <= 0) return;
+  // The file is read from memory: loaded whole as a memory file of its own
+  // name. When that fails the name would read from the disk file instead,
+  // so the read is given up.
+  if (qx_filememory_install(filename) != 0) {
+    ++T.nberror;
+    return;
+  }
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle >= 0) {
+    includechain.emplace_back(filename);
+    out.reserve(size);
+    char line[512], keyword[512], name[512];
+    int32_t position = 0;
+    while (qx_kestools_readline(handle, size, line, &position) == 0) {
+      out.append(line, qx_str_getsize(line));
+      out.append("\n", 1);
+      if (qx_kes_getfield(keyword, line, 0) < 0 || qx_str_cmpcase(keyword, "include") != 0) continue;
+      if (qx_kes_getfield(name, line, 1) < 0) name[0] = 0;
+      printincluding(name);
+      if (qx_kes_loadprecompiledheader(name) == 1) continue;
+      int32_t before = out.size;
+      if (name[0] && !inchain(name) && static_cast<int32_t>(includechain.size()) < kIncludeDepth)
+        readsource(name, out);
+      if (out.size == before) {
+        qx_winbox_printcolorconsol("Warning, include file not found!", kRed);
+        qx_winbox_consol(-1, -1);
+      }
+    }
+    includechain.pop_back();
+    qx_file_close(handle);
+  }
+  qx_filememory_uninstall(filename);
+}
+
+// A source file as a text document, one document line per text line.
+qx_ttexteditor* loaddocument(const char* filename, int32_t size) {
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  qx_ttexteditor* document = qx_winbox_texteditornew();
+  char line[512];
+  int32_t position = 0;
+  while (document && qx_kes_readrawline(handle, size, line, &position) == 0)
+    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  qx_file_close(handle);
+  return document;
+}
+
+}  // namespace
 
 void qx_kestools_reporterror(const char* file, int32_t line) {
   // With no script running the position query leaves these as they are:
@@ -28,4 +174,208 @@ void qx_kestools_reporterror(const char* file, int32_t line) {
   qx_str_appenddec(text, line);
   qx_winbox_printconsol(text);
   qx_kes_setbreakpoint();
+}
+
+// ---- Tools state ----
+
+void qx_kestools_install() {
+  qx_kestools_uninstall();
+  T = {};
+  int32_t size = qx_file_getsize(kStandardHeader);
+  if (size <= 0) return;
+  int32_t handle = -1;
+  qx_file_open(kStandardHeader, &handle, QX_FILE_READ);
+  if (handle < 0) return;
+  T.header = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  if (T.header && qx_file_read(handle, T.header, size) == size && !qx_file_lasterror()) {
+    T.headersize = size;
+  } else {
+    qx_mem_dealloc(T.header, kSource, __LINE__);
+    T.header = nullptr;
+  }
+  qx_file_close(handle);
+}
+
+void qx_kestools_uninstall() {
+  qx_mem_dealloc(T.header, kSource, __LINE__);
+  qx_mem_dealloc(T.include, kSource, __LINE__);
+  T.header = nullptr;
+  T.include = nullptr;
+  T.headersize = T.includesize = 0;
+}
+
+// ---- Binding the engine to classes ----
+
+int32_t qx_kestools_ginstall(qx_tkesclass* c) {
+  if (!c) return 0;
+  // The value 1 stands for the plug-in registry: a null class to the
+  // registration functions.
+  qx_tkesclass* target = c == reinterpret_cast<qx_tkesclass*>(1) ? nullptr : c;
+#define QX_KESTOOLS_BINDMODULE(module, list, tools) \
+  if (tools) module##_ginstall(target);
+  QX_ENGINE_MODULES(QX_KESTOOLS_BINDMODULE)
+#undef QX_KESTOOLS_BINDMODULE
+  QX_KES_BIND(target, QX_KESTOOLS_GFUNCS);
+  return 1;
+}
+
+void qx_kestools_registerplugincallback() { qx_kestools_ginstall(reinterpret_cast<qx_tkesclass*>(1)); }
+
+// ---- Sources ----
+
+int32_t qx_kestools_readline(int32_t handle, int32_t size, char* out, int32_t* position) {
+  if (out) out[0] = 0;
+  if (!out || !position || *position < 0 || *position >= size) return -1;
+  int32_t count = size - *position < 511 ? size - *position : 511;
+  char bytes[511];
+  qx_file_seek(handle, *position, 0);
+  qx_file_read(handle, bytes, count);
+  if (qx_file_lasterror()) {
+    *position += count;
+    return -1;
+  }
+  int32_t at = 0, length = 0;
+  while (at < count) {
+    char c = bytes[at++];
+    if (c == '\n') break;
+    if (c != '\r') out[length++] = c;
+  }
+  out[length] = 0;
+  *position += at;
+  return 0;
+}
+
+void qx_kestools_readkes(const char* filename, int32_t* size, char** buffer) {
+  if (size) *size = 0;
+  if (buffer) *buffer = nullptr;
+  if (!filename || !size || !buffer) return;
+  textbuffer text;
+  readsource(filename, text);
+  *buffer = text.release(size);
+}
+
+int32_t qx_kestools_includekes(const char* filename) {
+  if (!filename) return 0;
+  printincluding(filename);
+  int32_t size = 0;
+  char* text = nullptr;
+  qx_kestools_readkes(filename, &size, &text);
+  if (!text) return 0;
+  int32_t added = 0;
+  if (size <= INT32_MAX - T.includesize) {
+    void* p = qx_mem_realloc(T.include, static_cast<uint32_t>(T.includesize + size), kSource, __LINE__);
+    if (p) {
+      T.include = static_cast<char*>(p);
+      std::memcpy(T.include + T.includesize, text, static_cast<size_t>(size));
+      T.includesize += size;
+      added = size;
+    }
+  }
+  qx_mem_dealloc(text, kSource, __LINE__);
+  return added;
+}
+
+int32_t qx_kestools_includekph(const char* filename) {
+  if (!filename) return 0;
+  printincluding(filename);
+  if (qx_file_getsize(filename) <= 0) return 0;
+  if (qx_kes_loadprecompiledheader(filename) == 1) return 1;
+  char text[512];
+  qx_str_copy(text, "Error when loading precompiled header:\"");
+  qx_str_append(text, filename);
+  qx_str_append(text, "\"");
+  qx_kestools_print(text);
+  ++T.nberror;
+  return 0;
+}
+
+int32_t qx_kestools_loadstandardprecompiledheader() {
+  if (!T.header || T.headersize <= 0) return 0;
+  char temporary[512];
+  qx_sys_getfiletmp(temporary);
+  // A memory file that cannot be made would leave the name to a disk file
+  // of the same name: the load is given up instead.
+  if (qx_filememory_directinstall(temporary, T.header, T.headersize) != 0) {
+    qx_filememory_uninstall(temporary);
+    ++T.nberror;
+    return 0;
+  }
+  void* unpacked = nullptr;
+  int32_t size = 0;
+  qx_packfile_load(temporary, nullptr, &unpacked, &size);
+  qx_filememory_uninstall(temporary);
+  int32_t result = 0;
+  if (unpacked && size > 0) {
+    if (qx_filememory_directinstall(temporary, unpacked, size) == 0) result = qx_kes_loadprecompiledheader(temporary);
+    else ++T.nberror;
+    qx_filememory_uninstall(temporary);
+  }
+  qx_mem_dealloc(unpacked, kSource, __LINE__);
+  return result;
+}
+
+// ---- Compiling and loading ----
+
+qx_tkesclass* qx_kestools_compile(const char* filename) {
+  int32_t size = filename ? qx_file_getsize(filename) : 0;
+  if (size <= 0) return nullptr;
+  qx_kestools_loadstandardprecompiledheader();
+  qx_ttexteditor* document = loaddocument(filename, size);
+  if (!document) {
+    qx_kes_freecompiler();
+    return nullptr;
+  }
+  qx_kes_precompile(document);
+  qx_tkesclass* c = qx_kes_finishprecompilation();
+  qx_winbox_texteditorfree(document);
+  if (c) qx_kestools_ginstall(c);
+  return c;
+}
+
+qx_tkesclass* qx_kestools_loadkes(const char* filename) {
+  if (!filename) return nullptr;
+  const char* dot = std::strrchr(filename, '.');
+  if (dot && qx_str_cmpcase(dot + 1, "kes") == 0) return qx_kestools_compile(filename);
+  qx_tkesclass* c = qx_kes_load(filename);
+  if (c) qx_kestools_ginstall(c);
+  return c;
+}
+
+// ---- Flags, errors and messages ----
+
+int32_t qx_kestools_setflag(int32_t flag) {
+  T.flag = flag;
+  T.nberror = 0;
+  return 0;
+}
+
+int32_t qx_kestools_getnberrorfound() { return T.nberror; }
+
+int32_t qx_kestools_print(const char* text) {
+  qx_winbox_printconsol(text ? text : "");
+  if (++T.printed > 7) {
+    T.printed = 0;
+    qx_winbox_consol(-1, -1);
+  }
+  return 0;
+}
+
+int32_t qx_kestools_printint(const char* text, int32_t value) {
+  char line[512];
+  qx_str_copy(line, text ? text : "");
+  qx_str_append(line, ":");
+  qx_str_appenddec(line, value);
+  return qx_kestools_print(line);
+}
+
+int32_t qx_kestools_printfloat(const char* text, float value) {
+  char line[512];
+  qx_str_copy(line, text ? text : "");
+  qx_str_append(line, ":");
+  qx_str_appendfloat(line, value);
+  return qx_kestools_print(line);
+}
+
+int32_t qx_kestools_printvoid(const char* text, uint32_t value) {
+  return qx_kestools_printint(text, static_cast<int32_t>(value));
 }

@@ -1,11 +1,13 @@
 #include "qx_network.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "qx_crunch.h"
 #include "qx_crypt.h"
 #include "qx_driver.h"
 #include "qx_kesbind.h"
+#include "qx_lowdriver_net.h"
 #include "qx_mem.h"
 #include "qx_networkstack.h"
 #include "qx_str.h"
@@ -27,6 +29,7 @@ struct netmodule {
   qx_txarray* commands;     // queued commands of the stacks
   qx_txarray* stacks;       // command stacks
   int64_t awaited;          // sum of the connections' awaited bytes
+  uint32_t lastticket;      // the newest receive's place in the queue for the budget
 };
 
 netmodule M;
@@ -135,14 +138,26 @@ bool nextpiece(qx_tnetwork* n) {
 }
 
 // The bytes a receive announced stop counting once it completes or its
-// slots are reset.
+// slots are reset; a receive that waited for them leaves the queue.
 void release(qx_tnetwork* n) {
   M.awaited -= n->awaited;
   n->awaited = 0;
+  n->ticket = 0;
+  n->lastpiece = 0;
 }
+
+// The socket layer's clock and stall time: a receive holding announced
+// buffers keeps to the same rule as the layer's own transfers.
+int64_t nowms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+int64_t stallms() { return qx_lowdriver_networkgettimings().stallms; }
 
 void complete(qx_tnetwork* n, int32_t state) {
   if (state == QX_NETWORK_RECEIVED) release(n);
+  n->ticket = 0;
+  n->lastpiece = 0;
   n->state = state;
   n->phase = 0;
   n->slot = 0;
@@ -277,18 +292,50 @@ void sendstep(qx_tnetwork* n) {
 
 // One message read of a phase into the target: its length when done (at
 // least minimum bytes), else -1 with the step ended or the command failed.
+// A receive that holds announced buffers must get its next piece within the
+// stall time; a peer that stops short of it is dropped: the command fails,
+// its buffers go back to the budget at once and its connection is closed.
 int32_t received(qx_tnetwork* n, void* target, int32_t minimum, bool* stop) {
   int32_t size = QX_NETWORK_BUFFERSIZE, type = 0;
   int32_t r = qx_network_read(n, &size, target, &type);
-  if (r == 1 && size >= minimum) return size;
-  if (r != 2) complete(n, QX_NETWORK_FAILED);
+  if (r == 1 && size >= minimum) {
+    if (n->lastpiece) n->lastpiece = nowms();
+    return size;
+  }
   *stop = true;
+  if (r == 2 && n->lastpiece && nowms() - n->lastpiece >= stallms()) {
+    complete(n, QX_NETWORK_FAILED);
+    qx_network_resetcommand(n);
+    qx_driver_networkdisconnect(n->connection);
+    n->connection = nullptr;
+    return -1;
+  }
+  if (r != 2) complete(n, QX_NETWORK_FAILED);
   return -1;
 }
 
-// Phase 2: the unpacked body's entries into the slots, every field checked
-// against the body and the slots' limits.
-bool parsebody(qx_tnetwork* n, int32_t length) {
+// The budget of announced buffers (QX_NETWORK_MAXAWAITED) is shared by every
+// connection: a body whose buffers do not fit in what is left waits for it,
+// rather than failing, and receives waiting for the budget are served in
+// the order their bodies came, so none is passed over for ever. The budget
+// comes back as receives complete, are reset, or stall out (above), so no
+// peer holds it longer than it keeps delivering. True when the receive may
+// take its total now.
+bool granted(qx_tnetwork* n, int64_t total) {
+  if (total == 0) return true;
+  if (!n->ticket) n->ticket = ++M.lastticket;
+  if (M.awaited + total > QX_NETWORK_MAXAWAITED) return false;
+  for (auto* o = static_cast<qx_tnetwork*>(qx_xarray_getcellfirst(M.connections, 0)); o;
+       o = static_cast<qx_tnetwork*>(qx_xarray_getnextcell(M.connections, o)))
+    if (o != n && o->ticket && static_cast<int32_t>(o->ticket - n->ticket) < 0) return false;
+  n->ticket = 0;
+  return true;
+}
+
+// Phase 5: the unpacked body's entries into the slots, every field checked
+// against the body and the slots' limits. With measured given, the body is
+// only checked, and the buffer bytes it announces are summed there.
+bool parsebody(qx_tnetwork* n, int32_t length, int64_t* measured = nullptr) {
   if (n->packedsize > length || n->bodysize < 9) return false;
   const uint8_t* src = n->packing;
   uint8_t* dst = n->buffer;
@@ -303,6 +350,19 @@ bool parsebody(qx_tnetwork* n, int32_t length) {
     const uint32_t index = r.u8();
     const int32_t kind = static_cast<int32_t>(r.u8());
     if (!r.ok || index >= static_cast<uint32_t>(QX_NETWORK_NBSLOT)) return false;
+    if (measured) {
+      // The shape alone: every entry's value read past, buffer sizes summed.
+      if (kind == QX_NETWORK_STRING) {
+        const int32_t count = static_cast<int16_t>(r.u16());
+        if (!r.ok || count < 0 || count >= kTextSize || r.at + count > r.end) return false;
+        r.at += count;
+      } else if (kind >= QX_NETWORK_INT && kind <= QX_NETWORK_BUFFER) {
+        const int32_t v = static_cast<int32_t>(r.u32());
+        if (!r.ok || (kind == QX_NETWORK_BUFFER && v < 0)) return false;
+        if (kind == QX_NETWORK_BUFFER) total += v;
+      }
+      continue;
+    }
     qx_addr32 value = 0;
     switch (kind) {
       case QX_NETWORK_INT:
@@ -335,6 +395,7 @@ bool parsebody(qx_tnetwork* n, int32_t length) {
         break;
     }
   }
+  if (measured) *measured = total;
   return true;
 }
 
@@ -376,7 +437,18 @@ void receivestep(qx_tnetwork* n) {
       case 2: {
         int32_t length = received(n, n->packing, 1, &stop);
         if (length < 0) break;
-        if (!parsebody(n, length)) return complete(n, QX_NETWORK_FAILED);
+        n->bodylength = length;
+        n->phase = 5;
+        break;
+      }
+      case 5: {
+        // The body waits in the packing buffer until its buffers fit.
+        int64_t total = 0;
+        if (!parsebody(n, n->bodylength, &total) || total > QX_NETWORK_MAXRECEIVE)
+          return complete(n, QX_NETWORK_FAILED);
+        if (!granted(n, total)) return;
+        if (!parsebody(n, n->bodylength)) return complete(n, QX_NETWORK_FAILED);
+        n->lastpiece = n->awaited > 0 ? nowms() : 0;
         n->phase = 3;
         n->slot = 0;
         n->piece = 0;

@@ -44,7 +44,9 @@ constexpr int32_t QX_NETWORK_BUFFERSIZE = 65536;   // message buffer, without th
 constexpr int32_t QX_NETWORK_PIECE = 16384;        // bytes of a buffer parameter per piece
 constexpr int32_t QX_NETWORK_MAXRECEIVE = 1 << 24; // buffer bytes one received command may announce
 // Buffer bytes that every connection together may hold for receives whose
-// pieces have not all come (announced in a body, allocated at once).
+// pieces have not all come (announced in a body, allocated at once). A body
+// that does not fit waits, in order of arrival; a receive that gets no piece
+// for the socket layer's stall time is dropped and gives its bytes back.
 constexpr int32_t QX_NETWORK_MAXAWAITED = 1 << 25;
 
 // Parameter kinds.
@@ -79,7 +81,7 @@ struct qx_tnetworkslot {
 struct qx_tnetwork {
   qx_tdriverconnection* connection;  // the socket layer's connection
   int32_t state;                     // command state, QX_NETWORK_IDLE ...
-  int32_t phase;                     // step inside a transfer, 0 to 4
+  int32_t phase;                     // step inside a transfer, 0 to 5 (5: a body waiting for the budget)
   int32_t slot;                      // buffer parameter being transferred
   int32_t piece;                     // its piece being transferred
   int32_t bodysize;                  // received: unpacked body size from the header
@@ -96,6 +98,10 @@ struct qx_tnetwork {
   int32_t writing;                   // 1 while the message in outgoing is pending
   int32_t writesize;                 // its size without the 8 trailing bytes
   int32_t awaited;                   // buffer bytes allocated for a receive not complete, until reset
+  int32_t bodylength;                // received: packed body bytes kept in the packing buffer
+  uint32_t ticket;                   // received: place in the queue for the buffer budget; 0 when not waiting
+  int64_t lastpiece;                 // received: steady-clock ms of the grant or the last piece while buffers
+                                     // are held; 0 when none are
   char key[512];                     // cipher key
   int32_t cipher;                    // nonzero: every message is enciphered
 };

@@ -8,34 +8,25 @@
 #include <cstring>
 
 #include "qx_kes.h"
+#include "qx_kescompiler.h"
 #include "qx_kestools.h"
-#include "qx_modules.h"
+#include "qx_mem.h"
+#include "qx_str.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
+#include "qx_winbox.h"
 
-// ---- qx_winbox console views.
-// Full-screen console view: returns at once (no click to wait for).
-void qx_winbox_directconsol() {}
-
-// ---- qx_winbox fonts: no font is loaded before the toolkit; GUI colour 4
-// is white, and a print draws nothing.
-int32_t qx_winbox_getcolor4() { return 0xFFFF; }
-void qx_winbox_printfont(const char*, int32_t, int32_t, int32_t, int32_t) {}
-
-// ---- qx_winbox console window: there is no window to run yet.
-void qx_winbox_consol(int32_t, int32_t) {}
-void qx_winbox_showconsol(int32_t, int32_t) {}
-
-// ---- qx_kestools: registering every engine operation for plug-ins runs the
-// ginstall of every module with no class, in the script tools' order; the
-// modules not built yet are left out, and the tools' own operations wait for
-// the tools. The plug-in registry comes last, so the plug-ins already loaded
-// bind theirs.
-void qx_kestools_registerplugincallback() {
-#define QX_PENDING_REGISTER(module, list, tools) \
-  if (tools) module##_ginstall(nullptr);
-  QX_ENGINE_MODULES(QX_PENDING_REGISTER)
-#undef QX_PENDING_REGISTER
+// ---- qx_kestools command shell: its file and process commands and the
+// compiling of any other line come with the compiler; until then "echo"
+// prints its operand and every other line does nothing.
+int32_t qx_kestools_command(const char* line) {
+  char keyword[512] = {}, operand[512] = {};
+  if (!line || qx_kes_getfield(keyword, line, 0) < 0) return 0;
+  if (qx_str_cmpcase(keyword, "echo") == 0) {
+    qx_kes_getfield(operand, line, 1);
+    qx_winbox_printconsol(operand);
+  }
+  return 0;
 }
 
 // ---- qx_kestools debugger: no debugger window yet. A plug-in that
@@ -49,57 +40,52 @@ int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index) {
   return qx_plugin_callbackrunintfunction(hook);
 }
 
-// ---- qx_winbox text documents: a plain list of lines in memory; the ETXT
-// chunk is written empty and read as no document until the real format
-// exists.
-#include "qx_filechunck.h"
+// ---- qx_winbox text documents: the development tools' line editing over
+// the toolkit's record (lines of 512 bytes, one info entry per line). The
+// ETXT chunk is written empty and read as no document until the real format
+// exists; inline pictures are not kept yet.
+#include <cstring>
 
-struct qx_ttexteditor {
-  int32_t count;
-  struct line {
-    char text[512];
-    int32_t colour, bitmap;
-  }* lines;
-};
-qx_ttexteditor* qx_winbox_texteditornew() {
-  return static_cast<qx_ttexteditor*>(qx_mem_clearalloc(sizeof(qx_ttexteditor), "sources/qx_winbox", __LINE__));
-}
-void qx_winbox_texteditorfree(qx_ttexteditor* d) {
-  if (!d) return;
-  if (d->lines) qx_mem_dealloc(d->lines, "sources/qx_winbox", __LINE__);
-  qx_mem_dealloc(d, "sources/qx_winbox", __LINE__);
-}
+#include "qx_filechunck.h"
+#include "qx_winboxgui.h"
+
+namespace {
+constexpr char kdocument[] = "sources/qx_winbox";
+}  // namespace
+
 qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* d) {
   if (!d) return nullptr;
   qx_ttexteditor* c = qx_winbox_texteditornew();
-  if (c && d->count) {
-    c->lines = static_cast<qx_ttexteditor::line*>(
-        qx_mem_copyalloc(d->lines, static_cast<uint32_t>(d->count) * sizeof *d->lines, "sources/qx_winbox", __LINE__));
-    c->count = c->lines ? d->count : 0;
-  }
+  if (!c) return nullptr;
+  for (int32_t i = 0; i < d->linecount && i < d->infocount; ++i)
+    qx_winbox_texteditorinsertline(c, d->lines + static_cast<size_t>(i) * 512, d->info[i].info, -1, i);
   return c;
 }
-int32_t qx_winbox_texteditorgetnbline(qx_ttexteditor* d) { return d ? d->count : 0; }
 void qx_winbox_texteditorinsertline(qx_ttexteditor* d, const char* text, int32_t colour, int32_t bitmap,
                                     int32_t index) {
-  if (!d || index < 0 || index > d->count) return;
-  void* grown = qx_mem_realloc(d->lines, static_cast<uint32_t>(d->count + 1) * sizeof *d->lines, "sources/qx_winbox",
-                               __LINE__);
-  if (!grown) return;
-  d->lines = static_cast<qx_ttexteditor::line*>(grown);
-  std::memmove(d->lines + index + 1, d->lines + index, static_cast<size_t>(d->count - index) * sizeof *d->lines);
-  std::memset(&d->lines[index], 0, sizeof *d->lines);
-  qx_str_copy(d->lines[index].text, text);
-  d->lines[index].colour = colour;
-  d->lines[index].bitmap = -1;
+  if (!d || d->packlevel || index < 0 || index > d->linecount) return;
+  auto n = static_cast<uint32_t>(d->linecount + 1);
+  void* lines = qx_mem_realloc(d->lines, n * 512, kdocument, __LINE__);
+  if (!lines) return;
+  d->lines = static_cast<char*>(lines);
+  void* info = qx_mem_realloc(d->info, n * sizeof(qx_ttexteditorinfo), kdocument, __LINE__);
+  if (!info) return;
+  d->info = static_cast<qx_ttexteditorinfo*>(info);
+  size_t after = static_cast<size_t>(d->linecount - index);
+  std::memmove(d->lines + static_cast<size_t>(index + 1) * 512, d->lines + static_cast<size_t>(index) * 512, after * 512);
+  std::memmove(d->info + index + 1, d->info + index, after * sizeof(qx_ttexteditorinfo));
+  char* line = d->lines + static_cast<size_t>(index) * 512;
+  std::memset(line, 0, 512);
+  qx_str_copy(line, text);
+  d->info[index] = {colour, -1};
   (void)bitmap;  // no pictures yet: every picture index is stored as -1
-  ++d->count;
+  d->linecount = d->infocount = static_cast<int32_t>(n);
 }
 void qx_winbox_texteditorgetline(qx_ttexteditor* d, char** text, int32_t* colour, int32_t* bitmap, int32_t index) {
-  bool ok = d && index >= 0 && index < d->count;
-  if (text) *text = ok ? d->lines[index].text : nullptr;
-  if (colour) *colour = ok ? d->lines[index].colour : 0;
-  if (bitmap) *bitmap = ok ? d->lines[index].bitmap : 0;
+  bool ok = d && !d->packlevel && index >= 0 && index < d->linecount && index < d->infocount;
+  if (text) *text = ok ? d->lines + static_cast<size_t>(index) * 512 : nullptr;
+  if (colour) *colour = ok ? d->info[index].info : 0;
+  if (bitmap) *bitmap = ok ? d->info[index].bitmap : 0;
 }
 int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor*, int32_t handle) {
   qx_filechunck_openwrite(handle, "ETXT");
@@ -113,26 +99,6 @@ qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, in
   qx_filechunck_close(handle);
   return nullptr;
 }
-
-// ---- qx_grapheditor: no graph exists before the module; a sheet's graph is
-// written as an empty GRPH chunk and read as none.
-#include "qx_grapheditor.h"
-
-int32_t qx_grapheditor_savechunck(qx_tgrapheditor*, int32_t handle) {
-  qx_filechunck_openwrite(handle, "GRPH");
-  return qx_filechunck_close(handle);
-}
-qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t handle, int32_t limit, int32_t position) {
-  if (qx_filechunck_openread(handle, limit, "GRPH", position) < 0) {
-    qx_winbox_printcolorconsol("qx_grapheditor_loadchunck() error: [GRPH] not found!", 0x8000);
-    return nullptr;
-  }
-  qx_filechunck_close(handle);
-  return nullptr;
-}
-qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor*) { return nullptr; }
-void qx_grapheditor_free(qx_tgrapheditor*) {}
-void* qx_grapheditor_getparentclass(qx_tgrapheditor*) { return nullptr; }
 
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
@@ -168,3 +134,43 @@ int32_t qx_eng3d_getargument(float a, float b) {
   if (b == 0) return 2048;
   return b > 0 ? 2048 - firstarctan(a / b) : 6144 - firstarctan(a / b);
 }
+
+// ---- qx_eng3d: the welding size, kept here until the 3D maths exist.
+#include "qx_field.h"
+#include "qx_sys.h"
+
+namespace {
+float weldingsize;
+}  // namespace
+
+void qx_eng3d_setweldingsize(float size) {
+  if (size < 0.0f) size = 0.0f;
+  if (size > 256.0f) size = 256.0f;
+  weldingsize = size;
+  char text[16];
+  qx_str_copy(text, "");
+  qx_str_appenddec(text, qx_ftoi(size * 256.0f));
+  qx_field_setnamedkeyvalue(qx_sys_getfield(), "importer_weldingsize", text);
+}
+
+float qx_eng3d_getweldingsize() {
+  qx_eng3d_setweldingsize(static_cast<float>(qx_field_getnamedkeyint(qx_sys_getfield(), "importer_weldingsize", -1)) /
+                          256.0f);
+  return weldingsize;
+}
+
+// ---- qx_winbox field editor: no window to edit in yet; the editor closes
+// as soon as it opens and gives the field back unchanged.
+qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }
+
+// ---- The 3D renderer, level editor, world builder and terrain generator:
+// their state comes with them; the engine's install and uninstall have
+// nothing to set up or free yet.
+void qx_render_install() {}
+void qx_render_uninstall() {}
+void qx_baseed_install() {}
+void qx_baseed_uninstall() {}
+void qx_wbuilder_install() {}
+void qx_wbuilder_uninstall() {}
+void qx_groundgenerator_install() {}
+void qx_groundgenerator_uninstall() {}

@@ -20,3 +20,29 @@ void qx_eng3d_print(const char* text, int32_t colour);
 // The angle 0..8191 (before reduction -1024..7168) of the vector (a, b),
 // measured from the first axis toward the second; (0, 0) gives 2048.
 int32_t qx_eng3d_getargument(float a, float b);
+
+// ---- qx_eng3d (3D maths): the importers' welding size.
+// Clamps the size to 0..256, keeps it and writes 256 times it (its integer
+// part, in decimal) under the settings key "importer_weldingsize".
+void qx_eng3d_setweldingsize(float size);
+// The size the settings key holds (0 when absent), set again through the
+// setter, which writes the key back.
+float qx_eng3d_getweldingsize();
+
+// ---- qx_winbox (development tools): the property field editor window.
+// Runs the modal "Field editor" titled as given on the field (help tree and
+// position as the toolkit takes them) and returns the field as edited.
+struct qx_tfield;
+qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
+
+// ---- qx_render (software rasteriser), qx_baseed (level editor), qx_wbuilder
+// (world builder), qx_groundgenerator (terrain generator): the set-up and
+// release of their module state at engine install and uninstall.
+void qx_render_install();
+void qx_render_uninstall();
+void qx_baseed_install();
+void qx_baseed_uninstall();
+void qx_wbuilder_install();
+void qx_wbuilder_uninstall();
+void qx_groundgenerator_install();
+void qx_groundgenerator_uninstall();

@@ -7,6 +7,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -133,24 +135,42 @@ void convertrow(int32_t depth, const uint16_t* src, uint8_t* dst, int32_t count)
 
 // ---- PNG files of presented frames ----
 
+// The PNG's CRC-32, a table of 256 entries built on first use.
 uint32_t crc32of(const uint8_t* p, size_t n, uint32_t crc = 0xFFFFFFFFu) {
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c >> 1 ^ (0xEDB88320u & (0u - (c & 1)));
+      t[i] = c;
+    }
+    return t;
+  }();
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ crc >> 8;
   return crc;
 }
 
-void put32be(std::string& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
-}
-
-void chunk(std::string& out, const char* tag, const std::string& data) {
-  put32be(out, static_cast<uint32_t>(data.size()));
-  std::string body = std::string(tag, 4) + data;
-  out += body;
-  put32be(out, crc32of(reinterpret_cast<const uint8_t*>(body.data()), body.size()) ^ 0xFFFFFFFFu);
-}
+// A PNG written piece by piece to its file, each chunk's CRC gathered as
+// its bytes go out (frames are megabytes: no copy of them is made).
+struct pngwriter {
+  FILE* f;
+  uint32_t crc = 0;
+  void raw(const void* p, size_t n) {
+    crc = crc32of(static_cast<const uint8_t*>(p), n, crc);
+    std::fwrite(p, 1, n, f);
+  }
+  void be32(uint32_t v) {
+    const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v)};
+    raw(b, 4);
+  }
+  void begin(const char* tag, uint32_t size) {
+    be32(size);
+    crc = 0xFFFFFFFFu;
+    raw(tag, 4);
+  }
+  void end() { be32(crc ^ 0xFFFFFFFFu); }
+};
 
 // The surface as 8-bit red, green, blue: each channel's bits moved to the
 // top of its byte, as the display shows it.
@@ -172,45 +192,50 @@ void dumppng() {
   char name[64];
   std::snprintf(name, sizeof name, "/frame-%06d.png", static_cast<int>(H.presented));
   std::string path = H.dump + name;
-  std::string raw;
-  raw.reserve(static_cast<size_t>(H.sizey) * (H.sizex * 3 + 1));
+  std::string raw(static_cast<size_t>(H.sizey) * (static_cast<size_t>(H.sizex) * 3 + 1), '\0');
+  auto* row = reinterpret_cast<uint8_t*>(raw.data());
   for (int32_t y = 0; y < H.sizey; ++y) {
-    raw.push_back(0);
-    for (int32_t x = 0; x < H.sizex; ++x) {
-      uint8_t rgb[3];
-      surfacergb(x, y, rgb);
-      raw.append(reinterpret_cast<const char*>(rgb), 3);
-    }
+    *row++ = 0;
+    for (int32_t x = 0; x < H.sizex; ++x, row += 3) surfacergb(x, y, row);
   }
-  std::string z = "\x78\x01";
+  // Adler-32, reduced once per 5552 bytes (the most that cannot overflow).
   uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    size_t n = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(static_cast<char>(n & 0xFF));
-    z.push_back(static_cast<char>(n >> 8));
-    z.push_back(static_cast<char>(~n & 0xFF));
-    z.push_back(static_cast<char>((~n >> 8) & 0xFF));
-    z.append(raw, at, n);
-    if (raw.empty()) break;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+  for (size_t at = 0; at < raw.size(); at += 5552) {
+    const size_t end = std::min(raw.size(), at + 5552);
+    for (size_t i = at; i < end; ++i) a += bytes[i], b += a;
+    a %= 65521, b %= 65521;
   }
-  put32be(z, b << 16 | a);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  put32be(header, static_cast<uint32_t>(H.sizex));
-  put32be(header, static_cast<uint32_t>(H.sizey));
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", "");
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     services()->printconsol("qx_lowdriver_headless error: cannot write the frame file:");
     services()->printconsol(path.c_str());
     return;
   }
-  std::fwrite(png.data(), 1, png.size(), f);
+  pngwriter png{f};
+  std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+  png.begin("IHDR", 13);
+  png.be32(static_cast<uint32_t>(H.sizex));
+  png.be32(static_cast<uint32_t>(H.sizey));
+  png.raw("\x08\x02\x00\x00\x00", 5);
+  png.end();
+  // The zlib stream: its header, stored blocks of at most 65535 bytes, the
+  // Adler-32 of the rows.
+  const size_t blocks = std::max<size_t>(1, (raw.size() + 65534) / 65535);
+  png.begin("IDAT", static_cast<uint32_t>(2 + 5 * blocks + raw.size() + 4));
+  png.raw("\x78\x01", 2);
+  for (size_t k = 0, at = 0; k < blocks; ++k, at += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    const uint8_t head[5] = {static_cast<uint8_t>(k + 1 == blocks ? 1 : 0), static_cast<uint8_t>(n & 0xFF),
+                             static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n & 0xFF),
+                             static_cast<uint8_t>((~n >> 8) & 0xFF)};
+    png.raw(head, 5);
+    png.raw(bytes + at, n);
+  }
+  png.be32(b << 16 | a);
+  png.end();
+  png.begin("IEND", 0);
+  png.end();
   std::fclose(f);
 }
 
@@ -284,7 +309,13 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
 
 // ---- Input and the clock ----
 
+// Called at the start of every poll: a test's input script feeding a loop
+// that polls on its own.
+void (*PollObserver)(void*) = nullptr;
+void* PollContext = nullptr;
+
 int32_t hl_pollevents(int32_t wait) {
+  if (PollObserver) PollObserver(PollContext);
   std::deque<qx_tinputevent> taken;
   {
     std::lock_guard<std::mutex> lock(ScriptLock);
@@ -367,6 +398,11 @@ const qx_tlowdriver* qx_lowdriver_headless() {
 }
 
 // ---- Test interface ----
+
+void qx_lowdriver_headless_setpollobserver(void (*observer)(void* context), void* context) {
+  PollObserver = observer;
+  PollContext = context;
+}
 
 void qx_lowdriver_headless_advance(int32_t ms) {
   if (ms <= 0) return;

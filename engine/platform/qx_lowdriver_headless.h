@@ -44,6 +44,10 @@ void qx_lowdriver_headless_pushevent(const qx_tinputevent* event);
 void qx_lowdriver_headless_push(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0);
 // Events pushed and not yet taken.
 int32_t qx_lowdriver_headless_getnbpending();
+// Calls observer(context) at the start of every poll, before the pending
+// events are taken (null: none), so a test can feed input frame by frame to
+// a loop that polls by itself, and end a loop that waits for too long.
+void qx_lowdriver_headless_setpollobserver(void (*observer)(void* context), void* context);
 
 // ---- Display ----
 

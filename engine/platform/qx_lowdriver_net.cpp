@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -1056,9 +1057,35 @@ qx_tnettimings qx_lowdriver_networkgettimings() {
   return N.timings;
 }
 
+// ---- The end of the process ----
+//
+// The loop thread must not outlive the layer's state: the state is a static
+// object, and a thread still joinable when it is destroyed aborts the process
+// (SIGABRT), so a program that ends with the layer installed would lose its
+// own status, whether it returns from main, calls exit or takes the fatal
+// exit. The first install registers this handler with atexit: registered
+// after every static object was made, it runs before any is destroyed, and
+// stops the loop. The sockets are left to the system.
+
+void stopatexit() {
+  {
+    std::lock_guard<std::mutex> g(N.lock);
+    if (!N.loop.joinable()) return;
+    N.started = 0;
+    N.stopping = 1;
+    wakeloop();
+    N.arrived.notify_all();
+  }
+  // An exit taken on the loop thread itself cannot wait for it.
+  if (N.loop.get_id() == std::this_thread::get_id()) N.loop.detach();
+  else N.loop.join();
+}
+
 // ---- Operations ----
 
 int32_t qx_lowdriver_networkinstall() {
+  static const bool registered = std::atexit(stopatexit) == 0;
+  (void)registered;
   std::lock_guard<std::mutex> g(N.lock);
   if (N.started) return 1;
   N.epoll = epoll_create1(EPOLL_CLOEXEC);

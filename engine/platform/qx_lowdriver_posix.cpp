@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <dlfcn.h>
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -440,10 +442,44 @@ int32_t px_filekill(const char* name) { return name && unlink(name) == 0 ? 1 : 0
 
 // ---- Replacing a file whole ----
 
+// Whether the text is a run of 1 to 10 digits.
+bool alldigits(const std::string& t) {
+  return !t.empty() && t.size() <= 10 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A save killed half way (a crash, a kill, a power cut) leaves its temporary
+// behind: ".<base>.<pid>.<n>.tmp" in the target's folder. The next save of
+// the same name removes those of processes that no longer run; a live
+// process's (this one's included) stay, as do links and anything that is
+// not a regular file.
+void removestale(const std::string& folder, const std::string& base) {
+  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  const std::string lead = "." + base + ".";
+  const std::string tail = ".tmp";
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.size() <= lead.size() + tail.size() || n.compare(0, lead.size(), lead) != 0 ||
+        n.compare(n.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    const std::string middle = n.substr(lead.size(), n.size() - lead.size() - tail.size());
+    const size_t dot = middle.find('.');
+    if (dot == std::string::npos || !alldigits(middle.substr(0, dot)) || !alldigits(middle.substr(dot + 1))) continue;
+    const long long pid = std::stoll(middle.substr(0, dot));
+    if (pid <= 0 || pid > INT32_MAX || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    const std::string path = folder + n;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
 // A new file beside the target, under a hidden name nobody else holds: it
 // is created exclusively and never through a link, so a name planted in the
 // folder beforehand (a symbolic link to another file) is never written
-// through. Its name goes to temporary (512 bytes).
+// through. Its name goes to temporary (512 bytes). Temporaries of the same
+// target left by processes that died are removed first.
 void* px_filecreatetemporary(const char* target, char* temporary) {
   if (!target || !target[0] || !temporary) return nullptr;
   static std::atomic<uint32_t> counter{0};
@@ -451,6 +487,7 @@ void* px_filecreatetemporary(const char* target, char* temporary) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  removestale(folder, base.substr(0, 200));
   for (int32_t attempt = 0; attempt < 64; ++attempt) {
     std::string name = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
                        std::to_string(counter.fetch_add(1)) + ".tmp";

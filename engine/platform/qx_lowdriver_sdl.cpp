@@ -11,6 +11,8 @@
 // keys, the sticky, toggle and filter key switches) has no
 // counterpart here: the front keeps only the "installed" flag.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,21 @@ struct sdlstate {
 };
 
 sdlstate D;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The window on the x11 video driver, kept over a stop: once a window is
+// lost, SDL's video side is never shut down (it would wait for the gone
+// window to be unmapped), so our error handler stays with it.
+struct xstate {
+  unsigned long window = 0;  // the window's X id
+  Display* display = nullptr;
+  int (*previous)(Display*, XErrorEvent*) = nullptr;  // the handler ours passes other errors to
+  int32_t watching = 0;      // our error handler is installed
+  int32_t gone = 0;          // a window was destroyed under us: its close is posted
+};
+
+xstate X;
+#endif
 
 const qx_tlowdriverservices* services() { return qx_lowdriver_services(); }
 
@@ -216,6 +233,93 @@ void postaxis(int32_t slot, uint8_t axis, int32_t v) {
   }
 }
 
+// ---- The window destroyed by another program ----
+//
+// On X another program can destroy the window. The window's destruction
+// (its DestroyNotify, seen through SDL's window-system events) and any error
+// naming it on a request made before that was seen are taken as the
+// window's close, posted once: Xlib's default answer to an error would end
+// the process with status 1. The calls that still name the window fail
+// quietly until the close ends the program, and the frame no longer waits
+// for events a gone window cannot send.
+
+bool onx11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "x11") == 0;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+void windowgone() {
+  if (!X.gone) post(QX_INPUT_CLOSE);
+  X.gone = 1;
+}
+
+// Errors naming our window once it is gone; everything else goes to the
+// handler that was there (SDL's).
+int xerror(Display* display, XErrorEvent* e) {
+  if ((e->error_code == BadWindow || e->error_code == BadDrawable) && X.window && e->resourceid == X.window) {
+    windowgone();
+    return 0;
+  }
+  return X.previous ? X.previous(display, e) : 0;
+}
+
+void windowevent(const SDL_SysWMmsg* m) {
+  if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify && X.window &&
+      m->msg.x11.event.xdestroywindow.window == X.window)
+    windowgone();
+}
+
+// Xlib comes with SDL's x11 video driver: it is reached through the library
+// already loaded, so that the program needs no link of its own.
+typedef int (*xhandler)(Display*, XErrorEvent*);
+typedef xhandler (*xsethandlerfn)(xhandler);
+xsethandlerfn xsethandler() { return reinterpret_cast<xsethandlerfn>(dlsym(RTLD_DEFAULT, "XSetErrorHandler")); }
+
+// Installs the handler once and notes the window's X id, again after each
+// change that may give the window a new one (SDL makes the window anew when
+// its renderer needs another visual).
+void watchxwindow() {
+  if (!onx11()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(D.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  X.window = info.info.x11.window;
+  X.display = info.info.x11.display;
+  auto set = xsethandler();
+  if (X.watching || !set) return;
+  X.previous = set(xerror);
+  X.watching = 1;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// After the window's own end, once the errors of its last requests are in:
+// the handler that was there before ours (unless a window was lost).
+void unwatchxwindow() {
+  auto set = xsethandler();
+  if (!X.watching || X.gone || !set) return;
+  typedef int (*syncfn)(Display*, int);
+  if (auto sync = reinterpret_cast<syncfn>(dlsym(RTLD_DEFAULT, "XSync")); sync && X.display) sync(X.display, 0);
+  auto current = set(X.previous);
+  if (current != xerror) set(current);  // replaced since: left as it is
+  X.watching = 0;
+  X.window = 0;
+}
+
+bool xgone() { return X.gone != 0; }
+#else
+void watchxwindow() {}
+void unwatchxwindow() {}
+bool xgone() { return false; }
+#endif
+
+// At the process's end (qx_driver_exit ends it without a stop): SDL shut
+// down, but for its video side once a window was lost.
+void quitsdl() {
+  if (xgone()) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
+  else SDL_Quit();
+}
+
 // ---- One SDL event into the funnel ----
 
 void translate(const SDL_Event& e) {
@@ -266,6 +370,11 @@ void translate(const SDL_Event& e) {
           break;
       }
       break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWMEVENT:
+      windowevent(e.syswm.msg);
+      break;
+#endif
     case SDL_CONTROLLERDEVICEADDED:
       openpad(e.cdevice.which);
       break;
@@ -300,7 +409,7 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   static bool registered = false;
   if (!registered) {
     registered = true;
-    std::atexit(SDL_Quit);  // qx_driver_exit ends the process without a stop
+    std::atexit(quitsdl);
   }
   uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   const char* full = std::getenv("QX_FULLSCREEN");
@@ -310,6 +419,7 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   if (!D.window) fatal("SDL_CreateWindow()");
   D.renderer = SDL_CreateRenderer(D.window, -1, 0);
   if (!D.renderer) fatal("SDL_CreateRenderer()");
+  watchxwindow();
   SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
   SDL_StartTextInput();
@@ -319,12 +429,16 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
 int32_t sd_stop(int32_t value) {
   for (int32_t i = 0; i < kPads; ++i)
     if (D.pads[i]) SDL_GameControllerClose(D.pads[i]);
-  if (D.texture) SDL_DestroyTexture(D.texture);
-  if (D.renderer) SDL_DestroyRenderer(D.renderer);
-  if (D.window) SDL_DestroyWindow(D.window);
+  // A lost window's resources stay with SDL's video side, which is kept.
+  if (!xgone()) {
+    if (D.texture) SDL_DestroyTexture(D.texture);
+    if (D.renderer) SDL_DestroyRenderer(D.renderer);
+    if (D.window) SDL_DestroyWindow(D.window);
+  }
+  unwatchxwindow();
   if (D.video) {
-    SDL_ShowCursor(SDL_ENABLE);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    if (!xgone()) SDL_ShowCursor(SDL_ENABLE);
+    SDL_QuitSubSystem(xgone() ? SDL_INIT_GAMECONTROLLER : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
   }
   D = sdlstate{};
   return qx_lowdriver_posix()->stop(value);
@@ -388,6 +502,41 @@ int32_t sd_displaymodes(qx_tlowdrivermode* modes, int32_t max) {
   return static_cast<int32_t>(list.size());
 }
 
+// A window of the mode's size, made smaller with the same shape where it
+// and the window manager's frame would not fit the desktop's usable area
+// (without the panels), centred in that area. The texture is scaled to it.
+void fitwindow(int32_t sizex, int32_t sizey) {
+  int32_t w = sizex, h = sizey, x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  int display = SDL_GetWindowDisplayIndex(D.window);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    // On X the frame's size comes as a property the window manager sets
+    // once it manages the window: a tenth of a second at most to see it.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (int32_t tries = onx11() ? 10 : 1;; SDL_Delay(10)) {
+      SDL_PumpEvents();
+      if (SDL_GetWindowBordersSize(D.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+      if (top || left || bottom || right || --tries <= 0) break;
+    }
+    const int64_t room_w = usable.w - left - right, room_h = usable.h - top - bottom;
+    if (room_w > 0 && room_h > 0 && (w > room_w || h > room_h)) {
+      if (static_cast<int64_t>(w) * room_h > static_cast<int64_t>(h) * room_w) {
+        h = static_cast<int32_t>(h * room_w / w), w = static_cast<int32_t>(room_w);
+      } else {
+        w = static_cast<int32_t>(w * room_h / h), h = static_cast<int32_t>(room_h);
+      }
+      if (w < 1) w = 1;
+      if (h < 1) h = 1;
+    }
+    if (room_w > 0 && room_h > 0) {
+      x = usable.x + left + static_cast<int32_t>((room_w - w) / 2);
+      y = usable.y + top + static_cast<int32_t>((room_h - h) / 2);
+    }
+  }
+  SDL_SetWindowSize(D.window, w, h);
+  SDL_SetWindowPosition(D.window, x, y);
+}
+
 int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (sizex <= 0 || sizey <= 0) return 16;
   if (D.texture) SDL_DestroyTexture(D.texture);
@@ -395,12 +544,10 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (!D.texture) fatal("SDL_CreateTexture()");
   D.sizex = sizex;
   D.sizey = sizey;
-  if (!(SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
-    SDL_SetWindowSize(D.window, sizex, sizey);
-    SDL_SetWindowPosition(D.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  }
+  SDL_ShowWindow(D.window);  // shown first: the window manager's frame is known from then on
+  watchxwindow();
+  if (!(SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) fitwindow(sizex, sizey);
   SDL_RenderSetLogicalSize(D.renderer, sizex, sizey);
-  SDL_ShowWindow(D.window);
   SDL_RaiseWindow(D.window);
   SDL_SetRelativeMouseMode(SDL_TRUE);
   SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
@@ -424,6 +571,11 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
 int32_t sd_pollevents(int32_t wait) {
   int32_t n = 0;
   SDL_Event e;
+  if (wait && xgone()) {
+    // The window's close is posted: a gone window sends nothing to wait for.
+    while (SDL_PollEvent(&e)) translate(e), ++n;
+    return n ? n : -1;
+  }
   if (wait) {
     if (!SDL_WaitEvent(&e)) return -1;
     translate(e);

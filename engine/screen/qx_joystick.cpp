@@ -23,6 +23,7 @@ struct pad {
 struct joystickstate {
   joystick sticks[QX_JOYSTICK_NBJOYSTICK];
   pad pads[kSlots];
+  int32_t mapped;  // joysticks the connected pads drove in the last poll
 };
 
 joystickstate J;
@@ -152,11 +153,16 @@ void qx_joystick_poll() {
         break;
     }
   }
-  // Each connected slot in order is the next joystick.
+  // Each connected slot in order is the next joystick. A joystick whose pad
+  // went away is cleared, channels and buttons, so that nothing stays held
+  // or pushed by a pad no longer there (whatever it reported last, a release
+  // in the same poll included).
   int32_t next = 0;
   for (int32_t slot = 0; slot < kSlots; ++slot) {
     if (J.pads[slot].connected) mappad(J.sticks[next++], J.pads[slot]);
   }
+  for (int32_t j = next; j < J.mapped; ++j) J.sticks[j] = joystick{};
+  J.mapped = next;
 }
 
 // ---- Script operations ----

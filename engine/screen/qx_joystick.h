@@ -6,6 +6,8 @@
 // onto the joysticks: each connected slot
 // in order becomes the next joystick; its buttons become 1 when pressed in
 // this poll, 2 while held, 0 when up; the left stick gives stick 0's x and y.
+// A joystick left without a pad (its pad removed) is cleared: every axis and
+// button 0.
 // Reads that see activity set the mouse idle time to 0.
 //
 // Calls: qx_driver (the frame's events), qx_mouse (idle time).

@@ -43,6 +43,7 @@ struct mousedevice {
   int32_t pressed[3];  // went down since the last poll: a click shorter than a frame still counts
   int32_t motionx, motiony;
   int32_t wheel;       // wheel counter: one per event, by its sign
+  int32_t oddx, oddy;  // the pixel (0 or 1) the last halving left over, added to the next motion
 };
 
 mousestate M;
@@ -309,11 +310,18 @@ void qx_mouse_poll() {
   D.pressed[0] = D.pressed[1] = D.pressed[2] = 0;
   if (!qx_driver_isactive()) {
     M.left = M.right = M.middle = 0;
+    D.oddx = D.oddy = 0;
     return;
   }
   M.middle = 0;
-  M.deltax = frame.motionx >> 1;
-  M.deltay = frame.motiony >> 1;
+  // The motion is halved with the odd pixel carried to the next poll: a
+  // shift alone turns every -1 into -1 and every +1 into 0, so slow motion
+  // would move the cursor one way only.
+  const int32_t mx = frame.motionx + frame.oddx, my = frame.motiony + frame.oddy;
+  M.deltax = mx >> 1;
+  M.deltay = my >> 1;
+  D.oddx = mx & 1;
+  D.oddy = my & 1;
   M.deltaz = frame.wheel;
   M.posx += M.deltax;
   M.posy += M.deltay;

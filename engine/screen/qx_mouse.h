@@ -5,7 +5,8 @@
 //
 // The driver's frame poll (qx_mouse_poll, through the screen floor's link)
 // writes position, deltas and buttons once per frame from the frame's
-// events: the relative motion halved, the wheel
+// events: the relative motion halved (the odd pixel carried to the next
+// poll), the wheel
 // counted, buttons 1 when pressed in this poll and 2 while held, joystick 0
 // moving and clicking while the keyboard hook is off, and the left+right
 // chord read as the middle button.

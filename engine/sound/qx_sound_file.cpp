@@ -7,12 +7,14 @@
 // the compressor can expand); anything else reads as no sound. A WAV file
 // must be 8-bit unsigned or 16-bit PCM, mono or stereo, at a rate of at
 // least 1; sizes that run past the file (streamed files leave 0 or
-// 0xFFFFFFFF there) are cut to the bytes present.
+// 0xFFFFFFFF there) are cut to the bytes present. Both allocate softly: a
+// sound the heap cannot hold reads as no sound, with the heap's console line.
 #include "qx_sound.h"
 
 #include <cstring>
 
 #include "qx_array.h"
+#include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
@@ -29,9 +31,9 @@ namespace {
 // 2; up to kMethod2 levels 1 to 3 packed with method 2; later, method 5.
 constexpr int32_t kRawCodes = 4435;
 constexpr int32_t kMethod2 = 5200;
-// No compressor stream expands a byte into more than a few hundred; a packed
-// sound claiming more codes than this per stored byte is damaged.
-constexpr int64_t kMaxExpansion = 1024;
+// A packed sound claiming more codes per stored byte than the compressor
+// can stand for is damaged.
+constexpr int64_t kMaxExpansion = qx_crunch_maxexpansion;
 
 // Payload bytes of the innermost open read chunk.
 int32_t payload(int32_t handle) {
@@ -265,6 +267,9 @@ int32_t qx_sound_savechunck(const qx_tsound* s, int32_t handle) {
 
 qx_tsound* qx_sound_loadchunck(int32_t handle, int32_t end, int32_t start) {
   if (qx_filechunck_openread(handle, end, "SOUN", start) < 0) return nullptr;
+  // Sizes come from the file: what the heap cannot give fails the read with
+  // a console line rather than ending the program.
+  qx_tmemsoftscope soft;
   // The children are searched from the start of the SOUN payload, so their
   // order does not matter.
   int32_t limit = qx_filechunck_getcurrentend(handle);
@@ -323,6 +328,7 @@ qx_tsound* qx_sound_loadwav(const char* filename) {
   int32_t data = h.datasize - h.datasize % framebytes;  // whole frames only
   int64_t size = h.bitspersample == 16 ? data : 2 * static_cast<int64_t>(data);
   if (size > INT32_MAX - 31) return nullptr;
+  qx_tmemsoftscope soft;  // as for SOUN
   auto* s = static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kSource, __LINE__));
   if (!s) return nullptr;
   void* cells = nullptr;

@@ -235,6 +235,9 @@ constexpr tdecoder kDecoders[6] = {nullptr, qx_sound_decodelog8, qx_sound_decode
 // of it leaves the sound packed (-1) rather than silent.
 int32_t unpackcodes(qx_tsound* s, int32_t method, bool tolerate) {
   int32_t k = qx_sound_getcodecount(s->crunch, s->size, s->stereo);
+  // The size may come from a file: one the heap cannot give leaves the
+  // sound packed with a console line rather than ending the program.
+  qx_tmemsoftscope soft;
   // Not cleared: a stream that unpacks writes all k bytes, and one that
   // does not is never decoded.
   auto* codes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(k) + 1, kSource, __LINE__));

@@ -6,8 +6,9 @@
 // registering every engine operation for plug-ins runs its ginstall (some
 // modules bind only into the classes that ask for them). The order is the
 // script tools' order of registration; a module joins the list at its place
-// when it is built. Expanded by qx_kestools_registerplugincallback and by the
-// test that walks every binding list.
+// when it is built. Expanded by qx_kestools_ginstall (before the tools' own
+// list), by the standard script header's generator and by the test that
+// walks every binding list.
 #pragma once
 
 #include "qx_array.h"
@@ -21,7 +22,9 @@
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_grapheditor.h"
 #include "qx_hashtable.h"
+#include "qx_help.h"
 #include "qx_joystick.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -31,6 +34,7 @@
 #include "qx_mem.h"
 #include "qx_memarray.h"
 #include "qx_memsecure.h"
+#include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
@@ -48,12 +52,14 @@
 #include "qx_videostream.h"
 #include "qx_virtualmem.h"
 #include "qx_winbox.h"
+#include "qx_winboxgui.h"
 #include "qx_xarray.h"
 
 // The network module registers the stacks' operations after its own.
 #define QX_NETWORK_ALLGFUNCS(X) QX_NETWORK_GFUNCS(X) QX_NETWORKSTACK_GFUNCS(X)
 
 #define QX_ENGINE_MODULES(X)                        \
+  X(qx_morvatin, QX_MORVATIN_GFUNCS, 1)             \
   X(qx_array, QX_ARRAY_GFUNCS, 1)                   \
   X(qx_bitmap, QX_BITMAP_GFUNCS, 1)                 \
   X(qx_crunch, QX_CRUNCH_GFUNCS, 1)                 \
@@ -64,11 +70,14 @@
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
+  X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
+  X(qx_help, QX_HELP_GFUNCS, 1)                     \
   X(qx_joystick, QX_JOYSTICK_GFUNCS, 1)             \
   X(qx_keyboard, QX_KEYBOARD_GFUNCS, 1)             \
   X(qx_field, QX_FIELD_GFUNCS, 1)                   \
   X(qx_list, QX_LIST_GFUNCS, 1)                     \
+  X(qx_grapheditor, QX_GRAPHEDITOR_GFUNCS, 1)       \
   X(qx_lowmem, QX_LOWMEM_GFUNCS, 1)                 \
   X(qx_mem, QX_MEM_GFUNCS, 1)                       \
   X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \
@@ -77,7 +86,6 @@
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
-  X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \

@@ -1,9 +1,113 @@
-// qx_morvatin: the engine's main module, which installs and uninstalls the
-// engine and carries its version number. For now the version alone.
+// qx_morvatin: the engine's main module. It brings the whole engine up and
+// down in one call each, keeps the engine's name, version and start-up
+// directory, the options field (the engine settings every module reads by
+// key) and the list of script plug-ins.
+//
+// Calls: every engine module's install and uninstall, qx_sys (settings
+// field, debug mode, log), qx_field (options), qx_file, qx_filevirtual and
+// qx_filememory (the engine archive and the embedded file image), qx_screen
+// (start-up mode), qx_bitmap (splash), qx_kes and the script tools (start-up
+// and plug-in scripts), qx_winbox (console, splash text).
 #pragma once
 
 #include <cstdint>
 
+struct qx_tkesclass;
+
+// ---- Install and uninstall ----
+
+// The splash word that asks for no splash.
+inline constexpr uint32_t QX_MORVATIN_NOSPLASH = 0xA5A5A5A5u;
+
+// The file image carried inside the program (a virtual file container of
+// the toolkit's skins and fonts, the splash picture and the standard script
+// header). The program hands it over before install, which copies it into
+// the script arena, serves it as the memory file "morvatin_filebuffer.dat"
+// while the modules install, and keeps the copy until uninstall. Null or 0
+// bytes: the engine installs without it.
+void qx_morvatin_setfileimage(const void* bytes, int32_t size);
+
+// Brings the whole engine up: engine archive, options, screen mode, file
+// image, every module, start-up script, splash (unless the word, or the
+// start-up script's answer, is QX_MORVATIN_NOSPLASH), plug-in script. 1 when
+// the engine is ready, 0 when the start-up script's main refused the start
+// (the engine is installed all the same and must be uninstalled).
+int32_t qx_morvatin_install(uint32_t splash);
+// Plug-ins last to first, the options field, then the modules.
+void qx_morvatin_uninstall();
+
+// Called with the name of each step of install and uninstall as it runs
+// (the function it calls, "qx_kes_install"), for tests that check the
+// order; null (the default) calls nothing.
+typedef void (*qx_tmorvatintrace)(const char* step);
+void qx_morvatin_settrace(qx_tmorvatintrace trace);
+
+// ---- Names and version ----
+
+// "Morvatin Qx v1.8.00.2008.07.15 (alpha)" once installed.
+char* qx_morvatin_getname();
 // The engine version, 5977: every chunk writer stores it in its VERS chunk,
 // and the script class reader accepts no newer class version.
 int32_t qx_morvatin_getversion();
+// The current directory at install (a 512-byte text, ending in "/").
+char* qx_morvatin_getstartupdirectory();
+// The installed copy of the file image and its size; null and 0 outside
+// install and uninstall.
+void* qx_morvatin_getfilebufferpointer();
+int32_t qx_morvatin_getfilebuffersize();
+
+// ---- Options (qx_morvatinoption.cpp) ----
+//
+// The engine's options are keys of one property field, loaded from
+// "morvatin.fld" in the current directory and installed as the engine
+// settings field (qx_sys_setfield); every module looks its keys up there.
+
+// Number of keys of the option table (53), and key i of it: name, default
+// value and control type text. Outside the table all three are null.
+int32_t qx_morvatin_getnboption();
+void qx_morvatin_getoption(int32_t index, const char** name, const char** value, const char** control);
+
+// Takes the settings field (loading "morvatin.fld", or making an empty
+// field, when there is none), appends every key of the table it lacks with
+// its default, and applies the engine-wide keys: debug mode, console log,
+// welding size. The field is not written back.
+void qx_morvatin_updateoption();
+// The options dialog over the settings field ("Morvatin options"); the
+// field it gives back becomes the settings field, then the update runs.
+void qx_morvatin_option();
+
+// ---- Script plug-ins (qx_morvatinplugin.cpp) ----
+//
+// A script plug-in is a loaded class with the labels install, uninstall,
+// getname and main, kept in one ordered list: install runs when it is
+// added, uninstall when it is removed; getname leaves its display name in
+// the pointer result.
+
+// Adds the class when it has the four labels and runs its install; a class
+// without them is freed. Null does nothing.
+void qx_morvatin_insertplugin(qx_tkesclass* c);
+// Runs plug-in i's uninstall and frees it with its link group; an index
+// outside the list does nothing.
+void qx_morvatin_deleteplugin(int32_t index);
+int32_t qx_morvatin_getnbplugin();
+// Plug-in i, null outside the list.
+qx_tkesclass* qx_morvatin_getindexedplugin(int32_t index);
+// The first plug-in whose name equals the text ignoring the case of A to Z.
+qx_tkesclass* qx_morvatin_getnamedplugin(const char* name);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+int32_t qx_morvatin_ginstall(qx_tkesclass* c);
+
+// Registered by qx_morvatin_ginstall in this order. The editor's operations
+// (display, main, pluginload, installeng3d, loadkes, runkes, the container
+// and pack tools, browsehelp), the command by extension and the plug-in
+// dialogs join at their places when their modules are built.
+#define QX_MORVATIN_GFUNCS(X)                                                                                    \
+  X(qx_morvatin_ginstall) X(qx_morvatin_install) X(qx_morvatin_uninstall) X(qx_morvatin_getname)                 \
+  X(qx_morvatin_getversion) X(qx_morvatin_getstartupdirectory) X(qx_morvatin_getfilebufferpointer)               \
+  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_updateoption) X(qx_morvatin_option) X(qx_morvatin_insertplugin) \
+  X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin)                         \
+  X(qx_morvatin_getnamedplugin)

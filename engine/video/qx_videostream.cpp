@@ -9,6 +9,7 @@
 #include "qx_bitmap.h"
 #include "qx_dsp.h"
 #include "qx_file.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_sound.h"
 #include "qx_str.h"
@@ -85,13 +86,20 @@ int32_t qx_videostream_open(qx_tvideostream* stream, const char* file, int32_t m
     if (stream->sizey < 1) stream->sizey = 240;
     ok = opened = openkind(stream, file, mode) != 0;
   }
-  if (ok && stream->framepersecond != 0 && !stream->bitmap) {
-    stream->bitmap = qx_bitmap_create(stream->name, stream->sizex, stream->sizey, 16);
-    ok = stream->bitmap != nullptr;
-  }
-  if (ok && stream->soundfrequency != 0 && stream->sampleperframe != 0 && !stream->sound) {
-    stream->sound = qx_sound_create(stream->name, stream->soundfrequency, stream->soundstereo, stream->sampleperframe);
-    ok = stream->sound != nullptr;
+  {
+    // A stream read from a file takes its sizes from the file (its kind has
+    // bounded them by what the file can hold): a frame the heap cannot give
+    // fails the open with a console line rather than ending the program.
+    if (mode == 1) qx_lowmem_softbegin();
+    if (ok && stream->framepersecond != 0 && !stream->bitmap) {
+      stream->bitmap = qx_bitmap_create(stream->name, stream->sizex, stream->sizey, 16);
+      ok = stream->bitmap != nullptr;
+    }
+    if (ok && stream->soundfrequency != 0 && stream->sampleperframe != 0 && !stream->sound) {
+      stream->sound = qx_sound_create(stream->name, stream->soundfrequency, stream->soundstereo, stream->sampleperframe);
+      ok = stream->sound != nullptr;
+    }
+    if (mode == 1) qx_lowmem_softend();
   }
   if (ok) return 1;
   // A kind's open step releases what it made when it fails; a kind that

@@ -20,6 +20,7 @@
 #include "qx_str.h"
 #include "qx_videokind.h"
 #include "qx_videostream.h"
+#include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_videostream);
 
@@ -120,6 +121,11 @@ wavtrack* trackof(qx_tvideostream* s) { return static_cast<wavtrack*>(s->soundpo
 // ---- Plug-in kind ----
 
 constexpr const char* kPluginName = "qx_videostream_extension";
+// The fastest rate the sound device plays. A track beside a video gives
+// each frame its rate's share of a second of samples, so a rate beyond this
+// (which no device plays) would only size frame sounds of any length from a
+// few header bytes.
+constexpr int32_t kTopRate = 100000;
 
 // The operation codes and parameter slots of a handler call.
 enum : int32_t { kTellExtension = 0, kOpen = 1 };
@@ -215,13 +221,15 @@ int32_t qx_videokind_sequencewrite(qx_tvideostream* s) {
   const sequence* q = sequenceof(s);
   // A stream opened without a frame rate has no picture to write.
   if (!e || !e->save || !q || !s->bitmap) return -1;
-  s->currentframe += 1;
   char name[1100];
-  framename(name, sizeof name, q, "", s->currentframe);
-  if (qx_tbitmap* copy = qx_bitmap_copy(s->bitmap)) {
-    e->save(copy, name);
-    qx_bitmap_free(copy);
-  }
+  framename(name, sizeof name, q, "", s->currentframe + 1);
+  // A picture the file system refuses is a failed write: the frame is not
+  // counted, and the caller gets -1.
+  qx_tbitmap* copy = qx_bitmap_copy(s->bitmap);
+  const int32_t saved = copy ? e->save(copy, name) : -1;
+  qx_bitmap_free(copy);
+  if (saved != 0) return -1;
+  s->currentframe += 1;
   return s->currentframe;
 }
 
@@ -236,6 +244,11 @@ int32_t qx_videokind_wavopen(qx_tvideostream* s, const char* file, int32_t mode,
   if (mode == 0) return 0;
   qx_twavheader* h = qx_sound_readwavheader(file);
   if (!h) return 0;
+  if (!alone && h->samplerate > kTopRate) {
+    qx_winbox_printconsol("WAV track: sample rate out of range");
+    qx_mem_dealloc(h, kSource, __LINE__);
+    return 0;
+  }
   auto* t = static_cast<wavtrack*>(qx_mem_clearalloc(sizeof(wavtrack), kSource, __LINE__));
   int32_t handle = -1;
   if (t) qx_file_open(file, &handle, QX_FILE_READ);

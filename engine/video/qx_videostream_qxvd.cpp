@@ -17,7 +17,9 @@
 //
 // A file is outside data. The reader checks the header before it sizes
 // anything (positive frame sizes whose buffers fit 32-bit sizes, a known
-// coding mode, a sound format the record can hold) and every frame before
+// coding mode, a sound format the record can hold, frames and frame sounds
+// the file's bytes can stand for; what passes and still exceeds the heap
+// fails the open with a console line) and every frame before
 // it is shown: a VIDE or SOUN payload must fit its buffer and decode, and no
 // frame may lack a chunk its tracks need. A frame that breaks these ends the
 // stream at the last good frame, and the frame count becomes the frames read.
@@ -52,13 +54,15 @@ struct qxvd {
   int32_t quantisation;     // writing: quantisation of the next frame
   qx_tbitmap* reference;    // the last decoded frame (picture track only)
   uint8_t* coded;           // reading: a VIDE payload, codedsize bytes
-  uint8_t* work;            // reading: mode 9's block stream, codedsize bytes
+  uint8_t* work;            // reading: mode 9's block stream, worksize bytes
   int32_t codedsize;
+  int32_t worksize;
   uint8_t* soundbuffer;     // reading: a SOUN payload, soundsize bytes
   int32_t soundsize;
   qx_tcrunchhuffmancontext* huffman;  // reading: kept for the whole file
   int32_t firstframe;       // reading: after SCRU, relative to the QXVD payload
   int32_t readposition;     // reading: where the next frame's search starts
+  bool broken;              // writing: the file refused a frame; the old file stays
 };
 
 qxvd* stateof(qx_tvideostream* s) { return static_cast<qxvd*>(s->videopointer); }
@@ -78,6 +82,22 @@ void freestate(qx_tvideostream* s) {
 // The worst-case buffer for n bytes, or 0 when it does not fit a 32-bit size.
 int32_t worstcase(int64_t n) {
   return n <= 0 || 2 * n + 65536 > INT32_MAX ? 0 : qx_crunch_getsize(static_cast<int32_t>(n));
+}
+
+// Whether a frame of the coding mode can come from a file of size bytes:
+// the whole file as one payload, times the most picture bytes one coded
+// byte can stand for in the mode (the compressor's methods; the qxtc and DCT
+// blocks hold 4 x 4 and 8 x 8 words in 8 and 40 bytes; the block stream
+// codes at most one full block of 64 words per byte, and a picture with no
+// full block has no stream at all).
+bool framefits(int32_t mode, int32_t width, int32_t height, int64_t size) {
+  const int64_t n = int64_t{width} * height * 2;
+  const int64_t packed = (size + 1) * qx_crunch_maxexpansion;
+  if (mode == 0) return n <= size;
+  if (mode <= 5) return n <= packed;
+  if (mode <= 7) return n <= 4 * packed;
+  const int64_t blocks = int64_t{width / 8} * (height / 8);
+  return blocks >= 1 && blocks <= (mode == 8 ? size : packed);
 }
 
 // The frame bitmap as the coder needs it: raw, 16-bit, of the stream's size
@@ -113,7 +133,7 @@ bool decode(int32_t mode, const uint8_t* coded, int32_t length, const uint8_t* r
   if (mode == 7) return qx_crunch_unpackimage7(&in, &out, width, height, length) == 0;
   if (mode == 8) return qx_crunch_decodeblocks(&in, length, reference, &out, width, height) >= 0;
   if (q && q->huffman)
-    return qx_crunch_unpackblockswithcontext(q->huffman, q->work, q->codedsize, &in, length, reference, &out, width,
+    return qx_crunch_unpackblockswithcontext(q->huffman, q->work, q->worksize, &in, length, reference, &out, width,
                                              height, 1) >= 0;
   return qx_crunch_unpackblocks(&in, length, reference, &out, width, height, 1) >= 0;
 }
@@ -193,6 +213,15 @@ int32_t readframechunk(qxvd* q, const char* tag, const char* other, uint8_t* buf
   return ok ? n : -1;
 }
 
+// Writes one frame chunk; false when the file did not take all of it (a
+// full disk, a size limit).
+bool writeframechunk(int32_t handle, const char* tag, const uint8_t* data, int32_t n) {
+  qx_filechunck_openwrite(handle, tag);
+  bool ok = qx_file_lasterror() == 0 && qx_filechunck_write(handle, data, n) == n;
+  qx_filechunck_close(handle);
+  return ok && qx_file_lasterror() == 0;
+}
+
 int32_t openwrite(qx_tvideostream* s, qxvd* q, const char* file) {
   if (s->framepersecond != 0) {
     if (s->videocrunch < 0 || s->videocrunch >= kModes || worstcase(int64_t{s->sizex} * s->sizey * 2) == 0) return 0;
@@ -244,16 +273,32 @@ int32_t openread(qx_tvideostream* s, qxvd* q, const char* file) {
   bool ok = readchild(q, "VERS", &version) && readname(q, s->name) && readchild(q, "SIZX", &s->sizex) &&
             readchild(q, "SIZY", &s->sizey) && readchild(q, "PACK", &s->videocrunch) &&
             readchild(q, "NBFR", &s->nbframe) && readchild(q, "FSEC", &s->framepersecond);
+  // Everything below is sized by the header, so it is bounded by what the
+  // file can hold and allocated softly: a header asking for more than the
+  // heap has fails the open with a console line.
+  qx_tmemsoftscope soft;
   if (ok && s->framepersecond != 0) {
     int32_t size = s->sizex > 0 && s->sizey > 0 ? worstcase(int64_t{s->sizex} * s->sizey * 2) : 0;
     ok = size > 0 && s->videocrunch >= 0 && s->videocrunch < kModes;
+    if (ok && !framefits(s->videocrunch, s->sizex, s->sizey, q->filesize)) {
+      qx_winbox_printconsol("QXVD: frame size larger than the file can hold");
+      ok = false;
+    }
     if (ok) {
+      // A VIDE payload lies in the file; mode 9's block stream is what its
+      // packed bytes can stand for.
+      const int32_t coded = size < q->filesize ? size : q->filesize;
+      const int64_t stream = (int64_t{q->filesize} + 1) * qx_crunch_maxexpansion;
+      const int32_t work = s->videocrunch != 9 ? 0 : stream < size ? static_cast<int32_t>(stream) : size;
       q->reference = qx_bitmap_create(s->name, s->sizex, s->sizey, 16);
-      q->coded = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
-      q->work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
-      q->huffman = qx_crunch_newhuffmancontext();
-      q->codedsize = size;
-      ok = q->reference && q->coded && q->work && q->huffman;
+      q->coded = q->reference ? static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(coded), kSource, __LINE__))
+                              : nullptr;
+      q->work = q->coded && work > 0 ? static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(work), kSource, __LINE__))
+                                     : nullptr;
+      q->huffman = work > 0 ? qx_crunch_newhuffmancontext() : nullptr;
+      q->codedsize = coded;
+      q->worksize = work;
+      ok = q->reference && q->coded && (work == 0 || (q->work && q->huffman));
     }
   }
   ok = ok && readchild(q, "SFRE", &s->soundfrequency) && readchild(q, "SAMP", &s->sampleperframe) &&
@@ -262,8 +307,15 @@ int32_t openread(qx_tvideostream* s, qxvd* q, const char* file) {
   // frames whose samples fit 32-bit sizes.
   if (ok && s->soundfrequency != 0) {
     ok = s->soundfrequency > 0 && (s->soundstereo == 0 || s->soundstereo == 1) && s->sampleperframe >= 0;
+    // Each frame's SOUN payload holds one 4-bit code per sample and channel,
+    // and lies in the file.
+    if (ok && (int64_t{s->sampleperframe} << s->soundstereo) > 2 * int64_t{q->filesize}) {
+      qx_winbox_printconsol("QXVD: frame sound larger than the file can hold");
+      ok = false;
+    }
     if (ok && s->sampleperframe > 0) {
-      q->soundsize = worstcase(int64_t{s->sampleperframe} << (s->soundstereo + 1));
+      const int32_t most = worstcase(int64_t{s->sampleperframe} << (s->soundstereo + 1));
+      q->soundsize = most < q->filesize ? most : q->filesize;
       q->soundbuffer = q->soundsize > 0
                            ? static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(q->soundsize), kSource, __LINE__))
                            : nullptr;
@@ -351,7 +403,9 @@ int32_t qx_videokind_qxvdread(qx_tvideostream* s) {
 
 int32_t qx_videokind_qxvdwrite(qx_tvideostream* s) {
   qxvd* q = stateof(s);
-  if (!q || q->handle < 0 || !frameok(s, q)) return -1;
+  // A file that refused a frame takes no more: the recording has failed,
+  // and its close keeps the old file.
+  if (!q || q->handle < 0 || q->broken || !frameok(s, q)) return -1;
   const int32_t h = q->handle;
   char line[128];
   if (qx_tbitmap* b = s->bitmap) {
@@ -367,9 +421,11 @@ int32_t qx_videokind_qxvdwrite(qx_tvideostream* s) {
     std::snprintf(line, sizeof line, "Video frame %d: %d, quantization: %d", s->nbframe, size, quantisation);
     qx_winbox_printconsol(line);
     if (s->maxsizeperframe != 0) q->quantisation = adapt(q->quantisation, s->quantization, size, s->maxsizeperframe);
-    qx_filechunck_openwrite(h, "VIDE");
-    qx_filechunck_write(h, out, size);
-    qx_filechunck_close(h);
+    if (!writeframechunk(h, "VIDE", out, size)) {
+      qx_mem_dealloc(out, kSource, __LINE__);
+      q->broken = true;
+      return -1;
+    }
     decode(s->videocrunch, out, size, q->reference->picture, b->picture, b->sizex, b->sizey, nullptr);
     qx_dsp_move(b->picture, q->reference->picture, n);
     qx_mem_dealloc(out, kSource, __LINE__);
@@ -380,10 +436,12 @@ int32_t qx_videokind_qxvdwrite(qx_tvideostream* s) {
     auto* out = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(qx_crunch_getsize(count)), kSource, __LINE__));
     if (!out) return -1;
     qx_sound_encodelog4(qx_sound_getbuffer(snd), out, qx_sound_getstereo(snd), &count);
-    qx_filechunck_openwrite(h, "SOUN");
-    qx_filechunck_write(h, out, count);
-    qx_filechunck_close(h);
+    const bool written = writeframechunk(h, "SOUN", out, count);
     qx_mem_dealloc(out, kSource, __LINE__);
+    if (!written) {
+      q->broken = true;
+      return -1;
+    }
     std::snprintf(line, sizeof line, "Sound frame %d:%d", s->nbframe, count);
     qx_winbox_printconsol(line);
   }
@@ -400,7 +458,7 @@ void qx_videokind_qxvdclose(qx_tvideostream* s) {
       qx_file_seek(q->handle, q->nbfrposition, 0);
       qx_file_writeint(q->handle, s->nbframe);
       qx_filechunck_close(q->handle);
-      qx_file_closereplace(q->handle, 1);
+      qx_file_closereplace(q->handle, q->broken ? 0 : 1);
     } else {
       qx_filechunck_close(q->handle);
       qx_file_close(q->handle);

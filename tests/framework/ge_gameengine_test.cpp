@@ -19,6 +19,8 @@
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_test_game.h"
+#include "qx_test_video.h"
+#include "qx_videostream.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -564,4 +566,30 @@ TEST_F(ge_gameengine_f, a_run_leaves_no_block) {
     EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
     EXPECT_EQ(qx_lowmem_getnumblock(), before) << round;
   }
+}
+
+// A video plays over a cleared back buffer (a 1024-wide video stands
+// unscaled in the middle, so the bands above and below it are the clear),
+// and the frame timer and sound run again afterwards.
+TEST_F(ge_gameengine_f, playvideo_clears_plays_and_restarts) {
+  qx_screen_setmode(1024, 768, 16, -1, "");
+  qx_tvideostream* s = qx_test_newvideo(1024, 576, 25, 5);
+  ASSERT_EQ(qx_videostream_open(s, "wide.vid", 0), 1);
+  qx_test_drawframe(qx_videostream_getbitmap(s), 0);
+  qx_videostream_write(s);
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+  auto* b = static_cast<uint16_t*>(qx_screen_getbuffer());
+  std::fill_n(b, 1024 * 768, 0xFFFF);
+  engine()->playvideo("wide.vid");
+  EXPECT_EQ(std::count(b, b + 1024 * 96, 0), 1024 * 96) << "the band above the video was cleared";
+  EXPECT_NE(std::count(b + 1024 * 96, b + 1024 * 672, 0xFFFF), 1024 * 576) << "the video was drawn";
+  EXPECT_EQ(qx_driver_issoundenabled(), 1);
+  const int32_t before = qx_driver_gettimer();
+  qx_lowdriver_headless_advance(100);
+  qx_driver_readinput();
+  EXPECT_NE(qx_driver_gettimer(), before) << "the frame timer runs again";
+  engine()->playvideo("absent.vid");
+  EXPECT_EQ(qx_driver_issoundenabled(), 1);
+  std::remove("wide.vid");
 }

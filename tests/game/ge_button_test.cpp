@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ge_audio.hpp"
 #include "ge_button.hpp"
+#include "ge_zerlan.hpp"
 #include "ge_test_gamefixture.h"
 #include "qx_bitmap.h"
 #include "qx_lowdriver_sounddevice.h"
@@ -35,11 +37,14 @@ uint16_t rgb565(int32_t r, int32_t g, int32_t b) { return static_cast<uint16_t>(
 
 uint16_t pixelat(int32_t x, int32_t y) { return static_cast<uint16_t*>(qx_screen_getbuffer())[y * 1024 + x]; }
 
-int32_t playingchannels() {
+int32_t playingchannels(int32_t* attenuation = nullptr) {
   int32_t n = 0;
   for (int32_t c = 0; c < 16; ++c) {
     qx_tsounddevicechannel info{};
-    if (qx_sounddevice_getchannel(c, &info) == 0 && info.playing) ++n;
+    if (qx_sounddevice_getchannel(c, &info) == 0 && info.playing) {
+      ++n;
+      if (attenuation) *attenuation = info.attenuation;
+    }
   }
   return n;
 }
@@ -51,6 +56,7 @@ class ge_button_f : public ge_test_gamefixture {
     qx_screen_clear();
   }
   void TearDown() override {
+    ge_zerlan::deleteinstance();
     delete button;
     for (qx_bitmap* b : pictures) b->free();
     pictures.clear();
@@ -163,6 +169,11 @@ TEST_F(ge_button_f, press_hold_leave_reenter_and_release) {
   qx_sound_free(s);
   files.push_back("click.wav");
   button = new ge_button(keep(solid(50, 50, 255, 9, 9, 9)), ge_vec2d(200, 200), ge_vec2d(0, 0), -1, "click.wav");
+  // The click is a sound effect: heard at the player's sound-effects volume
+  // (100 of 255: -2000 log10(255 / 100) hundredths of a decibel).
+  ge_zerlan* profile = ge_zerlan::getinstance();
+  ge_profiles_reset(profile->getprofiles());
+  profile->getcurrentprofile()->soundvolume = 100;
   enum act { none, pressin, pressout, movein, moveout, releasein, releaseout };
   struct step {
     act a;
@@ -204,7 +215,9 @@ TEST_F(ge_button_f, press_hold_leave_reenter_and_release) {
       EXPECT_EQ(button->getstate(), st.state) << c.name << ", step " << i;
       EXPECT_EQ(button->isdown(), st.down) << c.name << ", step " << i;
       if (i == 0) {
-        EXPECT_EQ(playingchannels(), c.sounds) << c.name << ": the sound plays in the press frame";
+        int32_t attenuation = 0;
+        EXPECT_EQ(playingchannels(&attenuation), c.sounds) << c.name << ": the sound plays in the press frame";
+        if (c.sounds) EXPECT_EQ(attenuation, -813) << c.name;
       }
     }
     EXPECT_EQ(playingchannels(), c.sounds) << c.name << ": once";

@@ -3,6 +3,8 @@
 // again after the test.
 #pragma once
 
+#include "ge_audio.hpp"
+
 #include "ge_mouse.hpp"
 #include "qx_test_game.h"
 
@@ -15,6 +17,8 @@ class ge_test_gamefixture : public qx_test_game {
     mouse->setgroup(0x7FFFFFFF);
   }
   void TearDown() override {
+    // Button clicks play through the sound manager, made on first use.
+    ge_audio::deleteinstance();
     ge_mouse::deleteinstance();
     qx_test_game::TearDown();
   }

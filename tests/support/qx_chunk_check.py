@@ -16,6 +16,10 @@ Usage:
       prints its version and each member with size, offset and CRC.
   qx_chunk_check.py pakf FILE
       Checks a packed file's header and prints name, method and sizes.
+  qx_chunk_check.py kpch FILE
+      Reads a precompiled header (one KPCH chunk of VERS and the table
+      chunks) and prints its version and one line per table entry, every
+      field separated by "|".
 
 Every size, nesting and offset is checked; any violation prints "error: ..."
 and exits with status 1. CRCs are the engine's: zlib.crc32(d, 0xFFFFFFFF)
@@ -127,6 +131,65 @@ def sarr_all(chunks, data, lines):
         sarr_all(c[3], data, lines)
 
 
+class Fields:
+    """Little-endian int32 fields and length-prefixed texts of one payload."""
+
+    def __init__(self, data):
+        self.data, self.at = data, 0
+
+    def word(self):
+        (v,) = struct.unpack_from("<i", self.data, self.at)
+        self.at += 4
+        return v
+
+    def text(self):
+        n = self.word()
+        if n < 1 or n > 512 or self.at + n > len(self.data) or self.data[self.at + n - 1] != 0:
+            raise CheckError("text of %d bytes at %d" % (n, self.at))
+        t = self.data[self.at:self.at + n - 1].split(b"\0")[0].decode("latin-1")
+        self.at += n
+        return t
+
+    def done(self, tag):
+        if self.at != len(self.data):
+            raise CheckError("%d bytes left in %s" % (len(self.data) - self.at, tag))
+
+
+def kpch(data, lines):
+    top = walk(data, 0, len(data), 0, [])
+    pch = [c for c in top if c[0].upper() == b"KPCH"]
+    if not pch:
+        raise CheckError("no KPCH chunk")
+    kids = walk(data, pch[0][1] + 8, pch[0][1] + pch[0][2], 1, [])
+    (version,) = struct.unpack("<i", payload(data, find(kids, b"VERS")))
+    lines.append("VERS|%d" % version)
+    tables = {c[0].upper(): Fields(payload(data, c)) for c in kids}
+    for tag in (b"DEFI", b"TMPL", b"CONS", b"FUNC", b"TYPE", b"CLST", b"CLSL"):
+        f = tables.get(tag)
+        if f is None:
+            continue
+        name = tag.decode()
+        for _ in range(f.word()):
+            if tag in (b"DEFI", b"CLST"):
+                row = [f.text(), f.text()]
+            elif tag in (b"CONS", b"CLSL"):
+                row = [f.text(), f.word()]
+            elif tag == b"TMPL":
+                row = [f.text(), f.text(), f.word()]
+                row += [f.text() for _ in range(f.word())]
+            elif tag == b"FUNC":
+                row = [f.word(), f.text(), f.text()]
+                row += ["%d/%d" % (f.word(), f.word()) for _ in range(f.word())]
+            else:
+                if version < 5973:
+                    raise CheckError("old TYPE layout of version %d" % version)
+                row = [f.text(), f.word()]
+                for _ in range(f.word()):
+                    row.append("%s/%d/%d/%d" % (f.text(), f.word(), f.word(), f.word()))
+            lines.append("|".join([name] + [str(v) for v in row]))
+        f.done(name)
+
+
 def main(argv):
     args = [a for a in argv[1:]]
     if "--nest" in args:
@@ -172,6 +235,8 @@ def main(argv):
         if method == 0:
             line += " %08x" % engine_crc(data[36:])
         lines.append(line)
+    elif mode == "kpch":
+        kpch(data, lines)
     else:
         raise CheckError("unknown mode " + mode)
     print("\n".join(lines))

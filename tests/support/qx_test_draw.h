@@ -15,6 +15,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_test_bitmap.h"
+#include "qx_test_files.h"
 #include "qx_test_python.h"
 
 // A raw picture of random pixels. Its palette has random entries with
@@ -101,7 +102,7 @@ class qx_test_drawbatch {
     got_.push_back(qx_test_picturehex(dst));
   }
   void check() {
-    std::ifstream f(QX_TEST_SOURCE_DIR "/support/qx_draw_reference.py");
+    std::ifstream f(qx_test_sourcepath("support/qx_draw_reference.py"));
     std::stringstream script;
     script << f.rdbuf();
     bool ok = false;

@@ -52,7 +52,7 @@ std::vector<uint8_t> qx_test_noise(size_t n, uint32_t seed) {
 }
 
 std::string qx_test_chunkcheck(const std::string& arguments, int* status) {
-  std::string command = "/usr/bin/python3 " QX_TEST_SOURCE_DIR "/support/qx_chunk_check.py " + arguments + " 2>&1";
+  std::string command = "/usr/bin/python3 " + qx_test_sourcepath("support/qx_chunk_check.py") + " " + arguments + " 2>&1";
   std::string out;
   FILE* p = popen(command.c_str(), "r");
   if (!p) {
@@ -67,8 +67,16 @@ std::string qx_test_chunkcheck(const std::string& arguments, int* status) {
   return out;
 }
 
+std::string qx_test_sourcepath(const std::string& relative) { return QX_TEST_SOURCE_DIR "/" + relative; }
+
+std::string qx_test_binarypath(const std::string& relative) { return QX_TEST_BINARY_DIR "/" + relative; }
+
+std::string qx_test_fuzzseedfolder(const std::string& target) {
+  return qx_test_binarypath("../fuzz-seeds/fuzz_" + target);
+}
+
 void qx_test_fuzzseed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
-  fs::path dir = fs::path(QX_TEST_BINARY_DIR "/../fuzz-seeds") / ("fuzz_" + target);
+  fs::path dir = qx_test_fuzzseedfolder(target);
   std::error_code ec;
   fs::create_directories(dir, ec);
   qx_test_writefile((dir / name).string(), bytes);

@@ -37,5 +37,13 @@ int qx_test_withfilelimit(long limit, int (*body)());
 // The names in a folder (without "." and ".."), sorted.
 std::vector<std::string> qx_test_listfolder(const std::string& folder);
 
-// Writes a fuzz seed for the named target (fuzz_<name>) into the seed folder.
+// Paths under the test sources (tests/) and under the test build folder.
+// Only qx_test_files.cpp holds where they are, so that no other object of
+// the tests depends on the folder the sources were cloned into.
+std::string qx_test_sourcepath(const std::string& relative);
+std::string qx_test_binarypath(const std::string& relative);
+
+// The seed folder of the named fuzz target (fuzz_<name>), and a seed written
+// into it.
+std::string qx_test_fuzzseedfolder(const std::string& target);
 void qx_test_fuzzseed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes);

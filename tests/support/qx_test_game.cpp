@@ -14,6 +14,7 @@
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
+#include "qx_test_files.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ std::string qx_test_game::framepath(const std::string& tag) {
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "frame";
   for (char& c : name)
     if (c == '/') c = '_';
-  return std::string(QX_TEST_BINARY_DIR) + "/frames/" + name + "-" + tag + ".png";
+  return qx_test_binarypath("frames/" + name + "-" + tag + ".png");
 }
 
 void qx_test_game::expectframe(uint32_t expected, const std::string& tag) {

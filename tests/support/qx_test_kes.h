@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "qx_kes.h"
+#include "qx_kestools.h"
+#include "qx_plugin.h"
 #include "qx_sys.h"
 #include "qx_test_kesasm.h"
 #include "qx_winbox.h"
@@ -19,13 +21,18 @@ struct qx_test_kesfresh {
     qx_kes_freeall();
     qx_kes_install();
     qx_sys_setdebugmode(0);
+    // The debugger the tools will install: until its window exists, the
+    // plug-in replacement the tests register (or run on).
+    qx_kes_setdebugger(qx_kestools_debugger);
   }
   ~qx_test_kesfresh() {
     qx_kes_machine.calltop = 0;
     qx_kes_machine.datatop = 0;
     qx_kes_freeall();
     qx_sys_setdebugmode(0);
+    qx_kes_setdebugger(nullptr);
     qx_winbox_consoluninstall();
+    qx_plugin_callbackfree();  // callbacks a test registered (the debugger's), and the registry's blocks
   }
   // Assembles a class or fails the test.
   qx_tkesclass* assemble(const char* name, const char* source) {

@@ -40,6 +40,10 @@ class qx_test_screen : public ::testing::Test {
   void TearDown() override {
     qx_driver_replayinput(nullptr);
     qx_driver_recordinput(nullptr);
+    // Pads a test connected go away with it, their joysticks cleared.
+    while (qx_lowdriver_headless_getnbpending() > 0) qx_driver_readinput();
+    for (int32_t slot = 0; slot < 4; ++slot) push(QX_INPUT_PADREMOVE, slot);
+    frame();
     qx_mouse_uninstall();
     qx_keyboard_uninstall();
     EXPECT_EQ(qx_driver_stop(host, 0), 0);

@@ -38,7 +38,10 @@ struct qx_test_sounddevice {
     qx_lowdriver_headless_capturestart();
   }
   ~qx_test_sounddevice() {
-    qx_driver_soundreset();
+    // The sound layer as a whole: what it cached for names played during
+    // the test goes with it, on the heap it came from.
+    qx_sound_reset();
+    qx_sound_uninstall();
     qx_lowdriver_headless_capturestop();
   }
   // The captured frames from frame first on, one side (0 left, 1 right).

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "qx_bitmapblend.h"
+#include "qx_bitmapdraw.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_draw.h"
 
@@ -250,6 +252,86 @@ TEST(qx_bitmapblit, fast_paths_equal_the_plain_formula) {
           for (qx_tbitmap* b : {d0, d1, s}) qx_bitmap_free(b);
         }
   qx_bitmap_setfonttable(nullptr, nullptr);
+}
+
+// Every fast path against the plain path under every rule that reaches it:
+// the bitmap blit, the solid box and line, the bitmap zoom, and the screen's
+// blit and zoom (rule screen, into RGB565), in every mode and depth pair, at
+// sizes on both sides of each threshold that selects a fast path: the
+// lookup of 8-bit sources from 1,024 pixels on, the eight-pixel steps of the
+// lookups and SIMD blends, the zoom's column table of 4,096 entries. 8-bit
+// sources come with a palette keyed in places and with an opaque one.
+TEST(qx_bitmapblit, every_fast_path_equals_the_plain_path_under_every_rule) {
+  using qx_bitmapblend::rule;
+  qx_test_heap heap;
+  std::mt19937 rng(1024);
+  typedef std::function<void(qx_tbitmap*, qx_tbitmap*, int32_t, int32_t, int32_t, const std::vector<int32_t>&)> draw;
+  auto blitas = [](rule how) {
+    return [how](qx_tbitmap* d, qx_tbitmap* s, int32_t w, int32_t h, int32_t mode, const std::vector<int32_t>& f) {
+      qx_bitmap_blitrule(d, 1, 1, 0, 0, w, h, s, mode, f[0], f[1], f[2], f[3], how, nullptr);
+    };
+  };
+  // Zooms to w x h from a source of about half the width (so columns and
+  // rows repeat) and from one twice as high (so rows are skipped).
+  auto zoomas = [](rule how) {
+    return [how](qx_tbitmap* d, qx_tbitmap* s, int32_t w, int32_t h, int32_t mode, const std::vector<int32_t>& f) {
+      using qx_bitmapblend::factor;
+      const int32_t k[4] = {factor(f[0]), factor(f[1]), factor(f[2]), factor(f[3])};
+      qx_bitmap_zoomclipped(d, 1, 1, w, h, s, 0, 0, static_cast<int64_t>(s->sizex) * 4096 / w,
+                            static_cast<int64_t>(s->sizey) * 4096 / h, mode, k, how);
+    };
+  };
+  auto boxes = [](qx_tbitmap* d, qx_tbitmap*, int32_t w, int32_t h, int32_t mode, const std::vector<int32_t>& f) {
+    qx_bitmap_drawbox(d, 1, 1, w, h, 200, 40, 250, 90, mode, f[0], f[1], f[2], f[3]);
+    qx_bitmap_drawbox(d, 0, 1, w, h, 128, 300, -4, 128, mode, f[0], f[1], f[2], f[3]);
+    qx_bitmap_drawline(d, 0.5f, 1.f, static_cast<float>(w), static_cast<float>(h), 255, 90, 10, 200, mode, f[0], f[1],
+                       f[2], f[3]);
+  };
+  struct sizes {
+    int32_t w, h, sw, sh;  // drawn, and the source
+  };
+  const std::vector<sizes> blits = {{7, 1, 7, 1},     {8, 1, 8, 1},     {9, 1, 9, 1},     {17, 3, 17, 3},
+                                    {31, 32, 31, 32}, {32, 32, 32, 32}, {1023, 1, 1023, 1}, {1024, 1, 1024, 1}};
+  const std::vector<sizes> zooms = {{7, 3, 4, 6}, {8, 3, 4, 6}, {9, 3, 5, 6}, {4096, 2, 2049, 4}, {4097, 2, 2049, 4}};
+  const std::vector<sizes> solids = {{7, 2, 1, 1}, {8, 2, 1, 1}, {9, 2, 1, 1}, {33, 5, 1, 1}};
+  struct way {
+    const char* name;
+    draw run;
+    const std::vector<sizes>* at;
+    bool screen;  // RGB565 destinations only
+    bool source;  // draws from the source picture
+  };
+  const way ways[] = {{"blit", blitas(qx_bitmapblend::blit), &blits, false, true},
+                      {"solid", boxes, &solids, false, false},
+                      {"zoom", zoomas(qx_bitmapblend::zoom), &zooms, false, true},
+                      {"screen blit", blitas(qx_bitmapblend::screen), &blits, true, true},
+                      {"screen zoom", zoomas(qx_bitmapblend::screen), &zooms, true, true}};
+  for (const way& w : ways)
+    for (const sizes& z : *w.at)
+      for (int32_t mode = 0; mode < 10; ++mode)
+        for (int32_t dd : kDepths) {
+          if (w.screen && dd != 16) continue;
+          for (int32_t sd : kDepths)
+            for (bool opaque : {false, true}) {
+              if ((opaque && sd != 8) || (!w.source && (sd != 8 || opaque))) continue;
+              qx_tbitmap* d0 = qx_test_drawpicture(z.w + 3, z.h + 2, dd, rng);
+              qx_tbitmap* s = qx_test_drawpicture(z.sw, z.sh, sd, rng);
+              if (opaque)
+                for (int32_t i = 0; i < 256; ++i) s->palette[4 * i] = 255;
+              qx_tbitmap* d1 = qx_bitmap_copy(d0);
+              const auto& f = kFactors[rng() % 4];
+              qx_bitmapblend::setfast(true);
+              w.run(d0, s, z.w, z.h, mode, f);
+              qx_bitmapblend::setfast(false);
+              w.run(d1, s, z.w, z.h, mode, f);
+              qx_bitmapblend::setfast(true);
+              const int64_t at = std::mismatch(d0->picture, d0->picture + d0->size, d1->picture).first - d0->picture;
+              const bool same = at == d0->size;
+              for (qx_tbitmap* b : {d0, d1, s}) qx_bitmap_free(b);
+              ASSERT_TRUE(same) << w.name << " " << z.w << " x " << z.h << " mode " << mode << " " << dd << "<-"
+                                << sd << (opaque ? " opaque" : "") << ": byte " << at << " differs";
+            }
+        }
 }
 
 // Random rectangles, partly or wholly outside, of negative size, with wild

@@ -20,6 +20,7 @@
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
 #include "qx_test_memory.h"
+#include "qx_test_video.h"
 
 namespace {
 
@@ -269,6 +270,55 @@ TEST(qx_bitmapfile, lmnd_refuses_what_a_file_cannot_back) {
     qx_file_close(h);
     EXPECT_EQ(qx_test_heap::blocks(""), before) << r.what;
   }
+}
+
+// Small files whose pictures are huge: a block-coded picture narrower than
+// a block (which no stream bounds) is refused, a packed picture the file may
+// stand for but the heap cannot hold fails with the heap's console line, and
+// the program goes on either way.
+TEST(qx_bitmapfile, small_files_claiming_huge_pictures_fail_softly) {
+  qx_test_folder dir;
+  qx_test_heap heap;
+  qx_test_console console;
+  bytes stream = qx_test_int(2000000) + qx_test_noise(2044, 5);
+  bytes noise = qx_test_noise(1 << 20, 6);
+  auto header = [](int32_t w, int32_t h, int32_t depth, int32_t mode, const bytes& pict) {
+    return lmnd(with(with(with(with(with(with(current(depth), "SIZX", qx_test_int(w)), "SIZY", qx_test_int(h)), "BITP",
+                                          qx_test_int(depth)),
+                                     "PACK", qx_test_int(mode)),
+                                "SIZE", qx_test_int(static_cast<int32_t>(pict.size()))),
+                           "PICT", pict));
+  };
+  bytes lmr = qx_test_bytes("LIMNAR7fff*7fff 00FF FC 00000000                 ");
+  lmr.push_back(26);
+  lmr = lmr + bytes(768, 0) + noise + bytes(14, 0);
+  struct row {
+    const char* what;
+    bytes file;
+    const char* name;
+    bool heapline;  // refused through the heap's console line
+  };
+  const row rows[] = {
+      {"2 KB in packed blocks, 7 pixels wide", header(7, 70000000, 16, 9, stream), "narrow.lmd", false},
+      {"2 KB in blocks, 7 pixels wide", header(7, 70000000, 16, 8, stream), "narrow8.lmd", false},
+      {"1 MB packed, claiming 1 GiB", header(32768, 32768, 8, 1, noise), "huge.lmd", true},
+      {"1 MB .lmr packed, claiming 1 GiB", lmr, "huge.lmr", true},
+  };
+  const uint32_t before = qx_lowmem_gettotalmax();
+  for (const row& r : rows) {
+    const std::string name = r.name;
+    qx_test_writefile(r.name, r.file);
+    qx_test_fuzzseed(name.ends_with(".lmr") ? "bitmap_loadlmr" : "bitmap_loadchunck", std::string("huge_") + r.name,
+                     r.file);
+    qx_winbox_printconsol("-");
+    qx_tbitmap* b = name.ends_with(".lmr") ? qx_bitmap_loadlmr(r.name) : qx_bitmap_load(r.name);
+    EXPECT_EQ(b, nullptr) << r.what;
+    qx_bitmap_free(b);
+    const std::string line = qx_test_consolelines(1)[0];
+    if (r.heapline) EXPECT_EQ(line.rfind("Not enough memory", 0), 0u) << r.what << ": " << line;
+    else EXPECT_EQ(line, "-") << r.what << ": nothing printed";
+  }
+  EXPECT_LT(qx_lowmem_gettotalmax(), before + (16u << 20));
 }
 
 TEST(qx_bitmapfile, a_failed_save_keeps_the_old_file) {

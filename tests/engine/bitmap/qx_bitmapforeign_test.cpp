@@ -14,6 +14,7 @@
 
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
+#include "qx_test_video.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ shape shapeof(const qx_tbitmap* b) { return {b->sizex, b->sizey, b->bitpixel, in
 TEST(qx_bitmapforeign, tool_files_decode_to_the_tools_own_pixels) {
   qx_test_heap heap;
   qx_test_folder dir;
-  std::string listing = run("MAGICK_THREAD_LIMIT=1 /usr/bin/python3 " QX_TEST_SOURCE_DIR
-                            "/support/qx_image_fixtures.py . 2>&1");
+  std::string listing =
+      run("MAGICK_THREAD_LIMIT=1 /usr/bin/python3 " + qx_test_sourcepath("support/qx_image_fixtures.py") + " . 2>&1");
   std::istringstream lines(listing);
   std::string name;
   int32_t w, h, files = 0;
@@ -306,6 +307,42 @@ TEST(qx_bitmapforeign, run_lengths_stop_at_the_end_of_the_input) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(indices(b), bytes(63, 7));
   qx_bitmap_free(b);
+}
+
+// A PCX run may go on into the next stored row, padding included.
+TEST(qx_bitmapforeign, pcx_runs_cross_padded_rows) {
+  qx_test_heap heap;
+  qx_test_folder dir;
+  bytes f = pcx(5, 2, 1, {0xC8, 7, 1, 2, 3, 4});
+  f[66] = 6;  // six bytes a stored row: one of padding
+  qx_tbitmap* b = loadbytes("padded.pcx", f);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(shapeof(b), (shape{5, 2, 8, {7, 7, 7, 7, 7, 7, 7, 1, 2, 3}}));
+  qx_bitmap_free(b);
+}
+
+// Small files declaring huge pictures: a PCX larger than its runs can fill
+// is refused before anything is allocated; a GIF whose codes could stand
+// for its 1.6 G pixels fails with the heap's console line. Neither ends the
+// program or takes memory from the system.
+TEST(qx_bitmapforeign, huge_pictures_in_small_files_fail_softly) {
+  qx_test_heap heap;
+  qx_test_folder dir;
+  qx_test_console console;
+  bytes bigpcx = pcx(1, 1, 1, qx_test_noise(8 << 20, 1));
+  qx_wr16(&bigpcx[8], 16383), qx_wr16(&bigpcx[10], 65535), qx_wr16(&bigpcx[66], 16384);
+  const bytes biggif = qx_test_bytes("GIF89a") + le16(40000) + le16(40000) + bytes{0, 0, 0, 0x2C} + le16(0) + le16(0) +
+                       le16(40000) + le16(40000) + bytes{0, 8} + qx_test_noise(617 << 10, 2);
+  const uint32_t before = qx_lowmem_gettotalmax();
+  qx_tbitmap* b = loadbytes("big.pcx", bigpcx);
+  EXPECT_EQ(b, nullptr) << "8 MB of runs cannot fill 16384 x 65536";
+  qx_bitmap_free(b);
+  qx_winbox_printconsol("-");
+  b = loadbytes("big.gif", biggif);
+  EXPECT_EQ(b, nullptr);
+  qx_bitmap_free(b);
+  EXPECT_EQ(qx_test_consolelines(1)[0].rfind("Not enough memory", 0), 0u) << qx_test_consolelines(1)[0];
+  EXPECT_LT(qx_lowmem_gettotalmax(), before + (16u << 20));
 }
 
 TEST(qx_bitmapforeign, rejected_files) {

@@ -16,6 +16,7 @@
 
 #include "qx_crunch.h"
 #include "qx_test_corpus.h"
+#include "qx_test_files.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bytes readfile(const std::string& path) {
 bytes reference(const std::string& dir, const bytes& in, int32_t method, int32_t start, long* bits) {
   std::string src = dir + "/in", dst = dir + "/out";
   writefile(src, in);
-  std::string cmd = "/usr/bin/python3 " QX_TEST_SOURCE_DIR "/support/qx_crunch_reference.py " +
+  std::string cmd = "/usr/bin/python3 " + qx_test_sourcepath("support/qx_crunch_reference.py") + " " +
                     std::to_string(method) + " " + std::to_string(start) + " " + src + " " + dst;
   FILE* p = popen(cmd.c_str(), "r");
   EXPECT_NE(p, nullptr);
@@ -87,7 +88,7 @@ bytes reference(const std::string& dir, const bytes& in, int32_t method, int32_t
 }
 
 void seed(const char* target, const std::string& name, const bytes& data) {
-  std::string dir = std::string(QX_TEST_BINARY_DIR "/../fuzz-seeds/") + target;
+  std::string dir = qx_test_binarypath("../fuzz-seeds/") + target;
   std::filesystem::create_directories(dir);
   writefile(dir + "/" + name, data);
 }

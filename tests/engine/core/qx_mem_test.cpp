@@ -143,3 +143,29 @@ TEST_F(qx_mem_f, refusals_are_reported) {
       },
       testing::ExitedWithCode(255), "\\[report\\] Could not deallocate unknow block: 0x[0-9a-f]{8}");
 }
+
+// Sizes from outside data: inside a soft scope a request the heap cannot
+// give is null (with a console line) and the program goes on; scopes nest,
+// and once the last one closes the same request is fatal again. Before the
+// heap exists the driver's memory answers the same way.
+TEST_F(qx_mem_f, soft_scopes_turn_exhaustion_into_null) {
+  EXPECT_EQ(qx_mem_tryalloc(0xF0000000u, "a/b.cpp", 3), nullptr);
+  EXPECT_EQ(qx_mem_tryclearalloc(0xFFFFFFFEu, "a/b.cpp", 4), nullptr);
+  {
+    qx_tmemsoftscope outer;
+    {
+      qx_tmemsoftscope inner;
+      EXPECT_EQ(qx_mem_alloc(0xF0000000u, "a/b.cpp", 5), nullptr);
+    }
+    EXPECT_EQ(qx_mem_realloc(nullptr, 0xF0000000u, "a/b.cpp", 6), nullptr);
+  }
+  void* p = qx_mem_tryalloc(1000, F, 7);
+  EXPECT_NE(p, nullptr) << "what the heap has is given";
+  qx_mem_dealloc(p, F, 8);
+  qx_lowmem_reset();
+  EXPECT_EQ(qx_mem_tryalloc(0xF0000000u, "a/b.cpp", 9), nullptr);
+  qx_lowmem_init(1 << 20);
+  qx_lowmem_setcrccallback(printinghook);
+  EXPECT_EXIT(qx_mem_alloc(0xF0000000u, "a/b.cpp", 10), testing::ExitedWithCode(255),
+              "\\[report\\] Not enough memory, file:a/b.cpp, line:10");
+}

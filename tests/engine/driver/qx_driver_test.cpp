@@ -770,7 +770,7 @@ TEST(qx_driver, plug_in_libraries) {
   void* first = qx_plugin_installlibrary("plugins/qx_testplugin.so");
   ASSERT_NE(first, nullptr) << "plug-in not found next to the test program";
   EXPECT_EQ(qx_driver_gettimer(), 4242);
-  void* second = qx_plugin_installlibrary(QX_TEST_BINARY_DIR "/plugins/qx_testplugin_second.so");
+  void* second = qx_plugin_installlibrary(qx_test_binarypath("plugins/qx_testplugin_second.so").c_str());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(qx_driver_gettimer(), 4343);
   qx_plugin_ginstall(nullptr);
@@ -798,7 +798,7 @@ TEST(qx_driver, plug_in_libraries_refused) {
   // A bare name is looked for in the program folder only, never the current
   // directory: a copy there is not loaded.
   tempdir dir;
-  std::string copy = "cp " QX_TEST_BINARY_DIR "/plugins/qx_testplugin.so '" + dir.path + "/'";
+  std::string copy = "cp " + qx_test_binarypath("plugins/qx_testplugin.so") + " '" + dir.path + "/'";
   ASSERT_EQ(std::system(copy.c_str()), 0);
   dir.enter();
   EXPECT_EQ(qx_driver_openlibrary("qx_testplugin.so"), nullptr);

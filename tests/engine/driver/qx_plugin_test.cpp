@@ -14,9 +14,10 @@ namespace {
 template <class F>
 void (*fn(F f))() { return reinterpret_cast<void (*)()>(f); }
 
-int32_t one() { return 1; }
-int32_t two() { return 2; }
-int32_t three() { return 3; }
+// Far from any frame time the driver itself reports.
+int32_t one() { return -1001; }
+int32_t two() { return -1002; }
+int32_t three() { return -1003; }
 
 // A registry that starts empty and is freed whatever the test does.
 struct registry : testing::Test {
@@ -32,16 +33,18 @@ using qx_plugin = registry;
 
 TEST_F(qx_plugin, hook_names_match_ignoring_case_entries_by_first_character) {
   ASSERT_STREQ(qx_plugin_gethookname(QX_HOOK_DRIVER + 27), "qx_driver_gettimercb");
+  // The driver's own frame time, whatever earlier runs left it at.
+  const int32_t unhooked = qx_driver_gettimer();
   qx_tcallback* a = qx_plugin_callbackinsert("qx_driver_gettimercb", fn(one));
   EXPECT_EQ(timerslot(), a);
-  EXPECT_EQ(qx_driver_gettimer(), 1);
+  EXPECT_EQ(qx_driver_gettimer(), -1001);
 
   // Same first character, other case: the same entry, replaced in place.
   qx_tcallback* b = qx_plugin_callbackinsert("qX_DRIVER_GETTIMERCB", fn(two));
   EXPECT_EQ(b, a);
   EXPECT_EQ(qx_plugin_callbackgetnbfunction(), 1);
   EXPECT_EQ(qx_plugin_callbackgetindex(a), 0);
-  EXPECT_EQ(qx_driver_gettimer(), 2);
+  EXPECT_EQ(qx_driver_gettimer(), -1002);
 
   // Another first character: a second entry, and the slot follows it.
   qx_tcallback* c = qx_plugin_callbackinsert("Qx_driver_gettimercb", fn(three));
@@ -57,7 +60,7 @@ TEST_F(qx_plugin, hook_names_match_ignoring_case_entries_by_first_character) {
   qx_plugin_callbackdelete(c);
   EXPECT_EQ(timerslot(), nullptr);
   EXPECT_EQ(qx_plugin_callbackgetindex(c), -1);
-  EXPECT_EQ(qx_driver_gettimer(), 30);
+  EXPECT_EQ(qx_driver_gettimer(), unhooked);
   // An ordinary name fills no slot.
   qx_plugin_callbackinsert("qx_externplugin_ginstallcb", fn(one));
   for (int32_t i = 0; i < QX_HOOK_COUNT; ++i) EXPECT_EQ(qx_plugin_gethook(i), nullptr) << i;
@@ -88,9 +91,9 @@ TEST_F(qx_plugin, walking_and_removing_names) {
   EXPECT_EQ(qx_plugin_callbackgetnamedfunction("qx_driver_gettimercb"), nullptr);
   EXPECT_EQ(qx_plugin_callbackgetindexedfunction(1, name, &f), b);
   EXPECT_STREQ(name, "");
-  EXPECT_EQ(qx_driver_gettimer(), 2);
+  EXPECT_EQ(qx_driver_gettimer(), -1002);
   EXPECT_EQ(qx_plugin_callbackgetnbfunction(), 3);
-  EXPECT_EQ(qx_plugin_callbackrunintfunction(c), 3);
+  EXPECT_EQ(qx_plugin_callbackrunintfunction(c), -1003);
   EXPECT_EQ(qx_plugin_callbackrunintfunction(nullptr), 0);
 }
 

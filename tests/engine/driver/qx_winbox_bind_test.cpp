@@ -7,7 +7,7 @@
 
 #include "qx_mem.h"
 #include "qx_test_kes.h"
-#include "qx_winbox.h"
+#include "qx_winboxgui.h"
 
 class qx_winbox_bind : public qx_test_kesmachine {};
 
@@ -37,6 +37,6 @@ TEST_F(qx_winbox_bind, script_prints_and_reads_back_ring_lines) {
   EXPECT_EQ(lines[0], "Hello ring");
   EXPECT_EQ(lines[1], "Second");
   EXPECT_EQ(lines[4], "  Error KES line:10");
-  EXPECT_EQ(lines[5], "  Error C file:\"../../sources/qx_winbox.cpp\"");
+  EXPECT_EQ(lines[5], "  Error C file:\"../../sources/qx_winboxinstall.cpp\"");
   qx_mem_dealloc(text, __FILE__, __LINE__);
 }

@@ -176,3 +176,43 @@ TEST_F(qx_winbox_log, a_missing_log_is_created) {
   qx_winbox_printconsol("second");  // logged without the ring as well
   EXPECT_EQ(bytes("console.log"), "first\nsecond\n");
 }
+
+// The ring is kept circular but must show a shift buffer byte for byte:
+// a model that moves every line up reads the same 70 bytes and colour for
+// every line after a random mix of prints, empty ones included (an empty
+// print keeps the rest of the line shifted in behind its zero byte).
+TEST_F(qx_winbox_ring, shows_a_shift_buffer_byte_for_byte) {
+  std::vector<std::string> model(500, std::string(70, '\0'));
+  std::vector<int32_t> colours(500, 0);
+  model[499] = std::string("marker") + std::string(64, '\0');
+  colours[499] = 1;
+  auto shift = [&](int32_t colour) {
+    model.erase(model.begin());
+    model.push_back(model.back());
+    colours.erase(colours.begin());
+    colours.push_back(colour);
+  };
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int32_t n = 0; n < 1200; ++n) {
+    std::string text;
+    if (next() % 4) text = std::string(1 + next() % 150, static_cast<char>('a' + next() % 26));
+    int32_t colour = static_cast<int32_t>(next() % 65536);
+    qx_winbox_printdirectconsol(text.c_str(), colour);
+    if (text.empty()) {
+      shift(colour);
+      model[499][0] = 0;
+    }
+    for (size_t at = 0; at < text.size(); at += 70) {
+      shift(colour);
+      model[499] = text.substr(at, 70) + std::string(70 - std::min<size_t>(70, text.size() - at), '\0');
+    }
+  }
+  for (int32_t i = 0; i < 500; ++i) {
+    char raw[71];
+    int32_t colour = -1;
+    qx_winbox_getconsolline(i, raw, &colour);
+    ASSERT_EQ(std::string(raw, 70), model[i]) << "line " << i;
+    ASSERT_EQ(colour, colours[i]) << "line " << i;
+  }
+}

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +206,42 @@ TEST(qx_file_replace, links_planted_at_temporary_names_are_never_followed) {
   EXPECT_EQ(savepacked("data.pak", true), 0);
   EXPECT_EQ(qx_test_readfile("victim"), qx_test_bytes("precious"));
   EXPECT_EQ(qx_test_readfile("data.pak"), before);
+}
+
+// A save killed half way leaves its hidden temporary; the next save of the
+// same name removes the temporaries of processes that are gone, and leaves
+// those of live processes and of other names alone.
+TEST(qx_file_replace, the_next_save_removes_temporaries_of_killed_saves) {
+  qx_test_folder dir;
+  const pid_t child = fork();
+  if (child == 0) {
+    int32_t h = -1;
+    qx_file_openreplace("record.sav", &h);
+    qx_file_write(h, "half", 4);
+    raise(SIGKILL);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string dead = "." + std::string("record.sav.") + std::to_string(child) + ".0.tmp";
+  const std::string mine = ".record.sav." + std::to_string(getpid()) + ".77.tmp";
+  const std::string other = ".other.sav." + std::to_string(child) + ".1.tmp";
+  const std::string notours = ".record.sav.x" + std::to_string(child) + ".1.tmp";
+  ASSERT_EQ(qx_test_listfolder(dir.folder).size(), 1u);
+  EXPECT_EQ(qx_test_listfolder(dir.folder)[0].rfind(".record.sav." + std::to_string(child) + ".", 0), 0u);
+  std::filesystem::rename(dir.folder + qx_test_listfolder(dir.folder)[0], dir.folder + dead);
+  for (const std::string& name : {mine, other, notours}) qx_test_writefile(name, qx_test_bytes("x"));
+  int32_t h = -1;
+  qx_file_openreplace("record.sav", &h);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(qx_file_write(h, "whole", 5), 5);
+  EXPECT_EQ(qx_file_closereplace(h, 1), 0);
+  std::vector<std::string> left = {mine, notours, other, "record.sav"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(qx_test_listfolder(dir.folder), left);
+  EXPECT_EQ(qx_test_readfile("record.sav"), qx_test_bytes("whole"));
 }
 
 // A memory file of the name is written in place, as qx_file_open does; a

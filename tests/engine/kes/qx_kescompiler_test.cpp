@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "qx_test_files.h"
+
 namespace {
 
 struct fieldcase {
@@ -87,7 +89,7 @@ TEST(qx_kescompiler, getfield_cases) {
   EXPECT_STREQ(out, "");
   EXPECT_EQ(qx_kes_getfield(nullptr, "a", 0), -1);
 
-  std::filesystem::path seeds = std::filesystem::path(QX_TEST_BINARY_DIR) / ".." / "fuzz-seeds" / "fuzz_kes_getfield";
+  std::filesystem::path seeds = qx_test_fuzzseedfolder("kes_getfield");
   std::error_code ec;
   std::filesystem::create_directories(seeds, ec);
   int i = 0;

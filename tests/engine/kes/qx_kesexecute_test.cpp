@@ -232,3 +232,20 @@ TEST_F(qx_kesexecute, debug_mode_off_ignores_the_state) {
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(qx_kes_getnbexecutedinstruction(), 2);
 }
+
+// Without a debugger set (the tools set none until the debugger window
+// exists), a stop lets the script run on.
+TEST_F(qx_kesexecute, no_debugger_runs_on) {
+  qx_tkesclass* c = assemble("n", "breakpoint\nmov $d1, 3\nend $d1\n");
+  ASSERT_NE(c, nullptr);
+  answers = {-3};
+  asked.clear();
+  qx_plugin_callbackinsert("qx_kestools_debuggercb", reinterpret_cast<void (*)()>(scripteddebugger));
+  qx_kes_setdebugger(nullptr);
+  qx_sys_setdebugmode(1);
+  qx_kes_machine.debugstate = 1;
+  qx_kes_resetnbexecutedinstruction();
+  qx_kes_execute(c, 0, 0, 0, 0);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(qx_kes_getvariabledresult(), 3);
+}

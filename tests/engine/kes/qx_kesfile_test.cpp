@@ -310,6 +310,31 @@ TEST_F(qx_kesfile, malformed_classes) {
   EXPECT_EQ(lines[2], "qx_kes_loadchunck() error: [VERS] not found!");
 }
 
+// A file cut inside its last class loads the classes before the cut and
+// says so in one line; a whole file says nothing.
+TEST_F(qx_kesfile, a_file_cut_short_loads_the_classes_before_the_cut_and_says_so) {
+  ASSERT_NE(assemble("One", "end 1\n"), nullptr);
+  ASSERT_NE(assemble("Two", "dim v, int, 2\nend v\n"), nullptr);
+  qx_kes_saveall("all.kex");
+  qx_kes_freeall();
+  const std::vector<uint8_t> whole = qx_test_readfile("all.kex");
+  const int32_t second = static_cast<int32_t>(qx_rd32(whole.data() + 4));
+  ASSERT_LT(second + 8, static_cast<int32_t>(whole.size()));
+  ASSERT_EQ(std::memcmp(whole.data() + second, "KESX", 4), 0);
+  auto lines = qx_test_console([] { EXPECT_NE(qx_kes_load("all.kex"), nullptr); });
+  EXPECT_EQ(lines, std::vector<std::string>{});
+  EXPECT_EQ(qx_kes_getnbclass(), 2);
+  qx_kes_freeall();
+  for (const int32_t cut : {second + 2, second + 8, static_cast<int32_t>(whole.size()) - 1}) {
+    qx_test_writefile("cut.kex", std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
+    lines = qx_test_console([] { EXPECT_NE(qx_kes_load("cut.kex"), nullptr); });
+    EXPECT_EQ(qx_kes_getnbclass(), 1) << cut;
+    EXPECT_STREQ(qx_kes_getindexedclass(0)->name, "One");
+    EXPECT_EQ(lines, std::vector<std::string>{"qx_kes_loadchunck() error: class file cut short"}) << cut;
+    qx_kes_freeall();
+  }
+}
+
 TEST_F(qx_kesfile, wrong_version_and_long_names_are_refused) {
   qx_tkesclass* c = assemble("Versioned", "dim v, int\nend 1\n");
   ASSERT_NE(c, nullptr);

@@ -1,12 +1,30 @@
-// The error report of script bindings.
+// The script tools: the error report of script bindings, the standard
+// header carried in the file image, compiling and loading scripts, sources
+// with includes, and tool messages.
 #include "qx_kestools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qx_file.h"
+#include "qx_fileimage.h"
+#include "qx_filememory.h"
+#include "qx_filevirtual.h"
 #include "qx_kes.h"
+#include "qx_kescompiler.h"
+#include "qx_kesheader.h"
+#include "qx_mem.h"
+#include "qx_packfile.h"
 #include "qx_plugin.h"
+#include "qx_stringarray.h"
 #include "qx_sys.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_winbox.h"
+#include "qx_kescompile.h"
 #include "qx_kesstate.h"
 
 class qx_kestools : public qx_test_kesmachine {};
@@ -55,4 +73,213 @@ TEST_F(qx_kestools, report_outside_a_run_has_an_empty_position) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1], "  Error KES namespace:\"\"");
   EXPECT_EQ(lines[2], "  Error KES line:0");
+}
+
+// ---- The tool layer: the standard header, compiling, loading, includes ----
+
+namespace {
+
+// The engine's file image mounted while the tools install, as the engine's
+// install does, so that the tools read the standard header from it.
+class qx_kestoolslayer : public qx_test_kesmachine {
+ protected:
+  qx_test_folder folder;
+  void SetUp() override {
+    qx_filevirtual_install();
+    ASSERT_EQ(qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize()), 0);
+    ASSERT_NE(qx_filevirtual_insert("morvatin_filebuffer.dat", 0), nullptr);
+    qx_kestools_install();
+    qx_filevirtual_delete(qx_filevirtual_getnamedfilevirtual("morvatin_filebuffer.dat"));
+    qx_filememory_uninstall("morvatin_filebuffer.dat");
+  }
+  void TearDown() override {
+    qx_kestools_uninstall();
+    qx_kes_freecompiler();
+    qx_filevirtual_uninstall();
+  }
+  static void write(const std::string& file, const std::string& text) {
+    qx_test_writefile(file, qx_test_bytes(text));
+  }
+  // The source text qx_kestools_readkes gives, and what it printed.
+  static std::string readkes(const char* file, std::vector<std::string>* printed = nullptr) {
+    int32_t size = -1;
+    char* buffer = reinterpret_cast<char*>(1);
+    std::vector<std::string> lines = qx_test_console([&] { qx_kestools_readkes(file, &size, &buffer); });
+    if (printed) *printed = lines;
+    std::string text = buffer ? std::string(buffer, static_cast<size_t>(size)) : std::string();
+    EXPECT_EQ(buffer == nullptr, size == 0);
+    qx_mem_dealloc(buffer, "test", __LINE__);
+    return text;
+  }
+};
+
+}  // namespace
+
+// A script that calls engine operations compiles against the header carried
+// in the file image, is bound to the engine and runs.
+TEST_F(qx_kestoolslayer, script_calling_the_engine_compiles_against_the_standard_header) {
+  write("demo.KES",
+        "qx_kestools_printint(\"answer\", 6*7)\n"
+        "$d5=qx_str_getsize(\"abcd\")+1\n"
+        "return $d5\n");
+  qx_tkesclass* c = nullptr;
+  std::vector<std::string> lines = qx_test_console([&] { c = qx_kestools_loadkes("demo.KES"); });
+  ASSERT_NE(c, nullptr) << (lines.empty() ? "" : lines[0]);
+  lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0.0f, 0), 0); });
+  EXPECT_EQ(lines, std::vector<std::string>{"answer:42"});
+  EXPECT_EQ(qx_kes_getvariabledresult(), 5);
+  // The compiler tables went with the compilation: nothing of the header is
+  // left for the next one.
+  EXPECT_EQ(qx_kes_compiler.functionname, nullptr);
+}
+
+// The header declares every binding the tools register, each as its list's
+// function type says, and nothing else.
+TEST_F(qx_kestoolslayer, standard_header_agrees_with_every_binding_list) {
+  qx_kes_precompile(nullptr);
+  ASSERT_EQ(qx_kestools_loadstandardprecompiledheader(), 1);
+  const qx_tkescompiler& k = qx_kes_compiler;
+  std::vector<qx_tkesheaderline> lines = qx_kesheader_lines();
+  ASSERT_EQ(qx_stringarray_getnbstring(k.functionname), static_cast<int32_t>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_STREQ(qx_stringarray_getstring(k.functionname, static_cast<int32_t>(i)), lines[i].name.c_str());
+    EXPECT_EQ(k.function[i].text, lines[i].line);
+    EXPECT_EQ(k.function[i].kind, 2) << lines[i].name;
+  }
+  // A few declarations checked by hand against their signatures.
+  auto line = [&](const char* name) {
+    int32_t i = qx_stringarray_getstringindex(k.functionname, name);
+    return i < 0 ? std::string() : k.function[static_cast<size_t>(i)].text;
+  };
+  EXPECT_EQ(line("qx_kestools_printfloat"), "declareexternfunction int,qx_kestools_printfloat,string,p0,float,p1");
+  EXPECT_EQ(line("qx_kestools_readline"),
+            "declareexternfunction int,qx_kestools_readline,int,p0,int,p1,void,p2,rint,p3");
+  EXPECT_EQ(line("qx_kestools_readkes"), "declareexternfunction int,qx_kestools_readkes,string,p0,rint,p1,rvoid,p2");
+  EXPECT_EQ(line("qx_kestools_compile"), "declareexternfunction void,qx_kestools_compile,string,p0");
+}
+
+// Compiled (.kex) and packed (.kez) classes load by their extension and are
+// bound to the engine; a source that does not compile, or a missing file,
+// gives null.
+TEST_F(qx_kestoolslayer, loadkes_by_extension) {
+  write("p.kes", "qx_kestools_print(\"from a class file\")\nreturn 7\n");
+  qx_tkesclass* c = qx_kestools_compile("p.kes");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(qx_kes_save(c, "p.kex"), 0);
+  std::vector<uint8_t> kex = qx_test_readfile(folder.folder + "p.kex");
+  ASSERT_EQ(qx_packfile_save("p.kez", "p.kex", kex.data(), 5, static_cast<int32_t>(kex.size())), 0);
+  for (const char* file : {"p.kex", "p.KEZ"}) {
+    SCOPED_TRACE(file);
+    qx_kes_freeall();
+    qx_tkesclass* loaded = qx_kestools_loadkes(file);
+    ASSERT_NE(loaded, nullptr);
+    std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(loaded, 0, 0, 0.0f, 0); });
+    EXPECT_EQ(lines, std::vector<std::string>{"from a class file"});
+    EXPECT_EQ(qx_kes_getvariabledresult(), 7);
+  }
+  write("bad.kes", "mov $d1\n");
+  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kestools_loadkes("bad.kes"), nullptr); });
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error: 'mov', invalid argument"), lines.end());
+  EXPECT_EQ(qx_kestools_compile("missing.kes"), nullptr);
+  EXPECT_EQ(qx_kestools_loadkes("missing.kex"), nullptr);
+  EXPECT_EQ(qx_kestools_ginstall(nullptr), 0);
+}
+
+// Raw lines: up to a line feed, 511 bytes or the end; carriage returns
+// dropped, tabs and comments kept.
+TEST_F(qx_kestoolslayer, readline_cases) {
+  std::string longline(600, 'x');
+  write("r.txt", "a\tb ; note\r\n\n" + longline + "\nlast");
+  int32_t size = qx_file_getsize("r.txt"), handle = -1;
+  qx_file_open("r.txt", &handle, QX_FILE_READ);
+  ASSERT_GE(handle, 0);
+  std::vector<std::string> got;
+  std::vector<int32_t> positions;
+  char out[512];
+  int32_t position = 0;
+  while (qx_kestools_readline(handle, size, out, &position) == 0) {
+    got.emplace_back(out);
+    positions.push_back(position);
+  }
+  qx_file_close(handle);
+  EXPECT_EQ(got, (std::vector<std::string>{"a\tb ; note", "", std::string(511, 'x'), std::string(89, 'x'), "last"}));
+  EXPECT_EQ(positions, (std::vector<int32_t>{12, 13, 524, 614, 618}));
+  EXPECT_STREQ(out, "");
+}
+
+// Includes: nested files follow their include line; a missing, repeated or
+// self-including file is reported as not found and reading goes on; a
+// precompiled header is loaded instead of read.
+TEST_F(qx_kestoolslayer, readkes_resolves_includes) {
+  write("main.kes", "a\ninclude \"one.keh\"\nb\ninclude missing.keh\nc\n");
+  write("one.keh", "one\ninclude two.keh\n");
+  write("two.keh", "two\n");
+  std::vector<std::string> printed;
+  EXPECT_EQ(readkes("main.kes", &printed),
+            "a\ninclude \"one.keh\"\none\ninclude two.keh\ntwo\nb\ninclude missing.keh\nc\n");
+  EXPECT_EQ(printed, (std::vector<std::string>{"Including:\"one.keh\"...", "Including:\"two.keh\"...",
+                                               "Including:\"missing.keh\"...", "Warning, include file not found!"}));
+
+  write("self.kes", "s\ninclude SELF.kes\nt\n");
+  EXPECT_EQ(readkes("self.kes", &printed), "s\ninclude SELF.kes\nt\n");
+  EXPECT_EQ(printed.back(), "Warning, include file not found!");
+  write("x.kes", "x\ninclude y.kes\n");
+  write("y.kes", "y\ninclude x.kes\n");
+  EXPECT_EQ(readkes("x.kes", &printed), "x\ninclude y.kes\ny\ninclude x.kes\n");
+  EXPECT_EQ(printed, (std::vector<std::string>{"Including:\"y.kes\"...", "Including:\"x.kes\"...",
+                                               "Warning, include file not found!"}));
+  // A chain deeper than 32 files stops at the 33rd.
+  for (int i = 0; i < 40; ++i)
+    write("d" + std::to_string(i) + ".kes", std::to_string(i) + "\ninclude d" + std::to_string(i + 1) + ".kes\n");
+  std::string deep = readkes("d0.kes", &printed);
+  EXPECT_NE(deep.find("\n31\n"), std::string::npos);
+  EXPECT_EQ(deep.find("\n32\n"), std::string::npos);
+
+  qx_kes_precompile(nullptr);
+  write("decl.kes", "declareexternfunction int,fromheader,int,a\n");
+  qx_ttexteditor* d = qx_winbox_texteditornew();
+  qx_winbox_texteditorinsertline(d, "declareexternfunction int,fromheader,int,a", 0, 0, 0);
+  qx_kes_precompile(d);
+  qx_winbox_texteditorfree(d);
+  ASSERT_EQ(qx_kes_saveprecompiledheader("h.kph"), 1);
+  qx_kes_freecompiler();
+  qx_kes_precompile(nullptr);
+  write("useh.kes", "include h.kph\nz\n");
+  EXPECT_EQ(readkes("useh.kes", &printed), "include h.kph\nz\n");
+  EXPECT_EQ(printed, std::vector<std::string>{"Including:\"h.kph\"..."});
+  EXPECT_EQ(qx_kes_getfunctionkind("fromheader"), 2);
+  EXPECT_EQ(readkes("none.kes"), "");
+}
+
+// The include buffer grows by each file; a header that does not load counts
+// as an error until the flag word is set again.
+TEST_F(qx_kestoolslayer, includekes_includekph_and_the_error_count) {
+  write("i.kes", "line1\r\nline2");
+  std::vector<std::string> printed = qx_test_console([&] {
+    EXPECT_EQ(qx_kestools_includekes("i.kes"), 12);
+    EXPECT_EQ(qx_kestools_includekes("i.kes"), 12);
+    EXPECT_EQ(qx_kestools_includekes("gone.kes"), 0);
+  });
+  EXPECT_EQ(printed, (std::vector<std::string>{"Including:\"i.kes\"...", "Including:\"i.kes\"...",
+                                               "Including:\"gone.kes\"..."}));
+  write("bad.kph", "not a header");
+  printed = qx_test_console([&] {
+    EXPECT_EQ(qx_kestools_includekph("gone.kph"), 0);
+    EXPECT_EQ(qx_kestools_includekph("bad.kph"), 0);
+  });
+  EXPECT_EQ(printed, (std::vector<std::string>{"Including:\"gone.kph\"...", "Including:\"bad.kph\"...",
+                                               "Error when loading precompiled header:\"bad.kph\""}));
+  EXPECT_EQ(qx_kestools_getnberrorfound(), 1);
+  qx_kestools_setflag(3);
+  EXPECT_EQ(qx_kestools_getnberrorfound(), 0);
+}
+
+TEST_F(qx_kestoolslayer, print_family) {
+  std::vector<std::string> printed = qx_test_console([] {
+    qx_kestools_print("plain");
+    qx_kestools_printint("i", -5);
+    qx_kestools_printfloat("f", 1.5f);
+    qx_kestools_printvoid("v", 0xFFFFFFFFu);
+  });
+  EXPECT_EQ(printed, (std::vector<std::string>{"plain", "i:-5", "f:1.50000", "v:-1"}));
 }

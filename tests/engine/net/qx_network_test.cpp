@@ -31,6 +31,7 @@
 #include "qx_sys.h"
 #include "qx_systhread.h"
 #include "qx_str.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_net.h"
 #include "qx_test_python.h"
@@ -100,6 +101,7 @@ class qx_network_threads : public testing::Test {
   }
   void TearDown() override {
     qx_network_uninstall();
+    qx_lowdriver_networksettimings(nullptr);
     qx_mem_uninstall();
     EXPECT_EQ(qx_lowmem_getnumblock(), 0);
     qx_lowmem_reset();
@@ -456,7 +458,7 @@ void seed(const std::string& name, const std::vector<bytes>& messages) {
     s.push_back(static_cast<uint8_t>(m.size()));
     s.insert(s.end(), m.begin(), m.end());
   }
-  std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  std::string dir = qx_test_fuzzseedfolder("net_receive");
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(s.data()),
                                                           static_cast<std::streamsize>(s.size()));
@@ -533,12 +535,21 @@ class qx_network_roomy_threads : public qx_network_threads {
 };
 
 // Peers that announce large buffers and send no piece: two of them hold
-// what every connection together may await, so a third one's command fails
-// although the heap has room, until one of the first two is gone.
-TEST_F(qx_network_roomy_threads, announced_buffers_are_capped_across_connections) {
+// what every connection together may await. A third client's command waits
+// for the budget instead of failing (while the stall time is long); once
+// the stall time passes without a piece the silent peers are dropped (their
+// commands fail, their buffers are freed, their connections closed), and
+// the third command then comes in whole.
+TEST_F(qx_network_roomy_threads, silent_peers_are_dropped_and_others_get_the_budget) {
+  auto setstall = [](int32_t ms) {
+    qx_tnettimings t = qx_lowdriver_networkgettimings();
+    t.stallms = ms;
+    qx_lowdriver_networksettimings(&t);
+  };
+  setstall(60000);
   const int32_t port = qx_test_freeport(SOCK_STREAM);
   qx_tnetwork* n[3] = {};
-  std::thread t([&] {
+  std::thread server([&] {
     for (auto& c : n) c = qx_network_serverconnect(address("tcp", port).c_str());
   });
   int fd[3];
@@ -551,35 +562,56 @@ TEST_F(qx_network_roomy_threads, announced_buffers_are_capped_across_connections
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   }
-  t.join();
-  const int32_t most = QX_NETWORK_MAXRECEIVE;
-  const bytes announce = body({3, 5, static_cast<uint8_t>(most >> 24), static_cast<uint8_t>(most >> 16), 0, 0});
-  auto send_announce = [&](int f, uint32_t seq) {
-    for (const bytes& m : {header(0, 1, announce, static_cast<int32_t>(rle(announce).size())), rle(announce)}) {
+  server.join();
+  auto sendall = [](int f, const std::vector<bytes>& messages) {
+    uint32_t seq = 0;
+    for (const bytes& m : messages) {
       bytes p = framed(m, seq++);
       ASSERT_EQ(send(f, p.data(), p.size(), MSG_NOSIGNAL), static_cast<ssize_t>(p.size()));
     }
   };
-  auto waiting = [](qx_tnetwork* c) { return c->state == QX_NETWORK_RECEIVING && c->slots[3].size == QX_NETWORK_MAXRECEIVE; };
+  const int32_t most = QX_NETWORK_MAXRECEIVE;
+  const bytes announce = body({3, 5, static_cast<uint8_t>(most >> 24), static_cast<uint8_t>(most >> 16), 0, 0});
+  const bytes small = body({3, 5, 0, 0, 0, 10});
+  const bytes piece = rle(bytes{4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   for (int32_t i = 0; i < 3; ++i) {
     ASSERT_NE(n[i], nullptr);
     ASSERT_EQ(qx_network_acceptcommand(n[i]), 1);
-    send_announce(fd[i], 0);
   }
+  for (int32_t i = 0; i < 2; ++i)
+    sendall(fd[i], {header(0, 1, announce, static_cast<int32_t>(rle(announce).size())), rle(announce)});
+  auto holding = [](qx_tnetwork* c) { return c->state == QX_NETWORK_RECEIVING && c->slots[3].size == QX_NETWORK_MAXRECEIVE; };
+  ASSERT_TRUE(qx_test_waitfor([&] {
+    qx_network_manage();
+    return holding(n[0]) && holding(n[1]);
+  }, 5000));
+  sendall(fd[2], {header(0, 1, small, static_cast<int32_t>(rle(small).size())), rle(small),
+                  bytes{3, 0, static_cast<uint8_t>(piece.size())}, piece});
   EXPECT_TRUE(qx_test_waitfor([&] {
     qx_network_manage();
-    return waiting(n[0]) && waiting(n[1]) && n[2]->state == QX_NETWORK_FAILED;
-  }, 5000));
-  EXPECT_EQ(2 * QX_NETWORK_MAXRECEIVE, QX_NETWORK_MAXAWAITED);
-  qx_network_disconnect(n[0]);
-  close(fd[0]);
-  ASSERT_EQ(qx_network_acceptcommand(n[2]), 1);
-  send_announce(fd[2], 2);
+    return n[2]->phase == 5;
+  }, 5000)) << "the third command waits for the budget";
+  for (int32_t i = 0; i < 20; ++i) qx_network_manage();
+  EXPECT_EQ(n[2]->state, QX_NETWORK_RECEIVING);
+  EXPECT_EQ(n[2]->phase, 5);
+  EXPECT_TRUE(holding(n[0]) && holding(n[1]));
+  setstall(200);
+  bool received = false;
   EXPECT_TRUE(qx_test_waitfor([&] {
     qx_network_manage();
-    return waiting(n[2]);
-  }, 5000));
-  for (int32_t i = 1; i < 3; ++i) {
+    received |= n[2]->state == QX_NETWORK_RECEIVED;
+    return received && n[0]->state == QX_NETWORK_FAILED && n[1]->state == QX_NETWORK_FAILED;
+  }, 5000)) << "states " << n[0]->state << " " << n[1]->state << " " << n[2]->state << ", phases " << n[0]->phase
+            << " " << n[1]->phase << " " << n[2]->phase;
+  const auto* got = static_cast<const uint8_t*>(qx_from32(n[2]->slots[3].value));
+  ASSERT_EQ(n[2]->slots[3].size, 10);
+  EXPECT_EQ(bytes(got, got + 10), (bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(n[i]->slots[3].size, 0) << "the silent peer's buffer is freed";
+    char c;
+    EXPECT_TRUE(qx_test_waitfor([&] { return recv(fd[i], &c, 1, MSG_DONTWAIT) == 0; }, 5000)) << "and its connection closed";
+  }
+  for (int32_t i = 0; i < 3; ++i) {
     close(fd[i]);
     qx_network_disconnect(n[i]);
   }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_systhread.h"
+#include "qx_test_files.h"
 #include "qx_test_net.h"
 #include "qx_test_python.h"
 
@@ -445,7 +447,7 @@ TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {
   };
   // The same bytes start the fuzzer's stream path off: mode 2, counters,
   // room, step, then the wire.
-  const std::string dir = QX_TEST_BINARY_DIR "/../fuzz-seeds/fuzz_net_receive";
+  const std::string dir = qx_test_fuzzseedfolder("net_receive");
   std::filesystem::create_directories(dir);
   for (auto& c : cases) {
     const uint8_t prefix[] = {2, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, static_cast<uint8_t>(c.room >> 8),
@@ -918,30 +920,62 @@ TEST_F(qx_lowdriver_net_threads, peer_cap_refuses_connects_past_it) {
   qx_driver_networkdisconnect(p.server);
 }
 
-int32_t threads() {
-  int32_t n = 0;
+// The process's threads by id. Threads of earlier tests may still be ending
+// (a worker pool's are let go, not joined): only new ids count.
+std::set<std::string> threads() {
+  std::set<std::string> ids;
   if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.insert(e->d_name);
     closedir(d);
   }
-  return n;
+  return ids;
+}
+std::set<std::string> newthreads(const std::set<std::string>& before) {
+  std::set<std::string> ids;
+  for (const std::string& id : threads())
+    if (!before.count(id)) ids.insert(id);
+  return ids;
 }
 
 TEST_F(qx_lowdriver_net_threads, the_loop_thread_comes_and_goes_with_install) {
   qx_driver_networkuninstall();
-  const int32_t before = threads();
+  const std::set<std::string> before = threads();
   qx_driver_networkinstall();
-  EXPECT_EQ(threads(), before + 1);
+  const std::set<std::string> loop = newthreads(before);
+  EXPECT_EQ(loop.size(), 1u);
   qx_driver_networkinstall();  // a second install changes nothing
-  EXPECT_EQ(threads(), before + 1);
+  EXPECT_EQ(newthreads(before), loop);
   pair_ p = connectpair("tcp");
   char in[8];
   int32_t size = 8, type = 0;
   EXPECT_EQ(qx_driver_networkread(p.server, &size, in, &type), 2);
   qx_driver_networkuninstall();  // with a read still pending
-  EXPECT_EQ(threads(), before);
+  EXPECT_TRUE(newthreads(before).empty());
   EXPECT_EQ(qx_driver_networkisenabled(), 0);
   qx_driver_networkinstall();
+}
+
+// A program that ends with the layer installed (its loop thread running,
+// after a connection came and went) ends with its own status: by exit (as a
+// return from main does) or by the fatal exit. Each runs in a child process
+// that installs the layer itself.
+TEST_F(qx_lowdriver_net_f, ending_the_process_with_the_layer_installed_keeps_its_status) {
+  auto endwith = [](bool fatal, int status) {
+    qx_driver_networkinstall();
+    pair_ p = connectpair("tcp");
+    char in[8];
+    int32_t size = 8, type = 0;
+    if (!p.server || qx_driver_networkread(p.server, &size, in, &type) != 2) std::_Exit(100);
+    // The records go, so that a leak check at exit sees none; the loop runs on.
+    qx_driver_networkdisconnect(p.client);
+    qx_driver_networkdisconnect(p.server);
+    if (fatal) qx_driver_fatalexit();
+    std::exit(status);
+  };
+  EXPECT_EXIT(endwith(false, 0), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(endwith(false, 3), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(endwith(true, 0), testing::ExitedWithCode(255), "");
 }
 
 TEST(qx_lowdriver_net, address_fields) {

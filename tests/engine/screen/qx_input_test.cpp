@@ -71,6 +71,33 @@ TEST_F(qx_input, keyboard_edges) {
   EXPECT_EQ(qx_keyboard_gettablevalue(10), 0) << "the hook's install clears the table";
 }
 
+// Motion is halved with the odd pixel carried over: slow motion moves the
+// cursor half as far either way, a single motion keeps its halving (5
+// gives 2, -5 gives -3), and the carried pixel joins the next motion.
+TEST_F(qx_input, slow_motion_moves_the_cursor_both_ways) {
+  struct motion {
+    std::vector<int32_t> steps;  // one motion a frame: (step, -step)
+    int32_t x, y;                // where the cursor ends, from (500, 500)
+  };
+  const motion cases[] = {
+      {std::vector<int32_t>(20, -1), 490, 510}, {std::vector<int32_t>(20, 1), 510, 490},
+      {{1, 1, -1, -1}, 500, 500}, {{-1, 1}, 500, 500}, {{5}, 502, 497}, {{-5}, 497, 502}, {{5, 5}, 505, 495},
+      {{-5, -5}, 495, 505}, {{40, -40}, 500, 500}, {{-40, 7, 7}, 487, 513},
+  };
+  for (const motion& m : cases) {
+    qx_mouse_install();
+    qx_mouse_resetclipping();
+    qx_mouse_setposx(500);
+    qx_mouse_setposy(500);
+    for (int32_t step : m.steps) {
+      push(QX_INPUT_MOTION, step, -step);
+      frame();
+    }
+    EXPECT_EQ(qx_mouse_getposx(), m.x) << ::testing::PrintToString(m.steps);
+    EXPECT_EQ(qx_mouse_getposy(), m.y) << ::testing::PrintToString(m.steps);
+  }
+}
+
 TEST_F(qx_input, mouse_deltas_buttons_and_the_chord) {
   qx_mouse_setposx(500);
   qx_mouse_setposy(500);
@@ -268,8 +295,46 @@ TEST_F(qx_input, pads_map_to_joysticks) {
   int32_t x = qx_mouse_getposx();
   frame();
   EXPECT_EQ(qx_mouse_getposx(), x + 1);
-  push(QX_INPUT_PADBUTTON, 2, QX_PAD_A, 0);
+  // Removed with A held and the stick pushed: the joystick is cleared. (The
+  // mouse polls before the joystick, so it sees the change a frame later.)
   push(QX_INPUT_PADREMOVE, 2);
   frame();
-  EXPECT_EQ(qx_joystick_getbutton(0, 1), 2) << "a pad no longer read keeps its joystick's state";
+  EXPECT_EQ(qx_joystick_getbutton(0, 1), 0) << "nothing stays held";
+  EXPECT_EQ(qx_joystick_getdeltax(0, 0), 0);
+  EXPECT_EQ(qx_joystick_getdeltay(0, 0), 0);
+  for (int32_t channel : {7, 12, 19}) EXPECT_EQ(qx_joystick_getbutton(0, channel), 0) << channel;
+  x = qx_mouse_getposx();
+  push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+  frame();
+  EXPECT_EQ(qx_mouse_getposx(), x) << "no drift";
+  EXPECT_EQ(qx_mouse_getleftbutton(), 1) << "a click, not a chord with a stale A";
+  EXPECT_EQ(qx_mouse_getmiddlebutton(), 0);
+  push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
+  // Two pads: slots 0 and 3 drive joysticks 0 and 1. A release that comes
+  // with the removal of the second is not lost; the first keeps its state.
+  push(QX_INPUT_PADADD, 0);
+  push(QX_INPUT_PADADD, 3);
+  push(QX_INPUT_PADBUTTON, 0, QX_PAD_X, 1);
+  push(QX_INPUT_PADBUTTON, 3, QX_PAD_A, 1);
+  frame();
+  EXPECT_EQ(qx_joystick_getbutton(0, 2), 1);
+  EXPECT_EQ(qx_joystick_getbutton(1, 1), 1);
+  push(QX_INPUT_PADBUTTON, 3, QX_PAD_A, 0);
+  push(QX_INPUT_PADREMOVE, 3);
+  frame();
+  EXPECT_EQ(qx_joystick_getbutton(1, 1), 0);
+  EXPECT_EQ(qx_joystick_getbutton(0, 2), 2);
+  // Removing the first moves the second up: joystick 1 is then cleared.
+  push(QX_INPUT_PADADD, 3);
+  push(QX_INPUT_PADBUTTON, 3, QX_PAD_B, 1);
+  frame();
+  EXPECT_EQ(qx_joystick_getbutton(1, 3), 1);
+  push(QX_INPUT_PADREMOVE, 0);
+  frame();
+  EXPECT_EQ(qx_joystick_getbutton(0, 2), 0) << "X was the removed pad's";
+  EXPECT_EQ(qx_joystick_getbutton(0, 3), 1) << "B of the pad now joystick 0";
+  EXPECT_EQ(qx_joystick_getbutton(1, 3), 0);
+  push(QX_INPUT_PADREMOVE, 3);
+  frame();
+  EXPECT_EQ(qx_joystick_getbutton(0, 3), 0);
 }

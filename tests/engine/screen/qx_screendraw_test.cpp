@@ -337,6 +337,42 @@ TEST_F(qx_screendraw, bitmap_edge_cases_by_hand) {
   qx_bitmap_free(b);
 }
 
+// 8-bit pictures in modes 0 and 6, small and from 1,024 pixels on (where
+// the blit looks each palette index up once): every pixel shows its
+// entry's RGB565 word, or the screen where mode 6 keys the entry out.
+TEST_F(qx_screendraw, eight_bit_pictures_of_every_size_show_their_palette) {
+  constexpr int32_t kBigW = 40, kBigH = 36;
+  qx_screen_insertmode(kBigW, kBigH, 16, 0, nullptr, nullptr, "ddraw5");
+  setmode(kBigW, kBigH, 16);
+  ASSERT_EQ(qx_screen_getsizex(), kBigW);
+  uint16_t* p = buffer();
+  struct picture {
+    int32_t w, h;
+  };
+  for (picture size : {picture{31, 32}, picture{32, 32}, picture{40, 36}, picture{4, 3}})
+    for (int32_t mode : {0, 6})
+      for (bool block : {false, true}) {
+        qx_tbitmap* b = qx_test_drawpicture(size.w, size.h, 8, rng);
+        for (int32_t i = 0; i < kBigW * kBigH; ++i) p[i] = static_cast<uint16_t>(0x5A5A + i);
+        if (block) qx_screen_drawbitmapblock(0, 0, 0, 0, size.w, size.h, b, mode, 255, 255, 255, 255);
+        else qx_screen_drawbitmap(0, 0, b, mode, 255, 255, 255, 255);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kBigH; ++y)
+          for (int32_t x = 0; x < kBigW; ++x) {
+            const int32_t i = x + y * kBigW;
+            uint16_t want = static_cast<uint16_t>(0x5A5A + i);
+            if (x < size.w && y < size.h) {
+              int32_t a, r, g, bl;
+              qx_bitmap_getpalette(b, b->picture[x + y * size.w], &a, &r, &g, &bl);
+              if (mode == 0 || a >= 128) want = static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | bl >> 3);
+            }
+            wrong += p[i] != want;
+          }
+        EXPECT_EQ(wrong, 0) << size.w << " x " << size.h << " mode " << mode << (block ? " block" : "");
+        qx_bitmap_free(b);
+      }
+}
+
 // Random rectangles and lines, partly or wholly outside, of negative size,
 // with wild origins and zoom factors: the results match the reference, and
 // under the address sanitizer nothing reads or writes outside a buffer.

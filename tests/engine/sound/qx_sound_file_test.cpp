@@ -23,6 +23,7 @@
 #include "qx_str.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -407,6 +408,37 @@ TEST(qx_sound_file, malformed_soun_refused) {
   qx_sound_free(s);
 }
 
+// 263 KB claiming 2 GiB of samples: the packed stream could stand for that
+// many codes, so the sound loads packed; unpacking it asks the heap for more
+// than it has, which leaves the sound packed with the heap's console line
+// instead of ending the program.
+TEST(qx_sound_file, soun_claiming_more_than_the_heap_unpacks_softly) {
+  qx_test_folder dir;
+  qx_winbox_consolinstall();
+  auto lastline = [] {
+    char text[128] = {};
+    int32_t colour = 0;
+    qx_winbox_getconsolline(qx_winbox_getconsolnbline() - 1, text, &colour);
+    return std::string(text);
+  };
+  for (int64_t level : {3, 5}) {  // the levels of two bits a sample
+    soun big;
+    big.pack = level;
+    big.size = 0x7FFFFFF0;
+    big.samp = qx_test_noise(263 * 1024, 3);
+    big.csze = static_cast<int64_t>(big.samp.size());
+    qx_tsound* s = loadbytes(big.build());
+    ASSERT_NE(s, nullptr) << level;
+    EXPECT_EQ(qx_sound_getcrunch(s), level);
+    qx_winbox_printconsol("-");
+    qx_sound_crunch(s, 0);
+    EXPECT_EQ(qx_sound_getcrunch(s), level) << "still packed";
+    EXPECT_EQ(lastline().rfind("Not enough memory", 0), 0u) << level << ": " << lastline();
+    qx_sound_free(s);
+  }
+  qx_winbox_consoluninstall();
+}
+
 TEST(qx_sound_file, soun_inside_another_chunk) {
   qx_test_folder dir;
   qx_tsound* s = qx_sound_create("inner", 8000, 1, 10);
@@ -738,6 +770,7 @@ TEST(qx_sound_file, load_and_save_by_extension) {
   qx_sound_deletesaveextension(saveraw);
   EXPECT_EQ(qx_plugin_callbackgetnamedfunction("qx_sound_extensionload"), nullptr);
   EXPECT_EQ(qx_plugin_callbackgetnamedfunction("qx_sound_extensionsave"), nullptr);
+  qx_plugin_callbackfree();  // the registry's own blocks too: a later test may run on another heap
   ASSERT_EQ(qx_sound_saveall(s, "c.raw"), 0);
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(qx_test_readfile("c.raw"), qx_test_readfile("a.SND"));

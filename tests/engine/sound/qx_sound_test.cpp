@@ -44,6 +44,8 @@ TEST(qx_sound, samples_are_bounded_and_clamped) {
   qx_sound_setsample(mono, 1, 40000, -40000);
   qx_sound_setsample(mono, 2, 301, 100);
   qx_sound_setsample(stereo, 3, 40000, -40000);
+  const uint8_t guard[2] = {0x5A, 0xA5};  // the buffer's slack past the last sample, marked
+  std::memcpy(mono->buffer + 8, guard, 2);
   qx_sound_setsample(mono, 4, 9, 9);   // one past the end: nothing
   qx_sound_setsample(mono, -1, 9, 9);
   struct row {
@@ -61,7 +63,7 @@ TEST(qx_sound, samples_are_bounded_and_clamped) {
     EXPECT_EQ(l, r.left) << "index " << r.index;
     EXPECT_EQ(rr, r.right) << "index " << r.index;
   }
-  EXPECT_EQ(qx_rd16(mono->buffer + 8), 0u) << "nothing written past the last sample";
+  EXPECT_EQ(qx_rd16(mono->buffer + 8), 0xA55Au) << "nothing written past the last sample";
   // A packed sound is unpacked by the access and stays unpacked.
   qx_sound_crunch(stereo, 1);
   ASSERT_EQ(qx_sound_getcrunch(stereo), 1);

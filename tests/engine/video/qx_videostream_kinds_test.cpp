@@ -163,6 +163,28 @@ TEST(qx_videostream_kinds, writing_sequences) {
   }
 }
 
+// A picture the file system refuses (a folder stands where it goes) is a
+// failed write: -1, the frame is not counted, and the next write tries the
+// same name again.
+TEST(qx_videostream_kinds, a_refused_sequence_picture_fails_the_write) {
+  qx_test_folder folder;
+  qx_test_heap heap;
+  fs::create_directory("out0.lmd");
+  qx_tvideostream* s = qx_videostream_new();
+  qx_videostream_setsizex(s, 6);
+  qx_videostream_setsizey(s, 3);
+  qx_videostream_setframepersecond(s, 5);
+  ASSERT_EQ(qx_videostream_open(s, "out.lmd", 0), 1);
+  EXPECT_EQ(qx_videostream_write(s), -1);
+  EXPECT_EQ(qx_videostream_write(s), -1);
+  fs::remove("out0.lmd");
+  EXPECT_EQ(qx_videostream_write(s), 0);
+  EXPECT_EQ(qx_videostream_write(s), 1);
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+  EXPECT_EQ(qx_test_listfolder(folder.folder), (std::vector<std::string>{"out0.lmd", "out1.lmd"}));
+}
+
 // Frames made by ImageMagick with every zero prefix, read through the TGA
 // reader.
 TEST(qx_videostream_kinds, imagemagick_tga_sequence) {
@@ -217,6 +239,35 @@ TEST(qx_videostream_kinds, sequence_sound_track) {
   EXPECT_EQ(qx_videostream_getsound(s), nullptr);
   qx_videostream_close(s);
   qx_videostream_free(s);
+}
+
+// A track whose rate no device plays would size each frame sound from a
+// few header bytes (2,000,000,000 Hz: 133 M samples a frame, read over and
+// over from the track's 36 samples): it is refused with a console line and
+// the sequence opens without sound; the fastest rate the device plays is
+// still taken.
+TEST(qx_videostream_kinds, sound_tracks_beyond_the_devices_rate_are_refused) {
+  qx_test_folder folder;
+  qx_test_heap heap;
+  qx_test_console console;
+  savesolid("walk0.lmd", 4, 4, 1);
+  const std::vector<int16_t> samples(36, 5);
+  for (const int32_t rate : {2000000000, 100001, 100000}) {
+    qx_test_writefile("walk.wav", wavfile(rate, 1, samples));
+    qx_tvideostream* s = qx_videostream_new();
+    ASSERT_EQ(qx_videostream_open(s, "walk0.lmd", 1), 1) << rate;
+    if (rate > 100000) {
+      EXPECT_EQ(qx_videostream_getsound(s), nullptr) << rate;
+      EXPECT_EQ(qx_test_consolelines(1)[0], "WAV track: sample rate out of range");
+    } else {
+      ASSERT_NE(qx_videostream_getsound(s), nullptr);
+      EXPECT_EQ(qx_videostream_getsampleperframe(s), rate / 15);
+      EXPECT_EQ(qx_videostream_read(s), 0);
+      EXPECT_EQ(framesamples(s), std::vector<int16_t>(static_cast<size_t>(rate / 15), 5));
+    }
+    qx_videostream_close(s);
+    qx_videostream_free(s);
+  }
 }
 
 // A WAV file alone: max size per frame sets the samples per frame; each

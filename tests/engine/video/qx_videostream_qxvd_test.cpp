@@ -374,6 +374,81 @@ TEST(qx_videostream_qxvd, headers_that_cannot_size_a_stream_do_not_open) {
   qx_videostream_free(s);
 }
 
+TEST(qx_videostream_qxvd, headers_larger_than_the_file_can_hold_fail_the_open_softly) {
+  qx_test_folder folder;
+  qx_test_heap heap;
+  qx_test_console console;
+  struct header {
+    const char* what;
+    int32_t w, h, pack, samp;
+    bool opens;
+  };
+  // Each file is a header of about 650 bytes (and one small frame).
+  const header cases[] = {
+      {"16384 x 16384 stored", 16384, 16384, 0, 16, false},
+      {"16384 x 16384 packed", 16384, 16384, 5, 16, false},
+      {"16384 x 16384 in qxtc", 16384, 16384, 6, 16, false},
+      {"16384 x 16384 in blocks", 16384, 16384, 8, 16, false},
+      {"16384 x 16384 in packed blocks", 16384, 16384, 9, 16, false},
+      {"7 x 65536 in packed blocks: no full block", 7, 65536, 9, 16, false},
+      {"ten million samples a frame", 8, 8, 0, 10000000, false},
+      {"1024 x 1024 in packed blocks: a black film of few bytes", 1024, 1024, 9, 16, true},
+  };
+  const uint32_t before = qx_lowmem_gettotalmax();
+  for (const header& c : cases) {
+    handmade m;
+    m.w = c.w, m.h = c.h, m.pack = c.pack, m.samp = c.samp;
+    m.frames = handmade::vide(0, 8) + handmade::soun(16);
+    qx_test_writefile("big.vid", m.build());
+    qx_test_fuzzseed("videostream_qxvd", "big" + std::to_string(&c - cases), m.build());
+    qx_tvideostream* s = qx_videostream_new();
+    EXPECT_EQ(qx_videostream_open(s, "big.vid", 1), c.opens ? 1 : 0) << c.what;
+    if (!c.opens) {
+      const std::string line = qx_test_consolelines(1)[0];
+      EXPECT_NE(line.find("larger than the file can hold"), std::string::npos) << c.what << ": " << line;
+    }
+    qx_videostream_close(s);
+    qx_videostream_free(s);
+  }
+  // What the refused headers asked for was never taken from the system.
+  EXPECT_LT(qx_lowmem_gettotalmax(), before + (16u << 20));
+}
+
+namespace {
+
+// Records 64 x 64 stored frames into rec.vid: 0 when the frames the limit
+// lets through were numbered 0, 1, ..., then a write failed with -1 and
+// every later write failed too.
+int recordpastthelimit() {
+  qx_tvideostream* s = qx_test_newvideo(64, 64, 10, 0);
+  if (qx_videostream_open(s, "rec.vid", 0) != 1) return 10;
+  int32_t written = 0, failed = 0;
+  for (int32_t k = 0; k < 6; ++k) {
+    qx_test_drawframe(qx_videostream_getbitmap(s), k);
+    const int32_t r = qx_videostream_write(s);
+    if (r == -1) ++failed;
+    else if (failed || r != written++) return 11;
+  }
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+  return written >= 1 && failed >= 2 ? 0 : 12;
+}
+
+}  // namespace
+
+// A recording the file system stops (a full disk, here a file-size limit
+// of 20,000 bytes, which the third 8 KB frame passes) is reported to the
+// caller by the write's -1, and its close keeps the old file.
+TEST(qx_videostream_qxvd, a_recording_the_disk_refuses_fails_and_keeps_the_old_file) {
+  qx_test_folder folder;
+  qx_test_heap heap;
+  qx_test_console console;
+  qx_test_writefile("rec.vid", qx_test_bytes("old recording"));
+  EXPECT_EQ(qx_test_withfilelimit(20000, recordpastthelimit), 0);
+  EXPECT_EQ(qx_test_readfile("rec.vid"), qx_test_bytes("old recording"));
+  EXPECT_EQ(qx_test_listfolder(folder.folder), std::vector<std::string>{"rec.vid"});
+}
+
 TEST(qx_videostream_qxvd, stored_names_lose_folders_and_drives) {
   qx_test_folder folder;
   qx_test_heap heap;

@@ -1,0 +1,599 @@
+// qx_winboxgui: the GUI toolkit drawn into the screen's back buffer.
+//
+// The toolkit module qx_winbox keeps its console ring in the driver's floor
+// (qx_winbox.h, where every module prints); this header holds the rest of
+// the toolkit: its install with the skins, the five interface colours and
+// the font table; text printing and the line editors; skinned windows with
+// their gadgets; the console's views; menus as windows use them; the text
+// document record; and the binding of the toolkit's operations to scripts.
+//
+// Nothing draws while the toolkit is not installed: the logo skin doubles
+// as the installed mark, so engine code may print and open windows before
+// install and after uninstall without effect.
+//
+// The module is one header over several sources:
+//   qx_winboxinstall.cpp  module state, install, skins, colours, fonts, icons,
+//                         the script binding list
+//   qx_winboxfont.cpp     printing, syntax colours, passwords, line editors
+//   qx_winboxconsol.cpp   the console's full-screen view and window snapshot
+//   qx_winboxwindow.cpp   windows: content bitmap, frame, save-under, drawing
+//   qx_winboxgadget.cpp   gadget constructors and gadget queries
+//   qx_winboxmenu.cpp     menu records, the screen-top menu bar, drop-downs
+//   qx_winboxevent.cpp    the window event step
+//   qx_winboxrequest.cpp  the request box, the system window, the menu bar
+//                         dialogs
+//   qx_winboxprogress.cpp the progress window
+//   qx_winboxtexteditor.cpp  the text document record
+//   qx_winboxselect.cpp   the global select list, tree selects, name lists
+//   qx_winboxselector.cpp the list, file, screen-mode and colour choosers
+//   qx_winboxmodify.cpp   the value dialogs
+// Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
+// folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
+#pragma once
+
+#include <cstdint>
+
+#include "qx_bitmap.h"
+#include "qx_winbox.h"
+
+// ---- Records ----
+
+// A menu: titles, each with its items; a choice is the code title index x
+// 256 + item number (from 1).
+struct qx_twinboxmenutitle {
+  char title[512];  // at most 14 characters
+  int32_t itemcount;
+  char** items;     // each allocated to its length + 1
+};
+struct qx_twinboxmenu {
+  int32_t count;
+  qx_twinboxmenutitle* titles;
+};
+// The separator item: 14 minus signs.
+#define QX_WINBOX_MENUSEPARATOR "--------------"
+
+// Gadget types.
+enum : int32_t {
+  QX_WB_TEXT = 0,
+  QX_WB_CHECKBOX = 1,
+  QX_WB_INVCHECKBOX = 2,
+  QX_WB_BUTTON = 3,
+  QX_WB_FLATBUTTON = 4,
+  QX_WB_INPUT = 5,
+  QX_WB_LINE = 6,
+  QX_WB_COLOR = 7,
+  QX_WB_BOX = 8,
+  QX_WB_BLACKBOX = 9,
+  QX_WB_WHITEBOX = 10,
+  QX_WB_GROUPBOX = 11,
+  QX_WB_HSCROLLER = 12,
+  QX_WB_VSCROLLER = 13,
+  QX_WB_SIMPLEBUTTON = 14,
+  QX_WB_PASSWORD = 15,
+};
+
+// One gadget of a window. Positions and sizes are pixels of the content;
+// the pointers name caller variables that the window reads at every display
+// and the caller keeps valid until the window is killed.
+struct qx_twbressource {
+  int32_t type;
+  int32_t activated;        // 1 when the last event step's click hit it
+  char name[512];           // what the application asks for
+  char text[512];           // the caption
+  qx_tbitmap* bitmap;       // icon of a push or flat button, not owned
+  int32_t x, y, width, height;
+  int32_t minimum, maximum; // number input: the limits; text input: 0 and length - 2
+  int32_t* minimumptr;      // scrollers: the caller's minimum
+  int32_t* maximumptr;      // scrollers: the caller's maximum (exclusive)
+  int32_t mask;             // check boxes: the bit mask, 0 to compare with value
+  int32_t value;            // check boxes: the value when checked; scrollers: the step
+  int32_t* intptr;          // check boxes, number input: the bound int; scrollers: the position shown
+  char* textptr;            // text and password input: the edited text
+  int32_t* valueptr;        // scrollers: the value set by clicks
+  int32_t* alphaptr;        // colour gadget: the bound components
+  int32_t* redptr;
+  int32_t* greenptr;
+  int32_t* blueptr;
+  int32_t user;             // the constructors' last argument, kept for the caller
+};
+
+// A window: a skinned frame around a content bitmap, drawn straight into
+// the back buffer over a save-under of the screen area it covers.
+struct qx_twbwindow {
+  char title[512];
+  int32_t flags;            // bit 0: no frame; bits 1, 2: dragging keeps x, y
+  int32_t x, y;             // screen position of the frame's top-left corner
+  int32_t border;           // width of the side borders (the left-border skin's width)
+  int32_t titleheight;      // height of the title bar (the window-buttons skin's height)
+  int32_t width, height;    // content size in pixels
+  qx_twinboxmenu* menu;     // owned, may be null
+  int32_t count;            // gadgets
+  qx_twbressource* gadgets; // owned, in creation order
+  qx_tbitmap* content;      // owned, 16-bit, unpacked
+  uint16_t* saveunder;      // owned: frame width x frame height pixels
+};
+
+// The text document: lines of 512 bytes, per-line info, inline bitmaps.
+struct qx_ttexteditorinfo {
+  int32_t info;    // the line's value (a colour for the editors)
+  int32_t bitmap;  // index of the line's inline bitmap, -1 for none
+};
+struct qx_ttexteditor {
+  char name[512];
+  int32_t linecount;
+  char* lines;                 // linecount x 512 bytes; the packed block while packlevel is set
+  int32_t infocount;
+  qx_ttexteditorinfo* info;
+  int32_t bitmapcount;
+  qx_tbitmap** bitmaps;        // owned
+  int32_t packlevel;           // 0 unpacked, else the level the lines stay packed at
+  int32_t packedlines;         // packed size of the line block
+  int32_t packedinfo;          // packed size of the info block
+};
+
+// ---- Install, colours, fonts (qx_winboxinstall.cpp) ----
+
+// 0, or -1 when the logo is missing (then nothing is loaded).
+int32_t qx_winbox_install();
+// Frees everything the install made; nothing when not installed.
+void qx_winbox_uninstall();
+// 1 while the logo skin is loaded.
+int32_t qx_winbox_isinstalled();
+
+// The RGB565 values of the five interface colours (0 black .. 4 white;
+// qx_winbox_getcolor4 is declared in qx_winbox.h).
+int32_t qx_winbox_getcolor0();
+int32_t qx_winbox_getcolor1();
+int32_t qx_winbox_getcolor2();
+int32_t qx_winbox_getcolor3();
+// Alpha, red, green and blue (0..255) of an interface colour 0..4.
+void qx_winbox_getcolorargb(int32_t index, int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+
+// Appends a font, taking the sheet (converted to 8 bits and unpacked): its
+// index, or -1 for a null bitmap. Proportional 1 measures each glyph.
+int32_t qx_winbox_insertfont(qx_tbitmap* bitmap, int32_t cellx, int32_t celly, int32_t proportional);
+// Frees every font and the table.
+void qx_winbox_freefont();
+// The first font whose sheet is named so (case of A-Z ignored), -1 if none.
+int32_t qx_winbox_getnamedfont(const char* name);
+// The sheet's name, null outside the table.
+char* qx_winbox_getfontname(int32_t index);
+// Replaces a font's sheet when the index is valid, the bitmap given and the
+// proportional argument equals the font's; the advances stay.
+void qx_winbox_replacefont(qx_tbitmap* bitmap, int32_t cellx, int32_t celly, int32_t index, int32_t proportional);
+// Cell width, cell height and proportional field; 0 outside the table.
+int32_t qx_winbox_getfontsizex(int32_t index);
+int32_t qx_winbox_getfontsizey(int32_t index);
+int32_t qx_winbox_getfonttype(int32_t index);
+// Advance of a character (codes outside 32..127 count as '.').
+int32_t qx_winbox_getfontcellsize(int32_t index, int32_t code);
+// Width of the text (at most 512 characters); 0 for a bad font or null.
+int32_t qx_winbox_getfonttextsize(int32_t index, const char* text);
+// The font cell for internal drawing; null outside the table.
+const qx_twbfont* qx_winbox_getfont(int32_t index);
+// A new 24 x 24 16-bit bitmap "Icon" from the icon sheet (20 a row); null
+// without the sheet. The caller owns it.
+qx_tbitmap* qx_winbox_createicon(int32_t number);
+
+// The skins, in their load order.
+enum : int32_t {
+  QX_WB_SKIN_LOGO,
+  QX_WB_SKIN_WINBACKGROUND,
+  QX_WB_SKIN_MAINMENU,
+  QX_WB_SKIN_SUBMENUSELECT,
+  QX_WB_SKIN_ICONS,
+  QX_WB_SKIN_WINBUTTON,
+  QX_WB_SKIN_BORDERLEFT,
+  QX_WB_SKIN_BORDERRIGHT,
+  QX_WB_SKIN_BORDERBOTTOM,
+  QX_WB_SKIN_BUTTON,
+  QX_WB_SKIN_HSCROLLER,
+  QX_WB_SKIN_HCURSOR,
+  QX_WB_SKIN_VSCROLLER,
+  QX_WB_SKIN_VCURSOR,
+  QX_WB_SKIN_COLORPCK,
+  QX_WB_SKIN_PROGRESSBAR,
+  QX_WB_SKIN_CHECKBOX,
+  QX_WB_NBSKIN
+};
+// A skin bitmap, null when absent.
+qx_tbitmap* qx_winbox_getskin(int32_t skin);
+
+// Menu bar paging shared by every menu bar: titles per page (2 after
+// install, recomputed by every bar drawn) and the first shown page.
+int32_t qx_winbox_getmenupage();
+void qx_winbox_setmenupage(int32_t page);
+int32_t qx_winbox_getmenutitlesperpage();
+void qx_winbox_setmenutitlesperpage(int32_t count);
+
+// ---- Text printing and line input (qx_winboxfont.cpp) ----
+
+// qx_winbox_printfont is declared in qx_winbox.h. A colour -1 to -4 prints
+// with syntax colours, starting in normal code, a comment, a string or a
+// character literal.
+// dark and light: -1 for interface colours 0 and 3. Flags: 2 outline in the
+// colour, 4 light shadow, 8 dark shadow, 16 engraved; 1 adds an underline.
+void qx_winbox_printfontextended(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour, int32_t dark,
+                                 int32_t light, int32_t flags);
+// The syntax state before the character at the column: -1 normal code, -2
+// comment, -3 string, -4 character literal.
+int32_t qx_winbox_getsyntaxcolorfont(const char* text, int32_t column);
+// Every character drawn as '*'.
+void qx_winbox_printpasswordfont(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour);
+// Edits the 512-byte buffer in place in a field of width cells at (x, y)
+// until Enter, Escape or a left click; edits are kept in every case.
+void qx_winbox_inputfont(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font,
+                         int32_t colour);
+void qx_winbox_inputpasswordfont(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font,
+                                 int32_t colour);
+// One step of editing at the end of the text (no loop, no present): 1 when
+// Enter was typed.
+int32_t qx_winbox_inputfontdynamic(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font,
+                                   int32_t colour);
+
+// ---- Console views (qx_winboxconsol.cpp) ----
+// qx_winbox_directconsol and qx_winbox_showconsol are declared in
+// qx_winbox.h.
+
+// The full-screen view of the last 27 ring lines, presented once.
+void qx_winbox_showdirectconsol();
+// The ring line shown at the top of a console view.
+int32_t qx_winbox_getconsolfirstline();
+void qx_winbox_setconsolfirstline(int32_t line);
+
+// ---- Windows (qx_winboxwindow.cpp) ----
+
+// A 16-bit content bitmap of 2w x 2h pixels plus its bevel (and a menu
+// strip with menu non-zero), packed; the colours are RGB565.
+qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h, int32_t menu, int32_t shadow,
+                                         int32_t fill, int32_t light);
+// A window over the content bitmap and menu (both taken); x = y = -1
+// centres it. Null when not installed or without a bitmap.
+qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
+                                     int32_t x, int32_t y);
+void qx_winbox_windowdisplay(qx_twbwindow* window);
+// Captures the screen under the frame into the save-under again.
+void qx_winbox_windowrefresh(qx_twbwindow* window);
+// Puts the screen area back and frees the window (not what gadgets point to).
+void qx_winbox_windowkill(qx_twbwindow* window);
+// Moves the window: the old place restored, the new one captured.
+void qx_winbox_windowsetpos(qx_twbwindow* window, int32_t x, int32_t y);
+int32_t qx_winbox_windowgetposx(qx_twbwindow* window);
+int32_t qx_winbox_windowgetposy(qx_twbwindow* window);
+int32_t qx_winbox_windowgetheadsizex(qx_twbwindow* window);
+int32_t qx_winbox_windowgetheadsizey(qx_twbwindow* window);
+int32_t qx_winbox_windowgetuserposx(qx_twbwindow* window);
+int32_t qx_winbox_windowgetuserposy(qx_twbwindow* window);
+// Frame size in pixels; 0 for null.
+int32_t qx_winbox_windowgetframesizex(qx_twbwindow* window);
+int32_t qx_winbox_windowgetframesizey(qx_twbwindow* window);
+
+// Drawing at content coordinates.
+void qx_winbox_windowprint(qx_twbwindow* window, const char* text, int32_t x, int32_t y, int32_t font, int32_t colour);
+void qx_winbox_windowprintpassword(qx_twbwindow* window, const char* text, int32_t x, int32_t y, int32_t font,
+                                   int32_t colour);
+void qx_winbox_windowinput(qx_twbwindow* window, char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour,
+                           int32_t font, int32_t colour);
+void qx_winbox_windowinputpassword(qx_twbwindow* window, char* text, int32_t width, int32_t x, int32_t y,
+                                   int32_t boxcolour, int32_t font, int32_t colour);
+// The back-buffer pixel at a content position; 0, 0, 0 outside the content.
+void qx_winbox_windowgetpixel(qx_twbwindow* window, int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue);
+void qx_winbox_windowdrawpixel(qx_twbwindow* window, int32_t x, int32_t y, int32_t alpha, int32_t red, int32_t green,
+                               int32_t blue, int32_t mode, int32_t factora, int32_t factorr, int32_t factorg,
+                               int32_t factorb);
+void qx_winbox_windowdrawline(qx_twbwindow* window, float x1, float y1, float x2, float y2, int32_t alpha,
+                              int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora,
+                              int32_t factorr, int32_t factorg, int32_t factorb);
+// Clipped to the content; a negative size reaches left of or above (x, y).
+void qx_winbox_windowdrawbox(qx_twbwindow* window, int32_t x, int32_t y, int32_t w, int32_t h, int32_t alpha,
+                             int32_t red, int32_t green, int32_t blue, int32_t mode, int32_t factora, int32_t factorr,
+                             int32_t factorg, int32_t factorb);
+// Bitmaps clipped to the content, always with factors 255.
+void qx_winbox_windowdrawbitmap(qx_twbwindow* window, int32_t x, int32_t y, qx_tbitmap* bitmap, int32_t mode,
+                                int32_t alpha, int32_t red, int32_t green, int32_t blue);
+void qx_winbox_windowdrawbitmapblock(qx_twbwindow* window, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w,
+                                     int32_t h, qx_tbitmap* bitmap, int32_t mode, int32_t alpha, int32_t red,
+                                     int32_t green, int32_t blue);
+
+// ---- Gadgets (qx_winboxgadget.cpp) ----
+// Positions and sizes in units of 2 pixels; names and texts copied; each
+// adds nothing for a null window. The last argument is kept in user.
+
+void qx_winbox_windowcreatetextressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                         int32_t y, int32_t user);
+void qx_winbox_windowcreatecheckboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t mask, int32_t value, int32_t* intptr, int32_t user);
+void qx_winbox_windowcreateinvcheckboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                                int32_t y, int32_t mask, int32_t value, int32_t* intptr,
+                                                int32_t user);
+void qx_winbox_windowcreatebuttonressource(qx_twbwindow* window, const char* name, const char* text,
+                                           qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
+                                           int32_t user);
+void qx_winbox_windowcreateinvisiblebuttonressource(qx_twbwindow* window, const char* name, const char* text,
+                                                    qx_tbitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
+                                                    int32_t user);
+void qx_winbox_windowcreatecharinputressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                              int32_t y, int32_t length, char* textptr, int32_t user);
+void qx_winbox_windowcreateintinputressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t length, int32_t minimum, int32_t maximum,
+                                             int32_t* intptr, int32_t user);
+void qx_winbox_windowcreatecharpasswordinputressource(qx_twbwindow* window, const char* name, const char* text,
+                                                      int32_t x, int32_t y, int32_t length, char* textptr,
+                                                      int32_t user);
+void qx_winbox_windowcreatelineressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                         int32_t y, int32_t length, int32_t user);
+void qx_winbox_windowcreatecolorressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                          int32_t y, int32_t* alphaptr, int32_t* redptr, int32_t* greenptr,
+                                          int32_t* blueptr, int32_t user);
+void qx_winbox_windowcreateboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                        int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreateblackboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreatewhiteboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreategroupboxressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                             int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreatesimplebuttonressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                                 int32_t y, int32_t w, int32_t h, int32_t user);
+void qx_winbox_windowcreatehscrollerressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                              int32_t y, int32_t* minimumptr, int32_t* maximumptr, int32_t step,
+                                              int32_t* intptr, int32_t* valueptr, int32_t user);
+void qx_winbox_windowcreatevscrollerressource(qx_twbwindow* window, const char* name, const char* text, int32_t x,
+                                              int32_t y, int32_t* minimumptr, int32_t* maximumptr, int32_t step,
+                                              int32_t* intptr, int32_t* valueptr, int32_t user);
+// The first gadget named so (case of A-Z ignored), null when none.
+qx_twbressource* qx_winbox_windowgetressource(qx_twbwindow* window, const char* name);
+// Gadget geometry by name; 0 for a null window or an unknown name.
+int32_t qx_winbox_windowgetposxressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetposyressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetsizexressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetsizeyressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetrealposxressource(qx_twbwindow* window, const char* name);
+int32_t qx_winbox_windowgetrealposyressource(qx_twbwindow* window, const char* name);
+// The activated flag, cleared by the read.
+int32_t qx_winbox_windowtestressource(qx_twbwindow* window, const char* name);
+
+// ---- The event step (qx_winboxevent.cpp) ----
+
+// Waits for a click that concerns the window: -1 to close (close box, the
+// system menu's "Close", or the toolkit not installed); a menu code (title
+// index x 256 + item) with -1, -1 for a menu bar choice; else 0 with -2, -2
+// after a drag, -1, -1 for a click outside the content, or the click's
+// content position, the gadgets' activated flags set and their built-in
+// behaviours run.
+int32_t qx_winbox_windowtest(qx_twbwindow* window, int32_t* x, int32_t* y);
+// The same on the current mouse state, without waiting; between clicks a
+// held left button moves the scroller thumbs under it.
+int32_t qx_winbox_windowtestdynamic(qx_twbwindow* window, int32_t* x, int32_t* y);
+
+// ---- Stock windows (qx_winboxrequest.cpp, qx_winboxconsol.cpp) ----
+
+// The message with "Ok" (0) and "Cancel" (-1), echoed in the console;
+// x = y = -1 centres it.
+int32_t qx_winbox_request(const char* text, int32_t x, int32_t y);
+// The system information window, until it is closed.
+void qx_winbox_system();
+// Draws the screen-top bar, waits for a button and answers as menudynamic.
+int32_t qx_winbox_menu(qx_twinboxmenu* menu);
+// A left click on the screen-top bar turned into a menu code, or -1; every
+// click moves the bar on by one page.
+int32_t qx_winbox_menudynamic(qx_twinboxmenu* menu);
+
+// ---- Progress window (qx_winboxprogress.cpp) ----
+
+// The "Progress" window, centred, not drawn yet; null when not installed.
+qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y);
+// Draws the text, the bar of value 0..256 and the last eight console lines,
+// and presents.
+void qx_winbox_progress(qx_twbwindow* window, const char* text, int32_t third, int32_t value);
+void qx_winbox_uninstallprogress(qx_twbwindow* window);
+
+// ---- Menus (qx_winboxmenu.cpp) ----
+
+qx_twinboxmenu* qx_winbox_createmenu();
+// Frees items, titles and the record; null ignored.
+void qx_winbox_freemenu(qx_twinboxmenu* menu);
+// Adds the item under the title (made when missing, cut to 14 characters);
+// an item already there is not added again, separators are.
+void qx_winbox_addmenu(qx_twinboxmenu* menu, const char* title, const char* item);
+// The code of the item (title index x 256 for an empty item), -1 if none.
+int32_t qx_winbox_getmenu(qx_twinboxmenu* menu, const char* title, const char* item);
+// The menu bar along the top of the screen, from the shared page on.
+void qx_winbox_drawmenu(qx_twinboxmenu* menu);
+// The drop-down list of title code / 256 at (x, y) until a button is
+// pressed: the item number (from 1) under a left click, else 0.
+int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_t y);
+// The list of title code / 256 under its slot of the screen-top bar, and
+// the child's list rolled beside it: the child's item number or 0.
+int32_t qx_winbox_rollchildmenu(qx_twinboxmenu* menu, int32_t code, qx_twinboxmenu* child, int32_t childcode);
+
+// ---- Text documents (qx_winboxtexteditor.cpp) ----
+// qx_winbox_texteditornew, qx_winbox_texteditorfree and
+// qx_winbox_texteditorgetnbline are declared in qx_winbox.h.
+
+int32_t qx_winbox_texteditorgetnbbitmap(qx_ttexteditor* document);
+void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b);
+void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b);
+
+// ---- Select lists and tree selects (qx_winboxselect.cpp) ----
+
+// An entry of the global select list, which the selectors show.
+struct qx_twinboxselect {
+  int32_t index;   // position when added; kept when the list is sorted
+  int32_t value;   // the caller's value, handed back for the chosen row
+  int32_t colour;  // RGB565 colour of the row's text
+  char text[512];
+};
+
+// A tree select: entries in the order added, read as a depth-first listing.
+struct qx_ttreeselectentry {
+  int32_t index;   // position when added
+  int32_t id;      // the caller's id
+  int32_t depth;   // 0 for a root, the parent's depth + 1 for a child
+  int32_t open;    // set by the tree chooser while the entry is opened
+  char text[512];
+};
+struct qx_ttreeselect {
+  int32_t count;
+  int32_t capacity;  // entries allocated
+  qx_ttreeselectentry* entries;
+};
+
+// Appends an entry (text cut to 511 characters): its index, -1 when the
+// heap refuses; a plug-in's "qx_winbox_addselectcb" answers instead.
+int32_t qx_winbox_addselect(int32_t value, const char* text, int32_t colour);
+int32_t qx_winbox_getnbselect();
+// Entry index's value, text (512 bytes) and colour; 0, "" and 0 outside
+// the list.
+void qx_winbox_getselect(int32_t index, int32_t* value, char* text, int32_t* colour);
+// Empties the list.
+void qx_winbox_freeselect();
+// Sorts the list by text, ignoring the case of A to Z (the selectors' flag 1).
+void qx_winbox_sortselect();
+// The entry at the list position, null outside the list.
+qx_twinboxselect* qx_winbox_getselectentry(int32_t index);
+
+// A new empty tree select; null while the toolkit is not installed.
+qx_ttreeselect* qx_winbox_createtreeselect();
+// Parent -1 appends a root; else one child at the end for every entry
+// present with the parent's id (none when no entry has it). Returns the id,
+// -1 when not installed or for a null tree.
+int32_t qx_winbox_addtreeselect(qx_ttreeselect* tree, int32_t id, const char* text, int32_t parent);
+// 0 for a null tree.
+int32_t qx_winbox_getnbtreeselect(qx_ttreeselect* tree);
+// Entry index's id, text (512 bytes) and depth; 0, "" and 0 for a null
+// tree or an index outside it.
+void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, char* text, int32_t* depth);
+void qx_winbox_closetreeselect(qx_ttreeselect* tree);
+
+// Name lists of the current directory and of the volumes: a new block of
+// names one after another, each with its terminator, in *out (the caller
+// frees it); the number of names, -1 (and null) while not installed. The
+// file list keeps the files whose extension equals the filter ignoring
+// case, or every file for "*".
+int32_t qx_winbox_getfilelist(const char* filter, char** out);
+int32_t qx_winbox_getdirectorylist(char** out);
+int32_t qx_winbox_getvolumelist(char** out);
+
+// ---- Choosers (qx_winboxselector.cpp) ----
+// Each hands its work to a plug-in's "qx_winbox_<name>cb" when one is
+// registered; the list choosers then leave the select list as it is, else
+// they empty it when they close.
+
+// The "Selector" window, centred, over the select list (flags bit 0 sorts
+// it by text first): the chosen entry's add-order index, its value in
+// *value and its text in the 512-byte buffer; -1 when closed (the buffer
+// empty, *value untouched) or when "Select" was pressed (*value 0, the
+// buffer the input line). The buffer's text is armed: one click on that
+// row chooses it, any other row takes two.
+int32_t qx_winbox_select(const char* title, int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
+// The same without title, input line or "Select", at (x, y) (-1, -1 centres).
+int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
+// Walks volumes and directories (left where the user went) and fills the
+// path with the chosen or typed file name, empty when cancelled. filters is
+// a comma-separated list of extensions ("*" for every file); a name of
+// another type takes the current filter's extension.
+void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
+// The index of the chosen screen mode, or -1.
+int32_t qx_winbox_screenselect(int32_t x, int32_t y);
+// Edits the four components (0..255) with sliders, fields and a click on
+// any pixel outside the slider panel, until the window is closed.
+void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t* blue);
+
+// ---- Value dialogs (qx_winboxmodify.cpp) ----
+// Each edits a copy and writes it back when it ends; "Cancel" restores the
+// value passed in (the text and id dialogs then stay open).
+
+void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y);
+// Titled "Float modifier" whatever the title (which only reaches the hook).
+void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y);
+// The 512-byte text edited in place.
+void qx_winbox_stringmodify(const char* title, char* text, int32_t x, int32_t y);
+void qx_winbox_passwordmodify(const char* title, char* text, int32_t x, int32_t y);
+// The id as 32 check boxes, with "None", "All" and "Invert".
+void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
+
+// ---- Script operations ----
+
+#include "qx_kestraits.h"
+
+// Registers the toolkit's operations into c (the plug-in registry for null).
+int32_t qx_winbox_ginstall(qx_tkesclass* c);
+
+// Null first records the operations handle themselves.
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorfree> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbline> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbbitmap> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
+// Gadgets keep the script variables they are given and edit them while the
+// window lives: those int pointers pass the variables' own addresses, not
+// values by reference.
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatecheckboxressource> = 1u << 7;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreateinvcheckboxressource> = 1u << 7;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreateintinputressource> = 1u << 8;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatecolorressource> = 0xFu << 5;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatehscrollerressource> =
+    1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevscrollerressource> =
+    1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+
+// The toolkit's script operations in their order of registration. B(name)
+// is an operation that is bound; L(name) one whose part of the toolkit
+// (menus drawn and rolled, select lists, the progress window, the stock
+// dialogs, the event step, the text editor's file and edit operations, the
+// tool windows) comes later: it keeps its place and registers nothing until
+// it is built. getconsolline fills the script text passed as its second
+// argument and writes the colour back into its third.
+#define QX_WINBOX_BINDINGS(B, L)                                                                                   \
+  B(qx_winbox_ginstall) B(qx_winbox_install) B(qx_winbox_uninstall) B(qx_winbox_getcolor0) B(qx_winbox_getcolor1) \
+  B(qx_winbox_getcolor2) B(qx_winbox_getcolor3) B(qx_winbox_getcolor4) B(qx_winbox_insertfont)                    \
+  B(qx_winbox_freefont) B(qx_winbox_getnamedfont) B(qx_winbox_getfontname) B(qx_winbox_replacefont)               \
+  B(qx_winbox_getfontsizex) B(qx_winbox_getfontsizey) B(qx_winbox_getfonttype) B(qx_winbox_getfontcellsize)       \
+  B(qx_winbox_getfonttextsize) B(qx_winbox_createicon) B(qx_winbox_getsyntaxcolorfont) B(qx_winbox_printfont)     \
+  B(qx_winbox_printfontextended) B(qx_winbox_inputfont) B(qx_winbox_inputfontdynamic)                             \
+  B(qx_winbox_printpasswordfont) B(qx_winbox_inputpasswordfont) B(qx_winbox_createmenu) B(qx_winbox_freemenu)      \
+  B(qx_winbox_addmenu) B(qx_winbox_getmenu) B(qx_winbox_drawmenu) B(qx_winbox_rollchildmenu)                      \
+  B(qx_winbox_rollmenu) B(qx_winbox_menu) B(qx_winbox_menudynamic) B(qx_winbox_fileselect) B(qx_winbox_system)    \
+  B(qx_winbox_request) B(qx_winbox_installprogress) B(qx_winbox_progress) B(qx_winbox_uninstallprogress)          \
+  B(qx_winbox_screenselect) B(qx_winbox_printconsol) B(qx_winbox_printcolorconsol)                                \
+  B(qx_winbox_printdirectconsol) B(qx_winbox_getconsolnbline) B(qx_winbox_getconsolline) B(qx_winbox_consol)      \
+  B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
+  B(qx_winbox_getnbselect) B(qx_winbox_getselect) B(qx_winbox_select) B(qx_winbox_listselect)                     \
+  B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
+  B(qx_winbox_gettreeselect) L(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
+  B(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
+  B(qx_winbox_windowtest) B(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
+  B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
+  B(qx_winbox_windowdrawbitmapblock) B(qx_winbox_windowprint) B(qx_winbox_windowinput)                            \
+  B(qx_winbox_windowprintpassword) B(qx_winbox_windowinputpassword) B(qx_winbox_windowkill)                       \
+  B(qx_winbox_windowcreatebitmap) B(qx_winbox_windowcreatetextressource)                                          \
+  B(qx_winbox_windowcreatecheckboxressource) B(qx_winbox_windowcreateinvcheckboxressource)                        \
+  B(qx_winbox_windowcreatebuttonressource) B(qx_winbox_windowcreateinvisiblebuttonressource)                      \
+  B(qx_winbox_windowcreateintinputressource) B(qx_winbox_windowcreatecharinputressource)                          \
+  B(qx_winbox_windowcreatelineressource) B(qx_winbox_windowcreatecolorressource)                                  \
+  B(qx_winbox_windowcreateboxressource) B(qx_winbox_windowcreateblackboxressource)                                \
+  B(qx_winbox_windowcreatewhiteboxressource) B(qx_winbox_windowcreategroupboxressource)                           \
+  B(qx_winbox_windowcreatehscrollerressource) B(qx_winbox_windowcreatevscrollerressource)                         \
+  B(qx_winbox_windowcreatesimplebuttonressource) B(qx_winbox_windowcreatecharpasswordinputressource)              \
+  B(qx_winbox_windowgetposxressource) B(qx_winbox_windowgetposyressource) B(qx_winbox_windowgetsizexressource)    \
+  B(qx_winbox_windowgetsizeyressource) B(qx_winbox_windowgetrealposxressource)                                    \
+  B(qx_winbox_windowgetrealposyressource) B(qx_winbox_windowtestressource) B(qx_winbox_windowgetposx)             \
+  B(qx_winbox_windowgetposy) B(qx_winbox_windowsetpos) B(qx_winbox_windowgetheadsizex)                            \
+  B(qx_winbox_windowgetheadsizey) B(qx_winbox_windowgetuserposx) B(qx_winbox_windowgetuserposy)                  \
+  B(qx_winbox_modify) B(qx_winbox_stringmodify) B(qx_winbox_idmodify) B(qx_winbox_passwordmodify)                 \
+  B(qx_winbox_texteditornew) L(qx_winbox_texteditorload) L(qx_winbox_texteditorloadchunck)                        \
+  L(qx_winbox_texteditorsave) L(qx_winbox_texteditorsavechunck) L(qx_winbox_texteditorloadtxt)                    \
+  L(qx_winbox_texteditorsavetxt) B(qx_winbox_texteditorfree) L(qx_winbox_texteditorcreatefrombuffer)              \
+  L(qx_winbox_texteditorcrunch) L(qx_winbox_texteditorencrypt) L(qx_winbox_texteditordecrypt)                     \
+  L(qx_winbox_texteditorcopy) L(qx_winbox_texteditorcmp) L(qx_winbox_texteditorcmpcase)                           \
+  L(qx_winbox_texteditorgetname) L(qx_winbox_texteditorsetname) L(qx_winbox_texteditorinsertline)                 \
+  L(qx_winbox_texteditordeleteline) L(qx_winbox_texteditorinsertblock) L(qx_winbox_texteditordeleteblock)         \
+  L(qx_winbox_texteditorinsertbitmap) L(qx_winbox_texteditordeletebitmap) B(qx_winbox_texteditorgetnbbitmap)      \
+  L(qx_winbox_texteditorgetptrbitmap) L(qx_winbox_texteditorgetline) L(qx_winbox_texteditorsetline)               \
+  B(qx_winbox_texteditorgetnbline) L(qx_winbox_texteditordeleteallline) L(qx_winbox_texteditorconverttobuffer)    \
+  B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
+  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) L(qx_winbox_windoweditor)                       \
+  L(qx_winbox_memoryedit)
+
+#define QX_WINBOX_LATER(name)
+#define QX_WINBOX_GFUNCS(X) QX_WINBOX_BINDINGS(X, QX_WINBOX_LATER)

@@ -1,0 +1,216 @@
+// Menu records: titles with their items, as window menu bars and the
+// full-screen menus use them; the menu bar along the top of the screen and
+// the drop-down lists, which save and restore the whole back buffer around
+// themselves so that nothing under a list is ever damaged.
+#include <algorithm>
+#include <cstring>
+
+#include "qx_mem.h"
+#include "qx_mouse.h"
+#include "qx_screen.h"
+#include "qx_str.h"
+#include "qx_winboxgui.h"
+#include "qx_winboxstate.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_winbox);
+constexpr int32_t ktitlelength = 14;
+
+template <class T>
+T* grow(T* array, int32_t count) {
+  return static_cast<T*>(qx_mem_realloc(array, static_cast<uint32_t>(count + 1) * sizeof(T), kSource, __LINE__));
+}
+
+struct argb {
+  int32_t a, r, g, b;
+};
+argb colour(int32_t index) {
+  argb c{};
+  qx_winbox_getcolorargb(index, &c.a, &c.r, &c.g, &c.b);
+  return c;
+}
+
+void box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t alpha, argb c, int32_t mode) {
+  qx_screen_drawbox(x, y, w, h, alpha, c.r, c.g, c.b, mode, 255, 255, 255, 255);
+}
+
+// The row of item i of a list drawn at (x, y) holds the mouse.
+bool onrow(int32_t x, int32_t y, int32_t i) {
+  int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2);
+  int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy(), row = y + 10 + i * ch;
+  return mx >= x + 10 && mx <= x + 14 * cw + 10 && my >= row && my <= row + ch - 1;
+}
+
+// The drop-down list of a title at (x, y): shadow, body, the highlighted
+// row under the mouse and the items.
+void drawlist(const qx_twinboxmenutitle& t, int32_t x, int32_t y) {
+  int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2), n = t.itemcount;
+  int32_t width = 14 * cw + 20, height = ch * n + 20;
+  box(x + 6, y + 7, width, height, 64, argb{}, 8);
+  box(x, y + 1, width, height, 128, colour(1), 8);
+  box(x + 1, y + 2, width - 2, height - 2, 128, colour(0), 8);
+  qx_tbitmap* select = qx_winbox_getskin(QX_WB_SKIN_SUBMENUSELECT);
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t row = y + 10 + i * ch;
+    if (select && onrow(x, y, i))
+      for (int32_t px = x + 2; px <= x + 14 * cw + 17; ++px) qx_screen_drawbitmap(px, row, select, 0, 255, 255, 255, 255);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const char* item = t.items[i];
+    int32_t row = y + 10 + i * ch, length = qx_str_getsize(item);
+    if (qx_str_cmp(item, QX_WINBOX_MENUSEPARATOR) == 0) {
+      argb dark = colour(1), light = colour(3);
+      box(x + 9, row + cw / 2, 14 * cw + 2, 1, dark.a, dark, 0);
+      box(x + 9, row + cw / 2 + 1, 14 * cw + 2, 1, light.a, light, 0);
+    } else if (length > 0 && item[length - 1] == '>') {
+      char text[512] = {};
+      std::memcpy(text, item, static_cast<size_t>(std::min(length - 1, 511)));
+      qx_winbox_printfont(text, x + 10, row, 2, qx_winbox_getcolor4());
+      qx_winbox_printfont(">", x + 10 + (length - 1) * cw, row, 2, qx_winbox_getcolor4());
+    } else {
+      qx_winbox_printfont(item, x + 10, row, 2, qx_winbox_getcolor4());
+    }
+  }
+}
+
+// A copy of the whole back buffer, put back and freed by restore.
+uint8_t* savescreen() {
+  auto* screen = static_cast<uint8_t*>(qx_screen_getbuffer());
+  int32_t size = qx_screen_getsize();
+  if (!screen || size <= 0) return nullptr;
+  auto* copy = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  if (copy) std::memcpy(copy, screen, static_cast<size_t>(size));
+  return copy;
+}
+void putscreen(const uint8_t* copy) {
+  if (auto* screen = static_cast<uint8_t*>(qx_screen_getbuffer()))
+    std::memcpy(screen, copy, static_cast<size_t>(qx_screen_getsize()));
+}
+void restorescreen(uint8_t* copy) {
+  putscreen(copy);
+  qx_mem_dealloc(copy, kSource, __LINE__);
+}
+
+}  // namespace
+
+qx_twinboxmenu* qx_winbox_createmenu() {
+  return static_cast<qx_twinboxmenu*>(qx_mem_clearalloc(sizeof(qx_twinboxmenu), kSource, __LINE__));
+}
+
+void qx_winbox_freemenu(qx_twinboxmenu* menu) {
+  if (!menu) return;
+  for (int32_t t = 0; t < menu->count; ++t) {
+    qx_twinboxmenutitle& title = menu->titles[t];
+    for (int32_t i = 0; i < title.itemcount; ++i) qx_mem_dealloc(title.items[i], kSource, __LINE__);
+    if (title.items) qx_mem_dealloc(title.items, kSource, __LINE__);
+  }
+  if (menu->titles) qx_mem_dealloc(menu->titles, kSource, __LINE__);
+  qx_mem_dealloc(menu, kSource, __LINE__);
+}
+
+void qx_winbox_addmenu(qx_twinboxmenu* menu, const char* title, const char* item) {
+  if (!menu || !title || !item) return;
+  int32_t t = 0;
+  while (t < menu->count && qx_str_cmpcase(menu->titles[t].title, title) != 0) ++t;
+  if (t == menu->count) {
+    qx_twinboxmenutitle* titles = grow(menu->titles, menu->count);
+    if (!titles) return;
+    menu->titles = titles;
+    menu->titles[t] = qx_twinboxmenutitle{};
+    qx_str_copy(menu->titles[t].title, title);
+    menu->titles[t].title[ktitlelength] = 0;
+    ++menu->count;
+  } else if (qx_str_cmp(item, QX_WINBOX_MENUSEPARATOR) != 0) {
+    // No item twice under one title; separators may repeat.
+    for (int32_t i = 0; i < menu->titles[t].itemcount; ++i)
+      if (qx_str_cmpcase(menu->titles[t].items[i], item) == 0) return;
+  }
+  qx_twinboxmenutitle& entry = menu->titles[t];
+  char** items = grow(entry.items, entry.itemcount);
+  if (!items) return;
+  entry.items = items;
+  // Items are kept whole, whatever their length.
+  size_t length = std::strlen(item);
+  char* copy = static_cast<char*>(qx_mem_clearalloc(static_cast<uint32_t>(length + 1), kSource, __LINE__));
+  if (!copy) return;
+  std::memcpy(copy, item, length);
+  entry.items[entry.itemcount++] = copy;
+}
+
+int32_t qx_winbox_getmenu(qx_twinboxmenu* menu, const char* title, const char* item) {
+  if (!menu || !title || !item) return -1;
+  for (int32_t t = 0; t < menu->count; ++t) {
+    const qx_twinboxmenutitle& entry = menu->titles[t];
+    if (entry.itemcount == 0 || qx_str_cmpcase(entry.title, title) != 0) continue;
+    if (!item[0]) return t * 256;
+    for (int32_t i = 0; i < entry.itemcount; ++i)
+      if (qx_str_cmpcase(entry.items[i], item) == 0) return t * 256 + i + 1;
+  }
+  return -1;
+}
+
+// ---- The screen-top menu bar and drop-down lists ----
+
+void qx_winbox_drawmenu(qx_twinboxmenu* menu) {
+  int32_t cw = qx_winbox_getfontsizex(2);
+  if (!qx_winbox_installed() || !menu || cw <= 0) return;
+  int32_t sx = qx_screen_getsizex();
+  int32_t perpage = std::max((sx - 16) / (7 * cw), 1);
+  qx_winbox_setmenutitlesperpage(perpage);
+  if (qx_tbitmap* bar = qx_winbox_getskin(QX_WB_SKIN_MAINMENU))
+    for (int32_t x = 0; x < sx; ++x) qx_screen_drawbitmap(x, 0, bar, 0, 255, 255, 255, 255);
+  // The sunken square of the system corner.
+  argb dark = colour(1), light = colour(3);
+  auto pixel = [](int32_t x, int32_t y, argb c) { qx_screen_drawpixel(x, y, c.a, c.r, c.g, c.b, 8, 128, 255, 255, 255); };
+  for (int32_t y : {4, 5})
+    for (int32_t x = 2; x <= 11; ++x) pixel(x, y, dark);
+  for (int32_t y = 5; y <= 12; ++y)
+    for (int32_t x : {2, 3}) pixel(x, y, dark);
+  for (int32_t y = 5; y <= 12; ++y)
+    for (int32_t x : {11, 12}) pixel(x, y, light);
+  for (int32_t y : {12, 13})
+    for (int32_t x = 3; x <= 12; ++x) pixel(x, y, light);
+  int32_t page = qx_winbox_getmenupage(), first = page * perpage;
+  if (first >= menu->count) {
+    page = std::max(page - 1, 0);
+    qx_winbox_setmenupage(page);
+    first = page * perpage;
+  }
+  for (int32_t k = std::max(first, 0); k < std::min(menu->count, first + perpage); ++k) {
+    const char* title = menu->titles[k].title;
+    int32_t x = 17 + (k - first) * (7 * cw + 3) + 7 * cw / 2 - qx_str_getsize(title) * cw / 2;
+    qx_winbox_printfontextended(title, x, 4, 2, qx_winbox_getcolor4(), qx_winbox_getcolor0(), -1, 8);
+  }
+}
+
+int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_t y) {
+  if (!qx_winbox_installed() || !menu) return 0;
+  int32_t t = code / 256;
+  if (t < 0 || t >= menu->count) return 0;
+  uint8_t* saved = savescreen();
+  if (!saved) return 0;
+  const qx_twinboxmenutitle& title = menu->titles[t];
+  do {
+    putscreen(saved);
+    drawlist(title, x, y);
+    qx_mouse_displaydynamic();
+  } while (qx_mouse_getleftbutton() != 1 && qx_mouse_getmiddlebutton() != 1 && qx_mouse_getrightbutton() != 1);
+  int32_t chosen = 0;
+  if (qx_mouse_getleftbutton() == 1)
+    for (int32_t i = 0; i < title.itemcount && !chosen; ++i)
+      if (onrow(x, y, i)) chosen = i + 1;
+  restorescreen(saved);
+  return chosen;
+}
+
+int32_t qx_winbox_rollchildmenu(qx_twinboxmenu* menu, int32_t code, qx_twinboxmenu* child, int32_t childcode) {
+  if (!qx_winbox_installed() || !menu) return 0;
+  uint8_t* saved = savescreen();
+  if (!saved) return 0;
+  int32_t t = code / 256, s = 7 * qx_winbox_getfontsizex(2) + 3;
+  if (t >= 0 && t < menu->count) drawlist(menu->titles[t], 17 + t * s, 18);
+  int32_t chosen = qx_winbox_rollmenu(child, childcode, 17 + (t + 2) * s, qx_mouse_getposy() - 12);
+  restorescreen(saved);
+  return chosen;
+}

@@ -1,0 +1,86 @@
+// The progress window: a text, a bar of 0 to 256 (100 per cent) and the
+// last eight console lines, so that messages printed during a long job stay
+// in view. A plug-in may take over all three operations through hooks.
+#include <algorithm>
+
+#include "qx_driver.h"
+#include "qx_plugin.h"
+#include "qx_screen.h"
+#include "qx_str.h"
+#include "qx_winboxgui.h"
+#include "qx_winboxstate.h"
+
+namespace {
+
+constexpr int32_t kfirst = 492;  // the eight newest ring lines
+
+// value x 100 / 256 in decimal.
+void percent(char* text, int32_t value) { qx_str_inttodec(text, static_cast<int32_t>(int64_t{value} * 100 >> 8)); }
+
+}  // namespace
+
+qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y) {
+  if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_installprogress)) {
+    qx_plugin_callbacksetintparameter(0, x);
+    qx_plugin_callbacksetintparameter(1, y);
+    return static_cast<qx_twbwindow*>(qx_plugin_callbackrunvoidfunction(hook));
+  }
+  qx_twbwindow* w = qx_winbox_toolwindow("Progress", 286, 102, -1, -1);
+  if (!w) return nullptr;
+  qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 50, 280, 48, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 30, 0, 0, 0);
+  qx_winbox_windowcreateboxressource(w, "Progress", "", 12, 15, 256, 8, 0);
+  qx_winbox_windowcreatelineressource(w, "Line", "", 2, 44, 284, 0);
+  return w;
+}
+
+void qx_winbox_progress(qx_twbwindow* w, const char* text, int32_t third, int32_t value) {
+  if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_progress)) {
+    qx_plugin_callbacksetvoidparameter(0, w);
+    qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(text));
+    qx_plugin_callbacksetintparameter(2, third);
+    qx_plugin_callbacksetintparameter(3, value);
+    qx_plugin_callbackrunintfunction(hook);
+    return;
+  }
+  char line[600] = {};
+  if (qx_driver_isconsolemode() == 1) {
+    // The value before clamping: -256 prints -100.
+    percent(line, value);
+    qx_str_append(line, " per cent - ");
+    qx_str_append(line, text ? text : "");
+    qx_winbox_printconsol(line);
+  }
+  if (!qx_winbox_installed() || !w) return;
+  qx_winbox_windowdisplay(w);
+  qx_winbox_windowprint(w, text ? text : "", 8, 8, 2, qx_winbox_getcolor4());
+  value = std::clamp(value, 0, 256);
+  qx_tbitmap* bar = qx_winbox_getskin(QX_WB_SKIN_PROGRESSBAR);
+  if (bar && value > 0) {
+    qx_winbox_windowdrawbitmapblock(w, 26, 32, 0, 0, 1, 16, bar, 0, 255, 255, 255, 255);
+    for (int32_t x = 27; x <= 26 + 2 * value - 2; ++x)
+      qx_winbox_windowdrawbitmapblock(w, x, 32, 1, 0, 1, 16, bar, 0, 255, 255, 255, 255);
+    if (value > 1) qx_winbox_windowdrawbitmapblock(w, 26 + 2 * value - 1, 32, 2, 0, 1, 16, bar, 0, 255, 255, 255, 255);
+  }
+  percent(line, value);
+  qx_str_append(line, "%");
+  qx_winbox_windowprint(w, line, 256, 36, 2, qx_winbox_getcolor0());
+  qx_winbox_setconsolfirstline(kfirst);
+  int32_t cx = qx_winbox_windowgetposxressource(w, "Consol") + 3, cy = qx_winbox_windowgetposyressource(w, "Consol") + 3;
+  char ring[QX_WINBOX_CONSOLNBCHAR + 1];
+  for (int32_t i = kfirst; i < QX_WINBOX_CONSOLNBLINE; ++i) {
+    int32_t colour = 0;
+    qx_winbox_getconsolline(i, ring, &colour);
+    qx_winbox_windowprint(w, ring, cx, cy + (i - kfirst) * 12, 2, colour);
+  }
+  qx_screen_flush();
+}
+
+void qx_winbox_uninstallprogress(qx_twbwindow* w) {
+  if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_uninstallprogress)) {
+    qx_plugin_callbacksetvoidparameter(0, w);
+    qx_plugin_callbackrunintfunction(hook);
+    return;
+  }
+  qx_winbox_windowkill(w);
+}

@@ -1,0 +1,40 @@
+// qx_winboxstate: the toolkit's module state, shared by its sources only.
+//
+// One record, zero-filled at the start of every install. The console ring
+// itself lives in the driver's floor (qx_winbox.cpp); the toolkit keeps the
+// line its views show first.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_winboxgui.h"
+
+struct qx_twinboxcolor {
+  int32_t rgb565;
+  int32_t alpha, red, green, blue;
+};
+
+struct qx_twinboxstate {
+  qx_twinboxcolor colors[5];
+  int32_t fontcount;
+  qx_twbfont* fonts;                  // grows by one cell per insert
+  qx_tbitmap* skins[QX_WB_NBSKIN];    // skins[QX_WB_SKIN_LOGO] is the installed mark
+  int32_t menutitlesperpage;
+  int32_t menupage;
+  int32_t consolfirstline;            // ring line at the top of a console view
+  char volume[512];                   // current volume and directory at install,
+  char directory[512];                // put back at uninstall
+  int32_t clipboardcount;             // the script editor's line clipboard,
+  char* clipboard;                    // 512-byte lines; freed at uninstall
+  int32_t startupcursor[2];           // the text editor's start-up cursor
+};
+
+// The one state record of the toolkit.
+qx_twinboxstate& qx_winbox_state();
+// True while the toolkit is installed (its logo skin is loaded).
+inline bool qx_winbox_installed() { return qx_winbox_state().skins[QX_WB_SKIN_LOGO] != nullptr; }
+
+// A window of w x h gadget units with no menu, flags 0 and interface
+// colours 1, 2 and 3, as the stock windows make theirs; null when it
+// cannot be made (the content is freed then).
+qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);

@@ -1,0 +1,429 @@
+// qx_kesline: the text layer under the compiler. Line readers over files,
+// memory and text documents (8-bit and UTF-16), the lexer's symbols and
+// expression units, argument counts, and the stack of pending lines that
+// statement handlers feed the compiler through.
+#include <cstring>
+
+#include "qx_file.h"
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_sys.h"
+#include "qx_types.h"
+#include "qx_winbox.h"
+#include "qx_kescompile.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_kes);
+constexpr int32_t kMax = 511;  // characters of a line
+
+// Which comments a stripping reader knows.
+struct commentrules {
+  bool hash;     // "#" starts a comment
+  bool slashes;  // "//" and "/*" start one, "*/" ends any
+};
+
+// The state of one stripping pass: quotes, the comment flag and the
+// previous character. Cleared for every line: comments never continue.
+template <class Ch>
+struct stripper {
+  commentrules rules;
+  int32_t quote = 0;  // 0 none, 1 double, 2 single
+  bool comment = false;
+  int32_t previous = 0;
+  Ch* out;
+  int32_t length = 0;
+
+  void feed(int32_t c) {
+    if (c == '\r') {
+      comment = true;
+      previous = c;
+      return;
+    }
+    if (c == '\t') c = ' ';
+    if (quote == 0) {
+      if (!comment) {
+        if (c == ';' || (rules.hash && c == '#')) {
+          comment = true;
+          previous = c;
+          return;
+        }
+        if (rules.slashes && (c == '/' || c == '*') && previous == '/') {
+          comment = true;
+          if (length > 0) out[--length] = 0;
+          previous = c;
+          return;
+        }
+      } else if (rules.slashes && c == '/' && previous == '*') {
+        comment = false;
+        previous = 0;  // the closing "/" opens no new comment
+        return;
+      }
+      if (c == '"') quote = 1;
+      else if (c == '\'') quote = 2;
+    } else if ((quote == 1 && c == '"') || (quote == 2 && c == '\'')) {
+      quote = 0;
+    }
+    if (!comment && c != 0 && length < kMax) {
+      out[length++] = static_cast<Ch>(c);
+      out[length] = 0;
+    }
+    previous = c;
+  }
+};
+
+// Reads one line of units from a source: next() gives the next unit or -1.
+// Raw lines drop carriage returns and zeros and turn tabs into blanks;
+// stripping lines go through the comment rules.
+template <class Ch, class Next>
+int32_t readunits(Ch* out, const commentrules* rules, Next next) {
+  out[0] = 0;
+  stripper<Ch> s{rules ? *rules : commentrules{}, 0, false, 0, out, 0};
+  int32_t consumed = 0;
+  bool any = false;
+  while (consumed < kMax) {
+    int32_t c = next();
+    if (c < 0) break;
+    any = true;
+    ++consumed;
+    if (c == '\n') break;
+    if (rules) {
+      s.feed(c);
+    } else if (c != '\r' && c != 0) {
+      out[s.length++] = static_cast<Ch>(c == '\t' ? ' ' : c);
+      out[s.length] = 0;
+    }
+  }
+  return any ? 0 : -1;
+}
+
+// A file read as one block of at most 511 units from the position.
+template <class Ch>
+int32_t readfile(int32_t handle, int32_t size, Ch* out, int32_t* position, const commentrules* rules) {
+  if (out) out[0] = 0;
+  if (!out || !position || *position < 0 || *position >= size) return -1;
+  constexpr int32_t unit = static_cast<int32_t>(sizeof(Ch));
+  int32_t count = (size - *position) / unit;
+  if (count > kMax) count = kMax;
+  if (count <= 0) return -1;
+  uint8_t bytes[kMax * 2];
+  qx_file_seek(handle, *position, 0);
+  qx_file_read(handle, bytes, count * unit);
+  if (qx_file_lasterror()) {
+    *position += count * unit;
+    return -1;
+  }
+  int32_t at = 0;
+  int32_t result = readunits<Ch>(out, rules, [&]() -> int32_t {
+    if (at >= count) return -1;
+    uint8_t* b = bytes + at++ * unit;
+    if (unit == 1) return *b;
+    qx_sys_invertdata(b, 2);
+    uint16_t u;
+    std::memcpy(&u, b, 2);
+    return u;
+  });
+  *position += at * unit;
+  return result;
+}
+
+template <class Ch>
+int32_t readmemory(const Ch* buffer, int32_t length, Ch* out, int32_t* position, const commentrules* rules) {
+  if (out) out[0] = 0;
+  constexpr int32_t unit = static_cast<int32_t>(sizeof(Ch));
+  if (!out || !buffer || !position || *position < 0 || *position / unit >= length / unit) return -1;
+  int32_t at = *position / unit;
+  int32_t end = length / unit;
+  int32_t result = readunits<Ch>(out, rules, [&]() -> int32_t {
+    return at < end ? static_cast<int32_t>(static_cast<std::make_unsigned_t<Ch>>(buffer[at++])) : -1;
+  });
+  *position = at * unit;
+  return result;
+}
+
+constexpr commentrules kFileRules{true, true};
+constexpr commentrules kUnicodeFileRules{false, true};
+constexpr commentrules kMemoryRules{false, false};
+constexpr commentrules kSourceRules{false, true};
+
+}  // namespace
+
+// ---- Line readers ----
+
+int32_t qx_kes_readrawline(int32_t handle, int32_t size, char* out, int32_t* position) {
+  return readfile<char>(handle, size, out, position, nullptr);
+}
+
+int32_t qx_kes_unicodereadrawline(int32_t handle, int32_t size, char16_t* out, int32_t* position) {
+  return readfile<char16_t>(handle, size, out, position, nullptr);
+}
+
+int32_t qx_kes_readvirtualrawline(const char* buffer, int32_t length, char* out, int32_t* position) {
+  return readmemory<char>(buffer, length, out, position, nullptr);
+}
+
+int32_t qx_kes_unicodereadvirtualrawline(const char16_t* buffer, int32_t length, char16_t* out, int32_t* position) {
+  return readmemory<char16_t>(buffer, length, out, position, nullptr);
+}
+
+int32_t qx_kes_readline(int32_t handle, int32_t size, char* out, int32_t* position) {
+  return readfile<char>(handle, size, out, position, &kFileRules);
+}
+
+int32_t qx_kes_unicodereadline(int32_t handle, int32_t size, char16_t* out, int32_t* position) {
+  return readfile<char16_t>(handle, size, out, position, &kUnicodeFileRules);
+}
+
+int32_t qx_kes_readvirtualline(const char* buffer, int32_t length, char* out, int32_t* position) {
+  return readmemory<char>(buffer, length, out, position, &kMemoryRules);
+}
+
+int32_t qx_kes_unicodereadvirtualline(const char16_t* buffer, int32_t length, char16_t* out, int32_t* position) {
+  return readmemory<char16_t>(buffer, length, out, position, &kMemoryRules);
+}
+
+int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t* index) {
+  if (out) out[0] = 0;
+  if (!out || !index || *index < 0 || *index >= qx_winbox_texteditorgetnbline(document)) return -1;
+  char* text = nullptr;
+  qx_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
+  ++*index;
+  int32_t at = 0;
+  readunits<char>(out, &kFileRules, [&]() -> int32_t {
+    return text && at < kMax && text[at] ? static_cast<uint8_t>(text[at++]) : -1;
+  });
+  return 0;
+}
+
+// ---- Lexical symbols and expression units ----
+
+namespace {
+
+bool isidentifier(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||
+         c == '$' || c == '@' || c == ':' || c == '"' || c == '\'';
+}
+
+// The symbols of a line as (start, length) pairs.
+struct symbol {
+  int32_t start;
+  int32_t length;
+};
+
+void symbols(const char* line, std::vector<symbol>* out) {
+  out->clear();
+  if (!line) return;
+  int32_t n = qx_str_getsize(line);
+  int32_t i = 0;
+  while (i < n) {
+    uint8_t c = static_cast<uint8_t>(line[i]);
+    if (c == ' ' || c == '\t') {
+      ++i;
+      continue;
+    }
+    if (c == ';' || (c == '/' && (line[i + 1] == '/' || line[i + 1] == '*'))) return;
+    int32_t start = i;
+    if (!isidentifier(c)) {
+      out->push_back({start, 1});
+      ++i;
+      continue;
+    }
+    while (i < n && isidentifier(static_cast<uint8_t>(line[i]))) {
+      char q = line[i];
+      ++i;
+      if (q == '"' || q == '\'') {
+        while (i < n && line[i] != q) ++i;
+        if (i < n) ++i;
+      }
+    }
+    out->push_back({start, i - start});
+  }
+}
+
+bool issymbol(const char* line, const symbol& s, char c) { return s.length == 1 && line[s.start] == c; }
+
+// Appends a symbol's text; false when the unit would pass 511 characters.
+bool appendsymbol(std::string* unit, const char* line, const symbol& s) {
+  unit->append(line + s.start, static_cast<size_t>(s.length));
+  return unit->size() <= static_cast<size_t>(kMax);
+}
+
+}  // namespace
+
+// Units of a line (see qx_kes_lexicalgetexpression); false for an
+// unbalanced line or a unit too long, with the flags set.
+bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
+  units->clear();
+  std::vector<symbol> sym;
+  symbols(line, &sym);
+  qx_tkescompiler& k = qx_kes_compiler;
+  size_t n = sym.size();
+  for (size_t i = 0; i < n;) {
+    std::string unit;
+    const symbol& s = sym[i];
+    bool call = isidentifier(static_cast<uint8_t>(line[s.start])) && i + 1 < n && issymbol(line, sym[i + 1], '(');
+    if (call || issymbol(line, s, '(') || issymbol(line, s, '{')) {
+      char open = call ? '(' : line[s.start];
+      char close = open == '(' ? ')' : '}';
+      if (call) {
+        appendsymbol(&unit, line, s);
+        unit += "{(";
+        ++i;
+      }
+      int32_t depth = 1;
+      size_t j = i + 1;
+      for (; j < n; ++j) {
+        if (issymbol(line, sym[j], open)) ++depth;
+        if (issymbol(line, sym[j], close) && --depth == 0) break;
+        if (call && depth == 1 && issymbol(line, sym[j], ',')) unit += "),(";
+        else appendsymbol(&unit, line, sym[j]);
+      }
+      if (j >= n) {
+        k.error = 1;
+        return false;
+      }
+      if (call) unit += ")}";
+      i = j + 1;
+    } else {
+      appendsymbol(&unit, line, s);
+      ++i;
+    }
+    if (unit.size() > static_cast<size_t>(kMax)) {
+      k.toolong = 1;
+      k.error = 1;
+      return false;
+    }
+    units->push_back(std::move(unit));
+  }
+  return true;
+}
+
+int32_t qx_kes_lexicalgetsymbol(char* out, const char* line, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  std::vector<symbol> sym;
+  symbols(line, &sym);
+  if (n < 0 || static_cast<size_t>(n) >= sym.size()) return -1;
+  int32_t length = sym[n].length < kMax ? sym[n].length : kMax;
+  std::memcpy(out, line + sym[n].start, static_cast<size_t>(length));
+  out[length] = 0;
+  return 0;
+}
+
+int32_t qx_kes_lexicalgetexpression(char* out, const char* line, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  std::vector<std::string> units;
+  if (!qx_kesline_units(line, &units) || n < 0 || static_cast<size_t>(n) >= units.size()) return -1;
+  qx_str_copy(out, units[n].c_str());
+  return 0;
+}
+
+// ---- Argument counts ----
+
+int32_t qx_kes_getnbargument(const char* line) {
+  char field[512];
+  if (qx_kes_getfield(field, line, 0) < 0) return 0;
+  int32_t n = 0;
+  while (n < kMax) {
+    int32_t code = qx_kes_getfield(field, line, n + 1);
+    if (code < 0) break;
+    int32_t separator = code & 127;
+    if (separator != (n == 0 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    ++n;
+  }
+  return n;
+}
+
+int32_t qx_kes_checknbargument(const char* line, int32_t count) {
+  char field[512];
+  if (qx_kes_getfield(field, line, 0) < 0) return -1;
+  for (int32_t i = 1; i <= count; ++i) {
+    int32_t code = qx_kes_getfield(field, line, i);
+    if (code < 0 || (code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+  }
+  return qx_kes_getfield(field, line, count + 1) < 0 ? 0 : -1;
+}
+
+// ---- Pending lines ----
+
+namespace {
+
+char* copyline(const char* line) {
+  int32_t n = qx_str_getsize(line ? line : "");
+  auto* p = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(n + 1), kSource, __LINE__));
+  if (p) {
+    std::memcpy(p, line ? line : "", static_cast<size_t>(n));
+    p[n] = 0;
+  }
+  return p;
+}
+
+}  // namespace
+
+void qx_kes_insertline(const char* line) {
+  if (char* p = copyline(line)) qx_kes_compiler.pending.push_back(p);
+}
+
+void qx_kes_insertlastline(const char* line) {
+  if (char* p = copyline(line)) qx_kes_compiler.pending.insert(qx_kes_compiler.pending.begin(), p);
+}
+
+int32_t qx_kes_getinsertedline(char* out) {
+  if (out) out[0] = 0;
+  std::vector<char*>& p = qx_kes_compiler.pending;
+  if (p.empty()) return -1;
+  char* top = p.back();
+  p.pop_back();
+  if (out) qx_str_copy(out, top);
+  qx_mem_dealloc(top, kSource, __LINE__);
+  return 0;
+}
+
+// ---- The compiler's next line ----
+
+int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* index) {
+  if (!out || !index) return -1;
+  out[0] = 0;
+  qx_tkescompiler& k = qx_kes_compiler;
+  int32_t result;
+  char text[512];
+  if (!k.pending.empty()) {
+    qx_kes_getinsertedline(text);
+    result = 1;
+  } else if (k.stringdepth > 0) {
+    if (*index < 0 || *index >= qx_winbox_texteditorgetnbline(document)) return -1;
+    char* line = nullptr;
+    qx_winbox_texteditorgetline(document, &line, nullptr, nullptr, (*index)++);
+    qx_str_copy(out, line);
+    return 0;
+  } else {
+    result = qx_kes_readwbtexteditorline(document, text, index);
+  }
+  // A single colon at either end is no separator ("::" is a scope).
+  char* start = text;
+  if (start[0] == ':' && start[1] != ':') ++start;
+  int32_t n = qx_str_getsize(start);
+  if (n > 1 && start[n - 1] == ':' && start[n - 2] != ':') start[n - 1] = 0;
+  // Once more without comments; the first lone colon outside quotes splits.
+  int32_t at = 0;
+  readunits<char>(out, &kSourceRules, [&]() -> int32_t {
+    return at < kMax && start[at] ? static_cast<uint8_t>(start[at++]) : -1;
+  });
+  int32_t quote = 0;
+  for (int32_t i = 0; out[i]; ++i) {
+    char c = out[i];
+    if (quote) {
+      if ((quote == 1 && c == '"') || (quote == 2 && c == '\'')) quote = 0;
+      continue;
+    }
+    if (c == '"') quote = 1;
+    else if (c == '\'') quote = 2;
+    else if (c == ':' && out[i + 1] != ':' && (i == 0 || out[i - 1] != ':')) {
+      qx_kes_insertline(out + i + 1);
+      out[i] = 0;
+      break;
+    }
+  }
+  return result;
+}

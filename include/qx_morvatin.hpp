@@ -1,0 +1,34 @@
+// Header class of the engine's main module: no data, one method per
+// operation forwarding its arguments unchanged. The operations that take or
+// give a script class use the qx_kes face; a class handed out comes with
+// the face the class owns (created on first use, deleted with the class),
+// as every face of this house does, so the caller never deletes it. The
+// editor's operations join as their modules are built.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_kes.hpp"
+#include "qx_morvatin.h"
+
+class qx_morvatin {
+ public:
+  qx_morvatin() {}
+  ~qx_morvatin() {}
+
+  static int32_t ginstall(qx_kes* k) { return qx_morvatin_ginstall(k ? k->gethandle() : nullptr); }
+  static int32_t install(uint32_t splash) { return qx_morvatin_install(splash); }
+  static void uninstall() { qx_morvatin_uninstall(); }
+  static char* getname() { return qx_morvatin_getname(); }
+  static int32_t getversion() { return qx_morvatin_getversion(); }
+  static char* getstartupdirectory() { return qx_morvatin_getstartupdirectory(); }
+  static void* getfilebufferpointer() { return qx_morvatin_getfilebufferpointer(); }
+  static int32_t getfilebuffersize() { return qx_morvatin_getfilebuffersize(); }
+  static void updateoption() { qx_morvatin_updateoption(); }
+  static void option() { qx_morvatin_option(); }
+  static void insertplugin(qx_kes* k) { qx_morvatin_insertplugin(k ? k->gethandle() : nullptr); }
+  static void deleteplugin(int32_t index) { qx_morvatin_deleteplugin(index); }
+  static int32_t getnbplugin() { return qx_morvatin_getnbplugin(); }
+  static qx_kes* getindexedplugin(int32_t index) { return qx_kes::getparentclass(qx_morvatin_getindexedplugin(index)); }
+  static qx_kes* getnamedplugin(const char* name) { return qx_kes::getparentclass(qx_morvatin_getnamedplugin(name)); }
+};

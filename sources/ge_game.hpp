@@ -1,0 +1,173 @@
+// ge_game: the game flow.
+//
+// One lazily created singleton whose main loop walks the player from the
+// logos and the language through the main menu into a new or resumed game,
+// then runs the country levels one after another with the world map between
+// them, saving the profile after each; a confirmed quit box or the end of
+// the last level leads back to the main menu (after the profile is read
+// again from disk), and leaving the main menu returns to the main game
+// object.
+//
+// It also offers what screens and levels call all the time: the per-frame
+// hook (the quit box on Escape or joystick button 9, the ambience
+// play-list, the cursor), the hotspot and item-drop tests, the volumes of
+// the current profile slot, the choice page, saving and departing, and the
+// options and credits screens. The language, profile and main-menu flows,
+// the dialogue, phone and story flows, the minigame launchers and the travel
+// flows are members too; each lives in the source file of its flow.
+//
+// Calls: the module manager (frames, pages, pictures, fonts, modal levels),
+// ge_zerlan (the profile record), ge_level (the country table), ge_cursor
+// and ge_cursor_global, ge_subtitle (locale texts), ge_audio, the message
+// box, qx_keyboard and qx_joystick (the quit keys), qx_filememory,
+// qx_sound and qx_lowmem.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_singleton.hpp"
+
+class ge_gameengine;
+class ge_page;
+
+// ---- Program-wide flags of the flow ----
+
+// 1 while a game runs (from leaving the main menu until the game ends), 0 in
+// the menus: the frame hook opens the quit box only then.
+extern int32_t ge_game_quitallowed;
+// 1 while a story part runs (opening sequence, level-5 prologue, briefing);
+// selects the quit box's text. Reset after every level and at every
+// main-menu pass.
+extern int32_t ge_game_storypart;
+
+// ---- Phone-scene flags (levels, minigames and the video phone) ----
+
+// The pending video-phone scene: 0 none, else 2..14; reset after every level.
+extern int32_t ge_game_callscene;
+// Scenes 2 to 5 already taken; one storage each.
+extern int32_t ge_game_callscene2done;
+extern int32_t ge_game_callscene3done;
+extern int32_t ge_game_callscene4done;
+extern int32_t ge_game_callscene5done;
+// 1 when the video phone may only be closed, not used; owned by the flow.
+extern int32_t ge_game_callcloseonly;
+// The screens' name for the same flag: a reference to ge_game_callcloseonly,
+// never a second variable.
+extern int32_t& ge_game_callmessage;
+
+// Dialogue portrait framing of the next line.
+enum : int32_t {
+  GE_DIALOGUE_SLIDEOUT = 2,  // slides out only
+  GE_DIALOGUE_SLIDEIN = 3,   // slides in only
+  GE_DIALOGUE_BOTH = 4,      // slides in and out (the default)
+};
+
+class ge_game : public qx_singleton<ge_game> {
+ public:
+  // Takes (or makes) the module manager and registers framehook as its
+  // per-frame callback.
+  ge_game();
+  ~ge_game() override;
+  ge_game(const ge_game&) = delete;
+  ge_game& operator=(const ge_game&) = delete;
+
+  // ---- The main loop and its steps ----
+
+  // The whole game; returns when the player leaves the main menu.
+  void mainloop();
+  // Fonts 0 and 1, the game's cursor shapes and the country table.
+  void loadresources();
+  // The two logo pictures, 2000 ms each (a click ends a wait early).
+  void showlogos();
+  // The locale texts of the engine's current language.
+  void loadlocales();
+  // The module manager's per-frame callback: the quit box, the play-list and
+  // the cursor.
+  static void framehook(ge_gameengine* engine);
+
+  // ---- Small services ----
+
+  void setdialoguemode(int32_t mode) { dialoguemode = mode; }
+  int32_t getdialoguemode() const { return dialoguemode; }
+  void setflag() { flag = 1; }
+  int32_t getflag() const { return flag; }
+  // Does nothing; levels and the item bar call it.
+  void emptyhook() {}
+  // The current slot's sound-effects / music volume, 0..255 (0 without a
+  // current slot).
+  static int32_t getsoundvolume();
+  static int32_t getmusicvolume();
+  // 1 when no item of the item bar is dragged or dropped and the named zone
+  // of the page was clicked this frame.
+  int32_t hotspotclicked(ge_page* page, const char* zone);
+  // 1 when an item was released this frame, the named zone was clicked this
+  // frame and the released item is the given one.
+  int32_t itemdroppedonzone(ge_page* page, const char* zone, int32_t item);
+  // Runs the page (a modal level of its own) until its named zone (1) or a
+  // zone "quit1".."quit4" (0) is clicked; 0 also when quit is requested.
+  int32_t showchoicepage(const char* zone, const char* page);
+  void showoptions();
+  void showcredits();
+  // 1 when the named zone of the page was clicked in this frame (0 for a
+  // null page or a zone it lacks).
+  static int32_t zoneclicked(const ge_page* page, const char* zone);
+  // The engine's language code of a language byte (1 "fr", 2 "uk", 3 "es",
+  // 4 "de"); null for none.
+  static const char* languagecode(int32_t language);
+  // Level-done flags and held items into the current slot, the record saved;
+  // with noscore 0 the score screen follows and the score becomes the new
+  // level-start score.
+  void savegame(int32_t noscore);
+  // Levels 2..12: the travelling story byte, then savegame(1); other values
+  // do nothing.
+  void departfor(int32_t level);
+
+  // ---- Language, profile and main-menu flows ----
+
+  // Sets the engine language and the record's language byte; saves.
+  void chooselanguage();
+  // The chosen slot 0 or 1 (made current), -1 when the player left.
+  int32_t chooseprofile();
+  // 0 to play with the current slot, 1 when the player leaves the game.
+  int32_t mainmenu();
+  void showchosenprofile(int32_t slot);
+  void showtitlescreen();
+  // 1 when a new profile was made in the slot (made current), 0 for "back".
+  int32_t newprofile(int32_t slot);
+  // The e-mail inbox's result: 0 back to the pocket device, 1 closed, -1
+  // otherwise.
+  int32_t showmessages();
+
+  // ---- Story, travel and level steps (their own source files) ----
+
+  void openingsequence();
+  // The level to play next (2..12), or a value outside when none is pending;
+  // restores the level-start score, the done flags and the held items.
+  int32_t resumegame();
+  // The world map; the level chosen.
+  int32_t showworldmap(int32_t mode);
+
+  // Set by the profile choice when the player opened the language choice
+  // from it; consumed there.
+  int32_t languagechanged = 0;
+
+ private:
+  // Steps of the main loop.
+  void menupass();
+  // Plays level n: its object made (its constructor plays the level) and
+  // deleted; nothing for n outside 1..12.
+  void playlevel(int32_t level);
+  // After every level: the level's traces cleared (play-list, channels,
+  // inbox, question history, call scene, story part).
+  void afterlevel();
+  // Steps 5 to 8: the game from leaving the main menu until it ends.
+  void playgame();
+  // The singletons of a game deleted and the profile read again.
+  void cleanup();
+
+  ge_gameengine* engine = nullptr;
+  int32_t dialoguemode = GE_DIALOGUE_BOTH;
+  int32_t flag = 0;            // set by setflag; nothing reads it
+  int32_t previousbutton = 0;  // joystick button 9 in the previous frame
+};
+

@@ -1,0 +1,113 @@
+// ge_zerlan: the program entry and the game's run from screen set-up to
+// tear-down.
+#include <cstring>
+
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
+#include "ge_effect.hpp"
+#include "ge_game.hpp"
+#include "ge_gameengine.hpp"
+#include "ge_level.hpp"
+#include "ge_mouse.hpp"
+#include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_fileimage.h"
+#include "qx_filevirtual.h"
+#include "qx_file.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
+#include "qx_morvatin.h"
+#include "qx_screen.h"
+#include "qx_str.h"
+#include "qx_sys.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr char kArchive[] = "morvatin.dat";
+
+// Deletes the singleton when it exists and clears its pointer.
+template <class T>
+void release() {
+  if (T::peekinstance()) T::deleteinstance();
+}
+
+}  // namespace
+
+void ge_zerlan::run() {
+  qx_lowmem_printstatus();
+  qx_screen_setmode(1024, 768, 16, -1, "");
+  qx_mem_nofreelist();
+  qx_sys_setdebugmode(0);
+  // Without the archive every game file is read from the disk under the
+  // same names.
+  if (qx_file_getsize(kArchive) != 0) qx_filevirtual_insert(kArchive, 0);
+
+  ge_profiles_reset(&profiles);
+  loadprofiles();
+  // With no profile made yet the flow asks for the language again.
+  if (!profiles.slot[0].used && !profiles.slot[1].used) profiles.language = GE_LANGUAGE_NONE;
+
+  // The long-lived singletons, in this order; each is made only when no
+  // earlier use made it. The item list and the item bar join here when they
+  // are built.
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_mouse* mouse = ge_mouse::getinstance();
+  ge_effect::getinstance();
+  ge_level::getinstance();
+  ge_game* flow = ge_game::getinstance();
+  if (engine && mouse) {
+    engine->addmodule(mouse);
+    // Updated at every modal level.
+    mouse->setgroup(0x7FFFFFFF);
+  }
+
+  if (flow) flow->mainloop();
+
+  // Tear-down in this order, each only when it exists; the screens and
+  // levels of the game join the list when they are built. The sound manager
+  // goes last, after the flow whose frames use it.
+  release<ge_level>();
+  release<ge_cursor>();
+  release<ge_cursor_global>();
+  release<ge_effect>();
+  release<ge_mouse>();
+  release<ge_gameengine>();
+  release<ge_game>();
+  release<ge_audio>();
+
+  if (qx_tfilevirtual* archive = qx_filevirtual_getnamedfilevirtual(kArchive)) qx_filevirtual_delete(archive);
+  qx_lowmem_printstatus();
+}
+
+int32_t ge_zerlan_main(const char* commandline) {
+  // One 512-byte text (longer lines are cut), every blank a comma; quotes
+  // have no special meaning.
+  char text[512] = {0};
+  if (commandline) std::strncat(text, commandline, sizeof text - 1);
+  for (char* c = text; *c; ++c)
+    if (*c == ' ') *c = ',';
+
+  qx_twindowparams start = {nullptr, nullptr, commandline, 1};
+  qx_tpluginhosttable* host = qx_driver_start(-1, text, 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
+  qx_driver_setexternplugin(host);
+
+  qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+  if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
+    // Without a display only an input recording can play the game; with
+    // neither there is nobody to answer its first question.
+    if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
+      qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+    } else {
+      ge_zerlan::getinstance()->run();
+      release<ge_zerlan>();
+    }
+  }
+  qx_morvatin_uninstall();
+  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  // The driver's stop frees the back buffer and the mode list through the
+  // screen's link: the screen is detached after it.
+  qx_screen_uninstall();
+  return 0;
+}

@@ -1,0 +1,536 @@
+// Menus rolled and the stock windows answered under scripted input: the
+// drop-down lists and the screen-top bar, the request box, the system
+// window, the menu-bar dialogs, the console window and the progress window;
+// and each answered by a plug-in's hook instead.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qx_plugin.h"
+#include "qx_test_gui.h"
+
+namespace {
+
+int32_t skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
+int32_t skiny(int32_t skin) { return qx_bitmap_getsizey(qx_winbox_getskin(skin)); }
+
+void mouse(int32_t x, int32_t y, int32_t left) {
+  qx_mouse_setposx(x);
+  qx_mouse_setposy(y);
+  qx_mouse_setleftbutton(left);
+}
+
+std::string line(int32_t index) {
+  char text[QX_WINBOX_CONSOLNBCHAR + 1];
+  qx_winbox_getconsolline(index, text, nullptr);
+  return text;
+}
+
+// What a plug-in's hook saw, and what it answers.
+struct hookcall {
+  int32_t calls = 0;
+  void* pointer[2] = {};
+  int32_t ints[4] = {};
+  int32_t answer = 0;
+} seen;
+
+int32_t hook() {
+  ++seen.calls;
+  for (int32_t i = 0; i < 2; ++i) seen.pointer[i] = qx_plugin_callbackgetvoidparameter(i);
+  for (int32_t i = 0; i < 4; ++i) seen.ints[i] = qx_plugin_callbackgetintparameter(i);
+  return seen.answer;
+}
+
+void* pointerhook() {
+  hook();
+  return reinterpret_cast<void*>(static_cast<intptr_t>(seen.answer));
+}
+
+struct hooked {
+  qx_tcallback* entry;
+  explicit hooked(const char* name, void (*f)() = reinterpret_cast<void (*)()>(hook)) {
+    seen = hookcall{};
+    entry = qx_plugin_callbackinsert(name, f);
+  }
+  ~hooked() { qx_plugin_callbackdelete(entry); }
+};
+
+int32_t consolemode() { return 1; }
+
+}  // namespace
+
+class qx_winbox_dialog : public qx_test_gui {
+ protected:
+  std::vector<uint16_t> screen() const {
+    return std::vector<uint16_t>(buffer(), buffer() + qx_screen_getsizex() * qx_screen_getsizey());
+  }
+  void randomscreen(uint32_t seed) {
+    std::mt19937 random(seed);
+    for (int32_t i = 0; i < qx_screen_getsizex() * qx_screen_getsizey(); ++i)
+      buffer()[i] = static_cast<uint16_t>(random());
+  }
+  // Screen corner of the content of a centred window of w x h units.
+  static int32_t contentx(int32_t w) {
+    return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + skinx(QX_WB_SKIN_BORDERLEFT);
+  }
+  static int32_t contenty(int32_t h) {
+    int32_t th = skiny(QX_WB_SKIN_WINBUTTON);
+    return ((qx_screen_getsizey() - (2 * h + 2) - th) >> 1) + th;
+  }
+  // The close box of a centred window of w x h units.
+  static int32_t closex(int32_t w) {
+    int32_t frame = 2 * w + 2 + 2 * skinx(QX_WB_SKIN_BORDERLEFT);
+    return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + frame - 2;
+  }
+  static int32_t closey(int32_t h) { return contenty(h) - skiny(QX_WB_SKIN_WINBUTTON) + 2; }
+  static qx_twinboxmenu* menu(int32_t titles) {
+    qx_twinboxmenu* m = qx_winbox_createmenu();
+    for (int32_t t = 0; t < titles; ++t) {
+      std::string title = "T" + std::to_string(t);
+      qx_winbox_addmenu(m, title.c_str(), "One");
+      qx_winbox_addmenu(m, title.c_str(), QX_WINBOX_MENUSEPARATOR);
+      qx_winbox_addmenu(m, title.c_str(), "Child>");
+    }
+    return m;
+  }
+};
+
+// ---- Drop-down lists ----
+
+TEST_F(qx_winbox_dialog, rollmenu_answers_and_restores_the_screen) {
+  qx_twinboxmenu* m = menu(3);
+  int32_t ch = qx_winbox_getfontsizey(2), x = 100, y = 50;
+  struct {
+    const char* name;
+    int32_t code;
+    int32_t px, py, button;
+    int32_t expected;
+  } cases[] = {
+      {"first row", 0, x + 12, y + 10, QX_INPUT_LEFT, 1},
+      {"the separator counts", 256, x + 60, y + 10 + ch + 3, QX_INPUT_LEFT, 2},
+      {"last row's bottom", 512, x + 14 * 8 + 10, y + 10 + 3 * ch - 1, QX_INPUT_LEFT, 3},
+      {"below the rows", 0, x + 20, y + 10 + 3 * ch, QX_INPUT_LEFT, 0},
+      {"left of the rows", 0, x + 9, y + 12, QX_INPUT_LEFT, 0},
+      {"right button", 0, x + 20, y + 12, QX_INPUT_RIGHT, 0},
+      {"middle button", 0, x + 20, y + 12, QX_INPUT_MIDDLE, 0},
+  };
+  ASSERT_EQ(qx_winbox_getfontsizex(2), 8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    randomscreen(11);
+    std::vector<uint16_t> before = screen();
+    moveto(c.px, c.py);
+    idle(2);
+    click(c.px, c.py, c.button);
+    play();
+    EXPECT_EQ(qx_winbox_rollmenu(m, c.code, x, y), c.expected);
+    EXPECT_EQ(remaining(), 1) << "ended on the press";
+    stop();
+    EXPECT_TRUE(screen() == before);
+  }
+  for (int32_t code : {3 * 256, -256, 99999}) EXPECT_EQ(qx_winbox_rollmenu(m, code, x, y), 0) << code;
+  EXPECT_EQ(qx_winbox_rollmenu(nullptr, 0, x, y), 0);
+  qx_twinboxmenu* empty = qx_winbox_createmenu();
+  EXPECT_EQ(qx_winbox_rollmenu(empty, 0, x, y), 0) << "at once, without a frame";
+  qx_winbox_freemenu(empty);
+  qx_winbox_freemenu(m);
+}
+
+// While the list is open the row under the mouse is highlighted: with the
+// mouse on row 0 and then on row 2, the presented lists differ in those two
+// rows only.
+TEST_F(qx_winbox_dialog, rollmenu_highlights_the_row_under_the_mouse) {
+  qx_twinboxmenu* m = menu(1);
+  int32_t ch = qx_winbox_getfontsizey(2), x = 100, y = 50;
+  std::vector<uint16_t> shown[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    randomscreen(3);
+    // The far right end of the rows, away from the text the test compares.
+    int32_t mx = x + 14 * 8 + 10, my = y + 10 + 2 * k * ch + 1;
+    moveto(mx, my);
+    idle(1);
+    click(mx, my, QX_INPUT_RIGHT);
+    play();
+    EXPECT_EQ(qx_winbox_rollmenu(m, 0, x, y), 0);
+    stop();
+    const qx_tlowdriversurface* surface = qx_lowdriver_headless_getsurface();
+    for (int32_t py = 0; py < 480; ++py)
+      for (int32_t px = x; px < x + 80; ++px)
+        shown[k].push_back(static_cast<uint16_t>(surface->pixels[py * surface->pitch + 2 * px] |
+                                                 surface->pixels[py * surface->pitch + 2 * px + 1] << 8));
+  }
+  auto rows = [&](int32_t k, int32_t from, int32_t to) {
+    return std::vector<uint16_t>(shown[k].begin() + from * 80, shown[k].begin() + to * 80);
+  };
+  int32_t row0 = y + 10, row1 = row0 + ch, row2 = row1 + ch;
+  EXPECT_FALSE(rows(0, row0, row1) == rows(1, row0, row1));
+  EXPECT_TRUE(rows(0, row1, row2) == rows(1, row1, row2));
+  EXPECT_FALSE(rows(0, row2, row2 + ch) == rows(1, row2, row2 + ch));
+  EXPECT_TRUE(rows(0, 0, row0) == rows(1, 0, row0));
+  qx_winbox_freemenu(m);
+}
+
+TEST_F(qx_winbox_dialog, rollchildmenu_returns_the_childs_item) {
+  qx_twinboxmenu* m = menu(3);
+  qx_twinboxmenu* child = qx_winbox_createmenu();
+  qx_winbox_addmenu(child, "Sub", "A");
+  qx_winbox_addmenu(child, "Sub", "B");
+  randomscreen(4);
+  std::vector<uint16_t> before = screen();
+  int32_t s = 7 * 8 + 3, ch = qx_winbox_getfontsizey(2);
+  // The child list opens at x = 17 + (1 + 2) x s, 12 above the mouse.
+  moveto(300, 100);
+  int32_t cx = 17 + 3 * s, cy = 100 - 12;
+  click(cx + 20, cy + 10 + ch + 2);
+  play();
+  poll();  // the move
+  EXPECT_EQ(qx_winbox_rollchildmenu(m, 256 + 3, child, 0), 2);
+  stop();
+  EXPECT_TRUE(screen() == before);
+  EXPECT_EQ(qx_winbox_rollchildmenu(nullptr, 0, child, 0), 0);
+  qx_winbox_freemenu(child);
+  qx_winbox_freemenu(m);
+}
+
+// The screen-top bar: 11 titles a page on 640 pixels, the page stepped
+// back when it lies beyond the titles.
+TEST_F(qx_winbox_dialog, drawmenu_pages) {
+  qx_twinboxmenu* m = menu(30);
+  std::vector<uint16_t> before = screen();
+  qx_winbox_setmenupage(2);
+  qx_winbox_drawmenu(m);
+  EXPECT_EQ(qx_winbox_getmenutitlesperpage(), 11);
+  EXPECT_EQ(qx_winbox_getmenupage(), 2);
+  EXPECT_FALSE(screen() == before);
+  qx_winbox_setmenupage(3);
+  qx_winbox_drawmenu(m);
+  EXPECT_EQ(qx_winbox_getmenupage(), 2) << "33 is beyond 30 titles";
+  qx_winbox_freemenu(m);
+}
+
+// ---- The screen-top menu-bar dialogs ----
+
+TEST_F(qx_winbox_dialog, menudynamic_turns_the_pages) {
+  qx_twinboxmenu* m = menu(30);
+  qx_winbox_setmenupage(0);
+  for (int32_t expected : {1, 2, 0, 1}) {
+    mouse(300, 300, 1);
+    EXPECT_EQ(qx_winbox_menudynamic(m), -1);
+    EXPECT_EQ(qx_winbox_getmenupage(), expected);
+  }
+  mouse(300, 300, 2);
+  EXPECT_EQ(qx_winbox_menudynamic(m), -1);
+  EXPECT_EQ(qx_winbox_getmenupage(), 1) << "a held button is no click";
+  qx_twinboxmenu* small = menu(3);
+  mouse(300, 300, 1);
+  EXPECT_EQ(qx_winbox_menudynamic(small), -1);
+  EXPECT_EQ(qx_winbox_getmenupage(), 0) << "a menu of one page stays on page 0";
+  qx_twinboxmenu* empty = qx_winbox_createmenu();
+  mouse(100, 5, 1);
+  EXPECT_EQ(qx_winbox_menudynamic(empty), -1);
+  EXPECT_EQ(qx_winbox_menudynamic(nullptr), -1);
+  qx_winbox_freemenu(empty);
+  qx_winbox_freemenu(small);
+  qx_winbox_freemenu(m);
+}
+
+TEST_F(qx_winbox_dialog, menu_bar_choices) {
+  qx_twinboxmenu* m = menu(30);
+  int32_t s = 7 * 8 + 3, ch = qx_winbox_getfontsizey(2);
+  // Page 1: its second title (T12) in the second slot, item 3.
+  qx_winbox_setmenupage(1);
+  click(17 + s + 4, 6);
+  click(17 + s + 20, 18 + 10 + 2 * ch + 2);
+  play();
+  EXPECT_EQ(qx_winbox_menu(m), 12 * 256 + 3);
+  stop();
+  EXPECT_EQ(qx_winbox_getmenupage(), 2) << "the click turned the page";
+  // Nothing chosen (a click below the list): -1, and the page turns.
+  qx_winbox_setmenupage(0);
+  click(17 + 4, 6);
+  click(17 + 4, 300);
+  play();
+  EXPECT_EQ(qx_winbox_menu(m), -1);
+  stop();
+  EXPECT_EQ(qx_winbox_getmenupage(), 1);
+  // Sliding along the bar opens the next title's list without a click.
+  qx_winbox_setmenupage(0);
+  click(17 + 4, 6);
+  click(17 + 4, 7);          // on the bar: the list of T0 closes and opens again
+  moveto(17 + s + 4, 7);     // the list stays open while the mouse moves
+  click(17 + s + 4, 8);      // closes T0 on the bar over T1: T1 opens
+  click(17 + s + 20, 18 + 10 + 2);
+  play();
+  EXPECT_EQ(qx_winbox_menu(m), 1 * 256 + 1);
+  stop();
+}
+
+// The system corner of the bar opens the system window.
+TEST_F(qx_winbox_dialog, menu_bar_system_corner) {
+  qx_twinboxmenu* m = menu(3);
+  click(5, 5);
+  click(contentx(256) + 8, contenty(231) + 438 + 6);  // the system window's "Ok"
+  play();
+  EXPECT_EQ(qx_winbox_menu(m), -1);
+  EXPECT_EQ(remaining(), 1) << "closed on the press of Ok";
+  stop();
+  qx_winbox_freemenu(m);
+}
+
+// ---- The request box ----
+
+TEST_F(qx_winbox_dialog, request_answers) {
+  struct {
+    const char* name;
+    bool closebox;
+    int32_t button;  // content x of the button clicked
+    int32_t result;
+    const char* echo;
+  } cases[] = {
+      {"Ok", false, 4, 0, "Ok."},
+      {"Cancel", false, 512, -1, "Cancel."},
+      {"the close box does nothing", true, 512, -1, "Cancel."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    randomscreen(9);
+    std::vector<uint16_t> before = screen();
+    if (c.closebox) click(closex(286), closey(72));
+    click(contentx(286) + c.button + 6, contenty(72) + 120 + 6);
+    play();
+    EXPECT_EQ(qx_winbox_request("Sure?", -1, -1), c.result);
+    stop();
+    EXPECT_EQ(line(497), "");
+    EXPECT_EQ(line(498), "Sure?");
+    EXPECT_EQ(line(499), c.echo);
+    EXPECT_EQ(qx_winbox_getconsolfirstline(), 492);
+    EXPECT_TRUE(screen() == before);
+  }
+  // A plug-in answers instead, seeing the text and the place.
+  hooked h("qx_winbox_requestcb");
+  seen.answer = 0;
+  const char* text = "Sure?";
+  EXPECT_EQ(qx_winbox_request(text, 12, 34), 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.pointer[0], text);
+  EXPECT_EQ(seen.ints[1], 12);
+  EXPECT_EQ(seen.ints[2], 34);
+  EXPECT_EQ(line(499), "Cancel.") << "nothing printed";
+}
+
+// Only the eight newest console lines show: a long message pushes its
+// first lines out of the box.
+TEST_F(qx_winbox_dialog, request_shows_the_eight_newest_lines) {
+  auto boxrows = [&](const char* message) {
+    click(contentx(286) + 6, contenty(72) + 120 + 6);
+    play();
+    qx_winbox_request(message, -1, -1);
+    stop();
+    // The frame the box was answered in, its text area.
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    std::vector<uint16_t> rows;
+    for (int32_t y = contenty(72) + 7; y < contenty(72) + 7 + 8 * 12; ++y)
+      for (int32_t x = contentx(286) + 7; x < contentx(286) + 500; ++x)
+        rows.push_back(static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8));
+    return rows;
+  };
+  // Ten lines: the box shows lines 3 to 10 (the empty line before and the
+  // first two are gone); the same eight lines after others show the same.
+  std::vector<uint16_t> ten = boxrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+  for (int32_t i = 0; i < 20; ++i) qx_winbox_printconsol("x");
+  std::vector<uint16_t> eight = boxrows("3\n4\n5\n6\n7\n8\n9\n10");
+  EXPECT_TRUE(ten == eight);
+  EXPECT_FALSE(ten == boxrows("3\n4\n5\n6\n7\n8\n9")) << "a box of other lines differs";
+}
+
+// The box as presented: the white console box with its sunken edge, and
+// the etched line above the buttons, at the places the layout gives.
+TEST_F(qx_winbox_dialog, request_picture) {
+  click(contentx(286) + 6, contenty(72) + 120 + 6);
+  play();
+  qx_winbox_request("Sure?", -1, -1);
+  stop();
+  const qx_tlowdriversurface* surface = qx_lowdriver_headless_getsurface();
+  auto at = [&](int32_t x, int32_t y) {
+    const uint8_t* p = surface->pixels + (contenty(72) + y) * surface->pitch + 2 * (contentx(286) + x);
+    return static_cast<int32_t>(p[0] | p[1] << 8);
+  };
+  struct {
+    int32_t x, y, colour;
+  } cases[] = {
+      {4, 4, 0x4208},     {300, 4, 0x4208},   {4, 50, 0x4208},     // the box's top and left edge
+      {567, 103, 0xC618}, {300, 103, 0xC618},                      // its bottom and right edge
+      {300, 6, 0xFFFF},   {560, 101, 0xFFFF},                      // inside, above and below the text
+      {10, 111, 0x4208},  {500, 112, 0xC618},                      // the line at (2, 55) units
+  };
+  for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+// A text console answers "Ok." at once; the console window is skipped.
+TEST_F(qx_winbox_dialog, console_mode_answers_at_once) {
+  hooked mode("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
+  play(0);
+  EXPECT_EQ(qx_winbox_request("Sure?", -1, -1), 0);
+  EXPECT_EQ(line(499), "Ok.");
+  EXPECT_NE(line(498), "Sure?") << "the message is not echoed";
+  qx_winbox_consol(-1, -1);
+  stop();
+}
+
+TEST_F(qx_winbox_dialog, request_without_the_toolkit_cancels) {
+  qx_winbox_uninstall();
+  play(0);
+  EXPECT_EQ(qx_winbox_request("Sure?", -1, -1), -1) << "no frame polled";
+  stop();
+}
+
+// ---- The system window ----
+
+TEST_F(qx_winbox_dialog, system_window) {
+  randomscreen(2);
+  std::vector<uint16_t> before = screen();
+  int32_t ox = contentx(256), oy = contenty(231);
+  click(ox + 230 + 6, oy + 438 + 6);  // "Screen" opens the mode selector,
+  idle(2);
+  click(contentx(319) + 578 + 10, contenty(205) + 386 + 8);  // whose "Select" chooses nothing
+  idle(2);
+  click(ox + 4 + 6, oy + 438 + 6);    // "Ok"
+  play();
+  qx_winbox_system();
+  EXPECT_EQ(remaining(), 1) << "closed on the press of Ok";
+  stop();
+  EXPECT_EQ(qx_screen_getsizex(), 640);
+  EXPECT_TRUE(screen() == before);
+  // The close box closes it too.
+  click(closex(256), closey(231) + 1);
+  play();
+  qx_winbox_system();
+  stop();
+  hooked h("qx_winbox_systemcb");
+  qx_winbox_system();
+  EXPECT_EQ(seen.calls, 1);
+}
+
+// ---- The console window ----
+
+TEST_F(qx_winbox_dialog, console_runs_commands_and_clears) {
+  int32_t ox = contentx(298), oy = contenty(195);
+  type("echo hello");
+  click(ox + 544 + 6, oy + 366 + 6);  // "Close"
+  play();
+  qx_winbox_consol(-1, -1);
+  stop();
+  EXPECT_EQ(line(498), "> echo hello");
+  EXPECT_EQ(line(499), "hello");
+  click(ox + 4 + 6, oy + 366 + 6);  // "Clear"
+  click(closex(298), closey(195) + 1);
+  play();
+  qx_winbox_consol(-1, -1);
+  stop();
+  for (int32_t i : {0, 250, 498, 499}) EXPECT_EQ(line(i), "") << i;
+  // A click on the scroller's minus-step zone: the view eases eight lines
+  // up, a few lines a frame.
+  click(ox + 574 + 10, oy + 4 + 30);
+  idle(30);
+  click(ox + 544 + 6, oy + 366 + 6);
+  play();
+  qx_winbox_consol(-1, -1);
+  stop();
+  EXPECT_EQ(qx_winbox_getconsolfirstline(), 473 - 8);
+  // An empty command line is not run.
+  type("");
+  click(closex(298), closey(195) + 1);
+  play();
+  qx_winbox_consol(-1, -1);
+  stop();
+  EXPECT_EQ(line(499), "");
+  hooked h("qx_winbox_consolcb");
+  qx_winbox_consol(3, 4);
+  EXPECT_EQ(seen.ints[0], 3);
+  EXPECT_EQ(seen.ints[1], 4);
+}
+
+// ---- The progress window ----
+
+class qx_winbox_progressbar : public qx_winbox_dialog {
+ protected:
+  // Columns of the bar's first four rows (above the percentage) that
+  // differ from an empty bar.
+  int32_t barlength(qx_twbwindow* w, int32_t value) {
+    qx_winbox_progress(w, "Job", 2, 0);
+    std::vector<uint16_t> empty = screen();
+    qx_winbox_progress(w, "Job", 2, value);
+    int32_t y0 = qx_winbox_windowgetuserposy(w) + 32, x0 = qx_winbox_windowgetuserposx(w);
+    int32_t n = 0;
+    for (int32_t x = x0; x < 640; ++x) {
+      bool differs = false;
+      for (int32_t y = y0; y < y0 + 4; ++y) differs |= buffer()[y * 640 + x] != empty[y * 640 + x];
+      n += differs;
+    }
+    return n;
+  }
+};
+
+TEST_F(qx_winbox_progressbar, bar_lengths) {
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  struct {
+    int32_t value, length;
+  } cases[] = {{128, 256}, {1, 1}, {2, 4}, {256, 512}, {300, 512}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(barlength(w, c.value), c.length) << c.value;
+  int32_t presented = qx_lowdriver_headless_getsurface()->presented;
+  qx_winbox_progress(w, "Job", 2, 10);
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1) << "every update presents";
+  EXPECT_EQ(qx_winbox_getconsolfirstline(), 492);
+  qx_winbox_uninstallprogress(w);
+  qx_winbox_progress(nullptr, "Job", 2, 10);
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1) << "no window, no frame";
+}
+
+// The percentage as the console mode prints it, from the value before
+// clamping.
+TEST_F(qx_winbox_progressbar, console_mode_line) {
+  hooked mode("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
+  struct {
+    int32_t value;
+    const char* line;
+  } cases[] = {{64, "25 per cent - T"}, {128, "50 per cent - T"}, {300, "117 per cent - T"}, {-256, "-100 per cent - T"}};
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  for (const auto& c : cases) {
+    int32_t presented = qx_lowdriver_headless_getsurface()->presented;
+    qx_winbox_progress(w, "T", 2, c.value);
+    EXPECT_EQ(line(499), c.line);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1) << "the window is drawn too";
+  }
+  qx_winbox_uninstallprogress(w);
+}
+
+TEST_F(qx_winbox_progressbar, hooks_take_over) {
+  int32_t base = qx_lowdriver_headless_getsurface()->presented;
+  {
+    hooked h("qx_winbox_installprogresscb", reinterpret_cast<void (*)()>(pointerhook));
+    seen.answer = 0x1234;
+    EXPECT_EQ(qx_winbox_installprogress(5, 6), reinterpret_cast<qx_twbwindow*>(0x1234));
+    EXPECT_EQ(seen.ints[0], 5);
+    EXPECT_EQ(seen.ints[1], 6);
+  }
+  auto* fake = reinterpret_cast<qx_twbwindow*>(0x1234);
+  {
+    hooked h("qx_winbox_progresscb");
+    qx_winbox_progress(fake, "Text", 2, 77);
+    EXPECT_EQ(seen.pointer[0], fake);
+    EXPECT_STREQ(static_cast<const char*>(seen.pointer[1]), "Text");
+    EXPECT_EQ(seen.ints[2], 2);
+    EXPECT_EQ(seen.ints[3], 77);
+  }
+  {
+    hooked h("qx_winbox_uninstallprogresscb");
+    qx_winbox_uninstallprogress(fake);
+    EXPECT_EQ(seen.pointer[0], fake);
+  }
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, base);
+  qx_winbox_uninstall();
+  EXPECT_EQ(qx_winbox_installprogress(-1, -1), nullptr);
+}

@@ -1,0 +1,313 @@
+// The language, profile and main-menu flows of the game flow, played
+// headless frame by frame on the generated data set by a scripted hand:
+// what each flow returns, what it writes into the profile record and the
+// saved record, which language and locale texts it leaves, the pages it
+// shows in order, and that it leaves no module, modal level or block
+// behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_game.hpp"
+#include "ge_menu.hpp"
+#include "ge_profil.hpp"
+#include "ge_subtitle.h"
+#include "ge_test_frontfixture.h"
+#include "ge_test_frontscript.h"
+
+namespace {
+
+using pages = std::vector<std::string>;
+
+// Buttons of the question box: the right one confirms, the left one
+// declines; the quit buttons of the profile page and the main menu.
+constexpr int32_t kConfirmX = 606 + 40, kDeclineX = 225 + 40, kBoxY = 540 + 30;
+constexpr int32_t kQuitX = 922 + 35, kQuitY = 33 + 35;
+
+const ge_test_step kConfirm = ge_test_clickat("ge_messagebox", kConfirmX, kBoxY);
+const ge_test_step kDecline = ge_test_clickat("ge_messagebox", kDeclineX, kBoxY);
+
+class ge_game_menus_f : public ge_test_frontfixture {
+ protected:
+  void SetUp() override {
+    ge_test_frontfixture::SetUp();
+    game = ge_game::getinstance();
+    profiles = ge_zerlan::getinstance()->getprofiles();
+  }
+  void TearDown() override {
+    ge_test_frontscript::stop();
+    ge_game::deleteinstance();
+    ge_audio::deleteinstance();
+    ge_test_frontfixture::TearDown();
+  }
+
+  // The record as the game starts with it: the language chosen, the locale
+  // texts of that language loaded, the slots used as given.
+  void startwith(uint8_t language, uint8_t used0, uint8_t used1) {
+    ge_profiles_reset(profiles);
+    profiles->language = language;
+    profiles->slot[0].used = used0;
+    profiles->slot[1].used = used1;
+    profiles->slot[0].language = profiles->slot[1].language = language;
+    engine()->setlanguage(language == GE_LANGUAGE_UK ? "uk" : language == GE_LANGUAGE_DE ? "de" : "fr");
+    game->loadlocales();
+  }
+  // Plays the script around the flow; the pages it loaded, in order.
+  template <typename F>
+  pages play(std::vector<ge_test_step> script, F flow) {
+    ge_test_frontscript::start(std::move(script));
+    flow();
+    pages loaded;
+    EXPECT_EQ(ge_test_frontscript::stop(&loaded), 0u) << "steps left";
+    EXPECT_FALSE(ge_test_frontscript::stalled());
+    return loaded;
+  }
+  // The flow left nothing behind: only the mouse module listed, the modal
+  // level at 0, no screen singleton.
+  void expectclean() {
+    EXPECT_EQ(engine()->getnbmodule(), 1);
+    EXPECT_EQ(engine()->getmodule(0), mouse);
+    EXPECT_EQ(engine()->getlevel(), 0);
+    EXPECT_EQ(ge_choselanguage::peekinstance(), nullptr);
+    EXPECT_EQ(ge_loadprofil::peekinstance(), nullptr);
+    EXPECT_EQ(ge_newprofil::peekinstance(), nullptr);
+    EXPECT_EQ(ge_profilchosed::peekinstance(), nullptr);
+    EXPECT_EQ(ge_titlescreen::peekinstance(), nullptr);
+    EXPECT_EQ(ge_mainmenu::peekinstance(), nullptr);
+  }
+  // The record saved on disk.
+  static ge_profiles saved() {
+    ge_zerlan reader;
+    ge_profiles_reset(reader.getprofiles());
+    reader.getprofiles()->spare = 0xEE;  // a record read over it replaces it
+    reader.loadprofiles();
+    return *reader.getprofiles();
+  }
+  static std::u16string text(const char* key) {
+    const char16_t* t = ge_subtitle_gettext(ge_subtitle_find(key));
+    return t ? t : u"";
+  }
+
+  ge_game* game = nullptr;
+  ge_profiles* profiles = nullptr;
+};
+
+}  // namespace
+
+// ---- Language ----
+
+TEST_F(ge_game_menus_f, language_choice_sets_the_engine_language_and_saves_the_record) {
+  struct row {
+    const char* zone;
+    const char* code;
+    uint8_t byte;
+  } rows[] = {{"francais", "fr", GE_LANGUAGE_FR}, {"anglais", "uk", GE_LANGUAGE_UK}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.zone);
+    startwith(GE_LANGUAGE_NONE, 0, 0);
+    engine()->setlanguage("es");
+    const pages loaded = play({ge_test_click("pages/langue.pge", r.zone)}, [&] { game->chooselanguage(); });
+    EXPECT_EQ(loaded, (pages{"pages/logozerlan.pge", "pages/langue.pge"}));
+    EXPECT_STREQ(engine()->getlanguage(), r.code);
+    EXPECT_EQ(profiles->language, r.byte);
+    EXPECT_EQ(saved().language, r.byte);
+    EXPECT_EQ(saved().spare, 0);
+    expectclean();
+  }
+}
+
+// ---- Profiles ----
+
+TEST_F(ge_game_menus_f, first_start_goes_back_then_signs_a_new_profile_in_the_second_slot) {
+  startwith(GE_LANGUAGE_FR, 0, 0);
+  int32_t slot = -2;
+  const pages loaded = play(
+      {
+          ge_test_click("pages/chooseprofile.pge", "firstprofil"),
+          ge_test_click("pages/newprofile.pge", "back"),
+          ge_test_click("pages/chooseprofile.pge", "secondprofil"),
+          // "ok" on a blank drawing is ignored.
+          ge_test_click("pages/newprofile2.pge", "ok"),
+          ge_test_drag("pages/newprofile2.pge", "namedraw"),
+          ge_test_click("pages/newprofile2.pge", "ok"),
+          ge_test_clickat("ge_titlescreen", 500, 400),
+      },
+      [&] { slot = game->chooseprofile(); });
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(ge_zerlan::getinstance()->getcurrentprofileindex(), 1);
+  EXPECT_EQ(loaded, (pages{"pages/chooseprofilepicture.pge", "pages/chooseprofile.pge",
+                           "pages/newprofilepicture.pge", "pages/newprofile.pge", "pages/mainmenupicture.pge",
+                           "pages/chooseprofilepicture.pge", "pages/chooseprofile.pge",
+                           "pages/newprofilepicture.pge", "pages/newprofile2.pge", "pages/mainmenupicture2.pge",
+                           "pages/mainmenupicture_fr.pge"}));
+  // Slot 1 made in the game's language, with the drawn name; slot 0 as it
+  // was.
+  const ge_profileslot& made = profiles->slot[1];
+  EXPECT_EQ(made.used, 1);
+  EXPECT_EQ(made.language, GE_LANGUAGE_FR);
+  EXPECT_EQ(made.musicvolume, 128);
+  EXPECT_EQ(made.soundvolume, 128);
+  EXPECT_EQ(made.option3, 255);
+  int32_t ink = 0;
+  for (uint8_t b : made.signature) ink += b != 0;
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(profiles->slot[0].used, 0);
+  // Saved as it stands.
+  uint8_t inmemory[GE_PROFILE_SIZE], ondisk[GE_PROFILE_SIZE];
+  ge_profiles_write(*profiles, inmemory);
+  ge_profiles_write(saved(), ondisk);
+  EXPECT_EQ(std::vector<uint8_t>(inmemory, inmemory + GE_PROFILE_SIZE),
+            std::vector<uint8_t>(ondisk, ondisk + GE_PROFILE_SIZE));
+  expectclean();
+}
+
+TEST_F(ge_game_menus_f, a_profile_in_another_language_switches_language_and_texts_before_the_title) {
+  startwith(GE_LANGUAGE_FR, 1, 0);
+  profiles->slot[0].language = GE_LANGUAGE_DE;
+  ASSERT_EQ(text("o7je6x8w"), u"fr:o7je6x8w");
+  int32_t slot = -2;
+  const pages loaded = play({ge_test_click("pages/chooseprofile.pge", "firstprofil"),
+                             ge_test_clickat("ge_titlescreen", 500, 400)},
+                            [&] { slot = game->chooseprofile(); });
+  EXPECT_EQ(slot, 0);
+  EXPECT_EQ(loaded.back(), "pages/mainmenupicture_de.pge");
+  EXPECT_STREQ(engine()->getlanguage(), "de");
+  EXPECT_EQ(profiles->language, GE_LANGUAGE_DE);
+  EXPECT_EQ(saved().language, GE_LANGUAGE_DE);
+  EXPECT_EQ(text("o7je6x8w"), u"de:o7je6x8w");
+  expectclean();
+}
+
+TEST_F(ge_game_menus_f, language_chosen_on_the_profile_page_goes_to_the_next_profile_played) {
+  // Then an existing profile: it takes the new language, the flag is used.
+  startwith(GE_LANGUAGE_FR, 1, 0);
+  int32_t slot = -2;
+  pages loaded = play({ge_test_click("pages/chooseprofile.pge", "language"),
+                       ge_test_click("pages/langue.pge", "anglais"),
+                       ge_test_click("pages/chooseprofile.pge", "firstprofil"),
+                       ge_test_clickat("ge_titlescreen", 500, 400)},
+                      [&] { slot = game->chooseprofile(); });
+  EXPECT_EQ(slot, 0);
+  EXPECT_EQ(profiles->slot[0].language, GE_LANGUAGE_UK);
+  EXPECT_EQ(saved().slot[0].language, GE_LANGUAGE_UK);
+  EXPECT_EQ(game->languagechanged, 0);
+  EXPECT_EQ(loaded.back(), "pages/mainmenupicture_uk.pge");
+  EXPECT_EQ(text("o7je6x8w"), u"uk:o7je6x8w");
+  expectclean();
+
+  // Then a free slot, given up: the flag stays for a later call.
+  startwith(GE_LANGUAGE_FR, 1, 0);
+  loaded = play({ge_test_click("pages/chooseprofile.pge", "language"), ge_test_click("pages/langue.pge", "francais"),
+                 ge_test_click("pages/chooseprofile.pge", "secondprofil"),
+                 ge_test_click("pages/newprofile2.pge", "back"),
+                 ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY), kConfirm},
+                [&] { slot = game->chooseprofile(); });
+  EXPECT_EQ(slot, -1);
+  EXPECT_EQ(game->languagechanged, 1);
+  EXPECT_EQ(profiles->slot[0].language, GE_LANGUAGE_FR);
+  expectclean();
+}
+
+TEST_F(ge_game_menus_f, deleting_profiles_asks_each_time_and_the_language_again_after_the_last) {
+  startwith(GE_LANGUAGE_FR, 1, 1);
+  profiles->slot[0].score = 1234;
+  int32_t slot = -2;
+  const pages loaded = play(
+      {
+          // Slot 0: declined, then confirmed; no language choice yet.
+          ge_test_click("pages/chooseprofile.pge", "delete"),
+          ge_test_click("pages/chooseprofile.pge", "firstprofil"),
+          kDecline,
+          ge_test_click("pages/chooseprofile.pge", "delete"),
+          ge_test_click("pages/chooseprofile.pge", "firstprofil"),
+          kConfirm,
+          // A free slot chosen in delete mode starts a new turn.
+          ge_test_click("pages/chooseprofile.pge", "delete"),
+          ge_test_click("pages/chooseprofile.pge", "firstprofil"),
+          // Slot 1, the last one: the language is asked again.
+          ge_test_click("pages/chooseprofile.pge", "delete"),
+          ge_test_click("pages/chooseprofile.pge", "secondprofil"),
+          kConfirm,
+          ge_test_click("pages/langue.pge", "anglais"),
+          // Leaving: declined once, then confirmed.
+          ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY),
+          kDecline,
+          ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY),
+          kConfirm,
+      },
+      [&] { slot = game->chooseprofile(); });
+  EXPECT_EQ(slot, -1);
+  EXPECT_EQ(ge_test_frontscript::appearances(), 5);
+  const ge_profiles disk = saved();
+  for (int32_t s = 0; s < 2; ++s) {
+    EXPECT_EQ(profiles->slot[s].used, 0) << s;
+    EXPECT_EQ(disk.slot[s].used, 0) << s;
+  }
+  EXPECT_EQ(disk.slot[0].score, 0);
+  EXPECT_EQ(profiles->language, GE_LANGUAGE_UK);
+  EXPECT_EQ(disk.language, GE_LANGUAGE_UK);
+  EXPECT_STREQ(engine()->getlanguage(), "uk");
+  // The chosen-profile page before each question; the language choice only
+  // after the last profile went.
+  int32_t chosenpages = 0, languagepages = 0;
+  for (const std::string& p : loaded) {
+    chosenpages += p == "pages/mainmenupicture.pge" || p == "pages/mainmenupicture2.pge";
+    languagepages += p == "pages/langue.pge";
+  }
+  EXPECT_EQ(chosenpages, 3);
+  EXPECT_EQ(languagepages, 1);
+  expectclean();
+}
+
+// ---- The main menu ----
+
+TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirms_leaving) {
+  startwith(GE_LANGUAGE_FR, 1, 1);
+  int32_t result = -2;
+  const ge_test_step profile = ge_test_click("pages/chooseprofile.pge", "secondprofil");
+  const ge_test_step title = ge_test_clickat("ge_titlescreen", 500, 400);
+  pages loaded = play(
+      {
+          profile, title,
+          // "return" goes back to the whole profile choice.
+          ge_test_click("pages/mainmenu2.pge", "return"), profile, title,
+          // Escape opens nothing in the menus.
+          ge_test_escape("pages/mainmenu2.pge"), ge_test_wait("pages/mainmenu2.pge", 10),
+          // The options come back to the menu of the same slot.
+          ge_test_click("pages/mainmenu2.pge", "option"),
+          // The quit button asks; declining rebuilds the menu.
+          ge_test_clickat("ge_mainmenu", kQuitX, kQuitY), kDecline,
+          ge_test_clickat("ge_mainmenu", kQuitX, kQuitY), kConfirm,
+      },
+      [&] { result = game->mainmenu(); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ge_test_frontscript::appearances(), 2);
+  const pages expected = {"pages/chooseprofilepicture.pge", "pages/chooseprofile.pge", "pages/mainmenupicture_fr.pge",
+                          "pages/mainmenu2.pge",            "pages/chooseprofilepicture.pge", "pages/chooseprofile.pge",
+                          "pages/mainmenupicture_fr.pge",   "pages/mainmenu2.pge",      "pages/mainmenu2.pge",
+                          "pages/mainmenu2.pge"};
+  EXPECT_EQ(loaded, expected);
+  expectclean();
+
+  // "startgame" plays the chosen slot.
+  loaded = play({ge_test_click("pages/chooseprofile.pge", "firstprofil"), title,
+                 ge_test_click("pages/mainmenu.pge", "startgame")},
+                [&] { result = game->mainmenu(); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ge_zerlan::getinstance()->getcurrentprofileindex(), 0);
+  EXPECT_EQ(loaded.back(), "pages/mainmenu.pge");
+  expectclean();
+}
+
+TEST_F(ge_game_menus_f, leaving_from_the_profile_page_leaves_the_main_menu) {
+  startwith(GE_LANGUAGE_FR, 0, 1);
+  int32_t result = -2;
+  const pages loaded = play({ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY), kConfirm},
+                            [&] { result = game->mainmenu(); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(loaded, (pages{"pages/chooseprofilepicture.pge", "pages/chooseprofile.pge"}));
+  expectclean();
+}

@@ -1,0 +1,269 @@
+// The game's front end end to end on the generated data set, played by a
+// scripted player: logos, the language choice, a new profile with a drawn
+// signature, the chosen profile, the title, the main menu, a game whose
+// level is a small double, the quit box, the main menu again and the
+// player leaving. Checked: the saved record field by field, the console's
+// lines about parts not built, frames at checkpoints, the module list at
+// the end and (debug mode) no block left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
+#include "ge_effect.hpp"
+#include "ge_game.hpp"
+#include "ge_level.hpp"
+#include "ge_menu.hpp"
+#include "ge_messagebox.hpp"
+#include "ge_mouse.hpp"
+#include "ge_pending.hpp"
+#include "ge_profil.hpp"
+#include "ge_question.hpp"
+#include "ge_test_player.h"
+#include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_filevirtual.h"
+#include "qx_mem.h"
+#include "qx_screen.h"
+#include "qx_test_files.h"
+#include "qx_test_game.h"
+#include "qx_test_kes.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr int32_t kEscapescan = 1;
+constexpr uint8_t kLevelstory = 2;  // what the level double writes
+
+int32_t levelsplayed = 0;
+
+// The opening sequence: a few frames.
+void openingdouble() {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  for (int32_t i = 0; i < 3 && !engine->isquit(); ++i) engine->frame();
+}
+
+// A level: a plain scene, the story byte written, frames until the player
+// quits (or a limit the script never reaches).
+void leveldouble(int32_t level) {
+  ++levelsplayed;
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->setscreen(1);
+  qx_screen_clear();
+  ge_zerlan::getinstance()->setstory(kLevelstory);
+  for (int32_t i = 0; i < 5000 && !engine->isquit(); ++i) engine->frame();
+  (void)level;
+}
+
+class ge_game_walk : public qx_test_game {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+    qx_test_game::SetUp();
+    qx_winbox_consolinstall();
+    archive = qx_filevirtual_insert(QX_GAMEDATA_ARCHIVE, 0);
+    ASSERT_NE(archive, nullptr);
+    levelsplayed = 0;
+    ge_pendinghooks hooks;
+    hooks.openingsequence = openingdouble;
+    hooks.playlevel = leveldouble;
+    ge_pending_sethooks(&hooks);
+    // As the main game object sets the game up.
+    game = ge_zerlan::getinstance();
+    ge_profiles_reset(game->getprofiles());
+    game->loadprofiles();
+    ge_mouse* mouse = ge_mouse::getinstance();
+    engine()->addmodule(mouse);
+    mouse->setgroup(0x7FFFFFFF);
+    flow = ge_game::getinstance();
+    player = new ge_test_player();
+  }
+  void TearDown() override {
+    delete player;
+    ge_pending_sethooks(nullptr);
+    // In the main game object's tear-down order.
+    ge_level::deleteinstance();
+    ge_cursor::deleteinstance();
+    ge_cursor_global::deleteinstance();
+    ge_profilchosed::deleteinstance();
+    ge_mainmenu::deleteinstance();
+    ge_choselanguage::deleteinstance();
+    ge_effect::deleteinstance();
+    ge_mouse::deleteinstance();
+    ge_loadprofil::deleteinstance();
+    ge_newprofil::deleteinstance();
+    ge_game::deleteinstance();
+    ge_audio::deleteinstance();
+    ge_zerlan::deleteinstance();
+    qx_filevirtual_delete(archive);
+    qx_winbox_consoluninstall();
+    qx_test_game::TearDown();
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  // A condition that holds once the module has been listed for that many
+  // calls in a row (buttons have slid in by then).
+  static std::function<bool()> listed(const std::string& module, int32_t frames = 40) {
+    auto seen = std::make_shared<int32_t>(0);
+    return [module, frames, seen] {
+      *seen = ge_gameengine::getinstance()->findmodule(module.c_str()) ? *seen + 1 : 0;
+      return *seen > frames;
+    };
+  }
+  static bool boxready() {
+    ge_messagebox* b = ge_messagebox::peekinstance();
+    return b && ge_test_player::settled(b->getfirstbutton()) && ge_test_player::settled(b->getsecondbutton());
+  }
+  static std::vector<std::string> modulenames() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < engine()->getnbmodule(); ++i) names.push_back(engine()->getmodule(i)->getname());
+    return names;
+  }
+
+  qx_test_folder folder;
+  qx_tfilevirtual* archive = nullptr;
+  ge_zerlan* game = nullptr;
+  ge_game* flow = nullptr;
+  ge_test_player* player = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
+  ge_test_player& p = *player;
+  std::vector<std::string> checkpoints;
+  std::vector<uint32_t> crcs;
+  auto checkpoint = [&](const std::string& tag) {
+    checkpoints.push_back(tag);
+    crcs.push_back(framecrc());
+    if (std::getenv("GE_WALK_FRAMES")) saveframe(framepath(tag));
+  };
+  auto after = [](int32_t frames) {
+    auto n = std::make_shared<int32_t>(0);
+    return [frames, n] { return ++*n > frames; };
+  };
+
+  // Both logos, each wait ended by a click.
+  p.add("first logo", after(3), [&] {
+    checkpoint("logo");
+    p.click(20, 20);
+  });
+  p.add("second logo", after(3), [&] { p.click(20, 20); });
+  // The language page.
+  p.add("francais", listed("pages/langue.pge"), [&] {
+    checkpoint("language");
+    p.clickzone("pages/langue.pge", "francais");
+  });
+  // The profile page: the first, free slot.
+  p.add("firstprofil", listed("pages/chooseprofile.pge"), [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+  // The new profile: a stroke across the drawing zone, then "ok".
+  int32_t x = 0, y = 0, width = 0;
+  p.add("pen down", listed("pages/newprofile.pge"), [&] {
+    ASSERT_TRUE(ge_test_player::zonecentre("pages/newprofile.pge", "namedraw", &x, &y, &width));
+    p.press(x - width / 3, y);
+  });
+  for (int32_t step = 1; step <= 6; ++step)
+    p.add("stroke", after(1), [&, step] { p.moveto(x - width / 3 + 2 * width / 3 * step / 6, y); });
+  p.add("pen up", after(1), [&] { p.letgo(); });
+  p.add("ok", after(5), [&] { p.clickzone("pages/newprofile.pge", "ok"); });
+  // The chosen profile's summary leaves by itself; the title takes a click.
+  p.add("title", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
+  // The main menu: a game.
+  p.add("startgame", listed("pages/mainmenu.pge"), [&] {
+    checkpoint("menu");
+    p.clickzone("pages/mainmenu.pge", "startgame");
+  });
+  // In the level, Escape: the quit box; its right button goes back to the
+  // menu.
+  p.add("escape", [] { return levelsplayed == 1; }, [&] { p.key(kEscapescan, 27); });
+  p.add("return to menu", boxready, [&] {
+    checkpoint("quitbox");
+    EXPECT_EQ(ge_game_quitallowed, 1);
+    p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton());
+  });
+  // The menus again: the profile made, its title, the main menu, "return"
+  // to the profile page, and its quit button, confirmed.
+  p.add("firstprofil again", listed("pages/chooseprofile.pge"),
+        [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+  p.add("title again", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
+  p.add("return", listed("pages/mainmenu.pge"), [&] {
+    checkpoint("menu again");
+    EXPECT_EQ(ge_game_quitallowed, 0);
+    p.clickzone("pages/mainmenu.pge", "return");
+  });
+  p.add("quit", listed("pages/chooseprofile.pge"), [&] {
+    p.clickbutton(ge_loadprofil::getinstance()->getquitbutton());
+  });
+  p.add("leave the game", boxready, [&] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+
+  std::vector<std::string> lines = qx_test_console([&] { flow->mainloop(); });
+
+  // Every step was played, the game's level once.
+  EXPECT_EQ(p.done().size(), 22u) << ::testing::PrintToString(p.done());
+  EXPECT_EQ(levelsplayed, 1);
+  EXPECT_EQ(engine()->isquit(), 0);
+  // Nothing of the walk is left listed but the mouse module the main game
+  // object added.
+  EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
+  EXPECT_EQ(ge_messagebox::peekinstance(), nullptr);
+
+  // The console names the one part of the game reached that is not built
+  // (the level and the opening were doubles), once for the one game.
+  std::vector<std::string> notbuilt;
+  for (const std::string& l : lines)
+    if (l.find("not built yet") != std::string::npos) notbuilt.push_back(l);
+  EXPECT_EQ(notbuilt, std::vector<std::string>{"ge_inventory: not built yet"});
+  // The memory status of each main-menu pass (the game ended before its
+  // levels' loop).
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Memory status"), 2);
+
+  // The saved record, field by field: French for the record and the new
+  // profile in slot 0, its signature the stroke; the level's story byte
+  // was dropped with the quit; slot 1 as a new record has it.
+  void* block = nullptr;
+  int32_t size = 0;
+  ASSERT_EQ(qx_driver_memorycardload(GE_ZERLAN_SAVENAME, &block, &size), 1);
+  ASSERT_EQ(size, GE_PROFILE_SIZE);
+  std::vector<uint8_t> saved(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+  qx_mem_dealloc(block, "tests/game/ge_game_walk_test", __LINE__);
+  ge_profiles expected;
+  ge_profiles_reset(&expected);
+  expected.language = GE_LANGUAGE_FR;
+  expected.slot[0].used = 1;
+  expected.slot[0].language = GE_LANGUAGE_FR;
+  // The signature: one horizontal stroke, so set bits in at most three
+  // neighbouring rows of the 48 x 24 picture, spanning a third of its width
+  // or more.
+  ge_profiles got;
+  ge_profiles_read(&got, saved.data());
+  int32_t top = 24, bottom = -1, left = 48, right = -1;
+  for (int32_t i = 0; i < GE_PROFILE_SIGNATUREX * GE_PROFILE_SIGNATUREY; ++i) {
+    if (got.slot[0].signature[i / 8] >> (7 - i % 8) & 1) {
+      top = std::min(top, i / 48);
+      bottom = std::max(bottom, i / 48);
+      left = std::min(left, i % 48);
+      right = std::max(right, i % 48);
+    }
+  }
+  EXPECT_GE(bottom, top) << "something was drawn";
+  EXPECT_LE(bottom - top, 2);
+  EXPECT_GE(right - left, 16);
+  std::copy(std::begin(got.slot[0].signature), std::end(got.slot[0].signature), expected.slot[0].signature);
+  std::vector<uint8_t> bytes(GE_PROFILE_SIZE);
+  ge_profiles_write(expected, bytes.data());
+  EXPECT_EQ(saved, bytes);
+
+  // Frames at the checkpoints (looked at when they were first written:
+  // GE_WALK_FRAMES=1 writes them beside the test program): the first logo,
+  // the language page, the main menu with the drawn signature, the quit box
+  // with the story part's question over the level's scene, and the main
+  // menu again, as it was.
+  ASSERT_EQ(checkpoints, (std::vector<std::string>{"logo", "language", "menu", "quitbox", "menu again"}));
+  const uint32_t golden[] = {0x586ed3eb, 0x38bfb2f3, 0x310a5dfe, 0x2bc33a57, 0x310a5dfe};
+  for (size_t i = 0; i < crcs.size(); ++i) EXPECT_EQ(crcs[i], golden[i]) << checkpoints[i];
+}

@@ -1,0 +1,192 @@
+// The main game object's run on the installed engine (screen mode, debug
+// mode, game archive, profile, singletons, the game flow, tear-down, no
+// block left), and the program entry with its command line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_game.hpp"
+#include "ge_messagebox.hpp"
+#include "ge_profil.hpp"
+#include "ge_gameengine.hpp"
+#include "ge_level.hpp"
+#include "ge_mouse.hpp"
+#include "ge_test_player.h"
+#include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_file.h"
+#include "qx_fileimage.h"
+#include "qx_filevirtual.h"
+#include "qx_lowdriver_headless.h"
+#include "qx_morvatin.h"
+#include "qx_screen.h"
+#include "qx_sys.h"
+#include "qx_test_files.h"
+#include "qx_test_game.h"
+
+namespace {
+
+// The engine installed on the harness's driver, save records and game
+// files in the test's own folder.
+class ge_zerlan_run : public qx_test_game {
+ protected:
+  qx_test_folder folder;
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+    qx_test_game::SetUp();
+    qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+    ASSERT_EQ(qx_morvatin_install(QX_MORVATIN_NOSPLASH), 1);
+    // The generated game archive where the game mounts it.
+    qx_test_writefile("morvatin.dat", qx_test_readfile(QX_GAMEDATA_ARCHIVE));
+  }
+  void TearDown() override {
+    ge_zerlan::deleteinstance();
+    qx_morvatin_uninstall();
+    qx_test_game::TearDown();
+    unsetenv("XDG_DATA_HOME");
+  }
+  // The script of a player who skips both logos, chooses French when the
+  // language is asked, and leaves from the profile page (its quit button,
+  // then yes). mounted counts the frames in which the archive's pages are
+  // readable.
+  static void leave(ge_test_player& player, bool language, int32_t* mounted = nullptr) {
+    for (const char* logo : {"first logo", "second logo"}) {
+      auto frames = std::make_shared<int32_t>(0);
+      player.add(logo, [frames] { return ++*frames > 2; }, [&player, mounted] {
+        if (mounted && qx_file_getsize("pages/chooseprofile.pge") > 0) ++*mounted;
+        player.click(20, 20);
+      });
+    }
+    if (language)
+      player.add("francais", listed("pages/langue.pge"), [&player] { player.clickzone("pages/langue.pge", "francais"); });
+    player.add("quit", listed("pages/chooseprofile.pge"),
+               [&player] { player.clickbutton(ge_loadprofil::getinstance()->getquitbutton()); });
+    player.add("yes", listed("ge_messagebox"),
+               [&player] { player.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+  }
+  static std::function<bool()> listed(const std::string& module) {
+    auto seen = std::make_shared<int32_t>(0);
+    return [module, seen] {
+      *seen = ge_gameengine::getinstance()->findmodule(module.c_str()) ? *seen + 1 : 0;
+      return *seen > 40;
+    };
+  }
+  // A saved record with the slots' used flags and the language given.
+  static void saverecord(uint8_t used0, uint8_t used1, uint8_t language) {
+    ge_zerlan saver;
+    ge_profiles_reset(saver.getprofiles());
+    saver.getprofiles()->slot[0].used = used0;
+    saver.getprofiles()->slot[1].used = used1;
+    saver.getprofiles()->slot[1].score = 321;
+    saver.getprofiles()->language = language;
+    saver.saveprofiles();
+  }
+};
+
+TEST_F(ge_zerlan_run, run_sets_up_hands_over_to_the_flow_and_tears_down) {
+  saverecord(0, 1, GE_LANGUAGE_ES);
+  qx_screen_setmode(640, 480, 16, -1, "");
+  int32_t before = presented();
+  int32_t mounted = 0;
+  // The flow is made first, so that the player's frame callback (which
+  // runs the flow's) is the one kept.
+  ge_game::getinstance();
+  ge_test_player player;
+  leave(player, false, &mounted);
+
+  ge_zerlan* game = ge_zerlan::getinstance();
+  game->run();
+  EXPECT_EQ(player.done().size(), 4u);
+  EXPECT_GT(mounted, 0) << "the game archive is mounted while the game runs";
+  EXPECT_EQ(qx_screen_getsizex(), 1024);
+  EXPECT_EQ(qx_screen_getsizey(), 768);
+  EXPECT_EQ(qx_sys_getdebugmode(), 0);
+  // The saved profile was loaded over the defaults.
+  EXPECT_EQ(game->getscore(1), 321);
+  EXPECT_EQ(game->getlanguage(), GE_LANGUAGE_ES);
+  EXPECT_LT(presented() - before, 200) << "the logos' waits ended by the clicks";
+  // Every singleton of the game is gone, the archive unmounted.
+  EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
+  EXPECT_EQ(ge_mouse::peekinstance(), nullptr);
+  EXPECT_EQ(ge_level::peekinstance(), nullptr);
+  EXPECT_EQ(ge_game::peekinstance(), nullptr);
+  EXPECT_EQ(ge_audio::peekinstance(), nullptr);
+  EXPECT_EQ(ge_cursor::peekinstance(), nullptr);
+  EXPECT_EQ(ge_loadprofil::peekinstance(), nullptr);
+  EXPECT_EQ(ge_zerlan::peekinstance(), game);
+  EXPECT_EQ(qx_filevirtual_getnamedfilevirtual("morvatin.dat"), nullptr);
+}
+
+TEST_F(ge_zerlan_run, language_is_asked_again_when_no_slot_is_used) {
+  struct row {
+    uint8_t used0, used1, saved;
+    bool asked;
+  } rows[] = {
+      {0, 0, GE_LANGUAGE_DE, true},
+      {1, 0, GE_LANGUAGE_DE, false},
+      {0, 1, GE_LANGUAGE_FR, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(int(r.used0) * 2 + r.used1);
+    saverecord(r.used0, r.used1, r.saved);
+    ge_zerlan* game = ge_zerlan::getinstance();
+    game->setlanguage(GE_LANGUAGE_UK);
+    ge_game::getinstance();
+    ge_test_player player;
+    leave(player, r.asked);
+    game->run();
+    EXPECT_EQ(player.done().size(), r.asked ? 5u : 4u) << ::testing::PrintToString(player.done());
+    ge_zerlan::deleteinstance();
+  }
+}
+
+TEST_F(ge_zerlan_run, singletons_made_earlier_are_kept_and_deleted_at_the_end) {
+  ge_level* early = ge_level::getinstance();
+  early->buildtable();
+  early->setdone(1);
+  ge_game::getinstance();
+  ge_test_player player;
+  leave(player, true);
+  ge_zerlan::getinstance()->run();
+  EXPECT_EQ(player.done().size(), 5u);
+  EXPECT_EQ(ge_level::peekinstance(), nullptr);
+}
+
+// The program entry on its own driver: the command line as the driver and
+// system services see it, and a clean end.
+TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
+  qx_test_folder folder;
+  setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+  struct row {
+    const char* line;
+    const char* converted;
+  } rows[] = {
+      {"x  y", "x,,y"},
+      {"", ""},
+      {"a \"b c\"", "a,\"b,c\""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(ge_zerlan_main(r.line), 0);
+    EXPECT_STREQ(qx_sys_getcommandline(), r.converted);
+    EXPECT_EQ(ge_zerlan::peekinstance(), nullptr);
+    EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
+    ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  }
+  // A line longer than the text is cut at 511 characters.
+  std::string longline(600, 'w');
+  EXPECT_EQ(ge_zerlan_main(longline.c_str()), 0);
+  EXPECT_EQ(std::string(qx_sys_getcommandline()), std::string(511, 'w'));
+  ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace

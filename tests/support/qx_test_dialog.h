@@ -1,0 +1,55 @@
+// qx_test_dialog: the toolkit's stock dialogs under scripted input, on a
+// screen large enough for the biggest of them.
+//
+// The dialogs make their windows themselves, centred; the helpers give the
+// screen places of a centred window of w x h units (its content corner, its
+// close box) and of its gadgets from their places in units, so a test can
+// click where a user would.
+#pragma once
+
+#include "qx_plugin.h"
+#include "qx_test_gui.h"
+
+class qx_test_dialog : public qx_test_gui {
+ protected:
+  void SetUp() override {
+    qx_test_gui::SetUp();
+    setmode(1024, 768, 16);
+    qx_mouse_resetclipping();
+  }
+  static int32_t skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
+  static int32_t skiny(int32_t skin) { return qx_bitmap_getsizey(qx_winbox_getskin(skin)); }
+
+  // A window of the given content size in pixels, centred or at (x, y).
+  struct place {
+    int32_t x, y;    // the frame's corner
+    int32_t cx, cy;  // the content's corner
+    int32_t closex, closey;
+    // A point inside the gadget at (ux, uy) units of the content.
+    int32_t gx(int32_t ux, int32_t dx = 4) const { return cx + 2 * ux + dx; }
+    int32_t gy(int32_t uy, int32_t dy = 4) const { return cy + 2 * uy + dy; }
+  };
+  static place window(int32_t width, int32_t height, int32_t x = -1, int32_t y = -1) {
+    int32_t th = skiny(QX_WB_SKIN_WINBUTTON), border = skinx(QX_WB_SKIN_BORDERLEFT);
+    if (x == -1 && y == -1) {
+      x = (qx_screen_getsizex() - width) >> 1;
+      y = (qx_screen_getsizey() - height - th) >> 1;
+    }
+    return {x, y, x + border, y + th, x + width + 2 * border - 2, y + 2};
+  }
+  // A window made by qx_winbox_windowcreatebitmap of w x h units.
+  static place unitwindow(int32_t w, int32_t h, int32_t x = -1, int32_t y = -1) {
+    return window(2 * w + 2, 2 * h + 2, x, y);
+  }
+  // Clicks the close box of the window.
+  void close(const place& p) { click(p.closex, p.closey); }
+};
+
+// A plug-in callback registered under a name while the object lives.
+struct qx_test_hook {
+  qx_tcallback* entry;
+  qx_test_hook(const char* name, void (*function)()) : entry(qx_plugin_callbackinsert(name, function)) {}
+  ~qx_test_hook() { qx_plugin_callbackdelete(entry); }
+  template <class F>
+  qx_test_hook(const char* name, F* function) : qx_test_hook(name, reinterpret_cast<void (*)()>(function)) {}
+};

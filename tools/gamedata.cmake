@@ -1,0 +1,46 @@
+# The game's data set, made at build time from data/gamedata.txt by the
+# host tool qx_gamedata (its FreeType rendering in tools/gamedata/): loose
+# files under gamedata/ of the build tree, and the game archive
+# morvatin.dat beside the program, where the game mounts it.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp)
+target_include_directories(qx_gamedata PRIVATE tools)
+target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
+
+set(QX_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
+set(QX_GAMEDATA_ARCHIVE ${CMAKE_BINARY_DIR}/morvatin.dat)
+add_custom_command(
+  OUTPUT ${QX_GAMEDATA_ARCHIVE}
+  COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
+  DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+  COMMENT "Making the game data set"
+  VERBATIM)
+add_custom_target(zerlan_gamedata ALL DEPENDS ${QX_GAMEDATA_ARCHIVE})
+add_dependencies(zerlan zerlan_gamedata)
+
+if(TARGET qx_test_support)
+  add_dependencies(qx_test_support zerlan_gamedata)
+  target_compile_definitions(qx_test_support PUBLIC QX_GAMEDATA_DIR="${QX_GAMEDATA_DIR}"
+                             QX_GAMEDATA_ARCHIVE="${QX_GAMEDATA_ARCHIVE}"
+                             QX_GAMEDATA_MANIFEST="${CMAKE_SOURCE_DIR}/data/gamedata.txt")
+  # The same manifest gives the same bytes: a second run into another folder
+  # matches the build's data set file for file.
+  add_test(NAME qx_gamedata.reproducible
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_same.sh $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE})
+endif()
+
+# Every file and key the code names is in the manifest; a name it lacks is
+# shown to fail the check.
+if(TARGET qx_test_support)
+  set(QX_GAMEDATA_NAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_names.py)
+  add_test(NAME qx_gamedata.names_in_the_code_are_in_the_manifest
+           COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.a_name_missing_from_the_manifest_fails
+           COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "f(\"bitmaps/nothere.lmd\", \"9x9x9x9x\");")
+  set_tests_properties(qx_gamedata.a_name_missing_from_the_manifest_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "file bitmaps/nothere.lmd.*\n.*key 9x9x9x9x")
+endif()

@@ -1,0 +1,52 @@
+// qx_makekesheader: writes the standard script header's source.
+//
+//   qx_makekesheader <header.keh>
+//
+// One "declareexternfunction" line per script operation the script tools
+// bind, in their order of registration (qx_kesheader.h). The compiler
+// compares names ignoring case, so two operations whose names differ only
+// in case are as much a duplicate as the same name twice: the tool fails on
+// either, as it does on a line longer than the compiler reads.
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "qx_kesheader.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qx_makekesheader <header.keh>\n");
+    return 2;
+  }
+  std::set<std::string> seen;
+  std::string text;
+  bool ok = true;
+  for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
+    std::string folded = l.name;
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (!seen.insert(folded).second) {
+      std::fprintf(stderr, "qx_makekesheader: %s is bound twice\n", l.name.c_str());
+      ok = false;
+    }
+    if (l.line.size() > 511) {
+      std::fprintf(stderr, "qx_makekesheader: the declaration of %s is longer than a line\n", l.name.c_str());
+      ok = false;
+    }
+    text += l.line + "\n";
+  }
+  std::string temporary = std::string(argv[1]) + ".part";
+  FILE* out = ok ? std::fopen(temporary.c_str(), "wb") : nullptr;
+  if (out) {
+    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fclose(out) == 0 && ok && std::rename(temporary.c_str(), argv[1]) == 0;
+  } else {
+    ok = false;
+  }
+  if (!ok) {
+    std::remove(temporary.c_str());
+    std::fprintf(stderr, "qx_makekesheader: %s was not written\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
