@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "qx_bitmapinternal.h"
 #include "qx_driver.h"
 
@@ -84,18 +88,21 @@ void forward(float* v, int32_t s) {
 // Four floats operated on together, each lane exactly as a float alone.
 typedef float lanes __attribute__((vector_size(16)));
 
-// The one-dimensional inverse transform of in[0..7], four lanes at a time.
-inline void inverse8(const lanes* in, lanes* out) {
-  const lanes a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
-  const lanes a12 = (in[2] - in[6]) * 1.414213562f - a13;
-  const lanes e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
-  const lanes z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
-  const lanes o7 = z11 + z13;
-  const lanes o11 = (z11 - z13) * 1.414213562f;
-  const lanes z5 = (z10 + z12) * 1.847759065f;
-  const lanes o10 = 1.082392200f * z12 - z5;
-  const lanes o12 = -2.613125930f * z10 + z5;
-  const lanes o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
+// The one-dimensional inverse transform of in[0..7], as many lanes at a
+// time as the vector type holds (inlined into the wide paths, so that it is
+// compiled with their instructions).
+template <typename V>
+__attribute__((always_inline)) inline void inverse8(const V* in, V* out) {
+  const V a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
+  const V a12 = (in[2] - in[6]) * 1.414213562f - a13;
+  const V e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
+  const V z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
+  const V o7 = z11 + z13;
+  const V o11 = (z11 - z13) * 1.414213562f;
+  const V z5 = (z10 + z12) * 1.847759065f;
+  const V o10 = 1.082392200f * z12 - z5;
+  const V o12 = -2.613125930f * z10 + z5;
+  const V o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
   out[0] = e0 + o7, out[1] = e1 + o6, out[2] = e2 + o5, out[3] = e3 - o4;
   out[4] = e3 + o4, out[5] = e2 - o5, out[6] = e1 - o6, out[7] = e0 - o7;
 }
@@ -207,6 +214,199 @@ int64_t streamsize(const qx_tbitmap* b, bool alpha) {
   return n > INT32_MAX ? 0 : n;
 }
 
+// ---- Eight lanes (AVX2) ----
+//
+// The same operations in the same order, eight lanes at a time: a block's
+// row (or, transposed, its column) is one vector. Chosen at run time.
+
+#if defined(__x86_64__)
+#define QX_DCTWIDE __attribute__((target("avx2")))
+
+// The quantisation tables in zig-zag order.
+struct zigzagtables {
+  float q[2][64];
+  zigzagtables() : q{} {
+    for (int32_t t = 0; t < 2; ++t)
+      for (int32_t k = 0; k < 64; ++k) q[t][k] = qx_bitmap_dctquant[t][kZigzag[k]];
+  }
+};
+const zigzagtables kZigzagQuant;
+
+// Transposes the 8 x 8 block whose rows are r[0..7].
+QX_DCTWIDE __attribute__((always_inline)) inline void transpose8x8(__m256* r) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r[0] = _mm256_permute2f128_ps(s0, s4, 0x20), r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+  r[2] = _mm256_permute2f128_ps(s2, s6, 0x20), r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+  r[4] = _mm256_permute2f128_ps(s0, s4, 0x31), r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+  r[6] = _mm256_permute2f128_ps(s2, s6, 0x31), r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// Where each kept coefficient goes in the rows of a block: for the row r
+// and the source vector v (coefficients 8v to 8v + 7 in zig-zag order),
+// lane x of the row takes lane index[v][r][x] of the source, or nothing
+// where keep is 0. Colour planes land in the first four columns, or (for a
+// second plane beside the first) the last four.
+struct rowpicks {
+  int32_t index[3][8][8];
+  int32_t keep[3][8][8];
+  bool used[3][8];
+  constexpr rowpicks(int32_t kept, int32_t column) : index{}, keep{}, used{} {
+    for (int32_t k = 0; k < kept; ++k) {
+      const int32_t r = kZigzag[k] / 8, x = kZigzag[k] % 8 + column;
+      index[k / 8][r][x] = k % 8;
+      keep[k / 8][r][x] = -1;
+      used[k / 8][r] = true;
+    }
+  }
+};
+constexpr rowpicks kLumaPicks(24, 0), kChromaPicks(8, 0), kChromaPicksBeside(8, 4);
+
+#define QX_DCTINLINE QX_DCTWIDE __attribute__((always_inline)) inline
+
+// The dequantised coefficients of a plane (kept / 8 vectors) put in the
+// rows of a block, or added to the rows r.
+QX_DCTINLINE void dequantise(const uint8_t* stream, int32_t kept, const float* qz, const rowpicks& picks, __m256* r) {
+  __m256 d[3];
+  for (int32_t v = 0; v < kept / 8; ++v)
+    d[v] = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream + 8 * v)))) *
+           _mm256_loadu_ps(qz + 8 * v);
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y)
+#pragma GCC unroll 3
+    for (int32_t v = 0; v < kept / 8; ++v) {
+      if (!picks.used[v][y]) continue;
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.index[v][y]));
+      const __m256 keep = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.keep[v][y])));
+      r[y] = _mm256_or_ps(r[y], _mm256_and_ps(_mm256_permutevar8x32_ps(d[v], index), keep));
+    }
+}
+
+// The row pass of a plane whose column pass left it transposed in t (t[x]
+// holds column x), then back to rows, as integers.
+QX_DCTINLINE void rowpass(const __m256* t, __m256i* out) {
+  __m256 o[8];
+  inverse8(t, o);
+  for (__m256& v : o) v = v * (1.0f / 64.0f);
+  transpose8x8(o);
+  for (int32_t y = 0; y < 8; ++y) out[y] = _mm256_cvttps_epi32(o[y]);
+}
+
+// The luminance plane of a block, row by row.
+QX_DCTINLINE void decodeluma(const uint8_t* stream, __m256i* out) {
+  __m256 r[8], c[8];
+  for (__m256& v : r) v = _mm256_setzero_ps();
+  dequantise(stream, 24, kZigzagQuant.q[0], kLumaPicks, r);
+  inverse8(r, c);
+  transpose8x8(c);
+  rowpass(c, out);
+}
+
+// Two planes of 8 coefficients (first four columns only) side by side: one
+// column pass serves both, their zero columns left out, which changes no
+// value (a sum with zero or a product of zero differs at most in the sign
+// of a zero, which the cut to an integer drops).
+QX_DCTINLINE void decodechroma(const uint8_t* a, const uint8_t* b, __m256i* outa, __m256i* outb) {
+  __m256 r[8], c[8];
+  for (__m256& v : r) v = _mm256_setzero_ps();
+  dequantise(a, 8, kZigzagQuant.q[1], kChromaPicks, r);
+  if (b) dequantise(b, 8, kZigzagQuant.q[1], kChromaPicksBeside, r);
+  inverse8(r, c);
+  transpose8x8(c);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
+  rowpass(ta, outa);
+  if (!b) return;
+  const __m256 tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
+  rowpass(tb, outb);
+}
+
+// Eight ints as eight saturated words.
+QX_DCTINLINE __m128i words(__m256i w) {
+  return _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+}
+
+// The colours of 8 pixels as bytes (R0..R7 G0..G7 and B0..B7, and A0..A7
+// after them when alpha): qx_bitmap_yuvtorgb, whose clamp is the two
+// saturating packs.
+QX_DCTINLINE void colours(__m256i y, __m256i u, __m256i v, __m256i a, __m128i* rg, __m128i* ba) {
+  const __m256i c = _mm256_mullo_epi32(y, _mm256_set1_epi32(298));
+  const __m256i r = _mm256_srai_epi32(
+      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(409)), _mm256_set1_epi32(-56992))), 8);
+  const __m256i g = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(c, _mm256_mullo_epi32(u, _mm256_set1_epi32(100))),
+                                        _mm256_mullo_epi32(v, _mm256_set1_epi32(208))),
+                       _mm256_set1_epi32(34784)),
+      8);
+  const __m256i b = _mm256_srai_epi32(
+      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(516)), _mm256_set1_epi32(-70688))), 8);
+  *rg = _mm_packus_epi16(words(r), words(g));
+  *ba = _mm_packus_epi16(words(b), words(a));
+}
+
+// Decodes one block into 8 rows of 8 pixels (3 or 4 bytes each) at dst.
+QX_DCTWIDE void decodeblockwide(const uint8_t* stream, bool alpha, uint8_t* dst, int64_t pitch) {
+  __m256i y[8], u[8], v[8], a[8];
+  decodeluma(stream, y);
+  decodechroma(stream + 24, stream + 32, u, v);
+  if (alpha) decodechroma(stream + 40, nullptr, a, nullptr);
+  for (int32_t row = 0; row < 8; ++row, dst += pitch) {
+    __m128i rg, ba;
+    colours(y[row], u[row], v[row], alpha ? a[row] : y[row], &rg, &ba);
+    if (alpha) {
+      const __m128i ar = _mm_unpacklo_epi8(_mm_srli_si128(ba, 8), rg), gb = _mm_unpacklo_epi8(_mm_srli_si128(rg, 8), ba);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(ar, gb));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi16(ar, gb));
+      continue;
+    }
+    // R G B of pixels 0 to 5 (and R5), then the rest.
+    const __m128i rg0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m128i b0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i rg1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(rg, rg0), _mm_shuffle_epi8(ba, b0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_shuffle_epi8(rg, rg1), _mm_shuffle_epi8(ba, b1)));
+  }
+}
+
+// Decodes the stream into a raw picture of the stream's depth: whole blocks
+// in place, blocks cut by the edges through a tile.
+QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
+  const int32_t bytes = alpha ? 4 : 3, blocksize = alpha ? 48 : 40;
+  const int32_t bx = (b->sizex + 7) / 8, by = (b->sizey + 7) / 8;
+  const int64_t pitch = static_cast<int64_t>(b->sizex) * bytes;
+  for (int32_t j = 0; j < by; ++j)
+    for (int32_t i = 0; i < bx; ++i, stream += blocksize) {
+      uint8_t* at = b->picture + 8 * j * pitch + 8 * i * bytes;
+      const int32_t w = std::min(8, b->sizex - 8 * i), h = std::min(8, b->sizey - 8 * j);
+      if (w == 8 && h == 8) {
+        decodeblockwide(stream, alpha, at, pitch);
+        continue;
+      }
+      uint8_t tile[8 * 32];
+      decodeblockwide(stream, alpha, tile, 32);
+      for (int32_t y = 0; y < h; ++y) std::memcpy(at + y * pitch, tile + 32 * y, static_cast<size_t>(w * bytes));
+    }
+}
+
+// The widest path this processor has: 1 for eight lanes, else 0.
+int32_t widestdct() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+const int32_t kWidestDct = widestdct();
+#else
+const int32_t kWidestDct = 0;
+#endif
+
+int32_t dctpath = kWidestDct;
+
 }  // namespace
 
 void qx_bitmap_dctforward(float* f) {
@@ -223,6 +423,10 @@ void qx_bitmap_dctinverse(float* f) {
   inversecolumns(t, 1.0f / 64.0f);
   transpose(t, f);
 }
+
+int32_t qx_bitmap_dctwidest() { return kWidestDct; }
+
+void qx_bitmap_dctsetpath(int32_t path) { dctpath = std::clamp(path, 0, kWidestDct); }
 
 int32_t qx_bitmap_readdctblock(int32_t x, int32_t y) {
   if (x < 0 || x > 7 || y < 0 || y > 7) return 0;
@@ -301,6 +505,15 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
   const bool inplace = bitmap->crunch == 0 && bitmap->bitpixel == (alpha ? 32 : 24) && qx_bitmap_getglobalflag() == 15;
   const int32_t bytes = alpha ? 4 : 3;
   int32_t planes[4][64] = {};
+#if defined(__x86_64__)
+  if (inplace && dctpath == 1) {
+    decodewide(bitmap, stream, alpha != 0);
+    // The block buffer ends as the block-by-block path leaves it.
+    const int64_t last = (alpha ? 40 : 32) + (static_cast<int64_t>(bx) * by - 1) * (alpha ? 48 : 40);
+    decodeplane(stream + last, 8, table(1), blockbuffer());
+    return;
+  }
+#endif
   for (int32_t j = 0; j < by; ++j)
     for (int32_t i = 0; i < bx; ++i) {
       for (int32_t plane = 0; plane < nplanes; ++plane) {
