@@ -89,6 +89,26 @@ void lookuprows(const span& r, const pixelcall& c) {
         // Keyed-out pixels store the destination's own value again, which
         // changes nothing and spares a branch per pixel. One table entry
         // holds the word and, above it, the mask of what to keep.
+#if defined(__SSE2__)
+        // Eight pixels (a glyph's row) per load and store: the words are
+        // the entries' low halves, the masks their high halves, each
+        // sign-extended so that the saturating pack keeps it as it is.
+        for (; i + 8 <= r.w; i += 8, dp += 16) {
+          uint64_t x;
+          std::memcpy(&x, sp + i, 8);
+          const uint32_t* e = m.entry16;
+          const __m128i lo = _mm_setr_epi32(static_cast<int32_t>(e[x & 255]), static_cast<int32_t>(e[x >> 8 & 255]),
+                                            static_cast<int32_t>(e[x >> 16 & 255]), static_cast<int32_t>(e[x >> 24 & 255]));
+          const __m128i hi = _mm_setr_epi32(static_cast<int32_t>(e[x >> 32 & 255]), static_cast<int32_t>(e[x >> 40 & 255]),
+                                            static_cast<int32_t>(e[x >> 48 & 255]), static_cast<int32_t>(e[x >> 56]));
+          const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                                                _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+          const __m128i keep = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dp),
+                           _mm_xor_si128(words, _mm_and_si128(_mm_xor_si128(words, d), keep)));
+        }
+#endif
         for (; i < r.w; ++i, dp += 2) {
           const uint32_t e = m.entry16[sp[i]];
           uint16_t d;
