@@ -44,6 +44,11 @@ constexpr std::array<rowsfn, sizeof...(I)> rowstable(std::index_sequence<I...>) 
                 8 * static_cast<int32_t>(I % 4 + 1)>...};
 }
 
+// RGB565 words of an 8-bit source through the table (bits[index], every
+// index drawn) for the whole rectangle, 32 pixels per step by 512-bit word
+// permutes; false when the processor has none (the caller then loops).
+bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits);
+
 // An 8-bit source in a mode that does not read the destination: every
 // index's stored bits are worked out first by the per-pixel code (once per
 // memo), then each pixel is one table lookup.
@@ -64,6 +69,8 @@ void lookuprows(const span& r, const pixelcall& c) {
       }
       m.complete = true;
     }
+    if constexpr (DD == 16)
+      if (m.alldrawn && r.w >= 32 && qx_bitmap_lookupwords(r, m.bits)) return;
     for (int32_t j = 0; j < r.h; ++j) {
       uint8_t* dp = r.d + j * r.dpitch;
       const uint8_t* sp = r.s + j * r.spitch;
