@@ -165,9 +165,12 @@ void qx_bitmap_blitrule(qx_tbitmap* destination, int32_t x, int32_t y, int32_t s
                         int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
                         int32_t factorg, int32_t factorb, rule how, memo* kept) {
   if (!destination || !source || (how == screen && destination->bitpixel != 16)) return;
-  bool ok = qx_bitmap_rawpixels(destination);
-  ok = qx_bitmap_rawpixels(source) && ok;
-  if (!ok) return;
+  if (!kept || kept->rawdestination != destination || kept->rawsource != source) {
+    bool ok = qx_bitmap_rawpixels(destination);
+    ok = qx_bitmap_rawpixels(source) && ok;
+    if (!ok) return;
+    if (kept) kept->rawdestination = destination, kept->rawsource = source;
+  }
 
   // The clip, in the order that decides which side moves: a cut destination
   // start moves the source start, a cut source start moves the destination
