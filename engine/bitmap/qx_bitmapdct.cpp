@@ -63,26 +63,36 @@ int32_t* blockbuffer() {
 
 const float* table(int32_t t) { return qx_bitmap_dctquant[t == 0 ? 0 : 1]; }
 
-// One-dimensional transforms of the 8 values at v[0], v[s], ... v[7s].
+// The one-dimensional forward transform of in[0..7], as many lanes at a
+// time as the type holds (a float alone for the block operations).
+template <typename V>
+__attribute__((always_inline)) inline void forward8(const V* in, V* out) {
+  const V t0 = in[0] + in[7], t7 = in[0] - in[7], t1 = in[1] + in[6], t6 = in[1] - in[6];
+  const V t2 = in[2] + in[5], t5 = in[2] - in[5], t3 = in[3] + in[4], t4 = in[3] - in[4];
+  const V e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+  out[0] = e10 + e11;
+  out[4] = e10 - e11;
+  const V z1 = (e12 + e13) * 0.707106781f;
+  out[2] = e13 + z1;
+  out[6] = e13 - z1;
+  const V p10 = t4 + t5, p11 = t5 + t6, p12 = t6 + t7;
+  const V z5 = (p10 - p12) * 0.382683433f;
+  const V z2 = 0.541196100f * p10 + z5;
+  const V z4 = 1.306562965f * p12 + z5;
+  const V z3 = p11 * 0.707106781f;
+  const V z11 = t7 + z3, z13 = t7 - z3;
+  out[5] = z13 + z2;
+  out[3] = z13 - z2;
+  out[1] = z11 + z4;
+  out[7] = z11 - z4;
+}
+
+// The forward transform of the 8 values at v[0], v[s], ... v[7s], in place.
 void forward(float* v, int32_t s) {
-  const float t0 = v[0] + v[7 * s], t7 = v[0] - v[7 * s], t1 = v[s] + v[6 * s], t6 = v[s] - v[6 * s];
-  const float t2 = v[2 * s] + v[5 * s], t5 = v[2 * s] - v[5 * s], t3 = v[3 * s] + v[4 * s], t4 = v[3 * s] - v[4 * s];
-  const float e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-  v[0] = e10 + e11;
-  v[4 * s] = e10 - e11;
-  const float z1 = (e12 + e13) * 0.707106781f;
-  v[2 * s] = e13 + z1;
-  v[6 * s] = e13 - z1;
-  const float p10 = t4 + t5, p11 = t5 + t6, p12 = t6 + t7;
-  const float z5 = (p10 - p12) * 0.382683433f;
-  const float z2 = 0.541196100f * p10 + z5;
-  const float z4 = 1.306562965f * p12 + z5;
-  const float z3 = p11 * 0.707106781f;
-  const float z11 = t7 + z3, z13 = t7 - z3;
-  v[5 * s] = z13 + z2;
-  v[3 * s] = z13 - z2;
-  v[s] = z11 + z4;
-  v[7 * s] = z11 - z4;
+  float in[8], out[8];
+  for (int32_t k = 0; k < 8; ++k) in[k] = v[k * s];
+  forward8(in, out);
+  for (int32_t k = 0; k < 8; ++k) v[k * s] = out[k];
 }
 
 // Four floats operated on together, each lane exactly as a float alone.
@@ -395,6 +405,89 @@ QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
     }
 }
 
+// One plane of a block (rows of eight values) through the forward
+// transform and the quantisation: the rows' transforms run on the
+// transposed block, the columns' on the block again. Only the rows that
+// hold kept coefficients are quantised.
+QX_DCTINLINE void encodeplane(__m256* p, const float* q, int32_t kept, uint8_t* out) {
+  __m256 t[8], f[8];
+  transpose8x8(p);
+  forward8(p, t);
+  transpose8x8(t);
+  forward8(t, f);
+  alignas(32) int32_t c[64];
+  const int32_t rows = kept > 8 ? 7 : 3;
+  for (int32_t v = 0; v < rows; ++v) {
+    // Clamped before the cut, as the block operation does.
+    const __m256 x = _mm256_div_ps(f[v], _mm256_loadu_ps(q + 8 * v));
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-128.0f)), _mm256_set1_ps(127.0f));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(c + 8 * v), _mm256_cvttps_epi32(clamped));
+  }
+  for (int32_t k = 0; k < kept; ++k) out[k] = static_cast<uint8_t>(c[kZigzag[k]]);
+}
+
+QX_DCTINLINE __m256i rowof(const int32_t* plane, int32_t row) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(plane + 8 * row));
+}
+QX_DCTINLINE __m256i mul(__m256i x, int32_t k) { return _mm256_mullo_epi32(x, _mm256_set1_epi32(k)); }
+
+// Codes one block from its pixels (alpha, red, green and blue, rows of
+// eight): qx_bitmap_pixelconvertrgbtoyuv, then each plane.
+QX_DCTWIDE void encodeblockwide(const int32_t (*argb)[64], bool alpha, uint8_t* out) {
+  __m256 y[8], u[8], v[8], a[8];
+  const __m256i round = _mm256_set1_epi32(128);
+  for (int32_t row = 0; row < 8; ++row) {
+    const __m256i r = rowof(argb[1], row), g = rowof(argb[2], row), b = rowof(argb[3], row);
+    const __m256i yy = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(mul(r, 66), mul(g, 129)), _mm256_add_epi32(mul(b, 25), round)), 8),
+        _mm256_set1_epi32(16));
+    const __m256i uu = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(mul(r, -38), mul(g, -74)), _mm256_add_epi32(mul(b, 112), round)), 8),
+        round);
+    const __m256i vv = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(mul(r, 112), mul(g, -94)), _mm256_add_epi32(mul(b, -18), round)), 8),
+        round);
+    y[row] = _mm256_cvtepi32_ps(yy);
+    u[row] = _mm256_cvtepi32_ps(uu);
+    v[row] = _mm256_cvtepi32_ps(vv);
+    a[row] = _mm256_cvtepi32_ps(rowof(argb[0], row));
+  }
+  encodeplane(y, qx_bitmap_dctquant[0], 24, out);
+  encodeplane(u, qx_bitmap_dctquant[1], 8, out + 24);
+  encodeplane(v, qx_bitmap_dctquant[1], 8, out + 32);
+  if (alpha) encodeplane(a, qx_bitmap_dctquant[1], 8, out + 40);
+}
+
+// The pixels of a whole block of a raw 24- or 32-bit picture at p, as
+// alpha, red, green and blue rows of eight.
+QX_DCTWIDE void fetchblockwide(const uint8_t* p, int64_t pitch, int32_t bitpixel, int32_t (*argb)[64]) {
+  for (int32_t row = 0; row < 8; ++row, p += pitch) {
+    __m256i c[4];
+    if (bitpixel == 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ff = _mm256_set1_epi32(0xFF);
+      c[0] = _mm256_and_si256(v, ff);
+      c[1] = _mm256_and_si256(_mm256_srli_epi32(v, 8), ff);
+      c[2] = _mm256_and_si256(_mm256_srli_epi32(v, 16), ff);
+      c[3] = _mm256_srli_epi32(v, 24);
+    } else {
+      // Bytes 0 to 15 from the first load, 16 to 23 from the second.
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+      const __m128i r = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                     _mm_shuffle_epi8(hi, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
+      const __m128i g = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                     _mm_shuffle_epi8(hi, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1)));
+      const __m128i b = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                     _mm_shuffle_epi8(hi, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1)));
+      c[0] = _mm256_set1_epi32(255);
+      c[1] = _mm256_cvtepu8_epi32(r);
+      c[2] = _mm256_cvtepu8_epi32(g);
+      c[3] = _mm256_cvtepu8_epi32(b);
+    }
+    for (int32_t k = 0; k < 4; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(argb[k] + 8 * row), c[k]);
+  }
+}
+
 // The widest path this processor has: 1 for eight lanes, else 0.
 int32_t widestdct() {
   __builtin_cpu_init();
@@ -406,6 +499,34 @@ const int32_t kWidestDct = 0;
 #endif
 
 int32_t dctpath = kWidestDct;
+
+// The pixels of block (i, j) as alpha, red, green and blue, read as
+// qx_bitmap_getpixel reads them: blocks that stick out repeat the last
+// column and row.
+void fetchblock(const qx_tbitmap* b, int32_t i, int32_t j, int32_t (*argb)[64]) {
+  int32_t c[4];
+  for (int32_t p = 0; p < 64; ++p) {
+    const int32_t x = std::min(8 * i + (p & 7), b->sizex - 1), y = std::min(8 * j + (p >> 3), b->sizey - 1);
+    qx_bitmap_readraw(b, static_cast<int64_t>(y) * b->sizex + x, c);
+    for (int32_t k = 0; k < 4; ++k) argb[k][p] = c[k];
+  }
+}
+
+// Codes one block through the block operations, plane by plane in the
+// block buffer.
+void encodeblock(const int32_t (*argb)[64], bool alpha, uint8_t* out) {
+  int32_t* buffer = blockbuffer();
+  int32_t planes[4][64];
+  for (int32_t p = 0; p < 64; ++p) {
+    qx_bitmap_pixelconvertrgbtoyuv(argb[1][p], argb[2][p], argb[3][p], &planes[0][p], &planes[1][p], &planes[2][p]);
+    planes[3][p] = argb[0][p];
+  }
+  for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
+    std::memcpy(buffer, planes[plane], sizeof planes[plane]);
+    qx_bitmap_blockconverttodct(plane == 0 ? 0 : 1);
+    for (int32_t k = 0; k < kKept[plane]; ++k) *out++ = static_cast<uint8_t>(buffer[k]);
+  }
+}
 
 }  // namespace
 
@@ -474,23 +595,32 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
   const bool alpha = qx_bitmap_isalphapresent(bitmap) != 0;
   if (streamsize(bitmap, alpha) == 0 || qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel))
     return 0;
-  int32_t* buffer = blockbuffer();
   const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
-  int32_t planes[4][64], c[4];
+#if defined(__x86_64__)
+  if (dctpath == 1) {
+    const int32_t bytes = bitmap->bitpixel / 8;
+    const int64_t pitch = static_cast<int64_t>(bitmap->sizex) * bytes;
+    alignas(32) int32_t argb[4][64];
+    for (int32_t j = 0; j < by; ++j)
+      for (int32_t i = 0; i < bx; ++i, stream += alpha ? 48 : 40) {
+        const bool whole = 8 * i + 8 <= bitmap->sizex && 8 * j + 8 <= bitmap->sizey;
+        if (whole && bytes >= 3) fetchblockwide(bitmap->picture + 8 * j * pitch + 8 * i * bytes, pitch, bitmap->bitpixel, argb);
+        else fetchblock(bitmap, i, j, argb);
+        encodeblockwide(argb, alpha, stream);
+      }
+    // The block buffer ends as the block-by-block path leaves it: the last
+    // plane of the last block.
+    uint8_t last[48];
+    fetchblock(bitmap, bx - 1, by - 1, argb);
+    encodeblock(argb, alpha, last);
+    return alpha ? 1 : 0;
+  }
+#endif
+  alignas(32) int32_t argb[4][64];
   for (int32_t j = 0; j < by; ++j)
-    for (int32_t i = 0; i < bx; ++i) {
-      // Blocks that stick out repeat the last column and row.
-      for (int32_t p = 0; p < 64; ++p) {
-        const int32_t x = std::min(8 * i + (p & 7), bitmap->sizex - 1), y = std::min(8 * j + (p >> 3), bitmap->sizey - 1);
-        qx_bitmap_readraw(bitmap, static_cast<int64_t>(y) * bitmap->sizex + x, c);
-        qx_bitmap_pixelconvertrgbtoyuv(c[1], c[2], c[3], &planes[0][p], &planes[1][p], &planes[2][p]);
-        planes[3][p] = c[0];
-      }
-      for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
-        std::memcpy(buffer, planes[plane], sizeof planes[plane]);
-        qx_bitmap_blockconverttodct(plane == 0 ? 0 : 1);
-        for (int32_t k = 0; k < kKept[plane]; ++k) *stream++ = static_cast<uint8_t>(buffer[k]);
-      }
+    for (int32_t i = 0; i < bx; ++i, stream += alpha ? 48 : 40) {
+      fetchblock(bitmap, i, j, argb);
+      encodeblock(argb, alpha, stream);
     }
   return alpha ? 1 : 0;
 }

@@ -342,7 +342,8 @@ TEST(qx_bitmapdct, script_streams_must_lie_in_the_script_space) {
 // The image encoder against the same blocks coded one by one through the
 // script operations (each plane's values into the block buffer, the forward
 // transform): pictures of every depth, with edges that cut blocks, and
-// random pixels, so that every colour and alpha reaches the transform.
+// random pixels, so that every colour and alpha reaches the transform; the
+// block buffer ends as the block operations leave it.
 TEST(qx_bitmapdct, image_encoder_matches_the_block_operations) {
   qx_test_heap heap;
   std::mt19937 rng(41);
@@ -356,6 +357,7 @@ TEST(qx_bitmapdct, image_encoder_matches_the_block_operations) {
     if (c.bitpixel == 32)
       for (int32_t i = 0; i < c.w * c.h; ++i) b->picture[4 * i] = static_cast<uint8_t>(rng());
     const std::vector<uint8_t> stream = encode(b);
+    const std::vector<int32_t> left(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
     const bool alpha = qx_bitmap_isalphapresent(b) != 0;
     std::vector<uint8_t> reference;
     for (int32_t j = 0; j < (c.h + 7) / 8; ++j)
@@ -372,6 +374,8 @@ TEST(qx_bitmapdct, image_encoder_matches_the_block_operations) {
             reference.push_back(static_cast<uint8_t>(qx_bitmap_getdctbuffer()[k]));
         }
     EXPECT_EQ(stream, reference);
+    EXPECT_EQ(left, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64))
+        << "the block buffer ends holding the last plane coded";
     qx_bitmap_free(b);
   }
 }
