@@ -6,9 +6,13 @@
 //   the qxtc encoder and decoder (type 0, the DXT1 layout) against libsquish
 //     (its default cluster fit and its one-pass range fit, which is what the
 //     qxtc encoder does).
-// Each reports the median time per picture of its repetitions; the coders
-// report bytes and the PSNR of their decoded picture, and a summary prints
-// the engine's figures as ratios of the peer's.
+// Peers' settings: TurboJPEG with flags 0 (the accurate integer DCT, smooth
+// upsampling, no fast paths that lose precision), quality 50; libsquish as
+// Debian builds it, one thread. The engine is built RelWithDebInfo.
+// Each reports the median time per picture of its interleaved repetitions;
+// the coders report bytes and the PSNR of their decoded picture against the
+// original, the decoders the PSNR of what they decoded, and a summary prints
+// the machine's load and the engine's figures as ratios of the peer's.
 #include <benchmark/benchmark.h>
 #include <squish.h>
 #include <turbojpeg.h>
@@ -89,6 +93,8 @@ void BM_mode7_unpack(benchmark::State& state) {
     benchmark::DoNotOptimize(b->picture);
     qx_bitmap_free(b);
   }
+  qx_bitmap_crunch(packed, 0);
+  state.counters["psnr"] = psnr(rgb(), bytes(packed->picture, packed->picture + packed->size), 3);
   qx_bitmap_free(packed);
 }
 
@@ -121,6 +127,7 @@ void BM_jpeg_decompress(benchmark::State& state, int subsampling) {
   bytes back(rgb().size());
   for (auto _ : state) tjDecompress2(d, out.data(), size, back.data(), kWidth, 0, kHeight, TJPF_RGB, 0);
   tjDestroy(d);
+  state.counters["psnr"] = psnr(rgb(), back, 3);
 }
 
 void BM_qxtc_encode(benchmark::State& state) {
@@ -183,7 +190,10 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("squish/decompress", BM_squish_decompress)->Unit(benchmark::kMillisecond);
   qx_bench::medians rep;
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("machine load before (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   qx_bench::run(argc, argv, rep);
+  if (getloadavg(load, 3) == 3) std::printf("machine load after (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
   std::map<std::string, double> size;
   for (const char* name : {"mode7/pack", "jpeg420/compress", "jpeg444/compress"})
@@ -194,9 +204,9 @@ int main(int argc, char** argv) {
   std::printf("\nengine / peer (time: above 1 is slower; bytes: above 1 is larger)\n");
   for (const char* jpeg : {"jpeg420", "jpeg444"}) {
     const std::string c = std::string(jpeg) + "/compress", d = std::string(jpeg) + "/decompress";
-    std::printf("mode 7 vs %s: pack time %.2f, unpack time %.2f, bytes %.2f\n", jpeg,
+    std::printf("mode 7 vs %s: pack time %.2f, unpack time %.2f, bytes %.2f; PSNR %.2f dB vs %.2f dB\n", jpeg,
                 ratio(rep.time, "mode7/pack", c.c_str()), ratio(rep.time, "mode7/unpack", d.c_str()),
-                ratio(size, "mode7/pack", c.c_str()));
+                ratio(size, "mode7/pack", c.c_str()), rep.counter("mode7/pack", "psnr"), rep.counter(c, "psnr"));
   }
   std::printf("qxtc vs libsquish: encode time %.2f (cluster fit), %.2f (range fit), decode time %.2f\n",
               ratio(rep.time, "qxtc/encode", "squishcluster/compress"),

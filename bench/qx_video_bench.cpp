@@ -11,14 +11,23 @@
 // The player rows time what playing costs per frame on top of the decoding:
 // one due step of the video player (read the frame, copy it row by row into
 // the screen's back buffer) on a headless screen of the frame's size.
-// Each reports frames per second; a summary prints the engine's frame rates
-// as ratios of the peers'.
+// Peers' settings: TurboJPEG flags 0 (the accurate integer DCT, smooth
+// upsampling), quality 75, 4:2:0; zlib level 6. The engine is built
+// RelWithDebInfo; the QXVD files use quantisation 4.
+// Each reports frames per second (medians of interleaved repetitions) with
+// the bytes per frame and the PSNR of the decoded frames: QXVD against the
+// 16-bit frames it was given, TurboJPEG against the 24-bit ones. A summary
+// prints the machine's load and the engine's frame rates as ratios of the
+// peers'.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <zlib.h>
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +113,47 @@ std::string videofile(int32_t mode, int32_t w, int32_t h) {
   return name;
 }
 
+// PSNR of n pixels against the reference, both as bytes of 8-bit channels.
+double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+  double error = 0;
+  for (size_t i = 0; i < n; ++i) error += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
+  return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (error / static_cast<double>(n)));
+}
+
+// RGB565 words as red, green and blue bytes (bits shifted up).
+bytes channels565(const uint8_t* words, size_t pixels) {
+  bytes out(3 * pixels);
+  for (size_t i = 0; i < pixels; ++i) {
+    const int w = words[2 * i] | words[2 * i + 1] << 8;
+    out[3 * i] = static_cast<uint8_t>((w >> 11) << 3);
+    out[3 * i + 1] = static_cast<uint8_t>((w >> 5 & 63) << 2);
+    out[3 * i + 2] = static_cast<uint8_t>((w & 31) << 3);
+  }
+  return out;
+}
+
+// Bytes per frame and the mean PSNR of every frame of the QXVD file.
+void qxvdquality(benchmark::State& state, const std::string& name, size2 size) {
+  struct stat st {};
+  stat(name.c_str(), &st);
+  state.counters["bytes"] = static_cast<double>(st.st_size) / kFrames;
+  const scene& sc = sceneof(size.w, size.h);
+  qx_tvideostream* s = qx_videostream_new();
+  double sum = 0;
+  bytes source(static_cast<size_t>(size.w) * size.h * 2);
+  if (qx_videostream_open(s, name.c_str(), 1)) {
+    for (int32_t k = 0; k < kFrames; ++k) {
+      qx_videostream_read(s);
+      sc.frame16(k, source.data());
+      const size_t n = static_cast<size_t>(size.w) * size.h;
+      sum += psnr(channels565(qx_videostream_getbitmap(s)->picture, n).data(), channels565(source.data(), n).data(), 3 * n);
+    }
+    qx_videostream_close(s);
+  }
+  qx_videostream_free(s);
+  state.counters["psnr"] = sum / kFrames;
+}
+
 void BM_qxvd(benchmark::State& state, int32_t mode, size2 size) {
   std::string name = videofile(mode, size.w, size.h);
   qx_tvideostream* s = qx_videostream_new();
@@ -115,6 +165,7 @@ void BM_qxvd(benchmark::State& state, int32_t mode, size2 size) {
   state.SetItemsProcessed(state.iterations());
   qx_videostream_close(s);
   qx_videostream_free(s);
+  qxvdquality(state, name, size);
 }
 
 void BM_player(benchmark::State& state, int32_t mode, size2 size) {
@@ -158,6 +209,14 @@ void BM_jpeg(benchmark::State& state, size2 size) {
     tjDecompress2(d, f.data(), f.size(), back.data(), size.w, 0, size.h, TJPF_RGB, 0);
   }
   state.SetItemsProcessed(state.iterations());
+  double bytesum = 0, psnrsum = 0;
+  for (int32_t f = 0; f < kFrames; ++f) {
+    tjDecompress2(d, frames[f].data(), frames[f].size(), back.data(), size.w, 0, size.h, TJPF_RGB, 0);
+    bytesum += static_cast<double>(frames[f].size());
+    psnrsum += psnr(back.data(), sc.frame24(f).data(), back.size());
+  }
+  state.counters["bytes"] = bytesum / kFrames;
+  state.counters["psnr"] = psnrsum / kFrames;
   tjDestroy(c);
   tjDestroy(d);
 }
@@ -202,7 +261,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(key("zlib", s).c_str(), BM_zlib, s)->Unit(benchmark::kMillisecond);
   }
   qx_bench::medians reporter;
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("machine load before (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   qx_bench::run(argc, argv, reporter);
+  if (getloadavg(load, 3) == 3) std::printf("machine load after (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   std::printf("\nframes per second, engine / peer (above 1 is faster)\n");
   for (size2 s : kSizes) {
     auto fps = [&](const char* what) {
@@ -216,6 +278,9 @@ int main(int argc, char** argv) {
     std::printf("%dx%d with the player's copy: mode 7 %.0f fps, mode 9 %.0f fps; mode 7 / jpeg %.2f, mode 9 / jpeg %.2f\n",
                 s.w, s.h, fps("player7"), fps("player9"), fps("player7") / fps("jpeg420"),
                 fps("player9") / fps("jpeg420"));
+    for (const char* what : {"mode7", "mode9", "jpeg420"})
+      std::printf("%dx%d %s: %.0f bytes per frame, PSNR %.2f dB\n", s.w, s.h, what,
+                  reporter.counter(key(what, s), "bytes"), reporter.counter(key(what, s), "psnr"));
   }
   std::string rm = "rm -rf " + folder();
   const bool removed = std::system(rm.c_str()) == 0;

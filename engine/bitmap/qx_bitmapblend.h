@@ -194,6 +194,11 @@ struct memo {
   uint32_t entry16[256]; // at 16 bits: the word, and keep above it
   bool complete = false; // every v known
   bool alldrawn = false; // and none of them -2
+  // The destination and source last found raw: an operation's many small
+  // blits (one per glyph of a text) check the pictures once, since nothing
+  // packs them while the operation runs.
+  const void* rawdestination = nullptr;
+  const void* rawsource = nullptr;
   memo() { std::fill_n(v, 256, -1); }
 };
 

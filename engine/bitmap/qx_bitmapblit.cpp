@@ -14,6 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "qx_bitmapblend.h"
 #include "qx_bitmapdraw.h"
 #include "qx_bitmapinternal.h"
@@ -85,6 +89,60 @@ rowsfn fastrows(int32_t mode, rule how, int32_t dd, int32_t sd, bool apart) {
 
 }  // namespace
 
+namespace qx_bitmapblend {
+
+#if defined(__x86_64__)
+namespace {
+
+// The 256 words as eight registers of 32, so that a two-register permute
+// looks up 64 entries; bits 6 and 7 of the index choose among four.
+__attribute__((target("avx512f,avx512bw"))) void lookupwords512(const span& r, const uint32_t* bits) {
+  alignas(64) uint16_t words[256];
+  for (int32_t k = 0; k < 256; ++k) words[k] = static_cast<uint16_t>(bits[k]);
+  __m512i w[8];
+  for (int32_t k = 0; k < 8; ++k) w[k] = _mm512_load_si512(words + 32 * k);
+  const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
+  for (int32_t j = 0; j < r.h; ++j) {
+    uint8_t* dp = r.d + j * r.dpitch;
+    const uint8_t* sp = r.s + j * r.spitch;
+    int32_t i = 0;
+    for (; i + 32 <= r.w; i += 32) {
+      const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)));
+      const __mmask32 high = _mm512_test_epi16_mask(index, bit6);
+      const __m512i low = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(w[0], index, w[1]),
+                                                  _mm512_permutex2var_epi16(w[2], index, w[3]));
+      const __m512i upper = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(w[4], index, w[5]),
+                                                    _mm512_permutex2var_epi16(w[6], index, w[7]));
+      _mm512_storeu_si512(dp + 2 * i, _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, bit7), low, upper));
+    }
+    for (; i < r.w; ++i) {
+      const uint16_t v = static_cast<uint16_t>(bits[sp[i]]);
+      std::memcpy(dp + 2 * i, &v, 2);
+    }
+  }
+}
+
+const bool kWordPermutes = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}();
+
+}  // namespace
+#endif
+
+bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits) {
+#if defined(__x86_64__)
+  if (kWordPermutes && fast()) {
+    lookupwords512(r, bits);
+    return true;
+  }
+#endif
+  (void)r, (void)bits;
+  return false;
+}
+
+}  // namespace qx_bitmapblend
+
 bool qx_bitmap_rawpixels(qx_tbitmap* bitmap) {
   return bitmap && qx_bitmap_unpack(bitmap) == 0 && qx_bitmap_knowndepth(bitmap->bitpixel) && bitmap->picture &&
          bitmap->sizex > 0 && bitmap->sizey > 0 && qx_bitmap_rawsize(bitmap) <= bitmap->size;
@@ -107,9 +165,12 @@ void qx_bitmap_blitrule(qx_tbitmap* destination, int32_t x, int32_t y, int32_t s
                         int32_t height, qx_tbitmap* source, int32_t mode, int32_t factora, int32_t factorr,
                         int32_t factorg, int32_t factorb, rule how, memo* kept) {
   if (!destination || !source || (how == screen && destination->bitpixel != 16)) return;
-  bool ok = qx_bitmap_rawpixels(destination);
-  ok = qx_bitmap_rawpixels(source) && ok;
-  if (!ok) return;
+  if (!kept || kept->rawdestination != destination || kept->rawsource != source) {
+    bool ok = qx_bitmap_rawpixels(destination);
+    ok = qx_bitmap_rawpixels(source) && ok;
+    if (!ok) return;
+    if (kept) kept->rawdestination = destination, kept->rawsource = source;
+  }
 
   // The clip, in the order that decides which side moves: a cut destination
   // start moves the source start, a cut source start moves the destination

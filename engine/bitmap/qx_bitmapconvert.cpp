@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "qx_bitmapinternal.h"
 #include "qx_mem.h"
 
@@ -38,11 +42,56 @@ uint8_t* newpicture(int64_t sizex, int64_t sizey, int32_t bitpixel) {
 // A raw picture of a known depth, unpacked when it was packed.
 bool raw(qx_tbitmap* b) { return b && qx_bitmap_unpack(b) == 0 && qx_bitmap_knowndepth(b->bitpixel); }
 
+// RGB565 words of n 24-bit pixels, eight at a time where the processor
+// shuffles bytes (SSSE3); the rest one by one. Returns the pixels done.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) int64_t rgb565rowswide(const uint8_t* p, uint8_t* out, int64_t n) {
+  // Each channel of the eight pixels into the high byte of a word: bytes 0
+  // to 15 from the first load, 8 to 23 (pixels 5 to 7) from the second.
+  const __m128i r0 = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1);
+  const __m128i r1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13);
+  const __m128i g0 = _mm_setr_epi8(-1, 1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1);
+  const __m128i g1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1, 11, -1, 14);
+  const __m128i b0 = _mm_setr_epi8(-1, 2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1);
+  const __m128i b1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15);
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8, p += 24, out += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i r = _mm_or_si128(_mm_shuffle_epi8(lo, r0), _mm_shuffle_epi8(hi, r1));
+    const __m128i g = _mm_or_si128(_mm_shuffle_epi8(lo, g0), _mm_shuffle_epi8(hi, g1));
+    const __m128i b = _mm_or_si128(_mm_shuffle_epi8(lo, b0), _mm_shuffle_epi8(hi, b1));
+    const __m128i w = _mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(static_cast<int16_t>(0xF800))),
+                                   _mm_or_si128(_mm_and_si128(_mm_srli_epi16(g, 5), _mm_set1_epi16(0x07E0)),
+                                                _mm_srli_epi16(b, 11)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
+  }
+  return i;
+}
+const bool kShuffles = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+void rgb565rows(const uint8_t* p, uint8_t* out, int64_t n) {
+  int64_t i = 0;
+#if defined(__x86_64__)
+  if (kShuffles) i = rgb565rowswide(p, out, n);
+#endif
+  for (; i < n; ++i) qx_wr16(out + 2 * i, qx_bitmap_rgb565(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
+}
+
 // Every pixel to 16, 24 or 32 bits.
 void widen(qx_tbitmap* b, int32_t depth) {
   uint8_t* out = newpicture(b->sizex, b->sizey, depth);
   if (!out) return;
   const int64_t n = static_cast<int64_t>(b->sizex) * b->sizey;
+  if (b->bitpixel == 24 && depth == 16) {
+    rgb565rows(b->picture, out, n);
+    replace(b, out, b->sizex, b->sizey, depth);
+    return;
+  }
   int32_t c[4];
   for (int64_t i = 0; i < n; ++i) {
     qx_bitmap_readraw(b, i, c);

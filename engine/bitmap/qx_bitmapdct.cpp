@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "qx_bitmapinternal.h"
 #include "qx_driver.h"
 
@@ -59,48 +63,67 @@ int32_t* blockbuffer() {
 
 const float* table(int32_t t) { return qx_bitmap_dctquant[t == 0 ? 0 : 1]; }
 
-// One-dimensional transforms of the 8 values at v[0], v[s], ... v[7s].
+// The one-dimensional forward transform of in[0..7], as many lanes at a
+// time as the type holds (a float alone for the block operations).
+template <typename V>
+__attribute__((always_inline)) inline void forward8(const V* in, V* out) {
+  const V t0 = in[0] + in[7], t7 = in[0] - in[7], t1 = in[1] + in[6], t6 = in[1] - in[6];
+  const V t2 = in[2] + in[5], t5 = in[2] - in[5], t3 = in[3] + in[4], t4 = in[3] - in[4];
+  const V e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+  out[0] = e10 + e11;
+  out[4] = e10 - e11;
+  const V z1 = (e12 + e13) * 0.707106781f;
+  out[2] = e13 + z1;
+  out[6] = e13 - z1;
+  const V p10 = t4 + t5, p11 = t5 + t6, p12 = t6 + t7;
+  const V z5 = (p10 - p12) * 0.382683433f;
+  const V z2 = 0.541196100f * p10 + z5;
+  const V z4 = 1.306562965f * p12 + z5;
+  const V z3 = p11 * 0.707106781f;
+  const V z11 = t7 + z3, z13 = t7 - z3;
+  out[5] = z13 + z2;
+  out[3] = z13 - z2;
+  out[1] = z11 + z4;
+  out[7] = z11 - z4;
+}
+
+// The forward transform of the 8 values at v[0], v[s], ... v[7s], in place.
 void forward(float* v, int32_t s) {
-  const float t0 = v[0] + v[7 * s], t7 = v[0] - v[7 * s], t1 = v[s] + v[6 * s], t6 = v[s] - v[6 * s];
-  const float t2 = v[2 * s] + v[5 * s], t5 = v[2 * s] - v[5 * s], t3 = v[3 * s] + v[4 * s], t4 = v[3 * s] - v[4 * s];
-  const float e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
-  v[0] = e10 + e11;
-  v[4 * s] = e10 - e11;
-  const float z1 = (e12 + e13) * 0.707106781f;
-  v[2 * s] = e13 + z1;
-  v[6 * s] = e13 - z1;
-  const float p10 = t4 + t5, p11 = t5 + t6, p12 = t6 + t7;
-  const float z5 = (p10 - p12) * 0.382683433f;
-  const float z2 = 0.541196100f * p10 + z5;
-  const float z4 = 1.306562965f * p12 + z5;
-  const float z3 = p11 * 0.707106781f;
-  const float z11 = t7 + z3, z13 = t7 - z3;
-  v[5 * s] = z13 + z2;
-  v[3 * s] = z13 - z2;
-  v[s] = z11 + z4;
-  v[7 * s] = z11 - z4;
+  float in[8], out[8];
+  for (int32_t k = 0; k < 8; ++k) in[k] = v[k * s];
+  forward8(in, out);
+  for (int32_t k = 0; k < 8; ++k) v[k * s] = out[k];
 }
 
 // Four floats operated on together, each lane exactly as a float alone.
 typedef float lanes __attribute__((vector_size(16)));
 
+// The one-dimensional inverse transform of in[0..7], as many lanes at a
+// time as the vector type holds (inlined into the wide paths, so that it is
+// compiled with their instructions).
+template <typename V>
+__attribute__((always_inline)) inline void inverse8(const V* in, V* out) {
+  const V a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
+  const V a12 = (in[2] - in[6]) * 1.414213562f - a13;
+  const V e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
+  const V z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
+  const V o7 = z11 + z13;
+  const V o11 = (z11 - z13) * 1.414213562f;
+  const V z5 = (z10 + z12) * 1.847759065f;
+  const V o10 = 1.082392200f * z12 - z5;
+  const V o12 = -2.613125930f * z10 + z5;
+  const V o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
+  out[0] = e0 + o7, out[1] = e1 + o6, out[2] = e2 + o5, out[3] = e3 - o4;
+  out[4] = e3 + o4, out[5] = e2 - o5, out[6] = e1 - o6, out[7] = e0 - o7;
+}
+
 // The inverse transform of every column of the 8 x 8 block at v (rows of
 // 8), four columns at a time, each output times scale.
 void inversecolumns(float* v, float scale) {
   for (int32_t half = 0; half < 8; half += 4) {
-    lanes in[8];
+    lanes in[8], out[8];
     for (int32_t k = 0; k < 8; ++k) std::memcpy(&in[k], v + 8 * k + half, sizeof(lanes));
-    const lanes a10 = in[0] + in[4], a11 = in[0] - in[4], a13 = in[2] + in[6];
-    const lanes a12 = (in[2] - in[6]) * 1.414213562f - a13;
-    const lanes e0 = a10 + a13, e3 = a10 - a13, e1 = a11 + a12, e2 = a11 - a12;
-    const lanes z13 = in[5] + in[3], z10 = in[5] - in[3], z11 = in[1] + in[7], z12 = in[1] - in[7];
-    const lanes o7 = z11 + z13;
-    const lanes o11 = (z11 - z13) * 1.414213562f;
-    const lanes z5 = (z10 + z12) * 1.847759065f;
-    const lanes o10 = 1.082392200f * z12 - z5;
-    const lanes o12 = -2.613125930f * z10 + z5;
-    const lanes o6 = o12 - o7, o5 = o11 - o6, o4 = o10 + o5;
-    const lanes out[8] = {e0 + o7, e1 + o6, e2 + o5, e3 - o4, e3 + o4, e2 - o5, e1 - o6, e0 - o7};
+    inverse8(in, out);
     for (int32_t k = 0; k < 8; ++k) {
       const lanes o = out[k] * scale;
       std::memcpy(v + 8 * k + half, &o, sizeof(lanes));
@@ -113,17 +136,84 @@ void transpose(const float* from, float* to) {
     for (int32_t x = 0; x < 8; ++x) to[8 * x + y] = from[8 * y + x];
 }
 
+typedef int32_t ints4 __attribute__((vector_size(16)));
+
+// Transposes the 4 x 4 block whose rows are a, b, c and d.
+inline void transpose4(lanes& a, lanes& b, lanes& c, lanes& d) {
+  const lanes t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const lanes t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5), b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5), d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Transposes the 8 x 8 block held as m[row][half] (the four values of a
+// row's half) into t.
+inline void transpose8(lanes (*m)[2], lanes (*t)[2]) {
+  for (int32_t a = 0; a < 2; ++a)
+    for (int32_t h = 0; h < 2; ++h) {
+      lanes q[4] = {m[4 * a][h], m[4 * a + 1][h], m[4 * a + 2][h], m[4 * a + 3][h]};
+      transpose4(q[0], q[1], q[2], q[3]);
+      for (int32_t i = 0; i < 4; ++i) t[4 * h + i][a] = q[i];
+    }
+}
+
 // One plane of a block from its kept coefficients, as
-// qx_bitmap_blockconvertfromdct leaves it in the block buffer (coefficients
-// past the kept ones are zero). From signed bytes times tables below 1,000
-// the outputs stay far inside the int range, so they are cut without the
-// range check of qx_ftoi.
+// qx_bitmap_blockconvertfromdct leaves it in the block buffer: the same
+// operations as qx_bitmap_dctinverse, in the same order, kept in registers.
+// Columns whose coefficients all lie past the kept ones transform to zero
+// and are not computed: the colour planes keep only the first four columns.
+// From signed bytes times tables below 1,000 the outputs stay far inside
+// the int range, so they are cut without the range check of qx_ftoi.
 void decodeplane(const uint8_t* stream, int32_t kept, const float* q, int32_t* out) {
-  float f[64];
-  for (float& v : f) v = 0.0f;
+  float f[64] = {};
   for (int32_t k = 0; k < kept; ++k) f[kZigzag[k]] = static_cast<float>(static_cast<int8_t>(stream[k])) * q[kZigzag[k]];
-  qx_bitmap_dctinverse(f);
-  for (int32_t i = 0; i < 64; ++i) out[i] = static_cast<int32_t>(f[i]);
+  lanes m[8][2], t[8][2], o[8];
+  const int32_t halves = kept > 8 ? 2 : 1;
+  for (int32_t h = 0; h < halves; ++h) {
+    lanes in[8];
+    for (int32_t k = 0; k < 8; ++k) std::memcpy(&in[k], f + 8 * k + 4 * h, sizeof(lanes));
+    inverse8(in, o);
+    for (int32_t k = 0; k < 8; ++k) m[k][h] = o[k];
+  }
+  if (halves == 1)
+    for (int32_t k = 0; k < 8; ++k) m[k][1] = lanes{};
+  transpose8(m, t);
+  for (int32_t h = 0; h < 2; ++h) {
+    lanes in[8];
+    for (int32_t k = 0; k < 8; ++k) in[k] = t[k][h];
+    inverse8(in, o);
+    for (int32_t k = 0; k < 8; ++k) m[k][h] = o[k] * (1.0f / 64.0f);
+  }
+  transpose8(m, t);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t h = 0; h < 2; ++h) {
+      const ints4 v = __builtin_convertvector(t[y][h], ints4);
+      std::memcpy(out + 8 * y + 4 * h, &v, sizeof v);
+    }
+}
+
+// v clamped to 0..255, four lanes at a time.
+inline ints4 clamp255(ints4 v) {
+  v &= v >= 0;
+  const ints4 over = v > 255;
+  return (v & ~over) | (255 & over);
+}
+
+// qx_bitmap_yuvtorgb for 64 pixels, four at a time.
+void yuvtorgb(const int32_t (*planes)[64], int32_t (*rgb)[64]) {
+  for (int32_t p = 0; p < 64; p += 4) {
+    ints4 y, u, v;
+    std::memcpy(&y, planes[0] + p, sizeof y);
+    std::memcpy(&u, planes[1] + p, sizeof u);
+    std::memcpy(&v, planes[2] + p, sizeof v);
+    const ints4 c = 298 * y;
+    const ints4 r = clamp255((c + 409 * v - 56992) >> 8);
+    const ints4 g = clamp255((c - 100 * u - 208 * v + 34784) >> 8);
+    const ints4 b = clamp255((c + 516 * u - 70688) >> 8);
+    std::memcpy(rgb[0] + p, &r, sizeof r);
+    std::memcpy(rgb[1] + p, &g, sizeof g);
+    std::memcpy(rgb[2] + p, &b, sizeof b);
+  }
 }
 
 // Stream bytes of the bitmap's blocks, computed wide; 0 when they do not fit
@@ -132,6 +222,310 @@ int64_t streamsize(const qx_tbitmap* b, bool alpha) {
   const int64_t n = (static_cast<int64_t>(b->sizex) + 7) / 8 * ((static_cast<int64_t>(b->sizey) + 7) / 8) *
                     (alpha ? 48 : 40);
   return n > INT32_MAX ? 0 : n;
+}
+
+// ---- Eight lanes (AVX2) ----
+//
+// The same operations in the same order, eight lanes at a time: a block's
+// row (or, transposed, its column) is one vector. Chosen at run time.
+
+#if defined(__x86_64__)
+#define QX_DCTWIDE __attribute__((target("avx2")))
+
+// The quantisation tables in zig-zag order.
+struct zigzagtables {
+  float q[2][64];
+  zigzagtables() : q{} {
+    for (int32_t t = 0; t < 2; ++t)
+      for (int32_t k = 0; k < 64; ++k) q[t][k] = qx_bitmap_dctquant[t][kZigzag[k]];
+  }
+};
+const zigzagtables kZigzagQuant;
+
+// Transposes the 8 x 8 block whose rows are r[0..7].
+QX_DCTWIDE __attribute__((always_inline)) inline void transpose8x8(__m256* r) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r[0] = _mm256_permute2f128_ps(s0, s4, 0x20), r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+  r[2] = _mm256_permute2f128_ps(s2, s6, 0x20), r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+  r[4] = _mm256_permute2f128_ps(s0, s4, 0x31), r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+  r[6] = _mm256_permute2f128_ps(s2, s6, 0x31), r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// Where each kept coefficient goes in the rows of a block: for the row r
+// and the source vector v (coefficients 8v to 8v + 7 in zig-zag order),
+// lane x of the row takes lane index[v][r][x] of the source, or nothing
+// where keep is 0. Colour planes land in the first four columns, or (for a
+// second plane beside the first) the last four.
+struct rowpicks {
+  int32_t index[3][8][8];
+  int32_t keep[3][8][8];
+  bool used[3][8];
+  constexpr rowpicks(int32_t kept, int32_t column) : index{}, keep{}, used{} {
+    for (int32_t k = 0; k < kept; ++k) {
+      const int32_t r = kZigzag[k] / 8, x = kZigzag[k] % 8 + column;
+      index[k / 8][r][x] = k % 8;
+      keep[k / 8][r][x] = -1;
+      used[k / 8][r] = true;
+    }
+  }
+};
+constexpr rowpicks kLumaPicks(24, 0), kChromaPicks(8, 0), kChromaPicksBeside(8, 4);
+
+#define QX_DCTINLINE QX_DCTWIDE __attribute__((always_inline)) inline
+
+// The dequantised coefficients of a plane (kept / 8 vectors) put in the
+// rows of a block, or added to the rows r.
+QX_DCTINLINE void dequantise(const uint8_t* stream, int32_t kept, const float* qz, const rowpicks& picks, __m256* r) {
+  __m256 d[3];
+  for (int32_t v = 0; v < kept / 8; ++v)
+    d[v] = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream + 8 * v)))) *
+           _mm256_loadu_ps(qz + 8 * v);
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y)
+#pragma GCC unroll 3
+    for (int32_t v = 0; v < kept / 8; ++v) {
+      if (!picks.used[v][y]) continue;
+      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.index[v][y]));
+      const __m256 keep = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.keep[v][y])));
+      r[y] = _mm256_or_ps(r[y], _mm256_and_ps(_mm256_permutevar8x32_ps(d[v], index), keep));
+    }
+}
+
+// The row pass of a plane whose column pass left it transposed in t (t[x]
+// holds column x), then back to rows, as integers.
+QX_DCTINLINE void rowpass(const __m256* t, __m256i* out) {
+  __m256 o[8];
+  inverse8(t, o);
+  for (__m256& v : o) v = v * (1.0f / 64.0f);
+  transpose8x8(o);
+  for (int32_t y = 0; y < 8; ++y) out[y] = _mm256_cvttps_epi32(o[y]);
+}
+
+// The luminance plane of a block, row by row.
+QX_DCTINLINE void decodeluma(const uint8_t* stream, __m256i* out) {
+  __m256 r[8], c[8];
+  for (__m256& v : r) v = _mm256_setzero_ps();
+  dequantise(stream, 24, kZigzagQuant.q[0], kLumaPicks, r);
+  inverse8(r, c);
+  transpose8x8(c);
+  rowpass(c, out);
+}
+
+// Two planes of 8 coefficients (first four columns only) side by side: one
+// column pass serves both, their zero columns left out, which changes no
+// value (a sum with zero or a product of zero differs at most in the sign
+// of a zero, which the cut to an integer drops).
+QX_DCTINLINE void decodechroma(const uint8_t* a, const uint8_t* b, __m256i* outa, __m256i* outb) {
+  __m256 r[8], c[8];
+  for (__m256& v : r) v = _mm256_setzero_ps();
+  dequantise(a, 8, kZigzagQuant.q[1], kChromaPicks, r);
+  if (b) dequantise(b, 8, kZigzagQuant.q[1], kChromaPicksBeside, r);
+  inverse8(r, c);
+  transpose8x8(c);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
+  rowpass(ta, outa);
+  if (!b) return;
+  const __m256 tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
+  rowpass(tb, outb);
+}
+
+// Eight ints as eight saturated words.
+QX_DCTINLINE __m128i words(__m256i w) {
+  return _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+}
+
+// The colours of 8 pixels as bytes (R0..R7 G0..G7 and B0..B7, and A0..A7
+// after them when alpha): qx_bitmap_yuvtorgb, whose clamp is the two
+// saturating packs.
+QX_DCTINLINE void colours(__m256i y, __m256i u, __m256i v, __m256i a, __m128i* rg, __m128i* ba) {
+  const __m256i c = _mm256_mullo_epi32(y, _mm256_set1_epi32(298));
+  const __m256i r = _mm256_srai_epi32(
+      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(409)), _mm256_set1_epi32(-56992))), 8);
+  const __m256i g = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(c, _mm256_mullo_epi32(u, _mm256_set1_epi32(100))),
+                                        _mm256_mullo_epi32(v, _mm256_set1_epi32(208))),
+                       _mm256_set1_epi32(34784)),
+      8);
+  const __m256i b = _mm256_srai_epi32(
+      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(516)), _mm256_set1_epi32(-70688))), 8);
+  *rg = _mm_packus_epi16(words(r), words(g));
+  *ba = _mm_packus_epi16(words(b), words(a));
+}
+
+// Decodes one block into 8 rows of 8 pixels (3 or 4 bytes each) at dst.
+QX_DCTWIDE void decodeblockwide(const uint8_t* stream, bool alpha, uint8_t* dst, int64_t pitch) {
+  __m256i y[8], u[8], v[8], a[8];
+  decodeluma(stream, y);
+  decodechroma(stream + 24, stream + 32, u, v);
+  if (alpha) decodechroma(stream + 40, nullptr, a, nullptr);
+  for (int32_t row = 0; row < 8; ++row, dst += pitch) {
+    __m128i rg, ba;
+    colours(y[row], u[row], v[row], alpha ? a[row] : y[row], &rg, &ba);
+    if (alpha) {
+      const __m128i ar = _mm_unpacklo_epi8(_mm_srli_si128(ba, 8), rg), gb = _mm_unpacklo_epi8(_mm_srli_si128(rg, 8), ba);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(ar, gb));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi16(ar, gb));
+      continue;
+    }
+    // R G B of pixels 0 to 5 (and R5), then the rest.
+    const __m128i rg0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m128i b0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i rg1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(rg, rg0), _mm_shuffle_epi8(ba, b0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_shuffle_epi8(rg, rg1), _mm_shuffle_epi8(ba, b1)));
+  }
+}
+
+// Decodes the stream into a raw picture of the stream's depth: whole blocks
+// in place, blocks cut by the edges through a tile.
+QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
+  const int32_t bytes = alpha ? 4 : 3, blocksize = alpha ? 48 : 40;
+  const int32_t bx = (b->sizex + 7) / 8, by = (b->sizey + 7) / 8;
+  const int64_t pitch = static_cast<int64_t>(b->sizex) * bytes;
+  for (int32_t j = 0; j < by; ++j)
+    for (int32_t i = 0; i < bx; ++i, stream += blocksize) {
+      uint8_t* at = b->picture + 8 * j * pitch + 8 * i * bytes;
+      const int32_t w = std::min(8, b->sizex - 8 * i), h = std::min(8, b->sizey - 8 * j);
+      if (w == 8 && h == 8) {
+        decodeblockwide(stream, alpha, at, pitch);
+        continue;
+      }
+      uint8_t tile[8 * 32];
+      decodeblockwide(stream, alpha, tile, 32);
+      for (int32_t y = 0; y < h; ++y) std::memcpy(at + y * pitch, tile + 32 * y, static_cast<size_t>(w * bytes));
+    }
+}
+
+// One plane of a block (rows of eight values) through the forward
+// transform and the quantisation: the rows' transforms run on the
+// transposed block, the columns' on the block again. Only the rows that
+// hold kept coefficients are quantised.
+QX_DCTINLINE void encodeplane(__m256* p, const float* q, int32_t kept, uint8_t* out) {
+  __m256 t[8], f[8];
+  transpose8x8(p);
+  forward8(p, t);
+  transpose8x8(t);
+  forward8(t, f);
+  alignas(32) int32_t c[64];
+  const int32_t rows = kept > 8 ? 7 : 3;
+  for (int32_t v = 0; v < rows; ++v) {
+    // Clamped before the cut, as the block operation does.
+    const __m256 x = _mm256_div_ps(f[v], _mm256_loadu_ps(q + 8 * v));
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-128.0f)), _mm256_set1_ps(127.0f));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(c + 8 * v), _mm256_cvttps_epi32(clamped));
+  }
+  for (int32_t k = 0; k < kept; ++k) out[k] = static_cast<uint8_t>(c[kZigzag[k]]);
+}
+
+QX_DCTINLINE __m256i rowof(const int32_t* plane, int32_t row) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(plane + 8 * row));
+}
+QX_DCTINLINE __m256i mul(__m256i x, int32_t k) { return _mm256_mullo_epi32(x, _mm256_set1_epi32(k)); }
+
+// Codes one block from its pixels (alpha, red, green and blue, rows of
+// eight): qx_bitmap_pixelconvertrgbtoyuv, then each plane.
+QX_DCTWIDE void encodeblockwide(const int32_t (*argb)[64], bool alpha, uint8_t* out) {
+  __m256 y[8], u[8], v[8], a[8];
+  const __m256i round = _mm256_set1_epi32(128);
+  for (int32_t row = 0; row < 8; ++row) {
+    const __m256i r = rowof(argb[1], row), g = rowof(argb[2], row), b = rowof(argb[3], row);
+    const __m256i yy = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(mul(r, 66), mul(g, 129)), _mm256_add_epi32(mul(b, 25), round)), 8),
+        _mm256_set1_epi32(16));
+    const __m256i uu = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(mul(r, -38), mul(g, -74)), _mm256_add_epi32(mul(b, 112), round)), 8),
+        round);
+    const __m256i vv = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(mul(r, 112), mul(g, -94)), _mm256_add_epi32(mul(b, -18), round)), 8),
+        round);
+    y[row] = _mm256_cvtepi32_ps(yy);
+    u[row] = _mm256_cvtepi32_ps(uu);
+    v[row] = _mm256_cvtepi32_ps(vv);
+    a[row] = _mm256_cvtepi32_ps(rowof(argb[0], row));
+  }
+  encodeplane(y, qx_bitmap_dctquant[0], 24, out);
+  encodeplane(u, qx_bitmap_dctquant[1], 8, out + 24);
+  encodeplane(v, qx_bitmap_dctquant[1], 8, out + 32);
+  if (alpha) encodeplane(a, qx_bitmap_dctquant[1], 8, out + 40);
+}
+
+// The pixels of a whole block of a raw 24- or 32-bit picture at p, as
+// alpha, red, green and blue rows of eight.
+QX_DCTWIDE void fetchblockwide(const uint8_t* p, int64_t pitch, int32_t bitpixel, int32_t (*argb)[64]) {
+  for (int32_t row = 0; row < 8; ++row, p += pitch) {
+    __m256i c[4];
+    if (bitpixel == 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ff = _mm256_set1_epi32(0xFF);
+      c[0] = _mm256_and_si256(v, ff);
+      c[1] = _mm256_and_si256(_mm256_srli_epi32(v, 8), ff);
+      c[2] = _mm256_and_si256(_mm256_srli_epi32(v, 16), ff);
+      c[3] = _mm256_srli_epi32(v, 24);
+    } else {
+      // Bytes 0 to 15 from the first load, 16 to 23 from the second.
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+      const __m128i r = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                     _mm_shuffle_epi8(hi, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
+      const __m128i g = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                     _mm_shuffle_epi8(hi, _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1)));
+      const __m128i b = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                     _mm_shuffle_epi8(hi, _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1)));
+      c[0] = _mm256_set1_epi32(255);
+      c[1] = _mm256_cvtepu8_epi32(r);
+      c[2] = _mm256_cvtepu8_epi32(g);
+      c[3] = _mm256_cvtepu8_epi32(b);
+    }
+    for (int32_t k = 0; k < 4; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(argb[k] + 8 * row), c[k]);
+  }
+}
+
+// The widest path this processor has: 1 for eight lanes, else 0.
+int32_t widestdct() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+const int32_t kWidestDct = widestdct();
+#else
+const int32_t kWidestDct = 0;
+#endif
+
+int32_t dctpath = kWidestDct;
+
+// The pixels of block (i, j) as alpha, red, green and blue, read as
+// qx_bitmap_getpixel reads them: blocks that stick out repeat the last
+// column and row.
+void fetchblock(const qx_tbitmap* b, int32_t i, int32_t j, int32_t (*argb)[64]) {
+  int32_t c[4];
+  for (int32_t p = 0; p < 64; ++p) {
+    const int32_t x = std::min(8 * i + (p & 7), b->sizex - 1), y = std::min(8 * j + (p >> 3), b->sizey - 1);
+    qx_bitmap_readraw(b, static_cast<int64_t>(y) * b->sizex + x, c);
+    for (int32_t k = 0; k < 4; ++k) argb[k][p] = c[k];
+  }
+}
+
+// Codes one block through the block operations, plane by plane in the
+// block buffer.
+void encodeblock(const int32_t (*argb)[64], bool alpha, uint8_t* out) {
+  int32_t* buffer = blockbuffer();
+  int32_t planes[4][64];
+  for (int32_t p = 0; p < 64; ++p) {
+    qx_bitmap_pixelconvertrgbtoyuv(argb[1][p], argb[2][p], argb[3][p], &planes[0][p], &planes[1][p], &planes[2][p]);
+    planes[3][p] = argb[0][p];
+  }
+  for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
+    std::memcpy(buffer, planes[plane], sizeof planes[plane]);
+    qx_bitmap_blockconverttodct(plane == 0 ? 0 : 1);
+    for (int32_t k = 0; k < kKept[plane]; ++k) *out++ = static_cast<uint8_t>(buffer[k]);
+  }
 }
 
 }  // namespace
@@ -150,6 +544,10 @@ void qx_bitmap_dctinverse(float* f) {
   inversecolumns(t, 1.0f / 64.0f);
   transpose(t, f);
 }
+
+int32_t qx_bitmap_dctwidest() { return kWidestDct; }
+
+void qx_bitmap_dctsetpath(int32_t path) { dctpath = std::clamp(path, 0, kWidestDct); }
 
 int32_t qx_bitmap_readdctblock(int32_t x, int32_t y) {
   if (x < 0 || x > 7 || y < 0 || y > 7) return 0;
@@ -197,23 +595,32 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
   const bool alpha = qx_bitmap_isalphapresent(bitmap) != 0;
   if (streamsize(bitmap, alpha) == 0 || qx_bitmap_unpack(bitmap) != 0 || !qx_bitmap_knowndepth(bitmap->bitpixel))
     return 0;
-  int32_t* buffer = blockbuffer();
   const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
-  int32_t planes[4][64], c[4];
+#if defined(__x86_64__)
+  if (dctpath == 1) {
+    const int32_t bytes = bitmap->bitpixel / 8;
+    const int64_t pitch = static_cast<int64_t>(bitmap->sizex) * bytes;
+    alignas(32) int32_t argb[4][64];
+    for (int32_t j = 0; j < by; ++j)
+      for (int32_t i = 0; i < bx; ++i, stream += alpha ? 48 : 40) {
+        const bool whole = 8 * i + 8 <= bitmap->sizex && 8 * j + 8 <= bitmap->sizey;
+        if (whole && bytes >= 3) fetchblockwide(bitmap->picture + 8 * j * pitch + 8 * i * bytes, pitch, bitmap->bitpixel, argb);
+        else fetchblock(bitmap, i, j, argb);
+        encodeblockwide(argb, alpha, stream);
+      }
+    // The block buffer ends as the block-by-block path leaves it: the last
+    // plane of the last block.
+    uint8_t last[48];
+    fetchblock(bitmap, bx - 1, by - 1, argb);
+    encodeblock(argb, alpha, last);
+    return alpha ? 1 : 0;
+  }
+#endif
+  alignas(32) int32_t argb[4][64];
   for (int32_t j = 0; j < by; ++j)
-    for (int32_t i = 0; i < bx; ++i) {
-      // Blocks that stick out repeat the last column and row.
-      for (int32_t p = 0; p < 64; ++p) {
-        const int32_t x = std::min(8 * i + (p & 7), bitmap->sizex - 1), y = std::min(8 * j + (p >> 3), bitmap->sizey - 1);
-        qx_bitmap_readraw(bitmap, static_cast<int64_t>(y) * bitmap->sizex + x, c);
-        qx_bitmap_pixelconvertrgbtoyuv(c[1], c[2], c[3], &planes[0][p], &planes[1][p], &planes[2][p]);
-        planes[3][p] = c[0];
-      }
-      for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
-        std::memcpy(buffer, planes[plane], sizeof planes[plane]);
-        qx_bitmap_blockconverttodct(plane == 0 ? 0 : 1);
-        for (int32_t k = 0; k < kKept[plane]; ++k) *stream++ = static_cast<uint8_t>(buffer[k]);
-      }
+    for (int32_t i = 0; i < bx; ++i, stream += alpha ? 48 : 40) {
+      fetchblock(bitmap, i, j, argb);
+      encodeblock(argb, alpha, stream);
     }
   return alpha ? 1 : 0;
 }
@@ -228,6 +635,15 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
   const bool inplace = bitmap->crunch == 0 && bitmap->bitpixel == (alpha ? 32 : 24) && qx_bitmap_getglobalflag() == 15;
   const int32_t bytes = alpha ? 4 : 3;
   int32_t planes[4][64] = {};
+#if defined(__x86_64__)
+  if (inplace && dctpath == 1) {
+    decodewide(bitmap, stream, alpha != 0);
+    // The block buffer ends as the block-by-block path leaves it.
+    const int64_t last = (alpha ? 40 : 32) + (static_cast<int64_t>(bx) * by - 1) * (alpha ? 48 : 40);
+    decodeplane(stream + last, 8, table(1), blockbuffer());
+    return;
+  }
+#endif
   for (int32_t j = 0; j < by; ++j)
     for (int32_t i = 0; i < bx; ++i) {
       for (int32_t plane = 0; plane < nplanes; ++plane) {
@@ -236,8 +652,7 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
       }
       // The planes are used as they come; only the colours are clamped.
       int32_t rgb[3][64];
-      for (int32_t p = 0; p < 64; ++p)
-        qx_bitmap_yuvtorgb(planes[0][p], planes[1][p], planes[2][p], &rgb[0][p], &rgb[1][p], &rgb[2][p]);
+      yuvtorgb(planes, rgb);
       const int32_t w = std::min(8, bitmap->sizex - 8 * i), h = std::min(8, bitmap->sizey - 8 * j);
       for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = inplace ? bitmap->picture + (static_cast<int64_t>(8 * j + y) * bitmap->sizex + 8 * i) * bytes : nullptr;

@@ -125,3 +125,9 @@ qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey,
 qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel);
 // A palette entry read from a file: opaque.
 void qx_bitmap_setfilepalette(qx_tbitmap* b, int32_t index, int32_t red, int32_t green, int32_t blue);
+
+// The DCT coder's paths: 0 four lanes at a time, 1 eight (AVX2). The coder
+// takes the widest this processor has; a test may pick a narrower one
+// (clamped to the widest) to check each against the others.
+int32_t qx_bitmap_dctwidest();
+void qx_bitmap_dctsetpath(int32_t path);

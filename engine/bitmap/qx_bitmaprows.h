@@ -44,6 +44,11 @@ constexpr std::array<rowsfn, sizeof...(I)> rowstable(std::index_sequence<I...>) 
                 8 * static_cast<int32_t>(I % 4 + 1)>...};
 }
 
+// RGB565 words of an 8-bit source through the table (bits[index], every
+// index drawn) for the whole rectangle, 32 pixels per step by 512-bit word
+// permutes; false when the processor has none (the caller then loops).
+bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits);
+
 // An 8-bit source in a mode that does not read the destination: every
 // index's stored bits are worked out first by the per-pixel code (once per
 // memo), then each pixel is one table lookup.
@@ -64,6 +69,8 @@ void lookuprows(const span& r, const pixelcall& c) {
       }
       m.complete = true;
     }
+    if constexpr (DD == 16)
+      if (m.alldrawn && r.w >= 32 && qx_bitmap_lookupwords(r, m.bits)) return;
     for (int32_t j = 0; j < r.h; ++j) {
       uint8_t* dp = r.d + j * r.dpitch;
       const uint8_t* sp = r.s + j * r.spitch;
@@ -89,6 +96,26 @@ void lookuprows(const span& r, const pixelcall& c) {
         // Keyed-out pixels store the destination's own value again, which
         // changes nothing and spares a branch per pixel. One table entry
         // holds the word and, above it, the mask of what to keep.
+#if defined(__SSE2__)
+        // Eight pixels (a glyph's row) per load and store: the words are
+        // the entries' low halves, the masks their high halves, each
+        // sign-extended so that the saturating pack keeps it as it is.
+        for (; i + 8 <= r.w; i += 8, dp += 16) {
+          uint64_t x;
+          std::memcpy(&x, sp + i, 8);
+          const uint32_t* e = m.entry16;
+          const __m128i lo = _mm_setr_epi32(static_cast<int32_t>(e[x & 255]), static_cast<int32_t>(e[x >> 8 & 255]),
+                                            static_cast<int32_t>(e[x >> 16 & 255]), static_cast<int32_t>(e[x >> 24 & 255]));
+          const __m128i hi = _mm_setr_epi32(static_cast<int32_t>(e[x >> 32 & 255]), static_cast<int32_t>(e[x >> 40 & 255]),
+                                            static_cast<int32_t>(e[x >> 48 & 255]), static_cast<int32_t>(e[x >> 56]));
+          const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lo, 16), 16),
+                                                _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16));
+          const __m128i keep = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dp),
+                           _mm_xor_si128(words, _mm_and_si128(_mm_xor_si128(words, d), keep)));
+        }
+#endif
         for (; i < r.w; ++i, dp += 2) {
           const uint32_t e = m.entry16[sp[i]];
           uint16_t d;

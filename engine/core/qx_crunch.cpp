@@ -44,48 +44,50 @@ namespace {
 // rule (not the textbook one): m is the first lightest node of the list, b the
 // head (or the second node when the head is m), a the last node lighter than
 // b (or m when there is none); a + b takes a's place and b leaves the list.
+//
+// The list is held backwards in two arrays (weights apart, so that the
+// search for the lightest runs over plain words): the head is the last
+// element, so b always leaves from the end, and "first in list order" is
+// the highest index.
 qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) {
+  int32_t w[256];
+  qx_tcrunchnode* node[256];
   for (int32_t s = 0; s < 256; ++s) {
     qx_tcrunchnode* n = &cx->leaf[s];
     n->symbol = s;
     n->weight = weights[s];
     n->length = 0;
     n->child[0] = n->child[1] = nullptr;
-    n->parent = nullptr;
-    n->prev = s > 0 ? &cx->leaf[s - 1] : nullptr;
-    n->next = s < 255 ? &cx->leaf[s + 1] : nullptr;
+    n->parent = n->prev = n->next = nullptr;
+    w[255 - s] = weights[s];
+    node[255 - s] = n;
   }
-  qx_tcrunchnode* head = &cx->leaf[0];
-  for (int32_t used = 0; used < 255; ++used) {
-    qx_tcrunchnode* m = head;
-    for (qx_tcrunchnode* n = head->next; n; n = n->next)
-      if (n->weight < m->weight) m = n;
-    qx_tcrunchnode* b = head == m ? head->next : head;
-    qx_tcrunchnode* a = m;
-    for (qx_tcrunchnode* n = head; n; n = n->next)
-      if (n->weight < b->weight) a = n;
-
-    // b leaves the list first, so a's neighbours are already right when the
-    // new node takes its place.
-    if (b->prev) b->prev->next = b->next; else head = b->next;
-    if (b->next) b->next->prev = b->prev;
+  for (int32_t n = 256, used = 0; n > 1; --n, ++used) {
+    int32_t lightest = w[0];
+    for (int32_t i = 1; i < n; ++i) lightest = w[i] < lightest ? w[i] : lightest;
+    int32_t m = n - 1;
+    while (w[m] != lightest) --m;
+    const int32_t b = m == n - 1 ? n - 2 : n - 1;
+    int32_t a = 0;
+    while (a < n && !(w[a] < w[b])) ++a;
+    if (a == n) a = m;
 
     qx_tcrunchnode* t = &cx->inner[used];
     t->symbol = -1;
-    t->weight = static_cast<int32_t>(static_cast<uint32_t>(a->weight) + static_cast<uint32_t>(b->weight));
+    t->weight = static_cast<int32_t>(static_cast<uint32_t>(w[a]) + static_cast<uint32_t>(w[b]));
     t->length = 0;
-    t->child[0] = a;
-    t->child[1] = b;
-    t->parent = nullptr;
-    t->prev = a->prev;
-    t->next = a->next;
-    if (t->prev) t->prev->next = t; else head = t;
-    if (t->next) t->next->prev = t;
-    a->parent = t;
-    b->parent = t;
+    t->child[0] = node[a];
+    t->child[1] = node[b];
+    t->parent = t->prev = t->next = nullptr;
+    node[a]->parent = t;
+    node[b]->parent = t;
+    w[a] = t->weight;
+    node[a] = t;
+    // b leaves: it is the last element, or the one before it.
+    if (b == n - 2) w[b] = w[n - 1], node[b] = node[n - 1];
   }
-  cx->root = head;
-  return head;
+  cx->root = node[0];
+  return node[0];
 }
 
 // Fills the prefix table below a node at the given depth.

@@ -32,6 +32,7 @@ ints at(int32_t depth, const ints& c) {
 
 TEST(qx_bitmapconvert, every_depth_pair_follows_the_pixel_rules) {
   qx_test_heap heap;
+  // 91 pixels: the wide conversions take eleven groups of eight, then a rest.
   for (int32_t from : {8, 16, 24, 32})
     for (int32_t to : {16, 24, 32}) {
       SCOPED_TRACE(testing::Message() << from << " to " << to);

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "qx_arena.h"
 #include "qx_bitmap.h"
 #include "qx_bitmapinternal.h"
 #include "qx_mem.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
+#include "qx_test_photo.h"
 #include "qx_test_python.h"
 
 namespace {
@@ -225,11 +228,59 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   qx_bitmap_convertfromdct(nullptr, stream.data(), 0);
 }
 
-// The frame decoder against the same stream decoded block by block through
+namespace {
+
+// A decoder path against the same stream decoded block by block through
 // the script operations (coefficients into the block buffer, the block's
-// inverse, the YUV conversion of each pixel): random coefficients, so that
-// colours clamp both ways, on pictures whose edges cut blocks, with and
-// without alpha; the block buffer ends holding the last plane decoded.
+// inverse, the YUV conversion of each pixel), which stay the plain reference
+// of its vector arithmetic; the block buffer ends holding the last plane
+// decoded.
+void expect_path_matches_blocks(int32_t w, int32_t h, int32_t alpha, const std::vector<uint8_t>& stream) {
+  SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " alpha " + std::to_string(alpha));
+  const int32_t kept[4] = {24, 8, 8, 8}, planes = alpha ? 4 : 3;
+  const int32_t bx = (w + 7) / 8, by = (h + 7) / 8;
+  ASSERT_EQ(stream.size(), static_cast<size_t>(bx * by * (alpha ? 48 : 40)));
+  qx_tbitmap* b = qx_bitmap_create("frame", w, h, 16);
+  qx_bitmap_convertfromdct(b, stream.data(), alpha);
+  ASSERT_EQ(b->bitpixel, alpha ? 32 : 24);
+  std::vector<int32_t> last(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
+  const uint8_t* s = stream.data();
+  for (int32_t j = 0; j < by; ++j)
+    for (int32_t i = 0; i < bx; ++i) {
+      int32_t yuva[4][64];
+      for (int32_t plane = 0; plane < planes; ++plane) {
+        for (int32_t k = 0; k < 64; ++k)
+          qx_bitmap_writedctblock(k & 7, k >> 3, k < kept[plane] ? static_cast<int8_t>(*s++) : 0);
+        qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
+        for (int32_t k = 0; k < 64; ++k) yuva[plane][k] = qx_bitmap_readdctblock(k & 7, k >> 3);
+      }
+      for (int32_t p = 0; p < 64; ++p) {
+        const int32_t x = 8 * i + (p & 7), y = 8 * j + (p >> 3);
+        if (x >= w || y >= h) continue;
+        int32_t r, g, bl;
+        qx_bitmap_pixelconvertyuvtorgb(yuva[0][p], yuva[1][p], yuva[2][p], &r, &g, &bl);
+        const int32_t a = alpha ? std::min(255, std::max(0, yuva[3][p])) : 255;
+        ASSERT_EQ(pixel(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(last, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64));
+  qx_bitmap_free(b);
+}
+
+// Each of the decoder's paths against them.
+void expect_frame_matches_blocks(int32_t w, int32_t h, int32_t alpha, const std::vector<uint8_t>& stream) {
+  for (int32_t path = 0; path <= qx_bitmap_dctwidest(); ++path) {
+    SCOPED_TRACE("path " + std::to_string(path));
+    qx_bitmap_dctsetpath(path);
+    expect_path_matches_blocks(w, h, alpha, stream);
+  }
+  qx_bitmap_dctsetpath(qx_bitmap_dctwidest());
+}
+
+}  // namespace
+
+// Random coefficients, so that colours clamp both ways, on pictures whose
+// edges cut blocks, with and without alpha.
 TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations) {
   qx_test_heap heap;
   std::mt19937 rng(17);
@@ -237,36 +288,30 @@ TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations) {
     int32_t w, h, alpha;
   };
   for (const shape& c : {shape{1, 1, 0}, shape{8, 8, 1}, shape{13, 7, 0}, shape{33, 17, 1}, shape{24, 9, 0}}) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " alpha " + std::to_string(c.alpha));
-    const int32_t kept[4] = {24, 8, 8, 8}, planes = c.alpha ? 4 : 3;
-    const int32_t bx = (c.w + 7) / 8, by = (c.h + 7) / 8;
-    std::vector<uint8_t> stream(static_cast<size_t>(bx * by * (c.alpha ? 48 : 40)));
+    std::vector<uint8_t> stream(static_cast<size_t>((c.w + 7) / 8 * ((c.h + 7) / 8) * (c.alpha ? 48 : 40)));
     for (uint8_t& v : stream) v = static_cast<uint8_t>(rng());
-    qx_tbitmap* b = qx_bitmap_create("frame", c.w, c.h, 16);
-    qx_bitmap_convertfromdct(b, stream.data(), c.alpha);
-    ASSERT_EQ(b->bitpixel, c.alpha ? 32 : 24);
-    std::vector<int32_t> last(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
-    const uint8_t* s = stream.data();
-    for (int32_t j = 0; j < by; ++j)
-      for (int32_t i = 0; i < bx; ++i) {
-        int32_t yuva[4][64];
-        for (int32_t plane = 0; plane < planes; ++plane) {
-          for (int32_t k = 0; k < 64; ++k)
-            qx_bitmap_writedctblock(k & 7, k >> 3, k < kept[plane] ? static_cast<int8_t>(*s++) : 0);
-          qx_bitmap_blockconvertfromdct(plane == 0 ? 0 : 1);
-          for (int32_t k = 0; k < 64; ++k) yuva[plane][k] = qx_bitmap_readdctblock(k & 7, k >> 3);
-        }
-        for (int32_t p = 0; p < 64; ++p) {
-          const int32_t x = 8 * i + (p & 7), y = 8 * j + (p >> 3);
-          if (x >= c.w || y >= c.h) continue;
-          int32_t r, g, bl;
-          qx_bitmap_pixelconvertyuvtorgb(yuva[0][p], yuva[1][p], yuva[2][p], &r, &g, &bl);
-          const int32_t a = c.alpha ? std::min(255, std::max(0, yuva[3][p])) : 255;
-          ASSERT_EQ(pixel(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
-        }
+    expect_frame_matches_blocks(c.w, c.h, c.alpha, stream);
+  }
+}
+
+// Many random streams of every kind of coefficient a stream can hold: the
+// extremes only (the largest values and the strongest clamping), small
+// values (rounding near zero), sparse blocks, and uniform bytes.
+TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations_on_random_streams) {
+  qx_test_heap heap;
+  std::mt19937 rng(37);
+  for (int32_t round = 0; round < 400; ++round) {
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 40), h = 1 + static_cast<int32_t>(rng() % 24);
+    const int32_t alpha = static_cast<int32_t>(rng() % 2);
+    std::vector<uint8_t> stream(static_cast<size_t>((w + 7) / 8 * ((h + 7) / 8) * (alpha ? 48 : 40)));
+    for (uint8_t& v : stream) switch (round % 4) {
+        case 0: v = rng() % 2 ? 127 : 128; break;
+        case 1: v = static_cast<uint8_t>(static_cast<int32_t>(rng() % 7) - 3); break;
+        case 2: v = rng() % 5 ? 0 : static_cast<uint8_t>(rng()); break;
+        default: v = static_cast<uint8_t>(rng()); break;
       }
-    EXPECT_EQ(last, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64));
-    qx_bitmap_free(b);
+    expect_frame_matches_blocks(w, h, alpha, stream);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -292,4 +337,93 @@ TEST(qx_bitmapdct, script_streams_must_lie_in_the_script_space) {
   EXPECT_EQ(qx_bitmap_scriptconverttodct(b, 0), 0);
   for (qx_tbitmap* x : {b, c, d, e}) qx_bitmap_free(x);
   qx_mem_dealloc(stream, "test", __LINE__);
+}
+
+// The image encoder against the same blocks coded one by one through the
+// script operations (each plane's values into the block buffer, the forward
+// transform): pictures of every depth, with edges that cut blocks, and
+// random pixels, so that every colour and alpha reaches the transform; the
+// block buffer ends as the block operations leave it.
+TEST(qx_bitmapdct, image_encoder_matches_the_block_operations) {
+  qx_test_heap heap;
+  std::mt19937 rng(41);
+  struct shape {
+    int32_t w, h, bitpixel;
+  };
+  for (const shape& c : {shape{1, 1, 24}, shape{8, 8, 32}, shape{13, 7, 24}, shape{33, 17, 32}, shape{24, 9, 16},
+                         shape{17, 10, 8}, shape{40, 16, 15}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.bitpixel));
+    qx_tbitmap* b = qx_test_picture(c.w, c.h, c.bitpixel, rng());
+    if (c.bitpixel == 32)
+      for (int32_t i = 0; i < c.w * c.h; ++i) b->picture[4 * i] = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> stream = encode(b);
+    const std::vector<int32_t> left(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
+    const bool alpha = qx_bitmap_isalphapresent(b) != 0;
+    std::vector<uint8_t> reference;
+    for (int32_t j = 0; j < (c.h + 7) / 8; ++j)
+      for (int32_t i = 0; i < (c.w + 7) / 8; ++i)
+        for (int32_t plane = 0; plane < (alpha ? 4 : 3); ++plane) {
+          for (int32_t p = 0; p < 64; ++p) {
+            int32_t a, r, g, bl, yuv[3];
+            qx_bitmap_getpixel(b, 8 * i + (p & 7), 8 * j + (p >> 3), &a, &r, &g, &bl);
+            qx_bitmap_pixelconvertrgbtoyuv(r, g, bl, &yuv[0], &yuv[1], &yuv[2]);
+            qx_bitmap_writedctblock(p & 7, p >> 3, plane == 3 ? a : yuv[plane]);
+          }
+          qx_bitmap_blockconverttodct(plane == 0 ? 0 : 1);
+          for (int32_t k = 0; k < (plane == 0 ? 24 : 8); ++k)
+            reference.push_back(static_cast<uint8_t>(qx_bitmap_getdctbuffer()[k]));
+        }
+    EXPECT_EQ(stream, reference);
+    EXPECT_EQ(left, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64))
+        << "the block buffer ends holding the last plane coded";
+    qx_bitmap_free(b);
+  }
+}
+
+// The codec's output on photo-like pictures and random streams, as CRCs of
+// the streams, the packed pictures and the decoded pixels, through every
+// path: the format and the arithmetic are fixed, so these never change.
+TEST(qx_bitmapdct, photo_streams_and_pixels_are_fixed) {
+  qx_test_heap heap;
+  auto crc = [](const uint8_t* p, int64_t n) { return static_cast<uint32_t>(::crc32(0, p, static_cast<uInt>(n))); };
+  struct photo {
+    int32_t w, h, bitpixel;
+    uint32_t seed, stream, packed, pixels;
+  };
+  const photo photos[] = {
+      {640, 480, 24, 1, 0xdea3bec7, 0x36e7b53c, 0xa39fee6a},
+      {203, 117, 32, 5, 0x920a286b, 0x9b30cd55, 0x3e5376d3},
+  };
+  struct random {
+    int32_t w, h, alpha;
+    uint32_t seed, pixels;
+  };
+  const random randoms[] = {{237, 157, 0, 43, 0x18ecb2da}, {237, 157, 1, 43, 0xd05a0509}};
+  for (int32_t path = 0; path <= qx_bitmap_dctwidest(); ++path) {
+    SCOPED_TRACE("path " + std::to_string(path));
+    qx_bitmap_dctsetpath(path);
+    for (const photo& f : photos) {
+      SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
+      qx_tbitmap* b = qx_test_photo(f.w, f.h, f.bitpixel, f.seed);
+      const std::vector<uint8_t> stream = encode(b);
+      qx_tbitmap* c = qx_bitmap_create("c", f.w, f.h, 24);
+      qx_bitmap_convertfromdct(c, stream.data(), f.bitpixel == 32);
+      qx_bitmap_crunch(b, 7);
+      EXPECT_EQ(crc(stream.data(), static_cast<int64_t>(stream.size())), f.stream);
+      EXPECT_EQ(crc(b->picture, b->size), f.packed);
+      EXPECT_EQ(crc(c->picture, c->size), f.pixels);
+      qx_bitmap_free(b);
+      qx_bitmap_free(c);
+    }
+    for (const random& r : randoms) {
+      std::mt19937 rng(r.seed);
+      std::vector<uint8_t> stream(static_cast<size_t>((r.w + 7) / 8 * ((r.h + 7) / 8) * (r.alpha ? 48 : 40)));
+      for (uint8_t& v : stream) v = static_cast<uint8_t>(rng());
+      qx_tbitmap* c = qx_bitmap_create("c", r.w, r.h, 24);
+      qx_bitmap_convertfromdct(c, stream.data(), r.alpha);
+      EXPECT_EQ(crc(c->picture, c->size), r.pixels);
+      qx_bitmap_free(c);
+    }
+  }
+  qx_bitmap_dctsetpath(qx_bitmap_dctwidest());
 }
