@@ -271,12 +271,17 @@ inline int32_t runat(const uint8_t* s, int32_t lim) {
 inline int32_t findtriple(const uint8_t* s, int32_t from, int32_t to, int32_t n) {
   int32_t c = from;
 #if defined(__SSE2__)
-  for (; c + 16 <= to && c + 18 <= n; c += 16) {
+  // A step may look past to (never past the input): what it finds there
+  // only says that nothing before to qualifies.
+  for (; c < to && c + 18 <= n; c += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c + 1));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c + 2));
     const int m = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, d)));
-    if (m) return c + __builtin_ctz(static_cast<unsigned>(m));
+    if (m) {
+      const int32_t at = c + __builtin_ctz(static_cast<unsigned>(m));
+      return at < to ? at : to;
+    }
   }
 #endif
   for (; c < to; ++c)
