@@ -311,7 +311,9 @@ int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
     }
     if (p) {
       *out++ = static_cast<uint8_t>(0x80 | (p - 1));
-      std::memcpy(out, src + pos, p);
+      // Full tokens, the common case of data without runs, copy inline.
+      if (p == kMaxToken) std::memcpy(out, src + pos, kMaxToken);
+      else std::memcpy(out, src + pos, p);
       out += p;
     }
     if (run) {
@@ -971,6 +973,7 @@ bool unpackrle(span& s) {
     if (t & 0x80) {
       if (inend - in < len) return false;
       if (room && len <= 16 && inend - in >= 16) std::memcpy(out, in, 16);
+      else if (len == kMaxToken) std::memcpy(out, in, kMaxToken);
       else std::memcpy(out, in, len);
       in += len;
     } else {

@@ -575,7 +575,9 @@ bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_
     s.value = qx_to32(cell);
   } else if (kind == QX_NETWORK_BUFFER) {
     if (size < 0) return false;
-    void* block = qx_mem_clearalloc(static_cast<uint32_t>(size > 0 ? size : 1), kSource, __LINE__);
+    // A copy needs no clearing first.
+    const uint32_t bytes = static_cast<uint32_t>(size > 0 ? size : 1);
+    void* block = data && size > 0 ? qx_mem_alloc(bytes, kSource, __LINE__) : qx_mem_clearalloc(bytes, kSource, __LINE__);
     if (!block) return false;
     if (data && size > 0) std::memcpy(block, data, static_cast<size_t>(size));
     s.size = size;

@@ -528,6 +528,61 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
   }
 }
 
+// A command's messages leave in the manage call that starts them, as one
+// batch: a plain peer finds every framed message of it (header, body, three
+// piece headers and pieces, numbered in order) in the stream, byte for byte
+// as the wire layout gives them.
+TEST_F(qx_network_threads, command_messages_leave_together) {
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
+  qx_tnetwork* n = nullptr;
+  std::thread t([&] { n = qx_network_serverconnect(address("tcp", port).c_str()); });
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool connected = qx_test_waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 5000);
+  t.join();
+  ASSERT_TRUE(connected);
+  ASSERT_NE(n, nullptr);
+  const bytes data = randombytes(40000, 9);
+  qx_network_writecommandtype(n, 1, 2);
+  qx_network_writecommandint(n, 3, 7);
+  qx_network_writecommandbuffer(n, 5, data.data(), static_cast<int32_t>(data.size()));
+  ASSERT_EQ(qx_network_sendcommand(n), 1);
+  qx_network_manage();
+  EXPECT_EQ(n->state, QX_NETWORK_SENT);
+
+  const bytes b = body({3, 1, 0, 0, 0, 7, 5, 5, 0, 0, 0x9C, 0x40});
+  std::vector<bytes> messages = {header(0, 2, b, static_cast<int32_t>(rle(b).size())), rle(b)};
+  for (size_t at = 0; at < data.size(); at += QX_NETWORK_PIECE) {
+    bytes piece = {4};
+    piece.insert(piece.end(), data.begin() + static_cast<long>(at),
+                 data.begin() + static_cast<long>(std::min(data.size(), at + QX_NETWORK_PIECE)));
+    const bytes packed = rle(piece);
+    messages.push_back({3, static_cast<uint8_t>(packed.size() >> 8), static_cast<uint8_t>(packed.size())});
+    messages.push_back(packed);
+  }
+  ASSERT_EQ(messages.size(), 8u);
+  bytes want;
+  uint32_t seq = 0;
+  for (const bytes& m : messages) {
+    bytes p = framed(m, seq++);
+    want.insert(want.end(), p.begin(), p.end());
+  }
+  bytes got(want.size() + 1);
+  size_t have = 0;
+  qx_test_waitfor([&] {
+    ssize_t k = recv(fd, got.data() + have, got.size() - have, MSG_DONTWAIT);
+    if (k > 0) have += static_cast<size_t>(k);
+    return have >= want.size();
+  }, 5000);
+  got.resize(have);
+  EXPECT_TRUE(got == want);
+  close(fd);
+  qx_network_disconnect(n);
+}
+
 // A heap with room for far more than the module lets peers announce.
 class qx_network_roomy_threads : public qx_network_threads {
  protected:
