@@ -1,6 +1,7 @@
 // The Kes machine against Lua 5.4 on three loops: an integer sum, a float
 // sum and a call of a native function per iteration. Each pair computes the
-// same thing; the program ends with the ratio Kes time / Lua time per loop.
+// same thing; the program ends with the ratio Kes time / Lua time per loop,
+// from the medians of repetitions run interleaved in random order.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "qx_bench_median.h"
 #include "qx_kes.h"
 #include "qx_test_kesasm.h"
 
@@ -188,9 +190,14 @@ class ratioreporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions interleaved in random order, medians compared.
+  qx_bench::printload("before");
+  std::vector<char*> args = qx_bench::withdefaults(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
   ratioreporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  qx_bench::printload("after");
   for (const char* loop : {"intloop", "floatloop", "callloop"}) {
     auto kes = reporter.seconds.find(std::string("kes_") + loop);
     auto lua = reporter.seconds.find(std::string("lua_") + loop);
