@@ -6,7 +6,10 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +61,15 @@ inline void run(int argc, char** argv, medians& rep) {
   int n = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&n, args.data());
   benchmark::RunSpecifiedBenchmarks(&rep);
+}
+
+// Prints the machine's load averages beside the figures: other programs
+// running meanwhile slow every case, the peer's too.
+inline void printload(const char* when) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3)
+    std::printf("machine load %s: %.2f %.2f %.2f (1, 5, 15 min) on %ld processors\n", when, load[0], load[1], load[2],
+                sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace qx_bench

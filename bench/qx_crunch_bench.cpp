@@ -7,10 +7,12 @@
 // Noise: deflate stores incompressible data as raw blocks whatever strategy
 // it is given (Z_HUFFMAN_ONLY included), so zlib's own unpacking of it is a
 // copy, while methods 2, 4 and 5 decode a Huffman code per byte. Unpacking
-// noise is therefore measured against a deflate stream this program writes
-// itself: one fixed-Huffman block in which every byte is a literal code, in
-// zlib's own format and decoded by zlib's own inflate (uncompress), checked
-// to give the noise back.
+// noise with those three is therefore measured against a deflate stream this
+// program writes itself: one fixed-Huffman block in which every byte is a
+// literal code, in zlib's own format and decoded by zlib's own inflate
+// (uncompress), checked to give the noise back. Methods 1 and 3 store noise
+// as literal runs, a copy too, and are measured against zlib's own stored
+// blocks, like for like.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -145,8 +147,10 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
+  qx_bench::printload("before");
   qx_bench::medians rep;
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
 
   std::printf("\nratios to zlib level 6, medians (speed: above 1 is faster; size: below 1 is smaller)\n");
   std::printf("%-8s %-8s %10s %10s %10s %12s\n", "corpus", "method", "pack", "unpack", "size", "pack/zlib1");
@@ -155,13 +159,17 @@ int main(int argc, char** argv) {
       auto speed = [&](const std::string& k) { return rep.counter(k, "bytes_per_second"); };
       double p = speed(name("pack", kind, m)), z6 = speed(name("pack", kind, -6));
       double z1 = speed(name("pack", kind, -1));
-      // Noise: unpacking is compared with zlib's Huffman-only stream.
+      // Noise: the Huffman methods' unpacking is compared with zlib's
+      // Huffman-only stream, the copying ones with zlib's stored blocks.
       bool noise = std::string(kKinds[kind]) == "noise";
-      double u = speed(name("unpack", kind, m)), zu = speed(name("unpack", kind, noise ? kHuffman : -6));
+      bool huffman = noise && m != 1 && m != 3;
+      double u = speed(name("unpack", kind, m)), zu = speed(name("unpack", kind, huffman ? kHuffman : -6));
       double s = rep.counter(name("pack", kind, m), "ratio"), zs = rep.counter(name("pack", kind, -6), "ratio");
       if (z6 <= 0 || zu <= 0 || zs <= 0 || z1 <= 0) continue;
       std::printf("%-8s crunch%-2d %10.2f %10.2f %10.2f %12.2f%s\n", kKinds[kind], m, p / z6, u / zu, s / zs, p / z1,
-                  noise ? "   (unpack against zlib's literal-only Huffman stream)" : "");
+                  huffman ? "   (unpack against zlib's literal-only Huffman stream)"
+                  : noise ? "   (unpack against zlib's stored blocks)"
+                          : "");
     }
   const bytes& noise = corpus(3);
   std::printf("noise unpacking paths: zlib inflates one fixed-Huffman block of %zu literal codes (%.4f of the input; "

@@ -1,12 +1,14 @@
 // The Kes machine against Lua 5.4 on three loops: an integer sum, a float
 // sum and a call of a native function per iteration. Each pair computes the
-// same thing; the program ends with the ratio Kes time / Lua time per loop.
+// same thing; the program ends with the ratio Kes time / Lua time per loop,
+// from the medians of repetitions run interleaved in random order.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "qx_bench_median.h"
 #include "qx_bench_ratio.h"
 #include "qx_kes.h"
 #include "qx_test_kesasm.h"
@@ -168,9 +170,14 @@ BENCHMARK(lua_callloop)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions interleaved in random order, medians compared.
+  qx_bench::printload("before");
+  std::vector<char*> args = qx_bench::withdefaults(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
   qx_bench::cputimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
+  qx_bench::printload("after");
   qx_bench::printkesluaratios(times, {"intloop", "floatloop", "callloop"}, 10);
   benchmark::Shutdown();
   return 0;

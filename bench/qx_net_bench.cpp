@@ -6,11 +6,16 @@
 // in a command of its own; one thread drives both ends through
 // qx_network_manage, as a game does once per frame, and the number of manage
 // calls a round trip needed is reported beside its time (at one call per
-// 60 Hz frame, that count is the latency a game sees). Plain: the client
-// sends the n bytes on a blocking socket and receives them back from one
+// 60 Hz frame, that count is the latency a game sees; "busy" leaves out the
+// calls whose only work is to let a completed command's state fall back to
+// idle, which the protocol keeps for exactly one call). The echoed buffer
+// is checked against what was sent. Plain: the client sends the n bytes on
+// a blocking socket with TCP_NODELAY and receives them back from one
 // persistent echo thread, which a user writing it by hand would start once.
-// Each case runs several repetitions; the summary prints the medians and the
-// engine's time per round trip over the plain one.
+// The payload is bytes without runs, the run-length packer's worst input.
+// Each case runs several repetitions, interleaved in random order; the
+// summary prints the medians, the engine's time per round trip over the
+// plain one, and the machine's load.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -20,11 +25,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_lowmem.h"
 #include "qx_network.h"
 #include "qx_sys.h"
@@ -32,7 +38,6 @@
 namespace {
 
 const int32_t kSizes[] = {16, 1024, 16384, 262144};
-constexpr int kRepetitions = 5;
 
 // Binds the TCP socket to a loopback port the system picks; its address.
 sockaddr_in bindloopback(int fd) {
@@ -79,7 +84,7 @@ enginepair& engine() {
 // One way: the receiver accepts, the sender sends, and manage runs until
 // both have shown the end (each end state lasts one call). Counts the
 // manage calls, including those that let the end states fall back to idle.
-bool oneway(qx_tnetwork* from, qx_tnetwork* to, int64_t* calls) {
+bool oneway(qx_tnetwork* from, qx_tnetwork* to, int64_t* calls, int64_t* busy) {
   while (from->state != QX_NETWORK_IDLE || to->state != QX_NETWORK_IDLE) {
     qx_network_manage();
     ++*calls;
@@ -89,6 +94,7 @@ bool oneway(qx_tnetwork* from, qx_tnetwork* to, int64_t* calls) {
   while (!(sent && got)) {
     qx_network_manage();
     ++*calls;
+    ++*busy;
     sent |= from->state == QX_NETWORK_SENT;
     got |= to->state == QX_NETWORK_RECEIVED;
     if (from->state == QX_NETWORK_FAILED || to->state == QX_NETWORK_FAILED) return false;
@@ -105,25 +111,35 @@ void BM_command(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   std::vector<uint8_t> payload(static_cast<size_t>(n));
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
-  int64_t calls = 0;
+  int64_t calls = 0, busy = 0;
   for (auto _ : state) {
     qx_network_writecommandtype(e.client, 1, 2);
+    qx_network_resetcommand(e.client);  // the last echo goes
     qx_network_writecommandbuffer(e.client, 0, payload.data(), n);
-    if (!oneway(e.client, e.server, &calls)) {
+    if (!oneway(e.client, e.server, &calls, &busy)) {
       state.SkipWithError("transfer failed");
       return;
     }
-    // The server answers with what it received.
+    // The server answers with what it received, from another slot: setting
+    // slot 0 would free the block being copied.
     int32_t size = 0;
     void* block = qx_network_readcommandbuffer(e.server, 0, &size);
     qx_network_writecommandtype(e.server, 3, 4);
-    qx_network_writecommandbuffer(e.server, 0, block, size);
-    if (!oneway(e.server, e.client, &calls)) {
+    qx_network_writecommandbuffer(e.server, 1, block, size);
+    qx_network_writecommandint(e.server, 0, 0);  // a zero integer: not sent
+    if (!oneway(e.server, e.client, &calls, &busy)) {
       state.SkipWithError("transfer failed");
       return;
     }
   }
+  int32_t size = 0;
+  const void* echoed = qx_network_readcommandbuffer(e.client, 1, &size);
+  if (size != n || (n && std::memcmp(echoed, payload.data(), payload.size()) != 0)) {
+    state.SkipWithError("the echo differs from what was sent");
+    return;
+  }
   state.counters["manage"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
+  state.counters["busy"] = benchmark::Counter(static_cast<double>(busy), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * n);
 }
 
@@ -193,33 +209,19 @@ void BM_plain(benchmark::State& state) {
     return;
   }
   const size_t n = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> out(n, 0x5A), in(n);
+  std::vector<uint8_t> out(n), in(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i * 7);
   for (auto _ : state) {
     if (!sendall(p.client, out.data(), n) || !recvall(p.client, in.data(), n)) {
       state.SkipWithError("transfer failed");
       return;
     }
   }
+  if (in != out) state.SkipWithError("the echo differs from what was sent");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(n));
 }
 
-// Keeps the medians of the repetitions: time per round trip, manage calls.
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time, calls;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
-      const std::string key = r.run_name.function_name + "/" + r.run_name.args;
-      time[key] = r.GetAdjustedRealTime();
-      auto c = r.counters.find("manage");
-      if (c != r.counters.end()) calls[key] = c->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-std::string name(const char* what, int32_t n) { return std::string(what) + "/" + std::to_string(n); }
+std::string name(const char* what, int32_t n) { return std::string(what) + "/" + std::to_string(n) + "/real_time"; }
 
 }  // namespace
 
@@ -228,21 +230,22 @@ int main(int argc, char** argv) {
   auto* plainrun = benchmark::RegisterBenchmark("plain", BM_plain);
   for (auto* b : {command, plainrun}) {
     for (int32_t n : kSizes) b->Arg(n);
-    b->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+    b->UseRealTime()->Unit(benchmark::kMicrosecond);
   }
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
+  qx_bench::printload("before");
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
   std::printf("\nround trip of an acknowledged command over plain TCP send/recv with a persistent echo thread\n");
-  std::printf("(medians of %d repetitions; ratio above 1 is slower; manage = qx_network_manage calls per round trip)\n",
-              kRepetitions);
-  std::printf("%10s %14s %14s %8s %8s\n", "bytes", "command us", "plain us", "ratio", "manage");
+  std::printf("(medians of interleaved repetitions; ratio above 1 is slower; manage = qx_network_manage calls per\n"
+              "round trip, busy = those with a transfer in flight)\n");
+  std::printf("%10s %14s %14s %8s %8s %8s\n", "bytes", "command us", "plain us", "ratio", "manage", "busy");
   for (int32_t n : kSizes) {
     auto c = rep.time.find(name("command", n)), pl = rep.time.find(name("plain", n));
     if (c == rep.time.end() || pl == rep.time.end() || pl->second <= 0) continue;
-    std::printf("%10d %14.1f %14.1f %8.2f %8.1f\n", n, c->second, pl->second, c->second / pl->second,
-                rep.calls[name("command", n)]);
+    std::printf("%10d %14.1f %14.1f %8.2f %8.1f %8.1f\n", n, c->second, pl->second, c->second / pl->second,
+                rep.counter(name("command", n), "manage"), rep.counter(name("command", n), "busy"));
   }
+  qx_bench::printload("after");
   if (engine().client) qx_network_uninstall();
   benchmark::Shutdown();
   return 0;

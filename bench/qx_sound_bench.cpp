@@ -2,8 +2,11 @@
 // same 60 seconds of 44.1 kHz stereo: each pack level's unpack (method 5
 // stream, then the level's decoder, into a new sample array) against
 // libsndfile opening an IMA ADPCM WAV from memory and reading every frame as
-// 16-bit samples. Medians of repetitions; the summary prints each level's
-// time as a ratio of libsndfile's (below 1 is faster) and the stored sizes.
+// 16-bit samples. Medians of interleaved repetitions; the summary prints
+// each level's time as a ratio of libsndfile's (below 1 is faster), its
+// stored size as a ratio of the IMA ADPCM file's and the signal-to-noise
+// ratio of what both decode against the original samples, then the
+// like-for-like row: the smallest level whose SNR reaches IMA ADPCM's.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_sound.h"
 
 namespace {
@@ -137,20 +141,37 @@ void BM_sndfile(benchmark::State& state) {
   state.counters["stored"] = static_cast<double>(m.data.size());
 }
 
-// Keeps the median time and the stored size of every benchmark.
-class collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> time, stored;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
-      time[r.run_name.function_name] = r.GetAdjustedRealTime();
-      auto s = r.counters.find("stored");
-      if (s != r.counters.end()) stored[r.run_name.function_name] = s->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Signal-to-noise ratio of decoded samples against the original, in dB;
+// infinity when they are equal.
+double snr(const int16_t* decoded) {
+  const std::vector<int16_t>& ref = signal();
+  double power = 0, error = 0;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    const double d = static_cast<double>(ref[i]) - decoded[i];
+    power += static_cast<double>(ref[i]) * ref[i];
+    error += d * d;
   }
-};
+  return error == 0 ? INFINITY : 10 * std::log10(power / error);
+}
+
+double snrlevel(int level) {
+  qx_tsound* s = qx_sound_copy(packed(level));
+  qx_sound_crunch(s, 0);
+  const double r = snr(static_cast<const int16_t*>(static_cast<void*>(s->buffer)));
+  qx_sound_free(s);
+  return r;
+}
+
+double snrima() {
+  memfile m = imafile();
+  std::vector<int16_t> out(static_cast<size_t>(kFrames) * 2);
+  SF_INFO info = {};
+  SNDFILE* in = sf_open_virtual(&kIo, SFM_READ, &info, &m);
+  if (!in) return 0;
+  sf_readf_short(in, out.data(), kFrames);
+  sf_close(in);
+  return snr(out.data());
+}
 
 std::string name(int level) { return "unpack/level" + std::to_string(level); }
 
@@ -158,28 +179,33 @@ std::string name(int level) { return "unpack/level" + std::to_string(level); }
 
 int main(int argc, char** argv) {
   for (int level = 1; level <= 5; ++level)
-    benchmark::RegisterBenchmark(name(level).c_str(), BM_unpack, level)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(7)
-        ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("libsndfile/ima_adpcm", BM_sndfile)
-      ->Unit(benchmark::kMillisecond)
-      ->Repetitions(7)
-      ->ReportAggregatesOnly(true);
-  benchmark::Initialize(&argc, argv);
-  collector rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
+    benchmark::RegisterBenchmark(name(level).c_str(), BM_unpack, level)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("libsndfile/ima_adpcm", BM_sndfile)->Unit(benchmark::kMillisecond);
+  qx_bench::printload("before");
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
 
-  double peer = rep.time["libsndfile/ima_adpcm"];
+  const std::string ima = "libsndfile/ima_adpcm";
+  const double peer = rep.time[ima], peersize = rep.counter(ima, "stored"), peersnr = snrima();
   std::printf("\n60 s of 44.1 kHz stereo, median unpack time as a ratio of libsndfile's IMA ADPCM decode\n");
-  std::printf("(below 1 is faster) and stored bytes as a ratio of the IMA ADPCM file's\n");
-  std::printf("%-10s %10s %10s %10s\n", "level", "ms", "time", "size");
-  std::printf("%-10s %10.2f %10s %10s\n", "libsndfile", peer, "1.00", "1.00");
+  std::printf("(below 1 is faster), stored bytes as a ratio of the IMA ADPCM file's (4 bits a sample, WAV\n");
+  std::printf("blocks of libsndfile's default size) and the SNR of the decoded samples against the original\n");
+  std::printf("%-10s %10s %10s %10s %12s %10s\n", "level", "ms", "time", "size", "bytes", "SNR dB");
+  std::printf("%-10s %10.2f %10s %10s %12.0f %10.1f\n", "libsndfile", peer, "1.00", "1.00", peersize, peersnr);
+  int match = 0;
   for (int level = 1; level <= 5; ++level) {
-    double t = rep.time[name(level)], s = rep.stored[name(level)];
-    if (peer <= 0 || t <= 0) continue;
-    std::printf("%-10d %10.2f %10.2f %10.2f\n", level, t, t / peer, s / rep.stored["libsndfile/ima_adpcm"]);
+    const double t = rep.time[name(level)], size = rep.counter(name(level), "stored"), q = snrlevel(level);
+    if (peer <= 0 || t <= 0 || peersize <= 0) continue;
+    std::printf("%-10d %10.2f %10.2f %10.2f %12.0f %10.1f\n", level, t, t / peer, size / peersize, size, q);
+    // The level that matches: the smallest stored size at no lower quality.
+    if (q >= peersnr && (!match || size < rep.counter(name(match), "stored"))) match = level;
   }
+  if (match && peer > 0)
+    std::printf("like for like: level %d (SNR at least IMA ADPCM's, smallest of those): time %.2f, size %.2f\n", match,
+                rep.time[name(match)] / peer, rep.counter(name(match), "stored") / peersize);
+  else
+    std::printf("like for like: no level reaches IMA ADPCM's SNR\n");
   benchmark::Shutdown();
   return 0;
 }

@@ -247,29 +247,75 @@ bool readtree(qx_tcrunchhuffmancontext* cx, bitreader& r) {
 // ---- Packers ----
 
 // Method 1. The candidate position is the first byte after the pending
-// literals; no run is measured at the very first byte of the input.
+// literals; no run is measured at the very first byte of the input. A run is
+// taken at 3 equal bytes, or at 2 once more than 124 literals are pending.
+//
+// The rule is applied a token at a time rather than a byte at a time: the
+// first 125 candidates of a token only ask "do three equal bytes start
+// here?", which 16 candidates answer at once; the last three ask for two.
+// The tokens are those of the byte-by-byte walk.
+
+// Length of the run of the byte at s, at most lim bytes.
+inline int32_t runat(const uint8_t* s, int32_t lim) {
+  const uint64_t pattern = 0x0101010101010101ull * s[0];
+  int32_t r = 0;
+  for (; r + 8 <= lim; r += 8) {
+    uint64_t x;
+    std::memcpy(&x, s + r, 8);
+    if (x != pattern) return r + (__builtin_ctzll(x ^ pattern) >> 3);
+  }
+  while (r < lim && s[r] == s[0]) ++r;
+  return r;
+}
+
+// The first position c in [from, to) where three equal bytes start within
+// the n bytes of the input; to when there is none.
+inline int32_t findtriple(const uint8_t* s, int32_t from, int32_t to, int32_t n) {
+  int32_t c = from;
+#if defined(__SSE2__)
+  // A step may look past to (never past the input): what it finds there
+  // only says that nothing before to qualifies.
+  for (; c < to && c + 18 <= n; c += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c + 1));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c + 2));
+    const int m = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, d)));
+    if (m) {
+      const int32_t at = c + __builtin_ctz(static_cast<unsigned>(m));
+      return at < to ? at : to;
+    }
+  }
+#endif
+  for (; c < to; ++c)
+    if (c + 2 < n && s[c] == s[c + 1] && s[c] == s[c + 2]) return c;
+  return to;
+}
+
 int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
+  constexpr int32_t kTripleOnly = 125;  // candidates 0..124 of a token need three equal bytes
   uint8_t* out = dst;
   int32_t pos = 0;
   while (pos < n) {
-    int32_t p = 0, run = 0;
-    for (;;) {
-      int32_t c = pos + p;
-      if (c >= n) break;
-      int32_t r = 0;
-      if (c != 0) {
-        int32_t lim = n - c < kMaxToken ? n - c : kMaxToken;
-        while (r < lim && src[c + r] == src[c]) ++r;
-      }
-      if (r >= 3 || (r >= 2 && p > 124)) {
-        run = r;
-        break;
-      }
-      if (++p == kMaxToken) break;
+    int32_t p, run = 0;
+    const int32_t end = n - pos < kTripleOnly ? n : pos + kTripleOnly;
+    const int32_t c = findtriple(src, pos == 0 ? 1 : pos, end, n);
+    if (c < end) {
+      p = c - pos;
+    } else {
+      p = end - pos;
+      // Past 124 pending literals two equal bytes make a run.
+      for (; p < kMaxToken && pos + p < n; ++p)
+        if (pos + p + 1 < n && src[pos + p] == src[pos + p + 1]) break;
+    }
+    if (p < kMaxToken && pos + p < n) {
+      const int32_t at = pos + p;
+      run = runat(src + at, n - at < kMaxToken ? n - at : kMaxToken);
     }
     if (p) {
       *out++ = static_cast<uint8_t>(0x80 | (p - 1));
-      std::memcpy(out, src + pos, p);
+      // Full tokens, the common case of data without runs, copy inline.
+      if (p == kMaxToken) std::memcpy(out, src + pos, kMaxToken);
+      else std::memcpy(out, src + pos, p);
       out += p;
     }
     if (run) {
@@ -929,6 +975,7 @@ bool unpackrle(span& s) {
     if (t & 0x80) {
       if (inend - in < len) return false;
       if (room && len <= 16 && inend - in >= 16) std::memcpy(out, in, 16);
+      else if (len == kMaxToken) std::memcpy(out, in, kMaxToken);
       else std::memcpy(out, in, len);
       in += len;
     } else {

@@ -229,6 +229,11 @@ int32_t qx_driver_filereplace(const char* temporary, const char* target) {
   return low()->filereplace(temporary, name.text);
 }
 
+int32_t qx_driver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages) {
+  if (hook(OP_networkwrite)) return -1;
+  return low()->networkwritebatch(c, count, messages);
+}
+
 void* qx_driver_backendmemalloc(uint32_t size) { return low()->memalloc(size); }
 
 void qx_driver_backendmemdealloc(void* block) {

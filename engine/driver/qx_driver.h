@@ -80,6 +80,17 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // target's place: 0, or -1 with the target untouched.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
 
+// ---- Several network messages in one system call ----
+// Not an operation of the list (no hook, no script form). Writes count
+// framed messages of a connection as one transfer, each framed as the
+// framed write frames it, all handed to the socket in one system call
+// (qx_lowdriver_networkwritebatch): the framed write's results, polled the
+// same way. -1 when the messages must go one framed write at a time: a
+// plug-in hooks the framed write (it then sees every message), or the
+// connection is UDP.
+struct qx_tnetmessage;
+int32_t qx_driver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages);
+
 // ---- Input events: the funnel, the queue, recordings ----
 // The records and kinds are in qx_driver_ops.h.
 

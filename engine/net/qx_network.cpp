@@ -165,9 +165,46 @@ void complete(qx_tnetwork* n, int32_t state) {
 }
 
 // ---- Send phases ----
+//
+// The messages of a command are staged in the outgoing buffer, one after
+// another, each with its 8 trailing zero bytes and enciphered once: the
+// header and the body first (phase 0), then a piece header and its piece
+// for each piece (phase 3), as long as they fit. The staged messages go to
+// the socket layer as one batch; once every byte of it is out, the next
+// messages are staged, and after the last batch the command is sent. A
+// batch that the socket layer refuses to take whole (UDP, or a plug-in that
+// hooks the framed write) goes one framed write at a time instead.
+
+// Worst size of a piece header and its piece once staged: method 1 adds a
+// token byte per 128 bytes at most.
+constexpr int32_t kPieceUnpacked = QX_NETWORK_PIECE + 1;
+constexpr int32_t kStagedPiece = 3 + kTrailer + kPieceUnpacked + kPieceUnpacked / 128 + 2 + kTrailer;
+
+// Closes the message of size bytes that starts at offset in the staging
+// buffer: enciphered, the trailing bytes zeroed, its length noted. The
+// offset of the next message.
+int32_t stage(qx_tnetwork* n, int32_t offset, int32_t size) {
+  uint8_t* m = n->outgoing + offset;
+  if (n->cipher) qx_crypt_encrypt(size, m, n->key, QX_CRYPT_MODE);
+  std::memset(m + size, 0, kTrailer);
+  n->batchlength[n->batchcount++] = size + kTrailer;
+  return offset + size + kTrailer;
+}
+
+// Packs the first size bytes of the message buffer (method 1) into the
+// staging buffer at offset; the packed size, or -1 when it does not fit a
+// message.
+int32_t packinto(qx_tnetwork* n, int32_t offset, int32_t size) {
+  int32_t packed = size;
+  if (qx_crunch_pack(n->buffer, nullptr, n->outgoing + offset, 0, &packed, kMethod) != 0 || packed > kMaxMessage)
+    return -1;
+  n->packedsize = packed;
+  return packed;
+}
 
 // Phase 0: the body (unpacked into the message buffer, packed into the
-// packing buffer), then the command header in the message buffer.
+// staging buffer behind the header's place), then the command header in
+// front of it.
 bool buildcommand(qx_tnetwork* n) {
   n->cursor = 0;
   put8(n, 2);
@@ -209,82 +246,95 @@ bool buildcommand(qx_tnetwork* n) {
     ++entries;
   }
   const int32_t body = n->cursor;
-  int32_t packed = body;
-  if (qx_crunch_pack(n->buffer, nullptr, n->packing, 0, &packed, kMethod) != 0 || packed > kMaxMessage) return false;
-  n->packedsize = packed;
+  constexpr int32_t kHeader = 6;
+  const int32_t packed = packinto(n, kHeader + kTrailer, body);
+  if (packed < 0) return false;
+  uint8_t* h = n->outgoing;
+  h[0] = 0;
+  h[1] = static_cast<uint8_t>(entries);
+  qx_wrbe16(h + 2, static_cast<uint16_t>(body));
+  qx_wrbe16(h + 4, static_cast<uint16_t>(packed));
+  stage(n, stage(n, 0, kHeader), packed);
   n->cursor = 0;
-  put8(n, 0);
-  put8(n, static_cast<uint32_t>(entries));
-  put16(n, static_cast<uint32_t>(body));
-  put16(n, static_cast<uint32_t>(packed));
-  n->phase = 1;
+  n->phase = 3;
   n->slot = 0;
   n->piece = 0;
   return true;
 }
 
-// Phase 3 build: marker 4 and the piece's bytes, packed; then the piece header.
-bool buildpiece(qx_tnetwork* n) {
+// Phase 3: the current piece at offset: its header, then marker 4 and the
+// piece's bytes, packed. The offset of the next message, or -1.
+int32_t buildpiece(qx_tnetwork* n, int32_t offset) {
   const qx_tnetworkslot& s = n->slots[n->slot];
-  const int32_t offset = n->piece * QX_NETWORK_PIECE;
-  const int32_t length = s.size - offset < QX_NETWORK_PIECE ? s.size - offset : QX_NETWORK_PIECE;
+  const int32_t from = n->piece * QX_NETWORK_PIECE;
+  const int32_t length = s.size - from < QX_NETWORK_PIECE ? s.size - from : QX_NETWORK_PIECE;
   n->cursor = 0;
   put8(n, 4);
-  putblock(n, static_cast<const uint8_t*>(qx_from32(s.value)) + offset, length);
-  int32_t packed = length + 1;
-  if (qx_crunch_pack(n->buffer, nullptr, n->packing, 0, &packed, kMethod) != 0 || packed > kMaxMessage) return false;
-  n->packedsize = packed;
+  putblock(n, static_cast<const uint8_t*>(qx_from32(s.value)) + from, length);
   n->cursor = 0;
-  put8(n, 3);
-  put16(n, static_cast<uint32_t>(packed));
+  constexpr int32_t kHeader = 3;
+  const int32_t packed = packinto(n, offset + kHeader + kTrailer, length + 1);
+  if (packed < 0) return -1;
+  uint8_t* h = n->outgoing + offset;
+  h[0] = 3;
+  qx_wrbe16(h + 1, static_cast<uint16_t>(packed));
+  if (++n->piece >= piececount(s)) {
+    ++n->slot;
+    n->piece = 0;
+  }
+  return stage(n, stage(n, offset, kHeader), packed);
+}
+
+// Stages the next messages of the command: false when one cannot be built.
+bool stagebatch(qx_tnetwork* n) {
+  n->batchcount = 0;
+  n->batchnext = 0;
+  int32_t offset = 0;
+  if (n->phase == 0) {
+    if (!buildcommand(n)) return false;
+    offset = n->batchlength[0] + n->batchlength[1];
+  }
+  while (n->phase == 3) {
+    if (!nextpiece(n)) {
+      n->phase = 4;
+      break;
+    }
+    if (n->batchcount + 2 > QX_NETWORK_BATCHMOST || offset + kStagedPiece > QX_NETWORK_STAGING) break;
+    offset = buildpiece(n, offset);
+    if (offset < 0) return false;
+  }
   return true;
 }
 
-// One message write of a phase: true when done; otherwise the step ends
-// (pending) or the command fails.
-bool sent(qx_tnetwork* n, int32_t size, const void* data, bool* stop) {
-  int32_t r = qx_network_write(n, size, data, 0);
-  if (r == 1) return true;
-  if (r != 2) complete(n, QX_NETWORK_FAILED);
-  *stop = true;
-  return false;
+// Writes the staged messages: 1 all written, 2 pending, 3 failed.
+int32_t flush(qx_tnetwork* n) {
+  qx_tnetmessage m[QX_NETWORK_BATCHMOST];
+  int32_t offset = 0;
+  for (int32_t i = 0; i < n->batchcount; ++i) {
+    m[i] = {n->batchlength[i], n->outgoing + offset};
+    offset += n->batchlength[i];
+  }
+  const int32_t r = qx_driver_networkwritebatch(n->connection, n->batchcount, m);
+  if (r != -1) return r;
+  for (; n->batchnext < n->batchcount; ++n->batchnext) {
+    const qx_tnetmessage& one = m[n->batchnext];
+    const int32_t w = qx_driver_networkwrite(n->connection, one.size, one.data, 0);
+    if (w != 1) return w == 2 ? 2 : 3;
+  }
+  return 1;
 }
 
 void sendstep(qx_tnetwork* n) {
-  bool stop = false;
-  while (!stop && n->state == QX_NETWORK_SENDING) {
-    switch (n->phase) {
-      case 0:
-        if (!buildcommand(n)) return complete(n, QX_NETWORK_FAILED);
-        break;
-      case 1:
-        if (sent(n, 6, n->buffer, &stop)) n->phase = 2;
-        break;
-      case 2:
-        if (sent(n, n->packedsize, n->packing, &stop)) {
-          // The pieces are built in the message buffer from an empty cursor.
-          n->cursor = 0;
-          n->phase = 3;
-          n->piece = 0;
-        }
-        break;
-      case 3:
-        if (!nextpiece(n)) return complete(n, QX_NETWORK_SENT);
-        if (n->cursor == 0 && !buildpiece(n)) return complete(n, QX_NETWORK_FAILED);
-        if (sent(n, 3, n->buffer, &stop)) n->phase = 4;
-        break;
-      case 4:
-        if (sent(n, n->packedsize, n->packing, &stop)) {
-          n->cursor = 0;
-          if (++n->piece >= piececount(n->slots[n->slot])) {
-            ++n->slot;
-            n->piece = 0;
-          }
-          n->phase = 3;
-        }
-        break;
-      default: return complete(n, QX_NETWORK_FAILED);
+  while (n->state == QX_NETWORK_SENDING) {
+    if (n->batchcount) {
+      const int32_t r = flush(n);
+      if (r == 2) return;
+      n->batchcount = 0;
+      if (r != 1) return complete(n, QX_NETWORK_FAILED);
     }
+    if (n->phase == 4) return complete(n, QX_NETWORK_SENT);
+    if (n->phase != 0 && n->phase != 3) return complete(n, QX_NETWORK_FAILED);
+    if (!stagebatch(n)) return complete(n, QX_NETWORK_FAILED);
   }
 }
 
@@ -489,7 +539,7 @@ qx_tnetwork* wrap(qx_tdriverconnection* c) {
     n->connection = c;
     n->buffer = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_BUFFERSIZE + kTrailer, kSource, __LINE__));
     n->packing = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(packingsize()), kSource, __LINE__));
-    n->outgoing = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_BUFFERSIZE + kTrailer, kSource, __LINE__));
+    n->outgoing = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_STAGING, kSource, __LINE__));
   }
   qx_driver_threadunlock();
   if (n && (!n->buffer || !n->packing || !n->outgoing)) {
@@ -525,7 +575,9 @@ bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_
     s.value = qx_to32(cell);
   } else if (kind == QX_NETWORK_BUFFER) {
     if (size < 0) return false;
-    void* block = qx_mem_clearalloc(static_cast<uint32_t>(size > 0 ? size : 1), kSource, __LINE__);
+    // A copy needs no clearing first.
+    const uint32_t bytes = static_cast<uint32_t>(size > 0 ? size : 1);
+    void* block = data && size > 0 ? qx_mem_alloc(bytes, kSource, __LINE__) : qx_mem_clearalloc(bytes, kSource, __LINE__);
     if (!block) return false;
     if (data && size > 0) std::memcpy(block, data, static_cast<size_t>(size));
     s.size = size;
@@ -641,6 +693,7 @@ static int32_t start(qx_tnetwork* n, int32_t state) {
   n->phase = 0;
   n->slot = 0;
   n->piece = 0;
+  n->batchcount = 0;
   return 1;
 }
 
@@ -648,14 +701,27 @@ int32_t qx_network_acceptcommand(qx_tnetwork* n) { return start(n, QX_NETWORK_RE
 
 int32_t qx_network_sendcommand(qx_tnetwork* n) { return start(n, QX_NETWORK_SENDING); }
 
+// Sending connections take their step first, so that a receiving
+// connection of the same process (a game that talks to itself, a relay)
+// finds in the same call what was sent to it; every connection still gets
+// exactly one step per call.
 void qx_network_manage() {
   for (auto* n = static_cast<qx_tnetwork*>(qx_xarray_getcellfirst(M.connections, 0)); n;
        n = static_cast<qx_tnetwork*>(qx_xarray_getnextcell(M.connections, n))) {
+    if (n->state != QX_NETWORK_SENDING) continue;
+    sendstep(n);
+    n->stepped = 1;
+  }
+  for (auto* n = static_cast<qx_tnetwork*>(qx_xarray_getcellfirst(M.connections, 0)); n;
+       n = static_cast<qx_tnetwork*>(qx_xarray_getnextcell(M.connections, n))) {
+    if (n->stepped) {
+      n->stepped = 0;
+      continue;
+    }
     switch (n->state) {
       case QX_NETWORK_IDLE:
       case QX_NETWORK_RECEIVED:
       case QX_NETWORK_SENT: n->state = QX_NETWORK_IDLE; break;
-      case QX_NETWORK_SENDING: sendstep(n); break;
       case QX_NETWORK_RECEIVING: receivestep(n); break;
       default: break;
     }

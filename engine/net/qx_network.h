@@ -17,6 +17,10 @@
 //
 // All integers are big-endian. With the cipher on, each message (not its
 // trailing 8 bytes) is enciphered once with the connection's key (qx_crypt).
+// A command's messages are staged together (as many as the staging buffer
+// holds) and handed to the socket layer as one batch, which a TCP
+// connection sends in one system call; UDP, and a plug-in that hooks the
+// framed write, take them one write at a time.
 // Transfers never block: a script starts a receive or a send and calls
 // qx_network_manage once per frame until the command state shows the end.
 // Everything read from the wire is checked against the record's limits: a
@@ -43,6 +47,8 @@ constexpr int32_t QX_NETWORK_NBSLOT = 32;          // parameter slots of a comma
 constexpr int32_t QX_NETWORK_BUFFERSIZE = 65536;   // message buffer, without the 8 trailing bytes
 constexpr int32_t QX_NETWORK_PIECE = 16384;        // bytes of a buffer parameter per piece
 constexpr int32_t QX_NETWORK_MAXRECEIVE = 1 << 24; // buffer bytes one received command may announce
+constexpr int32_t QX_NETWORK_STAGING = 5 * 65536;  // staging buffer of a command's outgoing messages
+constexpr int32_t QX_NETWORK_BATCHMOST = 64;       // messages staged at once
 // Buffer bytes that every connection together may hold for receives whose
 // pieces have not all come (announced in a body, allocated at once). A body
 // that does not fit waits, in order of arrival; a receive that gets no piece
@@ -81,7 +87,8 @@ struct qx_tnetworkslot {
 struct qx_tnetwork {
   qx_tdriverconnection* connection;  // the socket layer's connection
   int32_t state;                     // command state, QX_NETWORK_IDLE ...
-  int32_t phase;                     // step inside a transfer, 0 to 5 (5: a body waiting for the budget)
+  int32_t phase;                     // step inside a transfer, 0 to 5 (5: a body waiting for the budget);
+                                     // sending: 0 header and body to stage, 3 pieces to stage, 4 all staged
   int32_t slot;                      // buffer parameter being transferred
   int32_t piece;                     // its piece being transferred
   int32_t bodysize;                  // received: unpacked body size from the header
@@ -94,9 +101,14 @@ struct qx_tnetwork {
   uint8_t* buffer;                   // QX_NETWORK_BUFFERSIZE + 8 bytes
   int32_t packedsize;                // bytes in the packing buffer
   uint8_t* packing;                  // qx_crunch_getsize(65,536) + 8 bytes
-  uint8_t* outgoing;                 // the message being written, enciphered once; + 8 zero bytes
+  uint8_t* outgoing;                 // QX_NETWORK_STAGING bytes: the message being written, or the
+                                     // staged messages of a command, each enciphered once, + 8 zero bytes
   int32_t writing;                   // 1 while the message in outgoing is pending
   int32_t writesize;                 // its size without the 8 trailing bytes
+  int32_t batchcount;                // messages of a command staged in outgoing and not all written; 0 none
+  int32_t batchnext;                 // the next of them to write when they go one write at a time
+  int32_t batchlength[QX_NETWORK_BATCHMOST];  // their lengths, the 8 trailing bytes included, in order
+  int32_t stepped;                   // 1 while qx_network_manage has given the connection its step
   int32_t awaited;                   // buffer bytes allocated for a receive not complete, until reset
   int32_t bodylength;                // received: packed body bytes kept in the packing buffer
   uint32_t ticket;                   // received: place in the queue for the buffer budget; 0 when not waiting

@@ -21,6 +21,8 @@
 #include "qx_driver_ops.h"
 #include "qx_types.h"
 
+struct qx_tnetmessage;  // one message of a batch of network writes (qx_lowdriver_net.h)
+
 // ---- Records of the display side ----
 
 // One display mode as a back end lists it.
@@ -39,7 +41,7 @@ struct qx_tlowdriverframe {
 };
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 4;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 5;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -63,6 +65,12 @@ struct qx_tlowdriver {
   // Once the closed temporary's bytes are on the disk, puts it in the
   // target's place in one step: 0, or -1 with the target untouched.
   int32_t (*filereplace)(const char* temporary, const char* target);
+
+  // Writes count framed messages of a connection as one transfer, handed to
+  // the socket in one system call (qx_lowdriver_networkwritebatch): the
+  // framed write's results, or -1 when the connection takes its messages
+  // one write at a time.
+  int32_t (*networkwritebatch)(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages);
 
   // Display, input and time. The display, input and frame-timer operations
   // of the list are written once in the front (qx_driverframe.cpp) over

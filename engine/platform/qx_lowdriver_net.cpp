@@ -61,9 +61,10 @@ struct listener {
 
 struct qx_tnetlink {
   uint64_t key = 0;              // the loop's key of the connection
-  std::vector<uint8_t> inbox;    // TCP: bytes taken off the stream and not yet delivered, from inhead on
+  std::vector<uint8_t> inbox;    // TCP: room for stream bytes; those from inhead to intail are not yet delivered
   int32_t inhead = 0;
-  std::vector<uint8_t> packet;   // writes: the framed packet
+  int32_t intail = 0;
+  std::vector<uint8_t> packet;   // writes: the framed packet (a batch: its packets one after another)
   int32_t done = 0;              // bytes of packet sent
   uint32_t number = 0;           // UDP acknowledged write: the number its acknowledgement carries
   int64_t deadline = 0;          // ms; the transfer fails when it passes; 0 none
@@ -334,7 +335,7 @@ void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t ty
     // What is left of the stream cannot be trusted to start a packet.
     L->packet = std::vector<uint8_t>();
     L->inbox = std::vector<uint8_t>();
-    L->inhead = 0;
+    L->inhead = L->intail = 0;
   } else {
     c->size = size;
     c->type = type;
@@ -345,35 +346,46 @@ void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t ty
   L->resend = 0;
 }
 
+// Frames size bytes of payload behind a fresh header at the given place.
+void frameat(uint8_t* at, const void* payload, int32_t size, int32_t flag, uint32_t number) {
+  if (size > 0) std::memcpy(at + QX_NET_HEADERSIZE, payload, static_cast<size_t>(size));
+  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(size), flag, QX_NET_DATA, number, number);
+}
+
 // Frames the caller's payload behind a fresh header in the packet buffer.
 void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
   qx_tnetlink* L = c->link;
   L->packet.resize(static_cast<size_t>(c->size) + QX_NET_HEADERSIZE);
-  if (c->size > 0) std::memcpy(L->packet.data() + QX_NET_HEADERSIZE, c->buffer, static_cast<size_t>(c->size));
-  qx_lowdriver_networkbuildheader(L->packet.data(), static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number,
-                                  number);
+  frameat(L->packet.data(), c->buffer, c->size, flag, number);
   L->done = 0;
 }
 
-// TCP reads take whatever the stream holds (up to two packets' worth) into
-// the connection's inbox and deliver packets from there: the messages of a
-// command that arrive together cost one system call, and a packet is copied
-// into the inbox only as its bytes come, whatever its header announced.
-constexpr int32_t kInboxMost = 2 * QX_NET_PACKETSIZE;
+// TCP reads take whatever the stream holds (as much as the inbox has room
+// for, up to four packets' worth) in one system call and deliver packets
+// from there: the messages of a command that arrive together cost one call,
+// and the inbox grows only as bytes come, whatever a header announced.
+constexpr int32_t kInboxMost = 4 * QX_NET_PACKETSIZE;
+constexpr int32_t kInboxStep = QX_NET_PACKETSIZE;
 
 // Takes what the stream holds into the inbox: 1 some came, 0 none waits, -1
 // the peer closed or the socket failed.
 int32_t fill(qx_tdriverconnection* c) {
   qx_tnetlink* L = c->link;
   if (L->inhead > 0) {
-    L->inbox.erase(L->inbox.begin(), L->inbox.begin() + L->inhead);
+    // What is left of a packet begun moves to the front.
+    const int32_t left = L->intail - L->inhead;
+    if (left > 0) std::memmove(L->inbox.data(), L->inbox.data() + L->inhead, static_cast<size_t>(left));
     L->inhead = 0;
+    L->intail = left;
   }
-  const size_t room = static_cast<size_t>(kInboxMost) - L->inbox.size();
+  const int32_t size = static_cast<int32_t>(L->inbox.size());
+  if (size - L->intail < kInboxStep && size < kInboxMost)
+    L->inbox.resize(static_cast<size_t>(std::min(kInboxMost, L->intail + kInboxStep)));
+  const size_t room = L->inbox.size() - static_cast<size_t>(L->intail);
   for (;;) {
-    ssize_t k = recv(c->socket, N.scratch.data(), std::min(room, N.scratch.size()), MSG_DONTWAIT);
+    ssize_t k = recv(c->socket, L->inbox.data() + L->intail, room, MSG_DONTWAIT);
     if (k > 0) {
-      L->inbox.insert(L->inbox.end(), N.scratch.begin(), N.scratch.begin() + k);
+      L->intail += static_cast<int32_t>(k);
       return 1;
     }
     if (k == 0) return -1;
@@ -414,7 +426,7 @@ void readtcp(qx_tdriverconnection* c, int64_t now) {
   qx_tnetlink* L = c->link;
   bool moved = false;
   for (;;) {
-    const int32_t have = static_cast<int32_t>(L->inbox.size()) - L->inhead;
+    const int32_t have = L->intail - L->inhead;
     int32_t used = 0, length = 0, flag = 0;
     const int32_t r = qx_lowdriver_networkreceivestream(c, L->inbox.data() + L->inhead, have, c->buffer, c->size,
                                                         &used, &length, &flag);
@@ -422,10 +434,7 @@ void readtcp(qx_tdriverconnection* c, int64_t now) {
     if (r == 1 || r == 2) {
       L->inhead += used;
       L->deadline = 0;
-      if (L->inhead == static_cast<int32_t>(L->inbox.size())) {
-        L->inbox.clear();
-        L->inhead = 0;
-      }
+      if (L->inhead == L->intail) L->inhead = L->intail = 0;
       if (r == 1) return finish(c, QX_NET_RECEIVED, length, flag);
       continue;
     }
@@ -592,6 +601,31 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
   advance(c, now, true);
 }
 
+// Starts a batch of TCP writes: every message framed as acknowledged data
+// with the next sequence numbers, the packets one after another in the
+// packet buffer, then a first step, which hands them to the socket in one
+// system call.
+void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, int64_t now) {
+  qx_tnetlink* L = c->link;
+  size_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += static_cast<size_t>(messages[i].size) + QX_NET_HEADERSIZE;
+  L->packet.resize(total);
+  uint8_t* at = L->packet.data();
+  for (int32_t i = 0; i < count; ++i) {
+    c->sequence = (c->sequence + 1) & kMask31;
+    frameat(at, messages[i].data, messages[i].size, 0, c->sequence);
+    at += messages[i].size + QX_NET_HEADERSIZE;
+  }
+  c->size = static_cast<int32_t>(total - static_cast<size_t>(count) * QX_NET_HEADERSIZE);
+  c->buffer = nullptr;
+  c->type = 0;
+  c->state = QX_NET_SENDING;
+  L->done = 0;
+  L->deadline = 0;
+  L->resend = 0;
+  advance(c, now, true);
+}
+
 // Drops the transfer in whatever step it is (its buffer too).
 void cancel(qx_tdriverconnection* c) {
   finish(c, c->state);
@@ -604,6 +638,29 @@ void clearfields(qx_tdriverconnection* c) {
   c->size = 0;
   c->buffer = nullptr;
   c->type = 0;
+}
+
+// A write's result after its step: 2 while it is pending; a finished write
+// is collected (1); a failed one is reported once (3) and the next write
+// starts afresh; a read in progress or uncollected fails the connection.
+int32_t endwrite(qx_tdriverconnection* c) {
+  switch (c->state) {
+    case QX_NET_SENDING: return 2;
+    case QX_NET_SENT:
+      c->state = QX_NET_IDLE;
+      clearfields(c);
+      return 1;
+    case QX_NET_FAILED:
+      cancel(c);
+      c->state = QX_NET_IDLE;
+      clearfields(c);
+      return 3;
+    default:
+      cancel(c);
+      c->state = QX_NET_FAILED;
+      clearfields(c);
+      return 3;
+  }
 }
 
 // ---- Server ports ----
@@ -1230,24 +1287,29 @@ int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const v
   } else if (c->state == QX_NET_SENDING) {
     advance(c, now);
   }
-  switch (c->state) {
-    case QX_NET_SENDING: return 2;
-    case QX_NET_SENT:
-      c->state = QX_NET_IDLE;
-      clearfields(c);
-      return 1;
-    case QX_NET_FAILED:
-      // The failure is reported once; the next write starts afresh.
-      cancel(c);
-      c->state = QX_NET_IDLE;
-      clearfields(c);
-      return 3;
-    default:
-      cancel(c);
-      c->state = QX_NET_FAILED;
-      clearfields(c);
-      return 3;
+  return endwrite(c);
+}
+
+int32_t qx_lowdriver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages) {
+  if (!c) return 3;
+  std::lock_guard<std::mutex> g(N.lock);
+  if (!N.started) return 3;
+  if (c->protocol != 0) return -1;
+  const int64_t now = nowms();
+  if (c->state == QX_NET_IDLE) {
+    if (count < 1 || count > QX_NET_MAXBATCH || !messages) return 3;
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const qx_tnetmessage& m = messages[i];
+      if (m.size < 0 || m.size > QX_NET_MAXPAYLOAD || (!m.data && m.size > 0)) return 3;
+      total += m.size;
+    }
+    if (total > QX_NET_MAXBATCHBYTES) return 3;
+    startbatch(c, count, messages, now);
+  } else if (c->state == QX_NET_SENDING) {
+    advance(c, now);
   }
+  return endwrite(c);
 }
 
 int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void* buffer, int32_t* flag) {
@@ -1259,7 +1321,7 @@ int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void
     {
       std::lock_guard<std::mutex> g(N.lock);
       qx_tnetlink* L = c->link;
-      early = std::min(want, static_cast<int32_t>(L->inbox.size()) - L->inhead);
+      early = std::min(want, L->intail - L->inhead);
       if (early > 0) std::memcpy(buffer, L->inbox.data() + L->inhead, static_cast<size_t>(early));
       L->inhead += early;
     }

@@ -61,6 +61,16 @@ enum : int32_t {
   QX_NET_DISCONNECT = 4,
 };
 
+// Most messages, and most payload bytes, of one batch of writes.
+constexpr int32_t QX_NET_MAXBATCH = 256;
+constexpr int32_t QX_NET_MAXBATCHBYTES = 1 << 20;
+
+// One message of a batch of writes: size bytes at data.
+struct qx_tnetmessage {
+  int32_t size;
+  const void* data;
+};
+
 // The progress of a connection's transfer, owned by the layer.
 struct qx_tnetlink;
 
@@ -144,6 +154,19 @@ int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const v
 int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void* buffer, int32_t* flag);
 int32_t qx_lowdriver_networkrawwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t flag);
 int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c);
+
+// ---- Several messages in one system call (a slot outside the operation list) ----
+
+// Writes count messages of a TCP connection as one transfer: each is framed
+// as its own acknowledged packet, numbered in order, exactly as count framed
+// writes would frame them, and all the packets go to the socket in one
+// system call, as far as it takes them. The results and state rules are a
+// framed write's: 1 once the kernel took every byte, 2 pending (call again;
+// the messages were copied at the start, so the arguments are no longer
+// read), 3 failed (a count or size out of range too). -1 for a UDP
+// connection, whose acknowledged messages go one at a time: the caller then
+// writes them through the framed write.
+int32_t qx_lowdriver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages);
 
 // ---- Receive path of one datagram, also driven by tests and the fuzzer ----
 

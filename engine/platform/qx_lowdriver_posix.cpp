@@ -1179,6 +1179,7 @@ const qx_tlowdriver kPosix = {
     .render3dscreentomaterial = px_render3dscreentomaterial,
     .filecreatetemporary = px_filecreatetemporary,
     .filereplace = px_filereplace,
+    .networkwritebatch = qx_lowdriver_networkwritebatch,
     .getclock = px_getclock,
 };
 #pragma GCC diagnostic pop

@@ -327,6 +327,66 @@ TEST(qx_crunch, match_search_matches_plain_walk) {
   }
 }
 
+namespace {
+
+// Method 1 as the byte-by-byte walk of its rule.
+bytes plainrle(const bytes& s) {
+  const int32_t n = static_cast<int32_t>(s.size());
+  bytes out;
+  int32_t pos = 0;
+  while (pos < n) {
+    int32_t p = 0, run = 0;
+    for (; pos + p < n && p < 128; ++p) {
+      const int32_t c = pos + p;
+      int32_t r = 0;
+      while (c != 0 && r < 128 && c + r < n && s[static_cast<size_t>(c + r)] == s[static_cast<size_t>(c)]) ++r;
+      if (r >= 3 || (r >= 2 && p > 124)) {
+        run = r;
+        break;
+      }
+    }
+    if (p) {
+      out.push_back(static_cast<uint8_t>(0x80 | (p - 1)));
+      out.insert(out.end(), s.begin() + pos, s.begin() + pos + p);
+    }
+    if (run) out.insert(out.end(), {static_cast<uint8_t>(run - 1), s[static_cast<size_t>(pos + p)]});
+    pos += p + run;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The run-length packer against the plain walk: runs of every length around
+// the thresholds (2, 3, 128, 129) placed at every offset inside a token,
+// pairs just past 124 pending literals, runs that end the input, inputs
+// shorter than a vector step, and random bytes of small alphabets.
+TEST(qx_crunch, run_length_matches_plain_walk) {
+  std::mt19937 rng(977);
+  for (int round = 0; round < 400; ++round) {
+    const int kind = round % 4;
+    size_t n = kind == 0 ? rng() % 40 : rng() % 3000;
+    bytes d(n);
+    const uint32_t letters = 2 + rng() % 250;
+    for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(i * 131 + rng() % letters);
+    if (kind == 1 || kind == 3) {
+      // Placed runs: lengths 1 to 4 and around 128, anywhere.
+      for (int k = 0; k < 8 && n; ++k) {
+        size_t at = rng() % n, len = rng() % 3 ? 1 + rng() % 4 : 126 + rng() % 5;
+        for (size_t i = at; i < std::min(n, at + len); ++i) d[i] = d[at];
+      }
+    }
+    if (kind == 2) {
+      // A pair or a triple at literal counts 120 to 130 of a token.
+      size_t at = 118 + rng() % 14, len = 2 + rng() % 2;
+      for (size_t i = at; i < std::min(n, at + len); ++i) d[i] = 0xEE;
+    }
+    if (kind == 3 && n > 3) d[n - 1] = d[n - 2] = d[n - 3];
+    SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(n));
+    ASSERT_TRUE(pack(d, 1) == plainrle(d));
+  }
+}
+
 // Fibonacci counts, largest first, push the rarest symbols past 32 levels of
 // the code tree; their codes must still be written and read whole.
 TEST(qx_crunch, codes_deeper_than_32_bits) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_network.h"
+#include "qx_plugin.h"
 #include "qx_sys.h"
 #include "qx_systhread.h"
 #include "qx_str.h"
@@ -472,6 +474,26 @@ bytes framed(const bytes& message, uint32_t seq) {
   return p;
 }
 
+// A server connection over loopback TCP with a plain socket as its peer
+// (into fd); null when either end fails.
+qx_tnetwork* serveplain(int* fd) {
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
+  qx_tnetwork* n = nullptr;
+  std::thread t([&] { n = qx_network_serverconnect(address("tcp", port).c_str()); });
+  *fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool connected = qx_test_waitfor([&] { return connect(*fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 5000);
+  t.join();
+  if (!connected && n) {
+    qx_network_disconnect(n);
+    n = nullptr;
+  }
+  return n;
+}
+
 }  // namespace
 
 TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
@@ -501,17 +523,8 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
   for (auto& c : cases) seed(c.what, c.messages);
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int32_t port = qx_test_freeport(SOCK_STREAM);
-    qx_tnetwork* n = nullptr;
-    std::thread t([&] { n = qx_network_serverconnect(address("tcp", port).c_str()); });
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = qx_test_waitfor([&] { return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 5000);
-    t.join();
-    ASSERT_TRUE(connected);
+    int fd = -1;
+    qx_tnetwork* n = serveplain(&fd);
     ASSERT_NE(n, nullptr);
     ASSERT_EQ(qx_network_acceptcommand(n), 1);
     uint32_t seq = 0;
@@ -526,6 +539,96 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
     }));
     qx_network_disconnect(n);
   }
+}
+
+// A command's messages leave in the manage call that starts them, as one
+// batch: a plain peer finds every framed message of it (header, body, three
+// piece headers and pieces, numbered in order) in the stream, byte for byte
+// as the wire layout gives them.
+TEST_F(qx_network_threads, command_messages_leave_together) {
+  int fd = -1;
+  qx_tnetwork* n = serveplain(&fd);
+  ASSERT_NE(n, nullptr);
+  const bytes data = randombytes(40000, 9);
+  qx_network_writecommandtype(n, 1, 2);
+  qx_network_writecommandint(n, 3, 7);
+  qx_network_writecommandbuffer(n, 5, data.data(), static_cast<int32_t>(data.size()));
+  ASSERT_EQ(qx_network_sendcommand(n), 1);
+  qx_network_manage();
+  EXPECT_EQ(n->state, QX_NETWORK_SENT);
+
+  const bytes b = body({3, 1, 0, 0, 0, 7, 5, 5, 0, 0, 0x9C, 0x40});
+  std::vector<bytes> messages = {header(0, 2, b, static_cast<int32_t>(rle(b).size())), rle(b)};
+  for (size_t at = 0; at < data.size(); at += QX_NETWORK_PIECE) {
+    bytes piece = {4};
+    piece.insert(piece.end(), data.begin() + static_cast<long>(at),
+                 data.begin() + static_cast<long>(std::min(data.size(), at + QX_NETWORK_PIECE)));
+    const bytes packed = rle(piece);
+    messages.push_back({3, static_cast<uint8_t>(packed.size() >> 8), static_cast<uint8_t>(packed.size())});
+    messages.push_back(packed);
+  }
+  ASSERT_EQ(messages.size(), 8u);
+  bytes want;
+  uint32_t seq = 0;
+  for (const bytes& m : messages) {
+    bytes p = framed(m, seq++);
+    want.insert(want.end(), p.begin(), p.end());
+  }
+  bytes got(want.size() + 1);
+  size_t have = 0;
+  qx_test_waitfor([&] {
+    ssize_t k = recv(fd, got.data() + have, got.size() - have, MSG_DONTWAIT);
+    if (k > 0) have += static_cast<size_t>(k);
+    return have >= want.size();
+  }, 5000);
+  got.resize(have);
+  EXPECT_TRUE(got == want);
+  close(fd);
+  qx_network_disconnect(n);
+}
+
+namespace {
+
+std::vector<bytes> Hooked;  // the messages a plug-in's framed write was given
+
+int32_t writehook() {
+  const int32_t size = qx_plugin_callbackgetintparameter(1);
+  const auto* data = static_cast<const uint8_t*>(qx_plugin_callbackgetvoidparameter(2));
+  Hooked.emplace_back(data, data + size);
+  return 1;
+}
+
+}  // namespace
+
+// A plug-in that hooks the framed write sees every message of a command,
+// one write each, as the wire layout gives them: no batch passes it by.
+TEST_F(qx_network_threads, a_hooked_write_sees_every_message) {
+  pair_ p = connectpair("tcp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  qx_plugin_install();
+  qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_networkwritecb", reinterpret_cast<void (*)()>(&writehook));
+  Hooked.clear();
+  const bytes data = randombytes(40000, 4);
+  qx_network_writecommandtype(p.client, 1, 2);
+  qx_network_writecommandbuffer(p.client, 0, data.data(), static_cast<int32_t>(data.size()));
+  ASSERT_EQ(qx_network_sendcommand(p.client), 1);
+  qx_network_manage();
+  EXPECT_EQ(p.client->state, QX_NETWORK_SENT);
+  qx_plugin_callbackdelete(hook);
+  qx_plugin_uninstall();
+  ASSERT_EQ(Hooked.size(), 8u);
+  for (size_t i = 0; i < Hooked.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GE(Hooked[i].size(), 9u);
+    if (i % 2 == 0) EXPECT_EQ(Hooked[i][0], i == 0 ? 0 : 3);  // command header, piece headers
+    EXPECT_TRUE(std::all_of(Hooked[i].end() - 8, Hooked[i].end(), [](uint8_t b) { return b == 0; }));
+  }
+  EXPECT_EQ(Hooked[0].size(), 14u);
+  // Each piece header names the size of the packed piece that follows it.
+  for (size_t i = 2; i < 8; i += 2) EXPECT_EQ(static_cast<size_t>(Hooked[i][1] << 8 | Hooked[i][2]) + 8, Hooked[i + 1].size());
+  qx_network_disconnect(p.client);
+  qx_network_disconnect(p.server);
 }
 
 // A heap with room for far more than the module lets peers announce.

@@ -791,6 +791,73 @@ TEST_F(qx_lowdriver_net_threads, stalled_writes_fail_within_their_deadline) {
   qx_driver_networkdisconnect(p.server);
 }
 
+// A batch of writes frames its messages exactly as single writes would,
+// numbered on from the connection's counter, and a batch larger than the
+// socket takes at once goes on from where the system stopped while the peer
+// drains it; the next single write carries the next number. A UDP
+// connection answers -1 (its messages go one write at a time).
+TEST_F(qx_lowdriver_net_threads, batch_writes_frame_like_single_writes_and_resume) {
+  int fd = -1;
+  qx_tdriverconnection* server = serveplain(qx_test_freeport(SOCK_STREAM), &fd);
+  ASSERT_GE(fd, 0);
+  ASSERT_NE(server, nullptr);
+  // A small send buffer: while the peer reads nothing, the batch (330 KB)
+  // cannot leave in one go.
+  const int small = 16384;
+  setsockopt(server->socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::vector<bytes> payloads;
+  std::vector<qx_tnetmessage> batch;
+  bytes want;
+  uint32_t seq = 0;  // a fresh connection's first message carries 0
+  for (uint32_t i = 0; i < 12; ++i, ++seq) {
+    const uint32_t size = i == 0 ? 0 : i * 5000 + 17;  // an empty message too
+    bytes p = packet(size, 0, QX_NET_DATA, seq, seq, static_cast<uint8_t>(0x40 + i));
+    want.insert(want.end(), p.begin(), p.end());
+    payloads.emplace_back(p.begin() + QX_NET_HEADERSIZE, p.end());
+  }
+  for (const bytes& b : payloads) batch.push_back({static_cast<int32_t>(b.size()), b.data()});
+  bytes tail = packet(5, 0, QX_NET_DATA, seq, seq, 'a');
+  want.insert(want.end(), tail.begin(), tail.end());
+
+  EXPECT_EQ(qx_lowdriver_networkwritebatch(server, 12, batch.data()), 2);
+  for (bytes& b : payloads) std::fill(b.begin(), b.end(), 0);  // copied at the start: no longer read
+  bytes got(want.size());
+  std::atomic<bool> drained{false};
+  std::thread peer([&] {
+    size_t at = 0;
+    while (at < got.size()) {
+      ssize_t k = recv(fd, got.data() + at, got.size() - at, 0);
+      if (k <= 0) break;
+      at += static_cast<size_t>(k);
+    }
+    drained = true;
+  });
+  EXPECT_EQ(poll([&] { return qx_driver_networkwritebatch(server, 12, batch.data()); }), 1);
+  EXPECT_EQ(server->state, QX_NET_IDLE);
+  bytes five = {'a', 'b', 'c', 'd', 'e'};
+  EXPECT_EQ(poll([&] { return qx_driver_networkwrite(server, 5, five.data(), 0); }), 1);
+  qx_test_waitfor([&] { return drained.load(); }, 5000);
+  shutdown(fd, SHUT_RDWR);  // a peer still waiting gives up
+  peer.join();
+  EXPECT_TRUE(got == want);
+
+  // Counts and sizes out of range fail at once and leave the connection idle.
+  qx_tnetmessage big[2] = {{QX_NET_MAXPAYLOAD + 1, five.data()}, {-1, five.data()}};
+  EXPECT_EQ(qx_driver_networkwritebatch(server, 1, big), 3);
+  EXPECT_EQ(qx_driver_networkwritebatch(server, 1, big + 1), 3);
+  EXPECT_EQ(qx_driver_networkwritebatch(server, 0, big), 3);
+  EXPECT_EQ(qx_driver_networkwritebatch(server, QX_NET_MAXBATCH + 1, big), 3);
+  EXPECT_EQ(server->state, QX_NET_IDLE);
+  close(fd);
+  qx_driver_networkdisconnect(server);
+
+  pair_ p = connectpair("udp");
+  ASSERT_NE(p.client, nullptr);
+  EXPECT_EQ(qx_driver_networkwritebatch(p.client, 1, batch.data()), -1);
+  qx_driver_networkdisconnect(p.client);
+  qx_driver_networkdisconnect(p.server);
+}
+
 // A raw read takes a message that arrives in two parts, and fails when the
 // second part never comes.
 TEST_F(qx_lowdriver_net_threads, raw_read_waits_for_the_rest_within_the_deadline) {
