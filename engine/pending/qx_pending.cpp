@@ -14,8 +14,6 @@
 #include "qx_sound.h"
 #include "qx_winbox.h"
 
-}
-
 // ---- qx_winbox text documents: the development tools' line editing over
 // the toolkit's record (lines of 512 bytes, one info entry per line). The
 // ETXT chunk is written empty and read as no document until the real format
