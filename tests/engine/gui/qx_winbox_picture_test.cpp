@@ -3,12 +3,15 @@
 // as a PNG beside the test program, <build>/tests/frames/) and checked at
 // pixels the dialogs' layouts fix: white boxes, the fill colour of the
 // content, check marks, the colour swatch, the file rows' colours. Then the
-// dialog is closed by input.
+// dialog is closed by input. The menus: the bar along the top of the screen
+// and a drop-down list over a plain screen, whose blends can be worked out.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,27 @@ namespace {
 constexpr uint16_t kWhite = 0xFFFF, kBlack = 0x0000;
 
 uint16_t rgb565(int32_t r, int32_t g, int32_t b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+
+struct rgb {
+  int32_t r, g, b;
+};
+rgb expand(uint16_t c) { return {(c >> 11) * 255 / 31, (c >> 5 & 63) * 255 / 63, (c & 31) * 255 / 31}; }
+// A solid box of alpha a in mode 8 over d: each channel moves toward the
+// colour by (a x 255 >> 8) / 256.
+rgb blend(rgb d, rgb c, int32_t a) {
+  const int32_t k = a * 255 >> 8;
+  return {d.r + (c.r - d.r) * k / 256, d.g + (c.g - d.g) * k / 256, d.b + (c.b - d.b) * k / 256};
+}
+// Within a few steps of 16-bit rounding in every channel.
+bool about(uint16_t c, rgb want) {
+  const rgb got = expand(c);
+  return std::abs(got.r - want.r) <= 12 && std::abs(got.g - want.g) <= 12 && std::abs(got.b - want.b) <= 12;
+}
+uint16_t skinpixel(qx_tbitmap* skin, int32_t x, int32_t y) {
+  int32_t a = 0, r = 0, g = 0, b = 0;
+  qx_bitmap_getpixel(skin, x, y, &a, &r, &g, &b);
+  return rgb565(r, g, b);
+}
 
 class qx_winbox_picture : public qx_test_dialog {
  protected:
@@ -200,6 +224,103 @@ TEST_F(qx_winbox_picture, progress_bar_is_twice_the_value_long) {
     EXPECT_EQ(pixel(p.cx + 2 * 2 + 200, p.cy + 2 * 50 + 60), kWhite) << "the console box";
   }
   qx_winbox_uninstallprogress(w);
+}
+
+TEST_F(qx_winbox_picture, menu_bar_titles_centred_in_their_slots) {
+  // The bar skin painted at every x of row 0, so each row of the bar is
+  // its first pixel column; title k printed at y = 4 in colour 4 with a
+  // colour-0 shadow one pixel down and right, at x = 17 + k (7 cw + 3) +
+  // 7 cw / 2 - length x cw / 2. A click below the bar ends the wait.
+  qx_twinboxmenu* m = qx_winbox_createmenu();
+  const char* titles[] = {"File", "Edit", "Options", "X"};
+  for (const char* t : titles) qx_winbox_addmenu(m, t, "Item");
+  qx_winbox_setmenupage(0);
+  moveto(600, 400);
+  takefirst("menubar");
+  click(600, 400);
+  play();
+  EXPECT_EQ(qx_winbox_menu(m), -1);
+  stop();
+  qx_winbox_freemenu(m);
+  const int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2);
+  qx_tbitmap* bar = qx_winbox_getskin(QX_WB_SKIN_MAINMENU);
+  const uint16_t ink = static_cast<uint16_t>(qx_winbox_getcolor4()), shade = static_cast<uint16_t>(qx_winbox_getcolor0());
+  int32_t left[4] = {}, right[4] = {};
+  for (int32_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(titles[k]);
+    const int32_t length = static_cast<int32_t>(std::strlen(titles[k]));
+    left[k] = 17 + k * (7 * cw + 3) + 7 * cw / 2 - length * cw / 2;
+    right[k] = left[k] + length * cw + 1;  // the shadow's last column
+    const std::vector<uint16_t> text = colours(left[k], 4, length * cw + 1, ch + 1);
+    EXPECT_NE(std::find(text.begin(), text.end(), ink), text.end()) << "the title's colour";
+    EXPECT_NE(std::find(text.begin(), text.end(), shade), text.end()) << "its shadow";
+  }
+  // Everything else along the bar, from the system corner's right to the
+  // screen's right, is the skin's first column.
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < qx_bitmap_getsizey(bar); ++y)
+    for (int32_t x = 16; x < width; ++x) {
+      bool title = false;
+      for (int32_t k = 0; k < 4; ++k) title |= x >= left[k] && x <= right[k] && y >= 4 && y <= 4 + ch;
+      if (!title && pixel(x, y) != skinpixel(bar, 0, y)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << "bar pixels outside the titles";
+}
+
+TEST_F(qx_winbox_picture, drop_down_list_over_a_plain_screen) {
+  // The list of n items at (x, y), 14 cw + 20 by ch n + 20: a black
+  // shadow of alpha 64 at (x + 6, y + 7); the body, colour 1 then colour 0
+  // at (x + 1, y + 2), both of alpha 128; rows from y + 10, ch apart, the
+  // text at x + 10 in colour 4; the separator a colour-1 line of 14 cw + 2
+  // pixels from x + 9 at row y + cw / 2 over a colour-3 one; the row under
+  // the mouse painted with the selection skin at every x from x + 2.
+  const rgb back{64, 128, 192};
+  qx_screen_drawbox(0, 0, qx_screen_getsizex(), qx_screen_getsizey(), 255, back.r, back.g, back.b, 0, 255, 255, 255,
+                    255);
+  qx_twinboxmenu* m = qx_winbox_createmenu();
+  for (const char* item : {"Cut", "--------------", "Paste", "Find"}) qx_winbox_addmenu(m, "Edit", item);
+  const int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2), x = 100, y = 50;
+  const int32_t w = 14 * cw + 20, h = 4 * ch + 20;
+  auto row = [&](int32_t i) { return y + 10 + i * ch; };
+  // The mouse at the right end of the last row, away from what is checked.
+  moveto(x + 14 * cw + 10, row(3) + 1);
+  takefirst("rollmenu");
+  click(x + 14 * cw + 10, row(3) + 1, QX_INPUT_RIGHT);
+  play();
+  EXPECT_EQ(qx_winbox_rollmenu(m, 0, x, y), 0);
+  stop();
+  qx_winbox_freemenu(m);
+  const uint16_t plain = rgb565(back.r, back.g, back.b);
+  const rgb shadow = blend(expand(plain), {0, 0, 0}, 64);
+  const rgb body = blend(blend(shadow, expand(static_cast<uint16_t>(qx_winbox_getcolor1())), 128),
+                         expand(static_cast<uint16_t>(qx_winbox_getcolor0())), 128);
+  // Shadow and body.
+  EXPECT_EQ(pixel(x + w + 8, y + 20), plain) << "right of the shadow";
+  EXPECT_TRUE(about(pixel(x + w + 3, y + 20), shadow)) << "the shadow right of the body";
+  EXPECT_TRUE(about(pixel(x + 20, y + 1 + h + 3), shadow)) << "the shadow below the body";
+  EXPECT_EQ(pixel(x + 3, y + 1 + h + 3), plain) << "left of the shadow";
+  // Above the rows, where the shadow lies under the body.
+  const std::vector<uint16_t> fill = colours(x + 6, y + 7, 4, 3);
+  ASSERT_EQ(fill.size(), 1u) << "one colour";
+  EXPECT_TRUE(about(fill[0], body)) << "the body";
+  // The first row: "Cut" in colour 4 within its three cells, the body
+  // after them.
+  const std::vector<uint16_t> text = colours(x + 10, row(0), 3 * cw, ch);
+  EXPECT_NE(std::find(text.begin(), text.end(), static_cast<uint16_t>(qx_winbox_getcolor4())), text.end());
+  EXPECT_EQ(colours(x + 10 + 3 * cw + 1, row(0), 10 * cw, ch), fill) << "past the text";
+  // The etched separator.
+  const uint16_t dark = static_cast<uint16_t>(qx_winbox_getcolor1()), light = static_cast<uint16_t>(qx_winbox_getcolor3());
+  EXPECT_EQ(colours(x + 9, row(1) + cw / 2, 14 * cw + 2, 1), std::vector<uint16_t>{dark});
+  EXPECT_EQ(colours(x + 9, row(1) + cw / 2 + 1, 14 * cw + 2, 1), std::vector<uint16_t>{light});
+  EXPECT_EQ(pixel(x + 8, row(1) + cw / 2), fill[0]) << "the line starts at x + 9";
+  EXPECT_EQ(pixel(x + 9 + 14 * cw + 2, row(1) + cw / 2), fill[0]) << "and is 14 cw + 2 long";
+  // The highlighted last row, left of its text: the skin's first column.
+  qx_tbitmap* select = qx_winbox_getskin(QX_WB_SKIN_SUBMENUSELECT);
+  for (int32_t j = 0; j < std::min(ch, qx_bitmap_getsizey(select)); ++j)
+    EXPECT_EQ(colours(x + 2, row(3) + j, 8, 1), std::vector<uint16_t>{skinpixel(select, 0, j)}) << "row " << j;
+  const rgb edge = blend(blend(expand(plain), expand(static_cast<uint16_t>(qx_winbox_getcolor1())), 128),
+                         expand(static_cast<uint16_t>(qx_winbox_getcolor0())), 128);
+  EXPECT_TRUE(about(pixel(x + 1, row(3) + 2), edge)) << "the highlight starts at x + 2";
 }
 
 }  // namespace
