@@ -22,10 +22,6 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_winbox);
 
-// The first row shown by each list chooser, kept between calls.
-int32_t selectview = 0;
-int32_t listselectview = 0;
-
 int32_t rgb565(int32_t r, int32_t g, int32_t b) { return (r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xF8) >> 3; }
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -171,7 +167,7 @@ int32_t qx_winbox_select(const char* title, int32_t* value, char* buffer, int32_
     return result;
   }
   // x and y only reach the hook: the selector is always centred.
-  return runlist(kselector, selectview, title, value, buffer, -1, -1, flags);
+  return runlist(kselector, qx_winbox_state().selectview, title, value, buffer, -1, -1, flags);
 }
 
 int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags) {
@@ -185,7 +181,7 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
     if (value) *value = qx_plugin_callbackgetintparameter(0);
     return result;
   }
-  return runlist(klistselector, listselectview, "", value, buffer, x, y, flags);
+  return runlist(klistselector, qx_winbox_state().listselectview, "", value, buffer, x, y, flags);
 }
 
 // ---- File selector ----

@@ -27,6 +27,8 @@ struct qx_twinboxstate {
   int32_t clipboardcount;             // the script editor's line clipboard,
   char* clipboard;                    // 512-byte lines; freed at uninstall
   int32_t startupcursor[2];           // the text editor's start-up cursor
+  int32_t selectview;                 // the first row each list chooser shows,
+  int32_t listselectview;             // kept between calls while installed
 };
 
 // The one state record of the toolkit.

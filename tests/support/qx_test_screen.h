@@ -12,12 +12,16 @@
 #include "qx_lowdriver_headless.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
+#include "qx_sys.h"
 #include "qx_keyboard.h"
 
 class qx_test_screen : public ::testing::Test {
  protected:
   void* host = nullptr;
   void SetUp() override {
+    // Debug mode on: the stop at the end reports every block a test left
+    // allocated, whatever mode earlier tests left behind.
+    qx_sys_setdebugmode(1);
     while (qx_lowdriver_headless_getnbpending() > 0) qx_driver_readinput();
     qx_lowdriver_headless_setsurfacedepth(0);
     qx_screen_freemode();
@@ -47,6 +51,7 @@ class qx_test_screen : public ::testing::Test {
     qx_mouse_uninstall();
     qx_keyboard_uninstall();
     EXPECT_EQ(qx_driver_stop(host, 0), 0);
+    qx_sys_setdebugmode(0);
     qx_screen_uninstall();
     qx_lowdriver_headless_setsurfacedepth(0);
   }

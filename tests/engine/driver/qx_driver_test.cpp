@@ -354,6 +354,7 @@ TEST(qx_driver, dispatch_exceptions) {
   EXPECT_TRUE(Log.empty());
 
   // The forced frame time wins over a timer hook; without it the hook answers.
+  const float ownftimer = qx_driver_getftimer();  // whatever earlier runs left the frame timer at
   qx_plugin_callbackinsert("qx_driver_gettimercb", fn(timerhook));
   EXPECT_EQ(qx_driver_gettimer(), 99);
   qx_sys_forcetimer(16.75f);
@@ -361,7 +362,7 @@ TEST(qx_driver, dispatch_exceptions) {
   EXPECT_EQ(qx_driver_getftimer(), 16.75f);
   qx_sys_forcetimer(0.0f);
   EXPECT_EQ(qx_driver_gettimer(), 99);
-  EXPECT_EQ(qx_driver_getftimer(), 30.0f);
+  EXPECT_EQ(qx_driver_getftimer(), ownftimer);
   qx_plugin_callbackfree();
 }
 

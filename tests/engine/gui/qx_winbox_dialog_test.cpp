@@ -265,6 +265,7 @@ TEST_F(qx_winbox_dialog, menu_bar_choices) {
   play();
   EXPECT_EQ(qx_winbox_menu(m), 1 * 256 + 1);
   stop();
+  qx_winbox_freemenu(m);
 }
 
 // The system corner of the bar opens the system window.

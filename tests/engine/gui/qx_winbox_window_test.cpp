@@ -42,7 +42,9 @@ TEST_F(qx_winbox_window, created_centred_with_the_skin_geometry) {
   EXPECT_EQ(qx_bitmap_getcrunch(w->content), 0);
   qx_winbox_windowkill(w);
   EXPECT_EQ(qx_winbox_windowcreate("none", nullptr, nullptr, 0, 0, 0), nullptr);
-  EXPECT_EQ(qx_bitmap_getsizey(qx_winbox_windowcreatebitmap("m", 10, 10, 1, 0, 0, 0)), 40) << "a menu adds 18 rows";
+  qx_tbitmap* menu = qx_winbox_windowcreatebitmap("m", 10, 10, 1, 0, 0, 0);
+  EXPECT_EQ(qx_bitmap_getsizey(menu), 40) << "a menu adds 18 rows";
+  qx_bitmap_free(menu);
 }
 
 // Create, display and kill over a random background, the frame at every
