@@ -94,28 +94,51 @@ namespace qx_bitmapblend {
 #if defined(__x86_64__)
 namespace {
 
-// The 256 words as eight registers of 32, so that a two-register permute
-// looks up 64 entries; bits 6 and 7 of the index choose among four.
-__attribute__((target("avx512f,avx512bw"))) void lookupwords512(const span& r, const uint32_t* bits) {
-  alignas(64) uint16_t words[256];
-  for (int32_t k = 0; k < 256; ++k) words[k] = static_cast<uint16_t>(bits[k]);
+// A table of 256 words as eight registers of 32.
+struct words512 {
   __m512i w[8];
-  for (int32_t k = 0; k < 8; ++k) w[k] = _mm512_load_si512(words + 32 * k);
-  const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline void loadwords(words512& t, const uint32_t* table) {
+  alignas(64) uint16_t words[256];
+  for (int32_t k = 0; k < 256; ++k) words[k] = static_cast<uint16_t>(table[k]);
+  for (int32_t k = 0; k < 8; ++k) t.w[k] = _mm512_load_si512(words + 32 * k);
+}
+
+// The words of 32 indices: a two-register permute looks up 64 entries;
+// bits 6 and 7 of the index choose among four.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i lookup32(const words512& t, __m512i index) {
+  const __mmask32 high = _mm512_test_epi16_mask(index, _mm512_set1_epi16(0x40));
+  const __m512i low = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(t.w[0], index, t.w[1]),
+                                              _mm512_permutex2var_epi16(t.w[2], index, t.w[3]));
+  const __m512i upper = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(t.w[4], index, t.w[5]),
+                                                _mm512_permutex2var_epi16(t.w[6], index, t.w[7]));
+  return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(0x80)), low, upper);
+}
+
+// Every index to its word; with keep, only the pixels whose keep entry is
+// 0 are stored (a masked store: the others are never written).
+__attribute__((target("avx512f,avx512bw"))) void lookupwords512(const span& r, const uint32_t* bits,
+                                                                const uint32_t* keep) {
+  words512 w, k;
+  loadwords(w, bits);
+  if (keep) loadwords(k, keep);
   for (int32_t j = 0; j < r.h; ++j) {
     uint8_t* dp = r.d + j * r.dpitch;
     const uint8_t* sp = r.s + j * r.spitch;
     int32_t i = 0;
     for (; i + 32 <= r.w; i += 32) {
       const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)));
-      const __mmask32 high = _mm512_test_epi16_mask(index, bit6);
-      const __m512i low = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(w[0], index, w[1]),
-                                                  _mm512_permutex2var_epi16(w[2], index, w[3]));
-      const __m512i upper = _mm512_mask_blend_epi16(high, _mm512_permutex2var_epi16(w[4], index, w[5]),
-                                                    _mm512_permutex2var_epi16(w[6], index, w[7]));
-      _mm512_storeu_si512(dp + 2 * i, _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, bit7), low, upper));
+      const __m512i v = lookup32(w, index);
+      if (keep) {
+        const __m512i kept = lookup32(k, index);
+        _mm512_mask_storeu_epi16(dp + 2 * i, ~_mm512_test_epi16_mask(kept, kept), v);
+      } else {
+        _mm512_storeu_si512(dp + 2 * i, v);
+      }
     }
     for (; i < r.w; ++i) {
+      if (keep && keep[sp[i]]) continue;
       const uint16_t v = static_cast<uint16_t>(bits[sp[i]]);
       std::memcpy(dp + 2 * i, &v, 2);
     }
@@ -130,14 +153,14 @@ const bool kWordPermutes = [] {
 }  // namespace
 #endif
 
-bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits) {
+bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits, const uint32_t* keep) {
 #if defined(__x86_64__)
   if (kWordPermutes && fast()) {
-    lookupwords512(r, bits);
+    lookupwords512(r, bits, keep);
     return true;
   }
 #endif
-  (void)r, (void)bits;
+  (void)r, (void)bits, (void)keep;
   return false;
 }
 

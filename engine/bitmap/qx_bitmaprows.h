@@ -44,10 +44,11 @@ constexpr std::array<rowsfn, sizeof...(I)> rowstable(std::index_sequence<I...>) 
                 8 * static_cast<int32_t>(I % 4 + 1)>...};
 }
 
-// RGB565 words of an 8-bit source through the table (bits[index], every
-// index drawn) for the whole rectangle, 32 pixels per step by 512-bit word
-// permutes; false when the processor has none (the caller then loops).
-bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits);
+// RGB565 words of an 8-bit source through the table (bits[index]) for the
+// whole rectangle, 32 pixels per step by 512-bit word permutes, leaving the
+// pixels whose keep[index] is set (keep null: none); false when the
+// processor has no such permutes (the caller then loops).
+bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits, const uint32_t* keep);
 
 // An 8-bit source in a mode that does not read the destination: every
 // index's stored bits are worked out first by the per-pixel code (once per
@@ -70,7 +71,7 @@ void lookuprows(const span& r, const pixelcall& c) {
       m.complete = true;
     }
     if constexpr (DD == 16)
-      if (m.alldrawn && r.w >= 32 && qx_bitmap_lookupwords(r, m.bits)) return;
+      if (r.w >= 32 && qx_bitmap_lookupwords(r, m.bits, m.alldrawn ? nullptr : m.keep)) return;
     for (int32_t j = 0; j < r.h; ++j) {
       uint8_t* dp = r.d + j * r.dpitch;
       const uint8_t* sp = r.s + j * r.spitch;
