@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "qx_bitmap.h"
 #include "qx_crunch.h"
+#include "qx_test_bitmap.h"
 #include "qx_test_corpus.h"
 #include "qx_test_files.h"
+#include "qx_test_photo.h"
 
 namespace {
 
@@ -323,6 +326,45 @@ TEST(qx_crunch, match_search_matches_plain_walk) {
     bytes d = qx_test::corpus_noise(2 * spread + 2000, 11);
     for (size_t i = 0; i < 300; ++i) d[700 + spread + i] = d[700 + 2 * spread + 1 + i] = d[700 + i];
     SCOPED_TRACE("spread " + std::to_string(spread));
+    ASSERT_TRUE(pack(d, 3) == plainlz(d, 0));
+  }
+}
+
+// The match search against the plain walk on the streams the picture codec
+// hands it (coefficients: mostly zeros, runs of every length, short
+// repeats; the largest picture spans nearly three windows), on fills at the
+// sizes where the 64-byte cap and the window begin to bind, on every period
+// from 1 to 70 (keys equal a period apart, classes of many members), once
+// over more than two windows, and on text.
+TEST(qx_crunch, match_search_matches_plain_walk_on_codec_streams_and_edges) {
+  qx_test_heap heap;
+  std::vector<std::pair<std::string, bytes>> cases;
+  struct picture {
+    int32_t sizex, sizey, depth;
+    uint32_t seed;
+  };
+  for (const picture& p : {picture{160, 120, 24, 21}, picture{320, 240, 32, 22}, picture{640, 480, 24, 1}}) {
+    qx_tbitmap* b = qx_test_photo(p.sizex, p.sizey, p.depth, p.seed);
+    bytes stream(static_cast<size_t>(qx_bitmap_getdctsize(b)));
+    qx_bitmap_converttodct(b, stream.data());
+    qx_bitmap_free(b);
+    cases.emplace_back("picture " + std::to_string(p.sizex) + "x" + std::to_string(p.sizey), stream);
+  }
+  for (size_t n : {1, 2, 3, 4, 5, 63, 64, 65, 66, 67, 127, 128, 129, 130, 65535, 65536, 65537, 65600, 131071, 131072,
+                   131073, 131200})
+    cases.emplace_back("fill " + std::to_string(n), bytes(n, 0x5A));
+  std::mt19937 rng(77);
+  for (size_t period = 1; period <= 70; ++period) {
+    bytes d(1500 + 37 * period);
+    for (size_t i = 0; i < d.size(); ++i) d[i] = i < period ? static_cast<uint8_t>(rng() % 5) : d[i - period];
+    cases.emplace_back("period " + std::to_string(period), d);
+  }
+  bytes wide(140000);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = i < 67 ? static_cast<uint8_t>(rng()) : wide[i - 67];
+  cases.emplace_back("period 67 over two windows", wide);
+  cases.emplace_back("text", qx_test::corpus_text(150000, 5));
+  for (const auto& [name, d] : cases) {
+    SCOPED_TRACE(name);
     ASSERT_TRUE(pack(d, 3) == plainlz(d, 0));
   }
 }
