@@ -232,16 +232,6 @@ int64_t streamsize(const qx_tbitmap* b, bool alpha) {
 #if defined(__x86_64__)
 #define QX_DCTWIDE __attribute__((target("avx2")))
 
-// The quantisation tables in zig-zag order.
-struct zigzagtables {
-  float q[2][64];
-  zigzagtables() : q{} {
-    for (int32_t t = 0; t < 2; ++t)
-      for (int32_t k = 0; k < 64; ++k) q[t][k] = qx_bitmap_dctquant[t][kZigzag[k]];
-  }
-};
-const zigzagtables kZigzagQuant;
-
 // Transposes the 8 x 8 block whose rows are r[0..7].
 QX_DCTWIDE __attribute__((always_inline)) inline void transpose8x8(__m256* r) {
   const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
@@ -258,94 +248,148 @@ QX_DCTWIDE __attribute__((always_inline)) inline void transpose8x8(__m256* r) {
   r[6] = _mm256_permute2f128_ps(s2, s6, 0x31), r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
 }
 
-// Where each kept coefficient goes in the rows of a block: for the row r
-// and the source vector v (coefficients 8v to 8v + 7 in zig-zag order),
-// lane x of the row takes lane index[v][r][x] of the source, or nothing
-// where keep is 0. Colour planes land in the first four columns, or (for a
-// second plane beside the first) the last four.
-struct rowpicks {
-  int32_t index[3][8][8];
-  int32_t keep[3][8][8];
-  bool used[3][8];
-  constexpr rowpicks(int32_t kept, int32_t column) : index{}, keep{}, used{} {
-    for (int32_t k = 0; k < kept; ++k) {
-      const int32_t r = kZigzag[k] / 8, x = kZigzag[k] % 8 + column;
-      index[k / 8][r][x] = k % 8;
-      keep[k / 8][r][x] = -1;
-      used[k / 8][r] = true;
-    }
-  }
-};
-constexpr rowpicks kLumaPicks(24, 0), kChromaPicks(8, 0), kChromaPicksBeside(8, 4);
-
 #define QX_DCTINLINE QX_DCTWIDE __attribute__((always_inline)) inline
 
-// The dequantised coefficients of a plane (kept / 8 vectors) put in the
-// rows of a block, or added to the rows r.
-QX_DCTINLINE void dequantise(const uint8_t* stream, int32_t kept, const float* qz, const rowpicks& picks, __m256* r) {
-  __m256 d[3];
-  for (int32_t v = 0; v < kept / 8; ++v)
-    d[v] = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream + 8 * v)))) *
-           _mm256_loadu_ps(qz + 8 * v);
+// A vector and whether it is known, where the code is compiled, to hold
+// zeros: the coefficients past the kept ones, and what the transform makes
+// of them. An operation with a known zero is left out; its only effect
+// would be the sign of a zero, which no later sum or product turns into
+// anything but a zero, and which the cut to an integer drops.
+template <typename V>
+struct term {
+  V v;
+  bool zero;
+};
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator+(term<V> a, term<V> b) {
+  return a.zero ? b : b.zero ? a : term<V>{a.v + b.v, false};
+}
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator-(term<V> a, term<V> b) {
+  return b.zero ? a : term<V>{a.v - b.v, false};
+}
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator*(term<V> a, float k) {
+  return a.zero ? a : term<V>{a.v * k, false};
+}
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator*(float k, term<V> a) {
+  return a.zero ? a : term<V>{k * a.v, false};
+}
+typedef float floats8 __attribute__((vector_size(32)));
+typedef term<floats8> wide;
+
+// Byte shuffles that put a plane's kept coefficients (signed bytes in
+// zig-zag order) where they stand in the block's rows: a 256-bit shuffle
+// makes four rows of eight bytes (rows 4g and 4g + 1 in its low half, 4g + 2
+// and 4g + 3 in its high half) from 16 stream bytes repeated in both halves.
+// The luma takes coefficients 0 to 15 from one load and 16 to 23 from a
+// second; the two colour planes share one load of their 16 bytes and lie
+// side by side, the first in columns 0 to 3 and the second in 4 to 7 (their
+// coefficients stay within the first four columns). Lanes of no kept
+// coefficient take 0x80, which shuffles in a zero.
+struct rowshuffles {
+  uint8_t luma[2][2][32];  // [group][first load, second load][byte]
+  uint8_t chroma[2][32];   // [group][byte]; the second plane at offset 8
+  float chromaq[8][8];     // the colour table for the rows of two planes side by side
+  constexpr rowshuffles() : luma{}, chroma{}, chromaq{} {
+    int32_t at[64] = {};  // zig-zag position of each natural index
+    for (int32_t k = 0; k < 64; ++k) at[kZigzag[k]] = k;
+    for (int32_t g = 0; g < 2; ++g)
+      for (int32_t i = 0; i < 32; ++i) {
+        const int32_t row = 4 * g + 2 * (i / 16) + (i % 16) / 8, x = i % 8, k = at[8 * row + x];
+        luma[g][0][i] = k < 16 ? k : 0x80;
+        luma[g][1][i] = k >= 16 && k < 24 ? k - 16 : 0x80;
+        const int32_t c = at[8 * row + x % 4];
+        chroma[g][i] = c < 8 ? c + (x < 4 ? 0 : 8) : 0x80;
+      }
+    for (int32_t row = 0; row < 8; ++row)
+      for (int32_t x = 0; x < 8; ++x) chromaq[row][x] = qx_bitmap_dctquant[1][8 * row + x % 4];
+  }
+};
+constexpr rowshuffles kRows;
+
+// Rows of a plane from its four-row groups of bytes, dequantised with the
+// natural-order table q: the first `rows` rows (the others are zero).
+QX_DCTINLINE void dequantise(const __m256i* groups, const float* q, int32_t rows, wide* r) {
 #pragma GCC unroll 8
-  for (int32_t y = 0; y < 8; ++y)
-#pragma GCC unroll 3
-    for (int32_t v = 0; v < kept / 8; ++v) {
-      if (!picks.used[v][y]) continue;
-      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.index[v][y]));
-      const __m256 keep = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.keep[v][y])));
-      r[y] = _mm256_or_ps(r[y], _mm256_and_ps(_mm256_permutevar8x32_ps(d[v], index), keep));
+  for (int32_t y = 0; y < 8; ++y) {
+    if (y >= rows) {
+      r[y] = wide{_mm256_setzero_ps(), true};
+      continue;
     }
+    const __m256i g = groups[y / 4];
+    const __m128i half = (y & 2) ? _mm256_extracti128_si256(g, 1) : _mm256_castsi256_si128(g);
+    const __m128i bytes = (y & 1) ? _mm_unpackhi_epi64(half, half) : half;
+    r[y] = wide{_mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(bytes)) * _mm256_loadu_ps(q + 8 * y), false};
+  }
 }
 
-// The row pass of a plane whose column pass left it transposed in t (t[x]
-// holds column x), then back to rows, as integers.
-QX_DCTINLINE void rowpass(const __m256* t, __m256i* out) {
-  __m256 o[8];
-  inverse8(t, o);
-  for (__m256& v : o) v = v * (1.0f / 64.0f);
-  transpose8x8(o);
-  for (int32_t y = 0; y < 8; ++y) out[y] = _mm256_cvttps_epi32(o[y]);
+// The row pass of a plane whose column pass left it transposed (in[x]
+// holds column x, lanes rows), as integers in the same layout: out[x]
+// holds column x of the plane's values.
+QX_DCTINLINE void rowpass(const wide* in, __m256i* out) {
+  wide o[8];
+  inverse8(in, o);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) out[x] = _mm256_cvttps_epi32(o[x].v * (1.0f / 64.0f));
 }
 
-// The luminance plane of a block, row by row.
+// The column pass, then the transpose that puts columns in vectors; which
+// columns are known zeros stays with them.
+QX_DCTINLINE void columnpass(const wide* r, int32_t columns, wide* c) {
+  wide o[8];
+  inverse8(r, o);
+  __m256 t[8];
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y) t[y] = o[y].v;
+  transpose8x8(t);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) c[x] = wide{t[x], x >= columns};
+}
+
+// The luminance plane of a block: columns 6 and 7 and row 7 hold no kept
+// coefficient. out[x] is column x.
 QX_DCTINLINE void decodeluma(const uint8_t* stream, __m256i* out) {
-  __m256 r[8], c[8];
-  for (__m256& v : r) v = _mm256_setzero_ps();
-  dequantise(stream, 24, kZigzagQuant.q[0], kLumaPicks, r);
-  inverse8(r, c);
-  transpose8x8(c);
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stream)));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + 16)));
+  __m256i groups[2];
+  for (int32_t g = 0; g < 2; ++g)
+    groups[g] = _mm256_or_si256(
+        _mm256_shuffle_epi8(lo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRows.luma[g][0]))),
+        _mm256_shuffle_epi8(hi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRows.luma[g][1]))));
+  wide r[8], c[8];
+  dequantise(groups, qx_bitmap_dctquant[0], 7, r);
+  columnpass(r, 6, c);
   rowpass(c, out);
 }
 
-// Two planes of 8 coefficients (first four columns only) side by side: one
-// column pass serves both, their zero columns left out, which changes no
-// value (a sum with zero or a product of zero differs at most in the sign
-// of a zero, which the cut to an integer drops).
-QX_DCTINLINE void decodechroma(const uint8_t* a, const uint8_t* b, __m256i* outa, __m256i* outb) {
-  __m256 r[8], c[8];
-  for (__m256& v : r) v = _mm256_setzero_ps();
-  dequantise(a, 8, kZigzagQuant.q[1], kChromaPicks, r);
-  if (b) dequantise(b, 8, kZigzagQuant.q[1], kChromaPicksBeside, r);
-  inverse8(r, c);
-  transpose8x8(c);
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
+// Two colour planes of 8 coefficients side by side, the second at
+// stream + 8: one column pass serves both (rows 3 to 7 hold no kept
+// coefficient), then each plane's row pass takes its four columns.
+// With one plane, the second is left zero and not decoded.
+QX_DCTINLINE void decodechroma(const uint8_t* stream, bool two, __m256i* outa, __m256i* outb) {
+  const __m128i both = two ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream))
+                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream));
+  const __m256i bytes = _mm256_broadcastsi128_si256(both);
+  const __m256i groups[2] = {
+      _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRows.chroma[0]))),
+      _mm256_setzero_si256()};
+  wide r[8], c[8];
+  dequantise(groups, kRows.chromaq[0], 3, r);
+  columnpass(r, 8, c);
+  const wide zero{_mm256_setzero_ps(), true};
+  const wide ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
   rowpass(ta, outa);
-  if (!b) return;
-  const __m256 tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
+  if (!two) return;
+  const wide tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
   rowpass(tb, outb);
 }
 
-// Eight ints as eight saturated words.
-QX_DCTINLINE __m128i words(__m256i w) {
-  return _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-}
-
-// The colours of 8 pixels as bytes (R0..R7 G0..G7 and B0..B7, and A0..A7
-// after them when alpha): qx_bitmap_yuvtorgb, whose clamp is the two
-// saturating packs.
-QX_DCTINLINE void colours(__m256i y, __m256i u, __m256i v, __m256i a, __m128i* rg, __m128i* ba) {
+// One column of 8 pixels as 32-bit pixels whose bytes are a, r, g and b:
+// qx_bitmap_yuvtorgb, whose clamp is the two saturating packs (as is the
+// alpha's).
+QX_DCTINLINE __m256i pixels(__m256i y, __m256i u, __m256i v, __m256i a) {
   const __m256i c = _mm256_mullo_epi32(y, _mm256_set1_epi32(298));
   const __m256i r = _mm256_srai_epi32(
       _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(409)), _mm256_set1_epi32(-56992))), 8);
@@ -356,35 +400,40 @@ QX_DCTINLINE void colours(__m256i y, __m256i u, __m256i v, __m256i a, __m128i* r
       8);
   const __m256i b = _mm256_srai_epi32(
       _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(516)), _mm256_set1_epi32(-70688))), 8);
-  *rg = _mm_packus_epi16(words(r), words(g));
-  *ba = _mm_packus_epi16(words(b), words(a));
+  // Within each half: a0-3 r0-3 g0-3 b0-3, then pixel by pixel.
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, r), _mm256_packs_epi32(g, b));
+  return _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                                     13, 2, 6, 10, 14, 3, 7, 11, 15));
 }
 
 // Decodes one block into 8 rows of 8 pixels (3 or 4 bytes each) at dst.
+// The planes come out a column to a vector; the pixels are made so and
+// turned into rows once, as 32-bit pixels.
 QX_DCTWIDE void decodeblockwide(const uint8_t* stream, bool alpha, uint8_t* dst, int64_t pitch) {
   __m256i y[8], u[8], v[8], a[8];
   decodeluma(stream, y);
-  decodechroma(stream + 24, stream + 32, u, v);
-  if (alpha) decodechroma(stream + 40, nullptr, a, nullptr);
+  decodechroma(stream + 24, true, u, v);
+  if (alpha) decodechroma(stream + 40, false, a, nullptr);
+  __m256 p[8];
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) p[x] = _mm256_castsi256_ps(pixels(y[x], u[x], v[x], alpha ? a[x] : y[x]));
+  transpose8x8(p);
   for (int32_t row = 0; row < 8; ++row, dst += pitch) {
-    __m128i rg, ba;
-    colours(y[row], u[row], v[row], alpha ? a[row] : y[row], &rg, &ba);
+    const __m256i q = _mm256_castps_si256(p[row]);
     if (alpha) {
-      const __m128i ar = _mm_unpacklo_epi8(_mm_srli_si128(ba, 8), rg), gb = _mm_unpacklo_epi8(_mm_srli_si128(rg, 8), ba);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(ar, gb));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi16(ar, gb));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), q);
       continue;
     }
-    // R G B of pixels 0 to 5 (and R5), then the rest.
-    const __m128i rg0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-    const __m128i b0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i rg1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i b1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(rg, rg0), _mm_shuffle_epi8(ba, b0)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_shuffle_epi8(rg, rg1), _mm_shuffle_epi8(ba, b1)));
+    // R G B of pixels 0 to 3 in the low half, 4 to 7 in the high half, then
+    // the 24 bytes together.
+    const __m256i rgb = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(q, _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1, 1, 2, 3, 5, 6, 7, 9,
+                                                10, 11, 13, 14, 15, -1, -1, -1, -1)),
+        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(rgb));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(rgb, 1));
   }
 }
-
 // Decodes the stream into a raw picture of the stream's depth: whole blocks
 // in place, blocks cut by the edges through a tile.
 QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
