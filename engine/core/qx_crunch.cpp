@@ -238,14 +238,8 @@ struct bitreader {
   int32_t pad;   // padding bits appended past the end
 };
 
-inline void refill(bitreader& r) {
-  if (r.end - r.p >= 8) {
-    uint64_t v = (static_cast<uint64_t>(qx_rdbe32(r.p)) << 32) | qx_rdbe32(r.p + 4);
-    r.buf |= v >> r.cnt;
-    r.p += (63 - r.cnt) >> 3;
-    r.cnt |= 56;
-    return;
-  }
+// The last bytes of the stream, one at a time, then zero padding.
+__attribute__((noinline)) void refilltail(bitreader& r) {
   while (r.cnt <= 56) {
     uint64_t byte = 0;
     if (r.p < r.end) byte = *r.p++;
@@ -254,6 +248,17 @@ inline void refill(bitreader& r) {
     r.buf |= byte << (56 - r.cnt);
     r.cnt += 8;
   }
+}
+
+inline void refill(bitreader& r) {
+  if (r.end - r.p < 8) {
+    refilltail(r);
+    return;
+  }
+  uint64_t v = (static_cast<uint64_t>(qx_rdbe32(r.p)) << 32) | qx_rdbe32(r.p + 4);
+  r.buf |= v >> r.cnt;
+  r.p += (63 - r.cnt) >> 3;
+  r.cnt |= 56;
 }
 
 inline uint32_t getbits(bitreader& r, int32_t k) {  // 1 <= k <= 32
@@ -276,16 +281,9 @@ inline int32_t bytesread(const bitreader& r) {
 
 namespace {
 
-// Next symbol: one table look-up, then the tree for codes deeper than it.
-inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
-  if (r.cnt < kTableBits) refill(r);
-  uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
-  if (!(e & kTableInner)) {
-    int32_t len = e >> 8;
-    r.buf <<= len;
-    r.cnt -= len;
-    return e & 0xFF;
-  }
+// The rest of a code deeper than the table, from the node the table gave,
+// one bit at a time.
+__attribute__((noinline)) int32_t deepsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r, uint16_t e) {
   r.buf <<= kTableBits;
   r.cnt -= kTableBits;
   const qx_tcrunchnode* n = &cx->inner[e & 0xFF];
@@ -299,6 +297,17 @@ inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
     r.cnt -= 1;
   }
   return n->symbol;
+}
+
+// Next symbol: one table look-up, then the tree for codes deeper than it.
+__attribute__((always_inline)) inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
+  if (r.cnt < kTableBits) refill(r);
+  uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
+  if (__builtin_expect(e & kTableInner, 0)) return deepsymbol(cx, r, e);
+  int32_t len = e >> 8;
+  r.buf <<= len;
+  r.cnt -= len;
+  return e & 0xFF;
 }
 
 // Reads the weight table and prepares the context for decoding.
