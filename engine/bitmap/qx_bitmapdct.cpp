@@ -434,9 +434,194 @@ QX_DCTWIDE void decodeblockwide(const uint8_t* stream, bool alpha, uint8_t* dst,
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(rgb, 1));
   }
 }
+// ---- Sixteen lanes (AVX-512) ----
+//
+// Two blocks side by side, the first in the low eight lanes of each vector
+// and the second in the high eight: the same operations in the same order
+// as the eight-lane path, each on both blocks at once. Chosen at run time.
+
+// GCC 12 takes the undefined lanes some of these intrinsics start from for
+// uninitialised variables; nothing here reads such a lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define QX_DCT512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+#define QX_DCT512INLINE QX_DCT512 __attribute__((always_inline)) inline
+
+typedef float floats16 __attribute__((vector_size(64)));
+typedef term<floats16> pair;
+
+// Byte permutes that put the kept coefficients of two blocks in their rows:
+// four rows of a pair per permute, a row of both blocks in each 16 bytes
+// (the first block's eight, then the second's). The luma source holds 32
+// bytes of each block's stream (the first at 0, the second at 32); the
+// colour source their 16 colour bytes (at 0 and 16). Bytes of no kept
+// coefficient are masked to zero. The tables of the colours and of
+// dequantisation repeat each row for the second block.
+struct pairshuffles {
+  uint8_t luma[2][64];
+  uint64_t lumakeep[2];
+  uint8_t chroma[64];
+  uint64_t chromakeep;
+  float lumaq[8][16], chromaq[8][16];
+  uint8_t packed[64];  // 16 pixels of four bytes to their r, g and b
+  constexpr pairshuffles() : luma{}, lumakeep{}, chroma{}, chromakeep{}, lumaq{}, chromaq{}, packed{} {
+    int32_t at[64] = {};  // zig-zag position of each natural index
+    for (int32_t k = 0; k < 64; ++k) at[kZigzag[k]] = k;
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t row = i / 16, second = (i % 16) / 8, x = i % 8;
+      for (int32_t g = 0; g < 2; ++g) {
+        const int32_t k = at[8 * (4 * g + row) + x];
+        luma[g][i] = static_cast<uint8_t>(k < 24 ? k + 32 * second : 0);
+        lumakeep[g] |= static_cast<uint64_t>(k < 24) << i;
+      }
+      const int32_t c = at[8 * row + x % 4];
+      chroma[i] = static_cast<uint8_t>(c < 8 ? c + (x < 4 ? 0 : 8) + 16 * second : 0);
+      chromakeep |= static_cast<uint64_t>(c < 8) << i;
+    }
+    for (int32_t row = 0; row < 8; ++row)
+      for (int32_t x = 0; x < 16; ++x) {
+        lumaq[row][x] = qx_bitmap_dctquant[0][8 * row + x % 8];
+        chromaq[row][x] = qx_bitmap_dctquant[1][8 * row + x % 4];
+      }
+    for (int32_t k = 0; k < 64; ++k) packed[k] = static_cast<uint8_t>(k < 48 ? 4 * (k / 3) + 1 + k % 3 : 0);
+  }
+};
+constexpr pairshuffles kPairs;
+
+// Transposes the two 8 x 8 blocks whose rows are r[0..7] (each block in
+// its half of the vectors).
+QX_DCT512INLINE void transposepairs(__m512* r) {
+  const __m512 t0 = _mm512_unpacklo_ps(r[0], r[1]), t1 = _mm512_unpackhi_ps(r[0], r[1]);
+  const __m512 t2 = _mm512_unpacklo_ps(r[2], r[3]), t3 = _mm512_unpackhi_ps(r[2], r[3]);
+  const __m512 t4 = _mm512_unpacklo_ps(r[4], r[5]), t5 = _mm512_unpackhi_ps(r[4], r[5]);
+  const __m512 t6 = _mm512_unpacklo_ps(r[6], r[7]), t7 = _mm512_unpackhi_ps(r[6], r[7]);
+  const __m512 s0 = _mm512_shuffle_ps(t0, t2, 0x44), s1 = _mm512_shuffle_ps(t0, t2, 0xEE);
+  const __m512 s2 = _mm512_shuffle_ps(t1, t3, 0x44), s3 = _mm512_shuffle_ps(t1, t3, 0xEE);
+  const __m512 s4 = _mm512_shuffle_ps(t4, t6, 0x44), s5 = _mm512_shuffle_ps(t4, t6, 0xEE);
+  const __m512 s6 = _mm512_shuffle_ps(t5, t7, 0x44), s7 = _mm512_shuffle_ps(t5, t7, 0xEE);
+  // Within each half: the low quarters of s and s', or the high ones.
+  const __m512i lo = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+  const __m512i hi = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+  r[0] = _mm512_permutex2var_ps(s0, lo, s4), r[1] = _mm512_permutex2var_ps(s1, lo, s5);
+  r[2] = _mm512_permutex2var_ps(s2, lo, s6), r[3] = _mm512_permutex2var_ps(s3, lo, s7);
+  r[4] = _mm512_permutex2var_ps(s0, hi, s4), r[5] = _mm512_permutex2var_ps(s1, hi, s5);
+  r[6] = _mm512_permutex2var_ps(s2, hi, s6), r[7] = _mm512_permutex2var_ps(s3, hi, s7);
+}
+
+// Rows of a pair from its four-row groups of bytes, dequantised with q:
+// the first `rows` rows (the others are zero).
+QX_DCT512INLINE void dequantisepairs(const __m512i* groups, const float (*q)[16], int32_t rows, pair* r) {
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y) {
+    if (y >= rows) {
+      r[y] = pair{_mm512_setzero_ps(), true};
+      continue;
+    }
+    const __m512i g = groups[y / 4];
+    // The quarter of the group that holds row y.
+    const __m128i bytes = y % 4 == 0   ? _mm512_castsi512_si128(g)
+                          : y % 4 == 1 ? _mm512_extracti32x4_epi32(g, 1)
+                          : y % 4 == 2 ? _mm512_extracti32x4_epi32(g, 2)
+                                       : _mm512_extracti32x4_epi32(g, 3);
+    r[y] = pair{_mm512_cvtepi32_ps(_mm512_cvtepi8_epi32(bytes)) * _mm512_loadu_ps(q[y]), false};
+  }
+}
+
+// The row pass and the cut to integers, as rowpass.
+QX_DCT512INLINE void rowpasspairs(const pair* in, __m512i* out) {
+  pair o[8];
+  inverse8(in, o);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) out[x] = _mm512_cvttps_epi32(o[x].v * (1.0f / 64.0f));
+}
+
+// The column pass and the transpose, as columnpass.
+QX_DCT512INLINE void columnpasspairs(const pair* r, int32_t columns, pair* c) {
+  pair o[8];
+  inverse8(r, o);
+  __m512 t[8];
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y) t[y] = o[y].v;
+  transposepairs(t);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) c[x] = pair{t[x], x >= columns};
+}
+
+// One column of 8 pixels of each block, as pixels.
+QX_DCT512INLINE __m512i pixelpairs(__m512i y, __m512i u, __m512i v, __m512i a) {
+  const __m512i c = _mm512_mullo_epi32(y, _mm512_set1_epi32(298));
+  const __m512i r = _mm512_srai_epi32(
+      _mm512_add_epi32(c, _mm512_add_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(409)), _mm512_set1_epi32(-56992))), 8);
+  const __m512i g = _mm512_srai_epi32(
+      _mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(c, _mm512_mullo_epi32(u, _mm512_set1_epi32(100))),
+                                        _mm512_mullo_epi32(v, _mm512_set1_epi32(208))),
+                       _mm512_set1_epi32(34784)),
+      8);
+  const __m512i b = _mm512_srai_epi32(
+      _mm512_add_epi32(c, _mm512_add_epi32(_mm512_mullo_epi32(u, _mm512_set1_epi32(516)), _mm512_set1_epi32(-70688))), 8);
+  const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(a, r), _mm512_packs_epi32(g, b));
+  return _mm512_shuffle_epi8(bytes, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+// Decodes two whole blocks, the second 8 pixels right of the first (its
+// stream follows the first's), into 8 rows of 16 pixels at dst.
+QX_DCT512 void decodepair(const uint8_t* stream, bool alpha, uint8_t* dst, int64_t pitch) {
+  const uint8_t* second = stream + (alpha ? 48 : 40);
+  __m512i y[8], u[8], v[8], a[8];
+  {
+    const __m512i source = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(stream))),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second)), 1);
+    __m512i groups[2];
+    for (int32_t g = 0; g < 2; ++g)
+      groups[g] = _mm512_maskz_permutexvar_epi8(kPairs.lumakeep[g], _mm512_loadu_si512(kPairs.luma[g]), source);
+    pair r[8], c[8];
+    dequantisepairs(groups, kPairs.lumaq, 7, r);
+    columnpasspairs(r, 6, c);
+    rowpasspairs(c, y);
+  }
+  for (int32_t plane = 1; plane < (alpha ? 3 : 2); ++plane) {
+    // The colour planes, or (second time) the alphas with nothing beside them.
+    const bool colours = plane == 1;
+    const int32_t from = colours ? 24 : 40;
+    const __m128i first = colours ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + from))
+                                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream + from));
+    const __m128i next = colours ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + from))
+                                 : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + from));
+    const __m512i source = _mm512_inserti32x4(_mm512_castsi128_si512(first), next, 1);
+    const __m512i groups[2] = {
+        _mm512_maskz_permutexvar_epi8(kPairs.chromakeep, _mm512_loadu_si512(kPairs.chroma), source),
+        _mm512_setzero_si512()};
+    pair r[8], c[8];
+    dequantisepairs(groups, kPairs.chromaq, 3, r);
+    columnpasspairs(r, 8, c);
+    const pair zero{_mm512_setzero_ps(), true};
+    const pair ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
+    rowpasspairs(ta, colours ? u : a);
+    if (!colours) break;
+    const pair tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
+    rowpasspairs(tb, v);
+  }
+  __m512 p[8];
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) p[x] = _mm512_castsi512_ps(pixelpairs(y[x], u[x], v[x], alpha ? a[x] : y[x]));
+  transposepairs(p);
+  const __m512i packed = _mm512_loadu_si512(kPairs.packed);
+  for (int32_t row = 0; row < 8; ++row, dst += pitch) {
+    const __m512i q = _mm512_castps_si512(p[row]);
+    if (alpha) _mm512_storeu_si512(dst, q);
+    else _mm512_mask_storeu_epi8(dst, (uint64_t{1} << 48) - 1, _mm512_permutexvar_epi8(packed, q));
+  }
+}
+
+#pragma GCC diagnostic pop
+
 // Decodes the stream into a raw picture of the stream's depth: whole blocks
-// in place, blocks cut by the edges through a tile.
-QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
+// in place (two at a time with pairs), blocks cut by the edges through a
+// tile.
+QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha, bool pairs) {
   const int32_t bytes = alpha ? 4 : 3, blocksize = alpha ? 48 : 40;
   const int32_t bx = (b->sizex + 7) / 8, by = (b->sizey + 7) / 8;
   const int64_t pitch = static_cast<int64_t>(b->sizex) * bytes;
@@ -445,6 +630,11 @@ QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
       uint8_t* at = b->picture + 8 * j * pitch + 8 * i * bytes;
       const int32_t w = std::min(8, b->sizex - 8 * i), h = std::min(8, b->sizey - 8 * j);
       if (w == 8 && h == 8) {
+        if (pairs && 8 * i + 16 <= b->sizex) {
+          decodepair(stream, alpha, at, pitch);
+          ++i, stream += blocksize;
+          continue;
+        }
         decodeblockwide(stream, alpha, at, pitch);
         continue;
       }
@@ -537,10 +727,16 @@ QX_DCTWIDE void fetchblockwide(const uint8_t* p, int64_t pitch, int32_t bitpixel
   }
 }
 
-// The widest path this processor has: 1 for eight lanes, else 0.
+// The widest path this processor has: 2 for sixteen lanes, 1 for eight,
+// else 0.
 int32_t widestdct() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? 1 : 0;
+  if (!__builtin_cpu_supports("avx2")) return 0;
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                 __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                 __builtin_cpu_supports("avx512vbmi")
+             ? 2
+             : 1;
 }
 const int32_t kWidestDct = widestdct();
 #else
@@ -646,7 +842,7 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
     return 0;
   const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
 #if defined(__x86_64__)
-  if (dctpath == 1) {
+  if (dctpath >= 1) {  // the encoder has no wider path than eight lanes
     const int32_t bytes = bitmap->bitpixel / 8;
     const int64_t pitch = static_cast<int64_t>(bitmap->sizex) * bytes;
     alignas(32) int32_t argb[4][64];
@@ -685,8 +881,8 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
   const int32_t bytes = alpha ? 4 : 3;
   int32_t planes[4][64] = {};
 #if defined(__x86_64__)
-  if (inplace && dctpath == 1) {
-    decodewide(bitmap, stream, alpha != 0);
+  if (inplace && dctpath >= 1) {
+    decodewide(bitmap, stream, alpha != 0, dctpath == 2);
     // The block buffer ends as the block-by-block path leaves it.
     const int64_t last = (alpha ? 40 : 32) + (static_cast<int64_t>(bx) * by - 1) * (alpha ? 48 : 40);
     decodeplane(stream + last, 8, table(1), blockbuffer());
