@@ -199,17 +199,25 @@ inline ints4 clamp255(ints4 v) {
   return (v & ~over) | (255 & over);
 }
 
+// qx_bitmap_yuvtorgb before its clamp, as many lanes at a time as the
+// vector of ints I holds (every path's colours come from here).
+template <typename I>
+__attribute__((always_inline)) inline void unclampedrgb(I y, I u, I v, I* r, I* g, I* b) {
+  const I c = 298 * y;
+  *r = (c + 409 * v - 56992) >> 8;
+  *g = (c - 100 * u - 208 * v + 34784) >> 8;
+  *b = (c + 516 * u - 70688) >> 8;
+}
+
 // qx_bitmap_yuvtorgb for 64 pixels, four at a time.
 void yuvtorgb(const int32_t (*planes)[64], int32_t (*rgb)[64]) {
   for (int32_t p = 0; p < 64; p += 4) {
-    ints4 y, u, v;
+    ints4 y, u, v, r, g, b;
     std::memcpy(&y, planes[0] + p, sizeof y);
     std::memcpy(&u, planes[1] + p, sizeof u);
     std::memcpy(&v, planes[2] + p, sizeof v);
-    const ints4 c = 298 * y;
-    const ints4 r = clamp255((c + 409 * v - 56992) >> 8);
-    const ints4 g = clamp255((c - 100 * u - 208 * v + 34784) >> 8);
-    const ints4 b = clamp255((c + 516 * u - 70688) >> 8);
+    unclampedrgb(y, u, v, &r, &g, &b);
+    r = clamp255(r), g = clamp255(g), b = clamp255(b);
     std::memcpy(rgb[0] + p, &r, sizeof r);
     std::memcpy(rgb[1] + p, &g, sizeof g);
     std::memcpy(rgb[2] + p, &b, sizeof b);
@@ -326,13 +334,16 @@ QX_DCTINLINE void dequantise(const __m256i* groups, const float* q, int32_t rows
 }
 
 // The row pass of a plane whose column pass left it transposed (in[x]
-// holds column x, lanes rows), as integers in the same layout: out[x]
-// holds column x of the plane's values.
-QX_DCTINLINE void rowpass(const wide* in, __m256i* out) {
-  wide o[8];
+// holds column x, lanes rows), cut to integers (I) in the same layout:
+// out[x] holds column x of the plane's values. Written once for every
+// width.
+template <typename V, typename I>
+__attribute__((always_inline)) inline void rowpass(const term<V>* in, I* out) {
+  typedef int32_t ints __attribute__((vector_size(sizeof(V))));
+  term<V> o[8];
   inverse8(in, o);
 #pragma GCC unroll 8
-  for (int32_t x = 0; x < 8; ++x) out[x] = _mm256_cvttps_epi32(o[x].v * (1.0f / 64.0f));
+  for (int32_t x = 0; x < 8; ++x) out[x] = (I)__builtin_convertvector(o[x].v * (1.0f / 64.0f), ints);
 }
 
 // The column pass, then the transpose that puts columns in vectors; which
@@ -390,18 +401,11 @@ QX_DCTINLINE void decodechroma(const uint8_t* stream, bool two, __m256i* outa, _
 // qx_bitmap_yuvtorgb, whose clamp is the two saturating packs (as is the
 // alpha's).
 QX_DCTINLINE __m256i pixels(__m256i y, __m256i u, __m256i v, __m256i a) {
-  const __m256i c = _mm256_mullo_epi32(y, _mm256_set1_epi32(298));
-  const __m256i r = _mm256_srai_epi32(
-      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(409)), _mm256_set1_epi32(-56992))), 8);
-  const __m256i g = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(c, _mm256_mullo_epi32(u, _mm256_set1_epi32(100))),
-                                        _mm256_mullo_epi32(v, _mm256_set1_epi32(208))),
-                       _mm256_set1_epi32(34784)),
-      8);
-  const __m256i b = _mm256_srai_epi32(
-      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(516)), _mm256_set1_epi32(-70688))), 8);
+  typedef int32_t ints8 __attribute__((vector_size(32)));
+  ints8 r, g, b;
+  unclampedrgb((ints8)y, (ints8)u, (ints8)v, &r, &g, &b);
   // Within each half: a0-3 r0-3 g0-3 b0-3, then pixel by pixel.
-  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, r), _mm256_packs_epi32(g, b));
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, (__m256i)r), _mm256_packs_epi32((__m256i)g, (__m256i)b));
   return _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
                                                      13, 2, 6, 10, 14, 3, 7, 11, 15));
 }
@@ -529,14 +533,6 @@ QX_DCT512INLINE void dequantisepairs(const __m512i* groups, const float (*q)[16]
   }
 }
 
-// The row pass and the cut to integers, as rowpass.
-QX_DCT512INLINE void rowpasspairs(const pair* in, __m512i* out) {
-  pair o[8];
-  inverse8(in, o);
-#pragma GCC unroll 8
-  for (int32_t x = 0; x < 8; ++x) out[x] = _mm512_cvttps_epi32(o[x].v * (1.0f / 64.0f));
-}
-
 // The column pass and the transpose, as columnpass.
 QX_DCT512INLINE void columnpasspairs(const pair* r, int32_t columns, pair* c) {
   pair o[8];
@@ -551,17 +547,10 @@ QX_DCT512INLINE void columnpasspairs(const pair* r, int32_t columns, pair* c) {
 
 // One column of 8 pixels of each block, as pixels.
 QX_DCT512INLINE __m512i pixelpairs(__m512i y, __m512i u, __m512i v, __m512i a) {
-  const __m512i c = _mm512_mullo_epi32(y, _mm512_set1_epi32(298));
-  const __m512i r = _mm512_srai_epi32(
-      _mm512_add_epi32(c, _mm512_add_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(409)), _mm512_set1_epi32(-56992))), 8);
-  const __m512i g = _mm512_srai_epi32(
-      _mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(c, _mm512_mullo_epi32(u, _mm512_set1_epi32(100))),
-                                        _mm512_mullo_epi32(v, _mm512_set1_epi32(208))),
-                       _mm512_set1_epi32(34784)),
-      8);
-  const __m512i b = _mm512_srai_epi32(
-      _mm512_add_epi32(c, _mm512_add_epi32(_mm512_mullo_epi32(u, _mm512_set1_epi32(516)), _mm512_set1_epi32(-70688))), 8);
-  const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(a, r), _mm512_packs_epi32(g, b));
+  typedef int32_t ints16 __attribute__((vector_size(64)));
+  ints16 r, g, b;
+  unclampedrgb((ints16)y, (ints16)u, (ints16)v, &r, &g, &b);
+  const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(a, (__m512i)r), _mm512_packs_epi32((__m512i)g, (__m512i)b));
   return _mm512_shuffle_epi8(bytes, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }
 
@@ -580,7 +569,7 @@ QX_DCT512 void decodepair(const uint8_t* stream, bool alpha, uint8_t* dst, int64
     pair r[8], c[8];
     dequantisepairs(groups, kPairs.lumaq, 7, r);
     columnpasspairs(r, 6, c);
-    rowpasspairs(c, y);
+    rowpass(c, y);
   }
   for (int32_t plane = 1; plane < (alpha ? 3 : 2); ++plane) {
     // The colour planes, or (second time) the alphas with nothing beside them.
@@ -599,10 +588,10 @@ QX_DCT512 void decodepair(const uint8_t* stream, bool alpha, uint8_t* dst, int64
     columnpasspairs(r, 8, c);
     const pair zero{_mm512_setzero_ps(), true};
     const pair ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
-    rowpasspairs(ta, colours ? u : a);
+    rowpass(ta, colours ? u : a);
     if (!colours) break;
     const pair tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
-    rowpasspairs(tb, v);
+    rowpass(tb, v);
   }
   __m512 p[8];
 #pragma GCC unroll 8
