@@ -202,7 +202,7 @@ inline ints4 clamp255(ints4 v) {
 // qx_bitmap_yuvtorgb before its clamp, as many lanes at a time as the
 // vector of ints I holds (every path's colours come from here).
 template <typename I>
-__attribute__((always_inline)) inline void unclampedrgb(I y, I u, I v, I* r, I* g, I* b) {
+__attribute__((always_inline)) inline void unclampedrgb(const I& y, const I& u, const I& v, I* r, I* g, I* b) {
   const I c = 298 * y;
   *r = (c + 409 * v - 56992) >> 8;
   *g = (c - 100 * u - 208 * v + 34784) >> 8;
@@ -315,7 +315,7 @@ struct rowshuffles {
       for (int32_t x = 0; x < 8; ++x) chromaq[row][x] = qx_bitmap_dctquant[1][8 * row + x % 4];
   }
 };
-constexpr rowshuffles kRows;
+const rowshuffles kRows;
 
 // Rows of a plane from its four-row groups of bytes, dequantised with the
 // natural-order table q: the first `rows` rows (the others are zero).
@@ -448,7 +448,9 @@ QX_DCTWIDE void decodeblockwide(const uint8_t* stream, bool alpha, uint8_t* dst,
 // uninitialised variables; nothing here reads such a lane.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define QX_DCT512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 #define QX_DCT512INLINE QX_DCT512 __attribute__((always_inline)) inline
@@ -492,7 +494,7 @@ struct pairshuffles {
     for (int32_t k = 0; k < 64; ++k) packed[k] = static_cast<uint8_t>(k < 48 ? 4 * (k / 3) + 1 + k % 3 : 0);
   }
 };
-constexpr pairshuffles kPairs;
+const pairshuffles kPairs;
 
 // Transposes the two 8 x 8 blocks whose rows are r[0..7] (each block in
 // its half of the vectors).
