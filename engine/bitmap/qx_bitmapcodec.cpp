@@ -11,8 +11,9 @@
 // A packed picture may come from a file. The unpacker checks the held depth,
 // the stream lengths the sizes imply (against what the packed bytes can
 // stand for) and every decoder's result before the bitmap changes; the new
-// raw picture starts zero-filled, so channels the write mask keeps and
-// pixels a block stream does not cover never show old heap bytes.
+// raw picture starts zero-filled (unless the decoder writes every byte of
+// it), so channels the write mask keeps and pixels a block stream does not
+// cover never show old heap bytes.
 #include "qx_bitmap.h"
 
 #include "qx_bitmapinternal.h"
@@ -102,8 +103,13 @@ int32_t unpackstream(qx_tbitmap* b) {
   const uint8_t* src = b->picture;
   uint8_t* dst = stream;
   uint8_t* picture = nullptr;
+  // The DCT decoder writes every byte of a raw picture of its depth under
+  // the full write mask; any other picture starts from zeros.
+  const bool whole = mode == 7 && qx_bitmap_getglobalflag() == 15;
   if (qx_crunch_unpack(&src, b->size, &dst, static_cast<int32_t>(n), static_cast<int32_t>(n), 5) != 0 ||
-      dst != stream + n || !(picture = static_cast<uint8_t*>(qx_bitmap_tryblock(raw, __LINE__)))) {
+      dst != stream + n ||
+      !(picture = static_cast<uint8_t*>(whole ? qx_mem_tryalloc(static_cast<uint32_t>(raw), qx_bitmap_source, __LINE__)
+                                              : qx_bitmap_tryblock(raw, __LINE__)))) {
     qx_mem_dealloc(stream, qx_bitmap_source, __LINE__);
     return -1;
   }

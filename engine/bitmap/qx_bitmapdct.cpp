@@ -199,17 +199,25 @@ inline ints4 clamp255(ints4 v) {
   return (v & ~over) | (255 & over);
 }
 
+// qx_bitmap_yuvtorgb before its clamp, as many lanes at a time as the
+// vector of ints I holds (every path's colours come from here).
+template <typename I>
+__attribute__((always_inline)) inline void unclampedrgb(const I& y, const I& u, const I& v, I* r, I* g, I* b) {
+  const I c = 298 * y;
+  *r = (c + 409 * v - 56992) >> 8;
+  *g = (c - 100 * u - 208 * v + 34784) >> 8;
+  *b = (c + 516 * u - 70688) >> 8;
+}
+
 // qx_bitmap_yuvtorgb for 64 pixels, four at a time.
 void yuvtorgb(const int32_t (*planes)[64], int32_t (*rgb)[64]) {
   for (int32_t p = 0; p < 64; p += 4) {
-    ints4 y, u, v;
+    ints4 y, u, v, r, g, b;
     std::memcpy(&y, planes[0] + p, sizeof y);
     std::memcpy(&u, planes[1] + p, sizeof u);
     std::memcpy(&v, planes[2] + p, sizeof v);
-    const ints4 c = 298 * y;
-    const ints4 r = clamp255((c + 409 * v - 56992) >> 8);
-    const ints4 g = clamp255((c - 100 * u - 208 * v + 34784) >> 8);
-    const ints4 b = clamp255((c + 516 * u - 70688) >> 8);
+    unclampedrgb(y, u, v, &r, &g, &b);
+    r = clamp255(r), g = clamp255(g), b = clamp255(b);
     std::memcpy(rgb[0] + p, &r, sizeof r);
     std::memcpy(rgb[1] + p, &g, sizeof g);
     std::memcpy(rgb[2] + p, &b, sizeof b);
@@ -232,16 +240,6 @@ int64_t streamsize(const qx_tbitmap* b, bool alpha) {
 #if defined(__x86_64__)
 #define QX_DCTWIDE __attribute__((target("avx2")))
 
-// The quantisation tables in zig-zag order.
-struct zigzagtables {
-  float q[2][64];
-  zigzagtables() : q{} {
-    for (int32_t t = 0; t < 2; ++t)
-      for (int32_t k = 0; k < 64; ++k) q[t][k] = qx_bitmap_dctquant[t][kZigzag[k]];
-  }
-};
-const zigzagtables kZigzagQuant;
-
 // Transposes the 8 x 8 block whose rows are r[0..7].
 QX_DCTWIDE __attribute__((always_inline)) inline void transpose8x8(__m256* r) {
   const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
@@ -258,136 +256,363 @@ QX_DCTWIDE __attribute__((always_inline)) inline void transpose8x8(__m256* r) {
   r[6] = _mm256_permute2f128_ps(s2, s6, 0x31), r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
 }
 
-// Where each kept coefficient goes in the rows of a block: for the row r
-// and the source vector v (coefficients 8v to 8v + 7 in zig-zag order),
-// lane x of the row takes lane index[v][r][x] of the source, or nothing
-// where keep is 0. Colour planes land in the first four columns, or (for a
-// second plane beside the first) the last four.
-struct rowpicks {
-  int32_t index[3][8][8];
-  int32_t keep[3][8][8];
-  bool used[3][8];
-  constexpr rowpicks(int32_t kept, int32_t column) : index{}, keep{}, used{} {
-    for (int32_t k = 0; k < kept; ++k) {
-      const int32_t r = kZigzag[k] / 8, x = kZigzag[k] % 8 + column;
-      index[k / 8][r][x] = k % 8;
-      keep[k / 8][r][x] = -1;
-      used[k / 8][r] = true;
-    }
-  }
-};
-constexpr rowpicks kLumaPicks(24, 0), kChromaPicks(8, 0), kChromaPicksBeside(8, 4);
-
 #define QX_DCTINLINE QX_DCTWIDE __attribute__((always_inline)) inline
 
-// The dequantised coefficients of a plane (kept / 8 vectors) put in the
-// rows of a block, or added to the rows r.
-QX_DCTINLINE void dequantise(const uint8_t* stream, int32_t kept, const float* qz, const rowpicks& picks, __m256* r) {
-  __m256 d[3];
-  for (int32_t v = 0; v < kept / 8; ++v)
-    d[v] = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream + 8 * v)))) *
-           _mm256_loadu_ps(qz + 8 * v);
+// A vector and whether it is known, where the code is compiled, to hold
+// zeros: the coefficients past the kept ones, and what the transform makes
+// of them. An operation with a known zero is left out; its only effect
+// would be the sign of a zero, which no later sum or product turns into
+// anything but a zero, and which the cut to an integer drops.
+template <typename V>
+struct term {
+  V v;
+  bool zero;
+};
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator+(term<V> a, term<V> b) {
+  return a.zero ? b : b.zero ? a : term<V>{a.v + b.v, false};
+}
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator-(term<V> a, term<V> b) {
+  return b.zero ? a : term<V>{a.v - b.v, false};
+}
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator*(term<V> a, float k) {
+  return a.zero ? a : term<V>{a.v * k, false};
+}
+template <typename V>
+__attribute__((always_inline)) inline term<V> operator*(float k, term<V> a) {
+  return a.zero ? a : term<V>{k * a.v, false};
+}
+typedef float floats8 __attribute__((vector_size(32)));
+typedef term<floats8> wide;
+
+// Byte shuffles that put a plane's kept coefficients (signed bytes in
+// zig-zag order) where they stand in the block's rows: a 256-bit shuffle
+// makes four rows of eight bytes (rows 4g and 4g + 1 in its low half, 4g + 2
+// and 4g + 3 in its high half) from 16 stream bytes repeated in both halves.
+// The luma takes coefficients 0 to 15 from one load and 16 to 23 from a
+// second; the two colour planes share one load of their 16 bytes and lie
+// side by side, the first in columns 0 to 3 and the second in 4 to 7 (their
+// coefficients stay within the first four columns). Lanes of no kept
+// coefficient take 0x80, which shuffles in a zero.
+struct rowshuffles {
+  uint8_t luma[2][2][32];  // [group][first load, second load][byte]
+  uint8_t chroma[2][32];   // [group][byte]; the second plane at offset 8
+  float chromaq[8][8];     // the colour table for the rows of two planes side by side
+  constexpr rowshuffles() : luma{}, chroma{}, chromaq{} {
+    int32_t at[64] = {};  // zig-zag position of each natural index
+    for (int32_t k = 0; k < 64; ++k) at[kZigzag[k]] = k;
+    for (int32_t g = 0; g < 2; ++g)
+      for (int32_t i = 0; i < 32; ++i) {
+        const int32_t row = 4 * g + 2 * (i / 16) + (i % 16) / 8, x = i % 8, k = at[8 * row + x];
+        luma[g][0][i] = k < 16 ? k : 0x80;
+        luma[g][1][i] = k >= 16 && k < 24 ? k - 16 : 0x80;
+        const int32_t c = at[8 * row + x % 4];
+        chroma[g][i] = c < 8 ? c + (x < 4 ? 0 : 8) : 0x80;
+      }
+    for (int32_t row = 0; row < 8; ++row)
+      for (int32_t x = 0; x < 8; ++x) chromaq[row][x] = qx_bitmap_dctquant[1][8 * row + x % 4];
+  }
+};
+const rowshuffles kRows;
+
+// Rows of a plane from its four-row groups of bytes, dequantised with the
+// natural-order table q: the first `rows` rows (the others are zero).
+QX_DCTINLINE void dequantise(const __m256i* groups, const float* q, int32_t rows, wide* r) {
 #pragma GCC unroll 8
-  for (int32_t y = 0; y < 8; ++y)
-#pragma GCC unroll 3
-    for (int32_t v = 0; v < kept / 8; ++v) {
-      if (!picks.used[v][y]) continue;
-      const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.index[v][y]));
-      const __m256 keep = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks.keep[v][y])));
-      r[y] = _mm256_or_ps(r[y], _mm256_and_ps(_mm256_permutevar8x32_ps(d[v], index), keep));
+  for (int32_t y = 0; y < 8; ++y) {
+    if (y >= rows) {
+      r[y] = wide{_mm256_setzero_ps(), true};
+      continue;
     }
+    const __m256i g = groups[y / 4];
+    const __m128i half = (y & 2) ? _mm256_extracti128_si256(g, 1) : _mm256_castsi256_si128(g);
+    const __m128i bytes = (y & 1) ? _mm_unpackhi_epi64(half, half) : half;
+    r[y] = wide{_mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(bytes)) * _mm256_loadu_ps(q + 8 * y), false};
+  }
 }
 
-// The row pass of a plane whose column pass left it transposed in t (t[x]
-// holds column x), then back to rows, as integers.
-QX_DCTINLINE void rowpass(const __m256* t, __m256i* out) {
-  __m256 o[8];
-  inverse8(t, o);
-  for (__m256& v : o) v = v * (1.0f / 64.0f);
-  transpose8x8(o);
-  for (int32_t y = 0; y < 8; ++y) out[y] = _mm256_cvttps_epi32(o[y]);
+// The row pass of a plane whose column pass left it transposed (in[x]
+// holds column x, lanes rows), cut to integers (I) in the same layout:
+// out[x] holds column x of the plane's values. Written once for every
+// width.
+template <typename V, typename I>
+__attribute__((always_inline)) inline void rowpass(const term<V>* in, I* out) {
+  typedef int32_t ints __attribute__((vector_size(sizeof(V))));
+  term<V> o[8];
+  inverse8(in, o);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) out[x] = (I)__builtin_convertvector(o[x].v * (1.0f / 64.0f), ints);
 }
 
-// The luminance plane of a block, row by row.
+// The column pass, then the transpose that puts columns in vectors; which
+// columns are known zeros stays with them.
+QX_DCTINLINE void columnpass(const wide* r, int32_t columns, wide* c) {
+  wide o[8];
+  inverse8(r, o);
+  __m256 t[8];
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y) t[y] = o[y].v;
+  transpose8x8(t);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) c[x] = wide{t[x], x >= columns};
+}
+
+// The luminance plane of a block: columns 6 and 7 and row 7 hold no kept
+// coefficient. out[x] is column x.
 QX_DCTINLINE void decodeluma(const uint8_t* stream, __m256i* out) {
-  __m256 r[8], c[8];
-  for (__m256& v : r) v = _mm256_setzero_ps();
-  dequantise(stream, 24, kZigzagQuant.q[0], kLumaPicks, r);
-  inverse8(r, c);
-  transpose8x8(c);
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stream)));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + 16)));
+  __m256i groups[2];
+  for (int32_t g = 0; g < 2; ++g)
+    groups[g] = _mm256_or_si256(
+        _mm256_shuffle_epi8(lo, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRows.luma[g][0]))),
+        _mm256_shuffle_epi8(hi, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRows.luma[g][1]))));
+  wide r[8], c[8];
+  dequantise(groups, qx_bitmap_dctquant[0], 7, r);
+  columnpass(r, 6, c);
   rowpass(c, out);
 }
 
-// Two planes of 8 coefficients (first four columns only) side by side: one
-// column pass serves both, their zero columns left out, which changes no
-// value (a sum with zero or a product of zero differs at most in the sign
-// of a zero, which the cut to an integer drops).
-QX_DCTINLINE void decodechroma(const uint8_t* a, const uint8_t* b, __m256i* outa, __m256i* outb) {
-  __m256 r[8], c[8];
-  for (__m256& v : r) v = _mm256_setzero_ps();
-  dequantise(a, 8, kZigzagQuant.q[1], kChromaPicks, r);
-  if (b) dequantise(b, 8, kZigzagQuant.q[1], kChromaPicksBeside, r);
-  inverse8(r, c);
-  transpose8x8(c);
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
+// Two colour planes of 8 coefficients side by side, the second at
+// stream + 8: one column pass serves both (rows 3 to 7 hold no kept
+// coefficient), then each plane's row pass takes its four columns.
+// With one plane, the second is left zero and not decoded.
+QX_DCTINLINE void decodechroma(const uint8_t* stream, bool two, __m256i* outa, __m256i* outb) {
+  const __m128i both = two ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream))
+                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream));
+  const __m256i bytes = _mm256_broadcastsi128_si256(both);
+  const __m256i groups[2] = {
+      _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRows.chroma[0]))),
+      _mm256_setzero_si256()};
+  wide r[8], c[8];
+  dequantise(groups, kRows.chromaq[0], 3, r);
+  columnpass(r, 8, c);
+  const wide zero{_mm256_setzero_ps(), true};
+  const wide ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
   rowpass(ta, outa);
-  if (!b) return;
-  const __m256 tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
+  if (!two) return;
+  const wide tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
   rowpass(tb, outb);
 }
 
-// Eight ints as eight saturated words.
-QX_DCTINLINE __m128i words(__m256i w) {
-  return _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-}
-
-// The colours of 8 pixels as bytes (R0..R7 G0..G7 and B0..B7, and A0..A7
-// after them when alpha): qx_bitmap_yuvtorgb, whose clamp is the two
-// saturating packs.
-QX_DCTINLINE void colours(__m256i y, __m256i u, __m256i v, __m256i a, __m128i* rg, __m128i* ba) {
-  const __m256i c = _mm256_mullo_epi32(y, _mm256_set1_epi32(298));
-  const __m256i r = _mm256_srai_epi32(
-      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(409)), _mm256_set1_epi32(-56992))), 8);
-  const __m256i g = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(c, _mm256_mullo_epi32(u, _mm256_set1_epi32(100))),
-                                        _mm256_mullo_epi32(v, _mm256_set1_epi32(208))),
-                       _mm256_set1_epi32(34784)),
-      8);
-  const __m256i b = _mm256_srai_epi32(
-      _mm256_add_epi32(c, _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(516)), _mm256_set1_epi32(-70688))), 8);
-  *rg = _mm_packus_epi16(words(r), words(g));
-  *ba = _mm_packus_epi16(words(b), words(a));
+// One column of 8 pixels as 32-bit pixels whose bytes are a, r, g and b:
+// qx_bitmap_yuvtorgb, whose clamp is the two saturating packs (as is the
+// alpha's).
+QX_DCTINLINE __m256i pixels(__m256i y, __m256i u, __m256i v, __m256i a) {
+  typedef int32_t ints8 __attribute__((vector_size(32)));
+  ints8 r, g, b;
+  unclampedrgb((ints8)y, (ints8)u, (ints8)v, &r, &g, &b);
+  // Within each half: a0-3 r0-3 g0-3 b0-3, then pixel by pixel.
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, (__m256i)r), _mm256_packs_epi32((__m256i)g, (__m256i)b));
+  return _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                                     13, 2, 6, 10, 14, 3, 7, 11, 15));
 }
 
 // Decodes one block into 8 rows of 8 pixels (3 or 4 bytes each) at dst.
+// The planes come out a column to a vector; the pixels are made so and
+// turned into rows once, as 32-bit pixels.
 QX_DCTWIDE void decodeblockwide(const uint8_t* stream, bool alpha, uint8_t* dst, int64_t pitch) {
   __m256i y[8], u[8], v[8], a[8];
   decodeluma(stream, y);
-  decodechroma(stream + 24, stream + 32, u, v);
-  if (alpha) decodechroma(stream + 40, nullptr, a, nullptr);
+  decodechroma(stream + 24, true, u, v);
+  if (alpha) decodechroma(stream + 40, false, a, nullptr);
+  __m256 p[8];
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) p[x] = _mm256_castsi256_ps(pixels(y[x], u[x], v[x], alpha ? a[x] : y[x]));
+  transpose8x8(p);
   for (int32_t row = 0; row < 8; ++row, dst += pitch) {
-    __m128i rg, ba;
-    colours(y[row], u[row], v[row], alpha ? a[row] : y[row], &rg, &ba);
+    const __m256i q = _mm256_castps_si256(p[row]);
     if (alpha) {
-      const __m128i ar = _mm_unpacklo_epi8(_mm_srli_si128(ba, 8), rg), gb = _mm_unpacklo_epi8(_mm_srli_si128(rg, 8), ba);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(ar, gb));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi16(ar, gb));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), q);
       continue;
     }
-    // R G B of pixels 0 to 5 (and R5), then the rest.
-    const __m128i rg0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-    const __m128i b0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i rg1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i b1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(rg, rg0), _mm_shuffle_epi8(ba, b0)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_shuffle_epi8(rg, rg1), _mm_shuffle_epi8(ba, b1)));
+    // R G B of pixels 0 to 3 in the low half, 4 to 7 in the high half, then
+    // the 24 bytes together.
+    const __m256i rgb = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(q, _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1, 1, 2, 3, 5, 6, 7, 9,
+                                                10, 11, 13, 14, 15, -1, -1, -1, -1)),
+        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(rgb));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(rgb, 1));
+  }
+}
+// ---- Sixteen lanes (AVX-512) ----
+//
+// Two blocks side by side, the first in the low eight lanes of each vector
+// and the second in the high eight: the same operations in the same order
+// as the eight-lane path, each on both blocks at once. Chosen at run time.
+
+// GCC 12 takes the undefined lanes some of these intrinsics start from for
+// uninitialised variables; nothing here reads such a lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define QX_DCT512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+#define QX_DCT512INLINE QX_DCT512 __attribute__((always_inline)) inline
+
+typedef float floats16 __attribute__((vector_size(64)));
+typedef term<floats16> pair;
+
+// Byte permutes that put the kept coefficients of two blocks in their rows:
+// four rows of a pair per permute, a row of both blocks in each 16 bytes
+// (the first block's eight, then the second's). The luma source holds 32
+// bytes of each block's stream (the first at 0, the second at 32); the
+// colour source their 16 colour bytes (at 0 and 16). Bytes of no kept
+// coefficient are masked to zero. The tables of the colours and of
+// dequantisation repeat each row for the second block.
+struct pairshuffles {
+  uint8_t luma[2][64];
+  uint64_t lumakeep[2];
+  uint8_t chroma[64];
+  uint64_t chromakeep;
+  float lumaq[8][16], chromaq[8][16];
+  uint8_t packed[64];  // 16 pixels of four bytes to their r, g and b
+  constexpr pairshuffles() : luma{}, lumakeep{}, chroma{}, chromakeep{}, lumaq{}, chromaq{}, packed{} {
+    int32_t at[64] = {};  // zig-zag position of each natural index
+    for (int32_t k = 0; k < 64; ++k) at[kZigzag[k]] = k;
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t row = i / 16, second = (i % 16) / 8, x = i % 8;
+      for (int32_t g = 0; g < 2; ++g) {
+        const int32_t k = at[8 * (4 * g + row) + x];
+        luma[g][i] = static_cast<uint8_t>(k < 24 ? k + 32 * second : 0);
+        lumakeep[g] |= static_cast<uint64_t>(k < 24) << i;
+      }
+      const int32_t c = at[8 * row + x % 4];
+      chroma[i] = static_cast<uint8_t>(c < 8 ? c + (x < 4 ? 0 : 8) + 16 * second : 0);
+      chromakeep |= static_cast<uint64_t>(c < 8) << i;
+    }
+    for (int32_t row = 0; row < 8; ++row)
+      for (int32_t x = 0; x < 16; ++x) {
+        lumaq[row][x] = qx_bitmap_dctquant[0][8 * row + x % 8];
+        chromaq[row][x] = qx_bitmap_dctquant[1][8 * row + x % 4];
+      }
+    for (int32_t k = 0; k < 64; ++k) packed[k] = static_cast<uint8_t>(k < 48 ? 4 * (k / 3) + 1 + k % 3 : 0);
+  }
+};
+const pairshuffles kPairs;
+
+// Transposes the two 8 x 8 blocks whose rows are r[0..7] (each block in
+// its half of the vectors).
+QX_DCT512INLINE void transposepairs(__m512* r) {
+  const __m512 t0 = _mm512_unpacklo_ps(r[0], r[1]), t1 = _mm512_unpackhi_ps(r[0], r[1]);
+  const __m512 t2 = _mm512_unpacklo_ps(r[2], r[3]), t3 = _mm512_unpackhi_ps(r[2], r[3]);
+  const __m512 t4 = _mm512_unpacklo_ps(r[4], r[5]), t5 = _mm512_unpackhi_ps(r[4], r[5]);
+  const __m512 t6 = _mm512_unpacklo_ps(r[6], r[7]), t7 = _mm512_unpackhi_ps(r[6], r[7]);
+  const __m512 s0 = _mm512_shuffle_ps(t0, t2, 0x44), s1 = _mm512_shuffle_ps(t0, t2, 0xEE);
+  const __m512 s2 = _mm512_shuffle_ps(t1, t3, 0x44), s3 = _mm512_shuffle_ps(t1, t3, 0xEE);
+  const __m512 s4 = _mm512_shuffle_ps(t4, t6, 0x44), s5 = _mm512_shuffle_ps(t4, t6, 0xEE);
+  const __m512 s6 = _mm512_shuffle_ps(t5, t7, 0x44), s7 = _mm512_shuffle_ps(t5, t7, 0xEE);
+  // Within each half: the low quarters of s and s', or the high ones.
+  const __m512i lo = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+  const __m512i hi = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+  r[0] = _mm512_permutex2var_ps(s0, lo, s4), r[1] = _mm512_permutex2var_ps(s1, lo, s5);
+  r[2] = _mm512_permutex2var_ps(s2, lo, s6), r[3] = _mm512_permutex2var_ps(s3, lo, s7);
+  r[4] = _mm512_permutex2var_ps(s0, hi, s4), r[5] = _mm512_permutex2var_ps(s1, hi, s5);
+  r[6] = _mm512_permutex2var_ps(s2, hi, s6), r[7] = _mm512_permutex2var_ps(s3, hi, s7);
+}
+
+// Rows of a pair from its four-row groups of bytes, dequantised with q:
+// the first `rows` rows (the others are zero).
+QX_DCT512INLINE void dequantisepairs(const __m512i* groups, const float (*q)[16], int32_t rows, pair* r) {
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y) {
+    if (y >= rows) {
+      r[y] = pair{_mm512_setzero_ps(), true};
+      continue;
+    }
+    const __m512i g = groups[y / 4];
+    // The quarter of the group that holds row y.
+    const __m128i bytes = y % 4 == 0   ? _mm512_castsi512_si128(g)
+                          : y % 4 == 1 ? _mm512_extracti32x4_epi32(g, 1)
+                          : y % 4 == 2 ? _mm512_extracti32x4_epi32(g, 2)
+                                       : _mm512_extracti32x4_epi32(g, 3);
+    r[y] = pair{_mm512_cvtepi32_ps(_mm512_cvtepi8_epi32(bytes)) * _mm512_loadu_ps(q[y]), false};
   }
 }
 
+// The column pass and the transpose, as columnpass.
+QX_DCT512INLINE void columnpasspairs(const pair* r, int32_t columns, pair* c) {
+  pair o[8];
+  inverse8(r, o);
+  __m512 t[8];
+#pragma GCC unroll 8
+  for (int32_t y = 0; y < 8; ++y) t[y] = o[y].v;
+  transposepairs(t);
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) c[x] = pair{t[x], x >= columns};
+}
+
+// One column of 8 pixels of each block, as pixels.
+QX_DCT512INLINE __m512i pixelpairs(__m512i y, __m512i u, __m512i v, __m512i a) {
+  typedef int32_t ints16 __attribute__((vector_size(64)));
+  ints16 r, g, b;
+  unclampedrgb((ints16)y, (ints16)u, (ints16)v, &r, &g, &b);
+  const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(a, (__m512i)r), _mm512_packs_epi32((__m512i)g, (__m512i)b));
+  return _mm512_shuffle_epi8(bytes, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+// Decodes two whole blocks, the second 8 pixels right of the first (its
+// stream follows the first's), into 8 rows of 16 pixels at dst.
+QX_DCT512 void decodepair(const uint8_t* stream, bool alpha, uint8_t* dst, int64_t pitch) {
+  const uint8_t* second = stream + (alpha ? 48 : 40);
+  __m512i y[8], u[8], v[8], a[8];
+  {
+    const __m512i source = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(stream))),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second)), 1);
+    __m512i groups[2];
+    for (int32_t g = 0; g < 2; ++g)
+      groups[g] = _mm512_maskz_permutexvar_epi8(kPairs.lumakeep[g], _mm512_loadu_si512(kPairs.luma[g]), source);
+    pair r[8], c[8];
+    dequantisepairs(groups, kPairs.lumaq, 7, r);
+    columnpasspairs(r, 6, c);
+    rowpass(c, y);
+  }
+  for (int32_t plane = 1; plane < (alpha ? 3 : 2); ++plane) {
+    // The colour planes, or (second time) the alphas with nothing beside them.
+    const bool colours = plane == 1;
+    const int32_t from = colours ? 24 : 40;
+    const __m128i first = colours ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + from))
+                                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stream + from));
+    const __m128i next = colours ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + from))
+                                 : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + from));
+    const __m512i source = _mm512_inserti32x4(_mm512_castsi128_si512(first), next, 1);
+    const __m512i groups[2] = {
+        _mm512_maskz_permutexvar_epi8(kPairs.chromakeep, _mm512_loadu_si512(kPairs.chroma), source),
+        _mm512_setzero_si512()};
+    pair r[8], c[8];
+    dequantisepairs(groups, kPairs.chromaq, 3, r);
+    columnpasspairs(r, 8, c);
+    const pair zero{_mm512_setzero_ps(), true};
+    const pair ta[8] = {c[0], c[1], c[2], c[3], zero, zero, zero, zero};
+    rowpass(ta, colours ? u : a);
+    if (!colours) break;
+    const pair tb[8] = {c[4], c[5], c[6], c[7], zero, zero, zero, zero};
+    rowpass(tb, v);
+  }
+  __m512 p[8];
+#pragma GCC unroll 8
+  for (int32_t x = 0; x < 8; ++x) p[x] = _mm512_castsi512_ps(pixelpairs(y[x], u[x], v[x], alpha ? a[x] : y[x]));
+  transposepairs(p);
+  const __m512i packed = _mm512_loadu_si512(kPairs.packed);
+  for (int32_t row = 0; row < 8; ++row, dst += pitch) {
+    const __m512i q = _mm512_castps_si512(p[row]);
+    if (alpha) _mm512_storeu_si512(dst, q);
+    else _mm512_mask_storeu_epi8(dst, (uint64_t{1} << 48) - 1, _mm512_permutexvar_epi8(packed, q));
+  }
+}
+
+#pragma GCC diagnostic pop
+
 // Decodes the stream into a raw picture of the stream's depth: whole blocks
-// in place, blocks cut by the edges through a tile.
-QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
+// in place (two at a time with pairs), blocks cut by the edges through a
+// tile.
+QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha, bool pairs) {
   const int32_t bytes = alpha ? 4 : 3, blocksize = alpha ? 48 : 40;
   const int32_t bx = (b->sizex + 7) / 8, by = (b->sizey + 7) / 8;
   const int64_t pitch = static_cast<int64_t>(b->sizex) * bytes;
@@ -396,6 +621,11 @@ QX_DCTWIDE void decodewide(qx_tbitmap* b, const uint8_t* stream, bool alpha) {
       uint8_t* at = b->picture + 8 * j * pitch + 8 * i * bytes;
       const int32_t w = std::min(8, b->sizex - 8 * i), h = std::min(8, b->sizey - 8 * j);
       if (w == 8 && h == 8) {
+        if (pairs && 8 * i + 16 <= b->sizex) {
+          decodepair(stream, alpha, at, pitch);
+          ++i, stream += blocksize;
+          continue;
+        }
         decodeblockwide(stream, alpha, at, pitch);
         continue;
       }
@@ -488,10 +718,16 @@ QX_DCTWIDE void fetchblockwide(const uint8_t* p, int64_t pitch, int32_t bitpixel
   }
 }
 
-// The widest path this processor has: 1 for eight lanes, else 0.
+// The widest path this processor has: 2 for sixteen lanes, 1 for eight,
+// else 0.
 int32_t widestdct() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? 1 : 0;
+  if (!__builtin_cpu_supports("avx2")) return 0;
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                 __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                 __builtin_cpu_supports("avx512vbmi")
+             ? 2
+             : 1;
 }
 const int32_t kWidestDct = widestdct();
 #else
@@ -597,7 +833,7 @@ int32_t qx_bitmap_converttodct(qx_tbitmap* bitmap, uint8_t* stream) {
     return 0;
   const int32_t bx = (bitmap->sizex + 7) / 8, by = (bitmap->sizey + 7) / 8;
 #if defined(__x86_64__)
-  if (dctpath == 1) {
+  if (dctpath >= 1) {  // the encoder has no wider path than eight lanes
     const int32_t bytes = bitmap->bitpixel / 8;
     const int64_t pitch = static_cast<int64_t>(bitmap->sizex) * bytes;
     alignas(32) int32_t argb[4][64];
@@ -636,8 +872,8 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
   const int32_t bytes = alpha ? 4 : 3;
   int32_t planes[4][64] = {};
 #if defined(__x86_64__)
-  if (inplace && dctpath == 1) {
-    decodewide(bitmap, stream, alpha != 0);
+  if (inplace && dctpath >= 1) {
+    decodewide(bitmap, stream, alpha != 0, dctpath == 2);
     // The block buffer ends as the block-by-block path leaves it.
     const int64_t last = (alpha ? 40 : 32) + (static_cast<int64_t>(bx) * by - 1) * (alpha ? 48 : 40);
     decodeplane(stream + last, 8, table(1), blockbuffer());

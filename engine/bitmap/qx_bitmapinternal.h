@@ -126,8 +126,9 @@ qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel);
 // A palette entry read from a file: opaque.
 void qx_bitmap_setfilepalette(qx_tbitmap* b, int32_t index, int32_t red, int32_t green, int32_t blue);
 
-// The DCT coder's paths: 0 four lanes at a time, 1 eight (AVX2). The coder
-// takes the widest this processor has; a test may pick a narrower one
-// (clamped to the widest) to check each against the others.
+// The DCT coder's paths: 0 four lanes at a time, 1 eight (AVX2), 2 sixteen
+// (AVX-512: the decoder takes two blocks at once; the encoder stays at
+// eight). The coder takes the widest this processor has; a test may pick a
+// narrower one (clamped to the widest) to check each against the others.
 int32_t qx_bitmap_dctwidest();
 void qx_bitmap_dctsetpath(int32_t path);

@@ -40,17 +40,77 @@ struct qx_tcrunchhuffmancontext {
 
 namespace {
 
+// The searches of the merge rule below, over the list's weights w[0..n).
+// The slots from n up to a multiple of four hold INT32_MAX, which is never
+// below a weight, so the vector forms read whole groups of four.
+#if defined(__SSE2__)
+int32_t lightestof(const int32_t* w, int32_t n) {
+  __m128i m = _mm_set1_epi32(INT32_MAX);
+  for (int32_t i = 0; i < n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+    const __m128i above = _mm_cmpgt_epi32(m, x);
+    m = _mm_or_si128(_mm_and_si128(above, x), _mm_andnot_si128(above, m));
+  }
+  int32_t v[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), m);
+  const int32_t a = v[0] < v[1] ? v[0] : v[1], b = v[2] < v[3] ? v[2] : v[3];
+  return a < b ? a : b;
+}
+
+// The highest index below n whose weight is v (there is one).
+int32_t lastof(const int32_t* w, int32_t n, int32_t v) {
+  const __m128i k = _mm_set1_epi32(v);
+  int32_t i = (n - 1) & ~3;
+  // Lanes from n on are not in the list.
+  int32_t mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)), k))) &
+                 ((1 << (n - i)) - 1);
+  while (!mask) {
+    i -= 4;
+    mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)), k)));
+  }
+  return i + 31 - __builtin_clz(static_cast<uint32_t>(mask));
+}
+
+// The lowest index whose weight is below v, or n when there is none.
+int32_t firstbelow(const int32_t* w, int32_t n, int32_t v) {
+  const __m128i k = _mm_set1_epi32(v);
+  for (int32_t i = 0; i < n; i += 4) {
+    const int32_t mask =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)))));
+    if (mask) return i + __builtin_ctz(static_cast<uint32_t>(mask));
+  }
+  return n;
+}
+#else
+int32_t lightestof(const int32_t* w, int32_t n) {
+  int32_t lightest = w[0];
+  for (int32_t i = 1; i < n; ++i) lightest = w[i] < lightest ? w[i] : lightest;
+  return lightest;
+}
+
+int32_t lastof(const int32_t* w, int32_t n, int32_t v) {
+  int32_t i = n - 1;
+  while (w[i] != v) --i;
+  return i;
+}
+
+int32_t firstbelow(const int32_t* w, int32_t n, int32_t v) {
+  int32_t i = 0;
+  while (i < n && !(w[i] < v)) ++i;
+  return i;
+}
+#endif
+
 // Builds the tree of the 256 weights. Nodes are merged by the engine's own
 // rule (not the textbook one): m is the first lightest node of the list, b the
 // head (or the second node when the head is m), a the last node lighter than
 // b (or m when there is none); a + b takes a's place and b leaves the list.
 //
 // The list is held backwards in two arrays (weights apart, so that the
-// search for the lightest runs over plain words): the head is the last
-// element, so b always leaves from the end, and "first in list order" is
-// the highest index.
+// searches run over plain words): the head is the last element, so b always
+// leaves from the end, and "first in list order" is the highest index.
 qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) {
-  int32_t w[256];
+  int32_t w[256 + 4];
   qx_tcrunchnode* node[256];
   for (int32_t s = 0; s < 256; ++s) {
     qx_tcrunchnode* n = &cx->leaf[s];
@@ -62,14 +122,15 @@ qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) 
     w[255 - s] = weights[s];
     node[255 - s] = n;
   }
+  for (int32_t i = 256; i < 260; ++i) w[i] = INT32_MAX;
+  // The lightest weight and m, the highest index holding it, are carried
+  // from one merge to the next: a merge changes only a's weight and the
+  // place of the head, and b is never m. The list is searched again only
+  // when m itself was merged.
+  int32_t lightest = lightestof(w, 256), m = lastof(w, 256, lightest);
   for (int32_t n = 256, used = 0; n > 1; --n, ++used) {
-    int32_t lightest = w[0];
-    for (int32_t i = 1; i < n; ++i) lightest = w[i] < lightest ? w[i] : lightest;
-    int32_t m = n - 1;
-    while (w[m] != lightest) --m;
     const int32_t b = m == n - 1 ? n - 2 : n - 1;
-    int32_t a = 0;
-    while (a < n && !(w[a] < w[b])) ++a;
+    int32_t a = firstbelow(w, n, w[b]);
     if (a == n) a = m;
 
     qx_tcrunchnode* t = &cx->inner[used];
@@ -83,8 +144,21 @@ qx_tcrunchnode* buildtree(qx_tcrunchhuffmancontext* cx, const int32_t* weights) 
     node[b]->parent = t;
     w[a] = t->weight;
     node[a] = t;
-    // b leaves: it is the last element, or the one before it.
-    if (b == n - 2) w[b] = w[n - 1], node[b] = node[n - 1];
+    const bool merged = a == m;
+    // b leaves: it is the last element, or the one before it (the head
+    // then moves down, and with it m, which was the head).
+    if (b == n - 2) w[b] = w[n - 1], node[b] = node[n - 1], m = n - 2;
+    w[n - 1] = INT32_MAX;
+    if (n == 2) break;
+    if (merged) {
+      lightest = lightestof(w, n - 1);
+      m = lastof(w, n - 1, lightest);
+    } else if (w[a] < lightest) {
+      lightest = w[a];
+      m = a;
+    } else if (w[a] == lightest && a > m) {
+      m = a;
+    }
   }
   cx->root = node[0];
   return node[0];
@@ -164,14 +238,8 @@ struct bitreader {
   int32_t pad;   // padding bits appended past the end
 };
 
-inline void refill(bitreader& r) {
-  if (r.end - r.p >= 8) {
-    uint64_t v = (static_cast<uint64_t>(qx_rdbe32(r.p)) << 32) | qx_rdbe32(r.p + 4);
-    r.buf |= v >> r.cnt;
-    r.p += (63 - r.cnt) >> 3;
-    r.cnt |= 56;
-    return;
-  }
+// The last bytes of the stream, one at a time, then zero padding.
+__attribute__((noinline)) void refilltail(bitreader& r) {
   while (r.cnt <= 56) {
     uint64_t byte = 0;
     if (r.p < r.end) byte = *r.p++;
@@ -180,6 +248,17 @@ inline void refill(bitreader& r) {
     r.buf |= byte << (56 - r.cnt);
     r.cnt += 8;
   }
+}
+
+inline void refill(bitreader& r) {
+  if (r.end - r.p < 8) {
+    refilltail(r);
+    return;
+  }
+  uint64_t v = (static_cast<uint64_t>(qx_rdbe32(r.p)) << 32) | qx_rdbe32(r.p + 4);
+  r.buf |= v >> r.cnt;
+  r.p += (63 - r.cnt) >> 3;
+  r.cnt |= 56;
 }
 
 inline uint32_t getbits(bitreader& r, int32_t k) {  // 1 <= k <= 32
@@ -202,16 +281,9 @@ inline int32_t bytesread(const bitreader& r) {
 
 namespace {
 
-// Next symbol: one table look-up, then the tree for codes deeper than it.
-inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
-  if (r.cnt < kTableBits) refill(r);
-  uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
-  if (!(e & kTableInner)) {
-    int32_t len = e >> 8;
-    r.buf <<= len;
-    r.cnt -= len;
-    return e & 0xFF;
-  }
+// The rest of a code deeper than the table, from the node the table gave,
+// one bit at a time.
+__attribute__((noinline)) int32_t deepsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r, uint16_t e) {
   r.buf <<= kTableBits;
   r.cnt -= kTableBits;
   const qx_tcrunchnode* n = &cx->inner[e & 0xFF];
@@ -225,6 +297,17 @@ inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
     r.cnt -= 1;
   }
   return n->symbol;
+}
+
+// Next symbol: one table look-up, then the tree for codes deeper than it.
+__attribute__((always_inline)) inline int32_t getsymbol(const qx_tcrunchhuffmancontext* cx, bitreader& r) {
+  if (r.cnt < kTableBits) refill(r);
+  uint16_t e = cx->table[r.buf >> (64 - kTableBits)];
+  if (__builtin_expect(e & kTableInner, 0)) return deepsymbol(cx, r, e);
+  int32_t len = e >> 8;
+  r.buf <<= len;
+  r.cnt -= len;
+  return e & 0xFF;
 }
 
 // Reads the weight table and prepares the context for decoding.

@@ -5,9 +5,11 @@
 // allocations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_bitmapinternal.h"
 #include "qx_crunch.h"
 #include "qx_crunchimage.h"
 #include "qx_test_bitmap.h"
@@ -179,6 +181,44 @@ TEST(qx_bitmapcodec, unwritten_channels_and_pixels_are_zero) {
         }
     qx_bitmap_free(b);
   }
+}
+
+// Under the full write mask a DCT picture is decoded in place into a block
+// that is not cleared first: every byte must come from the stream, at sizes
+// whose edges cut blocks, with and without alpha, on every decoder path.
+// Blocks of the picture's size filled with a mark and freed first leave old
+// bytes where the picture will be.
+TEST(qx_bitmapcodec, mode7_writes_every_byte_of_its_picture) {
+  qx_test_heap heap;
+  struct shape {
+    int32_t w, h, depth;
+  };
+  for (int32_t path = 0; path <= qx_bitmap_dctwidest(); ++path) {
+    qx_bitmap_dctsetpath(path);
+    for (const shape& c : {shape{13, 7, 24}, shape{13, 7, 32}, shape{40, 17, 24}, shape{1, 9, 32}}) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.depth) + ", path " +
+                   std::to_string(path));
+      qx_tbitmap* b = qx_test_photo(c.w, c.h, c.depth, 8);
+      if (c.depth == 32)
+        for (int32_t i = 0; i < c.w * c.h; ++i) b->picture[4 * i] = static_cast<uint8_t>(i * 37);
+      bytes stream(static_cast<size_t>(qx_bitmap_getdctsize(b)));
+      const int32_t alpha = qx_bitmap_converttodct(b, stream.data());
+      qx_bitmap_crunch(b, 7);
+      qx_tbitmap* reference = qx_bitmap_create("reference", c.w, c.h, 24);
+      qx_bitmap_convertfromdct(reference, stream.data(), alpha);
+      std::vector<void*> marked;
+      for (int32_t k = 0; k < 4; ++k) {
+        marked.push_back(qx_mem_alloc(static_cast<uint32_t>(reference->size), "test", __LINE__));
+        std::memset(marked.back(), 0xA5, static_cast<size_t>(reference->size));
+      }
+      for (void* p : marked) qx_mem_dealloc(p, "test", __LINE__);
+      qx_bitmap_crunch(b, 0);
+      EXPECT_EQ(held(b), held(reference));
+      qx_bitmap_free(b);
+      qx_bitmap_free(reference);
+    }
+  }
+  qx_bitmap_dctsetpath(qx_bitmap_dctwidest());
 }
 
 // A packed picture from a file unpacks only when it decodes, within its own

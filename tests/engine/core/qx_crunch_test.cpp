@@ -449,6 +449,101 @@ TEST(qx_crunch, codes_deeper_than_32_bits) {
   EXPECT_EQ(static_cast<long>(u.read), bits / 8);
 }
 
+namespace {
+
+// The code of each symbol by the merge rule, walked plainly over a list in
+// list order: m is the first lightest node, b the head (or the second node
+// when the head is m), a the last node lighter than b (or m when there is
+// none); a + b takes a's place with a as its 0 child, and b leaves. The list
+// starts with symbol 0 at its head; weights add as 32-bit words.
+std::vector<std::vector<bool>> plaincodes(const std::vector<int32_t>& weights) {
+  struct node {
+    int32_t weight;
+    int32_t symbol;  // -1 for a merged node
+    int32_t child[2];
+  };
+  std::vector<node> nodes;
+  std::vector<int32_t> list;  // node indexes, head first
+  for (int32_t s = 0; s < 256; ++s) {
+    nodes.push_back({weights[static_cast<size_t>(s)], s, {-1, -1}});
+    list.push_back(s);
+  }
+  auto w = [&](size_t at) { return nodes[static_cast<size_t>(list[at])].weight; };
+  while (list.size() > 1) {
+    size_t m = 0;
+    for (size_t i = 1; i < list.size(); ++i)
+      if (w(i) < w(m)) m = i;
+    const size_t b = m == 0 ? 1 : 0;
+    size_t a = m;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (w(i) < w(b)) a = i;
+    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(w(a)) + static_cast<uint32_t>(w(b)));
+    nodes.push_back({sum, -1, {list[a], list[b]}});
+    list[a] = static_cast<int32_t>(nodes.size() - 1);
+    list.erase(list.begin() + static_cast<long>(b));
+  }
+  std::vector<std::vector<bool>> codes(256);
+  std::vector<std::pair<int32_t, std::vector<bool>>> todo = {{list[0], {}}};
+  while (!todo.empty()) {
+    auto [n, code] = todo.back();
+    todo.pop_back();
+    const node& x = nodes[static_cast<size_t>(n)];
+    if (x.symbol >= 0) {
+      codes[static_cast<size_t>(x.symbol)] = code;
+      continue;
+    }
+    for (int bit = 0; bit < 2; ++bit) {
+      std::vector<bool> c = code;
+      c.push_back(bit != 0);
+      todo.push_back({x.child[bit], c});
+    }
+  }
+  return codes;
+}
+
+}  // namespace
+
+// The decoder's code tree against the merge rule walked plainly, on weight
+// tables a packer never writes but a stream may hold: many ties, mostly
+// zeros, weights whose sums wrap, and any 32-bit word. Each stream is the
+// table followed by every symbol's code; it must decode to 0..255.
+TEST(qx_crunch, code_tree_follows_the_merge_rule_on_any_weights) {
+  std::mt19937 rng(29);
+  for (int32_t round = 0; round < 600; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int32_t> weights(256);
+    for (int32_t& v : weights) {
+      const uint32_t r = rng();
+      switch (round % 5) {
+        case 0: v = static_cast<int32_t>(r % 3); break;
+        case 1: v = r % 4 ? 0 : static_cast<int32_t>(r % 1000); break;
+        case 2: v = r % 2 ? INT32_MAX - static_cast<int32_t>(r % 3) : INT32_MIN + static_cast<int32_t>(r % 3); break;
+        case 3: v = static_cast<int32_t>(r); break;
+        default: v = static_cast<int32_t>(r % 60) + 1; break;
+      }
+    }
+    std::vector<bool> bits;
+    auto put = [&](uint32_t v, int n) {
+      for (int i = n - 1; i >= 0; --i) bits.push_back((v >> i) & 1u);
+    };
+    for (int32_t v : weights) {
+      const uint32_t u = static_cast<uint32_t>(v);
+      put(u != 0, 1);
+      if (u == 0) continue;
+      const int selector = u >> 24 ? 3 : u >> 16 ? 2 : u >> 8 ? 1 : 0;
+      put(static_cast<uint32_t>(selector), 2);
+      put(u, 8 * (selector + 1));
+    }
+    for (const std::vector<bool>& code : plaincodes(weights)) bits.insert(bits.end(), code.begin(), code.end());
+    bytes stream((bits.size() + 7) / 8);
+    for (size_t i = 0; i < bits.size(); ++i)
+      if (bits[i]) stream[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+    unpacked u = unpack(stream, 256, 4);
+    ASSERT_EQ(u.result, 0);
+    for (int32_t s = 0; s < 256; ++s) ASSERT_EQ(u.data[static_cast<size_t>(s)], s) << "symbol " << s;
+  }
+}
+
 // Random mixes of text, pictures, binary and noise, sizes and presets, through
 // every method; the streams also become fuzz seeds.
 TEST(qx_crunch, random_round_trips) {
