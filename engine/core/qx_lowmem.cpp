@@ -603,10 +603,9 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   } else {
     // b goes between the free blocks around it (at the head when there is
     // none below).
-    b->listprev = below;
-    b->listnext = above;
+    setword(b, &b->listprev, below);
+    setword(b, &b->listnext, above);
     relink(&h->freehead, below, above, adr(b), adr(b));
-    seal(b);
     indexaddat(f, at, adr(b), size);
   }
   if (mergeabove) {
