@@ -228,7 +228,9 @@ int main(int argc, char** argv) {
   buffer(4 << 20);  // both buffers at their largest before any timing
   target(4 << 20);
   qx_bench::medians rep;
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
 
   auto ratio = [&](const std::string& engine, const std::string& peer, const char* note = "") {
     if (!rep.time.count(engine) || !rep.time.count(peer) || rep.time[engine] <= 0) return;

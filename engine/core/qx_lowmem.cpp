@@ -482,16 +482,19 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
   qx_tlowmemheap* h = f.heap;
   qx_tlowmemblock* b = found.b;
   const uint32_t size = found.size;
-  const auto inaddr = f.byaddr.find(adr(b));  // b's place in the address index
-  uint32_t low, high;                          // b's free-list neighbours
-  f.byaddr.neighbours(inaddr, &low, &high);
   // The block just above b, none when b ends the heap (which may end at 4 GiB).
   const uint64_t end = static_cast<uint64_t>(adr(b)) + size;
   const uint32_t above = end < static_cast<uint64_t>(adr(h)) + h->size ? static_cast<uint32_t>(end) : 0;
-  prefetch(low);
-  prefetch(high);
+  // What the size alone tells is on its way before the address index is
+  // searched for the rest.
+  prefetch(adr(b));
   prefetch(adr(b) + need);  // where a remainder's header goes
   prefetch(above);
+  const auto inaddr = f.byaddr.find(adr(b));  // b's place in the address index
+  uint32_t low, high;                          // b's free-list neighbours
+  f.byaddr.neighbours(inaddr, &low, &high);
+  prefetch(low);
+  prefetch(high);
   const filetag tag = tagof(file);
   int32_t mode = qx_sys_getdebugmode();
   if (mode >= 1 && !check(b, file, line)) return nullptr;
@@ -603,10 +606,9 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   } else {
     // b goes between the free blocks around it (at the head when there is
     // none below).
-    b->listprev = below;
-    b->listnext = above;
+    setword(b, &b->listprev, below);
+    setword(b, &b->listnext, above);
     relink(&h->freehead, below, above, adr(b), adr(b));
-    seal(b);
     indexaddat(f, at, adr(b), size);
   }
   if (mergeabove) {

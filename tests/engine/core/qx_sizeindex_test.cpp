@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "qx_sizeindex.h"
 
@@ -76,4 +77,69 @@ TEST(qx_sizeindex, random_operations_match_an_ordered_set) {
   };
   for (const shape& sh : shapes)
     for (uint32_t seed : {1u, 2u, 3u}) replay(sh, seed, 10000);
+}
+
+// A bin's first key is kept apart from its others: the steps that move keys
+// between the two, and between a full bin and the set, one table row each.
+// Keys are (size, address); every row starts from an empty index.
+TEST(qx_sizeindex, bin_heads_and_spills) {
+  auto key = [](uint32_t size, uint32_t a) { return uint64_t(size) << 32 | a; };
+  struct step {
+    bool insert;  // else erase
+    uint32_t size, a;
+  };
+  struct row {
+    const char* name;
+    std::vector<step> steps;
+  };
+  std::vector<step> full;  // a bin filled to what it takes, addresses 100 up
+  for (uint32_t i = 0; i < qx_sizeindex::kBinMax; ++i) full.push_back({true, 64, 100 + i});
+  auto with = [&](std::vector<step> more) {
+    std::vector<step> s = full;
+    s.insert(s.end(), more.begin(), more.end());
+    return s;
+  };
+  const row rows[] = {
+      {"lower address becomes the head", {{true, 64, 9}, {true, 64, 5}}},
+      {"head erased, the next one follows", {{true, 64, 5}, {true, 64, 9}, {true, 64, 7}, {false, 64, 5}}},
+      {"last other key erased, head alone", {{true, 64, 5}, {true, 64, 9}, {false, 64, 9}}},
+      {"the only key erased", {{true, 64, 5}, {false, 64, 5}, {true, 68, 3}}},
+      {"lower key at a full bin goes to the set", with({{true, 64, 1}})},
+      {"that key erased again", with({{true, 64, 1}, {false, 64, 1}})},
+      {"full bin's head erased, the set's key stays", with({{true, 64, 1}, {false, 64, 100}})},
+      {"higher key at a full bin", with({{true, 64, 500}, {false, 64, 131}})},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    qx_sizeindex s;
+    std::set<uint64_t> m;
+    for (const step& st : r.steps) {
+      if (st.insert) {
+        s.insert(key(st.size, st.a));
+        m.insert(key(st.size, st.a));
+      } else {
+        s.erase(key(st.size, st.a));
+        m.erase(key(st.size, st.a));
+      }
+      for (uint32_t size : {60u, 64u, 68u})
+        for (uint32_t a : {0u, 1u, 6u, 120u, 1000u}) {
+          auto it = m.lower_bound(key(size, a));
+          ASSERT_EQ(s.atleast(key(size, a)), it == m.end() ? 0 : *it) << size << ":" << a;
+        }
+      ASSERT_EQ(s.last(), m.empty() ? 0 : *m.rbegin());
+    }
+    // Taken out in order, every key comes back once.
+    for (uint64_t want : m) {
+      ASSERT_EQ(s.atleast(key(0, 1)), want);
+      s.erase(want);
+    }
+    EXPECT_EQ(s.atleast(1), 0u);
+    // Reset with keys in it: nothing stays behind.
+    for (uint64_t k : m) s.insert(k);
+    s.clear();
+    EXPECT_EQ(s.last(), 0u);
+    s.insert(key(64, 2));
+    EXPECT_EQ(s.atleast(key(64, 0)), key(64, 2));
+    EXPECT_EQ(s.last(), key(64, 2));
+  }
 }
