@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "qx_bitmapdraw.h"
 #include "qx_bitmapinternal.h"
 
 namespace {
@@ -139,6 +140,8 @@ int32_t qx_bitmap_converttoqxtc(qx_tbitmap* bitmap, uint8_t* stream, int32_t typ
 void qx_bitmap_convertfromqxtc(qx_tbitmap* bitmap, const uint8_t* stream, int32_t type) {
   if (!bitmap || !stream || streamsize(bitmap, type) == 0) return;
   qx_bitmap_convert(bitmap, type == 0 ? 24 : 32);
+  const bool direct = qx_bitmap_rawpixels(bitmap) && (bitmap->bitpixel == 24 || bitmap->bitpixel == 32) &&
+                      qx_bitmap_getglobalflag() == 15;
   for (int32_t y0 = 0; y0 < bitmap->sizey; y0 += 4)
     for (int32_t x0 = 0; x0 < bitmap->sizex; x0 += 4) {
       int32_t a[16];
@@ -166,9 +169,24 @@ void qx_bitmap_convertfromqxtc(qx_tbitmap* bitmap, const uint8_t* stream, int32_
         pal[2] = {(p0.r + p1.r) >> 1, (p0.g + p1.g) >> 1, (p0.b + p1.b) >> 1};
         pal[3] = {0, 0, 0};
       }
-      for (int32_t p = 0; p < 16; ++p) {
-        const rgb c = pal[stream[4 + (p >> 2)] >> (2 * (p & 3)) & 3];
-        qx_bitmap_putpixel(bitmap, x0 + (p & 3), y0 + (p >> 2), a[p], c.r, c.g, c.b);
+      if (direct && x0 + 4 <= bitmap->sizex && y0 + 4 <= bitmap->sizey) {
+        // A whole block of a raw picture under the full mask: its rows in
+        // place (every value already lies in 0..255).
+        const int32_t n = bitmap->bitpixel / 8;
+        for (int32_t y = 0; y < 4; ++y) {
+          uint8_t* d = bitmap->picture + (static_cast<int64_t>(y0 + y) * bitmap->sizex + x0) * n;
+          for (int32_t x = 0; x < 4; ++x, d += n) {
+            const rgb& c = pal[stream[4 + y] >> (2 * x) & 3];
+            uint8_t* q = d;
+            if (n == 4) *q++ = static_cast<uint8_t>(a[4 * y + x]);
+            q[0] = static_cast<uint8_t>(c.r), q[1] = static_cast<uint8_t>(c.g), q[2] = static_cast<uint8_t>(c.b);
+          }
+        }
+      } else {
+        for (int32_t p = 0; p < 16; ++p) {
+          const rgb c = pal[stream[4 + (p >> 2)] >> (2 * (p & 3)) & 3];
+          qx_bitmap_putpixel(bitmap, x0 + (p & 3), y0 + (p >> 2), a[p], c.r, c.g, c.b);
+        }
       }
       stream += 8;
     }
