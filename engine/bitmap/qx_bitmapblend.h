@@ -192,6 +192,8 @@ struct memo {
   uint32_t bits[256];    // v as stored bits, once complete (0 where not drawn)
   uint32_t keep[256];    // all ones where not drawn, else 0
   uint32_t entry16[256]; // at 16 bits: the word, and keep above it
+  alignas(64) uint16_t words[256];      // at 16 bits: the word
+  alignas(64) uint16_t keepwords[256];  // at 16 bits: keep's low half
   bool complete = false; // every v known
   bool alldrawn = false; // and none of them -2
   // The destination and source last found raw: an operation's many small

@@ -99,10 +99,8 @@ struct words512 {
   __m512i w[8];
 };
 
-__attribute__((target("avx512f,avx512bw"))) inline void loadwords(words512& t, const uint32_t* table) {
-  alignas(64) uint16_t words[256];
-  for (int32_t k = 0; k < 256; ++k) words[k] = static_cast<uint16_t>(table[k]);
-  for (int32_t k = 0; k < 8; ++k) t.w[k] = _mm512_load_si512(words + 32 * k);
+__attribute__((target("avx512f,avx512bw"))) inline void loadwords(words512& t, const uint16_t* table) {
+  for (int32_t k = 0; k < 8; ++k) t.w[k] = _mm512_load_si512(table + 32 * k);
 }
 
 // The words of 32 indices: a two-register permute looks up 64 entries;
@@ -116,51 +114,96 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i lookup32(const words5
   return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(0x80)), low, upper);
 }
 
-// Every index to its word; with keep, only the pixels whose keep entry is
-// 0 are stored (a masked store: the others are never written).
-__attribute__((target("avx512f,avx512bw"))) void lookupwords512(const span& r, const uint32_t* bits,
-                                                                const uint32_t* keep) {
-  words512 w, k;
-  loadwords(w, bits);
-  if (keep) loadwords(k, keep);
+// The store mask of 32 looked-up pixels: those whose keep word is 0.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask32 drawn32(const words512* k, __m512i index) {
+  if (!k) return ~__mmask32{0};
+  const __m512i kept = lookup32(*k, index);
+  return static_cast<__mmask32>(~_mm512_test_epi16_mask(kept, kept));
+}
+
+// Rows of 32 pixels or more, 32 a step; with keep, only the pixels whose
+// keep entry is 0 are stored (a masked store: the others are never
+// written).
+__attribute__((target("avx512f,avx512bw"))) void widewords512(const span& r, const words512& w, const words512* k,
+                                                              const uint16_t* words, const uint16_t* keep) {
   for (int32_t j = 0; j < r.h; ++j) {
     uint8_t* dp = r.d + j * r.dpitch;
     const uint8_t* sp = r.s + j * r.spitch;
     int32_t i = 0;
     for (; i + 32 <= r.w; i += 32) {
       const __m512i index = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i)));
-      const __m512i v = lookup32(w, index);
-      if (keep) {
-        const __m512i kept = lookup32(k, index);
-        _mm512_mask_storeu_epi16(dp + 2 * i, ~_mm512_test_epi16_mask(kept, kept), v);
-      } else {
-        _mm512_storeu_si512(dp + 2 * i, v);
-      }
+      _mm512_mask_storeu_epi16(dp + 2 * i, drawn32(k, index), lookup32(w, index));
     }
-    for (; i < r.w; ++i) {
-      if (keep && keep[sp[i]]) continue;
-      const uint16_t v = static_cast<uint16_t>(bits[sp[i]]);
-      std::memcpy(dp + 2 * i, &v, 2);
+    for (; i < r.w; ++i)
+      if (!keep || !keep[sp[i]]) std::memcpy(dp + 2 * i, &words[sp[i]], 2);
+  }
+}
+
+// Rows of at most L (8 or 16) pixels, 32 / L rows a step: each row's bytes
+// read through a mask (nothing beyond the row is touched), the words of all
+// looked up at once, and each row stored through its part of the mask.
+template <int32_t L>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void narrowwords512(const span& r, const words512& w,
+                                                                         const words512* k) {
+  constexpr int32_t kRows = 32 / L;
+  const uint32_t row = (1u << r.w) - 1;
+  alignas(64) uint16_t out[32];
+  for (int32_t j = 0; j < r.h; j += kRows) {
+    const int32_t rows = std::min(kRows, r.h - j);
+    __m128i in[4] = {};
+    for (int32_t t = 0; t < rows; ++t) in[t] = _mm_maskz_loadu_epi8(row, r.s + (j + t) * r.spitch);
+    __m256i bytes;
+    if constexpr (L == 8)
+      bytes = _mm256_set_epi64x(_mm_cvtsi128_si64(in[3]), _mm_cvtsi128_si64(in[2]), _mm_cvtsi128_si64(in[1]),
+                                _mm_cvtsi128_si64(in[0]));
+    else
+      bytes = _mm256_set_m128i(in[1], in[0]);
+    const __m512i index = _mm512_cvtepu8_epi16(bytes);
+    _mm512_store_si512(out, lookup32(w, index));
+    const uint32_t drawn = drawn32(k, index);
+    for (int32_t t = 0; t < rows; ++t) {
+      uint8_t* dp = r.d + (j + t) * r.dpitch;
+      const uint32_t m = row & (drawn >> (L * t));
+      if constexpr (L == 8)
+        _mm_mask_storeu_epi16(dp, static_cast<__mmask8>(m), _mm_load_si128(reinterpret_cast<const __m128i*>(out + 8 * t)));
+      else
+        _mm256_mask_storeu_epi16(dp, static_cast<__mmask16>(m),
+                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(out + 16 * t)));
     }
   }
 }
 
+// Whichever of the above fits the rows; false for widths between.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) bool lookupwords512(const span& r, const uint16_t* words,
+                                                                        const uint16_t* keep) {
+  if (r.w > 16 && r.w < 32) return false;
+  words512 w, k;
+  loadwords(w, words);
+  if (keep) loadwords(k, keep);
+  const words512* kp = keep ? &k : nullptr;
+  if (r.w >= 32)
+    widewords512(r, w, kp, words, keep);
+  else if (r.w <= 8)
+    narrowwords512<8>(r, w, kp);
+  else
+    narrowwords512<16>(r, w, kp);
+  return true;
+}
+
 const bool kWordPermutes = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
 }();
 
 }  // namespace
 #endif
 
-bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits, const uint32_t* keep) {
+bool qx_bitmap_lookupwords(const span& r, const uint16_t* words, const uint16_t* keep) {
 #if defined(__x86_64__)
-  if (kWordPermutes && fast()) {
-    lookupwords512(r, bits, keep);
-    return true;
-  }
+  if (kWordPermutes && fast()) return lookupwords512(r, words, keep);
 #endif
-  (void)r, (void)bits, (void)keep;
+  (void)r, (void)words, (void)keep;
   return false;
 }
 

@@ -44,11 +44,13 @@ constexpr std::array<rowsfn, sizeof...(I)> rowstable(std::index_sequence<I...>) 
                 8 * static_cast<int32_t>(I % 4 + 1)>...};
 }
 
-// RGB565 words of an 8-bit source through the table (bits[index]) for the
-// whole rectangle, 32 pixels per step by 512-bit word permutes, leaving the
-// pixels whose keep[index] is set (keep null: none); false when the
-// processor has no such permutes (the caller then loops).
-bool qx_bitmap_lookupwords(const span& r, const uint32_t* bits, const uint32_t* keep);
+// RGB565 words of an 8-bit source through the table (words[index]) for the
+// whole rectangle, 32 pixels per step by 512-bit word permutes (rows of 32
+// or more; narrow rows such as a glyph's, up to 16 pixels, two or four rows
+// a step), leaving the pixels whose keep[index] is set (keep null: none);
+// both tables 64-byte aligned. False when the processor has no such
+// permutes or the rows are of a width between (the caller then loops).
+bool qx_bitmap_lookupwords(const span& r, const uint16_t* words, const uint16_t* keep);
 
 // An 8-bit source in a mode that does not read the destination: every
 // index's stored bits are worked out first by the per-pixel code (once per
@@ -67,11 +69,13 @@ void lookuprows(const span& r, const pixelcall& c) {
         m.bits[i] = m.v[i] >= 0 ? static_cast<uint32_t>(m.v[i]) : 0;
         m.keep[i] = m.v[i] >= 0 ? 0 : ~0u;
         m.entry16[i] = (m.bits[i] & 0xFFFF) | m.keep[i] << 16;
+        m.words[i] = static_cast<uint16_t>(m.bits[i]);
+        m.keepwords[i] = static_cast<uint16_t>(m.keep[i]);
       }
       m.complete = true;
     }
     if constexpr (DD == 16)
-      if (r.w >= 32 && qx_bitmap_lookupwords(r, m.bits, m.alldrawn ? nullptr : m.keep)) return;
+      if (qx_bitmap_lookupwords(r, m.words, m.alldrawn ? nullptr : m.keepwords)) return;
     for (int32_t j = 0; j < r.h; ++j) {
       uint8_t* dp = r.d + j * r.dpitch;
       const uint8_t* sp = r.s + j * r.spitch;
