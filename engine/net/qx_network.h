@@ -247,10 +247,11 @@ void* qx_network_readcommandbuffer(qx_tnetwork* n, int32_t index, int32_t* size)
 void qx_network_freeslots(qx_tnetworkslot* slots);
 // Sets one slot, freeing what it held: kinds 1 to 3 (and unknown kinds) take
 // the value word, a text the size bytes of the data (at most 511), a buffer
-// a new block of size bytes holding the data (zeroed for null data). False
+// a new block of size bytes holding the data (for null data: zeroed, or left
+// as it comes when clear is false and the caller fills every byte). False
 // for an index outside 0..31 or when memory is short.
 bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_addr32 value, const void* data,
-                        int32_t size);
+                        int32_t size, bool clear = true);
 // Deep copy of the slots: the copy owns new text cells and blocks.
 void qx_network_copyslots(qx_tnetworkslot* to, const qx_tnetworkslot* from);
 // The module's pooled containers for stacks and queued commands (null before install).
