@@ -313,6 +313,37 @@ __attribute__((target("avx2"))) int32_t findtriplewide(const uint8_t* s, int32_t
   return c < to ? findtriple(s, c, to, n) : to;
 }
 
+// A token of 128 literals, the token of data without runs, found and copied
+// in one pass from s to out: the end of the token written, or null when the
+// token at s is another one (a run starts in it; the walk then takes it).
+// Reads 129 bytes.
+__attribute__((target("avx2"))) inline __m256i load32(const uint8_t* s) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+}
+
+// Bit i: the 32 bytes at s and at s + 1 agree at i.
+__attribute__((target("avx2"))) inline uint64_t pairsat(__m256i at, const uint8_t* s) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(at, load32(s + 1))));
+}
+
+__attribute__((target("avx2"))) uint8_t* wideliterals(const uint8_t* s, uint8_t* out) {
+  const __m256i a0 = load32(s), a1 = load32(s + 32), a2 = load32(s + 64), a3 = load32(s + 96);
+  // Bit i: s[i] == s[i + 1].
+  const uint64_t lo = pairsat(a0, s) | pairsat(a1, s + 32) << 32;
+  const uint64_t hi = pairsat(a2, s + 64) | pairsat(a3, s + 96) << 32;
+  // Candidates 0..124 take three equal bytes (a pair followed by a pair),
+  // 125..127 two.
+  const uint64_t tripleslo = lo & (lo >> 1 | hi << 63);
+  const uint64_t tripleshi = hi & (hi >> 1) & ((uint64_t{1} << 61) - 1);
+  if (tripleslo | tripleshi | (hi >> 61)) return nullptr;
+  out[0] = 0x80 | (kMaxToken - 1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 1), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 33), a1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 65), a2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 97), a3);
+  return out + 1 + kMaxToken;
+}
+
 bool widescan() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -323,6 +354,7 @@ const bool kWideScan = false;
 inline int32_t findtriplewide(const uint8_t* s, int32_t from, int32_t to, int32_t n) {
   return findtriple(s, from, to, n);
 }
+inline uint8_t* wideliterals(const uint8_t*, uint8_t*) { return nullptr; }
 #endif
 
 // One token of the walk at pos (its literals, then its run; either may be
@@ -359,9 +391,22 @@ inline int32_t rletoken(const uint8_t* src, int32_t pos, int32_t n, uint8_t*& ou
   return pos + p + run;
 }
 
-// The tokens from pos to the end of the input.
+// The tokens from pos to the end of the input. After a token of 128
+// literals the next one is tried as another in one pass first.
 uint8_t* packrlefrom(const uint8_t* src, int32_t pos, int32_t n, uint8_t* out) {
-  while (pos < n) pos = rletoken(src, pos, n, out, false);
+  bool literals = kWideScan;
+  while (pos < n) {
+    if (literals && n - pos > kMaxToken) {
+      if (uint8_t* end = wideliterals(src + pos, out)) {
+        out = end;
+        pos += kMaxToken;
+        continue;
+      }
+    }
+    const int32_t next = rletoken(src, pos, n, out, false);
+    literals = kWideScan && next - pos == kMaxToken;
+    pos = next;
+  }
   return out;
 }
 
