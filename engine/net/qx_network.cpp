@@ -182,10 +182,10 @@ void complete(qx_tnetwork* n, int32_t state) {
 // ---- Send phases ----
 //
 // The messages of a command are staged in the outgoing buffer, one after
-// another, each behind room for the socket layer's packet header and with
-// its 8 trailing zero bytes, and enciphered once: the
-// header and the body first (phase 0), then a piece header and its piece
-// for each piece (phase 3), as long as they fit. The staged messages go to
+// another, each behind room for the socket layer's packet header, with its
+// 8 trailing zero bytes, and enciphered once: the header and the body first
+// (phase 0), then a piece header and its piece for each piece (phase 3), as
+// long as they fit. The staged messages go to
 // the socket layer as one batch; once every byte of it is out, the next
 // messages are staged, and after the last batch the command is sent. A
 // batch that the socket layer refuses to take whole (UDP, or a plug-in that
