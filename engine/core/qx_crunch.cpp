@@ -1056,6 +1056,26 @@ struct span {
 
 namespace {
 
+#if defined(__x86_64__)
+// Tokens of 128 literals, one after another (data without runs), copied 32
+// bytes a step while the stream and the bytes to produce hold them whole.
+__attribute__((target("avx2"))) void wideliteralcopy(const uint8_t*& src, const uint8_t* inend, uint8_t*& dst,
+                                                     const uint8_t* stop) {
+  const uint8_t* in = src;
+  uint8_t* out = dst;
+  while (inend - in > kMaxToken && stop - out >= kMaxToken && in[0] == (0x80 | (kMaxToken - 1))) {
+    for (int32_t k = 0; k < kMaxToken; k += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), load32(in + 1 + k));
+    in += 1 + kMaxToken;
+    out += kMaxToken;
+  }
+  src = in;
+  dst = out;
+}
+#else
+inline void wideliteralcopy(const uint8_t*&, const uint8_t*, uint8_t*&, const uint8_t*) {}
+#endif
+
 bool unpackrle(span& s) {
   const uint8_t* in = s.src;
   const uint8_t* inend = s.src + s.srclen;
@@ -1063,6 +1083,10 @@ bool unpackrle(span& s) {
   uint8_t* outend = s.dst + s.cap;
   uint8_t* stop = s.dst + s.size;
   while (out < stop) {
+    if (kWideScan && in < inend && *in == (0x80 | (kMaxToken - 1))) {
+      wideliteralcopy(in, inend, out, stop);
+      if (out >= stop) break;
+    }
     if (in >= inend) return false;
     int32_t t = *in++;
     int32_t len = (t & 0x7F) + 1;
