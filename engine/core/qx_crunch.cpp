@@ -403,9 +403,10 @@ uint8_t* packrlefrom(const uint8_t* src, int32_t pos, int32_t n, uint8_t* out) {
         continue;
       }
     }
-    const int32_t next = rletoken(src, pos, n, out, false);
-    literals = kWideScan && next - pos == kMaxToken;
-    pos = next;
+    const uint8_t* token = out;
+    pos = rletoken(src, pos, n, out, false);
+    // 128 literals and no run: the token byte and its bytes alone.
+    literals = kWideScan && out - token == 1 + kMaxToken && token[0] == (0x80 | (kMaxToken - 1));
   }
   return out;
 }
@@ -1083,10 +1084,6 @@ bool unpackrle(span& s) {
   uint8_t* outend = s.dst + s.cap;
   uint8_t* stop = s.dst + s.size;
   while (out < stop) {
-    if (kWideScan && in < inend && *in == (0x80 | (kMaxToken - 1))) {
-      wideliteralcopy(in, inend, out, stop);
-      if (out >= stop) break;
-    }
     if (in >= inend) return false;
     int32_t t = *in++;
     int32_t len = (t & 0x7F) + 1;
@@ -1096,6 +1093,11 @@ bool unpackrle(span& s) {
     const bool room = stop - out >= 16 + len;
     if (t & 0x80) {
       if (inend - in < len) return false;
+      if (len == kMaxToken && kWideScan && stop - out >= kMaxToken) {
+        --in;  // this token and the full ones after it
+        wideliteralcopy(in, inend, out, stop);
+        continue;
+      }
       if (room && len <= 16 && inend - in >= 16) std::memcpy(out, in, 16);
       else if (len == kMaxToken) std::memcpy(out, in, kMaxToken);
       else std::memcpy(out, in, len);
