@@ -102,7 +102,8 @@ struct qx_tnetwork {
   int32_t packedsize;                // bytes in the packing buffer
   uint8_t* packing;                  // qx_crunch_getsize(65,536) + 8 bytes
   uint8_t* outgoing;                 // QX_NETWORK_STAGING bytes: the message being written, or the
-                                     // staged messages of a command, each enciphered once, + 8 zero bytes
+                                     // staged messages of a command, each behind room for its packet
+                                     // header, enciphered once, + 8 zero bytes
   int32_t writing;                   // 1 while the message in outgoing is pending
   int32_t writesize;                 // its size without the 8 trailing bytes
   int32_t batchcount;                // messages of a command staged in outgoing and not all written; 0 none
