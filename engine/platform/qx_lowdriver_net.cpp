@@ -605,15 +605,20 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
 // goes on from there like a single write.
 void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, int64_t now) {
   qx_tnetlink* L = c->link;
+  // Packets that follow one another in memory go as one part.
   iovec parts[QX_NET_MAXBATCH];
+  int32_t nparts = 0;
   size_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* at = messages[i].data - QX_NET_HEADERSIZE;
+    const size_t length = static_cast<size_t>(messages[i].size) + QX_NET_HEADERSIZE;
     c->sequence = (c->sequence + 1) & kMask31;
     qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(messages[i].size), 0, QX_NET_DATA, c->sequence,
                                     c->sequence);
-    parts[i] = {at, static_cast<size_t>(messages[i].size) + QX_NET_HEADERSIZE};
-    total += parts[i].iov_len;
+    iovec* last = nparts ? &parts[nparts - 1] : nullptr;
+    if (last && static_cast<uint8_t*>(last->iov_base) + last->iov_len == at) last->iov_len += length;
+    else parts[nparts++] = {at, length};
+    total += length;
   }
   c->size = static_cast<int32_t>(total - static_cast<size_t>(count) * QX_NET_HEADERSIZE);
   c->buffer = nullptr;
@@ -624,9 +629,10 @@ void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* me
   L->resend = 0;
   msghdr h{};
   h.msg_iov = parts;
-  h.msg_iovlen = static_cast<size_t>(count);
+  h.msg_iovlen = static_cast<size_t>(nparts);
   ssize_t sent;
-  do sent = sendmsg(c->socket, &h, MSG_NOSIGNAL | MSG_DONTWAIT);
+  do sent = nparts == 1 ? send(c->socket, parts[0].iov_base, parts[0].iov_len, MSG_NOSIGNAL | MSG_DONTWAIT)
+                        : sendmsg(c->socket, &h, MSG_NOSIGNAL | MSG_DONTWAIT);
   while (sent < 0 && errno == EINTR);
   size_t skip = sent > 0 ? static_cast<size_t>(sent) : 0;
   if (skip == total || (sent < 0 && !transient(errno))) {
@@ -635,7 +641,7 @@ void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* me
   }
   L->packet.resize(total - skip);
   uint8_t* to = L->packet.data();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < nparts; ++i) {
     size_t n = parts[i].iov_len;
     const uint8_t* from = static_cast<const uint8_t*>(parts[i].iov_base);
     if (skip >= n) {
