@@ -1,6 +1,7 @@
 // Packs arbitrary bytes with each method (byte 0 picks it, byte 1 the share
 // of the input that serves as the start preset) and checks that unpacking
-// gives them back and that the packed size stays within the packing buffer.
+// gives them back and that the packed size stays within the packing buffer;
+// method 1 also packed and unpacked with the first byte kept apart.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,5 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* d = out.data() + start;
   if (qx_crunch_unpack(&s, psize, &d, n - start, n - start, method, start) != 0) __builtin_trap();
   if (n > 0 && std::memcmp(out.data(), in, static_cast<size_t>(n)) != 0) __builtin_trap();
+  // Method 1 with the first byte kept apart: the same stream, and back.
+  if (method == 1 && n > 0) {
+    std::vector<uint8_t> led(static_cast<size_t>(qx_crunch_getsize(n)));
+    if (qx_crunch_packrlewithlead(in[0], in + 1, n - 1, led.data()) != psize) __builtin_trap();
+    if (std::memcmp(led.data(), packed.data(), static_cast<size_t>(psize)) != 0) __builtin_trap();
+    uint8_t lead = 0;
+    std::vector<uint8_t> rest(static_cast<size_t>(n - 1));
+    if (qx_crunch_unpackrlewithlead(led.data(), psize, &lead, rest.data(), n - 1) != 0 || lead != in[0]) __builtin_trap();
+    if (n > 1 && std::memcmp(rest.data(), in + 1, static_cast<size_t>(n - 1)) != 0) __builtin_trap();
+  }
   return 0;
 }

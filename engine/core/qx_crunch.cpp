@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "qx_kesbind.h"
 #include "qx_mem.h"
@@ -374,41 +377,137 @@ inline int32_t findtriple(const uint8_t* s, int32_t from, int32_t to, int32_t n)
   return to;
 }
 
-int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
+#if defined(__x86_64__)
+// The same search 32 candidates a step, on processors that have the wider
+// compares (chosen once at start-up); the last steps are findtriple's.
+__attribute__((target("avx2"))) int32_t findtriplewide(const uint8_t* s, int32_t from, int32_t to, int32_t n) {
+  int32_t c = from;
+  for (; c < to && c + 34 <= n; c += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + c));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + c + 1));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + c + 2));
+    const uint32_t m =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, b), _mm256_cmpeq_epi8(b, d))));
+    if (m) {
+      const int32_t at = c + __builtin_ctz(m);
+      return at < to ? at : to;
+    }
+  }
+  return c < to ? findtriple(s, c, to, n) : to;
+}
+
+// A token of 128 literals, the token of data without runs, found and copied
+// in one pass from s to out: the end of the token written, or null when the
+// token at s is another one (a run starts in it; the walk then takes it).
+// Reads 129 bytes.
+__attribute__((target("avx2"))) inline __m256i load32(const uint8_t* s) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+}
+
+// Bit i: the 32 bytes at s and at s + 1 agree at i.
+__attribute__((target("avx2"))) inline uint64_t pairsat(__m256i at, const uint8_t* s) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(at, load32(s + 1))));
+}
+
+__attribute__((target("avx2"))) uint8_t* wideliterals(const uint8_t* s, uint8_t* out) {
+  const __m256i a0 = load32(s), a1 = load32(s + 32), a2 = load32(s + 64), a3 = load32(s + 96);
+  // Bit i: s[i] == s[i + 1].
+  const uint64_t lo = pairsat(a0, s) | pairsat(a1, s + 32) << 32;
+  const uint64_t hi = pairsat(a2, s + 64) | pairsat(a3, s + 96) << 32;
+  // Candidates 0..124 take three equal bytes (a pair followed by a pair),
+  // 125..127 two.
+  const uint64_t tripleslo = lo & (lo >> 1 | hi << 63);
+  const uint64_t tripleshi = hi & (hi >> 1) & ((uint64_t{1} << 61) - 1);
+  if (tripleslo | tripleshi | (hi >> 61)) return nullptr;
+  out[0] = 0x80 | (kMaxToken - 1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 1), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 33), a1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 65), a2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 97), a3);
+  return out + 1 + kMaxToken;
+}
+
+bool widescan() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kWideScan = widescan();
+#else
+const bool kWideScan = false;
+inline int32_t findtriplewide(const uint8_t* s, int32_t from, int32_t to, int32_t n) {
+  return findtriple(s, from, to, n);
+}
+inline uint8_t* wideliterals(const uint8_t*, uint8_t*) { return nullptr; }
+#endif
+
+// One token of the walk at pos (its literals, then its run; either may be
+// absent); the position after it. first: pos is the start of the input.
+inline int32_t rletoken(const uint8_t* src, int32_t pos, int32_t n, uint8_t*& out, bool first) {
   constexpr int32_t kTripleOnly = 125;  // candidates 0..124 of a token need three equal bytes
-  uint8_t* out = dst;
-  int32_t pos = 0;
+  int32_t p, run = 0;
+  const int32_t end = n - pos < kTripleOnly ? n : pos + kTripleOnly;
+  const int32_t from = first ? 1 : pos;
+  const int32_t c = kWideScan ? findtriplewide(src, from, end, n) : findtriple(src, from, end, n);
+  if (c < end) {
+    p = c - pos;
+  } else {
+    p = end - pos;
+    // Past 124 pending literals two equal bytes make a run.
+    for (; p < kMaxToken && pos + p < n; ++p)
+      if (pos + p + 1 < n && src[pos + p] == src[pos + p + 1]) break;
+  }
+  if (p < kMaxToken && pos + p < n) {
+    const int32_t at = pos + p;
+    run = runat(src + at, n - at < kMaxToken ? n - at : kMaxToken);
+  }
+  if (p) {
+    *out++ = static_cast<uint8_t>(0x80 | (p - 1));
+    // Full tokens, the common case of data without runs, copy inline.
+    if (p == kMaxToken) std::memcpy(out, src + pos, kMaxToken);
+    else std::memcpy(out, src + pos, p);
+    out += p;
+  }
+  if (run) {
+    *out++ = static_cast<uint8_t>(run - 1);
+    *out++ = src[pos + p];
+  }
+  return pos + p + run;
+}
+
+// The tokens from pos to the end of the input. After a token of 128
+// literals the next one is tried as another in one pass first.
+uint8_t* packrlefrom(const uint8_t* src, int32_t pos, int32_t n, uint8_t* out) {
+  bool literals = kWideScan;
   while (pos < n) {
-    int32_t p, run = 0;
-    const int32_t end = n - pos < kTripleOnly ? n : pos + kTripleOnly;
-    const int32_t c = findtriple(src, pos == 0 ? 1 : pos, end, n);
-    if (c < end) {
-      p = c - pos;
-    } else {
-      p = end - pos;
-      // Past 124 pending literals two equal bytes make a run.
-      for (; p < kMaxToken && pos + p < n; ++p)
-        if (pos + p + 1 < n && src[pos + p] == src[pos + p + 1]) break;
+    if (literals && n - pos > kMaxToken) {
+      if (uint8_t* end = wideliterals(src + pos, out)) {
+        out = end;
+        pos += kMaxToken;
+        continue;
+      }
     }
-    if (p < kMaxToken && pos + p < n) {
-      const int32_t at = pos + p;
-      run = runat(src + at, n - at < kMaxToken ? n - at : kMaxToken);
-    }
-    if (p) {
-      *out++ = static_cast<uint8_t>(0x80 | (p - 1));
-      // Full tokens, the common case of data without runs, copy inline.
-      if (p == kMaxToken) std::memcpy(out, src + pos, kMaxToken);
-      else std::memcpy(out, src + pos, p);
-      out += p;
-    }
-    if (run) {
-      *out++ = static_cast<uint8_t>(run - 1);
-      *out++ = src[pos + p];
-    }
-    pos += p + run;
+    const uint8_t* token = out;
+    pos = rletoken(src, pos, n, out, false);
+    // 128 literals and no run: the token byte and its bytes alone.
+    literals = kWideScan && out - token == 1 + kMaxToken && token[0] == (0x80 | (kMaxToken - 1));
+  }
+  return out;
+}
+
+int32_t packrle(const uint8_t* src, int32_t n, uint8_t* dst) {
+  uint8_t* out = dst;
+  if (n > 0) {
+    const int32_t next = rletoken(src, 0, n, out, true);
+    out = packrlefrom(src, next, n, out);
   }
   return static_cast<int32_t>(out - dst);
 }
+
+// The bytes a token at the start of the input reads: 125 candidates (the
+// last one looks 17 bytes on), then a run of up to 128 bytes from one of
+// the first 128. A window of this many bytes makes the same token as the
+// whole input.
+constexpr int32_t kFirstTokenReach = 256;
 
 // Equal bytes at q and c, at most max; a match may overlap the bytes it
 // produces, which compares the same as the plain comparison.
@@ -1041,6 +1140,26 @@ struct span {
 
 namespace {
 
+#if defined(__x86_64__)
+// Tokens of 128 literals, one after another (data without runs), copied 32
+// bytes a step while the stream and the bytes to produce hold them whole.
+__attribute__((target("avx2"))) void wideliteralcopy(const uint8_t*& src, const uint8_t* inend, uint8_t*& dst,
+                                                     const uint8_t* stop) {
+  const uint8_t* in = src;
+  uint8_t* out = dst;
+  while (inend - in > kMaxToken && stop - out >= kMaxToken && in[0] == (0x80 | (kMaxToken - 1))) {
+    for (int32_t k = 0; k < kMaxToken; k += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), load32(in + 1 + k));
+    in += 1 + kMaxToken;
+    out += kMaxToken;
+  }
+  src = in;
+  dst = out;
+}
+#else
+inline void wideliteralcopy(const uint8_t*&, const uint8_t*, uint8_t*&, const uint8_t*) {}
+#endif
+
 bool unpackrle(span& s) {
   const uint8_t* in = s.src;
   const uint8_t* inend = s.src + s.srclen;
@@ -1057,6 +1176,11 @@ bool unpackrle(span& s) {
     const bool room = stop - out >= 16 + len;
     if (t & 0x80) {
       if (inend - in < len) return false;
+      if (len == kMaxToken && kWideScan && stop - out >= kMaxToken) {
+        --in;  // this token and the full ones after it
+        wideliteralcopy(in, inend, out, stop);
+        continue;
+      }
       if (room && len <= 16 && inend - in >= 16) std::memcpy(out, in, 16);
       else if (len == kMaxToken) std::memcpy(out, in, kMaxToken);
       else std::memcpy(out, in, len);
@@ -1295,6 +1419,46 @@ int32_t qx_crunch_pack(const void* source, const void* unused, void* destination
   if (packed < 0) return -1;
   *size = packed;
   return 0;
+}
+
+int32_t qx_crunch_packrlewithlead(uint8_t lead, const void* source, int32_t size, void* destination) {
+  if (size < 0 || (!source && size > 0) || !destination) return -1;
+  const auto* src = static_cast<const uint8_t*>(source);
+  // The first token is made from a copy of its window with the lead byte in
+  // front; the tokens after it read the source in place, one position on.
+  uint8_t head[kFirstTokenReach];
+  const int32_t window = size + 1 < kFirstTokenReach ? size + 1 : kFirstTokenReach;
+  head[0] = lead;
+  if (window > 1) std::memcpy(head + 1, src, static_cast<size_t>(window - 1));
+  auto* dst = static_cast<uint8_t*>(destination);
+  uint8_t* out = dst;
+  const int32_t next = rletoken(head, 0, window, out, true);
+  out = packrlefrom(src, next - 1, size, out);
+  return static_cast<int32_t>(out - dst);
+}
+
+int32_t qx_crunch_unpackrlewithlead(const void* source, int32_t sourcesize, uint8_t* lead, void* destination,
+                                    int32_t size) {
+  if (sourcesize < 2 || !source || !lead || size < 0 || (!destination && size > 0)) return -1;
+  const auto* in = static_cast<const uint8_t*>(source);
+  auto* dst = static_cast<uint8_t*>(destination);
+  // The first token gives the lead byte and the first bytes of the rest.
+  const int32_t t = in[0];
+  const int32_t rest = t & 0x7F;  // the token's bytes after the lead
+  if (rest > size) return -1;
+  int32_t used;
+  *lead = in[1];
+  if (t & 0x80) {
+    used = 2 + rest;
+    if (sourcesize < used) return -1;
+    if (rest) std::memcpy(dst, in + 2, static_cast<size_t>(rest));
+  } else {
+    used = 2;
+    if (rest) std::memset(dst, in[1], static_cast<size_t>(rest));
+  }
+  if (rest == size) return 0;
+  span s{in + used, sourcesize - used, dst + rest, size - rest, size - rest, 0, 0, 0};
+  return unpackrle(s) ? 0 : -1;
 }
 
 int32_t qx_crunch_unpack(const uint8_t** source, int32_t sourcesize, uint8_t** destination, int32_t capacity,

@@ -55,6 +55,12 @@ int32_t qx_crunch_getsize(int32_t n);
 int32_t qx_crunch_pack(const void* source, const void* unused, void* destination, int32_t start, int32_t* size,
                        int32_t method);
 
+// Method 1 of a lead byte followed by size bytes of the source, as
+// qx_crunch_pack would pack the two in one buffer, into the destination
+// (qx_crunch_getsize(size + 1) bytes). The packed size, or -1 for a
+// negative size or a null pointer.
+int32_t qx_crunch_packrlewithlead(uint8_t lead, const void* source, int32_t size, void* destination);
+
 // ---- Unpacking ----
 //
 // Each decoder reads at most sourcesize bytes from *source and writes at most
@@ -68,6 +74,12 @@ int32_t qx_crunch_pack(const void* source, const void* unused, void* destination
 // touches nothing and returns -1.
 int32_t qx_crunch_unpack(const uint8_t** source, int32_t sourcesize, uint8_t** destination, int32_t capacity,
                          int32_t size, int32_t method, int32_t preset = 0);
+
+// Unpacks 1 + size bytes of a method 1 stream of at most sourcesize bytes:
+// the first to *lead, the others to the size bytes at destination. A token
+// that runs past them fails. 0, or -1 on a damaged or short stream.
+int32_t qx_crunch_unpackrlewithlead(const void* source, int32_t sourcesize, uint8_t* lead, void* destination,
+                                    int32_t size);
 
 // A fresh decoding context, or null when memory is short.
 qx_tcrunchhuffmancontext* qx_crunch_newhuffmancontext();

@@ -1,5 +1,6 @@
 #include "qx_network.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -154,8 +155,22 @@ int64_t nowms() {
 }
 int64_t stallms() { return qx_lowdriver_networkgettimings().stallms; }
 
+// A receive that fails after its body keeps its slots, so the bytes its
+// blocks did not get are cleared: the blocks before the current slot are
+// whole, the current one up to its current piece.
+void clearunfilled(qx_tnetwork* n) {
+  for (int32_t i = n->slot; i < QX_NETWORK_NBSLOT; ++i) {
+    const qx_tnetworkslot& s = n->slots[i];
+    if (s.kind != QX_NETWORK_BUFFER || !s.value) continue;
+    const int32_t from = i == n->slot ? std::min(s.size, n->piece * QX_NETWORK_PIECE) : 0;
+    std::memset(static_cast<uint8_t*>(qx_from32(s.value)) + from, 0, static_cast<size_t>(s.size - from));
+  }
+}
+
 void complete(qx_tnetwork* n, int32_t state) {
   if (state == QX_NETWORK_RECEIVED) release(n);
+  const bool filling = n->phase == 3 || n->phase == 4 || n->phase == 5;
+  if (state == QX_NETWORK_FAILED && n->state == QX_NETWORK_RECEIVING && filling) clearunfilled(n);
   n->ticket = 0;
   n->lastpiece = 0;
   n->state = state;
@@ -167,36 +182,42 @@ void complete(qx_tnetwork* n, int32_t state) {
 // ---- Send phases ----
 //
 // The messages of a command are staged in the outgoing buffer, one after
-// another, each with its 8 trailing zero bytes and enciphered once: the
-// header and the body first (phase 0), then a piece header and its piece
-// for each piece (phase 3), as long as they fit. The staged messages go to
+// another, each behind room for the socket layer's packet header, with its
+// 8 trailing zero bytes, and enciphered once: the header and the body first
+// (phase 0), then a piece header and its piece for each piece (phase 3), as
+// long as they fit. The staged messages go to
 // the socket layer as one batch; once every byte of it is out, the next
 // messages are staged, and after the last batch the command is sent. A
 // batch that the socket layer refuses to take whole (UDP, or a plug-in that
 // hooks the framed write) goes one framed write at a time instead.
 
+// A staged message starts kRoom bytes after its place, where the socket
+// layer writes its packet header, so the packet leaves from here uncopied.
+constexpr int32_t kRoom = QX_NET_HEADERSIZE;
+
 // Worst size of a piece header and its piece once staged: method 1 adds a
 // token byte per 128 bytes at most.
 constexpr int32_t kPieceUnpacked = QX_NETWORK_PIECE + 1;
-constexpr int32_t kStagedPiece = 3 + kTrailer + kPieceUnpacked + kPieceUnpacked / 128 + 2 + kTrailer;
+constexpr int32_t kStagedPiece = 2 * kRoom + 3 + kTrailer + kPieceUnpacked + kPieceUnpacked / 128 + 2 + kTrailer;
 
-// Closes the message of size bytes that starts at offset in the staging
+// Closes the message of size bytes whose place is at offset in the staging
 // buffer: enciphered, the trailing bytes zeroed, its length noted. The
-// offset of the next message.
+// place of the next message.
 int32_t stage(qx_tnetwork* n, int32_t offset, int32_t size) {
-  uint8_t* m = n->outgoing + offset;
+  uint8_t* m = n->outgoing + offset + kRoom;
   if (n->cipher) qx_crypt_encrypt(size, m, n->key, QX_CRYPT_MODE);
   std::memset(m + size, 0, kTrailer);
   n->batchlength[n->batchcount++] = size + kTrailer;
-  return offset + size + kTrailer;
+  return offset + kRoom + size + kTrailer;
 }
 
-// Packs the first size bytes of the message buffer (method 1) into the
-// staging buffer at offset; the packed size, or -1 when it does not fit a
-// message.
+// Packs the first size bytes of the message buffer (method 1) as the
+// message whose place is at offset in the staging buffer; the packed size,
+// or -1 when it does not fit a message.
 int32_t packinto(qx_tnetwork* n, int32_t offset, int32_t size) {
   int32_t packed = size;
-  if (qx_crunch_pack(n->buffer, nullptr, n->outgoing + offset, 0, &packed, kMethod) != 0 || packed > kMaxMessage)
+  if (qx_crunch_pack(n->buffer, nullptr, n->outgoing + offset + kRoom, 0, &packed, kMethod) != 0 ||
+      packed > kMaxMessage)
     return -1;
   n->packedsize = packed;
   return packed;
@@ -204,8 +225,8 @@ int32_t packinto(qx_tnetwork* n, int32_t offset, int32_t size) {
 
 // Phase 0: the body (unpacked into the message buffer, packed into the
 // staging buffer behind the header's place), then the command header in
-// front of it.
-bool buildcommand(qx_tnetwork* n) {
+// front of it. The place of the next message, or -1.
+int32_t buildcommand(qx_tnetwork* n) {
   n->cursor = 0;
   put8(n, 2);
   put32(n, static_cast<uint32_t>(n->type));
@@ -247,19 +268,18 @@ bool buildcommand(qx_tnetwork* n) {
   }
   const int32_t body = n->cursor;
   constexpr int32_t kHeader = 6;
-  const int32_t packed = packinto(n, kHeader + kTrailer, body);
-  if (packed < 0) return false;
-  uint8_t* h = n->outgoing;
+  const int32_t packed = packinto(n, kRoom + kHeader + kTrailer, body);
+  if (packed < 0) return -1;
+  uint8_t* h = n->outgoing + kRoom;
   h[0] = 0;
   h[1] = static_cast<uint8_t>(entries);
   qx_wrbe16(h + 2, static_cast<uint16_t>(body));
   qx_wrbe16(h + 4, static_cast<uint16_t>(packed));
-  stage(n, stage(n, 0, kHeader), packed);
   n->cursor = 0;
   n->phase = 3;
   n->slot = 0;
   n->piece = 0;
-  return true;
+  return stage(n, stage(n, 0, kHeader), packed);
 }
 
 // Phase 3: the current piece at offset: its header, then marker 4 and the
@@ -268,14 +288,14 @@ int32_t buildpiece(qx_tnetwork* n, int32_t offset) {
   const qx_tnetworkslot& s = n->slots[n->slot];
   const int32_t from = n->piece * QX_NETWORK_PIECE;
   const int32_t length = s.size - from < QX_NETWORK_PIECE ? s.size - from : QX_NETWORK_PIECE;
-  n->cursor = 0;
-  put8(n, 4);
-  putblock(n, static_cast<const uint8_t*>(qx_from32(s.value)) + from, length);
-  n->cursor = 0;
   constexpr int32_t kHeader = 3;
-  const int32_t packed = packinto(n, offset + kHeader + kTrailer, length + 1);
-  if (packed < 0) return -1;
-  uint8_t* h = n->outgoing + offset;
+  // Marker 4 and the piece's bytes, packed straight from the block.
+  const int32_t packed = qx_crunch_packrlewithlead(4, static_cast<const uint8_t*>(qx_from32(s.value)) + from, length,
+                                                   n->outgoing + offset + 2 * kRoom + kHeader + kTrailer);
+  if (packed < 0 || packed > kMaxMessage) return -1;
+  n->packedsize = packed;
+  n->cursor = 0;
+  uint8_t* h = n->outgoing + offset + kRoom;
   h[0] = 3;
   qx_wrbe16(h + 1, static_cast<uint16_t>(packed));
   if (++n->piece >= piececount(s)) {
@@ -291,8 +311,8 @@ bool stagebatch(qx_tnetwork* n) {
   n->batchnext = 0;
   int32_t offset = 0;
   if (n->phase == 0) {
-    if (!buildcommand(n)) return false;
-    offset = n->batchlength[0] + n->batchlength[1];
+    offset = buildcommand(n);
+    if (offset < 0) return false;
   }
   while (n->phase == 3) {
     if (!nextpiece(n)) {
@@ -311,8 +331,8 @@ int32_t flush(qx_tnetwork* n) {
   qx_tnetmessage m[QX_NETWORK_BATCHMOST];
   int32_t offset = 0;
   for (int32_t i = 0; i < n->batchcount; ++i) {
-    m[i] = {n->batchlength[i], n->outgoing + offset};
-    offset += n->batchlength[i];
+    m[i] = {n->batchlength[i], n->outgoing + offset + kRoom};
+    offset += kRoom + n->batchlength[i];
   }
   const int32_t r = qx_driver_networkwritebatch(n->connection, n->batchcount, m);
   if (r != -1) return r;
@@ -435,7 +455,9 @@ bool parsebody(qx_tnetwork* n, int32_t length, int64_t* measured = nullptr) {
         // allocated only within the command's and the module's limits.
         if (!r.ok || size < 0 || total > QX_NETWORK_MAXRECEIVE || M.awaited + size > QX_NETWORK_MAXAWAITED)
           return false;
-        if (!qx_network_setslot(n->slots, static_cast<int32_t>(index), kind, 0, nullptr, size)) return false;
+        // The pieces fill the block; what a failed receive leaves unfilled
+        // is cleared then (unfilled below).
+        if (!qx_network_setslot(n->slots, static_cast<int32_t>(index), kind, 0, nullptr, size, false)) return false;
         n->awaited += size;
         M.awaited += size;
         break;
@@ -455,13 +477,13 @@ bool parsepiece(qx_tnetwork* n, int32_t length) {
   const int32_t offset = n->piece * QX_NETWORK_PIECE;
   const int32_t count = s.size - offset < QX_NETWORK_PIECE ? s.size - offset : QX_NETWORK_PIECE;
   if (n->packedsize > length) return false;
-  const uint8_t* src = n->packing;
-  uint8_t* dst = n->buffer;
-  if (qx_crunch_unpack(&src, n->packedsize, &dst, QX_NETWORK_BUFFERSIZE, count + 1, kMethod) != 0) return false;
+  // Unpacked straight into its place: the marker apart, the bytes into the block.
+  uint8_t marker = 0;
+  if (qx_crunch_unpackrlewithlead(n->packing, n->packedsize, &marker, static_cast<uint8_t*>(qx_from32(s.value)) + offset,
+                                  count) != 0)
+    return false;
   n->cursor = 0;
-  if (n->buffer[0] != 4) return false;
-  std::memcpy(static_cast<uint8_t*>(qx_from32(s.value)) + offset, n->buffer + 1, static_cast<size_t>(count));
-  return true;
+  return marker == 4;
 }
 
 void receivestep(qx_tnetwork* n) {
@@ -559,7 +581,7 @@ void qx_network_freeslots(qx_tnetworkslot* slots) {
 }
 
 bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_addr32 value, const void* data,
-                        int32_t size) {
+                        int32_t size, bool clear) {
   if (!slots || index < 0 || index >= QX_NETWORK_NBSLOT) return false;
   qx_tnetworkslot& s = slots[index];
   if (s.kind == QX_NETWORK_STRING && s.value)
@@ -575,9 +597,10 @@ bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_
     s.value = qx_to32(cell);
   } else if (kind == QX_NETWORK_BUFFER) {
     if (size < 0) return false;
-    // A copy needs no clearing first.
+    // A copy needs no clearing first, nor a block its caller fills.
     const uint32_t bytes = static_cast<uint32_t>(size > 0 ? size : 1);
-    void* block = data && size > 0 ? qx_mem_alloc(bytes, kSource, __LINE__) : qx_mem_clearalloc(bytes, kSource, __LINE__);
+    const bool filled = size > 0 && (data || !clear);
+    void* block = filled ? qx_mem_alloc(bytes, kSource, __LINE__) : qx_mem_clearalloc(bytes, kSource, __LINE__);
     if (!block) return false;
     if (data && size > 0) std::memcpy(block, data, static_cast<size_t>(size));
     s.size = size;

@@ -102,7 +102,8 @@ struct qx_tnetwork {
   int32_t packedsize;                // bytes in the packing buffer
   uint8_t* packing;                  // qx_crunch_getsize(65,536) + 8 bytes
   uint8_t* outgoing;                 // QX_NETWORK_STAGING bytes: the message being written, or the
-                                     // staged messages of a command, each enciphered once, + 8 zero bytes
+                                     // staged messages of a command, each behind room for its packet
+                                     // header, enciphered once, + 8 zero bytes
   int32_t writing;                   // 1 while the message in outgoing is pending
   int32_t writesize;                 // its size without the 8 trailing bytes
   int32_t batchcount;                // messages of a command staged in outgoing and not all written; 0 none
@@ -247,10 +248,11 @@ void* qx_network_readcommandbuffer(qx_tnetwork* n, int32_t index, int32_t* size)
 void qx_network_freeslots(qx_tnetworkslot* slots);
 // Sets one slot, freeing what it held: kinds 1 to 3 (and unknown kinds) take
 // the value word, a text the size bytes of the data (at most 511), a buffer
-// a new block of size bytes holding the data (zeroed for null data). False
+// a new block of size bytes holding the data (for null data: zeroed, or left
+// as it comes when clear is false and the caller fills every byte). False
 // for an index outside 0..31 or when memory is short.
 bool qx_network_setslot(qx_tnetworkslot* slots, int32_t index, int32_t kind, qx_addr32 value, const void* data,
-                        int32_t size);
+                        int32_t size, bool clear = true);
 // Deep copy of the slots: the copy owns new text cells and blocks.
 void qx_network_copyslots(qx_tnetworkslot* to, const qx_tnetworkslot* from);
 // The module's pooled containers for stacks and queued commands (null before install).

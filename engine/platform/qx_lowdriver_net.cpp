@@ -7,6 +7,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,17 +347,13 @@ void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t ty
   L->resend = 0;
 }
 
-// Frames size bytes of payload behind a fresh header at the given place.
-void frameat(uint8_t* at, const void* payload, int32_t size, int32_t flag, uint32_t number) {
-  if (size > 0) std::memcpy(at + QX_NET_HEADERSIZE, payload, static_cast<size_t>(size));
-  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(size), flag, QX_NET_DATA, number, number);
-}
-
 // Frames the caller's payload behind a fresh header in the packet buffer.
 void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
   qx_tnetlink* L = c->link;
   L->packet.resize(static_cast<size_t>(c->size) + QX_NET_HEADERSIZE);
-  frameat(L->packet.data(), c->buffer, c->size, flag, number);
+  uint8_t* at = L->packet.data();
+  if (c->size > 0) std::memcpy(at + QX_NET_HEADERSIZE, c->buffer, static_cast<size_t>(c->size));
+  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number, number);
   L->done = 0;
 }
 
@@ -602,19 +599,26 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
 }
 
 // Starts a batch of TCP writes: every message framed as acknowledged data
-// with the next sequence numbers, the packets one after another in the
-// packet buffer, then a first step, which hands them to the socket in one
-// system call.
+// with the next sequence numbers, its header in the room in front of it,
+// and the packets handed to the socket in one system call. What the socket
+// does not take then is gathered into the packet buffer, and the transfer
+// goes on from there like a single write.
 void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, int64_t now) {
   qx_tnetlink* L = c->link;
+  // Packets that follow one another in memory go as one part.
+  iovec parts[QX_NET_MAXBATCH];
+  int32_t nparts = 0;
   size_t total = 0;
-  for (int32_t i = 0; i < count; ++i) total += static_cast<size_t>(messages[i].size) + QX_NET_HEADERSIZE;
-  L->packet.resize(total);
-  uint8_t* at = L->packet.data();
   for (int32_t i = 0; i < count; ++i) {
+    uint8_t* at = messages[i].data - QX_NET_HEADERSIZE;
+    const size_t length = static_cast<size_t>(messages[i].size) + QX_NET_HEADERSIZE;
     c->sequence = (c->sequence + 1) & kMask31;
-    frameat(at, messages[i].data, messages[i].size, 0, c->sequence);
-    at += messages[i].size + QX_NET_HEADERSIZE;
+    qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(messages[i].size), 0, QX_NET_DATA, c->sequence,
+                                    c->sequence);
+    iovec* last = nparts ? &parts[nparts - 1] : nullptr;
+    if (last && static_cast<uint8_t*>(last->iov_base) + last->iov_len == at) last->iov_len += length;
+    else parts[nparts++] = {at, length};
+    total += length;
   }
   c->size = static_cast<int32_t>(total - static_cast<size_t>(count) * QX_NET_HEADERSIZE);
   c->buffer = nullptr;
@@ -623,6 +627,31 @@ void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* me
   L->done = 0;
   L->deadline = 0;
   L->resend = 0;
+  msghdr h{};
+  h.msg_iov = parts;
+  h.msg_iovlen = static_cast<size_t>(nparts);
+  ssize_t sent;
+  do sent = nparts == 1 ? send(c->socket, parts[0].iov_base, parts[0].iov_len, MSG_NOSIGNAL | MSG_DONTWAIT)
+                        : sendmsg(c->socket, &h, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < 0 && errno == EINTR);
+  size_t skip = sent > 0 ? static_cast<size_t>(sent) : 0;
+  if (skip == total || (sent < 0 && !transient(errno))) {
+    finish(c, skip == total ? QX_NET_SENT : QX_NET_FAILED, c->size, 0);
+    return watch(c);
+  }
+  L->packet.resize(total - skip);
+  uint8_t* to = L->packet.data();
+  for (int32_t i = 0; i < nparts; ++i) {
+    size_t n = parts[i].iov_len;
+    const uint8_t* from = static_cast<const uint8_t*>(parts[i].iov_base);
+    if (skip >= n) {
+      skip -= n;
+      continue;
+    }
+    std::memcpy(to, from + skip, n - skip);
+    to += n - skip;
+    skip = 0;
+  }
   advance(c, now, true);
 }
 
@@ -1301,7 +1330,7 @@ int32_t qx_lowdriver_networkwritebatch(qx_tdriverconnection* c, int32_t count, c
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
       const qx_tnetmessage& m = messages[i];
-      if (m.size < 0 || m.size > QX_NET_MAXPAYLOAD || (!m.data && m.size > 0)) return 3;
+      if (m.size < 0 || m.size > QX_NET_MAXPAYLOAD || !m.data) return 3;
       total += m.size;
     }
     if (total > QX_NET_MAXBATCHBYTES) return 3;

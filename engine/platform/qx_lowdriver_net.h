@@ -65,10 +65,11 @@ enum : int32_t {
 constexpr int32_t QX_NET_MAXBATCH = 256;
 constexpr int32_t QX_NET_MAXBATCHBYTES = 1 << 20;
 
-// One message of a batch of writes: size bytes at data.
+// One message of a batch of writes: size bytes at data, behind
+// QX_NET_HEADERSIZE bytes of room that the layer frames the message in.
 struct qx_tnetmessage {
   int32_t size;
-  const void* data;
+  uint8_t* data;
 };
 
 // The progress of a connection's transfer, owned by the layer.
@@ -160,12 +161,15 @@ int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c);
 // Writes count messages of a TCP connection as one transfer: each is framed
 // as its own acknowledged packet, numbered in order, exactly as count framed
 // writes would frame them, and all the packets go to the socket in one
-// system call, as far as it takes them. The results and state rules are a
-// framed write's: 1 once the kernel took every byte, 2 pending (call again;
-// the messages were copied at the start, so the arguments are no longer
-// read), 3 failed (a count or size out of range too). -1 for a UDP
-// connection, whose acknowledged messages go one at a time: the caller then
-// writes them through the framed write.
+// system call, as far as it takes them. The header of each is written into
+// the room the caller left in front of its data, so the packets leave from
+// the caller's memory without being copied; only what the socket does not
+// take at once is copied. The results and state rules are a framed write's:
+// 1 once the kernel took every byte, 2 pending (call again; the arguments
+// are no longer read), 3 failed (a count or size out of range too). -1 for
+// a UDP connection, whose acknowledged messages go one at a time: the
+// caller then writes them through the framed write (from data, without the
+// room).
 int32_t qx_lowdriver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages);
 
 // ---- Receive path of one datagram, also driven by tests and the fuzzer ----

@@ -426,6 +426,52 @@ TEST(qx_crunch, run_length_matches_plain_walk) {
     if (kind == 3 && n > 3) d[n - 1] = d[n - 2] = d[n - 3];
     SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(n));
     ASSERT_TRUE(pack(d, 1) == plainrle(d));
+
+    // With a lead byte in front, kept apart from the bytes: the same stream
+    // as the two in one buffer, unpacked into the two places again. A lead
+    // equal to the first bytes makes a first run across both.
+    const uint8_t lead = round % 3 == 0 && n ? d[0] : 4;
+    bytes whole{lead};
+    whole.insert(whole.end(), d.begin(), d.end());
+    bytes led(static_cast<size_t>(qx_crunch_getsize(static_cast<int32_t>(n) + 1)));
+    const int32_t k = qx_crunch_packrlewithlead(lead, d.data(), static_cast<int32_t>(n), led.data());
+    ASSERT_GT(k, 0);
+    led.resize(static_cast<size_t>(k));
+    ASSERT_TRUE(led == plainrle(whole));
+    uint8_t back = 0;
+    bytes out(n + 1, 0x5A);
+    ASSERT_EQ(qx_crunch_unpackrlewithlead(led.data(), k, &back, out.data(), static_cast<int32_t>(n)), 0);
+    EXPECT_EQ(back, lead);
+    EXPECT_TRUE(std::equal(d.begin(), d.end(), out.begin()));
+    EXPECT_EQ(out[n], 0x5A);  // nothing past the bytes
+  }
+}
+
+// The lead-byte decoder refuses streams that are short, or whose tokens run
+// past the bytes it was given room for, and writes nothing past them.
+TEST(qx_crunch, lead_byte_decoder_refuses_damaged_streams) {
+  struct damaged {
+    bytes stream;
+    int32_t size;
+  };
+  const damaged cases[] = {
+      {{}, 3},                           // nothing
+      {{0x80}, 0},                       // a literal token without its byte
+      {{0x83, 4, 1, 2}, 3},              // a literal token one byte short
+      {{0x84, 4, 1, 2, 3, 5}, 3},        // the first token runs past the room
+      {{0x05, 4}, 3},                    // a first run past the room
+      {{0x81, 4, 1, 0x02, 9}, 2},        // a later run past the room
+      {{0x81, 4, 1, 0x83, 1, 2, 3}, 4},  // a later literal token past the room
+      {{0x81, 4, 1}, 3},                 // the stream ends early
+  };
+  for (const damaged& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.stream));
+    uint8_t lead = 0;
+    bytes out(static_cast<size_t>(c.size) + 8, 0x5A);
+    EXPECT_EQ(qx_crunch_unpackrlewithlead(c.stream.data(), static_cast<int32_t>(c.stream.size()), &lead, out.data(),
+                                          c.size),
+              -1);
+    EXPECT_TRUE(std::all_of(out.begin() + c.size, out.end(), [](uint8_t b) { return b == 0x5A; }));
   }
 }
 

@@ -541,6 +541,89 @@ TEST_F(qx_network_threads, malformed_commands_fail_the_transfer) {
   }
 }
 
+// Pieces go straight into the received blocks, which are not cleared first:
+// a receive that fails after its first piece keeps that piece and shows
+// zeros for every byte that did not come (the heap block it got held other
+// bytes before), in the failed slot and in the buffer slot after it.
+TEST_F(qx_network_threads, a_failed_receive_keeps_its_pieces_and_clears_the_rest) {
+  // Dirty memory for the blocks to come.
+  for (int32_t size : {40000, 5000}) {
+    void* old = qx_mem_alloc(static_cast<uint32_t>(size), "test", __LINE__);
+    std::memset(old, 0xAA, static_cast<size_t>(size));
+    qx_mem_dealloc(old, "test", __LINE__);
+  }
+  int fd = -1;
+  qx_tnetwork* n = serveplain(&fd);
+  ASSERT_NE(n, nullptr);
+  ASSERT_EQ(qx_network_acceptcommand(n), 1);
+  const bytes b = body({3, 5, 0, 0, 0x9C, 0x40, 6, 5, 0, 0, 0x13, 0x88});  // 40,000 and 5,000 bytes
+  bytes first = {4};
+  const bytes data = randombytes(QX_NETWORK_PIECE, 4);
+  first.insert(first.end(), data.begin(), data.end());
+  const bytes packed = rle(first);
+  const bytes bad = rle(bytes{9, 1, 2, 3});
+  const std::vector<bytes> messages = {
+      header(0, 2, b, static_cast<int32_t>(rle(b).size())), rle(b),
+      {3, static_cast<uint8_t>(packed.size() >> 8), static_cast<uint8_t>(packed.size())}, packed,
+      {3, 0, static_cast<uint8_t>(bad.size())}, bad};
+  uint32_t seq = 0;
+  for (const bytes& m : messages) {
+    bytes p = framed(m, seq++);
+    ASSERT_EQ(send(fd, p.data(), p.size(), MSG_NOSIGNAL), static_cast<ssize_t>(p.size()));
+  }
+  EXPECT_TRUE(qx_test_waitfor([&] {
+    qx_network_manage();
+    return n->state == QX_NETWORK_FAILED;
+  }));
+  int32_t size = 0;
+  const auto* got = static_cast<const uint8_t*>(qx_network_readcommandbuffer(n, 3, &size));
+  ASSERT_EQ(size, 40000);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), got));
+  EXPECT_TRUE(std::all_of(got + QX_NETWORK_PIECE, got + size, [](uint8_t v) { return v == 0; }));
+  got = static_cast<const uint8_t*>(qx_network_readcommandbuffer(n, 6, &size));
+  ASSERT_EQ(size, 5000);
+  EXPECT_TRUE(std::all_of(got, got + size, [](uint8_t v) { return v == 0; }));
+  close(fd);
+  qx_network_disconnect(n);
+}
+
+// Large buffers arrive whole and byte for byte: pieces that open with the
+// piece marker's own value (a run across the marker), long runs across piece
+// ends, noise, and a short last piece, in both directions over TCP.
+TEST_F(qx_network_threads, large_buffers_arrive_whole) {
+  pair_ p = connectpair("tcp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  bytes big = randombytes(262144 + 777, 5);
+  for (size_t at = 0; at < big.size(); at += QX_NETWORK_PIECE) {
+    const size_t k = at / QX_NETWORK_PIECE;
+    if (k % 3 == 0) std::fill(big.begin() + static_cast<long>(at), big.begin() + static_cast<long>(at + 3 + k), 4);
+    if (k % 3 == 1 && at >= 100) std::fill(big.begin() + static_cast<long>(at - 100), big.begin() + static_cast<long>(at + 200), 0x11);
+  }
+  const bytes small = randombytes(129, 6);
+  for (int32_t round = 0; round < 2; ++round) {
+    qx_tnetwork* from = round ? p.server : p.client;
+    qx_tnetwork* to = round ? p.client : p.server;
+    qx_network_resetcommand(from);
+    qx_network_writecommandtype(from, 5, round);
+    qx_network_writecommandbuffer(from, 2, big.data(), static_cast<int32_t>(big.size()));
+    qx_network_writecommandbuffer(from, 8, small.data(), static_cast<int32_t>(small.size()));
+    ASSERT_EQ(qx_network_acceptcommand(to), 1);
+    ASSERT_EQ(qx_network_sendcommand(from), 1);
+    ASSERT_TRUE(transfer(from, to));
+    int32_t size = 0;
+    const auto* got = static_cast<const uint8_t*>(qx_network_readcommandbuffer(to, 2, &size));
+    ASSERT_EQ(size, static_cast<int32_t>(big.size()));
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), got));
+    got = static_cast<const uint8_t*>(qx_network_readcommandbuffer(to, 8, &size));
+    ASSERT_EQ(size, static_cast<int32_t>(small.size()));
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), got));
+    qx_network_manage();
+  }
+  qx_network_disconnect(p.client);
+  qx_network_disconnect(p.server);
+}
+
 // A command's messages leave in the manage call that starts them, as one
 // batch: a plain peer finds every framed message of it (header, body, three
 // piece headers and pieces, numbered in order) in the stream, byte for byte

@@ -813,9 +813,12 @@ TEST_F(qx_lowdriver_net_threads, batch_writes_frame_like_single_writes_and_resum
     const uint32_t size = i == 0 ? 0 : i * 5000 + 17;  // an empty message too
     bytes p = packet(size, 0, QX_NET_DATA, seq, seq, static_cast<uint8_t>(0x40 + i));
     want.insert(want.end(), p.begin(), p.end());
-    payloads.emplace_back(p.begin() + QX_NET_HEADERSIZE, p.end());
+    // The room in front of each payload holds junk: the layer writes the header there.
+    std::fill(p.begin(), p.begin() + QX_NET_HEADERSIZE, 0xEE);
+    payloads.push_back(p);
   }
-  for (const bytes& b : payloads) batch.push_back({static_cast<int32_t>(b.size()), b.data()});
+  for (bytes& b : payloads)
+    batch.push_back({static_cast<int32_t>(b.size()) - QX_NET_HEADERSIZE, b.data() + QX_NET_HEADERSIZE});
   bytes tail = packet(5, 0, QX_NET_DATA, seq, seq, 'a');
   want.insert(want.end(), tail.begin(), tail.end());
 
@@ -842,7 +845,7 @@ TEST_F(qx_lowdriver_net_threads, batch_writes_frame_like_single_writes_and_resum
   EXPECT_TRUE(got == want);
 
   // Counts and sizes out of range fail at once and leave the connection idle.
-  qx_tnetmessage big[2] = {{QX_NET_MAXPAYLOAD + 1, five.data()}, {-1, five.data()}};
+  qx_tnetmessage big[2] = {{QX_NET_MAXPAYLOAD + 1, five.data() + 1}, {-1, five.data() + 1}};
   EXPECT_EQ(qx_driver_networkwritebatch(server, 1, big), 3);
   EXPECT_EQ(qx_driver_networkwritebatch(server, 1, big + 1), 3);
   EXPECT_EQ(qx_driver_networkwritebatch(server, 0, big), 3);
