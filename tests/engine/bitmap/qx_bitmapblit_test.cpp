@@ -271,6 +271,14 @@ TEST(qx_bitmapblit, every_fast_path_equals_the_plain_path_under_every_rule) {
       qx_bitmap_blitrule(d, 1, 1, 0, 0, w, h, s, mode, f[0], f[1], f[2], f[3], how, nullptr);
     };
   };
+  // The same through a memo kept over the call, as text and other runs of
+  // small blits keep one: small rectangles take the table path too.
+  auto keptas = [](rule how) {
+    return [how](qx_tbitmap* d, qx_tbitmap* s, int32_t w, int32_t h, int32_t mode, const std::vector<int32_t>& f) {
+      qx_bitmapblend::memo m;
+      qx_bitmap_blitrule(d, 1, 1, 0, 0, w, h, s, mode, f[0], f[1], f[2], f[3], how, &m);
+    };
+  };
   // Zooms to w x h from a source of about half the width (so columns and
   // rows repeat) and from one twice as high (so rows are skipped).
   auto zoomas = [](rule how) {
@@ -292,6 +300,10 @@ TEST(qx_bitmapblit, every_fast_path_equals_the_plain_path_under_every_rule) {
   };
   const std::vector<sizes> blits = {{7, 1, 7, 1},     {8, 1, 8, 1},     {9, 1, 9, 1},     {17, 3, 17, 3},
                                     {31, 32, 31, 32}, {32, 32, 32, 32}, {1023, 1, 1023, 1}, {1024, 1, 1024, 1}};
+  // Glyph-sized rectangles: rows of up to 8 and up to 16 pixels, heights
+  // that are and are not whole steps of rows.
+  const std::vector<sizes> small = {{8, 12, 8, 12}, {5, 7, 5, 7}, {16, 5, 16, 5}, {9, 2, 9, 2}, {17, 3, 17, 3},
+                                    {33, 2, 33, 2}};
   const std::vector<sizes> zooms = {{7, 3, 4, 6}, {8, 3, 4, 6}, {9, 3, 5, 6}, {4096, 2, 2049, 4}, {4097, 2, 2049, 4}};
   const std::vector<sizes> solids = {{7, 2, 1, 1}, {8, 2, 1, 1}, {9, 2, 1, 1}, {33, 5, 1, 1}};
   struct way {
@@ -305,6 +317,8 @@ TEST(qx_bitmapblit, every_fast_path_equals_the_plain_path_under_every_rule) {
                       {"solid", boxes, &solids, false, false},
                       {"zoom", zoomas(qx_bitmapblend::zoom), &zooms, false, true},
                       {"screen blit", blitas(qx_bitmapblend::screen), &blits, true, true},
+                      {"blit with a kept memo", keptas(qx_bitmapblend::blit), &small, false, true},
+                      {"screen blit with a kept memo", keptas(qx_bitmapblend::screen), &small, true, true},
                       {"screen zoom", zoomas(qx_bitmapblend::screen), &zooms, true, true}};
   for (const way& w : ways)
     for (const sizes& z : *w.at)
