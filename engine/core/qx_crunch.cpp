@@ -1,6 +1,7 @@
 #include "qx_crunch.h"
 
 #include <cstring>
+#include <random>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -560,11 +561,19 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 //
 // Keys that open with one byte pair repeated (flat runs of 16-bit pixels,
 // zero padding) would crowd a few trees: every position of every run of a
-// pair has the same first four bytes. Such a run key goes to a tree of its
-// pair and its run length (the leading bytes that keep repeating the pair,
-// up to 64); a key sharing more than its run length with another has the
-// same run length, and the shorter matches of a run key follow from which
-// run lengths the window holds (see runmatch).
+// pair has the same first four bytes. Such a run key's run length is the
+// number of leading bytes that keep repeating the pair (up to 64); a key
+// sharing more than its run length with another has the same run length.
+// A run key goes to a tree of its pair, its run length and the next kSplit
+// bytes after the run (fewer when the 64 bytes end sooner), so a tree holds
+// only keys that share all of those with each other: the trees of a picture
+// codec's zero runs, which differ mostly in the few bytes after the run,
+// stay a few nodes deep. The lengths a tree cannot show (the run length up
+// to the bytes its key adds) come from chains, one per level: level 0 links
+// the keys of one pair and run length, level j those that also share the
+// first j bytes after the run, each from a table of the newest position per
+// level key; the newest position of a chain that really shares the level's
+// bytes is the nearest with that length (see runmatch).
 //
 // Positions passed over by a match enter two at a time when their trees
 // differ: the two descents take their turns without branches (a turn is a
@@ -583,6 +592,7 @@ inline int32_t matchlength(const uint8_t* s, int32_t q, int32_t c, int32_t max) 
 namespace {
 constexpr int32_t kRingMax = 2 * kWindow;
 constexpr int32_t kPairs = 65536;
+constexpr int32_t kSplit = 2;  // bytes after a run that pick its key's tree
 
 struct matcher {
   const uint8_t* s;
@@ -591,12 +601,16 @@ struct matcher {
   int32_t inserted;   // next position to enter the trees
   uint32_t ringmask;  // slots - 1
   int32_t hashshift;  // 32 - bits of the tree hash
+  uint64_t multiplier;  // of the level key hash (see levelslot)
   int32_t* head;      // per tree (see treeroot): newest position, root of the tree
   int32_t* last2;     // per byte pair: newest position entered
   int32_t* prev2;     // previous position with the same byte pair
   int32_t* son;       // son[2k] subtree of smaller keys, son[2k + 1] of greater
   int32_t* eqnext;    // next newer member of the class, -1 for the newest
   int32_t* oldest;    // at the member in the tree: oldest member not yet found outside the window
+  int32_t* levelhead[kSplit];  // per level j key (see levelslot): newest position entered
+  int32_t* levelnext[kSplit];  // previous position with the same level j key
+  uint8_t* runof;     // run length of the key at each position (0 for other keys)
 };
 
 inline uint32_t hash4(const matcher& m, const uint8_t* p) {
@@ -664,11 +678,42 @@ inline int32_t runlength(const key64& k, const uint8_t* p) {
 }
 #endif
 
-// The tree of a key: by the hash of its first four bytes, and for a run key
-// also by its run length, which the table (of at least 256 entries) keeps
-// apart for one prefix.
+// The bytes after the run that pick a run key's tree: kSplit, or those left
+// of the 64.
+inline int32_t splitof(int32_t run) { return run < kMaxMatch - kSplit ? kSplit : kMaxMatch - run; }
+
+// The slot, in a table of the tree hash's size, of a run key's first four
+// bytes, its run length and the first j bytes after the run (j <= kSplit),
+// by multiplying with the matcher's odd multiplier. The multiplier is drawn
+// at random once per process: the chains are walked past the keys of other
+// level keys that share their slot, and no input can be made to crowd one.
+static_assert(kSplit <= 2, "the level key holds two bytes after the run");
+inline uint32_t levelslot(const matcher& m, const uint8_t* p, int32_t run, int32_t j) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  uint64_t key = v | static_cast<uint64_t>(run * 4 + j) << 48;
+  for (int32_t i = 0; i < j; ++i) key |= static_cast<uint64_t>(p[run + i]) << (32 + 8 * i);
+  return static_cast<uint32_t>((key * m.multiplier) >> (32 + m.hashshift));
+}
+
+// The tree of a key: by the hash of its first four bytes, for a run key by
+// its level key at the split.
 inline int32_t* treeroot(const matcher& m, const uint8_t* p, int32_t run) {
-  return &m.head[hash4(m, p) ^ static_cast<uint32_t>(run)];
+  return &m.head[run ? levelslot(m, p, run, splitof(run)) : hash4(m, p)];
+}
+
+// Links position p, whose key has run length run (0 for other keys), into
+// the chains of its levels below the split (level 0 at least).
+inline void enterlevels(matcher& m, int32_t p, int32_t run) {
+  const uint32_t kp = static_cast<uint32_t>(p) & m.ringmask;
+  m.runof[kp] = static_cast<uint8_t>(run);
+  if (!run) return;
+  const int32_t levels = run < kMaxMatch ? splitof(run) : 1;
+  for (int32_t j = 0; j < levels; ++j) {
+    int32_t* h = &m.levelhead[j][levelslot(m, m.s + p, run, j)];
+    m.levelnext[j][kp] = *h;
+    *h = p;
+  }
 }
 
 // One descent of a position being entered, for entering two side by side.
@@ -819,8 +864,9 @@ bool enterpair(matcher& m, int32_t p) {
   descent a, b;
   a.k = loadkey(s + p);
   b.k = loadkey(s + p + 1);
-  int32_t* ra = treeroot(m, s + p, runlength(a.k, s + p));
-  int32_t* rb = treeroot(m, s + p + 1, runlength(b.k, s + p + 1));
+  const int32_t runa = runlength(a.k, s + p), runb = runlength(b.k, s + p + 1);
+  int32_t* ra = treeroot(m, s + p, runa);
+  int32_t* rb = treeroot(m, s + p + 1, runb);
   if (ra == rb) return false;
   descentstart(m, a, p, ra);
   descentstart(m, b, p + 1, rb);
@@ -832,47 +878,57 @@ bool enterpair(matcher& m, int32_t p) {
   while (b.cur >= b.lo) descentstep(m, b);
   descentend(m, a);
   descentend(m, b);
+  enterlevels(m, p, runa);
+  enterlevels(m, p + 1, runb);
   return true;
 }
 
 // The newest position of [lo, c) whose key has c's first byte pair and run
-// length `run` (not c's own), or -1. All such keys share the same number of
-// bytes with c, and the others of their tree fewer than four, so the first
-// node of c's search path that shares four bytes is the newest of them.
-int32_t newestinrun(const matcher& m, int32_t c, int32_t lo, const key64& kc, int32_t run) {
+// length run and, at a level j above 0, shares its first run + j bytes with
+// c's key (which then has that run length too); -1 when none does. The
+// chain of a level key may hold other keys of the same slot.
+int32_t newestat(const matcher& m, int32_t c, int32_t lo, const key64& kc, int32_t run, int32_t j) {
   const uint8_t* const s = m.s;
-  const uint8_t* pc = s + c;
-  int32_t cur = *treeroot(m, pc, run);
-  while (cur >= lo) {
-    const uint8_t* pb = s + cur;
-    const uint32_t k = static_cast<uint32_t>(cur) & m.ringmask;
-    const int32_t len = sharedbytes(kc, pb);
-    if (len >= 4) return cur;
-    cur = m.son[2 * k + (pb[len] < pc[len])];
+  const int32_t* next = m.levelnext[j];
+  int32_t q = m.levelhead[j][levelslot(m, s + c, run, j)];
+  while (q >= lo) {
+    const uint32_t k = static_cast<uint32_t>(q) & m.ringmask;
+    if (j ? sharedbytes(kc, s + q) >= run + j : m.runof[k] == run && s[q] == s[c] && s[q + 1] == s[c + 1]) return q;
+    q = next[k];
   }
   return -1;
 }
 
 // The match at a run key c with run length run, given what the search of
-// its own tree found (found, *q). Keys sharing more than run bytes with c
-// have its run length, so that tree holds them all: its answer stands when
-// it is longer than run, or reaches the cap. Otherwise the best length is
-// run when any key of the window has a run of at least run: the nearest
-// such is c - 1 or c - 2, or the newest key of run length run or run + 1
-// (any older key with a longer run has a key two bytes later whose run is
-// still at least run). Failing that, the best length is the longest run
-// below run in the window, at the newest key that has it.
+// its own tree found (found, *q). Keys sharing the run and the split bytes
+// after it with c are all in that tree: its answer stands when it reaches
+// that far (at the cap, too). Otherwise the longest is the highest level
+// below the split whose chain holds a key of the window, and at level 0 the
+// best length is run when any key of the window has a run of at least run:
+// the nearest such is c - 1 or c - 2, or the newest key of run length run
+// or run + 1 (any older key with a longer run has a key two bytes later
+// whose run is still at least run). Failing that, the best length is the
+// longest run below run in the window, at the newest key that has it.
 int32_t runmatch(const matcher& m, int32_t c, int32_t lo, const key64& kc, int32_t run, int32_t found, int32_t* q) {
-  if (found > run || found == kMaxMatch) return found;
+  const int32_t split = splitof(run);
+  if (found >= run + split) return found;
+  for (int32_t j = split - 1; j >= 1; --j) {
+    const int32_t n = newestat(m, c, lo, kc, run, j);
+    if (n >= 0) {
+      *q = n;
+      return run + j;
+    }
+  }
   const uint8_t* const s = m.s;
   if (run < kMaxMatch) {
-    int32_t best = found == run ? *q : -1;
+    int32_t best;
     if (sharedbytes(kc, s + c - 1) >= run) {
       best = c - 1;
     } else if (c - 2 >= lo && sharedbytes(kc, s + c - 2) >= run) {
       best = c - 2;
     } else {
-      int32_t n = newestinrun(m, c, lo, kc, run + 1);
+      best = newestat(m, c, lo, kc, run, 0);
+      const int32_t n = newestat(m, c, lo, kc, run + 1, 0);
       if (n > best) best = n;
     }
     if (best >= 0) {
@@ -881,7 +937,7 @@ int32_t runmatch(const matcher& m, int32_t c, int32_t lo, const key64& kc, int32
     }
   }
   for (int32_t r = run - 1; r >= 4; --r) {
-    int32_t n = newestinrun(m, c, lo, kc, r);
+    const int32_t n = newestat(m, c, lo, kc, r, 0);
     if (n >= 0) {
       *q = n;
       return r;
@@ -915,13 +971,16 @@ void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* b
       }
       int32_t p = m.inserted++;
       const key64 k = loadkey(s + p);
-      treeinsert(m, p, p - (p < kWindow ? p : kWindow), treeroot(m, s + p, runlength(k, s + p)), k, &q);
+      const int32_t run = runlength(k, s + p);
+      treeinsert(m, p, p - (p < kWindow ? p : kWindow), treeroot(m, s + p, run), k, &q);
+      enterlevels(m, p, run);
     }
     m.inserted = c + 1;
     const key64 k = loadkey(s + c);
     const int32_t run = runlength(k, s + c);
     int32_t len = treeinsert(m, c, lo, treeroot(m, s + c, run), k, &q);
     if (run) len = runmatch(m, c, lo, k, run, len, &q);
+    enterlevels(m, c, run);
     if (len == 0) {
       // A 3-byte match is taken within 256 bytes, or beyond with more than
       // 124 literals pending; a 2-byte one only within 256 with more than
@@ -959,7 +1018,12 @@ void findmatch(matcher& m, int32_t c, int32_t pending, int32_t* blen, int32_t* b
 // entered. The tables shrink with small inputs: the ring to the positions
 // that enter the trees, the hash to about one entry per position.
 bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
-  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const uint64_t multiplier = [] {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32 | device()) | 1;
+  }();
+  m = matcher{s, end, end - kMaxMatch + 1, start - kWindow, 0, 0, multiplier, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              {}, {}, nullptr};
   if (m.treeend < 0) m.treeend = 0;
   if (m.inserted < 0) m.inserted = 0;
   int32_t want = m.treeend - m.inserted;
@@ -969,15 +1033,19 @@ bool matcherinit(matcher& m, const uint8_t* s, int32_t start, int32_t end) {
   if (bits < 8) bits = 8;
   m.ringmask = static_cast<uint32_t>(ring - 1);
   m.hashshift = 32 - bits;
-  uint32_t words = (1u << bits) + kPairs + 5u * static_cast<uint32_t>(ring);
-  m.head = static_cast<int32_t*>(qx_mem_alloc(words * 4, kSource, __LINE__));
+  const uint32_t heads = ((1u + kSplit) << bits) + kPairs;
+  uint32_t words = heads + (5u + kSplit) * static_cast<uint32_t>(ring);
+  m.head = static_cast<int32_t*>(qx_mem_alloc(words * 4 + static_cast<uint32_t>(ring), kSource, __LINE__));
   if (!m.head) return false;
-  std::memset(m.head, 0xFF, ((1u << bits) + kPairs) * 4);
-  m.last2 = m.head + (1u << bits);
+  std::memset(m.head, 0xFF, heads * 4);
+  for (int32_t j = 0; j < kSplit; ++j) m.levelhead[j] = m.head + ((1u + j) << bits);
+  m.last2 = m.head + ((1u + kSplit) << bits);
   m.son = m.last2 + kPairs;
   m.eqnext = m.son + 2 * ring;
   m.oldest = m.eqnext + ring;
   m.prev2 = m.oldest + ring;
+  for (int32_t j = 0; j < kSplit; ++j) m.levelnext[j] = m.prev2 + (j + 1) * ring;
+  m.runof = reinterpret_cast<uint8_t*>(m.prev2 + (kSplit + 1) * ring);
   return true;
 }
 
