@@ -363,6 +363,21 @@ TEST(qx_crunch, match_search_matches_plain_walk_on_codec_streams_and_edges) {
   for (size_t i = 0; i < wide.size(); ++i) wide[i] = i < 67 ? static_cast<uint8_t>(rng()) : wide[i - 67];
   cases.emplace_back("period 67 over two windows", wide);
   cases.emplace_back("text", qx_test::corpus_text(150000, 5));
+  // Runs of one byte pair of every length, each followed by a few bytes of
+  // a small (or not so small) alphabet: keys that share the run and none, one, two or more of
+  // the bytes after it. Short inputs have small tables, where keys of other
+  // run lengths and tails share slots; each input has a pair of its own, so
+  // whichever keys share slots, some inputs meet it.
+  for (int i = 0; i < 3000; ++i) {
+    const size_t n = i < 2990 ? 100 + rng() % 100 : 20000 + rng() % 20000;
+    const uint8_t a = static_cast<uint8_t>(rng()), b = i % 2 ? a : static_cast<uint8_t>(rng());
+    bytes d;
+    while (d.size() < n) {
+      for (uint32_t k = 1 + rng() % (n < 1000 ? 24 : 70); k > 0; --k) d.push_back(d.size() % 2 ? b : a);
+      for (uint32_t k = 1 + rng() % 3; k > 0; --k) d.push_back(static_cast<uint8_t>(1 + rng() % (i % 2 ? 3 : 40)));
+    }
+    cases.emplace_back("runs " + std::to_string(i), d);
+  }
   for (const auto& [name, d] : cases) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(pack(d, 3) == plainlz(d, 0));
