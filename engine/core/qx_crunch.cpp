@@ -684,9 +684,10 @@ inline int32_t splitof(int32_t run) { return run < kMaxMatch - kSplit ? kSplit :
 
 // The slot, in a table of the tree hash's size, of a run key's first four
 // bytes, its run length and the first j bytes after the run (j <= kSplit),
-// by multiplying with the matcher's odd multiplier. The multiplier is drawn
-// at random once per process: the chains are walked past the keys of other
-// level keys that share their slot, and no input can be made to crowd one.
+// by multiplying with the matcher's odd multiplier. A chain walk passes
+// the positions of the other level keys that share its slot; the multiplier
+// is drawn at random once per process, so no input can be made to crowd a
+// slot. Which keys share a slot changes the time, never the match found.
 static_assert(kSplit <= 2, "the level key holds two bytes after the run");
 inline uint32_t levelslot(const matcher& m, const uint8_t* p, int32_t run, int32_t j) {
   uint32_t v;
