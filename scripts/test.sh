@@ -24,13 +24,7 @@ for config in "${configs[@]}"; do
 done
 export QX_DRIVER=headless
 
-# One compiler cache per user, shared by every clone: paths inside the clone
-# are hashed relative to it and the working folder is not hashed, so a clone in
-# another folder hits what this one compiled. The sloppiness lets objects
-# built with a precompiled header come from the cache.
-export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
-export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+source scripts/cache.sh
 
 hz=$(getconf CLK_TCK)
 times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
@@ -110,7 +104,7 @@ for config in "${configs[@]}"; do
           step "asan tests" tests build/asan ;;
     tsan)
       step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
-        TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '_threads\.' ;;
+        TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
     fuzz)
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
       step "fuzz build" build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -7,6 +7,7 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 
+# The tests find both beside their own build folder (qx_test_gamedatapath).
 set(QX_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
 set(QX_GAMEDATA_ARCHIVE ${CMAKE_BINARY_DIR}/morvatin.dat)
 add_custom_command(
@@ -20,9 +21,6 @@ add_dependencies(zerlan zerlan_gamedata)
 
 if(TARGET qx_test_support)
   add_dependencies(qx_test_support zerlan_gamedata)
-  target_compile_definitions(qx_test_support PUBLIC QX_GAMEDATA_DIR="${QX_GAMEDATA_DIR}"
-                             QX_GAMEDATA_ARCHIVE="${QX_GAMEDATA_ARCHIVE}"
-                             QX_GAMEDATA_MANIFEST="${CMAKE_SOURCE_DIR}/data/gamedata.txt")
   # The same manifest gives the same bytes: a second run into another folder
   # matches the build's data set file for file.
   add_test(NAME qx_gamedata.reproducible

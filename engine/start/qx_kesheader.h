@@ -13,6 +13,7 @@
 // from these lines at build time, so it cannot drift from the bindings.
 #pragma once
 
+#include <array>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -26,7 +27,7 @@ namespace qx_kesheaderglue {
 
 // The declared type of parameter I of the script form F.
 template <auto F, size_t I>
-std::string parametertype() {
+constexpr const char* parametertype() {
   using T = std::tuple_element_t<I, typename qx_kesglue::traits<F>::args>;
   constexpr bool array = ((qx_kes_bindarrays<F> >> I) & 1) != 0;
   if constexpr (std::is_same_v<T, float>) return "float";
@@ -47,20 +48,34 @@ constexpr bool filledbybinding() {
   return s >= 0 && (I == static_cast<size_t>(s) || I == static_cast<size_t>(s) + 1);
 }
 
+// One binding's declaration as constant data: its result kind and the types
+// of the parameters a script passes (null for those the binding fills). The
+// text is put together by one plain function: a function template building
+// it per binding cost minutes of compile time over the whole list.
 template <auto Entry>
-std::string declaration(const char* name) {
-  constexpr auto F = qx_kes_bindscript<Entry>;
-  constexpr int32_t kind = qx_kes_bindkind<Entry>;
-  std::string line = "declareexternfunction ";
-  line += kind == QX_KES_FLOAT ? "float" : kind == QX_KES_VOID ? "void" : "int";
-  line += ",";
-  line += name;
-  int32_t n = 0;
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    ((filledbybinding<F, I>() ? void()
-                              : void(line += "," + parametertype<F, I>() + ",p" + std::to_string(n++))),
-     ...);
+struct signature {
+  static constexpr auto F = qx_kes_bindscript<Entry>;
+  static constexpr std::array types = []<size_t... I>(std::index_sequence<I...>) {
+    return std::array<const char*, sizeof...(I) + 1>{(filledbybinding<F, I>() ? nullptr : parametertype<F, I>())...,
+                                                     nullptr};
   }(std::make_index_sequence<qx_kesglue::traits<F>::count>{});
+};
+
+struct entry {
+  const char* name;
+  int32_t kind;
+  const char* const* types;  // one per parameter, then a null end
+  size_t count;
+};
+
+inline std::string declaration(const entry& e) {
+  std::string line = "declareexternfunction ";
+  line += e.kind == QX_KES_FLOAT ? "float" : e.kind == QX_KES_VOID ? "void" : "int";
+  line += ",";
+  line += e.name;
+  int32_t n = 0;
+  for (size_t i = 0; i < e.count; i++)
+    if (e.types[i]) line += std::string(",") + e.types[i] + ",p" + std::to_string(n++);
   return line;
 }
 
@@ -72,17 +87,22 @@ struct qx_tkesheaderline {
   std::string line;
 };
 
-// Every declaration of the standard header, in registration order.
+// Every declaration of the standard header, in registration order. A module
+// the script tools do not bind (third argument 0) adds nothing.
 inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
-  std::vector<qx_tkesheaderline> lines;
-#define QX_KESHEADER_ENTRY(fn) lines.push_back({#fn, qx_kesheaderglue::declaration<fn>(#fn)});
-#define QX_KESHEADER_MODULE(module, list, tools) \
-  if (tools) {                                   \
-    list(QX_KESHEADER_ENTRY)                     \
-  }
-  QX_ENGINE_MODULES(QX_KESHEADER_MODULE)
-  QX_KESTOOLS_GFUNCS(QX_KESHEADER_ENTRY)
+  static constexpr qx_kesheaderglue::entry table[] = {
+#define QX_KESHEADER_ENTRY_1(fn)                                                         \
+  {#fn, qx_kes_bindkind<fn>, qx_kesheaderglue::signature<fn>::types.data(),              \
+   qx_kesheaderglue::signature<fn>::types.size() - 1},
+#define QX_KESHEADER_ENTRY_0(fn)
+#define QX_KESHEADER_MODULE(module, list, tools) list(QX_KESHEADER_ENTRY_##tools)
+      QX_ENGINE_MODULES(QX_KESHEADER_MODULE) QX_KESTOOLS_GFUNCS(QX_KESHEADER_ENTRY_1)
 #undef QX_KESHEADER_MODULE
-#undef QX_KESHEADER_ENTRY
+#undef QX_KESHEADER_ENTRY_0
+#undef QX_KESHEADER_ENTRY_1
+  };
+  std::vector<qx_tkesheaderline> lines;
+  lines.reserve(std::size(table));
+  for (const qx_kesheaderglue::entry& e : table) lines.push_back({e.name, qx_kesheaderglue::declaration(e)});
   return lines;
 }

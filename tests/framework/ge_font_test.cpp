@@ -12,6 +12,7 @@
 #include "qx_bitmap.h"
 #include "qx_bitmap.hpp"
 #include "qx_test_bitmap.h"
+#include "qx_test_files.h"
 #include "qx_test_screen.h"
 
 namespace {
@@ -224,9 +225,8 @@ TEST_F(ge_font_screen, data_set_fonts_load_scaled_and_a_missing_one_keeps_the_nu
     SCOPED_TRACE(mode.w);
     setmode(mode.w, mode.h, 16);
     ge_font_install();
-    const std::string dir = QX_GAMEDATA_DIR;
-    ge_font_loadscaled((dir + "/bitmaps/nothere.lmd").c_str(), 32, 224, 48, 48, 21, 1);
-    ge_font_loadscaled((dir + "/bitmaps/font0.lmd").c_str(), 32, 224, 48, 48, 21, 1);
+    ge_font_loadscaled(qx_test_gamedatapath("bitmaps/nothere.lmd").c_str(), 32, 224, 48, 48, 21, 1);
+    ge_font_loadscaled(qx_test_gamedatapath("bitmaps/font0.lmd").c_str(), 32, 224, 48, 48, 21, 1);
     ASSERT_EQ(ge_font_getnbfont(), 2);
     EXPECT_EQ(ge_font_getwidth(0), mode.glyph);
     EXPECT_EQ(ge_font_getwidth(1), mode.glyph);

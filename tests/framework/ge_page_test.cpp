@@ -278,6 +278,6 @@ TEST_F(ge_page_f, the_data_set_page_over_its_background) {
   EXPECT_EQ(menu->iseventclicked(menu->findevent("startgame")), 1);
   EXPECT_EQ(menu->iseventclicked(menu->findevent("option")), 0);
   ge_page::unloadpage("pages/mainmenu.pge");
-  qx_test_fuzzseed("ge_page", "mainmenu.pge", qx_test_readfile(std::string(QX_GAMEDATA_DIR) + "/pages/mainmenu.pge"));
-  qx_test_fuzzseed("ge_page", "langue.pge", qx_test_readfile(std::string(QX_GAMEDATA_DIR) + "/pages/langue.pge"));
+  qx_test_fuzzseed("ge_page", "mainmenu.pge", qx_test_readfile(qx_test_gamedatapath("pages/mainmenu.pge")));
+  qx_test_fuzzseed("ge_page", "langue.pge", qx_test_readfile(qx_test_gamedatapath("pages/langue.pge")));
 }

@@ -135,7 +135,7 @@ TEST(ge_subtitle, the_data_set_locale_files_give_every_key_its_language) {
   table t;
   for (const char* language : {"fr", "uk", "es", "de"}) {
     ge_subtitle_freeall();
-    ge_subtitle_load((std::string(QX_GAMEDATA_DIR) + "/locales/locales_" + language + ".txt").c_str());
+    ge_subtitle_load(qx_test_gamedatapath("locales/locales_" + language + ".txt").c_str());
     const int32_t i = ge_subtitle_find("0a6f4w36");
     ASSERT_GE(i, 0) << language;
     std::u16string expected;
@@ -143,5 +143,5 @@ TEST(ge_subtitle, the_data_set_locale_files_give_every_key_its_language) {
     EXPECT_EQ(text(i), expected);
   }
   qx_test_fuzzseed("ge_subtitle", "locales_fr.txt",
-                   qx_test_readfile(std::string(QX_GAMEDATA_DIR) + "/locales/locales_fr.txt"));
+                   qx_test_readfile(qx_test_gamedatapath("locales/locales_fr.txt")));
 }

@@ -66,7 +66,7 @@ class ge_game_walk : public qx_test_game {
     setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
     qx_test_game::SetUp();
     qx_winbox_consolinstall();
-    archive = qx_filevirtual_insert(QX_GAMEDATA_ARCHIVE, 0);
+    archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
     ASSERT_NE(archive, nullptr);
     levelsplayed = 0;
     ge_pendinghooks hooks;

@@ -45,7 +45,7 @@ class ge_zerlan_run : public qx_test_game {
     qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
     ASSERT_EQ(qx_morvatin_install(QX_MORVATIN_NOSPLASH), 1);
     // The generated game archive where the game mounts it.
-    qx_test_writefile("morvatin.dat", qx_test_readfile(QX_GAMEDATA_ARCHIVE));
+    qx_test_writefile("morvatin.dat", qx_test_readfile(qx_test_gamedataarchive()));
   }
   void TearDown() override {
     ge_zerlan::deleteinstance();

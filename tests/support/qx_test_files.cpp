@@ -71,6 +71,13 @@ std::string qx_test_sourcepath(const std::string& relative) { return QX_TEST_SOU
 
 std::string qx_test_binarypath(const std::string& relative) { return QX_TEST_BINARY_DIR "/" + relative; }
 
+// The build writes the data set beside the test folder (tools/gamedata.cmake).
+std::string qx_test_gamedatapath(const std::string& relative) { return qx_test_binarypath("../gamedata/" + relative); }
+
+std::string qx_test_gamedataarchive() { return qx_test_binarypath("../morvatin.dat"); }
+
+std::string qx_test_gamedatamanifest() { return qx_test_sourcepath("../data/gamedata.txt"); }
+
 std::string qx_test_fuzzseedfolder(const std::string& target) {
   return qx_test_binarypath("../fuzz-seeds/fuzz_" + target);
 }

@@ -43,6 +43,12 @@ std::vector<std::string> qx_test_listfolder(const std::string& folder);
 std::string qx_test_sourcepath(const std::string& relative);
 std::string qx_test_binarypath(const std::string& relative);
 
+// The game's data set the build made: a file under its loose folder, the
+// game archive, and the manifest it was made from.
+std::string qx_test_gamedatapath(const std::string& relative);
+std::string qx_test_gamedataarchive();
+std::string qx_test_gamedatamanifest();
+
 // The seed folder of the named fuzz target (fuzz_<name>), and a seed written
 // into it.
 std::string qx_test_fuzzseedfolder(const std::string& target);

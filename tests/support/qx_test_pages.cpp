@@ -6,11 +6,12 @@
 #include "ge_font.h"
 #include "ge_subtitle.h"
 #include "qx_filevirtual.h"
+#include "qx_test_files.h"
 
 void qx_test_pages::SetUp() {
   qx_test_game::SetUp();
-  archive = qx_filevirtual_insert(QX_GAMEDATA_ARCHIVE, 0);
-  ASSERT_NE(archive, nullptr) << QX_GAMEDATA_ARCHIVE;
+  archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
+  ASSERT_NE(archive, nullptr) << qx_test_gamedataarchive();
   ge_font_install();
   ge_subtitle_install();
   ge_font_loadscaled("bitmaps/font0.lmd", 32, 224, 48, 48, 21, 1);
@@ -73,7 +74,7 @@ std::vector<uint8_t> qx_test_pagelabels(const std::vector<qx_test_label>& labels
 }
 
 std::vector<int32_t> qx_test_manifestzone(const std::string& page, const std::string& zone) {
-  std::ifstream in(QX_GAMEDATA_MANIFEST);
+  std::ifstream in(qx_test_gamedatamanifest());
   std::string line;
   bool inpage = false;
   while (std::getline(in, line)) {
