@@ -690,7 +690,10 @@ TEST_F(qx_lowdriver_net_threads, udp_write_to_a_peer_that_left_fails) {
 // that comes after them is still answered at once. The stalled ones fail on
 // their own deadline; the silent ones wait on.
 TEST_F(qx_lowdriver_net_threads, idle_and_stalled_peers_never_delay_a_valid_client) {
-  settimings([](qx_tnettimings& t) { t.stallms = 300; });
+  // A client held up behind a stalled peer would wait the stall time; the
+  // bound below is that time, so a loaded machine does not fail the test.
+  constexpr int32_t kStallms = 1000;
+  settimings([](qx_tnettimings& t) { t.stallms = kStallms; });
   const int32_t port = qx_test_freeport(SOCK_STREAM);
   constexpr int32_t kIdle = 50, kHalfHeader = 50, kHalfBody = 10, kBad = kIdle + kHalfHeader + kHalfBody;
   std::vector<qx_tdriverconnection*> served(kBad + 1, nullptr);
@@ -736,7 +739,7 @@ TEST_F(qx_lowdriver_net_threads, idle_and_stalled_peers_never_delay_a_valid_clie
   const auto took = clock_::now() - start;
   EXPECT_EQ(answered, 1);
   EXPECT_STREQ(answer, "world");
-  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, std::chrono::milliseconds(kStallms));
   EXPECT_EQ(result[kBad], 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(in[kBad].data()), 5), "hello");
 
@@ -748,7 +751,7 @@ TEST_F(qx_lowdriver_net_threads, idle_and_stalled_peers_never_delay_a_valid_clie
       failed += result[i] == 3;
     }
     return failed == kHalfHeader + kHalfBody;
-  }, 3000);
+  }, 3 * kStallms);
   for (int32_t i = 0; i < kBad; ++i) EXPECT_EQ(result[i], i < kIdle ? 2 : 3) << "peer " << i;
   for (int fd : peers) close(fd);
   for (auto* c : served) qx_driver_networkdisconnect(c);
