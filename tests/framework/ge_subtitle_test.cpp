@@ -135,7 +135,7 @@ TEST(ge_subtitle, the_data_set_locale_files_give_every_key_its_language) {
   table t;
   for (const char* language : {"fr", "uk", "es", "de"}) {
     ge_subtitle_freeall();
-    ge_subtitle_load(qx_test_gamedatapath("locales/locales_" + language + ".txt").c_str());
+    ge_subtitle_load(qx_test_gamedatapath(std::string("locales/locales_") + language + ".txt").c_str());
     const int32_t i = ge_subtitle_find("0a6f4w36");
     ASSERT_GE(i, 0) << language;
     std::u16string expected;
