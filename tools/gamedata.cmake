@@ -1,19 +1,24 @@
 # The game's data set, made at build time from data/gamedata.txt by the
 # host tool qx_gamedata (its FreeType rendering in tools/gamedata/): loose
 # files under gamedata/ of the build tree, and the game archive
-# morvatin.dat beside the program, where the game mounts it.
+# morvatin.dat beside the program, where the game mounts it. The texts of
+# the four languages stand beside the manifest.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp)
+target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/gamedata/qx_gamedata_text.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 
 # The tests find both beside their own build folder (qx_test_gamedatapath).
 set(QX_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
 set(QX_GAMEDATA_ARCHIVE ${CMAKE_BINARY_DIR}/morvatin.dat)
+set(QX_GAMEDATA_TEXTS)
+foreach(language fr uk es de)
+  list(APPEND QX_GAMEDATA_TEXTS ${CMAKE_SOURCE_DIR}/data/texts_${language}.txt)
+endforeach()
 add_custom_command(
   OUTPUT ${QX_GAMEDATA_ARCHIVE}
   COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
-  DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+  DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
   COMMENT "Making the game data set"
   VERBATIM)
 add_custom_target(zerlan_gamedata ALL DEPENDS ${QX_GAMEDATA_ARCHIVE})
@@ -26,6 +31,13 @@ if(TARGET qx_test_support)
   add_test(NAME qx_gamedata.reproducible
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_same.sh $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE})
+endif()
+
+# The language text files: a fault in any of them stops the generator with
+# the file, line and reason.
+if(TARGET qx_test_support)
+  add_test(NAME qx_gamedata.faulty_text_files_are_refused
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_texts.py $<TARGET_FILE:qx_gamedata>)
 endif()
 
 # Every file and key the code names is in the manifest; a name it lacks is

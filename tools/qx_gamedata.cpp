@@ -7,11 +7,13 @@
 // it takes) is written loose under FOLDER, with the engine's own writers:
 // pictures as LMND chunks, pages as PAGE chunks, sounds as SOUN chunks,
 // locale and credits texts as UTF-16 little-endian with the byte-order
-// mark. ARCHIVE then receives all of them as one virtual file container.
-// Pictures carry their file name, printed with the DejaVu fonts through
-// FreeType (tools/gamedata/qx_gamedata_glyphs.cpp). Nothing depends on the
-// time or the machine: the same manifest gives the same bytes. --list
-// prints what the manifest makes, one "file NAME" or "key KEY" a line.
+// mark, from the language text files beside the manifest
+// (tools/gamedata/qx_gamedata_text.cpp). ARCHIVE then receives all of them
+// as one virtual file container. Pictures carry their file name, printed
+// with the DejaVu fonts through FreeType (tools/gamedata/qx_gamedata_glyphs.cpp).
+// Nothing depends on the time or the machine: the same manifest gives the
+// same bytes. --list checks the texts as well and prints what the manifest
+// makes, one "file NAME" or "key KEY" a line.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "gamedata/qx_gamedata_glyphs.h"
+#include "gamedata/qx_gamedata_text.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
@@ -77,8 +80,7 @@ struct manifest {
   std::vector<picture> pictures;
   std::vector<std::string> sounds;
   std::vector<page> pages;
-  std::vector<std::string> keys;
-  std::vector<std::string> credits;
+  std::vector<qx_gamedata_key> keys;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -109,10 +111,28 @@ std::string option(const std::vector<std::string>& words, size_t from, const std
   return "";
 }
 
-void addkey(manifest& m, const std::string& key, const std::string& where) {
+void addkey(manifest& m, const std::string& key, const qx_gamedata_fit& fit, const std::string& where) {
   if (key.size() != 8 || key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
     fail(where + ": a key is eight lower-case letters and digits: " + key);
-  if (std::find(m.keys.begin(), m.keys.end(), key) == m.keys.end()) m.keys.push_back(key);
+  for (qx_gamedata_key& k : m.keys)
+    if (k.key == key) {
+      if (fit.font >= 0) k.fit = fit;
+      return;
+    }
+  m.keys.push_back({key, fit});
+}
+
+// fit=FONT,CELLS,LINES: the space the keys' texts are drawn in.
+qx_gamedata_fit fitoption(const std::string& value, const std::string& where) {
+  qx_gamedata_fit fit;
+  if (value.empty()) return fit;
+  std::vector<std::string> parts;
+  std::istringstream split(value);
+  for (std::string part; std::getline(split, part, ',');) parts.push_back(part);
+  if (parts.size() != 3) fail(where + ": fit=FONT,CELLS,LINES");
+  fit.font = number(parts[0], where), fit.cells = number(parts[1], where), fit.lines = number(parts[2], where);
+  if (fit.font < 0 || fit.cells < 1 || fit.lines < 1) fail(where + ": fit=FONT,CELLS,LINES");
+  return fit;
 }
 
 manifest readmanifest(const std::string& path) {
@@ -122,10 +142,6 @@ manifest readmanifest(const std::string& path) {
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     const std::string where = path + ":" + std::to_string(n);
-    if (line.rfind("credits ", 0) == 0 || line == "credits") {
-      m.credits.push_back(line.size() > 8 ? line.substr(8) : "");
-      continue;
-    }
     std::string body = line.substr(0, line.find('#'));
     std::istringstream split(body);
     std::vector<std::string> w;
@@ -190,11 +206,13 @@ manifest readmanifest(const std::string& path) {
       label l{w[1], w[2]};
       int32_t* values[] = {&l.font, &l.x, &l.y, &l.r, &l.g, &l.b, &l.width, &l.align};
       for (size_t i = 0; i < 8; ++i) *values[i] = number(w[3 + i], where);
-      addkey(m, l.key, where);
+      addkey(m, l.key, {}, where);
       m.pages.back().labels.push_back(l);
     } else if (kind == "key") {
       need(2);
-      for (size_t i = 1; i < w.size(); ++i) addkey(m, w[i], where);
+      const qx_gamedata_fit fit = fitoption(option(w, 1, "fit"), where);
+      for (size_t i = 1; i < w.size(); ++i)
+        if (w[i].find('=') == std::string::npos) addkey(m, w[i], fit, where);
     } else {
       fail(where + ": unknown entry " + kind);
     }
@@ -404,50 +422,13 @@ void writepage(const page& p) {
 
 // ---- Texts ----
 
-// Latin-1 bytes of the manifest's UTF-8 (the data set's texts use no more).
-std::u16string widen(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out.push_back(c);
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-      out.push_back(static_cast<char16_t>((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
-    } else {
-      fail("only Latin-1 text is supported: " + utf8);
-    }
-  }
-  return out;
-}
-
-void writeutf16(const std::string& file, const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t u : text) bytes.push_back(static_cast<char>(u & 0xFF)), bytes.push_back(static_cast<char>(u >> 8));
-  int32_t h = -1;
-  qx_file_openreplace(file.c_str(), &h);
-  if (h < 0) fail("cannot write " + file);
-  qx_file_write(h, bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (qx_file_closereplace(h, 1) != 0) fail("cannot write " + file);
-}
-
-std::string replaceall(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) text.replace(at, what.size(), with);
-  return text;
-}
-
-void writelocales(const manifest& m, std::vector<std::string>& files) {
-  for (const char* language : kLanguages) {
-    std::string text;
-    for (const std::string& key : m.keys) text += "\"" + key + "\" \"" + language + ":" + key + "\"\r\n";
-    std::string file = std::string("locales/locales_") + language + ".txt";
-    writeutf16(file, widen(text));
-    files.push_back(file);
-    std::string credits;
-    for (const std::string& line : m.credits) credits += replaceall(line, "{lang}", language) + "\r\n";
-    file = std::string("locales/credits_") + language + ".txt";
-    writeutf16(file, widen(credits));
-    files.push_back(file);
-  }
+std::vector<qx_gamedata_texts> readtexts(const manifest& m, const std::filesystem::path& manifestpath) {
+  std::vector<qx_gamedata_fontcell> cells;
+  for (const font& f : m.fonts) cells.push_back({f.cellw, f.cellh});
+  std::vector<qx_gamedata_texts> all;
+  for (const char* language : kLanguages)
+    all.push_back(qx_gamedata_readtexts(manifestpath.parent_path().string(), language, m.keys, cells));
+  return all;
 }
 
 }  // namespace
@@ -459,12 +440,17 @@ void list(const manifest& m) {
   for (const std::string& s : m.sounds) std::printf("file %s\n", s.c_str());
   for (const char* language : kLanguages)
     std::printf("file locales/locales_%s.txt\nfile locales/credits_%s.txt\n", language, language);
-  for (const std::string& k : m.keys) std::printf("key %s\n", k.c_str());
+  for (const qx_gamedata_key& k : m.keys) std::printf("key %s\n", k.key.c_str());
 }
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
-    list(readmanifest(argv[2]));
+    const std::filesystem::path manifestpath = std::filesystem::absolute(argv[2]);
+    const manifest m = readmanifest(manifestpath);
+    qx_gamedata_glyphsopen();
+    readtexts(m, manifestpath);
+    qx_gamedata_glyphsclose();
+    list(m);
     return 0;
   }
   if (argc != 4) {
@@ -482,6 +468,7 @@ int main(int argc, char** argv) {
   qx_lowmem_init(256u << 20);
   qx_mem_nofreelist();
   qx_gamedata_glyphsopen();
+  const std::vector<qx_gamedata_texts> texts = readtexts(m, manifestpath);
 
   std::vector<std::string> files;
   std::set<std::string> seen;
@@ -493,7 +480,7 @@ int main(int argc, char** argv) {
   for (const picture& p : m.pictures) once(p.file), writepicture(p);
   for (const page& p : m.pages) once(p.file), writepage(p);
   for (const std::string& s : m.sounds) once(s), writesound(s);
-  writelocales(m, files);
+  for (const qx_gamedata_texts& t : texts) qx_gamedata_writetexts(t, m.keys, files);
   qx_gamedata_glyphsclose();
 
   // The archive names its members as the game asks for them.

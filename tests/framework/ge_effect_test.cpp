@@ -286,6 +286,7 @@ TEST_F(ge_effect_f, missing_pictures_and_keys_draw_nothing) {
 TEST_F(ge_effect_f, the_typing_loop_shows_one_more_character_a_frame) {
   const int32_t key = ge_subtitle_find("0a6f4w36");
   ASSERT_GE(key, 0);
+  ge_subtitle_settext(key, u"Hello there");
   // Frames showing ink in the text's place (black text on white).
   auto run = [&](int32_t y) {
     fill(kWhite);
@@ -300,7 +301,7 @@ TEST_F(ge_effect_f, the_typing_loop_shows_one_more_character_a_frame) {
     fx->progressivetext("0a6f4w36", 100, y, 20, "", 0, 0);
     return inked;
   };
-  // "fr:0a6f4w36": 11 units, 10 frames typing, then the whole text.
+  // "Hello there": 11 units, 10 frames typing, then the whole text.
   EXPECT_EQ(run(500), 10);
   // The last line stands at 680 (and the text's top 15 below it) for 500 and 400 alike.
   int32_t top = -1;

@@ -14,6 +14,7 @@
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
 #include "qx_test_screen.h"
+#include "qx_test_texts.h"
 
 namespace {
 
@@ -246,4 +247,36 @@ TEST_F(ge_font_screen, data_set_fonts_load_scaled_and_a_missing_one_keeps_the_nu
     EXPECT_GT(lit, 100);
     ge_font_uninstall();
   }
+}
+
+// The texts of every language fit the space the manifest gives them, as the
+// game wraps them in its own fonts at 1024 x 768: the lines of a key with a
+// fit option, and every credits line across the screen in its font.
+TEST_F(ge_font_screen, game_texts_fit_their_places_in_every_language) {
+  setmode(1024, 768, 16);
+  ge_font_install();
+  ge_font_loadscaled(qx_test_gamedatapath("bitmaps/font0.lmd").c_str(), 32, 224, 48, 48, 21, 1);
+  ge_font_loadscaled(qx_test_gamedatapath("bitmaps/font1.lmd").c_str(), 32, 224, 68, 68, 15, 1);
+  ge_font_loadscaled(qx_test_gamedatapath("bitmaps/font2.lmd").c_str(), 32, 224, 96, 96, 21, 1);
+  ASSERT_EQ(ge_font_getnbfont(), 3);
+  int32_t fitted = 0;
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    SCOPED_TRACE(language);
+    const qx_test_gametexts texts = qx_test_readgametexts(language);
+    for (const qx_test_manifestkey& k : qx_test_manifestkeys()) {
+      if (k.font < 0) continue;
+      ASSERT_TRUE(texts.texts.count(k.key)) << k.key;
+      const std::u16string& text = texts.texts.at(k.key);
+      EXPECT_LE(ge_font_getnblines(k.font, text.c_str(), k.cells), k.lines) << k.key;
+      ++fitted;
+    }
+    for (size_t i = 0; i < texts.credits.size(); ++i) {
+      const std::u16string& line = texts.credits[i];
+      const bool digit = !line.empty() && line[0] >= u'0' && line[0] <= u'2';
+      const int32_t font = digit ? line[0] - u'0' : 0;
+      EXPECT_LE(ge_font_gettextwidth(font, line.c_str() + (digit ? 1 : 0)), 1024) << "credits line " << i + 1;
+    }
+  }
+  EXPECT_GT(fitted, 0);
+  ge_font_uninstall();
 }

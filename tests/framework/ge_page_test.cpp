@@ -265,7 +265,8 @@ TEST_F(ge_page_f, the_data_set_page_over_its_background) {
   uint16_t* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
   const uint16_t inside = screen[(start[1] + 40) * 1024 + start[0] + 200];
   EXPECT_NE(screen[start[1] * 1024 + start[0] + 100], inside);
-  // The title label: "fr:1m2e9n0u" in font 1, white, centred on x = 512.
+  // The title label: the French text of "1m2e9n0u" in font 1, white,
+  // centred on x = 512.
   int32_t white = 0;
   for (int32_t y = 100; y < 140; ++y)
     for (int32_t x = 300; x < 724; ++x) white += screen[y * 1024 + x] == 0xFFFF;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "qx_file.h"
+#include "qx_kescompiler.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
+#include "qx_test_texts.h"
 
 namespace {
 
@@ -131,17 +134,50 @@ TEST(ge_subtitle, lookups_and_setters) {
   EXPECT_EQ(ge_subtitle_getnbentry(), 0);
 }
 
-TEST(ge_subtitle, the_data_set_locale_files_give_every_key_its_language) {
+// Every key of the manifest reads back, through the game's loader, as the
+// text the language's source file gives it: a real text, not the key, and
+// nothing in a text breaks its line into more entries.
+TEST(ge_subtitle, the_data_set_locale_files_give_every_key_its_written_text) {
   table t;
+  const std::vector<qx_test_manifestkey> keys = qx_test_manifestkeys();
+  ASSERT_FALSE(keys.empty());
   for (const char* language : {"fr", "uk", "es", "de"}) {
+    SCOPED_TRACE(language);
+    const qx_test_gametexts written = qx_test_readgametexts(language);
     ge_subtitle_freeall();
     ge_subtitle_load(qx_test_gamedatapath(std::string("locales/locales_") + language + ".txt").c_str());
-    const int32_t i = ge_subtitle_find("0a6f4w36");
-    ASSERT_GE(i, 0) << language;
-    std::u16string expected;
-    for (char c : std::string(language) + ":0a6f4w36") expected += static_cast<char16_t>(c);
-    EXPECT_EQ(text(i), expected);
+    EXPECT_EQ(ge_subtitle_getnbentry(), static_cast<int32_t>(keys.size()));
+    for (const qx_test_manifestkey& k : keys) {
+      const int32_t i = ge_subtitle_find(k.key.c_str());
+      ASSERT_GE(i, 0) << k.key;
+      ASSERT_TRUE(written.texts.count(k.key)) << k.key;
+      EXPECT_EQ(text(i), written.texts.at(k.key)) << k.key;
+      EXPECT_FALSE(text(i).empty()) << k.key;
+      EXPECT_NE(text(i), std::u16string(k.key.begin(), k.key.end())) << k.key;
+    }
   }
   qx_test_fuzzseed("ge_subtitle", "locales_fr.txt",
                    qx_test_readfile(qx_test_gamedatapath("locales/locales_fr.txt")));
+}
+
+// The credits screen reads its file with the script compiler's line reader,
+// which drops what follows ";", "//" or "/*": every line comes back whole,
+// in order, in every language.
+TEST(ge_subtitle, the_data_set_credits_files_read_back_as_written) {
+  qx_test_heap heap;
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    SCOPED_TRACE(language);
+    const std::string path = qx_test_gamedatapath(std::string("locales/credits_") + language + ".txt");
+    const int32_t size = qx_file_getsize(path.c_str());
+    int32_t h = -1;
+    qx_file_open(path.c_str(), &h, QX_FILE_READ);
+    ASSERT_GE(h, 0);
+    std::vector<std::u16string> lines;
+    char16_t line[512];
+    for (int32_t at = 2; qx_kes_unicodereadline(h, size, line, &at) == 0;) lines.push_back(line);
+    qx_file_close(h);
+    const std::vector<std::u16string> written = qx_test_readgametexts(language).credits;
+    EXPECT_GT(written.size(), 3u);
+    EXPECT_EQ(lines, written);
+  }
 }

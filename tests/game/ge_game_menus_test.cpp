@@ -18,6 +18,7 @@
 #include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "qx_test_texts.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ class ge_game_menus_f : public ge_test_frontfixture {
     const char16_t* t = ge_subtitle_gettext(ge_subtitle_find(key));
     return t ? t : u"";
   }
+  // The text a language's source file gives a key.
+  static std::u16string written(const char* language, const char* key) {
+    return qx_test_readgametexts(language).texts[key];
+  }
 
   ge_game* game = nullptr;
   ge_profiles* profiles = nullptr;
@@ -177,7 +182,7 @@ TEST_F(ge_game_menus_f, first_start_goes_back_then_signs_a_new_profile_in_the_se
 TEST_F(ge_game_menus_f, a_profile_in_another_language_switches_language_and_texts_before_the_title) {
   startwith(GE_LANGUAGE_FR, 1, 0);
   profiles->slot[0].language = GE_LANGUAGE_DE;
-  ASSERT_EQ(text("o7je6x8w"), u"fr:o7je6x8w");
+  ASSERT_EQ(text("o7je6x8w"), written("fr", "o7je6x8w"));
   int32_t slot = -2;
   const pages loaded = play({ge_test_click("pages/chooseprofile.pge", "firstprofil"),
                              ge_test_clickat("ge_titlescreen", 500, 400)},
@@ -187,7 +192,7 @@ TEST_F(ge_game_menus_f, a_profile_in_another_language_switches_language_and_text
   EXPECT_STREQ(engine()->getlanguage(), "de");
   EXPECT_EQ(profiles->language, GE_LANGUAGE_DE);
   EXPECT_EQ(saved().language, GE_LANGUAGE_DE);
-  EXPECT_EQ(text("o7je6x8w"), u"de:o7je6x8w");
+  EXPECT_EQ(text("o7je6x8w"), written("de", "o7je6x8w"));
   expectclean();
 }
 
@@ -205,7 +210,7 @@ TEST_F(ge_game_menus_f, language_chosen_on_the_profile_page_goes_to_the_next_pro
   EXPECT_EQ(saved().slot[0].language, GE_LANGUAGE_UK);
   EXPECT_EQ(game->languagechanged, 0);
   EXPECT_EQ(loaded.back(), "pages/mainmenupicture_uk.pge");
-  EXPECT_EQ(text("o7je6x8w"), u"uk:o7je6x8w");
+  EXPECT_EQ(text("o7je6x8w"), written("uk", "o7je6x8w"));
   expectclean();
 
   // Then a free slot, given up: the flag stays for a later call.

@@ -27,6 +27,7 @@
 #include "qx_test_kes.h"
 #include "qx_test_pages.h"
 #include "qx_test_sound.h"
+#include "qx_test_texts.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -419,9 +420,7 @@ TEST_F(ge_game_f, locale_texts_follow_the_engine_language) {
     int32_t i = ge_subtitle_find("963147p4");
     EXPECT_EQ(i >= 0, r.found);
     if (r.found) {
-      std::string text;
-      for (const char16_t* t = ge_subtitle_gettext(i); *t; ++t) text.push_back(static_cast<char>(*t));
-      EXPECT_EQ(text, std::string(r.language) + ":963147p4");
+      EXPECT_EQ(std::u16string(ge_subtitle_gettext(i)), qx_test_readgametexts(r.language).texts["963147p4"]);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
 #include "qx_test_pages.h"
+#include "qx_test_texts.h"
 
 namespace {
 
@@ -231,9 +232,10 @@ TEST_F(ge_menu_f, main_menu_shows_the_slot_signature_rank_picture_and_title) {
     qx_bitmap_free(rank);
     EXPECT_EQ(shown(512 - w / 2 + 3, 417), picturepixel(c.rankpicture, 3, 3));
     EXPECT_EQ(ge_interface_score::getrank(c.score), c.rank);
-    int32_t firstwhite = -1;
-    for (int32_t y = 489; y < 489 + 68 && firstwhite < 0; ++y)
-      for (int32_t x = 512 + w / 2; x < 1024 && firstwhite < 0; ++x)
+    // The leftmost white of the title's band, whichever letter reaches it.
+    int32_t firstwhite = 1024;
+    for (int32_t y = 489; y < 489 + 68; ++y)
+      for (int32_t x = 512 + w / 2; x < firstwhite; ++x)
         if (shown(x, y) == 0xFFFF) firstwhite = x;
     EXPECT_GE(firstwhite, 512 + w / 2);
     EXPECT_LT(firstwhite, 512 + w / 2 + 68);
@@ -266,15 +268,15 @@ TEST_F(ge_menu_f, main_menu_quit_button_ends_the_loop_and_zone_buttons_do_not) {
 TEST_F(ge_menu_f, rank_titles_come_from_the_locale_table) {
   struct row {
     int32_t score, rank;
-    const char16_t* title;
+    const char* key;
   } rows[] = {
-      {-5, 0, u"fr:50k3dzt8"}, {999, 0, u"fr:50k3dzt8"},   {1000, 1, u"fr:jm64w6kk"}, {2499, 1, u"fr:jm64w6kk"},
-      {2500, 2, u"fr:1fjhu3ei"}, {4500, 3, u"fr:ixjuffad"}, {6999, 3, u"fr:ixjuffad"}, {7000, 4, u"fr:xpzw0eak"},
-      {65535, 4, u"fr:xpzw0eak"},
+      {-5, 0, "50k3dzt8"},   {999, 0, "50k3dzt8"},  {1000, 1, "jm64w6kk"}, {2499, 1, "jm64w6kk"}, {2500, 2, "1fjhu3ei"},
+      {4500, 3, "ixjuffad"}, {6999, 3, "ixjuffad"}, {7000, 4, "xpzw0eak"}, {65535, 4, "xpzw0eak"},
   };
+  qx_test_gametexts french = qx_test_readgametexts("fr");
   for (const row& r : rows) {
     EXPECT_EQ(ge_interface_score::getrank(r.score), r.rank) << r.score;
-    EXPECT_EQ(std::u16string(ge_interface_score::gettitle(r.rank)), r.title) << r.score;
+    EXPECT_EQ(std::u16string(ge_interface_score::gettitle(r.rank)), french.texts[r.key]) << r.score;
   }
   EXPECT_EQ(std::u16string(ge_interface_score::gettitle(5)), u"");
   EXPECT_EQ(std::u16string(ge_interface_score::gettitle(-1)), u"");
