@@ -48,9 +48,10 @@ step() {  # name, command...: runs one step and records its result and times
   return "$rc"
 }
 
-build() {  # name, extra cmake arguments...
+build() {  # name, extra cmake arguments... (QX_BUILD_TARGET: build only that)
   local dir=build/$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" ${QX_BUILD_TARGET:+--target "$QX_BUILD_TARGET"}
 }
 
 tests() {  # build folder, extra ctest arguments...
@@ -103,7 +104,7 @@ for config in "${configs[@]}"; do
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
           step "asan tests" tests build/asan ;;
     tsan)
-      step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
+      QX_BUILD_TARGET=qx_threads_tests step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
         TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
     fuzz)
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
