@@ -264,6 +264,6 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   // with the story part's question over the level's scene, and the main
   // menu again, as it was.
   ASSERT_EQ(checkpoints, (std::vector<std::string>{"logo", "language", "menu", "quitbox", "menu again"}));
-  const uint32_t golden[] = {0x586ed3eb, 0x38bfb2f3, 0x310a5dfe, 0x2bc33a57, 0x310a5dfe};
+  const uint32_t golden[] = {0x53b84557, 0x0e2fea83, 0x4f1781c5, 0xa73c7322, 0x4f1781c5};
   for (size_t i = 0; i < crcs.size(); ++i) EXPECT_EQ(crcs[i], golden[i]) << checkpoints[i];
 }
