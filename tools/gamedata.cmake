@@ -53,4 +53,8 @@ if(TARGET qx_test_support)
   add_test(NAME qx_gamedata.layout_and_word_faults_fail_the_check
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_check.sh $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/tests/support/gamedata)
+  # Portraits, items and scene objects, which later game data brings.
+  add_test(NAME qx_gamedata.portraits_items_and_scene_objects_are_drawn
+           COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/tests/support/gamedata/drawn.manifest
+                   ${CMAKE_BINARY_DIR}/gamedata-drawn ${CMAKE_BINARY_DIR}/gamedata-drawn.dat)
 endif()

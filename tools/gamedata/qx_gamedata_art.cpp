@@ -245,7 +245,8 @@ void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::
   if (!text.empty()) {
     const int32_t first = std::min(140, c.h / 5);
     words(c, text, c.h / 3, first, pal::dusk);
-  } else {
+  } else if (std::none_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.show.empty(); })) {
+    // The game's name in a corner, where no object of a scene can be.
     requirecontrast(pal::gold, pal::dusk, "the name");
     qx_gamedata_printtext("Zerlan", c.w - 130, c.h - 44, 30, 130,
                           [&](int32_t x, int32_t y, int32_t cover) { qx_gamedata_blend(c, x, y, pal::gold, cover); });
