@@ -1,5 +1,6 @@
 // The gallery of the front end: every screen from the logos to the main
-// menu and its leave question, in each of the game's four languages, played
+// menu and its leave question (and the question that deletes a profile),
+// in each of the game's four languages, played
 // on the generated data set and written as PNG under the build folder
 // (frames/ge_gallery.*-<language>-<screen>.png) once its buttons have slid
 // in, so that a person can look at what a player sees. Checked: every frame
@@ -30,8 +31,9 @@ struct language {
 constexpr language kLanguages[] = {
     {"fr", GE_LANGUAGE_FR}, {"uk", GE_LANGUAGE_UK}, {"es", GE_LANGUAGE_ES}, {"de", GE_LANGUAGE_DE}};
 
-// The right button of the question box; the main menu's quit button.
-constexpr int32_t kConfirmX = 606 + 40, kBoxY = 540 + 30;
+// The right and left buttons of the question box; the main menu's quit
+// button.
+constexpr int32_t kConfirmX = 606 + 40, kDeclineX = 225 + 40, kBoxY = 540 + 30;
 constexpr int32_t kQuitX = 922 + 35, kQuitY = 33 + 35;
 
 class ge_gallery : public ge_test_frontfixture {
@@ -115,6 +117,14 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
         shoot(code, "newprofile");
         p.clickzone("pages/newprofile2.pge", "back");
       });
+      p.add("delete", ge_test_player::listed("pages/chooseprofile.pge"),
+            [&] { p.clickzone("pages/chooseprofile.pge", "delete"); });
+      p.add("delete the first", ge_test_player::listed("pages/chooseprofile.pge", 5),
+            [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+      p.add("delete question", ge_test_player::listed("ge_messagebox"), [&] {
+        shoot(code, "deletebox");
+        p.click(kDeclineX, kBoxY);
+      });
       p.add("first profile", ge_test_player::listed("pages/chooseprofile.pge"),
             [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
       p.add("title", ge_test_player::listed("ge_titlescreen", 10), [&] {
@@ -134,8 +144,8 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
     }
   }
 
-  const std::vector<std::string> screens = {"logo1", "logo2", "language", "profiles", "newprofile", "title",
-                                            "mainmenu", "leavebox"};
+  const std::vector<std::string> screens = {"logo1", "logo2", "language", "profiles", "newprofile", "deletebox",
+                                            "title",    "mainmenu", "leavebox"};
   for (const language& l : kLanguages) {
     std::set<uint32_t> distinct;
     for (const std::string& s : screens) {
