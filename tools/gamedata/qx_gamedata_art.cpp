@@ -16,10 +16,23 @@ namespace pal = qx_gamedata_palette;
 constexpr double kReadable = 4.5;
 
 // The drawings, and the roles with what each needs.
-constexpr const char* kIcons[] = {"back",  "onward", "cross", "check", "gear",  "bin",    "globe",   "person1",
-                                  "person2", "star", "compass", "question", "arrow", "hand", "zoom", "grab", "talk",
-                                  "north", "south", "east", "west", "northeast", "northwest", "southeast", "southwest",
-                                  "rank1", "rank2", "rank3", "rank4", "rank5", "gem", "key", "letter", "book"};
+constexpr const char* kIcons[] = {"back",  "onward", "cross", "check", "gear",  "bin",   "globe", "person1",
+                                  "person2", "star", "compass", "question", "arrow", "hand", "zoom", "grab",
+                                  "talk", "rank1", "rank2", "rank3", "rank4", "rank5", "gem", "key", "letter", "book"};
+// The exits' arrows, clockwise from east (an eighth of a turn apart), with
+// the way each moves.
+struct direction {
+  const char* name;
+  int32_t dx, dy;
+};
+constexpr direction kDirections[] = {{"east", 1, 0},  {"southeast", 1, 1},  {"south", 0, 1},  {"southwest", -1, 1},
+                                     {"west", -1, 0}, {"northwest", -1, -1}, {"north", 0, -1}, {"northeast", 1, -1}};
+
+const direction* finddirection(const std::string& name) {
+  for (const direction& d : kDirections)
+    if (name == d.name) return &d;
+  return nullptr;
+}
 struct rolerule {
   const char* name;
   bool words;  // shows words
@@ -174,12 +187,8 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
     qx_gamedata_disc(c, q.u(0.5), q.v(0.42), q.s * 0.46, q.s * 0.34, colour);
     qx_gamedata_polygon(c, {q.u(0.3), q.v(0.6), q.u(0.5), q.v(0.7), q.u(0.18), q.v(0.95)}, colour);
     for (double a : {0.32, 0.5, 0.68}) qx_gamedata_disc(c, q.u(a), q.v(0.42), q.s * 0.05, q.s * 0.05, under);
-  } else if (name == "east" || name == "southeast" || name == "south" || name == "southwest" || name == "west" ||
-             name == "northwest" || name == "north" || name == "northeast") {
-    const char* directions[] = {"east", "southeast", "south", "southwest", "west", "northwest", "north", "northeast"};
-    int32_t i = 0;
-    while (name != directions[i]) ++i;
-    arrowhead(c, q, i * M_PI / 4, colour);
+  } else if (const direction* d = finddirection(name)) {
+    arrowhead(c, q, static_cast<double>(d - kDirections) * M_PI / 4, colour);
   } else if (name.rfind("rank", 0) == 0) {
     // A badge with one to five stars, higher ranks brighter.
     const int32_t count = name[4] - '0';
@@ -335,14 +344,9 @@ void drawpointer(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   const bool tip = art.icon == "arrow";
   const double s = tip ? c.w * 0.9 : c.w * 0.78 - 2 * std::max(1.0, c.w / 24.0);
   const double x = tip ? 1 : (c.w - s) / 2, y = tip ? 1 : (c.h - s) / 2;
-  const bool moves = !tip && art.icon != "zoom";
-  const bool directed = art.icon.find("orth") != std::string::npos || art.icon.find("outh") != std::string::npos ||
-                        art.icon == "east" || art.icon == "west";
-  double dx = 0, dy = moves ? -wobble + std::max(1.0, c.w / 24.0) : 0;
-  if (directed) {
-    dx = (art.icon.find("east") != std::string::npos ? 1 : art.icon.find("west") != std::string::npos ? -1 : 0) * wobble;
-    dy = (art.icon.find("south") != std::string::npos ? 1 : art.icon.find("north") != std::string::npos ? -1 : 0) * wobble;
-  }
+  // Exits move along their way, hands and bubbles bob, the rest keep still.
+  double dx = 0, dy = !tip && art.icon != "zoom" ? std::max(1.0, c.w / 24.0) - wobble : 0;
+  if (const direction* d = finddirection(art.icon)) dx = d->dx * wobble, dy = d->dy * wobble;
   for (double ox : {-1.5, 1.5})
     for (double oy : {-1.5, 1.5}) icon(c, art.icon, {x + dx + ox, y + dy + oy, s}, pal::ink, pal::ink);
   icon(c, art.icon, {x + dx, y + dy, s}, pal::cream, pal::ink);
@@ -381,9 +385,8 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
-  if (!art.icon.empty() && std::find_if(std::begin(kIcons), std::end(kIcons), [&](const char* n) { return art.icon == n; }) ==
-                               std::end(kIcons))
-    return "unknown icon " + art.icon;
+  const bool drawing = std::any_of(std::begin(kIcons), std::end(kIcons), [&](const char* n) { return art.icon == n; });
+  if (!art.icon.empty() && !drawing && !finddirection(art.icon)) return "unknown icon " + art.icon;
   if (r->words && art.show.empty()) return art.role + " needs show=";
   if (r->icon && art.icon.empty()) return art.role + " needs icon=";
   if (r->either && art.icon.empty() == art.show.empty()) return art.role + " needs show= or icon=, one of them";
