@@ -58,6 +58,7 @@ struct zone {
   std::string button;  // the normal picture of the button the game lays over it
   std::string show;    // an object of the scene: its name, drawn on the backdrop
   bool frame = false;  // the game draws into it: framed on the backdrop
+  std::string icon;    // a framed zone: the drawing beside it
 };
 struct label {
   std::string name, key;
@@ -243,6 +244,8 @@ manifest readmanifest(const std::string& path) {
       if (!option(w, 6, "button").empty()) z.button = dataname(option(w, 6, "button"), where);
       z.show = option(w, 6, "show");
       z.frame = flag(w, 6, "frame");
+      z.icon = option(w, 6, "icon");
+      if (!z.icon.empty() && !qx_gamedata_iconcheck(z.icon).empty()) fail(where + ": " + qx_gamedata_iconcheck(z.icon));
       m.pages.back().zones.push_back(z);
     } else if (kind == "label") {
       need(11);
@@ -312,7 +315,7 @@ std::vector<qx_gamedata_spot> spots(const manifest& m, const page* p) {
   if (!p) return out;
   for (const zone& z : p->zones) {
     const qx_gamedata_box b = fitted(m, *p, z);
-    out.push_back({z.show, b.x1, b.y1, b.x2, b.y2, !z.button.empty(), z.frame});
+    out.push_back({z.show, z.icon, b.x1, b.y1, b.x2, b.y2, !z.button.empty(), z.frame});
   }
   return out;
 }
@@ -498,6 +501,7 @@ std::vector<qx_gamedata_box> boxes(const manifest& m, const page& p) {
     qx_gamedata_box b = fitted(m, p, z);
     if (!z.button.empty()) b.x2 += 6, b.y2 += 8;
     if (z.frame) b.x1 -= 10, b.y1 -= 10, b.x2 += 10, b.y2 += 10;
+    if (z.frame && !z.icon.empty()) b.x1 = z.x1 - qx_gamedata_spotmargin(z.y2 - z.y1);
     out.push_back(b);
   }
   for (const label& l : p.labels) {

@@ -18,7 +18,7 @@ constexpr double kReadable = 4.5;
 // The drawings, and the roles with what each needs.
 constexpr const char* kIcons[] = {"back",  "onward", "cross", "check", "gear",  "bin",   "globe", "person1",
                                   "person2", "star", "compass", "question", "arrow", "hand", "zoom", "grab",
-                                  "talk", "rank1", "rank2", "rank3", "rank4", "rank5", "gem", "key", "letter", "book"};
+                                  "talk", "rank1", "rank2", "rank3", "rank4", "rank5", "gem", "key", "letter", "book", "pen"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
@@ -211,6 +211,11 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
     qx_gamedata_roundrect(c, q.u(0.08), q.v(0.22), q.u(0.92), q.v(0.78), t * 0.3, colour);
     qx_gamedata_line(c, q.u(0.1), q.v(0.25), q.u(0.5), q.v(0.55), t * 0.6, under);
     qx_gamedata_line(c, q.u(0.9), q.v(0.25), q.u(0.5), q.v(0.55), t * 0.6, under);
+  } else if (name == "pen") {
+    // A pen writing a stroke.
+    qx_gamedata_polygon(c, {q.u(0.62), q.v(0.08), q.u(0.9), q.v(0.36), q.u(0.4), q.v(0.86), q.u(0.12), q.v(0.58)}, colour);
+    qx_gamedata_polygon(c, {q.u(0.12), q.v(0.58), q.u(0.4), q.v(0.86), q.u(0.04), q.v(0.96)}, colour);
+    qx_gamedata_line(c, q.u(0.08), q.v(0.98), q.u(0.5), q.v(0.98), t * 0.5, colour);
   } else if (name == "book") {
     qx_gamedata_roundrect(c, q.u(0.15), q.v(0.1), q.u(0.85), q.v(0.9), t * 0.4, colour);
     qx_gamedata_line(c, q.u(0.3), q.v(0.1), q.u(0.3), q.v(0.9), t * 0.5, under);
@@ -267,6 +272,11 @@ void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::
     } else if (s.frame) {
       qx_gamedata_roundrect(c, s.x1 - 10, s.y1 - 10, s.x2 + 10, s.y2 + 10, 10, pal::gold);
       qx_gamedata_roundrect(c, s.x1 - 4, s.y1 - 4, s.x2 + 4, s.y2 + 4, 6, pal::paper);
+      if (!s.icon.empty()) {
+        const int32_t margin = qx_gamedata_spotmargin(s.y2 - s.y1), side = margin - 26;
+        icon(c, s.icon, {static_cast<double>(s.x1 - margin), (s.y1 + s.y2 - side) / 2.0, static_cast<double>(side)},
+             pal::gold, pal::dusk);
+      }
     } else if (!s.show.empty()) {
       // An object of the scene: a card with its name.
       qx_gamedata_roundrect(c, s.x1, s.y1, s.x2, s.y2, 12, pal::panel);
@@ -382,11 +392,17 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
 
 }  // namespace
 
+int32_t qx_gamedata_spotmargin(int32_t height) { return 26 + std::clamp(height * 2 / 3, 16, 80); }
+
+std::string qx_gamedata_iconcheck(const std::string& icon) {
+  const bool drawing = std::any_of(std::begin(kIcons), std::end(kIcons), [&](const char* n) { return icon == n; });
+  return drawing || finddirection(icon) ? "" : "unknown icon " + icon;
+}
+
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
-  const bool drawing = std::any_of(std::begin(kIcons), std::end(kIcons), [&](const char* n) { return art.icon == n; });
-  if (!art.icon.empty() && !drawing && !finddirection(art.icon)) return "unknown icon " + art.icon;
+  if (!art.icon.empty() && !qx_gamedata_iconcheck(art.icon).empty()) return qx_gamedata_iconcheck(art.icon);
   if (r->words && art.show.empty()) return art.role + " needs show=";
   if (r->icon && art.icon.empty()) return art.role + " needs icon=";
   if (r->either && art.icon.empty() == art.show.empty()) return art.role + " needs show= or icon=, one of them";

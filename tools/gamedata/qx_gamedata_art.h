@@ -26,6 +26,7 @@ struct qx_gamedata_art {
 // scene, drawn and named.
 struct qx_gamedata_spot {
   std::string show;  // the object's name, or empty
+  std::string icon;  // a framed zone: the drawing left of its frame (what to do there), or empty
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool button = false, frame = false;
 };
@@ -33,6 +34,13 @@ struct qx_gamedata_spot {
 // Empty when the description can be drawn, else what is wrong with it (an
 // unknown role or drawing, words missing where the role needs them).
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art);
+
+// A framed zone's drawing sits left of the frame, this far from the zone
+// and as tall as the zone up to a limit; the layout check keeps it clear.
+int32_t qx_gamedata_spotmargin(int32_t height);
+
+// Empty when the drawing exists, else what is wrong.
+std::string qx_gamedata_iconcheck(const std::string& icon);
 
 // The picture; a backdrop takes the zones of its page.
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots);
