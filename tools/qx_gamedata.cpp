@@ -497,11 +497,10 @@ void writelocales(const manifest& m, std::vector<std::string>& files) {
 // line of their font, and the fixed places the game draws.
 std::vector<qx_gamedata_box> boxes(const manifest& m, const page& p) {
   std::vector<qx_gamedata_box> out;
-  for (const zone& z : p.zones) {
-    qx_gamedata_box b = fitted(m, p, z);
-    if (!z.button.empty()) b.x2 += 6, b.y2 += 8;
-    if (z.frame) b.x1 -= 10, b.y1 -= 10, b.x2 += 10, b.y2 += 10;
-    if (z.frame && !z.icon.empty()) b.x1 = z.x1 - qx_gamedata_spotmargin(z.y2 - z.y1);
+  const std::vector<qx_gamedata_spot> drawn = spots(m, &p);
+  for (size_t i = 0; i < p.zones.size(); ++i) {
+    qx_gamedata_box b = qx_gamedata_spotbox(drawn[i]);
+    b.name = "zone " + p.zones[i].name;
     out.push_back(b);
   }
   for (const label& l : p.labels) {

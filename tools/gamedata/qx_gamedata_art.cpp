@@ -14,6 +14,12 @@ namespace pal = qx_gamedata_palette;
 
 // Readable text wants at least this contrast with what is under it.
 constexpr double kReadable = 4.5;
+// A button's shadow on its page; a frame's width around its zone; the gap
+// between a frame's drawing and the frame.
+constexpr int32_t kShadowx = 6, kShadowy = 8, kFrame = 10, kIcongap = 16;
+
+// The side of a framed zone's drawing: as tall as the zone, within limits.
+int32_t iconside(const qx_gamedata_spot& s) { return std::clamp((s.y2 - s.y1) * 2 / 3, 16, 80); }
 
 // The drawings, and the roles with what each needs.
 constexpr const char* kIcons[] = {"back",  "onward", "cross", "check", "gear",  "bin",   "globe", "person1",
@@ -268,14 +274,14 @@ void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::
   for (const qx_gamedata_spot& s : spots) {
     if (s.button) {
       // The button's shadow, so it sits on the page.
-      qx_gamedata_roundrect(c, s.x1 + 6, s.y1 + 8, s.x2 + 6, s.y2 + 8, 6, qx_gamedata_mix(pal::night, pal::ink, 50));
+      qx_gamedata_roundrect(c, s.x1 + kShadowx, s.y1 + kShadowy, s.x2 + kShadowx, s.y2 + kShadowy, 6,
+                            qx_gamedata_mix(pal::night, pal::ink, 50));
     } else if (s.frame) {
-      qx_gamedata_roundrect(c, s.x1 - 10, s.y1 - 10, s.x2 + 10, s.y2 + 10, 10, pal::gold);
+      qx_gamedata_roundrect(c, s.x1 - kFrame, s.y1 - kFrame, s.x2 + kFrame, s.y2 + kFrame, 10, pal::gold);
       qx_gamedata_roundrect(c, s.x1 - 4, s.y1 - 4, s.x2 + 4, s.y2 + 4, 6, pal::paper);
       if (!s.icon.empty()) {
-        const int32_t margin = qx_gamedata_spotmargin(s.y2 - s.y1), side = margin - 26;
-        icon(c, s.icon, {static_cast<double>(s.x1 - margin), (s.y1 + s.y2 - side) / 2.0, static_cast<double>(side)},
-             pal::gold, pal::dusk);
+        const double side = iconside(s);
+        icon(c, s.icon, {s.x1 - kFrame - kIcongap - side, (s.y1 + s.y2 - side) / 2.0, side}, pal::gold, pal::dusk);
       }
     } else if (!s.show.empty()) {
       // An object of the scene: a card with its name.
@@ -392,7 +398,13 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
 
 }  // namespace
 
-int32_t qx_gamedata_spotmargin(int32_t height) { return 26 + std::clamp(height * 2 / 3, 16, 80); }
+qx_gamedata_box qx_gamedata_spotbox(const qx_gamedata_spot& s) {
+  qx_gamedata_box b{"", s.x1, s.y1, s.x2, s.y2};
+  if (s.button) b.x2 += kShadowx, b.y2 += kShadowy;
+  if (s.frame) b.x1 -= kFrame, b.y1 -= kFrame, b.x2 += kFrame, b.y2 += kFrame;
+  if (s.frame && !s.icon.empty()) b.x1 -= kIcongap + iconside(s);
+  return b;
+}
 
 std::string qx_gamedata_iconcheck(const std::string& icon) {
   const bool drawing = std::any_of(std::begin(kIcons), std::end(kIcons), [&](const char* n) { return icon == n; });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qx_gamedata_draw.h"
+#include "qx_gamedata_layout.h"
 
 struct qx_gamedata_art {
   std::string role;  // one of the roles of qx_gamedata_artcheck
@@ -35,9 +36,9 @@ struct qx_gamedata_spot {
 // unknown role or drawing, words missing where the role needs them).
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art);
 
-// A framed zone's drawing sits left of the frame, this far from the zone
-// and as tall as the zone up to a limit; the layout check keeps it clear.
-int32_t qx_gamedata_spotmargin(int32_t height);
+// What a backdrop draws of a zone: a button's picture and its shadow, a
+// frame with the drawing left of it, an object's card (the zone itself).
+qx_gamedata_box qx_gamedata_spotbox(const qx_gamedata_spot& spot);
 
 // Empty when the drawing exists, else what is wrong.
 std::string qx_gamedata_iconcheck(const std::string& icon);
