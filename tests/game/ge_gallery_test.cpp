@@ -144,8 +144,8 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
     }
   }
 
-  const std::vector<std::string> screens = {"logo1", "logo2", "language", "profiles", "newprofile", "deletebox",
-                                            "title",    "mainmenu", "leavebox"};
+  const std::vector<std::string> screens = {"logo1",     "logo2", "language", "profiles", "newprofile",
+                                            "deletebox", "title", "mainmenu", "leavebox"};
   for (const language& l : kLanguages) {
     std::set<uint32_t> distinct;
     for (const std::string& s : screens) {
@@ -154,9 +154,9 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
     }
     EXPECT_EQ(distinct.size(), screens.size()) << l.code << ": two screens look the same";
   }
-  for (const std::string& s : {"logo1", "logo2"})
+  for (const char* s : {"logo1", "logo2"})
     for (const language& l : kLanguages) EXPECT_EQ(shots[l.code][s], shots["fr"][s]) << s << " in " << l.code;
-  for (const std::string& s : {"title", "mainmenu"}) {
+  for (const char* s : {"title", "mainmenu"}) {
     std::set<uint32_t> distinct;
     for (const language& l : kLanguages) distinct.insert(shots[l.code][s]);
     EXPECT_EQ(distinct.size(), 4u) << s << " reads the same in two languages";

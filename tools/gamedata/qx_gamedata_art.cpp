@@ -1,12 +1,12 @@
 // Pictures drawn by their role (see qx_gamedata_art.h).
 #include "qx_gamedata_art.h"
 
-#include "qx_gamedata_glyphs.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "qx_gamedata_glyphs.h"
 
 namespace {
 
@@ -21,17 +21,18 @@ constexpr int32_t kShadowx = 6, kShadowy = 8, kFrame = 10, kIcongap = 16;
 // The side of a framed zone's drawing: as tall as the zone, within limits.
 int32_t iconside(const qx_gamedata_spot& s) { return std::clamp((s.y2 - s.y1) * 2 / 3, 16, 80); }
 
-// The drawings, and the roles with what each needs.
-constexpr const char* kIcons[] = {"back",  "onward", "cross", "check", "gear",  "bin",   "globe", "person1",
-                                  "person2", "star", "compass", "question", "arrow", "hand", "zoom", "grab",
-                                  "talk", "rank1", "rank2", "rank3", "rank4", "rank5", "gem", "key", "letter", "book", "pen"};
+// The drawings.
+constexpr const char* kIcons[] = {"back",    "onward",  "cross", "check",   "gear",     "bin",   "globe",
+                                  "person1", "person2", "star",  "compass", "question", "arrow", "hand",
+                                  "zoom",    "grab",    "talk",  "rank1",   "rank2",    "rank3", "rank4",
+                                  "rank5",   "gem",     "key",   "letter",  "book",     "pen"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
   const char* name;
   int32_t dx, dy;
 };
-constexpr direction kDirections[] = {{"east", 1, 0},  {"southeast", 1, 1},  {"south", 0, 1},  {"southwest", -1, 1},
+constexpr direction kDirections[] = {{"east", 1, 0},  {"southeast", 1, 1},   {"south", 0, 1},  {"southwest", -1, 1},
                                      {"west", -1, 0}, {"northwest", -1, -1}, {"north", 0, -1}, {"northeast", 1, -1}};
 
 const direction* finddirection(const std::string& name) {
@@ -39,15 +40,17 @@ const direction* finddirection(const std::string& name) {
     if (name == d.name) return &d;
   return nullptr;
 }
+
+// The roles, with what each needs.
 struct rolerule {
   const char* name;
-  bool words;  // shows words
-  bool icon;   // carries a drawing
-  bool either; // words or a drawing, one of them
+  bool words;   // shows words
+  bool icon;    // carries a drawing
+  bool either;  // words or a drawing, one of them
 };
 constexpr rolerule kRoles[] = {
-    {"logo", true, true, false},     {"backdrop", false, false, false}, {"box", false, true, false},
-    {"button", false, false, true},  {"pointer", false, true, false},   {"rank", false, true, false},
+    {"logo", true, true, false},      {"backdrop", false, false, false}, {"box", false, true, false},
+    {"button", false, false, true},   {"pointer", false, true, false},   {"rank", false, true, false},
     {"portrait", true, false, false}, {"item", true, true, false},
 };
 
@@ -60,7 +63,8 @@ const rolerule* findrole(const std::string& name) {
 std::vector<std::string> lines(const std::string& show) {
   std::vector<std::string> out;
   size_t from = 0;
-  for (size_t bar; (bar = show.find('|', from)) != std::string::npos; from = bar + 1) out.push_back(show.substr(from, bar - from));
+  for (size_t bar; (bar = show.find('|', from)) != std::string::npos; from = bar + 1)
+    out.push_back(show.substr(from, bar - from));
   if (!show.empty()) out.push_back(show.substr(from));
   return out;
 }
@@ -166,8 +170,8 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
       return y <= p.v(0.95) && dx * dx + dy * dy <= 1.0;
     });
     qx_gamedata_centredtext(c, name == "person1" ? "1" : "2", static_cast<int32_t>(q.u(1.0)),
-                            static_cast<int32_t>(q.v(0.05)), static_cast<int32_t>(q.s * 0.9),
-                            static_cast<int32_t>(q.s), colour);
+                            static_cast<int32_t>(q.v(0.05)), static_cast<int32_t>(q.s * 0.9), static_cast<int32_t>(q.s),
+                            colour);
   } else if (name == "star") {
     star(c, q.u(0.5), q.v(0.52), q.s * 0.48, colour);
   } else if (name == "question") {
@@ -175,15 +179,17 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
                             static_cast<int32_t>(q.s), static_cast<int32_t>(q.s), colour);
   } else if (name == "arrow") {
     // The pointer: its tip is the picture's top-left corner.
-    qx_gamedata_polygon(c, {q.u(0), q.v(0), q.u(0), q.v(0.8), q.u(0.22), q.v(0.6), q.u(0.38), q.v(0.95), q.u(0.5),
-                            q.v(0.9), q.u(0.35), q.v(0.56), q.u(0.62), q.v(0.56)},
+    qx_gamedata_polygon(c,
+                        {q.u(0), q.v(0), q.u(0), q.v(0.8), q.u(0.22), q.v(0.6), q.u(0.38), q.v(0.95), q.u(0.5),
+                         q.v(0.9), q.u(0.35), q.v(0.56), q.u(0.62), q.v(0.56)},
                         colour);
   } else if (name == "hand" || name == "grab") {
     qx_gamedata_roundrect(c, q.u(0.2), q.v(0.45), q.u(0.8), q.v(0.95), q.s * 0.15, colour);
     if (name == "hand") {
       qx_gamedata_line(c, q.u(0.35), q.v(0.08), q.u(0.35), q.v(0.55), q.s * 0.16, colour);
     } else {
-      for (double a : {0.28, 0.43, 0.58, 0.73}) qx_gamedata_line(c, q.u(a), q.v(0.2), q.u(a), q.v(0.55), q.s * 0.12, colour);
+      for (double a : {0.28, 0.43, 0.58, 0.73})
+        qx_gamedata_line(c, q.u(a), q.v(0.2), q.u(a), q.v(0.55), q.s * 0.12, colour);
     }
     qx_gamedata_line(c, q.u(0.82), q.v(0.6), q.u(0.92), q.v(0.45), q.s * 0.12, colour);
   } else if (name == "zoom") {
@@ -206,9 +212,9 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
       star(c, cx + d * std::cos(a), cy + d * std::sin(a), count == 1 ? r * 0.6 : r * 0.3, pal::cream);
     }
   } else if (name == "gem") {
-    qx_gamedata_polygon(c, {q.u(0.2), q.v(0.35), q.u(0.35), q.v(0.15), q.u(0.65), q.v(0.15), q.u(0.8), q.v(0.35),
-                            q.u(0.5), q.v(0.9)},
-                        colour);
+    qx_gamedata_polygon(
+        c, {q.u(0.2), q.v(0.35), q.u(0.35), q.v(0.15), q.u(0.65), q.v(0.15), q.u(0.8), q.v(0.35), q.u(0.5), q.v(0.9)},
+        colour);
   } else if (name == "key") {
     qx_gamedata_ring(c, q.u(0.3), q.v(0.5), q.s * 0.2, t, colour);
     qx_gamedata_line(c, q.u(0.5), q.v(0.5), q.u(0.92), q.v(0.5), t, colour);
@@ -219,7 +225,8 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
     qx_gamedata_line(c, q.u(0.9), q.v(0.25), q.u(0.5), q.v(0.55), t * 0.6, under);
   } else if (name == "pen") {
     // A pen writing a stroke.
-    qx_gamedata_polygon(c, {q.u(0.62), q.v(0.08), q.u(0.9), q.v(0.36), q.u(0.4), q.v(0.86), q.u(0.12), q.v(0.58)}, colour);
+    qx_gamedata_polygon(c, {q.u(0.62), q.v(0.08), q.u(0.9), q.v(0.36), q.u(0.4), q.v(0.86), q.u(0.12), q.v(0.58)},
+                        colour);
     qx_gamedata_polygon(c, {q.u(0.12), q.v(0.58), q.u(0.4), q.v(0.86), q.u(0.04), q.v(0.96)}, colour);
     qx_gamedata_line(c, q.u(0.08), q.v(0.98), q.u(0.5), q.v(0.98), t * 0.5, colour);
   } else if (name == "book") {
@@ -249,7 +256,8 @@ void backdrop(qx_gamedata_canvas& c) {
 
 // Lines of words centred on the picture from y: the first large in gold,
 // the others smaller in cream.
-void words(qx_gamedata_canvas& c, const std::vector<std::string>& text, int32_t y, int32_t first, qx_gamedata_rgb under) {
+void words(qx_gamedata_canvas& c, const std::vector<std::string>& text, int32_t y, int32_t first,
+           qx_gamedata_rgb under) {
   for (size_t i = 0; i < text.size(); ++i) {
     const qx_gamedata_rgb colour = i == 0 ? pal::gold : pal::cream;
     requirecontrast(colour, under, text[i]);
@@ -335,9 +343,9 @@ void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
     const qx_gamedata_rgb light = art.variant == 'b' ? pal::gold : qx_gamedata_mix(faceof, pal::cream, 45);
     const qx_gamedata_rgb dark = art.variant == 'b' ? pal::gold : qx_gamedata_mix(faceof, pal::ink, 55);
     qx_gamedata_roundrect(c, 0, 0, c.w, c.h, 0, in ? light : dark);
-    qx_gamedata_polygon(c, {0, 0, static_cast<double>(c.w), 0, c.w - inset, inset, inset, c.h - inset, 0,
-                            static_cast<double>(c.h)},
-                        in ? dark : light);
+    qx_gamedata_polygon(
+        c, {0, 0, static_cast<double>(c.w), 0, c.w - inset, inset, inset, c.h - inset, 0, static_cast<double>(c.h)},
+        in ? dark : light);
     qx_gamedata_roundrect(c, inset, inset, c.w - inset, c.h - inset, 0, faceof);
   }
   if (art.variant != 'd') requirecontrast(content, faceof, "a button");
@@ -347,7 +355,8 @@ void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
     qx_gamedata_centredtext(label, art.show, c.w / 2, c.h * 27 / 100, c.h * 45 / 100, c.w * 85 / 100, content);
     for (int32_t y = 0; y < c.h; ++y)
       for (int32_t x = 0; x < c.w; ++x)
-        qx_gamedata_blend(c, x + shift, y + shift, qx_gamedata_pixel(label, x, y), label.alpha[static_cast<size_t>(y) * c.w + x]);
+        qx_gamedata_blend(c, x + shift, y + shift, qx_gamedata_pixel(label, x, y),
+                          label.alpha[static_cast<size_t>(y) * c.w + x]);
   } else {
     const double s = std::min(c.w, c.h) * (art.alpha ? 0.5 : 0.72);
     icon(c, art.icon, {c.w / 2.0 - s / 2 + shift, c.h / 2.0 - s / 2 + shift, s}, content, faceof);
@@ -424,11 +433,17 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
   const bool surround = art.role == "pointer" || (art.role == "button" && art.alpha);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
-  if (art.role == "backdrop") drawbackdrop(c, art, spots);
-  else if (art.role == "logo") drawlogo(c, art);
-  else if (art.role == "box") drawbox(c, art);
-  else if (art.role == "button") drawbutton(c, art);
-  else if (art.role == "pointer") drawpointer(c, art);
-  else drawcard(c, art);
+  if (art.role == "backdrop")
+    drawbackdrop(c, art, spots);
+  else if (art.role == "logo")
+    drawlogo(c, art);
+  else if (art.role == "box")
+    drawbox(c, art);
+  else if (art.role == "button")
+    drawbutton(c, art);
+  else if (art.role == "pointer")
+    drawpointer(c, art);
+  else
+    drawcard(c, art);
   return c;
 }

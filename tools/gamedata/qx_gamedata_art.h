@@ -13,9 +13,9 @@
 #include "qx_gamedata_layout.h"
 
 struct qx_gamedata_art {
-  std::string role;  // one of the roles of qx_gamedata_artcheck
-  std::string icon;  // a drawing (back, onward, cross, check, gear, ...), or empty
-  std::string show;  // the words shown, '|' between lines, or empty
+  std::string role;    // one of the roles of qx_gamedata_artcheck
+  std::string icon;    // a drawing (back, onward, cross, check, gear, ...), or empty
+  std::string show;    // the words shown, '|' between lines, or empty
   char variant = 'a';  // buttons: a normal, b hover, c pressed, d disabled
   int32_t frame = 0;   // pointers: the animation frame, from 0
   int32_t w = 0, h = 0;

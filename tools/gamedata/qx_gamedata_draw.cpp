@@ -15,9 +15,7 @@ double linear(int32_t channel) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-double luminance(qx_gamedata_rgb c) {
-  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
+double luminance(qx_gamedata_rgb c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
 
 }  // namespace
 
@@ -30,7 +28,7 @@ qx_gamedata_canvas qx_gamedata_newcanvas(int32_t w, int32_t h, qx_gamedata_rgb c
   c.alpha.assign(count, opaque ? 255 : 0);
   for (size_t i = 0; i < count; ++i)
     c.rgb[i * 3] = static_cast<uint8_t>(colour.r), c.rgb[i * 3 + 1] = static_cast<uint8_t>(colour.g),
-    c.rgb[i * 3 + 2] = static_cast<uint8_t>(colour.b);
+              c.rgb[i * 3 + 2] = static_cast<uint8_t>(colour.b);
   return c;
 }
 

@@ -23,8 +23,10 @@ std::vector<std::string> qx_gamedata_layoutfaults(const std::string& page, const
   std::vector<std::string> faults;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const qx_gamedata_box& a = boxes[i];
-    if (a.x2 <= a.x1 || a.y2 <= a.y1) faults.push_back(page + ": " + describe(a) + " is empty");
-    else if (a.x1 < 0 || a.y1 < 0 || a.x2 > w || a.y2 > h) faults.push_back(page + ": " + describe(a) + " leaves the page");
+    if (a.x2 <= a.x1 || a.y2 <= a.y1)
+      faults.push_back(page + ": " + describe(a) + " is empty");
+    else if (a.x1 < 0 || a.y1 < 0 || a.x2 > w || a.y2 > h)
+      faults.push_back(page + ": " + describe(a) + " leaves the page");
     for (size_t j = i + 1; j < boxes.size(); ++j) {
       const qx_gamedata_box& b = boxes[j];
       if (a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2)
