@@ -4,7 +4,9 @@
 # morvatin.dat beside the program, where the game mounts it. The texts of
 # the four languages stand beside the manifest.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/gamedata/qx_gamedata_text.cpp)
+target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/gamedata/qx_gamedata_draw.cpp
+                                   tools/gamedata/qx_gamedata_art.cpp tools/gamedata/qx_gamedata_layout.cpp
+                                   tools/gamedata/qx_gamedata_text.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 
@@ -53,4 +55,19 @@ if(TARGET qx_test_support)
                    --pretend "f(\"bitmaps/nothere.lmd\", \"9x9x9x9x\");")
   set_tests_properties(qx_gamedata.a_name_missing_from_the_manifest_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "file bitmaps/nothere.lmd.*\n.*key 9x9x9x9x")
+endif()
+
+# The manifest's pages keep their zones, buttons, labels and the places the
+# game draws itself apart and on the page, and no picture shows its file
+# name; small manifests with one fault each are shown to fail.
+if(TARGET qx_test_support)
+  add_test(NAME qx_gamedata.pages_apart_and_pictures_named_by_what_they_show
+           COMMAND qx_gamedata --check ${CMAKE_SOURCE_DIR}/data/gamedata.txt)
+  add_test(NAME qx_gamedata.layout_and_word_faults_fail_the_check
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_check.sh $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/tests/support/gamedata)
+  # Portraits, items and scene objects, which later game data brings.
+  add_test(NAME qx_gamedata.portraits_items_and_scene_objects_are_drawn
+           COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/tests/support/gamedata/drawn/gamedata.txt
+                   ${CMAKE_BINARY_DIR}/gamedata-drawn ${CMAKE_BINARY_DIR}/gamedata-drawn.dat)
 endif()

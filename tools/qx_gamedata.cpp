@@ -2,6 +2,7 @@
 //
 //   qx_gamedata MANIFEST FOLDER ARCHIVE
 //   qx_gamedata --list MANIFEST
+//   qx_gamedata --check MANIFEST
 //
 // Every file of the manifest (data/gamedata.txt, which describes the lines
 // it takes) is written loose under FOLDER, with the engine's own writers:
@@ -9,11 +10,15 @@
 // locale and credits texts as UTF-16 little-endian with the byte-order
 // mark, from the language text files beside the manifest
 // (tools/gamedata/qx_gamedata_text.cpp). ARCHIVE then receives all of them
-// as one virtual file container. Pictures carry their file name, printed
-// with the DejaVu fonts through FreeType (tools/gamedata/qx_gamedata_glyphs.cpp).
-// Nothing depends on the time or the machine: the same manifest gives the
-// same bytes. --list checks the texts as well and prints what the manifest
-// makes, one "file NAME" or "key KEY" a line.
+// as one virtual file container. Pictures are drawn by the role the
+// manifest gives them (tools/gamedata/qx_gamedata_art.cpp), their words
+// printed with the DejaVu fonts through FreeType
+// (tools/gamedata/qx_gamedata_glyphs.cpp). Nothing depends on the time or
+// the machine: the same manifest gives the same bytes. --list checks the
+// texts as well and prints what the manifest makes, one "file NAME" or "key
+// KEY" a line. --check prints every page whose zones, labels and fixed
+// places overlap or leave the page, and every picture whose words are its
+// file name; it fails when it prints anything.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +33,12 @@
 #include <initializer_list>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "gamedata/qx_gamedata_art.h"
 #include "gamedata/qx_gamedata_glyphs.h"
+#include "gamedata/qx_gamedata_layout.h"
 #include "gamedata/qx_gamedata_text.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
@@ -52,6 +58,10 @@ constexpr int32_t kPageVersion = 1;
 struct zone {
   std::string name, text1, text2, cursor;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::string button;  // the normal picture of the button the game lays over it
+  std::string show;    // an object of the scene: its name, drawn on the backdrop
+  bool frame = false;  // the game draws into it: framed on the backdrop
+  std::string icon;    // a framed zone: the drawing beside it
 };
 struct label {
   std::string name, key;
@@ -62,12 +72,12 @@ struct page {
   int32_t w = 1024, h = 768, flag = 0, offx = 0, offy = 0;
   std::vector<zone> zones;
   std::vector<label> labels;
+  std::vector<qx_gamedata_box> fixed;  // what the game draws at fixed places
+  std::string show;                    // words of its backdrop
 };
 struct picture {
   std::string file;
-  int32_t w = 0, h = 0;
-  bool alpha = false;
-  int32_t shade = 100;  // brightness in percent of the name's colour
+  qx_gamedata_art art;
   const page* on = nullptr;  // a page background: its zones are drawn in
 };
 struct font {
@@ -105,6 +115,32 @@ std::string dataname(const std::string& name, const std::string& where) {
   return name;
 }
 
+// The words of a line: blank-separated, a double-quoted stretch kept whole
+// (show="Click to continue"); the quotes are dropped.
+std::vector<std::string> splitwords(const std::string& body, const std::string& where) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : body) {
+    if (c == '"') {
+      quoted = !quoted, any = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      if (any) words.push_back(word);
+      word.clear(), any = false;
+    } else {
+      word.push_back(c), any = true;
+    }
+  }
+  if (quoted) fail(where + ": a quote is not closed");
+  if (any) words.push_back(word);
+  return words;
+}
+
+bool flag(const std::vector<std::string>& words, size_t from, const std::string& name) {
+  return std::find(words.begin() + static_cast<std::ptrdiff_t>(std::min(from, words.size())), words.end(), name) !=
+         words.end();
+}
+
 std::string option(const std::vector<std::string>& words, size_t from, const std::string& key) {
   for (size_t i = from; i < words.size(); ++i)
     if (words[i].rfind(key + "=", 0) == 0) return words[i].substr(key.size() + 1);
@@ -135,6 +171,20 @@ qx_gamedata_fit fitoption(const std::string& value, const std::string& where) {
   return fit;
 }
 
+// What a picture line asks to be drawn: its role, drawing and words, its
+// size (words 2 and 3) and whether it has a transparent surround.
+qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, const std::string& where) {
+  qx_gamedata_art a;
+  a.role = role;
+  a.icon = option(w, 4, "icon");
+  a.show = option(w, 4, "show");
+  a.w = number(w[2], where);
+  a.h = number(w[3], where);
+  if (a.w < 1 || a.h < 1 || a.w > 4096 || a.h > 4096) fail(where + ": a picture is 1 to 4096 units a side");
+  a.alpha = flag(w, 4, "alpha");
+  return a;
+}
+
 manifest readmanifest(const std::string& path) {
   std::ifstream in(path);
   if (!in) fail("cannot read " + path);
@@ -142,10 +192,7 @@ manifest readmanifest(const std::string& path) {
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     const std::string where = path + ":" + std::to_string(n);
-    std::string body = line.substr(0, line.find('#'));
-    std::istringstream split(body);
-    std::vector<std::string> w;
-    for (std::string word; split >> word;) w.push_back(word);
+    const std::vector<std::string> w = splitwords(line.substr(0, line.find('#')), where);
     if (w.empty()) continue;
     const std::string& kind = w[0];
     auto need = [&](size_t count) {
@@ -156,21 +203,29 @@ manifest readmanifest(const std::string& path) {
       m.fonts.push_back({dataname(w[1], where), number(w[2], where), number(w[3], where), number(w[4], where)});
     } else if (kind == "picture") {
       need(4);
-      m.pictures.push_back({dataname(w[1], where), number(w[2], where), number(w[3], where),
-                            w.size() > 4 && w[4] == "alpha"});
+      m.pictures.push_back({dataname(w[1], where), art(w, option(w, 4, "role"), where)});
     } else if (kind == "button") {
+      // The variants a (normal), b (hover), c (pressed) and d (disabled),
+      // or those the letters= option names; suffix= ends every name.
       need(4);
-      const int32_t shades[] = {100, 135, 70, 45};
-      for (int i = 0; i < 4; ++i)
-        m.pictures.push_back({dataname(w[1] + static_cast<char>('a' + i) + ".lmd", where), number(w[2], where),
-                              number(w[3], where), w.size() > 4 && w[4] == "alpha", shades[i]});
+      const std::string letters = option(w, 4, "letters").empty() ? "abcd" : option(w, 4, "letters");
+      for (char c : letters) {
+        if (c < 'a' || c > 'd') fail(where + ": button letters are a to d");
+        picture p{dataname(w[1] + c + option(w, 4, "suffix") + ".lmd", where), art(w, "button", where)};
+        p.art.variant = c;
+        m.pictures.push_back(p);
+      }
     } else if (kind == "cursor") {
       need(5);
       const std::string letters = w[4] == "-" ? "" : w[4];
-      if (letters.empty()) m.pictures.push_back({dataname(w[1] + ".lmd", where), number(w[2], where),
-                                                 number(w[3], where), true});
-      for (char c : letters)
-        m.pictures.push_back({dataname(w[1] + c + ".lmd", where), number(w[2], where), number(w[3], where), true});
+      picture p{"", art(w, "pointer", where)};
+      p.art.alpha = true;
+      if (letters.empty()) p.file = dataname(w[1] + ".lmd", where), m.pictures.push_back(p);
+      for (size_t i = 0; i < letters.size(); ++i) {
+        p.file = dataname(w[1] + letters[i] + ".lmd", where);
+        p.art.frame = static_cast<int32_t>(i);
+        m.pictures.push_back(p);
+      }
     } else if (kind == "sound") {
       need(2);
       m.sounds.push_back(dataname(w[1], where));
@@ -182,7 +237,9 @@ manifest readmanifest(const std::string& path) {
       p.background = dataname(w[3], where);
       p.w = number(w[4], where);
       p.h = number(w[5], where);
+      if (p.w < 1 || p.h < 1 || p.w > 4096 || p.h > 4096) fail(where + ": a page is 1 to 4096 units a side");
       if (!option(w, 6, "flag").empty()) p.flag = number(option(w, 6, "flag"), where);
+      p.show = option(w, 6, "show");
       std::string offset = option(w, 6, "offset");
       if (!offset.empty()) {
         size_t comma = offset.find(',');
@@ -194,11 +251,17 @@ manifest readmanifest(const std::string& path) {
     } else if (kind == "zone") {
       need(6);
       if (m.pages.empty()) fail(where + ": a zone belongs to a page");
-      zone z{w[1], option(w, 6, "text1"), option(w, 6, "text2"), option(w, 6, "cursor")};
+      zone z;
+      z.name = w[1], z.text1 = option(w, 6, "text1"), z.text2 = option(w, 6, "text2"), z.cursor = option(w, 6, "cursor");
       z.x1 = number(w[2], where);
       z.y1 = number(w[3], where);
       z.x2 = number(w[4], where);
       z.y2 = number(w[5], where);
+      if (!option(w, 6, "button").empty()) z.button = dataname(option(w, 6, "button"), where);
+      z.show = option(w, 6, "show");
+      z.frame = flag(w, 6, "frame");
+      z.icon = option(w, 6, "icon");
+      if (!z.icon.empty() && !qx_gamedata_iconcheck(z.icon).empty()) fail(where + ": " + qx_gamedata_iconcheck(z.icon));
       m.pages.back().zones.push_back(z);
     } else if (kind == "label") {
       need(11);
@@ -208,6 +271,11 @@ manifest readmanifest(const std::string& path) {
       for (size_t i = 0; i < 8; ++i) *values[i] = number(w[3 + i], where);
       addkey(m, l.key, {}, where);
       m.pages.back().labels.push_back(l);
+    } else if (kind == "fixed") {
+      need(6);
+      if (m.pages.empty()) fail(where + ": a fixed place belongs to a page");
+      m.pages.back().fixed.push_back({w[1], number(w[2], where), number(w[3], where), number(w[4], where),
+                                      number(w[5], where)});
     } else if (kind == "key") {
       need(2);
       const qx_gamedata_fit fit = fitoption(option(w, 1, "fit"), where);
@@ -223,7 +291,13 @@ manifest readmanifest(const std::string& path) {
     const std::string file = "bitmaps/" + p.background;
     bool listed = false;
     for (const picture& q : m.pictures) listed = listed || q.file == file;
-    if (!listed) m.pictures.push_back({file, p.w, p.h, false, 100, &p});
+    if (listed) continue;
+    picture background{file, {"backdrop", "", p.show, 'a', 0, p.w, p.h, false}, &p};
+    m.pictures.push_back(background);
+  }
+  for (const picture& p : m.pictures) {
+    const std::string fault = qx_gamedata_artcheck(p.art);
+    if (!fault.empty()) fail(p.file + ": " + fault);
   }
   return m;
 }
@@ -236,90 +310,58 @@ uint32_t namehash(const std::string& s) {
   return h;
 }
 
-// A colour of its own for every name: hue from the hash, fixed saturation.
-void namecolour(const std::string& name, int32_t shade, int32_t rgb[3]) {
-  const uint32_t h = namehash(name);
-  const int32_t hue = static_cast<int32_t>(h % 360);
-  const int32_t v = 150 + static_cast<int32_t>((h >> 12) % 60);
-  const int32_t lo = v * 45 / 100;
-  const int32_t sector = hue / 60, f = hue % 60;
-  const int32_t up = lo + (v - lo) * f / 60, down = v - (v - lo) * f / 60;
-  const int32_t table[6][3] = {{v, up, lo}, {down, v, lo}, {lo, v, up}, {lo, down, v}, {up, lo, v}, {v, lo, down}};
-  for (int i = 0; i < 3; ++i) rgb[i] = std::min(255, table[sector][i] * shade / 100);
-}
-
-// The button letter of a variant stands out, so a screenshot tells them apart.
 std::string shownname(const std::string& file) {
   std::string base = file.substr(file.rfind('/') + 1);
   return base.substr(0, base.rfind('.'));
 }
 
-void writepicture(const picture& p) {
-  const int32_t bits = p.alpha ? 32 : 16;
-  const std::string stem = p.shade == 100 ? p.file : p.file.substr(0, p.file.size() - 5);
-  int32_t rgb[3];
-  namecolour(stem, p.shade, rgb);
-  std::vector<uint8_t> a(static_cast<size_t>(p.w) * p.h, 255);
-  std::vector<uint8_t> colour(static_cast<size_t>(p.w) * p.h * 3);
-  for (size_t i = 0; i < a.size(); ++i)
-    for (int c = 0; c < 3; ++c) colour[i * 3 + c] = static_cast<uint8_t>(rgb[c]);
-  auto put = [&](int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
-    if (x < 0 || y < 0 || x >= p.w || y >= p.h) return;
-    uint8_t* c = &colour[(static_cast<size_t>(y) * p.w + x) * 3];
-    c[0] = static_cast<uint8_t>(r), c[1] = static_cast<uint8_t>(g), c[2] = static_cast<uint8_t>(b);
+// A zone as the player sees it: a zone under a button takes the size of
+// the button's normal picture, as the game fits it.
+qx_gamedata_box fitted(const manifest& m, const page& p, const zone& z) {
+  qx_gamedata_box b{"zone " + z.name, z.x1, z.y1, z.x2, z.y2};
+  if (z.button.empty()) return b;
+  const picture* normal = nullptr;
+  for (const picture& q : m.pictures) normal = q.file == z.button ? &q : normal;
+  if (!normal) fail(p.file + ": zone " + z.name + ": no picture " + z.button);
+  b.x2 = z.x1 + normal->art.w, b.y2 = z.y1 + normal->art.h;
+  return b;
+}
+
+// The zones of a page as its backdrop shows them.
+std::vector<qx_gamedata_spot> spots(const manifest& m, const page* p) {
+  std::vector<qx_gamedata_spot> out;
+  if (!p) return out;
+  for (const zone& z : p->zones) {
+    const qx_gamedata_box b = fitted(m, *p, z);
+    out.push_back({z.show, z.icon, b.x1, b.y1, b.x2, b.y2, !z.button.empty(), z.frame});
+  }
+  return out;
+}
+
+// 16 bits a pixel, with an ordered 4 x 4 dither so that gradients do not
+// band.
+uint16_t rgb565(const uint8_t* rgb, size_t x, size_t y) {
+  static constexpr int32_t bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int32_t d = bayer[y % 4][x % 4];
+  auto level = [d](int32_t v, int32_t bits) {
+    const int32_t step = 1 << (8 - bits);
+    return std::min((v + d * step / 16) >> (8 - bits), (1 << bits) - 1);
   };
-  if (p.alpha) {
-    // An ellipse with a dark rim; outside it fully transparent.
-    const double cx = (p.w - 1) / 2.0, cy = (p.h - 1) / 2.0;
-    for (int32_t y = 0; y < p.h; ++y)
-      for (int32_t x = 0; x < p.w; ++x) {
-        const double dx = (x - cx) / (p.w / 2.0), dy = (y - cy) / (p.h / 2.0), d = dx * dx + dy * dy;
-        if (d > 1.0) a[static_cast<size_t>(y) * p.w + x] = 0;
-        else if (d > 0.8) put(x, y, rgb[0] / 3, rgb[1] / 3, rgb[2] / 3);
-      }
-  } else {
-    for (int32_t x = 0; x < p.w; ++x) put(x, 0, 0, 0, 0), put(x, p.h - 1, 0, 0, 0);
-    for (int32_t y = 0; y < p.h; ++y) put(0, y, 0, 0, 0), put(p.w - 1, y, 0, 0, 0);
-  }
-  const bool light = rgb[0] * 3 + rgb[1] * 6 + rgb[2] > 1400;
-  const int32_t ink = light ? 0 : 255;
-  if (p.on) {
-    // The page's zones, outlined and named, where the player can click.
-    const page& pg = *p.on;
-    for (const zone& z : pg.zones) {
-      for (int32_t x = z.x1; x <= z.x2; ++x)
-        for (int t = 0; t < 2; ++t) put(x, z.y1 + t, ink, ink, ink), put(x, z.y2 - t, ink, ink, ink);
-      for (int32_t y = z.y1; y <= z.y2; ++y)
-        for (int t = 0; t < 2; ++t) put(z.x1 + t, y, ink, ink, ink), put(z.x2 - t, y, ink, ink, ink);
-      qx_gamedata_printtext(z.name, z.x1 + 6, z.y1 + 4, 18, z.x2 - z.x1 - 8, [&](int32_t x, int32_t y, int32_t cover) {
-        if (x > z.x2 || y > z.y2) return;
-        put(x, y, (ink * cover + rgb[0] * (255 - cover)) / 255, (ink * cover + rgb[1] * (255 - cover)) / 255,
-            (ink * cover + rgb[2] * (255 - cover)) / 255);
-      });
-    }
-  }
-  // The file name, as large as fits: in the middle, or along the top of a
-  // page's background, clear of its zones.
-  const std::string text = shownname(p.file);
-  int32_t size = std::max(6, p.on ? std::min(40, p.h / 12) : p.h / 3);
-  while (size > 6 && qx_gamedata_textwidth(text, size) > p.w - 8) --size;
-  const int32_t width = qx_gamedata_textwidth(text, size);
-  const int32_t top = p.on ? size / 3 : (p.h - size) / 2;
-  qx_gamedata_printtext(text, (p.w - width) / 2, top, size, p.w, [&](int32_t x, int32_t y, int32_t cover) {
-    if (x < 0 || y < 0 || x >= p.w || y >= p.h || a[static_cast<size_t>(y) * p.w + x] == 0) return;
-    const uint8_t* c = &colour[(static_cast<size_t>(y) * p.w + x) * 3];
-    put(x, y, (ink * cover + c[0] * (255 - cover)) / 255, (ink * cover + c[1] * (255 - cover)) / 255,
-        (ink * cover + c[2] * (255 - cover)) / 255);
-  });
-  qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), p.w, p.h, bits);
+  return static_cast<uint16_t>(level(rgb[0], 5) << 11 | level(rgb[1], 6) << 5 | level(rgb[2], 5));
+}
+
+void writepicture(const manifest& m, const picture& p) {
+  const qx_gamedata_canvas c = qx_gamedata_drawart(p.art, spots(m, p.on));
+  const int32_t bits = p.art.alpha ? 32 : 16;
+  qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), c.w, c.h, bits);
   if (!b) fail("cannot create " + p.file);
-  for (size_t i = 0; i < a.size(); ++i) {
-    const uint8_t* c = &colour[i * 3];
+  for (size_t i = 0; i < c.alpha.size(); ++i) {
+    const uint8_t* rgb = &c.rgb[i * 3];
     if (bits == 32) {
       uint8_t* px = b->picture + i * 4;
-      px[0] = a[i], px[1] = c[0], px[2] = c[1], px[3] = c[2];
+      px[0] = c.alpha[i], px[1] = rgb[0], px[2] = rgb[1], px[3] = rgb[2];
     } else {
-      const int32_t word = (c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3;
+      const uint16_t word = rgb565(rgb, i % static_cast<size_t>(c.w), i / static_cast<size_t>(c.w));
       b->picture[i * 2] = static_cast<uint8_t>(word), b->picture[i * 2 + 1] = static_cast<uint8_t>(word >> 8);
     }
   }
@@ -431,6 +473,44 @@ std::vector<qx_gamedata_texts> readtexts(const manifest& m, const std::filesyste
   return all;
 }
 
+// The boxes of a page as the player sees it: zones with the buttons laid
+// over them (and their shadows), framed zones with their frames, labels a
+// line of their font, and the fixed places the game draws.
+std::vector<qx_gamedata_box> boxes(const manifest& m, const page& p) {
+  std::vector<qx_gamedata_box> out;
+  const std::vector<qx_gamedata_spot> drawn = spots(m, &p);
+  for (size_t i = 0; i < p.zones.size(); ++i) {
+    qx_gamedata_box b = qx_gamedata_spotbox(drawn[i]);
+    b.name = "zone " + p.zones[i].name;
+    out.push_back(b);
+  }
+  for (const label& l : p.labels) {
+    if (l.font < 0 || static_cast<size_t>(l.font) >= m.fonts.size()) fail(p.file + ": label " + l.name + ": no font");
+    const font& f = m.fonts[static_cast<size_t>(l.font)];
+    const int32_t width = l.width * f.cellw;
+    const int32_t left = l.align == 1 ? l.x - width / 2 : l.align == 2 ? l.x - width : l.x;
+    out.push_back({"label " + l.name, left, l.y, left + width, l.y + f.cellh});
+  }
+  for (const qx_gamedata_box& f : p.fixed) out.push_back({"fixed " + f.name, f.x1, f.y1, f.x2, f.y2});
+  return out;
+}
+
+int32_t check(const manifest& m) {
+  std::vector<std::string> faults;
+  for (const page& p : m.pages)
+    for (const std::string& f : qx_gamedata_layoutfaults(p.file, boxes(m, p), p.w, p.h)) faults.push_back(f);
+  for (const picture& p : m.pictures)
+    if (qx_gamedata_showsfilename(p.file, p.art.show)) faults.push_back(p.file + ": shows its file name");
+  for (const page& p : m.pages)
+    for (const zone& z : p.zones)
+      if (qx_gamedata_showsfilename("bitmaps/" + p.background, z.show))
+        faults.push_back(p.file + ": zone " + z.name + " shows a file name");
+  for (const std::string& f : faults) std::printf("%s\n", f.c_str());
+  if (faults.empty()) std::printf("qx_gamedata: %zu pages laid out apart, %zu pictures drawn by their role\n",
+                                  m.pages.size(), m.pictures.size());
+  return faults.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 void list(const manifest& m) {
@@ -453,8 +533,9 @@ int main(int argc, char** argv) {
     list(m);
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(readmanifest(argv[2]));
   if (argc != 4) {
-    std::fprintf(stderr, "usage: qx_gamedata MANIFEST FOLDER ARCHIVE | --list MANIFEST\n");
+    std::fprintf(stderr, "usage: qx_gamedata MANIFEST FOLDER ARCHIVE | --list MANIFEST | --check MANIFEST\n");
     return 2;
   }
   const std::filesystem::path manifestpath = std::filesystem::absolute(argv[1]);
@@ -477,7 +558,7 @@ int main(int argc, char** argv) {
     files.push_back(file);
   };
   for (const font& f : m.fonts) once(f.file), writefont(f);
-  for (const picture& p : m.pictures) once(p.file), writepicture(p);
+  for (const picture& p : m.pictures) once(p.file), writepicture(m, p);
   for (const page& p : m.pages) once(p.file), writepage(p);
   for (const std::string& s : m.sounds) once(s), writesound(s);
   for (const qx_gamedata_texts& t : texts) qx_gamedata_writetexts(t, m.keys, files);

@@ -218,7 +218,7 @@ TEST_F(ge_newprofil_f, a_stroke_draws_a_line_shown_enlarged) {
   for (auto [x, y] : ink) columns.insert(x);
   for (int32_t x = 2; x <= 21; ++x) EXPECT_TRUE(columns.count(x)) << x;
   expectshown(ink);
-  expectframe(0x9A86E8EE, "stroke");
+  expectframe(0x3B5773F3, "stroke");
 }
 
 // Only what falls inside the 48 x 24 picture stays of a stroke that starts

@@ -87,16 +87,23 @@ class ge_test_profilfixture : public qx_test_pages {
   static uint16_t pixelat(int32_t x, int32_t y) {
     return static_cast<uint16_t*>(qx_screen_getbuffer())[y * qx_screen_getsizex() + x];
   }
-  // Whether the picture file is what the screen shows at (x, y): the screen
-  // 3 pixels in against the file's pixel there (inside the one-pixel border
-  // of the generated pictures, where each file has a colour of its own).
+  // Whether the picture file is what the screen shows at (x, y): every
+  // opaque pixel of the file against the screen's pixel there.
   static bool shows(int32_t x, int32_t y, const char* file) {
     qx_tbitmap* picture = qx_bitmap_load(file);
     EXPECT_NE(picture, nullptr) << file;
-    int32_t a = 0, r = 0, g = 0, b = 0;
-    qx_bitmap_getpixel(picture, 3, 3, &a, &r, &g, &b);
+    if (!picture) return false;
+    bool same = true;
+    const int32_t w = qx_bitmap_getsizex(picture), h = qx_bitmap_getsizey(picture);
+    for (int32_t py = 0; py < h && same; ++py)
+      for (int32_t px = 0; px < w && same; ++px) {
+        int32_t a = 0, r = 0, g = 0, b = 0;
+        qx_bitmap_getpixel(picture, px, py, &a, &r, &g, &b);
+        if (a == 255 && x + px < qx_screen_getsizex() && y + py < qx_screen_getsizey())
+          same = pixelat(x + px, y + py) == ((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+      }
     qx_bitmap_free(picture);
-    return pixelat(x + 3, y + 3) == ((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+    return same;
   }
 
   qx_test_folder folder;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,22 @@ int32_t render(FT_Face face, uint32_t code, int32_t x, int32_t baseline, const q
       if (cover) plot(x + g->bitmap_left + static_cast<int32_t>(col), baseline - g->bitmap_top + static_cast<int32_t>(row), cover);
     }
   return static_cast<int32_t>(g->advance.x >> 6);
+}
+
+// The code points of UTF-8 text; a broken sequence reads as its bytes.
+std::vector<uint32_t> codes(const std::string& text) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if ((c & 0xE0) == 0xC0 && (next & 0xC0) == 0x80) {
+      out.push_back(static_cast<uint32_t>((c & 0x1F) << 6 | (next & 0x3F)));
+      ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ void qx_gamedata_printtext(const std::string& text, int32_t x, int32_t y, int32_
   FT_Set_Pixel_Sizes(bold, 0, static_cast<FT_UInt>(size));
   const int32_t ascender = static_cast<int32_t>(bold->size->metrics.ascender >> 6);
   int32_t pen = 0;
-  for (unsigned char c : text) {
+  for (uint32_t c : codes(text)) {
     if (pen >= maxwidth) break;
     pen += render(bold, c, x + pen, y + ascender * 85 / 100, [&](int32_t px, int32_t py, int32_t cover) {
       if (px - x < maxwidth) plot(px, py, cover);
@@ -91,7 +108,7 @@ void qx_gamedata_printtext(const std::string& text, int32_t x, int32_t y, int32_
 int32_t qx_gamedata_textwidth(const std::string& text, int32_t size) {
   FT_Set_Pixel_Sizes(bold, 0, static_cast<FT_UInt>(size));
   int32_t width = 0;
-  for (unsigned char c : text) {
+  for (uint32_t c : codes(text)) {
     const FT_UInt index = FT_Get_Char_Index(bold, c);
     if (index != 0 && FT_Load_Glyph(bold, index, FT_LOAD_DEFAULT) == 0)
       width += static_cast<int32_t>(bold->glyph->advance.x >> 6);

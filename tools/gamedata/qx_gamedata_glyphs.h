@@ -21,7 +21,7 @@ void qx_gamedata_glyphsclose();
 // A code the font lacks plots nothing.
 void qx_gamedata_printglyph(int32_t code, int32_t cellw, int32_t cellh, const qx_gamedata_plot& plot);
 
-// A line of ASCII text in the bold face, its top at (x, y), pixel height
+// A line of UTF-8 text (two-byte sequences: Latin-1) in the bold face, its top at (x, y), pixel height
 // size, cut at maxwidth pixels.
 void qx_gamedata_printtext(const std::string& text, int32_t x, int32_t y, int32_t size, int32_t maxwidth,
                            const qx_gamedata_plot& plot);
