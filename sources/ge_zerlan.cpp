@@ -2,13 +2,19 @@
 // design-coordinate scaling.
 #include "ge_zerlan.hpp"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "ge_gameengine.hpp"
+#include "ge_messagebox.hpp"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_mem.h"
 #include "qx_screen.h"
+#include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -174,18 +180,47 @@ void ge_zerlan::eraseprofile(int32_t index) {
 void ge_zerlan::loadprofiles() {
   void* block = nullptr;
   int32_t size = 0;
+  bool taken = false;
   if (qx_driver_memorycardload(GE_ZERLAN_SAVENAME, &block, &size) == 1 && block) {
     // A record written by something else may be shorter than the profile:
     // it is not taken, and the record in memory stays.
-    if (size >= GE_PROFILE_SIZE) ge_profiles_read(&profiles, static_cast<const uint8_t*>(block));
+    taken = size >= GE_PROFILE_SIZE;
+    if (taken) ge_profiles_read(&profiles, static_cast<const uint8_t*>(block));
   }
   if (block) qx_mem_dealloc(block, kSource, __LINE__);
+  if (taken) return;
+  // Whatever lies under the record's name and could not be taken (damaged,
+  // cut short, not a record, too large to be one) is kept beside it rather
+  // than written over by the next save. No file: a first start, nothing to say.
+  char kept[512];
+  const int32_t moved = qx_driver_memorycardsetaside(GE_ZERLAN_SAVENAME, kept);
+  if (moved == 0) return;
+  std::string line = "zerlan: the saved profiles could not be read; ";
+  if (moved == 1) line += std::string("the file is kept as ") + kept;
+  else line += std::string("the file in ") + qx_driver_getsavefolder() + " could not be kept aside";
+  ge_zerlan_report((line + "; the game starts with no profile").c_str());
 }
 
 void ge_zerlan::saveprofiles() {
   uint8_t bytes[GE_PROFILE_SIZE];
   ge_profiles_write(profiles, bytes);
-  qx_driver_memorycardsave(GE_ZERLAN_SAVENAME, bytes, GE_PROFILE_SIZE);
+  if (qx_driver_memorycardsave(GE_ZERLAN_SAVENAME, bytes, GE_PROFILE_SIZE) == 1) return;
+  const std::string line = std::string("zerlan: the profiles could not be saved in ") + qx_driver_getsavefolder() +
+                           "; what was played since the last save will be lost at the end of the game";
+  ge_zerlan_report(line.c_str());
+  // The box needs the game's frames; a player who is leaving is not held
+  // back by it, and a box already open is not stacked.
+  const ge_gameengine* engine = ge_gameengine::peekinstance();
+  if (engine && !engine->isquit() && !ge_messagebox_isopen())
+    ge_messagebox_ask(GE_ZERLAN_SAVEFAILED, GE_MESSAGEBOX_NOTICE, 0);
+}
+
+void ge_zerlan_report(const char* text) {
+  qx_winbox_printconsol(text);
+  if (qx_sys_getdebugmode() == 0) {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+  }
 }
 
 // ---- Scaling ----

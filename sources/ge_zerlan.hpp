@@ -113,9 +113,14 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
   // Resets slot 0 or 1 and saves the record (saved with any index).
   void eraseprofile(int32_t index);
   // The saved record over the one in memory; a missing, damaged or short
-  // record leaves it as it was.
+  // record leaves it as it was. A file that is there but cannot be taken is
+  // moved aside (qx_driver_memorycardsetaside) before the next save could
+  // write over it, and the console says where it went.
   void loadprofiles();
-  // Writes the record as the save record "zerlan".
+  // Writes the record as the save record "zerlan". When it cannot be
+  // written the console says so, and so does a notice box (GE_ZERLAN_SAVEFAILED)
+  // while the game runs its frames and the player is not leaving: each
+  // time, since every failed save loses what the player did.
   void saveprofiles();
 
  private:
@@ -126,6 +131,12 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
 
 // The name of the save record.
 inline constexpr const char* GE_ZERLAN_SAVENAME = "zerlan";
+// The locale key of the notice that the profiles could not be saved.
+inline constexpr const char* GE_ZERLAN_SAVEFAILED = "svfail01";
+
+// A line for the person running the game: on the console and on standard
+// error (where console lines go only in debug mode).
+void ge_zerlan_report(const char* text);
 
 // Design coordinates to the screen: x * width / 1024 and y * height / 768 in
 // 32-bit arithmetic, truncated toward zero.
@@ -135,5 +146,7 @@ int32_t ge_zerlan_scaley(int32_t y);
 // The program entry with its command line: starts the driver (4 MB heap,
 // the line with every blank a comma), installs the engine without a splash,
 // runs the game when the install allows it, uninstalls the engine and stops
-// the driver. Always 0.
+// the driver. The game runs only while it holds the save folder's lock, so
+// that a second copy cannot write over the first one's profiles: a second
+// copy says so and ends with 1. Otherwise 0.
 int32_t ge_zerlan_main(const char* commandline);

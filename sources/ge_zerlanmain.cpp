@@ -1,6 +1,7 @@
 // ge_zerlan: the program entry and the game's run from screen set-up to
 // tear-down.
 #include <cstring>
+#include <string>
 
 #include "ge_audio.hpp"
 #include "ge_cursor.hpp"
@@ -95,6 +96,7 @@ int32_t ge_zerlan_main(const char* commandline) {
   qx_driver_setexternplugin(host);
 
   qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+  int32_t status = 0;
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
     // A text console (QX_DRIVER=console) runs the engine's console entry
     // instead of the game: the command line opened by its extension or run
@@ -102,8 +104,17 @@ int32_t ge_zerlan_main(const char* commandline) {
     // after its prompt when the line is empty.
     // Without a display only an input recording can play the game; with
     // neither there is nobody to answer its first question.
+    // Two copies of the game on one save folder would each write back the
+    // record they hold over what the other saved: the second one stays out.
+    // A folder where no lock can be taken is one where nothing can be saved
+    // either, so the game still runs (and says when a save fails).
     if (qx_driver_isconsolemode()) {
       qx_kestools_compilermain();
+    } else if (qx_driver_locksavefolder() == 0) {
+      const std::string line = std::string("zerlan: another copy of the game is running with the save folder ") +
+                               qx_driver_getsavefolder() + "; only one may run at a time";
+      ge_zerlan_report(line.c_str());
+      status = 1;
     } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
       qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
     } else {
@@ -116,5 +127,6 @@ int32_t ge_zerlan_main(const char* commandline) {
   // The driver's stop frees the back buffer and the mode list through the
   // screen's link: the screen is detached after it.
   qx_screen_uninstall();
-  return 0;
+  qx_driver_unlocksavefolder();
+  return status;
 }

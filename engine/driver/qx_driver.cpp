@@ -153,7 +153,7 @@ nameout<R, A...> dispatchout(int32_t op, R (*fn)(char*, A...)) { return {op, fn}
 constexpr int32_t kRecordHeader = 16;
 constexpr int32_t kRecordMethod = 3;
 // A record never unpacks to more than this; a larger claim is damage.
-constexpr int32_t kRecordMaxSize = 64 << 20;
+constexpr int32_t kRecordMaxSize = QX_LOWDRIVER_RECORDMAXSIZE;
 
 // Record names become file names: 1 to 64 letters, digits, "_" or "-".
 bool recordname(const char* name) {
@@ -266,7 +266,7 @@ qx_tlowdriver fronttable() {
 }
 
 void printconsol(const char* text) { qx_winbox_printconsol(text); }
-void* memalloc(uint32_t size, const char* file, int32_t line) { return qx_mem_clearalloc(size, file, line); }
+void* memalloc(uint32_t size, const char* file, int32_t line) { return qx_mem_tryclearalloc(size, file, line); }
 void memdealloc(void* block, const char* file, int32_t line) { qx_mem_dealloc(block, file, line); }
 int32_t soundread(qx_tsound* sound, qx_tsounddata* data) { return F.soundreader ? F.soundreader(sound, data) : -1; }
 
@@ -480,6 +480,9 @@ int32_t qx_driver_memorycardsave(const char* name, const void* data, int32_t siz
 // 1 loaded (the caller frees *data with qx_mem_dealloc), 0 not a save
 // record, -1 nothing to read, -2 damaged. A payload of any packed size is
 // taken when sizes and checksum hold and it unpacks to the stated size.
+// A stated size that the payload could not give even at the compressor's
+// highest ratio is damage found before anything is allocated, and the
+// block for the bytes is asked for softly: a record never ends the program.
 int32_t qx_driver_memorycardload(const char* name, void** data, int32_t* size) {
   if (data) *data = nullptr;
   if (size) *size = 0;
@@ -505,7 +508,8 @@ int32_t qx_driver_memorycardload(const char* name, void** data, int32_t* size) {
   if (packed <= 0 || packed > length - kRecordHeader) return fail(-2);
   if (qx_dsp_getcrc(record + 8, packed + 8) != crc) return fail(-2);
   if (unpacked <= 0 || unpacked > kRecordMaxSize) return fail(-2);
-  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked), kSource, __LINE__));
+  if (int64_t{unpacked} > int64_t{packed} * qx_crunch_maxexpansion) return fail(-2);
+  auto* out = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(unpacked), kSource, __LINE__));
   if (!out) return fail(-2);
   const uint8_t* src = record + kRecordHeader;
   uint8_t* dst = out;
@@ -531,5 +535,20 @@ const char* qx_driver_getbackendname() { return low()->name; }
 const qx_tlowdriver* qx_driver_getbackend() { return low(); }
 
 const char* qx_driver_getsavefolder() { return qx_lowdriver_savefolder(); }
+
+int32_t qx_driver_memorycardsetaside(const char* name, char* kept) {
+  if (kept) kept[0] = 0;
+  if (!recordname(name)) {
+    refusename("qx_driver_memorycardsetaside", name);
+    return 0;
+  }
+  // Records a plug-in hands over are not files of the back end.
+  if (hook(OP_memorycardload)) return 0;
+  return qx_lowdriver_recordsetaside(name, kept);
+}
+
+int32_t qx_driver_locksavefolder() { return qx_lowdriver_locksavefolder(); }
+
+void qx_driver_unlocksavefolder() { qx_lowdriver_unlocksavefolder(); }
 
 const char* qx_driver_getprogramfolder() { return qx_lowdriver_programfolder(); }

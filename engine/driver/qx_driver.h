@@ -210,6 +210,17 @@ const char* qx_driver_getopname(int32_t i);
 const char* qx_driver_getbackendname();
 // The folder save records are kept in (created on the first save).
 const char* qx_driver_getsavefolder();
+// Moves the file of a save record that could not be used out of the way,
+// so that the next save does not write over it: it keeps its name with
+// ".damaged" (then ".damaged.1", ...) added. 1 with the new path in kept
+// (512 bytes), 0 when there is no such file (or a plug-in hook supplies the
+// records), -1 when it cannot be moved.
+int32_t qx_driver_memorycardsetaside(const char* name, char* kept);
+// One program at a time per save folder: an advisory lock on a file in it,
+// held until unlocked or the process ends. 1 held, 0 held by another
+// process, -1 no lock can be taken there (a folder that cannot be written).
+int32_t qx_driver_locksavefolder();
+void qx_driver_unlocksavefolder();
 // The folder of the program file, without a final "/".
 const char* qx_driver_getprogramfolder();
 

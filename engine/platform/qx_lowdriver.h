@@ -125,7 +125,9 @@ struct qx_tlowdriverservices {
   void (*directconsol)();                 // the console shown full screen (fatal ends)
   int32_t (*getdebugmode)();              // 0 quiet, 1 and 2 report more
   // Engine blocks (tracked, inside the script address space), for results
-  // a back end hands to the engine; file and line name the caller.
+  // a back end hands to the engine; file and line name the caller. Sizes
+  // may come from outside data: a block the heap cannot give is null after
+  // one console line, never the heap's fatal report.
   void* (*memalloc)(uint32_t size, const char* file, int32_t line);
   void (*memdealloc)(void* block, const char* file, int32_t line);
   // The engine's CRC-32 (reflected 0xEDB88320, start 0, no final
@@ -193,3 +195,27 @@ const char* qx_lowdriver_programpath();
 const char* qx_lowdriver_programfolder();
 // Save folder: $XDG_DATA_HOME (or ~/.local/share) / program name.
 const char* qx_lowdriver_savefolder();
+
+// Save records: the most bytes a record unpacks to, and the longest record
+// file, its 16-byte header and the most a payload of that size packs to
+// (the packing destination's 2 n + 65,536). A longer file is refused before
+// anything is allocated for it.
+constexpr int32_t QX_LOWDRIVER_RECORDMAXSIZE = 64 << 20;
+constexpr int32_t QX_LOWDRIVER_RECORDMAXFILE = 16 + 2 * QX_LOWDRIVER_RECORDMAXSIZE + 65536;
+
+// Moves the file of the named save record out of the way, to its name with
+// ".damaged" added or, when that is taken, ".damaged.1", ".damaged.2", ...
+// (up to 999, never over a file): 1 with the new path in kept (512 bytes),
+// 0 when the record has no regular file, -1 when it cannot be moved (it
+// stays where it was).
+int32_t qx_lowdriver_recordsetaside(const char* name, char* kept);
+
+// The save folder's lock, so that two copies of the program never write
+// over each other's records: an exclusive advisory lock (flock) on the file
+// "morvatin.lock" in the save folder, made with the folder when missing.
+// 1 held by this process (taken now or earlier), 0 held by another process,
+// -1 no lock file can be made or opened there. Kept until
+// qx_lowdriver_unlocksavefolder or the end of the process; a lock held on
+// another folder (the environment changed since) is given up first.
+int32_t qx_lowdriver_locksavefolder();
+void qx_lowdriver_unlocksavefolder();

@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -639,15 +640,29 @@ bool validrecordname(const char* name) {
 
 std::string recordpath(const char* name) { return savefolder() + "/morvatin_" + name + ".sav"; }
 
-// Reads the whole record file into a block of the allocation interface.
+// Makes the save folder and the folders above it, private to the user.
+void makesavefolder(const std::string& folder) {
+  for (size_t i = 1; i <= folder.size(); ++i)
+    if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0700);
+}
+
+// Reads the whole record file into a block of the allocation interface. A
+// file longer than any record can be is refused before anything is
+// allocated for it.
 int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
   if (data) *data = nullptr;
   if (size) *size = 0;
   if (!validrecordname(name) || !data || !size) return 0;
-  FILE* f = openregular(recordpath(name).c_str(), O_RDONLY, "rb");
+  const std::string path = recordpath(name);
+  FILE* f = openregular(path.c_str(), O_RDONLY, "rb");
   if (!f) return 0;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || st.st_size <= 0 || st.st_size > INT32_MAX) {
+  const bool stated = fstat(fileno(f), &st) == 0;
+  if (!stated || st.st_size <= 0 || st.st_size > QX_LOWDRIVER_RECORDMAXFILE) {
+    if (stated && st.st_size > QX_LOWDRIVER_RECORDMAXFILE) {
+      qx_lowdriver_services()->printconsol("qx_driver_memorycardload error: the record file is too large:");
+      qx_lowdriver_services()->printconsol(path.c_str());
+    }
     std::fclose(f);
     return 0;
   }
@@ -672,9 +687,7 @@ int32_t px_memorycardload(const char* name, void** data, int32_t* size) {
 // one, so a failed write leaves the previous record as it was.
 int32_t px_memorycardsave(const char* name, const void* data, int32_t size) {
   if (!validrecordname(name) || !data || size <= 0) return 0;
-  const std::string folder = savefolder();
-  for (size_t i = 1; i <= folder.size(); ++i)
-    if (i == folder.size() || folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0700);
+  makesavefolder(savefolder());
   std::string path = recordpath(name);
   char temp[kTextSize];
   void* stream = px_filecreatetemporary(path.c_str(), temp);
@@ -687,6 +700,84 @@ int32_t px_memorycardsave(const char* name, const void* data, int32_t size) {
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && st.st_size > 0 ? 1 : 0;
+}
+
+// Renames from to to unless to exists: 0, or the error (EEXIST when taken).
+int renamenew(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace rename: a new link refuses a taken
+  // name just as well.
+  if (link(from, to) != 0) return errno;
+  unlink(from);
+  return 0;
+}
+
+int32_t recordsetaside(const char* name, char* kept) {
+  if (kept) kept[0] = 0;
+  if (!validrecordname(name)) return 0;
+  const std::string path = recordpath(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  for (int32_t n = 0; n < 1000; ++n) {
+    const std::string to = path + ".damaged" + (n ? "." + std::to_string(n) : std::string());
+    int error = renamenew(path.c_str(), to.c_str());
+    if (error == 0) {
+      settext(kept, to);
+      return 1;
+    }
+    if (error != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// The save folder's lock: the open lock file, and the folder it locks.
+struct savelock {
+  std::mutex mutex;
+  int fd = -1;
+  std::string folder;
+};
+
+savelock& SL() {
+  static savelock l;
+  return l;
+}
+
+void unlocksavefolder(savelock& l) {
+  if (l.fd >= 0) close(l.fd);  // closing the only descriptor releases the lock
+  l.fd = -1;
+  l.folder.clear();
+}
+
+// The lock belongs to the open file, not to the process: a second open of
+// the same file, here or in another process, is refused while it is held.
+// The descriptor is not inherited by programs this one starts.
+int32_t locksavefolder() {
+  savelock& l = SL();
+  std::lock_guard<std::mutex> guard(l.mutex);
+  const std::string folder = savefolder();
+  if (l.fd >= 0 && l.folder == folder) return 1;
+  unlocksavefolder(l);
+  makesavefolder(folder);
+  const std::string path = folder + "/morvatin.lock";
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
+  // A folder that cannot be written still locks through a file already there.
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? 0 : -1;
+  }
+  l.fd = fd;
+  l.folder = folder;
+  return 1;
 }
 
 // ---- Libraries ----
@@ -1196,4 +1287,14 @@ const char* qx_lowdriver_savefolder() {
   static thread_local std::string folder;
   folder = savefolder();
   return folder.c_str();
+}
+
+int32_t qx_lowdriver_recordsetaside(const char* name, char* kept) { return recordsetaside(name, kept); }
+
+int32_t qx_lowdriver_locksavefolder() { return locksavefolder(); }
+
+void qx_lowdriver_unlocksavefolder() {
+  savelock& l = SL();
+  std::lock_guard<std::mutex> guard(l.mutex);
+  unlocksavefolder(l);
 }

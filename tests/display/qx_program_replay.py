@@ -7,10 +7,13 @@ background and back there (the display is given up and restored with a
 new, black back buffer), moves the mouse late and closes the window, and
 with every presented frame written as a PNG (QX_HEADLESS_DUMP). The program
 must play the recording to its end and end cleanly on the close, draw every
-frame it presents, and show the language page again after the restore.
+frame it presents, and show the language page again after the restore. Then,
+with the save folder's lock held by this process, a second copy is started
+with the same recording: it must say so and end with a failure status.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_program_replay.py program
 """
+import fcntl
 import os
 import subprocess
 import sys
@@ -58,8 +61,20 @@ def main():
         before, after = images[AWAY - 6], images[BACK]
         share = differing(before, after)
         check(share < 0.01, "the language page drawn again after the restore (%.4f of the pixels differ)" % share)
+        # Both are drawn over the same night-blue backdrop: the emblem and the
+        # words differ, a good part of the screen but not most of it.
         share = differing(images[12], images[2])
-        check(share > 0.5, "the logo and the language page are different pictures (%.4f differ)" % share)
+        check(share > 0.05, "the logo and the language page are different pictures (%.4f differ)" % share)
+        second_copy(program, folder, env)
+
+
+def second_copy(program, folder, env):
+    saves = os.path.join(folder, os.path.basename(program))
+    with open(os.path.join(saves, "morvatin.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        proc = subprocess.run([program], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
+    check(proc.returncode == 1, "a second copy on a locked save folder fails (%d)" % proc.returncode)
+    check("another copy of the game is running" in proc.stderr, "it says why: %r" % proc.stderr[-300:])
 
 
 main()

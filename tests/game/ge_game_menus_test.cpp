@@ -59,7 +59,7 @@ class ge_game_menus_f : public ge_test_frontfixture {
   // Plays the script around the flow, every frame lasting the harness's
   // frame time; the pages it loaded, in order, as the console lines (on
   // standard error in debug mode) trace them. Counts the question boxes
-  // shown.
+  // shown and keeps what went to standard error.
   template <typename F>
   pages play(const std::vector<ge_test_step>& script, F flow) {
     ge_test_player player(true);
@@ -67,7 +67,8 @@ class ge_game_menus_f : public ge_test_frontfixture {
     player.watch("ge_messagebox");
     testing::internal::CaptureStderr();
     flow();
-    std::istringstream lines(testing::internal::GetCapturedStderr());
+    console = testing::internal::GetCapturedStderr();
+    std::istringstream lines(console);
     pages loaded;
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("pages/", 0) == 0) loaded.push_back(line);
@@ -108,6 +109,7 @@ class ge_game_menus_f : public ge_test_frontfixture {
   ge_game* game = nullptr;
   ge_profiles* profiles = nullptr;
   int32_t boxes = 0;  // question boxes the last script saw
+  std::string console;  // standard error while the last script played
 };
 
 }  // namespace
@@ -130,6 +132,26 @@ TEST_F(ge_game_menus_f, language_choice_sets_the_engine_language_and_saves_the_r
     EXPECT_EQ(profiles->language, r.byte);
     EXPECT_EQ(saved().language, r.byte);
     EXPECT_EQ(saved().spare, 0);
+    expectclean();
+  }
+}
+
+// A save that fails is told to the player in a notice box and on standard
+// error, every time: here the save folder cannot be made, as a file
+// stands in its place.
+TEST_F(ge_game_menus_f, a_failed_save_is_told_each_time_in_a_notice_and_on_the_console) {
+  const std::string blocked = folder.folder + "blocked";
+  qx_test_writefile(blocked, {});
+  setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+  const ge_test_step notice = ge_test_clickat("ge_messagebox", 416 + 40, kBoxY);
+  for (const char* zone : {"francais", "anglais"}) {
+    SCOPED_TRACE(zone);
+    startwith(GE_LANGUAGE_NONE, 0, 0);
+    // Only the one-button notice has a button where the click answers it.
+    play({ge_test_click("pages/langue.pge", zone), notice}, [&] { game->chooselanguage(); });
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(console.find("zerlan: the profiles could not be saved in " + std::string(blocked)),
+              std::string::npos) << console;
     expectclean();
   }
 }

@@ -4,6 +4,8 @@
 // damaged and short records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -306,6 +308,65 @@ TEST_F(ge_zerlan_profile, load_takes_a_full_record_and_ignores_anything_else) {
     EXPECT_EQ(game.getprofiles()->language, r.taken ? GE_LANGUAGE_DE : 0);
     EXPECT_EQ(game.getprofiles()->slot[1].story, r.taken ? 0 : 42);
   }
+}
+
+// A file under the record's name that cannot be taken is moved beside it
+// before a save could write over it, and the console says so once; the
+// game goes on with no profile.
+TEST_F(ge_zerlan_profile, a_file_that_cannot_be_taken_is_kept_beside_and_told_once) {
+  game.getprofiles()->slot[0].score = 1234;
+  game.saveprofiles();
+  const std::vector<uint8_t> good = qx_test_readfile(file);
+  std::vector<uint8_t> flipped = good;
+  flipped[20] ^= 0x10;
+  std::vector<uint8_t> shortrecord(325, 0x11);
+  ASSERT_EQ(qx_driver_memorycardsave("zerlan", shortrecord.data(), 325), 1);
+  shortrecord = qx_test_readfile(file);
+  struct row {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } rows[] = {
+      {"checksum", flipped},
+      {"cut", std::vector<uint8_t>(good.begin(), good.end() - 3)},
+      {"cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 16)},
+      {"empty", {}},
+      {"not a record", qx_test_noise(400, 9)},
+      {"a record too short for the profiles", shortrecord},
+  };
+  const std::string kept = file + ".damaged";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::remove(kept.c_str());
+    qx_test_writefile(file, r.bytes);
+    ge_profiles_reset(game.getprofiles());
+    testing::internal::CaptureStderr();
+    game.loadprofiles();
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(game.getprofiles()->slot[0].score, 0);
+    EXPECT_EQ(qx_test_readfile(kept), r.bytes);
+    EXPECT_EQ(qx_test_listfolder(qx_driver_getsavefolder()), std::vector<std::string>{"morvatin_zerlan.sav.damaged"});
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find(kept), std::string::npos) << told;
+    // The next load finds nothing and says nothing; the next save leaves
+    // the kept file alone.
+    testing::internal::CaptureStderr();
+    game.loadprofiles();
+    game.saveprofiles();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(qx_test_readfile(kept), r.bytes);
+    std::remove(file.c_str());
+  }
+  // A kept file is never written over: the next one takes a number.
+  qx_test_writefile(file, flipped);
+  game.loadprofiles();
+  EXPECT_EQ(qx_test_readfile(kept + ".1"), flipped);
+  // A record that loads is left where it is, without a word.
+  qx_test_writefile(file, good);
+  testing::internal::CaptureStderr();
+  game.loadprofiles();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(game.getprofiles()->slot[0].score, 1234);
+  EXPECT_EQ(qx_test_readfile(file), good);
 }
 
 TEST_F(ge_zerlan_profile, short_record_is_ignored_and_a_longer_one_read_to_326_bytes) {

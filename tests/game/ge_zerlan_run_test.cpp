@@ -2,6 +2,9 @@
 // mode, game archive, profile, singletons, the game flow, tear-down, no
 // block left), and the program entry with its command line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +189,40 @@ TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   EXPECT_EQ(ge_zerlan_main(longline.c_str()), 0);
   EXPECT_EQ(std::string(qx_sys_getcommandline()), std::string(511, 'w'));
   ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  unsetenv("XDG_DATA_HOME");
+}
+
+// A second copy of the game on the same save folder stays out with one
+// line and a failure status, so it never writes over the first one's
+// profiles; the lock is the first copy's only while it runs.
+TEST(ge_zerlan_entry, a_second_copy_stays_out_while_the_first_holds_the_save_folder) {
+  qx_test_folder folder;
+  setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+  const std::string saves = qx_driver_getsavefolder();
+  // The first copy, as another open of the lock file (the lock belongs to
+  // the open file, so it keeps this process out just as another one).
+  ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+  const std::string lockfile = saves + "/morvatin.lock";
+  int first = open(lockfile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ge_zerlan_main(""), 1);
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("zerlan: another copy of the game is running with the save folder " + saves +
+                      "; only one may run at a time\n"),
+            std::string::npos)
+      << told;
+  ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  close(first);
+  // With the first copy gone the game starts (here to say that it has
+  // nothing to play), and lets the lock go when it ends.
+  EXPECT_EQ(ge_zerlan_main(""), 0);
+  ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  int after = open(lockfile.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(flock(after, LOCK_EX | LOCK_NB), 0);
+  close(after);
   unsetenv("XDG_DATA_HOME");
 }
 

@@ -4,6 +4,8 @@
 // names on disk; libraries and processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "qx_arena.h"
+#include "qx_crunch.h"
 #include "qx_driver.h"
 #include "qx_driver.hpp"
 #include "qx_dsp.h"
@@ -1245,4 +1248,142 @@ TEST(qx_driver, save_record_hooks) {
   EXPECT_EQ(loadstring("hooked", &out), 1);
   EXPECT_EQ(out, bytes);
   qx_plugin_callbackfree();
+}
+
+// ---- Record files that cannot be records, and the save folder's lock ----
+
+namespace {
+
+// A sparse file of the length: no disk blocks, however long.
+void sparsefile(const std::string& path, off_t length) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(ftruncate(fd, length), 0);
+  close(fd);
+}
+
+// A record with a good checksum whose header claims the unpacked size.
+std::string HookClaim;
+int32_t claimhook() {
+  void* block = qx_mem_alloc(static_cast<uint32_t>(HookClaim.size()), __FILE__, __LINE__);
+  std::memcpy(block, HookClaim.data(), HookClaim.size());
+  qx_plugin_callbacksetvoidparameter(1, block);
+  qx_plugin_callbacksetintparameter(2, static_cast<int32_t>(HookClaim.size()));
+  // The next allocation fails: one made by the front for the claimed size
+  // uses it up, so the test sees whether the front tried.
+  qx_lowmem_setfailure(1, 0);
+  return 1;
+}
+
+// An independent lock on the save folder's lock file, as another copy of
+// the program takes it: 1 taken (the descriptor in *fd), 0 refused.
+int32_t otherlock(const std::string& folder, int* fd) {
+  *fd = open((folder + "/morvatin.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (*fd < 0) return -1;
+  if (flock(*fd, LOCK_EX | LOCK_NB) == 0) return 1;
+  close(*fd);
+  *fd = -1;
+  return 0;
+}
+
+}  // namespace
+
+// A record file longer than its header and the most the largest record can
+// pack to is refused before a block is asked for it: 700 MB on a sparse
+// file would otherwise end the program in the heap's fatal report.
+TEST(qx_driver, save_record_files_too_long_to_be_records_are_not_read) {
+  savehome home;
+  EXPECT_EQ(int64_t{QX_LOWDRIVER_RECORDMAXFILE}, 16 + int64_t{qx_crunch_getsize(QX_LOWDRIVER_RECORDMAXSIZE)});
+  ASSERT_EQ(qx_driver_memorycardsave("big", "x", 1), 1);
+  for (off_t length : {off_t{700} << 20, off_t{QX_LOWDRIVER_RECORDMAXFILE} + 1}) {
+    SCOPED_TRACE(length);
+    sparsefile(home.file("big"), length);
+    std::string out;
+    EXPECT_EQ(loadstring("big", &out), -1);
+  }
+}
+
+// The stated size is checked against what the payload can give at the
+// compressor's highest ratio before the block for it is asked for.
+TEST(qx_driver, save_record_sizes_no_payload_can_give_are_refused_before_allocating) {
+  savehome home;
+  const int32_t packed = 2000;
+  struct {
+    int64_t unpacked;
+    bool allocates;
+  } cases[] = {{packed * qx_crunch_maxexpansion + 1, false}, {packed * qx_crunch_maxexpansion, true}};
+  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", fn(claimhook));
+  for (auto c : cases) {
+    SCOPED_TRACE(c.unpacked);
+    HookClaim = "SAVE" + std::string(12, '\0') + randombytes(packed, 11);
+    qx_wr32(&HookClaim[8], static_cast<uint32_t>(c.unpacked));
+    qx_wr32(&HookClaim[12], packed);
+    qx_wr32(&HookClaim[4], qx_dsp_getcrc(&HookClaim[8], packed + 8));
+    std::string out;
+    EXPECT_EQ(loadstring("claim", &out), -2);
+    void* probe = qx_mem_alloc(1 << 20, __FILE__, __LINE__);
+    qx_lowmem_setfailure(0, 0);
+    EXPECT_EQ(probe != nullptr, c.allocates) << "the failure set by the hook was used up by the front";
+    qx_mem_dealloc(probe, __FILE__, __LINE__);
+  }
+  qx_plugin_callbackfree();
+}
+
+// A record file set aside keeps its bytes under a name no file had.
+TEST(qx_driver, record_files_set_aside_never_replace_a_file) {
+  savehome home;
+  char kept[512] = "x";
+  EXPECT_EQ(qx_driver_memorycardsetaside("rec", kept), 0) << "no file yet";
+  EXPECT_STREQ(kept, "");
+  ASSERT_EQ(mkdir(home.folder.c_str(), 0700), 0);
+  const std::string file = home.file("rec");
+  const std::string names[] = {file + ".damaged", file + ".damaged.1", file + ".damaged.2"};
+  for (int32_t i = 0; i < 3; ++i) {
+    writefile(file, "bytes " + std::to_string(i));
+    ASSERT_EQ(qx_driver_memorycardsetaside("rec", kept), 1) << i;
+    EXPECT_EQ(kept, names[i]);
+    struct stat st;
+    EXPECT_NE(stat(file.c_str(), &st), 0);
+  }
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(readfile(names[i]), "bytes " + std::to_string(i));
+  // A folder under the record's name is not a record file; bad names and
+  // records a plug-in supplies have no file of ours.
+  ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+  EXPECT_EQ(qx_driver_memorycardsetaside("rec", kept), 0);
+  EXPECT_EQ(qx_driver_memorycardsetaside("../rec", kept), 0);
+  writefile(home.file("hooked"), "x");
+  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", fn(loadhook));
+  EXPECT_EQ(qx_driver_memorycardsetaside("hooked", kept), 0);
+  qx_plugin_callbackfree();
+  EXPECT_EQ(readfile(home.file("hooked")), "x");
+}
+
+// The lock belongs to the open lock file: a second open, in this process
+// or another, is kept out while it is held, and gets it once let go.
+TEST(qx_driver, save_folder_lock_keeps_a_second_holder_out) {
+  savehome home;
+  int other = -1;
+  ASSERT_EQ(qx_driver_locksavefolder(), 1);
+  EXPECT_EQ(qx_driver_locksavefolder(), 1) << "held already";
+  EXPECT_EQ(otherlock(home.folder, &other), 0);
+  qx_driver_unlocksavefolder();
+  ASSERT_EQ(otherlock(home.folder, &other), 1);
+  EXPECT_EQ(qx_driver_locksavefolder(), 0);
+  close(other);
+  EXPECT_EQ(qx_driver_locksavefolder(), 1);
+
+  // Another save folder: that one is locked, the first let go.
+  const std::string second = home.path + "/second";
+  ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
+  setenv("XDG_DATA_HOME", second.c_str(), 1);
+  EXPECT_EQ(qx_driver_locksavefolder(), 1);
+  EXPECT_EQ(otherlock(qx_driver_getsavefolder(), &other), 0);
+  ASSERT_EQ(otherlock(home.folder, &other), 1);
+  close(other);
+  qx_driver_unlocksavefolder();
+
+  // No folder can be made where a file stands: no lock.
+  writefile(second + "/blocked", "");
+  setenv("XDG_DATA_HOME", (second + "/blocked").c_str(), 1);
+  EXPECT_EQ(qx_driver_locksavefolder(), -1);
 }
