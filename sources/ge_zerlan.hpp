@@ -126,6 +126,8 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
 
 // The name of the save record.
 inline constexpr const char* GE_ZERLAN_SAVENAME = "zerlan";
+// The game's name, the title of its window.
+inline constexpr const char* GE_ZERLAN_TITLE = "Zerlan";
 
 // Design coordinates to the screen: x * width / 1024 and y * height / 768 in
 // 32-bit arithmetic, truncated toward zero.
@@ -135,5 +137,6 @@ int32_t ge_zerlan_scaley(int32_t y);
 // The program entry with its command line: starts the driver (4 MB heap,
 // the line with every blank a comma), installs the engine without a splash,
 // runs the game when the install allows it, uninstalls the engine and stops
-// the driver. Always 0.
+// the driver. 0, or 1 when there was nothing to play: no window and no input
+// recording to play instead of a player (the reason on standard error).
 int32_t ge_zerlan_main(const char* commandline);

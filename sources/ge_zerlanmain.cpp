@@ -1,5 +1,6 @@
 // ge_zerlan: the program entry and the game's run from screen set-up to
 // tear-down.
+#include <cstdio>
 #include <cstring>
 
 #include "ge_audio.hpp"
@@ -37,10 +38,12 @@ void release() {
 }  // namespace
 
 void ge_zerlan::run() {
+  // The game's quiet mode first: the memory report goes into the console
+  // (and the log when it is on), and to the terminal only in a debug mode.
+  qx_sys_setdebugmode(0);
   qx_lowmem_printstatus();
   qx_screen_setmode(1024, 768, 16, -1, "");
   qx_mem_nofreelist();
-  qx_sys_setdebugmode(0);
   // Without the archive every game file is read from the disk under the
   // same names.
   if (qx_file_getsize(kArchive) != 0) qx_filevirtual_insert(kArchive, 0);
@@ -90,11 +93,12 @@ int32_t ge_zerlan_main(const char* commandline) {
   for (char* c = text; *c; ++c)
     if (*c == ' ') *c = ',';
 
-  qx_twindowparams start = {nullptr, nullptr, commandline, 1};
+  qx_twindowparams start = {nullptr, nullptr, commandline, 1, GE_ZERLAN_TITLE};
   qx_tpluginhosttable* host = qx_driver_start(-1, text, 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
 
   qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+  int32_t status = 0;
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
     // A text console (QX_DRIVER=console) runs the engine's console entry
     // instead of the game: the command line opened by its extension or run
@@ -105,7 +109,11 @@ int32_t ge_zerlan_main(const char* commandline) {
     if (qx_driver_isconsolemode()) {
       qx_kestools_compilermain();
     } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
-      qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+      // Said on standard error whatever the debug mode: the run ends here.
+      constexpr char kNothing[] = "zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play";
+      qx_winbox_printconsol(kNothing);
+      if (!qx_sys_getdebugmode()) std::fprintf(stderr, "%s\n", kNothing);
+      status = 1;
     } else {
       ge_zerlan::getinstance()->run();
       release<ge_zerlan>();
@@ -116,5 +124,5 @@ int32_t ge_zerlan_main(const char* commandline) {
   // The driver's stop frees the back buffer and the mode list through the
   // screen's link: the screen is detached after it.
   qx_screen_uninstall();
-  return 0;
+  return status;
 }

@@ -103,7 +103,13 @@ TEST_F(ge_zerlan_run, run_sets_up_hands_over_to_the_flow_and_tears_down) {
   leave(player, false, &mounted);
 
   ge_zerlan* game = ge_zerlan::getinstance();
+  // The engine's debug mode as a fresh options file leaves it: the game's
+  // memory report stays in the console, off the terminal.
+  qx_sys_setdebugmode(1);
+  ::testing::internal::CaptureStderr();
   game->run();
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(terminal.find("Memory status"), std::string::npos) << terminal;
   EXPECT_EQ(player.done().size(), 4u);
   EXPECT_GT(mounted, 0) << "the game archive is mounted while the game runs";
   EXPECT_EQ(qx_screen_getsizex(), 1024);
@@ -161,7 +167,8 @@ TEST_F(ge_zerlan_run, singletons_made_earlier_are_kept_and_deleted_at_the_end) {
 }
 
 // The program entry on its own driver: the command line as the driver and
-// system services see it, and a clean end.
+// system services see it, and a clean end; on the headless driver without
+// an input recording there is nothing to play, which the status says.
 TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   qx_test_folder folder;
   setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
@@ -175,7 +182,7 @@ TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    EXPECT_EQ(ge_zerlan_main(r.line), 0);
+    EXPECT_EQ(ge_zerlan_main(r.line), 1);
     EXPECT_STREQ(qx_sys_getcommandline(), r.converted);
     EXPECT_EQ(ge_zerlan::peekinstance(), nullptr);
     EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
@@ -183,7 +190,7 @@ TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   }
   // A line longer than the text is cut at 511 characters.
   std::string longline(600, 'w');
-  EXPECT_EQ(ge_zerlan_main(longline.c_str()), 0);
+  EXPECT_EQ(ge_zerlan_main(longline.c_str()), 1);
   EXPECT_EQ(std::string(qx_sys_getcommandline()), std::string(511, 'w'));
   ASSERT_EQ(chdir(folder.folder.c_str()), 0);
   unsetenv("XDG_DATA_HOME");
