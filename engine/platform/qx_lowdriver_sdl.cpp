@@ -5,9 +5,9 @@
 // pointer given where the desktop's is, brought from the window to the
 // mode's pixels (the pointer stays free to leave the window); game
 // controllers in the engine's pad layout; the screensaver kept off while
-// the program runs. Files, threads, libraries,
-// processes, time and sockets come from posix; sound is the software sound
-// device, its mix pulled by an SDL audio callback (qx_lowdriver_sdlaudio.cpp).
+// the program runs. Files, threads, libraries, processes, time and sockets
+// come from posix; sound is the software sound device, its mix pulled by an
+// SDL audio callback (qx_lowdriver_sdlaudio.cpp).
 //
 // What Linux does not offer (a keyboard hook that swallows the system
 // keys, the sticky, toggle and filter key switches) has no
@@ -441,7 +441,7 @@ void displaynamed(char* text, size_t size) {
                 "cannot open the display (%s): %s; QX_DRIVER=headless runs without one", named, why);
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
-  std::exit(-1);
+  std::exit(QX_LOWDRIVER_FATALSTATUS);
 }
 
 int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
@@ -592,8 +592,7 @@ void fitwindow(int32_t sizex, int32_t sizey) {
   SDL_SetWindowPosition(D.window, x, y);
 }
 
-// Shows the window at the mode's size, fitted to the desktop, and a black
-// picture in it until the first frame comes.
+// Shows the window at the mode's size, fitted to the desktop.
 void showwindow() {
   D.unshown = 0;
   const bool full = (SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
