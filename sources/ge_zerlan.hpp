@@ -131,6 +131,8 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
 
 // The name of the save record.
 inline constexpr const char* GE_ZERLAN_SAVENAME = "zerlan";
+// The game's name, the title of its window.
+inline constexpr const char* GE_ZERLAN_TITLE = "Zerlan";
 // The locale key of the notice that the profiles could not be saved.
 inline constexpr const char* GE_ZERLAN_SAVEFAILED = "svfail01";
 
@@ -148,5 +150,7 @@ int32_t ge_zerlan_scaley(int32_t y);
 // runs the game when the install allows it, uninstalls the engine and stops
 // the driver. The game runs only while it holds the save folder's lock, so
 // that a second copy cannot write over the first one's profiles: a second
-// copy says so and ends with 1. Otherwise 0.
+// copy says so and ends with 1. 1 too when there was nothing to play: no
+// window and no input recording to play instead of a player (the reason on
+// standard error). Otherwise 0.
 int32_t ge_zerlan_main(const char* commandline);

@@ -38,10 +38,12 @@ void release() {
 }  // namespace
 
 void ge_zerlan::run() {
+  // The game's quiet mode first: the memory report goes into the console
+  // (and the log when it is on), and to the terminal only in a debug mode.
+  qx_sys_setdebugmode(0);
   qx_lowmem_printstatus();
   qx_screen_setmode(1024, 768, 16, -1, "");
   qx_mem_nofreelist();
-  qx_sys_setdebugmode(0);
   // Without the archive every game file is read from the disk under the
   // same names.
   if (qx_file_getsize(kArchive) != 0) qx_filevirtual_insert(kArchive, 0);
@@ -91,7 +93,7 @@ int32_t ge_zerlan_main(const char* commandline) {
   for (char* c = text; *c; ++c)
     if (*c == ' ') *c = ',';
 
-  qx_twindowparams start = {nullptr, nullptr, commandline, 1};
+  qx_twindowparams start = {nullptr, nullptr, commandline, 1, GE_ZERLAN_TITLE};
   qx_tpluginhosttable* host = qx_driver_start(-1, text, 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
 
@@ -116,7 +118,8 @@ int32_t ge_zerlan_main(const char* commandline) {
       ge_zerlan_report(line.c_str());
       status = 1;
     } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
-      qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+      ge_zerlan_report("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+      status = 1;
     } else {
       ge_zerlan::getinstance()->run();
       release<ge_zerlan>();

@@ -171,14 +171,18 @@ canvas submenuselect() {
   return c;
 }
 
-// 24 x 24 icons, 20 to a row: simple shapes on raised tiles.
+// 24 x 24 icons, 20 to a row, three rows (the image editor's buttons use
+// icons up to 58): simple shapes on raised tiles, each row in its own
+// colours (ink on fill: black on mid grey, white on mid grey, black on
+// light grey), so that no two icons are the same picture.
 canvas icons() {
-  constexpr int32_t kcount = 40;
+  constexpr int32_t kcount = 60;
+  constexpr int32_t kfill[3] = {2, 2, 3}, kink[3] = {0, 4, 0};
   canvas c(20 * 24, (kcount + 19) / 20 * 24);
   for (int32_t n = 0; n < kcount; ++n) {
     int32_t x0 = n % 20 * 24, y0 = n / 20 * 24;
-    c.raised(x0, y0, 24, 24, 2);
-    argb ink = grey(n / 20 ? 4 : 0);
+    c.raised(x0, y0, 24, 24, kfill[n / 20]);
+    argb ink = grey(kink[n / 20]);
     for (int32_t y = 4; y < 20; ++y)
       for (int32_t x = 4; x < 20; ++x) {
         double dx = x - 11.5, dy = y - 11.5;
@@ -196,7 +200,7 @@ canvas icons() {
         if (on) c.set(x0 + x, y0 + y, ink);
       }
     // The tile's number in the row as dots along its foot.
-    for (int32_t d = 0; d < (n % 20) / 8 + 1; ++d) c.set(x0 + 3 + 2 * d, y0 + 21, grey(3));
+    for (int32_t d = 0; d < (n % 20) / 8 + 1; ++d) c.set(x0 + 3 + 2 * d, y0 + 21, grey(kfill[n / 20] == 3 ? 1 : 3));
   }
   return c;
 }

@@ -116,7 +116,8 @@ int32_t qx_driver_iskeyboardinstalled();
 // qx_driver_readinput calls (from 0) between the start of the recording or
 // replay and the one that takes the event; kind is keydown, keyup, char,
 // wheel, buttondown, buttonup, motion, activate, deactivate, close, padadd,
-// padremove, padbutton or padaxis; a, b, c decimal (missing values are 0).
+// padremove, padbutton, padaxis or position; a, b, c decimal (missing
+// values are 0).
 // Blank lines and lines starting with "#" are skipped.
 //
 // Writes the line of one event (without a line end) into text (64 bytes

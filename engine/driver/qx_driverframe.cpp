@@ -36,7 +36,7 @@ constexpr int32_t kMaxModes = 256;
 
 const char* const kKindNames[QX_INPUT_KINDS] = {
     "",         "keydown", "keyup",      "char",     "wheel",     "buttondown", "buttonup",  "motion",
-    "activate", "deactivate", "close",   "padadd",   "padremove", "padbutton",  "padaxis",
+    "activate", "deactivate", "close",   "padadd",   "padremove", "padbutton",  "padaxis", "position",
 };
 
 struct frameevent {
@@ -161,6 +161,7 @@ int32_t typedcode(int32_t scan, int32_t extended) {
 void dispatch(const qx_tinputevent& e) {
   switch (e.kind) {
     case QX_INPUT_MOTION:
+    case QX_INPUT_POSITION:
     case QX_INPUT_BUTTONDOWN:
     case QX_INPUT_BUTTONUP:
     case QX_INPUT_PADADD:

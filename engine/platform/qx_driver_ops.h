@@ -62,6 +62,7 @@ struct qx_twindowparams {
   void* previousinstance;   // kept, unused
   const char* commandline;  // kept, unused: the command line is a start argument
   int32_t show;             // kept, unused
+  const char* title;        // the window's title; null or empty: the program's path
 };
 
 // Parameters of the vertex transform kernels. Arrays hold three floats per
@@ -105,7 +106,7 @@ enum : int32_t {
   QX_INPUT_WHEEL = 4,       // a: wheel steps, positive away from the user
   QX_INPUT_BUTTONDOWN = 5,  // a: QX_INPUT_LEFT, QX_INPUT_RIGHT or QX_INPUT_MIDDLE
   QX_INPUT_BUTTONUP = 6,    // a: as for BUTTONDOWN
-  QX_INPUT_MOTION = 7,      // a, b: relative motion in x and y, screen pixels, y downwards
+  QX_INPUT_MOTION = 7,      // a, b: relative motion in x and y, device units, y downwards
   QX_INPUT_ACTIVATE = 8,    // the program came to the foreground
   QX_INPUT_DEACTIVATE = 9,  // the program went to the background (focus lost, minimised)
   QX_INPUT_CLOSE = 10,      // the window's close button
@@ -113,7 +114,8 @@ enum : int32_t {
   QX_INPUT_PADREMOVE = 12,  // a: pad slot 0..3 disconnected
   QX_INPUT_PADBUTTON = 13,  // a: slot, b: QX_PAD_* button, c: 1 down, 0 up
   QX_INPUT_PADAXIS = 14,    // a: slot, b: QX_PAD_* axis, c: sticks -32768..32767 (y up), triggers 0..255
-  QX_INPUT_KINDS = 15,      // one past the last kind
+  QX_INPUT_POSITION = 15,   // a, b: where the pointer is, screen pixels (a window's absolute pointer)
+  QX_INPUT_KINDS = 16,      // one past the last kind
 };
 // Mouse buttons of BUTTONDOWN and BUTTONUP.
 enum : int32_t { QX_INPUT_LEFT = 0, QX_INPUT_RIGHT = 1, QX_INPUT_MIDDLE = 2 };

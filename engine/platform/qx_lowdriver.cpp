@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+#include <strings.h>
 
 #include "qx_arena.h"
 
@@ -42,17 +45,14 @@ const qx_tlowdriverservices standin = {
 
 const qx_tlowdriverservices* services = &standin;
 
-int32_t always() { return 1; }
-
 // A person's back end first: chosen when QX_DRIVER is unset and a display
-// is there. The console comes after headless, which always answers, so it
-// is only ever chosen by its name.
+// is named. The console is only ever chosen by its name.
 const qx_tlowdriverentry list[] = {
 #ifdef QX_HAVE_SDL
-    {"sdl", qx_lowdriver_sdlprobe, qx_lowdriver_sdl},
+    {"sdl", QX_LOWDRIVER_WITHDISPLAY, qx_lowdriver_sdl},
 #endif
-    {"headless", always, qx_lowdriver_headless},
-    {"console", always, qx_lowdriver_console},
+    {"headless", QX_LOWDRIVER_ALWAYS, qx_lowdriver_headless},
+    {"console", QX_LOWDRIVER_BYNAME, qx_lowdriver_console},
 };
 
 }  // namespace
@@ -72,12 +72,49 @@ const qx_tlowdriverentry* qx_lowdriver_getlist(int32_t* count) {
   return list;
 }
 
-const qx_tlowdriver* qx_lowdriver_select() {
-  const char* want = std::getenv("QX_DRIVER");
+const qx_tlowdriverentry* qx_lowdriver_choose(const qx_tlowdriverwish* wish, char* why, int32_t size) {
+  const char* want = wish && wish->driver && wish->driver[0] ? wish->driver : nullptr;
+  const int32_t display = wish ? wish->display : 0;
+  if (why && size > 0) why[0] = 0;
   for (const qx_tlowdriverentry& e : list) {
-    if (want && want[0] ? std::strcmp(want, e.name) == 0 && e.probe() : e.probe()) return e.table();
+    const bool fallback = e.when == QX_LOWDRIVER_ALWAYS || (e.when == QX_LOWDRIVER_WITHDISPLAY && display);
+    if (want ? std::strcmp(want, e.name) == 0 : fallback) return &e;
   }
-  services->printconsol("qx_lowdriver_select() error: unknown or unavailable back end, headless used:");
-  services->printconsol(want ? want : "");
-  return qx_lowdriver_headless();
+  if (why && size > 0) {
+    int32_t used = std::snprintf(why, static_cast<size_t>(size), "QX_DRIVER=%s names no back end; there are:", want);
+    for (const qx_tlowdriverentry& e : list)
+      if (used >= 0 && used < size) used += std::snprintf(why + used, static_cast<size_t>(size - used), " %s", e.name);
+  }
+  return nullptr;
+}
+
+const qx_tlowdriver* qx_lowdriver_select() {
+  qx_tlowdriverwish wish = {std::getenv("QX_DRIVER"), 0};
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(name);
+    if (v && v[0]) wish.display = 1;
+  }
+  char why[256];
+  if (const qx_tlowdriverentry* e = qx_lowdriver_choose(&wish, why, sizeof why)) return e->table();
+  std::fprintf(stderr, "%s\n", why);
+  std::fflush(stderr);
+  std::exit(QX_LOWDRIVER_FATALSTATUS);
+}
+
+int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked) {
+  if (!current || !current[0]) return 0;
+  if (asked && asked[0]) {
+    // SDL takes a list of names separated by commas: any of them was asked for.
+    const size_t n = std::strlen(current);
+    for (const char* p = asked; *p;) {
+      const char* end = std::strchr(p, ',');
+      const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
+      if (length == n && strncasecmp(p, current, n) == 0) return 1;
+      if (!end) break;
+      p = end + 1;
+    }
+  }
+  for (const char* hidden : {"offscreen", "dummy", "evdev"})
+    if (strcasecmp(current, hidden) == 0) return 0;
+  return 1;
 }

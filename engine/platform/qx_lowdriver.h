@@ -170,24 +170,49 @@ const qx_tlowdriver* qx_lowdriver_console();
 // The sdl table: posix plus an SDL2 window, keyboard, mouse and game
 // controllers.
 const qx_tlowdriver* qx_lowdriver_sdl();
-int32_t qx_lowdriver_sdlprobe();
 // The sdl back end's sound slots: the software sound device pulled by an SDL
 // audio callback.
 void qx_lowdriver_sdlaudio_fill(qx_tlowdriver* table);
 #endif
 
+// When an entry of the list is the default (QX_DRIVER unset).
+enum : int32_t {
+  QX_LOWDRIVER_WITHDISPLAY = 0,  // where a display is named
+  QX_LOWDRIVER_ALWAYS = 1,       // wherever the entries before it are not
+  QX_LOWDRIVER_BYNAME = 2,       // never: only QX_DRIVER picks it
+};
+
 // One entry of the list of back ends a user may choose.
 struct qx_tlowdriverentry {
   const char* name;                 // the value of QX_DRIVER that picks it
-  int32_t (*probe)();               // 1 when it can run here (a display, ...)
+  int32_t when;                     // QX_LOWDRIVER_WITHDISPLAY, _ALWAYS or _BYNAME
   const qx_tlowdriver* (*table)();  // its table
 };
 // The list, in order of preference when QX_DRIVER is unset; count entries.
 const qx_tlowdriverentry* qx_lowdriver_getlist(int32_t* count);
 
-// The table QX_DRIVER names; unset, the first entry whose probe answers 1.
-// An unknown or unusable name falls back to headless with a console line.
+// What the choice of a back end goes by, read from the environment by
+// qx_lowdriver_select.
+struct qx_tlowdriverwish {
+  const char* driver;  // QX_DRIVER: a back end's name; null or empty: the default
+  int32_t display;     // 1 when a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set)
+};
+// The entry the wish picks: the one named, else the first whose probe
+// answers (a window back end where a display is named, headless where none
+// is). Null for a name no entry has, with the reason in why (size bytes).
+const qx_tlowdriverentry* qx_lowdriver_choose(const qx_tlowdriverwish* wish, char* why, int32_t size);
+
+// The table the environment picks. A name no back end has ends the process
+// with the reason on standard error and QX_LOWDRIVER_FATALSTATUS: the user
+// asked for something that cannot be had, and nothing is put in its place.
 const qx_tlowdriver* qx_lowdriver_select();
+
+// 1 when a window of SDL's video driver current is seen by a person (x11,
+// wayland, kmsdrm, ...), or when that driver is the one the user asked
+// for (SDL_VIDEODRIVER, given as asked); 0 for SDL's invisible drivers
+// (offscreen, dummy, evdev) reached as a fallback, which would run the
+// program with no window anyone sees.
+int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked);
 
 // State the posix back end shares with the ones built on it.
 // Program path and folder (from /proc/self/exe), filled at first use.

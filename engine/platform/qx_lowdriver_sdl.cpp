@@ -2,10 +2,12 @@
 // RGB565 back buffer through a texture of the same format (no conversion),
 // scaled to the window with its aspect ratio kept; full screen on request
 // (QX_FULLSCREEN=1); SDL scan codes as the engine's set-1 scan codes; the
-// mouse read relatively; game controllers in the engine's pad layout; the
-// screensaver kept off while the program runs. Files, threads, libraries,
-// processes, time and sockets come from posix; sound is the software sound
-// device, its mix pulled by an SDL audio callback (qx_lowdriver_sdlaudio.cpp).
+// pointer given where the desktop's is, brought from the window to the
+// mode's pixels (the pointer stays free to leave the window); game
+// controllers in the engine's pad layout; the screensaver kept off while
+// the program runs. Files, threads, libraries, processes, time and sockets
+// come from posix; sound is the software sound device, its mix pulled by an
+// SDL audio callback (qx_lowdriver_sdlaudio.cpp).
 //
 // What Linux does not offer (a keyboard hook that swallows the system
 // keys, the sticky, toggle and filter key switches) has no
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "qx_lowdriver.h"
+#include "qx_lowdriver_letterbox.h"
 
 namespace {
 
@@ -35,6 +38,8 @@ struct sdlstate {
   SDL_Texture* texture = nullptr;
   int32_t sizex = 0, sizey = 0;  // the mode set
   int32_t open = 0;
+  int32_t unshown = 0;  // a mode is set but the window waits for its first frame to be shown
+  char title[512] = {};  // the window's (and its message boxes')
   SDL_GameController* pads[kPads] = {};
   SDL_JoystickID padids[kPads] = {};
 };
@@ -320,6 +325,20 @@ void quitsdl() {
   else SDL_Quit();
 }
 
+// ---- The pointer ----
+
+// The mode's pixel under a point of the window (SDL's window coordinates,
+// which are not the drawable's pixels on a scaled desktop).
+void postpointer(int32_t x, int32_t y) {
+  if (!D.window || D.sizex <= 0 || D.sizey <= 0) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(D.window, &w, &h);
+  const qx_tletterbox box = qx_letterbox_fit(w, h, D.sizex, D.sizey);
+  int32_t px = 0, py = 0;
+  qx_letterbox_topicture(&box, D.sizex, D.sizey, x, y, &px, &py);
+  post(QX_INPUT_POSITION, px, py);
+}
+
 // ---- One SDL event into the funnel ----
 
 void translate(const SDL_Event& e) {
@@ -340,7 +359,7 @@ void translate(const SDL_Event& e) {
       posttext(e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      post(QX_INPUT_MOTION, e.motion.xrel, e.motion.yrel);
+      postpointer(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -399,12 +418,50 @@ void translate(const SDL_Event& e) {
 
 // ---- Start and stop ----
 
+// Which display the user named, for the reasons a window cannot open.
+void displaynamed(char* text, size_t size) {
+  const char* names[] = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"};
+  text[0] = 0;
+  for (const char* name : names) {
+    const char* v = std::getenv(name);
+    if (v && v[0]) {
+      std::snprintf(text, size, "%s=%s", name, v);
+      return;
+    }
+  }
+  std::snprintf(text, size, "no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set");
+}
+
+// A window nobody would see is no window: SDL falls back to its invisible
+// drivers when the display named has no server.
+[[noreturn]] void nodisplay(const char* why) {
+  char named[256], text[768];
+  displaynamed(named, sizeof named);
+  std::snprintf(text, sizeof text,
+                "cannot open the display (%s): %s; QX_DRIVER=headless runs without one", named, why);
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  std::exit(QX_LOWDRIVER_FATALSTATUS);
+}
+
 int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   int32_t r = qx_lowdriver_posix()->start(value, wp);
   D = sdlstate{};
+  std::snprintf(D.title, sizeof D.title, "%s", wp && wp->title && wp->title[0] ? wp->title : qx_lowdriver_programpath());
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) fatal("SDL_Init()");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    char why[512];
+    std::snprintf(why, sizeof why, "SDL_Init() error: %s", SDL_GetError());
+    nodisplay(why);
+  }
+  if (!qx_lowdriver_isvisiblevideo(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
+    char why[512];
+    std::snprintf(why, sizeof why, "no window system answers (SDL fell back to its \"%s\" video driver)",
+                  SDL_GetCurrentVideoDriver());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    nodisplay(why);
+  }
   D.video = 1;
   static bool registered = false;
   if (!registered) {
@@ -414,8 +471,7 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   const char* full = std::getenv("QX_FULLSCREEN");
   if (full && full[0] && std::strcmp(full, "0") != 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  D.window = SDL_CreateWindow(qx_lowdriver_programpath(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                              flags);
+  D.window = SDL_CreateWindow(D.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
   if (!D.window) fatal("SDL_CreateWindow()");
   D.renderer = SDL_CreateRenderer(D.window, -1, 0);
   if (!D.renderer) fatal("SDL_CreateRenderer()");
@@ -451,7 +507,7 @@ int32_t sd_messagebox(const char* text) {
   std::fprintf(stderr, "%s\n", text ? text : "");
   std::fflush(stderr);
   if (D.video && !std::getenv("QX_NO_MESSAGEBOX"))
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, qx_lowdriver_programpath(), text ? text : "", D.window);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, D.title, text ? text : "", D.window);
   return 1;
 }
 
@@ -464,7 +520,6 @@ void sd_displayclose(int32_t minimise) {
   if (D.texture) SDL_DestroyTexture(D.texture);
   D.texture = nullptr;
   if (!D.window) return;
-  SDL_SetRelativeMouseMode(SDL_FALSE);
   if (minimise) SDL_MinimizeWindow(D.window);
   else SDL_HideWindow(D.window);
 }
@@ -537,6 +592,20 @@ void fitwindow(int32_t sizex, int32_t sizey) {
   SDL_SetWindowPosition(D.window, x, y);
 }
 
+// Shows the window at the mode's size, fitted to the desktop.
+void showwindow() {
+  D.unshown = 0;
+  const bool full = (SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) SDL_SetWindowSize(D.window, D.sizex, D.sizey);
+  SDL_ShowWindow(D.window);  // shown first: the window manager's frame is known from then on
+  watchxwindow();
+  if (!full) fitwindow(D.sizex, D.sizey);
+  SDL_RaiseWindow(D.window);
+}
+
+// The window is shown at the first frame of a mode, so that a program that
+// sets several modes before it draws opens its window once, at the last
+// mode's size. A window already shown is fitted to the new mode at once.
 int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (sizex <= 0 || sizey <= 0) return 16;
   if (D.texture) SDL_DestroyTexture(D.texture);
@@ -544,24 +613,31 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (!D.texture) fatal("SDL_CreateTexture()");
   D.sizex = sizex;
   D.sizey = sizey;
-  SDL_ShowWindow(D.window);  // shown first: the window manager's frame is known from then on
-  watchxwindow();
-  if (!(SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) fitwindow(sizex, sizey);
-  SDL_RenderSetLogicalSize(D.renderer, sizex, sizey);
-  SDL_RaiseWindow(D.window);
-  SDL_SetRelativeMouseMode(SDL_TRUE);
-  SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(D.renderer);
-  SDL_RenderPresent(D.renderer);
+  if (SDL_GetWindowFlags(D.window) & SDL_WINDOW_HIDDEN) {
+    D.unshown = 1;
+  } else {
+    showwindow();
+    SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(D.renderer);
+    SDL_RenderPresent(D.renderer);
+  }
   return 16;
 }
 
+// The frame scaled into the drawable with its shape kept, black bars
+// around it.
 int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   if (!D.texture || !frame) return 0;
+  if (D.unshown) showwindow();
   if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey)
     SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(D.renderer, &w, &h) != 0) w = D.sizex, h = D.sizey;
+  const qx_tletterbox box = qx_letterbox_fit(w, h, D.sizex, D.sizey);
+  const SDL_Rect to = {box.x, box.y, box.w, box.h};
+  SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
   SDL_RenderClear(D.renderer);
-  SDL_RenderCopy(D.renderer, D.texture, nullptr, nullptr);
+  SDL_RenderCopy(D.renderer, D.texture, nullptr, &to);
   SDL_RenderPresent(D.renderer);
   return 0;
 }
@@ -610,16 +686,6 @@ qx_tlowdriver build() {
 }
 
 }  // namespace
-
-// A display is there: an X or Wayland server, or a driver SDL is told to
-// use (offscreen, dummy).
-int32_t qx_lowdriver_sdlprobe() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* v = std::getenv(name);
-    if (v && v[0]) return 1;
-  }
-  return 0;
-}
 
 const qx_tlowdriver* qx_lowdriver_sdl() {
   static const qx_tlowdriver table = build();

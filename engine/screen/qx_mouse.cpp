@@ -44,6 +44,8 @@ struct mousedevice {
   int32_t motionx, motiony;
   int32_t wheel;       // wheel counter: one per event, by its sign
   int32_t oddx, oddy;  // the pixel (0 or 1) the last halving left over, added to the next motion
+  int32_t placed;      // a window told where its pointer is (the motion then counts from there)
+  int32_t placex, placey;
 };
 
 mousestate M;
@@ -292,6 +294,14 @@ void qx_mouse_poll() {
         D.motionx += e->a;
         D.motiony += e->b;
         break;
+      case QX_INPUT_POSITION:
+        // Where the desktop's pointer is: the game's pointer goes there,
+        // and what moved before it no longer counts.
+        D.placed = 1;
+        D.placex = e->a;
+        D.placey = e->b;
+        D.motionx = D.motiony = D.oddx = D.oddy = 0;
+        break;
       case QX_INPUT_WHEEL:
         D.wheel += e->a > 0 ? 1 : e->a < 0 ? -1 : 0;
         break;
@@ -306,7 +316,7 @@ void qx_mouse_poll() {
     }
   }
   mousedevice frame = D;
-  D.motionx = D.motiony = D.wheel = 0;
+  D.motionx = D.motiony = D.wheel = D.placed = 0;
   D.pressed[0] = D.pressed[1] = D.pressed[2] = 0;
   if (!qx_driver_isactive()) {
     M.left = M.right = M.middle = 0;
@@ -318,8 +328,9 @@ void qx_mouse_poll() {
   // shift alone turns every -1 into -1 and every +1 into 0, so slow motion
   // would move the cursor one way only.
   const int32_t mx = frame.motionx + frame.oddx, my = frame.motiony + frame.oddy;
-  M.deltax = mx >> 1;
-  M.deltay = my >> 1;
+  const int32_t fromx = frame.placed ? frame.placex : M.posx, fromy = frame.placed ? frame.placey : M.posy;
+  M.deltax = fromx - M.posx + (mx >> 1);
+  M.deltay = fromy - M.posy + (my >> 1);
   D.oddx = mx & 1;
   D.oddy = my & 1;
   M.deltaz = frame.wheel;

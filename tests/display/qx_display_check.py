@@ -3,8 +3,9 @@
 
 Starts the display probe on the sdl back end, takes a screenshot of its
 window from the X server, compares it with the test pattern the probe
-presented, then types and clicks with xdotool and checks that the engine's
-key table and mouse state saw it. With --small-desktop (an 800 x 600
+presented, then types, clicks and moves the pointer with xdotool and checks
+that the engine's key table and mouse state saw it and that the pointer
+may leave the window. With --small-desktop (an 800 x 600
 screen) the program's 1024 x 768 window must fit the desktop with the
 window manager's frame, and the window destroyed by another program ends
 the program as its close button does.
@@ -134,6 +135,15 @@ def main():
     moved = probe.wait(lambda l: l.startswith("mouse ") and before is not None
                        and int(l.split()[1]) > int(before.split()[1]))
     check(moved is not None, "the mouse moved right (%s after %s)" % (moved, before))
+    # Absolute moves (a tablet, a remote desktop) put the game's pointer
+    # where the desktop's is, and the desktop's pointer is free to leave.
+    xdo("mousemove", "--window", window, "100", "50")
+    placed = probe.wait(lambda l: l.startswith("mouse 100 50 "))
+    check(placed is not None, "the pointer put at 100, 50 of the window is the game's 100, 50")
+    xdo("mousemove", "1275", "1015")
+    time.sleep(0.3)
+    where = xdo("getmouselocation").stdout
+    check(where.startswith("x:1275 y:1015 "), "the pointer left the window: %s" % where.strip())
     xdo("keydown", "--window", window, "Escape")
     time.sleep(0.2)
     xdo("keyup", "--window", window, "Escape")

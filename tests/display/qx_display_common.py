@@ -46,13 +46,19 @@ def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
 
 
-def nudge(dx, dy):
-    """Relative motion of the X pointer, at most 200 pixels a call (the
-    engine reads the mouse relatively and halves the motion)."""
-    while dx or dy:
-        sx, sy = max(-200, min(200, dx)), max(-200, min(200, dy))
-        xdo("mousemove_relative", "--", str(sx), str(sy))
-        dx, dy = dx - sx, dy - sy
+def point(window, x, y, mode):
+    """Puts the desktop's pointer on the window's point that shows the
+    mode's pixel (x, y): the window's picture is the mode scaled with its
+    shape kept and centred, and the game's pointer is where the desktop's
+    is."""
+    w, h = screenshot(window).size
+    mw, mh = mode
+    if w * mh > h * mw:
+        bw, bh = h * mw // mh, h
+    else:
+        bw, bh = w, w * mh // mw
+    bx, by = (w - bw) // 2, (h - bh) // 2
+    xdo("mousemove", "--window", window, str(bx + (2 * x + 1) * bw // (2 * mw)), str(by + (2 * y + 1) * bh // (2 * mh)))
 
 
 def findwindow(name):
@@ -223,8 +229,9 @@ def launch(path, folder):
     env = dict(os.environ, QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder)
     env.pop("QX_DRIVER", None)
     proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    window = findwindow(os.path.basename(path))
-    check(window is not None, "the program's window opened")
+    # Titled with the game's name, not the program's path.
+    window = findwindow("^Zerlan$")
+    check(window is not None, "the program's window opened, titled \"Zerlan\"")
     if window is None:
         proc.kill()
     return proc, window

@@ -53,6 +53,7 @@ void report(seen& last) {
 }
 
 int failures = 0;
+int hiddenbeforeframe = -1;  // the window's state once the modes were set, before the first frame
 void check(bool ok, const char* what) {
   std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
   if (!ok) ++failures;
@@ -89,13 +90,26 @@ int offscreen() {
     }
     check(read && bad == 0, "the pattern shown");
   }
-  // Keys and the mouse through SDL's event queue.
+  // The window: hidden while two modes were set, shown at the first frame
+  // at the last mode's size, with the title the start gave.
+  check(hiddenbeforeframe == 1, "the window hidden until the first frame");
+  int w = 0, h = 0;
+  if (window) SDL_GetWindowSize(window, &w, &h);
+  check(window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) && w == 640 && h == 480,
+        "shown at the last mode's size, 640 x 480");
+  check(window && std::strcmp(SDL_GetWindowTitle(window), "qx_display_probe window") == 0, "the title given at start");
+  check(SDL_GetRelativeMouseMode() == SDL_FALSE, "the desktop's pointer is not captured");
+  // Keys and the mouse through SDL's event queue: the pointer's place in
+  // the window is the game's.
   qx_mouse_setposx(100);
   qx_mouse_setposy(100);
   pushkey(SDL_SCANCODE_A, true);
   pushkey(SDL_SCANCODE_LEFT, true);
   SDL_Event m{};
   m.type = SDL_MOUSEMOTION;
+  m.motion.windowID = window ? SDL_GetWindowID(window) : 0;
+  m.motion.x = 140;
+  m.motion.y = 90;
   m.motion.xrel = 40;
   m.motion.yrel = -10;
   SDL_PushEvent(&m);
@@ -108,7 +122,7 @@ int offscreen() {
   check(qx_keyboard_getkey(66) != 0, "A held (engine key 66, scan code 0x1E)");
   check(qx_keyboard_getkey(11) != 0, "Left held (engine key 11)");
   check(qx_driver_inkey() == 19, "Left typed as 19");
-  check(qx_mouse_getposx() == 120 && qx_mouse_getposy() == 95, "the motion halved");
+  check(qx_mouse_getposx() == 140 && qx_mouse_getposy() == 90, "the pointer where the window's pointer is");
   check(qx_mouse_getleftbutton() == 1, "left pressed");
   pushkey(SDL_SCANCODE_A, false);
   qx_screen_flush();
@@ -121,13 +135,17 @@ int offscreen() {
 
 int main(int argc, char** argv) {
   const char* how = argc > 1 ? argv[1] : "window";
-  void* host = qx_driver_start(0, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+  qx_twindowparams start = {nullptr, nullptr, "", 1, "qx_display_probe window"};
+  void* host = qx_driver_start(0, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
   qx_sys_install();
   qx_sys_setdebugmode(0);
   qx_screen_install();
   qx_mouse_install();
+  // A first mode, then the one used: the window opens once, at the last.
+  qx_screen_setmode(320, 240, 16, -1, "");
   qx_screen_setmode(640, 480, 16, -1, "");
+  if (SDL_Window* window = SDL_GetWindowFromID(1)) hiddenbeforeframe = (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) != 0;
   std::printf("backend %s\nmode %d %d %d\n", qx_driver_getbackendname(), qx_screen_getsizex(), qx_screen_getsizey(),
               qx_screen_getbitpixel());
   drawpattern();

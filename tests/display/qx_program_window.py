@@ -13,11 +13,13 @@ every screenshot from the X server must match the headless frame of that
 step. The main menu shows again after a minimise and restore; the close
 button ends the program cleanly.
 
-The pointer moves by relative motion only, as the engine reads the mouse
-(halved, carried to the pixel): it is put at the top left corner once,
-before the first click, and every later move is the difference to the
-next target, so both runs put it on the same pixels. Zone positions come
-from the data set's manifest.
+The headless run moves the pointer by relative motion, as the engine reads
+a mouse (halved, carried to the pixel): it is put at the top left corner
+once, before the first click, and every later move is the difference to
+the next target. In the window the desktop's pointer is put on the window's
+point that shows the target, and the game's pointer is there: both runs
+put it on the same pixels. Zone positions come from the data set's
+manifest.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_program_window.py program manifest
 """
@@ -29,8 +31,11 @@ import time
 
 from PIL import Image
 
-from qx_display_common import (check, closebutton, differing, ending, finish, headless_env, managed, screenshot,
-                               nudge, showing, xdo)
+from qx_display_common import (check, closebutton, differing, ending, finish, headless_env, managed, point,
+                               screenshot, showing, xdo)
+
+# The game's mode.
+MODE = (1024, 768)
 
 # Screenshots must match the headless frame but for this share of the
 # pixels (the pointer's own few hundred pixels fit in it).
@@ -151,7 +156,7 @@ class Hand:
         self.x = self.y = 0
 
     def move(self, where):
-        nudge(2 * (where[0] - self.x), 2 * (where[1] - self.y))
+        point(self.window, where[0], where[1], MODE)
         self.x, self.y = where
 
     def click(self):
@@ -175,16 +180,15 @@ class Hand:
         xdo("mousedown", "--window", self.window, "1")
         shown = self.changed(shown)
         for _ in range(STROKE_STEPS):
-            xdo("mousemove_relative", "--", str(2 * STROKE_STEP), "0")
+            self.move((self.x + STROKE_STEP, self.y))
             shown = self.changed(shown)
-        self.x += STROKE_STEPS * STROKE_STEP
         xdo("mouseup", "--window", self.window, "1")
 
 
 def play(proc, window, manager, steps, pictures):
     """The walk in the window; the checks at its checkpoints."""
     hand = Hand(window)
-    # The first logo drawn: the mode is set and the mouse read relatively.
+    # The first logo drawn: the mode is set.
     end = time.time() + 30
     while screenshot(window).getbbox() is None and time.time() < end:
         time.sleep(0.1)
@@ -192,7 +196,7 @@ def play(proc, window, manager, steps, pictures):
     last = None
     for what, _, where in steps:
         if what == "corner":
-            xdo("mousemove_relative", "--", "-4000", "-4000")
+            hand.move((0, 0))
         elif what == "click" and where is None and last is None:
             logos += 1
         elif what == "see":

@@ -8,8 +8,10 @@ Then the file selector, on a small tree of its own: played headless from an
 input recording (its frames at two checkpoints dumped), then in the window
 by xdotool, the same double clicks on the same rows: into "sub", then on
 "inner.lmd". Each checkpoint's screenshot must match the headless frame and
-both runs must choose "inner.lmd". The pointer moves by relative motion
-only, from the top left corner, as the engine reads the mouse.
+both runs must choose "inner.lmd". The headless run moves the pointer by
+relative motion from the top left corner, as the engine reads a mouse; in
+the window the desktop's pointer is put where the window shows the same
+pixel, and the game's pointer is there.
 Prints one line per check and "N passed, N failed".
 Usage: qx_winbox_check.py probe
 """
@@ -21,7 +23,10 @@ import time
 
 from PIL import Image
 
-from qx_display_common import check, differing, findwindow, finish, headless_env, nudge, screenshot, xdo
+from qx_display_common import check, differing, findwindow, finish, headless_env, point, screenshot, xdo
+
+# The file selector's mode.
+MODE = (1024, 768)
 
 
 def pattern(probe):
@@ -186,10 +191,9 @@ def walk(window, corner, pictures):
     end = time.time() + 30
     while screenshot(window).getbbox() is None and time.time() < end:
         time.sleep(0.1)
-    x, y = 0, 0
     for what, _, arg in WALK:
         if what == "corner":
-            xdo("mousemove_relative", "--", "-4000", "-4000")
+            point(window, 0, 0, MODE)
         elif what == "see":
             end = time.time() + 30
             while True:
@@ -200,8 +204,7 @@ def walk(window, corner, pictures):
             check(share == 0, "in the window: %s as the headless run shows them (%.4f differ)" % (arg, share))
         elif what == "choose":
             tx, ty = rowplace(corner, arg)
-            nudge(2 * (tx - x), 2 * (ty - y))
-            x, y = tx, ty
+            point(window, tx, ty, MODE)
             for _ in range(2):
                 before = screenshot(window)
                 xdo("click", "--window", window, "1")

@@ -106,7 +106,13 @@ TEST_F(ge_zerlan_run, run_sets_up_hands_over_to_the_flow_and_tears_down) {
   leave(player, false, &mounted);
 
   ge_zerlan* game = ge_zerlan::getinstance();
+  // The engine's debug mode as a fresh options file leaves it: the game's
+  // memory report stays in the console, off the terminal.
+  qx_sys_setdebugmode(1);
+  ::testing::internal::CaptureStderr();
   game->run();
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(terminal.find("Memory status"), std::string::npos) << terminal;
   EXPECT_EQ(player.done().size(), 4u);
   EXPECT_GT(mounted, 0) << "the game archive is mounted while the game runs";
   EXPECT_EQ(qx_screen_getsizex(), 1024);
@@ -164,7 +170,8 @@ TEST_F(ge_zerlan_run, singletons_made_earlier_are_kept_and_deleted_at_the_end) {
 }
 
 // The program entry on its own driver: the command line as the driver and
-// system services see it, and a clean end.
+// system services see it, and a clean end; on the headless driver without
+// an input recording there is nothing to play, which the status says.
 TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   qx_test_folder folder;
   setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
@@ -178,7 +185,7 @@ TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    EXPECT_EQ(ge_zerlan_main(r.line), 0);
+    EXPECT_EQ(ge_zerlan_main(r.line), 1);
     EXPECT_STREQ(qx_sys_getcommandline(), r.converted);
     EXPECT_EQ(ge_zerlan::peekinstance(), nullptr);
     EXPECT_EQ(ge_gameengine::peekinstance(), nullptr);
@@ -186,7 +193,7 @@ TEST(ge_zerlan_entry, command_line_blanks_become_commas) {
   }
   // A line longer than the text is cut at 511 characters.
   std::string longline(600, 'w');
-  EXPECT_EQ(ge_zerlan_main(longline.c_str()), 0);
+  EXPECT_EQ(ge_zerlan_main(longline.c_str()), 1);
   EXPECT_EQ(std::string(qx_sys_getcommandline()), std::string(511, 'w'));
   ASSERT_EQ(chdir(folder.folder.c_str()), 0);
   unsetenv("XDG_DATA_HOME");
@@ -216,8 +223,13 @@ TEST(ge_zerlan_entry, a_second_copy_stays_out_while_the_first_holds_the_save_fol
   ASSERT_EQ(chdir(folder.folder.c_str()), 0);
   close(first);
   // With the first copy gone the game starts (here to say that it has
-  // nothing to play), and lets the lock go when it ends.
-  EXPECT_EQ(ge_zerlan_main(""), 0);
+  // nothing to play, which ends it with 1 too), and lets the lock go when it
+  // ends.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ge_zerlan_main(""), 1);
+  told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("nothing to play"), std::string::npos) << told;
+  EXPECT_EQ(told.find("another copy"), std::string::npos) << told;
   ASSERT_EQ(chdir(folder.folder.c_str()), 0);
   int after = open(lockfile.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(after, 0);

@@ -227,6 +227,7 @@ TEST_F(qx_driverframe, input_scripts_format_and_parse) {
       {"3 keydown 30 1 0", 1, 3, QX_INPUT_KEYDOWN, 30, 1, 0},
       {"  0 motion -5 7", 1, 0, QX_INPUT_MOTION, -5, 7, 0},
       {"12 padaxis 2 4 255\r\n", 1, 12, QX_INPUT_PADAXIS, 2, 4, 255},
+      {"5 position 1023 0", 1, 5, QX_INPUT_POSITION, 1023, 0, 0},
       {"# comment", 0, 0, 0, 0, 0, 0},
       {"", 0, 0, 0, 0, 0, 0},
       {"1 jump 3", -1, 0, 0, 0, 0, 0},

@@ -3,6 +3,7 @@
 // toolkit that draws nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "qx_mouse.h"
@@ -119,6 +120,29 @@ TEST_F(qx_winboxinstall, icon_is_its_block_of_the_sheet) {
       ASSERT_EQ(qx_bitmap_getrawpixel(icon, x, y), qx_bitmap_getrawpixel(sheet, 24 + x, 24 + y)) << x << "," << y;
   qx_bitmap_free(icon);
   qx_bitmap_free(sheet);
+}
+
+// Every icon the toolkit's users name (the image editor's reach 58) is drawn:
+// its inside holds a shape, not one flat colour (a blank tile, or the black
+// of a block beyond the sheet), and no two icons are the same picture.
+TEST_F(qx_winboxinstall, all_sixty_icons_are_drawn_and_distinct) {
+  std::vector<std::vector<uint32_t>> seen;
+  for (int32_t n = 0; n < 60; ++n) {
+    SCOPED_TRACE(n);
+    qx_tbitmap* icon = qx_winbox_createicon(n);
+    ASSERT_NE(icon, nullptr);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 24; ++x) pixels.push_back(qx_bitmap_getrawpixel(icon, x, y));
+    qx_bitmap_free(icon);
+    std::vector<uint32_t> inside;
+    for (int32_t y = 4; y < 20; ++y)
+      for (int32_t x = 4; x < 20; ++x) inside.push_back(pixels[static_cast<size_t>(y) * 24 + x]);
+    std::sort(inside.begin(), inside.end());
+    EXPECT_GE(std::unique(inside.begin(), inside.end()) - inside.begin(), 2) << "a flat tile";
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_NE(seen[k], pixels) << "the same as icon " << k;
+    seen.push_back(pixels);
+  }
 }
 
 TEST_F(qx_winboxinstall, uninstalled_toolkit_draws_nothing_and_reinstalls) {

@@ -6,6 +6,7 @@
 
 #if QX_HAVE_SDL
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -91,6 +92,48 @@ void record(const std::string& path, int32_t volume, int32_t pitch, int32_t pan)
 }
 
 }  // namespace
+
+// No device to open (ALSA asked for a card that is not there): silence,
+// told in one line however often the program asks, with none of the sound
+// library's own error lines; a device that opens again brings the line back
+// for the next failure.
+TEST(qx_lowdriver_sdlaudio, no_device_is_one_line_of_silence) {
+  qx_test_folder folder;
+  qx_tlowdriver sdl = *qx_lowdriver_headless();
+  qx_lowdriver_sdlaudio_fill(&sdl);
+  qx_driver_getbackendname();  // the front lends its services to the back ends
+  auto opens = [&](const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    setenv("SDL_DISKAUDIOFILE", (folder.folder + "out.raw").c_str(), 1);
+    setenv("AUDIODEV", "hw:99", 1);
+    int32_t r = sdl.soundinit();
+    return r;
+  };
+  auto cleanup = [] {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("AUDIODEV");
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(opens("disk"), 0) << "a device that opens";
+    sdl.soundreset();
+    ::testing::internal::CaptureStderr();
+    const int32_t first = opens("alsa"), again = opens("alsa");
+    sdl.soundreset();
+    const int32_t afterreset = opens("alsa");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    sdl.soundreset();
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(again, -1);
+    EXPECT_EQ(afterreset, -1);
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("no sound device (", 0), 0u) << said;
+    EXPECT_NE(said.find("the program runs in silence\n"), std::string::npos) << said;
+  }
+  cleanup();
+}
 
 TEST(qx_lowdriver_sdlaudio_threads, disk_output_follows_the_laws) {
   qx_test_folder folder;

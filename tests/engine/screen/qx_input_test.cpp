@@ -98,6 +98,46 @@ TEST_F(qx_input, slow_motion_moves_the_cursor_both_ways) {
   }
 }
 
+// A window's pointer is where the desktop's is: a position puts the cursor
+// there whole (no halving), drops the motion before it in the frame and
+// the odd pixel carried, lets the motion after it count from there, and is
+// held inside the clipping like any move.
+TEST_F(qx_input, a_window_position_puts_the_cursor_where_the_pointer_is) {
+  struct event {
+    int32_t kind, a, b;
+  };
+  struct placing {
+    const char* what;
+    std::vector<std::vector<event>> frames;  // the events of each frame, from (500, 500)
+    int32_t x, y, deltax, deltay;            // where the cursor ends, and the last frame's deltas
+  };
+  const int32_t P = QX_INPUT_POSITION, M = QX_INPUT_MOTION;
+  const placing cases[] = {
+      {"a position alone", {{{P, 10, 700}}}, 10, 700, -490, 200},
+      {"the last position of a frame", {{{P, 10, 20}, {P, 1000, 30}}}, 1000, 30, 500, -470},
+      {"motion before it dropped", {{{M, 40, 40}, {P, 100, 100}}}, 100, 100, -400, -400},
+      {"motion after it halved from there", {{{P, 100, 100}, {M, 6, -6}}}, 103, 97, -397, -403},
+      {"the odd pixel carried no further", {{{M, 1, 1}}, {{P, 300, 300}}, {{M, 1, 1}}}, 300, 300, 0, 0},
+      {"clipped to the screen (the deltas as moved)", {{{P, -50, 5000}}}, 0, 767, -550, 4500},
+      {"the same place again", {{{P, 500, 500}}}, 500, 500, 0, 0},
+  };
+  for (const placing& c : cases) {
+    qx_mouse_install();
+    qx_mouse_resetclipping();
+    qx_mouse_setposx(500);
+    qx_mouse_setposy(500);
+    frame();
+    for (const std::vector<event>& events : c.frames) {
+      for (const event& e : events) push(e.kind, e.a, e.b);
+      frame();
+    }
+    EXPECT_EQ(qx_mouse_getposx(), c.x) << c.what;
+    EXPECT_EQ(qx_mouse_getposy(), c.y) << c.what;
+    EXPECT_EQ(qx_mouse_getdeltax(), c.deltax) << c.what;
+    EXPECT_EQ(qx_mouse_getdeltay(), c.deltay) << c.what;
+  }
+}
+
 TEST_F(qx_input, mouse_deltas_buttons_and_the_chord) {
   qx_mouse_setposx(500);
   qx_mouse_setposy(500);
