@@ -32,16 +32,23 @@ void rz(float* r, int32_t t) {
   std::memcpy(r, m, sizeof m);
 }
 
-// out = second x first, n x n; computed aside so out may alias an input.
-void product(const float* first, const float* second, float* out, int n) {
+// out = second x first; computed aside so out may alias an input.
+void product3(const float* f, const float* s, float* out) {
+  const float r[9] = {s[0] * f[0] + s[1] * f[3] + s[2] * f[6], s[0] * f[1] + s[1] * f[4] + s[2] * f[7],
+                      s[0] * f[2] + s[1] * f[5] + s[2] * f[8], s[3] * f[0] + s[4] * f[3] + s[5] * f[6],
+                      s[3] * f[1] + s[4] * f[4] + s[5] * f[7], s[3] * f[2] + s[4] * f[5] + s[5] * f[8],
+                      s[6] * f[0] + s[7] * f[3] + s[8] * f[6], s[6] * f[1] + s[7] * f[4] + s[8] * f[7],
+                      s[6] * f[2] + s[7] * f[5] + s[8] * f[8]};
+  std::memcpy(out, r, sizeof r);
+}
+void product4(const float* f, const float* s, float* out) {
   float r[16];
-  for (int row = 0; row < n; ++row)
-    for (int col = 0; col < n; ++col) {
-      float s = 0.0f;
-      for (int k = 0; k < n; ++k) s += second[row * n + k] * first[k * n + col];
-      r[row * n + col] = s;
-    }
-  std::memcpy(out, r, sizeof(float) * n * n);
+  for (int row = 0; row < 4; ++row) {
+    const float* a = s + 4 * row;
+    for (int col = 0; col < 4; ++col)
+      r[4 * row + col] = a[0] * f[col] + a[1] * f[4 + col] + a[2] * f[8 + col] + a[3] * f[12 + col];
+  }
+  std::memcpy(out, r, sizeof r);
 }
 
 // The three angle orders into a 3 x 3 block whose rows are `pitch` apart.
@@ -193,14 +200,14 @@ void rotate4(qx_tmatrix4* m, qx_tmatrix4* out, void (*elementary)(float*, int32_
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) e[row * 4 + col] = r[row * 3 + col];
   e[15] = 1.0f;
-  product(e, m->m, out->m, 4);
+  product4(e, m->m, out->m);
 }
 
 void rotate3(qx_tmatrix* m, qx_tmatrix* out, void (*elementary)(float*, int32_t), int32_t t) {
   if (!m || !out) return;
   float r[9];
   elementary(r, t);
-  product(r, m->m, out->m, 3);
+  product3(r, m->m, out->m);
 }
 
 // Transform and perspective divide: w = max(z, 1) x factor.
@@ -235,7 +242,7 @@ void qx_eng3d_matrixcopy(qx_tmatrix* source, qx_tmatrix* destination) {
   if (source && destination) std::memmove(destination, source, sizeof(qx_tmatrix));
 }
 void qx_eng3d_mulmatrix(qx_tmatrix* first, qx_tmatrix* second, qx_tmatrix* out) {
-  if (first && second && out) product(first->m, second->m, out->m, 3);
+  if (first && second && out) product3(first->m, second->m, out->m);
 }
 void qx_eng3d_rotatexmatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t t) { rotate3(m, out, rx, t); }
 void qx_eng3d_rotateymatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t t) { rotate3(m, out, ry, t); }
@@ -367,7 +374,7 @@ void qx_eng3d_matrix4copy(qx_tmatrix4* source, qx_tmatrix4* destination) {
   if (source && destination) std::memmove(destination, source, sizeof(qx_tmatrix4));
 }
 void qx_eng3d_mulmatrix4(qx_tmatrix4* first, qx_tmatrix4* second, qx_tmatrix4* out) {
-  if (first && second && out) product(first->m, second->m, out->m, 4);
+  if (first && second && out) product4(first->m, second->m, out->m);
 }
 void qx_eng3d_rotatexmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t t) { rotate4(m, out, rx, t); }
 void qx_eng3d_rotateymatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t t) { rotate4(m, out, ry, t); }
@@ -375,7 +382,7 @@ void qx_eng3d_rotatezmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t t) { rota
 void qx_eng3d_translatematrix4(qx_tmatrix4* m, qx_tmatrix4* out, float x, float y, float z) {
   if (!m || !out) return;
   float t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-  product(t, m->m, out->m, 4);
+  product4(t, m->m, out->m);
 }
 void qx_eng3d_setmatrix4pos(qx_tmatrix4* m, float x, float y, float z) {
   if (m) m->m[12] = x, m->m[13] = y, m->m[14] = z;
