@@ -168,6 +168,11 @@ TEST_F(qx_eng3dbind, records_must_lie_whole_in_the_arena) {
                                     "mov $f10, $f0\n" +
                                     "callcfunction qx_eng3d_mulmatrix, " + matrix + ", " + edge + ", " + matrix + "\n" +
                                     "callcfunction qx_eng3d_getspline, 1, 64, 64, 4, 64\n" +
+                                    "mov $d11, 100\n" +
+                                    "mov $d12, 8000\n" +
+                                    "callcfunction qx_eng3d_prepinterpolang, $d11, $d12\n" +
+                                    "callcfunction qx_eng3d_getargument, 1.0, -0.5\n" +
+                                    "mov $d13, $d0\n" +
                                     "end 0\n")
                                        .c_str());
   ASSERT_NE(c, nullptr);
@@ -177,6 +182,9 @@ TEST_F(qx_eng3dbind, records_must_lie_whole_in_the_arena) {
   EXPECT_EQ(qx_kes_getvariablefloat(28), 0.0f) << "$f9";
   EXPECT_EQ(qx_kes_getvariablefloat(31), 1.0f) << "$f10: the identity's centre";
   EXPECT_EQ(a.matrix->m[0], 1.0f) << "the product with a refused matrix did nothing";
+  EXPECT_EQ(qx_kes_getvariableint(33), 8292) << "$d11 written back";
+  EXPECT_EQ(qx_kes_getvariableint(36), 8000) << "$d12";
+  EXPECT_EQ(qx_kes_getvariableint(39), -605) << "$d13: two floats in, an int out";
   size_t reports = 0;
   for (const std::string& l : lines) reports += l.find("qx_eng3d") != std::string::npos;
   EXPECT_GE(reports, 4u) << "the block outside, the matrix at the edge (set, get, product)";

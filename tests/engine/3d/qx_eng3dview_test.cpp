@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "qx_eng3d.h"
+#include "qx_field.h"
+#include "qx_sys.h"
 #include "qx_test_screen.h"
 
 class qx_eng3dview : public qx_test_screen {
@@ -77,4 +79,27 @@ TEST_F(qx_eng3dview, render_and_screen_coordinates_use_the_screen_size) {
   EXPECT_EQ(qx_eng3d_convertrendertoscreeny(128), 240);
   EXPECT_EQ(qx_eng3d_convertscreentorenderx(320), 128);
   EXPECT_EQ(qx_eng3d_convertscreentorendery(480), 256);
+}
+
+TEST_F(qx_eng3dview, welding_size_is_kept_in_the_settings) {
+  qx_tfield* f = qx_field_new();
+  ASSERT_NE(f, nullptr);
+  qx_field_insertkey(f, "importer_weldingsize", "256", "");
+  qx_sys_setfield(f);
+  struct row {
+    float set, stored;
+    const char* text;
+  };
+  const row rows[] = {{1.5f, 1.5f, "384"}, {-1, 0, "0"}, {300, 256, "65536"}, {0.001f, 0.001f, "0"}};
+  for (const row& r : rows) {
+    qx_eng3d_setweldingsize(r.set);
+    EXPECT_EQ(qx_eng3d_state.weldingsize, r.stored) << r.set;
+    EXPECT_STREQ(qx_field_getnamedkeyvalue(f, "importer_weldingsize"), r.text) << r.set;
+  }
+  // Read back through the setting, which the getter writes again.
+  qx_field_setnamedkeyvalue(f, "importer_weldingsize", "640");
+  EXPECT_EQ(qx_eng3d_getweldingsize(), 2.5f);
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(f, "importer_weldingsize"), "640");
+  qx_sys_setfield(nullptr);
+  qx_field_free(f);
 }
