@@ -14,7 +14,7 @@
 //   qx_eng3dpoints.cpp   point-array transforms and sphere culling
 //   qx_eng3dview.cpp     the pipeline record's viewport and settings
 //   qx_eng3ddraw.cpp     immediate drawing and the edge walker
-//   qx_eng3dbind.cpp     the script bindings
+//   qx_eng3d.cpp         the script bindings
 // The tables are written at build time by tools/qx_makeeng3dtables.cpp.
 #pragma once
 
