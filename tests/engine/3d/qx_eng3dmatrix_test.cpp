@@ -276,6 +276,7 @@ TEST_F(qx_eng3dmatrix, projections_divide_by_the_clamped_depth) {
   qx_screen_insertmode(800, 600, 16, 0, nullptr, nullptr, "ddraw5");
   setmode(800, 600, 16);
   qx_eng3d_setclipping(10, 649, 10, 489, 32767);
+  qx_eng3d_setfov(2048);
   const float f = qx_eng3d_getgenericfov();
   EXPECT_FLOAT_EQ(f, 2.0f / 480.0f);  // tan(1024 units) = 1 over 480 rows
   qx_tmatrix i;
