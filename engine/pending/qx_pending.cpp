@@ -85,54 +85,6 @@ qx_tsound* qx_sound_editorload() { return nullptr; }
 void qx_sound_editorsave(qx_tsound*) {}
 void qx_sound_editorsaveas(qx_tsound*) {}
 
-// ---- qx_eng3d: the sine table of the 3D maths, one entry computed per call.
-float qx_eng3d_getfsin(int32_t angle) {
-  double v = std::sin(2.0 * 3.14159265358979323846 * static_cast<double>(angle & 8191) / 8192.0);
-  return static_cast<float>(std::round(v * 1e6) / 1e6);
-}
-
-// ---- qx_eng3d debug overlay: no 3D view to print on yet; nothing shows.
-void qx_eng3d_print(const char*, int32_t) {}
-
-// ---- qx_eng3d: the vector angle over the first arc tangent table (whose
-// entry i is arctan(i / 2048) in angle units, 1303.7983 per radian, rounded),
-// one entry computed per call. The quotients it is given never exceed 1.
-namespace {
-int32_t firstarctan(float v) {
-  int32_t r = static_cast<int32_t>(std::lround(std::atan(qx_ftoi(std::fabs(v) * 2047.0f) / 2048.0) * 1303.7983));
-  return v < 0 ? -r : r;
-}
-}  // namespace
-int32_t qx_eng3d_getargument(float a, float b) {
-  if (std::fabs(a) > std::fabs(b)) return a > 0 ? firstarctan(b / a) : firstarctan(b / a) + 4096;
-  if (b == 0) return 2048;
-  return b > 0 ? 2048 - firstarctan(a / b) : 6144 - firstarctan(a / b);
-}
-
-// ---- qx_eng3d: the welding size, kept here until the 3D maths exist.
-#include "qx_field.h"
-#include "qx_sys.h"
-
-namespace {
-float weldingsize;
-}  // namespace
-
-void qx_eng3d_setweldingsize(float size) {
-  if (size < 0.0f) size = 0.0f;
-  if (size > 256.0f) size = 256.0f;
-  weldingsize = size;
-  char text[16];
-  qx_str_copy(text, "");
-  qx_str_appenddec(text, qx_ftoi(size * 256.0f));
-  qx_field_setnamedkeyvalue(qx_sys_getfield(), "importer_weldingsize", text);
-}
-
-float qx_eng3d_getweldingsize() {
-  qx_eng3d_setweldingsize(static_cast<float>(qx_field_getnamedkeyint(qx_sys_getfield(), "importer_weldingsize", -1)) /
-                          256.0f);
-  return weldingsize;
-}
-
 // ---- qx_winbox field editor: no window to edit in yet; the editor closes
 // as soon as it opens and gives the field back unchanged.
 qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }

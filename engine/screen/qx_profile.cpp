@@ -6,7 +6,7 @@
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
-#include "qx_pending.h"
+#include "qx_eng3d.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"

@@ -12,7 +12,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_mem.h"
-#include "qx_pending.h"
+#include "qx_eng3d.h"
 #include "qx_str.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_sound);

@@ -17,6 +17,7 @@
 #include "qx_crypt.h"
 #include "qx_driver.h"
 #include "qx_dsp.h"
+#include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
@@ -66,6 +67,7 @@
   X(qx_crypt, QX_CRYPT_GFUNCS, 1)                   \
   X(qx_driver, QX_DRIVER_GFUNCS, 1)                 \
   X(qx_dsp, QX_DSP_GFUNCS, 1)                       \
+  X(qx_eng3d, QX_ENG3D_GFUNCS, 1)                   \
   X(qx_file, QX_FILE_GFUNCS, 1)                     \
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \

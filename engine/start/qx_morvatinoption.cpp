@@ -2,6 +2,7 @@
 // and applies the settings field, and the options dialog.
 #include "qx_field.h"
 #include "qx_morvatin.h"
+#include "qx_eng3d.h"
 #include "qx_pending.h"
 #include "qx_sys.h"
 

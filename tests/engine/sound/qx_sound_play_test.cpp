@@ -170,6 +170,11 @@ TEST_F(qx_sound_play, volume_and_pan_in_3d) {
       {0, 0, 0, 0, 0, 0, 1, 255, 100, 251, 0},         // the direction is the yaw + 2048
       {0, 0, 0, 4096, 1, 0, 0, 255, 100, 251, 255},    // half a turn apart
       {0, 0, 0, 0, -1, 0, 0, 255, 100, 251, 255},
+      // Off the axes the direction comes from the arctangent table: (1, -0.5)
+      // is -605 units (index trunc(0.5 x 2048)), so the pan is 255 sin(2048 +
+      // 605 - 2048) = 255 x 0.447... = 114 (-604 would give 113). The
+      // distance is the fast root of 1.25, 1.125.
+      {0, 0, 0, 2048, 1, 0, -0.5f, 255, 100, 251, 114},
   };
   for (const row& r : rows) {
     int32_t ch = qx_sound_play3d("a.snd", r.lx, r.ly, r.lz, 77, r.yaw, 99, r.sx, r.sy, r.sz, r.volume, 256,

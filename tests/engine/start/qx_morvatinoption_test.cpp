@@ -7,7 +7,7 @@
 
 #include "qx_field.h"
 #include "qx_morvatin.h"
-#include "qx_pending.h"
+#include "qx_eng3d.h"
 #include "qx_sys.h"
 #include "qx_test_files.h"
 

@@ -1,0 +1,53 @@
+// qx_eng3d: the script bindings, from the module's one list.
+//
+// A record a script hands over (matrix, key, transform block) must lie whole
+// in the script arena; one that does not reads as null, which the bindings
+// of checked arguments report and the others pass on (the operation then
+// does nothing).
+#include <type_traits>
+
+#include "qx_eng3d.h"
+#include "qx_kesbind.h"
+
+template <class T>
+inline constexpr bool qx_eng3d_isrecord = std::is_same_v<T, qx_tmatrix> || std::is_same_v<T, qx_tmatrix4> ||
+                                          std::is_same_v<T, qx_tquatern> || std::is_same_v<T, qx_tvertextransform>;
+
+namespace qx_kesglue {
+template <class T, bool Name>
+  requires qx_eng3d_isrecord<T>
+struct argument<T*, Name, false> {
+  T* value = nullptr;
+  void read(int32_t n) {
+    uint32_t a = 0;
+    qx_kes_getargumentvoid(n, &a);
+    value = a && qx_is32range(a, sizeof(T)) ? static_cast<T*>(qx_from32(a)) : nullptr;
+  }
+  T* pass() { return value; }
+  void back(int32_t) {}
+};
+}  // namespace qx_kesglue
+
+namespace {
+
+// An array of count cells of the given size in the arena, else null.
+template <class T>
+T* arrayof(qx_addr32 a, int32_t count) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+  if (!a || count < 1 || bytes > 0xFFFFFFFFull || !qx_is32range(a, static_cast<uint32_t>(bytes))) return nullptr;
+  return static_cast<T*>(qx_from32(a));
+}
+
+}  // namespace
+
+void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, int32_t length, qx_addr32 out) {
+  const int32_t* k = arrayof<int32_t>(keys, count);
+  const float* v = arrayof<float>(values, count);
+  float* o = arrayof<float>(out, length);
+  if (k && v && o) qx_eng3d_getspline(count, k, v, length, o);
+}
+
+int32_t qx_eng3d_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_ENG3D_GFUNCS);
+  return 0;
+}

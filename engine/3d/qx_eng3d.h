@@ -1,0 +1,407 @@
+// qx_eng3d: the 3D pipeline's maths and view.
+//
+// Angles are 32-bit integers, 8192 units per turn, reduced with the mask
+// 0x1FFF before every table look-up. Matrices are applied as rows times a
+// column vector; qx_eng3d_mulmatrix (first, second, out) gives second times
+// first. Camera space: x right, y down, z forward, near plane z = 1; a camera
+// point lands at x / (z * factor) + centre x, likewise for y.
+//
+// Sources, one part of the module each:
+//   qx_eng3dmath.cpp     tables, table trigonometry, arctangent, roots, units
+//   qx_eng3dmatrix.cpp   3 x 3 and 4 x 4 matrices, projections, camera helpers
+//   qx_eng3dquatern.cpp  animation keys and quaternions
+//   qx_eng3dvector.cpp   vector geometry, distances, projections, spline
+//   qx_eng3dpoints.cpp   point-array transforms and sphere culling
+//   qx_eng3dview.cpp     the pipeline record's viewport and settings
+//   qx_eng3ddraw.cpp     immediate drawing and the edge walker
+//   qx_eng3d.cpp         the script bindings
+// The tables are written at build time by tools/qx_makeeng3dtables.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_kestraits.h"
+#include "qx_types.h"
+
+// ---- Records ----
+
+// 3 x 3, row-major: m[0] m[1] m[2] is the first row.
+struct qx_tmatrix {
+  float m[9];
+};
+
+// 4 x 4, row-major; the rotation in the upper-left block, the position in
+// the last row (m[12], m[13], m[14]).
+struct qx_tmatrix4 {
+  float m[16];
+};
+
+// An animation key: position and rotation quaternion (or, for tracks keyed
+// by angles, the three angles in angle units in qx, qy, qz).
+struct qx_tquatern {
+  float px, py, pz;
+  float spare;  // never read or written here
+  float qx, qy, qz, qw;
+};
+
+// The parameter block of the point-array transforms, as scripts lay it out:
+// thirteen 32-bit cells. Each array holds count float triples.
+struct qx_tvertextransform {
+  qx_addr32 source;       // input points or normals (morph3d: the output)
+  qx_addr32 destination;  // camera-space output (morph3d: the first input)
+  qx_addr32 screen;       // screen x, y, camera z (morph3d: the second input)
+  qx_addr32 matrix;       // qx_tmatrix
+  int32_t count;
+  float tx, ty, tz;       // translation after the rotation
+  float centrex, centrey; // added after the perspective divide
+  uint32_t reserved;      // never read
+  float morph;            // morph3d's factor
+  float blend;            // the blend variants' factor
+};
+static_assert(sizeof(qx_tvertextransform) == 52);
+
+// The part of the pipeline state that the viewport, the maths and the
+// immediate drawing read. One instance, qx_eng3d_state.
+struct qx_teng3d {
+  int32_t installed;
+  uint32_t flags;         // 0x1: the clip box is not empty
+  float weldingsize;      // the importers' welding distance
+  int32_t clipxmin;
+  float fclipxmin;
+  int32_t clipxmax;       // inclusive
+  float fclipxmax1;       // clip x max + 1
+  int32_t clipymin;
+  float fclipymin;
+  int32_t clipymax;       // inclusive
+  float fclipymax1;       // clip y max + 1
+  int32_t farz;
+  float ffarz;
+  float centrex, centrey;
+  int32_t linepixels;     // screen width
+  int32_t fov;            // angle units
+  float factor;           // 2 tan(fov / 2) / clip height
+  int32_t bucketshift;
+  int32_t printline;      // y of the next debug overlay line
+};
+extern qx_teng3d qx_eng3d_state;
+
+// ---- Tables (constant data, written at build time) ----
+
+extern const float qx_eng3d_costable[8192];  // cos(2 pi i / 8192), six decimals
+extern const float qx_eng3d_sintable[8192];  // sin(2 pi i / 8192), six decimals
+extern const float qx_eng3d_tantable[4096];  // tan of i - 2048 units
+extern const int32_t qx_eng3d_arctantable1[2049];  // arctan(i / 2048), rounded
+extern const int32_t qx_eng3d_arctantable2[960];   // arctan(1 + i / 64), truncated
+extern const int32_t qx_eng3d_arctantable3[256];   // arctan(16 + i * 63 / 16), truncated
+
+// ---- Angles and scalar maths (qx_eng3dmath.cpp) ----
+
+float qx_eng3d_getfcos(int32_t angle);
+float qx_eng3d_getfsin(int32_t angle);
+// Period of half a turn.
+float qx_eng3d_getftan(int32_t angle);
+// -2047..2047.
+int32_t qx_eng3d_getarctan(float v);
+// 0..4096.
+int32_t qx_eng3d_fastarccos(float v);
+// -2048..2048.
+int32_t qx_eng3d_fastarcsin(float v);
+// The angle of the vector (a, b) from the first axis toward the second,
+// -1024..7168, not reduced; (0, 0) gives 2048.
+int32_t qx_eng3d_getargument(float a, float b);
+// Reduces both angles and raises the smaller by a turn when they lie more
+// than half a turn apart, so that a blend takes the short way round.
+void qx_eng3d_prepinterpolang(int32_t* first, int32_t* second);
+// v modulo m with a 16-bit fraction of m: 0 <= result < m for positive m.
+float qx_eng3d_fastmodulo(float v, float m);
+// Coupled Newton iterations: 20 and 10 of them. No check of v.
+float qx_eng3d_sqrt(float v);
+float qx_eng3d_fastsqrt(float v);
+float qx_eng3d_fabsolute(float v);
+int32_t qx_eng3d_iabsolute(int32_t v);
+float qx_eng3d_angtodeg(int32_t angle);
+int32_t qx_eng3d_degtoang(float degrees);
+float qx_eng3d_angtorad(int32_t angle);
+int32_t qx_eng3d_radtoang(float radians);
+float qx_eng3d_degtorad(float degrees);
+float qx_eng3d_radtodeg(float radians);
+int32_t qx_eng3d_convertanimationtofps(int32_t v);
+int32_t qx_eng3d_convertfpstoanimation(int32_t v);
+
+// ---- Viewport, clipping and settings (qx_eng3dview.cpp) ----
+
+void qx_eng3d_setclipping(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t farz);
+int32_t qx_eng3d_getclippingxmin();
+int32_t qx_eng3d_getclippingxmax();
+int32_t qx_eng3d_getclippingymin();
+int32_t qx_eng3d_getclippingymax();
+int32_t qx_eng3d_getclippingzmax();
+// Field of view in angle units, limited to 256..3000.
+void qx_eng3d_setfov(int32_t angle);
+int32_t qx_eng3d_getfov();
+// The projection factor.
+float qx_eng3d_getgenericfov();
+// Screen pixels to render coordinates (0..256 across the screen) and back.
+float qx_eng3d_convertscreentorenderx(float x);
+float qx_eng3d_convertscreentorendery(float y);
+float qx_eng3d_convertrendertoscreenx(float x);
+float qx_eng3d_convertrendertoscreeny(float y);
+// Limits the size to 0..256, keeps it and writes 256 times it (its integer
+// part, in decimal) under the settings key "importer_weldingsize".
+void qx_eng3d_setweldingsize(float size);
+// The size the settings key holds (0 when absent), set again through the
+// setter, which writes the key back.
+float qx_eng3d_getweldingsize();
+
+// ---- Matrices (qx_eng3dmatrix.cpp) ----
+// Operations do nothing when the matrix they write is null; getters answer 0.
+
+qx_tmatrix* qx_eng3d_newmatrix();
+void qx_eng3d_freematrix(qx_tmatrix* m);
+void qx_eng3d_matrixsetidentity(qx_tmatrix* m);
+float qx_eng3d_matrixgetcell(qx_tmatrix* m, int32_t index);
+void qx_eng3d_matrixsetcell(qx_tmatrix* m, int32_t index, float value);
+void qx_eng3d_matrixcopy(qx_tmatrix* source, qx_tmatrix* destination);
+// out = second x first (first applied first). out may be either input.
+void qx_eng3d_mulmatrix(qx_tmatrix* first, qx_tmatrix* second, qx_tmatrix* out);
+// out = m x R(angle).
+void qx_eng3d_rotatexmatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t angle);
+void qx_eng3d_rotateymatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t angle);
+void qx_eng3d_rotatezmatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t angle);
+// xzy = Rx(ax) Rz(az) Ry(4096 - ay); yzx = Ry(ay) Rz(az) Rx(ax);
+// zxy = Ry(ay) Rx(ax) Rz(az).
+void qx_eng3d_angletomatrixxzy(qx_tmatrix* m, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_angletomatrixyzx(qx_tmatrix* m, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_angletomatrixzxy(qx_tmatrix* m, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_matrixtoanglexzy(qx_tmatrix* m, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_eng3d_matrixtoangleyzx(qx_tmatrix* m, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_eng3d_matrixtoanglezxy(qx_tmatrix* m, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_eng3d_setmatrixscale(qx_tmatrix* m, float sx, float sy, float sz);
+void qx_eng3d_transposmatrix(qx_tmatrix* m);
+// A singular matrix becomes the identity.
+void qx_eng3d_invertmatrix(qx_tmatrix* m);
+void qx_eng3d_transform3d(qx_tmatrix* m, float x, float y, float z, float* ox, float* oy, float* oz);
+// Transform, then divide x and y by w = max(z, 1) x factor; no centre added.
+void qx_eng3d_transform2d(qx_tmatrix* m, float x, float y, float z, float* sx, float* sy, float* sz, float* w);
+void qx_eng3d_convert2d(float* x, float* y, float z);
+void qx_eng3d_invertconvert2d(float* x, float* y, float z);
+void qx_eng3d_convert3dtoscreen2d(float cx, float cy, float cz, qx_tmatrix* m, float* x, float* y, float* z);
+// Rz(az) Ry(ay) Rx(ax) applied to the point (x first).
+void qx_eng3d_rotatepoint3d(float x, float y, float z, int32_t ax, int32_t ay, int32_t az, float* ox, float* oy,
+                            float* oz);
+void qx_eng3d_fitpos(float x, float y, float z, int32_t ax, int32_t ay, int32_t az, float distance, float* ox,
+                     float* oy, float* oz);
+void qx_eng3d_invertcamera2d(float cx, float cy, float cz, int32_t ax, int32_t ay, int32_t az, float* sx, float* sy,
+                             float* distance);
+
+qx_tmatrix4* qx_eng3d_newmatrix4();
+void qx_eng3d_freematrix4(qx_tmatrix4* m);
+void qx_eng3d_matrix4setidentity(qx_tmatrix4* m);
+float qx_eng3d_matrix4getcell(qx_tmatrix4* m, int32_t index);
+void qx_eng3d_matrix4setcell(qx_tmatrix4* m, int32_t index, float value);
+void qx_eng3d_matrix4copy(qx_tmatrix4* source, qx_tmatrix4* destination);
+void qx_eng3d_mulmatrix4(qx_tmatrix4* first, qx_tmatrix4* second, qx_tmatrix4* out);
+void qx_eng3d_rotatexmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t angle);
+void qx_eng3d_rotateymatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t angle);
+void qx_eng3d_rotatezmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t angle);
+void qx_eng3d_translatematrix4(qx_tmatrix4* m, qx_tmatrix4* out, float x, float y, float z);
+void qx_eng3d_setmatrix4pos(qx_tmatrix4* m, float x, float y, float z);
+void qx_eng3d_getmatrix4pos(qx_tmatrix4* m, float* x, float* y, float* z);
+void qx_eng3d_angletomatrix4xzy(qx_tmatrix4* m, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_angletomatrix4yzx(qx_tmatrix4* m, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_angletomatrix4zxy(qx_tmatrix4* m, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_matrix4toanglexzy(qx_tmatrix4* m, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_eng3d_matrix4toangleyzx(qx_tmatrix4* m, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_eng3d_matrix4toanglezxy(qx_tmatrix4* m, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_eng3d_setmatrix4scale(qx_tmatrix4* m, float sx, float sy, float sz);
+void qx_eng3d_matrix4transform3d(qx_tmatrix4* m, float x, float y, float z, float* ox, float* oy, float* oz);
+void qx_eng3d_matrix4transform2d(qx_tmatrix4* m, float x, float y, float z, float* sx, float* sy, float* sz,
+                                 float* w);
+void qx_eng3d_transposmatrix4(qx_tmatrix4* m);
+void qx_eng3d_invertmatrix4(qx_tmatrix4* m);
+void qx_eng3d_matrix4tomatrix(qx_tmatrix4* m4, float* x, float* y, float* z, qx_tmatrix* m);
+void qx_eng3d_matrixtomatrix4(float x, float y, float z, qx_tmatrix* m, qx_tmatrix4* m4);
+
+// ---- Quaternions (qx_eng3dquatern.cpp) ----
+// Every operation does nothing when one of its pointers is null.
+
+qx_tquatern* qx_eng3d_quaternnew();
+void qx_eng3d_quaternfree(qx_tquatern* key);
+void qx_eng3d_quaterngetpos(qx_tquatern* key, float* x, float* y, float* z);
+void qx_eng3d_quaternsetpos(qx_tquatern* key, float x, float y, float z);
+void qx_eng3d_quaterngetang(qx_tquatern* key, float* x, float* y, float* z, float* w);
+void qx_eng3d_quaternsetang(qx_tquatern* key, float x, float y, float z, float w);
+// Rotation of out = a times b (Hamilton product); positions untouched.
+void qx_eng3d_mulquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out);
+void qx_eng3d_interpolquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out, float t);
+// Angle keys: writes the paired angles back into a and b.
+void qx_eng3d_interpolquaternposang(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out, float t);
+void qx_eng3d_quaterntomatrix(qx_tquatern* key, qx_tmatrix* m);
+void qx_eng3d_matrixtoquatern(qx_tmatrix* m, qx_tquatern* key);
+void qx_eng3d_angletoquatern(qx_tquatern* key, int32_t ax, int32_t ay, int32_t az);
+void qx_eng3d_quaterntomatrix4(qx_tquatern* key, qx_tmatrix4* m);
+void qx_eng3d_matrix4toquatern(qx_tmatrix4* m, qx_tquatern* key);
+
+// ---- Vector geometry (qx_eng3dvector.cpp) ----
+// Distances and normalisation use the driver's fast square root.
+
+void qx_eng3d_getangdelta(float x1, float y1, float z1, float x2, float y2, float z2, int32_t* pitch,
+                          int32_t* heading);
+void qx_eng3d_vectortoangle(float x1, float y1, float z1, float x2, float y2, float z2, int32_t* pitch,
+                            int32_t* heading);
+void qx_eng3d_normaltoangle(float nx, float ny, float nz, int32_t* first, int32_t angle, int32_t* second);
+void qx_eng3d_getangletovector(int32_t pitch, int32_t heading, float* x, float* y, float* z);
+void qx_eng3d_normalizevector(float* x, float* y, float* z);
+// Samples 0..length - 1 of a cubic spline through (keys[i], values[i]).
+void qx_eng3d_getspline(int32_t count, const int32_t* keys, const float* values, int32_t length, float* out);
+float qx_eng3d_getgravity(float a, float b, int32_t* time, float c, int32_t step);
+void qx_eng3d_getrebound(float* vx, float* vy, float* vz, float nx, float ny, float nz);
+void qx_eng3d_facerefmap(float ex, float ey, float ez, float x1, float y1, float z1, float x2, float y2, float z2,
+                         float x3, float y3, float z3, float* u1, float* v1, float* u2, float* v2, float* u3,
+                         float* v3);
+float qx_eng3d_getdistpoint(float x1, float y1, float z1, float x2, float y2, float z2);
+float qx_eng3d_getdistpointline(float px, float py, float pz, float ax, float ay, float az, float bx, float by,
+                                float bz);
+float qx_eng3d_getdistpointsegment(float px, float py, float pz, float ax, float ay, float az, float bx, float by,
+                                   float bz);
+float qx_eng3d_getdistline(float a1x, float a1y, float a1z, float b1x, float b1y, float b1z, float a2x, float a2y,
+                           float a2z, float b2x, float b2y, float b2z);
+float qx_eng3d_getdistsegment(float a1x, float a1y, float a1z, float b1x, float b1y, float b1z, float a2x, float a2y,
+                              float a2z, float b2x, float b2y, float b2z);
+void qx_eng3d_projectpointtocamera3d(float cx, float cy, float cz, qx_tmatrix* m, float* x, float* y, float* z);
+void qx_eng3d_projectpointtocamera2d(float cx, float cy, float cz, qx_tmatrix* m, float* x, float* y, float* z);
+float qx_eng3d_projectpointtosegment(float* px, float* py, float* pz, float ax, float ay, float az, float bx,
+                                     float by, float bz);
+void qx_eng3d_projectpointtoplane(float* px, float* py, float* pz, float qx, float qy, float qz, float nx, float ny,
+                                  float nz);
+float qx_eng3d_projectlinetoplane(float ax, float ay, float az, float* px, float* py, float* pz, float qx, float qy,
+                                  float qz, float nx, float ny, float nz);
+void qx_eng3d_projectlinetoline(float a1x, float a1y, float a1z, float* b1x, float* b1y, float* b1z, float a2x,
+                                float a2y, float a2z, float* b2x, float* b2y, float* b2z);
+void qx_eng3d_projectsegmenttosegment(float a1x, float a1y, float a1z, float* b1x, float* b1y, float* b1z,
+                                      float a2x, float a2y, float a2z, float* b2x, float* b2y, float* b2z);
+void qx_eng3d_getcrossproduct(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
+                              float z3, float* nx, float* ny, float* nz);
+float qx_eng3d_getscalarproduct(float x1, float y1, float z1, float x2, float y2, float z2);
+
+// ---- Point-array transforms and sphere culling (qx_eng3dpoints.cpp) ----
+// Each checks its arrays (count >= 0, count triples each, the matrix when
+// used) against the script arena and does nothing when one fails; the work
+// is the driver's kernel of the same name.
+
+void qx_eng3d_rotatepts2d(qx_tvertextransform* t);
+void qx_eng3d_rotateblendpts2d(qx_tvertextransform* t);
+void qx_eng3d_rotatepts2dfix(qx_tvertextransform* t);
+void qx_eng3d_rotateblendpts2dfix(qx_tvertextransform* t);
+void qx_eng3d_rotatepts3d(qx_tvertextransform* t);
+void qx_eng3d_rotatepts3dfix(qx_tvertextransform* t);
+void qx_eng3d_rotateblendpts3d(qx_tvertextransform* t);
+void qx_eng3d_rotateblendpts3dfix(qx_tvertextransform* t);
+void qx_eng3d_rotatenorm3d(qx_tvertextransform* t);
+void qx_eng3d_rotateblendnorm3d(qx_tvertextransform* t);
+void qx_eng3d_morph3d(qx_tvertextransform* t);
+// 0 not visible; 0x2000 visible; | 0x1000 crosses the near plane or
+// reaches far z; | 0x400 may cross the left or right edge; | 0x800 the top
+// or bottom edge. A null matrix is the identity.
+int32_t qx_eng3d_checkspherevisibility(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z,
+                                       float radius);
+
+// ---- Immediate drawing and the edge walker (qx_eng3ddraw.cpp) ----
+// 2D positions are relative to the clip box's top-left corner; colours are
+// RGB565. The 3D forms do nothing for a null matrix.
+
+void qx_eng3d_drawpoint2d(float x, float y, int32_t colour);
+void qx_eng3d_drawpoint3d(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z, int32_t colour);
+void qx_eng3d_drawline2d(float x1, float y1, float x2, float y2, int32_t colour);
+void qx_eng3d_drawline3d(float cx, float cy, float cz, qx_tmatrix* m, float x1, float y1, float z1, float x2,
+                         float y2, float z2, int32_t colour);
+void qx_eng3d_drawsphere2d(float x, float y, float radius, int32_t colour);
+void qx_eng3d_drawsphere3d(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z, float radius,
+                           int32_t colour);
+void qx_eng3d_drawbox2d(float x, float y, float hw, float hh, int32_t colour);
+void qx_eng3d_drawbox3d(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z, float hx, float hy,
+                        float hz, int32_t colour);
+// Text of font 2 centred on (x, y), the font's pixels scaled by the colour.
+void qx_eng3d_printfont2d(float x, float y, const char* text, int32_t colour);
+void qx_eng3d_printfont3d(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z, const char* text,
+                          int32_t colour);
+// The next line of the debug overlay.
+void qx_eng3d_print(const char* text, int32_t colour);
+// Spreads va (at row ya) toward vz (at row yz) over the rows between, at the
+// stride, in the table; the lower row's end itself is not written. The
+// number of rows written. The table must hold them: nothing is checked.
+int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table);
+
+// ---- Script operations ----
+
+int32_t qx_eng3d_ginstall(qx_tkesclass* c);
+void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, int32_t length, qx_addr32 out);
+
+// Every pointer argument of these is required and reported when null.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrixcopy> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_mulmatrix> = 7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rotatexmatrix> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rotateymatrix> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rotatezmatrix> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrix4copy> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_mulmatrix4> = 7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rotatexmatrix4> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rotateymatrix4> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rotatezmatrix4> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_translatematrix4> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrix4tomatrix> = 17;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_mulquatern> = 7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_interpolquatern> = 7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_interpolquaternposang> = 7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_quaterntomatrix> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrixtoquatern> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_quaterntomatrix4> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrix4toquatern> = 3;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getspline> = &qx_eng3d_scriptgetspline;
+
+// Registered by qx_eng3d_ginstall in this order.
+#define QX_ENG3D_GFUNCS(X)                                                                                          \
+  X(qx_eng3d_ginstall)                                                                                              \
+  X(qx_eng3d_setclipping) X(qx_eng3d_getclippingxmin) X(qx_eng3d_getclippingxmax) X(qx_eng3d_getclippingymin)       \
+  X(qx_eng3d_getclippingymax) X(qx_eng3d_getclippingzmax) X(qx_eng3d_convertscreentorenderx)                        \
+  X(qx_eng3d_convertscreentorendery) X(qx_eng3d_convertrendertoscreenx) X(qx_eng3d_convertrendertoscreeny)          \
+  X(qx_eng3d_getweldingsize) X(qx_eng3d_setweldingsize) X(qx_eng3d_getfov) X(qx_eng3d_setfov)                       \
+  X(qx_eng3d_getgenericfov)                                                                                         \
+  X(qx_eng3d_getarctan) X(qx_eng3d_getfcos) X(qx_eng3d_getfsin) X(qx_eng3d_getftan) X(qx_eng3d_fastarccos)          \
+  X(qx_eng3d_fastarcsin) X(qx_eng3d_fastmodulo) X(qx_eng3d_sqrt) X(qx_eng3d_fastsqrt) X(qx_eng3d_fabsolute)         \
+  X(qx_eng3d_iabsolute) X(qx_eng3d_angtodeg) X(qx_eng3d_degtoang) X(qx_eng3d_angtorad) X(qx_eng3d_radtoang)         \
+  X(qx_eng3d_degtorad) X(qx_eng3d_radtodeg) X(qx_eng3d_convertanimationtofps) X(qx_eng3d_convertfpstoanimation)     \
+  X(qx_eng3d_prepinterpolang) X(qx_eng3d_getargument)                                                               \
+  X(qx_eng3d_newmatrix) X(qx_eng3d_freematrix) X(qx_eng3d_matrixsetidentity) X(qx_eng3d_matrixgetcell)              \
+  X(qx_eng3d_matrixsetcell) X(qx_eng3d_matrixcopy) X(qx_eng3d_mulmatrix) X(qx_eng3d_rotatexmatrix)                  \
+  X(qx_eng3d_rotateymatrix) X(qx_eng3d_rotatezmatrix) X(qx_eng3d_angletomatrixxzy) X(qx_eng3d_angletomatrixyzx)     \
+  X(qx_eng3d_angletomatrixzxy) X(qx_eng3d_matrixtoanglexzy) X(qx_eng3d_matrixtoangleyzx)                            \
+  X(qx_eng3d_matrixtoanglezxy) X(qx_eng3d_setmatrixscale) X(qx_eng3d_transposmatrix) X(qx_eng3d_invertmatrix)       \
+  X(qx_eng3d_newmatrix4) X(qx_eng3d_freematrix4) X(qx_eng3d_matrix4setidentity) X(qx_eng3d_matrix4getcell)          \
+  X(qx_eng3d_matrix4setcell) X(qx_eng3d_matrix4copy) X(qx_eng3d_mulmatrix4) X(qx_eng3d_rotatexmatrix4)              \
+  X(qx_eng3d_rotateymatrix4) X(qx_eng3d_rotatezmatrix4) X(qx_eng3d_translatematrix4) X(qx_eng3d_setmatrix4pos)      \
+  X(qx_eng3d_getmatrix4pos) X(qx_eng3d_angletomatrix4xzy) X(qx_eng3d_angletomatrix4yzx)                             \
+  X(qx_eng3d_angletomatrix4zxy) X(qx_eng3d_matrix4toanglexzy) X(qx_eng3d_matrix4toangleyzx)                         \
+  X(qx_eng3d_matrix4toanglezxy) X(qx_eng3d_setmatrix4scale) X(qx_eng3d_matrix4transform3d)                          \
+  X(qx_eng3d_matrix4transform2d) X(qx_eng3d_transposmatrix4) X(qx_eng3d_invertmatrix4)                              \
+  X(qx_eng3d_quaterntomatrix4) X(qx_eng3d_matrix4toquatern) X(qx_eng3d_matrix4tomatrix)                             \
+  X(qx_eng3d_matrixtomatrix4) X(qx_eng3d_transform2d) X(qx_eng3d_transform3d) X(qx_eng3d_convert3dtoscreen2d)       \
+  X(qx_eng3d_convert2d) X(qx_eng3d_invertconvert2d) X(qx_eng3d_invertcamera2d) X(qx_eng3d_fitpos)                   \
+  X(qx_eng3d_rotatepoint3d)                                                                                         \
+  X(qx_eng3d_quaternnew) X(qx_eng3d_quaternfree) X(qx_eng3d_quaterngetpos) X(qx_eng3d_quaternsetpos)                \
+  X(qx_eng3d_quaterngetang) X(qx_eng3d_quaternsetang) X(qx_eng3d_mulquatern) X(qx_eng3d_interpolquatern)            \
+  X(qx_eng3d_interpolquaternposang) X(qx_eng3d_quaterntomatrix) X(qx_eng3d_matrixtoquatern)                         \
+  X(qx_eng3d_angletoquatern)                                                                                        \
+  X(qx_eng3d_getangdelta) X(qx_eng3d_vectortoangle) X(qx_eng3d_normaltoangle) X(qx_eng3d_getangletovector)          \
+  X(qx_eng3d_normalizevector) X(qx_eng3d_getspline) X(qx_eng3d_getgravity) X(qx_eng3d_getrebound)                   \
+  X(qx_eng3d_facerefmap) X(qx_eng3d_getdistpoint) X(qx_eng3d_getdistpointline) X(qx_eng3d_getdistpointsegment)      \
+  X(qx_eng3d_getdistline) X(qx_eng3d_getdistsegment) X(qx_eng3d_projectpointtocamera3d)                             \
+  X(qx_eng3d_projectpointtocamera2d) X(qx_eng3d_projectpointtosegment) X(qx_eng3d_projectpointtoplane)              \
+  X(qx_eng3d_projectlinetoplane) X(qx_eng3d_projectlinetoline) X(qx_eng3d_projectsegmenttosegment)                  \
+  X(qx_eng3d_getcrossproduct) X(qx_eng3d_getscalarproduct)                                                          \
+  X(qx_eng3d_rotatepts2d) X(qx_eng3d_rotateblendpts2d) X(qx_eng3d_rotatepts2dfix) X(qx_eng3d_rotateblendpts2dfix)   \
+  X(qx_eng3d_rotatepts3d) X(qx_eng3d_rotatepts3dfix) X(qx_eng3d_rotateblendpts3d) X(qx_eng3d_rotateblendpts3dfix)   \
+  X(qx_eng3d_rotatenorm3d) X(qx_eng3d_rotateblendnorm3d) X(qx_eng3d_morph3d) X(qx_eng3d_checkspherevisibility)      \
+  X(qx_eng3d_drawpoint2d) X(qx_eng3d_drawpoint3d) X(qx_eng3d_drawline2d) X(qx_eng3d_drawline3d)                     \
+  X(qx_eng3d_drawsphere2d) X(qx_eng3d_drawsphere3d) X(qx_eng3d_drawbox2d) X(qx_eng3d_drawbox3d) X(qx_eng3d_print)   \
+  X(qx_eng3d_printfont2d) X(qx_eng3d_printfont3d)
