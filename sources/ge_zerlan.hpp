@@ -135,5 +135,6 @@ int32_t ge_zerlan_scaley(int32_t y);
 // The program entry with its command line: starts the driver (4 MB heap,
 // the line with every blank a comma), installs the engine without a splash,
 // runs the game when the install allows it, uninstalls the engine and stops
-// the driver. Always 0.
+// the driver. The exit status: 0, except in a text console, where any
+// error of its commands or scripts gives 1.
 int32_t ge_zerlan_main(const char* commandline);

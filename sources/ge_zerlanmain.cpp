@@ -94,6 +94,7 @@ int32_t ge_zerlan_main(const char* commandline) {
   qx_tpluginhosttable* host = qx_driver_start(-1, text, 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
 
+  int32_t status = 0;
   qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
     // A text console (QX_DRIVER=console) runs the engine's console entry
@@ -104,6 +105,8 @@ int32_t ge_zerlan_main(const char* commandline) {
     // neither there is nobody to answer its first question.
     if (qx_driver_isconsolemode()) {
       qx_kestools_compilermain();
+      // Scripts are run from shells and makefiles: any error fails the run.
+      if (qx_kestools_getnbcommanderror() > 0) status = 1;
     } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
       qx_winbox_printconsol("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
     } else {
@@ -116,5 +119,5 @@ int32_t ge_zerlan_main(const char* commandline) {
   // The driver's stop frees the back buffer and the mode list through the
   // screen's link: the screen is detached after it.
   qx_screen_uninstall();
-  return 0;
+  return status;
 }

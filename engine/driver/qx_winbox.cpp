@@ -78,7 +78,8 @@ void qx_winbox_printcolorconsol(const char* text, int32_t colour) {
 
 void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
   if (!text) text = "";
-  qx_driver_printconsol(text);
+  if (colour == QX_WINBOX_ERRORCOLOUR) qx_driver_printerrorconsol(text);
+  else qx_driver_printconsol(text);
   if (!ring.lines) return;
   int32_t length = qx_str_getsize(text);
   if (length == 0) {

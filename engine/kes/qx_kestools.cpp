@@ -117,8 +117,9 @@ void readsource(const char* filename, textbuffer& out) {
       if (name[0] && !inchain(name) && static_cast<int32_t>(includechain.size()) < kIncludeDepth)
         readsource(name, out);
       if (out.size == before) {
+        // Shown, not waited on: a build reads on.
         qx_winbox_printcolorconsol("Warning, include file not found!", kRed);
-        qx_winbox_consol(-1, -1);
+        qx_winbox_showconsol(-1, -1);
       }
     }
     includechain.pop_back();
@@ -344,11 +345,14 @@ int32_t qx_kestools_setflag(int32_t flag) {
 
 int32_t qx_kestools_getnberrorfound() { return T.nberror; }
 
+// After every eighth line the console window is brought up to show them;
+// it is shown once and not waited on, as nothing in a build waits for a
+// person.
 int32_t qx_kestools_print(const char* text) {
   qx_winbox_printconsol(text ? text : "");
   if (++T.printed > 7) {
     T.printed = 0;
-    qx_winbox_consol(-1, -1);
+    qx_winbox_showconsol(-1, -1);
   }
   return 0;
 }
