@@ -29,6 +29,9 @@ void qx_winbox_consoluninstall();
 
 // Prints a console line in colour 0; appended to console.log when logging is on.
 void qx_winbox_printconsol(const char* text);
+// The same for a line that reports an error: the driver takes it as an
+// error line (a text console's standard error).
+void qx_winbox_printerrorconsol(const char* text);
 // Prints a console line in an RGB565 colour; logged like printconsol.
 void qx_winbox_printcolorconsol(const char* text, int32_t colour);
 // Prints a console line in a colour; never logged. Every call starts a new

@@ -21,10 +21,13 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_kes);
 // A template that uses itself, directly or through others, would expand
 // without end, and a few templates that each use the next several times
-// multiply their lines: templates nest at most this deep, and give at most
-// this many lines to one compilation.
+// multiply their lines: templates nest at most this deep, and give one
+// compilation at most this many lines, and this many more for every line
+// read from its source, so that a long program may use them freely and a
+// short one cannot keep the compiler busy.
 constexpr int32_t kMaxTemplateDepth = 64;
-constexpr int32_t kMaxTemplateLines = 65536;
+constexpr int64_t kMaxTemplateLines = 65536;
+constexpr int64_t kTemplateLinesPerSourceLine = 64;
 
 // ---- The keyword table ----
 
@@ -561,7 +564,8 @@ int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number) {
     if (k.templatedepth >= kMaxTemplateDepth)
       return qx_kescompile_fail("Error: 'autofunction_name', template expansion too deep", line, number);
     const qx_tkestemplate& used = k.templates[static_cast<size_t>(t)];
-    if (static_cast<int64_t>(k.templatelines) + static_cast<int64_t>(used.line.size()) > kMaxTemplateLines)
+    int64_t most = kMaxTemplateLines + kTemplateLinesPerSourceLine * k.sourcecount;
+    if (static_cast<int64_t>(k.templatelines) + static_cast<int64_t>(used.line.size()) > most)
       return qx_kescompile_fail("Error: 'autofunction_name', template expansion too large", line, number);
     return compiletemplate(line, number, k.templates[static_cast<size_t>(t)]);
   }

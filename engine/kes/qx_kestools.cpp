@@ -30,6 +30,10 @@ constexpr int32_t kIncludeDepth = 32;
 // The tools state (qx_kestoolsstate.h), shared with the build commands.
 qx_tkestoolsstate& T = qx_kestools_state;
 
+// Errors of commands and scripts since the program started (a text
+// console's exit status).
+int32_t commanderrors = 0;
+
 // Files being read by qx_kestools_readkes, outermost first: an include of
 // one of them would never end.
 std::vector<std::string> includechain;
@@ -152,23 +156,28 @@ void qx_kestools_reporterror(const char* file, int32_t line) {
   int32_t kesline = 0;
   qx_kes_getcurrentclass(name, nullptr, nullptr, &kesline);
   char text[512];
-  qx_winbox_printconsol("Kes execution error detected:");
+  qx_winbox_printerrorconsol("Kes execution error detected:");
   qx_str_copy(text, "  Error KES namespace:\"");
   qx_str_append(text, name);
   qx_str_append(text, "\"");
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_str_copy(text, "  Error KES line:");
   qx_str_appenddec(text, kesline);
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_str_copy(text, "  Error C file:\"");
   qx_str_append(text, file ? file : "");
   qx_str_append(text, "\"");
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_str_copy(text, "  Error C line:");
   qx_str_appenddec(text, line);
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_kes_setbreakpoint();
+  qx_kestools_addcommanderror();
 }
+
+int32_t qx_kestools_getnbcommanderror() { return commanderrors; }
+
+void qx_kestools_addcommanderror() { ++commanderrors; }
 
 // ---- Tools state ----
 

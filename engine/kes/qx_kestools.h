@@ -47,8 +47,8 @@ int32_t qx_kestools_command(const char* line);
 int32_t qx_kestools_compilermain();
 // Errors the console entry, the shell and the opened scripts met since the
 // program started: refused options, missing files, lines and scripts that
-// did not compile, runs with errors. A text console's exit status is 1
-// when there was any, else 0.
+// did not compile, runs with errors, bindings that reported a bad argument.
+// A text console's exit status is 1 when there was any, else 0.
 int32_t qx_kestools_getnbcommanderror();
 void qx_kestools_addcommanderror();
 

@@ -53,8 +53,6 @@ const char* const kHelp[] = {
     "other -> Execute an Morvatin Qx Kes command.",
 };
 
-int32_t commanderrors = 0;
-
 void print(const char* text) { qx_winbox_printconsol(text); }
 
 void print(const std::string& text) { print(text.substr(0, kLine - 1).c_str()); }
@@ -255,7 +253,3 @@ int32_t qx_kestools_compilermain() {
   if (opened != 0) return opened;
   return qx_kestools_command(line);
 }
-
-int32_t qx_kestools_getnbcommanderror() { return commanderrors; }
-
-void qx_kestools_addcommanderror() { ++commanderrors; }

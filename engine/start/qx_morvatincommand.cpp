@@ -56,8 +56,8 @@ int32_t editsound(const char* name) {
 
 // Loaded (a source is compiled first) and run from main; errors open the
 // console window, and count as errors of the command (a text console's exit
-// status). A run that a fault stopped counts as one error more than the
-// tools found.
+// status). A run that a fault stopped, and every bad argument a binding
+// reported, count as errors besides those the tools found.
 int32_t runscript(const char* name) {
   qx_tkesclass* c = qx_kestools_loadkes(name);
   if (!c) {
@@ -67,10 +67,12 @@ int32_t runscript(const char* name) {
     return 1;
   }
   qx_winbox_printconsol("Executing...");
+  int32_t reported = qx_kestools_getnbcommanderror();
   int32_t failed = qx_kes_execute(c, qx_kes_getlabeladress(c, "main"), 0, 0.0f, 0) != 0 ? 1 : 0;
   qx_kes_freelink(c);
-  int32_t errors = qx_kestools_getnberrorfound() + failed;
-  if (errors > 0) qx_kestools_addcommanderror();
+  reported = qx_kestools_getnbcommanderror() - reported;  // bindings that reported a bad argument
+  int32_t errors = qx_kestools_getnberrorfound() + failed + reported;
+  if (errors > reported) qx_kestools_addcommanderror();
   if (errors == 0) {
     qx_winbox_printconsol("Operations done.");
   } else {

@@ -130,6 +130,8 @@ ERROR_CASES = [
      {"fault.kes": "label main\n$d5=128\nsetreg $d5,1\nreturn 0\n"}, b"", False, None,
      ["Error: 'setreg' register index not valid", "Errors found:1"]),
     ("line that does not compile", [], {}, b"foo 1,2\nexit\n", False, None, ["Error: Syntax error"]),
+    ("binding given an empty argument", ["bind.kes"], {"bind.kes": "label main\nqx_driver_closelibrary(0)\nreturn 0\n"},
+     b"", False, None, ["Errors found:1"]),
     ("script that runs", ["fine.kes"], {"fine.kes": "label main\nreturn 0\n"}, b"", True, "Operations done.", []),
 ]
 
