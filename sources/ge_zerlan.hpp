@@ -148,9 +148,10 @@ int32_t ge_zerlan_scaley(int32_t y);
 // The program entry with its command line: starts the driver (4 MB heap,
 // the line with every blank a comma), installs the engine without a splash,
 // runs the game when the install allows it, uninstalls the engine and stops
-// the driver. The game runs only while it holds the save folder's lock, so
-// that a second copy cannot write over the first one's profiles: a second
-// copy says so and ends with 1. 1 too when there was nothing to play: no
-// window and no input recording to play instead of a player (the reason on
-// standard error). Otherwise 0.
+// the driver. The exit status: in a text console, 1 after any error of its
+// commands or scripts. The game runs only while it holds the save folder's
+// lock, so that a second copy cannot write over the first one's profiles: a
+// second copy says so and ends with 1. 1 too when there was nothing to play:
+// no window and no input recording to play instead of a player (the reason
+// on standard error). Otherwise 0.
 int32_t ge_zerlan_main(const char* commandline);

@@ -112,6 +112,8 @@ int32_t ge_zerlan_main(const char* commandline) {
     // either, so the game still runs (and says when a save fails).
     if (qx_driver_isconsolemode()) {
       qx_kestools_compilermain();
+      // Scripts are run from shells and makefiles: any error fails the run.
+      if (qx_kestools_getnbcommanderror() > 0) status = 1;
     } else if (qx_driver_locksavefolder() == 0) {
       const std::string line = std::string("zerlan: another copy of the game is running with the save folder ") +
                                qx_driver_getsavefolder() + "; only one may run at a time";

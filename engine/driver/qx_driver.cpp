@@ -361,6 +361,12 @@ int32_t qx_driver_scriptnetworkdisconnect(qx_tdriverconnection* c) {
   return 0;
 }
 
+int32_t qx_driver_printerrorconsol(const char* text) {
+  // A plug-in that takes the console lines takes these too.
+  if (hook(OP_printconsol) || !low()->printerrorconsol) return qx_driver_printconsol(text);
+  return low()->printerrorconsol(text);
+}
+
 int32_t qx_driver_messagebox(const char* text) {
   qx_driver_printconsol(text);
   return dispatch(OP_messagebox, low()->messagebox)(text);

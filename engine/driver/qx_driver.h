@@ -133,8 +133,16 @@ int32_t qx_driver_recordinput(const char* name);
 // the system's events are dropped until the script is done. null or ""
 // stops. 0, or -1 when the file cannot be read or a line is not an event.
 int32_t qx_driver_replayinput(const char* name);
+// A console line that reports an error: the back end's error output when
+// it keeps one apart (a text console's standard error), else the console
+// line as any other; a plug-in's console hook takes it first.
+int32_t qx_driver_printerrorconsol(const char* text);
 // 1 while a replay has events left.
 int32_t qx_driver_isreplaying();
+// 1 while input can still come: events waiting, a replay with events left,
+// or a back end that a person or a feeder of input stands behind. 0 tells
+// a loop that waits for a person that none can answer.
+int32_t qx_driver_isinputpossible();
 // Driver start reads QX_INPUT_RECORD and QX_INPUT_REPLAY (file names) and
 // starts the recording or the replay they name.
 

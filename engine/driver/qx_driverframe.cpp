@@ -529,6 +529,11 @@ int32_t qx_driver_replayinput(const char* name) {
 
 int32_t qx_driver_isreplaying() { return F.replaynext < F.replay.size() ? 1 : 0; }
 
+int32_t qx_driver_isinputpossible() {
+  if (F.queued > 0 || qx_driver_isreplaying()) return 1;
+  return !low()->inputpossible || low()->inputpossible() ? 1 : 0;
+}
+
 int32_t qx_driver_readfasttimer() { return low()->getfasttimer(); }
 int32_t qx_driver_getframetime() { return F.frametime; }
 float qx_driver_getframetimef() { return F.frametimef; }

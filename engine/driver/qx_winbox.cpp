@@ -60,11 +60,17 @@ void qx_winbox_consoluninstall() {
   ring = consolring{};
 }
 
-void qx_winbox_printconsol(const char* text) { qx_winbox_printcolorconsol(text, 0); }
+namespace {
 
-void qx_winbox_printcolorconsol(const char* text, int32_t colour) {
+void ringline(const char* text, int32_t colour);
+
+// A console line to the driver (its error output for an error line), into
+// the ring and, when logging is on, the log.
+void printline(const char* text, int32_t colour, bool error) {
   if (!text) text = "";
-  qx_winbox_printdirectconsol(text, colour);
+  if (error) qx_driver_printerrorconsol(text);
+  else qx_driver_printconsol(text);
+  ringline(text, colour);
   if (!qx_sys_islogenabled()) return;
   // Opened and closed for every line, in the current directory of the moment;
   // a log that cannot be opened leaves handle -1, which the rest ignores.
@@ -76,9 +82,27 @@ void qx_winbox_printcolorconsol(const char* text, int32_t colour) {
   qx_file_close(handle);
 }
 
+}  // namespace
+
+void qx_winbox_printconsol(const char* text) { printline(text, 0, false); }
+
+void qx_winbox_printerrorconsol(const char* text) { printline(text, 0, true); }
+
+void qx_winbox_printcolorconsol(const char* text, int32_t colour) {
+  printline(text, colour, colour == QX_WINBOX_ERRORCOLOUR);
+}
+
 void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
   if (!text) text = "";
-  qx_driver_printconsol(text);
+  if (colour == QX_WINBOX_ERRORCOLOUR) qx_driver_printerrorconsol(text);
+  else qx_driver_printconsol(text);
+  ringline(text, colour);
+}
+
+namespace {
+
+// The line into the ring: every call starts a new ring line.
+void ringline(const char* text, int32_t colour) {
   if (!ring.lines) return;
   int32_t length = qx_str_getsize(text);
   if (length == 0) {
@@ -104,6 +128,8 @@ void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
     }
   }
 }
+
+}  // namespace
 
 int32_t qx_winbox_getconsolnbline() { return QX_WINBOX_CONSOLNBLINE; }
 

@@ -29,12 +29,19 @@ void qx_winbox_consoluninstall();
 
 // Prints a console line in colour 0; appended to console.log when logging is on.
 void qx_winbox_printconsol(const char* text);
+// The same for a line that reports an error: the driver takes it as an
+// error line (a text console's standard error).
+void qx_winbox_printerrorconsol(const char* text);
 // Prints a console line in an RGB565 colour; logged like printconsol.
 void qx_winbox_printcolorconsol(const char* text, int32_t colour);
 // Prints a console line in a colour; never logged. Every call starts a new
 // ring line; longer texts continue on the next lines, a line feed starts a
-// new line when a character follows it, a carriage return is dropped.
+// new line when a character follows it, a carriage return is dropped. A
+// line in the error colour reaches the driver as an error line.
 void qx_winbox_printdirectconsol(const char* text, int32_t colour);
+// Red, the colour of the error and warning lines of the compiler, the
+// script machine and the tools.
+constexpr int32_t QX_WINBOX_ERRORCOLOUR = 0xF800;
 // Every character of the ring becomes 0; the colours stay.
 void qx_winbox_consolclear();
 // Lines kept by the ring: 500.

@@ -26,7 +26,11 @@ const char* textat(const qx_tstringarray* a, int32_t i) { return a->texts + a->e
 
 bool growentries(qx_tstringarray* a, int32_t count) {
   if (count <= a->capacity) return true;
-  int32_t capacity = count | 31;
+  // By half again each time, so that appending stays linear however long
+  // the array gets (a class's operand names, one per operand).
+  int64_t grown = static_cast<int64_t>(a->capacity) + a->capacity / 2;
+  if (grown > INT32_MAX / static_cast<int64_t>(sizeof(qx_tstringarrayentry))) grown = count;
+  int32_t capacity = static_cast<int32_t>((count > grown ? count : grown) | 31);
   void* p = qx_mem_realloc(a->entries, static_cast<uint32_t>(capacity) * sizeof(qx_tstringarrayentry), kSource, __LINE__);
   if (!p) return false;
   a->entries = static_cast<qx_tstringarrayentry*>(p);

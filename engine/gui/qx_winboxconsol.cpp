@@ -90,7 +90,8 @@ void qx_winbox_showconsol(int32_t x, int32_t y) {
 }
 
 // The interactive console: the ring in a scrolled box and a command line
-// whose entries go to the command shell.
+// whose entries go to the command shell. It stays until the user closes it,
+// so it does not open, and closes, when no input can come to close it.
 void qx_winbox_consol(int32_t x, int32_t y) {
   if (!qx_winbox_installed() || qx_driver_isconsolemode()) return;
   if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_consol)) {
@@ -99,6 +100,7 @@ void qx_winbox_consol(int32_t x, int32_t y) {
     qx_plugin_callbackrunintfunction(hook);
     return;
   }
+  if (!qx_driver_isinputpossible()) return;
   // The scroller shows the first visible line and moves its own value;
   // the display eases the line toward the value.
   int32_t minimum = 0, maximum = 474, value = kviewfirst;
@@ -143,7 +145,7 @@ void qx_winbox_consol(int32_t x, int32_t y) {
     }
     qx_mouse_displaydynamic();
     int32_t ox = 0, oy = 0;
-    if (qx_winbox_windowtestdynamic(w, &ox, &oy) == -1) break;
+    if (qx_winbox_windowtestdynamic(w, &ox, &oy) == -1 || !qx_driver_isinputpossible()) break;
   }
   qx_winbox_windowkill(w);
 }

@@ -29,12 +29,21 @@ qx_tkesposition qx_kes_position;
 
 namespace {
 
-// Growable cell arrays hold (count OR 31) cells, as every engine list does;
-// this makes room for newcount cells, keeping the first ones.
+// The cells a growable array of count cells holds: 31 at least, then one
+// less than a power of two, so that appending one at a time stays linear.
+int64_t cellsfor(int32_t count) {
+  int64_t cells = 32;
+  while (cells <= count) cells *= 2;
+  return cells - 1;
+}
+
+// Makes room for newcount cells, keeping the first ones; the capacity is
+// implied by the count.
 void* reservecells(void* block, int32_t oldcount, int32_t newcount, uint32_t cellsize) {
-  if (block && (newcount | 31) == (oldcount | 31)) return block;
-  uint32_t cells = static_cast<uint32_t>(newcount | 31);
-  return qx_mem_realloc(block, cells * cellsize, kSource, __LINE__);
+  if (block && cellsfor(newcount) == cellsfor(oldcount)) return block;
+  int64_t bytes = cellsfor(newcount) * cellsize;
+  if (newcount < 0 || bytes > INT32_MAX) return nullptr;
+  return qx_mem_realloc(block, static_cast<uint32_t>(bytes), kSource, __LINE__);
 }
 
 // Resizes a stack array to exactly n entries, zeroing the new ones.

@@ -218,9 +218,15 @@ int32_t qx_kes_setuserbreakpoint(qx_tkesclass* c, int32_t index);
 // The debugger the machine stops in (set by the script tools, which own
 // it): called before an instruction while the machine steps, it answers 0
 // step into, -1 step over, -2 run, -3 terminate, n > 0 run to instruction n
-// of the class. With none set, a stop lets the script run on.
+// of the class. With none set, a stop lets the script run on. canstop
+// answers 1 while the debugger can hold the machine at a stop (someone
+// decides there), 0 when it could only report and let the run go on; null
+// stands for 0.
 typedef int32_t (*qx_tkesdebugger)(qx_tkesclass* c, int32_t index);
-void qx_kes_setdebugger(qx_tkesdebugger debugger);
+typedef int32_t (*qx_tkesdebuggercanstop)();
+void qx_kes_setdebugger(qx_tkesdebugger debugger, qx_tkesdebuggercanstop canstop);
+// 1 when a debugger is set and can hold the machine now.
+int32_t qx_kes_candebuggerstop();
 int32_t qx_kes_resetnbexecutedinstruction();
 int32_t qx_kes_getnbexecutedinstruction();
 

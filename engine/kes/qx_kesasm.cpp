@@ -66,6 +66,18 @@ int32_t asmreturn(qx_tkesclass* c, const char* line, int32_t number) {
   return 1;
 }
 
+// A register index written as a number must name one of the 128 register
+// sets: the machine could only refuse it when it runs.
+bool registeroutside(qx_tkesclass* c, const char* line) {
+  char index[512];
+  if (qx_kes_getfield(index, line, 1) < 0) return false;
+  qx_kes_expandoperand(c, index);
+  const char* text = std::strncmp(index, "const::", 7) == 0 ? index + 7 : index;
+  if (!(text[0] >= '0' && text[0] <= '9') && text[0] != '-') return false;
+  int32_t n = std::strchr(text, '.') ? qx_ftoi(qx_str_dectofloat(text)) : qx_str_dectoint(text);
+  return n < 0 || n > 127;
+}
+
 int32_t asmrow(qx_tkesclass* c, const char* line, int32_t number, int32_t opcode, int32_t count) {
   switch (opcode) {
     case qx_kesop_rem:
@@ -90,6 +102,8 @@ int32_t asmrow(qx_tkesclass* c, const char* line, int32_t number, int32_t opcode
     bool jump = opcode == qx_kesop_goto || opcode == qx_kesop_gosub;
     return qx_kescompile_failkeyword(keyword, jump ? "label does not exist" : "invalid argument", line, number);
   }
+  bool registers = opcode == qx_kesop_pushreg || opcode == qx_kesop_popreg || opcode == qx_kesop_setreg;
+  if (registers && registeroutside(c, line)) return qx_kescompile_failkeyword(keyword, "invalid argument", line, number);
   return qx_kes_insertinstruction(c, line, opcode, count, number);
 }
 

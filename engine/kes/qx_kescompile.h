@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,13 @@ struct qx_tkesselect {
   int32_t end;
 };
 
+// A pending line (an engine block) and the template depth it compiles at:
+// the depth of the line it came from, one more for a template's body.
+struct qx_tkespending {
+  char* text;
+  int32_t templatedepth;
+};
+
 struct qx_tkescompiler {
   // Source and lines.
   qx_ttexteditor* document = nullptr;
@@ -94,8 +102,9 @@ struct qx_tkescompiler {
   int32_t error = 0;        // expression error flag: the compilation stops
   int32_t toolong = 0;      // a generated line or operand would pass 511 characters
   int32_t failed = 0;       // a statement failed (end checks included)
-  int32_t templateuses = 0; // templates expanded since the last source line
-  std::vector<char*> pending;  // pending lines, top last; engine blocks
+  int32_t templatedepth = 0;  // templates the line being compiled came out of, one inside the other
+  int32_t templatelines = 0;  // lines the templates gave in this compilation
+  std::vector<qx_tkespending> pending;  // pending lines, top last
 
   // Names (case-insensitive string arrays, created at the start).
   qx_tstringarray* definename = nullptr;
@@ -132,6 +141,7 @@ struct qx_tkescompiler {
   std::vector<qx_tkesselect> selectstack;
   std::vector<int32_t> whilestack;
   std::vector<int32_t> dostack;
+  std::map<int32_t, int32_t> loopline;  // line of the for, while or do opening each loop, by its first label
   int32_t enummode = 0;
   int32_t enumcounter = 0;
   int32_t currenttype = -1;  // user type being declared, -1 none

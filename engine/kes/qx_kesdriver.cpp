@@ -19,7 +19,15 @@ qx_tkescompiler qx_kes_compiler;
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_kes);
-constexpr int32_t kMaxTemplateUses = 4096;  // template expansions per source line
+// A template that uses itself, directly or through others, would expand
+// without end, and a few templates that each use the next several times
+// multiply their lines: templates nest at most this deep, and give one
+// compilation at most this many lines, and this many more for every line
+// read from its source, so that a long program may use them freely and a
+// short one cannot keep the compiler busy.
+constexpr int32_t kMaxTemplateDepth = 64;
+constexpr int64_t kMaxTemplateLines = 65536;
+constexpr int64_t kTemplateLinesPerSourceLine = 64;
 
 // ---- The keyword table ----
 
@@ -72,6 +80,7 @@ void resetstatements() {
   k.selectstack.clear();
   k.whilestack.clear();
   k.dostack.clear();
+  k.loopline.clear();
   k.enummode = 0;
   k.enumcounter = 0;
   k.currenttype = -1;
@@ -166,7 +175,9 @@ bool stringblock(qx_tkesclass* c, const char* keyword, const char* line, int32_t
   return false;
 }
 
-// What a compilation leaves open is reported at its end.
+// What a compilation leaves open is reported at its end: a loop at the
+// line of the statement that opened it (the innermost one left open),
+// everything else at the end.
 void endchecks() {
   qx_tkescompiler& k = qx_kes_compiler;
   auto report = [&](bool open, const char* message) {
@@ -175,13 +186,20 @@ void endchecks() {
     k.failed = 1;
     qx_kes_machine.compileerror = 1;
   };
+  auto reportloop = [&](const std::vector<int32_t>& stack, const char* message) {
+    if (stack.empty()) return;
+    auto opened = k.loopline.find(stack.back());
+    qx_kes_printerror(message, nullptr, opened != k.loopline.end() ? opened->second : k.line);
+    k.failed = 1;
+    qx_kes_machine.compileerror = 1;
+  };
   report(k.bracedepth > 0, "Error: '{' used without '}'");
   report(k.currentfunction >= 0, "Error: 'function' used without 'endfunction'");
   report(!k.ifstack.empty(), "Error: 'if_then' used without 'endif'");
   report(!k.selectstack.empty(), "Error: 'select' used without 'endselect'");
-  report(!k.forstack.empty(), "Error: 'for' used without 'next'");
-  report(!k.whilestack.empty(), "Error: 'while' used without 'wend'");
-  report(!k.dostack.empty(), "Error: 'do' used without 'loopwhile'");
+  reportloop(k.forstack, "Error: 'for' used without 'next'");
+  reportloop(k.whilestack, "Error: 'while' used without 'wend'");
+  reportloop(k.dostack, "Error: 'do' used without 'loopwhile'");
   report(!k.group.empty(), "Error: 'group' used without 'endgroup'");
   report(k.enummode != 0, "Error: 'enum' used without 'endenum'");
   resetstatements();
@@ -229,7 +247,11 @@ int32_t compiletemplate(const char* line, int32_t number, const qx_tkestemplate&
     }
     body.emplace_back(text);
   }
+  qx_tkescompiler& k = qx_kes_compiler;
+  k.templatelines += static_cast<int32_t>(body.size());
+  ++k.templatedepth;
   for (size_t i = body.size(); i-- > 0;) qx_kes_insertline(body[i].c_str());
+  --k.templatedepth;
   return 1;
 }
 
@@ -344,7 +366,6 @@ int32_t qx_kescompile_readline(qx_tkesclass* c, char* out) {
   qx_tkescompiler& k = qx_kes_compiler;
   int32_t read = qx_kes_readsourceline(k.document, out, &k.nextline);
   if (read != 0) return read;
-  k.templateuses = 0;
   ++k.line;
   ++k.sourcecount;
   if (qx_sys_getdebugmode() != 0 && c && c->source) {
@@ -464,6 +485,7 @@ int32_t qx_kes_precompile(qx_ttexteditor* document) {
     ensuretable(t);
   k.line = k.sourcecount = 0;
   k.conddepth = k.skipdepth = k.stringdepth = 0;
+  k.templatedepth = k.templatelines = 0;
   k.error = k.toolong = k.failed = 0;
   resetstatements();
   k.markdefine = qx_stringarray_getnbstring(k.definename);
@@ -539,10 +561,12 @@ int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number) {
   qx_kes_expandoperand(c, name);
   int32_t t = k.templatename ? qx_stringarray_getstringindex(k.templatename, name) : -1;
   if (t >= 0) {
-    // A template that uses itself, directly or through others, would expand
-    // without end; no source line needs this many expansions.
-    if (++k.templateuses > kMaxTemplateUses)
+    if (k.templatedepth >= kMaxTemplateDepth)
       return qx_kescompile_fail("Error: 'autofunction_name', template expansion too deep", line, number);
+    const qx_tkestemplate& used = k.templates[static_cast<size_t>(t)];
+    int64_t most = kMaxTemplateLines + kTemplateLinesPerSourceLine * k.sourcecount;
+    if (static_cast<int64_t>(k.templatelines) + static_cast<int64_t>(used.line.size()) > most)
+      return qx_kescompile_fail("Error: 'autofunction_name', template expansion too large", line, number);
     return compiletemplate(line, number, k.templates[static_cast<size_t>(t)]);
   }
   int32_t f = k.functionname ? qx_stringarray_getstringindex(k.functionname, name) : -1;
@@ -619,5 +643,6 @@ void qx_kes_freecompiler() {
   resetstatements();
   k.document = nullptr;
   k.line = k.sourcecount = k.conddepth = k.skipdepth = k.stringdepth = 0;
+  k.templatedepth = k.templatelines = 0;
   k.error = k.toolong = k.failed = 0;
 }

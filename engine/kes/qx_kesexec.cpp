@@ -133,7 +133,9 @@ void printhere(const char* message) {
 int32_t qx_kesexec_fault(const char* message, int32_t stop) {
   printhere(message);
   qx_kes_machine.debugstate = 1;
-  return stop ? -1 : 0;
+  if (!stop) return 0;
+  qx_kes_position.faulted = 1;
+  return -1;
 }
 
 void qx_kesexec_reservecall(const char* warning) {

@@ -5,18 +5,21 @@
 // Depth k on the data stack counts from the top: depth 0 is the top cell.
 #include "qx_kesexec.h"
 
+#include "qx_kes.h"
 #include "qx_sys.h"
 #include "qx_xarray.h"
 
 namespace {
 
 // Register set number of operand 0, or -1 after reporting a bad one. In
-// debug mode the run stays on the instruction for the debugger; outside it
-// the run stops, since nothing would ever move it on.
+// debug mode, with a debugger that can hold the machine, the run stays on
+// the instruction for it; otherwise the run stops, since nothing would ever
+// move it on.
 int32_t registerset(const char* fault, int32_t* stop) {
   int32_t n = qx_kesexec_readint(qx_kesexec_operand(0));
   if (n >= 0 && n <= 127) return n;
-  *stop = qx_kesexec_fault(fault, qx_sys_getdebugmode() ? 0 : 1);
+  bool wait = qx_sys_getdebugmode() != 0 && qx_kes_candebuggerstop();
+  *stop = qx_kesexec_fault(fault, wait ? 0 : 1);
   return -1;
 }
 

@@ -16,6 +16,7 @@
 namespace {
 
 qx_tkesdebugger debugger;
+qx_tkesdebuggercanstop debuggercanstop;
 
 // Calls the debugger at the current position with the result registers
 // saved around it, and returns its code.
@@ -104,7 +105,12 @@ void debugloop() {
 
 }  // namespace
 
-void qx_kes_setdebugger(qx_tkesdebugger hook) { debugger = hook; }
+void qx_kes_setdebugger(qx_tkesdebugger hook, qx_tkesdebuggercanstop canstop) {
+  debugger = hook;
+  debuggercanstop = canstop;
+}
+
+int32_t qx_kes_candebuggerstop() { return debugger && debuggercanstop && debuggercanstop() ? 1 : 0; }
 
 int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue) {
   qx_tkesmachine& m = qx_kes_machine;
@@ -134,6 +140,8 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
     return -1;
   }
   int32_t base = m.calltop;  // entries up to here are the caller's and the marker
+  if (p.depth == 0) p.faulted = 0;
+  int32_t faultedbefore = p.faulted;
   ++p.depth;
   m.variable[0].value = static_cast<uint32_t>(intvalue);
   m.variable[1].value = qx_fbits(floatvalue);
@@ -187,6 +195,9 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
       p.instruction = &caller->instruction[back];
     }
   }
+  // A fault that stopped this run, or a run inside it, fails it: the
+  // caller learns that the script did not end as written.
+  if (p.faulted && !faultedbefore) result = -1;
   if (plugin) qx_kes_pluginargumentbegin();
   return result;
 }

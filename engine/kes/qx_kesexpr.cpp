@@ -279,6 +279,7 @@ int32_t expandfor(const char* line) {
   if (k.error) return 0;
   qx_kescompile_pushall(x.lines);
   k.forstack.push_back(c);
+  k.loopline[c] = k.line;
   k.labelcounter += 4;
   return -1;
 }

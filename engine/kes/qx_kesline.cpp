@@ -362,18 +362,20 @@ char* copyline(const char* line) {
 }  // namespace
 
 void qx_kes_insertline(const char* line) {
-  if (char* p = copyline(line)) qx_kes_compiler.pending.push_back(p);
+  qx_tkescompiler& k = qx_kes_compiler;
+  if (char* p = copyline(line)) k.pending.push_back({p, k.templatedepth});
 }
 
 void qx_kes_insertlastline(const char* line) {
-  if (char* p = copyline(line)) qx_kes_compiler.pending.insert(qx_kes_compiler.pending.begin(), p);
+  qx_tkescompiler& k = qx_kes_compiler;
+  if (char* p = copyline(line)) k.pending.insert(k.pending.begin(), {p, k.templatedepth});
 }
 
 int32_t qx_kes_getinsertedline(char* out) {
   if (out) out[0] = 0;
-  std::vector<char*>& p = qx_kes_compiler.pending;
+  std::vector<qx_tkespending>& p = qx_kes_compiler.pending;
   if (p.empty()) return -1;
-  char* top = p.back();
+  char* top = p.back().text;
   p.pop_back();
   if (out) qx_str_copy(out, top);
   qx_mem_dealloc(top, kSource, __LINE__);
@@ -389,15 +391,18 @@ int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* inde
   int32_t result;
   char text[512];
   if (!k.pending.empty()) {
+    k.templatedepth = k.pending.back().templatedepth;
     qx_kes_getinsertedline(text);
     result = 1;
   } else if (k.stringdepth > 0) {
+    k.templatedepth = 0;
     if (*index < 0 || *index >= qx_winbox_texteditorgetnbline(document)) return -1;
     char* line = nullptr;
     qx_winbox_texteditorgetline(document, &line, nullptr, nullptr, (*index)++);
     qx_str_copy(out, line);
     return 0;
   } else {
+    k.templatedepth = 0;
     result = qx_kes_readwbtexteditorline(document, text, index);
   }
   // A single colon at either end is no separator ("::" is a scope).

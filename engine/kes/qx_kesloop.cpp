@@ -158,6 +158,7 @@ int32_t qx_kes_compilefor(qx_tkesclass* c, const char* line, int32_t number) {
               qx_kescompile_add(&lines, {"endif"});
   if (!emit(lines, fits, line, number)) return 0;
   k.forstack.push_back(b);
+  k.loopline[b] = number;
   k.labelcounter += 4;
   return 1;
 }
@@ -190,6 +191,7 @@ int32_t qx_kes_compilewhile(qx_tkesclass* c, const char* line, int32_t number) {
               qx_kescompile_add(&lines, {"else"}) && jump(&lines, b + 1) && qx_kescompile_add(&lines, {"endif"});
   if (!emit(lines, fits, line, number)) return 0;
   k.whilestack.push_back(b);
+  k.loopline[b] = number;
   k.labelcounter += 3;
   return 1;
 }
@@ -217,6 +219,7 @@ int32_t qx_kes_compiledo(qx_tkesclass*, const char* line, int32_t number) {
   bool fits = place(&lines, b);
   if (!emit(lines, fits, line, number)) return 0;
   k.dostack.push_back(b);
+  k.loopline[b] = number;
   k.labelcounter += 3;
   return 1;
 }

@@ -44,6 +44,8 @@ struct qx_tkesposition {
   int32_t depth;                  // runs of qx_kes_execute under way on this machine
   int32_t unwinding;              // set when a run was refused for its depth: every
                                   // enclosing call stops its run too, up to the outermost
+  int32_t faulted;                // an executor's fault stopped a run since the outermost
+                                  // one began: that run, and every run it is inside, fail
 };
 
 // Runs of qx_kes_execute may nest this deep (callkesfunction, or engine

@@ -30,6 +30,10 @@ constexpr int32_t kIncludeDepth = 32;
 // The tools state (qx_kestoolsstate.h), shared with the build commands.
 qx_tkestoolsstate& T = qx_kestools_state;
 
+// Errors of commands and scripts since the program started (a text
+// console's exit status).
+int32_t commanderrors = 0;
+
 // Files being read by qx_kestools_readkes, outermost first: an include of
 // one of them would never end.
 std::vector<std::string> includechain;
@@ -117,8 +121,9 @@ void readsource(const char* filename, textbuffer& out) {
       if (name[0] && !inchain(name) && static_cast<int32_t>(includechain.size()) < kIncludeDepth)
         readsource(name, out);
       if (out.size == before) {
+        // Shown, not waited on: a build reads on.
         qx_winbox_printcolorconsol("Warning, include file not found!", kRed);
-        qx_winbox_consol(-1, -1);
+        qx_winbox_showconsol(-1, -1);
       }
     }
     includechain.pop_back();
@@ -151,23 +156,28 @@ void qx_kestools_reporterror(const char* file, int32_t line) {
   int32_t kesline = 0;
   qx_kes_getcurrentclass(name, nullptr, nullptr, &kesline);
   char text[512];
-  qx_winbox_printconsol("Kes execution error detected:");
+  qx_winbox_printerrorconsol("Kes execution error detected:");
   qx_str_copy(text, "  Error KES namespace:\"");
   qx_str_append(text, name);
   qx_str_append(text, "\"");
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_str_copy(text, "  Error KES line:");
   qx_str_appenddec(text, kesline);
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_str_copy(text, "  Error C file:\"");
   qx_str_append(text, file ? file : "");
   qx_str_append(text, "\"");
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_str_copy(text, "  Error C line:");
   qx_str_appenddec(text, line);
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
   qx_kes_setbreakpoint();
+  qx_kestools_addcommanderror();
 }
+
+int32_t qx_kestools_getnbcommanderror() { return commanderrors; }
+
+void qx_kestools_addcommanderror() { ++commanderrors; }
 
 // ---- Tools state ----
 
@@ -344,11 +354,14 @@ int32_t qx_kestools_setflag(int32_t flag) {
 
 int32_t qx_kestools_getnberrorfound() { return T.nberror; }
 
+// After every eighth line the console window is brought up to show them;
+// it is shown once and not waited on, as nothing in a build waits for a
+// person.
 int32_t qx_kestools_print(const char* text) {
   qx_winbox_printconsol(text ? text : "");
   if (++T.printed > 7) {
     T.printed = 0;
-    qx_winbox_consol(-1, -1);
+    qx_winbox_showconsol(-1, -1);
   }
   return 0;
 }

@@ -40,8 +40,17 @@ void qx_kestools_reporterror(const char* file, int32_t line);
 int32_t qx_kestools_command(const char* line);
 // The engine's entry in a text console: a banner, then the program's command
 // line opened by its extension or, when that handles nothing, run through
-// the shell.
+// the shell. Before that, "--help" (or "-h") prints the shell's help, any
+// other first word that starts with "-" is refused as an unknown option,
+// and a file the opener would take that is not there is reported missing;
+// each of these ends the entry.
 int32_t qx_kestools_compilermain();
+// Errors the console entry, the shell and the opened scripts met since the
+// program started: refused options, missing files, lines and scripts that
+// did not compile, runs with errors, bindings that reported a bad argument.
+// A text console's exit status is 1 when there was any, else 0.
+int32_t qx_kestools_getnbcommanderror();
+void qx_kestools_addcommanderror();
 
 // The script debugger, called by the execute loop in debug mode before an
 // instruction: 0 step into, -1 step over, -2 run, -3 terminate, n > 0 run to
@@ -51,7 +60,12 @@ int32_t qx_kestools_compilermain();
 // machine state and the 40 instructions around the index (the stopped one
 // in 0xC400) and answers -2. Otherwise it runs the modal "Kes debugger"
 // window until a button decides; closing the window or "Quit" answers -2.
+// Where no input can come to the window it does as a text console does.
 int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index);
+// 1 when the debugger can hold the machine at a stop: a plug-in's callback
+// decides, or the window can open and someone can answer it; 0 in a text
+// console, without the toolkit, or when no input can come.
+int32_t qx_kestools_debuggercanstop();
 // The script form of qx_kestools_debugger: no argument, the debugger's entry
 // as a function id of the machine (of a kind no binding calls).
 uint32_t qx_kestools_scriptdebugger();

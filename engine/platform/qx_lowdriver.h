@@ -41,7 +41,7 @@ struct qx_tlowdriverframe {
 };
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 5;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 6;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -72,6 +72,11 @@ struct qx_tlowdriver {
   // one write at a time.
   int32_t (*networkwritebatch)(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages);
 
+  // A console line that reports an error, where the back end keeps errors
+  // apart from the rest (a text console's standard error). Null: the
+  // console line as any other.
+  int32_t (*printerrorconsol)(const char* text);
+
   // Display, input and time. The display, input and frame-timer operations
   // of the list are written once in the front (qx_driverframe.cpp) over
   // these slots; a fatal failure inside them shows its message through the
@@ -99,6 +104,10 @@ struct qx_tlowdriver {
   // The number of events posted, or -1 when waiting could never end (no
   // system behind the back end can send one).
   int32_t (*pollevents)(int32_t wait);
+  // 1 while input can still come (a person at the devices, or a feeder of
+  // scripted input), 0 when nothing behind the back end will ever send an
+  // event, so that nothing waits for one. Null: 1.
+  int32_t (*inputpossible)();
   // Milliseconds of the back end's clock (wrapping at 32 bits): the frame
   // timer reads it; headless keeps a virtual one that its sleep advances.
   uint32_t (*getclock)();

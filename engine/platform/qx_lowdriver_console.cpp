@@ -46,6 +46,17 @@ int32_t co_printconsol(const char* text) {
   return 0;
 }
 
+// Errors go to standard error, so that what a script prints stays apart
+// from what went wrong; standard output is flushed first to keep the order
+// of a terminal that shows both.
+int32_t co_printerrorconsol(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text ? text : "", stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  return 0;
+}
+
 // One line (at most 511 characters; the rest of a longer line is dropped)
 // without its line ending. 0, or -1 with the text empty at the end of the
 // input. A terminal echoes the line ending the user typed; from a pipe
@@ -77,6 +88,7 @@ qx_tlowdriver build() {
   t.isconsolemode = co_isconsolemode;
   t.getmachinename = co_getmachinename;
   t.printconsol = co_printconsol;
+  t.printerrorconsol = co_printerrorconsol;
   t.inputconsol = co_inputconsol;
   return t;
 }

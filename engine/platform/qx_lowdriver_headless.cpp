@@ -350,6 +350,14 @@ int32_t hl_pollevents(int32_t wait) {
   return static_cast<int32_t>(taken.size());
 }
 
+// Input comes only from what is pushed, or from a feeder called at every
+// poll.
+int32_t hl_inputpossible() {
+  if (PollObserver) return 1;
+  std::lock_guard<std::mutex> lock(ScriptLock);
+  return Script.empty() ? 0 : 1;
+}
+
 uint32_t hl_getclock() { return static_cast<uint32_t>(Clock.load()); }
 
 // The virtual clock moves instead of the thread: a frame never waits.
@@ -409,6 +417,7 @@ qx_tlowdriver build() {
   t.displaysetmode = hl_displaysetmode;
   t.displaypresent = hl_displaypresent;
   t.pollevents = hl_pollevents;
+  t.inputpossible = hl_inputpossible;
   t.getclock = hl_getclock;
   return t;
 }

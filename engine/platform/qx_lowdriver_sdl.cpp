@@ -682,6 +682,7 @@ qx_tlowdriver build() {
   t.displaysetmode = sd_displaysetmode;
   t.displaypresent = sd_displaypresent;
   t.pollevents = sd_pollevents;
+  t.inputpossible = nullptr;  // a person at the window
   return t;
 }
 

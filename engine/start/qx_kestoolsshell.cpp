@@ -57,6 +57,11 @@ void print(const char* text) { qx_winbox_printconsol(text); }
 
 void print(const std::string& text) { print(text.substr(0, kLine - 1).c_str()); }
 
+void printerror(const std::string& text) {
+  qx_winbox_printcolorconsol(text.substr(0, kLine - 1).c_str(), QX_WINBOX_ERRORCOLOUR);
+  qx_kestools_addcommanderror();
+}
+
 // Field n of the line, empty when it does not exist.
 void field(char* out, const char* line, int32_t n) {
   if (qx_kes_getfield(out, line, n) < 0) out[0] = 0;
@@ -132,8 +137,13 @@ int32_t script(const char* line) {
   }
   qx_tkesclass* c = qx_kestools_compile(name);
   qx_filememory_uninstall(name);
-  if (!c) return 0;
+  if (!c) {
+    // An empty line gives no class and is no error.
+    if (line[0]) qx_kestools_addcommanderror();
+    return 0;
+  }
   int32_t result = qx_kes_execute(c, 0, 0, 0.0f, 0);
+  if (result != 0) qx_kestools_addcommanderror();
   qx_kes_freelink(c);
   return result;
 }
@@ -185,6 +195,27 @@ int32_t command(const char* keyword, const char* line) {
   return script(line);
 }
 
+// What the program's own command line asks before anything is opened or
+// run: the help, an unknown option, a file that is not there. True when it
+// was answered here.
+bool answered(const char* line) {
+  char first[kLine];
+  field(first, line, 0);
+  if (is(first, "--help") || is(first, "-h")) {
+    for (const char* text : kHelp) print(text);
+    return true;
+  }
+  if (first[0] == '-' && first[1]) {
+    printerror(std::string("Error: unknown option: ") + first);
+    return true;
+  }
+  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0) {
+    printerror(std::string("Error: file missing: ") + first);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t qx_kestools_command(const char* text) {
@@ -217,6 +248,7 @@ int32_t qx_kestools_compilermain() {
   print(qx_morvatin_getname());
   print("");
   const char* line = qx_sys_getcommandline();
+  if (answered(line)) return 0;
   int32_t opened = qx_morvatin_command(line);
   if (opened != 0) return opened;
   return qx_kestools_command(line);

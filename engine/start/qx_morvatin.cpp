@@ -204,7 +204,7 @@ int32_t qx_morvatin_install(uint32_t word) {
   qx_kestools_install();
   // From here a stop of the machine (a breakpoint instruction, a step) opens
   // the script debugger.
-  qx_kes_setdebugger(qx_kestools_debugger);
+  qx_kes_setdebugger(qx_kestools_debugger, qx_kestools_debuggercanstop);
   // The node graph editor's "Plugin" menu runs the engine's plug-in commands.
   static constexpr qx_tgrapheditorplugin kGraphPlugins = {
       qx_morvatin_pluginload, qx_morvatin_pluginclose,
@@ -282,7 +282,7 @@ void qx_morvatin_uninstall() {
   qx_profile_uninstall();
   step("qx_kestools_uninstall");
   qx_kestools_uninstall();
-  qx_kes_setdebugger(nullptr);
+  qx_kes_setdebugger(nullptr, nullptr);
   qx_grapheditor_setplugin(nullptr);
   step("qx_winbox_uninstall");
   qx_winbox_uninstall();

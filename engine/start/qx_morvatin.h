@@ -129,6 +129,9 @@ void qx_morvatin_pluginload();
 // was handled (a script with errors too); 0 for an empty line, a missing or
 // empty file, another extension, or a picture or sound that does not load.
 int32_t qx_morvatin_command(const char* line);
+// 1 when the extension of the name (ignoring case) is one that
+// qx_morvatin_command opens, whether or not the file is there.
+int32_t qx_morvatin_isopenable(const char* name);
 
 // ---- Script operations ----
 

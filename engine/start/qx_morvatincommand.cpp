@@ -55,25 +55,31 @@ int32_t editsound(const char* name) {
 }
 
 // Loaded (a source is compiled first) and run from main; errors open the
-// console window.
+// console window, and count as errors of the command (a text console's exit
+// status). A run that a fault stopped, and every bad argument a binding
+// reported, count as errors besides those the tools found.
 int32_t runscript(const char* name) {
   qx_tkesclass* c = qx_kestools_loadkes(name);
   if (!c) {
-    qx_winbox_printconsol("Errors found!");
+    qx_winbox_printcolorconsol("Errors found!", QX_WINBOX_ERRORCOLOUR);
+    qx_kestools_addcommanderror();
     qx_winbox_consol(-1, -1);
     return 1;
   }
   qx_winbox_printconsol("Executing...");
-  qx_kes_execute(c, qx_kes_getlabeladress(c, "main"), 0, 0.0f, 0);
+  int32_t reported = qx_kestools_getnbcommanderror();
+  int32_t failed = qx_kes_execute(c, qx_kes_getlabeladress(c, "main"), 0, 0.0f, 0) != 0 ? 1 : 0;
   qx_kes_freelink(c);
-  int32_t errors = qx_kestools_getnberrorfound();
+  reported = qx_kestools_getnbcommanderror() - reported;  // bindings that reported a bad argument
+  int32_t errors = qx_kestools_getnberrorfound() + failed + reported;
+  if (errors > reported) qx_kestools_addcommanderror();
   if (errors == 0) {
     qx_winbox_printconsol("Operations done.");
   } else {
     char text[512];
     qx_str_copy(text, "Errors found:");
     qx_str_appenddec(text, errors);
-    qx_winbox_printconsol(text);
+    qx_winbox_printcolorconsol(text, QX_WINBOX_ERRORCOLOUR);
     qx_winbox_consol(-1, -1);
   }
   return 1;
@@ -101,6 +107,13 @@ const row* find(const char* extension) {
 }
 
 }  // namespace
+
+int32_t qx_morvatin_isopenable(const char* name) {
+  if (!name) return 0;
+  char extension[512];
+  qx_str_getfileextension(extension, name);
+  return extension[0] && find(extension) ? 1 : 0;
+}
 
 int32_t qx_morvatin_command(const char* line) {
   if (!line || !line[0]) return 0;

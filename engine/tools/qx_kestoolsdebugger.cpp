@@ -283,8 +283,13 @@ int32_t qx_kestools_debugger(qx_tkesclass* c, int32_t index) {
     qx_plugin_callbacksetintparameter(1, index);
     return qx_plugin_callbackrunintfunction(hook);
   }
-  if (qx_driver_isconsolemode() == 1) return consoledump(c, index);
+  if (qx_driver_isconsolemode() == 1 || !qx_driver_isinputpossible()) return consoledump(c, index);
   return runwindow(c, index);
+}
+
+int32_t qx_kestools_debuggercanstop() {
+  if (qx_plugin_callbackgetnamedfunction("qx_kestools_debuggercb")) return 1;
+  return qx_driver_isconsolemode() != 1 && qx_winbox_isinstalled() && qx_driver_isinputpossible() ? 1 : 0;
 }
 
 uint32_t qx_kestools_scriptdebugger() {

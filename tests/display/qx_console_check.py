@@ -6,7 +6,9 @@ Usage: qx_console_check.py <zerlan> <qx_test_printargs>
 Runs the program in a fresh folder: commands and script lines from a pipe,
 the same from a terminal (a pseudo-terminal, where the terminal echoes what
 is typed), a script named on the command line, and a process started with an
-argument vector whose argument holds blanks and quotes. Exit status 0 when
+argument vector whose argument holds blanks and quotes; then the errors of
+the command line, of scripts and of piped lines: their exit status and their
+messages on standard error. Exit status 0 when
 every check holds; each failure is printed.
 """
 import os
@@ -105,6 +107,50 @@ def from_terminal(zerlan, folder):
     return seen.decode(errors="replace")
 
 
+def run_in(folder, zerlan, arguments, files, stdin=b""):
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    done = subprocess.run([zerlan] + arguments, cwd=folder, env=environment(), input=stdin,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+# (what, arguments, files, standard input, exit status 0, text on standard
+# output, texts on standard error). Shells and makefiles run scripts: every
+# error fails the run and is told on standard error, never on standard output.
+ERROR_CASES = [
+    ("help", ["--help"], {}, b"", True, "Usage 2: compil filename.kes -> Execute a Kes file.", []),
+    ("unknown option", ["--bogus"], {}, b"", False, None, ["Error: unknown option: --bogus"]),
+    ("missing file", ["nosuch.kes"], {}, b"", False, None, ["Error: file missing: nosuch.kes"]),
+    ("while without wend", ["open.kes"],
+     {"open.kes": "label main\n$d1=0\n$d2=0\nwhile $d1,<,3\n$d1+=1\n$d2+=1\nreturn 0\n"}, b"", False, None,
+     ["Error: 'while' used without 'wend'\nLine:4\n", "Errors found!"]),
+    ("register index at run time", ["fault.kes"],
+     {"fault.kes": "label main\n$d5=128\nsetreg $d5,1\nreturn 0\n"}, b"", False, None,
+     ["Error: 'setreg' register index not valid", "Errors found:1"]),
+    ("line that does not compile", [], {}, b"foo 1,2\nexit\n", False, None, ["Error: Syntax error"]),
+    ("binding given an empty argument", ["bind.kes"], {"bind.kes": "label main\nqx_driver_closelibrary(0)\nreturn 0\n"},
+     b"", False, None, ["Errors found:1"]),
+    ("script that runs", ["fine.kes"], {"fine.kes": "label main\nreturn 0\n"}, b"", True, "Operations done.", []),
+]
+
+
+def errors(zerlan):
+    for what, arguments, files, stdin, succeeds, output, messages in ERROR_CASES:
+        with tempfile.TemporaryDirectory() as folder:
+            status, out, err = run_in(folder, zerlan, arguments, files, stdin)
+        check("%s: exit status" % what, (status == 0) == succeeds, str(status))
+        if output:
+            check("%s: output" % what, output in out.split("\n"), repr(out))
+        for message in messages:
+            check("%s: on standard error" % what, message in err, repr(err))
+            check("%s: once" % what, err.count(message) == 1, repr(err[:2000]))
+        check("%s: no error on standard output" % what, "Error" not in out, repr(out[:2000]))
+        if what == "missing file":
+            check("%s: not compiled as a line" % what, "Syntax error" not in out + err, repr(err))
+
+
 def main():
     zerlan, helper = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as folder:
@@ -127,6 +173,9 @@ def main():
         check("script file: output", out[:8] == BANNER + ["hello.kes", "Executing...", "hello from main",
                                                           "Operations done."], repr(out))
         check("script file: no prompt", "> " not in out, repr(out))
+        check("script file: exit status", done.returncode == 0, str(done.returncode))
+
+    errors(zerlan)
 
     for failure in failures:
         print("FAILED " + failure)

@@ -24,14 +24,14 @@ struct qx_test_kesfresh {
     // The debugger the engine's start-up installs; the tests answer through
     // its plug-in replacement (without one and without the toolkit, it runs
     // on).
-    qx_kes_setdebugger(qx_kestools_debugger);
+    qx_kes_setdebugger(qx_kestools_debugger, qx_kestools_debuggercanstop);
   }
   ~qx_test_kesfresh() {
     qx_kes_machine.calltop = 0;
     qx_kes_machine.datatop = 0;
     qx_kes_freeall();
     qx_sys_setdebugmode(0);
-    qx_kes_setdebugger(nullptr);
+    qx_kes_setdebugger(nullptr, nullptr);
     qx_winbox_consoluninstall();
     qx_plugin_callbackfree();  // callbacks a test registered (the debugger's), and the registry's blocks
   }

@@ -4,6 +4,7 @@
 // chunks must be refused or repaired, never followed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -109,6 +110,26 @@ TEST(qx_stringarray, duplicates_share_the_first_text) {
   EXPECT_STREQ(qx_stringarray_getstring(a, 1), "Alpha");
   EXPECT_EQ(qx_stringarray_getstringindex(a, "alpha"), 1);
   EXPECT_EQ(a->textsize, 11);
+  expect_consistent(a);
+  qx_stringarray_free(a);
+}
+
+// Appending one entry at a time moves the whole table only a few times: a
+// table that grew by a fixed step would be copied every few entries, and
+// appending would cost the square of the count.
+TEST(qx_stringarray, entries_grow_by_a_factor) {
+  qx_tstringarray* a = qx_stringarray_new();
+  int32_t grown = 0, capacity = a->capacity;
+  char text[16];
+  for (int32_t i = 0; i < 20000; ++i) {
+    std::snprintf(text, sizeof text, "n%d", static_cast<int>(i));
+    ASSERT_EQ(qx_stringarray_insertstring(a, text), i);
+    ASSERT_GE(a->capacity, a->count);
+    if (a->capacity != capacity) ++grown;
+    capacity = a->capacity;
+  }
+  EXPECT_LE(grown, 30) << "capacity " << capacity;
+  EXPECT_EQ(qx_stringarray_getstringindex(a, "N19999"), 19999);
   expect_consistent(a);
   qx_stringarray_free(a);
 }

@@ -3,12 +3,17 @@
 // window, the menu-bar dialogs, the console window and the progress window;
 // and each answered by a plug-in's hook instead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "qx_kestools.h"
+#include "qx_mem.h"
 #include "qx_plugin.h"
+#include "qx_test_files.h"
 #include "qx_test_gui.h"
 
 namespace {
@@ -451,6 +456,55 @@ TEST_F(qx_winbox_dialog, console_runs_commands_and_clears) {
   qx_winbox_consol(3, 4);
   EXPECT_EQ(seen.ints[0], 3);
   EXPECT_EQ(seen.ints[1], 4);
+}
+
+// The tools' prints show the console after every eighth line, once: a
+// build goes on without anybody closing it. A window that waited would go
+// on polling after the script's few idle frames and fail here.
+TEST_F(qx_winbox_dialog, tool_prints_show_the_console_without_waiting) {
+  qx_test_folder folder;
+  qx_kestools_install();  // the count of printed lines starts at 0
+  qx_test_writefile("inc.kes", qx_test_bytes("include missing.keh\nnop\n"));
+  play(20);
+  std::vector<int32_t> shown;
+  for (int32_t i = 1; i <= 9; ++i) {
+    int32_t before = qx_lowdriver_headless_getsurface()->presented;
+    qx_kestools_print(("line " + std::to_string(i)).c_str());
+    shown.push_back(qx_lowdriver_headless_getsurface()->presented - before);
+  }
+  EXPECT_EQ(shown, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(line(499), "line 9");
+  // An include that is not there is shown the same way while the source is read on.
+  int32_t size = 0;
+  char* text = nullptr;
+  int32_t before = qx_lowdriver_headless_getsurface()->presented;
+  qx_kestools_readkes("inc.kes", &size, &text);
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented - before, 1);
+  EXPECT_EQ(std::string(text ? text : "", static_cast<size_t>(size)), "include missing.keh\nnop\n");
+  qx_mem_dealloc(text, "test", __LINE__);
+  stop();
+  qx_kestools_uninstall();
+}
+
+// The console window waits for its user; under the headless back end with
+// no input to come nobody can close it, so it does not open. (Run in a
+// child that an alarm ends, should the window wait after all.)
+TEST_F(qx_winbox_dialog, console_window_without_input_returns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_EQ(qx_driver_isinputpossible(), 0);
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        int32_t before = qx_lowdriver_headless_getsurface()->presented;
+        qx_winbox_consol(-1, -1);
+        _exit(qx_lowdriver_headless_getsurface()->presented == before ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  // Input waiting to be taken is someone to answer.
+  qx_lowdriver_headless_push(QX_INPUT_MOTION, 2, 2);
+  EXPECT_EQ(qx_driver_isinputpossible(), 1);
+  poll();
+  EXPECT_EQ(qx_driver_isinputpossible(), 0);
 }
 
 // ---- The progress window ----

@@ -167,6 +167,35 @@ TEST_F(qx_kesdefine, templates_replace_their_parameters) {
   EXPECT_EQ(k.templates[0].line, std::vector<std::string>({"template two", "mov a,b"}));
 }
 
+// No small source keeps the compiler busy: a template that uses itself
+// stops at the nesting bound, one whose uses multiply stops at the bound of
+// the lines templates may give; nesting well inside both still compiles.
+TEST_F(qx_kesdefine, template_expansion_is_bounded) {
+  std::string sum = "$d20=1";
+  for (int32_t i = 1; i < 250; ++i) sum += "+1";
+  std::string fan = "template f0,nothing\nnop\nendtemplate\n";
+  for (int32_t i = 1; i <= 6; ++i) {
+    std::string used = "f" + std::to_string(i - 1) + "\n";
+    fan += "template f" + std::to_string(i) + ",nothing\n";
+    for (int32_t k = 0; k < 8; ++k) fan += used;
+    fan += "endtemplate\n";
+  }
+  expectfailures({
+      // One long line and the template again, to the bound.
+      {("template t,nothing\n" + sum + "\nt\nendtemplate\nlabel main\nt").c_str(),
+       "Error: 'autofunction_name', template expansion too deep", 6},
+      // The argument grows by one term at every use.
+      {"template t,a\nt O+a\nendtemplate\nlabel main\nt 1", "Error: 'autofunction_name', template expansion too deep", 5},
+      // Eight uses of the template below, six levels deep: 8^6 lines.
+      {(fan + "f6").c_str(), "Error: 'autofunction_name', template expansion too large", 64},
+  });
+  std::string nested = "template n0,nothing\n$d1+=1\nendtemplate\n";
+  for (int32_t i = 1; i <= 40; ++i)
+    nested += "template n" + std::to_string(i) + ",nothing\nn" + std::to_string(i - 1) + "\nendtemplate\n";
+  EXPECT_EQ(qx_test_kesrunsource(nested + "$d1=0\nn40\nend $d1\n"), 1);
+  EXPECT_EQ(qx_test_kesrunsource(fan + "f4\nend 0\n"), 0) << "8^4 lines fit";
+}
+
 TEST_F(qx_kesdefine, conditional_blocks_nest_and_skip_whole) {
   struct condcase {
     const char* defines;

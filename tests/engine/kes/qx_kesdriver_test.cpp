@@ -302,8 +302,19 @@ TEST_F(qx_kescompile, compile_errors) {
       {"if a,==,b", "Error: Argument undefined: a", 1},
       {"for(i,0,<,10)", "Error: 'for', invalid argument", 1},
       {"case(1)", "Error: 'case', without select", 1},
+      // A register index written as a number is checked where it is written.
+      {"setreg 128,1", "Error: 'setreg', invalid argument", 1},
+      {"nop\npushreg -1", "Error: 'pushreg', invalid argument", 2},
+      {"define R,200\npopreg R", "Error: 'popreg', invalid argument", 2},
+      // A loop left open is reported at the line that opened it.
+      {"$d1=0\n$d2=0\n$d3=0\nwhile $d1,<,3\n$d1+=1\n$d2+=1\n$d3+=1", "Error: 'while' used without 'wend'", 4},
+      {"while 1,==,1\nwhile 2,==,2\nwend\nnop", "Error: 'while' used without 'wend'", 1},
+      {"nop\nfor $d1,0,<,3,1\nnop", "Error: 'for' used without 'next'", 2},
+      {"nop\nnop\ndo\nnop", "Error: 'do' used without 'loopwhile'", 3},
   };
   for (const failure& f : cases) qx_test_kesfailure(f.source, f.message, f.line);
+  // The first and the last register set compile.
+  EXPECT_EQ(qx_test_kesrunsource("setreg 127,5\npushreg 0\npopreg 127\nend $d127"), 0);
 }
 
 TEST_F(qx_kescompile, too_many_parameters_or_locals) {

@@ -412,23 +412,77 @@ TEST_F(qx_kesexec, debug_mode_run_past_the_end_stops) {
   EXPECT_EQ(var(c, "r"), 1u);
 }
 
+namespace {
+
+int32_t runon(qx_tkesclass*, int32_t) { return -2; }
+int32_t holds() { return 1; }
+int32_t reportsonly() { return 0; }
+
+// A debugger that can only report: it lets the run go on, and ends it at
+// its fourth call, so that a machine that keeps running the faulty
+// instruction cannot spin here without end.
+int32_t reports = 0;
+int32_t reportandrun(qx_tkesclass*, int32_t) { return ++reports > 3 ? -3 : -2; }
+
+}  // namespace
+
 // In debug mode a bad register index leaves the position on the instruction
-// for the debugger instead of stopping.
-TEST_F(qx_kesexec, register_fault_in_debug_mode_waits_on_the_instruction) {
+// for a debugger that can hold the machine there. Where none can (no
+// debugger, or one that can only report), nothing would ever move the run
+// on: it stops.
+TEST_F(qx_kesexec, register_fault_waits_only_for_a_debugger_that_can_stop) {
   qx_tkesclass* c = assemble("nop\npushreg 128\nend 0");
   ASSERT_NE(c, nullptr);
   qx_sys_setdebugmode(1);
-  qx_kes_position.klass = c;
-  qx_kes_position.index = 1;
-  qx_kes_position.instruction = c->instruction + 1;
-  int32_t top = qx_kes_machine.datatop;
-  clearconsole();
-  EXPECT_EQ(qx_kes_execpushreg(), 0);
-  EXPECT_EQ(qx_kes_position.index, 1);
-  EXPECT_EQ(qx_kes_position.instruction, c->instruction + 1);
-  EXPECT_EQ(qx_kes_machine.debugstate, 1);
-  EXPECT_EQ(qx_kes_machine.datatop, top);
+  struct {
+    const char* what;
+    qx_tkesdebugger debugger;
+    qx_tkesdebuggercanstop canstop;
+    int32_t result;
+  } rows[] = {
+      {"a debugger that holds", runon, holds, 0},
+      {"one that only reports", runon, reportsonly, -1},
+      {"one that does not say", runon, nullptr, -1},
+      {"no debugger", nullptr, holds, -1},
+  };
+  for (const auto& r : rows) {
+    qx_kes_setdebugger(r.debugger, r.canstop);
+    qx_kes_machine.debugstate = 0;
+    qx_kes_position.klass = c;
+    qx_kes_position.index = 1;
+    qx_kes_position.instruction = c->instruction + 1;
+    int32_t top = qx_kes_machine.datatop;
+    clearconsole();
+    EXPECT_EQ(qx_kes_execpushreg(), r.result) << r.what;
+    EXPECT_EQ(qx_kes_position.index, 1) << r.what;
+    EXPECT_EQ(qx_kes_position.instruction, c->instruction + 1) << r.what;
+    EXPECT_EQ(qx_kes_machine.debugstate, 1) << r.what;
+    EXPECT_EQ(qx_kes_machine.datatop, top) << r.what;
+    EXPECT_NE(console().find("Error: 'pushreg' register index not valid"), std::string::npos) << r.what;
+  }
   qx_kes_position.klass = nullptr;
+  qx_kes_setdebugger(nullptr, nullptr);
+}
+
+// A whole run: the debugger is asked at most once more after the report,
+// the fault is reported once, and the run fails.
+TEST_F(qx_kesexec, register_fault_ends_a_run_nobody_can_hold) {
+  qx_sys_setdebugmode(1);
+  qx_kes_setdebugger(reportandrun, reportsonly);
+  for (const char* source : {"nop\nsetreg 128,1\nend 5", "nop\npushreg -1\nend 5"}) {
+    qx_tkesclass* c = assemble(source);
+    ASSERT_NE(c, nullptr);
+    reports = 0;
+    qx_kes_machine.debugstate = 0;
+    clearconsole();
+    EXPECT_EQ(qx_kes_execute(c, 0, 0, 0.0f, 0), -1) << source;
+    EXPECT_LE(reports, 1) << source;
+    std::string out = console();
+    size_t first = out.find("register index not valid");
+    ASSERT_NE(first, std::string::npos) << source;
+    EXPECT_EQ(out.find("register index not valid", first + 1), std::string::npos) << source << "\n" << out;
+  }
+  qx_kes_setdebugger(nullptr, nullptr);
 }
 
 TEST_F(qx_kesexec, breakpoint_only_sets_single_step_outside_debug_mode) {
@@ -445,7 +499,7 @@ TEST_F(qx_kesexec, end_leaves_the_marker_on_top_of_the_call_stack) {
   for (Runner r : {kSwitch, kThreaded}) {
     qx_tkesmachine& m = qx_kes_machine;
     m.callstack[m.calltop++] = -1;
-    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0};
+    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0};
     EXPECT_EQ(r == kSwitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto(), -1);
     ASSERT_GT(m.calltop, 0);
     EXPECT_EQ(m.callstack[m.calltop - 1], -1);
@@ -664,7 +718,7 @@ TEST_F(qx_kesexec, growth_warnings_only_in_debug_mode) {
   for (int32_t debug : {0, 1}) {
     qx_sys_setdebugmode(debug);
     m.datacapacity = m.datatop = 4;
-    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0};
+    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0};
     clearconsole();
     qx_kes_execpush();
     std::string out = console();

@@ -71,6 +71,23 @@ TEST_F(qx_kesexecute, nested_run_from_a_binding_restores_the_caller) {
   EXPECT_EQ(qx_kes_machine.calltop, 0);
 }
 
+// A fault that stops a run fails it, and every run it is inside: the
+// script's caller learns that it did not end as written, though the outer
+// script goes on after its call.
+TEST_F(qx_kesexecute, a_fault_fails_the_run_and_the_runs_around_it) {
+  nestedclass = assemble("inner", "inner:\npop $d1\nend 1\n");
+  qx_tkesclass* outer = assemble("outer", "callcfunction nested\nadd $d0, 3\nend $d0\n");
+  ASSERT_TRUE(nestedclass && outer);
+  qx_kes_registerintfunction(outer, "nested", +[]() -> int32_t {
+    return qx_kes_execute(nestedclass, qx_kes_getlabeladress(nestedclass, "inner"), 5, 0.0f, 0);
+  });
+  EXPECT_EQ(qx_kes_execute(outer, 0, 0, 0, 0), -1);
+  EXPECT_EQ(qx_kes_getvariabledresult(), 2) << "the inner run answered -1, and the outer one added 3";
+  EXPECT_EQ(qx_kes_machine.calltop, 0);
+  EXPECT_EQ(qx_kes_execute(outer, 2, 4, 0, 0), 0) << "the next run starts clean";
+  EXPECT_EQ(qx_kes_execute(nestedclass, 0, 0, 0, 0), -1);
+}
+
 TEST_F(qx_kesexecute, engine_function_results_fill_the_three_registers) {
   qx_tkesclass* c = assemble("f", "callcfunction negativehalf\nret\ncallcfunction unbound\nret\n");
   ASSERT_NE(c, nullptr);
@@ -241,7 +258,7 @@ TEST_F(qx_kesexecute, no_debugger_runs_on) {
   answers = {-3};
   asked.clear();
   qx_plugin_callbackinsert("qx_kestools_debuggercb", reinterpret_cast<void (*)()>(scripteddebugger));
-  qx_kes_setdebugger(nullptr);
+  qx_kes_setdebugger(nullptr, nullptr);
   qx_sys_setdebugmode(1);
   qx_kes_machine.debugstate = 1;
   qx_kes_resetnbexecutedinstruction();

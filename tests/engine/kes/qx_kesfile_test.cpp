@@ -426,12 +426,13 @@ TEST_F(qx_kesfile, operand_texts_missing) {
   struct {
     const char* file;
     bool loads;
+    int32_t run;  // what a run from the start gives
   } rows[] = {
-      {"nokywt.kex", false},       // a text operand, no operand texts at all
-      {"farindex.kex", false},     // a text operand naming no entry of the table
-      {"oldfar.kex", false},       // old layout: a text offset past the text block
-      {"oldtext.kex", true},       // old layout: a text operand with its text
-      {"plainnokywt.kex", true},   // no text operand: KYWT may be absent
+      {"nokywt.kex", false, 0},       // a text operand, no operand texts at all
+      {"farindex.kex", false, 0},     // a text operand naming no entry of the table
+      {"oldfar.kex", false, 0},       // old layout: a text offset past the text block
+      {"oldtext.kex", true, -1},      // old layout: a text operand with its text; runs off its end
+      {"plainnokywt.kex", true, 0},   // no text operand: KYWT may be absent
   };
   for (const auto& r : rows) {
     qx_kes_freeall();
@@ -447,7 +448,7 @@ TEST_F(qx_kesfile, operand_texts_missing) {
     }
     ASSERT_NE(c, nullptr) << r.file;
     EXPECT_TRUE(lines.empty()) << r.file << ": " << lines[0];
-    EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0) << r.file;
+    EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), r.run) << r.file;
   }
   // Its texts read as empty, so the stored constant 7 is the constant 0.
   EXPECT_EQ(qx_kes_getvariabledresult(), 0);

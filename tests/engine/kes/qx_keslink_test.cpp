@@ -201,7 +201,7 @@ TEST_F(qx_keslink, instruction_without_executor_reports_once_each) {
   EXPECT_EQ(reports, 2);
   qx_tkesclass* c = qx_kes_getnamedclass("r");
   EXPECT_EQ(c->instruction[0].executor, qx_kes_execinternalerror);
-  lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), -1) << "the run fails"; });
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "Internal error") << "running it stops the run instead of calling nothing";
 }

@@ -201,7 +201,7 @@ TEST_F(qx_kesloop, failing_forms_and_their_messages) {
       {"for i,0,>=,3,1\nif a,==,1\nnext", "Error: 'next', 'if' used without 'endif'", 3},
       {"for i,0,>=,3,1\nwhile a,==,1\nnext", "Error: 'next', 'while' used without 'wend'", 3},
       {"for i,0,>=,3,1\ndo\nnext", "Error: 'next', 'while' used without 'wend'", 3},
-      {"for i,0,>=,3,1", "Error: 'for' used without 'next'", 2},
+      {"for i,0,>=,3,1", "Error: 'for' used without 'next'", 1},  // at the loop's own line
       {"while a", "Error: 'while', invalid argument", 1},
       {"while a,<,1,and", "Error: 'while', invalid argument", 1},
       {"wend", "Error: 'wend', without while", 1},
@@ -209,7 +209,7 @@ TEST_F(qx_kesloop, failing_forms_and_their_messages) {
       {"while a,<,1\nif a,==,1\nwend", "Error: 'wend', 'if' used without 'endif'", 3},
       {"while a,<,1\nfor i,0,>=,3,1\nwend", "Error: 'wend', 'for' used without 'next'", 3},
       {"while a,<,1\ndo\nwend", "Error: 'wend', 'while' used without 'wend'", 3},
-      {"while a,<,1", "Error: 'while' used without 'wend'", 2},
+      {"while a,<,1", "Error: 'while' used without 'wend'", 1},
       {"do 1", "Error: 'do', invalid argument", 1},
       {"do\nloopwhile a", "Error: 'while', invalid argument", 2},
       {"loopwhile a,<,1", "Error: 'loopwhile', without do", 1},

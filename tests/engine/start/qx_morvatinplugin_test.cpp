@@ -91,7 +91,7 @@ class qx_morvatinplugin : public qx_test_dialog {
     qx_kes_freeall();
     qx_kes_install();
     qx_sys_setdebugmode(0);
-    qx_kes_setdebugger(qx_kestools_debugger);
+    qx_kes_setdebugger(qx_kestools_debugger, qx_kestools_debuggercanstop);
     mountimage();
     qx_kestools_install();
     unmountimage();
@@ -106,7 +106,7 @@ class qx_morvatinplugin : public qx_test_dialog {
     qx_kes_machine.calltop = 0;
     qx_kes_machine.datatop = 0;
     qx_kes_freeall();
-    qx_kes_setdebugger(nullptr);
+    qx_kes_setdebugger(nullptr, nullptr);
     qx_plugin_callbackfree();
     qx_test_dialog::TearDown();
   }
