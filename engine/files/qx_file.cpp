@@ -1,6 +1,7 @@
 #include "qx_file.h"
 #include "qx_kesbind.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "qx_driver.h"
@@ -645,26 +646,47 @@ void qx_file_kill(const char* path) {
 
 namespace {
 
-// The shared body of copy, append and middle: move length bytes of the
-// source from start into the destination (fresh, or at its end).
-void transfer(const char* source, const char* destination, int32_t start, int32_t length, bool append) {
-  uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
-  if (!block) return;
-  // A fresh destination replaces an older file only once it is complete.
-  int32_t to = -1, from = -1;
-  if (append) qx_file_open(destination, &to, QX_FILE_WRITE);
-  else qx_file_openreplace(destination, &to);
-  if (to >= 0 && append) qx_file_seek(to, 0, 2);
-  if (to >= 0) qx_file_open(source, &from, QX_FILE_READ);
+// Moves length bytes of a file from start to an open destination; true when
+// every byte was read and written.
+bool copyfile(const char* path, int32_t start, int32_t length, int32_t to, uint8_t* block) {
+  int32_t from = -1;
+  qx_file_open(path, &from, QX_FILE_READ);
   bool ok = from >= 0;
-  if (ok) {
-    if (start) qx_file_seek(from, start, 0);
-    ok = copyblocks(from, to, length, block) == length;
+  if (ok && start) {
+    qx_file_seek(from, start, 0);
+    ok = g.lasterror == 0;
   }
+  ok = ok && copyblocks(from, to, length, block) == length;
   qx_file_close(from);
-  if (append) qx_file_close(to);
-  else if (to >= 0) qx_file_closereplace(to, ok);
+  return ok;
+}
+
+// The shared body of copy, append and middle: length bytes of the source
+// from start become the destination's content, or follow its bytes (append).
+// A destination on disk is written as a temporary beside it, its old bytes
+// first when appending, and takes its place only once complete, so that a
+// failure (a full disk) leaves it as it was. A memory file is written in
+// place. The last error tells the outcome.
+void transfer(const char* source, const char* destination, int32_t start, int32_t length, bool append) {
+  bool inplace = qx_filememory_find(destination) >= 0;
+  int32_t kept = append && !inplace ? qx_file_getsize(destination) : 0;
+  uint8_t* block = kept <= INT32_MAX - length ? static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__)) : nullptr;
+  if (!block) {
+    g.lasterror = -1;
+    return;
+  }
+  int32_t to = -1;
+  qx_file_openreplace(destination, &to);
+  bool ok = to >= 0;
+  if (ok && append && inplace) {
+    qx_file_seek(to, 0, 2);
+    ok = g.lasterror == 0;
+  }
+  if (ok && kept > 0) ok = copyfile(destination, 0, kept, to, block);
+  ok = ok && copyfile(source, start, length, to, block);
+  bool good = to >= 0 && qx_file_closereplace(to, ok) == 0 && ok;
   qx_mem_dealloc(block, kSource, __LINE__);
+  g.lasterror = good ? 0 : -1;
 }
 
 }  // namespace

@@ -128,9 +128,12 @@ int32_t qx_file_writestring(int32_t handle, const char* text);
 int32_t qx_file_getsize(const char* path);
 // Deletes the file; a memory file loses its bytes but keeps its entry.
 void qx_file_kill(const char* path);
+// Copy, append and middle leave the last error at 0 when the destination
+// holds its new content, else at -1 with the destination as it was (a disk
+// file is replaced whole once complete).
 // Destination deleted, then written with the source's bytes.
 void qx_file_copy(const char* source, const char* destination);
-// Source's bytes added at the end of the destination.
+// Source's bytes added at the end of the destination (created when missing).
 void qx_file_append(const char* source, const char* destination);
 // Destination deleted, then written with length bytes of the source from start;
 // nothing happens when the range does not lie inside the source.

@@ -184,9 +184,17 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle);
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename);
 int32_t qx_kes_saveall(const char* filename);
 int32_t qx_kes_saveallchunck(int32_t handle);
+// The three frees refuse (-1, with a console line) to free a class that is
+// running: the current run's class, or one whose run waits for a nested run
+// to return. Otherwise 0.
 int32_t qx_kes_free(qx_tkesclass* c);
 int32_t qx_kes_freelink(qx_tkesclass* c);
 int32_t qx_kes_freeall();
+// 1 when a run of the class is under way (the current one or one that waits
+// for a nested run); qx_kes_islinkrunning: of the class or of any class of
+// its link group, those that qx_kes_freelink would free with it.
+int32_t qx_kes_isrunning(const qx_tkesclass* c);
+int32_t qx_kes_islinkrunning(const qx_tkesclass* c);
 qx_tkesclass* qx_kes_finishprecompilation();
 int32_t qx_kes_optimizelabels(qx_tkesclass* c);
 // Moves every instruction's operands into one block of the class. Before it,

@@ -147,10 +147,39 @@ void relinkall() {
   for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
 }
 
+// A class that is running is never freed: its run would go on in freed
+// memory once the operation that asked returns. The refusal is told on the
+// console, at the instruction that asked when a script did.
+bool refused(const char* message, const char* name) {
+  const qx_tkesposition& p = qx_kes_position;
+  qx_kes_printerror(message, name, p.instruction ? p.instruction->line : 0);
+  return true;
+}
+
+bool grouprunning(int32_t group) {
+  const qx_tkeslinkgroup& lg = qx_kes_machine.linkgroup[group];
+  for (int32_t i = 0; i < lg.nbmember; ++i)
+    if (qx_kes_isrunning(lg.member[i])) return true;
+  return false;
+}
+
 }  // namespace
+
+int32_t qx_kes_isrunning(const qx_tkesclass* c) {
+  if (!c) return 0;
+  for (const qx_tkesrun* r = qx_kes_position.run; r; r = r->outer)
+    if (r->klass == c) return 1;
+  return 0;
+}
+
+int32_t qx_kes_islinkrunning(const qx_tkesclass* c) {
+  int32_t g = findgroup(c);
+  return g >= 0 ? grouprunning(g) : qx_kes_isrunning(c);
+}
 
 int32_t qx_kes_free(qx_tkesclass* c) {
   if (!c) return 0;
+  if (qx_kes_isrunning(c) && refused("Error: qx_kes_free() class is running", c->name)) return -1;
   destroy(c);
   int32_t g = findgroup(c);
   if (g >= 0) {
@@ -177,6 +206,7 @@ void qx_kes_release(qx_tkesclass* c) {
 int32_t qx_kes_freelink(qx_tkesclass* c) {
   int32_t g = findgroup(c);
   if (g < 0) return 0;
+  if (grouprunning(g) && refused("Error: qx_kes_freelink() class is running", c->name)) return -1;
   qx_tkeslinkgroup& lg = qx_kes_machine.linkgroup[g];
   for (int32_t i = 0; i < lg.nbmember; ++i) {
     destroy(lg.member[i]);
@@ -189,6 +219,8 @@ int32_t qx_kes_freelink(qx_tkesclass* c) {
 
 int32_t qx_kes_freeall() {
   qx_tkesmachine& m = qx_kes_machine;
+  if (qx_kes_position.run && refused("Error: qx_kes_freeall() class is running", qx_kes_position.run->klass->name))
+    return -1;
   while (m.nbclass > 0) {
     qx_tkesclass* c = m.klass[m.nbclass - 1];
     destroy(c);

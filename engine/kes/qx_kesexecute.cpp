@@ -142,6 +142,8 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
   int32_t base = m.calltop;  // entries up to here are the caller's and the marker
   if (p.depth == 0) p.faulted = 0;
   int32_t faultedbefore = p.faulted;
+  const qx_tkesrun run = {c, p.run};
+  p.run = &run;
   ++p.depth;
   m.variable[0].value = static_cast<uint32_t>(intvalue);
   m.variable[1].value = qx_fbits(floatvalue);
@@ -155,6 +157,7 @@ int32_t qx_kes_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float f
     debugloop();
   }
 
+  p.run = run.outer;
   // The outermost run ends any unwinding that a refused nested run began.
   if (--p.depth == 0) p.unwinding = 0;
   // A run that stops inside its own gosubs or calls (end, a fault) leaves

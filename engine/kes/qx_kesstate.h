@@ -34,6 +34,14 @@ struct qx_tkesmachine {
   int32_t compileerror;           // errors of the compilation in progress (the compiler's)
 };
 
+// One run of qx_kes_execute while it is under way, kept on the native stack
+// of that call: the runs form a chain from the innermost out, so that a class
+// whose run waits for a nested one is known to be running too.
+struct qx_tkesrun {
+  const qx_tkesclass* klass;
+  const qx_tkesrun* outer;
+};
+
 // Where the machine stands. instruction is always &klass->instruction[index]
 // while a script runs; executors move index and instruction together.
 struct qx_tkesposition {
@@ -46,6 +54,7 @@ struct qx_tkesposition {
                                   // enclosing call stops its run too, up to the outermost
   int32_t faulted;                // an executor's fault stopped a run since the outermost
                                   // one began: that run, and every run it is inside, fail
+  const qx_tkesrun* run;          // the innermost run under way; null outside any run
 };
 
 // Runs of qx_kes_execute may nest this deep (callkesfunction, or engine

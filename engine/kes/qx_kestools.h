@@ -146,7 +146,9 @@ void qx_kestools_precompilekph(const char* filename);
 // compilation or save raises the error count; the include buffer is consumed.
 void qx_kestools_compilekes(const char* filename);
 // Appends the source file to the end of the target (created when missing):
-// several class files so become one that loads as one link group.
+// several class files so become one that loads as one link group. A target
+// that cannot be written whole keeps its old bytes, and the failure raises
+// the error count.
 void qx_kestools_linkkex(const char* target, const char* source);
 // Loads a class file, prints the bytes its classes take once loaded, and
 // frees every class the load added.

@@ -266,8 +266,17 @@ void qx_kestools_linkkex(const char* target, const char* source) {
     qx_kestools_print("Warning, file not found!");
     return;
   }
-  // Appended in 65,536-byte blocks, a missing target created.
-  qx_file_append(source, text(target));
+  // Appended in 65,536-byte blocks, a missing target created. The target
+  // is replaced only once whole: a failed link leaves it as it was.
+  bool ok = target && target[0];
+  if (ok) {
+    qx_file_append(source, target);
+    ok = qx_file_lasterror() == 0;
+  }
+  if (!ok) {
+    qx_kestools_print("Error found when linking.");
+    ++qx_kestools_state.nberror;
+  }
 }
 
 void qx_kestools_printkexmemory(const char* filename) {

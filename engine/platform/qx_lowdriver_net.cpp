@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -1184,6 +1185,7 @@ int32_t qx_lowdriver_networkinstall() {
     try {
       N.stopping = 0;
       N.loop = std::thread(loop);
+      pthread_setname_np(N.loop.native_handle(), QX_NET_LOOPTHREAD);
     } catch (...) {
       ok = false;
     }

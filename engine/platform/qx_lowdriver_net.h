@@ -46,6 +46,10 @@
 
 #include "qx_lowdriver.h"
 
+// The name the loop thread carries (as debuggers and the system's thread
+// lists show it).
+inline constexpr char QX_NET_LOOPTHREAD[] = "qx_netloop";
+
 // Header layout: offsets of the fields, all multi-byte fields big-endian.
 constexpr int32_t QX_NET_HEADERSIZE = 22;
 constexpr int32_t QX_NET_PACKETSIZE = 65536;                      // largest packet

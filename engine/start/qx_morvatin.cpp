@@ -260,6 +260,13 @@ int32_t qx_morvatin_install(uint32_t word) {
 }
 
 void qx_morvatin_uninstall() {
+  // Called from a running plug-in (its uninstall, say), the engine stays as
+  // it is: the plug-in's run goes on once this returns.
+  for (int32_t i = 0; i < qx_morvatin_getnbplugin(); ++i)
+    if (qx_kes_islinkrunning(qx_morvatin_getindexedplugin(i))) {
+      qx_winbox_printconsol("Warning: qx_morvatin_uninstall() plugin is running, not uninstalled");
+      return;
+    }
   for (int32_t i = qx_morvatin_getnbplugin() - 1; i >= 0; --i) {
     step("qx_morvatin_deleteplugin");
     qx_morvatin_deleteplugin(i);

@@ -35,7 +35,9 @@ void qx_morvatin_setfileimage(const void* bytes, int32_t size);
 // the engine is ready, 0 when the start-up script's main refused the start
 // (the engine is installed all the same and must be uninstalled).
 int32_t qx_morvatin_install(uint32_t splash);
-// Plug-ins last to first, the options field, then the modules.
+// Plug-ins last to first, the options field, then the modules. Called while
+// a plug-in is running (from its own labels), it does nothing but say so on
+// the console.
 void qx_morvatin_uninstall();
 
 // Called with the name of each step of install and uninstall as it runs
@@ -89,7 +91,8 @@ void qx_morvatin_option();
 // without them is freed. Null does nothing.
 void qx_morvatin_insertplugin(qx_tkesclass* c);
 // Runs plug-in i's uninstall and frees it with its link group; an index
-// outside the list does nothing.
+// outside the list does nothing, and a plug-in that is running (one of its
+// labels, or a script of its link group) stays, with a console line.
 void qx_morvatin_deleteplugin(int32_t index);
 int32_t qx_morvatin_getnbplugin();
 // Plug-in i, null outside the list.

@@ -54,6 +54,12 @@ void list() {
 
 bool inside(int32_t index) { return index >= 0 && index < qx_morvatin_getnbplugin(); }
 
+int32_t find(const qx_tkesclass* c) {
+  for (int32_t i = 0; i < qx_morvatin_getnbplugin(); ++i)
+    if (cell(i) == c) return i;
+  return -1;
+}
+
 }  // namespace
 
 void qx_morvatin_insertplugin(qx_tkesclass* c) {
@@ -77,8 +83,17 @@ void qx_morvatin_insertplugin(qx_tkesclass* c) {
 void qx_morvatin_deleteplugin(int32_t index) {
   qx_tkesclass* c = cell(index);
   if (!c) return;
+  // A plug-in that is running (its install, its uninstall, a launch, or a
+  // script of its link group) stays: its run goes on once this returns.
+  if (qx_kes_islinkrunning(c)) {
+    qx_winbox_printconsol("Warning: qx_morvatin_deleteplugin() plugin is running, not deleted");
+    return;
+  }
   run(c, "uninstall");
-  qx_kes_freelink(c);
+  // The uninstall may have added or removed other plug-ins: the cell is
+  // found again by its class.
+  index = find(c);
+  if (index < 0 || qx_kes_freelink(c) != 0) return;
   qx_xarray_deletecell(plugins, index, kSource, __LINE__);
   if (qx_xarray_getnbcell(plugins) == 0) {
     qx_xarray_free(plugins, kSource, __LINE__);

@@ -143,6 +143,11 @@ int32_t savecopy(const char* path, bool big) {
 }
 std::string loadcopy(const char* path) { return "bytes " + std::to_string(qx_test_readfile(path).size()); }
 
+int32_t saveappend(const char* path, bool big) {
+  qx_file_append(big ? "big.bin" : "small.bin", path);
+  return qx_file_lasterror() == 0;
+}
+
 const writer kWriters[] = {
     {"property sheet", "sheet.fld", savesheet, loadsheet},
     {"class file", "class.kex", saveclass, loadclasses},
@@ -152,6 +157,7 @@ const writer kWriters[] = {
     {"container", "bundle.dat", savecontainer, loadcontainer},
     {"save record", "record", saverecord, loadrecord},
     {"file copy", "copy.bin", savecopy, loadcopy},
+    {"file append", "append.bin", saveappend, loadcopy},
 };
 
 int bigsave() { return Current->save(Path.c_str(), true) == 1 ? 1 : 0; }

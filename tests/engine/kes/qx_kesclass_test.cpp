@@ -1,6 +1,9 @@
 // Class lifecycle: compilation end, generated labels, link groups and frees.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "qx_kes.h"
 #include "qx_mem.h"
 #include "qx_stringarray.h"
@@ -73,4 +76,47 @@ TEST_F(qx_kesclass, compilation_with_errors_gives_no_class) {
   EXPECT_EQ(qx_kes_machine.nblinkgroup, 0);
   EXPECT_EQ(qx_kes_machine.compiling, nullptr);
   EXPECT_EQ(qx_kes_finishprecompilation(), nullptr) << "nothing under compilation";
+}
+
+// A class that is running is never freed: not by itself, nor by a class its
+// run waits for. Each such free answers -1 with a console line and the runs
+// go on to their end; a class that is not running is freed from inside a run
+// as from outside, and the classes are freed once their runs returned.
+TEST_F(qx_kesclass, a_running_class_is_not_freed) {
+  qx_tkesclass* other = assemble("Other", "dim o, int, 4\nnop\n");
+  qx_tkesclass* inner = assemble("Inner",
+                                 "start:\nget $a10, 0\n"
+                                 "callcfunction qx_kes_free, $a10\nmov $d11, $d0\n"
+                                 "callcfunction qx_kes_freelink, this\nmov $d12, $d0\n"
+                                 "callcfunction qx_kes_freeall\nmov $d13, $d0\n"
+                                 "callcfunction qx_kes_free, $a14\nmov $d14, $d0\n"
+                                 "end 5\n");
+  ASSERT_TRUE(other && inner);
+  qx_tkesclass* outer = assemble("Outer",
+                                 "callcfunction qx_kes_free, this\nmov $d15, $d0\n"
+                                 "callkesfunction Inner, Inner::start, this\npop 0\nmov $d16, $d0\n"
+                                 "end 6\n");
+  ASSERT_NE(outer, nullptr);
+  qx_kes_ginstall(inner);
+  qx_kes_ginstall(outer);
+  qx_kes_setvariablevoid(3 * 14 + 2, qx_to32(other));  // $a14: the class Inner frees
+  std::vector<std::string> lines;
+  lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(outer, 0, 0, 0, 0), 0); });
+  EXPECT_EQ(qx_kes_getvariabledresult(), 6) << "the outer run reached its end";
+  struct { int32_t reg, value; const char* what; } results[] = {
+      {15, -1, "Outer frees itself"},           {11, -1, "Inner frees Outer, which waits for it"},
+      {12, -1, "Inner frees its own group"},    {13, -1, "Inner frees every class"},
+      {14, 0, "Inner frees Other, not running"}, {16, 5, "Inner's run reached its end"}};
+  for (const auto& r : results) EXPECT_EQ(qx_kes_getvariableint(3 * r.reg), r.value) << r.what;
+  std::vector<std::string> errors;
+  for (const std::string& line : lines)
+    if (line.rfind("Error:", 0) == 0) errors.push_back(line);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "Error: qx_kes_free() class is running", "Error: qx_kes_free() class is running",
+                        "Error: qx_kes_freelink() class is running", "Error: qx_kes_freeall() class is running"}));
+  EXPECT_EQ(qx_kes_getnbclass(), 2);
+  EXPECT_EQ(qx_kes_isrunning(outer), 0);
+  EXPECT_EQ(qx_kes_free(outer), 0);
+  EXPECT_EQ(qx_kes_freelink(inner), 0);
+  EXPECT_EQ(qx_kes_getnbclass(), 0);
 }

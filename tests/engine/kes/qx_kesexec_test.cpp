@@ -499,7 +499,7 @@ TEST_F(qx_kesexec, end_leaves_the_marker_on_top_of_the_call_stack) {
   for (Runner r : {kSwitch, kThreaded}) {
     qx_tkesmachine& m = qx_kes_machine;
     m.callstack[m.calltop++] = -1;
-    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0};
+    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0, nullptr};
     EXPECT_EQ(r == kSwitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto(), -1);
     ASSERT_GT(m.calltop, 0);
     EXPECT_EQ(m.callstack[m.calltop - 1], -1);
@@ -718,7 +718,7 @@ TEST_F(qx_kesexec, growth_warnings_only_in_debug_mode) {
   for (int32_t debug : {0, 1}) {
     qx_sys_setdebugmode(debug);
     m.datacapacity = m.datatop = 4;
-    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0};
+    qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0, nullptr};
     clearconsole();
     qx_kes_execpush();
     std::string out = console();

@@ -39,7 +39,7 @@ int32_t run(Runner r, qx_tkesclass* c, int32_t entry) {
   qx_tkesmachine& m = qx_kes_machine;
   if (m.calltop >= m.callcapacity) qx_kes_growcallstack();
   m.callstack[m.calltop++] = -1;
-  qx_kes_position = {c, entry, c->instruction + entry, nullptr, 0, 0};
+  qx_kes_position = {c, entry, c->instruction + entry, nullptr, 0, 0, 0, nullptr};
   int32_t result = r == kSwitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto();
   while (m.calltop > 0 && m.callstack[m.calltop - 1] != -1) --m.calltop;
   --m.calltop;

@@ -199,6 +199,24 @@ TEST_F(qx_kestoolsbuild, linkkex_appends) {
   EXPECT_FALSE(exists("missing.bin"));
 }
 
+// A link the disk cannot take whole (here: past a file-size limit) leaves
+// the target with its old bytes and no temporary beside it, says so and
+// counts the error.
+TEST_F(qx_kestoolsbuild, a_failed_link_keeps_the_target_and_counts_the_error) {
+  qx_test_writefile(folder.folder + "big.bin", qx_test_noise(200000, 7));
+  qx_test_writefile(folder.folder + "t.kex", qx_test_noise(100, 8));
+  std::vector<std::string> names = qx_test_listfolder(folder.folder);
+  int status = qx_test_withfilelimit(4096, [] {
+    qx_kestools_setflag(0);
+    std::vector<std::string> lines = qx_test_console([] { qx_kestools_linkkex("t.kex", "big.bin"); });
+    bool told = lines == std::vector<std::string>{"Linking:\"t.kex\" with \"big.bin\"...", "Error found when linking."};
+    return (told ? 0 : 1) | (qx_kestools_getnberrorfound() == 1 ? 0 : 2);
+  });
+  EXPECT_EQ(status, 0) << "1: the console lines, 2: the error count";
+  EXPECT_EQ(qx_test_readfile(folder.folder + "t.kex"), qx_test_noise(100, 8));
+  EXPECT_EQ(qx_test_listfolder(folder.folder), names);
+}
+
 // Two class files linked into one load together as one link group, each
 // class running with its own code.
 TEST_F(qx_kestoolsbuild, linked_class_files_load_as_one_group) {

@@ -993,38 +993,41 @@ TEST_F(qx_lowdriver_net_threads, peer_cap_refuses_connects_past_it) {
   qx_driver_networkdisconnect(p.server);
 }
 
-// The process's threads by id. Threads of earlier tests may still be ending
-// (a worker pool's are let go, not joined): only new ids count.
-std::set<std::string> threads() {
+// The layer's loop threads by id: the threads of the process that carry the
+// loop's name. Threads of other tests (a worker pool's are let go, not
+// joined) may come and go meanwhile, and ids are reused: only the name tells.
+std::set<std::string> loopthreads() {
   std::set<std::string> ids;
   if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ids.insert(e->d_name);
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name == QX_NET_LOOPTHREAD) ids.insert(e->d_name);
+    }
     closedir(d);
   }
   return ids;
 }
-std::set<std::string> newthreads(const std::set<std::string>& before) {
-  std::set<std::string> ids;
-  for (const std::string& id : threads())
-    if (!before.count(id)) ids.insert(id);
-  return ids;
+// A joined thread can stay listed for a moment while the system ends it.
+bool noloopthread() {
+  return qx_test_waitfor([] { return loopthreads().empty(); });
 }
 
 TEST_F(qx_lowdriver_net_threads, the_loop_thread_comes_and_goes_with_install) {
   qx_driver_networkuninstall();
-  const std::set<std::string> before = threads();
+  EXPECT_TRUE(noloopthread());
   qx_driver_networkinstall();
-  const std::set<std::string> loop = newthreads(before);
+  const std::set<std::string> loop = loopthreads();
   EXPECT_EQ(loop.size(), 1u);
   qx_driver_networkinstall();  // a second install changes nothing
-  EXPECT_EQ(newthreads(before), loop);
+  EXPECT_EQ(loopthreads(), loop);
   pair_ p = connectpair("tcp");
   char in[8];
   int32_t size = 8, type = 0;
   EXPECT_EQ(qx_driver_networkread(p.server, &size, in, &type), 2);
   qx_driver_networkuninstall();  // with a read still pending
-  EXPECT_TRUE(newthreads(before).empty());
+  EXPECT_TRUE(noloopthread());
   EXPECT_EQ(qx_driver_networkisenabled(), 0);
   qx_driver_networkinstall();
 }

@@ -339,3 +339,50 @@ TEST_F(qx_morvatinplugin, script_face_with_bad_index_reports) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Tools main"), lines.end());
   EXPECT_EQ(qx_morvatin_getnbplugin(), 1);
 }
+
+// A plug-in's labels that delete the plug-in itself, or uninstall the
+// engine, while the plug-in runs: the request is refused with a console
+// line and the plug-in goes when it is deleted from outside. With a plug-in
+// before it, the same delete removes that one, and the plug-in that moved up
+// is still the one its own delete removes.
+TEST_F(qx_morvatinplugin, a_running_plugin_is_not_deleted) {
+  qx_test_hook hook("qx_winbox_listselectcb", lister::select);
+  play(0);
+  const std::string deleted = "Warning: qx_morvatin_deleteplugin() plugin is running, not deleted";
+  const std::string uninstalled = "Warning: qx_morvatin_uninstall() plugin is running, not uninstalled";
+  auto source = [](const char* install, const char* uninstall, const char* main) {
+    return std::string("label install\n") + install + "end 0\nlabel uninstall\n" + uninstall +
+           "end 0\nlabel getname\nend \"x\"\nlabel main\n" + main + "end 0\n";
+  };
+  const char* self = "qx_morvatin_deleteplugin(0)\n";
+  struct {
+    const char* name;
+    std::string source;
+    bool before;  // a plain plug-in is inserted first
+    bool launch;  // main is launched before the delete
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"uninstall deletes itself", source("", self, ""), false, false, {deleted}},
+      {"install deletes itself", source(self, "", ""), false, false, {deleted}},
+      {"main deletes itself", source("", "", self), false, true, {deleted}},
+      {"uninstall uninstalls the engine", source("", "qx_morvatin_uninstall()\n", ""), false, false, {uninstalled}},
+      {"uninstall deletes the plug-in before it", source("", self, ""), true, false, {"Tools uninstall"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lister::answer = c.before ? 1 : 0;
+    qx_test_writefile("self.kes", qx_test_bytes(c.source.c_str()));
+    std::vector<std::string> lines = qx_test_console([&] {
+      if (c.before) qx_morvatin_insertplugin(compiled("Tools"));
+      qx_morvatin_insertplugin(qx_kestools_loadkes("self.kes"));
+      ASSERT_EQ(qx_morvatin_getnbplugin(), c.before ? 2 : 1);
+      if (c.launch) EXPECT_EQ(qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr), 1);
+      EXPECT_EQ(qx_morvatin_getnbplugin(), c.before ? 2 : 1);
+      qx_morvatin_deleteplugin(qx_morvatin_getnbplugin() - 1);
+    });
+    lines.erase(std::remove(lines.begin(), lines.end(), "Tools install"), lines.end());
+    EXPECT_EQ(lines, c.printed);
+    EXPECT_EQ(qx_morvatin_getnbplugin(), 0);
+    EXPECT_EQ(qx_kes_getnbclass(), 0);
+  }
+}
