@@ -132,6 +132,7 @@ qx_tdriverconnection* serveplain(int32_t port, int* fd) {
 class qx_lowdriver_net_threads : public testing::Test {
  protected:
   void SetUp() override {
+    threads = qx_test_threadcount();
     qx_sys_setdebugmode(0);
     qx_lowmem_init(16 << 20);
     qx_sys_threadinit(6);
@@ -145,7 +146,11 @@ class qx_lowdriver_net_threads : public testing::Test {
     qx_mem_uninstall();
     EXPECT_EQ(qx_lowmem_getnumblock(), 0);
     qx_lowmem_reset();
+    // The pool's workers end after the reset: the next test finds the arena
+    // as this one found it.
+    EXPECT_TRUE(qx_test_waitfor([this] { return qx_test_threadcount() <= threads; }));
   }
+  int32_t threads = 0;
 };
 
 class qx_lowdriver_net_f : public testing::Test {
