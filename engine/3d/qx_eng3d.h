@@ -96,10 +96,10 @@ extern const int32_t qx_eng3d_arctantable3[256];   // arctan(16 + i * 63 / 16), 
 
 // ---- Angles and scalar maths (qx_eng3dmath.cpp) ----
 
-float qx_eng3d_getfcos(int32_t angle);
-float qx_eng3d_getfsin(int32_t angle);
+inline float qx_eng3d_getfcos(int32_t angle);
+inline float qx_eng3d_getfsin(int32_t angle);
 // Period of half a turn.
-float qx_eng3d_getftan(int32_t angle);
+inline float qx_eng3d_getftan(int32_t angle);
 // -2047..2047.
 int32_t qx_eng3d_getarctan(float v);
 // 0..4096.
@@ -163,7 +163,7 @@ float qx_eng3d_matrixgetcell(qx_tmatrix* m, int32_t index);
 void qx_eng3d_matrixsetcell(qx_tmatrix* m, int32_t index, float value);
 void qx_eng3d_matrixcopy(qx_tmatrix* source, qx_tmatrix* destination);
 // out = second x first (first applied first). out may be either input.
-void qx_eng3d_mulmatrix(qx_tmatrix* first, qx_tmatrix* second, qx_tmatrix* out);
+inline void qx_eng3d_mulmatrix(qx_tmatrix* first, qx_tmatrix* second, qx_tmatrix* out);
 // out = m x R(angle).
 void qx_eng3d_rotatexmatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t angle);
 void qx_eng3d_rotateymatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t angle);
@@ -200,7 +200,7 @@ void qx_eng3d_matrix4setidentity(qx_tmatrix4* m);
 float qx_eng3d_matrix4getcell(qx_tmatrix4* m, int32_t index);
 void qx_eng3d_matrix4setcell(qx_tmatrix4* m, int32_t index, float value);
 void qx_eng3d_matrix4copy(qx_tmatrix4* source, qx_tmatrix4* destination);
-void qx_eng3d_mulmatrix4(qx_tmatrix4* first, qx_tmatrix4* second, qx_tmatrix4* out);
+inline void qx_eng3d_mulmatrix4(qx_tmatrix4* first, qx_tmatrix4* second, qx_tmatrix4* out);
 void qx_eng3d_rotatexmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t angle);
 void qx_eng3d_rotateymatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t angle);
 void qx_eng3d_rotatezmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t angle);
@@ -232,11 +232,11 @@ void qx_eng3d_quaternsetpos(qx_tquatern* key, float x, float y, float z);
 void qx_eng3d_quaterngetang(qx_tquatern* key, float* x, float* y, float* z, float* w);
 void qx_eng3d_quaternsetang(qx_tquatern* key, float x, float y, float z, float w);
 // Rotation of out = a times b (Hamilton product); positions untouched.
-void qx_eng3d_mulquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out);
+inline void qx_eng3d_mulquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out);
 void qx_eng3d_interpolquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out, float t);
 // Angle keys: writes the paired angles back into a and b.
 void qx_eng3d_interpolquaternposang(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out, float t);
-void qx_eng3d_quaterntomatrix(qx_tquatern* key, qx_tmatrix* m);
+inline void qx_eng3d_quaterntomatrix(qx_tquatern* key, qx_tmatrix* m);
 void qx_eng3d_matrixtoquatern(qx_tmatrix* m, qx_tquatern* key);
 void qx_eng3d_angletoquatern(qx_tquatern* key, int32_t ax, int32_t ay, int32_t az);
 void qx_eng3d_quaterntomatrix4(qx_tquatern* key, qx_tmatrix4* m);
@@ -331,6 +331,8 @@ void qx_eng3d_print(const char* text, int32_t colour);
 // stride, in the table; the lower row's end itself is not written. The
 // number of rows written. The table must hold them: nothing is checked.
 int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table);
+
+#include "qx_eng3dinline.h"
 
 // ---- Script operations ----
 

@@ -33,10 +33,6 @@ float root(float v, int32_t iterations) {
 
 }  // namespace
 
-float qx_eng3d_getfcos(int32_t angle) { return qx_eng3d_costable[angle & 0x1FFF]; }
-float qx_eng3d_getfsin(int32_t angle) { return qx_eng3d_sintable[angle & 0x1FFF]; }
-float qx_eng3d_getftan(int32_t angle) { return qx_eng3d_tantable[(angle + 2048) & 0xFFF]; }
-
 int32_t qx_eng3d_getarctan(float x) {
   float v = x < 0.0f ? -x : x;
   int32_t r;

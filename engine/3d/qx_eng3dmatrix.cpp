@@ -32,24 +32,8 @@ void rz(float* r, int32_t t) {
   std::memcpy(r, m, sizeof m);
 }
 
-// out = second x first; computed aside so out may alias an input.
-void product3(const float* f, const float* s, float* out) {
-  const float r[9] = {s[0] * f[0] + s[1] * f[3] + s[2] * f[6], s[0] * f[1] + s[1] * f[4] + s[2] * f[7],
-                      s[0] * f[2] + s[1] * f[5] + s[2] * f[8], s[3] * f[0] + s[4] * f[3] + s[5] * f[6],
-                      s[3] * f[1] + s[4] * f[4] + s[5] * f[7], s[3] * f[2] + s[4] * f[5] + s[5] * f[8],
-                      s[6] * f[0] + s[7] * f[3] + s[8] * f[6], s[6] * f[1] + s[7] * f[4] + s[8] * f[7],
-                      s[6] * f[2] + s[7] * f[5] + s[8] * f[8]};
-  std::memcpy(out, r, sizeof r);
-}
-void product4(const float* f, const float* s, float* out) {
-  float r[16];
-  for (int row = 0; row < 4; ++row) {
-    const float* a = s + 4 * row;
-    for (int col = 0; col < 4; ++col)
-      r[4 * row + col] = a[0] * f[col] + a[1] * f[4 + col] + a[2] * f[8 + col] + a[3] * f[12 + col];
-  }
-  std::memcpy(out, r, sizeof r);
-}
+using qx_eng3dinline::product3;
+using qx_eng3dinline::product4;
 
 // The three angle orders into a 3 x 3 block whose rows are `pitch` apart.
 void xzy(float* m, int pitch, int32_t ax, int32_t ay, int32_t az) {
@@ -241,9 +225,6 @@ void qx_eng3d_matrixsetcell(qx_tmatrix* m, int32_t index, float value) {
 void qx_eng3d_matrixcopy(qx_tmatrix* source, qx_tmatrix* destination) {
   if (source && destination) std::memmove(destination, source, sizeof(qx_tmatrix));
 }
-void qx_eng3d_mulmatrix(qx_tmatrix* first, qx_tmatrix* second, qx_tmatrix* out) {
-  if (first && second && out) product3(first->m, second->m, out->m);
-}
 void qx_eng3d_rotatexmatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t t) { rotate3(m, out, rx, t); }
 void qx_eng3d_rotateymatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t t) { rotate3(m, out, ry, t); }
 void qx_eng3d_rotatezmatrix(qx_tmatrix* m, qx_tmatrix* out, int32_t t) { rotate3(m, out, rz, t); }
@@ -372,9 +353,6 @@ void qx_eng3d_matrix4setcell(qx_tmatrix4* m, int32_t index, float value) {
 }
 void qx_eng3d_matrix4copy(qx_tmatrix4* source, qx_tmatrix4* destination) {
   if (source && destination) std::memmove(destination, source, sizeof(qx_tmatrix4));
-}
-void qx_eng3d_mulmatrix4(qx_tmatrix4* first, qx_tmatrix4* second, qx_tmatrix4* out) {
-  if (first && second && out) product4(first->m, second->m, out->m);
 }
 void qx_eng3d_rotatexmatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t t) { rotate4(m, out, rx, t); }
 void qx_eng3d_rotateymatrix4(qx_tmatrix4* m, qx_tmatrix4* out, int32_t t) { rotate4(m, out, ry, t); }

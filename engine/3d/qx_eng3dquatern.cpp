@@ -8,24 +8,6 @@ namespace {
 
 constexpr char ksource[] = "sources/qx_eng3d";
 
-// The rotation's nine cells into a block whose rows are `pitch` apart: the
-// transpose of the usual column-vector matrix, as the engine's rotations.
-void tomatrix(const qx_tquatern& q, float* m, int pitch) {
-  float x = q.qx, y = q.qy, z = q.qz, w = q.qw;
-  float* r0 = m;
-  float* r1 = m + pitch;
-  float* r2 = m + 2 * pitch;
-  r0[0] = 1.0f - 2.0f * (y * y + z * z);
-  r0[1] = 2.0f * (x * y + w * z);
-  r0[2] = 2.0f * (x * z - w * y);
-  r1[0] = 2.0f * (x * y - w * z);
-  r1[1] = 1.0f - 2.0f * (x * x + z * z);
-  r1[2] = 2.0f * (y * z + w * x);
-  r2[0] = 2.0f * (x * z + w * y);
-  r2[1] = 2.0f * (y * z - w * x);
-  r2[2] = 1.0f - 2.0f * (x * x + y * y);
-}
-
 // The trace method, with the usual column-vector formulas.
 void fromblock(const float* a, int pitch, qx_tquatern* q) {
   float m0 = a[0], m1 = a[1], m2 = a[2];
@@ -90,15 +72,6 @@ void qx_eng3d_quaternsetang(qx_tquatern* key, float x, float y, float z, float w
   if (key) key->qx = x, key->qy = y, key->qz = z, key->qw = w;
 }
 
-void qx_eng3d_mulquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out) {
-  if (!a || !b || !out) return;
-  float x = a->qw * b->qx + a->qx * b->qw + a->qy * b->qz - a->qz * b->qy;
-  float y = a->qw * b->qy - a->qx * b->qz + a->qy * b->qw + a->qz * b->qx;
-  float z = a->qw * b->qz + a->qx * b->qy - a->qy * b->qx + a->qz * b->qw;
-  float w = a->qw * b->qw - a->qx * b->qx - a->qy * b->qy - a->qz * b->qz;
-  out->qx = x, out->qy = y, out->qz = z, out->qw = w;
-}
-
 void qx_eng3d_interpolquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out, float t) {
   if (!a || !b || !out) return;
   qx_tquatern r = *out;
@@ -125,15 +98,12 @@ void qx_eng3d_interpolquaternposang(qx_tquatern* a, qx_tquatern* b, qx_tquatern*
   out->qx = r[0], out->qy = r[1], out->qz = r[2];
 }
 
-void qx_eng3d_quaterntomatrix(qx_tquatern* key, qx_tmatrix* m) {
-  if (key && m) tomatrix(*key, m->m, 3);
-}
 void qx_eng3d_matrixtoquatern(qx_tmatrix* m, qx_tquatern* key) {
   if (m && key) fromblock(m->m, 3, key);
 }
 void qx_eng3d_quaterntomatrix4(qx_tquatern* key, qx_tmatrix4* m) {
   if (!key || !m) return;
-  tomatrix(*key, m->m, 4);
+  qx_eng3dinline::quaternrows(*key, m->m, 4);
   m->m[12] = key->px, m->m[13] = key->py, m->m[14] = key->pz, m->m[15] = 1.0f;
 }
 void qx_eng3d_matrix4toquatern(qx_tmatrix4* m, qx_tquatern* key) {
