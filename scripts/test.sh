@@ -104,11 +104,14 @@ for config in "${configs[@]}"; do
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
           step "asan tests" tests build/asan ;;
     tsan)
-      QX_BUILD_TARGET=qx_threads_tests step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
+      # -O1: what the thread sanitizer needs, at a good part less compile
+      # time than -O2.
+      QX_BUILD_TARGET=qx_threads_tests step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
         TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
     fuzz)
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
-      step "fuzz build" build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      QX_BUILD_TARGET=qx_fuzz_targets step "fuzz build" build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_COMPILER=clang -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF &&
         { finish_shuffled; step "fuzz" bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}"; } ;;
   esac
