@@ -54,6 +54,8 @@ extern int32_t ge_game_callcloseonly;
 // The screens' name for the same flag: a reference to ge_game_callcloseonly,
 // never a second variable.
 extern int32_t& ge_game_callmessage;
+// Which stock reply a call with no scene pending gets: 0, 1 or 2, in turn.
+extern int32_t ge_game_callidlecount;
 
 // Dialogue portrait framing of the next line.
 enum : int32_t {
@@ -137,6 +139,21 @@ class ge_game : public qx_singleton<ge_game> {
   // The e-mail inbox's result: 0 back to the pocket device, 1 closed, -1
   // otherwise.
   int32_t showmessages();
+
+  // ---- Dialogues and phone scenes (ge_game_calls.cpp) ----
+
+  // One line of a face-to-face dialogue: the portrait over the background
+  // (picture names without folder or extension), the line of the locale key
+  // typed out, a click awaited; the dialogue mode says whether the portrait
+  // slides in before and out after (then the page "pages/<page>.pge" runs),
+  // and is set back to 4.
+  void playdialogue(const char* page, const char* key, const char* portrait, const char* background);
+  // The video phone filled with the pending scene's conversation and run;
+  // the phone's result (-1, 0 back, 1 closed).
+  int32_t playphonescene();
+  // Frames without the modules until a click, quit, or ms milliseconds of
+  // frame time (0: no limit).
+  void waitforclick(int32_t ms);
 
   // ---- Story, travel and level steps (their own source files) ----
 

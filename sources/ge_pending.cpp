@@ -66,6 +66,7 @@ int32_t ge_game::resumegame() {
 // nothing is held.
 void ge_pending_inventoryprepare() { ge_gameengine::print("ge_inventory: not built yet"); }
 void ge_pending_inventorydelete() {}
+void ge_pending_inventoryclosenow() {}
 int32_t ge_pending_inventorygetdropstate() { return hooks.getdropstate ? hooks.getdropstate() : 0; }
 int32_t ge_pending_inventorygetdroppeditem() { return hooks.getdroppeditem ? hooks.getdroppeditem() : -1; }
 void ge_pending_inventorysavetoprofile() {}

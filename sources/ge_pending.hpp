@@ -47,6 +47,8 @@ void ge_pending_sethooks(const ge_pendinghooks* hooks);
 void ge_pending_inventoryprepare();
 // Deletes the item bar when it exists.
 void ge_pending_inventorydelete();
+// Closes the item bar at once (dialogue lines).
+void ge_pending_inventoryclosenow();
 int32_t ge_pending_inventorygetdropstate();
 int32_t ge_pending_inventorygetdroppeditem();
 // The held items into the current profile slot (255 for an empty place).

@@ -6,7 +6,13 @@ Usage: qx_gamedata_names.py TOOL MANIFEST ROOT [--pretend TEXT]
 Reads the string literals of the framework's and the game's sources under
 ROOT: file names under bitmaps/, pages/, sounds/ and locales/ with their
 extension, and locale keys (eight lower-case letters and digits, at least
-one of each). The manifest's files and keys come from the generator itself
+one of each). Names the code builds at run time are covered too: a name
+with a number or a text put in ("bitmaps/n00_fe%02d.lmd") needs a file of
+that form; a stem the code completes ("bitmaps/n00_fm02_fe03", then "a.lmd")
+needs a file that starts with it, and a stem ending in "_" a file for each
+of the four languages; the bare page and picture names of a dialogue line
+(playdialogue("page", "key", "portrait", "background")) need their
+"pages/<page>.pge" and "bitmaps/<name>.lmd". The manifest's files and keys come from the generator itself
 (TOOL --list MANIFEST). --pretend adds TEXT as if a source held it.
 Prints each name the manifest misses and exits 1 when there is one.
 """
@@ -17,12 +23,36 @@ import sys
 
 FILE = re.compile(r'"((?:bitmaps|pages|sounds|locales)/[A-Za-z0-9_./-]+\.(?:lmd|pge|snd|txt))"')
 KEY = re.compile(r'"([a-z0-9]{8})"')
+BUILT = re.compile(r'"((?:bitmaps|pages|sounds)/[A-Za-z0-9_./%-]*)"')
+DIALOGUE = re.compile(r'playdialogue\(\s*"([^"]*)"\s*,\s*"[^"]*"\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)')
+LANGUAGES = ("fr", "uk", "es", "de")
+FORMAT = re.compile(r"%0?[0-9]*d|%s")
 
 
 def names(text):
     files = set(FILE.findall(text))
     keys = {k for k in KEY.findall(text) if re.search(r"[0-9]", k) and re.search(r"[a-z]", k)}
+    for page, portrait, background in DIALOGUE.findall(text):
+        files |= {f"pages/{page}.pge", f"bitmaps/{portrait}.lmd", f"bitmaps/{background}.lmd"}
     return files, keys
+
+
+def built(text, have_files):
+    """The run-time names of the text no file of the manifest can give."""
+    missing = []
+    for name in sorted(set(BUILT.findall(text))):
+        if FILE.fullmatch(f'"{name}"') and "%" not in name:
+            continue
+        if "%" in name:
+            parts = FORMAT.split(name)
+            pattern = re.compile("[A-Za-z0-9_]+".join(re.escape(p) for p in parts) + r"(\.[a-z]+)?")
+            if not any(pattern.fullmatch(f) for f in have_files):
+                missing.append(name)
+        elif name.endswith("_"):
+            missing += [f"{name}{lang}" for lang in LANGUAGES if not any(f.startswith(name + lang) for f in have_files)]
+        elif not any(f.startswith(name) and f != name for f in have_files):
+            missing.append(name)
+    return missing
 
 
 def main(argv):
@@ -42,6 +72,7 @@ def main(argv):
         files, keys = names(text)
         missing += [f"{where}: file {f}" for f in sorted(files - have_files)]
         missing += [f"{where}: key {k}" for k in sorted(keys - have_keys)]
+        missing += [f"{where}: built name {n}" for n in built(text, have_files)]
     for line in missing:
         print("not in the manifest:", line)
     print(f"{len(sources)} sources read, {len(have_files)} files and {len(have_keys)} keys in the manifest")

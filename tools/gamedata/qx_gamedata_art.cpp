@@ -51,7 +51,7 @@ struct rolerule {
 constexpr rolerule kRoles[] = {
     {"logo", true, true, false},      {"backdrop", false, false, false}, {"box", false, true, false},
     {"button", false, false, true},   {"pointer", false, true, false},   {"rank", false, true, false},
-    {"portrait", true, false, false}, {"item", true, true, false},
+    {"portrait", true, false, false}, {"item", true, true, false},    {"phone", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {
@@ -323,6 +323,24 @@ void drawbox(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
        qx_gamedata_mix(pal::panel, pal::mist, 60), pal::panel);
 }
 
+void drawphone(qx_gamedata_canvas& c) {
+  // The video phone: a dark handset over the backdrop, its light screen
+  // holding the title, the portrait (framed in gold), the speaker's
+  // captions and the line, all in dark ink; the buttons sit on the
+  // handset's bottom edge, below the screen.
+  backdrop(c);
+  const double sx = c.w / 1024.0, sy = c.h / 768.0;
+  qx_gamedata_roundrect(c, 8 * sx, 4 * sy, 1016 * sx, 764 * sy, 28, pal::gold);
+  qx_gamedata_roundrect(c, 14 * sx, 10 * sy, 1010 * sx, 758 * sy, 24, qx_gamedata_mix(pal::ink, pal::panel, 40));
+  qx_gamedata_roundrect(c, 36 * sx, 18 * sy, 988 * sx, 652 * sy, 16, pal::mist);
+  qx_gamedata_roundrect(c, 40 * sx, 22 * sy, 984 * sx, 648 * sy, 14, pal::paper);
+  requirecontrast(pal::ink, pal::paper, "the phone's screen");
+  qx_gamedata_roundrect(c, 72 * sx, 77 * sy, 288 * sx, 363 * sy, 8, pal::gold);
+  qx_gamedata_roundrect(c, 78 * sx, 83 * sy, 282 * sx, 357 * sy, 6, qx_gamedata_mix(pal::paper, pal::mist, 25));
+  // The camera above the screen.
+  qx_gamedata_disc(c, 512 * sx, 13 * sy, 4 * sx, 4 * sy, pal::ink);
+}
+
 void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   qx_gamedata_rgb faceof = pal::face;
   if (art.icon == "onward" || art.icon == "check") faceof = pal::go;
@@ -441,6 +459,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawbox(c, art);
   else if (art.role == "button")
     drawbutton(c, art);
+  else if (art.role == "phone")
+    drawphone(c);
   else if (art.role == "pointer")
     drawpointer(c, art);
   else
