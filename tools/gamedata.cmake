@@ -55,6 +55,14 @@ if(TARGET qx_test_support)
                    --pretend "f(\"bitmaps/nothere.lmd\", \"9x9x9x9x\");")
   set_tests_properties(qx_gamedata.a_name_missing_from_the_manifest_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "file bitmaps/nothere.lmd.*\n.*key 9x9x9x9x")
+  # Names the code completes at run time: a dialogue line's bare page and
+  # picture names, a number put into a name, a stem and a language stem.
+  add_test(NAME qx_gamedata.a_name_built_at_run_time_missing_from_the_manifest_fails
+           COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "playdialogue(\"nopage\", \"h14126ev\", \"n00_pe02_vc_xp04\", \"nobackground\"); f(\"bitmaps/n00_fp_vc01_fe%02d.lmd\", \"bitmaps/n77_fe%02d.lmd\", \"bitmaps/n00_fp_bd01_fe05\", \"bitmaps/n77_stem\", \"bitmaps/n00_fm03_fe01c_\", \"bitmaps/n77_lang_\");")
+  set_tests_properties(qx_gamedata.a_name_built_at_run_time_missing_from_the_manifest_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "file bitmaps/nobackground.lmd\n.*file pages/nopage.pge\n.*built name bitmaps/n77_fe%02d.lmd\n.*built name bitmaps/n77_lang_fr\n.*built name bitmaps/n77_lang_uk\n.*built name bitmaps/n77_lang_es\n.*built name bitmaps/n77_lang_de\n.*built name bitmaps/n77_stem\n[^\n]*sources read")
 endif()
 
 # The manifest's pages keep their zones, buttons, labels and the places the
