@@ -10,6 +10,7 @@
 
 #include "ge_button.hpp"
 #include "ge_cellular.hpp"
+#include "ge_frontend.hpp"
 #include "ge_game.hpp"
 #include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
@@ -117,6 +118,40 @@ TEST_F(ge_cellular_f, the_first_frame_shows_frame_portrait_texts_and_buttons_in_
   const uint16_t badge = static_cast<const uint16_t*>(qx_screen_getbuffer())[120 * 1024 + 120];
   engine()->setscreen(1);
   EXPECT_EQ(badge, picturepixel("bitmaps/n00_fp_vc01_fe12.lmd", 120, 120));
+  phoneend();
+}
+
+TEST_F(ge_cellular_f, on_a_smaller_screen_the_layout_is_scaled_and_buttons_by_the_horizontal_factor) {
+  setmode(800, 600, 16);
+  ASSERT_EQ(qx_screen_getsizex(), 800);
+  ge_cellular* phone = phonestart(2, 0);
+  // Positions x * 800 / 1024 and y * 600 / 768; sizes both by 800 / 1024.
+  struct place {
+    const ge_button* button;
+    int32_t x, y, w, h;
+  };
+  for (place p : {place{phone->getbackbutton(), 15, 523, 156, 54}, place{phone->getpreviousbutton(), 234, 523, 156, 54},
+                  place{phone->getnextbutton(), 468, 523, 156, 54}, place{phone->getclosebutton(), 700, 523, 78, 54}}) {
+    EXPECT_EQ(p.button->getposition().x, p.x);
+    EXPECT_EQ(p.button->getposition().y, p.y);
+    EXPECT_EQ(p.button->getsize().x, p.w);
+    EXPECT_EQ(p.button->getsize().y, p.h);
+  }
+  // The portrait, scaled to 156 x 210, from (62, 66).
+  qx_bitmap* portrait = ge_frontend_loadscaled(kPortrait);
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_EQ(portrait->getsizex(), 156);
+  for (auto [x, y] : {std::pair{78, 105}, std::pair{10, 200}, std::pair{150, 5}}) {
+    int32_t a = 0, r = 0, g = 0, b = 0;
+    portrait->getpixel(x, y, &a, &r, &g, &b);
+    EXPECT_EQ(shown(62 + x, 66 + y), static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)) << x << "," << y;
+  }
+  portrait->free();
+  EXPECT_TRUE(phoneink(234, 117, 600, 150));
+  EXPECT_FALSE(phoneink(220, 117, 233, 150));
+  EXPECT_EQ(phonepress(phone->getnextbutton()), 0);
+  EXPECT_EQ(phone->getcurrent(), 1);
+  EXPECT_EQ(phonepress(phone->getclosebutton()), 1);
   phoneend();
 }
 
