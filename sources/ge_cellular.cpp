@@ -114,7 +114,8 @@ ge_cellular::~ge_cellular() {
     ge_frontend_free(&lines[i].badge);
   }
   if (instance == this) instance = nullptr;
-  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_gameengine* engine = ge_gameengine::peekinstance();
+  if (!engine) return;
   engine->removemodule("ge_cellular");
   engine->exec_setmoduleflagdisplay(kInventory);
   engine->exec_setmoduleflagenabled(kInventory);

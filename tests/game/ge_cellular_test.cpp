@@ -74,6 +74,13 @@ class ge_cellular_f : public ge_test_frontfixture {
         if ((shown(x, y) >> 11) < 8) return true;
     return false;
   }
+  // A pixel of drawing screen 0, which is not presented.
+  static uint16_t phoneoverlay(int32_t x, int32_t y) {
+    engine()->setscreen(0);
+    const uint16_t pixel = static_cast<const uint16_t*>(qx_screen_getbuffer())[y * qx_screen_getsizex() + x];
+    engine()->setscreen(1);
+    return pixel;
+  }
   ge_gameenginemodule bar;
 };
 
@@ -114,10 +121,7 @@ TEST_F(ge_cellular_f, the_first_frame_shows_frame_portrait_texts_and_buttons_in_
   EXPECT_EQ(phone->getclosebutton()->getposition().x, 896);
   EXPECT_EQ(phone->getclosebutton()->getsize().x, 100);
   // The badge is on the other drawing screen.
-  engine()->setscreen(0);
-  const uint16_t badge = static_cast<const uint16_t*>(qx_screen_getbuffer())[120 * 1024 + 120];
-  engine()->setscreen(1);
-  EXPECT_EQ(badge, picturepixel("bitmaps/n00_fp_vc01_fe12.lmd", 120, 120));
+  EXPECT_EQ(phoneoverlay(120, 120), picturepixel("bitmaps/n00_fp_vc01_fe12.lmd", 120, 120));
   phoneend();
 }
 
@@ -157,12 +161,17 @@ TEST_F(ge_cellular_f, on_a_smaller_screen_the_layout_is_scaled_and_buttons_by_th
 
 TEST_F(ge_cellular_f, lines_are_stepped_through_and_the_call_closes_on_the_last) {
   // Three lines: close does nothing until next was clicked twice; the
-  // previous-line button never steps back.
+  // previous-line button never steps back; the badge is drawn again only
+  // when the line changes.
   ge_cellular* phone = phonestart(3, 1);
+  const uint16_t badge = picturepixel("bitmaps/n00_fp_vc01_fe12.lmd", 120, 120);
+  engine()->clearscreen(0);
   EXPECT_EQ(phonepress(phone->getclosebutton()), 0);
   EXPECT_EQ(phone->getcurrent(), 0);
+  EXPECT_EQ(phoneoverlay(120, 120), 0);
   EXPECT_EQ(phonepress(phone->getnextbutton()), 0);
   EXPECT_EQ(phone->getcurrent(), 1);
+  EXPECT_EQ(phoneoverlay(120, 120), badge);
   EXPECT_EQ(phonepress(phone->getpreviousbutton()), 0);
   EXPECT_EQ(phone->getcurrent(), 1);
   EXPECT_EQ(phonepress(phone->getclosebutton()), 0);
@@ -199,14 +208,9 @@ TEST_F(ge_cellular_f, a_close_only_message_draws_and_takes_only_the_close_button
   ge_cellular* phone = phonestart(1, 1);
   // Drawn on screen 0: the presented screen 1 shows neither the frame nor
   // the other buttons.
-  engine()->setscreen(0);
-  const uint16_t* overlay = static_cast<const uint16_t*>(qx_screen_getbuffer());
-  const uint16_t framed = overlay[400 * 1024 + 10], closelook = overlay[690 * 1024 + 946];
-  const uint16_t nextspot = overlay[690 * 1024 + 700];
-  engine()->setscreen(1);
-  EXPECT_EQ(framed, picturepixel(kFrame, 10, 400));
-  EXPECT_EQ(closelook, picturepixel("bitmaps/n00_fp_fe03a.lmd", 50, 20));
-  EXPECT_EQ(nextspot, picturepixel(kFrame, 700, 690));
+  EXPECT_EQ(phoneoverlay(10, 400), picturepixel(kFrame, 10, 400));
+  EXPECT_EQ(phoneoverlay(946, 690), picturepixel("bitmaps/n00_fp_fe03a.lmd", 50, 20));
+  EXPECT_EQ(phoneoverlay(700, 690), picturepixel(kFrame, 700, 690));
   EXPECT_EQ(phonepress(phone->getclosebutton()), 1);
   EXPECT_EQ(ge_cellular::result, -1);
   phoneend();
@@ -230,11 +234,7 @@ TEST_F(ge_cellular_f, an_eleventh_line_is_refused_and_a_badge_outside_draws_none
     engine()->pushlevel();
     engine()->addmodule(phone);
     runframes(2);
-    engine()->setscreen(0);
-    const uint16_t* overlay = static_cast<const uint16_t*>(qx_screen_getbuffer());
-    const uint16_t corner = overlay[10 * 1024 + 10];
-    engine()->setscreen(1);
-    EXPECT_EQ(corner, 0) << badge;
+    EXPECT_EQ(phoneoverlay(10, 10), 0) << badge;
     phoneend();
   }
 }
