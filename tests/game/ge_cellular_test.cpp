@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr const char* kPortrait = "bitmaps/n00_pe02_vc_xp04.lmd";
-constexpr const char* kFrame = "bitmaps/n00_fp_vc01_fe02.lmd";
+constexpr const char* kPhoneportrait = "bitmaps/n00_pe02_vc_xp04.lmd";
+constexpr const char* kPhoneframe = "bitmaps/n00_fp_vc01_fe02.lmd";
 
 // A line of speaker 1 with the given text key.
-void phoneaddline(ge_cellular* phone, const char* key, const char* portrait = kPortrait, int32_t badge = 4) {
+void phoneaddline(ge_cellular* phone, const char* key, const char* portrait = kPhoneportrait, int32_t badge = 4) {
   phone->addline(key, portrait, "e897y53a", "b0an3kys", "94p01a5p", badge);
 }
 
@@ -88,10 +88,10 @@ TEST_F(ge_cellular_f, the_first_frame_shows_frame_portrait_texts_and_buttons_in_
   ge_cellular* phone = phonestart(3, 1);
   ASSERT_TRUE(saveframe(framepath("first")));
   // The frame, and the portrait laid over it at (80, 85).
-  EXPECT_EQ(shown(10, 400), picturepixel(kFrame, 10, 400));
-  EXPECT_EQ(shown(512, 600), picturepixel(kFrame, 512, 600));
+  EXPECT_EQ(shown(10, 400), picturepixel(kPhoneframe, 10, 400));
+  EXPECT_EQ(shown(512, 600), picturepixel(kPhoneframe, 512, 600));
   for (auto [x, y] : {std::pair{20, 15}, std::pair{100, 135}, std::pair{199, 269}})
-    EXPECT_EQ(shown(80 + x, 85 + y), picturepixel(kPortrait, x, y)) << x << "," << y;
+    EXPECT_EQ(shown(80 + x, 85 + y), picturepixel(kPhoneportrait, x, y)) << x << "," << y;
   // Title from x 530, line text from x 105, captions from x 300 at 150,
   // 200 and 250, each one line of font 0 (48 high); nothing just left of
   // them.
@@ -142,7 +142,7 @@ TEST_F(ge_cellular_f, on_a_smaller_screen_the_layout_is_scaled_and_buttons_by_th
     EXPECT_EQ(p.button->getsize().y, p.h);
   }
   // The portrait, scaled to 156 x 210, from (62, 66).
-  qx_bitmap* portrait = ge_frontend_loadscaled(kPortrait);
+  qx_bitmap* portrait = ge_frontend_loadscaled(kPhoneportrait);
   ASSERT_NE(portrait, nullptr);
   EXPECT_EQ(portrait->getsizex(), 156);
   for (auto [x, y] : {std::pair{78, 105}, std::pair{10, 200}, std::pair{150, 5}}) {
@@ -208,9 +208,9 @@ TEST_F(ge_cellular_f, a_close_only_message_draws_and_takes_only_the_close_button
   ge_cellular* phone = phonestart(1, 1);
   // Drawn on screen 0: the presented screen 1 shows neither the frame nor
   // the other buttons.
-  EXPECT_EQ(phoneoverlay(10, 400), picturepixel(kFrame, 10, 400));
+  EXPECT_EQ(phoneoverlay(10, 400), picturepixel(kPhoneframe, 10, 400));
   EXPECT_EQ(phoneoverlay(946, 690), picturepixel("bitmaps/n00_fp_fe03a.lmd", 50, 20));
-  EXPECT_EQ(phoneoverlay(700, 690), picturepixel(kFrame, 700, 690));
+  EXPECT_EQ(phoneoverlay(700, 690), picturepixel(kPhoneframe, 700, 690));
   EXPECT_EQ(phonepress(phone->getclosebutton()), 1);
   EXPECT_EQ(ge_cellular::result, -1);
   phoneend();
@@ -228,7 +228,7 @@ TEST_F(ge_cellular_f, an_eleventh_line_is_refused_and_a_badge_outside_draws_none
   for (int32_t badge : {-1, 12, 1000}) {
     engine()->clearscreen(0);
     phone = ge_cellular::getinstance();
-    phoneaddline(phone, "2e4h0ed8", kPortrait, badge);
+    phoneaddline(phone, "2e4h0ed8", kPhoneportrait, badge);
     EXPECT_EQ(phone->getline(0).badge, nullptr);
     phone->init(1);
     engine()->pushlevel();
@@ -248,7 +248,7 @@ TEST_F(ge_cellular_f, a_line_without_portrait_or_known_keys_draws_nothing_of_the
   engine()->pushlevel();
   engine()->addmodule(phone);
   runframes(2);
-  EXPECT_EQ(shown(180, 220), picturepixel(kFrame, 180, 220));
+  EXPECT_EQ(shown(180, 220), picturepixel(kPhoneframe, 180, 220));
   EXPECT_FALSE(phoneink(105, 370, 900, 600));
   EXPECT_FALSE(phoneink(300, 150, 900, 298));
   EXPECT_TRUE(phoneink(530, 30, 900, 77));
@@ -260,7 +260,7 @@ TEST_F(ge_cellular_f, a_phone_without_lines_leaves_only_by_the_back_button) {
   EXPECT_EQ(phonepress(phone->getnextbutton()), 0);
   EXPECT_EQ(phonepress(phone->getclosebutton()), 0);
   EXPECT_EQ(phone->getcurrent(), 0);
-  EXPECT_EQ(shown(180, 220), picturepixel(kFrame, 180, 220));
+  EXPECT_EQ(shown(180, 220), picturepixel(kPhoneframe, 180, 220));
   EXPECT_FALSE(phoneink(105, 370, 900, 600));
   EXPECT_EQ(phonepress(phone->getbackbutton()), 1);
   EXPECT_EQ(ge_cellular::result, 0);

@@ -102,14 +102,14 @@ class ge_game_calls_f : public ge_test_frontfixture {
 };
 
 // The scenes as the flow's table gives them.
-struct scenerow {
+struct callscenerow {
   int32_t scene;
   std::vector<std::string> keys;
   int32_t mode, closeonly, sceneduring, sceneafter, takenflag, barshown, portraits;
 };
 
-const std::vector<scenerow>& callscenes() {
-  static const std::vector<scenerow> rows = {
+const std::vector<callscenerow>& callscenes() {
+  static const std::vector<callscenerow> rows = {
       {0, {"ry4lt927"}, 0, 0, 0, 0, 0, 0, 1},
       {1, {}, 0, 0, 1, 1, 0, 0, 0},
       {2, {"h14126ev", "02a51vif", "ty4qjc8t", "8c42p40p", "377i32jc"}, 1, 0, 0, 0, 2, 1, 5},
@@ -136,7 +136,7 @@ const std::vector<scenerow>& callscenes() {
 }
 
 TEST_F(ge_game_calls_f, every_scene_plays_its_lines_in_its_mode_and_leaves_its_flags) {
-  for (const scenerow& row : callscenes()) {
+  for (const callscenerow& row : callscenes()) {
     SCOPED_TRACE("scene " + std::to_string(row.scene));
     callsreset();
     bar.setflags(GE_MODULE_ENABLED | GE_MODULE_DISPLAYED);
