@@ -78,7 +78,8 @@ ge_itemsprite* ge_itemslot::take() {
 
 ge_inventory::~ge_inventory() {
   if (ge_gameengine* engine = ge_gameengine::peekinstance()) engine->removemodule(this);
-  if (savedlock != -1)
+  // The cursor lock the bar holds while the pointer is over it.
+  if (overbar && savedlock != -1)
     if (ge_cursor* cursor = ge_cursor::peekinstance()) cursor->setlock(0);
   if (dragged && cursorshown)
     if (ge_cursor* cursor = ge_cursor::peekinstance()) cursor->show();
