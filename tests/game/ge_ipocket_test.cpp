@@ -19,6 +19,7 @@
 #include "ge_test_gamefixture.h"
 #include "ge_test_player.h"
 #include "qx_screen.h"
+#include "qx_test_kes.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -92,6 +93,32 @@ class ge_ipocket_f : public ge_test_frontfixture {
     }
     ge_ipocket::deleteinstance();
     return out;
+  }
+  // Screen 0 painted as the scene under the device; its pixels.
+  static std::vector<uint16_t> paintunder() {
+    engine()->setscreen(0);
+    auto* pixels = static_cast<uint16_t*>(qx_screen_getbuffer());
+    const int32_t count = qx_screen_getsizex() * qx_screen_getsizey();
+    for (int32_t i = 0; i < count; ++i) pixels[i] = static_cast<uint16_t>(i * 31 + 7);
+    std::vector<uint16_t> scene(pixels, pixels + count);
+    engine()->setscreen(1);
+    return scene;
+  }
+  // What the device leaves when it closes: no hub, the modal level, the
+  // item bar shown and enabled, the cursor unlocked, screen 1 selected and
+  // screen 0 as it was.
+  static void expectputback(const std::vector<uint16_t>& scene, int32_t level) {
+    EXPECT_EQ(ge_ipocket::peekinstance(), nullptr);
+    EXPECT_EQ(engine()->findmodule("ge_ipocket"), nullptr);
+    EXPECT_EQ(engine()->getlevel(), level);
+    EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);
+    EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 1);
+    EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+    EXPECT_EQ(engine()->getscreen(), 1);
+    engine()->setscreen(0);
+    const auto* pixels = static_cast<const uint16_t*>(qx_screen_getbuffer());
+    EXPECT_TRUE(std::vector<uint16_t>(pixels, pixels + scene.size()) == scene);
+    engine()->setscreen(1);
   }
   ge_test_player* player = nullptr;
 };
@@ -191,12 +218,7 @@ TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_eve
   ipocketworldmaps = 0;
 
   // The scene under the device: screen 0 as it is when the device opens.
-  engine()->setscreen(0);
-  auto* pixels = static_cast<uint16_t*>(qx_screen_getbuffer());
-  const int32_t count = qx_screen_getsizex() * qx_screen_getsizey();
-  for (int32_t i = 0; i < count; ++i) pixels[i] = static_cast<uint16_t>(i * 31 + 7);
-  const std::vector<uint16_t> scene(pixels, pixels + count);
-  engine()->setscreen(1);
+  const std::vector<uint16_t> scene = paintunder();
   const int32_t level = engine()->getlevel();
   ge_cursor::getinstance()->setlock(1);
 
@@ -223,16 +245,25 @@ TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_eve
   EXPECT_EQ(player->done(), (std::vector<std::string>{"world map", "close"}));
   EXPECT_EQ(ipocketworldmaps, 1);
   EXPECT_EQ(ge_ipocket::choice, GE_IPOCKET_CLOSE);
-  EXPECT_EQ(ge_ipocket::peekinstance(), nullptr);
-  EXPECT_EQ(engine()->getlevel(), level);
-  EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);
-  EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 1);
-  EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
-  EXPECT_EQ(engine()->getscreen(), 1);
-  engine()->setscreen(0);
-  pixels = static_cast<uint16_t*>(qx_screen_getbuffer());
-  EXPECT_TRUE(std::vector<uint16_t>(pixels, pixels + count) == scene);
-  engine()->setscreen(1);
+  expectputback(scene, level);
+}
+
+TEST_F(ge_ipocket_f, a_quit_while_the_hub_runs_closes_the_device_without_a_choice) {
+  ge_game* flow = ge_game::getinstance();
+  ge_game::prepareitembar();
+  const std::vector<uint16_t> scene = paintunder();
+  const int32_t level = engine()->getlevel();
+  ge_ipocket::choice = GE_IPOCKET_MESSAGES;
+  player = new ge_test_player(true);
+  player->add("quit", ge_test_player::listed("ge_ipocket", 2), [] { engine()->quit(); });
+  const std::vector<std::string> lines = qx_test_console([&] { flow->openipocket(); });
+  EXPECT_EQ(player->done(), std::vector<std::string>{"quit"});
+  // The last showing's choice is not acted on: the inbox (not built yet)
+  // would say so.
+  EXPECT_EQ(ge_ipocket::choice, GE_IPOCKET_MESSAGES);
+  for (const std::string& l : lines) EXPECT_EQ(l.find("not built yet"), std::string::npos) << l;
+  expectputback(scene, level);
+  engine()->resetquit();
 }
 
 // The hub with no data set mounted: every picture missing.
