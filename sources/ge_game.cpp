@@ -7,6 +7,8 @@
 #include "ge_cursor.hpp"
 #include "ge_cursor_global.hpp"
 #include "ge_gameengine.hpp"
+#include "ge_inventory.hpp"
+#include "ge_itemlist.hpp"
 #include "ge_level.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_page.hpp"
@@ -108,7 +110,7 @@ void ge_game::mainloop() {
     if (!quitting) {
       menupass();
       if (mainmenu() != 0) {
-        ge_pending_inventorydelete();
+        ge_game::deleteitembar();
         return;
       }
       if (!engine->isquit()) playgame();
@@ -128,7 +130,7 @@ void ge_game::menupass() {
 
 void ge_game::playgame() {
   ge_game_quitallowed = 1;
-  ge_pending_inventoryprepare();
+  prepareitembar();
   int32_t pending = resumegame();
   ge_zerlan* game = ge_zerlan::getinstance();
   ge_level* levels = ge_level::getinstance();
@@ -143,7 +145,7 @@ void ge_game::playgame() {
     levels->setdone(1);
     savegame(0);
   } else {
-    ge_pending_inventorysetipocketiconidle();
+    if (ge_inventory* bar = ge_inventory::peekinstance()) bar->setipocketiconidle();
   }
 
   qx_sound_reset();
@@ -197,6 +199,7 @@ void ge_game::afterlevel() {
 }
 
 void ge_game::cleanup() {
+  deleteitembar();
   ge_pending_deletegamescreens();
   // Every change since the last save is dropped.
   ge_zerlan::getinstance()->loadprofiles();
@@ -234,6 +237,23 @@ void ge_game::framehook(ge_gameengine* engine) {
 
 // ---- Small services ----
 
+void ge_game::prepareitembar() {
+  if (ge_inventory::peekinstance()) return;
+  ge_inventory* bar = ge_inventory::getinstance();
+  if (!bar) return;
+  bar->init("inventory", "bitmaps/n00_fg_fe02.lmd", "bitmaps/n00_fg_fe04.lmd", "bitmaps/n00_fg_fe03.lmd", 26, 28, 96,
+            96, 87, 87, 24, GE_INVENTORY_SLOTS);
+  bar->setgroup(0x7FFFFFFF);
+  bar->setpriority(2);
+  ge_gameengine::getinstance()->sortmodules();
+}
+
+void ge_game::deleteitembar() {
+  // The bar first: its sprites show the list's records.
+  ge_inventory::deleteinstance();
+  ge_itemlist::deleteinstance();
+}
+
 int32_t ge_game::getsoundvolume() {
   ge_profileslot* s = currentslot();
   return s ? s->soundvolume : 0;
@@ -258,14 +278,23 @@ const char* ge_game::languagecode(int32_t language) {
   }
 }
 
+namespace {
+
+int32_t dropstate() {
+  const ge_inventory* bar = ge_inventory::peekinstance();
+  return bar ? bar->getdropstate() : 0;
+}
+
+}  // namespace
+
 int32_t ge_game::hotspotclicked(ge_page* page, const char* zone) {
-  if (ge_pending_inventorygetdropstate() != 0) return 0;
+  if (dropstate() != 0) return 0;
   return zoneclicked(page, zone);
 }
 
 int32_t ge_game::itemdroppedonzone(ge_page* page, const char* zone, int32_t item) {
-  if (ge_pending_inventorygetdropstate() != 1 || !zoneclicked(page, zone)) return 0;
-  return ge_pending_inventorygetdroppeditem() == item ? 1 : 0;
+  if (dropstate() != 1 || !zoneclicked(page, zone)) return 0;
+  return ge_inventory::peekinstance()->getdroppeditem() == item ? 1 : 0;
 }
 
 int32_t ge_game::showchoicepage(const char* zone, const char* name) {
@@ -302,7 +331,7 @@ int32_t ge_game::showchoicepage(const char* zone, const char* name) {
 
 void ge_game::savegame(int32_t noscore) {
   ge_level::getinstance()->saveprogress();
-  ge_pending_inventorysavetoprofile();
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->savetoprofile();
   ge_zerlan* game = ge_zerlan::getinstance();
   game->saveprofiles();
   if (noscore == 0) {

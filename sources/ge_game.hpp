@@ -19,7 +19,7 @@
 // Calls: the module manager (frames, pages, pictures, fonts, modal levels),
 // ge_zerlan (the profile record), ge_level (the country table), ge_cursor
 // and ge_cursor_global, ge_subtitle (locale texts), ge_audio, the message
-// box, qx_keyboard and qx_joystick (the quit keys), qx_filememory,
+// box, the item bar and the pocket device hub, qx_keyboard and qx_joystick (the quit keys), qx_filememory,
 // qx_sound and qx_lowmem.
 #pragma once
 
@@ -88,6 +88,13 @@ class ge_game : public qx_singleton<ge_game> {
   static void framehook(ge_gameengine* engine);
 
   // ---- Small services ----
+
+  // The item bar of a game, made and initialised when there is none: run at
+  // every modal level, updated before the scene's pages and drawn over
+  // them.
+  static void prepareitembar();
+  // The item bar and the item list deleted.
+  static void deleteitembar();
 
   void setdialoguemode(int32_t mode) { dialoguemode = mode; }
   int32_t getdialoguemode() const { return dialoguemode; }
@@ -163,6 +170,15 @@ class ge_game : public qx_singleton<ge_game> {
   int32_t resumegame();
   // The world map; the level chosen.
   int32_t showworldmap(int32_t mode);
+
+  // ---- The pocket device and the screens it leads to ----
+
+  // The pocket device hub and the screens chosen from it, until the player
+  // closes it; the screen under it is put back, the item bar shown and
+  // enabled and the cursor unlocked.
+  void openipocket();
+  // The treasure screen: -1 when the player went back to the pocket device.
+  int32_t showtreasures();
 
   // Set by the profile choice when the player opened the language choice
   // from it; consumed there.

@@ -14,6 +14,7 @@
 #include "ge_frontend.hpp"
 #include "ge_game.hpp"
 #include "ge_gameengine.hpp"
+#include "ge_inventory.hpp"
 #include "ge_mouse.hpp"
 #include "ge_pending.hpp"
 #include "qx_driver.h"
@@ -209,7 +210,7 @@ int32_t ge_game::playphonescene() {
 // ---- Dialogue line ----
 
 void ge_game::playdialogue(const char* page, const char* key, const char* portrait, const char* background) {
-  ge_pending_inventoryclosenow();
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->closenow();
   ge_effect* effect = ge_effect::getinstance();
   engine->pushlevel();
   engine->exec_resetmoduleflagdisplay(kInventory);

@@ -55,22 +55,22 @@ int32_t ge_game::showworldmap(int32_t mode) {
 }
 
 // ---- Game screens: resuming a saved game restores the score, the done
-// flags and the held items and names the level; without the item bar and the
-// levels there is nothing to restore, and no level is pending.
+// flags and the held items and names the level; without the levels there
+// is nothing to restore, and no level is pending.
 int32_t ge_game::resumegame() {
   if (hooks.resumegame) return hooks.resumegame();
   return 0;
 }
 
-// ---- The item bar: without it no item is ever dragged or dropped, and
-// nothing is held.
-void ge_pending_inventoryprepare() { ge_gameengine::print("ge_inventory: not built yet"); }
-void ge_pending_inventorydelete() {}
-void ge_pending_inventoryclosenow() {}
-int32_t ge_pending_inventorygetdropstate() { return hooks.getdropstate ? hooks.getdropstate() : 0; }
-int32_t ge_pending_inventorygetdroppeditem() { return hooks.getdroppeditem ? hooks.getdroppeditem() : -1; }
-void ge_pending_inventorysavetoprofile() {}
-void ge_pending_inventorysetipocketiconidle() {}
+// ---- The screens of the pocket device: leaving them closes the device.
+int32_t ge_game::showtreasures() {
+  notbuilt("ge_tresor");
+  return 1;
+}
+int32_t ge_game::showmessages() {
+  notbuilt("ge_message");
+  return 1;
+}
 
 // ---- The inbox, the question screen, the treasures, the interface data:
 // none of them can exist yet, so there is nothing to delete or update.

@@ -54,8 +54,8 @@ void ge_zerlan::run() {
   if (!profiles.slot[0].used && !profiles.slot[1].used) profiles.language = GE_LANGUAGE_NONE;
 
   // The long-lived singletons, in this order; each is made only when no
-  // earlier use made it. The item list and the item bar join here when they
-  // are built.
+  // earlier use made it. The item bar and its item list are made by the
+  // flow when a game starts.
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_mouse* mouse = ge_mouse::getinstance();
   ge_effect::getinstance();
@@ -72,6 +72,7 @@ void ge_zerlan::run() {
   // Tear-down in this order, each only when it exists; the screens and
   // levels of the game join the list when they are built. The sound manager
   // goes last, after the flow whose frames use it.
+  ge_game::deleteitembar();
   release<ge_level>();
   release<ge_cursor>();
   release<ge_cursor_global>();

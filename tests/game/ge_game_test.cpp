@@ -13,6 +13,7 @@
 #include "ge_cursor.hpp"
 #include "ge_cursor_global.hpp"
 #include "ge_game.hpp"
+#include "ge_inventory.hpp"
 #include "ge_level.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_mouse.hpp"
@@ -47,10 +48,6 @@ void writepage(const std::string& name, const std::vector<qx_test_zone>& zones) 
                                                    qx_test_pagezones(zones))));
 }
 
-// Stand-ins for the item bar's drop state and released item.
-int32_t dropstate = 0;
-int32_t droppeditem = -1;
-
 class ge_game_f : public qx_test_pages {
  protected:
   void SetUp() override {
@@ -71,6 +68,7 @@ class ge_game_f : public qx_test_pages {
     ge_pending_sethooks(nullptr);
     ge_game_quitallowed = 0;
     ge_game_storypart = 0;
+    ge_game::deleteitembar();
     ge_game::deleteinstance();
     ge_audio::deleteinstance();
     ge_cursor_global::deleteinstance();
@@ -323,40 +321,77 @@ TEST_F(ge_game_f, the_choice_page_answers_its_zone_or_a_quit_zone) {
 }
 
 TEST_F(ge_game_f, hotspot_and_drop_tests_read_the_item_bar) {
-  writepage("scene", {{"door", "", "", "", 100, 300, 100, 200}});
+  writepage("scene", {{"door", "", "", "", 100, 300, 300, 500}});
   ge_page* page = engine()->loadpage("pages/scene.pge");
-  ge_pendinghooks hooks;
-  hooks.getdropstate = [] { return dropstate; };
-  hooks.getdroppeditem = [] { return droppeditem; };
-  ge_pending_sethooks(&hooks);
-  // Frames until the zone's click is seen.
-  press(200, 150);
-  runframes(1);
-  release(200, 150);
-  int32_t frames = 0;
-  while (!page->iseventclicked(page->findevent("door")) && frames < 5) {
-    runframes(1);
-    ++frames;
-  }
-  ASSERT_EQ(page->iseventclicked(page->findevent("door")), 1);
-  struct row {
-    int32_t state, item, hotspot, dropped;
-  } rows[] = {
-      {0, -1, 1, 0},  // nothing dragged: a plain click
-      {1, 5, 0, 1},   // item 5 released on the zone
-      {1, 6, 0, 0},   // another item released
-      {2, 5, 0, 0},   // an item in use
+  ge_game::prepareitembar();
+  ge_inventory* bar = ge_inventory::peekinstance();
+  ASSERT_NE(bar, nullptr);
+  bar->additem(6);
+  bar->additem(5);
+  bar->open();
+  runframes(6);
+  ASSERT_EQ(bar->getoffset(), 0);
+  const int32_t door = page->findevent("door");
+
+  // What the level reads after each frame, until the item is back.
+  struct seen {
+    int32_t clicked, hotspot, dropped5, dropped6, state;
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.state * 100 + r.item);
-    dropstate = r.state;
-    droppeditem = r.item;
-    EXPECT_EQ(flow->hotspotclicked(page, "door"), r.hotspot);
-    EXPECT_EQ(flow->itemdroppedonzone(page, "door", 5), r.dropped);
-    EXPECT_EQ(flow->hotspotclicked(page, "window"), 0);
-    EXPECT_EQ(flow->itemdroppedonzone(page, "window", 5), 0);
+  auto watch = [&](int32_t frames) {
+    std::vector<seen> out;
+    for (int32_t i = 0; i < frames; ++i) {
+      runframes(1);
+      out.push_back({page->iseventclicked(door), flow->hotspotclicked(page, "door"),
+                     flow->itemdroppedonzone(page, "door", 5), flow->itemdroppedonzone(page, "door", 6),
+                     bar->getdropstate()});
+    }
+    return out;
+  };
+
+  // A plain click on the door: a hotspot, no item.
+  press(200, 400);
+  runframes(1);
+  release(200, 400);
+  std::vector<seen> plain = watch(4);
+  int32_t clicks = 0;
+  for (const seen& f : plain) {
+    EXPECT_EQ(f.hotspot, f.clicked);
+    EXPECT_EQ(f.dropped5 + f.dropped6 + f.state, 0);
+    clicks += f.clicked;
   }
+  EXPECT_EQ(clicks, 1);
+
+  // Item 5 (slot 1) dragged from the open bar and let go over the door.
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bar->getslotrect(1, &x1, &y1, &x2, &y2);
+  press((x1 + x2) / 2, (y1 + y2) / 2);
+  runframes(1);
+  for (int32_t step = 1; step <= 4; ++step) {
+    moveto((x1 + x2) / 2 + (200 - (x1 + x2) / 2) * step / 4, (y1 + y2) / 2 + (400 - (y1 + y2) / 2) * step / 4);
+    runframes(1);
+    EXPECT_EQ(flow->hotspotclicked(page, "door"), 0);
+  }
+  release(200, 400);
+  std::vector<seen> drop = watch(5);
+  clicks = 0;
+  for (size_t i = 0; i < drop.size(); ++i) {
+    SCOPED_TRACE(i);
+    const seen& f = drop[i];
+    EXPECT_EQ(f.hotspot, 0);
+    EXPECT_EQ(f.dropped6, 0);
+    EXPECT_EQ(f.dropped5, f.clicked);
+    clicks += f.clicked;
+  }
+  EXPECT_EQ(clicks, 1);
+  // The drop state lasts the three updates after the release.
+  ASSERT_EQ(drop.size(), 5u);
+  EXPECT_EQ(drop[0].state, 1);
+  EXPECT_EQ(drop[1].state, 1);
+  EXPECT_EQ(drop[2].state, 1);
+  EXPECT_EQ(drop[3].state, 0);
+  EXPECT_EQ(bar->getslotitem(1), 5);
   engine()->unloadpage("pages/scene.pge");
+  ge_game::deleteitembar();
 }
 
 TEST_F(ge_game_f, departures_write_the_travelling_story_byte_and_save) {

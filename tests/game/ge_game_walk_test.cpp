@@ -212,12 +212,12 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
   EXPECT_EQ(ge_messagebox::peekinstance(), nullptr);
 
-  // The console names the one part of the game reached that is not built
-  // (the level and the opening were doubles), once for the one game.
+  // Every part of the game reached is built (the level and the opening
+  // were doubles): the console names none as not built.
   std::vector<std::string> notbuilt;
   for (const std::string& l : lines)
     if (l.find("not built yet") != std::string::npos) notbuilt.push_back(l);
-  EXPECT_EQ(notbuilt, std::vector<std::string>{"ge_inventory: not built yet"});
+  EXPECT_EQ(notbuilt, std::vector<std::string>{});
   // The memory status of each main-menu pass (the game ended before its
   // levels' loop).
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Memory status"), 2);
