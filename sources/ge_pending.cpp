@@ -71,11 +71,14 @@ int32_t ge_pending_inventorygetdroppeditem() { return hooks.getdroppeditem ? hoo
 void ge_pending_inventorysavetoprofile() {}
 void ge_pending_inventorysetipocketiconidle() {}
 
-// ---- The inbox, the question screen, the treasures, the interface data:
-// none of them can exist yet, so there is nothing to delete or update.
-void ge_pending_deletemessage() {}
+// ---- The treasures, the interface data: none of them can exist yet, so
+// there is nothing to delete or update.
 void ge_pending_updatetreasures() {}
 void ge_pending_deletegamescreens() {}
+
+// ---- The e-mail inbox: without the item bar there is no pocket-device
+// button to change.
+void ge_pending_inventorysetipocketiconmail() {}
 
 // ---- The score screen: shown after the save of a level; leaving it only
 // returns.

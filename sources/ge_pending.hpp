@@ -53,13 +53,16 @@ int32_t ge_pending_inventorygetdroppeditem();
 void ge_pending_inventorysavetoprofile();
 // The pocket-device button's idle look.
 void ge_pending_inventorysetipocketiconidle();
-// Deletes the e-mail inbox when it exists.
-void ge_pending_deletemessage();
 // The treasure screen updated from the country table.
 void ge_pending_updatetreasures();
-// Deletes the question screen, the item list, the item bar and the
-// interface data when they exist.
+// Deletes the item list, the item bar and the interface data when they
+// exist.
 void ge_pending_deletegamescreens();
+
+// ---- The e-mail inbox ----
+
+// The pocket-device button's new-mail look.
+void ge_pending_inventorysetipocketiconmail();
 
 // ---- Levels and screens by their own names ----
 
