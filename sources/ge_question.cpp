@@ -68,7 +68,19 @@ bool nonempty(const char* key) { return key && key[0]; }
 
 }  // namespace
 
-ge_question::ge_question() { setname(kName); }
+ge_question::ge_question() {
+  setname(kName);
+  // Every frame takes the design size of the lit long line's frame.
+  static constexpr const char* kFramefiles[kFrames] = {
+      "bitmaps/n00_fg_fe15a.lmd", "bitmaps/n00_fg_fe15b.lmd", "bitmaps/n00_fg_fe15c.lmd",
+      "bitmaps/n00_fg_fe15d.lmd", "bitmaps/n00_fg_fe15e.lmd", "bitmaps/n00_fg_fe15f.lmd"};
+  frames[kFrameC] = qx_bitmap::load(kFramefiles[kFrameC]);
+  const int32_t w = sizex(frames[kFrameC]), h = sizey(frames[kFrameC]);
+  if (frames[kFrameC]) frames[kFrameC]->free();
+  for (int32_t i = 0; i < kFrames; ++i) frames[i] = questionpicture(kFramefiles[i], w, h);
+  tailpicture = questionpicture("bitmaps/n00_fg_fe16.lmd");
+  highlight = questionpicture("bitmaps/n00_fg_fe33.lmd");
+}
 
 ge_question::~ge_question() {
   for (qx_bitmap*& b : frames) questionfree(b);
@@ -295,17 +307,19 @@ void ge_question::choose(int32_t button, int32_t release, ge_vec2d p, int32_t cu
 }
 
 void ge_question::move(int32_t t) {
+  // An element is moving in the frame of its last step too, so that the
+  // display restores and draws it at its target.
   const int32_t portraitstep = (sx(40) * t) >> 4, panelstep = (sx(30) * t) >> 4;
   for (int32_t i = 0; i < speakercount; ++i) {
     speaker& s = speakers[i];
-    s.position.x = stepto(s.position.x, s.target.x, portraitstep);
     s.moving = s.position.x != s.target.x ? 1 : 0;
+    s.position.x = stepto(s.position.x, s.target.x, portraitstep);
   }
-  tail.y = stepto(tail.y, tailtarget.y, panelstep);
   tailmoving = tail.y != tailtarget.y ? 1 : 0;
-  panel.y = stepto(panel.y, paneltarget.y, panelstep);
+  tail.y = stepto(tail.y, tailtarget.y, panelstep);
   panelmoving = panel.y != paneltarget.y ? 1 : 0;
-  if (panelmoving || arrivalhandled) return;
+  panel.y = stepto(panel.y, paneltarget.y, panelstep);
+  if (panel.y != paneltarget.y || arrivalhandled) return;
   arrivalhandled = 1;
   if (panel.y >= qx_screen_getsizey()) raisepanel(lastspeaker == 1 ? 1 : 0);
   if (speakercount == 2 && reask && (lastspeaker == 0 || lastspeaker == 1)) {

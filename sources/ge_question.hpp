@@ -88,6 +88,8 @@ class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question>
   ge_vec2d getpanel() const { return panel; }
   ge_vec2d gettail() const { return tail; }
   int32_t isanswered() const { return answered; }
+  // The shown part of a scrolled answer's text picture, pixels.
+  float getwindowstart() const { return windowstart; }
   // The frame drawn behind line j of speaker s (kFrameA .. kFrameF).
   int32_t framefor(int32_t s, int32_t j) const;
 
