@@ -1,7 +1,7 @@
 // ge_pending: the game's calls into its parts that are not built yet.
 //
 // The one place where the flow reaches the levels, the game screens (item
-// bar, questions, treasures, inbox, score, options, credits), the story
+// bar, treasures, score, options, credits), the story
 // sequences and the travel flows before they exist. In the program, reaching
 // a place the player would enter says on the console which part is not built
 // yet and returns as a player's quit would (quit requested: the flow goes

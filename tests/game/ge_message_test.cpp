@@ -241,20 +241,30 @@ TEST_F(ge_message_f, a_seventh_mail_is_refused_with_one_console_line) {
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(inbox->getmail(i).subject, first);
 }
 
-TEST_F(ge_message_f, the_screen_runs_without_its_pictures) {
+TEST_F(ge_message_f, the_screen_runs_without_its_pictures_or_texts) {
   ge_message* inbox = ge_message::getinstance();
-  inbox->addemail(kSender, "7e3j72m9", "o40hz53e", "ip8qyjb6", "kp9w9p8b", "5jfdo5yx");
   qx_filevirtual_delete(archive);
   archive = nullptr;
-  inbox->addemail(kSender, "9e20x0o2", "o40hz53e", "ip8qyjb6", "kp9w9p8b", "45f82z3z");
+  // Neither the sender's picture nor the keys: the mail is kept without them.
+  inbox->addemail(kSender, "zzzzzzzz", "o40hz53e", "zzzzzzzy", "kp9w9p8b", "zzzzzzzx");
+  EXPECT_EQ(inbox->getmail(0).picture, nullptr);
+  EXPECT_EQ(inbox->getmail(0).subject, -1);
+  EXPECT_EQ(inbox->getmail(0).message, -1);
   inbox->init();
   engine()->addmodule(inbox);
   runframes(2);
-  // No icon to press: nothing opens; no buttons to leave by.
-  inboxclick(kRowx + 5, inboxrowy(1) + 5);
+  // No icon to press: nothing opens; the buttons have no size to press.
+  inboxclick(kRowx + 5, inboxrowy(0) + 5);
   EXPECT_EQ(inbox->getopenmail(), -1);
-  EXPECT_EQ(inbox->getcount(), 2);
-  EXPECT_EQ(inbox->getmail(1).picture, nullptr);
-  inbox->release();
+  ASSERT_NE(inbox->getbackbutton(), nullptr);
+  EXPECT_EQ(inbox->getbackbutton()->getsize().x, 0);
+  // With the screen's pictures back, the mail opens and its view is drawn
+  // without the sender's picture and texts.
   archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
+  inbox->init();
+  runframes(2);
+  inboxclick(kRowx + 5, inboxrowy(0) + 5);
+  runframes(2);
+  EXPECT_EQ(inbox->getopenmail(), 0);
+  EXPECT_EQ(shown(4, 4), picturepixel(kMailview, 4, 4));
 }
