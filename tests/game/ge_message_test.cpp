@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ge_button.hpp"
+#include "ge_cursor.hpp"
 #include "ge_game.hpp"
 #include "ge_message.hpp"
 #include "ge_subtitle.h"
@@ -215,9 +216,13 @@ TEST_F(ge_message_f, the_launcher_returns_the_button_s_result_and_keeps_the_mail
   for (const leave& c : cases) {
     SCOPED_TRACE(c.what);
     ge_test_player p(true);
+    // The cursor is locked while the inbox runs, and given back.
+    ge_cursor::getinstance()->setlock(0);
+    p.add("locked", ge_test_player::after(0), [] { EXPECT_EQ(ge_cursor::getinstance()->getlock(), 1); });
     if (c.openfirst) p.clickat("ge_message", kRowx + 5, inboxrowy(0) + 5);
     p.clickat("ge_message", c.x, c.y);
     EXPECT_EQ(game->showmessages(), c.result);
+    EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
     EXPECT_EQ(p.left(), 0u);
     EXPECT_EQ(engine()->findmodule("ge_message"), nullptr);
     EXPECT_EQ(ge_message::peekinstance(), inbox);

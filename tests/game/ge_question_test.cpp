@@ -342,6 +342,14 @@ TEST_F(ge_question_f, the_answer_frames_follow_length_press_scroll_and_blink) {
   runframes(1);
   EXPECT_EQ(q->getspeaker(0).answers[0].scrolling, 0);
   EXPECT_EQ(q->getwindowstart(), 0.0f);
+  // Back on the handle it scrolls again; letting go resets it.
+  moveto(940, questionliney(0));
+  runframes(3);
+  EXPECT_GT(q->getwindowstart(), 0.0f);
+  release(1000, 20);
+  runframes(2);
+  EXPECT_EQ(q->getwindowstart(), 0.0f);
+  EXPECT_EQ(q->getspeaker(0).answers[0].scrolling, 0);
   EXPECT_EQ(q->isanswered(), 0);
 }
 
