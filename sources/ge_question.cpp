@@ -512,5 +512,5 @@ int32_t ge_question::ask2(const char* backgroundname, const char* portrait0, con
   }
   questionclose();
   ge_cursor::getinstance()->setlock(locked);
-  return s * k + j;
+  return j < 0 ? -1 : s * k + j;
 }

@@ -64,8 +64,8 @@ class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question>
   static int32_t ask(const char* background, const char* portrait, const char* key1, const char* key2,
                      const char* key3);
   // Two speakers: speaker x k + answer index, k being the number of speaker
-  // 0's non-empty keys; the speaker (or the answer) is -1 when none was
-  // chosen, so a question left by quitting gives a value below 0.
+  // 0's non-empty keys; -1 when the screen ended without an answer (even
+  // with speaker 1 picked, where the sum would name one of speaker 0's).
   static int32_t ask2(const char* background, const char* portrait0, const char* key0a, const char* key0b,
                       const char* key0c, const char* portrait1, const char* key1a, const char* key1b,
                       const char* key1c);

@@ -381,9 +381,23 @@ TEST_F(ge_question_f, ask_leaves_the_cursor_unlocked_and_ask2_restores_the_lock)
 }
 
 TEST_F(ge_question_f, quitting_during_a_question_returns_no_answer) {
-  ge_test_player p(true);
-  p.add("quit", ge_test_player::listed("ge_question", kQsettle), [] { engine()->quit(); });
-  EXPECT_EQ(ge_question::ask(kQbackground, kQportrait0, kQa, kQb, ""), -1);
+  {
+    ge_test_player p(true);
+    p.add("quit", ge_test_player::listed("ge_question", kQsettle), [] { engine()->quit(); });
+    EXPECT_EQ(ge_question::ask(kQbackground, kQportrait0, kQa, kQb, ""), -1);
+  }
+  engine()->resetquit();
+  // Speaker 1 picked, then quit: no answer, not speaker 0's last one.
+  {
+    ge_test_player p(true);
+    p.add("pick", ge_test_player::listed("ge_question", kQsettle), [&p] { p.click(1024 - 250 - 110, 200); });
+    p.add("quit", ge_test_player::after(kQsettle), [] {
+      EXPECT_EQ(ge_question::peekinstance()->getspeaker(1).active, 1);
+      engine()->quit();
+    });
+    EXPECT_EQ(ge_question::ask2(kQbackground, kQportrait0, kQa, kQb, "", kQportrait1, kQc, "", ""), -1);
+  }
+  engine()->resetquit();
   EXPECT_EQ(ge_question::historycount, 0);
 }
 
