@@ -10,6 +10,7 @@
 #include "ge_inventory.hpp"
 #include "ge_itemlist.hpp"
 #include "ge_level.hpp"
+#include "ge_message.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_page.hpp"
 #include "ge_pending.hpp"
@@ -192,7 +193,7 @@ void ge_game::afterlevel() {
   ge_audio* audio = ge_audio::getinstance();
   audio->clearplaylist();
   audio->stopall();
-  ge_pending_deletemessage();
+  ge_message::deleteinstance();
   ge_question::clearhistory();
   ge_game_callscene = 0;
   ge_game_storypart = 0;
@@ -200,6 +201,7 @@ void ge_game::afterlevel() {
 
 void ge_game::cleanup() {
   deleteitembar();
+  ge_question::deleteinstance();
   ge_pending_deletegamescreens();
   // Every change since the last save is dropped.
   ge_zerlan::getinstance()->loadprofiles();

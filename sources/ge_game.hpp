@@ -180,6 +180,15 @@ class ge_game : public qx_singleton<ge_game> {
   // The treasure screen: -1 when the player went back to the pocket device.
   int32_t showtreasures();
 
+  // ---- The question screen (levels' multiple-choice dialogues) ----
+
+  // ge_question::ask and ask2 with the same arguments; their answer.
+  int32_t askquestion(const char* background, const char* portrait, const char* key1, const char* key2,
+                      const char* key3);
+  int32_t askquestion2(const char* background, const char* portrait0, const char* key0a, const char* key0b,
+                       const char* key0c, const char* portrait1, const char* key1a, const char* key1b,
+                       const char* key1c);
+
   // Set by the profile choice when the player opened the language choice
   // from it; consumed there.
   int32_t languagechanged = 0;

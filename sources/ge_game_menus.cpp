@@ -1,4 +1,5 @@
-// ge_game: the language, profile and main-menu flows (see ge_game.hpp).
+// ge_game: the language, profile and main-menu flows and the inbox launcher
+// (see ge_game.hpp).
 //
 // Each flow is a loop of frames over a page with one front-end screen
 // (ge_menu.hpp, ge_profil.hpp): before every frame it asks the page which
@@ -8,10 +9,14 @@
 #include <string>
 
 #include "ge_audio.hpp"
+#include "ge_cursor.hpp"
 #include "ge_game.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_menu.hpp"
+#include "ge_inventory.hpp"
+#include "ge_message.hpp"
 #include "ge_messagebox.hpp"
+#include "ge_pending.hpp"
 #include "ge_morvatinwrapper.hpp"
 #include "ge_page.hpp"
 #include "ge_profil.hpp"
@@ -280,4 +285,23 @@ int32_t ge_game::mainmenu() {
         return 0;
     }
   }
+}
+
+// ---- The e-mail inbox ----
+
+// Runs at the modal level of its caller (the pocket device pushed one); the
+// inbox keeps its mails, only its screen is released.
+int32_t ge_game::showmessages() {
+  ge_cursor* cursor = ge_cursor::getinstance();
+  const int32_t locked = cursor->getlock();
+  cursor->setlock(1);
+  ge_message* inbox = ge_message::getinstance();
+  engine->addmodule(inbox);
+  inbox->init();
+  engine->run();
+  engine->removemodule("ge_message");
+  inbox->release();
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->setipocketiconidle();
+  cursor->setlock(locked);
+  return ge_message::result;
 }

@@ -67,14 +67,9 @@ int32_t ge_game::showtreasures() {
   notbuilt("ge_tresor");
   return 1;
 }
-int32_t ge_game::showmessages() {
-  notbuilt("ge_message");
-  return 1;
-}
 
-// ---- The inbox, the question screen, the treasures, the interface data:
-// none of them can exist yet, so there is nothing to delete or update.
-void ge_pending_deletemessage() {}
+// ---- The treasures, the interface data: none of them can exist yet, so
+// there is nothing to delete or update.
 void ge_pending_updatetreasures() {}
 void ge_pending_deletegamescreens() {}
 

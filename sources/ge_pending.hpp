@@ -1,7 +1,7 @@
 // ge_pending: the game's calls into its parts that are not built yet.
 //
 // The one place where the flow reaches the levels, the game screens
-// (questions, treasures, phone, inbox, score, options, credits), the story
+// (treasures, score, options, credits), the story
 // sequences and the travel flows before they exist. In the program, reaching
 // a place the player would enter says on the console which part is not built
 // yet and returns as a player's quit would (quit requested: the flow goes
@@ -38,11 +38,9 @@ void ge_pending_sethooks(const ge_pendinghooks* hooks);
 
 // ---- The game screens' singletons ----
 
-// Deletes the e-mail inbox when it exists.
-void ge_pending_deletemessage();
 // The treasure screen updated from the country table.
 void ge_pending_updatetreasures();
-// Deletes the question screen and the interface data when they exist.
+// Deletes the interface data when it exists.
 void ge_pending_deletegamescreens();
 
 // ---- Levels and screens by their own names ----

@@ -11,6 +11,7 @@
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
 #include "ge_mouse.hpp"
+#include "ge_question.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
@@ -78,6 +79,7 @@ void ge_zerlan::run() {
   release<ge_cursor_global>();
   release<ge_effect>();
   release<ge_mouse>();
+  release<ge_question>();
   release<ge_gameengine>();
   release<ge_game>();
   release<ge_audio>();

@@ -178,6 +178,7 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   a.role = role;
   a.icon = option(w, 4, "icon");
   a.show = option(w, 4, "show");
+  a.tone = option(w, 4, "tone");
   a.w = number(w[2], where);
   a.h = number(w[3], where);
   if (a.w < 1 || a.h < 1 || a.w > 4096 || a.h > 4096) fail(where + ": a picture is 1 to 4096 units a side");

@@ -19,6 +19,7 @@
 #include "ge_game.hpp"
 #include "ge_level.hpp"
 #include "ge_menu.hpp"
+#include "ge_message.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_mouse.hpp"
 #include "ge_pending.hpp"
@@ -48,10 +49,16 @@ void openingdouble() {
   for (int32_t i = 0; i < 3 && !engine->isquit(); ++i) engine->frame();
 }
 
-// A level: a plain scene, the story byte written, frames until the player
-// quits (or a limit the script never reaches).
+// A level: a plain scene, the story byte written, a mail sent and an
+// answer chosen (the flow drops both after the level, and the question
+// screen with the game), frames until the player quits (or a limit the
+// script never reaches).
 void leveldouble(int32_t level) {
   ++levelsplayed;
+  ge_message::getinstance()->addemail("bitmaps/n00_fp_vc01_fe03.lmd", "7e3j72m9", "o40hz53e", "ip8qyjb6", "kp9w9p8b",
+                                      "5jfdo5yx");
+  ge_question::getinstance();
+  ge_question::addhistory(7);
   ge_gameengine* engine = ge_gameengine::getinstance();
   engine->setscreen(1);
   qx_screen_clear();
@@ -211,6 +218,10 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   // object added.
   EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
   EXPECT_EQ(ge_messagebox::peekinstance(), nullptr);
+  // The level's mail, chosen answer and question screen are gone.
+  EXPECT_EQ(ge_message::peekinstance(), nullptr);
+  EXPECT_EQ(ge_question::historycount, 0);
+  EXPECT_EQ(ge_question::peekinstance(), nullptr);
 
   // Every part of the game reached is built (the level and the opening
   // were doubles): the console names none as not built.

@@ -52,6 +52,9 @@ constexpr rolerule kRoles[] = {
     {"logo", true, true, false},      {"backdrop", false, false, false}, {"box", false, true, false},
     {"button", false, false, true},   {"pointer", false, true, false},   {"rank", false, true, false},
     {"portrait", true, false, false}, {"item", true, true, false},    {"phone", false, false, false},
+    // The parts of the inbox and question screens.
+    {"sheet", false, false, false},   {"mark", false, false, false},     {"line", false, false, false},
+    {"tail", false, false, false},    {"rim", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {
@@ -423,6 +426,47 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   }
 }
 
+// The inbox's and question screen's parts: a paper sheet for dark text
+// over the backdrop, a small mark (a faint slot with its drawing), an
+// answer line (a paper band whose rim tells its state, the drawing at its
+// right end the handle that scrolls it), the panel's tail pointing up and a
+// highlight rim around a portrait.
+qx_gamedata_rgb tonecolour(const std::string& tone) {
+  if (tone == "gold") return pal::gold;
+  if (tone == "go") return pal::go;
+  if (tone == "grey") return pal::grey;
+  return pal::cream;
+}
+
+void drawscreenpart(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
+  if (art.role == "sheet") {
+    backdrop(c);
+    qx_gamedata_roundrect(c, c.w * 0.03, c.h * 0.03, c.w * 0.97, c.h * 0.86, 18, pal::gold);
+    qx_gamedata_roundrect(c, c.w * 0.03 + 5, c.h * 0.03 + 5, c.w * 0.97 - 5, c.h * 0.86 - 5, 14, pal::paper);
+  } else if (art.role == "mark") {
+    const qx_gamedata_rgb slot = qx_gamedata_mix(pal::panel, pal::mist, 40);
+    qx_gamedata_roundrect(c, 0, 0, c.w, c.h, std::min(c.w, c.h) / 4.0, slot);
+    const double s = std::min(c.w, c.h) * 0.9;
+    if (!art.icon.empty()) icon(c, art.icon, {c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s}, pal::gold, slot);
+  } else if (art.role == "line") {
+    const double handle = c.h * 1.1;
+    qx_gamedata_roundrect(c, 0, 0, c.w - handle - 4, c.h, c.h / 3.0, tonecolour(art.tone));
+    qx_gamedata_roundrect(c, 4, 4, c.w - handle - 8, c.h - 4, c.h / 3.0 - 3, pal::paper);
+    if (!art.icon.empty()) {
+      qx_gamedata_roundrect(c, c.w - handle, 0, c.w, c.h, c.h / 3.0, tonecolour(art.tone));
+      const double s = c.h * 0.8;
+      icon(c, art.icon, {c.w - handle / 2 - s / 2, c.h / 2.0 - s / 2, s}, pal::ink, tonecolour(art.tone));
+    }
+  } else if (art.role == "tail") {
+    qx_gamedata_polygon(c, {c.w * 0.45, 0, c.w * 0.55, 0, c.w * 1.0, c.h * 1.0, 0, c.h * 1.0}, pal::gold);
+    qx_gamedata_polygon(c, {c.w * 0.47, 6, c.w * 0.53, 6, c.w - 6.0, c.h * 1.0, 6, c.h * 1.0}, pal::paper);
+  } else {
+    qx_gamedata_roundrect(c, 0, 0, c.w, c.h, 10, pal::gold);
+    for (int32_t y = 6; y < c.h - 6; ++y)
+      for (int32_t x = 6; x < c.w - 6; ++x) c.alpha[static_cast<size_t>(y) * c.w + x] = 0;
+  }
+}
+
 }  // namespace
 
 qx_gamedata_box qx_gamedata_spotbox(const qx_gamedata_spot& s) {
@@ -449,7 +493,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 }
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  const bool surround = art.role == "pointer" || (art.role == "button" && art.alpha);
+  const bool surround = art.role == "pointer" || art.alpha;
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
   if (art.role == "backdrop")
     drawbackdrop(c, art, spots);
@@ -463,6 +507,9 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawphone(c);
   else if (art.role == "pointer")
     drawpointer(c, art);
+  else if (art.role == "sheet" || art.role == "mark" || art.role == "line" || art.role == "tail" ||
+           art.role == "rim")
+    drawscreenpart(c, art);
   else
     drawcard(c, art);
   return c;
