@@ -52,6 +52,9 @@ constexpr rolerule kRoles[] = {
     {"logo", true, true, false},      {"backdrop", false, false, false}, {"box", false, true, false},
     {"button", false, false, true},   {"pointer", false, true, false},   {"rank", false, true, false},
     {"portrait", true, false, false}, {"item", true, true, false},
+    // Drawn by the maze module: wall masks and mazes, light windows, clocks.
+    {"mask", false, false, false},    {"maze", false, false, false},     {"light", false, false, false},
+    {"clock", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {
