@@ -6,7 +6,9 @@
 // rules on small masks of its own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ge_test_minigame.h"
 #include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -201,4 +204,122 @@ TEST_F(ge_minigame_labyrinthe_f, quitting_during_the_level_8_maze_returns_0) {
   EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   EXPECT_EQ(engine()->findmodule("labyrinthe"), nullptr);
   engine()->resetquit();
+}
+
+// ---- The maze's rules on masks of its own, frame by frame ----
+
+namespace {
+
+// A 1024 x 768 mask, all walkable but the walls given (x, y, width,
+// height), written into the test's folder; its path.
+std::string labymask(const std::string& folder, std::initializer_list<std::array<int32_t, 4>> walls) {
+  qx_tbitmap* b = qx_bitmap_create("labymask", 1024, 768, 16);
+  EXPECT_NE(b, nullptr);
+  qx_bitmap_drawbox(b, 0, 0, 1024, 768, 255, 255, 255, 255, 0, 255, 255, 255, 255);
+  for (const auto& w : walls) qx_bitmap_drawbox(b, w[0], w[1], w[2], w[3], 255, 0, 0, 0, 0, 255, 255, 255, 255);
+  const std::string path = folder + "/labymask.lmd";
+  EXPECT_EQ(qx_bitmap_save(b, path.c_str()), 0);
+  qx_bitmap_free(b);
+  return path;
+}
+
+// The maze listed and reset, the pointer at (x, y), without pictures.
+ge_minigamelabyrinthe* labyrules(ge_gameengine* engine, int32_t x, int32_t y) {
+  ge_minigamelabyrinthe* m = ge_minigamelabyrinthe::getinstance();
+  engine->addmodule(m);
+  m->reset();
+  m->setstart(x, y);
+  return m;
+}
+
+}  // namespace
+
+// Dragged right into a wall one pixel thick the pointer stays before it;
+// dragged left it lands beyond it, the pixel past the step being tried
+// before the one behind it. In the open it moves at most 10 pixels an axis
+// a frame, and only while the button is down.
+TEST_F(ge_minigame_labyrinthe_f, the_drag_through_open_space_and_thin_walls) {
+  struct row {
+    int32_t from, to, frames, after;
+    bool held;
+  };
+  const row rows[] = {
+      {400, 430, 1, 410, true},   // 10 pixels in a frame
+      {400, 430, 3, 419, true},   // stopped before the wall at 420
+      {440, 400, 2, 419, true},   // passed beyond it to the left
+      {440, 400, 3, 409, true},
+      {400, 430, 3, 400, false},  // the button up: no move
+  };
+  const std::string mask = labymask(folder.folder, {{420, 0, 1, 768}});
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.from << " -> " << r.to);
+    ge_minigamelabyrinthe* m = labyrules(engine(), r.from, 300);
+    m->setwallmask(mask.c_str());
+    if (r.held) press(r.to, 300);
+    else moveto(r.to, 300);
+    runframes(r.frames);
+    EXPECT_EQ(m->x, r.after);
+    EXPECT_EQ(m->y, 300);
+    release(r.to, 300);
+    runframes(1);
+    ge_minigamelabyrinthe::deleteinstance();
+  }
+}
+
+// Hotspots within reach below 100 units, each handed out once each time
+// the pointer comes to it from another; the eleventh ignored, names cut at 9 characters; without a mask every pixel
+// is walkable.
+TEST_F(ge_minigame_labyrinthe_f, hotspots_are_reached_below_100_units_once_a_visit) {
+  ge_minigamelabyrinthe* m = labyrules(engine(), 400, 300);
+  m->addhotspot(500, 300, "vignette1long");
+  m->addhotspot(200, 300, "vignette2");
+  for (int32_t i = 0; i < 9; ++i) m->addhotspot(900, 700, "far");
+  EXPECT_EQ(m->gethotspotcount(), 10);
+  m->addhotspot(450, 300, "eleventh");
+  EXPECT_EQ(m->getreachedhotspot(), nullptr) << "nothing before the pointer has moved";
+  struct step {
+    int32_t mouse;
+    const char* handed;
+  };
+  const step steps[] = {
+      {400, nullptr},      // 100 away: out of reach
+      {401, "vignette1"},  // 99 away
+      {405, nullptr},      // staying near hands nothing more
+      {300, nullptr},      // away: nothing in reach
+      {450, nullptr},      // back: the same hotspot is not handed again
+      {210, "vignette2"},  // another one
+      {450, "vignette1"},  // and back
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.mouse);
+    press(s.mouse, 300);
+    runframes(20);
+    release(s.mouse, 300);
+    runframes(1);
+    const char* name = m->getreachedhotspot();
+    if (s.handed) EXPECT_STREQ(name, s.handed);
+    else EXPECT_EQ(name, nullptr);
+  }
+  // At 400 the pointer stood exactly 100 away: the move to 401 reached it.
+  EXPECT_EQ(m->x, 450);
+}
+
+// A clock of no time loses in the first frame and shows its last picture;
+// absent pictures are not drawn and say nothing.
+TEST_F(ge_minigame_labyrinthe_f, a_clock_of_no_time_and_absent_pictures) {
+  ge_test_soundlog sounds;
+  qx_winbox_consolinstall();
+  ge_minigamelabyrinthe* m = labyrules(engine(), 400, 300);
+  m->setwallmask("bitmaps/no_such_mask.lmd");
+  m->setlightbitmap("bitmaps/no_such_light.lmd");
+  m->setsprite("bitmaps/no_such_maze.lmd");
+  m->settimer(0, 0, 640, "a.lmd", "b.lmd", "c.lmd", "d.lmd", "e.lmd", "f.lmd");
+  const int32_t lines = qx_winbox_getconsolnbline();
+  EXPECT_EQ(m->getclockframe(), 5);
+  engine()->resetexit();
+  EXPECT_EQ(runframes(1), 1) << "lost in the first frame";
+  EXPECT_EQ(m->result, GE_MINIGAME_LOST);
+  EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), 1);
+  EXPECT_EQ(qx_winbox_getconsolnbline(), lines);
+  qx_winbox_consoluninstall();
 }
