@@ -10,6 +10,7 @@
 #include "ge_game.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
+#include "ge_minigame_labyrinthe.hpp"
 #include "ge_mouse.hpp"
 #include "ge_question.hpp"
 #include "ge_zerlan.hpp"
@@ -72,7 +73,10 @@ void ge_zerlan::run() {
 
   // Tear-down in this order, each only when it exists; the screens and
   // levels of the game join the list when they are built. The sound manager
-  // goes last, after the flow whose frames use it.
+  // goes last, after the flow whose frames use it. The minigames the flow
+  // keeps between runs go first, while the module manager they leave
+  // still exists.
+  release<ge_minigamelabyrinthe>();
   ge_game::deleteitembar();
   release<ge_level>();
   release<ge_cursor>();

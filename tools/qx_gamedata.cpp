@@ -39,6 +39,7 @@
 #include "gamedata/qx_gamedata_art.h"
 #include "gamedata/qx_gamedata_glyphs.h"
 #include "gamedata/qx_gamedata_layout.h"
+#include "gamedata/qx_gamedata_maze.h"
 #include "gamedata/qx_gamedata_text.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
@@ -79,6 +80,8 @@ struct picture {
   std::string file;
   qx_gamedata_art art;
   const page* on = nullptr;  // a page background: its zones are drawn in
+  std::string maze;          // roles mask and maze: the maze drawn
+  int32_t step = 0;          // role clock: sixths of the time gone
 };
 struct font {
   std::string file;
@@ -91,6 +94,7 @@ struct manifest {
   std::vector<std::string> sounds;
   std::vector<page> pages;
   std::vector<qx_gamedata_key> keys;
+  std::vector<qx_gamedata_maze> mazes;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -186,6 +190,53 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   return a;
 }
 
+// corridor MAZE WIDTH X,Y ... / route MAZE NAME X,Y ...: the maze is made
+// by its first corridor.
+void readmazeline(manifest& m, const std::vector<std::string>& w, const std::string& where) {
+  qx_gamedata_maze* maze = nullptr;
+  for (qx_gamedata_maze& z : m.mazes) maze = z.name == w[1] ? &z : maze;
+  if (!maze) {
+    if (w[0] != "corridor") fail(where + ": a route follows the corridors of its maze");
+    m.mazes.push_back({w[1], {}, {}});
+    maze = &m.mazes.back();
+  }
+  qx_gamedata_leg leg;
+  if (w[0] == "corridor") {
+    leg.width = number(w[2], where);
+    if (leg.width < 2 || leg.width > 512) fail(where + ": a corridor is 2 to 512 units wide");
+  } else {
+    leg.name = w[2];
+  }
+  const std::string fault = qx_gamedata_points(w, 3, &leg.points);
+  if (!fault.empty()) fail(where + ": " + fault);
+  for (size_t i = 1; i < leg.points.size(); ++i)
+    if (leg.points[i].x != leg.points[i - 1].x && leg.points[i].y != leg.points[i - 1].y)
+      fail(where + ": legs run straight across or down");
+  (w[0] == "corridor" ? maze->corridors : maze->routes).push_back(leg);
+}
+
+// The roles of mazes, lights and clocks, drawn here rather than by the art.
+void readmazeart(const manifest& m, const std::vector<std::string>& w, const std::string& where, picture& p) {
+  const std::string& role = p.art.role;
+  if (role == "mask" || role == "maze") {
+    p.maze = option(w, 4, "maze");
+    bool known = false;
+    for (const qx_gamedata_maze& z : m.mazes) known = known || z.name == p.maze;
+    if (!known) fail(where + ": " + role + " needs maze= naming corridors above it");
+  } else if (role == "clock") {
+    p.step = number(option(w, 4, "step"), where);
+    if (p.step < 0 || p.step > 5) fail(where + ": a clock's step= is 0 to 5");
+  } else if (role == "light" && !p.art.alpha) {
+    fail(where + ": a light is drawn with alpha");
+  }
+}
+
+const qx_gamedata_maze& findmaze(const manifest& m, const std::string& name) {
+  for (const qx_gamedata_maze& z : m.mazes)
+    if (z.name == name) return z;
+  fail("no maze " + name);
+}
+
 manifest readmanifest(const std::string& path) {
   std::ifstream in(path);
   if (!in) fail("cannot read " + path);
@@ -204,7 +255,12 @@ manifest readmanifest(const std::string& path) {
       m.fonts.push_back({dataname(w[1], where), number(w[2], where), number(w[3], where), number(w[4], where)});
     } else if (kind == "picture") {
       need(4);
-      m.pictures.push_back({dataname(w[1], where), art(w, option(w, 4, "role"), where)});
+      picture p{dataname(w[1], where), art(w, option(w, 4, "role"), where)};
+      readmazeart(m, w, where, p);
+      m.pictures.push_back(p);
+    } else if (kind == "corridor" || kind == "route") {
+      need(5);
+      readmazeline(m, w, where);
     } else if (kind == "button") {
       // The variants a (normal), b (hover), c (pressed) and d (disabled),
       // or those the letters= option names; suffix= ends every name.
@@ -351,8 +407,16 @@ uint16_t rgb565(const uint8_t* rgb, size_t x, size_t y) {
   return static_cast<uint16_t>(level(rgb[0], 5) << 11 | level(rgb[1], 6) << 5 | level(rgb[2], 5));
 }
 
+qx_gamedata_canvas drawpicture(const manifest& m, const picture& p) {
+  if (p.art.role == "mask") return qx_gamedata_drawmask(findmaze(m, p.maze), p.art.w, p.art.h);
+  if (p.art.role == "maze") return qx_gamedata_drawmaze(findmaze(m, p.maze), p.art.w, p.art.h);
+  if (p.art.role == "light") return qx_gamedata_drawlight(p.art.w, p.art.h);
+  if (p.art.role == "clock") return qx_gamedata_drawclock(p.art.w, p.art.h, p.step);
+  return qx_gamedata_drawart(p.art, spots(m, p.on));
+}
+
 void writepicture(const manifest& m, const picture& p) {
-  const qx_gamedata_canvas c = qx_gamedata_drawart(p.art, spots(m, p.on));
+  const qx_gamedata_canvas c = drawpicture(m, p);
   const int32_t bits = p.art.alpha ? 32 : 16;
   qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), c.w, c.h, bits);
   if (!b) fail("cannot create " + p.file);
@@ -506,6 +570,16 @@ int32_t check(const manifest& m) {
     for (const zone& z : p.zones)
       if (qx_gamedata_showsfilename("bitmaps/" + p.background, z.show))
         faults.push_back(p.file + ": zone " + z.name + " shows a file name");
+  // Every route of a maze stays on the walkable pixels of each of its masks.
+  for (const qx_gamedata_maze& z : m.mazes) {
+    int32_t masks = 0;
+    for (const picture& p : m.pictures)
+      if (p.art.role == "mask" && p.maze == z.name) {
+        ++masks;
+        for (const std::string& f : qx_gamedata_routefaults(z, drawpicture(m, p))) faults.push_back(p.file + ": " + f);
+      }
+    if (!z.routes.empty() && masks == 0) faults.push_back("maze " + z.name + ": its routes have no mask");
+  }
   for (const std::string& f : faults) std::printf("%s\n", f.c_str());
   if (faults.empty()) std::printf("qx_gamedata: %zu pages laid out apart, %zu pictures drawn by their role\n",
                                   m.pages.size(), m.pictures.size());

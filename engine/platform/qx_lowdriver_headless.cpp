@@ -360,6 +360,10 @@ int32_t hl_inputpossible() {
 
 uint32_t hl_getclock() { return static_cast<uint32_t>(Clock.load()); }
 
+int32_t hl_getfasttimer() {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Clock.load()) * QX_HEADLESS_FASTRATE));
+}
+
 // The virtual clock moves instead of the thread: a frame never waits.
 int32_t hl_sleep(int32_t ms) {
   qx_lowdriver_headless_advance(ms);
@@ -419,6 +423,7 @@ qx_tlowdriver build() {
   t.pollevents = hl_pollevents;
   t.inputpossible = hl_inputpossible;
   t.getclock = hl_getclock;
+  t.getfasttimer = hl_getfasttimer;
   return t;
 }
 

@@ -6,7 +6,9 @@
 // and that the next frame takes, its sound device mixes into memory, and its
 // clock is virtual: it moves only when a test advances it or something sleeps
 // (a frame never waits for real time). What follows the clock follows it
-// here and nowhere else: the frame timer, and the sound device's play cursors
+// here and nowhere else: the frame timer, the fast timer (QX_HEADLESS_FASTRATE
+// ticks a millisecond of the clock, so whatever seeds from it replays the
+// same), and the sound device's play cursors
 // (each advance mixes the output frames of that span, so channel ends,
 // looping, positions and the stream's halves move with it).
 // Set QX_HEADLESS_DUMP=dir before the driver starts to have every presented
@@ -35,6 +37,9 @@ void qx_lowdriver_headless_advance(int32_t ms);
 // Milliseconds the clock has advanced since the process started (the back
 // end's getclock slot gives its low 32 bits).
 int64_t qx_lowdriver_headless_getclock();
+// Fast-timer ticks per millisecond of the virtual clock (the slot gives the
+// low 32 bits of clock x rate, as a cycle counter's low bits wrap).
+constexpr int64_t QX_HEADLESS_FASTRATE = 1000;
 
 // ---- Input ----
 

@@ -67,6 +67,9 @@ void pngchunk(std::string& png, const char* type, const std::string& data) {
 
 void qx_test_game::SetUp() {
   qx_test_screen::SetUp();
+  // Every test draws the same random numbers, whichever tests ran before
+  // it in the process.
+  qx_sys_initrandom(kRandomSeed);
   qx_sys_setdebugmode(1);
   qx_keyboard_install();
   qx_screen_setmode(1024, 768, 16, -1, "");

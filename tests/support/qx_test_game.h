@@ -7,6 +7,9 @@
 // game makes it first; the fixture deletes it when it is left (game fixtures
 // delete the game's singletons first).
 //
+// Random numbers: the engine's generator is seeded at the start of every
+// test, so a test draws the same numbers in any order of tests.
+//
 // Time: every input poll (a frame's present, or the poll an input helper
 // runs) first advances the virtual clock by the frame time (16 ms unless
 // set), so every frame time the modules read is that value.
@@ -31,6 +34,11 @@
 #include "qx_test_screen.h"
 
 class qx_test_game : public qx_test_screen {
+ public:
+  // The random generator's seed at the start of every test (the state of a
+  // fresh process).
+  static constexpr int32_t kRandomSeed = 0;
+
  protected:
   void SetUp() override;
   void TearDown() override;

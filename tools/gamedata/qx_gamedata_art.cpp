@@ -55,6 +55,9 @@ constexpr rolerule kRoles[] = {
     // The parts of the inbox and question screens.
     {"sheet", false, false, false},   {"mark", false, false, false},     {"line", false, false, false},
     {"tail", false, false, false},    {"rim", false, false, false},
+    // Drawn by the maze module: wall masks and mazes, light windows, clocks.
+    {"mask", false, false, false},    {"maze", false, false, false},     {"light", false, false, false},
+    {"clock", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {

@@ -124,6 +124,17 @@ TEST_F(qx_driverframe, frame_timer_rules) {
   EXPECT_EQ(qx_driver_getframetime(), 30);
 }
 
+// The fast timer moves with the virtual clock and nothing else, so a value
+// seeded from it is the same in every run that moves the clock alike.
+TEST_F(qx_driverframe, fast_timer_follows_the_virtual_clock) {
+  const uint32_t t0 = static_cast<uint32_t>(qx_driver_readfasttimer());
+  EXPECT_EQ(static_cast<uint32_t>(qx_driver_readfasttimer()), t0) << "no tick without the clock moving";
+  qx_lowdriver_headless_advance(7);
+  EXPECT_EQ(static_cast<uint32_t>(qx_driver_readfasttimer()) - t0, 7u * QX_HEADLESS_FASTRATE);
+  EXPECT_EQ(static_cast<uint32_t>(qx_driver_readfasttimer()),
+            static_cast<uint32_t>(static_cast<uint64_t>(qx_lowdriver_headless_getclock()) * QX_HEADLESS_FASTRATE));
+}
+
 // The window procedure: keys, characters and close wait for a back buffer.
 TEST_F(qx_driverframe, events_before_the_first_mode_set_are_default_processing) {
   push(QX_INPUT_KEYDOWN, 0x53, 1);
