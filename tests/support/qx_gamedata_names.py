@@ -26,7 +26,7 @@ KEY = re.compile(r'"([a-z0-9]{8})"')
 BUILT = re.compile(r'"((?:bitmaps|pages|sounds)/[A-Za-z0-9_./%-]*)"')
 DIALOGUE = re.compile(r'playdialogue\(\s*"([^"]*)"\s*,\s*"[^"]*"\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)')
 LANGUAGES = ("fr", "uk", "es", "de")
-FORMAT = re.compile(r"%0?[0-9]*d|%s")
+FORMAT = re.compile(r"%0?[0-9]*d|%s|%c")
 
 
 def names(text):
