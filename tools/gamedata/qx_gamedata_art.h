@@ -20,6 +20,7 @@ struct qx_gamedata_art {
   int32_t frame = 0;   // pointers: the animation frame, from 0
   int32_t w = 0, h = 0;
   bool alpha = false;  // drawn with a transparent surround
+  std::string shape;   // minigame pictures: what qx_gamedata_minigame reads
 };
 
 // A zone of a page whose backdrop is drawn: a button covers it, a frame
