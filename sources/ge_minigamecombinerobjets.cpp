@@ -214,3 +214,33 @@ void ge_minigamecombinerobjets::display() {
     }
   }
 }
+
+void ge_minigamecombinerobjets_level5(ge_minigamecombinerobjets* game) {
+  struct piece {
+    int32_t x, y, group;
+    const char* file;
+  };
+  static constexpr piece kPieces[] = {
+      {275, 285, 1, "bitmaps/n05_mg01_fe02b.lmd"}, {795, 154, 1, "bitmaps/n05_mg01_fe02c.lmd"},
+      {350, 687, 1, "bitmaps/n05_mg01_fe02d.lmd"}, {218, 280, 2, "bitmaps/n05_mg01_fe03b.lmd"},
+      {516, 346, 2, "bitmaps/n05_mg01_fe03c.lmd"}, {362, 484, 2, "bitmaps/n05_mg01_fe03d.lmd"},
+      {392, 199, 3, "bitmaps/n05_mg01_fe05b.lmd"}, {740, 178, 3, "bitmaps/n05_mg01_fe05c.lmd"},
+      {218, 552, 3, "bitmaps/n05_mg01_fe05d.lmd"}, {447, 589, 4, "bitmaps/n05_mg01_fe06b.lmd"},
+      {810, 301, 4, "bitmaps/n05_mg01_fe06c.lmd"}, {218, 178, 4, "bitmaps/n05_mg01_fe06d.lmd"},
+  };
+  // Group n's assembled picture ends in "a", its done picture in "e".
+  static constexpr const char* kGroups[][2] = {
+      {"bitmaps/n05_mg01_fe02a.lmd", "bitmaps/n05_mg01_fe02e.lmd"},
+      {"bitmaps/n05_mg01_fe03a.lmd", "bitmaps/n05_mg01_fe03e.lmd"},
+      {"bitmaps/n05_mg01_fe05a.lmd", "bitmaps/n05_mg01_fe05e.lmd"},
+      {"bitmaps/n05_mg01_fe06a.lmd", "bitmaps/n05_mg01_fe06e.lmd"},
+  };
+  game->setsprite("bitmaps/n05_mg01_fe01.lmd");
+  game->setpicture("bitmaps/n00_fg_fe40a.lmd");
+  for (const piece& p : kPieces) game->addpiece(p.x, p.y, p.group, p.file);
+  int32_t group = 0;
+  for (const auto& g : kGroups) game->setgroupbitmap(++group, g[0]);
+  group = 0;
+  for (const auto& g : kGroups) game->setgroupdonebitmap(++group, g[1]);
+  game->setdroparea(833, 606, 400, 200);
+}

@@ -80,3 +80,7 @@ class ge_minigamecombinerobjets : public ge_gameenginemodule,
   int32_t blinkgroup = 0;
   int32_t finishedgroup = -1;
 };
+
+// The level-5 prologue's table: background, the picture, twelve pieces of
+// four groups, each group's assembled and done pictures, the gathering area.
+void ge_minigamecombinerobjets_level5(ge_minigamecombinerobjets* game);

@@ -213,3 +213,29 @@ void ge_minigamelabycode::display() {
     for (int32_t row = 0; row < GE_LABYCODE_ROWS; ++row) drawtile(column, row);
   ge_minigameleave_draw(&button);
 }
+
+void ge_minigamelabycode_level4(ge_minigamelabycode* game) {
+  static constexpr int32_t kCells[GE_LABYCODE_ROWS][GE_LABYCODE_COLUMNS] = {
+      {6, 10, 10, 10, 10, 10, 10, 10, 12}, {7, 10, 14, 10, 14, 10, 14, 10, 13}, {5, 0, 7, 10, 15, 10, 13, 0, 5},
+      {7, 10, 11, 10, 11, 10, 11, 10, 13}, {3, 10, 10, 10, 10, 10, 10, 10, 9},
+  };
+  struct mark {
+    int32_t column, row, type;
+  };
+  static constexpr mark kMarks[] = {{0, 0, 3}, {4, 0, 2}, {8, 0, 1}, {2, 1, 3}, {6, 1, 1}, {0, 2, 2}, {4, 2, 1},
+                                    {8, 2, 3}, {2, 3, 1}, {6, 3, 2}, {0, 4, 1}, {4, 4, 3}, {8, 4, 2}};
+  static constexpr int32_t kOrder[] = {3, 1, 1, 1, 3, 1};
+  game->setsprite("bitmaps/n04_mg01_fe01.lmd");
+  game->setbitmaps("bitmaps/n04_mg01_fe07a.lmd", "bitmaps/n04_mg01_fe07b.lmd", "bitmaps/n04_mg01_fe06a.lmd",
+                   "bitmaps/n04_mg01_fe06b.lmd", "bitmaps/n04_mg01_fe05a.lmd", "bitmaps/n04_mg01_fe05b.lmd",
+                   "bitmaps/n04_mg01_fe08a.lmd", "bitmaps/n04_mg01_fe08b.lmd");
+  game->addmarktype(1, "bitmaps/n04_mg01_fe02a.lmd", "bitmaps/n04_mg01_fe02b.lmd", "bitmaps/n04_mg01_fe02c.lmd");
+  game->addmarktype(2, "bitmaps/n04_mg01_fe03a.lmd", "bitmaps/n04_mg01_fe03b.lmd", "bitmaps/n04_mg01_fe03c.lmd");
+  game->addmarktype(3, "bitmaps/n04_mg01_fe04a.lmd", "bitmaps/n04_mg01_fe04b.lmd", "bitmaps/n04_mg01_fe04c.lmd");
+  game->setbutton(512, 700, "bitmaps/n04_mg01_fe09a.lmd", "bitmaps/n04_mg01_fe09a.lmd", "bitmaps/n04_mg01_fe09b.lmd",
+                  "retour");
+  for (int32_t row = 0; row < GE_LABYCODE_ROWS; ++row)
+    for (int32_t column = 0; column < GE_LABYCODE_COLUMNS; ++column) game->setcell(column, row, kCells[row][column]);
+  for (const mark& m : kMarks) game->setmark(m.column, m.row, m.type);
+  for (int32_t value : kOrder) game->addsequence(value);
+}

@@ -85,3 +85,7 @@ class ge_minigamelabycode : public ge_gameenginemodule,
   ge_minigameleave button;
   int32_t redraw = 0;
 };
+
+// The level-4 board: background, path pieces, the three mark types, the
+// leave button, the cells, the marks and the order 3, 1, 1, 1, 3, 1.
+void ge_minigamelabycode_level4(ge_minigamelabycode* game);

@@ -166,3 +166,22 @@ void ge_minigameporte::display() {
   }
   ge_minigameleave_draw(&button);
 }
+
+void ge_minigameporte_level5(ge_minigameporte* game) {
+  struct piece {
+    int32_t x, y, number;
+    const char *rest, *held, *target;
+  };
+  static constexpr piece kPieces[] = {
+      {115, 115, 1, "bitmaps/n05_mg02_fe04a.lmd", "bitmaps/n05_mg02_fe04b.lmd", "bitmaps/n05_mg02_fe04c.lmd"},
+      {905, 115, 2, "bitmaps/n05_mg02_fe03a.lmd", "bitmaps/n05_mg02_fe03b.lmd", "bitmaps/n05_mg02_fe03c.lmd"},
+      {115, 550, 3, "bitmaps/n05_mg02_fe05a.lmd", "bitmaps/n05_mg02_fe05b.lmd", "bitmaps/n05_mg02_fe05c.lmd"},
+      {905, 550, 4, "bitmaps/n05_mg02_fe06a.lmd", "bitmaps/n05_mg02_fe06b.lmd", "bitmaps/n05_mg02_fe06c.lmd"},
+  };
+  game->setsprite("bitmaps/n05_mg02_fe01b.lmd");
+  for (const piece& p : kPieces) game->addpiece(p.x, p.y, p.number, p.rest, p.held, p.target);
+  game->setbutton(525, 710, "bitmaps/n05_mg02_fe07a.lmd", "bitmaps/n05_mg02_fe07a.lmd", "bitmaps/n05_mg02_fe07b.lmd",
+                  "retour");
+  game->setmask("bitmaps/n05_mg02_fe02.lmd");
+  game->settargetarea(512, 335, 200, 200);
+}

@@ -71,3 +71,7 @@ class ge_minigameporte : public ge_gameenginemodule,
   int32_t areax = 0, areay = 0, areawidth = 0, areaheight = 0;
   int32_t dragsoundplayed = 0;
 };
+
+// The level-5 door: background, four pieces, the leave button, the mask and
+// the target area, in the launcher's order.
+void ge_minigameporte_level5(ge_minigameporte* game);
