@@ -147,6 +147,24 @@ class ge_game : public qx_singleton<ge_game> {
   // The world map; the level chosen.
   int32_t showworldmap(int32_t mode);
 
+  // ---- Minigame launchers (ge_game_minigames.cpp; the launchers of the
+  // minigames not built yet answer from ge_pending) ----
+
+  // Each runs its minigame for a level with the game data of its puzzle:
+  // the cursor locked, a modal level pushed, the item bar hidden and
+  // disabled; afterwards the item bar shown and enabled, the cursor
+  // unlocked, the level popped. 1 when won, else 0; playporte 2 when the
+  // player left; playn07mg01 always 1.
+  int32_t playcombinerobjets();
+  int32_t playlabyrinthe();
+  int32_t playn07mg01();
+  int32_t playempreintes();
+  int32_t playporte();
+  int32_t playlabycode();
+  // The video-phone call whose number ge_game_callscene holds; the number
+  // is reset to 0.
+  void playphonescene();
+
   // Set by the profile choice when the player opened the language choice
   // from it; consumed there.
   int32_t languagechanged = 0;

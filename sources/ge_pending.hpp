@@ -34,6 +34,8 @@ struct ge_pendinghooks {
   // other values an item in use) and the released item's id.
   int32_t (*getdropstate)() = nullptr;
   int32_t (*getdroppeditem)() = nullptr;
+  // The video-phone call (its number in ge_game_callscene).
+  void (*phonescene)() = nullptr;
 };
 
 // Hooks in place of the program's answers; null (or a null member) puts the

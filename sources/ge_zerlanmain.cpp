@@ -10,6 +10,7 @@
 #include "ge_game.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
+#include "ge_minigame_labyrinthe.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
@@ -71,7 +72,10 @@ void ge_zerlan::run() {
 
   // Tear-down in this order, each only when it exists; the screens and
   // levels of the game join the list when they are built. The sound manager
-  // goes last, after the flow whose frames use it.
+  // goes last, after the flow whose frames use it. The minigames the flow
+  // keeps between runs go first, while the module manager they leave
+  // still exists.
+  release<ge_minigamelabyrinthe>();
   release<ge_level>();
   release<ge_cursor>();
   release<ge_cursor_global>();

@@ -10,7 +10,7 @@
 
 namespace {
 
-class ge_minigame_helper_f : public ge_test_frontfixture {};
+class ge_minigame_helper_f : public ge_test_minigamefixture {};
 
 constexpr char kHelperLogo[] = "bitmaps/n00_fm00_fe03.lmd";   // 1024 x 768
 constexpr char kHelperButton[] = "bitmaps/n00_fm08_fe01a.lmd";  // 260 x 70

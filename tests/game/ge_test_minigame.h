@@ -1,5 +1,6 @@
 // The harness of the minigame tests: the front-end fixture (data set, fonts,
-// French texts, the mouse module, a reset profile record), a log of the
+// French texts, the mouse module, a reset profile record; the singletons a
+// minigame makes deleted after each test), a log of the
 // sounds the game starts, and a gesture script that plays a minigame
 // headless to its end through the real input path.
 //
@@ -17,14 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "ge_effect.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
 
 // The sounds started through the driver while it lives, in order, by the
-// sound record's name (the file's name without folder and extension). The
-// sounds are not played.
+// sound record's name (the file's name without folder and extension). Each
+// is then played by the headless back end as without the log.
 class ge_test_soundlog {
  public:
   ge_test_soundlog() {
@@ -53,15 +56,31 @@ class ge_test_soundlog {
   static int32_t played() {
     const auto* sound = static_cast<const qx_tsound*>(qx_plugin_callbackgetvoidparameter(0));
     heard().push_back(sound ? sound->name : "");
-    return -1;
+    return qx_lowdriver_headless()->soundplay(
+        const_cast<qx_tsound*>(sound), qx_plugin_callbackgetintparameter(1), qx_plugin_callbackgetintparameter(2),
+        qx_plugin_callbackgetintparameter(3), qx_plugin_callbackgetintparameter(4));
   }
   qx_tcallback* entry = nullptr;
 };
 
+// The front-end fixture; the effects singleton that intro cards make is
+// deleted after the test too.
+class ge_test_minigamefixture : public ge_test_frontfixture {
+ protected:
+  void TearDown() override {
+    ge_effect::deleteinstance();
+    ge_test_frontfixture::TearDown();
+  }
+};
+
 class ge_test_gestures {
  public:
-  // Starts when the module has been listed for one frame.
-  explicit ge_test_gestures(const std::string& module) : player(true) {
+  // Starts when the module has been listed for one frame; with an intro
+  // card before it, the card is clicked away first (in its middle).
+  explicit ge_test_gestures(const std::string& module, bool intro = false) : player(true) {
+    if (intro) {
+      player.add("intro", ge_test_player::after(1), [this] { player.click(512, 384); });
+    }
     player.add("start", ge_test_player::listed(module, 0), [] {});
   }
 
@@ -77,6 +96,17 @@ class ge_test_gestures {
   // Pressed in one frame, released in the next.
   void click(int32_t x, int32_t y) {
     press(x, y);
+    release();
+  }
+  // A click in the middle of the button (found when the gesture is taken).
+  void clickbutton(std::function<const ge_button*()> button) {
+    auto where = std::make_shared<std::pair<int32_t, int32_t>>();
+    player.add("press", ge_test_player::after(0), [this, button, where] {
+      const ge_button* b = button();
+      ASSERT_NE(b, nullptr);
+      *where = {b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2};
+      player.press(where->first, where->second);
+    });
     release();
   }
   // Nothing for that many frames.

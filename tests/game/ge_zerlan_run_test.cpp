@@ -21,6 +21,7 @@
 #include "ge_profil.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
+#include "ge_minigame_labyrinthe.hpp"
 #include "ge_mouse.hpp"
 #include "ge_test_player.h"
 #include "ge_zerlan.hpp"
@@ -162,11 +163,14 @@ TEST_F(ge_zerlan_run, singletons_made_earlier_are_kept_and_deleted_at_the_end) {
   early->buildtable();
   early->setdone(1);
   ge_game::getinstance();
+  // The maze the flow keeps between its runs, holding a picture.
+  ge_minigamelabyrinthe::getinstance()->setsprite("bitmaps/n08_mg02_fe01b.lmd");
   ge_test_player player;
   leave(player, true);
   ge_zerlan::getinstance()->run();
   EXPECT_EQ(player.done().size(), 5u);
   EXPECT_EQ(ge_level::peekinstance(), nullptr);
+  EXPECT_EQ(ge_minigamelabyrinthe::peekinstance(), nullptr);
 }
 
 // The program entry on its own driver: the command line as the driver and
