@@ -95,23 +95,7 @@ void ge_game::playphonescene() {
   else notbuilt("ge_game::playphonescene");
   ge_game_callscene = 0;
 }
-int32_t ge_game::playcombinerobjets() {
-  notbuilt("ge_minigamecombinerobjets");
-  return 0;
-}
 int32_t ge_game::playn07mg01() {
   notbuilt("ge_minigame_n07_mg01");
   return 1;
-}
-int32_t ge_game::playempreintes() {
-  notbuilt("ge_minigameempreintes");
-  return 0;
-}
-int32_t ge_game::playporte() {
-  notbuilt("ge_minigameporte");
-  return 0;
-}
-int32_t ge_game::playlabycode() {
-  notbuilt("ge_minigamelabycode");
-  return 0;
 }

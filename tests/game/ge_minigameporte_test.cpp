@@ -5,12 +5,19 @@
 
 #include <vector>
 
+#include "ge_game.hpp"
 #include "ge_minigameporte.hpp"
 #include "ge_test_minigame.h"
 
 namespace {
 
-class ge_minigameporte_f : public ge_test_frontfixture {};
+class ge_minigameporte_f : public ge_test_minigamefixture {
+ protected:
+  void TearDown() override {
+    ge_game::deleteinstance();
+    ge_test_minigamefixture::TearDown();
+  }
+};
 
 struct porteway {
   int32_t piece;                     // index, in the order added
@@ -71,22 +78,27 @@ int32_t porte_run(void (*configure)(ge_minigameporte*)) {
 
 }  // namespace
 
-// Placing 1, 2, 3, 4 wins; 2, 1, 3, 4 loses at the fourth placement.
+// Through the level-5 launcher: placing 1, 2, 3, 4 wins (1); 2, 1, 3, 4
+// loses at the fourth placement (0).
 TEST_F(ge_minigameporte_f, placed_in_order_it_wins_and_out_of_order_it_loses) {
   struct row {
     int32_t order[4];
     int32_t result;
     int32_t won, lost;
   };
-  const row rows[] = {{{0, 1, 2, 3}, GE_MINIGAME_WON, 1, 0}, {{1, 0, 2, 3}, GE_MINIGAME_LOST, 0, 1}};
+  const row rows[] = {{{0, 1, 2, 3}, 1, 1, 0}, {{1, 0, 2, 3}, 0, 0, 1}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.result);
     ge_test_soundlog sounds;
-    ge_test_gestures script("porte");
-    if (r.result == GE_MINIGAME_WON) script.shoot("first");
+    // The flow first: its frame hook runs before the script's.
+    ge_game* flow = ge_game::getinstance();
+    ge_test_gestures script("porte", true);
+    if (r.won) script.shoot("first");
     for (int32_t piece : r.order) porte_drag(script, porte_tolock(piece), porte_start(piece));
     porte_end(script);
-    EXPECT_EQ(porte_run(ge_minigameporte_level5), r.result);
+    EXPECT_EQ(flow->playporte(), r.result);
+    EXPECT_EQ(engine()->getlevel(), 0);
+    EXPECT_EQ(ge_minigameporte::peekinstance(), nullptr);
     EXPECT_EQ(script.left(), 2u) << "every piece reached the lock";
     EXPECT_EQ(sounds.count("sounds/n05_sf09.snd"), 4) << "one grab sound a piece";
     EXPECT_EQ(sounds.count("sounds/n05_sf10.snd"), 4) << "one lock sound a placement";
@@ -95,11 +107,12 @@ TEST_F(ge_minigameporte_f, placed_in_order_it_wins_and_out_of_order_it_loses) {
   }
 }
 
-// Pressing the leave button and releasing it over the button leaves with
-// result 1; a press released elsewhere does not.
+// Pressing the leave button and releasing it over the button leaves (the
+// launcher answers 2); a press released elsewhere does not.
 TEST_F(ge_minigameporte_f, the_leave_button_leaves) {
   ge_test_soundlog sounds;
-  ge_test_gestures script("porte");
+  ge_game* flow = ge_game::getinstance();
+  ge_test_gestures script("porte", true);
   script.press(525, 710);
   script.move(700, 500);
   script.release();
@@ -107,7 +120,7 @@ TEST_F(ge_minigameporte_f, the_leave_button_leaves) {
   script.until("still there", [] { return ge_minigameporte::getinstance()->leaving == 0; });
   script.click(525, 710);
   porte_end(script);
-  EXPECT_EQ(porte_run(ge_minigameporte_level5), GE_MINIGAME_LEFT);
+  EXPECT_EQ(flow->playporte(), 2);
   EXPECT_EQ(script.left(), 2u);
   EXPECT_EQ(sounds.count("sounds/n00_sf04.snd"), 1);
 }

@@ -2,20 +2,12 @@
 // the intro clicked away, the objects carried to their places.
 #include <gtest/gtest.h>
 
-#include "ge_effect.hpp"
 #include "ge_minigameprendredeplacer.hpp"
 #include "ge_test_minigame.h"
 
 namespace {
 
-class ge_minigameprendredeplacer_f : public ge_test_frontfixture {
- protected:
-  // The intro card's text is drawn through the effect module.
-  void TearDown() override {
-    ge_effect::deleteinstance();
-    ge_test_frontfixture::TearDown();
-  }
-};
+class ge_minigameprendredeplacer_f : public ge_test_minigamefixture {};
 
 struct takemovedrag {
   int32_t fromx, fromy, tox, toy;
@@ -29,9 +21,8 @@ struct takemovedrag {
 // the end delay of 2000 ms.
 TEST_F(ge_minigameprendredeplacer_f, carried_to_their_places_it_wins_after_the_end_delay) {
   ge_test_soundlog sounds;
-  ge_test_player player(true);
-  player.add("intro", ge_test_player::after(3), [&] { player.click(512, 384); });
-  player.add("start", ge_test_player::listed("prendredeplacer", 0), [] {});
+  ge_test_gestures script("prendredeplacer", true);
+  ge_test_player& player = script.raw();
   player.add("first frame", ge_test_player::after(0), [] {
     EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("first")));
   });
