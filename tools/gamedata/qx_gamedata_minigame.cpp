@@ -11,7 +11,7 @@ constexpr const char* kSides[] = {"top", "right", "bottom", "left"};
 
 void drawprint(qx_gamedata_canvas& c) {
   // Concentric ridges in an oval, with a slight swirl.
-  const double cx = c.w / 2.0, cy = c.h / 2.0, rx = c.w * 0.4, ry = c.h * 0.45;
+  const double cx = c.w / 2.0, cy = c.h / 2.0, rx = c.w * 0.14, ry = c.h * 0.22;
   const qx_gamedata_rgb ridge = qx_gamedata_mix(pal::ink, pal::mist, 40);
   for (int32_t y = 0; y < c.h; ++y)
     for (int32_t x = 0; x < c.w; ++x) {
