@@ -38,6 +38,7 @@ TEST_F(ge_minigameempreintes_f, the_print_dusted_all_over_wins) {
     for (int32_t x = 340; x <= 690; x += 30) script.move(y % 60 ? 1030 - x : x, y);
   script.release();
   script.idle(2);
+  script.shoot("dusted");
   empreintes_rightclick(script);
   script.idle(2);
   script.until("won", [] { return ge_minigameempreintes::getinstance()->winning == 1; });
