@@ -224,11 +224,13 @@ def ending(proc, what):
 
 
 def launch(path, folder):
-    """The program on the sdl back end, its save records in the folder, and
-    its window (None if none came)."""
+    """The program (a path, or a path and its arguments) on the sdl back
+    end, its save records in the folder, and its window (None if none
+    came)."""
     env = dict(os.environ, QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder)
     env.pop("QX_DRIVER", None)
-    proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    command = list(path) if isinstance(path, (list, tuple)) else [path]
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     # Titled with the game's name, not the program's path.
     window = findwindow("^Zerlan$")
     check(window is not None, "the program's window opened, titled \"Zerlan\"")

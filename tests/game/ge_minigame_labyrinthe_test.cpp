@@ -304,22 +304,34 @@ TEST_F(ge_minigame_labyrinthe_f, hotspots_are_reached_below_100_units_once_a_vis
   EXPECT_EQ(m->x, 450);
 }
 
-// A clock of no time loses in the first frame and shows its last picture;
-// absent pictures are not drawn and say nothing.
-TEST_F(ge_minigame_labyrinthe_f, a_clock_of_no_time_and_absent_pictures) {
-  ge_test_soundlog sounds;
+// The clock loses in the frame in which it runs out (a clock of no time in
+// the first, showing its last picture); absent pictures are not drawn and
+// say nothing.
+TEST_F(ge_minigame_labyrinthe_f, the_clock_runs_out_and_absent_pictures) {
+  struct row {
+    int32_t seconds, frames;  // 16 ms frames: lost in the frame that passes the time
+    int32_t shown;            // the clock picture before the first frame
+  };
+  const row rows[] = {{0, 1, 5}, {1, 63, 0}};
   qx_winbox_consolinstall();
-  ge_minigamelabyrinthe* m = labyrules(engine(), 400, 300);
-  m->setwallmask("bitmaps/no_such_mask.lmd");
-  m->setlightbitmap("bitmaps/no_such_light.lmd");
-  m->setsprite("bitmaps/no_such_maze.lmd");
-  m->settimer(0, 0, 640, "a.lmd", "b.lmd", "c.lmd", "d.lmd", "e.lmd", "f.lmd");
-  const int32_t lines = qx_winbox_getconsolnbline();
-  EXPECT_EQ(m->getclockframe(), 5);
-  engine()->resetexit();
-  EXPECT_EQ(runframes(1), 1) << "lost in the first frame";
-  EXPECT_EQ(m->result, GE_MINIGAME_LOST);
-  EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), 1);
-  EXPECT_EQ(qx_winbox_getconsolnbline(), lines);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.seconds);
+    ge_test_soundlog sounds;
+    ge_minigamelabyrinthe* m = labyrules(engine(), 400, 300);
+    m->setwallmask("bitmaps/no_such_mask.lmd");
+    m->setlightbitmap("bitmaps/no_such_light.lmd");
+    m->setsprite("bitmaps/no_such_maze.lmd");
+    m->settimer(r.seconds, 0, 640, "a.lmd", "b.lmd", "c.lmd", "d.lmd", "e.lmd", "f.lmd");
+    const int32_t lines = qx_winbox_getconsolnbline();
+    EXPECT_EQ(m->getclockframe(), r.shown);
+    engine()->resetexit();
+    if (r.frames > 1) EXPECT_EQ(runframes(r.frames - 1), 0);
+    EXPECT_EQ(m->result, GE_MINIGAME_RUNNING);
+    EXPECT_EQ(runframes(1), 1) << "lost in this frame";
+    EXPECT_EQ(m->result, GE_MINIGAME_LOST);
+    EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), 1);
+    EXPECT_EQ(qx_winbox_getconsolnbline(), lines);
+    ge_minigamelabyrinthe::deleteinstance();
+  }
   qx_winbox_consoluninstall();
 }

@@ -3,17 +3,11 @@
 
 #include <string>
 
+#include "qx_lowdriver_headless.h"
 #include "qx_profile.h"
 #include "qx_sys.h"
 #include "qx_test_kes.h"
 #include "qx_test_screen.h"
-
-namespace {
-void spin(int n) {
-  volatile int sink = 0;
-  for (int i = 0; i < n; ++i) sink = sink + 1;
-}
-}  // namespace
 
 class qx_profile : public qx_test_screen {
  protected:
@@ -75,7 +69,8 @@ TEST_F(qx_profile, nested_timers_and_debug_messages) {
   EXPECT_EQ(qx_profile_getelementvalue(5), 0) << "published at the 16th clear";
   qx_profile_beginelementtime(5);
   qx_profile_beginelementtime(6);
-  spin(2000000);
+  // The fast timer follows the headless back end's virtual clock.
+  qx_lowdriver_headless_advance(5);
   qx_profile_endelementtime(6);
   qx_profile_endelementtime(5);
   qx_profile_clear();

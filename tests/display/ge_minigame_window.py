@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""The keypad minigame in a real X window (run under xvfb-run), step by step
+against the headless back end.
+
+One walk, written once as a table: the intro card clicked away, the symbols
+5, 5 and 7 clicked, the pointer put aside, then the leave button. The
+headless run plays it as an input recording and writes the frames of its
+checkpoints; the probe in a window under a window manager is played the
+same input by xdotool, each step once the window shows the checkpoint
+before it, and every screenshot must match the headless frame of that step.
+Both runs must end with the keypad left ("result 0").
+Prints one line per check and "N passed, N failed" at the end.
+Usage: ge_minigame_window.py probe archive
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, showing, xdo)
+
+MODE = (1024, 768)
+# Screenshots must match the headless frame but for this share of the
+# pixels (a few hundred: the pointer).
+SAME = 0.0005
+EARLIER = 4
+
+
+def centre(x, y, w, h):
+    return (x + w // 2, y + h // 2)
+
+
+def symbol(k):
+    """The centre of symbol k's button (140 x 130 from (60 + 180 column,
+    270 + 160 row))."""
+    return centre(60 + 180 * (k % 5), 270 + 160 * (k // 5), 140, 130)
+
+
+ASIDE = (1000, 160)
+LEAVE = centre(70, 620, 220, 90)
+
+WALK = [
+    ("corner", 2, None),
+    ("see", 12, "the intro card"),
+    ("click", 20, (512, 384)),
+    ("move", 30, ASIDE),
+    ("see", 50, "the keypad"),
+    ("click", 60, symbol(5)),
+    ("click", 70, symbol(5)),
+    ("click", 80, symbol(7)),
+    ("move", 90, ASIDE),
+    ("see", 110, "three symbols entered"),
+    ("click", 120, LEAVE),
+]
+
+
+def recording():
+    lines, seen, x, y = [], [], 0, 0
+    for what, frame, where in WALK:
+        if what == "corner":
+            lines.append("%d motion -4000 -4000" % frame)
+        elif what == "see":
+            seen.append((where, frame, frame - EARLIER))
+            continue
+        if where:
+            at = frame - 2 if what == "click" else frame
+            lines.append("%d motion %d %d" % (at, 2 * (where[0] - x), 2 * (where[1] - y)))
+            x, y = where
+        if what == "click":
+            lines += ["%d buttondown 0" % frame, "%d buttonup 0" % (frame + 1)]
+    return "\n".join(lines) + "\n", seen
+
+
+def headless(probe, archive):
+    script, seen = recording()
+    pictures = {}
+    with tempfile.TemporaryDirectory() as folder:
+        frames = os.path.join(folder, "frames")
+        os.mkdir(frames)
+        replay = os.path.join(folder, "walk.txt")
+        with open(replay, "w") as f:
+            f.write(script)
+        wanted = sorted(n for _, a, b in seen for n in (a, b))
+        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
+                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
+        done = subprocess.run([probe, archive], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
+        check(done.returncode == 0 and "result 0" in done.stdout,
+              "headless: the keypad was left (%d): %s" % (done.returncode, done.stdout.strip()[-200:]))
+        for name, at, earlier in seen:
+            paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, earlier)]
+            if not all(os.path.exists(p) for p in paths):
+                check(False, "headless: frames %d and %d presented (%s)" % (at, earlier, name))
+                continue
+            a, b = (Image.open(p).convert("RGB") for p in paths)
+            share = differing(a, b)
+            check(share < SAME, "headless: %s settled by frame %d (%.4f differ)" % (name, at, share))
+            pictures[name] = a
+    names = list(pictures)
+    for first, second in zip(names, names[1:]):
+        check(differing(pictures[first], pictures[second]) > SAME, "%s and %s differ" % (first, second))
+    return pictures
+
+
+def play(proc, window, pictures):
+    end = time.time() + 30
+    while screenshot(window).getbbox() is None and time.time() < end:
+        time.sleep(0.1)
+    for what, _, where in WALK:
+        if what == "corner":
+            point(window, 0, 0, MODE)
+        elif what == "see":
+            size, share = showing(window, pictures[where], 30, SAME)
+            check(size == MODE, "the window shows the 1024 x 768 mode: %s" % (size,))
+            check(share < SAME, "%s as the headless run shows it (%.4f of the pixels differ)" % (where, share))
+            if share >= SAME:
+                return
+        else:
+            point(window, where[0], where[1], MODE)
+            if what == "click":
+                before = screenshot(window)
+                xdo("click", "--window", window, "1")
+                end = time.time() + 5
+                while differing(screenshot(window), before) == 0 and time.time() < end:
+                    time.sleep(0.05)
+    try:
+        out, _ = proc.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out = ""
+    check("result 0" in (out or ""), "in the window: the keypad was left: %s" % (out or "").strip()[-200:])
+
+
+def main():
+    probe, archive = sys.argv[1], os.path.abspath(sys.argv[2])
+    pictures = headless(probe, archive)
+    if len(pictures) < sum(1 for s in WALK if s[0] == "see"):
+        return
+
+    def body(proc, window, manager):
+        try:
+            play(proc, window, pictures)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+    managed([probe, archive], body)
+
+
+main()
+finish()
