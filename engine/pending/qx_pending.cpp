@@ -10,6 +10,7 @@
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_render.h"
 #include "qx_str.h"
 #include "qx_sound.h"
 #include "qx_winbox.h"
@@ -94,6 +95,14 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_
 // the picture back unchanged.
 qx_tbitmap* qx_limnar_load() { return nullptr; }
 qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap) { return bitmap; }
+
+// ---- qx_render's software immediate mode: the pipeline's face sender calls
+// these only while its flag 0x80 is set, which the install keeps only with a
+// 3D plug-in (whose own operations then take these slots); nothing is drawn.
+void qx_render_setshader(qx_tmaterial3d*, int32_t, int32_t, int32_t) {}
+void qx_render_begin3d(int32_t) {}
+void qx_render_vertex3d(float, float, float, float, float, float, float, float) {}
+void qx_render_end3d() {}
 
 // ---- The 3D renderer, level editor, world builder and terrain generator:
 // their state comes with them; the engine's install and uninstall have
