@@ -135,12 +135,12 @@ struct qx_teng3d {
   int32_t bucketshift;
   int32_t printline;      // y of the next debug overlay line
   // Read by the software rasteriser; set at install.
-  uint16_t* backbuffer;   // RGB565, taken at install
-  int32_t linebytes;      // screen width x 2
-  float* scanlines;       // rows of QX_ENG3D_SCANLINESTRIDE floats, one per scanline
-  int32_t scanlinerows;   // rows allocated in scanlines
-  int32_t backgroundcolor[3];  // red, green, blue, 0..255
-  qx_trenderfiller shadertable[QX_ENG3D_SHADERCOUNT];
+  uint16_t* backbuffer = nullptr;  // RGB565, taken at install
+  int32_t linebytes = 0;           // screen width x 2
+  float* scanlines = nullptr;      // rows of QX_ENG3D_SCANLINESTRIDE floats, one per scanline
+  int32_t scanlinerows = 0;        // rows allocated in scanlines
+  int32_t backgroundcolor[3] = {};  // red, green, blue, 0..255
+  qx_trenderfiller shadertable[QX_ENG3D_SHADERCOUNT] = {};
 };
 extern qx_teng3d qx_eng3d_state;
 

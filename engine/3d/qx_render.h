@@ -64,6 +64,10 @@ void qx_render_freebuffers();
 void qx_render_clearzbuffer();
 // The buffers, null while not allocated; the depth buffer is screen width x
 // screen height entries, the span list one record per clip-box column.
+// 1 when the fillers can draw: both buffers allocated, and the pipeline's
+// back buffer, screen size, clip box and scanline table still those they
+// were allocated for.
+int32_t qx_render_isready();
 uint32_t* qx_render_getzbuffer();
 const qx_trenderspan* qx_render_getspanlist();
 // The colour dither: [plane][row][column], plane 0 red and blue, 1 green.
@@ -92,6 +96,11 @@ void qx_render_flush();
 void qx_render_loadmaterials(int32_t count, qx_tmaterial3d* slots);
 // Frees every slot's software texture and clears the slot's pointer.
 void qx_render_unloadmaterials(int32_t count, qx_tmaterial3d* slots);
+
+// Of the material module: a new bitmap, owned by the caller, holding the
+// slot's texture converted to the format (0 palettised, 3 RGB565, 4 ARGB
+// 4:4:4:4) at size x size texels; null when the slot has no bitmap.
+qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format, int32_t size);
 
 // ---- Software immediate-mode hooks ----
 // What the pipeline's face sender calls, one face at a time, while the flag
