@@ -726,3 +726,29 @@ TEST_F(qx_render, install_keeps_and_uninstall_frees_the_buffers) {
   qx_render_allocbuffers();
   EXPECT_EQ(qx_render_getzbuffer(), nullptr);
 }
+
+TEST_F(qx_render, interpenetrating_quads_show_the_nearer_surface_as_rays_see_it) {
+  // Quad A leans back from z = 2 at its top to z = 20 at its bottom (1 / z
+  // is affine on the screen, so every row has one depth); quad B stands at
+  // z = 5. A ray through pixel (x, y) meets A at 1 / z = wA(y + 0.5) and B
+  // at 0.2: A is nearer above row 183.3. Either drawing order shows the same.
+  const std::vector<std::array<float, 6>> a = {
+      {50, 50, 0.5f, 0, 0, 0}, {250, 50, 0.5f, 0, 0, 0}, {250, 250, 0.05f, 0, 0, 0}, {50, 250, 0.05f, 0, 0, 0}};
+  std::vector<std::array<float, 6>> b = a;
+  for (auto& c : b) c[2] = 0.2f;
+  renderface fa(a, 2, {255, 255, 0, 0}), fb(b, 2, {255, 0, 0, 255});
+  for (bool afirst : {true, false}) {
+    clearscreen();
+    qx_render_clearzbuffer();
+    qx_render_drawface(afirst ? &fa.face : &fb.face, 0);
+    qx_render_drawface(afirst ? &fb.face : &fa.face, 0);
+    int32_t wrong = 0;
+    for (int32_t y = 52; y < 248; ++y) {
+      const double wa = 0.5 + (0.05 - 0.5) * (y + 0.5 - 50) / 200;
+      if (std::fabs(1 / wa - 5) < 0.2) continue;  // near the intersection
+      const uint16_t want = wa > 0.2 ? 0xF800 : 0x001F;
+      for (int32_t x = 52; x < 248; ++x) wrong += pixel(x, y) != want;
+    }
+    EXPECT_EQ(wrong, 0) << (afirst ? "A first" : "B first");
+  }
+}
