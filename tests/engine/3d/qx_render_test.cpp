@@ -250,7 +250,7 @@ TEST(qx_render_dtoi64, conversions) {
 
 namespace {
 
-constexpr int32_t kclipx0 = 96, kclipy0 = 40, kclipx1 = 159, kclipy1 = 79;
+constexpr int32_t krenderclipx0 = 96, krenderclipy0 = 40, krenderclipx1 = 159, krenderclipy1 = 79;
 
 // The geometries of the reference table, inside the clip box above.
 struct rendershape {
@@ -286,14 +286,14 @@ std::vector<rendershape> rendershapes() {
   return v;
 }
 
-const char* const kfillernames[] = {"null", "wire",  "flat",    "flattrans", "flatadd", "flatsub",
+const char* const krenderfillernames[] = {"null", "wire",  "flat",    "flattrans", "flatadd", "flatsub",
                                     "flatmul", "gour", "gourtrans", "gouradd", "goursub", "gourmul"};
 
 }  // namespace
 
 TEST_F(qx_render, untextured_fillers_match_the_reference) {
-  const int32_t w = kclipx1 - kclipx0 + 1, h = kclipy1 - kclipy0 + 1;
-  qx_eng3d_setclipping(kclipx0, kclipx1, kclipy0, kclipy1, 32767);
+  const int32_t w = krenderclipx1 - krenderclipx0 + 1, h = krenderclipy1 - krenderclipy0 + 1;
+  qx_eng3d_setclipping(krenderclipx0, krenderclipx1, krenderclipy0, krenderclipy1, 32767);
   std::mt19937 rng(52);
   uint16_t* colour = screen();
   uint32_t* z = qx_render_getzbuffer();
@@ -305,21 +305,21 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
   const std::vector<rendershape> shapes = rendershapes();
   auto run = [&](const std::string& label, std::vector<renderface>& faces, bool noisy,
                  const std::vector<std::tuple<int32_t, int32_t, int32_t>>& calls) {
-    for (int32_t y = kclipy0; y <= kclipy1; ++y)
-      for (int32_t x = kclipx0; x <= kclipx1; ++x) {
+    for (int32_t y = krenderclipy0; y <= krenderclipy1; ++y)
+      for (int32_t x = krenderclipx0; x <= krenderclipx1; ++x) {
         colour[y * 640 + x] = noisy ? static_cast<uint16_t>(rng()) : 0;
         z[y * 640 + x] = noisy ? 400 + rng() % 30000 : 0xFFFFFFFFu;
       }
     auto region = [&] {
       std::vector<uint16_t> c;
       std::vector<uint32_t> d;
-      for (int32_t y = kclipy0; y <= kclipy1; ++y)
-        for (int32_t x = kclipx0; x <= kclipx1; ++x) c.push_back(colour[y * 640 + x]), d.push_back(z[y * 640 + x]);
+      for (int32_t y = krenderclipy0; y <= krenderclipy1; ++y)
+        for (int32_t x = krenderclipx0; x <= krenderclipx1; ++x) c.push_back(colour[y * 640 + x]), d.push_back(z[y * 640 + x]);
       return renderhex(c.data(), c.size() * 2) + " " + renderhex(d.data(), d.size() * 4);
     };
     const std::string before = region();
     std::ostringstream c;
-    c << "{\"clip\":[" << kclipx0 << "," << kclipy0 << "," << kclipx1 << "," << kclipy1 << "],\"colour\":\""
+    c << "{\"clip\":[" << krenderclipx0 << "," << krenderclipy0 << "," << krenderclipx1 << "," << krenderclipy1 << "],\"colour\":\""
       << before.substr(0, before.find(' ')) << "\",\"depth\":\"" << before.substr(before.find(' ') + 1)
       << "\",\"faces\":[";
     for (size_t i = 0; i < faces.size(); ++i) {
@@ -340,7 +340,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
     c << "],\"calls\":[";
     for (size_t i = 0; i < calls.size(); ++i) {
       auto [face, filler, channel] = calls[i];
-      c << (i ? "," : "") << "[" << face << ",\"" << kfillernames[filler] << "\"," << channel << "]";
+      c << (i ? "," : "") << "[" << face << ",\"" << krenderfillernames[filler] << "\"," << channel << "]";
       qx_render_getfiller(0, filler)(&faces[static_cast<size_t>(face)].face, channel);
     }
     c << "]}\n";
@@ -359,7 +359,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
                                         static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
           if (rng() % 4 == 0) col[1] = col[2] = col[3] = 255;
           std::vector<renderface> faces{renderface(shape.corners, static_cast<uint8_t>(filler), col)};
-          run(std::string(shape.name) + " " + kfillernames[filler] + (noisy ? " noisy" : " cleared") + " alpha " +
+          run(std::string(shape.name) + " " + krenderfillernames[filler] + (noisy ? " noisy" : " cleared") + " alpha " +
                   std::to_string(alpha),
               faces, noisy, {{0, filler, 0}});
         }
@@ -370,7 +370,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
     for (auto [first, second] : {std::pair{2, 3}, {2, 4}, {7, 8}, {7, 11}, {2, 1}}) {
       std::vector<renderface> faces{renderface(shape.corners, 2, {128, 200, 100, 50})};
       std::memcpy(faces[0].face.colour[1], std::array<uint8_t, 4>{128, 20, 220, 120}.data(), 4);
-      run(std::string(shape.name) + " channels " + kfillernames[first] + " then " + kfillernames[second], faces, true,
+      run(std::string(shape.name) + " channels " + krenderfillernames[first] + " then " + krenderfillernames[second], faces, true,
           {{0, first, 0}, {0, second, 1}});
     }
   // Two faces meeting along an edge.
@@ -382,7 +382,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
 
   for (int32_t i = 0; i < 640 * 480; ++i) {
     const int32_t x = i % 640, y = i / 640;
-    if (x >= kclipx0 && x <= kclipx1 && y >= kclipy0 && y <= kclipy1) continue;
+    if (x >= krenderclipx0 && x <= krenderclipx1 && y >= krenderclipy0 && y <= krenderclipy1) continue;
     ASSERT_EQ(colour[i], outsidecolour[static_cast<size_t>(i)]) << "outside the clip box at " << x << "," << y;
     ASSERT_EQ(z[i], 100u) << "outside the clip box at " << x << "," << y;
   }
@@ -404,7 +404,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
       const bool isdepth = at > cut;
       const size_t index = isdepth ? (at - cut - 1) / 8 : at / 4;
       ADD_FAILURE() << labels[i] << ": " << (isdepth ? "depth" : "colour") << " differs at x "
-                    << kclipx0 + static_cast<int32_t>(index % w) << " y " << kclipy0 + static_cast<int32_t>(index / w)
+                    << krenderclipx0 + static_cast<int32_t>(index % w) << " y " << krenderclipy0 + static_cast<int32_t>(index / w)
                     << " (" << w << " x " << h << " box)";
     }
   EXPECT_EQ(i, got.size()) << "the reference answered fewer cases";
