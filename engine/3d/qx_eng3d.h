@@ -60,6 +60,58 @@ struct qx_tvertextransform {
 };
 static_assert(sizeof(qx_tvertextransform) == 52);
 
+// ---- Pipeline records ----
+
+struct qx_tbitmap;
+
+// A material: a texture of the 3D engine and the handle under which the
+// renderer holds its converted form. Material lists are arrays of these.
+struct qx_tmaterial3d {
+  void* owner;                  // the script wrapper object, or null
+  qx_tdestroycallback destroy;  // the owner's destroy callback
+  int32_t animation;            // 0 none, 1 block, 2 scroll, 3 wave, 4 sequence
+  int32_t flags;                // bit 0 mipmapping off, bit 1 dynamic
+  int32_t handle3dindex;        // an index a renderer may keep
+  void* handle3d;               // the plug-in's handle, or the software texture
+  qx_tbitmap* bitmap;           // the source texture
+  int32_t animationspeed;       // 0..65535
+  int32_t blocksizex, blocksizey;  // 0..7
+  int32_t nextframe;            // next slot of a sequence ring, -1 none
+};
+
+// A pipeline point, a cell of the point pool. On the software road x and y
+// are screen pixels, w = 1 / z of the camera depth, and r, g, b, u[c], v[c]
+// hold their value times 65536 times w, so that they interpolate linearly on
+// the screen. With a plug-in projecting itself they hold camera-space x, y, z
+// and the plain values.
+struct qx_teng3dpoint {
+  float x, y, w;
+  float r, g, b;                // lit colour 0..255, times 65536 w
+  float u[4], v[4];             // per channel, 256 units a texture repeat
+  qx_teng3dpoint* next;         // the next corner in fan order
+};
+
+// A pipeline face, a cell of the face pool. Only channels below channelcount
+// have their shader, colour and material filled.
+struct qx_teng3dface {
+  uint32_t flags;               // bit 0 goes to the plug-in shader hook
+  uint16_t pointcount;          // corners in the chain from first
+  uint16_t channelcount;        // 1..4, drawn in order
+  uint8_t shader[4];            // shader number per channel
+  uint8_t colour[4][4];         // per channel: alpha, red, green, blue
+  qx_tmaterial3d* material[4];  // per channel, null for none
+  qx_teng3dpoint* first;
+  qx_teng3dface* next;          // the pipeline's own link
+};
+
+// A face filler: draws one channel of a face; the result carries nothing.
+using qx_trenderfiller = int32_t (*)(qx_teng3dface* face, int32_t channel);
+
+enum : int32_t {
+  QX_ENG3D_SHADERCOUNT = 36,    // shader numbers 0..35
+  QX_ENG3D_SCANLINESTRIDE = 20, // floats per row of the scanline table
+};
+
 // The part of the pipeline state that the viewport, the maths and the
 // immediate drawing read. One instance, qx_eng3d_state.
 struct qx_teng3d {
@@ -82,6 +134,13 @@ struct qx_teng3d {
   float factor;           // 2 tan(fov / 2) / clip height
   int32_t bucketshift;
   int32_t printline;      // y of the next debug overlay line
+  // Read by the software rasteriser; set at install.
+  uint16_t* backbuffer = nullptr;  // RGB565, taken at install
+  int32_t linebytes = 0;           // screen width x 2
+  float* scanlines = nullptr;      // rows of QX_ENG3D_SCANLINESTRIDE floats, one per scanline
+  int32_t scanlinerows = 0;        // rows allocated in scanlines
+  int32_t backgroundcolor[3] = {};  // red, green, blue, 0..255
+  qx_trenderfiller shadertable[QX_ENG3D_SHADERCOUNT] = {};
 };
 extern qx_teng3d qx_eng3d_state;
 
