@@ -270,8 +270,8 @@ int32_t qx_eng3d_getsortflag(int32_t shader);
 int32_t qx_eng3d_isdrawable();
 
 // ---- The frame (qx_eng3dframe.cpp) ----
-// Every operation does nothing before install and after a screen mode
-// change under the install (qx_eng3d_isdrawable).
+// Every operation does nothing before install; all but flush also nothing
+// after a screen mode change under the install (qx_eng3d_isdrawable).
 
 // Opens a frame; nested calls only count.
 void qx_eng3d_begin3d();

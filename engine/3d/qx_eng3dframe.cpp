@@ -203,8 +203,10 @@ qx_teng3dface* qx_eng3d_findface(const void* address) {
   return static_cast<qx_teng3dface*>(const_cast<void*>(address));
 }
 
+// Presenting reads the screen's own back buffer, so it goes on after a mode
+// change under the install.
 void qx_eng3d_flush() {
-  if (qx_eng3d_isdrawable()) qx_eng3d_state.hooks.flush();
+  if (qx_eng3d_state.installed) qx_eng3d_state.hooks.flush();
 }
 
 void qx_eng3d_clearscreen() {

@@ -232,7 +232,8 @@ TEST_F(qx_eng3dpipe, screen_mode_change_draws_nothing_and_says_so) {
       qx_eng3d_clearscreen();
     }
   });
-  EXPECT_TRUE(qx_test_eng3dseen.events.empty());
+  // Only the presenting goes on.
+  EXPECT_EQ(qx_test_eng3dseen.events, (std::vector<std::string>{"flush", "flush", "flush"}));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Error detected, eng3d screen mode changed, 3D frame not drawn!");
   // The faces handed over went back to their pools.
