@@ -114,7 +114,8 @@ void qx_eng3d_install(int32_t flagword, int32_t nbfaces) {
   flags &= ~0x300u;
   if (!(flags & 0x40)) {
     s.scanlinerows = std::max(s.clipxmax - s.clipxmin, s.clipymax - s.clipymin) + 1;
-    s.scanlines = static_cast<float*>(clearblock(static_cast<uint64_t>(s.scanlinerows) * QX_ENG3D_SCANLINESTRIDE * sizeof(float)));
+    const uint64_t bytes = static_cast<uint64_t>(s.scanlinerows) * QX_ENG3D_SCANLINESTRIDE * sizeof(float);
+    s.scanlines = static_cast<float*>(clearblock(bytes));
   }
   if (flags & 0x6) flags |= 0x8;
   s.scriptshadertable = qx_to32(clearblock(sizeof(qx_addr32) * QX_ENG3D_SHADERCOUNT));

@@ -192,7 +192,11 @@ TEST_F(qx_eng3dframe, flush_clear_and_background) {
   struct row {
     int32_t in[3], out[3];
   };
-  const row rows[] = {{{-5, 300, 128}, {0, 255, 128}}, {{0, 255, 1}, {0, 255, 1}}, {{INT32_MIN, INT32_MAX, 256}, {0, 255, 255}}};
+  const row rows[] = {
+      {{-5, 300, 128}, {0, 255, 128}},
+      {{0, 255, 1}, {0, 255, 1}},
+      {{INT32_MIN, INT32_MAX, 256}, {0, 255, 255}},
+  };
   for (const row& r : rows) {
     qx_eng3d_setbackgroundcolor(r.in[0], r.in[1], r.in[2]);
     int32_t got[3] = {-1, -1, -1};
