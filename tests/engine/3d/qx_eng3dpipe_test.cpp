@@ -109,6 +109,11 @@ TEST_F(qx_eng3dpipe, install_sets_the_view_and_the_pools) {
   // Installing again uninstalls first; uninstalling twice is harmless.
   qx_eng3d_install(0, 5000);
   EXPECT_EQ(qx_memarray_getnbtotalcell(qx_eng3d_state.facepool), 5000);
+  EXPECT_EQ(qx_memarray_getnbtotalcell(qx_eng3d_state.pointpool), 15000);
+  for (int32_t n : {-5, 0, INT32_MIN}) {
+    qx_eng3d_install(0, n);
+    EXPECT_EQ(qx_memarray_getnbtotalcell(qx_eng3d_state.facepool), 4358) << n;
+  }
   qx_eng3d_uninstall();
   qx_eng3d_uninstall();
   EXPECT_EQ(qx_eng3d_state.installed, 0);

@@ -89,7 +89,7 @@ TEST_F(qx_eng3dzlist, face_addresses_the_bindings_accept) {
       {cells + size * (pool->total - 1), true},
       {cells + size * pool->total, false},  // one past the block
       {cells + size + 8, false},            // inside a cell
-      {cells - size, false},
+      {reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(cells) - size), false},
       {&qx_eng3d_state, false},
       {nullptr, false},
   };
