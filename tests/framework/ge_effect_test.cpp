@@ -38,7 +38,7 @@ void onpresent(ge_gameengine*) {
 
 uint16_t* screen() { return static_cast<uint16_t*>(qx_screen_getbuffer()); }
 uint16_t pixel(int32_t x, int32_t y) { return screen()[y * 1024 + x]; }
-void fill(uint16_t colour) {
+void fillscreen(uint16_t colour) {
   for (int32_t i = 0; i < 1024 * 768; ++i) screen()[i] = colour;
 }
 // The first column of row y holding the colour, -1 when none does.
@@ -76,7 +76,7 @@ class ge_effect_f : public qx_test_pages {
     probe = nullptr;
     presents = 0;
     engine()->setframecallback(onpresent);
-    fill(kBlack);
+    fillscreen(kBlack);
   }
   void TearDown() override {
     probe = nullptr;
@@ -122,7 +122,7 @@ TEST_F(ge_effect_f, clicks_end_a_slide_unless_its_option_forbids_it) {
   } cases[] = {{0, 14 + 1}, {1, 65}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
-    fill(kBlack);
+    fillscreen(kBlack);
     presents = 0;
     probe = [](int32_t n) { clickat(10, n); };
     fx->slide("red.lmd", 0, 300, 500, 300, 1000, "", 0, c.option);
@@ -152,10 +152,10 @@ TEST_F(ge_effect_f, a_duration_of_zero_runs_no_frame_and_draws_the_final_state) 
   fx->slide("red.lmd", 0, 300, 500, 300, 0, "", 0, 0);
   EXPECT_EQ(presents, 1);
   EXPECT_EQ(leftmost(320, kRed), 500);
-  fill(kWhite);
+  fillscreen(kWhite);
   fx->fadeout(0);
   EXPECT_TRUE(all(kBlack));
-  fill(kWhite);
+  fillscreen(kWhite);
   fx->irisclose(-5);
   EXPECT_TRUE(all(kBlack));
   fx->slidealpha("red.lmd", 512, 384, 0, "", 0);
@@ -164,7 +164,7 @@ TEST_F(ge_effect_f, a_duration_of_zero_runs_no_frame_and_draws_the_final_state) 
 }
 
 TEST_F(ge_effect_f, the_iris_blackens_exactly_the_pixels_outside_its_circle) {
-  fill(kWhite);
+  fillscreen(kWhite);
   int32_t checked = 0;
   probe = [&](int32_t n) {
     if (n % 9 != 4) return;
@@ -185,14 +185,14 @@ TEST_F(ge_effect_f, the_iris_blackens_exactly_the_pixels_outside_its_circle) {
 }
 
 TEST_F(ge_effect_f, fadeout_darkens_step_by_step_and_a_click_ends_it) {
-  fill(kWhite);
+  fillscreen(kWhite);
   std::vector<int32_t> greens;
   probe = [&](int32_t) { greens.push_back(pixel(10, 10) >> 5 & 63); };
   fx->fadeout(160);
   ASSERT_EQ(greens.size(), 10u + 1);  // ten frames, then the black one
   for (size_t i = 1; i < greens.size(); ++i) EXPECT_LT(greens[i], greens[i - 1]);
   EXPECT_TRUE(all(kBlack));
-  fill(kWhite);
+  fillscreen(kWhite);
   presents = 0;
   probe = [](int32_t n) { clickat(2, n); };
   fx->fadeout(10000);
@@ -242,8 +242,8 @@ TEST_F(ge_effect_f, last_frames_of_the_effects) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fill(kBlack);
-    if (std::string(c.name) == "fadeout" || std::string(c.name) == "irisclose") fill(kWhite);
+    fillscreen(kBlack);
+    if (std::string(c.name) == "fadeout" || std::string(c.name) == "irisclose") fillscreen(kWhite);
     c.run();
     c.check();
     look(c.name);
@@ -252,7 +252,7 @@ TEST_F(ge_effect_f, last_frames_of_the_effects) {
 
 TEST_F(ge_effect_f, the_two_screen_effects) {
   engine()->setscreen(0);
-  fill(kBlack);
+  fillscreen(kBlack);
   engine()->setscreen(1);
   fx->doublestrandin("blue.lmd", "green.lmd", "blue.lmd", "white.lmd");
   EXPECT_EQ(engine()->getscreen(), 1);
@@ -269,7 +269,7 @@ TEST_F(ge_effect_f, the_two_screen_effects) {
 }
 
 TEST_F(ge_effect_f, missing_pictures_and_keys_draw_nothing) {
-  fill(kBlue);
+  fillscreen(kBlue);
   fx->slide("nothere.lmd", 0, 0, 10, 10, 100, "", 0, 0);
   fx->zoomin("nothere.lmd", 0, 0, 10, 10, 5, 5, 100, "", 0, 0);
   fx->zoomout("nothere.lmd", 0, 0, 10, 10, 5, 5, 100, "", 0, 0);
@@ -289,7 +289,7 @@ TEST_F(ge_effect_f, the_typing_loop_shows_one_more_character_a_frame) {
   ge_subtitle_settext(key, u"Hello there");
   // Frames showing ink in the text's place (black text on white).
   auto run = [&](int32_t y) {
-    fill(kWhite);
+    fillscreen(kWhite);
     int32_t inked = 0;
     probe = [&](int32_t) {
       for (int32_t i = 0; i < 1024 * 768; ++i)
@@ -319,7 +319,7 @@ TEST_F(ge_effect_f, the_typing_loop_shows_one_more_character_a_frame) {
   EXPECT_GE(leftmost(300 + 15 + 24, kBlack), 0);
   // A click during the typing ends it with the whole text.
   ge_subtitle_settext(key, u"a longer text to type");
-  fill(kWhite);
+  fillscreen(kWhite);
   presents = 0;
   probe = [](int32_t n) { clickat(4, n); };
   fx->textmonologue("0a6f4w36", 100, 100, 20, "red.lmd", 600, 500, "", 0);

@@ -25,7 +25,7 @@ struct scene {
 scene S;
 
 // Solid boxes, clipped, as the reference draws them.
-void fill(std::vector<uint16_t>& p, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t c) {
+void fillrect(std::vector<uint16_t>& p, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t c) {
   for (int32_t j = y; j < y + h; ++j)
     for (int32_t i = x; i < x + w; ++i)
       if (i >= 0 && i < kW && j >= 0 && j < kH) p[static_cast<size_t>(j) * kW + i] = c;
@@ -59,9 +59,9 @@ class badge : public ge_gameenginemodule {
 // What the three display passes draw, by plain loops.
 std::vector<uint16_t> expected() {
   std::vector<uint16_t> p(static_cast<size_t>(kW) * kH);
-  fill(p, 0, 0, kW, kH, rgb565(16, 32, 96));
-  fill(p, S.boxx, 300, 100, 80, rgb565(240, 200, 40));
-  fill(p, S.boxx + 30, 320, 40, 40, rgb565(S.elapsed * 3 % 256, 255, 255));
+  fillrect(p, 0, 0, kW, kH, rgb565(16, 32, 96));
+  fillrect(p, S.boxx, 300, 100, 80, rgb565(240, 200, 40));
+  fillrect(p, S.boxx + 30, 320, 40, 40, rgb565(S.elapsed * 3 % 256, 255, 255));
   return p;
 }
 

@@ -15,16 +15,13 @@
 #include "qx_bitmap.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
+#include "qx_test_bytes.h"
 #include "qx_test_files.h"
 #include "qx_test_pages.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
-bytes operator+(bytes a, const bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const std::vector<qx_test_zone> kZones = {
     {"door", "one", "two", "", 100, 200, 50, 60},
@@ -226,7 +223,9 @@ TEST_F(ge_page_f, a_small_background_is_centred_and_offs_moves_it) {
     p->display();
     uint16_t* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
     EXPECT_EQ(screen[(c.y + 20) * 1024 + c.x + 10], 0xFFFF);
-    if (c.x > 0) EXPECT_EQ(screen[(c.y + 20) * 1024 + c.x - 1], 0);
+    if (c.x > 0) {
+      EXPECT_EQ(screen[(c.y + 20) * 1024 + c.x - 1], 0);
+    }
   }
   // Suspended, the page holds no picture; resumed, the same one again.
   p->suspend();

@@ -217,7 +217,9 @@ TEST_F(ge_button_f, press_hold_leave_reenter_and_release) {
       if (i == 0) {
         int32_t attenuation = 0;
         EXPECT_EQ(playingchannels(&attenuation), c.sounds) << c.name << ": the sound plays in the press frame";
-        if (c.sounds) EXPECT_EQ(attenuation, -813) << c.name;
+        if (c.sounds) {
+          EXPECT_EQ(attenuation, -813) << c.name;
+        }
       }
     }
     EXPECT_EQ(playingchannels(), c.sounds) << c.name << ": once";

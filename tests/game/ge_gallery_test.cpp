@@ -31,11 +31,6 @@ struct language {
 constexpr language kLanguages[] = {
     {"fr", GE_LANGUAGE_FR}, {"uk", GE_LANGUAGE_UK}, {"es", GE_LANGUAGE_ES}, {"de", GE_LANGUAGE_DE}};
 
-// The right and left buttons of the question box; the main menu's quit
-// button.
-constexpr int32_t kConfirmX = 606 + 40, kDeclineX = 225 + 40, kBoxY = 540 + 30;
-constexpr int32_t kQuitX = 922 + 35, kQuitY = 33 + 35;
-
 class ge_gallery : public ge_test_frontfixture {
  protected:
   void SetUp() override {
@@ -123,7 +118,7 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
             [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
       p.add("delete question", ge_test_player::listed("ge_messagebox"), [&] {
         shoot(code, "deletebox");
-        p.click(kDeclineX, kBoxY);
+        p.click(ge_test_declinex, ge_test_boxy);
       });
       p.add("first profile", ge_test_player::listed("pages/chooseprofile.pge"),
             [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
@@ -133,11 +128,11 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
       });
       p.add("main menu", ge_test_player::listed("pages/mainmenu.pge"), [&] {
         shoot(code, "mainmenu");
-        p.click(kQuitX, kQuitY);
+        p.click(ge_test_quitx, ge_test_quity);
       });
       p.add("leave question", ge_test_player::listed("ge_messagebox"), [&] {
         shoot(code, "leavebox");
-        p.click(kConfirmX, kBoxY);
+        p.click(ge_test_confirmx, ge_test_boxy);
       });
       EXPECT_EQ(game->mainmenu(), 1);
       EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());

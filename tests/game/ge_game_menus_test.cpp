@@ -24,13 +24,8 @@ namespace {
 
 using pages = std::vector<std::string>;
 
-// Buttons of the question box: the right one confirms, the left one
-// declines; the quit buttons of the profile page and the main menu.
-constexpr int32_t kConfirmX = 606 + 40, kDeclineX = 225 + 40, kBoxY = 540 + 30;
-constexpr int32_t kQuitX = 922 + 35, kQuitY = 33 + 35;
-
-const ge_test_step kConfirm = ge_test_clickat("ge_messagebox", kConfirmX, kBoxY);
-const ge_test_step kDecline = ge_test_clickat("ge_messagebox", kDeclineX, kBoxY);
+const ge_test_step kConfirm = ge_test_clickat("ge_messagebox", ge_test_confirmx, ge_test_boxy);
+const ge_test_step kDecline = ge_test_clickat("ge_messagebox", ge_test_declinex, ge_test_boxy);
 
 class ge_game_menus_f : public ge_test_frontfixture {
  protected:
@@ -143,7 +138,7 @@ TEST_F(ge_game_menus_f, a_failed_save_is_told_each_time_in_a_notice_and_on_the_c
   const std::string blocked = folder.folder + "blocked";
   qx_test_writefile(blocked, {});
   setenv("XDG_DATA_HOME", blocked.c_str(), 1);
-  const ge_test_step notice = ge_test_clickat("ge_messagebox", 416 + 40, kBoxY);
+  const ge_test_step notice = ge_test_clickat("ge_messagebox", 416 + 40, ge_test_boxy);
   for (const char* zone : {"francais", "anglais"}) {
     SCOPED_TRACE(zone);
     startwith(GE_LANGUAGE_NONE, 0, 0);
@@ -240,7 +235,7 @@ TEST_F(ge_game_menus_f, language_chosen_on_the_profile_page_goes_to_the_next_pro
   loaded = play({ge_test_click("pages/chooseprofile.pge", "language"), ge_test_click("pages/langue.pge", "francais"),
                  ge_test_click("pages/chooseprofile.pge", "secondprofil"),
                  ge_test_click("pages/newprofile2.pge", "back"),
-                 ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY), kConfirm},
+                 ge_test_clickat("pages/chooseprofile.pge", ge_test_quitx, ge_test_quity), kConfirm},
                 [&] { slot = game->chooseprofile(); });
   EXPECT_EQ(slot, -1);
   EXPECT_EQ(game->languagechanged, 1);
@@ -270,9 +265,9 @@ TEST_F(ge_game_menus_f, deleting_profiles_asks_each_time_and_the_language_again_
           kConfirm,
           ge_test_click("pages/langue.pge", "anglais"),
           // Leaving: declined once, then confirmed.
-          ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY),
+          ge_test_clickat("pages/chooseprofile.pge", ge_test_quitx, ge_test_quity),
           kDecline,
-          ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY),
+          ge_test_clickat("pages/chooseprofile.pge", ge_test_quitx, ge_test_quity),
           kConfirm,
       },
       [&] { slot = game->chooseprofile(); });
@@ -316,8 +311,8 @@ TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirm
           // The options come back to the menu of the same slot.
           ge_test_click("pages/mainmenu2.pge", "option"),
           // The quit button asks; declining rebuilds the menu.
-          ge_test_clickat("ge_mainmenu", kQuitX, kQuitY), kDecline,
-          ge_test_clickat("ge_mainmenu", kQuitX, kQuitY), kConfirm,
+          ge_test_clickat("ge_mainmenu", ge_test_quitx, ge_test_quity), kDecline,
+          ge_test_clickat("ge_mainmenu", ge_test_quitx, ge_test_quity), kConfirm,
       },
       [&] { result = game->mainmenu(); });
   EXPECT_EQ(result, 1);
@@ -342,7 +337,7 @@ TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirm
 TEST_F(ge_game_menus_f, leaving_from_the_profile_page_leaves_the_main_menu) {
   startwith(GE_LANGUAGE_FR, 0, 1);
   int32_t result = -2;
-  const pages loaded = play({ge_test_clickat("pages/chooseprofile.pge", kQuitX, kQuitY), kConfirm},
+  const pages loaded = play({ge_test_clickat("pages/chooseprofile.pge", ge_test_quitx, ge_test_quity), kConfirm},
                             [&] { result = game->mainmenu(); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(loaded, (pages{"pages/chooseprofilepicture.pge", "pages/chooseprofile.pge"}));

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int32_t kEscapescan = 1;
-
 std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -135,10 +133,10 @@ TEST_F(ge_game_f, escape_opens_the_quit_box_only_during_a_game) {
       ge_messagebox* box = ge_messagebox::peekinstance();
       if (r.how == right) p->clickbutton(box->getfirstbutton());
       else if (r.how == left) p->clickbutton(box->getsecondbutton());
-      else p->key(kEscapescan, 27);
+      else p->key(ge_test_escapescan, 27);
     });
     runframes(1);
-    presskey(kEscapescan, 27);
+    presskey(ge_test_escapescan, 27);
     runframes(3);
     EXPECT_EQ(static_cast<int32_t>(p->done().size()), r.opens);
     EXPECT_EQ(engine()->isquit(), r.quits);
@@ -168,7 +166,7 @@ TEST_F(ge_game_f, the_quit_box_mutes_the_sound_while_it_runs_and_gives_it_back) 
     during = {qx_test_sounddevice::channel(music).attenuation, qx_test_sounddevice::channel(outside).attenuation};
     p->clickbutton(ge_messagebox::peekinstance()->getsecondbutton());
   });
-  presskey(kEscapescan, 27);
+  presskey(ge_test_escapescan, 27);
   runframes(2);
   ASSERT_EQ(p->done().size(), 1u);
   EXPECT_EQ(during, (std::vector<int32_t>{-10000, -10000}));
@@ -221,7 +219,7 @@ TEST_F(ge_game_f, the_message_box_answers_by_form) {
         ge_messagebox* box = ge_messagebox::peekinstance();
         if (r.act == first) p->clickbutton(box->getfirstbutton());
         else if (r.act == second) p->clickbutton(box->getsecondbutton());
-        else p->key(kEscapescan, 27);
+        else p->key(ge_test_escapescan, 27);
       });
     }
     EXPECT_EQ(ge_messagebox_ask("963147p4", r.form, 1), r.answer);
@@ -234,7 +232,7 @@ TEST_F(ge_game_f, escape_pending_when_the_quit_box_opens_is_dropped) {
   int32_t frames = 0;
   p->add("a while later, the right button", [&] { return boxready() && ++frames > 5; },
          [&] { p->clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
-  presskey(kEscapescan, 27);
+  presskey(ge_test_escapescan, 27);
   EXPECT_EQ(ge_messagebox_ask("1nleujez", GE_MESSAGEBOX_QUIT, 1), 3);
 }
 

@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int32_t kEscapescan = 1;
 constexpr uint8_t kLevelstory = 2;  // what the level double writes
 
 int32_t levelsplayed = 0;
@@ -187,7 +186,7 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   });
   // In the level, Escape: the quit box; its right button goes back to the
   // menu.
-  p.add("escape", [] { return levelsplayed == 1; }, [&] { p.key(kEscapescan, 27); });
+  p.add("escape", [] { return levelsplayed == 1; }, [&] { p.key(ge_test_escapescan, 27); });
   p.add("return to menu", boxready, [&] {
     checkpoint("quitbox");
     EXPECT_EQ(ge_game_quitallowed, 1);

@@ -60,6 +60,13 @@ inline ge_test_step ge_test_wait(const std::string& module, int32_t frames) {
   return {ge_test_step::kWait, module, "", 0, 0, frames};
 }
 
+// The question box's buttons (the right one confirms, the left one
+// declines) and the quit button of the profile page and the main menu, at
+// their centres on the screen; the set-1 scan code of Escape.
+inline constexpr int32_t ge_test_confirmx = 606 + 40, ge_test_declinex = 225 + 40, ge_test_boxy = 540 + 30;
+inline constexpr int32_t ge_test_quitx = 922 + 35, ge_test_quity = 33 + 35;
+inline constexpr int32_t ge_test_escapescan = 1;
+
 class ge_test_player {
  public:
   static constexpr int32_t kStall = 3000;

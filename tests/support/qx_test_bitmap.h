@@ -12,6 +12,7 @@
 #include "qx_bitmap.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_test_bytes.h"
 #include "qx_types.h"
 
 // While it lives: the engine heap installed without free lists, so that
@@ -65,6 +66,11 @@ inline std::vector<int32_t> qx_test_argb(qx_tbitmap* b, int32_t x, int32_t y) {
   return {a, r, g, bl};
 }
 
+// The bitmap's picture bytes as they are held.
+inline std::vector<uint8_t> qx_test_pixels(const qx_tbitmap* b) {
+  return std::vector<uint8_t>(b->picture, b->picture + b->size);
+}
+
 // Palette entry i: alpha, red, green, blue.
 inline std::vector<int32_t> qx_test_entry(qx_tbitmap* b, int32_t i) {
   int32_t a = -1, r = -1, g = -1, bl = -1;
@@ -72,20 +78,3 @@ inline std::vector<int32_t> qx_test_entry(qx_tbitmap* b, int32_t i) {
   return {a, r, g, bl};
 }
 
-// One chunk: tag, length (header included), payload.
-inline std::vector<uint8_t> qx_test_chunk(const char* tag, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> c(8);
-  std::memcpy(c.data(), tag, 4);
-  qx_wr32(c.data() + 4, static_cast<uint32_t>(payload.size() + 8));
-  c.insert(c.end(), payload.begin(), payload.end());
-  return c;
-}
-inline std::vector<uint8_t> qx_test_int(int32_t v) {
-  std::vector<uint8_t> b(4);
-  qx_wr32(b.data(), static_cast<uint32_t>(v));
-  return b;
-}
-inline std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}

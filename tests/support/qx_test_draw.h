@@ -36,6 +36,9 @@ inline qx_tbitmap* qx_test_drawpicture(int32_t sizex, int32_t sizey, int32_t bit
   return b;
 }
 
+// The depths every drawing operation is tried at.
+inline constexpr int32_t qx_test_drawdepths[] = {8, 16, 24, 32};
+
 // Factor sets for the drawing tables: unity, the raise at 193, halves,
 // out-of-range values.
 inline const std::vector<int32_t> qx_test_drawfactors[] = {

@@ -14,8 +14,22 @@
 #include <stdexcept>
 #include <vector>
 
+#include "qx_bitmap.h"
 #include "qx_lowdriver.h"
+#include "qx_mouse.h"
 #include "qx_test_winbox.h"
+
+// The size of a toolkit skin.
+inline int32_t qx_test_skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
+inline int32_t qx_test_skiny(int32_t skin) { return qx_bitmap_getsizey(qx_winbox_getskin(skin)); }
+
+// Sets the mouse as the poll would leave it, for a loop's non-blocking step.
+inline void qx_test_setmouse(int32_t x, int32_t y, int32_t left, int32_t right = 0) {
+  qx_mouse_setposx(x);
+  qx_mouse_setposy(y);
+  qx_mouse_setleftbutton(left);
+  qx_mouse_setrightbutton(right);
+}
 
 struct qx_test_gui_stuck : std::runtime_error {
   qx_test_gui_stuck() : std::runtime_error("a toolkit loop went on polling after its input script had run out") {}

@@ -6,10 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+
+// While it lives: a 1 MB low-level heap, installed around a fresh machine so
+// that every class and block lives in it.
+struct qx_test_smallheap {
+  qx_test_smallheap() { qx_lowmem_init(1 << 20); }
+  ~qx_test_smallheap() { qx_lowmem_reset(); }
+};
+
+// A heap report hook that prints "report: <message>" on standard error.
+inline void qx_test_reporttostderr(const char* message, qx_tlowmemblock*) {
+  std::fprintf(stderr, "report: %s\n", message);
+}
 
 // While it lives: the low-level heap installed (4 MB) with the small-block
 // free lists off, so that every allocation goes through the failing heap.

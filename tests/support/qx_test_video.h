@@ -18,9 +18,9 @@
 
 // While it lives: the console ring, installed in the engine heap of the
 // test (so declared after the heap) and freed again at its end.
-struct qx_test_console {
-  qx_test_console() { qx_winbox_consolinstall(); }
-  ~qx_test_console() { qx_winbox_consoluninstall(); }
+struct qx_test_consolering {
+  qx_test_consolering() { qx_winbox_consolinstall(); }
+  ~qx_test_consolering() { qx_winbox_consoluninstall(); }
 };
 
 // The newest count console lines, oldest first.

@@ -13,7 +13,7 @@
 namespace {
 
 using m3 = Eigen::Matrix<float, 3, 3, Eigen::RowMajor>;
-m3 of(const qx_tmatrix& m) { return Eigen::Map<const m3>(m.m); }
+m3 eigenof(const qx_tmatrix& m) { return Eigen::Map<const m3>(m.m); }
 
 qx_tquatern key(const Eigen::Quaternionf& q) {
   qx_tquatern k{};
@@ -61,9 +61,9 @@ TEST_F(qx_eng3dquatern, products_and_matrices_match_eigen) {
     qx_eng3d_quaterntomatrix(&ka, &ma);
     qx_eng3d_quaterntomatrix(&kb, &mb);
     qx_eng3d_quaterntomatrix(&out, &mp);
-    ASSERT_TRUE(of(ma).isApprox(m3(a.toRotationMatrix().transpose()), 1e-5f));
+    ASSERT_TRUE(eigenof(ma).isApprox(m3(a.toRotationMatrix().transpose()), 1e-5f));
     qx_eng3d_mulmatrix(&ma, &mb, &prod);
-    ASSERT_TRUE(of(mp).isApprox(of(prod), 1e-4f));
+    ASSERT_TRUE(eigenof(mp).isApprox(eigenof(prod), 1e-4f));
     // Back from the matrix: the conjugate, with the fast root's scale, in
     // whichever branch the matrix picks.
     qx_tquatern back{};
@@ -117,7 +117,7 @@ TEST_F(qx_eng3dquatern, angles_give_the_rotation_of_rotatepoint3d) {
     qx_tmatrix m;
     qx_eng3d_quaterntomatrix(&k, &m);
     m3 e = elementary(2, az) * elementary(1, ay) * elementary(0, ax);
-    ASSERT_TRUE((of(m) - e).cwiseAbs().maxCoeff() < 1e-5f) << ax << "," << ay << "," << az;
+    ASSERT_TRUE((eigenof(m) - e).cwiseAbs().maxCoeff() < 1e-5f) << ax << "," << ay << "," << az;
   }
 }
 

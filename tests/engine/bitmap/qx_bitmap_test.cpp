@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<int32_t> entry(qx_tbitmap* b, int32_t i) {
+std::vector<int32_t> entry565(qx_tbitmap* b, int32_t i) {
   int32_t a = -1, r = -1, g = -1, bl = -1;
   qx_bitmap_getpalette(b, i, &a, &r, &g, &bl);
   return {a, r, g, bl, qx_rd16(b->palette + QX_BITMAP_PALETTE565 + 2 * i)};
@@ -57,14 +57,14 @@ TEST(qx_bitmap, create_normalises_its_arguments) {
 TEST(qx_bitmap, a_new_palette_is_the_colour_cube) {
   qx_test_heap heap;
   qx_tbitmap* b = qx_bitmap_create("cube", 1, 1, 8);
-  EXPECT_EQ(entry(b, 0xFF), (std::vector<int32_t>{0, 255, 255, 255, 0xFFFF}));
-  EXPECT_EQ(entry(b, 0x1F), (std::vector<int32_t>{0, 0, 255, 255, 0x07FF}));
-  EXPECT_EQ(entry(b, 0xE0), (std::vector<int32_t>{0, 255, 0, 0, 0xF800}));
+  EXPECT_EQ(entry565(b, 0xFF), (std::vector<int32_t>{0, 255, 255, 255, 0xFFFF}));
+  EXPECT_EQ(entry565(b, 0x1F), (std::vector<int32_t>{0, 0, 255, 255, 0x07FF}));
+  EXPECT_EQ(entry565(b, 0xE0), (std::vector<int32_t>{0, 255, 0, 0, 0xF800}));
   // Each 3-bit field scaled by its own rule, every word the entry's RGB565.
   const int32_t levels[8] = {0, 36, 72, 109, 145, 182, 218, 255};
   for (int32_t i = 0; i < 256; ++i) {
     int32_t r = levels[i >> 5], g = ((i >> 3) & 3) * 85, bl = levels[i & 7];
-    EXPECT_EQ(entry(b, i), (std::vector<int32_t>{0, r, g, bl, ((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3)})) << i;
+    EXPECT_EQ(entry565(b, i), (std::vector<int32_t>{0, r, g, bl, ((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3)})) << i;
   }
   qx_bitmap_free(b);
 }
@@ -150,7 +150,7 @@ TEST(qx_bitmap, palette_entries_and_their_words) {
   qx_test_heap heap;
   qx_tbitmap* b = qx_bitmap_create("p", 1, 1, 16);
   qx_bitmap_setpalette(b, 7, 0x1FF, 255, 0x104, 8);  // low bytes only
-  EXPECT_EQ(entry(b, 7), (std::vector<int32_t>{0xFF, 255, 4, 8, 0xF821}));
+  EXPECT_EQ(entry565(b, 7), (std::vector<int32_t>{0xFF, 255, 4, 8, 0xF821}));
   int32_t a = -9;
   qx_bitmap_getpalette(b, 256, &a, &a, &a, &a);
   qx_bitmap_getpalette(b, -1, &a, &a, &a, &a);
@@ -163,7 +163,7 @@ TEST(qx_bitmap, palette_entries_and_their_words) {
   // Entries written directly get their words from updatepalette.
   b->palette[4 * 9 + 1] = 0xFF;
   qx_bitmap_updatepalette(b);
-  EXPECT_EQ(entry(b, 9)[4], 0xFAA4) << "(255, 85, 36)";
+  EXPECT_EQ(entry565(b, 9)[4], 0xFAA4) << "(255, 85, 36)";
 
   std::vector<uint8_t> entries(1024);
   for (int i = 0; i < 1024; ++i) entries[i] = static_cast<uint8_t>(i * 13);
@@ -172,7 +172,7 @@ TEST(qx_bitmap, palette_entries_and_their_words) {
   EXPECT_EQ(std::vector<uint8_t>(b->palette, b->palette + 1024), entries);
   for (int32_t i = 0; i < 256; ++i) {
     const uint8_t* e = entries.data() + 4 * i;
-    EXPECT_EQ(entry(b, i)[4], ((e[1] & 0xF8) << 8) | ((e[2] & 0xFC) << 3) | (e[3] >> 3));
+    EXPECT_EQ(entry565(b, i)[4], ((e[1] & 0xF8) << 8) | ((e[2] & 0xFC) << 3) | (e[3] >> 3));
   }
   qx_bitmap_free(b);
 }
@@ -203,7 +203,7 @@ TEST(qx_bitmap, changepalette_keeps_the_look_of_8_bit_pictures) {
     }
     qx_bitmap_crunch(b, r.mode);
     qx_bitmap_changepalette(b, 5, r.change[0], r.change[1], r.change[2], r.change[3]);
-    std::vector<int32_t> e = entry(b, 5);
+    std::vector<int32_t> e = entry565(b, 5);
     e.pop_back();
     EXPECT_EQ(e, r.change) << r.what;
     if (r.depth == 8) {

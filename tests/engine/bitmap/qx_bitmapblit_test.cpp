@@ -17,10 +17,8 @@
 
 namespace {
 
-const int32_t kDepths[] = {8, 16, 24, 32};
 
 const auto& kFactors = qx_test_drawfactors;
-const auto with = qx_test_withmode;
 
 void blit(qx_test_drawbatch& batch, const std::string& label, qx_tbitmap* d, qx_tbitmap* s,
           const std::vector<int32_t>& a) {
@@ -51,36 +49,36 @@ TEST(qx_bitmapblit, every_mode_and_depth_pair_matches_the_reference) {
   // rectangle past both bitmaps; one wholly inside with an odd source start.
   const std::vector<int32_t> rects[] = {{-1, 1, 0, 1, 5, 4}, {2, 0, -1, 0, 9, 9}, {1, 1, 1, 2, 3, 2}};
   for (int32_t mode = 0; mode < 10; ++mode)
-    for (int32_t dd : kDepths)
-      for (int32_t sd : kDepths)
+    for (int32_t dd : qx_test_drawdepths)
+      for (int32_t sd : qx_test_drawdepths)
         for (int32_t r = 0; r < 3; ++r) {
           qx_tbitmap* d = qx_test_drawpicture(6, 5, dd, rng);
           qx_tbitmap* s = qx_test_drawpicture(5, 4, sd, rng);
           blit(batch, "mode " + std::to_string(mode) + " " + std::to_string(dd) + "<-" + std::to_string(sd) +
                           " rect " + std::to_string(r),
-               d, s, with(rects[r], mode, kFactors[(mode + r + sd / 8) % 4]));
+               d, s, qx_test_withmode(rects[r], mode, kFactors[(mode + r + sd / 8) % 4]));
           qx_bitmap_free(d);
           qx_bitmap_free(s);
         }
   // Within one bitmap, overlapping both ways: later pixels read what the
   // blit wrote before them.
-  for (int32_t depth : kDepths)
+  for (int32_t depth : qx_test_drawdepths)
     for (int32_t mode : {0, 2, 8}) {
       qx_tbitmap* b = qx_test_drawpicture(7, 6, depth, rng);
-      blit(batch, "self down-right " + std::to_string(depth), b, b, with({1, 1, 0, 0, 6, 5}, mode, kFactors[0]));
-      blit(batch, "self up-left " + std::to_string(depth), b, b, with({0, 0, 1, 1, 6, 5}, mode, kFactors[1]));
+      blit(batch, "self down-right " + std::to_string(depth), b, b, qx_test_withmode({1, 1, 0, 0, 6, 5}, mode, kFactors[0]));
+      blit(batch, "self up-left " + std::to_string(depth), b, b, qx_test_withmode({0, 0, 1, 1, 6, 5}, mode, kFactors[1]));
       qx_bitmap_free(b);
     }
   // Rejected calls: unknown modes, empty and negative sizes, a source start
   // on the source's edge, a rectangle outside the destination.
-  for (const auto& a : std::vector<std::vector<int32_t>>{with({0, 0, 0, 0, 3, 3}, 10, kFactors[0]),
-                                                          with({0, 0, 0, 0, 3, 3}, -1, kFactors[0]),
-                                                          with({0, 0, 0, 0, 0, 3}, 0, kFactors[0]),
-                                                          with({3, 3, 0, 0, -2, -2}, 0, kFactors[0]),
-                                                          with({0, 0, 5, 0, 9, 9}, 0, kFactors[0]),
-                                                          with({0, 0, 0, 4, 9, 9}, 0, kFactors[0]),
-                                                          with({6, 0, 0, 0, 9, 9}, 0, kFactors[0]),
-                                                          with({-5, 0, 0, 0, 5, 9}, 0, kFactors[0])}) {
+  for (const auto& a : std::vector<std::vector<int32_t>>{qx_test_withmode({0, 0, 0, 0, 3, 3}, 10, kFactors[0]),
+                                                          qx_test_withmode({0, 0, 0, 0, 3, 3}, -1, kFactors[0]),
+                                                          qx_test_withmode({0, 0, 0, 0, 0, 3}, 0, kFactors[0]),
+                                                          qx_test_withmode({3, 3, 0, 0, -2, -2}, 0, kFactors[0]),
+                                                          qx_test_withmode({0, 0, 5, 0, 9, 9}, 0, kFactors[0]),
+                                                          qx_test_withmode({0, 0, 0, 4, 9, 9}, 0, kFactors[0]),
+                                                          qx_test_withmode({6, 0, 0, 0, 9, 9}, 0, kFactors[0]),
+                                                          qx_test_withmode({-5, 0, 0, 0, 5, 9}, 0, kFactors[0])}) {
     qx_tbitmap* d = qx_test_drawpicture(6, 5, 16, rng);
     qx_tbitmap* s = qx_test_drawpicture(5, 4, 32, rng);
     std::string before = qx_test_picturehex(d);
@@ -226,8 +224,8 @@ TEST(qx_bitmapblit, fast_paths_equal_the_plain_formula) {
   qx_bitmap_setfonttable(&fonts, &count);
   for (int32_t round = 0; round < 3; ++round)
     for (int32_t mode = 0; mode < 10; ++mode)
-      for (int32_t dd : kDepths)
-        for (int32_t sd : kDepths) {
+      for (int32_t dd : qx_test_drawdepths)
+        for (int32_t sd : qx_test_drawdepths) {
           qx_tbitmap* d0 = qx_test_drawpicture(53, 37, dd, rng);
           qx_tbitmap* s = qx_test_drawpicture(45, 40, sd, rng);
           qx_tbitmap* d1 = qx_bitmap_copy(d0);
@@ -323,9 +321,9 @@ TEST(qx_bitmapblit, every_fast_path_equals_the_plain_path_under_every_rule) {
   for (const way& w : ways)
     for (const sizes& z : *w.at)
       for (int32_t mode = 0; mode < 10; ++mode)
-        for (int32_t dd : kDepths) {
+        for (int32_t dd : qx_test_drawdepths) {
           if (w.screen && dd != 16) continue;
-          for (int32_t sd : kDepths)
+          for (int32_t sd : qx_test_drawdepths)
             for (bool opaque : {false, true}) {
               if ((opaque && sd != 8) || (!w.source && (sd != 8 || opaque))) continue;
               qx_tbitmap* d0 = qx_test_drawpicture(z.w + 3, z.h + 2, dd, rng);
@@ -361,7 +359,7 @@ TEST(qx_bitmapblit, random_rectangles_stay_inside_the_pictures) {
     // Pictures of one pixel up to a dozen, in every depth but 8 for the
     // destination most of the time (8-bit results cost the reference a
     // palette search per pixel).
-    int32_t dd = rng() % 5 == 0 ? 8 : kDepths[1 + rng() % 3], sd = kDepths[rng() % 4];
+    int32_t dd = rng() % 5 == 0 ? 8 : qx_test_drawdepths[1 + rng() % 3], sd = qx_test_drawdepths[rng() % 4];
     qx_tbitmap* d = qx_test_drawpicture(1 + static_cast<int32_t>(rng() % 12), 1 + static_cast<int32_t>(rng() % 12), dd, rng);
     qx_tbitmap* s = qx_test_drawpicture(1 + static_cast<int32_t>(rng() % 12), 1 + static_cast<int32_t>(rng() % 12), sd, rng);
     int32_t mode = static_cast<int32_t>(rng() % 11);

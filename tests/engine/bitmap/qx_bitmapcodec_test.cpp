@@ -22,8 +22,6 @@ namespace {
 typedef std::vector<uint8_t> bytes;
 typedef std::vector<int32_t> ints;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
-bytes held(const qx_tbitmap* b) { return bytes(b->picture, b->picture + b->size); }
 
 // The method 5 stream of a codec mode unpacked to n bytes, or empty.
 bytes method5(const bytes& packed, int32_t n) {
@@ -35,11 +33,11 @@ bytes method5(const bytes& packed, int32_t n) {
 }
 
 // A fuzz seed of the codec unpacker: mode, sizes, depth, then the picture.
-void seed(const std::string& name, const qx_tbitmap* b) {
+void codecseed(const std::string& name, const qx_tbitmap* b) {
   qx_test_fuzzseed("bitmap_unpackcodec", name,
                    bytes{static_cast<uint8_t>(b->crunch), static_cast<uint8_t>(b->sizex),
                          static_cast<uint8_t>(b->sizey), static_cast<uint8_t>(b->bitpixel)} +
-                       held(b));
+                       qx_test_pixels(b));
 }
 
 }  // namespace
@@ -55,13 +53,13 @@ TEST(qx_bitmapcodec, what_each_mode_holds) {
   qx_bitmap_crunch(b, 6);
   EXPECT_EQ(std::vector<int32_t>({b->crunch, b->bitpixel}), std::vector<int32_t>({6, 24}));
   EXPECT_EQ(stream.size(), 5u * 3 * 8);
-  EXPECT_EQ(method5(held(b), static_cast<int32_t>(stream.size())), stream);
-  seed("mode6", b);
+  EXPECT_EQ(method5(qx_test_pixels(b), static_cast<int32_t>(stream.size())), stream);
+  codecseed("mode6", b);
   qx_bitmap_convertfromqxtc(reference, stream.data(), 0);
-  EXPECT_EQ(pixel(b, 7, 5), pixel(reference, 7, 5));
+  EXPECT_EQ(qx_test_argb(b, 7, 5), qx_test_argb(reference, 7, 5));
   EXPECT_EQ(std::vector<int32_t>({b->crunch, b->size}), std::vector<int32_t>({0, 20 * 12 * 3}))
       << "a pixel read leaves the picture raw";
-  EXPECT_EQ(held(b), held(reference));
+  EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
   qx_bitmap_free(b);
   qx_bitmap_free(reference);
 
@@ -74,24 +72,24 @@ TEST(qx_bitmapcodec, what_each_mode_holds) {
   qx_bitmap_crunch(b, 7);
   EXPECT_EQ(std::vector<int32_t>({b->crunch, b->bitpixel}), std::vector<int32_t>({7, 32}));
   EXPECT_EQ(stream.size(), 2u * 48);
-  EXPECT_EQ(method5(held(b), 96), stream);
+  EXPECT_EQ(method5(qx_test_pixels(b), 96), stream);
   EXPECT_EQ(qx_bitmap_isalphapresent(b), 1) << "the depth of a mode 7 picture says alpha";
-  seed("mode7", b);
+  codecseed("mode7", b);
   qx_bitmap_crunch(b, 0);
   qx_bitmap_convertfromdct(reference, stream.data(), 1);
-  EXPECT_EQ(held(b), held(reference));
+  EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
   qx_bitmap_free(b);
   qx_bitmap_free(reference);
 
   // 5 x 3: a 16-byte stream in mode 6 at depth 24, 48 bytes in mode 7 at 32.
   b = qx_test_picture(5, 3, 24, 3);
   qx_bitmap_crunch(b, 6);
-  EXPECT_EQ(method5(held(b), 16).size(), 16u);
+  EXPECT_EQ(method5(qx_test_pixels(b), 16).size(), 16u);
   qx_bitmap_free(b);
   b = qx_test_picture(5, 3, 32, 3);
   qx_bitmap_crunch(b, 7);
   EXPECT_EQ(b->bitpixel, 32);
-  EXPECT_EQ(method5(held(b), 48).size(), 48u);
+  EXPECT_EQ(method5(qx_test_pixels(b), 48).size(), 48u);
   qx_bitmap_free(b);
 
   // Modes 8 and 9 convert to 16 bits first and stay there; mode 8 holds the
@@ -111,8 +109,8 @@ TEST(qx_bitmapcodec, what_each_mode_holds) {
       coded.resize(static_cast<size_t>(n));
       qx_bitmap_crunch(b, mode);
       EXPECT_EQ(std::vector<int32_t>({b->crunch, b->bitpixel}), std::vector<int32_t>({mode, 16})) << depth;
-      EXPECT_EQ(held(b), coded) << depth << ", mode " << mode;
-      if (depth == 24) seed("mode" + std::to_string(mode), b);
+      EXPECT_EQ(qx_test_pixels(b), coded) << depth << ", mode " << mode;
+      if (depth == 24) codecseed("mode" + std::to_string(mode), b);
       qx_bitmap_crunch(b, 0);
       EXPECT_EQ(b->bitpixel, 16);
       EXPECT_EQ(b->size, 24 * 16 * 2);
@@ -128,7 +126,7 @@ TEST(qx_bitmapcodec, what_each_mode_holds) {
   qx_bitmap_crunch(b, 7);
   reference = qx_bitmap_copy(decoded);
   qx_bitmap_crunch(reference, 7);
-  EXPECT_EQ(held(b), held(reference));
+  EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
   for (qx_tbitmap* x : {b, decoded, reference}) qx_bitmap_free(x);
 }
 
@@ -213,7 +211,7 @@ TEST(qx_bitmapcodec, mode7_writes_every_byte_of_its_picture) {
       }
       for (void* p : marked) qx_mem_dealloc(p, "test", __LINE__);
       qx_bitmap_crunch(b, 0);
-      EXPECT_EQ(held(b), held(reference));
+      EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
       qx_bitmap_free(b);
       qx_bitmap_free(reference);
     }
@@ -250,13 +248,13 @@ TEST(qx_bitmapcodec, damaged_pictures_never_unpack) {
     qx_bitmap_crunch(b, r.mode);
     ASSERT_EQ(b->crunch, r.mode) << r.what;
     r.damage(b);
-    seed("bad" + std::to_string(&r - rows), b);
-    const bytes before = held(b);
+    codecseed("bad" + std::to_string(&r - rows), b);
+    const bytes before = qx_test_pixels(b);
     const std::vector<int32_t> record = {b->sizex, b->sizey, b->bitpixel, b->crunch, b->size};
     EXPECT_EQ(qx_bitmap_unpack(b), -1) << r.what;
     EXPECT_EQ(std::vector<int32_t>({b->sizex, b->sizey, b->bitpixel, b->crunch, b->size}), record) << r.what;
-    EXPECT_EQ(held(b), before) << r.what;
-    EXPECT_EQ(pixel(b, 1, 1), (ints{-1, -1, -1, -1})) << r.what << ": nothing read";
+    EXPECT_EQ(qx_test_pixels(b), before) << r.what;
+    EXPECT_EQ(qx_test_argb(b, 1, 1), (ints{-1, -1, -1, -1})) << r.what << ": nothing read";
     b->crunch = 0, b->size = static_cast<int32_t>(before.size());  // freed as held
     qx_bitmap_free(b);
   }
@@ -276,14 +274,14 @@ TEST(qx_bitmapcodec, every_allocation_may_fail) {
         },
         [&](int32_t n) {
           EXPECT_EQ(b->crunch, 0) << "mode " << mode << ", allocation " << n;
-          EXPECT_EQ(held(b), held(original)) << "mode " << mode << ", allocation " << n;
+          EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(original)) << "mode " << mode << ", allocation " << n;
         });
     // Unpacking: on failure the packed picture stays as it was.
-    const bytes packed = held(b);
+    const bytes packed = qx_test_pixels(b);
     qx_test_eachfailure([&] { return qx_bitmap_unpack(b) == 0; },
                         [&](int32_t n) {
                           EXPECT_EQ(b->crunch, mode) << n;
-                          EXPECT_EQ(held(b), packed) << n;
+                          EXPECT_EQ(qx_test_pixels(b), packed) << n;
                         });
     qx_bitmap_free(b);
     qx_bitmap_free(original);

@@ -16,9 +16,6 @@ namespace {
 typedef std::vector<int32_t> ints;
 typedef std::vector<uint8_t> bytes;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
-ints entry(qx_tbitmap* b, int32_t i) { return qx_test_entry(b, i); }
-bytes picture(const qx_tbitmap* b) { return bytes(b->picture, b->picture + b->size); }
 
 // What a pixel read at the depth gives for the colour read at another: the
 // rules of the pixel formats.
@@ -47,7 +44,7 @@ TEST(qx_bitmapconvert, every_depth_pair_follows_the_pixel_rules) {
       EXPECT_EQ(c->size, 13 * 7 * to / 8);
       for (int32_t y = 0; y < 7; ++y)
         for (int32_t x = 0; x < 13; ++x) {
-          ints want = at(to, pixel(b, x, y));
+          ints want = at(to, qx_test_argb(b, x, y));
           // An index at 16 bits takes the RGB565 word the palette holds.
           if (from == 8 && to == 16) {
             int32_t r, g, bl;
@@ -55,7 +52,7 @@ TEST(qx_bitmapconvert, every_depth_pair_follows_the_pixel_rules) {
                                          &g, &bl);
             want = {255, r, g, bl};
           }
-          EXPECT_EQ(pixel(c, x, y), want) << x << "," << y;
+          EXPECT_EQ(qx_test_argb(c, x, y), want) << x << "," << y;
         }
       EXPECT_EQ(bytes(c->palette, c->palette + 1536), bytes(b->palette, b->palette + 1536)) << "the palette is kept";
       qx_bitmap_free(b);
@@ -65,7 +62,7 @@ TEST(qx_bitmapconvert, every_depth_pair_follows_the_pixel_rules) {
   qx_tbitmap* b = qx_bitmap_create("w", 1, 1, 16);
   qx_wr16(b->picture, 0xFFFF);
   qx_bitmap_convert(b, 24);
-  EXPECT_EQ(picture(b), (bytes{248, 252, 248}));
+  EXPECT_EQ(qx_test_pixels(b), (bytes{248, 252, 248}));
   qx_bitmap_free(b);
   b = qx_test_picture(5, 5, 32, 1);
   qx_bitmap_convert(b, 16);
@@ -85,16 +82,16 @@ TEST(qx_bitmapconvert, reduction_to_8_bits) {
         const int32_t v = ((x + y) % 3 == 0) == whitefirst ? 255 : 0;
         qx_bitmap_drawpixel(b, x, y, 255, v, v, v, 0, 255, 255, 255, 255);
       }
-    const int32_t bottomleft = pixel(b, 0, 9)[1];
+    const int32_t bottomleft = qx_test_argb(b, 0, 9)[1];
     qx_tbitmap* original = qx_bitmap_copy(b);
     qx_bitmap_convert(b, 8);
     ASSERT_EQ(b->bitpixel, 8);
     EXPECT_EQ(b->size, 200);
-    EXPECT_EQ(entry(b, 0), (ints{255, bottomleft, bottomleft, bottomleft}));
-    EXPECT_EQ(entry(b, 1), (ints{255, 255 - bottomleft, 255 - bottomleft, 255 - bottomleft}));
-    for (int32_t i = 2; i < 256; ++i) EXPECT_EQ(entry(b, i), (ints{0, 0, 135, 0})) << i;
+    EXPECT_EQ(qx_test_entry(b, 0), (ints{255, bottomleft, bottomleft, bottomleft}));
+    EXPECT_EQ(qx_test_entry(b, 1), (ints{255, 255 - bottomleft, 255 - bottomleft, 255 - bottomleft}));
+    for (int32_t i = 2; i < 256; ++i) EXPECT_EQ(qx_test_entry(b, i), (ints{0, 0, 135, 0})) << i;
     for (int32_t y = 0; y < 10; ++y)
-      for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(pixel(b, x, y), pixel(original, x, y));
+      for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(qx_test_argb(b, x, y), qx_test_argb(original, x, y));
     EXPECT_EQ(qx_rd16(b->palette + QX_BITMAP_PALETTE565 + 2 * 2), qx_bitmap_pixelconvert24to16(0, 135, 0))
         << "the RGB565 words are rebuilt";
     qx_bitmap_free(b);
@@ -113,10 +110,10 @@ TEST(qx_bitmapconvert, reduction_to_8_bits) {
     qx_bitmap_convert(b, 8);
     for (int32_t y = 0; y < 9; ++y)
       for (int32_t x = 0; x < 17; ++x) {
-        ints o = pixel(original, x, y), yuv(3), back(3);
+        ints o = qx_test_argb(original, x, y), yuv(3), back(3);
         qx_bitmap_pixelconvertrgbtoyuv(o[1], o[2], o[3], &yuv[0], &yuv[1], &yuv[2]);
         qx_bitmap_pixelconvertyuvtorgb(yuv[0], yuv[1], yuv[2], &back[0], &back[1], &back[2]);
-        EXPECT_EQ(pixel(b, x, y), (ints{o[0], back[0], back[1], back[2]})) << depth << ": " << x << "," << y;
+        EXPECT_EQ(qx_test_argb(b, x, y), (ints{o[0], back[0], back[1], back[2]})) << depth << ": " << x << "," << y;
       }
     qx_bitmap_free(b);
     qx_bitmap_free(original);
@@ -128,7 +125,7 @@ TEST(qx_bitmapconvert, reduction_to_8_bits) {
   int64_t error = 0;
   for (int32_t y = 0; y < 64; ++y)
     for (int32_t x = 0; x < 64; ++x) {
-      ints p = pixel(b, x, y), o = pixel(original, x, y);
+      ints p = qx_test_argb(b, x, y), o = qx_test_argb(original, x, y);
       for (int32_t k = 1; k < 4; ++k) error += std::abs(p[static_cast<size_t>(k)] - o[static_cast<size_t>(k)]);
     }
   EXPECT_LT(error / (64 * 64 * 3), 12) << "mean error per channel";
@@ -144,14 +141,14 @@ TEST(qx_bitmapconvert, argb16_pair) {
   ASSERT_EQ(b->bitpixel, 16);
   EXPECT_EQ(b->size, 36);
   for (int32_t i = 0; i < 18; ++i) {
-    ints o = pixel(original, i % 6, i / 6);
+    ints o = qx_test_argb(original, i % 6, i / 6);
     EXPECT_EQ(qx_rd16(b->picture + 2 * i), qx_bitmap_pixelconvert32to16(o[0], o[1], o[2], o[3]));
   }
   qx_bitmap_convertfromargb16(b);
   ASSERT_EQ(b->bitpixel, 32);
   for (int32_t i = 0; i < 18; ++i) {
-    ints o = pixel(original, i % 6, i / 6);
-    EXPECT_EQ(pixel(b, i % 6, i / 6), (ints{o[0] & 0xF0, o[1] & 0xF0, o[2] & 0xF0, o[3] & 0xF0}));
+    ints o = qx_test_argb(original, i % 6, i / 6);
+    EXPECT_EQ(qx_test_argb(b, i % 6, i / 6), (ints{o[0] & 0xF0, o[1] & 0xF0, o[2] & 0xF0, o[3] & 0xF0}));
   }
   // A 16-bit bitmap converts again: its RGB565 words are read as colours.
   qx_tbitmap* w = qx_bitmap_create("w", 1, 1, 16);
@@ -160,10 +157,10 @@ TEST(qx_bitmapconvert, argb16_pair) {
   EXPECT_EQ(qx_rd16(w->picture), qx_bitmap_pixelconvert32to16(255, 248, 252, 248));
   // Only a 16-bit bitmap converts back.
   qx_tbitmap* deep = qx_test_picture(4, 4, 24, 1);
-  const bytes before = picture(deep);
+  const bytes before = qx_test_pixels(deep);
   qx_bitmap_convertfromargb16(deep);
   EXPECT_EQ(deep->bitpixel, 24);
-  EXPECT_EQ(picture(deep), before);
+  EXPECT_EQ(qx_test_pixels(deep), before);
   for (qx_tbitmap* x : {b, original, w, deep}) qx_bitmap_free(x);
 }
 
@@ -197,21 +194,21 @@ TEST(qx_bitmapconvert, resampling_and_canvas) {
     EXPECT_EQ(std::vector<int32_t>({b->sizex, b->sizey, b->crunch, b->size}),
               std::vector<int32_t>({r.w2, r.h2, 0, r.w2 * r.h2}))
         << r.what;
-    EXPECT_EQ(picture(b), r.want) << r.what;
+    EXPECT_EQ(qx_test_pixels(b), r.want) << r.what;
     qx_bitmap_free(b);
   }
   // Multi-byte pixels move whole, at every depth.
   qx_tbitmap* b = qx_test_picture(5, 4, 32, 6);
   qx_tbitmap* original = qx_bitmap_copy(b);
   qx_bitmap_changesize(b, 10, 2);
-  for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(pixel(b, x, 1), pixel(original, x / 2, 2));
+  for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(qx_test_argb(b, x, 1), qx_test_argb(original, x / 2, 2));
   qx_bitmap_free(b);
   qx_bitmap_free(original);
 
   // Requests that change nothing leave even a packed bitmap as it is.
   b = numbered(4, 4);
   qx_bitmap_crunch(b, 3);
-  const bytes packed = picture(b);
+  const bytes packed = qx_test_pixels(b);
   for (auto change : {+[](qx_tbitmap* x) { qx_bitmap_changesize(x, 0, 4); },
                       +[](qx_tbitmap* x) { qx_bitmap_changesize(x, 4, -1); },
                       +[](qx_tbitmap* x) { qx_bitmap_changesize(x, 4, 4); },
@@ -220,7 +217,7 @@ TEST(qx_bitmapconvert, resampling_and_canvas) {
                       +[](qx_tbitmap* x) { qx_bitmap_convert(x, 8); }, +[](qx_tbitmap* x) { qx_bitmap_convert(x, 12); }}) {
     change(b);
     EXPECT_EQ(b->crunch, 3);
-    EXPECT_EQ(picture(b), packed);
+    EXPECT_EQ(qx_test_pixels(b), packed);
   }
   qx_bitmap_free(b);
   qx_bitmap_convert(nullptr, 8);
@@ -262,7 +259,7 @@ TEST(qx_bitmapconvert, every_allocation_may_fail) {
           EXPECT_EQ(std::vector<int32_t>({b->sizex, b->sizey, b->bitpixel}), std::vector<int32_t>({12, 9, r.depth}))
               << r.what << ", allocation " << n;
           for (int32_t i = 0; i < 12 * 9; ++i)
-            EXPECT_EQ(pixel(b, i % 12, i / 12), pixel(original, i % 12, i / 12)) << r.what << ", allocation " << n;
+            EXPECT_EQ(qx_test_argb(b, i % 12, i / 12), qx_test_argb(original, i % 12, i / 12)) << r.what << ", allocation " << n;
         });
     qx_bitmap_free(b);
     qx_bitmap_free(original);

@@ -28,7 +28,6 @@ namespace {
 
 typedef std::vector<int32_t> ints;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
 
 qx_tbitmap* flat(int32_t sizex, int32_t sizey, int32_t bitpixel, const ints& argb) {
   qx_tbitmap* b = qx_bitmap_create("flat", sizex, sizey, bitpixel);
@@ -38,7 +37,7 @@ qx_tbitmap* flat(int32_t sizex, int32_t sizey, int32_t bitpixel, const ints& arg
   return b;
 }
 
-std::vector<uint8_t> encode(qx_tbitmap* b) {
+std::vector<uint8_t> dctencode(qx_tbitmap* b) {
   std::vector<uint8_t> stream(static_cast<size_t>(qx_bitmap_getdctsize(b)));
   qx_bitmap_converttodct(b, stream.data());
   return stream;
@@ -115,7 +114,7 @@ TEST(qx_bitmapdct, flat_blocks_decode_to_the_worked_colours) {
   };
   for (const row& r : rows) {
     qx_tbitmap* b = flat(8, 8, 24, r.colour);
-    const std::vector<uint8_t> stream = encode(b);
+    const std::vector<uint8_t> stream = dctencode(b);
     ASSERT_EQ(stream.size(), 40u);
     if (r.y0uv0[0] >= 0) {
       EXPECT_EQ(static_cast<int8_t>(stream[0]), r.y0uv0[0]);
@@ -130,7 +129,7 @@ TEST(qx_bitmapdct, flat_blocks_decode_to_the_worked_colours) {
     qx_tbitmap* c = qx_bitmap_create("c", 8, 8, 16);
     qx_bitmap_convertfromdct(c, stream.data(), 0);
     EXPECT_EQ(c->bitpixel, 24) << "decoding converts to 24 bits";
-    for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(pixel(c, i % 8, i / 8), r.decoded) << i;
+    for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(qx_test_argb(c, i % 8, i / 8), r.decoded) << i;
     qx_bitmap_free(b);
     qx_bitmap_free(c);
   }
@@ -177,20 +176,20 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   // and row 9, and decoded pixels beyond the picture are dropped.
   qx_tbitmap* b = qx_test_picture(10, 10, 24, 3);
   EXPECT_EQ(qx_bitmap_getdctsize(b), 160);
-  std::vector<uint8_t> stream = encode(b);
+  std::vector<uint8_t> stream = dctencode(b);
   qx_test_fuzzseed("bitmap_dct", "10x10", std::vector<uint8_t>{10, 10, 0} + stream);
   qx_tbitmap* wide = qx_bitmap_create("wide", 16, 16, 24);
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x) {
-      ints p = pixel(b, x, y);  // clamped into the 10 x 10 picture
+      ints p = qx_test_argb(b, x, y);  // clamped into the 10 x 10 picture
       qx_bitmap_drawpixel(wide, x, y, p[0], p[1], p[2], p[3], 0, 255, 255, 255, 255);
     }
-  EXPECT_EQ(encode(wide), stream);
+  EXPECT_EQ(dctencode(wide), stream);
   qx_tbitmap* small = qx_bitmap_create("small", 10, 10, 24);
   qx_bitmap_convertfromdct(small, stream.data(), 0);
   qx_bitmap_convertfromdct(wide, stream.data(), 0);
   for (int32_t y = 0; y < 10; ++y)
-    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(pixel(small, x, y), pixel(wide, x, y));
+    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(qx_test_argb(small, x, y), qx_test_argb(wide, x, y));
   qx_bitmap_free(wide);
   qx_bitmap_free(small);
 
@@ -199,25 +198,25 @@ TEST(qx_bitmapdct, stream_sizes_edges_and_alpha) {
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 10; ++x) qx_bitmap_drawpixel(b, x, y, 0, 9, 9, 9, 0, 255, 255, 255, 255);
   EXPECT_EQ(qx_bitmap_getdctsize(b), 192);
-  stream = encode(b);
+  stream = dctencode(b);
   qx_test_fuzzseed("bitmap_dct", "10x10alpha", std::vector<uint8_t>{10, 10, 1} + stream);
   EXPECT_EQ(qx_bitmap_converttodct(b, stream.data()), 1);
   qx_tbitmap* c = qx_bitmap_create("c", 10, 10, 24);
   qx_bitmap_convertfromdct(c, stream.data(), 1);
   EXPECT_EQ(c->bitpixel, 32);
-  EXPECT_LT(pixel(c, 3, 0)[0], 100) << "the transparent top rows";
-  EXPECT_GT(pixel(c, 3, 9)[0], 200);
+  EXPECT_LT(qx_test_argb(c, 3, 0)[0], 100) << "the transparent top rows";
+  EXPECT_GT(qx_test_argb(c, 3, 9)[0], 200);
   qx_bitmap_free(c);
 
   // A 32-bit picture whose alphas are all 255 is coded without alpha.
   qx_tbitmap* opaque = flat(8, 8, 32, {255, 10, 200, 30});
   EXPECT_EQ(qx_bitmap_getdctsize(opaque), 40);
-  stream = encode(opaque);
+  stream = dctencode(opaque);
   EXPECT_EQ(qx_bitmap_converttodct(opaque, stream.data()), 0);
   c = qx_bitmap_create("c", 8, 8, 32);
   qx_bitmap_convertfromdct(c, stream.data(), 0);
   EXPECT_EQ(c->bitpixel, 24);
-  EXPECT_EQ(pixel(c, 4, 4)[0], 255);
+  EXPECT_EQ(qx_test_argb(c, 4, 4)[0], 255);
   qx_bitmap_free(c);
   qx_bitmap_free(opaque);
   qx_bitmap_free(b);
@@ -260,7 +259,7 @@ void expect_path_matches_blocks(int32_t w, int32_t h, int32_t alpha, const std::
         int32_t r, g, bl;
         qx_bitmap_pixelconvertyuvtorgb(yuva[0][p], yuva[1][p], yuva[2][p], &r, &g, &bl);
         const int32_t a = alpha ? std::min(255, std::max(0, yuva[3][p])) : 255;
-        ASSERT_EQ(pixel(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
+        ASSERT_EQ(qx_test_argb(b, x, y), (ints{a, r, g, bl})) << x << "," << y;
       }
     }
   EXPECT_EQ(last, std::vector<int32_t>(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64));
@@ -322,7 +321,7 @@ TEST(qx_bitmapdct, script_streams_must_lie_in_the_script_space) {
   qx_tbitmap* b = qx_test_picture(16, 8, 24, 4);
   auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(80, "test", __LINE__));
   EXPECT_EQ(qx_bitmap_scriptconverttodct(b, qx_to32(stream)), 0);
-  EXPECT_EQ(std::vector<uint8_t>(stream, stream + 80), encode(b));
+  EXPECT_EQ(std::vector<uint8_t>(stream, stream + 80), dctencode(b));
   qx_tbitmap* c = qx_bitmap_create("c", 16, 8, 24);
   qx_bitmap_scriptconvertfromdct(c, qx_to32(stream), 0);
   qx_tbitmap* d = qx_bitmap_create("d", 16, 8, 24);
@@ -356,7 +355,7 @@ TEST(qx_bitmapdct, image_encoder_matches_the_block_operations) {
     qx_tbitmap* b = qx_test_picture(c.w, c.h, c.bitpixel, rng());
     if (c.bitpixel == 32)
       for (int32_t i = 0; i < c.w * c.h; ++i) b->picture[4 * i] = static_cast<uint8_t>(rng());
-    const std::vector<uint8_t> stream = encode(b);
+    const std::vector<uint8_t> stream = dctencode(b);
     const std::vector<int32_t> left(qx_bitmap_getdctbuffer(), qx_bitmap_getdctbuffer() + 64);
     const bool alpha = qx_bitmap_isalphapresent(b) != 0;
     std::vector<uint8_t> reference;
@@ -405,7 +404,7 @@ TEST(qx_bitmapdct, photo_streams_and_pixels_are_fixed) {
     for (const photo& f : photos) {
       SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
       qx_tbitmap* b = qx_test_photo(f.w, f.h, f.bitpixel, f.seed);
-      const std::vector<uint8_t> stream = encode(b);
+      const std::vector<uint8_t> stream = dctencode(b);
       qx_tbitmap* c = qx_bitmap_create("c", f.w, f.h, 24);
       qx_bitmap_convertfromdct(c, stream.data(), f.bitpixel == 32);
       qx_bitmap_crunch(b, 7);

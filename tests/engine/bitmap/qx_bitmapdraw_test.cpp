@@ -13,7 +13,6 @@
 
 namespace {
 
-const int32_t kDepths[] = {8, 16, 24, 32};
 
 void box(qx_test_drawbatch& batch, const std::string& label, qx_tbitmap* b, const std::vector<int32_t>& a) {
   batch.add(label, "box", b, nullptr, std::vector<double>(a.begin(), a.end()), [&] {
@@ -37,10 +36,6 @@ std::vector<int32_t> paint(const std::vector<int32_t>& colour, int32_t mode, con
   v.insert(v.end(), f.begin(), f.end());
   return v;
 }
-std::vector<int32_t> operator+(std::vector<int32_t> a, const std::vector<int32_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 }  // namespace
 
@@ -52,7 +47,7 @@ TEST(qx_bitmapdraw, boxes_and_lines_of_every_mode_and_depth_match_the_reference)
                                           {300, -5, 256, 1000}};
   const std::vector<int32_t> factors[] = {{255, 255, 255, 255}, {192, 193, 128, 300}, {-5, 64, 255, 200}};
   for (int32_t mode = 0; mode < 10; ++mode)
-    for (int32_t depth : kDepths)
+    for (int32_t depth : qx_test_drawdepths)
       for (int32_t k = 0; k < 4; ++k) {
         const auto& c = colours[k];
         const auto& f = factors[(mode + k) % 3];
@@ -68,7 +63,7 @@ TEST(qx_bitmapdraw, boxes_and_lines_of_every_mode_and_depth_match_the_reference)
       }
   // Random boxes and lines, partly or wholly outside, of any size.
   for (int32_t i = 0; i < 300; ++i) {
-    int32_t depth = rng() % 5 == 0 ? 8 : kDepths[1 + rng() % 3];
+    int32_t depth = rng() % 5 == 0 ? 8 : qx_test_drawdepths[1 + rng() % 3];
     qx_tbitmap* b = qx_test_drawpicture(1 + static_cast<int32_t>(rng() % 10), 1 + static_cast<int32_t>(rng() % 10), depth,
                                         rng);
     auto coord = [&] { return static_cast<int32_t>(rng() % 30) - 10; };

@@ -29,7 +29,7 @@ typedef std::vector<uint8_t> bytes;
 bytes picturebytes(const qx_tbitmap* b) { return bytes(b->picture, b->picture + b->size); }
 bytes palettebytes(const qx_tbitmap* b) { return bytes(b->palette, b->palette + QX_BITMAP_PALETTESIZE); }
 // Red, green and blue of a palette entry.
-bytes rgb(const qx_tbitmap* b, int32_t i) { return bytes(b->palette + 4 * i + 1, b->palette + 4 * i + 4); }
+bytes palettergb(const qx_tbitmap* b, int32_t i) { return bytes(b->palette + 4 * i + 1, b->palette + 4 * i + 4); }
 
 bytes text(const std::string& s, size_t n) {
   bytes b(n, 0);
@@ -38,19 +38,19 @@ bytes text(const std::string& s, size_t n) {
 }
 
 // The children of an LMND chunk, in order; rows of the tests change them.
-typedef std::vector<std::pair<std::string, bytes>> children;
+typedef std::vector<std::pair<std::string, bytes>> lmndchildren;
 
-bytes lmnd(const children& kids) {
+bytes lmnd(const lmndchildren& kids) {
   bytes payload;
   for (const auto& [tag, data] : kids) payload = payload + qx_test_chunk(tag.c_str(), data);
   return qx_test_chunk("LMND", payload);
 }
 
 // A current LMND of a raw 4 x 3 picture at the depth, or packed by the mode.
-children current(int32_t depth, int32_t mode = 0) {
+lmndchildren currentlmnd(int32_t depth, int32_t mode = 0) {
   qx_tbitmap* b = qx_test_picture(4, 3, depth, 9);
   qx_bitmap_crunch(b, mode);
-  children kids = {{"VERS", qx_test_int(5977)},           {"NAME", text("made", 512)},
+  lmndchildren kids = {{"VERS", qx_test_int(5977)},           {"NAME", text("made", 512)},
                    {"SIZX", qx_test_int(b->sizex)},       {"SIZY", qx_test_int(b->sizey)},
                    {"BITP", qx_test_int(b->bitpixel)},    {"PACK", qx_test_int(b->crunch)},
                    {"SIZE", qx_test_int(b->size)},        {"PALE", palettebytes(b)},
@@ -59,17 +59,17 @@ children current(int32_t depth, int32_t mode = 0) {
   return kids;
 }
 
-children with(children kids, const std::string& tag, const bytes& data) {
+lmndchildren withchild(lmndchildren kids, const std::string& tag, const bytes& data) {
   for (auto& k : kids)
     if (k.first == tag) k.second = data;
   return kids;
 }
-children without(children kids, const std::string& tag) {
+lmndchildren without(lmndchildren kids, const std::string& tag) {
   std::erase_if(kids, [&](const auto& k) { return k.first == tag; });
   return kids;
 }
 
-qx_tbitmap* loadbytes(const bytes& file, const char* name = "in.lmd") {
+qx_tbitmap* loadfile(const bytes& file, const char* name = "in.lmd") {
   qx_test_writefile(name, file);
   return qx_bitmap_load(name);
 }
@@ -133,15 +133,15 @@ TEST(qx_bitmapfile, lmnd_chunks_inside_other_chunks) {
   EXPECT_EQ(qx_test_readfile("empty.bin"), (bytes{'L', 'M', 'N', 'D', 8, 0, 0, 0}));
 
   // Another chunk before the picture: load finds the picture after it.
-  bytes file = qx_test_chunk("JUNK", bytes(20, 0x4C)) + lmnd(current(24));
-  qx_tbitmap* b = loadbytes(file);
+  bytes file = qx_test_chunk("JUNK", bytes(20, 0x4C)) + lmnd(currentlmnd(24));
+  qx_tbitmap* b = loadfile(file);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->bitpixel, 24);
   qx_bitmap_free(b);
 
   // Embedded in a parent chunk: found inside it from the position given,
   // and never past the limit.
-  bytes outer = qx_test_chunk("TEST", qx_test_chunk("INFO", qx_test_int(1)) + lmnd(current(8)));
+  bytes outer = qx_test_chunk("TEST", qx_test_chunk("INFO", qx_test_int(1)) + lmnd(currentlmnd(8)));
   qx_test_writefile("outer.bin", outer);
   qx_file_open("outer.bin", &h, QX_FILE_READ);
   ASSERT_GE(qx_filechunck_openread(h, static_cast<int32_t>(outer.size()), "TEST", 0), 0);
@@ -184,7 +184,7 @@ TEST(qx_bitmapfile, old_versions) {
   };
   for (const row& r : rows) {
     qx_test_fuzzseed("bitmap_loadchunck", std::string("old_") + std::to_string(&r - rows), r.file);
-    qx_tbitmap* b = loadbytes(r.file);
+    qx_tbitmap* b = loadfile(r.file);
     ASSERT_NE(b, nullptr) << r.what;
     EXPECT_STREQ(b->name, r.name) << r.what;
     EXPECT_EQ(std::vector<int32_t>({b->sizex, b->sizey, b->bitpixel, b->crunch, b->size}),
@@ -203,7 +203,7 @@ TEST(qx_bitmapfile, old_versions) {
 TEST(qx_bitmapfile, an_empty_name_reads_as_null_picture) {
   qx_test_heap heap;
   qx_test_folder dir;
-  qx_tbitmap* b = loadbytes(lmnd(with(current(16), "NAME", bytes(512, 0))));
+  qx_tbitmap* b = loadfile(lmnd(withchild(currentlmnd(16), "NAME", bytes(512, 0))));
   ASSERT_NE(b, nullptr);
   EXPECT_STREQ(b->name, "Null_picture");
   qx_bitmap_free(b);
@@ -214,7 +214,7 @@ TEST(qx_bitmapfile, an_empty_name_reads_as_null_picture) {
 TEST(qx_bitmapfile, lmnd_refuses_what_a_file_cannot_back) {
   qx_test_heap heap;
   qx_test_folder dir;
-  children packed = current(32, 5);
+  lmndchildren packed = currentlmnd(32, 5);
   bytes stream = packed.back().second;
   bytes flipped = stream;
   for (size_t i = 4; i < flipped.size(); i += 3) flipped[i] ^= 0x5A;
@@ -224,39 +224,39 @@ TEST(qx_bitmapfile, lmnd_refuses_what_a_file_cannot_back) {
   };
   const row rows[] = {
       {"no LMND", qx_test_chunk("LMNX", bytes(40, 0))},
-      {"no PICT", lmnd(without(current(8), "PICT"))},
-      {"no PALE", lmnd(without(current(8), "PALE"))},
-      {"no SIZX", lmnd(without(current(8), "SIZX"))},
-      {"no HEAD in an old version", lmnd(without(with(current(8), "VERS", qx_test_int(1281)), "NAME"))},
-      {"VERS of two bytes", lmnd(with(current(8), "VERS", bytes{0x59, 0x17}))},
-      {"SIZE of two bytes", lmnd(with(current(8), "SIZE", bytes{1, 0}))},
-      {"short palette", lmnd(with(current(8), "PALE", bytes(1000, 1)))},
-      {"depth 12", lmnd(with(current(8), "BITP", qx_test_int(12)))},
-      {"depth 0", lmnd(with(current(8), "BITP", qx_test_int(0)))},
-      {"pack mode 10", lmnd(with(current(8, 3), "PACK", qx_test_int(10)))},
-      {"pack mode -1", lmnd(with(current(8, 3), "PACK", qx_test_int(-1)))},
-      {"mode 6 at 16 bits", lmnd(with(current(16, 3), "PACK", qx_test_int(6)))},
-      {"mode 7 at 8 bits", lmnd(with(current(8, 3), "PACK", qx_test_int(7)))},
-      {"mode 8 at 24 bits", lmnd(with(current(24, 3), "PACK", qx_test_int(8)))},
-      {"mode 9 at 32 bits", lmnd(with(current(32, 3), "PACK", qx_test_int(9)))},
-      {"width 0", lmnd(with(current(8), "SIZX", qx_test_int(0)))},
-      {"negative height", lmnd(with(current(8), "SIZY", qx_test_int(-3)))},
+      {"no PICT", lmnd(without(currentlmnd(8), "PICT"))},
+      {"no PALE", lmnd(without(currentlmnd(8), "PALE"))},
+      {"no SIZX", lmnd(without(currentlmnd(8), "SIZX"))},
+      {"no HEAD in an old version", lmnd(without(withchild(currentlmnd(8), "VERS", qx_test_int(1281)), "NAME"))},
+      {"VERS of two bytes", lmnd(withchild(currentlmnd(8), "VERS", bytes{0x59, 0x17}))},
+      {"SIZE of two bytes", lmnd(withchild(currentlmnd(8), "SIZE", bytes{1, 0}))},
+      {"short palette", lmnd(withchild(currentlmnd(8), "PALE", bytes(1000, 1)))},
+      {"depth 12", lmnd(withchild(currentlmnd(8), "BITP", qx_test_int(12)))},
+      {"depth 0", lmnd(withchild(currentlmnd(8), "BITP", qx_test_int(0)))},
+      {"pack mode 10", lmnd(withchild(currentlmnd(8, 3), "PACK", qx_test_int(10)))},
+      {"pack mode -1", lmnd(withchild(currentlmnd(8, 3), "PACK", qx_test_int(-1)))},
+      {"mode 6 at 16 bits", lmnd(withchild(currentlmnd(16, 3), "PACK", qx_test_int(6)))},
+      {"mode 7 at 8 bits", lmnd(withchild(currentlmnd(8, 3), "PACK", qx_test_int(7)))},
+      {"mode 8 at 24 bits", lmnd(withchild(currentlmnd(24, 3), "PACK", qx_test_int(8)))},
+      {"mode 9 at 32 bits", lmnd(withchild(currentlmnd(32, 3), "PACK", qx_test_int(9)))},
+      {"width 0", lmnd(withchild(currentlmnd(8), "SIZX", qx_test_int(0)))},
+      {"negative height", lmnd(withchild(currentlmnd(8), "SIZY", qx_test_int(-3)))},
       {"sizes whose product overflows",
-       lmnd(with(with(with(current(8, 1), "SIZX", qx_test_int(65536)), "SIZY", qx_test_int(65536)), "PACK",
+       lmnd(withchild(withchild(withchild(currentlmnd(8, 1), "SIZX", qx_test_int(65536)), "SIZY", qx_test_int(65536)), "PACK",
                  qx_test_int(1)))},
-      {"raw picture of another size", lmnd(with(current(8), "SIZE", qx_test_int(11)))},
+      {"raw picture of another size", lmnd(withchild(currentlmnd(8), "SIZE", qx_test_int(11)))},
       {"raw picture size and PICT both larger",
-       lmnd(with(with(current(8), "SIZE", qx_test_int(13)), "PICT", bytes(13, 1)))},
-      {"PICT shorter than SIZE", lmnd(with(current(8), "PICT", bytes(5, 1)))},
+       lmnd(withchild(withchild(currentlmnd(8), "SIZE", qx_test_int(13)), "PICT", bytes(13, 1)))},
+      {"PICT shorter than SIZE", lmnd(withchild(currentlmnd(8), "PICT", bytes(5, 1)))},
       {"huge raw picture claimed by a few bytes",
-       lmnd(with(with(with(current(32), "SIZX", qx_test_int(20000)), "SIZY", qx_test_int(20000)), "SIZE",
+       lmnd(withchild(withchild(withchild(currentlmnd(32), "SIZX", qx_test_int(20000)), "SIZY", qx_test_int(20000)), "SIZE",
                  qx_test_int(1600000000)))},
       {"packed stream cut short",
-       lmnd(with(with(packed, "PICT", bytes(stream.begin(), stream.end() - 20)), "SIZE",
+       lmnd(withchild(withchild(packed, "PICT", bytes(stream.begin(), stream.end() - 20)), "SIZE",
                  qx_test_int(static_cast<int32_t>(stream.size()) - 20)))},
-      {"packed stream damaged", lmnd(with(packed, "PICT", flipped))},
-      {"packed size of zero", lmnd(with(with(packed, "PICT", {}), "SIZE", qx_test_int(0)))},
-      {"codec mode without its codec", lmnd(with(current(24, 3), "PACK", qx_test_int(6)))},
+      {"packed stream damaged", lmnd(withchild(packed, "PICT", flipped))},
+      {"packed size of zero", lmnd(withchild(withchild(packed, "PICT", {}), "SIZE", qx_test_int(0)))},
+      {"codec mode without its codec", lmnd(withchild(currentlmnd(24, 3), "PACK", qx_test_int(6)))},
   };
   const int32_t before = qx_test_heap::blocks("");
   for (const row& r : rows) {
@@ -279,11 +279,11 @@ TEST(qx_bitmapfile, lmnd_refuses_what_a_file_cannot_back) {
 TEST(qx_bitmapfile, small_files_claiming_huge_pictures_fail_softly) {
   qx_test_folder dir;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   bytes stream = qx_test_int(2000000) + qx_test_noise(2044, 5);
   bytes noise = qx_test_noise(1 << 20, 6);
   auto header = [](int32_t w, int32_t h, int32_t depth, int32_t mode, const bytes& pict) {
-    return lmnd(with(with(with(with(with(with(current(depth), "SIZX", qx_test_int(w)), "SIZY", qx_test_int(h)), "BITP",
+    return lmnd(withchild(withchild(withchild(withchild(withchild(withchild(currentlmnd(depth), "SIZX", qx_test_int(w)), "SIZY", qx_test_int(h)), "BITP",
                                           qx_test_int(depth)),
                                      "PACK", qx_test_int(mode)),
                                 "SIZE", qx_test_int(static_cast<int32_t>(pict.size()))),
@@ -357,7 +357,7 @@ TEST(qx_bitmapfile, lmr_320_by_200_in_the_editors_layout) {
   EXPECT_EQ(file[49], 26);
   qx_bitmap_crunch(b, 0);
   for (int32_t i = 0; i < 256; ++i)
-    EXPECT_EQ(bytes(file.begin() + 50 + 3 * i, file.begin() + 53 + 3 * i), rgb(b, i));
+    EXPECT_EQ(bytes(file.begin() + 50 + 3 * i, file.begin() + 53 + 3 * i), palettergb(b, i));
   EXPECT_EQ(bytes(file.begin() + 818, file.begin() + 818 + 64000), picturebytes(b));
   EXPECT_EQ(bytes(file.end() - 14, file.end()), bytes(14, 0)) << "the trailer is zero-filled";
 
@@ -369,7 +369,7 @@ TEST(qx_bitmapfile, lmr_320_by_200_in_the_editors_layout) {
   EXPECT_EQ(picturebytes(c), picturebytes(b));
   for (int32_t i = 0; i < 256; ++i) {
     EXPECT_EQ(c->palette[4 * i], 255) << "alphas of an .lmr palette";
-    EXPECT_EQ(rgb(c, i), rgb(b, i));
+    EXPECT_EQ(palettergb(c, i), palettergb(b, i));
     EXPECT_EQ(qx_rd16(c->palette + QX_BITMAP_PALETTE565 + 2 * i), qx_rd16(b->palette + QX_BITMAP_PALETTE565 + 2 * i));
   }
   qx_bitmap_free(b);
@@ -479,7 +479,7 @@ TEST(qx_bitmapfile, lmr_writer_refuses_what_the_format_cannot_hold) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->bitpixel, 8);
     EXPECT_EQ(picturebytes(d), picturebytes(converted)) << depth;
-    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(rgb(d, i), rgb(converted, i)) << depth << ", entry " << i;
+    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(palettergb(d, i), palettergb(converted, i)) << depth << ", entry " << i;
     qx_bitmap_free(d);
     qx_bitmap_free(converted);
     qx_bitmap_free(deep);

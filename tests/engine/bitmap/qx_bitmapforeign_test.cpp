@@ -32,15 +32,15 @@ qx_tbitmap* loadby(const std::string& name) {
   return qx_bitmap_loadiff(name.c_str());
 }
 
-void seed(const std::string& name, const bytes& file) {
+void foreignseed(const std::string& name, const bytes& file) {
   std::string e = extensionof(name);
   qx_test_fuzzseed("bitmap_load" + (e == "lbm" ? std::string("iff") : e), name, file);
 }
 
 // Writes the file, seeds its reader's fuzz target and reads it.
-qx_tbitmap* loadbytes(const std::string& name, const bytes& file) {
+qx_tbitmap* loadforeign(const std::string& name, const bytes& file) {
   qx_test_writefile(name, file);
-  seed(name, file);
+  foreignseed(name, file);
   return loadby(name);
 }
 
@@ -129,7 +129,7 @@ TEST(qx_bitmapforeign, tool_files_decode_to_the_tools_own_pixels) {
   while (lines >> name >> w >> h) {
     SCOPED_TRACE(name);
     ++files;
-    seed(name, qx_test_readfile(name));
+    foreignseed(name, qx_test_readfile(name));
     qx_tbitmap* b = loadby(name);
     if (name == "pil_24.pcx") {  // three planes
       EXPECT_EQ(b, nullptr);
@@ -188,8 +188,8 @@ TEST(qx_bitmapforeign, our_tga_and_gif_open_in_other_tools_with_our_pixels) {
   for (int32_t i = 0; i < p->size; ++i) p->picture[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
   ASSERT_EQ(qx_bitmap_savetga(b, "ours.tga"), 0);
   ASSERT_EQ(qx_bitmap_savegif(p, "ours.gif"), 0);
-  seed("ours.tga", qx_test_readfile("ours.tga"));
-  seed("ours.gif", qx_test_readfile("ours.gif"));
+  foreignseed("ours.tga", qx_test_readfile("ours.tga"));
+  foreignseed("ours.gif", qx_test_readfile("ours.gif"));
   EXPECT_EQ(run("identify -format '%m %w %h' ours.gif"), "GIF 300 211");
   EXPECT_EQ(magicof("ours.gif"), "GIF87a");
 
@@ -297,13 +297,13 @@ TEST(qx_bitmapforeign, run_lengths_stop_at_the_end_of_the_input) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    qx_tbitmap* b = loadbytes(r.name, r.file);
+    qx_tbitmap* b = loadforeign(r.name, r.file);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(shapeof(b), (shape{4, 2, 8, r.picture}));
     qx_bitmap_free(b);
   }
   // PCX: 0xFF 0x07 gives 63 pixels of 7.
-  qx_tbitmap* b = loadbytes("long.pcx", pcx(63, 1, 1, {0xFF, 7}));
+  qx_tbitmap* b = loadforeign("long.pcx", pcx(63, 1, 1, {0xFF, 7}));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(indices(b), bytes(63, 7));
   qx_bitmap_free(b);
@@ -315,7 +315,7 @@ TEST(qx_bitmapforeign, pcx_runs_cross_padded_rows) {
   qx_test_folder dir;
   bytes f = pcx(5, 2, 1, {0xC8, 7, 1, 2, 3, 4});
   f[66] = 6;  // six bytes a stored row: one of padding
-  qx_tbitmap* b = loadbytes("padded.pcx", f);
+  qx_tbitmap* b = loadforeign("padded.pcx", f);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(shapeof(b), (shape{5, 2, 8, {7, 7, 7, 7, 7, 7, 7, 1, 2, 3}}));
   qx_bitmap_free(b);
@@ -328,17 +328,17 @@ TEST(qx_bitmapforeign, pcx_runs_cross_padded_rows) {
 TEST(qx_bitmapforeign, huge_pictures_in_small_files_fail_softly) {
   qx_test_heap heap;
   qx_test_folder dir;
-  qx_test_console console;
+  qx_test_consolering console;
   bytes bigpcx = pcx(1, 1, 1, qx_test_noise(8 << 20, 1));
   qx_wr16(&bigpcx[8], 16383), qx_wr16(&bigpcx[10], 65535), qx_wr16(&bigpcx[66], 16384);
   const bytes biggif = qx_test_bytes("GIF89a") + le16(40000) + le16(40000) + bytes{0, 0, 0, 0x2C} + le16(0) + le16(0) +
                        le16(40000) + le16(40000) + bytes{0, 8} + qx_test_noise(617 << 10, 2);
   const uint32_t before = qx_lowmem_gettotalmax();
-  qx_tbitmap* b = loadbytes("big.pcx", bigpcx);
+  qx_tbitmap* b = loadforeign("big.pcx", bigpcx);
   EXPECT_EQ(b, nullptr) << "8 MB of runs cannot fill 16384 x 65536";
   qx_bitmap_free(b);
   qx_winbox_printconsol("-");
-  b = loadbytes("big.gif", biggif);
+  b = loadforeign("big.gif", biggif);
   EXPECT_EQ(b, nullptr);
   qx_bitmap_free(b);
   EXPECT_EQ(qx_test_consolelines(1)[0].rfind("Not enough memory", 0), 0u) << qx_test_consolelines(1)[0];
@@ -384,7 +384,7 @@ TEST(qx_bitmapforeign, rejected_files) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    qx_tbitmap* b = loadbytes(r.name, r.file);
+    qx_tbitmap* b = loadforeign(r.name, r.file);
     EXPECT_EQ(b, nullptr);
     qx_bitmap_free(b);
   }
@@ -394,7 +394,7 @@ TEST(qx_bitmapforeign, rejected_files) {
   for (const row& r : {row{"ok.tga", good24}, row{"ok.dds", dds + bytes(32, 0)}, row{"ok.bmp", [&] {
                          bytes f = bmp; f[22] = 1; return f + bytes(8, 0); }()}}) {
     SCOPED_TRACE(r.name);
-    qx_tbitmap* b = loadbytes(r.name, r.file);
+    qx_tbitmap* b = loadforeign(r.name, r.file);
     EXPECT_NE(b, nullptr);
     qx_bitmap_free(b);
   }
@@ -418,7 +418,7 @@ TEST(qx_bitmapforeign, tga_colour_maps_honour_entry_size_and_first_index) {
     SCOPED_TRACE(r.bits);
     // Entries 5 and 6; pixels index 6 and 5.
     bytes f = tgaheader(1, 2, 1, 8, 0x20, 5, 2, r.bits) + r.entries + bytes{6, 5};
-    qx_tbitmap* b = loadbytes("map" + std::to_string(r.bits) + ".tga", f);
+    qx_tbitmap* b = loadforeign("map" + std::to_string(r.bits) + ".tga", f);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(indices(b), (bytes{6, 5}));
     EXPECT_EQ(qx_test_entry(b, 6), r.second);
@@ -426,7 +426,7 @@ TEST(qx_bitmapforeign, tga_colour_maps_honour_entry_size_and_first_index) {
     qx_bitmap_free(b);
   }
   // A 16-bit pixel 0x7FFF becomes 0xFFDF.
-  qx_tbitmap* b = loadbytes("pixel16.tga", tgaheader(2, 1, 1, 16, 0x20) + le16(0x7FFF));
+  qx_tbitmap* b = loadforeign("pixel16.tga", tgaheader(2, 1, 1, 16, 0x20) + le16(0x7FFF));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(qx_rd16(b->picture), 0xFFDFu);
   qx_bitmap_free(b);
@@ -438,7 +438,7 @@ TEST(qx_bitmapforeign, iff_and_bmp_details) {
   // A width stored as 0x01 0x40 is 320; raw rows follow one another.
   bytes body(320 * 2);
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i);
-  qx_tbitmap* b = loadbytes("wide.lbm", iff("pbm ", 320, 2, 0, body));
+  qx_tbitmap* b = loadforeign("wide.lbm", iff("pbm ", 320, 2, 0, body));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(shapeof(b), (shape{320, 2, 8, body}));
   EXPECT_EQ(qx_test_entry(b, 1), (std::vector<int32_t>{255, 40, 50, 60}));
@@ -448,7 +448,7 @@ TEST(qx_bitmapforeign, iff_and_bmp_details) {
   // BMP palette quad (0x10, 0x20, 0x30, 0) is entry (255, 0x30, 0x20, 0x10).
   bytes bmp(54, 0);
   bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 58, bmp[14] = 40, bmp[18] = 1, bmp[22] = 1, bmp[28] = 8, bmp[46] = 1;
-  b = loadbytes("quad.bmp", bmp + bytes{0x10, 0x20, 0x30, 0} + bytes{0, 0, 0, 0});
+  b = loadforeign("quad.bmp", bmp + bytes{0x10, 0x20, 0x30, 0} + bytes{0, 0, 0, 0});
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(qx_test_entry(b, 0), (std::vector<int32_t>{255, 0x30, 0x20, 0x10}));
   qx_bitmap_free(b);
@@ -478,7 +478,7 @@ TEST(qx_bitmapforeign, gif_reader_details) {
   std::vector<int32_t> codes;
   for (int32_t v = 0; v < 8; ++v) codes.insert(codes.end(), {8, v});
   codes.push_back(9);
-  qx_tbitmap* b = loadbytes("interlaced.gif", gif("gif89a", 0x40, codes, 4));
+  qx_tbitmap* b = loadforeign("interlaced.gif", gif("gif89a", 0x40, codes, 4));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(indices(b), (bytes{0, 4, 2, 5, 1, 6, 3, 7}));
   EXPECT_EQ(qx_test_entry(b, 1), (std::vector<int32_t>{255, 9, 9, 9}));
@@ -500,7 +500,7 @@ TEST(qx_bitmapforeign, gif_reader_details) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    b = loadbytes(r.name, gif("GIF87a", 0, r.codes, 4));
+    b = loadforeign(r.name, gif("GIF87a", 0, r.codes, 4));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(indices(b), r.picture);
     qx_bitmap_free(b);

@@ -19,7 +19,7 @@ std::vector<int32_t> yuv(int32_t r, int32_t g, int32_t b) {
   qx_bitmap_pixelconvertrgbtoyuv(r, g, b, &y, &u, &v);
   return {y, u, v};
 }
-std::vector<int32_t> rgb(int32_t y, int32_t u, int32_t v) {
+std::vector<int32_t> yuvrgb(int32_t y, int32_t u, int32_t v) {
   int32_t r, g, b;
   qx_bitmap_pixelconvertyuvtorgb(y, u, v, &r, &g, &b);
   return {r, g, b};
@@ -45,11 +45,11 @@ TEST(qx_bitmapformat, worked_values) {
   EXPECT_EQ(yuv(0, 0, 0), (v{16, 128, 128}));
   EXPECT_EQ(yuv(255, 0, 0), (v{82, 90, 240}));
   EXPECT_EQ(yuv(128, 128, 128), (v{126, 128, 128}));
-  EXPECT_EQ(rgb(235, 128, 128), (v{255, 255, 255}));
-  EXPECT_EQ(rgb(16, 128, 128), (v{0, 0, 0}));
-  EXPECT_EQ(rgb(82, 90, 240), (v{255, 1, 0}));
-  EXPECT_EQ(rgb(126, 128, 128), (v{128, 128, 128}));
-  EXPECT_EQ(rgb(0, 0, 0), (v{0, 135, 0})) << "clamped, not wrapped";
+  EXPECT_EQ(yuvrgb(235, 128, 128), (v{255, 255, 255}));
+  EXPECT_EQ(yuvrgb(16, 128, 128), (v{0, 0, 0}));
+  EXPECT_EQ(yuvrgb(82, 90, 240), (v{255, 1, 0}));
+  EXPECT_EQ(yuvrgb(126, 128, 128), (v{128, 128, 128}));
+  EXPECT_EQ(yuvrgb(0, 0, 0), (v{0, 135, 0})) << "clamped, not wrapped";
 
   EXPECT_EQ(qx_bitmap_pixelconvert24to16(255, 0, 0), 0xF800);
   EXPECT_EQ(qx_bitmap_pixelconvert24to16(255, 255, 255), 0xFFFF);

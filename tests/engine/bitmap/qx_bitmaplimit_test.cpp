@@ -14,7 +14,6 @@ namespace {
 typedef std::vector<int32_t> ints;
 typedef std::vector<uint8_t> bytes;
 
-ints entry(qx_tbitmap* b, int32_t i) { return qx_test_entry(b, i); }
 
 // A picture of the colours, each given as (count, a, r, g, b), laid out in
 // that order row by row.
@@ -88,7 +87,7 @@ TEST(qx_bitmaplimit, palettes_and_indices) {
     EXPECT_EQ(b->size, pixels) << r.what;
     for (int32_t i = 0; i < 256; ++i) {
       const size_t k = static_cast<size_t>(i);
-      EXPECT_EQ(entry(b, i), k < r.entries.size() ? r.entries[k] : r.entries[0]) << r.what << ", entry " << i;
+      EXPECT_EQ(qx_test_entry(b, i), k < r.entries.size() ? r.entries[k] : r.entries[0]) << r.what << ", entry " << i;
     }
     for (auto [at, index] : r.indices) EXPECT_EQ(b->picture[at], index) << r.what << ", pixel " << at;
     int32_t red, green, blue;

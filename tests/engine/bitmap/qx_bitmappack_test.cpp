@@ -13,7 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> bytes(const qx_tbitmap* b) { return std::vector<uint8_t>(b->picture, b->picture + b->size); }
 
 // The compressor's own stream of the bytes with the method.
 std::vector<uint8_t> packed(const std::vector<uint8_t>& raw, int32_t method) {
@@ -32,10 +31,10 @@ TEST(qx_bitmappack, modes_1_to_5_hold_the_method_stream_and_give_the_pixels_back
     for (int32_t mode = 1; mode <= 5; ++mode) {
       SCOPED_TRACE(testing::Message() << "depth " << depth << ", mode " << mode);
       qx_tbitmap* b = qx_test_picture(37, 23, depth, static_cast<uint32_t>(depth + mode));
-      const std::vector<uint8_t> raw = bytes(b);
+      const std::vector<uint8_t> raw = qx_test_pixels(b);
       qx_bitmap_crunch(b, mode);
       EXPECT_EQ(qx_bitmap_getcrunch(b), mode);
-      EXPECT_EQ(bytes(b), packed(raw, mode));
+      EXPECT_EQ(qx_test_pixels(b), packed(raw, mode));
       EXPECT_EQ(qx_bitmap_getsize(b), b->size);
 
       // The same mode again changes nothing.
@@ -46,11 +45,11 @@ TEST(qx_bitmappack, modes_1_to_5_hold_the_method_stream_and_give_the_pixels_back
       // Another mode goes through the raw pixels.
       int32_t other = mode % 5 + 1;
       qx_bitmap_crunch(b, other);
-      EXPECT_EQ(bytes(b), packed(raw, other));
+      EXPECT_EQ(qx_test_pixels(b), packed(raw, other));
 
       qx_bitmap_crunch(b, 0);
       EXPECT_EQ(qx_bitmap_getcrunch(b), 0);
-      EXPECT_EQ(bytes(b), raw);
+      EXPECT_EQ(qx_test_pixels(b), raw);
       qx_bitmap_free(b);
     }
 }
@@ -58,7 +57,7 @@ TEST(qx_bitmappack, modes_1_to_5_hold_the_method_stream_and_give_the_pixels_back
 TEST(qx_bitmappack, crunch_ignores_what_it_cannot_do) {
   qx_test_heap heap;
   qx_tbitmap* b = qx_test_picture(9, 9, 24, 1);
-  const std::vector<uint8_t> raw = bytes(b);
+  const std::vector<uint8_t> raw = qx_test_pixels(b);
   const uint8_t* picture = b->picture;
   // Mode 0 on a raw bitmap and unknown modes: the bitmap stays exactly as
   // it was.
@@ -66,7 +65,7 @@ TEST(qx_bitmappack, crunch_ignores_what_it_cannot_do) {
     qx_bitmap_crunch(b, mode);
     EXPECT_EQ(qx_bitmap_getcrunch(b), 0) << mode;
     EXPECT_EQ(b->picture, picture) << mode;
-    EXPECT_EQ(bytes(b), raw) << mode;
+    EXPECT_EQ(qx_test_pixels(b), raw) << mode;
   }
   qx_bitmap_crunch(nullptr, 3);
   EXPECT_EQ(qx_bitmap_unpack(nullptr), -1);
@@ -109,7 +108,7 @@ TEST(qx_bitmappack, damaged_streams_never_unpack) {
     qx_tbitmap* b = qx_test_picture(64, 64, 32, 5);
     qx_bitmap_crunch(b, r.mode);
     r.damage(b);
-    const std::vector<uint8_t> held = bytes(b);
+    const std::vector<uint8_t> held = qx_test_pixels(b);
     const int32_t mode = b->crunch;
     EXPECT_EQ(qx_bitmap_unpack(b), -1) << r.what;
     int32_t a = -7, red = -7, g = -7, bl = -7;
@@ -119,7 +118,7 @@ TEST(qx_bitmappack, damaged_streams_never_unpack) {
     EXPECT_EQ(qx_bitmap_isalphapresent(b), 0) << r.what;
     EXPECT_EQ(qx_bitmap_getnbcolor(b), 0) << r.what;
     EXPECT_EQ(b->crunch, mode) << r.what;
-    EXPECT_EQ(bytes(b), held) << r.what << ": nothing written";
+    EXPECT_EQ(qx_test_pixels(b), held) << r.what << ": nothing written";
     b->crunch = 0;  // what remains is freed as held
     qx_bitmap_free(b);
   }

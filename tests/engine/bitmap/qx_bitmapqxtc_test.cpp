@@ -20,9 +20,8 @@ namespace {
 typedef std::vector<uint8_t> bytes;
 typedef std::vector<int32_t> ints;
 
-ints pixel(qx_tbitmap* b, int32_t x, int32_t y) { return qx_test_argb(b, x, y); }
 
-bytes encode(qx_tbitmap* b, int32_t type, int32_t* used = nullptr) {
+bytes qxtcencode(qx_tbitmap* b, int32_t type, int32_t* used = nullptr) {
   bytes stream(static_cast<size_t>(qx_bitmap_getqxtcsize(b, type)));
   const int32_t t = qx_bitmap_converttoqxtc(b, stream.data(), type);
   if (used) *used = t;
@@ -59,19 +58,19 @@ TEST(qx_bitmapqxtc, worked_block_and_its_decoding) {
   qx_tbitmap* b = qx_bitmap_create("b", 4, 4, 24);
   for (int32_t i = 0; i < 16; ++i) qx_bitmap_drawpixel(b, i % 4, i / 4, 255, 200, 100, 50, 0, 255, 255, 255, 255);
   int32_t used = -1;
-  const bytes stream = encode(b, 0, &used);
+  const bytes stream = qxtcencode(b, 0, &used);
   EXPECT_EQ(used, 0);
   EXPECT_EQ(stream, (bytes{0x46, 0xCB, 0x26, 0xCB, 0x55, 0x55, 0x55, 0x55}));
   qx_tbitmap* c = decode(stream, 4, 4, 0);
   EXPECT_EQ(c->bitpixel, 24);
-  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(pixel(c, i % 4, i / 4), (ints{255, 200, 100, 48}));
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(qx_test_argb(c, i % 4, i / 4), (ints{255, 200, 100, 48}));
   qx_bitmap_free(c);
 
   // Type -1 on an opaque picture is type 0; at type 2 the all-255 alpha
   // block is FF FF and six zero bytes.
-  EXPECT_EQ(encode(b, -1, &used), stream);
+  EXPECT_EQ(qxtcencode(b, -1, &used), stream);
   EXPECT_EQ(used, 0);
-  EXPECT_EQ(encode(b, 2, &used), (bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0} + stream));
+  EXPECT_EQ(qxtcencode(b, 2, &used), (bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0} + stream));
   EXPECT_EQ(used, 2);
   qx_bitmap_free(b);
 }
@@ -81,19 +80,19 @@ TEST(qx_bitmapqxtc, decoder_palettes) {
   // Type 0 with c0 <= c1: index 2 is the mean, index 3 opaque black.
   const bytes three = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};  // c0 blue < c1 red; indices 0 1 2 3
   qx_tbitmap* c = decode(three, 4, 4, 0);
-  EXPECT_EQ(pixel(c, 0, 0), (ints{255, 0, 0, 248}));
-  EXPECT_EQ(pixel(c, 1, 0), (ints{255, 248, 0, 0}));
-  EXPECT_EQ(pixel(c, 2, 0), (ints{255, 124, 0, 124}));
-  EXPECT_EQ(pixel(c, 3, 0), (ints{255, 0, 0, 0}));
+  EXPECT_EQ(qx_test_argb(c, 0, 0), (ints{255, 0, 0, 248}));
+  EXPECT_EQ(qx_test_argb(c, 1, 0), (ints{255, 248, 0, 0}));
+  EXPECT_EQ(qx_test_argb(c, 2, 0), (ints{255, 124, 0, 124}));
+  EXPECT_EQ(qx_test_argb(c, 3, 0), (ints{255, 0, 0, 0}));
   qx_bitmap_free(c);
   // The same colour block behind an alpha block always has four colours.
   const bytes explicitalpha = {0x70, 0xF7, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   c = decode(explicitalpha + three, 4, 4, 1);
   EXPECT_EQ(c->bitpixel, 32);
-  EXPECT_EQ(pixel(c, 0, 0), (ints{0, 0, 0, 248}));
-  EXPECT_EQ(pixel(c, 1, 0), (ints{112, 248, 0, 0})) << "nibble 7 is alpha 112";
-  EXPECT_EQ(pixel(c, 2, 0), (ints{112, (2 * 0 + 248 + 1) / 3, 0, (2 * 248 + 0 + 1) / 3}));
-  EXPECT_EQ(pixel(c, 3, 0), (ints{240, (0 + 2 * 248 + 1) / 3, 0, (248 + 1) / 3}));
+  EXPECT_EQ(qx_test_argb(c, 0, 0), (ints{0, 0, 0, 248}));
+  EXPECT_EQ(qx_test_argb(c, 1, 0), (ints{112, 248, 0, 0})) << "nibble 7 is alpha 112";
+  EXPECT_EQ(qx_test_argb(c, 2, 0), (ints{112, (2 * 0 + 248 + 1) / 3, 0, (2 * 248 + 0 + 1) / 3}));
+  EXPECT_EQ(qx_test_argb(c, 3, 0), (ints{240, (0 + 2 * 248 + 1) / 3, 0, (248 + 1) / 3}));
   qx_bitmap_free(c);
 
   // Interpolated alphas: eight values when a1 < a0, else six and 0, 255.
@@ -113,7 +112,7 @@ TEST(qx_bitmapqxtc, decoder_palettes) {
     bytes block = {r.a0, r.a1};
     for (int32_t i = 0; i < 6; ++i) block.push_back(static_cast<uint8_t>(bits >> (8 * i)));
     c = decode(block + three, 4, 4, 2);
-    for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(pixel(c, p % 4, p / 4)[0], r.alphas[static_cast<size_t>(p)]) << p;
+    for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(qx_test_argb(c, p % 4, p / 4)[0], r.alphas[static_cast<size_t>(p)]) << p;
     qx_bitmap_free(c);
   }
 }
@@ -130,22 +129,22 @@ TEST(qx_bitmapqxtc, sizes_types_and_edges) {
   EXPECT_EQ(qx_bitmap_converttoqxtc(b, untouched.data(), 3), 0);
   EXPECT_EQ(untouched, bytes(64, 0x5A));
   int32_t used = -1;
-  encode(b, -1, &used);
+  qxtcencode(b, -1, &used);
   EXPECT_EQ(used, 2);
 
   // Pixels beyond the picture are read as the nearest edge pixel.
   qx_tbitmap* wide = qx_bitmap_create("wide", 8, 8, 32);
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 8; ++x) {
-      ints p = pixel(b, x, y);
+      ints p = qx_test_argb(b, x, y);
       qx_bitmap_drawpixel(wide, x, y, p[0], p[1], p[2], p[3], 0, 255, 255, 255, 255);
     }
-  for (int32_t type : {0, 1, 2}) EXPECT_EQ(encode(wide, type), encode(b, type)) << type;
+  for (int32_t type : {0, 1, 2}) EXPECT_EQ(qxtcencode(wide, type), qxtcencode(b, type)) << type;
   // Decoded pixels beyond it are dropped.
-  qx_tbitmap* c = decode(encode(b, 1), 6, 6, 1);
-  qx_tbitmap* d = decode(encode(b, 1), 8, 8, 1);
+  qx_tbitmap* c = decode(qxtcencode(b, 1), 6, 6, 1);
+  qx_tbitmap* d = decode(qxtcencode(b, 1), 8, 8, 1);
   for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(pixel(c, x, y), pixel(d, x, y));
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(qx_test_argb(c, x, y), qx_test_argb(d, x, y));
   // An unknown type decodes nothing.
   const bytes before(c->picture, c->picture + c->size);
   qx_bitmap_convertfromqxtc(c, untouched.data(), 3);
@@ -171,7 +170,7 @@ TEST(qx_bitmapqxtc, pil_reads_the_streams_as_dxt) {
       "sys.stdout.write(' '.join(str(v) for p in im.getdata() for v in p))\n";
   for (int32_t type : {0, 1, 2}) {
     qx_tbitmap* b = qx_test_photo(32, 24, 32, static_cast<uint32_t>(type + 1));
-    const bytes stream = encode(b, type);
+    const bytes stream = qxtcencode(b, type);
     qx_tbitmap* ours = decode(stream, 32, 24, type);
     const std::string name = "t" + std::to_string(type) + ".dds";
     qx_test_writefile(name, dds(stream, 32, 24, type));
@@ -183,7 +182,7 @@ TEST(qx_bitmapqxtc, pil_reads_the_streams_as_dxt) {
     std::istringstream values(out);
     int32_t worst = 0;
     for (int32_t i = 0; i < 32 * 24; ++i) {
-      const ints mine = pixel(ours, i % 32, i / 32);
+      const ints mine = qx_test_argb(ours, i % 32, i / 32);
       int32_t rgba[4] = {-999, -999, -999, -999};
       for (int32_t& v : rgba) values >> v;
       // A 4-bit alpha stands for n x 16 here and n x 17 there: the same
@@ -211,7 +210,7 @@ TEST(qx_bitmapqxtc, script_streams_must_lie_in_the_script_space) {
   qx_tbitmap* b = qx_test_picture(8, 8, 32, 4);
   auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(64, "test", __LINE__));
   EXPECT_EQ(qx_bitmap_scriptconverttoqxtc(b, qx_to32(stream), 2), 2);
-  EXPECT_EQ(bytes(stream, stream + 64), encode(b, 2));
+  EXPECT_EQ(bytes(stream, stream + 64), qxtcencode(b, 2));
   qx_tbitmap* c = qx_bitmap_create("c", 8, 8, 24);
   qx_bitmap_scriptconvertfromqxtc(c, qx_to32(stream), 2);
   qx_tbitmap* d = decode(bytes(stream, stream + 64), 8, 8, 2);

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t kDepths[] = {8, 16, 24, 32};
 
 void zoom(qx_test_drawbatch& batch, const std::string& label, qx_tbitmap* d, qx_tbitmap* s,
           const std::vector<int32_t>& a) {
@@ -49,8 +48,8 @@ TEST(qx_bitmapzoom, every_mode_and_depth_pair_matches_the_reference) {
       {-3, -2, 11, 9, 1, 0, 4, 3}, {0, 1, 3, 2, 0, 0, 5, 4}, {1, 0, 6, 5, -2, -1, 9, 7}};
   const std::vector<int32_t> factors[] = {{255, 255, 255, 255}, {192, 193, 128, 300}, {0, 64, 255, 200}};
   for (int32_t mode = 0; mode < 10; ++mode)
-    for (int32_t dd : kDepths)
-      for (int32_t sd : kDepths)
+    for (int32_t dd : qx_test_drawdepths)
+      for (int32_t sd : qx_test_drawdepths)
         for (int32_t r = 0; r < 3; ++r) {
           qx_tbitmap* d = qx_test_drawpicture(7, 6, dd, rng);
           qx_tbitmap* s = qx_test_drawpicture(5, 4, sd, rng);
@@ -128,7 +127,7 @@ TEST(qx_bitmapzoom, one_to_one_draws_as_the_blit_but_mode_8) {
   std::mt19937 rng(9);
   for (int32_t mode = 0; mode < 10; ++mode)
     for (int32_t dd : {16, 24, 32})
-      for (int32_t sd : kDepths) {
+      for (int32_t sd : qx_test_drawdepths) {
         qx_tbitmap* s = qx_test_drawpicture(9, 7, sd, rng);
         qx_tbitmap* a = qx_test_drawpicture(11, 8, dd, rng);
         qx_tbitmap* b = qx_bitmap_copy(a);

@@ -274,7 +274,7 @@ struct keyed {
   int32_t order;
 };
 
-int32_t greater(const void* a, const void* b, void* user) {
+int32_t greaterkey(const void* a, const void* b, void* user) {
   ++*static_cast<int32_t*>(user);
   return static_cast<const keyed*>(a)->key > static_cast<const keyed*>(b)->key;
 }
@@ -292,7 +292,7 @@ TEST(qx_array, sort_is_stable_and_bubblesort_orders) {
     std::vector<keyed> sorted = cells;
     keyed scratch{};
     int32_t calls = 0;
-    qx_array_sort(n, sorted.data(), sizeof(keyed), greater, &scratch, &calls);
+    qx_array_sort(n, sorted.data(), sizeof(keyed), greaterkey, &scratch, &calls);
     for (int32_t i = 0; i < n; ++i) {
       EXPECT_EQ(sorted[i].key, want[i].key) << "n " << n << " i " << i;
       EXPECT_EQ(sorted[i].order, want[i].order) << "n " << n << " i " << i;
@@ -302,7 +302,7 @@ TEST(qx_array, sort_is_stable_and_bubblesort_orders) {
     }
 
     std::vector<keyed> bubbled = cells;
-    qx_array_bubblesort(n, bubbled.data(), sizeof(keyed), greater, &scratch, &calls);
+    qx_array_bubblesort(n, bubbled.data(), sizeof(keyed), greaterkey, &scratch, &calls);
     for (int32_t i = 0; i < n; ++i) EXPECT_EQ(bubbled[i].key, want[i].key);
     std::vector<int32_t> orders;
     for (auto& c : bubbled) orders.push_back(c.order);
@@ -392,3 +392,5 @@ TEST(qx_array, typed_access_inside_cells) {
   qx_mem_dealloc(target, TAG);
   qx_mem_dealloc(block, TAG);
 }
+
+#undef TAG

@@ -20,7 +20,7 @@ std::vector<K> contents(const qx_keyset<K>& s) {
 }
 
 template <typename K>
-void replay(uint32_t seed, uint32_t range, int ops, int shift = 0) {
+void keysetreplay(uint32_t seed, uint32_t range, int ops, int shift = 0) {
   SCOPED_TRACE(testing::Message() << "seed " << seed << " range " << range << " shift " << shift);
   std::mt19937 rng(seed);
   qx_keyset<K> s;
@@ -97,10 +97,10 @@ TEST(qx_keyset, random_operations_match_an_ordered_set) {
     SCOPED_TRACE(use ? "wide compares" : "bisections");
 #endif
     for (uint32_t seed : {1u, 2u, 3u}) {
-      replay<uint32_t>(seed, 400, 12000);      // dense: chunks fill, split and empty out
-      replay<uint32_t>(seed, 1u << 30, 12000);  // sparse
-      replay<uint64_t>(seed, 5000, 12000);
-      replay<uint64_t>(seed, 5000, 12000, 51);  // up to the top bit: the compares are unsigned
+      keysetreplay<uint32_t>(seed, 400, 12000);      // dense: chunks fill, split and empty out
+      keysetreplay<uint32_t>(seed, 1u << 30, 12000);  // sparse
+      keysetreplay<uint64_t>(seed, 5000, 12000);
+      keysetreplay<uint64_t>(seed, 5000, 12000, 51);  // up to the top bit: the compares are unsigned
     }
 #if defined(__x86_64__)
   }

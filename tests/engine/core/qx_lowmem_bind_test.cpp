@@ -10,18 +10,13 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_test_kes.h"
+#include "qx_test_memory.h"
 
 namespace {
 
-// A heap installed around a fresh machine, so every class lives in it.
-struct heap {
-  heap() { qx_lowmem_init(1 << 20); }
-  ~heap() { qx_lowmem_reset(); }
-};
-
 class qx_lowmem_bind : public ::testing::Test {
  protected:
-  heap h;
+  qx_test_smallheap h;
   qx_test_kesfresh fresh;
 };
 
@@ -110,11 +105,11 @@ TEST(qx_kes_functionids, outlive_the_heap_they_were_given_in) {
   const auto f = reinterpret_cast<qx_tkesbinding>(boundonce);
   qx_addr32 id = 0;
   {
-    heap first;
+    qx_test_smallheap first;
     id = qx_kes_getfunctionid(f, 0);
     ASSERT_NE(id, 0u);
   }
-  heap second;
+  qx_test_smallheap second;
   void* fill = qx_mem_alloc(512 << 10, __FILE__, __LINE__);
   ASSERT_NE(fill, nullptr);
   std::memset(fill, 0x5A, 512 << 10);

@@ -32,7 +32,7 @@ const char kTail[] = "ule_of_ours.cpp";  // its last 15 characters
 qx_tlowmemblock* hdr(void* p) { return reinterpret_cast<qx_tlowmemblock*>(static_cast<uint8_t*>(p) - 52); }
 
 // Prints what the report received, so that death tests can match it.
-void printinghook(const char* message, qx_tlowmemblock* block) {
+void lowmemhook(const char* message, qx_tlowmemblock* block) {
   std::fprintf(stderr, "[report] %s [block %d]\n", message, block ? block->id : -1);
 }
 
@@ -51,7 +51,7 @@ class qx_lowmem_f : public testing::Test {
   void SetUp() override {
     qx_sys_setdebugmode(0);
     qx_lowmem_init(kHeapSize);
-    qx_lowmem_setcrccallback(printinghook);
+    qx_lowmem_setcrccallback(lowmemhook);
   }
   void TearDown() override {
     qx_lowmem_reset();
@@ -525,14 +525,14 @@ TEST_F(qx_lowmem_f, reports_of_foreign_pointers_and_bad_heaps) {
   EXPECT_EXIT(
       {
         qx_lowmem_reset();
-        qx_lowmem_setcrccallback(printinghook);
+        qx_lowmem_setcrccallback(lowmemhook);
         qx_lowmem_allocheap(heap, 10, "a/b.cpp", 4);
       },
       testing::ExitedWithCode(255), "\\[report\\] Heap not initialized file:a/b.cpp, line:4, needed:10 \\[block -1\\]");
   EXPECT_EXIT(
       {
         qx_lowmem_reset();
-        qx_lowmem_setcrccallback(printinghook);
+        qx_lowmem_setcrccallback(lowmemhook);
         qx_lowmem_setprimaryheap(heap);
       },
       testing::ExitedWithCode(255), "Error found in qx_lowmem_setprimaryheap\\(\\), heap not initialized");
@@ -810,7 +810,7 @@ TEST(qx_lowmem, random_traces_choose_the_blocks_of_the_reference_model) {
       SCOPED_TRACE(testing::Message() << "debug mode " << mode << " seed " << seed << " blocks up to " << largest);
       qx_sys_setdebugmode(mode);
       qx_lowmem_init(64 << 10);
-      qx_lowmem_setcrccallback(printinghook);
+      qx_lowmem_setcrccallback(lowmemhook);
       tracer t;
       t.m.growth = 64 << 10;
       {

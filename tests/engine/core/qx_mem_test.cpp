@@ -11,7 +11,7 @@
 
 namespace {
 
-const char F[] = "tests/qx_mem";
+const char kMemtag[] = "tests/qx_mem";
 
 int32_t classword(const void* p) {
   int32_t c;
@@ -19,7 +19,7 @@ int32_t classword(const void* p) {
   return c;
 }
 
-void printinghook(const char* message, qx_tlowmemblock*) { std::fprintf(stderr, "[report] %s\n", message); }
+void memhook(const char* message, qx_tlowmemblock*) { std::fprintf(stderr, "[report] %s\n", message); }
 
 class qx_mem_f : public testing::Test {
  protected:
@@ -27,7 +27,7 @@ class qx_mem_f : public testing::Test {
     qx_sys_setdebugmode(0);
     qx_mem_usefreelist();
     qx_lowmem_init(1 << 20);
-    qx_lowmem_setcrccallback(printinghook);
+    qx_lowmem_setcrccallback(memhook);
   }
   void TearDown() override {
     qx_lowmem_reset();
@@ -42,53 +42,53 @@ TEST_F(qx_mem_f, size_classes) {
       {1, 0, 124},   {124, 0, 124}, {125, 1, 252}, {252, 1, 252}, {253, 2, 380},
       {380, 2, 380}, {381, 3, 508}, {508, 3, 508}, {509, -1, 512}, {1000, -1, 1000}};
   for (auto c : cases) {
-    void* p = qx_mem_alloc(c.size, F, 1);
+    void* p = qx_mem_alloc(c.size, kMemtag, 1);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(classword(p), c.cls) << c.size;
     EXPECT_EQ(qx_mem_getblocksize(p), c.usable) << c.size;
     std::memset(p, 0x5A, c.size);
-    qx_mem_dealloc(p, F, 2);
+    qx_mem_dealloc(p, kMemtag, 2);
   }
-  EXPECT_EQ(qx_mem_alloc(0, F, 3), nullptr);
+  EXPECT_EQ(qx_mem_alloc(0, kMemtag, 3), nullptr);
   EXPECT_EQ(qx_mem_getblocksize(nullptr), 0u);
-  qx_mem_dealloc(nullptr, F, 4);
+  qx_mem_dealloc(nullptr, kMemtag, 4);
 }
 
 TEST_F(qx_mem_f, switching_the_free_lists) {
   EXPECT_EQ(qx_mem_isfreelistused(), 1);
   qx_mem_nofreelist();
   EXPECT_EQ(qx_mem_isfreelistused(), 0);
-  void* small = qx_mem_alloc(1, F, 1);
+  void* small = qx_mem_alloc(1, kMemtag, 1);
   EXPECT_EQ(classword(small), -1);
   EXPECT_EQ(qx_mem_getblocksize(small), 4u);  // a 56-byte heap block less the class word
   qx_mem_usefreelist();
   EXPECT_EQ(qx_mem_isfreelistused(), 1);
-  void* cell = qx_mem_alloc(1, F, 2);
+  void* cell = qx_mem_alloc(1, kMemtag, 2);
   EXPECT_EQ(classword(cell), 0);
-  qx_mem_dealloc(small, F, 3);  // made while off, freed while on: still by its class word
-  qx_mem_dealloc(cell, F, 4);
+  qx_mem_dealloc(small, kMemtag, 3);  // made while off, freed while on: still by its class word
+  qx_mem_dealloc(cell, kMemtag, 4);
 }
 
 TEST_F(qx_mem_f, realloc_moves_between_classes) {
-  auto* p = static_cast<uint8_t*>(qx_mem_alloc(100, F, 1));
+  auto* p = static_cast<uint8_t*>(qx_mem_alloc(100, kMemtag, 1));
   for (int i = 0; i < 124; ++i) p[i] = static_cast<uint8_t>(i + 1);
-  auto* q = static_cast<uint8_t*>(qx_mem_realloc(p, 200, F, 2));
+  auto* q = static_cast<uint8_t*>(qx_mem_realloc(p, 200, kMemtag, 2));
   EXPECT_EQ(classword(q), 1);
   for (int i = 0; i < 124; ++i) ASSERT_EQ(q[i], i + 1);  // the old cell's 124 usable bytes
   std::memset(q + 100, 0xEE, 100);
-  auto* r = static_cast<uint8_t*>(qx_mem_realloc(q, 100, F, 3));
+  auto* r = static_cast<uint8_t*>(qx_mem_realloc(q, 100, kMemtag, 3));
   EXPECT_EQ(classword(r), 0);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(r[i], i + 1);
   EXPECT_EQ(r[100], 0);  // only 100 bytes came over
-  auto* s = static_cast<uint8_t*>(qx_mem_realloc(r, 100, F, 4));
+  auto* s = static_cast<uint8_t*>(qx_mem_realloc(r, 100, kMemtag, 4));
   EXPECT_NE(s, r);  // always moves
-  auto* big = static_cast<uint8_t*>(qx_mem_realloc(s, 5000, F, 5));
+  auto* big = static_cast<uint8_t*>(qx_mem_realloc(s, 5000, kMemtag, 5));
   EXPECT_EQ(classword(big), -1);
   EXPECT_EQ(big[99], 100);
-  EXPECT_EQ(qx_mem_realloc(big, 0, F, 6), nullptr);
-  void* fresh = qx_mem_realloc(nullptr, 10, F, 7);
+  EXPECT_EQ(qx_mem_realloc(big, 0, kMemtag, 6), nullptr);
+  void* fresh = qx_mem_realloc(nullptr, 10, kMemtag, 7);
   EXPECT_EQ(classword(fresh), 0);
-  qx_mem_dealloc(fresh, F, 8);
+  qx_mem_dealloc(fresh, kMemtag, 8);
   qx_mem_uninstall();
   EXPECT_EQ(qx_lowmem_getnumblock(), 0);
 }
@@ -96,40 +96,40 @@ TEST_F(qx_mem_f, realloc_moves_between_classes) {
 TEST_F(qx_mem_f, clear_and_copy) {
   qx_sys_setdebugmode(1);  // fresh heap data reads 0x88 until cleared
   int32_t before = qx_lowmem_getnumblock();
-  EXPECT_EQ(qx_mem_copyalloc("x", 0, F, 1), nullptr);
-  EXPECT_EQ(qx_mem_copyalloc(nullptr, 5, F, 1), nullptr);
+  EXPECT_EQ(qx_mem_copyalloc("x", 0, kMemtag, 1), nullptr);
+  EXPECT_EQ(qx_mem_copyalloc(nullptr, 5, kMemtag, 1), nullptr);
   EXPECT_EQ(qx_lowmem_getnumblock(), before);
-  auto* z = static_cast<uint8_t*>(qx_mem_clearalloc(3000, F, 2));
+  auto* z = static_cast<uint8_t*>(qx_mem_clearalloc(3000, kMemtag, 2));
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(z[i], 0);
   const char text[] = "a copy of some bytes";
-  auto* c = static_cast<char*>(qx_mem_copyalloc(text, sizeof text, F, 3));
+  auto* c = static_cast<char*>(qx_mem_copyalloc(text, sizeof text, kMemtag, 3));
   EXPECT_STREQ(c, text);
-  qx_mem_dealloc(z, F, 4);
-  qx_mem_dealloc(c, F, 5);
+  qx_mem_dealloc(z, kMemtag, 4);
+  qx_mem_dealloc(c, kMemtag, 5);
 }
 
 TEST_F(qx_mem_f, uninstall_keeps_lists_with_cells) {
-  void* a = qx_mem_alloc(10, F, 1);    // class 0 stays busy
-  void* b = qx_mem_alloc(300, F, 2);   // class 2 becomes idle
-  qx_mem_dealloc(b, F, 3);
+  void* a = qx_mem_alloc(10, kMemtag, 1);    // class 0 stays busy
+  void* b = qx_mem_alloc(300, kMemtag, 2);   // class 2 becomes idle
+  qx_mem_dealloc(b, kMemtag, 3);
   int32_t blocks = qx_lowmem_getnumblock();
   qx_mem_uninstall();
   EXPECT_EQ(qx_lowmem_getnumblock(), blocks - 3);  // class 2's record, block record and cells
-  qx_mem_dealloc(a, F, 4);
+  qx_mem_dealloc(a, kMemtag, 4);
   qx_mem_uninstall();
   EXPECT_EQ(qx_lowmem_getnumblock(), 0);
 }
 
 TEST(qx_mem, passes_through_before_the_heap_exists) {
   qx_lowmem_reset();
-  auto* p = static_cast<uint8_t*>(qx_mem_clearalloc(100, F, 1));
+  auto* p = static_cast<uint8_t*>(qx_mem_clearalloc(100, kMemtag, 1));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[0], 0);
   EXPECT_EQ(qx_mem_getblocksize(p), 0u);  // no heap, no header to read
-  p = static_cast<uint8_t*>(qx_mem_realloc(p, 200, F, 2));
-  void* q = qx_mem_copyalloc(p, 200, F, 3);
-  qx_mem_dealloc(p, F, 4);
-  qx_mem_dealloc(q, F, 5);
+  p = static_cast<uint8_t*>(qx_mem_realloc(p, 200, kMemtag, 2));
+  void* q = qx_mem_copyalloc(p, 200, kMemtag, 3);
+  qx_mem_dealloc(p, kMemtag, 4);
+  qx_mem_dealloc(q, kMemtag, 5);
 }
 
 TEST_F(qx_mem_f, refusals_are_reported) {
@@ -137,9 +137,9 @@ TEST_F(qx_mem_f, refusals_are_reported) {
               "\\[report\\] Not enough memory, file:a/b.cpp, line:9, needed:4294967294");
   EXPECT_EXIT(
       {
-        auto* p = static_cast<uint8_t*>(qx_mem_alloc(600, F, 1));
+        auto* p = static_cast<uint8_t*>(qx_mem_alloc(600, kMemtag, 1));
         p[-4] = 7;  // a class word no list has
-        qx_mem_dealloc(p, F, 2);
+        qx_mem_dealloc(p, kMemtag, 2);
       },
       testing::ExitedWithCode(255), "\\[report\\] Could not deallocate unknow block: 0x[0-9a-f]{8}");
 }
@@ -159,13 +159,13 @@ TEST_F(qx_mem_f, soft_scopes_turn_exhaustion_into_null) {
     }
     EXPECT_EQ(qx_mem_realloc(nullptr, 0xF0000000u, "a/b.cpp", 6), nullptr);
   }
-  void* p = qx_mem_tryalloc(1000, F, 7);
+  void* p = qx_mem_tryalloc(1000, kMemtag, 7);
   EXPECT_NE(p, nullptr) << "what the heap has is given";
-  qx_mem_dealloc(p, F, 8);
+  qx_mem_dealloc(p, kMemtag, 8);
   qx_lowmem_reset();
   EXPECT_EQ(qx_mem_tryalloc(0xF0000000u, "a/b.cpp", 9), nullptr);
   qx_lowmem_init(1 << 20);
-  qx_lowmem_setcrccallback(printinghook);
+  qx_lowmem_setcrccallback(memhook);
   EXPECT_EXIT(qx_mem_alloc(0xF0000000u, "a/b.cpp", 10), testing::ExitedWithCode(255),
               "\\[report\\] Not enough memory, file:a/b.cpp, line:10");
 }

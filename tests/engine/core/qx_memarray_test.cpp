@@ -7,14 +7,7 @@
 
 #include "qx_lowmem.h"
 #include "qx_memarray.h"
-
-namespace {
-
-// The heap manager's fatal report, taken over so that the message reaches
-// standard error before the program ends.
-void reporttostderr(const char* message, qx_tlowmemblock*) { std::fprintf(stderr, "report: %s\n", message); }
-
-}  // namespace
+#include "qx_test_memory.h"
 
 TEST(qx_memarray, cells_go_out_from_the_last_and_come_back_in_stack_order) {
   qx_tmemarray* pool = qx_memarray_new(12, 3);
@@ -79,7 +72,7 @@ TEST(qx_memarray, owner_link) {
 }
 
 TEST(qx_memarray, push_onto_a_full_stack_is_fatal) {
-  qx_lowmem_setcrccallback(reporttostderr);
+  qx_lowmem_setcrccallback(qx_test_reporttostderr);
   qx_tmemarray* pool = qx_memarray_new(4, 2);
   void* cell = qx_memarray_alloc(pool);
   qx_memarray_dealloc(pool, cell);

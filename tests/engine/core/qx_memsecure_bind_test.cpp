@@ -9,18 +9,13 @@
 #include "qx_mem.h"
 #include "qx_memsecure.h"
 #include "qx_test_kes.h"
+#include "qx_test_memory.h"
 
 namespace {
 
-// A heap installed around a fresh machine, so that blocks carry their tags.
-struct heap {
-  heap() { qx_lowmem_init(1 << 20); }
-  ~heap() { qx_lowmem_reset(); }
-};
-
 class qx_memsecure_bind : public ::testing::Test {
  protected:
-  heap h;
+  qx_test_smallheap h;
   qx_test_kesfresh fresh;
 };
 

@@ -10,19 +10,18 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_memsecure.h"
+#include "qx_test_memory.h"
 
 #define TAG __FILE__, __LINE__
 
 namespace {
-
-void reporttostderr(const char* message, qx_tlowmemblock*) { std::fprintf(stderr, "report: %s\n", message); }
 
 const char knotallocated[] = "report: Memsecure: Block not allocated!";
 
 class qx_memsecure_heap : public testing::Test {
  protected:
   void SetUp() override {
-    qx_lowmem_setcrccallback(reporttostderr);
+    qx_lowmem_setcrccallback(qx_test_reporttostderr);
     qx_memsecure_init();
     base = qx_arena_inuse();
   }
@@ -116,3 +115,5 @@ TEST_F(qx_memsecure_heap, reset_frees_the_table_only_and_init_forgets_it) {
   EXPECT_EXIT(qx_memsecure_deallocall(TAG), testing::ExitedWithCode(255), knotallocated);
   qx_mem_dealloc(b, TAG);
 }
+
+#undef TAG

@@ -19,7 +19,7 @@ struct shape {
   uint32_t addresses;         // addresses drawn from [1, addresses]: few make many keys per size
 };
 
-void replay(const shape& sh, uint32_t seed, int ops) {
+void sizeindexreplay(const shape& sh, uint32_t seed, int ops) {
   SCOPED_TRACE(testing::Message() << sh.name << ", seed " << seed);
   std::mt19937 rng(seed);
   qx_sizeindex s;
@@ -76,7 +76,7 @@ TEST(qx_sizeindex, random_operations_match_an_ordered_set) {
       {"spread", 16, 3 * small, 1u << 30},
   };
   for (const shape& sh : shapes)
-    for (uint32_t seed : {1u, 2u, 3u}) replay(sh, seed, 10000);
+    for (uint32_t seed : {1u, 2u, 3u}) sizeindexreplay(sh, seed, 10000);
 }
 
 // A bin's first key is kept apart from its others: the steps that move keys

@@ -28,9 +28,9 @@ void parseseed(const std::string& name, const std::string& text, const std::stri
 }
 
 // A 512-byte text filled from a C string.
-struct text512 {
+struct strbuffer {
   char b[512];
-  explicit text512(const char* s = "") {
+  explicit strbuffer(const char* s = "") {
     std::memset(b, 0x55, sizeof b);
     std::snprintf(b, sizeof b, "%s", s);
   }
@@ -42,18 +42,18 @@ struct text512 {
 
 TEST(qx_str, copy_and_append_cut_at_511) {
   std::string longsrc(600, 'x');
-  text512 d;
+  strbuffer d;
   qx_str_copy(d, longsrc.c_str());
   EXPECT_EQ(d.str(), std::string(511, 'x'));
   EXPECT_EQ(d.b[511], 0);
 
-  text512 a("ab");
+  strbuffer a("ab");
   qx_str_append(a, longsrc.c_str());
   EXPECT_EQ(a.str(), "ab" + std::string(509, 'x'));
   EXPECT_EQ(a.b[511], 0);
 
   // A full text takes nothing more, whatever the append.
-  text512 full;
+  strbuffer full;
   qx_str_copy(full, longsrc.c_str());
   qx_str_append(full, "y");
   qx_str_appendchar(full, 'y');
@@ -75,7 +75,7 @@ TEST(qx_str, copy_and_append_cut_at_511) {
   EXPECT_EQ(raw[512], 'z');
 
   // A text of 510 characters takes exactly one more.
-  text512 almost;
+  strbuffer almost;
   qx_str_copy(almost, std::string(510, 'a').c_str());
   qx_str_append(almost, "bcd");
   EXPECT_EQ(almost.str(), std::string(510, 'a') + "b");
@@ -84,7 +84,7 @@ TEST(qx_str, copy_and_append_cut_at_511) {
   EXPECT_EQ(almost.str(), std::string(510, 'a') + "\t");
 
   // A null source gives an empty destination.
-  text512 n("keep");
+  strbuffer n("keep");
   qx_str_copy(n, nullptr);
   EXPECT_EQ(n.str(), "");
 }
@@ -104,7 +104,7 @@ TEST(qx_str, append_from_the_text_itself) {
       {s300, 0, s300 + std::string(211, 'w')},
   };
   for (auto& c : cases) {
-    text512 t(c.text.c_str());
+    strbuffer t(c.text.c_str());
     qx_str_append(t, t.b + c.from);
     EXPECT_EQ(t.str(), c.want) << c.text << " + " << c.from;
     if (c.want.size() == 511) {
@@ -124,17 +124,17 @@ TEST(qx_str, size_and_characters) {
   EXPECT_EQ(qx_str_getsize(many), 511);
   EXPECT_EQ(qx_str_getsize(""), 0);
 
-  text512 t("abc");
+  strbuffer t("abc");
   EXPECT_EQ(qx_str_getchar(t, 1), 'b');
   t.b[5] = static_cast<char>(0xE9);
   EXPECT_EQ(qx_str_getchar(t, 5), 0xE9);  // unsigned, not sign-extended
   EXPECT_EQ(qx_str_getchar(t, 512), 0);
   EXPECT_EQ(qx_str_getchar(t, static_cast<uint32_t>(-1)), 0);
 
-  text512 before("abc");
+  strbuffer before("abc");
   qx_str_setchar(before, 512, 'Z');
   qx_str_setchar(before, static_cast<uint32_t>(-1), 'Z');
-  EXPECT_EQ(std::memcmp(before.b, text512("abc").b, 512), 0);
+  EXPECT_EQ(std::memcmp(before.b, strbuffer("abc").b, 512), 0);
   EXPECT_EQ(qx_str_setchar(before, 1, 0x158), before.b);  // low byte only
   EXPECT_EQ(before.str(), "aXc");
   qx_str_clear(before);
@@ -197,12 +197,12 @@ TEST(qx_str, middle) {
       {nullptr, 0, 3, "", 0},
   };
   for (const row& r : rows) {
-    text512 d("junk");
+    strbuffer d("junk");
     EXPECT_EQ(qx_str_middle(d, r.src, r.start, r.count), r.result) << r.start << "," << r.count;
     EXPECT_EQ(d.str(), r.out) << r.start << "," << r.count;
   }
   EXPECT_EQ(qx_str_middle(nullptr, "abc", 0, 2), 0);
-  text512 same("abcdef");
+  strbuffer same("abcdef");
   qx_str_middle(same, same, 1, 3);
   EXPECT_EQ(same.str(), "bcd");
 }
@@ -274,7 +274,7 @@ TEST(qx_str, find_family) {
   // A match ending at position 511 is still found.
   std::string tail(508, '.');
   tail += "end";
-  text512 t;
+  strbuffer t;
   qx_str_copy(t, tail.c_str());
   EXPECT_EQ(qx_str_find(t, "end"), 508);
   EXPECT_EQ(qx_str_findwordonly(t, "end"), 508);
@@ -300,19 +300,19 @@ TEST(qx_str, replace_family) {
       {qx_str_replacecasewordonly, "Cat concat", "cat", "dog", "dog concat", 0},
   };
   for (const row& r : rows) {
-    text512 t(r.text);
+    strbuffer t(r.text);
     EXPECT_EQ(r.fn(t, r.pattern, r.replacement), r.result) << r.text;
     EXPECT_EQ(t.str(), r.out) << r.text;
   }
   // The result is cut at 511 characters, keeping the head and the replacement.
-  text512 t;
+  strbuffer t;
   qx_str_copy(t, ("a" + std::string(500, 'x')).c_str());
   EXPECT_EQ(qx_str_replace(t, "a", std::string(20, 'r').c_str()), 0);
   EXPECT_EQ(t.str(), std::string(20, 'r') + std::string(491, 'x'));
 }
 
 TEST(qx_str, case_and_trim) {
-  text512 u("abz AZ \xE9\xC9 09_");
+  strbuffer u("abz AZ \xE9\xC9 09_");
   qx_str_ucase(u);
   EXPECT_EQ(u.str(), "ABZ AZ \xE9\xC9 09_");
   qx_str_lcase(u);
@@ -330,7 +330,7 @@ TEST(qx_str, case_and_trim) {
       {"abc", "abc", "abc"},   {" \t ", "", ""},       {"", "", ""},
   };
   for (const row& r : rows) {
-    text512 a(r.in), b(r.in);
+    strbuffer a(r.in), b(r.in);
     qx_str_rtrim(a);
     qx_str_ltrim(b);
     EXPECT_EQ(a.str(), r.rtrim) << '"' << r.in << '"';
@@ -419,7 +419,7 @@ TEST(qx_str, integer_writers_match_snprintf) {
   const int32_t values[] = {0, 1, -1, 9, 10, -10, 255, 65535, 123456789, INT32_MAX, INT32_MIN, INT32_MIN + 1};
   for (int32_t v : values) {
     char want[64];
-    text512 got;
+    strbuffer got;
     std::snprintf(want, sizeof want, "%" PRId32, v);
     qx_str_inttodec(got, v);
     EXPECT_EQ(got.str(), want);
@@ -431,11 +431,11 @@ TEST(qx_str, integer_writers_match_snprintf) {
     qx_str_inttobin(got, static_cast<uint32_t>(v));
     EXPECT_EQ(got.str(), bin);
 
-    text512 a("v=");
+    strbuffer a("v=");
     qx_str_appenddec(a, v);
     std::snprintf(want, sizeof want, "v=%" PRId32, v);
     EXPECT_EQ(a.str(), want);
-    text512 h("h=");
+    strbuffer h("h=");
     qx_str_appendhex(h, static_cast<uint32_t>(v));
     std::snprintf(want, sizeof want, "h=0x%08" PRIx32, static_cast<uint32_t>(v));
     EXPECT_EQ(h.str(), want);
@@ -466,11 +466,11 @@ TEST(qx_str, floattodec_examples) {
       {NAN, "0.00000"},
   };
   for (const row& r : rows) {
-    text512 t;
+    strbuffer t;
     qx_str_floattodec(t, r.in);
     EXPECT_EQ(t.str(), r.out) << r.in;
   }
-  text512 a("f=");
+  strbuffer a("f=");
   qx_str_appendfloat(a, 1.5f);
   EXPECT_EQ(a.str(), "f=1.50000");
 }
@@ -526,7 +526,7 @@ for line in sys.stdin:
   std::string want;
   for (float v : values) {
     ASSERT_TRUE(std::getline(lines, want));
-    text512 t;
+    strbuffer t;
     qx_str_floattodec(t, v);
     EXPECT_EQ(t.str(), want) << v;
   }
@@ -562,7 +562,7 @@ TEST(qx_str, path_parts) {
       {".hidden", "", "", "hidden"},
   };
   for (const row& r : rows) {
-    text512 d, n, e;
+    strbuffer d, n, e;
     qx_str_getfiledirectory(d, r.path);
     qx_str_getfilename(n, r.path);
     qx_str_getfileextension(e, r.path);
@@ -572,20 +572,20 @@ TEST(qx_str, path_parts) {
     parseseed("path" + std::to_string(&r - rows), r.path, r.extension);
   }
   // Parts written over their own path.
-  text512 self("a/b.c");
+  strbuffer self("a/b.c");
   qx_str_getfileextension(self, self);
   EXPECT_EQ(self.str(), "c");
-  text512 self2("a/b.c");
+  strbuffer self2("a/b.c");
   qx_str_getfilename(self2, self2);
   EXPECT_EQ(self2.str(), "b");
   qx_str_getfileextension(nullptr, "a.b");
-  text512 untouched("keep");
+  strbuffer untouched("keep");
   qx_str_getfileextension(untouched, nullptr);
   EXPECT_EQ(untouched.str(), "keep");
 
   // A 600-character path: the name part is cut at 511.
   std::string longpath = "d/" + std::string(598, 'n');
-  text512 ln;
+  strbuffer ln;
   qx_str_getfilename(ln, longpath.c_str());
   EXPECT_EQ(ln.str(), std::string(509, 'n'));
 }

@@ -30,9 +30,9 @@ struct wide512 {
   }
 };
 
-struct text512 {
+struct utfbuffer {
   char b[512];
-  explicit text512(const std::string& s = "") {
+  explicit utfbuffer(const std::string& s = "") {
     std::memset(b, 0x55, sizeof b);
     std::memcpy(b, s.c_str(), s.size() + 1);
   }
@@ -70,7 +70,7 @@ TEST(qx_unicode, twin_of_the_8bit_module_on_ascii) {
         {qx_unicode_appendcr, qx_str_appendcr}, {qx_unicode_appendtab, qx_str_appendtab}};
     for (auto [w, n] : inplace) {
       wide512 a(wt);
-      text512 b(t);
+      utfbuffer b(t);
       w(a);
       n(b);
       EXPECT_EQ(a.str(), widen(b.str())) << t;
@@ -84,7 +84,7 @@ TEST(qx_unicode, twin_of_the_8bit_module_on_ascii) {
                                              {qx_unicode_append, qx_str_append}};
     for (auto [w, n] : paths) {
       wide512 a(u"pre"), src(wt);
-      text512 b("pre");
+      utfbuffer b("pre");
       w(a, src);
       n(b, t);
       EXPECT_EQ(a.str(), widen(b.str())) << t;
@@ -106,7 +106,7 @@ TEST(qx_unicode, twin_of_the_8bit_module_on_ascii) {
                                             {qx_unicode_replacecasewordonly, qx_str_replacecasewordonly}};
       for (auto [w, n] : reps) {
         wide512 a(wt);
-        text512 b(t);
+        utfbuffer b(t);
         EXPECT_EQ(w(a, wide512(wp), wide512(u"<R>")), n(b, p, "<R>")) << t << " / " << p;
         EXPECT_EQ(a.str(), widen(b.str())) << t << " / " << p;
       }
@@ -114,7 +114,7 @@ TEST(qx_unicode, twin_of_the_8bit_module_on_ascii) {
     for (int32_t start : {-1, 0, 2, 5}) {
       for (int32_t count : {0, 1, 3, 100}) {
         wide512 a;
-        text512 b;
+        utfbuffer b;
         EXPECT_EQ(qx_unicode_middle(a, wide512(wt), start, count), qx_str_middle(b, t, start, count));
         EXPECT_EQ(a.str(), widen(b.str()));
       }
@@ -122,7 +122,7 @@ TEST(qx_unicode, twin_of_the_8bit_module_on_ascii) {
   }
   for (int32_t v : {0, 7, -7, 255, 123456789, INT32_MAX, INT32_MIN}) {
     wide512 a;
-    text512 b;
+    utfbuffer b;
     qx_unicode_inttodec(a, v);
     qx_str_inttodec(b, v);
     EXPECT_EQ(a.str(), widen(b.str()));
@@ -135,7 +135,7 @@ TEST(qx_unicode, twin_of_the_8bit_module_on_ascii) {
   }
   for (float f : {0.0f, 1.5f, -2.25f, 123456.789f, 1e11f}) {
     wide512 a, c(u"x");
-    text512 b, d("x");
+    utfbuffer b, d("x");
     qx_unicode_floattodec(a, f);
     qx_str_floattodec(b, f);
     EXPECT_EQ(a.str(), widen(b.str()));
@@ -243,13 +243,13 @@ TEST(qx_unicode, convertstr_keeps_low_bytes) {
       {u"", ""},
   };
   for (const row& r : rows) {
-    text512 t("junk");
+    utfbuffer t("junk");
     qx_unicode_convertstr(t, wide512(r.in));
     EXPECT_EQ(t.str(), r.out);
   }
   char16_t unterminated[512];
   for (char16_t& c : unterminated) c = u'w';
-  text512 t;
+  utfbuffer t;
   qx_unicode_convertstr(t, unterminated);
   EXPECT_EQ(t.str(), std::string(511, 'w'));
 }
@@ -299,7 +299,7 @@ sys.stdout.write(cut.hex() + '\n')
   for (size_t i = 0; i < ub.size() / 2; ++i)
     src.b[i] = static_cast<char16_t>(static_cast<uint8_t>(ub[2 * i]) | (static_cast<uint8_t>(ub[2 * i + 1]) << 8));
   src.b[ub.size() / 2] = 0;
-  text512 n;
+  utfbuffer n;
   qx_unicode_convertstr(n, src);
   EXPECT_EQ(n.str(), unhex(narrowed));
   EXPECT_EQ(n.str(), "A\xE9\x2D");  // é keeps 0xE9, 中 (U+4E2D) keeps 0x2D, Ā ends the text

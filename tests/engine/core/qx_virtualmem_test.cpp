@@ -225,3 +225,5 @@ TEST(qx_virtualmem, random_workload_keeps_the_tiling) {
   EXPECT_EQ(qx_memarray_getnbusedcell(range->descriptors), 1);
   qx_virtualmem_free(range);
 }
+
+#undef TAG

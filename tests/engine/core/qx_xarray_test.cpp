@@ -15,7 +15,7 @@
 
 namespace {
 
-const char F[] = "tests/qx_xarray";
+const char kXarraytag[] = "tests/qx_xarray";
 
 class qx_xarray_f : public testing::Test {
  protected:
@@ -31,9 +31,9 @@ class qx_xarray_f : public testing::Test {
 
 qx_txarray* make(uint32_t kind, int32_t cellsize) {
   switch (kind) {
-    case QX_XARRAY_ARRAY: return qx_xarray_newarray(cellsize, F, 1);
-    case QX_XARRAY_RESERVE: return qx_xarray_newreservearray(cellsize, F, 1);
-    default: return qx_xarray_newdynamicfreelist(cellsize, F, 1);
+    case QX_XARRAY_ARRAY: return qx_xarray_newarray(cellsize, kXarraytag, 1);
+    case QX_XARRAY_RESERVE: return qx_xarray_newreservearray(cellsize, kXarraytag, 1);
+    default: return qx_xarray_newdynamicfreelist(cellsize, kXarraytag, 1);
   }
 }
 
@@ -69,7 +69,7 @@ void expectsame(const qx_txarray* x, const std::vector<int32_t>& model) {
   EXPECT_EQ(c, nullptr);
 }
 
-int32_t greater(const void* a, const void* b, void*) {
+int32_t greaterint(const void* a, const void* b, void*) {
   return *static_cast<const int32_t*>(a) > *static_cast<const int32_t*>(b) ? 1 : 0;
 }
 
@@ -77,23 +77,23 @@ int32_t greater(const void* a, const void* b, void*) {
 
 TEST_F(qx_xarray_f, constructors_round_cell_sizes) {
   struct { qx_txarray* x; int32_t size, perblock; uint32_t kind; } cases[] = {
-      {qx_xarray_newfreelist(6, F, 1), 8, 8192, QX_XARRAY_POOL},
-      {qx_xarray_newfreelist(3000, F, 1), 3000, 32, QX_XARRAY_POOL},
-      {qx_xarray_newfreelist(2048, F, 1), 2048, 32, QX_XARRAY_POOL},
-      {qx_xarray_newdynamicfreelist(5, F, 1), 8, 16, QX_XARRAY_POOL},
-      {qx_xarray_newarray(5, F, 1), 5, 0, QX_XARRAY_ARRAY},
-      {qx_xarray_newreservearray(7, F, 1), 7, 0, QX_XARRAY_RESERVE}};
+      {qx_xarray_newfreelist(6, kXarraytag, 1), 8, 8192, QX_XARRAY_POOL},
+      {qx_xarray_newfreelist(3000, kXarraytag, 1), 3000, 32, QX_XARRAY_POOL},
+      {qx_xarray_newfreelist(2048, kXarraytag, 1), 2048, 32, QX_XARRAY_POOL},
+      {qx_xarray_newdynamicfreelist(5, kXarraytag, 1), 8, 16, QX_XARRAY_POOL},
+      {qx_xarray_newarray(5, kXarraytag, 1), 5, 0, QX_XARRAY_ARRAY},
+      {qx_xarray_newreservearray(7, kXarraytag, 1), 7, 0, QX_XARRAY_RESERVE}};
   for (auto& c : cases) {
     ASSERT_NE(c.x, nullptr);
     EXPECT_EQ(qx_xarray_getsize(c.x), c.size);
     EXPECT_EQ(c.x->cellsperblock, c.perblock);
     EXPECT_EQ(qx_xarray_gettype(c.x), static_cast<int32_t>(c.kind));
-    qx_xarray_free(c.x, F, 2);
+    qx_xarray_free(c.x, kXarraytag, 2);
   }
-  EXPECT_EQ(qx_xarray_newarray(0, F, 1), nullptr);
-  EXPECT_EQ(qx_xarray_newreservearray(-1, F, 1), nullptr);
-  EXPECT_EQ(qx_xarray_newfreelist(0, F, 1), nullptr);
-  EXPECT_EQ(qx_xarray_newdynamicfreelist(0, F, 1), nullptr);
+  EXPECT_EQ(qx_xarray_newarray(0, kXarraytag, 1), nullptr);
+  EXPECT_EQ(qx_xarray_newreservearray(-1, kXarraytag, 1), nullptr);
+  EXPECT_EQ(qx_xarray_newfreelist(0, kXarraytag, 1), nullptr);
+  EXPECT_EQ(qx_xarray_newdynamicfreelist(0, kXarraytag, 1), nullptr);
   EXPECT_EQ(liveblocks(), 0);
 }
 
@@ -107,7 +107,7 @@ TEST_F(qx_xarray_f, random_edits_match_a_vector_in_every_kind) {
       switch (rng() % 6) {
         case 0: case 1: {
           int32_t i = static_cast<int32_t>(rng() % (n + 1));
-          void* c = qx_xarray_insertcell(x, i, F, 2);
+          void* c = qx_xarray_insertcell(x, i, kXarraytag, 2);
           ASSERT_NE(c, nullptr);
           EXPECT_EQ(*static_cast<int32_t*>(c), 0);
           setvalue(c, step);
@@ -116,7 +116,7 @@ TEST_F(qx_xarray_f, random_edits_match_a_vector_in_every_kind) {
         }
         case 2: {
           int32_t i = static_cast<int32_t>(rng() % (n + 1)), k = 1 + static_cast<int32_t>(rng() % 5);
-          auto* c = static_cast<uint8_t*>(qx_xarray_insertblock(x, i, k, F, 3));
+          auto* c = static_cast<uint8_t*>(qx_xarray_insertblock(x, i, k, kXarraytag, 3));
           ASSERT_NE(c, nullptr);
           for (int32_t j = 0; j < k; ++j) {
             void* cell = qx_xarray_getcell(x, i + j, 0);
@@ -130,7 +130,7 @@ TEST_F(qx_xarray_f, random_edits_match_a_vector_in_every_kind) {
         case 3:
           if (n) {
             int32_t i = static_cast<int32_t>(rng() % n);
-            qx_xarray_deletecell(x, i, F, 4);
+            qx_xarray_deletecell(x, i, kXarraytag, 4);
             model.erase(model.begin() + i);
           }
           break;
@@ -138,7 +138,7 @@ TEST_F(qx_xarray_f, random_edits_match_a_vector_in_every_kind) {
           if (n) {
             int32_t i = static_cast<int32_t>(rng() % n), k = 1 + static_cast<int32_t>(rng() % 4);
             if (kind != QX_XARRAY_POOL && i + k > n) k = n - i;  // the array kinds refuse past the end
-            qx_xarray_deleteblock(x, i, k, F, 5);
+            qx_xarray_deleteblock(x, i, k, kXarraytag, 5);
             model.erase(model.begin() + i, model.begin() + std::min(n, i + k));
           }
           break;
@@ -147,7 +147,7 @@ TEST_F(qx_xarray_f, random_edits_match_a_vector_in_every_kind) {
             void* c = qx_xarray_getcell(x, static_cast<int32_t>(rng() % n), 0);
             bool after = rng() % 2;
             int32_t i = qx_xarray_getcellindex(x, c) + (after ? 1 : 0);
-            void* d = after ? qx_xarray_insertnextcurrentcell(x, c, F, 6) : qx_xarray_insertlastcurrentcell(x, c, F, 6);
+            void* d = after ? qx_xarray_insertnextcurrentcell(x, c, kXarraytag, 6) : qx_xarray_insertlastcurrentcell(x, c, kXarraytag, 6);
             ASSERT_NE(d, nullptr);
             setvalue(d, 100000 + step);
             model.insert(model.begin() + i, 100000 + step);
@@ -156,7 +156,7 @@ TEST_F(qx_xarray_f, random_edits_match_a_vector_in_every_kind) {
       if (step % 100 == 0) expectsame(x, model);
     }
     expectsame(x, model);
-    qx_xarray_free(x, F, 7);
+    qx_xarray_free(x, kXarraytag, 7);
     EXPECT_EQ(liveblocks(), 0) << "kind " << kind;
   }
 }
@@ -165,12 +165,12 @@ TEST_F(qx_xarray_f, edges_of_every_kind) {
   for (uint32_t kind : kKinds) {
     qx_txarray* x = make(kind, 4);
     EXPECT_EQ(qx_xarray_getcellend(x, 0), nullptr);
-    void* only = qx_xarray_insertnextcurrentcell(x, nullptr, F, 1);  // empty: accepted
+    void* only = qx_xarray_insertnextcurrentcell(x, nullptr, kXarraytag, 1);  // empty: accepted
     EXPECT_NE(only, nullptr);
     EXPECT_EQ(only, qx_xarray_getcellfirst(x, 0));
-    EXPECT_EQ(qx_xarray_insertlastcurrentcell(x, nullptr, F, 1), nullptr);  // not empty any more
-    qx_xarray_insertcellend(x, F, 1);
-    qx_xarray_insertcellend(x, F, 1);
+    EXPECT_EQ(qx_xarray_insertlastcurrentcell(x, nullptr, kXarraytag, 1), nullptr);  // not empty any more
+    qx_xarray_insertcellend(x, kXarraytag, 1);
+    qx_xarray_insertcellend(x, kXarraytag, 1);
     void* first = qx_xarray_getcellfirst(x, 0);
     void* last = qx_xarray_getcellend(x, 0);
     int32_t foreign = 0;
@@ -181,108 +181,108 @@ TEST_F(qx_xarray_f, edges_of_every_kind) {
     EXPECT_EQ(qx_xarray_getcell(x, -1, 0), nullptr);
     EXPECT_EQ(qx_xarray_getcell(x, 3, 0), nullptr);
     EXPECT_EQ(static_cast<uint8_t*>(qx_xarray_getcell(x, 1, 2)), static_cast<uint8_t*>(qx_xarray_getcell(x, 1, 0)) + 2);
-    EXPECT_EQ(qx_xarray_insertcell(x, 4, F, 1), nullptr);
-    EXPECT_EQ(qx_xarray_insertcell(x, -1, F, 1), nullptr);
-    EXPECT_EQ(qx_xarray_insertblock(x, 0, 0, F, 1), nullptr);
+    EXPECT_EQ(qx_xarray_insertcell(x, 4, kXarraytag, 1), nullptr);
+    EXPECT_EQ(qx_xarray_insertcell(x, -1, kXarraytag, 1), nullptr);
+    EXPECT_EQ(qx_xarray_insertblock(x, 0, 0, kXarraytag, 1), nullptr);
     EXPECT_EQ(qx_xarray_getnbcell(x), 3);
-    qx_xarray_deletecellfirst(x, F, 1);
-    qx_xarray_deletecellend(x, F, 1);
+    qx_xarray_deletecellfirst(x, kXarraytag, 1);
+    qx_xarray_deletecellend(x, kXarraytag, 1);
     EXPECT_EQ(qx_xarray_getnbcell(x), 1);
-    qx_xarray_free(x, F, 1);
+    qx_xarray_free(x, kXarraytag, 1);
   }
   // A null container does nothing and gives nothing.
   EXPECT_EQ(qx_xarray_getnbcell(nullptr), 0);
-  EXPECT_EQ(qx_xarray_insertcellend(nullptr, F, 1), nullptr);
-  qx_xarray_free(nullptr, F, 1);
+  EXPECT_EQ(qx_xarray_insertcellend(nullptr, kXarraytag, 1), nullptr);
+  qx_xarray_free(nullptr, kXarraytag, 1);
 }
 
 TEST_F(qx_xarray_f, reserve_growth) {
-  qx_txarray* x = qx_xarray_newreservearray(4, F, 1);
+  qx_txarray* x = qx_xarray_newreservearray(4, kXarraytag, 1);
   // Capacity exactly 15, 10 in use, cells 0..9 holding their index.
-  qx_xarray_insertblock(x, 0, 15, F, 1);
-  qx_xarray_purge(x, F, 1);
-  qx_xarray_deleteblock(x, 10, 5, F, 1);
+  qx_xarray_insertblock(x, 0, 15, kXarraytag, 1);
+  qx_xarray_purge(x, kXarraytag, 1);
+  qx_xarray_deleteblock(x, 10, 5, kXarraytag, 1);
   ASSERT_EQ(x->count, 15);
   for (int32_t i = 0; i < 10; ++i) setvalue(qx_xarray_getcell(x, i, 0), i);
   // Room: two cells at 3 shift 3..9 to 5..11 and the capacity stays.
-  qx_xarray_insertblock(x, 3, 2, F, 2);
+  qx_xarray_insertblock(x, 3, 2, kXarraytag, 2);
   expectsame(x, {0, 1, 2, 0, 0, 3, 4, 5, 6, 7, 8, 9});
   EXPECT_EQ(x->count, 15);
   EXPECT_EQ(static_cast<uint8_t*>(x->cells)[12 * 4], 0x88);  // spare cells read 0x88
   // Full at 100 in use: appending one makes u = 101 and adds 84 cells.
-  qx_xarray_deleteall(x, F, 3);
-  qx_xarray_insertblock(x, 0, 100, F, 3);
-  qx_xarray_purge(x, F, 3);
+  qx_xarray_deleteall(x, kXarraytag, 3);
+  qx_xarray_insertblock(x, 0, 100, kXarraytag, 3);
+  qx_xarray_purge(x, kXarraytag, 3);
   ASSERT_EQ(x->count, 100);
-  qx_xarray_insertcellend(x, F, 4);
+  qx_xarray_insertcellend(x, kXarraytag, 4);
   EXPECT_EQ(qx_xarray_getnbcell(x), 101);
   EXPECT_EQ(x->count, 184);
   auto* bytes = static_cast<uint8_t*>(x->cells);
   for (int32_t i = 100 * 4; i < 101 * 4; ++i) EXPECT_EQ(bytes[i], 0) << i;
   for (int32_t i = 101 * 4; i < 184 * 4; ++i) ASSERT_EQ(bytes[i], 0x88) << i;
   // Full, inserting inside: capacity grows by n, then u / 2 + 32 spare cells.
-  qx_xarray_purge(x, F, 5);
-  qx_xarray_insertblock(x, 50, 3, F, 5);
+  qx_xarray_purge(x, kXarraytag, 5);
+  qx_xarray_insertblock(x, 50, 3, kXarraytag, 5);
   EXPECT_EQ(qx_xarray_getnbcell(x), 104);
   EXPECT_EQ(x->count, 104 + 104 / 2 + 32);
   // Deleting keeps the capacity and marks the freed tail.
-  qx_xarray_deleteblock(x, 0, 4, F, 6);
+  qx_xarray_deleteblock(x, 0, 4, kXarraytag, 6);
   EXPECT_EQ(qx_xarray_getnbcell(x), 100);
   EXPECT_EQ(x->count, 188);
   EXPECT_EQ(static_cast<uint8_t*>(x->cells)[100 * 4], 0x88);
-  qx_xarray_deleteblock(x, 98, 3, F, 6);  // past the end: refused
+  qx_xarray_deleteblock(x, 98, 3, kXarraytag, 6);  // past the end: refused
   EXPECT_EQ(qx_xarray_getnbcell(x), 100);
-  qx_xarray_free(x, F, 7);
+  qx_xarray_free(x, kXarraytag, 7);
   EXPECT_EQ(liveblocks(), 0);
 }
 
 TEST_F(qx_xarray_f, pooled_reference_counts) {
   static int destroyed;
   destroyed = 0;
-  qx_txarray* x = qx_xarray_newfreelist(16, F, 1);
+  qx_txarray* x = qx_xarray_newfreelist(16, kXarraytag, 1);
   int owner = 0;
   qx_xarray_setparentclass(x, &owner, [](void*) { ++destroyed; });
   EXPECT_EQ(qx_xarray_getparentclass(x), &owner);
-  void* a = qx_xarray_insertcellend(x, F, 2);
-  void* b = qx_xarray_insertcellend(x, F, 2);
+  void* a = qx_xarray_insertcellend(x, kXarraytag, 2);
+  void* b = qx_xarray_insertcellend(x, kXarraytag, 2);
   EXPECT_EQ(qx_xarray_getref(x), 2);
   EXPECT_EQ(qx_xarray_currentcellincref(x, a), 1);
-  qx_xarray_deletecurrentcell(x, a, F, 3);  // survives, count back to 0
+  qx_xarray_deletecurrentcell(x, a, kXarraytag, 3);  // survives, count back to 0
   EXPECT_EQ(qx_xarray_getnbcell(x), 2);
   EXPECT_EQ(qx_xarray_currentcellgetref(x, a), 0);
-  qx_xarray_deletecurrentcell(x, a, F, 3);
+  qx_xarray_deletecurrentcell(x, a, kXarraytag, 3);
   EXPECT_EQ(qx_xarray_getnbcell(x), 1);
   EXPECT_EQ(qx_xarray_getcellfirst(x, 0), b);
   // Raised once: free empties but keeps it; the second free ends it.
   qx_xarray_incref(x);
-  qx_xarray_free(x, F, 4);
+  qx_xarray_free(x, kXarraytag, 4);
   EXPECT_EQ(qx_xarray_getnbcell(x), 0);
   EXPECT_EQ(destroyed, 0);
-  qx_xarray_free(x, F, 5);
+  qx_xarray_free(x, kXarraytag, 5);
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(liveblocks(), 0);
 }
 
 TEST_F(qx_xarray_f, pooled_cells_never_move_and_purge_returns_empty_blocks) {
   qx_sys_setdebugmode(1);
-  qx_txarray* x = qx_xarray_newdynamicfreelist(8, F, 1);  // 16 cells per block
+  qx_txarray* x = qx_xarray_newdynamicfreelist(8, kXarraytag, 1);  // 16 cells per block
   std::vector<void*> cells;
   for (int32_t i = 0; i < 40; ++i) {
-    cells.push_back(qx_xarray_insertcellfirst(x, F, 2));
+    cells.push_back(qx_xarray_insertcellfirst(x, kXarraytag, 2));
     setvalue(cells.back(), i);
   }
   EXPECT_EQ(qx_lowmem_getnumblock(), 1 + 3 * 2);  // record, three blocks of record + cells
   for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(qx_xarray_getcell(x, 39 - i, 0), cells[i]);
-  for (int32_t i = 0; i < 40; i += 2) qx_xarray_deletecurrentcell(x, cells[i], F, 3);
+  for (int32_t i = 0; i < 40; i += 2) qx_xarray_deletecurrentcell(x, cells[i], kXarraytag, 3);
   EXPECT_EQ(*static_cast<uint8_t*>(cells[0]), 0x88);  // released in debug mode
   for (int32_t i = 1; i < 40; i += 2) EXPECT_EQ(*static_cast<int32_t*>(cells[i]), i);
-  qx_xarray_purge(x, F, 4);
+  qx_xarray_purge(x, kXarraytag, 4);
   EXPECT_EQ(qx_lowmem_getnumblock(), 7);  // every block still has a cell in use
-  for (int32_t i = 1; i < 40; i += 2) qx_xarray_deletecurrentcell(x, cells[i], F, 5);
-  qx_xarray_purge(x, F, 6);
+  for (int32_t i = 1; i < 40; i += 2) qx_xarray_deletecurrentcell(x, cells[i], kXarraytag, 5);
+  qx_xarray_purge(x, kXarraytag, 6);
   EXPECT_EQ(qx_lowmem_getnumblock(), 1);
-  EXPECT_EQ(qx_xarray_insertcellend(x, F, 7) != nullptr, true);  // blocks come back on demand
-  qx_xarray_free(x, F, 8);
+  EXPECT_EQ(qx_xarray_insertcellend(x, kXarraytag, 7) != nullptr, true);  // blocks come back on demand
+  qx_xarray_free(x, kXarraytag, 8);
   EXPECT_EQ(liveblocks(), 0);
 }
 
@@ -293,7 +293,7 @@ TEST_F(qx_xarray_f, sorts_in_every_kind) {
     const cell in[] = {{3, 0}, {1, 1}, {2, 2}, {1, 3}};
     std::vector<void*> addresses;
     for (const cell& c : in) {
-      void* p = qx_xarray_insertcellend(x, F, 1);
+      void* p = qx_xarray_insertcellend(x, kXarraytag, 1);
       std::memcpy(p, &c, sizeof c);
       addresses.push_back(p);
     }
@@ -301,7 +301,7 @@ TEST_F(qx_xarray_f, sorts_in_every_kind) {
     // contents only, and survives one deletion afterwards.
     if (kind == QX_XARRAY_POOL) qx_xarray_currentcellincref(x, addresses[0]);
     cell scratch;
-    qx_xarray_sort(x, greater, &scratch, nullptr);
+    qx_xarray_sort(x, greaterint, &scratch, nullptr);
     const cell want[] = {{1, 1}, {1, 3}, {2, 2}, {3, 0}};
     for (int32_t i = 0; i < 4; ++i) {
       auto* c = static_cast<cell*>(qx_xarray_getcell(x, i, 0));
@@ -314,50 +314,50 @@ TEST_F(qx_xarray_f, sorts_in_every_kind) {
     if (kind == QX_XARRAY_POOL) {
       EXPECT_EQ(qx_xarray_currentcellgetref(x, addresses[0]), 1);
       EXPECT_EQ(qx_xarray_getref(x), 5);
-      qx_xarray_deletecurrentcell(x, addresses[0], F, 3);
+      qx_xarray_deletecurrentcell(x, addresses[0], kXarraytag, 3);
       EXPECT_EQ(qx_xarray_getnbcell(x), 4);
       EXPECT_EQ(qx_xarray_getcellfirst(x, 0), addresses[0]);
       EXPECT_EQ(static_cast<cell*>(addresses[0])->key, 1);
     }
     for (int32_t i = 0; i < 4; ++i) std::memcpy(qx_xarray_getcell(x, i, 0), &in[3 - i], sizeof(cell));
-    qx_xarray_bubblesort(x, greater, &scratch, nullptr);
+    qx_xarray_bubblesort(x, greaterint, &scratch, nullptr);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(static_cast<cell*>(qx_xarray_getcell(x, i, 0))->key, want[i].key);
-    qx_xarray_free(x, F, 2);
+    qx_xarray_free(x, kXarraytag, 2);
   }
 }
 
 TEST_F(qx_xarray_f, copies_and_inserted_containers) {
   for (uint32_t kind : kKinds) {
     qx_txarray* x = make(kind, 4);
-    qx_txarray* empty = qx_xarray_copy(x, F, 1);
+    qx_txarray* empty = qx_xarray_copy(x, kXarraytag, 1);
     EXPECT_EQ(qx_xarray_getnbcell(empty), 0);
-    for (int32_t v : {5, 6, 7}) setvalue(qx_xarray_insertcellend(x, F, 1), v);
+    for (int32_t v : {5, 6, 7}) setvalue(qx_xarray_insertcellend(x, kXarraytag, 1), v);
     qx_xarray_incref(x);
-    qx_txarray* y = qx_xarray_copy(x, F, 2);
+    qx_txarray* y = qx_xarray_copy(x, kXarraytag, 2);
     EXPECT_EQ(qx_xarray_gettype(y), static_cast<int32_t>(kind));
     EXPECT_EQ(qx_xarray_getparentclass(y), nullptr);
     expectsame(y, {5, 6, 7});
     // Into every kind of destination, once each; then into itself.
     for (uint32_t into : kKinds) {
       qx_txarray* d = make(into, 4);
-      setvalue(qx_xarray_insertcellend(d, F, 3), 1);
-      setvalue(qx_xarray_insertcellend(d, F, 3), 2);
-      void* r = qx_xarray_insertxarray(d, 1, x, F, 4);
+      setvalue(qx_xarray_insertcellend(d, kXarraytag, 3), 1);
+      setvalue(qx_xarray_insertcellend(d, kXarraytag, 3), 2);
+      void* r = qx_xarray_insertxarray(d, 1, x, kXarraytag, 4);
       expectsame(d, {1, 5, 6, 7, 2});
       if (kind != QX_XARRAY_POOL && into != QX_XARRAY_POOL) {
         EXPECT_EQ(r, qx_xarray_getcell(d, 1, 0));
       } else {
         EXPECT_EQ(r, nullptr);
       }
-      EXPECT_EQ(qx_xarray_insertxarray(d, 6, x, F, 4), nullptr);  // index past the end
-      qx_xarray_insertxarray(d, 0, d, F, 5);
+      EXPECT_EQ(qx_xarray_insertxarray(d, 6, x, kXarraytag, 4), nullptr);  // index past the end
+      qx_xarray_insertxarray(d, 0, d, kXarraytag, 5);
       expectsame(d, {1, 5, 6, 7, 2, 1, 5, 6, 7, 2});
-      qx_xarray_free(d, F, 6);
+      qx_xarray_free(d, kXarraytag, 6);
     }
-    qx_xarray_free(empty, F, 7);
-    qx_xarray_free(y, F, 7);
-    qx_xarray_free(x, F, 7);
-    qx_xarray_free(x, F, 7);
+    qx_xarray_free(empty, kXarraytag, 7);
+    qx_xarray_free(y, kXarraytag, 7);
+    qx_xarray_free(x, kXarraytag, 7);
+    qx_xarray_free(x, kXarraytag, 7);
     EXPECT_EQ(liveblocks(), 0) << kind;
   }
 }
@@ -365,7 +365,7 @@ TEST_F(qx_xarray_f, copies_and_inserted_containers) {
 TEST_F(qx_xarray_f, typed_cell_access) {
   for (uint32_t kind : kKinds) {
     qx_txarray* x = make(kind, 16);
-    qx_xarray_insertblock(x, 0, 2, F, 1);
+    qx_xarray_insertblock(x, 0, 2, kXarraytag, 1);
     qx_xarray_setcellint32(x, 1, 4, -5);
     EXPECT_EQ(qx_xarray_getcellint32(x, 1, 4), -5);
     EXPECT_EQ(qx_xarray_getcelluint32(x, 1, 4), 0xFFFFFFFBu);
@@ -390,7 +390,7 @@ TEST_F(qx_xarray_f, typed_cell_access) {
       EXPECT_EQ(qx_xarray_getcellvoid(x, bad, 0), nullptr);
     }
     EXPECT_EQ(qx_xarray_getnbcell(x), 2);
-    qx_xarray_free(x, F, 2);
+    qx_xarray_free(x, kXarraytag, 2);
   }
 }
 

@@ -71,23 +71,23 @@ std::string readfile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void (*fn(int32_t (*f)()))() { return reinterpret_cast<void (*)()>(f); }
-void (*fn(float (*f)()))() { return reinterpret_cast<void (*)()>(f); }
-void (*fn(void* (*f)()))() { return reinterpret_cast<void (*)()>(f); }
+void (*markfn(int32_t (*f)()))() { return reinterpret_cast<void (*)()>(f); }
+void (*markfn(float (*f)()))() { return reinterpret_cast<void (*)()>(f); }
+void (*markfn(void* (*f)()))() { return reinterpret_cast<void (*)()>(f); }
 
 std::string cb(const char* op) { return std::string("qx_driver_") + op + "cb"; }
 
 // Every hook records that it ran and answers with a value no back end gives.
-int32_t Ran = 0;
-int32_t intmark() { ++Ran; return 0x5A5A; }
-float floatmark() { ++Ran; return 12.25f; }
-void* voidmark() { ++Ran; return reinterpret_cast<void*>(uintptr_t(0xABCDEF123)); }
+int32_t marksran = 0;
+int32_t intmark() { ++marksran; return 0x5A5A; }
+float floatmark() { ++marksran; return 12.25f; }
+void* voidmark() { ++marksran; return reinterpret_cast<void*>(uintptr_t(0xABCDEF123)); }
 
 template <class R>
 void (*markfor())() {
-  if constexpr (std::is_same_v<R, float>) return fn(floatmark);
-  else if constexpr (std::is_pointer_v<R>) return fn(voidmark);
-  else return fn(intmark);
+  if constexpr (std::is_same_v<R, float>) return markfn(floatmark);
+  else if constexpr (std::is_pointer_v<R>) return markfn(voidmark);
+  else return markfn(intmark);
 }
 
 template <class R>
@@ -103,9 +103,9 @@ void callhooked(R (*op)(A...), const char* name) {
   qx_plugin_install();
   qx_tcallback* e = qx_plugin_callbackinsert(cb(name).c_str(), markfor<R>());
   ASSERT_NE(e, nullptr);
-  Ran = 0;
+  marksran = 0;
   expectmark(op(A{}...), name);
-  EXPECT_EQ(Ran, 1) << name;
+  EXPECT_EQ(marksran, 1) << name;
   qx_plugin_callbackdelete(e);
   qx_plugin_callbackfree();
 }
@@ -255,7 +255,7 @@ void* reallochook() {
 // converted on the way in and out.
 TEST(qx_driver, hook_marshalling_of_words_out_values_and_names) {
   qx_plugin_install();
-  qx_plugin_callbackinsert("qx_driver_fileopencb", fn(openhook));
+  qx_plugin_callbackinsert("qx_driver_fileopencb", markfn(openhook));
   int32_t size = -5;
   EXPECT_EQ(qx_driver_fileopen("some\\\\dir\\file.bin", 1, &size), reinterpret_cast<void*>(uintptr_t(77)));
   EXPECT_EQ(Seen, "some/dir/file.bin");
@@ -263,13 +263,13 @@ TEST(qx_driver, hook_marshalling_of_words_out_values_and_names) {
   EXPECT_EQ(Words[2], -5);  // the out-word carries the value in
   EXPECT_EQ(size, 321);
 
-  qx_plugin_callbackinsert("qx_driver_getdatecb", fn(datehook));
+  qx_plugin_callbackinsert("qx_driver_getdatecb", markfn(datehook));
   int32_t date = 0, time = 0;
   qx_driver_getdate(&date, &time);
   EXPECT_EQ(date, 131597061);
   EXPECT_EQ(time, 235342080);
 
-  qx_plugin_callbackinsert("qx_driver_networkreadcb", fn(readhook));
+  qx_plugin_callbackinsert("qx_driver_networkreadcb", markfn(readhook));
   char buffer[4];
   int32_t n = 100, type = 0;
   auto* conn = reinterpret_cast<qx_tdriverconnection*>(uintptr_t(0x7FFF00001234));
@@ -279,7 +279,7 @@ TEST(qx_driver, hook_marshalling_of_words_out_values_and_names) {
   EXPECT_EQ(n, 50);
   EXPECT_EQ(type, 9);
 
-  qx_plugin_callbackinsert("qx_driver_render3dteststaticcol3dcylindercb", fn(colhook));
+  qx_plugin_callbackinsert("qx_driver_render3dteststaticcol3dcylindercb", markfn(colhook));
   float p[3] = {1, 2, 3}, o[3] = {0, 0, 0};
   qx_driver_render3dteststaticcol3dcylinder(nullptr, 4, 0.25f, 0.5f, 0.75f, 1.0f, &p[0], &p[1], &p[2], &o[0], &o[1], &o[2]);
   EXPECT_EQ(Words[1], 4);
@@ -292,12 +292,12 @@ TEST(qx_driver, hook_marshalling_of_words_out_values_and_names) {
   EXPECT_EQ(o[0], 9.5f);
   EXPECT_EQ(o[2], 11.5f);
 
-  qx_plugin_callbackinsert("qx_driver_getcurrentdirectorycb", fn(namehook));
+  qx_plugin_callbackinsert("qx_driver_getcurrentdirectorycb", markfn(namehook));
   char name[512];
   qx_driver_getcurrentdirectory(name);
   EXPECT_STREQ(name, "Disk/Folder/file.txt");
 
-  qx_plugin_callbackinsert("qx_driver_memrealloccb", fn(reallochook));
+  qx_plugin_callbackinsert("qx_driver_memrealloccb", markfn(reallochook));
   int local;
   EXPECT_EQ(qx_driver_memrealloc(&local, 4096), nullptr);
   EXPECT_EQ(PWords[0], &local);
@@ -331,15 +331,15 @@ TEST(qx_driver, dispatch_exceptions) {
   qx_plugin_install();
   Log.clear();
   // A readinput hook also runs at the end of every built-in present.
-  qx_plugin_callbackinsert("qx_driver_readinputcb", fn(readinputhook));
+  qx_plugin_callbackinsert("qx_driver_readinputcb", markfn(readinputhook));
   qx_driver_screenflush2d();
   qx_driver_screenflush3d();
   EXPECT_EQ(Log, (std::vector<std::string>{"readinput", "readinput"}));
 
   // The message box prints through printconsol first, then runs its hook.
   Log.clear();
-  qx_plugin_callbackinsert("qx_driver_printconsolcb", fn(loghook));
-  qx_plugin_callbackinsert("qx_driver_messageboxcb", fn(messagehook));
+  qx_plugin_callbackinsert("qx_driver_printconsolcb", markfn(loghook));
+  qx_plugin_callbackinsert("qx_driver_messageboxcb", markfn(messagehook));
   EXPECT_EQ(qx_driver_messagebox("careful"), 2);
   EXPECT_EQ(Log, (std::vector<std::string>{"careful", "box careful"}));
 
@@ -349,7 +349,7 @@ TEST(qx_driver, dispatch_exceptions) {
   ASSERT_EQ(mkdir("child", 0755), 0);
   ASSERT_EQ(chdir("child"), 0);
   Log.clear();
-  qx_plugin_callbackinsert("qx_driver_setrootdirectorycb", fn(roothook));
+  qx_plugin_callbackinsert("qx_driver_setrootdirectorycb", markfn(roothook));
   EXPECT_NE(qx_driver_setparentdirectory(), 0);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -358,7 +358,7 @@ TEST(qx_driver, dispatch_exceptions) {
 
   // The forced frame time wins over a timer hook; without it the hook answers.
   const float ownftimer = qx_driver_getftimer();  // whatever earlier runs left the frame timer at
-  qx_plugin_callbackinsert("qx_driver_gettimercb", fn(timerhook));
+  qx_plugin_callbackinsert("qx_driver_gettimercb", markfn(timerhook));
   EXPECT_EQ(qx_driver_gettimer(), 99);
   qx_sys_forcetimer(16.75f);
   EXPECT_EQ(qx_driver_gettimer(), 16);
@@ -768,7 +768,7 @@ int32_t plugintimer() { return qx_driver_gettimer(); }
 TEST(qx_driver, plug_in_libraries) {
   qx_plugin_install();
   Log.clear();
-  qx_plugin_callbackinsert("qx_test_log", fn(loghook));
+  qx_plugin_callbackinsert("qx_test_log", markfn(loghook));
   EXPECT_EQ(qx_driver_gettimer(), 30);
 
   void* first = qx_plugin_installlibrary("plugins/qx_testplugin.so");
@@ -1232,8 +1232,8 @@ int32_t loadhook() {
 // Hooks see the finished record, never the raw bytes, and hand one back.
 TEST(qx_driver, save_record_hooks) {
   savehome home;
-  qx_plugin_callbackinsert("qx_driver_memorycardsavecb", fn(savehook));
-  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", fn(loadhook));
+  qx_plugin_callbackinsert("qx_driver_memorycardsavecb", markfn(savehook));
+  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", markfn(loadhook));
   std::string bytes = randombytes(700, 5);
   EXPECT_EQ(qx_driver_memorycardsave("hooked", bytes.data(), 700), 1);
   EXPECT_EQ(HookName, "hooked");
@@ -1312,7 +1312,7 @@ TEST(qx_driver, save_record_sizes_no_payload_can_give_are_refused_before_allocat
     int64_t unpacked;
     bool allocates;
   } cases[] = {{packed * qx_crunch_maxexpansion + 1, false}, {packed * qx_crunch_maxexpansion, true}};
-  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", fn(claimhook));
+  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", markfn(claimhook));
   for (auto c : cases) {
     SCOPED_TRACE(c.unpacked);
     HookClaim = "SAVE" + std::string(12, '\0') + randombytes(packed, 11);
@@ -1352,7 +1352,7 @@ TEST(qx_driver, record_files_set_aside_never_replace_a_file) {
   EXPECT_EQ(qx_driver_memorycardsetaside("rec", kept), 0);
   EXPECT_EQ(qx_driver_memorycardsetaside("../rec", kept), 0);
   writefile(home.file("hooked"), "x");
-  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", fn(loadhook));
+  qx_plugin_callbackinsert("qx_driver_memorycardloadcb", markfn(loadhook));
   EXPECT_EQ(qx_driver_memorycardsetaside("hooked", kept), 0);
   qx_plugin_callbackfree();
   EXPECT_EQ(readfile(home.file("hooked")), "x");

@@ -12,7 +12,7 @@
 namespace {
 
 template <class F>
-void (*fn(F f))() { return reinterpret_cast<void (*)()>(f); }
+void (*callbackfn(F f))() { return reinterpret_cast<void (*)()>(f); }
 
 // Far from any frame time the driver itself reports.
 int32_t one() { return -1001; }
@@ -35,19 +35,19 @@ TEST_F(qx_plugin, hook_names_match_ignoring_case_entries_by_first_character) {
   ASSERT_STREQ(qx_plugin_gethookname(QX_HOOK_DRIVER + 27), "qx_driver_gettimercb");
   // The driver's own frame time, whatever earlier runs left it at.
   const int32_t unhooked = qx_driver_gettimer();
-  qx_tcallback* a = qx_plugin_callbackinsert("qx_driver_gettimercb", fn(one));
+  qx_tcallback* a = qx_plugin_callbackinsert("qx_driver_gettimercb", callbackfn(one));
   EXPECT_EQ(timerslot(), a);
   EXPECT_EQ(qx_driver_gettimer(), -1001);
 
   // Same first character, other case: the same entry, replaced in place.
-  qx_tcallback* b = qx_plugin_callbackinsert("qX_DRIVER_GETTIMERCB", fn(two));
+  qx_tcallback* b = qx_plugin_callbackinsert("qX_DRIVER_GETTIMERCB", callbackfn(two));
   EXPECT_EQ(b, a);
   EXPECT_EQ(qx_plugin_callbackgetnbfunction(), 1);
   EXPECT_EQ(qx_plugin_callbackgetindex(a), 0);
   EXPECT_EQ(qx_driver_gettimer(), -1002);
 
   // Another first character: a second entry, and the slot follows it.
-  qx_tcallback* c = qx_plugin_callbackinsert("Qx_driver_gettimercb", fn(three));
+  qx_tcallback* c = qx_plugin_callbackinsert("Qx_driver_gettimercb", callbackfn(three));
   EXPECT_NE(c, a);
   EXPECT_EQ(qx_plugin_callbackgetnbfunction(), 2);
   EXPECT_EQ(timerslot(), c);
@@ -62,19 +62,19 @@ TEST_F(qx_plugin, hook_names_match_ignoring_case_entries_by_first_character) {
   EXPECT_EQ(qx_plugin_callbackgetindex(c), -1);
   EXPECT_EQ(qx_driver_gettimer(), unhooked);
   // An ordinary name fills no slot.
-  qx_plugin_callbackinsert("qx_externplugin_ginstallcb", fn(one));
+  qx_plugin_callbackinsert("qx_externplugin_ginstallcb", callbackfn(one));
   for (int32_t i = 0; i < QX_HOOK_COUNT; ++i) EXPECT_EQ(qx_plugin_gethook(i), nullptr) << i;
 }
 
 TEST_F(qx_plugin, walking_and_removing_names) {
-  qx_tcallback* a = qx_plugin_callbackinsert("alpha", fn(one));
-  qx_tcallback* b = qx_plugin_callbackinsert("qx_driver_gettimercb", fn(two));
-  qx_tcallback* c = qx_plugin_callbackinsert("gamma", fn(three));
+  qx_tcallback* a = qx_plugin_callbackinsert("alpha", callbackfn(one));
+  qx_tcallback* b = qx_plugin_callbackinsert("qx_driver_gettimercb", callbackfn(two));
+  qx_tcallback* c = qx_plugin_callbackinsert("gamma", callbackfn(three));
   char name[512];
   void (*f)() = nullptr;
   EXPECT_EQ(qx_plugin_callbackgetindexedfunction(1, name, &f), b);
   EXPECT_STREQ(name, "qx_driver_gettimercb");
-  EXPECT_EQ(f, fn(two));
+  EXPECT_EQ(f, callbackfn(two));
   EXPECT_EQ(qx_plugin_callbackgetnextfunction(b, name, &f), c);
   EXPECT_STREQ(name, "gamma");
   EXPECT_EQ(qx_plugin_callbackgetlastfunction(b, name, &f), a);
@@ -131,8 +131,8 @@ int32_t outer() {
 }  // namespace
 
 TEST_F(qx_plugin, nested_runs_keep_plugin_argument_mode) {
-  Inner = qx_plugin_callbackinsert("inner", fn(inner));
-  qx_tcallback* o = qx_plugin_callbackinsert("outer", fn(outer));
+  Inner = qx_plugin_callbackinsert("inner", callbackfn(inner));
+  qx_tcallback* o = qx_plugin_callbackinsert("outer", callbackfn(outer));
   qx_plugin_callbacksetintparameter(1, 7);
   EXPECT_EQ(qx_kes_ispluginargument(), 0);
   EXPECT_EQ(qx_plugin_callbackrunintfunction(o), 7);

@@ -14,18 +14,18 @@ namespace {
 // Jobs that stay busy until the gate opens.
 std::atomic<int32_t> Gate{0};
 std::atomic<int32_t> Started{0};
-std::atomic<int32_t> Ran[40];
+std::atomic<int32_t> threadsran[40];
 std::atomic<std::thread::id> RanOn[40];
 
 void gated(int32_t slot) {
-  Ran[slot] += 1;
+  threadsran[slot] += 1;
   RanOn[slot] = std::this_thread::get_id();
   Started += 1;
   while (!Gate.load()) qx_driver_threadswitch();
 }
 
 void doubler(int32_t slot) {
-  Ran[slot] += 1;
+  threadsran[slot] += 1;
   RanOn[slot] = std::this_thread::get_id();
   qx_sys_threadsetintreturn(slot, 2 * qx_sys_threadgetintparameter(slot, 0));
 }
@@ -33,7 +33,7 @@ void doubler(int32_t slot) {
 void reset() {
   Gate = 0;
   Started = 0;
-  for (auto& r : Ran) r = 0;
+  for (auto& r : threadsran) r = 0;
   for (auto& r : RanOn) r = std::thread::id();
 }
 
@@ -81,7 +81,7 @@ TEST(qx_systhread_threads, slot_zero_runs_inline) {
   qx_sys_threadinit(4);
   qx_sys_threadsetintparameter(0, 0, 8);
   qx_sys_threadcreate(0, doubler, 0);
-  EXPECT_EQ(Ran[0], 1);
+  EXPECT_EQ(threadsran[0], 1);
   EXPECT_EQ(RanOn[0].load(), std::this_thread::get_id());
   EXPECT_EQ(qx_sys_threadgetintreturn(0), 16);
   EXPECT_EQ(qx_sys_threadgetstate(0), 0);
@@ -106,7 +106,7 @@ TEST(qx_systhread_threads, autocreate_order_and_inline_fallback) {
   }
   EXPECT_EQ(qx_sys_threadgetwaiting(), 0);
   EXPECT_EQ(qx_sys_threadautocreate(doubler, 0), 0);
-  EXPECT_EQ(Ran[0], 1);
+  EXPECT_EQ(threadsran[0], 1);
   EXPECT_EQ(RanOn[0].load(), std::this_thread::get_id());
   Gate = 1;
   waitallidle();
@@ -187,7 +187,7 @@ TEST(qx_systhread_threads, slot_without_worker_runs_inline) {
   EXPECT_EQ(qx_sys_threadgetwaiting(), 2);
   qx_sys_threadsetintparameter(3, 0, 5);
   qx_sys_threadcreate(3, doubler, 0);
-  EXPECT_EQ(Ran[3], 1);
+  EXPECT_EQ(threadsran[3], 1);
   EXPECT_EQ(RanOn[3].load(), std::this_thread::get_id());
   EXPECT_EQ(qx_sys_threadgetintreturn(3), 10);
   qx_sys_threadreset();

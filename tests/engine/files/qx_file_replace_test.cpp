@@ -53,7 +53,7 @@ int32_t savesheet(const char* path, bool big) {
   qx_field_free(f);
   return r == 0;
 }
-std::string loadsheet(const char* path) {
+std::string sheettext(const char* path) {
   qx_tfield* f = qx_field_load(path);
   if (!f) return "none";
   std::string out = "keys " + std::to_string(qx_field_getnbkey(f));
@@ -91,7 +91,7 @@ int32_t savestrings(const char* path, bool big) {
   qx_stringarray_free(a);
   return 2;
 }
-std::string loadstrings(const char* path) {
+std::string stringstext(const char* path) {
   qx_tstringarray* a = qx_stringarray_load(path);
   if (!a) return "none";
   std::string out = "strings " + std::to_string(qx_stringarray_getnbstring(a));
@@ -103,7 +103,7 @@ int32_t savepacked(const char* path, bool big) {
   std::vector<uint8_t> data = qx_test_noise(big ? 20000 : 40, 3);
   return qx_packfile_save(path, "member", data.data(), 0, static_cast<int32_t>(data.size())) == 0;
 }
-std::string loadpacked(const char* path) {
+std::string packedtext(const char* path) {
   void* buffer = nullptr;
   int32_t size = 0;
   if (qx_packfile_load(path, nullptr, &buffer, &size) != 0) return "none";
@@ -117,7 +117,7 @@ int32_t savecontainer(const char* path, bool big) {
   qx_filevirtual_createclose();
   return 2;
 }
-std::string loadcontainer(const char* path) {
+std::string containertext(const char* path) {
   qx_tfilevirtual* v = qx_filevirtual_insert(path, 0);
   if (!v) return "none";
   std::string out = "member " + std::to_string(qx_filevirtual_getfilesize(v, 0));
@@ -149,12 +149,12 @@ int32_t saveappend(const char* path, bool big) {
 }
 
 const writer kWriters[] = {
-    {"property sheet", "sheet.fld", savesheet, loadsheet},
+    {"property sheet", "sheet.fld", savesheet, sheettext},
     {"class file", "class.kex", saveclass, loadclasses},
     {"every class", "all.kex", saveallclasses, loadclasses},
-    {"string array", "names.sar", savestrings, loadstrings},
-    {"packed file", "data.pak", savepacked, loadpacked},
-    {"container", "bundle.dat", savecontainer, loadcontainer},
+    {"string array", "names.sar", savestrings, stringstext},
+    {"packed file", "data.pak", savepacked, packedtext},
+    {"container", "bundle.dat", savecontainer, containertext},
     {"save record", "record", saverecord, loadrecord},
     {"file copy", "copy.bin", savecopy, loadcopy},
     {"file append", "append.bin", saveappend, loadcopy},

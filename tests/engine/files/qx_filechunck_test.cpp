@@ -8,32 +8,23 @@
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_test_bytes.h"
 #include "qx_test_files.h"
 #include "qx_types.h"
 
 namespace {
 
-int32_t openfile(const char* path, int32_t mode) {
+int32_t openchunkfile(const char* path, int32_t mode) {
   int32_t h = -1;
   qx_file_open(path, &h, mode);
   return h;
 }
 
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-
 // A chunk built by hand: tag, size field (the true size unless given), payload.
-std::vector<uint8_t> chunk(const char* tag, const std::vector<uint8_t>& payload, int64_t size = INT64_MIN) {
+std::vector<uint8_t> rawchunk(const char* tag, const std::vector<uint8_t>& payload, int64_t size = INT64_MIN) {
   std::vector<uint8_t> v(tag, tag + 4);
-  put32(v, static_cast<uint32_t>(size == INT64_MIN ? int64_t(payload.size()) + 8 : size));
+  qx_test_put32(v, static_cast<uint32_t>(size == INT64_MIN ? int64_t(payload.size()) + 8 : size));
   v.insert(v.end(), payload.begin(), payload.end());
-  return v;
-}
-
-std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> v;
-  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
   return v;
 }
 
@@ -41,7 +32,7 @@ std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 TEST(qx_filechunck, nested_sizes_are_patched_and_checked_independently) {
   qx_test_folder dir;
-  int32_t h = openfile("nest.bin", QX_FILE_WRITE);
+  int32_t h = openchunkfile("nest.bin", QX_FILE_WRITE);
   qx_filechunck_openwrite(h, "AAAA");
   qx_filechunck_openwrite(h, "BBBB");
   EXPECT_EQ(qx_filechunck_writeint(h, 0x11223344), 4);
@@ -55,7 +46,7 @@ TEST(qx_filechunck, nested_sizes_are_patched_and_checked_independently) {
   EXPECT_EQ(qx_filechunck_writeint(h, 5), 0);
   qx_file_close(h);
   EXPECT_EQ(qx_test_readfile("nest.bin"),
-            cat({chunk("AAAA", cat({chunk("BBBB", {0x44, 0x33, 0x22, 0x11}), chunk("EMPT", {})}))}));
+            qx_test_cat({rawchunk("AAAA", qx_test_cat({rawchunk("BBBB", {0x44, 0x33, 0x22, 0x11}), rawchunk("EMPT", {})}))}));
   int status = -1;
   std::string tree = qx_test_chunkcheck("tree nest.bin --nest AAAA", &status);
   EXPECT_EQ(status, 0) << tree;
@@ -65,23 +56,23 @@ TEST(qx_filechunck, nested_sizes_are_patched_and_checked_independently) {
 // An open chunk shows its tag in the size field until the close patches it.
 TEST(qx_filechunck, open_chunk_holds_its_tag_twice) {
   qx_test_folder dir;
-  int32_t h = openfile("open.bin", QX_FILE_WRITE);
+  int32_t h = openchunkfile("open.bin", QX_FILE_WRITE);
   qx_filechunck_openwrite(h, "VERS");
   qx_file_close(h);
   EXPECT_EQ(qx_test_readfile("open.bin"), qx_test_bytes("VERSVERS"));
-  h = openfile("open.bin", QX_FILE_WRITE);
+  h = openchunkfile("open.bin", QX_FILE_WRITE);
   qx_filechunck_close(h);  // the record left open answers for the reused handle
   qx_file_close(h);
-  EXPECT_EQ(qx_test_readfile("open.bin"), cat({qx_test_bytes("VERS"), {8, 0, 0, 0}}));
+  EXPECT_EQ(qx_test_readfile("open.bin"), qx_test_cat({qx_test_bytes("VERS"), {8, 0, 0, 0}}));
 }
 
 TEST(qx_filechunck, search_by_tag_and_walk_siblings) {
   qx_test_folder dir;
   // ROOT { HEAD{1}, DATA{2 3}, data{4}, TAIL{} } then OTHR{9}
-  qx_test_writefile("tree.bin", cat({chunk("ROOT", cat({chunk("HEAD", {1}), chunk("DATA", {2, 3}), chunk("data", {4}),
-                                                        chunk("TAIL", {})})),
-                                     chunk("OTHR", {9})}));
-  int32_t h = openfile("tree.bin", QX_FILE_READ);
+  qx_test_writefile("tree.bin", qx_test_cat({rawchunk("ROOT", qx_test_cat({rawchunk("HEAD", {1}), rawchunk("DATA", {2, 3}), rawchunk("data", {4}),
+                                                        rawchunk("TAIL", {})})),
+                                     rawchunk("OTHR", {9})}));
+  int32_t h = openchunkfile("tree.bin", QX_FILE_READ);
   int32_t size = qx_file_getsize("tree.bin");
   EXPECT_EQ(qx_filechunck_openread(h, size, "othr", 0), 44);
   EXPECT_EQ(qx_filechunck_getsize(h), 10);
@@ -119,25 +110,25 @@ TEST(qx_filechunck, malformed_sizes_end_the_search) {
   qx_test_folder dir;
   struct row { const char* what; std::vector<uint8_t> bytes; };
   const row rows[] = {
-      {"zero size", cat({chunk("JUNK", {1, 2}, 0), chunk("WANT", {})})},
-      {"negative size", cat({chunk("JUNK", {1, 2}, -8), chunk("WANT", {})})},
-      {"size below header", cat({chunk("JUNK", {1, 2}, 4), chunk("WANT", {})})},
-      {"sibling past the end", cat({chunk("JUNK", {1, 2}, 4000), chunk("WANT", {})})},
-      {"found chunk past the end", chunk("WANT", {1, 2}, 4000)},
+      {"zero size", qx_test_cat({rawchunk("JUNK", {1, 2}, 0), rawchunk("WANT", {})})},
+      {"negative size", qx_test_cat({rawchunk("JUNK", {1, 2}, -8), rawchunk("WANT", {})})},
+      {"size below header", qx_test_cat({rawchunk("JUNK", {1, 2}, 4), rawchunk("WANT", {})})},
+      {"sibling past the end", qx_test_cat({rawchunk("JUNK", {1, 2}, 4000), rawchunk("WANT", {})})},
+      {"found chunk past the end", rawchunk("WANT", {1, 2}, 4000)},
       {"truncated header", qx_test_bytes("WANT\x08")},
-      {"huge size", cat({chunk("JUNK", {1}, 0x7FFFFFFF), chunk("WANT", {})})},
+      {"huge size", qx_test_cat({rawchunk("JUNK", {1}, 0x7FFFFFFF), rawchunk("WANT", {})})},
   };
   for (const row& r : rows) {
     qx_test_writefile("bad.bin", r.bytes);
     qx_test_fuzzseed("filechunck", std::string("bad_") + std::to_string(&r - rows), r.bytes);
-    int32_t h = openfile("bad.bin", QX_FILE_READ);
+    int32_t h = openchunkfile("bad.bin", QX_FILE_READ);
     EXPECT_EQ(qx_filechunck_openread(h, qx_file_getsize("bad.bin"), "WANT", 0), -1) << r.what;
     EXPECT_EQ(qx_filechunck_close(h), 0) << r.what;
     qx_file_close(h);
   }
   // A nested chunk that claims more than its parent holds is not entered.
-  qx_test_writefile("nest.bin", cat({chunk("ROOT", chunk("KID_", {1, 2, 3}, 40)), chunk("PAD_", std::vector<uint8_t>(64))}));
-  int32_t h = openfile("nest.bin", QX_FILE_READ);
+  qx_test_writefile("nest.bin", qx_test_cat({rawchunk("ROOT", rawchunk("KID_", {1, 2, 3}, 40)), rawchunk("PAD_", std::vector<uint8_t>(64))}));
+  int32_t h = openchunkfile("nest.bin", QX_FILE_READ);
   int32_t size = qx_file_getsize("nest.bin");
   ASSERT_EQ(qx_filechunck_openread(h, size, "ROOT", 0), 0);
   EXPECT_EQ(qx_filechunck_openread(h, size, "KID_", 0), -1);
@@ -148,13 +139,13 @@ TEST(qx_filechunck, malformed_sizes_end_the_search) {
 TEST(qx_filechunck, stored_data_blocks) {
   qx_test_folder dir;
   std::vector<uint8_t> data = qx_test_noise(3000, 2);
-  int32_t h = openfile("data.bin", QX_FILE_WRITE);
+  int32_t h = openchunkfile("data.bin", QX_FILE_WRITE);
   EXPECT_EQ(qx_filechunck_writedata(h, 3000, data.data(), 0), 0);  // no chunk open
   qx_filechunck_openwrite(h, "DATA");
   EXPECT_EQ(qx_filechunck_writedata(h, 3000, data.data(), 0), 3000);
   EXPECT_EQ(qx_filechunck_close(h), 3008);
   qx_file_close(h);
-  h = openfile("data.bin", QX_FILE_READ);
+  h = openchunkfile("data.bin", QX_FILE_READ);
   std::vector<uint8_t> back(3000);
   EXPECT_EQ(qx_filechunck_readdata(h, 3000, 3000, back.data(), 0), -1);  // no chunk open
   ASSERT_EQ(qx_filechunck_openread(h, 3008, "DATA", 0), 0);

@@ -16,6 +16,7 @@
 #include "qx_filechunck.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
+#include "qx_test_bytes.h"
 #include "qx_test_files.h"
 #include "qx_types.h"
 
@@ -65,23 +66,6 @@ void expect_consistent(qx_tstringarray* a) {
     }
     EXPECT_EQ(chain, members) << text;
   }
-}
-
-void put32(std::vector<uint8_t>& v, int32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * i)));
-}
-
-std::vector<uint8_t> chunk(const char* tag, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> v(tag, tag + 4);
-  put32(v, static_cast<int32_t>(payload.size() + 8));
-  v.insert(v.end(), payload.begin(), payload.end());
-  return v;
-}
-
-std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> v;
-  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
-  return v;
 }
 
 qx_tstringarray* loadbytes(const std::vector<uint8_t>& bytes) {
@@ -253,7 +237,7 @@ TEST(qx_stringarray, sarr_round_trip_and_independent_check) {
   qx_file_open("obje.bin", &h, QX_FILE_WRITE);
   qx_stringarray_savechunck(nullptr, h);
   qx_file_close(h);
-  EXPECT_EQ(qx_test_readfile("obje.bin"), cat({qx_test_bytes("OBJE"), {8, 0, 0, 0}}));
+  EXPECT_EQ(qx_test_readfile("obje.bin"), qx_test_cat({qx_test_bytes("OBJE"), {8, 0, 0, 0}}));
   EXPECT_EQ(qx_stringarray_load("obje.bin"), nullptr);
   EXPECT_EQ(qx_stringarray_load("missing.bin"), nullptr);
 }
@@ -268,15 +252,15 @@ TEST(qx_stringarray, old_layout_is_read_and_rebuilt) {
   ASSERT_EQ(qx_crunch_pack(texts.data(), nullptr, packed.data(), 0, &n, 5), 0);
   packed.resize(static_cast<size_t>(n));
   std::vector<uint8_t> text, tbuf;
-  put32(text, 3);
+  qx_test_put32(text, 3);
   for (auto rec : {std::vector<int32_t>{0, -1, 2, 7, 70}, {5, -1, -1, 8, 80}, {0, 0, -1, 9, 90}})
-    for (int32_t v : rec) put32(text, v);
-  put32(tbuf, int32_t(texts.size()));
+    for (int32_t v : rec) qx_test_put32(text, v);
+  qx_test_put32(tbuf, int32_t(texts.size()));
   tbuf.insert(tbuf.end(), packed.begin(), packed.end());
   std::vector<uint8_t> name(512, 0);
   std::memcpy(name.data(), "old", 3);
   // Sub-chunks in an unusual order and case.
-  std::vector<uint8_t> file = chunk("SARR", cat({chunk("tbuf", tbuf), chunk("TEXT", text), chunk("Name", name)}));
+  std::vector<uint8_t> file = qx_test_chunk("SARR", qx_test_cat({qx_test_chunk("tbuf", tbuf), qx_test_chunk("TEXT", text), qx_test_chunk("Name", name)}));
   qx_test_fuzzseed("stringarray", "old", file);
   qx_tstringarray* a = loadbytes(file);
   ASSERT_NE(a, nullptr);

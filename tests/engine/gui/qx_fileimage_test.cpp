@@ -74,9 +74,15 @@ TEST_F(qx_fileimage, members_in_order_with_their_sizes) {
     EXPECT_STREQ(qx_filevirtual_getfilename(c, i), m.name);
     qx_tbitmap* b = qx_bitmap_load(m.name);
     ASSERT_NE(b, nullptr);
-    if (m.sizex) EXPECT_EQ(qx_bitmap_getsizex(b), m.sizex);
-    if (m.sizey) EXPECT_EQ(qx_bitmap_getsizey(b), m.sizey);
-    if (m.bitpixel) EXPECT_EQ(qx_bitmap_getbitpixel(b), m.bitpixel);
+    if (m.sizex) {
+      EXPECT_EQ(qx_bitmap_getsizex(b), m.sizex);
+    }
+    if (m.sizey) {
+      EXPECT_EQ(qx_bitmap_getsizey(b), m.sizey);
+    }
+    if (m.bitpixel) {
+      EXPECT_EQ(qx_bitmap_getbitpixel(b), m.bitpixel);
+    }
     qx_bitmap_free(b);
   }
   EXPECT_EQ(qx_filevirtual_getnamedfile(c, "qx_morvatin.khz"), static_cast<int32_t>(std::size(kmembers)));

@@ -31,7 +31,7 @@ class qx_grapheditor_draw : public qx_test_winbox {
   }
 };
 
-constexpr uint16_t kWhite = 0xFFFF, kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F, kBlack = 0x0000;
+constexpr uint16_t kDisplaywhite = 0xFFFF, kDisplayred = 0xF800, kDisplaygreen = 0x07E0, kDisplayblue = 0x001F, kDisplayblack = 0x0000;
 
 }  // namespace
 
@@ -51,35 +51,35 @@ TEST_F(qx_grapheditor_draw, draws_boxes_pictures_links_and_arrowheads) {
   qx_grapheditor_linksetname(l, "go");
   qx_grapheditor_display(g);
 
-  EXPECT_EQ(at(5, 5), kWhite) << "cleared to white";
-  EXPECT_EQ(at(630, 470), kWhite);
+  EXPECT_EQ(at(5, 5), kDisplaywhite) << "cleared to white";
+  EXPECT_EQ(at(630, 470), kDisplaywhite);
   // Node a: a red box of 128 x 32 at (x, y + 12) with a white strip at
   // (x + 1, y + 29) of 126 x 14, its name printed in white near the top.
-  EXPECT_EQ(at(100, 112), kRed);
-  EXPECT_EQ(at(227, 143), kRed);
-  EXPECT_EQ(at(228, 143), kWhite) << "the box ends after 128 pixels";
-  EXPECT_EQ(at(200, 115), kRed);
-  EXPECT_EQ(at(220, 135), kWhite) << "inside the strip";
-  EXPECT_EQ(at(100, 135), kRed) << "the strip leaves a one-pixel border";
-  EXPECT_GT(count(102, 118, 108, 124, kWhite), 0) << "the name in white";
-  EXPECT_EQ(at(100, 111), kWhite) << "nothing above the box";
+  EXPECT_EQ(at(100, 112), kDisplayred);
+  EXPECT_EQ(at(227, 143), kDisplayred);
+  EXPECT_EQ(at(228, 143), kDisplaywhite) << "the box ends after 128 pixels";
+  EXPECT_EQ(at(200, 115), kDisplayred);
+  EXPECT_EQ(at(220, 135), kDisplaywhite) << "inside the strip";
+  EXPECT_EQ(at(100, 135), kDisplayred) << "the strip leaves a one-pixel border";
+  EXPECT_GT(count(102, 118, 108, 124, kDisplaywhite), 0) << "the name in white";
+  EXPECT_EQ(at(100, 111), kDisplaywhite) << "nothing above the box";
   // Node b shows its picture (resampled to 128 x 32) instead of a box.
-  EXPECT_EQ(at(300, 212), kGreen);
-  EXPECT_EQ(at(427, 243), kGreen);
+  EXPECT_EQ(at(300, 212), kDisplaygreen);
+  EXPECT_EQ(at(427, 243), kDisplaygreen);
   // The link from centre (164, 128) to centre (364, 228), drawn before the
   // nodes: on the free stretch between the boxes it runs at slope 1/2.
   for (int32_t x : {240, 260, 280}) {
     int32_t y = 128 + (x - 164) / 2;
-    EXPECT_GT(count(x, y - 1, x, y + 1, kBlue), 0) << "link at x " << x;
+    EXPECT_GT(count(x, y - 1, x, y + 1, kDisplayblue), 0) << "link at x " << x;
   }
   // The arrowhead at the midpoint (264, 178), 5 pixels back along the link
   // and across it: its tips near (257.3, 180.2) and (261.8, 171.3), both
   // off the link line.
-  EXPECT_GT(count(256, 179, 259, 182, kBlue), 0);
-  EXPECT_GT(count(260, 170, 263, 173, kBlue), 0);
-  EXPECT_EQ(count(266, 171, 270, 174, kBlue), 0) << "no third stroke";
+  EXPECT_GT(count(256, 179, 259, 182, kDisplayblue), 0);
+  EXPECT_GT(count(260, 170, 263, 173, kDisplayblue), 0);
+  EXPECT_EQ(count(266, 171, 270, 174, kDisplayblue), 0) << "no third stroke";
   // The link's name in black at (mx + 74, my + 28).
-  EXPECT_GT(count(274, 178, 290, 186, kBlack), 0);
+  EXPECT_GT(count(274, 178, 290, 186, kDisplayblack), 0);
   qx_grapheditor_free(g);
 }
 
@@ -97,10 +97,10 @@ TEST_F(qx_grapheditor_draw, bad_targets_and_pictures_are_skipped) {
   qx_grapheditor_linksettargetnode(qx_grapheditor_nodegetindexedlink(a, 1), 7);
   a->bitmap = 3;  // as a file may leave it
   qx_grapheditor_display(g);
-  EXPECT_EQ(count(0, 0, 639, 479, kGreen), 0) << "the link to node 7 is not drawn";
-  EXPECT_EQ(at(40, 52), kBlue) << "a box for the missing picture";
-  EXPECT_EQ(at(300, 312), kRed);
+  EXPECT_EQ(count(0, 0, 639, 479, kDisplaygreen), 0) << "the link to node 7 is not drawn";
+  EXPECT_EQ(at(40, 52), kDisplayblue) << "a box for the missing picture";
+  EXPECT_EQ(at(300, 312), kDisplayred);
   qx_grapheditor_display(nullptr);
-  EXPECT_EQ(count(0, 0, 639, 479, kWhite), 640 * 480);
+  EXPECT_EQ(count(0, 0, 639, 479, kDisplaywhite), 640 * 480);
   qx_grapheditor_free(g);
 }

@@ -18,15 +18,6 @@
 
 namespace {
 
-int32_t skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
-int32_t skiny(int32_t skin) { return qx_bitmap_getsizey(qx_winbox_getskin(skin)); }
-
-void mouse(int32_t x, int32_t y, int32_t left) {
-  qx_mouse_setposx(x);
-  qx_mouse_setposy(y);
-  qx_mouse_setleftbutton(left);
-}
-
 std::string line(int32_t index) {
   char text[QX_WINBOX_CONSOLNBCHAR + 1];
   qx_winbox_getconsolline(index, text, nullptr);
@@ -53,13 +44,13 @@ void* pointerhook() {
   return reinterpret_cast<void*>(static_cast<intptr_t>(seen.answer));
 }
 
-struct hooked {
+struct hookedcall {
   qx_tcallback* entry;
-  explicit hooked(const char* name, void (*f)() = reinterpret_cast<void (*)()>(hook)) {
+  explicit hookedcall(const char* name, void (*f)() = reinterpret_cast<void (*)()>(hook)) {
     seen = hookcall{};
     entry = qx_plugin_callbackinsert(name, f);
   }
-  ~hooked() { qx_plugin_callbackdelete(entry); }
+  ~hookedcall() { qx_plugin_callbackdelete(entry); }
 };
 
 int32_t consolemode() { return 1; }
@@ -78,18 +69,18 @@ class qx_winbox_dialog : public qx_test_gui {
   }
   // Screen corner of the content of a centred window of w x h units.
   static int32_t contentx(int32_t w) {
-    return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + skinx(QX_WB_SKIN_BORDERLEFT);
+    return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + qx_test_skinx(QX_WB_SKIN_BORDERLEFT);
   }
   static int32_t contenty(int32_t h) {
-    int32_t th = skiny(QX_WB_SKIN_WINBUTTON);
+    int32_t th = qx_test_skiny(QX_WB_SKIN_WINBUTTON);
     return ((qx_screen_getsizey() - (2 * h + 2) - th) >> 1) + th;
   }
   // The close box of a centred window of w x h units.
   static int32_t closex(int32_t w) {
-    int32_t frame = 2 * w + 2 + 2 * skinx(QX_WB_SKIN_BORDERLEFT);
+    int32_t frame = 2 * w + 2 + 2 * qx_test_skinx(QX_WB_SKIN_BORDERLEFT);
     return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + frame - 2;
   }
-  static int32_t closey(int32_t h) { return contenty(h) - skiny(QX_WB_SKIN_WINBUTTON) + 2; }
+  static int32_t closey(int32_t h) { return contenty(h) - qx_test_skiny(QX_WB_SKIN_WINBUTTON) + 2; }
   static qx_twinboxmenu* menu(int32_t titles) {
     qx_twinboxmenu* m = qx_winbox_createmenu();
     for (int32_t t = 0; t < titles; ++t) {
@@ -221,19 +212,19 @@ TEST_F(qx_winbox_dialog, menudynamic_turns_the_pages) {
   qx_twinboxmenu* m = menu(30);
   qx_winbox_setmenupage(0);
   for (int32_t expected : {1, 2, 0, 1}) {
-    mouse(300, 300, 1);
+    qx_test_setmouse(300, 300, 1);
     EXPECT_EQ(qx_winbox_menudynamic(m), -1);
     EXPECT_EQ(qx_winbox_getmenupage(), expected);
   }
-  mouse(300, 300, 2);
+  qx_test_setmouse(300, 300, 2);
   EXPECT_EQ(qx_winbox_menudynamic(m), -1);
   EXPECT_EQ(qx_winbox_getmenupage(), 1) << "a held button is no click";
   qx_twinboxmenu* small = menu(3);
-  mouse(300, 300, 1);
+  qx_test_setmouse(300, 300, 1);
   EXPECT_EQ(qx_winbox_menudynamic(small), -1);
   EXPECT_EQ(qx_winbox_getmenupage(), 0) << "a menu of one page stays on page 0";
   qx_twinboxmenu* empty = qx_winbox_createmenu();
-  mouse(100, 5, 1);
+  qx_test_setmouse(100, 5, 1);
   EXPECT_EQ(qx_winbox_menudynamic(empty), -1);
   EXPECT_EQ(qx_winbox_menudynamic(nullptr), -1);
   qx_winbox_freemenu(empty);
@@ -315,7 +306,7 @@ TEST_F(qx_winbox_dialog, request_answers) {
     EXPECT_TRUE(screen() == before);
   }
   // A plug-in answers instead, seeing the text and the place.
-  hooked h("qx_winbox_requestcb");
+  hookedcall h("qx_winbox_requestcb");
   seen.answer = 0;
   const char* text = "Sure?";
   EXPECT_EQ(qx_winbox_request(text, 12, 34), 0);
@@ -376,7 +367,7 @@ TEST_F(qx_winbox_dialog, request_picture) {
 
 // A text console answers "Ok." at once; the console window is skipped.
 TEST_F(qx_winbox_dialog, console_mode_answers_at_once) {
-  hooked mode("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
+  hookedcall mode("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
   play(0);
   EXPECT_EQ(qx_winbox_request("Sure?", -1, -1), 0);
   EXPECT_EQ(line(499), "Ok.");
@@ -414,7 +405,7 @@ TEST_F(qx_winbox_dialog, system_window) {
   play();
   qx_winbox_system();
   stop();
-  hooked h("qx_winbox_systemcb");
+  hookedcall h("qx_winbox_systemcb");
   qx_winbox_system();
   EXPECT_EQ(seen.calls, 1);
 }
@@ -452,7 +443,7 @@ TEST_F(qx_winbox_dialog, console_runs_commands_and_clears) {
   qx_winbox_consol(-1, -1);
   stop();
   EXPECT_EQ(line(499), "");
-  hooked h("qx_winbox_consolcb");
+  hookedcall h("qx_winbox_consolcb");
   qx_winbox_consol(3, 4);
   EXPECT_EQ(seen.ints[0], 3);
   EXPECT_EQ(seen.ints[1], 4);
@@ -547,7 +538,7 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
 // The percentage as the console mode prints it, from the value before
 // clamping.
 TEST_F(qx_winbox_progressbar, console_mode_line) {
-  hooked mode("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
+  hookedcall mode("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
   struct {
     int32_t value;
     const char* line;
@@ -565,7 +556,7 @@ TEST_F(qx_winbox_progressbar, console_mode_line) {
 TEST_F(qx_winbox_progressbar, hooks_take_over) {
   int32_t base = qx_lowdriver_headless_getsurface()->presented;
   {
-    hooked h("qx_winbox_installprogresscb", reinterpret_cast<void (*)()>(pointerhook));
+    hookedcall h("qx_winbox_installprogresscb", reinterpret_cast<void (*)()>(pointerhook));
     seen.answer = 0x1234;
     EXPECT_EQ(qx_winbox_installprogress(5, 6), reinterpret_cast<qx_twbwindow*>(0x1234));
     EXPECT_EQ(seen.ints[0], 5);
@@ -573,7 +564,7 @@ TEST_F(qx_winbox_progressbar, hooks_take_over) {
   }
   auto* fake = reinterpret_cast<qx_twbwindow*>(0x1234);
   {
-    hooked h("qx_winbox_progresscb");
+    hookedcall h("qx_winbox_progresscb");
     qx_winbox_progress(fake, "Text", 2, 77);
     EXPECT_EQ(seen.pointer[0], fake);
     EXPECT_STREQ(static_cast<const char*>(seen.pointer[1]), "Text");
@@ -581,7 +572,7 @@ TEST_F(qx_winbox_progressbar, hooks_take_over) {
     EXPECT_EQ(seen.ints[3], 77);
   }
   {
-    hooked h("qx_winbox_uninstallprogresscb");
+    hookedcall h("qx_winbox_uninstallprogresscb");
     qx_winbox_uninstallprogress(fake);
     EXPECT_EQ(seen.pointer[0], fake);
   }

@@ -13,16 +13,6 @@
 
 namespace {
 
-int32_t skinx(int32_t skin) { return qx_bitmap_getsizex(qx_winbox_getskin(skin)); }
-
-// Sets the mouse as the poll would leave it, for the non-blocking step.
-void mouse(int32_t x, int32_t y, int32_t left, int32_t right = 0) {
-  qx_mouse_setposx(x);
-  qx_mouse_setposy(y);
-  qx_mouse_setleftbutton(left);
-  qx_mouse_setrightbutton(right);
-}
-
 }  // namespace
 
 class qx_winbox_event : public qx_test_gui {
@@ -53,7 +43,7 @@ class qx_winbox_event : public qx_test_gui {
   // Screen position of a content point.
   int32_t sx(int32_t x) const { return w->x + w->border + x; }
   int32_t sy(int32_t y) const { return w->y + w->titleheight + y; }
-  int32_t half() const { return skinx(QX_WB_SKIN_WINBUTTON) / 2; }
+  int32_t half() const { return qx_test_skinx(QX_WB_SKIN_WINBUTTON) / 2; }
   int32_t framew() const { return qx_winbox_windowgetframesizex(w); }
   std::vector<int32_t> flags() const {
     std::vector<int32_t> f;
@@ -70,7 +60,7 @@ class qx_winbox_event : public qx_test_gui {
   int32_t hit(int32_t x, int32_t y, bool dynamic) {
     int32_t ox = 0, oy = 0;
     if (dynamic) {
-      mouse(x, y, 1);
+      qx_test_setmouse(x, y, 1);
       return qx_winbox_windowtestdynamic(w, &ox, &oy);
     }
     click(x, y);
@@ -113,7 +103,7 @@ TEST_F(qx_winbox_event, blocking_step_table) {
     EXPECT_EQ(oy, c.oy);
     EXPECT_EQ(flags(), c.activated);
   }
-  mouse(sx(30), sy(30), 1);
+  qx_test_setmouse(sx(30), sy(30), 1);
   int32_t ox = 0, oy = 0;
   EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), 0);
   EXPECT_EQ(qx_winbox_windowtestressource(w, "a"), 1) << "names compared without case";
@@ -159,7 +149,7 @@ TEST_F(qx_winbox_event, dynamic_step_table) {
     SCOPED_TRACE(c.name);
     make(c.flags);
     int32_t x = c.dx == -1000 ? w->x + framew() - 2 : w->x + c.dx, y = w->y + c.dy;
-    mouse(x, y, c.left, c.right);
+    qx_test_setmouse(x, y, c.left, c.right);
     int32_t ox = 9, oy = 9;
     EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), c.result);
     if (c.ox == -2) {
@@ -280,7 +270,7 @@ TEST_F(qx_winbox_event, number_input_clamps_only_when_blocking) {
     int32_t x = sx(g.x + 5), y = sy(g.y + 5);
     int32_t ox = 0, oy = 0;
     if (dynamic) {
-      mouse(x, y, 1);
+      qx_test_setmouse(x, y, 1);
     } else {
       click(x, y);
     }
@@ -343,12 +333,12 @@ TEST_F(qx_winbox_event, thumb_follows_the_held_button) {
   // Non-blocking: a held button inside the thumb zone moves it, without a
   // click and without touching the flags.
   for (int32_t i = 0; i < w->count; ++i) w->gadgets[i].activated = 0;
-  mouse(sx(g.x + 98), sy(g.y + 10), 2);
+  qx_test_setmouse(sx(g.x + 98), sy(g.y + 10), 2);
   EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), 0);
   EXPECT_EQ(ox, -1);
   EXPECT_EQ(value, 8);
   EXPECT_EQ(qx_winbox_windowtestressource(w, "Scroll"), 0);
-  mouse(sx(g.x + 140), sy(g.y + 10), 2);
+  qx_test_setmouse(sx(g.x + 140), sy(g.y + 10), 2);
   qx_winbox_windowtestdynamic(w, &ox, &oy);
   EXPECT_EQ(value, 8) << "outside the thumb zone nothing moves";
 }
@@ -401,7 +391,7 @@ TEST_F(qx_winbox_event, system_menu) {
   // Without title-bar controls the corner is only the title bar.
   qx_winbox_windowkill(w);
   make(1);
-  mouse(mx, my, 1);
+  qx_test_setmouse(mx, my, 1);
   EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), 0);
   EXPECT_EQ(ox, -1);
 }
@@ -432,7 +422,7 @@ TEST_F(qx_winbox_event, window_menu_bar_follows_the_page) {
   click(sx(30), sy(60));
   EXPECT_EQ(blocking(&ox, &oy), 0);
   EXPECT_EQ(ox, 30);
-  mouse(x0 + 7 * cw + 2 + 200, bary, 1);
+  qx_test_setmouse(x0 + 7 * cw + 2 + 200, bary, 1);
   ox = 5;
   EXPECT_EQ(qx_winbox_windowtestdynamic(w, &ox, &oy), 0);
   EXPECT_EQ(ox, -1);
@@ -460,7 +450,7 @@ TEST_F(qx_winbox_event, script_face_writes_the_position_back) {
                                    "end 0\n");
   ASSERT_NE(c, nullptr);
   qx_winbox_ginstall(c);
-  mouse(sx(33), sy(44), 1);
+  qx_test_setmouse(sx(33), sy(44), 1);
   std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, qx_to32(w)), 0); });
   EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "r")), 0);
   EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "x")), 33);

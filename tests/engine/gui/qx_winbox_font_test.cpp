@@ -130,7 +130,9 @@ TEST_F(qx_winbox_font, extended_shadows_and_underlines) {
     }
     for (int32_t row : {33, 34})
       EXPECT_EQ(inks(20, row, 16, 1) == std::set<uint16_t>{0xFFFF}, row == 32 + c.underline) << row;
-    if (c.underline) EXPECT_EQ(inks(36, 32 + c.underline, 4, 1).size(), 0u) << "two cells long";
+    if (c.underline) {
+      EXPECT_EQ(inks(36, 32 + c.underline, 4, 1).size(), 0u) << "two cells long";
+    }
   }
   // Flags 8: the dark shadow one pixel right and down, then the text.
   clear();

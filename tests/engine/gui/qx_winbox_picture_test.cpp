@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint16_t kWhite = 0xFFFF, kBlack = 0x0000;
+constexpr uint16_t kPicturewhite = 0xFFFF, kPictureblack = 0x0000;
 
 uint16_t rgb565(int32_t r, int32_t g, int32_t b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
 
@@ -90,7 +90,7 @@ TEST_F(qx_winbox_picture, request_box) {
   play();
   EXPECT_EQ(qx_winbox_request("Sure?", -1, -1), -1);
   stop();
-  EXPECT_EQ(pixel(p.gx(278, 0), p.gy(48, 0)), kWhite) << "the white box's far corner";
+  EXPECT_EQ(pixel(p.gx(278, 0), p.gy(48, 0)), kPicturewhite) << "the white box's far corner";
   EXPECT_EQ(pixel(p.gx(150, 0), p.gy(53, 0)), qx_winbox_getcolor2()) << "the content's fill";
   EXPECT_EQ(pixel(p.gx(285, 0), p.gy(20, 0)), qx_winbox_getcolor2()) << "right of the white box";
 }
@@ -111,7 +111,7 @@ TEST_F(qx_winbox_picture, id_dialog_marks_the_set_bits) {
     const int32_t x = p.gx(2 + 32 * (n % 4), 0), y = p.gy(2 + 10 * (n / 4), 0);
     const bool set = n == 0 || n == 2 || n == 31;
     for (const auto& [dx, dy] : {std::pair{6, 6}, {10, 6}, {8, 8}, {6, 10}, {11, 11}})
-      EXPECT_EQ(pixel(x + dx, y + dy) == kBlack, set) << dx << "," << dy;
+      EXPECT_EQ(pixel(x + dx, y + dy) == kPictureblack, set) << dx << "," << dy;
   }
 }
 
@@ -190,7 +190,7 @@ TEST_F(qx_winbox_picture, file_selector_rows_in_their_colours) {
     SCOPED_TRACE(r);
     int32_t ink = 0, white = 0, other = 0;
     for (uint16_t c : colours(x, y + 12 * r, 200, 12)) {
-      if (c == kWhite) ++white;
+      if (c == kPicturewhite) ++white;
       else if (near(c, expected[r])) ++ink;
       else ++other;
     }
@@ -198,7 +198,7 @@ TEST_F(qx_winbox_picture, file_selector_rows_in_their_colours) {
     EXPECT_EQ(ink, 1) << "the row's colour";
     EXPECT_EQ(other, 0) << "no other colour";
   }
-  EXPECT_EQ(colours(x, y + 12 * 6, 200, 12), std::vector<uint16_t>{kWhite}) << "no seventh row";
+  EXPECT_EQ(colours(x, y + 12 * 6, 200, 12), std::vector<uint16_t>{kPicturewhite}) << "no seventh row";
 }
 
 TEST_F(qx_winbox_picture, progress_bar_is_twice_the_value_long) {
@@ -221,7 +221,7 @@ TEST_F(qx_winbox_picture, progress_bar_is_twice_the_value_long) {
     EXPECT_NE(pixel(p.cx + 26 + 2 * value + 2, p.cy + 34), bar[0]) << "the bar ends";
     for (int32_t y = 32; y < 48; ++y)
       EXPECT_EQ(pixel(p.cx + 27, p.cy + y), pixel(p.cx + 24 + 2 * value, p.cy + y)) << "the same column, row " << y;
-    EXPECT_EQ(pixel(p.cx + 2 * 2 + 200, p.cy + 2 * 50 + 60), kWhite) << "the console box";
+    EXPECT_EQ(pixel(p.cx + 2 * 2 + 200, p.cy + 2 * 50 + 60), kPicturewhite) << "the console box";
   }
   qx_winbox_uninstallprogress(w);
 }

@@ -59,7 +59,7 @@ std::vector<std::string> names(const char* block, int32_t count) {
 }
 
 // A plug-in's hooks: what they were handed, what they answer.
-struct hooked {
+struct selecthooks {
   static inline std::vector<std::string> calls;
   static int32_t addselect() {
     calls.push_back("add " + std::to_string(qx_plugin_callbackgetintparameter(0)) + " " +
@@ -187,13 +187,13 @@ TEST_F(qx_winbox_selectlist, uninstalled_toolkit_makes_no_tree_but_keeps_the_sel
 // A plug-in answers in the operations' place: the select list's hook
 // before anything else, the tree's after the install and null-tree tests.
 TEST_F(qx_winbox_selectlist, plugin_hooks_take_the_operations_over) {
-  hooked::calls.clear();
+  selecthooks::calls.clear();
   qx_ttreeselect* t = qx_winbox_createtreeselect();
-  qx_tcallback* add = qx_plugin_callbackinsert("qx_winbox_addselectcb", reinterpret_cast<void (*)()>(hooked::addselect));
+  qx_tcallback* add = qx_plugin_callbackinsert("qx_winbox_addselectcb", reinterpret_cast<void (*)()>(selecthooks::addselect));
   qx_tcallback* tree =
-      qx_plugin_callbackinsert("qx_winbox_addtreeselectcb", reinterpret_cast<void (*)()>(hooked::addtree));
+      qx_plugin_callbackinsert("qx_winbox_addtreeselectcb", reinterpret_cast<void (*)()>(selecthooks::addtree));
   qx_tcallback* close =
-      qx_plugin_callbackinsert("qx_winbox_closetreeselectcb", reinterpret_cast<void (*)()>(hooked::closetree));
+      qx_plugin_callbackinsert("qx_winbox_closetreeselectcb", reinterpret_cast<void (*)()>(selecthooks::closetree));
   EXPECT_EQ(qx_winbox_addselect(12, "row", 99), 77);
   EXPECT_EQ(qx_winbox_getnbselect(), 0);
   EXPECT_EQ(qx_winbox_addtreeselect(t, 3, "leaf", 8), 5);
@@ -201,7 +201,7 @@ TEST_F(qx_winbox_selectlist, plugin_hooks_take_the_operations_over) {
   EXPECT_EQ(qx_winbox_getnbtreeselect(t), 0);
   qx_winbox_closetreeselect(t);
   qx_winbox_closetreeselect(nullptr);
-  EXPECT_EQ(hooked::calls, (std::vector<std::string>{"add 12 row", "tree 3 leaf 8", "close"}));
+  EXPECT_EQ(selecthooks::calls, (std::vector<std::string>{"add 12 row", "tree 3 leaf 8", "close"}));
   qx_plugin_callbackdelete(add);
   qx_plugin_callbackdelete(tree);
   qx_plugin_callbackdelete(close);

@@ -19,7 +19,7 @@ struct fieldcase {
 };
 
 // Cases are also handed to the fuzz target as seeds.
-const fieldcase kCases[] = {
+const fieldcase kFieldcases[] = {
     // Keyword and arguments, blanks and commas.
     {"mov $d0,1", 0, "mov", 0},
     {"mov $d0,1", 1, "$d0", 32},
@@ -78,7 +78,7 @@ const fieldcase kCases[] = {
 }  // namespace
 
 TEST(qx_kescompiler, getfield_cases) {
-  for (const fieldcase& c : kCases) {
+  for (const fieldcase& c : kFieldcases) {
     char out[512];
     std::memset(out, 'j', sizeof out);
     EXPECT_EQ(qx_kes_getfield(out, c.line, c.n), c.result) << '[' << c.line << "] field " << c.n;
@@ -93,7 +93,7 @@ TEST(qx_kescompiler, getfield_cases) {
   std::error_code ec;
   std::filesystem::create_directories(seeds, ec);
   int i = 0;
-  for (const fieldcase& c : kCases) std::ofstream(seeds / ("case" + std::to_string(i++)), std::ios::binary) << c.line;
+  for (const fieldcase& c : kFieldcases) std::ofstream(seeds / ("case" + std::to_string(i++)), std::ios::binary) << c.line;
 }
 
 TEST(qx_kescompiler, getfield_stays_inside_511_characters) {

@@ -26,7 +26,7 @@ namespace {
 uint32_t I(int64_t v) { return static_cast<uint32_t>(v); }
 uint32_t F(float f) { return qx_fbits(f); }
 
-enum Runner { kExecute, kSwitch, kThreaded };
+enum execrunner { kExecexecute, kExecswitch, kExecthreaded };
 
 // Empties the console ring, so that console() shows only what follows.
 void clearconsole() {
@@ -48,8 +48,8 @@ std::string console() {
 
 // Runs from index 0 the way an outermost execute does, with the chosen
 // dispatch; kExecute goes through the execute loop itself.
-int32_t run(Runner r, qx_tkesclass* c, int32_t d = 0, float f = 0.0f, uint32_t a = 0, int32_t entry = 0) {
-  if (r == kExecute) return qx_kes_execute(c, entry, d, f, a);
+int32_t execrun(execrunner r, qx_tkesclass* c, int32_t d = 0, float f = 0.0f, uint32_t a = 0, int32_t entry = 0) {
+  if (r == kExecexecute) return qx_kes_execute(c, entry, d, f, a);
   qx_tkesmachine& m = qx_kes_machine;
   if (m.calltop >= m.callcapacity) qx_kes_growcallstack();
   m.callstack[m.calltop++] = -1;
@@ -60,7 +60,7 @@ int32_t run(Runner r, qx_tkesclass* c, int32_t d = 0, float f = 0.0f, uint32_t a
   m.variable[0].value = I(d);
   m.variable[1].value = F(f);
   m.variable[2].value = a;
-  r == kSwitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto();
+  r == kExecswitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto();
   if (m.calltop > base) m.calltop = base;
   --m.calltop;
   qx_kes_position.klass = nullptr;
@@ -108,7 +108,7 @@ struct Case {
 };
 
 // clang-format off
-const Case kCases[] = {
+const Case kExeccases[] = {
   // Moves and arithmetic in the class of the destination.
   {"mov_float_to_int_truncates", "dim x,int\ndim f,float,-3.7\nmov x,f\nend 0", {{"x", I(-3)}}},
   {"add_int_to_float", "dim f,float,0.5\nadd f,1\nend 0", {{"f", F(1.5f)}}},
@@ -207,25 +207,25 @@ const Case kCases[] = {
 };
 // clang-format on
 
-class programs : public qx_kesexec, public ::testing::WithParamInterface<std::tuple<Runner, int>> {};
+class programs : public qx_kesexec, public ::testing::WithParamInterface<std::tuple<execrunner, int>> {};
 
 TEST_P(programs, compute) {
-  const Case& k = kCases[std::get<1>(GetParam())];
+  const Case& k = kExeccases[std::get<1>(GetParam())];
   qx_tkesclass* c = assemble(k.source);
   ASSERT_NE(c, nullptr);
-  run(std::get<0>(GetParam()), c);
+  execrun(std::get<0>(GetParam()), c);
   for (const Want& w : k.want) EXPECT_EQ(var(c, w.var), w.bits) << k.name << ": " << w.var;
   EXPECT_EQ(qx_kes_machine.debugstate, 0) << k.name;
 }
 
-std::string casename(const ::testing::TestParamInfo<std::tuple<Runner, int>>& info) {
+std::string casename(const ::testing::TestParamInfo<std::tuple<execrunner, int>>& info) {
   static const char* const runner[] = {"execute", "switch", "threaded"};
-  return std::string(kCases[std::get<1>(info.param)].name) + "_" + runner[std::get<0>(info.param)];
+  return std::string(kExeccases[std::get<1>(info.param)].name) + "_" + runner[std::get<0>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(qx_kesexec, programs,
-                         ::testing::Combine(::testing::Values(kExecute, kSwitch, kThreaded),
-                                            ::testing::Range(0, static_cast<int>(std::size(kCases)))),
+                         ::testing::Combine(::testing::Values(kExecexecute, kExecswitch, kExecthreaded),
+                                            ::testing::Range(0, static_cast<int>(std::size(kExeccases)))),
                          casename);
 
 // ---- Branches: whether each condition jumps ----
@@ -256,9 +256,9 @@ TEST_F(qx_kesexec, branches_jump_when_their_condition_holds) {
         std::string(b.test) + ",yes\nend 0\nyes:\nmov r,1\nend 0";
     qx_tkesclass* c = assemble(src.c_str());
     ASSERT_NE(c, nullptr);
-    for (Runner r : {kExecute, kSwitch, kThreaded}) {
+    for (execrunner r : {kExecexecute, kExecswitch, kExecthreaded}) {
       qx_kes_setvariableint(qx_kes_getnamedvariable(c, "r"), 0);
-      run(r, c);
+      execrun(r, c);
       EXPECT_EQ(var(c, "r"), b.jumps ? 1u : 0u) << b.test << " runner " << r;
     }
     qx_kes_freeall();
@@ -321,10 +321,10 @@ TEST_F(qx_kesexec, bad_jump_targets_stop_the_run_with_a_message) {
     qx_tkesclass* c = assemble(f.source);
     ASSERT_NE(c, nullptr);
     int32_t calls = qx_kes_machine.calltop;
-    for (Runner r : {kExecute, kThreaded}) {
+    for (execrunner r : {kExecexecute, kExecthreaded}) {
       qx_kes_machine.debugstate = 0;
       clearconsole();
-      run(r, c);
+      execrun(r, c);
       std::string out = console();
       EXPECT_NE(out.find(f.message), std::string::npos) << f.source << "\n" << out;
       EXPECT_EQ(qx_kes_machine.debugstate, 1) << f.source;
@@ -354,10 +354,10 @@ TEST_F(qx_kesexec, instructions_without_executor_report_internal_error) {
   qx_tkesclass* e = assemble("dim r,int\nmov r,1\nnop", "v");
   ASSERT_NE(e, nullptr);
   for (qx_tkesclass* k : {c, d, e}) {
-    for (Runner r : {kExecute, kSwitch, kThreaded}) {
+    for (execrunner r : {kExecexecute, kExecswitch, kExecthreaded}) {
       qx_kes_machine.debugstate = 0;
       clearconsole();
-      run(r, k);
+      execrun(r, k);
       std::string out = console();
       EXPECT_NE(out.find("Internal error"), std::string::npos) << out;
       EXPECT_EQ(var(k, "r"), 1u);
@@ -386,10 +386,10 @@ TEST_F(qx_kesexec, stack_faults_stop_the_run) {
   for (const Fault& f : faults) {
     qx_tkesclass* c = assemble(f.source);
     ASSERT_NE(c, nullptr);
-    for (Runner r : {kExecute, kSwitch}) {
+    for (execrunner r : {kExecexecute, kExecswitch}) {
       qx_kes_machine.debugstate = 0;
       clearconsole();
-      run(r, c);
+      execrun(r, c);
       std::string out = console();
       EXPECT_NE(out.find(f.message), std::string::npos) << f.source << "\n" << out;
       EXPECT_NE(out.find("Line:"), std::string::npos);
@@ -496,11 +496,11 @@ TEST_F(qx_kesexec, breakpoint_only_sets_single_step_outside_debug_mode) {
 TEST_F(qx_kesexec, end_leaves_the_marker_on_top_of_the_call_stack) {
   qx_tkesclass* c = assemble("gosub a\nend 1\na:\ngosub b\nret\nb:\nend 2");
   ASSERT_NE(c, nullptr);
-  for (Runner r : {kSwitch, kThreaded}) {
+  for (execrunner r : {kExecswitch, kExecthreaded}) {
     qx_tkesmachine& m = qx_kes_machine;
     m.callstack[m.calltop++] = -1;
     qx_kes_position = {c, 0, c->instruction, nullptr, 0, 0, 0, nullptr};
-    EXPECT_EQ(r == kSwitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto(), -1);
+    EXPECT_EQ(r == kExecswitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto(), -1);
     ASSERT_GT(m.calltop, 0);
     EXPECT_EQ(m.callstack[m.calltop - 1], -1);
     --m.calltop;
@@ -516,9 +516,9 @@ TEST_F(qx_kesexec, callkesfunction_runs_an_entry_of_another_class_nested) {
       "callkesfunction nowhere,nowhere::entry,5\nadd s,1\nend 0");
   ASSERT_NE(c, nullptr);
   int32_t calls = qx_kes_machine.calltop;
-  for (Runner r : {kExecute, kSwitch, kThreaded}) {
+  for (execrunner r : {kExecexecute, kExecswitch, kExecthreaded}) {
     qx_kes_setvariableint(qx_kes_getnamedvariable(c, "s"), 0);
-    run(r, c);
+    execrun(r, c);
     EXPECT_EQ(var(c, "r"), 42u);
     // An unresolved class only moves on: no argument is pushed.
     EXPECT_EQ(var(c, "s"), 1u);
@@ -608,9 +608,9 @@ int32_t twice() {
   qx_kes_getargumentint(0, &v);
   return 2 * v;
 }
-qx_tkesclass* nestedclass;
+qx_tkesclass* execnested;
 int32_t nested() {
-  qx_kes_execute(nestedclass, 0, 0, 0.0f, 0);
+  qx_kes_execute(execnested, 0, 0, 0.0f, 0);
   return 5;
 }
 
@@ -636,8 +636,8 @@ TEST_F(qx_kesexec, callcfunction_fills_the_result_registers_by_result_type) {
     qx_kes_registerfloatfunction(c, "minustwopointfive", minustwopointfive);
     qx_kes_registervoidfunction(c, "highaddress", highaddress);
     qx_kes_registerintfunction(c, "twice", twice);
-    for (Runner r : {kExecute, kSwitch, kThreaded}) {
-      run(r, c, 7, 7.5f, 9);
+    for (execrunner r : {kExecexecute, kExecswitch, kExecthreaded}) {
+      execrun(r, c, 7, 7.5f, 9);
       EXPECT_EQ(var(c, "$d0"), k.d) << k.name;
       EXPECT_EQ(var(c, "$f0"), k.f) << k.name;
       EXPECT_EQ(var(c, "$a0"), k.a) << k.name;
@@ -647,16 +647,16 @@ TEST_F(qx_kesexec, callcfunction_fills_the_result_registers_by_result_type) {
 }
 
 TEST_F(qx_kesexec, callcfunction_resumes_after_a_nested_run) {
-  nestedclass = assemble("dim hit,int\nnop\nmov hit,1\nend 0", "inner");
-  ASSERT_NE(nestedclass, nullptr);
+  execnested = assemble("dim hit,int\nnop\nmov hit,1\nend 0", "inner");
+  ASSERT_NE(execnested, nullptr);
   qx_tkesclass* c = assemble("dim r,int\nnop\ncallcfunction nested\nmov r,$d0\nend 0");
   ASSERT_NE(c, nullptr);
   qx_kes_registerintfunction(c, "nested", nested);
   int32_t calls = qx_kes_machine.calltop;
-  for (Runner r : {kExecute, kThreaded}) {
-    run(r, c);
+  for (execrunner r : {kExecexecute, kExecthreaded}) {
+    execrun(r, c);
     EXPECT_EQ(var(c, "r"), 5u);
-    EXPECT_EQ(var(nestedclass, "hit"), 1u);
+    EXPECT_EQ(var(execnested, "hit"), 1u);
     EXPECT_EQ(qx_kes_machine.calltop, calls);
   }
 }
@@ -670,10 +670,10 @@ TEST_F(qx_kesexec, counts_every_instruction) {
       "dim i,int\ndim seen,int\nnop\ncallcfunction executedsofar\nmov seen,$d0\nloop:\nadd i,1\niflow i,10,loop\nend 0");
   ASSERT_NE(c, nullptr);
   qx_kes_registerintfunction(c, "executedsofar", executedsofar);
-  for (Runner r : {kExecute, kSwitch, kThreaded}) {
+  for (execrunner r : {kExecexecute, kExecswitch, kExecthreaded}) {
     qx_kes_setvariableint(qx_kes_getnamedvariable(c, "i"), 0);
     qx_kes_resetnbexecutedinstruction();
-    run(r, c);
+    execrun(r, c);
     EXPECT_EQ(var(c, "seen"), 2u) << r;
     EXPECT_EQ(qx_kes_getnbexecutedinstruction(), 3 + 2 * 10 + 1) << r;
   }
@@ -705,7 +705,7 @@ TEST_F(qx_kesexec, full_stacks_grow_by_a_quarter_and_at_least_one) {
     qx_kes_reservedatastack(p.capacity + 16);
     m.datacapacity = p.capacity;
     m.datatop = p.top;
-    run(kSwitch, c, 0, 0.0f, 0, p.entry);
+    execrun(kExecswitch, c, 0, 0.0f, 0, p.entry);
     EXPECT_EQ(m.datacapacity, p.grown) << p.entry << " " << p.capacity;
     m.datatop = 0;
   }

@@ -15,9 +15,9 @@ class qx_kesexecute : public qx_test_kesmachine {};
 namespace {
 
 // A binding that runs a script entry while a script is running.
-qx_tkesclass* nestedclass = nullptr;
+qx_tkesclass* executenested = nullptr;
 int32_t nestedbinding() {
-  qx_kes_execute(nestedclass, qx_kes_getlabeladress(nestedclass, "inner"), 5, 0.0f, 0);
+  qx_kes_execute(executenested, qx_kes_getlabeladress(executenested, "inner"), 5, 0.0f, 0);
   return qx_kes_getvariabledresult() * 10;
 }
 
@@ -62,9 +62,9 @@ TEST_F(qx_kesexecute, end_inside_gosubs_leaves_the_call_stack_as_found) {
 }
 
 TEST_F(qx_kesexecute, nested_run_from_a_binding_restores_the_caller) {
-  nestedclass = assemble("inner", "inner:\nadd $d0, 1\nend $d0\n");
+  executenested = assemble("inner", "inner:\nadd $d0, 1\nend $d0\n");
   qx_tkesclass* outer = assemble("outer", "callcfunction nested\nadd $d0, 3\nend $d0\n");
-  ASSERT_TRUE(nestedclass && outer);
+  ASSERT_TRUE(executenested && outer);
   qx_kes_registerintfunction(outer, "nested", nestedbinding);
   EXPECT_EQ(qx_kes_execute(outer, 0, 0, 0, 0), 0);
   EXPECT_EQ(qx_kes_getvariabledresult(), 63) << "(5 + 1) * 10 + 3: the outer script went on after its call";
@@ -75,17 +75,17 @@ TEST_F(qx_kesexecute, nested_run_from_a_binding_restores_the_caller) {
 // script's caller learns that it did not end as written, though the outer
 // script goes on after its call.
 TEST_F(qx_kesexecute, a_fault_fails_the_run_and_the_runs_around_it) {
-  nestedclass = assemble("inner", "inner:\npop $d1\nend 1\n");
+  executenested = assemble("inner", "inner:\npop $d1\nend 1\n");
   qx_tkesclass* outer = assemble("outer", "callcfunction nested\nadd $d0, 3\nend $d0\n");
-  ASSERT_TRUE(nestedclass && outer);
+  ASSERT_TRUE(executenested && outer);
   qx_kes_registerintfunction(outer, "nested", +[]() -> int32_t {
-    return qx_kes_execute(nestedclass, qx_kes_getlabeladress(nestedclass, "inner"), 5, 0.0f, 0);
+    return qx_kes_execute(executenested, qx_kes_getlabeladress(executenested, "inner"), 5, 0.0f, 0);
   });
   EXPECT_EQ(qx_kes_execute(outer, 0, 0, 0, 0), -1);
   EXPECT_EQ(qx_kes_getvariabledresult(), 2) << "the inner run answered -1, and the outer one added 3";
   EXPECT_EQ(qx_kes_machine.calltop, 0);
   EXPECT_EQ(qx_kes_execute(outer, 2, 4, 0, 0), 0) << "the next run starts clean";
-  EXPECT_EQ(qx_kes_execute(nestedclass, 0, 0, 0, 0), -1);
+  EXPECT_EQ(qx_kes_execute(executenested, 0, 0, 0, 0), -1);
 }
 
 TEST_F(qx_kesexecute, engine_function_results_fill_the_three_registers) {

@@ -25,13 +25,13 @@ namespace {
 
 class qx_kesform : public qx_test_kesmachine {};
 
-enum Runner { kThreaded, kSwitch, kExecutors };
+enum formrunner { kFormthreaded, kFormswitch, kFormexecutors };
 
 // Runs from an index as an outermost run does, through the chosen loop;
 // kExecutors takes every form away for the run. Gives the run's result.
-int32_t run(Runner r, qx_tkesclass* c, int32_t entry) {
+int32_t formrun(formrunner r, qx_tkesclass* c, int32_t entry) {
   std::vector<int32_t> forms;
-  if (r == kExecutors)
+  if (r == kFormexecutors)
     for (int32_t i = 0; i < c->nbinstruction; ++i) {
       forms.push_back(c->instruction[i].form);
       c->instruction[i].form = qx_kesform_executor;
@@ -40,7 +40,7 @@ int32_t run(Runner r, qx_tkesclass* c, int32_t entry) {
   if (m.calltop >= m.callcapacity) qx_kes_growcallstack();
   m.callstack[m.calltop++] = -1;
   qx_kes_position = {c, entry, c->instruction + entry, nullptr, 0, 0, 0, nullptr};
-  int32_t result = r == kSwitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto();
+  int32_t result = r == kFormswitch ? qx_kesexec_runswitch() : qx_kesexec_rungoto();
   while (m.calltop > 0 && m.callstack[m.calltop - 1] != -1) --m.calltop;
   --m.calltop;
   qx_kes_position.klass = nullptr;
@@ -56,7 +56,7 @@ const char* const kSecond[] = {"x1", "y1", "z1", "x0",  "-1",      "2.5", "-3.5"
 const char* const kOpcodes[] = {"add",   "sub",        "mul",  "mov",     "ifequ",
                                 "ifnotequ", "ifgreat", "ifgreatequ", "iflow", "iflowequ"};
 
-const char kVariables[] = "dim x0,int\ndim y0,void\ndim z0,float\ndim x1,int\ndim y1,void\ndim z1,float\ndim p,void\n";
+const char kFormvariables[] = "dim x0,int\ndim y0,void\ndim z0,float\ndim x1,int\ndim y1,void\ndim z1,float\ndim p,void\n";
 
 // Values each variable type takes in turn (bit patterns).
 std::vector<uint32_t> valuesof(char type) {
@@ -98,7 +98,7 @@ TEST_F(qx_kesform, forms_compute_what_the_executors_compute) {
       for (const char* b : kSecond) {
         // The instruction under test is instruction 1; a compare jumps to 3.
         std::string line = std::string(opcode) + " " + a + "," + b + (compare ? ",yes" : "");
-        std::string source = std::string(kVariables) + "labeldata w\ndataint 5,-6\nmov p,w\nhere:\n" + line +
+        std::string source = std::string(kFormvariables) + "labeldata w\ndataint 5,-6\nmov p,w\nhere:\n" + line +
                              "\nend 0\nyes:\nend 1\n";
         qx_tkesclass* c = assemble("f", source.c_str());
         ASSERT_NE(c, nullptr) << line;
@@ -117,7 +117,7 @@ TEST_F(qx_kesform, forms_compute_what_the_executors_compute) {
         }
         for (size_t k = 0; k < combos; ++k) {
           State want{};
-          for (Runner r : {kExecutors, kThreaded, kSwitch}) {
+          for (formrunner r : {kFormexecutors, kFormthreaded, kFormswitch}) {
             // Same start every time: the values of this combination, the word
             // block as declared, the position past the set-up instruction.
             for (size_t i = 0; i < 6; ++i) qx_kes_machine.variable[index[i]].value = 0;
@@ -133,7 +133,7 @@ TEST_F(qx_kesform, forms_compute_what_the_executors_compute) {
             qx_kes_machine.nbexecuted = 0;
             qx_kes_machine.debugstate = 0;
             State got{};
-            got.result = run(r, c, 1);
+            got.result = formrun(r, c, 1);
             for (int32_t i : index) got.cells.push_back(qx_kes_machine.variable[i].value);
             got.cells.push_back(c->wordblock[0]);
             got.cells.push_back(c->wordblock[1]);
@@ -141,7 +141,7 @@ TEST_F(qx_kesform, forms_compute_what_the_executors_compute) {
             got.index = qx_kes_position.index;
             got.executed = qx_kes_machine.nbexecuted;
             got.debugstate = qx_kes_machine.debugstate;
-            if (r == kExecutors) {
+            if (r == kFormexecutors) {
               want = got;
             } else if (!(got == want) && ++failures <= 20) {
               ADD_FAILURE() << line << " (form " << qx_kesform_getname(c->instruction[1].form) << ", combination " << k
@@ -200,10 +200,10 @@ TEST_F(qx_kesform, goto_jumps_and_counts_like_its_executor) {
   ASSERT_NE(c, nullptr);
   EXPECT_STREQ(qx_kesform_getname(c->instruction[0].form), "goto_tx");
   EXPECT_STREQ(qx_kesform_getname(c->instruction[3].form), "goto_tx");
-  for (Runner r : {kThreaded, kSwitch, kExecutors}) {
+  for (formrunner r : {kFormthreaded, kFormswitch, kFormexecutors}) {
     qx_kes_setvariableint(qx_kes_getnamedvariable(c, "n"), 0);
     qx_kes_machine.nbexecuted = 0;
-    EXPECT_EQ(run(r, c, 0), -1);
+    EXPECT_EQ(formrun(r, c, 0), -1);
     EXPECT_EQ(qx_kes_getvariabledresult(), 3) << r;
     EXPECT_EQ(qx_kes_machine.nbexecuted, 1 + 3 * 2 + 1 + 1 + 1) << r;
     EXPECT_EQ(qx_kes_position.index, 5) << r;

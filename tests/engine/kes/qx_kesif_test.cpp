@@ -15,7 +15,7 @@
 
 namespace {
 
-const char kVariables[] = "dim a,int\ndim b,int\ndim c,int\ndim i,int\n";
+const char kIfvariables[] = "dim a,int\ndim b,int\ndim c,int\ndim i,int\n";
 
 class qx_kesif : public qx_test_kescompiler {
  protected:
@@ -41,12 +41,12 @@ class qx_kesif : public qx_test_kescompiler {
 };
 
 // A program of the variables, then the lines; its result.
-int32_t runprogram(const std::string& lines) { return qx_test_kesrunsource(kVariables + lines); }
+int32_t runifprogram(const std::string& lines) { return qx_test_kesrunsource(kIfvariables + lines); }
 
 }  // namespace
 
 TEST_F(qx_kesif, worked_example_stage_by_stage) {
-  qx_tkesclass* c = prepare(kVariables);
+  qx_tkesclass* c = prepare(kIfvariables);
   struct step {
     const char* line;
     std::vector<std::string> lines;
@@ -75,7 +75,7 @@ TEST_F(qx_kesif, worked_example_stage_by_stage) {
 }
 
 TEST_F(qx_kesif, conditions_of_several_comparisons_chain_into_d127) {
-  qx_tkesclass* c = prepare(kVariables);
+  qx_tkesclass* c = prepare(kIfvariables);
   EXPECT_EQ(pushed(c, "if a,==,1,or,b,>,2"), std::vector<std::string>({"if2(a,==,1,or,b,>,2)"}));
   EXPECT_EQ(pushed(c, "if2 a,==,1,or,b,>,2"),
             std::vector<std::string>({"if(a,==,1)", "$d127=1", "else", "$d127=0", "endif", "if(b,>,2)", "or $d127,1",
@@ -90,7 +90,7 @@ TEST_F(qx_kesif, conditions_of_several_comparisons_chain_into_d127) {
 TEST_F(qx_kesif, elseif_closes_the_branch_once_whichever_stage_meets_it) {
   for (const char* elseif : {"elseif a,==,2", "elseif(a,==,2)", "elseif2 a,==,1,or,b,==,2",
                              "elseif2(a,==,1,or,b,==,2)", "elseifequ_then a,2"}) {
-    qx_tkesclass* c = prepare(kVariables);
+    qx_tkesclass* c = prepare(kIfvariables);
     trace(c, "if a,==,1");
     std::vector<std::string> lines = trace(c, elseif);
     ASSERT_GE(lines.size(), 2u) << elseif;
@@ -103,7 +103,7 @@ TEST_F(qx_kesif, elseif_closes_the_branch_once_whichever_stage_meets_it) {
 }
 
 TEST_F(qx_kesif, empty_block_places_both_labels_at_one_instruction) {
-  qx_tkesclass* c = prepare(kVariables);
+  qx_tkesclass* c = prepare(kIfvariables);
   trace(c, "if a,==,1");
   trace(c, "endif");
   trace(c, "nop");
@@ -114,7 +114,7 @@ TEST_F(qx_kesif, empty_block_places_both_labels_at_one_instruction) {
 TEST_F(qx_kesif, finished_class_keeps_one_label_per_jump_target) {
   // Both blocks end at one instruction: four labels placed there, two named
   // by jumps, one left.
-  qx_tkesclass* c = qx_test_kescompile(std::string(kVariables) +
+  qx_tkesclass* c = qx_test_kescompile(std::string(kIfvariables) +
                                        "if a,==,1\nif b,==,2\n$d100=1\nendif\nendif\nend $d100\n");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(qx_test_keslisting(c), std::vector<std::string>({"ifnotequ a,1,label@2", "ifnotequ b,2,label@2",
@@ -156,10 +156,10 @@ TEST_F(qx_kesif, comparators_decide_as_the_reference) {
       lines += std::string("if a,") + m.text + ",b\n$d100+=1\nendif\n";
       expected = expected * 2 + (m.holds(x, y) ? 1 : 0);
     }
-    EXPECT_EQ(runprogram(lines + "end $d100\n"), expected) << m.text;
+    EXPECT_EQ(runifprogram(lines + "end $d100\n"), expected) << m.text;
   }
   // Floats compare as floats.
-  EXPECT_EQ(runprogram("$f2=1.5\n$d100=0\nif $f2,<,2.5\n$d100=1\nendif\nif $f2,>,1.25\n$d100+=2\nendif\nend $d100\n"), 3);
+  EXPECT_EQ(runifprogram("$f2=1.5\n$d100=0\nif $f2,<,2.5\n$d100=1\nendif\nif $f2,>,1.25\n$d100+=2\nendif\nend $d100\n"), 3);
 }
 
 TEST_F(qx_kesif, several_comparisons_combine_left_to_right) {
@@ -173,14 +173,14 @@ TEST_F(qx_kesif, several_comparisons_combine_left_to_right) {
     const int32_t branch = ((x || y) && z) ? 1 : (!x && !y) ? 2 : 3;
     // $d127 holds the truth value of the last condition evaluated.
     const int32_t last = branch == 1 ? 1 : branch == 2 ? 1 : 0;
-    EXPECT_EQ(runprogram(lines), branch * 10 + last) << bits;
+    EXPECT_EQ(runifprogram(lines), branch * 10 + last) << bits;
   }
 }
 
 TEST_F(qx_kesif, elseif_after_else_tests_at_the_end_of_the_else_branch) {
   const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {3, 3}, {5, 2}};
   for (const auto& [value, result] : cases)
-    EXPECT_EQ(runprogram("a=" + std::to_string(value) +
+    EXPECT_EQ(runifprogram("a=" + std::to_string(value) +
                          "\nif a,==,1\n$d100=1\nelse\n$d100=2\nelseif a,==,3\n$d100=3\nendif\nend $d100\n"),
               result)
         << value;
@@ -223,7 +223,7 @@ TEST_F(qx_kesif, failing_forms_and_their_messages) {
       {"if a,==,zz", "Error: Argument undefined: zz", 1, "ifnotequ a,zz,const::label@0"},
   };
   for (const failure& f : cases) {
-    std::vector<std::string> messages = qx_test_kesfailure(kVariables + std::string(f.source), f.message, f.line + 4);
+    std::vector<std::string> messages = qx_test_kesfailure(kIfvariables + std::string(f.source), f.message, f.line + 4);
     if (f.quoted) {
       ASSERT_GE(messages.size(), 3u) << f.source;
       EXPECT_EQ(messages[2], f.quoted) << f.source;
@@ -232,7 +232,7 @@ TEST_F(qx_kesif, failing_forms_and_their_messages) {
   // A nesting error empties the loop's stack: the end does not report the
   // loop again, only the block left open.
   std::vector<std::string> messages;
-  qx_test_kescompile(kVariables + std::string("if a,==,1\nfor i,0,>=,3,1\nendif\n"), &messages);
+  qx_test_kescompile(kIfvariables + std::string("if a,==,1\nfor i,0,>=,3,1\nendif\n"), &messages);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "Error: 'for' used without 'next'"), 0);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "Error: 'if_then' used without 'endif'"), 1);
 }

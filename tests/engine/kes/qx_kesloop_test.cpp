@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kVariables[] = "dim a,int\ndim b,int\ndim i,int\ndim j,int\ndim n,int\n";
+const char kLoopvariables[] = "dim a,int\ndim b,int\ndim i,int\ndim j,int\ndim n,int\n";
 constexpr int32_t kVariableLines = 5;
 
 class qx_kesloop : public qx_test_kescompiler {
@@ -30,14 +30,14 @@ class qx_kesloop : public qx_test_kescompiler {
   }
 };
 
-int32_t runprogram(const std::string& lines) { return qx_test_kesrunsource(kVariables + lines); }
+int32_t runloopprogram(const std::string& lines) { return qx_test_kesrunsource(kLoopvariables + lines); }
 
 }  // namespace
 
 // ---- Generated lines ----
 
 TEST_F(qx_kesloop, select_lines) {
-  qx_tkesclass* c = prepare(kVariables);
+  qx_tkesclass* c = prepare(kLoopvariables);
   qx_kes_compiler.labelcounter = 4;
   EXPECT_EQ(trace(c, "select a"), std::vector<std::string>({"mov $d127,a", "if(0,!=,0)", "if 0,!=,0",
                                                             "ifnotequ_then 0,0", "ifequ 0,0,const::label@5"}));
@@ -55,7 +55,7 @@ TEST_F(qx_kesloop, select_lines) {
 }
 
 TEST_F(qx_kesloop, while_worked_example) {
-  qx_tkesclass* c = prepare(kVariables);
+  qx_tkesclass* c = prepare(kLoopvariables);
   qx_kes_compiler.labelcounter = 10;
   EXPECT_EQ(trace(c, "while i,<,3"),
             std::vector<std::string>({"label label@10", "if(i,<,3)", "if i,<,3", "iflow_then i,3",
@@ -71,7 +71,7 @@ TEST_F(qx_kesloop, while_worked_example) {
 }
 
 TEST_F(qx_kesloop, for_and_do_lines) {
-  qx_tkesclass* c = prepare(kVariables);
+  qx_tkesclass* c = prepare(kLoopvariables);
   std::vector<std::string> head = trace(c, "for i,0,>=,3,1");
   ASSERT_GE(head.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 6),
@@ -104,9 +104,9 @@ TEST_F(qx_kesloop, for_takes_its_comparison_in_two_senses) {
   };
   for (const forcase& f : cases) {
     std::string program = "n=4\nj=0\n$d100=0\n" + std::string(f.header) + "\nj+=1\n$d100+=i\nnext\n";
-    EXPECT_EQ(runprogram(program + "end j\n"), f.passes) << f.header;
-    EXPECT_EQ(runprogram(program + "end i\n"), f.last) << f.header;
-    EXPECT_EQ(runprogram(program + "end $d100\n"), f.sum) << f.header;
+    EXPECT_EQ(runloopprogram(program + "end j\n"), f.passes) << f.header;
+    EXPECT_EQ(runloopprogram(program + "end i\n"), f.last) << f.header;
+    EXPECT_EQ(runloopprogram(program + "end $d100\n"), f.sum) << f.header;
   }
 }
 
@@ -129,18 +129,18 @@ TEST_F(qx_kesloop, loops_break_and_continue) {
       {"j=0\nfor(i,0,<,5,1)\nselect i\ncase 2\nbreak\ndefault\nj+=1\nendselect\nnext\nend j\n", 2},
       {"a=1\nwhile a,<,100,and,a,!=,8\na=a*2\nwend\nend a\n", 8},
   };
-  for (const loopcase& l : cases) EXPECT_EQ(runprogram(l.program), l.result) << l.program;
+  for (const loopcase& l : cases) EXPECT_EQ(runloopprogram(l.program), l.result) << l.program;
 }
 
 TEST_F(qx_kesloop, select_holds_its_value_in_register_127_of_its_family) {
   const std::pair<int32_t, int32_t> ints[] = {{1, 10}, {2, 20}, {3, 20}, {9, 99}};
   for (const auto& [value, result] : ints)
-    EXPECT_EQ(runprogram("a=" + std::to_string(value) +
+    EXPECT_EQ(runloopprogram("a=" + std::to_string(value) +
                          "\nselect a\ncase 1\nb=10\ncase 2\nb=20\ncase(a*0+3)\nb=20\ndefault\nb=99\nendselect\nend b\n"),
               result)
         << value;
-  EXPECT_EQ(runprogram("$f5=2.5\nselect $f5\ncase 1.5\nb=1\ncase 2.5\nb=2\nendselect\nend b\n"), 2);
-  qx_tkesclass* c = prepare(kVariables);
+  EXPECT_EQ(runloopprogram("$f5=2.5\nselect $f5\ncase 1.5\nb=1\ncase 2.5\nb=2\nendselect\nend b\n"), 2);
+  qx_tkesclass* c = prepare(kLoopvariables);
   EXPECT_EQ(trace(c, "select $f5")[0], "mov $f127,$f5");
   EXPECT_EQ(trace(c, "select string::x")[0], "mov $a127,string::x");
   EXPECT_EQ(trace(c, "case 1")[4], "if($a127,==,1)");
@@ -230,7 +230,7 @@ TEST_F(qx_kesloop, failing_forms_and_their_messages) {
       {"{\n{\n}", "Error: '{' used without '}'", 4},
   };
   for (const failure& f : cases) {
-    qx_test_kesfailure(kVariables + std::string(f.source), f.message, f.line + kVariableLines);
+    qx_test_kesfailure(kLoopvariables + std::string(f.source), f.message, f.line + kVariableLines);
   }
   // Balanced braces generate nothing.
   qx_tkesclass* c = qx_test_kescompile("{\nmov $d1,1\n{\n}\n}\nend $d1\n");

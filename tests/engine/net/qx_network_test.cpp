@@ -704,7 +704,9 @@ TEST_F(qx_network_threads, a_hooked_write_sees_every_message) {
   for (size_t i = 0; i < Hooked.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_GE(Hooked[i].size(), 9u);
-    if (i % 2 == 0) EXPECT_EQ(Hooked[i][0], i == 0 ? 0 : 3);  // command header, piece headers
+    if (i % 2 == 0) {
+      EXPECT_EQ(Hooked[i][0], i == 0 ? 0 : 3);  // command header, piece headers
+    }
     EXPECT_TRUE(std::all_of(Hooked[i].end() - 8, Hooked[i].end(), [](uint8_t b) { return b == 0; }));
   }
   EXPECT_EQ(Hooked[0].size(), 14u);

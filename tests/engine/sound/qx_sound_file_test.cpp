@@ -21,6 +21,7 @@
 #include "qx_plugin.h"
 #include "qx_sound.h"
 #include "qx_str.h"
+#include "qx_test_bytes.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
 #include "qx_winbox.h"
@@ -29,18 +30,8 @@ namespace {
 
 typedef std::vector<uint8_t> bytes;
 
-bytes operator+(bytes a, const bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-bytes le16(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
-
-// An engine chunk: tag, size counting the header, payload.
-bytes chunk(const char* tag, const bytes& payload) {
-  return bytes(tag, tag + 4) + le32(static_cast<uint32_t>(payload.size() + 8)) + payload;
-}
+bytes le16of(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 
 // A SOUN chunk from its fields, children in the writer's order; a field set
 // to kOmit leaves its child out.
@@ -53,19 +44,19 @@ struct soun {
   bytes build() const {
     bytes p;
     auto add = [&](const char* tag, int64_t v) {
-      if (v != kOmit) p = p + chunk(tag, le32(static_cast<uint32_t>(v)));
+      if (v != kOmit) p = p + qx_test_chunk(tag, le32(static_cast<uint32_t>(v)));
     };
     add("VERS", vers);
     add("PACK", pack);
     bytes text(512, 0);
     std::memcpy(text.data(), name.data(), name.size());
-    p = p + chunk("NAME", text);
+    p = p + qx_test_chunk("NAME", text);
     add("FREQ", freq);
     add("STER", ster);
     add("SIZE", size);
     add("CSZE", csze);
-    if (hassamp) p = p + chunk("SAMP", samp);
-    return chunk("SOUN", p);
+    if (hassamp) p = p + qx_test_chunk("SAMP", samp);
+    return qx_test_chunk("SOUN", p);
   }
 };
 
@@ -104,10 +95,10 @@ std::vector<int16_t> wave(size_t n, int step) {
   return v;
 }
 
-void (*const kEncode[6])(const void*, uint8_t*, int32_t, int32_t*) = {
+void (*const kFileencode[6])(const void*, uint8_t*, int32_t, int32_t*) = {
     nullptr, qx_sound_encodelog8, qx_sound_encodeadpcm4, qx_sound_encodeadpcm2, qx_sound_encodelog4,
     qx_sound_encodelog2};
-void (*const kDecode[6])(const uint8_t**, uint8_t**, int32_t, int32_t) = {
+void (*const kFiledecode[6])(const uint8_t**, uint8_t**, int32_t, int32_t) = {
     nullptr, qx_sound_decodelog8, qx_sound_decodeadpcm4, qx_sound_decodeadpcm2, qx_sound_decodelog4,
     qx_sound_decodelog2};
 
@@ -116,7 +107,7 @@ bytes codesof(int level, const std::vector<int16_t>& samples, int32_t stereo) {
   bytes in = tobytes(samples);
   int32_t n = static_cast<int32_t>(in.size());
   bytes codes(static_cast<size_t>(qx_sound_getcodecount(level, n, stereo)) + 1, 0);
-  kEncode[level](in.data(), codes.data(), stereo, &n);
+  kFileencode[level](in.data(), codes.data(), stereo, &n);
   codes.resize(static_cast<size_t>(n));
   return codes;
 }
@@ -124,7 +115,7 @@ std::vector<int16_t> decodeof(int level, const bytes& codes, int32_t stereo, siz
   std::vector<int16_t> out(values);
   const uint8_t* c = codes.data();
   auto* o = reinterpret_cast<uint8_t*>(out.data());
-  kDecode[level](&c, &o, stereo, static_cast<int32_t>(values * 2));
+  kFiledecode[level](&c, &o, stereo, static_cast<int32_t>(values * 2));
   return out;
 }
 
@@ -204,7 +195,7 @@ bytes riff(const std::vector<riffchunk>& chunks, const char* form = "WAVE", int6
 }
 bytes fmt(int tag, int channels, int rate, int bits) {
   int align = channels * bits / 8;
-  return le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
+  return le16of(tag) + le16of(channels) + le32(rate) + le32(rate * align) + le16of(align) + le16of(bits);
 }
 
 }  // namespace
@@ -239,7 +230,7 @@ TEST(qx_sound_file, soun_chunk_byte_for_byte) {
   qx_test_fuzzseed("soun", "level0", f);
   // An empty chunk for a null sound.
   ASSERT_EQ(qx_sound_save(nullptr, "null.snd"), 0);
-  EXPECT_EQ(qx_test_readfile("null.snd"), chunk("SOUN", {}));
+  EXPECT_EQ(qx_test_readfile("null.snd"), qx_test_chunk("SOUN", {}));
   qx_tsound* e = qx_sound_load("null.snd");
   ASSERT_NE(e, nullptr) << "an empty chunk reads as an empty sound";
   EXPECT_EQ(e->size, 0);
@@ -278,8 +269,8 @@ TEST(qx_sound_file, soun_round_trips_every_level_and_child_order) {
   a.size = 2002;
   a.csze = 2002;
   a.samp = data;
-  bytes shuffled = chunk("SOUN", chunk("SAMP", data) + chunk("SIZE", le32(2002)) + chunk("FREQ", le32(22050)) +
-                                     chunk("PACK", le32(0)) + chunk("VERS", le32(5977)));
+  bytes shuffled = qx_test_chunk("SOUN", qx_test_chunk("SAMP", data) + qx_test_chunk("SIZE", le32(2002)) + qx_test_chunk("FREQ", le32(22050)) +
+                                     qx_test_chunk("PACK", le32(0)) + qx_test_chunk("VERS", le32(5977)));
   std::filesystem::create_directory("sounds");
   const std::pair<bytes, const char*> files[] = {{a.build(), "snd"}, {shuffled, "door"}};
   for (const auto& [f, name] : files) {
@@ -389,9 +380,9 @@ TEST(qx_sound_file, malformed_soun_refused) {
     s.csze = static_cast<int64_t>(s.samp.size());
   });
   bytes b = good.build();
-  rows.push_back({"a child too short for its value", chunk("SOUN", chunk("SIZE", {}) + chunk("SAMP", {}))});
+  rows.push_back({"a child too short for its value", qx_test_chunk("SOUN", qx_test_chunk("SIZE", {}) + qx_test_chunk("SAMP", {}))});
   rows.push_back({"chunk runs past the file", bytes(b.begin(), b.end() - 1)});
-  rows.push_back({"not a SOUN", chunk("SNUO", bytes(b.begin() + 8, b.end()))});
+  rows.push_back({"not a SOUN", qx_test_chunk("SNUO", bytes(b.begin() + 8, b.end()))});
   rows.push_back({"empty file", {}});
   for (size_t i = 0; i < rows.size(); ++i) {
     qx_test_fuzzseed("soun", "bad" + std::to_string(i), rows[i].file);
@@ -505,7 +496,7 @@ TEST(qx_sound_file, wav_written_and_read_back_by_others) {
   bytes f = qx_test_readfile("s.wav");
   ASSERT_EQ(f.size(), 56u);
   const bytes header = bytes{'R', 'I', 'F', 'F'} + le32(48) + bytes{'W', 'A', 'V', 'E', 'f', 'm', 't', ' '} +
-                       le32(16) + le16(1) + le16(2) + le32(22050) + le32(88200) + le16(4) + le16(16) +
+                       le32(16) + le16of(1) + le16of(2) + le32(22050) + le32(88200) + le16of(4) + le16of(16) +
                        bytes{'d', 'a', 't', 'a'} + le32(12);
   EXPECT_EQ(bytes(f.begin(), f.begin() + 44), header);
   qx_sound_free(s);
@@ -625,9 +616,9 @@ w.close()
 
 TEST(qx_sound_file, wav_chunks_and_refused_formats) {
   qx_test_folder dir;
-  bytes data = le16(1) + le16(0xFFFE) + le16(300) + le16(0xFE70);
+  bytes data = le16of(1) + le16of(0xFFFE) + le16of(300) + le16of(0xFE70);
   const std::vector<int16_t> want = {1, -2, 300, -400};
-  bytes extensible = fmt(0xFFFE, 1, 8000, 16) + le16(22) + le16(16) + le32(4) +
+  bytes extensible = fmt(0xFFFE, 1, 8000, 16) + le16of(22) + le16of(16) + le32(4) +
                      bytes{1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
   bytes floatsub = extensible;
   floatsub[24] = 3;

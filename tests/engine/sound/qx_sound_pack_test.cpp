@@ -14,12 +14,12 @@ namespace {
 
 typedef void (*encoder)(const void*, uint8_t*, int32_t, int32_t*);
 typedef void (*decoder)(const uint8_t**, uint8_t**, int32_t, int32_t);
-const encoder kEncode[6] = {nullptr, qx_sound_encodelog8, qx_sound_encodeadpcm4, qx_sound_encodeadpcm2,
+const encoder kPackencode[6] = {nullptr, qx_sound_encodelog8, qx_sound_encodeadpcm4, qx_sound_encodeadpcm2,
                             qx_sound_encodelog4, qx_sound_encodelog2};
-const decoder kDecode[6] = {nullptr, qx_sound_decodelog8, qx_sound_decodeadpcm4, qx_sound_decodeadpcm2,
+const decoder kPackdecode[6] = {nullptr, qx_sound_decodelog8, qx_sound_decodeadpcm4, qx_sound_decodeadpcm2,
                             qx_sound_decodelog4, qx_sound_decodelog2};
 
-std::vector<uint8_t> le16(const std::vector<int16_t>& v) {
+std::vector<uint8_t> samplebytes(const std::vector<int16_t>& v) {
   std::vector<uint8_t> b(v.size() * 2);
   std::memcpy(b.data(), v.data(), b.size());
   return b;
@@ -27,10 +27,10 @@ std::vector<uint8_t> le16(const std::vector<int16_t>& v) {
 
 // Codes of the level for the interleaved samples: K bytes, zeroed first.
 std::vector<uint8_t> encode(int level, const std::vector<int16_t>& samples, int32_t stereo) {
-  std::vector<uint8_t> in = le16(samples);
+  std::vector<uint8_t> in = samplebytes(samples);
   int32_t count = static_cast<int32_t>(in.size());
   std::vector<uint8_t> codes(static_cast<size_t>(qx_sound_getcodecount(level, count, stereo)) + 8, 0);
-  kEncode[level](in.data(), codes.data(), stereo, &count);
+  kPackencode[level](in.data(), codes.data(), stereo, &count);
   EXPECT_EQ(count, qx_sound_getcodecount(level, static_cast<int32_t>(in.size()), stereo));
   codes.resize(static_cast<size_t>(count));
   return codes;
@@ -42,7 +42,7 @@ std::vector<int16_t> decode(int level, const std::vector<uint8_t>& codes, int32_
   std::vector<int16_t> out(values + 4, 0x5555);
   const uint8_t* c = codes.data();
   auto* o = reinterpret_cast<uint8_t*>(out.data());
-  kDecode[level](&c, &o, stereo, static_cast<int32_t>(values * 2));
+  kPackdecode[level](&c, &o, stereo, static_cast<int32_t>(values * 2));
   EXPECT_EQ(o, reinterpret_cast<uint8_t*>(out.data() + values));
   if (read) *read = static_cast<int32_t>(c - codes.data());
   out.resize(values);

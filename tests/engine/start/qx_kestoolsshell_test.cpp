@@ -30,7 +30,7 @@ namespace {
 std::vector<std::string> typed;
 std::vector<std::string> prompts;
 
-int32_t consolemode() { return 1; }
+int32_t shellconsolemode() { return 1; }
 
 // qx_driver_inputconsol: the next typed line, or the end of the input.
 int32_t inputconsol() {
@@ -84,7 +84,7 @@ class qx_kestoolsshell : public qx_test_engine {
   // The shell runs as in a text console, reading these lines.
   void textconsole(std::vector<std::string> lines) {
     typed = std::move(lines);
-    hooks.push_back(qx_plugin_callbackinsert("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode)));
+    hooks.push_back(qx_plugin_callbackinsert("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(shellconsolemode)));
     hooks.push_back(qx_plugin_callbackinsert("qx_driver_inputconsolcb", reinterpret_cast<void (*)()>(inputconsol)));
   }
   // The console lines one command prints; its result in *result.

@@ -153,12 +153,12 @@ TEST_F(qx_morvatin, engine_archive_is_mounted_only_while_installing) {
 }
 
 // A driver hook that says the engine runs as a text console.
-int32_t consolemode() { return 1; }
+int32_t morvatinconsolemode() { return 1; }
 
 TEST_F(qx_morvatin, console_mode_returns_before_scripts_and_keeps_the_archive) {
   makearchive();
   savescript("init.kex", "startup:\nend 0\nmain:\nend 0\n");
-  qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
+  qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(morvatinconsolemode));
   ASSERT_NE(hook, nullptr);
   EXPECT_EQ(install(0), 1);
   qx_plugin_callbackdelete(hook);

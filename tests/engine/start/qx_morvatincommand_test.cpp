@@ -50,7 +50,7 @@ std::vector<uint8_t> wav(int32_t n) {
   return b;
 }
 
-int32_t consolemode() { return 1; }
+int32_t commandconsolemode() { return 1; }
 
 // The console window, standing in for the toolkit's: counts its openings.
 int32_t consolwindows = 0;
@@ -158,7 +158,7 @@ TEST_F(qx_morvatincommand, scripts_run_from_main) {
 
   // In a text console the name is taken as written and the directory stays.
   fs::current_path(folder.folder);
-  qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(consolemode));
+  qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(commandconsolemode));
   EXPECT_EQ(command("\"scripts/second.kes\"", &lines), 1);
   qx_plugin_callbackdelete(hook);
   EXPECT_EQ(lines, (std::vector<std::string>{"scripts/second.kes", "Executing...", "second", "Operations done."}));

@@ -376,7 +376,9 @@ TEST_F(qx_morvatinplugin, a_running_plugin_is_not_deleted) {
       if (c.before) qx_morvatin_insertplugin(compiled("Tools"));
       qx_morvatin_insertplugin(qx_kestools_loadkes("self.kes"));
       ASSERT_EQ(qx_morvatin_getnbplugin(), c.before ? 2 : 1);
-      if (c.launch) EXPECT_EQ(qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr), 1);
+      if (c.launch) {
+        EXPECT_EQ(qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr), 1);
+      }
       EXPECT_EQ(qx_morvatin_getnbplugin(), c.before ? 2 : 1);
       qx_morvatin_deleteplugin(qx_morvatin_getnbplugin() - 1);
     });

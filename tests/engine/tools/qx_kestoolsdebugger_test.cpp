@@ -262,8 +262,11 @@ TEST_F(qx_kestoolsdebugger, window_first_frame_lists_around_the_stop) {
   EXPECT_EQ(lines[0].text, "Breakpoint detected, calling debugger.");
   EXPECT_EQ(lines[0].colour, 0xF800);
   EXPECT_EQ(highlighted(p), 15);
-  for (int32_t r = 0; r < 31; ++r)
-    if (r != 15) EXPECT_GT(inrow(p, r, 0x0000), 0) << "row " << r;
+  for (int32_t r = 0; r < 31; ++r) {
+    if (r != 15) {
+      EXPECT_GT(inrow(p, r, 0x0000), 0) << "row " << r;
+    }
+  }
   // Position to 11 characters (a longer one as it is), mnemonic to 21.
   EXPECT_TRUE(rowshows(p, 0, "5:7         add                   $d1(0),1(1)", 0));
   EXPECT_TRUE(rowshows(p, 15, "20:23 middle add                   $d1(0),1(1)", 0xC400));

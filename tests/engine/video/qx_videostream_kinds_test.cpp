@@ -249,7 +249,7 @@ TEST(qx_videostream_kinds, sequence_sound_track) {
 TEST(qx_videostream_kinds, sound_tracks_beyond_the_devices_rate_are_refused) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   savesolid("walk0.lmd", 4, 4, 1);
   const std::vector<int16_t> samples(36, 5);
   for (const int32_t rate : {2000000000, 100001, 100000}) {

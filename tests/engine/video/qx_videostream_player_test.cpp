@@ -27,7 +27,7 @@
 namespace {
 
 // Writes a QXVD file of frames pictures of w x h at the rate (mode 5).
-void writevideo(const char* file, int32_t w, int32_t h, int32_t fps, int32_t frames) {
+void writeplayervideo(const char* file, int32_t w, int32_t h, int32_t fps, int32_t frames) {
   qx_tvideostream* s = qx_test_newvideo(w, h, fps, 5);
   ASSERT_EQ(qx_videostream_open(s, file, 0), 1);
   for (int32_t k = 0; k < frames; ++k) {
@@ -101,7 +101,7 @@ TEST_F(qx_videoplayer, frames_are_centred_cut_or_stretched) {
   };
   for (const placement& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " flags " + std::to_string(c.flags));
-    writevideo("p.vid", c.w, c.h, 1000, 1);
+    writeplayervideo("p.vid", c.w, c.h, 1000, 1);
     qx_tvideostream* s = qx_videostream_new();
     ASSERT_EQ(qx_videostream_open(s, "p.vid", 1), 1);
     qx_tvideoplayer* p = qx_videostream_newplayer(s, c.flags);
@@ -153,7 +153,7 @@ TEST_F(qx_videoplayer, timer_pacing) {
       {2000, {1, 1, 1, 1}},
   };
   for (const pacing& c : cases) {
-    writevideo("t.vid", 16, 8, c.fps, 12);
+    writeplayervideo("t.vid", 16, 8, c.fps, 12);
     qx_tvideostream* s = qx_videostream_new();
     ASSERT_EQ(qx_videostream_open(s, "t.vid", 1), 1);
     qx_tvideoplayer* p = qx_videostream_newplayer(s, 0);
@@ -178,7 +178,7 @@ TEST_F(qx_videoplayer, timer_pacing) {
 // The modal run plays to the last frame and returns.
 TEST_F(qx_videoplayer, run_plays_to_the_end) {
   // A one-frame video shows its frame once.
-  writevideo("one.vid", 64, 32, 25, 1);
+  writeplayervideo("one.vid", 64, 32, 25, 1);
   qx_tvideostream* s = qx_videostream_new();
   ASSERT_EQ(qx_videostream_open(s, "one.vid", 1), 1);
   qx_tvideoplayer* p = qx_videostream_newplayer(s, 2);
@@ -295,7 +295,7 @@ TEST_F(qx_videoplayer, sound_paces_by_the_streaming_channel) {
 // name + ".snd"; the run stops that channel when it returns.
 TEST_F(qx_videoplayer, run_plays_the_separate_sound) {
   qx_test_sounddevice device;
-  writevideo("quiet.vid", 16, 8, 4, 6);
+  writeplayervideo("quiet.vid", 16, 8, 4, 6);
   qx_tsound* music = qx_test_makesound(22050, 0, std::vector<int16_t>(44100, 8000));
   qx_tvideostream* s = qx_videostream_new();
   ASSERT_EQ(qx_videostream_open(s, "quiet.vid", 1), 1);
@@ -335,7 +335,7 @@ TEST_F(qx_videoplayer, run_plays_the_separate_sound) {
 // before the first frame: the run waits for its release, then plays to the
 // end; held again, it stops the run.
 TEST_F(qx_videoplayer, run_waits_for_a_held_key) {
-  writevideo("held.vid", 16, 8, 25, 10);
+  writeplayervideo("held.vid", 16, 8, 25, 10);
   qx_test_writefile("held.txt", qx_test_bytes("0 keydown 57\n6 keyup 57\n"));
   qx_tvideostream* s = qx_videostream_new();
   ASSERT_EQ(qx_videostream_open(s, "held.vid", 1), 1);

@@ -32,7 +32,7 @@ struct written {
 
 // Writes frames of a w x h stream in the mode with a stereo sound track of
 // 22050 Hz at 25 frames per second.
-written writevideo(const char* file, int32_t mode, int32_t w, int32_t h, int32_t frames, int32_t quantization = 4) {
+written writeqxvd(const char* file, int32_t mode, int32_t w, int32_t h, int32_t frames, int32_t quantization = 4) {
   written out;
   qx_tvideostream* s = qx_test_newvideo(w, h, 25, mode);
   qx_videostream_setquantization(s, quantization);
@@ -58,10 +58,10 @@ written writevideo(const char* file, int32_t mode, int32_t w, int32_t h, int32_t
 TEST(qx_videostream_qxvd, every_mode_reads_back_the_writers_decoded_frames) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   for (int32_t mode = 0; mode < 10; ++mode) {
     SCOPED_TRACE("mode " + std::to_string(mode));
-    written w = writevideo("clip.vid", mode, 64, 48, 3);
+    written w = writeqxvd("clip.vid", mode, 64, 48, 3);
     // Lossless modes give the picture put in; the others what they decoded.
     qx_tbitmap* original = qx_bitmap_create("o", 64, 48, 16);
     qx_test_drawframe(original, 1);
@@ -99,8 +99,8 @@ TEST(qx_videostream_qxvd, every_mode_reads_back_the_writers_decoded_frames) {
 TEST(qx_videostream_qxvd, layout_console_lines_and_frame_count) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
-  written w = writevideo("clip.vid", 9, 32, 16, 2);
+  qx_test_consolering console;
+  written w = writeqxvd("clip.vid", 9, 32, 16, 2);
   int status = 0;
   std::string tree = qx_test_chunkcheck("tree clip.vid --nest QXVD", &status);
   ASSERT_EQ(status, 0) << tree;
@@ -137,7 +137,7 @@ TEST(qx_videostream_qxvd, layout_console_lines_and_frame_count) {
 TEST(qx_videostream_qxvd, quantisation_follows_the_budget) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   struct step {
     int32_t budget;    // m for the frame written
     int32_t expected;  // quantisation printed for the frame after it
@@ -178,7 +178,7 @@ TEST(qx_videostream_qxvd, quantisation_follows_the_budget) {
 TEST(qx_videostream_qxvd, sound_only_stream) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   qx_tvideostream* s = qx_videostream_new();
   qx_videostream_setsoundfrequency(s, 8000);
   qx_videostream_setmaxsizeperframe(s, 4000);
@@ -213,7 +213,7 @@ TEST(qx_videostream_qxvd, sound_only_stream) {
 TEST(qx_videostream_qxvd, writing_refuses_unknown_modes_and_uncreatable_files) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   struct { int32_t mode; const char* file; } cases[] = {{10, "a.vid"}, {-1, "a.vid"}, {0, "missing/folder/a.vid"}};
   for (auto& c : cases) {
     qx_tvideostream* s = qx_videostream_new();
@@ -377,7 +377,7 @@ TEST(qx_videostream_qxvd, headers_that_cannot_size_a_stream_do_not_open) {
 TEST(qx_videostream_qxvd, headers_larger_than_the_file_can_hold_fail_the_open_softly) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   struct header {
     const char* what;
     int32_t w, h, pack, samp;
@@ -442,7 +442,7 @@ int recordpastthelimit() {
 TEST(qx_videostream_qxvd, a_recording_the_disk_refuses_fails_and_keeps_the_old_file) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   qx_test_writefile("rec.vid", qx_test_bytes("old recording"));
   EXPECT_EQ(qx_test_withfilelimit(20000, recordpastthelimit), 0);
   EXPECT_EQ(qx_test_readfile("rec.vid"), qx_test_bytes("old recording"));
@@ -471,9 +471,9 @@ TEST(qx_videostream_qxvd, stored_names_lose_folders_and_drives) {
 TEST(qx_videostream_qxvd, fuzz_seeds) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   for (int32_t mode : {0, 5, 7, 8, 9}) {
-    writevideo("seed.vid", mode, 16, 16, 3);
+    writeqxvd("seed.vid", mode, 16, 16, 3);
     qx_test_fuzzseed("videostream_qxvd", "mode" + std::to_string(mode), qx_test_readfile("seed.vid"));
   }
   handmade m;

@@ -77,7 +77,7 @@ TEST(qx_videostream, property_setters) {
 TEST(qx_videostream, close_and_failed_open_keep_the_owner_link) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   int32_t owner = 1;
   struct step {
     const char* what;
@@ -112,7 +112,7 @@ TEST(qx_videostream, close_and_failed_open_keep_the_owner_link) {
 TEST(qx_videostream, read_and_write_only_in_their_direction) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   qx_tvideostream* s = qx_videostream_new();
   qx_videostream_setsizex(s, 16);
   qx_videostream_setsizey(s, 8);
@@ -134,7 +134,7 @@ TEST(qx_videostream, read_and_write_only_in_their_direction) {
 TEST(qx_videostream, setbitmap_and_setsound_fill_the_current_frame) {
   qx_test_folder folder;
   qx_test_heap heap;
-  qx_test_console console;
+  qx_test_consolering console;
   qx_tvideostream* s = qx_videostream_new();
   qx_videostream_setsizex(s, 20);
   qx_videostream_setsizey(s, 10);
