@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "qx_gamedata_glyphs.h"
+#include "qx_gamedata_map.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ constexpr rolerule kRoles[] = {
     {"logo", true, true, false},      {"backdrop", false, false, false}, {"box", false, true, false},
     {"button", false, false, true},   {"pointer", false, true, false},   {"rank", false, true, false},
     {"portrait", true, false, false}, {"item", true, true, false},    {"phone", false, false, false},
+    {"worldmap", false, false, false}, {"mapframe", false, false, false}, {"maplabel", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {
@@ -449,7 +451,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 }
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  const bool surround = art.role == "pointer" || (art.role == "button" && art.alpha);
+  const bool surround = art.role == "pointer" || art.role == "maplabel" || (art.role == "button" && art.alpha);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
   if (art.role == "backdrop")
     drawbackdrop(c, art, spots);
@@ -463,6 +465,12 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawphone(c);
   else if (art.role == "pointer")
     drawpointer(c, art);
+  else if (art.role == "worldmap")
+    qx_gamedata_drawworldmap(c);
+  else if (art.role == "mapframe")
+    qx_gamedata_drawmapframe(c);
+  else if (art.role == "maplabel")
+    qx_gamedata_drawmaplabel(c);
   else
     drawcard(c, art);
   return c;
