@@ -280,6 +280,11 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     const ge_button* m = earth->getmarker(earthmarkerof(r.level));
     EXPECT_EQ(earth->getlabelposition().x, m->getposition().x + kEarthgeneric / 2);
     EXPECT_EQ(earth->getlabelposition().y, m->getposition().y + kEarthgeneric / 2);
+    // The plate centred on the marker's centre, under the country's name.
+    runframes(1);
+    EXPECT_TRUE(saveframe(framepath("selected" + std::to_string(r.level))));
+    const ge_vec2d l = earth->getlabelposition();
+    EXPECT_EQ(shown(l.x, l.y + 27), picturepixel("bitmaps/n00_fp_bd01_fe09.lmd", 180, 59));
     // Clicks on the buttons of a disabled action do nothing; the others
     // end the screen.
     EXPECT_EQ(earthclick(earth->gettreasurebutton()), r.treasure);
