@@ -261,17 +261,20 @@ void ge_interfaceearth::update() {
     if (blocked || (mouse->hasactivity() && input(mouse) == 0)) ge_mouse::blockinput();
   }
 
+  // In 64 bits: a frame may last long (a stopped program) and the speed is
+  // the caller's.
   const int32_t mapw = getmapwidth();
-  const int32_t t = qx_driver_gettimer();
-  idletime += t;
-  if (idletime >= delay) {
+  const int64_t t = std::max(0, qx_driver_gettimer());
+  if (int64_t{idletime} + t >= delay) {
     idletime = delay;
     accumulator += step * (t * speed / 1000);
     if (accumulator > 1000) {
-      scrolloffset += accumulator * direction / 1000;
+      scrolloffset = static_cast<int32_t>((scrolloffset + accumulator * direction / 1000) % std::max(mapw, 1));
       accumulator %= 1000;
     }
     scrolloffset = wrap(scrolloffset, mapw);
+  } else {
+    idletime += static_cast<int32_t>(t);
   }
 
   const int32_t cx = ge_zerlan_scalex(512), cy = ge_zerlan_scaley(384);

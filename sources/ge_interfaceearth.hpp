@@ -128,7 +128,7 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   int32_t delay = 0;        // ms without drag or selection before scrolling on
   int32_t direction = 1;    // sign of the last drag
   int32_t idletime = 0;     // ms since the last drag or selection, up to delay
-  int32_t accumulator = 0;  // thousandths of a pixel not yet scrolled
+  int64_t accumulator = 0;  // thousandths of a pixel not yet scrolled
   int32_t step = 0;         // pixels per unit of scrolling: window width / 65
   int32_t mode = GE_EARTH_TRAVEL;
 };

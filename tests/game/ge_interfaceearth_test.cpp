@@ -8,10 +8,13 @@
 
 #include "ge_button.hpp"
 #include "ge_cursor.hpp"
+#include "ge_font.h"
+#include "ge_frontend.hpp"
 #include "ge_game.hpp"
 #include "ge_interfaceearth.hpp"
 #include "ge_level.hpp"
 #include "ge_mouse.hpp"
+#include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_gamefixture.h"
 #include "qx_screen.h"
@@ -284,7 +287,7 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     runframes(1);
     EXPECT_TRUE(saveframe(framepath("selected" + std::to_string(r.level))));
     const ge_vec2d l = earth->getlabelposition();
-    EXPECT_EQ(shown(l.x, l.y + 27), picturepixel("bitmaps/n00_fp_bd01_fe09.lmd", 180, 59));
+    EXPECT_EQ(shown(l.x, l.y + 27), picturepixel("bitmaps/n00_fp_bd01_fe09.lmd", 200, 59));
     // Clicks on the buttons of a disabled action do nothing; the others
     // end the screen.
     EXPECT_EQ(earthclick(earth->gettreasurebutton()), r.treasure);
@@ -370,6 +373,29 @@ TEST_F(ge_interfaceearth_f, a_rebuilt_map_keeps_the_selection_and_the_scroll_pos
   EXPECT_EQ(earthclick(earth->gettravelbutton()), 1);
   engine()->resetexit();
   EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_DEPART);
+}
+
+TEST_F(ge_interfaceearth_f, every_country_name_fits_its_plate_in_every_language) {
+  qx_bitmap* plate = ge_frontend_load("bitmaps/n00_fp_bd01_fe09.lmd");
+  ASSERT_NE(plate, nullptr);
+  const int32_t room = plate->getsizex() - 2 * 12;  // the rounded ends
+  const int32_t glyph = ge_font_getheight(0), height = plate->getsizey();
+  plate->free();
+  ge_game* flow = ge_game::getinstance();
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    SCOPED_TRACE(language);
+    engine()->setlanguage(language);
+    flow->loadlocales();
+    for (int32_t r = 0; r < GE_LEVEL_NBRECORD; ++r) {
+      const ge_levelrecord* c = ge_level::getinstance()->getrecord(r);
+      const int32_t i = ge_subtitle_find(c->key);
+      ASSERT_GE(i, 0) << c->key;
+      EXPECT_LE(ge_font_gettextwidth(0, ge_subtitle_gettext(i)), room) << c->key;
+    }
+  }
+  // The name's line (7 below the plate's top) ends inside the plate.
+  EXPECT_LE(7 + glyph, height);
+  ge_game::deleteinstance();
 }
 
 // The map with no data set mounted: every picture missing.
