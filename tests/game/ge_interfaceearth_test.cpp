@@ -276,7 +276,13 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     ge_interfaceearth::resetselection();
     ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
     runframes(40);
-    earthselect(r.level);
+    // Selected on the press, before the button is let go.
+    const ge_vec2d at = earthcentre(earth->getmarker(earthmarkerof(r.level)));
+    press(at.x, at.y);
+    runframes(1);
+    EXPECT_EQ(ge_interfaceearth::getselectedlevel(), r.level);
+    release(at.x, at.y);
+    runframes(1);
     EXPECT_EQ(ge_interfaceearth::getselectedlevel(), r.level);
     EXPECT_EQ(ge_interfaceearth::getselectedindex(), earthmarkerof(r.level));
     EXPECT_LT(earth->getidletime(), 100);
@@ -355,6 +361,23 @@ TEST_F(ge_interfaceearth_f, each_action_button_sets_its_action_and_ends_the_scre
     EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
     EXPECT_EQ(engine()->findmodule("earth"), nullptr);
   }
+}
+
+TEST_F(ge_interfaceearth_f, an_action_button_acts_only_on_a_release_inside_it) {
+  ge_interfaceearth* earth = earthopen(GE_EARTH_CONSULT);
+  runframes(40);
+  const ge_button* back = earth->getbackbutton();
+  const ge_vec2d at = earthcentre(back);
+  press(at.x, at.y);
+  EXPECT_EQ(runframes(3), 0);
+  moveto(at.x + back->getsize().x, at.y);
+  runframes(1);
+  release(at.x + back->getsize().x, at.y);
+  EXPECT_EQ(runframes(3), 0);
+  EXPECT_EQ(ge_interfaceearth::peekinstance(), earth);
+  EXPECT_EQ(earthclick(back), 1);
+  engine()->resetexit();
+  EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_BACK);
 }
 
 TEST_F(ge_interfaceearth_f, a_rebuilt_map_keeps_the_selection_and_the_scroll_position) {
