@@ -93,6 +93,8 @@ ge_interfaceearth::~ge_interfaceearth() {
     markers->free();
     markers = nullptr;
   }
+  if (countries) countries->free();
+  countries = nullptr;
   // After the markers: the generic one's buttons only borrow it.
   ge_frontend_free(&genericmarker);
   if (ge_gameengine* engine = ge_gameengine::peekinstance()) {
@@ -208,7 +210,11 @@ void ge_interfaceearth::buildmarkers() {
     }
     levels->setcoordinatesscaled(1);
   }
-  countries = levels->getreachablelevels();
+  // A copy of the reachable list: the table rebuilds its own on every ask.
+  countries = ge_levellist::create();
+  ge_levellist* reachable = levels->getreachablelevels();
+  for (int32_t i = 0; countries && reachable && i < reachable->getnbcell(); ++i)
+    if (ge_levelrecord** r = reachable->get(i)) countries->append(*r);
   markers = qx_xarraytemplate<ge_button*>::create();
   for (int32_t i = 0; countries && markers && i < countries->getnbcell(); ++i) {
     ge_levelrecord** r = countries->get(i);

@@ -119,7 +119,7 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   ge_button* travelbutton = nullptr;
   ge_button* closebutton = nullptr;
   ge_button* backbutton = nullptr;
-  ge_levellist* countries = nullptr;                 // ge_level's, not owned
+  ge_levellist* countries = nullptr;                 // the reachable records when built (the records are ge_level's)
   qx_xarraytemplate<ge_button*>* markers = nullptr;  // one per country, same order
   ge_vec2d markersize;                               // the generic marker's (mw, mh)
   ge_vec2d labelposition;

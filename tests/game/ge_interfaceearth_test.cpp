@@ -297,8 +297,12 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     // Clicks on the buttons of a disabled action do nothing; the others
     // end the screen.
     EXPECT_EQ(earthclick(earth->gettreasurebutton()), r.treasure);
-    if (!r.treasure) EXPECT_EQ(earthclick(earth->gettravelbutton()), r.travel);
-    if (!r.treasure && !r.travel) EXPECT_EQ(earthclick(earth->getdossierbutton()), 1);
+    if (!r.treasure) {
+      EXPECT_EQ(earthclick(earth->gettravelbutton()), r.travel);
+    }
+    if (!r.treasure && !r.travel) {
+      EXPECT_EQ(earthclick(earth->getdossierbutton()), 1);
+    }
     engine()->resetexit();
     EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
     EXPECT_EQ(ge_interfaceearth::getaction(), r.treasure ? GE_EARTH_TREASURE : GE_EARTH_DOSSIER);
