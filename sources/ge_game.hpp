@@ -165,11 +165,38 @@ class ge_game : public qx_singleton<ge_game> {
   // ---- Story, travel and level steps (their own source files) ----
 
   void openingsequence();
-  // The level to play next (2..12), or a value outside when none is pending;
-  // restores the level-start score, the done flags and the held items.
+  // The level-start score, the done flags and the held items restored from
+  // the current slot; the level the player was travelling to (2..12) once
+  // its briefing is gone on from, else 0. A finished game plays its ending
+  // again (0).
   int32_t resumegame();
-  // The world map; the level chosen.
-  int32_t showworldmap(int32_t mode);
+  // The world map between levels (from-pocket flag 0) or from the pocket
+  // device (1), with the dossiers, treasures and departures chosen on it:
+  // the level departed for (2..12), -2 when the player went back to the
+  // pocket device, 0 when it was closed or a dossier or treasure page ended
+  // it, the last action when quit was requested.
+  int32_t showworldmap(int32_t frompocket);
+  // The world map between levels.
+  int32_t travel();
+
+  // ---- World map: dossiers, briefings and treasures it opens ----
+
+  // A country's dossier (travelling 1 in travel mode): 0 shows the map again.
+  int32_t showdossieregypte(uint8_t travelling);
+  int32_t showdossierfrance(uint8_t travelling);
+  int32_t showdossierrussie(uint8_t travelling);
+  int32_t showdossierallemagne(uint8_t travelling);
+  int32_t showdossierinde(uint8_t travelling);
+  int32_t showdossierespagne(uint8_t travelling);
+  int32_t showdossiertanzanie(uint8_t travelling);
+  int32_t showdossieritalie(uint8_t travelling);
+  int32_t showdossierjapon(uint8_t travelling);
+  int32_t showdossierperou(uint8_t travelling);
+  int32_t showdossierusa(uint8_t travelling);
+  // The briefing of level index + 2: 0 for back.
+  int32_t showbriefing(int32_t index);
+  // One treasure's page (0..7): 0 shows the map again.
+  int32_t showtreasure(uint8_t travelling, int32_t index);
 
   // ---- The pocket device and the screens it leads to ----
 

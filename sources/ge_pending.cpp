@@ -47,19 +47,35 @@ void ge_game::openingsequence() {
   else notbuilt("ge_game::openingsequence");
 }
 
-// ---- Travel: the world map.
-int32_t ge_game::showworldmap(int32_t mode) {
-  if (hooks.showworldmap) return hooks.showworldmap(mode);
-  notbuilt("ge_game::showworldmap");
-  return 0;
+// ---- World map: the dossier, briefing and treasure pages. Without them
+// the player goes on as from a page's onward button.
+namespace {
+int32_t dossierpage(int32_t level, uint8_t travelling) {
+  if (hooks.dossier) return hooks.dossier(level, travelling);
+  notbuilt("ge_game::showdossier");
+  return 1;
 }
-
-// ---- Game screens: resuming a saved game restores the score, the done
-// flags and the held items and names the level; without the levels there
-// is nothing to restore, and no level is pending.
-int32_t ge_game::resumegame() {
-  if (hooks.resumegame) return hooks.resumegame();
-  return 0;
+}  // namespace
+int32_t ge_game::showdossieregypte(uint8_t t) { return dossierpage(2, t); }
+int32_t ge_game::showdossierfrance(uint8_t t) { return dossierpage(3, t); }
+int32_t ge_game::showdossierrussie(uint8_t t) { return dossierpage(4, t); }
+int32_t ge_game::showdossierallemagne(uint8_t t) { return dossierpage(5, t); }
+int32_t ge_game::showdossierinde(uint8_t t) { return dossierpage(6, t); }
+int32_t ge_game::showdossierespagne(uint8_t t) { return dossierpage(7, t); }
+int32_t ge_game::showdossiertanzanie(uint8_t t) { return dossierpage(8, t); }
+int32_t ge_game::showdossieritalie(uint8_t t) { return dossierpage(9, t); }
+int32_t ge_game::showdossierjapon(uint8_t t) { return dossierpage(10, t); }
+int32_t ge_game::showdossierperou(uint8_t t) { return dossierpage(11, t); }
+int32_t ge_game::showdossierusa(uint8_t t) { return dossierpage(12, t); }
+int32_t ge_game::showbriefing(int32_t index) {
+  if (hooks.briefing) return hooks.briefing(index);
+  notbuilt("ge_game::showbriefing");
+  return 1;
+}
+int32_t ge_game::showtreasure(uint8_t travelling, int32_t index) {
+  if (hooks.treasure) return hooks.treasure(travelling, index);
+  notbuilt("ge_game::showtreasure");
+  return 1;
 }
 
 // ---- The screens of the pocket device: leaving them closes the device.

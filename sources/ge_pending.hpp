@@ -2,7 +2,7 @@
 //
 // The one place where the flow reaches the levels, the game screens
 // (treasures, score, options, credits), the story
-// sequences and the travel flows before they exist. In the program, reaching
+// sequences and the dossier, briefing and treasure pages before they exist. In the program, reaching
 // a place the player would enter says on the console which part is not built
 // yet and returns as a player's quit would (quit requested: the flow goes
 // back to the main menu); state-only calls into objects that cannot exist
@@ -11,8 +11,8 @@
 // gone.
 //
 // Tests put small doubles in place of the places (ge_pending_sethooks): a
-// level that runs a few frames and writes a story byte, a world map that
-// picks a level.
+// level that runs a few frames and writes a story byte, a dossier or a
+// briefing that answers at once.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,13 @@ struct ge_pendinghooks {
   // The level-5 prologue.
   void (*prologue)() = nullptr;
   void (*openingsequence)() = nullptr;
-  // The level to resume (2..12), or another value when none is pending.
-  int32_t (*resumegame)() = nullptr;
-  // The world map's chosen level.
-  int32_t (*showworldmap)(int32_t mode) = nullptr;
   // The score screen after a level.
   void (*scorescreen)() = nullptr;
+  // World map: the dossier of level 2..12, the briefing of index 0..10, a
+  // treasure page 0..7.
+  int32_t (*dossier)(int32_t level, uint8_t travelling) = nullptr;
+  int32_t (*briefing)(int32_t index) = nullptr;
+  int32_t (*treasure)(uint8_t travelling, int32_t index) = nullptr;
 };
 
 // Hooks in place of the program's answers; null (or a null member) puts the

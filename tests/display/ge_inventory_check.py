@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""The item bar in a real X window (run under xvfb-run), against its
-headless frames.
+"""The item bar, or the world map, in a real X window (run under
+xvfb-run), against its headless frames.
 
-Runs the item bar probe on the headless back end from an input recording:
-the open tab clicked, then the item of the first slot dragged onto the
-third slot (the two items swap); the frames at two checkpoints are dumped,
-each with an earlier frame to prove it settled. Then the probe runs on the
-sdl back end in a window and xdotool plays the same steps; at each
-checkpoint the window's screenshot must match the headless frame.
-Prints one line per check and "N passed, N failed".
-Usage: ge_inventory_check.py probe (started in the build folder, where the
-game archive lies)
+Runs the game-screen probe on the headless back end from an input
+recording. The item bar: the open tab clicked, then the item of the first
+slot dragged onto the third slot (the two items swap). The world map (with
+--earth): the strip dragged to the left, then dragged on past its end (it
+wraps), then a country's marker pressed (its name shows on its plate). The
+frames at the checkpoints are dumped, each with an earlier frame to prove
+it settled. Then the probe runs on the sdl back end in a window and xdotool
+plays the same steps; at each checkpoint the window's screenshot must match
+the headless frame. Prints one line per check and "N passed, N failed".
+Usage: ge_inventory_check.py [--earth] probe (started in the build folder,
+where the game archive lies)
 """
 import os
 import subprocess
@@ -26,9 +28,22 @@ MODE = (1024, 768)
 ARCHIVE = os.path.abspath("morvatin.dat")
 # (what, frame, argument): input played at that poll of the recording,
 # checkpoints taken from that presented frame.
+EARTH = "--earth" in sys.argv
 WALK = [("corner", 2, None), ("click", 10, (512, 20)), ("see", 40, "the open bar"),
         ("drag", 50, [(86, 76), (206, 78), (326, 76)]), ("see", 90, "the items swapped")]
+if EARTH:
+    # Left by 300 (offset -500), then by 620 more (-1120, wrapped to -40);
+    # the first country's marker then stands at (444, 209).
+    # The buttons slide in from the corner first.
+    WALK = [("corner", 2, None), ("see", 120, "the map"),
+            ("drag", 130, [(600, 400), (450, 400), (300, 400)]), ("see", 170, "the map dragged"),
+            ("drag", 180, [(820, 380), (600, 380), (400, 380), (200, 380)]), ("see", 230, "the map wrapped"),
+            ("click", 240, (462, 227)), ("see", 280, "a country selected")]
 EARLIER = 5
+
+
+def command(probe):
+    return [probe, ARCHIVE] + (["earth"] if EARTH else [])
 
 
 def recording():
@@ -65,7 +80,7 @@ def headless(probe, work):
     wanted = sorted(n for _, frame in seen for n in (frame, frame - EARLIER))
     env = headless_env(work, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
                        QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-    done = subprocess.run([probe, ARCHIVE], env=env, capture_output=True, text=True, timeout=60)
+    done = subprocess.run(command(probe), env=env, capture_output=True, text=True, timeout=60)
     check(done.returncode == 0, "headless: the walk ended at its close (%d)" % done.returncode)
     pictures = {}
     for name, frame in seen:
@@ -76,7 +91,9 @@ def headless(probe, work):
         a, b = (Image.open(p).convert("RGB") for p in paths)
         check(differing(a, b) == 0, "headless: %s settled by frame %d" % (name, frame))
         pictures[name] = a
-    check(differing(*pictures.values()) > 0.001, "headless: the swap changed the bar")
+    shown = list(pictures.values())
+    for before, after in zip(shown, shown[1:]):
+        check(differing(before, after) > 0.001, "headless: each step changed the screen")
     return pictures
 
 
@@ -123,10 +140,10 @@ def main(probe):
         if not pictures:
             return
         env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=work)
-        proc = subprocess.Popen([probe, ARCHIVE], env=env, stdout=subprocess.PIPE, text=True)
+        proc = subprocess.Popen(command(probe), env=env, stdout=subprocess.PIPE, text=True)
         try:
             window = findwindow("ge_inventory_probe")
-            check(window is not None, "the item bar's window found on the X server")
+            check(window is not None, "the probe's window found on the X server")
             if window is not None:
                 walk(window, pictures)
         finally:
@@ -134,5 +151,5 @@ def main(probe):
             proc.wait()
 
 
-main(sys.argv[1])
+main(sys.argv[-1])
 finish()

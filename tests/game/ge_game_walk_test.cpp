@@ -17,6 +17,7 @@
 #include "ge_cursor_global.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_interfaceearth.hpp"
 #include "ge_level.hpp"
 #include "ge_menu.hpp"
 #include "ge_message.hpp"
@@ -93,6 +94,7 @@ class ge_game_walk : public qx_test_game {
     delete player;
     ge_pending_sethooks(nullptr);
     // In the main game object's tear-down order.
+    ge_interfaceearth::deleteinstance();
     ge_level::deleteinstance();
     ge_cursor::deleteinstance();
     ge_cursor_global::deleteinstance();
@@ -276,4 +278,83 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   ASSERT_EQ(checkpoints, (std::vector<std::string>{"logo", "language", "menu", "quitbox", "menu again"}));
   const uint32_t golden[] = {0x53b84557, 0x1e99cd80, 0x70eb1628, 0x6f089ec5, 0x70eb1628};
   for (size_t i = 0; i < crcs.size(); ++i) EXPECT_EQ(crcs[i], golden[i]) << checkpoints[i];
+}
+
+namespace {
+
+// The travel walk's doubles: what was played and shown, in order.
+std::vector<std::string> walktravel;
+
+void walktravellevel(int32_t level) {
+  walktravel.push_back("level " + std::to_string(level));
+  // Level 1 ends as the real one does, with its story byte; the next level
+  // is left by a quit.
+  if (level == 1) ge_zerlan::getinstance()->setstory(2);
+  else ge_gameengine::getinstance()->quit();
+}
+
+}  // namespace
+
+TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
+  // A profile in slot 0 that has not begun its game.
+  game->getprofiles()->language = GE_LANGUAGE_FR;
+  game->getprofiles()->slot[0].used = 1;
+  game->getprofiles()->slot[0].language = GE_LANGUAGE_FR;
+  game->saveprofiles();
+  walktravel.clear();
+  ge_pendinghooks hooks;
+  hooks.openingsequence = [] { walktravel.push_back("opening"); };
+  hooks.playlevel = walktravellevel;
+  hooks.scorescreen = [] { walktravel.push_back("score"); };
+  hooks.briefing = [](int32_t index) {
+    walktravel.push_back("briefing " + std::to_string(index));
+    return 1;
+  };
+  ge_pending_sethooks(&hooks);
+
+  ge_test_player& p = *player;
+  auto after = [](int32_t frames) {
+    auto n = std::make_shared<int32_t>(0);
+    return [frames, n] { return ++*n > frames; };
+  };
+  p.add("first logo", after(3), [&] { p.click(20, 20); });
+  p.add("second logo", after(3), [&] { p.click(20, 20); });
+  p.add("firstprofil", listed("pages/chooseprofile.pge"), [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+  p.add("title", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
+  p.add("startgame", listed("pages/mainmenu.pge"), [&] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  // The world map after level 1: France, then travel.
+  p.add("select France", listed("earth"), [&] {
+    ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
+    ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+    for (int32_t i = 0; i < list->getnbcell(); ++i)
+      if ((*list->get(i))->number == 3) {
+        const ge_button* m = earth->getmarker(i);
+        p.click(m->getposition().x + m->getsize().x / 2, m->getposition().y + m->getsize().y / 2);
+      }
+  });
+  p.add("travel", listed("earth", 4), [&] {
+    if (std::getenv("GE_WALK_FRAMES")) saveframe(framepath("map"));
+    p.clickbutton(ge_interfaceearth::peekinstance()->gettravelbutton());
+  });
+  // Level 3 was quit: the profile page again, left.
+  p.add("quit", listed("pages/chooseprofile.pge"), [&] {
+    p.clickbutton(ge_loadprofil::getinstance()->getquitbutton());
+  });
+  p.add("leave the game", boxready, [&] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+
+  std::vector<std::string> lines = qx_test_console([&] { flow->mainloop(); });
+  EXPECT_EQ(p.done(), (std::vector<std::string>{"first logo", "second logo", "firstprofil", "title", "startgame",
+                                                "select France", "travel", "quit", "leave the game"}));
+  EXPECT_EQ(walktravel,
+            (std::vector<std::string>{"opening", "level 1", "score", "briefing 1", "level 3"}));
+  for (const std::string& l : lines) EXPECT_EQ(l.find("not built yet"), std::string::npos) << l;
+  // On disk: level 1 done, and the departure for level 3 (its travelling
+  // story byte), which the quit in level 3 did not undo.
+  ge_zerlan saved;
+  ge_profiles_reset(saved.getprofiles());
+  saved.loadprofiles();
+  EXPECT_EQ(saved.getprofiles()->slot[0].story, 5);
+  EXPECT_NE(saved.getprofiles()->slot[0].levelbits, 0);
+  EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
+  EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
 }

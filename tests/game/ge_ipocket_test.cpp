@@ -12,8 +12,10 @@
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_interfaceearth.hpp"
 #include "ge_inventory.hpp"
 #include "ge_ipocket.hpp"
+#include "ge_level.hpp"
 #include "ge_pending.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_gamefixture.h"
@@ -34,6 +36,8 @@ class ge_ipocket_f : public ge_test_frontfixture {
   void TearDown() override {
     delete player;
     ge_ipocket::deleteinstance();
+    ge_interfaceearth::deleteinstance();
+    ge_level::deleteinstance();
     ge_pending_sethooks(nullptr);
     ge_game::deleteitembar();
     ge_effect::deleteinstance();
@@ -187,7 +191,7 @@ TEST_F(ge_ipocket_f, the_first_frame_shows_the_frame_decoration_and_buttons_at_t
   EXPECT_TRUE(saveframe(framepath("hub")));
   EXPECT_EQ(shown(5, 5), picturepixel("bitmaps/n00_fp_ms01_fe02.lmd", 5, 5));
   EXPECT_EQ(shown(272 + 110, 30 + 190), picturepixel("bitmaps/n00_fp_fe08.lmd", 110, 190));
-  EXPECT_EQ(shown(20 + 120, 670 + 40), picturepixel("bitmaps/n00_fp_fe04a.lmd", 120, 40));
+  EXPECT_EQ(shown(20 + 55, 670 + 40), picturepixel("bitmaps/n00_fp_fe04a.lmd", 55, 40));
   EXPECT_EQ(shown(896 + 55, 670 + 40), picturepixel("bitmaps/n00_fp_fe03a.lmd", 55, 40));
   EXPECT_EQ(shown(100 + 80, 30 + 190), picturepixel("bitmaps/n00_fp_fe05a.lmd", 80, 190));
   EXPECT_EQ(shown(513 + 80, 30 + 190), picturepixel("bitmaps/n00_fp_fe06a.lmd", 80, 190));
@@ -207,15 +211,6 @@ TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_eve
   bar->setipocketiconidle();
   bar->open();
   runframes(6);
-  // The world map goes back to the device.
-  ge_pendinghooks hooks;
-  hooks.showworldmap = [](int32_t mode) {
-    EXPECT_EQ(mode, 1);
-    ++ipocketworldmaps;
-    return -2;
-  };
-  ge_pending_sethooks(&hooks);
-  ipocketworldmaps = 0;
 
   // The scene under the device: screen 0 as it is when the device opens.
   const std::vector<uint16_t> scene = paintunder();
@@ -231,6 +226,14 @@ TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_eve
     const ge_vec2d p = hubbuttoncentre(3);
     player->click(p.x, p.y);
   });
+  // The world map, in consult mode, goes back to the device.
+  player->add("back from the map", ge_test_player::listed("earth", 30), [&] {
+    const ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
+    ++ipocketworldmaps;
+    EXPECT_EQ(earth->getmode(), GE_EARTH_CONSULT);
+    const ge_button* b = earth->getbackbutton();
+    player->click(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+  });
   player->add("close", ge_test_player::listed("ge_ipocket", 2), [&] {
     const ge_vec2d p = hubbuttoncentre(1);
     player->click(p.x, p.y);
@@ -242,8 +245,9 @@ TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_eve
   release(at.x, at.y);
   runframes(1);
 
-  EXPECT_EQ(player->done(), (std::vector<std::string>{"world map", "close"}));
+  EXPECT_EQ(player->done(), (std::vector<std::string>{"world map", "back from the map", "close"}));
   EXPECT_EQ(ipocketworldmaps, 1);
+  EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_BACK);
   EXPECT_EQ(ge_ipocket::choice, GE_IPOCKET_CLOSE);
   expectputback(scene, level);
 }

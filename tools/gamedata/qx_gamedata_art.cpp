@@ -8,6 +8,7 @@
 
 #include "qx_gamedata_glyphs.h"
 #include "qx_gamedata_minigame.h"
+#include "qx_gamedata_map.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ constexpr rolerule kRoles[] = {
     // Drawn by the maze module: wall masks and mazes, light windows, clocks.
     {"mask", false, false, false},    {"maze", false, false, false},     {"light", false, false, false},
     {"clock", false, false, false},
+    {"worldmap", false, false, false}, {"mapframe", false, false, false}, {"maplabel", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {
@@ -498,7 +500,8 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 }
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  const bool surround = art.role == "pointer" || art.alpha || qx_gamedata_minigamesurround(art.role);
+  const bool surround =
+      art.role == "pointer" || art.role == "maplabel" || art.alpha || qx_gamedata_minigamesurround(art.role);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
   if (art.role == "backdrop")
     drawbackdrop(c, art, spots);
@@ -517,6 +520,12 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawscreenpart(c, art);
   else if (qx_gamedata_isminigamerole(art.role))
     qx_gamedata_drawminigame(c, art);
+  else if (art.role == "worldmap")
+    qx_gamedata_drawworldmap(c);
+  else if (art.role == "mapframe")
+    qx_gamedata_drawmapframe(c);
+  else if (art.role == "maplabel")
+    qx_gamedata_drawmaplabel(c);
   else
     drawcard(c, art);
   return c;

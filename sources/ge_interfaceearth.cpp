@@ -1,0 +1,359 @@
+#include "ge_interfaceearth.hpp"
+
+#include <algorithm>
+
+#include "ge_button.hpp"
+#include "ge_font.h"
+#include "ge_frontend.hpp"
+#include "ge_mouse.hpp"
+#include "ge_subtitle.h"
+#include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_mouse.h"
+#include "qx_screen.h"
+#include "qx_str.h"
+
+namespace {
+
+constexpr char kInventory[] = "inventory";
+constexpr int32_t kMapwidth = 1080;  // the design units of the map's points
+constexpr int32_t kMapheight = 656;
+
+// The frame drawn again over the strip and the markers, each piece from the
+// place it is drawn to (design units: x, y, width, height).
+constexpr int32_t kFramepieces[6][4] = {{182, 52, 656, 656}, {0, 110, 182, 345}, {838, 90, 186, 365},
+                                         {0, 0, 260, 110},    {0, 664, 140, 104}, {884, 664, 140, 104}};
+
+// The marker of a country's kind: its picture and design size; kind 0 and
+// any other value take the generic marker.
+struct earthmarker {
+  const char* picture;
+  int32_t width, height;
+};
+constexpr earthmarker kMarkers[4] = {{nullptr, 0, 0},
+                                     {"bitmaps/n00_fp_bd01_fe08b.lmd", 106, 48},
+                                     {"bitmaps/n00_fp_bd01_fe08c.lmd", 108, 62},
+                                     {"bitmaps/n00_fp_bd01_fe08d.lmd", 48, 112}};
+
+// A picture of the screen; a missing one is said once and stays null
+// (nothing is drawn for it).
+qx_bitmap* loadearth(const char* name) {
+  qx_bitmap* picture = ge_frontend_load(name);
+  if (!picture) {
+    ge_gameengine::print("ge_interfaceearth::init() error: file not found:");
+    ge_gameengine::print(name);
+  }
+  return picture;
+}
+
+void drawearth(qx_bitmap* picture, int32_t x, int32_t y, int32_t mode) {
+  if (picture) qx_screen_drawbitmap(x, y, picture->getbitmap(), mode, 255, 255, 255, 255);
+}
+
+void drawblock(qx_bitmap* picture, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width, int32_t height,
+               int32_t mode) {
+  if (picture && width > 0 && height > 0)
+    qx_screen_drawbitmapblock(x, y, sx, sy, width, height, picture->getbitmap(), mode, 255, 255, 255, 255);
+}
+
+// The remainder that keeps the dividend's sign; 0 for a zero divisor (no
+// map).
+int32_t wrap(int32_t value, int32_t width) { return width > 0 ? value % width : 0; }
+
+// A button of the normal picture (not owned) at a design position, with its
+// pressed and hover pictures and click sound, sliding in.
+ge_button* actionbutton(qx_bitmap* normal, int32_t x, int32_t y, const char* pressed, const char* hover,
+                        qx_bitmap* disabled, const char* sound) {
+  ge_button* b = new ge_button(normal, ge_vec2d(x, y), ge_vec2d(), -1, sound);
+  b->loadpressedbitmap(pressed);
+  b->loadhoverbitmap(hover);
+  if (disabled) b->setdisabledbitmap(disabled);
+  b->slidein();
+  return b;
+}
+
+const char16_t* countryname(const ge_levelrecord* record) {
+  const int32_t index = ge_subtitle_find(record->key);
+  return index >= 0 ? ge_subtitle_gettext(index) : nullptr;
+}
+
+}  // namespace
+
+ge_interfaceearth::~ge_interfaceearth() {
+  for (qx_bitmap** p : {&map, &frame, &dossiernormal, &dossierdisabled, &treasurenormal, &treasuredisabled,
+                        &travelnormal, &traveldisabled, &closenormal, &backnormal, &label})
+    ge_frontend_free(p);
+  for (ge_button** b : {&dossier, &treasure, &travelbutton, &closebutton, &backbutton}) {
+    delete *b;
+    *b = nullptr;
+  }
+  if (markers) {
+    for (int32_t i = 0; i < markers->getnbcell(); ++i)
+      if (ge_button** m = markers->get(i)) delete *m;
+    markers->free();
+    markers = nullptr;
+  }
+  if (countries) countries->free();
+  countries = nullptr;
+  // After the markers: the generic one's buttons only borrow it.
+  ge_frontend_free(&genericmarker);
+  if (ge_gameengine* engine = ge_gameengine::peekinstance()) {
+    engine->removemodule("earth");
+    if (mode == GE_EARTH_TRAVEL) {
+      engine->exec_setmoduleflagdisplay(kInventory);
+      engine->exec_setmoduleflagenabled(kInventory);
+    }
+  }
+}
+
+void ge_interfaceearth::resetselection() {
+  scrolloffset = -200;
+  selectedlevel = -1;
+  selectedindex = -1;
+}
+
+ge_button* ge_interfaceearth::getmarker(int32_t index) const {
+  ge_button** m = markers && index >= 0 && index < markers->getnbcell() ? markers->get(index) : nullptr;
+  return m ? *m : nullptr;
+}
+
+void ge_interfaceearth::init(int32_t screenmode, int32_t x, int32_t y, int32_t scrollspeed, int32_t idledelay) {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  mode = screenmode;
+  engine->exec_resetmoduleflagdisplay(kInventory);
+  engine->exec_resetmoduleflagenabled(kInventory);
+  accumulator = 0;
+  setname("earth");
+  speed = scrollspeed;
+  delay = idledelay;
+  windowposition = ge_vec2d(ge_zerlan_scalex(x), ge_zerlan_scaley(y));
+
+  const int32_t sw = qx_screen_getsizex(), sh = qx_screen_getsizey();
+  map = loadearth("bitmaps/n00_fp_bd01_fe11.lmd");
+  frame = loadearth("bitmaps/n00_fp_bd01_fe10.lmd");
+  for (qx_bitmap* p : {map, frame})
+    if (p) p->changesize(static_cast<int32_t>((int64_t{p->getsizex()} * sw) >> 10), p->getsizey() * sh / 768);
+  const int32_t side = map ? std::min(map->getsizex(), map->getsizey()) : 0;
+  windowsize = ge_vec2d(side, side);
+  direction = 1;
+  idletime = delay;
+
+  dossiernormal = loadearth("bitmaps/n00_fp_bd01_fe04a.lmd");
+  dossierdisabled = loadearth("bitmaps/n00_fp_bd01_fe04d.lmd");
+  treasurenormal = loadearth("bitmaps/n00_fp_fe04a.lmd");
+  treasuredisabled = loadearth("bitmaps/n00_fp_fe04d.lmd");
+  if (mode == GE_EARTH_TRAVEL) {
+    travelnormal = loadearth("bitmaps/n00_fp_bd01_fe03a.lmd");
+    traveldisabled = loadearth("bitmaps/n00_fp_bd01_fe03d.lmd");
+  } else {
+    closenormal = loadearth("bitmaps/n00_fp_fe03a.lmd");
+    backnormal = loadearth("bitmaps/n00_fp_ms01_fe04a.lmd");
+  }
+
+  dossier = actionbutton(dossiernormal, ge_zerlan_scalex(20), ge_zerlan_scaley(20), "bitmaps/n00_fp_bd01_fe04c.lmd",
+                         "bitmaps/n00_fp_bd01_fe04b.lmd", dossierdisabled, "sounds/n00_sf01.snd");
+  dossier->disable();
+  treasure = actionbutton(treasurenormal, ge_zerlan_scalex(140), ge_zerlan_scaley(20), "bitmaps/n00_fp_fe04c.lmd",
+                          "bitmaps/n00_fp_fe04b.lmd", treasuredisabled, "sounds/n00_sf01.snd");
+  treasure->disable();
+  if (mode == GE_EARTH_TRAVEL) {
+    travelbutton = actionbutton(travelnormal, ge_zerlan_scalex(20), ge_zerlan_scaley(110),
+                                "bitmaps/n00_fp_bd01_fe03c.lmd", "bitmaps/n00_fp_bd01_fe03b.lmd", traveldisabled,
+                                "sounds/n00_sf13.snd");
+    travelbutton->disable();
+  } else {
+    closebutton = actionbutton(closenormal, sw - 132, sh - 100, "bitmaps/n00_fp_fe03c.lmd", "bitmaps/n00_fp_fe03b.lmd",
+                               nullptr, "sounds/n00_sf03.snd");
+    backbutton = actionbutton(backnormal, ge_zerlan_scalex(20), sh - 100, "bitmaps/n00_fp_ms01_fe04c.lmd",
+                              "bitmaps/n00_fp_ms01_fe04b.lmd", nullptr, "sounds/n00_sf04.snd");
+  }
+
+  buildmarkers();
+  label = loadearth("bitmaps/n00_fp_bd01_fe09.lmd");
+  if (label) label->changesize(ge_zerlan_scalex(label->getsizex()), ge_zerlan_scaley(label->getsizey()));
+  labelposition = ge_vec2d();
+  step = windowsize.x / 65;
+
+  engine->setscreen(0);
+  engine->viewpicture("bitmaps/n00_fp_bd01_fe13.lmd");
+  engine->setscreen(1);
+  drawearth(frame, 0, 0, 8);
+
+  if (selectedlevel == -1 || !countries) return;
+  for (int32_t i = 0; i < countries->getnbcell(); ++i) {
+    ge_levelrecord** r = countries->get(i);
+    if (!r || !*r || (*r)->number != selectedlevel) continue;
+    selectedindex = i;
+    if (travelbutton) (*r)->done == 0 ? travelbutton->enable() : travelbutton->disable();
+    showselected(*r);
+    return;
+  }
+}
+
+void ge_interfaceearth::buildmarkers() {
+  genericmarker = loadearth("bitmaps/n00_fp_bd01_fe08.lmd");
+  if (genericmarker)
+    genericmarker->changesize(ge_zerlan_scalex(genericmarker->getsizex()), ge_zerlan_scaley(genericmarker->getsizey()));
+  markersize = genericmarker ? ge_vec2d(genericmarker->getsizex(), genericmarker->getsizey()) : ge_vec2d();
+  ge_level* levels = ge_level::getinstance();
+  const int32_t mapw = map ? map->getsizex() : 0, maph = map ? map->getsizey() : 0;
+  if (!levels->iscoordinatesscaled()) {
+    ge_levellist* all = levels->getalllevels();
+    for (int32_t i = 0; all && i < all->getnbcell(); ++i) {
+      ge_levelrecord** r = all->get(i);
+      if (!r || !*r) continue;
+      ge_levelrecord& c = **r;
+      c.x1 = windowposition.x + mapw * c.x1 / kMapwidth - markersize.x / 2;
+      c.x2 = windowposition.x + mapw * c.x2 / kMapwidth - markersize.x / 2;
+      c.y1 = windowposition.y + maph * c.y1 / kMapheight - markersize.y / 2;
+      c.y2 = windowposition.y + maph * c.y2 / kMapheight - markersize.y / 2;
+    }
+    levels->setcoordinatesscaled(1);
+  }
+  // A copy of the reachable list: the table rebuilds its own on every ask.
+  countries = ge_levellist::create();
+  ge_levellist* reachable = levels->getreachablelevels();
+  for (int32_t i = 0; countries && reachable && i < reachable->getnbcell(); ++i)
+    if (ge_levelrecord** r = reachable->get(i)) countries->append(*r);
+  markers = qx_xarraytemplate<ge_button*>::create();
+  for (int32_t i = 0; countries && markers && i < countries->getnbcell(); ++i) {
+    ge_levelrecord** r = countries->get(i);
+    if (!r || !*r) continue;
+    const ge_levelrecord& c = **r;
+    ge_button* m = nullptr;
+    if (c.style >= 1 && c.style <= 3) {
+      const earthmarker& k = kMarkers[c.style];
+      m = new ge_button(k.picture, c.x2, c.y2, k.width, k.height, -1, nullptr);
+    } else {
+      m = new ge_button(genericmarker, ge_vec2d(c.x2, c.y2), ge_vec2d(), -1);
+    }
+    markers->append(m);
+  }
+}
+
+void ge_interfaceearth::showselected(const ge_levelrecord* record) {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->setscreen(0);
+  char photo[64] = "bitmaps/";
+  qx_str_append(photo, record->photo);
+  qx_str_append(photo, ".lmd");
+  engine->viewpicture(photo);
+  if (const char16_t* name = countryname(record))
+    ge_font_drawtext(1, name, static_cast<float>(ge_zerlan_scalex(512)), static_cast<float>(ge_zerlan_scaley(30)), 255,
+                     255, 255, 0, 1);
+  engine->setscreen(1);
+  dossier->enable();
+  record->treasure ? treasure->enable() : treasure->disable();
+}
+
+int32_t ge_interfaceearth::input(ge_mouse* mouse) {
+  const ge_vec2d p = mouse->getposition();
+  const bool inside = windowposition.x <= p.x && p.x <= windowposition.x + windowsize.x && windowposition.y <= p.y &&
+                      p.y <= windowposition.y + windowsize.y;
+  if (mouse->getleftstate() != GE_MOUSE_HELD || !inside) return 1;
+  const int32_t moved = mouse->getmove().x;
+  scrolloffset += moved;
+  if (moved != 0) direction = moved > 0 ? 1 : -1;
+  idletime = 0;
+  scrolloffset = wrap(scrolloffset, getmapwidth());
+  return 0;
+}
+
+void ge_interfaceearth::update() {
+  qx_mouse_resetpower();
+  ge_mouse* mouse = ge_mouse::peekinstance();
+  if (mouse) {
+    const int32_t blocked = ge_mouse::isinputblocked();
+    if (blocked || (mouse->hasactivity() && input(mouse) == 0)) ge_mouse::blockinput();
+  }
+
+  // In 64 bits: a frame may last long (a stopped program) and the speed is
+  // the caller's.
+  const int32_t mapw = getmapwidth();
+  const int64_t t = std::max(0, qx_driver_gettimer());
+  if (int64_t{idletime} + t >= delay) {
+    idletime = delay;
+    accumulator += step * (t * speed / 1000);
+    if (accumulator > 1000) {
+      scrolloffset = static_cast<int32_t>((scrolloffset + accumulator * direction / 1000) % std::max(mapw, 1));
+      accumulator %= 1000;
+    }
+    scrolloffset = wrap(scrolloffset, mapw);
+  } else {
+    idletime += static_cast<int32_t>(t);
+  }
+
+  const int32_t cx = ge_zerlan_scalex(512), cy = ge_zerlan_scaley(384);
+  for (int32_t i = 0; countries && i < getnbmarker(); ++i) {
+    ge_button* m = getmarker(i);
+    ge_levelrecord** r = countries->get(i);
+    if (!m || !r || !*r) continue;
+    const ge_levelrecord& c = **r;
+    int32_t x = wrap(scrolloffset + c.x2, mapw);
+    if (x <= 0) x += mapw;
+    m->setposition(x, c.y2);
+    const int64_t dx = x - cx, dy = c.y2 - cy;
+    if (dx * dx + dy * dy < int64_t{cy} * cy && mouse) m->input(mouse);
+    if (m->getstate() == GE_BUTTON_PRESSED && i != selectedindex) {
+      idletime = 0;
+      selectedindex = i;
+      selectedlevel = c.number;
+      showselected(&c);
+      if (travelbutton) c.done == 0 ? travelbutton->enable() : travelbutton->disable();
+    }
+    if (i == selectedindex) labelposition = ge_vec2d(x + markersize.x / 2, c.y2 + markersize.y / 2);
+  }
+
+  struct actionrow {
+    ge_button* button;
+    int32_t action;
+  };
+  const bool selected = selectedindex != -1;
+  const actionrow rows[5] = {{selected ? dossier : nullptr, GE_EARTH_DOSSIER},
+                             {selected ? treasure : nullptr, GE_EARTH_TREASURE},
+                             {selected ? travelbutton : nullptr, GE_EARTH_DEPART},
+                             {closebutton, GE_EARTH_CLOSE},
+                             {backbutton, GE_EARTH_BACK}};
+  for (const actionrow& row : rows) {
+    if (!row.button || !mouse) continue;
+    row.button->input(mouse);
+    if (row.button->getstate() != GE_BUTTON_CLICKED) continue;
+    action = row.action;
+    ge_gameengine::getinstance()->exitloop();
+    // Nothing of the screen is touched after this.
+    deleteinstance();
+    return;
+  }
+}
+
+void ge_interfaceearth::display() {
+  ge_gameengine::getinstance()->setscreen(1);
+  const int32_t s = scrolloffset, w = getmapwidth(), h = map ? map->getsizey() : 0;
+  const ge_vec2d wp = windowposition, ws = windowsize;
+  drawblock(map, wp.x + s + w, wp.y, 0, 0, ws.x - s - w, h, 0);
+  drawblock(map, wp.x, wp.y, w - s, 0, std::min(ws.x, s), ws.y, 0);
+  drawblock(map, wp.x, wp.y, -s, 0, ws.x, ws.y, 0);
+
+  for (int32_t i = 0; i < getnbmarker(); ++i) {
+    ge_button* m = getmarker(i);
+    if (!m) continue;
+    const ge_vec2d p = m->getposition(), size = m->getsize();
+    if (p.x + size.x >= wp.x && p.y + size.y >= wp.y && p.x <= wp.x + ws.x && p.y <= wp.y + ws.y) m->display();
+  }
+
+  ge_levelrecord** r = countries && selectedindex >= 0 ? countries->get(selectedindex) : nullptr;
+  if (r && *r) {
+    const int32_t lh = label ? label->getsizey() : 0;
+    if (label) drawearth(label, labelposition.x - label->getsizex() / 2, labelposition.y - lh / 2, 8);
+    if (const char16_t* name = countryname(*r))
+      ge_font_drawtext(0, name, static_cast<float>(labelposition.x),
+                       static_cast<float>(labelposition.y - lh / 2 + ge_zerlan_scaley(7)), 0, 0, 0, 0, 1);
+  }
+
+  for (const auto& piece : kFramepieces) {
+    const int32_t x = ge_zerlan_scalex(piece[0]), y = ge_zerlan_scaley(piece[1]);
+    drawblock(frame, x, y, x, y, ge_zerlan_scalex(piece[2]), ge_zerlan_scaley(piece[3]), 8);
+  }
+  for (ge_button* b : {dossier, treasure, travelbutton, closebutton, backbutton})
+    if (b) b->display();
+}

@@ -1,0 +1,459 @@
+// The world map on the generated data set: its first frame, the automatic
+// scrolling and its wrap at both ends, the drag, the markers converted from
+// map units once, the selection and its disc, the five actions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ge_button.hpp"
+#include "ge_cursor.hpp"
+#include "ge_font.h"
+#include "ge_frontend.hpp"
+#include "ge_game.hpp"
+#include "ge_interfaceearth.hpp"
+#include "ge_level.hpp"
+#include "ge_mouse.hpp"
+#include "ge_subtitle.h"
+#include "ge_test_frontfixture.h"
+#include "ge_test_gamefixture.h"
+#include "qx_screen.h"
+#include "qx_test_kes.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr int32_t kEarthmapwidth = 1080;
+constexpr int32_t kEarthgeneric = 36;  // the generic marker's side in the data set
+
+class ge_interfaceearth_f : public ge_test_frontfixture {
+ protected:
+  void SetUp() override {
+    ge_test_frontfixture::SetUp();
+    qx_winbox_consolinstall();
+    ge_zerlan::getinstance()->setcurrentprofile(0);
+    ge_level::getinstance()->buildtable();
+    ge_interfaceearth::resetselection();
+  }
+  void TearDown() override {
+    ge_interfaceearth::deleteinstance();
+    ge_level::deleteinstance();
+    engine()->resetexit();
+    qx_winbox_consoluninstall();
+    ge_test_frontfixture::TearDown();
+  }
+  // A new map of that mode, shown for a frame.
+  static ge_interfaceearth* earthopen(int32_t mode, int32_t speed = 6000, int32_t delay = 8000) {
+    ge_interfaceearth* earth = ge_interfaceearth::getinstance();
+    earth->init(mode, 182, 52, speed, delay);
+    engine()->addmodule(earth);
+    runframes(1);
+    return earth;
+  }
+  static ge_vec2d earthcentre(const ge_button* b) {
+    return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+  }
+  // A click on the button; the frames that ended the loop.
+  static int32_t earthclick(const ge_button* b) {
+    const ge_vec2d p = earthcentre(b);
+    press(p.x, p.y);
+    int32_t left = runframes(1);
+    release(p.x, p.y);
+    left += runframes(1);
+    return left;
+  }
+  // The index of the marker of that level, -1 when it is not listed.
+  static int32_t earthmarkerof(int32_t level) {
+    ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+    for (int32_t i = 0; list && i < list->getnbcell(); ++i)
+      if ((*list->get(i))->number == level) return i;
+    return -1;
+  }
+  // Presses the marker of the country and lets go.
+  static void earthselect(int32_t level) {
+    ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
+    const int32_t i = earthmarkerof(level);
+    ASSERT_GE(i, 0) << level;
+    const ge_vec2d p = earthcentre(earth->getmarker(i));
+    press(p.x, p.y);
+    runframes(1);
+    release(p.x, p.y);
+    runframes(1);
+  }
+  // Levels 1..n done: the countries of the next steps listed.
+  static void earthopento(int32_t n) {
+    for (int32_t level = 1; level <= n; ++level) ge_level::getinstance()->setdone(level);
+  }
+};
+
+TEST_F(ge_interfaceearth_f, the_first_frame_shows_the_map_from_column_200_under_its_frame) {
+  earthopen(GE_EARTH_TRAVEL);
+  EXPECT_TRUE(saveframe(framepath("first")));
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), -200);
+  // The window shows the strip from column 200; the frame stands around it.
+  struct probe {
+    int32_t x, y;
+  } inside[] = {{100, 328}, {300, 300}, {600, 300}, {328, 600}};
+  for (const probe& p : inside) {
+    SCOPED_TRACE(p.x);
+    EXPECT_EQ(shown(182 + p.x, 52 + p.y), picturepixel("bitmaps/n00_fp_bd01_fe11.lmd", 200 + p.x, p.y));
+  }
+  EXPECT_EQ(shown(900, 300), picturepixel("bitmaps/n00_fp_bd01_fe10.lmd", 900, 300));
+  EXPECT_EQ(shown(100, 300), picturepixel("bitmaps/n00_fp_bd01_fe10.lmd", 100, 300));
+  EXPECT_EQ(shown(200, 70), picturepixel("bitmaps/n00_fp_bd01_fe10.lmd", 200, 70));
+  // The first country's marker, converted and scrolled: (182 + 320 - 18
+  // - 200, 52 + 175 - 18).
+  EXPECT_EQ(shown(284 + 18, 209 + 18), picturepixel("bitmaps/n00_fp_bd01_fe08.lmd", 18, 18));
+  // The dossier and treasure buttons (disabled) and travel, after their
+  // slide-in.
+  runframes(40);
+  EXPECT_TRUE(saveframe(framepath("buttons")));
+  EXPECT_EQ(shown(20 + 10, 20 + 35), picturepixel("bitmaps/n00_fp_bd01_fe04d.lmd", 10, 35));
+  EXPECT_EQ(shown(20 + 10, 110 + 35), picturepixel("bitmaps/n00_fp_bd01_fe03d.lmd", 10, 35));
+  EXPECT_EQ(shown(140 + 10, 20 + 40), picturepixel("bitmaps/n00_fp_fe04d.lmd", 10, 40));
+}
+
+TEST_F(ge_interfaceearth_f, it_scrolls_right_about_60_pixels_a_second_once_idle) {
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  EXPECT_EQ(earth->getdirection(), 1);
+  EXPECT_EQ(earth->getidletime(), 8000);
+  runframes(1000 / getframetime());
+  const int32_t second = ge_interfaceearth::getscrolloffset() + 200;
+  EXPECT_GE(second, 58);
+  EXPECT_LE(second, 61);
+  runframes(4000 / getframetime());
+  const int32_t five = ge_interfaceearth::getscrolloffset() + 200;
+  EXPECT_GE(five, 297);
+  EXPECT_LE(five, 301);
+}
+
+TEST_F(ge_interfaceearth_f, a_fast_strip_wraps_at_both_ends_and_a_full_turn_shows_the_same_view) {
+  // 96 pixels a frame, first to the right, then (after a drag to the left
+  // with no idle delay) to the left: the offset stays within one map width
+  // of the window, keeps moving one way, and every marker lands in (0, W].
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 600000, 0);
+  ASSERT_EQ(earth->getmapwidth(), kEarthmapwidth);
+  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+  auto expectmarkers = [&] {
+    for (int32_t i = 0; i < earth->getnbmarker(); ++i) {
+      const int32_t x = earth->getmarker(i)->getposition().x;
+      EXPECT_GT(x, 0);
+      EXPECT_LE(x, kEarthmapwidth);
+      EXPECT_EQ(((x - ge_interfaceearth::getscrolloffset() - (*list->get(i))->x2) % kEarthmapwidth + kEarthmapwidth) %
+                    kEarthmapwidth,
+                0);
+    }
+  };
+  int32_t previous = ge_interfaceearth::getscrolloffset(), wraps = 0;
+  for (int32_t i = 0; i < 30; ++i) {
+    runframes(1);
+    const int32_t now = ge_interfaceearth::getscrolloffset();
+    EXPECT_LT(now, kEarthmapwidth);
+    EXPECT_GT(now, -kEarthmapwidth);
+    EXPECT_EQ(((now - previous) % kEarthmapwidth + kEarthmapwidth) % kEarthmapwidth, 96);
+    wraps += now < previous;
+    previous = now;
+    expectmarkers();
+  }
+  EXPECT_GE(wraps, 1);
+
+  // A drag to the left inside the window turns the strip round.
+  drag(700, 400, 600, 400, 4);
+  release(600, 400);
+  runframes(1);
+  EXPECT_EQ(earth->getdirection(), -1);
+  previous = ge_interfaceearth::getscrolloffset();
+  wraps = 0;
+  for (int32_t i = 0; i < 30; ++i) {
+    runframes(1);
+    const int32_t now = ge_interfaceearth::getscrolloffset();
+    EXPECT_LT(now, kEarthmapwidth);
+    EXPECT_GT(now, -kEarthmapwidth);
+    EXPECT_EQ(((previous - now) % kEarthmapwidth + kEarthmapwidth) % kEarthmapwidth, 96);
+    wraps += now > previous;
+    previous = now;
+    expectmarkers();
+  }
+  EXPECT_GE(wraps, 1);
+}
+
+TEST_F(ge_interfaceearth_f, views_a_map_width_apart_are_the_same) {
+  // At 45 pixels a frame 24 frames are one map width: the window shows
+  // the same strip again (markers included), wherever the wrap fell.
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 281250, 0);
+  ASSERT_EQ(earth->getwindowsize().x / 65 * (getframetime() * 281250 / 1000), 45000);
+  // The buttons slide in first.
+  runframes(30);
+  for (int32_t turn = 0; turn < 3; ++turn) {
+    runframes(1);
+    const int32_t offset = ge_interfaceearth::getscrolloffset();
+    const uint32_t crc = framecrc();
+    runframes(24);
+    EXPECT_EQ(((ge_interfaceearth::getscrolloffset() - offset) % kEarthmapwidth + kEarthmapwidth) % kEarthmapwidth, 0);
+    EXPECT_EQ(framecrc(), crc) << turn;
+  }
+}
+
+TEST_F(ge_interfaceearth_f, a_drag_moves_the_strip_blocks_the_mouse_and_holds_it_for_the_idle_delay) {
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  runframes(30);
+  const int32_t before = ge_interfaceearth::getscrolloffset();
+  press(600, 400);
+  runframes(1);
+  int32_t x = 600;
+  for (int32_t i = 0; i < 10; ++i) {
+    x -= 15;
+    moveto(x, 400);
+    runframes(1);
+    EXPECT_EQ(ge_mouse::isinputblocked(), 1) << i;
+  }
+  release(x, 400);
+  runframes(1);
+  const int32_t dragged = ge_interfaceearth::getscrolloffset() - before;
+  // The strip followed the pointer to the left.
+  EXPECT_LT(dragged, -100);
+  EXPECT_GE(dragged, -150);
+  EXPECT_EQ(earth->getdirection(), -1);
+  // Still for the idle delay, then on to the left.
+  const int32_t still = ge_interfaceearth::getscrolloffset();
+  runframes(7900 / getframetime());
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), still);
+  runframes(1100 / getframetime());
+  EXPECT_LT(ge_interfaceearth::getscrolloffset(), still - 50);
+  // Outside the window a held button moves nothing.
+  const int32_t outside = ge_interfaceearth::getscrolloffset();
+  drag(100, 400, 20, 400, 4);
+  release(20, 400);
+  EXPECT_EQ(earth->getdirection(), -1);
+  EXPECT_LE(ge_interfaceearth::getscrolloffset(), outside);
+}
+
+TEST_F(ge_interfaceearth_f, the_markers_are_converted_from_map_units_once_per_run) {
+  // Window (182, 52), map 1080 x 656 pixels, generic marker 36 x 36: x =
+  // 182 + x - 18, y = 52 + y - 18.
+  struct row {
+    int32_t record, x1, y1, x2, y2;
+  } rows[] = {{0, 799, 279, 799, 279}, {1, 709, 184, 624, 154}, {3, 724, 189, 710, 101}, {11, 484, 209, 484, 209}};
+  ge_level* levels = ge_level::getinstance();
+  EXPECT_EQ(levels->iscoordinatesscaled(), 0);
+  for (int32_t opening = 0; opening < 2; ++opening) {
+    earthopen(GE_EARTH_CONSULT);
+    ge_interfaceearth::deleteinstance();
+    EXPECT_EQ(levels->iscoordinatesscaled(), 1);
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.record);
+      const ge_levelrecord* c = levels->getrecord(r.record);
+      EXPECT_EQ(c->x1, r.x1);
+      EXPECT_EQ(c->y1, r.y1);
+      EXPECT_EQ(c->x2, r.x2);
+      EXPECT_EQ(c->y2, r.y2);
+    }
+  }
+  // The markers' kinds: the generic picture's size, or their own.
+  earthopento(4);
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  struct kind {
+    int32_t level, w, h;
+  } kinds[] = {{2, kEarthgeneric, kEarthgeneric}, {3, 108, 62}, {5, 48, 112}};
+  for (const kind& k : kinds) {
+    SCOPED_TRACE(k.level);
+    const ge_button* m = earth->getmarker(earthmarkerof(k.level));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getsize().x, k.w);
+    EXPECT_EQ(m->getsize().y, k.h);
+  }
+}
+
+TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_buttons) {
+  earthopento(1);
+  // Level 3 holds a treasure and is not done; level 1 (listed) is done and
+  // the finale's record holds no treasure.
+  struct row {
+    int32_t level, treasure, travel;
+  } rows[] = {{3, 1, 1}, {12, 0, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.level);
+    ge_interfaceearth::resetselection();
+    ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+    runframes(40);
+    // Selected on the press, before the button is let go.
+    const ge_vec2d at = earthcentre(earth->getmarker(earthmarkerof(r.level)));
+    press(at.x, at.y);
+    runframes(1);
+    EXPECT_EQ(ge_interfaceearth::getselectedlevel(), r.level);
+    release(at.x, at.y);
+    runframes(1);
+    EXPECT_EQ(ge_interfaceearth::getselectedlevel(), r.level);
+    EXPECT_EQ(ge_interfaceearth::getselectedindex(), earthmarkerof(r.level));
+    EXPECT_LT(earth->getidletime(), 100);
+    const ge_button* m = earth->getmarker(earthmarkerof(r.level));
+    EXPECT_EQ(earth->getlabelposition().x, m->getposition().x + kEarthgeneric / 2);
+    EXPECT_EQ(earth->getlabelposition().y, m->getposition().y + kEarthgeneric / 2);
+    // The plate centred on the marker's centre, under the country's name.
+    runframes(1);
+    EXPECT_TRUE(saveframe(framepath("selected" + std::to_string(r.level))));
+    const ge_vec2d l = earth->getlabelposition();
+    EXPECT_EQ(shown(l.x, l.y + 27), picturepixel("bitmaps/n00_fp_bd01_fe09.lmd", 200, 59));
+    // Clicks on the buttons of a disabled action do nothing; the others
+    // end the screen.
+    EXPECT_EQ(earthclick(earth->gettreasurebutton()), r.treasure);
+    if (!r.treasure) {
+      EXPECT_EQ(earthclick(earth->gettravelbutton()), r.travel);
+    }
+    if (!r.treasure && !r.travel) {
+      EXPECT_EQ(earthclick(earth->getdossierbutton()), 1);
+    }
+    engine()->resetexit();
+    EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
+    EXPECT_EQ(ge_interfaceearth::getaction(), r.treasure ? GE_EARTH_TREASURE : GE_EARTH_DOSSIER);
+  }
+}
+
+TEST_F(ge_interfaceearth_f, a_marker_outside_the_disc_cannot_be_selected) {
+  earthopento(1);
+  // Level 4's marker moved to the bottom corner of the window: drawn, but
+  // its top-left point lies outside the disc around the screen's centre.
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  ge_levelrecord* record = ge_level::getinstance()->getrecord(2);
+  ASSERT_EQ(record->number, 4);
+  record->x2 = 1000;
+  record->y2 = 660;
+  runframes(1);
+  const ge_button* m = earth->getmarker(earthmarkerof(4));
+  const int64_t dx = m->getposition().x - 512, dy = 660 - 384;
+  EXPECT_LE(m->getposition().x, 838);
+  ASSERT_GE(dx * dx + dy * dy, 384 * 384);
+  earthselect(4);
+  EXPECT_EQ(ge_interfaceearth::getselectedlevel(), -1);
+  // Back inside, it selects.
+  record->y2 = 300;
+  runframes(1);
+  earthselect(4);
+  EXPECT_EQ(ge_interfaceearth::getselectedlevel(), 4);
+}
+
+TEST_F(ge_interfaceearth_f, each_action_button_sets_its_action_and_ends_the_screen) {
+  earthopento(1);
+  struct row {
+    int32_t mode;
+    ge_button* (ge_interfaceearth::*button)() const;
+    bool select;
+    int32_t action;
+  } rows[] = {
+      {GE_EARTH_TRAVEL, &ge_interfaceearth::getdossierbutton, true, GE_EARTH_DOSSIER},
+      {GE_EARTH_TRAVEL, &ge_interfaceearth::gettreasurebutton, true, GE_EARTH_TREASURE},
+      {GE_EARTH_TRAVEL, &ge_interfaceearth::gettravelbutton, true, GE_EARTH_DEPART},
+      {GE_EARTH_CONSULT, &ge_interfaceearth::getclosebutton, false, GE_EARTH_CLOSE},
+      {GE_EARTH_CONSULT, &ge_interfaceearth::getbackbutton, false, GE_EARTH_BACK},
+      {GE_EARTH_CONSULT, &ge_interfaceearth::getdossierbutton, true, GE_EARTH_DOSSIER},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.action);
+    ge_interfaceearth::resetselection();
+    ge_interfaceearth* earth = earthopen(r.mode);
+    runframes(40);
+    EXPECT_EQ(earth->gettravelbutton() != nullptr, r.mode == GE_EARTH_TRAVEL);
+    EXPECT_EQ(earth->getclosebutton() != nullptr, r.mode == GE_EARTH_CONSULT);
+    if (r.select) {
+      // Before a country is chosen the button does nothing.
+      EXPECT_EQ(earthclick((earth->*r.button)()), 0);
+      earthselect(3);
+    }
+    EXPECT_EQ(earthclick((earth->*r.button)()), 1);
+    engine()->resetexit();
+    EXPECT_EQ(ge_interfaceearth::getaction(), r.action);
+    EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
+    EXPECT_EQ(engine()->findmodule("earth"), nullptr);
+  }
+}
+
+TEST_F(ge_interfaceearth_f, an_action_button_acts_only_on_a_release_inside_it) {
+  ge_interfaceearth* earth = earthopen(GE_EARTH_CONSULT);
+  runframes(40);
+  const ge_button* back = earth->getbackbutton();
+  const ge_vec2d at = earthcentre(back);
+  press(at.x, at.y);
+  EXPECT_EQ(runframes(3), 0);
+  moveto(at.x + back->getsize().x, at.y);
+  runframes(1);
+  release(at.x + back->getsize().x, at.y);
+  EXPECT_EQ(runframes(3), 0);
+  EXPECT_EQ(ge_interfaceearth::peekinstance(), earth);
+  EXPECT_EQ(earthclick(back), 1);
+  engine()->resetexit();
+  EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_BACK);
+}
+
+TEST_F(ge_interfaceearth_f, a_rebuilt_map_keeps_the_selection_and_the_scroll_position) {
+  earthopento(1);
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  runframes(40);
+  earthselect(2);
+  const int32_t offset = ge_interfaceearth::getscrolloffset();
+  ge_interfaceearth::deleteinstance();
+  earth = earthopen(GE_EARTH_TRAVEL);
+  EXPECT_EQ(ge_interfaceearth::getselectedlevel(), 2);
+  EXPECT_EQ(ge_interfaceearth::getselectedindex(), earthmarkerof(2));
+  // Selecting stopped the strip: the rebuilt one stands where it stood.
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), offset);
+  runframes(40);
+  EXPECT_EQ(earthclick(earth->gettravelbutton()), 1);
+  engine()->resetexit();
+  EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_DEPART);
+}
+
+TEST_F(ge_interfaceearth_f, every_country_name_fits_its_plate_in_every_language) {
+  qx_bitmap* plate = ge_frontend_load("bitmaps/n00_fp_bd01_fe09.lmd");
+  ASSERT_NE(plate, nullptr);
+  const int32_t room = plate->getsizex() - 2 * 12;  // the rounded ends
+  const int32_t glyph = ge_font_getheight(0), height = plate->getsizey();
+  plate->free();
+  ge_game* flow = ge_game::getinstance();
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    SCOPED_TRACE(language);
+    engine()->setlanguage(language);
+    flow->loadlocales();
+    for (int32_t r = 0; r < GE_LEVEL_NBRECORD; ++r) {
+      const ge_levelrecord* c = ge_level::getinstance()->getrecord(r);
+      const int32_t i = ge_subtitle_find(c->key);
+      ASSERT_GE(i, 0) << c->key;
+      EXPECT_LE(ge_font_gettextwidth(0, ge_subtitle_gettext(i)), room) << c->key;
+    }
+  }
+  // The name's line (7 below the plate's top) ends inside the plate.
+  EXPECT_LE(7 + glyph, height);
+  ge_game::deleteinstance();
+}
+
+// The map with no data set mounted: every picture missing.
+class ge_interfaceearth_bare_f : public ge_test_gamefixture {
+ protected:
+  void SetUp() override {
+    ge_test_gamefixture::SetUp();
+    qx_winbox_consolinstall();
+  }
+  void TearDown() override {
+    qx_winbox_consoluninstall();
+    ge_interfaceearth::deleteinstance();
+    ge_level::deleteinstance();
+    ge_zerlan::deleteinstance();
+    ge_test_gamefixture::TearDown();
+  }
+};
+
+TEST_F(ge_interfaceearth_bare_f, without_its_pictures_the_map_says_so_and_runs) {
+  ge_level::getinstance()->buildtable();
+  const std::vector<std::string> lines = qx_test_console([] {
+    ge_interfaceearth* earth = ge_interfaceearth::getinstance();
+    earth->init(GE_EARTH_CONSULT, 182, 52, 6000, 8000);
+    engine()->addmodule(earth);
+    runframes(3);
+  });
+  int32_t missing = 0;
+  for (const std::string& l : lines) missing += l == "ge_interfaceearth::init() error: file not found:";
+  // Map, frame, dossier (2), treasure (2), close, back, marker, label.
+  EXPECT_EQ(missing, 10);
+  EXPECT_NE(engine()->findmodule("earth"), nullptr);
+}
+
+}  // namespace
