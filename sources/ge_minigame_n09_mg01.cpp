@@ -282,21 +282,20 @@ void ge_minigame_n09_mg01::drawslide() {
   scrolltime += static_cast<int32_t>(qx_driver_gettimer());
 }
 
-int32_t ge_minigame_n09_mg01::timecheck() {
+void ge_minigame_n09_mg01::timecheck() {
   const int32_t limit = ge_minigame_n09_mg01_stagetimes[stage < 3 ? stage : 2];
   if (elapsed > limit) {
     result = 0;
     darksound("sounds/n00_sf06b.snd");
     stopsounds();
     ge_gameengine::getinstance()->exitloop();
-    return 1;
+    return;
   }
   ge_minigame_draw(timerframe, 0, ge_zerlan_scaley(730), 8, 255, 255);
   if (timerbar && limit > 0)
     darkdrawblock(timerbar, ge_zerlan_scalex(10), ge_zerlan_scaley(736), 0, 0,
                   static_cast<int32_t>(static_cast<int64_t>(timerbar->getsizex()) * elapsed / limit),
                   timerbar->getsizey(), 8);
-  return 0;
 }
 
 void ge_minigame_n09_mg01::goalcheck() {
@@ -328,7 +327,9 @@ void ge_minigame_n09_mg01::display() {
   }
   walk();
   drawframe(scrolling);
-  if (!timecheck()) goalcheck();
+  // The goal is still checked in the frame in which the time ran out.
+  timecheck();
+  goalcheck();
 }
 
 void ge_minigame_n09_mg01::vignette(const char* name, int32_t duration) {

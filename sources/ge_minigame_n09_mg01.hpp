@@ -65,8 +65,7 @@ class ge_minigame_n09_mg01 : public qx_singleton<ge_minigame_n09_mg01>, public g
   void walk();
   void drawframe(int32_t slidebegan);
   void drawslide();
-  // 1 when the game ended in this frame.
-  int32_t timecheck();
+  void timecheck();
   void goalcheck();
   void stopsounds();
   int32_t maskred(int32_t x, int32_t y) const;
