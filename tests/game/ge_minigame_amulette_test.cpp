@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,12 @@ void amulettebrush(ge_test_gestures& g, const amulettevariant& v, const std::sha
   g.until("won", [player, t] { return amuletteprobe(*t, player->frames()); });
 }
 
+// The summed channel difference of two RGB565 pixels, in 565 steps.
+int32_t amulettedistance(uint16_t a, uint16_t b) {
+  const int32_t dr = (a >> 11) - (b >> 11), dg = ((a >> 5) & 63) - ((b >> 5) & 63), db = (a & 31) - (b & 31);
+  return std::abs(dr) + std::abs(dg) + std::abs(db);
+}
+
 }  // namespace
 
 TEST_F(ge_minigame_amulette_f, brushing_the_target_wins_at_the_match_count_and_ends_a_second_later) {
@@ -127,4 +134,44 @@ TEST_F(ge_minigame_amulette_f, brushing_the_target_wins_at_the_match_count_and_e
     EXPECT_EQ(engine()->getlevel(), 0);
     EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   }
+}
+
+// Brushing with the pointer outside the target rectangle, or on its edge,
+// paints the uncovered picture into it but never counts; quitting then ends
+// the run, and the play still cleans up.
+TEST_F(ge_minigame_amulette_f, brushing_outside_the_target_paints_without_counting_and_quitting_ends) {
+  ASSERT_NE(ge_game::getinstance(), nullptr);
+  ge_test_soundlog sounds;
+  ge_test_gestures g("ge_minigame_amulette", true);
+  // Variant 1's rectangle is 195..367 x 450..631: the brush (its full
+  // core 24 pixels around the pointer) runs down just left of it and then
+  // down its left edge, far above it last.
+  g.press(185, 455);
+  for (int32_t y = 455; y <= 625; y += 20) g.move(185, y);
+  for (int32_t y = 455; y <= 625; y += 20) g.move(195, y);
+  for (int32_t x = 600; x <= 840; x += 30) g.move(x, 150);
+  g.idle(3);
+  int32_t counted = -1;
+  uint16_t painted = 0, inside = 0;
+  g.act("read", [&counted, &painted, &inside] {
+    counted = ge_minigame_amulette::peekinstance()->getmatchcount();
+    painted = shown(720, 150);
+    inside = shown(203, 540);
+  });
+  g.act("quit", [] { ge_gameengine::getinstance()->quit(); });
+  ge_minigame_n08_mg01_amulette_play(1);
+  EXPECT_EQ(counted, 0);
+  // The relief pasted into the uncovered picture, blended in twice (paste
+  // and stroke), so within a step of each channel.
+  EXPECT_LE(amulettedistance(inside, picturepixel("bitmaps/n11_mg01_fe03.lmd", 203, 540)), 2)
+      << "painted inside the rectangle";
+  EXPECT_GT(amulettedistance(inside, picturepixel("bitmaps/n11_mg01_fe02.lmd", 203, 540)), 8);
+  EXPECT_EQ(painted, picturepixel("bitmaps/n11_mg01_fe01.lmd", 720, 150)) << "the brush uncovered the picture";
+  EXPECT_NE(painted, picturepixel("bitmaps/n11_mg01_fe02.lmd", 720, 150));
+  EXPECT_EQ(sounds.count("sounds/n08_sf19.snd"), 0);
+  EXPECT_EQ(ge_minigame_amulette::peekinstance(), nullptr);
+  EXPECT_EQ(engine()->findmodule("ge_minigame_amulette"), nullptr);
+  EXPECT_EQ(engine()->getlevel(), 0);
+  EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+  engine()->resetquit();
 }
