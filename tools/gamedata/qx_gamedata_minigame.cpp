@@ -1,5 +1,7 @@
 #include "qx_gamedata_minigame.h"
 
+#include "qx_gamedata_trials.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -67,12 +69,15 @@ bool oneof(const std::string& word, std::initializer_list<const char*> names) {
 }  // namespace
 
 bool qx_gamedata_isminigamerole(const std::string& role) {
-  return oneof(role, {"print", "powder", "path", "sign"});
+  return oneof(role, {"print", "powder", "path", "sign"}) || qx_gamedata_istrialrole(role);
 }
 
-bool qx_gamedata_minigamesurround(const std::string& role) { return oneof(role, {"print", "path", "sign"}); }
+bool qx_gamedata_minigamesurround(const std::string& role) {
+  return oneof(role, {"print", "path", "sign"}) || qx_gamedata_trialsurround(role);
+}
 
 std::string qx_gamedata_minigamecheck(const qx_gamedata_art& art) {
+  if (qx_gamedata_istrialrole(art.role)) return qx_gamedata_trialcheck(art);
   if (art.role == "path") {
     std::istringstream words(art.shape);
     std::string side, look;
@@ -92,4 +97,5 @@ void qx_gamedata_drawminigame(qx_gamedata_canvas& c, const qx_gamedata_art& art)
   else if (art.role == "powder") drawpowder(c);
   else if (art.role == "path") drawpath(c, art);
   else if (art.role == "sign") drawsign(c, art);
+  else if (qx_gamedata_istrialrole(art.role)) qx_gamedata_drawtrial(c, art);
 }
