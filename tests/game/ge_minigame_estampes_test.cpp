@@ -6,6 +6,8 @@
 // scene's first frame as PNG.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,4 +158,28 @@ TEST_F(ge_minigame_estampes_f, a_wrong_third_spot_resets_and_a_marker_off_the_pr
   EXPECT_EQ(sounds.count("sounds/n10_sf25.snd"), 6);
   EXPECT_EQ(sounds.count("sounds/n00_sf06a.snd"), 1);
   EXPECT_EQ(ge_minigame_estampes::peekinstance()->result, GE_MINIGAME_WON);
+}
+
+// Each print of the data set rings its own stamp's spot when laid at the
+// centre point.
+TEST_F(ge_minigame_estampes_f, each_print_of_the_data_set_rings_its_stamps_spot) {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string name = "picture bitmaps/n10_mg01_fe0" + std::to_string(k + 2) + "b.lmd ";
+    int32_t w = 0, h = 0, x = -1, y = -1;
+    for (const std::string& line : lines) {
+      if (line.rfind(name, 0) != 0) continue;
+      std::istringstream words(line.substr(name.size()));
+      words >> w >> h;
+      const std::string shape = line.substr(line.find("shape=\"") + 7);
+      x = std::stoi(shape);
+      y = std::stoi(shape.substr(shape.find(',') + 1));
+    }
+    const auto& spot = ge_minigame_estampes_spotplaces[ge_minigame_estampes_answers[k]];
+    EXPECT_EQ(kEstampesCentrex - w / 2 + x, spot[0]);
+    EXPECT_EQ(kEstampesCentrey - h / 2 + y, spot[1]);
+  }
 }

@@ -4,6 +4,8 @@
 // progress with the hole kept; the board's first frame as PNG.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,4 +124,17 @@ TEST_F(ge_minigame_lab_inca_f, a_wrong_neighbour_falls_and_loses_and_the_next_ru
   EXPECT_EQ(sounds.count("sounds/n11_sf29.snd"), GE_INCA_PATH - 4);
   EXPECT_EQ(sounds.count("sounds/n11_sf30.snd"), 1);
   EXPECT_EQ(ge_minigame_lab_inca_started, 0);
+}
+
+// The map the player is shown first draws the path the game checks.
+TEST_F(ge_minigame_lab_inca_f, the_map_of_the_data_set_draws_the_games_path) {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::string shape;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("picture bitmaps/n11_mg02_fe05.lmd ", 0) == 0) shape = line.substr(line.find("shape=\"") + 7);
+  std::istringstream words(shape.substr(0, shape.find('"')));
+  std::vector<std::pair<int32_t, int32_t>> mapped, path;
+  for (std::string w; words >> w;) mapped.emplace_back(std::stoi(w), std::stoi(w.substr(w.find(',') + 1)));
+  for (const auto& cell : ge_minigame_lab_inca_path) path.emplace_back(cell[0], cell[1]);
+  EXPECT_EQ(mapped, path);
 }

@@ -177,6 +177,18 @@ std::string qx_gamedata_tilegamecheck(const qx_gamedata_art& art) {
   const std::vector<std::string> words = tilewords(art.shape);
   if (tileoneof(art.role, {"estampescene", "incamap"}) && tilepoints(art.shape).empty())
     return art.role + " needs shape=\"X,Y ...\"";
+  if (art.role == "incamap") {
+    // A path the player can walk: cells of the floor, each sharing a side
+    // with the one before, none visited twice.
+    const std::vector<qx_gamedata_point> path = tilepoints(art.shape);
+    for (size_t i = 0; i < path.size(); ++i) {
+      if (path[i].x >= kTileGridRows || path[i].y >= kTileGridColumns) return "incamap: a cell off the floor";
+      if (i > 0 && std::abs(path[i].x - path[i - 1].x) + std::abs(path[i].y - path[i - 1].y) != 1)
+        return "incamap: consecutive cells share a side";
+      for (size_t k = 0; k < i; ++k)
+        if (path[k].x == path[i].x && path[k].y == path[i].y) return "incamap: a cell twice on the path";
+    }
+  }
   if (art.role == "estampeprint" && tilepoints(art.shape).size() != 1) return "estampeprint needs shape=\"X,Y\"";
   if (art.role == "incatile" &&
       (words.size() != 2 || !tileoneof(words[0], {"1", "2", "3", "4"}) || !tileoneof(words[1], {"stone", "marked"})))
