@@ -58,7 +58,10 @@ void ge_minigame_lab_inca::setup() {
     stonetiles[k] = ge_minigame_loadbitmap(file);
   }
   board = background ? background->copy() : nullptr;
-  if (ge_minigame_lab_inca_started == 0) {
+  // A game left in its last half second after the winning tile has no tile
+  // left to find: it starts afresh, as the win would have.
+  if (ge_minigame_lab_inca_started == 0 || ge_minigame_lab_inca_progress < 4 ||
+      ge_minigame_lab_inca_progress >= GE_INCA_PATH) {
     ge_minigame_lab_inca_started = 1;
     ge_minigame_lab_inca_progress = 4;
     for (auto& row : ge_minigame_lab_inca_cells)

@@ -138,3 +138,17 @@ TEST_F(ge_minigame_lab_inca_f, the_map_of_the_data_set_draws_the_games_path) {
   for (const auto& cell : ge_minigame_lab_inca_path) path.emplace_back(cell[0], cell[1]);
   EXPECT_EQ(mapped, path);
 }
+
+// Quitting in the half second after the winning tile leaves a game with its
+// whole path marked and no tile to find: the next run starts afresh.
+TEST_F(ge_minigame_lab_inca_f, a_game_quit_after_its_winning_tile_starts_afresh) {
+  ge_game::getinstance();
+  ge_minigame_lab_inca::getinstance();
+  ge_minigame_lab_inca_started = 1;
+  ge_minigame_lab_inca_progress = GE_INCA_PATH;
+  ge_test_gestures g("ge_minigame_lab_inca", false, ge_test_closephonecall);
+  incafollow(g, 4, GE_INCA_PATH);
+  EXPECT_EQ(ge_minigame_n11_mg02_lab_inca_play(), GE_MINIGAME_WON);
+  EXPECT_EQ(g.left(), 0u);
+  EXPECT_EQ(ge_minigame_lab_inca_started, 0);
+}
