@@ -152,3 +152,26 @@ TEST_F(ge_minigame_lab_inca_f, a_game_quit_after_its_winning_tile_starts_afresh)
   EXPECT_EQ(g.left(), 0u);
   EXPECT_EQ(ge_minigame_lab_inca_started, 0);
 }
+
+// The object is kept with its result: a run the player quits returns the
+// result of the run before, and keeps the progress for the next.
+TEST_F(ge_minigame_lab_inca_f, a_quit_run_returns_the_result_before_and_keeps_the_progress) {
+  ge_game::getinstance();
+  {
+    ge_test_gestures g("ge_minigame_lab_inca", false, ge_test_closephonecall);
+    incafollow(g, 4, 5);
+    incaclick(g, {1, 1});  // (2, 2) was marked last; (1, 1) is diagonal: nothing
+    incaclick(g, {2, 3});  // a stone neighbour off the path
+    EXPECT_EQ(ge_minigame_n11_mg02_lab_inca_play(), GE_MINIGAME_LOST);
+  }
+  ge_test_gestures g("ge_minigame_lab_inca", false, ge_test_closephonecall);
+  incafollow(g, 5, 7);
+  g.act("quit", [] { ge_gameengine::getinstance()->quit(); });
+  EXPECT_EQ(ge_minigame_n11_mg02_lab_inca_play(), GE_MINIGAME_LOST);
+  engine()->resetquit();
+  EXPECT_EQ(ge_minigame_lab_inca_progress, 7);
+  EXPECT_EQ(ge_minigame_lab_inca_cells[2][3], 2);
+  EXPECT_EQ(ge_minigame_lab_inca_started, 1);
+  EXPECT_EQ(engine()->findmodule("ge_minigame_lab_inca"), nullptr);
+  EXPECT_EQ(engine()->getlevel(), 0);
+}
