@@ -13,6 +13,7 @@
 // which returns when the minigame ends.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ class ge_test_minigamefixture : public ge_test_frontfixture {
     ge_test_frontfixture::TearDown();
   }
 };
+
+// How far apart two RGB565 colours are: the sum of their channels'
+// differences. Pictures drawn with the blending mode come out a step or so
+// darker than the file holds.
+inline int32_t ge_test_distance565(uint16_t a, uint16_t b) {
+  return std::abs((a >> 11) - (b >> 11)) + std::abs((a >> 5 & 63) - (b >> 5 & 63)) + std::abs((a & 31) - (b & 31));
+}
 
 // A gesture prelude: the phone call a launcher plays first, its line
 // closed as soon as the phone shows.

@@ -1,9 +1,10 @@
 #include "qx_gamedata_minigame.h"
 
-#include "qx_gamedata_trials.h"
-
 #include <cmath>
 #include <sstream>
+
+#include "qx_gamedata_tilegames.h"
+#include "qx_gamedata_trials.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -69,15 +70,18 @@ bool oneof(const std::string& word, std::initializer_list<const char*> names) {
 }  // namespace
 
 bool qx_gamedata_isminigamerole(const std::string& role) {
-  return oneof(role, {"print", "powder", "path", "sign"}) || qx_gamedata_istrialrole(role);
+  return oneof(role, {"print", "powder", "path", "sign"}) || qx_gamedata_istrialrole(role) ||
+         qx_gamedata_istilegamerole(role);
 }
 
 bool qx_gamedata_minigamesurround(const std::string& role) {
-  return oneof(role, {"print", "path", "sign"}) || qx_gamedata_trialsurround(role);
+  return oneof(role, {"print", "path", "sign"}) || qx_gamedata_trialsurround(role) ||
+         qx_gamedata_tilegamesurround(role);
 }
 
 std::string qx_gamedata_minigamecheck(const qx_gamedata_art& art) {
   if (qx_gamedata_istrialrole(art.role)) return qx_gamedata_trialcheck(art);
+  if (qx_gamedata_istilegamerole(art.role)) return qx_gamedata_tilegamecheck(art);
   if (art.role == "path") {
     std::istringstream words(art.shape);
     std::string side, look;
@@ -98,4 +102,5 @@ void qx_gamedata_drawminigame(qx_gamedata_canvas& c, const qx_gamedata_art& art)
   else if (art.role == "path") drawpath(c, art);
   else if (art.role == "sign") drawsign(c, art);
   else if (qx_gamedata_istrialrole(art.role)) qx_gamedata_drawtrial(c, art);
+  else if (qx_gamedata_istilegamerole(art.role)) qx_gamedata_drawtilegame(c, art);
 }
