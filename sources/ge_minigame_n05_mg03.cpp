@@ -10,6 +10,7 @@
 #include "ge_minigame_helper.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
+#include "qx_driver.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 
@@ -73,8 +74,9 @@ ge_minigame_n05_mg03::~ge_minigame_n05_mg03() {
   delete returnbutton;
   delete viewbutton;
   returnbutton = viewbutton = nullptr;
-  // The press that ended the board is let go before anything else sees it.
-  while (qx_mouse_getleftbutton() != 0) qx_screen_flush();
+  // The press that ended the board is let go before anything else sees it
+  // (unless no input can come any more: a replay that ended holding it).
+  while (qx_mouse_getleftbutton() != 0 && qx_driver_isinputpossible()) qx_screen_flush();
   if (ge_mouse* mouse = ge_mouse::peekinstance()) {
     mouse->update();
     mouse->update();
