@@ -216,8 +216,7 @@ class ge_game : public qx_singleton<ge_game> {
                        const char* key0c, const char* portrait1, const char* key1a, const char* key1b,
                        const char* key1c);
 
-  // ---- Minigame launchers (ge_game_minigames.cpp; the launchers of the
-  // minigames not built yet answer from ge_pending) ----
+  // ---- Minigame launchers (ge_game_minigames.cpp) ----
 
   // Each runs its minigame for a level with the game data of its puzzle:
   // the cursor locked, a modal level pushed, the item bar hidden and

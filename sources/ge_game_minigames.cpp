@@ -7,6 +7,7 @@
 #include "ge_gameengine.hpp"
 #include "ge_minigame_helper.hpp"
 #include "ge_minigame_labyrinthe.hpp"
+#include "ge_minigame_n07_mg01.hpp"
 #include "ge_minigamecombinerobjets.hpp"
 #include "ge_minigameempreintes.hpp"
 #include "ge_minigamelabycode.hpp"
@@ -139,4 +140,26 @@ int32_t ge_game::playcombinerobjets() {
   ge_minigamecombinerobjets::deleteinstance();
   ge_minigame_pop();
   return result == GE_MINIGAME_WON ? 1 : 0;
+}
+
+// Picture restoring: the item bar hidden before the cursor is locked; no
+// close (the object's deletion removes its module); always 1.
+int32_t ge_game::playn07mg01() {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->exec_resetmoduleflagdisplay("inventory");
+  engine->exec_resetmoduleflagenabled("inventory");
+  ge_cursor::getinstance()->setlock(1);
+  engine->pushlevel();
+  ge_minigame_portraitintro("bitmaps/n07_de02c.lmd", "bitmaps/n00_pe04_dg_xp06.lmd", "k1oq0j5r");
+  engine->setscreen(1);
+  engine->setdisplayscreen(1);
+  if (ge_minigame_n07_mg01* game = ge_minigame_n07_mg01::getinstance()) {
+    engine->addmodule(game);
+    game->setup();
+    engine->run();
+  }
+  ge_minigame_n07_mg01::deleteinstance();
+  ge_minigame_restore();
+  ge_minigame_pop();
+  return 1;
 }

@@ -122,6 +122,18 @@ void ge_minigame_intro(const char* card, const char* key, int32_t x, int32_t y, 
   engine->setscreen(1);
 }
 
+void ge_minigame_portraitintro(const char* card, const char* portrait, const char* key) {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_effect* effect = ge_effect::getinstance();
+  engine->setdisplayscreen(0);
+  engine->setscreen(0);
+  effect->drawflatsprite(card, 0, 0);
+  effect->drawalphasprite(portrait, 0, 0);
+  engine->present();
+  effect->drawtext(key, 25, 200, 12);
+  engine->wait(0, 1);
+}
+
 void ge_minigame_runframes(void (*hook)(void* context), void* context) {
   ge_gameengine* engine = ge_gameengine::getinstance();
   engine->resetexit();

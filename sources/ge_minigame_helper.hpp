@@ -108,6 +108,11 @@ void ge_minigame_begin();
 // limit; screen 1 shown and drawn into again.
 void ge_minigame_intro(const char* card, const char* key, int32_t x, int32_t y, int32_t width, int32_t alignment,
                        int32_t font, int32_t colour);
+// The intro card with a portrait: screen 0 shown and drawn into, the card
+// drawn flat and the portrait with its alpha, both at (0, 0), presented,
+// the boxed locale text drawn at (25, 200) on 12 glyph cells, then a click
+// waited for without time limit. The screens stay as they are.
+void ge_minigame_portraitintro(const char* card, const char* portrait, const char* key);
 // Frames until a frame reports the leave request or the player quits; the
 // leave request cleared before and after. hook (when given) runs before
 // every frame.

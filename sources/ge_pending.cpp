@@ -99,10 +99,3 @@ void ge_interface_score_show() {
 // ---- The options and credits screens: leaving them returns to the menu.
 void ge_game::showoptions() { ge_gameengine::print("ge_option: not built yet"); }
 void ge_game::showcredits() { ge_gameengine::print("ge_credits: not built yet"); }
-
-// ---- Minigame launchers: the flow's launchers of the minigames not built
-// yet.
-int32_t ge_game::playn07mg01() {
-  notbuilt("ge_minigame_n07_mg01");
-  return 1;
-}

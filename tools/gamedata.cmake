@@ -8,7 +8,8 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_art.cpp tools/gamedata/qx_gamedata_layout.cpp
                                    tools/gamedata/qx_gamedata_text.cpp tools/gamedata/qx_gamedata_maze.cpp
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
-                                   tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp)
+                                   tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
+                                   tools/gamedata/qx_gamedata_search.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 

@@ -40,6 +40,7 @@
 #include "gamedata/qx_gamedata_glyphs.h"
 #include "gamedata/qx_gamedata_layout.h"
 #include "gamedata/qx_gamedata_maze.h"
+#include "gamedata/qx_gamedata_search.h"
 #include "gamedata/qx_gamedata_text.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
@@ -561,6 +562,21 @@ std::vector<qx_gamedata_box> boxes(const manifest& m, const page& p) {
   return out;
 }
 
+// Every hidden picture of the picture-restoring puzzle holds one red mark
+// and no other red, each mark in a place of its own.
+std::vector<std::string> restorefaults(const manifest& m) {
+  std::vector<std::string> faults;
+  std::vector<std::string> marks;
+  for (const picture& p : m.pictures) {
+    if (p.art.role != "restorehidden") continue;
+    for (const std::string& f : qx_gamedata_restorefaults(p.art, drawpicture(m, p))) faults.push_back(p.file + ": " + f);
+    if (std::find(marks.begin(), marks.end(), p.art.shape) != marks.end())
+      faults.push_back(p.file + ": its mark is in the place of another picture's");
+    marks.push_back(p.art.shape);
+  }
+  return faults;
+}
+
 int32_t check(const manifest& m) {
   std::vector<std::string> faults;
   for (const page& p : m.pages)
@@ -581,6 +597,7 @@ int32_t check(const manifest& m) {
       }
     if (!z.routes.empty() && masks == 0) faults.push_back("maze " + z.name + ": its routes have no mask");
   }
+  for (const std::string& f : restorefaults(m)) faults.push_back(f);
   for (const std::string& f : faults) std::printf("%s\n", f.c_str());
   if (faults.empty()) std::printf("qx_gamedata: %zu pages laid out apart, %zu pictures drawn by their role\n",
                                   m.pages.size(), m.pictures.size());

@@ -1,0 +1,130 @@
+#include "qx_gamedata_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace pal = qx_gamedata_palette;
+
+namespace {
+
+constexpr int32_t kMarkSide = 9;
+
+bool searchoneof(const std::string& word, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (word == n) return true;
+  return false;
+}
+
+// The mark's corner from shape="X,Y"; false when it is not two numbers.
+bool searchmark(const qx_gamedata_art& art, int32_t* x, int32_t* y) {
+  char rest = 0;
+  return std::sscanf(art.shape.c_str(), "%d,%d%c", x, y, &rest) == 2;
+}
+
+// The top of the hedge of each depth and its height, in design units.
+void hedgeplace(const std::string& depth, double* top, double* height) {
+  *top = depth == "near" ? 700 : depth == "middle" ? 440 : 320;
+  *height = depth == "near" ? 68 : depth == "middle" ? 30 : 22;
+}
+
+void drawhedge(qx_gamedata_canvas& c, const std::string& depth) {
+  double top = 0, height = 0;
+  hedgeplace(depth, &top, &height);
+  const double sy = c.h / 768.0;
+  const qx_gamedata_rgb leaf = qx_gamedata_mix(pal::go, pal::night, depth == "near" ? 10 : 40);
+  const qx_gamedata_rgb light = qx_gamedata_mix(leaf, pal::cream, 20);
+  const double y1 = top * sy, y2 = (top + height) * sy, r = (y2 - y1) * 0.6;
+  qx_gamedata_roundrect(c, 0, y1 + r * 0.5, c.w, y2, r * 0.4, leaf);
+  for (double x = r * 0.5; x < c.w + r; x += r * 1.3) qx_gamedata_disc(c, x, y1 + r * 0.6, r * 0.8, r * 0.6, light);
+}
+
+void drawfigure(qx_gamedata_canvas& c, const std::string& look) {
+  static constexpr qx_gamedata_rgb coats[] = {pal::gold, pal::face, pal::go, pal::cream, pal::ash};
+  const int32_t k = std::clamp(look.empty() ? 0 : look[0] - 'a', 0, 4);
+  const double w = c.w, h = c.h, head = w * 0.26;
+  qx_gamedata_roundrect(c, w * 0.16, head * 2.0, w * 0.84, h * 0.62, w * 0.18, coats[k]);
+  qx_gamedata_line(c, w * 0.36, h * 0.6, w * 0.34, h - w * 0.1, w * 0.16, pal::ink);
+  qx_gamedata_line(c, w * 0.64, h * 0.6, w * 0.66, h - w * 0.1, w * 0.16, pal::ink);
+  qx_gamedata_disc(c, w / 2, head * 1.1, head, head, pal::skin);
+  qx_gamedata_disc(c, w / 2 - head * 0.35, head * 1.0, head * 0.12, head * 0.12, pal::ink);
+  qx_gamedata_disc(c, w / 2 + head * 0.35, head * 1.0, head * 0.12, head * 0.12, pal::ink);
+}
+
+qx_gamedata_canvas drawhidden(const qx_gamedata_art& art) {
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
+  qx_gamedata_gradient(c, pal::dusk, pal::night);
+  for (int32_t x = 0; x < c.w; x += 64) qx_gamedata_line(c, x, 0, x, c.h, 2, pal::mist);
+  for (int32_t y = 0; y < c.h; y += 64) qx_gamedata_line(c, 0, y, c.w, y, 2, pal::mist);
+  int32_t mx = 0, my = 0;
+  searchmark(art, &mx, &my);
+  for (int32_t y = my; y < my + kMarkSide; ++y)
+    for (int32_t x = mx; x < mx + kMarkSide; ++x) {
+      if (x < 0 || y < 0 || x >= c.w || y >= c.h) continue;
+      const size_t i = static_cast<size_t>(y) * c.w + x;
+      c.rgb[i * 3] = 255, c.rgb[i * 3 + 1] = 0, c.rgb[i * 3 + 2] = 0;
+    }
+  return c;
+}
+
+qx_gamedata_canvas drawbrush(const qx_gamedata_art& art) {
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::cream, false);
+  const double cx = c.w / 2.0, cy = c.h / 2.0, r = std::min(c.w, c.h) / 2.0;
+  for (int32_t y = 0; y < c.h; ++y)
+    for (int32_t x = 0; x < c.w; ++x) {
+      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+      const double cover = std::clamp((1.0 - d) / 0.5, 0.0, 1.0);
+      const size_t i = static_cast<size_t>(y) * c.w + x;
+      c.alpha[i] = static_cast<uint8_t>(std::lround(255 * cover));
+      c.rgb[i * 3] = c.rgb[i * 3 + 1] = c.rgb[i * 3 + 2] = 255;
+    }
+  return c;
+}
+
+}  // namespace
+
+bool qx_gamedata_issearchrole(const std::string& role) {
+  return searchoneof(role, {"hidescenery", "hidefigure", "restorehidden", "restorebrush"});
+}
+
+std::string qx_gamedata_searchcheck(const qx_gamedata_art& art) {
+  int32_t x = 0, y = 0;
+  if (art.role == "hidescenery" && !searchoneof(art.shape, {"near", "middle", "far"}))
+    return "hidescenery needs shape=near|middle|far";
+  if (art.role == "hidefigure" && (art.shape.size() != 1 || art.shape[0] < 'a' || art.shape[0] > 'e'))
+    return "hidefigure needs shape=a..e";
+  if (art.role == "restorehidden" && !searchmark(art, &x, &y)) return "restorehidden needs shape=\"X,Y\"";
+  if (art.role == "restorehidden" && art.alpha) return "restorehidden is opaque";
+  if (art.role != "restorehidden" && !art.alpha) return art.role + " needs alpha";
+  return "";
+}
+
+qx_gamedata_canvas qx_gamedata_drawsearch(const qx_gamedata_art& art) {
+  if (art.role == "restorehidden") return drawhidden(art);
+  if (art.role == "restorebrush") return drawbrush(art);
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, false);
+  if (art.role == "hidescenery") drawhedge(c, art.shape);
+  if (art.role == "hidefigure") drawfigure(c, art.shape);
+  return c;
+}
+
+bool qx_gamedata_restorered(qx_gamedata_rgb colour) { return colour.r > 127 && colour.g < 100 && colour.b < 100; }
+
+std::vector<std::string> qx_gamedata_restorefaults(const qx_gamedata_art& art, const qx_gamedata_canvas& hidden) {
+  std::vector<std::string> faults;
+  int32_t mx = 0, my = 0;
+  searchmark(art, &mx, &my);
+  if (mx < 0 || my < 0 || mx + kMarkSide > hidden.w || my + kMarkSide > hidden.h)
+    faults.push_back("its mark is not wholly on the picture");
+  int32_t stray = 0, missing = 0;
+  for (int32_t y = 0; y < hidden.h; ++y)
+    for (int32_t x = 0; x < hidden.w; ++x) {
+      const bool inmark = x >= mx && y >= my && x < mx + kMarkSide && y < my + kMarkSide;
+      const bool red = qx_gamedata_restorered(qx_gamedata_pixel(hidden, x, y));
+      stray += red && !inmark ? 1 : 0;
+      missing += !red && inmark ? 1 : 0;
+    }
+  if (stray) faults.push_back(std::to_string(stray) + " red pixels outside its mark");
+  if (missing) faults.push_back(std::to_string(missing) + " pixels of its mark not red");
+  return faults;
+}
