@@ -6,6 +6,7 @@
 #include "ge_frontend.hpp"
 #include "ge_mouse.hpp"
 #include "ge_screenbutton.hpp"
+#include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_kescompiler.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr char kInventory[] = "inventory";
 constexpr float kSlowest = 0.09f, kFastest = 1.0f;
 constexpr int32_t kLineUnits = 512;  // the line reader's buffer
+constexpr int32_t kButtony = 620;    // the back button's row, design units
 
 }  // namespace
 
@@ -47,8 +49,10 @@ ge_credits::~ge_credits() {
 
 void ge_credits::init() {
   background = ge_frontend_loadscaled("bitmaps/n00_fp_ms01_fe02.lmd");
-  button = ge_screenbutton_make("bitmaps/n00_fm08_fe02", 40, 620, "sounds/n00_sf04.snd");
-  starty = button ? button->getposition().y - 2 * button->getsize().y : 0;
+  button = ge_screenbutton_make("bitmaps/n00_fm08_fe02", 40, kButtony, "sounds/n00_sf04.snd");
+  // Two button heights above where the button comes to rest (not where its
+  // slide-in starts, below the screen).
+  starty = button ? ge_zerlan_scaley(kButtony) - 2 * button->getsize().y : 0;
   char path[512];
   qx_str_copy(path, "locales/credits_");
   qx_str_append(path, ge_gameengine::getinstance()->getlanguage());
