@@ -88,6 +88,8 @@ int32_t ge_interface_score::getdelay(int32_t step) {
   return delay;
 }
 
+int32_t ge_interface_score::isanimating() { return animating; }
+
 void ge_interface_score::setcolour(int32_t rank) {
   if (rank < 0 || rank >= NBRANK) return;
   for (int32_t i = 0; i < 3; ++i) colour[i] = kRows[rank].colour[i];

@@ -70,6 +70,10 @@ class ge_interface_score : public ge_gameenginemodule, public qx_singleton<ge_in
   const char* getcommentkey() const { return commentkey; }
   const uint8_t* getcolour() const { return colour; }
   ge_button* getbutton() const { return button; }
+  // 1 once the first display has played the animation through.
+  int32_t isshown() const { return shown; }
+  // 1 while the animation plays.
+  static int32_t isanimating();
 
  private:
   static constexpr const char* kFile = "ge_interface_score_hpp";
