@@ -17,6 +17,7 @@
 #include "ge_cursor_global.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_interface_score.hpp"
 #include "ge_level.hpp"
 #include "ge_menu.hpp"
 #include "ge_message.hpp"
@@ -65,6 +66,14 @@ void leveldouble(int32_t level) {
   ge_zerlan::getinstance()->setstory(kLevelstory);
   for (int32_t i = 0; i < 5000 && !engine->isquit(); ++i) engine->frame();
   (void)level;
+}
+
+// A level that ends by itself: the story byte written after a few frames.
+void shortleveldouble(int32_t) {
+  ++levelsplayed;
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_zerlan::getinstance()->setstory(kLevelstory);
+  for (int32_t i = 0; i < 10 && !engine->isquit(); ++i) engine->frame();
 }
 
 class ge_game_walk : public qx_test_game {
@@ -277,4 +286,84 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   ASSERT_EQ(checkpoints, (std::vector<std::string>{"logo", "language", "menu", "quitbox", "menu again"}));
   const uint32_t golden[] = {0x53b84557, 0x1e99cd80, 0x70eb1628, 0x6f089ec5, 0x70eb1628};
   for (size_t i = 0; i < crcs.size(); ++i) EXPECT_EQ(crcs[i], golden[i]) << checkpoints[i];
+}
+
+TEST_F(ge_game_walk, a_new_game_plays_the_opening_then_level_one_and_its_score) {
+  // The real opening sequence; a profile already made in slot 0.
+  ge_pendinghooks hooks;
+  hooks.playlevel = shortleveldouble;
+  ge_pending_sethooks(&hooks);
+  ge_profiles_reset(game->getprofiles());
+  game->getprofiles()->language = GE_LANGUAGE_FR;
+  game->getprofiles()->slot[0].used = 1;
+  game->getprofiles()->slot[0].language = GE_LANGUAGE_FR;
+  game->setcurrentprofile(0);
+  game->saveprofiles();
+  // Frames of 50 ms, each one of the flow's presents: the opening's timed
+  // waits pass by themselves.
+  setframetime(50);
+  delete player;
+  player = new ge_test_player(true);
+
+  ge_test_player& p = *player;
+  auto after = [](int32_t frames) {
+    auto n = std::make_shared<int32_t>(0);
+    return [frames, n] { return ++*n > frames; };
+  };
+  p.add("first logo", after(3), [&] { p.click(20, 20); });
+  p.add("second logo", after(3), [&] { p.click(20, 20); });
+  p.add("firstprofil", listed("pages/chooseprofile.pge"), [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+  p.add("title", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
+  p.add("startgame", listed("pages/mainmenu.pge"), [&] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  // The opening (the story part): a click whenever the screen has stood
+  // still longer than its longest timed wait (2000 ms, 40 frames).
+  auto still = std::make_shared<int32_t>(0);
+  auto last = std::make_shared<uint32_t>(0);
+  int32_t openingclicks = 0;
+  for (int32_t i = 0; i < 28; ++i)
+    p.add(
+        "opening",
+        [still, last] {
+          const uint32_t crc = framecrc();
+          *still = crc == *last && ge_game_storypart == 1 ? *still + 1 : 0;
+          *last = crc;
+          return *still >= 60;
+        },
+        [&, still] {
+          *still = 0;
+          ++openingclicks;
+          if (openingclicks == 1) saveframe(framepath("opening"));
+          p.click(512, 384);
+        });
+  // The level ends by itself; its score screen's arrow closes it.
+  p.add(
+      "score",
+      [] {
+        ge_interface_score* s = ge_interface_score::peekinstance();
+        return s && s->isshown() && !ge_interface_score::isanimating() && s->getbutton();
+      },
+      [&] {
+        saveframe(framepath("score"));
+        p.clickbutton(ge_interface_score::peekinstance()->getbutton());
+      });
+  // The world map is not built: back at the profile page, leave.
+  p.add("quit", listed("pages/chooseprofile.pge"), [&] {
+    p.clickbutton(ge_loadprofil::getinstance()->getquitbutton());
+  });
+  p.add("leave the game", boxready, [&] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+
+  std::vector<std::string> lines = qx_test_console([&] { flow->mainloop(); });
+
+  EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());
+  EXPECT_EQ(openingclicks, 28);
+  EXPECT_EQ(levelsplayed, 1);
+  EXPECT_EQ(ge_interface_score::peekinstance(), nullptr);
+  std::vector<std::string> notbuilt;
+  for (const std::string& l : lines)
+    if (l.find("not built yet") != std::string::npos) notbuilt.push_back(l);
+  EXPECT_EQ(notbuilt, std::vector<std::string>{"ge_game::showworldmap: not built yet"});
+  // Level 1 was saved done with the level's story byte before the score.
+  game->loadprofiles();
+  EXPECT_EQ(game->getprofiles()->slot[0].story, kLevelstory);
+  EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
 }
