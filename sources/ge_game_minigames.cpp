@@ -7,6 +7,10 @@
 #include "ge_gameengine.hpp"
 #include "ge_minigame_helper.hpp"
 #include "ge_minigame_labyrinthe.hpp"
+#include "ge_minigamecombinerobjets.hpp"
+#include "ge_minigameempreintes.hpp"
+#include "ge_minigamelabycode.hpp"
+#include "ge_minigameporte.hpp"
 #include "qx_sound.h"
 
 // The level-8 maze after its phone call. The maze object is kept for a
@@ -45,4 +49,94 @@ int32_t ge_game::playlabyrinthe() {
   ge_minigame_restore();
   ge_minigame_pop();
   return maze && maze->result == GE_MINIGAME_WON ? 1 : 0;
+}
+
+// ---- Take and move's neighbours: the launchers of fingerprints, the door,
+// the code labyrinth and combining objects ----
+
+namespace {
+
+// Adds the module, resets it, configures it, runs frames until it asks to
+// leave, closes it.
+template <typename T>
+void launcherrun(T* game, void (*configure)(T*)) {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->addmodule(game);
+  game->reset();
+  configure(game);
+  engine->run();
+  game->close();
+}
+
+void empreintesconfigure(ge_minigameempreintes* game) {
+  game->setsprite("bitmaps/n03_mg01_fe01b.lmd");
+  game->setpowder("bitmaps/n03_mg01_fe02.lmd");
+  game->setprint("bitmaps/n03_mg01_fe03.lmd");
+}
+
+}  // namespace
+
+int32_t ge_game::playempreintes() {
+  ge_minigame_begin();
+  ge_minigame_intro("bitmaps/n03_mg01_fe01a.lmd", "vp645ljh", 512, 200, 15, 1, 1, 255);
+  ge_minigameempreintes* game = ge_minigameempreintes::getinstance();
+  if (game) launcherrun(game, empreintesconfigure);
+  ge_minigame_restore();
+  const int32_t result = game ? game->result : GE_MINIGAME_RUNNING;
+  ge_minigameempreintes::deleteinstance();
+  ge_minigame_pop();
+  return result == GE_MINIGAME_WON ? 1 : 0;
+}
+
+// The door: after the close and the item bar, the level popped, the result
+// mapped (won 1, left 2, else 0), the object deleted, the cursor unlocked
+// last.
+int32_t ge_game::playporte() {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_minigame_begin();
+  ge_minigame_intro("bitmaps/n05_mg02_fe01a.lmd", "i0ix30l8", 512, 200, 15, 1, 1, 255);
+  ge_minigameporte* game = ge_minigameporte::getinstance();
+  if (game) launcherrun(game, ge_minigameporte_level5);
+  engine->exec_setmoduleflagdisplay("inventory");
+  engine->exec_setmoduleflagenabled("inventory");
+  ge_minigame_pop();
+  const int32_t result = game ? game->result : GE_MINIGAME_RUNNING;
+  ge_minigameporte::deleteinstance();
+  ge_cursor::getinstance()->setlock(0);
+  return result == GE_MINIGAME_WON ? 1 : result == GE_MINIGAME_LEFT ? 2 : 0;
+}
+
+int32_t ge_game::playlabycode() {
+  ge_minigame_begin();
+  ge_minigame_intro("bitmaps/n04_bg011b.lmd", "j2u24hx6", 512, 200, 15, 0, 1, 255);
+  ge_minigamelabycode* game = ge_minigamelabycode::getinstance();
+  if (game) launcherrun(game, ge_minigamelabycode_level4);
+  ge_minigame_restore();
+  const int32_t result = game ? game->result : GE_MINIGAME_RUNNING;
+  ge_minigamelabycode::deleteinstance();
+  ge_minigame_pop();
+  return result == GE_MINIGAME_WON ? 1 : 0;
+}
+
+// The level-5 prologue: the video-phone call first, then the item bar
+// hidden; no intro card.
+int32_t ge_game::playcombinerobjets() {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_cursor::getinstance()->setlock(1);
+  engine->pushlevel();
+  ge_game_callscene = 10;
+  engine->setdisplayscreen(0);
+  playphonescene();
+  engine->setdisplayscreen(1);
+  engine->setscreen(1);
+  engine->exec_resetmoduleflagdisplay("inventory");
+  engine->exec_resetmoduleflagenabled("inventory");
+  engine->setscreen(1);
+  ge_minigamecombinerobjets* game = ge_minigamecombinerobjets::getinstance();
+  if (game) launcherrun(game, ge_minigamecombinerobjets_level5);
+  ge_minigame_restore();
+  const int32_t result = game ? game->result : GE_MINIGAME_RUNNING;
+  ge_minigamecombinerobjets::deleteinstance();
+  ge_minigame_pop();
+  return result == GE_MINIGAME_WON ? 1 : 0;
 }

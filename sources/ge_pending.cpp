@@ -80,24 +80,8 @@ void ge_pending_updatetreasures() {}
 void ge_pending_deletegamescreens() {}
 
 // ---- Minigame launchers: the flow's launchers of the minigames not built
-// yet, and the video-phone call some of them play first.
-int32_t ge_game::playcombinerobjets() {
-  notbuilt("ge_minigamecombinerobjets");
-  return 0;
-}
+// yet.
 int32_t ge_game::playn07mg01() {
   notbuilt("ge_minigame_n07_mg01");
   return 1;
-}
-int32_t ge_game::playempreintes() {
-  notbuilt("ge_minigameempreintes");
-  return 0;
-}
-int32_t ge_game::playporte() {
-  notbuilt("ge_minigameporte");
-  return 0;
-}
-int32_t ge_game::playlabycode() {
-  notbuilt("ge_minigamelabycode");
-  return 0;
 }

@@ -6,7 +6,8 @@
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/gamedata/qx_gamedata_draw.cpp
                                    tools/gamedata/qx_gamedata_art.cpp tools/gamedata/qx_gamedata_layout.cpp
-                                   tools/gamedata/qx_gamedata_text.cpp tools/gamedata/qx_gamedata_maze.cpp)
+                                   tools/gamedata/qx_gamedata_text.cpp tools/gamedata/qx_gamedata_maze.cpp
+                                   tools/gamedata/qx_gamedata_minigame.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 

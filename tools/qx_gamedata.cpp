@@ -187,6 +187,7 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   a.h = number(w[3], where);
   if (a.w < 1 || a.h < 1 || a.w > 4096 || a.h > 4096) fail(where + ": a picture is 1 to 4096 units a side");
   a.alpha = flag(w, 4, "alpha");
+  a.shape = option(w, 4, "shape");
   return a;
 }
 
@@ -349,7 +350,7 @@ manifest readmanifest(const std::string& path) {
     bool listed = false;
     for (const picture& q : m.pictures) listed = listed || q.file == file;
     if (listed) continue;
-    picture background{file, {"backdrop", "", p.show, 'a', 0, p.w, p.h, false}, &p};
+    picture background{file, {"backdrop", "", p.show, 'a', 0, p.w, p.h, false, {}}, &p};
     m.pictures.push_back(background);
   }
   for (const picture& p : m.pictures) {

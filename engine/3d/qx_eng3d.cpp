@@ -8,10 +8,12 @@
 
 #include "qx_eng3d.h"
 #include "qx_kesbind.h"
+#include "qx_kestools.h"
 
 template <class T>
 inline constexpr bool qx_eng3d_isrecord = std::is_same_v<T, qx_tmatrix> || std::is_same_v<T, qx_tmatrix4> ||
-                                          std::is_same_v<T, qx_tquatern> || std::is_same_v<T, qx_tvertextransform>;
+                                          std::is_same_v<T, qx_tquatern> || std::is_same_v<T, qx_tvertextransform> ||
+                                          std::is_same_v<T, qx_tlistnode>;
 
 namespace qx_kesglue {
 template <class T, bool Name>
@@ -22,6 +24,22 @@ struct argument<T*, Name, false> {
     uint32_t a = 0;
     qx_kes_getargumentvoid(n, &a);
     value = a && qx_is32range(a, sizeof(T)) ? static_cast<T*>(qx_from32(a)) : nullptr;
+  }
+  T* pass() { return value; }
+  void back(int32_t) {}
+};
+// A depth-sorted list only when the registry holds one there; a face only
+// when it is a cell of the face pool.
+template <class T, bool Name>
+  requires std::is_same_v<T, qx_tzlist> || std::is_same_v<T, qx_teng3dface>
+struct argument<T*, Name, false> {
+  T* value = nullptr;
+  void read(int32_t n) {
+    uint32_t a = 0;
+    qx_kes_getargumentvoid(n, &a);
+    const void* p = a && qx_is32range(a, sizeof(T)) ? qx_from32(a) : nullptr;
+    if constexpr (std::is_same_v<T, qx_tzlist>) value = qx_eng3d_findzlist(p);
+    else value = qx_eng3d_findface(p);
   }
   T* pass() { return value; }
   void back(int32_t) {}
@@ -45,6 +63,17 @@ void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, i
   const float* v = arrayof<float>(values, count);
   float* o = arrayof<float>(out, length);
   if (k && v && o) qx_eng3d_getspline(count, k, v, length, o);
+}
+
+qx_addr32 qx_eng3d_scriptgetrenderfunction() { return qx_eng3d_state.scriptshadertable; }
+
+void qx_eng3d_scriptdraw3d(qx_teng3dface* face, int32_t channel) {
+  // The fillers read the face's shader, colour and material of the channel.
+  if (channel < 0 || channel >= face->channelcount || channel > 3) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_eng3d_draw3d(face, channel);
 }
 
 int32_t qx_eng3d_ginstall(qx_tkesclass* c) {

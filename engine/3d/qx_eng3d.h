@@ -21,6 +21,8 @@
 #include <cstdint>
 
 #include "qx_kestraits.h"
+#include "qx_list.h"
+#include "qx_memarray.h"
 #include "qx_types.h"
 
 // ---- Records ----
@@ -60,8 +62,78 @@ struct qx_tvertextransform {
 };
 static_assert(sizeof(qx_tvertextransform) == 52);
 
-// The part of the pipeline state that the viewport, the maths and the
-// immediate drawing read. One instance, qx_eng3d_state.
+// ---- Pipeline records ----
+
+struct qx_tbitmap;
+
+// A material: a texture of the 3D engine and the handle under which the
+// renderer holds its converted form. Material lists are arrays of these.
+struct qx_tmaterial3d {
+  void* owner;                  // the script wrapper object, or null
+  qx_tdestroycallback destroy;  // the owner's destroy callback
+  int32_t animation;            // 0 none, 1 block, 2 scroll, 3 wave, 4 sequence
+  int32_t flags;                // bit 0 mipmapping off, bit 1 dynamic
+  int32_t handle3dindex;        // an index a renderer may keep
+  void* handle3d;               // the plug-in's handle, or the software texture
+  qx_tbitmap* bitmap;           // the source texture
+  int32_t animationspeed;       // 0..65535
+  int32_t blocksizex, blocksizey;  // 0..7
+  int32_t nextframe;            // next slot of a sequence ring, -1 none
+};
+
+// A pipeline point, a cell of the point pool. On the software road x and y
+// are screen pixels, w = 1 / z of the camera depth, and r, g, b, u[c], v[c]
+// hold their value times 65536 times w, so that they interpolate linearly on
+// the screen. With a plug-in projecting itself they hold camera-space x, y, z
+// and the plain values.
+struct qx_teng3dpoint {
+  float x, y, w;
+  float r, g, b;                // lit colour 0..255, times 65536 w
+  float u[4], v[4];             // per channel, 256 units a texture repeat
+  qx_teng3dpoint* next;         // the next corner in fan order
+};
+
+// A pipeline face, a cell of the face pool. Only channels below channelcount
+// have their shader, colour and material filled.
+struct qx_teng3dface {
+  uint32_t flags;               // bit 0 goes to the plug-in shader hook
+  uint16_t pointcount;          // corners in the chain from first
+  uint16_t channelcount;        // 1..4, drawn in order
+  uint8_t shader[4];            // shader number per channel
+  uint8_t colour[4][4];         // per channel: alpha, red, green, blue
+  qx_tmaterial3d* material[4];  // per channel, null for none
+  qx_teng3dpoint* first;
+  qx_teng3dface* next;          // the pipeline's own link
+};
+
+// A face filler: draws one channel of a face; the result carries nothing.
+using qx_trenderfiller = int32_t (*)(qx_teng3dface* face, int32_t channel);
+
+enum : int32_t {
+  QX_ENG3D_SHADERCOUNT = 36,    // shader numbers 0..35
+  QX_ENG3D_SCANLINESTRIDE = 20, // floats per row of the scanline table
+};
+
+// Where the pipeline's faces and frames go: the software rasteriser or the
+// driver's 3D plug-in. Every slot is set at install.
+struct qx_teng3dhooks {
+  void (*start)();
+  int32_t (*draw)(qx_teng3dface* face, int32_t channel);
+  void (*stop)();
+  void (*shader)(qx_tmaterial3d* material, int32_t alpha, int32_t shader, int32_t faceflag);
+  void (*begin)(int32_t count);
+  void (*vertex)(float x, float y, float z, float r, float g, float b, float u, float v);
+  void (*end)();
+  void (*flush)();
+  void (*clearscreen)();
+};
+
+constexpr int32_t QX_ENG3D_NBBUCKET = 32767;
+constexpr int32_t QX_ENG3D_WORKPOINTS = 262;  // 256 vertices and 6 that clipping adds
+constexpr int32_t QX_ENG3D_MINFACES = 4358;
+constexpr int32_t QX_ENG3D_MAXFACES = 1048576;
+
+// The pipeline state. One instance, qx_eng3d_state.
 struct qx_teng3d {
   int32_t installed;
   uint32_t flags;         // 0x1: the clip box is not empty
@@ -82,8 +154,49 @@ struct qx_teng3d {
   float factor;           // 2 tan(fov / 2) / clip height
   int32_t bucketshift;
   int32_t printline;      // y of the next debug overlay line
+  // Read by the software rasteriser; set at install.
+  uint16_t* backbuffer = nullptr;  // RGB565, taken at install
+  int32_t linebytes = 0;           // screen width x 2
+  float* scanlines = nullptr;      // rows of QX_ENG3D_SCANLINESTRIDE floats, one per scanline
+  int32_t scanlinerows = 0;        // rows allocated in scanlines
+  int32_t backgroundcolor[3] = {};  // red, green, blue, 0..255
+  qx_trenderfiller shadertable[QX_ENG3D_SHADERCOUNT] = {};
+  // Installation (qx_eng3dpipe.cpp).
+  int32_t framedepth = 0;  // open frames
+  int32_t screenx = 0, screeny = 0;  // the screen size at install
+  int32_t screenlost = 0;  // 1 once the screen mode changed under the install
+  qx_teng3dhooks hooks = {};
+  qx_addr32 scriptshadertable = 0;  // the shader table as function ids, for scripts
+  // The frame (qx_eng3dframe.cpp).
+  qx_teng3dface* passlist[3] = {};
+  int32_t bucketmin = 0x3FFFFFFF, bucketmax = -0x40000000;  // the used range; this is empty
+  qx_teng3dface** buckets = nullptr;  // QX_ENG3D_NBBUCKET heads
+  int32_t queued = 0;  // faces queued since the last drain
+  qx_tmemarray* pointpool = nullptr;  // cells of one qx_teng3dpoint
+  int32_t pointoverflow = 0;
+  qx_tmemarray* facepool = nullptr;  // cells of one qx_teng3dface
+  int32_t faceoverflow = 0;
+  // Staging and clipping.
+  int32_t staged = 0;  // vertices staged in work polygon B
+  qx_teng3dpoint worka[QX_ENG3D_WORKPOINTS] = {};
+  qx_teng3dpoint workb[QX_ENG3D_WORKPOINTS] = {};
 };
 extern qx_teng3d qx_eng3d_state;
+
+// A depth-sorted list of script nodes: per bucket index the nodes stored
+// there, handed to the callback while the frame closes. The registry holds
+// every list, newest first.
+struct qx_tzlist {
+  int32_t min;          // lowest index used since the last clear; empty 0x3FFFFFFF
+  int32_t max;          // highest; empty -0x40000000
+  qx_tlistnode** heads;  // QX_ENG3D_NBBUCKET chains
+  qx_addr32 callback;   // a function id of kind QX_ENG3D_ZLISTKIND, or 0
+  qx_tzlist* next;      // registry link
+};
+// The kind under which depth-sorted list callbacks, void (qx_tlistnode*),
+// sit in the script machine's function table.
+constexpr int32_t QX_ENG3D_ZLISTKIND = 0x3D;
+typedef void (*qx_teng3dzlistcallback)(qx_tlistnode* head);
 
 // ---- Tables (constant data, written at build time) ----
 
@@ -127,6 +240,78 @@ float qx_eng3d_degtorad(float degrees);
 float qx_eng3d_radtodeg(float radians);
 int32_t qx_eng3d_convertanimationtofps(int32_t v);
 int32_t qx_eng3d_convertfpstoanimation(int32_t v);
+
+// ---- Installation (qx_eng3dpipe.cpp) ----
+// Flag bits: 0x1 clip box not empty; 0x2 wireframe; 0x4 no texture; 0x8
+// single channel; 0x10 high-quality textures; 0x20 the texture loader
+// shrinks each material bitmap once its texture is built; 0x40 3D plug-in;
+// 0x80 the plug-in projects points itself; 0x100 the plug-in has a depth
+// buffer; 0x200 the plug-in keeps static geometry. The caller passes 0x2,
+// 0x4, 0x8, 0x10, 0x20 and 0x40; the others are computed.
+
+// Installs (uninstalling first when installed). The face pools hold
+// nbfaces faces, 4358 to 1048576, and three points per face.
+void qx_eng3d_install(int32_t flags, int32_t nbfaces);
+// Nothing when not installed.
+void qx_eng3d_uninstall();
+// Installed software pipelines outside wireframe mode only: all 36 slots
+// the wire filler, or the table of the installed mode again.
+void qx_eng3d_switchtowireframe();
+void qx_eng3d_switchtozbuffer();
+int32_t qx_eng3d_getflag();
+// The 36 fillers by shader number.
+qx_trenderfiller* qx_eng3d_getrenderfunction();
+// 2: faces of the shader are depth-sorted and drawn far to near; 0: drawn
+// the moment they are queued. 0 for numbers outside 0..35.
+int32_t qx_eng3d_getsortflag(int32_t shader);
+// 1 when the frame may draw: installed, and the screen mode the same as at
+// install. The first call that meets another mode says so on the console;
+// nothing is drawn from then until the next install.
+int32_t qx_eng3d_isdrawable();
+
+// ---- The frame (qx_eng3dframe.cpp) ----
+// Every operation does nothing before install; all but flush also nothing
+// after a screen mode change under the install (qx_eng3d_isdrawable).
+
+// Opens a frame; nested calls only count.
+void qx_eng3d_begin3d();
+// Hands a face of the face pool (with its points of the point pool) to the
+// frame: drawn at once when its first shader is opaque, else sorted into
+// bucket min(max(key, 1) >> shift, 32766).
+void qx_eng3d_insertfacezbucket(qx_teng3dface* face, int32_t key);
+// Draws and frees the pass lists.
+void qx_eng3d_update3d();
+// Closes a frame; the outermost close draws the buckets far to near.
+void qx_eng3d_end3d();
+// Draws one channel of a face at once; the face stays the caller's.
+void qx_eng3d_draw3d(qx_teng3dface* face, int32_t channel);
+// The face-pool cell at that address, or null.
+qx_teng3dface* qx_eng3d_findface(const void* address);
+void qx_eng3d_flush();
+// Clears the depth buffer (software only) and the clip box.
+void qx_eng3d_clearscreen();
+// Each value limited to 0..255.
+void qx_eng3d_setbackgroundcolor(int32_t red, int32_t green, int32_t blue);
+void qx_eng3d_getbackgroundcolor(int32_t* red, int32_t* green, int32_t* blue);
+
+// ---- Depth-sorted lists (qx_eng3dzlist.cpp) ----
+// Null lists do nothing (getters answer 0, get null); indices outside
+// 0..32766 are ignored by add and answer null from get.
+
+qx_tzlist* qx_eng3d_newzlist();
+void qx_eng3d_freezlist(qx_tzlist* list);
+void qx_eng3d_clearzlist(qx_tzlist* list);
+int32_t qx_eng3d_getzlistmin(qx_tzlist* list);
+int32_t qx_eng3d_getzlistmax(qx_tzlist* list);
+void qx_eng3d_addzlistobject(qx_tzlist* list, int32_t index, qx_tlistnode* node);
+qx_tlistnode* qx_eng3d_getzlistobject(qx_tzlist* list, int32_t index);
+// callback: a function id of kind QX_ENG3D_ZLISTKIND (resolved when called;
+// any other id is never called), or 0.
+void qx_eng3d_setzlistcallback(qx_tzlist* list, qx_addr32 callback);
+// The registered list at that address, or null.
+qx_tzlist* qx_eng3d_findzlist(const void* address);
+// Newest first; null after the last.
+qx_tzlist* qx_eng3d_firstzlist();
 
 // ---- Viewport, clipping and settings (qx_eng3dview.cpp) ----
 
@@ -337,6 +522,10 @@ int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t st
 // ---- Script operations ----
 
 int32_t qx_eng3d_ginstall(qx_tkesclass* c);
+// The shader table as 36 function ids in the script arena (0 before install).
+qx_addr32 qx_eng3d_scriptgetrenderfunction();
+// Only a channel below the face's channel count is drawn; others are reported.
+void qx_eng3d_scriptdraw3d(qx_teng3dface* face, int32_t channel);
 void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, int32_t length, qx_addr32 out);
 
 // Every pointer argument of these is required and reported when null.
@@ -360,10 +549,16 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrixtoquater
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_quaterntomatrix4> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrix4toquatern> = 3;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getspline> = &qx_eng3d_scriptgetspline;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getrenderfunction> = &qx_eng3d_scriptgetrenderfunction;
+template <> inline constexpr int32_t qx_kes_bindresult<qx_eng3d_scriptgetrenderfunction> = QX_KES_VOID;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_draw3d> = &qx_eng3d_scriptdraw3d;
 
 // Registered by qx_eng3d_ginstall in this order.
 #define QX_ENG3D_GFUNCS(X)                                                                                          \
-  X(qx_eng3d_ginstall)                                                                                              \
+  X(qx_eng3d_ginstall) X(qx_eng3d_install) X(qx_eng3d_uninstall) X(qx_eng3d_switchtowireframe)                   \
+  X(qx_eng3d_switchtozbuffer) X(qx_eng3d_getflag) X(qx_eng3d_getrenderfunction)                                     \
+  X(qx_eng3d_begin3d) X(qx_eng3d_draw3d) X(qx_eng3d_update3d) X(qx_eng3d_end3d) X(qx_eng3d_flush)                   \
+  X(qx_eng3d_getbackgroundcolor) X(qx_eng3d_setbackgroundcolor) X(qx_eng3d_clearscreen)                             \
   X(qx_eng3d_setclipping) X(qx_eng3d_getclippingxmin) X(qx_eng3d_getclippingxmax) X(qx_eng3d_getclippingymin)       \
   X(qx_eng3d_getclippingymax) X(qx_eng3d_getclippingzmax) X(qx_eng3d_convertscreentorenderx)                        \
   X(qx_eng3d_convertscreentorendery) X(qx_eng3d_convertrendertoscreenx) X(qx_eng3d_convertrendertoscreeny)          \
@@ -406,4 +601,6 @@ template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getspline> = &qx_en
   X(qx_eng3d_rotatenorm3d) X(qx_eng3d_rotateblendnorm3d) X(qx_eng3d_morph3d) X(qx_eng3d_checkspherevisibility)      \
   X(qx_eng3d_drawpoint2d) X(qx_eng3d_drawpoint3d) X(qx_eng3d_drawline2d) X(qx_eng3d_drawline3d)                     \
   X(qx_eng3d_drawsphere2d) X(qx_eng3d_drawsphere3d) X(qx_eng3d_drawbox2d) X(qx_eng3d_drawbox3d) X(qx_eng3d_print)   \
-  X(qx_eng3d_printfont2d) X(qx_eng3d_printfont3d)
+  X(qx_eng3d_printfont2d) X(qx_eng3d_printfont3d)                                                                  \
+  X(qx_eng3d_newzlist) X(qx_eng3d_freezlist) X(qx_eng3d_clearzlist) X(qx_eng3d_getzlistmin)                         \
+  X(qx_eng3d_getzlistmax) X(qx_eng3d_addzlistobject) X(qx_eng3d_getzlistobject) X(qx_eng3d_setzlistcallback)

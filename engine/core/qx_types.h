@@ -52,6 +52,12 @@ inline int32_t qx_dtoi(double d) {
   if (!(d >= -2147483648.0 && d < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(d);
 }
+// Double to 64-bit int, truncating; NaN and values outside the int64 range
+// give INT64_MIN.
+inline int64_t qx_dtoi64(double d) {
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(d);
+}
 
 // Reinterpretation of the bits of a 32-bit float and a 32-bit word.
 inline uint32_t qx_fbits(float f) { uint32_t u; std::memcpy(&u, &f, 4); return u; }

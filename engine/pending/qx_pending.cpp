@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qx_bitmap.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_render.h"
 #include "qx_str.h"
 #include "qx_sound.h"
 #include "qx_winbox.h"
@@ -95,11 +97,32 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_
 qx_tbitmap* qx_limnar_load() { return nullptr; }
 qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap) { return bitmap; }
 
-// ---- The 3D renderer, level editor, world builder and terrain generator:
+// ---- qx_material3d: the texture of a material slot converted for the
+// software rasteriser, straight from the slot's bitmap (no cache files):
+// palettised, RGB565 or ARGB 4:4:4:4, resampled to size x size.
+qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format, int32_t size) {
+  if (!slot || !slot->bitmap || size < 1 || size > 4096 || (format != 0 && format != 3 && format != 4)) return nullptr;
+  qx_tbitmap* b = qx_bitmap_copy(slot->bitmap);
+  if (!b) return nullptr;
+  qx_bitmap_convert(b, 32);
+  qx_bitmap_changesize(b, size, size);
+  if (format == 0) qx_bitmap_convert(b, 8);
+  else if (format == 3) qx_bitmap_convert(b, 16);
+  else qx_bitmap_converttoargb16(b);
+  return b;
+}
+
+// ---- qx_render's software immediate mode: the pipeline's face sender calls
+// these only while its flag 0x80 is set, which the install keeps only with a
+// 3D plug-in (whose own operations then take these slots); nothing is drawn.
+void qx_render_setshader(qx_tmaterial3d*, int32_t, int32_t, int32_t) {}
+void qx_render_begin3d(int32_t) {}
+void qx_render_vertex3d(float, float, float, float, float, float, float, float) {}
+void qx_render_end3d() {}
+
+// ---- The level editor, world builder and terrain generator:
 // their state comes with them; the engine's install and uninstall have
 // nothing to set up or free yet.
-void qx_render_install() {}
-void qx_render_uninstall() {}
 void qx_baseed_install() {}
 void qx_baseed_uninstall() {}
 void qx_wbuilder_install() {}

@@ -23,11 +23,9 @@ qx_tbitmap* qx_limnar_load();
 // owned by the caller.
 qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap);
 
-// ---- qx_render (software rasteriser), qx_baseed (level editor), qx_wbuilder
-// (world builder), qx_groundgenerator (terrain generator): the set-up and
-// release of their module state at engine install and uninstall.
-void qx_render_install();
-void qx_render_uninstall();
+// ---- qx_baseed (level editor), qx_wbuilder (world builder),
+// qx_groundgenerator (terrain generator): the set-up and release of their
+// module state at engine install and uninstall.
 void qx_baseed_install();
 void qx_baseed_uninstall();
 void qx_wbuilder_install();

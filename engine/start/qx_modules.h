@@ -42,6 +42,7 @@
 #include "qx_packfile.h"
 #include "qx_plugin.h"
 #include "qx_profile.h"
+#include "qx_render.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
 #include "qx_soundmixer.h"
@@ -68,6 +69,7 @@
   X(qx_driver, QX_DRIVER_GFUNCS, 1)                 \
   X(qx_dsp, QX_DSP_GFUNCS, 1)                       \
   X(qx_eng3d, QX_ENG3D_GFUNCS, 1)                   \
+  X(qx_render, QX_RENDER_GFUNCS, 1)                 \
   X(qx_file, QX_FILE_GFUNCS, 1)                     \
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \

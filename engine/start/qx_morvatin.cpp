@@ -19,6 +19,7 @@
 #include "qx_mouse.h"
 #include "qx_pending.h"
 #include "qx_profile.h"
+#include "qx_render.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"

@@ -31,11 +31,7 @@ TEST_F(ge_game_minigames_f, launchers_of_minigames_not_built_yet_say_so_and_leav
     int32_t result;
   };
   const row rows[] = {
-      {&ge_game::playcombinerobjets, "ge_minigamecombinerobjets: not built yet", 0},
       {&ge_game::playn07mg01, "ge_minigame_n07_mg01: not built yet", 1},
-      {&ge_game::playempreintes, "ge_minigameempreintes: not built yet", 0},
-      {&ge_game::playporte, "ge_minigameporte: not built yet", 0},
-      {&ge_game::playlabycode, "ge_minigamelabycode: not built yet", 0},
   };
   ge_game* flow = ge_game::getinstance();
   qx_winbox_consolinstall();

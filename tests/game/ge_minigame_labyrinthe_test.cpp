@@ -198,10 +198,7 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_launcher_wins_in_its_order_of_steps_and
 // returns 0.
 TEST_F(ge_minigame_labyrinthe_f, quitting_during_the_level_8_maze_returns_0) {
   ge_game* flow = ge_game::getinstance();
-  ge_test_gestures g("labyrinthe", false, [](ge_test_player& player) {
-    player.add("phone", [] { return ge_cellular::peekinstance() != nullptr; },
-               [&player] { player.clickbutton(ge_cellular::peekinstance()->getclosebutton()); });
-  });
+  ge_test_gestures g("labyrinthe", false, ge_test_closephonecall);
   g.act("quit", [] { ge_gameengine::getinstance()->quit(); });
   EXPECT_EQ(flow->playlabyrinthe(), 0);
   EXPECT_EQ(engine()->getlevel(), 0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ge_cellular.hpp"
 #include "ge_effect.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
@@ -72,6 +73,13 @@ class ge_test_minigamefixture : public ge_test_frontfixture {
     ge_test_frontfixture::TearDown();
   }
 };
+
+// A gesture prelude: the phone call a launcher plays first, its line
+// closed as soon as the phone shows.
+inline void ge_test_closephonecall(ge_test_player& player) {
+  player.add("phone", [] { return ge_cellular::peekinstance() != nullptr; },
+             [&player] { player.clickbutton(ge_cellular::peekinstance()->getclosebutton()); });
+}
 
 class ge_test_gestures {
  public:

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "qx_gamedata_glyphs.h"
+#include "qx_gamedata_minigame.h"
 
 namespace {
 
@@ -533,6 +534,7 @@ std::string qx_gamedata_iconcheck(const std::string& icon) {
 }
 
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
+  if (qx_gamedata_isminigamerole(art.role)) return qx_gamedata_minigamecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
   if (!art.icon.empty() && !qx_gamedata_iconcheck(art.icon).empty()) return qx_gamedata_iconcheck(art.icon);
@@ -543,7 +545,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 }
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  const bool surround = art.role == "pointer" || art.alpha;
+  const bool surround = art.role == "pointer" || art.alpha || qx_gamedata_minigamesurround(art.role);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
   if (art.role == "backdrop")
     drawbackdrop(c, art, spots);
@@ -564,6 +566,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
   else if (art.role == "sheet" || art.role == "mark" || art.role == "line" || art.role == "tail" ||
            art.role == "rim")
     drawscreenpart(c, art);
+  else if (qx_gamedata_isminigamerole(art.role))
+    qx_gamedata_drawminigame(c, art);
   else
     drawcard(c, art);
   return c;

@@ -1,0 +1,240 @@
+// qx_render: the untextured fillers (null, wire, the flat and Gouraud
+// families) and the triangle set-up they share.
+//
+// A face is drawn as a fan around its first corner. Each triangle's edges are
+// walked into the pipeline's scanline table, one pair of slots per attribute
+// (side 0 and side 1); each row then spans xa .. xb - 1 between the sides,
+// its depth is clipped through the span list, and the visible runs are
+// shaded pixel by pixel. All arithmetic truncates toward zero; colours are
+// clamped to 0..255, dithered and packed to RGB565.
+#include <cstddef>
+#include <utility>
+
+#include "qx_render.h"
+#include "qx_screen.h"
+
+namespace {
+
+enum blend { opaque, trans, add, sub, mul };
+
+// Attribute pairs of the scanline table the untextured fillers use.
+enum : int32_t { kx = 0, kw = 1, kred = 3, kgreen = 4, kblue = 5 };
+
+inline int32_t clampchannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+inline uint16_t pack565(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+// The channel's colour bytes: alpha, red, green, blue.
+inline const uint8_t* colourof(const qx_teng3dface* face, int32_t channel) { return face->colour[channel]; }
+
+// One attribute of a point by pair number.
+inline float attribute(const qx_teng3dpoint* p, int32_t k) {
+  switch (k) {
+    case kx: return p->x;
+    case kw: return p->w;
+    case kred: return p->r;
+    case kgreen: return p->g;
+    default: return p->b;
+  }
+}
+
+// Walks the three edges of the triangle for the attribute pairs given; the
+// rows ymin .. ymax - 1, or false when the triangle covers no row or rows
+// outside the clip box (a face that reached here unclipped draws nothing).
+template <int32_t... Pairs>
+bool walktriangle(const qx_teng3dpoint* a, const qx_teng3dpoint* b, const qx_teng3dpoint* c, int32_t* ymin,
+                  int32_t* ymax) {
+  const qx_teng3d& s = qx_eng3d_state;
+  const qx_teng3dpoint* p[3] = {a, b, c};
+  int32_t y[3];
+  for (int32_t i = 0; i < 3; ++i) y[i] = qx_ftoi(p[i]->y);
+  int32_t lo = y[0], hi = y[0];
+  for (int32_t i = 1; i < 3; ++i) lo = y[i] < lo ? y[i] : lo, hi = y[i] > hi ? y[i] : hi;
+  if (lo == hi) return false;
+  if (lo < s.clipymin || hi > s.clipymax + 1) return false;
+  for (int32_t e = 0; e < 3; ++e) {
+    const int32_t f = e == 2 ? 0 : e + 1;
+    const int32_t side = y[e] > y[f] ? 1 : 0;
+    for (int32_t k : {Pairs...})
+      qx_eng3d_walkedge(attribute(p[e], k), y[e], attribute(p[f], k), y[f], QX_ENG3D_SCANLINESTRIDE,
+                        s.scanlines + 2 * k + side);
+  }
+  *ymin = lo;
+  *ymax = hi;
+  return true;
+}
+
+// Calls draw(a, b, c) for each triangle of the face's fan.
+template <class Draw>
+void eachtriangle(qx_teng3dface* face, Draw draw) {
+  const int32_t n = face->pointcount;
+  qx_teng3dpoint* p0 = face->first;
+  if (n < 3 || !p0) return;
+  qx_teng3dpoint* pi = p0->next;
+  for (int32_t t = 0; t < n - 2 && pi && pi->next; ++t) {
+    draw(p0, pi, pi->next);
+    pi = pi->next;
+  }
+}
+
+// The pixel of one channel value s over the destination channel value dst.
+template <blend B>
+inline int32_t shade(int32_t s, int32_t dst, int32_t a, int32_t d) {
+  switch (B) {
+    case opaque: return s + d;
+    case trans: return dst + (((s - dst) * a) >> 8) + d;
+    case add: return dst + s + d;
+    case sub: return dst - (s - d);
+    default: return ((s * dst) >> 7) + d;
+  }
+}
+
+// Shades the run start..end of row y. Colours are 16.16 values stepped per
+// pixel (a flat face steps by 0).
+template <blend B>
+void shaderun(int32_t y, int32_t start, int32_t end, int32_t r, int32_t g, int32_t b, int32_t dr, int32_t dg,
+              int32_t db, int32_t a) {
+  const qx_teng3d& s = qx_eng3d_state;
+  auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(s.backbuffer) +
+                                          static_cast<std::ptrdiff_t>(y) * s.linebytes);
+  const int32_t* d0 = qx_render_colordither[0][y & 3];
+  const int32_t* d1 = qx_render_colordither[1][y & 3];
+  int32_t column = (2 * start) & 3;
+  for (int32_t x = start; x <= end; ++x) {
+    const uint32_t p = row[x];
+    const int32_t dstr = static_cast<int32_t>((p >> 8) & 0xF8), dstg = static_cast<int32_t>((p >> 3) & 0xFC),
+                  dstb = static_cast<int32_t>((p << 3) & 0xF8);
+    const int32_t vr = clampchannel(shade<B>(r >> 16, dstr, a, d0[column]));
+    const int32_t vg = clampchannel(shade<B>(g >> 16, dstg, a, d1[column]));
+    const int32_t vb = clampchannel(shade<B>(b >> 16, dstb, a, d0[column]));
+    row[x] = pack565(vr, vg, vb);
+    column = (column + 1) & 3;
+    r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(dr));
+    g = static_cast<int32_t>(static_cast<uint32_t>(g) + static_cast<uint32_t>(dg));
+    b = static_cast<int32_t>(static_cast<uint32_t>(b) + static_cast<uint32_t>(db));
+  }
+}
+
+// The colour of one Gouraud span end: channel byte x slot / (w x 256).
+inline float spanend(int32_t k, float slot, float w) { return (static_cast<float>(k) * slot) / (w * 256.0f); }
+
+// x + n x step in wrapping 32-bit arithmetic.
+inline int32_t advance(int32_t v, uint32_t n, int32_t step) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + n * static_cast<uint32_t>(step));
+}
+
+template <blend B, bool Gouraud>
+int32_t fill(qx_teng3dface* face, int32_t channel) {
+  if (!face || channel < 0 || channel > 3 || !qx_render_isready()) return 0;
+  const uint8_t* c = colourof(face, channel);
+  const int32_t a = c[0];
+  const qx_teng3d& s = qx_eng3d_state;
+  eachtriangle(face, [&](const qx_teng3dpoint* p0, const qx_teng3dpoint* p1, const qx_teng3dpoint* p2) {
+    int32_t ymin = 0, ymax = 0;
+    const bool rows = Gouraud ? walktriangle<kx, kw, kred, kgreen, kblue>(p0, p1, p2, &ymin, &ymax)
+                              : walktriangle<kx, kw>(p0, p1, p2, &ymin, &ymax);
+    if (!rows) return;
+    for (int32_t y = ymin; y < ymax; ++y) {
+      const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
+      int32_t l = 0, r = 1;
+      int32_t xa = qx_ftoi(row[0]), xb = qx_ftoi(row[1]);
+      if (xa > xb) l = 1, r = 0, xa = qx_ftoi(row[1]), xb = qx_ftoi(row[0]);
+      if (static_cast<int64_t>(xb) - 1 < xa) continue;
+      int32_t start[3] = {c[1] << 16, c[2] << 16, c[3] << 16}, step[3] = {0, 0, 0};
+      if (Gouraud) {
+        const float wl = row[2 + l], wr = row[2 + r];
+        const float count = static_cast<float>(static_cast<int64_t>(xb) - xa + 1);
+        for (int32_t i = 0; i < 3; ++i) {
+          const float lf = spanend(c[1 + i], row[2 * (kred + i) + l], wl);
+          const float rf = spanend(c[1 + i], row[2 * (kred + i) + r], wr);
+          start[i] = qx_ftoi(lf);
+          step[i] = qx_ftoi((rf - lf) / count);
+        }
+      }
+      const int32_t runs = B == opaque ? qx_render_zspanwrite(xa, row[2 + l], xb - 1, row[2 + r], y)
+                                       : qx_render_zspantest(xa, row[2 + l], xb - 1, row[2 + r], y);
+      const qx_trenderspan* spans = qx_render_getspanlist();
+      for (int32_t i = 0; i < runs; ++i) {
+        const uint32_t from = static_cast<uint32_t>(spans[i].start) - static_cast<uint32_t>(xa);
+        shaderun<B>(y, spans[i].start, spans[i].end, advance(start[0], from, step[0]),
+                    advance(start[1], from, step[1]), advance(start[2], from, step[2]), step[0], step[1], step[2],
+                    a);
+      }
+    }
+  });
+  return 0;
+}
+
+// The trans members: alpha 0 draws nothing, 255 is the opaque member.
+template <bool Gouraud>
+int32_t filltrans(qx_teng3dface* face, int32_t channel) {
+  if (!face || channel < 0 || channel > 3) return 0;
+  const int32_t a = face->colour[channel][0];
+  if (a == 0) return 0;
+  return a == 255 ? fill<opaque, Gouraud>(face, channel) : fill<trans, Gouraud>(face, channel);
+}
+
+// One wire line, the end point itself not drawn.
+void wireline(const qx_teng3dpoint* a, const qx_teng3dpoint* b, uint16_t colour, uint16_t* buffer) {
+  const qx_teng3d& s = qx_eng3d_state;
+  uint32_t* zbuffer = qx_render_getzbuffer();
+  const float right = s.fclipxmax1 - 1.0f, bottom = s.fclipymax1 - 1.0f;
+  float ax = a->x < right ? a->x : right, ay = a->y < bottom ? a->y : bottom;
+  float bx = b->x < right ? b->x : right, by = b->y < bottom ? b->y : bottom;
+  float aw = a->w, bw = b->w;
+  if (by < ay) std::swap(ax, bx), std::swap(ay, by), std::swap(aw, bw);
+  // Ends left of or above the clip box never come from clipped faces; such
+  // a line is not drawn (nor is one with an end that is not a number).
+  if (!(ax >= s.fclipxmin - 1.0f && bx >= s.fclipxmin - 1.0f && ay >= s.fclipymin - 1.0f)) return;
+  const float dx = bx - ax, dy = by - ay;
+  const float longest = (dx < 0 ? -dx : dx) > dy ? (dx < 0 ? -dx : dx) : dy;
+  const int32_t n = qx_ftoi(longest) + 1;
+  const float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n);
+  double d = 512.0 / static_cast<double>(aw);
+  const double sd = (512.0 / static_cast<double>(bw) - d) / static_cast<double>(n);
+  float x = ax, y = ay;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t column = qx_ftoi(x), row = qx_ftoi(y);
+    if (column >= s.clipxmin && column <= s.clipxmax && row >= s.clipymin && row <= s.clipymax) {
+      const std::ptrdiff_t at = column + static_cast<std::ptrdiff_t>(row) * s.linepixels;
+      const uint32_t depth = static_cast<uint32_t>(qx_dtoi64(d));
+      if (zbuffer[at] >= depth) zbuffer[at] = depth, buffer[at] = colour;
+    }
+    x += sx;
+    y += sy;
+    d += sd;
+  }
+}
+
+}  // namespace
+
+int32_t qx_render_fillnull(qx_teng3dface*, int32_t) { return 0; }
+
+int32_t qx_render_fillwire(qx_teng3dface* face, int32_t channel) {
+  if (!face || channel != 0 || !qx_render_isready()) return 0;
+  auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
+  const uint8_t* c = face->colour[0];
+  const uint16_t colour = pack565(c[1], c[2], c[3]);
+  const qx_teng3dpoint* first = face->first;
+  const qx_teng3dpoint* p = first;
+  for (int32_t i = 0; i < face->pointcount && p; ++i) {
+    const qx_teng3dpoint* q = i + 1 < face->pointcount ? p->next : first;
+    if (!q) break;
+    wireline(p, q, colour, buffer);
+    p = p->next;
+  }
+  return 0;
+}
+
+int32_t qx_render_fillflat(qx_teng3dface* face, int32_t channel) { return fill<opaque, false>(face, channel); }
+int32_t qx_render_fillflattrans(qx_teng3dface* face, int32_t channel) { return filltrans<false>(face, channel); }
+int32_t qx_render_fillflatadd(qx_teng3dface* face, int32_t channel) { return fill<add, false>(face, channel); }
+int32_t qx_render_fillflatsub(qx_teng3dface* face, int32_t channel) { return fill<sub, false>(face, channel); }
+int32_t qx_render_fillflatmul(qx_teng3dface* face, int32_t channel) { return fill<mul, false>(face, channel); }
+int32_t qx_render_fillgour(qx_teng3dface* face, int32_t channel) { return fill<opaque, true>(face, channel); }
+int32_t qx_render_fillgourtrans(qx_teng3dface* face, int32_t channel) { return filltrans<true>(face, channel); }
+int32_t qx_render_fillgouradd(qx_teng3dface* face, int32_t channel) { return fill<add, true>(face, channel); }
+int32_t qx_render_fillgoursub(qx_teng3dface* face, int32_t channel) { return fill<sub, true>(face, channel); }
+int32_t qx_render_fillgourmul(qx_teng3dface* face, int32_t channel) { return fill<mul, true>(face, channel); }
