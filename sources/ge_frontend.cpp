@@ -23,6 +23,14 @@ qx_bitmap* ge_frontend_loadscaled(const char* name) {
   return picture;
 }
 
+qx_bitmap* ge_frontend_savescreen(const char* name) {
+  const int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
+  qx_bitmap* b = qx_bitmap::create(name, w, h, 16);
+  const void* pixels = qx_screen_getbuffer();
+  if (b && pixels && b->getpicture()) qx_dsp_move(pixels, b->getpicture(), w * h * 2);
+  return b;
+}
+
 void ge_frontend_free(qx_bitmap** picture) {
   if (*picture) (*picture)->free();
   *picture = nullptr;

@@ -22,6 +22,10 @@ class ge_page;
 qx_bitmap* ge_frontend_load(const char* name);
 // The same, resized from the 1024 x 768 design screen to the screen.
 qx_bitmap* ge_frontend_loadscaled(const char* name);
+// The drawing screen's pixels in a new 16-bit picture of the screen's size
+// (the modal screens that draw over the scene put them back when they
+// close); null when it cannot be made.
+qx_bitmap* ge_frontend_savescreen(const char* name);
 // Frees the picture (when there is one) and clears the handle.
 void ge_frontend_free(qx_bitmap** picture);
 

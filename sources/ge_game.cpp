@@ -7,6 +7,7 @@
 #include "ge_cursor.hpp"
 #include "ge_cursor_global.hpp"
 #include "ge_gameengine.hpp"
+#include "ge_interface_score.hpp"
 #include "ge_inventory.hpp"
 #include "ge_itemlist.hpp"
 #include "ge_level.hpp"

@@ -164,7 +164,19 @@ class ge_game : public qx_singleton<ge_game> {
 
   // ---- Story, travel and level steps (their own source files) ----
 
+  // The opening sequence of a new game: pictures, captions typed out and
+  // clicked through, music; afterwards the cursor is shown and unlocked,
+  // the item bar shown and enabled, and no music or ambience plays.
   void openingsequence();
+  // A background (screen 0), then up to four pictures each with its caption
+  // typed out and clicked through; an empty picture name skips its pair,
+  // the first pair is always shown.
+  void showcaptionsequence(const char* background, const char* picture1, const char* key1, const char* picture2,
+                           const char* key2, const char* picture3, const char* key3, const char* picture4,
+                           const char* key4);
+  // One of four variants of a text (French, English, German, Spanish) by
+  // the record's language byte, drawn centred low on screen 0.
+  void showlanguagecaption(const char* french, const char* english, const char* german, const char* spanish);
   // The level-start score, the done flags and the held items restored from
   // the current slot; the level the player was travelling to (2..12) once
   // its briefing is gone on from, else 0. A finished game plays its ending

@@ -6,11 +6,11 @@
 #include "ge_button.hpp"
 #include "ge_cursor.hpp"
 #include "ge_font.h"
+#include "ge_frontend.hpp"
 #include "ge_mouse.hpp"
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
 #include "qx_bitmap.h"
-#include "qx_dsp.h"
 #include "qx_joystick.h"
 #include "qx_keyboard.h"
 #include "qx_screen.h"
@@ -28,15 +28,6 @@ constexpr char kInventory[] = "inventory";
 qx_bitmap* loadscaled(const char* name) {
   qx_bitmap* b = qx_bitmap::load(name);
   if (b) b->changesize(ge_zerlan_scalex(b->getsizex()), ge_zerlan_scaley(b->getsizey()));
-  return b;
-}
-
-// The drawing screen's pixels in a new 16-bit picture of the screen's size.
-qx_bitmap* savescreen(const char* name) {
-  int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
-  qx_bitmap* b = qx_bitmap::create(name, w, h, 16);
-  const void* pixels = qx_screen_getbuffer();
-  if (b && pixels && b->getpicture()) qx_dsp_move(pixels, b->getpicture(), w * h * 2);
   return b;
 }
 
@@ -96,9 +87,9 @@ void ge_messagebox::setkey(const char* text) {
 void ge_messagebox::build() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   engine->setscreen(0);
-  savedoverlay = savescreen("ptr_topbackground_save");
+  savedoverlay = ge_frontend_savescreen("ptr_topbackground_save");
   engine->setscreen(1);
-  savedscene = savescreen("ptr_background_save");
+  savedscene = ge_frontend_savescreen("ptr_background_save");
 
   if (form == GE_MESSAGEBOX_QUIT) {
     box = loadscaled("bitmaps/n00_fg_fe19.lmd");

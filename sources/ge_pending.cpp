@@ -41,10 +41,16 @@ void ge_zerlan05allemagne_prologue() {
   else notbuilt("ge_zerlan05allemagne_prologue");
 }
 
-// ---- Story sequences.
-void ge_game::openingsequence() {
-  if (hooks.openingsequence) hooks.openingsequence();
-  else notbuilt("ge_game::openingsequence");
+// ---- Doubles of the built screens, for the flow's tests.
+bool ge_pending_openingdouble() {
+  if (!hooks.openingsequence) return false;
+  hooks.openingsequence();
+  return true;
+}
+bool ge_pending_scoredouble() {
+  if (!hooks.scorescreen) return false;
+  hooks.scorescreen();
+  return true;
 }
 
 // ---- World map: the dossier, briefing and treasure pages. Without them
@@ -89,13 +95,3 @@ int32_t ge_game::showtreasures() {
 void ge_pending_updatetreasures() {}
 void ge_pending_deletegamescreens() {}
 
-// ---- The score screen: shown after the save of a level; leaving it only
-// returns.
-void ge_interface_score_show() {
-  if (hooks.scorescreen) hooks.scorescreen();
-  else ge_gameengine::print("ge_interface_score_show: not built yet");
-}
-
-// ---- The options and credits screens: leaving them returns to the menu.
-void ge_game::showoptions() { ge_gameengine::print("ge_option: not built yet"); }
-void ge_game::showcredits() { ge_gameengine::print("ge_credits: not built yet"); }

@@ -1,8 +1,7 @@
 // ge_pending: the game's calls into its parts that are not built yet.
 //
 // The one place where the flow reaches the levels, the game screens
-// (treasures, score, options, credits), the story
-// sequences and the dossier, briefing and treasure pages before they exist. In the program, reaching
+// (treasures) and the dossier, briefing and treasure pages before they exist. In the program, reaching
 // a place the player would enter says on the console which part is not built
 // yet and returns as a player's quit would (quit requested: the flow goes
 // back to the main menu); state-only calls into objects that cannot exist
@@ -23,8 +22,8 @@ struct ge_pendinghooks {
   void (*playlevel)(int32_t level) = nullptr;
   // The level-5 prologue.
   void (*prologue)() = nullptr;
+  // Doubles of the opening sequence and (below) the score screen.
   void (*openingsequence)() = nullptr;
-  // The score screen after a level.
   void (*scorescreen)() = nullptr;
   // World map: the dossier of level 2..12, the briefing of index 0..10, a
   // treasure page 0..7.
@@ -47,4 +46,10 @@ void ge_pending_deletegamescreens();
 // ---- Levels and screens by their own names ----
 
 void ge_zerlan05allemagne_prologue();
-void ge_interface_score_show();
+
+// ---- Doubles of built screens ----
+
+// The hook run in place of the opening sequence / score screen: true when
+// one is set (and has run), false when the real screen runs.
+bool ge_pending_openingdouble();
+bool ge_pending_scoredouble();

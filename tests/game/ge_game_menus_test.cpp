@@ -308,8 +308,9 @@ TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirm
           ge_test_click("pages/mainmenu2.pge", "return"), profile, title,
           // Escape opens nothing in the menus.
           ge_test_escape("pages/mainmenu2.pge"), ge_test_wait("pages/mainmenu2.pge", 10),
-          // The options come back to the menu of the same slot.
-          ge_test_click("pages/mainmenu2.pge", "option"),
+          // The options come back to the menu of the same slot by their
+          // back button.
+          ge_test_click("pages/mainmenu2.pge", "option"), ge_test_clickat("ge_option", 170, 655),
           // The quit button asks; declining rebuilds the menu.
           ge_test_clickat("ge_mainmenu", ge_test_quitx, ge_test_quity), kDecline,
           ge_test_clickat("ge_mainmenu", ge_test_quitx, ge_test_quity), kConfirm,

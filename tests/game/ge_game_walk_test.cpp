@@ -17,6 +17,7 @@
 #include "ge_cursor_global.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_interface_score.hpp"
 #include "ge_interfaceearth.hpp"
 #include "ge_level.hpp"
 #include "ge_menu.hpp"
@@ -42,6 +43,14 @@ namespace {
 constexpr uint8_t kLevelstory = 2;  // what the level double writes
 
 int32_t levelsplayed = 0;
+
+// A level that ends by itself: the story byte written after a few frames.
+void shortleveldouble(int32_t) {
+  ++levelsplayed;
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  ge_zerlan::getinstance()->setstory(kLevelstory);
+  for (int32_t i = 0; i < 10 && !engine->isquit(); ++i) engine->frame();
+}
 
 // The opening sequence: a few frames.
 void openingdouble() {
@@ -356,5 +365,87 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
   EXPECT_EQ(saved.getprofiles()->slot[0].story, 5);
   EXPECT_NE(saved.getprofiles()->slot[0].levelbits, 0);
   EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
+  EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
+}
+
+TEST_F(ge_game_walk, a_new_game_plays_the_opening_then_level_one_and_its_score) {
+  // The real opening sequence; a profile already made in slot 0.
+  ge_pendinghooks hooks;
+  hooks.playlevel = shortleveldouble;
+  ge_pending_sethooks(&hooks);
+  ge_profiles_reset(game->getprofiles());
+  game->getprofiles()->language = GE_LANGUAGE_FR;
+  game->getprofiles()->slot[0].used = 1;
+  game->getprofiles()->slot[0].language = GE_LANGUAGE_FR;
+  game->setcurrentprofile(0);
+  game->saveprofiles();
+  // Frames of 50 ms, each one of the flow's presents: the opening's timed
+  // waits pass by themselves.
+  setframetime(50);
+  delete player;
+  player = new ge_test_player(true);
+
+  ge_test_player& p = *player;
+  auto after = [](int32_t frames) {
+    auto n = std::make_shared<int32_t>(0);
+    return [frames, n] { return ++*n > frames; };
+  };
+  p.add("first logo", after(3), [&] { p.click(20, 20); });
+  p.add("second logo", after(3), [&] { p.click(20, 20); });
+  p.add("firstprofil", listed("pages/chooseprofile.pge"), [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+  p.add("title", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
+  p.add("startgame", listed("pages/mainmenu.pge"), [&] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  // The opening (the story part): a click whenever the screen has stood
+  // still longer than its longest timed wait (2000 ms, 40 frames).
+  auto still = std::make_shared<int32_t>(0);
+  auto last = std::make_shared<uint32_t>(0);
+  int32_t openingclicks = 0;
+  for (int32_t i = 0; i < 28; ++i)
+    p.add(
+        "opening",
+        [still, last] {
+          const uint32_t crc = framecrc();
+          *still = crc == *last && ge_game_storypart == 1 ? *still + 1 : 0;
+          *last = crc;
+          return *still >= 60;
+        },
+        [&, still] {
+          *still = 0;
+          ++openingclicks;
+          if (openingclicks == 1) saveframe(framepath("opening"));
+          p.click(512, 384);
+        });
+  // The level ends by itself; its score screen's arrow closes it.
+  p.add(
+      "score",
+      [] {
+        ge_interface_score* s = ge_interface_score::peekinstance();
+        return s && s->isshown() && !ge_interface_score::isanimating() && s->getbutton();
+      },
+      [&] {
+        saveframe(framepath("score"));
+        p.clickbutton(ge_interface_score::peekinstance()->getbutton());
+      });
+  // The world map after level 1, where the player quits: back at the
+  // profile page, leave.
+  p.add("quit on the map", listed("earth", 4), [] { ge_gameengine::getinstance()->quit(); });
+  p.add("quit", listed("pages/chooseprofile.pge"), [&] {
+    p.clickbutton(ge_loadprofil::getinstance()->getquitbutton());
+  });
+  p.add("leave the game", boxready, [&] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+
+  std::vector<std::string> lines = qx_test_console([&] { flow->mainloop(); });
+
+  EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());
+  EXPECT_EQ(openingclicks, 28);
+  EXPECT_EQ(levelsplayed, 1);
+  EXPECT_EQ(ge_interface_score::peekinstance(), nullptr);
+  std::vector<std::string> notbuilt;
+  for (const std::string& l : lines)
+    if (l.find("not built yet") != std::string::npos) notbuilt.push_back(l);
+  EXPECT_EQ(notbuilt, std::vector<std::string>{});
+  // Level 1 was saved done with the level's story byte before the score.
+  game->loadprofiles();
+  EXPECT_EQ(game->getprofiles()->slot[0].story, kLevelstory);
   EXPECT_EQ(modulenames(), std::vector<std::string>{"mouse"});
 }

@@ -28,7 +28,8 @@ int32_t iconside(const qx_gamedata_spot& s) { return std::clamp((s.y2 - s.y1) * 
 constexpr const char* kIcons[] = {"back",    "onward",  "cross", "check",   "gear",     "bin",   "globe",
                                   "person1", "person2", "star",  "compass", "question", "arrow", "hand",
                                   "zoom",    "grab",    "talk",  "rank1",   "rank2",    "rank3", "rank4",
-                                  "rank5",   "gem",     "key",   "letter",  "book",     "pen"};
+                                  "rank5",   "gem",     "key",   "letter",  "book",     "pen",
+                                  "note",    "speaker"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
@@ -62,6 +63,9 @@ constexpr rolerule kRoles[] = {
     {"mask", false, false, false},    {"maze", false, false, false},     {"light", false, false, false},
     {"clock", false, false, false},
     {"worldmap", false, false, false}, {"mapframe", false, false, false}, {"maplabel", false, false, false},
+    // Story scenes (a large drawing over the backdrop) and the options
+    // screen's sliders.
+    {"scene", false, true, false},    {"sliders", false, false, false},
 };
 
 const rolerule* findrole(const std::string& name) {
@@ -118,6 +122,24 @@ void arrowhead(qx_gamedata_canvas& c, const square& q, double angle, qx_gamedata
   at(1.0, 0, xy), at(0.15, 0.8, xy), at(0.15, 0.32, xy), at(-1.0, 0.32, xy), at(-1.0, -0.32, xy), at(0.15, -0.32, xy),
       at(0.15, -0.8, xy);
   qx_gamedata_polygon(c, xy, colour);
+}
+
+// The options screen's drawings: a note (music) and a speaker with its
+// sound waves (sound effects).
+void musicicon(qx_gamedata_canvas& c, const std::string& name, const square& q, double t, qx_gamedata_rgb colour) {
+  if (name == "note") {
+    qx_gamedata_disc(c, q.u(0.3), q.v(0.78), q.s * 0.16, q.s * 0.12, colour);
+    qx_gamedata_disc(c, q.u(0.72), q.v(0.68), q.s * 0.16, q.s * 0.12, colour);
+    qx_gamedata_line(c, q.u(0.44), q.v(0.78), q.u(0.44), q.v(0.16), t, colour);
+    qx_gamedata_line(c, q.u(0.86), q.v(0.68), q.u(0.86), q.v(0.06), t, colour);
+    qx_gamedata_line(c, q.u(0.44), q.v(0.16), q.u(0.86), q.v(0.06), t * 1.6, colour);
+    return;
+  }
+  qx_gamedata_polygon(c, {q.u(0.1), q.v(0.38), q.u(0.3), q.v(0.38), q.u(0.55), q.v(0.15), q.u(0.55), q.v(0.85),
+                          q.u(0.3), q.v(0.62), q.u(0.1), q.v(0.62)},
+                      colour);
+  for (double r : {0.16, 0.3})
+    qx_gamedata_line(c, q.u(0.62 + r), q.v(0.5 - r), q.u(0.62 + r), q.v(0.5 + r), t * 0.7, colour);
 }
 
 void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_gamedata_rgb colour,
@@ -205,6 +227,8 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
   } else if (name == "zoom") {
     qx_gamedata_ring(c, q.u(0.4), q.v(0.4), q.s * 0.32, t * 1.2, colour);
     qx_gamedata_line(c, q.u(0.62), q.v(0.62), q.u(0.92), q.v(0.92), t * 1.6, colour);
+  } else if (name == "note" || name == "speaker") {
+    musicicon(c, name, q, t, colour);
   } else if (name == "talk") {
     qx_gamedata_disc(c, q.u(0.5), q.v(0.42), q.s * 0.46, q.s * 0.34, colour);
     qx_gamedata_polygon(c, {q.u(0.3), q.v(0.6), q.u(0.5), q.v(0.7), q.u(0.18), q.v(0.95)}, colour);
@@ -349,6 +373,29 @@ void drawphone(qx_gamedata_canvas& c) {
   qx_gamedata_roundrect(c, 78 * sx, 83 * sy, 282 * sx, 357 * sy, 6, qx_gamedata_mix(pal::paper, pal::mist, 25));
   // The camera above the screen.
   qx_gamedata_disc(c, 512 * sx, 13 * sy, 4 * sx, 4 * sy, pal::ink);
+}
+
+// A story scene: the backdrop with one large drawing in the middle.
+void drawscene(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
+  backdrop(c);
+  const double s = std::min(c.w, c.h) * 0.6;
+  icon(c, art.icon, {c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s}, pal::gold, pal::dusk);
+}
+
+// The options screen: the music and the sound-effects tracks (design rows
+// of the knobs 58 and 238, 120 high; knob positions 360 to 855 plus the
+// knob's width), each with its drawing on the left.
+void drawsliders(qx_gamedata_canvas& c) {
+  backdrop(c);
+  const double sx = c.w / 1024.0, sy = c.h / 768.0;
+  const char* drawings[2] = {"note", "speaker"};
+  for (int32_t i = 0; i < 2; ++i) {
+    const double mid = (58 + 180 * i + 60) * sy;
+    qx_gamedata_roundrect(c, 350 * sx, mid - 14 * sy, 925 * sx, mid + 14 * sy, 12, pal::gold);
+    qx_gamedata_roundrect(c, 354 * sx, mid - 10 * sy, 921 * sx, mid + 10 * sy, 9, pal::panel);
+    const double side = 110 * sy;
+    icon(c, drawings[i], {200 * sx, mid - side / 2, side}, pal::gold, pal::dusk);
+  }
 }
 
 void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
@@ -516,6 +563,10 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawbutton(c, art);
   else if (art.role == "phone")
     drawphone(c);
+  else if (art.role == "scene")
+    drawscene(c, art);
+  else if (art.role == "sliders")
+    drawsliders(c);
   else if (art.role == "pointer")
     drawpointer(c, art);
   else if (art.role == "sheet" || art.role == "mark" || art.role == "line" || art.role == "tail" ||
