@@ -5,7 +5,6 @@
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_mem.h"
-#include "qx_str.h"
 #include "qx_sys.h"
 
 namespace {
@@ -78,11 +77,11 @@ void ringline(const char* text, int32_t colour);
 // current directory of the moment; a log that cannot be opened is left
 // alone.
 void logline(const char* text) {
-  const int32_t length = qx_str_getsize(text);
+  const size_t length = strnlen(text, 511);
   char line[512];
-  std::memcpy(line, text, static_cast<size_t>(length));
+  std::memcpy(line, text, length);
   line[length] = '\n';
-  qx_driver_fileappend("console.log", line, length + 1);
+  qx_driver_fileappend("console.log", line, static_cast<int32_t>(length) + 1);
 }
 
 // A console line to the driver (its error output for an error line), into
@@ -117,7 +116,8 @@ namespace {
 // The line into the ring: every call starts a new ring line.
 void ringline(const char* text, int32_t colour) {
   if (!ring.lines) return;
-  int32_t length = qx_str_getsize(text);
+  // As qx_str_getsize counts: at most 511 characters.
+  const size_t length = strnlen(text, 511);
   if (length == 0) {
     // Still one new line; only its first byte is cleared.
     shiftup(colour);
@@ -138,8 +138,10 @@ void ringline(const char* text, int32_t colour) {
       if (*p++ == '\n') column = 0;
       continue;
     }
-    const char* end = p;
-    for (uint32_t room = klinebytes - column; room && end < last && *end != '\n' && *end != '\r'; --room) ++end;
+    size_t room = klinebytes - column;
+    const char* end = p + (room < static_cast<size_t>(last - p) ? room : static_cast<size_t>(last - p));
+    if (const void* feed = std::memchr(p, '\n', static_cast<size_t>(end - p))) end = static_cast<const char*>(feed);
+    if (const void* back = std::memchr(p, '\r', static_cast<size_t>(end - p))) end = static_cast<const char*>(back);
     std::memcpy(line + column, p, static_cast<size_t>(end - p));
     column += static_cast<uint32_t>(end - p);
     p = end;
