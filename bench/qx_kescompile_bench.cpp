@@ -5,7 +5,12 @@
 // line, each an assignment of a left-to-right expression; and the same
 // function made of blocks of the whole language (if/elseif/else, for/next,
 // select/case, while/wend), which lower into several generated lines each.
-// Each is written once for each language.
+// Each is written once for each language. Then programs of many functions
+// (1,000, 10,000 and 100,000 lines, 23 lines a function: two arguments,
+// locals, if/elseif/else, for, while and a call of the function before),
+// against the same program in Lua through the parse that `luac5.4 -p` runs;
+// the time per line should stay the same at every size. Cases run
+// interleaved, repeated, and the summary reads medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_median.h"
 #include "qx_bench_ratio.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -106,6 +112,46 @@ std::string luablocks(int32_t lines) {
   return s;
 }
 
+// The functions of a program of about lines lines, 23 to a function.
+int32_t functioncount(int32_t lines) { return lines / 23 > 0 ? lines / 23 : 1; }
+
+qx_ttexteditor* kesfunctions(int32_t lines) {
+  const int32_t n = functioncount(lines);
+  qx_ttexteditor* d = qx_winbox_texteditornew();
+  auto add = [&](const std::string& s) { qx_winbox_texteditorinsertline(d, s.c_str(), 0, 0, qx_winbox_texteditorgetnbline(d)); };
+  for (int32_t k = 0; k < n; ++k) add("declarefunction int,f" + std::to_string(k) + ",int,a,int,b");
+  for (const char* s : {"declarefunction int,main", "$d9=main()", "end $d9", "function main", "dim r,int"}) add(s);
+  add("r=f" + std::to_string(n - 1) + "(5,9)");
+  for (const char* s : {"return r", "endfunction"}) add(s);
+  for (int32_t k = 0; k < n; ++k) {
+    add("function f" + std::to_string(k) + ",a,b");
+    for (const char* s : {"dim x,int", "dim y,int", "dim i,int"}) add(s);
+    add("x=a+" + std::to_string(k % 13));
+    for (const char* s : {"y=b+2", "if x,<,y", "x=x+1", "elseif y,==,3,or,x,>,b", "y=y-1", "else", "x=x-y", "endif",
+                          "for i,0,>=,3,1", "y=y+i", "next", "while x,>,100", "x=x-7", "wend"})
+      add(s);
+    if (k > 0) add("x=f" + std::to_string(k - 1) + "(x,y)");
+    add("return x");
+    add("endfunction");
+  }
+  return d;
+}
+
+std::string luafunctions(int32_t lines) {
+  const int32_t n = functioncount(lines);
+  std::string s;
+  for (int32_t k = 0; k < n; ++k) {
+    s += "function f" + std::to_string(k) + "(a, b)\nlocal x, y, i = 0, 0, 0\n";
+    s += "x = a + " + std::to_string(k % 13) + "\n";
+    s += "y = b + 2\nif x < y then\nx = x + 1\nelseif y == 3 or x > b then\ny = y - 1\nelse\nx = x - y\nend\n"
+         "for i = 0, 2 do\ny = y + i\nend\nwhile x > 100 do\nx = x - 7\nend\n";
+    if (k > 0) s += "x = f" + std::to_string(k - 1) + "(x, y)\n";
+    s += "return x\nend\n";
+  }
+  s += "return f" + std::to_string(n - 1) + "(5, 9)\n";
+  return s;
+}
+
 void install() {
   static bool done = false;
   if (done) return;
@@ -135,6 +181,7 @@ void kescompile(benchmark::State& state, qx_ttexteditor* (*program)(int32_t)) {
 
 void kes_compile(benchmark::State& state) { kescompile(state, kesprogram); }
 void kes_compileblocks(benchmark::State& state) { kescompile(state, kesblocks); }
+void kes_functions(benchmark::State& state) { kescompile(state, kesfunctions); }
 
 // Compiles the lines once and runs the class until the state stops.
 void kesrun(benchmark::State& state, std::initializer_list<const char*> lines) {
@@ -171,6 +218,7 @@ BENCHMARK(kes_compile)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(kes_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(kes_compileblocks)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(kes_forloop)->Unit(benchmark::kMillisecond);
+BENCHMARK(kes_functions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #ifdef QX_HAVE_LUA
 void luacompile(benchmark::State& state, std::string (*program)(int32_t)) {
@@ -186,6 +234,7 @@ void luacompile(benchmark::State& state, std::string (*program)(int32_t)) {
 
 void lua_compile(benchmark::State& state) { luacompile(state, luaprogram); }
 void lua_compileblocks(benchmark::State& state) { luacompile(state, luablocks); }
+void lua_functions(benchmark::State& state) { luacompile(state, luafunctions); }
 
 void lua_loop(benchmark::State& state) {
   lua_State* L = luaL_newstate();
@@ -209,16 +258,42 @@ BENCHMARK(lua_compile)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(lua_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(lua_compileblocks)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(lua_loop)->Name("lua_forloop")->Unit(benchmark::kMillisecond);
+BENCHMARK(lua_functions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
+
+// The compile time of the programs of many functions per line, at each
+// size, and the largest as a multiple of the smallest.
+void printperline(const qx_bench::cputimes& times) {
+  double least = 0, most = 0;
+  for (int32_t lines : {1000, 10000, 100000}) {
+    auto t = times.seconds.find("kes_functions/" + std::to_string(lines));
+    if (t == times.seconds.end()) continue;
+    const int32_t n = functioncount(lines);
+    const double perline = t->second * 1e3 / (n * 23.0 + 8);  // the case reports milliseconds
+    std::printf("functions/%-6d %5d functions: %.3f us a line\n", lines, n, perline);
+    if (least == 0 || perline < least) least = perline;
+    if (perline > most) most = perline;
+  }
+  if (least > 0) std::printf("functions: slowest time a line / fastest: %.2f\n", most / least);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args = qx_bench::withdefaults(argc, argv);
+  int n = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&n, args.data());
+  qx_bench::printload("before");
   qx_bench::cputimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
+  qx_bench::printload("after");
+#ifndef QX_HAVE_LUA
+  std::printf("Lua 5.4 not found at build time: the peer's cases were left out\n");
+#endif
   qx_bench::printkesluaratios(times, {"compile/10000", "compile/50000", "compile/100000", "loop", "compileblocks/10000",
-                                      "compileblocks/50000", "compileblocks/100000", "forloop"}, 15);
+                                      "compileblocks/50000", "compileblocks/100000", "forloop", "functions/1000",
+                                      "functions/10000", "functions/100000"}, 17);
+  printperline(times);
   benchmark::Shutdown();
   return 0;
 }

@@ -229,6 +229,12 @@ int32_t qx_driver_filereplace(const char* temporary, const char* target) {
   return low()->filereplace(temporary, name.text);
 }
 
+int32_t qx_driver_fileappend(const char* name, const void* data, int32_t count) {
+  if (!name || !name[0] || !data || count < 0 || !low()->fileappend) return -1;
+  filesystemname converted(name);
+  return low()->fileappend(converted.text, data, count);
+}
+
 int32_t qx_driver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages) {
   if (hook(OP_networkwrite)) return -1;
   return low()->networkwritebatch(c, count, messages);

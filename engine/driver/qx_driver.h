@@ -79,6 +79,10 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // Puts the closed temporary (as filecreatetemporary named it) in the
 // target's place: 0, or -1 with the target untouched.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
+// Appends the bytes to the end of a regular file, created when missing, in
+// one open, one write and one close: 0, or -1. Names are converted as for
+// fileopen.
+int32_t qx_driver_fileappend(const char* name, const void* data, int32_t count);
 
 // ---- Several network messages in one system call ----
 // Not an operation of the list (no hook, no script form). Writes count

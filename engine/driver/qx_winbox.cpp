@@ -4,9 +4,7 @@
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
-#include "qx_file.h"
 #include "qx_mem.h"
-#include "qx_str.h"
 #include "qx_sys.h"
 
 namespace {
@@ -34,6 +32,16 @@ const uint32_t knblines = QX_WINBOX_CONSOLNBLINE;
 
 uint32_t slot(uint32_t line) { return (ring.first + line) % knblines; }
 char* newest() { return ring.lines + slot(knblines - 1) * klinebytes; }
+
+// Opens a new, empty newest line in the colour.
+char* openline(int32_t colour) {
+  ring.first = ring.first + 1 == knblines ? 0 : ring.first + 1;
+  const uint32_t s = ring.first == 0 ? knblines - 1 : ring.first - 1;
+  ring.colours[s] = static_cast<uint16_t>(colour);
+  char* line = ring.lines + s * klinebytes;
+  std::memset(line, 0, klinebytes);
+  return line;
+}
 
 // Moves the ring up one line: the newest line takes the colour and, as the
 // line shifted out of a shift buffer would, keeps the bytes of the line
@@ -64,6 +72,18 @@ namespace {
 
 void ringline(const char* text, int32_t colour);
 
+// The line (its first 511 characters) and a line feed appended to the log
+// in one write. The log is opened and closed for every line, in the
+// current directory of the moment; a log that cannot be opened is left
+// alone.
+void logline(const char* text) {
+  const size_t length = strnlen(text, 511);
+  char line[512];
+  std::memcpy(line, text, length);
+  line[length] = '\n';
+  qx_driver_fileappend("console.log", line, static_cast<int32_t>(length) + 1);
+}
+
 // A console line to the driver (its error output for an error line), into
 // the ring and, when logging is on, the log.
 void printline(const char* text, int32_t colour, bool error) {
@@ -71,15 +91,7 @@ void printline(const char* text, int32_t colour, bool error) {
   if (error) qx_driver_printerrorconsol(text);
   else qx_driver_printconsol(text);
   ringline(text, colour);
-  if (!qx_sys_islogenabled()) return;
-  // Opened and closed for every line, in the current directory of the moment;
-  // a log that cannot be opened leaves handle -1, which the rest ignores.
-  int32_t handle = -1;
-  qx_file_open("console.log", &handle, 0);
-  qx_file_seek(handle, 0, 2);
-  qx_file_write(handle, text, qx_str_getsize(text));
-  qx_file_write(handle, "\n", 1);
-  qx_file_close(handle);
+  if (qx_sys_islogenabled()) logline(text);
 }
 
 }  // namespace
@@ -104,28 +116,35 @@ namespace {
 // The line into the ring: every call starts a new ring line.
 void ringline(const char* text, int32_t colour) {
   if (!ring.lines) return;
-  int32_t length = qx_str_getsize(text);
+  // As qx_str_getsize counts: at most 511 characters.
+  const size_t length = strnlen(text, 511);
   if (length == 0) {
     // Still one new line; only its first byte is cleared.
     shiftup(colour);
     newest()[0] = 0;
     return;
   }
-  int32_t column = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    // A new line before any character met at column 0 or after a full line:
-    // so a line feed opens a line only when something follows it.
-    if (column % QX_WINBOX_CONSOLNBCHAR == 0) {
-      shiftup(colour);
-      qx_dsp_fill(newest(), 0, klinebytes);
+  // A new line before any character met at column 0 or after a full line:
+  // so a line feed opens a line only when something follows it. Runs of
+  // plain characters are copied whole.
+  char* line = nullptr;
+  uint32_t column = 0;
+  for (const char *p = text, *last = text + length; p < last;) {
+    if (column == 0 || column == klinebytes) {
+      line = openline(colour);
       column = 0;
     }
-    char c = text[i];
-    if (c == '\n') {
-      column = 0;
-    } else if (c != '\r') {
-      newest()[column++] = c;
+    if (*p == '\n' || *p == '\r') {
+      if (*p++ == '\n') column = 0;
+      continue;
     }
+    size_t room = klinebytes - column;
+    const char* end = p + (room < static_cast<size_t>(last - p) ? room : static_cast<size_t>(last - p));
+    if (const void* feed = std::memchr(p, '\n', static_cast<size_t>(end - p))) end = static_cast<const char*>(feed);
+    if (const void* back = std::memchr(p, '\r', static_cast<size_t>(end - p))) end = static_cast<const char*>(back);
+    std::memcpy(line + column, p, static_cast<size_t>(end - p));
+    column += static_cast<uint32_t>(end - p);
+    p = end;
   }
 }
 

@@ -49,13 +49,102 @@ bool growtexts(qx_tstringarray* a, int32_t size) {
   return true;
 }
 
-// Entry index whose text equals the text ignoring case, through the buckets.
-int32_t lookup(const qx_tstringarray* a, const char* text, uint32_t crc) {
-  for (int32_t i = a->buckets[crc & 1023]; i >= 0; i = a->entries[i].nextbucket) {
-    const char* t = textat(a, i);
-    if (a->entries[i].crc == crc && qx_str_cmpcase(t, text) == 0) return i;
+// ---- The lookup index ----
+// Linear probing from a slot picked by the CRC's bits mixed; at most half
+// the slots in use, so that a probe always ends at an empty one.
+
+uint32_t homeslot(uint32_t crc, int32_t size) {
+  return ((crc ^ (crc >> 15)) * 0x9E3779B1u) & static_cast<uint32_t>(size - 1);
+}
+
+// The slot of the text's chain head, or the empty slot where it would go.
+uint32_t findslot(const qx_tstringarray* a, const char* text, uint32_t crc) {
+  const uint32_t mask = static_cast<uint32_t>(a->indexsize - 1);
+  for (uint32_t s = homeslot(crc, a->indexsize);; s = (s + 1) & mask) {
+    int32_t e = a->index[s];
+    if (e < 0 || (a->entries[e].crc == crc && qx_str_cmpcase(textat(a, e), text) == 0)) return s;
   }
-  return -1;
+}
+
+// Puts the chain head of entry i into the index unless its text is there.
+void indexput(qx_tstringarray* a, int32_t i) {
+  uint32_t s = findslot(a, textat(a, i), a->entries[i].crc);
+  if (a->index[s] >= 0) return;
+  while (a->entries[i].prevdup >= 0) i = a->entries[i].prevdup;
+  a->index[s] = i;
+  a->indexcount++;
+}
+
+// Room for count texts: a fresh table twice as large when more than half
+// would be in use, filled again from the old one.
+bool indexreserve(qx_tstringarray* a, int32_t count) {
+  if (static_cast<int64_t>(count) * 2 <= a->indexsize) return true;
+  int64_t size = a->indexsize ? a->indexsize : 64;
+  while (size < static_cast<int64_t>(count) * 2) size *= 2;
+  if (size > (1 << 28)) return false;
+  auto* fresh = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(size) * 4, kSource, __LINE__));
+  if (!fresh) return false;
+  std::fill(fresh, fresh + size, -1);
+  int32_t* old = a->index;
+  int32_t oldsize = a->indexsize;
+  a->index = fresh;
+  a->indexsize = static_cast<int32_t>(size);
+  a->indexcount = 0;
+  for (int32_t s = 0; s < oldsize; ++s)
+    if (old[s] >= 0) indexput(a, old[s]);
+  if (old) qx_mem_dealloc(old, kSource, __LINE__);
+  return true;
+}
+
+// Empties a slot, moving later entries of the probe run back into the gap.
+void indexerase(qx_tstringarray* a, uint32_t hole) {
+  const uint32_t mask = static_cast<uint32_t>(a->indexsize - 1);
+  for (uint32_t j = (hole + 1) & mask; a->index[j] >= 0; j = (j + 1) & mask) {
+    uint32_t home = homeslot(a->entries[a->index[j]].crc, a->indexsize);
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      a->index[hole] = a->index[j];
+      hole = j;
+    }
+  }
+  a->index[hole] = -1;
+  a->indexcount--;
+}
+
+// Fills the index from scratch; for texts equal ignoring case held by
+// separate chains (a file may have them), the first in bucket order wins,
+// as a walk of the buckets would find it.
+bool buildindex(qx_tstringarray* a) {
+  if (a->index) std::fill(a->index, a->index + a->indexsize, -1);
+  a->indexcount = 0;
+  if (!indexreserve(a, a->count)) return false;
+  for (int32_t b = 0; b < 1024; ++b)
+    for (int32_t k = a->buckets[b]; k >= 0; k = a->entries[k].nextbucket) indexput(a, k);
+  return true;
+}
+
+// The head of the duplicate chain whose text equals the text ignoring case, or -1.
+int32_t lookup(const qx_tstringarray* a, const char* text, uint32_t crc) {
+  return a->indexsize ? a->index[findslot(a, text, crc)] : -1;
+}
+
+// Entry i is leaving its duplicate chain: when it heads the indexed chain,
+// the next holder takes over, or, for the last one, the text leaves the
+// index (to a chain of an equal text elsewhere in its bucket, if any).
+void indexleave(qx_tstringarray* a, int32_t i) {
+  if (!a->indexsize) return;
+  const qx_tstringarrayentry& e = a->entries[i];
+  uint32_t s = findslot(a, textat(a, i), e.crc);
+  if (a->index[s] != i) return;
+  if (e.nextdup >= 0) {
+    a->index[s] = e.nextdup;
+    return;
+  }
+  indexerase(a, s);
+  for (int32_t k = a->buckets[e.crc & 1023]; k >= 0; k = a->entries[k].nextbucket)
+    if (k != i && a->entries[k].crc == e.crc && qx_str_cmpcase(textat(a, k), textat(a, i)) == 0) {
+      indexput(a, k);
+      return;
+    }
 }
 
 // Links an entry into its bucket right after the head (or as the head).
@@ -99,6 +188,7 @@ void joinchain(qx_tstringarray* a, int32_t i, int32_t first) {
 // Takes an entry out of its duplicate chain and its bucket; the last holder
 // of a text removes the text and moves the later texts down.
 void unlink(qx_tstringarray* a, int32_t i) {
+  indexleave(a, i);
   qx_tstringarrayentry& e = a->entries[i];
   bool shared = e.prevdup >= 0 || e.nextdup >= 0;
   if (e.prevdup >= 0) a->entries[e.prevdup].nextdup = e.nextdup;
@@ -252,7 +342,7 @@ bool readsarr(qx_tstringarray* a, int32_t handle, int32_t limit) {
   ok = consistent(a, seen);
   if (ok && (old || !bucketsok(a, seen))) rebuildbuckets(a);
   qx_mem_dealloc(seen, kSource, __LINE__);
-  return ok;
+  return ok && buildindex(a);
 }
 
 }  // namespace
@@ -268,6 +358,7 @@ void qx_stringarray_free(qx_tstringarray* array) {
   if (array->owner && array->destroy) array->destroy(array->owner);
   if (array->entries) qx_mem_dealloc(array->entries, kSource, __LINE__);
   if (array->texts) qx_mem_dealloc(array->texts, kSource, __LINE__);
+  if (array->index) qx_mem_dealloc(array->index, kSource, __LINE__);
   qx_mem_dealloc(array, kSource, __LINE__);
 }
 
@@ -286,6 +377,10 @@ qx_tstringarray* qx_stringarray_copy(qx_tstringarray* array) {
   if (array->textsize) std::memcpy(c->texts, array->texts, static_cast<size_t>(array->textsize));
   c->count = array->count;
   c->textsize = array->textsize;
+  if (!buildindex(c)) {
+    qx_stringarray_free(c);
+    return nullptr;
+  }
   return c;
 }
 
@@ -307,9 +402,8 @@ int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
   if (!array || !text || !text[0]) return -1;
   uint32_t crc = qx_str_getcrccase(text);
   int32_t found = lookup(array, text, crc);
-  if (found >= 0)
-    while (array->entries[found].prevdup >= 0) found = array->entries[found].prevdup;
   if (!growentries(array, array->count + 1)) return -1;
+  if (found < 0 && !indexreserve(array, array->indexcount + 1)) return -1;
   int32_t i = array->count;
   std::memset(&array->entries[i], 0, sizeof(qx_tstringarrayentry));
   array->entries[i].prevdup = array->entries[i].nextdup = -1;
@@ -321,6 +415,7 @@ int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
   array->count++;
   array->entries[i].crc = crc;
   linkbucket(array, i);
+  if (found < 0) indexput(array, i);
   return i;
 }
 
@@ -338,7 +433,7 @@ void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const c
   std::memset(&e, 0, sizeof e);
   e.prevdup = e.nextdup = -1;
   if (found < 0) {
-    if (!storetext(array, index, copy)) {
+    if (!indexreserve(array, array->indexcount + 1) || !storetext(array, index, copy)) {
       // Without room for the text the entry cannot stay: it goes.
       e.textoffset = 0;
       qx_stringarray_deletestring(array, index);
@@ -349,6 +444,7 @@ void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const c
   }
   array->entries[index].crc = crc;
   linkbucket(array, index);
+  if (found < 0) indexput(array, index);
 }
 
 void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index) {
@@ -368,6 +464,7 @@ void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index) {
     lower(e.nextbucket);
   }
   for (int32_t& b : array->buckets) lower(b);
+  for (int32_t s = 0; s < array->indexsize; ++s) lower(array->index[s]);
   std::memmove(&array->entries[index], &array->entries[index + 1],
                static_cast<size_t>(array->count - index - 1) * sizeof(qx_tstringarrayentry));
   array->count--;
@@ -377,10 +474,7 @@ int32_t qx_stringarray_getnbstring(qx_tstringarray* array) { return array ? arra
 
 int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text) {
   if (!array || !text) return -1;
-  int32_t i = lookup(array, text, qx_str_getcrccase(text));
-  if (i < 0) return -1;
-  while (array->entries[i].prevdup >= 0) i = array->entries[i].prevdup;
-  return i;
+  return lookup(array, text, qx_str_getcrccase(text));
 }
 
 int32_t qx_stringarray_getnextstringindex(qx_tstringarray* array, int32_t index) {

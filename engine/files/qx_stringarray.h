@@ -3,10 +3,13 @@
 //
 // Texts are stored once, back to back with their terminators, in one byte
 // buffer; entries whose texts are equal ignoring case form a duplicate chain
-// that shares the first one's stored text. Lookup hashes the case-folded
-// CRC-32 into 1,024 buckets, each the head of a doubly linked chain. The
-// array is saved as the SARR chunk that containers and compiled script
-// classes embed.
+// that shares the first one's stored text. Each entry also sits in one of
+// 1,024 bucket chains picked by its case-folded CRC-32, doubly linked: the
+// saved form keeps them. Lookup goes through an index of its own instead,
+// an open-addressed table of the duplicate chains' heads that doubles with
+// the count, so that it stays one probe or two however many texts there
+// are. The array is saved as the SARR chunk that containers and compiled
+// script classes embed.
 //
 // Calls: qx_filechunck, qx_file, qx_crunch (old SARR layout), qx_mem, qx_str,
 // qx_winbox (the missing-chunk message).
@@ -40,6 +43,9 @@ struct qx_tstringarray {
   int32_t textsize;
   int32_t textcapacity;
   int32_t buckets[1024];          // head entry of each bucket chain, -1 when empty
+  int32_t* index;                 // indexsize slots: head of a duplicate chain, or -1; never saved
+  int32_t indexsize;              // a power of two, 0 before the first text
+  int32_t indexcount;             // slots in use, at most half of them
 };
 
 qx_tstringarray* qx_stringarray_new();

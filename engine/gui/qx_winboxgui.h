@@ -129,6 +129,7 @@ struct qx_ttexteditor {
   int32_t packlevel;           // 0 unpacked, else the level the lines stay packed at
   int32_t packedlines;         // packed size of the line block
   int32_t packedinfo;          // packed size of the info block
+  int32_t linecapacity;        // lines (and info entries) the blocks have room for, unpacked
 };
 
 // ---- Install, colours, fonts (qx_winboxinstall.cpp) ----

@@ -20,7 +20,7 @@ void qx_winbox_texteditorfree(qx_ttexteditor* d) {
   // Packed or not, the lines are one block.
   if (d->lines) qx_mem_dealloc(d->lines, kSource, __LINE__);
   d->lines = nullptr;
-  d->linecount = 0;
+  d->linecount = d->linecapacity = 0;
   if (d->info) qx_mem_dealloc(d->info, kSource, __LINE__);
   for (int32_t i = 0; i < d->bitmapcount; ++i) qx_bitmap_free(d->bitmaps[i]);
   if (d->bitmaps) qx_mem_dealloc(d->bitmaps, kSource, __LINE__);

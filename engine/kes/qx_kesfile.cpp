@@ -405,17 +405,22 @@ qx_tkesclass* qx_kes_load(const char* filename) {
 qx_tkesclass* qx_kes_compile(const char* filename) {
   qx_tkesclass* c = qx_kes_load(filename);
   if (c) return c;
-  // Not a class file: source text, one document line per text line.
+  // Not a class file: source text, read in one go, one document line per
+  // text line.
   int32_t size = qx_file_getsize(filename);
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
+  char* text = size > 0 ? static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__)) : nullptr;
+  int32_t length = text ? qx_file_read(handle, text, size) : 0;
+  qx_file_close(handle);
+  if (length < 0) length = 0;
   qx_ttexteditor* document = qx_winbox_texteditornew();
   char line[512];
   int32_t position = 0;
-  while (qx_kes_readrawline(handle, size, line, &position) == 0)
+  while (qx_kes_readvirtualrawline(text, length, line, &position) == 0)
     qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
-  qx_file_close(handle);
+  if (text) qx_mem_dealloc(text, kSource, __LINE__);
   qx_kes_precompile(document);
   c = qx_kes_finishprecompilation();
   qx_winbox_texteditorfree(document);

@@ -41,12 +41,21 @@ void qx_winbox_texteditorinsertline(qx_ttexteditor* d, const char* text, int32_t
                                     int32_t index) {
   if (!d || d->packlevel || index < 0 || index > d->linecount) return;
   auto n = static_cast<uint32_t>(d->linecount + 1);
-  void* lines = qx_mem_realloc(d->lines, n * 512, kdocument, __LINE__);
-  if (!lines) return;
-  d->lines = static_cast<char*>(lines);
-  void* info = qx_mem_realloc(d->info, n * sizeof(qx_ttexteditorinfo), kdocument, __LINE__);
-  if (!info) return;
-  d->info = static_cast<qx_ttexteditorinfo*>(info);
+  if (n > static_cast<uint32_t>(d->linecapacity)) {
+    // By half again each time, so that a document read line by line is
+    // copied a bounded number of times, not once per line.
+    uint32_t capacity = static_cast<uint32_t>(d->linecapacity) + static_cast<uint32_t>(d->linecapacity) / 2;
+    if (capacity < n) capacity = n < 16 ? 16 : n;
+    if (capacity > (1u << 22)) capacity = n;
+    if (n > (1u << 22)) return;  // 2 GB of lines: no more
+    void* lines = qx_mem_realloc(d->lines, capacity * 512, kdocument, __LINE__);
+    if (!lines) return;
+    d->lines = static_cast<char*>(lines);
+    void* info = qx_mem_realloc(d->info, capacity * sizeof(qx_ttexteditorinfo), kdocument, __LINE__);
+    if (!info) return;
+    d->info = static_cast<qx_ttexteditorinfo*>(info);
+    d->linecapacity = static_cast<int32_t>(capacity);
+  }
   size_t after = static_cast<size_t>(d->linecount - index);
   std::memmove(d->lines + static_cast<size_t>(index + 1) * 512, d->lines + static_cast<size_t>(index) * 512, after * 512);
   std::memmove(d->info + index + 1, d->info + index, after * sizeof(qx_ttexteditorinfo));

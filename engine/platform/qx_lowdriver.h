@@ -65,6 +65,9 @@ struct qx_tlowdriver {
   // Once the closed temporary's bytes are on the disk, puts it in the
   // target's place in one step: 0, or -1 with the target untouched.
   int32_t (*filereplace)(const char* temporary, const char* target);
+  // Appends count bytes to the end of a regular file (created when
+  // missing) in one open, one write and one close: 0, or -1.
+  int32_t (*fileappend)(const char* name, const void* data, int32_t count);
 
   // Writes count framed messages of a connection as one transfer, handed to
   // the socket in one system call (qx_lowdriver_networkwritebatch): the

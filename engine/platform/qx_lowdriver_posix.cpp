@@ -481,6 +481,21 @@ void removestale(const std::string& folder, const std::string& base) {
 // folder beforehand (a symbolic link to another file) is never written
 // through. Its name goes to temporary (512 bytes). Temporaries of the same
 // target left by processes that died are removed first.
+int32_t px_fileappend(const char* name, const void* data, int32_t count) {
+  if (!name || !name[0] || !data || count < 0) return -1;
+  int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  for (const char* p = static_cast<const char*>(data); ok && count > 0;) {
+    ssize_t n = write(fd, p, static_cast<size_t>(count));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) p += n, count -= static_cast<int32_t>(n);
+  }
+  return close(fd) == 0 && ok ? 0 : -1;
+}
+
 void* px_filecreatetemporary(const char* target, char* temporary) {
   if (!target || !target[0] || !temporary) return nullptr;
   static std::atomic<uint32_t> counter{0};
@@ -1270,6 +1285,7 @@ const qx_tlowdriver kPosix = {
     .render3dscreentomaterial = px_render3dscreentomaterial,
     .filecreatetemporary = px_filecreatetemporary,
     .filereplace = px_filereplace,
+    .fileappend = px_fileappend,
     .networkwritebatch = qx_lowdriver_networkwritebatch,
     .getclock = px_getclock,
 };

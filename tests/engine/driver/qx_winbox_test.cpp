@@ -68,6 +68,9 @@ TEST_F(qx_winbox_ring, line_rules) {
       {"71 characters", s71, {std::string(70, 'y'), "z"}},
       // The line feed meets the column at 70 and so opens a line of its own.
       {"line feed after a full line", s70 + "\nw", {s70, "", "w"}},
+      // So does a carriage return, and the character after it another.
+      {"carriage return after a full line", s70 + "\rw", {s70, "", "w"}},
+      {"runs cut at the line's end", "ab\n" + s71 + "c", {"ab", std::string(70, 'y'), "zc"}},
       {"cut at 511 characters", s600, {q70, q70, q70, q70, q70, q70, q70, std::string(21, 'q')}},
   };
   for (auto& c : cases) {

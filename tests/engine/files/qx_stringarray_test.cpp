@@ -65,6 +65,7 @@ void expect_consistent(qx_tstringarray* a) {
       EXPECT_EQ(a->entries[k].textoffset, a->entries[head].textoffset);
     }
     EXPECT_EQ(chain, members) << text;
+    EXPECT_EQ(qx_stringarray_getstringindex(a, (text + "~").c_str()), -1) << "never stored: " << text << "~";
   }
 }
 
@@ -160,7 +161,8 @@ TEST(qx_stringarray, random_edits_keep_every_invariant) {
   for (int step = 0; step < 4000; ++step) {
     int op = rng() % 10;
     std::string w = words[rng() % 10];
-    if (w.size() > 1 && rng() % 3 == 0) w += std::to_string(rng() % 40);
+    // Numbered words: some thousands of texts, so that every table grows.
+    if (w.size() > 1 && rng() % 3 == 0) w += std::to_string(rng() % 3000);
     if (op < 5 || model.empty()) {
       int32_t i = qx_stringarray_insertstring(a, w.c_str());
       ASSERT_EQ(i, int32_t(model.size()));
@@ -186,6 +188,10 @@ TEST(qx_stringarray, random_edits_keep_every_invariant) {
     EXPECT_EQ(qx_stringarray_getuservalue(a, int32_t(i)), model[i].second);
   }
   expect_consistent(a);
+  qx_tstringarray* copy = qx_stringarray_copy(a);
+  ASSERT_NE(copy, nullptr);
+  expect_consistent(copy);
+  qx_stringarray_free(copy);
   qx_stringarray_free(a);
 }
 
