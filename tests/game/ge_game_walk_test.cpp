@@ -136,6 +136,20 @@ class ge_game_walk : public qx_test_game {
     ge_messagebox* b = ge_messagebox::peekinstance();
     return b && ge_test_player::settled(b->getfirstbutton()) && ge_test_player::settled(b->getsecondbutton());
   }
+  // The logos clicked away, the first profile chosen, the title left and
+  // "startgame" clicked on the main menu.
+  static void walktostartgame(ge_test_player& p) {
+    auto after = [](int32_t frames) {
+      auto n = std::make_shared<int32_t>(0);
+      return [frames, n] { return ++*n > frames; };
+    };
+    p.add("first logo", after(3), [&p] { p.click(20, 20); });
+    p.add("second logo", after(3), [&p] { p.click(20, 20); });
+    p.add("firstprofil", listed("pages/chooseprofile.pge"),
+          [&p] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+    p.add("title", listed("ge_titlescreen", 10), [&p] { p.click(20, 20); });
+    p.add("startgame", listed("pages/mainmenu.pge"), [&p] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  }
   static std::vector<std::string> modulenames() {
     std::vector<std::string> names;
     for (int32_t i = 0; i < engine()->getnbmodule(); ++i) names.push_back(engine()->getmodule(i)->getname());
@@ -322,15 +336,7 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
   ge_pending_sethooks(&hooks);
 
   ge_test_player& p = *player;
-  auto after = [](int32_t frames) {
-    auto n = std::make_shared<int32_t>(0);
-    return [frames, n] { return ++*n > frames; };
-  };
-  p.add("first logo", after(3), [&] { p.click(20, 20); });
-  p.add("second logo", after(3), [&] { p.click(20, 20); });
-  p.add("firstprofil", listed("pages/chooseprofile.pge"), [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
-  p.add("title", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
-  p.add("startgame", listed("pages/mainmenu.pge"), [&] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  walktostartgame(p);
   // The world map after level 1: France, then travel.
   p.add("select France", listed("earth"), [&] {
     ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
@@ -386,15 +392,7 @@ TEST_F(ge_game_walk, a_new_game_plays_the_opening_then_level_one_and_its_score) 
   player = new ge_test_player(true);
 
   ge_test_player& p = *player;
-  auto after = [](int32_t frames) {
-    auto n = std::make_shared<int32_t>(0);
-    return [frames, n] { return ++*n > frames; };
-  };
-  p.add("first logo", after(3), [&] { p.click(20, 20); });
-  p.add("second logo", after(3), [&] { p.click(20, 20); });
-  p.add("firstprofil", listed("pages/chooseprofile.pge"), [&] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
-  p.add("title", listed("ge_titlescreen", 10), [&] { p.click(20, 20); });
-  p.add("startgame", listed("pages/mainmenu.pge"), [&] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  walktostartgame(p);
   // The opening (the story part): a click whenever the screen has stood
   // still longer than its longest timed wait (2000 ms, 40 frames).
   auto still = std::make_shared<int32_t>(0);
