@@ -58,12 +58,15 @@ ge_button* makebutton(const buttonfiles& files, int32_t x) {
     normal->free();
   }
   button->setposition(ge_zerlan_scalex(x), ge_zerlan_scaley(ge_cellular::kButtony));
-  void (ge_button::*const loads[4])(const char*) = {&ge_button::loadnormalbitmap, &ge_button::loadpressedbitmap,
-                                                    &ge_button::loadhoverbitmap, &ge_button::loaddisabledbitmap};
   for (int32_t look = 0; look < 4; ++look) {
     if (!files.ends[look]) continue;
     filename(name, files, look);
-    (button->*loads[look])(name);
+    switch (look) {
+      case 0: button->loadnormalbitmap(name); break;
+      case 1: button->loadpressedbitmap(name); break;
+      case 2: button->loadhoverbitmap(name); break;
+      default: button->loaddisabledbitmap(name); break;
+    }
   }
   return button;
 }

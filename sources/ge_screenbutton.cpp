@@ -19,13 +19,13 @@ ge_button* ge_screenbutton_make(const char* stem, int32_t x, int32_t y, const ch
   if (!button) return nullptr;
   char name[512];
   const char* ends[3] = {"a.lmd", "c.lmd", "b.lmd"};
-  void (ge_button::*loads[3])(const char*) = {&ge_button::loadnormalbitmap, &ge_button::loadpressedbitmap,
-                                              &ge_button::loadhoverbitmap};
   for (int32_t i = 0; i < 3; ++i) {
     if (qx_str_getsize(stem) + 6 > static_cast<int32_t>(sizeof name)) break;
     qx_str_copy(name, stem);
     qx_str_append(name, ends[i]);
-    (button->*loads[i])(name);
+    if (i == 0) button->loadnormalbitmap(name);
+    else if (i == 1) button->loadpressedbitmap(name);
+    else button->loadhoverbitmap(name);
   }
   button->setposition(ge_zerlan_scalex(x), ge_zerlan_scaley(y));
   if (qx_bitmap* normal = button->getnormalbitmap()) button->setsize(normal->getsizex(), normal->getsizey());
