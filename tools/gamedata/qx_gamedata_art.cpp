@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "qx_gamedata_glyphs.h"
 #include "qx_gamedata_minigame.h"
@@ -271,7 +272,21 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
 
 // The calm backdrop of every full picture: a night-blue gradient with the
 // faint lines of a globe, and the game's name in a corner when asked.
+// The backdrop covers the whole canvas, so it depends on the size alone:
+// drawn once a size, then copied (most of the tool's time went here).
+void drawbackdropfresh(qx_gamedata_canvas& c);
 void backdrop(qx_gamedata_canvas& c) {
+  static std::map<std::pair<int32_t, int32_t>, qx_gamedata_canvas> drawn;
+  const auto found = drawn.find({c.w, c.h});
+  if (found != drawn.end()) {
+    c.rgb = found->second.rgb, c.alpha = found->second.alpha;
+    return;
+  }
+  drawbackdropfresh(c);
+  drawn.emplace(std::make_pair(c.w, c.h), c);
+}
+
+void drawbackdropfresh(qx_gamedata_canvas& c) {
   qx_gamedata_gradient(c, pal::night, pal::dusk);
   const double cx = c.w / 2.0, cy = c.h * 0.55, r = std::min(c.w, c.h) * 0.7;
   const qx_gamedata_rgb line = qx_gamedata_mix(pal::dusk, pal::mist, 35);
