@@ -33,10 +33,16 @@ add_custom_command(
 add_custom_target(zerlan_gamedata ALL DEPENDS ${QX_GAMEDATA_ARCHIVE})
 add_dependencies(zerlan zerlan_gamedata)
 
-if(TARGET qx_test_support)
+# The thread sanitizer's build runs only the threaded suites, which read no
+# game data: it neither builds the tool nor draws the data set.
+if(TARGET qx_test_support AND NOT QX_SANITIZE STREQUAL "thread")
   add_dependencies(qx_test_support zerlan_gamedata)
-  # The same manifest gives the same bytes: a second run into another folder
-  # matches the build's data set file for file.
+endif()
+# The same manifest gives the same bytes: a second run into another folder
+# matches the build's data set file for file. A property of the tool's
+# logic, checked in the unsanitized build; a sanitizer's build still draws
+# its whole data set through the instrumented tool once.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   add_test(NAME qx_gamedata.reproducible
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_same.sh $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE})
