@@ -14,6 +14,10 @@
 //   qx_eng3dpoints.cpp   point-array transforms and sphere culling
 //   qx_eng3dview.cpp     the pipeline record's viewport and settings
 //   qx_eng3ddraw.cpp     immediate drawing and the edge walker
+//   qx_eng3dface.cpp     face preparation of scene objects (qx_obj3d.h)
+//   qx_eng3drenderface.cpp  render faces, boxes, spheres and sprites
+//   qx_eng3dclip.cpp     the clippers both share
+//   qx_eng3dlineface.cpp a segment against the faces of an object
 //   qx_eng3d.cpp         the script bindings
 // The tables are written at build time by tools/qx_makeeng3dtables.cpp.
 #pragma once

@@ -131,6 +131,13 @@ int32_t qx_eng3dclip_tobox(qx_teng3dpoint* a, qx_teng3dpoint* b, int32_t n, int3
   return n;
 }
 
+int32_t qx_eng3dclip_facing(const qx_teng3dpoint* p, int32_t n) {
+  const float x0 = p[0].x, y0 = p[0].y;
+  for (int32_t i = 1; i + 1 < n; ++i)
+    if ((p[i].x - x0) * (p[i + 1].y - y0) - (p[i].y - y0) * (p[i + 1].x - x0) < 0.0f) return 1;
+  return 0;
+}
+
 qx_teng3dface* qx_eng3dclip_newface(const qx_teng3dpoint* p, int32_t n) {
   qx_teng3d& s = qx_eng3d_state;
   if (qx_memarray_getnbfreecell(s.facepool) < 1) {

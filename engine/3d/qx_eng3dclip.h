@@ -28,6 +28,9 @@ int32_t qx_eng3dclip_box(const qx_teng3dpoint* p, int32_t n);
 // Clips a screen polygon in `a` to the clip box, using `b` as the other
 // buffer; the count and which buffer holds the result, or -1.
 int32_t qx_eng3dclip_tobox(qx_teng3dpoint* a, qx_teng3dpoint* b, int32_t n, int32_t limit, qx_teng3dpoint** result);
+// 1 when some fan triangle (0, i, i + 1) of the screen polygon turns the
+// way of a face seen from its front.
+int32_t qx_eng3dclip_facing(const qx_teng3dpoint* p, int32_t n);
 // Takes n point cells and a face cell, chains copies of the points into
 // them, and fills the face's points; null (nothing taken) when a pool has
 // too few cells, which sets that pool's overflow flag.

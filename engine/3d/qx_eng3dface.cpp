@@ -92,12 +92,12 @@ bool dropkey(const qx_tobj3dface* face) {
 }
 
 // Fan triangle j (corner 0, j + 1, j + 2) into a: clipped to the depth
-// planes and projected when the object crosses them, else its projected
-// points. The count of points.
-int32_t triangle(const qx_tobj3d* object, const qx_tobj3dcorner* c, int32_t j, qx_teng3dpoint* a,
+// planes and projected when `clip` is set, else its projected points. The
+// count of points.
+int32_t triangle(const qx_tobj3d* object, const qx_tobj3dcorner* c, int32_t j, bool clip, qx_teng3dpoint* a,
                  qx_teng3dpoint* b) {
   const int32_t k[3] = {0, j + 1, j + 2};
-  if (!(object->flags & 0x1000)) {
+  if (!clip) {
     for (int32_t i = 0; i < 3; ++i) a[i] = projected(object, c[k[i]]);
     return 3;
   }
@@ -166,23 +166,13 @@ void qx_eng3d_cullobjectface(qx_tobj3d* object, qx_tobj3dface* face) {
     qx_eng3d_sendobjectface(object, face);
     return;
   }
-  const uint32_t flags = object->flags;
-  object->flags |= 0x1000;  // the triangles through the depth clipper
   for (int32_t j = 0; j + 3 <= face->cornercount; ++j) {
-    const int32_t n = triangle(object, c, j, s.worka, s.workb);
-    if (n >= 3 && [&] {
-          const qx_teng3dpoint* p = s.worka;
-          for (int32_t i = 1; i + 1 < n; ++i)
-            if ((p[i].x - p[0].x) * (p[i + 1].y - p[0].y) - (p[i].y - p[0].y) * (p[i + 1].x - p[0].x) < 0.0f)
-              return true;
-          return false;
-        }()) {
-      object->flags = flags;
+    const int32_t n = triangle(object, c, j, true, s.worka, s.workb);
+    if (n >= 3 && qx_eng3dclip_facing(s.worka, n)) {
       qx_eng3d_sendobjectface(object, face);
       return;
     }
   }
-  object->flags = flags;
 }
 
 void qx_eng3d_clipinsertface(qx_tobj3d* object, qx_tobj3dface* face) {
@@ -193,7 +183,7 @@ void qx_eng3d_clipinsertface(qx_tobj3d* object, qx_tobj3dface* face) {
   if (!poolsfor(corners - 2, 9 * corners - 18)) return;
   if (dropkey(face) || corners < 3) return;
   for (int32_t j = corners - 3; j >= 0; --j) {
-    int32_t n = triangle(object, c, j, s.worka, s.workb);
+    int32_t n = triangle(object, c, j, (object->flags & 0x1000) != 0, s.worka, s.workb);
     if (n < 3) continue;
     qx_teng3dpoint* result = nullptr;
     n = qx_eng3dclip_tobox(s.worka, s.workb, n, QX_ENG3D_WORKPOINTS, &result);

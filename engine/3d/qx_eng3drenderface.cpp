@@ -106,13 +106,6 @@ int32_t cliptodepth(qx_teng3dpoint* a, qx_teng3dpoint* b, int32_t n, int32_t lim
   return n < 0 ? -1 : n;
 }
 
-bool facescamera(const qx_teng3dpoint* p, int32_t n) {
-  const float x0 = p[0].x, y0 = p[0].y;
-  for (int32_t i = 1; i + 1 < n; ++i)
-    if ((p[i].x - x0) * (p[i + 1].y - y0) - (p[i].y - y0) * (p[i + 1].x - x0) < 0.0f) return true;
-  return false;
-}
-
 void stage(float x, float y, float z, float r, float g, float b, const float* u, const float* v) {
   qx_teng3d& s = qx_eng3d_state;
   if (s.staged >= kstagemax) return;
@@ -170,7 +163,7 @@ void qx_eng3d_renderface3d(int32_t count, float cx, float cy, float cz, qx_tmatr
   const int32_t key = polygonkey(a, n);
   if (!key) return;
   qx_eng3dclip_toscreen(a, n, 1);
-  if (!(flags & 0x1) && !facescamera(a, n)) return;
+  if (!(flags & 0x1) && !qx_eng3dclip_facing(a, n)) return;
   if (!qx_eng3dclip_box(a, n)) return;
   if (s.flags & 0x100) {
     // The plug-in clips against its own depth buffer: the whole polygon,
