@@ -435,3 +435,33 @@ TEST_F(qx_eng3drenderface, script_forms) {
   qx_eng3d_end3d();
   qx_mem_dealloc(block, "test", 1);
 }
+
+// Through the software fillers: a box seen head-on fills its front square,
+// and the nearer of two boxes stays in front whichever is drawn first.
+TEST_F(qx_eng3drenderface, boxes_reach_the_screen_in_depth_order) {
+  for (const bool nearfirst : {true, false}) {
+    SCOPED_TRACE(nearfirst ? "near box first" : "far box first");
+    qx_eng3d_install(0, 0);
+    qx_eng3d_setbackgroundcolor(0, 0, 0);
+    auto* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
+    ASSERT_NE(screen, nullptr);
+    qx_eng3d_clearscreen();
+    qx_eng3d_begin3d();
+    qx_tmatrix m = rfidentity;
+    // Front faces at depth 5 (near, red, 48 pixels from the centre) and 8
+    // (far, blue, 60 pixels).
+    auto nearbox = [&] { qx_eng3d_drawbox(0, 0, -6, &m, 0, 0, 0, 1, 1, 1, 0, 2, 255, 255, 0, 0); };
+    auto farbox = [&] { qx_eng3d_drawbox(0, 0, -6, &m, 0, 0, 3, 2, 2, 1, 0, 2, 255, 0, 0, 255); };
+    if (nearfirst) nearbox(), farbox();
+    else farbox(), nearbox();
+    qx_eng3d_end3d();
+    auto red = [](uint16_t c) { return (c >> 11) >= 30 && (c & 0x7FF) == 0; };
+    auto blue = [](uint16_t c) { return (c & 0x1F) >= 30 && (c >> 5) == 0; };
+    // The near square spans 272..368 x 192..288; the far one 260..380.
+    for (int32_t y = 196; y <= 284; y += 4)
+      for (int32_t x = 276; x <= 364; x += 4) ASSERT_TRUE(red(screen[y * 640 + x])) << x << "," << y;
+    for (const int32_t x : {264, 268, 372, 376}) EXPECT_TRUE(blue(screen[240 * 640 + x])) << x << ": " << screen[240 * 640 + x];
+    for (const int32_t x : {200, 256, 384, 440}) EXPECT_EQ(screen[240 * 640 + x], 0) << x;
+    qx_eng3d_uninstall();
+  }
+}
