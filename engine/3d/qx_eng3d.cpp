@@ -9,6 +9,7 @@
 #include "qx_eng3d.h"
 #include "qx_kesbind.h"
 #include "qx_kestools.h"
+#include "qx_obj3d.h"
 
 template <class T>
 inline constexpr bool qx_eng3d_isrecord = std::is_same_v<T, qx_tmatrix> || std::is_same_v<T, qx_tmatrix4> ||
@@ -74,6 +75,53 @@ void qx_eng3d_scriptdraw3d(qx_teng3dface* face, int32_t channel) {
     return;
   }
   qx_eng3d_draw3d(face, channel);
+}
+
+void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, qx_addr32 u, qx_addr32 v) {
+  const float* uu = arrayof<float>(u, 4);
+  const float* vv = arrayof<float>(v, 4);
+  if (!uu || !vv) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_eng3d_insertrenderface3d(x, y, z, r, g, b, uu, vv);
+}
+
+namespace {
+
+// The six per-channel arrays of a render face, each of count cells.
+struct scriptchannels {
+  const int32_t* a[6];
+  bool read(int32_t count, const qx_addr32 (&at)[6]) {
+    for (int32_t i = 0; i < 6; ++i)
+      if (!(a[i] = arrayof<int32_t>(at[i], count))) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+void qx_eng3d_scriptrenderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m, qx_addr32 materials,
+                                 qx_addr32 alphas, qx_addr32 reds, qx_addr32 greens, qx_addr32 blues,
+                                 qx_addr32 shaders, int32_t flags) {
+  count = count > 4 ? 4 : count;
+  scriptchannels c;
+  if (!m || !c.read(count, {materials, alphas, reds, greens, blues, shaders})) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_eng3d_renderface3d(count, cx, cy, cz, m, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], flags);
+}
+
+void qx_eng3d_scriptrenderface2d(int32_t count, qx_addr32 materials, qx_addr32 alphas, qx_addr32 reds,
+                                 qx_addr32 greens, qx_addr32 blues, qx_addr32 shaders) {
+  count = count > 4 ? 4 : count;
+  scriptchannels c;
+  if (!c.read(count, {materials, alphas, reds, greens, blues, shaders})) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_eng3d_renderface2d(count, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]);
 }
 
 int32_t qx_eng3d_ginstall(qx_tkesclass* c) {

@@ -14,6 +14,10 @@
 //   qx_eng3dpoints.cpp   point-array transforms and sphere culling
 //   qx_eng3dview.cpp     the pipeline record's viewport and settings
 //   qx_eng3ddraw.cpp     immediate drawing and the edge walker
+//   qx_eng3dface.cpp     face preparation of scene objects (qx_obj3d.h)
+//   qx_eng3drenderface.cpp  render faces, boxes, spheres and sprites
+//   qx_eng3dclip.cpp     the clippers both share
+//   qx_eng3dlineface.cpp a segment against the faces of an object
 //   qx_eng3d.cpp         the script bindings
 // The tables are written at build time by tools/qx_makeeng3dtables.cpp.
 #pragma once
@@ -177,9 +181,13 @@ struct qx_teng3d {
   qx_tmemarray* facepool = nullptr;  // cells of one qx_teng3dface
   int32_t faceoverflow = 0;
   // Staging and clipping.
-  int32_t staged = 0;  // vertices staged in work polygon B
+  int32_t staged = 0;  // vertices in staging
   qx_teng3dpoint worka[QX_ENG3D_WORKPOINTS] = {};
   qx_teng3dpoint workb[QX_ENG3D_WORKPOINTS] = {};
+  // The render faces' staged vertices (x, y, z in x, y, w; plain colour and
+  // coordinates), apart from the work polygons so that they outlive
+  // rendering until the next reset.
+  qx_teng3dpoint staging[QX_ENG3D_WORKPOINTS] = {};
 };
 extern qx_teng3d qx_eng3d_state;
 
@@ -517,6 +525,49 @@ void qx_eng3d_print(const char* text, int32_t colour);
 // number of rows written. The table must hold them: nothing is checked.
 int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table);
 
+// ---- Render faces (qx_eng3drenderface.cpp) ----
+// Up to 256 staged vertices rendered as one face: clipped, made of pool
+// cells and queued into the frame. Staged vertices survive rendering until
+// the next reset. Per channel (count 1..4, more are taken as 4): material
+// index into the renderer's current material list, alpha, red, green, blue
+// and shader. 3D render flags: 0x1 two-sided, 0x2 vertices already turned,
+// only the camera position removed. Nothing without a matrix or arrays.
+
+void qx_eng3d_resetrenderface();
+// u and v: four coordinates each, one per channel (null: zeros).
+void qx_eng3d_insertrenderface3d(float x, float y, float z, float r, float g, float b, const float* u,
+                                 const float* v);
+void qx_eng3d_insertrenderface2d(float x, float y, float z, float r, float g, float b, const float* u,
+                                 const float* v);
+void qx_eng3d_insertrendersimpleface3d(float x, float y, float z, float r, float g, float b, float u, float v);
+void qx_eng3d_insertrendersimpleface2d(float x, float y, float z, float r, float g, float b, float u, float v);
+void qx_eng3d_renderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m, const int32_t* materials,
+                           const int32_t* alphas, const int32_t* reds, const int32_t* greens, const int32_t* blues,
+                           const int32_t* shaders, int32_t flags);
+void qx_eng3d_rendersimpleface3d(float cx, float cy, float cz, qx_tmatrix* m, int32_t material, int32_t alpha,
+                                 int32_t red, int32_t green, int32_t blue, int32_t shader, int32_t flags);
+// Positions in render coordinates, 0..256 across the clip box.
+void qx_eng3d_renderface2d(int32_t count, const int32_t* materials, const int32_t* alphas, const int32_t* reds,
+                           const int32_t* greens, const int32_t* blues, const int32_t* shaders);
+void qx_eng3d_rendersimpleface2d(int32_t material, int32_t alpha, int32_t red, int32_t green, int32_t blue,
+                                 int32_t shader);
+void qx_eng3d_rendersprite(int32_t material, float x, float y, float z, float w, float h, int32_t alpha,
+                           int32_t red, int32_t green, int32_t blue, int32_t shader);
+void qx_eng3d_drawbox(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z, float hx, float hy,
+                      float hz, int32_t material, int32_t shader, int32_t alpha, int32_t red, int32_t green,
+                      int32_t blue);
+// Band count at least 3.
+void qx_eng3d_drawsphere(float cx, float cy, float cz, qx_tmatrix* m, float x, float y, float z, float radius,
+                         int32_t bands, int32_t material, int32_t shader, int32_t alpha, int32_t red, int32_t green,
+                         int32_t blue);
+
+// ---- A segment against the faces of an object (qx_eng3dlineface.cpp) ----
+struct qx_tobj3d;
+// 1 or 2 (the side of the edges) when the segment a-b meets a face of the
+// object, out unchanged; else 0 and out = the last plane crossing, or a.
+int32_t qx_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float by, float bz, float* x, float* y,
+                                   float* z, qx_tobj3d* object, int32_t unused);
+
 #include "qx_eng3dinline.h"
 
 // ---- Script operations ----
@@ -552,6 +603,21 @@ template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getspline> = &qx_en
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getrenderfunction> = &qx_eng3d_scriptgetrenderfunction;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_eng3d_scriptgetrenderfunction> = QX_KES_VOID;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_draw3d> = &qx_eng3d_scriptdraw3d;
+// Render faces: arrays from scripts are checked whole against the arena; a
+// missing matrix or array is reported and nothing is drawn.
+void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, qx_addr32 u, qx_addr32 v);
+void qx_eng3d_scriptrenderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m, qx_addr32 materials,
+                                 qx_addr32 alphas, qx_addr32 reds, qx_addr32 greens, qx_addr32 blues,
+                                 qx_addr32 shaders, int32_t flags);
+void qx_eng3d_scriptrenderface2d(int32_t count, qx_addr32 materials, qx_addr32 alphas, qx_addr32 reds,
+                                 qx_addr32 greens, qx_addr32 blues, qx_addr32 shaders);
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_insertrenderface3d> = &qx_eng3d_scriptinsertrenderface;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_insertrenderface2d> = &qx_eng3d_scriptinsertrenderface;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_renderface3d> = &qx_eng3d_scriptrenderface3d;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_renderface2d> = &qx_eng3d_scriptrenderface2d;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_rendersimpleface3d> = 8;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawbox> = 8;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawsphere> = 8;
 
 // Registered by qx_eng3d_ginstall in this order.
 #define QX_ENG3D_GFUNCS(X)                                                                                          \
@@ -595,6 +661,7 @@ template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_draw3d> = &qx_eng3d
   X(qx_eng3d_getdistline) X(qx_eng3d_getdistsegment) X(qx_eng3d_projectpointtocamera3d)                             \
   X(qx_eng3d_projectpointtocamera2d) X(qx_eng3d_projectpointtosegment) X(qx_eng3d_projectpointtoplane)              \
   X(qx_eng3d_projectlinetoplane) X(qx_eng3d_projectlinetoline) X(qx_eng3d_projectsegmenttosegment)                  \
+  X(qx_eng3d_projectlinetoface)                                                                                     \
   X(qx_eng3d_getcrossproduct) X(qx_eng3d_getscalarproduct)                                                          \
   X(qx_eng3d_rotatepts2d) X(qx_eng3d_rotateblendpts2d) X(qx_eng3d_rotatepts2dfix) X(qx_eng3d_rotateblendpts2dfix)   \
   X(qx_eng3d_rotatepts3d) X(qx_eng3d_rotatepts3dfix) X(qx_eng3d_rotateblendpts3d) X(qx_eng3d_rotateblendpts3dfix)   \
@@ -603,4 +670,8 @@ template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_draw3d> = &qx_eng3d
   X(qx_eng3d_drawsphere2d) X(qx_eng3d_drawsphere3d) X(qx_eng3d_drawbox2d) X(qx_eng3d_drawbox3d) X(qx_eng3d_print)   \
   X(qx_eng3d_printfont2d) X(qx_eng3d_printfont3d)                                                                  \
   X(qx_eng3d_newzlist) X(qx_eng3d_freezlist) X(qx_eng3d_clearzlist) X(qx_eng3d_getzlistmin)                         \
-  X(qx_eng3d_getzlistmax) X(qx_eng3d_addzlistobject) X(qx_eng3d_getzlistobject) X(qx_eng3d_setzlistcallback)
+  X(qx_eng3d_getzlistmax) X(qx_eng3d_addzlistobject) X(qx_eng3d_getzlistobject) X(qx_eng3d_setzlistcallback)   \
+  X(qx_eng3d_resetrenderface) X(qx_eng3d_insertrenderface2d) X(qx_eng3d_insertrenderface3d)                         \
+  X(qx_eng3d_renderface2d) X(qx_eng3d_renderface3d) X(qx_eng3d_insertrendersimpleface2d)                            \
+  X(qx_eng3d_insertrendersimpleface3d) X(qx_eng3d_rendersimpleface2d) X(qx_eng3d_rendersimpleface3d)                \
+  X(qx_eng3d_rendersprite) X(qx_eng3d_drawbox) X(qx_eng3d_drawsphere)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "qx_bitmap.h"
+#include "qx_driver.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
@@ -119,6 +120,28 @@ qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format,
   else if (format == 3) qx_bitmap_convert(b, 16);
   else qx_bitmap_converttoargb16(b);
   return b;
+}
+
+// ---- qx_material3d: the renderer's current material list, handed over by
+// the scene and world installs and indexed by the render faces.
+namespace {
+int32_t currentcount = 0;
+qx_tmaterial3d* currentslots = nullptr;
+}  // namespace
+void qx_material3d_render3dloadmaterial(int32_t count, qx_tmaterial3d* slots) {
+  currentcount = slots && count > 0 ? count : 0;
+  currentslots = currentcount ? slots : nullptr;
+  if (qx_eng3d_state.flags & 0x40) qx_driver_render3dloadmaterial(count, slots);
+  else qx_render_loadmaterials(count, slots);
+}
+void qx_material3d_render3dunloadmaterial(int32_t count, qx_tmaterial3d* slots) {
+  if (qx_eng3d_state.flags & 0x40) qx_driver_render3dunloadmaterial(count, slots);
+  else qx_render_unloadmaterials(count, slots);
+  currentcount = 0;
+  currentslots = nullptr;
+}
+qx_tmaterial3d* qx_material3d_getrendermaterial(int32_t index) {
+  return index >= 0 && index < currentcount ? &currentslots[index] : nullptr;
 }
 
 // ---- qx_render's software immediate mode: the pipeline's face sender calls

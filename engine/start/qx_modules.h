@@ -23,6 +23,7 @@
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_fog.h"
 #include "qx_grapheditor.h"
 #include "qx_hashtable.h"
 #include "qx_help.h"
@@ -44,6 +45,7 @@
 #include "qx_profile.h"
 #include "qx_render.h"
 #include "qx_screen.h"
+#include "qx_shadow3d.h"
 #include "qx_sound.h"
 #include "qx_soundmixer.h"
 #include "qx_str.h"
@@ -89,6 +91,8 @@
   X(qx_mouse, QX_MOUSE_GFUNCS, 1)                   \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
+  X(qx_fog, QX_FOG_GFUNCS, 1)                       \
+  X(qx_shadow3d, QX_SHADOW3D_GFUNCS, 1)             \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
   X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
