@@ -147,7 +147,9 @@ TEST_F(qx_eng3dcube, flat_and_gouraud_cube_matches_the_reference) {
   // Outside the clip box nothing changed.
   for (int32_t i = 0; i < 640 * 480; ++i) {
     const int32_t x = i % 640, y = i / 640;
-    if (x < kcubex0 || x > kcubex1 || y < kcubey0 || y > kcubey1) ASSERT_EQ(screen[i], 0x1234) << x << "," << y;
+    if (x < kcubex0 || x > kcubex1 || y < kcubey0 || y > kcubey1) {
+      ASSERT_EQ(screen[i], 0x1234) << x << "," << y;
+    }
   }
   std::ifstream script(qx_test_sourcepath("support/qx_render_reference.py"));
   std::stringstream text;

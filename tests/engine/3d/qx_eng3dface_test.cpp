@@ -141,7 +141,9 @@ TEST_F(qx_eng3dface, clipped_fan_triangles) {
     EXPECT_EQ(onleft, r.onleft);
     EXPECT_EQ(onnear, r.onnear);
     EXPECT_EQ(usedpoints(), used) << "no cells kept for dropped triangles";
-    if (!faces.empty()) EXPECT_EQ(qx_eng3d_state.bucketmin, r.key);
+    if (!faces.empty()) {
+      EXPECT_EQ(qx_eng3d_state.bucketmin, r.key);
+    }
     EXPECT_EQ((o.object.flags & 0x4000) != 0, !faces.empty());
     qx_eng3d_end3d();
   }

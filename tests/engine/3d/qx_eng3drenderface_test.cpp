@@ -261,7 +261,9 @@ TEST_F(qx_eng3drenderface, non_convex_polygons_that_would_outgrow_the_buffers_ar
     if (r.render2d) qx_eng3d_rendersimpleface2d(0, 100, 1, 2, 3, 3);
     else rfrender3d(1);
     EXPECT_EQ(static_cast<int32_t>(rfqueued().size()), r.faces);
-    if (!r.faces) EXPECT_EQ(usedpoints(), 0);
+    if (!r.faces) {
+      EXPECT_EQ(usedpoints(), 0);
+    }
     EXPECT_EQ(qx_eng3d_state.pointoverflow, 0);
     EXPECT_EQ(qx_eng3d_state.faceoverflow, 0);
     qx_eng3d_end3d();
