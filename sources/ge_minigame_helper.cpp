@@ -134,8 +134,12 @@ void ge_minigame_call(int32_t scene) {
   qx_sound_play2d("sounds/n01_sf01.snd", ge_game::getsoundvolume(), 256, 0, 0);
   qx_sound_uncache("sounds/n01_sf01.snd");
   engine->wait(300, 0);
+  ge_minigame_phonescene(scene);
+}
+
+void ge_minigame_phonescene(int32_t scene) {
   ge_game_callscene = scene;
-  engine->setdisplayscreen(0);
+  ge_gameengine::getinstance()->setdisplayscreen(0);
   if (ge_game* flow = ge_game::getinstance()) flow->playphonescene();
   ge_minigame_usescreen(1);
 }

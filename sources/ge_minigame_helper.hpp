@@ -112,9 +112,11 @@ void ge_minigame_hidebar();
 void ge_minigame_showbar();
 // Screen n both shown and drawn into.
 void ge_minigame_usescreen(int32_t n);
-// The phone call before a minigame: the ring, 300 ms, the phone scene of
-// that number played over screen 0; then screen 1 shown and drawn into.
+// The phone call before a minigame: the ring, 300 ms, then the scene.
 void ge_minigame_call(int32_t scene);
+// The phone scene of that number played over screen 0; then screen 1
+// shown and drawn into.
+void ge_minigame_phonescene(int32_t scene);
 // The module's own run: added to the module manager, set up, the frame
 // loop until it asks to leave, closed, and removed by its name.
 void ge_minigame_addmodule(ge_gameenginemodule* module);
