@@ -584,3 +584,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawcard(c, art);
   return c;
 }
+
+void qx_gamedata_drawicon(qx_gamedata_canvas& c, const std::string& name, double x, double y, double side,
+                          qx_gamedata_rgb colour, qx_gamedata_rgb under) {
+  icon(c, name, {x, y, side}, colour, under);
+}
