@@ -40,6 +40,7 @@
 #include "gamedata/qx_gamedata_glyphs.h"
 #include "gamedata/qx_gamedata_layout.h"
 #include "gamedata/qx_gamedata_maze.h"
+#include "gamedata/qx_gamedata_objects.h"
 #include "gamedata/qx_gamedata_places.h"
 #include "gamedata/qx_gamedata_search.h"
 #include "gamedata/qx_gamedata_text.h"
@@ -609,6 +610,14 @@ int32_t check(const manifest& m) {
     if (!z.routes.empty() && masks == 0) faults.push_back("maze " + z.name + ": its routes have no mask");
   }
   for (const std::string& f : restorefaults(m)) faults.push_back(f);
+  // The items are told apart by their drawings alone: no two alike.
+  std::vector<std::pair<const picture*, qx_gamedata_canvas>> objects;
+  for (const picture& p : m.pictures)
+    if (qx_gamedata_isobjectrole(p.art.role)) objects.emplace_back(&p, drawpicture(m, p));
+  for (size_t i = 0; i < objects.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (objects[i].second.rgb == objects[j].second.rgb)
+        faults.push_back(objects[i].first->file + ": drawn the same as " + objects[j].first->file);
   // The minigame backdrops that show the game's places are the pictures it
   // shows them on.
   for (const picture& p : m.pictures)

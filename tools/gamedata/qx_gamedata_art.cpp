@@ -8,6 +8,7 @@
 
 #include "qx_gamedata_glyphs.h"
 #include "qx_gamedata_minigame.h"
+#include "qx_gamedata_objects.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
 
@@ -538,6 +539,7 @@ std::string qx_gamedata_iconcheck(const std::string& icon) {
 
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isminigamerole(art.role)) return qx_gamedata_minigamecheck(art);
+  if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
@@ -574,6 +576,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawscreenpart(c, art);
   else if (qx_gamedata_isminigamerole(art.role))
     qx_gamedata_drawminigame(c, art);
+  else if (qx_gamedata_isobjectrole(art.role))
+    qx_gamedata_drawobject(c, art);
   else if (art.role == "worldmap")
     qx_gamedata_drawworldmap(c);
   else if (art.role == "mapframe")
