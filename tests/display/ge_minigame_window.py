@@ -113,7 +113,8 @@ def headless(probe, archive):
         wanted = sorted(n for _, a, b in seen for n in (a, b))
         env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
                            QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run([probe, archive] + sys.argv[3:4], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
+        done = subprocess.run([probe, archive] + sys.argv[3:4], env=env, cwd=folder, capture_output=True, text=True,
+                              timeout=120)
         check(done.returncode == 0 and RESULT in done.stdout,
               "headless: the walk ended with %s (%d): %s" % (RESULT, done.returncode, done.stdout.strip()[-200:]))
         for name, at, earlier in seen:

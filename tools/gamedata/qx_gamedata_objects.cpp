@@ -98,7 +98,8 @@ void drawmask(qx_gamedata_canvas& c, const area& q, int32_t n) {
                           trim);
       break;
     case 2:
-      for (double f : {-0.24, -0.08, 0.08, 0.24}) qx_gamedata_disc(c, cx + f * q.s, q.v(0.7), q.s * 0.035, q.s * 0.035, trim);
+      for (double f : {-0.24, -0.08, 0.08, 0.24})
+        qx_gamedata_disc(c, cx + f * q.s, q.v(0.7), q.s * 0.035, q.s * 0.035, trim);
       break;
     case 3:
       qx_gamedata_line(c, cx, q.v(0.2), cx, q.v(0.4), q.s * 0.05, trim);

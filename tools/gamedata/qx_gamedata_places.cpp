@@ -108,7 +108,8 @@ std::vector<std::string> qx_gamedata_placesfaults(const std::string& file, const
   if (const placesrole* r = findrole(art.role); r && file != r->file)
     faults.push_back(file + ": " + art.role + " is the picture " + r->file);
   for (const placesrole& r : kRoles)
-    if (file == r.file && art.role != r.role) faults.push_back(file + ": drawn without its places (role=" + r.role + ")");
+    if (file == r.file && art.role != r.role)
+      faults.push_back(file + ": drawn without its places (role=" + r.role + ")");
   if (art.role == "takemoveshelf")
     for (const ge_takemove_object& o : GE_TAKEMOVE_OBJECTS)
       if (!find(o.held)) faults.push_back(file + ": the object picture " + std::string(o.held) + " is missing");
