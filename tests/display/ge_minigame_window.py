@@ -156,14 +156,16 @@ def play(proc, window, pictures):
             elif what == "hold":
                 # Held until the window changes (the pointer's pressed look
                 # may come first), then some frames more so that the board
-                # polls it held, then let go.
+                # polls it held; let go, and some frames for the board to
+                # poll it released before the next press.
                 before = screenshot(window)
                 xdo("mousedown", "--window", window, "1")
                 end = time.time() + 5
                 while proc.poll() is None and differing(screenshot(window), before) == 0 and time.time() < end:
                     time.sleep(0.05)
-                time.sleep(0.3)
+                time.sleep(0.5)
                 xdo("mouseup", "--window", window, "1")
+                time.sleep(0.5)
     try:
         out, _ = proc.communicate(timeout=60)
     except subprocess.TimeoutExpired:
