@@ -12,22 +12,13 @@
 #include "ge_minigameempreintes.hpp"
 #include "ge_minigamelabycode.hpp"
 #include "ge_minigameporte.hpp"
-#include "qx_sound.h"
 
 // The level-8 maze after its phone call. The maze object is kept for a
 // later call (the flow's tear-down deletes it); its module goes with close.
 int32_t ge_game::playlabyrinthe() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_cursor::getinstance()->setlock(1);
-  qx_sound_play2d("sounds/n01_sf01.snd", getsoundvolume(), 256, 0, 0);
-  qx_sound_uncache("sounds/n01_sf01.snd");
-  engine->wait(300, 0);
-  ge_game_callscene = 11;
-  engine->setdisplayscreen(0);
-  playphonescene();
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
-
+  ge_minigame_call(11);
   ge_minigame_begin();
   engine->setscreen(1);
   ge_minigamelabyrinthe* maze = ge_minigamelabyrinthe::getinstance();
@@ -93,13 +84,11 @@ int32_t ge_game::playempreintes() {
 // mapped (won 1, left 2, else 0), the object deleted, the cursor unlocked
 // last.
 int32_t ge_game::playporte() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
   ge_minigame_begin();
   ge_minigame_intro("bitmaps/n05_mg02_fe01a.lmd", "i0ix30l8", 512, 200, 15, 1, 1, 255);
   ge_minigameporte* game = ge_minigameporte::getinstance();
   if (game) launcherrun(game, ge_minigameporte_level5);
-  engine->exec_setmoduleflagdisplay("inventory");
-  engine->exec_setmoduleflagenabled("inventory");
+  ge_minigame_showbar();
   ge_minigame_pop();
   const int32_t result = game ? game->result : GE_MINIGAME_RUNNING;
   ge_minigameporte::deleteinstance();
@@ -122,17 +111,9 @@ int32_t ge_game::playlabycode() {
 // The level-5 prologue: the video-phone call first, then the item bar
 // hidden; no intro card.
 int32_t ge_game::playcombinerobjets() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  ge_cursor::getinstance()->setlock(1);
-  engine->pushlevel();
-  ge_game_callscene = 10;
-  engine->setdisplayscreen(0);
-  playphonescene();
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
-  engine->exec_resetmoduleflagdisplay("inventory");
-  engine->exec_resetmoduleflagenabled("inventory");
-  engine->setscreen(1);
+  ge_minigame_lockandpush();
+  ge_minigame_phonescene(10);
+  ge_minigame_hidebar();
   ge_minigamecombinerobjets* game = ge_minigamecombinerobjets::getinstance();
   if (game) launcherrun(game, ge_minigamecombinerobjets_level5);
   ge_minigame_restore();
@@ -146,10 +127,8 @@ int32_t ge_game::playcombinerobjets() {
 // close (the object's deletion removes its module); always 1.
 int32_t ge_game::playn07mg01() {
   ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->exec_resetmoduleflagdisplay("inventory");
-  engine->exec_resetmoduleflagenabled("inventory");
-  ge_cursor::getinstance()->setlock(1);
-  engine->pushlevel();
+  ge_minigame_hidebar();
+  ge_minigame_lockandpush();
   ge_minigame_portraitintro("bitmaps/n07_de02c.lmd", "bitmaps/n00_pe04_dg_xp06.lmd", "k1oq0j5r");
   engine->setscreen(1);
   engine->setdisplayscreen(1);

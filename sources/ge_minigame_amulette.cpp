@@ -15,7 +15,6 @@
 namespace {
 
 constexpr char kName[] = "ge_minigame_amulette";
-constexpr char kInventory[] = "inventory";
 
 // The fixed content of each variant: its uncovered, covered and inset
 // pictures and the target rectangle (design units).
@@ -156,41 +155,25 @@ void ge_minigame_amulette::display() {
 }
 
 void ge_minigame_n08_mg01_amulette_play(int32_t variant) {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->pushlevel();
-  ge_cursor::getinstance()->setlock(1);
+  ge_minigame_lockandpush();
   if (variant == 0 || variant == 1) {
     const amuletteintro& intro = kAmuletteIntro[variant];
-    ge_effect* effect = ge_effect::getinstance();
-    engine->setdisplayscreen(0);
-    engine->setscreen(0);
-    effect->drawflatsprite(intro.card, 0, 0);
-    effect->drawalphasprite(intro.portrait, 0, 0);
-    engine->present();
-    effect->drawtext(intro.key, 25, 200, 12);
+    ge_minigame_portraitcard(intro.card, intro.portrait, intro.key);
     if (variant == 0) {
       if (ge_game* flow = ge_game::getinstance()) flow->waitforclick(0);
     } else {
-      engine->wait(0, 1);
+      ge_gameengine::getinstance()->wait(0, 1);
     }
-    engine->setdisplayscreen(1);
-    engine->setscreen(1);
+    ge_minigame_usescreen(1);
     // The click that ended the intro starts no stroke.
     if (variant == 1) qx_mouse_setleftbutton(0);
   }
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_hidebar();
   if (ge_minigame_amulette* game = ge_minigame_amulette::getinstance()) {
-    engine->addmodule(game);
     game->variant = variant;
-    game->setup();
-    engine->run();
-    game->close();
+    ge_minigame_runmodule(game, kName);
   }
-  engine->removemodule(kName);
   ge_minigame_amulette::deleteinstance();
-  engine->poplevel();
-  ge_cursor::getinstance()->setlock(0);
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
+  ge_minigame_pop();
+  ge_minigame_restore();
 }

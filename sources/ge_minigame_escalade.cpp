@@ -35,7 +35,6 @@ const uint8_t ge_minigame_escalade_holds[2][8][11] = {
 namespace {
 
 constexpr char kName[] = "ge_minigame_escalade";
-constexpr char kInventory[] = "inventory";
 // Per section: the start column (row 7) and the top hold's column (row 1).
 constexpr int32_t kEscaladeStart[2] = {4, 9};
 constexpr int32_t kEscaladeTop[2] = {8, 2};
@@ -233,34 +232,15 @@ void ge_minigame_escalade::display() {
 }
 
 int32_t ge_minigame_n10_mg02_escalade_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->pushlevel();
-  ge_cursor::getinstance()->setlock(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
-  qx_sound_play2d("sounds/n01_sf01.snd", ge_game::getsoundvolume(), 256, 0, 0);
-  qx_sound_uncache("sounds/n01_sf01.snd");
-  engine->wait(300, 0);
-  ge_game_callscene = 13;
-  engine->setdisplayscreen(0);
-  if (ge_game* flow = ge_game::getinstance()) flow->playphonescene();
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
-  engine->viewpicture("bitmaps/n10_mg02_fe01a.lmd");
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_begin();
+  ge_minigame_call(13);
+  ge_gameengine::getinstance()->viewpicture("bitmaps/n10_mg02_fe01a.lmd");
+  ge_minigame_hidebar();
   ge_minigame_escalade* game = ge_minigame_escalade::getinstance();
-  if (game) {
-    engine->addmodule(game);
-    game->setup();
-    engine->run();
-    game->close();
-  }
-  engine->removemodule(kName);
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
+  if (game) ge_minigame_runmodule(game, kName);
+  ge_minigame_showbar();
   if (ge_inventory* bar = ge_inventory::peekinstance()) bar->closenow();
   ge_cursor::getinstance()->setlock(0);
-  engine->poplevel();
+  ge_minigame_pop();
   return game && game->result == GE_MINIGAME_WON ? 1 : 0;
 }

@@ -18,7 +18,6 @@ const int32_t ge_minigame_estampes_spotplaces[GE_ESTAMPES_SPOTS][2] = {
 namespace {
 
 constexpr char kName[] = "ge_minigame_estampes";
-constexpr char kInventory[] = "inventory";
 
 struct estampesplace {
   int32_t x, y, kind;
@@ -235,22 +234,10 @@ void ge_minigame_estampes::display() {
 }
 
 int32_t ge_minigame_n10_mg01_estampes_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->pushlevel();
-  ge_cursor::getinstance()->setlock(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_begin();
   ge_minigame_intro("bitmaps/n10_mg01_fe06.lmd", "f3v32njr", 512, 300, 15, 1, 1, 0);
-  if (ge_minigame_estampes* game = ge_minigame_estampes::getinstance()) {
-    engine->addmodule(game);
-    game->setup();
-    engine->run();
-    game->close();
-    engine->removemodule(kName);
-  }
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
-  ge_cursor::getinstance()->setlock(0);
-  engine->poplevel();
+  if (ge_minigame_estampes* game = ge_minigame_estampes::getinstance()) ge_minigame_runmodule(game, kName);
+  ge_minigame_restore();
+  ge_minigame_pop();
   return 1;
 }

@@ -3,12 +3,14 @@
 #include "ge_audio.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
+#include "ge_game.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_filememory.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
+#include "qx_sound.h"
 
 namespace {
 
@@ -100,38 +102,80 @@ int32_t ge_minigame_helper::runendofgame() {
 // ---- The play pattern ----
 
 void ge_minigame_begin() {
+  ge_minigame_lockandpush();
+  ge_minigame_hidebar();
+}
+
+void ge_minigame_lockandpush() {
   ge_cursor::getinstance()->setlock(1);
+  ge_gameengine::getinstance()->pushlevel();
+}
+
+void ge_minigame_hidebar() {
   ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->pushlevel();
   engine->exec_resetmoduleflagdisplay(kInventory);
   engine->exec_resetmoduleflagenabled(kInventory);
 }
+
+void ge_minigame_showbar() {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->exec_setmoduleflagdisplay(kInventory);
+  engine->exec_setmoduleflagenabled(kInventory);
+}
+
+void ge_minigame_usescreen(int32_t n) {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  engine->setdisplayscreen(n);
+  engine->setscreen(n);
+}
+
+void ge_minigame_call(int32_t scene) {
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  qx_sound_play2d("sounds/n01_sf01.snd", ge_game::getsoundvolume(), 256, 0, 0);
+  qx_sound_uncache("sounds/n01_sf01.snd");
+  engine->wait(300, 0);
+  ge_minigame_phonescene(scene);
+}
+
+void ge_minigame_phonescene(int32_t scene) {
+  ge_game_callscene = scene;
+  ge_gameengine::getinstance()->setdisplayscreen(0);
+  if (ge_game* flow = ge_game::getinstance()) flow->playphonescene();
+  ge_minigame_usescreen(1);
+}
+
+void ge_minigame_addmodule(ge_gameenginemodule* module) { ge_gameengine::getinstance()->addmodule(module); }
+
+void ge_minigame_runloop() { ge_gameengine::getinstance()->run(); }
+
+void ge_minigame_removemodule(const char* name) { ge_gameengine::getinstance()->removemodule(name); }
 
 void ge_minigame_intro(const char* card, const char* key, int32_t x, int32_t y, int32_t width, int32_t alignment,
                        int32_t font, int32_t colour) {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_effect* effect = ge_effect::getinstance();
-  engine->setdisplayscreen(0);
-  engine->setscreen(0);
+  ge_minigame_usescreen(0);
   effect->drawflatsprite(card, 0, 0);
   engine->present();
   effect->drawtext(key, x, y, width, alignment, font, colour);
   // A click (pressed and released) ends the card; quitting too.
   engine->wait(0, 1);
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
+  ge_minigame_usescreen(1);
 }
 
 void ge_minigame_portraitintro(const char* card, const char* portrait, const char* key) {
+  ge_minigame_portraitcard(card, portrait, key);
+  ge_gameengine::getinstance()->wait(0, 1);
+}
+
+void ge_minigame_portraitcard(const char* card, const char* portrait, const char* key) {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_effect* effect = ge_effect::getinstance();
-  engine->setdisplayscreen(0);
-  engine->setscreen(0);
+  ge_minigame_usescreen(0);
   effect->drawflatsprite(card, 0, 0);
   effect->drawalphasprite(portrait, 0, 0);
   engine->present();
   effect->drawtext(key, 25, 200, 12);
-  engine->wait(0, 1);
 }
 
 void ge_minigame_runframes(void (*hook)(void* context), void* context) {
@@ -145,9 +189,7 @@ void ge_minigame_runframes(void (*hook)(void* context), void* context) {
 }
 
 void ge_minigame_restore() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
+  ge_minigame_showbar();
   ge_cursor::getinstance()->setlock(0);
 }
 

@@ -34,6 +34,7 @@
 #include "qx_bitmap.hpp"
 
 class ge_gameengine;
+class ge_gameenginemodule;
 
 // The minigame result.
 enum : int32_t {
@@ -102,6 +103,33 @@ void ge_minigame_draw(const qx_bitmap* bitmap, int32_t x, int32_t y, int32_t mod
 // Locks the cursor on its plain shape, pushes a modal level, hides and
 // disables the item bar "inventory".
 void ge_minigame_begin();
+// The cursor locked on its plain shape and a modal level pushed, the item
+// bar left as it is (for the minigames that hide it after their intro).
+void ge_minigame_lockandpush();
+// Hides and disables the item bar "inventory".
+void ge_minigame_hidebar();
+// Shows and enables the item bar "inventory".
+void ge_minigame_showbar();
+// Screen n both shown and drawn into.
+void ge_minigame_usescreen(int32_t n);
+// The phone call before a minigame: the ring, 300 ms, then the scene.
+void ge_minigame_call(int32_t scene);
+// The phone scene of that number played over screen 0; then screen 1
+// shown and drawn into.
+void ge_minigame_phonescene(int32_t scene);
+// The module's own run: added to the module manager, set up, the frame
+// loop until it asks to leave, closed, and removed by its name.
+void ge_minigame_addmodule(ge_gameenginemodule* module);
+void ge_minigame_runloop();
+void ge_minigame_removemodule(const char* name);
+template <class Game>
+void ge_minigame_runmodule(Game* game, const char* name) {
+  ge_minigame_addmodule(game);
+  game->setup();
+  ge_minigame_runloop();
+  game->close();
+  ge_minigame_removemodule(name);
+}
 // The intro card: screen 0 shown and drawn into, the picture drawn flat at
 // (0, 0), presented, the locale text drawn (design units, width in glyph
 // cells, alignment, font, grey level), then a click waited for without time
@@ -113,6 +141,8 @@ void ge_minigame_intro(const char* card, const char* key, int32_t x, int32_t y, 
 // the boxed locale text drawn at (25, 200) on 12 glyph cells, then a click
 // waited for without time limit. The screens stay as they are.
 void ge_minigame_portraitintro(const char* card, const char* portrait, const char* key);
+// The same card drawn and presented, without the wait.
+void ge_minigame_portraitcard(const char* card, const char* portrait, const char* key);
 // Frames until a frame reports the leave request or the player quits; the
 // leave request cleared before and after. hook (when given) runs before
 // every frame.

@@ -31,7 +31,6 @@ const int8_t ge_minigame_lab_inca_kinds[GE_INCA_ROWS][GE_INCA_COLUMNS] = {
 namespace {
 
 constexpr char kName[] = "ge_minigame_lab_inca";
-constexpr char kInventory[] = "inventory";
 
 }  // namespace
 
@@ -182,29 +181,13 @@ void ge_minigame_lab_inca::display() {
 }
 
 int32_t ge_minigame_n11_mg02_lab_inca_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->pushlevel();
-  qx_sound_play2d("sounds/n01_sf01.snd", ge_game::getsoundvolume(), 256, 0, 0);
-  qx_sound_uncache("sounds/n01_sf01.snd");
-  engine->wait(300, 0);
-  ge_game_callscene = 14;
-  engine->setdisplayscreen(0);
-  if (ge_game* game = ge_game::getinstance()) game->playphonescene();
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_gameengine::getinstance()->pushlevel();
+  ge_minigame_call(14);
+  ge_minigame_hidebar();
   ge_minigame_lab_inca* maze = ge_minigame_lab_inca::getinstance();
-  if (maze) {
-    engine->addmodule(maze);
-    maze->setup();
-    engine->run();
-    maze->close();
-    engine->removemodule(kName);
-  }
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
+  if (maze) ge_minigame_runmodule(maze, kName);
+  ge_minigame_showbar();
   const int32_t result = maze ? maze->result : GE_MINIGAME_RUNNING;
-  engine->poplevel();
+  ge_minigame_pop();
   return result;
 }

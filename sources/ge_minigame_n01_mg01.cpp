@@ -16,7 +16,6 @@ int32_t ge_minigame_n01_mg01_failures = 0;
 namespace {
 
 constexpr char kName[] = "ge_minigame_n01_mg01";
-constexpr char kInventory[] = "inventory";
 
 // Symbol k's picture of that letter: symbol 0 is number 11, symbols 1 to 9
 // numbers 02 to 10.
@@ -149,12 +148,10 @@ void ge_minigame_n01_mg01::display() {
 int32_t ge_minigame_n01_mg01_play() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_cursor::getinstance()->setlock(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_hidebar();
   ge_minigame_intro("bitmaps/n00_fg_fe40a.lmd", "dz7a9y0l", 512, 300, 12, 1, 1, 255);
   engine->pushlevel();
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
+  ge_minigame_usescreen(1);
   int32_t result = 0;
   if (ge_minigame_n01_mg01* keypad = ge_minigame_n01_mg01::getinstance()) {
     keypad->setup();
@@ -163,9 +160,7 @@ int32_t ge_minigame_n01_mg01_play() {
     result = keypad->getresult();
   }
   ge_minigame_n01_mg01::deleteinstance();
-  engine->poplevel();
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
-  ge_cursor::getinstance()->setlock(0);
+  ge_minigame_pop();
+  ge_minigame_restore();
   return result;
 }

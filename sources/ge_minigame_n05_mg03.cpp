@@ -20,7 +20,6 @@ uint8_t ge_minigame_n05_mg03_partsdone[4] = {};
 namespace {
 
 constexpr char kName[] = "ge_minigame_n05_mg03";
-constexpr char kInventory[] = "inventory";
 
 // Tile k's picture of that letter: tile 0 is number 011, tiles 1 to 8
 // numbers 02 to 09, tile 9 number 010.
@@ -182,23 +181,18 @@ void ge_minigame_n05_mg03::display() {
 }
 
 int32_t ge_minigame_n05_mg03_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  engine->pushlevel();
-  ge_cursor::getinstance()->setlock(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_begin();
   ge_minigame_intro("bitmaps/n05_de02c.lmd", "b5y2o2m3", 512, 200, 15, 1, 1, 255);
   int32_t result = 0;
   if (ge_minigame_n05_mg03* board = ge_minigame_n05_mg03::getinstance()) {
+    ge_gameengine* engine = ge_gameengine::getinstance();
     board->setup();
     engine->addmodule(board);
     engine->run();
     result = board->getresult();
   }
   ge_minigame_n05_mg03::deleteinstance();
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
-  ge_cursor::getinstance()->setlock(0);
-  engine->poplevel();
+  ge_minigame_restore();
+  ge_minigame_pop();
   return result;
 }

@@ -20,7 +20,6 @@ const int32_t ge_minigame_n09_mg01_stagetimes[3] = {40000, 30000, 20000};
 namespace {
 
 constexpr char kName[] = "ge_minigame_n09_mg01";
-constexpr char kInventory[] = "inventory";
 
 // The exits in design units, two per screen in screen order.
 constexpr ge_minigame_n09_mg01_exit kDarkExits[8] = {
@@ -357,26 +356,21 @@ void ge_minigame_n09_mg01::vignette(const char* name, int32_t duration) {
 }
 
 int32_t ge_minigame_n09_mg01_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  ge_cursor::getinstance()->setlock(1);
-  engine->pushlevel();
+  ge_minigame_begin();
   ge_minigame_n09_mg01* game = ge_minigame_n09_mg01::getinstance();
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
+  ge_minigame_usescreen(1);
   int32_t result = 0;
   if (game) {
+    ge_gameengine* engine = ge_gameengine::getinstance();
     engine->addmodule(game);
     game->setup();
     engine->run();
     result = game->getresult();
   }
-  engine->removemodule(kName);
+  ge_minigame_removemodule(kName);
   ge_minigame_n09_mg01::deleteinstance();
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
-  engine->poplevel();
+  ge_minigame_showbar();
+  ge_minigame_pop();
   ge_cursor::getinstance()->setlock(0);
   return result;
 }

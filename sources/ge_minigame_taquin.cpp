@@ -16,7 +16,6 @@ const int32_t ge_minigame_taquin_layout[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 namespace {
 
 constexpr char kName[] = "ge_minigame_taquin";
-constexpr char kInventory[] = "inventory";
 constexpr int32_t kEmpty = 8;
 constexpr int32_t kSlide = 200;
 // Left, up, right, down.
@@ -160,34 +159,15 @@ void ge_minigame_taquin::display() {
 }
 
 int32_t ge_minigame_n12_mg01_taquin_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  ge_cursor::getinstance()->setlock(1);
-  engine->pushlevel();
-  engine->setdisplayscreen(0);
-  engine->setscreen(0);
-  ge_effect* effect = ge_effect::getinstance();
-  effect->drawflatsprite("bitmaps/n12_bg005a.lmd", 0, 0);
-  effect->drawalphasprite("bitmaps/n00_pe04_dg_xp06.lmd", 0, 0);
-  engine->present();
-  effect->drawtext("f2h2te1v", 25, 200, 12);
-  engine->wait(0, 1);
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_lockandpush();
+  ge_minigame_portraitintro("bitmaps/n12_bg005a.lmd", "bitmaps/n00_pe04_dg_xp06.lmd", "f2h2te1v");
+  ge_minigame_usescreen(1);
+  ge_minigame_hidebar();
   ge_minigame_taquin* game = ge_minigame_taquin::getinstance();
-  if (game) {
-    engine->addmodule(game);
-    game->setup();
-    engine->run();
-    game->close();
-    engine->removemodule(kName);
-  }
-  engine->exec_setmoduleflagdisplay(kInventory);
-  engine->exec_setmoduleflagenabled(kInventory);
-  ge_cursor::getinstance()->setlock(0);
+  if (game) ge_minigame_runmodule(game, kName);
+  ge_minigame_restore();
   const int32_t result = game ? game->result : GE_MINIGAME_RUNNING;
   ge_minigame_taquin::deleteinstance();
-  engine->poplevel();
+  ge_minigame_pop();
   return result;
 }

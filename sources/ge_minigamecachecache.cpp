@@ -15,7 +15,6 @@ int32_t ge_minigamecachecache_misses = 0;
 namespace {
 
 constexpr char kName[] = "cachecache";
-constexpr char kInventory[] = "inventory";
 
 int32_t hidekind(int32_t kind) { return kind < 0 || kind > 2 ? 0 : kind; }
 
@@ -213,17 +212,13 @@ void ge_minigamecachecache::display() {
 }
 
 bool ge_minigame_cachecache_play() {
-  ge_gameengine* engine = ge_gameengine::getinstance();
-  ge_cursor::getinstance()->setlock(1);
-  engine->pushlevel();
+  ge_minigame_lockandpush();
   ge_minigame_portraitintro("bitmaps/n06_de01d.lmd", "bitmaps/n06_pe11_dg_xp05.lmd", "lk2bt5z0");
-  engine->setdisplayscreen(1);
-  engine->setscreen(1);
-  engine->exec_resetmoduleflagdisplay(kInventory);
-  engine->exec_resetmoduleflagenabled(kInventory);
+  ge_minigame_usescreen(1);
+  ge_minigame_hidebar();
   int32_t result = GE_MINIGAME_RUNNING;
   if (ge_minigamecachecache* game = ge_minigamecachecache::getinstance()) {
-    engine->addmodule(game);
+    ge_gameengine::getinstance()->addmodule(game);
     game->reset();
     for (const hideplace& p : kHidePlaces) game->addplace(p.x, p.y, p.kind, p.layer);
     for (const hidefigure& f : kHideFigures) game->addfigure(f.file, f.kind);

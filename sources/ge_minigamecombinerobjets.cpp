@@ -1,5 +1,6 @@
 #include "ge_minigamecombinerobjets.hpp"
 
+#include "ge_minigame_places.hpp"
 #include "ge_minigameboard.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
@@ -235,12 +236,12 @@ void ge_minigamecombinerobjets_level5(ge_minigamecombinerobjets* game) {
       {"bitmaps/n05_mg01_fe05a.lmd", "bitmaps/n05_mg01_fe05e.lmd"},
       {"bitmaps/n05_mg01_fe06a.lmd", "bitmaps/n05_mg01_fe06e.lmd"},
   };
-  game->setsprite("bitmaps/n05_mg01_fe01.lmd");
+  game->setsprite(GE_COMBINE_TABLE);
   game->setpicture("bitmaps/n00_fg_fe40a.lmd");
   for (const piece& p : kPieces) game->addpiece(p.x, p.y, p.group, p.file);
   int32_t group = 0;
   for (const auto& g : kGroups) game->setgroupbitmap(++group, g[0]);
   group = 0;
   for (const auto& g : kGroups) game->setgroupdonebitmap(++group, g[1]);
-  game->setdroparea(833, 606, 400, 200);
+  game->setdroparea(GE_COMBINE_AREA.x, GE_COMBINE_AREA.y, GE_COMBINE_AREA.width, GE_COMBINE_AREA.height);
 }

@@ -1,5 +1,6 @@
 #include "ge_minigamelabycode.hpp"
 
+#include "ge_minigame_places.hpp"
 #include "ge_minigameboard.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
@@ -224,8 +225,7 @@ void ge_minigamelabycode_level4(ge_minigamelabycode* game) {
   };
   static constexpr mark kMarks[] = {{0, 0, 3}, {4, 0, 2}, {8, 0, 1}, {2, 1, 3}, {6, 1, 1}, {0, 2, 2}, {4, 2, 1},
                                     {8, 2, 3}, {2, 3, 1}, {6, 3, 2}, {0, 4, 1}, {4, 4, 3}, {8, 4, 2}};
-  static constexpr int32_t kOrder[] = {3, 1, 1, 1, 3, 1};
-  game->setsprite("bitmaps/n04_mg01_fe01.lmd");
+  game->setsprite(GE_LABYCODE_BOARD);
   game->setbitmaps("bitmaps/n04_mg01_fe07a.lmd", "bitmaps/n04_mg01_fe07b.lmd", "bitmaps/n04_mg01_fe06a.lmd",
                    "bitmaps/n04_mg01_fe06b.lmd", "bitmaps/n04_mg01_fe05a.lmd", "bitmaps/n04_mg01_fe05b.lmd",
                    "bitmaps/n04_mg01_fe08a.lmd", "bitmaps/n04_mg01_fe08b.lmd");
@@ -237,5 +237,5 @@ void ge_minigamelabycode_level4(ge_minigamelabycode* game) {
   for (int32_t row = 0; row < GE_LABYCODE_ROWS; ++row)
     for (int32_t column = 0; column < GE_LABYCODE_COLUMNS; ++column) game->setcell(column, row, kCells[row][column]);
   for (const mark& m : kMarks) game->setmark(m.column, m.row, m.type);
-  for (int32_t value : kOrder) game->addsequence(value);
+  for (int32_t value : GE_LABYCODE_ORDER) game->addsequence(value);
 }

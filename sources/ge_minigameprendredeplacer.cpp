@@ -1,5 +1,6 @@
 #include "ge_minigameprendredeplacer.hpp"
 
+#include "ge_minigame_places.hpp"
 #include "ge_minigameboard.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
@@ -140,20 +141,6 @@ void ge_minigameprendredeplacer::display() {
 }
 
 bool ge_minigame_prendredeplacer_play() {
-  struct object {
-    const char *rest, *held, *target;
-    int32_t x, y;
-  };
-  static constexpr object kObjects[] = {
-      {"bitmaps/n02_mg02_fe02a.lmd", "bitmaps/n02_mg02_fe02b.lmd", "bitmaps/n02_mg02_fe02c.lmd", 520, 680},
-      {"bitmaps/n02_mg02_fe03a.lmd", "bitmaps/n02_mg02_fe03b.lmd", "bitmaps/n02_mg02_fe03c.lmd", 230, 680},
-      {"bitmaps/n02_mg02_fe04a.lmd", "bitmaps/n02_mg02_fe04b.lmd", "bitmaps/n02_mg02_fe04c.lmd", 790, 680},
-  };
-  struct place {
-    int32_t x, y, kind;
-  };
-  static constexpr place kPlaces[] = {{648, 145, 2}, {648, 312, 2}, {648, 474, 2},
-                                      {230, 680, 0}, {520, 680, 0}, {790, 680, 0}};
   ge_minigameprendredeplacer* game = ge_minigameprendredeplacer::getinstance();
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_minigame_begin();
@@ -161,10 +148,10 @@ bool ge_minigame_prendredeplacer_play() {
   engine->addmodule(game);
   game->reset();
   int32_t number = 0;
-  for (const object& o : kObjects) game->addobject(++number, o.rest, o.held, o.target, o.x, o.y);
+  for (const ge_takemove_object& o : GE_TAKEMOVE_OBJECTS) game->addobject(++number, o.rest, o.held, o.target, o.x, o.y);
   number = 0;
-  for (const place& p : kPlaces) game->setplace(++number, p.x, p.y, p.kind);
-  game->setsprite("bitmaps/n02_mg02_fe01.lmd");
+  for (const ge_takemove_place& p : GE_TAKEMOVE_PLACES) game->setplace(++number, p.x, p.y, p.kind);
+  game->setsprite(GE_TAKEMOVE_SHELF);
   engine->run();
   game->close();
   ge_minigame_restore();

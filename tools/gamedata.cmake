@@ -11,6 +11,10 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
                                    tools/gamedata/qx_gamedata_search.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
+# Minigame places: the backdrops drawn from the game's own table of places;
+# the items the player carries, drawn as objects without words.
+target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_places.cpp tools/gamedata/qx_gamedata_objects.cpp)
+target_include_directories(qx_gamedata PRIVATE sources)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 # The tool draws every picture of the data set pixel by pixel: its own code
 # is optimised in every configuration (a sanitizer's debug build spent most

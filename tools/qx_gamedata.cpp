@@ -40,6 +40,8 @@
 #include "gamedata/qx_gamedata_glyphs.h"
 #include "gamedata/qx_gamedata_layout.h"
 #include "gamedata/qx_gamedata_maze.h"
+#include "gamedata/qx_gamedata_objects.h"
+#include "gamedata/qx_gamedata_places.h"
 #include "gamedata/qx_gamedata_search.h"
 #include "gamedata/qx_gamedata_text.h"
 #include "qx_bitmap.h"
@@ -409,7 +411,17 @@ uint16_t rgb565(const uint8_t* rgb, size_t x, size_t y) {
   return static_cast<uint16_t>(level(rgb[0], 5) << 11 | level(rgb[1], 6) << 5 | level(rgb[2], 5));
 }
 
+// The manifest's pictures by file name, for drawings made from others.
+qx_gamedata_findart findart(const manifest& m) {
+  return [&m](const std::string& file) -> const qx_gamedata_art* {
+    for (const picture& q : m.pictures)
+      if (q.file == file) return &q.art;
+    return nullptr;
+  };
+}
+
 qx_gamedata_canvas drawpicture(const manifest& m, const picture& p) {
+  if (qx_gamedata_isplacesrole(p.art.role)) return qx_gamedata_drawplaces(p.art, findart(m));
   if (p.art.role == "mask") return qx_gamedata_drawmask(findmaze(m, p.maze), p.art.w, p.art.h);
   if (p.art.role == "maze") return qx_gamedata_drawmaze(findmaze(m, p.maze), p.art.w, p.art.h);
   if (p.art.role == "light") return qx_gamedata_drawlight(p.art.w, p.art.h);
@@ -598,6 +610,18 @@ int32_t check(const manifest& m) {
     if (!z.routes.empty() && masks == 0) faults.push_back("maze " + z.name + ": its routes have no mask");
   }
   for (const std::string& f : restorefaults(m)) faults.push_back(f);
+  // The items are told apart by their drawings alone: no two alike.
+  std::vector<std::pair<const picture*, qx_gamedata_canvas>> objects;
+  for (const picture& p : m.pictures)
+    if (qx_gamedata_isobjectrole(p.art.role)) objects.emplace_back(&p, drawpicture(m, p));
+  for (size_t i = 0; i < objects.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (objects[i].second.rgb == objects[j].second.rgb)
+        faults.push_back(objects[i].first->file + ": drawn the same as " + objects[j].first->file);
+  // The minigame backdrops that show the game's places are the pictures it
+  // shows them on.
+  for (const picture& p : m.pictures)
+    for (const std::string& f : qx_gamedata_placesfaults(p.file, p.art, findart(m))) faults.push_back(f);
   for (const std::string& f : faults) std::printf("%s\n", f.c_str());
   if (faults.empty()) std::printf("qx_gamedata: %zu pages laid out apart, %zu pictures drawn by their role\n",
                                   m.pages.size(), m.pictures.size());

@@ -1,10 +1,12 @@
-// The minigame probe: the keypad played on the engine and the game's
+// The minigame probe: a minigame played on the engine and the game's
 // framework as the program runs them (1024 x 768, the game archive, fonts,
 // pointers and English texts), in the window "Zerlan" or headless from an
-// input recording. Prints "result N" when the keypad ends.
+// input recording: the keypad, or the symbol codes of level 5. Prints
+// "result N" when the minigame ends.
 //
-//   ge_minigame_probe ARCHIVE
+//   ge_minigame_probe ARCHIVE [keypad|symbols]
 #include <cstdio>
+#include <cstring>
 
 #include "ge_audio.hpp"
 #include "ge_cursor.hpp"
@@ -14,6 +16,7 @@
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
 #include "ge_minigame_n01_mg01.hpp"
+#include "ge_minigame_n05_mg03.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
@@ -32,8 +35,12 @@ void release() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ge_minigame_probe ARCHIVE\n");
+  const char* name = argc == 3 ? argv[2] : "keypad";
+  int32_t (*play)() = std::strcmp(name, "keypad") == 0    ? ge_minigame_n01_mg01_play
+                      : std::strcmp(name, "symbols") == 0 ? ge_minigame_n05_mg03_play
+                                                          : nullptr;
+  if (argc < 2 || argc > 3 || !play) {
+    std::fprintf(stderr, "usage: ge_minigame_probe ARCHIVE [keypad|symbols]\n");
     return 2;
   }
   qx_twindowparams start = {nullptr, nullptr, "", 1, GE_ZERLAN_TITLE};
@@ -52,7 +59,7 @@ int main(int argc, char** argv) {
     ge_game* flow = ge_game::getinstance();
     flow->loadresources();
     flow->loadlocales();
-    result = ge_minigame_n01_mg01_play();
+    result = play();
     std::printf("result %d\n", result);
     std::fflush(stdout);
     release<ge_level>();

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""The keypad minigame in a real X window (run under xvfb-run), step by step
-against the headless back end.
+"""A minigame in a real X window (run under xvfb-run), step by step against
+the headless back end.
 
-One walk, written once as a table: the intro card clicked away, the symbols
-5, 5 and 7 clicked, the pointer put aside, then the leave button. The
-headless run plays it as an input recording and writes the frames of its
-checkpoints; the probe in a window under a window manager is played the
-same input by xdotool, each step once the window shows the checkpoint
-before it, and every screenshot must match the headless frame of that step.
-Both runs must end with the keypad left ("result 0").
+Each walk is written once as a table. The keypad: the intro card clicked
+away, the symbols 5, 5 and 7 clicked, the pointer put aside, then the leave
+button; it ends left ("result 0"). The symbol codes of level 5: the intro
+card clicked away, the tiles 4 and 8 held and let go, then validate; the
+code is accepted ("result 1"). The headless run plays the walk as an input
+recording and writes the frames of its checkpoints; the probe in a window
+under a window manager is played the same input by xdotool, each step once
+the window shows the checkpoint before it, and every screenshot must match
+the headless frame of that step. Both runs must end with the walk's result.
 Prints one line per check and "N passed, N failed" at the end.
-Usage: ge_minigame_window.py probe archive
+Usage: ge_minigame_window.py probe archive [keypad|symbols]
 """
 import os
 import subprocess
@@ -39,22 +41,45 @@ def symbol(k):
     return centre(60 + 180 * (k % 5), 270 + 160 * (k // 5), 140, 130)
 
 
-ASIDE = (1000, 160)
-LEAVE = centre(70, 620, 220, 90)
+def tile(k):
+    """The centre of the symbol-code tile k (160 x 160 from (24 + 200 column,
+    250 + 200 row))."""
+    return centre(24 + 200 * (k % 5), 250 + 200 * (k // 5), 160, 160)
 
-WALK = [
-    ("corner", 2, None),
-    ("see", 12, "the intro card"),
-    ("click", 20, (512, 384)),
-    ("move", 30, ASIDE),
-    ("see", 50, "the keypad"),
-    ("click", 60, symbol(5)),
-    ("click", 70, symbol(5)),
-    ("click", 80, symbol(7)),
-    ("move", 90, ASIDE),
-    ("see", 110, "three symbols entered"),
-    ("click", 120, LEAVE),
-]
+
+ASIDE = (1000, 160)
+
+# A walk: its steps (what, frame, where) and the result the probe prints.
+# "hold" presses for two frames: the symbol board reads the raw button,
+# held from its second poll.
+WALKS = {
+    "keypad": ([
+        ("corner", 2, None),
+        ("see", 12, "the intro card"),
+        ("click", 20, (512, 384)),
+        ("move", 30, ASIDE),
+        ("see", 50, "the keypad"),
+        ("click", 60, symbol(5)),
+        ("click", 70, symbol(5)),
+        ("click", 80, symbol(7)),
+        ("move", 90, ASIDE),
+        ("see", 110, "three symbols entered"),
+        ("click", 120, centre(70, 620, 220, 90)),
+    ], "result 0"),
+    "symbols": ([
+        ("corner", 2, None),
+        ("see", 12, "the intro card"),
+        ("click", 20, (512, 384)),
+        ("move", 30, ASIDE),
+        ("see", 50, "the symbol board"),
+        ("hold", 60, tile(4)),
+        ("hold", 70, tile(8)),
+        ("move", 80, ASIDE),
+        ("see", 100, "the code 48 entered"),
+        ("hold", 110, centre(750, 670, 220, 80)),
+    ], "result 1"),
+}
+WALK, RESULT = WALKS[sys.argv[3] if len(sys.argv) > 3 else "keypad"]
 
 
 def recording():
@@ -66,11 +91,13 @@ def recording():
             seen.append((where, frame, frame - EARLIER))
             continue
         if where:
-            at = frame - 2 if what == "click" else frame
+            at = frame - 2 if what in ("click", "hold") else frame
             lines.append("%d motion %d %d" % (at, 2 * (where[0] - x), 2 * (where[1] - y)))
             x, y = where
         if what == "click":
             lines += ["%d buttondown 0" % frame, "%d buttonup 0" % (frame + 1)]
+        elif what == "hold":
+            lines += ["%d buttondown 0" % frame, "%d buttonup 0" % (frame + 2)]
     return "\n".join(lines) + "\n", seen
 
 
@@ -86,9 +113,10 @@ def headless(probe, archive):
         wanted = sorted(n for _, a, b in seen for n in (a, b))
         env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
                            QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run([probe, archive], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
-        check(done.returncode == 0 and "result 0" in done.stdout,
-              "headless: the keypad was left (%d): %s" % (done.returncode, done.stdout.strip()[-200:]))
+        done = subprocess.run([probe, archive] + sys.argv[3:4], env=env, cwd=folder, capture_output=True, text=True,
+                              timeout=120)
+        check(done.returncode == 0 and RESULT in done.stdout,
+              "headless: the walk ended with %s (%d): %s" % (RESULT, done.returncode, done.stdout.strip()[-200:]))
         for name, at, earlier in seen:
             paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, earlier)]
             if not all(os.path.exists(p) for p in paths):
@@ -125,12 +153,25 @@ def play(proc, window, pictures):
                 end = time.time() + 5
                 while differing(screenshot(window), before) == 0 and time.time() < end:
                     time.sleep(0.05)
+            elif what == "hold":
+                # Held until the window changes (the pointer's pressed look
+                # may come first), then some frames more so that the board
+                # polls it held; let go, and some frames for the board to
+                # poll it released before the next press.
+                before = screenshot(window)
+                xdo("mousedown", "--window", window, "1")
+                end = time.time() + 5
+                while proc.poll() is None and differing(screenshot(window), before) == 0 and time.time() < end:
+                    time.sleep(0.05)
+                time.sleep(0.5)
+                xdo("mouseup", "--window", window, "1")
+                time.sleep(0.5)
     try:
         out, _ = proc.communicate(timeout=60)
     except subprocess.TimeoutExpired:
         proc.kill()
         out = ""
-    check("result 0" in (out or ""), "in the window: the keypad was left: %s" % (out or "").strip()[-200:])
+    check(RESULT in (out or ""), "in the window: the walk ended with %s: %s" % (RESULT, (out or "").strip()[-200:]))
 
 
 def main():
@@ -147,7 +188,7 @@ def main():
                 proc.kill()
                 proc.wait()
 
-    managed([probe, archive], body)
+    managed([probe, archive] + sys.argv[3:4], body)
 
 
 main()

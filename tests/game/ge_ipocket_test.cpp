@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ge_button.hpp"
+#include "ge_cellular.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
@@ -250,6 +251,72 @@ TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_eve
   EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_BACK);
   EXPECT_EQ(ge_ipocket::choice, GE_IPOCKET_CLOSE);
   expectputback(scene, level);
+}
+
+// The phone chosen on the device opened from the item bar: a call that is
+// closed (result 1) ends the device at once; a free call left by its back
+// button (result 0) shows the hub again.
+TEST_F(ge_ipocket_f, a_call_from_the_item_bar_reaches_the_phone_and_its_result_decides_the_hub) {
+  struct row {
+    int32_t scene;  // the pending call
+    int32_t mode;   // the phone's call mode
+    int32_t result;
+    std::vector<std::string> done;
+  } rows[] = {
+      {9, 1, 1, {"phone", "close the call"}},
+      {0, 0, 0, {"phone", "back from the call", "close the device"}},
+  };
+  ge_game::getinstance();
+  ge_game::prepareitembar();
+  ge_inventory* bar = ge_inventory::peekinstance();
+  bar->setipocketiconidle();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.scene);
+    bar->open();
+    runframes(6);
+    const std::vector<uint16_t> scene = paintunder();
+    const int32_t level = engine()->getlevel();
+    ge_game_callscene = r.scene;
+    ge_cellular::result = -1;
+    int32_t seenmode = -1, seenlines = -1;
+    delete player;
+    player = new ge_test_player(true);
+    auto centre = [](const ge_button* b) {
+      return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+    };
+    player->add("phone", ge_test_player::listed("ge_ipocket", 2), [&] {
+      const ge_vec2d p = centre(ge_ipocket::peekinstance()->getbutton(2));
+      player->click(p.x, p.y);
+    });
+    player->add(r.mode == 1 ? "close the call" : "back from the call", ge_test_player::listed("ge_cellular", 4), [&] {
+      const ge_cellular* phone = ge_cellular::peekinstance();
+      seenmode = phone->getmode();
+      seenlines = phone->getcount();
+      const ge_vec2d p = centre(r.mode == 1 ? phone->getclosebutton() : phone->getbackbutton());
+      player->click(p.x, p.y);
+    });
+    if (r.result == 0)
+      player->add("close the device", ge_test_player::listed("ge_ipocket", 2), [&] {
+        const ge_vec2d p = centre(ge_ipocket::peekinstance()->getbutton(1));
+        player->click(p.x, p.y);
+      });
+    const ge_vec2d at = centre(bar->getipocketbutton());
+    press(at.x, at.y);
+    runframes(1);
+    release(at.x, at.y);
+    runframes(1);
+
+    EXPECT_EQ(player->done(), r.done);
+    EXPECT_FALSE(player->stalled());
+    EXPECT_EQ(seenmode, r.mode);
+    EXPECT_EQ(seenlines, 1);
+    EXPECT_EQ(ge_cellular::result, r.result);
+    EXPECT_EQ(ge_cellular::peekinstance(), nullptr);
+    EXPECT_EQ(ge_ipocket::choice, r.result == 1 ? GE_IPOCKET_PHONE : GE_IPOCKET_CLOSE);
+    expectputback(scene, level);
+  }
+  ge_game_callscene = 0;
+  ge_game_callidlecount = 0;
 }
 
 TEST_F(ge_ipocket_f, a_quit_while_the_hub_runs_closes_the_device_without_a_choice) {

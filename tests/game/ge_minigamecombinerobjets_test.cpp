@@ -46,6 +46,15 @@ TEST_F(ge_minigamecombinerobjets_f, every_group_gathered_wins_without_an_error) 
   // The launcher's phone call first: its one line closed.
   ge_test_gestures script("combinerobjets", false, ge_test_closephonecall);
   script.shoot("first");
+  // The gathering area (400 x 200 about its centre) is rimmed in gold on
+  // the table: its left, top and bottom sides on the screen.
+  script.act("area shown", [] {
+    EXPECT_TRUE(ge_test_isgold(shown(kCombinerAreaX - 200 + 2, kCombinerAreaY)));
+    EXPECT_TRUE(ge_test_isgold(shown(kCombinerAreaX, kCombinerAreaY - 100 + 2)));
+    EXPECT_TRUE(ge_test_isgold(shown(kCombinerAreaX, kCombinerAreaY + 100 - 3)));
+    EXPECT_FALSE(ge_test_isgold(shown(kCombinerAreaX - 200 - 4, kCombinerAreaY)));
+    EXPECT_FALSE(ge_test_isgold(shown(kCombinerAreaX, kCombinerAreaY - 100 - 4)));
+  });
   const int32_t errors = ge_minigamecombinerobjets_errors;
   for (int32_t group = 0; group < 4; ++group) {
     for (int32_t i = 0; i < 3; ++i) combiner_gather(script, 3 * group + i);

@@ -46,6 +46,20 @@ TEST_F(ge_minigamelabycode_f, the_order_passed_it_is_solved_on_entering_the_last
   ge_game* flow = ge_game::getinstance();
   ge_test_gestures script("labycode", true);
   script.shoot("first");
+  // The order to pass (six marks) stands between the board and the leave
+  // button: six light badges, two rim crossings each on a row through
+  // their lower half, and nothing light on that row beside them.
+  script.act("order shown", [] {
+    int32_t crossings = 0;
+    bool inside = false;
+    for (int32_t x = 0; x < 1024; ++x) {
+      const uint16_t p = shown(x, 627);
+      const bool light = (p >> 11) >= 28 && (p >> 5 & 63) >= 56 && (p & 31) >= 26;
+      if (light && !inside) ++crossings;
+      inside = light;
+    }
+    EXPECT_EQ(crossings, 12);
+  });
   const int32_t errors = ge_minigamelabycode_errors;
   labycode_draw(script, {{4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {4, 2},
                          {3, 2}, {2, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}});

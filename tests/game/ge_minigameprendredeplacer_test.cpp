@@ -25,6 +25,16 @@ TEST_F(ge_minigameprendredeplacer_f, carried_to_their_places_it_wins_after_the_e
   ge_test_player& player = script.raw();
   player.add("first frame", ge_test_player::after(0), [] {
     EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("first")));
+    // Each target place shows its slot, rimmed in gold, the size of the
+    // carried picture (130) centred where the game takes the object.
+    for (const int32_t y : {145, 312, 474}) {
+      SCOPED_TRACE(y);
+      EXPECT_TRUE(ge_test_isgold(shown(648 - 65 + 1, y)));
+      EXPECT_TRUE(ge_test_isgold(shown(648 + 65 - 2, y)));
+      EXPECT_TRUE(ge_test_isgold(shown(648, y - 65 + 1)));
+      EXPECT_FALSE(ge_test_isgold(shown(648 - 65 - 4, y)));
+      EXPECT_FALSE(ge_test_isgold(shown(648 + 65 + 3, y)));
+    }
   });
   const takemovedrag drags[] = {
       {520, 680, 400, 420}, {520, 680, 648, 145}, {230, 680, 648, 312}, {790, 680, 648, 474}};

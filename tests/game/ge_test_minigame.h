@@ -82,6 +82,13 @@ inline int32_t ge_test_distance565(uint16_t a, uint16_t b) {
   return std::abs((a >> 11) - (b >> 11)) + std::abs((a >> 5 & 63) - (b >> 5 & 63)) + std::abs((a & 31) - (b & 31));
 }
 
+// Whether the presented pixel is the gold of rims and marks drawn on the
+// minigames' backdrops (within the dither of 16 bits).
+inline bool ge_test_isgold(uint16_t pixel) {
+  constexpr uint16_t kGold = 29 << 11 | 47 << 5 | 10;
+  return ge_test_distance565(pixel, kGold) <= 4;
+}
+
 // A gesture prelude: the phone call a launcher plays first, its line
 // closed as soon as the phone shows.
 inline void ge_test_closephonecall(ge_test_player& player) {

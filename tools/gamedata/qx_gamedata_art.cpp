@@ -9,6 +9,7 @@
 
 #include "qx_gamedata_glyphs.h"
 #include "qx_gamedata_minigame.h"
+#include "qx_gamedata_objects.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
 
@@ -553,6 +554,7 @@ std::string qx_gamedata_iconcheck(const std::string& icon) {
 
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isminigamerole(art.role)) return qx_gamedata_minigamecheck(art);
+  if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
@@ -589,6 +591,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawscreenpart(c, art);
   else if (qx_gamedata_isminigamerole(art.role))
     qx_gamedata_drawminigame(c, art);
+  else if (qx_gamedata_isobjectrole(art.role))
+    qx_gamedata_drawobject(c, art);
   else if (art.role == "worldmap")
     qx_gamedata_drawworldmap(c);
   else if (art.role == "mapframe")
@@ -598,4 +602,9 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
   else
     drawcard(c, art);
   return c;
+}
+
+void qx_gamedata_drawicon(qx_gamedata_canvas& c, const std::string& name, double x, double y, double side,
+                          qx_gamedata_rgb colour, qx_gamedata_rgb under) {
+  icon(c, name, {x, y, side}, colour, under);
 }

@@ -47,3 +47,8 @@ std::string qx_gamedata_iconcheck(const std::string& icon);
 
 // The picture; a backdrop takes the zones of its page.
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots);
+
+// One of the drawings (an icon= name) in the square of that side whose
+// top-left corner is (x, y), over the colour under it.
+void qx_gamedata_drawicon(qx_gamedata_canvas& c, const std::string& name, double x, double y, double side,
+                          qx_gamedata_rgb colour, qx_gamedata_rgb under);

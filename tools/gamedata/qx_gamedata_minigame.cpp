@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "qx_gamedata_places.h"
 #include "qx_gamedata_tilegames.h"
 #include "qx_gamedata_trials.h"
 
@@ -71,7 +72,7 @@ bool oneof(const std::string& word, std::initializer_list<const char*> names) {
 
 bool qx_gamedata_isminigamerole(const std::string& role) {
   return oneof(role, {"print", "powder", "path", "sign"}) || qx_gamedata_istrialrole(role) ||
-         qx_gamedata_istilegamerole(role);
+         qx_gamedata_istilegamerole(role) || qx_gamedata_isplacesrole(role);
 }
 
 bool qx_gamedata_minigamesurround(const std::string& role) {
@@ -82,6 +83,7 @@ bool qx_gamedata_minigamesurround(const std::string& role) {
 std::string qx_gamedata_minigamecheck(const qx_gamedata_art& art) {
   if (qx_gamedata_istrialrole(art.role)) return qx_gamedata_trialcheck(art);
   if (qx_gamedata_istilegamerole(art.role)) return qx_gamedata_tilegamecheck(art);
+  if (qx_gamedata_isplacesrole(art.role)) return qx_gamedata_placescheck(art);
   if (art.role == "path") {
     std::istringstream words(art.shape);
     std::string side, look;

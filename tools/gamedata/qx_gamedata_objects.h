@@ -1,0 +1,18 @@
+// The data-set generator's drawings of the items a player carries in the
+// item bar: a card, and on it the object itself, drawn large and without
+// words (the same picture serves every language). shape= names the object,
+// with a number where several of a kind must be told apart:
+//
+//   photo, map, statuette, medal, icon, amulet, staff, feather, locket,
+//   brush, ink, paper, print, sword, idol, key N (N 1 to 5: the bow and
+//   bit differ), mask N (N 1 to 10: outline, colour and ornament differ)
+#pragma once
+
+#include <string>
+
+#include "qx_gamedata_art.h"
+
+bool qx_gamedata_isobjectrole(const std::string& role);
+// Empty when the description can be drawn, else what is wrong.
+std::string qx_gamedata_objectcheck(const qx_gamedata_art& art);
+void qx_gamedata_drawobject(qx_gamedata_canvas& c, const qx_gamedata_art& art);
