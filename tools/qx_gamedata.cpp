@@ -83,7 +83,7 @@ struct picture {
   std::string file;
   qx_gamedata_art art;
   const page* on = nullptr;  // a page background: its zones are drawn in
-  std::string maze;          // roles mask and maze: the maze drawn
+  std::string maze = "";     // roles mask and maze: the maze drawn
   int32_t step = 0;          // role clock: sixths of the time gone
 };
 struct font {

@@ -166,7 +166,9 @@ TEST_F(ge_message_f, only_a_press_on_the_icon_of_a_row_with_a_mail_opens_it) {
     EXPECT_EQ(inbox->getopenmail(), c.opens ? c.row : -1);
     EXPECT_EQ(inbox->getmail(c.row).read, c.opens);
     for (int32_t i = 0; i < 3; ++i)
-      if (i != c.row) EXPECT_EQ(inbox->getmail(i).read, 0);
+      if (i != c.row) {
+        EXPECT_EQ(inbox->getmail(i).read, 0);
+      }
     release(0, 0);
     runframes(1);
   }

@@ -298,7 +298,9 @@ TEST_F(ge_minigame_labyrinthe_f, hotspots_are_reached_below_100_units_once_a_vis
     release(s.mouse, 300);
     runframes(1);
     const char* name = m->getreachedhotspot();
-    if (s.handed) EXPECT_STREQ(name, s.handed);
+    if (s.handed) {
+      EXPECT_STREQ(name, s.handed);
+    }
     else EXPECT_EQ(name, nullptr);
   }
   // At 400 the pointer stood exactly 100 away: the move to 401 reached it.
@@ -326,7 +328,9 @@ TEST_F(ge_minigame_labyrinthe_f, the_clock_runs_out_and_absent_pictures) {
     const int32_t lines = qx_winbox_getconsolnbline();
     EXPECT_EQ(m->getclockframe(), r.shown);
     engine()->resetexit();
-    if (r.frames > 1) EXPECT_EQ(runframes(r.frames - 1), 0);
+    if (r.frames > 1) {
+      EXPECT_EQ(runframes(r.frames - 1), 0);
+    }
     EXPECT_EQ(m->result, GE_MINIGAME_RUNNING);
     EXPECT_EQ(runframes(1), 1) << "lost in this frame";
     EXPECT_EQ(m->result, GE_MINIGAME_LOST);

@@ -173,14 +173,20 @@ TEST_F(ge_question_f, the_entrance_follows_the_speakers_and_newquestion) {
     ge_question* q = c.speakers == 1 ? screen({{kQa, kQb}}) : screen({{kQa}, {kQb, kQc}});
     runframes(1);
     EXPECT_EQ(questionat(q->getspeaker(0).position) == questionpt(250, 75), c.stands0 == 1);
-    if (c.speakers == 2) EXPECT_EQ(questionat(q->getspeaker(1).position) == questionpt(1024 - 250 - 220, 75), c.stands1 == 1);
+    if (c.speakers == 2) {
+      EXPECT_EQ(questionat(q->getspeaker(1).position) == questionpt(1024 - 250 - 220, 75), c.stands1 == 1);
+    }
     EXPECT_EQ(q->getspeaker(0).active, c.active0);
-    if (c.speakers == 2) EXPECT_EQ(q->getspeaker(1).active, c.active1);
+    if (c.speakers == 2) {
+      EXPECT_EQ(q->getspeaker(1).active, c.active1);
+    }
     runframes(kQsettle);
     EXPECT_EQ(q->getpanel().y, c.panelrises ? kQpanely : 768);
     // Asked again with two speakers: the other one comes in once the panel
     // has arrived.
-    if (c.speakers == 2 && c.isnew == 0) EXPECT_EQ(questionat(q->getspeaker(0).position), questionpt(250, 75));
+    if (c.speakers == 2 && c.isnew == 0) {
+      EXPECT_EQ(questionat(q->getspeaker(0).position), questionpt(250, 75));
+    }
   }
 }
 

@@ -42,7 +42,7 @@ struct ge_test_step {
   enum kind { kClick, kDrag, kEscape, kWait };
   kind action = kClick;
   std::string module;
-  std::string zone;  // empty: the point
+  std::string zone = "";  // empty: the point
   int32_t x = 0, y = 0;
   int32_t frames = 40;
 };

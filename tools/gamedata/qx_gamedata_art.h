@@ -21,7 +21,7 @@ struct qx_gamedata_art {
   int32_t w = 0, h = 0;
   bool alpha = false;  // drawn with a transparent surround
   std::string tone;    // answer lines: the rim (cream, gold, go, grey)
-  std::string shape;   // minigame pictures: what qx_gamedata_minigame reads
+  std::string shape = "";  // minigame pictures: what qx_gamedata_minigame reads
 };
 
 // A zone of a page whose backdrop is drawn: a button covers it, a frame

@@ -639,7 +639,9 @@ TEST_F(qx_render, flush_presents_with_the_overlay_only_in_debug_mode) {
       const auto* line = reinterpret_cast<const uint16_t*>(s->pixels + static_cast<size_t>(y) * s->pitch);
       for (int32_t x = 0; x < 640; ++x) lit += line[x] != 0;
     }
-    if (mode == 0) EXPECT_EQ(lit, 0);
+    if (mode == 0) {
+      EXPECT_EQ(lit, 0);
+    }
     else EXPECT_GT(lit, 0) << "the profiler's lines";
   }
   qx_sys_setdebugmode(1);

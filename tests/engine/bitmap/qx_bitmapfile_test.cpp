@@ -315,7 +315,9 @@ TEST(qx_bitmapfile, small_files_claiming_huge_pictures_fail_softly) {
     EXPECT_EQ(b, nullptr) << r.what;
     qx_bitmap_free(b);
     const std::string line = qx_test_consolelines(1)[0];
-    if (r.heapline) EXPECT_EQ(line.rfind("Not enough memory", 0), 0u) << r.what << ": " << line;
+    if (r.heapline) {
+      EXPECT_EQ(line.rfind("Not enough memory", 0), 0u) << r.what << ": " << line;
+    }
     else EXPECT_EQ(line, "-") << r.what << ": nothing printed";
   }
   EXPECT_LT(qx_lowmem_gettotalmax(), before + (16u << 20));

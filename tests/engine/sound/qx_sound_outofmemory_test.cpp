@@ -125,7 +125,9 @@ TEST_F(qx_sound_outofmemory, a_sound_that_cannot_change_stays_as_it_was) {
         },
         [&](int32_t n) {
           EXPECT_EQ(s->size, size) << "after failure " << n;
-          if (s->crunch == c.level) EXPECT_EQ(bytesof(s), before) << "after failure " << n;
+          if (s->crunch == c.level) {
+            EXPECT_EQ(bytesof(s), before) << "after failure " << n;
+          }
           else EXPECT_TRUE(s->crunch == 0 && bytesof(s) == unpacked) << "after failure " << n;
         });
     EXPECT_EQ(bytesof(s), bytesof(want));

@@ -288,7 +288,9 @@ TEST_F(qx_morvatinplugin, load_compiles_loads_or_refuses) {
     EXPECT_EQ(chooser::seen, (std::vector<std::string>{"Load Kes", "kes,kex,kez"}));
     EXPECT_EQ(qx_morvatin_getnbplugin(), c.count);
     EXPECT_EQ(consolopened, c.consoles);
-    if (c.installed) EXPECT_NE(std::find(lines.begin(), lines.end(), c.installed), lines.end());
+    if (c.installed) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.installed), lines.end());
+    }
     else EXPECT_EQ(qx_kes_getnbclass(), classes) << "no class stays loaded";
     consolopened = 0;
   }

@@ -266,7 +266,9 @@ TEST_F(qx_videoplayer, sound_paces_by_the_streaming_channel) {
   for (int32_t k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     double l = level(mix, 250 * (k + 2) + 10, 250 * (k + 3) - 10);
-    if (k % 2) EXPECT_LT(l, 100.0);
+    if (k % 2) {
+      EXPECT_LT(l, 100.0);
+    }
     else EXPECT_GT(l, 5000.0);
   }
   qx_videostream_freeplayer(p);
