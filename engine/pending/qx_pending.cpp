@@ -121,14 +121,6 @@ qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format,
   return b;
 }
 
-// ---- qx_render's software immediate mode: the pipeline's face sender calls
-// these only while its flag 0x80 is set, which the install keeps only with a
-// 3D plug-in (whose own operations then take these slots); nothing is drawn.
-void qx_render_setshader(qx_tmaterial3d*, int32_t, int32_t, int32_t) {}
-void qx_render_begin3d(int32_t) {}
-void qx_render_vertex3d(float, float, float, float, float, float, float, float) {}
-void qx_render_end3d() {}
-
 // ---- The level editor, world builder and terrain generator:
 // their state comes with them; the engine's install and uninstall have
 // nothing to set up or free yet.
