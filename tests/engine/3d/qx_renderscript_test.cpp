@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_eng3d.h"
 #include "qx_kesarg.h"
 #include "qx_mem.h"
 #include "qx_render.h"
 #include "qx_test_eng3d.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 
 namespace {
@@ -98,6 +100,20 @@ std::vector<scriptref> scriptclip(std::vector<scriptref> poly, double farz, doub
   }
   return poly;
 }
+
+// Operation streams of the fuzz target: an operation byte, then its
+// arguments; a float as a kind byte of 16 or more and a 16-bit value in
+// sixteenths.
+struct scriptseed {
+  std::vector<uint8_t> bytes;
+  scriptseed& op(uint8_t o) { return bytes.push_back(o), *this; }
+  scriptseed& b(uint8_t v) { return bytes.push_back(v), *this; }
+  scriptseed& f(float v) {
+    const auto q = static_cast<int16_t>(v * 16);
+    bytes.insert(bytes.end(), {0x40, static_cast<uint8_t>(q & 0xFF), static_cast<uint8_t>((q >> 8) & 0xFF)});
+    return *this;
+  }
+};
 
 }  // namespace
 
@@ -588,6 +604,27 @@ TEST_F(qx_renderscript, a_wire_line_on_the_screen) {
 }
 
 TEST_F(qx_renderscript, scripts_call_the_operations) {
+  // The same operations as seeds of the fuzz target: a frame with a
+  // textured polygon in each mode, the primitives, and the hooks.
+  for (uint8_t mode : {0, 1, 2, 3}) {
+    scriptseed seed;
+    seed.op(13).b(1).op(1).b(0).b(0).b(255).b(0).b(0).b(0).b(200).b(100).b(50).b(3).op(2).b(mode);
+    for (const auto& v : {std::array<float, 3>{10, 10, 20}, {200, 30, 40}, {50, 220, 60}, {-20, 90, 0.5f}}) {
+      seed.op(3).f(v[0]).f(v[1]).f(v[2]).f(255).f(128).f(0);
+      seed.op(4).f(v[0]).f(v[1]);
+    }
+    seed.op(5).op(12).b(1).b(0).b(0).op(13).b(0);
+    qx_test_fuzzseed("render_script", "mode" + std::to_string(mode), seed.bytes);
+  }
+  scriptseed prims;
+  prims.op(13).b(1).op(0).f(0).f(0).f(-20).b(0).op(11).f(0).f(0).f(0).f(1).f(1).f(1);
+  prims.op(10).f(0).f(0).f(0).f(2).b(5).op(9).f(128).f(128).f(5).f(20).f(10).op(8).f(1).f(1).f(5).f(90).f(90).f(5).b(1);
+  prims.op(7).b(255).b(4).b(0).f(128).f(128).f(5).f(200).b(0x31).op(13).b(0);
+  prims.op(19).b(255).b(1).b(4).f(10).f(10).f(2).f(255).f(0).f(0).f(0).f(0);
+  prims.f(100).f(10).f(2).f(0).f(255).f(0).f(0).f(0).f(50).f(90).f(2).f(0).f(0).f(255).f(0).f(0);
+  prims.f(5).f(50).f(2).f(255).f(255).f(255).f(0).f(0);
+  qx_test_fuzzseed("render_script", "primitives", prims.bytes);
+
   qx_test_kesfresh fresh;  // gone before the driver stops
   qx_tmatrix* m = static_cast<qx_tmatrix*>(qx_mem_clearalloc(sizeof(qx_tmatrix), "test", 1));
   qx_eng3d_matrixsetidentity(m);
