@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "qx_arena.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
@@ -44,9 +46,11 @@ struct reader {
   }
 };
 
-// Script memory the addresses point into.
+// Script memory the addresses point into: 4 KiB of offsets and room behind
+// them for the largest array an operation writes there.
+constexpr uint32_t kblock = 8192;
 struct arena {
-  uint8_t* block;  // 4 KiB
+  uint8_t* block;
   qx_tzlist* lists[4];
 };
 arena A{};
@@ -60,6 +64,12 @@ qx_addr32 address(reader& r) {
     case 2: return static_cast<qx_addr32>(qx_arena_end() - (r.byte() & 63));
     default: return static_cast<qx_addr32>(r.int32());
   }
+}
+
+// An address the operation may write through: null or inside the block
+// (anything else would let the harness itself corrupt the heap).
+qx_addr32 writable(reader& r) {
+  return r.byte() & 1 ? qx_to32(A.block) + (r.byte() * 16u) : 0;
 }
 
 template <class T>
@@ -159,16 +169,16 @@ void step(reader& r) {
       qx_tzlist*& l = A.lists[r.byte() & 3];
       const uint8_t what = r.byte() % 4;
       if (what == 0 && !l) l = qx_eng3d_newzlist();
-      else if (what == 1) qx_eng3d_addzlistobject(l, r.int32() % 40000, record<qx_tlistnode>(address(r)));
+      else if (what == 1) qx_eng3d_addzlistobject(l, r.int32() % 40000, record<qx_tlistnode>(writable(r)));
       else if (what == 2) qx_eng3d_clearzlist(l);
       else if (l) qx_eng3d_freezlist(l), l = nullptr;
       break;
     }
     case 17: {
       // A point transform whose block and arrays the input places.
-      auto* t = record<qx_tvertextransform>(address(r));
+      auto* t = record<qx_tvertextransform>(writable(r));
       if (!t) break;
-      t->source = address(r), t->destination = address(r), t->screen = address(r), t->matrix = address(r);
+      t->source = writable(r), t->destination = writable(r), t->screen = writable(r), t->matrix = address(r);
       t->count = static_cast<int8_t>(r.byte());
       switch (r.byte() % 4) {
         case 0: qx_eng3d_rotatepts3d(t); break;
@@ -218,14 +228,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool attached = [] {
     setenv("QX_DRIVER", "headless", 1);
     qx_screen_install();
+    // Starting makes the program's folder current: the corpus folders given
+    // relative to the one that was current must stay reachable.
+    char cwd[4096];
+    const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
     qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (kept && chdir(cwd) != 0) abort();
     qx_screen_setmode(640, 480, 16, -1, "");
-    A.block = static_cast<uint8_t*>(qx_mem_clearalloc(4096 + 64, "fuzz", 1));
+    A.block = static_cast<uint8_t*>(qx_mem_clearalloc(kblock, "fuzz", 1));
     return true;
   }();
   (void)attached;
   qx_eng3d_install(0, 0);
-  std::memset(A.block, 0, 4096);
+  std::memset(A.block, 0, kblock);
   reader r{data, size, 0};
   for (int32_t n = 0; r.more() && n < 2000; ++n) step(r);
   while (qx_eng3d_state.framedepth > 0) qx_eng3d_end3d();
