@@ -21,6 +21,7 @@
 #include "qx_test_eng3d.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_kescompile.h"
 
 namespace {
 
@@ -660,5 +661,50 @@ TEST_F(qx_renderscript, scripts_call_the_operations) {
   EXPECT_EQ(scriptseen[0].face.colour[0][1], 9);
   EXPECT_FLOAT_EQ(1 / scriptseen[0].points[0].w, 20.0f);
   EXPECT_EQ(scriptseen[0].face.channelcount, 1);
+  qx_mem_dealloc(m, "test", 1);
+}
+
+// A script compiled by the compiler draws a box through the pipeline and the
+// rasteriser: head-on, its front face is a square on the headless frame.
+TEST_F(qx_renderscript, a_compiled_script_draws_a_box) {
+  qx_test_kesfresh fresh;  // gone before the driver stops
+  qx_eng3d_uninstall();
+  qx_eng3d_install(0, 0);
+  auto* m = static_cast<qx_tmatrix*>(qx_mem_clearalloc(sizeof(qx_tmatrix), "test", 1));
+  qx_eng3d_matrixsetidentity(m);
+  const std::string source =
+      "declareexternfunction int,qx_render_camera,float,x,float,y,float,z,void,m\n"
+      "declareexternfunction int,qx_render_shader,int,c,int,i,int,a,int,r,int,g,int,b,int,s\n"
+      "declareexternfunction int,qx_render_box,float,x,float,y,float,z,float,w,float,h,float,d\n"
+      "declareexternfunction int,qx_eng3d_begin3d\n"
+      "declareexternfunction int,qx_eng3d_end3d\n"
+      "qx_eng3d_begin3d()\n"
+      "qx_render_camera(0.0,0.0,-5.0," +
+      std::to_string(qx_to32(m)) +
+      ")\n"
+      "qx_render_shader(0,0,255,255,0,0,2)\n"
+      "qx_render_box(0.0,0.0,0.0,1.0,1.0,1.0)\n"
+      "qx_eng3d_end3d()\n"
+      "end 7\n";
+  qx_tkesclass* c = qx_test_kescompile(source);
+  ASSERT_NE(c, nullptr);
+  qx_render_ginstall(c);
+  qx_eng3d_ginstall(c);
+  std::memset(qx_screen_getbuffer(), 0, 640 * 480 * 2);
+  EXPECT_EQ(qx_test_kesrun(c), 7);
+  // The front face at depth 4, half a side 1: 60 pixels each way from the
+  // centre (319, 239) with the projection factor 1 / 240.
+  const auto* px = static_cast<const uint16_t*>(qx_screen_getbuffer());
+  int32_t wrong = 0, red = 0;
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 640; ++x) {
+      const bool inside = x >= 261 && x <= 377 && y >= 181 && y <= 297;
+      const bool outside = x < 257 || x > 381 || y < 177 || y > 301;
+      const uint16_t p = px[y * 640 + x];
+      red += p == 0xF800;
+      if ((inside && p != 0xF800) || (outside && p != 0)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_NEAR(red, 120 * 120, 2 * 121);
   qx_mem_dealloc(m, "test", 1);
 }
