@@ -53,9 +53,9 @@ void qx_render_sphere(float x, float y, float z, float radius, int32_t count) {
   auto at = [&](int32_t j, int32_t i) {
     const int32_t longitude = static_cast<int32_t>(static_cast<float>(j) / fn * 8192.0f) & 0x1FFF;
     const int32_t latitude = static_cast<int32_t>(static_cast<float>(i) / fn * 4096.0f) & 0x1FFF;
-    const float ring = radius * qx_eng3d_getfsin(latitude);
-    return corner{x + ring * qx_eng3d_getfcos(longitude), y + radius * qx_eng3d_getfcos(latitude),
-                  z + ring * qx_eng3d_getfsin(longitude), 255.0f * static_cast<float>(j) / fn,
+    const float sinlat = qx_eng3d_getfsin(latitude);
+    return corner{x + radius * qx_eng3d_getfcos(longitude) * sinlat, y + radius * qx_eng3d_getfcos(latitude),
+                  z + radius * qx_eng3d_getfsin(longitude) * sinlat, 255.0f * static_cast<float>(j) / fn,
                   255.0f * static_cast<float>(i) / fn};
   };
   for (int32_t i = 1; i < n; ++i)
