@@ -44,6 +44,13 @@ struct reader {
     }
     return static_cast<float>(static_cast<int16_t>(byte() | (byte() << 8))) / 16.0f;
   }
+  // For the immediate hooks, whose lines take one step per pixel of their
+  // length (only a plug-in's face sender calls them): finite values within
+  // 100,000 pixels, so that one input stays within the time limit.
+  float bounded() {
+    const float f = real();
+    return f > 1e5f ? 1e5f : f < -1e5f ? -1e5f : f;
+  }
 };
 
 // Script memory the addresses point into: 4 KiB of offsets and room behind
@@ -199,14 +206,14 @@ void step(reader& r) {
       const int32_t n = r.byte() % 8;
       qx_render_begin3d(n);
       for (int32_t k = 0; k < n; ++k) {
-        const float x = r.real(), y = r.real(), z = r.real(), red = r.real(), green = r.real(), blue = r.real();
+        const float x = r.bounded(), y = r.bounded(), z = r.real(), red = r.real(), green = r.real(), blue = r.real();
         qx_render_vertex3d(x, y, z, red, green, blue, r.real(), r.real());
       }
       qx_render_end3d();
       break;
     }
     case 20: {
-      const float a = r.real(), b = r.real(), c = r.real(), d = r.real(), e = r.real(), f = r.real();
+      const float a = r.bounded(), b = r.bounded(), c = r.real(), d = r.bounded(), e = r.bounded(), f = r.real();
       qx_render_zline(a, b, c, d, e, f, r.int32(), r.int32(), r.int32());
       break;
     }
