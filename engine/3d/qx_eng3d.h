@@ -181,12 +181,11 @@ struct qx_teng3d {
   qx_tmemarray* facepool = nullptr;  // cells of one qx_teng3dface
   int32_t faceoverflow = 0;
   // Staging and clipping.
-  int32_t staged = 0;  // vertices in staging
+  int32_t staged = 0;  // vertices in the staging buffer
   qx_teng3dpoint worka[QX_ENG3D_WORKPOINTS] = {};
   qx_teng3dpoint workb[QX_ENG3D_WORKPOINTS] = {};
-  // The render faces' staged vertices (x, y, z in x, y, w; plain colour and
-  // coordinates), apart from the work polygons so that they outlive
-  // rendering until the next reset.
+  // The staging buffer of render faces and script polygons, apart from the
+  // work polygons so that the staged vertices outlive the clipping.
   qx_teng3dpoint staging[QX_ENG3D_WORKPOINTS] = {};
 };
 extern qx_teng3d qx_eng3d_state;

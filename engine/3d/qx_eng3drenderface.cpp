@@ -42,7 +42,7 @@ void fill(qx_teng3dface* face, const channels& c) {
   face->channelcount = static_cast<uint16_t>(c.count);
   for (int32_t i = 0; i < c.count; ++i) {
     face->shader[i] = static_cast<uint8_t>(c.shaders[i]);
-    face->material[i] = qx_material3d_getrendermaterial(c.materials[i]);
+    face->material[i] = qx_render_getmaterialslot(c.materials[i]);
     face->colour[i][0] = static_cast<uint8_t>(c.alphas[i]);
     face->colour[i][1] = static_cast<uint8_t>(c.reds[i]);
     face->colour[i][2] = static_cast<uint8_t>(c.greens[i]);

@@ -210,6 +210,7 @@ void qx_render_flush() {
 
 void qx_render_loadmaterials(int32_t count, qx_tmaterial3d* slots) {
   const uint32_t flags = qx_eng3d_state.flags;
+  qx_render_setmateriallist(count, slots);
   if (!slots || count < 1) return;
   for (int32_t i = 0; i < count; ++i) {
     qx_tmaterial3d& slot = slots[i];
@@ -234,6 +235,7 @@ void qx_render_loadmaterials(int32_t count, qx_tmaterial3d* slots) {
 }
 
 void qx_render_unloadmaterials(int32_t count, qx_tmaterial3d* slots) {
+  qx_render_forgetmateriallist(slots);
   if (!slots || count < 1) return;
   if (qx_eng3d_state.flags & (0x2 | 0x4)) return;
   for (int32_t i = 0; i < count; ++i) releasetexture(slots[i]);

@@ -107,17 +107,100 @@ qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format,
 // clears the current list.
 void qx_material3d_render3dloadmaterial(int32_t count, qx_tmaterial3d* slots);
 void qx_material3d_render3dunloadmaterial(int32_t count, qx_tmaterial3d* slots);
-// Slot `index` of the current material list; null outside it.
-qx_tmaterial3d* qx_material3d_getrendermaterial(int32_t index);
 
-// ---- Software immediate-mode hooks ----
+// ---- Software immediate-mode hooks (qx_renderimmediate.cpp) ----
 // What the pipeline's face sender calls, one face at a time, while the flag
-// 0x80 is set.
+// 0x80 is set. Under the wire shader (1) they draw depth-tested lines between
+// successive vertices and close the outline; from shader 2 up each fan
+// triangle is walked into the scanline table and its rows kept here, and
+// nothing is drawn; shader 0 ignores the vertices.
+
+// A vertex as the hooks receive it: x, y back-buffer pixels, z the depth
+// divisor, r, g, b 0..255, u, v texture coordinates; kept unconverted.
+struct qx_trendervertex {
+  float x, y, z, r, g, b, u, v;
+};
+
+// The immediate mode's state, zero at program start; written by the hooks.
+struct qx_trenderimmediate {
+  qx_tmaterial3d* material;  // material slot of the face's channel 0
+  int32_t alpha;             // colour byte 0 of the face's channel 0
+  int32_t shader;            // 0 vertices ignored, 1 line mode, 2 and up triangle walk
+  int32_t rowmin;            // first scanline row of the last walked triangle
+  int32_t rowmax;            // the row after its last one
+  int32_t count;             // vertices received since the begin hook
+  qx_trendervertex first;
+  qx_trendervertex previous;
+};
+extern qx_trenderimmediate qx_render_immediate;
 
 void qx_render_setshader(qx_tmaterial3d* material, int32_t alpha, int32_t shader, int32_t faceflag);
 void qx_render_begin3d(int32_t count);
 void qx_render_vertex3d(float x, float y, float z, float r, float g, float b, float u, float v);
 void qx_render_end3d();
+// One depth-tested line (depth 512 / z) in one RGB565 colour. Ends past the
+// clip box's right or bottom edge draw on its last column or row; points
+// left of or above the clip box are skipped. Nothing while the buffers are
+// not ready.
+void qx_render_zline(float x0, float y0, float z0, float x1, float y1, float z1, int32_t r, int32_t g, int32_t b);
+
+// ---- Script immediate mode (qx_renderscript.cpp, qx_renderprim.cpp) ----
+// Scripts build single polygons: a camera, up to four channel entries, then
+// begin, vertex (each followed by its channels' texture coordinates), end.
+// The vertices wait in the pipeline's staging buffer; end transforms, clips
+// and projects them into one face of the pipeline's pools and queues it.
+
+// Coordinate modes of qx_render_begin.
+enum : int32_t {
+  QX_RENDER_SCREEN = 0,  // x, y in 1/256 of the clip box, z a depth
+  QX_RENDER_WORLD = 1,   // world, faces turned away dropped
+  QX_RENDER_WORLD2 = 2,  // world, both sides kept (and every unknown mode)
+  QX_RENDER_CAMERA = 3,  // already in the camera's axes
+};
+
+// The module state, zero at program start.
+struct qx_trenderscript {
+  int32_t mode;
+  float position[3];      // the camera
+  qx_tmatrix matrix;      // view = matrix (v - position)
+  int32_t channel[4][6];  // material index, alpha, red, green, blue, shader
+  int32_t cursor;         // the channel the next mapchannel fills
+  int32_t channelcount;   // channels of the polygon being built
+};
+extern qx_trenderscript qx_render_script;
+
+// A null matrix keeps the previous one; the position is set in any case.
+void qx_render_camera(float x, float y, float z, qx_tmatrix* matrix);
+// A channel outside 0..3 is ignored.
+void qx_render_shader(int32_t channel, int32_t material, int32_t alpha, int32_t red, int32_t green, int32_t blue,
+                      int32_t shader);
+void qx_render_begin(int32_t mode);
+// Ignored once 256 vertices are staged.
+void qx_render_vertex(float x, float y, float z, float red, float green, float blue);
+// Writes only for channels 0..3 of a staged vertex; the channel count still
+// rises (to 4 at most).
+void qx_render_mapchannel(float u, float v);
+void qx_render_end();
+void qx_render_abort();
+
+void qx_render_line2d(float x1, float y1, float z1, float x2, float y2, float z2);
+void qx_render_line3d(float x1, float y1, float z1, float x2, float y2, float z2);
+void qx_render_sprite(float x, float y, float z, float width, float height);
+// count x count polygons, count raised to 3 below 3.
+void qx_render_sphere(float x, float y, float z, float radius, int32_t count);
+void qx_render_box(float x, float y, float z, float hw, float hh, float hd);
+
+// The slot of a material index in the renderer's current material list
+// (the list last loaded into the renderer, until it is unloaded), null
+// outside it.
+qx_tmaterial3d* qx_render_getmaterialslot(int32_t index);
+void qx_render_setmateriallist(int32_t count, qx_tmaterial3d* slots);
+void qx_render_forgetmateriallist(const qx_tmaterial3d* slots);
+
+// The camera from a script: the matrix must lie whole in the script arena,
+// else the previous matrix is kept.
+void qx_render_scriptcamera(float x, float y, float z, qx_addr32 matrix);
+template <> inline constexpr auto qx_kes_bindscript<qx_render_camera> = &qx_render_scriptcamera;
 
 // ---- Module ----
 
@@ -128,4 +211,7 @@ void qx_render_uninstall();
 int32_t qx_render_ginstall(qx_tkesclass* c);
 
 // Registered by qx_render_ginstall in this order.
-#define QX_RENDER_GFUNCS(X) X(qx_render_ginstall) X(qx_render_install) X(qx_render_uninstall)
+#define QX_RENDER_GFUNCS(X)                                                                                     \
+  X(qx_render_ginstall) X(qx_render_install) X(qx_render_uninstall) X(qx_render_camera) X(qx_render_shader)       \
+  X(qx_render_begin) X(qx_render_vertex) X(qx_render_mapchannel) X(qx_render_end) X(qx_render_abort)               \
+  X(qx_render_line2d) X(qx_render_line3d) X(qx_render_sprite) X(qx_render_sphere) X(qx_render_box)

@@ -122,35 +122,25 @@ qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format,
   return b;
 }
 
-// ---- qx_material3d: the renderer's current material list, handed over by
-// the scene and world installs and indexed by the render faces.
-namespace {
-int32_t currentcount = 0;
-qx_tmaterial3d* currentslots = nullptr;
-}  // namespace
+// ---- qx_material3d: the scene and world installs hand their material list
+// to the renderer, through the 3D plug-in when one renders, else to the
+// software loader; either way it becomes the list render faces index.
 void qx_material3d_render3dloadmaterial(int32_t count, qx_tmaterial3d* slots) {
-  currentcount = slots && count > 0 ? count : 0;
-  currentslots = currentcount ? slots : nullptr;
-  if (qx_eng3d_state.flags & 0x40) qx_driver_render3dloadmaterial(count, slots);
-  else qx_render_loadmaterials(count, slots);
+  if (qx_eng3d_state.flags & 0x40) {
+    qx_render_setmateriallist(count, slots);
+    qx_driver_render3dloadmaterial(count, slots);
+  } else {
+    qx_render_loadmaterials(count, slots);
+  }
 }
 void qx_material3d_render3dunloadmaterial(int32_t count, qx_tmaterial3d* slots) {
-  if (qx_eng3d_state.flags & 0x40) qx_driver_render3dunloadmaterial(count, slots);
-  else qx_render_unloadmaterials(count, slots);
-  currentcount = 0;
-  currentslots = nullptr;
+  if (qx_eng3d_state.flags & 0x40) {
+    qx_driver_render3dunloadmaterial(count, slots);
+    qx_render_forgetmateriallist(slots);
+  } else {
+    qx_render_unloadmaterials(count, slots);
+  }
 }
-qx_tmaterial3d* qx_material3d_getrendermaterial(int32_t index) {
-  return index >= 0 && index < currentcount ? &currentslots[index] : nullptr;
-}
-
-// ---- qx_render's software immediate mode: the pipeline's face sender calls
-// these only while its flag 0x80 is set, which the install keeps only with a
-// 3D plug-in (whose own operations then take these slots); nothing is drawn.
-void qx_render_setshader(qx_tmaterial3d*, int32_t, int32_t, int32_t) {}
-void qx_render_begin3d(int32_t) {}
-void qx_render_vertex3d(float, float, float, float, float, float, float, float) {}
-void qx_render_end3d() {}
 
 // ---- The level editor, world builder and terrain generator:
 // their state comes with them; the engine's install and uninstall have
