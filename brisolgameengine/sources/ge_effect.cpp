@@ -1,7 +1,6 @@
 // ge_effect: screen transitions and text effects (see ge_effect.hpp).
 #include "ge_effect.hpp"
 
-#include <cmath>
 #include <cstring>
 
 #include "ge_cursor.hpp"
