@@ -2,18 +2,27 @@
 // 16 ms each, against pixman drawing the same frames into the same back
 // buffer and presenting them the same way (the back end's present and the
 // sound mixer), so the gap is the drawing alone:
-//   fadeout    modulated copy of the saved screen    composite SRC with a solid a8 mask
+//   fadeout    modulated copy of the saved screen    composite SRC with a solid a8 mask,
+//                                                    and a plain RGB565 loop
 //   irisclose  the black outside a shrinking circle  pixman_fill of the same row spans
 //   zoomin     a picture scaled into a moving rect   composite SRC with a NEAREST transform
 // and the word wrap of a 512-unit text in font 0 of the data set (absolute
-// time, no peer). Medians of interleaved repetitions (qx_bench_median.h).
+// time, no peer). Medians of interleaved repetitions (qx_bench_median.h),
+// the machine's load printed before and after. Before the timing, frame 10
+// of each effect is compared with the same frame of each peer and the
+// pixels that differ are printed: pixman's fade rounds its own way (it
+// divides by 255 and rounds), so it is compared for the largest channel
+// difference; the plain loop and the iris draw the same pixels.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ge_effect.hpp"
 #include "ge_font.h"
@@ -52,6 +61,27 @@ void BM_fadeout(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 
+// The fade's level at frame f, in 16.16 fixed point, as the effect steps it.
+int32_t fadelevel(int32_t f) { return (255 << 16) - f * ((255 << 16) / kMs * kFrameMs); }
+
+void fadeframe_pixman(pixman_image_t* src, pixman_image_t* dst, int32_t f) {
+  pixman_color_t c = {0, 0, 0, static_cast<uint16_t>((fadelevel(f) >> 16) * 257)};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&c);
+  pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+  pixman_image_unref(mask);
+}
+
+// The plain loop a programmer would write for the engine's rule: each 5- or
+// 6-bit channel times the factor (the level, one more from 193) >> 8.
+void fadeframe_loop(const uint16_t* s, uint16_t* d, int32_t f) {
+  const int32_t l = fadelevel(f) >> 16;
+  const uint32_t k = static_cast<uint32_t>(l > 192 ? l + 1 : l);
+  for (int32_t i = 0; i < kW * kH; ++i) {
+    const uint32_t w = s[i];
+    d[i] = static_cast<uint16_t>(((w >> 11) * k >> 8) << 11 | ((w >> 5 & 63) * k >> 8) << 5 | ((w & 31) * k >> 8));
+  }
+}
+
 void BM_fadeout_pixman(benchmark::State& state) {
   for (auto _ : state) {
     fillscreen();
@@ -59,17 +89,26 @@ void BM_fadeout_pixman(benchmark::State& state) {
     std::memcpy(saved->picture, qx_screen_getbuffer(), static_cast<size_t>(saved->size));
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(saved->picture), kW * 2);
     pixman_image_t* dst = screenimage();
-    int32_t level = 255 << 16;
     for (int32_t f = 0; f < kFrames; ++f) {
-      pixman_color_t c = {0, 0, 0, static_cast<uint16_t>((level >> 16) * 257)};
-      pixman_image_t* mask = pixman_image_create_solid_fill(&c);
-      pixman_image_composite32(PIXMAN_OP_SRC, src, mask, dst, 0, 0, 0, 0, 0, 0, kW, kH);
-      pixman_image_unref(mask);
+      fadeframe_pixman(src, dst, f);
       presentframe();
-      level -= (255 << 16) / kMs * kFrameMs;
     }
     pixman_image_unref(dst);
     pixman_image_unref(src);
+    qx_bitmap_free(saved);
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+}
+
+void BM_fadeout_loop(benchmark::State& state) {
+  for (auto _ : state) {
+    fillscreen();
+    qx_tbitmap* saved = qx_bitmap_create("background", kW, kH, 16);
+    std::memcpy(saved->picture, qx_screen_getbuffer(), static_cast<size_t>(saved->size));
+    for (int32_t f = 0; f < kFrames; ++f) {
+      fadeframe_loop(reinterpret_cast<const uint16_t*>(saved->picture), static_cast<uint16_t*>(qx_screen_getbuffer()), f);
+      presentframe();
+    }
     qx_bitmap_free(saved);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
@@ -83,23 +122,27 @@ void BM_irisclose(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 
+void irisframe_pixman(int32_t f) {
+  auto* bits = static_cast<uint32_t*>(qx_screen_getbuffer());
+  const int32_t r = static_cast<int32_t>(static_cast<float>(kMs - f * kFrameMs) / kMs * (kW / 2));
+  for (int32_t y = 0; y < kH; ++y) {
+    const int64_t k = static_cast<int64_t>(r) * r - static_cast<int64_t>(y - kH / 2) * (y - kH / 2);
+    if (k <= 0) {
+      pixman_fill(bits, kW / 2, 16, 0, y, kW, 1, 0);
+      continue;
+    }
+    const int32_t s = static_cast<int32_t>(std::sqrt(static_cast<double>(k - 1)));
+    const int32_t left = kW / 2 - s, right = kW / 2 + s;
+    if (left > 0) pixman_fill(bits, kW / 2, 16, 0, y, left, 1, 0);
+    if (right + 1 < kW) pixman_fill(bits, kW / 2, 16, right + 1, y, kW - right - 1, 1, 0);
+  }
+}
+
 void BM_irisclose_pixman(benchmark::State& state) {
   for (auto _ : state) {
     fillscreen();
-    auto* bits = static_cast<uint32_t*>(qx_screen_getbuffer());
     for (int32_t f = 0; f < kFrames; ++f) {
-      const int32_t r = static_cast<int32_t>(static_cast<float>(kMs - f * kFrameMs) / kMs * (kW / 2));
-      for (int32_t y = 0; y < kH; ++y) {
-        const int64_t k = static_cast<int64_t>(r) * r - static_cast<int64_t>(y - kH / 2) * (y - kH / 2);
-        if (k <= 0) {
-          pixman_fill(bits, kW / 2, 16, 0, y, kW, 1, 0);
-          continue;
-        }
-        const int32_t s = static_cast<int32_t>(std::sqrt(static_cast<double>(k - 1)));
-        const int32_t left = kW / 2 - s, right = kW / 2 + s;
-        if (left > 0) pixman_fill(bits, kW / 2, 16, 0, y, left, 1, 0);
-        if (right + 1 < kW) pixman_fill(bits, kW / 2, 16, right + 1, y, kW - right - 1, 1, 0);
-      }
+      irisframe_pixman(f);
       presentframe();
     }
   }
@@ -160,8 +203,70 @@ void BM_wrap(benchmark::State& state) {
   benchmark::DoNotOptimize(lines);
 }
 
+// Frame kCheck of an effect as the engine presents it.
+constexpr int32_t kCheck = 10;
+std::vector<uint16_t> engineframe;
+int32_t framesseen = 0;
+
+std::vector<uint16_t> screencopy() {
+  const auto* p = static_cast<const uint16_t*>(qx_screen_getbuffer());
+  return std::vector<uint16_t>(p, p + kW * kH);
+}
+
+void grabframe(ge_gameengine*) {
+  if (framesseen++ == kCheck) engineframe = screencopy();
+}
+
+// The pixels that differ between two frames and the largest difference of
+// one channel, in that channel's own steps.
+void compare(const char* what, const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  if (a.size() != b.size()) {
+    std::printf("frame %d, %-32s not compared: a frame is missing\n", kCheck, what);
+    return;
+  }
+  int64_t differ = 0;
+  int32_t worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    ++differ;
+    const int32_t dr = std::abs((a[i] >> 11) - (b[i] >> 11)), dg = std::abs((a[i] >> 5 & 63) - (b[i] >> 5 & 63)),
+                  db = std::abs((a[i] & 31) - (b[i] & 31));
+    worst = std::max(worst, std::max(dr, std::max(dg, db)));
+  }
+  std::printf("frame %d, %-32s %8lld of %d pixels differ, largest channel difference %d\n", kCheck, what,
+              static_cast<long long>(differ), kW * kH, worst);
+}
+
+// Frame kCheck of each effect against the same frame of its peers, from the
+// same screen.
+void checkoutputs(ge_gameengine* engine) {
+  engine->setframecallback(grabframe);
+  fillscreen();
+  const std::vector<uint16_t> start = screencopy();
+  framesseen = 0;
+  ge_effect::getinstance()->fadeout(kMs);
+  const std::vector<uint16_t> fade = engineframe;
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(const_cast<uint16_t*>(start.data())), kW * 2);
+  pixman_image_t* dst = screenimage();
+  fadeframe_pixman(src, dst, kCheck);
+  pixman_image_unref(dst);
+  pixman_image_unref(src);
+  compare("fadeout against pixman:", fade, screencopy());
+  fadeframe_loop(start.data(), static_cast<uint16_t*>(qx_screen_getbuffer()), kCheck);
+  compare("fadeout against the plain loop:", fade, screencopy());
+  fillscreen();
+  framesseen = 0;
+  ge_effect::getinstance()->irisclose(kMs);
+  const std::vector<uint16_t> iris = engineframe;
+  fillscreen();
+  for (int32_t f = 0; f <= kCheck; ++f) irisframe_pixman(f);
+  compare("irisclose against pixman:", iris, screencopy());
+  engine->setframecallback(nullptr);
+}
+
 BENCHMARK(BM_fadeout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fadeout_pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fadeout_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_irisclose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_irisclose_pixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zoomin)->Unit(benchmark::kMillisecond);
@@ -181,13 +286,18 @@ int main(int argc, char** argv) {
   engine->setscreen(1);
   ge_font_install();
   ge_font_loadscaled((std::string(QX_GAMEDATA_DIR) + "/bitmaps/font0.lmd").c_str(), 32, 224, 48, 48, 21, 1);
+  checkoutputs(engine);
   qx_bench::medians rep;
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
   std::printf("\neffect     frames/s (engine)  frames/s (pixman)  engine time / pixman time\n");
   for (const char* name : {"fadeout", "irisclose", "zoomin"}) {
     const double a = rep.counter(std::string("BM_") + name, "fps"), b = rep.counter(std::string("BM_") + name + "_pixman", "fps");
     std::printf("%-9s  %17.0f  %17.0f  %.2f\n", name, a, b, a > 0 ? b / a : 0.0);
   }
+  const double fade = rep.counter("BM_fadeout", "fps"), loop = rep.counter("BM_fadeout_loop", "fps");
+  std::printf("fadeout against the plain RGB565 loop: engine time / loop time %.2f\n", fade > 0 ? loop / fade : 0.0);
   std::printf("word wrap of 512 units (count of lines): %.2f us\n", rep.time["BM_wrap"]);
   ge_font_uninstall();
   ge_effect::deleteinstance();

@@ -1,10 +1,10 @@
 // ge_effect: screen transitions and text effects (see ge_effect.hpp).
 #include "ge_effect.hpp"
 
-#include <cmath>
 #include <cstring>
 
 #include "ge_cursor.hpp"
+#include "ge_effectdraw.h"
 #include "ge_font.h"
 #include "ge_page.hpp"
 #include "ge_scale.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-enum : int32_t { kCopy = 0, kModulated = 1, kKeyed = 6, kAlpha = 8, kModulatedAlpha = 9 };
+enum : int32_t { kCopy = 0, kKeyed = 6, kAlpha = 8, kModulatedAlpha = 9 };
 constexpr int32_t kUnits = 512;
 
 qx_tbitmap* loadscaled(const char* file) {
@@ -544,50 +544,23 @@ void ge_effect::fadeout(int32_t ms) {
   int32_t level = 255 << 16;
   for (int32_t elapsed = 0; elapsed < ms && !f.quit(); elapsed += f.time) {
     const int32_t l = level >> 16;
-    qx_screen_drawbitmap(0, 0, background, kModulated, 255, l, l, l);
+    ge_effectdraw_darken(background, l);
     if (!f.present()) break;
     level = level - step * f.time > 0 ? level - step * f.time : 0;
   }
-  f.finish([&] { qx_screen_drawbitmap(0, 0, background, kModulated, 255, 0, 0, 0); });
+  f.finish([&] { ge_effectdraw_darken(background, 0); });
   qx_bitmap_free(background);
 }
-
-namespace {
-
-// Every pixel whose squared distance to the screen's centre is at least r²
-// becomes black: per row, the pixels outside the circle's chord, drawn as
-// spans (the same pixels the per-pixel rule sets).
-void iris(int32_t r) {
-  const int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey(), cx = w / 2, cy = h / 2;
-  const int64_t r2 = static_cast<int64_t>(r) * r;
-  for (int32_t y = 0; y < h; ++y) {
-    const int64_t dy2 = static_cast<int64_t>(y - cy) * (y - cy);
-    if (dy2 >= r2) {
-      qx_screen_drawbox(0, y, w, 1, 255, 0, 0, 0, kCopy, 255, 255, 255, 255);
-      continue;
-    }
-    // Inside: dx² < r² - dy², so |dx| <= s with s the largest whole number
-    // whose square is below that.
-    const int64_t k = r2 - dy2;
-    int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(k - 1)));
-    while (s * s >= k) --s;
-    while ((s + 1) * (s + 1) < k) ++s;
-    const int32_t left = cx - static_cast<int32_t>(s), right = cx + static_cast<int32_t>(s);
-    if (left > 0) qx_screen_drawbox(0, y, left, 1, 255, 0, 0, 0, kCopy, 255, 255, 255, 255);
-    if (right + 1 < w) qx_screen_drawbox(right + 1, y, w - right - 1, 1, 255, 0, 0, 0, kCopy, 255, 255, 255, 255);
-  }
-}
-
-}  // namespace
 
 void ge_effect::irisclose(int32_t ms) {
   const int32_t half = qx_screen_getsizex() / 2;
   frames f(engine, false);
   for (int32_t elapsed = 0; elapsed < ms && !f.quit(); elapsed += f.time) {
-    iris(static_cast<int32_t>(static_cast<float>(ms - elapsed) / static_cast<float>(ms) * static_cast<float>(half)));
+    ge_effectdraw_iris(
+        static_cast<int32_t>(static_cast<float>(ms - elapsed) / static_cast<float>(ms) * static_cast<float>(half)));
     if (!f.present()) break;
   }
-  f.finish([&] { iris(0); });
+  f.finish([&] { ge_effectdraw_iris(0); });
 }
 
 // ---- Texts that type themselves ----

@@ -2,10 +2,15 @@
 // printing and the line editors.
 //
 // A glyph is drawn straight from the font's 8-bit sheet in drawing mode 9:
-// the palette alpha of the sheet weighs the glyph, the colour tints it.
-// Nothing is cached; the sheets stay unpacked.
+// the palette alpha of the sheet weighs the glyph, the colour tints it. The
+// sheets stay unpacked. A glyph that lies wholly on the screen and in its
+// sheet is drawn by a loop of its own from the sheet's palette tinted once
+// per colour (a few colours kept); the others go through the screen's blit.
+// Both give the blit's pixels: the tint and weight come from the blend
+// formulas' one source.
 #include <cstring>
 
+#include "qx_bitmapblend.h"
 #include "qx_keyboard.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -67,6 +72,115 @@ void drawglyph(const qx_twbfont& f, int32_t perrow, int32_t code, int32_t x, int
                             (colour >> 8) & 0xF8, (colour >> 3) & 0xFC, (colour << 3) & 0xF8);
 }
 
+// Mode 9 under the screen's rule, for a sheet index and one colour: the
+// weight of the index's palette alpha at factor 255, the palette colour
+// times the colour's factors, and that colour's RGB565 word (what a weight
+// of 256 stores). A weight of 0 leaves the pixel as it is.
+struct tinted {
+  int32_t w, r, g, b;
+  uint16_t word;
+};
+
+// The tints of the last few colours over one palette, whose ARGB entries are
+// kept to tell when they change.
+struct tintcache {
+  const uint8_t* palette = nullptr;
+  uint8_t entries[1024] = {};
+  bool kept[4] = {};
+  int32_t colour[4] = {};
+  int32_t next = 0;  // the slot a new colour takes
+  tinted table[4][256];
+};
+
+tintcache tints;
+
+// Forgets the tints unless they were made from this palette as it is now.
+void tintsover(const uint8_t* palette) {
+  tintcache& t = tints;
+  if (t.palette == palette && std::memcmp(t.entries, palette, sizeof t.entries) == 0) return;
+  t.palette = palette;
+  std::memcpy(t.entries, palette, sizeof t.entries);
+  for (bool& k : t.kept) k = false;
+}
+
+// The table for the colour over the palette of the last tintsover, made
+// when not kept.
+const tinted* tintfor(int32_t colour) {
+  using namespace qx_bitmapblend;
+  tintcache& t = tints;
+  for (int32_t i = 0; i < 4; ++i)
+    if (t.kept[i] && t.colour[i] == colour) return t.table[i];
+  const int32_t slot = t.next;
+  t.next = (t.next + 1) & 3;
+  t.kept[slot] = true;
+  t.colour[slot] = colour;
+  const int32_t fa = factor(255), fr = factor((colour >> 8) & 0xF8), fg = factor((colour >> 3) & 0xFC),
+                fb = factor((colour << 3) & 0xF8);
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint8_t* e = t.entries + 4 * i;
+    tinted& x = t.table[slot][i];
+    x.w = weight(e[0], fa);
+    x.r = channel<1>(e[1], 0, fr, 0);
+    x.g = channel<1>(e[2], 0, fg, 0);
+    x.b = channel<1>(e[3], 0, fb, 0);
+    x.word = static_cast<uint16_t>(pack565(x.r, x.g, x.b));
+  }
+  return t.table[slot];
+}
+
+// Where the screen and the sheet let the loop below draw; a null screen
+// when they do not, or while the drawing fast paths are off (the blit then
+// draws every glyph by the plain formula).
+struct glyphtarget {
+  uint16_t* screen = nullptr;
+  int32_t w = 0, h = 0;
+  const uint8_t* sheet = nullptr;
+  int32_t sw = 0, sh = 0;
+  const uint8_t* palette = nullptr;  // the sheet's
+};
+
+glyphtarget targetof(const qx_twbfont& f) {
+  glyphtarget g;
+  const qx_tbitmap* b = f.bitmap;
+  if (!qx_bitmapblend::fast()) return g;
+  const int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
+  void* buffer = qx_screen_getbuffer();
+  if (!buffer || w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > INT32_MAX / 2) return g;
+  if (b->bitpixel != 8 || b->crunch != 0 || !b->picture || !b->palette || b->sizex <= 0 || b->sizey <= 0 ||
+      static_cast<int64_t>(b->sizex) * b->sizey > b->size)
+    return g;
+  g.screen = static_cast<uint16_t*>(buffer);
+  g.w = w, g.h = h;
+  g.sheet = b->picture, g.sw = b->sizex, g.sh = b->sizey, g.palette = b->palette;
+  tintsover(g.palette);
+  return g;
+}
+
+// Draws one glyph cell by the tints when it lies wholly on the screen and in
+// the sheet; false when it does not (the blit then draws it).
+bool drawtinted(const qx_twbfont& f, const glyphtarget& g, int32_t perrow, int32_t code, int32_t x, int32_t y,
+                const tinted* tint) {
+  const int32_t cell = code - 32, sx = cell % perrow * f.cellx, sy = cell / perrow * f.celly;
+  if (x < 0 || y < 0 || x > g.w - f.cellx || y > g.h - f.celly || sx > g.sw - f.cellx || sy > g.sh - f.celly)
+    return false;
+  const uint8_t* s = g.sheet + static_cast<int64_t>(sy) * g.sw + sx;
+  uint16_t* d = g.screen + static_cast<int64_t>(y) * g.w + x;
+  for (int32_t row = 0; row < f.celly; ++row, s += g.sw, d += g.w)
+    for (int32_t col = 0; col < f.cellx; ++col) {
+      const tinted& t = tint[s[col]];
+      if (t.w == 0) continue;
+      if (t.w >= 256) {
+        d[col] = t.word;
+        continue;
+      }
+      const qx_bitmapblend::argb under = qx_bitmapblend::expand565(d[col]);
+      d[col] = static_cast<uint16_t>(qx_bitmapblend::pack565(qx_bitmapblend::channel<8>(t.r, under.r, 0, t.w),
+                                                             qx_bitmapblend::channel<8>(t.g, under.g, 0, t.w),
+                                                             qx_bitmapblend::channel<8>(t.b, under.b, 0, t.w)));
+    }
+  return true;
+}
+
 // The font to draw with, and its cells per sheet row; null when the toolkit
 // is not installed or the font cannot be drawn.
 const qx_twbfont* drawable(int32_t font, int32_t& perrow) {
@@ -88,10 +202,17 @@ void print(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour,
     if (password) colour = 0;
     else state = colour;
   }
+  const glyphtarget g = targetof(*f);
+  const tinted* tint = nullptr;
+  int32_t tintcolour = 0;
   for (int32_t i = 0; text[i]; ++i) {
     int32_t code = password ? '*' : glyphcode(static_cast<uint8_t>(text[i]));
     int32_t c = syntax && !password ? syntaxstep(text, i, state) : colour;
-    drawglyph(*f, perrow, code, x, y, c);
+    if (g.screen && (!tint || c != tintcolour)) {
+      tint = tintfor(c);
+      tintcolour = c;
+    }
+    if (!g.screen || !drawtinted(*f, g, perrow, code, x, y, tint)) drawglyph(*f, perrow, code, x, y, c);
     x += f->width[code];
   }
 }

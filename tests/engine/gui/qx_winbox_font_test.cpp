@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qx_bitmap.h"
+#include "qx_bitmapblend.h"
 #include "qx_plugin.h"
 #include "qx_test_winbox.h"
 
@@ -151,6 +153,84 @@ TEST_F(qx_winbox_font, password_prints_stars_only) {
   clear();
   qx_winbox_printpasswordfont("abc", 5, 5, 1, -1);
   EXPECT_EQ(inks(5, 5, 24, 12), std::set<uint16_t>{0x0000}) << "syntax colours draw a password in black";
+}
+
+// Glyphs are drawn by a loop of their own where they lie wholly on the
+// screen and in the sheet; the drawing fast paths switched off send every
+// glyph through the screen's blit by the plain formula. Both must give the
+// same pixels over any background: every font, colours plain and syntax
+// (more colours in one text than the tints kept), cut at every edge, and a
+// sheet whose palette then changes to weights between 0 and 255.
+TEST_F(qx_winbox_font, the_glyph_loop_draws_what_the_blit_draws) {
+  auto pattern = [&] {
+    for (int32_t i = 0; i < 640 * 480; ++i) buffer()[i] = static_cast<uint16_t>(i * 40503u + 99);
+  };
+  struct print {
+    const char* text;
+    int32_t x, y, colour;
+    bool password;
+  };
+  const print prints[] = {
+      {"The quick brown fox, 0123456789 !?", 33, 40, 0xFFE0, false},
+      {"x = 'c' + \"s\" * 12; /* note */ y // end", 3, 100, -1, false},
+      {"inside \"a string 7\" out", 0, 200, -3, false},
+      {"hidden words", 17, 300, 0x8410, true},
+      {"cut left", -13, 60, 0xFFFF, false},
+      {"cut top", 50, -5, 0x0000, false},
+      {"cut at the right edge of the screen", 540, 70, 0x1234, false},
+      {"cut at the bottom", 200, 474, 0xF81F, false},
+      {"outside", 700, 500, 0xFFFF, false},
+  };
+  const qx_twbfont* font1 = qx_winbox_getfont(1);
+  ASSERT_NE(font1, nullptr);
+  uint8_t* palette = qx_bitmap_getptrpalette(font1->bitmap);
+  uint8_t* sheet = qx_bitmap_getpicture(font1->bitmap);
+  const int32_t sheetsize = qx_bitmap_getsizex(font1->bitmap) * qx_bitmap_getsizey(font1->bitmap);
+  std::vector<uint8_t> kept(palette, palette + QX_BITMAP_PALETTESIZE), keptsheet(sheet, sheet + sheetsize);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      // Every weight and a different colour per index, on the sheet the
+      // tints were made from, and every index in its cells.
+      for (int32_t i = 0; i < sheetsize; ++i) sheet[i] = static_cast<uint8_t>(i * 37 + i / 64);
+      for (int32_t i = 0; i < 256; ++i) {
+        palette[4 * i] = static_cast<uint8_t>(i);
+        palette[4 * i + 1] = static_cast<uint8_t>(255 - i);
+        palette[4 * i + 2] = static_cast<uint8_t>(i * 7);
+        palette[4 * i + 3] = static_cast<uint8_t>(i * 13 + 5);
+      }
+      qx_bitmap_updatepalette(font1->bitmap);
+    }
+    // Font 1 last before its palette changes and first after it.
+    const int32_t order[2][4] = {{0, 2, 3, 1}, {1, 0, 2, 3}};
+    for (int32_t font : order[pass]) {
+      const qx_twbfont* f = qx_winbox_getfont(font);
+      if (!f) continue;
+      // One glyph at each edge: wholly inside by no pixel or by one.
+      std::vector<print> all(std::begin(prints), std::end(prints));
+      for (int32_t k : {0, 1}) {
+        all.push_back({"M", 640 - f->cellx + k, 10, 0xFFFF, false});
+        all.push_back({"M", 10, 480 - f->celly + k, 0xFFFF, false});
+        all.push_back({"M", -k, 10, 0xFFFF, false});
+        all.push_back({"M", 10, -k, 0xFFFF, false});
+      }
+      for (const print& p : all) {
+        SCOPED_TRACE(testing::Message() << "pass " << pass << " font " << font << " \"" << p.text << "\"");
+        std::vector<uint16_t> drawn[2];
+        for (bool fast : {true, false}) {
+          pattern();
+          qx_bitmapblend::setfast(fast);
+          if (p.password) qx_winbox_printpasswordfont(p.text, p.x, p.y, font, p.colour);
+          else qx_winbox_printfont(p.text, p.x, p.y, font, p.colour);
+          qx_bitmapblend::setfast(true);
+          drawn[fast] = screen();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+      }
+    }
+  }
+  std::copy(kept.begin(), kept.end(), palette);
+  std::copy(keptsheet.begin(), keptsheet.end(), sheet);
+  qx_bitmap_updatepalette(font1->bitmap);
 }
 
 // The line editor with scripted keys: each row types its keys into its text
