@@ -206,6 +206,7 @@ TEST_F(ge_ipocket_f, the_first_frame_shows_the_frame_decoration_and_buttons_at_t
 int32_t ipocketworldmaps = 0;
 
 TEST_F(ge_ipocket_f, the_device_from_the_item_bar_runs_until_closed_and_puts_everything_back) {
+  ge_game::getinstance();  // the flow exists, as in a game
   ge_game::prepareitembar();
   ge_inventory* bar = ge_inventory::peekinstance();
   bar->setipocketiconidle();
