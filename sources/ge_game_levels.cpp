@@ -4,6 +4,9 @@
 //
 // Each level adds its header and fills its own row; the blank lines between
 // the rows keep them apart.
+#include "ge_zerlan02egypte.hpp"
+#include "ge_zerlan03france.hpp"
+
 #include "ge_game.hpp"
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
@@ -15,9 +18,9 @@ using levelplay = void (*)();
 constexpr levelplay kLevelplays[12] = {
     nullptr,  // level 1
 
-    nullptr,  // level 2
+    &ge_levelkit_play<ge_zerlan02egypte>,
 
-    nullptr,  // level 3
+    &ge_levelkit_play<ge_zerlan03france>,
 
     nullptr,  // level 4
 
