@@ -15,89 +15,71 @@
 
 namespace {
 
-constexpr const char* kLake = "pages/egypte01.pge";
-constexpr const char* kLakeprops = "pages/egypte01props.pge";
-constexpr const char* kPhotopage = "pages/egypte01photo.pge";
-constexpr const char* kChamber = "pages/egypte02.pge";
-constexpr const char* kChamberdialogue = "pages/egypte02dialogue.pge";
-constexpr const char* kInventory = "inventory";
-constexpr const char* kGrow = "sounds/n00_sf08a.snd";
-constexpr const char* kShrink = "sounds/n00_sf08b.snd";
-constexpr const char* kSlide = "sounds/n00_sf05.snd";
+constexpr const char *kLake = "pages/egypte01.pge";
+constexpr const char *kLakeprops = "pages/egypte01props.pge";
+constexpr const char *kPhotopage = "pages/egypte01photo.pge";
+constexpr const char *kChamber = "pages/egypte02.pge";
+constexpr const char *kChamberdialogue = "pages/egypte02dialogue.pge";
+constexpr const char *kInventory = "inventory";
+constexpr const char *kGrow = "sounds/n00_sf08a.snd";
+constexpr const char *kShrink = "sounds/n00_sf08b.snd";
+constexpr const char *kSlide = "sounds/n00_sf05.snd";
 
 // ---- Lines ----
 
-constexpr const char* kLakedialogue = "egypte01dialogue";
-constexpr const char* kChamberdialoguename = "egypte02dialogue";
+constexpr ge_levelkit_line kArrival = {"egypte01dialogue", "63j8gd4s", "n00_pe03_dg_xp10", "n02_de01e"};
+constexpr ge_levelkit_line kDatepalm = {"egypte01dialogue", "u82b8i71", "n00_pe02_dg_xp07", "n02_de01e"};
+constexpr ge_levelkit_line kTemples = {"egypte01dialogue", "tk31rw5i", "n00_pe02_dg_xp08", "n02_de01e"};
+constexpr ge_levelkit_line kNefertari[] = {{"egypte01dialogue", "060d2n3v", "n00_pe03_dg_xp11", "n02_de01e"},
+                                           {"egypte01dialogue", "q4k15vgx", "n00_pe03_dg_xp11", "n02_de01e"}};
+constexpr ge_levelkit_line kLakeclosed = {"egypte01dialogue", "i038q0e3", "n00_pe03_dg_xp10", "n02_de01e"};
+constexpr ge_levelkit_line kPlants = {"egypte01dialogue", "h0uoi7c9", "n00_pe03_dg_xp12", "n02_de01e"};
+constexpr ge_levelkit_line kPhotozone = {"egypte01dialogue", "r8c0x4d0", "n00_pe02_dg_xp09", "n02_de01e"};
+constexpr ge_levelkit_line kStall = {"egypte01dialogue", "9r0h2m5t", "n00_pe02_dg_xp07", "n02_de01e"};
+constexpr ge_levelkit_line kWrongphoto = {"egypte01dialogue", "aq5y4i2k", "n00_pe02_dg_xp13", "n02_de01e"};
+constexpr ge_levelkit_line kPhotofound = {"egypte01dialogue", "g07d5z32", "n00_pe03_dg_xp21", "n02_de01e"};
+constexpr ge_levelkit_line kPhotovendor = {"egypte01dialogue", "t6yxq6b6", "n02_pe10_dg_xp08", "n02_de01d"};
+constexpr ge_levelkit_line kPhotoafter = {"egypte01dialogue", "995vg9g3", "n00_pe03_dg_xp22", "n02_de01e"};
+constexpr ge_levelkit_line kHandedover = {"egypte01dialogue", "q3c4j9ri", "n00_pe03_dg_xp24", "n02_de01e"};
 
-constexpr ge_levelkit_line lake(const char* key, const char* portrait) {
-  return {kLakedialogue, key, portrait, "n02_de01e"};
-}
-constexpr ge_levelkit_line vendor(const char* key, const char* portrait) {
-  return {kLakedialogue, key, portrait, "n02_de01d"};
-}
-constexpr ge_levelkit_line agent(const char* key, const char* portrait) {
-  return {kLakedialogue, key, portrait, "n02_de01c"};
-}
-constexpr ge_levelkit_line chamberline(const char* key, const char* portrait) {
-  return {kChamberdialoguename, key, portrait, "n02_de02c"};
-}
-
-constexpr ge_levelkit_line kArrival = lake("63j8gd4s", "n00_pe03_dg_xp10");
-constexpr ge_levelkit_line kDatepalm = lake("u82b8i71", "n00_pe02_dg_xp07");
-constexpr ge_levelkit_line kTemples = lake("tk31rw5i", "n00_pe02_dg_xp08");
-constexpr ge_levelkit_line kNefertari[] = {lake("060d2n3v", "n00_pe03_dg_xp11"),
-                                           lake("q4k15vgx", "n00_pe03_dg_xp11")};
-constexpr ge_levelkit_line kLakeclosed = lake("i038q0e3", "n00_pe03_dg_xp10");
-constexpr ge_levelkit_line kPlants = lake("h0uoi7c9", "n00_pe03_dg_xp12");
-constexpr ge_levelkit_line kPhotozone = lake("r8c0x4d0", "n00_pe02_dg_xp09");
-constexpr ge_levelkit_line kStall = lake("9r0h2m5t", "n00_pe02_dg_xp07");
-constexpr ge_levelkit_line kWrongphoto = lake("aq5y4i2k", "n00_pe02_dg_xp13");
-constexpr ge_levelkit_line kPhotofound = lake("g07d5z32", "n00_pe03_dg_xp21");
-constexpr ge_levelkit_line kPhotovendor = vendor("t6yxq6b6", "n02_pe10_dg_xp08");
-constexpr ge_levelkit_line kPhotoafter = lake("995vg9g3", "n00_pe03_dg_xp22");
-constexpr ge_levelkit_line kHandedover = lake("q3c4j9ri", "n00_pe03_dg_xp24");
-
-constexpr ge_levelkit_line kAgentgreeting = agent("7nd1p8an", "n02_pe11_dg_xp01");
-constexpr ge_levelkit_line kAgentafter = agent("m2d7jzjx", "n02_pe11_dg_xp02");
-constexpr ge_levelkit_line kAgentlast = agent("2f8g1zo7", "n02_pe11_dg_xp03");
+constexpr ge_levelkit_line kAgentgreeting = {"egypte01dialogue", "7nd1p8an", "n02_pe11_dg_xp01", "n02_de01c"};
+constexpr ge_levelkit_line kAgentafter = {"egypte01dialogue", "m2d7jzjx", "n02_pe11_dg_xp02", "n02_de01c"};
+constexpr ge_levelkit_line kAgentlast = {"egypte01dialogue", "2f8g1zo7", "n02_pe11_dg_xp03", "n02_de01c"};
 // The agent's answers about the site (first answer) and about the vendor
 // (second answer): line, question, line, ... each question single-answer.
-constexpr ge_levelkit_line kAgentsite[] = {agent("s0p2k74n", "n02_pe11_dg_xp02"),
-                                           agent("4z2ao8r8", "n02_pe11_dg_xp02"),
-                                           agent("py49z9z0", "n02_pe11_dg_xp02"),
-                                           agent("2xn5i1f9", "n02_pe11_dg_xp02")};
-constexpr const char* kAgentsitequestions[] = {"n24o96x6", "o4n5ngq0", "yl0f6t1l"};
-constexpr ge_levelkit_line kAgentvendor[] = {agent("d4mq6bsc", "n02_pe11_dg_xp03"),
-                                             agent("nq9o7nc1", "n02_pe11_dg_xp03"),
-                                             agent("v3o2w2u5", "n02_pe11_dg_xp04")};
-constexpr const char* kAgentvendorquestions[] = {"v0q0q0g9", "uhlz1u02", "w0j2l34a"};
+constexpr ge_levelkit_line kAgentsite[] = {{"egypte01dialogue", "s0p2k74n", "n02_pe11_dg_xp02", "n02_de01c"},
+                                           {"egypte01dialogue", "4z2ao8r8", "n02_pe11_dg_xp02", "n02_de01c"},
+                                           {"egypte01dialogue", "py49z9z0", "n02_pe11_dg_xp02", "n02_de01c"},
+                                           {"egypte01dialogue", "2xn5i1f9", "n02_pe11_dg_xp02", "n02_de01c"}};
+constexpr const char *kAgentsitequestions[] = {"n24o96x6", "o4n5ngq0", "yl0f6t1l"};
+constexpr ge_levelkit_line kAgentvendor[] = {{"egypte01dialogue", "d4mq6bsc", "n02_pe11_dg_xp03", "n02_de01c"},
+                                             {"egypte01dialogue", "nq9o7nc1", "n02_pe11_dg_xp03", "n02_de01c"},
+                                             {"egypte01dialogue", "v3o2w2u5", "n02_pe11_dg_xp04", "n02_de01c"}};
+constexpr const char *kAgentvendorquestions[] = {"v0q0q0g9", "uhlz1u02", "w0j2l34a"};
 
-constexpr ge_levelkit_line kVendorfirst = vendor("y3de237j", "n02_pe10_dg_xp01");
-constexpr ge_levelkit_line kVendorsecond = vendor("vsd0gz9h", "n02_pe10_dg_xp02");
-constexpr ge_levelkit_line kVendorgreeting = vendor("5vv9i7uw", "n02_pe10_dg_xp03");
-constexpr ge_levelkit_line kVendorreminder = vendor("610uw9xe", "n02_pe10_dg_xp07");
-constexpr ge_levelkit_line kVendorprice = vendor("g8kd3q3q", "n02_pe10_dg_xp04");
-constexpr ge_levelkit_line kVendorgoods = vendor("v1a0h0l8", "n02_pe10_dg_xp05");
-constexpr ge_levelkit_line kVendorphoto[] = {vendor("cn6x7gpa", "n02_pe10_dg_xp06"),
-                                             vendor("7k8g58m3", "n02_pe10_dg_xp07")};
+constexpr ge_levelkit_line kVendorfirst = {"egypte01dialogue", "y3de237j", "n02_pe10_dg_xp01", "n02_de01d"};
+constexpr ge_levelkit_line kVendorsecond = {"egypte01dialogue", "vsd0gz9h", "n02_pe10_dg_xp02", "n02_de01d"};
+constexpr ge_levelkit_line kVendorgreeting = {"egypte01dialogue", "5vv9i7uw", "n02_pe10_dg_xp03", "n02_de01d"};
+constexpr ge_levelkit_line kVendorreminder = {"egypte01dialogue", "610uw9xe", "n02_pe10_dg_xp07", "n02_de01d"};
+constexpr ge_levelkit_line kVendorprice = {"egypte01dialogue", "g8kd3q3q", "n02_pe10_dg_xp04", "n02_de01d"};
+constexpr ge_levelkit_line kVendorgoods = {"egypte01dialogue", "v1a0h0l8", "n02_pe10_dg_xp05", "n02_de01d"};
+constexpr ge_levelkit_line kVendorphoto[] = {{"egypte01dialogue", "cn6x7gpa", "n02_pe10_dg_xp06", "n02_de01d"},
+                                             {"egypte01dialogue", "7k8g58m3", "n02_pe10_dg_xp07", "n02_de01d"}};
 
-constexpr ge_levelkit_line kChamberarrival = chamberline("50gib84o", "n00_pe03_dg_xp56");
-constexpr ge_levelkit_line kChestlocked = chamberline("ow3n4z7g", "n00_pe02_dg_xp54");
-constexpr ge_levelkit_line kSecurity = chamberline("k8n92wj9", "n00_pe02_dg_xp54");
-constexpr ge_levelkit_line kStatue = chamberline("vx13t6y1", "n00_pe03_dg_xp56");
-constexpr ge_levelkit_line kDebris = chamberline("kkxv6b7e", "n00_pe03_dg_xp56");
-constexpr ge_levelkit_line kHieroglyphs[] = {chamberline("7fh8rq39", "n00_pe03_dg_xp56"),
-                                             chamberline("rj81w4r9", "n00_pe03_dg_xp56")};
-constexpr ge_levelkit_line kKey1 = chamberline("9y44y8q7", "n00_pe03_dg_xp56");
-constexpr ge_levelkit_line kFirstotherkey = chamberline("o1z3zv1t", "n00_pe02_dg_xp54");
-constexpr ge_levelkit_line kBeforegame = chamberline("4fg6x14f", "n00_pe02_dg_xp54");
-constexpr ge_levelkit_line kAftergame = chamberline("3c9a5a45", "n00_pe03_dg_xp56");
+constexpr ge_levelkit_line kChamberarrival = {"egypte02dialogue", "50gib84o", "n00_pe03_dg_xp56", "n02_de02c"};
+constexpr ge_levelkit_line kChestlocked = {"egypte02dialogue", "ow3n4z7g", "n00_pe02_dg_xp54", "n02_de02c"};
+constexpr ge_levelkit_line kSecurity = {"egypte02dialogue", "k8n92wj9", "n00_pe02_dg_xp54", "n02_de02c"};
+constexpr ge_levelkit_line kStatue = {"egypte02dialogue", "vx13t6y1", "n00_pe03_dg_xp56", "n02_de02c"};
+constexpr ge_levelkit_line kDebris = {"egypte02dialogue", "kkxv6b7e", "n00_pe03_dg_xp56", "n02_de02c"};
+constexpr ge_levelkit_line kHieroglyphs[] = {{"egypte02dialogue", "7fh8rq39", "n00_pe03_dg_xp56", "n02_de02c"},
+                                             {"egypte02dialogue", "rj81w4r9", "n00_pe03_dg_xp56", "n02_de02c"}};
+constexpr ge_levelkit_line kKey1 = {"egypte02dialogue", "9y44y8q7", "n00_pe03_dg_xp56", "n02_de02c"};
+constexpr ge_levelkit_line kFirstotherkey = {"egypte02dialogue", "o1z3zv1t", "n00_pe02_dg_xp54", "n02_de02c"};
+constexpr ge_levelkit_line kBeforegame = {"egypte02dialogue", "4fg6x14f", "n00_pe02_dg_xp54", "n02_de02c"};
+constexpr ge_levelkit_line kAftergame = {"egypte02dialogue", "3c9a5a45", "n00_pe03_dg_xp56", "n02_de02c"};
 
-// The questions' background and the two speaker frames.
-constexpr const char* kQuestionback = "n02_de01b";
-constexpr const char* kFirstspeaker = "n00_fg_fe17b";
-constexpr const char* kSecondspeaker = "n00_fg_fe18b";
+// The questions: their background "n02_de01b", the first speaker's frame
+// "n00_fg_fe17b" and the second's "n00_fg_fe18b".
 
 // ---- Mails ----
 
@@ -112,72 +94,115 @@ constexpr ge_levelkit_mail kChambermail = {"bitmaps/n00_fp_vc01_fe03.lmd",
 // ---- The three keys of the chamber ----
 
 struct keyspot {
-  const char* zone;
-  const char* picture;
-  int32_t x, y;          // where it grows
+  const char *zone;
+  const char *picture;
+  int32_t x, y;            // where it grows
   int32_t closex, closey;  // where it shrinks back
-  const char* page;
-  const char* found;
+  const char *found;
 };
 constexpr keyspot kKeys[3] = {
-    {"cle1", "bitmaps/n02_vg011a.lmd", 542, 55, 542, 56, "egypte02cle1a", "bitmaps/n02_vg011b.lmd"},
-    {"cle2", "bitmaps/n02_vg009a.lmd", 284, 349, 284, 349, "egypte02cle2a", "bitmaps/n02_vg009b.lmd"},
-    {"cle3", "bitmaps/n02_vg010a.lmd", 52, 398, 53, 398, "egypte02cle3a", "bitmaps/n02_vg010b.lmd"},
+    {"cle1", "bitmaps/n02_vg011a.lmd", 542, 55, 542, 56, "bitmaps/n02_vg011b.lmd"},
+    {"cle2", "bitmaps/n02_vg009a.lmd", 284, 349, 284, 349, "bitmaps/n02_vg009b.lmd"},
+    {"cle3", "bitmaps/n02_vg010a.lmd", 52, 398, 53, 398, "bitmaps/n02_vg010b.lmd"},
 };
 
 // ---- Cut scenes ----
 
 constexpr ge_levelkit_step kMazelost[] = {
-    ge_levelkit_view(0, "bitmaps/n02_bg015a.lmd"), ge_levelkit_view(1, "bitmaps/n02_bg012b.lmd"),
-    ge_levelkit_present(), ge_levelkit_lowcaption("e880yl5o"), ge_levelkit_click(),
+    ge_levelkit_view(0, "bitmaps/n02_bg015a.lmd"),
+    ge_levelkit_view(1, "bitmaps/n02_bg012b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("e880yl5o"),
+    ge_levelkit_click(),
 };
 constexpr ge_levelkit_step kBacktothesite[] = {
-    ge_levelkit_view(0, "bitmaps/n02_bg007a.lmd"), ge_levelkit_view(1, "bitmaps/n02_bg007a.lmd"),
-    ge_levelkit_present(), ge_levelkit_click(),
+    ge_levelkit_view(0, "bitmaps/n02_bg007a.lmd"),
+    ge_levelkit_view(1, "bitmaps/n02_bg007a.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_click(),
 };
 
-constexpr const char* kHandoverback = "bitmaps/n02_bg003a.lmd";
-constexpr const char* kPhotopicture = "bitmaps/n02_vg004.lmd";
+constexpr const char *kHandoverback = "bitmaps/n02_bg003a.lmd";
+constexpr const char *kPhotopicture = "bitmaps/n02_vg004.lmd";
 // The photo handed over: the first four pictures with the photo over the
 // left one.
 constexpr ge_levelkit_step kHandover[] = {
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_flat(0, kPhotopicture, 36, 52),
-    ge_levelkit_view(1, "bitmaps/n02_bg002b.lmd"), ge_levelkit_present(), ge_levelkit_lowcaption("bc3l619y"),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_flat(0, kPhotopicture, 36, 52),
+    ge_levelkit_view(1, "bitmaps/n02_bg002b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("bc3l619y"),
     ge_levelkit_click(),
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_flat(0, kPhotopicture, 36, 52),
-    ge_levelkit_view(1, "bitmaps/n02_bg006b.lmd"), ge_levelkit_present(), ge_levelkit_lowcaption("tfteo12i"),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_flat(0, kPhotopicture, 36, 52),
+    ge_levelkit_view(1, "bitmaps/n02_bg006b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("tfteo12i"),
     ge_levelkit_click(),
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_flat(0, kPhotopicture, 36, 52),
-    ge_levelkit_view(1, "bitmaps/n02_bg004b.lmd"), ge_levelkit_present(), ge_levelkit_lowcaption("hu3s7tj6"),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_flat(0, kPhotopicture, 36, 52),
+    ge_levelkit_view(1, "bitmaps/n02_bg004b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("hu3s7tj6"),
     ge_levelkit_click(),
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_flat(0, kPhotopicture, 36, 52),
-    ge_levelkit_view(1, "bitmaps/n02_bg004b.lmd"), ge_levelkit_present(), ge_levelkit_lowcaption("s965e013"),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_flat(0, kPhotopicture, 36, 52),
+    ge_levelkit_view(1, "bitmaps/n02_bg004b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("s965e013"),
     ge_levelkit_click(),
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_view(1, "bitmaps/n02_bg005b.lmd"), ge_levelkit_present(),
-    ge_levelkit_lowcaption("h8s1u0t4"), ge_levelkit_click(),
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_view(1, "bitmaps/n02_bg005b.lmd"), ge_levelkit_present(),
-    ge_levelkit_lowcaption("v010035s"), ge_levelkit_click(),
-    ge_levelkit_view(0, kHandoverback), ge_levelkit_view(1, "bitmaps/n02_bg006c.lmd"), ge_levelkit_present(),
-    ge_levelkit_lowcaption("yzw8rs4z"), ge_levelkit_click(),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_view(1, "bitmaps/n02_bg005b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("h8s1u0t4"),
+    ge_levelkit_click(),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_view(1, "bitmaps/n02_bg005b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("v010035s"),
+    ge_levelkit_click(),
+    ge_levelkit_view(0, kHandoverback),
+    ge_levelkit_view(1, "bitmaps/n02_bg006c.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_lowcaption("yzw8rs4z"),
+    ge_levelkit_click(),
 };
 
 constexpr ge_levelkit_step kEndingstory[] = {
-    ge_levelkit_view(0, "bitmaps/n02_bg011a.lmd"), ge_levelkit_view(1, "bitmaps/n02_bg010b.lmd"),
-    ge_levelkit_lowcaption("b0r2f9p9"), ge_levelkit_click(),
-    ge_levelkit_view(0, "bitmaps/n02_bg009b.lmd"), ge_levelkit_view(1, "bitmaps/n02_bg012b.lmd"),
-    ge_levelkit_lowcaption("v5v0c0u8"), ge_levelkit_click(),
+    ge_levelkit_view(0, "bitmaps/n02_bg011a.lmd"),
+    ge_levelkit_view(1, "bitmaps/n02_bg010b.lmd"),
+    ge_levelkit_lowcaption("b0r2f9p9"),
+    ge_levelkit_click(),
+    ge_levelkit_view(0, "bitmaps/n02_bg009b.lmd"),
+    ge_levelkit_view(1, "bitmaps/n02_bg012b.lmd"),
+    ge_levelkit_lowcaption("v5v0c0u8"),
+    ge_levelkit_click(),
 };
 constexpr ge_levelkit_step kEndingpicture[] = {
-    ge_levelkit_view(0, "bitmaps/n02_bg013a.lmd"), ge_levelkit_view(1, "bitmaps/n02_bg014b.lmd"),
-    ge_levelkit_present(), ge_levelkit_wait(2000, 1),
+    ge_levelkit_view(0, "bitmaps/n02_bg013a.lmd"),
+    ge_levelkit_view(1, "bitmaps/n02_bg014b.lmd"),
+    ge_levelkit_present(),
+    ge_levelkit_wait(2000, 1),
 };
 
 // ---- Sounds ----
 
-constexpr const char* kLakeambience[] = {"sounds/n02_sal01.snd", "sounds/n02_sal02.snd", "sounds/n02_sal08.snd",
+constexpr const char *kLakeambience[] = {"sounds/n02_sal01.snd", "sounds/n02_sal02.snd", "sounds/n02_sal08.snd",
                                          "sounds/n02_sal08.snd", "sounds/n02_sal08.snd", "sounds/n02_sal08.snd"};
-constexpr const char* kChamberambience[] = {"sounds/n02_sal03.snd", "sounds/n02_sal04.snd",
-                                            "sounds/n02_sal08.snd"};
+constexpr const char *kChamberambience[] = {"sounds/n02_sal03.snd", "sounds/n02_sal04.snd", "sounds/n02_sal08.snd"};
+
+// The key's choice page: 1 when the key was found, 0 when left.
+int32_t choosekey(int32_t key) {
+  ge_game *game = ge_game::getinstance();
+  switch (key) {
+    case 0:
+      return game->showchoicepage("clic", "egypte02cle1a");
+    case 1:
+      return game->showchoicepage("clic", "egypte02cle2a");
+    default:
+      return game->showchoicepage("clic", "egypte02cle3a");
+  }
+}
 
 using level = ge_zerlan02egypte;
 constexpr auto kClick = GE_LEVELKIT_CLICK;
@@ -223,10 +248,10 @@ ge_zerlan02egypte::ge_zerlan02egypte() {
   ge_minigame_prendredeplacer_play();
   if (engine->isquit()) return;
   ge_levelkit_score(500);
-  if (ge_inventory* bar = ge_inventory::peekinstance())
+  if (ge_inventory *bar = ge_inventory::peekinstance())
     for (int32_t id : {1, 2, 3}) bar->removeitem(id);
   ge_levelkit_say(kAftergame);
-  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(4);
+  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(4);
 
   // The closing story.
   cursor->hide();
@@ -252,7 +277,7 @@ ge_zerlan02egypte::~ge_zerlan02egypte() {
 // ---- Music ----
 
 void ge_zerlan02egypte::lakemusic() {
-  ge_audio* audio = ge_audio::getinstance();
+  ge_audio *audio = ge_audio::getinstance();
   audio->clearplaylist();
   ge_levelkit_stop(music1);
   ge_levelkit_stop(music2);
@@ -262,7 +287,7 @@ void ge_zerlan02egypte::lakemusic() {
 }
 
 void ge_zerlan02egypte::chambermusic() {
-  ge_audio* audio = ge_audio::getinstance();
+  ge_audio *audio = ge_audio::getinstance();
   audio->clearplaylist();
   ge_levelkit_stop(music1);
   ge_levelkit_stop(music2);
@@ -276,8 +301,8 @@ void ge_zerlan02egypte::chambermusic() {
 // ---- The lake site ----
 
 void ge_zerlan02egypte::lakesetup() {
-  for (const ge_levelkit_mail& mail : kLakemails) ge_levelkit_addmail(mail);
-  ge_levelkit_render(kLakedialogue);
+  for (const ge_levelkit_mail &mail : kLakemails) ge_levelkit_addmail(mail);
+  ge_levelkit_render("egypte01dialogue");
   lakepage = engine->loadpage(kLake);
   engine->displaymodules();
   cursor->setpage(lakepage);
@@ -289,7 +314,7 @@ void ge_zerlan02egypte::lakesite() {
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n02_de01e.lmd");
   engine->present();
-  if (ge_effect* effect = ge_effect::getinstance())
+  if (ge_effect *effect = ge_effect::getinstance())
     effect->progressivetext("8cc4f2rg", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
   engine->wait(0, 1);
   cursor->setlock(0);
@@ -305,14 +330,14 @@ void ge_zerlan02egypte::lakesite() {
       {&level::lakepage, "templenefertari", kClick, nullptr, &level::onnefertari},
       {&level::lakepage, "vendeur", kClick, nullptr, &level::onvendor},
       {&level::lakepage, "agent", kClick, nullptr, &level::onagent},
-      {&level::lakepage, "lac", kClick, [](const level& l) { return l.handedoverlake == 0; }, &level::onlakeclosed},
-      {&level::lakepage, "lac", kClick, [](const level& l) { return l.handedoverlake != 0; }, &level::onlakeopen},
+      {&level::lakepage, "lac", kClick, [](const level &l) { return l.handedoverlake == 0; }, &level::onlakeclosed},
+      {&level::lakepage, "lac", kClick, [](const level &l) { return l.handedoverlake != 0; }, &level::onlakeopen},
       {&level::lakepage, "vegetaux", kClick, nullptr, &level::onplants},
       {&level::lakepage, "photo", kClick, nullptr, &level::onphotozone},
       {&level::lakepage, "etal", kClick, nullptr, &level::onstall},
-      {&level::lakepage, "props", kClick, [](const level& l) { return l.photorequested && !l.phototaken; },
+      {&level::lakepage, "props", kClick, [](const level &l) { return l.photorequested && !l.phototaken; },
        &level::onprops},
-      {&level::lakepage, "vendeur", 0, [](const level& l) { return l.phototaken && !l.handedovervendor; },
+      {&level::lakepage, "vendeur", 0, [](const level &l) { return l.phototaken && !l.handedovervendor; },
        &level::onhandover},
   };
   ge_levelkit_loop([this] { ge_levelkit_eachown(this, kZones); });
@@ -386,11 +411,11 @@ void ge_zerlan02egypte::onagent() {
 }
 
 int32_t ge_zerlan02egypte::agentconversation() {
-  const int32_t answer = game->askquestion(kQuestionback, kFirstspeaker, "717okr0o", "9f60b15q", "r4y6i2s4");
+  const int32_t answer = game->askquestion("n02_de01b", "n00_fg_fe17b", "717okr0o", "9f60b15q", "r4y6i2s4");
   if (answer == 0) {
     for (int32_t i = 0; i < 3; ++i) {
       ge_levelkit_say(kAgentsite[i]);
-      game->askquestion(kQuestionback, kFirstspeaker, kAgentsitequestions[i], "", "");
+      game->askquestion("n02_de01b", "n00_fg_fe17b", kAgentsitequestions[i], "", "");
     }
     ge_levelkit_say(kAgentsite[3]);
     return 1;
@@ -398,7 +423,7 @@ int32_t ge_zerlan02egypte::agentconversation() {
   if (answer == 1) {
     for (int32_t i = 0; i < 3; ++i) {
       ge_levelkit_say(kAgentvendor[i]);
-      game->askquestion(kQuestionback, kFirstspeaker, kAgentvendorquestions[i], "", "");
+      game->askquestion("n02_de01b", "n00_fg_fe17b", kAgentvendorquestions[i], "", "");
     }
     agentstate = 1;
     ge_levelkit_enable(lakepage, {"vendeur"});
@@ -435,7 +460,7 @@ void ge_zerlan02egypte::onvendor() {
 }
 
 int32_t ge_zerlan02egypte::vendorconversation() {
-  switch (game->askquestion2(kQuestionback, kFirstspeaker, "p1x9r1p6", "s3yo53o8", "", kSecondspeaker, "4s88to0a",
+  switch (game->askquestion2("n02_de01b", "n00_fg_fe17b", "p1x9r1p6", "s3yo53o8", "", "n00_fg_fe18b", "4s88to0a",
                              "ck980t6w", "")) {
     case 0:
       ge_levelkit_say(kVendorprice);
@@ -449,7 +474,7 @@ int32_t ge_zerlan02egypte::vendorconversation() {
       return 0;
   }
   // The vendor asks for a photo and shows the one he means.
-  ge_effect* effect = ge_effect::getinstance();
+  ge_effect *effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   engine->displaymodules();
   ge_levelkit_say(kVendorphoto[0]);
@@ -472,19 +497,19 @@ int32_t ge_zerlan02egypte::vendorconversation() {
 
 // The close-up of the stall's photos: only the right one leaves it.
 void ge_zerlan02egypte::photocloseup() {
-  ge_effect* effect = ge_effect::getinstance();
+  ge_effect *effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   engine->setscreen(1);
   engine->pushlevel();
   engine->exec_resetmoduleflagdisplay(kInventory);
   engine->exec_resetmoduleflagenabled(kInventory);
   effect->zoomin("bitmaps/n02_vg003.lmd", 225, 600, 0, 0, 55, 25, 300, kGrow, volume, 0);
-  ge_page* photos = engine->loadpage(kPhotopage);
+  ge_page *photos = engine->loadpage(kPhotopage);
   cursor->setpage(photos);
   engine->resetexit();
 
   ge_levelkit_loop([&] {
-    for (const char* wrong : {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"})
+    for (const char *wrong : {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"})
       if (ge_levelkit_holds(photos, wrong, kClick)) {
         ge_levelkit_say(kWrongphoto);
         ge_levelkit_disable(photos, {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"});
@@ -496,7 +521,7 @@ void ge_zerlan02egypte::photocloseup() {
       engine->wait(0, 1);
       cursor->setlock(0);
       ge_levelkit_say(kPhotofound);
-      if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(0);
+      if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(0);
       ge_levelkit_say(kPhotovendor);
       ge_levelkit_say(kPhotoafter);
       engine->unloadpage(kLakeprops);
@@ -517,7 +542,7 @@ void ge_zerlan02egypte::photocloseup() {
 }
 
 void ge_zerlan02egypte::onhandover() {
-  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->removeitem(0);
+  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->removeitem(0);
   cursor->hide();
   ge_levelkit_closebar();
   ge_levelkit_cutscene(kHandover);
@@ -549,7 +574,7 @@ void ge_zerlan02egypte::lakesequence() {
 void ge_zerlan02egypte::chamber() {
   ge_game_callscene = 7;
   engine->pushlevel();
-  ge_levelkit_render(kChamberdialoguename);
+  ge_levelkit_render("egypte02dialogue");
   chamberpage = engine->loadpage(kChamber);
   engine->displaymodules();
 
@@ -557,7 +582,7 @@ void ge_zerlan02egypte::chamber() {
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n02_de02c.lmd");
   engine->present();
-  if (ge_effect* effect = ge_effect::getinstance())
+  if (ge_effect *effect = ge_effect::getinstance())
     effect->progressivetext("i14i8n07", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
   engine->wait(0, 1);
   cursor->setlock(0);
@@ -573,9 +598,9 @@ void ge_zerlan02egypte::chamber() {
       {&level::chamberpage, "cle2", kClick, nullptr, &level::onkey2},
       {&level::chamberpage, "cle3", kClick, nullptr, &level::onkey3},
       {&level::chamberpage, "coffre", kClick,
-       [](const level& l) { return l.keyfound[0] && l.keyfound[1] && l.keyfound[2]; }, &level::onchestopen},
+       [](const level &l) { return l.keyfound[0] && l.keyfound[1] && l.keyfound[2]; }, &level::onchestopen},
       {&level::chamberpage, "coffre", kClick,
-       [](const level& l) { return !(l.keyfound[0] && l.keyfound[1] && l.keyfound[2]); }, &level::onchestclosed},
+       [](const level &l) { return !(l.keyfound[0] && l.keyfound[1] && l.keyfound[2]); }, &level::onchestclosed},
       {&level::chamberpage, "securitea", kClick, nullptr, &level::onsecurity},
       {&level::chamberpage, "securiteb", kClick, nullptr, &level::onsecurity},
       {&level::chamberpage, "statue", kClick, nullptr, &level::onstatue},
@@ -602,11 +627,11 @@ void ge_zerlan02egypte::onkey2() { keycloseup(1); }
 void ge_zerlan02egypte::onkey3() { keycloseup(2); }
 
 void ge_zerlan02egypte::keycloseup(int32_t key) {
-  const keyspot& k = kKeys[key];
-  ge_effect* effect = ge_effect::getinstance();
+  const keyspot &k = kKeys[key];
+  ge_effect *effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   effect->slidealphacorner(k.picture, k.x, k.y, 250, kGrow, volume);
-  if (game->showchoicepage("clic", k.page) != 1) {
+  if (choosekey(key) != 1) {
     engine->displaymodules();
     effect->slidealphashrinkcorner(k.picture, k.closex, k.closey, 250, kShrink, volume);
     return;
@@ -615,7 +640,7 @@ void ge_zerlan02egypte::keycloseup(int32_t key) {
   keyfound[key] = 1;
   engine->displaymodules();
   effect->slidealphashrinkcorner(k.found, k.closex, k.closey, 250, kShrink, volume);
-  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(key + 1);
+  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(key + 1);
   if (key == 0) {
     ge_levelkit_say(kKey1);
   } else if (!firstkeyline) {
@@ -629,7 +654,7 @@ void ge_zerlan02egypte::onchestopen() { engine->exitloop(); }
 
 // The chest's lock seen close: three keyholes.
 void ge_zerlan02egypte::onchestclosed() {
-  ge_effect* effect = ge_effect::getinstance();
+  ge_effect *effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   cursor->setlock(1);
   effect->slidealphacorner("bitmaps/n02_vg008.lmd", 484, 183, 500, kGrow, volume);
@@ -663,7 +688,6 @@ void ge_zerlan02egypte::onhieroglyph() {
     ge_levelkit_say(kHieroglyphs[0]);
   } else if (hieroglyphs == 2) {
     ge_levelkit_say(kHieroglyphs[1]);
-    ge_levelkit_disable(chamberpage,
-                        {"hieroglyphea", "hieroglypheb", "hieroglyphec", "hieroglyphed", "hieroglyphee"});
+    ge_levelkit_disable(chamberpage, {"hieroglyphea", "hieroglypheb", "hieroglyphec", "hieroglyphed", "hieroglyphee"});
   }
 }

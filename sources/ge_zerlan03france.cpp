@@ -14,71 +14,59 @@
 
 namespace {
 
-constexpr const char* kRoom1 = "pages/france01.pge";
-constexpr const char* kHall = "pages/france02.pge";
-constexpr const char* kCurator = "pages/france02conservateur.pge";
-constexpr const char* kStatuette = "pages/france02statuette.pge";
-constexpr const char* kMusic = "sounds/n00_sab02.snd";
-constexpr const char* kGrow = "sounds/n00_sf08a.snd";
-constexpr const char* kShrink = "sounds/n00_sf08b.snd";
-constexpr const char* kSlide = "sounds/n00_sf05.snd";
+constexpr const char *kRoom1 = "pages/france01.pge";
+constexpr const char *kHall = "pages/france02.pge";
+constexpr const char *kCurator = "pages/france02conservateur.pge";
+constexpr const char *kStatuette = "pages/france02statuette.pge";
+constexpr const char *kMusic = "sounds/n00_sab02.snd";
+constexpr const char *kGrow = "sounds/n00_sf08a.snd";
+constexpr const char *kShrink = "sounds/n00_sf08b.snd";
+constexpr const char *kSlide = "sounds/n00_sf05.snd";
 
-constexpr const char* kAmbience[] = {"sounds/n03_sal03.snd", "sounds/n03_sal09.snd", "sounds/n03_sal09.snd",
+constexpr const char *kAmbience[] = {"sounds/n03_sal03.snd", "sounds/n03_sal09.snd", "sounds/n03_sal09.snd",
                                      "sounds/n03_sal09.snd", "sounds/n03_sal09.snd"};
 
-constexpr ge_levelkit_scene kRoom1scene = {"france01dialogue", kRoom1, {}};
+constexpr ge_levelkit_scene kRoom1scene = {"france01dialogue", "pages/france01.pge", {}};
+
+constexpr ge_levelkit_scene kHallscene = {"france02dialogue", "pages/france02.pge", {kCurator, kStatuette}};
 
 // ---- Lines ----
 
-constexpr ge_levelkit_line room(const char* key, const char* portrait, const char* background) {
-  return {"france01dialogue", key, portrait, background};
-}
-// The character speaks over his own background, the hero and his partner
-// over theirs.
-constexpr ge_levelkit_line character(const char* key) { return room(key, "n03_pe10_dg_xp01", "n03_de01c"); }
-constexpr ge_levelkit_line ours(const char* key, const char* portrait) { return room(key, portrait, "n03_de01d"); }
-constexpr ge_levelkit_line curator(const char* key) {
-  return {"france02dialogue", key, "n03_pe10_dg_xp01", "n03_de02c"};
-}
-constexpr ge_levelkit_line hallours(const char* key, const char* portrait) {
-  return {"france02dialogue", key, portrait, "n03_de02d"};
-}
+constexpr ge_levelkit_line kOpening[] = {{"france01dialogue", "0ci9k1w6", "n03_pe10_dg_xp01", "n03_de01c"},
+                                         {"france01dialogue", "246dkd3q", "n00_pe03_dg_xp06", "n03_de01d"}};
+constexpr ge_levelkit_line kBookcase = {"france01dialogue", "u4s2z538", "n00_pe02_dg_xp23", "n03_de01d"};
+constexpr ge_levelkit_line kPainting = {"france01dialogue", "29e2w654", "n03_pe10_dg_xp01", "n03_de01c"};
+constexpr ge_levelkit_line kShelf = {"france01dialogue", "bfxhr4b8", "n03_pe10_dg_xp01", "n03_de01c"};
+constexpr ge_levelkit_line kWindow = {"france01dialogue", "e4b0w4sc", "n00_pe03_dg_xp30", "n03_de01d"};
+constexpr ge_levelkit_line kDoorclosed = {"france01dialogue", "06m48fa0", "n00_pe02_dg_xp23", "n03_de01d"};
 
-constexpr ge_levelkit_line kOpening[] = {room("0ci9k1w6", "n03_pe10_dg_xp01", "n03_de01c"),
-                                         ours("246dkd3q", "n00_pe03_dg_xp06")};
-constexpr ge_levelkit_line kBookcase = ours("u4s2z538", "n00_pe02_dg_xp23");
-constexpr ge_levelkit_line kPainting = character("29e2w654");
-constexpr ge_levelkit_line kShelf = character("bfxhr4b8");
-constexpr ge_levelkit_line kWindow = ours("e4b0w4sc", "n00_pe03_dg_xp30");
-constexpr ge_levelkit_line kDoorclosed = ours("06m48fa0", "n00_pe02_dg_xp23");
+constexpr ge_levelkit_line kQuestionasked = {"france01dialogue", "6j57q9w9", "n03_pe10_dg_xp01", "n03_de01c"};
+constexpr ge_levelkit_line kFirstanswer[] = {{"france01dialogue", "6442kw8a", "n03_pe10_dg_xp01", "n03_de01c"},
+                                             {"france01dialogue", "vs5gawa5", "n03_pe10_dg_xp01", "n03_de01c"}};
+constexpr ge_levelkit_line kSecondanswer[] = {{"france01dialogue", "dn7oi31n", "n03_pe10_dg_xp01", "n03_de01c"},
+                                              {"france01dialogue", "1r8ytgze", "n00_pe02_dg_xp21", "n03_de01d"}};
+constexpr ge_levelkit_line kSpotchain[] = {{"france01dialogue", "ey8235yw", "n00_pe03_dg_xp29", "n03_de01d"},
+                                           {"france01dialogue", "56r3wu7j", "n00_pe03_dg_xp29", "n03_de01d"}};
+constexpr ge_levelkit_line kSpotopened = {"france01dialogue", "48j88ff9", "n00_pe02_dg_xp22", "n03_de01d"};
 
-constexpr ge_levelkit_line kQuestionasked = character("6j57q9w9");
-constexpr ge_levelkit_line kFirstanswer[] = {character("6442kw8a"), character("vs5gawa5")};
-constexpr ge_levelkit_line kSecondanswer[] = {character("dn7oi31n"), ours("1r8ytgze", "n00_pe02_dg_xp21")};
-constexpr ge_levelkit_line kSpotchain[] = {ours("ey8235yw", "n00_pe03_dg_xp29"), ours("56r3wu7j", "n00_pe03_dg_xp29")};
-constexpr ge_levelkit_line kSpotopened = ours("48j88ff9", "n00_pe02_dg_xp22");
+constexpr ge_levelkit_line kBeforeprints[] = {{"france01dialogue", "l856ie2h", "n00_pe03_dg_xp08", "n03_de01d"},
+                                              {"france01dialogue", "54372473", "n03_pe10_dg_xp01", "n03_de01c"}};
+constexpr ge_levelkit_line kPrintsanswers[] = {{"france01dialogue", "b43vnpmb", "n00_pe03_dg_xp05", "n03_de01d"},
+                                               {"france01dialogue", "o775172i", "n00_pe03_dg_xp07", "n03_de01d"}};
 
-constexpr ge_levelkit_line kBeforeprints[] = {ours("l856ie2h", "n00_pe03_dg_xp08"), character("54372473")};
-constexpr ge_levelkit_line kPrintsanswers[] = {ours("b43vnpmb", "n00_pe03_dg_xp05"),
-                                               ours("o775172i", "n00_pe03_dg_xp07")};
-
-constexpr ge_levelkit_line kGuard = hallours("8r764979", "n00_pe02_dg_xp30");
-constexpr ge_levelkit_line kCuratorwelcome[] = {curator("q7e61flt"), curator("y44pl0h6")};
-constexpr ge_levelkit_line kCuratorsecond = curator("4xs03x5b");
-constexpr ge_levelkit_line kCuratorthird = curator("71y525zn");
-constexpr ge_levelkit_line kStatuettetaken[] = {hallours("42oz1u58", "n00_pe03_dg_xp34"),
-                                                hallours("2cn71549", "n00_pe02_dg_xp31"),
-                                                hallours("2u4is2jr", "n00_pe03_dg_xp05")};
+constexpr ge_levelkit_line kGuard = {"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02d"};
+constexpr ge_levelkit_line kCuratorwelcome[] = {{"france02dialogue", "q7e61flt", "n03_pe10_dg_xp01", "n03_de02c"},
+                                                {"france02dialogue", "y44pl0h6", "n03_pe10_dg_xp01", "n03_de02c"}};
+constexpr ge_levelkit_line kCuratorsecond = {"france02dialogue", "4xs03x5b", "n03_pe10_dg_xp01", "n03_de02c"};
+constexpr ge_levelkit_line kCuratorthird = {"france02dialogue", "71y525zn", "n03_pe10_dg_xp01", "n03_de02c"};
+constexpr ge_levelkit_line kStatuettetaken[] = {{"france02dialogue", "42oz1u58", "n00_pe03_dg_xp34", "n03_de02d"},
+                                                {"france02dialogue", "2cn71549", "n00_pe02_dg_xp31", "n03_de02d"},
+                                                {"france02dialogue", "2u4is2jr", "n00_pe03_dg_xp05", "n03_de02d"}};
 // The greeting: first and later, while the curator waits and after.
-constexpr ge_levelkit_line kGreetingwaiting[] = {curator("29ml3m23"), curator("z95930we")};
-constexpr ge_levelkit_line kGreetingafter[] = {hallours("y1q2t84f", "n00_pe02_dg_xp29"),
-                                               hallours("z8n27cd3", "n00_pe03_dg_xp35")};
-
-// Questions: their backgrounds and speaker frames.
-constexpr const char* kRoomquestion = "n03_de01b";
-constexpr const char* kHallquestion = "n03_de02b2";
-constexpr const char* kFirstspeaker = "n00_fg_fe17a";
-constexpr const char* kSecondspeaker = "n00_fg_fe18a";
+constexpr ge_levelkit_line kGreetingwaiting[] = {{"france02dialogue", "29ml3m23", "n03_pe10_dg_xp01", "n03_de02c"},
+                                                 {"france02dialogue", "z95930we", "n03_pe10_dg_xp01", "n03_de02c"}};
+constexpr ge_levelkit_line kGreetingafter[] = {{"france02dialogue", "y1q2t84f", "n00_pe02_dg_xp29", "n03_de02d"},
+                                               {"france02dialogue", "z8n27cd3", "n00_pe03_dg_xp35", "n03_de02d"}};
 
 // ---- Mails ----
 
@@ -102,20 +90,20 @@ constexpr ge_levelkit_callline kCall[] = {
 
 // ---- Story pictures ----
 
-constexpr const char* kBg001a = "bitmaps/n03_bg001a.lmd";
-constexpr const char* kBg002b = "bitmaps/n03_bg002b.lmd";
-constexpr const char* kBg003b = "bitmaps/n03_bg003b.lmd";
-constexpr const char* kBg005b = "bitmaps/n03_bg005b.lmd";
-constexpr const char* kBg008b = "bitmaps/n03_bg008b.lmd";
-constexpr const char* kBg011b = "bitmaps/n03_bg011b.lmd";
-constexpr const char* kBg013b = "bitmaps/n03_bg013b.lmd";
-constexpr const char* kBg015a = "bitmaps/n03_bg015a.lmd";
-constexpr const char* kVgs004a = "bitmaps/n03_vgs004a.lmd";
-constexpr const char* kVgs007a = "bitmaps/n03_vgs007a.lmd";
+constexpr const char *kBg001a = "bitmaps/n03_bg001a.lmd";
+constexpr const char *kBg002b = "bitmaps/n03_bg002b.lmd";
+constexpr const char *kBg003b = "bitmaps/n03_bg003b.lmd";
+constexpr const char *kBg005b = "bitmaps/n03_bg005b.lmd";
+constexpr const char *kBg008b = "bitmaps/n03_bg008b.lmd";
+constexpr const char *kBg011b = "bitmaps/n03_bg011b.lmd";
+constexpr const char *kBg013b = "bitmaps/n03_bg013b.lmd";
+constexpr const char *kBg015a = "bitmaps/n03_bg015a.lmd";
+constexpr const char *kVgs004a = "bitmaps/n03_vgs004a.lmd";
+constexpr const char *kVgs007a = "bitmaps/n03_vgs007a.lmd";
 
 // A caption on the bottom line, a little higher.
-constexpr ge_levelkit_step highcaption(const char* key) { return ge_levelkit_caption(key, 10, 400, 20); }
-constexpr ge_levelkit_step slide(const char* file, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ms) {
+constexpr ge_levelkit_step highcaption(const char *key) { return ge_levelkit_caption(key, 10, 400, 20); }
+constexpr ge_levelkit_step slide(const char *file, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ms) {
   return ge_levelkit_slide(file, x0, y0, x1, y1, ms, kSlide, 0);
 }
 
@@ -143,7 +131,7 @@ ge_zerlan03france::ge_zerlan03france() {
 }
 
 ge_zerlan03france::~ge_zerlan03france() {
-  ge_gameengine* e = ge_gameengine::getinstance();
+  ge_gameengine *e = ge_gameengine::getinstance();
   e->unloadpage(kRoom1);
   e->unloadpage(kCurator);
   e->unloadpage(kStatuette);
@@ -163,9 +151,8 @@ void ge_zerlan03france::room1setup() {
   if (!statuettetaken) {
     if (!printstaken) ge_levelkit_addmail(kMails[0]);
   } else {
-    ge_levelkit_disable(room1,
-                        {"n03_de01_zc01", "n03_de01_zc02", "n03_de01_zc03", "n03_de01_zc04", "n03_de01_zc05",
-                         "n03_de01_zc07"});
+    ge_levelkit_disable(
+        room1, {"n03_de01_zc01", "n03_de01_zc02", "n03_de01_zc03", "n03_de01_zc04", "n03_de01_zc05", "n03_de01_zc07"});
     ge_levelkit_exitnamed(room1, "porte_de01", 4, "n03_de01_zc07");
     ge_levelkit_zonecursor(room1, "n03_de01_zc09", "default");
     ge_levelkit_zonecursor(room1, "n03_de01_zc09b", "default");
@@ -179,12 +166,12 @@ void ge_zerlan03france::room1teardown() {
 }
 
 void ge_zerlan03france::room1loop() {
-  ge_cursor* cursor = ge_cursor::getinstance();
+  ge_cursor *cursor = ge_cursor::getinstance();
   cursor->setlock(1);
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n03_de01c.lmd");
   engine->present();
-  if (ge_effect* effect = ge_effect::getinstance())
+  if (ge_effect *effect = ge_effect::getinstance())
     effect->progressivetext("8j0sa88d", 10, 10, 10, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
   engine->wait(0, 1);
   cursor->setlock(0);
@@ -212,7 +199,7 @@ void ge_zerlan03france::onhandover() {
   if (!statuettetaken || statuettegiven) return;
   athandover();
   statuettegiven = 1;
-  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->removeitem(5);
+  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->removeitem(5);
   ge_levelkit_enable(room1, {"n03_de01_zc07"});
   ge_levelkit_disable(room1, {"n03_de01_zc09", "n03_de01_zc09b"});
   ge_levelkit_closebar();
@@ -232,7 +219,7 @@ void ge_zerlan03france::onpainting() {
 void ge_zerlan03france::onshelf3() { shelf("n03_de01_zc03"); }
 void ge_zerlan03france::onshelf4() { shelf("n03_de01_zc04"); }
 
-void ge_zerlan03france::shelf(const char* zone) {
+void ge_zerlan03france::shelf(const char *zone) {
   if (!statuettetaken) ge_levelkit_say(kShelf);
   ge_levelkit_disable(room1, {zone});
 }
@@ -248,7 +235,7 @@ void ge_zerlan03france::oncharacter() {
   ge_levelkit_say(kQuestionasked);
   ge_question::newquestion();
   while (!engine->isquit() && !spotopen) {
-    const int32_t answer = game->askquestion(kRoomquestion, kFirstspeaker, "7efghau9", "moi5vpv4", "");
+    const int32_t answer = game->askquestion("n03_de01b", "n00_fg_fe17a", "7efghau9", "moi5vpv4", "");
     if (answer == 0) {
       ge_levelkit_say(kFirstanswer[0]);
       ge_levelkit_redraw();
@@ -278,9 +265,11 @@ void ge_zerlan03france::onspot() {
     ge_levelkit_redraw();
     ge_levelkit_say(kBeforeprints[1]);
     ge_question::newquestion();
-    const int32_t answer = game->askquestion(kRoomquestion, kSecondspeaker, "7hqcecm6", "w8m1s74g", "");
-    if (answer == 0) ge_levelkit_say(kPrintsanswers[0]);
-    else if (answer == 1) ge_levelkit_say(kPrintsanswers[1]);
+    const int32_t answer = game->askquestion("n03_de01b", "n00_fg_fe18a", "7hqcecm6", "w8m1s74g", "");
+    if (answer == 0)
+      ge_levelkit_say(kPrintsanswers[0]);
+    else if (answer == 1)
+      ge_levelkit_say(kPrintsanswers[1]);
 
     ge_audio::getinstance()->clearplaylist();
     ge_levelkit_stop(music);
@@ -331,8 +320,8 @@ void ge_zerlan03france::hallsetup() {
   if (curatorwaiting)
     engine->loadpage(kCurator);
   else
-    ge_levelkit_disable(hall, {"n03_de02_zc07", "n03_de02_zc04", "n03_de02_zc02", "n03_de02_zc02b",
-                               "n03_de02_zc02c", "n03_de02_zc05", "n03_de02_zc01"});
+    ge_levelkit_disable(hall, {"n03_de02_zc07", "n03_de02_zc04", "n03_de02_zc02", "n03_de02_zc02b", "n03_de02_zc02c",
+                               "n03_de02_zc05", "n03_de02_zc01"});
   if (statuetteshown) engine->loadpage(kStatuette);
   ge_cursor::getinstance()->setpage(hall);
   ge_levelkit_redraw();
@@ -357,7 +346,7 @@ void ge_zerlan03france::hallloop() {
 }
 
 void ge_zerlan03france::hallteardown() {
-  ge_levelkit_teardown({"france02dialogue", kHall, {kCurator, kStatuette}});
+  ge_levelkit_teardown(kHallscene);
   hall = nullptr;
 }
 
@@ -377,18 +366,18 @@ void ge_zerlan03france::oncurator() {
   ge_question::newquestion();
   bool closed = false;
   while (!engine->isquit() && !closed) {
-    switch (game->askquestion2(kHallquestion, kFirstspeaker, "7v8g0i64", "l77kp774", "", kSecondspeaker,
-                               "1ax7zh58", "87f84554", "")) {
+    switch (game->askquestion2("n03_de02b2", "n00_fg_fe17a", "7v8g0i64", "l77kp774", "", "n00_fg_fe18a", "1ax7zh58",
+                               "87f84554", "")) {
       case 0:
         ge_levelkit_say(kCuratorwelcome[0]);
-        game->askquestion(kHallquestion, kFirstspeaker, "k0t8n5o5", "", "");
+        game->askquestion("n03_de02b2", "n00_fg_fe17a", "k0t8n5o5", "", "");
         ge_levelkit_say(kCuratorwelcome[1]);
         closed = true;
         curatorwaiting = curatorgreeted = 0;
         engine->unloadpage(kCurator);
         ge_levelkit_disable(hall, {"n03_de02_zc07"});
-        ge_levelkit_enable(hall, {"n03_de02_zc04", "n03_de02_zc02", "n03_de02_zc02b", "n03_de02_zc02c",
-                                  "n03_de02_zc05", "n03_de02_zc01"});
+        ge_levelkit_enable(hall, {"n03_de02_zc04", "n03_de02_zc02", "n03_de02_zc02b", "n03_de02_zc02c", "n03_de02_zc05",
+                                  "n03_de02_zc01"});
         break;
       case 1:
         closed = true;
@@ -407,7 +396,7 @@ void ge_zerlan03france::oncurator() {
 
 void ge_zerlan03france::onstatuette() {
   if (!curatorwaiting && !statuettetaken) {
-    ge_effect* effect = ge_effect::getinstance();
+    ge_effect *effect = ge_effect::getinstance();
     const int32_t volume = ge_game::getsoundvolume();
     ge_levelkit_redraw();
     effect->slidealpha("bitmaps/n03_de02_pp02a.lmd", 512, 384, 500, kGrow, volume);
@@ -419,7 +408,7 @@ void ge_zerlan03france::onstatuette() {
       statuetteshown = 0;
       ge_levelkit_enable(hall, {"n03_de02_zc03"});
       ge_levelkit_disable(hall, {"n03_de02_zc08"});
-      if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(5);
+      if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(5);
       ge_levelkit_say(kStatuettetaken[0]);
       ge_levelkit_say(kStatuettetaken[1]);
       ge_levelkit_redraw();
@@ -447,13 +436,13 @@ void ge_zerlan03france::ongreet2b() { greetingzone("n03_de02_zc02b"); }
 void ge_zerlan03france::ongreet2c() { greetingzone("n03_de02_zc02c"); }
 void ge_zerlan03france::ongreet4() { greetingzone("n03_de02_zc04"); }
 
-void ge_zerlan03france::greetingzone(const char* zone) {
+void ge_zerlan03france::greetingzone(const char *zone) {
   greeting();
   ge_levelkit_disable(hall, {zone});
 }
 
 void ge_zerlan03france::greeting() {
-  const ge_levelkit_line* lines = curatorwaiting ? kGreetingwaiting : kGreetingafter;
+  const ge_levelkit_line *lines = curatorwaiting ? kGreetingwaiting : kGreetingafter;
   ge_levelkit_say(lines[curatorgreeted ? 1 : 0]);
   curatorgreeted = 1;
 }
@@ -462,40 +451,76 @@ void ge_zerlan03france::greeting() {
 
 // After the fingerprint game.
 void ge_zerlan03france::afterprints() {
-  ge_cursor* cursor = ge_cursor::getinstance();
-  ge_effect* effect = ge_effect::getinstance();
+  ge_cursor *cursor = ge_cursor::getinstance();
+  ge_effect *effect = ge_effect::getinstance();
   cursor->hide();
   ge_levelkit_closebar();
   ge_audio::getinstance()->play("sounds/n11_sal02.snd", 2, 0, 255, 256, 0);
   cut({
-      ge_levelkit_view(0, kBg001a), ge_levelkit_view(1, kBg002b), ge_levelkit_present(),
-      ge_levelkit_lowcaption("52il8w0j"), ge_levelkit_click(),
-      ge_levelkit_view(0, kBg001a), ge_levelkit_display(1), ge_levelkit_view(1, kBg003b),
-      ge_levelkit_lowcaption("g65lg6vz"), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg005b), highcaption("n1qcp3x1"), ge_levelkit_click(),
+      ge_levelkit_view(0, kBg001a),
+      ge_levelkit_view(1, kBg002b),
+      ge_levelkit_present(),
+      ge_levelkit_lowcaption("52il8w0j"),
+      ge_levelkit_click(),
+      ge_levelkit_view(0, kBg001a),
+      ge_levelkit_display(1),
+      ge_levelkit_view(1, kBg003b),
+      ge_levelkit_lowcaption("g65lg6vz"),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg005b),
+      highcaption("n1qcp3x1"),
+      ge_levelkit_click(),
       ge_levelkit_display(0),
   });
   engine->setscreen(0);
   cut({
-      slide(kVgs004a, 0, 1024, 0, 0, 250), ge_levelkit_wait(2000, 1),
-      ge_levelkit_display(1), ge_levelkit_view(1, kBg005b), highcaption("2j4a2ws7"), ge_levelkit_click(),
-      ge_levelkit_display(0), ge_levelkit_flat(0, kVgs004a, 0, 0), ge_levelkit_wait(1000, 1),
+      slide(kVgs004a, 0, 1024, 0, 0, 250),
+      ge_levelkit_wait(2000, 1),
+      ge_levelkit_display(1),
+      ge_levelkit_view(1, kBg005b),
+      highcaption("2j4a2ws7"),
+      ge_levelkit_click(),
+      ge_levelkit_display(0),
+      ge_levelkit_flat(0, kVgs004a, 0, 0),
+      ge_levelkit_wait(1000, 1),
       ge_levelkit_view(0, "bitmaps/n03_bg006a.lmd"),
   });
-  if (effect && !engine->isquit()) effect->slidealphashrink(kVgs004a, 512, 384, 250, kShrink, ge_game::getsoundvolume());
+  if (effect && !engine->isquit())
+    effect->slidealphashrink(kVgs004a, 512, 384, 250, kShrink, ge_game::getsoundvolume());
   cut({
       ge_levelkit_wait(2000, 1),
-      ge_levelkit_display(1), ge_levelkit_view(0, kBg001a), ge_levelkit_view(1, kBg008b),
-      ge_levelkit_lowcaption("43r56664"), ge_levelkit_click(),
-      ge_levelkit_display(0), ge_levelkit_view(0, kBg001a), slide(kVgs007a, 68, -600, 68, 160, 250),
+      ge_levelkit_display(1),
+      ge_levelkit_view(0, kBg001a),
+      ge_levelkit_view(1, kBg008b),
+      ge_levelkit_lowcaption("43r56664"),
+      ge_levelkit_click(),
+      ge_levelkit_display(0),
+      ge_levelkit_view(0, kBg001a),
+      slide(kVgs007a, 68, -600, 68, 160, 250),
       ge_levelkit_wait(2000, 1),
-      ge_levelkit_display(1), ge_levelkit_view(1, kBg002b), ge_levelkit_lowcaption("7zvke798"), ge_levelkit_click(),
-      ge_levelkit_view(0, kBg001a), ge_levelkit_display(0), ge_levelkit_flat(0, kVgs007a, 68, 160),
-      slide("bitmaps/n03_vgs008a.lmd", 270, 768, 270, 21, 500), ge_levelkit_present(), ge_levelkit_wait(2000, 1),
-      ge_levelkit_display(1), ge_levelkit_view(1, kBg003b), ge_levelkit_lowcaption("88re0t3q"), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg005b), ge_levelkit_lowcaption("i1123h2u"), ge_levelkit_click(),
-      ge_levelkit_display(1), ge_levelkit_view(1, kBg008b), ge_levelkit_lowcaption("l39k6o97"),
-      ge_levelkit_view(0, kBg001a), slide(kVgs007a, 68, 160, 68, -600, 250), ge_levelkit_click(),
+      ge_levelkit_display(1),
+      ge_levelkit_view(1, kBg002b),
+      ge_levelkit_lowcaption("7zvke798"),
+      ge_levelkit_click(),
+      ge_levelkit_view(0, kBg001a),
+      ge_levelkit_display(0),
+      ge_levelkit_flat(0, kVgs007a, 68, 160),
+      slide("bitmaps/n03_vgs008a.lmd", 270, 768, 270, 21, 500),
+      ge_levelkit_present(),
+      ge_levelkit_wait(2000, 1),
+      ge_levelkit_display(1),
+      ge_levelkit_view(1, kBg003b),
+      ge_levelkit_lowcaption("88re0t3q"),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg005b),
+      ge_levelkit_lowcaption("i1123h2u"),
+      ge_levelkit_click(),
+      ge_levelkit_display(1),
+      ge_levelkit_view(1, kBg008b),
+      ge_levelkit_lowcaption("l39k6o97"),
+      ge_levelkit_view(0, kBg001a),
+      slide(kVgs007a, 68, 160, 68, -600, 250),
+      ge_levelkit_click(),
   });
   engine->setscreen(0);
   engine->pushlevel();
@@ -507,14 +532,26 @@ void ge_zerlan03france::afterprints() {
 
 // The statuette handed over.
 void ge_zerlan03france::athandover() {
-  ge_cursor* cursor = ge_cursor::getinstance();
+  ge_cursor *cursor = ge_cursor::getinstance();
   cursor->hide();
   ge_levelkit_closebar();
   cut({
-      ge_levelkit_view(1, kBg011b), ge_levelkit_present(), ge_levelkit_lowcaption("i2g12z00"), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg013b), ge_levelkit_present(), highcaption("s1uoa03h"), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg013b), ge_levelkit_present(), highcaption("4raeme6f"), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg011b), ge_levelkit_present(), ge_levelkit_lowcaption("dg001464"), ge_levelkit_click(),
+      ge_levelkit_view(1, kBg011b),
+      ge_levelkit_present(),
+      ge_levelkit_lowcaption("i2g12z00"),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg013b),
+      ge_levelkit_present(),
+      highcaption("s1uoa03h"),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg013b),
+      ge_levelkit_present(),
+      highcaption("4raeme6f"),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg011b),
+      ge_levelkit_present(),
+      ge_levelkit_lowcaption("dg001464"),
+      ge_levelkit_click(),
   });
   ge_levelkit_render("france01dialogue");
   cursor->show();
@@ -522,23 +559,38 @@ void ge_zerlan03france::athandover() {
 
 // The end of the chapter, item 6 given on the way.
 void ge_zerlan03france::ending() {
-  ge_cursor* cursor = ge_cursor::getinstance();
+  ge_cursor *cursor = ge_cursor::getinstance();
   cursor->hide();
   ge_levelkit_closebar();
   cut({
-      ge_levelkit_view(0, kBg015a), ge_levelkit_view(1, "bitmaps/n03_bg016b.lmd"),
-      ge_levelkit_lowcaption("3d14ut0d"), ge_levelkit_present(), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg015a), slide("bitmaps/n03_vgs017a.lmd", -896, 200, 64, 200, 300), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg002b), ge_levelkit_lowcaption("9c0w4057"), ge_levelkit_present(), ge_levelkit_click(),
-      ge_levelkit_view(1, "bitmaps/n03_bg009b.lmd"), ge_levelkit_lowcaption("h8x9we92"), ge_levelkit_present(),
+      ge_levelkit_view(0, kBg015a),
+      ge_levelkit_view(1, "bitmaps/n03_bg016b.lmd"),
+      ge_levelkit_lowcaption("3d14ut0d"),
+      ge_levelkit_present(),
       ge_levelkit_click(),
-      ge_levelkit_view(1, kBg015a), slide("bitmaps/n03_vgs018a.lmd", 240, -608, 240, 80, 300), ge_levelkit_click(),
-      ge_levelkit_view(1, kBg002b), ge_levelkit_lowcaption("050r9r8v"),
+      ge_levelkit_view(1, kBg015a),
+      slide("bitmaps/n03_vgs017a.lmd", -896, 200, 64, 200, 300),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg002b),
+      ge_levelkit_lowcaption("9c0w4057"),
+      ge_levelkit_present(),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, "bitmaps/n03_bg009b.lmd"),
+      ge_levelkit_lowcaption("h8x9we92"),
+      ge_levelkit_present(),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg015a),
+      slide("bitmaps/n03_vgs018a.lmd", 240, -608, 240, 80, 300),
+      ge_levelkit_click(),
+      ge_levelkit_view(1, kBg002b),
+      ge_levelkit_lowcaption("050r9r8v"),
   });
-  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(6);
+  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(6);
   cut({
       ge_levelkit_click(),
-      ge_levelkit_view(1, "bitmaps/n03_bg020b.lmd"), ge_levelkit_lowcaption("3r464jb3"), ge_levelkit_click(),
+      ge_levelkit_view(1, "bitmaps/n03_bg020b.lmd"),
+      ge_levelkit_lowcaption("3r464jb3"),
+      ge_levelkit_click(),
   });
   ge_levelkit_sound("sounds/n01_sf01.snd");
   engine->setscreen(0);

@@ -11,7 +11,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
                                    tools/gamedata/qx_gamedata_search.cpp
                                    # Levels
-                                   tools/gamedata/qx_gamedata_levels.cpp)
+                                   tools/gamedata/qx_gamedata_levels.cpp
+                                   # Levels 2 and 3: their places
+                                   tools/gamedata/qx_gamedata_sites.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 # The tool draws every picture of the data set pixel by pixel: its own code

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "gamedata/qx_gamedata_draw.h"
+#include "gamedata/qx_gamedata_sites.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -29,6 +30,12 @@ struct box {
 void rect(qx_gamedata_canvas& c, const box& b, double fx1, double fy1, double fx2, double fy2, double radius,
           qx_gamedata_rgb colour) {
   qx_gamedata_roundrect(c, b.x(fx1), b.y(fy1), b.x(fx2), b.y(fy2), radius, colour);
+}
+
+// An object of another file's group, drawn into the box.
+template <void (*F)(qx_gamedata_canvas&, double, double, double, double)>
+void site(qx_gamedata_canvas& c, const box& b) {
+  F(c, b.x1, b.y1, b.x2, b.y2);
 }
 
 // ---- The objects, each filling its box ----
@@ -111,6 +118,32 @@ struct object {
 // Every object a level's pages and pictures can show, grouped by the level
 // that brought it.
 const object kObjects[] = {
+    // A temple site by a lake, a buried chamber, a museum (qx_gamedata_sites.cpp).
+    {"palm", site<qx_gamedata_site_palm>},
+    {"temple", site<qx_gamedata_site_temple>},
+    {"lake", site<qx_gamedata_site_lake>},
+    {"plants", site<qx_gamedata_site_plants>},
+    {"stall", site<qx_gamedata_site_stall>},
+    {"photo", site<qx_gamedata_site_photo>},
+    {"chest", site<qx_gamedata_site_chest>},
+    {"statue", site<qx_gamedata_site_statue>},
+    {"glyphs", site<qx_gamedata_site_glyphs>},
+    {"rubble", site<qx_gamedata_site_rubble>},
+    {"niche", site<qx_gamedata_site_niche>},
+    {"sensor", site<qx_gamedata_site_sensor>},
+    {"scarab", site<qx_gamedata_site_scarab>},
+    {"scroll", site<qx_gamedata_site_scroll>},
+    {"ankh", site<qx_gamedata_site_ankh>},
+    {"bookcase", site<qx_gamedata_site_bookcase>},
+    {"painting", site<qx_gamedata_site_painting>},
+    {"vase", site<qx_gamedata_site_vase>},
+    {"showcase", site<qx_gamedata_site_showcase>},
+    {"statuette", site<qx_gamedata_site_statuette>},
+    {"medal", site<qx_gamedata_site_medal>},
+    {"paper", site<qx_gamedata_site_paper>},
+    {"boat", site<qx_gamedata_site_boat>},
+    {"returnarrow", site<qx_gamedata_site_returnarrow>},
+
     // A hotel room and a laboratory.
     {"window", window},
     {"television", television},
