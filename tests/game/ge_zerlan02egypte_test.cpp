@@ -179,7 +179,8 @@ TEST_F(ge_zerlan02egypte_f, played_to_its_end_it_scores_1000_and_keeps_the_map) 
 }
 
 // Lost mazes lower the maze's points: 300 after one or two, 100 from the
-// third; the take-and-place game still adds its 500.
+// third; the take-and-place game still adds its 500. Each loss goes back to
+// the site's music and on to the chamber's again.
 TEST_F(ge_zerlan02egypte_f, lost_mazes_score_by_the_tries_lost) {
   struct lostcase {
     int32_t lost;
@@ -189,6 +190,7 @@ TEST_F(ge_zerlan02egypte_f, lost_mazes_score_by_the_tries_lost) {
   for (const lostcase& c : cases) {
     SCOPED_TRACE(c.lost);
     calls.clear();
+    ge_test_soundlog sounds;
     game->getcurrentprofile()->score = 0;
     start(3);
     ge_test_levelplayer& p = play();
@@ -200,6 +202,8 @@ TEST_F(ge_zerlan02egypte_f, lost_mazes_score_by_the_tries_lost) {
     EXPECT_EQ(p.left(), 0u);
     EXPECT_EQ(story(), 4);
     EXPECT_EQ(gained(), c.gained);
+    EXPECT_EQ(sounds.count("sounds/n02_sab01.snd"), 2 + c.lost) << "the site's music: set-up, losses, end";
+    EXPECT_EQ(sounds.count("sounds/n02_sab02.snd"), 1 + c.lost) << "the chamber's music: the lake, losses";
     EXPECT_TRUE(missing.empty()) << missing.front();
     afterlevel();
     if (ge_inventory* bar = ge_inventory::peekinstance()) bar->removeitem(4);
