@@ -15,15 +15,15 @@
 
 namespace {
 
-constexpr const char *kLake = "pages/egypte01.pge";
-constexpr const char *kLakeprops = "pages/egypte01props.pge";
-constexpr const char *kPhotopage = "pages/egypte01photo.pge";
-constexpr const char *kChamber = "pages/egypte02.pge";
-constexpr const char *kChamberdialogue = "pages/egypte02dialogue.pge";
-constexpr const char *kInventory = "inventory";
-constexpr const char *kGrow = "sounds/n00_sf08a.snd";
-constexpr const char *kShrink = "sounds/n00_sf08b.snd";
-constexpr const char *kSlide = "sounds/n00_sf05.snd";
+constexpr const char* kLake = "pages/egypte01.pge";
+constexpr const char* kLakeprops = "pages/egypte01props.pge";
+constexpr const char* kPhotopage = "pages/egypte01photo.pge";
+constexpr const char* kChamber = "pages/egypte02.pge";
+constexpr const char* kChamberdialogue = "pages/egypte02dialogue.pge";
+constexpr const char* kInventory = "inventory";
+constexpr const char* kGrow = "sounds/n00_sf08a.snd";
+constexpr const char* kShrink = "sounds/n00_sf08b.snd";
+constexpr const char* kSlide = "sounds/n00_sf05.snd";
 
 // ---- Lines ----
 
@@ -51,11 +51,11 @@ constexpr ge_levelkit_line kAgentsite[] = {{"egypte01dialogue", "s0p2k74n", "n02
                                            {"egypte01dialogue", "4z2ao8r8", "n02_pe11_dg_xp02", "n02_de01c"},
                                            {"egypte01dialogue", "py49z9z0", "n02_pe11_dg_xp02", "n02_de01c"},
                                            {"egypte01dialogue", "2xn5i1f9", "n02_pe11_dg_xp02", "n02_de01c"}};
-constexpr const char *kAgentsitequestions[] = {"n24o96x6", "o4n5ngq0", "yl0f6t1l"};
+constexpr const char* kAgentsitequestions[] = {"n24o96x6", "o4n5ngq0", "yl0f6t1l"};
 constexpr ge_levelkit_line kAgentvendor[] = {{"egypte01dialogue", "d4mq6bsc", "n02_pe11_dg_xp03", "n02_de01c"},
                                              {"egypte01dialogue", "nq9o7nc1", "n02_pe11_dg_xp03", "n02_de01c"},
                                              {"egypte01dialogue", "v3o2w2u5", "n02_pe11_dg_xp04", "n02_de01c"}};
-constexpr const char *kAgentvendorquestions[] = {"v0q0q0g9", "uhlz1u02", "w0j2l34a"};
+constexpr const char* kAgentvendorquestions[] = {"v0q0q0g9", "uhlz1u02", "w0j2l34a"};
 
 constexpr ge_levelkit_line kVendorfirst = {"egypte01dialogue", "y3de237j", "n02_pe10_dg_xp01", "n02_de01d"};
 constexpr ge_levelkit_line kVendorsecond = {"egypte01dialogue", "vsd0gz9h", "n02_pe10_dg_xp02", "n02_de01d"};
@@ -94,11 +94,11 @@ constexpr ge_levelkit_mail kChambermail = {"bitmaps/n00_fp_vc01_fe03.lmd",
 // ---- The three keys of the chamber ----
 
 struct keyspot {
-  const char *zone;
-  const char *picture;
+  const char* zone;
+  const char* picture;
   int32_t x, y;            // where it grows
   int32_t closex, closey;  // where it shrinks back
-  const char *found;
+  const char* found;
 };
 constexpr keyspot kKeys[3] = {
     {"cle1", "bitmaps/n02_vg011a.lmd", 542, 55, 542, 56, "bitmaps/n02_vg011b.lmd"},
@@ -122,8 +122,8 @@ constexpr ge_levelkit_step kBacktothesite[] = {
     ge_levelkit_click(),
 };
 
-constexpr const char *kHandoverback = "bitmaps/n02_bg003a.lmd";
-constexpr const char *kPhotopicture = "bitmaps/n02_vg004.lmd";
+constexpr const char* kHandoverback = "bitmaps/n02_bg003a.lmd";
+constexpr const char* kPhotopicture = "bitmaps/n02_vg004.lmd";
 // The photo handed over: the first four pictures with the photo over the
 // left one.
 constexpr ge_levelkit_step kHandover[] = {
@@ -187,13 +187,13 @@ constexpr ge_levelkit_step kEndingpicture[] = {
 
 // ---- Sounds ----
 
-constexpr const char *kLakeambience[] = {"sounds/n02_sal01.snd", "sounds/n02_sal02.snd", "sounds/n02_sal08.snd",
+constexpr const char* kLakeambience[] = {"sounds/n02_sal01.snd", "sounds/n02_sal02.snd", "sounds/n02_sal08.snd",
                                          "sounds/n02_sal08.snd", "sounds/n02_sal08.snd", "sounds/n02_sal08.snd"};
-constexpr const char *kChamberambience[] = {"sounds/n02_sal03.snd", "sounds/n02_sal04.snd", "sounds/n02_sal08.snd"};
+constexpr const char* kChamberambience[] = {"sounds/n02_sal03.snd", "sounds/n02_sal04.snd", "sounds/n02_sal08.snd"};
 
 // The key's choice page: 1 when the key was found, 0 when left.
 int32_t choosekey(int32_t key) {
-  ge_game *game = ge_game::getinstance();
+  ge_game* game = ge_game::getinstance();
   switch (key) {
     case 0:
       return game->showchoicepage("clic", "egypte02cle1a");
@@ -248,10 +248,10 @@ ge_zerlan02egypte::ge_zerlan02egypte() {
   ge_minigame_prendredeplacer_play();
   if (engine->isquit()) return;
   ge_levelkit_score(500);
-  if (ge_inventory *bar = ge_inventory::peekinstance())
+  if (ge_inventory* bar = ge_inventory::peekinstance())
     for (int32_t id : {1, 2, 3}) bar->removeitem(id);
   ge_levelkit_say(kAftergame);
-  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(4);
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(4);
 
   // The closing story.
   cursor->hide();
@@ -277,7 +277,7 @@ ge_zerlan02egypte::~ge_zerlan02egypte() {
 // ---- Music ----
 
 void ge_zerlan02egypte::lakemusic() {
-  ge_audio *audio = ge_audio::getinstance();
+  ge_audio* audio = ge_audio::getinstance();
   audio->clearplaylist();
   ge_levelkit_stop(music1);
   ge_levelkit_stop(music2);
@@ -287,7 +287,7 @@ void ge_zerlan02egypte::lakemusic() {
 }
 
 void ge_zerlan02egypte::chambermusic() {
-  ge_audio *audio = ge_audio::getinstance();
+  ge_audio* audio = ge_audio::getinstance();
   audio->clearplaylist();
   ge_levelkit_stop(music1);
   ge_levelkit_stop(music2);
@@ -301,7 +301,7 @@ void ge_zerlan02egypte::chambermusic() {
 // ---- The lake site ----
 
 void ge_zerlan02egypte::lakesetup() {
-  for (const ge_levelkit_mail &mail : kLakemails) ge_levelkit_addmail(mail);
+  for (const ge_levelkit_mail& mail : kLakemails) ge_levelkit_addmail(mail);
   ge_levelkit_render("egypte01dialogue");
   lakepage = engine->loadpage(kLake);
   engine->displaymodules();
@@ -314,7 +314,7 @@ void ge_zerlan02egypte::lakesite() {
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n02_de01e.lmd");
   engine->present();
-  if (ge_effect *effect = ge_effect::getinstance())
+  if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("8cc4f2rg", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
   engine->wait(0, 1);
   cursor->setlock(0);
@@ -330,14 +330,14 @@ void ge_zerlan02egypte::lakesite() {
       {&level::lakepage, "templenefertari", kClick, nullptr, &level::onnefertari},
       {&level::lakepage, "vendeur", kClick, nullptr, &level::onvendor},
       {&level::lakepage, "agent", kClick, nullptr, &level::onagent},
-      {&level::lakepage, "lac", kClick, [](const level &l) { return l.handedoverlake == 0; }, &level::onlakeclosed},
-      {&level::lakepage, "lac", kClick, [](const level &l) { return l.handedoverlake != 0; }, &level::onlakeopen},
+      {&level::lakepage, "lac", kClick, [](const level& l) { return l.handedoverlake == 0; }, &level::onlakeclosed},
+      {&level::lakepage, "lac", kClick, [](const level& l) { return l.handedoverlake != 0; }, &level::onlakeopen},
       {&level::lakepage, "vegetaux", kClick, nullptr, &level::onplants},
       {&level::lakepage, "photo", kClick, nullptr, &level::onphotozone},
       {&level::lakepage, "etal", kClick, nullptr, &level::onstall},
-      {&level::lakepage, "props", kClick, [](const level &l) { return l.photorequested && !l.phototaken; },
+      {&level::lakepage, "props", kClick, [](const level& l) { return l.photorequested && !l.phototaken; },
        &level::onprops},
-      {&level::lakepage, "vendeur", 0, [](const level &l) { return l.phototaken && !l.handedovervendor; },
+      {&level::lakepage, "vendeur", 0, [](const level& l) { return l.phototaken && !l.handedovervendor; },
        &level::onhandover},
   };
   ge_levelkit_loop([this] { ge_levelkit_eachown(this, kZones); });
@@ -474,7 +474,7 @@ int32_t ge_zerlan02egypte::vendorconversation() {
       return 0;
   }
   // The vendor asks for a photo and shows the one he means.
-  ge_effect *effect = ge_effect::getinstance();
+  ge_effect* effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   engine->displaymodules();
   ge_levelkit_say(kVendorphoto[0]);
@@ -497,19 +497,19 @@ int32_t ge_zerlan02egypte::vendorconversation() {
 
 // The close-up of the stall's photos: only the right one leaves it.
 void ge_zerlan02egypte::photocloseup() {
-  ge_effect *effect = ge_effect::getinstance();
+  ge_effect* effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   engine->setscreen(1);
   engine->pushlevel();
   engine->exec_resetmoduleflagdisplay(kInventory);
   engine->exec_resetmoduleflagenabled(kInventory);
   effect->zoomin("bitmaps/n02_vg003.lmd", 225, 600, 0, 0, 55, 25, 300, kGrow, volume, 0);
-  ge_page *photos = engine->loadpage(kPhotopage);
+  ge_page* photos = engine->loadpage(kPhotopage);
   cursor->setpage(photos);
   engine->resetexit();
 
   ge_levelkit_loop([&] {
-    for (const char *wrong : {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"})
+    for (const char* wrong : {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"})
       if (ge_levelkit_holds(photos, wrong, kClick)) {
         ge_levelkit_say(kWrongphoto);
         ge_levelkit_disable(photos, {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"});
@@ -521,7 +521,7 @@ void ge_zerlan02egypte::photocloseup() {
       engine->wait(0, 1);
       cursor->setlock(0);
       ge_levelkit_say(kPhotofound);
-      if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(0);
+      if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(0);
       ge_levelkit_say(kPhotovendor);
       ge_levelkit_say(kPhotoafter);
       engine->unloadpage(kLakeprops);
@@ -542,7 +542,7 @@ void ge_zerlan02egypte::photocloseup() {
 }
 
 void ge_zerlan02egypte::onhandover() {
-  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->removeitem(0);
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->removeitem(0);
   cursor->hide();
   ge_levelkit_closebar();
   ge_levelkit_cutscene(kHandover);
@@ -582,7 +582,7 @@ void ge_zerlan02egypte::chamber() {
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n02_de02c.lmd");
   engine->present();
-  if (ge_effect *effect = ge_effect::getinstance())
+  if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("i14i8n07", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
   engine->wait(0, 1);
   cursor->setlock(0);
@@ -598,9 +598,9 @@ void ge_zerlan02egypte::chamber() {
       {&level::chamberpage, "cle2", kClick, nullptr, &level::onkey2},
       {&level::chamberpage, "cle3", kClick, nullptr, &level::onkey3},
       {&level::chamberpage, "coffre", kClick,
-       [](const level &l) { return l.keyfound[0] && l.keyfound[1] && l.keyfound[2]; }, &level::onchestopen},
+       [](const level& l) { return l.keyfound[0] && l.keyfound[1] && l.keyfound[2]; }, &level::onchestopen},
       {&level::chamberpage, "coffre", kClick,
-       [](const level &l) { return !(l.keyfound[0] && l.keyfound[1] && l.keyfound[2]); }, &level::onchestclosed},
+       [](const level& l) { return !(l.keyfound[0] && l.keyfound[1] && l.keyfound[2]); }, &level::onchestclosed},
       {&level::chamberpage, "securitea", kClick, nullptr, &level::onsecurity},
       {&level::chamberpage, "securiteb", kClick, nullptr, &level::onsecurity},
       {&level::chamberpage, "statue", kClick, nullptr, &level::onstatue},
@@ -627,8 +627,8 @@ void ge_zerlan02egypte::onkey2() { keycloseup(1); }
 void ge_zerlan02egypte::onkey3() { keycloseup(2); }
 
 void ge_zerlan02egypte::keycloseup(int32_t key) {
-  const keyspot &k = kKeys[key];
-  ge_effect *effect = ge_effect::getinstance();
+  const keyspot& k = kKeys[key];
+  ge_effect* effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   effect->slidealphacorner(k.picture, k.x, k.y, 250, kGrow, volume);
   if (choosekey(key) != 1) {
@@ -640,7 +640,7 @@ void ge_zerlan02egypte::keycloseup(int32_t key) {
   keyfound[key] = 1;
   engine->displaymodules();
   effect->slidealphashrinkcorner(k.found, k.closex, k.closey, 250, kShrink, volume);
-  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(key + 1);
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(key + 1);
   if (key == 0) {
     ge_levelkit_say(kKey1);
   } else if (!firstkeyline) {
@@ -654,7 +654,7 @@ void ge_zerlan02egypte::onchestopen() { engine->exitloop(); }
 
 // The chest's lock seen close: three keyholes.
 void ge_zerlan02egypte::onchestclosed() {
-  ge_effect *effect = ge_effect::getinstance();
+  ge_effect* effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   cursor->setlock(1);
   effect->slidealphacorner("bitmaps/n02_vg008.lmd", 484, 183, 500, kGrow, volume);

@@ -28,8 +28,8 @@ class ge_zerlan02egypte : public qx_singleton<ge_zerlan02egypte> {
   ge_zerlan02egypte();
   // Unloads the props page and stops the music channels.
   ~ge_zerlan02egypte() override;
-  ge_zerlan02egypte(const ge_zerlan02egypte &) = delete;
-  ge_zerlan02egypte &operator=(const ge_zerlan02egypte &) = delete;
+  ge_zerlan02egypte(const ge_zerlan02egypte&) = delete;
+  ge_zerlan02egypte& operator=(const ge_zerlan02egypte&) = delete;
 
  private:
   // The lake site.
@@ -67,11 +67,11 @@ class ge_zerlan02egypte : public qx_singleton<ge_zerlan02egypte> {
   void lakemusic();
   void chambermusic();
 
-  ge_gameengine *engine = nullptr;
-  ge_game *game = nullptr;
-  ge_page *lakepage = nullptr;
-  ge_page *chamberpage = nullptr;
-  ge_cursor *cursor = nullptr;
+  ge_gameengine* engine = nullptr;
+  ge_game* game = nullptr;
+  ge_page* lakepage = nullptr;
+  ge_page* chamberpage = nullptr;
+  ge_cursor* cursor = nullptr;
   int32_t vendorline = 0;
   int32_t vendorgreeted = 0;
   int32_t agentgreeted = 0;

@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr const char *kRoom1 = "pages/france01.pge";
-constexpr const char *kHall = "pages/france02.pge";
-constexpr const char *kCurator = "pages/france02conservateur.pge";
-constexpr const char *kStatuette = "pages/france02statuette.pge";
-constexpr const char *kMusic = "sounds/n00_sab02.snd";
-constexpr const char *kGrow = "sounds/n00_sf08a.snd";
-constexpr const char *kShrink = "sounds/n00_sf08b.snd";
-constexpr const char *kSlide = "sounds/n00_sf05.snd";
+constexpr const char* kRoom1 = "pages/france01.pge";
+constexpr const char* kHall = "pages/france02.pge";
+constexpr const char* kCurator = "pages/france02conservateur.pge";
+constexpr const char* kStatuette = "pages/france02statuette.pge";
+constexpr const char* kMusic = "sounds/n00_sab02.snd";
+constexpr const char* kGrow = "sounds/n00_sf08a.snd";
+constexpr const char* kShrink = "sounds/n00_sf08b.snd";
+constexpr const char* kSlide = "sounds/n00_sf05.snd";
 
-constexpr const char *kAmbience[] = {"sounds/n03_sal03.snd", "sounds/n03_sal09.snd", "sounds/n03_sal09.snd",
+constexpr const char* kAmbience[] = {"sounds/n03_sal03.snd", "sounds/n03_sal09.snd", "sounds/n03_sal09.snd",
                                      "sounds/n03_sal09.snd", "sounds/n03_sal09.snd"};
 
 constexpr ge_levelkit_scene kRoom1scene = {"france01dialogue", "pages/france01.pge", {}};
@@ -90,20 +90,20 @@ constexpr ge_levelkit_callline kCall[] = {
 
 // ---- Story pictures ----
 
-constexpr const char *kBg001a = "bitmaps/n03_bg001a.lmd";
-constexpr const char *kBg002b = "bitmaps/n03_bg002b.lmd";
-constexpr const char *kBg003b = "bitmaps/n03_bg003b.lmd";
-constexpr const char *kBg005b = "bitmaps/n03_bg005b.lmd";
-constexpr const char *kBg008b = "bitmaps/n03_bg008b.lmd";
-constexpr const char *kBg011b = "bitmaps/n03_bg011b.lmd";
-constexpr const char *kBg013b = "bitmaps/n03_bg013b.lmd";
-constexpr const char *kBg015a = "bitmaps/n03_bg015a.lmd";
-constexpr const char *kVgs004a = "bitmaps/n03_vgs004a.lmd";
-constexpr const char *kVgs007a = "bitmaps/n03_vgs007a.lmd";
+constexpr const char* kBg001a = "bitmaps/n03_bg001a.lmd";
+constexpr const char* kBg002b = "bitmaps/n03_bg002b.lmd";
+constexpr const char* kBg003b = "bitmaps/n03_bg003b.lmd";
+constexpr const char* kBg005b = "bitmaps/n03_bg005b.lmd";
+constexpr const char* kBg008b = "bitmaps/n03_bg008b.lmd";
+constexpr const char* kBg011b = "bitmaps/n03_bg011b.lmd";
+constexpr const char* kBg013b = "bitmaps/n03_bg013b.lmd";
+constexpr const char* kBg015a = "bitmaps/n03_bg015a.lmd";
+constexpr const char* kVgs004a = "bitmaps/n03_vgs004a.lmd";
+constexpr const char* kVgs007a = "bitmaps/n03_vgs007a.lmd";
 
 // A caption on the bottom line, a little higher.
-constexpr ge_levelkit_step highcaption(const char *key) { return ge_levelkit_caption(key, 10, 400, 20); }
-constexpr ge_levelkit_step slide(const char *file, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ms) {
+constexpr ge_levelkit_step highcaption(const char* key) { return ge_levelkit_caption(key, 10, 400, 20); }
+constexpr ge_levelkit_step slide(const char* file, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ms) {
   return ge_levelkit_slide(file, x0, y0, x1, y1, ms, kSlide, 0);
 }
 
@@ -131,7 +131,7 @@ ge_zerlan03france::ge_zerlan03france() {
 }
 
 ge_zerlan03france::~ge_zerlan03france() {
-  ge_gameengine *e = ge_gameengine::getinstance();
+  ge_gameengine* e = ge_gameengine::getinstance();
   e->unloadpage(kRoom1);
   e->unloadpage(kCurator);
   e->unloadpage(kStatuette);
@@ -166,12 +166,12 @@ void ge_zerlan03france::room1teardown() {
 }
 
 void ge_zerlan03france::room1loop() {
-  ge_cursor *cursor = ge_cursor::getinstance();
+  ge_cursor* cursor = ge_cursor::getinstance();
   cursor->setlock(1);
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n03_de01c.lmd");
   engine->present();
-  if (ge_effect *effect = ge_effect::getinstance())
+  if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("8j0sa88d", 10, 10, 10, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
   engine->wait(0, 1);
   cursor->setlock(0);
@@ -199,7 +199,7 @@ void ge_zerlan03france::onhandover() {
   if (!statuettetaken || statuettegiven) return;
   athandover();
   statuettegiven = 1;
-  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->removeitem(5);
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->removeitem(5);
   ge_levelkit_enable(room1, {"n03_de01_zc07"});
   ge_levelkit_disable(room1, {"n03_de01_zc09", "n03_de01_zc09b"});
   ge_levelkit_closebar();
@@ -219,7 +219,7 @@ void ge_zerlan03france::onpainting() {
 void ge_zerlan03france::onshelf3() { shelf("n03_de01_zc03"); }
 void ge_zerlan03france::onshelf4() { shelf("n03_de01_zc04"); }
 
-void ge_zerlan03france::shelf(const char *zone) {
+void ge_zerlan03france::shelf(const char* zone) {
   if (!statuettetaken) ge_levelkit_say(kShelf);
   ge_levelkit_disable(room1, {zone});
 }
@@ -396,7 +396,7 @@ void ge_zerlan03france::oncurator() {
 
 void ge_zerlan03france::onstatuette() {
   if (!curatorwaiting && !statuettetaken) {
-    ge_effect *effect = ge_effect::getinstance();
+    ge_effect* effect = ge_effect::getinstance();
     const int32_t volume = ge_game::getsoundvolume();
     ge_levelkit_redraw();
     effect->slidealpha("bitmaps/n03_de02_pp02a.lmd", 512, 384, 500, kGrow, volume);
@@ -408,7 +408,7 @@ void ge_zerlan03france::onstatuette() {
       statuetteshown = 0;
       ge_levelkit_enable(hall, {"n03_de02_zc03"});
       ge_levelkit_disable(hall, {"n03_de02_zc08"});
-      if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(5);
+      if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(5);
       ge_levelkit_say(kStatuettetaken[0]);
       ge_levelkit_say(kStatuettetaken[1]);
       ge_levelkit_redraw();
@@ -436,13 +436,13 @@ void ge_zerlan03france::ongreet2b() { greetingzone("n03_de02_zc02b"); }
 void ge_zerlan03france::ongreet2c() { greetingzone("n03_de02_zc02c"); }
 void ge_zerlan03france::ongreet4() { greetingzone("n03_de02_zc04"); }
 
-void ge_zerlan03france::greetingzone(const char *zone) {
+void ge_zerlan03france::greetingzone(const char* zone) {
   greeting();
   ge_levelkit_disable(hall, {zone});
 }
 
 void ge_zerlan03france::greeting() {
-  const ge_levelkit_line *lines = curatorwaiting ? kGreetingwaiting : kGreetingafter;
+  const ge_levelkit_line* lines = curatorwaiting ? kGreetingwaiting : kGreetingafter;
   ge_levelkit_say(lines[curatorgreeted ? 1 : 0]);
   curatorgreeted = 1;
 }
@@ -451,8 +451,8 @@ void ge_zerlan03france::greeting() {
 
 // After the fingerprint game.
 void ge_zerlan03france::afterprints() {
-  ge_cursor *cursor = ge_cursor::getinstance();
-  ge_effect *effect = ge_effect::getinstance();
+  ge_cursor* cursor = ge_cursor::getinstance();
+  ge_effect* effect = ge_effect::getinstance();
   cursor->hide();
   ge_levelkit_closebar();
   ge_audio::getinstance()->play("sounds/n11_sal02.snd", 2, 0, 255, 256, 0);
@@ -532,7 +532,7 @@ void ge_zerlan03france::afterprints() {
 
 // The statuette handed over.
 void ge_zerlan03france::athandover() {
-  ge_cursor *cursor = ge_cursor::getinstance();
+  ge_cursor* cursor = ge_cursor::getinstance();
   cursor->hide();
   ge_levelkit_closebar();
   cut({
@@ -559,7 +559,7 @@ void ge_zerlan03france::athandover() {
 
 // The end of the chapter, item 6 given on the way.
 void ge_zerlan03france::ending() {
-  ge_cursor *cursor = ge_cursor::getinstance();
+  ge_cursor* cursor = ge_cursor::getinstance();
   cursor->hide();
   ge_levelkit_closebar();
   cut({
@@ -585,7 +585,7 @@ void ge_zerlan03france::ending() {
       ge_levelkit_view(1, kBg002b),
       ge_levelkit_lowcaption("050r9r8v"),
   });
-  if (ge_inventory *bar = ge_inventory::peekinstance()) bar->additem(6);
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(6);
   cut({
       ge_levelkit_click(),
       ge_levelkit_view(1, "bitmaps/n03_bg020b.lmd"),

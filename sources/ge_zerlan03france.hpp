@@ -26,8 +26,8 @@ class ge_zerlan03france : public qx_singleton<ge_zerlan03france> {
   ge_zerlan03france();
   // Unloads the pages still loaded and stops the music.
   ~ge_zerlan03france() override;
-  ge_zerlan03france(const ge_zerlan03france &) = delete;
-  ge_zerlan03france &operator=(const ge_zerlan03france &) = delete;
+  ge_zerlan03france(const ge_zerlan03france&) = delete;
+  ge_zerlan03france& operator=(const ge_zerlan03france&) = delete;
 
  private:
   void startmusic();
@@ -41,7 +41,7 @@ class ge_zerlan03france : public qx_singleton<ge_zerlan03france> {
   void onpainting();
   void onshelf3();
   void onshelf4();
-  void shelf(const char *zone);
+  void shelf(const char* zone);
   void onwindow();
   void onspot();
   void ondoor();
@@ -59,17 +59,17 @@ class ge_zerlan03france : public qx_singleton<ge_zerlan03france> {
   void ongreet2b();
   void ongreet2c();
   void ongreet4();
-  void greetingzone(const char *zone);
+  void greetingzone(const char* zone);
   void greeting();
   // The story sequences.
   void afterprints();
   void athandover();
   void ending();
 
-  ge_game *game = nullptr;
-  ge_page *room1 = nullptr;
-  ge_page *hall = nullptr;
-  ge_gameengine *engine = nullptr;
+  ge_game* game = nullptr;
+  ge_page* room1 = nullptr;
+  ge_page* hall = nullptr;
+  ge_gameengine* engine = nullptr;
   int32_t music = 0;
   int32_t spotopen = 0;
   int32_t printstaken = 0;

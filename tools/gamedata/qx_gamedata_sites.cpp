@@ -229,7 +229,8 @@ void qx_gamedata_site_boat(qx_gamedata_canvas& c, double x1, double y1, double x
 void qx_gamedata_site_returnarrow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   block(c, a, 0, 0, 1, 1, 14, pal::panel);
-  qx_gamedata_polygon(c, {a.x(0.15), a.y(0.5), a.x(0.45), a.y(0.2), a.x(0.45), a.y(0.38), a.x(0.85), a.y(0.38),
-                          a.x(0.85), a.y(0.62), a.x(0.45), a.y(0.62), a.x(0.45), a.y(0.8)},
+  qx_gamedata_polygon(c,
+                      {a.x(0.15), a.y(0.5), a.x(0.45), a.y(0.2), a.x(0.45), a.y(0.38), a.x(0.85), a.y(0.38), a.x(0.85),
+                       a.y(0.62), a.x(0.45), a.y(0.62), a.x(0.45), a.y(0.8)},
                       pal::cream);
 }
