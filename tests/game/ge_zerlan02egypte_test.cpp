@@ -186,7 +186,7 @@ TEST_F(ge_zerlan02egypte_f, lost_mazes_score_by_the_tries_lost) {
     int32_t lost;
     int32_t gained;
   };
-  const lostcase cases[] = {{1, 800}, {3, 600}};
+  const lostcase cases[] = {{1, 800}, {2, 800}, {3, 600}};
   for (const lostcase& c : cases) {
     SCOPED_TRACE(c.lost);
     calls.clear();
