@@ -24,16 +24,20 @@ void notbuilt(const char* name) {
 
 void ge_pending_sethooks(const ge_pendinghooks* h) { hooks = h ? *h : ge_pendinghooks{}; }
 
-// ---- Levels: each level's object plays the whole level in its constructor.
-void ge_game::playlevel(int32_t level) {
+// ---- Levels not built yet (the built ones are listed in ge_game_levels.cpp).
+bool ge_pending_leveldouble(int32_t level) {
+  if (!hooks.playlevel) return false;
+  hooks.playlevel(level);
+  return true;
+}
+
+void ge_pending_levelnotbuilt(int32_t level) {
   static constexpr const char* kLevels[12] = {
       "ge_zerlan01usa",     "ge_zerlan02egypte", "ge_zerlan03france",   "ge_zerlan04russie",
       "ge_zerlan05allemagne", "ge_zerlan06inde", "ge_zerlan07espagne",  "ge_zerlan08tanzanie",
       "ge_zerlan09italie",  "ge_zerlan10japon",  "ge_zerlan11perou",    "ge_zerlan12usa",
   };
-  if (level < 1 || level > 12) return;
-  if (hooks.playlevel) hooks.playlevel(level);
-  else notbuilt(kLevels[level - 1]);
+  if (level >= 1 && level <= 12) notbuilt(kLevels[level - 1]);
 }
 
 void ge_zerlan05allemagne_prologue() {

@@ -43,6 +43,15 @@ void ge_pending_updatetreasures();
 // Deletes the interface data when it exists.
 void ge_pending_deletegamescreens();
 
+// ---- Levels ----
+
+// The test's double of level 1..12 run: true when one is set (and has run),
+// false when the real level is to run.
+bool ge_pending_leveldouble(int32_t level);
+// A level whose class is not built yet: said on the console, left as a
+// player's quit would.
+void ge_pending_levelnotbuilt(int32_t level);
+
 // ---- Levels and screens by their own names ----
 
 void ge_zerlan05allemagne_prologue();

@@ -9,7 +9,11 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_text.cpp tools/gamedata/qx_gamedata_maze.cpp
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
-                                   tools/gamedata/qx_gamedata_search.cpp)
+                                   tools/gamedata/qx_gamedata_search.cpp
+                                   # Levels
+                                   tools/gamedata/qx_gamedata_levels.cpp
+                                   # Levels 2 and 3: their places
+                                   tools/gamedata/qx_gamedata_sites.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.
@@ -95,4 +99,24 @@ if(TARGET qx_test_support)
   add_test(NAME qx_gamedata.portraits_items_and_scene_objects_are_drawn
            COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/tests/support/gamedata/drawn/gamedata.txt
                    ${CMAKE_BINARY_DIR}/gamedata-drawn ${CMAKE_BINARY_DIR}/gamedata-drawn.dat)
+endif()
+
+# Levels: the zones of the pages a level loads together stay on screen,
+# below the item bar's band and apart from each other; a small manifest
+# with one fault of each kind is shown to fail; a level's bare page and
+# picture names missing from the manifest fail the names check.
+if(TARGET qx_test_support)
+  set(QX_GAMEDATA_LEVELPAGES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_levelpages.py)
+  add_test(NAME qx_gamedata.level_zones_on_screen_below_the_bar_and_apart
+           COMMAND python3 ${QX_GAMEDATA_LEVELPAGES} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.level_zones_off_screen_under_the_bar_or_overlapping_fail
+           COMMAND python3 ${QX_GAMEDATA_LEVELPAGES} ${CMAKE_SOURCE_DIR}/tests/support/gamedata/levelpages/gamedata.txt)
+  set_tests_properties(qx_gamedata.level_zones_off_screen_under_the_bar_or_overlapping_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "zone high \\(100,150\\)-\\(200,300\\) reaches into the item bar's band\n[^\n]*zone wide \\(900,300\\)-\\(1030,400\\) leaves the screen\npages/scene.pge: zone fine overlaps pages/sceneprops.pge: zone object, loaded together\nline 12: pages/missing.pge is not a page of the manifest\n3 level pages checked")
+  add_test(NAME qx_gamedata.a_level_bare_name_missing_from_the_manifest_fails
+           COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
+                   ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "{\"nopage\", \"h14126ev\", \"n00_pe02_vc_xp04\", \"nobackground\"}; ge_levelkit_render(\"norender\"); showchoicepage(\"ipocket\", \"nochoice\"); askquestion(\"noquestionback\", \"n00_pe02_vc_xp04\", \"\", \"\", \"\"); {\"nodialogue\", \"pages/langue.pge\", {}};")
+  set_tests_properties(qx_gamedata.a_level_bare_name_missing_from_the_manifest_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "file bitmaps/nobackground.lmd\n.*file bitmaps/noquestionback.lmd\n.*file pages/nochoice.pge\n.*file pages/nodialogue.pge\n.*file pages/nopage.pge\n.*file pages/norender.pge\n")
 endif()

@@ -39,6 +39,7 @@
 #include "gamedata/qx_gamedata_art.h"
 #include "gamedata/qx_gamedata_glyphs.h"
 #include "gamedata/qx_gamedata_layout.h"
+#include "gamedata/qx_gamedata_levels.h"
 #include "gamedata/qx_gamedata_maze.h"
 #include "gamedata/qx_gamedata_objects.h"
 #include "gamedata/qx_gamedata_places.h"
@@ -66,6 +67,7 @@ struct zone {
   std::string show;    // an object of the scene: its name, drawn on the backdrop
   bool frame = false;  // the game draws into it: framed on the backdrop
   std::string icon;    // a framed zone: the drawing beside it
+  std::string object;  // an object of a level's scene, drawn without words
 };
 struct label {
   std::string name, key;
@@ -323,6 +325,9 @@ manifest readmanifest(const std::string& path) {
       z.frame = flag(w, 6, "frame");
       z.icon = option(w, 6, "icon");
       if (!z.icon.empty() && !qx_gamedata_iconcheck(z.icon).empty()) fail(where + ": " + qx_gamedata_iconcheck(z.icon));
+      z.object = option(w, 6, "object");
+      if (!z.object.empty() && !qx_gamedata_levelobjectcheck(z.object).empty())
+        fail(where + ": " + qx_gamedata_levelobjectcheck(z.object));
       m.pages.back().zones.push_back(z);
     } else if (kind == "label") {
       need(11);
@@ -394,7 +399,7 @@ std::vector<qx_gamedata_spot> spots(const manifest& m, const page* p) {
   if (!p) return out;
   for (const zone& z : p->zones) {
     const qx_gamedata_box b = fitted(m, *p, z);
-    out.push_back({z.show, z.icon, b.x1, b.y1, b.x2, b.y2, !z.button.empty(), z.frame});
+    out.push_back({z.show, z.icon, b.x1, b.y1, b.x2, b.y2, !z.button.empty(), z.frame, z.object});
   }
   return out;
 }

@@ -104,13 +104,17 @@ class ge_test_gestures {
   // steps before those.
   explicit ge_test_gestures(const std::string& module, bool intro = false,
                             const std::function<void(ge_test_player&)>& prelude = {})
-      : player(true) {
+      : owned(std::make_unique<ge_test_player>(true)), player(*owned) {
     if (prelude) prelude(player);
     if (intro) {
       player.add("intro", ge_test_player::after(1), [this] { player.click(512, 384); });
     }
     player.add("start", ge_test_player::listed(module, 0), [] {});
   }
+
+  // Gestures added to a player that already runs (a level's script): they
+  // follow its steps.
+  explicit ge_test_gestures(ge_test_player& shared) : player(shared) {}
 
   void press(int32_t x, int32_t y) {
     player.add("press", ge_test_player::after(0), [this, x, y] { player.press(x, y); });
@@ -159,5 +163,6 @@ class ge_test_gestures {
   ge_test_player& raw() { return player; }
 
  private:
-  ge_test_player player;
+  std::unique_ptr<ge_test_player> owned;
+  ge_test_player& player;
 };

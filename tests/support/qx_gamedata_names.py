@@ -12,7 +12,12 @@ that form; a stem the code completes ("bitmaps/n00_fm02_fe03", then "a.lmd")
 needs a file that starts with it, and a stem ending in "_" a file for each
 of the four languages; the bare page and picture names of a dialogue line
 (playdialogue("page", "key", "portrait", "background")) need their
-"pages/<page>.pge" and "bitmaps/<name>.lmd". The manifest's files and keys come from the generator itself
+"pages/<page>.pge" and "bitmaps/<name>.lmd", and so do the levels' records of a line ({"page",
+"key", "portrait", "background"}); a scene record's dialogue page
+({"page", "pages/....pge", ...}), a page rendered by its bare name
+(ge_levelkit_render("page")), a choice page (showchoicepage("zone",
+"page")) and the pictures of a question (askquestion("background",
+"portrait", ...)) need theirs too. The manifest's files and keys come from the generator itself
 (TOOL --list MANIFEST). --pretend adds TEXT as if a source held it.
 Prints each name the manifest misses and exits 1 when there is one.
 """
@@ -25,6 +30,9 @@ FILE = re.compile(r'"((?:bitmaps|pages|sounds|locales)/[A-Za-z0-9_./-]+\.(?:lmd|
 KEY = re.compile(r'"([a-z0-9]{8})"')
 BUILT = re.compile(r'"((?:bitmaps|pages|sounds)/[A-Za-z0-9_./%-]*)"')
 DIALOGUE = re.compile(r'playdialogue\(\s*"([^"]*)"\s*,\s*"[^"]*"\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)')
+LINE = re.compile(r'\{\s*"([A-Za-z0-9_]+)"\s*,\s*"[a-z0-9]{8}"\s*,\s*"([A-Za-z0-9_]+)"\s*,\s*"([A-Za-z0-9_]+)"\s*\}')
+BAREPAGE = re.compile(r'\{\s*"([A-Za-z0-9_]+)"\s*,\s*"pages/|ge_levelkit_render\(\s*"([^"]+)"|showchoicepage\(\s*"[^"]*"\s*,\s*"([^"]+)"')
+QUESTION = re.compile(r'askquestion2?\(\s*"([^"]+)"\s*,\s*"([^"]+)"')
 LANGUAGES = ("fr", "uk", "es", "de")
 FORMAT = re.compile(r"%0?[0-9]*d|%s|%c")
 
@@ -34,6 +42,12 @@ def names(text):
     keys = {k for k in KEY.findall(text) if re.search(r"[0-9]", k) and re.search(r"[a-z]", k)}
     for page, portrait, background in DIALOGUE.findall(text):
         files |= {f"pages/{page}.pge", f"bitmaps/{portrait}.lmd", f"bitmaps/{background}.lmd"}
+    for page, portrait, background in LINE.findall(text):
+        files |= {f"pages/{page}.pge", f"bitmaps/{portrait}.lmd", f"bitmaps/{background}.lmd"}
+    for groups in BAREPAGE.findall(text):
+        files |= {f"pages/{g}.pge" for g in groups if g}
+    for background, portrait in QUESTION.findall(text):
+        files |= {f"bitmaps/{background}.lmd", f"bitmaps/{portrait}.lmd"}
     return files, keys
 
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "qx_gamedata_glyphs.h"
+#include "qx_gamedata_levels.h"
 #include "qx_gamedata_minigame.h"
 #include "qx_gamedata_objects.h"
 #include "qx_gamedata_map.h"
@@ -318,6 +319,13 @@ void words(qx_gamedata_canvas& c, const std::vector<std::string>& text, int32_t 
 }
 
 void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  // A level's scene: its objects in a room.
+  if (std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); })) {
+    qx_gamedata_drawroom(c);
+    for (const qx_gamedata_spot& s : spots)
+      if (!s.object.empty()) qx_gamedata_drawlevelobject(c, s.object, s.x1, s.y1, s.x2, s.y2);
+    return;
+  }
   backdrop(c);
   const std::vector<std::string> text = lines(art.show);
   if (!text.empty()) {
@@ -556,6 +564,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isminigamerole(art.role)) return qx_gamedata_minigamecheck(art);
   if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
+  if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
   if (!art.icon.empty() && !qx_gamedata_iconcheck(art.icon).empty()) return qx_gamedata_iconcheck(art.icon);
@@ -582,6 +591,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawphone(c);
   else if (art.role == "scene")
     drawscene(c, art);
+  else if (qx_gamedata_islevelrole(art.role))
+    qx_gamedata_drawlevel(c, art);
   else if (art.role == "sliders")
     drawsliders(c);
   else if (art.role == "pointer")

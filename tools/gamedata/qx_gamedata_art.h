@@ -32,6 +32,7 @@ struct qx_gamedata_spot {
   std::string icon;  // a framed zone: the drawing left of its frame (what to do there), or empty
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool button = false, frame = false;
+  std::string object;  // an object of a level's scene (qx_gamedata_levels), or empty
 };
 
 // Empty when the description can be drawn, else what is wrong with it (an

@@ -1,0 +1,214 @@
+#include "gamedata/qx_gamedata_levels.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "gamedata/qx_gamedata_draw.h"
+#include "gamedata/qx_gamedata_sites.h"
+
+namespace pal = qx_gamedata_palette;
+
+namespace {
+
+constexpr qx_gamedata_rgb kWood{120, 78, 44};
+constexpr qx_gamedata_rgb kDarkwood{78, 50, 30};
+constexpr qx_gamedata_rgb kGlass{120, 170, 210};
+constexpr qx_gamedata_rgb kSky{150, 196, 232};
+constexpr qx_gamedata_rgb kMetal{150, 156, 168};
+constexpr qx_gamedata_rgb kWall{200, 186, 160};
+constexpr qx_gamedata_rgb kFloor{132, 104, 80};
+constexpr qx_gamedata_rgb kCoat{210, 214, 220};
+
+struct box {
+  double x1, y1, x2, y2;
+  double w() const { return x2 - x1; }
+  double h() const { return y2 - y1; }
+  double x(double f) const { return x1 + w() * f; }
+  double y(double f) const { return y1 + h() * f; }
+};
+
+void rect(qx_gamedata_canvas& c, const box& b, double fx1, double fy1, double fx2, double fy2, double radius,
+          qx_gamedata_rgb colour) {
+  qx_gamedata_roundrect(c, b.x(fx1), b.y(fy1), b.x(fx2), b.y(fy2), radius, colour);
+}
+
+// An object of another file's group, drawn into the box.
+template <void (*F)(qx_gamedata_canvas&, double, double, double, double)>
+void site(qx_gamedata_canvas& c, const box& b) {
+  F(c, b.x1, b.y1, b.x2, b.y2);
+}
+
+// ---- The objects, each filling its box ----
+
+void window(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.06, 0.06, 0.94, 0.94, 2, kSky);
+  qx_gamedata_disc(c, b.x(0.72), b.y(0.3), b.w() * 0.1, b.w() * 0.1, pal::cream);
+  rect(c, b, 0.47, 0.04, 0.53, 0.96, 0, kDarkwood);
+  rect(c, b, 0.04, 0.47, 0.96, 0.53, 0, kDarkwood);
+}
+
+void television(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0.3, 0.85, 0.7, 1, 3, pal::ink);
+  rect(c, b, 0, 0, 1, 0.86, 8, pal::ink);
+  rect(c, b, 0.06, 0.07, 0.94, 0.78, 6, kGlass);
+  qx_gamedata_line(c, b.x(0.2), b.y(0.25), b.x(0.45), b.y(0.5), 4, pal::cream);
+}
+
+void door(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.08, 0.05, 0.92, 1, 3, kWood);
+  rect(c, b, 0.18, 0.12, 0.82, 0.42, 3, kDarkwood);
+  rect(c, b, 0.18, 0.52, 0.82, 0.9, 3, kDarkwood);
+  qx_gamedata_disc(c, b.x(0.8), b.y(0.5), b.w() * 0.05, b.w() * 0.05, pal::gold);
+}
+
+void desk(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.2, 1, 0.36, 3, kWood);
+  rect(c, b, 0.04, 0.36, 0.4, 1, 3, kDarkwood);
+  rect(c, b, 0.9, 0.36, 0.96, 1, 2, kDarkwood);
+  for (double y : {0.45, 0.65, 0.85}) rect(c, b, 0.08, y, 0.36, y + 0.12, 2, kWood);
+  rect(c, b, 0.55, 0, 0.85, 0.2, 2, pal::paper);
+}
+
+void table(qx_gamedata_canvas& c, const box& b) {
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.25), b.w() * 0.5, b.h() * 0.2, kWood);
+  rect(c, b, 0.46, 0.3, 0.54, 0.9, 2, kDarkwood);
+  rect(c, b, 0.25, 0.88, 0.75, 1, 3, kDarkwood);
+}
+
+void cabinet(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.06, 0.04, 0.94, 0.96, 3, kMetal);
+  for (double y : {0.08, 0.4, 0.72}) {
+    rect(c, b, 0.1, y, 0.9, y + 0.26, 2, qx_gamedata_mix(kMetal, pal::cream, 30));
+    rect(c, b, 0.4, y + 0.1, 0.6, y + 0.15, 2, pal::ink);
+  }
+}
+
+void person(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0.2, 0.3, 0.8, 1, 20, kCoat);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.17), b.w() * 0.18, b.h() * 0.14, pal::skin);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.07), b.w() * 0.17, b.h() * 0.06, pal::ink);
+  rect(c, b, 0.47, 0.31, 0.53, 0.7, 1, pal::ink);
+}
+
+void keypad(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 8, pal::ink);
+  rect(c, b, 0.1, 0.06, 0.9, 0.22, 4, kGlass);
+  for (int32_t row = 0; row < 4; ++row)
+    for (int32_t col = 0; col < 3; ++col) {
+      const double x = 0.14 + col * 0.26, y = 0.3 + row * 0.17;
+      rect(c, b, x, y, x + 0.2, y + 0.12, 3, kMetal);
+    }
+}
+
+void device(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0.1, 0, 0.9, 1, 12, pal::ink);
+  rect(c, b, 0.17, 0.08, 0.83, 0.78, 6, kGlass);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.88), b.w() * 0.09, b.w() * 0.09, kMetal);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.43), b.w() * 0.18, b.w() * 0.18, pal::gold);
+}
+
+struct object {
+  const char* kind;
+  void (*draw)(qx_gamedata_canvas&, const box&);
+};
+
+// Every object a level's pages and pictures can show, grouped by the level
+// that brought it.
+const object kObjects[] = {
+    // A temple site by a lake, a buried chamber, a museum (qx_gamedata_sites.cpp).
+    {"palm", site<qx_gamedata_site_palm>},
+    {"temple", site<qx_gamedata_site_temple>},
+    {"lake", site<qx_gamedata_site_lake>},
+    {"plants", site<qx_gamedata_site_plants>},
+    {"stall", site<qx_gamedata_site_stall>},
+    {"photo", site<qx_gamedata_site_photo>},
+    {"chest", site<qx_gamedata_site_chest>},
+    {"statue", site<qx_gamedata_site_statue>},
+    {"glyphs", site<qx_gamedata_site_glyphs>},
+    {"rubble", site<qx_gamedata_site_rubble>},
+    {"niche", site<qx_gamedata_site_niche>},
+    {"sensor", site<qx_gamedata_site_sensor>},
+    {"scarab", site<qx_gamedata_site_scarab>},
+    {"scroll", site<qx_gamedata_site_scroll>},
+    {"ankh", site<qx_gamedata_site_ankh>},
+    {"bookcase", site<qx_gamedata_site_bookcase>},
+    {"painting", site<qx_gamedata_site_painting>},
+    {"vase", site<qx_gamedata_site_vase>},
+    {"showcase", site<qx_gamedata_site_showcase>},
+    {"statuette", site<qx_gamedata_site_statuette>},
+    {"medal", site<qx_gamedata_site_medal>},
+    {"paper", site<qx_gamedata_site_paper>},
+    {"boat", site<qx_gamedata_site_boat>},
+    {"returnarrow", site<qx_gamedata_site_returnarrow>},
+
+    // A hotel room and a laboratory.
+    {"window", window},
+    {"television", television},
+    {"door", door},
+    {"desk", desk},
+    {"table", table},
+    {"cabinet", cabinet},
+    {"person", person},
+    {"keypad", keypad},
+    {"device", device},
+};
+
+const object* findobject(const std::string& kind) {
+  for (const object& o : kObjects)
+    if (kind == o.kind) return &o;
+  return nullptr;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& qx_gamedata_levelobjects() {
+  static const std::vector<std::string> kinds = [] {
+    std::vector<std::string> k;
+    for (const object& o : kObjects) k.push_back(o.kind);
+    return k;
+  }();
+  return kinds;
+}
+
+std::string qx_gamedata_levelobjectcheck(const std::string& kind) {
+  return findobject(kind) ? "" : "unknown object " + kind;
+}
+
+void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
+                                 double y2) {
+  if (const object* o = findobject(kind)) o->draw(c, {x1, y1, x2, y2});
+}
+
+void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
+  qx_gamedata_gradient(c, kWall, qx_gamedata_mix(kWall, pal::dusk, 40));
+  const double floor = c.h * 0.72;
+  qx_gamedata_roundrect(c, 0, floor, c.w, c.h, 0, kFloor);
+  qx_gamedata_line(c, 0, floor, c.w, floor, 3, kDarkwood);
+}
+
+bool qx_gamedata_islevelrole(const std::string& role) { return role == "levelobject"; }
+
+std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
+  const std::vector<std::string> kinds = words(art.shape);
+  if (kinds.empty()) return "levelobject needs shape=\"KIND ...\"";
+  for (const std::string& k : kinds)
+    if (!findobject(k)) return "unknown object " + k;
+  return "";
+}
+
+void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
+  if (!art.alpha) qx_gamedata_drawroom(c);
+  const double margin = std::min(c.w, c.h) * 0.08;
+  for (const std::string& k : words(art.shape))
+    qx_gamedata_drawlevelobject(c, k, margin, margin, c.w - margin, c.h - margin);
+}

@@ -1,0 +1,33 @@
+// The data-set generator's drawings of the country levels' places, without
+// words (a level's pictures serve every language):
+//
+//   zone ... object=KIND   an object of a scene page, drawn into the zone's
+//                          rectangle of the page's background, which then
+//                          shows a room (wall and floor) instead of the
+//                          plain backdrop
+//   levelobject            a picture of objects alone (close-ups, props,
+//                          story vignettes): shape="KIND KIND ..." drawn
+//                          over each other, each filling the picture
+//                          (alpha: a transparent surround)
+//
+// KIND is one of the objects listed by qx_gamedata_levelobjects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qx_gamedata_art.h"
+
+// The objects that can be drawn.
+const std::vector<std::string>& qx_gamedata_levelobjects();
+// Empty when KIND is one of them, else what is wrong.
+std::string qx_gamedata_levelobjectcheck(const std::string& kind);
+// The object drawn into the rectangle.
+void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
+                                 double y2);
+// The room behind a scene's objects.
+void qx_gamedata_drawroom(qx_gamedata_canvas& c);
+
+bool qx_gamedata_islevelrole(const std::string& role);
+std::string qx_gamedata_levelcheck(const qx_gamedata_art& art);
+void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art);

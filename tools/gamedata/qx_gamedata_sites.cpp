@@ -1,0 +1,236 @@
+#include "gamedata/qx_gamedata_sites.h"
+
+#include <algorithm>
+
+namespace pal = qx_gamedata_palette;
+
+namespace {
+
+constexpr qx_gamedata_rgb kSand{222, 190, 130};
+constexpr qx_gamedata_rgb kStone{196, 164, 116};
+constexpr qx_gamedata_rgb kShade{132, 104, 70};
+constexpr qx_gamedata_rgb kWater{52, 120, 170};
+constexpr qx_gamedata_rgb kLeaf{58, 128, 64};
+constexpr qx_gamedata_rgb kTrunk{116, 80, 46};
+constexpr qx_gamedata_rgb kCloth{180, 60, 52};
+constexpr qx_gamedata_rgb kBronze{168, 112, 56};
+constexpr qx_gamedata_rgb kGlass{150, 190, 220};
+constexpr qx_gamedata_rgb kFrame{150, 110, 40};
+constexpr qx_gamedata_rgb kDark{60, 44, 30};
+
+// Fractions of the rectangle.
+struct area {
+  double x1, y1, x2, y2;
+  double x(double f) const { return x1 + (x2 - x1) * f; }
+  double y(double f) const { return y1 + (y2 - y1) * f; }
+  double w() const { return x2 - x1; }
+  double h() const { return y2 - y1; }
+};
+
+void block(qx_gamedata_canvas& c, const area& a, double fx1, double fy1, double fx2, double fy2, double radius,
+           qx_gamedata_rgb colour) {
+  qx_gamedata_roundrect(c, a.x(fx1), a.y(fy1), a.x(fx2), a.y(fy2), radius, colour);
+}
+
+}  // namespace
+
+void qx_gamedata_site_palm(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_line(c, a.x(0.5), a.y(1), a.x(0.46), a.y(0.22), a.w() * 0.12, kTrunk);
+  for (double dx : {-0.5, -0.3, 0.3, 0.5})
+    qx_gamedata_line(c, a.x(0.46), a.y(0.2), a.x(0.46 + dx), a.y(0.3 + (dx < -0.4 || dx > 0.4 ? 0.1 : -0.12)),
+                     a.w() * 0.08, kLeaf);
+  for (double dx : {-0.06, 0.04}) qx_gamedata_disc(c, a.x(0.46 + dx), a.y(0.26), a.w() * 0.05, a.w() * 0.05, kDark);
+}
+
+void qx_gamedata_site_temple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_polygon(c, {a.x(0), a.y(1), a.x(0.1), a.y(0), a.x(0.9), a.y(0), a.x(1), a.y(1)}, kStone);
+  block(c, a, 0.4, 0.55, 0.6, 1, 6, kDark);
+  for (double f : {0.14, 0.7}) {
+    block(c, a, f, 0.3, f + 0.16, 1, 4, kShade);
+    qx_gamedata_disc(c, a.x(f + 0.08), a.y(0.32), a.w() * 0.07, a.h() * 0.07, kSand);
+  }
+}
+
+void qx_gamedata_site_lake(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.5), a.w() * 0.5, a.h() * 0.5, kWater);
+  for (double f : {0.3, 0.5, 0.7})
+    qx_gamedata_line(c, a.x(f - 0.1), a.y(f), a.x(f + 0.1), a.y(f), 3, qx_gamedata_mix(kWater, pal::cream, 50));
+}
+
+void qx_gamedata_site_plants(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (double f : {0.2, 0.4, 0.6, 0.8}) {
+    qx_gamedata_line(c, a.x(f), a.y(1), a.x(f + 0.04), a.y(0.15), 4, kLeaf);
+    qx_gamedata_disc(c, a.x(f + 0.04), a.y(0.12), a.w() * 0.09, a.h() * 0.06, qx_gamedata_mix(kLeaf, kSand, 30));
+  }
+}
+
+void qx_gamedata_site_stall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (int32_t i = 0; i < 4; ++i) block(c, a, i * 0.25, 0, i * 0.25 + 0.25, 0.22, 2, i % 2 ? pal::cream : kCloth);
+  block(c, a, 0.02, 0.55, 0.98, 0.68, 2, kTrunk);
+  block(c, a, 0.06, 0.68, 0.12, 1, 1, kDark);
+  block(c, a, 0.88, 0.68, 0.94, 1, 1, kDark);
+  for (double f : {0.15, 0.45, 0.7}) qx_gamedata_disc(c, a.x(f + 0.08), a.y(0.48), a.w() * 0.07, a.h() * 0.07, kBronze);
+}
+
+void qx_gamedata_site_photo(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 3, pal::paper);
+  block(c, a, 0.08, 0.08, 0.92, 0.78, 0, qx_gamedata_mix(kSand, pal::ink, 20));
+  qx_gamedata_polygon(c, {a.x(0.15), a.y(0.78), a.x(0.35), a.y(0.3), a.x(0.55), a.y(0.78)}, kShade);
+  qx_gamedata_polygon(c, {a.x(0.45), a.y(0.78), a.x(0.65), a.y(0.4), a.x(0.85), a.y(0.78)}, kStone);
+}
+
+void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0.25, 1, 1, 8, kTrunk);
+  block(c, a, 0, 0.1, 1, 0.35, 12, qx_gamedata_mix(kTrunk, kDark, 40));
+  block(c, a, 0, 0.5, 1, 0.58, 0, pal::gold);
+  for (double f : {0.25, 0.5, 0.75}) qx_gamedata_disc(c, a.x(f), a.y(0.72), a.w() * 0.04, a.h() * 0.06, pal::ink);
+}
+
+void qx_gamedata_site_statue(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.1, 0.85, 0.9, 1, 3, kShade);
+  block(c, a, 0.28, 0.3, 0.72, 0.85, 10, kStone);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.18), a.w() * 0.18, a.h() * 0.1, kStone);
+  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.12), a.x(0.7), a.y(0.12), a.x(0.78), a.y(0.34), a.x(0.22), a.y(0.34)},
+                      pal::gold);
+}
+
+void qx_gamedata_site_glyphs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 4, kStone);
+  for (int32_t row = 0; row < 3; ++row) {
+    const double y = 0.12 + row * 0.3;
+    qx_gamedata_disc(c, a.x(0.25), a.y(y + 0.08), a.w() * 0.1, a.h() * 0.06, kDark);
+    qx_gamedata_line(c, a.x(0.55), a.y(y), a.x(0.55), a.y(y + 0.18), 3, kDark);
+    qx_gamedata_line(c, a.x(0.7), a.y(y + 0.18), a.x(0.85), a.y(y), 3, kDark);
+  }
+}
+
+void qx_gamedata_site_rubble(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_disc(c, a.x(0.25), a.y(0.7), a.w() * 0.22, a.h() * 0.28, kShade);
+  qx_gamedata_disc(c, a.x(0.6), a.y(0.75), a.w() * 0.25, a.h() * 0.25, kStone);
+  qx_gamedata_disc(c, a.x(0.45), a.y(0.45), a.w() * 0.15, a.h() * 0.2, qx_gamedata_mix(kStone, kDark, 30));
+}
+
+void qx_gamedata_site_niche(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 6, kStone);
+  block(c, a, 0.15, 0.15, 0.85, 0.9, 14, kDark);
+}
+
+void qx_gamedata_site_sensor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.2, 0, 0.8, 0.3, 4, pal::grey);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.15), a.w() * 0.1, a.w() * 0.1, pal::stop);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.3), a.x(0.5), a.y(1), 3, qx_gamedata_mix(pal::stop, pal::cream, 30));
+}
+
+void qx_gamedata_site_scarab(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.58), a.w() * 0.3, a.h() * 0.34, kLeaf);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.2), a.w() * 0.16, a.h() * 0.12, qx_gamedata_mix(kLeaf, pal::ink, 40));
+  qx_gamedata_line(c, a.x(0.5), a.y(0.3), a.x(0.5), a.y(0.9), 2, pal::gold);
+}
+
+void qx_gamedata_site_scroll(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.15, 0.15, 0.85, 0.85, 2, kSand);
+  block(c, a, 0.05, 0.1, 0.2, 0.9, 8, qx_gamedata_mix(kSand, kShade, 40));
+  block(c, a, 0.8, 0.1, 0.95, 0.9, 8, qx_gamedata_mix(kSand, kShade, 40));
+  for (double f : {0.3, 0.45, 0.6}) qx_gamedata_line(c, a.x(0.3), a.y(f), a.x(0.7), a.y(f), 2, kDark);
+}
+
+void qx_gamedata_site_ankh(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const double t = std::max(3.0, a.w() * 0.1);
+  qx_gamedata_ring(c, a.x(0.5), a.y(0.22), std::min(a.w(), a.h()) * 0.16, t, pal::gold);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.38), a.x(0.5), a.y(0.95), t, pal::gold);
+  qx_gamedata_line(c, a.x(0.2), a.y(0.45), a.x(0.8), a.y(0.45), t, pal::gold);
+}
+
+void qx_gamedata_site_bookcase(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 3, kTrunk);
+  for (int32_t row = 0; row < 4; ++row) {
+    const double y = 0.05 + row * 0.24;
+    block(c, a, 0.06, y, 0.94, y + 0.2, 0, kDark);
+    for (int32_t b = 0; b < 6; ++b) {
+      const qx_gamedata_rgb colours[] = {kCloth, kLeaf, pal::gold, kWater};
+      block(c, a, 0.1 + b * 0.135, y + 0.04, 0.2 + b * 0.135, y + 0.2, 1, colours[(b + row) % 4]);
+    }
+  }
+}
+
+void qx_gamedata_site_painting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 2, kFrame);
+  block(c, a, 0.08, 0.08, 0.92, 0.92, 0, qx_gamedata_mix(kWater, pal::cream, 40));
+  qx_gamedata_disc(c, a.x(0.7), a.y(0.3), a.w() * 0.08, a.w() * 0.08, pal::gold);
+  qx_gamedata_polygon(c, {a.x(0.08), a.y(0.92), a.x(0.4), a.y(0.45), a.x(0.7), a.y(0.92)}, kLeaf);
+}
+
+void qx_gamedata_site_vase(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.05, 0.75, 0.95, 1, 2, kDark);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.5), a.w() * 0.32, a.h() * 0.24, kWater);
+  block(c, a, 0.38, 0.12, 0.62, 0.35, 2, kWater);
+  qx_gamedata_line(c, a.x(0.25), a.y(0.5), a.x(0.75), a.y(0.5), 3, pal::gold);
+}
+
+void qx_gamedata_site_showcase(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0.6, 1, 1, 3, kDark);
+  block(c, a, 0.04, 0, 0.96, 0.6, 2, qx_gamedata_mix(kGlass, pal::cream, 30));
+  qx_gamedata_line(c, a.x(0.15), a.y(0.1), a.x(0.35), a.y(0.4), 3, pal::cream);
+}
+
+void qx_gamedata_site_statuette(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.2, 0.85, 0.8, 1, 2, kDark);
+  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.85), a.x(0.4), a.y(0.3), a.x(0.6), a.y(0.3), a.x(0.7), a.y(0.85)}, kBronze);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.2), a.w() * 0.14, a.h() * 0.1, kBronze);
+  qx_gamedata_line(c, a.x(0.4), a.y(0.4), a.x(0.2), a.y(0.2), 4, kBronze);
+}
+
+void qx_gamedata_site_medal(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_polygon(c, {a.x(0.3), a.y(0), a.x(0.45), a.y(0), a.x(0.5), a.y(0.45), a.x(0.2), a.y(0.45)}, kWater);
+  qx_gamedata_polygon(c, {a.x(0.55), a.y(0), a.x(0.7), a.y(0), a.x(0.8), a.y(0.45), a.x(0.5), a.y(0.45)}, kCloth);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.68), a.w() * 0.3, a.h() * 0.3, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.68), a.w() * 0.18, a.h() * 0.18, kBronze);
+}
+
+void qx_gamedata_site_paper(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 4, pal::paper);
+  for (int32_t i = 0; i < 6; ++i) {
+    const double y = 0.15 + i * 0.12;
+    qx_gamedata_line(c, a.x(0.1), a.y(y), a.x(i % 2 ? 0.7 : 0.9), a.y(y), 3, pal::mist);
+  }
+  qx_gamedata_disc(c, a.x(0.8), a.y(0.82), a.w() * 0.08, a.w() * 0.08, pal::stop);
+}
+
+void qx_gamedata_site_boat(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_polygon(c, {a.x(0), a.y(0.6), a.x(1), a.y(0.6), a.x(0.85), a.y(0.9), a.x(0.15), a.y(0.9)}, kTrunk);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.6), a.x(0.5), a.y(0.05), 4, kDark);
+  qx_gamedata_polygon(c, {a.x(0.52), a.y(0.08), a.x(0.9), a.y(0.5), a.x(0.52), a.y(0.5)}, pal::cream);
+}
+
+// The way back out of a close-up: an arrow turning back on a plate.
+void qx_gamedata_site_returnarrow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 14, pal::panel);
+  qx_gamedata_polygon(c,
+                      {a.x(0.15), a.y(0.5), a.x(0.45), a.y(0.2), a.x(0.45), a.y(0.38), a.x(0.85), a.y(0.38), a.x(0.85),
+                       a.y(0.62), a.x(0.45), a.y(0.62), a.x(0.45), a.y(0.8)},
+                      pal::cream);
+}
