@@ -8,12 +8,14 @@
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
 
+#include "ge_zerlan01usa.hpp"
+
 namespace {
 
 using levelplay = void (*)();
 
 constexpr levelplay kLevelplays[12] = {
-    nullptr,  // level 1
+    &ge_levelkit_play<ge_zerlan01usa>,
 
     nullptr,  // level 2
 

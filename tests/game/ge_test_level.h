@@ -195,7 +195,14 @@ class ge_test_levelplayer {
     player.add(name, through(std::move(condition)), [] {});
   }
 
-  size_t left() const { return player.left(); }
+  // Clicks through whatever the level still shows after the last step,
+  // until it ends (added by the fixture's run; not counted as left).
+  void totheend() {
+    if (ended) return;
+    ended = true;
+    player.add("to the end", through([] { return false; }), [] {});
+  }
+  size_t left() const { return player.left() - (ended ? 1 : 0); }
   const std::vector<std::string>& done() const { return player.done(); }
   ge_test_player& raw() { return player; }
 
@@ -265,6 +272,7 @@ class ge_test_levelplayer {
 
   ge_test_player player;
   int32_t pace = 0;
+  bool ended = false;
 };
 
 class ge_test_levelfixture : public ge_test_minigamefixture {
@@ -318,6 +326,7 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
   // The level played through the flow's way into the levels, its console
   // lines logged.
   void run(int32_t level) {
+    if (player) player->totheend();
     ge_test_consolelog log;
     ge_game_runlevel(level);
     printed = ge_test_consolelog::lines();

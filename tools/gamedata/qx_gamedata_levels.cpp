@@ -103,6 +103,28 @@ void device(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_disc(c, b.x(0.5), b.y(0.43), b.w() * 0.18, b.w() * 0.18, pal::gold);
 }
 
+void lamp(qx_gamedata_canvas& c, const box& b) {
+  qx_gamedata_polygon(c, {b.x(0.15), b.y(0.35), b.x(0.85), b.y(0.35), b.x(0.7), b.y(0.05), b.x(0.3), b.y(0.05)},
+                      pal::gold);
+  rect(c, b, 0.45, 0.35, 0.55, 0.9, 2, kMetal);
+  rect(c, b, 0.2, 0.88, 0.8, 1, 3, kMetal);
+}
+
+// The way back out of a close-up: an arrow turning back.
+void back(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 16, pal::panel);
+  qx_gamedata_polygon(c, {b.x(0.15), b.y(0.5), b.x(0.45), b.y(0.2), b.x(0.45), b.y(0.38), b.x(0.85), b.y(0.38),
+                          b.x(0.85), b.y(0.62), b.x(0.45), b.y(0.62), b.x(0.45), b.y(0.8)},
+                      pal::cream);
+}
+
+// The device ringing: its lit screen and the waves around it.
+void ringing(qx_gamedata_canvas& c, const box& b) {
+  const double cx = b.x(0.5), cy = b.y(0.5), r = std::min(b.w(), b.h());
+  for (int32_t i = 3; i >= 1; --i) qx_gamedata_ring(c, cx, cy, r * (0.2 + 0.09 * i), 6, pal::gold);
+  device(c, {cx - r * 0.16, cy - r * 0.25, cx + r * 0.16, cy + r * 0.25});
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -121,6 +143,9 @@ const object kObjects[] = {
     {"person", person},
     {"keypad", keypad},
     {"device", device},
+    {"lamp", lamp},
+    {"back", back},
+    {"ringing", ringing},
 };
 
 const object* findobject(const std::string& kind) {
