@@ -64,7 +64,14 @@ class ge_zerlan01usa_f : public ge_test_levelfixture {
 TEST_F(ge_zerlan01usa_f, the_best_run_ends_with_story_byte_two_and_five_hundred_points) {
   start(0);
   ge_test_levelplayer& p = play();
+  // The two scenes as the player sees them, kept beside the test's output.
+  p.at(kUsahotel, "hotel", [] {
+    EXPECT_TRUE(saveframe(framepath("hotel")));
+    // The device lies on the table, drawn by the props page.
+    EXPECT_LE(ge_test_distance565(shown(624, 576), picturepixel("bitmaps/n01_de01_props.lmd", 32, 40)), 6);
+  });
   usahotel(p);
+  p.at(kUsalab, "laboratory", [] { EXPECT_TRUE(saveframe(framepath("laboratory"))); });
   usaconversation(p);
   usakeypad(p, kUsacode);
   run(1);
