@@ -161,7 +161,8 @@ class ge_test_levelplayer {
         [] {});
   }
   // From the scene being played: the bar opened, the pocket device's
-  // button, the hub's phone button, then the call heard and hung up.
+  // button (it answers once the level has given it a look), the hub's
+  // phone button, then the call heard and hung up.
   void takecall(const std::string& page) {
     player.add("open the bar", playing(page), [] {
       if (ge_inventory* bar = ge_inventory::peekinstance()) bar->open();
