@@ -10,6 +10,8 @@
 
 #include "ge_zerlan01usa.hpp"
 
+#include "ge_zerlan06inde.hpp"
+
 namespace {
 
 using levelplay = void (*)();
@@ -25,7 +27,7 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 5
 
-    nullptr,  // level 6
+    &ge_levelkit_play<ge_zerlan06inde>,
 
     nullptr,  // level 7
 
