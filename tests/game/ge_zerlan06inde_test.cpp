@@ -71,6 +71,7 @@ class ge_zerlan06inde_f : public ge_test_levelfixture {
     p.answer(0);
     p.click(kIndiagarden, "n06_de01_zc03");
     p.click(kIndiazoom, "quit1");
+    p.at(kIndiaroom, "room", [] { EXPECT_TRUE(saveframe(framepath("room"))); });
     p.click(kIndiaroom, "n06_de02_zc06");
     p.answer2(0, 0);
     for (int32_t i = 0; i < 4; ++i) p.answer(0);
@@ -97,7 +98,10 @@ class ge_zerlan06inde_f : public ge_test_levelfixture {
 TEST_F(ge_zerlan06inde_f, the_best_run_ends_with_story_byte_thirteen_and_five_hundred_points) {
   start(12);
   ge_test_levelplayer& p = play();
+  // The two scenes as the player sees them, kept beside the test's output.
+  p.at(kIndiagarden, "garden", [] { EXPECT_TRUE(saveframe(framepath("garden"))); });
   indiafirstvisit(p);
+  p.at(kIndiagarden, "princess waiting", [] { EXPECT_TRUE(saveframe(framepath("princess"))); });
   indiaprincess(p, {kIndiaten});
   indiaending(p);
   run(6);
