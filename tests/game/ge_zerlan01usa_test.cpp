@@ -164,3 +164,42 @@ TEST_F(ge_zerlan01usa_f, a_replay_after_a_quit_scores_as_a_first_play) {
   EXPECT_EQ(gained(), 500);
   EXPECT_EQ(missing, std::vector<std::string>{});
 }
+
+TEST_F(ge_zerlan01usa_f, the_door_the_close_up_the_furniture_and_the_keypad_before_the_talk) {
+  auto enabled = [](const char* page, const char* zone) {
+    ge_page* p = ge_test_player::findpage(page);
+    return p && p->iseventenabled(p->findevent(zone)) == 1;
+  };
+  start(0);
+  ge_test_levelplayer& p = play();
+  // The door before the device: its line once, then closed.
+  p.click(kUsahotel, "porte");
+  p.at(kUsahotel, "door closed", [&] { EXPECT_FALSE(enabled(kUsahotel, "porte")); });
+  // The close-up left without the device: the table and the device stay.
+  p.click(kUsahotel, "table");
+  p.click(kUsachoice, "quit1");
+  p.at(kUsahotel, "device still there", [&] {
+    EXPECT_TRUE(enabled(kUsahotel, "table"));
+    EXPECT_NE(ge_test_player::findpage("pages/hoteladamprops.pge"), nullptr);
+  });
+  // Taken: the door opens again and leads out.
+  usahotel(p);
+  // Three lines of the furniture at most, then it falls silent.
+  for (const char* zone : {"meuble1", "meuble2", "meuble3"}) p.click(kUsalab, zone);
+  p.at(kUsalab, "furniture silent", [&] {
+    for (const char* zone : {"meuble1", "meuble2", "meuble3"}) EXPECT_FALSE(enabled(kUsalab, zone)) << zone;
+  });
+  // The keypad before the talk starts the talk; afterwards it opens the
+  // keypad.
+  p.click(kUsalab, "updatepocket");
+  p.answer(1);
+  p.answer(0);
+  p.answer(1);
+  usakeypad(p, kUsacode);
+  run(1);
+  EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());
+  EXPECT_EQ(story(), 2);
+  EXPECT_EQ(gained(), 500);
+  EXPECT_EQ(mails(), 2);
+  EXPECT_EQ(missing, std::vector<std::string>{});
+}
