@@ -11,12 +11,16 @@
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
 
+#include "ge_zerlan01usa.hpp"
+
+#include "ge_zerlan06inde.hpp"
+
 namespace {
 
 using levelplay = void (*)();
 
 constexpr levelplay kLevelplays[12] = {
-    nullptr,  // level 1
+    &ge_levelkit_play<ge_zerlan01usa>,
 
     &ge_levelkit_play<ge_zerlan02egypte>,
 
@@ -26,7 +30,7 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 5
 
-    nullptr,  // level 6
+    &ge_levelkit_play<ge_zerlan06inde>,
 
     nullptr,  // level 7
 

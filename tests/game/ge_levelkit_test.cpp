@@ -55,6 +55,7 @@ struct kittoy {
   }
   void onb() { ran.push_back("b"); }
   void ongated() { ran.push_back("gated"); }
+  void ondropped() { ran.push_back("dropped"); }
   void ondone() {
     ran.push_back("done");
     ge_gameengine::getinstance()->exitloop();
@@ -64,6 +65,11 @@ struct kittoy {
       {&kittoy::page, "a", GE_LEVELKIT_CLICK, nullptr, &kittoy::ona},
       {&kittoy::page, "b", GE_LEVELKIT_CLICK, nullptr, &kittoy::onb},
       {&kittoy::page, "gated", GE_LEVELKIT_CLICK, [](const kittoy& t) { return t.open != 0; }, &kittoy::ongated},
+      {&kittoy::page, "done", GE_LEVELKIT_CLICK, nullptr, &kittoy::ondone},
+  };
+  // Item 3 taken by "gated", which takes no click.
+  static constexpr ge_levelkit_zone<kittoy> kDropzones[] = {
+      {&kittoy::page, "gated", 3, nullptr, &kittoy::ondropped},
       {&kittoy::page, "done", GE_LEVELKIT_CLICK, nullptr, &kittoy::ondone},
   };
 };
@@ -209,4 +215,33 @@ TEST_F(ge_levelkit_f, attempts_score_by_the_tries_failed_in_this_play) {
     SCOPED_TRACE(::testing::PrintToString(std::vector<int32_t>{r.now, r.atstart, r.last300}));
     EXPECT_EQ(ge_levelkit_attemptpoints(ge_levelkit_failedsince(r.now, r.atstart), r.last300), r.points);
   }
+}
+
+TEST_F(ge_levelkit_f, the_player_drops_items_and_takes_calls_from_the_pocket_device) {
+  ge_inventory* bar = ge_inventory::peekinstance();
+  bar->additem(2);
+  bar->additem(3);
+  ge_game_callscene = 7;
+  bar->setipocketiconcall();
+  kittoy toy;
+  toy.page = ge_levelkit_load({kKitpage});
+  ge_cursor::getinstance()->setpage(toy.page);
+  ge_test_levelplayer& p = play();
+  // The wrong item first: nothing; then the right one; then the call.
+  p.drop(kKitpage, "gated", 2);
+  p.drop(kKitpage, "gated", 3);
+  ge_cellular::result = -1;
+  p.takecall(kKitpage);
+  p.click(kKitpage, "done");
+  p.totheend();
+  ge_levelkit_loop([&] { ge_levelkit_chained(&toy, kittoy::kDropzones); });
+  EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());
+  EXPECT_EQ(toy.ran, (std::vector<std::string>{"dropped", "done"}));
+  // The call of the pending scene was heard to its end and hung up; the
+  // screens it opened are gone.
+  EXPECT_EQ(ge_cellular::result, 1);
+  EXPECT_EQ(ge_cellular::peekinstance(), nullptr);
+  EXPECT_EQ(engine()->findmodule("ge_ipocket"), nullptr);
+  EXPECT_EQ(items(), (std::vector<int32_t>{2, 3}));
+  ge_levelkit_unload({kKitpage});
 }

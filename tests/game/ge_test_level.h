@@ -85,6 +85,20 @@ class ge_test_consolelog {
   qx_tcallback* entry = nullptr;
 };
 
+// A module updated in every frame of the module manager at every modal
+// level: frames counts the frames run, so that the player can tell a
+// scene's frame loop from the waits, effects and lines that only present
+// the screen.
+class ge_test_frameprobe : public ge_gameenginemodule {
+ public:
+  ge_test_frameprobe() {
+    setname("levelframes");
+    setgroup(0x7FFFFFFF);
+  }
+  void update() override { ++frames; }
+  static inline int32_t frames = 0;
+};
+
 class ge_test_levelplayer {
  public:
   // Frames a page must have been played (listed, running, the cursor free)
@@ -142,6 +156,15 @@ class ge_test_levelplayer {
       player.click(kAnswerx, kAnswery + kAnswerlines * line + 32);
     });
   }
+  // Chooses answer line 0..2 of speaker 0 or 1 of a two-speaker question:
+  // the speaker's portrait first, then the line on the panel it raises.
+  void answer2(int32_t speaker, int32_t line) {
+    const std::string name = "answer " + std::to_string(speaker) + " " + std::to_string(line);
+    player.add(name, shown("ge_question", 30),
+               [this, speaker] { player.click(speaker == 0 ? kPortraitx0 : kPortraitx1, kPortraity); });
+    player.add(name, ge_test_player::after(30),
+               [this, line] { player.click(kAnswerx, kAnswery + kAnswerlines * line + 32); });
+  }
   // Listens to the phone's lines to the last one, then hangs up.
   void hangup() {
     player.add("phone", shown("ge_cellular", 4), [] {});
@@ -161,7 +184,8 @@ class ge_test_levelplayer {
         [] {});
   }
   // From the scene being played: the bar opened, the pocket device's
-  // button, the hub's phone button, then the call heard and hung up.
+  // button (it answers once the level has given it a look), the hub's
+  // phone button, then the call heard and hung up.
   void takecall(const std::string& page) {
     player.add("open the bar", playing(page), [] {
       if (ge_inventory* bar = ge_inventory::peekinstance()) bar->open();
@@ -195,22 +219,34 @@ class ge_test_levelplayer {
     player.add(name, through(std::move(condition)), [] {});
   }
 
-  size_t left() const { return player.left(); }
+  // Clicks through whatever the level still shows after the last step,
+  // until it ends (added by the fixture's run; not counted as left).
+  void totheend() {
+    if (ended) return;
+    ended = true;
+    player.add("to the end", through([] { return false; }), [] {});
+  }
+  size_t left() const { return player.left() - (ended ? 1 : 0); }
   const std::vector<std::string>& done() const { return player.done(); }
   ge_test_player& raw() { return player; }
 
   // ---- Conditions ----
 
-  // The page is listed, running at the current modal level, the cursor
-  // shown and free, for kSettle frames in a row; clicks through until then.
+  // The page is listed, running at the current modal level in the
+  // manager's frames (not under a line, a wait or an effect), the cursor
+  // shown and the working screen displayed, for kSettle frames in a row;
+  // clicks through until then.
   std::function<bool()> playing(const std::string& page) {
     auto seen = std::make_shared<int32_t>(0);
-    return through([page, seen] {
+    auto frames = std::make_shared<int32_t>(-1);
+    return through([page, seen, frames] {
       ge_gameengine* engine = ge_gameengine::getinstance();
       ge_page* p = ge_test_player::findpage(page.c_str());
       ge_cursor* cursor = ge_cursor::getinstance();
-      const bool now = p && p->getsuspendcount() == 0 && cursor->isshown() && !cursor->getlock() &&
-                       engine->getdisplayscreen() == 1;
+      // Shown by a frame of the manager, not by a wait.
+      const bool framed = ge_test_frameprobe::frames != *frames;
+      *frames = ge_test_frameprobe::frames;
+      const bool now = framed && p && p->getsuspendcount() == 0 && cursor->isshown() && engine->getdisplayscreen() == 1;
       *seen = now ? *seen + 1 : 0;
       return *seen > kSettle;
     });
@@ -256,6 +292,8 @@ class ge_test_levelplayer {
  private:
   // The question panel's answer lines (design units of the screen).
   static constexpr int32_t kAnswerx = 48 + 200, kAnswery = 475, kAnswerlines = 94;
+  // The two speakers' portraits of a two-speaker question.
+  static constexpr int32_t kPortraitx0 = 250 + 110, kPortraitx1 = 1024 - 250 - 110, kPortraity = 200;
 
   void clickthrough() {
     if (++pace % kThrough) return;
@@ -265,6 +303,7 @@ class ge_test_levelplayer {
 
   ge_test_player player;
   int32_t pace = 0;
+  bool ended = false;
 };
 
 class ge_test_levelfixture : public ge_test_minigamefixture {
@@ -279,10 +318,13 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
     flow = ge_game::getinstance();
     ge_game::prepareitembar();
     ge_game_quitallowed = 1;
+    engine()->addmodule(&probe);
+    probe.setgroup(0x7FFFFFFF);
   }
   void TearDown() override {
     delete player;
     player = nullptr;
+    engine()->removemodule(&probe);
     afterlevel();
     ge_game_quitallowed = 0;
     ge_cellular::deleteinstance();
@@ -318,6 +360,7 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
   // The level played through the flow's way into the levels, its console
   // lines logged.
   void run(int32_t level) {
+    if (player) player->totheend();
     ge_test_consolelog log;
     ge_game_runlevel(level);
     printed = ge_test_consolelog::lines();
@@ -364,6 +407,7 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
 
   ge_zerlan* game = nullptr;
   ge_game* flow = nullptr;
+  ge_test_frameprobe probe;
   ge_test_levelplayer* player = nullptr;
   int32_t startscore = 0;
   std::vector<std::string> printed;

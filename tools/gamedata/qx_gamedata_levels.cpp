@@ -110,6 +110,93 @@ void device(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_disc(c, b.x(0.5), b.y(0.43), b.w() * 0.18, b.w() * 0.18, pal::gold);
 }
 
+void lamp(qx_gamedata_canvas& c, const box& b) {
+  qx_gamedata_polygon(c, {b.x(0.15), b.y(0.35), b.x(0.85), b.y(0.35), b.x(0.7), b.y(0.05), b.x(0.3), b.y(0.05)},
+                      pal::gold);
+  rect(c, b, 0.45, 0.35, 0.55, 0.9, 2, kMetal);
+  rect(c, b, 0.2, 0.88, 0.8, 1, 3, kMetal);
+}
+
+// The way back out of a close-up: an arrow turning back.
+void back(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 16, pal::panel);
+  qx_gamedata_polygon(c, {b.x(0.15), b.y(0.5), b.x(0.45), b.y(0.2), b.x(0.45), b.y(0.38), b.x(0.85), b.y(0.38),
+                          b.x(0.85), b.y(0.62), b.x(0.45), b.y(0.62), b.x(0.45), b.y(0.8)},
+                      pal::cream);
+}
+
+// The device ringing: its lit screen and the waves around it.
+void ringing(qx_gamedata_canvas& c, const box& b) {
+  const double cx = b.x(0.5), cy = b.y(0.5), r = std::min(b.w(), b.h());
+  for (int32_t i = 3; i >= 1; --i) qx_gamedata_ring(c, cx, cy, r * (0.2 + 0.09 * i), 6, pal::gold);
+  device(c, {cx - r * 0.16, cy - r * 0.25, cx + r * 0.16, cy + r * 0.25});
+}
+
+constexpr qx_gamedata_rgb kMarble{238, 234, 226};
+constexpr qx_gamedata_rgb kSari{196, 40, 96};
+constexpr qx_gamedata_rgb kStone{176, 150, 120};
+
+// A white palace: its great dome between two minarets.
+void palace(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0.15, 0.5, 0.85, 1, 2, kMarble);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.45), b.w() * 0.2, b.h() * 0.25, kMarble);
+  rect(c, b, 0.48, 0.08, 0.52, 0.25, 1, pal::gold);
+  rect(c, b, 0.42, 0.7, 0.58, 1, 10, kDarkwood);
+  for (double x : {0.03, 0.9}) {
+    rect(c, b, x, 0.25, x + 0.07, 1, 2, kMarble);
+    qx_gamedata_disc(c, b.x(x + 0.035), b.y(0.25), b.w() * 0.04, b.h() * 0.04, kMarble);
+  }
+}
+
+// A stone figure on its pedestal.
+void statue(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0.15, 0.8, 0.85, 1, 3, kStone);
+  rect(c, b, 0.32, 0.3, 0.68, 0.8, 14, qx_gamedata_mix(kStone, pal::cream, 30));
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.18), b.w() * 0.15, b.h() * 0.1, qx_gamedata_mix(kStone, pal::cream, 30));
+  qx_gamedata_line(c, b.x(0.32), b.y(0.4), b.x(0.12), b.y(0.25), 6, qx_gamedata_mix(kStone, pal::cream, 30));
+}
+
+// A pointed gateway in a wall, its two wooden leaves closed.
+void gate(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.1, 1, 1, 2, kStone);
+  qx_gamedata_polygon(c, {b.x(0.2), b.y(1), b.x(0.2), b.y(0.45), b.x(0.5), b.y(0.18), b.x(0.8), b.y(0.45), b.x(0.8),
+                          b.y(1)},
+                      kDarkwood);
+  rect(c, b, 0.49, 0.3, 0.51, 1, 0, pal::ink);
+  for (double x : {0.42, 0.58}) qx_gamedata_disc(c, b.x(x), b.y(0.7), b.w() * 0.025, b.w() * 0.025, pal::gold);
+}
+
+// A tall wardrobe with two doors.
+void wardrobe(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.06, 0.05, 0.48, 0.95, 3, kWood);
+  rect(c, b, 0.52, 0.05, 0.94, 0.95, 3, kWood);
+  for (double x : {0.42, 0.58}) qx_gamedata_disc(c, b.x(x), b.y(0.5), b.w() * 0.03, b.w() * 0.03, pal::gold);
+}
+
+// A young woman in a red sari.
+void princess(qx_gamedata_canvas& c, const box& b) {
+  qx_gamedata_polygon(c, {b.x(0.5), b.y(0.28), b.x(0.85), b.y(1), b.x(0.15), b.y(1)}, kSari);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.17), b.w() * 0.16, b.h() * 0.12, pal::skin);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.08), b.w() * 0.17, b.h() * 0.06, pal::ink);
+  qx_gamedata_line(c, b.x(0.3), b.y(0.35), b.x(0.7), b.y(0.6), 5, pal::gold);
+}
+
+// A low bed with its cushions.
+void bed(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.45, 1, 0.85, 6, kDarkwood);
+  rect(c, b, 0.03, 0.35, 0.97, 0.6, 8, kSari);
+  for (double x : {0.08, 0.28}) rect(c, b, x, 0.2, x + 0.18, 0.4, 10, pal::gold);
+  for (double x : {0.02, 0.94}) rect(c, b, x, 0.8, x + 0.04, 1, 1, kDarkwood);
+}
+
+// A tall vase.
+void vase(qx_gamedata_canvas& c, const box& b) {
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.6), b.w() * 0.4, b.h() * 0.35, pal::face);
+  rect(c, b, 0.35, 0.05, 0.65, 0.35, 4, pal::face);
+  qx_gamedata_line(c, b.x(0.15), b.y(0.6), b.x(0.85), b.y(0.6), 4, pal::gold);
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -154,6 +241,18 @@ const object kObjects[] = {
     {"person", person},
     {"keypad", keypad},
     {"device", device},
+    {"lamp", lamp},
+    {"back", back},
+    {"ringing", ringing},
+
+    // A palace garden and a princess's room.
+    {"palace", palace},
+    {"statue", statue},
+    {"gate", gate},
+    {"wardrobe", wardrobe},
+    {"princess", princess},
+    {"bed", bed},
+    {"vase", vase},
 };
 
 const object* findobject(const std::string& kind) {
