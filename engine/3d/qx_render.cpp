@@ -2,6 +2,7 @@
 // clippers, the frame hooks and the software textures. The fillers are in
 // qx_renderfill.cpp.
 #include "qx_render.h"
+#include "qx_rendertex.h"
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -97,9 +98,15 @@ const int32_t qx_render_colordither[2][4][4] = {
 qx_trenderfiller qx_render_getfiller(uint32_t flags, int32_t shader) {
   if (shader < 0 || shader >= QX_ENG3D_SHADERCOUNT) return nullptr;
   if (!(flags & 0x4) && (flags & (0x2 | 0x40))) return &qx_render_fillwire;
-  // The textured families are not part of this rasteriser; their shaders
-  // draw as in no-texture mode.
-  return kuntextured[knotexture[shader]];
+  if (shader < 12 || (flags & 0x4)) return kuntextured[knotexture[shader]];
+  // The textured shaders: the palettised entry, or the RGB565 one with
+  // 16-bit textures.
+  int32_t count = 0;
+  const qx_trenderentry* entries = qx_render_getentries(&count);
+  const int32_t table = (flags & 0x10) ? 1 : 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (entries[i].shader == shader && entries[i].table == table) return entries[i].fill;
+  return nullptr;
 }
 
 void qx_render_fillshadertable(uint32_t flags, qx_trenderfiller table[QX_ENG3D_SHADERCOUNT]) {

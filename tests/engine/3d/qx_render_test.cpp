@@ -19,6 +19,7 @@
 #include "qx_mem.h"
 #include "qx_profile.h"
 #include "qx_render.h"
+#include "qx_rendertex.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
 #include "qx_test_winbox.h"
@@ -124,10 +125,25 @@ TEST_F(qx_render, shader_table_by_mode) {
                                   qx_render_fillflattrans, qx_render_fillflatadd, qx_render_fillflatsub,
                                   qx_render_fillflatmul,  qx_render_fillgour,    qx_render_fillgourtrans,
                                   qx_render_fillgouradd,  qx_render_fillgoursub, qx_render_fillgourmul};
+  // With textures the textured slots hold the palettised entries, or the
+  // RGB565 ones with 16-bit textures.
+  const char* const textured[] = {"map",          "maptrans",     "mapadd",        "mapsub",       "mapmul",
+                                  "mapbinary",    "mapalpha",     "gourmap",       "gourmaptrans", "gourmapadd",
+                                  "gourmapsub",   "gourmapmul",   "gourmapbinary", "gourmapalpha", "envbumpmap",
+                                  "envbumptrans", "envbumpadd",   "envbumpsub",    "envbumpmul",   "parallaxmap",
+                                  "parallaxtrans", "parallaxadd", "parallaxsub",   "parallaxmul"};
   for (const mode& m : modes) {
     qx_trenderfiller table[36] = {};
     qx_render_fillshadertable(m.flags, table);
     for (int32_t i = 0; i < 36; ++i) {
+      if (i >= 12 && (m.flags == 0x0 || m.flags == 0x10)) {
+        const std::string name = std::string(textured[i - 12]) + (m.flags ? "16" : "");
+        ASSERT_NE(qx_render_findentry(name.c_str()), nullptr) << name;
+        EXPECT_EQ(table[i], qx_render_findentry(name.c_str())->fill) << "flags " << m.flags << " slot " << i;
+        EXPECT_EQ(qx_render_findentry(name.c_str())->shader, i) << name;
+        EXPECT_EQ(qx_render_getfiller(m.flags, i), table[i]);
+        continue;
+      }
       EXPECT_EQ(table[i], own[m.want[i]]) << "flags " << m.flags << " slot " << i;
       EXPECT_EQ(qx_render_getfiller(m.flags, i), table[i]);
     }

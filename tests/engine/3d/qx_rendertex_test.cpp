@@ -1,0 +1,353 @@
+// The textured fillers: every main entry against the plain Python reference
+// (tests/support/qx_render_reference.py) over a table of faces and textures,
+// the routing of every textured entry, and properties that do not depend on
+// the arithmetic: a textured checker against exact projection, equal cover
+// of the families' opaque members.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_render.h"
+#include "qx_rendertex.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
+#include "qx_test_winbox.h"
+
+namespace {
+
+// A corner: screen x, y, w, lit red, green, blue and per channel u, v in
+// texture units (256 a repeat).
+struct texcorner {
+  float x, y, w, r, g, b;
+  float u[4], v[4];
+};
+
+// A face with its own points, linked in fan order, stored as the pipeline
+// stores them: colours and coordinates times 65536 w.
+struct texface {
+  std::vector<qx_teng3dpoint> points;
+  qx_teng3dface face{};
+  explicit texface(const std::vector<texcorner>& corners) {
+    for (const texcorner& c : corners) {
+      qx_teng3dpoint p{};
+      p.x = c.x, p.y = c.y, p.w = c.w;
+      p.r = c.r * 65536.0f * c.w, p.g = c.g * 65536.0f * c.w, p.b = c.b * 65536.0f * c.w;
+      for (int32_t k = 0; k < 4; ++k) p.u[k] = c.u[k] * 65536.0f * c.w, p.v[k] = c.v[k] * 65536.0f * c.w;
+      points.push_back(p);
+    }
+    relink();
+    face.channelcount = 1;
+  }
+  texface(const texface& o) : points(o.points), face(o.face) { relink(); }
+  void relink() {
+    for (size_t i = 0; i + 1 < points.size(); ++i) points[i].next = &points[i + 1];
+    face.first = points.empty() ? nullptr : points.data();
+    face.pointcount = static_cast<uint16_t>(points.size());
+  }
+};
+
+std::string texhex(const void* p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) s += digits[b[i] >> 4], s += digits[b[i] & 15];
+  return s;
+}
+
+uint32_t texbits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+qx_trenderfiller texentry(const std::string& name) {
+  const qx_trenderentry* e = qx_render_findentry(name.c_str());
+  return e ? e->fill : nullptr;
+}
+
+}  // namespace
+
+// A 640 x 480 headless screen, the pipeline state the rasteriser reads, and
+// six software textures: two palettised (palette alphas both sides of 128),
+// two RGB565 and two ARGB4444 (every alpha nibble), each in a material slot.
+class qx_rendertex : public qx_test_winbox {
+ protected:
+  qx_teng3d saved{};
+  std::vector<float> scanlines;
+  enum { pal0, pal1, rgb0, rgb1, argb0, argb1, ntextures };
+  std::array<qx_trendertexture, ntextures> records{};
+  std::array<qx_tmaterial3d, ntextures> slots{};
+  void SetUp() override {
+    qx_test_winbox::SetUp();
+    saved = qx_eng3d_state;
+    qx_teng3d& s = qx_eng3d_state;
+    qx_eng3d_setclipping(0, 639, 0, 479, 32767);
+    s.flags = 0x1;
+    s.backbuffer = static_cast<uint16_t*>(qx_screen_getbuffer());
+    s.linebytes = 1280;
+    s.linepixels = 640;
+    scanlines.assign(640 * QX_ENG3D_SCANLINESTRIDE, 0.0f);
+    s.scanlines = scanlines.data();
+    s.scanlinerows = 640;
+    qx_render_allocbuffers();
+    std::mt19937 rng(53);
+    for (int32_t i = 0; i < ntextures; ++i) {
+      const bool palettised = i < rgb0;
+      qx_tbitmap* b = qx_bitmap_create("texture", palettised ? 256 : 512, palettised ? 256 : 512, palettised ? 8 : 16);
+      ASSERT_NE(b, nullptr);
+      if (palettised) {
+        for (int32_t p = 0; p < 65536; ++p) b->picture[p] = static_cast<uint8_t>(rng());
+        for (int32_t p = 0; p < 1024; ++p) b->palette[p] = static_cast<uint8_t>(rng());
+      } else {
+        auto* words = reinterpret_cast<uint16_t*>(b->picture);
+        for (int32_t p = 0; p < 512 * 512; ++p) words[p] = static_cast<uint16_t>(rng());
+      }
+      records[static_cast<size_t>(i)] = {palettised ? 0 : i < argb0 ? 3 : 4, b};
+      slots[static_cast<size_t>(i)].handle3d = &records[static_cast<size_t>(i)];
+    }
+  }
+  void TearDown() override {
+    for (qx_trendertexture& r : records) qx_bitmap_free(r.bitmap);
+    qx_render_freebuffers();
+    qx_eng3d_state = saved;
+    qx_test_winbox::TearDown();
+  }
+  static uint16_t* screen() { return static_cast<uint16_t*>(qx_screen_getbuffer()); }
+  static uint32_t* zbuffer() { return qx_render_getzbuffer(); }
+  // The screen and depth buffer as they are.
+  static std::pair<std::vector<uint16_t>, std::vector<uint32_t>> snapshot() {
+    return {std::vector<uint16_t>(screen(), screen() + 640 * 480), std::vector<uint32_t>(zbuffer(), zbuffer() + 640 * 480)};
+  }
+  static void restore(const std::pair<std::vector<uint16_t>, std::vector<uint32_t>>& s) {
+    std::memcpy(screen(), s.first.data(), s.first.size() * 2);
+    std::memcpy(zbuffer(), s.second.data(), s.second.size() * 4);
+  }
+  // The textures as the reference reads them.
+  std::string texturesline() const {
+    std::string s = "{\"textures\":[";
+    for (int32_t i = 0; i < ntextures; ++i) {
+      const qx_trendertexture& r = records[static_cast<size_t>(i)];
+      const size_t bytes = r.format == 0 ? 65536 : 512 * 512 * 2;
+      s += std::string(i ? "," : "") + "{\"format\":" + std::to_string(r.format) + ",\"picture\":\"" +
+           texhex(r.bitmap->picture, bytes) + "\"" +
+           (r.format == 0 ? ",\"palette\":\"" + texhex(r.bitmap->palette, 1024) + "\"" : std::string()) + "}";
+    }
+    return s + "]}\n";
+  }
+  int32_t slotindex(const qx_tmaterial3d* m) const {
+    for (int32_t i = 0; i < ntextures; ++i)
+      if (m == &slots[static_cast<size_t>(i)]) return i;
+    return -1;
+  }
+};
+
+// ---- Every main entry against the reference ----
+
+namespace {
+
+constexpr int32_t ktexclipx0 = 96, ktexclipy0 = 40, ktexclipx1 = 159, ktexclipy1 = 79;
+
+struct texshape {
+  const char* name;
+  std::vector<std::array<float, 6>> corners;  // x, y, w, lit red, green, blue
+};
+
+// Spans of 15, 16, 17 and 33 pixels under strong perspective, a five-corner
+// fan with a steep edge, slivers, corners on the clip edges.
+std::vector<texshape> texshapes() {
+  std::vector<texshape> v;
+  for (int32_t width : {15, 16, 17, 33}) {
+    const float x0 = 100.25f, x1 = x0 + static_cast<float>(width);
+    v.push_back({width == 15 ? "span15" : width == 16 ? "span16" : width == 17 ? "span17" : "span33",
+                 {{x0, 44.5f, 0.5f, 255, 0, 40},
+                  {x1, 44.5f, 0.125f, 0, 255, 90},
+                  {x1, 52.0f, 0.03125f, 128, 128, 128},
+                  {x0, 52.0f, 0.25f, 30, 200, 255}}});
+  }
+  v.push_back({"fan5_steep",
+               {{111.5f, 41.2f, 0.9f, 250, 10, 10},
+                {150.3f, 45.7f, 0.4f, 10, 250, 10},
+                {156.9f, 70.1f, 0.05f, 10, 10, 250},
+                {128.2f, 78.6f, 0.2f, 200, 200, 0},
+                {112.1f, 77.9f, 0.7f, 0, 200, 200}}});
+  v.push_back({"sliver", {{98.3f, 41.6f, 0.5f, 255, 255, 255}, {158.2f, 46.9f, 0.02f, 9, 9, 9},
+                          {98.9f, 43.4f, 0.45f, 100, 50, 25}}});
+  v.push_back({"sliver_tall", {{120.2f, 40.0f, 0.3f, 1, 2, 3}, {121.9f, 80.0f, 0.3f, 250, 251, 252},
+                               {120.6f, 79.0f, 0.6f, 77, 88, 99}}});
+  v.push_back({"clip_corners",
+               {{96.0f, 40.0f, 0.8f, 255, 128, 0},
+                {160.0f, 40.0f, 0.2f, 0, 255, 128},
+                {160.0f, 80.0f, 0.01f, 128, 0, 255},
+                {96.0f, 80.0f, 0.1f, 255, 255, 255}}});
+  return v;
+}
+
+}  // namespace
+
+TEST_F(qx_rendertex, every_main_entry_matches_the_reference) {
+  const int32_t w = ktexclipx1 - ktexclipx0 + 1, h = ktexclipy1 - ktexclipy0 + 1;
+  qx_eng3d_setclipping(ktexclipx0, ktexclipx1, ktexclipy0, ktexclipy1, 32767);
+  std::mt19937 rng(5301);
+  uint16_t* colour = screen();
+  uint32_t* z = zbuffer();
+  std::string input = texturesline();
+  std::vector<std::string> labels, got;
+  size_t changed = 0;
+  for (int32_t i = 0; i < 640 * 480; ++i) colour[i] = static_cast<uint16_t>(i * 7), z[i] = 100;
+  const std::vector<uint16_t> outsidecolour(colour, colour + 640 * 480);
+  auto region = [&] {
+    std::vector<uint16_t> c;
+    std::vector<uint32_t> d;
+    for (int32_t y = ktexclipy0; y <= ktexclipy1; ++y)
+      for (int32_t x = ktexclipx0; x <= ktexclipx1; ++x) c.push_back(colour[y * 640 + x]), d.push_back(z[y * 640 + x]);
+    return texhex(c.data(), c.size() * 2) + " " + texhex(d.data(), d.size() * 4);
+  };
+  auto run = [&](const std::string& label, texface& f, const std::vector<std::pair<std::string, int32_t>>& calls,
+                 bool noisy) {
+    for (int32_t y = ktexclipy0; y <= ktexclipy1; ++y)
+      for (int32_t x = ktexclipx0; x <= ktexclipx1; ++x) {
+        colour[y * 640 + x] = noisy ? static_cast<uint16_t>(rng()) : 0;
+        z[y * 640 + x] = noisy ? 400 + rng() % 30000 : 0xFFFFFFFFu;
+      }
+    const std::string before = region();
+    std::ostringstream c;
+    c << "{\"clip\":[" << ktexclipx0 << "," << ktexclipy0 << "," << ktexclipx1 << "," << ktexclipy1
+      << "],\"colour\":\"" << before.substr(0, before.find(' ')) << "\",\"depth\":\""
+      << before.substr(before.find(' ') + 1) << "\",\"faces\":[{\"shader\":[0,0,0,0],\"colour\":[";
+    for (int32_t k = 0; k < 4; ++k)
+      c << (k ? "," : "") << "[" << int(f.face.colour[k][0]) << "," << int(f.face.colour[k][1]) << ","
+        << int(f.face.colour[k][2]) << "," << int(f.face.colour[k][3]) << "]";
+    c << "],\"channels\":" << f.face.channelcount << ",\"material\":[";
+    for (int32_t k = 0; k < 4; ++k) c << (k ? "," : "") << slotindex(f.face.material[k]);
+    c << "],\"points\":[";
+    for (size_t p = 0; p < f.points.size(); ++p) {
+      const qx_teng3dpoint& q = f.points[p];
+      c << (p ? "," : "") << "[" << texbits(q.x) << "," << texbits(q.y) << "," << texbits(q.w) << ","
+        << texbits(q.r) << "," << texbits(q.g) << "," << texbits(q.b);
+      for (int32_t k = 0; k < 4; ++k) c << "," << texbits(q.u[k]);
+      for (int32_t k = 0; k < 4; ++k) c << "," << texbits(q.v[k]);
+      c << "]";
+    }
+    c << "]}],\"calls\":[";
+    for (size_t i = 0; i < calls.size(); ++i) {
+      c << (i ? "," : "") << "[0,\"" << calls[i].first << "\"," << calls[i].second << "]";
+      texentry(calls[i].first)(&f.face, calls[i].second);
+    }
+    c << "]}\n";
+    input += c.str();
+    labels.push_back(label);
+    got.push_back(region());
+    changed += got.back() != before;
+  };
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rng() % 10000) / 10000.0f; };
+
+  int32_t count = 0;
+  const qx_trenderentry* entries = qx_render_getentries(&count);
+  ASSERT_EQ(count, 84);
+  for (const texshape& shape : texshapes())
+    for (int32_t e = 0; e < count; ++e) {
+      const qx_trenderentry& entry = entries[e];
+      const std::string name = entry.name;
+      const bool trans = name.find("trans") != std::string::npos;
+      const bool alpha = name.find("alpha") != std::string::npos;
+      std::vector<int32_t> alphas{static_cast<int32_t>(rng() % 256)};
+      if (trans) alphas = {0, 1, 128, 254, 255};
+      if (alpha) alphas = {0, 128, 255};
+      for (int32_t a : alphas) {
+        // The corners with texture coordinates: some within one repeat, some
+        // far outside it and negative; the last channel's of a parallax face
+        // within one repeat, as directions are.
+        std::vector<texcorner> corners;
+        const float span = rng() % 2 ? 256.0f : 900.0f;
+        for (const auto& k : shape.corners) {
+          texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+          for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = uniform(-span / 3, span), c.v[ch] = uniform(-span / 3, span);
+          corners.push_back(c);
+        }
+        texface f(corners);
+        const bool parallax = name.rfind("parallax", 0) == 0;
+        f.face.channelcount = static_cast<uint16_t>(parallax ? 2 + rng() % 3 : 1 + rng() % 4);
+        // The drawn channel: any below the count; a parallax face sometimes
+        // its last, which has no height channel.
+        int32_t channel = static_cast<int32_t>(rng() % f.face.channelcount);
+        if (parallax && rng() % 4) channel = static_cast<int32_t>(rng() % (f.face.channelcount - 1u));
+        for (int32_t ch = 0; ch < 4; ++ch) {
+          for (int32_t b = 0; b < 4; ++b) f.face.colour[ch][b] = static_cast<uint8_t>(rng());
+          if (rng() % 5 == 0) f.face.colour[ch][1] = f.face.colour[ch][2] = f.face.colour[ch][3] = 255;
+          // Palettised entries read palettised textures, the others RGB565
+          // and ARGB4444 ones mixed, so that the routing takes both ways.
+          const int32_t pick = static_cast<int32_t>(rng() % 2);
+          f.face.material[ch] = entry.table == 0 ? &slots[static_cast<size_t>(pal0 + pick)]
+                                                 : &slots[static_cast<size_t>(rng() % 2 ? rgb0 + pick : argb0 + pick)];
+        }
+        f.face.colour[channel][0] = static_cast<uint8_t>(a);
+        const bool noisy = rng() % 2;
+        run(std::string(shape.name) + " " + name + " channel " + std::to_string(channel) + " of " +
+                std::to_string(f.face.channelcount) + " alpha " + std::to_string(a) + (noisy ? " noisy" : " cleared"),
+            f, {{name, channel}}, noisy);
+      }
+    }
+  // Channels of one face drawn in order: each blend over an opaque first
+  // channel.
+  for (const texshape& shape : texshapes())
+    for (const char* second : {"maptrans", "mapadd16", "gourmapsub", "gourmapbinary16", "envbumpmul", "parallaxtrans16"}) {
+      std::vector<texcorner> corners;
+      for (const auto& k : shape.corners) {
+        texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+        for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = uniform(0, 300), c.v[ch] = uniform(0, 300);
+        corners.push_back(c);
+      }
+      texface f(corners);
+      f.face.channelcount = 3;
+      const bool sixteen = std::string(second).find("16") != std::string::npos;
+      for (int32_t ch = 0; ch < 4; ++ch) {
+        for (int32_t b = 0; b < 4; ++b) f.face.colour[ch][b] = static_cast<uint8_t>(rng());
+        f.face.material[ch] = &slots[static_cast<size_t>(sixteen ? rgb0 + ch % 2 : pal0 + ch % 2)];
+      }
+      run(std::string(shape.name) + " gourmap then " + second, f,
+          {{sixteen ? "gourmap16" : "gourmap", 0}, {second, 1}}, true);
+    }
+
+  for (int32_t i = 0; i < 640 * 480; ++i) {
+    const int32_t x = i % 640, y = i / 640;
+    if (x >= ktexclipx0 && x <= ktexclipx1 && y >= ktexclipy0 && y <= ktexclipy1) continue;
+    ASSERT_EQ(colour[i], outsidecolour[static_cast<size_t>(i)]) << "outside the clip box at " << x << "," << y;
+    ASSERT_EQ(z[i], 100u) << "outside the clip box at " << x << "," << y;
+  }
+  std::ifstream file(qx_test_sourcepath("support/qx_render_reference.py"));
+  std::stringstream script;
+  script << file.rdbuf();
+  bool ok = false;
+  const std::string out = qx_test_python(script.str(), input, &ok);
+  ASSERT_TRUE(ok) << out.substr(0, 2000);
+  std::istringstream lines(out);
+  std::string want;
+  size_t i = 0, bad = 0;
+  for (; std::getline(lines, want) && i < got.size(); ++i) {
+    if (want != got[i] && ++bad <= 8) {
+      const size_t cut = want.find(' ');
+      size_t at = 0;
+      while (at < want.size() && at < got[i].size() && want[at] == got[i][at]) ++at;
+      const bool isdepth = at > cut;
+      const size_t index = isdepth ? (at - cut - 1) / 8 : at / 4;
+      ADD_FAILURE() << labels[i] << ": " << (isdepth ? "depth" : "colour") << " differs at x "
+                    << ktexclipx0 + static_cast<int32_t>(index % static_cast<size_t>(w)) << " y "
+                    << ktexclipy0 + static_cast<int32_t>(index / static_cast<size_t>(w)) << " (" << w << " x " << h
+                    << " box)";
+    }
+  }
+  EXPECT_EQ(i, got.size()) << "the reference answered fewer cases";
+  EXPECT_EQ(bad, 0u) << "cases unlike the reference, of " << got.size();
+  // Routing to nothing (alpha 0, the last parallax channel) is the exception.
+  EXPECT_GT(changed, got.size() / 2) << "cases that drew";
+}
