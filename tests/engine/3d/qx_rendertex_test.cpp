@@ -351,3 +351,197 @@ TEST_F(qx_rendertex, every_main_entry_matches_the_reference) {
   // Routing to nothing (alpha 0, the last parallax channel) is the exception.
   EXPECT_GT(changed, got.size() / 2) << "cases that drew";
 }
+
+// ---- Routing ----
+
+namespace {
+
+// A textured entry's name split into family, blend and variant.
+struct texname {
+  std::string family, blend, variant;  // variant "", "16" or "4444"
+};
+
+texname texparse(std::string n) {
+  texname t;
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, "4444") == 0) t.variant = "4444", n.resize(n.size() - 4);
+  else if (n.size() > 2 && n.compare(n.size() - 2, 2, "16") == 0) t.variant = "16", n.resize(n.size() - 2);
+  for (const char* f : {"gourmap", "map", "envbump", "parallax"})
+    if (n.rfind(f, 0) == 0) {
+      t.family = f;
+      break;
+    }
+  t.blend = n.substr(t.family.size());
+  if (t.blend.empty() || t.blend == "map") t.blend = "opaque";
+  return t;
+}
+
+std::string texjoin(const texname& t) {
+  const bool own = t.family == "map" || t.family == "gourmap";
+  const std::string b = t.blend == "opaque" ? (own ? "" : "map") : t.blend;
+  return t.family + b + t.variant;
+}
+
+// Where a call ends up: "" draws nothing, "self" draws itself, else the
+// entry that draws it, as each family orders its checks.
+std::string texroute(const std::string& name, int32_t format, int32_t alpha, int32_t count, int32_t channel) {
+  texname t = texparse(name);
+  if (t.blend == "trans" && alpha == 0) return "";
+  if (t.blend == "trans" && alpha == 255) {
+    t.blend = "opaque";
+    if (t.variant == "4444") t.variant = "16";
+    return texjoin(t);
+  }
+  if (t.family == "parallax" && channel + 1 >= count) return "";
+  if (t.variant == "16" && format == 4) {
+    t.variant = "4444";
+    return texjoin(t);
+  }
+  if (t.variant == "16" && (t.blend == "binary" || t.blend == "alpha")) {
+    t.blend = t.blend == "binary" ? "opaque" : "trans";
+    return texjoin(t);
+  }
+  if (t.variant.empty() ? format != 0 : format == 0) return "";
+  return "self";
+}
+
+}  // namespace
+
+TEST_F(qx_rendertex, routing_matrix_of_every_textured_entry) {
+  qx_eng3d_setclipping(ktexclipx0, ktexclipx1, ktexclipy0, ktexclipy1, 32767);
+  const std::vector<texshape> shapes = texshapes();
+  std::mt19937 rng(5302);
+  std::vector<texcorner> corners;
+  for (const auto& k : shapes[4].corners) {
+    texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+    for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = static_cast<float>(rng() % 300), c.v[ch] = static_cast<float>(rng() % 300);
+    corners.push_back(c);
+  }
+  auto region = [&] {
+    std::vector<uint64_t> v;
+    for (int32_t y = ktexclipy0; y <= ktexclipy1; ++y)
+      for (int32_t x = ktexclipx0; x <= ktexclipx1; ++x)
+        v.push_back(uint64_t{screen()[y * 640 + x]} << 32 | zbuffer()[y * 640 + x]);
+    return v;
+  };
+  std::vector<uint64_t> noise;
+  for (int32_t i = 0; i < 64 * 40; ++i) noise.push_back(uint64_t{rng() & 0xFFFF} << 32 | (400 + rng() % 30000));
+  auto reset = [&] {
+    size_t i = 0;
+    for (int32_t y = ktexclipy0; y <= ktexclipy1; ++y)
+      for (int32_t x = ktexclipx0; x <= ktexclipx1; ++x, ++i)
+        screen()[y * 640 + x] = static_cast<uint16_t>(noise[i] >> 32), zbuffer()[y * 640 + x] = static_cast<uint32_t>(noise[i]);
+  };
+  const std::array<std::pair<int32_t, int32_t>, 4> layouts = {{{1, 0}, {2, 0}, {3, 1}, {4, 3}}};
+  int32_t count = 0, selfdrawn = 0, routed = 0, nothing = 0;
+  const qx_trenderentry* entries = qx_render_getentries(&count);
+  for (int32_t e = 0; e < count; ++e) {
+    if (entries[e].shader < 12) continue;
+    const std::string name = entries[e].name;
+    for (int32_t format : {0, 3, 4})
+      for (int32_t alpha : {0, 128, 255})
+        for (auto [channels, channel] : layouts) {
+          texface f(corners);
+          f.face.channelcount = static_cast<uint16_t>(channels);
+          for (int32_t ch = 0; ch < 4; ++ch) {
+            f.face.colour[ch][0] = static_cast<uint8_t>(alpha);
+            f.face.colour[ch][1] = 200, f.face.colour[ch][2] = 150, f.face.colour[ch][3] = 100;
+            f.face.material[ch] = &slots[static_cast<size_t>(format == 0 ? pal0 + ch % 2 : format == 3 ? rgb0 + ch % 2 : argb0 + ch % 2)];
+          }
+          const std::string want = texroute(name, format, alpha, channels, channel);
+          const std::string label = name + " format " + std::to_string(format) + " alpha " + std::to_string(alpha) +
+                                    " channel " + std::to_string(channel) + " of " + std::to_string(channels);
+          reset();
+          const std::vector<uint64_t> before = region();
+          entries[e].fill(&f.face, channel);
+          const std::vector<uint64_t> after = region();
+          if (want.empty()) {
+            EXPECT_TRUE(after == before) << label << " draws nothing";
+            ++nothing;
+          } else if (want == "self") {
+            // mapalpha under a face alpha of 0 draws the destination back.
+            if (alpha > 0 || texparse(name).blend != "alpha") EXPECT_FALSE(after == before) << label << " draws";
+            ++selfdrawn;
+          } else {
+            ASSERT_NE(texentry(want), nullptr) << want;
+            reset();
+            texentry(want)(&f.face, channel);
+            EXPECT_TRUE(region() == after) << label << " draws as " << want;
+            routed += after != before;
+          }
+        }
+  }
+  // Every kind of outcome occurs (routed: only those whose target drew).
+  EXPECT_GT(selfdrawn, 0);
+  EXPECT_GT(routed, 0);
+  EXPECT_GT(nothing, 0);
+}
+
+// A texture slot that cannot be read in the entry's layout draws nothing:
+// no slot, no record, no bitmap, no picture, no palette, a palettised
+// texture under a 512 x 512 entry and the reverse, for the drawn channel and
+// for the second texture of the two-texture families.
+TEST_F(qx_rendertex, unusable_textures_draw_nothing) {
+  std::vector<texcorner> corners;
+  for (const auto& k : texshapes()[4].corners) {
+    texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+    for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = 40, c.v[ch] = 90;
+    corners.push_back(c);
+  }
+  qx_tmaterial3d noslot{}, norecord{}, nobitmap{}, nopicture{}, nopalette{};
+  qx_trendertexture emptyrecord{0, nullptr};
+  qx_tbitmap* hollow = qx_bitmap_create("hollow", 256, 256, 8);
+  uint8_t* picture = hollow->picture;
+  uint8_t* palette = hollow->palette;
+  qx_trendertexture hollowrecord{0, hollow};
+  nobitmap.handle3d = &emptyrecord;
+  nopicture.handle3d = &hollowrecord;
+  (void)noslot, (void)norecord;
+  for (const char* name : {"map", "gourmapalpha", "envbumpadd", "parallaxmap", "map16", "gourmap4444", "envbumpmap16",
+                           "parallaxsub4444"}) {
+    const bool palettised = texparse(name).variant.empty();
+    const std::string family = texparse(name).family;
+    // Which channels the entry reads: the drawn one and, for the two-texture
+    // families, the last (environment) or the next (height).
+    const int32_t second = family == "envbump" ? 1 : family == "parallax" ? 1 : -1;
+    for (int32_t bad = 0; bad < 7; ++bad)
+      for (int32_t which : {0, second}) {
+        if (which < 0) continue;
+        texface f(corners);
+        f.face.channelcount = 2;
+        for (int32_t ch = 0; ch < 4; ++ch) {
+          f.face.colour[ch][0] = 128, f.face.colour[ch][1] = 250, f.face.colour[ch][2] = 250, f.face.colour[ch][3] = 250;
+          f.face.material[ch] = &slots[static_cast<size_t>(palettised ? pal0 : rgb0)];
+        }
+        hollow->picture = bad == 3 ? nullptr : picture;
+        hollow->palette = bad == 4 ? nullptr : palette;
+        qx_tmaterial3d* slot[] = {nullptr, &norecord, &nobitmap, &nopicture, &nopicture,
+                                  &slots[static_cast<size_t>(palettised ? rgb0 : pal0)],
+                                  &slots[static_cast<size_t>(palettised ? argb0 : pal1)]};
+        if (bad == 4 && !palettised) continue;  // 512 x 512 entries read no palette
+        if (bad == 3 || bad == 4) nopicture.handle3d = &hollowrecord;
+        f.face.material[which] = slot[bad];
+        std::memset(screen(), 0x84, 640 * 480 * 2);
+        qx_render_clearzbuffer();
+        texentry(name)(&f.face, 0);
+        bool untouched = true;
+        for (int32_t i = 0; i < 640 * 480; ++i)
+          untouched = untouched && screen()[i] == 0x8484 && zbuffer()[i] == 0xFFFFFFFFu;
+        EXPECT_TRUE(untouched) << name << " with unusable texture " << bad << " on channel " << which;
+      }
+    // With both textures usable it draws.
+    texface f(corners);
+    f.face.channelcount = 2;
+    for (int32_t ch = 0; ch < 4; ++ch) {
+      f.face.colour[ch][0] = 128, f.face.colour[ch][1] = 250, f.face.colour[ch][2] = 250, f.face.colour[ch][3] = 250;
+      f.face.material[ch] = &slots[static_cast<size_t>(palettised ? pal0 : rgb0)];
+    }
+    std::memset(screen(), 0x84, 640 * 480 * 2);
+    texentry(name)(&f.face, 0);
+    int32_t changed = 0;
+    for (int32_t i = 0; i < 640 * 480; ++i) changed += screen()[i] != 0x8484;
+    EXPECT_GT(changed, 100) << name;
+  }
+  hollow->picture = picture;
+  hollow->palette = palette;
+  qx_bitmap_free(hollow);
+}
