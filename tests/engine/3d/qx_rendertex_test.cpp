@@ -70,6 +70,10 @@ uint32_t texbits(float f) {
   return u;
 }
 
+// A white texel drawn under a white face: the widened 16-bit layouts lose
+// their low bits, so near white.
+bool texwhite(uint16_t p) { return (p >> 11) >= 28 && ((p >> 5) & 63) >= 56 && (p & 31) >= 28; }
+
 qx_trenderfiller texentry(const std::string& name) {
   const qx_trenderentry* e = qx_render_findentry(name.c_str());
   return e ? e->fill : nullptr;
@@ -544,4 +548,231 @@ TEST_F(qx_rendertex, unusable_textures_draw_nothing) {
   hollow->picture = picture;
   hollow->palette = palette;
   qx_bitmap_free(hollow);
+}
+
+// ---- Examples ----
+
+// Coordinates wrap in both directions: u = -1 reads the last column (the
+// 512 x 512 texture's column 510 at every dither offset) and u = 256 the
+// first. Only the expected texel is white, so a face drawn white read it.
+TEST_F(qx_rendertex, coordinates_wrap_around_the_texture) {
+  struct row {
+    const char* entry;
+    float u, v;
+    int32_t column, line;
+  };
+  const row rows[] = {{"map", -1, 0, 255, 0},   {"map16", -1, 0, 510, 0},     {"map", 256, 0, 0, 0},
+                      {"map16", 256, 0, 0, 0},  {"map", 0, -1, 0, 255},       {"map16", 0, -1, 0, 510},
+                      {"gourmap", -257, 512, 255, 0}, {"gourmap16", 512, -257, 0, 510}};
+  for (const row& r : rows) {
+    const bool palettised = texparse(r.entry).variant.empty();
+    qx_trendertexture& t = records[palettised ? pal0 : rgb0];
+    if (palettised) {
+      std::memset(t.bitmap->picture, 0, 65536);
+      for (int32_t i = 0; i < 4; ++i) t.bitmap->palette[i] = 0, t.bitmap->palette[4 + i] = 255;
+      t.bitmap->picture[r.column + 256 * r.line] = 1;
+    } else {
+      auto* words = reinterpret_cast<uint16_t*>(t.bitmap->picture);
+      std::fill(words, words + 512 * 512, uint16_t{0});
+      words[r.column + 512 * r.line] = 0xFFFF;
+    }
+    std::vector<texcorner> corners;
+    for (auto [x, y] : {std::pair{200.0f, 100.0f}, {240.0f, 100.0f}, {240.0f, 130.0f}, {200.0f, 130.0f}}) {
+      texcorner c{x, y, 0.5f, 255, 255, 255, {}, {}};
+      c.u[0] = r.u, c.v[0] = r.v;
+      corners.push_back(c);
+    }
+    texface f(corners);
+    f.face.material[0] = &slots[palettised ? pal0 : rgb0];
+    std::memcpy(f.face.colour[0], std::array<uint8_t, 4>{255, 255, 255, 255}.data(), 4);
+    std::memset(screen(), 0x11, 640 * 480 * 2);
+    qx_render_clearzbuffer();
+    texentry(r.entry)(&f.face, 0);
+    for (int32_t y = 100; y < 130; ++y)
+      for (int32_t x = 200; x < 240; ++x)
+        ASSERT_TRUE(texwhite(screen()[y * 640 + x])) << r.entry << " u " << r.u << " at " << x << "," << y;
+  }
+}
+
+// Texel alpha: mapbinary with every palette alpha below 128 draws nothing,
+// not even depth; with every alpha 128 or more it draws as map and writes
+// the depth map writes. A black texel stays black under map.
+TEST_F(qx_rendertex, keyed_and_black_texels) {
+  std::vector<texcorner> corners;
+  for (const auto& k : texshapes()[4].corners) {
+    texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+    c.u[0] = k[0] * 3, c.v[0] = k[1] * 5;
+    corners.push_back(c);
+  }
+  texface f(corners);
+  f.face.material[0] = &slots[pal0];
+  std::memcpy(f.face.colour[0], std::array<uint8_t, 4>{255, 255, 255, 255}.data(), 4);
+  uint8_t* palette = records[pal0].bitmap->palette;
+  for (int32_t i = 0; i < 256; ++i) palette[4 * i] = static_cast<uint8_t>(i % 128);
+  std::memset(screen(), 0x11, 640 * 480 * 2);
+  qx_render_clearzbuffer();
+  const auto blank = snapshot();
+  for (const char* e : {"mapbinary", "gourmapbinary"}) {
+    texentry(e)(&f.face, 0);
+    EXPECT_TRUE(snapshot() == blank) << e;
+  }
+  for (int32_t i = 0; i < 256; ++i) palette[4 * i] = static_cast<uint8_t>(128 + i % 128);
+  for (auto [keyed, opaque] : {std::pair{"mapbinary", "map"}, {"gourmapbinary", "gourmap"}}) {
+    restore(blank);
+    texentry(opaque)(&f.face, 0);
+    const auto want = snapshot();
+    restore(blank);
+    texentry(keyed)(&f.face, 0);
+    EXPECT_TRUE(snapshot() == want) << keyed;
+  }
+  for (int32_t i = 0; i < 256; ++i) palette[4 * i + 1] = palette[4 * i + 2] = palette[4 * i + 3] = 0;
+  restore(blank);
+  texentry("map")(&f.face, 0);
+  int32_t drawn = 0;
+  for (int32_t i = 0; i < 640 * 480; ++i) {
+    ASSERT_TRUE(screen()[i] == 0 || screen()[i] == 0x1111) << i;
+    drawn += screen()[i] == 0;
+  }
+  EXPECT_GT(drawn, 1000);
+}
+
+// ---- Properties that do not depend on the arithmetic ----
+
+// A steep checkered floor: wherever a pixel's exact texture coordinate (the
+// plane's inverse projection, in double) and its neighbourhood of a pixel
+// and a half and two units lie inside one cell, the pixel shows that cell.
+TEST_F(qx_rendertex, a_steep_checker_matches_the_inverse_projection) {
+  for (const char* entry : {"map", "map16", "gourmap4444"}) {
+    const texname t = texparse(entry);
+    const bool palettised = t.variant.empty();
+    qx_trendertexture& r = records[palettised ? pal0 : t.variant == "16" ? rgb0 : argb0];
+    // Cells of 32 units: 32 texels of the 256 x 256 texture, 64 of the others.
+    const int32_t size = palettised ? 256 : 512, cell = palettised ? 32 : 64;
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) {
+        const bool white = ((x / cell) + (y / cell)) & 1;
+        if (palettised) r.bitmap->picture[x + 256 * y] = white ? 1 : 2;
+        else reinterpret_cast<uint16_t*>(r.bitmap->picture)[x + 512 * y] = white ? 0xFFFF : r.format == 4 ? 0xF000 : 0;
+      }
+    if (palettised) {
+      std::memset(r.bitmap->palette, 0, 12);
+      std::memset(r.bitmap->palette + 4, 255, 4);
+    }
+    // Camera-space corners of a floor from z 1.5 to 40, projected.
+    const double X[4] = {-2, 2, 2, -2}, Y = 1.0, Z[4] = {1.5, 1.5, 40, 40}, U[4] = {0, 256, 256, 0},
+                 V[4] = {0, 0, 1024, 1024};
+    std::vector<texcorner> corners;
+    for (int32_t i = 0; i < 4; ++i) {
+      texcorner c{static_cast<float>(320 + 150 * X[i] / Z[i]), static_cast<float>(100 + 300 * Y / Z[i]),
+                  static_cast<float>(1 / Z[i]), 255, 255, 255, {}, {}};
+      c.u[0] = static_cast<float>(U[i]), c.v[0] = static_cast<float>(V[i]);
+      corners.push_back(c);
+    }
+    texface f(corners);
+    f.face.material[0] = &slots[palettised ? pal0 : t.variant == "16" ? rgb0 : argb0];
+    std::memcpy(f.face.colour[0], std::array<uint8_t, 4>{255, 255, 255, 255}.data(), 4);
+    std::memset(screen(), 0x11, 640 * 480 * 2);
+    qx_render_clearzbuffer();
+    texentry(entry)(&f.face, 0);
+    // The coordinates at a screen point: u w, v w and w are affine on the
+    // screen; solved from the first three corners.
+    auto exact = [&](double x, double y, double* u, double* v) {
+      double m[3][3], k[3][3];
+      for (int32_t i = 0; i < 3; ++i) {
+        m[i][0] = corners[static_cast<size_t>(i)].x, m[i][1] = corners[static_cast<size_t>(i)].y, m[i][2] = 1;
+        const double w = 1 / Z[i];
+        k[i][0] = w, k[i][1] = U[i] * w, k[i][2] = V[i] * w;
+      }
+      const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                         m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+      double val[3];
+      for (int32_t c = 0; c < 3; ++c) {
+        // Cramer's rule for the plane a x + b y + d through the three values.
+        double a = 0, b = 0, d = 0;
+        const double r0 = k[0][c], r1 = k[1][c], r2 = k[2][c];
+        a = (r0 * (m[1][1] - m[2][1]) - m[0][1] * (r1 - r2) + (r1 * m[2][1] - r2 * m[1][1])) / det;
+        b = (m[0][0] * (r1 - r2) - r0 * (m[1][0] - m[2][0]) + (m[1][0] * r2 - m[2][0] * r1)) / det;
+        d = (m[0][0] * (m[1][1] * r2 - r1 * m[2][1]) - m[0][1] * (m[1][0] * r2 - r1 * m[2][0]) +
+             r0 * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) / det;
+        val[c] = a * x + b * y + d;
+      }
+      *u = val[1] / val[0], *v = val[2] / val[0];
+    };
+    auto cellof = [](double u, double v) {
+      return static_cast<int32_t>(std::floor(u / 32) + std::floor(v / 32)) & 1;
+    };
+    int32_t checked = 0, wrong = 0;
+    for (int32_t y = 0; y < 480; ++y)
+      for (int32_t x = 0; x < 640; ++x) {
+        const uint16_t p = screen()[y * 640 + x];
+        if (p == 0x1111) continue;
+        int32_t first = -1;
+        bool inside = true;
+        for (double dy : {-1.5, 0.0, 1.5})
+          for (double dx : {-1.5, 0.0, 1.5})
+            for (double du : {-2.0, 2.0})
+              for (double dv : {-2.0, 2.0}) {
+                double u, v;
+                exact(x + dx, y + dy, &u, &v);
+                const int32_t c = cellof(u + du, v + dv);
+                if (first < 0) first = c;
+                inside = inside && c == first;
+              }
+        if (!inside) continue;
+        ++checked;
+        if ((first ? !texwhite(p) : p != 0) && ++wrong <= 5)
+          ADD_FAILURE() << entry << " at " << x << "," << y << ": " << p << " not " << (first ? "white" : "black");
+      }
+    EXPECT_EQ(wrong, 0) << entry;
+    EXPECT_GT(checked, 5000) << entry;
+  }
+}
+
+// Every opaque member of every family covers the same pixels of a face with
+// the same depth as the flat filler; each blend on the next channel over it
+// changes only those pixels.
+TEST_F(qx_rendertex, the_families_cover_the_same_pixels) {
+  std::mt19937 rng(5303);
+  for (const texshape& shape : texshapes()) {
+    std::vector<texcorner> corners;
+    for (const auto& k : shape.corners) {
+      texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+      for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = static_cast<float>(rng() % 512), c.v[ch] = static_cast<float>(rng() % 512);
+      corners.push_back(c);
+    }
+    std::memset(screen(), 0, 640 * 480 * 2);
+    qx_render_clearzbuffer();
+    texface flat(corners);
+    std::memcpy(flat.face.colour[0], std::array<uint8_t, 4>{255, 1, 2, 3}.data(), 4);
+    qx_render_fillflat(&flat.face, 0);
+    const auto want = snapshot().second;
+    int32_t count = 0;
+    const qx_trenderentry* entries = qx_render_getentries(&count);
+    for (int32_t e = 12; e < count; ++e) {
+      const texname t = texparse(entries[e].name);
+      if (t.blend != "opaque") continue;
+      texface f(corners);
+      f.face.channelcount = 3;
+      for (int32_t ch = 0; ch < 4; ++ch) {
+        std::memcpy(f.face.colour[ch], std::array<uint8_t, 4>{255, 200, 200, 200}.data(), 4);
+        f.face.material[ch] = &slots[t.variant.empty() ? pal0 + ch % 2 : t.variant == "16" ? rgb0 + ch % 2 : argb0 + ch % 2];
+      }
+      std::memset(screen(), 0, 640 * 480 * 2);
+      qx_render_clearzbuffer();
+      entries[e].fill(&f.face, 0);
+      const auto drawn = snapshot();
+      EXPECT_TRUE(drawn.second == want) << shape.name << " " << entries[e].name;
+      for (const char* blend : {"add", "sub", "mul", "trans"}) {
+        texname b = t;
+        b.blend = blend;
+        f.face.colour[1][0] = 100;
+        restore(drawn);
+        texentry(texjoin(b))(&f.face, 1);
+        for (int32_t i = 0; i < 640 * 480; ++i)
+          if (screen()[i] != drawn.first[static_cast<size_t>(i)]) ASSERT_NE(want[static_cast<size_t>(i)], 0xFFFFFFFFu)
+              << shape.name << " " << texjoin(b) << " outside its first channel at " << i;
+        EXPECT_TRUE(snapshot().second == drawn.second) << texjoin(b) << " writes no depth";
+      }
+    }
+  }
 }
