@@ -224,7 +224,12 @@ inline void fetch(const callstate& cs, const spanstate<K>& st, int32_t y, int32_
 
 // Shades count pixels of row from x on, advancing the span state.
 template <rows R, colours C, layouts L, blends B, int32_t K>
-void shade(const callstate& cs, spanstate<K>& st, uint16_t* row, uint32_t* zrow, int32_t x, int32_t count, int32_t y) {
+void shade(const callstate& call, spanstate<K>& state, uint16_t* row, uint32_t* zrow, int32_t x, int32_t count,
+           int32_t y) {
+  // Local copies: the pixel stores could otherwise alias them, and every
+  // value would be reloaded after each store.
+  const callstate cs = call;
+  spanstate<K> st = state;
   const int32_t* d0 = qx_render_colordither[0][y & 3];
   const int32_t* d1 = qx_render_colordither[1][y & 3];
   for (int32_t i = 0; i < count; ++i, ++x) {
@@ -266,6 +271,7 @@ void shade(const callstate& cs, spanstate<K>& st, uint16_t* row, uint32_t* zrow,
       for (int32_t c = 0; c < 3; ++c) st.colour[c] = wrapadd(st.colour[c], st.colourstep[c]);
     st.column = (st.column + 1) & 3;
   }
+  state = st;
 }
 
 // The value of an attribute at a point, by pair.
