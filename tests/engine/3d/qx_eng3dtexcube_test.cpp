@@ -23,6 +23,7 @@
 #include "qx_test_eng3d.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+#include "qx_test_texcube.h"
 
 namespace {
 
@@ -53,26 +54,6 @@ uint32_t texcubebits(float f) {
   return u;
 }
 
-// A source picture a player would recognise as a crate side: planks of
-// wood-brown, darker seams, a lighter cross; with alpha, a see-through centre.
-qx_tbitmap* texcubepicture(bool alpha) {
-  qx_tbitmap* b = qx_bitmap_create("crate", 64, 64, alpha ? 32 : 24);
-  const int32_t bytes = alpha ? 4 : 3;
-  for (int32_t y = 0; y < 64; ++y)
-    for (int32_t x = 0; x < 64; ++x) {
-      const bool seam = y % 16 == 0 || x < 3 || x > 60 || y > 60;
-      const bool cross = std::abs(x - y) < 3 || std::abs(x + y - 63) < 3;
-      int32_t r = 150 + (x * 7 + y * 3) % 40, g = 100 + (x * 5) % 30, bl = 50;
-      if (seam) r /= 2, g /= 2, bl /= 2;
-      if (cross) r = 220, g = 180, bl = 120;
-      uint8_t* p = b->picture + (y * 64 + x) * bytes;
-      // Stored blue, green, red (and alpha) as the bitmap module keeps them.
-      p[0] = static_cast<uint8_t>(bl), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r);
-      if (alpha) p[3] = static_cast<uint8_t>(std::abs(x - 32) < 12 && std::abs(y - 32) < 12 ? 60 : 255);
-    }
-  return b;
-}
-
 }  // namespace
 
 class qx_eng3dtexcube : public qx_test_eng3d {};
@@ -87,8 +68,8 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
     std::fill(screen, screen + 640 * 480, uint16_t{0x1234});
     // Two materials: the crate, and the crate with a see-through centre.
     std::vector<qx_tmaterial3d> slots(2);
-    slots[0].bitmap = texcubepicture(false);
-    slots[1].bitmap = texcubepicture(true);
+    slots[0].bitmap = qx_test_texcube_picture(false);
+    slots[1].bitmap = qx_test_texcube_picture(true);
     qx_render_loadmaterials(2, slots.data());
     for (const qx_tmaterial3d& m : slots) ASSERT_NE(m.handle3d, nullptr);
     if (flags) {
@@ -96,71 +77,27 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
       EXPECT_EQ(static_cast<qx_trendertexture*>(slots[1].handle3d)->format, 4);
     }
 
-    struct block {
-      float source[8][3], destination[8][3], screen[8][3];
-      qx_tmatrix matrix;
-      qx_tvertextransform transform;
-    };
-    auto* b = static_cast<block*>(qx_mem_clearalloc(sizeof(block), "test", 1));
+    auto* b = static_cast<qx_test_texcubeblock*>(qx_mem_clearalloc(sizeof(qx_test_texcubeblock), "test", 1));
     ASSERT_NE(b, nullptr);
-    for (int32_t i = 0; i < 8; ++i) {
-      b->source[i][0] = i & 1 ? 1.0f : -1.0f;
-      b->source[i][1] = i & 2 ? 1.0f : -1.0f;
-      b->source[i][2] = i & 4 ? 1.0f : -1.0f;
-    }
-    struct side {
-      int32_t corners[4];
-      uint8_t shader;
-      uint8_t colour[4];
-      int32_t material;
-    };
-    const side sides[6] = {
-        {{0, 1, 3, 2}, 19, {255, 255, 255, 255}, 0}, {{4, 6, 7, 5}, 19, {255, 255, 230, 200}, 1},
-        {{0, 4, 5, 1}, 19, {255, 200, 255, 255}, 0}, {{2, 3, 7, 6}, 24, {255, 255, 255, 255}, 1},
-        {{0, 2, 6, 4}, 20, {128, 255, 255, 255}, 0}, {{1, 5, 7, 3}, 19, {255, 255, 255, 160}, 1},
-    };
-    const float lit[8][3] = {{255, 230, 200}, {200, 200, 200}, {255, 255, 255}, {120, 110, 100},
-                             {180, 180, 255}, {255, 255, 255}, {90, 90, 90},    {220, 220, 220}};
-    const float uv[4][2] = {{0, 0}, {256, 0}, {256, 256}, {0, 256}};
     std::string faces, calls;
     // Spin: frames at growing angles, each presented and cleared; the last
     // one, at the fixed angle, is compared.
     for (int32_t frame = 0; frame < 6; ++frame) {
       qx_eng3d_clearscreen();
       const std::string before = texcubeframe();
-      qx_eng3d_angletomatrixyzx(&b->matrix, 300 + 80 * frame, 700 - 50 * frame, 100 + 30 * frame);
-      b->transform = {qx_to32(b->source), qx_to32(b->destination), qx_to32(b->screen), qx_to32(&b->matrix), 8,
-                      0.0f, 0.0f, 4.0f, qx_eng3d_state.centrex, qx_eng3d_state.centrey, 0, 0.0f, 0.0f};
-      qx_eng3d_rotatepts2d(&b->transform);
+      qx_eng3d_begin3d();
       faces.clear();
       std::vector<int32_t> order, last;
-      qx_eng3d_begin3d();
-      for (int32_t f = 0; f < 6; ++f) {
-        const side& s = sides[f];
-        qx_teng3dface* face = makeface(0, s.shader, 1, 4);
-        ASSERT_NE(face, nullptr);
-        std::memcpy(face->colour[0], s.colour, 4);
-        face->material[0] = &slots[static_cast<size_t>(s.material)];
-        qx_teng3dpoint* p = face->first;
-        float far = 0;
+      const int32_t queued = qx_test_texcube_queue(b, frame, slots, [&](int32_t f, const qx_teng3dface* face) {
+        const qx_test_texcubeside& s = qx_test_texcubesides[f];
         faces += std::string(f ? "," : "") + "{\"shader\":[" + std::to_string(s.shader) + ",0,0,0],\"colour\":[[" +
                  std::to_string(s.colour[0]) + "," + std::to_string(s.colour[1]) + "," + std::to_string(s.colour[2]) +
                  "," + std::to_string(s.colour[3]) + "],[0,0,0,0],[0,0,0,0],[0,0,0,0]],\"channels\":1,\"material\":[" +
                  std::to_string(s.material) + ",-1,-1,-1],\"points\":[";
-        for (int32_t k = 0; k < 4; ++k, p = p->next) {
-          const float* at = b->screen[s.corners[k]];
-          const float z = at[2];
-          p->x = at[0], p->y = at[1], p->w = 1.0f / z;
-          p->r = lit[s.corners[k]][0] * 65536.0f / z;
-          p->g = lit[s.corners[k]][1] * 65536.0f / z;
-          p->b = lit[s.corners[k]][2] * 65536.0f / z;
-          p->u[0] = uv[k][0] * 65536.0f / z;
-          p->v[0] = uv[k][1] * 65536.0f / z;
-          far = std::max(far, z);
-          ASSERT_GE(p->x, ktexcubex0);
-          ASSERT_LT(p->x, ktexcubex1 + 1);
-          ASSERT_GE(p->y, ktexcubey0);
-          ASSERT_LT(p->y, ktexcubey1 + 1);
+        int32_t k = 0;
+        for (const qx_teng3dpoint* p = face->first; p; p = p->next, ++k) {
+          EXPECT_TRUE(p->x >= ktexcubex0 && p->x < ktexcubex1 + 1 && p->y >= ktexcubey0 && p->y < ktexcubey1 + 1)
+              << "a corner outside the clip box";
           faces += std::string(k ? "," : "") + "[";
           for (float v : {p->x, p->y, p->w, p->r, p->g, p->b, p->u[0], p->u[1], p->u[2], p->u[3], p->v[0], p->v[1],
                           p->v[2], p->v[3]})
@@ -169,8 +106,8 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
         }
         faces += "]}";
         (s.shader == 20 ? last : order).push_back(f);
-        qx_eng3d_insertfacezbucket(face, qx_ftoi(far));
-      }
+      });
+      ASSERT_EQ(queued, 6);
       qx_eng3d_end3d();
       EXPECT_EQ(usedfaces(), 0);
       order.insert(order.end(), last.begin(), last.end());
@@ -183,7 +120,7 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
       calls.clear();
       for (size_t i = 0; i < order.size(); ++i)
         calls += std::string(i ? "," : "") + "[" + std::to_string(order[i]) + ",\"" +
-                 names[sides[order[i]].shader - 19] + (flags ? "16" : "") + "\",0]";
+                 names[qx_test_texcubesides[order[i]].shader - 19] + (flags ? "16" : "") + "\",0]";
       std::string textures = "{\"textures\":[";
       for (size_t i = 0; i < slots.size(); ++i) {
         const auto* t = static_cast<qx_trendertexture*>(slots[i].handle3d);
