@@ -24,10 +24,10 @@ inline qx_tbitmap* qx_test_texcube_picture(bool alpha) {
       int32_t r = 150 + (x * 7 + y * 3) % 40, g = 100 + (x * 5) % 30, bl = 50;
       if (seam) r /= 2, g /= 2, bl /= 2;
       if (cross) r = 220, g = 180, bl = 120;
+      // Red, green, blue; alpha first where there is one.
       uint8_t* p = b->picture + (y * 64 + x) * bytes;
-      // Blue, green, red (and alpha), as the bitmap module keeps them.
-      p[0] = static_cast<uint8_t>(bl), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r);
-      if (alpha) p[3] = static_cast<uint8_t>(std::abs(x - 32) < 12 && std::abs(y - 32) < 12 ? 60 : 255);
+      if (alpha) *p++ = static_cast<uint8_t>(std::abs(x - 32) < 12 && std::abs(y - 32) < 12 ? 60 : 255);
+      p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(bl);
     }
   return b;
 }
