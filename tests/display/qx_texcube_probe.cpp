@@ -3,13 +3,16 @@
 // QX_DRIVER names, each frame presented, and stops at the fixed angle of the
 // test. It writes that frame's back buffer (640 x 480 RGB565 words) to the
 // file given and prints "ready"; in a window it then keeps presenting the
-// frame until Escape (or a minute), for qx_texcube_window.py to compare a
+// frame until Escape or the file FILE.stop (or a minute), for qx_texcube_window.py to compare a
 // screenshot with the headless run's file.
 //
 //   qx_texcube_probe FILE 0|16   palettised or 16-bit textures
 #include <chrono>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../support/qx_test_texcube.h"
@@ -38,7 +41,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qx_texcube_probe FILE 0|16\n");
     return 2;
   }
-  qx_twindowparams start = {nullptr, nullptr, "", 1, "qx_texcube_probe"};
+  // Titled by the textures, so that the two windows of a check are told apart.
+  const std::string title = std::string("qx_texcube_probe ") + argv[2];
+  qx_twindowparams start = {nullptr, nullptr, "", 1, title.c_str()};
   void* host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
   qx_sys_install();
@@ -67,9 +72,10 @@ int main(int argc, char** argv) {
   std::printf("backend %s\nready\n", qx_driver_getbackendname());
   std::fflush(stdout);
   if (std::strcmp(qx_driver_getbackendname(), "headless") != 0) {
-    // Until Escape, or a minute if nobody ends it.
+    // Until Escape, the file FILE.stop, or a minute if nobody ends it.
+    const std::string stop = std::string(argv[1]) + ".stop";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!qx_keyboard_getkey(0) && std::chrono::steady_clock::now() < end) {
+    while (!qx_keyboard_getkey(0) && access(stop.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end) {
       drawframe(b, kfixed, slots);
       qx_eng3d_flush();
     }

@@ -20,7 +20,7 @@ import time
 
 from PIL import Image
 
-from qx_display_common import check, differing, findwindow, finish, headless_env, rgb, showing, xdo
+from qx_display_common import check, differing, findwindow, finish, headless_env, rgb, showing
 
 SIZE = (640, 480)
 SAME = 0.0005
@@ -52,11 +52,11 @@ def one(probe, textures, folder):
     check(colours > 200 and cube > 20000,
           "headless (%s): a textured cube, %d pixels in %d colours" % (textures, cube, colours))
     windowed = os.path.join(folder, "window-%s.raw" % textures)
-    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder)
+    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
     proc = subprocess.Popen([probe, windowed, textures], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True)
     try:
-        window = findwindow("^qx_texcube_probe$")
+        window = findwindow("^qx_texcube_probe %s$" % textures)
         check(window is not None, "window (%s): opened" % textures)
         if window is None:
             return
@@ -69,11 +69,12 @@ def one(probe, textures, folder):
         size, share = showing(window, picture(want), 30, SAME)
         check(size == SIZE, "window (%s): 640 x 480: %s" % (textures, size))
         check(share < SAME, "window (%s): the screenshot shows the headless frame (%.4f differ)" % (textures, share))
-        xdo("key", "--window", window, "Escape")
+        open(windowed + ".stop", "w").close()
         try:
             proc.wait(timeout=20)
         except subprocess.TimeoutExpired:
             pass
+        check(proc.returncode == 0, "window (%s): the probe ended by itself (%s)" % (textures, proc.returncode))
     finally:
         if proc.poll() is None:
             proc.kill()
