@@ -485,8 +485,9 @@ TEST_F(qx_rendertex, routing_matrix_of_every_textured_entry) {
 // texture under a 512 x 512 entry and the reverse, for the drawn channel and
 // for the second texture of the two-texture families.
 TEST_F(qx_rendertex, unusable_textures_draw_nothing) {
+  const std::vector<texshape> shapes = texshapes();
   std::vector<texcorner> corners;
-  for (const auto& k : texshapes()[4].corners) {
+  for (const auto& k : shapes[4].corners) {
     texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
     for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = 40, c.v[ch] = 90;
     corners.push_back(c);
@@ -598,8 +599,9 @@ TEST_F(qx_rendertex, coordinates_wrap_around_the_texture) {
 // not even depth; with every alpha 128 or more it draws as map and writes
 // the depth map writes. A black texel stays black under map.
 TEST_F(qx_rendertex, keyed_and_black_texels) {
+  const std::vector<texshape> shapes = texshapes();
   std::vector<texcorner> corners;
-  for (const auto& k : texshapes()[4].corners) {
+  for (const auto& k : shapes[4].corners) {
     texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
     c.u[0] = k[0] * 3, c.v[0] = k[1] * 5;
     corners.push_back(c);
@@ -774,5 +776,60 @@ TEST_F(qx_rendertex, the_families_cover_the_same_pixels) {
         EXPECT_TRUE(snapshot().second == drawn.second) << texjoin(b) << " writes no depth";
       }
     }
+  }
+}
+
+// The displacements: a bump texel shifts the environment lookup by its red
+// and green less 128 (column 10 with du = -20 reads column 30; column 250
+// with du = -10 wraps to 4); a height of 128 leaves the parallax lookup where
+// it is, and a height of 255 (h = 127) along a direction at coordinate 0
+// (DU = -4096) moves it by 127 x 4096 / 65536, just under 8 texels. Only the
+// texels named are white, so a white face read them.
+TEST_F(qx_rendertex, bump_and_height_move_the_lookup) {
+  struct row {
+    const char* entry;
+    float u, v;        // the drawn channel's coordinates, the same at every corner
+    uint8_t shift[3];  // the second texture's palette red, green, blue
+    std::vector<int32_t> white;  // texel columns of row 90 (envbump: row 0) made white
+  };
+  const row rows[] = {
+      {"envbumpmap", 10, 0, {108, 128, 0}, {30}},          {"envbumpmap", 250, 0, {118, 128, 0}, {4}},
+      {"parallaxmap", 40, 90, {0, 0, 128}, {40}},          {"parallaxmap", 40, 90, {0, 0, 255}, {32, 33}},
+      {"envbumpmap", 10, 0, {128, 128, 0}, {10}},
+  };
+  for (const row& r : rows) {
+    const bool bump = texparse(r.entry).family == "envbump";
+    // The drawn (colour or environment) texture: black but the texels named.
+    qx_trendertexture& colour = records[pal0];
+    std::memset(colour.bitmap->picture, 0, 65536);
+    std::memset(colour.bitmap->palette, 0, 8);
+    std::memset(colour.bitmap->palette + 4, 255, 4);
+    for (int32_t c : r.white) colour.bitmap->picture[c + 256 * (bump ? 0 : 90)] = 1;
+    // The second texture: every texel palette entry 0, its shift.
+    qx_trendertexture& second = records[pal1];
+    std::memset(second.bitmap->picture, 0, 65536);
+    second.bitmap->palette[1] = r.shift[0], second.bitmap->palette[2] = r.shift[1], second.bitmap->palette[3] = r.shift[2];
+    std::vector<texcorner> corners;
+    for (auto [x, y] : {std::pair{300.0f, 200.0f}, {340.0f, 200.0f}, {340.0f, 230.0f}, {300.0f, 230.0f}}) {
+      texcorner c{x, y, 0.5f, 255, 255, 255, {}, {}};
+      // Envbump: channel 0 the bump, channel 1 (the last) the environment.
+      // Parallax: channel 0 drawn, channel 1 the heights and, as the last,
+      // the direction: u at 0, v at the middle (no move along v).
+      c.u[0] = bump ? 0 : r.u, c.v[0] = bump ? 0 : r.v;
+      c.u[1] = bump ? r.u : 0, c.v[1] = bump ? r.v : 128;
+      corners.push_back(c);
+    }
+    texface f(corners);
+    f.face.channelcount = 2;
+    f.face.material[0] = &slots[bump ? pal1 : pal0];
+    f.face.material[1] = &slots[bump ? pal0 : pal1];
+    for (int32_t ch = 0; ch < 2; ++ch) std::memcpy(f.face.colour[ch], std::array<uint8_t, 4>{255, 255, 255, 255}.data(), 4);
+    std::memset(screen(), 0x11, 640 * 480 * 2);
+    qx_render_clearzbuffer();
+    texentry(r.entry)(&f.face, 0);
+    for (int32_t y = 200; y < 230; ++y)
+      for (int32_t x = 300; x < 340; ++x)
+        ASSERT_TRUE(texwhite(screen()[y * 640 + x])) << r.entry << " u " << r.u << " shift " << int(r.shift[0]) << ","
+                                                     << int(r.shift[2]) << " at " << x << "," << y;
   }
 }
