@@ -366,7 +366,8 @@ void BM_pixman(benchmark::State& state, pixman_op_t op) {
 // Clears: the clear hook (a colour, word by word; black through the byte
 // fill) and the depth buffer's, against memset of as many bytes.
 void BM_clearscreen(benchmark::State& state, int32_t black) {
-  qx_eng3d_state.backgroundcolor[0] = black ? 0 : 40;
+  int32_t* c = qx_eng3d_state.backgroundcolor;
+  c[0] = black ? 0 : 40, c[1] = black ? 0 : 80, c[2] = black ? 0 : 120;
   for (auto _ : state) {
     qx_render_clearscreen();
     benchmark::ClobberMemory();

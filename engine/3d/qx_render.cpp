@@ -1,7 +1,10 @@
 // qx_render: the shader table, the dispatch, the depth buffer and the span
 // clippers, the frame hooks and the software textures. The fillers are in
-// qx_renderfill.cpp.
+// qx_renderfill.cpp (untextured) and qx_rendertex.cpp (textured).
 #include "qx_render.h"
+
+#include <cstring>
+
 #include "qx_rendertex.h"
 
 #include "qx_bitmap.h"
@@ -76,6 +79,14 @@ int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   }
   if (open) R.spans[runs++].end = end;
   return runs;
+}
+
+// Stores the word count times from row on, four words to a store.
+void fillwords(uint16_t* row, uint16_t colour, int32_t count) {
+  const uint64_t four = colour * 0x0001000100010001ull;
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4) std::memcpy(row + x, &four, 8);
+  for (; x < count; ++x) row[x] = colour;
 }
 
 void releasetexture(qx_tmaterial3d& slot) {
@@ -199,7 +210,7 @@ void qx_render_clearscreen() {
       if (colour == 0x0000 || colour == 0xFFFF)
         qx_dsp_fill(row, colour & 0xFF, count * 2);
       else
-        for (int32_t x = 0; x < count; ++x) row[x] = colour;
+        fillwords(row, colour, count);
     }
   }
   qx_profile_endelementtime(kflushelement);
