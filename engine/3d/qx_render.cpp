@@ -81,13 +81,18 @@ int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   return runs;
 }
 
-// Stores the word count times from row on, four words to a store.
-void fillwords(uint16_t* row, uint16_t colour, int32_t count) {
-  const uint64_t four = colour * 0x0001000100010001ull;
-  int32_t x = 0;
-  for (; x + 4 <= count; x += 4) std::memcpy(row + x, &four, 8);
-  for (; x < count; ++x) row[x] = colour;
-}
+// A run of one colour, copied into rows as whole blocks.
+struct colourline {
+  static constexpr int32_t kwords = 512;
+  uint16_t words[kwords];
+  explicit colourline(uint16_t colour) {
+    for (uint16_t& w : words) w = colour;
+  }
+  void fill(uint16_t* row, int32_t count) const {
+    for (int32_t x = 0; x < count; x += kwords)
+      std::memcpy(row + x, words, static_cast<size_t>(count - x < kwords ? count - x : kwords) * 2);
+  }
+};
 
 void releasetexture(qx_tmaterial3d& slot) {
   auto* t = static_cast<qx_trendertexture*>(slot.handle3d);
@@ -203,6 +208,7 @@ void qx_render_clearscreen() {
     const uint16_t colour =
         static_cast<uint16_t>(((c[0] & 0xF8) << 8) | ((c[1] & 0xFC) << 3) | (c[2] >> 3));
     const int32_t count = s.clipxmax - s.clipxmin + 1;
+    const colourline line(colour);
     for (int32_t y = s.clipymin; y <= s.clipymax; ++y) {
       auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
       if (!buffer) break;
@@ -210,7 +216,7 @@ void qx_render_clearscreen() {
       if (colour == 0x0000 || colour == 0xFFFF)
         qx_dsp_fill(row, colour & 0xFF, count * 2);
       else
-        fillwords(row, colour, count);
+        line.fill(row, count);
     }
   }
   qx_profile_endelementtime(kflushelement);
