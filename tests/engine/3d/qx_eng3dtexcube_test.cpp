@@ -138,8 +138,9 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
       EXPECT_NE(got, before) << "the cube was drawn";
       for (int32_t i = 0; i < 640 * 480; ++i) {
         const int32_t x = i % 640, y = i / 640;
-        if (x < ktexcubex0 || x > ktexcubex1 || y < ktexcubey0 || y > ktexcubey1)
+        if (x < ktexcubex0 || x > ktexcubex1 || y < ktexcubey0 || y > ktexcubey1) {
           ASSERT_EQ(screen[i], 0x1234) << x << "," << y;
+        }
       }
       std::ifstream script(qx_test_sourcepath("support/qx_render_reference.py"));
       std::stringstream text;

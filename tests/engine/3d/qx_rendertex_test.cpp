@@ -771,8 +771,10 @@ TEST_F(qx_rendertex, the_families_cover_the_same_pixels) {
         restore(drawn);
         texentry(texjoin(b))(&f.face, 1);
         for (int32_t i = 0; i < 640 * 480; ++i)
-          if (screen()[i] != drawn.first[static_cast<size_t>(i)]) ASSERT_NE(want[static_cast<size_t>(i)], 0xFFFFFFFFu)
-              << shape.name << " " << texjoin(b) << " outside its first channel at " << i;
+          if (screen()[i] != drawn.first[static_cast<size_t>(i)]) {
+            ASSERT_NE(want[static_cast<size_t>(i)], 0xFFFFFFFFu)
+                << shape.name << " " << texjoin(b) << " outside its first channel at " << i;
+          }
         EXPECT_TRUE(snapshot().second == drawn.second) << texjoin(b) << " writes no depth";
       }
     }
