@@ -463,7 +463,9 @@ TEST_F(qx_rendertex, routing_matrix_of_every_textured_entry) {
             ++nothing;
           } else if (want == "self") {
             // mapalpha under a face alpha of 0 draws the destination back.
-            if (alpha > 0 || texparse(name).blend != "alpha") EXPECT_FALSE(after == before) << label << " draws";
+            if (alpha > 0 || texparse(name).blend != "alpha") {
+              EXPECT_FALSE(after == before) << label << " draws";
+            }
             ++selfdrawn;
           } else {
             ASSERT_NE(texentry(want), nullptr) << want;
@@ -492,7 +494,7 @@ TEST_F(qx_rendertex, unusable_textures_draw_nothing) {
     for (int32_t ch = 0; ch < 4; ++ch) c.u[ch] = 40, c.v[ch] = 90;
     corners.push_back(c);
   }
-  qx_tmaterial3d noslot{}, norecord{}, nobitmap{}, nopicture{}, nopalette{};
+  qx_tmaterial3d norecord{}, nobitmap{}, nopicture{};
   qx_trendertexture emptyrecord{0, nullptr};
   qx_tbitmap* hollow = qx_bitmap_create("hollow", 256, 256, 8);
   uint8_t* picture = hollow->picture;
@@ -500,7 +502,6 @@ TEST_F(qx_rendertex, unusable_textures_draw_nothing) {
   qx_trendertexture hollowrecord{0, hollow};
   nobitmap.handle3d = &emptyrecord;
   nopicture.handle3d = &hollowrecord;
-  (void)noslot, (void)norecord;
   for (const char* name : {"map", "gourmapalpha", "envbumpadd", "parallaxmap", "map16", "gourmap4444", "envbumpmap16",
                            "parallaxsub4444"}) {
     const bool palettised = texparse(name).variant.empty();
