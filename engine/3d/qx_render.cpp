@@ -1,7 +1,11 @@
 // qx_render: the shader table, the dispatch, the depth buffer and the span
 // clippers, the frame hooks and the software textures. The fillers are in
-// qx_renderfill.cpp.
+// qx_renderfill.cpp (untextured) and qx_rendertex.cpp (textured).
 #include "qx_render.h"
+
+#include <cstring>
+
+#include "qx_rendertex.h"
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -77,6 +81,19 @@ int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   return runs;
 }
 
+// A run of one colour, copied into rows as whole blocks.
+struct colourline {
+  static constexpr int32_t kwords = 512;
+  uint16_t words[kwords];
+  explicit colourline(uint16_t colour) {
+    for (uint16_t& w : words) w = colour;
+  }
+  void fill(uint16_t* row, int32_t count) const {
+    for (int32_t x = 0; x < count; x += kwords)
+      std::memcpy(row + x, words, static_cast<size_t>(count - x < kwords ? count - x : kwords) * 2);
+  }
+};
+
 void releasetexture(qx_tmaterial3d& slot) {
   auto* t = static_cast<qx_trendertexture*>(slot.handle3d);
   if (!t) return;
@@ -97,9 +114,15 @@ const int32_t qx_render_colordither[2][4][4] = {
 qx_trenderfiller qx_render_getfiller(uint32_t flags, int32_t shader) {
   if (shader < 0 || shader >= QX_ENG3D_SHADERCOUNT) return nullptr;
   if (!(flags & 0x4) && (flags & (0x2 | 0x40))) return &qx_render_fillwire;
-  // The textured families are not part of this rasteriser; their shaders
-  // draw as in no-texture mode.
-  return kuntextured[knotexture[shader]];
+  if (shader < 12 || (flags & 0x4)) return kuntextured[knotexture[shader]];
+  // The textured shaders: the palettised entry, or the RGB565 one with
+  // 16-bit textures.
+  int32_t count = 0;
+  const qx_trenderentry* entries = qx_render_getentries(&count);
+  const int32_t table = (flags & 0x10) ? 1 : 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (entries[i].shader == shader && entries[i].table == table) return entries[i].fill;
+  return nullptr;
 }
 
 void qx_render_fillshadertable(uint32_t flags, qx_trenderfiller table[QX_ENG3D_SHADERCOUNT]) {
@@ -185,6 +208,7 @@ void qx_render_clearscreen() {
     const uint16_t colour =
         static_cast<uint16_t>(((c[0] & 0xF8) << 8) | ((c[1] & 0xFC) << 3) | (c[2] >> 3));
     const int32_t count = s.clipxmax - s.clipxmin + 1;
+    const colourline line(colour);
     for (int32_t y = s.clipymin; y <= s.clipymax; ++y) {
       auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
       if (!buffer) break;
@@ -192,7 +216,7 @@ void qx_render_clearscreen() {
       if (colour == 0x0000 || colour == 0xFFFF)
         qx_dsp_fill(row, colour & 0xFF, count * 2);
       else
-        for (int32_t x = 0; x < count; ++x) row[x] = colour;
+        line.fill(row, count);
     }
   }
   qx_profile_endelementtime(kflushelement);

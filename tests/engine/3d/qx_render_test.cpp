@@ -19,6 +19,7 @@
 #include "qx_mem.h"
 #include "qx_profile.h"
 #include "qx_render.h"
+#include "qx_rendertex.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
 #include "qx_test_winbox.h"
@@ -124,10 +125,25 @@ TEST_F(qx_render, shader_table_by_mode) {
                                   qx_render_fillflattrans, qx_render_fillflatadd, qx_render_fillflatsub,
                                   qx_render_fillflatmul,  qx_render_fillgour,    qx_render_fillgourtrans,
                                   qx_render_fillgouradd,  qx_render_fillgoursub, qx_render_fillgourmul};
+  // With textures the textured slots hold the palettised entries, or the
+  // RGB565 ones with 16-bit textures.
+  const char* const textured[] = {"map",          "maptrans",     "mapadd",        "mapsub",       "mapmul",
+                                  "mapbinary",    "mapalpha",     "gourmap",       "gourmaptrans", "gourmapadd",
+                                  "gourmapsub",   "gourmapmul",   "gourmapbinary", "gourmapalpha", "envbumpmap",
+                                  "envbumptrans", "envbumpadd",   "envbumpsub",    "envbumpmul",   "parallaxmap",
+                                  "parallaxtrans", "parallaxadd", "parallaxsub",   "parallaxmul"};
   for (const mode& m : modes) {
     qx_trenderfiller table[36] = {};
     qx_render_fillshadertable(m.flags, table);
     for (int32_t i = 0; i < 36; ++i) {
+      if (i >= 12 && (m.flags == 0x0 || m.flags == 0x10)) {
+        const std::string name = std::string(textured[i - 12]) + (m.flags ? "16" : "");
+        ASSERT_NE(qx_render_findentry(name.c_str()), nullptr) << name;
+        EXPECT_EQ(table[i], qx_render_findentry(name.c_str())->fill) << "flags " << m.flags << " slot " << i;
+        EXPECT_EQ(qx_render_findentry(name.c_str())->shader, i) << name;
+        EXPECT_EQ(qx_render_getfiller(m.flags, i), table[i]);
+        continue;
+      }
       EXPECT_EQ(table[i], own[m.want[i]]) << "flags " << m.flags << " slot " << i;
       EXPECT_EQ(qx_render_getfiller(m.flags, i), table[i]);
     }
@@ -605,21 +621,23 @@ TEST_F(qx_render, clear_hook_paints_the_clip_box) {
   };
   const row rows[] = {{0, 0, 0, 0x0000}, {255, 255, 255, 0xFFFF}, {255, 255, 254, 0xFFFF}, {8, 4, 8, 0x0821},
                       {0x12, 0x34, 0x56, 0x11AA}};
-  qx_eng3d_setclipping(10, 19, 5, 7, 32767);
-  for (const row& c : rows) {
-    for (int32_t i = 0; i < 640 * 480; ++i) screen()[i] = 0x1234;
-    qx_eng3d_state.backgroundcolor[0] = c.r, qx_eng3d_state.backgroundcolor[1] = c.g;
-    qx_eng3d_state.backgroundcolor[2] = c.b;
-    qx_render_clearscreen();
-    int32_t inside = 0;
-    for (int32_t y = 0; y < 480; ++y)
-      for (int32_t x = 0; x < 640; ++x) {
-        const bool in = x >= 10 && x <= 19 && y >= 5 && y <= 7;
-        ASSERT_EQ(pixel(x, y), in ? c.want : 0x1234) << x << "," << y;
-        inside += in;
-      }
-    EXPECT_EQ(inside, 30);
-  }
+  // A narrow box, and one wider than a run the clear copies at once.
+  for (auto [x0, x1] : {std::pair{10, 19}, {1, 638}})
+    for (const row& c : rows) {
+      qx_eng3d_setclipping(x0, x1, 5, 7, 32767);
+      for (int32_t i = 0; i < 640 * 480; ++i) screen()[i] = 0x1234;
+      qx_eng3d_state.backgroundcolor[0] = c.r, qx_eng3d_state.backgroundcolor[1] = c.g;
+      qx_eng3d_state.backgroundcolor[2] = c.b;
+      qx_render_clearscreen();
+      int32_t inside = 0;
+      for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+          const bool in = x >= x0 && x <= x1 && y >= 5 && y <= 7;
+          ASSERT_EQ(pixel(x, y), in ? c.want : 0x1234) << x << "," << y;
+          inside += in;
+        }
+      EXPECT_EQ(inside, 3 * (x1 - x0 + 1));
+    }
   // An empty clip box paints nothing.
   qx_eng3d_setclipping(10, 5, 5, 7, 32767);
   for (int32_t i = 0; i < 640 * 480; ++i) screen()[i] = 0x1234;

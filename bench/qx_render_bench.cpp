@@ -1,0 +1,521 @@
+// The software rasteriser's textured fillers against Mesa's llvmpipe (EGL
+// without a surface, one rendering thread, an RGB565 colour buffer with a
+// depth buffer, nearest texture sampling, perspective-correct coordinates):
+// the same triangles, drawn in the same process, their repetitions
+// interleaved; the summary reads medians. Before timing, one perspective
+// floor is drawn by both and their pixels compared, so that both are known
+// to draw the same picture. Flat spans are measured against pixman's ADD and
+// OVER on r5g6b5, and the clears against memset.
+//
+// Cases: quads of 10 x 10 pixels (100, at least 71) and of 4 x 2 (8), at
+// random depths over a 640 x 480 screen, for each family's RGB565 entry and
+// for the palettised map; llvmpipe runs an equivalent shader for each (one
+// texture times a constant or an interpolated colour; a dependent second
+// fetch for the bump and parallax families).
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qx_bench_median.h"
+#include "qx_bitmap.h"
+#include "qx_driver.h"
+#include "qx_render.h"
+#include "qx_rendertex.h"
+#include "qx_screen.h"
+
+namespace {
+
+constexpr int32_t kW = 640, kH = 480;
+
+// ---- The scene: quads with screen corners, w and coordinates ----
+
+struct corner {
+  float x, y, w, r, g, b, u, v, u2, v2;
+};
+struct quad {
+  corner c[4];
+};
+
+std::vector<quad> makequads(int32_t sx, int32_t sy, int32_t count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<quad> v;
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = static_cast<float>(rng() % (kW - sx - 2)) + 0.5f, y = static_cast<float>(rng() % (kH - sy - 2)) + 0.5f;
+    const float w = 0.05f + static_cast<float>(rng() % 1000) / 2500.0f;
+    const float u = static_cast<float>(rng() % 256), vv = static_cast<float>(rng() % 256);
+    quad q;
+    const float dx[4] = {0, 1, 1, 0}, dy[4] = {0, 0, 1, 1};
+    for (int32_t k = 0; k < 4; ++k) {
+      // A slight slant in depth, so that the coordinates are perspective.
+      const float wk = w * (1.0f + 0.2f * dx[k]);
+      q.c[k] = {x + dx[k] * static_cast<float>(sx), y + dy[k] * static_cast<float>(sy), wk,
+                static_cast<float>(100 + rng() % 156), static_cast<float>(100 + rng() % 156),
+                static_cast<float>(100 + rng() % 156), u + dx[k] * 24, vv + dy[k] * 24, 128 + dx[k] * 8, 128 + dy[k] * 8};
+    }
+    v.push_back(q);
+  }
+  return v;
+}
+
+// ---- Our side ----
+
+struct ourface {
+  std::vector<qx_teng3dpoint> points;
+  qx_teng3dface face{};
+};
+
+std::vector<qx_tmaterial3d> gslots(4);
+std::vector<qx_trendertexture> grecords(4);
+std::vector<uint16_t> gtexels565;  // the RGB565 texture both sides sample
+
+void makeours(const std::vector<quad>& quads, std::vector<ourface>* out, bool palettised) {
+  out->assign(quads.size(), ourface{});
+  for (size_t i = 0; i < quads.size(); ++i) {
+    ourface& f = (*out)[i];
+    for (const corner& c : quads[i].c) {
+      qx_teng3dpoint p{};
+      p.x = c.x, p.y = c.y, p.w = c.w;
+      p.r = c.r * 65536.0f * c.w, p.g = c.g * 65536.0f * c.w, p.b = c.b * 65536.0f * c.w;
+      p.u[0] = c.u * 65536.0f * c.w, p.v[0] = c.v * 65536.0f * c.w;
+      p.u[1] = c.u2 * 65536.0f * c.w, p.v[1] = c.v2 * 65536.0f * c.w;
+      f.points.push_back(p);
+    }
+    for (size_t k = 0; k + 1 < f.points.size(); ++k) f.points[k].next = &f.points[k + 1];
+    f.face.first = f.points.data();
+    f.face.pointcount = 4;
+    f.face.channelcount = 2;
+    for (int32_t ch = 0; ch < 4; ++ch) {
+      f.face.colour[ch][0] = 255, f.face.colour[ch][1] = f.face.colour[ch][2] = f.face.colour[ch][3] = 255;
+      f.face.material[ch] = &gslots[palettised ? 2 + ch % 2 : ch % 2];
+    }
+  }
+}
+
+void setupours() {
+  setenv("QX_DRIVER", "headless", 1);
+  qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+  qx_screen_install();
+  qx_screen_setmode(kW, kH, 16, -1, "");
+  qx_teng3d& s = qx_eng3d_state;
+  qx_eng3d_setclipping(0, kW - 1, 0, kH - 1, 32767);
+  s.flags = 0x1 | 0x10;
+  s.backbuffer = static_cast<uint16_t*>(qx_screen_getbuffer());
+  s.linebytes = kW * 2;
+  s.linepixels = kW;
+  static std::vector<float> scanlines(static_cast<size_t>(kH) * QX_ENG3D_SCANLINESTRIDE);
+  s.scanlines = scanlines.data();
+  s.scanlinerows = kH;
+  s.backgroundcolor[0] = 40, s.backgroundcolor[1] = 80, s.backgroundcolor[2] = 120;
+  qx_render_allocbuffers();
+  // Textures of 8-texel blocks of colour (RGB565), a bump / height map, and
+  // their palettised twins.
+  std::mt19937 rng(7);
+  gtexels565.resize(512 * 512);
+  std::vector<uint16_t> blocks(64 * 64), bumps(64 * 64);
+  for (auto& b : blocks) b = static_cast<uint16_t>(rng());
+  for (auto& b : bumps) b = static_cast<uint16_t>(rng());
+  for (int32_t i = 0; i < 4; ++i) {
+    const bool palettised = i >= 2;
+    qx_tbitmap* b = qx_bitmap_create("bench", palettised ? 256 : 512, palettised ? 256 : 512, palettised ? 8 : 16);
+    if (palettised) {
+      for (int32_t p = 0; p < 65536; ++p) b->picture[p] = static_cast<uint8_t>(((p & 255) / 4 + (p >> 8) / 4 * 7) * (i == 2 ? 1 : 13));
+      for (int32_t p = 0; p < 1024; ++p) b->palette[p] = static_cast<uint8_t>(rng());
+    } else {
+      auto* words = reinterpret_cast<uint16_t*>(b->picture);
+      for (int32_t p = 0; p < 512 * 512; ++p) {
+        const int32_t cell = (p % 512) / 8 + 64 * ((p / 512) / 8);
+        words[p] = i == 0 ? blocks[static_cast<size_t>(cell)] : bumps[static_cast<size_t>(cell)];
+      }
+      if (i == 0) std::memcpy(gtexels565.data(), words, 512 * 512 * 2);
+    }
+    grecords[static_cast<size_t>(i)] = {palettised ? 0 : 3, b};
+    gslots[static_cast<size_t>(i)].handle3d = &grecords[static_cast<size_t>(i)];
+  }
+}
+
+void drawours(std::vector<ourface>& faces, qx_trenderfiller fill) {
+  qx_render_clearzbuffer();
+  for (ourface& f : faces) fill(&f.face, 0);
+}
+
+// ---- llvmpipe ----
+
+struct glside {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint fbo = 0, colour = 0, depth = 0, textures[2] = {0, 0};
+  GLuint programs[5] = {};  // map, gourmap, envbump, parallax, the flat colour
+  GLuint buffer = 0;
+  bool ready = false;
+} G;
+
+const char* const kvertex = R"(#version 300 es
+in vec4 position; in vec3 colour; in vec4 coords;
+out vec3 vcolour; out vec4 vcoords;
+void main() { gl_Position = position; vcolour = colour; vcoords = coords; }
+)";
+
+// The fragment shaders, by family; colour arrives as 0..1, coordinates in
+// texture repeats.
+const char* const kfragments[5] = {
+    R"(#version 300 es
+precision mediump float; uniform sampler2D tex; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+void main() { o = vec4(texture(tex, vcoords.xy).rgb * (254.0 / 256.0), 1.0); })",
+    R"(#version 300 es
+precision mediump float; uniform sampler2D tex; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+void main() { o = vec4(texture(tex, vcoords.xy).rgb * vcolour, 1.0); })",
+    R"(#version 300 es
+precision mediump float; uniform sampler2D tex; uniform sampler2D bump; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+void main() { vec2 d = texture(bump, vcoords.zw).rg - 0.5;
+  o = vec4(texture(tex, vcoords.xy - d).rgb * vcolour, 1.0); })",
+    R"(#version 300 es
+precision mediump float; uniform sampler2D tex; uniform sampler2D bump; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+void main() { float h = texture(bump, vcoords.xy).b - 0.5;
+  o = vec4(texture(tex, vcoords.xy + h * (vcoords.zw - 0.5) / 16.0).rgb * vcolour, 1.0); })",
+    R"(#version 300 es
+precision mediump float; uniform vec4 solid; out vec4 o;
+void main() { o = solid; })",
+};
+
+GLuint compile(GLenum kind, const char* source) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    std::fprintf(stderr, "shader: %s\n", log);
+  }
+  return s;
+}
+
+// Says at which step llvmpipe could not be set up.
+bool fail(int32_t step) {
+  std::printf("llvmpipe set-up failed at step %d (EGL error 0x%x, GL error 0x%x)\n", step, eglGetError(), glGetError());
+  return false;
+}
+
+bool setupgl() {
+  // One rendering thread of the software rasteriser, whatever the machine.
+  setenv("LP_NUM_THREADS", "1", 1);
+  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  auto getdisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getdisplay) return fail(1);
+  G.display = getdisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (G.display == EGL_NO_DISPLAY || !eglInitialize(G.display, nullptr, nullptr)) return fail(2);
+  eglBindAPI(EGL_OPENGL_ES_API);
+  const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint n = 0;
+  if (!eglChooseConfig(G.display, want, &config, 1, &n) || n < 1) return fail(3);
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  G.context = eglCreateContext(G.display, config, EGL_NO_CONTEXT, attributes);
+  if (G.context == EGL_NO_CONTEXT || !eglMakeCurrent(G.display, EGL_NO_SURFACE, EGL_NO_SURFACE, G.context))
+    return fail(4);
+  std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  glGenFramebuffers(1, &G.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, G.fbo);
+  glGenRenderbuffers(1, &G.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, G.colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kW, kH);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, G.colour);
+  glGenRenderbuffers(1, &G.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, G.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, G.depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail(5);
+  glViewport(0, 0, kW, kH);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // The colour texture (RGB565, as ours) and the bump / height texture.
+  glGenTextures(2, G.textures);
+  for (int32_t i = 0; i < 2; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, G.textures[i]);
+    const auto* words = reinterpret_cast<const uint16_t*>(grecords[static_cast<size_t>(i)].bitmap->picture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, 512, 512, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, words);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+  const GLuint vs = compile(GL_VERTEX_SHADER, kvertex);
+  for (int32_t i = 0; i < 5; ++i) {
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, compile(GL_FRAGMENT_SHADER, kfragments[i]));
+    glBindAttribLocation(p, 0, "position");
+    glBindAttribLocation(p, 1, "colour");
+    glBindAttribLocation(p, 2, "coords");
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) return fail(6);
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "tex"), 0);
+    glUniform1i(glGetUniformLocation(p, "bump"), 1);
+    G.programs[i] = p;
+  }
+  glGenBuffers(1, &G.buffer);
+  G.ready = true;
+  return true;
+}
+
+// Two triangles per quad: clip position (x, y in pixels; depth and W from
+// w), colour, coordinates in repeats.
+GLsizei uploadgl(const std::vector<quad>& quads) {
+  std::vector<float> v;
+  for (const quad& q : quads)
+    for (int32_t k : {0, 1, 2, 0, 2, 3}) {
+      const corner& c = q.c[k];
+      const float z = 1.0f / c.w;
+      v.insert(v.end(), {(c.x / (kW / 2.0f) - 1.0f) * z, (1.0f - c.y / (kH / 2.0f)) * z, (z / 32.0f - 1.0f) * z, z,
+                         c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.u / 256.0f, c.v / 256.0f, c.u2 / 256.0f,
+                         c.v2 / 256.0f});
+    }
+  glBindBuffer(GL_ARRAY_BUFFER, G.buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * 4), v.data(), GL_STATIC_DRAW);
+  const GLsizei stride = 11 * 4;
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+  return static_cast<GLsizei>(v.size() / 11);
+}
+
+void drawgl(int32_t program, GLsizei vertices) {
+  glUseProgram(G.programs[program]);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDrawArrays(GL_TRIANGLES, 0, vertices);
+  glFinish();
+}
+
+// ---- Cases ----
+
+std::vector<quad> gbig, gsmall;
+std::vector<ourface> gbigours, gsmallours, gbigpal, gsmallpal;
+
+void BM_ours(benchmark::State& state, const char* entry, bool small, bool palettised) {
+  std::vector<ourface>& faces = palettised ? (small ? gsmallpal : gbigpal) : (small ? gsmallours : gbigours);
+  const qx_trenderfiller fill = qx_render_findentry(entry)->fill;
+  for (auto _ : state) {
+    drawours(faces, fill);
+    benchmark::ClobberMemory();
+  }
+  const double pixels = small ? 8.0 : 100.0;
+  state.counters["pixels"] = benchmark::Counter(pixels * static_cast<double>(faces.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["triangles"] = benchmark::Counter(2.0 * static_cast<double>(faces.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_llvmpipe(benchmark::State& state, int32_t program, bool small) {
+  if (!G.ready) {
+    state.SkipWithError("no llvmpipe");
+    return;
+  }
+  const GLsizei n = uploadgl(small ? gsmall : gbig);
+  for (auto _ : state) drawgl(program, n);
+  const double quads = static_cast<double>((small ? gsmall : gbig).size());
+  state.counters["pixels"] = benchmark::Counter((small ? 8.0 : 100.0) * quads, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["triangles"] = benchmark::Counter(2.0 * quads, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Flat spans: flatadd and flattrans over the whole screen against pixman's
+// ADD and OVER of a solid colour on r5g6b5.
+ourface gscreenface;
+
+void BM_flat(benchmark::State& state, const char* entry) {
+  const qx_trenderfiller fill = qx_render_findentry(entry)->fill;
+  qx_render_clearzbuffer();
+  for (auto _ : state) {
+    // Blends only test depth: the cleared buffer stays as it is.
+    fill(&gscreenface.face, 0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = benchmark::Counter(kW * kH, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_pixman(benchmark::State& state, pixman_op_t op) {
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, static_cast<uint32_t*>(qx_screen_getbuffer()), kW * 2);
+  const pixman_color_t colour = {0x3000, 0x5000, 0x7000, 0x8000};
+  pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+  for (auto _ : state) {
+    pixman_image_composite32(op, solid, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(solid);
+  pixman_image_unref(dst);
+  state.counters["pixels"] = benchmark::Counter(kW * kH, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Clears: the clear hook (a colour, word by word; black through the byte
+// fill) and the depth buffer's, against memset of as many bytes.
+void BM_clearscreen(benchmark::State& state, int32_t black) {
+  int32_t* c = qx_eng3d_state.backgroundcolor;
+  c[0] = black ? 0 : 40, c[1] = black ? 0 : 80, c[2] = black ? 0 : 120;
+  for (auto _ : state) {
+    qx_render_clearscreen();
+    benchmark::ClobberMemory();
+  }
+}
+void BM_clearzbuffer(benchmark::State& state) {
+  for (auto _ : state) {
+    qx_render_clearzbuffer();
+    benchmark::ClobberMemory();
+  }
+}
+void BM_memset(benchmark::State& state, size_t bytes) {
+  std::vector<uint8_t> b(bytes);
+  for (auto _ : state) {
+    std::memset(b.data(), 0xFF, bytes);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// One perspective floor of 8-texel blocks drawn by both: the share of the
+// pixels both drew whose colours agree.
+void agreement() {
+  if (!G.ready) return;
+  std::vector<quad> floor(1);
+  const float z[4] = {1.5f, 1.5f, 4.0f, 4.0f}, x[4] = {-2, 2, 2, -2};
+  for (int32_t k = 0; k < 4; ++k)
+    floor[0].c[k] = {320 + 150 * x[k] / z[k], 40 + 600 / z[k], 1 / z[k], 255, 255, 255, k == 1 || k == 2 ? 256.0f : 0.0f,
+                     k >= 2 ? 256.0f : 0.0f, 128, 128};
+  std::vector<ourface> ours;
+  makeours(floor, &ours, false);
+  std::memset(qx_screen_getbuffer(), 0, kW * kH * 2);
+  drawours(ours, qx_render_findentry("map16")->fill);
+  const auto* mine = static_cast<const uint16_t*>(qx_screen_getbuffer());
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawgl(0, uploadgl(floor));
+  std::vector<uint16_t> theirs(static_cast<size_t>(kW) * kH);
+  glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, theirs.data());
+  // GL samples pixel centres, we sample their corners, and our coordinate
+  // dither moves a lookup by up to a texel: a pixel agrees when llvmpipe's
+  // colour at it or at a neighbour is ours within one level per channel.
+  auto theirsat = [&](int32_t x, int32_t y) -> int32_t {
+    if (x < 0 || y < 0 || x >= kW || y >= kH) return -1;
+    return theirs[static_cast<size_t>((kH - 1 - y) * kW + x)];
+  };
+  auto near = [](int32_t a, int32_t b) {
+    return b >= 0 && std::abs((a >> 11) - (b >> 11)) <= 1 && std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 1 &&
+           std::abs((a & 31) - (b & 31)) <= 1;
+  };
+  int64_t both = 0, same = 0;
+  for (int32_t y = 1; y < kH - 1; ++y)
+    for (int32_t xx = 1; xx < kW - 1; ++xx) {
+      const int32_t a = mine[y * kW + xx];
+      if (!a || theirsat(xx, y) <= 0) continue;
+      ++both;
+      bool found = false;
+      for (int32_t dy = -1; dy <= 1 && !found; ++dy)
+        for (int32_t dx = -1; dx <= 1 && !found; ++dx) found = near(a, theirsat(xx + dx, y + dy));
+      same += found;
+    }
+  std::printf("texel agreement with llvmpipe on a perspective floor: %.1f%% of %lld pixels%s\n",
+              both ? 100.0 * static_cast<double>(same) / static_cast<double>(both) : 0.0, static_cast<long long>(both),
+              both && same * 10 >= both * 9 ? "" : "  ** below 90%: the two do not draw the same picture **");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setupours();
+  gbig = makequads(10, 10, 2000, 1);
+  gsmall = makequads(4, 2, 20000, 2);
+  makeours(gbig, &gbigours, false);
+  makeours(gsmall, &gsmallours, false);
+  makeours(gbig, &gbigpal, true);
+  makeours(gsmall, &gsmallpal, true);
+  {
+    std::vector<quad> screen(1);
+    const float x[4] = {0, kW, kW, 0}, y[4] = {0, 0, kH, kH};
+    for (int32_t k = 0; k < 4; ++k) screen[0].c[k] = {x[k], y[k], 0.5f, 255, 255, 255, 0, 0, 0, 0};
+    std::vector<ourface> f;
+    makeours(screen, &f, false);
+    gscreenface = f[0];
+    for (size_t k = 0; k + 1 < gscreenface.points.size(); ++k) gscreenface.points[k].next = &gscreenface.points[k + 1];
+    gscreenface.face.first = gscreenface.points.data();
+    std::memcpy(gscreenface.face.colour[0], std::array<uint8_t, 4>{128, 48, 80, 112}.data(), 4);
+  }
+  if (!setupgl()) std::printf("llvmpipe could not be started: its cases are skipped\n");
+  agreement();
+  struct family {
+    const char* entry;
+    int32_t program;
+    bool palettised;
+    double goal;  // of llvmpipe's pixels a second, quads of 100 pixels
+  };
+  const family families[] = {{"map16", 0, false, 1.0},      {"map", 0, true, 1.0},
+                             {"gourmap16", 1, false, 0.8},  {"envbumpmap16", 2, false, 0.6},
+                             {"parallaxmap16", 3, false, 0.6}};
+  for (const family& f : families)
+    for (bool small : {false, true}) {
+      const std::string size = small ? "/8px" : "/100px";
+      benchmark::RegisterBenchmark((std::string("ours_") + f.entry + size).c_str(),
+                                   [=](benchmark::State& s) { BM_ours(s, f.entry, small, f.palettised); })
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((std::string("llvmpipe_") + f.entry + size).c_str(),
+                                   [=](benchmark::State& s) { BM_llvmpipe(s, f.program, small); })
+          ->Unit(benchmark::kMillisecond);
+    }
+  benchmark::RegisterBenchmark("ours_flatadd", [](benchmark::State& s) { BM_flat(s, "flatadd"); });
+  benchmark::RegisterBenchmark("pixman_add", [](benchmark::State& s) { BM_pixman(s, PIXMAN_OP_ADD); });
+  benchmark::RegisterBenchmark("ours_flattrans", [](benchmark::State& s) { BM_flat(s, "flattrans"); });
+  benchmark::RegisterBenchmark("pixman_over", [](benchmark::State& s) { BM_pixman(s, PIXMAN_OP_OVER); });
+  benchmark::RegisterBenchmark("ours_clearscreen", [](benchmark::State& s) { BM_clearscreen(s, 0); });
+  benchmark::RegisterBenchmark("ours_clearscreen_black", [](benchmark::State& s) { BM_clearscreen(s, 1); });
+  benchmark::RegisterBenchmark("memset_screen", [](benchmark::State& s) { BM_memset(s, kW * kH * 2); });
+  benchmark::RegisterBenchmark("ours_clearzbuffer", BM_clearzbuffer);
+  benchmark::RegisterBenchmark("memset_zbuffer", [](benchmark::State& s) { BM_memset(s, kW * kH * 4); });
+  qx_bench::printload("before");
+  qx_bench::medians rep;
+  qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
+
+  std::printf("\nfamily            quads   ours Mpixels/s  llvmpipe Mpixels/s  ratio  goal\n");
+  for (const family& f : families)
+    for (bool small : {false, true}) {
+      const std::string size = small ? "/8px" : "/100px";
+      const double a = rep.counter(std::string("ours_") + f.entry + size, small ? "triangles" : "pixels");
+      const double b = rep.counter(std::string("llvmpipe_") + f.entry + size, small ? "triangles" : "pixels");
+      const double goal = small ? 2.0 : f.goal;
+      const double ratio = b > 0 ? a / b : 0;
+      std::printf("%-16s %6s  %15.1f  %18.1f  %5.2f  %4.1f%s\n", f.entry, size.c_str() + 1,
+                  (small ? a * 4 : a) / 1e6, (small ? b * 4 : b) / 1e6, ratio, goal,
+                  b > 0 && ratio < goal ? "  ** short of the goal **" : "");
+    }
+  std::printf("(8-pixel quads: the ratio is of triangles a second)\n");
+  auto pair = [&](const char* label, const char* ours, const char* theirs, double goal, bool time) {
+    const double a = time ? rep.time[ours] : rep.counter(ours, "pixels");
+    const double b = time ? rep.time[theirs] : rep.counter(theirs, "pixels");
+    if (a <= 0 || b <= 0) return;
+    const double ratio = time ? a / b : a / b;
+    const bool met = time ? ratio <= goal : ratio >= goal;
+    std::printf("%-36s %s %.2f (goal %s %.1f)%s\n", label, time ? "time ratio" : "rate ratio", ratio, time ? "<=" : ">=",
+                goal, met ? "" : "  ** short of the goal **");
+  };
+  pair("flatadd / pixman ADD", "ours_flatadd", "pixman_add", 1.0, false);
+  pair("flattrans / pixman OVER", "ours_flattrans", "pixman_over", 1.0, false);
+  pair("clear (colour) / memset", "ours_clearscreen", "memset_screen", 1.2, true);
+  pair("clear (black) / memset", "ours_clearscreen_black", "memset_screen", 1.2, true);
+  pair("depth clear / memset", "ours_clearzbuffer", "memset_zbuffer", 1.2, true);
+  return 0;
+}

@@ -1,0 +1,489 @@
+// qx_render: the textured fillers, every one an instantiation of fill<>
+// below over the policies of its row in qx_rendertex.h, and the registry of
+// the main entries.
+//
+// A call first runs its row's routing checks; then, when the buffers are
+// ready and every texture it reads is present in its layout class (format 0
+// for palettised entries, 3 or 4 for the 512 x 512 ones), it walks the fan
+// like the untextured fillers and shades each visible run. Texture
+// coordinates are perspective-correct at every 16th pixel and stepped in
+// 16.16 (palettised) or 17.15 integers between; colours are 16.16 values
+// stepped per pixel. No pixel loop tests the blend or the layout.
+#include "qx_rendertex.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "qx_bitmap.h"
+
+namespace {
+
+enum rows { rows_own, rows_envbump, rows_parallax };
+enum colours { colour_face, colour_gourown, colour_gourlast };
+enum layouts { layout_pal, layout_rgb565, layout_argb4444, layout_route };
+enum blends { blend_opaque, blend_trans, blend_add, blend_sub, blend_mul, blend_binary, blend_alpha };
+
+// The coordinate dithers, sixteenths of a texel in 16 and 15 fraction bits.
+constexpr int32_t texdither256[4][4] = {
+    {0, 32768, 8192, 40960}, {49152, 16384, 57344, 24576}, {12288, 45056, 4096, 36864}, {61440, 28672, 53248, 20480}};
+constexpr int32_t texdither512[4][4] = {
+    {0, 16384, 4096, 20480}, {24576, 8192, 28672, 12288}, {6144, 22528, 2048, 18432}, {30720, 14336, 26624, 10240}};
+
+// Attribute pairs of the scanline table.
+enum : int32_t { kx = 0, kw = 1, kred = 3, ku = 6, kv = 7, ku2 = 8, kv2 = 9 };
+
+inline int32_t wrapadd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapmul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t clampchannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// ---- Textures ----
+
+struct texture {
+  const uint8_t* picture;
+  const uint8_t* palette;  // 256 entries of alpha, red, green, blue
+};
+
+const qx_trendertexture* recordof(const qx_teng3dface* face, int32_t channel) {
+  const qx_tmaterial3d* slot = face->material[channel];
+  return slot ? static_cast<const qx_trendertexture*>(slot->handle3d) : nullptr;
+}
+
+// The texture of a channel when it can be read in the layout's class.
+template <layouts L>
+bool gettexture(const qx_teng3dface* face, int32_t channel, texture* t) {
+  const qx_trendertexture* r = recordof(face, channel);
+  if (!r || !r->bitmap || !r->bitmap->picture) return false;
+  if (L == layout_pal ? r->format != 0 : r->format != 3 && r->format != 4) return false;
+  if (L == layout_pal && !r->bitmap->palette) return false;
+  t->picture = r->bitmap->picture;
+  t->palette = r->bitmap->palette;
+  return true;
+}
+
+// The channel whose texture decides between the RGB565 and ARGB4444 twins.
+template <rows R>
+int32_t formatchannel(const qx_teng3dface* face, int32_t channel) {
+  return R == rows_envbump ? face->channelcount - 1 : channel;
+}
+
+// ---- Routing checks: true when the call is done ----
+
+struct alphazero {
+  template <rows R>
+  static bool run(qx_teng3dface* face, int32_t channel) {
+    return face->colour[channel][0] == 0;
+  }
+};
+
+template <qx_trenderfiller F>
+struct alphafull {
+  template <rows R>
+  static bool run(qx_teng3dface* face, int32_t channel) {
+    if (face->colour[channel][0] != 255) return false;
+    F(face, channel);
+    return true;
+  }
+};
+
+template <qx_trenderfiller F>
+struct format4 {
+  template <rows R>
+  static bool run(qx_teng3dface* face, int32_t channel) {
+    const int32_t c = formatchannel<R>(face, channel);
+    const qx_trendertexture* r = c >= 0 && c < 4 ? recordof(face, c) : nullptr;
+    if (!r || r->format != 4) return false;
+    F(face, channel);
+    return true;
+  }
+};
+
+// The height texture is the next channel's: without one nothing is drawn.
+struct channelguard {
+  template <rows R>
+  static bool run(qx_teng3dface* face, int32_t channel) {
+    return channel + 1 >= face->channelcount;
+  }
+};
+
+template <qx_trenderfiller F>
+struct always {
+  template <rows R>
+  static bool run(qx_teng3dface* face, int32_t channel) {
+    F(face, channel);
+    return true;
+  }
+};
+
+// ---- The span state ----
+
+// The values a run of pixels steps: K texture coordinates, three colours,
+// the depth of the binary blends.
+template <int32_t K>
+struct spanstate {
+  int32_t coord[K];
+  int32_t coordstep[K];
+  int32_t colour[3];
+  int32_t colourstep[3];
+  double depth;
+  double depthstep;
+  int32_t column;
+};
+
+// What a call reads once: textures, colour bytes, the rows' base.
+struct callstate {
+  texture tex;     // the drawn texture (environment for envbump, colour for parallax)
+  texture second;  // bump (envbump) or height (parallax)
+  int32_t k[3];    // colour bytes of the face-colour entries
+  int32_t alpha;
+};
+
+inline void widen565(uint32_t t, int32_t* c) {
+  c[0] = static_cast<int32_t>((t >> 8) & 0xF8);
+  c[1] = static_cast<int32_t>((t >> 3) & 0xFC);
+  c[2] = static_cast<int32_t>((t << 3) & 0xF8);
+}
+inline void widen4444(uint32_t t, int32_t* c) {
+  c[0] = static_cast<int32_t>((t >> 4) & 0xF0);
+  c[1] = static_cast<int32_t>(t & 0xF0);
+  c[2] = static_cast<int32_t>((t << 4) & 0xF0);
+}
+template <layouts L>
+inline void widen(uint32_t t, int32_t* c) {
+  if (L == layout_rgb565)
+    widen565(t, c);
+  else
+    widen4444(t, c);
+}
+
+inline uint32_t word(const uint8_t* picture, uint32_t index) {
+  return reinterpret_cast<const uint16_t*>(picture)[index];
+}
+// A texel index from 16.16 (256 x 256) or 17.15 (512 x 512) coordinates.
+inline uint32_t at256(int32_t u, int32_t v) {
+  return static_cast<uint32_t>(((u >> 16) & 0xFF) | ((v >> 8) & 0xFF00));
+}
+inline uint32_t at512(int32_t u, int32_t v) {
+  return static_cast<uint32_t>(((u >> 15) & 0x1FF) | ((v >> 6) & 0x3FE00));
+}
+
+// The texel of a pixel: red, green, blue and alpha (where the layout has it).
+template <rows R, layouts L, int32_t K>
+inline void fetch(const callstate& cs, const spanstate<K>& st, int32_t y, int32_t* t) {
+  if constexpr (R == rows_own) {
+    if constexpr (L == layout_pal) {
+      const int32_t d = texdither256[y & 3][st.column];
+      const uint8_t* e = cs.tex.palette + 4 * cs.tex.picture[at256(wrapadd(st.coord[0], d), wrapadd(st.coord[1], d))];
+      t[0] = e[1], t[1] = e[2], t[2] = e[3], t[3] = e[0];
+    } else {
+      const int32_t d = texdither512[y & 3][st.column];
+      const uint32_t w = word(cs.tex.picture, at512(wrapadd(st.coord[0], d), wrapadd(st.coord[1], d)));
+      widen<L>(w, t);
+      t[3] = static_cast<int32_t>((w >> 8) & 0xF0);
+    }
+  } else if constexpr (R == rows_envbump) {
+    // coord: environment u, v, bump u, v.
+    const int32_t d = texdither256[y & 3][st.column];
+    if constexpr (L == layout_pal) {
+      const uint8_t* b = cs.second.palette + 4 * cs.second.picture[at256(st.coord[2], st.coord[3])];
+      const int32_t du = b[1] - 128, dv = b[2] - 128;
+      const int32_t col = ((wrapadd(st.coord[0], d) >> 16) - du) & 0xFF;
+      const int32_t row = ((wrapadd(st.coord[1], d) >> 16) - dv) & 0xFF;
+      const uint8_t* e = cs.tex.palette + 4 * cs.tex.picture[col | row << 8];
+      t[0] = e[1], t[1] = e[2], t[2] = e[3];
+    } else {
+      int32_t b[3];
+      const int32_t bc = (wrapadd(st.coord[2], d) >> 15) & 0x1FF, br = (wrapadd(st.coord[3], d) >> 15) & 0x1FF;
+      widen<L>(word(cs.second.picture, static_cast<uint32_t>(bc + 512 * br)), b);
+      const int32_t du = b[0] - 128, dv = b[1] - 128;
+      const int32_t col = ((wrapadd(st.coord[0], d) >> 15) - 2 * du) & 0x1FF;
+      const int32_t row = ((wrapadd(st.coord[1], d) >> 15) - 2 * dv) & 0x1FF;
+      widen<L>(word(cs.tex.picture, static_cast<uint32_t>(col + 512 * row)), t);
+    }
+  } else {
+    // coord: u, v of the drawn channel, u, v of the direction channel.
+    const int32_t d = texdither256[y & 3][st.column];
+    const int32_t u = wrapadd(st.coord[0], d), v = wrapadd(st.coord[1], d);
+    const int32_t du = (st.coord[2] >> 11) - 4096, dv = (st.coord[3] >> 11) - 4096;
+    if constexpr (L == layout_pal) {
+      const int32_t h = cs.second.palette[4 * cs.second.picture[at256(u, v)] + 3] - 128;
+      const uint8_t* e = cs.tex.palette + 4 * cs.tex.picture[at256(wrapadd(u, wrapmul(h, du)), wrapadd(v, wrapmul(h, dv)))];
+      t[0] = e[1], t[1] = e[2], t[2] = e[3];
+    } else {
+      int32_t hc[3];
+      widen<L>(word(cs.second.picture, at512(u, v)), hc);
+      const int32_t h = hc[2] - 128;
+      widen<L>(word(cs.tex.picture, at512(wrapadd(u, wrapmul(h, du)), wrapadd(v, wrapmul(h, dv)))), t);
+    }
+  }
+}
+
+// Shades count pixels of row from x on, advancing the span state.
+template <rows R, colours C, layouts L, blends B, int32_t K>
+void shade(const callstate& call, spanstate<K>& state, uint16_t* row, uint32_t* zrow, int32_t x, int32_t count,
+           int32_t y) {
+  // Local copies: the pixel stores could otherwise alias them, and every
+  // value would be reloaded after each store.
+  const callstate cs = call;
+  spanstate<K> st = state;
+  const int32_t* d0 = qx_render_colordither[0][y & 3];
+  const int32_t* d1 = qx_render_colordither[1][y & 3];
+  for (int32_t i = 0; i < count; ++i, ++x) {
+    int32_t t[4];
+    fetch<R, L, K>(cs, st, y, t);
+    int32_t s[3];
+    for (int32_t c = 0; c < 3; ++c)
+      s[c] = C == colour_face ? (t[c] * cs.k[c]) >> 8 : ((st.colour[c] >> 16) * t[c]) >> 8;
+    bool draw = true;
+    if constexpr (B == blend_binary) draw = t[3] >= 128;
+    if (draw) {
+      const uint32_t p = row[x];
+      const int32_t dst[3] = {static_cast<int32_t>((p >> 8) & 0xF8), static_cast<int32_t>((p >> 3) & 0xFC),
+                              static_cast<int32_t>((p << 3) & 0xF8)};
+      const int32_t dither[3] = {d0[st.column], d1[st.column], d0[st.column]};
+      int32_t a = cs.alpha;
+      if constexpr (B == blend_alpha) a = (t[3] * cs.alpha) >> 8;
+      int32_t v[3];
+      for (int32_t c = 0; c < 3; ++c) {
+        int32_t o;
+        if constexpr (B == blend_opaque || B == blend_binary)
+          o = s[c];
+        else if constexpr (B == blend_trans || B == blend_alpha)
+          o = dst[c] + (((s[c] - dst[c]) * a) >> 8);
+        else if constexpr (B == blend_add)
+          o = dst[c] + s[c];
+        else if constexpr (B == blend_sub)
+          o = dst[c] - s[c];
+        else
+          o = (s[c] * dst[c]) >> 7;
+        v[c] = clampchannel(o + dither[c]);
+      }
+      row[x] = static_cast<uint16_t>(((v[0] & 0xF8) << 8) | ((v[1] & 0xFC) << 3) | (v[2] >> 3));
+      if constexpr (B == blend_binary) zrow[x] = static_cast<uint32_t>(qx_dtoi64(st.depth));
+    }
+    if constexpr (B == blend_binary) st.depth += st.depthstep;
+    for (int32_t k = 0; k < K; ++k) st.coord[k] = wrapadd(st.coord[k], st.coordstep[k]);
+    if constexpr (C != colour_face)
+      for (int32_t c = 0; c < 3; ++c) st.colour[c] = wrapadd(st.colour[c], st.colourstep[c]);
+    st.column = (st.column + 1) & 3;
+  }
+  state = st;
+}
+
+// The value of an attribute at a point, by pair.
+template <rows R>
+float attribute(const qx_teng3dpoint* p, int32_t pair, int32_t channel, int32_t last, const float* k) {
+  switch (pair) {
+    case kx: return p->x;
+    case kw: return p->w;
+    case kred: return (k[0] * p->r) * (1.0f / 256.0f);
+    case kred + 1: return (k[1] * p->g) * (1.0f / 256.0f);
+    case kred + 2: return (k[2] * p->b) * (1.0f / 256.0f);
+    case ku: return R == rows_envbump ? p->u[last] : p->u[channel];
+    case kv: return R == rows_envbump ? p->v[last] : p->v[channel];
+    case ku2: return R == rows_envbump ? p->u[channel] : p->u[last];
+    default: return R == rows_envbump ? p->v[channel] : p->v[last];
+  }
+}
+
+template <rows R, colours C, layouts L, blends B>
+int32_t fill(qx_teng3dface* face, int32_t channel) {
+  constexpr int32_t K = R == rows_own ? 2 : 4;
+  // Own coordinates divide by w; the two-texture families multiply by one
+  // reciprocal per block.
+  constexpr bool reciprocal = R != rows_own;
+  constexpr bool gouraud = C != colour_face;
+  if (!qx_render_isready()) return 0;
+  const int32_t last = face->channelcount - 1;
+  if (R != rows_own && (last < 0 || last > 3 || (R == rows_parallax && channel + 1 > last))) return 0;
+  callstate cs{};
+  if (!gettexture<L>(face, R == rows_envbump ? last : channel, &cs.tex)) return 0;
+  if (R == rows_envbump && !gettexture<L>(face, channel, &cs.second)) return 0;
+  if (R == rows_parallax && !gettexture<L>(face, channel + 1, &cs.second)) return 0;
+  const uint8_t* bytes = face->colour[C == colour_gourlast ? last : channel];
+  cs.alpha = face->colour[channel][0];
+  for (int32_t c = 0; c < 3; ++c) cs.k[c] = bytes[1 + c];
+  const float kf[3] = {static_cast<float>(bytes[1]), static_cast<float>(bytes[2]), static_cast<float>(bytes[3])};
+
+  const qx_teng3d& s = qx_eng3d_state;
+  const int32_t n = face->pointcount;
+  const qx_teng3dpoint* p0 = face->first;
+  if (n < 3 || !p0) return 0;
+  static constexpr int32_t owned[] = {kx, kw, ku, kv, kred, kred + 1, kred + 2};
+  static constexpr int32_t twotex[] = {kx, kw, ku, kv, ku2, kv2, kred, kred + 1, kred + 2};
+  const int32_t* pairs = R == rows_own ? owned : twotex;
+  const int32_t pairslen = R == rows_own ? (gouraud ? 7 : 4) : 9;
+  uint32_t* zbuffer = qx_render_getzbuffer();
+
+  const qx_teng3dpoint* pk = p0->next;
+  for (int32_t tri = 0; tri < n - 2 && pk && pk->next; ++tri, pk = pk->next) {
+    const qx_teng3dpoint* p[3] = {p0, pk, pk->next};
+    int32_t ys[3];
+    for (int32_t i = 0; i < 3; ++i) ys[i] = qx_ftoi(p[i]->y);
+    int32_t ymin = ys[0], ymax = ys[0];
+    for (int32_t i = 1; i < 3; ++i) ymin = ys[i] < ymin ? ys[i] : ymin, ymax = ys[i] > ymax ? ys[i] : ymax;
+    // A face that reached here unclipped draws nothing.
+    if (ymin == ymax || ymin < s.clipymin || ymax > s.clipymax + 1) continue;
+    for (int32_t e = 0; e < 3; ++e) {
+      const int32_t f = e == 2 ? 0 : e + 1;
+      const int32_t side = ys[e] > ys[f] ? 1 : 0;
+      for (int32_t i = 0; i < pairslen; ++i)
+        qx_eng3d_walkedge(attribute<R>(p[e], pairs[i], channel, last, kf), ys[e],
+                          attribute<R>(p[f], pairs[i], channel, last, kf), ys[f], QX_ENG3D_SCANLINESTRIDE,
+                          s.scanlines + 2 * pairs[i] + side);
+    }
+    for (int32_t y = ymin; y < ymax; ++y) {
+      const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
+      int32_t l = 0, r = 1;
+      int32_t xl = qx_ftoi(row[0]), xr = qx_ftoi(row[1]);
+      if (xl > xr) l = 1, r = 0, xl = qx_ftoi(row[1]), xr = qx_ftoi(row[0]);
+      if (static_cast<int64_t>(xr) - 1 < xl) continue;
+      const int64_t pixels1 = static_cast<int64_t>(xr) - xl + 1;
+      const float count = static_cast<float>(pixels1);
+      const float wl = row[2 * kw + l], wr = row[2 * kw + r];
+      const float dw = (wr - wl) / count, dw16 = 16.0f * dw;
+      float cl[K], dc[K], dc16[K];
+      for (int32_t k = 0; k < K; ++k) {
+        cl[k] = row[2 * (ku + k) + l];
+        dc[k] = (row[2 * (ku + k) + r] - cl[k]) / count;
+        dc16[k] = 16.0f * dc[k];
+      }
+      int32_t colourstart[3] = {}, colourstep[3] = {};
+      if constexpr (gouraud)
+        for (int32_t c = 0; c < 3; ++c) {
+          const float left = row[2 * (kred + c) + l] / wl, right = row[2 * (kred + c) + r] / wr;
+          colourstart[c] = qx_ftoi(left);
+          colourstep[c] =
+              static_cast<int32_t>((static_cast<int64_t>(wrapmul(qx_ftoi(right - left), 16)) / pixels1) >> 4);
+        }
+      const int32_t runs = B == blend_opaque ? qx_render_zspanwrite(xl, wl, xr - 1, wr, y)
+                                             : qx_render_zspantest(xl, wl, xr - 1, wr, y);
+      const qx_trenderspan* spans = qx_render_getspanlist();
+      auto* line = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(s.backbuffer) +
+                                               static_cast<std::ptrdiff_t>(y) * s.linebytes);
+      uint32_t* zrow = zbuffer + static_cast<std::ptrdiff_t>(y) * s.linepixels;
+      double depth0 = 0, depthstep = 0;
+      if constexpr (B == blend_binary) {
+        depth0 = 512.0 / static_cast<double>(wl);
+        depthstep = (512.0 / static_cast<double>(wr) - depth0) / static_cast<double>(pixels1 - 1);
+      }
+      for (int32_t run = 0; run < runs; ++run) {
+        const int32_t xs = spans[run].start, xe = spans[run].end;
+        spanstate<K> st{};
+        const float off = static_cast<float>(static_cast<int64_t>(xs) - xl);
+        const int32_t steps = static_cast<int32_t>(static_cast<int64_t>(xs) - xl);
+        for (int32_t c = 0; c < 3; ++c)
+          st.colour[c] = wrapadd(colourstart[c], wrapmul(colourstep[c], steps)), st.colourstep[c] = colourstep[c];
+        if constexpr (B == blend_binary) {
+          st.depth = depth0 + depthstep * static_cast<double>(steps);
+          st.depthstep = depthstep;
+        }
+        float w = wl + off * dw;
+        float cur[K], exact[K];
+        for (int32_t k = 0; k < K; ++k) cur[k] = cl[k] + off * dc[k];
+        if constexpr (reciprocal) {
+          const float iw = 1.0f / w;
+          for (int32_t k = 0; k < K; ++k) exact[k] = cur[k] * iw;
+        } else {
+          for (int32_t k = 0; k < K; ++k) exact[k] = cur[k] / w;
+        }
+        st.column = (2 * xs) & 3;
+        int32_t x = xs;
+        const int32_t blocks = static_cast<int32_t>((static_cast<int64_t>(xe) - xs + 1) >> 4);
+        for (int32_t b = 0; b < blocks; ++b) {
+          w += dw16;
+          float next[K];
+          if constexpr (reciprocal) {
+            const float iw = 1.0f / w;
+            for (int32_t k = 0; k < K; ++k) cur[k] += dc16[k], next[k] = cur[k] * iw;
+          } else {
+            for (int32_t k = 0; k < K; ++k) cur[k] += dc16[k], next[k] = cur[k] / w;
+          }
+          for (int32_t k = 0; k < K; ++k) {
+            st.coord[k] = qx_ftoi(exact[k]);
+            st.coordstep[k] = qx_ftoi(next[k] - exact[k]) >> 4;
+          }
+          shade<R, C, L, B, K>(cs, st, line, zrow, x, 16, y);
+          x += 16;
+          for (int32_t k = 0; k < K; ++k) exact[k] = next[k];
+        }
+        const int32_t rest = static_cast<int32_t>((static_cast<int64_t>(xe) - xs + 1) & 15);
+        if (rest > 0) {
+          const float offe = static_cast<float>(static_cast<int64_t>(xe) - xl);
+          const float we = wl + offe * dw;
+          const float fr = static_cast<float>(rest);
+          if constexpr (reciprocal) {
+            const float iwe = 1.0f / we, ir = 1.0f / fr;
+            for (int32_t k = 0; k < K; ++k)
+              st.coordstep[k] = qx_ftoi(((cl[k] + offe * dc[k]) * iwe - exact[k]) * ir);
+          } else {
+            for (int32_t k = 0; k < K; ++k) st.coordstep[k] = qx_ftoi(((cl[k] + offe * dc[k]) / we - exact[k]) / fr);
+          }
+          for (int32_t k = 0; k < K; ++k) st.coord[k] = qx_ftoi(exact[k]);
+          st.column = (2 * xs) & 3;
+          shade<R, C, L, B, K>(cs, st, line, zrow, x, rest, y);
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+// The row's checks in order, then its drawing (none for a routing entry).
+template <rows R, colours C, layouts L, blends B, class... Checks>
+int32_t entry(qx_teng3dface* face, int32_t channel) {
+  if (!face || channel < 0 || channel > 3) return 0;
+  bool done = false;
+  ((done = done || Checks::template run<R>(face, channel)), ...);
+  if (done) return 0;
+  if constexpr (L == layout_route)
+    return 0;
+  else
+    return fill<R, C, L, B>(face, channel);
+}
+
+}  // namespace
+
+#define QX_RENDER_DEFINETEXTURED(name, shader, r, c, l, b, ...)                                            \
+  int32_t qx_render_fill##name(qx_teng3dface* face, int32_t channel) {                                      \
+    return entry<rows_##r, colour_##c, layout_##l, blend_##b __VA_OPT__(, ) __VA_ARGS__>(face, channel); \
+  }
+QX_RENDER_TEXTURED(QX_RENDER_DEFINETEXTURED)
+#undef QX_RENDER_DEFINETEXTURED
+
+// ---- Registry ----
+
+namespace {
+
+#define QX_RENDER_UNTEXTUREDENTRY(name) qx_trenderentry{#name, 0, 0, &qx_render_fill##name},
+#define QX_RENDER_TEXTUREDENTRY(name, shader, r, c, l, ...)                                                       \
+  qx_trenderentry{#name, shader, layout_##l == layout_argb4444 ? 2 : layout_##l == layout_pal ? 0 : 1, \
+                  &qx_render_fill##name},
+// The untextured fillers' shader numbers are their places in their list.
+constexpr auto kentries = [] {
+  std::array<qx_trenderentry, 84> a = {QX_RENDER_UNTEXTURED(QX_RENDER_UNTEXTUREDENTRY)
+                                           QX_RENDER_TEXTURED(QX_RENDER_TEXTUREDENTRY)};
+  for (int32_t i = 0; i < 12; ++i) a[static_cast<size_t>(i)].shader = i;
+  return a;
+}();
+#undef QX_RENDER_UNTEXTUREDENTRY
+#undef QX_RENDER_TEXTUREDENTRY
+constexpr int32_t kentrycount = static_cast<int32_t>(kentries.size());
+
+}  // namespace
+
+const qx_trenderentry* qx_render_getentries(int32_t* count) {
+  if (count) *count = kentrycount;
+  return kentries.data();
+}
+
+const qx_trenderentry* qx_render_findentry(const char* name) {
+  if (!name) return nullptr;
+  for (const qx_trenderentry& e : kentries)
+    if (std::strcmp(e.name, name) == 0) return &e;
+  return nullptr;
+}

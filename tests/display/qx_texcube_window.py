@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The textured cube in a real X window (run under xvfb-run) against the
+headless back end.
+
+The probe spins the Gouraud-textured crate to the cube test's fixed angle on
+the headless back end and writes that frame; then in a window on the sdl
+back end, where it writes its frame again and keeps presenting it. Both
+frames must be the same words, show a textured cube (many colours over the
+background), and the window's screenshot must show that frame. With
+palettised and with 16-bit textures.
+Prints one line per check and "N passed, N failed" at the end.
+Usage: qx_texcube_window.py probe
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+from qx_display_common import check, differing, findwindow, finish, headless_env, rgb, showing
+
+SIZE = (640, 480)
+SAME = 0.0005
+
+
+def picture(words):
+    image = Image.new("RGB", SIZE)
+    image.putdata([rgb(w) for w in words])
+    return image
+
+
+def frame(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return struct.unpack("<%dH" % (len(data) // 2), data) if len(data) == 2 * SIZE[0] * SIZE[1] else None
+
+
+def one(probe, textures, folder):
+    headless = os.path.join(folder, "headless-%s.raw" % textures)
+    done = subprocess.run([probe, headless, textures], env=headless_env(folder), capture_output=True, text=True,
+                          timeout=60)
+    want = frame(headless) if done.returncode == 0 else None
+    check(want is not None, "headless (%s): the frame written: %s" % (textures, done.stdout.strip()[-200:]))
+    if want is None:
+        return
+    background = want[0]
+    colours = len(set(want))
+    cube = sum(1 for w in want if w != background)
+    check(colours > 200 and cube > 20000,
+          "headless (%s): a textured cube, %d pixels in %d colours" % (textures, cube, colours))
+    windowed = os.path.join(folder, "window-%s.raw" % textures)
+    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
+    proc = subprocess.Popen([probe, windowed, textures], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    try:
+        window = findwindow("^qx_texcube_probe %s$" % textures)
+        check(window is not None, "window (%s): opened" % textures)
+        if window is None:
+            return
+        end = time.time() + 30
+        while not os.path.exists(windowed) and time.time() < end:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        got = frame(windowed)
+        check(got == want, "window (%s): the frame drawn is the headless frame, word for word" % textures)
+        size, share = showing(window, picture(want), 30, SAME)
+        check(size == SIZE, "window (%s): 640 x 480: %s" % (textures, size))
+        check(share < SAME, "window (%s): the screenshot shows the headless frame (%.4f differ)" % (textures, share))
+        open(windowed + ".stop", "w").close()
+        try:
+            proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            pass
+        check(proc.returncode == 0, "window (%s): the probe ended by itself (%s)" % (textures, proc.returncode))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    probe = sys.argv[1]
+    with tempfile.TemporaryDirectory() as folder:
+        for textures in ("0", "16"):
+            one(probe, textures, folder)
+
+
+main()
+finish()
