@@ -5,6 +5,7 @@
 // Each level adds its header and fills its own row; the blank lines between
 // the rows keep them apart.
 #include "ge_game.hpp"
+#include "ge_zerlan04russie.hpp"
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
 
@@ -19,7 +20,7 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 3
 
-    nullptr,  // level 4
+    &ge_levelkit_play<ge_zerlan04russie>,
 
     nullptr,  // level 5
 

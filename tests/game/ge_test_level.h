@@ -161,7 +161,8 @@ class ge_test_levelplayer {
         [] {});
   }
   // From the scene being played: the bar opened, the pocket device's
-  // button, the hub's phone button, then the call heard and hung up.
+  // button (it answers once the level has given it a look), the hub's
+  // phone button, then the call heard and hung up.
   void takecall(const std::string& page) {
     player.add("open the bar", playing(page), [] {
       if (ge_inventory* bar = ge_inventory::peekinstance()) bar->open();
@@ -195,7 +196,14 @@ class ge_test_levelplayer {
     player.add(name, through(std::move(condition)), [] {});
   }
 
-  size_t left() const { return player.left(); }
+  // Clicks through whatever the level still shows after the last step,
+  // until it ends (added by the fixture's run; not counted as left).
+  void totheend() {
+    if (ended) return;
+    ended = true;
+    player.add("to the end", through([] { return false; }), [] {});
+  }
+  size_t left() const { return player.left() - (ended ? 1 : 0); }
   const std::vector<std::string>& done() const { return player.done(); }
   ge_test_player& raw() { return player; }
 
@@ -265,6 +273,7 @@ class ge_test_levelplayer {
 
   ge_test_player player;
   int32_t pace = 0;
+  bool ended = false;
 };
 
 class ge_test_levelfixture : public ge_test_minigamefixture {
@@ -318,6 +327,7 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
   // The level played through the flow's way into the levels, its console
   // lines logged.
   void run(int32_t level) {
+    if (player) player->totheend();
     ge_test_consolelog log;
     ge_game_runlevel(level);
     printed = ge_test_consolelog::lines();

@@ -103,6 +103,29 @@ void device(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_disc(c, b.x(0.5), b.y(0.43), b.w() * 0.18, b.w() * 0.18, pal::gold);
 }
 
+// ---- Objects of level 4 ----
+
+// An open book: two pages on a dark cover, lines of writing.
+void book(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.1, 1, 0.95, 6, kDarkwood);
+  rect(c, b, 0.05, 0.14, 0.49, 0.88, 3, pal::cream);
+  rect(c, b, 0.51, 0.14, 0.95, 0.88, 3, pal::cream);
+  for (int32_t i = 0; i < 5; ++i) {
+    const double y = 0.26 + 0.12 * i;
+    qx_gamedata_line(c, b.x(0.1), b.y(y), b.x(0.44), b.y(y), 2, kMetal);
+    qx_gamedata_line(c, b.x(0.56), b.y(y), b.x(0.9), b.y(y), 2, kMetal);
+  }
+}
+
+// A train carriage seen from the side: windows, wheels, the rail.
+void train(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.15, 1, 0.8, 10, kDarkwood);
+  for (int32_t i = 0; i < 4; ++i) rect(c, b, 0.06 + 0.23 * i, 0.25, 0.23 + 0.23 * i, 0.5, 3, kSky);
+  for (double f : {0.18, 0.38, 0.62, 0.82})
+    qx_gamedata_disc(c, b.x(f), b.y(0.84), b.h() * 0.09, b.h() * 0.09, pal::ink);
+  rect(c, b, 0, 0.93, 1, 0.97, 0, kMetal);
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -121,6 +144,9 @@ const object kObjects[] = {
     {"person", person},
     {"keypad", keypad},
     {"device", device},
+    // level 4
+    {"book", book},
+    {"train", train},
 };
 
 const object* findobject(const std::string& kind) {
