@@ -6,6 +6,7 @@
 // the rows keep them apart.
 #include "ge_game.hpp"
 #include "ge_zerlan04russie.hpp"
+#include "ge_zerlan05allemagne.hpp"
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
 
@@ -22,7 +23,7 @@ constexpr levelplay kLevelplays[12] = {
 
     &ge_levelkit_play<ge_zerlan04russie>,
 
-    nullptr,  // level 5
+    &ge_levelkit_play<ge_zerlan05allemagne>,
 
     nullptr,  // level 6
 

@@ -126,6 +126,42 @@ void train(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0, 0.93, 1, 0.97, 0, kMetal);
 }
 
+// ---- Objects of level 5 ----
+
+// A statue on its pedestal: stone figure, head, pedestal block.
+void statue(qx_gamedata_canvas& c, const box& b) {
+  constexpr qx_gamedata_rgb kStone{176, 172, 160};
+  rect(c, b, 0.1, 0.78, 0.9, 1, 3, kMetal);
+  rect(c, b, 0.3, 0.28, 0.7, 0.8, 8, kStone);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.18), b.w() * 0.16, b.w() * 0.16, kStone);
+}
+
+// A framed painting: gilt frame, a landscape.
+void painting(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, pal::gold);
+  rect(c, b, 0.08, 0.08, 0.92, 0.92, 2, kSky);
+  qx_gamedata_polygon(c, {b.x(0.08), b.y(0.92), b.x(0.4), b.y(0.45), b.x(0.7), b.y(0.92)}, kDarkwood);
+  qx_gamedata_disc(c, b.x(0.75), b.y(0.3), b.w() * 0.08, b.w() * 0.08, pal::cream);
+}
+
+// A chest: body, lid, iron bands and lock.
+void chest(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.35, 1, 1, 6, kWood);
+  rect(c, b, 0, 0.1, 1, 0.4, 12, kDarkwood);
+  for (double f : {0.2, 0.8}) rect(c, b, f - 0.04, 0.1, f + 0.04, 1, 0, kMetal);
+  rect(c, b, 0.44, 0.38, 0.56, 0.55, 2, pal::gold);
+}
+
+// A scarab: an oval shell split down the middle, head and legs.
+void scarab(qx_gamedata_canvas& c, const box& b) {
+  for (double f : {0.3, 0.5, 0.7}) {
+    qx_gamedata_line(c, b.x(0.12), b.y(f), b.x(0.88), b.y(f), 3, pal::ink);
+  }
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.55), b.w() * 0.3, b.h() * 0.36, pal::gold);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.15), b.w() * 0.13, b.h() * 0.1, pal::gold);
+  qx_gamedata_line(c, b.x(0.5), b.y(0.22), b.x(0.5), b.y(0.9), 3, pal::ink);
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -147,6 +183,11 @@ const object kObjects[] = {
     // level 4
     {"book", book},
     {"train", train},
+    // level 5
+    {"statue", statue},
+    {"painting", painting},
+    {"chest", chest},
+    {"scarab", scarab},
 };
 
 const object* findobject(const std::string& kind) {
