@@ -15,6 +15,7 @@
 #include "ge_minigameporte.hpp"
 #include "ge_test_level.h"
 #include "ge_zerlan05allemagne.hpp"
+#include "qx_sys.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ constexpr int32_t kDeareax = 833, kDeareay = 606;
 
 class ge_zerlan05allemagne_f : public ge_test_levelfixture {
  protected:
+  // The places a wrong pair scatters its pieces to are drawn at random:
+  // the same draw every run.
+  void SetUp() override {
+    ge_test_levelfixture::SetUp();
+    qx_sys_initrandom(5);
+  }
+
   // The prologue run as the flow runs it, its console lines logged.
   void prologue() {
     if (player) player->totheend();
