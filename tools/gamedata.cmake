@@ -9,7 +9,8 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_text.cpp tools/gamedata/qx_gamedata_maze.cpp
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
-                                   tools/gamedata/qx_gamedata_search.cpp)
+                                   tools/gamedata/qx_gamedata_search.cpp
+                                   tools/gamedata/qx_gamedata_treasures.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 # The tool draws every picture of the data set pixel by pixel: its own code

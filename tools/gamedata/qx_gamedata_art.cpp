@@ -10,6 +10,7 @@
 #include "qx_gamedata_minigame.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
+#include "qx_gamedata_treasures.h"
 
 namespace {
 
@@ -539,6 +540,7 @@ std::string qx_gamedata_iconcheck(const std::string& icon) {
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isminigamerole(art.role)) return qx_gamedata_minigamecheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
+  if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
   if (!art.icon.empty() && !qx_gamedata_iconcheck(art.icon).empty()) return qx_gamedata_iconcheck(art.icon);
@@ -550,6 +552,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_drawsearch(art);
+  if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_drawtreasure(art);
   const bool surround =
       art.role == "pointer" || art.role == "maplabel" || art.alpha || qx_gamedata_minigamesurround(art.role);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);

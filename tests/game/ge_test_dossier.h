@@ -1,0 +1,71 @@
+// Steps of a scripted player (ge_test_player.h) on the dossier screen: a
+// page read and left by a click on its back or onward button, a photo
+// shown alone clicked away first, and the captions typed out after a
+// briefing clicked through.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ge_button.hpp"
+#include "ge_game.hpp"
+#include "ge_interfacedata.hpp"
+#include "ge_test_player.h"
+
+// The shown dossier screen in a few words: its first page's photo, its
+// page count and whether it has an onward button ("bitmaps/n03_ph01a.lmd 5
+// onward"); empty without a screen.
+inline std::string ge_test_dossierseen() {
+  const ge_interfacedata* d = ge_interfacedata::peekinstance();
+  if (!d) return "";
+  const ge_interfacedatapage* first = d->getpage(0);
+  return std::string(first ? first->photofile : "-") + " " + std::to_string(d->getnbpage()) +
+         (d->getonwardbutton() ? " onward" : "");
+}
+
+// Holds once the dossier screen has been listed for four calls in a row
+// with that drawing screen shown (0: its photo alone, 1: its page).
+inline std::function<bool()> ge_test_dossiershown(int32_t screen) {
+  auto seen = std::make_shared<int32_t>(0);
+  return [screen, seen] {
+    const bool on = ge_interfacedata::peekinstance() &&
+                    ge_gameengine::getinstance()->findmodule("ge_interfacedata") &&
+                    ge_gameengine::getinstance()->getdisplayscreen() == screen;
+    *seen = on ? *seen + 1 : 0;
+    return *seen > 4;
+  };
+}
+
+// Once the dossier screen has been shown a few frames: what it shows goes
+// into seen, then its back (onward false) or onward button is clicked. A
+// photo shown first is clicked away before.
+inline void ge_test_leavedossier(ge_test_player& p, const std::string& name, bool onward, bool photofirst,
+                                 std::vector<std::string>* seen) {
+  if (photofirst) p.add(name + " photo", ge_test_dossiershown(0), [&p] { p.click(512, 384); });
+  p.add(name, ge_test_dossiershown(1), [&p, name, onward, seen] {
+    const ge_interfacedata* d = ge_interfacedata::peekinstance();
+    if (!d) return;
+    if (seen) seen->push_back(ge_test_dossierseen());
+    const ge_button* b = onward ? d->getonwardbutton() : d->getbackbutton();
+    if (b) p.clickbutton(b);
+    else ADD_FAILURE() << name << ": no such button";
+  });
+}
+
+// After a briefing gone on from: a click every 20 frames while its
+// captions play (the story part set, no dossier screen), until over holds.
+inline void ge_test_captions(ge_test_player& p, const std::string& name, std::function<bool()> over) {
+  auto frames = std::make_shared<int32_t>(0);
+  p.add(
+      name,
+      [&p, frames, over] {
+        if (over()) return true;
+        if (ge_game_storypart == 1 && !ge_interfacedata::peekinstance() && ++*frames % 20 == 0) p.click(512, 384);
+        return false;
+      },
+      [] {});
+}
