@@ -13,6 +13,7 @@
 #include "ge_font.h"
 #include "ge_interfacedata.hpp"
 #include "ge_subtitle.h"
+#include "ge_test_dossier.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
 #include "qx_test_kes.h"
@@ -221,16 +222,17 @@ TEST_F(ge_interfacedata_f, the_first_frame_shows_the_frame_the_texts_and_the_but
 
 TEST_F(ge_interfacedata_f, a_photo_first_page_waits_for_a_click_inside_its_frame) {
   ge_interfacedata* d = build(2, 0, 1, 1, 1);
-  player = new ge_test_player();
+  player = new ge_test_player(true);
   uint16_t photo = 0, textpage = 0;
-  player->add("photo", ge_test_player::listed("ge_interfacedata", 6), [&] {
-    // Screen 0 is shown: the photo.
+  // Screen 0 is shown: the photo alone, until a click.
+  ge_test_dossierclick(*player, "photo", ge_test_dossiershown(0), [&] {
     photo = shown(300, 300);
-    player->click(512, 384);
+    return ge_vec2d(512, 384);
   });
-  player->add("text page", ge_test_player::listed("ge_interfacedata", 4), [&] {
+  ge_test_dossierclick(*player, "text page", ge_test_dossiershown(1), [&] {
     textpage = shown(300, 300);
-    player->clickbutton(d->getbackbutton());
+    const ge_button* b = d->getbackbutton();
+    return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
   });
   engine()->resetexit();
   engine()->run();

@@ -40,19 +40,44 @@ inline std::function<bool()> ge_test_dossiershown(int32_t screen) {
   };
 }
 
+// A step that, once when holds, presses the left button at the point where
+// returns, and lets it go two frame presents later. The dossier screen
+// presents twice a frame, so a button let go at the next present could be
+// down and up again before a frame's update sees it.
+inline void ge_test_dossierclick(ge_test_player& p, const std::string& name, std::function<bool()> when,
+                                 std::function<ge_vec2d()> where) {
+  auto held = std::make_shared<int32_t>(-1);
+  p.add(
+      name,
+      [&p, held, when, where] {
+        if (*held < 0) {
+          if (!when()) return false;
+          const ge_vec2d at = where();
+          p.press(at.x, at.y);
+          *held = 0;
+          return false;
+        }
+        return ++*held >= 2;
+      },
+      [&p] { p.letgo(); });
+}
+
 // Once the dossier screen has been shown a few frames: what it shows goes
 // into seen, then its back (onward false) or onward button is clicked. A
 // photo shown first is clicked away before.
 inline void ge_test_leavedossier(ge_test_player& p, const std::string& name, bool onward, bool photofirst,
                                  std::vector<std::string>* seen) {
-  if (photofirst) p.add(name + " photo", ge_test_dossiershown(0), [&p] { p.click(512, 384); });
-  p.add(name, ge_test_dossiershown(1), [&p, name, onward, seen] {
+  if (photofirst)
+    ge_test_dossierclick(p, name + " photo", ge_test_dossiershown(0), [] { return ge_vec2d(512, 384); });
+  ge_test_dossierclick(p, name, ge_test_dossiershown(1), [name, onward, seen] {
     const ge_interfacedata* d = ge_interfacedata::peekinstance();
-    if (!d) return;
     if (seen) seen->push_back(ge_test_dossierseen());
-    const ge_button* b = onward ? d->getonwardbutton() : d->getbackbutton();
-    if (b) p.clickbutton(b);
-    else ADD_FAILURE() << name << ": no such button";
+    const ge_button* b = d ? (onward ? d->getonwardbutton() : d->getbackbutton()) : nullptr;
+    if (!b) {
+      ADD_FAILURE() << name << ": no such button";
+      return ge_vec2d();
+    }
+    return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
   });
 }
 
@@ -64,7 +89,10 @@ inline void ge_test_captions(ge_test_player& p, const std::string& name, std::fu
       name,
       [&p, frames, over] {
         if (over()) return true;
-        if (ge_game_storypart == 1 && !ge_interfacedata::peekinstance() && ++*frames % 20 == 0) p.click(512, 384);
+        if (ge_game_storypart != 1 || ge_interfacedata::peekinstance()) return false;
+        ++*frames;
+        if (*frames % 20 == 0) p.press(512, 384);
+        if (*frames % 20 == 3) p.letgo();
         return false;
       },
       [] {});
