@@ -8,6 +8,7 @@
 #include "ge_cursor_global.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_interface_score.hpp"
+#include "ge_interfacedata.hpp"
 #include "ge_inventory.hpp"
 #include "ge_itemlist.hpp"
 #include "ge_level.hpp"
@@ -17,6 +18,7 @@
 #include "ge_pending.hpp"
 #include "ge_question.hpp"
 #include "ge_subtitle.h"
+#include "ge_tresor.hpp"
 #include "ge_zerlan.hpp"
 #include "ge_zerlan05allemagne.hpp"
 #include "qx_filememory.h"
@@ -154,7 +156,7 @@ void ge_game::playgame() {
   qx_sound_reset();
   qx_sound_init();
   qx_lowmem_printstatus();
-  ge_pending_updatetreasures();
+  ge_tresor::getinstance()->updatefromlevels();
   while (!engine->isquit()) {
     int32_t level = 0;
     if (pending >= 2 && pending <= 12) {
@@ -204,7 +206,7 @@ void ge_game::afterlevel() {
 void ge_game::cleanup() {
   deleteitembar();
   ge_question::deleteinstance();
-  ge_pending_deletegamescreens();
+  ge_interfacedata::deleteinstance();
   // Every change since the last save is dropped.
   ge_zerlan::getinstance()->loadprofiles();
 }

@@ -9,10 +9,12 @@
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
 #include "ge_gameengine.hpp"
+#include "ge_interfacedata.hpp"
 #include "ge_level.hpp"
 #include "ge_minigame_labyrinthe.hpp"
 #include "ge_mouse.hpp"
 #include "ge_question.hpp"
+#include "ge_tresor.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
@@ -82,8 +84,10 @@ void ge_zerlan::run() {
   release<ge_cursor>();
   release<ge_cursor_global>();
   release<ge_effect>();
+  release<ge_tresor>();
   release<ge_mouse>();
   release<ge_question>();
+  release<ge_interfacedata>();
   release<ge_gameengine>();
   release<ge_game>();
   release<ge_audio>();

@@ -1,10 +1,12 @@
 // The world-map flow and resuming a saved game, played on the generated
-// data set by a scripted player: the map shown again after a dossier, a
-// treasure or a refused briefing with the country still selected, the
-// departure saved, the pocket device's two ways out, a quit; the levels a
-// story byte resumes.
+// data set by a scripted player who reads the dossiers, treasures and
+// briefings and leaves them by their buttons: the map shown again after a
+// dossier, a treasure or a refused briefing with the country still
+// selected, the departure saved, the pocket device's ways out, a quit; the
+// levels a story byte resumes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,29 +14,20 @@
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_interfacedata.hpp"
 #include "ge_interfaceearth.hpp"
 #include "ge_inventory.hpp"
 #include "ge_level.hpp"
 #include "ge_pending.hpp"
+#include "ge_test_dossier.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
 #include "qx_winbox.h"
 
 namespace {
 
-// What the page doubles were asked, in order ("dossier 3 1", "briefing 1",
-// "treasure 1 0", "level 12"), and what they answer, in turn (1 when the
-// list runs out).
+// The levels played (their doubles), in order ("level 12").
 std::vector<std::string> travelcalls;
-std::vector<int32_t> travelanswers;
-
-int32_t travelanswer(const std::string& call) {
-  travelcalls.push_back(call);
-  if (travelanswers.empty()) return 1;
-  const int32_t a = travelanswers.front();
-  travelanswers.erase(travelanswers.begin());
-  return a;
-}
 
 class ge_game_travel_f : public ge_test_frontfixture {
  protected:
@@ -46,16 +39,10 @@ class ge_game_travel_f : public ge_test_frontfixture {
     game->getcurrentprofile()->used = 1;
     ge_level::getinstance()->buildtable();
     flow = ge_game::getinstance();
+    engine()->setlanguage("fr");
     travelcalls.clear();
-    travelanswers.clear();
+    seen.clear();
     ge_pendinghooks hooks;
-    hooks.dossier = [](int32_t level, uint8_t travelling) {
-      return travelanswer("dossier " + std::to_string(level) + " " + std::to_string(travelling));
-    };
-    hooks.briefing = [](int32_t index) { return travelanswer("briefing " + std::to_string(index)); };
-    hooks.treasure = [](uint8_t travelling, int32_t index) {
-      return travelanswer("treasure " + std::to_string(travelling) + " " + std::to_string(index));
-    };
     hooks.playlevel = [](int32_t level) { travelcalls.push_back("level " + std::to_string(level)); };
     ge_pending_sethooks(&hooks);
   }
@@ -63,6 +50,7 @@ class ge_game_travel_f : public ge_test_frontfixture {
     delete player;
     ge_pending_sethooks(nullptr);
     ge_interfaceearth::deleteinstance();
+    ge_interfacedata::deleteinstance();
     ge_game::deleteitembar();
     ge_effect::deleteinstance();
     ge_game::deleteinstance();
@@ -104,16 +92,18 @@ class ge_game_travel_f : public ge_test_frontfixture {
   ge_zerlan* game = nullptr;
   ge_game* flow = nullptr;
   ge_test_player* player = nullptr;
+  // The dossier screens the player left, in order (ge_test_dossierseen).
+  std::vector<std::string> seen;
 };
 
 TEST_F(ge_game_travel_f, a_refused_briefing_shows_the_map_again_with_the_departure_saved) {
   ge_level::getinstance()->setdone(1);
   const int32_t level = engine()->getlevel();
   ge_cursor::getinstance()->setlock(0);
-  travelanswers = {0, 1};
   player = new ge_test_player(true);
   travelselect("select", 3);
   travelpress("travel", &ge_interfaceearth::gettravelbutton);
+  ge_test_leavedossier(*player, "refuse", false, false, &seen);
   // The map again: the same country selected; the departure is on disk.
   int32_t storyafterfirst = -1, selectedafterfirst = -1;
   player->add("again", ge_test_player::listed("earth", 40), [&] {
@@ -122,16 +112,21 @@ TEST_F(ge_game_travel_f, a_refused_briefing_shows_the_map_again_with_the_departu
     const ge_vec2d p = travelcentre(ge_interfaceearth::peekinstance()->gettravelbutton());
     player->click(p.x, p.y);
   });
+  ge_test_leavedossier(*player, "go on", true, false, &seen);
+  ge_test_captions(*player, "captions", [] { return false; });
   EXPECT_EQ(flow->travel(), 3);
-  EXPECT_EQ(player->done(), (std::vector<std::string>{"select", "travel", "again"}));
-  EXPECT_EQ(travelcalls, (std::vector<std::string>{"briefing 1", "briefing 1"}));
+  EXPECT_EQ(player->done(), (std::vector<std::string>{"select", "travel", "refuse", "again", "go on"}));
+  // France's briefing both times: its map photo, one page, the way on.
+  EXPECT_EQ(seen, (std::vector<std::string>{"bitmaps/n03_ph01b_fr.lmd 1 onward", "bitmaps/n03_ph01b_fr.lmd 1 onward"}));
   EXPECT_EQ(storyafterfirst, 5);
   EXPECT_EQ(selectedafterfirst, 3);
   EXPECT_EQ(savedstory(), 5);
   EXPECT_EQ(engine()->getlevel(), level);
   EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
+  EXPECT_EQ(ge_interfacedata::peekinstance(), nullptr);
   EXPECT_EQ(engine()->findmodule("earth"), nullptr);
+  EXPECT_EQ(ge_interfacedata::getresult(), 1);
 }
 
 TEST_F(ge_game_travel_f, dossiers_and_treasures_show_the_map_again_until_one_goes_on) {
@@ -140,7 +135,6 @@ TEST_F(ge_game_travel_f, dossiers_and_treasures_show_the_map_again_until_one_goe
   // the eight treasures.
   for (int32_t l = 1; l <= 4; ++l) ge_level::getinstance()->setdone(l);
   ge_level::getinstance()->getrecord(3)->treasure = 1;
-  travelanswers = {0, 0, 1};
   ge_game::prepareitembar();
   player = new ge_test_player(true);
   player->add("item bar hidden", ge_test_player::listed("earth", 2), [] {
@@ -149,27 +143,36 @@ TEST_F(ge_game_travel_f, dossiers_and_treasures_show_the_map_again_until_one_goe
   });
   travelselect("select 4", 4);
   travelpress("dossier 4", &ge_interfaceearth::getdossierbutton);
+  ge_test_leavedossier(*player, "dossier 4 back", false, false, &seen);
   travelpress("treasure 4", &ge_interfaceearth::gettreasurebutton, 40);
+  ge_test_leavedossier(*player, "treasure 4 back", false, true, &seen);
   travelselect("select 5", 5);
   travelpress("treasure 5", &ge_interfaceearth::gettreasurebutton);
   travelpress("dossier 5", &ge_interfaceearth::getdossierbutton, 40);
-  EXPECT_EQ(flow->showworldmap(0), 0);
-  EXPECT_EQ(player->done(), (std::vector<std::string>{"item bar hidden", "select 4", "dossier 4", "treasure 4",
-                                                      "select 5", "treasure 5", "dossier 5"}));
+  ge_test_leavedossier(*player, "dossier 5 back", false, false, &seen);
+  travelpress("travel 5", &ge_interfaceearth::gettravelbutton, 40);
+  ge_test_leavedossier(*player, "briefing 5", true, false, &seen);
+  ge_test_captions(*player, "captions", [] { return false; });
+  EXPECT_EQ(flow->showworldmap(0), 5);
+  EXPECT_EQ(player->done(),
+            (std::vector<std::string>{"item bar hidden", "select 4", "dossier 4", "dossier 4 back", "treasure 4",
+                                      "treasure 4 back photo", "treasure 4 back", "select 5", "treasure 5",
+                                      "dossier 5", "dossier 5 back", "travel 5", "briefing 5"}));
   // Between levels the map gives the item bar back.
   EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);
   EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 1);
-  // Travelling flag 1 between levels; level 4 holds treasure 2; level 5's
-  // treasure shows no page.
-  EXPECT_EQ(travelcalls, (std::vector<std::string>{"dossier 4 1", "treasure 1 2", "dossier 5 1"}));
-  EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_DOSSIER);
+  // In travel mode neither a dossier nor a treasure has a way on; level 4
+  // holds treasure 2 (Russia's photo); level 5's treasure shows no page.
+  EXPECT_EQ(seen, (std::vector<std::string>{"bitmaps/n04_ph01a.lmd 6", "bitmaps/n04_ph01.lmd 1",
+                                            "bitmaps/n05_ph01a.lmd 6", "bitmaps/n05_ph01b_fr.lmd 1 onward"}));
+  EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_DEPART);
 }
 
-TEST_F(ge_game_travel_f, from_the_pocket_device_back_and_close_leave_the_map) {
+TEST_F(ge_game_travel_f, from_the_pocket_device_the_map_is_left_by_its_buttons_or_a_page_gone_on_from) {
   struct row {
-    ge_button* (ge_interfaceearth::*button)() const;
+    ge_button* (ge_interfaceearth::*button)() const;  // null: the dossier is gone on from
     int32_t result;
-  } rows[] = {{&ge_interfaceearth::getbackbutton, -2}, {&ge_interfaceearth::getclosebutton, 0}};
+  } rows[] = {{&ge_interfaceearth::getbackbutton, -2}, {&ge_interfaceearth::getclosebutton, 0}, {nullptr, 0}};
   ge_game::prepareitembar();
   for (const row& r : rows) {
     SCOPED_TRACE(r.result);
@@ -179,16 +182,19 @@ TEST_F(ge_game_travel_f, from_the_pocket_device_back_and_close_leave_the_map) {
     engine()->exec_setmoduleflagenabled("inventory");
     delete player;
     player = new ge_test_player(true);
-    // A dossier from the pocket device: travelling flag 0.
+    seen.clear();
+    // A dossier from the pocket device has the way on (the close picture).
     travelselect("select", 12);
     travelpress("dossier", &ge_interfaceearth::getdossierbutton);
-    travelpress("leave", r.button, 40);
-    travelcalls.clear();
-    travelanswers = {0};
+    ge_test_leavedossier(*player, "dossier", r.button == nullptr, false, &seen);
+    if (r.button) travelpress("leave", r.button, 40);
     EXPECT_EQ(flow->showworldmap(1), r.result);
-    EXPECT_EQ(travelcalls, std::vector<std::string>{"dossier 12 0"});
+    EXPECT_EQ(player->left(), 0u);
+    EXPECT_EQ(seen, std::vector<std::string>{"bitmaps/n01_ph01a.lmd 5 onward"});
     EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 0);
-    EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 0);
+    // The dossier screen enables the item bar when it closes; a map shown
+    // again disables it.
+    EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), r.button ? 0 : 1);
   }
 }
 
@@ -196,10 +202,10 @@ TEST_F(ge_game_travel_f, a_quit_on_the_map_returns_the_last_action) {
   const int32_t level = engine()->getlevel();
   ge_cursor::getinstance()->setlock(0);
   ge_level::getinstance()->setdone(1);
-  travelanswers = {0};
   player = new ge_test_player(true);
   travelselect("select", 2);
   travelpress("dossier", &ge_interfaceearth::getdossierbutton);
+  ge_test_leavedossier(*player, "back", false, false, &seen);
   player->add("quit", ge_test_player::listed("earth", 40), [] { engine()->quit(); });
   EXPECT_EQ(flow->showworldmap(0), GE_EARTH_DOSSIER);
   EXPECT_EQ(engine()->getlevel(), level);
@@ -214,9 +220,11 @@ TEST_F(ge_game_travel_f, a_quit_on_the_map_returns_the_last_action) {
 }
 
 TEST_F(ge_game_travel_f, resuming_follows_the_story_byte) {
-  // Byte -> level resumed (its briefing shown first); 25 replays the finale
-  // only; every other byte resumes nothing.
-  auto expected = [](int32_t story) {
+  // Byte -> level resumed, its briefing shown first and gone on from; 25
+  // replays the finale only; every other byte resumes nothing. Levels 1 and
+  // 3 are done: the briefings of levels 9, 10 and 11 wait for the level
+  // before and can only be left back, which resumes nothing.
+  auto briefed = [](int32_t story) {
     static constexpr int32_t kTravelling[11] = {3, 5, 7, 9, 12, 14, 16, 18, 20, 22, 24};
     for (int32_t i = 0; i < 11; ++i)
       if (kTravelling[i] == story) return i + 2;
@@ -225,6 +233,7 @@ TEST_F(ge_game_travel_f, resuming_follows_the_story_byte) {
   for (int32_t story = 0; story <= 30; ++story) {
     SCOPED_TRACE(story);
     travelcalls.clear();
+    seen.clear();
     game->setstory(static_cast<uint8_t>(story));
     // The saved progress (levels 1 and 3) and the points come back.
     game->setlevelbits(0);
@@ -234,18 +243,33 @@ TEST_F(ge_game_travel_f, resuming_follows_the_story_byte) {
     ge_level::deleteinstance();
     ge_level::getinstance()->buildtable();
     game->setscore(0, 100 + story);
-    EXPECT_EQ(flow->resumegame(), expected(story));
+    const int32_t level = briefed(story);
+    const bool waits = level >= 9 && level <= 11;
+    delete player;
+    player = new ge_test_player(true);
+    if (level) {
+      ge_test_leavedossier(*player, "briefing", !waits, false, &seen);
+      ge_test_captions(*player, "captions", [] { return false; });
+    }
+    EXPECT_EQ(flow->resumegame(), waits ? 0 : level);
     EXPECT_EQ(game->getlevelstartscore(), 100 + story);
     EXPECT_EQ(ge_level::getinstance()->isdone(3), 1);
     EXPECT_EQ(ge_level::getinstance()->isdone(2), 0);
-    std::vector<std::string> calls;
-    if (expected(story)) calls.push_back("briefing " + std::to_string(expected(story) - 2));
-    if (story == 25) calls.push_back("level 12");
-    EXPECT_EQ(travelcalls, calls);
+    std::vector<std::string> shown;
+    if (level) {
+      char photo[40];
+      std::snprintf(photo, sizeof photo, "bitmaps/n%02d_ph01b_fr.lmd 1%s", level == 12 ? 1 : level,
+                    waits ? "" : " onward");
+      shown.push_back(photo);
+    }
+    EXPECT_EQ(seen, shown);
+    EXPECT_EQ(travelcalls, story == 25 ? std::vector<std::string>{"level 12"} : std::vector<std::string>{});
   }
   // Leaving the briefing resumes nothing.
   game->setstory(24);
-  travelanswers = {0};
+  delete player;
+  player = new ge_test_player(true);
+  ge_test_leavedossier(*player, "briefing", false, false, &seen);
   EXPECT_EQ(flow->resumegame(), 0);
 }
 

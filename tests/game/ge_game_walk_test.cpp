@@ -18,6 +18,7 @@
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
 #include "ge_interface_score.hpp"
+#include "ge_interfacedata.hpp"
 #include "ge_interfaceearth.hpp"
 #include "ge_level.hpp"
 #include "ge_menu.hpp"
@@ -27,6 +28,8 @@
 #include "ge_pending.hpp"
 #include "ge_profil.hpp"
 #include "ge_question.hpp"
+#include "ge_tresor.hpp"
+#include "ge_test_dossier.h"
 #include "ge_test_player.h"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
@@ -111,7 +114,9 @@ class ge_game_walk : public qx_test_game {
     ge_mainmenu::deleteinstance();
     ge_choselanguage::deleteinstance();
     ge_effect::deleteinstance();
+    ge_tresor::deleteinstance();
     ge_mouse::deleteinstance();
+    ge_interfacedata::deleteinstance();
     ge_loadprofil::deleteinstance();
     ge_newprofil::deleteinstance();
     ge_game::deleteinstance();
@@ -329,10 +334,6 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
   hooks.openingsequence = [] { walktravel.push_back("opening"); };
   hooks.playlevel = walktravellevel;
   hooks.scorescreen = [] { walktravel.push_back("score"); };
-  hooks.briefing = [](int32_t index) {
-    walktravel.push_back("briefing " + std::to_string(index));
-    return 1;
-  };
   ge_pending_sethooks(&hooks);
 
   ge_test_player& p = *player;
@@ -351,6 +352,10 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
     if (std::getenv("GE_WALK_FRAMES")) saveframe(framepath("map"));
     p.clickbutton(ge_interfaceearth::peekinstance()->gettravelbutton());
   });
+  // France's briefing, gone on from; its captions clicked through.
+  std::vector<std::string> briefings;
+  ge_test_leavedossier(p, "briefing", true, false, &briefings);
+  ge_test_captions(p, "captions", [] { return !walktravel.empty() && walktravel.back() == "level 3"; });
   // Level 3 was quit: the profile page again, left.
   p.add("quit", listed("pages/chooseprofile.pge"), [&] {
     p.clickbutton(ge_loadprofil::getinstance()->getquitbutton());
@@ -359,9 +364,10 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
 
   std::vector<std::string> lines = qx_test_console([&] { flow->mainloop(); });
   EXPECT_EQ(p.done(), (std::vector<std::string>{"first logo", "second logo", "firstprofil", "title", "startgame",
-                                                "select France", "travel", "quit", "leave the game"}));
-  EXPECT_EQ(walktravel,
-            (std::vector<std::string>{"opening", "level 1", "score", "briefing 1", "level 3"}));
+                                                "select France", "travel", "briefing", "captions", "quit",
+                                                "leave the game"}));
+  EXPECT_EQ(walktravel, (std::vector<std::string>{"opening", "level 1", "score", "level 3"}));
+  EXPECT_EQ(briefings, std::vector<std::string>{"bitmaps/n03_ph01b_fr.lmd 1 onward"});
   for (const std::string& l : lines) EXPECT_EQ(l.find("not built yet"), std::string::npos) << l;
   // On disk: level 1 done, and the departure for level 3 (its travelling
   // story byte), which the quit in level 3 did not undo.

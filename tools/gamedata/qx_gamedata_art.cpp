@@ -13,6 +13,7 @@
 #include "qx_gamedata_objects.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
+#include "qx_gamedata_treasures.h"
 
 namespace {
 
@@ -565,6 +566,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
+  if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
   if (!art.icon.empty() && !qx_gamedata_iconcheck(art.icon).empty()) return qx_gamedata_iconcheck(art.icon);
@@ -576,6 +578,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_drawsearch(art);
+  if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_drawtreasure(art);
   const bool surround =
       art.role == "pointer" || art.role == "maplabel" || art.alpha || qx_gamedata_minigamesurround(art.role);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
