@@ -71,8 +71,10 @@ ge_zerlan12usa::ge_zerlan12usa() {
       setup();
       loop();
       teardown();
-      if (!engine->isquit()) closing();
-      ge_levelkit_setstory(25);
+      if (!engine->isquit()) {
+        closing();
+        ge_levelkit_setstory(25);
+      }
     }
   }
   if (!engine->isquit()) {

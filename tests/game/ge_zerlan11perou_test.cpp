@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr char kRuins[] = "pages/perou01.pge";
-constexpr char kNote[] = "pages/perou01notezoom.pge";
-const std::vector<int32_t> kHeld = {10, 22, 27};
+constexpr char kPerouruins[] = "pages/perou01.pge";
+constexpr char kPerounote[] = "pages/perou01notezoom.pge";
+const std::vector<int32_t> kPerouheld = {10, 22, 27};
 
 bool perouzoneon(const char* zone) {
-  ge_page* p = ge_test_player::findpage(kRuins);
+  ge_page* p = ge_test_player::findpage(kPerouruins);
   return p && p->iseventenabled(p->findevent(zone));
 }
 
@@ -101,43 +101,43 @@ class ge_zerlan11perou_f : public ge_test_levelfixture {
   // door, the amulet, the key, the note.
   void totheopendoor(ge_test_levelplayer& p) {
     call(p);
-    p.click(kRuins, "n11_de01_zc06");
-    p.at(kRuins, "the villager heard", [] {
+    p.click(kPerouruins, "n11_de01_zc06");
+    p.at(kPerouruins, "the villager heard", [] {
       EXPECT_FALSE(perouzoneon("n11_de01_zc05"));
       EXPECT_FALSE(perouzoneon("n11_de01_zc06"));
     });
-    p.click(kRuins, "n11_de01_zc03");
-    p.at(kRuins, "the door seen", [] {
+    p.click(kPerouruins, "n11_de01_zc03");
+    p.at(kPerouruins, "the door seen", [] {
       EXPECT_FALSE(perouzoneon("n11_de01_zc03"));
       EXPECT_TRUE(perouzoneon("n11_de01_zc05")) << "the keeper comes back";
       EXPECT_FALSE(perouzoneon("n11_de01_zc06"));
     });
-    p.click(kRuins, "n11_de01_zc05");
+    p.click(kPerouruins, "n11_de01_zc05");
     p.minigame("ge_minigame_amulette", peroubrush);
     p.until("the key in the bar", [this] { return items() == std::vector<int32_t>{10, 22, 27, 28}; });
-    p.at(kRuins, "the amulet played", [this] {
+    p.at(kPerouruins, "the amulet played", [this] {
       EXPECT_EQ(gained(), 300);
       EXPECT_FALSE(perouzoneon("n11_de01_zc05"));
       EXPECT_TRUE(perouzoneon("n11_de01_zc03"));
     });
     // The door without the key in it does nothing.
-    p.click(kRuins, "n11_de01_zc03");
-    p.at(kRuins, "nothing yet", [] { EXPECT_EQ(ge_test_player::findpage("pages/perou01cle.pge"), nullptr); });
-    p.drop(kRuins, "n11_de01_zc03", 28);
-    p.at(kRuins, "the key placed", [this] {
-      EXPECT_EQ(items(), kHeld);
+    p.click(kPerouruins, "n11_de01_zc03");
+    p.at(kPerouruins, "nothing yet", [] { EXPECT_EQ(ge_test_player::findpage("pages/perou01cle.pge"), nullptr); });
+    p.drop(kPerouruins, "n11_de01_zc03", 28);
+    p.at(kPerouruins, "the key placed", [this] {
+      EXPECT_EQ(items(), kPerouheld);
       EXPECT_NE(ge_test_player::findpage("pages/perou01cle.pge"), nullptr);
     });
-    p.click(kRuins, "n11_de01_zc03");
-    p.at(kRuins, "the note opened", [] {
+    p.click(kPerouruins, "n11_de01_zc03");
+    p.at(kPerouruins, "the note opened", [] {
       EXPECT_FALSE(perouzoneon("n11_de01_zc03"));
       EXPECT_TRUE(perouzoneon("n11_de01_zc01"));
     });
-    p.click(kRuins, "n11_de01_zc01");
-    p.click(kNote, "quit1");
+    p.click(kPerouruins, "n11_de01_zc01");
+    p.click(kPerounote, "quit1");
     p.raw().add("the note zoomed back (250 ms)", ge_test_player::after(30), [] {});
-    p.at(kRuins, "the note read", [] { EXPECT_TRUE(perouzoneon("n11_de01_zc03")); });
-    p.click(kRuins, "n11_de01_zc03");
+    p.at(kPerouruins, "the note read", [] { EXPECT_TRUE(perouzoneon("n11_de01_zc03")); });
+    p.click(kPerouruins, "n11_de01_zc03");
   }
 
   // Each run of the maze after its call: lost, or won.
@@ -155,7 +155,7 @@ class ge_zerlan11perou_f : public ge_test_levelfixture {
 // run; the key given and used, two mails, the opening call, the maze's
 // call and the six-line closing call.
 TEST_F(ge_zerlan11perou_f, played_to_its_end_it_scores_800_and_writes_story_byte_23) {
-  start(21, kHeld);
+  start(21, kPerouheld);
   ge_test_levelplayer& p = play();
   totheopendoor(p);
   maze(p, true);
@@ -164,13 +164,13 @@ TEST_F(ge_zerlan11perou_f, played_to_its_end_it_scores_800_and_writes_story_byte
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
   EXPECT_EQ(story(), 23);
   EXPECT_EQ(gained(), 800);
-  EXPECT_EQ(items(), kHeld);
+  EXPECT_EQ(items(), kPerouheld);
   EXPECT_EQ(mails(), 2);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls.front(), 2);
   EXPECT_EQ(calls.back(), 6);
   EXPECT_EQ(ge_minigame_lab_inca::peekinstance(), nullptr) << "the level deletes the maze";
-  for (const char* page : {kRuins, "pages/perou01porte.pge", "pages/perou01cle.pge"})
+  for (const char* page : {kPerouruins, "pages/perou01porte.pge", "pages/perou01cle.pge"})
     EXPECT_EQ(ge_test_player::findpage(page), nullptr) << page;
   EXPECT_EQ(engine()->getlevel(), 0);
   EXPECT_TRUE(missing.empty()) << missing.front();
@@ -191,7 +191,7 @@ TEST_F(ge_zerlan11perou_f, failed_maze_runs_lower_the_score_and_the_fourth_loss_
     calls.clear();
     ge_minigame_lab_inca_started = 0;
     ge_minigame_lab_inca_progress = 4;
-    start(21, kHeld);
+    start(21, kPerouheld);
     ge_test_levelplayer& p = play();
     totheopendoor(p);
     for (int32_t i = 0; i < b.failed; ++i) maze(p, false);
@@ -204,22 +204,22 @@ TEST_F(ge_zerlan11perou_f, failed_maze_runs_lower_the_score_and_the_fourth_loss_
     EXPECT_EQ(calls.size(), 2u + (b.wonlast ? 1 : 0) + b.failed) << "one call before every run of the maze";
     EXPECT_TRUE(missing.empty()) << missing.front();
     afterlevel();
-    for (int32_t id : kHeld) ge_inventory::peekinstance()->removeitem(id);
+    for (int32_t id : kPerouheld) ge_inventory::peekinstance()->removeitem(id);
   }
 }
 
 // Quitting in the ruins: the level still writes its story byte, which the
 // flow drops: the profile on disk keeps 21.
 TEST_F(ge_zerlan11perou_f, a_quit_in_the_ruins_leaves_the_saved_story_byte) {
-  start(21, kHeld);
+  start(21, kPerouheld);
   ge_test_levelplayer& p = play();
   call(p);
-  p.click(kRuins, "n11_de01_zc04a");
-  p.at(kRuins, "both wall zones off", [] {
+  p.click(kPerouruins, "n11_de01_zc04a");
+  p.at(kPerouruins, "both wall zones off", [] {
     EXPECT_FALSE(perouzoneon("n11_de01_zc04a"));
     EXPECT_FALSE(perouzoneon("n11_de01_zc04b"));
   });
-  p.quit(kRuins);
+  p.quit(kPerouruins);
   run(11);
   EXPECT_EQ(p.left(), 0u);
   EXPECT_TRUE(engine()->isquit());
