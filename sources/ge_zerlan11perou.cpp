@@ -56,40 +56,27 @@ constexpr ge_levelkit_callline kClosingcall[] = {
 };
 
 // A story picture on screen 1 with its caption, held until a click.
-#define GE_PEROU_CAPTIONED(picture, key)                                                                  \
-  ge_levelkit_view(1, picture), ge_levelkit_lowcaption(key), ge_levelkit_present(), ge_levelkit_click()
+void captioned(const char* picture, const char* key) {
+  const ge_levelkit_step steps[] = {ge_levelkit_view(1, picture), ge_levelkit_lowcaption(key), ge_levelkit_present(),
+                                    ge_levelkit_click()};
+  ge_levelkit_cutscene(steps);
+}
 
-constexpr ge_levelkit_step kBeforemazesteps[] = {
-    ge_levelkit_view(1, "bitmaps/n11_bg001b.lmd"),
-    ge_levelkit_present(),
-    ge_levelkit_click(),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg002b.lmd", "fh8fn8ld"),
+// A story picture on screen 1, held until a click.
+void picture(const char* file) {
+  const ge_levelkit_step steps[] = {ge_levelkit_view(1, file), ge_levelkit_present(), ge_levelkit_click()};
+  ge_levelkit_cutscene(steps);
+}
+
+// The tiled floor sliding in over the open door, held, and out again.
+constexpr ge_levelkit_step kFloorsteps[] = {
     ge_levelkit_view(1, "bitmaps/n11_bg002b.lmd"),
     ge_levelkit_slide("bitmaps/n11_vgs002.lmd", -1024, 128, 176, 128, 500, kSlidesound, 0),
     ge_levelkit_present(),
     ge_levelkit_wait(2000, 1),
     ge_levelkit_view(1, "bitmaps/n11_bg002b.lmd"),
     ge_levelkit_slide("bitmaps/n11_vgs002.lmd", 176, 128, 1024, 128, 500, kSlidesound, 0),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg003b.lmd", "yfyfs1x7"),
 };
-
-constexpr ge_levelkit_step kWonsteps[] = {
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg004b.lmd", "i39a6rpf"),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg005b.lmd", "ee50571r"),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg006b.lmd", "o4en5fcb"),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg012b.lmd", "58mzs6qy"),
-};
-
-constexpr ge_levelkit_step kLoststeps[] = {
-    ge_levelkit_view(1, "bitmaps/n11_bg008b.lmd"),
-    ge_levelkit_present(),
-    ge_levelkit_click(),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg009b.lmd", "99a26yg9"),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg010b.lmd", "t3c5hv46"),
-    GE_PEROU_CAPTIONED("bitmaps/n11_bg012b.lmd", "2akz263a"),
-};
-
-#undef GE_PEROU_CAPTIONED
 
 using level = ge_zerlan11perou;
 constexpr auto kClick = GE_LEVELKIT_CLICK;
@@ -283,14 +270,20 @@ void ge_zerlan11perou::opendoor() {
 void ge_zerlan11perou::beforemaze() {
   ge_cursor::getinstance()->hide();
   ge_levelkit_closebar();
-  ge_levelkit_cutscene(kBeforemazesteps);
+  picture("bitmaps/n11_bg001b.lmd");
+  captioned("bitmaps/n11_bg002b.lmd", "fh8fn8ld");
+  ge_levelkit_cutscene(kFloorsteps);
+  captioned("bitmaps/n11_bg003b.lmd", "yfyfs1x7");
   closingrender();
 }
 
 void ge_zerlan11perou::mazewon() {
   ge_cursor::getinstance()->hide();
   ge_levelkit_closebar();
-  ge_levelkit_cutscene(kWonsteps);
+  captioned("bitmaps/n11_bg004b.lmd", "i39a6rpf");
+  captioned("bitmaps/n11_bg005b.lmd", "ee50571r");
+  captioned("bitmaps/n11_bg006b.lmd", "o4en5fcb");
+  captioned("bitmaps/n11_bg012b.lmd", "58mzs6qy");
   closingrender();
 }
 
@@ -298,7 +291,10 @@ void ge_zerlan11perou::mazelost() {
   ge_cursor::getinstance()->hide();
   ge_levelkit_closebar();
   if (ge_audio* audio = ge_audio::getinstance()) audio->play("sounds/n11_sf1.snd", 1, 0, 255, 256, 0);
-  ge_levelkit_cutscene(kLoststeps);
+  picture("bitmaps/n11_bg008b.lmd");
+  captioned("bitmaps/n11_bg009b.lmd", "99a26yg9");
+  captioned("bitmaps/n11_bg010b.lmd", "t3c5hv46");
+  captioned("bitmaps/n11_bg012b.lmd", "2akz263a");
   closingrender();
 }
 

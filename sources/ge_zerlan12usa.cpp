@@ -104,7 +104,7 @@ void ge_zerlan12usa::opening() {
   hidebar();
   cut({
       ge_levelkit_display(1),
-      flat(0, "bitmaps/n00_vgs010a.lmd"),
+      ge_levelkit_view(0, "bitmaps/n00_vgs010a.lmd"),
       present,
       ge_levelkit_view(1, "bitmaps/n00_vgs012b.lmd"),
       ge_levelkit_caption("b4f0w5g2", 20, 20, 15),
