@@ -137,6 +137,10 @@ class ge_zerlan11perou_f : public ge_test_levelfixture {
     p.click(kPerounote, "quit1");
     p.raw().add("the note zoomed back (250 ms)", ge_test_player::after(30), [] {});
     p.at(kPerouruins, "the note read", [] { EXPECT_TRUE(perouzoneon("n11_de01_zc03")); });
+    // The note can be read again.
+    p.click(kPerouruins, "n11_de01_zc01");
+    p.click(kPerounote, "quit1");
+    p.raw().add("the note zoomed back again", ge_test_player::after(30), [] {});
     p.click(kPerouruins, "n11_de01_zc03");
   }
 

@@ -214,3 +214,24 @@ TEST_F(ge_zerlan12usa_f, a_quit_at_headquarters_leaves_the_saved_story_byte) {
   EXPECT_EQ(story(), 23);
   EXPECT_EQ(gained(), 0);
 }
+
+// Quitting during the opening story skips the scene, the ending and the
+// credits; the story byte stays as it was.
+TEST_F(ge_zerlan12usa_f, a_quit_in_the_opening_skips_everything_after_it) {
+  start(23, kUsaheld);
+  ge_test_levelplayer& p = play();
+  auto sceneseen = std::make_shared<bool>(false);
+  p.raw().add("quit in the opening", ge_test_player::after(40), [sceneseen] {
+    *sceneseen = ge_test_player::findpage(kUsaoffice) != nullptr;
+    ge_gameengine::getinstance()->quit();
+  });
+  run(12);
+  EXPECT_EQ(p.left(), 0u);
+  EXPECT_FALSE(*sceneseen) << "still in the opening when quitting";
+  EXPECT_TRUE(engine()->isquit());
+  EXPECT_EQ(story(), 23);
+  EXPECT_EQ(gained(), 0);
+  EXPECT_EQ(ge_test_player::findpage(kUsaoffice), nullptr);
+  EXPECT_EQ(ge_credits::peekinstance(), nullptr);
+  EXPECT_EQ(engine()->getlevel(), 0);
+}
