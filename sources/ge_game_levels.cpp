@@ -6,6 +6,8 @@
 // the rows keep them apart.
 #include "ge_zerlan02egypte.hpp"
 #include "ge_zerlan03france.hpp"
+#include "ge_zerlan11perou.hpp"
+#include "ge_zerlan12usa.hpp"
 
 #include "ge_game.hpp"
 #include "ge_zerlan04russie.hpp"
@@ -42,9 +44,9 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 10
 
-    nullptr,  // level 11
+    &ge_levelkit_play<ge_zerlan11perou>,
 
-    nullptr,  // level 12
+    &ge_levelkit_play<ge_zerlan12usa>,
 };
 
 }  // namespace

@@ -15,7 +15,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Levels 2 and 3: their places
                                    tools/gamedata/qx_gamedata_sites.cpp
                                    # Dossiers and treasures
-                                   tools/gamedata/qx_gamedata_treasures.cpp)
+                                   tools/gamedata/qx_gamedata_treasures.cpp
+                                   # Levels 11 and 12: the ruins and headquarters
+                                   tools/gamedata/qx_gamedata_h50c.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.

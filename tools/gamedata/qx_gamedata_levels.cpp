@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "gamedata/qx_gamedata_draw.h"
+#include "gamedata/qx_gamedata_h50c.h"
 #include "gamedata/qx_gamedata_sites.h"
 
 namespace pal = qx_gamedata_palette;
@@ -262,6 +263,13 @@ const object kObjects[] = {
     // level 4
     {"book", book},
     {"train", train},
+
+    // Inca ruins and the agency's headquarters (qx_gamedata_h50c.cpp).
+    {"incawall", site<qx_gamedata_ruins_incawall>},
+    {"stonekey", site<qx_gamedata_ruins_stonekey>},
+    {"idol", site<qx_gamedata_ruins_idol>},
+    {"scanner", site<qx_gamedata_ruins_scanner>},
+    {"worldmap", site<qx_gamedata_ruins_worldmap>},
 };
 
 const object* findobject(const std::string& kind) {

@@ -1,0 +1,18 @@
+// The data-set generator's objects of the Peruvian ruins and the agency's
+// headquarters (the last two levels), each drawn into the rectangle
+// (x1, y1)-(x2, y2) without words; listed among the level objects of
+// qx_gamedata_levels.cpp.
+#pragma once
+
+#include "qx_gamedata_draw.h"
+
+// Fitted many-sided stones of an Inca wall.
+void qx_gamedata_ruins_incawall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// A carved stone key with a sun on its head.
+void qx_gamedata_ruins_stonekey(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// A golden idol on a plinth.
+void qx_gamedata_ruins_idol(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// A flatbed scanner with its lid raised and its light bar.
+void qx_gamedata_ruins_scanner(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// An old map of the world on parchment, its points marked.
+void qx_gamedata_ruins_worldmap(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
