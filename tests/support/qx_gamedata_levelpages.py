@@ -49,7 +49,9 @@ def readmanifest(path):
                 if w.startswith("offset="):
                     x, y = w[7:].split(",")
                     offset = (offset[0] + int(x), offset[1] + int(y))
-            current = pages.setdefault(words[1], {"offset": offset, "zones": []})
+            current = pages.setdefault(words[1], {"offset": offset, "zones": [],
+                                                  "shown": (offset[0], offset[1], offset[0] + width - 1,
+                                                            offset[1] + height - 1)})
         elif words[0] == "zone" and current is not None:
             x1, y1, x2, y2 = (int(v) for v in words[2:6])
             ox, oy = current["offset"]
@@ -73,6 +75,9 @@ def check(pages, groups):
             if page in checked:
                 continue
             checked.add(page)
+            x1, y1, x2, y2 = pages[page]["shown"]
+            if x1 < 0 or y1 < 0 or x2 >= SCREEN_W or y2 >= SCREEN_H:
+                faults.append(f"{page}: shown at ({x1},{y1})-({x2},{y2}), off the screen")
             for z in pages[page]["zones"]:
                 where = f"{page}: zone {z[0]} ({z[1]},{z[2]})-({z[3]},{z[4]})"
                 if z[1] < 0 or z[2] < 0 or z[3] >= SCREEN_W or z[4] >= SCREEN_H:
