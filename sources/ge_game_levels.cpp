@@ -6,6 +6,7 @@
 // the rows keep them apart.
 #include "ge_zerlan02egypte.hpp"
 #include "ge_zerlan03france.hpp"
+#include "ge_zerlan09italie.hpp"
 
 #include "ge_game.hpp"
 #include "ge_levelkit.hpp"
@@ -32,7 +33,7 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 8
 
-    nullptr,  // level 9
+    &ge_levelkit_play<ge_zerlan09italie>,
 
     nullptr,  // level 10
 

@@ -5,6 +5,7 @@
 
 #include "gamedata/qx_gamedata_draw.h"
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_h50b.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -154,6 +155,12 @@ const object kObjects[] = {
     {"person", person},
     {"keypad", keypad},
     {"device", device},
+
+    // A carnival town and its ball (qx_gamedata_h50b.cpp).
+    {"basilica", site<qx_gamedata_carnival_basilica>},
+    {"mask", site<qx_gamedata_carnival_mask>},
+    {"dancer", site<qx_gamedata_carnival_dancer>},
+    {"couple", site<qx_gamedata_carnival_couple>},
 };
 
 const object* findobject(const std::string& kind) {

@@ -1,0 +1,11 @@
+// The objects of the carnival town and its ball (level 9), each drawn
+// into its rectangle: the basilica's front, a carnival mask, a dancer in
+// costume, a masked couple.
+#pragma once
+
+#include "gamedata/qx_gamedata_draw.h"
+
+void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_mask(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_dancer(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
