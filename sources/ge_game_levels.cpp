@@ -7,6 +7,7 @@
 #include "ge_zerlan02egypte.hpp"
 #include "ge_zerlan03france.hpp"
 #include "ge_zerlan09italie.hpp"
+#include "ge_zerlan10japon.hpp"
 
 #include "ge_game.hpp"
 #include "ge_levelkit.hpp"
@@ -35,7 +36,7 @@ constexpr levelplay kLevelplays[12] = {
 
     &ge_levelkit_play<ge_zerlan09italie>,
 
-    nullptr,  // level 10
+    &ge_levelkit_play<ge_zerlan10japon>,
 
     nullptr,  // level 11
 

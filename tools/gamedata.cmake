@@ -14,7 +14,7 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_levels.cpp
                                    # Levels 2 and 3: their places
                                    tools/gamedata/qx_gamedata_sites.cpp
-                                   # Level 9: the carnival town and its ball
+                                   # Levels 9 and 10: the carnival town and its ball, the garden and its hall
                                    tools/gamedata/qx_gamedata_h50b.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;

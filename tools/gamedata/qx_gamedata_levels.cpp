@@ -161,6 +161,14 @@ const object kObjects[] = {
     {"mask", site<qx_gamedata_carnival_mask>},
     {"dancer", site<qx_gamedata_carnival_dancer>},
     {"couple", site<qx_gamedata_carnival_couple>},
+
+    // A garden with a samurai and its hall (qx_gamedata_h50b.cpp).
+    {"samurai", site<qx_gamedata_garden_samurai>},
+    {"bridge", site<qx_gamedata_garden_bridge>},
+    {"pagoda", site<qx_gamedata_garden_pagoda>},
+    {"armour", site<qx_gamedata_garden_armour>},
+    {"rug", site<qx_gamedata_garden_rug>},
+    {"katana", site<qx_gamedata_garden_katana>},
 };
 
 const object* findobject(const std::string& kind) {
