@@ -114,7 +114,7 @@ if(TARGET qx_test_support)
   add_test(NAME qx_gamedata.level_zones_off_screen_under_the_bar_or_overlapping_fail
            COMMAND python3 ${QX_GAMEDATA_LEVELPAGES} ${CMAKE_SOURCE_DIR}/tests/support/gamedata/levelpages/gamedata.txt)
   set_tests_properties(qx_gamedata.level_zones_off_screen_under_the_bar_or_overlapping_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "zone high \\(100,150\\)-\\(200,300\\) reaches into the item bar's band\n[^\n]*zone wide \\(900,300\\)-\\(1030,400\\) leaves the screen\npages/scene.pge: zone fine overlaps pages/sceneprops.pge: zone object, loaded together\nline 12: pages/missing.pge is not a page of the manifest\n3 level pages checked")
+    PASS_REGULAR_EXPRESSION "zone high \\(100,150\\)-\\(200,300\\) reaches into the item bar's band\n[^\n]*zone wide \\(900,300\\)-\\(1030,400\\) leaves the screen\npages/scene.pge: zone fine overlaps pages/sceneprops.pge: zone object, loaded together\nline 14: pages/missing.pge is not a page of the manifest\n3 level pages checked")
   add_test(NAME qx_gamedata.a_level_bare_name_missing_from_the_manifest_fails
            COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}

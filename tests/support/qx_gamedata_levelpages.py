@@ -7,7 +7,8 @@ Usage: qx_gamedata_levelpages.py MANIFEST [ROOT]
 The manifest groups the pages a level loads together with comment lines
 "# loaded together: pages/a.pge pages/b.pge ..." (one page alone is a
 group too). Every page of a group must be declared in the manifest; each
-of its zones, placed by the page's offset, must lie within the 1024 x 768
+of its zones, placed as the game places its page (a page smaller than the
+screen centred, then moved by its offset), must lie within the 1024 x 768
 screen and below the item bar's band (its top 208 rows, where the opened
 bar and its tab are); no zone of one page of a group may overlap a zone of
 another page of the group (zones of one page are the generator's own
@@ -40,11 +41,13 @@ def readmanifest(path):
         if not words:
             continue
         if words[0] == "page":
-            offset = (0, 0)
+            # The game centres a page smaller than the screen and moves it
+            # from there by its offset.
+            offset = ((SCREEN_W - int(words[4])) >> 1, (SCREEN_H - int(words[5])) >> 1)
             for w in words[6:]:
                 if w.startswith("offset="):
                     x, y = w[7:].split(",")
-                    offset = (int(x), int(y))
+                    offset = (offset[0] + int(x), offset[1] + int(y))
             current = pages.setdefault(words[1], {"offset": offset, "zones": []})
         elif words[0] == "zone" and current is not None:
             x1, y1, x2, y2 = (int(v) for v in words[2:6])
