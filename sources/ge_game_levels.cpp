@@ -4,20 +4,20 @@
 //
 // Each level adds its header and fills its own row; the blank lines between
 // the rows keep them apart.
-#include "ge_zerlan02egypte.hpp"
-#include "ge_zerlan03france.hpp"
-#include "ge_zerlan11perou.hpp"
-#include "ge_zerlan12usa.hpp"
-
 #include "ge_game.hpp"
-#include "ge_zerlan04russie.hpp"
-#include "ge_zerlan05allemagne.hpp"
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
 
 #include "ge_zerlan01usa.hpp"
-
+#include "ge_zerlan02egypte.hpp"
+#include "ge_zerlan03france.hpp"
+#include "ge_zerlan04russie.hpp"
+#include "ge_zerlan05allemagne.hpp"
 #include "ge_zerlan06inde.hpp"
+#include "ge_zerlan09italie.hpp"
+#include "ge_zerlan10japon.hpp"
+#include "ge_zerlan11perou.hpp"
+#include "ge_zerlan12usa.hpp"
 
 namespace {
 
@@ -40,9 +40,9 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 8
 
-    nullptr,  // level 9
+    &ge_levelkit_play<ge_zerlan09italie>,
 
-    nullptr,  // level 10
+    &ge_levelkit_play<ge_zerlan10japon>,
 
     &ge_levelkit_play<ge_zerlan11perou>,
 

@@ -17,7 +17,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Dossiers and treasures
                                    tools/gamedata/qx_gamedata_treasures.cpp
                                    # Levels 11 and 12: the ruins and headquarters
-                                   tools/gamedata/qx_gamedata_h50c.cpp)
+                                   tools/gamedata/qx_gamedata_h50c.cpp
+                                   # Levels 9 and 10: the carnival town and its ball, the garden and its hall
+                                   tools/gamedata/qx_gamedata_h50b.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.

@@ -64,7 +64,7 @@ def built(text, have_files):
                 missing.append(name)
         elif name.endswith("_"):
             missing += [f"{name}{lang}" for lang in LANGUAGES if not any(f.startswith(name + lang) for f in have_files)]
-        elif not any(f.startswith(name) and f != name for f in have_files):
+        elif name not in have_files and not any(f.startswith(name) and f != name for f in have_files):
             missing.append(name)
     return missing
 

@@ -6,6 +6,7 @@
 #include "gamedata/qx_gamedata_draw.h"
 #include "gamedata/qx_gamedata_h50c.h"
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_h50b.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -270,6 +271,20 @@ const object kObjects[] = {
     {"idol", site<qx_gamedata_ruins_idol>},
     {"scanner", site<qx_gamedata_ruins_scanner>},
     {"worldmap", site<qx_gamedata_ruins_worldmap>},
+
+    // A carnival town and its ball (qx_gamedata_h50b.cpp).
+    {"basilica", site<qx_gamedata_carnival_basilica>},
+    {"mask", site<qx_gamedata_carnival_mask>},
+    {"dancer", site<qx_gamedata_carnival_dancer>},
+    {"couple", site<qx_gamedata_carnival_couple>},
+
+    // A garden with a samurai and its hall (qx_gamedata_h50b.cpp).
+    {"samurai", site<qx_gamedata_garden_samurai>},
+    {"bridge", site<qx_gamedata_garden_bridge>},
+    {"pagoda", site<qx_gamedata_garden_pagoda>},
+    {"armour", site<qx_gamedata_garden_armour>},
+    {"rug", site<qx_gamedata_garden_rug>},
+    {"katana", site<qx_gamedata_garden_katana>},
 };
 
 const object* findobject(const std::string& kind) {

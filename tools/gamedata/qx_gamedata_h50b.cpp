@@ -1,0 +1,132 @@
+#include "gamedata/qx_gamedata_h50b.h"
+
+namespace pal = qx_gamedata_palette;
+
+namespace {
+
+constexpr qx_gamedata_rgb kMarble{226, 214, 190};
+constexpr qx_gamedata_rgb kDome{92, 130, 118};
+constexpr qx_gamedata_rgb kArch{96, 70, 56};
+constexpr qx_gamedata_rgb kVelvet{128, 28, 54};
+constexpr qx_gamedata_rgb kSilk{52, 70, 150};
+constexpr qx_gamedata_rgb kFeather{40, 130, 110};
+constexpr qx_gamedata_rgb kLacquer{170, 40, 36};
+constexpr qx_gamedata_rgb kPine{40, 84, 52};
+constexpr qx_gamedata_rgb kSteel{190, 196, 206};
+constexpr qx_gamedata_rgb kTimber{92, 60, 40};
+
+struct area {
+  double x1, y1, x2, y2;
+  double w() const { return x2 - x1; }
+  double h() const { return y2 - y1; }
+  double x(double f) const { return x1 + w() * f; }
+  double y(double f) const { return y1 + h() * f; }
+};
+
+void block(qx_gamedata_canvas& c, const area& a, double fx1, double fy1, double fx2, double fy2, double r,
+           qx_gamedata_rgb colour) {
+  qx_gamedata_roundrect(c, a.x(fx1), a.y(fy1), a.x(fx2), a.y(fy2), r, colour);
+}
+
+// A half-face mask with its eye holes, tilted feathers at one side.
+void mask(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
+  qx_gamedata_line(c, a.x(0.8), a.y(0.45), a.x(0.95), a.y(0.05), a.w() * 0.05, kFeather);
+  qx_gamedata_line(c, a.x(0.75), a.y(0.45), a.x(0.8), a.y(0.02), a.w() * 0.05, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.5), a.w() * 0.45, a.h() * 0.3, colour);
+  qx_gamedata_disc(c, a.x(0.32), a.y(0.47), a.w() * 0.11, a.h() * 0.08, pal::ink);
+  qx_gamedata_disc(c, a.x(0.68), a.y(0.47), a.w() * 0.11, a.h() * 0.08, pal::ink);
+  qx_gamedata_line(c, a.x(0.1), a.y(0.6), a.x(0.9), a.y(0.6), 2, pal::gold);
+}
+
+// A figure in a long costume, its mask on the face.
+void figure(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb dress) {
+  qx_gamedata_polygon(c, {a.x(0.5), a.y(0.22), a.x(0.9), a.y(1), a.x(0.1), a.y(1)}, dress);
+  qx_gamedata_line(c, a.x(0.3), a.y(0.35), a.x(0.05), a.y(0.15), a.w() * 0.07, dress);
+  qx_gamedata_line(c, a.x(0.7), a.y(0.35), a.x(0.95), a.y(0.15), a.w() * 0.07, dress);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.13), a.w() * 0.16, a.h() * 0.09, pal::skin);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.12), a.w() * 0.17, a.h() * 0.035, pal::cream);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.04), a.w() * 0.2, a.h() * 0.035, pal::ink);
+}
+
+}  // namespace
+
+void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (double f : {0.18, 0.5, 0.82}) qx_gamedata_disc(c, a.x(f), a.y(0.22), a.w() * 0.13, a.h() * 0.16, kDome);
+  block(c, a, 0, 0.25, 1, 1, 4, kMarble);
+  for (double f : {0.05, 0.24, 0.43, 0.62, 0.81}) {
+    block(c, a, f, 0.5, f + 0.14, 1, 10, kArch);
+    qx_gamedata_disc(c, a.x(f + 0.07), a.y(0.5), a.w() * 0.07, a.h() * 0.06, kArch);
+  }
+  qx_gamedata_line(c, a.x(0), a.y(0.42), a.x(1), a.y(0.42), 3, pal::gold);
+}
+
+void qx_gamedata_carnival_mask(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  mask(c, area{x1, y1, x2, y2}, pal::gold);
+}
+
+void qx_gamedata_carnival_dancer(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  figure(c, area{x1, y1, x2, y2}, kSilk);
+}
+
+void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  figure(c, area{a.x(0), a.y(0), a.x(0.55), a.y(1)}, kVelvet);
+  figure(c, area{a.x(0.45), a.y(0.05), a.x(1), a.y(1)}, kSilk);
+}
+
+void qx_gamedata_garden_samurai(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_polygon(c, {a.x(0.5), a.y(0.2), a.x(0.95), a.y(1), a.x(0.05), a.y(1)}, pal::ink);
+  qx_gamedata_polygon(c, {a.x(0.1), a.y(0.3), a.x(0.9), a.y(0.3), a.x(0.75), a.y(0.5), a.x(0.25), a.y(0.5)}, kLacquer);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.14), a.w() * 0.16, a.h() * 0.08, pal::skin);
+  qx_gamedata_polygon(c, {a.x(0.25), a.y(0.1), a.x(0.5), a.y(0.0), a.x(0.75), a.y(0.1)}, kLacquer);
+  qx_gamedata_line(c, a.x(0.15), a.y(0.95), a.x(0.85), a.y(0.45), a.w() * 0.04, kSteel);
+}
+
+void qx_gamedata_garden_bridge(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.75), a.w() * 0.5, a.h() * 0.45, kLacquer);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.95), a.w() * 0.4, a.h() * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 50));
+  for (double f : {0.15, 0.35, 0.65, 0.85}) block(c, a, f - 0.02, 0.2, f + 0.02, 0.45, 1, kLacquer);
+}
+
+void qx_gamedata_garden_pagoda(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (int32_t i = 0; i < 4; ++i) {
+    const double top = 0.1 + i * 0.22, inset = 0.3 - i * 0.07;
+    block(c, a, inset + 0.08, top + 0.06, 1 - inset - 0.08, top + 0.22, 2, kTimber);
+    qx_gamedata_polygon(c, {a.x(inset - 0.05), a.y(top + 0.08), a.x(0.5), a.y(top), a.x(1.05 - inset), a.y(top + 0.08)},
+                        pal::ink);
+  }
+  qx_gamedata_line(c, a.x(0.5), a.y(0), a.x(0.5), a.y(0.1), 3, pal::gold);
+}
+
+void qx_gamedata_garden_armour(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.2, 0.9, 0.8, 1, 3, kTimber);
+  block(c, a, 0.25, 0.3, 0.75, 0.75, 6, kLacquer);
+  for (double y : {0.4, 0.5, 0.6}) qx_gamedata_line(c, a.x(0.27), a.y(y), a.x(0.73), a.y(y), 2, pal::gold);
+  block(c, a, 0.1, 0.3, 0.25, 0.5, 4, kLacquer);
+  block(c, a, 0.75, 0.3, 0.9, 0.5, 4, kLacquer);
+  block(c, a, 0.3, 0.75, 0.45, 0.9, 2, pal::ink);
+  block(c, a, 0.55, 0.75, 0.7, 0.9, 2, pal::ink);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.18), a.w() * 0.2, a.h() * 0.12, pal::ink);
+  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.1), a.x(0.5), a.y(0.0), a.x(0.7), a.y(0.1)}, pal::gold);
+}
+
+void qx_gamedata_garden_rug(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0.3, 1, 1, 4, qx_gamedata_mix(kPine, pal::cream, 40));
+  for (double f : {0.25, 0.5, 0.75}) qx_gamedata_line(c, a.x(f), a.y(0.3), a.x(f), a.y(1), 2, kPine);
+  block(c, a, 0, 0.3, 1, 0.36, 0, pal::ink);
+}
+
+void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.05, 0.7, 0.95, 0.8, 2, kTimber);
+  block(c, a, 0.1, 0.8, 0.2, 1, 2, kTimber);
+  block(c, a, 0.8, 0.8, 0.9, 1, 2, kTimber);
+  qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.95), a.y(0.35), a.h() * 0.05, kSteel);
+  qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.3), a.y(0.46), a.h() * 0.07, pal::ink);
+}
