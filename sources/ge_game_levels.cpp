@@ -6,6 +6,8 @@
 // the rows keep them apart.
 #include "ge_zerlan02egypte.hpp"
 #include "ge_zerlan03france.hpp"
+#include "ge_zerlan07espagne.hpp"
+#include "ge_zerlan08tanzanie.hpp"
 
 #include "ge_game.hpp"
 #include "ge_levelkit.hpp"
@@ -28,9 +30,9 @@ constexpr levelplay kLevelplays[12] = {
 
     nullptr,  // level 6
 
-    nullptr,  // level 7
+    &ge_levelkit_play<ge_zerlan07espagne>,
 
-    nullptr,  // level 8
+    &ge_levelkit_play<ge_zerlan08tanzanie>,
 
     nullptr,  // level 9
 

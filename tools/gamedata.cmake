@@ -13,7 +13,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Levels
                                    tools/gamedata/qx_gamedata_levels.cpp
                                    # Levels 2 and 3: their places
-                                   tools/gamedata/qx_gamedata_sites.cpp)
+                                   tools/gamedata/qx_gamedata_sites.cpp
+                                   # Levels 7 and 8: their places
+                                   tools/gamedata/qx_gamedata_h50a.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.

@@ -5,6 +5,8 @@
 
 #include "gamedata/qx_gamedata_draw.h"
 #include "gamedata/qx_gamedata_sites.h"
+// Levels 7 and 8
+#include "gamedata/qx_gamedata_h50a.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -154,6 +156,18 @@ const object kObjects[] = {
     {"person", person},
     {"keypad", keypad},
     {"device", device},
+
+    // Levels 7 and 8: a cloister and its crypt, a village at the foot of a
+    // mountain (qx_gamedata_h50a.cpp).
+    {"arch", site<qx_gamedata_h50a_arch>},
+    {"fountain", site<qx_gamedata_h50a_fountain>},
+    {"tiles", site<qx_gamedata_h50a_tiles>},
+    {"hut", site<qx_gamedata_h50a_hut>},
+    {"fire", site<qx_gamedata_h50a_fire>},
+    {"mountain", site<qx_gamedata_h50a_mountain>},
+    {"acacia", site<qx_gamedata_h50a_acacia>},
+    {"cave", site<qx_gamedata_h50a_cave>},
+    {"herd", site<qx_gamedata_h50a_herd>},
 };
 
 const object* findobject(const std::string& kind) {
