@@ -14,6 +14,8 @@
 #include "ge_zerlan04russie.hpp"
 #include "ge_zerlan05allemagne.hpp"
 #include "ge_zerlan06inde.hpp"
+#include "ge_zerlan07espagne.hpp"
+#include "ge_zerlan08tanzanie.hpp"
 #include "ge_zerlan09italie.hpp"
 #include "ge_zerlan10japon.hpp"
 #include "ge_zerlan11perou.hpp"
@@ -36,9 +38,9 @@ constexpr levelplay kLevelplays[12] = {
 
     &ge_levelkit_play<ge_zerlan06inde>,
 
-    nullptr,  // level 7
+    &ge_levelkit_play<ge_zerlan07espagne>,
 
-    nullptr,  // level 8
+    &ge_levelkit_play<ge_zerlan08tanzanie>,
 
     &ge_levelkit_play<ge_zerlan09italie>,
 

@@ -17,9 +17,11 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Dossiers and treasures
                                    tools/gamedata/qx_gamedata_treasures.cpp
                                    # Levels 11 and 12: the ruins and headquarters
-                                   tools/gamedata/qx_gamedata_h50c.cpp
+                                   tools/gamedata/qx_gamedata_sites1112.cpp
                                    # Levels 9 and 10: the carnival town and its ball, the garden and its hall
-                                   tools/gamedata/qx_gamedata_h50b.cpp)
+                                   tools/gamedata/qx_gamedata_sites0910.cpp
+                                   # Levels 7 and 8: their places
+                                   tools/gamedata/qx_gamedata_sites0708.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.

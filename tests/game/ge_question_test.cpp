@@ -167,6 +167,8 @@ TEST_F(ge_question_f, the_entrance_follows_the_speakers_and_newquestion) {
   };
   for (const entrancecase& c : cases) {
     SCOPED_TRACE(c.what);
+    // The last case's screen leaves the module list before it is deleted.
+    engine()->removemodule("ge_question");
     ge_question::deleteinstance();
     ge_question::isnew = c.isnew;
     ge_question::lastspeaker = c.lastspeaker;

@@ -4,9 +4,11 @@
 #include <sstream>
 
 #include "gamedata/qx_gamedata_draw.h"
-#include "gamedata/qx_gamedata_h50c.h"
+#include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
-#include "gamedata/qx_gamedata_h50b.h"
+#include "gamedata/qx_gamedata_sites0910.h"
+// Levels 7 and 8
+#include "gamedata/qx_gamedata_sites0708.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -265,26 +267,38 @@ const object kObjects[] = {
     {"book", book},
     {"train", train},
 
-    // Inca ruins and the agency's headquarters (qx_gamedata_h50c.cpp).
+    // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
     {"incawall", site<qx_gamedata_ruins_incawall>},
     {"stonekey", site<qx_gamedata_ruins_stonekey>},
     {"idol", site<qx_gamedata_ruins_idol>},
     {"scanner", site<qx_gamedata_ruins_scanner>},
     {"worldmap", site<qx_gamedata_ruins_worldmap>},
 
-    // A carnival town and its ball (qx_gamedata_h50b.cpp).
+    // A carnival town and its ball (qx_gamedata_sites0910.cpp).
     {"basilica", site<qx_gamedata_carnival_basilica>},
     {"mask", site<qx_gamedata_carnival_mask>},
     {"dancer", site<qx_gamedata_carnival_dancer>},
     {"couple", site<qx_gamedata_carnival_couple>},
 
-    // A garden with a samurai and its hall (qx_gamedata_h50b.cpp).
+    // A garden with a samurai and its hall (qx_gamedata_sites0910.cpp).
     {"samurai", site<qx_gamedata_garden_samurai>},
     {"bridge", site<qx_gamedata_garden_bridge>},
     {"pagoda", site<qx_gamedata_garden_pagoda>},
     {"armour", site<qx_gamedata_garden_armour>},
     {"rug", site<qx_gamedata_garden_rug>},
     {"katana", site<qx_gamedata_garden_katana>},
+
+    // Levels 7 and 8: a cloister and its crypt, a village at the foot of a
+    // mountain (qx_gamedata_sites0708.cpp).
+    {"arch", site<qx_gamedata_sites0708_arch>},
+    {"fountain", site<qx_gamedata_sites0708_fountain>},
+    {"tiles", site<qx_gamedata_sites0708_tiles>},
+    {"hut", site<qx_gamedata_sites0708_hut>},
+    {"fire", site<qx_gamedata_sites0708_fire>},
+    {"mountain", site<qx_gamedata_sites0708_mountain>},
+    {"acacia", site<qx_gamedata_sites0708_acacia>},
+    {"cave", site<qx_gamedata_sites0708_cave>},
+    {"herd", site<qx_gamedata_sites0708_herd>},
 };
 
 const object* findobject(const std::string& kind) {

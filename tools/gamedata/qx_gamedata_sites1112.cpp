@@ -1,4 +1,4 @@
-#include "gamedata/qx_gamedata_h50c.h"
+#include "gamedata/qx_gamedata_sites1112.h"
 
 namespace pal = qx_gamedata_palette;
 

@@ -1,4 +1,4 @@
-#include "gamedata/qx_gamedata_h50b.h"
+#include "gamedata/qx_gamedata_sites0910.h"
 
 namespace pal = qx_gamedata_palette;
 

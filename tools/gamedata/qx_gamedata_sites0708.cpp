@@ -1,0 +1,116 @@
+#include "gamedata/qx_gamedata_sites0708.h"
+
+namespace pal = qx_gamedata_palette;
+
+namespace {
+
+constexpr qx_gamedata_rgb kStone{214, 196, 164};
+constexpr qx_gamedata_rgb kShadow{98, 80, 64};
+constexpr qx_gamedata_rgb kWater{70, 140, 196};
+constexpr qx_gamedata_rgb kBlue{40, 84, 160};
+constexpr qx_gamedata_rgb kThatch{196, 160, 84};
+constexpr qx_gamedata_rgb kMud{150, 96, 60};
+constexpr qx_gamedata_rgb kFlame{236, 120, 40};
+constexpr qx_gamedata_rgb kRock{120, 110, 104};
+constexpr qx_gamedata_rgb kSnow{244, 246, 250};
+constexpr qx_gamedata_rgb kLeaf{84, 120, 52};
+constexpr qx_gamedata_rgb kBark{96, 66, 40};
+constexpr qx_gamedata_rgb kHide{120, 84, 56};
+
+struct area {
+  double x1, y1, x2, y2;
+  double x(double f) const { return x1 + (x2 - x1) * f; }
+  double y(double f) const { return y1 + (y2 - y1) * f; }
+  double w() const { return x2 - x1; }
+  double h() const { return y2 - y1; }
+};
+
+void block(qx_gamedata_canvas& c, const area& a, double fx1, double fy1, double fx2, double fy2, double radius,
+           qx_gamedata_rgb colour) {
+  qx_gamedata_roundrect(c, a.x(fx1), a.y(fy1), a.x(fx2), a.y(fy2), radius, colour);
+}
+
+}  // namespace
+
+// A round arch on two columns, the passage dark.
+void qx_gamedata_sites0708_arch(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 4, kStone);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.42), a.w() * 0.32, a.h() * 0.22, kShadow);
+  block(c, a, 0.18, 0.42, 0.82, 1, 0, kShadow);
+  for (double f : {0.04, 0.84}) block(c, a, f, 0.3, f + 0.12, 1, 3, qx_gamedata_mix(kStone, pal::cream, 40));
+}
+
+// A basin on a foot, water in a jet.
+void qx_gamedata_sites0708_fountain(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.4, 0.5, 0.6, 1, 3, kStone);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.55), a.w() * 0.48, a.h() * 0.1, kStone);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.53), a.w() * 0.4, a.h() * 0.06, kWater);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.52), a.x(0.5), a.y(0.12), a.w() * 0.04, kWater);
+  for (double dx : {-0.18, 0.18}) qx_gamedata_line(c, a.x(0.5), a.y(0.12), a.x(0.5 + dx), a.y(0.45), 3, kWater);
+}
+
+// A panel of blue and white tiles.
+void qx_gamedata_sites0708_tiles(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 2, pal::cream);
+  for (int32_t row = 0; row < 4; ++row)
+    for (int32_t col = 0; col < 4; ++col) {
+      const double fx = col / 4.0, fy = row / 4.0;
+      qx_gamedata_disc(c, a.x(fx + 0.125), a.y(fy + 0.125), a.w() * 0.08, a.h() * 0.08, kBlue);
+      qx_gamedata_line(c, a.x(fx), a.y(fy), a.x(fx + 0.25), a.y(fy), 1, kShadow);
+      qx_gamedata_line(c, a.x(fx), a.y(fy), a.x(fx), a.y(fy + 0.25), 1, kShadow);
+    }
+}
+
+// A round hut of mud under a thatched cone, its doorway dark.
+void qx_gamedata_sites0708_hut(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.08, 0.4, 0.92, 1, 8, kMud);
+  qx_gamedata_polygon(c, {a.x(0), a.y(0.46), a.x(0.5), a.y(0), a.x(1), a.y(0.46)}, kThatch);
+  block(c, a, 0.38, 0.6, 0.62, 1, 10, pal::ink);
+}
+
+// Logs crossed under flames.
+void qx_gamedata_sites0708_fire(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_line(c, a.x(0.1), a.y(0.95), a.x(0.9), a.y(0.75), a.h() * 0.08, kBark);
+  qx_gamedata_line(c, a.x(0.1), a.y(0.75), a.x(0.9), a.y(0.95), a.h() * 0.08, kBark);
+  qx_gamedata_polygon(c, {a.x(0.2), a.y(0.8), a.x(0.5), a.y(0.05), a.x(0.8), a.y(0.8)}, kFlame);
+  qx_gamedata_polygon(c, {a.x(0.35), a.y(0.8), a.x(0.5), a.y(0.35), a.x(0.65), a.y(0.8)}, pal::gold);
+}
+
+// A mountain with a snowy top.
+void qx_gamedata_sites0708_mountain(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_polygon(c, {a.x(0), a.y(1), a.x(0.5), a.y(0), a.x(1), a.y(1)}, kRock);
+  qx_gamedata_polygon(c, {a.x(0.36), a.y(0.28), a.x(0.5), a.y(0), a.x(0.64), a.y(0.28)}, kSnow);
+}
+
+// A flat-topped tree of the savannah.
+void qx_gamedata_sites0708_acacia(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_line(c, a.x(0.5), a.y(1), a.x(0.5), a.y(0.3), a.w() * 0.08, kBark);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.5), a.x(0.25), a.y(0.25), a.w() * 0.05, kBark);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.2), a.w() * 0.48, a.h() * 0.12, kLeaf);
+}
+
+// A rock face with a cave's mouth.
+void qx_gamedata_sites0708_cave(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 24, kRock);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.62), a.w() * 0.3, a.h() * 0.3, pal::ink);
+  block(c, a, 0.2, 0.62, 0.8, 1, 0, pal::ink);
+}
+
+// Three grazing animals, one behind the other.
+void qx_gamedata_sites0708_herd(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (double f : {0.0, 0.33, 0.66}) {
+    const area b{a.x(f), a.y(0.3), a.x(f + 0.3), a.y(1)};
+    block(c, b, 0.1, 0.2, 0.8, 0.6, 10, kHide);
+    for (double leg : {0.15, 0.65}) block(c, b, leg, 0.55, leg + 0.08, 1, 2, kHide);
+    qx_gamedata_disc(c, b.x(0.85), b.y(0.2), b.w() * 0.12, b.h() * 0.12, kHide);
+  }
+}

@@ -1,0 +1,17 @@
+// The data-set generator's objects of the Spanish and Tanzanian levels'
+// places (a cloister and its crypt, a village at the foot of a mountain),
+// each drawn into the rectangle (x1, y1)-(x2, y2) without words; listed
+// among the level objects of qx_gamedata_levels.cpp.
+#pragma once
+
+#include "qx_gamedata_draw.h"
+
+void qx_gamedata_sites0708_arch(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_fountain(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_tiles(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_hut(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_fire(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_mountain(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_acacia(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_cave(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_herd(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
