@@ -13,9 +13,11 @@
 // with TCP_NODELAY:
 //   one thread: one thread drives both ends, as the engine is driven, on
 //     non-blocking sockets: the client sends what the socket takes, the
-//     server reads what has come and sends it back, the client reads the
-//     echo, waiting in poll when neither end can move (the peer the goal is
-//     set against);
+//     server reads what has come and, once the whole message is in, sends
+//     it back (a reply is written after its question is read, as the
+//     engine's server answers a command once it is received), the client
+//     reads the echo, waiting in poll when neither end can move (the peer
+//     the goal is set against);
 //   echo thread: the client sends on a blocking socket and receives the
 //     bytes back from one persistent echo thread, which a user writing it by
 //     hand would start once (two thread wake-ups a round trip).
@@ -280,15 +282,16 @@ void BM_onethread(benchmark::State& state) {
     while (back < n) {
       const size_t before = sent + got + echoed + back;
       bool fine = step(p.client, true, out.data(), n, &sent) && step(p.server, false, middle.data(), n, &got);
-      // The server sends back what it has received so far.
-      fine = fine && step(p.server, true, middle.data(), got, &echoed) && step(p.client, false, in.data(), n, &back);
+      // The server answers once the whole message is in.
+      fine = fine && (got < n || step(p.server, true, middle.data(), n, &echoed)) &&
+             step(p.client, false, in.data(), n, &back);
       if (!fine) {
         state.SkipWithError("transfer failed");
         return;
       }
       if (sent + got + echoed + back == before) {
         pollfd w[2] = {{p.client, static_cast<short>(POLLIN | (sent < n ? POLLOUT : 0)), 0},
-                       {p.server, static_cast<short>(POLLIN | (echoed < got ? POLLOUT : 0)), 0}};
+                       {p.server, static_cast<short>(got < n ? POLLIN : POLLOUT), 0}};
         poll(w, 2, 1000);
       }
     }
