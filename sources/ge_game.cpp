@@ -18,6 +18,7 @@
 #include "ge_question.hpp"
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
+#include "ge_zerlan05allemagne.hpp"
 #include "qx_filememory.h"
 #include "qx_joystick.h"
 #include "qx_keyboard.h"

@@ -8,6 +8,8 @@
 #include "ge_zerlan03france.hpp"
 
 #include "ge_game.hpp"
+#include "ge_zerlan04russie.hpp"
+#include "ge_zerlan05allemagne.hpp"
 #include "ge_levelkit.hpp"
 #include "ge_pending.hpp"
 
@@ -26,9 +28,9 @@ constexpr levelplay kLevelplays[12] = {
 
     &ge_levelkit_play<ge_zerlan03france>,
 
-    nullptr,  // level 4
+    &ge_levelkit_play<ge_zerlan04russie>,
 
-    nullptr,  // level 5
+    &ge_levelkit_play<ge_zerlan05allemagne>,
 
     &ge_levelkit_play<ge_zerlan06inde>,
 

@@ -40,11 +40,6 @@ void ge_pending_levelnotbuilt(int32_t level) {
   if (level >= 1 && level <= 12) notbuilt(kLevels[level - 1]);
 }
 
-void ge_zerlan05allemagne_prologue() {
-  if (hooks.prologue) hooks.prologue();
-  else notbuilt("ge_zerlan05allemagne_prologue");
-}
-
 // ---- Doubles of the built screens, for the flow's tests.
 bool ge_pending_openingdouble() {
   if (!hooks.openingsequence) return false;

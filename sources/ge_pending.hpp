@@ -20,8 +20,6 @@ struct ge_pendinghooks {
   // Plays level 1..12 as constructing its level object would, the object
   // then deleted.
   void (*playlevel)(int32_t level) = nullptr;
-  // The level-5 prologue.
-  void (*prologue)() = nullptr;
   // Doubles of the opening sequence and (below) the score screen.
   void (*openingsequence)() = nullptr;
   void (*scorescreen)() = nullptr;
@@ -51,10 +49,6 @@ bool ge_pending_leveldouble(int32_t level);
 // A level whose class is not built yet: said on the console, left as a
 // player's quit would.
 void ge_pending_levelnotbuilt(int32_t level);
-
-// ---- Levels and screens by their own names ----
-
-void ge_zerlan05allemagne_prologue();
 
 // ---- Doubles of built screens ----
 

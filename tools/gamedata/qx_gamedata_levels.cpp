@@ -148,14 +148,6 @@ void palace(qx_gamedata_canvas& c, const box& b) {
   }
 }
 
-// A stone figure on its pedestal.
-void statue(qx_gamedata_canvas& c, const box& b) {
-  rect(c, b, 0.15, 0.8, 0.85, 1, 3, kStone);
-  rect(c, b, 0.32, 0.3, 0.68, 0.8, 14, qx_gamedata_mix(kStone, pal::cream, 30));
-  qx_gamedata_disc(c, b.x(0.5), b.y(0.18), b.w() * 0.15, b.h() * 0.1, qx_gamedata_mix(kStone, pal::cream, 30));
-  qx_gamedata_line(c, b.x(0.32), b.y(0.4), b.x(0.12), b.y(0.25), 6, qx_gamedata_mix(kStone, pal::cream, 30));
-}
-
 // A pointed gateway in a wall, its two wooden leaves closed.
 void gate(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0, 0.1, 1, 1, 2, kStone);
@@ -190,11 +182,27 @@ void bed(qx_gamedata_canvas& c, const box& b) {
   for (double x : {0.02, 0.94}) rect(c, b, x, 0.8, x + 0.04, 1, 1, kDarkwood);
 }
 
-// A tall vase.
-void vase(qx_gamedata_canvas& c, const box& b) {
-  qx_gamedata_disc(c, b.x(0.5), b.y(0.6), b.w() * 0.4, b.h() * 0.35, pal::face);
-  rect(c, b, 0.35, 0.05, 0.65, 0.35, 4, pal::face);
-  qx_gamedata_line(c, b.x(0.15), b.y(0.6), b.x(0.85), b.y(0.6), 4, pal::gold);
+// ---- Objects of level 4 ----
+
+// An open book: two pages on a dark cover, lines of writing.
+void book(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.1, 1, 0.95, 6, kDarkwood);
+  rect(c, b, 0.05, 0.14, 0.49, 0.88, 3, pal::cream);
+  rect(c, b, 0.51, 0.14, 0.95, 0.88, 3, pal::cream);
+  for (int32_t i = 0; i < 5; ++i) {
+    const double y = 0.26 + 0.12 * i;
+    qx_gamedata_line(c, b.x(0.1), b.y(y), b.x(0.44), b.y(y), 2, kMetal);
+    qx_gamedata_line(c, b.x(0.56), b.y(y), b.x(0.9), b.y(y), 2, kMetal);
+  }
+}
+
+// A train carriage seen from the side: windows, wheels, the rail.
+void train(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.15, 1, 0.8, 10, kDarkwood);
+  for (int32_t i = 0; i < 4; ++i) rect(c, b, 0.06 + 0.23 * i, 0.25, 0.23 + 0.23 * i, 0.5, 3, kSky);
+  for (double f : {0.18, 0.38, 0.62, 0.82})
+    qx_gamedata_disc(c, b.x(f), b.y(0.84), b.h() * 0.09, b.h() * 0.09, pal::ink);
+  rect(c, b, 0, 0.93, 1, 0.97, 0, kMetal);
 }
 
 struct object {
@@ -247,12 +255,13 @@ const object kObjects[] = {
 
     // A palace garden and a princess's room.
     {"palace", palace},
-    {"statue", statue},
     {"gate", gate},
     {"wardrobe", wardrobe},
     {"princess", princess},
     {"bed", bed},
-    {"vase", vase},
+    // level 4
+    {"book", book},
+    {"train", train},
 };
 
 const object* findobject(const std::string& kind) {
