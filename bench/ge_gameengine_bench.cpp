@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
   qx_screen_setmode(1024, 768, 16, -1, "");
   ge_gameengine::getinstance()->setdisplayscreen(0);
   qx_bench::medians rep;
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
   std::printf("\nmodules  manager fps  plain loop fps  manager time / plain time\n");
   for (int n : {0, 10, 100}) {
     std::string a = "BM_manager/" + std::to_string(n) + "/real_time",

@@ -9,6 +9,11 @@
 // Peers' settings: TurboJPEG with flags 0 (the accurate integer DCT, smooth
 // upsampling, no fast paths that lose precision), quality 50; libsquish as
 // Debian builds it, one thread. The engine is built RelWithDebInfo.
+// The DCT codec has paths for three instruction sets, chosen at run time by
+// what the processor has: sixteen lanes (AVX-512), eight (AVX2) and none;
+// every path this processor has is timed on its own row, and the pixels each
+// path decodes (and the stream each encodes) are checked against the
+// plain path's before any figure is printed.
 // Each reports the median time per picture of its interleaved repetitions;
 // the coders report bytes and the PSNR of their decoded picture against the
 // original, the decoders the PSNR of what they decoded, and a summary prints
@@ -19,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,7 @@
 #include "../tests/support/qx_test_photo.h"
 #include "qx_bench_median.h"
 #include "qx_bitmap.h"
+#include "qx_bitmapinternal.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 
@@ -71,7 +78,27 @@ qx_tbitmap* picture() {
   return b;
 }
 
-void BM_mode7_pack(benchmark::State& state) {
+const char* const kPathNames[] = {"none", "8lanes", "16lanes"};
+
+// The picture packed in mode 7 through the DCT path given.
+qx_tbitmap* packedon(int32_t path) {
+  qx_bitmap_dctsetpath(path);
+  qx_tbitmap* b = picture();
+  qx_bitmap_crunch(b, 7);
+  return b;
+}
+
+// The picture packed and unpacked through the DCT path given.
+bytes unpackedon(int32_t path) {
+  qx_tbitmap* b = packedon(path);
+  qx_bitmap_crunch(b, 0);
+  bytes out(b->picture, b->picture + b->size);
+  qx_bitmap_free(b);
+  return out;
+}
+
+void BM_mode7_pack(benchmark::State& state, int32_t path) {
+  qx_bitmap_dctsetpath(path);
   qx_tbitmap* packed = nullptr;
   for (auto _ : state) {
     qx_bitmap_free(packed);
@@ -84,9 +111,9 @@ void BM_mode7_pack(benchmark::State& state) {
   qx_bitmap_free(packed);
 }
 
-void BM_mode7_unpack(benchmark::State& state) {
-  qx_tbitmap* packed = picture();
-  qx_bitmap_crunch(packed, 7);
+void BM_mode7_unpack(benchmark::State& state, int32_t path) {
+  qx_tbitmap* packed = packedon(0);
+  qx_bitmap_dctsetpath(path);
   for (auto _ : state) {
     qx_tbitmap* b = qx_bitmap_copy(packed);
     qx_bitmap_crunch(b, 0);
@@ -176,8 +203,31 @@ int main(int argc, char** argv) {
     execv("/proc/self/exe", argv);
   }
   qx_lowmem_init(256 << 20);
-  benchmark::RegisterBenchmark("mode7/pack", BM_mode7_pack)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("mode7/unpack", BM_mode7_unpack)->Unit(benchmark::kMillisecond);
+  // Every DCT path must give the plain path's stream and pixels.
+  const int32_t widest = qx_bitmap_dctwidest();
+  bool same = true;
+  {
+    qx_tbitmap* plain = packedon(0);
+    const bytes plainpixels = unpackedon(0);
+    for (int32_t path = 1; path <= widest; ++path) {
+      qx_tbitmap* b = packedon(path);
+      same &= b->size == plain->size && std::memcmp(b->picture, plain->picture, plain->size) == 0;
+      same &= unpackedon(path) == plainpixels;
+      qx_bitmap_free(b);
+    }
+    qx_bitmap_free(plain);
+  }
+  std::printf("DCT paths this processor has: %s%s%s; their streams and pixels are %s\n", kPathNames[0],
+              widest >= 1 ? ", 8 lanes (AVX2)" : "", widest >= 2 ? ", 16 lanes (AVX-512)" : "",
+              same ? "the same as the plain path's" : "NOT the same as the plain path's");
+  if (!same) return 1;
+  // The encoder's widest path is eight lanes.
+  for (int32_t path = 0; path <= std::min(widest, 1); ++path)
+    benchmark::RegisterBenchmark((std::string("mode7/pack/") + kPathNames[path]).c_str(), BM_mode7_pack, path)
+        ->Unit(benchmark::kMillisecond);
+  for (int32_t path = 0; path <= widest; ++path)
+    benchmark::RegisterBenchmark((std::string("mode7/unpack/") + kPathNames[path]).c_str(), BM_mode7_unpack, path)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("jpeg420/compress", BM_jpeg_compress, TJSAMP_420)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("jpeg420/decompress", BM_jpeg_decompress, TJSAMP_420)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("jpeg444/compress", BM_jpeg_compress, TJSAMP_444)->Unit(benchmark::kMillisecond);
@@ -190,23 +240,28 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("squish/decompress", BM_squish_decompress)->Unit(benchmark::kMillisecond);
   qx_bench::medians rep;
-  double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::printf("machine load before (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
-  if (getloadavg(load, 3) == 3) std::printf("machine load after (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  qx_bench::printload("after");
 
   std::map<std::string, double> size;
-  for (const char* name : {"mode7/pack", "jpeg420/compress", "jpeg444/compress"})
+  for (const char* name : {"mode7/pack/none", "jpeg420/compress", "jpeg444/compress"})
     size[name] = rep.counter(name, "bytes");
-  auto ratio = [&](std::map<std::string, double>& t, const char* a, const char* b) {
+  auto ratio = [&](std::map<std::string, double>& t, const std::string& a, const std::string& b) {
     return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
   };
   std::printf("\nengine / peer (time: above 1 is slower; bytes: above 1 is larger)\n");
   for (const char* jpeg : {"jpeg420", "jpeg444"}) {
     const std::string c = std::string(jpeg) + "/compress", d = std::string(jpeg) + "/decompress";
-    std::printf("mode 7 vs %s: pack time %.2f, unpack time %.2f, bytes %.2f; PSNR %.2f dB vs %.2f dB\n", jpeg,
-                ratio(rep.time, "mode7/pack", c.c_str()), ratio(rep.time, "mode7/unpack", d.c_str()),
-                ratio(size, "mode7/pack", c.c_str()), rep.counter("mode7/pack", "psnr"), rep.counter(c, "psnr"));
+    std::printf("mode 7 vs %s: bytes %.2f; PSNR %.2f dB vs %.2f dB\n", jpeg, ratio(size, "mode7/pack/none", c),
+                rep.counter("mode7/pack/none", "psnr"), rep.counter(c, "psnr"));
+    for (int32_t path = 0; path <= widest; ++path) {
+      const std::string name = kPathNames[path];
+      char pack[32] = "as 8lanes";  // the encoder has no wider path
+      if (path <= 1) std::snprintf(pack, sizeof pack, "%.2f", ratio(rep.time, "mode7/pack/" + name, c));
+      std::printf("  DCT path %-8s pack time %s, unpack time %.2f\n", kPathNames[path], pack,
+                  ratio(rep.time, "mode7/unpack/" + name, d));
+    }
   }
   std::printf("qxtc vs libsquish: encode time %.2f (cluster fit), %.2f (range fit), decode time %.2f\n",
               ratio(rep.time, "qxtc/encode", "squishcluster/compress"),

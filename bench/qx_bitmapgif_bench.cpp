@@ -153,7 +153,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("giflib/decode" + k).c_str(), BM_giflib_decode, kind);
   }
   qx_bench::medians rep;
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("\nengine / giflib (time: above 1 is slower; bytes: above 1 is larger)\n");
   for (const char* k : {"/noise", "/flat"}) {

@@ -9,20 +9,33 @@
 // 60 Hz frame, that count is the latency a game sees; "busy" leaves out the
 // calls whose only work is to let a completed command's state fall back to
 // idle, which the protocol keeps for exactly one call). The echoed buffer
-// is checked against what was sent. Plain: the client sends the n bytes on
-// a blocking socket with TCP_NODELAY and receives them back from one
-// persistent echo thread, which a user writing it by hand would start once.
+// is checked against what was sent. Two plain peers send the same n bytes
+// with TCP_NODELAY:
+//   one thread: one thread drives both ends, as the engine is driven, on
+//     non-blocking sockets: the client sends what the socket takes, the
+//     server reads what has come and, once the whole message is in, sends
+//     it back (a reply is written after its question is read, as the
+//     engine's server answers a command once it is received), the client
+//     reads the echo, waiting in poll when neither end can move (the peer
+//     the goal is set against);
+//   echo thread: the client sends on a blocking socket and receives the
+//     bytes back from one persistent echo thread, which a user writing it by
+//     hand would start once (two thread wake-ups a round trip).
+// Each checks its echo against what was sent.
 // The payload is bytes without runs, the run-length packer's worst input.
 // Each case runs several repetitions, interleaved in random order; the
-// summary prints the medians, the engine's time per round trip over the
+// summary prints the medians, the engine's time per round trip over each
 // plain one, and the machine's load.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +234,72 @@ void BM_plain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(n));
 }
 
+// A connected pair of non-blocking sockets, both ends in this thread.
+struct onethreadpair {
+  int client = -1, server = -1;
+};
+
+onethreadpair& onethread() {
+  static onethreadpair p = [] {
+    onethreadpair q;
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = bindloopback(listener);
+    listen(listener, 1);
+    q.client = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(q.client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) q.server = accept(listener, nullptr, nullptr);
+    close(listener);
+    int one = 1;
+    for (int fd : {q.client, q.server}) {
+      if (fd < 0) continue;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return q;
+  }();
+  return p;
+}
+
+// Moves what the socket takes (write) or has (read) without waiting: false
+// on a closed or failed socket.
+bool step(int fd, bool write, uint8_t* p, size_t n, size_t* done) {
+  if (*done == n) return true;
+  ssize_t k = write ? send(fd, p + *done, n - *done, MSG_NOSIGNAL) : recv(fd, p + *done, n - *done, 0);
+  if (k > 0) *done += static_cast<size_t>(k);
+  return k > 0 || (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
+void BM_onethread(benchmark::State& state) {
+  onethreadpair& p = onethread();
+  if (p.client < 0 || p.server < 0) {
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<uint8_t> out(n), middle(n), in(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i * 7);
+  for (auto _ : state) {
+    size_t sent = 0, got = 0, echoed = 0, back = 0;
+    while (back < n) {
+      const size_t before = sent + got + echoed + back;
+      bool fine = step(p.client, true, out.data(), n, &sent) && step(p.server, false, middle.data(), n, &got);
+      // The server answers once the whole message is in.
+      fine = fine && (got < n || step(p.server, true, middle.data(), n, &echoed)) &&
+             step(p.client, false, in.data(), n, &back);
+      if (!fine) {
+        state.SkipWithError("transfer failed");
+        return;
+      }
+      if (sent + got + echoed + back == before) {
+        pollfd w[2] = {{p.client, static_cast<short>(POLLIN | (sent < n ? POLLOUT : 0)), 0},
+                       {p.server, static_cast<short>(got < n ? POLLIN : POLLOUT), 0}};
+        poll(w, 2, 1000);
+      }
+    }
+  }
+  if (in != out) state.SkipWithError("the echo differs from what was sent");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(n));
+}
+
 std::string name(const char* what, int32_t n) { return std::string(what) + "/" + std::to_string(n) + "/real_time"; }
 
 }  // namespace
@@ -228,22 +307,27 @@ std::string name(const char* what, int32_t n) { return std::string(what) + "/" +
 int main(int argc, char** argv) {
   auto* command = benchmark::RegisterBenchmark("command", BM_command);
   auto* plainrun = benchmark::RegisterBenchmark("plain", BM_plain);
-  for (auto* b : {command, plainrun}) {
+  auto* onethreadrun = benchmark::RegisterBenchmark("onethread", BM_onethread);
+  for (auto* b : {command, plainrun, onethreadrun}) {
     for (int32_t n : kSizes) b->Arg(n);
     b->UseRealTime()->Unit(benchmark::kMicrosecond);
   }
   qx_bench::printload("before");
   qx_bench::medians rep;
   qx_bench::run(argc, argv, rep);
-  std::printf("\nround trip of an acknowledged command over plain TCP send/recv with a persistent echo thread\n");
-  std::printf("(medians of interleaved repetitions; ratio above 1 is slower; manage = qx_network_manage calls per\n"
-              "round trip, busy = those with a transfer in flight)\n");
-  std::printf("%10s %14s %14s %8s %8s %8s\n", "bytes", "command us", "plain us", "ratio", "manage", "busy");
+  std::printf("\nround trip of an acknowledged command over plain TCP send/recv driven from one thread, and with a\n"
+              "persistent echo thread (medians of interleaved repetitions; ratio above 1 is slower; manage =\n"
+              "qx_network_manage calls per round trip, busy = those with a transfer in flight)\n");
+  std::printf("%10s %12s %12s %12s %10s %10s %8s %8s\n", "bytes", "command us", "1-thread us", "echo us", "/1-thread",
+              "/echo", "manage", "busy");
   for (int32_t n : kSizes) {
-    auto c = rep.time.find(name("command", n)), pl = rep.time.find(name("plain", n));
-    if (c == rep.time.end() || pl == rep.time.end() || pl->second <= 0) continue;
-    std::printf("%10d %14.1f %14.1f %8.2f %8.1f %8.1f\n", n, c->second, pl->second, c->second / pl->second,
-                rep.counter(name("command", n), "manage"), rep.counter(name("command", n), "busy"));
+    auto c = rep.time.find(name("command", n)), one = rep.time.find(name("onethread", n)),
+         pl = rep.time.find(name("plain", n));
+    if (c == rep.time.end() || pl == rep.time.end() || one == rep.time.end() || pl->second <= 0 || one->second <= 0)
+      continue;
+    std::printf("%10d %12.1f %12.1f %12.1f %10.2f %10.2f %8.1f %8.1f\n", n, c->second, one->second, pl->second,
+                c->second / one->second, c->second / pl->second, rep.counter(name("command", n), "manage"),
+                rep.counter(name("command", n), "busy"));
   }
   qx_bench::printload("after");
   if (engine().client) qx_network_uninstall();

@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, fn] : benches)
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
   qx_bench::medians rep;
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
 
   double peer = rep.time["SDL_MixAudioFormat_x16"];
   std::printf("\n16 voices into 4096 frames at 44.1 kHz, median time as a ratio of SDL_MixAudioFormat x16\n");

@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
   for (int which = 0; which < 6; ++which)
     for (bool engine : {true, false}) benchmark::RegisterBenchmark(name(which, engine).c_str(), BM_text, which, engine);
   qx_bench::medians rep;
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
+  qx_bench::printload("after");
   std::printf("\ntime of qx_str over its peer, medians (below 1 is faster)\n");
   for (int which = 0; which < 6; ++which) {
     double e = rep.time[name(which, true)], p = rep.time[name(which, false)];

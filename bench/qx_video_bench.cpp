@@ -4,21 +4,26 @@
 //   QXVD mode 7 (DCT pictures, every frame by itself) and mode 9 (8 x 8
 //     blocks against the previous frame, packed with method 5), read frame
 //     by frame through the stream reader from a file;
-//   libjpeg-turbo (TurboJPEG) decoding the same frames, each compressed at
-//     quality 75 with 4:2:0 as its users take it, into RGB;
+//   libjpeg-turbo (TurboJPEG) decoding the same frames into RGB, 4:2:0 as
+//     its users take it, at two qualities: 75, its usual setting, and the
+//     quality whose PSNR comes closest to mode 7's (matched: the comparison
+//     of decoders is made there, since a coarser picture decodes faster);
 //   zlib's uncompress of each raw RGB565 frame (compressed at level 6): a
 //     floor, since any decoder of a frame must at least produce its bytes.
+// Every coder is given the same frames: the 16-bit frames the video stream
+// takes, TurboJPEG and the PSNR reference reading them as 8-bit channels.
 // The player rows time what playing costs per frame on top of the decoding:
 // one due step of the video player (read the frame, copy it row by row into
 // the screen's back buffer) on a headless screen of the frame's size.
 // Peers' settings: TurboJPEG flags 0 (the accurate integer DCT, smooth
-// upsampling), quality 75, 4:2:0; zlib level 6. The engine is built
-// RelWithDebInfo; the QXVD files use quantisation 4.
+// upsampling), 4:2:0; zlib level 6. The engine is built RelWithDebInfo; the
+// QXVD files use quantisation 4.
 // Each reports frames per second (medians of interleaved repetitions) with
-// the bytes per frame and the PSNR of the decoded frames: QXVD against the
-// 16-bit frames it was given, TurboJPEG against the 24-bit ones. A summary
-// prints the machine's load and the engine's frame rates as ratios of the
-// peers'.
+// the bytes per frame and the PSNR of the decoded frames. The outputs are
+// checked: zlib gives back the frames exactly, the matched TurboJPEG frames
+// lie within 0.5 dB of mode 7's PSNR, and mode 7's pictures and TurboJPEG's
+// agree with each other as two pictures of that quality do. A summary prints
+// the machine's load and the engine's frame rates as ratios of the peers'.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <zlib.h>
@@ -27,7 +32,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,11 +139,8 @@ bytes channels565(const uint8_t* words, size_t pixels) {
   return out;
 }
 
-// Bytes per frame and the mean PSNR of every frame of the QXVD file.
-void qxvdquality(benchmark::State& state, const std::string& name, size2 size) {
-  struct stat st {};
-  stat(name.c_str(), &st);
-  state.counters["bytes"] = static_cast<double>(st.st_size) / kFrames;
+// The mean PSNR of every frame of the QXVD file.
+double qxvdpsnr(const std::string& name, size2 size) {
   const scene& sc = sceneof(size.w, size.h);
   qx_tvideostream* s = qx_videostream_new();
   double sum = 0;
@@ -151,7 +155,15 @@ void qxvdquality(benchmark::State& state, const std::string& name, size2 size) {
     qx_videostream_close(s);
   }
   qx_videostream_free(s);
-  state.counters["psnr"] = sum / kFrames;
+  return sum / kFrames;
+}
+
+// Bytes per frame and the mean PSNR of every frame of the QXVD file.
+void qxvdquality(benchmark::State& state, const std::string& name, size2 size) {
+  struct stat st {};
+  stat(name.c_str(), &st);
+  state.counters["bytes"] = static_cast<double>(st.st_size) / kFrames;
+  state.counters["psnr"] = qxvdpsnr(name, size);
 }
 
 void BM_qxvd(benchmark::State& state, int32_t mode, size2 size) {
@@ -190,18 +202,71 @@ void BM_player(benchmark::State& state, int32_t mode, size2 size) {
   qx_videostream_free(s);
 }
 
-void BM_jpeg(benchmark::State& state, size2 size) {
+// The frame k as TurboJPEG is given it: the 16-bit frame as 8-bit channels.
+bytes frame24of16(const scene& sc, int32_t k) {
+  bytes words(static_cast<size_t>(sc.w) * sc.h * 2);
+  sc.frame16(k, words.data());
+  return channels565(words.data(), static_cast<size_t>(sc.w) * sc.h);
+}
+
+// The frames compressed by TurboJPEG at the quality, 4:2:0.
+std::vector<bytes> jpegframes(size2 size, int32_t quality) {
   const scene& sc = sceneof(size.w, size.h);
-  tjhandle c = tjInitCompress(), d = tjInitDecompress();
+  tjhandle c = tjInitCompress();
   std::vector<bytes> frames;
   for (int32_t k = 0; k < kFrames; ++k) {
-    bytes rgb = sc.frame24(k);
+    bytes rgb = frame24of16(sc, k);
     unsigned char* out = nullptr;
     unsigned long length = 0;
-    tjCompress2(c, rgb.data(), size.w, 0, size.h, TJPF_RGB, &out, &length, TJSAMP_420, 75, 0);
+    tjCompress2(c, rgb.data(), size.w, 0, size.h, TJPF_RGB, &out, &length, TJSAMP_420, quality, 0);
     frames.emplace_back(out, out + length);
     tjFree(out);
   }
+  tjDestroy(c);
+  return frames;
+}
+
+// Frame k of the QXVD file decoded, as 8-bit channels; empty if it fails.
+bytes qxvdframe(const std::string& name, size2 size, int32_t k) {
+  qx_tvideostream* s = qx_videostream_new();
+  bytes out;
+  if (qx_videostream_open(s, name.c_str(), 1)) {
+    for (int32_t f = 0; f <= k; ++f) qx_videostream_read(s);
+    out = channels565(qx_videostream_getbitmap(s)->picture, static_cast<size_t>(size.w) * size.h);
+    qx_videostream_close(s);
+  }
+  qx_videostream_free(s);
+  return out;
+}
+
+double jpegpsnr(size2 size, const std::vector<bytes>& frames) {
+  const scene& sc = sceneof(size.w, size.h);
+  tjhandle d = tjInitDecompress();
+  bytes back(static_cast<size_t>(size.w) * size.h * 3);
+  double sum = 0;
+  for (int32_t f = 0; f < kFrames; ++f) {
+    tjDecompress2(d, frames[f].data(), frames[f].size(), back.data(), size.w, 0, size.h, TJPF_RGB, 0);
+    sum += psnr(back.data(), frame24of16(sc, f).data(), back.size());
+  }
+  tjDestroy(d);
+  return sum / kFrames;
+}
+
+// The TurboJPEG quality whose mean PSNR on the scene comes closest to the
+// target (the PSNR grows with the quality).
+int32_t matchedquality(size2 size, double target) {
+  int32_t low = 1, high = 100;
+  while (high - low > 1) {
+    const int32_t mid = (low + high) / 2;
+    (jpegpsnr(size, jpegframes(size, mid)) < target ? low : high) = mid;
+  }
+  const double below = jpegpsnr(size, jpegframes(size, low)), above = jpegpsnr(size, jpegframes(size, high));
+  return target - below < above - target ? low : high;
+}
+
+void BM_jpeg(benchmark::State& state, size2 size, int32_t quality) {
+  const std::vector<bytes> frames = jpegframes(size, quality);
+  tjhandle d = tjInitDecompress();
   bytes back(static_cast<size_t>(size.w) * size.h * 3);
   size_t k = 0;
   for (auto _ : state) {
@@ -209,16 +274,12 @@ void BM_jpeg(benchmark::State& state, size2 size) {
     tjDecompress2(d, f.data(), f.size(), back.data(), size.w, 0, size.h, TJPF_RGB, 0);
   }
   state.SetItemsProcessed(state.iterations());
-  double bytesum = 0, psnrsum = 0;
-  for (int32_t f = 0; f < kFrames; ++f) {
-    tjDecompress2(d, frames[f].data(), frames[f].size(), back.data(), size.w, 0, size.h, TJPF_RGB, 0);
-    bytesum += static_cast<double>(frames[f].size());
-    psnrsum += psnr(back.data(), sc.frame24(f).data(), back.size());
-  }
-  state.counters["bytes"] = bytesum / kFrames;
-  state.counters["psnr"] = psnrsum / kFrames;
-  tjDestroy(c);
   tjDestroy(d);
+  double bytesum = 0;
+  for (const bytes& f : frames) bytesum += static_cast<double>(f.size());
+  state.counters["bytes"] = bytesum / kFrames;
+  state.counters["psnr"] = jpegpsnr(size, frames);
+  state.counters["quality"] = quality;
 }
 
 void BM_zlib(benchmark::State& state, size2 size) {
@@ -235,12 +296,16 @@ void BM_zlib(benchmark::State& state, size2 size) {
     frames.push_back(out);
   }
   size_t k = 0;
+  bool whole = true;
   for (auto _ : state) {
     const bytes& f = frames[k++ % frames.size()];
     uLongf length = n;
-    uncompress(raw.data(), &length, f.data(), f.size());
+    whole &= uncompress(raw.data(), &length, f.data(), f.size()) == Z_OK && length == n;
   }
   state.SetItemsProcessed(state.iterations());
+  bytes expected(n);
+  sc.frame16(static_cast<int32_t>((k + frames.size() - 1) % frames.size()), expected.data());
+  if (!whole || (k > 0 && raw != expected)) state.SkipWithError("zlib did not give back the frame");
 }
 
 std::string key(const char* what, size2 s) { return std::string(what) + "/" + std::to_string(s.w) + "x" + std::to_string(s.h); }
@@ -252,20 +317,45 @@ int main(int argc, char** argv) {
   qx_screen_install();
   void* host = qx_driver_start(-1, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_winbox_consolinstall();  // the writer's console lines stay in the ring
+  // The quality TurboJPEG matches mode 7 at, and whether the two decoders'
+  // pictures agree: two independent errors of one size add up to about 3 dB
+  // less between them than against the source; 6 dB less means one of them
+  // is not a picture of the frame.
+  bool agree = true;
+  std::vector<int32_t> matched;
   for (size2 s : kSizes) {
+    const double target = qxvdpsnr(videofile(7, s.w, s.h), s);
+    const int32_t q = matchedquality(s, target);
+    matched.push_back(q);
+    const std::vector<bytes> frames = jpegframes(s, q);
+    const double got = jpegpsnr(s, frames);
+    bytes back(static_cast<size_t>(s.w) * s.h * 3);
+    tjhandle d = tjInitDecompress();
+    tjDecompress2(d, frames[0].data(), frames[0].size(), back.data(), s.w, 0, s.h, TJPF_RGB, 0);
+    tjDestroy(d);
+    const bytes ours = qxvdframe(videofile(7, s.w, s.h), s, 0);
+    const double between = ours.size() == back.size() ? psnr(ours.data(), back.data(), back.size()) : 0;
+    std::printf("%dx%d: mode 7 PSNR %.2f dB; TurboJPEG quality %d gives %.2f dB%s; the two decoded first frames "
+                "differ by PSNR %.2f dB%s\n",
+                s.w, s.h, target, q, got, std::fabs(got - target) <= 0.5 ? "" : " (NOT within 0.5 dB)", between,
+                between >= std::min(target, got) - 6 ? "" : " (the outputs DISAGREE)");
+    agree &= std::fabs(got - target) <= 0.5 && between >= std::min(target, got) - 6;
+  }
+  for (size_t i = 0; i < std::size(kSizes); ++i) {
+    const size2 s = kSizes[i];
     benchmark::RegisterBenchmark(key("mode7", s).c_str(), BM_qxvd, 7, s)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("mode9", s).c_str(), BM_qxvd, 9, s)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("player7", s).c_str(), BM_player, 7, s)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("player9", s).c_str(), BM_player, 9, s)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(key("jpeg420", s).c_str(), BM_jpeg, s)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("jpegmatched", s).c_str(), BM_jpeg, s, matched[i])->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(key("jpeg75", s).c_str(), BM_jpeg, s, 75)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(key("zlib", s).c_str(), BM_zlib, s)->Unit(benchmark::kMillisecond);
   }
   qx_bench::medians reporter;
-  double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::printf("machine load before (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  qx_bench::printload("before");
   qx_bench::run(argc, argv, reporter);
-  if (getloadavg(load, 3) == 3) std::printf("machine load after (1, 5, 15 minutes): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-  std::printf("\nframes per second, engine / peer (above 1 is faster)\n");
+  qx_bench::printload("after");
+  std::printf("\nframes per second, engine / peer (above 1 is faster); jpeg is TurboJPEG at mode 7's PSNR\n");
   for (size2 s : kSizes) {
     auto fps = [&](const char* what) {
       double ms = reporter.time[key(what, s)];
@@ -273,19 +363,24 @@ int main(int argc, char** argv) {
     };
     std::printf("%dx%d: mode 7 %.0f fps, mode 9 %.0f fps, jpeg %.0f fps, zlib %.0f fps; mode 7 / jpeg %.2f, "
                 "mode 9 / jpeg %.2f, mode 7 / zlib %.2f, mode 9 / zlib %.2f\n",
-                s.w, s.h, fps("mode7"), fps("mode9"), fps("jpeg420"), fps("zlib"), fps("mode7") / fps("jpeg420"),
-                fps("mode9") / fps("jpeg420"), fps("mode7") / fps("zlib"), fps("mode9") / fps("zlib"));
+                s.w, s.h, fps("mode7"), fps("mode9"), fps("jpegmatched"), fps("zlib"), fps("mode7") / fps("jpegmatched"),
+                fps("mode9") / fps("jpegmatched"), fps("mode7") / fps("zlib"), fps("mode9") / fps("zlib"));
     std::printf("%dx%d with the player's copy: mode 7 %.0f fps, mode 9 %.0f fps; mode 7 / jpeg %.2f, mode 9 / jpeg %.2f\n",
-                s.w, s.h, fps("player7"), fps("player9"), fps("player7") / fps("jpeg420"),
-                fps("player9") / fps("jpeg420"));
-    for (const char* what : {"mode7", "mode9", "jpeg420"})
+                s.w, s.h, fps("player7"), fps("player9"), fps("player7") / fps("jpegmatched"),
+                fps("player9") / fps("jpegmatched"));
+    std::printf("%dx%d at TurboJPEG's quality 75: jpeg %.0f fps; mode 7 / jpeg %.2f\n", s.w, s.h, fps("jpeg75"),
+                fps("mode7") / fps("jpeg75"));
+    for (const char* what : {"mode7", "mode9", "jpegmatched", "jpeg75"})
       std::printf("%dx%d %s: %.0f bytes per frame, PSNR %.2f dB\n", s.w, s.h, what,
                   reporter.counter(key(what, s), "bytes"), reporter.counter(key(what, s), "psnr"));
+    const double ours = reporter.counter(key("mode7", s), "bytes"), theirs = reporter.counter(key("jpegmatched", s), "bytes");
+    if (theirs > 0) std::printf("%dx%d mode 7 / jpeg bytes at matched PSNR: %.2f\n", s.w, s.h, ours / theirs);
   }
   std::string rm = "rm -rf " + folder();
   const bool removed = std::system(rm.c_str()) == 0;
   qx_winbox_consoluninstall();
   qx_screen_freemode();
   qx_driver_stop(host, 0);
-  return removed ? 0 : 1;
+  if (!agree) std::printf("the outputs were not matched or do not agree: see the lines above the figures\n");
+  return removed && agree ? 0 : 1;
 }

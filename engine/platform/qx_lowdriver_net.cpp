@@ -369,8 +369,10 @@ constexpr int32_t kInboxStep = QX_NET_PACKETSIZE;
 // the peer closed or the socket failed.
 int32_t fill(qx_tdriverconnection* c) {
   qx_tnetlink* L = c->link;
-  if (L->inhead > 0) {
-    // What is left of a packet begun moves to the front.
+  if (L->inhead > 0 && kInboxMost - L->intail < kInboxStep) {
+    // What is left of a packet begun moves to the front once less than a
+    // packet's room is left behind it (until then the stream goes on
+    // filling behind it, with no copy).
     const int32_t left = L->intail - L->inhead;
     if (left > 0) std::memmove(L->inbox.data(), L->inbox.data() + L->inhead, static_cast<size_t>(left));
     L->inhead = 0;

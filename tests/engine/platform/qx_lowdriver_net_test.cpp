@@ -869,6 +869,54 @@ TEST_F(qx_lowdriver_net_threads, batch_writes_frame_like_single_writes_and_resum
   qx_driver_networkdisconnect(p.server);
 }
 
+// A stream of packets far longer than the connection takes in at once,
+// largest ones among them, arriving all together: every framed read gives
+// the next packet whole and in order wherever the stream's reads cut it,
+// and the bytes behind the last packet stay for a raw read.
+TEST_F(qx_lowdriver_net_threads, a_long_run_of_packets_arriving_together_reads_back_in_order) {
+  int fd = -1;
+  qx_tdriverconnection* server = serveplain(qx_test_freeport(SOCK_STREAM), &fd);
+  ASSERT_GE(fd, 0);
+  ASSERT_NE(server, nullptr);
+  const uint32_t sizes[] = {QX_NET_MAXPAYLOAD, 17, QX_NET_MAXPAYLOAD, 40000, 1,    QX_NET_MAXPAYLOAD,
+                            QX_NET_MAXPAYLOAD, 0,  30000,             QX_NET_MAXPAYLOAD, 5, QX_NET_MAXPAYLOAD};
+  bytes stream;
+  uint32_t seq = 0;
+  for (uint32_t s : sizes) {
+    bytes p = packet(s, 0, QX_NET_DATA, seq, seq, static_cast<uint8_t>(seq * 11));
+    stream.insert(stream.end(), p.begin(), p.end());
+    ++seq;
+  }
+  const bytes after = {'a', 'f', 't', 'e', 'r'};
+  stream.insert(stream.end(), after.begin(), after.end());
+  std::thread peer([&] {
+    size_t at = 0;
+    while (at < stream.size()) {
+      ssize_t k = send(fd, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+      if (k <= 0) break;
+      at += static_cast<size_t>(k);
+    }
+  });
+  // Let the peer run ahead so that the stream piles up in the socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bytes in(QX_NET_MAXPAYLOAD + 1);
+  for (uint32_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(i);
+    int32_t size = QX_NET_MAXPAYLOAD, type = -1;
+    ASSERT_EQ(poll([&] { return qx_driver_networkread(server, &size, in.data(), &type); }), 1);
+    ASSERT_EQ(size, static_cast<int32_t>(sizes[i]));
+    bool same = true;
+    for (uint32_t k = 0; k < sizes[i]; ++k) same &= in[k] == static_cast<uint8_t>(i * 11 + k);
+    EXPECT_TRUE(same);
+  }
+  peer.join();
+  int32_t size = static_cast<int32_t>(after.size()), flag = 0;
+  EXPECT_EQ(qx_driver_networkrawread(server, &size, in.data(), &flag), 1);
+  EXPECT_EQ(bytes(in.begin(), in.begin() + size), after);
+  close(fd);
+  qx_driver_networkdisconnect(server);
+}
+
 // A raw read takes a message that arrives in two parts, and fails when the
 // second part never comes.
 TEST_F(qx_lowdriver_net_threads, raw_read_waits_for_the_rest_within_the_deadline) {
