@@ -274,3 +274,55 @@ TEST_F(qx_renderimmfill, rows_and_columns_outside_the_clip_box_are_skipped_whole
     }
   }
 }
+
+// The map members' colour and the trans members' alpha come from the
+// immediate mode's state, not reduced to bytes: a texel of 100 under a
+// colour of 512 is 200, a colour of a million saturates and minus a million
+// clears, an alpha of 1000 overshoots to white and a negative one to black.
+TEST_F(qx_renderimmfill, map_colours_and_alphas_are_not_bytes) {
+  uint8_t* palette = records[pal].bitmap->palette;
+  for (int32_t i = 0; i < 256; ++i) palette[4 * i] = 255, palette[4 * i + 1] = palette[4 * i + 2] = palette[4 * i + 3] = 100;
+  for (int32_t y = 100; y < 104; ++y) {
+    float* row = &scanlines[static_cast<size_t>(y * QX_ENG3D_SCANLINESTRIDE)];
+    std::fill(row, row + QX_ENG3D_SCANLINESTRIDE, 0.0f);
+    row[0] = 10.0f, row[1] = 42.0f, row[2] = row[3] = 0.5f;
+  }
+  struct colourcase {
+    qx_trenderimmfiller fill;
+    float r, g, b;
+    int32_t alpha;
+    int32_t source[3];  // what each channel comes to before the dither, over black
+  };
+  const colourcase cases[] = {
+      {qx_render_immfillmap, 512.0f, 512.0f, 512.0f, 255, {200, 200, 200}},
+      {qx_render_immfillmap, 1.0e6f, -1.0e6f, 3.0f, 255, {390625, -390625, 1}},
+      {qx_render_immfillmaptrans, 256.0f, 256.0f, 256.0f, 1000, {390, 390, 390}},
+      {qx_render_immfillmaptrans, 256.0f, 256.0f, 256.0f, 128, {50, 50, 50}},
+      {qx_render_immfillmaptrans, 256.0f, 256.0f, 256.0f, -256, {-100, -100, -100}},
+  };
+  for (const colourcase& c : cases) {
+    SCOPED_TRACE("colour " + std::to_string(c.r) + " alpha " + std::to_string(c.alpha));
+    std::memset(screen(), 0, 640 * 480 * 2);
+    qx_render_clearzbuffer();
+    qx_render_immediate = {};
+    qx_render_immediate.material = &slots[pal];
+    qx_render_immediate.alpha = c.alpha;
+    qx_render_immediate.rowmin = 100;
+    qx_render_immediate.rowmax = 104;
+    qx_render_immediate.first.r = c.r, qx_render_immediate.first.g = c.g, qx_render_immediate.first.b = c.b;
+    c.fill();
+    for (int32_t y = 100; y < 104; ++y)
+      for (int32_t x = 10; x < 42; ++x) {
+        const int32_t column = (20 + x - 10) & 3;
+        int32_t v[3];
+        for (int32_t k = 0; k < 3; ++k) {
+          const int32_t d = qx_render_colordither[k == 1 ? 1 : 0][y & 3][column];
+          const int64_t o = static_cast<int64_t>(c.source[k]) + d;
+          v[k] = o < 0 ? 0 : o > 255 ? 255 : static_cast<int32_t>(o);
+        }
+        const auto want = static_cast<uint16_t>(((v[0] & 0xF8) << 8) | ((v[1] & 0xFC) << 3) | (v[2] >> 3));
+        ASSERT_EQ(screen()[y * 640 + x], want) << x << ", " << y;
+      }
+    EXPECT_EQ(screen()[100 * 640 + 42], 0) << "the right pixel xr";
+  }
+}
