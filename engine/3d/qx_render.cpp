@@ -32,7 +32,7 @@ struct renderbuffers {
 renderbuffers R{};
 
 // The fillers of the untextured shaders 0 to 11, in shader order.
-#define QX_RENDER_FILLERNAME(name) &qx_render_fill##name,
+#define QX_RENDER_FILLERNAME(name, ...) &qx_render_fill##name,
 constexpr qx_trenderfiller kuntextured[] = {QX_RENDER_UNTEXTURED(QX_RENDER_FILLERNAME)};
 #undef QX_RENDER_FILLERNAME
 static_assert(sizeof kuntextured / sizeof kuntextured[0] == 12);

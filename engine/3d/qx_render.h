@@ -75,10 +75,13 @@ extern const int32_t qx_render_colordither[2][4][4];
 
 // ---- Untextured fillers ----
 
+// A row: the filler's name (qx_render_fill<name>), its blend (null draws
+// nothing, wire outlines) and its shading (flat colour bytes or Gouraud).
 #define QX_RENDER_UNTEXTURED(X)                                                                                   \
-  X(null) X(wire) X(flat) X(flattrans) X(flatadd) X(flatsub) X(flatmul) X(gour) X(gourtrans) X(gouradd)          \
-  X(goursub) X(gourmul)
-#define QX_RENDER_DECLAREFILLER(name) int32_t qx_render_fill##name(qx_teng3dface* face, int32_t channel);
+  X(null, null, flat) X(wire, wire, flat) X(flat, opaque, flat) X(flattrans, trans, flat) X(flatadd, add, flat)  \
+  X(flatsub, sub, flat) X(flatmul, mul, flat) X(gour, opaque, gour) X(gourtrans, trans, gour)                    \
+  X(gouradd, add, gour) X(goursub, sub, gour) X(gourmul, mul, gour)
+#define QX_RENDER_DECLAREFILLER(name, ...) int32_t qx_render_fill##name(qx_teng3dface* face, int32_t channel);
 QX_RENDER_UNTEXTURED(QX_RENDER_DECLAREFILLER)
 #undef QX_RENDER_DECLAREFILLER
 
@@ -143,6 +146,39 @@ void qx_render_end3d();
 // left of or above the clip box are skipped. Nothing while the buffers are
 // not ready.
 void qx_render_zline(float x0, float y0, float z0, float x1, float y1, float z1, int32_t r, int32_t g, int32_t b);
+
+// ---- Global-state fillers (qx_renderfill.cpp, qx_rendertex.cpp) ----
+// The fill stage of the main fillers taken apart from their edge walks: each
+// fills rows rowmin .. rowmax - 1 of the scanline table as the immediate
+// mode's last triangle walk left them, taking the material, the alpha and
+// the flat colour (first, truncated) from qx_render_immediate. Each row is
+// drawn exactly as the main twin of the same name (qx_render_fill<name>)
+// draws that row; flat and map colours are not reduced to bytes, Gouraud
+// colour pairs hold the colour itself times 65536 w. No shader table holds
+// them. Rows outside the clip box or the scanline table, and rows reaching
+// past the clip box's left or right edge, are skipped whole; nothing is
+// drawn while the buffers are not ready, nor by a map member whose material
+// has no usable texture.
+using qx_trenderimmfiller = void (*)();
+
+// Which main entries have a global-state twin, by the blend of an untextured
+// row (all but the wire filler) or the rows of a textured one (those reading
+// the drawn channel's own coordinates: the map and Gouraud-textured
+// families).
+#define QX_RENDER_IMMTWIN_null(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_wire(...)
+#define QX_RENDER_IMMTWIN_opaque(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_trans(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_add(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_sub(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_mul(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_own(...) __VA_ARGS__
+#define QX_RENDER_IMMTWIN_envbump(...)
+#define QX_RENDER_IMMTWIN_parallax(...)
+
+#define QX_RENDER_DECLAREIMMFILLER(name, blend, ...) QX_RENDER_IMMTWIN_##blend(void qx_render_immfill##name();)
+QX_RENDER_UNTEXTURED(QX_RENDER_DECLAREIMMFILLER)
+#undef QX_RENDER_DECLAREIMMFILLER
 
 // ---- Script immediate mode (qx_renderscript.cpp, qx_renderprim.cpp) ----
 // Scripts build single polygons: a camera, up to four channel entries, then

@@ -7,6 +7,10 @@
 // its depth is clipped through the span list, and the visible runs are
 // shaded pixel by pixel. All arithmetic truncates toward zero; colours are
 // clamped to 0..255, dithered and packed to RGB565.
+//
+// Every entry is generated from its row of QX_RENDER_UNTEXTURED, and so is
+// its global-state twin (qx_render_immfill<name>), which runs the same row
+// drawing over the rows the immediate mode walked.
 #include <cstddef>
 #include <utility>
 
@@ -15,12 +19,11 @@
 
 namespace {
 
-enum blend { opaque, trans, add, sub, mul };
+enum blend { blend_null, blend_wire, blend_opaque, blend_trans, blend_add, blend_sub, blend_mul };
+enum shading { shading_flat, shading_gour };
 
 // Attribute pairs of the scanline table the untextured fillers use.
 enum : int32_t { kx = 0, kw = 1, kred = 3, kgreen = 4, kblue = 5 };
-
-inline int32_t clampchannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 inline uint16_t pack565(int32_t r, int32_t g, int32_t b) {
   return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
@@ -79,21 +82,23 @@ void eachtriangle(qx_teng3dface* face, Draw draw) {
   }
 }
 
-// The pixel of one channel value s over the destination channel value dst.
+// The pixel of one channel value s over the destination channel value dst,
+// before the clamp. Wide arithmetic: the global-state fillers' flat colours
+// and alphas are not bytes.
 template <blend B>
-inline int32_t shade(int32_t s, int32_t dst, int32_t a, int32_t d) {
-  switch (B) {
-    case opaque: return s + d;
-    case trans: return dst + (((s - dst) * a) >> 8) + d;
-    case add: return dst + s + d;
-    case sub: return dst - (s - d);
-    default: return ((s * dst) >> 7) + d;
-  }
+inline int64_t shade(int64_t s, int64_t dst, int64_t a, int64_t d) {
+  if constexpr (B == blend_opaque) return s + d;
+  if constexpr (B == blend_trans) return dst + (((s - dst) * a) >> 8) + d;
+  if constexpr (B == blend_add) return dst + s + d;
+  if constexpr (B == blend_sub) return dst - (s - d);
+  return ((s * dst) >> 7) + d;
 }
 
-// Shades the run start..end of row y. Colours are 16.16 values stepped per
-// pixel (a flat face steps by 0).
-template <blend B>
+inline int32_t clampwide(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int32_t>(v); }
+
+// Shades the run start..end of row y. Flat: r, g, b are the source values;
+// Gouraud: 16.16 values stepped per pixel.
+template <blend B, shading S>
 void shaderun(int32_t y, int32_t start, int32_t end, int32_t r, int32_t g, int32_t b, int32_t dr, int32_t dg,
               int32_t db, int32_t a) {
   const qx_teng3d& s = qx_eng3d_state;
@@ -101,79 +106,100 @@ void shaderun(int32_t y, int32_t start, int32_t end, int32_t r, int32_t g, int32
                                           static_cast<std::ptrdiff_t>(y) * s.linebytes);
   const int32_t* d0 = qx_render_colordither[0][y & 3];
   const int32_t* d1 = qx_render_colordither[1][y & 3];
+  constexpr int32_t shift = S == shading_gour ? 16 : 0;
   int32_t column = (2 * start) & 3;
   for (int32_t x = start; x <= end; ++x) {
     const uint32_t p = row[x];
     const int32_t dstr = static_cast<int32_t>((p >> 8) & 0xF8), dstg = static_cast<int32_t>((p >> 3) & 0xFC),
                   dstb = static_cast<int32_t>((p << 3) & 0xF8);
-    const int32_t vr = clampchannel(shade<B>(r >> 16, dstr, a, d0[column]));
-    const int32_t vg = clampchannel(shade<B>(g >> 16, dstg, a, d1[column]));
-    const int32_t vb = clampchannel(shade<B>(b >> 16, dstb, a, d0[column]));
+    const int32_t vr = clampwide(shade<B>(r >> shift, dstr, a, d0[column]));
+    const int32_t vg = clampwide(shade<B>(g >> shift, dstg, a, d1[column]));
+    const int32_t vb = clampwide(shade<B>(b >> shift, dstb, a, d0[column]));
     row[x] = pack565(vr, vg, vb);
     column = (column + 1) & 3;
-    r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(dr));
-    g = static_cast<int32_t>(static_cast<uint32_t>(g) + static_cast<uint32_t>(dg));
-    b = static_cast<int32_t>(static_cast<uint32_t>(b) + static_cast<uint32_t>(db));
+    if constexpr (S == shading_gour) {
+      r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(dr));
+      g = static_cast<int32_t>(static_cast<uint32_t>(g) + static_cast<uint32_t>(dg));
+      b = static_cast<int32_t>(static_cast<uint32_t>(b) + static_cast<uint32_t>(db));
+    }
   }
 }
 
-// The colour of one Gouraud span end: channel byte x slot / (w x 256).
-inline float spanend(int32_t k, float slot, float w) { return (static_cast<float>(k) * slot) / (w * 256.0f); }
+// The colour of one Gouraud span end: a face's channel byte x slot / (w x
+// 256); the global-state fillers' slots hold the colour itself, slot / w.
+template <bool Global>
+inline float spanend(int32_t k, float slot, float w) {
+  if constexpr (Global) return slot / w;
+  return (static_cast<float>(k) * slot) / (w * 256.0f);
+}
 
 // x + n x step in wrapping 32-bit arithmetic.
 inline int32_t advance(int32_t v, uint32_t n, int32_t step) {
   return static_cast<int32_t>(static_cast<uint32_t>(v) + n * static_cast<uint32_t>(step));
 }
 
-template <blend B, bool Gouraud>
+// Draws row y of the scanline table: xa .. xb - 1 between its sides, clipped
+// against depth, each visible run shaded. colour: the flat source values, or
+// the channel bytes that scale a face's Gouraud slots. A global-state row
+// reaching past the clip box's sides is skipped whole.
+template <blend B, shading S, bool Global>
+void drawrow(int32_t y, const int32_t colour[3], int32_t a) {
+  const qx_teng3d& s = qx_eng3d_state;
+  const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
+  int32_t l = 0, r = 1;
+  int32_t xa = qx_ftoi(row[0]), xb = qx_ftoi(row[1]);
+  if (xa > xb) l = 1, r = 0, xa = qx_ftoi(row[1]), xb = qx_ftoi(row[0]);
+  if (static_cast<int64_t>(xb) - 1 < xa) return;
+  if (Global && (xa < s.clipxmin || static_cast<int64_t>(xb) - 1 > s.clipxmax)) return;
+  int32_t start[3] = {colour[0], colour[1], colour[2]}, step[3] = {0, 0, 0};
+  if constexpr (S == shading_gour) {
+    const float wl = row[2 + l], wr = row[2 + r];
+    const float count = static_cast<float>(static_cast<int64_t>(xb) - xa + 1);
+    for (int32_t i = 0; i < 3; ++i) {
+      const float lf = spanend<Global>(colour[i], row[2 * (kred + i) + l], wl);
+      const float rf = spanend<Global>(colour[i], row[2 * (kred + i) + r], wr);
+      start[i] = qx_ftoi(lf);
+      step[i] = qx_ftoi((rf - lf) / count);
+    }
+  }
+  const int32_t runs = B == blend_opaque ? qx_render_zspanwrite(xa, row[2 + l], xb - 1, row[2 + r], y)
+                                         : qx_render_zspantest(xa, row[2 + l], xb - 1, row[2 + r], y);
+  const qx_trenderspan* spans = qx_render_getspanlist();
+  for (int32_t i = 0; i < runs; ++i) {
+    const uint32_t from = static_cast<uint32_t>(spans[i].start) - static_cast<uint32_t>(xa);
+    shaderun<B, S>(y, spans[i].start, spans[i].end, advance(start[0], from, step[0]),
+                   advance(start[1], from, step[1]), advance(start[2], from, step[2]), step[0], step[1], step[2],
+                   a);
+  }
+}
+
+template <blend B, shading S>
 int32_t fill(qx_teng3dface* face, int32_t channel) {
   if (!face || channel < 0 || channel > 3 || !qx_render_isready()) return 0;
   const uint8_t* c = colourof(face, channel);
-  const int32_t a = c[0];
-  const qx_teng3d& s = qx_eng3d_state;
+  const int32_t colour[3] = {c[1], c[2], c[3]};
   eachtriangle(face, [&](const qx_teng3dpoint* p0, const qx_teng3dpoint* p1, const qx_teng3dpoint* p2) {
     int32_t ymin = 0, ymax = 0;
-    const bool rows = Gouraud ? walktriangle<kx, kw, kred, kgreen, kblue>(p0, p1, p2, &ymin, &ymax)
-                              : walktriangle<kx, kw>(p0, p1, p2, &ymin, &ymax);
+    const bool rows = S == shading_gour ? walktriangle<kx, kw, kred, kgreen, kblue>(p0, p1, p2, &ymin, &ymax)
+                                        : walktriangle<kx, kw>(p0, p1, p2, &ymin, &ymax);
     if (!rows) return;
-    for (int32_t y = ymin; y < ymax; ++y) {
-      const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
-      int32_t l = 0, r = 1;
-      int32_t xa = qx_ftoi(row[0]), xb = qx_ftoi(row[1]);
-      if (xa > xb) l = 1, r = 0, xa = qx_ftoi(row[1]), xb = qx_ftoi(row[0]);
-      if (static_cast<int64_t>(xb) - 1 < xa) continue;
-      int32_t start[3] = {c[1] << 16, c[2] << 16, c[3] << 16}, step[3] = {0, 0, 0};
-      if (Gouraud) {
-        const float wl = row[2 + l], wr = row[2 + r];
-        const float count = static_cast<float>(static_cast<int64_t>(xb) - xa + 1);
-        for (int32_t i = 0; i < 3; ++i) {
-          const float lf = spanend(c[1 + i], row[2 * (kred + i) + l], wl);
-          const float rf = spanend(c[1 + i], row[2 * (kred + i) + r], wr);
-          start[i] = qx_ftoi(lf);
-          step[i] = qx_ftoi((rf - lf) / count);
-        }
-      }
-      const int32_t runs = B == opaque ? qx_render_zspanwrite(xa, row[2 + l], xb - 1, row[2 + r], y)
-                                       : qx_render_zspantest(xa, row[2 + l], xb - 1, row[2 + r], y);
-      const qx_trenderspan* spans = qx_render_getspanlist();
-      for (int32_t i = 0; i < runs; ++i) {
-        const uint32_t from = static_cast<uint32_t>(spans[i].start) - static_cast<uint32_t>(xa);
-        shaderun<B>(y, spans[i].start, spans[i].end, advance(start[0], from, step[0]),
-                    advance(start[1], from, step[1]), advance(start[2], from, step[2]), step[0], step[1], step[2],
-                    a);
-      }
-    }
+    for (int32_t y = ymin; y < ymax; ++y) drawrow<B, S, false>(y, colour, c[0]);
   });
   return 0;
 }
 
-// The trans members: alpha 0 draws nothing, 255 is the opaque member.
-template <bool Gouraud>
-int32_t filltrans(qx_teng3dface* face, int32_t channel) {
-  if (!face || channel < 0 || channel > 3) return 0;
-  const int32_t a = face->colour[channel][0];
-  if (a == 0) return 0;
-  return a == 255 ? fill<opaque, Gouraud>(face, channel) : fill<trans, Gouraud>(face, channel);
+// The global-state form: the rows and colours of qx_render_immediate.
+template <blend B, shading S>
+void immfill() {
+  const qx_trenderimmediate& m = qx_render_immediate;
+  const qx_teng3d& s = qx_eng3d_state;
+  if (!qx_render_isready()) return;
+  const int32_t colour[3] = {qx_ftoi(m.first.r), qx_ftoi(m.first.g), qx_ftoi(m.first.b)};
+  const int32_t from = m.rowmin > s.clipymin ? m.rowmin : s.clipymin;
+  int64_t to = static_cast<int64_t>(m.rowmax) - 1;
+  if (to > s.clipymax) to = s.clipymax;
+  if (to >= s.scanlinerows) to = static_cast<int64_t>(s.scanlinerows) - 1;
+  for (int64_t y = from < 0 ? 0 : from; y <= to; ++y) drawrow<B, S, true>(static_cast<int32_t>(y), colour, m.alpha);
 }
 
 // One wire line, the end point itself not drawn.
@@ -210,9 +236,9 @@ void wireline(const qx_teng3dpoint* a, const qx_teng3dpoint* b, uint16_t colour,
 
 }  // namespace
 
-int32_t qx_render_fillnull(qx_teng3dface*, int32_t) { return 0; }
+namespace {
 
-int32_t qx_render_fillwire(qx_teng3dface* face, int32_t channel) {
+int32_t fillwire(qx_teng3dface* face, int32_t channel) {
   if (!face || channel != 0 || !qx_render_isready()) return 0;
   auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
   const uint8_t* c = face->colour[0];
@@ -228,13 +254,48 @@ int32_t qx_render_fillwire(qx_teng3dface* face, int32_t channel) {
   return 0;
 }
 
-int32_t qx_render_fillflat(qx_teng3dface* face, int32_t channel) { return fill<opaque, false>(face, channel); }
-int32_t qx_render_fillflattrans(qx_teng3dface* face, int32_t channel) { return filltrans<false>(face, channel); }
-int32_t qx_render_fillflatadd(qx_teng3dface* face, int32_t channel) { return fill<add, false>(face, channel); }
-int32_t qx_render_fillflatsub(qx_teng3dface* face, int32_t channel) { return fill<sub, false>(face, channel); }
-int32_t qx_render_fillflatmul(qx_teng3dface* face, int32_t channel) { return fill<mul, false>(face, channel); }
-int32_t qx_render_fillgour(qx_teng3dface* face, int32_t channel) { return fill<opaque, true>(face, channel); }
-int32_t qx_render_fillgourtrans(qx_teng3dface* face, int32_t channel) { return filltrans<true>(face, channel); }
-int32_t qx_render_fillgouradd(qx_teng3dface* face, int32_t channel) { return fill<add, true>(face, channel); }
-int32_t qx_render_fillgoursub(qx_teng3dface* face, int32_t channel) { return fill<sub, true>(face, channel); }
-int32_t qx_render_fillgourmul(qx_teng3dface* face, int32_t channel) { return fill<mul, true>(face, channel); }
+// A main entry: the trans members draw nothing at alpha 0 and are their
+// opaque member at 255.
+template <blend B, shading S>
+int32_t entry(qx_teng3dface* face, int32_t channel) {
+  if constexpr (B == blend_null) {
+    return 0;
+  } else if constexpr (B == blend_wire) {
+    return fillwire(face, channel);
+  } else if constexpr (B == blend_trans) {
+    if (!face || channel < 0 || channel > 3) return 0;
+    const int32_t a = face->colour[channel][0];
+    if (a == 0) return 0;
+    return a == 255 ? fill<blend_opaque, S>(face, channel) : fill<blend_trans, S>(face, channel);
+  } else {
+    return fill<B, S>(face, channel);
+  }
+}
+
+// A global-state entry, the same routing on the immediate mode's alpha.
+template <blend B, shading S>
+void immentry() {
+  const qx_trenderimmediate& m = qx_render_immediate;
+  if constexpr (B != blend_null) {
+    if (m.rowmin == m.rowmax) return;
+    if constexpr (B == blend_trans) {
+      if (m.alpha == 0) return;
+      if (m.alpha == 255) return immfill<blend_opaque, S>();
+    }
+    immfill<B, S>();
+  }
+}
+
+}  // namespace
+
+#define QX_RENDER_DEFINEFILLER(name, b, s)                                  \
+  int32_t qx_render_fill##name(qx_teng3dface* face, int32_t channel) {      \
+    return entry<blend_##b, shading_##s>(face, channel);                    \
+  }
+QX_RENDER_UNTEXTURED(QX_RENDER_DEFINEFILLER)
+#undef QX_RENDER_DEFINEFILLER
+
+#define QX_RENDER_DEFINEIMMFILLER(name, b, s) \
+  QX_RENDER_IMMTWIN_##b(void qx_render_immfill##name() { immentry<blend_##b, shading_##s>(); })
+QX_RENDER_UNTEXTURED(QX_RENDER_DEFINEIMMFILLER)
+#undef QX_RENDER_DEFINEIMMFILLER

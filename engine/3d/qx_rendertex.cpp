@@ -1,6 +1,7 @@
 // qx_render: the textured fillers, every one an instantiation of fill<>
-// below over the policies of its row in qx_rendertex.h, and the registry of
-// the main entries.
+// below over the policies of its row in qx_rendertex.h, their global-state
+// twins (the same rows drawn over the immediate mode's walk), and the
+// registries of both.
 //
 // A call first runs its row's routing checks; then, when the buffers are
 // ready and every texture it reads is present in its layout class (format 0
@@ -39,7 +40,6 @@ inline int32_t wrapadd(int32_t a, int32_t b) {
 inline int32_t wrapmul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
-inline int32_t clampchannel(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // ---- Textures ----
 
@@ -48,21 +48,26 @@ struct texture {
   const uint8_t* palette;  // 256 entries of alpha, red, green, blue
 };
 
-const qx_trendertexture* recordof(const qx_teng3dface* face, int32_t channel) {
-  const qx_tmaterial3d* slot = face->material[channel];
+const qx_trendertexture* recordof(const qx_tmaterial3d* slot) {
   return slot ? static_cast<const qx_trendertexture*>(slot->handle3d) : nullptr;
 }
+const qx_trendertexture* recordof(const qx_teng3dface* face, int32_t channel) {
+  return recordof(face->material[channel]);
+}
 
-// The texture of a channel when it can be read in the layout's class.
+// The texture of a record when it can be read in the layout's class.
 template <layouts L>
-bool gettexture(const qx_teng3dface* face, int32_t channel, texture* t) {
-  const qx_trendertexture* r = recordof(face, channel);
+bool gettexture(const qx_trendertexture* r, texture* t) {
   if (!r || !r->bitmap || !r->bitmap->picture) return false;
   if (L == layout_pal ? r->format != 0 : r->format != 3 && r->format != 4) return false;
   if (L == layout_pal && !r->bitmap->palette) return false;
   t->picture = r->bitmap->picture;
   t->palette = r->bitmap->palette;
   return true;
+}
+template <layouts L>
+bool gettexture(const qx_teng3dface* face, int32_t channel, texture* t) {
+  return gettexture<L>(recordof(face, channel), t);
 }
 
 // The channel whose texture decides between the RGB565 and ARGB4444 twins.
@@ -72,12 +77,26 @@ int32_t formatchannel(const qx_teng3dface* face, int32_t channel) {
 }
 
 // ---- Routing checks: true when the call is done ----
+// run() routes a face filler, runimm() its global-state twin on the state of
+// the immediate mode, passing the call to the twin of the named filler.
+
+// The global-state twin of a main entry (specialised below for every entry
+// that has one).
+template <qx_trenderfiller F>
+constexpr qx_trenderimmfiller immtwin = nullptr;
+
+template <qx_trenderfiller F>
+void callimmtwin() {
+  static_assert(immtwin<F> != nullptr, "a global-state entry routes to an entry without a twin");
+  immtwin<F>();
+}
 
 struct alphazero {
   template <rows R>
   static bool run(qx_teng3dface* face, int32_t channel) {
     return face->colour[channel][0] == 0;
   }
+  static bool runimm() { return qx_render_immediate.alpha == 0; }
 };
 
 template <qx_trenderfiller F>
@@ -86,6 +105,11 @@ struct alphafull {
   static bool run(qx_teng3dface* face, int32_t channel) {
     if (face->colour[channel][0] != 255) return false;
     F(face, channel);
+    return true;
+  }
+  static bool runimm() {
+    if (qx_render_immediate.alpha != 255) return false;
+    callimmtwin<F>();
     return true;
   }
 };
@@ -98,6 +122,12 @@ struct format4 {
     const qx_trendertexture* r = c >= 0 && c < 4 ? recordof(face, c) : nullptr;
     if (!r || r->format != 4) return false;
     F(face, channel);
+    return true;
+  }
+  static bool runimm() {
+    const qx_trendertexture* r = recordof(qx_render_immediate.material);
+    if (!r || r->format != 4) return false;
+    callimmtwin<F>();
     return true;
   }
 };
@@ -115,6 +145,10 @@ struct always {
   template <rows R>
   static bool run(qx_teng3dface* face, int32_t channel) {
     F(face, channel);
+    return true;
+  }
+  static bool runimm() {
+    callimmtwin<F>();
     return true;
   }
 };
@@ -138,8 +172,8 @@ struct spanstate {
 struct callstate {
   texture tex;     // the drawn texture (environment for envbump, colour for parallax)
   texture second;  // bump (envbump) or height (parallax)
-  int32_t k[3];    // colour bytes of the face-colour entries
-  int32_t alpha;
+  int32_t k[3];    // colour of the face-colour entries: bytes, or any value in the global state
+  int32_t alpha;   // a byte, or any value in the global state
 };
 
 inline void widen565(uint32_t t, int32_t* c) {
@@ -235,21 +269,22 @@ void shade(const callstate& call, spanstate<K>& state, uint16_t* row, uint32_t* 
   for (int32_t i = 0; i < count; ++i, ++x) {
     int32_t t[4];
     fetch<R, L, K>(cs, st, y, t);
-    int32_t s[3];
+    // Wide arithmetic: the global-state colours and alphas are not bytes.
+    int64_t s[3];
     for (int32_t c = 0; c < 3; ++c)
-      s[c] = C == colour_face ? (t[c] * cs.k[c]) >> 8 : ((st.colour[c] >> 16) * t[c]) >> 8;
+      s[c] = C == colour_face ? (static_cast<int64_t>(t[c]) * cs.k[c]) >> 8 : ((st.colour[c] >> 16) * t[c]) >> 8;
     bool draw = true;
     if constexpr (B == blend_binary) draw = t[3] >= 128;
     if (draw) {
       const uint32_t p = row[x];
-      const int32_t dst[3] = {static_cast<int32_t>((p >> 8) & 0xF8), static_cast<int32_t>((p >> 3) & 0xFC),
-                              static_cast<int32_t>((p << 3) & 0xF8)};
+      const int64_t dst[3] = {static_cast<int64_t>((p >> 8) & 0xF8), static_cast<int64_t>((p >> 3) & 0xFC),
+                              static_cast<int64_t>((p << 3) & 0xF8)};
       const int32_t dither[3] = {d0[st.column], d1[st.column], d0[st.column]};
-      int32_t a = cs.alpha;
-      if constexpr (B == blend_alpha) a = (t[3] * cs.alpha) >> 8;
+      int64_t a = cs.alpha;
+      if constexpr (B == blend_alpha) a = (static_cast<int64_t>(t[3]) * cs.alpha) >> 8;
       int32_t v[3];
       for (int32_t c = 0; c < 3; ++c) {
-        int32_t o;
+        int64_t o;
         if constexpr (B == blend_opaque || B == blend_binary)
           o = s[c];
         else if constexpr (B == blend_trans || B == blend_alpha)
@@ -260,7 +295,8 @@ void shade(const callstate& call, spanstate<K>& state, uint16_t* row, uint32_t* 
           o = dst[c] - s[c];
         else
           o = (s[c] * dst[c]) >> 7;
-        v[c] = clampchannel(o + dither[c]);
+        o += dither[c];
+        v[c] = o < 0 ? 0 : o > 255 ? 255 : static_cast<int32_t>(o);
       }
       row[x] = static_cast<uint16_t>(((v[0] & 0xF8) << 8) | ((v[1] & 0xFC) << 3) | (v[2] >> 3));
       if constexpr (B == blend_binary) zrow[x] = static_cast<uint32_t>(qx_dtoi64(st.depth));
@@ -290,12 +326,115 @@ float attribute(const qx_teng3dpoint* p, int32_t pair, int32_t channel, int32_t 
   }
 }
 
-template <rows R, colours C, layouts L, blends B>
-int32_t fill(qx_teng3dface* face, int32_t channel) {
+// Draws row y of the scanline table: xl .. xr - 1 between its sides,
+// clipped against depth, each visible run shaded in blocks of 16 pixels
+// re-aimed at the exact coordinates. A global-state row reaching past the
+// clip box's sides is skipped whole.
+template <rows R, colours C, layouts L, blends B, bool Global>
+void drawrow(const callstate& cs, int32_t y) {
   constexpr int32_t K = R == rows_own ? 2 : 4;
   // Own coordinates divide by w; the two-texture families multiply by one
   // reciprocal per block.
   constexpr bool reciprocal = R != rows_own;
+  constexpr bool gouraud = C != colour_face;
+  const qx_teng3d& s = qx_eng3d_state;
+  uint32_t* zbuffer = qx_render_getzbuffer();
+  const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
+  int32_t l = 0, r = 1;
+  int32_t xl = qx_ftoi(row[0]), xr = qx_ftoi(row[1]);
+  if (xl > xr) l = 1, r = 0, xl = qx_ftoi(row[1]), xr = qx_ftoi(row[0]);
+  if (static_cast<int64_t>(xr) - 1 < xl) return;
+  if (Global && (xl < s.clipxmin || static_cast<int64_t>(xr) - 1 > s.clipxmax)) return;
+  const int64_t pixels1 = static_cast<int64_t>(xr) - xl + 1;
+  const float count = static_cast<float>(pixels1);
+  const float wl = row[2 * kw + l], wr = row[2 * kw + r];
+  const float dw = (wr - wl) / count, dw16 = 16.0f * dw;
+  float cl[K], dc[K], dc16[K];
+  for (int32_t k = 0; k < K; ++k) {
+    cl[k] = row[2 * (ku + k) + l];
+    dc[k] = (row[2 * (ku + k) + r] - cl[k]) / count;
+    dc16[k] = 16.0f * dc[k];
+  }
+  int32_t colourstart[3] = {}, colourstep[3] = {};
+  if constexpr (gouraud)
+    for (int32_t c = 0; c < 3; ++c) {
+      const float left = row[2 * (kred + c) + l] / wl, right = row[2 * (kred + c) + r] / wr;
+      colourstart[c] = qx_ftoi(left);
+      colourstep[c] =
+          static_cast<int32_t>((static_cast<int64_t>(wrapmul(qx_ftoi(right - left), 16)) / pixels1) >> 4);
+    }
+  const int32_t runs = B == blend_opaque ? qx_render_zspanwrite(xl, wl, xr - 1, wr, y)
+                                         : qx_render_zspantest(xl, wl, xr - 1, wr, y);
+  const qx_trenderspan* spans = qx_render_getspanlist();
+  auto* line = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(s.backbuffer) +
+                                           static_cast<std::ptrdiff_t>(y) * s.linebytes);
+  uint32_t* zrow = zbuffer + static_cast<std::ptrdiff_t>(y) * s.linepixels;
+  double depth0 = 0, depthstep = 0;
+  if constexpr (B == blend_binary) {
+    depth0 = 512.0 / static_cast<double>(wl);
+    depthstep = (512.0 / static_cast<double>(wr) - depth0) / static_cast<double>(pixels1 - 1);
+  }
+  for (int32_t run = 0; run < runs; ++run) {
+    const int32_t xs = spans[run].start, xe = spans[run].end;
+    spanstate<K> st{};
+    const float off = static_cast<float>(static_cast<int64_t>(xs) - xl);
+    const int32_t steps = static_cast<int32_t>(static_cast<int64_t>(xs) - xl);
+    for (int32_t c = 0; c < 3; ++c)
+      st.colour[c] = wrapadd(colourstart[c], wrapmul(colourstep[c], steps)), st.colourstep[c] = colourstep[c];
+    if constexpr (B == blend_binary) {
+      st.depth = depth0 + depthstep * static_cast<double>(steps);
+      st.depthstep = depthstep;
+    }
+    float w = wl + off * dw;
+    float cur[K], exact[K];
+    for (int32_t k = 0; k < K; ++k) cur[k] = cl[k] + off * dc[k];
+    if constexpr (reciprocal) {
+      const float iw = 1.0f / w;
+      for (int32_t k = 0; k < K; ++k) exact[k] = cur[k] * iw;
+    } else {
+      for (int32_t k = 0; k < K; ++k) exact[k] = cur[k] / w;
+    }
+    st.column = (2 * xs) & 3;
+    int32_t x = xs;
+    const int32_t blocks = static_cast<int32_t>((static_cast<int64_t>(xe) - xs + 1) >> 4);
+    for (int32_t b = 0; b < blocks; ++b) {
+      w += dw16;
+      float next[K];
+      if constexpr (reciprocal) {
+        const float iw = 1.0f / w;
+        for (int32_t k = 0; k < K; ++k) cur[k] += dc16[k], next[k] = cur[k] * iw;
+      } else {
+        for (int32_t k = 0; k < K; ++k) cur[k] += dc16[k], next[k] = cur[k] / w;
+      }
+      for (int32_t k = 0; k < K; ++k) {
+        st.coord[k] = qx_ftoi(exact[k]);
+        st.coordstep[k] = qx_ftoi(next[k] - exact[k]) >> 4;
+      }
+      shade<R, C, L, B, K>(cs, st, line, zrow, x, 16, y);
+      x += 16;
+      for (int32_t k = 0; k < K; ++k) exact[k] = next[k];
+    }
+    const int32_t rest = static_cast<int32_t>((static_cast<int64_t>(xe) - xs + 1) & 15);
+    if (rest > 0) {
+      const float offe = static_cast<float>(static_cast<int64_t>(xe) - xl);
+      const float we = wl + offe * dw;
+      const float fr = static_cast<float>(rest);
+      if constexpr (reciprocal) {
+        const float iwe = 1.0f / we, ir = 1.0f / fr;
+        for (int32_t k = 0; k < K; ++k)
+          st.coordstep[k] = qx_ftoi(((cl[k] + offe * dc[k]) * iwe - exact[k]) * ir);
+      } else {
+        for (int32_t k = 0; k < K; ++k) st.coordstep[k] = qx_ftoi(((cl[k] + offe * dc[k]) / we - exact[k]) / fr);
+      }
+      for (int32_t k = 0; k < K; ++k) st.coord[k] = qx_ftoi(exact[k]);
+      st.column = (2 * xs) & 3;
+      shade<R, C, L, B, K>(cs, st, line, zrow, x, rest, y);
+    }
+  }
+}
+
+template <rows R, colours C, layouts L, blends B>
+int32_t fill(qx_teng3dface* face, int32_t channel) {
   constexpr bool gouraud = C != colour_face;
   if (!qx_render_isready()) return 0;
   const int32_t last = face->channelcount - 1;
@@ -317,7 +456,6 @@ int32_t fill(qx_teng3dface* face, int32_t channel) {
   static constexpr int32_t twotex[] = {kx, kw, ku, kv, ku2, kv2, kred, kred + 1, kred + 2};
   const int32_t* pairs = R == rows_own ? owned : twotex;
   const int32_t pairslen = R == rows_own ? (gouraud ? 7 : 4) : 9;
-  uint32_t* zbuffer = qx_render_getzbuffer();
 
   const qx_teng3dpoint* pk = p0->next;
   for (int32_t tri = 0; tri < n - 2 && pk && pk->next; ++tri, pk = pk->next) {
@@ -336,99 +474,7 @@ int32_t fill(qx_teng3dface* face, int32_t channel) {
                           attribute<R>(p[f], pairs[i], channel, last, kf), ys[f], QX_ENG3D_SCANLINESTRIDE,
                           s.scanlines + 2 * pairs[i] + side);
     }
-    for (int32_t y = ymin; y < ymax; ++y) {
-      const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
-      int32_t l = 0, r = 1;
-      int32_t xl = qx_ftoi(row[0]), xr = qx_ftoi(row[1]);
-      if (xl > xr) l = 1, r = 0, xl = qx_ftoi(row[1]), xr = qx_ftoi(row[0]);
-      if (static_cast<int64_t>(xr) - 1 < xl) continue;
-      const int64_t pixels1 = static_cast<int64_t>(xr) - xl + 1;
-      const float count = static_cast<float>(pixels1);
-      const float wl = row[2 * kw + l], wr = row[2 * kw + r];
-      const float dw = (wr - wl) / count, dw16 = 16.0f * dw;
-      float cl[K], dc[K], dc16[K];
-      for (int32_t k = 0; k < K; ++k) {
-        cl[k] = row[2 * (ku + k) + l];
-        dc[k] = (row[2 * (ku + k) + r] - cl[k]) / count;
-        dc16[k] = 16.0f * dc[k];
-      }
-      int32_t colourstart[3] = {}, colourstep[3] = {};
-      if constexpr (gouraud)
-        for (int32_t c = 0; c < 3; ++c) {
-          const float left = row[2 * (kred + c) + l] / wl, right = row[2 * (kred + c) + r] / wr;
-          colourstart[c] = qx_ftoi(left);
-          colourstep[c] =
-              static_cast<int32_t>((static_cast<int64_t>(wrapmul(qx_ftoi(right - left), 16)) / pixels1) >> 4);
-        }
-      const int32_t runs = B == blend_opaque ? qx_render_zspanwrite(xl, wl, xr - 1, wr, y)
-                                             : qx_render_zspantest(xl, wl, xr - 1, wr, y);
-      const qx_trenderspan* spans = qx_render_getspanlist();
-      auto* line = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(s.backbuffer) +
-                                               static_cast<std::ptrdiff_t>(y) * s.linebytes);
-      uint32_t* zrow = zbuffer + static_cast<std::ptrdiff_t>(y) * s.linepixels;
-      double depth0 = 0, depthstep = 0;
-      if constexpr (B == blend_binary) {
-        depth0 = 512.0 / static_cast<double>(wl);
-        depthstep = (512.0 / static_cast<double>(wr) - depth0) / static_cast<double>(pixels1 - 1);
-      }
-      for (int32_t run = 0; run < runs; ++run) {
-        const int32_t xs = spans[run].start, xe = spans[run].end;
-        spanstate<K> st{};
-        const float off = static_cast<float>(static_cast<int64_t>(xs) - xl);
-        const int32_t steps = static_cast<int32_t>(static_cast<int64_t>(xs) - xl);
-        for (int32_t c = 0; c < 3; ++c)
-          st.colour[c] = wrapadd(colourstart[c], wrapmul(colourstep[c], steps)), st.colourstep[c] = colourstep[c];
-        if constexpr (B == blend_binary) {
-          st.depth = depth0 + depthstep * static_cast<double>(steps);
-          st.depthstep = depthstep;
-        }
-        float w = wl + off * dw;
-        float cur[K], exact[K];
-        for (int32_t k = 0; k < K; ++k) cur[k] = cl[k] + off * dc[k];
-        if constexpr (reciprocal) {
-          const float iw = 1.0f / w;
-          for (int32_t k = 0; k < K; ++k) exact[k] = cur[k] * iw;
-        } else {
-          for (int32_t k = 0; k < K; ++k) exact[k] = cur[k] / w;
-        }
-        st.column = (2 * xs) & 3;
-        int32_t x = xs;
-        const int32_t blocks = static_cast<int32_t>((static_cast<int64_t>(xe) - xs + 1) >> 4);
-        for (int32_t b = 0; b < blocks; ++b) {
-          w += dw16;
-          float next[K];
-          if constexpr (reciprocal) {
-            const float iw = 1.0f / w;
-            for (int32_t k = 0; k < K; ++k) cur[k] += dc16[k], next[k] = cur[k] * iw;
-          } else {
-            for (int32_t k = 0; k < K; ++k) cur[k] += dc16[k], next[k] = cur[k] / w;
-          }
-          for (int32_t k = 0; k < K; ++k) {
-            st.coord[k] = qx_ftoi(exact[k]);
-            st.coordstep[k] = qx_ftoi(next[k] - exact[k]) >> 4;
-          }
-          shade<R, C, L, B, K>(cs, st, line, zrow, x, 16, y);
-          x += 16;
-          for (int32_t k = 0; k < K; ++k) exact[k] = next[k];
-        }
-        const int32_t rest = static_cast<int32_t>((static_cast<int64_t>(xe) - xs + 1) & 15);
-        if (rest > 0) {
-          const float offe = static_cast<float>(static_cast<int64_t>(xe) - xl);
-          const float we = wl + offe * dw;
-          const float fr = static_cast<float>(rest);
-          if constexpr (reciprocal) {
-            const float iwe = 1.0f / we, ir = 1.0f / fr;
-            for (int32_t k = 0; k < K; ++k)
-              st.coordstep[k] = qx_ftoi(((cl[k] + offe * dc[k]) * iwe - exact[k]) * ir);
-          } else {
-            for (int32_t k = 0; k < K; ++k) st.coordstep[k] = qx_ftoi(((cl[k] + offe * dc[k]) / we - exact[k]) / fr);
-          }
-          for (int32_t k = 0; k < K; ++k) st.coord[k] = qx_ftoi(exact[k]);
-          st.column = (2 * xs) & 3;
-          shade<R, C, L, B, K>(cs, st, line, zrow, x, rest, y);
-        }
-      }
-    }
+    for (int32_t y = ymin; y < ymax; ++y) drawrow<R, C, L, B, false>(cs, y);
   }
   return 0;
 }
@@ -446,6 +492,42 @@ int32_t entry(qx_teng3dface* face, int32_t channel) {
     return fill<R, C, L, B>(face, channel);
 }
 
+// The global-state form: the rows, material, alpha and colour of
+// qx_render_immediate.
+template <rows R, colours C, layouts L, blends B>
+void immfill() {
+  static_assert(R == rows_own, "only the entries reading their own coordinates have global-state twins");
+  const qx_trenderimmediate& m = qx_render_immediate;
+  const qx_teng3d& s = qx_eng3d_state;
+  if (!qx_render_isready()) return;
+  callstate cs{};
+  if (!gettexture<L>(recordof(m.material), &cs.tex)) return;
+  cs.alpha = m.alpha;
+  cs.k[0] = qx_ftoi(m.first.r), cs.k[1] = qx_ftoi(m.first.g), cs.k[2] = qx_ftoi(m.first.b);
+  const int32_t from = m.rowmin > s.clipymin ? m.rowmin : s.clipymin;
+  int64_t to = static_cast<int64_t>(m.rowmax) - 1;
+  if (to > s.clipymax) to = s.clipymax;
+  if (to >= s.scanlinerows) to = static_cast<int64_t>(s.scanlinerows) - 1;
+  for (int64_t y = from < 0 ? 0 : from; y <= to; ++y) drawrow<R, C, L, B, true>(cs, static_cast<int32_t>(y));
+}
+
+// The row's checks on the immediate mode's state; an empty row range first
+// (a routing entry leaves that to the entry it routes to).
+template <rows R, colours C, layouts L, blends B, class... Checks>
+void immentry() {
+  if (L != layout_route && qx_render_immediate.rowmin == qx_render_immediate.rowmax) return;
+  bool done = false;
+  ((done = done || Checks::runimm()), ...);
+  if constexpr (L != layout_route)
+    if (!done) immfill<R, C, L, B>();
+}
+
+#define QX_RENDER_IMMTWINOF(name, shader, r, ...)                   \
+  QX_RENDER_IMMTWIN_##r(template <> constexpr qx_trenderimmfiller \
+                            immtwin<&qx_render_fill##name> = &qx_render_immfill##name;)
+QX_RENDER_TEXTURED(QX_RENDER_IMMTWINOF)
+#undef QX_RENDER_IMMTWINOF
+
 }  // namespace
 
 #define QX_RENDER_DEFINETEXTURED(name, shader, r, c, l, b, ...)                                            \
@@ -455,11 +537,18 @@ int32_t entry(qx_teng3dface* face, int32_t channel) {
 QX_RENDER_TEXTURED(QX_RENDER_DEFINETEXTURED)
 #undef QX_RENDER_DEFINETEXTURED
 
+#define QX_RENDER_DEFINEIMMTEXTURED(name, shader, r, c, l, b, ...) \
+  QX_RENDER_IMMTWIN_##r(void qx_render_immfill##name() {            \
+    immentry<rows_##r, colour_##c, layout_##l, blend_##b __VA_OPT__(, ) __VA_ARGS__>();  \
+  })
+QX_RENDER_TEXTURED(QX_RENDER_DEFINEIMMTEXTURED)
+#undef QX_RENDER_DEFINEIMMTEXTURED
+
 // ---- Registry ----
 
 namespace {
 
-#define QX_RENDER_UNTEXTUREDENTRY(name) qx_trenderentry{#name, 0, 0, &qx_render_fill##name},
+#define QX_RENDER_UNTEXTUREDENTRY(name, ...) qx_trenderentry{#name, 0, 0, &qx_render_fill##name},
 #define QX_RENDER_TEXTUREDENTRY(name, shader, r, c, l, ...)                                                       \
   qx_trenderentry{#name, shader, layout_##l == layout_argb4444 ? 2 : layout_##l == layout_pal ? 0 : 1, \
                   &qx_render_fill##name},
@@ -479,6 +568,24 @@ constexpr int32_t kentrycount = static_cast<int32_t>(kentries.size());
 const qx_trenderentry* qx_render_getentries(int32_t* count) {
   if (count) *count = kentrycount;
   return kentries.data();
+}
+
+namespace {
+
+// The global-state fillers, in the order of their twins.
+#define QX_RENDER_UNTEXTUREDIMMENTRY(name, b, ...) QX_RENDER_IMMTWIN_##b(qx_trenderimmentry{#name, &qx_render_immfill##name}, )
+#define QX_RENDER_TEXTUREDIMMENTRY(name, shader, r, ...) \
+  QX_RENDER_IMMTWIN_##r(qx_trenderimmentry{#name, &qx_render_immfill##name}, )
+constexpr qx_trenderimmentry kimmentries[] = {QX_RENDER_UNTEXTURED(QX_RENDER_UNTEXTUREDIMMENTRY)
+                                                  QX_RENDER_TEXTURED(QX_RENDER_TEXTUREDIMMENTRY)};
+#undef QX_RENDER_UNTEXTUREDIMMENTRY
+#undef QX_RENDER_TEXTUREDIMMENTRY
+
+}  // namespace
+
+const qx_trenderimmentry* qx_render_getimmentries(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof kimmentries / sizeof kimmentries[0]);
+  return kimmentries;
 }
 
 const qx_trenderentry* qx_render_findentry(const char* name) {

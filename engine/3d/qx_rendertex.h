@@ -127,6 +127,10 @@
 QX_RENDER_TEXTURED(QX_RENDER_DECLARETEXTURED)
 #undef QX_RENDER_DECLARETEXTURED
 
+#define QX_RENDER_DECLAREIMMTEXTURED(name, shader, rows, ...) QX_RENDER_IMMTWIN_##rows(void qx_render_immfill##name();)
+QX_RENDER_TEXTURED(QX_RENDER_DECLAREIMMTEXTURED)
+#undef QX_RENDER_DECLAREIMMTEXTURED
+
 // One main entry of the rasteriser, untextured or textured.
 struct qx_trenderentry {
   const char* name;       // the filler's name without qx_render_fill
@@ -139,3 +143,13 @@ struct qx_trenderentry {
 const qx_trenderentry* qx_render_getentries(int32_t* count);
 // The entry of a name, or null.
 const qx_trenderentry* qx_render_findentry(const char* name);
+
+// A global-state filler: the name of its main twin and its entry point.
+struct qx_trenderimmentry {
+  const char* name;
+  qx_trenderimmfiller fill;
+};
+
+// The 53 global-state fillers, in the order of their twins in the main
+// entries.
+const qx_trenderimmentry* qx_render_getimmentries(int32_t* count);
