@@ -15,7 +15,7 @@
 #include "ge_message.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_page.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_question.hpp"
 #include "ge_subtitle.h"
 #include "ge_tresor.hpp"

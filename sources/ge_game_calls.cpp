@@ -16,7 +16,6 @@
 #include "ge_gameengine.hpp"
 #include "ge_inventory.hpp"
 #include "ge_mouse.hpp"
-#include "ge_pending.hpp"
 #include "qx_driver.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"

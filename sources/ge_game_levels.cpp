@@ -1,12 +1,12 @@
 // The game flow's way into the levels: one row per level, the function that
 // plays it (its object made, its constructor playing the level, then
-// deleted) or null while its class is not built.
+// deleted).
 //
 // Each level adds its header and fills its own row; the blank lines between
 // the rows keep them apart.
 #include "ge_game.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_levelkit.hpp"
-#include "ge_pending.hpp"
 
 #include "ge_zerlan01usa.hpp"
 #include "ge_zerlan02egypte.hpp"
@@ -57,7 +57,6 @@ void ge_game::playlevel(int32_t level) { ge_game_runlevel(level); }
 
 void ge_game_runlevel(int32_t level) {
   if (level < 1 || level > 12) return;
-  if (ge_pending_leveldouble(level)) return;
-  if (levelplay play = kLevelplays[level - 1]) play();
-  else ge_pending_levelnotbuilt(level);
+  if (ge_gamedoubles_level(level)) return;
+  kLevelplays[level - 1]();
 }

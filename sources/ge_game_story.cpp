@@ -5,9 +5,9 @@
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_morvatinwrapper.hpp"
-#include "ge_pending.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_sound.h"
 
@@ -101,7 +101,7 @@ void ge_game::showlanguagecaption(const char* french, const char* english, const
 }
 
 void ge_game::openingsequence() {
-  if (ge_pending_openingdouble()) return;
+  if (ge_gamedoubles_opening()) return;
   storyscript s;
   s.engine->exec_resetmoduleflagdisplay(kInventory);
   s.engine->exec_resetmoduleflagenabled(kInventory);

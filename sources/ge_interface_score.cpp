@@ -11,8 +11,8 @@
 #include "ge_font.h"
 #include "ge_frontend.hpp"
 #include "ge_game.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_mouse.hpp"
-#include "ge_pending.hpp"
 #include "ge_profil.hpp"
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
@@ -104,7 +104,7 @@ void ge_interface_score::setcommentkey(const char* key) {
 // ---- The screen ----
 
 void ge_interface_score_show() {
-  if (ge_pending_scoredouble()) return;
+  if (ge_gamedoubles_score()) return;
   ge_gameengine* engine = ge_gameengine::getinstance();
   const int32_t screen = engine->getscreen();
   engine->exec_resetmoduleflagdisplay(kInventory);

@@ -7,7 +7,7 @@
 #include "ge_inventory.hpp"
 #include "ge_font.h"
 #include "ge_mouse.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
 #include "qx_screen.h"

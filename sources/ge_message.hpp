@@ -13,7 +13,7 @@
 // with result 1.
 //
 // Calls: the module manager, ge_button, ge_mouse, ge_font, ge_subtitle,
-// ge_pending (the item bar's pocket-device look), qx_bitmap, qx_screen.
+// ge_inventory (the item bar's pocket-device look), qx_bitmap, qx_screen.
 #pragma once
 
 #include <cstdint>

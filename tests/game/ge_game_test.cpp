@@ -18,7 +18,7 @@
 #include "ge_messagebox.hpp"
 #include "ge_mouse.hpp"
 #include "ge_page.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_subtitle.h"
 #include "ge_test_player.h"
 #include "ge_zerlan.hpp"
@@ -63,7 +63,7 @@ class ge_game_f : public qx_test_pages {
   }
   void TearDown() override {
     delete player;
-    ge_pending_sethooks(nullptr);
+    ge_gamedoubles_set(nullptr);
     ge_game_quitallowed = 0;
     ge_game_storypart = 0;
     ge_game::deleteitembar();
@@ -397,9 +397,9 @@ TEST_F(ge_game_f, departures_write_the_travelling_story_byte_and_save) {
     int32_t level, story;
   } rows[] = {{1, 0}, {2, 3}, {3, 5}, {4, 7}, {5, 9}, {6, 12}, {7, 14}, {8, 16}, {9, 18}, {10, 20}, {11, 22}, {12, 24},
               {13, 0}};
-  ge_pendinghooks hooks;
+  ge_gamedoubles hooks;
   hooks.scorescreen = [] { FAIL() << "no score screen for a departure"; };
-  ge_pending_sethooks(&hooks);
+  ge_gamedoubles_set(&hooks);
   for (const row& r : rows) {
     SCOPED_TRACE(r.level);
     game->setstory(0);
@@ -418,9 +418,9 @@ TEST_F(ge_game_f, departures_write_the_travelling_story_byte_and_save) {
 
 TEST_F(ge_game_f, a_save_packs_the_done_levels_and_shows_the_score) {
   static int32_t shown = 0;
-  ge_pendinghooks hooks;
+  ge_gamedoubles hooks;
   hooks.scorescreen = [] { ++shown; };
-  ge_pending_sethooks(&hooks);
+  ge_gamedoubles_set(&hooks);
   ge_level* levels = ge_level::getinstance();
   levels->buildtable();
   levels->setdone(1);

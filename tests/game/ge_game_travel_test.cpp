@@ -18,7 +18,7 @@
 #include "ge_interfaceearth.hpp"
 #include "ge_inventory.hpp"
 #include "ge_level.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_test_dossier.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
@@ -42,13 +42,13 @@ class ge_game_travel_f : public ge_test_frontfixture {
     engine()->setlanguage("fr");
     travelcalls.clear();
     seen.clear();
-    ge_pendinghooks hooks;
+    ge_gamedoubles hooks;
     hooks.playlevel = [](int32_t level) { travelcalls.push_back("level " + std::to_string(level)); };
-    ge_pending_sethooks(&hooks);
+    ge_gamedoubles_set(&hooks);
   }
   void TearDown() override {
     delete player;
-    ge_pending_sethooks(nullptr);
+    ge_gamedoubles_set(nullptr);
     ge_interfaceearth::deleteinstance();
     ge_interfacedata::deleteinstance();
     ge_game::deleteitembar();

@@ -25,7 +25,7 @@
 #include "ge_message.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_mouse.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_profil.hpp"
 #include "ge_question.hpp"
 #include "ge_tresor.hpp"
@@ -88,10 +88,10 @@ class ge_game_walk : public qx_test_game {
     archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
     ASSERT_NE(archive, nullptr);
     levelsplayed = 0;
-    ge_pendinghooks hooks;
+    ge_gamedoubles hooks;
     hooks.openingsequence = openingdouble;
     hooks.playlevel = leveldouble;
-    ge_pending_sethooks(&hooks);
+    ge_gamedoubles_set(&hooks);
     // As the main game object sets the game up.
     game = ge_zerlan::getinstance();
     ge_profiles_reset(game->getprofiles());
@@ -104,7 +104,7 @@ class ge_game_walk : public qx_test_game {
   }
   void TearDown() override {
     delete player;
-    ge_pending_sethooks(nullptr);
+    ge_gamedoubles_set(nullptr);
     // In the main game object's tear-down order.
     ge_interfaceearth::deleteinstance();
     ge_level::deleteinstance();
@@ -330,11 +330,11 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
   game->getprofiles()->slot[0].language = GE_LANGUAGE_FR;
   game->saveprofiles();
   walktravel.clear();
-  ge_pendinghooks hooks;
+  ge_gamedoubles hooks;
   hooks.openingsequence = [] { walktravel.push_back("opening"); };
   hooks.playlevel = walktravellevel;
   hooks.scorescreen = [] { walktravel.push_back("score"); };
-  ge_pending_sethooks(&hooks);
+  ge_gamedoubles_set(&hooks);
 
   ge_test_player& p = *player;
   walktostartgame(p);
@@ -382,9 +382,9 @@ TEST_F(ge_game_walk, a_new_game_plays_level_one_then_travels_on_the_world_map) {
 
 TEST_F(ge_game_walk, a_new_game_plays_the_opening_then_level_one_and_its_score) {
   // The real opening sequence; a profile already made in slot 0.
-  ge_pendinghooks hooks;
+  ge_gamedoubles hooks;
   hooks.playlevel = shortleveldouble;
-  ge_pending_sethooks(&hooks);
+  ge_gamedoubles_set(&hooks);
   ge_profiles_reset(game->getprofiles());
   game->getprofiles()->language = GE_LANGUAGE_FR;
   game->getprofiles()->slot[0].used = 1;

@@ -17,7 +17,7 @@
 #include "ge_inventory.hpp"
 #include "ge_ipocket.hpp"
 #include "ge_level.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_gamefixture.h"
 #include "ge_test_player.h"
@@ -39,7 +39,7 @@ class ge_ipocket_f : public ge_test_frontfixture {
     ge_ipocket::deleteinstance();
     ge_interfaceearth::deleteinstance();
     ge_level::deleteinstance();
-    ge_pending_sethooks(nullptr);
+    ge_gamedoubles_set(nullptr);
     ge_game::deleteitembar();
     ge_effect::deleteinstance();
     ge_game::deleteinstance();

@@ -19,7 +19,7 @@
 #include "ge_game.hpp"
 #include "ge_level.hpp"
 #include "ge_minigame_labyrinthe.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_test_minigame.h"
 #include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
@@ -30,7 +30,7 @@ namespace {
 class ge_minigame_labyrinthe_f : public ge_test_minigamefixture {
  protected:
   void TearDown() override {
-    ge_pending_sethooks(nullptr);
+    ge_gamedoubles_set(nullptr);
     ge_minigamelabyrinthe::deleteinstance();
     ge_game::deleteinstance();
     ge_cursor_global::deleteinstance();

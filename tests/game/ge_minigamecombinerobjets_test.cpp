@@ -6,7 +6,7 @@
 #include "ge_cellular.hpp"
 #include "ge_game.hpp"
 #include "ge_minigamecombinerobjets.hpp"
-#include "ge_pending.hpp"
+#include "ge_gamedoubles.hpp"
 #include "ge_test_minigame.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class ge_minigamecombinerobjets_f : public ge_test_minigamefixture {
  protected:
   void TearDown() override {
-    ge_pending_sethooks(nullptr);
+    ge_gamedoubles_set(nullptr);
     ge_game::deleteinstance();
     ge_minigamecombinerobjets::deleteinstance();
     ge_test_minigamefixture::TearDown();
