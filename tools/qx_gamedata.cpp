@@ -19,7 +19,9 @@
 // KEY" a line. --check prints every page whose zones, labels and fixed
 // places overlap or leave the page, and every picture whose words are its
 // file name; it fails when it prints anything.
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -645,6 +648,38 @@ void list(const manifest& m) {
   for (const qx_gamedata_key& k : m.keys) std::printf("key %s\n", k.key.c_str());
 }
 
+// The files are drawn by as many processes as the machine lends the tool,
+// each every n-th file of the list: a file depends only on the manifest, so
+// the data set is the same whatever the number.
+void runjobs(const std::vector<std::function<void()>>& jobs) {
+  cpu_set_t cpus;
+  size_t n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<size_t>(CPU_COUNT(&cpus)) : 1;
+  n = std::max<size_t>(1, std::min(n, jobs.size()));
+  std::fflush(nullptr);
+  std::vector<pid_t> children;
+  for (size_t k = 1; k < n; ++k) {
+    const pid_t child = fork();
+    if (child < 0) break;
+    if (child == 0) {
+      for (size_t i = k; i < jobs.size(); i += n) jobs[i]();
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  // This process draws its own share and, when a fork failed, the shares of
+  // the children that were not made.
+  const size_t made = children.size() + 1;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (i % n == 0 || i % n >= made) jobs[i]();
+  bool failed = false;
+  for (pid_t child : children) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+  }
+  if (failed) fail("a drawing process failed");
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
     const std::filesystem::path manifestpath = std::filesystem::absolute(argv[2]);
@@ -679,10 +714,12 @@ int main(int argc, char** argv) {
     if (!seen.insert(file).second) fail("listed twice: " + file);
     files.push_back(file);
   };
-  for (const font& f : m.fonts) once(f.file), writefont(f);
-  for (const picture& p : m.pictures) once(p.file), writepicture(m, p);
-  for (const page& p : m.pages) once(p.file), writepage(p);
-  for (const std::string& s : m.sounds) once(s), writesound(s);
+  std::vector<std::function<void()>> jobs;
+  for (const font& f : m.fonts) once(f.file), jobs.push_back([&f] { writefont(f); });
+  for (const picture& p : m.pictures) once(p.file), jobs.push_back([&m, &p] { writepicture(m, p); });
+  for (const page& p : m.pages) once(p.file), jobs.push_back([&p] { writepage(p); });
+  for (const std::string& s : m.sounds) once(s), jobs.push_back([&s] { writesound(s); });
+  runjobs(jobs);
   for (const qx_gamedata_texts& t : texts) qx_gamedata_writetexts(t, m.keys, files);
   qx_gamedata_glyphsclose();
 

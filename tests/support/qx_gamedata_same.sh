@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs the data-set generator again into a fresh folder and compares every
-# file, and the archive, with the build's data set.
+# file, and the archive, with the build's data set. The build drew its files
+# in as many processes as it had cores; this run is held to one core, so it
+# draws them in one process: the files must not depend on how they were
+# shared out.
 set -euo pipefail
 tool=$1 manifest=$2 built=$3 archive=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$tool" "$manifest" "$work/data" "$work/morvatin.dat" >/dev/null
+first=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+taskset -c "$first" "$tool" "$manifest" "$work/data" "$work/morvatin.dat" >/dev/null
 diff -r "$built" "$work/data"
 cmp "$archive" "$work/morvatin.dat"
 echo "same bytes: $(find "$built" -type f | wc -l) files and the archive"
