@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ge_cursor.hpp"
+#include "ge_game.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_bitmap.h"
@@ -28,6 +29,12 @@ class ge_test_frontfixture : public qx_test_pages {
     engine()->addmodule(mouse);
     mouse->setgroup(0x7FFFFFFF);
     ge_profiles_reset(ge_zerlan::getinstance()->getprofiles());
+    // The phone-scene globals as a new game finds them: a scene number that
+    // a launcher left pending (scenes 10, 11, 13 and 14 keep theirs) must
+    // not reach the next test.
+    ge_game_callscene = 0;
+    ge_game_callscene2done = ge_game_callscene3done = ge_game_callscene4done = ge_game_callscene5done = 0;
+    ge_game_callcloseonly = 0;
   }
   void TearDown() override {
     // Button clicks play through the sound manager, made on first use.
