@@ -246,14 +246,14 @@ def widen(t, variant):
 
 
 class Texture:
-    def __init__(self, spec):
-        self.format = spec["format"]
-        raw = bytes.fromhex(spec["picture"])
+    def __init__(self, record):
+        self.format = record["format"]
+        raw = bytes.fromhex(record["picture"])
         if self.format == 0:
             self.texels = raw
         else:
             self.texels = struct.unpack("<%dH" % (len(raw) // 2), raw)
-        self.palette = bytes.fromhex(spec["palette"]) if spec.get("palette") else None
+        self.palette = bytes.fromhex(record["palette"]) if record.get("palette") else None
 
     def entry(self, index):
         e = self.palette[4 * index:4 * index + 4]
