@@ -98,6 +98,11 @@ void qx_gamedata_roundrect(qx_gamedata_canvas& c, double x1, double y1, double x
   });
 }
 
+void qx_gamedata_block(qx_gamedata_canvas& c, const qx_gamedata_area& a, double fx1, double fy1, double fx2, double fy2,
+                       double radius, qx_gamedata_rgb colour) {
+  qx_gamedata_roundrect(c, a.x(fx1), a.y(fy1), a.x(fx2), a.y(fy2), radius, colour);
+}
+
 void qx_gamedata_disc(qx_gamedata_canvas& c, double cx, double cy, double rx, double ry, qx_gamedata_rgb colour) {
   if (rx <= 0 || ry <= 0) return;
   qx_gamedata_fill(c, cx - rx, cy - ry, cx + rx, cy + ry, colour, [=](double x, double y) {

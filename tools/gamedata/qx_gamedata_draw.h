@@ -58,6 +58,19 @@ void qx_gamedata_fill(qx_gamedata_canvas& c, double x1, double y1, double x2, do
 // Shapes, in canvas pixels.
 void qx_gamedata_roundrect(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, double radius,
                            qx_gamedata_rgb colour);
+
+// A rectangle whose points are named by fractions of its width and height,
+// for objects drawn to fit whatever box they are given.
+struct qx_gamedata_area {
+  double x1, y1, x2, y2;
+  double x(double f) const { return x1 + (x2 - x1) * f; }
+  double y(double f) const { return y1 + (y2 - y1) * f; }
+  double w() const { return x2 - x1; }
+  double h() const { return y2 - y1; }
+};
+// A rounded rectangle between fractions of the area.
+void qx_gamedata_block(qx_gamedata_canvas& c, const qx_gamedata_area& a, double fx1, double fy1, double fx2, double fy2,
+                       double radius, qx_gamedata_rgb colour);
 void qx_gamedata_disc(qx_gamedata_canvas& c, double cx, double cy, double rx, double ry, qx_gamedata_rgb colour);
 void qx_gamedata_ring(qx_gamedata_canvas& c, double cx, double cy, double r, double thickness, qx_gamedata_rgb colour);
 // A stroke from (x1, y1) to (x2, y2) with round ends.

@@ -18,19 +18,8 @@ constexpr qx_gamedata_rgb kGlass{150, 190, 220};
 constexpr qx_gamedata_rgb kFrame{150, 110, 40};
 constexpr qx_gamedata_rgb kDark{60, 44, 30};
 
-// Fractions of the rectangle.
-struct area {
-  double x1, y1, x2, y2;
-  double x(double f) const { return x1 + (x2 - x1) * f; }
-  double y(double f) const { return y1 + (y2 - y1) * f; }
-  double w() const { return x2 - x1; }
-  double h() const { return y2 - y1; }
-};
-
-void block(qx_gamedata_canvas& c, const area& a, double fx1, double fy1, double fx2, double fy2, double radius,
-           qx_gamedata_rgb colour) {
-  qx_gamedata_roundrect(c, a.x(fx1), a.y(fy1), a.x(fx2), a.y(fy2), radius, colour);
-}
+using area = qx_gamedata_area;
+constexpr auto& block = qx_gamedata_block;
 
 }  // namespace
 

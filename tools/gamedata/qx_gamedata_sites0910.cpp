@@ -15,18 +15,8 @@ constexpr qx_gamedata_rgb kPine{40, 84, 52};
 constexpr qx_gamedata_rgb kSteel{190, 196, 206};
 constexpr qx_gamedata_rgb kTimber{92, 60, 40};
 
-struct area {
-  double x1, y1, x2, y2;
-  double w() const { return x2 - x1; }
-  double h() const { return y2 - y1; }
-  double x(double f) const { return x1 + w() * f; }
-  double y(double f) const { return y1 + h() * f; }
-};
-
-void block(qx_gamedata_canvas& c, const area& a, double fx1, double fy1, double fx2, double fy2, double r,
-           qx_gamedata_rgb colour) {
-  qx_gamedata_roundrect(c, a.x(fx1), a.y(fy1), a.x(fx2), a.y(fy2), r, colour);
-}
+using area = qx_gamedata_area;
+constexpr auto& block = qx_gamedata_block;
 
 // A half-face mask with its eye holes, tilted feathers at one side.
 void mask(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
