@@ -7,10 +7,10 @@
 
 #include <array>
 #include <memory>
-#include <queue>
 #include <vector>
 
 #include "ge_minigame_escalade.hpp"
+#include "ge_test_escalade.h"
 #include "ge_test_minigame.h"
 #include "qx_sys.h"
 #include "qx_test_game.h"
@@ -26,36 +26,6 @@ class ge_minigame_escalade_f : public ge_test_minigamefixture {
   }
 };
 
-constexpr int32_t kEscaladeTopColumn[2] = {8, 2};
-
-// The next cell on a shortest way over the holds of the section from
-// (column, row) to its top hold; (-1, -1) when there is none.
-std::array<int32_t, 2> escaladenext(int32_t section, int32_t column, int32_t row) {
-  constexpr int32_t kC = ge_minigame_escalade::kColumns, kR = ge_minigame_escalade::kRows;
-  std::array<int32_t, kC * kR> from{};
-  from.fill(-1);
-  const int32_t goal = 1 * kC + kEscaladeTopColumn[section];
-  std::queue<int32_t> open;
-  // Searched from the goal back, so "from" leads toward it.
-  open.push(goal);
-  from[goal] = goal;
-  while (!open.empty()) {
-    const int32_t cell = open.front();
-    open.pop();
-    for (int32_t dr = -1; dr <= 1; ++dr)
-      for (int32_t dc = -1; dc <= 1; ++dc) {
-        const int32_t c = cell % kC + dc, r = cell / kC + dr;
-        if (c < 0 || c >= kC || r < 0 || r >= kR || !ge_minigame_escalade_holds[section][r][c]) continue;
-        if (from[r * kC + c] != -1) continue;
-        from[r * kC + c] = cell;
-        open.push(r * kC + c);
-      }
-  }
-  const int32_t here = row * kC + column;
-  if (from[here] == -1) return {-1, -1};
-  const int32_t next = here == goal ? goal : from[here];
-  return {next % kC, next / kC};
-}
 
 struct escaladetrace {
   int32_t clicks = 0;
@@ -72,7 +42,7 @@ bool escaladeclimb(ge_test_player& player, escaladetrace& t) {
   t.phase = game->getphase();
   t.hits = game->gethits();
   if (++t.waiting < 3 || game->getscroll() > 0 || game->getmovetime() >= 1 || game->getstun() > 0) return false;
-  const std::array<int32_t, 2> next = escaladenext(game->getphase(), game->getcolumn(), game->getrow());
+  const std::array<int32_t, 2> next = ge_test_escaladenext(game->getphase(), game->getcolumn(), game->getrow());
   EXPECT_NE(next[0], -1) << "every hold of a section leads to its top";
   if (next[0] == -1) return false;
   player.click(game->getgridx() + next[0] * game->getcellwidth() + game->getcellwidth() / 2,

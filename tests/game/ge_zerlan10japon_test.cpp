@@ -8,7 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "ge_minigame_escalade.hpp"
 #include "ge_minigame_estampes.hpp"
 #include "ge_page.hpp"
+#include "ge_test_escalade.h"
 #include "ge_test_level.h"
 #include "ge_test_player.h"
 #include "ge_zerlan10japon.hpp"
@@ -80,34 +80,6 @@ void japonprints(ge_test_gestures& g) {
   }
 }
 
-// ---- The climbing: the next hold on a shortest way to the top ----
-
-std::array<int32_t, 2> japonnexthold(int32_t section, int32_t column, int32_t row) {
-  constexpr int32_t kC = ge_minigame_escalade::kColumns, kR = ge_minigame_escalade::kRows;
-  constexpr int32_t kTop[2] = {8, 2};
-  std::array<int32_t, kC * kR> from{};
-  from.fill(-1);
-  const int32_t goal = kC + kTop[section];
-  std::queue<int32_t> open;
-  open.push(goal);
-  from[goal] = goal;
-  while (!open.empty()) {
-    const int32_t cell = open.front();
-    open.pop();
-    for (int32_t dr = -1; dr <= 1; ++dr)
-      for (int32_t dc = -1; dc <= 1; ++dc) {
-        const int32_t c = cell % kC + dc, r = cell / kC + dr;
-        if (c < 0 || c >= kC || r < 0 || r >= kR || !ge_minigame_escalade_holds[section][r][c]) continue;
-        if (from[r * kC + c] != -1) continue;
-        from[r * kC + c] = cell;
-        open.push(r * kC + c);
-      }
-  }
-  const int32_t here = row * kC + column;
-  if (from[here] == -1) return {-1, -1};
-  const int32_t next = here == goal ? goal : from[here];
-  return {next % kC, next / kC};
-}
 
 void japonclimb(ge_test_gestures& g) {
   ge_test_player* player = &g.raw();
@@ -117,7 +89,7 @@ void japonclimb(ge_test_gestures& g) {
     if (!ge_gameengine::getinstance()->findmodule("ge_minigame_escalade")) return true;
     if (!game) return false;
     if (++*waiting < 3 || game->getscroll() > 0 || game->getmovetime() >= 1 || game->getstun() > 0) return false;
-    const std::array<int32_t, 2> next = japonnexthold(game->getphase(), game->getcolumn(), game->getrow());
+    const std::array<int32_t, 2> next = ge_test_escaladenext(game->getphase(), game->getcolumn(), game->getrow());
     if (next[0] == -1) return false;
     player->click(game->getgridx() + next[0] * game->getcellwidth() + game->getcellwidth() / 2,
                   game->getgridy() + next[1] * game->getcellheight() + game->getcellheight() / 2);
