@@ -27,24 +27,6 @@ class ge_minigame_n07_mg01_f : public ge_test_minigamefixture {
   }
 };
 
-// The top-left red pixel of a hidden picture (the rules' red test).
-std::pair<int32_t, int32_t> restoremark(const char* file) {
-  qx_tbitmap* b = qx_bitmap_load(file);
-  EXPECT_NE(b, nullptr) << file;
-  std::pair<int32_t, int32_t> mark{-1, -1};
-  for (int32_t y = 0; b && y < qx_bitmap_getsizey(b) && mark.first < 0; ++y)
-    for (int32_t x = 0; x < qx_bitmap_getsizex(b); ++x) {
-      int32_t a = 0, r = 0, g = 0, bl = 0;
-      qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-      if (r > 127 && g < 100 && bl < 100) {
-        mark = {x, y};
-        break;
-      }
-    }
-  if (b) qx_bitmap_free(b);
-  return mark;
-}
-
 int32_t restorecurrent() {
   ge_minigame_n07_mg01* game = ge_minigame_n07_mg01::peekinstance();
   return game ? game->getcurrent() : -1;
@@ -68,7 +50,7 @@ TEST_F(ge_minigame_n07_mg01_f, each_mark_is_found_under_the_pointer_and_not_besi
   });
   std::vector<int32_t> beside;
   for (int32_t i = 0; i < 4; ++i) {
-    const auto [mx, my] = restoremark(hidden[i]);
+    const auto [mx, my] = ge_test_redmark(hidden[i]);
     ASSERT_GE(mx, 1) << hidden[i];
     g.move(mx - 1, my + 4);
     g.idle(3);

@@ -17,12 +17,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ge_cellular.hpp"
 #include "ge_effect.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_plugin.h"
 #include "qx_sound.h"
@@ -166,3 +168,22 @@ class ge_test_gestures {
   std::unique_ptr<ge_test_player> owned;
   ge_test_player& player;
 };
+
+// The top-left red pixel of a hidden picture (the picture restoring's red
+// test: red above 127, green and blue below 100); (-1, -1) when it has none.
+inline std::pair<int32_t, int32_t> ge_test_redmark(const char* file) {
+  qx_tbitmap* b = qx_bitmap_load(file);
+  EXPECT_NE(b, nullptr) << file;
+  std::pair<int32_t, int32_t> mark{-1, -1};
+  for (int32_t y = 0; b && y < qx_bitmap_getsizey(b) && mark.first < 0; ++y)
+    for (int32_t x = 0; x < qx_bitmap_getsizex(b); ++x) {
+      int32_t a = 0, r = 0, g = 0, bl = 0;
+      qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+      if (r > 127 && g < 100 && bl < 100) {
+        mark = {x, y};
+        break;
+      }
+    }
+  if (b) qx_bitmap_free(b);
+  return mark;
+}

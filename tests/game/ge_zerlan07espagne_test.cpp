@@ -40,31 +40,13 @@ void espagnespeaker(ge_test_levelplayer& p, bool second, int32_t line) {
   p.answer(line);
 }
 
-// The red mark of a hidden picture of the restoring game (its top-left
-// red pixel).
-std::pair<int32_t, int32_t> espagnemark(const char* file) {
-  qx_tbitmap* b = qx_bitmap_load(file);
-  std::pair<int32_t, int32_t> mark{-1, -1};
-  for (int32_t y = 0; b && y < qx_bitmap_getsizey(b) && mark.first < 0; ++y)
-    for (int32_t x = 0; x < qx_bitmap_getsizex(b); ++x) {
-      int32_t a = 0, r = 0, g = 0, bl = 0;
-      qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
-      if (r > 127 && g < 100 && bl < 100) {
-        mark = {x, y};
-        break;
-      }
-    }
-  if (b) qx_bitmap_free(b);
-  return mark;
-}
-
 // The lens moved onto each picture's mark in turn.
 void espagnerestore(ge_test_gestures& g) {
   for (int32_t i = 0; i < 4; ++i) {
     const std::string file = "bitmaps/n07_mg01_fe0" + std::to_string(i + 3) + "b.lmd";
     ge_test_player* player = &g.raw();
     g.act("mark", [player, file] {
-      const auto [x, y] = espagnemark(file.c_str());
+      const auto [x, y] = ge_test_redmark(file.c_str());
       ASSERT_GE(x, 0) << file;
       player->moveto(x, y + 4);
     });
