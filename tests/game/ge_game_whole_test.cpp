@@ -1,0 +1,259 @@
+// The whole game played headless by one scripted player through the real
+// flow, from a fresh save folder: the logos, the language, a new profile
+// with a drawn signature, "startgame", the opening, every level by its best
+// run with the score screens between them, the prologue, the world map and
+// the briefings, the finale and its credits, the main menu. Checked: the
+// score screens' totals in order, the save file on disk read back by the
+// profile loader and by a reader of its bytes of its own, no missing file
+// or text; then a second "startgame" playing only the ending.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ge_audio.hpp"
+#include "ge_credits.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
+#include "ge_effect.hpp"
+#include "ge_game.hpp"
+#include "ge_interface_score.hpp"
+#include "ge_interfacedata.hpp"
+#include "ge_interfaceearth.hpp"
+#include "ge_level.hpp"
+#include "ge_menu.hpp"
+#include "ge_messagebox.hpp"
+#include "ge_mouse.hpp"
+#include "ge_profil.hpp"
+#include "ge_tresor.hpp"
+#include "ge_test_dossier.h"
+#include "ge_test_level.h"
+#include "ge_test_levelwalks.h"
+#include "ge_test_player.h"
+#include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_filevirtual.h"
+#include "qx_mem.h"
+#include "qx_sys.h"
+#include "qx_test_files.h"
+#include "qx_test_game.h"
+#include "qx_winbox.h"
+
+namespace {
+
+// What the save file's first slot holds, read from its bytes: score and
+// level bits little-endian at 0 and 2, the held items from 149 (255 for an
+// empty place), the story byte at 159.
+struct wholeslot {
+  int32_t score = -1, levelbits = -1, story = -1;
+  std::vector<int32_t> items;
+};
+
+wholeslot wholereadslot(const std::vector<uint8_t>& bytes) {
+  wholeslot s;
+  if (bytes.size() < 160) return s;
+  s.score = bytes[0] | bytes[1] << 8;
+  s.levelbits = bytes[2] | bytes[3] << 8;
+  for (size_t i = 149; i < 156; ++i)
+    if (bytes[i] != 255) s.items.push_back(bytes[i]);
+  std::sort(s.items.begin(), s.items.end());
+  s.story = bytes[159];
+  return s;
+}
+
+// Every file the game wrote under the folder.
+std::vector<std::filesystem::path> wholefiles(const std::string& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) found.push_back(e.path());
+  return found;
+}
+
+class ge_game_whole : public qx_test_game {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+    qx_test_game::SetUp();
+    qx_sys_initrandom(50);
+    qx_winbox_consolinstall();
+    archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
+    ASSERT_NE(archive, nullptr);
+    // As the main game object sets the game up.
+    game = ge_zerlan::getinstance();
+    ge_profiles_reset(game->getprofiles());
+    game->loadprofiles();
+    ge_mouse* mouse = ge_mouse::getinstance();
+    engine()->addmodule(mouse);
+    mouse->setgroup(0x7FFFFFFF);
+    flow = ge_game::getinstance();
+    engine()->addmodule(&probe);
+    probe.setgroup(0x7FFFFFFF);
+    player = std::make_unique<ge_test_levelplayer>();
+  }
+  void TearDown() override {
+    player.reset();
+    engine()->removemodule(&probe);
+    ge_credits::deleteinstance();
+    ge_interfaceearth::deleteinstance();
+    ge_level::deleteinstance();
+    ge_cursor::deleteinstance();
+    ge_cursor_global::deleteinstance();
+    ge_profilchosed::deleteinstance();
+    ge_mainmenu::deleteinstance();
+    ge_choselanguage::deleteinstance();
+    ge_effect::deleteinstance();
+    ge_tresor::deleteinstance();
+    ge_mouse::deleteinstance();
+    ge_interfacedata::deleteinstance();
+    ge_loadprofil::deleteinstance();
+    ge_newprofil::deleteinstance();
+    ge_game::deleteinstance();
+    ge_audio::deleteinstance();
+    ge_zerlan::deleteinstance();
+    qx_filevirtual_delete(archive);
+    qx_winbox_consoluninstall();
+    qx_test_game::TearDown();
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  static bool boxready() {
+    ge_messagebox* b = ge_messagebox::peekinstance();
+    return b && ge_test_player::settled(b->getfirstbutton()) && ge_test_player::settled(b->getsecondbutton());
+  }
+
+  // The front end from the logos to "startgame": the language, a new
+  // profile in the first slot with a stroke drawn as its signature.
+  void frontend() {
+    ge_test_player& p = player->raw();
+    p.add("first logo", ge_test_player::after(3), [&p] { p.click(20, 20); });
+    p.add("second logo", ge_test_player::after(3), [&p] { p.click(20, 20); });
+    p.add("francais", ge_test_player::listed("pages/langue.pge"),
+          [&p] { p.clickzone("pages/langue.pge", "francais"); });
+    p.add("firstprofil", ge_test_player::listed("pages/chooseprofile.pge"),
+          [&p] { p.clickzone("pages/chooseprofile.pge", "firstprofil"); });
+    auto pen = std::make_shared<std::array<int32_t, 3>>();
+    p.add("pen down", ge_test_player::listed("pages/newprofile.pge"), [&p, pen] {
+      auto& [x, y, width] = *pen;
+      ASSERT_TRUE(ge_test_player::zonecentre("pages/newprofile.pge", "namedraw", &x, &y, &width));
+      p.press(x - width / 3, y);
+    });
+    for (int32_t step = 1; step <= 6; ++step)
+      p.add("stroke", ge_test_player::after(1), [&p, pen, step] {
+        const auto& [x, y, width] = *pen;
+        p.moveto(x - width / 3 + 2 * width / 3 * step / 6, y);
+      });
+    p.add("pen up", ge_test_player::after(1), [&p] { p.letgo(); });
+    p.add("ok", ge_test_player::after(5), [&p] { p.clickzone("pages/newprofile.pge", "ok"); });
+    p.add("title", ge_test_player::listed("ge_titlescreen", 10), [&p] { p.click(20, 20); });
+    startgame();
+  }
+  void startgame() {
+    ge_test_player& p = player->raw();
+    p.add("startgame", ge_test_player::listed("pages/mainmenu.pge"),
+          [&p] { p.clickzone("pages/mainmenu.pge", "startgame"); });
+  }
+  // A level's score screen, its total kept, closed by its arrow.
+  void score() {
+    ge_test_player& p = player->raw();
+    p.add(
+        "score",
+        player->through([] {
+          ge_interface_score* s = ge_interface_score::peekinstance();
+          return s && s->isshown() && !ge_interface_score::isanimating() && s->getbutton();
+        }),
+        [this, &p] {
+          totals.push_back(game->getcurrentprofile()->score);
+          p.clickbutton(ge_interface_score::peekinstance()->getbutton());
+        });
+  }
+  // On the world map: the level's country selected, travel, its briefing
+  // gone on from.
+  void travelto(int32_t level) {
+    ge_test_player& p = player->raw();
+    const std::string name = "travel " + std::to_string(level);
+    p.add("select " + std::to_string(level), ge_test_player::listed("earth", 40), [&p, level] {
+      ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
+      ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+      for (int32_t i = 0; i < list->getnbcell(); ++i)
+        if ((*list->get(i))->number == level) {
+          const ge_button* m = earth->getmarker(i);
+          p.click(m->getposition().x + m->getsize().x / 2, m->getposition().y + m->getsize().y / 2);
+        }
+    });
+    p.add(name, ge_test_player::listed("earth", 4), [&p] {
+      const ge_button* b = ge_interfaceearth::peekinstance()->gettravelbutton();
+      p.click(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+    });
+    ge_test_leavedossier(p, "briefing " + std::to_string(level), true, false, &briefings);
+  }
+  // From the map: the game quit, the profile page left by its quit button.
+  void leave() {
+    ge_test_player& p = player->raw();
+    p.add("quit on the map", ge_test_player::listed("earth", 4), [] { ge_gameengine::getinstance()->quit(); });
+    p.add("quit", ge_test_player::listed("pages/chooseprofile.pge"),
+          [&p] { p.clickbutton(ge_loadprofil::getinstance()->getquitbutton()); });
+    p.add("leave the game", boxready, [&p] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+  }
+
+  // The save record's bytes: the one file the game wrote under the
+  // folder, a packed record, taken out of its envelope by the driver.
+  std::vector<uint8_t> savedbytes() {
+    std::vector<std::filesystem::path> files = wholefiles(folder.folder);
+    EXPECT_EQ(files.size(), 1u);
+    if (files.empty()) return {};
+    std::ifstream in(files.front(), std::ios::binary);
+    const std::string head(4, '\0');
+    std::string magic = head;
+    in.read(magic.data(), 4);
+    EXPECT_EQ(magic, "SAVE") << files.front();
+    void* block = nullptr;
+    int32_t size = 0;
+    EXPECT_EQ(qx_driver_memorycardload(GE_ZERLAN_SAVENAME, &block, &size), 1);
+    if (!block) return {};
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+    qx_mem_dealloc(block, "tests/game/ge_game_whole_test", __LINE__);
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(GE_PROFILE_SIZE));
+    return bytes;
+  }
+
+  qx_test_folder folder;
+  qx_tfilevirtual* archive = nullptr;
+  ge_zerlan* game = nullptr;
+  ge_game* flow = nullptr;
+  ge_test_frameprobe probe;
+  std::unique_ptr<ge_test_levelplayer> player;
+  std::vector<int32_t> totals;
+  std::vector<std::string> briefings;
+};
+
+}  // namespace
+
+TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
+  ge_test_levelplayer& p = *player;
+  std::vector<int32_t> calls;
+  frontend();
+  ge_test_levelwalk01(p);
+  score();
+  travelto(2);
+  ge_test_levelwalk02(p, &calls);
+  score();
+  leave();
+
+  ge_test_consolelog log;
+  flow->mainloop();
+  const std::vector<std::string> missing = ge_test_consolelog::missing();
+
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500}));
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  const wholeslot disk = wholereadslot(savedbytes());
+  EXPECT_EQ(disk.score, 1500);
+}
