@@ -100,6 +100,9 @@ class ge_game_whole : public qx_test_game {
   }
   void TearDown() override {
     player.reset();
+    ge_game_callscene = 0;
+    ge_game_storypart = 0;
+    ge_game_quitallowed = 0;
     engine()->removemodule(&probe);
     ge_credits::deleteinstance();
     ge_interfaceearth::deleteinstance();
@@ -245,6 +248,19 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   travelto(2);
   ge_test_levelwalk02(p, &calls);
   score();
+  int32_t calllines = 0;
+  travelto(3);
+  ge_test_levelwalk03(p, &calllines);
+  score();
+  travelto(4);
+  ge_test_levelwalk04(p);
+  score();
+  // Levels 2 to 4 done: the prologue before the map.
+  ge_test_levelwalk05prologue(p);
+  score();
+  travelto(5);
+  ge_test_levelwalk05(p);
+  score();
   leave();
 
   ge_test_consolelog log;
@@ -252,8 +268,8 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500}));
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800}));
   EXPECT_EQ(missing, std::vector<std::string>{});
   const wholeslot disk = wholereadslot(savedbytes());
-  EXPECT_EQ(disk.score, 1500);
+  EXPECT_EQ(disk.score, 3800);
 }

@@ -20,6 +20,11 @@
 #include "ge_minigame_labyrinthe.hpp"
 #include "ge_minigame_n01_mg01.hpp"
 #include "ge_minigameempreintes.hpp"
+#include "ge_minigamelabycode.hpp"
+#include "ge_minigamecombinerobjets.hpp"
+#include "ge_minigameporte.hpp"
+#include "ge_minigame_n05_mg03.hpp"
+#include "ge_zerlan04russie.hpp"
 #include "qx_lowdriver_headless.h"
 #include "ge_minigameprendredeplacer.hpp"
 #include "ge_page.hpp"
@@ -35,6 +40,12 @@ inline std::vector<int32_t> ge_test_helditems() {
     if (bar->getslotitem(i) >= 0) ids.push_back(bar->getslotitem(i));
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+// Whether the bar holds the item.
+inline bool ge_test_holds(int32_t item) {
+  const std::vector<int32_t> held = ge_test_helditems();
+  return std::find(held.begin(), held.end(), item) != held.end();
 }
 
 // The points scored in the level so far: the score is noted by a first
@@ -308,11 +319,11 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
   p.raw().add("the close-up shrunk back (500 ms)", ge_test_player::after(40), [] {});
   p.click(kHall, "n03_de02_zc08");
   p.click(kStatuette, "clic");
-  p.until("the statuette in the bar", [] { return ge_test_helditems() == std::vector<int32_t>{5}; });
+  p.until("the statuette in the bar", [] { return ge_test_holds(5); });
   p.click(kHall, "n03_de02_zc03");
   p.drop(kOffice, "n03_de01_zc09", 5);
   p.at(kOffice, "the statuette handed over", [] {
-    EXPECT_EQ(ge_test_helditems(), std::vector<int32_t>{});
+    EXPECT_FALSE(ge_test_holds(5));
     EXPECT_TRUE(francezoneon(kOffice, "n03_de01_zc07"));
   });
   p.click(kOffice, "n03_de01_zc07");
@@ -326,4 +337,344 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
   p.click(kHall, "n03_de02_zc08");
   p.raw().add("call", p.shown("ge_cellular", 1), [calllines] { *calllines = ge_cellular::peekinstance()->getcount(); });
   p.hangup();
+}
+
+// ---- Level 4: the street and the reading room ----
+
+inline constexpr char kRustreet[] = "pages/russie01.pge";
+inline constexpr char kRuroom[] = "pages/russie02.pge";
+inline constexpr char kRulibrary[] = "pages/russie02bibliotheque.pge";
+inline constexpr char kRulibraryopen[] = "pages/russie02bibliothequeb.pge";
+
+struct rutile {
+  int32_t column, row;
+};
+// The labyrinth's winning path: by the marks in the order 3, 1, 1, 1, 3, 1.
+inline const std::vector<rutile> kRuwin = {{4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {1, 3}, {2, 3}, {3, 3},
+                                    {4, 3}, {4, 2}, {3, 2}, {2, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
+// A 1 passed where the first 3 is due: one error, the path cleared.
+inline const std::vector<rutile> kRuwrong = {{0, 4}, {1, 4}};
+
+// Whether the zone of the loaded page is enabled.
+inline bool ruenabled(const char* page, const char* zone) {
+  const ge_page* p = ge_test_player::findpage(page);
+  return p && p->iseventenabled(p->findevent(zone));
+}
+
+// A labyrinth go: the paths drawn in turn (a tile a frame, the button let
+// go after each), then the leave button when it is not won.
+struct rugo {
+  std::vector<std::vector<rutile>> paths;
+  bool leave;
+};
+
+// Picks the speaker of a two-speaker question by its portrait, then the
+// answer line.
+inline void ruanswer2(ge_test_levelplayer& p, int32_t speaker, int32_t line) {
+  p.raw().add("speaker " + std::to_string(speaker), p.shown("ge_question", 30),
+              [&p, speaker] { p.raw().click(speaker == 0 ? 360 : 664, 200); });
+  p.answer(line);
+}
+// The street: the contact met, the call taken, the way on.
+inline void rustreet(ge_test_levelplayer& p) {
+  p.click(kRustreet, "n04_de01_zc03");
+  p.takecall(kRustreet);
+  p.click(kRustreet, "n04_de01_zc02");
+}
+// The reading room up to the labyrinth unlocked: the first question, the
+// library's button, the second question, the drawer, the key handed over.
+inline void ruroom(ge_test_levelplayer& p) {
+  p.click(kRuroom, "n04_de02_zc06");
+  ruanswer2(p, 0, 0);
+  p.answer(0);
+  p.click(kRuroom, "n04_de02_zc04");
+  p.click(kRulibrary, "bouton");
+  p.click(kRuroom, "n04_de02_zc06");
+  ruanswer2(p, 1, 1);
+  p.click(kRuroom, "n04_de02_zc04");
+  p.click(kRulibrary, "tiroir");
+  p.click(kRulibraryopen, "tiroir");
+  p.drop(kRuroom, "n04_de02_zc06", 7);
+}
+// A visit to the library ending with a go at the labyrinth.
+inline void rulabyrinth(ge_test_levelplayer& p, const rugo& go) {
+  p.click(kRuroom, "n04_de02_zc04");
+  p.click(kRulibrary, "bouton");
+  p.minigame("labycode", [go](ge_test_gestures& g) {
+    for (const std::vector<rutile>& path : go.paths) {
+      g.press(80 + 96 * path.front().column + 48, 72 + 96 * path.front().row + 48);
+      for (size_t i = 1; i < path.size(); ++i) g.move(80 + 96 * path[i].column + 48, 72 + 96 * path[i].row + 48);
+      g.release();
+      g.idle(2);
+    }
+    if (go.leave) g.click(512, 700);
+  });
+}
+// The closing calls heard to their end.
+inline void ruclosing(ge_test_levelplayer& p) {
+  p.hangup();
+  p.hangup();
+}
+
+// The best run: the way on and the library's door tried early, the
+// labyrinth won at once.
+inline void ge_test_levelwalk04(ge_test_levelplayer& p) {
+  p.at(kRustreet, "street", [] { EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("street"))); });
+  // Before the call the way on only talks, twice, then closes.
+  p.click(kRustreet, "n04_de01_zc02");
+  p.click(kRustreet, "n04_de01_zc02");
+  p.at(kRustreet, "way on closed", [] {
+    EXPECT_FALSE(ruenabled(kRustreet, "n04_de01_zc02"));
+    EXPECT_EQ(ge_zerlan04russie::callstate, 0);
+  });
+  p.click(kRustreet, "n04_de01_zc03");
+  p.at(kRustreet, "call asked", [] { EXPECT_EQ(ge_game_callscene, 2); });
+  p.takecall(kRustreet);
+  p.at(kRustreet, "after the call", [] {
+    EXPECT_EQ(ge_zerlan04russie::callstate, 2);
+    EXPECT_TRUE(ruenabled(kRustreet, "n04_de01_zc02"));
+    EXPECT_TRUE(ruenabled(kRustreet, "n04_de01_zc04a"));
+    EXPECT_NE(ge_gameengine::getinstance()->findmodule("pages/russie01porte.pge"), nullptr);
+    EXPECT_NE(ge_gameengine::getinstance()->findmodule("pages/russie01ilona.pge"), nullptr);
+  });
+  p.click(kRustreet, "n04_de01_zc04a");
+  p.click(kRustreet, "n04_de01_zc02");
+  // The library's door before the first question: the desk's line, and
+  // both the door and the desk closed.
+  p.at(kRuroom, "room", [] { EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("room"))); });
+  p.click(kRuroom, "n04_de02_zc04");
+  p.at(kRuroom, "door closed", [] {
+    EXPECT_FALSE(ruenabled(kRuroom, "n04_de02_zc04"));
+    EXPECT_FALSE(ruenabled(kRuroom, "n04_de02_zc03"));
+  });
+  p.click(kRuroom, "n04_de02_zc06");
+  ruanswer2(p, 0, 0);
+  p.answer(0);
+  p.at(kRuroom, "first question closed", [] {
+    EXPECT_TRUE(ruenabled(kRuroom, "n04_de02_zc04"));
+    EXPECT_FALSE(ruenabled(kRuroom, "n04_de02_zc03"));
+    EXPECT_FALSE(ruenabled(kRuroom, "n04_de02_zc06"));
+  });
+  p.click(kRuroom, "n04_de02_zc04");
+  p.at(kRulibrary, "library", [] {
+    EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("library")));
+    EXPECT_FALSE(ruenabled(kRulibrary, "tiroir"));
+    EXPECT_FALSE(ruenabled(kRulibrary, "livre"));
+  });
+  p.click(kRulibrary, "bouton");
+  p.at(kRuroom, "second question open", [] { EXPECT_TRUE(ruenabled(kRuroom, "n04_de02_zc06")); });
+  p.click(kRuroom, "n04_de02_zc06");
+  ruanswer2(p, 1, 1);
+  p.click(kRuroom, "n04_de02_zc04");
+  p.at(kRulibrary, "drawer open", [] {
+    EXPECT_TRUE(ruenabled(kRulibrary, "tiroir"));
+    EXPECT_TRUE(ruenabled(kRulibrary, "livre"));
+  });
+  p.click(kRulibrary, "livre");
+  p.click(kRulibrary, "tiroir");
+  p.at(kRulibraryopen, "the book read", [] { EXPECT_FALSE(ruenabled(kRulibraryopen, "livre")); });
+  p.click(kRulibraryopen, "tiroir");
+  p.at(kRuroom, "key taken", [] { EXPECT_EQ(ge_test_helditems(), (std::vector<int32_t>{4, 6, 7})); });
+  p.drop(kRuroom, "n04_de02_zc06", 7);
+  rulabyrinth(p, {{kRuwin}, false});
+  ruclosing(p);
+}
+
+// ---- The prologue before level 5: the combining ----
+
+// Where the pieces are gathered.
+inline constexpr int32_t kDeareax = 833, kDeareay = 606;
+
+// A piece pressed where it lies now (a wrong pair sends its pieces to
+// new places), dragged to the gathering place and let go.
+inline void degather(ge_test_levelplayer& p, int32_t piece) {
+  ge_test_player& raw = p.raw();
+  raw.add("press", ge_test_player::after(0), [&raw, piece] {
+    const ge_minigamecombinerobjets* game = ge_minigamecombinerobjets::peekinstance();
+    if (!game) return;
+    const ge_vec2d c = game->getpiececentre(piece);
+    raw.press(c.x, c.y);
+  });
+  raw.add("move", ge_test_player::after(0), [&raw] { raw.moveto(kDeareax, kDeareay); });
+  raw.add("release", ge_test_player::after(0), [&raw] { raw.letgo(); });
+  raw.add("idle", ge_test_player::after(1), [] {});
+}
+// The first call; the combining (after its own call): wrong pairs first
+// (a piece of the first group with one of the second), then every group
+// gathered.
+inline void decombine(ge_test_levelplayer& p, int32_t wrong) {
+  p.hangup();
+  p.hangup();
+  p.minigame("combinerobjets", [&p, wrong](ge_test_gestures& g) {
+    for (int32_t i = 0; i < wrong; ++i) {
+      degather(p, 3);
+      degather(p, 0);
+      g.idle(60);
+    }
+    for (int32_t group = 0; group < 4; ++group) {
+      for (int32_t i = 0; i < 3; ++i) degather(p, 3 * group + i);
+      g.until("shown", [] {
+        const ge_minigamecombinerobjets* game = ge_minigamecombinerobjets::peekinstance();
+        return game && game->getblinktime() == -1;
+      });
+      g.click(1000, 20);
+    }
+  });
+}
+
+// The prologue's best run: the two calls, every group gathered at once,
+// the closing call.
+inline void ge_test_levelwalk05prologue(ge_test_levelplayer& p) {
+  decombine(p, 0);
+  p.hangup();
+}
+
+// ---- Level 5: the hall of statues and the study ----
+
+inline constexpr char kDehall[] = "pages/allemagne01.pge";
+inline constexpr char kDestudy[] = "pages/allemagne02.pge";
+inline constexpr int32_t kDevalidate = -1, kDeleave = -2;
+// The four codes of the study's panel (tiles by their digit), validated.
+inline const std::vector<int32_t> kDecodes[] = {{4, 8, kDevalidate}, {6, 5, kDevalidate}, {9, 2, kDevalidate},
+                                         {3, 7, kDevalidate}};
+inline const std::vector<int32_t> kDewrong = {1, 1, kDevalidate};
+inline const std::vector<int32_t> kDeleft = {kDeleave};
+
+inline bool deenabled(const char* page, const char* zone) {
+  const ge_page* p = ge_test_player::findpage(page);
+  return p && p->iseventenabled(p->findevent(zone));
+}
+
+// Leaves a close-up by its "quit1" once its page runs (the cursor stays
+// locked on its default shape meanwhile).
+inline void deback(ge_test_levelplayer& p, const std::string& page) {
+  auto seen = std::make_shared<int32_t>(0);
+  p.raw().add("back from " + page, p.through([page, seen] {
+    const ge_page* zoom = ge_test_player::findpage(page.c_str());
+    *seen = zoom && zoom->getsuspendcount() == 0 ? *seen + 1 : 0;
+    return *seen > ge_test_levelplayer::kSettle;
+  }),
+              [&p, page] { p.raw().clickzone(page.c_str(), "quit1"); });
+}
+// A statue examined: its zone, its close-up left.
+inline void destatue(ge_test_levelplayer& p, const char* zone, const char* zoom) {
+  p.click(kDehall, zone);
+  deback(p, zoom);
+}
+// The hall up to the door: the box, the box's close-up, the four statues.
+inline void dehallready(ge_test_levelplayer& p) {
+  p.click(kDehall, "n05_de01_zc04");
+  p.click(kDehall, "n05_de01_zc04");
+  deback(p, "pages/allemagne01cassetetezoom.pge");
+  destatue(p, "n05_de01_zc05", "pages/allemagne01statutzoomjsb.pge");
+  destatue(p, "n05_de01_zc06b", "pages/allemagne01statutzoomlvb.pge");
+  destatue(p, "n05_de01_zc07", "pages/allemagne01statutzoomrw.pge");
+  destatue(p, "n05_de01_zc08", "pages/allemagne01statutzoomjb.pge");
+}
+// The door from the box: the pieces into the lock in that order.
+inline void dedoor(ge_test_levelplayer& p, const std::vector<int32_t>& order) {
+  p.click(kDehall, "n05_de01_zc04");
+  p.minigame("porte", [order](ge_test_gestures& g) {
+    static constexpr int32_t kStarts[4][2] = {{115, 115}, {905, 115}, {115, 550}, {905, 550}};
+    for (int32_t piece : order) {
+      g.press(kStarts[piece][0], kStarts[piece][1]);
+      const int32_t lane = piece < 2 ? 115 : 550;
+      for (const ge_vec2d& w : {ge_vec2d(512, lane), ge_vec2d(512, 335)}) {
+        g.move(w.x, w.y);
+        g.until("follow", [piece, w] {
+          const ge_minigameporte* door = ge_minigameporte::peekinstance();
+          if (!door) return true;
+          const ge_vec2d c = door->getpiececentre(piece);
+          return c.x == w.x && c.y == w.y;
+        });
+      }
+      g.release();
+      g.idle(2);
+    }
+  });
+}
+// One go at the study's panel: the tiles, then validate or leave.
+inline void depanel(ge_test_levelplayer& p, const std::vector<int32_t>& presses) {
+  p.click(kDestudy, "n05_de02_zc04");
+  p.minigame("ge_minigame_n05_mg03", [presses](ge_test_gestures& g) {
+    for (int32_t press : presses) {
+      int32_t x = 24 + 200 * (press % 5) + 80, y = 250 + 200 * (press / 5) + 80;
+      if (press == kDevalidate || press == kDeleave) {
+        x = press == kDevalidate ? 750 + 110 : 20 + 110;
+        y = 670 + 40;
+      }
+      g.press(x, y);
+      g.idle(1);
+      g.release();
+      g.idle(1);
+    }
+  });
+}
+// The chest opened and the closing call heard.
+inline void dechest(ge_test_levelplayer& p) {
+  p.click(kDestudy, "n05_de02_zc08");
+  p.hangup();
+}
+
+// The best run: a statue before the box, every statue seen, the door, the
+// four codes of the panel at once, the chest.
+inline void ge_test_levelwalk05(ge_test_levelplayer& p) {
+  const auto gained = ge_test_levelgained(p);
+  p.at(kDehall, "hall", [] { EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("hall"))); });
+  // A statue before the box: the line, and the five statue zones closed
+  // until the box's first click opens them again.
+  p.click(kDehall, "n05_de01_zc07");
+  p.at(kDehall, "statues closed", [] {
+    for (const char* z : {"n05_de01_zc05", "n05_de01_zc06a", "n05_de01_zc06b", "n05_de01_zc07", "n05_de01_zc08"})
+      EXPECT_FALSE(deenabled(kDehall, z)) << z;
+  });
+  p.click(kDehall, "n05_de01_zc04");
+  p.at(kDehall, "statues open", [] {
+    for (const char* z : {"n05_de01_zc05", "n05_de01_zc06a", "n05_de01_zc06b", "n05_de01_zc07", "n05_de01_zc08"})
+      EXPECT_TRUE(deenabled(kDehall, z)) << z;
+  });
+  // The box's close-up while a statue is still unseen, then the statues
+  // (one examined twice, by both of its zones).
+  p.click(kDehall, "n05_de01_zc04");
+  deback(p, "pages/allemagne01cassetetezoom.pge");
+  destatue(p, "n05_de01_zc05", "pages/allemagne01statutzoomjsb.pge");
+  destatue(p, "n05_de01_zc06a", "pages/allemagne01statutzoomlvb.pge");
+  destatue(p, "n05_de01_zc06b", "pages/allemagne01statutzoomlvb.pge");
+  destatue(p, "n05_de01_zc07", "pages/allemagne01statutzoomrw.pge");
+  destatue(p, "n05_de01_zc08", "pages/allemagne01statutzoomjb.pge");
+  dedoor(p, {0, 1, 2, 3});
+  p.at(kDestudy, "study", [] {
+    EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("study")));
+    for (const char* z : {"n05_de02_zc05", "n05_de02_zc06", "n05_de02_zc07", "n05_de02_zc08"})
+      EXPECT_FALSE(deenabled(kDestudy, z)) << z;
+  });
+  p.at(kDestudy, "the door's points", [gained] { EXPECT_EQ(gained(), 500); });
+  depanel(p, kDecodes[0]);
+  p.at(kDestudy, "the painting revealed", [] {
+    EXPECT_TRUE(deenabled(kDestudy, "n05_de02_zc06"));
+    EXPECT_NE(ge_gameengine::getinstance()->findmodule("pages/allemagne02_pp_tableau_b.pge"), nullptr);
+    EXPECT_EQ(ge_gameengine::getinstance()->findmodule("pages/allemagne02_pp_tableau_a.pge"), nullptr);
+  });
+  p.click(kDestudy, "n05_de02_zc06");
+  deback(p, "pages/allemagne02tableauzoom.pge");
+  depanel(p, kDecodes[1]);
+  p.at(kDestudy, "the dolls revealed", [] {
+    EXPECT_TRUE(deenabled(kDestudy, "n05_de02_zc05"));
+    EXPECT_EQ(ge_gameengine::getinstance()->findmodule("pages/allemagne02_pp_poupees_a.pge"), nullptr);
+  });
+  p.click(kDestudy, "n05_de02_zc05");
+  deback(p, "pages/allemagne02poupeezoom.pge");
+  // The chest does nothing before it is revealed.
+  p.click(kDestudy, "n05_de02_zc08");
+  p.at(kDestudy, "the chest still closed", [] { EXPECT_EQ(ge_cellular::peekinstance(), nullptr); });
+  depanel(p, kDecodes[2]);
+  p.click(kDestudy, "n05_de02_zc07");
+  deback(p, "pages/allemagne02scarabeezoom.pge");
+  depanel(p, kDecodes[3]);
+  p.at(kDestudy, "the panel closed", [gained] {
+    EXPECT_FALSE(deenabled(kDestudy, "n05_de02_zc04"));
+    EXPECT_TRUE(deenabled(kDestudy, "n05_de02_zc08"));
+    EXPECT_EQ(gained(), 1000);
+  });
+  dechest(p);
 }
