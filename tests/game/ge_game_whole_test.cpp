@@ -261,6 +261,12 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   travelto(5);
   ge_test_levelwalk05(p);
   score();
+  travelto(6);
+  ge_test_levelwalk06(p, &calllines);
+  score();
+  travelto(7);
+  ge_test_levelwalk07(p, &calllines);
+  score();
   leave();
 
   ge_test_consolelog log;
@@ -268,8 +274,8 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800}));
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100}));
   EXPECT_EQ(missing, std::vector<std::string>{});
   const wholeslot disk = wholereadslot(savedbytes());
-  EXPECT_EQ(disk.score, 3800);
+  EXPECT_EQ(disk.score, 5100);
 }

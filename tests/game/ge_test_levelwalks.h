@@ -23,6 +23,9 @@
 #include "ge_minigamelabycode.hpp"
 #include "ge_minigamecombinerobjets.hpp"
 #include "ge_minigameporte.hpp"
+#include "ge_minigamecachecache.hpp"
+#include "ge_minigame_n07_mg01.hpp"
+#include "qx_bitmap.h"
 #include "ge_minigame_n05_mg03.hpp"
 #include "ge_zerlan04russie.hpp"
 #include "qx_lowdriver_headless.h"
@@ -46,6 +49,14 @@ inline std::vector<int32_t> ge_test_helditems() {
 inline bool ge_test_holds(int32_t item) {
   const std::vector<int32_t> held = ge_test_helditems();
   return std::find(held.begin(), held.end(), item) != held.end();
+}
+
+// The items held on entry: noted by a first step, taken as soon as the
+// level plays.
+inline std::function<std::vector<int32_t>()> ge_test_levelheld(ge_test_levelplayer& p) {
+  auto held = std::make_shared<std::vector<int32_t>>();
+  p.raw().add("the items on entry", [] { return true; }, [held] { *held = ge_test_helditems(); });
+  return [held] { return *held; };
 }
 
 // The points scored in the level so far: the score is noted by a first
@@ -335,7 +346,8 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
       EXPECT_FALSE(francezoneon(kHall, z)) << z;
   });
   p.click(kHall, "n03_de02_zc08");
-  p.raw().add("call", p.shown("ge_cellular", 1), [calllines] { *calllines = ge_cellular::peekinstance()->getcount(); });
+  p.raw().add("call", p.shown("ge_cellular", 1),
+              [calllines] { *calllines = ge_cellular::peekinstance()->getcount(); });
   p.hangup();
 }
 
@@ -677,4 +689,230 @@ inline void ge_test_levelwalk05(ge_test_levelplayer& p) {
     EXPECT_EQ(gained(), 1000);
   });
   dechest(p);
+}
+
+// ---- Level 6: the garden and the princess's room ----
+
+inline constexpr char kIndiagarden[] = "pages/inde01.pge";
+inline constexpr char kIndiaroom[] = "pages/inde02.pge";
+inline constexpr char kIndiazoom[] = "pages/inde02princessezoom.pge";
+inline constexpr char kIndiaten[] = "hhhhhhhhhh";
+
+inline bool indiafigureshown() {
+  ge_minigamecachecache* game = ge_minigamecachecache::peekinstance();
+  return game && game->getstate() == 1;
+}
+
+// A press in the middle of the figure shown, kept on the screen.
+inline void indiapressfigure(ge_test_player& player) {
+  ge_minigamecachecache* game = ge_minigamecachecache::peekinstance();
+  ASSERT_NE(game, nullptr);
+  const qx_bitmap* b = game->getcurrentbitmap();
+  ASSERT_NE(b, nullptr);
+  const ge_vec2d& p = game->getplace(game->getcurrentplace()).position;
+  const int32_t y = std::clamp(p.y - b->getsizey() / 2, std::max(1, p.y - b->getsizey() + 1), std::min(766, p.y - 1));
+  player.press(p.x + b->getsizex() / 2, y);
+}
+
+// One play of hide and seek: 'h' finds the next figure, 'm' lets it hide.
+inline void indiahideandseek(ge_test_levelplayer& p, const std::string& plays) {
+  p.minigame("cachecache", [plays](ge_test_gestures& g) {
+    for (char c : plays) {
+      g.until("shown", indiafigureshown);
+      if (c == 'h') {
+        g.act("find", [&g] { indiapressfigure(g.raw()); });
+        g.release();
+      } else {
+        g.until("hidden", [] { return !indiafigureshown(); });
+      }
+    }
+  });
+}
+
+// The guard's right answer, the gate, the princess's close-up, her
+// question's first answer and her four replies, then back out.
+inline void indiafirstvisit(ge_test_levelplayer& p) {
+  p.click(kIndiagarden, "n06_de01_zc04");
+  p.answer2(1, 0);
+  p.answer(0);
+  p.click(kIndiagarden, "n06_de01_zc03");
+  p.click(kIndiazoom, "quit1");
+  p.at(kIndiaroom, "room", [] { EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("room"))); });
+  p.click(kIndiaroom, "n06_de02_zc06");
+  p.answer2(0, 0);
+  for (int32_t i = 0; i < 4; ++i) p.answer(0);
+  p.click(kIndiaroom, "n06_de02_zc05");
+}
+// The hide and seek, played as the plays say, one play each.
+inline void indiaprincess(ge_test_levelplayer& p, const std::vector<std::string>& plays) {
+  p.click(kIndiagarden, "n06_de01_zc05");
+  for (const std::string& play : plays) indiahideandseek(p, play);
+}
+// The second visit: the wardrobe, the closing story and call.
+inline void indiaending(ge_test_levelplayer& p, int32_t* calllines) {
+  p.click(kIndiagarden, "n06_de01_zc03");
+  p.click(kIndiaroom, "n06_de02_zc02");
+  p.raw().add("closing call", p.through([] { return ge_cellular::peekinstance() != nullptr; }),
+              [calllines] { *calllines = ge_cellular::peekinstance()->getcount(); });
+  p.hangup();
+}
+
+// The best run: every figure of the hide and seek found.
+inline void ge_test_levelwalk06(ge_test_levelplayer& p, int32_t* calllines) {
+  // The two scenes as the player sees them, kept beside the test's output.
+  p.at(kIndiagarden, "garden", [] { EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("garden"))); });
+  indiafirstvisit(p);
+  p.at(kIndiagarden, "princess waiting",
+       [] { EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("princess"))); });
+  indiaprincess(p, {kIndiaten});
+  indiaending(p, calllines);
+}
+
+// ---- Level 7: the cloister and the crypt ----
+
+inline constexpr char kCloister[] = "pages/espagne01.pge";
+inline constexpr char kCrypt[] = "pages/espagne02.pge";
+
+inline constexpr int32_t kValidate = -1;
+inline constexpr int32_t kLeave = -2;
+
+inline bool espagnezoneon(const char* page, const char* zone) {
+  ge_page* p = ge_test_player::findpage(page);
+  return p && p->iseventenabled(p->findevent(zone));
+}
+
+// A speaker of the two-speaker question picked (his portrait), then his
+// answer line.
+inline void espagnespeaker(ge_test_levelplayer& p, bool second, int32_t line) {
+  p.raw().add("speaker", p.shown("ge_question", 30),
+              [&p, second] { p.raw().click(second ? 1024 - 250 - 110 : 250 + 110, 200); });
+  p.answer(line);
+}
+
+// The red mark of a hidden picture of the restoring game (its top-left
+// red pixel).
+inline std::pair<int32_t, int32_t> espagnemark(const char* file) {
+  qx_tbitmap* b = qx_bitmap_load(file);
+  std::pair<int32_t, int32_t> mark{-1, -1};
+  for (int32_t y = 0; b && y < qx_bitmap_getsizey(b) && mark.first < 0; ++y)
+    for (int32_t x = 0; x < qx_bitmap_getsizex(b); ++x) {
+      int32_t a = 0, r = 0, g = 0, bl = 0;
+      qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+      if (r > 127 && g < 100 && bl < 100) {
+        mark = {x, y};
+        break;
+      }
+    }
+  if (b) qx_bitmap_free(b);
+  return mark;
+}
+
+// The lens moved onto each picture's mark in turn.
+inline void espagnerestore(ge_test_gestures& g) {
+  for (int32_t i = 0; i < 4; ++i) {
+    const std::string file = "bitmaps/n07_mg01_fe0" + std::to_string(i + 3) + "b.lmd";
+    ge_test_player* player = &g.raw();
+    g.act("mark", [player, file] {
+      const auto [x, y] = espagnemark(file.c_str());
+      ASSERT_GE(x, 0) << file;
+      player->moveto(x, y + 4);
+    });
+    g.until("found", [i] {
+      ge_minigame_n07_mg01* game = ge_minigame_n07_mg01::peekinstance();
+      return !game || game->getcurrent() != i;
+    });
+  }
+}
+
+// One try at the keypad: its symbols and buttons in order.
+inline std::function<void(ge_test_gestures&)> espagnekeypad(std::vector<int32_t> presses) {
+  return [presses](ge_test_gestures& g) {
+    for (int32_t press : presses) {
+      g.clickbutton([press]() -> const ge_button* {
+        ge_minigame_n01_mg01* k = ge_minigame_n01_mg01::peekinstance();
+        if (!k) return nullptr;
+        if (press == kValidate) return k->getvalidatebutton();
+        if (press == kLeave) return k->getleavebutton();
+        return k->getsymbolbutton(press);
+      });
+      if (press == kValidate) g.idle(3);
+    }
+    g.until("keypad closed", [] { return ge_minigame_n01_mg01::peekinstance() == nullptr; });
+  };
+}
+
+inline const std::vector<int32_t> kRightcode = {5, 5, 7, 8, 0, kValidate};
+
+// The shortest way through the cloister: the question passed at once,
+// the arch taken.
+inline void espagnecloister(ge_test_levelplayer& p) {
+  p.click(kCloister, "n07_de01_zc01");
+  espagnespeaker(p, false, 1);
+  p.click(kCloister, "n07_de01_zc05");
+}
+// The picture restored.
+inline void espagnepicture(ge_test_levelplayer& p) {
+  p.click(kCrypt, "n07_de02_zc02");
+  p.minigame("ge_minigame_n07_mg01", espagnerestore);
+}
+// The call built in place, its lines counted when it shows (the closing
+// captions after it are the level's end).
+inline void espagnecall(ge_test_levelplayer& p, int32_t* calllines) {
+  p.raw().add("call", p.shown("ge_cellular", 1),
+              [calllines] { *calllines = ge_cellular::peekinstance()->getcount(); });
+  p.hangup();
+}
+
+// The best run: every line of the cloister heard, the picture restored,
+// the code at once, the call (its lines counted); the closing captions
+// after it end the level.
+inline void ge_test_levelwalk07(ge_test_levelplayer& p, int32_t* calllines) {
+  const auto gained = ge_test_levelgained(p);
+  const auto held = ge_test_levelheld(p);
+  // Before the question the arch answers once and closes.
+  p.click(kCloister, "n07_de01_zc05");
+  p.at(kCloister, "arch closed", [] { EXPECT_FALSE(espagnezoneon(kCloister, "n07_de01_zc05")); });
+  // The tiles seen close, then one remark that closes both panels.
+  p.click(kCloister, "n07_de01_zc02");
+  p.at(kCloister, "tiles seen", [] { EXPECT_TRUE(espagnezoneon(kCloister, "n07_de01_zc03")); });
+  p.click(kCloister, "n07_de01_zc03");
+  p.at(kCloister, "tiles done", [] {
+    EXPECT_FALSE(espagnezoneon(kCloister, "n07_de01_zc02"));
+    EXPECT_FALSE(espagnezoneon(kCloister, "n07_de01_zc03"));
+  });
+  // The fountain: two lines, then closed.
+  p.click(kCloister, "n07_de01_zc04");
+  p.at(kCloister, "fountain once", [] { EXPECT_TRUE(espagnezoneon(kCloister, "n07_de01_zc04")); });
+  p.click(kCloister, "n07_de01_zc04");
+  p.at(kCloister, "fountain done", [] { EXPECT_FALSE(espagnezoneon(kCloister, "n07_de01_zc04")); });
+  // Lina's question: a wrong answer and the second speaker's are asked
+  // again; the right one opens the arch.
+  p.click(kCloister, "n07_de01_zc01");
+  espagnespeaker(p, false, 0);
+  espagnespeaker(p, true, 0);
+  espagnespeaker(p, false, 1);
+  p.at(kCloister, "arch open", [] {
+    EXPECT_TRUE(espagnezoneon(kCloister, "n07_de01_zc05"));
+    EXPECT_FALSE(espagnezoneon(kCloister, "n07_de01_zc01"));
+  });
+  p.click(kCloister, "n07_de01_zc05");
+  // The crypt: the guide's zone waits for the picture, the keypad's wall
+  // answers once and closes.
+  p.at(kCrypt, "crypt", [held] {
+    EXPECT_EQ(ge_test_player::findpage(kCloister), nullptr);
+    EXPECT_FALSE(espagnezoneon(kCrypt, "n07_de02_zc01"));
+    EXPECT_EQ(ge_test_helditems(), held());
+  });
+  p.click(kCrypt, "n07_de02_zc03");
+  p.at(kCrypt, "wall closed", [] { EXPECT_FALSE(espagnezoneon(kCrypt, "n07_de02_zc03")); });
+  espagnepicture(p);
+  p.at(kCrypt, "picture restored", [gained] {
+    EXPECT_EQ(gained(), 300);
+    EXPECT_EQ(ge_test_helditems(), std::vector<int32_t>{});
+    EXPECT_TRUE(espagnezoneon(kCrypt, "n07_de02_zc03"));
+    EXPECT_TRUE(espagnezoneon(kCrypt, "n07_de02_zc01"));
+  });
+  p.click(kCrypt, "n07_de02_zc03");
+  p.minigame("ge_minigame_n01_mg01", espagnekeypad(kRightcode));
+  espagnecall(p, calllines);
 }
