@@ -30,6 +30,7 @@
 #include "ge_interfaceearth.hpp"
 #include "ge_level.hpp"
 #include "ge_menu.hpp"
+#include "ge_minigame_labyrinthe.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_mouse.hpp"
 #include "ge_profil.hpp"
@@ -105,6 +106,8 @@ class ge_game_whole : public qx_test_game {
     ge_game_quitallowed = 0;
     engine()->removemodule(&probe);
     ge_credits::deleteinstance();
+    // The maze of level 8 is kept after its play, as the level tests find.
+    ge_minigamelabyrinthe::deleteinstance();
     ge_interfaceearth::deleteinstance();
     ge_level::deleteinstance();
     ge_cursor::deleteinstance();
@@ -267,6 +270,9 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   travelto(7);
   ge_test_levelwalk07(p, &calllines);
   score();
+  travelto(8);
+  ge_test_levelwalk08(p);
+  score();
   leave();
 
   ge_test_consolelog log;
@@ -274,8 +280,8 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100}));
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900}));
   EXPECT_EQ(missing, std::vector<std::string>{});
   const wholeslot disk = wholereadslot(savedbytes());
-  EXPECT_EQ(disk.score, 5100);
+  EXPECT_EQ(disk.score, 5900);
 }
