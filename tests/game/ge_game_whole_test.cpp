@@ -273,6 +273,10 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   travelto(8);
   ge_test_levelwalk08(p);
   score();
+  int32_t phonescene = 0;
+  travelto(9);
+  ge_test_levelwalk09(p, &phonescene);
+  score();
   leave();
 
   ge_test_consolelog log;
@@ -280,7 +284,7 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900}));
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900}));
   EXPECT_EQ(missing, std::vector<std::string>{});
   const wholeslot disk = wholereadslot(savedbytes());
   EXPECT_EQ(disk.score, 5900);
