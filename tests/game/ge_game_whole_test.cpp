@@ -108,6 +108,9 @@ class ge_game_whole : public qx_test_game {
     ge_credits::deleteinstance();
     // The maze of level 8 is kept after its play, as the level tests find.
     ge_minigamelabyrinthe::deleteinstance();
+    // So are level 10's prints and climbing.
+    ge_minigame_estampes::deleteinstance();
+    ge_minigame_escalade::deleteinstance();
     ge_interfaceearth::deleteinstance();
     ge_level::deleteinstance();
     ge_cursor::deleteinstance();
@@ -185,15 +188,25 @@ class ge_game_whole : public qx_test_game {
   void travelto(int32_t level) {
     ge_test_player& p = player->raw();
     const std::string name = "travel " + std::to_string(level);
-    p.add("select " + std::to_string(level), ge_test_player::listed("earth", 40), [&p, level] {
-      ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
-      ge_levellist* list = ge_level::getinstance()->getreachablelevels();
-      for (int32_t i = 0; i < list->getnbcell(); ++i)
-        if ((*list->get(i))->number == level) {
-          const ge_button* m = earth->getmarker(i);
-          p.click(m->getposition().x + m->getsize().x / 2, m->getposition().y + m->getsize().y / 2);
-        }
-    });
+    // The globe turns: the marker is clicked again until the country is
+    // selected (a marker near the globe's rim does not take the click).
+    auto pace = std::make_shared<int32_t>(0);
+    p.add("select " + std::to_string(level), ge_test_player::listed("earth", 40), [] {});
+    p.add(
+        "selected " + std::to_string(level),
+        [&p, level, pace] {
+          if (ge_interfaceearth::getselectedlevel() == level) return true;
+          if (++*pace % 10) return false;
+          ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
+          ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+          for (int32_t i = 0; earth && i < list->getnbcell(); ++i)
+            if ((*list->get(i))->number == level) {
+              const ge_button* m = earth->getmarker(i);
+              p.click(m->getposition().x + m->getsize().x / 2, m->getposition().y + m->getsize().y / 2);
+            }
+          return false;
+        },
+        [] {});
     p.add(name, ge_test_player::listed("earth", 4), [&p] {
       const ge_button* b = ge_interfaceearth::peekinstance()->gettravelbutton();
       p.click(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
@@ -277,6 +290,12 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   travelto(9);
   ge_test_levelwalk09(p, &phonescene);
   score();
+  travelto(10);
+  // The climbing's rocks fall at random: the draw of the level's own test,
+  // where the climber is never hit.
+  p.raw().add("the rocks' draw", [] { return true; }, [] { qx_sys_initrandom(7); });
+  ge_test_levelwalk10(p, japonclimb);
+  score();
   leave();
 
   ge_test_consolelog log;
@@ -284,8 +303,8 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900}));
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900, 6900}));
   EXPECT_EQ(missing, std::vector<std::string>{});
   const wholeslot disk = wholereadslot(savedbytes());
-  EXPECT_EQ(disk.score, 5900);
+  EXPECT_EQ(disk.score, 6900);
 }

@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <queue>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ge_cellular.hpp"
@@ -28,6 +34,8 @@
 #include "ge_message.hpp"
 #include "ge_zerlan08tanzanie.hpp"
 #include "ge_minigame_n09_mg01.hpp"
+#include "ge_minigame_escalade.hpp"
+#include "ge_minigame_estampes.hpp"
 #include "qx_bitmap.h"
 #include "ge_minigame_n05_mg03.hpp"
 #include "ge_zerlan04russie.hpp"
@@ -1178,4 +1186,202 @@ inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene) {
   p.minigame("ge_minigame_n09_mg01", italieidle);
   p.raw().add("call", p.shown("ge_cellular", 1), [phonescene] { *phonescene = ge_game_callscene; });
   p.hangup();
+}
+
+// ---- Level 10: the garden and the hall ----
+
+inline constexpr char kJapongarden[] = "pages/japon01.pge";
+inline constexpr char kJaponhall[] = "pages/japon02.pge";
+inline constexpr char kJaponpaper[] = "pages/japon02zoomprops3.pge";
+
+inline bool japonzoneon(const char* page, const char* zone) {
+  ge_page* p = ge_test_player::findpage(page);
+  return p && p->iseventenabled(p->findevent(zone));
+}
+
+// A two-speaker question answered by a speaker (0 on the left, 1 on the
+// right) with his answer line.
+inline void japonspeaker(ge_test_levelplayer& p, int32_t speaker, int32_t line) {
+  p.raw().add("speaker " + std::to_string(speaker), p.shown("ge_question", 30),
+              [&p, speaker] { p.raw().click(speaker == 0 ? 360 : 664, 200); });
+  p.answer(line);
+}
+
+// A zone of a page whose loop keeps the cursor locked or not: clicked once
+// the page has run a while at the current modal level.
+inline void japonclick(ge_test_levelplayer& p, const std::string& page, const std::string& zone) {
+  auto seen = std::make_shared<int32_t>(0);
+  p.raw().add(page + " " + zone, p.through([page, seen] {
+    ge_page* shown = ge_test_player::findpage(page.c_str());
+    *seen = shown && shown->getsuspendcount() == 0 ? *seen + 1 : 0;
+    return *seen > ge_test_levelplayer::kSettle;
+  }),
+              [&p, page, zone] { p.raw().clickzone(page.c_str(), zone.c_str()); });
+}
+
+// ---- The prints: each stamp laid at the centre, its spot marked ----
+
+inline constexpr int32_t kJaponstampx = 512, kJaponstampy = 407;
+
+inline bool japonprintsready() {
+  const ge_minigame_estampes* m = ge_minigame_estampes::peekinstance();
+  return m && m->isidle();
+}
+
+inline void japondrag(ge_test_gestures& g, int32_t piece, int32_t x, int32_t y) {
+  g.until("idle", japonprintsready);
+  g.act("press", [&g, piece] {
+    const ge_estampes_piece& p = ge_minigame_estampes::peekinstance()->getpiece(piece);
+    g.raw().press(p.x + p.width / 2, p.y + p.height / 2);
+  });
+  g.move((x + kJaponstampx) / 2, (y + kJaponstampy) / 2);
+  g.move(x, y);
+  g.release();
+}
+
+inline void japonprints(ge_test_gestures& g) {
+  for (int32_t k = 0; k < 3; ++k) {
+    japondrag(g, k, kJaponstampx, kJaponstampy);
+    const int32_t spot = ge_minigame_estampes_answers[k];
+    japondrag(g, 3 + k, ge_minigame_estampes_spotplaces[spot][0], ge_minigame_estampes_spotplaces[spot][1]);
+  }
+}
+
+// ---- The climbing: the next hold on a shortest way to the top ----
+
+inline std::array<int32_t, 2> japonnexthold(int32_t section, int32_t column, int32_t row) {
+  constexpr int32_t kC = ge_minigame_escalade::kColumns, kR = ge_minigame_escalade::kRows;
+  constexpr int32_t kTop[2] = {8, 2};
+  std::array<int32_t, kC * kR> from{};
+  from.fill(-1);
+  const int32_t goal = kC + kTop[section];
+  std::queue<int32_t> open;
+  open.push(goal);
+  from[goal] = goal;
+  while (!open.empty()) {
+    const int32_t cell = open.front();
+    open.pop();
+    for (int32_t dr = -1; dr <= 1; ++dr)
+      for (int32_t dc = -1; dc <= 1; ++dc) {
+        const int32_t c = cell % kC + dc, r = cell / kC + dr;
+        if (c < 0 || c >= kC || r < 0 || r >= kR || !ge_minigame_escalade_holds[section][r][c]) continue;
+        if (from[r * kC + c] != -1) continue;
+        from[r * kC + c] = cell;
+        open.push(r * kC + c);
+      }
+  }
+  const int32_t here = row * kC + column;
+  if (from[here] == -1) return {-1, -1};
+  const int32_t next = here == goal ? goal : from[here];
+  return {next % kC, next / kC};
+}
+
+inline void japonclimb(ge_test_gestures& g) {
+  ge_test_player* player = &g.raw();
+  auto waiting = std::make_shared<int32_t>(0);
+  g.until("climb", [player, waiting] {
+    ge_minigame_escalade* game = ge_minigame_escalade::peekinstance();
+    if (!ge_gameengine::getinstance()->findmodule("ge_minigame_escalade")) return true;
+    if (!game) return false;
+    if (++*waiting < 3 || game->getscroll() > 0 || game->getmovetime() >= 1 || game->getstun() > 0) return false;
+    const std::array<int32_t, 2> next = japonnexthold(game->getphase(), game->getcolumn(), game->getrow());
+    if (next[0] == -1) return false;
+    player->click(game->getgridx() + next[0] * game->getcellwidth() + game->getcellwidth() / 2,
+                  game->getgridy() + next[1] * game->getcellheight() + game->getcellheight() / 2);
+    *waiting = 0;
+    return false;
+  });
+}
+
+inline void japonstand(ge_test_gestures& g) {
+  for (int32_t i = 0; i < 12; ++i) g.idle(1000);
+}
+
+// The level up to the climbing: the hall tried early, the samurai's
+// question, the chest, the objects and the paper, the prints, the print
+// handed over, the climbing's own call.
+inline void japontoclimbing(ge_test_levelplayer& p, const std::function<int32_t()>& gained) {
+  // Before the samurai's question the hall says no and closes.
+  p.click(kJapongarden, "salle");
+  p.click(kJapongarden, "bassin");
+  p.at(kJapongarden, "the hall closed", [] {
+    EXPECT_FALSE(japonzoneon(kJapongarden, "salle"));
+    EXPECT_FALSE(japonzoneon(kJapongarden, "bassin2"));
+  });
+  // A failed try asks again at once (the agent alone stays, the question
+  // going on); his second answer, then his answer to the reply.
+  p.click(kJapongarden, "samourai");
+  japonspeaker(p, 0, 0);
+  japonspeaker(p, 0, 1);
+  japonspeaker(p, 0, 0);
+  p.click(kJapongarden, "samourai2");
+  p.at(kJapongarden, "the hall open", [] {
+    EXPECT_TRUE(japonzoneon(kJapongarden, "salle"));
+    EXPECT_FALSE(japonzoneon(kJapongarden, "samourai"));
+    EXPECT_TRUE(japonzoneon(kJapongarden, "samourai2")) << "only the first zone goes";
+  });
+  p.click(kJapongarden, "salle");
+  // The hall: objects before the chest, the chest, the three objects.
+  p.click(kJaponhall, "props1");
+  p.at(kJaponhall, "objects closed", [] {
+    EXPECT_FALSE(japonzoneon(kJaponhall, "props2"));
+    EXPECT_FALSE(japonzoneon(kJaponhall, "props3"));
+  });
+  p.click(kJaponhall, "coffre");
+  japonclick(p, "pages/japon02coffrezoom.pge", "quit1");
+  p.at(kJaponhall, "the chest open", [gained] {
+    EXPECT_TRUE(japonzoneon(kJaponhall, "props1"));
+    EXPECT_TRUE(japonzoneon(kJaponhall, "props3"));
+    EXPECT_EQ(gained(), 0);
+  });
+  p.click(kJaponhall, "props1");
+  p.click(kJaponhall, "props2");
+  p.click(kJaponhall, "props3");
+  japonclick(p, kJaponpaper, "mauvaise");
+  p.at(kJaponpaper, "both loose sheets said", [] { EXPECT_FALSE(japonzoneon(kJaponpaper, "mauvaiseb")); });
+  japonclick(p, kJaponpaper, "quit1");
+  p.until("back from the paper", [] { return ge_test_player::findpage(kJaponpaper) == nullptr; });
+  p.raw().add("the shelf shrunk back (300 ms)", ge_test_player::after(40), [] {});
+  p.at(kJaponhall, "two objects", [] { EXPECT_EQ(ge_test_helditems(), (std::vector<int32_t>{10, 22, 23, 24})); });
+  p.click(kJaponhall, "props3");
+  japonclick(p, kJaponpaper, "bonne");
+  p.until("the paper taken", [] { return ge_test_player::findpage(kJaponpaper) == nullptr; });
+  p.raw().add("the shelf shrunk back again", ge_test_player::after(40), [] {});
+  p.click(kJaponhall, "coffre");
+  japonclick(p, "pages/japon02coffrezoom.pge", "quit1");
+  p.minigame("ge_minigame_estampes", japonprints);
+  p.at(kJaponhall, "the print", [gained] {
+    EXPECT_EQ(ge_test_helditems(), (std::vector<int32_t>{10, 22, 26}));
+    EXPECT_EQ(gained(), 500);
+    EXPECT_TRUE(japonzoneon(kJaponhall, "porte"));
+    EXPECT_FALSE(japonzoneon(kJaponhall, "coffre"));
+  });
+  p.click(kJaponhall, "porte");
+  // The garden again: the samurai asks, then takes the print.
+  p.at(kJapongarden, "used zones stay off", [] {
+    EXPECT_FALSE(japonzoneon(kJapongarden, "bassin"));
+    EXPECT_FALSE(japonzoneon(kJapongarden, "pont"));
+    EXPECT_TRUE(japonzoneon(kJapongarden, "background"));
+  });
+  p.click(kJapongarden, "samourai3");
+  p.drop(kJapongarden, "samourai", 26);
+  japonspeaker(p, 1, 0);
+  // The climbing's own call first.
+  p.hangup();
+}
+
+// The best run with the climbing played by climb: the last visit, five
+// seconds for the hint, the pocket call that ends the level.
+inline void ge_test_levelwalk10(ge_test_levelplayer& p, void (*climb)(ge_test_gestures&)) {
+  const auto gained = ge_test_levelgained(p);
+  japontoclimbing(p, gained);
+  p.minigame("ge_minigame_escalade", climb);
+  p.at(kJapongarden, "the last visit", [] {
+    EXPECT_EQ(ge_test_helditems(), (std::vector<int32_t>{10, 22, 27}));
+    EXPECT_EQ(ge_game_callscene, 5);
+    EXPECT_FALSE(japonzoneon(kJapongarden, "samourai"));
+    EXPECT_FALSE(japonzoneon(kJapongarden, "salle"));
+  });
+  p.raw().add("five seconds", ge_test_player::after(400), [] {});
+  p.takecall(kJapongarden);
 }
