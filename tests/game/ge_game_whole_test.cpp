@@ -296,6 +296,9 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   p.raw().add("the rocks' draw", [] { return true; }, [] { qx_sys_initrandom(7); });
   ge_test_levelwalk10(p, japonclimb);
   score();
+  travelto(11);
+  ge_test_levelwalk11(p, &calls);
+  score();
   leave();
 
   ge_test_consolelog log;
@@ -303,8 +306,8 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900, 6900}));
+  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900, 6900, 7700}));
   EXPECT_EQ(missing, std::vector<std::string>{});
   const wholeslot disk = wholereadslot(savedbytes());
-  EXPECT_EQ(disk.score, 6900);
+  EXPECT_EQ(disk.score, 7700);
 }
