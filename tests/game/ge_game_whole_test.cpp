@@ -183,15 +183,15 @@ class ge_game_whole : public qx_test_game {
           p.clickbutton(ge_interface_score::peekinstance()->getbutton());
         });
   }
-  // On the world map: the level's country selected, travel, its briefing
-  // gone on from.
-  void travelto(int32_t level) {
+  // On the world map, shown a while: the country's marker clicked until
+  // the country is selected.
+  void selectcountry(int32_t level) {
     ge_test_player& p = player->raw();
-    const std::string name = "travel " + std::to_string(level);
-    // The globe turns: the marker is clicked again until the country is
-    // selected (a marker near the globe's rim does not take the click).
-    auto pace = std::make_shared<int32_t>(0);
     p.add("select " + std::to_string(level), ge_test_player::listed("earth", 40), [] {});
+    // The globe turns while left alone: the marker is clicked once it has
+    // come round where it takes the click, again until the country is
+    // selected.
+    auto pace = std::make_shared<int32_t>(0);
     p.add(
         "selected " + std::to_string(level),
         [&p, level, pace] {
@@ -201,12 +201,41 @@ class ge_game_whole : public qx_test_game {
           ge_levellist* list = ge_level::getinstance()->getreachablelevels();
           for (int32_t i = 0; earth && i < list->getnbcell(); ++i)
             if ((*list->get(i))->number == level) {
+              // Clicked only where the globe's disc takes it (its top-left
+              // point inside): clicks elsewhere would keep the globe still.
               const ge_button* m = earth->getmarker(i);
-              p.click(m->getposition().x + m->getsize().x / 2, m->getposition().y + m->getsize().y / 2);
+              const int32_t dx = m->getposition().x - 512, dy = m->getposition().y - 384;
+              if (dx * dx + dy * dy < 360 * 360)
+                p.click(m->getposition().x + m->getsize().x / 2, m->getposition().y + m->getsize().y / 2);
+              // The finale's country may be listed twice: one click.
+              break;
             }
           return false;
         },
         [] {});
+  }
+  // The finished game's map: every country selected in turn, its travel
+  // button clicked, and the map still shown.
+  void everytravelrefused() {
+    ge_test_player& p = player->raw();
+    for (int32_t level = 2; level <= 12; ++level) {
+      selectcountry(level);
+      p.add("travel " + std::to_string(level) + " refused", ge_test_player::listed("earth", 4), [&p] {
+        const ge_button* b = ge_interfaceearth::peekinstance()->gettravelbutton();
+        p.click(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+      });
+      p.add("still on the map", ge_test_player::after(20), [level] {
+        EXPECT_NE(ge_gameengine::getinstance()->findmodule("earth"), nullptr) << level;
+        EXPECT_EQ(ge_interfacedata::peekinstance(), nullptr) << level;
+      });
+    }
+  }
+  // On the world map: the level's country selected, travel, its briefing
+  // gone on from.
+  void travelto(int32_t level) {
+    ge_test_player& p = player->raw();
+    const std::string name = "travel " + std::to_string(level);
+    selectcountry(level);
     p.add(name, ge_test_player::listed("earth", 4), [&p] {
       const ge_button* b = ge_interfaceearth::peekinstance()->gettravelbutton();
       p.click(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
@@ -299,6 +328,30 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   travelto(11);
   ge_test_levelwalk11(p, &calls);
   score();
+  // The finale: no score screen after it; the game goes back to the menus.
+  int32_t finalecalls = 0;
+  bool sawcredits = false;
+  travelto(12);
+  ge_test_levelwalk12(p, &finalecalls, &calllines, &sawcredits);
+  // The profile page, where the finished game was saved.
+  std::vector<uint8_t> afterfinale;
+  size_t linesatfinale = 0;
+  p.raw().add("firstprofil again", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
+    afterfinale = savedbytes();
+    linesatfinale = ge_test_consolelog::lines().size();
+    p.raw().clickzone("pages/chooseprofile.pge", "firstprofil");
+  });
+  p.raw().add("title again", ge_test_player::listed("ge_titlescreen", 10), [&p] { p.raw().click(20, 20); });
+  // "startgame" again: the ending alone, then its credits.
+  startgame();
+  auto sceneseen = std::make_shared<bool>(false);
+  p.until("the ending's credits", [sceneseen] {
+    if (ge_test_player::findpage(kUsaoffice)) *sceneseen = true;
+    return ge_credits::peekinstance() != nullptr;
+  });
+  bool sawcreditsagain = false;
+  usacredits(p, &sawcreditsagain);
+  everytravelrefused();
   leave();
 
   ge_test_consolelog log;
@@ -306,8 +359,45 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  // The score screens' totals, after levels 1 to 4, the prologue and
+  // levels 5 to 11.
   EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900, 6900, 7700}));
+  EXPECT_TRUE(sawcredits);
+  EXPECT_EQ(finalecalls, 1);
+  EXPECT_TRUE(sawcreditsagain);
+  EXPECT_FALSE(*sceneseen) << "the finished game shows only its ending";
   EXPECT_EQ(missing, std::vector<std::string>{});
-  const wholeslot disk = wholereadslot(savedbytes());
-  EXPECT_EQ(disk.score, 7700);
+  // From the logos to the finale's credits, nothing the game asked for was
+  // missing: no file, text or module not found.
+  std::vector<std::string> notfound;
+  const std::vector<std::string>& printed = ge_test_consolelog::lines();
+  for (size_t i = 0; i < linesatfinale && i < printed.size(); ++i)
+    if (printed[i].find("not found") != std::string::npos)
+      notfound.push_back(printed[i] + " " + (i + 1 < printed.size() ? printed[i + 1] : ""));
+  EXPECT_EQ(notfound, std::vector<std::string>{});
+
+  // On disk, read by the test's own reader: the finished game, unchanged by
+  // the ending played again.
+  const std::vector<uint8_t> bytes = savedbytes();
+  EXPECT_EQ(bytes, afterfinale);
+  const wholeslot disk = wholereadslot(bytes);
+  EXPECT_EQ(disk.story, 25);
+  EXPECT_EQ(disk.score, 8000);
+  EXPECT_EQ(disk.levelbits, 0x0FFF);
+  EXPECT_EQ(disk.items, (std::vector<int32_t>{10, 22, 27}));
+  // And through the profile loader.
+  ge_zerlan saved;
+  ge_profiles_reset(saved.getprofiles());
+  saved.loadprofiles();
+  const ge_profileslot& slot = saved.getprofiles()->slot[0];
+  EXPECT_EQ(slot.story, 25);
+  EXPECT_EQ(slot.score, 8000);
+  EXPECT_EQ(slot.levelbits, 0x0FFF);
+  std::vector<int32_t> items;
+  for (uint8_t id : slot.items)
+    if (id != GE_PROFILE_NOITEM) items.push_back(id);
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<int32_t>{10, 22, 27}));
+  EXPECT_EQ(slot.used, 1);
+  EXPECT_EQ(slot.language, GE_LANGUAGE_FR);
 }

@@ -38,6 +38,8 @@
 #include "ge_minigame_estampes.hpp"
 #include "ge_minigame_amulette.hpp"
 #include "ge_minigame_lab_inca.hpp"
+#include "ge_minigame_taquin.hpp"
+#include "ge_credits.hpp"
 #include "qx_bitmap.h"
 #include "ge_minigame_n05_mg03.hpp"
 #include "ge_zerlan04russie.hpp"
@@ -1514,4 +1516,108 @@ inline void ge_test_levelwalk11(ge_test_levelplayer& p, std::vector<int32_t>* ca
   perouopendoor(p, calls, ge_test_levelgained(p));
   peroumaze(p, calls, true);
   peroucall(p, calls);
+}
+
+// ---- Level 12: headquarters and the ending ----
+
+inline constexpr char kUsaoffice[] = "pages/usa12.pge";
+inline const std::vector<int32_t> kUsaheld = {10, 22, 27};
+
+inline bool usazoneon(const char* zone) {
+  ge_page* p = ge_test_player::findpage(kUsaoffice);
+  return p && p->iseventenabled(p->findevent(zone));
+}
+
+using usaboard = std::array<int32_t, 9>;
+
+// The cells to click, in order, that take the board to the solved layout
+// by the fewest slides (a breadth-first search).
+inline std::vector<int32_t> usasolve(const usaboard& start) {
+  usaboard goal;
+  for (int32_t i = 0; i < 9; ++i) goal[i] = ge_minigame_taquin_layout[i];
+  std::map<usaboard, std::pair<usaboard, int32_t>> from;
+  std::queue<usaboard> open;
+  from[start] = {start, -1};
+  open.push(start);
+  while (!open.empty() && !from.count(goal)) {
+    const usaboard b = open.front();
+    open.pop();
+    const int32_t empty = static_cast<int32_t>(std::find(b.begin(), b.end(), 8) - b.begin());
+    for (int32_t cell = 0; cell < 9; ++cell) {
+      if (std::abs(cell % 3 - empty % 3) + std::abs(cell / 3 - empty / 3) != 1) continue;
+      usaboard n = b;
+      std::swap(n[cell], n[empty]);
+      if (from.count(n)) continue;
+      from[n] = {b, cell};
+      open.push(n);
+    }
+  }
+  std::vector<int32_t> clicks;
+  for (usaboard b = goal; b != start; b = from.at(b).first) clicks.push_back(from.at(b).second);
+  std::reverse(clicks.begin(), clicks.end());
+  return clicks;
+}
+
+inline bool usataquinready() {
+  const ge_minigame_taquin* t = ge_minigame_taquin::peekinstance();
+  return t && t->isready();
+}
+
+// The puzzle read once it has dropped in, then solved slide by slide.
+inline void usataquin(ge_test_gestures& g) {
+  auto clicks = std::make_shared<std::vector<int32_t>>();
+  auto next = std::make_shared<size_t>(0);
+  g.until("dropped", usataquinready);
+  g.act("search", [clicks] {
+    const ge_minigame_taquin* t = ge_minigame_taquin::peekinstance();
+    usaboard start{};
+    for (int32_t i = 0; i < 9; ++i) start[i] = t->getcell(i);
+    *clicks = usasolve(start);
+    // A board the shuffle left solved is noticed only after a slide.
+    if (clicks->empty()) *clicks = {5, 8};
+  });
+  ge_test_player* player = &g.raw();
+  for (int32_t k = 0; k < 32; ++k) {
+    g.until("still", [] { return usataquinready() || !ge_minigame_taquin::peekinstance(); });
+    g.act("slide", [player, clicks, next] {
+      if (*next >= clicks->size() || !usataquinready()) return;
+      const int32_t cell = (*clicks)[(*next)++];
+      player->press(80 + cell % 3 * 288 + 144, 144 + cell / 3 * 160 + 80);
+    });
+    g.release();
+  }
+}
+
+// The credits, once shown, left by their back button.
+inline void usacredits(ge_test_levelplayer& p, bool* saw) {
+  p.raw().add("credits", p.shown("ge_credits", 4), [saw, &p] {
+    *saw = true;
+    p.raw().clickbutton(ge_credits::peekinstance()->getbutton());
+  });
+}
+
+// The best run: the four lines heard, the puzzle solved, the video call
+// 12 (counted, its lines kept), the ending, the credits left.
+inline void ge_test_levelwalk12(ge_test_levelplayer& p, int32_t* calls, int32_t* calllines, bool* sawcredits) {
+  p.at(kUsaoffice, "the phone offers call 7", [] { EXPECT_EQ(ge_game_callscene, 7); });
+  p.click(kUsaoffice, "ordi");
+  p.at(kUsaoffice, "the computer heard", [] {
+    EXPECT_FALSE(usazoneon("ordi"));
+    EXPECT_TRUE(usazoneon("ordib"));
+  });
+  p.click(kUsaoffice, "ordib");
+  p.at(kUsaoffice, "its second screen still speaks", [] { EXPECT_TRUE(usazoneon("ordib")); });
+  for (const char* zone : {"chef", "matt", "updateipocket"}) {
+    p.click(kUsaoffice, zone);
+    p.at(kUsaoffice, std::string(zone) + " heard once", [zone] { EXPECT_FALSE(usazoneon(zone)); });
+  }
+  p.click(kUsaoffice, "scanner");
+  p.minigame("ge_minigame_taquin", usataquin);
+  p.raw().add("call 12", p.shown("ge_cellular", 1), [calls, calllines] {
+    ++*calls;
+    *calllines = ge_cellular::peekinstance()->getcount();
+    EXPECT_EQ(ge_game_callscene, 12);
+  });
+  p.hangup();
+  usacredits(p, sawcredits);
 }
