@@ -4,8 +4,9 @@
 // run with the score screens between them, the prologue, the world map and
 // the briefings, the finale and its credits, the main menu. Checked: the
 // score screens' totals in order, the save file on disk read back by the
-// profile loader and by a reader of its bytes of its own, no missing file
-// or text; then a second "startgame" playing only the ending.
+// profile loader and by a reader of its bytes of its own, nothing reported
+// not found; then a second "startgame" playing only the ending, and on the
+// finished game's map every country's travel button refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>

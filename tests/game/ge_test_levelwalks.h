@@ -1510,7 +1510,6 @@ inline void peroumaze(ge_test_levelplayer& p, std::vector<int32_t>* calls, bool 
   p.minigame("ge_minigame_lab_inca", [won](ge_test_gestures& g) { incarun(g, !won); });
 }
 
-
 // The best run: the maze crossed at the first run, the closing call.
 inline void ge_test_levelwalk11(ge_test_levelplayer& p, std::vector<int32_t>* calls) {
   perouopendoor(p, calls, ge_test_levelgained(p));
