@@ -247,8 +247,10 @@ class ge_game_whole : public qx_test_game {
   void leave() {
     ge_test_player& p = player->raw();
     p.add("quit on the map", ge_test_player::listed("earth", 4), [] { ge_gameengine::getinstance()->quit(); });
-    p.add("quit", ge_test_player::listed("pages/chooseprofile.pge"),
-          [&p] { p.clickbutton(ge_loadprofil::getinstance()->getquitbutton()); });
+    p.add("quit", ge_test_player::listed("pages/chooseprofile.pge"), [this, &p] {
+      linesbeforeleaving = ge_test_consolelog::lines().size();
+      p.clickbutton(ge_loadprofil::getinstance()->getquitbutton());
+    });
     p.add("leave the game", boxready, [&p] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
   }
 
@@ -281,6 +283,7 @@ class ge_game_whole : public qx_test_game {
   std::unique_ptr<ge_test_levelplayer> player;
   std::vector<int32_t> totals;
   std::vector<std::string> briefings;
+  size_t linesbeforeleaving = 0;
 };
 
 }  // namespace
@@ -336,10 +339,8 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   ge_test_levelwalk12(p, &finalecalls, &calllines, &sawcredits);
   // The profile page, where the finished game was saved.
   std::vector<uint8_t> afterfinale;
-  size_t linesatfinale = 0;
   p.raw().add("firstprofil again", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
     afterfinale = savedbytes();
-    linesatfinale = ge_test_consolelog::lines().size();
     p.raw().clickzone("pages/chooseprofile.pge", "firstprofil");
   });
   p.raw().add("title again", ge_test_player::listed("ge_titlescreen", 10), [&p] { p.raw().click(20, 20); });
@@ -368,11 +369,12 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   EXPECT_TRUE(sawcreditsagain);
   EXPECT_FALSE(*sceneseen) << "the finished game shows only its ending";
   EXPECT_EQ(missing, std::vector<std::string>{});
-  // From the logos to the finale's credits, nothing the game asked for was
+  // From the logos to the profile page where the player leaves (its box
+  // asks the absent item bar to hide), nothing the game asked for was
   // missing: no file, text or module not found.
   std::vector<std::string> notfound;
   const std::vector<std::string>& printed = ge_test_consolelog::lines();
-  for (size_t i = 0; i < linesatfinale && i < printed.size(); ++i)
+  for (size_t i = 0; i < linesbeforeleaving && i < printed.size(); ++i)
     if (printed[i].find("not found") != std::string::npos)
       notfound.push_back(printed[i] + " " + (i + 1 < printed.size() ? printed[i + 1] : ""));
   EXPECT_EQ(notfound, std::vector<std::string>{});
