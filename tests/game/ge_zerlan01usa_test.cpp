@@ -9,16 +9,10 @@
 
 #include "ge_minigame_n01_mg01.hpp"
 #include "ge_test_level.h"
+#include "ge_test_levelwalks.h"
 #include "ge_zerlan01usa.hpp"
 
 namespace {
-
-constexpr char kUsahotel[] = "pages/hoteladam.pge";
-constexpr char kUsachoice[] = "pages/hoteladamvignettetableipocket.pge";
-constexpr char kUsalab[] = "pages/labotarn.pge";
-constexpr int32_t kUsavalidate = -1, kUsaleave = -2;
-// The code of the keypad, then validated.
-const std::vector<int32_t> kUsacode = {5, 5, 7, 8, 0, kUsavalidate};
 
 class ge_zerlan01usa_f : public ge_test_levelfixture {
  protected:
@@ -29,33 +23,6 @@ class ge_zerlan01usa_f : public ge_test_levelfixture {
   void TearDown() override {
     ge_minigame_n01_mg01_failures = 0;
     ge_test_levelfixture::TearDown();
-  }
-  // The hotel: the device taken from the table, the call heard, the door.
-  static void usahotel(ge_test_levelplayer& p) {
-    p.click(kUsahotel, "table");
-    p.click(kUsachoice, "ipocket");
-    p.hangup();
-    p.click(kUsahotel, "porte");
-  }
-  // The laboratory's conversation: the first answer of each question.
-  static void usaconversation(ge_test_levelplayer& p) {
-    p.click(kUsalab, "matt");
-    p.answer(0);
-    p.answer(0);
-  }
-  // One go at the keypad: the presses (symbols, validate, leave).
-  static void usakeypad(ge_test_levelplayer& p, const std::vector<int32_t>& presses) {
-    p.click(kUsalab, "updatepocket");
-    p.minigame("ge_minigame_n01_mg01", [presses](ge_test_gestures& g) {
-      for (int32_t press : presses)
-        g.clickbutton([press]() -> const ge_button* {
-          ge_minigame_n01_mg01* k = ge_minigame_n01_mg01::peekinstance();
-          if (!k) return nullptr;
-          if (press == kUsavalidate) return k->getvalidatebutton();
-          if (press == kUsaleave) return k->getleavebutton();
-          return k->getsymbolbutton(press);
-        });
-    });
   }
 };
 

@@ -18,79 +18,11 @@
 #include "ge_minigameprendredeplacer.hpp"
 #include "ge_page.hpp"
 #include "ge_test_level.h"
+#include "ge_test_levelwalks.h"
 #include "ge_test_player.h"
 #include "qx_test_files.h"
 
 namespace {
-
-constexpr char kLake[] = "pages/egypte01.pge";
-constexpr char kPhotos[] = "pages/egypte01photo.pge";
-constexpr char kChamber[] = "pages/egypte02.pge";
-constexpr char kLock[] = "pages/egypte02portezoom.pge";
-
-struct egyptepoint {
-  int32_t x, y;
-};
-
-// The corners of the maze's winning route, as the manifest proves it
-// walkable ("route n02 win X,Y ...").
-std::vector<egyptepoint> egyptemazeroute() {
-  std::ifstream in(qx_test_gamedatamanifest());
-  std::vector<egyptepoint> out;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string kind, maze, name;
-    words >> kind >> maze >> name;
-    if (kind != "route" || maze != "n02" || name != "win") continue;
-    for (std::string p; words >> p;) {
-      const size_t comma = p.find(',');
-      out.push_back({std::stoi(p.substr(0, comma)), std::stoi(p.substr(comma + 1))});
-    }
-  }
-  EXPECT_GE(out.size(), 2u);
-  return out;
-}
-
-// The button held with the pointer on each corner in turn until the
-// pointer stands there (or the maze is won).
-void egyptemazewin(ge_test_gestures& g) {
-  const std::vector<egyptepoint> route = egyptemazeroute();
-  for (size_t i = 1; i < route.size(); ++i) {
-    const egyptepoint p = route[i];
-    if (i == 1)
-      g.press(p.x, p.y);
-    else
-      g.move(p.x, p.y);
-    g.until("corner", [p] {
-      const ge_minigamelabyrinthe* m = ge_minigamelabyrinthe::peekinstance();
-      return !m || (m->x == p.x && m->y == p.y) || m->winning == 1;
-    });
-  }
-  g.release();
-}
-
-// Left alone, the maze's clock runs out (and the play deletes its maze).
-void egyptemazelose(ge_test_gestures& g) {
-  g.until("lost", [] { return ge_minigamelabyrinthe::peekinstance() == nullptr; });
-}
-
-// The three objects carried to their places on the chest.
-void egyptetakeandplace(ge_test_gestures& g) {
-  const egyptepoint drags[][2] = {{{520, 680}, {648, 145}}, {{230, 680}, {648, 312}}, {{790, 680}, {648, 474}}};
-  for (const auto& d : drags) {
-    g.press(d[0].x, d[0].y);
-    g.move(d[1].x, d[1].y);
-    g.release();
-    g.idle(2);
-  }
-}
-
-// The second speaker of a two-speaker question picked (his portrait),
-// then his answer line.
-void egyptesecondspeaker(ge_test_levelplayer& p, int32_t line) {
-  p.raw().add("second speaker", p.shown("ge_question", 30), [&p] { p.raw().click(1024 - 250 - 110, 200); });
-  p.answer(line);
-}
 
 class ge_zerlan02egypte_f : public ge_test_levelfixture {
  protected:
@@ -98,62 +30,8 @@ class ge_zerlan02egypte_f : public ge_test_levelfixture {
   // maze (the vendor first refusing, a wrong photo first).
   std::vector<int32_t> calls;
 
-  void hearcall(ge_test_levelplayer& p) {
-    p.raw().add("call", p.shown("ge_cellular", 1), [this] { calls.push_back(ge_game_callscene); });
-    p.hangup();
-  }
-
-  void lakesite(ge_test_levelplayer& p) {
-    // Before the agent has sent the player, the vendor refuses twice and
-    // turns away.
-    p.click(kLake, "vendeur");
-    p.click(kLake, "vendeur");
-    p.at(kLake, "the vendor turned away", [] {
-      ge_page* lake = ge_test_player::findpage(kLake);
-      EXPECT_FALSE(lake->iseventenabled(lake->findevent("vendeur")));
-    });
-    p.click(kLake, "agent");
-    p.answer(1);
-    for (int32_t i = 0; i < 3; ++i) p.answer(0);
-    p.click(kLake, "vendeur");
-    egyptesecondspeaker(p, 1);
-    // A wrong photo puts all three wrong ones out of play; only the right
-    // one leaves the close-up.
-    p.click(kPhotos, "mauvaisephotob");
-    p.at(kPhotos, "the wrong photos out of play", [] {
-      ge_page* photos = ge_test_player::findpage(kPhotos);
-      for (const char* z : {"mauvaisephotoa", "mauvaisephotob", "mauvaisephotoc"})
-        EXPECT_FALSE(photos->iseventenabled(photos->findevent(z))) << z;
-    });
-    p.click(kPhotos, "bonnephoto");
-    p.drop(kLake, "vendeur", 0);
-    p.click(kLake, "lac");
-    hearcall(p);
-  }
-
-  void chamberandend(ge_test_levelplayer& p) {
-    p.click(kChamber, "coffre");
-    // The lock's close-up runs with the cursor locked.
-    p.raw().add("lock seen", ge_test_player::listed(kLock), [&p] { p.raw().clickzone(kLock, "quit1"); });
-    // Each key found goes into the bar once its hiding place has shrunk
-    // back (the next click waits for it).
-    const struct {
-      const char* zone;
-      int32_t item;
-    } keys[] = {{"cle2", 2}, {"cle1", 1}, {"cle3", 3}};
-    for (const auto& k : keys) {
-      p.click(kChamber, k.zone);
-      p.click(std::string("pages/egypte02") + k.zone + "a.pge", "clic");
-      const int32_t item = k.item;
-      p.until("key in the bar", [this, item] {
-        const std::vector<int32_t> held = items();
-        return std::find(held.begin(), held.end(), item) != held.end();
-      });
-    }
-    p.click(kChamber, "coffre");
-    p.minigame("prendredeplacer", egyptetakeandplace);
-    hearcall(p);
-  }
+  void lakesite(ge_test_levelplayer& p) { egyptelakesite(p, &calls); }
+  void chamberandend(ge_test_levelplayer& p) { egyptechamberandend(p, &calls); }
 };
 
 }  // namespace
@@ -164,9 +42,7 @@ class ge_zerlan02egypte_f : public ge_test_levelfixture {
 TEST_F(ge_zerlan02egypte_f, played_to_its_end_it_scores_1000_and_keeps_the_map) {
   start(3);
   ge_test_levelplayer& p = play();
-  lakesite(p);
-  p.minigame("labyrinthe", egyptemazewin);
-  chamberandend(p);
+  ge_test_levelwalk02(p, &calls);
   run(2);
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
   EXPECT_EQ(story(), 4);

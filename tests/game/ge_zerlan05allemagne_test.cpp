@@ -14,13 +14,11 @@
 #include "ge_minigamecombinerobjets.hpp"
 #include "ge_minigameporte.hpp"
 #include "ge_test_level.h"
+#include "ge_test_levelwalks.h"
 #include "ge_zerlan05allemagne.hpp"
 #include "qx_sys.h"
 
 namespace {
-
-// Where the pieces are gathered.
-constexpr int32_t kDeareax = 833, kDeareay = 606;
 
 class ge_zerlan05allemagne_f : public ge_test_levelfixture {
  protected:
@@ -39,42 +37,6 @@ class ge_zerlan05allemagne_f : public ge_test_levelfixture {
     missing = ge_test_consolelog::missing();
   }
 
-  // A piece pressed where it lies now (a wrong pair sends its pieces to
-  // new places), dragged to the gathering place and let go.
-  static void degather(ge_test_levelplayer& p, int32_t piece) {
-    ge_test_player& raw = p.raw();
-    raw.add("press", ge_test_player::after(0), [&raw, piece] {
-      const ge_minigamecombinerobjets* game = ge_minigamecombinerobjets::peekinstance();
-      if (!game) return;
-      const ge_vec2d c = game->getpiececentre(piece);
-      raw.press(c.x, c.y);
-    });
-    raw.add("move", ge_test_player::after(0), [&raw] { raw.moveto(kDeareax, kDeareay); });
-    raw.add("release", ge_test_player::after(0), [&raw] { raw.letgo(); });
-    raw.add("idle", ge_test_player::after(1), [] {});
-  }
-  // The first call; the combining (after its own call): wrong pairs first
-  // (a piece of the first group with one of the second), then every group
-  // gathered.
-  static void decombine(ge_test_levelplayer& p, int32_t wrong) {
-    p.hangup();
-    p.hangup();
-    p.minigame("combinerobjets", [&p, wrong](ge_test_gestures& g) {
-      for (int32_t i = 0; i < wrong; ++i) {
-        degather(p, 3);
-        degather(p, 0);
-        g.idle(60);
-      }
-      for (int32_t group = 0; group < 4; ++group) {
-        for (int32_t i = 0; i < 3; ++i) degather(p, 3 * group + i);
-        g.until("shown", [] {
-          const ge_minigamecombinerobjets* game = ge_minigamecombinerobjets::peekinstance();
-          return game && game->getblinktime() == -1;
-        });
-        g.click(1000, 20);
-      }
-    });
-  }
 };
 
 }  // namespace
@@ -155,20 +117,6 @@ TEST_F(ge_zerlan05allemagne_f, a_replay_after_a_quit_scores_as_a_first_play) {
 
 namespace {
 
-constexpr char kDehall[] = "pages/allemagne01.pge";
-constexpr char kDestudy[] = "pages/allemagne02.pge";
-constexpr int32_t kDevalidate = -1, kDeleave = -2;
-// The four codes of the study's panel (tiles by their digit), validated.
-const std::vector<int32_t> kDecodes[] = {{4, 8, kDevalidate}, {6, 5, kDevalidate}, {9, 2, kDevalidate},
-                                         {3, 7, kDevalidate}};
-const std::vector<int32_t> kDewrong = {1, 1, kDevalidate};
-const std::vector<int32_t> kDeleft = {kDeleave};
-
-bool deenabled(const char* page, const char* zone) {
-  const ge_page* p = ge_test_player::findpage(page);
-  return p && p->iseventenabled(p->findevent(zone));
-}
-
 class ge_zerlan05level_f : public ge_zerlan05allemagne_f {
  protected:
   void SetUp() override {
@@ -180,76 +128,6 @@ class ge_zerlan05level_f : public ge_zerlan05allemagne_f {
     ge_zerlan05allemagne_f::TearDown();
   }
 
-  // Leaves a close-up by its "quit1" once its page runs (the cursor stays
-  // locked on its default shape meanwhile).
-  static void deback(ge_test_levelplayer& p, const std::string& page) {
-    auto seen = std::make_shared<int32_t>(0);
-    p.raw().add("back from " + page, p.through([page, seen] {
-      const ge_page* zoom = ge_test_player::findpage(page.c_str());
-      *seen = zoom && zoom->getsuspendcount() == 0 ? *seen + 1 : 0;
-      return *seen > ge_test_levelplayer::kSettle;
-    }),
-                [&p, page] { p.raw().clickzone(page.c_str(), "quit1"); });
-  }
-  // A statue examined: its zone, its close-up left.
-  static void destatue(ge_test_levelplayer& p, const char* zone, const char* zoom) {
-    p.click(kDehall, zone);
-    deback(p, zoom);
-  }
-  // The hall up to the door: the box, the box's close-up, the four statues.
-  static void dehallready(ge_test_levelplayer& p) {
-    p.click(kDehall, "n05_de01_zc04");
-    p.click(kDehall, "n05_de01_zc04");
-    deback(p, "pages/allemagne01cassetetezoom.pge");
-    destatue(p, "n05_de01_zc05", "pages/allemagne01statutzoomjsb.pge");
-    destatue(p, "n05_de01_zc06b", "pages/allemagne01statutzoomlvb.pge");
-    destatue(p, "n05_de01_zc07", "pages/allemagne01statutzoomrw.pge");
-    destatue(p, "n05_de01_zc08", "pages/allemagne01statutzoomjb.pge");
-  }
-  // The door from the box: the pieces into the lock in that order.
-  static void dedoor(ge_test_levelplayer& p, const std::vector<int32_t>& order) {
-    p.click(kDehall, "n05_de01_zc04");
-    p.minigame("porte", [order](ge_test_gestures& g) {
-      static constexpr int32_t kStarts[4][2] = {{115, 115}, {905, 115}, {115, 550}, {905, 550}};
-      for (int32_t piece : order) {
-        g.press(kStarts[piece][0], kStarts[piece][1]);
-        const int32_t lane = piece < 2 ? 115 : 550;
-        for (const ge_vec2d& w : {ge_vec2d(512, lane), ge_vec2d(512, 335)}) {
-          g.move(w.x, w.y);
-          g.until("follow", [piece, w] {
-            const ge_minigameporte* door = ge_minigameporte::peekinstance();
-            if (!door) return true;
-            const ge_vec2d c = door->getpiececentre(piece);
-            return c.x == w.x && c.y == w.y;
-          });
-        }
-        g.release();
-        g.idle(2);
-      }
-    });
-  }
-  // One go at the study's panel: the tiles, then validate or leave.
-  static void depanel(ge_test_levelplayer& p, const std::vector<int32_t>& presses) {
-    p.click(kDestudy, "n05_de02_zc04");
-    p.minigame("ge_minigame_n05_mg03", [presses](ge_test_gestures& g) {
-      for (int32_t press : presses) {
-        int32_t x = 24 + 200 * (press % 5) + 80, y = 250 + 200 * (press / 5) + 80;
-        if (press == kDevalidate || press == kDeleave) {
-          x = press == kDevalidate ? 750 + 110 : 20 + 110;
-          y = 670 + 40;
-        }
-        g.press(x, y);
-        g.idle(1);
-        g.release();
-        g.idle(1);
-      }
-    });
-  }
-  // The chest opened and the closing call heard.
-  static void dechest(ge_test_levelplayer& p) {
-    p.click(kDestudy, "n05_de02_zc08");
-    p.hangup();
-  }
 };
 
 }  // namespace
@@ -257,63 +135,7 @@ class ge_zerlan05level_f : public ge_zerlan05allemagne_f {
 TEST_F(ge_zerlan05level_f, the_best_run_ends_with_story_byte_eleven_and_a_thousand_points) {
   start(10);
   ge_test_levelplayer& p = play();
-  p.at(kDehall, "hall", [] { EXPECT_TRUE(saveframe(framepath("hall"))); });
-  // A statue before the box: the line, and the five statue zones closed
-  // until the box's first click opens them again.
-  p.click(kDehall, "n05_de01_zc07");
-  p.at(kDehall, "statues closed", [] {
-    for (const char* z : {"n05_de01_zc05", "n05_de01_zc06a", "n05_de01_zc06b", "n05_de01_zc07", "n05_de01_zc08"})
-      EXPECT_FALSE(deenabled(kDehall, z)) << z;
-  });
-  p.click(kDehall, "n05_de01_zc04");
-  p.at(kDehall, "statues open", [] {
-    for (const char* z : {"n05_de01_zc05", "n05_de01_zc06a", "n05_de01_zc06b", "n05_de01_zc07", "n05_de01_zc08"})
-      EXPECT_TRUE(deenabled(kDehall, z)) << z;
-  });
-  // The box's close-up while a statue is still unseen, then the statues
-  // (one examined twice, by both of its zones).
-  p.click(kDehall, "n05_de01_zc04");
-  deback(p, "pages/allemagne01cassetetezoom.pge");
-  destatue(p, "n05_de01_zc05", "pages/allemagne01statutzoomjsb.pge");
-  destatue(p, "n05_de01_zc06a", "pages/allemagne01statutzoomlvb.pge");
-  destatue(p, "n05_de01_zc06b", "pages/allemagne01statutzoomlvb.pge");
-  destatue(p, "n05_de01_zc07", "pages/allemagne01statutzoomrw.pge");
-  destatue(p, "n05_de01_zc08", "pages/allemagne01statutzoomjb.pge");
-  dedoor(p, {0, 1, 2, 3});
-  p.at(kDestudy, "study", [] {
-    EXPECT_TRUE(saveframe(framepath("study")));
-    for (const char* z : {"n05_de02_zc05", "n05_de02_zc06", "n05_de02_zc07", "n05_de02_zc08"})
-      EXPECT_FALSE(deenabled(kDestudy, z)) << z;
-  });
-  p.at(kDestudy, "the door's points", [this] { EXPECT_EQ(gained(), 500); });
-  depanel(p, kDecodes[0]);
-  p.at(kDestudy, "the painting revealed", [] {
-    EXPECT_TRUE(deenabled(kDestudy, "n05_de02_zc06"));
-    EXPECT_NE(engine()->findmodule("pages/allemagne02_pp_tableau_b.pge"), nullptr);
-    EXPECT_EQ(engine()->findmodule("pages/allemagne02_pp_tableau_a.pge"), nullptr);
-  });
-  p.click(kDestudy, "n05_de02_zc06");
-  deback(p, "pages/allemagne02tableauzoom.pge");
-  depanel(p, kDecodes[1]);
-  p.at(kDestudy, "the dolls revealed", [] {
-    EXPECT_TRUE(deenabled(kDestudy, "n05_de02_zc05"));
-    EXPECT_EQ(engine()->findmodule("pages/allemagne02_pp_poupees_a.pge"), nullptr);
-  });
-  p.click(kDestudy, "n05_de02_zc05");
-  deback(p, "pages/allemagne02poupeezoom.pge");
-  // The chest does nothing before it is revealed.
-  p.click(kDestudy, "n05_de02_zc08");
-  p.at(kDestudy, "the chest still closed", [] { EXPECT_EQ(ge_cellular::peekinstance(), nullptr); });
-  depanel(p, kDecodes[2]);
-  p.click(kDestudy, "n05_de02_zc07");
-  deback(p, "pages/allemagne02scarabeezoom.pge");
-  depanel(p, kDecodes[3]);
-  p.at(kDestudy, "the panel closed", [this] {
-    EXPECT_FALSE(deenabled(kDestudy, "n05_de02_zc04"));
-    EXPECT_TRUE(deenabled(kDestudy, "n05_de02_zc08"));
-    EXPECT_EQ(gained(), 1000);
-  });
-  dechest(p);
+  ge_test_levelwalk05(p);
   run(5);
   EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());
   EXPECT_EQ(engine()->isquit(), 0);

@@ -15,65 +15,11 @@
 #include "ge_minigame_n09_mg01.hpp"
 #include "ge_page.hpp"
 #include "ge_test_level.h"
+#include "ge_test_levelwalks.h"
 #include "ge_test_player.h"
 #include "ge_zerlan09italie.hpp"
 
 namespace {
-
-constexpr char kSquare[] = "pages/italie01.pge";
-constexpr char kMasks[] = "pages/italie01masques.pge";
-constexpr char kBall[] = "pages/italie02.pge";
-constexpr char kFormation1[] = "pages/italie02danseurs1.pge";
-constexpr char kFormation2[] = "pages/italie02danseurs2.pge";
-
-bool italiezoneon(const char* page, const char* zone) {
-  ge_page* p = ge_test_player::findpage(page);
-  return p && p->iseventenabled(p->findevent(zone));
-}
-
-bool italieloaded(const char* page) { return ge_test_player::findpage(page) != nullptr; }
-
-// A two-speaker question answered by one of the speakers (0 the agent on
-// the left, 1 his contact on the right): his portrait, then his first line.
-void italiespeaker(ge_test_levelplayer& p, int32_t speaker) {
-  p.raw().add("speaker " + std::to_string(speaker), p.shown("ge_question", 30),
-              [&p, speaker] { p.raw().click(speaker == 0 ? 360 : 664, 200); });
-  p.answer(0);
-}
-
-// The couple's welcome (the first time) and their series: the first
-// speaker's answers pass it, the second speaker's answer at a step stops
-// it there.
-void italiecouple(ge_test_levelplayer& p, int32_t wrongat, bool welcome) {
-  p.click(kSquare, "n09_de01_zc04");
-  if (welcome) italiespeaker(p, 0);
-  for (int32_t step = 0; step < 3; ++step) {
-    italiespeaker(p, step == wrongat ? 1 : 0);
-    if (step == wrongat) return;
-  }
-  p.answer(0);
-}
-
-// The masks' loop entered from the square, then the zones clicked in order.
-void italiemasks(ge_test_levelplayer& p, std::initializer_list<const char*> zones) {
-  p.click(kSquare, "n09_de01_zc05");
-  for (const char* zone : zones) p.click(kMasks, zone);
-}
-
-// The way back of a close-up, clicked once it has run a while: the level
-// keeps the cursor locked on its default shape meanwhile.
-void italieback(ge_test_levelplayer& p, const std::string& page) {
-  auto seen = std::make_shared<int32_t>(0);
-  p.raw().add(page + " quit1", p.through([page, seen] {
-    ge_page* shown = ge_test_player::findpage(page.c_str());
-    *seen = shown && shown->getsuspendcount() == 0 ? *seen + 1 : 0;
-    return *seen > ge_test_levelplayer::kSettle;
-  }),
-              [&p, page] { p.raw().clickzone(page.c_str(), "quit1"); });
-}
-
-// The dark maze left alone until its time runs out.
-void italieidle(ge_test_gestures& g) { g.idle(2650); }
 
 class ge_zerlan09italie_f : public ge_test_levelfixture {
  protected:
@@ -88,54 +34,7 @@ class ge_zerlan09italie_f : public ge_test_levelfixture {
 TEST_F(ge_zerlan09italie_f, played_to_its_end_it_gives_the_locket_and_writes_story_19) {
   start(17, {10});
   ge_test_levelplayer& p = play();
-  // Before the couple: the doorman turns the player away, the zone stays.
-  p.click(kSquare, "n09_de01_zc06");
-  p.click(kSquare, "n09_de01_zc02");
-  p.at(kSquare, "the doorman waits", [] {
-    EXPECT_TRUE(italiezoneon(kSquare, "n09_de01_zc06"));
-    EXPECT_FALSE(italiezoneon(kSquare, "n09_de01_zc02"));
-    EXPECT_EQ(mails(), 3);
-  });
-  italiecouple(p, -1, true);
-  // Clicking the couple again shows only their close-up.
-  p.click(kSquare, "n09_de01_zc04");
-  italieback(p, "pages/italie01couplezoom.pge");
-  italiemasks(p, {"masque04", "masque02"});
-  p.at(kSquare, "the lovers' masks", [this] {
-    EXPECT_EQ(items(), (std::vector<int32_t>{10, 12, 13}));
-    EXPECT_FALSE(italieloaded(kMasks));
-    EXPECT_EQ(mails(), 3) << "no hint after a right choice";
-  });
-  p.click(kSquare, "n09_de01_zc06");
-  // The ball: the hostess's questions open the dancers.
-  p.at(kBall, "the ball", [this] {
-    EXPECT_EQ(mails(), 4);
-    EXPECT_TRUE(italieloaded(kFormation1));
-    EXPECT_FALSE(italiezoneon(kFormation1, "n09_de02_zc03"));
-  });
-  p.click(kBall, "n09_de02_zc03");
-  p.answer(0);
-  p.answer(0);
-  p.answer(0);
-  p.at(kBall, "the dancers open", [] {
-    EXPECT_FALSE(italiezoneon(kBall, "n09_de02_zc05"));
-    EXPECT_FALSE(italiezoneon(kBall, "n09_de02_zc04"));
-    EXPECT_TRUE(italiezoneon(kFormation1, "n09_de02_zc01"));
-    EXPECT_TRUE(italiezoneon(kFormation1, "n09_de02_zc03"));
-  });
-  p.click(kFormation1, "n09_de02_zc01");
-  p.click(kFormation1, "danseur1");
-  p.until("the wrong dancer shown", [] { return italieloaded(kFormation2); });
-  p.at(kBall, "the next formation", [] {
-    EXPECT_FALSE(italieloaded(kFormation1));
-    EXPECT_TRUE(italieloaded(kFormation2));
-    EXPECT_FALSE(italiezoneon(kFormation2, "n09_de02_zc01")) << "a used zone stays off";
-    EXPECT_TRUE(italiezoneon(kFormation2, "n09_de02_zc02"));
-  });
-  p.click(kFormation2, "danseur4");
-  p.minigame("ge_minigame_n09_mg01", italieidle);
-  p.raw().add("call", p.shown("ge_cellular", 1), [this] { phonescene = ge_game_callscene; });
-  p.hangup();
+  ge_test_levelwalk09(p, &phonescene);
   run(9);
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
   EXPECT_EQ(story(), 19);

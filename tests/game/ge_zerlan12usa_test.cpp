@@ -22,77 +22,10 @@
 #include "ge_minigame_taquin.hpp"
 #include "ge_page.hpp"
 #include "ge_test_level.h"
+#include "ge_test_levelwalks.h"
 #include "ge_test_player.h"
 
 namespace {
-
-constexpr char kUsaoffice[] = "pages/usa12.pge";
-const std::vector<int32_t> kUsaheld = {10, 22, 27};
-
-bool usazoneon(const char* zone) {
-  ge_page* p = ge_test_player::findpage(kUsaoffice);
-  return p && p->iseventenabled(p->findevent(zone));
-}
-
-using usaboard = std::array<int32_t, 9>;
-
-// The cells to click, in order, that take the board to the solved layout
-// by the fewest slides (a breadth-first search).
-std::vector<int32_t> usasolve(const usaboard& start) {
-  usaboard goal;
-  for (int32_t i = 0; i < 9; ++i) goal[i] = ge_minigame_taquin_layout[i];
-  std::map<usaboard, std::pair<usaboard, int32_t>> from;
-  std::queue<usaboard> open;
-  from[start] = {start, -1};
-  open.push(start);
-  while (!open.empty() && !from.count(goal)) {
-    const usaboard b = open.front();
-    open.pop();
-    const int32_t empty = static_cast<int32_t>(std::find(b.begin(), b.end(), 8) - b.begin());
-    for (int32_t cell = 0; cell < 9; ++cell) {
-      if (std::abs(cell % 3 - empty % 3) + std::abs(cell / 3 - empty / 3) != 1) continue;
-      usaboard n = b;
-      std::swap(n[cell], n[empty]);
-      if (from.count(n)) continue;
-      from[n] = {b, cell};
-      open.push(n);
-    }
-  }
-  std::vector<int32_t> clicks;
-  for (usaboard b = goal; b != start; b = from.at(b).first) clicks.push_back(from.at(b).second);
-  std::reverse(clicks.begin(), clicks.end());
-  return clicks;
-}
-
-bool usataquinready() {
-  const ge_minigame_taquin* t = ge_minigame_taquin::peekinstance();
-  return t && t->isready();
-}
-
-// The puzzle read once it has dropped in, then solved slide by slide.
-void usataquin(ge_test_gestures& g) {
-  auto clicks = std::make_shared<std::vector<int32_t>>();
-  auto next = std::make_shared<size_t>(0);
-  g.until("dropped", usataquinready);
-  g.act("search", [clicks] {
-    const ge_minigame_taquin* t = ge_minigame_taquin::peekinstance();
-    usaboard start{};
-    for (int32_t i = 0; i < 9; ++i) start[i] = t->getcell(i);
-    *clicks = usasolve(start);
-    // A board the shuffle left solved is noticed only after a slide.
-    if (clicks->empty()) *clicks = {5, 8};
-  });
-  ge_test_player* player = &g.raw();
-  for (int32_t k = 0; k < 32; ++k) {
-    g.until("still", [] { return usataquinready() || !ge_minigame_taquin::peekinstance(); });
-    g.act("slide", [player, clicks, next] {
-      if (*next >= clicks->size() || !usataquinready()) return;
-      const int32_t cell = (*clicks)[(*next)++];
-      player->press(80 + cell % 3 * 288 + 144, 144 + cell / 3 * 160 + 80);
-    });
-    g.release();
-  }
-}
 
 class ge_zerlan12usa_f : public ge_test_levelfixture {
  protected:
@@ -102,13 +35,7 @@ class ge_zerlan12usa_f : public ge_test_levelfixture {
     ge_test_levelfixture::TearDown();
   }
 
-  // The credits, once shown, left by their back button.
-  void credits(ge_test_levelplayer& p) {
-    p.raw().add("credits", p.shown("ge_credits", 4), [this, &p] {
-      sawcredits = true;
-      p.raw().clickbutton(ge_credits::peekinstance()->getbutton());
-    });
-  }
+  void credits(ge_test_levelplayer& p) { usacredits(p, &sawcredits); }
 
   int32_t calls = 0;
   int32_t calllines = -1;
@@ -123,27 +50,7 @@ class ge_zerlan12usa_f : public ge_test_levelfixture {
 TEST_F(ge_zerlan12usa_f, played_to_its_end_it_scores_300_writes_story_byte_25_and_shows_the_credits) {
   start(23, kUsaheld);
   ge_test_levelplayer& p = play();
-  p.at(kUsaoffice, "the phone offers call 7", [] { EXPECT_EQ(ge_game_callscene, 7); });
-  p.click(kUsaoffice, "ordi");
-  p.at(kUsaoffice, "the computer heard", [] {
-    EXPECT_FALSE(usazoneon("ordi"));
-    EXPECT_TRUE(usazoneon("ordib"));
-  });
-  p.click(kUsaoffice, "ordib");
-  p.at(kUsaoffice, "its second screen still speaks", [] { EXPECT_TRUE(usazoneon("ordib")); });
-  for (const char* zone : {"chef", "matt", "updateipocket"}) {
-    p.click(kUsaoffice, zone);
-    p.at(kUsaoffice, std::string(zone) + " heard once", [zone] { EXPECT_FALSE(usazoneon(zone)); });
-  }
-  p.click(kUsaoffice, "scanner");
-  p.minigame("ge_minigame_taquin", usataquin);
-  p.raw().add("call 12", p.shown("ge_cellular", 1), [this] {
-    ++calls;
-    calllines = ge_cellular::peekinstance()->getcount();
-    EXPECT_EQ(ge_game_callscene, 12);
-  });
-  p.hangup();
-  credits(p);
+  ge_test_levelwalk12(p, &calls, &calllines, &sawcredits);
   run(12);
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
   EXPECT_TRUE(sawcredits);
