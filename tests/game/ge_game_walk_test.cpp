@@ -30,6 +30,7 @@
 #include "ge_question.hpp"
 #include "ge_tresor.hpp"
 #include "ge_test_dossier.h"
+#include "ge_test_gameobjects.h"
 #include "ge_test_player.h"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
@@ -106,22 +107,7 @@ class ge_game_walk : public qx_test_game {
     delete player;
     ge_gamedoubles_set(nullptr);
     // In the main game object's tear-down order.
-    ge_interfaceearth::deleteinstance();
-    ge_level::deleteinstance();
-    ge_cursor::deleteinstance();
-    ge_cursor_global::deleteinstance();
-    ge_profilchosed::deleteinstance();
-    ge_mainmenu::deleteinstance();
-    ge_choselanguage::deleteinstance();
-    ge_effect::deleteinstance();
-    ge_tresor::deleteinstance();
-    ge_mouse::deleteinstance();
-    ge_interfacedata::deleteinstance();
-    ge_loadprofil::deleteinstance();
-    ge_newprofil::deleteinstance();
-    ge_game::deleteinstance();
-    ge_audio::deleteinstance();
-    ge_zerlan::deleteinstance();
+    ge_test_deletegameobjects();
     qx_filevirtual_delete(archive);
     qx_winbox_consoluninstall();
     qx_test_game::TearDown();

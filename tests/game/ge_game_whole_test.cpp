@@ -37,6 +37,7 @@
 #include "ge_profil.hpp"
 #include "ge_tresor.hpp"
 #include "ge_test_dossier.h"
+#include "ge_test_gameobjects.h"
 #include "ge_test_level.h"
 #include "ge_test_levelwalks.h"
 #include "ge_test_player.h"
@@ -112,22 +113,7 @@ class ge_game_whole : public qx_test_game {
     // So are level 10's prints and climbing.
     ge_minigame_estampes::deleteinstance();
     ge_minigame_escalade::deleteinstance();
-    ge_interfaceearth::deleteinstance();
-    ge_level::deleteinstance();
-    ge_cursor::deleteinstance();
-    ge_cursor_global::deleteinstance();
-    ge_profilchosed::deleteinstance();
-    ge_mainmenu::deleteinstance();
-    ge_choselanguage::deleteinstance();
-    ge_effect::deleteinstance();
-    ge_tresor::deleteinstance();
-    ge_mouse::deleteinstance();
-    ge_interfacedata::deleteinstance();
-    ge_loadprofil::deleteinstance();
-    ge_newprofil::deleteinstance();
-    ge_game::deleteinstance();
-    ge_audio::deleteinstance();
-    ge_zerlan::deleteinstance();
+    ge_test_deletegameobjects();
     qx_filevirtual_delete(archive);
     qx_winbox_consoluninstall();
     qx_test_game::TearDown();

@@ -1,0 +1,36 @@
+// The game's screens and singletons deleted in the main game object's
+// tear-down order, for the tests that run the whole flow.
+#pragma once
+
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
+#include "ge_effect.hpp"
+#include "ge_game.hpp"
+#include "ge_interfacedata.hpp"
+#include "ge_interfaceearth.hpp"
+#include "ge_level.hpp"
+#include "ge_menu.hpp"
+#include "ge_mouse.hpp"
+#include "ge_profil.hpp"
+#include "ge_tresor.hpp"
+#include "ge_zerlan.hpp"
+
+inline void ge_test_deletegameobjects() {
+  ge_interfaceearth::deleteinstance();
+  ge_level::deleteinstance();
+  ge_cursor::deleteinstance();
+  ge_cursor_global::deleteinstance();
+  ge_profilchosed::deleteinstance();
+  ge_mainmenu::deleteinstance();
+  ge_choselanguage::deleteinstance();
+  ge_effect::deleteinstance();
+  ge_tresor::deleteinstance();
+  ge_mouse::deleteinstance();
+  ge_interfacedata::deleteinstance();
+  ge_loadprofil::deleteinstance();
+  ge_newprofil::deleteinstance();
+  ge_game::deleteinstance();
+  ge_audio::deleteinstance();
+  ge_zerlan::deleteinstance();
+}
