@@ -283,8 +283,8 @@ void ge_levelkit_setstory(uint8_t story);
 ge_gameengine* ge_levelkit_engine();
 int32_t ge_levelkit_quit();
 
-// The flow's way into level 1..12: the level's object made and deleted, a
-// test's double run in its place, or the level said not built yet.
+// The flow's way into level 1..12: the level's object made and deleted, or a
+// test's double run in its place.
 void ge_game_runlevel(int32_t level);
 
 // Plays level L as the flow does: the object made (its constructor plays
