@@ -3,18 +3,12 @@
 // inside the face's edges.
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_eng3dvec.h"
 #include "qx_obj3d.h"
 
 namespace {
 
-struct vec3 {
-  float x, y, z;
-};
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+using namespace qx_eng3dvec;
 float distance(vec3 a, vec3 b) { return qx_driver_fastsqrt(dot(a - b, a - b)); }
 vec3 normalised(vec3 a) {
   const float len = qx_driver_fastsqrt(dot(a, a));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qx_driver.h"
+#include "qx_eng3dvec.h"
 #include "qx_kesbind.h"
 #include "qx_obj3d.h"
 #include "qx_profile.h"
@@ -20,14 +21,7 @@ struct appearance {
   int32_t shader = 0;
 } A;
 
-struct vec3 {
-  float x, y, z;
-};
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+using namespace qx_eng3dvec;
 
 // What one projection call shares: the camera, the plane, the light, and the
 // texture base that carries over from face to face.

@@ -5,11 +5,43 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "qx_eng3d.h"
+#include "qx_render.h"
+#include "qx_screen.h"
 #include "qx_test_screen.h"
 #include "qx_winbox.h"
+
+// Bytes as lower-case hex, the form the reference scripts read.
+inline std::string qx_test_eng3dhex(const void* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(size * 2);
+  const auto* b = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) s += digits[b[i] >> 4], s += digits[b[i] & 15];
+  return s;
+}
+
+// The colour and then the depth of a box of the 640-wide screen, as hex.
+inline std::string qx_test_eng3dbox(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  const auto* colour = static_cast<const uint16_t*>(qx_screen_getbuffer());
+  const uint32_t* depth = qx_render_getzbuffer();
+  std::vector<uint16_t> c;
+  std::vector<uint32_t> d;
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1; ++x) c.push_back(colour[y * 640 + x]), d.push_back(depth[y * 640 + x]);
+  return qx_test_eng3dhex(c.data(), c.size() * 2) + " " + qx_test_eng3dhex(d.data(), d.size() * 4);
+}
+
+// A float's bits, the form in which corners reach the reference scripts.
+inline uint32_t qx_test_eng3dbits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
 
 // One draw-hook call: the face's tag (flags >> 8) and the channel.
 struct qx_test_eng3ddraw {

@@ -24,32 +24,6 @@ namespace {
 
 constexpr int32_t kcubex0 = 200, kcubex1 = 327, kcubey0 = 150, kcubey1 = 277;
 
-// Bytes as lower-case hex.
-std::string cubebytes(const void* data, size_t size) {
-  std::string text(size * 2 + 1, '\0');
-  const auto* b = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) std::snprintf(&text[i * 2], 3, "%02x", b[i]);
-  text.resize(size * 2);
-  return text;
-}
-
-// The clip box's colour and depth as the reference writes them.
-std::string cubeframe() {
-  const auto* colour = static_cast<const uint16_t*>(qx_screen_getbuffer());
-  const uint32_t* depth = qx_render_getzbuffer();
-  std::vector<uint16_t> c;
-  std::vector<uint32_t> d;
-  for (int32_t y = kcubey0; y <= kcubey1; ++y)
-    for (int32_t x = kcubex0; x <= kcubex1; ++x) c.push_back(colour[y * 640 + x]), d.push_back(depth[y * 640 + x]);
-  return cubebytes(c.data(), c.size() * 2) + " " + cubebytes(d.data(), d.size() * 4);
-}
-
-uint32_t cubebits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 }  // namespace
 
 class qx_eng3dcube : public qx_test_eng3d {};
@@ -62,7 +36,7 @@ TEST_F(qx_eng3dcube, flat_and_gouraud_cube_matches_the_reference) {
   ASSERT_NE(screen, nullptr);
   std::fill(screen, screen + 640 * 480, uint16_t{0x1234});
   qx_eng3d_clearscreen();
-  const std::string before = cubeframe();
+  const std::string before = qx_test_eng3dbox(kcubex0, kcubex1, kcubey0, kcubey1);
 
   // The corners, turned and pushed 4 units in front of the camera.
   struct block {
@@ -120,9 +94,9 @@ TEST_F(qx_eng3dcube, flat_and_gouraud_cube_matches_the_reference) {
       ASSERT_LT(p->x, kcubex1 + 1);
       ASSERT_GE(p->y, kcubey0);
       ASSERT_LT(p->y, kcubey1 + 1);
-      faces += std::string(k ? "," : "") + "[" + std::to_string(cubebits(p->x)) + "," + std::to_string(cubebits(p->y)) +
-               "," + std::to_string(cubebits(p->w)) + "," + std::to_string(cubebits(p->r)) + "," +
-               std::to_string(cubebits(p->g)) + "," + std::to_string(cubebits(p->b)) + "]";
+      faces += std::string(k ? "," : "") + "[" + std::to_string(qx_test_eng3dbits(p->x)) + "," + std::to_string(qx_test_eng3dbits(p->y)) +
+               "," + std::to_string(qx_test_eng3dbits(p->w)) + "," + std::to_string(qx_test_eng3dbits(p->r)) + "," +
+               std::to_string(qx_test_eng3dbits(p->g)) + "," + std::to_string(qx_test_eng3dbits(p->b)) + "]";
     }
     faces += "]}";
     (s.shader == 8 ? last : order).push_back(f);
@@ -142,7 +116,7 @@ TEST_F(qx_eng3dcube, flat_and_gouraud_cube_matches_the_reference) {
                             std::to_string(kcubex1) + ", " + std::to_string(kcubey1) + "], \"colour\": \"" +
                             before.substr(0, cut) + "\", \"depth\": \"" + before.substr(cut + 1) + "\", \"faces\": [" +
                             faces + "], \"calls\": [" + calls + "]}\n";
-  const std::string got = cubeframe();
+  const std::string got = qx_test_eng3dbox(kcubex0, kcubex1, kcubey0, kcubey1);
   EXPECT_NE(got, before) << "the cube was drawn";
   // Outside the clip box nothing changed.
   for (int32_t i = 0; i < 640 * 480; ++i) {

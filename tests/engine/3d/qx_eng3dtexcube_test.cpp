@@ -29,31 +29,6 @@ namespace {
 
 constexpr int32_t ktexcubex0 = 192, ktexcubex1 = 335, ktexcubey0 = 144, ktexcubey1 = 279;
 
-std::string texcubebytes(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(size * 2);
-  const auto* b = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) s += digits[b[i] >> 4], s += digits[b[i] & 15];
-  return s;
-}
-
-std::string texcubeframe() {
-  const auto* colour = static_cast<const uint16_t*>(qx_screen_getbuffer());
-  const uint32_t* depth = qx_render_getzbuffer();
-  std::vector<uint16_t> c;
-  std::vector<uint32_t> d;
-  for (int32_t y = ktexcubey0; y <= ktexcubey1; ++y)
-    for (int32_t x = ktexcubex0; x <= ktexcubex1; ++x) c.push_back(colour[y * 640 + x]), d.push_back(depth[y * 640 + x]);
-  return texcubebytes(c.data(), c.size() * 2) + " " + texcubebytes(d.data(), d.size() * 4);
-}
-
-uint32_t texcubebits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 }  // namespace
 
 class qx_eng3dtexcube : public qx_test_eng3d {};
@@ -84,7 +59,7 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
     // one, at the fixed angle, is compared.
     for (int32_t frame = 0; frame < 6; ++frame) {
       qx_eng3d_clearscreen();
-      const std::string before = texcubeframe();
+      const std::string before = qx_test_eng3dbox(ktexcubex0, ktexcubex1, ktexcubey0, ktexcubey1);
       qx_eng3d_begin3d();
       faces.clear();
       std::vector<int32_t> order, last;
@@ -101,7 +76,7 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
           faces += std::string(k ? "," : "") + "[";
           for (float v : {p->x, p->y, p->w, p->r, p->g, p->b, p->u[0], p->u[1], p->u[2], p->u[3], p->v[0], p->v[1],
                           p->v[2], p->v[3]})
-            faces += std::to_string(texcubebits(v)) + ",";
+            faces += std::to_string(qx_test_eng3dbits(v)) + ",";
           faces.back() = ']';
         }
         faces += "]}";
@@ -112,7 +87,7 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
       EXPECT_EQ(usedfaces(), 0);
       order.insert(order.end(), last.begin(), last.end());
       if (frame < 5) {
-        EXPECT_NE(texcubeframe(), before) << "frame " << frame << " drew the cube";
+        EXPECT_NE(qx_test_eng3dbox(ktexcubex0, ktexcubex1, ktexcubey0, ktexcubey1), before) << "frame " << frame << " drew the cube";
         continue;
       }
       // The reference draws the entries the shader table holds.
@@ -125,8 +100,8 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
       for (size_t i = 0; i < slots.size(); ++i) {
         const auto* t = static_cast<qx_trendertexture*>(slots[i].handle3d);
         textures += std::string(i ? "," : "") + "{\"format\":" + std::to_string(t->format) + ",\"picture\":\"" +
-                    texcubebytes(t->bitmap->picture, t->format ? 512 * 512 * 2 : 65536) + "\"" +
-                    (t->format == 0 ? ",\"palette\":\"" + texcubebytes(t->bitmap->palette, 1024) + "\"" : "") + "}";
+                    qx_test_eng3dhex(t->bitmap->picture, t->format ? 512 * 512 * 2 : 65536) + "\"" +
+                    (t->format == 0 ? ",\"palette\":\"" + qx_test_eng3dhex(t->bitmap->palette, 1024) + "\"" : "") + "}";
       }
       textures += "]}\n";
       const size_t cut = before.find(' ');
@@ -134,7 +109,7 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
                                 "," + std::to_string(ktexcubex1) + "," + std::to_string(ktexcubey1) + "],\"colour\":\"" +
                                 before.substr(0, cut) + "\",\"depth\":\"" + before.substr(cut + 1) + "\",\"faces\":[" +
                                 faces + "],\"calls\":[" + calls + "]}\n";
-      const std::string got = texcubeframe();
+      const std::string got = qx_test_eng3dbox(ktexcubex0, ktexcubex1, ktexcubey0, ktexcubey1);
       EXPECT_NE(got, before) << "the cube was drawn";
       for (int32_t i = 0; i < 640 * 480; ++i) {
         const int32_t x = i % 640, y = i / 640;
