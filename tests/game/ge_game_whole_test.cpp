@@ -48,7 +48,10 @@
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_game.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_winbox.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +106,7 @@ class ge_game_whole : public qx_test_game {
   }
   void TearDown() override {
     player.reset();
+    ge_test_player::stretch = 1;
     ge_game_callscene = 0;
     ge_game_storypart = 0;
     ge_game_quitallowed = 0;
@@ -183,7 +187,7 @@ class ge_game_whole : public qx_test_game {
         "selected " + std::to_string(level),
         [&p, level, pace] {
           if (ge_interfaceearth::getselectedlevel() == level) return true;
-          if (++*pace % 10) return false;
+          if (++*pace % (10 * ge_test_player::stretch)) return false;
           ge_interfaceearth* earth = ge_interfaceearth::peekinstance();
           ge_levellist* list = ge_level::getinstance()->getreachablelevels();
           for (int32_t i = 0; earth && i < list->getnbcell(); ++i)
@@ -240,6 +244,72 @@ class ge_game_whole : public qx_test_game {
     p.add("leave the game", boxready, [&p] { p.clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
   }
 
+  // The steps from the logos to the end of the finale. Played by the
+  // program's rules (the clock moved by the driver alone, the player acting
+  // only by input), the rocks of the climbing fall as the game draws them.
+  void wholegame(bool asprogram) {
+    ge_test_levelplayer& p = *player;
+    frontend();
+    ge_test_levelwalk01(p);
+    score();
+    travelto(2);
+    ge_test_levelwalk02(p, &calls);
+    score();
+    travelto(3);
+    ge_test_levelwalk03(p, &calllines);
+    score();
+    travelto(4);
+    ge_test_levelwalk04(p);
+    score();
+    // Levels 2 to 4 done: the prologue before the map.
+    ge_test_levelwalk05prologue(p);
+    score();
+    travelto(5);
+    ge_test_levelwalk05(p);
+    score();
+    travelto(6);
+    ge_test_levelwalk06(p, &calllines);
+    score();
+    travelto(7);
+    ge_test_levelwalk07(p, &calllines);
+    score();
+    travelto(8);
+    ge_test_levelwalk08(p);
+    score();
+    travelto(9);
+    ge_test_levelwalk09(p, &phonescene);
+    score();
+    travelto(10);
+    // The climbing's rocks fall at random: the draw of the level's own test,
+    // where the climber is never hit.
+    if (!asprogram) p.raw().add("the rocks' draw", [] { return true; }, [] { qx_sys_initrandom(7); });
+    ge_test_levelwalk10(p, japonclimb);
+    score();
+    travelto(11);
+    ge_test_levelwalk11(p, &calls);
+    score();
+    // The finale: no score screen after it; the game goes back to the menus.
+    travelto(12);
+    ge_test_levelwalk12(p, &finalecalls, &calllines, &sawcredits);
+  }
+  // The checks of the game played to the end of the finale.
+  void expectplayed() {
+    // The score screens' totals, after levels 1 to 4, the prologue and
+    // levels 5 to 11.
+    EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900, 6900, 7700}));
+    EXPECT_TRUE(sawcredits);
+    EXPECT_EQ(finalecalls, 1);
+  }
+  // The finished game as the save file holds it, read by the test's own
+  // reader.
+  static void expectfinished(const std::vector<uint8_t>& bytes) {
+    const wholeslot disk = wholereadslot(bytes);
+    EXPECT_EQ(disk.story, 25);
+    EXPECT_EQ(disk.score, 8000);
+    EXPECT_EQ(disk.levelbits, 0x0FFF);
+    EXPECT_EQ(disk.items, (std::vector<int32_t>{10, 22, 27}));
+  }
+
   // The save record's bytes: the one file the game wrote under the
   // folder, a packed record, taken out of its envelope by the driver.
   std::vector<uint8_t> savedbytes() {
@@ -270,59 +340,16 @@ class ge_game_whole : public qx_test_game {
   std::vector<int32_t> totals;
   std::vector<std::string> briefings;
   size_t linesbeforeleaving = 0;
+  std::vector<int32_t> calls;
+  int32_t calllines = 0, phonescene = 0, finalecalls = 0;
+  bool sawcredits = false;
 };
 
 }  // namespace
 
 TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   ge_test_levelplayer& p = *player;
-  std::vector<int32_t> calls;
-  frontend();
-  ge_test_levelwalk01(p);
-  score();
-  travelto(2);
-  ge_test_levelwalk02(p, &calls);
-  score();
-  int32_t calllines = 0;
-  travelto(3);
-  ge_test_levelwalk03(p, &calllines);
-  score();
-  travelto(4);
-  ge_test_levelwalk04(p);
-  score();
-  // Levels 2 to 4 done: the prologue before the map.
-  ge_test_levelwalk05prologue(p);
-  score();
-  travelto(5);
-  ge_test_levelwalk05(p);
-  score();
-  travelto(6);
-  ge_test_levelwalk06(p, &calllines);
-  score();
-  travelto(7);
-  ge_test_levelwalk07(p, &calllines);
-  score();
-  travelto(8);
-  ge_test_levelwalk08(p);
-  score();
-  int32_t phonescene = 0;
-  travelto(9);
-  ge_test_levelwalk09(p, &phonescene);
-  score();
-  travelto(10);
-  // The climbing's rocks fall at random: the draw of the level's own test,
-  // where the climber is never hit.
-  p.raw().add("the rocks' draw", [] { return true; }, [] { qx_sys_initrandom(7); });
-  ge_test_levelwalk10(p, japonclimb);
-  score();
-  travelto(11);
-  ge_test_levelwalk11(p, &calls);
-  score();
-  // The finale: no score screen after it; the game goes back to the menus.
-  int32_t finalecalls = 0;
-  bool sawcredits = false;
-  travelto(12);
-  ge_test_levelwalk12(p, &finalecalls, &calllines, &sawcredits);
+  wholegame(false);
   // The profile page, where the finished game was saved.
   std::vector<uint8_t> afterfinale;
   p.raw().add("firstprofil again", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
@@ -347,11 +374,7 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
-  // The score screens' totals, after levels 1 to 4, the prologue and
-  // levels 5 to 11.
-  EXPECT_EQ(totals, (std::vector<int32_t>{500, 1500, 1800, 2300, 2800, 3800, 4300, 5100, 5900, 5900, 6900, 7700}));
-  EXPECT_TRUE(sawcredits);
-  EXPECT_EQ(finalecalls, 1);
+  expectplayed();
   EXPECT_TRUE(sawcreditsagain);
   EXPECT_FALSE(*sceneseen) << "the finished game shows only its ending";
   EXPECT_EQ(missing, std::vector<std::string>{});
@@ -369,11 +392,7 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   // the ending played again.
   const std::vector<uint8_t> bytes = savedbytes();
   EXPECT_EQ(bytes, afterfinale);
-  const wholeslot disk = wholereadslot(bytes);
-  EXPECT_EQ(disk.story, 25);
-  EXPECT_EQ(disk.score, 8000);
-  EXPECT_EQ(disk.levelbits, 0x0FFF);
-  EXPECT_EQ(disk.items, (std::vector<int32_t>{10, 22, 27}));
+  expectfinished(bytes);
   // And through the profile loader.
   ge_zerlan saved;
   ge_profiles_reset(saved.getprofiles());
@@ -389,4 +408,95 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   EXPECT_EQ(items, (std::vector<int32_t>{10, 22, 27}));
   EXPECT_EQ(slot.used, 1);
   EXPECT_EQ(slot.language, GE_LANGUAGE_FR);
+}
+
+namespace {
+
+// Counts the back end's polls: one at every input read of the driver.
+void wholecountpoll(void* count) { ++*static_cast<int32_t*>(count); }
+
+}  // namespace
+
+// The whole game played by the program's rules and recorded in the
+// program's input recording format: from the frame where the program's
+// game loop starts (the frame timer just started, the random generator as
+// a fresh process has it, the virtual clock where the program's stands),
+// the pointer put in the top left corner, then the player's every move,
+// press and key; a close ends it on the profile page after the finale. With
+// QX_WHOLE_GAME_OUTPUT naming a folder, the recording ("whole.txt") and the
+// save file are kept there for the program to replay and be compared with.
+TEST_F(ge_game_whole, the_whole_game_recorded_by_the_program_rules) {
+  player.reset();
+  player = std::make_unique<ge_test_levelplayer>(false);
+  ge_test_player::stretch = 3;
+  ge_test_levelplayer& p = *player;
+  const char* keep = std::getenv("QX_WHOLE_GAME_OUTPUT");
+  const std::string recording = keep && keep[0] ? std::string(keep) + "/whole.txt"
+                                                : (std::filesystem::temp_directory_path() /
+                                                   ("ge_game_whole-" + std::to_string(getpid()) + ".txt"))
+                                                      .string();
+  wholegame(true);
+  int32_t polls = 0, closeframe = -1;
+  std::vector<uint8_t> afterfinale;
+  p.raw().add("close on the profile page", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
+    afterfinale = savedbytes();
+    // The program ends at the close: the next input read takes it.
+    qx_driver_recordinput(nullptr);
+    closeframe = polls;
+    const qx_tinputevent close = {QX_INPUT_CLOSE, 0, 0, 0};
+    char text[80];
+    qx_driver_formatevent(closeframe, &close, text);
+    std::ofstream(recording, std::ios::app) << text << "\n";
+    p.raw().clickbutton(ge_loadprofil::getinstance()->getquitbutton());
+  });
+  p.raw().add("leave the game", boxready, [&p] { p.raw().clickbutton(ge_messagebox::peekinstance()->getfirstbutton()); });
+
+  // As the program starts its game loop: the frame timer started anew at a
+  // clock of the program's (it has not moved before), the generator as a
+  // fresh process has it. The program's clock starts at 0: the harness's
+  // is put on a time that draws the same from the fast timer and mixes the
+  // same sound frames.
+  qx_driver_resettimer();
+  const int64_t now = qx_lowdriver_headless_getclock();
+  qx_test_game::advance(static_cast<int32_t>((160 - now % 160) % 160));
+  qx_driver_settimer();
+  qx_sys_initrandom(0);
+  // A feeder of input stands behind the back end, as a replay with events
+  // left stands behind the program's.
+  qx_lowdriver_headless_setpollobserver(wholecountpoll, &polls);
+  ASSERT_EQ(qx_driver_recordinput(recording.c_str()), 0);
+  qx_lowdriver_headless_push(QX_INPUT_MOTION, -4000, -4000);
+  flow->mainloop();
+  qx_driver_recordinput(nullptr);
+  qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
+
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  expectplayed();
+  expectfinished(afterfinale);
+  // The recording: every line an event the driver reads back, frames in
+  // order, the pointer's corner first and the close last.
+  std::ifstream in(recording);
+  std::string line, first, last;
+  int32_t previous = 0;
+  while (std::getline(in, line)) {
+    int32_t frame = -1;
+    qx_tinputevent e{};
+    const int32_t r = qx_driver_parseevent(line.c_str(), &frame, &e);
+    ASSERT_GE(r, 0) << line;
+    if (r == 0) continue;
+    EXPECT_GE(frame, previous) << line;
+    previous = frame;
+    if (first.empty()) first = line;
+    last = line;
+  }
+  EXPECT_EQ(first, "0 motion -4000 -4000 0");
+  EXPECT_EQ(last, std::to_string(closeframe) + " close 0 0 0");
+  if (keep && keep[0]) {
+    std::vector<std::filesystem::path> files = wholefiles(folder.folder);
+    ASSERT_EQ(files.size(), 1u);
+    std::filesystem::copy_file(files.front(), std::string(keep) + "/" + files.front().filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
+  } else {
+    std::filesystem::remove(recording);
+  }
 }

@@ -108,7 +108,11 @@ class ge_test_levelplayer {
   // The top rows of the screen that the item bar covers when open.
   static constexpr int32_t kBarband = 208;
 
-  ge_test_levelplayer() : player(true) {}
+  // A clocked player lasts every frame the harness's frame time. An
+  // unclocked one leaves the clock to the driver alone and does everything
+  // by input, as a person at the program would: its input can then be
+  // recorded and replayed by the program.
+  explicit ge_test_levelplayer(bool clocked = true) : player(clocked), byinput(!clocked) {}
 
   // ---- Steps ----
 
@@ -121,10 +125,7 @@ class ge_test_levelplayer {
   // being played: the bar opened first when closed.
   void drop(const std::string& page, const std::string& zone, int32_t item) {
     const std::string name = page + " " + zone + " <- " + std::to_string(item);
-    player.add(name, playing(page), [] {
-      ge_inventory* bar = ge_inventory::peekinstance();
-      if (bar && bar->getoffset() < 0) bar->open();
-    });
+    player.add(name, playing(page), [this] { openbar(); });
     auto from = std::make_shared<std::pair<int32_t, int32_t>>();
     auto to = std::make_shared<std::pair<int32_t, int32_t>>();
     player.add(name, [] { return ge_inventory::peekinstance() && ge_inventory::peekinstance()->getoffset() == 0; },
@@ -173,7 +174,7 @@ class ge_test_levelplayer {
         [this] {
           const ge_cellular* phone = ge_cellular::peekinstance();
           if (!phone) return true;
-          if (++pace % kThrough) return false;
+          if (++pace % (kThrough * ge_test_player::stretch)) return false;
           if (phone->getcurrent() + 1 < phone->getcount()) {
             player.clickbutton(phone->getnextbutton());
             return false;
@@ -187,9 +188,7 @@ class ge_test_levelplayer {
   // button (it answers once the level has given it a look), the hub's
   // phone button, then the call heard and hung up.
   void takecall(const std::string& page) {
-    player.add("open the bar", playing(page), [] {
-      if (ge_inventory* bar = ge_inventory::peekinstance()) bar->open();
-    });
+    player.add("open the bar", playing(page), [this] { openbar(); });
     player.add("pocket device",
                [] { return ge_inventory::peekinstance() && ge_inventory::peekinstance()->getoffset() == 0; },
                [this] { player.clickbutton(ge_inventory::peekinstance()->getipocketbutton()); });
@@ -248,7 +247,7 @@ class ge_test_levelplayer {
       *frames = ge_test_frameprobe::frames;
       const bool now = framed && p && p->getsuspendcount() == 0 && cursor->isshown() && engine->getdisplayscreen() == 1;
       *seen = now ? *seen + 1 : 0;
-      return *seen > kSettle;
+      return *seen > kSettle * ge_test_player::stretch;
     });
   }
   // The module listed for that many frames; clicks through while it is not
@@ -259,7 +258,7 @@ class ge_test_levelplayer {
       const bool listed = ge_gameengine::getinstance()->findmodule(module.c_str()) != nullptr;
       *seen = listed ? *seen + 1 : 0;
       if (!listed) clickthrough();
-      return *seen > frames;
+      return *seen > frames * ge_test_player::stretch;
     };
   }
   std::function<bool()> through(std::function<bool()> condition) {
@@ -295,13 +294,22 @@ class ge_test_levelplayer {
   // The two speakers' portraits of a two-speaker question.
   static constexpr int32_t kPortraitx0 = 250 + 110, kPortraitx1 = 1024 - 250 - 110, kPortraity = 200;
 
+  // The item bar opened when closed: by its open tab for a player by
+  // input, else at once.
+  void openbar() {
+    ge_inventory* bar = ge_inventory::peekinstance();
+    if (!bar || bar->getoffset() >= 0) return;
+    if (byinput) player.clickbutton(bar->getopentab());
+    else bar->open();
+  }
   void clickthrough() {
-    if (++pace % kThrough) return;
+    if (++pace % (kThrough * ge_test_player::stretch)) return;
     const auto [x, y] = freepoint();
     player.click(x, y);
   }
 
   ge_test_player player;
+  bool byinput = false;
   int32_t pace = 0;
   bool ended = false;
 };

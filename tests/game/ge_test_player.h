@@ -71,6 +71,10 @@ class ge_test_player {
  public:
   static constexpr int32_t kStall = 3000;
   static constexpr int32_t kSettle = 40;
+  // The frame counts of the conditions are written for frames of the
+  // harness's 16 ms; a run of shorter frames (the driver's own pace of
+  // about 7 ms) multiplies them by this.
+  static inline int32_t stretch = 1;
 
   struct step {
     std::string name;
@@ -110,7 +114,7 @@ class ge_test_player {
   // Holds once the module has been listed for that many calls in a row.
   static std::function<bool()> listed(const std::string& module, int32_t frames = kSettle) {
     auto seen = std::make_shared<int32_t>(0);
-    return [module, frames, seen] {
+    return [module, frames = frames * stretch, seen] {
       *seen = ge_gameengine::getinstance()->findmodule(module.c_str()) ? *seen + 1 : 0;
       return *seen > frames;
     };
@@ -118,7 +122,7 @@ class ge_test_player {
   // Holds from the call after that many.
   static std::function<bool()> after(int32_t frames) {
     auto n = std::make_shared<int32_t>(0);
-    return [frames, n] { return ++*n > frames; };
+    return [frames = frames * stretch, n] { return ++*n > frames; };
   }
 
   // ---- Front-end steps ----
@@ -267,7 +271,7 @@ class ge_test_player {
       return;
     }
     if (names.size() == steps.size()) return;
-    if (++idle > kStall) {
+    if (++idle > kStall * stretch) {
       // A script that never ends its loop: the game is asked to quit.
       if (!stuck) ADD_FAILURE() << "the script is stuck after " << names.size() << " steps";
       stuck = true;
