@@ -348,21 +348,24 @@ void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t ty
   L->resend = 0;
 }
 
-// Frames the caller's payload behind a fresh header in the packet buffer.
+// Frames the caller's payload behind a fresh header in the packet buffer;
+// the payload is taken into the CRC as it is copied.
 void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
   qx_tnetlink* L = c->link;
   L->packet.resize(static_cast<size_t>(c->size) + QX_NET_HEADERSIZE);
   uint8_t* at = L->packet.data();
-  if (c->size > 0) std::memcpy(at + QX_NET_HEADERSIZE, c->buffer, static_cast<size_t>(c->size));
-  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number, number);
+  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number, number, false);
+  const uint32_t crc = S()->getcrccopy(S()->getcrc(at, QX_NET_HEADERSIZE), c->buffer, at + QX_NET_HEADERSIZE, c->size);
+  qx_wrbe32(at + 18, crc);
   L->done = 0;
 }
 
 // TCP reads take whatever the stream holds (as much as the inbox has room
-// for, up to four packets' worth) in one system call and deliver packets
-// from there: the messages of a command that arrive together cost one call,
-// and the inbox grows only as bytes come, whatever a header announced.
-constexpr int32_t kInboxMost = 4 * QX_NET_PACKETSIZE;
+// for, up to eight packets' worth) in one system call and deliver packets
+// from there: the messages of a command that arrive together cost one call
+// (sixteen full pieces of a buffer parameter fit), and the inbox grows only
+// as bytes come, whatever a header announced.
+constexpr int32_t kInboxMost = 8 * QX_NET_PACKETSIZE;
 constexpr int32_t kInboxStep = QX_NET_PACKETSIZE;
 
 // Takes what the stream holds into the inbox: 1 some came, 0 none waits, -1
@@ -1011,7 +1014,7 @@ int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading, int32_t do
 // ---- Header operations ----
 
 void qx_lowdriver_networkbuildheader(uint8_t* b, uint32_t length, int32_t flag, int32_t kind, uint32_t sequence,
-                                     uint32_t order) {
+                                     uint32_t order, bool seal) {
   std::memcpy(b, "qxnw", 4);
   qx_wrbe32(b + 4, length);
   b[8] = static_cast<uint8_t>(flag);
@@ -1019,7 +1022,7 @@ void qx_lowdriver_networkbuildheader(uint8_t* b, uint32_t length, int32_t flag, 
   qx_wrbe32(b + 10, sequence);
   qx_wrbe32(b + 14, order);
   qx_wrbe32(b + 18, 0);
-  qx_wrbe32(b + 18, S()->getcrc(b, static_cast<int32_t>(length) + QX_NET_HEADERSIZE));
+  if (seal) qx_wrbe32(b + 18, S()->getcrc(b, static_cast<int32_t>(length) + QX_NET_HEADERSIZE));
 }
 
 void qx_lowdriver_networkparseheader(const uint8_t* b, qx_tnetheader* h) {
@@ -1084,17 +1087,21 @@ int32_t qx_lowdriver_networkreceivestream(qx_tdriverconnection* c, uint8_t* stre
     return 3;
   const int32_t whole = QX_NET_HEADERSIZE + static_cast<int32_t>(h.length);
   if (have < whole) return 0;
-  if (!qx_lowdriver_networkcheckheader(stream, whole, &h) || h.kind != QX_NET_DATA) return 3;
+  if (h.kind != QX_NET_DATA) return 3;
   *used = whole;
-  if (h.flag == 0) {
-    c->sequence = (c->sequence + 1) & kMask31;
-  } else if (qx_lowdriver_networknewer(c->order, h.order)) {
-    c->order = h.order;
-  } else {
-    return 2;
-  }
-  if (h.length) std::memcpy(out, stream + QX_NET_HEADERSIZE, h.length);
-  *length = static_cast<int32_t>(h.length);
+  if (h.flag != 0 && !qx_lowdriver_networknewer(c->order, h.order))
+    return qx_lowdriver_networkcheckheader(stream, whole, &h) ? 2 : 3;
+  // A packet taken is checked as it is copied to the caller (one pass over
+  // its payload); one that fails the check fails the read, whatever it left
+  // in the caller's room.
+  uint8_t head[QX_NET_HEADERSIZE];
+  std::memcpy(head, stream, QX_NET_HEADERSIZE);
+  qx_wrbe32(head + 18, 0);
+  const int32_t n = static_cast<int32_t>(h.length);
+  if (S()->getcrccopy(S()->getcrc(head, QX_NET_HEADERSIZE), stream + QX_NET_HEADERSIZE, out, n) != h.crc) return 3;
+  if (h.flag == 0) c->sequence = (c->sequence + 1) & kMask31;
+  else c->order = h.order;
+  *length = n;
   *flag = h.flag;
   return 1;
 }
