@@ -40,6 +40,22 @@ int64_t nowms() {
       .count();
 }
 
+// The time of one step, in ms, read from the clock on first use: most steps
+// end without setting or checking a timer, and so without reading it.
+class moment {
+ public:
+  moment() = default;
+  explicit moment(int64_t ms) : ms_(ms), read_(true) {}
+  int64_t operator()() {
+    if (!read_) ms_ = nowms(), read_ = true;
+    return ms_;
+  }
+
+ private:
+  int64_t ms_ = 0;
+  bool read_ = false;
+};
+
 // A UDP connect request waiting on a port socket for a server connect.
 struct request {
   sockaddr_in from;
@@ -425,7 +441,7 @@ int32_t push(int32_t fd, const uint8_t* from, int32_t want, int32_t* sent) {
   return 1;
 }
 
-void readtcp(qx_tdriverconnection* c, int64_t now) {
+void readtcp(qx_tdriverconnection* c, moment& now) {
   qx_tnetlink* L = c->link;
   bool moved = false;
   for (;;) {
@@ -446,20 +462,20 @@ void readtcp(qx_tdriverconnection* c, int64_t now) {
     if (got == 0) {
       // A packet begun must go on arriving.
       if (have == 0) L->deadline = 0;
-      else if (moved || !L->deadline) L->deadline = now + N.timings.stallms;
+      else if (moved || !L->deadline) L->deadline = now() + N.timings.stallms;
       return;
     }
     moved = true;
   }
 }
 
-void writetcp(qx_tdriverconnection* c, int64_t now) {
+void writetcp(qx_tdriverconnection* c, moment& now) {
   qx_tnetlink* L = c->link;
   const int32_t before = L->done;
   int32_t r = push(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), &L->done);
   if (r < 0) return finish(c, QX_NET_FAILED);
   if (r > 0) return finish(c, QX_NET_SENT, c->size, c->type);
-  if (L->done > before || !L->deadline) L->deadline = now + N.timings.stallms;
+  if (L->done > before || !L->deadline) L->deadline = now() + N.timings.stallms;
 }
 
 void sendack(qx_tdriverconnection* c) { sendempty(c->socket, c->peer, QX_NET_ACK, c->sequence, c->sequence); }
@@ -481,7 +497,7 @@ void readudp(qx_tdriverconnection* c) {
 
 // UDP writes. An acknowledged message is sent again every resendms until its
 // acknowledgement comes; the others go out once the socket takes them.
-void writeudp(qx_tdriverconnection* c, int64_t now) {
+void writeudp(qx_tdriverconnection* c, moment& now) {
   qx_tnetlink* L = c->link;
   if (c->type != 0) {
     sockaddr_in to = c->peer;
@@ -489,7 +505,7 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
     int32_t r = senddatagram(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), to);
     if (r < 0) return finish(c, QX_NET_FAILED);
     if (r == 0) {
-      if (!L->deadline) L->deadline = now + N.timings.stallms;
+      if (!L->deadline) L->deadline = now() + N.timings.stallms;
       return;
     }
     L->done = static_cast<int32_t>(L->packet.size());
@@ -512,10 +528,10 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
       return finish(c, QX_NET_SENT, c->size, c->type);
     }
   }
-  if (L->resend && now < L->resend) return;
+  if (L->resend && now() < L->resend) return;
   if (senddatagram(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), c->peer) < 0)
     return finish(c, QX_NET_FAILED);
-  L->resend = now + N.timings.resendms;
+  L->resend = now() + N.timings.resendms;
 }
 
 // Moves the transfer on as far as its socket allows now, fails it past its
@@ -524,16 +540,16 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
 // done (the peer answers within microseconds on one machine) and only then
 // hands what still waits to the loop: a game that polls once a frame loses
 // nothing by it, and a tight exchange never meets the loop at all.
-void advance(qx_tdriverconnection* c, int64_t now, bool starting = false) {
+void advance(qx_tdriverconnection* c, moment& now, bool starting = false) {
   qx_tnetlink* L = c->link;
   if (c->state == QX_NET_RECEIVING) {
     if (c->protocol == 0) {
       readtcp(c, now);
     } else {
       readudp(c);
-      if (c->state == QX_NET_RECEIVING && L->resend && now >= L->resend) {
+      if (c->state == QX_NET_RECEIVING && L->resend && now() >= L->resend) {
         sendack(c);
-        L->resend = now + N.timings.resendms;
+        L->resend = now() + N.timings.resendms;
       }
     }
   } else if (c->state == QX_NET_SENDING) {
@@ -541,12 +557,12 @@ void advance(qx_tdriverconnection* c, int64_t now, bool starting = false) {
     else writeudp(c, now);
   }
   const bool pending = c->state == QX_NET_RECEIVING || c->state == QX_NET_SENDING;
-  if (pending && L->deadline && now >= L->deadline) finish(c, QX_NET_FAILED);
+  if (pending && L->deadline && now() >= L->deadline) finish(c, QX_NET_FAILED);
   if (!starting || !pending) watch(c);
 }
 
 // Starts a read: the caller's room and buffer, then a first step.
-void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now) {
+void startread(qx_tdriverconnection* c, int32_t room, void* buffer, moment& now) {
   c->size = room;
   c->buffer = buffer;
   c->type = 0;
@@ -558,13 +574,13 @@ void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now)
     // A waiting read acknowledges the last message it took, again and again,
     // in case the first acknowledgement was lost.
     sendack(c);
-    L->resend = now + N.timings.resendms;
+    L->resend = now() + N.timings.resendms;
   }
   advance(c, now, true);
 }
 
 // Starts a write: the packet is framed and numbered, then a first step.
-void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t type, int64_t now) {
+void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t type, moment& now) {
   c->size = size;
   c->buffer = const_cast<void*>(buffer);
   c->type = type;
@@ -582,7 +598,7 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
     case 0:
       L->number = (c->sequence + 1) & kMask31;
       frame(c, 0, L->number);
-      L->deadline = now + N.timings.stallms;
+      L->deadline = now() + N.timings.stallms;
       break;
     case 1:
       L->number = (c->order + 1) & kMask31;
@@ -609,7 +625,7 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
 // and the packets handed to the socket in one system call. What the socket
 // does not take then is gathered into the packet buffer, and the transfer
 // goes on from there like a single write.
-void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, int64_t now) {
+void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, moment& now) {
   qx_tnetlink* L = c->link;
   // Packets that follow one another in memory go as one part.
   iovec parts[QX_NET_MAXBATCH];
@@ -965,7 +981,7 @@ void loop() {
     int n = epoll_wait(N.epoll, events, 64, timeout);
     std::lock_guard<std::mutex> g(N.lock);
     if (N.stopping) return;
-    const int64_t now = nowms();
+    moment now(nowms());
     for (int i = 0; i < n; ++i) {
       const uint64_t key = events[i].data.u64;
       if (key == 0) {
@@ -976,18 +992,18 @@ void loop() {
       } else if (auto c = N.bykey.find(key); c != N.bykey.end()) {
         advance(c->second, now);
       } else if (auto l = N.portbykey.find(key); l != N.portbykey.end()) {
-        drainport(l->second, now);
+        drainport(l->second, now());
       }
     }
     // Timers: resends, repeated acknowledgements and deadlines.
     N.wakeat = 0;
     for (auto* c : N.connections) {
       qx_tnetlink* L = c->link;
-      if ((L->deadline && now >= L->deadline) || (L->resend && now >= L->resend)) advance(c, now);
+      if ((L->deadline && now() >= L->deadline) || (L->resend && now() >= L->resend)) advance(c, now);
       for (int64_t due : {L->deadline, L->resend})
         if (due && (!N.wakeat || due < N.wakeat)) N.wakeat = due;
     }
-    timeout = N.wakeat ? static_cast<int>(std::max<int64_t>(N.wakeat - now, 0)) : -1;
+    timeout = N.wakeat ? static_cast<int>(std::max<int64_t>(N.wakeat - now(), 0)) : -1;
     if (!N.portbykey.empty() && (timeout < 0 || timeout > 1000)) timeout = 1000;  // ages the queued requests
   }
 }
@@ -1290,7 +1306,7 @@ int32_t qx_lowdriver_networkread(qx_tdriverconnection* c, int32_t* size, void* b
   if (!c || !size) return 3;
   std::lock_guard<std::mutex> g(N.lock);
   if (!N.started) return 3;
-  const int64_t now = nowms();
+  moment now;
   if (c->state == QX_NET_IDLE) {
     const int32_t room = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
     if (room < 0 || (!buffer && room > 0)) return 3;
@@ -1319,7 +1335,7 @@ int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const v
   if (!c) return 3;
   std::lock_guard<std::mutex> g(N.lock);
   if (!N.started) return 3;
-  const int64_t now = nowms();
+  moment now;
   if (c->state == QX_NET_IDLE) {
     // A payload must fit one packet.
     if (size < 0 || size > QX_NET_MAXPAYLOAD || (!buffer && size > 0)) return 3;
@@ -1335,7 +1351,7 @@ int32_t qx_lowdriver_networkwritebatch(qx_tdriverconnection* c, int32_t count, c
   std::lock_guard<std::mutex> g(N.lock);
   if (!N.started) return 3;
   if (c->protocol != 0) return -1;
-  const int64_t now = nowms();
+  moment now;
   if (c->state == QX_NET_IDLE) {
     if (count < 1 || count > QX_NET_MAXBATCH || !messages) return 3;
     int64_t total = 0;
