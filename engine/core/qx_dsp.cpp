@@ -116,28 +116,38 @@ QX_FOLD128 inline uint32_t reduce(__m128i x1) {
   return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
 
-// 128-bit lanes: whole 16-byte blocks (n >= 16, a multiple of 16).
-QX_FOLD128 uint32_t crcfold(const uint8_t* p, size_t n, uint32_t crc) {
+// Every block the folds read is taken through one of these: when copying,
+// the block is stored at the destination as well, so the copy costs no pass
+// of its own.
+QX_FOLD128 inline __m128i take(const uint8_t* q, uint8_t* to) {
+  const __m128i v = load(q);
+  if (to) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+  return v;
+}
+
+// 128-bit lanes: whole 16-byte blocks (n >= 16, a multiple of 16), copied
+// to d on the way when d is not null.
+template <bool Copy = false>
+QX_FOLD128 uint32_t crcfold(const uint8_t* p, size_t n, uint32_t crc, uint8_t* d = nullptr) {
   const __m128i k1k2 = kfold<512>();
   const __m128i k3k4 = kfold<128>();
-  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  p += 16;
-  n -= 16;
-  if (n >= 48) {
-    __m128i x2 = load(p), x3 = load(p + 16), x4 = load(p + 32);
-    p += 48;
-    n -= 48;
-    for (; n >= 64; p += 64, n -= 64) {
-      x1 = fold(x1, k1k2, load(p));
-      x2 = fold(x2, k1k2, load(p + 16));
-      x3 = fold(x3, k1k2, load(p + 32));
-      x4 = fold(x4, k1k2, load(p + 48));
+  auto at = [&](size_t k) { return Copy ? d + k : nullptr; };
+  __m128i x1 = _mm_xor_si128(take(p, at(0)), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  size_t i = 16;
+  if (n - i >= 48) {
+    __m128i x2 = take(p + i, at(i)), x3 = take(p + i + 16, at(i + 16)), x4 = take(p + i + 32, at(i + 32));
+    i += 48;
+    for (; n - i >= 64; i += 64) {
+      x1 = fold(x1, k1k2, take(p + i, at(i)));
+      x2 = fold(x2, k1k2, take(p + i + 16, at(i + 16)));
+      x3 = fold(x3, k1k2, take(p + i + 32, at(i + 32)));
+      x4 = fold(x4, k1k2, take(p + i + 48, at(i + 48)));
     }
     x1 = fold(x1, k3k4, x2);
     x1 = fold(x1, k3k4, x3);
     x1 = fold(x1, k3k4, x4);
   }
-  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k3k4, load(p));
+  for (; n - i >= 16; i += 16) x1 = fold(x1, k3k4, take(p + i, at(i)));
   return reduce(x1);
 }
 
@@ -184,25 +194,33 @@ QX_FOLD512 inline __m128i lane(__m512i x) {
 
 QX_FOLD512 inline __m512i load512(const uint8_t* q) { return _mm512_loadu_si512(q); }
 
+QX_FOLD512 inline __m512i take512(const uint8_t* q, uint8_t* to) {
+  const __m512i v = load512(q);
+  if (to) _mm512_storeu_si512(to, v);
+  return v;
+}
+
 // 512-bit registers, four of them: 256 bytes per step (n >= 256, a
-// multiple of 16); then one register, then its four lanes into one.
-QX_FOLD512 uint32_t crcfold512(const uint8_t* p, size_t n, uint32_t crc) {
+// multiple of 16); then one register, then its four lanes into one. Copied
+// to d on the way when d is not null.
+template <bool Copy = false>
+QX_FOLD512 uint32_t crcfold512(const uint8_t* p, size_t n, uint32_t crc, uint8_t* d = nullptr) {
   const __m512i k2048 = broadcast<2048>();
   const __m512i k512 = broadcast<512>();
-  __m512i x0 = _mm512_xor_si512(load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
-  __m512i x1 = load512(p + 64), x2 = load512(p + 128), x3 = load512(p + 192);
-  p += 256;
-  n -= 256;
-  for (; n >= 256; p += 256, n -= 256) {
-    x0 = fold512(x0, k2048, load512(p));
-    x1 = fold512(x1, k2048, load512(p + 64));
-    x2 = fold512(x2, k2048, load512(p + 128));
-    x3 = fold512(x3, k2048, load512(p + 192));
+  auto at = [&](size_t k) { return Copy ? d + k : nullptr; };
+  __m512i x0 = _mm512_xor_si512(take512(p, at(0)), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i x1 = take512(p + 64, at(64)), x2 = take512(p + 128, at(128)), x3 = take512(p + 192, at(192));
+  size_t i = 256;
+  for (; n - i >= 256; i += 256) {
+    x0 = fold512(x0, k2048, take512(p + i, at(i)));
+    x1 = fold512(x1, k2048, take512(p + i + 64, at(i + 64)));
+    x2 = fold512(x2, k2048, take512(p + i + 128, at(i + 128)));
+    x3 = fold512(x3, k2048, take512(p + i + 192, at(i + 192)));
   }
   x0 = fold512(x0, k512, x1);
   x0 = fold512(x0, k512, x2);
   x0 = fold512(x0, k512, x3);
-  for (; n >= 64; p += 64, n -= 64) x0 = fold512(x0, k512, load512(p));
+  for (; n - i >= 64; i += 64) x0 = fold512(x0, k512, take512(p + i, at(i)));
   // Lane i moves forward by 384 - 128 i bits onto lane 3.
   constexpr int64_t l0 = static_cast<int64_t>(foldk(416)), h0 = static_cast<int64_t>(foldk(352));
   constexpr int64_t l1 = static_cast<int64_t>(foldk(288)), h1 = static_cast<int64_t>(foldk(224));
@@ -210,7 +228,7 @@ QX_FOLD512 uint32_t crcfold512(const uint8_t* p, size_t n, uint32_t crc) {
   const __m512i kl = _mm512_set_epi64(0, 0, h2, l2, h1, l1, h0, l0);
   __m512i t = _mm512_xor_si512(_mm512_clmulepi64_epi128(x0, kl, 0x00), _mm512_clmulepi64_epi128(x0, kl, 0x11));
   __m128i x = _mm_xor_si128(_mm_xor_si128(lane<0>(t), lane<1>(t)), _mm_xor_si128(lane<2>(t), lane<3>(x0)));
-  for (; n >= 16; p += 16, n -= 16) x = fold(x, kfold<128>(), load(p));
+  for (; n - i >= 16; i += 16) x = fold(x, kfold<128>(), take(p + i, at(i)));
   return reduce(x);
 }
 
@@ -230,28 +248,28 @@ const int32_t kWidestCrc = widestcrc();
 const int32_t kWidestCrc = 0;
 #endif
 
-// CRC through the given path (clamped to what the processor has).
-uint32_t crcwith(int32_t path, const uint8_t* p, size_t n) {
-  uint32_t crc = 0;
+// CRC through the given path (clamped to what the processor has), going on
+// from crc; with d not null the bytes are copied to d on the way.
+uint32_t crcwith(int32_t path, const uint8_t* p, size_t n, uint32_t crc = 0, uint8_t* d = nullptr) {
 #if defined(__x86_64__)
   if (path > kWidestCrc) path = kWidestCrc;
+  size_t whole = 0;
   if (path == 2 && n >= 256) {
-    size_t whole = n & ~size_t(15);
-    crc = crcfold512(p, whole, crc);
-    p += whole;
-    n -= whole;
+    whole = n & ~size_t(15);
+    crc = d ? crcfold512<true>(p, whole, crc, d) : crcfold512(p, whole, crc);
   } else if (path >= 1 && n >= 16) {
-    size_t whole = n & ~size_t(15);
-    crc = crcfold(p, whole, crc);
-    p += whole;
-    n -= whole;
+    whole = n & ~size_t(15);
+    crc = d ? crcfold<true>(p, whole, crc, d) : crcfold(p, whole, crc);
   }
+  p += whole;
+  n -= whole;
+  if (d) d += whole;
 #else
   (void)path;
 #endif
+  if (d && n) std::memcpy(d, p, n);
   return crctable(p, n, crc);
 }
-
 
 inline uint16_t ld16(const uint8_t* p) {
   uint16_t v;
@@ -362,6 +380,16 @@ int32_t qx_dsp_getcrcpaths() { return kWidestCrc; }
 uint32_t qx_dsp_getcrcwith(int32_t path, const void* buffer, int32_t length) {
   if (length <= 0 || !buffer) return 0;
   return crcwith(path, static_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
+}
+
+uint32_t qx_dsp_getcrccopy(uint32_t crc, const void* source, void* destination, int32_t length) {
+  return qx_dsp_getcrccopywith(kWidestCrc, crc, source, destination, length);
+}
+
+uint32_t qx_dsp_getcrccopywith(int32_t path, uint32_t crc, const void* source, void* destination, int32_t length) {
+  if (length <= 0) return crc;
+  return crcwith(path, static_cast<const uint8_t*>(source), static_cast<size_t>(length), crc,
+                 static_cast<uint8_t*>(destination));
 }
 
 void qx_dsp_flush8to16(const void* source, void* destination, const uint16_t* table, int32_t count) {

@@ -118,6 +118,11 @@ inline uint32_t qx_dsp_getcrc48word(int32_t offset, uint32_t word) {
 // (clamped to that widest), so each path can be checked and measured.
 int32_t qx_dsp_getcrcpaths();
 uint32_t qx_dsp_getcrcwith(int32_t path, const void* buffer, int32_t length);
+// The CRC going on from crc over length bytes of source (the CRC of what
+// came before followed by these bytes), which are copied to destination in
+// the same pass; the buffers must not overlap. crc unchanged for length <= 0.
+uint32_t qx_dsp_getcrccopy(uint32_t crc, const void* source, void* destination, int32_t length);
+uint32_t qx_dsp_getcrccopywith(int32_t path, uint32_t crc, const void* source, void* destination, int32_t length);
 
 // ---- Pixel rows ----
 // Tables come from the display back end for the current screen format: the

@@ -147,6 +147,10 @@ void release(qx_tnetwork* n) {
   n->lastpiece = 0;
 }
 
+// A receive holding announced buffers that moved on since its last pending
+// read: the time is taken at its next pending read.
+constexpr int64_t kProgressed = -1;
+
 // The socket layer's clock and stall time: a receive holding announced
 // buffers keeps to the same rule as the layer's own transfers.
 int64_t nowms() {
@@ -369,10 +373,13 @@ int32_t received(qx_tnetwork* n, void* target, int32_t minimum, bool* stop) {
   int32_t size = QX_NETWORK_BUFFERSIZE, type = 0;
   int32_t r = qx_network_read(n, &size, target, &type);
   if (r == 1 && size >= minimum) {
-    if (n->lastpiece) n->lastpiece = nowms();
+    // Progress: the clock is read when a read first finds nothing waiting,
+    // which within the same step is now.
+    if (n->lastpiece) n->lastpiece = kProgressed;
     return size;
   }
   *stop = true;
+  if (r == 2 && n->lastpiece == kProgressed) n->lastpiece = nowms();
   if (r == 2 && n->lastpiece && nowms() - n->lastpiece >= stallms()) {
     complete(n, QX_NETWORK_FAILED);
     qx_network_resetcommand(n);
@@ -520,7 +527,7 @@ void receivestep(qx_tnetwork* n) {
           return complete(n, QX_NETWORK_FAILED);
         if (!granted(n, total)) return;
         if (!parsebody(n, n->bodylength)) return complete(n, QX_NETWORK_FAILED);
-        n->lastpiece = n->awaited > 0 ? nowms() : 0;
+        n->lastpiece = n->awaited > 0 ? kProgressed : 0;
         n->phase = 3;
         n->slot = 0;
         n->piece = 0;

@@ -113,8 +113,9 @@ struct qx_tnetwork {
   int32_t awaited;                   // buffer bytes allocated for a receive not complete, until reset
   int32_t bodylength;                // received: packed body bytes kept in the packing buffer
   uint32_t ticket;                   // received: place in the queue for the buffer budget; 0 when not waiting
-  int64_t lastpiece;                 // received: steady-clock ms of the grant or the last piece while buffers
-                                     // are held; 0 when none are
+  int64_t lastpiece;                 // received: steady-clock ms of the first pending read after the grant or
+                                     // the last piece while buffers are held; -1 until that read; 0 when none
+                                     // are held
   char key[512];                     // cipher key
   int32_t cipher;                    // nonzero: every message is enciphered
 };

@@ -24,14 +24,19 @@ void* standinalloc(uint32_t size, const char*, int32_t) {
   return p;
 }
 void standindealloc(void* block, const char*, int32_t) { qx_arena_free(block); }
-uint32_t standincrc(const void* buffer, int32_t length) {
+uint32_t standincrcfrom(uint32_t crc, const void* buffer, int32_t length) {
   const auto* p = static_cast<const uint8_t*>(buffer);
-  uint32_t crc = 0;
   for (int32_t i = 0; p && i < length; ++i) {
     crc ^= p[i];
     for (int32_t k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
   }
   return crc;
+}
+uint32_t standincrc(const void* buffer, int32_t length) { return standincrcfrom(0, buffer, length); }
+uint32_t standincrccopy(uint32_t crc, const void* source, void* destination, int32_t length) {
+  if (length <= 0) return crc;
+  std::memcpy(destination, source, static_cast<size_t>(length));
+  return standincrcfrom(crc, source, length);
 }
 int32_t standinsoundread(qx_tsound*, qx_tsounddata*) { return -1; }
 
@@ -41,6 +46,7 @@ int32_t standinflush() { return 0; }
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
     standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush, standinsoundread,
+    standincrccopy,
 };
 
 const qx_tlowdriverservices* services = &standin;

@@ -123,7 +123,7 @@ constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 4;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 5;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -157,6 +157,10 @@ struct qx_tlowdriverservices {
   // samples valid until the back end returns to its caller; -1 for a null
   // sound or one without samples.
   int32_t (*soundread)(qx_tsound* sound, qx_tsounddata* data);
+  // The same CRC going on from crc over length bytes, which are copied from
+  // source to destination in the same pass (qx_dsp_getcrccopy): a received
+  // packet is checked as it is delivered.
+  uint32_t (*getcrccopy)(uint32_t crc, const void* source, void* destination, int32_t length);
 };
 
 // Installs the services (the front does it before its first call to a back

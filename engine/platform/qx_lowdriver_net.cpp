@@ -40,6 +40,22 @@ int64_t nowms() {
       .count();
 }
 
+// The time of one step, in ms, read from the clock on first use: most steps
+// end without setting or checking a timer, and so without reading it.
+class moment {
+ public:
+  moment() = default;
+  explicit moment(int64_t ms) : ms_(ms), read_(true) {}
+  int64_t operator()() {
+    if (!read_) ms_ = nowms(), read_ = true;
+    return ms_;
+  }
+
+ private:
+  int64_t ms_ = 0;
+  bool read_ = false;
+};
+
 // A UDP connect request waiting on a port socket for a server connect.
 struct request {
   sockaddr_in from;
@@ -348,21 +364,24 @@ void finish(qx_tdriverconnection* c, int32_t state, int32_t size = 0, int32_t ty
   L->resend = 0;
 }
 
-// Frames the caller's payload behind a fresh header in the packet buffer.
+// Frames the caller's payload behind a fresh header in the packet buffer;
+// the payload is taken into the CRC as it is copied.
 void frame(qx_tdriverconnection* c, int32_t flag, uint32_t number) {
   qx_tnetlink* L = c->link;
   L->packet.resize(static_cast<size_t>(c->size) + QX_NET_HEADERSIZE);
   uint8_t* at = L->packet.data();
-  if (c->size > 0) std::memcpy(at + QX_NET_HEADERSIZE, c->buffer, static_cast<size_t>(c->size));
-  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number, number);
+  qx_lowdriver_networkbuildheader(at, static_cast<uint32_t>(c->size), flag, QX_NET_DATA, number, number, false);
+  const uint32_t crc = S()->getcrccopy(S()->getcrc(at, QX_NET_HEADERSIZE), c->buffer, at + QX_NET_HEADERSIZE, c->size);
+  qx_wrbe32(at + 18, crc);
   L->done = 0;
 }
 
 // TCP reads take whatever the stream holds (as much as the inbox has room
-// for, up to four packets' worth) in one system call and deliver packets
-// from there: the messages of a command that arrive together cost one call,
-// and the inbox grows only as bytes come, whatever a header announced.
-constexpr int32_t kInboxMost = 4 * QX_NET_PACKETSIZE;
+// for, up to eight packets' worth) in one system call and deliver packets
+// from there: the messages of a command that arrive together cost one call
+// (sixteen full pieces of a buffer parameter fit), and the inbox grows only
+// as bytes come, whatever a header announced.
+constexpr int32_t kInboxMost = 8 * QX_NET_PACKETSIZE;
 constexpr int32_t kInboxStep = QX_NET_PACKETSIZE;
 
 // Takes what the stream holds into the inbox: 1 some came, 0 none waits, -1
@@ -422,7 +441,7 @@ int32_t push(int32_t fd, const uint8_t* from, int32_t want, int32_t* sent) {
   return 1;
 }
 
-void readtcp(qx_tdriverconnection* c, int64_t now) {
+void readtcp(qx_tdriverconnection* c, moment& now) {
   qx_tnetlink* L = c->link;
   bool moved = false;
   for (;;) {
@@ -443,20 +462,20 @@ void readtcp(qx_tdriverconnection* c, int64_t now) {
     if (got == 0) {
       // A packet begun must go on arriving.
       if (have == 0) L->deadline = 0;
-      else if (moved || !L->deadline) L->deadline = now + N.timings.stallms;
+      else if (moved || !L->deadline) L->deadline = now() + N.timings.stallms;
       return;
     }
     moved = true;
   }
 }
 
-void writetcp(qx_tdriverconnection* c, int64_t now) {
+void writetcp(qx_tdriverconnection* c, moment& now) {
   qx_tnetlink* L = c->link;
   const int32_t before = L->done;
   int32_t r = push(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), &L->done);
   if (r < 0) return finish(c, QX_NET_FAILED);
   if (r > 0) return finish(c, QX_NET_SENT, c->size, c->type);
-  if (L->done > before || !L->deadline) L->deadline = now + N.timings.stallms;
+  if (L->done > before || !L->deadline) L->deadline = now() + N.timings.stallms;
 }
 
 void sendack(qx_tdriverconnection* c) { sendempty(c->socket, c->peer, QX_NET_ACK, c->sequence, c->sequence); }
@@ -478,7 +497,7 @@ void readudp(qx_tdriverconnection* c) {
 
 // UDP writes. An acknowledged message is sent again every resendms until its
 // acknowledgement comes; the others go out once the socket takes them.
-void writeudp(qx_tdriverconnection* c, int64_t now) {
+void writeudp(qx_tdriverconnection* c, moment& now) {
   qx_tnetlink* L = c->link;
   if (c->type != 0) {
     sockaddr_in to = c->peer;
@@ -486,7 +505,7 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
     int32_t r = senddatagram(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), to);
     if (r < 0) return finish(c, QX_NET_FAILED);
     if (r == 0) {
-      if (!L->deadline) L->deadline = now + N.timings.stallms;
+      if (!L->deadline) L->deadline = now() + N.timings.stallms;
       return;
     }
     L->done = static_cast<int32_t>(L->packet.size());
@@ -509,10 +528,10 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
       return finish(c, QX_NET_SENT, c->size, c->type);
     }
   }
-  if (L->resend && now < L->resend) return;
+  if (L->resend && now() < L->resend) return;
   if (senddatagram(c->socket, L->packet.data(), static_cast<int32_t>(L->packet.size()), c->peer) < 0)
     return finish(c, QX_NET_FAILED);
-  L->resend = now + N.timings.resendms;
+  L->resend = now() + N.timings.resendms;
 }
 
 // Moves the transfer on as far as its socket allows now, fails it past its
@@ -521,16 +540,16 @@ void writeudp(qx_tdriverconnection* c, int64_t now) {
 // done (the peer answers within microseconds on one machine) and only then
 // hands what still waits to the loop: a game that polls once a frame loses
 // nothing by it, and a tight exchange never meets the loop at all.
-void advance(qx_tdriverconnection* c, int64_t now, bool starting = false) {
+void advance(qx_tdriverconnection* c, moment& now, bool starting = false) {
   qx_tnetlink* L = c->link;
   if (c->state == QX_NET_RECEIVING) {
     if (c->protocol == 0) {
       readtcp(c, now);
     } else {
       readudp(c);
-      if (c->state == QX_NET_RECEIVING && L->resend && now >= L->resend) {
+      if (c->state == QX_NET_RECEIVING && L->resend && now() >= L->resend) {
         sendack(c);
-        L->resend = now + N.timings.resendms;
+        L->resend = now() + N.timings.resendms;
       }
     }
   } else if (c->state == QX_NET_SENDING) {
@@ -538,12 +557,12 @@ void advance(qx_tdriverconnection* c, int64_t now, bool starting = false) {
     else writeudp(c, now);
   }
   const bool pending = c->state == QX_NET_RECEIVING || c->state == QX_NET_SENDING;
-  if (pending && L->deadline && now >= L->deadline) finish(c, QX_NET_FAILED);
+  if (pending && L->deadline && now() >= L->deadline) finish(c, QX_NET_FAILED);
   if (!starting || !pending) watch(c);
 }
 
 // Starts a read: the caller's room and buffer, then a first step.
-void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now) {
+void startread(qx_tdriverconnection* c, int32_t room, void* buffer, moment& now) {
   c->size = room;
   c->buffer = buffer;
   c->type = 0;
@@ -555,13 +574,13 @@ void startread(qx_tdriverconnection* c, int32_t room, void* buffer, int64_t now)
     // A waiting read acknowledges the last message it took, again and again,
     // in case the first acknowledgement was lost.
     sendack(c);
-    L->resend = now + N.timings.resendms;
+    L->resend = now() + N.timings.resendms;
   }
   advance(c, now, true);
 }
 
 // Starts a write: the packet is framed and numbered, then a first step.
-void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t type, int64_t now) {
+void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t type, moment& now) {
   c->size = size;
   c->buffer = const_cast<void*>(buffer);
   c->type = type;
@@ -579,7 +598,7 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
     case 0:
       L->number = (c->sequence + 1) & kMask31;
       frame(c, 0, L->number);
-      L->deadline = now + N.timings.stallms;
+      L->deadline = now() + N.timings.stallms;
       break;
     case 1:
       L->number = (c->order + 1) & kMask31;
@@ -606,7 +625,7 @@ void startwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32
 // and the packets handed to the socket in one system call. What the socket
 // does not take then is gathered into the packet buffer, and the transfer
 // goes on from there like a single write.
-void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, int64_t now) {
+void startbatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages, moment& now) {
   qx_tnetlink* L = c->link;
   // Packets that follow one another in memory go as one part.
   iovec parts[QX_NET_MAXBATCH];
@@ -962,7 +981,7 @@ void loop() {
     int n = epoll_wait(N.epoll, events, 64, timeout);
     std::lock_guard<std::mutex> g(N.lock);
     if (N.stopping) return;
-    const int64_t now = nowms();
+    moment now(nowms());
     for (int i = 0; i < n; ++i) {
       const uint64_t key = events[i].data.u64;
       if (key == 0) {
@@ -973,18 +992,18 @@ void loop() {
       } else if (auto c = N.bykey.find(key); c != N.bykey.end()) {
         advance(c->second, now);
       } else if (auto l = N.portbykey.find(key); l != N.portbykey.end()) {
-        drainport(l->second, now);
+        drainport(l->second, now());
       }
     }
     // Timers: resends, repeated acknowledgements and deadlines.
     N.wakeat = 0;
     for (auto* c : N.connections) {
       qx_tnetlink* L = c->link;
-      if ((L->deadline && now >= L->deadline) || (L->resend && now >= L->resend)) advance(c, now);
+      if ((L->deadline && now() >= L->deadline) || (L->resend && now() >= L->resend)) advance(c, now);
       for (int64_t due : {L->deadline, L->resend})
         if (due && (!N.wakeat || due < N.wakeat)) N.wakeat = due;
     }
-    timeout = N.wakeat ? static_cast<int>(std::max<int64_t>(N.wakeat - now, 0)) : -1;
+    timeout = N.wakeat ? static_cast<int>(std::max<int64_t>(N.wakeat - now(), 0)) : -1;
     if (!N.portbykey.empty() && (timeout < 0 || timeout > 1000)) timeout = 1000;  // ages the queued requests
   }
 }
@@ -1011,7 +1030,7 @@ int32_t rawtcp(int32_t fd, uint8_t* data, int32_t want, bool reading, int32_t do
 // ---- Header operations ----
 
 void qx_lowdriver_networkbuildheader(uint8_t* b, uint32_t length, int32_t flag, int32_t kind, uint32_t sequence,
-                                     uint32_t order) {
+                                     uint32_t order, bool seal) {
   std::memcpy(b, "qxnw", 4);
   qx_wrbe32(b + 4, length);
   b[8] = static_cast<uint8_t>(flag);
@@ -1019,7 +1038,7 @@ void qx_lowdriver_networkbuildheader(uint8_t* b, uint32_t length, int32_t flag, 
   qx_wrbe32(b + 10, sequence);
   qx_wrbe32(b + 14, order);
   qx_wrbe32(b + 18, 0);
-  qx_wrbe32(b + 18, S()->getcrc(b, static_cast<int32_t>(length) + QX_NET_HEADERSIZE));
+  if (seal) qx_wrbe32(b + 18, S()->getcrc(b, static_cast<int32_t>(length) + QX_NET_HEADERSIZE));
 }
 
 void qx_lowdriver_networkparseheader(const uint8_t* b, qx_tnetheader* h) {
@@ -1084,17 +1103,21 @@ int32_t qx_lowdriver_networkreceivestream(qx_tdriverconnection* c, uint8_t* stre
     return 3;
   const int32_t whole = QX_NET_HEADERSIZE + static_cast<int32_t>(h.length);
   if (have < whole) return 0;
-  if (!qx_lowdriver_networkcheckheader(stream, whole, &h) || h.kind != QX_NET_DATA) return 3;
+  if (h.kind != QX_NET_DATA) return 3;
   *used = whole;
-  if (h.flag == 0) {
-    c->sequence = (c->sequence + 1) & kMask31;
-  } else if (qx_lowdriver_networknewer(c->order, h.order)) {
-    c->order = h.order;
-  } else {
-    return 2;
-  }
-  if (h.length) std::memcpy(out, stream + QX_NET_HEADERSIZE, h.length);
-  *length = static_cast<int32_t>(h.length);
+  if (h.flag != 0 && !qx_lowdriver_networknewer(c->order, h.order))
+    return qx_lowdriver_networkcheckheader(stream, whole, &h) ? 2 : 3;
+  // A packet taken is checked as it is copied to the caller (one pass over
+  // its payload); one that fails the check fails the read, whatever it left
+  // in the caller's room.
+  uint8_t head[QX_NET_HEADERSIZE];
+  std::memcpy(head, stream, QX_NET_HEADERSIZE);
+  qx_wrbe32(head + 18, 0);
+  const int32_t n = static_cast<int32_t>(h.length);
+  if (S()->getcrccopy(S()->getcrc(head, QX_NET_HEADERSIZE), stream + QX_NET_HEADERSIZE, out, n) != h.crc) return 3;
+  if (h.flag == 0) c->sequence = (c->sequence + 1) & kMask31;
+  else c->order = h.order;
+  *length = n;
   *flag = h.flag;
   return 1;
 }
@@ -1283,7 +1306,7 @@ int32_t qx_lowdriver_networkread(qx_tdriverconnection* c, int32_t* size, void* b
   if (!c || !size) return 3;
   std::lock_guard<std::mutex> g(N.lock);
   if (!N.started) return 3;
-  const int64_t now = nowms();
+  moment now;
   if (c->state == QX_NET_IDLE) {
     const int32_t room = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
     if (room < 0 || (!buffer && room > 0)) return 3;
@@ -1312,7 +1335,7 @@ int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const v
   if (!c) return 3;
   std::lock_guard<std::mutex> g(N.lock);
   if (!N.started) return 3;
-  const int64_t now = nowms();
+  moment now;
   if (c->state == QX_NET_IDLE) {
     // A payload must fit one packet.
     if (size < 0 || size > QX_NET_MAXPAYLOAD || (!buffer && size > 0)) return 3;
@@ -1328,7 +1351,7 @@ int32_t qx_lowdriver_networkwritebatch(qx_tdriverconnection* c, int32_t count, c
   std::lock_guard<std::mutex> g(N.lock);
   if (!N.started) return 3;
   if (c->protocol != 0) return -1;
-  const int64_t now = nowms();
+  moment now;
   if (c->state == QX_NET_IDLE) {
     if (count < 1 || count > QX_NET_MAXBATCH || !messages) return 3;
     int64_t total = 0;

@@ -125,9 +125,11 @@ struct qx_tnettimings {
 
 // Writes the header in front of the length payload bytes already in the
 // buffer, clears the CRC field, computes the CRC of length + 22 bytes and
-// stores it. The buffer holds at least length + 22 bytes.
+// stores it. The buffer holds at least length + 22 bytes. Without seal the
+// CRC field stays 0 and nothing past the header is read: the caller takes
+// the CRC itself (as it copies the payload in).
 void qx_lowdriver_networkbuildheader(uint8_t* buffer, uint32_t length, int32_t flag, int32_t kind,
-                                     uint32_t sequence, uint32_t order);
+                                     uint32_t sequence, uint32_t order, bool seal = true);
 // Reads the fields of the received bytes. 1 when the magic matches, the
 // payload length fits both the received bytes and one packet, and the CRC
 // agrees; 0 otherwise. The CRC field is zeroed while the CRC is taken and put

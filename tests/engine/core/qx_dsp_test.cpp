@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "qx_dsp.h"
@@ -95,6 +97,40 @@ TEST(qx_dsp, crc_equals_inverted_zlib_crc_on_every_path) {
     seal ^= qx_dsp_getcrc48word(o, old ^ now);
     EXPECT_EQ(seal, ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, block, 48))) << "word at " << o << " round " << round;
   }
+}
+
+// The CRC that goes on from an earlier one while it copies: on every path
+// and across the same hand-over lengths, the result is the CRC of the
+// earlier bytes followed by these, the destination holds exactly the
+// source's bytes, and nothing around it is touched.
+TEST(qx_dsp, crc_with_copy_goes_on_from_the_given_crc_and_copies_exactly) {
+  auto buf = randombytes(70000, 2);
+  const size_t lengths[] = {0, 1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 257, 271, 1000, 4111, 16385, 65513};
+  const size_t befores[] = {0, 1, 22, 100};  // bytes whose CRC the call goes on from
+  std::vector<uint8_t> out(65513 + 64);
+  for (int32_t path = 0; path <= qx_dsp_getcrcpaths(); ++path)
+    for (size_t before : befores)
+      for (size_t off : {0, 3})
+        for (size_t n : lengths) {
+          SCOPED_TRACE("path " + std::to_string(path) + " before " + std::to_string(before) + " offset " +
+                       std::to_string(off) + " length " + std::to_string(n));
+          const uint8_t* src = buf.data() + before + off;
+          const uint32_t start = qx_dsp_getcrc(buf.data() + off, static_cast<int32_t>(before));
+          const uint32_t want = ~static_cast<uint32_t>(crc32(0xFFFFFFFFu, buf.data() + off, static_cast<uInt>(before + n)));
+          std::fill(out.begin(), out.end(), 0xA5);
+          const uint32_t got = path == qx_dsp_getcrcpaths()
+                                   ? qx_dsp_getcrccopy(start, src, out.data() + 32, static_cast<int32_t>(n))
+                                   : qx_dsp_getcrccopywith(path, start, src, out.data() + 32, static_cast<int32_t>(n));
+          EXPECT_EQ(got, want);
+          EXPECT_EQ(std::memcmp(out.data() + 32, src, n), 0);
+          for (size_t i = 0; i < 32; ++i) {
+            ASSERT_EQ(out[i], 0xA5) << "before the destination at " << i;
+            ASSERT_EQ(out[32 + n + i], 0xA5) << "past the destination at " << i;
+          }
+        }
+  // Nothing to take: the CRC comes back as it was.
+  EXPECT_EQ(qx_dsp_getcrccopy(0x12345678u, buf.data(), out.data(), 0), 0x12345678u);
+  EXPECT_EQ(qx_dsp_getcrccopy(0x12345678u, buf.data(), out.data(), -5), 0x12345678u);
 }
 
 TEST(qx_dsp, crc_known_values) {

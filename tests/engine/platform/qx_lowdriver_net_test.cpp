@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -305,6 +306,65 @@ TEST(qx_lowdriver_net, stream_rules_take_whole_packets_only) {
   bytes big = packet(40, 0, 2, 2, 2);
   int32_t used = 0, length = 0, flag = 0;
   EXPECT_EQ(qx_lowdriver_networkreceivestream(&c, big.data(), QX_NET_HEADERSIZE, out, 16, &used, &length, &flag), 3);
+}
+
+// A stream packet is checked as its payload is delivered: a damaged byte
+// anywhere (header, first or last payload byte, the middle of a long one)
+// fails the read and leaves the counters; an intact one arrives byte for
+// byte, and an older unacknowledged one is checked though it is dropped.
+TEST(qx_lowdriver_net, stream_packets_are_checked_as_they_are_delivered) {
+  constexpr uint32_t kLong = 16385;
+  struct {
+    const char* what;
+    uint32_t length;
+    int32_t flag;
+    uint32_t number;
+    int32_t damaged;  // byte offset flipped, -1 none
+    int32_t result;
+  } cases[] = {
+      {"intact, short", 5, 0, 0, -1, 1},
+      {"intact, long", kLong, 0, 0, -1, 1},
+      {"intact, empty", 0, 0, 0, -1, 1},
+      {"intact, unacknowledged", 300, 1, 9, -1, 1},
+      {"header", 300, 0, 0, 12, 3},
+      {"first payload byte", kLong, 0, 0, QX_NET_HEADERSIZE, 3},
+      {"middle payload byte", kLong, 0, 0, QX_NET_HEADERSIZE + 8000, 3},
+      {"last payload byte", kLong, 0, 0, QX_NET_HEADERSIZE + kLong - 1, 3},
+      {"taken unacknowledged", 300, 1, 9, QX_NET_HEADERSIZE + 17, 3},
+      {"older, intact", 300, 1, 2, -1, 2},
+      {"older, damaged", 300, 1, 2, QX_NET_HEADERSIZE + 17, 3},
+  };
+  std::vector<uint8_t> out(kLong + 64);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    qx_tdriverconnection c{};
+    c.sequence = 0x7FFFFFFF;
+    c.order = 5;
+    bytes wire = packet(k.length, k.flag, 2, k.number, k.number, 0x31);
+    if (k.damaged >= 0) wire[static_cast<size_t>(k.damaged)] ^= 0x10;
+    std::fill(out.begin(), out.end(), 0xEE);
+    int32_t used = 0, length = -7, flag = -7;
+    EXPECT_EQ(qx_lowdriver_networkreceivestream(&c, wire.data(), static_cast<int32_t>(wire.size()), out.data(),
+                                                static_cast<int32_t>(kLong), &used, &length, &flag),
+              k.result);
+    EXPECT_EQ(out[kLong], 0xEE);  // nothing past the room
+    if (k.result == 1) {
+      EXPECT_EQ(used, static_cast<int32_t>(wire.size()));
+      EXPECT_EQ(length, static_cast<int32_t>(k.length));
+      EXPECT_EQ(flag, k.flag);
+      EXPECT_TRUE(std::equal(wire.begin() + QX_NET_HEADERSIZE, wire.end(), out.begin()));
+      EXPECT_EQ(out[k.length], 0xEE);
+      EXPECT_EQ(c.sequence, k.flag ? 0x7FFFFFFFu : 0u);
+      EXPECT_EQ(c.order, k.flag ? k.number : 5u);
+    } else {
+      EXPECT_EQ(length, -7);
+      EXPECT_EQ(c.sequence, 0x7FFFFFFFu);
+      EXPECT_EQ(c.order, 5u);
+      if (k.result == 2) {
+        EXPECT_EQ(out[0], 0xEE);  // a dropped packet is not delivered
+      }
+    }
+  }
 }
 
 TEST_F(qx_lowdriver_net_f, stopped_layer_and_null_connection) {
