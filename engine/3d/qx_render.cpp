@@ -255,14 +255,18 @@ void qx_render_clearscreen() {
     const uint16_t colour =
         static_cast<uint16_t>(((c[0] & 0xF8) << 8) | ((c[1] & 0xFC) << 3) | (c[2] >> 3));
     const int32_t count = s.clipxmax - s.clipxmin + 1;
-    for (int32_t y = s.clipymin; y <= s.clipymax; ++y) {
+    // A box as wide as the screen is one block of rows, filled at once.
+    const int32_t rows = s.clipymax - s.clipymin + 1;
+    const bool block = count == w && static_cast<int64_t>(count) * rows * 2 <= INT32_MAX;
+    for (int32_t y = s.clipymin; y <= s.clipymax; y += block ? rows : 1) {
       auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
       if (!buffer) break;
       uint16_t* row = buffer + static_cast<std::ptrdiff_t>(y) * w + s.clipxmin;
+      const int32_t pixels = block ? count * rows : count;
       if (colour == 0x0000 || colour == 0xFFFF)
-        qx_dsp_fill(row, colour & 0xFF, count * 2);
+        qx_dsp_fill(row, colour & 0xFF, pixels * 2);
       else
-        fillcolour(row, colour, count);
+        fillcolour(row, colour, pixels);
     }
   }
   qx_profile_endelementtime(kflushelement);
