@@ -5,7 +5,8 @@
 // interleaved; the summary reads medians. Before timing, one perspective
 // floor is drawn by both and their pixels compared, so that both are known
 // to draw the same picture. Flat spans are measured against pixman's ADD and
-// OVER on r5g6b5, and the clears against memset.
+// OVER on r5g6b5 (their pixels compared first in the same way), and the
+// clears against memset.
 //
 // Cases: quads of 10 x 10 pixels (100, at least 71) and of 4 x 2 (8), at
 // random depths over a 640 x 480 screen, for each family's RGB565 entry and
@@ -339,12 +340,25 @@ void BM_llvmpipe(benchmark::State& state, int32_t program, bool small) {
 // ADD and OVER of a solid colour on r5g6b5.
 ourface gscreenface;
 
-void BM_flat(benchmark::State& state, const char* entry) {
+// The same colour for both: ours (48, 80, 112) at alpha 128; pixman's solid
+// is premultiplied, so ADD takes the colour as it is and OVER its half.
+const pixman_color_t kpixmanadd = {0x3000, 0x5000, 0x7000, 0x8000};
+const pixman_color_t kpixmanover = {0x1800, 0x2800, 0x3800, 0x8000};
+
+// overopaque: the screen slanted in depth is first drawn opaque, so that the
+// blend meets depths equal to its own and steps its depth pixel by pixel (a
+// blend channel over its face's opaque first channel); otherwise the screen
+// lies in front of a cleared depth buffer.
+ourface gslantface;
+
+void BM_flat(benchmark::State& state, const char* entry, bool overopaque) {
   const qx_trenderfiller fill = qx_render_findentry(entry)->fill;
+  ourface& f = overopaque ? gslantface : gscreenface;
   qx_render_clearzbuffer();
+  if (overopaque) qx_render_fillflat(&f.face, 0);
   for (auto _ : state) {
-    // Blends only test depth: the cleared buffer stays as it is.
-    fill(&gscreenface.face, 0);
+    // Blends only test depth: the depth buffer stays as it is.
+    fill(&f.face, 0);
     benchmark::ClobberMemory();
   }
   state.counters["pixels"] = benchmark::Counter(kW * kH, benchmark::Counter::kIsIterationInvariantRate);
@@ -352,8 +366,7 @@ void BM_flat(benchmark::State& state, const char* entry) {
 
 void BM_pixman(benchmark::State& state, pixman_op_t op) {
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, static_cast<uint32_t*>(qx_screen_getbuffer()), kW * 2);
-  const pixman_color_t colour = {0x3000, 0x5000, 0x7000, 0x8000};
-  pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+  pixman_image_t* solid = pixman_image_create_solid_fill(op == PIXMAN_OP_ADD ? &kpixmanadd : &kpixmanover);
   for (auto _ : state) {
     pixman_image_composite32(op, solid, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
     benchmark::ClobberMemory();
@@ -386,6 +399,37 @@ void BM_memset(benchmark::State& state, size_t bytes) {
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
+}
+
+// flatadd and flattrans against pixman's ADD and OVER over the same random
+// screen: the share of pixels whose channels agree within one level (our
+// dither and pixman's widening of RGB565 each move a channel by less).
+void flatagreement() {
+  auto* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
+  std::mt19937 rng(11);
+  std::vector<uint16_t> noise(static_cast<size_t>(kW) * kH);
+  for (uint16_t& p : noise) p = static_cast<uint16_t>(rng());
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(screen), kW * 2);
+  for (bool add : {true, false}) {
+    std::memcpy(screen, noise.data(), noise.size() * 2);
+    qx_render_clearzbuffer();
+    qx_render_findentry(add ? "flatadd" : "flattrans")->fill(&gscreenface.face, 0);
+    const std::vector<uint16_t> mine(screen, screen + noise.size());
+    std::memcpy(screen, noise.data(), noise.size() * 2);
+    pixman_image_t* solid = pixman_image_create_solid_fill(add ? &kpixmanadd : &kpixmanover);
+    pixman_image_composite32(add ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, solid, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+    pixman_image_unref(solid);
+    int64_t same = 0;
+    for (size_t i = 0; i < noise.size(); ++i) {
+      const int32_t a = mine[i], b = screen[i];
+      same += std::abs((a >> 11) - (b >> 11)) <= 1 && std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 1 &&
+              std::abs((a & 31) - (b & 31)) <= 1;
+    }
+    std::printf("%s against pixman %s: %.2f%% of %zu pixels agree within one level%s\n", add ? "flatadd" : "flattrans",
+                add ? "ADD" : "OVER", 100.0 * static_cast<double>(same) / static_cast<double>(noise.size()), noise.size(),
+                same * 100 >= static_cast<int64_t>(noise.size()) * 99 ? "" : "  ** the two do not draw the same picture **");
+  }
+  pixman_image_unref(dst);
 }
 
 // One perspective floor of 8-texel blocks drawn by both: the share of the
@@ -454,9 +498,14 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k + 1 < gscreenface.points.size(); ++k) gscreenface.points[k].next = &gscreenface.points[k + 1];
     gscreenface.face.first = gscreenface.points.data();
     std::memcpy(gscreenface.face.colour[0], std::array<uint8_t, 4>{128, 48, 80, 112}.data(), 4);
+    gslantface = gscreenface;
+    for (size_t k = 0; k < gslantface.points.size(); ++k) gslantface.points[k].w = x[k] > 0 ? 0.3f : 0.6f;
+    for (size_t k = 0; k + 1 < gslantface.points.size(); ++k) gslantface.points[k].next = &gslantface.points[k + 1];
+    gslantface.face.first = gslantface.points.data();
   }
   if (!setupgl()) std::printf("llvmpipe could not be started: its cases are skipped\n");
   agreement();
+  flatagreement();
   struct family {
     const char* entry;
     int32_t program;
@@ -476,9 +525,10 @@ int main(int argc, char** argv) {
                                    [=](benchmark::State& s) { BM_llvmpipe(s, f.program, small); })
           ->Unit(benchmark::kMillisecond);
     }
-  benchmark::RegisterBenchmark("ours_flatadd", [](benchmark::State& s) { BM_flat(s, "flatadd"); });
+  benchmark::RegisterBenchmark("ours_flatadd", [](benchmark::State& s) { BM_flat(s, "flatadd", false); });
+  benchmark::RegisterBenchmark("ours_flatadd_overopaque", [](benchmark::State& s) { BM_flat(s, "flatadd", true); });
   benchmark::RegisterBenchmark("pixman_add", [](benchmark::State& s) { BM_pixman(s, PIXMAN_OP_ADD); });
-  benchmark::RegisterBenchmark("ours_flattrans", [](benchmark::State& s) { BM_flat(s, "flattrans"); });
+  benchmark::RegisterBenchmark("ours_flattrans", [](benchmark::State& s) { BM_flat(s, "flattrans", false); });
   benchmark::RegisterBenchmark("pixman_over", [](benchmark::State& s) { BM_pixman(s, PIXMAN_OP_OVER); });
   benchmark::RegisterBenchmark("ours_clearscreen", [](benchmark::State& s) { BM_clearscreen(s, 0); });
   benchmark::RegisterBenchmark("ours_clearscreen_black", [](benchmark::State& s) { BM_clearscreen(s, 1); });
@@ -513,6 +563,7 @@ int main(int argc, char** argv) {
                 goal, met ? "" : "  ** short of the goal **");
   };
   pair("flatadd / pixman ADD", "ours_flatadd", "pixman_add", 1.0, false);
+  pair("flatadd over equal depths / pixman ADD", "ours_flatadd_overopaque", "pixman_add", 1.0, false);
   pair("flattrans / pixman OVER", "ours_flattrans", "pixman_over", 1.0, false);
   pair("clear (colour) / memset", "ours_clearscreen", "memset_screen", 1.2, true);
   pair("clear (black) / memset", "ours_clearscreen_black", "memset_screen", 1.2, true);

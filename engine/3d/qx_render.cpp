@@ -3,7 +3,12 @@
 // qx_renderfill.cpp (untextured) and qx_rendertex.cpp (textured).
 #include "qx_render.h"
 
+#include <cstdint>
 #include <cstring>
+#include <cwchar>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qx_rendertex.h"
 
@@ -48,6 +53,40 @@ constexpr uint8_t knotexture[QX_ENG3D_SHADERCOUNT] = {
     7, 8, 9, 10, 11,                       // parallax family
 };
 
+// True when every depth stepped from d by step over begin..end is certainly
+// no farther than what row holds there, so that the whole span passes
+// without stepping its depth pixel by pixel. The stepped depths run
+// monotonically between the two ends; the ends' bound takes the rounding of
+// the repeated addition with a wide margin. Spans whose depths leave 0 ..
+// 2^32 (where the kept low 32 bits wrap), or that are not numbers, answer
+// false and are stepped.
+bool nearerthanrow(const uint32_t* row, int32_t begin, int32_t end, double d, double step) {
+  const int64_t count = static_cast<int64_t>(end) - begin + 1;
+  const double last = d + step * static_cast<double>(count - 1);
+  const double lo = d < last ? d : last, hi = d < last ? last : d;
+  const double magnitude = (hi > -lo ? hi : -lo) + (step < 0 ? -step : step) + 1.0;
+  const double margin = magnitude * static_cast<double>(count + 4) * 0x1p-50;
+  if (!(lo - margin >= 0.0 && hi + margin < 4294967296.0)) return false;
+  const auto limit = static_cast<uint32_t>(hi + margin);
+  int32_t x = begin;
+#if defined(__SSE2__)
+  // Unsigned comparison through the signed one, both sides biased by 2^31.
+  const __m128i bias = _mm_set1_epi32(INT32_MIN);
+  const __m128i biasedlimit = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(limit)), bias);
+  for (; x + 15 <= end; x += 16) {
+    __m128i farther = _mm_setzero_si128();
+    for (int32_t k = 0; k < 16; k += 4) {
+      const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + k));
+      farther = _mm_or_si128(farther, _mm_cmpgt_epi32(biasedlimit, _mm_xor_si128(stored, bias)));
+    }
+    if (_mm_movemask_epi8(farther)) return false;
+  }
+#endif
+  for (; x <= end; ++x)
+    if (row[x] < limit) return false;
+  return true;
+}
+
 // One span clipper; Write stores the depth of the visible pixels.
 template <bool Write>
 int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
@@ -64,6 +103,10 @@ int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   if (begin > end) return 0;
   if (begin > x0) d += step * static_cast<double>(static_cast<int64_t>(begin) - x0);
   uint32_t* row = R.zbuffer + static_cast<std::ptrdiff_t>(y) * R.zwidth;
+  if (!Write && nearerthanrow(row, begin, end, d, step)) {
+    R.spans[0].start = begin, R.spans[0].end = end;
+    return 1;
+  }
   int32_t runs = 0;
   bool open = false;
   for (int32_t x = begin; x <= end; ++x) {
@@ -81,18 +124,22 @@ int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   return runs;
 }
 
-// A run of one colour, copied into rows as whole blocks.
-struct colourline {
-  static constexpr int32_t kwords = 512;
-  uint16_t words[kwords];
-  explicit colourline(uint16_t colour) {
-    for (uint16_t& w : words) w = colour;
+// Fills count pixels of row with colour: the pairs of pixels from the first
+// 4-byte boundary on as 32-bit words through the C library's wide fill
+// (as fast as its byte fill), the odd pixels at either end singly.
+void fillcolour(uint16_t* row, uint16_t colour, int32_t count) {
+  static_assert(sizeof(wchar_t) == 4, "the wide fill writes 32-bit units");
+  if (count <= 0) return;
+  if (reinterpret_cast<std::uintptr_t>(row) & 2) {
+    *row++ = colour;
+    --count;
   }
-  void fill(uint16_t* row, int32_t count) const {
-    for (int32_t x = 0; x < count; x += kwords)
-      std::memcpy(row + x, words, static_cast<size_t>(count - x < kwords ? count - x : kwords) * 2);
-  }
-};
+  const uint32_t pair = colour | static_cast<uint32_t>(colour) << 16;
+  wchar_t unit;
+  std::memcpy(&unit, &pair, 4);
+  std::wmemset(reinterpret_cast<wchar_t*>(row), unit, static_cast<size_t>(count / 2));
+  if (count & 1) row[count - 1] = colour;
+}
 
 void releasetexture(qx_tmaterial3d& slot) {
   auto* t = static_cast<qx_trendertexture*>(slot.handle3d);
@@ -208,15 +255,18 @@ void qx_render_clearscreen() {
     const uint16_t colour =
         static_cast<uint16_t>(((c[0] & 0xF8) << 8) | ((c[1] & 0xFC) << 3) | (c[2] >> 3));
     const int32_t count = s.clipxmax - s.clipxmin + 1;
-    const colourline line(colour);
-    for (int32_t y = s.clipymin; y <= s.clipymax; ++y) {
+    // A box as wide as the screen is one block of rows, filled at once.
+    const int32_t rows = s.clipymax - s.clipymin + 1;
+    const bool block = count == w && static_cast<int64_t>(count) * rows * 2 <= INT32_MAX;
+    for (int32_t y = s.clipymin; y <= s.clipymax; y += block ? rows : 1) {
       auto* buffer = static_cast<uint16_t*>(qx_screen_getbuffer());
       if (!buffer) break;
       uint16_t* row = buffer + static_cast<std::ptrdiff_t>(y) * w + s.clipxmin;
+      const int32_t pixels = block ? count * rows : count;
       if (colour == 0x0000 || colour == 0xFFFF)
-        qx_dsp_fill(row, colour & 0xFF, count * 2);
+        qx_dsp_fill(row, colour & 0xFF, pixels * 2);
       else
-        line.fill(row, count);
+        fillcolour(row, colour, pixels);
     }
   }
   qx_profile_endelementtime(kflushelement);

@@ -13,6 +13,9 @@
 // drawing over the rows the immediate mode walked.
 #include <cstddef>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qx_render.h"
 #include "qx_screen.h"
@@ -96,6 +99,58 @@ inline int64_t shade(int64_t s, int64_t dst, int64_t a, int64_t d) {
 
 inline int32_t clampwide(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int32_t>(v); }
 
+// The flat add of source bytes r, g, b over pixels start..end of a row whose
+// dither rows are d0 and d1. Expanded, a destination channel is its field
+// shifted up with zero low bits, so dst + s + D truncated back to the field
+// is the field plus (s + D) >> 3 (>> 2 for green), saturating at the field's
+// top: each pixel is a saturating add of one of four RGB565 addends, which
+// repeat with the dither column. The addends are placed at the top of a
+// 16-bit lane, where the processor's unsigned saturating add clamps them.
+void addrun(uint16_t* row, int32_t start, int32_t end, int32_t r, int32_t g, int32_t b, const int32_t* d0,
+            const int32_t* d1) {
+  uint16_t addr[4], addg[4], addb[4];
+  const int32_t first = (2 * start) & 3;
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t c = (first + i) & 3;
+    const int32_t ar = (r + d0[c]) >> 3, ag = (g + d1[c]) >> 2, ab = (b + d0[c]) >> 3;
+    addr[i] = static_cast<uint16_t>((ar > 31 ? 31 : ar) << 11);
+    addg[i] = static_cast<uint16_t>((ag > 63 ? 63 : ag) << 10);
+    addb[i] = static_cast<uint16_t>((ab > 31 ? 31 : ab) << 11);
+  }
+  uint16_t* p = row + start;
+  const int32_t count = end - start + 1;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i vr = _mm_setr_epi16(static_cast<int16_t>(addr[0]), static_cast<int16_t>(addr[1]),
+                                    static_cast<int16_t>(addr[2]), static_cast<int16_t>(addr[3]),
+                                    static_cast<int16_t>(addr[0]), static_cast<int16_t>(addr[1]),
+                                    static_cast<int16_t>(addr[2]), static_cast<int16_t>(addr[3]));
+  const __m128i vg = _mm_setr_epi16(static_cast<int16_t>(addg[0]), static_cast<int16_t>(addg[1]),
+                                    static_cast<int16_t>(addg[2]), static_cast<int16_t>(addg[3]),
+                                    static_cast<int16_t>(addg[0]), static_cast<int16_t>(addg[1]),
+                                    static_cast<int16_t>(addg[2]), static_cast<int16_t>(addg[3]));
+  const __m128i vb = _mm_setr_epi16(static_cast<int16_t>(addb[0]), static_cast<int16_t>(addb[1]),
+                                    static_cast<int16_t>(addb[2]), static_cast<int16_t>(addb[3]),
+                                    static_cast<int16_t>(addb[0]), static_cast<int16_t>(addb[1]),
+                                    static_cast<int16_t>(addb[2]), static_cast<int16_t>(addb[3]));
+  const __m128i red = _mm_set1_epi16(static_cast<int16_t>(0xF800)), green = _mm_set1_epi16(0x07E0);
+  for (; i + 8 <= count; i += 8) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i vr2 = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(q, red), vr), red);
+    const __m128i vg2 = _mm_and_si128(_mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(q, 5), vg), 5), green);
+    const __m128i vb2 = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(q, 11), vb), 11);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_or_si128(_mm_or_si128(vr2, vg2), vb2));
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint32_t q = p[i];
+    const uint32_t vr2 = (q & 0xF800) + addr[i & 3], vg2 = ((q << 5) & 0xFC00) + addg[i & 3],
+                   vb2 = ((q << 11) & 0xF800) + addb[i & 3];
+    p[i] = static_cast<uint16_t>((vr2 > 0xFFFF ? 0xF800 : vr2) | ((vg2 > 0xFFFF ? 0xFC00 : vg2) >> 5) |
+                                 ((vb2 > 0xFFFF ? 0xF800 : vb2) >> 11));
+  }
+}
+
 // Shades the run start..end of row y. Flat: r, g, b are the source values;
 // Gouraud: 16.16 values stepped per pixel.
 template <blend B, shading S>
@@ -106,6 +161,11 @@ void shaderun(int32_t y, int32_t start, int32_t end, int32_t r, int32_t g, int32
                                           static_cast<std::ptrdiff_t>(y) * s.linebytes);
   const int32_t* d0 = qx_render_colordither[0][y & 3];
   const int32_t* d1 = qx_render_colordither[1][y & 3];
+  // A face's colour bytes; the global-state fillers' wider colours take the
+  // general road below.
+  if constexpr (B == blend_add && S == shading_flat)
+    if ((static_cast<uint32_t>(r) | static_cast<uint32_t>(g) | static_cast<uint32_t>(b)) <= 255)
+      return addrun(row, start, end, r, g, b, d0, d1);
   constexpr int32_t shift = S == shading_gour ? 16 : 0;
   int32_t column = (2 * start) & 3;
   for (int32_t x = start; x <= end; ++x) {

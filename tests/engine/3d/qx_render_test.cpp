@@ -243,6 +243,114 @@ TEST_F(qx_render, span_clipper_runs_and_depths) {
   for (int32_t i = 0; i < 640 * 480; ++i) ASSERT_EQ(z[i], 0xFFFFFFFFu);
 }
 
+TEST_F(qx_render, span_clippers_step_depth_as_the_plain_loop_does) {
+  // The clippers against the plain loop: depth from 512 / w0 stepped by
+  // repeated addition, the low 32 bits of its truncation tested against what
+  // the row holds. Rows hold: the cleared value, the span's own depths (as an
+  // opaque first channel leaves them), those with single pixels one nearer or
+  // one farther, and random depths around the span's.
+  struct outcome {
+    std::vector<qx_trenderspan> runs;
+    std::vector<uint32_t> row;
+  };
+  auto plain = [](int32_t x0, float w0, int32_t x1, float w1, std::vector<uint32_t> row, bool write) {
+    outcome o;
+    if (x1 < x0) return outcome{{}, row};
+    double d = 512.0 / static_cast<double>(w0);
+    const double step = (512.0 / static_cast<double>(w1) - d) / static_cast<double>(x1 - x0 + 1);
+    bool open = false;
+    for (int32_t x = x0; x <= x1; ++x, d += step) {
+      const auto depth = static_cast<uint32_t>(qx_dtoi64(d));
+      if (row[static_cast<size_t>(x)] >= depth) {
+        if (write) row[static_cast<size_t>(x)] = depth;
+        if (!open) o.runs.push_back({x, x}), open = true;
+        o.runs.back().end = x;
+      } else {
+        open = false;
+      }
+    }
+    o.row = row;
+    return o;
+  };
+  std::mt19937 rng(4711);
+  std::uniform_real_distribution<float> near(0.001f, 2.0f);
+  // Pairs of w: equal (a flat depth), slanted either way, depths beyond 2^32
+  // (the kept bits wrap), across it, negative, zero and not a number.
+  std::vector<std::pair<float, float>> ws = {{0.5f, 0.5f},        {0.5f, 0.25f},     {0.25f, 0.5f},
+                                             {1e-7f, 1e-7f},      {1e-7f, 2e-7f},    {1.3e-7f, 0.5f},
+                                             {-0.5f, -0.25f},     {0.5f, -0.5f},     {0.0f, 0.5f},
+                                             {std::nanf(""), 0.5f}, {0.002f, 0.0021f}, {1.0f, 1.0f}};
+  for (int32_t i = 0; i < 60; ++i) ws.push_back({near(rng), near(rng)});
+  uint32_t* z = qx_render_getzbuffer();
+  const qx_trenderspan* list = qx_render_getspanlist();
+  for (const auto& [w0, w1] : ws)
+    for (auto [x0, x1] : {std::pair{0, 0}, {3, 4}, {5, 21}, {17, 600}, {0, 639}})
+      for (int32_t fill = 0; fill < 5; ++fill)
+        for (bool write : {false, true}) {
+          std::vector<uint32_t> row(640, 0xFFFFFFFFu);
+          const std::vector<uint32_t> own = plain(x0, w0, x1, w1, row, true).row;
+          if (fill >= 1) row = own;
+          const size_t at = static_cast<size_t>(x0 + static_cast<int32_t>(rng() % static_cast<uint32_t>(x1 - x0 + 1)));
+          if (fill == 2) row[at] -= 1;
+          if (fill == 3) row[at] += 1;
+          if (fill == 4)
+            for (int32_t x = x0; x <= x1; ++x)
+              row[static_cast<size_t>(x)] = own[static_cast<size_t>(x)] + static_cast<uint32_t>(rng() % 5) - 2;
+          const outcome want = plain(x0, w0, x1, w1, row, write);
+          std::memcpy(z + 7 * 640, row.data(), 640 * 4);
+          const int32_t n = write ? qx_render_zspanwrite(x0, w0, x1, w1, 7) : qx_render_zspantest(x0, w0, x1, w1, 7);
+          const std::string label = "w " + std::to_string(w0) + " .. " + std::to_string(w1) + " x " +
+                                    std::to_string(x0) + " .. " + std::to_string(x1) + " fill " + std::to_string(fill) +
+                                    (write ? " write" : " test");
+          ASSERT_EQ(n, static_cast<int32_t>(want.runs.size())) << label;
+          for (int32_t r = 0; r < n; ++r) {
+            ASSERT_EQ(list[r].start, want.runs[static_cast<size_t>(r)].start) << label;
+            ASSERT_EQ(list[r].end, want.runs[static_cast<size_t>(r)].end) << label;
+          }
+          ASSERT_EQ(std::vector<uint32_t>(z + 7 * 640, z + 8 * 640), want.row) << label;
+        }
+}
+
+TEST_F(qx_render, flatadd_adds_each_channel_with_its_dither) {
+  // Tall quads over random pixels, from even and odd columns and of widths
+  // around eight pixels, against the formula: each channel dst + s + D,
+  // clamped and packed. In rows 1 to 5 the fan's diagonal stays within the
+  // first column, so each row is one run from the left edge.
+  struct row {
+    std::array<uint8_t, 3> colour;
+  };
+  const row rows[] = {{{0, 0, 0}},   {{255, 255, 255}}, {{7, 3, 7}},     {{8, 4, 8}},
+                      {{1, 254, 128}}, {{200, 100, 30}}, {{248, 252, 248}}, {{30, 61, 249}}};
+  std::mt19937 rng(99);
+  for (const row& c : rows)
+    for (int32_t x0 : {4, 5, 6, 7})
+      for (int32_t width : {1, 3, 7, 8, 9, 16, 23, 100}) {
+        for (int32_t i = 0; i < 640 * 8; ++i) screen()[i] = static_cast<uint16_t>(rng());
+        const std::vector<uint16_t> before(screen(), screen() + 640 * 8);
+        const int32_t x1 = x0 + width;
+        renderface f({{{static_cast<float>(x0), 1, 0.5f, 0, 0, 0}, {static_cast<float>(x1), 1, 0.5f, 0, 0, 0},
+                       {static_cast<float>(x1), 479, 0.5f, 0, 0, 0}, {static_cast<float>(x0), 479, 0.5f, 0, 0, 0}}},
+                     4, {0, c.colour[0], c.colour[1], c.colour[2]});
+        qx_render_fillflatadd(&f.face, 0);
+        for (int32_t y = 0; y < 6; ++y)
+          for (int32_t x = 0; x < 640; ++x) {
+            const uint32_t p = before[static_cast<size_t>(y * 640 + x)];
+            uint16_t want = static_cast<uint16_t>(p);
+            if (y >= 1 && y < 6 && x >= x0 && x < x1) {
+              const int32_t column = ((2 * x0) + (x - x0)) & 3;
+              const int32_t d0 = qx_render_colordither[0][y & 3][column], d1 = qx_render_colordither[1][y & 3][column];
+              const int32_t r = std::min<int32_t>(static_cast<int32_t>((p >> 8) & 0xF8) + c.colour[0] + d0, 255);
+              const int32_t g = std::min<int32_t>(static_cast<int32_t>((p >> 3) & 0xFC) + c.colour[1] + d1, 255);
+              const int32_t b = std::min<int32_t>(static_cast<int32_t>((p << 3) & 0xF8) + c.colour[2] + d0, 255);
+              want = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+            }
+            ASSERT_EQ(pixel(x, y), want) << "colour " << int(c.colour[0]) << "," << int(c.colour[1]) << ","
+                                         << int(c.colour[2]) << " from " << x0 << " width " << width << " at " << x
+                                         << "," << y;
+          }
+      }
+}
+
 TEST(qx_render_dtoi64, conversions) {
   struct row {
     double d;
@@ -621,8 +729,9 @@ TEST_F(qx_render, clear_hook_paints_the_clip_box) {
   };
   const row rows[] = {{0, 0, 0, 0x0000}, {255, 255, 255, 0xFFFF}, {255, 255, 254, 0xFFFF}, {8, 4, 8, 0x0821},
                       {0x12, 0x34, 0x56, 0x11AA}};
-  // A narrow box, and one wider than a run the clear copies at once.
-  for (auto [x0, x1] : {std::pair{10, 19}, {1, 638}})
+  // A narrow box, one pixel at an odd column, a box from an odd column, and
+  // one as wide as the screen (its rows one block).
+  for (auto [x0, x1] : {std::pair{10, 19}, {7, 7}, {1, 638}, {0, 639}})
     for (const row& c : rows) {
       qx_eng3d_setclipping(x0, x1, 5, 7, 32767);
       for (int32_t i = 0; i < 640 * 480; ++i) screen()[i] = 0x1234;
