@@ -530,12 +530,14 @@ int main(int argc, char** argv) {
   for (size_t m = 0; m < gmeshes.size(); ++m)
     for (size_t s = 0; s < std::size(kShaders); ++s) {
       const std::string name = std::string(kShaders[s].name) + "/" + gmeshes[m].name;
-      const double a = rep.counter("ours_" + name, "triangles"), b = rep.counter("llvmpipe_" + name, "triangles");
+      // Cases timed by the wall clock carry the suffix in their names.
+      const std::string ours = "ours_" + name + "/real_time", theirs = "llvmpipe_" + name + "/real_time";
+      const double a = rep.counter(ours, "triangles"), b = rep.counter(theirs, "triangles");
       const double ratio = b > 0 ? a / b : 0;
       // The goal is set at 10,000 faces; the smaller mesh is shown beside it.
       const bool goal = gmeshes[m].m.triangles.size() / 3 >= 10000;
-      std::printf("%-33s %7.3f  %11.3f  %11.2f  %15.2f  %5.2f  %s%s\n", name.c_str(), rep.time["ours_" + name],
-                  rep.time["llvmpipe_" + name], a / 1e6, b / 1e6, ratio, goal ? " 1.0" : "   -",
+      std::printf("%-33s %7.3f  %11.3f  %11.2f  %15.2f  %5.2f  %s%s\n", name.c_str(), rep.time[ours],
+                  rep.time[theirs], a / 1e6, b / 1e6, ratio, goal ? " 1.0" : "   -",
                   goal && b > 0 && ratio < 1.0 ? "  ** short of the goal **" : "");
     }
   if (!agree) std::printf("** the pictures differ: the figures above compare different work **\n");
