@@ -522,7 +522,9 @@ void qx_eng3d_print(const char* text, int32_t colour);
 // Spreads va (at row ya) toward vz (at row yz) over the rows between, at the
 // stride, in the table; the lower row's end itself is not written. The
 // number of rows written. The table must hold them: nothing is checked.
-int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table);
+// Inline (qx_eng3dinline.h): every filler walks a few rows per edge and
+// attribute, so the call would cost as much as the walk.
+inline int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table);
 
 // ---- Render faces (qx_eng3drenderface.cpp) ----
 // Up to 256 staged vertices rendered as one face: clipped, made of pool

@@ -202,16 +202,3 @@ void qx_eng3d_print(const char* text, int32_t colour) {
                        colour);
   qx_eng3d_state.printline += 12;
 }
-
-int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table) {
-  if (yz < ya) std::swap(va, vz), std::swap(ya, yz);
-  const int32_t n = yz - ya;
-  if (n == 0 || !table) return 0;
-  const float step = (vz - va) / static_cast<float>(n + 1);
-  float v = va;
-  for (int32_t k = 0; k < n; ++k) {
-    table[(static_cast<std::ptrdiff_t>(ya) + k) * stride] = v;
-    v += step;
-  }
-  return n;
-}

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace qx_eng3dinline {
 
@@ -71,4 +73,18 @@ inline void qx_eng3d_mulquatern(qx_tquatern* a, qx_tquatern* b, qx_tquatern* out
 }
 inline void qx_eng3d_quaterntomatrix(qx_tquatern* key, qx_tmatrix* m) {
   if (key && m) qx_eng3dinline::quaternrows(*key, m->m, 3);
+}
+
+inline int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int32_t stride, float* table) {
+  if (yz < ya) std::swap(va, vz), std::swap(ya, yz);
+  const int32_t n = yz - ya;
+  if (n == 0 || !table) return 0;
+  const float step = (vz - va) / static_cast<float>(n + 1);
+  float v = va;
+  float* at = table + static_cast<std::ptrdiff_t>(ya) * stride;
+  for (int32_t k = 0; k < n; ++k, at += stride) {
+    *at = v;
+    v += step;
+  }
+  return n;
 }
