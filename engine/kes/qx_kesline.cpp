@@ -204,13 +204,11 @@ bool isidentifier(uint8_t c) {
          c == '$' || c == '@' || c == ':' || c == '"' || c == '\'';
 }
 
-// The symbols of a line as (start, length) pairs.
-struct symbol {
-  int32_t start;
-  int32_t length;
-};
+using symbol = qx_tkessymbol;
 
-void symbols(const char* line, std::vector<symbol>* out) {
+}  // namespace
+
+void qx_kesline_symbols(const char* line, std::vector<qx_tkessymbol>* out) {
   out->clear();
   if (!line) return;
   int32_t n = qx_str_getsize(line);
@@ -240,6 +238,8 @@ void symbols(const char* line, std::vector<symbol>* out) {
   }
 }
 
+namespace {
+
 bool issymbol(const char* line, const symbol& s, char c) { return s.length == 1 && line[s.start] == c; }
 
 // Appends a symbol's text; false when the unit would pass 511 characters.
@@ -255,7 +255,7 @@ bool appendsymbol(std::string* unit, const char* line, const symbol& s) {
 bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
   units->clear();
   std::vector<symbol> sym;
-  symbols(line, &sym);
+  qx_kesline_symbols(line, &sym);
   qx_tkescompiler& k = qx_kes_compiler;
   size_t n = sym.size();
   for (size_t i = 0; i < n;) {
@@ -301,8 +301,9 @@ bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
 int32_t qx_kes_lexicalgetsymbol(char* out, const char* line, int32_t n) {
   if (!out) return -1;
   out[0] = 0;
-  std::vector<symbol> sym;
-  symbols(line, &sym);
+  // Kept between calls: the scan of a line allocates nothing once warm.
+  thread_local std::vector<symbol> sym;
+  qx_kesline_symbols(line, &sym);
   if (n < 0 || static_cast<size_t>(n) >= sym.size()) return -1;
   int32_t length = sym[n].length < kMax ? sym[n].length : kMax;
   std::memcpy(out, line + sym[n].start, static_cast<size_t>(length));
