@@ -322,12 +322,17 @@ int32_t qx_kes_lexicalgetexpression(char* out, const char* line, int32_t n) {
 
 // ---- Argument counts ----
 
+// A line of 511 characters holds at most 511 fields: each takes at least
+// one character that is no separator.
+constexpr int32_t kMaxFields = kMax + 1;
+
 int32_t qx_kes_getnbargument(const char* line) {
-  char field[512];
-  if (qx_kes_getfield(field, line, 0) < 0) return 0;
+  int32_t codes[kMaxFields];
+  qx_kesline_fieldcodes(line, codes, kMaxFields);
+  if (codes[0] < 0) return 0;
   int32_t n = 0;
   while (n < kMax) {
-    int32_t code = qx_kes_getfield(field, line, n + 1);
+    int32_t code = codes[n + 1];
     if (code < 0) break;
     int32_t separator = code & 127;
     if (separator != (n == 0 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
@@ -337,13 +342,15 @@ int32_t qx_kes_getnbargument(const char* line) {
 }
 
 int32_t qx_kes_checknbargument(const char* line, int32_t count) {
-  char field[512];
-  if (qx_kes_getfield(field, line, 0) < 0) return -1;
+  int32_t codes[kMaxFields];
+  qx_kesline_fieldcodes(line, codes, kMaxFields);
+  auto code = [&](int32_t i) { return i >= 0 && i < kMaxFields ? codes[i] : -1; };
+  if (code(0) < 0) return -1;
   for (int32_t i = 1; i <= count; ++i) {
-    int32_t code = qx_kes_getfield(field, line, i);
-    if (code < 0 || (code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    int32_t c = code(i);
+    if (c < 0 || (c & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
   }
-  return qx_kes_getfield(field, line, count + 1) < 0 ? 0 : -1;
+  return code(count + 1) < 0 ? 0 : -1;
 }
 
 // ---- Pending lines ----
