@@ -589,6 +589,64 @@ TEST_F(qx_kescompile, expression_units_and_argument_counts) {
   EXPECT_EQ(qx_kes_checknbargument("", 0), -1);
 }
 
+// The argument counts agree with what qx_kes_getfield reads field by field:
+// every field there, each after the separator its place calls for.
+TEST(qx_kesargumentcount, agrees_with_the_fields) {
+  auto fieldcount = [](const char* line) {
+    char field[512];
+    if (qx_kes_getfield(field, line, 0) < 0) return 0;
+    int32_t n = 0;
+    for (int32_t code; (code = qx_kes_getfield(field, line, n + 1)) >= 0; ++n)
+      if ((code & 127) != (n == 0 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    return n;
+  };
+  auto fieldcheck = [](const char* line, int32_t count) {
+    char field[512];
+    if (qx_kes_getfield(field, line, 0) < 0) return -1;
+    for (int32_t i = 1; i <= count; ++i) {
+      int32_t code = qx_kes_getfield(field, line, i);
+      if (code < 0 || (code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    }
+    return qx_kes_getfield(field, line, count + 1) < 0 ? 0 : -1;
+  };
+  struct countcase {
+    const char* line;
+    int32_t count;  // what qx_kes_getnbargument gives
+  };
+  const std::string longline = "f " + std::string(300, 'a') + "," + std::string(300, 'b');
+  std::string manyfields = "g ";
+  for (int32_t i = 0; i < 255; ++i) manyfields += i ? ",x" : "x";
+  const countcase cases[] = {
+      {"mov a,b", 2},
+      {"mov a b", 1},
+      {"f(a,b)", 2},
+      {"f(a,b", 1},             // the call form's last argument needs its ")"
+      {"f()", 0},
+      {"f(\"\")", 1},          // an empty quoted argument
+      {"", 0},
+      {",mov a", 0},            // a comma before the keyword: no field at all
+      {"mov ,a", -1},           // the first argument after a comma
+      {"mov a,,b", 2},          // commas run together
+      {"mov \"a,b\",c", 2},    // a quoted comma is text
+      {"mov 'it''s',c", 2},
+      {"mov \"open,c", 0},      // an unclosed quote runs to the end: no argument
+      {"mov a\"b\"c,d", -1},   // a skipped field ends at its closing quote: c follows no separator
+      {"mov a,b ; c,d", 2},
+      {"mov a,b // c,d", 2},
+      {"mov a,b # c,d", 2},
+      {"mov a b,c", 2},         // blanks drop out of an argument
+      {"  mov a", 1},
+      {longline.c_str(), 2},    // the second argument runs past 511 characters
+      {manyfields.c_str(), 255},
+  };
+  for (const countcase& c : cases) {
+    EXPECT_EQ(qx_kes_getnbargument(c.line), c.count) << '[' << c.line << ']';
+    EXPECT_EQ(qx_kes_getnbargument(c.line), fieldcount(c.line)) << '[' << c.line << ']';
+    for (int32_t count = -2; count <= 257; ++count)
+      EXPECT_EQ(qx_kes_checknbargument(c.line, count), fieldcheck(c.line, count)) << '[' << c.line << "] " << count;
+  }
+}
+
 TEST_F(qx_kescompile, names_and_symbol_types) {
   qx_tkesclass* c = prepare("dim n,int\ndim r,float\n");
   qx_tkescompiler& k = qx_kes_compiler;
