@@ -174,7 +174,6 @@ int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
 }
 
 int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
-  for (int32_t i = 0; i < max; ++i) codes[i] = -1;
   if (!line) return 0;
   const linereader<char> r{line, true};
   if (!r.at(0)) return 0;

@@ -141,6 +141,25 @@ int32_t readmemory(const Ch* buffer, int32_t length, Ch* out, int32_t* position,
   return result;
 }
 
+// A line without line feeds, carriage returns, tabs or the characters that
+// start a comment under the rules goes through a stripping reader
+// unchanged: it is copied (up to 511 characters). Quotes only matter to
+// comments.
+bool plainline(const char* s, const commentrules& rules) {
+  for (int32_t i = 0; i < kMax && s[i]; ++i) {
+    char c = s[i];
+    if (c == '\r' || c == '\n' || c == '\t' || c == ';' || (rules.slashes && c == '/') || (rules.hash && c == '#'))
+      return false;
+  }
+  return true;
+}
+
+void copyplain(char* out, const char* s) {
+  int32_t i = 0;
+  for (; i < kMax && s[i]; ++i) out[i] = s[i];
+  out[i] = 0;
+}
+
 constexpr commentrules kFileRules{true, true};
 constexpr commentrules kUnicodeFileRules{false, true};
 constexpr commentrules kMemoryRules{false, false};
@@ -188,6 +207,10 @@ int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t
   char* text = nullptr;
   qx_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
   ++*index;
+  if (text && plainline(text, kFileRules)) {
+    copyplain(out, text);
+    return 0;
+  }
   int32_t at = 0;
   readunits<char>(out, &kFileRules, [&]() -> int32_t {
     return text && at < kMax && text[at] ? static_cast<uint8_t>(text[at++]) : -1;
@@ -328,11 +351,11 @@ constexpr int32_t kMaxFields = kMax + 1;
 
 int32_t qx_kes_getnbargument(const char* line) {
   int32_t codes[kMaxFields];
-  qx_kesline_fieldcodes(line, codes, kMaxFields);
-  if (codes[0] < 0) return 0;
+  const int32_t scanned = qx_kesline_fieldcodes(line, codes, kMaxFields);
+  if (scanned == 0 || codes[0] < 0) return 0;
   int32_t n = 0;
   while (n < kMax) {
-    int32_t code = codes[n + 1];
+    int32_t code = n + 1 < scanned ? codes[n + 1] : -1;
     if (code < 0) break;
     int32_t separator = code & 127;
     if (separator != (n == 0 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
@@ -343,8 +366,8 @@ int32_t qx_kes_getnbargument(const char* line) {
 
 int32_t qx_kes_checknbargument(const char* line, int32_t count) {
   int32_t codes[kMaxFields];
-  qx_kesline_fieldcodes(line, codes, kMaxFields);
-  auto code = [&](int32_t i) { return i >= 0 && i < kMaxFields ? codes[i] : -1; };
+  const int32_t scanned = qx_kesline_fieldcodes(line, codes, kMaxFields);
+  auto code = [&](int32_t i) { return i >= 0 && i < scanned ? codes[i] : -1; };
   if (code(0) < 0) return -1;
   for (int32_t i = 1; i <= count; ++i) {
     int32_t c = code(i);
@@ -419,10 +442,14 @@ int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* inde
   int32_t n = qx_str_getsize(start);
   if (n > 1 && start[n - 1] == ':' && start[n - 2] != ':') start[n - 1] = 0;
   // Once more without comments; the first lone colon outside quotes splits.
-  int32_t at = 0;
-  readunits<char>(out, &kSourceRules, [&]() -> int32_t {
-    return at < kMax && start[at] ? static_cast<uint8_t>(start[at++]) : -1;
-  });
+  if (plainline(start, kSourceRules)) {
+    copyplain(out, start);
+  } else {
+    int32_t at = 0;
+    readunits<char>(out, &kSourceRules, [&]() -> int32_t {
+      return at < kMax && start[at] ? static_cast<uint8_t>(start[at++]) : -1;
+    });
+  }
   int32_t quote = 0;
   for (int32_t i = 0; out[i]; ++i) {
     char c = out[i];
