@@ -490,14 +490,31 @@ TEST_F(qx_kescompile, comment_and_separator_rules) {
       {"/* it's */ mov $d0,1", ""},
       {"a # b", "a "},
       {"a\tb // c", "a b "},
+      {"mov $d0,1", "mov $d0,1"},                      // nothing to strip
+      {"mov $a0,\"x y\",'z'", "mov $a0,\"x y\",'z'"},
+      {"mov $a0,\"x;y\" ; z", "mov $a0,\"x;y\" "},   // a quoted ";" is text
+      {"a\rb", "a"},
+      {"a\nb", "a"},                                  // a line feed inside ends the line
   };
   for (const readcase& r : cases) {
-    qx_ttexteditor* d = qx_test_kesdocument(r.text);
+    qx_ttexteditor* d = qx_winbox_texteditornew();
+    qx_winbox_texteditorinsertline(d, r.text, 0, 0, 0);
     char out[512];
     int32_t index = 0;
     EXPECT_EQ(qx_kes_readwbtexteditorline(d, out, &index), 0);
     EXPECT_STREQ(out, r.out) << r.text;
     EXPECT_EQ(index, 1);
+    qx_winbox_texteditorfree(d);
+  }
+  {
+    // Past 511 characters the rest of a document line is dropped.
+    const std::string plain(600, 'p');
+    qx_ttexteditor* d = qx_winbox_texteditornew();
+    qx_winbox_texteditorinsertline(d, plain.c_str(), 0, 0, 0);
+    char out[512];
+    int32_t index = 0;
+    EXPECT_EQ(qx_kes_readwbtexteditorline(d, out, &index), 0);
+    EXPECT_EQ(std::string(out), plain.substr(0, 511));
     qx_winbox_texteditorfree(d);
   }
   char out[512];
