@@ -473,7 +473,8 @@ void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index) {
 int32_t qx_stringarray_getnbstring(qx_tstringarray* array) { return array ? array->count : 0; }
 
 int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text) {
-  if (!array || !text) return -1;
+  // An empty array answers before the text is hashed.
+  if (!array || !text || array->count == 0) return -1;
   return lookup(array, text, qx_str_getcrccase(text));
 }
 

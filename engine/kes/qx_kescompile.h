@@ -180,6 +180,17 @@ int32_t qx_kescompile_operand(qx_tkesclass* c, const char* field, int32_t code, 
 int32_t qx_kescompile_newinstruction(qx_tkesclass* c, int32_t opcode);
 // Grows an instruction's operand array by one; the new operand's index.
 int32_t qx_kescompile_addoperand(qx_tkesclass* c, int32_t instruction);
+// The codes qx_kes_getfield gives for the fields of a line, in one scan:
+// the count n of fields scanned (at most max), codes[0..n-1] set (-1 for a
+// field that cannot be copied); every field from n on gives -1.
+int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max);
+// The symbols of a line (those of qx_kes_lexicalgetsymbol, in order) as
+// positions in it; their length is not cut at 511.
+struct qx_tkessymbol {
+  int32_t start;
+  int32_t length;
+};
+void qx_kesline_symbols(const char* line, std::vector<qx_tkessymbol>* out);
 // The expression units of a line (qx_kes_lexicalgetexpression); false for
 // an unbalanced line or a unit too long, with the error flags set.
 bool qx_kesline_units(const char* line, std::vector<std::string>* units);

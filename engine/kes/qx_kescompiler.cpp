@@ -28,6 +28,123 @@ bool isquote(uint32_t c) { return c == '"' || c == '\''; }
 // x abc"def"ghi,5 copies field 1 as abcdefghi but finds ghi as field 2.
 namespace {
 
+// The scan of one field, in three steps. lead: the separators and an
+// opening quote before it (false at the end of the line). skip: past it as
+// a field before the one wanted (false when the line ends in it). copy: the
+// field into out, giving its separator code.
+struct fieldstart {
+  int32_t separator = QX_KES_FIELDNOSEPARATOR;
+  uint32_t quote = 0;
+  bool leadingcomma = false;
+};
+
+template <class Ch>
+bool lead(const linereader<Ch>& r, int32_t& pos, int32_t field, fieldstart& f) {
+  for (;;) {
+    uint32_t c = r.at(pos);
+    if (c == ' ' || (c == '(' && field == 1)) {
+      if (f.separator == QX_KES_FIELDNOSEPARATOR) f.separator = QX_KES_FIELDBLANK;
+      ++pos;
+    } else if (c == ',') {
+      f.separator = QX_KES_FIELDCOMMA;
+      f.leadingcomma = true;
+      ++pos;
+    } else if (isquote(c)) {
+      f.quote = c;
+      ++pos;
+      return true;
+    } else if (!c || r.comment(pos)) {
+      return false;
+    } else {
+      return true;
+    }
+  }
+}
+
+template <class Ch>
+bool skip(const linereader<Ch>& r, int32_t& pos, int32_t field, uint32_t quote, bool& callform) {
+  for (;;) {
+    uint32_t c = r.at(pos);
+    if (!c) return false;
+    if (quote) {
+      if (c == quote && r.at(pos + 1) == quote) {
+        pos += 2;
+      } else if (c == quote) {
+        ++pos;
+        return true;  // the closing quote ends a skipped field at once
+      } else {
+        ++pos;
+      }
+      continue;
+    }
+    if (isquote(c)) {
+      quote = c;
+      ++pos;
+      continue;
+    }
+    if (r.comment(pos)) return false;
+    if (c == ',') return true;
+    if (field == 0 && (c == ' ' || c == '(')) {
+      callform = c == '(';
+      return true;
+    }
+    ++pos;
+  }
+}
+
+template <class Ch>
+int32_t copy(const linereader<Ch>& r, int32_t pos, int32_t field, const fieldstart& f, bool callform, Ch* out) {
+  uint32_t quote = f.quote;
+  int32_t code = f.separator | (quote ? QX_KES_FIELDQUOTED : 0);
+  int32_t length = 0;
+  for (;;) {
+    uint32_t c = r.at(pos);
+    if (!c) break;
+    if (quote) {
+      if (c == quote && r.at(pos + 1) == quote) {
+        out[length++] = static_cast<Ch>(c);
+        pos += 2;
+      } else {
+        if (c == quote)
+          quote = 0;
+        else
+          out[length++] = static_cast<Ch>(c);
+        ++pos;
+      }
+      continue;
+    }
+    if (isquote(c)) {
+      quote = c;
+      code |= QX_KES_FIELDQUOTED;
+      ++pos;
+      continue;
+    }
+    if (c == ',' || r.comment(pos) || (field == 0 && (c == '(' || c == ' '))) {
+      out[length] = 0;
+      if (field == 0 && c == ' ' && length == 0) return -1;
+      return code;
+    }
+    if (c != ' ') out[length++] = static_cast<Ch>(c);  // fields 1 and later drop blanks
+    ++pos;
+  }
+
+  // The line ended inside the field.
+  out[length] = 0;
+  if (quote) return -1;
+  if (callform && field >= 1) {
+    if (length == 0 || out[length - 1] != ')') {
+      out[0] = 0;
+      return -1;
+    }
+    out[--length] = 0;
+    if (length == 0) {
+      bool quoted = (code & QX_KES_FIELDQUOTED) != 0;
+      return quoted && (f.separator == QX_KES_FIELDBLANK || f.separator == QX_KES_FIELDCOMMA) ? code : -1;
+    }
+  }
+  return code;
+}
+
 template <class Ch>
 int32_t getfield(Ch* out, const Ch* line, int32_t n, bool hash) {
   if (!out) return -1;
@@ -39,111 +156,12 @@ int32_t getfield(Ch* out, const Ch* line, int32_t n, bool hash) {
   int32_t pos = 0;
   bool callform = false;  // field 0 ended on "(": name(a, b)
   for (int32_t field = 0;; ++field) {
-    // Leading scan: separators, and an opening quote, before the field.
-    int32_t separator = QX_KES_FIELDNOSEPARATOR;
-    uint32_t quote = 0;
-    bool leadingcomma = false;
-    for (;;) {
-      uint32_t c = r.at(pos);
-      if (c == ' ' || (c == '(' && field == 1)) {
-        if (separator == QX_KES_FIELDNOSEPARATOR) separator = QX_KES_FIELDBLANK;
-        ++pos;
-      } else if (c == ',') {
-        separator = QX_KES_FIELDCOMMA;
-        leadingcomma = true;
-        ++pos;
-      } else if (isquote(c)) {
-        quote = c;
-        ++pos;
-        break;
-      } else if (!c || r.comment(pos)) {
-        return -1;
-      } else {
-        break;
-      }
-    }
+    fieldstart f;
+    if (!lead(r, pos, field, f)) return -1;
     // A comma before the keyword leaves the line without any field.
-    if (field == 0 && leadingcomma) return -1;
-
-    if (field < n) {
-      for (;;) {
-        uint32_t c = r.at(pos);
-        if (!c) return -1;
-        if (quote) {
-          if (c == quote && r.at(pos + 1) == quote) {
-            pos += 2;
-          } else if (c == quote) {
-            ++pos;
-            break;  // the closing quote ends a skipped field at once
-          } else {
-            ++pos;
-          }
-          continue;
-        }
-        if (isquote(c)) {
-          quote = c;
-          ++pos;
-          continue;
-        }
-        if (r.comment(pos)) return -1;
-        if (c == ',') break;
-        if (field == 0 && (c == ' ' || c == '(')) {
-          callform = c == '(';
-          break;
-        }
-        ++pos;
-      }
-      continue;
-    }
-
-    int32_t code = separator | (quote ? QX_KES_FIELDQUOTED : 0);
-    int32_t length = 0;
-    for (;;) {
-      uint32_t c = r.at(pos);
-      if (!c) break;
-      if (quote) {
-        if (c == quote && r.at(pos + 1) == quote) {
-          out[length++] = static_cast<Ch>(c);
-          pos += 2;
-        } else {
-          if (c == quote)
-            quote = 0;
-          else
-            out[length++] = static_cast<Ch>(c);
-          ++pos;
-        }
-        continue;
-      }
-      if (isquote(c)) {
-        quote = c;
-        code |= QX_KES_FIELDQUOTED;
-        ++pos;
-        continue;
-      }
-      if (c == ',' || r.comment(pos) || (field == 0 && (c == '(' || c == ' '))) {
-        out[length] = 0;
-        if (field == 0 && c == ' ' && length == 0) return -1;
-        return code;
-      }
-      if (c != ' ') out[length++] = static_cast<Ch>(c);  // fields 1 and later drop blanks
-      ++pos;
-    }
-
-    // The line ended inside the field.
-    out[length] = 0;
-    if (quote) return -1;
-    if (callform && n >= 1) {
-      if (length == 0 || out[length - 1] != ')') {
-        out[0] = 0;
-        return -1;
-      }
-      out[--length] = 0;
-      if (length == 0) {
-        bool quoted = (code & QX_KES_FIELDQUOTED) != 0;
-        return quoted && (separator == QX_KES_FIELDBLANK || separator == QX_KES_FIELDCOMMA) ? code : -1;
-      }
-    }
-    return code;
+    if (field == 0 && f.leadingcomma) return -1;
+    if (field == n) return copy(r, pos, field, f, callform, out);
+    if (!skip(r, pos, field, f.quote, callform)) return -1;
   }
 }
 
@@ -153,4 +171,23 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) { return getfiel
 
 int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
   return getfield<char16_t>(out, line, n, false);
+}
+
+int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
+  if (!line) return 0;
+  const linereader<char> r{line, true};
+  if (!r.at(0)) return 0;
+  // Each field is copied from where a skip of the fields before it leaves
+  // the scan, as qx_kes_getfield would reach it.
+  int32_t pos = 0;
+  bool callform = false;
+  char scratch[512];
+  for (int32_t field = 0; field < max; ++field) {
+    fieldstart f;
+    if (!lead(r, pos, field, f)) return field;
+    if (field == 0 && f.leadingcomma) return 0;
+    codes[field] = copy(r, pos, field, f, callform, scratch);
+    if (!skip(r, pos, field, f.quote, callform)) return field + 1;
+  }
+  return max;
 }

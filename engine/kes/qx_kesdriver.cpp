@@ -311,7 +311,22 @@ bool qx_kescompile_startswith(const char* text, const char* prefix) {
   return true;
 }
 
-bool qx_kescompile_equal(const char* a, const char* b) { return a && b && qx_str_cmpcase(a, b) == 0; }
+// The equality of qx_str_cmpcase (texts of at most 511 characters), in one
+// pass that leaves at the first difference.
+bool qx_kescompile_equal(const char* a, const char* b) {
+  if (!a || !b) return false;
+  for (int32_t i = 0; i < 512; ++i) {
+    char x = a[i], y = b[i];
+    if (x != y) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+      if (x != y) return false;
+    } else if (!x) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool qx_kescompile_islabel(qx_tkesclass* c, const char* name) {
   return c && c->labelname && qx_stringarray_getstringindex(c->labelname, name) >= 0;

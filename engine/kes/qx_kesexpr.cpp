@@ -318,11 +318,16 @@ int32_t qx_kes_expandexpression(qx_tkesclass* c, const char* source) {
   qx_str_copy(line, source);
   if (k.classobject && qx_stringarray_getnbstring(k.classobject) > 0) qx_kes_expandmethodcall(line);
 
+  // Parentheses anywhere, or "=" as the second or third symbol, call for
+  // an expansion; the line is scanned once.
+  thread_local std::vector<qx_tkessymbol> symbols;
+  qx_kesline_symbols(line, &symbols);
   int32_t count = 0;
-  char symbol[512];
-  for (int32_t i = 0; i < kMaxUnits && qx_kes_lexicalgetsymbol(symbol, line, i) == 0; ++i)
-    if (!std::strcmp(symbol, "(") || !std::strcmp(symbol, ")") || (!std::strcmp(symbol, "=") && (i == 1 || i == 2)))
-      ++count;
+  for (int32_t i = 0; i < kMaxUnits && static_cast<size_t>(i) < symbols.size(); ++i) {
+    const qx_tkessymbol& s = symbols[static_cast<size_t>(i)];
+    char ch = s.length == 1 ? line[s.start] : 0;
+    if (ch == '(' || ch == ')' || (ch == '=' && (i == 1 || i == 2))) ++count;
+  }
   if (count == 0) return 0;
 
   char keyword[512];
@@ -344,6 +349,7 @@ int32_t qx_kes_expandexpression(qx_tkesclass* c, const char* source) {
     add(x, {"label ", loop.c_str()});
   }
 
+  char symbol[512];
   qx_kes_lexicalgetsymbol(symbol, line, 0);
   int32_t type = qx_kes_getoperandtype(c, symbol);
   compile(x, line, type < 0 ? 0 : type);

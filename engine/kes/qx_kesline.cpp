@@ -141,6 +141,25 @@ int32_t readmemory(const Ch* buffer, int32_t length, Ch* out, int32_t* position,
   return result;
 }
 
+// A line without line feeds, carriage returns, tabs or the characters that
+// start a comment under the rules goes through a stripping reader
+// unchanged: it is copied (up to 511 characters). Quotes only matter to
+// comments.
+bool plainline(const char* s, const commentrules& rules) {
+  for (int32_t i = 0; i < kMax && s[i]; ++i) {
+    char c = s[i];
+    if (c == '\r' || c == '\n' || c == '\t' || c == ';' || (rules.slashes && c == '/') || (rules.hash && c == '#'))
+      return false;
+  }
+  return true;
+}
+
+void copyplain(char* out, const char* s) {
+  int32_t i = 0;
+  for (; i < kMax && s[i]; ++i) out[i] = s[i];
+  out[i] = 0;
+}
+
 constexpr commentrules kFileRules{true, true};
 constexpr commentrules kUnicodeFileRules{false, true};
 constexpr commentrules kMemoryRules{false, false};
@@ -188,6 +207,10 @@ int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t
   char* text = nullptr;
   qx_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
   ++*index;
+  if (text && plainline(text, kFileRules)) {
+    copyplain(out, text);
+    return 0;
+  }
   int32_t at = 0;
   readunits<char>(out, &kFileRules, [&]() -> int32_t {
     return text && at < kMax && text[at] ? static_cast<uint8_t>(text[at++]) : -1;
@@ -204,13 +227,11 @@ bool isidentifier(uint8_t c) {
          c == '$' || c == '@' || c == ':' || c == '"' || c == '\'';
 }
 
-// The symbols of a line as (start, length) pairs.
-struct symbol {
-  int32_t start;
-  int32_t length;
-};
+using symbol = qx_tkessymbol;
 
-void symbols(const char* line, std::vector<symbol>* out) {
+}  // namespace
+
+void qx_kesline_symbols(const char* line, std::vector<qx_tkessymbol>* out) {
   out->clear();
   if (!line) return;
   int32_t n = qx_str_getsize(line);
@@ -240,6 +261,8 @@ void symbols(const char* line, std::vector<symbol>* out) {
   }
 }
 
+namespace {
+
 bool issymbol(const char* line, const symbol& s, char c) { return s.length == 1 && line[s.start] == c; }
 
 // Appends a symbol's text; false when the unit would pass 511 characters.
@@ -255,7 +278,7 @@ bool appendsymbol(std::string* unit, const char* line, const symbol& s) {
 bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
   units->clear();
   std::vector<symbol> sym;
-  symbols(line, &sym);
+  qx_kesline_symbols(line, &sym);
   qx_tkescompiler& k = qx_kes_compiler;
   size_t n = sym.size();
   for (size_t i = 0; i < n;) {
@@ -301,8 +324,9 @@ bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
 int32_t qx_kes_lexicalgetsymbol(char* out, const char* line, int32_t n) {
   if (!out) return -1;
   out[0] = 0;
-  std::vector<symbol> sym;
-  symbols(line, &sym);
+  // Kept between calls: the scan of a line allocates nothing once warm.
+  thread_local std::vector<symbol> sym;
+  qx_kesline_symbols(line, &sym);
   if (n < 0 || static_cast<size_t>(n) >= sym.size()) return -1;
   int32_t length = sym[n].length < kMax ? sym[n].length : kMax;
   std::memcpy(out, line + sym[n].start, static_cast<size_t>(length));
@@ -321,12 +345,17 @@ int32_t qx_kes_lexicalgetexpression(char* out, const char* line, int32_t n) {
 
 // ---- Argument counts ----
 
+// A line of 511 characters holds at most 511 fields: each takes at least
+// one character that is no separator.
+constexpr int32_t kMaxFields = kMax + 1;
+
 int32_t qx_kes_getnbargument(const char* line) {
-  char field[512];
-  if (qx_kes_getfield(field, line, 0) < 0) return 0;
+  int32_t codes[kMaxFields];
+  const int32_t scanned = qx_kesline_fieldcodes(line, codes, kMaxFields);
+  if (scanned == 0 || codes[0] < 0) return 0;
   int32_t n = 0;
   while (n < kMax) {
-    int32_t code = qx_kes_getfield(field, line, n + 1);
+    int32_t code = n + 1 < scanned ? codes[n + 1] : -1;
     if (code < 0) break;
     int32_t separator = code & 127;
     if (separator != (n == 0 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
@@ -336,13 +365,15 @@ int32_t qx_kes_getnbargument(const char* line) {
 }
 
 int32_t qx_kes_checknbargument(const char* line, int32_t count) {
-  char field[512];
-  if (qx_kes_getfield(field, line, 0) < 0) return -1;
+  int32_t codes[kMaxFields];
+  const int32_t scanned = qx_kesline_fieldcodes(line, codes, kMaxFields);
+  auto code = [&](int32_t i) { return i >= 0 && i < scanned ? codes[i] : -1; };
+  if (code(0) < 0) return -1;
   for (int32_t i = 1; i <= count; ++i) {
-    int32_t code = qx_kes_getfield(field, line, i);
-    if (code < 0 || (code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    int32_t c = code(i);
+    if (c < 0 || (c & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
   }
-  return qx_kes_getfield(field, line, count + 1) < 0 ? 0 : -1;
+  return code(count + 1) < 0 ? 0 : -1;
 }
 
 // ---- Pending lines ----
@@ -411,10 +442,14 @@ int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* inde
   int32_t n = qx_str_getsize(start);
   if (n > 1 && start[n - 1] == ':' && start[n - 2] != ':') start[n - 1] = 0;
   // Once more without comments; the first lone colon outside quotes splits.
-  int32_t at = 0;
-  readunits<char>(out, &kSourceRules, [&]() -> int32_t {
-    return at < kMax && start[at] ? static_cast<uint8_t>(start[at++]) : -1;
-  });
+  if (plainline(start, kSourceRules)) {
+    copyplain(out, start);
+  } else {
+    int32_t at = 0;
+    readunits<char>(out, &kSourceRules, [&]() -> int32_t {
+      return at < kMax && start[at] ? static_cast<uint8_t>(start[at++]) : -1;
+    });
+  }
   int32_t quote = 0;
   for (int32_t i = 0; out[i]; ++i) {
     char c = out[i];

@@ -37,6 +37,7 @@ const sizename kSizes[] = {
 };
 
 int32_t builtinsize(const char* s) {
+  if (!qx_kescompile_startswith(s, "sizeof::")) return -1;
   for (const sizename& z : kSizes)
     if (qx_kescompile_equal(s, z.name)) return z.size;
   return -1;
@@ -79,11 +80,14 @@ bool pass(qx_tkesclass* c, char* s, bool first, bool full) {
         continue;
       }
     }
-    for (const alias& a : kAliases)
-      if (qx_kescompile_equal(s, a.from)) {
-        qx_str_copy(s, a.to);
-        return true;
-      }
+    // Every alias begins with r or p.
+    const char lead = s[0] >= 'A' && s[0] <= 'Z' ? static_cast<char>(s[0] + 32) : s[0];
+    if (lead == 'r' || lead == 'p')
+      for (const alias& a : kAliases)
+        if (qx_kescompile_equal(s, a.from)) {
+          qx_str_copy(s, a.to);
+          return true;
+        }
     int32_t size = builtinsize(s);
     if (size >= 0) {
       qx_str_inttodec(s, size);

@@ -490,14 +490,31 @@ TEST_F(qx_kescompile, comment_and_separator_rules) {
       {"/* it's */ mov $d0,1", ""},
       {"a # b", "a "},
       {"a\tb // c", "a b "},
+      {"mov $d0,1", "mov $d0,1"},                      // nothing to strip
+      {"mov $a0,\"x y\",'z'", "mov $a0,\"x y\",'z'"},
+      {"mov $a0,\"x;y\" ; z", "mov $a0,\"x;y\" "},   // a quoted ";" is text
+      {"a\rb", "a"},
+      {"a\nb", "a"},                                  // a line feed inside ends the line
   };
   for (const readcase& r : cases) {
-    qx_ttexteditor* d = qx_test_kesdocument(r.text);
+    qx_ttexteditor* d = qx_winbox_texteditornew();
+    qx_winbox_texteditorinsertline(d, r.text, 0, 0, 0);
     char out[512];
     int32_t index = 0;
     EXPECT_EQ(qx_kes_readwbtexteditorline(d, out, &index), 0);
     EXPECT_STREQ(out, r.out) << r.text;
     EXPECT_EQ(index, 1);
+    qx_winbox_texteditorfree(d);
+  }
+  {
+    // Past 511 characters the rest of a document line is dropped.
+    const std::string plain(600, 'p');
+    qx_ttexteditor* d = qx_winbox_texteditornew();
+    qx_winbox_texteditorinsertline(d, plain.c_str(), 0, 0, 0);
+    char out[512];
+    int32_t index = 0;
+    EXPECT_EQ(qx_kes_readwbtexteditorline(d, out, &index), 0);
+    EXPECT_EQ(std::string(out), plain.substr(0, 511));
     qx_winbox_texteditorfree(d);
   }
   char out[512];
@@ -587,6 +604,64 @@ TEST_F(qx_kescompile, expression_units_and_argument_counts) {
   EXPECT_EQ(qx_kes_checknbargument("mov a,b", 2), 0);
   EXPECT_EQ(qx_kes_checknbargument("mov a,b", 1), -1);
   EXPECT_EQ(qx_kes_checknbargument("", 0), -1);
+}
+
+// The argument counts agree with what qx_kes_getfield reads field by field:
+// every field there, each after the separator its place calls for.
+TEST(qx_kesargumentcount, agrees_with_the_fields) {
+  auto fieldcount = [](const char* line) {
+    char field[512];
+    if (qx_kes_getfield(field, line, 0) < 0) return 0;
+    int32_t n = 0;
+    for (int32_t code; (code = qx_kes_getfield(field, line, n + 1)) >= 0; ++n)
+      if ((code & 127) != (n == 0 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    return n;
+  };
+  auto fieldcheck = [](const char* line, int32_t count) {
+    char field[512];
+    if (qx_kes_getfield(field, line, 0) < 0) return -1;
+    for (int32_t i = 1; i <= count; ++i) {
+      int32_t code = qx_kes_getfield(field, line, i);
+      if (code < 0 || (code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA)) return -1;
+    }
+    return qx_kes_getfield(field, line, count + 1) < 0 ? 0 : -1;
+  };
+  struct countcase {
+    const char* line;
+    int32_t count;  // what qx_kes_getnbargument gives
+  };
+  const std::string longline = "f " + std::string(300, 'a') + "," + std::string(300, 'b');
+  std::string manyfields = "g ";
+  for (int32_t i = 0; i < 255; ++i) manyfields += i ? ",x" : "x";
+  const countcase cases[] = {
+      {"mov a,b", 2},
+      {"mov a b", 1},
+      {"f(a,b)", 2},
+      {"f(a,b", 1},             // the call form's last argument needs its ")"
+      {"f()", 0},
+      {"f(\"\")", 1},          // an empty quoted argument
+      {"", 0},
+      {",mov a", 0},            // a comma before the keyword: no field at all
+      {"mov ,a", -1},           // the first argument after a comma
+      {"mov a,,b", 2},          // commas run together
+      {"mov \"a,b\",c", 2},    // a quoted comma is text
+      {"mov 'it''s',c", 2},
+      {"mov \"open,c", 0},      // an unclosed quote runs to the end: no argument
+      {"mov a\"b\"c,d", -1},   // a skipped field ends at its closing quote: c follows no separator
+      {"mov a,b ; c,d", 2},
+      {"mov a,b // c,d", 2},
+      {"mov a,b # c,d", 2},
+      {"mov a b,c", 2},         // blanks drop out of an argument
+      {"  mov a", 1},
+      {longline.c_str(), 2},    // the second argument runs past 511 characters
+      {manyfields.c_str(), 255},
+  };
+  for (const countcase& c : cases) {
+    EXPECT_EQ(qx_kes_getnbargument(c.line), c.count) << '[' << c.line << ']';
+    EXPECT_EQ(qx_kes_getnbargument(c.line), fieldcount(c.line)) << '[' << c.line << ']';
+    for (int32_t count = -2; count <= 257; ++count)
+      EXPECT_EQ(qx_kes_checknbargument(c.line, count), fieldcheck(c.line, count)) << '[' << c.line << "] " << count;
+  }
 }
 
 TEST_F(qx_kescompile, names_and_symbol_types) {
