@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,9 +44,12 @@
 #include "ge_message.hpp"
 #include "ge_page.hpp"
 #include "ge_question.hpp"
+#include "ge_subtitle.h"
 #include "ge_test_minigame.h"
 #include "ge_test_player.h"
 #include "ge_zerlan.hpp"
+#include "qx_bitmap.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_plugin.h"
 #include "qx_winbox.h"
 
@@ -84,6 +88,107 @@ class ge_test_consolelog {
   }
   qx_tcallback* entry = nullptr;
 };
+
+// Locale keys taken out of the text table while it lives, so that every
+// showing of one is reported on the console by the operation that shows it
+// ("ge_effect::progressivetext() error: localeid not found:", then the
+// key): the order in which a level shows them, read from the console lines.
+// The table's keys are put back on destruction.
+class ge_test_keywatch {
+ public:
+  explicit ge_test_keywatch(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      const int32_t index = ge_subtitle_find(key.c_str());
+      EXPECT_GE(index, 0) << "no text " << key;
+      if (index < 0) continue;
+      watched.emplace_back(index, key);
+      ge_subtitle_setkey(index, ("-" + key).c_str());
+    }
+  }
+  ~ge_test_keywatch() {
+    for (const auto& [index, key] : watched) ge_subtitle_setkey(index, key.c_str());
+  }
+  ge_test_keywatch(const ge_test_keywatch&) = delete;
+  ge_test_keywatch& operator=(const ge_test_keywatch&) = delete;
+
+  // The watched keys shown, in order, each as "operation key" (the
+  // operation without its class: "progressivetext 099fh6b0",
+  // "textmonologue vp3l3h69").
+  std::vector<std::string> shown(const std::vector<std::string>& lines) const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      const size_t end = l.find("() error: localeid not found:");
+      if (end == std::string::npos || !iswatched(lines[i + 1])) continue;
+      const size_t colons = l.rfind("::", end);
+      const size_t begin = colons == std::string::npos ? 0 : colons + 2;
+      out.push_back(l.substr(begin, end - begin) + " " + lines[i + 1]);
+    }
+    return out;
+  }
+  bool iswatched(const std::string& key) const {
+    for (const auto& w : watched)
+      if (w.second == key) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<int32_t, std::string>> watched;
+};
+
+// A picture of the data set as the presented frame shows it drawn flat at
+// (x, y): its pixels (RGB565) at a grid of screen points inside it, above
+// the band of the captions at the bottom of the screen, kept only where it
+// differs from each of the full-screen pictures unlike (so that it tells
+// itself from them on the frame).
+struct ge_test_picturesample {
+  std::string file;
+  std::vector<std::array<int32_t, 3>> points;  // x, y, pixel
+};
+inline uint16_t ge_test_pixel565(qx_tbitmap* b, int32_t x, int32_t y) {
+  int32_t a = 0, r = 0, g = 0, bl = 0;
+  qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+  return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | bl >> 3);
+}
+inline ge_test_picturesample ge_test_samplepicture(const char* file, int32_t x = 0, int32_t y = 0,
+                                                   const std::vector<const char*>& unlike = {}) {
+  ge_test_picturesample sample{file, {}};
+  qx_tbitmap* b = qx_bitmap_load(file);
+  EXPECT_NE(b, nullptr) << file;
+  std::vector<qx_tbitmap*> others;
+  for (const char* other : unlike) {
+    others.push_back(qx_bitmap_load(other));
+    EXPECT_NE(others.back(), nullptr) << other;
+  }
+  const int32_t w = b ? qx_bitmap_getsizex(b) : 0, h = b ? qx_bitmap_getsizey(b) : 0;
+  for (int32_t py = 4; py < h && y + py < 460; py += 11)
+    for (int32_t px = 4; px < w && x + px < 1024; px += 13) {
+      const int32_t sx = x + px, sy = y + py;
+      if (sx < 0 || sy < 0) continue;
+      const uint16_t pixel = ge_test_pixel565(b, px, py);
+      bool distinct = true;
+      for (qx_tbitmap* o : others)
+        if (o && sx < qx_bitmap_getsizex(o) && sy < qx_bitmap_getsizey(o))
+          distinct = distinct && ge_test_distance565(pixel, ge_test_pixel565(o, sx, sy)) > 12;
+      if (distinct) sample.points.push_back({sx, sy, pixel});
+    }
+  for (qx_tbitmap* o : others)
+    if (o) qx_bitmap_free(o);
+  if (b) qx_bitmap_free(b);
+  return sample;
+}
+// The share of the sample's points that the presented frame shows within
+// the dither of 16 bits.
+inline double ge_test_showing(const ge_test_picturesample& sample) {
+  const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+  if (!s || sample.points.empty()) return 0.0;
+  int32_t same = 0;
+  for (const auto& [x, y, pixel] : sample.points) {
+    const uint8_t* p = s->pixels + static_cast<size_t>(y) * s->pitch + 2 * static_cast<size_t>(x);
+    same += ge_test_distance565(static_cast<uint16_t>(p[0] | p[1] << 8), static_cast<uint16_t>(pixel)) <= 6 ? 1 : 0;
+  }
+  return static_cast<double>(same) / static_cast<double>(sample.points.size());
+}
 
 // A module updated in every frame of the module manager at every modal
 // level: frames counts the frames run, so that the player can tell a

@@ -1122,9 +1122,12 @@ inline void italieback(ge_test_levelplayer& p, const std::string& page) {
 inline void italieidle(ge_test_gestures& g) { g.idle(2650); }
 
 // The best run: the doorman tried early, the couple's series passed, the
-// lovers' masks, the ball, the dancers, the dark maze left to its clock,
-// the call (its phone scene kept).
-inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene) {
+// lovers' masks, the ball, the dancers, the dark maze (by default left to
+// its clock), then what the test adds after it (the story of its end
+// watched), the call (its phone scene kept).
+inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene,
+                                const std::function<void(ge_test_gestures&)>& maze = italieidle,
+                                const std::function<void(ge_test_levelplayer&)>& aftermaze = {}) {
   // Before the couple: the doorman turns the player away, the zone stays.
   p.click(kSquare, "n09_de01_zc06");
   p.click(kSquare, "n09_de01_zc02");
@@ -1170,7 +1173,8 @@ inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene) {
     EXPECT_TRUE(italiezoneon(kFormation2, "n09_de02_zc02"));
   });
   p.click(kFormation2, "danseur4");
-  p.minigame("ge_minigame_n09_mg01", italieidle);
+  p.minigame("ge_minigame_n09_mg01", maze);
+  if (aftermaze) aftermaze(p);
   p.raw().add("call", p.shown("ge_cellular", 1), [phonescene] { *phonescene = ge_game_callscene; });
   p.hangup();
 }
@@ -1330,9 +1334,11 @@ inline void japontoclimbing(ge_test_levelplayer& p, const std::function<int32_t(
   p.hangup();
 }
 
-// The best run with the climbing played by climb: the last visit, five
-// seconds for the hint, the pocket call that ends the level.
-inline void ge_test_levelwalk10(ge_test_levelplayer& p, void (*climb)(ge_test_gestures&)) {
+// The best run with the climbing played by climb: the last visit, the
+// wait there (by default five seconds and more, for the hint; else the
+// test's own steps), the pocket call that ends the level.
+inline void ge_test_levelwalk10(ge_test_levelplayer& p, void (*climb)(ge_test_gestures&),
+                                const std::function<void(ge_test_levelplayer&)>& wait = {}) {
   const auto gained = ge_test_levelgained(p);
   japontoclimbing(p, gained);
   p.minigame("ge_minigame_escalade", climb);
@@ -1342,7 +1348,8 @@ inline void ge_test_levelwalk10(ge_test_levelplayer& p, void (*climb)(ge_test_ge
     EXPECT_FALSE(japonzoneon(kJapongarden, "samourai"));
     EXPECT_FALSE(japonzoneon(kJapongarden, "salle"));
   });
-  p.raw().add("five seconds", ge_test_player::after(400), [] {});
+  if (wait) wait(p);
+  else p.raw().add("five seconds", ge_test_player::after(400), [] {});
   p.takecall(kJapongarden);
 }
 

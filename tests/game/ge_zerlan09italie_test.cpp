@@ -6,6 +6,8 @@
 // once), a quit at the ball and a quit on the square.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -14,10 +16,12 @@
 #include "ge_game.hpp"
 #include "ge_minigame_n09_mg01.hpp"
 #include "ge_page.hpp"
+#include "ge_test_darkmaze.h"
 #include "ge_test_level.h"
 #include "ge_test_levelwalks.h"
 #include "ge_test_player.h"
 #include "ge_zerlan09italie.hpp"
+#include "qx_sys.h"
 
 namespace {
 
@@ -27,6 +31,98 @@ class ge_zerlan09italie_f : public ge_test_levelfixture {
 };
 
 }  // namespace
+
+// The dark maze walked to its goal or left to its clock: the story of its
+// end told each way (the solved one with its music, its first picture and
+// the portrait of vgs003; the left one without them), and the level ends the
+// same (nothing scored, item 22, conversation 4). The captions, kept out of
+// the text table, are reported by the typing effect in the order shown;
+// the pictures are found on the presented frames in order.
+TEST_F(ge_zerlan09italie_f, the_story_after_the_dark_maze_follows_its_result) {
+  struct ending {
+    bool walked;
+    std::vector<std::string> captions;
+    std::vector<std::pair<const char*, std::array<int32_t, 2>>> pictures;
+  };
+  const ending endings[] = {
+      {true,
+       {"progressivetext 54gtbch2", "progressivetext b8kv8v38", "progressivetext 099fh6b0",
+        "progressivetext 23au8lxp", "progressivetext 2cy5j22z", "progressivetext 736bds6e"},
+       {{"bitmaps/n09_bg004b.lmd", {0, 0}},
+        {"bitmaps/n09_bg005b.lmd", {0, 0}},
+        {"bitmaps/n09_bg006b.lmd", {0, 0}},
+        {"bitmaps/n09_vgs003.lmd", {110, 100}},
+        {"bitmaps/n09_bg006b.lmd", {0, 0}}}},
+      {false,
+       {"progressivetext 54gtbch2", "progressivetext b8kv8v38", "progressivetext rtj1ma7c",
+        "progressivetext x53r3d6b", "progressivetext 6375n5t8"},
+       {{"bitmaps/n09_bg005b.lmd", {0, 0}},
+        {"bitmaps/n09_bg006b.lmd", {0, 0}},
+        {"bitmaps/n09_vgs004.lmd", {110, 100}},
+        {"bitmaps/n09_bg006b.lmd", {0, 0}}}},
+  };
+  // Each picture is looked for where it differs from the other pictures
+  // of the story (and a portrait from the picture under it).
+  const std::vector<const char*> told = {"bitmaps/n09_bg003b.lmd", "bitmaps/n09_bg004b.lmd",
+                                         "bitmaps/n09_bg005b.lmd", "bitmaps/n09_bg006b.lmd"};
+  auto sample = [&told](const char* file, std::array<int32_t, 2> at) {
+    std::vector<const char*> unlike;
+    for (const char* other : told)
+      if (std::string(other) != file) unlike.push_back(other);
+    auto s = std::make_shared<ge_test_picturesample>(ge_test_samplepicture(file, at[0], at[1], unlike));
+    EXPECT_GT(s->points.size(), 40u) << file << " too like the others";
+    return s;
+  };
+  for (const ending& e : endings) {
+    SCOPED_TRACE(e.walked ? "walked" : "left");
+    qx_sys_initrandom(5);
+    start(17, {10});
+    ge_test_soundlog sounds;
+    std::vector<std::string> keys = {"54gtbch2", "b8kv8v38", "099fh6b0", "23au8lxp", "2cy5j22z",
+                                     "736bds6e", "rtj1ma7c", "x53r3d6b", "6375n5t8"};
+    ge_test_keywatch watch(keys);
+    ge_test_levelplayer& p = play();
+    auto trace = std::make_shared<ge_test_darktrace>();
+    auto maze = [&e, trace](ge_test_gestures& g) {
+      if (e.walked) ge_test_darkwalkgestures(g, trace);
+      else italieidle(g);
+    };
+    auto pictures = [&e, &sample](ge_test_levelplayer& pl) {
+      for (const auto& [file, at] : e.pictures) {
+        auto points = sample(file, at);
+        pl.until(std::string("shown ") + file, [points] { return ge_test_showing(*points) > 0.9; });
+      }
+    };
+    ge_test_levelwalk09(p, &phonescene, maze, pictures);
+    run(9);
+    EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+    if (e.walked) {
+      EXPECT_EQ(trace->stage, 2) << "the maze walked to its last stage";
+    }
+    EXPECT_EQ(watch.shown(printed), e.captions);
+    // The solved story's music, once, after the maze's end.
+    const std::vector<std::string>& heard = sounds.names();
+    const auto won = std::find(heard.begin(), heard.end(), "n00_sf06a");
+    const auto music = std::find(heard.begin(), heard.end(), "n03_sal03");
+    EXPECT_EQ(sounds.count("sounds/n03_sal03.snd"), e.walked ? 1 : 0);
+    EXPECT_EQ(won != heard.end(), e.walked);
+    if (e.walked) {
+      EXPECT_LT(won - heard.begin(), music - heard.begin());
+    }
+    EXPECT_EQ(story(), 19);
+    EXPECT_EQ(gained(), 0);
+    EXPECT_EQ(items(), (std::vector<int32_t>{10, 22}));
+    EXPECT_EQ(mails(), 4);
+    EXPECT_EQ(phonescene, 4);
+    EXPECT_EQ(ge_zerlan09italie::phonecalldone, 1);
+    EXPECT_EQ(engine()->getlevel(), 0);
+    for (const std::string& m : missing)
+      EXPECT_TRUE(watch.iswatched(m.substr(m.rfind(' ') + 1))) << m;
+    EXPECT_FALSE(engine()->isquit());
+    afterlevel();
+    ge_inventory::peekinstance()->removeitem(22);
+  }
+}
 
 // The best run: the couple passed, the two right masks, the doorman; the
 // ball's questions, one wrong dancer, the right one; the maze lost (the

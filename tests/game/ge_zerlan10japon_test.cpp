@@ -68,6 +68,64 @@ TEST_F(ge_zerlan10japon_f, played_to_its_end_it_scores_by_the_climbing_and_write
   }
 }
 
+// The last visit of the garden: the call hint is said once the loop has
+// run more than 5000 ms of frame time, once only, and never when the call
+// is taken sooner (at once, or after some three seconds). The line, kept
+// out of the text table, is reported by the dialogue's typing when said;
+// the time is counted in frames from the visit's loop running (its page
+// settled, some frames after the loop began).
+TEST_F(ge_zerlan10japon_f, the_call_hint_comes_after_five_seconds_in_the_last_garden) {
+  struct waiting {
+    int32_t frames;  // waited in the garden before the call is taken
+    bool hint;
+  };
+  const int32_t frametime = qx_test_game::getframetime();
+  for (const waiting& w : {waiting{0, false}, waiting{3000 / frametime, false}, waiting{12000 / frametime, true}}) {
+    SCOPED_TRACE(w.frames);
+    qx_sys_initrandom(7);
+    start(19, {10, 22});
+    ge_test_keywatch watch({"vp3l3h69"});
+    ge_test_levelplayer& p = play();
+    auto settled = std::make_shared<int32_t>(-1);
+    auto said = std::make_shared<int32_t>(-1);
+    auto waitinthegarden = [&w, settled, said](ge_test_levelplayer& pl) {
+      ge_test_player* raw = &pl.raw();
+      pl.at(kJapongarden, "the loop runs", [raw, settled] { *settled = raw->frames(); });
+      // Counted in frames run since (a click-through takes a frame).
+      const int32_t frames = w.frames;
+      pl.until("waited", [raw, said, settled, frames] {
+        for (const std::string& line : ge_test_consolelog::lines())
+          if (*said < 0 && line == "vp3l3h69") *said = raw->frames();
+        return raw->frames() - *settled >= frames;
+      });
+    };
+    ge_test_levelwalk10(p, japonclimb, waitinthegarden);
+    run(10);
+    EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+    const std::vector<std::string> shown = watch.shown(printed);
+    EXPECT_EQ(shown, w.hint ? std::vector<std::string>{"textmonologue vp3l3h69"} : std::vector<std::string>{});
+    if (w.hint) {
+      ASSERT_GE(*settled, 0);
+      ASSERT_GE(*said, 0);
+      // Found settled some 26 frames into the loop (the walk's look, then
+      // this one): the line comes between 5000 ms less some 40 frames and
+      // 5000 ms after it.
+      const int32_t ms = (*said - *settled) * frametime;
+      EXPECT_GT(ms, 5000 - 40 * frametime);
+      EXPECT_LE(ms, 5000);
+    }
+    EXPECT_EQ(story(), 21);
+    EXPECT_EQ(ge_zerlan10japon::phonecalldone, 1);
+    EXPECT_EQ(items(), (std::vector<int32_t>{10, 22, 27}));
+    EXPECT_EQ(engine()->getlevel(), 0);
+    for (const std::string& m : missing) EXPECT_NE(m.find("vp3l3h69"), std::string::npos) << m;
+    EXPECT_FALSE(engine()->isquit());
+    afterlevel();
+    ge_inventory::peekinstance()->removeitem(27);
+    game->getcurrentprofile()->score = startscore;
+  }
+}
+
 // Quitting in the first garden ends the level there.
 TEST_F(ge_zerlan10japon_f, a_quit_in_the_garden_leaves_the_saved_story_byte) {
   start(19, {10, 22});
