@@ -358,19 +358,20 @@ void shade(const callstate& call, spanstate<K>& state, uint16_t* row, uint32_t* 
   state = st;
 }
 
-// The value of an attribute at a point, by pair.
-template <rows R>
-inline float attribute(const qx_teng3dpoint* p, int32_t pair, int32_t channel, int32_t last, const float* k) {
-  switch (pair) {
-    case kx: return p->x;
-    case kw: return p->w;
-    case kred: return (k[0] * p->r) * (1.0f / 256.0f);
-    case kred + 1: return (k[1] * p->g) * (1.0f / 256.0f);
-    case kred + 2: return (k[2] * p->b) * (1.0f / 256.0f);
-    case ku: return R == rows_envbump ? p->u[last] : p->u[channel];
-    case kv: return R == rows_envbump ? p->v[last] : p->v[channel];
-    case ku2: return R == rows_envbump ? p->u[channel] : p->u[last];
-    default: return R == rows_envbump ? p->v[channel] : p->v[last];
+// The attributes of a point in the order the fillers walk them: x, w, the
+// sampled u', v', then (two-texture rows) the second u', v', then (Gouraud
+// colours) red, green and blue as the channel's bytes times the point's
+// colour over 256.
+template <rows R, int32_t P>
+inline void attributes(const qx_teng3dpoint* p, int32_t channel, int32_t last, const float* k, float* out) {
+  const int32_t first = R == rows_envbump ? last : channel, second = R == rows_envbump ? channel : last;
+  out[0] = p->x, out[1] = p->w, out[2] = p->u[first], out[3] = p->v[first];
+  int32_t i = 4;
+  if constexpr (R != rows_own) out[i++] = p->u[second], out[i++] = p->v[second];
+  if constexpr (P > 4 + (R != rows_own ? 2 : 0)) {
+    out[i++] = (k[0] * p->r) * (1.0f / 256.0f);
+    out[i++] = (k[1] * p->g) * (1.0f / 256.0f);
+    out[i++] = (k[2] * p->b) * (1.0f / 256.0f);
   }
 }
 
@@ -563,7 +564,7 @@ int32_t fill(qx_teng3dface* face, int32_t channel) {
     if (ymin == ymax || ymin < s.clipymin || ymax > s.clipymax + 1) continue;
     float values[3][kmaxpairs];
     for (int32_t i = 0; i < 3; ++i)
-      for (int32_t a = 0; a < P; ++a) values[i][a] = attribute<R>(p[i], pairs[a], channel, last, kf);
+      attributes<R, P>(p[i], channel, last, kf, values[i]);
     for (int32_t e = 0; e < 3; ++e) {
       const int32_t f = e == 2 ? 0 : e + 1;
       walkedges<P>(values[e], ys[e], values[f], ys[f], pairs, s.scanlines);
