@@ -2,7 +2,10 @@
 // without a surface, one rendering thread, an RGB565 colour buffer with a
 // depth buffer, nearest texture sampling, perspective-correct coordinates):
 // the same triangles, drawn in the same process, their repetitions
-// interleaved; the summary reads medians. Before timing, one perspective
+// interleaved; the summary reads medians. Rates are of the whole process's
+// CPU time: llvmpipe rasterises on a thread of its own while the calling
+// thread waits in glFinish, so the calling thread's time alone would leave
+// out nearly all of its work. Before timing, one perspective
 // floor is drawn by both and their pixels compared, so that both are known
 // to draw the same picture. Flat spans are measured against pixman's ADD and
 // OVER on r5g6b5 (their pixels compared first in the same way), and the
@@ -520,10 +523,12 @@ int main(int argc, char** argv) {
       const std::string size = small ? "/8px" : "/100px";
       benchmark::RegisterBenchmark((std::string("ours_") + f.entry + size).c_str(),
                                    [=](benchmark::State& s) { BM_ours(s, f.entry, small, f.palettised); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->MeasureProcessCPUTime();
       benchmark::RegisterBenchmark((std::string("llvmpipe_") + f.entry + size).c_str(),
                                    [=](benchmark::State& s) { BM_llvmpipe(s, f.program, small); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->MeasureProcessCPUTime();
     }
   benchmark::RegisterBenchmark("ours_flatadd", [](benchmark::State& s) { BM_flat(s, "flatadd", false); });
   benchmark::RegisterBenchmark("ours_flatadd_overopaque", [](benchmark::State& s) { BM_flat(s, "flatadd", true); });
@@ -540,12 +545,15 @@ int main(int argc, char** argv) {
   qx_bench::run(argc, argv, rep);
   qx_bench::printload("after");
 
+  // The names the library gives cases timed by the process's CPU time.
+  const std::string kprocess = "/process_time";
   std::printf("\nfamily            quads   ours Mpixels/s  llvmpipe Mpixels/s  ratio  goal\n");
   for (const family& f : families)
     for (bool small : {false, true}) {
       const std::string size = small ? "/8px" : "/100px";
-      const double a = rep.counter(std::string("ours_") + f.entry + size, small ? "triangles" : "pixels");
-      const double b = rep.counter(std::string("llvmpipe_") + f.entry + size, small ? "triangles" : "pixels");
+      const double a = rep.counter(std::string("ours_") + f.entry + size + kprocess, small ? "triangles" : "pixels");
+      const double b =
+          rep.counter(std::string("llvmpipe_") + f.entry + size + kprocess, small ? "triangles" : "pixels");
       const double goal = small ? 2.0 : f.goal;
       const double ratio = b > 0 ? a / b : 0;
       std::printf("%-16s %6s  %15.1f  %18.1f  %5.2f  %4.1f%s\n", f.entry, size.c_str() + 1,

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "qx_bitmap.h"
 
@@ -205,125 +207,194 @@ inline uint32_t at512(int32_t u, int32_t v) {
   return static_cast<uint32_t>(((u >> 15) & 0x1FF) | ((v >> 6) & 0x3FE00));
 }
 
-// The texel of a pixel: red, green, blue and alpha (where the layout has it).
+// The texels of count pixels (at most kblock) from the span state's
+// coordinates, stepped as the pixels are: the raw palette entry or texture
+// word of each, so that the loop holds nothing but the address arithmetic
+// and the loads, and the loads of a whole block are in flight together.
+constexpr int32_t kblock = 16;
+
 template <rows R, layouts L, int32_t K>
-inline void fetch(const callstate& cs, const spanstate<K>& st, int32_t y, int32_t* t) {
-  if constexpr (R == rows_own) {
-    if constexpr (L == layout_pal) {
-      const int32_t d = texdither256[y & 3][st.column];
-      const uint8_t* e = cs.tex.palette + 4 * cs.tex.picture[at256(wrapadd(st.coord[0], d), wrapadd(st.coord[1], d))];
-      t[0] = e[1], t[1] = e[2], t[2] = e[3], t[3] = e[0];
+inline void fetch(const callstate& cs, const spanstate<K>& st, int32_t y, int32_t count, uint32_t* out) {
+  const int32_t* td = (L == layout_pal || R != rows_own ? texdither256 : texdither512)[y & 3];
+  int32_t c[K];
+  for (int32_t k = 0; k < K; ++k) c[k] = st.coord[k];
+  int32_t column = st.column;
+  const uint8_t* picture = cs.tex.picture;
+  const uint8_t* palette = cs.tex.palette;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t d = td[column];
+    uint32_t e;
+    if constexpr (R == rows_own) {
+      if constexpr (L == layout_pal) {
+        std::memcpy(&e, palette + 4 * picture[at256(wrapadd(c[0], d), wrapadd(c[1], d))], 4);
+      } else {
+        e = word(picture, at512(wrapadd(c[0], d), wrapadd(c[1], d)));
+      }
+    } else if constexpr (R == rows_envbump) {
+      // c: environment u, v, bump u, v.
+      if constexpr (L == layout_pal) {
+        const uint8_t* b = cs.second.palette + 4 * cs.second.picture[at256(c[2], c[3])];
+        const int32_t du = b[1] - 128, dv = b[2] - 128;
+        const int32_t col = ((wrapadd(c[0], d) >> 16) - du) & 0xFF;
+        const int32_t row = ((wrapadd(c[1], d) >> 16) - dv) & 0xFF;
+        std::memcpy(&e, palette + 4 * picture[col | row << 8], 4);
+      } else {
+        int32_t b[3];
+        const int32_t bc = (wrapadd(c[2], d) >> 15) & 0x1FF, br = (wrapadd(c[3], d) >> 15) & 0x1FF;
+        widen<L>(word(cs.second.picture, static_cast<uint32_t>(bc + 512 * br)), b);
+        const int32_t du = b[0] - 128, dv = b[1] - 128;
+        const int32_t col = ((wrapadd(c[0], d) >> 15) - 2 * du) & 0x1FF;
+        const int32_t row = ((wrapadd(c[1], d) >> 15) - 2 * dv) & 0x1FF;
+        e = word(picture, static_cast<uint32_t>(col + 512 * row));
+      }
     } else {
-      const int32_t d = texdither512[y & 3][st.column];
-      const uint32_t w = word(cs.tex.picture, at512(wrapadd(st.coord[0], d), wrapadd(st.coord[1], d)));
-      widen<L>(w, t);
-      t[3] = static_cast<int32_t>((w >> 8) & 0xF0);
+      // c: u, v of the drawn channel, u, v of the direction channel.
+      const int32_t u = wrapadd(c[0], d), v = wrapadd(c[1], d);
+      const int32_t du = (c[2] >> 11) - 4096, dv = (c[3] >> 11) - 4096;
+      if constexpr (L == layout_pal) {
+        const int32_t h = cs.second.palette[4 * cs.second.picture[at256(u, v)] + 3] - 128;
+        std::memcpy(&e, palette + 4 * picture[at256(wrapadd(u, wrapmul(h, du)), wrapadd(v, wrapmul(h, dv)))], 4);
+      } else {
+        int32_t hc[3];
+        widen<L>(word(cs.second.picture, at512(u, v)), hc);
+        const int32_t h = hc[2] - 128;
+        e = word(picture, at512(wrapadd(u, wrapmul(h, du)), wrapadd(v, wrapmul(h, dv))));
+      }
     }
-  } else if constexpr (R == rows_envbump) {
-    // coord: environment u, v, bump u, v.
-    const int32_t d = texdither256[y & 3][st.column];
-    if constexpr (L == layout_pal) {
-      const uint8_t* b = cs.second.palette + 4 * cs.second.picture[at256(st.coord[2], st.coord[3])];
-      const int32_t du = b[1] - 128, dv = b[2] - 128;
-      const int32_t col = ((wrapadd(st.coord[0], d) >> 16) - du) & 0xFF;
-      const int32_t row = ((wrapadd(st.coord[1], d) >> 16) - dv) & 0xFF;
-      const uint8_t* e = cs.tex.palette + 4 * cs.tex.picture[col | row << 8];
-      t[0] = e[1], t[1] = e[2], t[2] = e[3];
-    } else {
-      int32_t b[3];
-      const int32_t bc = (wrapadd(st.coord[2], d) >> 15) & 0x1FF, br = (wrapadd(st.coord[3], d) >> 15) & 0x1FF;
-      widen<L>(word(cs.second.picture, static_cast<uint32_t>(bc + 512 * br)), b);
-      const int32_t du = b[0] - 128, dv = b[1] - 128;
-      const int32_t col = ((wrapadd(st.coord[0], d) >> 15) - 2 * du) & 0x1FF;
-      const int32_t row = ((wrapadd(st.coord[1], d) >> 15) - 2 * dv) & 0x1FF;
-      widen<L>(word(cs.tex.picture, static_cast<uint32_t>(col + 512 * row)), t);
-    }
-  } else {
-    // coord: u, v of the drawn channel, u, v of the direction channel.
-    const int32_t d = texdither256[y & 3][st.column];
-    const int32_t u = wrapadd(st.coord[0], d), v = wrapadd(st.coord[1], d);
-    const int32_t du = (st.coord[2] >> 11) - 4096, dv = (st.coord[3] >> 11) - 4096;
-    if constexpr (L == layout_pal) {
-      const int32_t h = cs.second.palette[4 * cs.second.picture[at256(u, v)] + 3] - 128;
-      const uint8_t* e = cs.tex.palette + 4 * cs.tex.picture[at256(wrapadd(u, wrapmul(h, du)), wrapadd(v, wrapmul(h, dv)))];
-      t[0] = e[1], t[1] = e[2], t[2] = e[3];
-    } else {
-      int32_t hc[3];
-      widen<L>(word(cs.second.picture, at512(u, v)), hc);
-      const int32_t h = hc[2] - 128;
-      widen<L>(word(cs.tex.picture, at512(wrapadd(u, wrapmul(h, du)), wrapadd(v, wrapmul(h, dv)))), t);
-    }
+    out[i] = e;
+    for (int32_t k = 0; k < K; ++k) c[k] = wrapadd(c[k], st.coordstep[k]);
+    column = (column + 1) & 3;
   }
 }
 
-// Shades count pixels of row from x on, advancing the span state.
-template <rows R, colours C, layouts L, blends B, int32_t K>
+// A fetched texel as red, green, blue and alpha (where the layout has it).
+template <layouts L>
+inline void decode(uint32_t e, int32_t* t) {
+  if constexpr (L == layout_pal) {
+    // A palette entry's bytes in memory order: alpha, red, green, blue.
+    uint8_t b[4];
+    std::memcpy(b, &e, 4);
+    t[0] = b[1], t[1] = b[2], t[2] = b[3], t[3] = b[0];
+  } else {
+    widen<L>(e, t);
+    t[3] = static_cast<int32_t>((e >> 8) & 0xF0);
+  }
+}
+
+// Shades count pixels of row from x on, advancing the span state. The
+// arithmetic is as wide as the values need: a face's colours and alpha are
+// bytes, so 32 bits hold every product; the global-state ones are any int.
+template <rows R, colours C, layouts L, blends B, int32_t K, bool Global>
 void shade(const callstate& call, spanstate<K>& state, uint16_t* row, uint32_t* zrow, int32_t x, int32_t count,
            int32_t y) {
+  using wide = std::conditional_t<Global, int64_t, int32_t>;
   // Local copies: the pixel stores could otherwise alias them, and every
   // value would be reloaded after each store.
   const callstate cs = call;
   spanstate<K> st = state;
-  const int32_t* d0 = qx_render_colordither[0][y & 3];
-  const int32_t* d1 = qx_render_colordither[1][y & 3];
-  for (int32_t i = 0; i < count; ++i, ++x) {
-    int32_t t[4];
-    fetch<R, L, K>(cs, st, y, t);
-    // Wide arithmetic: the global-state colours and alphas are not bytes.
-    int64_t s[3];
-    for (int32_t c = 0; c < 3; ++c)
-      s[c] = C == colour_face ? (static_cast<int64_t>(t[c]) * cs.k[c]) >> 8 : ((st.colour[c] >> 16) * t[c]) >> 8;
-    bool draw = true;
-    if constexpr (B == blend_binary) draw = t[3] >= 128;
-    if (draw) {
-      const uint32_t p = row[x];
-      const int64_t dst[3] = {static_cast<int64_t>((p >> 8) & 0xF8), static_cast<int64_t>((p >> 3) & 0xFC),
-                              static_cast<int64_t>((p << 3) & 0xF8)};
-      const int32_t dither[3] = {d0[st.column], d1[st.column], d0[st.column]};
-      int64_t a = cs.alpha;
-      if constexpr (B == blend_alpha) a = (static_cast<int64_t>(t[3]) * cs.alpha) >> 8;
-      int32_t v[3];
+  // The colour dither of this row from column 0 on, repeated so that a
+  // block of pixels starting at any column reads it in one stretch.
+  int32_t dither0[kblock + 4], dither1[kblock + 4];
+  for (int32_t i = 0; i < kblock + 4; ++i)
+    dither0[i] = qx_render_colordither[0][y & 3][i & 3], dither1[i] = qx_render_colordither[1][y & 3][i & 3];
+  const wide k[3] = {static_cast<wide>(cs.k[0]), static_cast<wide>(cs.k[1]), static_cast<wide>(cs.k[2])};
+  while (count > 0) {
+    const int32_t n = count < kblock ? count : kblock;
+    uint32_t texels[kblock];
+    fetch<R, L, K>(cs, st, y, n, texels);
+    const int32_t* d0 = dither0 + st.column;
+    const int32_t* d1 = dither1 + st.column;
+    uint16_t* out = row + x;
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t t[4];
+      decode<L>(texels[i], t);
+      wide s[3];
       for (int32_t c = 0; c < 3; ++c) {
-        int64_t o;
-        if constexpr (B == blend_opaque || B == blend_binary)
-          o = s[c];
-        else if constexpr (B == blend_trans || B == blend_alpha)
-          o = dst[c] + (((s[c] - dst[c]) * a) >> 8);
-        else if constexpr (B == blend_add)
-          o = dst[c] + s[c];
-        else if constexpr (B == blend_sub)
-          o = dst[c] - s[c];
+        if constexpr (C == colour_face)
+          s[c] = (static_cast<wide>(t[c]) * k[c]) >> 8;
         else
-          o = (s[c] * dst[c]) >> 7;
-        o += dither[c];
-        v[c] = o < 0 ? 0 : o > 255 ? 255 : static_cast<int32_t>(o);
+          s[c] = static_cast<wide>(((wrapadd(st.colour[c], wrapmul(st.colourstep[c], i)) >> 16) * t[c]) >> 8);
       }
-      row[x] = static_cast<uint16_t>(((v[0] & 0xF8) << 8) | ((v[1] & 0xFC) << 3) | (v[2] >> 3));
-      if constexpr (B == blend_binary) zrow[x] = static_cast<uint32_t>(qx_dtoi64(st.depth));
+      bool draw = true;
+      if constexpr (B == blend_binary) draw = t[3] >= 128;
+      if (draw) {
+        wide dst[3] = {};
+        if constexpr (B != blend_opaque && B != blend_binary) {
+          const uint32_t p = out[i];
+          dst[0] = static_cast<wide>((p >> 8) & 0xF8), dst[1] = static_cast<wide>((p >> 3) & 0xFC),
+          dst[2] = static_cast<wide>((p << 3) & 0xF8);
+        }
+        const int32_t dither[3] = {d0[i], d1[i], d0[i]};
+        wide a = static_cast<wide>(cs.alpha);
+        if constexpr (B == blend_alpha) a = (static_cast<wide>(t[3]) * static_cast<wide>(cs.alpha)) >> 8;
+        int32_t v[3];
+        for (int32_t c = 0; c < 3; ++c) {
+          wide o;
+          if constexpr (B == blend_opaque || B == blend_binary)
+            o = s[c];
+          else if constexpr (B == blend_trans || B == blend_alpha)
+            o = dst[c] + (((s[c] - dst[c]) * a) >> 8);
+          else if constexpr (B == blend_add)
+            o = dst[c] + s[c];
+          else if constexpr (B == blend_sub)
+            o = dst[c] - s[c];
+          else
+            o = (s[c] * dst[c]) >> 7;
+          o += dither[c];
+          v[c] = o < 0 ? 0 : o > 255 ? 255 : static_cast<int32_t>(o);
+        }
+        out[i] = static_cast<uint16_t>(((v[0] & 0xF8) << 8) | ((v[1] & 0xFC) << 3) | (v[2] >> 3));
+        if constexpr (B == blend_binary) zrow[x + i] = static_cast<uint32_t>(qx_dtoi64(st.depth));
+      }
+      if constexpr (B == blend_binary) st.depth += st.depthstep;
     }
-    if constexpr (B == blend_binary) st.depth += st.depthstep;
-    for (int32_t k = 0; k < K; ++k) st.coord[k] = wrapadd(st.coord[k], st.coordstep[k]);
+    for (int32_t kk = 0; kk < K; ++kk) st.coord[kk] = wrapadd(st.coord[kk], wrapmul(st.coordstep[kk], n));
     if constexpr (C != colour_face)
-      for (int32_t c = 0; c < 3; ++c) st.colour[c] = wrapadd(st.colour[c], st.colourstep[c]);
-    st.column = (st.column + 1) & 3;
+      for (int32_t c = 0; c < 3; ++c) st.colour[c] = wrapadd(st.colour[c], wrapmul(st.colourstep[c], n));
+    st.column = (st.column + n) & 3;
+    x += n;
+    count -= n;
   }
   state = st;
 }
 
-// The value of an attribute at a point, by pair.
-template <rows R>
-float attribute(const qx_teng3dpoint* p, int32_t pair, int32_t channel, int32_t last, const float* k) {
-  switch (pair) {
-    case kx: return p->x;
-    case kw: return p->w;
-    case kred: return (k[0] * p->r) * (1.0f / 256.0f);
-    case kred + 1: return (k[1] * p->g) * (1.0f / 256.0f);
-    case kred + 2: return (k[2] * p->b) * (1.0f / 256.0f);
-    case ku: return R == rows_envbump ? p->u[last] : p->u[channel];
-    case kv: return R == rows_envbump ? p->v[last] : p->v[channel];
-    case ku2: return R == rows_envbump ? p->u[channel] : p->u[last];
-    default: return R == rows_envbump ? p->v[channel] : p->v[last];
+// The attributes of a point in the order the fillers walk them: x, w, the
+// sampled u', v', then (two-texture rows) the second u', v', then (Gouraud
+// colours) red, green and blue as the channel's bytes times the point's
+// colour over 256.
+template <rows R, int32_t P>
+inline void attributes(const qx_teng3dpoint* p, int32_t channel, int32_t last, const float* k, float* out) {
+  const int32_t first = R == rows_envbump ? last : channel, second = R == rows_envbump ? channel : last;
+  out[0] = p->x, out[1] = p->w, out[2] = p->u[first], out[3] = p->v[first];
+  int32_t i = 4;
+  if constexpr (R != rows_own) out[i++] = p->u[second], out[i++] = p->v[second];
+  if constexpr (P > 4 + (R != rows_own ? 2 : 0)) {
+    out[i++] = (k[0] * p->r) * (1.0f / 256.0f);
+    out[i++] = (k[1] * p->g) * (1.0f / 256.0f);
+    out[i++] = (k[2] * p->b) * (1.0f / 256.0f);
   }
+}
+
+// Rows whose depth and colour are asked for ahead of their drawing: a row's
+// depth test and texel fetches then overlap the memory latency of the rows
+// that follow, rather than waiting for each row's lines in turn.
+constexpr int32_t kprefetchrows = 8;
+
+// Asks for the depth and colour lines of row y between its sides, within
+// the clip box. Only a hint: nothing is read or written.
+inline void prefetchrow(int32_t y) {
+  const qx_teng3d& s = qx_eng3d_state;
+  if (y < s.clipymin || y > s.clipymax) return;
+  const float* row = s.scanlines + static_cast<std::ptrdiff_t>(y) * QX_ENG3D_SCANLINESTRIDE;
+  int32_t a = qx_ftoi(row[0]), b = qx_ftoi(row[1]);
+  if (a > b) std::swap(a, b);
+  if (a < s.clipxmin) a = s.clipxmin;
+  if (b > s.clipxmax) b = s.clipxmax;
+  if (a > b) return;
+  const uint32_t* zrow = qx_render_getzbuffer() + static_cast<std::ptrdiff_t>(y) * s.linepixels;
+  const auto* line = reinterpret_cast<const uint8_t*>(s.backbuffer) + static_cast<std::ptrdiff_t>(y) * s.linebytes;
+  for (int32_t x = a & ~15; x <= b; x += 16) __builtin_prefetch(zrow + x, 1);
+  for (int32_t x = a & ~31; x <= b; x += 32) __builtin_prefetch(line + 2 * x, 1);
 }
 
 // Draws row y of the scanline table: xl .. xr - 1 between its sides,
@@ -410,7 +481,7 @@ void drawrow(const callstate& cs, int32_t y) {
         st.coord[k] = qx_ftoi(exact[k]);
         st.coordstep[k] = qx_ftoi(next[k] - exact[k]) >> 4;
       }
-      shade<R, C, L, B, K>(cs, st, line, zrow, x, 16, y);
+      shade<R, C, L, B, K, Global>(cs, st, line, zrow, x, 16, y);
       x += 16;
       for (int32_t k = 0; k < K; ++k) exact[k] = next[k];
     }
@@ -428,9 +499,34 @@ void drawrow(const callstate& cs, int32_t y) {
       }
       for (int32_t k = 0; k < K; ++k) st.coord[k] = qx_ftoi(exact[k]);
       st.column = (2 * xs) & 3;
-      shade<R, C, L, B, K>(cs, st, line, zrow, x, rest, y);
+      shade<R, C, L, B, K, Global>(cs, st, line, zrow, x, rest, y);
     }
   }
+}
+
+// The most attributes a textured filler walks per edge.
+constexpr int32_t kmaxpairs = 9;
+
+// Walks P attributes of the edge from a to b (values in the order of pairs)
+// into their slots of the scanline table: entry 1 of each pair when the edge
+// runs up the screen, entry 0 otherwise. Each attribute gets exactly what
+// qx_eng3d_walkedge gives it on its own: the value at the upper end, then
+// the difference over the row count plus one added once per row.
+template <int32_t P>
+inline void walkedges(const float* a, int32_t ya, const float* b, int32_t yb, const int32_t* pairs, float* table) {
+  const int32_t side = ya > yb ? 1 : 0;
+  if (yb < ya) std::swap(a, b), std::swap(ya, yb);
+  const int32_t n = yb - ya;
+  if (n == 0) return;
+  const float count = static_cast<float>(n + 1);
+  float v[P], step[P];
+  for (int32_t i = 0; i < P; ++i) v[i] = a[i], step[i] = (b[i] - a[i]) / count;
+  float* row = table + static_cast<std::ptrdiff_t>(ya) * QX_ENG3D_SCANLINESTRIDE + side;
+  for (int32_t k = 0; k < n; ++k, row += QX_ENG3D_SCANLINESTRIDE)
+    for (int32_t i = 0; i < P; ++i) {
+      row[2 * pairs[i]] = v[i];
+      v[i] += step[i];
+    }
 }
 
 template <rows R, colours C, layouts L, blends B>
@@ -455,7 +551,7 @@ int32_t fill(qx_teng3dface* face, int32_t channel) {
   static constexpr int32_t owned[] = {kx, kw, ku, kv, kred, kred + 1, kred + 2};
   static constexpr int32_t twotex[] = {kx, kw, ku, kv, ku2, kv2, kred, kred + 1, kred + 2};
   const int32_t* pairs = R == rows_own ? owned : twotex;
-  const int32_t pairslen = R == rows_own ? (gouraud ? 7 : 4) : 9;
+  constexpr int32_t P = R == rows_own ? (gouraud ? 7 : 4) : 9;
 
   const qx_teng3dpoint* pk = p0->next;
   for (int32_t tri = 0; tri < n - 2 && pk && pk->next; ++tri, pk = pk->next) {
@@ -466,15 +562,18 @@ int32_t fill(qx_teng3dface* face, int32_t channel) {
     for (int32_t i = 1; i < 3; ++i) ymin = ys[i] < ymin ? ys[i] : ymin, ymax = ys[i] > ymax ? ys[i] : ymax;
     // A face that reached here unclipped draws nothing.
     if (ymin == ymax || ymin < s.clipymin || ymax > s.clipymax + 1) continue;
+    float values[3][kmaxpairs];
+    for (int32_t i = 0; i < 3; ++i)
+      attributes<R, P>(p[i], channel, last, kf, values[i]);
     for (int32_t e = 0; e < 3; ++e) {
       const int32_t f = e == 2 ? 0 : e + 1;
-      const int32_t side = ys[e] > ys[f] ? 1 : 0;
-      for (int32_t i = 0; i < pairslen; ++i)
-        qx_eng3d_walkedge(attribute<R>(p[e], pairs[i], channel, last, kf), ys[e],
-                          attribute<R>(p[f], pairs[i], channel, last, kf), ys[f], QX_ENG3D_SCANLINESTRIDE,
-                          s.scanlines + 2 * pairs[i] + side);
+      walkedges<P>(values[e], ys[e], values[f], ys[f], pairs, s.scanlines);
     }
-    for (int32_t y = ymin; y < ymax; ++y) drawrow<R, C, L, B, false>(cs, y);
+    for (int32_t y = ymin; y < ymax && y < ymin + kprefetchrows; ++y) prefetchrow(y);
+    for (int32_t y = ymin; y < ymax; ++y) {
+      if (y + kprefetchrows < ymax) prefetchrow(y + kprefetchrows);
+      drawrow<R, C, L, B, false>(cs, y);
+    }
   }
   return 0;
 }
