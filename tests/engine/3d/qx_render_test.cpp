@@ -22,6 +22,7 @@
 #include "qx_rendertex.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+#include "qx_test_rendershapes.h"
 #include "qx_test_winbox.h"
 
 namespace {
@@ -374,41 +375,8 @@ TEST(qx_render_dtoi64, conversions) {
 
 namespace {
 
-constexpr int32_t krenderclipx0 = 96, krenderclipy0 = 40, krenderclipx1 = 159, krenderclipy1 = 79;
-
-// The geometries of the reference table, inside the clip box above.
-struct rendershape {
-  const char* name;
-  std::vector<std::array<float, 6>> corners;  // x, y, w, lit red, green, blue
-};
-
-std::vector<rendershape> rendershapes() {
-  std::vector<rendershape> v;
-  for (int32_t width : {15, 16, 17, 33}) {
-    const float x0 = 100.25f, x1 = x0 + static_cast<float>(width);
-    v.push_back({width == 15 ? "span15" : width == 16 ? "span16" : width == 17 ? "span17" : "span33",
-                 {{x0, 44.5f, 0.5f, 255, 0, 40},
-                  {x1, 44.5f, 0.125f, 0, 255, 90},
-                  {x1, 52.0f, 0.03125f, 128, 128, 128},
-                  {x0, 52.0f, 0.25f, 30, 200, 255}}});
-  }
-  v.push_back({"fan5_steep",
-               {{111.5f, 41.2f, 0.9f, 250, 10, 10},
-                {150.3f, 45.7f, 0.4f, 10, 250, 10},
-                {156.9f, 70.1f, 0.05f, 10, 10, 250},
-                {128.2f, 78.6f, 0.2f, 200, 200, 0},
-                {112.1f, 77.9f, 0.7f, 0, 200, 200}}});
-  v.push_back({"sliver", {{98.3f, 41.6f, 0.5f, 255, 255, 255}, {158.2f, 46.9f, 0.02f, 9, 9, 9},
-                          {98.9f, 43.4f, 0.45f, 100, 50, 25}}});
-  v.push_back({"sliver_tall", {{120.2f, 40.0f, 0.3f, 1, 2, 3}, {121.9f, 80.0f, 0.3f, 250, 251, 252},
-                               {120.6f, 79.0f, 0.6f, 77, 88, 99}}});
-  v.push_back({"clip_corners",
-               {{96.0f, 40.0f, 0.8f, 255, 128, 0},
-                {160.0f, 40.0f, 0.2f, 0, 255, 128},
-                {160.0f, 80.0f, 0.01f, 128, 0, 255},
-                {96.0f, 80.0f, 0.1f, 255, 255, 255}}});
-  return v;
-}
+constexpr int32_t krenderclipx0 = qx_test_shapeclipx0, krenderclipy0 = qx_test_shapeclipy0,
+                  krenderclipx1 = qx_test_shapeclipx1, krenderclipy1 = qx_test_shapeclipy1;
 
 const char* const krenderfillernames[] = {"null", "wire",  "flat",    "flattrans", "flatadd", "flatsub",
                                     "flatmul", "gour", "gourtrans", "gouradd", "goursub", "gourmul"};
@@ -426,7 +394,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
   // Outside the clip box: a pattern no filler may touch.
   for (int32_t i = 0; i < 640 * 480; ++i) colour[i] = static_cast<uint16_t>(i * 7), z[i] = 100;
   const std::vector<uint16_t> outsidecolour(colour, colour + 640 * 480);
-  const std::vector<rendershape> shapes = rendershapes();
+  const std::vector<qx_test_rendershape> shapes = qx_test_rendershapes();
   auto run = [&](const std::string& label, std::vector<renderface>& faces, bool noisy,
                  const std::vector<std::tuple<int32_t, int32_t, int32_t>>& calls) {
     for (int32_t y = krenderclipy0; y <= krenderclipy1; ++y)
@@ -472,7 +440,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
     labels.push_back(label);
     got.push_back(region());
   };
-  for (const rendershape& shape : shapes)
+  for (const qx_test_rendershape& shape : shapes)
     for (int32_t filler = 0; filler < 12; ++filler)
       for (bool noisy : {false, true}) {
         const bool trans = filler == 3 || filler == 8;
@@ -490,7 +458,7 @@ TEST_F(qx_render, untextured_fillers_match_the_reference) {
       }
   // Channels of one face: blends over an opaque first channel cover exactly
   // its pixels; the wire draws channel 0 only.
-  for (const rendershape& shape : shapes)
+  for (const qx_test_rendershape& shape : shapes)
     for (auto [first, second] : {std::pair{2, 3}, {2, 4}, {7, 8}, {7, 11}, {2, 1}}) {
       std::vector<renderface> faces{renderface(shape.corners, 2, {128, 200, 100, 50})};
       std::memcpy(faces[0].face.colour[1], std::array<uint8_t, 4>{128, 20, 220, 120}.data(), 4);

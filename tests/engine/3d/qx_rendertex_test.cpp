@@ -20,6 +20,7 @@
 #include "qx_rendertex.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+#include "qx_test_rendershapes.h"
 #include "qx_test_winbox.h"
 
 namespace {
@@ -159,42 +160,8 @@ class qx_rendertex : public qx_test_winbox {
 
 namespace {
 
-constexpr int32_t ktexclipx0 = 96, ktexclipy0 = 40, ktexclipx1 = 159, ktexclipy1 = 79;
-
-struct texshape {
-  const char* name;
-  std::vector<std::array<float, 6>> corners;  // x, y, w, lit red, green, blue
-};
-
-// Spans of 15, 16, 17 and 33 pixels under strong perspective, a five-corner
-// fan with a steep edge, slivers, corners on the clip edges.
-std::vector<texshape> texshapes() {
-  std::vector<texshape> v;
-  for (int32_t width : {15, 16, 17, 33}) {
-    const float x0 = 100.25f, x1 = x0 + static_cast<float>(width);
-    v.push_back({width == 15 ? "span15" : width == 16 ? "span16" : width == 17 ? "span17" : "span33",
-                 {{x0, 44.5f, 0.5f, 255, 0, 40},
-                  {x1, 44.5f, 0.125f, 0, 255, 90},
-                  {x1, 52.0f, 0.03125f, 128, 128, 128},
-                  {x0, 52.0f, 0.25f, 30, 200, 255}}});
-  }
-  v.push_back({"fan5_steep",
-               {{111.5f, 41.2f, 0.9f, 250, 10, 10},
-                {150.3f, 45.7f, 0.4f, 10, 250, 10},
-                {156.9f, 70.1f, 0.05f, 10, 10, 250},
-                {128.2f, 78.6f, 0.2f, 200, 200, 0},
-                {112.1f, 77.9f, 0.7f, 0, 200, 200}}});
-  v.push_back({"sliver", {{98.3f, 41.6f, 0.5f, 255, 255, 255}, {158.2f, 46.9f, 0.02f, 9, 9, 9},
-                          {98.9f, 43.4f, 0.45f, 100, 50, 25}}});
-  v.push_back({"sliver_tall", {{120.2f, 40.0f, 0.3f, 1, 2, 3}, {121.9f, 80.0f, 0.3f, 250, 251, 252},
-                               {120.6f, 79.0f, 0.6f, 77, 88, 99}}});
-  v.push_back({"clip_corners",
-               {{96.0f, 40.0f, 0.8f, 255, 128, 0},
-                {160.0f, 40.0f, 0.2f, 0, 255, 128},
-                {160.0f, 80.0f, 0.01f, 128, 0, 255},
-                {96.0f, 80.0f, 0.1f, 255, 255, 255}}});
-  return v;
-}
+constexpr int32_t ktexclipx0 = qx_test_shapeclipx0, ktexclipy0 = qx_test_shapeclipy0, ktexclipx1 = qx_test_shapeclipx1,
+                  ktexclipy1 = qx_test_shapeclipy1;
 
 }  // namespace
 
@@ -258,7 +225,7 @@ TEST_F(qx_rendertex, every_main_entry_matches_the_reference) {
   int32_t count = 0;
   const qx_trenderentry* entries = qx_render_getentries(&count);
   ASSERT_EQ(count, 84);
-  for (const texshape& shape : texshapes())
+  for (const qx_test_rendershape& shape : qx_test_rendershapes())
     for (int32_t e = 0; e < count; ++e) {
       const qx_trenderentry& entry = entries[e];
       const std::string name = entry.name;
@@ -303,7 +270,7 @@ TEST_F(qx_rendertex, every_main_entry_matches_the_reference) {
     }
   // Channels of one face drawn in order: each blend over an opaque first
   // channel.
-  for (const texshape& shape : texshapes())
+  for (const qx_test_rendershape& shape : qx_test_rendershapes())
     for (const char* second : {"maptrans", "mapadd16", "gourmapsub", "gourmapbinary16", "envbumpmul", "parallaxtrans16"}) {
       std::vector<texcorner> corners;
       for (const auto& k : shape.corners) {
@@ -412,7 +379,7 @@ std::string texroute(const std::string& name, int32_t format, int32_t alpha, int
 
 TEST_F(qx_rendertex, routing_matrix_of_every_textured_entry) {
   qx_eng3d_setclipping(ktexclipx0, ktexclipx1, ktexclipy0, ktexclipy1, 32767);
-  const std::vector<texshape> shapes = texshapes();
+  const std::vector<qx_test_rendershape> shapes = qx_test_rendershapes();
   std::mt19937 rng(5302);
   std::vector<texcorner> corners;
   for (const auto& k : shapes[4].corners) {
@@ -487,7 +454,7 @@ TEST_F(qx_rendertex, routing_matrix_of_every_textured_entry) {
 // texture under a 512 x 512 entry and the reverse, for the drawn channel and
 // for the second texture of the two-texture families.
 TEST_F(qx_rendertex, unusable_textures_draw_nothing) {
-  const std::vector<texshape> shapes = texshapes();
+  const std::vector<qx_test_rendershape> shapes = qx_test_rendershapes();
   std::vector<texcorner> corners;
   for (const auto& k : shapes[4].corners) {
     texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
@@ -600,7 +567,7 @@ TEST_F(qx_rendertex, coordinates_wrap_around_the_texture) {
 // not even depth; with every alpha 128 or more it draws as map and writes
 // the depth map writes. A black texel stays black under map.
 TEST_F(qx_rendertex, keyed_and_black_texels) {
-  const std::vector<texshape> shapes = texshapes();
+  const std::vector<qx_test_rendershape> shapes = qx_test_rendershapes();
   std::vector<texcorner> corners;
   for (const auto& k : shapes[4].corners) {
     texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
@@ -736,7 +703,7 @@ TEST_F(qx_rendertex, a_steep_checker_matches_the_inverse_projection) {
 // changes only those pixels.
 TEST_F(qx_rendertex, the_families_cover_the_same_pixels) {
   std::mt19937 rng(5303);
-  for (const texshape& shape : texshapes()) {
+  for (const qx_test_rendershape& shape : qx_test_rendershapes()) {
     std::vector<texcorner> corners;
     for (const auto& k : shape.corners) {
       texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
