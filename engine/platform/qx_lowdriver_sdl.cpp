@@ -670,7 +670,8 @@ int32_t sd_pollevents(int32_t wait) {
   int32_t n = 0;
   SDL_Event e;
   if (wait && (xgone() || RecordedTime)) {
-    // The window's close is posted: a gone window sends nothing to wait for.
+    // The window's close is posted: a gone window sends nothing to wait for,
+    // and while a recording plays the window's other events are not taken.
     while (SDL_PollEvent(&e)) translate(e), ++n;
     return n ? n : -1;
   }
@@ -700,8 +701,8 @@ int32_t sd_getfasttimer() {
   return RecordedTime ? qx_lowdriver_headless()->getfasttimer() : qx_lowdriver_posix()->getfasttimer();
 }
 
-// The device opened is the one reset: a device opened before the start
-// (none is, the front opens it after) stays the one its reset reaches.
+// 1 while the device open is the one on the recording's clock: its reset
+// goes to the device that was opened.
 int32_t SoundOnClock = 0;
 qx_tlowdriver SdlSound;  // the sound slots of the SDL audio device
 

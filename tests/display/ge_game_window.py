@@ -122,6 +122,7 @@ def window(program, recording, folder, wanted, pictures):
     while found is not None and seen < len(names) and proc.poll() is None:
         image = screenshot(found)
         if image.size != MODE:
+            time.sleep(0.05)
             continue
         share = differing(image, pictures[names[seen]])
         best = min(best, share)
