@@ -9,6 +9,19 @@
 // come from posix; sound is the software sound device, its mix pulled by an
 // SDL audio callback (qx_lowdriver_sdlaudio.cpp).
 //
+// While an input recording is replayed (QX_INPUT_REPLAY names one at
+// start), the run keeps the recording's time instead of the wall clock's:
+// the clock, the sleep and the fast timer are the headless back end's
+// virtual ones (a frame's sleep moves the clock, nothing waits), and the
+// sound device is the headless one, mixed into memory as that clock moves
+// (the run is silent). The recording's events are keyed by frame, so every
+// frame must last what it lasted when the recording was made: with the wall
+// clock the frames of a window differ in length and the replay falls out of
+// step with the game. The window still opens, shows every frame and takes
+// its close; its other events do not reach the program while the recording
+// plays (the front keeps them out), so a wait in the background does not
+// wait for them: the recording brings the program back a frame later.
+//
 // What Linux does not offer (a keyboard hook that swallows the system
 // keys, the sticky, toggle and filter key switches) has no
 // counterpart here: the front keeps only the "installed" flag.
@@ -45,6 +58,11 @@ struct sdlstate {
 };
 
 sdlstate D;
+
+// 1 from a start with an input recording named until the stop: the run
+// keeps the recording's time (the clock, sleep, fast timer and sound of the
+// headless back end).
+int32_t RecordedTime = 0;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The window on the x11 video driver, kept over a stop: once a window is
@@ -447,6 +465,8 @@ void displaynamed(char* text, size_t size) {
 int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   int32_t r = qx_lowdriver_posix()->start(value, wp);
   D = sdlstate{};
+  const char* replay = std::getenv("QX_INPUT_REPLAY");
+  RecordedTime = replay && replay[0] ? 1 : 0;
   std::snprintf(D.title, sizeof D.title, "%s", wp && wp->title && wp->title[0] ? wp->title : qx_lowdriver_programpath());
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -497,7 +517,9 @@ int32_t sd_stop(int32_t value) {
     SDL_QuitSubSystem(xgone() ? SDL_INIT_GAMECONTROLLER : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
   }
   D = sdlstate{};
-  return qx_lowdriver_posix()->stop(value);
+  const int32_t r = qx_lowdriver_posix()->stop(value);
+  RecordedTime = 0;
+  return r;
 }
 
 const char* sd_getmachinename() { return "x86_64_linux_sdl"; }
@@ -647,8 +669,9 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
 int32_t sd_pollevents(int32_t wait) {
   int32_t n = 0;
   SDL_Event e;
-  if (wait && xgone()) {
-    // The window's close is posted: a gone window sends nothing to wait for.
+  if (wait && (xgone() || RecordedTime)) {
+    // The window's close is posted: a gone window sends nothing to wait for,
+    // and while a recording plays the window's other events are not taken.
     while (SDL_PollEvent(&e)) translate(e), ++n;
     return n ? n : -1;
   }
@@ -664,17 +687,50 @@ int32_t sd_pollevents(int32_t wait) {
   return n;
 }
 
+// ---- Time and sound: the wall clock's, or the recording's ----
+
+int32_t sd_sleep(int32_t ms) {
+  return RecordedTime ? qx_lowdriver_headless()->sleep(ms) : qx_lowdriver_posix()->sleep(ms);
+}
+
+uint32_t sd_getclock() {
+  return RecordedTime ? qx_lowdriver_headless()->getclock() : qx_lowdriver_posix()->getclock();
+}
+
+int32_t sd_getfasttimer() {
+  return RecordedTime ? qx_lowdriver_headless()->getfasttimer() : qx_lowdriver_posix()->getfasttimer();
+}
+
+// 1 while the device open is the one on the recording's clock: its reset
+// goes to the device that was opened.
+int32_t SoundOnClock = 0;
+qx_tlowdriver SdlSound;  // the sound slots of the SDL audio device
+
+int32_t sd_soundinit() {
+  SoundOnClock = RecordedTime;
+  return SoundOnClock ? qx_lowdriver_headless()->soundinit() : SdlSound.soundinit();
+}
+
+int32_t sd_soundreset() {
+  const int32_t r = SoundOnClock ? qx_lowdriver_headless()->soundreset() : SdlSound.soundreset();
+  SoundOnClock = 0;
+  return r;
+}
+
 qx_tlowdriver build() {
   qx_tlowdriver t = *qx_lowdriver_headless();
   qx_lowdriver_sdlaudio_fill(&t);
-  const qx_tlowdriver* posix = qx_lowdriver_posix();
+  SdlSound = t;
+  t.soundinit = sd_soundinit;
+  t.soundreset = sd_soundreset;
   t.name = "sdl";
   t.start = sd_start;
   t.stop = sd_stop;
   t.getmachinename = sd_getmachinename;
   t.messagebox = sd_messagebox;
-  t.sleep = posix->sleep;
-  t.getclock = posix->getclock;
+  t.sleep = sd_sleep;
+  t.getclock = sd_getclock;
+  t.getfasttimer = sd_getfasttimer;
   t.displayopen = sd_displayopen;
   t.displayclose = sd_displayclose;
   t.displayrestore = sd_displayrestore;

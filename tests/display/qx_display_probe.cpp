@@ -7,13 +7,19 @@
 //   qx_display_probe window     pattern, then report input until Escape or a close
 //   qx_display_probe offscreen  pattern read back from the renderer, and SDL
 //                               events pushed in, checked here; exit 0 when all hold
+//   qx_display_probe replay     the same with an input recording named: the run
+//                               on the recording's time, checked here
 #include <SDL.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "qx_driver.h"
+#include "qx_driverframe.h"
 #include "qx_keyboard.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -67,7 +73,81 @@ void pushkey(SDL_Scancode s, bool down) {
   SDL_PushEvent(&e);
 }
 
+// The wall clock's milliseconds.
+int64_t wallms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Without a recording the back end keeps the wall clock's time: a sleep
+// waits, and the clock and the fast timer move with the time waited.
+void walltime() {
+  const uint32_t clock = qx_driver_getbackend()->getclock();
+  const int32_t fast = qx_driver_getfasttimer();
+  const int64_t before = wallms();
+  qx_driver_sleep(40);
+  const int64_t waited = wallms() - before;
+  const uint32_t moved = qx_driver_getbackend()->getclock() - clock;
+  check(waited >= 35, "the sleep waited on the wall clock");
+  check(moved >= 35 && moved <= waited + 5, "the clock moved by the time waited");
+  check(qx_driver_getfasttimer() != fast, "the fast timer moved");
+}
+
+// The recording the replay mode plays: A pressed in frame 3, released in
+// frame 5.
+constexpr char kRecording[] = "3 keydown 30 0 0\n5 keyup 30 0 0\n";
+
+// Keys held other than A (engine key 66).
+int32_t otherkeys() {
+  int32_t n = 0;
+  for (int32_t k = 0; k < 256; ++k)
+    if (k != 66 && qx_keyboard_getkey(k)) ++n;
+  return n;
+}
+
+// With a recording named the back end keeps the recording's time: a sleep
+// moves the clock by its length at once, the fast timer follows the clock,
+// the frames last what the headless back end's last, the sound device
+// opens on that clock, and the recording, not the window, gives the input.
+int replay() {
+  check(std::strcmp(qx_driver_getbackendname(), "sdl") == 0, "the sdl back end");
+  check(qx_driver_isreplaying() == 1, "the recording is played");
+  const uint32_t clock = qx_driver_getbackend()->getclock();
+  const uint32_t fast = static_cast<uint32_t>(qx_driver_getfasttimer());
+  const int64_t before = wallms();
+  qx_driver_sleep(60000);
+  check(wallms() - before < 30000, "a minute's sleep did not wait");
+  check(qx_driver_getbackend()->getclock() - clock == 60000, "the clock moved by the sleep, exactly");
+  check(static_cast<uint32_t>(qx_driver_getfasttimer()) - fast == 60000u * 1000u,
+        "the fast timer moved a thousand ticks a millisecond of the clock");
+  check(qx_driver_soundinit() == 0, "the sound device opened on the recording's clock");
+  qx_driver_settimer();
+  qx_screen_flush();  // frame 1: the timer's first reading
+  // Frames: the timer's 7 ms pace; the window's key is not taken, the
+  // recording's is, in its frame.
+  struct frame {
+    int32_t number;   // frames read since the start
+    bool pushwindow;  // a key of the window's pushed before the frame
+    int32_t a;        // A's state in the key table after it
+  };
+  const frame frames[] = {{2, true, 0}, {3, false, 1}, {4, false, 1}, {5, false, 0}};
+  for (const frame& f : frames) {
+    if (f.pushwindow) pushkey(SDL_SCANCODE_B, true);
+    const uint32_t at = qx_driver_getbackend()->getclock();
+    qx_screen_flush();
+    char what[96];
+    std::snprintf(what, sizeof what, "frame %d: 7 ms of the clock, A %s, no other key", f.number,
+                  f.a ? "held" : "up");
+    check(qx_driver_getbackend()->getclock() - at == 7 && qx_driver_gettimer() == 7 &&
+              (qx_keyboard_getkey(66) != 0) == (f.a != 0) && otherkeys() == 0,
+          what);
+  }
+  qx_driver_soundreset();
+  return failures == 0 ? 0 : 1;
+}
+
 int offscreen() {
+  walltime();
   // The pattern as the renderer holds it after the present.
   SDL_Window* window = SDL_GetWindowFromID(1);
   SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
@@ -135,6 +215,16 @@ int offscreen() {
 
 int main(int argc, char** argv) {
   const char* how = argc > 1 ? argv[1] : "window";
+  char recording[] = "/tmp/qx_display_probe-XXXXXX";
+  if (std::strcmp(how, "replay") == 0) {
+    const int fd = mkstemp(recording);
+    if (fd < 0 || write(fd, kRecording, sizeof kRecording - 1) != static_cast<ssize_t>(sizeof kRecording - 1)) {
+      std::printf("FAILED: the recording written\n");
+      return 1;
+    }
+    close(fd);
+    setenv("QX_INPUT_REPLAY", recording, 1);
+  }
   qx_twindowparams start = {nullptr, nullptr, "", 1, "qx_display_probe window"};
   void* host = qx_driver_start(0, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
@@ -153,6 +243,9 @@ int main(int argc, char** argv) {
   int result = 0;
   if (std::strcmp(how, "offscreen") == 0) {
     result = offscreen();
+  } else if (std::strcmp(how, "replay") == 0) {
+    result = replay();
+    unlink(recording);
   } else {
     qx_mouse_setposx(320);
     qx_mouse_setposy(240);

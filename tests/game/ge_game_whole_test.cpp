@@ -412,8 +412,26 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
 
 namespace {
 
-// Counts the back end's polls: one at every input read of the driver.
-void wholecountpoll(void* count) { ++*static_cast<int32_t*>(count); }
+// The back end's polls (one at every input read of the driver), and where
+// the player's steps were taken: for each step, the poll that first saw it
+// done, the frames presented since the recording began, and its name.
+struct wholepolls {
+  int32_t polls = 0;
+  int32_t presented = 0;  // the surface's count when the recording began
+  const ge_test_levelplayer* player = nullptr;
+  size_t seen = 0;
+  std::string steps;
+};
+
+void wholecountpoll(void* context) {
+  auto* w = static_cast<wholepolls*>(context);
+  ++w->polls;
+  const std::vector<std::string>& done = w->player->done();
+  for (; w->seen < done.size(); ++w->seen)
+    w->steps += std::to_string(w->polls) + " " +
+                std::to_string(qx_lowdriver_headless_getsurface()->presented - w->presented) + " " + done[w->seen] +
+                "\n";
+}
 
 }  // namespace
 
@@ -424,7 +442,9 @@ void wholecountpoll(void* count) { ++*static_cast<int32_t*>(count); }
 // the pointer put in the top left corner, then the player's every move,
 // press and key; a close ends it on the profile page after the finale. With
 // QX_WHOLE_GAME_OUTPUT naming a folder, the recording ("whole.txt") and the
-// save file are kept there for the program to replay and be compared with.
+// save file are kept there for the program to replay and be compared with,
+// with the player's steps ("steps.txt": poll, frames presented and name of
+// each), which tell where each country's scenes are.
 TEST_F(ge_game_whole, the_whole_game_recorded_by_the_program_rules) {
   player.reset();
   player = std::make_unique<ge_test_levelplayer>(false);
@@ -436,7 +456,10 @@ TEST_F(ge_game_whole, the_whole_game_recorded_by_the_program_rules) {
                                                    ("ge_game_whole-" + std::to_string(getpid()) + ".txt"))
                                                       .string();
   wholegame(true);
-  int32_t polls = 0, closeframe = -1;
+  wholepolls counted;
+  counted.player = &p;
+  int32_t& polls = counted.polls;
+  int32_t closeframe = -1;
   std::vector<uint8_t> afterfinale;
   p.raw().add("close on the profile page", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
     afterfinale = savedbytes();
@@ -463,8 +486,10 @@ TEST_F(ge_game_whole, the_whole_game_recorded_by_the_program_rules) {
   qx_sys_initrandom(0);
   // A feeder of input stands behind the back end, as a replay with events
   // left stands behind the program's.
-  qx_lowdriver_headless_setpollobserver(wholecountpoll, &polls);
+  qx_lowdriver_headless_setpollobserver(wholecountpoll, &counted);
   ASSERT_EQ(qx_driver_recordinput(recording.c_str()), 0);
+  counted.presented = qx_lowdriver_headless_getsurface()->presented;
+  counted.seen = p.done().size();
   qx_lowdriver_headless_push(QX_INPUT_MOTION, -4000, -4000);
   flow->mainloop();
   qx_driver_recordinput(nullptr);
@@ -496,6 +521,7 @@ TEST_F(ge_game_whole, the_whole_game_recorded_by_the_program_rules) {
     ASSERT_EQ(files.size(), 1u);
     std::filesystem::copy_file(files.front(), std::string(keep) + "/" + files.front().filename().string(),
                                std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(std::string(keep) + "/steps.txt") << counted.steps;
   } else {
     std::filesystem::remove(recording);
   }
