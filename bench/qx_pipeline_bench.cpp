@@ -16,9 +16,6 @@
 // centres, ours pixel corners with a coordinate dither). The summary reads
 // medians of interleaved repetitions, with the machine load; rates are of
 // wall time, since llvmpipe rasterises on a thread of its own.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -29,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_gl.h"
 #include "qx_bench_median.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -231,9 +229,8 @@ void drawours(ourobject* o) {
 // ---- llvmpipe ----
 
 struct glside {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
-  GLuint fbo = 0, colour = 0, depth = 0, texture = 0;
+  qx_bench_gl gl;
+  GLuint texture = 0;
   GLuint programs[2] = {};  // map, Gouraud-textured map
   GLint matrices[2] = {};
   bool ready = false;
@@ -258,57 +255,8 @@ precision mediump float; uniform sampler2D tex; in vec3 vcolour; in vec2 vcoords
 void main() { o = vec4(texture(tex, vcoords).rgb * vcolour, 1.0); })",
 };
 
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    std::fprintf(stderr, "shader: %s\n", log);
-  }
-  return s;
-}
-
-bool fail(int32_t step) {
-  std::printf("llvmpipe set-up failed at step %d (EGL error 0x%x, GL error 0x%x)\n", step, eglGetError(), glGetError());
-  return false;
-}
-
 bool setupgl() {
-  setenv("LP_NUM_THREADS", "1", 1);
-  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  auto getdisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getdisplay) return fail(1);
-  G.display = getdisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (G.display == EGL_NO_DISPLAY || !eglInitialize(G.display, nullptr, nullptr)) return fail(2);
-  eglBindAPI(EGL_OPENGL_ES_API);
-  const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint n = 0;
-  if (!eglChooseConfig(G.display, want, &config, 1, &n) || n < 1) return fail(3);
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-  G.context = eglCreateContext(G.display, config, EGL_NO_CONTEXT, attributes);
-  if (G.context == EGL_NO_CONTEXT || !eglMakeCurrent(G.display, EGL_NO_SURFACE, EGL_NO_SURFACE, G.context))
-    return fail(4);
-  std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  glGenFramebuffers(1, &G.fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, G.fbo);
-  glGenRenderbuffers(1, &G.colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, G.colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, G.colour);
-  glGenRenderbuffers(1, &G.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, G.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, G.depth);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail(5);
-  glViewport(0, 0, kW, kH);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  if (!qx_bench_glsetup(G.gl, kW, kH)) return false;
   // A face the display's winding test keeps turns clockwise on our screen,
   // whose y runs down: counter-clockwise in GL's window, whose y runs up.
   glEnable(GL_CULL_FACE);
@@ -322,18 +270,18 @@ bool setupgl() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  const GLuint vs = compile(GL_VERTEX_SHADER, kvertex);
+  const GLuint vs = qx_bench_glcompile(GL_VERTEX_SHADER, kvertex);
   for (int32_t i = 0; i < 2; ++i) {
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
-    glAttachShader(p, compile(GL_FRAGMENT_SHADER, kfragments[i]));
+    glAttachShader(p, qx_bench_glcompile(GL_FRAGMENT_SHADER, kfragments[i]));
     glBindAttribLocation(p, 0, "position");
     glBindAttribLocation(p, 1, "colour");
     glBindAttribLocation(p, 2, "coords");
     glLinkProgram(p);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) return fail(6);
+    if (!ok) return qx_bench_glfail(6);
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "tex"), 0);
     G.programs[i] = p;

@@ -16,9 +16,6 @@
 // for the palettised map; llvmpipe runs an equivalent shader for each (one
 // texture times a constant or an interpolated colour; a dependent second
 // fetch for the bump and parallax families).
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -31,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_gl.h"
 #include "qx_bench_median.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -156,9 +154,8 @@ void drawours(std::vector<ourface>& faces, qx_trenderfiller fill) {
 // ---- llvmpipe ----
 
 struct glside {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
-  GLuint fbo = 0, colour = 0, depth = 0, textures[2] = {0, 0};
+  qx_bench_gl gl;
+  GLuint textures[2] = {0, 0};
   GLuint programs[5] = {};  // map, gourmap, envbump, parallax, the flat colour
   GLuint buffer = 0;
   bool ready = false;
@@ -192,59 +189,8 @@ precision mediump float; uniform vec4 solid; out vec4 o;
 void main() { o = solid; })",
 };
 
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    std::fprintf(stderr, "shader: %s\n", log);
-  }
-  return s;
-}
-
-// Says at which step llvmpipe could not be set up.
-bool fail(int32_t step) {
-  std::printf("llvmpipe set-up failed at step %d (EGL error 0x%x, GL error 0x%x)\n", step, eglGetError(), glGetError());
-  return false;
-}
-
 bool setupgl() {
-  // One rendering thread of the software rasteriser, whatever the machine.
-  setenv("LP_NUM_THREADS", "1", 1);
-  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  auto getdisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getdisplay) return fail(1);
-  G.display = getdisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (G.display == EGL_NO_DISPLAY || !eglInitialize(G.display, nullptr, nullptr)) return fail(2);
-  eglBindAPI(EGL_OPENGL_ES_API);
-  const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint n = 0;
-  if (!eglChooseConfig(G.display, want, &config, 1, &n) || n < 1) return fail(3);
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-  G.context = eglCreateContext(G.display, config, EGL_NO_CONTEXT, attributes);
-  if (G.context == EGL_NO_CONTEXT || !eglMakeCurrent(G.display, EGL_NO_SURFACE, EGL_NO_SURFACE, G.context))
-    return fail(4);
-  std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  glGenFramebuffers(1, &G.fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, G.fbo);
-  glGenRenderbuffers(1, &G.colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, G.colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, G.colour);
-  glGenRenderbuffers(1, &G.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, G.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, G.depth);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail(5);
-  glViewport(0, 0, kW, kH);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  if (!qx_bench_glsetup(G.gl, kW, kH)) return false;
   // The colour texture (RGB565, as ours) and the bump / height texture.
   glGenTextures(2, G.textures);
   for (int32_t i = 0; i < 2; ++i) {
@@ -257,18 +203,18 @@ bool setupgl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
-  const GLuint vs = compile(GL_VERTEX_SHADER, kvertex);
+  const GLuint vs = qx_bench_glcompile(GL_VERTEX_SHADER, kvertex);
   for (int32_t i = 0; i < 5; ++i) {
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
-    glAttachShader(p, compile(GL_FRAGMENT_SHADER, kfragments[i]));
+    glAttachShader(p, qx_bench_glcompile(GL_FRAGMENT_SHADER, kfragments[i]));
     glBindAttribLocation(p, 0, "position");
     glBindAttribLocation(p, 1, "colour");
     glBindAttribLocation(p, 2, "coords");
     glLinkProgram(p);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) return fail(6);
+    if (!ok) return qx_bench_glfail(6);
     glUseProgram(p);
     glUniform1i(glGetUniformLocation(p, "tex"), 0);
     glUniform1i(glGetUniformLocation(p, "bump"), 1);

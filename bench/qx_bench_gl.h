@@ -1,0 +1,77 @@
+// qx_bench_gl: the 3D benchmarks' peer, the software GL rasteriser as its
+// users run it: EGL with no surface, OpenGL ES 3, one rendering thread,
+// drawing into an RGB565 renderbuffer with a 24-bit depth buffer.
+#pragma once
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+struct qx_bench_gl {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint fbo = 0, colour = 0, depth = 0;
+};
+
+// A compiled shader; a failure prints the compiler's log.
+inline GLuint qx_bench_glcompile(GLenum kind, const char* source) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    std::fprintf(stderr, "shader: %s\n", log);
+  }
+  return s;
+}
+
+// Says at which step the peer could not be set up; false.
+inline bool qx_bench_glfail(int32_t step) {
+  std::printf("llvmpipe set-up failed at step %d (EGL error 0x%x, GL error 0x%x)\n", step, eglGetError(), glGetError());
+  return false;
+}
+
+// The context made current and a w x h framebuffer bound, the depth test on
+// (less or equal); false, said, when a step fails.
+inline bool qx_bench_glsetup(qx_bench_gl& g, int32_t w, int32_t h) {
+  // One rendering thread of the software rasteriser, whatever the machine.
+  setenv("LP_NUM_THREADS", "1", 1);
+  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  auto getdisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getdisplay) return qx_bench_glfail(1);
+  g.display = getdisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (g.display == EGL_NO_DISPLAY || !eglInitialize(g.display, nullptr, nullptr)) return qx_bench_glfail(2);
+  eglBindAPI(EGL_OPENGL_ES_API);
+  const EGLint want[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint n = 0;
+  if (!eglChooseConfig(g.display, want, &config, 1, &n) || n < 1) return qx_bench_glfail(3);
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  g.context = eglCreateContext(g.display, config, EGL_NO_CONTEXT, attributes);
+  if (g.context == EGL_NO_CONTEXT || !eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context))
+    return qx_bench_glfail(4);
+  std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  glGenFramebuffers(1, &g.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glGenRenderbuffers(1, &g.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.colour);
+  glGenRenderbuffers(1, &g.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return qx_bench_glfail(5);
+  glViewport(0, 0, w, h);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  return true;
+}
