@@ -87,12 +87,11 @@ bool nearerthanrow(const uint32_t* row, int32_t begin, int32_t end, double d, do
   return true;
 }
 
-// One span clipper; Write stores the depth of the visible pixels. The
-// caller has found the buffers ready.
+// One span clipper; Write stores the depth of the visible pixels.
 template <bool Write>
 int32_t zspan(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   const qx_teng3d& s = qx_eng3d_state;
-  if (x1 < x0) return 0;
+  if (!qx_render_isready() || x1 < x0) return 0;
   if (y < s.clipymin || y > s.clipymax) return 0;
   const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
   double d = 512.0 / static_cast<double>(w0);
@@ -202,18 +201,10 @@ int32_t qx_render_drawface(qx_teng3dface* face, int32_t channel) {
 }
 
 int32_t qx_render_zspanwrite(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
-  return qx_render_isready() ? zspan<true>(x0, w0, x1, w1, y) : 0;
-}
-
-int32_t qx_render_zspantest(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
-  return qx_render_isready() ? zspan<false>(x0, w0, x1, w1, y) : 0;
-}
-
-int32_t qx_render_zspanwriteready(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   return zspan<true>(x0, w0, x1, w1, y);
 }
 
-int32_t qx_render_zspantestready(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
+int32_t qx_render_zspantest(int32_t x0, float w0, int32_t x1, float w1, int32_t y) {
   return zspan<false>(x0, w0, x1, w1, y);
 }
 

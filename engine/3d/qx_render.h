@@ -57,10 +57,6 @@ int32_t qx_render_drawface(qx_teng3dface* face, int32_t channel);
 // the number of runs. The write form stores the depth of every visible pixel.
 int32_t qx_render_zspanwrite(int32_t x0, float w0, int32_t x1, float w1, int32_t y);
 int32_t qx_render_zspantest(int32_t x0, float w0, int32_t x1, float w1, int32_t y);
-// The same for the fillers, which ask qx_render_isready() once per face
-// (nothing a face's drawing does can change it) rather than once per row.
-int32_t qx_render_zspanwriteready(int32_t x0, float w0, int32_t x1, float w1, int32_t y);
-int32_t qx_render_zspantestready(int32_t x0, float w0, int32_t x1, float w1, int32_t y);
 // Sized by the pipeline's clip box and the screen at the moment of the call;
 // nothing is allocated while the plug-in bit 0x40 is set.
 void qx_render_allocbuffers();

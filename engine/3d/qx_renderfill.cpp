@@ -222,8 +222,8 @@ void drawrow(int32_t y, const int32_t colour[3], int32_t a) {
       step[i] = qx_ftoi((rf - lf) / count);
     }
   }
-  const int32_t runs = B == blend_opaque ? qx_render_zspanwriteready(xa, row[2 + l], xb - 1, row[2 + r], y)
-                                         : qx_render_zspantestready(xa, row[2 + l], xb - 1, row[2 + r], y);
+  const int32_t runs = B == blend_opaque ? qx_render_zspanwrite(xa, row[2 + l], xb - 1, row[2 + r], y)
+                                         : qx_render_zspantest(xa, row[2 + l], xb - 1, row[2 + r], y);
   const qx_trenderspan* spans = qx_render_getspanlist();
   for (int32_t i = 0; i < runs; ++i) {
     const uint32_t from = static_cast<uint32_t>(spans[i].start) - static_cast<uint32_t>(xa);

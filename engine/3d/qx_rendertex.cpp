@@ -434,8 +434,8 @@ void drawrow(const callstate& cs, int32_t y) {
       colourstep[c] =
           static_cast<int32_t>((static_cast<int64_t>(wrapmul(qx_ftoi(right - left), 16)) / pixels1) >> 4);
     }
-  const int32_t runs = B == blend_opaque ? qx_render_zspanwriteready(xl, wl, xr - 1, wr, y)
-                                         : qx_render_zspantestready(xl, wl, xr - 1, wr, y);
+  const int32_t runs = B == blend_opaque ? qx_render_zspanwrite(xl, wl, xr - 1, wr, y)
+                                         : qx_render_zspantest(xl, wl, xr - 1, wr, y);
   const qx_trenderspan* spans = qx_render_getspanlist();
   auto* line = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(s.backbuffer) +
                                            static_cast<std::ptrdiff_t>(y) * s.linebytes);
