@@ -591,6 +591,22 @@ int32_t entry(qx_teng3dface* face, int32_t channel) {
     return fill<R, C, L, B>(face, channel);
 }
 
+// The same drawing built for processors with AVX2, everything it calls in
+// this file compiled into it, so that the shading of a block uses the
+// wider vectors. The pixels are the same: the shading is integer
+// arithmetic, and the 3D code is built without contracted multiply-adds.
+template <rows R, colours C, layouts L, blends B, class... Checks>
+__attribute__((target("avx2"), flatten)) int32_t entrywide(qx_teng3dface* face, int32_t channel) {
+  return entry<R, C, L, B, Checks...>(face, channel);
+}
+
+// Which build the face fillers run, chosen once at start.
+bool choosewide() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+bool gwide = choosewide();
+
 // The global-state form: the rows, material, alpha and colour of
 // qx_render_immediate.
 template <rows R, colours C, layouts L, blends B>
@@ -631,7 +647,8 @@ QX_RENDER_TEXTURED(QX_RENDER_IMMTWINOF)
 
 #define QX_RENDER_DEFINETEXTURED(name, shader, r, c, l, b, ...)                                            \
   int32_t qx_render_fill##name(qx_teng3dface* face, int32_t channel) {                                      \
-    return entry<rows_##r, colour_##c, layout_##l, blend_##b __VA_OPT__(, ) __VA_ARGS__>(face, channel); \
+    return gwide ? entrywide<rows_##r, colour_##c, layout_##l, blend_##b __VA_OPT__(, ) __VA_ARGS__>(face, channel) \
+                 : entry<rows_##r, colour_##c, layout_##l, blend_##b __VA_OPT__(, ) __VA_ARGS__>(face, channel);     \
   }
 QX_RENDER_TEXTURED(QX_RENDER_DEFINETEXTURED)
 #undef QX_RENDER_DEFINETEXTURED
@@ -685,6 +702,11 @@ constexpr qx_trenderimmentry kimmentries[] = {QX_RENDER_UNTEXTURED(QX_RENDER_UNT
 const qx_trenderimmentry* qx_render_getimmentries(int32_t* count) {
   if (count) *count = static_cast<int32_t>(sizeof kimmentries / sizeof kimmentries[0]);
   return kimmentries;
+}
+
+int32_t qx_render_usewidefillers(int32_t on) {
+  gwide = on != 0 && choosewide();
+  return gwide ? 1 : 0;
 }
 
 const qx_trenderentry* qx_render_findentry(const char* name) {

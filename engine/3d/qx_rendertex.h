@@ -143,6 +143,10 @@ struct qx_trenderentry {
 const qx_trenderentry* qx_render_getentries(int32_t* count);
 // The entry of a name, or null.
 const qx_trenderentry* qx_render_findentry(const char* name);
+// The face fillers have a second build for processors with AVX2, taken
+// when the processor has it. 0 makes them run the plain build, 1 the AVX2
+// one where the processor allows; the build in use after the call (1 AVX2).
+int32_t qx_render_usewidefillers(int32_t on);
 
 // A global-state filler: the name of its main twin and its entry point.
 struct qx_trenderimmentry {

@@ -749,6 +749,58 @@ TEST_F(qx_rendertex, the_families_cover_the_same_pixels) {
   }
 }
 
+// The AVX2 build of the face fillers draws exactly what the plain build
+// does: every textured entry, every channel, over the test shapes, on a
+// noisy screen and depth buffer, with face alphas of 0, 255 and between.
+TEST_F(qx_rendertex, both_builds_draw_the_same_pixels) {
+  if (!qx_render_usewidefillers(1)) GTEST_SKIP() << "the processor has no AVX2";
+  struct restorewide {
+    ~restorewide() { qx_render_usewidefillers(1); }
+  } guard;
+  std::mt19937 rng(5304);
+  int32_t count = 0;
+  const qx_trenderentry* entries = qx_render_getentries(&count);
+  size_t drawn = 0;
+  for (const texshape& shape : texshapes()) {
+    std::vector<texcorner> corners;
+    for (const auto& k : shape.corners) {
+      texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
+      for (int32_t ch = 0; ch < 4; ++ch)
+        c.u[ch] = static_cast<float>(rng() % 2048) - 1024.0f, c.v[ch] = static_cast<float>(rng() % 2048) - 1024.0f;
+      corners.push_back(c);
+    }
+    for (int32_t e = 12; e < count; ++e) {
+      const texname t = texparse(entries[e].name);
+      texface f(corners);
+      f.face.channelcount = 3;
+      for (int32_t ch = 0; ch < 4; ++ch) {
+        for (int32_t b = 0; b < 4; ++b) f.face.colour[ch][b] = static_cast<uint8_t>(rng());
+        f.face.material[ch] = &slots[t.variant.empty() ? pal0 + ch % 2 : t.variant == "16" ? rgb0 + ch % 2 : argb0 + ch % 2];
+      }
+      f.face.colour[1][0] = 255;
+      f.face.colour[2][0] = 0;
+      for (int32_t i = 0; i < 640 * 480; ++i)
+        screen()[i] = static_cast<uint16_t>(rng()), zbuffer()[i] = 200 + rng() % 4000;
+      const auto start = snapshot();
+      for (int32_t channel = 0; channel < 3; ++channel) {
+        restore(start);
+        ASSERT_EQ(qx_render_usewidefillers(1), 1);
+        entries[e].fill(&f.face, channel);
+        const auto wide = snapshot();
+        restore(start);
+        ASSERT_EQ(qx_render_usewidefillers(0), 0);
+        entries[e].fill(&f.face, channel);
+        const auto plain = snapshot();
+        drawn += wide != start;
+        EXPECT_TRUE(wide.first == plain.first) << shape.name << " " << entries[e].name << " channel " << channel;
+        EXPECT_TRUE(wide.second == plain.second) << shape.name << " " << entries[e].name << " depth, channel " << channel;
+      }
+    }
+  }
+  // The comparison means something only if most calls drew.
+  EXPECT_GT(drawn, static_cast<size_t>(count - 12) * texshapes().size());
+}
+
 // The displacements: a bump texel shifts the environment lookup by its red
 // and green less 128 (column 10 with du = -20 reads column 30; column 250
 // with du = -10 wraps to 4); a height of 128 leaves the parallax lookup where
