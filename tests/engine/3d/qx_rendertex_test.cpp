@@ -761,7 +761,7 @@ TEST_F(qx_rendertex, both_builds_draw_the_same_pixels) {
   int32_t count = 0;
   const qx_trenderentry* entries = qx_render_getentries(&count);
   size_t drawn = 0;
-  for (const texshape& shape : texshapes()) {
+  for (const qx_test_rendershape& shape : qx_test_rendershapes()) {
     std::vector<texcorner> corners;
     for (const auto& k : shape.corners) {
       texcorner c{k[0], k[1], k[2], k[3], k[4], k[5], {}, {}};
@@ -798,7 +798,7 @@ TEST_F(qx_rendertex, both_builds_draw_the_same_pixels) {
     }
   }
   // The comparison means something only if most calls drew.
-  EXPECT_GT(drawn, static_cast<size_t>(count - 12) * texshapes().size());
+  EXPECT_GT(drawn, static_cast<size_t>(count - 12) * qx_test_rendershapes().size());
 }
 
 // The displacements: a bump texel shifts the environment lookup by its red
