@@ -32,6 +32,37 @@ inline GLuint qx_bench_glcompile(GLenum kind, const char* source) {
   return s;
 }
 
+// A 512 x 512 RGB565 texture on the given unit, nearest texels, repeated.
+inline GLuint qx_bench_gltexture(int32_t unit, const uint16_t* words) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, 512, 512, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, words);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return t;
+}
+
+// The vertex shader and one fragment shader linked, the attributes 0, 1, 2
+// named position, colour, coords, the program in use; 0 when it does not link.
+inline GLuint qx_bench_glprogram(GLuint vertex, const char* fragment) {
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vertex);
+  glAttachShader(p, qx_bench_glcompile(GL_FRAGMENT_SHADER, fragment));
+  glBindAttribLocation(p, 0, "position");
+  glBindAttribLocation(p, 1, "colour");
+  glBindAttribLocation(p, 2, "coords");
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) return 0;
+  glUseProgram(p);
+  return p;
+}
+
 // Says at which step the peer could not be set up; false.
 inline bool qx_bench_glfail(int32_t step) {
   std::printf("llvmpipe set-up failed at step %d (EGL error 0x%x, GL error 0x%x)\n", step, eglGetError(), glGetError());

@@ -192,30 +192,12 @@ void main() { o = solid; })",
 bool setupgl() {
   if (!qx_bench_glsetup(G.gl, kW, kH)) return false;
   // The colour texture (RGB565, as ours) and the bump / height texture.
-  glGenTextures(2, G.textures);
-  for (int32_t i = 0; i < 2; ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
-    glBindTexture(GL_TEXTURE_2D, G.textures[i]);
-    const auto* words = reinterpret_cast<const uint16_t*>(grecords[static_cast<size_t>(i)].bitmap->picture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, 512, 512, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, words);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  }
+  for (int32_t i = 0; i < 2; ++i)
+    G.textures[i] = qx_bench_gltexture(i, reinterpret_cast<const uint16_t*>(grecords[static_cast<size_t>(i)].bitmap->picture));
   const GLuint vs = qx_bench_glcompile(GL_VERTEX_SHADER, kvertex);
   for (int32_t i = 0; i < 5; ++i) {
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, qx_bench_glcompile(GL_FRAGMENT_SHADER, kfragments[i]));
-    glBindAttribLocation(p, 0, "position");
-    glBindAttribLocation(p, 1, "colour");
-    glBindAttribLocation(p, 2, "coords");
-    glLinkProgram(p);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) return qx_bench_glfail(6);
-    glUseProgram(p);
+    const GLuint p = qx_bench_glprogram(vs, kfragments[i]);
+    if (!p) return qx_bench_glfail(6);
     glUniform1i(glGetUniformLocation(p, "tex"), 0);
     glUniform1i(glGetUniformLocation(p, "bump"), 1);
     G.programs[i] = p;
