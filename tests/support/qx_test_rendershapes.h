@@ -1,11 +1,26 @@
-// qx_test_rendershapes: the fillers' reference geometries, inside one clip
-// box: spans of 15, 16, 17 and 33 pixels under strong perspective, a
+// qx_test_rendershapes: the fillers' Python reference, and its geometries
+// inside one clip box: spans of 15, 16, 17 and 33 pixels under strong perspective, a
 // five-corner fan with a steep edge, slivers, corners on the clip edges.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "qx_test_files.h"
+#include "qx_test_python.h"
+
+// The fillers' Python reference run on the input; *ok false when it could
+// not run (what it printed then says why).
+inline std::string qx_test_renderreference(const std::string& input, bool* ok) {
+  std::ifstream file(qx_test_sourcepath("support/qx_render_reference.py"));
+  std::stringstream script;
+  script << file.rdbuf();
+  return qx_test_python(script.str(), input, ok);
+}
 
 constexpr int32_t qx_test_shapeclipx0 = 96, qx_test_shapeclipy0 = 40, qx_test_shapeclipx1 = 159,
                   qx_test_shapeclipy1 = 79;

@@ -23,6 +23,7 @@
 #include "qx_test_eng3d.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+#include "qx_test_rendershapes.h"
 #include "qx_test_texcube.h"
 
 namespace {
@@ -117,11 +118,8 @@ TEST_F(qx_eng3dtexcube, gouraud_textured_cube_spins_and_matches_the_reference) {
           ASSERT_EQ(screen[i], 0x1234) << x << "," << y;
         }
       }
-      std::ifstream script(qx_test_sourcepath("support/qx_render_reference.py"));
-      std::stringstream text;
-      text << script.rdbuf();
       bool ok = false;
-      std::string want = qx_test_python(text.str(), input, &ok);
+      std::string want = qx_test_renderreference(input, &ok);
       ASSERT_TRUE(ok) << want.substr(0, 2000);
       while (!want.empty() && (want.back() == '\n' || want.back() == '\r')) want.pop_back();
       EXPECT_TRUE(want == got) << "the frame differs from the reference, flags " << flags;

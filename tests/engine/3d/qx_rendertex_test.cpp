@@ -295,11 +295,8 @@ TEST_F(qx_rendertex, every_main_entry_matches_the_reference) {
     ASSERT_EQ(colour[i], outsidecolour[static_cast<size_t>(i)]) << "outside the clip box at " << x << "," << y;
     ASSERT_EQ(z[i], 100u) << "outside the clip box at " << x << "," << y;
   }
-  std::ifstream file(qx_test_sourcepath("support/qx_render_reference.py"));
-  std::stringstream script;
-  script << file.rdbuf();
   bool ok = false;
-  const std::string out = qx_test_python(script.str(), input, &ok);
+  const std::string out = qx_test_renderreference(input, &ok);
   ASSERT_TRUE(ok) << out.substr(0, 2000);
   std::istringstream lines(out);
   std::string want;
