@@ -93,7 +93,9 @@ for config in "${configs[@]}"; do
     normal)
       step "normal build" build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
         {
-          step "normal tests" tests build/normal
+          # Tests labelled "long" (the whole game replayed into a window) are
+          # run by hand: ctest --test-dir build/normal -L long
+          step "normal tests" tests build/normal -LE long
           # One process per program: alone it would wait on the slowest test,
           # so it runs beside what follows.
           (step "normal tests shuffled, one process per program" shuffled) >build/normal/shuffled.out 2>&1 &
