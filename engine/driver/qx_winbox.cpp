@@ -1,6 +1,10 @@
 #include "qx_winbox.h"
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
@@ -113,9 +117,76 @@ void qx_winbox_printdirectconsol(const char* text, int32_t colour) {
 
 namespace {
 
+#if defined(__SSE2__)
+// The length of a text that fits one ring line and holds no line feed or
+// carriage return; -1 for any other text. The text is read in aligned
+// 16-byte blocks, as the C library's string functions read: an aligned
+// block never crosses a page, so the bytes read past the text's end lie on
+// a page the text lies on, and they are masked off unread.
+__attribute__((no_sanitize("address"))) int32_t plainlength(const char* text) {
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  const auto* block = reinterpret_cast<const __m128i*>(at & ~uintptr_t{15});
+  const uint32_t skip = static_cast<uint32_t>(at & 15);
+  const __m128i zero = _mm_setzero_si128(), feed = _mm_set1_epi8('\n'), back = _mm_set1_epi8('\r');
+  uint32_t keep = 0xFFFFu << skip;
+  for (uint32_t base = 0; base < klinebytes + 16 + skip; base += 16, keep = 0xFFFFu) {
+    const __m128i v = _mm_load_si128(block++);
+    const uint32_t ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & keep;
+    uint32_t breaks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, feed),
+                                                                         _mm_cmpeq_epi8(v, back)))) & keep;
+    if (ends) breaks &= (ends & -ends) - 1;
+    if (breaks) return -1;
+    if (ends) {
+      const uint32_t length = base + static_cast<uint32_t>(__builtin_ctz(ends)) - skip;
+      return length <= klinebytes ? static_cast<int32_t>(length) : -1;
+    }
+  }
+  return -1;
+}
+
+// Copies at most one ring line's characters in overlapping 16-, 8- and
+// 4-byte moves (a short copy of a size known only at run time is otherwise
+// a string instruction whose start-up costs more than the copy).
+void copyshort(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+#else
+void copyshort(char* to, const char* from, size_t n) { std::memcpy(to, from, n); }
+
+int32_t plainlength(const char* text) {
+  const size_t length = strnlen(text, klinebytes + 1);
+  if (length > klinebytes || std::memchr(text, '\n', length) || std::memchr(text, '\r', length)) return -1;
+  return static_cast<int32_t>(length);
+}
+#endif
+
 // The line into the ring: every call starts a new ring line.
 void ringline(const char* text, int32_t colour) {
   if (!ring.lines) return;
+  // The common line: one ring line of plain characters, copied whole.
+  if (const int32_t plain = plainlength(text); plain > 0) {
+    copyshort(openline(colour), text, static_cast<size_t>(plain));
+    return;
+  }
   // As qx_str_getsize counts: at most 511 characters.
   const size_t length = strnlen(text, 511);
   if (length == 0) {

@@ -86,6 +86,59 @@ TEST_F(qx_winbox_ring, line_rules) {
   }
 }
 
+// Plain lines that fit one ring line are read by a fast path that scans
+// whole aligned blocks; every other text goes the long way. Both must keep
+// the line rules wherever the text starts in memory, whatever its length
+// around one line, wherever a line feed or carriage return stands, and
+// whatever follows its terminating zero (here line feeds and letters).
+TEST_F(qx_winbox_ring, line_rules_hold_at_every_alignment_and_break) {
+  // The rules character by character: a line opens before any character
+  // met at column 0 or after a full line; a line feed goes back to column
+  // 0; a carriage return is dropped.
+  auto rules = [](const std::string& text) {
+    std::vector<std::string> lines;
+    size_t column = 0;
+    for (char c : text) {
+      if (column == 0 || column == 70) {
+        lines.emplace_back();
+        column = 0;
+      }
+      if (c == '\n' || c == '\r') {
+        if (c == '\n') column = 0;
+        continue;
+      }
+      lines.back() += c;
+      ++column;
+    }
+    return lines;
+  };
+  alignas(16) char buffer[128];
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t length = 1; length <= 90; ++length) {
+      for (size_t at = 0; at <= length; at += (at + 1 < length ? 1 + at / 8 : 1)) {
+        for (char brk : {'\n', '\r'}) {
+          std::string text;
+          for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + (i + offset) % 26);
+          if (at < length) text[at] = brk;
+          std::memset(buffer, '\n', sizeof buffer);
+          std::memcpy(buffer + offset, text.c_str(), length + 1);
+          for (size_t i = offset + length + 1; i < sizeof buffer; i += 2) buffer[i] = 'k';
+          qx_winbox_printdirectconsol("marker", 1);
+          qx_winbox_printdirectconsol(buffer + offset, 0x0BAD);
+          const std::vector<std::string> want = rules(text);
+          const std::vector<line> got = newest(static_cast<int32_t>(want.size()) + 1);
+          ASSERT_EQ(got[0].text, "marker") << "offset " << offset << ", length " << length << ", break at " << at;
+          for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i + 1].text, want[i]) << "offset " << offset << ", length " << length << ", break at " << at;
+            ASSERT_EQ(got[i + 1].colour, 0x0BAD);
+          }
+          if (at == length) break;  // no break in the text: one case
+        }
+      }
+    }
+  }
+}
+
 TEST_F(qx_winbox_ring, consecutive_prints_and_colours) {
   qx_winbox_printconsol("abc");
   qx_winbox_printcolorconsol("def", static_cast<int16_t>(0xF800));
