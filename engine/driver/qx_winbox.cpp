@@ -144,6 +144,17 @@ __attribute__((no_sanitize("address"))) int32_t plainlength(const char* text) {
   return -1;
 }
 
+// The first and the last sizeof(T) bytes of n, which overlap when n is
+// less than twice that: a copy of any n from sizeof(T) to 2 * sizeof(T).
+template <typename T>
+void copyends(char* to, const char* from, size_t n) {
+  T head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies at most one ring line's characters in overlapping 16-, 8- and
 // 4-byte moves (a short copy of a size known only at run time is otherwise
 // a string instruction whose start-up costs more than the copy).
@@ -151,20 +162,11 @@ void copyshort(char* to, const char* from, size_t n) {
   if (n >= 16) {
     for (size_t i = 0; i + 16 < n; i += 16)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16)));
+    copyends<__m128i>(to + n - 16, from + n - 16, 16);
   } else if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
+    copyends<uint64_t>(to, from, n);
   } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    copyends<uint32_t>(to, from, n);
   } else {
     for (size_t i = 0; i < n; ++i) to[i] = from[i];
   }
