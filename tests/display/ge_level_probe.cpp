@@ -8,52 +8,20 @@
 //   ge_level_probe ARCHIVE
 #include <cstdio>
 
-#include "ge_audio.hpp"
-#include "ge_cursor.hpp"
-#include "ge_cursor_global.hpp"
-#include "ge_effect.hpp"
 #include "ge_game.hpp"
-#include "ge_gameengine.hpp"
 #include "ge_level.hpp"
 #include "ge_levelkit.hpp"
-#include "ge_mouse.hpp"
+#include "ge_probe_game.h"
 #include "ge_zerlan.hpp"
-#include "qx_driver.h"
-#include "qx_fileimage.h"
-#include "qx_filevirtual.h"
-#include "qx_morvatin.h"
-#include "qx_screen.h"
-
-namespace {
-
-template <class T>
-void release() {
-  if (T::peekinstance()) T::deleteinstance();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: ge_level_probe ARCHIVE\n");
     return 2;
   }
-  qx_twindowparams start = {nullptr, nullptr, "", 1, GE_ZERLAN_TITLE};
-  qx_tpluginhosttable* host = qx_driver_start(-1, "", 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
-  qx_driver_setexternplugin(host);
-  qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+  const ge_probe_game probe = ge_probe_game_start(argv[1]);
   int32_t story = -1;
-  if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
-    qx_screen_setmode(1024, 768, 16, -1, "");
-    qx_tfilevirtual* archive = qx_filevirtual_insert(argv[1], 0);
-    ge_gameengine* engine = ge_gameengine::getinstance();
-    ge_mouse* mouse = ge_mouse::getinstance();
-    engine->addmodule(mouse);
-    mouse->setgroup(0x7FFFFFFF);
-    engine->setlanguage("uk");
-    ge_game* flow = ge_game::getinstance();
-    flow->loadresources();
-    flow->loadlocales();
+  if (probe.installed) {
     // A new game in the first slot, as the flow leaves it before level 1.
     ge_zerlan* game = ge_zerlan::getinstance();
     game->setcurrentprofile(0);
@@ -67,18 +35,7 @@ int main(int argc, char** argv) {
     std::printf("story %d\n", story);
     std::fflush(stdout);
     ge_game::deleteitembar();
-    release<ge_level>();
-    release<ge_cursor>();
-    release<ge_cursor_global>();
-    release<ge_effect>();
-    release<ge_mouse>();
-    release<ge_gameengine>();
-    release<ge_game>();
-    release<ge_audio>();
-    release<ge_zerlan>();
-    if (archive) qx_filevirtual_delete(archive);
   }
-  qx_morvatin_uninstall();
-  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  ge_probe_game_stop(probe);
   return story >= 0 ? 0 : 1;
 }

@@ -23,9 +23,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
-
-from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, xdo)
+from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, settled, xdo, zones)
 
 MODE = (1024, 768)
 # Screenshots must match the headless frame but for this share of the
@@ -37,20 +35,6 @@ LINEBOX = (25, 200, 631, 422)
 # Where a line is clicked away: no zone of the hotel room there, below the
 # band of the item bar.
 ASIDE = (1010, 750)
-
-
-def zones(manifest):
-    """{(page, zone): centre} of the manifest's page zones, design units."""
-    found, page = {}, None
-    with open(manifest) as f:
-        for line in f:
-            words = line.split()
-            if words and words[0] == "page":
-                page = words[1]
-            elif words and words[0] == "zone" and page:
-                x1, y1, x2, y2 = map(int, words[2:6])
-                found[(page, words[1])] = ((x1 + x2) // 2, (y1 + y2) // 2)
-    return found
 
 
 def walk(manifest):
@@ -89,7 +73,6 @@ def recording(steps):
 
 def headless(probe, archive, steps):
     script, seen = recording(steps)
-    pictures = {}
     with tempfile.TemporaryDirectory() as folder:
         frames = os.path.join(folder, "frames")
         os.mkdir(frames)
@@ -101,18 +84,7 @@ def headless(probe, archive, steps):
                            QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
         done = subprocess.run([probe, archive], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
         check(done.returncode == 0, "headless: the walk ended at its close (%d)" % done.returncode)
-        for name, at, earlier in seen:
-            paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, earlier)]
-            if not all(os.path.exists(p) for p in paths):
-                check(False, "headless: frames %d and %d presented (%s)" % (at, earlier, name))
-                continue
-            a, b = (Image.open(p).convert("RGB") for p in paths)
-            share = differing(a, b)
-            check(share < SAME, "headless: %s settled by frame %d (%.4f differ)" % (name, at, share))
-            pictures[name] = a
-    names = list(pictures)
-    for first, second in zip(names, names[1:]):
-        check(differing(pictures[first], pictures[second]) > SAME, "%s and %s differ" % (first, second))
+        pictures = settled(frames, seen, SAME)
     return pictures
 
 

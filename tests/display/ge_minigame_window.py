@@ -20,9 +20,8 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
-
-from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, showing, xdo)
+from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, settled, showing,
+                               xdo)
 
 MODE = (1024, 768)
 # Screenshots must match the headless frame but for this share of the
@@ -103,7 +102,6 @@ def recording():
 
 def headless(probe, archive):
     script, seen = recording()
-    pictures = {}
     with tempfile.TemporaryDirectory() as folder:
         frames = os.path.join(folder, "frames")
         os.mkdir(frames)
@@ -117,18 +115,7 @@ def headless(probe, archive):
                               timeout=120)
         check(done.returncode == 0 and RESULT in done.stdout,
               "headless: the walk ended with %s (%d): %s" % (RESULT, done.returncode, done.stdout.strip()[-200:]))
-        for name, at, earlier in seen:
-            paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, earlier)]
-            if not all(os.path.exists(p) for p in paths):
-                check(False, "headless: frames %d and %d presented (%s)" % (at, earlier, name))
-                continue
-            a, b = (Image.open(p).convert("RGB") for p in paths)
-            share = differing(a, b)
-            check(share < SAME, "headless: %s settled by frame %d (%.4f differ)" % (name, at, share))
-            pictures[name] = a
-    names = list(pictures)
-    for first, second in zip(names, names[1:]):
-        check(differing(pictures[first], pictures[second]) > SAME, "%s and %s differ" % (first, second))
+        pictures = settled(frames, seen, SAME)
     return pictures
 
 

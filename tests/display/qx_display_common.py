@@ -133,6 +133,42 @@ def differing(a, b):
     return diff.histogram()[255] / float(a.size[0] * a.size[1])
 
 
+def zones(manifest):
+    """{(page, zone): centre} of the manifest's page zones, design units."""
+    found, page = {}, None
+    with open(manifest) as f:
+        for line in f:
+            words = line.split()
+            if words and words[0] == "page":
+                page = words[1]
+            elif words and words[0] == "zone" and page:
+                x1, y1, x2, y2 = map(int, words[2:6])
+                found[(page, words[1])] = ((x1 + x2) // 2, (y1 + y2) // 2)
+    return found
+
+
+def settled(frames, seen, same):
+    """The headless run's checkpoint pictures: for each (name, frame,
+    earlier) of seen, the frame dumped in the folder frames, checked to
+    differ from the earlier one by less than the share same (the picture
+    has settled); then each checkpoint checked to be a picture of its own."""
+    from PIL import Image
+    pictures = {}
+    for name, at, earlier in seen:
+        paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, earlier)]
+        if not all(os.path.exists(p) for p in paths):
+            check(False, "headless: frames %d and %d presented (%s)" % (at, earlier, name))
+            continue
+        a, b = (Image.open(p).convert("RGB") for p in paths)
+        share = differing(a, b)
+        check(share < same, "headless: %s settled by frame %d (%.4f differ from frame %d)" % (name, at, share, earlier))
+        pictures[name] = a
+    names = list(pictures)
+    for first, second in zip(names, names[1:]):
+        check(differing(pictures[first], pictures[second]) > same, "%s and %s differ" % (first, second))
+    return pictures
+
+
 def showing(window, reference, seconds=30, limit=0.02):
     """Screenshots of the window until it shows the reference picture (less
     than limit of the pixels differing) or the time is up: the size and the

@@ -29,10 +29,8 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
-
-from qx_display_common import (check, closebutton, differing, ending, finish, headless_env, managed, point,
-                               screenshot, showing, xdo)
+from qx_display_common import (check, closebutton, differing, ending, finish, headless_env, managed, point, screenshot,
+                               settled, showing, xdo, zones)
 
 # The game's mode.
 MODE = (1024, 768)
@@ -42,20 +40,6 @@ MODE = (1024, 768)
 SAME = 0.003
 # The stroke across "namedraw": steps of this many pixels to the right.
 STROKE_STEPS, STROKE_STEP = 6, 12
-
-
-def zones(manifest):
-    """{(page, zone): centre} of the manifest's page zones, design units."""
-    found, page = {}, None
-    with open(manifest) as f:
-        for line in f:
-            words = line.split()
-            if words and words[0] == "page":
-                page = words[1]
-            elif words and words[0] == "zone" and page:
-                x1, y1, x2, y2 = map(int, words[2:6])
-                found[(page, words[1])] = ((x1 + x2) // 2, (y1 + y2) // 2)
-    return found
 
 
 def walk(manifest):
@@ -118,7 +102,6 @@ def recording(steps):
 def headless(program, steps):
     """The checkpoints' frames of the headless run: {name: picture}."""
     script, seen = recording(steps)
-    pictures = {}
     with tempfile.TemporaryDirectory() as folder:
         frames = os.path.join(folder, "frames")
         os.mkdir(frames)
@@ -130,20 +113,7 @@ def headless(program, steps):
                            QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
         done = subprocess.run([program], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
         check(done.returncode == 0, "the headless walk ended at its close (%d)" % done.returncode)
-        for name, at, earlier in seen:
-            paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, earlier)]
-            if not all(os.path.exists(p) for p in paths):
-                check(False, "the headless run presented frames %d and %d (%s)" % (at, earlier, name))
-                continue
-            a, b = (Image.open(p).convert("RGB") for p in paths)
-            share = differing(a, b)
-            check(share < SAME, "headless: %s settled by frame %d (%.4f differ from frame %d)" %
-                  (name, at, share, earlier))
-            pictures[name] = a
-    # Each checkpoint a picture of its own.
-    names = list(pictures)
-    for first, second in zip(names, names[1:]):
-        check(differing(pictures[first], pictures[second]) > SAME, "%s and %s differ" % (first, second))
+        pictures = settled(frames, seen, SAME)
     return pictures
 
 
