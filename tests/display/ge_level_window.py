@@ -18,12 +18,10 @@ Prints one line per check and "N passed, N failed" at the end.
 Usage: ge_level_window.py probe archive manifest
 """
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
-from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, settled, xdo, zones)
+from qx_display_common import (check, differing, finish, managed, point, replayed, screenshot, xdo, zones)
 
 MODE = (1024, 768)
 # Screenshots must match the headless frame but for this share of the
@@ -73,18 +71,8 @@ def recording(steps):
 
 def headless(probe, archive, steps):
     script, seen = recording(steps)
-    with tempfile.TemporaryDirectory() as folder:
-        frames = os.path.join(folder, "frames")
-        os.mkdir(frames)
-        replay = os.path.join(folder, "walk.txt")
-        with open(replay, "w") as f:
-            f.write(script)
-        wanted = sorted(n for _, a, b in seen for n in (a, b))
-        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
-                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run([probe, archive], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
-        check(done.returncode == 0, "headless: the walk ended at its close (%d)" % done.returncode)
-        pictures = settled(frames, seen, SAME)
+    done, pictures = replayed([probe, archive], script, seen, SAME)
+    check(done.returncode == 0, "headless: the walk ended at its close (%d)" % done.returncode)
     return pictures
 
 

@@ -17,11 +17,9 @@ Usage: ge_minigame_window.py probe archive [keypad|symbols]
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from qx_display_common import (check, differing, finish, headless_env, managed, point, screenshot, settled, showing,
-                               xdo)
+from qx_display_common import (check, differing, finish, managed, point, replayed, screenshot, showing, xdo)
 
 MODE = (1024, 768)
 # Screenshots must match the headless frame but for this share of the
@@ -102,20 +100,9 @@ def recording():
 
 def headless(probe, archive):
     script, seen = recording()
-    with tempfile.TemporaryDirectory() as folder:
-        frames = os.path.join(folder, "frames")
-        os.mkdir(frames)
-        replay = os.path.join(folder, "walk.txt")
-        with open(replay, "w") as f:
-            f.write(script)
-        wanted = sorted(n for _, a, b in seen for n in (a, b))
-        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
-                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run([probe, archive] + sys.argv[3:4], env=env, cwd=folder, capture_output=True, text=True,
-                              timeout=120)
-        check(done.returncode == 0 and RESULT in done.stdout,
-              "headless: the walk ended with %s (%d): %s" % (RESULT, done.returncode, done.stdout.strip()[-200:]))
-        pictures = settled(frames, seen, SAME)
+    done, pictures = replayed([probe, archive] + sys.argv[3:4], script, seen, SAME)
+    check(done.returncode == 0 and RESULT in done.stdout,
+          "headless: the walk ended with %s (%d): %s" % (RESULT, done.returncode, done.stdout.strip()[-200:]))
     return pictures
 
 

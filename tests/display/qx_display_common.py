@@ -169,6 +169,23 @@ def settled(frames, seen, same):
     return pictures
 
 
+def replayed(command, script, seen, same):
+    """Runs the command headless on the input recording script in a fresh
+    folder, dumping the frames of seen's checkpoints: the finished process
+    and the settled checkpoint pictures."""
+    with tempfile.TemporaryDirectory() as folder:
+        frames = os.path.join(folder, "frames")
+        os.mkdir(frames)
+        replay = os.path.join(folder, "walk.txt")
+        with open(replay, "w") as f:
+            f.write(script)
+        wanted = sorted(n for _, a, b in seen for n in (a, b))
+        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
+                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
+        done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=120)
+        return done, settled(frames, seen, same)
+
+
 def showing(window, reference, seconds=30, limit=0.02):
     """Screenshots of the window until it shows the reference picture (less
     than limit of the pixels differing) or the time is up: the size and the

@@ -23,14 +23,11 @@ manifest.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_program_window.py program manifest
 """
-import os
-import subprocess
 import sys
-import tempfile
 import time
 
-from qx_display_common import (check, closebutton, differing, ending, finish, headless_env, managed, point, screenshot,
-                               settled, showing, xdo, zones)
+from qx_display_common import (check, closebutton, differing, ending, finish, managed, point, replayed, screenshot,
+                               showing, xdo, zones)
 
 # The game's mode.
 MODE = (1024, 768)
@@ -102,18 +99,8 @@ def recording(steps):
 def headless(program, steps):
     """The checkpoints' frames of the headless run: {name: picture}."""
     script, seen = recording(steps)
-    with tempfile.TemporaryDirectory() as folder:
-        frames = os.path.join(folder, "frames")
-        os.mkdir(frames)
-        replay = os.path.join(folder, "walk.txt")
-        with open(replay, "w") as f:
-            f.write(script)
-        wanted = sorted(n for _, a, b in seen for n in (a, b))
-        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
-                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run([program], env=env, cwd=folder, capture_output=True, text=True, timeout=120)
-        check(done.returncode == 0, "the headless walk ended at its close (%d)" % done.returncode)
-        pictures = settled(frames, seen, SAME)
+    done, pictures = replayed([program], script, seen, SAME)
+    check(done.returncode == 0, "the headless walk ended at its close (%d)" % done.returncode)
     return pictures
 
 

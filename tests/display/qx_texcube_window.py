@@ -20,7 +20,7 @@ import time
 
 from PIL import Image
 
-from qx_display_common import check, differing, findwindow, finish, headless_env, rgb, showing
+from qx_display_common import check, findwindow, finish, headless_env, rgb, showing
 
 SIZE = (640, 480)
 SAME = 0.0005
