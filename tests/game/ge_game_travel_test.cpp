@@ -81,13 +81,7 @@ class ge_game_travel_f : public ge_test_frontfixture {
       player->click(p.x, p.y);
     });
   }
-  // The story byte of the first slot as saved on disk.
-  static int32_t savedstory() {
-    ge_zerlan saved;
-    ge_profiles_reset(saved.getprofiles());
-    saved.loadprofiles();
-    return saved.getprofiles()->slot[0].story;
-  }
+  static int32_t savedstory() { return ge_test_savedstory(); }
 
   ge_zerlan* game = nullptr;
   ge_game* flow = nullptr;

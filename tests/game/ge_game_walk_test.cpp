@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ge_audio.hpp"
@@ -93,14 +94,7 @@ class ge_game_walk : public qx_test_game {
     hooks.openingsequence = openingdouble;
     hooks.playlevel = leveldouble;
     ge_gamedoubles_set(&hooks);
-    // As the main game object sets the game up.
-    game = ge_zerlan::getinstance();
-    ge_profiles_reset(game->getprofiles());
-    game->loadprofiles();
-    ge_mouse* mouse = ge_mouse::getinstance();
-    engine()->addmodule(mouse);
-    mouse->setgroup(0x7FFFFFFF);
-    flow = ge_game::getinstance();
+    std::tie(game, flow) = ge_test_makegameobjects();
     player = new ge_test_player();
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ge_audio.hpp"
@@ -92,14 +93,7 @@ class ge_game_whole : public qx_test_game {
     qx_winbox_consolinstall();
     archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
     ASSERT_NE(archive, nullptr);
-    // As the main game object sets the game up.
-    game = ge_zerlan::getinstance();
-    ge_profiles_reset(game->getprofiles());
-    game->loadprofiles();
-    ge_mouse* mouse = ge_mouse::getinstance();
-    engine()->addmodule(mouse);
-    mouse->setgroup(0x7FFFFFFF);
-    flow = ge_game::getinstance();
+    std::tie(game, flow) = ge_test_makegameobjects();
     engine()->addmodule(&probe);
     probe.setgroup(0x7FFFFFFF);
     player = std::make_unique<ge_test_levelplayer>();

@@ -53,6 +53,19 @@
 #include "qx_plugin.h"
 #include "qx_winbox.h"
 
+// The items in the bar, sorted.
+inline std::vector<int32_t> ge_test_helditems() {
+  std::vector<int32_t> ids;
+  ge_inventory* bar = ge_inventory::peekinstance();
+  for (int32_t i = 0; bar && i < bar->getslotcount(); ++i)
+    if (bar->getslotitem(i) >= 0) ids.push_back(bar->getslotitem(i));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The mails received in the level.
+inline int32_t ge_test_mailcount() { return ge_message::peekinstance() ? ge_message::peekinstance()->getcount() : 0; }
+
 // The console lines printed while it lives, each whole, as the driver's
 // console receives them.
 class ge_test_consolelog {
@@ -501,22 +514,9 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
 
   int32_t gained() const { return game->getcurrentprofile()->score - startscore; }
   int32_t story() const { return game->getcurrentprofile()->story; }
-  std::vector<int32_t> items() const {
-    std::vector<int32_t> ids;
-    ge_inventory* bar = ge_inventory::peekinstance();
-    for (int32_t i = 0; bar && i < bar->getslotcount(); ++i)
-      if (bar->getslotitem(i) >= 0) ids.push_back(bar->getslotitem(i));
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
-  static int32_t mails() { return ge_message::peekinstance() ? ge_message::peekinstance()->getcount() : 0; }
-  // The story byte of the first slot as saved on disk.
-  static int32_t savedstory() {
-    ge_zerlan saved;
-    ge_profiles_reset(saved.getprofiles());
-    saved.loadprofiles();
-    return saved.getprofiles()->slot[0].story;
-  }
+  static std::vector<int32_t> items() { return ge_test_helditems(); }
+  static int32_t mails() { return ge_test_mailcount(); }
+  static int32_t savedstory() { return ge_test_savedstory(); }
 
   ge_zerlan* game = nullptr;
   ge_game* flow = nullptr;

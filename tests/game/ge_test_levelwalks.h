@@ -51,19 +51,6 @@
 #include "qx_lowdriver_headless.h"
 #include "qx_test_files.h"
 
-// The items in the bar, sorted.
-inline std::vector<int32_t> ge_test_helditems() {
-  std::vector<int32_t> ids;
-  ge_inventory* bar = ge_inventory::peekinstance();
-  for (int32_t i = 0; bar && i < bar->getslotcount(); ++i)
-    if (bar->getslotitem(i) >= 0) ids.push_back(bar->getslotitem(i));
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-// The mails received in the level.
-inline int32_t ge_test_mailcount() { return ge_message::peekinstance() ? ge_message::peekinstance()->getcount() : 0; }
-
 // Whether the bar holds the item.
 inline bool ge_test_holds(int32_t item) {
   const std::vector<int32_t> held = ge_test_helditems();

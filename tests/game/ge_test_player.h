@@ -35,6 +35,14 @@
 #include "qx_mouse.h"
 #include "qx_test_game.h"
 
+// The story byte of the first slot as saved on disk.
+inline int32_t ge_test_savedstory() {
+  ge_zerlan saved;
+  ge_profiles_reset(saved.getprofiles());
+  saved.loadprofiles();
+  return saved.getprofiles()->slot[0].story;
+}
+
 // A front-end step as a value, for scripts written as lists: the module
 // waited for (settled that many frames), then a click on a zone of that
 // page or on a point, a drag across a zone, Escape, or nothing.
