@@ -62,6 +62,8 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   add_test(NAME qx_gamedata.reproducible
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_same.sh $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE})
+  # Drawn on one core, it is the longest test: started first.
+  set_tests_properties(qx_gamedata.reproducible PROPERTIES COST 130)
 endif()
 
 # The language text files: a fault in any of them stops the generator with
