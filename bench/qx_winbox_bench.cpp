@@ -10,12 +10,15 @@
 //   - 100,000 console lines of 40 characters into the 500-line ring, logging
 //     off and on (console.log appended, opened and closed per line as the
 //     toolkit must), against a circular buffer of 500 x 70 bytes with the
-//     lines written to a FILE* through stdio's buffer.
+//     lines written to a FILE* through stdio's buffer; and, as the floor of
+//     a log opened and closed per line, each line appended by the system
+//     calls alone (open for appending, one write, close).
 // Medians of interleaved repetitions, the machine's load printed before and
 // after; the summary prints each time as a ratio of the peer's (below 1 is
 // faster).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -241,6 +244,25 @@ void BM_consol_ring(benchmark::State& state) {
   }
 }
 
+// The floor of a log kept per line: open for appending, one write of the
+// line and its line feed, close, by the system calls alone.
+void BM_consol_openclose(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kLines; ++i) {
+      const std::string& s = S().strings[i % 64];
+      char line[kLength + 1];
+      std::memcpy(line, s.data(), s.size());
+      line[s.size()] = '\n';
+      int fd = open("floor.log", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0 || write(fd, line, s.size() + 1) < 0) state.SkipWithError("cannot append to floor.log");
+      if (fd >= 0) close(fd);
+    }
+    state.PauseTiming();
+    std::remove("floor.log");
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,13 +274,15 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("consol/qx", BM_consol_qx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("consol/ring", BM_consol_ring)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("consol/openclose", BM_consol_openclose)->Unit(benchmark::kMillisecond);
   checkprint();
   qx_bench::medians rep;
   qx_bench::printload("before");
   qx_bench::run(argc, argv, rep);
   qx_bench::printload("after");
   const std::pair<const char*, const char*> pairs[] = {
-      {"print/qx", "print/pixman"}, {"print/qx", "print/pixman_glyphs"}, {"print/qx", "print/pixman_glyphs_nomask"}, {"consol/qx/0", "consol/ring/0"}, {"consol/qx/1", "consol/ring/1"}};
+      {"print/qx", "print/pixman"}, {"print/qx", "print/pixman_glyphs"}, {"print/qx", "print/pixman_glyphs_nomask"}, {"consol/qx/0", "consol/ring/0"}, {"consol/qx/1", "consol/ring/1"},
+      {"consol/qx/1", "consol/openclose"}, {"consol/openclose", "consol/ring/1"}};
   std::printf("\nmedian time as a ratio of the peer's (below 1 is faster)\n");
   for (const auto& [ours, peer] : pairs) {
     double a = rep.time[ours], b = rep.time[peer];
