@@ -1,5 +1,6 @@
 #include "qx_kescompiler.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -165,29 +166,100 @@ int32_t getfield(Ch* out, const Ch* line, int32_t n, bool hash) {
   }
 }
 
+// The compiler asks for the fields of one line many times over (its
+// argument count, then each operand): the last line split on this thread
+// is kept, with where each of its fields starts and, once asked, its copy
+// and code, so that each field is scanned once however often it is read.
+class splitline {
+ public:
+  // Field n of line into out: what getfield gives.
+  int32_t field(char* out, const char* line, int32_t n) {
+    if (!out) return -1;
+    out[0] = 0;
+    if (!line || n < 0 || !line[0]) return -1;
+    load(line);
+    return n < count_ ? copied(n, out) : -1;
+  }
+
+  // The codes of fields 0 .. max - 1, as qx_kesline_fieldcodes gives them.
+  int32_t codes(const char* line, int32_t* codes, int32_t max) {
+    if (!line || !line[0]) return 0;
+    load(line);
+    char scratch[512];
+    int32_t n = count_ < max ? count_ : max;
+    for (int32_t i = 0; i < n; ++i) codes[i] = copied(i, scratch);
+    return n;
+  }
+
+ private:
+  struct start {
+    int32_t pos;
+    fieldstart f;
+    bool callform;
+    int32_t code;  // the copy's code, once copied
+    int32_t text;  // offset of the copy in the pool, -1 before the copy or when it did not fit
+  };
+
+  void load(const char* line) {
+    if (loaded_ && std::strncmp(line, line_, 511) == 0) return;
+    int32_t length = 0;
+    while (length < 511 && line[length]) ++length;
+    std::memcpy(line_, line, static_cast<size_t>(length));
+    line_[length] = 0;
+    loaded_ = true;
+    used_ = 0;
+    count_ = 0;
+    // Where each field starts, as the scan of getfield reaches it; the
+    // fields from count_ on do not exist.
+    const linereader<char> r{line_, true};
+    int32_t pos = 0;
+    bool callform = false;
+    for (int32_t field = 0; field < kFields; ++field) {
+      fieldstart f;
+      if (!lead(r, pos, field, f)) return;
+      if (field == 0 && f.leadingcomma) return;
+      start_[count_++] = {pos, f, callform, 0, -1};
+      if (!skip(r, pos, field, f.quote, callform)) return;
+    }
+  }
+
+  int32_t copied(int32_t n, char* out) {
+    start& s = start_[n];
+    if (s.text >= 0) {
+      std::memcpy(out, pool_ + s.text, std::strlen(pool_ + s.text) + 1);
+      return s.code;
+    }
+    const linereader<char> r{line_, true};
+    s.code = copy(r, s.pos, n, s.f, s.callform, out);
+    const size_t size = std::strlen(out) + 1;
+    if (used_ + size <= sizeof pool_) {
+      std::memcpy(pool_ + used_, out, size);
+      s.text = static_cast<int32_t>(used_);
+      used_ += size;
+    }
+    return s.code;
+  }
+
+  // A line of 511 characters holds at most 256 fields.
+  static constexpr int32_t kFields = 512;
+  char line_[512] = {0};
+  bool loaded_ = false;
+  int32_t count_ = 0;
+  start start_[kFields];
+  char pool_[4096];
+  size_t used_ = 0;
+};
+
+thread_local splitline lastline;
+
 }  // namespace
 
-int32_t qx_kes_getfield(char* out, const char* line, int32_t n) { return getfield<char>(out, line, n, true); }
+int32_t qx_kes_getfield(char* out, const char* line, int32_t n) { return lastline.field(out, line, n); }
 
 int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
   return getfield<char16_t>(out, line, n, false);
 }
 
 int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
-  if (!line) return 0;
-  const linereader<char> r{line, true};
-  if (!r.at(0)) return 0;
-  // Each field is copied from where a skip of the fields before it leaves
-  // the scan, as qx_kes_getfield would reach it.
-  int32_t pos = 0;
-  bool callform = false;
-  char scratch[512];
-  for (int32_t field = 0; field < max; ++field) {
-    fieldstart f;
-    if (!lead(r, pos, field, f)) return field;
-    if (field == 0 && f.leadingcomma) return 0;
-    codes[field] = copy(r, pos, field, f, callform, scratch);
-    if (!skip(r, pos, field, f.quote, callform)) return field + 1;
-  }
-  return max;
+  return lastline.codes(line, codes, max);
 }
