@@ -166,32 +166,106 @@ int32_t getfield(Ch* out, const Ch* line, int32_t n, bool hash) {
   }
 }
 
+// Each field is copied from where a skip of the fields before it leaves the
+// scan, as getfield would reach it.
+int32_t scancodes(const char* line, int32_t* codes, int32_t max) {
+  const linereader<char> r{line, true};
+  int32_t pos = 0;
+  bool callform = false;
+  char scratch[512];
+  for (int32_t field = 0; field < max; ++field) {
+    fieldstart f;
+    if (!lead(r, pos, field, f)) return field;
+    if (field == 0 && f.leadingcomma) return 0;
+    codes[field] = copy(r, pos, field, f, callform, scratch);
+    if (!skip(r, pos, field, f.quote, callform)) return field + 1;
+  }
+  return max;
+}
+
 // The compiler asks for the fields of one line many times over (its
-// argument count, then each operand): the last line split on this thread
-// is kept, with where each of its fields starts and, once asked, its copy
-// and code, so that each field is scanned once however often it is read.
+// argument count, then each operand), and of a few lines in turn while it
+// folds generated lines: the last lines split on this thread are kept, with
+// where each of their fields starts and, once asked, its copy and code, so
+// that each field is scanned once however often it is read.
 class splitline {
  public:
-  // Field n of line into out: what getfield gives.
-  int32_t field(char* out, const char* line, int32_t n) {
-    if (!out) return -1;
-    out[0] = 0;
-    if (!line || n < 0 || !line[0]) return -1;
-    load(line);
-    return n < count_ ? copied(n, out) : -1;
+  // Whether this holds line.
+  bool holds(const char* line) const { return loaded_ && std::strncmp(line, line_, 511) == 0; }
+
+  // Field n (at least 0) of the line held into out: what getfield gives.
+  int32_t field(char* out, int32_t n) {
+    if (whole_) return n < count_ ? copied(n, out) : -1;
+    return getfield<char>(out, line_, n, true);
   }
 
   // The codes of fields 0 .. max - 1, as qx_kesline_fieldcodes gives them.
-  int32_t codes(const char* line, int32_t* codes, int32_t max) {
-    if (!line || !line[0]) return 0;
-    load(line);
+  int32_t codes(int32_t* codes, int32_t max) {
     char scratch[512];
+    if (!whole_) return scancodes(line_, codes, max);
     int32_t n = count_ < max ? count_ : max;
     for (int32_t i = 0; i < n; ++i) codes[i] = copied(i, scratch);
     return n;
   }
 
+  void load(const char* line) {
+    int32_t length = 0;
+    while (length < 511 && line[length]) ++length;
+    std::memcpy(line_, line, static_cast<size_t>(length));
+    line_[length] = 0;
+    loaded_ = true;
+    whole_ = false;
+    used_ = 0;
+    count_ = 0;
+    if (!std::strpbrk(line_, "\"'#;/(")) {
+      plain();
+      return;
+    }
+    // Where each field starts, as the scan of getfield reaches it; the
+    // fields from count_ on do not exist.
+    const linereader<char> r{line_, true};
+    int32_t pos = 0;
+    bool callform = false;
+    for (int32_t field = 0;; ++field) {
+      fieldstart f;
+      if (!lead(r, pos, field, f)) break;
+      if (field == 0 && f.leadingcomma) break;
+      // Every field but the last spans two characters at least, so this
+      // holds a line of 511: a longer list is read by the plain scan.
+      if (count_ == kFields) return;
+      start_[count_++] = {pos, f, callform, 0, -1};
+      if (!skip(r, pos, field, f.quote, callform)) break;
+    }
+    whole_ = true;
+  }
+
  private:
+  // A line without quotes, comments or a "(": blanks and commas separate
+  // the fields, the keyword ends at either, and the arguments lose their
+  // blanks. Each field is copied at once.
+  void plain() {
+    int32_t pos = 0;
+    for (int32_t field = 0;; ++field) {
+      int32_t separator = QX_KES_FIELDNOSEPARATOR;
+      bool comma = false;
+      for (char c = line_[pos]; c == ' ' || c == ','; c = line_[++pos]) {
+        if (c == ',') {
+          separator = QX_KES_FIELDCOMMA;
+          comma = true;
+        } else if (separator == QX_KES_FIELDNOSEPARATOR) {
+          separator = QX_KES_FIELDBLANK;
+        }
+      }
+      if (!line_[pos] || (field == 0 && comma)) break;
+      const int32_t text = static_cast<int32_t>(used_);
+      for (char c = line_[pos]; c && c != ',' && !(field == 0 && c == ' '); c = line_[++pos])
+        if (c != ' ') pool_[used_++] = c;
+      pool_[used_++] = 0;
+      start_[count_++] = {pos, fieldstart{separator, 0, comma}, false, separator, text};
+    }
+    whole_ = true;
+  }
+
   struct start {
     int32_t pos;
     fieldstart f;
@@ -199,29 +273,6 @@ class splitline {
     int32_t code;  // the copy's code, once copied
     int32_t text;  // offset of the copy in the pool, -1 before the copy or when it did not fit
   };
-
-  void load(const char* line) {
-    if (loaded_ && std::strncmp(line, line_, 511) == 0) return;
-    int32_t length = 0;
-    while (length < 511 && line[length]) ++length;
-    std::memcpy(line_, line, static_cast<size_t>(length));
-    line_[length] = 0;
-    loaded_ = true;
-    used_ = 0;
-    count_ = 0;
-    // Where each field starts, as the scan of getfield reaches it; the
-    // fields from count_ on do not exist.
-    const linereader<char> r{line_, true};
-    int32_t pos = 0;
-    bool callform = false;
-    for (int32_t field = 0; field < kFields; ++field) {
-      fieldstart f;
-      if (!lead(r, pos, field, f)) return;
-      if (field == 0 && f.leadingcomma) return;
-      start_[count_++] = {pos, f, callform, 0, -1};
-      if (!skip(r, pos, field, f.quote, callform)) return;
-    }
-  }
 
   int32_t copied(int32_t n, char* out) {
     start& s = start_[n];
@@ -240,26 +291,59 @@ class splitline {
     return s.code;
   }
 
-  // A line of 511 characters holds at most 256 fields.
-  static constexpr int32_t kFields = 512;
+  static constexpr int32_t kFields = 260;
   char line_[512] = {0};
   bool loaded_ = false;
+  bool whole_ = false;  // start_ holds every field of the line
   int32_t count_ = 0;
   start start_[kFields];
-  char pool_[4096];
+  char pool_[2048];
   size_t used_ = 0;
 };
 
-thread_local splitline lastline;
+// The lines kept: the one read last is tried first, a new one takes the
+// place of the one read longest ago.
+class splitlines {
+ public:
+  splitline& get(const char* line) {
+    if (lines_[last_].holds(line)) return lines_[last_];
+    for (int32_t i = 0; i < kLines; ++i)
+      if (i != last_ && lines_[i].holds(line)) {
+        stamp_[i] = ++clock_;
+        return lines_[last_ = i];
+      }
+    int32_t oldest = 0;
+    for (int32_t i = 1; i < kLines; ++i)
+      if (stamp_[i] < stamp_[oldest]) oldest = i;
+    lines_[oldest].load(line);
+    stamp_[oldest] = ++clock_;
+    return lines_[last_ = oldest];
+  }
+
+ private:
+  static constexpr int32_t kLines = 4;
+  splitline lines_[kLines];
+  uint64_t stamp_[kLines] = {0};
+  uint64_t clock_ = 0;
+  int32_t last_ = 0;
+};
+
+thread_local splitlines lastlines;
 
 }  // namespace
 
-int32_t qx_kes_getfield(char* out, const char* line, int32_t n) { return lastline.field(out, line, n); }
+int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  if (!line || n < 0 || !line[0]) return -1;
+  return lastlines.get(line).field(out, n);
+}
 
 int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
   return getfield<char16_t>(out, line, n, false);
 }
 
 int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
-  return lastline.codes(line, codes, max);
+  if (!line || !line[0]) return 0;
+  return lastlines.get(line).codes(codes, max);
 }
