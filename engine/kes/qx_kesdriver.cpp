@@ -313,8 +313,7 @@ bool qx_kescompile_startswith(const char* text, const char* prefix) {
 
 // The equality of qx_str_cmpcase (texts of at most 511 characters), in one
 // pass that leaves at the first difference.
-bool qx_kescompile_equal(const char* a, const char* b) {
-  if (!a || !b) return false;
+bool qx_kescompile_equalrest(const char* a, const char* b) {
   for (int32_t i = 0; i < 512; ++i) {
     char x = a[i], y = b[i];
     if (x != y) {

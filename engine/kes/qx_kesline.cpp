@@ -222,10 +222,20 @@ int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t
 
 namespace {
 
-bool isidentifier(uint8_t c) {
+constexpr bool identifierchar(int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||
          c == '$' || c == '@' || c == ':' || c == '"' || c == '\'';
 }
+
+struct identifiertable {
+  bool is[256];
+  constexpr identifiertable() : is() {
+    for (int c = 0; c < 256; ++c) is[c] = identifierchar(c);
+  }
+};
+constexpr identifiertable kIdentifier;
+
+inline bool isidentifier(uint8_t c) { return kIdentifier.is[c]; }
 
 using symbol = qx_tkessymbol;
 
