@@ -478,6 +478,11 @@ int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text) 
   return lookup(array, text, qx_str_getcrccase(text));
 }
 
+int32_t qx_stringarray_getstringindexcrc(qx_tstringarray* array, const char* text, uint32_t crc) {
+  if (!array || !text || array->count == 0) return -1;
+  return lookup(array, text, crc);
+}
+
 int32_t qx_stringarray_getnextstringindex(qx_tstringarray* array, int32_t index) {
   return valid(array, index) ? array->entries[index].nextdup : -1;
 }

@@ -67,6 +67,9 @@ void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index);
 int32_t qx_stringarray_getnbstring(qx_tstringarray* array);
 // First entry (head of its duplicate chain) whose text equals the text ignoring case, or -1.
 int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text);
+// The same, for a text whose qx_str_getcrccase is already known: a text
+// looked up in several arrays is hashed once.
+int32_t qx_stringarray_getstringindexcrc(qx_tstringarray* array, const char* text, uint32_t crc);
 // Next duplicate of an entry, or -1.
 int32_t qx_stringarray_getnextstringindex(qx_tstringarray* array, int32_t index);
 // The stored text, null for a bad index; valid until the next insert or replace.

@@ -179,6 +179,8 @@ inline bool qx_kescompile_equal(const char* a, const char* b) {
   }
   return qx_kescompile_equalrest(a, b);
 }
+// qx_kes_getkeywordrow for a word whose qx_str_getcrccase is known.
+int32_t qx_kescompile_keywordrow(const char* word, uint32_t crc);
 // 1 when the text is a label of the class.
 bool qx_kescompile_islabel(qx_tkesclass* c, const char* name);
 // The operand text of an instruction's operand k read from field k of the

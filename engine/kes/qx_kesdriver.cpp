@@ -482,6 +482,12 @@ qx_tkescompilehandler qx_kes_getkeywordhandler(int32_t row) {
   return row >= 0 && row < QX_KES_NBKEYWORD ? kRows[row].handler : nullptr;
 }
 
+int32_t qx_kescompile_keywordrow(const char* word, uint32_t crc) {
+  if (!word || !word[0]) return -1;
+  if (!keywordindex) buildindex();
+  return qx_stringarray_getstringindexcrc(keywordindex, word, crc);
+}
+
 int32_t qx_kes_getkeywordrow(const char* word) {
   if (!word || !word[0]) return -1;
   if (!keywordindex) buildindex();
