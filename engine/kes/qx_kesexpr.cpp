@@ -319,7 +319,9 @@ int32_t qx_kes_expandexpression(qx_tkesclass* c, const char* source) {
   if (k.classobject && qx_stringarray_getnbstring(k.classobject) > 0) qx_kes_expandmethodcall(line);
 
   // Parentheses anywhere, or "=" as the second or third symbol, call for
-  // an expansion; the line is scanned once.
+  // an expansion; the line is scanned once, and not at all when it holds
+  // none of those characters.
+  if (!std::strpbrk(line, "()=")) return 0;
   thread_local std::vector<qx_tkessymbol> symbols;
   qx_kesline_symbols(line, &symbols);
   int32_t count = 0;
