@@ -77,9 +77,20 @@ std::vector<std::string> arguments(const std::string& braces) {
 
 // Lowers e into x.lines; the result names where the value is. type: 0 int,
 // 1 float, 2 pointer.
+// A plain name or number: one symbol of identifier characters other than
+// quotes, so the text is its own single unit.
+bool isplainoperand(const std::string& e) {
+  if (e.empty() || e.size() > 511) return false;
+  for (char ch : e)
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_' ||
+          ch == '$' || ch == '@' || ch == ':'))
+      return false;
+  return true;
+}
+
 std::string compile(expansion& x, const std::string& e, int32_t type) {
   qx_tkescompiler& k = qx_kes_compiler;
-  if (isrelation(e)) return e;
+  if (isrelation(e) || isplainoperand(e)) return e;
   std::vector<std::string> units;
   if (!qx_kesline_units(e.c_str(), &units)) return e;
   if (units.size() <= 1) {

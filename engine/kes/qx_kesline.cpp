@@ -287,7 +287,8 @@ bool appendsymbol(std::string* unit, const char* line, const symbol& s) {
 // unbalanced line or a unit too long, with the flags set.
 bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
   units->clear();
-  std::vector<symbol> sym;
+  // Kept between calls: the scan of a line allocates nothing once warm.
+  thread_local std::vector<symbol> sym;
   qx_kesline_symbols(line, &sym);
   qx_tkescompiler& k = qx_kes_compiler;
   size_t n = sym.size();
