@@ -191,7 +191,7 @@ int32_t scancodes(const char* line, int32_t* codes, int32_t max) {
 class splitline {
  public:
   // Whether this holds line.
-  bool holds(const char* line) const { return loaded_ && std::strncmp(line, line_, 511) == 0; }
+  bool holds(const char* line) const { return loaded_ && line[0] == line_[0] && std::strncmp(line, line_, 511) == 0; }
 
   // Field n (at least 0) of the line held into out: what getfield gives.
   int32_t field(char* out, int32_t n) {
@@ -209,9 +209,8 @@ class splitline {
   }
 
   void load(const char* line) {
-    int32_t length = 0;
-    while (length < 511 && line[length]) ++length;
-    std::memcpy(line_, line, static_cast<size_t>(length));
+    const size_t length = strnlen(line, 511);
+    std::memcpy(line_, line, length);
     line_[length] = 0;
     loaded_ = true;
     whole_ = false;
