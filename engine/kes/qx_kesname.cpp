@@ -84,7 +84,7 @@ bool pass(qx_tkesclass* c, char* s, bool first, bool full) {
       replaced = true;
       continue;
     }
-    const char* scope = std::strstr(s, "::");
+    const char* scope = std::strchr(s, ':') ? std::strstr(s, "::") : nullptr;
     if (scope && !isfunction(s)) {
       char before[512];
       qx_str_copy(before, s);
@@ -219,6 +219,21 @@ const pseudo kPseudo[] = {
     {"peekfloat16", 1}, {"peekfloat32", 1}, {"peekfloat64", 1}, {"peekfloat", 1},   {"casttofloat", 1},
     {"peekvoid", 2},    {"addressof", 2},   {"casttovoid", 2},
 };
+
+// The characters that make a symbol an expression.
+struct operatortable {
+  bool is[256];
+  constexpr operatortable() : is() {
+    for (const char* p = "!%&()*+-/<=>[]^{|}~"; *p; ++p) is[static_cast<uint8_t>(*p)] = true;
+  }
+};
+constexpr operatortable kOperators;
+
+bool isexpression(const char* s) {
+  for (; *s; ++s)
+    if (kOperators.is[static_cast<uint8_t>(*s)]) return true;
+  return false;
+}
 
 int32_t pseudotype(const char* s) {
   for (const pseudo& p : kPseudo)
@@ -355,7 +370,7 @@ int32_t callresulttype(qx_tkesclass* c, hashedname& h) {
 int32_t qx_kes_getsymboltype(qx_tkesclass* c, const char* s, int32_t scoped) {
   if (!s || !s[0]) return 0;
   if (isdigit(s[0])) return std::strchr(s, '.') ? 2 : 1;
-  if (std::strpbrk(s, "!%&()*+-/<=>[]^{|}~")) return 0;
+  if (isexpression(s)) return 0;
   qx_tkescompiler& k = qx_kes_compiler;
   if (std::strchr(s, '.') && !qx_kescompile_startswith(s, "string::")) {
     const qx_tkesmember* m = member(s);
