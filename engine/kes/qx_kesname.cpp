@@ -18,7 +18,8 @@ constexpr int32_t kMaxReplace = 65536;  // define and local replacements per pas
 
 bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
-int32_t find(qx_tstringarray* a, const char* s) { return a ? qx_stringarray_getstringindex(a, s) : -1; }
+// An empty table (most are, in most programs) answers without a call.
+int32_t find(qx_tstringarray* a, const char* s) { return a && a->count > 0 ? qx_stringarray_getstringindex(a, s) : -1; }
 
 // A name looked up in several tables, hashed on the first lookup that
 // needs it (an empty table answers without).
@@ -36,7 +37,7 @@ struct hashedname {
 };
 
 int32_t find(qx_tstringarray* a, hashedname& h) {
-  return a && qx_stringarray_getnbstring(a) > 0 ? qx_stringarray_getstringindexcrc(a, h.s, h.get()) : -1;
+  return a && a->count > 0 ? qx_stringarray_getstringindexcrc(a, h.s, h.get()) : -1;
 }
 
 bool isfunction(const char* s) { return find(qx_kes_compiler.functionname, s) >= 0; }
@@ -56,7 +57,7 @@ const sizename kSizes[] = {
 };
 
 int32_t builtinsize(const char* s) {
-  if (!qx_kescompile_startswith(s, "sizeof::")) return -1;
+  if ((s[0] != 's' && s[0] != 'S') || !qx_kescompile_startswith(s, "sizeof::")) return -1;
   for (const sizename& z : kSizes)
     if (qx_kescompile_equal(s, z.name)) return z.size;
   return -1;
