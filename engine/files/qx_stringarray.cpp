@@ -421,6 +421,11 @@ int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
   return i;
 }
 
+bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes) {
+  if (!array || count < 0 || textbytes < 0) return false;
+  return growentries(array, count) && growtexts(array, textbytes) && indexreserve(array, count);
+}
+
 void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text) {
   if (!valid(array, index) || !text || !text[0]) return;
   // The new text is copied first: it may lie in this array's own buffer.

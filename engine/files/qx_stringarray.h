@@ -68,6 +68,10 @@ void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tdest
 
 // Appends an entry; its index, or -1 for a null array or an absent or empty text.
 int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text);
+// Makes room for count entries and textbytes bytes of texts (terminators
+// included) before they are inserted; false when memory runs out (the
+// array is unchanged then and grows as it goes).
+bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes);
 // Gives an entry a new text and clears its user fields (empty text: nothing).
 void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text);
 // Removes an entry; later indexes move down by one.

@@ -280,6 +280,9 @@ qx_tstringarray* rebuilt(qx_tstringarray* from, const std::vector<int32_t>& keep
                          const std::vector<const char*>& rename) {
   qx_tstringarray* to = qx_stringarray_new();
   if (!to) return nullptr;
+  // Room for what the table it copies holds, taken at once rather than
+  // grown and indexed again step by step; a longer renamed text still fits.
+  qx_stringarray_reserve(to, static_cast<int32_t>(keep.size()), from->textsize);
   for (int32_t k : keep) {
     const char* text = qx_stringarray_getstring(from, k);
     const char* renamed = rename.empty() ? nullptr : rename[static_cast<size_t>(k)];
