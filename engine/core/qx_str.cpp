@@ -108,9 +108,25 @@ char* qx_str_clear(char* text) {
   return text;
 }
 
-int32_t qx_str_getsize(const char* text) { return tc::getsize(text); }
+// The two most used text operations go through the C library's scans.
+int32_t qx_str_getsize(const char* text) { return static_cast<int32_t>(strnlen(text, tc::kLast)); }
 
-void qx_str_copy(char* destination, const char* source) { tc::copy(destination, source); }
+void qx_str_copy(char* destination, const char* source) {
+  if (!source) {
+    destination[0] = 0;
+    return;
+  }
+  const size_t n = strnlen(source, tc::kUnits);
+  const auto d = reinterpret_cast<uintptr_t>(destination), s = reinterpret_cast<uintptr_t>(source);
+  if (d + tc::kUnits <= s || s + n + 1 <= d || d == s) {
+    // Apart (or the same text): the copy is the text up to its end, and
+    // stops one short of a buffer with no terminator.
+    if (d != s) std::memcpy(destination, source, n < tc::kUnits ? n + 1 : tc::kLast);
+    destination[n < tc::kUnits ? n : tc::kLast] = 0;
+    return;
+  }
+  tc::copy(destination, source);
+}
 void qx_str_append(char* text, const char* source) { tc::append(text, source); }
 void qx_str_appendcr(char* text) { tc::appendunit(text, '\n'); }
 void qx_str_appendtab(char* text) { tc::appendunit(text, '\t'); }

@@ -419,6 +419,11 @@ int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
   return i;
 }
 
+bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes) {
+  if (!array || count < 0 || textbytes < 0) return false;
+  return growentries(array, count) && growtexts(array, textbytes) && indexreserve(array, count);
+}
+
 void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text) {
   if (!valid(array, index) || !text || !text[0]) return;
   // The new text is copied first: it may lie in this array's own buffer.
@@ -476,6 +481,11 @@ int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text) 
   // An empty array answers before the text is hashed.
   if (!array || !text || array->count == 0) return -1;
   return lookup(array, text, qx_str_getcrccase(text));
+}
+
+int32_t qx_stringarray_getstringindexcrc(qx_tstringarray* array, const char* text, uint32_t crc) {
+  if (!array || !text || array->count == 0) return -1;
+  return lookup(array, text, crc);
 }
 
 int32_t qx_stringarray_getnextstringindex(qx_tstringarray* array, int32_t index) {

@@ -60,6 +60,10 @@ void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tdest
 
 // Appends an entry; its index, or -1 for a null array or an absent or empty text.
 int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text);
+// Makes room for count entries and textbytes bytes of texts (terminators
+// included) before they are inserted; false when memory runs out (the
+// array is unchanged then and grows as it goes).
+bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes);
 // Gives an entry a new text and clears its user fields (empty text: nothing).
 void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text);
 // Removes an entry; later indexes move down by one.
@@ -67,6 +71,9 @@ void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index);
 int32_t qx_stringarray_getnbstring(qx_tstringarray* array);
 // First entry (head of its duplicate chain) whose text equals the text ignoring case, or -1.
 int32_t qx_stringarray_getstringindex(qx_tstringarray* array, const char* text);
+// The same, for a text whose qx_str_getcrccase is already known: a text
+// looked up in several arrays is hashed once.
+int32_t qx_stringarray_getstringindexcrc(qx_tstringarray* array, const char* text, uint32_t crc);
 // Next duplicate of an entry, or -1.
 int32_t qx_stringarray_getnextstringindex(qx_tstringarray* array, int32_t index);
 // The stored text, null for a bad index; valid until the next insert or replace.

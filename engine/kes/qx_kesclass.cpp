@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "qx_mem.h"
@@ -274,24 +273,20 @@ bool generated(const char* name) {
   return true;
 }
 
-// Names compare ignoring the case of A-Z.
-std::string folded(const char* text) {
-  std::string s = text ? text : "";
-  for (char& ch : s)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  return s;
-}
-
-// A copy of the entries of a table in order, texts renamed; null when
-// memory runs out.
+// A copy of the entries of a table in order, entry e's text replaced by
+// rename[e] when that is set (an empty rename list keeps every text); null
+// when memory runs out.
 qx_tstringarray* rebuilt(qx_tstringarray* from, const std::vector<int32_t>& keep,
-                         const std::unordered_map<std::string, std::string>& rename) {
+                         const std::vector<const char*>& rename) {
   qx_tstringarray* to = qx_stringarray_new();
   if (!to) return nullptr;
+  // Room for what the table it copies holds, taken at once rather than
+  // grown and indexed again step by step; a longer renamed text still fits.
+  qx_stringarray_reserve(to, static_cast<int32_t>(keep.size()), from->textsize);
   for (int32_t k : keep) {
     const char* text = qx_stringarray_getstring(from, k);
-    auto r = rename.find(folded(text));
-    int32_t e = qx_stringarray_insertstring(to, r == rename.end() ? text : r->second.c_str());
+    const char* renamed = rename.empty() ? nullptr : rename[static_cast<size_t>(k)];
+    int32_t e = qx_stringarray_insertstring(to, renamed ? renamed : text);
     if (e < 0) {
       qx_stringarray_free(to);
       return nullptr;
@@ -303,36 +298,57 @@ qx_tstringarray* rebuilt(qx_tstringarray* from, const std::vector<int32_t>& keep
   return to;
 }
 
+// Every entry of the table whose text equals name (ignoring case) is to
+// read as text.
+void renameall(qx_tstringarray* table, const char* name, const char* text, std::vector<const char*>& rename) {
+  for (int32_t e = qx_stringarray_getstringindex(table, name); e >= 0; e = qx_stringarray_getnextstringindex(table, e))
+    rename[static_cast<size_t>(e)] = text;
+}
+
 }  // namespace
 
+// The operand-name table answers both questions asked of it here, whether
+// a label is used and which operands name it, through its own index (its
+// texts compare ignoring the case of A-Z, as labels do).
 int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
   if (!c || !c->labelname) return 0;
-  std::unordered_set<std::string> used;
   const int32_t nboperand = qx_stringarray_getnbstring(c->operandname);
-  for (int32_t e = 0; e < nboperand; ++e) used.insert(folded(qx_stringarray_getstring(c->operandname, e)));
 
   std::vector<int32_t> keep;
-  std::unordered_map<int32_t, std::string> first;  // instruction index -> its first generated label
-  std::unordered_map<std::string, std::string> rename;
+  keep.reserve(static_cast<size_t>(c->nblabel));
+  std::unordered_map<int32_t, int32_t> first;  // instruction index -> its first generated label
+  std::vector<const char*> rename;             // per operand entry: its new text, or null
+  std::vector<std::string> scoped;             // the class-qualified texts renamed to
+  std::vector<int32_t> renamedlabel;
+  const std::string scope = std::string(c->name) + "::";
   for (int32_t l = 0; l < c->nblabel; ++l) {
     const char* name = qx_stringarray_getstring(c->labelname, l);
     if (!generated(name)) {
       keep.push_back(l);
       continue;
     }
-    if (!used.count(folded(name))) continue;
-    auto [at, fresh] = first.emplace(c->label[l].index, name);
+    if (qx_stringarray_getstringindex(c->operandname, name) < 0) continue;
+    auto [at, fresh] = first.emplace(c->label[l].index, l);
     if (fresh) {
       keep.push_back(l);
       continue;
     }
-    const std::string scope = std::string(c->name) + "::";
-    rename[folded(name)] = at->second;
-    rename[folded((scope + name).c_str())] = scope + at->second;
+    renamedlabel.push_back(l);
+    renamedlabel.push_back(at->second);
   }
   if (static_cast<int32_t>(keep.size()) == c->nblabel) return 0;
 
-  if (!rename.empty()) {
+  if (!renamedlabel.empty()) {
+    // Renamed in label order: a later label of the same text overrides.
+    rename.assign(static_cast<size_t>(nboperand), nullptr);
+    scoped.reserve(renamedlabel.size() / 2);
+    for (size_t i = 0; i < renamedlabel.size(); i += 2) {
+      const char* name = qx_stringarray_getstring(c->labelname, renamedlabel[i]);
+      const char* to = qx_stringarray_getstring(c->labelname, renamedlabel[i + 1]);
+      renameall(c->operandname, name, to, rename);
+      scoped.push_back(scope + to);
+      renameall(c->operandname, (scope + name).c_str(), scoped.back().c_str(), rename);
+    }
     std::vector<int32_t> all(static_cast<size_t>(nboperand));
     for (int32_t e = 0; e < nboperand; ++e) all[static_cast<size_t>(e)] = e;
     qx_tstringarray* operands = rebuilt(c->operandname, all, rename);

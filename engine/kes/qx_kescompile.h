@@ -165,8 +165,22 @@ bool qx_kescompile_build(char* out, std::initializer_list<const char*> parts);
 bool qx_kescompile_push(std::initializer_list<const char*> parts);
 // Lower-case prefix test of A-Z.
 bool qx_kescompile_startswith(const char* text, const char* prefix);
+// Case-insensitive equality of two non-null texts (the whole comparison).
+bool qx_kescompile_equalrest(const char* a, const char* b);
 // Case-insensitive equality.
-bool qx_kescompile_equal(const char* a, const char* b);
+inline bool qx_kescompile_equal(const char* a, const char* b) {
+  // Most names differ at once: their first characters are told apart here.
+  if (!a || !b) return false;
+  char x = a[0], y = b[0];
+  if (x != y) {
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return qx_kescompile_equalrest(a, b);
+}
+// qx_kes_getkeywordrow for a word whose qx_str_getcrccase is known.
+int32_t qx_kescompile_keywordrow(const char* word, uint32_t crc);
 // 1 when the text is a label of the class.
 bool qx_kescompile_islabel(qx_tkesclass* c, const char* name);
 // The operand text of an instruction's operand k read from field k of the

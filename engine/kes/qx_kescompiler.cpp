@@ -1,5 +1,6 @@
 #include "qx_kescompiler.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -165,20 +166,10 @@ int32_t getfield(Ch* out, const Ch* line, int32_t n, bool hash) {
   }
 }
 
-}  // namespace
-
-int32_t qx_kes_getfield(char* out, const char* line, int32_t n) { return getfield<char>(out, line, n, true); }
-
-int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
-  return getfield<char16_t>(out, line, n, false);
-}
-
-int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
-  if (!line) return 0;
+// Each field is copied from where a skip of the fields before it leaves the
+// scan, as getfield would reach it.
+int32_t scancodes(const char* line, int32_t* codes, int32_t max) {
   const linereader<char> r{line, true};
-  if (!r.at(0)) return 0;
-  // Each field is copied from where a skip of the fields before it leaves
-  // the scan, as qx_kes_getfield would reach it.
   int32_t pos = 0;
   bool callform = false;
   char scratch[512];
@@ -190,4 +181,168 @@ int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
     if (!skip(r, pos, field, f.quote, callform)) return field + 1;
   }
   return max;
+}
+
+// The compiler asks for the fields of one line many times over (its
+// argument count, then each operand), and of a few lines in turn while it
+// folds generated lines: the last lines split on this thread are kept, with
+// where each of their fields starts and, once asked, its copy and code, so
+// that each field is scanned once however often it is read.
+class splitline {
+ public:
+  // Whether this holds line.
+  bool holds(const char* line) const { return loaded_ && line[0] == line_[0] && std::strncmp(line, line_, 511) == 0; }
+
+  // Field n (at least 0) of the line held into out: what getfield gives.
+  int32_t field(char* out, int32_t n) {
+    if (whole_) return n < count_ ? copied(n, out) : -1;
+    return getfield<char>(out, line_, n, true);
+  }
+
+  // The codes of fields 0 .. max - 1, as qx_kesline_fieldcodes gives them.
+  int32_t codes(int32_t* codes, int32_t max) {
+    char scratch[512];
+    if (!whole_) return scancodes(line_, codes, max);
+    int32_t n = count_ < max ? count_ : max;
+    for (int32_t i = 0; i < n; ++i) codes[i] = copied(i, scratch);
+    return n;
+  }
+
+  void load(const char* line) {
+    const size_t length = strnlen(line, 511);
+    std::memcpy(line_, line, length);
+    line_[length] = 0;
+    loaded_ = true;
+    whole_ = false;
+    used_ = 0;
+    count_ = 0;
+    if (!std::strpbrk(line_, "\"'#;/(")) {
+      plain();
+      return;
+    }
+    // Where each field starts, as the scan of getfield reaches it; the
+    // fields from count_ on do not exist.
+    const linereader<char> r{line_, true};
+    int32_t pos = 0;
+    bool callform = false;
+    for (int32_t field = 0;; ++field) {
+      fieldstart f;
+      if (!lead(r, pos, field, f)) break;
+      if (field == 0 && f.leadingcomma) break;
+      // Every field but the last spans two characters at least, so this
+      // holds a line of 511: a longer list is read by the plain scan.
+      if (count_ == kFields) return;
+      start_[count_++] = {pos, f, callform, 0, -1};
+      if (!skip(r, pos, field, f.quote, callform)) break;
+    }
+    whole_ = true;
+  }
+
+ private:
+  // A line without quotes, comments or a "(": blanks and commas separate
+  // the fields, the keyword ends at either, and the arguments lose their
+  // blanks. Each field is copied at once.
+  void plain() {
+    int32_t pos = 0;
+    for (int32_t field = 0;; ++field) {
+      int32_t separator = QX_KES_FIELDNOSEPARATOR;
+      bool comma = false;
+      for (char c = line_[pos]; c == ' ' || c == ','; c = line_[++pos]) {
+        if (c == ',') {
+          separator = QX_KES_FIELDCOMMA;
+          comma = true;
+        } else if (separator == QX_KES_FIELDNOSEPARATOR) {
+          separator = QX_KES_FIELDBLANK;
+        }
+      }
+      if (!line_[pos] || (field == 0 && comma)) break;
+      const int32_t text = static_cast<int32_t>(used_);
+      for (char c = line_[pos]; c && c != ',' && !(field == 0 && c == ' '); c = line_[++pos])
+        if (c != ' ') pool_[used_++] = c;
+      pool_[used_++] = 0;
+      start_[count_++] = {pos, fieldstart{separator, 0, comma}, false, separator, text};
+    }
+    whole_ = true;
+  }
+
+  struct start {
+    int32_t pos;
+    fieldstart f;
+    bool callform;
+    int32_t code;  // the copy's code, once copied
+    int32_t text;  // offset of the copy in the pool, -1 before the copy or when it did not fit
+  };
+
+  int32_t copied(int32_t n, char* out) {
+    start& s = start_[n];
+    if (s.text >= 0) {
+      std::memcpy(out, pool_ + s.text, std::strlen(pool_ + s.text) + 1);
+      return s.code;
+    }
+    const linereader<char> r{line_, true};
+    s.code = copy(r, s.pos, n, s.f, s.callform, out);
+    const size_t size = std::strlen(out) + 1;
+    if (used_ + size <= sizeof pool_) {
+      std::memcpy(pool_ + used_, out, size);
+      s.text = static_cast<int32_t>(used_);
+      used_ += size;
+    }
+    return s.code;
+  }
+
+  static constexpr int32_t kFields = 260;
+  char line_[512] = {0};
+  bool loaded_ = false;
+  bool whole_ = false;  // start_ holds every field of the line
+  int32_t count_ = 0;
+  start start_[kFields];
+  char pool_[2048];
+  size_t used_ = 0;
+};
+
+// The lines kept: the one read last is tried first, a new one takes the
+// place of the one read longest ago.
+class splitlines {
+ public:
+  splitline& get(const char* line) {
+    if (lines_[last_].holds(line)) return lines_[last_];
+    for (int32_t i = 0; i < kLines; ++i)
+      if (i != last_ && lines_[i].holds(line)) {
+        stamp_[i] = ++clock_;
+        return lines_[last_ = i];
+      }
+    int32_t oldest = 0;
+    for (int32_t i = 1; i < kLines; ++i)
+      if (stamp_[i] < stamp_[oldest]) oldest = i;
+    lines_[oldest].load(line);
+    stamp_[oldest] = ++clock_;
+    return lines_[last_ = oldest];
+  }
+
+ private:
+  static constexpr int32_t kLines = 4;
+  splitline lines_[kLines];
+  uint64_t stamp_[kLines] = {0};
+  uint64_t clock_ = 0;
+  int32_t last_ = 0;
+};
+
+thread_local splitlines lastlines;
+
+}  // namespace
+
+int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  if (!line || n < 0 || !line[0]) return -1;
+  return lastlines.get(line).field(out, n);
+}
+
+int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
+  return getfield<char16_t>(out, line, n, false);
+}
+
+int32_t qx_kesline_fieldcodes(const char* line, int32_t* codes, int32_t max) {
+  if (!line || !line[0]) return 0;
+  return lastlines.get(line).codes(codes, max);
 }

@@ -313,8 +313,7 @@ bool qx_kescompile_startswith(const char* text, const char* prefix) {
 
 // The equality of qx_str_cmpcase (texts of at most 511 characters), in one
 // pass that leaves at the first difference.
-bool qx_kescompile_equal(const char* a, const char* b) {
-  if (!a || !b) return false;
+bool qx_kescompile_equalrest(const char* a, const char* b) {
   for (int32_t i = 0; i < 512; ++i) {
     char x = a[i], y = b[i];
     if (x != y) {
@@ -481,6 +480,12 @@ int32_t qx_kes_getkeywordopcode(int32_t row) {
 
 qx_tkescompilehandler qx_kes_getkeywordhandler(int32_t row) {
   return row >= 0 && row < QX_KES_NBKEYWORD ? kRows[row].handler : nullptr;
+}
+
+int32_t qx_kescompile_keywordrow(const char* word, uint32_t crc) {
+  if (!word || !word[0]) return -1;
+  if (!keywordindex) buildindex();
+  return qx_stringarray_getstringindexcrc(keywordindex, word, crc);
 }
 
 int32_t qx_kes_getkeywordrow(const char* word) {

@@ -77,9 +77,20 @@ std::vector<std::string> arguments(const std::string& braces) {
 
 // Lowers e into x.lines; the result names where the value is. type: 0 int,
 // 1 float, 2 pointer.
+// A plain name or number: one symbol of identifier characters other than
+// quotes, so the text is its own single unit.
+bool isplainoperand(const std::string& e) {
+  if (e.empty() || e.size() > 511) return false;
+  for (char ch : e)
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_' ||
+          ch == '$' || ch == '@' || ch == ':'))
+      return false;
+  return true;
+}
+
 std::string compile(expansion& x, const std::string& e, int32_t type) {
   qx_tkescompiler& k = qx_kes_compiler;
-  if (isrelation(e)) return e;
+  if (isrelation(e) || isplainoperand(e)) return e;
   std::vector<std::string> units;
   if (!qx_kesline_units(e.c_str(), &units)) return e;
   if (units.size() <= 1) {
@@ -319,7 +330,9 @@ int32_t qx_kes_expandexpression(qx_tkesclass* c, const char* source) {
   if (k.classobject && qx_stringarray_getnbstring(k.classobject) > 0) qx_kes_expandmethodcall(line);
 
   // Parentheses anywhere, or "=" as the second or third symbol, call for
-  // an expansion; the line is scanned once.
+  // an expansion; the line is scanned once, and not at all when it holds
+  // none of those characters.
+  if (!std::strpbrk(line, "()=")) return 0;
   thread_local std::vector<qx_tkessymbol> symbols;
   qx_kesline_symbols(line, &symbols);
   int32_t count = 0;

@@ -145,13 +145,25 @@ int32_t readmemory(const Ch* buffer, int32_t length, Ch* out, int32_t* position,
 // start a comment under the rules goes through a stripping reader
 // unchanged: it is copied (up to 511 characters). Quotes only matter to
 // comments.
-bool plainline(const char* s, const commentrules& rules) {
-  for (int32_t i = 0; i < kMax && s[i]; ++i) {
-    char c = s[i];
-    if (c == '\r' || c == '\n' || c == '\t' || c == ';' || (rules.slashes && c == '/') || (rules.hash && c == '#'))
-      return false;
+// The characters that stop a plain line under each set of rules, zero
+// included, one table for each of the four sets.
+struct stoptable {
+  bool stops[4][256];
+  constexpr stoptable() : stops() {
+    for (int r = 0; r < 4; ++r) {
+      const bool hash = (r & 1) != 0, slashes = (r & 2) != 0;
+      for (int c = 0; c < 256; ++c)
+        stops[r][c] = c == 0 || c == '\r' || c == '\n' || c == '\t' || c == ';' || (slashes && c == '/') || (hash && c == '#');
+    }
   }
-  return true;
+};
+constexpr stoptable kStops;
+
+bool plainline(const char* s, const commentrules& rules) {
+  const bool* stops = kStops.stops[(rules.hash ? 1 : 0) | (rules.slashes ? 2 : 0)];
+  int32_t i = 0;
+  while (i < kMax && !stops[static_cast<uint8_t>(s[i])]) ++i;
+  return i == kMax || !s[i];
 }
 
 void copyplain(char* out, const char* s) {
@@ -222,10 +234,20 @@ int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t
 
 namespace {
 
-bool isidentifier(uint8_t c) {
+constexpr bool identifierchar(int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' ||
          c == '$' || c == '@' || c == ':' || c == '"' || c == '\'';
 }
+
+struct identifiertable {
+  bool is[256];
+  constexpr identifiertable() : is() {
+    for (int c = 0; c < 256; ++c) is[c] = identifierchar(c);
+  }
+};
+constexpr identifiertable kIdentifier;
+
+inline bool isidentifier(uint8_t c) { return kIdentifier.is[c]; }
 
 using symbol = qx_tkessymbol;
 
@@ -277,7 +299,8 @@ bool appendsymbol(std::string* unit, const char* line, const symbol& s) {
 // unbalanced line or a unit too long, with the flags set.
 bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
   units->clear();
-  std::vector<symbol> sym;
+  // Kept between calls: the scan of a line allocates nothing once warm.
+  thread_local std::vector<symbol> sym;
   qx_kesline_symbols(line, &sym);
   qx_tkescompiler& k = qx_kes_compiler;
   size_t n = sym.size();
@@ -450,8 +473,10 @@ int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* inde
       return at < kMax && start[at] ? static_cast<uint8_t>(start[at++]) : -1;
     });
   }
+  // Only a line with a colon can hold a separator.
+  const bool colon = std::strchr(out, ':') != nullptr;
   int32_t quote = 0;
-  for (int32_t i = 0; out[i]; ++i) {
+  for (int32_t i = 0; colon && out[i]; ++i) {
     char c = out[i];
     if (quote) {
       if ((quote == 1 && c == '"') || (quote == 2 && c == '\'')) quote = 0;

@@ -9,6 +9,7 @@
 #include "qx_kes.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "qx_kesexec.h"
 #include "qx_kesform.h"
@@ -129,6 +130,7 @@ int32_t qx_kes_compilesetreference(qx_tkesclass* c) {
       break;
     }
   char scoped[512];
+  std::unordered_map<const char*, qx_tkesoperand> resolved;
 
   for (int32_t i = 0; i < c->nbinstruction; ++i) {
     qx_tkesinstruction& in = c->instruction[i];
@@ -139,6 +141,28 @@ int32_t qx_kes_compilesetreference(qx_tkesclass* c) {
       const char* stored = qx_stringarray_getstring(c->operandname, o->name);
       const char* text = stored ? stored : "";
       const char t = lower(text[0]);
+
+      // On the first link every operand of one text outside the call forms
+      // resolves alike, whatever it held before: the first one's result
+      // serves the others (operands of one text share its stored copy).
+      const bool alike = fresh && !relink && stored && !(in.opcode == 76 && n == 0) && !(in.opcode == 5 && n <= 1);
+      if (alike) {
+        auto known = resolved.find(stored);
+        if (known != resolved.end()) {
+          setconst(o, known->second.variable, known->second.intvalue, known->second.floatvalue, known->second.voidvalue);
+          continue;
+        }
+      }
+      // Kept as the operand stands when its resolution below ends.
+      struct keep {
+        bool on;
+        const char* text;
+        const qx_tkesoperand* o;
+        std::unordered_map<const char*, qx_tkesoperand>& into;
+        ~keep() {
+          if (on) into.emplace(text, *o);
+        }
+      } keep{alike, stored, o, resolved};
 
       // 1. Numbers.
       if (fresh) {

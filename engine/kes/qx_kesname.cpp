@@ -18,7 +18,27 @@ constexpr int32_t kMaxReplace = 65536;  // define and local replacements per pas
 
 bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
-int32_t find(qx_tstringarray* a, const char* s) { return a ? qx_stringarray_getstringindex(a, s) : -1; }
+// An empty table (most are, in most programs) answers without a call.
+int32_t find(qx_tstringarray* a, const char* s) { return a && a->count > 0 ? qx_stringarray_getstringindex(a, s) : -1; }
+
+// A name looked up in several tables, hashed on the first lookup that
+// needs it (an empty table answers without).
+struct hashedname {
+  const char* s;
+  uint32_t crc = 0;
+  bool known = false;
+  uint32_t get() {
+    if (!known) {
+      crc = qx_str_getcrccase(s);
+      known = true;
+    }
+    return crc;
+  }
+};
+
+int32_t find(qx_tstringarray* a, hashedname& h) {
+  return a && a->count > 0 ? qx_stringarray_getstringindexcrc(a, h.s, h.get()) : -1;
+}
 
 bool isfunction(const char* s) { return find(qx_kes_compiler.functionname, s) >= 0; }
 
@@ -37,7 +57,7 @@ const sizename kSizes[] = {
 };
 
 int32_t builtinsize(const char* s) {
-  if (!qx_kescompile_startswith(s, "sizeof::")) return -1;
+  if ((s[0] != 's' && s[0] != 'S') || !qx_kescompile_startswith(s, "sizeof::")) return -1;
   for (const sizename& z : kSizes)
     if (qx_kescompile_equal(s, z.name)) return z.size;
   return -1;
@@ -65,7 +85,7 @@ bool pass(qx_tkesclass* c, char* s, bool first, bool full) {
       replaced = true;
       continue;
     }
-    const char* scope = std::strstr(s, "::");
+    const char* scope = std::strchr(s, ':') ? std::strstr(s, "::") : nullptr;
     if (scope && !isfunction(s)) {
       char before[512];
       qx_str_copy(before, s);
@@ -169,9 +189,10 @@ const qx_tkesmember* member(const char* s) {
   return &k.type[static_cast<size_t>(type)].member[static_cast<size_t>(index)];
 }
 
-int32_t globalvariable(qx_tkesclass* c, const char* s, bool scoped) {
+int32_t globalvariable(qx_tkesclass* c, hashedname& h, bool scoped) {
+  const char* s = h.s;
   qx_tstringarray* names = qx_kes_machine.variablename;
-  int32_t v = find(names, s);
+  int32_t v = find(names, h);
   if (v < 0 && scoped && c) {
     char qualified[512];
     qx_str_copy(qualified, c->name);
@@ -182,9 +203,11 @@ int32_t globalvariable(qx_tkesclass* c, const char* s, bool scoped) {
   return v;
 }
 
-bool isowntable(qx_tkesclass* c, const char* s) {
-  return c && (find(c->stringname, s) >= 0 || find(c->wordlabelname, s) >= 0 || find(c->bytelabelname, s) >= 0);
+bool isowntable(qx_tkesclass* c, hashedname& h) {
+  return c && (find(c->stringname, h) >= 0 || find(c->wordlabelname, h) >= 0 || find(c->bytelabelname, h) >= 0);
 }
+
+bool islabel(qx_tkesclass* c, hashedname& h) { return c && find(c->labelname, h) >= 0; }
 
 // Results of instructions written as functions: 0 int, 1 float, 2 pointer.
 struct pseudo {
@@ -197,6 +220,21 @@ const pseudo kPseudo[] = {
     {"peekfloat16", 1}, {"peekfloat32", 1}, {"peekfloat64", 1}, {"peekfloat", 1},   {"casttofloat", 1},
     {"peekvoid", 2},    {"addressof", 2},   {"casttovoid", 2},
 };
+
+// The characters that make a symbol an expression.
+struct operatortable {
+  bool is[256];
+  constexpr operatortable() : is() {
+    for (const char* p = "!%&()*+-/<=>[]^{|}~"; *p; ++p) is[static_cast<uint8_t>(*p)] = true;
+  }
+};
+constexpr operatortable kOperators;
+
+bool isexpression(const char* s) {
+  for (; *s; ++s)
+    if (kOperators.is[static_cast<uint8_t>(*s)]) return true;
+  return false;
+}
 
 int32_t pseudotype(const char* s) {
   for (const pseudo& p : kPseudo)
@@ -216,9 +254,14 @@ int32_t typetext(qx_tkesclass* c, const char* field) {
   return -1;
 }
 
-const qx_tkesdecl* declaration(const char* name) {
-  int32_t f = find(qx_kes_compiler.functionname, name);
+const qx_tkesdecl* declaration(hashedname& h) {
+  int32_t f = find(qx_kes_compiler.functionname, h);
   return f >= 0 ? &qx_kes_compiler.function[static_cast<size_t>(f)] : nullptr;
+}
+
+const qx_tkesdecl* declaration(const char* name) {
+  hashedname h{name};
+  return declaration(h);
 }
 
 }  // namespace
@@ -309,10 +352,26 @@ void qx_kes_expandmethodcall(char* line) {
   }
 }
 
+namespace {
+
+int32_t callresulttype(qx_tkesclass* c, hashedname& h) {
+  const char* name = h.s;
+  if (!name || !name[0]) return -1;
+  int32_t p = pseudotype(name);
+  if (p >= 0) return p;
+  const qx_tkesdecl* d = declaration(h);
+  if (!d) return -1;
+  char field[512];
+  if (qx_kes_getfield(field, d->text.c_str(), 1) < 0) return -1;
+  return typetext(c, field);
+}
+
+}  // namespace
+
 int32_t qx_kes_getsymboltype(qx_tkesclass* c, const char* s, int32_t scoped) {
   if (!s || !s[0]) return 0;
   if (isdigit(s[0])) return std::strchr(s, '.') ? 2 : 1;
-  if (std::strpbrk(s, "!%&()*+-/<=>[]^{|}~")) return 0;
+  if (isexpression(s)) return 0;
   qx_tkescompiler& k = qx_kes_compiler;
   if (std::strchr(s, '.') && !qx_kescompile_startswith(s, "string::")) {
     const qx_tkesmember* m = member(s);
@@ -322,11 +381,12 @@ int32_t qx_kes_getsymboltype(qx_tkesclass* c, const char* s, int32_t scoped) {
     if (m->kind == 2 || m->kind >= 13) return 2;
     return 1;
   }
-  if (qx_kescompile_islabel(c, s)) return 1;
-  if (const qx_tkesdecl* d = declaration(s))
+  hashedname h{s};
+  if (islabel(c, h)) return 1;
+  if (const qx_tkesdecl* d = declaration(h))
     if (d->kind >= 1) return 3;
-  if (isowntable(c, s)) return 3;
-  if (qx_kes_getkeywordrow(s) >= 0) return 0;
+  if (isowntable(c, h)) return 3;
+  if (qx_kescompile_keywordrow(s, h.get()) >= 0) return 0;
   for (const qx_tkeslocal& l : k.local) {
     if (!qx_kescompile_equal(l.name, s)) continue;
     int32_t t = find(k.typename_, l.type);
@@ -335,18 +395,18 @@ int32_t qx_kes_getsymboltype(qx_tkesclass* c, const char* s, int32_t scoped) {
     if (qx_kescompile_equal(l.type, "float")) return 2;
     if (qx_kescompile_equal(l.type, "void") || qx_kescompile_equal(l.type, "string")) return 3;
   }
-  int32_t v = globalvariable(c, s, scoped != 0);
+  int32_t v = globalvariable(c, h, scoped != 0);
   if (v >= 0) return qx_kes_machine.variable[v].type + 1;
   if (qx_kescompile_startswith(s, "const::")) return 0;
   if (scoped) {
-    int32_t n = find(k.constname, s);
+    int32_t n = find(k.constname, h);
     if (n >= 0) return qx_stringarray_getuservalue(k.constname, n) + 1;
   }
   if (qx_kescompile_startswith(s, "string::") || qx_kescompile_equal(s, "this")) return 3;
   if (builtinsize(s) >= 0) return 1;
-  if (find(k.typename_, s) >= 0) return 3;
-  if (find(k.sizeofname, s) >= 0) return 1;
-  if (find(k.membername, s) >= 0) return 1;
+  if (find(k.typename_, h) >= 0) return 3;
+  if (find(k.sizeofname, h) >= 0) return 1;
+  if (find(k.membername, h) >= 0) return 1;
   return -1;
 }
 
@@ -357,12 +417,13 @@ int32_t qx_kes_getoperandtype(qx_tkesclass* c, const char* operand) {
   qx_kes_expandoperand(c, s);
   if (isdigit(s[0]) || (s[0] == '-' && isdigit(s[1]))) return std::strchr(s, '.') ? 1 : 0;
   qx_tkescompiler& k = qx_kes_compiler;
-  int32_t n = find(k.constname, s);
+  hashedname h{s};
+  int32_t n = find(k.constname, h);
   if (n >= 0) {
     int32_t t = qx_stringarray_getuservalue(k.constname, n);
     return t > 2 ? 2 : t;
   }
-  int32_t v = globalvariable(c, s, true);
+  int32_t v = globalvariable(c, h, true);
   if (v >= 0) {
     int32_t t = qx_kes_machine.variable[v].type;
     return t > 2 ? 2 : t;
@@ -372,22 +433,16 @@ int32_t qx_kes_getoperandtype(qx_tkesclass* c, const char* operand) {
     if (m->kind == 4 || m->kind >= 16) return 2;
     return 0;
   }
-  if (qx_kescompile_islabel(c, s)) return 0;
-  if (qx_kescompile_startswith(s, "string::") || qx_kescompile_equal(s, "this") || isowntable(c, s)) return 2;
+  if (islabel(c, h)) return 0;
+  if (qx_kescompile_startswith(s, "string::") || qx_kescompile_equal(s, "this") || isowntable(c, h)) return 2;
   if (qx_kescompile_startswith(s, "class::")) return 2;
   if (qx_kescompile_startswith(s, "const::")) return 0;
-  return qx_kes_getcallresulttype(c, s);
+  return callresulttype(c, h);
 }
 
 int32_t qx_kes_getcallresulttype(qx_tkesclass* c, const char* name) {
-  if (!name || !name[0]) return -1;
-  int32_t p = pseudotype(name);
-  if (p >= 0) return p;
-  const qx_tkesdecl* d = declaration(name);
-  if (!d) return -1;
-  char field[512];
-  if (qx_kes_getfield(field, d->text.c_str(), 1) < 0) return -1;
-  return typetext(c, field);
+  hashedname h{name};
+  return callresulttype(c, h);
 }
 
 int32_t qx_kes_getparametertype(qx_tkesclass* c, const char* name, int32_t k) {

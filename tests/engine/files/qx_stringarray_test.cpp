@@ -119,6 +119,43 @@ TEST(qx_stringarray, entries_grow_by_a_factor) {
   qx_stringarray_free(a);
 }
 
+// Room taken beforehand changes nothing of what the entries hold (the saved
+// record is the same), and inserts within it move neither the entries nor
+// the texts; texts beyond it still fit.
+TEST(qx_stringarray, reserved_room_keeps_the_same_records) {
+  qx_tstringarray* grown = qx_stringarray_new();
+  qx_tstringarray* reserved = qx_stringarray_new();
+  ASSERT_TRUE(qx_stringarray_reserve(reserved, 3000, 3000 * 8));
+  const qx_tstringarrayentry* entries = reserved->entries;
+  const char* texts = reserved->texts;
+  char text[16];
+  for (int32_t i = 0; i < 3000; ++i) {
+    std::snprintf(text, sizeof text, i % 3 ? "n%d" : "N%d", static_cast<int>(i % 1000));
+    ASSERT_EQ(qx_stringarray_insertstring(grown, text), i);
+    ASSERT_EQ(qx_stringarray_insertstring(reserved, text), i);
+  }
+  EXPECT_EQ(reserved->entries, entries);
+  EXPECT_EQ(reserved->texts, texts);
+  ASSERT_EQ(reserved->textsize, grown->textsize);
+  EXPECT_EQ(std::memcmp(reserved->texts, grown->texts, static_cast<size_t>(grown->textsize)), 0);
+  for (int32_t i = 0; i < 3000; ++i) {
+    const qx_tstringarrayentry &a = reserved->entries[i], &b = grown->entries[i];
+    ASSERT_EQ(a.textoffset, b.textoffset) << i;
+    ASSERT_EQ(a.prevdup, b.prevdup) << i;
+    ASSERT_EQ(a.nextdup, b.nextdup) << i;
+    ASSERT_EQ(a.crc, b.crc) << i;
+    ASSERT_EQ(a.prevbucket, b.prevbucket) << i;
+    ASSERT_EQ(a.nextbucket, b.nextbucket) << i;
+  }
+  EXPECT_EQ(std::memcmp(reserved->buckets, grown->buckets, sizeof grown->buckets), 0);
+  EXPECT_EQ(qx_stringarray_insertstring(reserved, std::string(400, 'z').c_str()), 3000);
+  expect_consistent(reserved);
+  EXPECT_FALSE(qx_stringarray_reserve(nullptr, 1, 1));
+  EXPECT_FALSE(qx_stringarray_reserve(reserved, -1, 0));
+  qx_stringarray_free(grown);
+  qx_stringarray_free(reserved);
+}
+
 TEST(qx_stringarray, replace_clears_user_fields_and_joins_chains) {
   qx_tstringarray* a = qx_stringarray_new();
   int32_t x = 7;

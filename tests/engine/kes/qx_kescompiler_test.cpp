@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "qx_test_files.h"
@@ -94,6 +95,55 @@ TEST(qx_kescompiler, getfield_cases) {
   std::filesystem::create_directories(seeds, ec);
   int i = 0;
   for (const fieldcase& c : kFieldcases) std::ofstream(seeds / ("case" + std::to_string(i++)), std::ios::binary) << c.line;
+}
+
+// Fields are read many times from one line, and in any order after other
+// lines: every answer is the one of a fresh scan. The 16-bit splitter scans
+// afresh each time and follows the same rules where no "#" appears.
+TEST(qx_kescompiler, getfield_agrees_whatever_was_read_before) {
+  auto wide = [](const char* s) {
+    std::u16string w;
+    for (; *s; ++s) w += static_cast<char16_t>(static_cast<unsigned char>(*s));
+    return w;
+  };
+  auto narrow = [](const char16_t* w) {
+    std::string s;
+    for (; *w; ++w) s += static_cast<char>(*w);
+    return s;
+  };
+  const size_t count = std::size(kFieldcases);
+  for (int32_t n = 6; n >= 0; --n) {
+    for (size_t i = count; i-- > 0;) {
+      const char* line = kFieldcases[i].line;
+      if (std::strchr(line, '#')) continue;
+      // A different line read in between, then this one.
+      char other[512];
+      qx_kes_getfield(other, kFieldcases[(i + 1) % count].line, n);
+      char out[512];
+      char16_t wout[512];
+      std::u16string w = wide(line);
+      int32_t result = qx_kes_getfield(out, line, n);
+      EXPECT_EQ(result, qx_kes_unicodegetfield(wout, w.c_str(), n)) << '[' << line << "] field " << n;
+      EXPECT_EQ(std::string(out), narrow(wout)) << '[' << line << "] field " << n;
+      EXPECT_EQ(qx_kes_getfield(out, line, n), result) << "asked twice: [" << line << "] field " << n;
+    }
+  }
+  // The buffer of the line last read is rewritten in place.
+  char line[512] = "mov a,b";
+  char out[512];
+  EXPECT_EQ(qx_kes_getfield(out, line, 2), 44);
+  EXPECT_STREQ(out, "b");
+  std::strcpy(line, "mov a,c,d");
+  EXPECT_EQ(qx_kes_getfield(out, line, 2), 44);
+  EXPECT_STREQ(out, "c");
+  EXPECT_EQ(qx_kes_checknbargument(line, 3), 0);
+  line[5] = 0;
+  EXPECT_EQ(qx_kes_getfield(out, line, 2), -1);
+  EXPECT_EQ(qx_kes_getnbargument(line), 1);
+  // The out text is the line itself: it is emptied first, so no field.
+  std::strcpy(line, "mov a,b");
+  EXPECT_EQ(qx_kes_getfield(line, line, 0), -1);
+  EXPECT_STREQ(line, "");
 }
 
 TEST(qx_kescompiler, getfield_stays_inside_511_characters) {
