@@ -208,6 +208,17 @@ void qx_kesline_symbols(const char* line, std::vector<qx_tkessymbol>* out);
 // The expression units of a line (qx_kes_lexicalgetexpression); false for
 // an unbalanced line or a unit too long, with the error flags set.
 bool qx_kesline_units(const char* line, std::vector<std::string>* units);
+// An expression unit kept in a text buffer: its characters from offset on,
+// followed by a zero.
+struct qx_tkesunit {
+  int32_t offset;
+  int32_t length;
+};
+// The units of a line, given its symbols, appended to text (each with its
+// zero) and to units; the line may lie in text itself. false as for
+// qx_kesline_units; what was appended before the failure stays.
+bool qx_kesline_unitsinto(const char* line, const std::vector<qx_tkessymbol>& symbols, std::vector<char>* text,
+                          std::vector<qx_tkesunit>* units);
 // Reads a decimal or 0x hexadecimal integer (a text with '.' as a float,
 // truncated).
 int32_t qx_kescompile_readint(const char* text);

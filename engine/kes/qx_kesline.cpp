@@ -2,6 +2,7 @@
 // memory and text documents (8-bit and UTF-16), the lexer's symbols and
 // expression units, argument counts, and the stack of pending lines that
 // statement handlers feed the compiler through.
+#include <algorithm>
 #include <cstring>
 
 #include "qx_file.h"
@@ -287,33 +288,48 @@ namespace {
 
 bool issymbol(const char* line, const symbol& s, char c) { return s.length == 1 && line[s.start] == c; }
 
-// Appends a symbol's text; false when the unit would pass 511 characters.
-bool appendsymbol(std::string* unit, const char* line, const symbol& s) {
-  unit->append(line + s.start, static_cast<size_t>(s.length));
-  return unit->size() <= static_cast<size_t>(kMax);
-}
-
 }  // namespace
 
-// Units of a line (see qx_kes_lexicalgetexpression); false for an
-// unbalanced line or a unit too long, with the flags set.
-bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
-  units->clear();
-  // Kept between calls: the scan of a line allocates nothing once warm.
-  thread_local std::vector<symbol> sym;
-  qx_kesline_symbols(line, &sym);
+bool qx_kesline_unitsinto(const char* line, const std::vector<qx_tkessymbol>& sym, std::vector<char>* text,
+                          std::vector<qx_tkesunit>* units) {
   qx_tkescompiler& k = qx_kes_compiler;
   size_t n = sym.size();
+  // Room for everything the units can take, made before the first
+  // character goes in: a symbol gives at most its own characters or three
+  // ("),(" for a comma), a call four more, a unit one zero.
+  size_t most = 0;
+  for (const symbol& s : sym) most += static_cast<size_t>(s.length > 3 ? s.length : 3) + 5;
+  const size_t start = text->size();
+  if (text->capacity() < start + most) {
+    const char* base = text->data();
+    const bool inside = base && line >= base && line < base + start;
+    const size_t at = inside ? static_cast<size_t>(line - base) : 0;
+    text->reserve(std::max(start + most, 2 * text->capacity()));
+    if (inside) line = text->data() + at;
+  }
+  text->resize(start + most);
+  char* const t0 = text->data();
+  size_t end = start;
+  auto put = [&](const char* p, size_t m) {
+    std::memcpy(t0 + end, p, m);
+    end += m;
+  };
+  // What the units took is all that stays, whatever the outcome.
+  struct trim {
+    std::vector<char>* text;
+    const size_t& end;
+    ~trim() { text->resize(end); }
+  } trimmed{text, end};
   for (size_t i = 0; i < n;) {
-    std::string unit;
+    const size_t begin = end;
     const symbol& s = sym[i];
     bool call = isidentifier(static_cast<uint8_t>(line[s.start])) && i + 1 < n && issymbol(line, sym[i + 1], '(');
     if (call || issymbol(line, s, '(') || issymbol(line, s, '{')) {
       char open = call ? '(' : line[s.start];
       char close = open == '(' ? ')' : '}';
       if (call) {
-        appendsymbol(&unit, line, s);
-        unit += "{(";
+        put(line + s.start, static_cast<size_t>(s.length));
+        put("{(", 2);
         ++i;
       }
       int32_t depth = 1;
@@ -321,26 +337,45 @@ bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
       for (; j < n; ++j) {
         if (issymbol(line, sym[j], open)) ++depth;
         if (issymbol(line, sym[j], close) && --depth == 0) break;
-        if (call && depth == 1 && issymbol(line, sym[j], ',')) unit += "),(";
-        else appendsymbol(&unit, line, sym[j]);
+        if (call && depth == 1 && issymbol(line, sym[j], ',')) put("),(", 3);
+        else put(line + sym[j].start, static_cast<size_t>(sym[j].length));
       }
       if (j >= n) {
         k.error = 1;
         return false;
       }
-      if (call) unit += ")}";
+      if (call) put(")}", 2);
       i = j + 1;
     } else {
-      appendsymbol(&unit, line, s);
+      put(line + s.start, static_cast<size_t>(s.length));
       ++i;
     }
-    if (unit.size() > static_cast<size_t>(kMax)) {
+    const size_t length = end - begin;
+    if (length > static_cast<size_t>(kMax)) {
       k.toolong = 1;
       k.error = 1;
       return false;
     }
-    units->push_back(std::move(unit));
+    t0[end++] = 0;
+    units->push_back({static_cast<int32_t>(begin), static_cast<int32_t>(length)});
   }
+  return true;
+}
+
+// Units of a line (see qx_kes_lexicalgetexpression); false for an
+// unbalanced line or a unit too long, with the flags set.
+bool qx_kesline_units(const char* line, std::vector<std::string>* units) {
+  units->clear();
+  // Kept between calls: the scan of a line allocates nothing once warm.
+  thread_local std::vector<symbol> sym;
+  thread_local std::vector<char> text;
+  thread_local std::vector<qx_tkesunit> spans;
+  qx_kesline_symbols(line, &sym);
+  text.clear();
+  spans.clear();
+  const bool whole = qx_kesline_unitsinto(line, sym, &text, &spans);
+  if (!whole) return false;
+  for (const qx_tkesunit& u : spans) units->emplace_back(text.data() + u.offset, static_cast<size_t>(u.length));
   return true;
 }
 

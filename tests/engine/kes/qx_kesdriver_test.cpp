@@ -164,6 +164,86 @@ TEST_F(qx_kescompile, expansion_golden_lines) {
   EXPECT_EQ(r, 0);
 }
 
+// Harder lines: strictly left to right whatever the operators, a minus in
+// front, parentheses inside parentheses, calls of several arguments and
+// calls inside calls, operators inside quotes, floats, members and scoped
+// names; the temporaries follow the type of what they hold.
+TEST_F(qx_kescompile, tricky_expressions_lower_to_these_lines) {
+  struct golden {
+    const char* line;
+    std::vector<std::string> lines;
+    bool error;
+  };
+  qx_tkesclass* c = prepare(
+      "type pair,nothing\ndim lo,int\ndim f,float32\nendtype\n"
+      "dim x,int\ndim a,int\ndim b,int\ndim u,float\ndim v,float\ndim p,pair\ndim s,string\n"
+      "declarefunction int,f2,int,p,int,q\ndeclarefunction float,h,float,p\n"
+      "declarefunction nothing,g,int,p\ndeclarefunction int,k3,int,p,float,q,int,r\n");
+  ASSERT_NE(c, nullptr);
+  const golden cases[] = {
+      {"x=a-b*2+a/3%b",
+       {"mov $d1,a", "sub $d1,b", "mul $d1,2", "add $d1,a", "div $d1,3", "mod $d1,b", "mov x,$d1"},
+       false},
+      {"x=a&b|1^a<b>1",
+       {"mov $d1,a", "and $d1,b", "or $d1,1", "xor $d1,a", "sal $d1,b", "sar $d1,1", "mov x,$d1"},
+       false},
+      {"x=-a+b", {"mov $d1,a", "neg $d1", "add $d1,b", "mov x,$d1"}, false},
+      {"x=-(a+b)*2", {"mov $d2,a", "add $d2,b", "mov $d1,$d2", "neg $d1", "mul $d1,2", "mov x,$d1"}, false},
+      {"x=((a+b)*(a-b))",
+       {"mov $d3,a", "add $d3,b", "mov $d2,$d3", "mov $d4,a", "sub $d4,b", "mul $d2,$d4", "mov x,$d2"},
+       false},
+      {"x=(((a)))", {"mov x,a"}, false},
+      {"x=a-(b-(a-(b-1)))",
+       {"mov $d1,a", "mov $d2,b", "mov $d3,a", "mov $d4,b", "sub $d4,1", "sub $d3,$d4", "sub $d2,$d3", "sub $d1,$d2",
+        "mov x,$d1"},
+       false},
+      {"x+=a*(b+1)", {"mov $d1,a", "mov $d2,b", "add $d2,1", "mul $d1,$d2", "add x,$d1"}, false},
+      {"x-=f2(a,b)", {"pushreg 1", "f2 a,b", "popreg 1", "sub x,$d0"}, false},
+      {"x=f2(a+1,b*2)+f2(b,a)",
+       {"mov $d3,a", "add $d3,1", "mov $d4,b", "mul $d4,2", "pushreg 1", "f2 $d3,$d4", "popreg 1", "mov $d1,$d0",
+        "pushreg 1", "pushreg 2", "pushreg 3", "pushreg 4", "f2 b,a", "popreg 4", "popreg 3", "popreg 2", "popreg 1",
+        "add $d1,$d0", "mov x,$d1"},
+       false},
+      {"x=f2(f2(a,b),f2(b,a))",
+       {"pushreg 1", "pushreg 2", "f2 a,b", "popreg 2", "popreg 1", "mov $d3,$d0", "pushreg 1", "pushreg 2",
+        "pushreg 3", "f2 b,a", "popreg 3", "popreg 2", "popreg 1", "mov $d4,$d0", "pushreg 1", "f2 $d3,$d4", "popreg 1",
+        "mov x,$d0"},
+       false},
+      {"x=k3(a,u,b)", {"pushreg 1", "k3 a,u,b", "popreg 1", "mov x,$d0"}, false},
+      {"x=k3(a-1,u*2.5,(b))",
+       {"mov $d3,a", "sub $d3,1", "mov $f4,u", "mul $f4,2.5", "pushreg 1", "k3 $d3,$f4,b", "popreg 1", "mov x,$d0"},
+       false},
+      {"u=v*1.5-u/0.25", {"mov $f1,v", "mul $f1,1.5", "sub $f1,u", "div $f1,0.25", "mov u,$f1"}, false},
+      {"u=h(v+2.0)*u",
+       {"mov $f3,v", "add $f3,2.0", "pushreg 1", "h $f3", "popreg 1", "mov $f1,$f0", "mul $f1,u", "mov u,$f1"},
+       false},
+      {"u=-v", {"mov $f1,v", "neg $f1", "mov u,$f1"}, false},
+      {"u=-2.5", {"mov u,-2.5"}, false},
+      {"u=x+v", {"mov $f1,x", "add $f1,v", "mov u,$f1"}, false},
+      {"g(\"a+b*(c)\")", {"g \"a+b*(c)\""}, false},
+      {"s=\"x-y\"", {}, true},
+      {"g(f2(1,2))", {"pushreg 1", "f2 1,2", "popreg 1", "mov $d2,$d0", "g $d2"}, false},
+      {"x=p.lo+a", {"mov $d1,p.lo", "add $d1,a", "mov x,$d1"}, false},
+      {"u=p.f*v", {"mov $f1,p.f", "mul $f1,v", "mov u,$f1"}, false},
+      {"p.lo=a+b", {"mov $d1,a", "add $d1,b", "mov p.lo,$d1"}, false},
+      {"x=const::a+b", {"mov $d1,const::a", "add $d1,b", "mov x,$d1"}, false},
+      {"if(a*2,==,b-1)", {"mov $d2,a", "mul $d2,2", "mov $d3,b", "sub $d3,1", "if $d2,==,$d3"}, false},
+      {"if(f2(a,b),<,x)", {"pushreg 1", "f2 a,b", "popreg 1", "mov $d2,$d0", "if $d2,<,x"}, false},
+      {"x=f2( a , b )", {"pushreg 1", "f2 a,b", "popreg 1", "mov x,$d0"}, false},
+      {"x=(a+b", {}, true},
+      {"x=a+", {}, true},
+      {"x=f2(a,(b)", {}, true},
+      {"x=a+-b", {}, true},
+  };
+  for (const golden& g : cases) {
+    qx_kes_compiler.error = 0;
+    std::vector<std::string> got = expanded(c, g.line);
+    EXPECT_EQ(got, g.lines) << g.line;
+    EXPECT_EQ(qx_kes_compiler.error != 0, g.error) << g.line;
+  }
+  qx_kes_compiler.error = 0;
+}
+
 TEST_F(qx_kescompile, for_header_lines) {
   qx_tkesclass* c = prepare("dim i,int\n");
   qx_kes_compiler.labelcounter = 7;
