@@ -397,6 +397,16 @@ TEST_F(qx_kescompile, compile_errors) {
   EXPECT_EQ(qx_test_kesrunsource("setreg 127,5\npushreg 0\npopreg 127\nend $d127"), 0);
 }
 
+// Parentheses nested as deep as a line allows lower level by level and
+// compute; each level lowers on the stack of the one around it.
+TEST_F(qx_kescompile, parentheses_nested_as_deep_as_a_line_allows) {
+  for (int32_t depth : {1, 60, 250}) {
+    const std::string line = "$d1=" + std::string(depth, '(') + "1+2" + std::string(depth, ')') + "*3";
+    ASSERT_LE(line.size(), 511u);
+    EXPECT_EQ(qx_test_kesrunsource(line + "\nend $d1"), 9) << "depth " << depth;
+  }
+}
+
 TEST_F(qx_kescompile, too_many_parameters_or_locals) {
   std::string decl = "declarefunction nothing,f";
   std::string head = "function f";
