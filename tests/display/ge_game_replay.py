@@ -19,9 +19,8 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import check, finish, headless_env
+from qx_display_common import check, finish, headless_env, recordwholegame
 
-TEST = "ge_game_whole.the_whole_game_recorded_by_the_program_rules"
 SAVE = "morvatin_zerlan.sav"
 
 
@@ -30,12 +29,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         kept = os.path.join(folder, "recorded")
         os.mkdir(kept)
-        env = dict(os.environ, QX_DRIVER="headless", QX_WHOLE_GAME_OUTPUT=kept)
-        start = time.time()
-        done = subprocess.run([tests, "--gtest_filter=" + TEST], env=env, cwd=os.path.dirname(tests),
-                              capture_output=True, text=True, timeout=900)
-        check(done.returncode == 0, "the in-process run recorded the game (%.1f s): %s" %
-              (time.time() - start, done.stdout[-400:] if done.returncode else "passed"))
+        recordwholegame(tests, kept)
         recording, wanted = os.path.join(kept, "whole.txt"), os.path.join(kept, SAVE)
         if not (os.path.exists(recording) and os.path.exists(wanted)):
             check(False, "the recording and the save file were kept")

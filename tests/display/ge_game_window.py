@@ -23,11 +23,9 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+from qx_display_common import (check, differing, finish, findwindow, headless_env, recordwholegame, screenshot,
+                               settled)
 
-from qx_display_common import check, differing, finish, findwindow, headless_env, screenshot
-
-TEST = "ge_game_whole.the_whole_game_recorded_by_the_program_rules"
 SAVE = "morvatin_zerlan.sav"
 MODE = (1024, 768)
 # A moment is this many presented frames before the step; settled when the
@@ -70,12 +68,7 @@ def readsteps(path):
 
 
 def record(tests, kept):
-    env = dict(os.environ, QX_DRIVER="headless", QX_WHOLE_GAME_OUTPUT=kept)
-    start = time.time()
-    done = subprocess.run([tests, "--gtest_filter=" + TEST], env=env, cwd=os.path.dirname(tests),
-                          capture_output=True, text=True, timeout=900)
-    check(done.returncode == 0, "the in-process run recorded the game (%.1f s): %s" %
-          (time.time() - start, done.stdout[-400:] if done.returncode else "passed"))
+    recordwholegame(tests, kept)
     return all(os.path.exists(os.path.join(kept, n)) for n in ("whole.txt", "steps.txt", SAVE))
 
 
@@ -90,19 +83,7 @@ def headless(program, recording, folder, wanted):
     run = subprocess.run([program], env=env, cwd=folder, capture_output=True, text=True, timeout=900)
     check(run.returncode == 0, "headless: the program replayed the game to its close in %.1f s (%d)" %
           (time.time() - start, run.returncode))
-    pictures = {}
-    for name, at in wanted:
-        paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (at, at - SETTLE)]
-        if not all(os.path.exists(p) for p in paths):
-            check(False, "headless: frames %d and %d presented (%s)" % (at, at - SETTLE, name))
-            continue
-        a, b = (Image.open(p).convert("RGB") for p in paths)
-        share = differing(a, b)
-        check(share < SAME, "headless: %s settled at frame %d (%.4f differ)" % (name, at, share))
-        pictures[name] = a
-    names = list(pictures)
-    for first, second in zip(names, names[1:]):
-        check(differing(pictures[first], pictures[second]) > 0.2, "%s and %s differ" % (first, second))
+    pictures = settled(frames, [(name, at, at - SETTLE) for name, at in wanted], SAME, 0.2)
     path = os.path.join(folder, "zerlan", SAVE)
     return (open(path, "rb").read() if os.path.exists(path) else None), pictures
 

@@ -147,11 +147,12 @@ def zones(manifest):
     return found
 
 
-def settled(frames, seen, same):
+def settled(frames, seen, same, distinct=None):
     """The headless run's checkpoint pictures: for each (name, frame,
     earlier) of seen, the frame dumped in the folder frames, checked to
     differ from the earlier one by less than the share same (the picture
-    has settled); then each checkpoint checked to be a picture of its own."""
+    has settled); then each checkpoint checked to differ from the next by
+    more than the share distinct (same unless given): a picture of its own."""
     from PIL import Image
     pictures = {}
     for name, at, earlier in seen:
@@ -165,7 +166,8 @@ def settled(frames, seen, same):
         pictures[name] = a
     names = list(pictures)
     for first, second in zip(names, names[1:]):
-        check(differing(pictures[first], pictures[second]) > same, "%s and %s differ" % (first, second))
+        check(differing(pictures[first], pictures[second]) > (same if distinct is None else distinct),
+              "%s and %s differ" % (first, second))
     return pictures
 
 
@@ -184,6 +186,20 @@ def replayed(command, script, seen, same):
                            QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
         done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=120)
         return done, settled(frames, seen, same)
+
+
+WHOLEGAME = "ge_game_whole.the_whole_game_recorded_by_the_program_rules"
+
+
+def recordwholegame(tests, kept):
+    """The game tests' whole-game run, played by the program's rules, with
+    its input recording, steps and save file kept in the folder kept."""
+    env = dict(os.environ, QX_DRIVER="headless", QX_WHOLE_GAME_OUTPUT=kept)
+    start = time.time()
+    done = subprocess.run([tests, "--gtest_filter=" + WHOLEGAME], env=env, cwd=os.path.dirname(tests),
+                          capture_output=True, text=True, timeout=900)
+    check(done.returncode == 0, "the in-process run recorded the game (%.1f s): %s" %
+          (time.time() - start, done.stdout[-400:] if done.returncode else "passed"))
 
 
 def showing(window, reference, seconds=30, limit=0.02):
