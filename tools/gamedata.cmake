@@ -26,7 +26,7 @@ target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.
 target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_places.cpp tools/gamedata/qx_gamedata_objects.cpp)
-target_include_directories(qx_gamedata PRIVATE sources)
+target_include_directories(qx_gamedata PRIVATE ${QX_GAME_DIRS})
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 # The tool draws every picture of the data set pixel by pixel: its own code
 # is optimised in every configuration (a sanitizer's debug build spent most

@@ -13,7 +13,7 @@ screen and below the item bar's band (its top 208 rows, where the opened
 bar and its tab are); no zone of one page of a group may overlap a zone of
 another page of the group (zones of one page are the generator's own
 check). With ROOT, every page with zones that a level source
-(sources/ge_zerlanNN*.cpp) names must be in a group.
+(sources/levels/ge_zerlanNN*.cpp) names must be in a group.
 Prints each fault and exits 1 when there is one.
 """
 import pathlib
@@ -98,7 +98,7 @@ def main(argv):
     pages, groups = readmanifest(argv[1])
     faults, checked = check(pages, groups)
     if len(argv) > 2:
-        for path in sorted(pathlib.Path(argv[2], "sources").glob("ge_zerlan[0-9][0-9]*.cpp")):
+        for path in sorted(pathlib.Path(argv[2], "sources", "levels").glob("ge_zerlan[0-9][0-9]*.cpp")):
             text = path.read_text(encoding="utf-8", errors="replace")
             named = set(PAGENAME.findall(text))
             for groups_found in BARE.findall(text):
