@@ -1,6 +1,11 @@
 // qx_bench_gl: the 3D benchmarks' peer, the software GL rasteriser as its
-// users run it: EGL with no surface, OpenGL ES 3, one rendering thread,
-// drawing into an RGB565 renderbuffer with a 24-bit depth buffer.
+// users run it: EGL with no surface, OpenGL ES 3, drawing into an RGB565
+// renderbuffer with a 24-bit depth buffer. It draws on the calling thread
+// (LP_NUM_THREADS=0), one thread as ours does: with one worker thread
+// instead, every frame is handed to that thread and waited for, and the
+// hand-over alone moves the ratios by a fifth. LP_NUM_THREADS set in the
+// environment is kept, so that the other figure can be taken; the set-up
+// says which was used.
 #pragma once
 
 #include <EGL/egl.h>
@@ -72,8 +77,8 @@ inline bool qx_bench_glfail(int32_t step) {
 // The context made current and a w x h framebuffer bound, the depth test on
 // (less or equal); false, said, when a step fails.
 inline bool qx_bench_glsetup(qx_bench_gl& g, int32_t w, int32_t h) {
-  // One rendering thread of the software rasteriser, whatever the machine.
-  setenv("LP_NUM_THREADS", "1", 1);
+  // Drawing on the calling thread, whatever the machine, unless asked.
+  setenv("LP_NUM_THREADS", "0", 0);
   setenv("GALLIUM_DRIVER", "llvmpipe", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   auto getdisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -89,7 +94,8 @@ inline bool qx_bench_glsetup(qx_bench_gl& g, int32_t w, int32_t h) {
   g.context = eglCreateContext(g.display, config, EGL_NO_CONTEXT, attributes);
   if (g.context == EGL_NO_CONTEXT || !eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context))
     return qx_bench_glfail(4);
-  std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("GL renderer: %s, LP_NUM_THREADS=%s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              std::getenv("LP_NUM_THREADS"));
   glGenFramebuffers(1, &g.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glGenRenderbuffers(1, &g.colour);

@@ -19,12 +19,13 @@ class cputimes : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;  // per case name, with its arguments ("compile/10000")
   std::map<std::string, double> medians;
+  std::map<std::string, double> realtimes;  // the medians' real (or manual) times, per case name
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[name] = r.GetAdjustedCPUTime();
+        medians[name] = r.GetAdjustedCPUTime(), realtimes[name] = r.GetAdjustedRealTime();
       else if (r.run_type == Run::RT_Iteration && !medians.count(name))
         seconds[name] = r.GetAdjustedCPUTime();
     }

@@ -9,19 +9,16 @@
 // 60 Hz frame, that count is the latency a game sees; "busy" leaves out the
 // calls whose only work is to let a completed command's state fall back to
 // idle, which the protocol keeps for exactly one call). The echoed buffer
-// is checked against what was sent. Two plain peers send the same n bytes
-// with TCP_NODELAY:
-//   one thread: one thread drives both ends, as the engine is driven, on
-//     non-blocking sockets: the client sends what the socket takes, the
-//     server reads what has come and, once the whole message is in, sends
-//     it back (a reply is written after its question is read, as the
-//     engine's server answers a command once it is received), the client
-//     reads the echo, waiting in poll when neither end can move (the peer
-//     the goal is set against);
-//   echo thread: the client sends on a blocking socket and receives the
-//     bytes back from one persistent echo thread, which a user writing it by
-//     hand would start once (two thread wake-ups a round trip).
-// Each checks its echo against what was sent.
+// is checked against what was sent. The plain peer sends the same n bytes
+// with TCP_NODELAY, one thread driving both ends, as the engine is driven,
+// on non-blocking sockets: the client sends what the socket takes, the
+// server reads what has come and, once the whole message is in, sends it
+// back (a reply is written after its question is read, as the engine's
+// server answers a command once it is received), the client reads the echo,
+// waiting in poll when neither end can move. It checks its echo against what
+// was sent. (A peer with an echo thread of its own is not timed: two thread
+// wake-ups a round trip measure the scheduler, whose figure moves tenfold
+// with the machine's load alone.)
 // The payload is bytes without runs, the run-length packer's worst input.
 // Each case runs several repetitions, interleaved in random order; the
 // summary prints the medians, the engine's time per round trip over each
@@ -156,84 +153,6 @@ void BM_command(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * n);
 }
 
-bool sendall(int fd, const uint8_t* p, size_t n) {
-  while (n) {
-    ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  return true;
-}
-
-bool recvall(int fd, uint8_t* p, size_t n) {
-  while (n) {
-    ssize_t k = recv(fd, p, n, 0);
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-  return true;
-}
-
-// A connected pair of blocking sockets and the echo thread on the server
-// end, which sends back every chunk as it arrives until the client closes.
-struct plainpair {
-  int client = -1;
-  std::thread echo;
-  ~plainpair() {
-    if (client >= 0) close(client);
-    if (echo.joinable()) echo.join();
-  }
-};
-
-plainpair& plain() {
-  static plainpair p;
-  static bool made = [] {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = bindloopback(listener);
-    listen(listener, 1);
-    p.client = socket(AF_INET, SOCK_STREAM, 0);
-    int server = -1;
-    if (connect(p.client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) server = accept(listener, nullptr, nullptr);
-    close(listener);
-    if (server < 0) return false;
-    int one = 1;
-    setsockopt(p.client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    p.echo = std::thread([server] {
-      std::vector<uint8_t> chunk(1 << 16);
-      for (;;) {
-        ssize_t k = recv(server, chunk.data(), chunk.size(), 0);
-        if (k <= 0 || !sendall(server, chunk.data(), static_cast<size_t>(k))) break;
-      }
-      close(server);
-    });
-    return true;
-  }();
-  if (!made) p.client = -1;
-  return p;
-}
-
-void BM_plain(benchmark::State& state) {
-  plainpair& p = plain();
-  if (p.client < 0) {
-    state.SkipWithError("no loopback connection");
-    return;
-  }
-  const size_t n = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> out(n), in(n);
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i * 7);
-  for (auto _ : state) {
-    if (!sendall(p.client, out.data(), n) || !recvall(p.client, in.data(), n)) {
-      state.SkipWithError("transfer failed");
-      return;
-    }
-  }
-  if (in != out) state.SkipWithError("the echo differs from what was sent");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(n));
-}
-
 // A connected pair of non-blocking sockets, both ends in this thread.
 struct onethreadpair {
   int client = -1, server = -1;
@@ -306,28 +225,23 @@ std::string name(const char* what, int32_t n) { return std::string(what) + "/" +
 
 int main(int argc, char** argv) {
   auto* command = benchmark::RegisterBenchmark("command", BM_command);
-  auto* plainrun = benchmark::RegisterBenchmark("plain", BM_plain);
   auto* onethreadrun = benchmark::RegisterBenchmark("onethread", BM_onethread);
-  for (auto* b : {command, plainrun, onethreadrun}) {
+  for (auto* b : {command, onethreadrun}) {
     for (int32_t n : kSizes) b->Arg(n);
     b->UseRealTime()->Unit(benchmark::kMicrosecond);
   }
   qx_bench::printload("before");
   qx_bench::medians rep;
   qx_bench::run(argc, argv, rep);
-  std::printf("\nround trip of an acknowledged command over plain TCP send/recv driven from one thread, and with a\n"
-              "persistent echo thread (medians of interleaved repetitions; ratio above 1 is slower; manage =\n"
-              "qx_network_manage calls per round trip, busy = those with a transfer in flight)\n");
-  std::printf("%10s %12s %12s %12s %10s %10s %8s %8s\n", "bytes", "command us", "1-thread us", "echo us", "/1-thread",
-              "/echo", "manage", "busy");
+  std::printf("\nround trip of an acknowledged command over plain TCP send/recv driven from one thread\n"
+              "(medians of interleaved repetitions; ratio above 1 is slower; manage = qx_network_manage calls per\n"
+              "round trip, busy = those with a transfer in flight)\n");
+  std::printf("%10s %12s %12s %10s %8s %8s\n", "bytes", "command us", "1-thread us", "/1-thread", "manage", "busy");
   for (int32_t n : kSizes) {
-    auto c = rep.time.find(name("command", n)), one = rep.time.find(name("onethread", n)),
-         pl = rep.time.find(name("plain", n));
-    if (c == rep.time.end() || pl == rep.time.end() || one == rep.time.end() || pl->second <= 0 || one->second <= 0)
-      continue;
-    std::printf("%10d %12.1f %12.1f %12.1f %10.2f %10.2f %8.1f %8.1f\n", n, c->second, one->second, pl->second,
-                c->second / one->second, c->second / pl->second, rep.counter(name("command", n), "manage"),
-                rep.counter(name("command", n), "busy"));
+    auto c = rep.time.find(name("command", n)), one = rep.time.find(name("onethread", n));
+    if (c == rep.time.end() || one == rep.time.end() || one->second <= 0) continue;
+    std::printf("%10d %12.1f %12.1f %10.2f %8.1f %8.1f\n", n, c->second, one->second, c->second / one->second,
+                rep.counter(name("command", n), "manage"), rep.counter(name("command", n), "busy"));
   }
   qx_bench::printload("after");
   if (engine().client) qx_network_uninstall();

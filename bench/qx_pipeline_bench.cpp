@@ -5,19 +5,28 @@
 // tested for winding, given its depth key and prepared
 // (qx_eng3d_projectobjectface, as the scene display does for an object wholly
 // in view), queued and filled, the frame closed. llvmpipe (EGL without a
-// surface, one rendering thread, RGB565 colour and a 24-bit depth buffer):
+// surface, drawing on the calling thread, RGB565 colour and a 24-bit depth
+// buffer):
 // the same points, corner colours and texture coordinates in a vertex buffer
 // and an index buffer uploaded once, the same camera as a uniform matrix set
 // each frame, back faces culled, one indexed draw call, one pixel read back.
 //
+// The triangle rate counts every face of the mesh, though only those facing
+// the camera inside the visible cap are drawn (some 16% of the sphere from
+// this distance): the faces each side drew are printed beside it.
 // Before timing, one frame of each mesh is drawn by both and compared: the
-// covered pixels, and among the pixels both cover the share whose colours
-// agree (within a level per channel, at the pixel or a neighbour: GL samples pixel
-// centres, ours pixel corners with a coordinate dither). The summary reads
-// medians of interleaved repetitions, with the machine load; rates are of
-// wall time, since llvmpipe rasterises on a thread of its own.
+// faces each side drew (ours: the faces the frame handed to the filler and
+// those of them that changed a pixel or a depth; llvmpipe: the triangles
+// left after culling whose fragments passed the depth test, counted by an
+// occlusion query per triangle), the covered pixels, and among the pixels
+// both cover the share whose colours agree (within a level per channel, at
+// the pixel or a neighbour: GL samples pixel centres, ours pixel corners with
+// a coordinate dither). The summary reads medians of interleaved
+// repetitions, with the machine load; rates are of wall time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +227,37 @@ int32_t displayfaces(ourobject* o) {
   return facing;
 }
 
+// While counting, every face the frame hands to the filler is counted, and
+// so is each that changed a pixel or a depth within its bounding box.
+struct facecount {
+  bool on = false;
+  int64_t handed = 0, drew = 0;
+  int32_t (*draw)(qx_teng3dface*, int32_t) = nullptr;  // the filler's hook
+} gcount;
+
+std::vector<uint32_t> facebox(const qx_teng3dface* face) {
+  float x0 = kW, y0 = kH, x1 = 0, y1 = 0;
+  const qx_teng3dpoint* p = face->first;
+  for (int32_t i = 0; i < face->pointcount && p; ++i, p = p->next)
+    x0 = std::min(x0, p->x), y0 = std::min(y0, p->y), x1 = std::max(x1, p->x), y1 = std::max(y1, p->y);
+  const auto* screen = static_cast<const uint16_t*>(qx_screen_getbuffer());
+  const uint32_t* z = qx_render_getzbuffer();
+  std::vector<uint32_t> v;
+  for (int32_t y = std::max(0, static_cast<int32_t>(y0) - 1); y <= std::min(kH - 1, static_cast<int32_t>(y1) + 1); ++y)
+    for (int32_t x = std::max(0, static_cast<int32_t>(x0) - 1); x <= std::min(kW - 1, static_cast<int32_t>(x1) + 1); ++x)
+      v.push_back(screen[y * kW + x]), v.push_back(z[y * kW + x]);
+  return v;
+}
+
+int32_t countingdraw(qx_teng3dface* face, int32_t channel) {
+  if (!gcount.on || channel != 0) return gcount.draw(face, channel);
+  const std::vector<uint32_t> before = facebox(face);
+  const int32_t r = gcount.draw(face, channel);
+  ++gcount.handed;
+  gcount.drew += facebox(face) != before;
+  return r;
+}
+
 void drawours(ourobject* o) {
   qx_eng3d_clearscreen();
   qx_eng3d_begin3d();
@@ -355,6 +395,7 @@ camera gcamera;
 float gclip[16];
 std::vector<meshcase> gmeshes;
 std::vector<std::vector<ourobject>> gours;  // [mesh][shader]
+std::vector<std::vector<std::array<int64_t, 2>>> gdrawn;  // [mesh][shader]: faces drawn by ours, by llvmpipe
 
 void BM_ours(benchmark::State& state, size_t mesh, size_t shader) {
   ourobject& o = gours[mesh][shader];
@@ -381,9 +422,30 @@ void BM_llvmpipe(benchmark::State& state, size_t mesh, size_t shader) {
 // the share that agree. False when the two do not draw the same picture.
 bool agreement(size_t mesh, size_t shader) {
   ourobject& o = gours[mesh][shader];
+  gcount = {true, 0, 0, qx_eng3d_state.hooks.draw};
+  qx_eng3d_state.hooks.draw = countingdraw;
   drawours(&o);
+  qx_eng3d_state.hooks.draw = gcount.draw;
+  gcount.on = false;
   const auto* mine = static_cast<const uint16_t*>(qx_screen_getbuffer());
-  drawgl(gmeshes[mesh].gl, kShaders[shader].program, gclip);
+  // llvmpipe's frame triangle by triangle, each in an occlusion query.
+  const glmesh& g = gmeshes[mesh].gl;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glUseProgram(G.programs[kShaders[shader].program]);
+  glUniformMatrix4fv(G.matrices[kShaders[shader].program], 1, GL_FALSE, gclip);
+  glBindVertexArray(g.array);
+  int64_t theirsdrew = 0;
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  for (GLsizei first = 0; first < g.count; first += 3) {
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, query);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(first) * 4));
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    GLuint passed = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
+    theirsdrew += passed != 0;
+  }
+  glDeleteQueries(1, &query);
   std::vector<uint16_t> theirs(static_cast<size_t>(kW) * kH);
   glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, theirs.data());
   const int32_t background = ((kBackground[0] >> 3) << 11) | ((kBackground[1] >> 2) << 5) | (kBackground[2] >> 3);
@@ -409,11 +471,14 @@ bool agreement(size_t mesh, size_t shader) {
         for (int32_t dx = -1; dx <= 1 && !found; ++dx) found = near(a, theirsat(x + dx, y + dy));
       same += found;
     }
+  gdrawn[mesh][shader] = {gcount.drew, theirsdrew};
   const bool coverage = both > 0 && (oursonly + theirsonly) * 50 <= both;
   const bool colours = both > 0 && same * 10 >= both * 9;
-  std::printf("%-10s %-5s faces %5d, facing %5d: pixels both %lld, ours only %lld, llvmpipe only %lld; colours agree "
-              "%.1f%%%s\n",
-              kShaders[shader].name, gmeshes[mesh].name, o.object.facecount, o.facing, static_cast<long long>(both),
+  std::printf("%-10s %-5s faces %5d, facing %5d; drawn by ours %5lld (handed to the filler %5lld), by llvmpipe %5lld; "
+              "pixels both %lld, ours only %lld, llvmpipe only %lld; colours agree %.1f%%%s\n",
+              kShaders[shader].name, gmeshes[mesh].name, o.object.facecount, o.facing,
+              static_cast<long long>(gcount.drew), static_cast<long long>(gcount.handed),
+              static_cast<long long>(theirsdrew), static_cast<long long>(both),
               static_cast<long long>(oursonly), static_cast<long long>(theirsonly),
               both ? 100.0 * static_cast<double>(same) / static_cast<double>(both) : 0.0,
               coverage && colours ? "" : "  ** the two do not draw the same picture **");
@@ -431,6 +496,7 @@ int main(int argc, char** argv) {
   for (meshcase& m : gmeshes) {
     m.m = makesphere(m.rings, m.slices);
     std::vector<ourobject>& row = gours.emplace_back(std::size(kShaders));
+    gdrawn.emplace_back(std::size(kShaders), std::array<int64_t, 2>{0, 0});
     for (size_t s = 0; s < std::size(kShaders); ++s) makeours(m.m, gcamera, kShaders[s].shader, &row[s]);
   }
   const bool gl = setupgl();
@@ -457,8 +523,9 @@ int main(int argc, char** argv) {
   qx_bench::run(argc, argv, rep);
   qx_bench::printload("after");
 
-  std::printf("\nwhole pipeline, sphere at %d x %d  ours ms  llvmpipe ms  ours Mtri/s  llvmpipe Mtri/s  ratio  goal\n", kW,
-              kH);
+  std::printf("\nwhole pipeline, sphere at %d x %d  ours ms  llvmpipe ms  ours Mtri/s  llvmpipe Mtri/s  ratio  goal  "
+              "faces drawn: ours  llvmpipe\n",
+              kW, kH);
   for (size_t m = 0; m < gmeshes.size(); ++m)
     for (size_t s = 0; s < std::size(kShaders); ++s) {
       const std::string name = std::string(kShaders[s].name) + "/" + gmeshes[m].name;
@@ -468,8 +535,9 @@ int main(int argc, char** argv) {
       const double ratio = b > 0 ? a / b : 0;
       // The goal is set at 10,000 faces; the smaller mesh is shown beside it.
       const bool goal = gmeshes[m].m.triangles.size() / 3 >= 10000;
-      std::printf("%-33s %7.3f  %11.3f  %11.2f  %15.2f  %5.2f  %s%s\n", name.c_str(), rep.time[ours],
+      std::printf("%-33s %7.3f  %11.3f  %11.2f  %15.2f  %5.2f  %s  %17lld  %8lld%s\n", name.c_str(), rep.time[ours],
                   rep.time[theirs], a / 1e6, b / 1e6, ratio, goal ? " 1.0" : "   -",
+                  static_cast<long long>(gdrawn[m][s][0]), static_cast<long long>(gdrawn[m][s][1]),
                   goal && b > 0 && ratio < 1.0 ? "  ** short of the goal **" : "");
     }
   if (!agree) std::printf("** the pictures differ: the figures above compare different work **\n");

@@ -1,24 +1,27 @@
 // The software rasteriser's textured fillers against Mesa's llvmpipe (EGL
-// without a surface, one rendering thread, an RGB565 colour buffer with a
-// depth buffer, nearest texture sampling, perspective-correct coordinates):
-// the same triangles, drawn in the same process, their repetitions
-// interleaved; the summary reads medians. Rates are of the whole process's
-// CPU time: llvmpipe rasterises on a thread of its own while the calling
-// thread waits in glFinish, so the calling thread's time alone would leave
-// out nearly all of its work. Before timing, one perspective
-// floor is drawn by both and their pixels compared, so that both are known
-// to draw the same picture. Flat spans are measured against pixman's ADD and
-// OVER on r5g6b5 (their pixels compared first in the same way), and the
-// clears against memset.
+// without a surface, drawing on the calling thread, an RGB565 colour buffer
+// with a depth buffer, nearest texture sampling, perspective-correct
+// coordinates): the same triangles, drawn in the same process, their
+// repetitions interleaved; the summary reads medians. Rates are of the whole
+// process's CPU time, which holds llvmpipe's work whichever thread does it.
+// Before timing, every family's timed scene (both quad sizes) is drawn once
+// by both and their pixels compared, so that both are known to draw the same
+// picture; the faces each side drew are counted. Flat spans are measured
+// against pixman's ADD and OVER on r5g6b5 (their pixels compared first in the
+// same way), and the clears against memset.
 //
 // Cases: quads of 10 x 10 pixels (100, at least 71) and of 4 x 2 (8), at
 // random depths over a 640 x 480 screen, for each family's RGB565 entry and
-// for the palettised map; llvmpipe runs an equivalent shader for each (one
-// texture times a constant or an interpolated colour; a dependent second
-// fetch for the bump and parallax families).
+// for the palettised map; llvmpipe runs the shader that computes what ours
+// does (one texture times a constant or an interpolated colour; for the bump
+// and parallax families a dependent second fetch with the textures in the
+// roles ours gives them). Both sizes step 2.4 texture units a pixel (4.8
+// texels of the 512-texel textures, whose blocks are 8 texels), so that
+// neighbouring pixels mostly share a block and the pictures can be compared.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -58,12 +61,22 @@ std::vector<quad> makequads(int32_t sx, int32_t sy, int32_t count, uint32_t seed
     const float u = static_cast<float>(rng() % 256), vv = static_cast<float>(rng() % 256);
     quad q;
     const float dx[4] = {0, 1, 1, 0}, dy[4] = {0, 0, 1, 1};
+    // Colours that change evenly across the quad (the fourth corner's is
+    // the sum of its neighbours' changes), so that our fan and GL's two
+    // triangles shade it alike: 120..190 at the first corner, up to 30 more
+    // or less along each side.
+    float base[3], along[3], down[3];
+    for (int32_t ch = 0; ch < 3; ++ch)
+      base[ch] = static_cast<float>(120 + rng() % 71), along[ch] = static_cast<float>(static_cast<int32_t>(rng() % 61) - 30),
+      down[ch] = static_cast<float>(static_cast<int32_t>(rng() % 61) - 30);
     for (int32_t k = 0; k < 4; ++k) {
       // A slight slant in depth, so that the coordinates are perspective.
       const float wk = w * (1.0f + 0.2f * dx[k]);
       q.c[k] = {x + dx[k] * static_cast<float>(sx), y + dy[k] * static_cast<float>(sy), wk,
-                static_cast<float>(100 + rng() % 156), static_cast<float>(100 + rng() % 156),
-                static_cast<float>(100 + rng() % 156), u + dx[k] * 24, vv + dy[k] * 24, 128 + dx[k] * 8, 128 + dy[k] * 8};
+                base[0] + dx[k] * along[0] + dy[k] * down[0], base[1] + dx[k] * along[1] + dy[k] * down[1],
+                base[2] + dx[k] * along[2] + dy[k] * down[2], u + dx[k] * 2.4f * static_cast<float>(sx),
+                vv + dy[k] * 2.4f * static_cast<float>(sy), 128 + dx[k] * 0.8f * static_cast<float>(sx),
+                128 + dy[k] * 0.8f * static_cast<float>(sy)};
     }
     v.push_back(q);
   }
@@ -155,8 +168,8 @@ void drawours(std::vector<ourface>& faces, qx_trenderfiller fill) {
 
 struct glside {
   qx_bench_gl gl;
-  GLuint textures[2] = {0, 0};
-  GLuint programs[5] = {};  // map, gourmap, envbump, parallax, the flat colour
+  GLuint textures[3] = {0, 0, 0};  // units 0, 1: the RGB565 ones; 2: the palettised map's colours
+  GLuint programs[6] = {};  // map, gourmap, envbump, parallax, the flat colour, the palettised map
   GLuint buffer = 0;
   bool ready = false;
 } G;
@@ -168,24 +181,33 @@ void main() { gl_Position = position; vcolour = colour; vcoords = coords; }
 )";
 
 // The fragment shaders, by family; colour arrives as 0..1, coordinates in
-// texture repeats.
+// texture repeats. tex is unit 0 (the texture of the face's first channel),
+// bump unit 1 (its second). Ours widens an RGB565 texel by shifting (a
+// 5-bit channel c reads c x 8), which the bump families read back exactly.
 const char* const kfragments[5] = {
     R"(#version 300 es
-precision mediump float; uniform sampler2D tex; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+precision highp float; uniform sampler2D tex; in vec3 vcolour; in vec4 vcoords; out vec4 o;
 void main() { o = vec4(texture(tex, vcoords.xy).rgb * (254.0 / 256.0), 1.0); })",
     R"(#version 300 es
-precision mediump float; uniform sampler2D tex; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+precision highp float; uniform sampler2D tex; in vec3 vcolour; in vec4 vcoords; out vec4 o;
 void main() { o = vec4(texture(tex, vcoords.xy).rgb * vcolour, 1.0); })",
+    // Environment bump as ours: the first channel's texture is the bump map,
+    // read at the first coordinates; its red and green, less 128, move the
+    // second coordinates by twice as many texels; the second channel's
+    // texture, the environment, is drawn there.
     R"(#version 300 es
-precision mediump float; uniform sampler2D tex; uniform sampler2D bump; in vec3 vcolour; in vec4 vcoords; out vec4 o;
-void main() { vec2 d = texture(bump, vcoords.zw).rg - 0.5;
-  o = vec4(texture(tex, vcoords.xy - d).rgb * vcolour, 1.0); })",
+precision highp float; uniform sampler2D tex; uniform sampler2D bump; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+void main() { vec2 d = (floor(texture(tex, vcoords.xy).rg * vec2(31.0, 63.0) + 0.5) * vec2(8.0, 4.0) - 128.0) / 256.0;
+  o = vec4(texture(bump, vcoords.zw - d).rgb * vcolour, 1.0); })",
+    // Parallax as ours: the second channel's blue, less 128, at the first
+    // coordinates is the height; the second coordinates' offset from the
+    // middle of the texture is the direction.
     R"(#version 300 es
-precision mediump float; uniform sampler2D tex; uniform sampler2D bump; in vec3 vcolour; in vec4 vcoords; out vec4 o;
-void main() { float h = texture(bump, vcoords.xy).b - 0.5;
-  o = vec4(texture(tex, vcoords.xy + h * (vcoords.zw - 0.5) / 16.0).rgb * vcolour, 1.0); })",
+precision highp float; uniform sampler2D tex; uniform sampler2D bump; in vec3 vcolour; in vec4 vcoords; out vec4 o;
+void main() { float h = (floor(texture(bump, vcoords.xy).b * 31.0 + 0.5) * 8.0 - 128.0) / 256.0;
+  o = vec4(texture(tex, vcoords.xy + h * (vcoords.zw - 0.5) / 8.0).rgb * vcolour, 1.0); })",
     R"(#version 300 es
-precision mediump float; uniform vec4 solid; out vec4 o;
+precision highp float; uniform vec4 solid; out vec4 o;
 void main() { o = solid; })",
 };
 
@@ -194,11 +216,29 @@ bool setupgl() {
   // The colour texture (RGB565, as ours) and the bump / height texture.
   for (int32_t i = 0; i < 2; ++i)
     G.textures[i] = qx_bench_gltexture(i, reinterpret_cast<const uint16_t*>(grecords[static_cast<size_t>(i)].bitmap->picture));
+  // The palettised map's texture as the colours its palette gives, 256 x
+  // 256, on unit 2.
+  {
+    const qx_tbitmap* b = grecords[2].bitmap;
+    std::vector<uint16_t> words(256 * 256);
+    for (size_t p = 0; p < words.size(); ++p) {
+      const uint8_t* e = b->palette + 4 * b->picture[p];
+      words[p] = static_cast<uint16_t>(((e[1] & 0xF8) << 8) | ((e[2] & 0xFC) << 3) | (e[3] >> 3));
+    }
+    glGenTextures(1, &G.textures[2]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, G.textures[2]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, words.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
   const GLuint vs = qx_bench_glcompile(GL_VERTEX_SHADER, kvertex);
-  for (int32_t i = 0; i < 5; ++i) {
-    const GLuint p = qx_bench_glprogram(vs, kfragments[i]);
+  for (int32_t i = 0; i < 6; ++i) {
+    const GLuint p = qx_bench_glprogram(vs, kfragments[i == 5 ? 0 : i]);
     if (!p) return qx_bench_glfail(6);
-    glUniform1i(glGetUniformLocation(p, "tex"), 0);
+    glUniform1i(glGetUniformLocation(p, "tex"), i == 5 ? 2 : 0);
     glUniform1i(glGetUniformLocation(p, "bump"), 1);
     G.programs[i] = p;
   }
@@ -208,16 +248,36 @@ bool setupgl() {
 }
 
 // Two triangles per quad: clip position (x, y in pixels; depth and W from
-// w), colour, coordinates in repeats.
+// w), colour, coordinates in repeats. Both sides then sample the same point
+// of a quad for a pixel. Ours covers pixel k when its span holds k + 1
+// (edges truncated) but reads the attributes at k + 0.5; GL covers and reads
+// at its pixel centre. So the corners move half a pixel up and left, which
+// makes the coverage the same, and each triangle's attributes move back by
+// half a pixel along both axes (by the triangle's own screen gradient), so
+// that GL reads them where ours does.
 GLsizei uploadgl(const std::vector<quad>& quads) {
   std::vector<float> v;
   for (const quad& q : quads)
-    for (int32_t k : {0, 1, 2, 0, 2, 3}) {
-      const corner& c = q.c[k];
-      const float z = 1.0f / c.w;
-      v.insert(v.end(), {(c.x / (kW / 2.0f) - 1.0f) * z, (1.0f - c.y / (kH / 2.0f)) * z, (z / 32.0f - 1.0f) * z, z,
-                         c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.u / 256.0f, c.v / 256.0f, c.u2 / 256.0f,
-                         c.v2 / 256.0f});
+    for (const std::array<int32_t, 3> t : {std::array<int32_t, 3>{0, 1, 2}, std::array<int32_t, 3>{0, 2, 3}}) {
+      const corner &a = q.c[t[0]], &b = q.c[t[1]], &c = q.c[t[2]];
+      auto values = [](const corner& k) {
+        return std::array<float, 7>{k.r / 255.0f, k.g / 255.0f, k.b / 255.0f, k.u / 256.0f, k.v / 256.0f,
+                                    k.u2 / 256.0f, k.v2 / 256.0f};
+      };
+      const std::array<float, 7> va = values(a), vb = values(b), vc = values(c);
+      const float ex = b.x - a.x, ey = b.y - a.y, fx = c.x - a.x, fy = c.y - a.y, det = ex * fy - fx * ey;
+      std::array<float, 7> shift{};
+      for (size_t i = 0; i < 7 && det != 0.0f; ++i) {
+        const float da = vb[i] - va[i], db = vc[i] - va[i];
+        const float gx = (da * fy - db * ey) / det, gy = (db * ex - da * fx) / det;
+        shift[i] = -0.5f * (gx + gy);
+      }
+      for (const corner* k : {&a, &b, &c}) {
+        const float z = 1.0f / k->w, x = k->x - 0.5f, y = k->y - 0.5f;
+        const std::array<float, 7> vk = values(*k);
+        v.insert(v.end(), {(x / (kW / 2.0f) - 1.0f) * z, (1.0f - y / (kH / 2.0f)) * z, (z / 32.0f - 1.0f) * z, z});
+        for (size_t i = 0; i < 7; ++i) v.push_back(vk[i] + shift[i]);
+      }
     }
   glBindBuffer(GL_ARRAY_BUFFER, G.buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * 4), v.data(), GL_STATIC_DRAW);
@@ -363,28 +423,66 @@ void flatagreement() {
   pixman_image_unref(dst);
 }
 
-// One perspective floor of 8-texel blocks drawn by both: the share of the
-// pixels both drew whose colours agree.
-void agreement() {
-  if (!G.ready) return;
-  std::vector<quad> floor(1);
-  const float z[4] = {1.5f, 1.5f, 4.0f, 4.0f}, x[4] = {-2, 2, 2, -2};
-  for (int32_t k = 0; k < 4; ++k)
-    floor[0].c[k] = {320 + 150 * x[k] / z[k], 40 + 600 / z[k], 1 / z[k], 255, 255, 255, k == 1 || k == 2 ? 256.0f : 0.0f,
-                     k >= 2 ? 256.0f : 0.0f, 128, 128};
-  std::vector<ourface> ours;
-  makeours(floor, &ours, false);
-  std::memset(qx_screen_getbuffer(), 0, kW * kH * 2);
-  drawours(ours, qx_render_findentry("map16")->fill);
-  const auto* mine = static_cast<const uint16_t*>(qx_screen_getbuffer());
+// A family's timed scene drawn once by both on black: the faces each drew
+// (ours: faces whose filler wrote a pixel, counted face by face; llvmpipe:
+// the triangles whose fragments reached the colour buffer, counted by an
+// occlusion query per triangle), the pixels each covered and, of those both
+// covered, the share whose colours agree. GL samples pixel centres, we sample
+// their corners, and our coordinate dither moves a lookup by up to a texel:
+// a pixel agrees when llvmpipe's colour at it or at a neighbour is ours
+// within one level per channel. False when the two do not draw the same
+// picture.
+bool sceneagreement(const char* entry, int32_t program, bool palettised, bool small) {
+  if (!G.ready) return true;
+  const std::vector<quad>& quads = small ? gsmall : gbig;
+  std::vector<ourface>& faces = palettised ? (small ? gsmallpal : gbigpal) : (small ? gsmallours : gbigours);
+  const qx_trenderfiller fill = qx_render_findentry(entry)->fill;
+  auto* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
+  const size_t n = static_cast<size_t>(kW) * kH;
+  std::memset(screen, 0, n * 2);
+  qx_render_clearzbuffer();
+  // A face drew when a pixel or a depth of its bounding box changed.
+  int64_t oursdrew = 0;
+  const uint32_t* zbuffer = qx_render_getzbuffer();
+  std::vector<uint32_t> before;
+  auto box = [&](const ourface& f) {
+    float x0 = kW, y0 = kH, x1 = 0, y1 = 0;
+    for (const qx_teng3dpoint& p : f.points)
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    std::vector<uint32_t> v;
+    for (int32_t y = std::max(0, static_cast<int32_t>(y0) - 1); y <= std::min(kH - 1, static_cast<int32_t>(y1) + 1); ++y)
+      for (int32_t x = std::max(0, static_cast<int32_t>(x0) - 1); x <= std::min(kW - 1, static_cast<int32_t>(x1) + 1);
+           ++x)
+        v.push_back(screen[y * kW + x]), v.push_back(zbuffer[y * kW + x]);
+    return v;
+  };
+  for (ourface& f : faces) {
+    before = box(f);
+    fill(&f.face, 0);
+    oursdrew += box(f) != before;
+  }
+  const std::vector<uint16_t> mine(screen, screen + n);
+
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  drawgl(0, uploadgl(floor));
-  std::vector<uint16_t> theirs(static_cast<size_t>(kW) * kH);
+  const GLsizei vertices = uploadgl(quads);
+  glUseProgram(G.programs[program]);
+  // Every triangle in the timed order, each inside an occlusion query: it
+  // drew when a sample passed the depth test.
+  int64_t theirsdrew = 0;
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  for (GLsizei first = 0; first < vertices; first += 3) {
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, query);
+    glDrawArrays(GL_TRIANGLES, first, 3);
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    GLuint passed = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
+    theirsdrew += passed != 0;
+  }
+  glDeleteQueries(1, &query);
+  std::vector<uint16_t> theirs(n);
   glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, theirs.data());
-  // GL samples pixel centres, we sample their corners, and our coordinate
-  // dither moves a lookup by up to a texel: a pixel agrees when llvmpipe's
-  // colour at it or at a neighbour is ours within one level per channel.
   auto theirsat = [&](int32_t x, int32_t y) -> int32_t {
     if (x < 0 || y < 0 || x >= kW || y >= kH) return -1;
     return theirs[static_cast<size_t>((kH - 1 - y) * kW + x)];
@@ -393,20 +491,28 @@ void agreement() {
     return b >= 0 && std::abs((a >> 11) - (b >> 11)) <= 1 && std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 1 &&
            std::abs((a & 31) - (b & 31)) <= 1;
   };
-  int64_t both = 0, same = 0;
+  int64_t both = 0, same = 0, oursonly = 0, theirsonly = 0;
   for (int32_t y = 1; y < kH - 1; ++y)
     for (int32_t xx = 1; xx < kW - 1; ++xx) {
-      const int32_t a = mine[y * kW + xx];
-      if (!a || theirsat(xx, y) <= 0) continue;
+      const int32_t a = mine[static_cast<size_t>(y * kW + xx)], b = theirsat(xx, y);
+      oursonly += a && !b;
+      theirsonly += b && !a;
+      if (!a || !b) continue;
       ++both;
       bool found = false;
       for (int32_t dy = -1; dy <= 1 && !found; ++dy)
         for (int32_t dx = -1; dx <= 1 && !found; ++dx) found = near(a, theirsat(xx + dx, y + dy));
       same += found;
     }
-  std::printf("texel agreement with llvmpipe on a perspective floor: %.1f%% of %lld pixels%s\n",
-              both ? 100.0 * static_cast<double>(same) / static_cast<double>(both) : 0.0, static_cast<long long>(both),
-              both && same * 10 >= both * 9 ? "" : "  ** below 90%: the two do not draw the same picture **");
+  const bool agree = both > 0 && same * 10 >= both * 9;
+  std::printf("%-14s %5s: %5zu quads drawn by ours %5lld, of %5d triangles by llvmpipe %5lld; pixels both %6lld, "
+              "ours only %5lld, llvmpipe only %5lld; colours agree %5.1f%%%s\n",
+              entry, small ? "8px" : "100px", faces.size(), static_cast<long long>(oursdrew), vertices / 3,
+              static_cast<long long>(theirsdrew), static_cast<long long>(both), static_cast<long long>(oursonly),
+              static_cast<long long>(theirsonly),
+              both ? 100.0 * static_cast<double>(same) / static_cast<double>(both) : 0.0,
+              agree ? "" : "  ** below 90%: the two do not draw the same picture **");
+  return agree;
 }
 
 }  // namespace
@@ -435,17 +541,19 @@ int main(int argc, char** argv) {
     gslantface.face.first = gslantface.points.data();
   }
   if (!setupgl()) std::printf("llvmpipe could not be started: its cases are skipped\n");
-  agreement();
-  flatagreement();
   struct family {
     const char* entry;
     int32_t program;
     bool palettised;
     double goal;  // of llvmpipe's pixels a second, quads of 100 pixels
   };
-  const family families[] = {{"map16", 0, false, 1.0},      {"map", 0, true, 1.0},
+  const family families[] = {{"map16", 0, false, 1.0},      {"map", 5, true, 1.0},
                              {"gourmap16", 1, false, 0.8},  {"envbumpmap16", 2, false, 0.6},
                              {"parallaxmap16", 3, false, 0.6}};
+  bool agree = true;
+  for (const family& f : families)
+    for (bool small : {false, true}) agree = sceneagreement(f.entry, f.program, f.palettised, small) && agree;
+  flatagreement();
   for (const family& f : families)
     for (bool small : {false, true}) {
       const std::string size = small ? "/8px" : "/100px";
@@ -489,6 +597,7 @@ int main(int argc, char** argv) {
                   b > 0 && ratio < goal ? "  ** short of the goal **" : "");
     }
   std::printf("(8-pixel quads: the ratio is of triangles a second)\n");
+  if (!agree) std::printf("** some scenes differ (above): their figures compare different work **\n");
   auto pair = [&](const char* label, const char* ours, const char* theirs, double goal, bool time) {
     const double a = time ? rep.time[ours] : rep.counter(ours, "pixels");
     const double b = time ? rep.time[theirs] : rep.counter(theirs, "pixels");

@@ -78,6 +78,9 @@ int32_t packblocks(qx_tbitmap* b, int32_t mode) {
   qx_bitmap_convert(b, 16);
   const int64_t n = qx_bitmap_rawsize(b);
   if (b->bitpixel != 16 || b->crunch != 0 || n > (INT32_MAX - 65536) / 2) return -1;
+  // The coder codes whole 8 x 8 blocks only: a picture without one would
+  // hold no pixel at all, so it stays raw (at 16 bits, as the mode leaves it).
+  if (b->sizex < 8 || b->sizey < 8) return 0;
   auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(static_cast<int32_t>(n))),
                                                  qx_bitmap_source, __LINE__));
   auto* reference = static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__));
@@ -128,14 +131,17 @@ int32_t unpackblocks(qx_tbitmap* b) {
   // Every full block takes at least one byte of the block stream: mode 8's
   // stream is the packed picture, mode 9's is as long as its length word
   // says, which method 5 cannot stand for beyond so many bytes per packed
-  // byte. The rows and columns outside the full blocks are never coded, so
-  // a picture without a full block has no stream at all (the coder makes an
-  // empty one, which no decoder takes) and would otherwise be bounded by
-  // nothing; with one, the partial blocks at most triple the full ones.
+  // byte. With a full block, the partial blocks at most triple the full
+  // ones. The rows and columns outside the full blocks are never coded, so a
+  // picture without a full block is a lone control byte standing for a black
+  // picture (older packers wrote such pictures); it is taken no larger than
+  // the lossless modes could have held that picture in as many bytes.
   const int64_t blocks = static_cast<int64_t>(b->sizex / 8) * (b->sizey / 8);
   const int64_t stream = b->crunch == 8 ? b->size : b->size >= 4 ? qx_rd32(b->picture) : 0;
   const int64_t most = b->crunch == 8 ? b->size : (static_cast<int64_t>(b->size) - 4 + 1) * qx_bitmap_maxpackratio;
-  if (n > (INT32_MAX - 65536) / 2 || blocks < 1 || blocks > stream || stream > most) return -1;
+  if (n > (INT32_MAX - 65536) / 2 || stream < 1 || blocks > stream || stream > most ||
+      (blocks == 0 && n > (static_cast<int64_t>(b->size) + 1) * qx_bitmap_maxpackratio))
+    return -1;
   auto* out = static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__));
   auto* reference = out ? static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__)) : nullptr;
   const uint8_t* src = b->picture;

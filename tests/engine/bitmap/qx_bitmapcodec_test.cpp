@@ -181,6 +181,72 @@ TEST(qx_bitmapcodec, unwritten_channels_and_pixels_are_zero) {
   }
 }
 
+// The block coder codes whole 8 x 8 blocks only. A picture without one is
+// left raw by modes 8 and 9 (at 16 bits, its pixels kept), and a block stream
+// without a block, as earlier packers held such pictures, unpacks to a black
+// picture of its sizes. A picture with one block still packs.
+TEST(qx_bitmapcodec, pictures_without_a_whole_block) {
+  qx_test_heap heap;
+  struct shape {
+    int32_t w, h;
+  };
+  for (const shape& c : {shape{1, 1}, shape{7, 7}, shape{7, 40}, shape{40, 7}, shape{8, 8}})
+    for (int32_t depth : {8, 16, 24, 32})
+      for (int32_t mode : {8, 9}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(depth) + ", mode " +
+                     std::to_string(mode));
+        const bool blocks = c.w >= 8 && c.h >= 8;
+        qx_tbitmap* b = qx_test_photo(c.w, c.h, depth, 3);
+        qx_tbitmap* reference = qx_bitmap_copy(b);
+        qx_bitmap_convert(reference, 16);
+        qx_bitmap_crunch(b, mode);
+        EXPECT_EQ((ints{b->crunch, b->bitpixel}), (ints{blocks ? mode : 0, 16}));
+        if (!blocks) EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
+        // A pixel read unpacks (the coder being lossy, a coded pixel only
+        // has to be there).
+        const ints pixel = qx_test_argb(b, c.w - 1, c.h - 1);
+        if (blocks)
+          EXPECT_NE(pixel, (ints{-1, -1, -1, -1}));
+        else
+          EXPECT_EQ(pixel, qx_test_argb(reference, c.w - 1, c.h - 1));
+        EXPECT_EQ(b->crunch, 0);
+        if (blocks) {
+          qx_bitmap_free(b);
+          qx_bitmap_free(reference);
+          continue;
+        }
+
+        // The stream an earlier packer held for it: one control byte.
+        const bytes zero(static_cast<size_t>(reference->size), 0);
+        bytes coded(static_cast<size_t>(qx_crunch_getsize(reference->size)));
+        int32_t n = reference->size;
+        ASSERT_EQ(mode == 8 ? qx_crunch_encodeblocks(reference->picture, zero.data(), coded.data(), c.w, c.h, &n, 10)
+                            : qx_crunch_packblocks(reference->picture, zero.data(), coded.data(), c.w, c.h, &n, 10),
+                  0);
+        coded.resize(static_cast<size_t>(n));
+        if (mode == 8) EXPECT_EQ(coded, bytes{0});
+        auto* held = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), "test", __LINE__));
+        std::memcpy(held, coded.data(), coded.size());
+        qx_mem_dealloc(b->picture, "test", __LINE__);
+        b->picture = held, b->size = n, b->crunch = mode;
+        if (c.w == 7 && depth == 16) codecseed("noblock" + std::to_string(mode) + "_" + std::to_string(c.h), b);
+        EXPECT_EQ(qx_test_argb(b, 0, c.h - 1), (ints{255, 0, 0, 0}));
+        EXPECT_EQ((ints{b->crunch, b->size}), (ints{0, c.w * c.h * 2}));
+        EXPECT_EQ(qx_test_pixels(b), zero);
+        qx_bitmap_free(b);
+        qx_bitmap_free(reference);
+      }
+
+  // A lone control byte claiming a huge black picture is damage.
+  qx_tbitmap* b = qx_bitmap_create("huge", 7, 1 << 20, 16);
+  auto* held = static_cast<uint8_t*>(qx_mem_clearalloc(1, "test", __LINE__));
+  qx_mem_dealloc(b->picture, "test", __LINE__);
+  b->picture = held, b->size = 1, b->crunch = 8;
+  EXPECT_EQ(qx_bitmap_unpack(b), -1);
+  EXPECT_EQ((ints{b->crunch, b->size}), (ints{8, 1}));
+  qx_bitmap_free(b);
+}
+
 // Under the full write mask a DCT picture is decoded in place into a block
 // that is not cleared first: every byte must come from the stream, at sizes
 // whose edges cut blocks, with and without alpha, on every decoder path.
