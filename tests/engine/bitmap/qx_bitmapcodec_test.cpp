@@ -201,14 +201,17 @@ TEST(qx_bitmapcodec, pictures_without_a_whole_block) {
         qx_bitmap_convert(reference, 16);
         qx_bitmap_crunch(b, mode);
         EXPECT_EQ((ints{b->crunch, b->bitpixel}), (ints{blocks ? mode : 0, 16}));
-        if (!blocks) EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
+        if (!blocks) {
+          EXPECT_EQ(qx_test_pixels(b), qx_test_pixels(reference));
+        }
         // A pixel read unpacks (the coder being lossy, a coded pixel only
         // has to be there).
         const ints pixel = qx_test_argb(b, c.w - 1, c.h - 1);
-        if (blocks)
+        if (blocks) {
           EXPECT_NE(pixel, (ints{-1, -1, -1, -1}));
-        else
+        } else {
           EXPECT_EQ(pixel, qx_test_argb(reference, c.w - 1, c.h - 1));
+        }
         EXPECT_EQ(b->crunch, 0);
         if (blocks) {
           qx_bitmap_free(b);
@@ -224,7 +227,9 @@ TEST(qx_bitmapcodec, pictures_without_a_whole_block) {
                             : qx_crunch_packblocks(reference->picture, zero.data(), coded.data(), c.w, c.h, &n, 10),
                   0);
         coded.resize(static_cast<size_t>(n));
-        if (mode == 8) EXPECT_EQ(coded, bytes{0});
+        if (mode == 8) {
+          EXPECT_EQ(coded, bytes{0});
+        }
         auto* held = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), "test", __LINE__));
         std::memcpy(held, coded.data(), coded.size());
         qx_mem_dealloc(b->picture, "test", __LINE__);
