@@ -274,49 +274,39 @@ void fontwrapper(const char* rrggbb, const char* before = "") {
 
 // ---- Writers ----
 
+// The lines of a title (3 for levels 0 and 1, else 2): bars of "=" ("-" at
+// level 3) around or under it, level 0 with a margin of 20 blanks.
+int32_t titlelines(int32_t level, const char* t, char (*rows)[512]) {
+  char bar[512], margin[21];
+  repeat(bar, level == 3 ? '-' : '=', qx_str_getsize(t));
+  repeat(margin, ' ', level == 0 ? 20 : 0);
+  int32_t n = 0;
+  const char* parts[] = {level <= 1 ? bar : nullptr, t, bar};
+  for (const char* middle : parts) {
+    if (!middle) continue;
+    qx_str_copy(rows[n], margin);
+    qx_str_append(rows[n++], middle);
+  }
+  return n;
+}
+
 void title(int32_t level, const char* t, int32_t a, int32_t r, int32_t g, int32_t b) {
   const element& e = S.elements[ktitl0 + level];
-  int32_t n = qx_str_getsize(t);
   static const char* const kPrefix[] = {"  ", "    ", "      ", "        "};
-  char line[512], bar[512], index[512];
+  char rows[3][512], index[512];
+  int32_t n = titlelines(level, t, rows);
   if (S.text.open) {
     indexline(index, kPrefix[level], t, 66, S.text.page);
     append(&S.text.index, index);
-    repeat(bar, level == 3 ? '-' : '=', n);
-    char margin[21];
-    repeat(margin, ' ', level == 0 ? 20 : 0);
-    if (level <= 1) {
-      qx_str_copy(line, margin);
-      qx_str_append(line, bar);
-      writeline(S.text, line);
-    }
-    qx_str_copy(line, margin);
-    qx_str_append(line, t);
-    writeline(S.text, line);
-    qx_str_copy(line, margin);
-    qx_str_append(line, bar);
-    writeline(S.text, line);
-    S.text.line += level <= 1 ? 3 : 2;
+    for (int32_t i = 0; i < n; ++i) writeline(S.text, rows[i]);
+    S.text.line += n;
   }
   if (S.etxt.open) {
     indexline(index, kPrefix[level], t, 66, S.etxt.page);
     append(&S.etxt.index, index);
     int32_t colour = etxtcolor(e.color, a, r, g, b);
-    repeat(bar, level == 3 ? '-' : '=', n);
-    char margin[21];
-    repeat(margin, ' ', level == 0 ? 20 : 0);
-    if (level <= 1) {
-      qx_str_copy(line, margin);
-      qx_str_append(line, bar);
-      etxtline(line, colour);
-    }
-    qx_str_copy(line, margin);
-    qx_str_append(line, t);
-    etxtline(line, colour);
-    qx_str_copy(line, margin);
-    qx_str_append(line, bar);
-    etxtline(line, colour);
-    etxtcount(level <= 1 ? 3 : 2);
+    for (int32_t i = 0; i < n; ++i) etxtline(rows[i], colour);
+    etxtcount(n);
   }
   if (S.html.open) {
     int32_t k = S.html.index.count;

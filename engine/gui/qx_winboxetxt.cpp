@@ -413,14 +413,8 @@ qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t
 // ---- Files ----
 
 qx_ttexteditor* qx_winbox_texteditorload(const char* filename) {
-  int32_t size = qx_file_getsize(filename);
-  if (size <= 0) return qx_winbox_texteditornew();
-  int32_t h = -1;
-  qx_file_open(filename, &h, QX_FILE_READ);
-  if (h < 0) return nullptr;
-  qx_ttexteditor* d = qx_winbox_texteditorloadchunck(h, size, 0);
-  qx_file_close(h);
-  return d;
+  if (qx_file_getsize(filename) <= 0) return qx_winbox_texteditornew();
+  return qx_filechunck_loadfile(filename, qx_winbox_texteditorloadchunck);
 }
 
 void qx_winbox_texteditorsave(qx_ttexteditor* d, const char* filename) {
