@@ -23,12 +23,16 @@
 //   qx_winboxrequest.cpp  the request box, the system window, the menu bar
 //                         dialogs
 //   qx_winboxprogress.cpp the progress window
-//   qx_winboxtexteditor.cpp  the text document record
+//   qx_winboxtexteditor.cpp  the text document: record, lines, blocks,
+//                         bitmaps, copy, compare, the live documents
+//   qx_winboxetxt.cpp     the text document's pack level, ETXT chunk and
+//                         files, plain text, buffers and cipher
 //   qx_winboxselect.cpp   the global select list, tree selects, name lists
 //   qx_winboxselector.cpp the list, file, screen-mode and colour choosers
 //   qx_winboxmodify.cpp   the value dialogs
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
-// folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
+// folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks), qx_filechunck
+// and qx_crunch (text documents).
 #pragma once
 
 #include <cstdint>
