@@ -330,6 +330,7 @@ TEST_F(qx_winbox_etxt, plain_text_in_and_out) {
   };
   for (const text& t : texts) {
     qx_test_writefile("in.txt", qx_test_bytes(t.in));
+    qx_test_fuzzseed("texteditor_text", "text" + std::to_string(&t - texts), qx_test_bytes(t.in));
     qx_ttexteditor* d = qx_winbox_texteditorloadtxt("in.txt");
     EXPECT_EQ(etxtlines(d), t.lines) << t.in;
     qx_winbox_texteditorcrunch(d, 2);  // both unpack first
@@ -341,7 +342,6 @@ TEST_F(qx_winbox_etxt, plain_text_in_and_out) {
     EXPECT_EQ(etxtlines(d), t.lines) << t.in;
     qx_winbox_texteditorfree(d);
   }
-  qx_test_fuzzseed("texteditor_text", "crlf", qx_test_bytes("a\r\nb\n"));
   // A zero byte ends a buffer (not a file); a size of 0 or a null buffer
   // gives no lines, as does a missing file.
   qx_ttexteditor* d = qx_winbox_texteditorcreatefrombuffer("ab\0cd\nef", 8);
