@@ -43,6 +43,10 @@ inline constexpr uint32_t qx_kes_bindarrays = 0;
 // fills with the running script's class name + ".kes" and line; -1: none.
 template <auto F>
 inline constexpr int32_t qx_kes_bindsource = -1;
+// For a record type: the check a required argument of that type passes
+// besides not being null (a handle that is still live); null: none.
+template <class T>
+inline constexpr bool (*qx_kes_bindlive)(const T*) = nullptr;
 // Bit n set: argument n is required (null reported); all bits set: the
 // first argument when it is a record.
 template <auto F>

@@ -72,18 +72,19 @@ int32_t qx_winbox_getcolor4();
 void qx_winbox_printfont(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour);
 
 // ---- Text documents (lines of 512-byte texts, each with a colour value and
-// a picture index) ----
+// a picture index), built in the GUI floor ----
 
 struct qx_ttexteditor;
 
 qx_ttexteditor* qx_winbox_texteditornew();
 // Frees the document with its lines and pictures; null is ignored.
 void qx_winbox_texteditorfree(qx_ttexteditor* document);
-// Deep copy (lines, line info, pictures); null for null.
+// Deep copy (name, lines, line info, pictures) at pack level 0; null for null.
 qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* document);
 // Line count, 0 for null.
 int32_t qx_winbox_texteditorgetnbline(qx_ttexteditor* document);
-// Inserts a line at index 0..count (count appends).
+// Inserts a line at index 0..count (count appends); the picture index is
+// kept when it names a picture of the document, else -1.
 void qx_winbox_texteditorinsertline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
                                     int32_t index);
 // The line's text (valid until the document changes), colour and picture
@@ -91,11 +92,16 @@ void qx_winbox_texteditorinsertline(qx_ttexteditor* document, const char* text, 
 // output may be null.
 void qx_winbox_texteditorgetline(qx_ttexteditor* document, char** text, int32_t* colour, int32_t* bitmap,
                                  int32_t index);
-// Writes the document as an ETXT chunk; a null document writes an empty one.
+// Holds the lines packed with the compressor's method 1 to 5, or unpacked
+// for 0; a document without lines stays unpacked. Line operations unpack.
+void qx_winbox_texteditorcrunch(qx_ttexteditor* document, int32_t level);
+// Writes the document as an ETXT chunk (at its pack level); a null document
+// writes an empty one. The chunk's size.
 int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* document, int32_t handle);
-// The document of the ETXT chunk found from the position; null for an empty
-// chunk; a missing chunk prints "qx_winbox_texteditorloadchunck() error:
-// [ETXT] not found!" and gives null.
+// The document of the ETXT chunk found from the position; a missing chunk
+// prints "qx_winbox_texteditorloadchunck() error: [ETXT] not found!", a
+// damaged one "... [ETXT] corrupt!", and both give null, as does a chunk
+// missing one of its parts.
 qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t handle, int32_t limit, int32_t position);
 
 // The toolkit's other operations, its install and its script bindings are

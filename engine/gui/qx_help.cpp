@@ -15,7 +15,7 @@
 #include "qx_morvatin.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
-#include "qx_winbox.h"
+#include "qx_winboxgui.h"
 
 namespace {
 
@@ -53,11 +53,13 @@ struct state {
   qx_tbitmap* rulepicture;  // loaded from rulename, or null
   int32_t rulecolor[4];
   output text;
+  output etxt;              // the file is written whole at close
+  qx_ttexteditor* document; // the ETXT document being built
   output html;
   char title[512];          // the HTML page title
   int32_t nbnumber;         // in step with html.index: the ETXT running total
   int32_t* numbers;         // when each entry was made (no ETXT output yet: 0)
-  int32_t etxttotal;
+  int32_t etxttotal;        // lines the ETXT output has inserted, from 1 at its open
   char content[512];        // the content file, kept across documents
 };
 
@@ -107,6 +109,45 @@ void write(output& o, const char* text) {
 void writeline(output& o, const char* text) {
   write(o, text);
   write(o, "\n");
+}
+
+// ---- ETXT output ----
+
+// RGB565 of a colour's red, green and blue.
+int32_t rgb565(int32_t r, int32_t g, int32_t b) { return (r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3; }
+
+// The ETXT colour of a writer: its arguments, or for 255, 0, 0, 0 the
+// setting's.
+int32_t etxtcolor(const int32_t* setting, int32_t a, int32_t r, int32_t g, int32_t b) {
+  if (isdefault(a, r, g, b)) return rgb565(setting[1], setting[2], setting[3]);
+  return rgb565(r, g, b);
+}
+
+// Appends a line to the document.
+void etxtline(const char* text, int32_t colour, int32_t bitmap = -1) {
+  qx_winbox_texteditorinsertline(S.document, text, colour, bitmap, qx_winbox_texteditorgetnbline(S.document));
+}
+
+void etxtcount(int32_t n) {
+  S.etxt.line += n;
+  S.etxttotal += n;
+}
+
+// A picture shown in the document: the line that carries it and a blank
+// line for every 6 of its rows, so the text continues below it.
+void etxtpicture(qx_tbitmap* picture) {
+  int32_t index = qx_winbox_texteditorinsertbitmap(S.document, picture);
+  if (index < 0) {
+    qx_bitmap_free(picture);
+    return;
+  }
+  char blanks[512];
+  std::memset(blanks, ' ', 511);
+  blanks[511] = 0;
+  etxtline(blanks, -1, index);
+  int32_t rows = qx_bitmap_getsizey(picture) / 6;
+  for (int32_t i = 0; i < rows; ++i) etxtline(blanks, -1);
+  etxtcount(rows + 1);
 }
 
 void repeat(char* out, char c, int32_t n) {
@@ -233,29 +274,39 @@ void fontwrapper(const char* rrggbb, const char* before = "") {
 
 // ---- Writers ----
 
+// The lines of a title (3 for levels 0 and 1, else 2): bars of "=" ("-" at
+// level 3) around or under it, level 0 with a margin of 20 blanks.
+int32_t titlelines(int32_t level, const char* t, char (*rows)[512]) {
+  char bar[512], margin[21];
+  repeat(bar, level == 3 ? '-' : '=', qx_str_getsize(t));
+  repeat(margin, ' ', level == 0 ? 20 : 0);
+  int32_t n = 0;
+  const char* parts[] = {level <= 1 ? bar : nullptr, t, bar};
+  for (const char* middle : parts) {
+    if (!middle) continue;
+    qx_str_copy(rows[n], margin);
+    qx_str_append(rows[n++], middle);
+  }
+  return n;
+}
+
 void title(int32_t level, const char* t, int32_t a, int32_t r, int32_t g, int32_t b) {
   const element& e = S.elements[ktitl0 + level];
-  int32_t n = qx_str_getsize(t);
   static const char* const kPrefix[] = {"  ", "    ", "      ", "        "};
-  char line[512], bar[512], index[512];
+  char rows[3][512], index[512];
+  int32_t n = titlelines(level, t, rows);
   if (S.text.open) {
     indexline(index, kPrefix[level], t, 66, S.text.page);
     append(&S.text.index, index);
-    repeat(bar, level == 3 ? '-' : '=', n);
-    char margin[21];
-    repeat(margin, ' ', level == 0 ? 20 : 0);
-    if (level <= 1) {
-      qx_str_copy(line, margin);
-      qx_str_append(line, bar);
-      writeline(S.text, line);
-    }
-    qx_str_copy(line, margin);
-    qx_str_append(line, t);
-    writeline(S.text, line);
-    qx_str_copy(line, margin);
-    qx_str_append(line, bar);
-    writeline(S.text, line);
-    S.text.line += level <= 1 ? 3 : 2;
+    for (int32_t i = 0; i < n; ++i) writeline(S.text, rows[i]);
+    S.text.line += n;
+  }
+  if (S.etxt.open) {
+    indexline(index, kPrefix[level], t, 66, S.etxt.page);
+    append(&S.etxt.index, index);
+    int32_t colour = etxtcolor(e.color, a, r, g, b);
+    for (int32_t i = 0; i < n; ++i) etxtline(rows[i], colour);
+    etxtcount(n);
   }
   if (S.html.open) {
     int32_t k = S.html.index.count;
@@ -301,6 +352,14 @@ void ordinary(int32_t kind, const char* text, int32_t a, int32_t r, int32_t g, i
     qx_str_copy(line, t);
     pagemark(S.text, line);
     writeline(S.text, line);
+  }
+  if (S.etxt.open) {
+    char line[512];
+    qx_str_copy(line, t);
+    pagemark(S.etxt, line);
+    ++S.etxttotal;
+    bool plain = kind == kprint && isdefault(a, r, g, b) && isdefault(e.color);
+    etxtline(line, plain ? -1 : etxtcolor(e.color, a, r, g, b));
   }
   if (!S.html.open) return;
   char line[512];
@@ -468,6 +527,43 @@ void qx_help_textclose() {
   endfile(S.text);
 }
 
+void qx_help_etxtopen(const char* filename) {
+  char text[512];
+  qx_str_copy(text, "Creating etxt document:\"");
+  qx_str_append(text, filename);
+  qx_str_append(text, "\"...");
+  qx_winbox_printconsol(text);
+  qx_winbox_showconsol(-1, -1);
+  // A document still open was never saved: it goes. The file is written
+  // whole at close, so the old one stays until then.
+  qx_winbox_texteditorfree(S.document);
+  S.document = qx_winbox_texteditornew();
+  qx_str_copy(S.etxt.name, filename);
+  S.etxt.open = 1;
+  S.etxt.line = S.etxt.page = S.etxttotal = 1;
+  empty(&S.etxt.index);
+}
+
+void qx_help_etxtclose() {
+  if (!S.etxt.open) return;
+  const int32_t* comnt = S.elements[kcomnt].color;
+  int32_t colour = rgb565(comnt[1], comnt[2], comnt[3]);
+  etxtline("==============", colour);
+  etxtline("Document index", colour);
+  etxtline("==============", colour);
+  for (int32_t i = 0; i < S.etxt.index.count; ++i) etxtline(lineof(S.etxt.index, i), colour);
+  etxtcount(S.etxt.index.count + 3);
+  empty(&S.etxt.index);
+  qx_winbox_texteditorcrunch(S.document, 5);
+  qx_winbox_texteditorsave(S.document, S.etxt.name);
+  qx_winbox_texteditorfree(S.document);
+  S.document = nullptr;
+  // A rule picture serves one ETXT document.
+  qx_bitmap_free(S.rulepicture);
+  S.rulepicture = nullptr;
+  S.etxt.open = 0;
+}
+
 void qx_help_htmlsetcontent(const char* filename) { qx_str_copy(S.content, filename); }
 
 void qx_help_htmlopen(const char* filename, const char* pagetitle) {
@@ -532,6 +628,15 @@ void qx_help_hline(int32_t a, int32_t r, int32_t g, int32_t b) {
     repeat(bar, '=', 254);
     writeline(S.text, bar);
   }
+  if (S.etxt.open) {
+    if (S.rulepicture) {
+      etxtpicture(qx_bitmap_copy(S.rulepicture));
+    } else {
+      repeat(bar, '=', 254);
+      etxtline(bar, etxtcolor(S.rulecolor, a, r, g, b));
+      etxtcount(1);
+    }
+  }
   if (!S.html.open) return;
   if (S.rulename[0]) {
     write(S.html, "<center><img SRC=\"");
@@ -554,6 +659,13 @@ void qx_help_pictr(const char* picture) {
     write(S.text, picture);
     write(S.text, "]\n");
   }
+  if (S.etxt.open) {
+    qx_tbitmap* loaded = qx_bitmap_loadall(picture);
+    if (loaded) {
+      qx_bitmap_crunch(loaded, 6);
+      etxtpicture(loaded);
+    }
+  }
   if (S.html.open) {
     write(S.html, "<center><img SRC=\"");
     write(S.html, picture);
@@ -564,8 +676,15 @@ void qx_help_pictr(const char* picture) {
 
 void qx_help_ifile(const char* filename, int32_t a, int32_t r, int32_t g, int32_t b) {
   if (S.text.open) eachline(filename, [](const char* line) { writeline(S.text, line); });
-  if (!S.html.open || qx_file_getsize(filename) <= 0) return;
   const int32_t* print = S.elements[kprint].color;
+  if (S.etxt.open) {
+    int32_t colour = isdefault(a, r, g, b) && isdefault(print) ? -1 : etxtcolor(print, a, r, g, b);
+    eachline(filename, [colour](const char* line) {
+      etxtline(line, colour);
+      etxtcount(1);
+    });
+  }
+  if (!S.html.open || qx_file_getsize(filename) <= 0) return;
   bool plain = isdefault(a, r, g, b) && isdefault(print);
   char rrggbb[512];
   writercolor(rrggbb, print, a, r, g, b);

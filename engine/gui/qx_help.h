@@ -1,7 +1,7 @@
 // qx_help: the help document writer and the help browser.
 //
-// A documentation script opens the outputs it wants (a plain text file and
-// an HTML 4.01 Transitional page), sets a colour and HTML tags per kind of
+// A documentation script opens the outputs it wants (a plain text file, a
+// text document saved as an ETXT file, and an HTML 4.01 Transitional page), sets a colour and HTML tags per kind of
 // element, then calls one writer per element; every writer writes to every
 // open output, text first. Titles are gathered into a document index that
 // each output appends when it closes, and the HTML close can append one
@@ -67,6 +67,13 @@ void qx_help_sethlinecolor(const char* picture, int32_t alpha, int32_t red, int3
 void qx_help_textopen(const char* filename);
 // Appends the document index and puts the file in place.
 void qx_help_textclose();
+// Starts a text document (the console says so), written as an ETXT file at
+// close; one still open is dropped unsaved.
+void qx_help_etxtopen(const char* filename);
+// Appends the document index, packs the document at level 5 and replaces
+// the file with it (a failed save keeps the old file and says so); a rule
+// picture serves one ETXT document and is dropped here.
+void qx_help_etxtclose();
 // The file that the HTML close appends its index lines to, as script calls
 // of qx_help_content(title, page title, level, anchor, number).
 void qx_help_htmlsetcontent(const char* filename);
@@ -116,8 +123,8 @@ template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_codes> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_warng> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_phtml> = 1;
 
-// The script operations in their order of registration; L(name) keeps the
-// place of the ETXT output, which waits for the text document's ETXT file.
+// The script operations in their order of registration (L(name): an
+// operation that keeps its place and registers nothing; none now).
 #define QX_HELP_BINDINGS(B, L)                                                                                    \
   B(qx_help_setflagcreateindex) B(qx_help_resetflagcreateindex) B(qx_help_setbackgroundcolor)                   \
   B(qx_help_setprintcolor) B(qx_help_setprinthtmltag) B(qx_help_settitl0color) B(qx_help_settitl0htmltag)        \
@@ -125,7 +132,7 @@ template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_phtml> = 1;
   B(qx_help_settitl3color) B(qx_help_settitl3htmltag) B(qx_help_setindexcolor) B(qx_help_setindexhtmltag)        \
   B(qx_help_setcomntcolor) B(qx_help_setcomnthtmltag) B(qx_help_setcodescolor) B(qx_help_setcodeshtmltag)        \
   B(qx_help_setwarngcolor) B(qx_help_setwarnghtmltag) B(qx_help_sethlinecolor) B(qx_help_textopen)               \
-  B(qx_help_textclose) L(qx_help_etxtopen) L(qx_help_etxtclose) B(qx_help_htmlsetcontent) B(qx_help_htmlopen)    \
+  B(qx_help_textclose) B(qx_help_etxtopen) B(qx_help_etxtclose) B(qx_help_htmlsetcontent) B(qx_help_htmlopen)    \
   B(qx_help_htmlclose) B(qx_help_titl0) B(qx_help_titl1) B(qx_help_titl2) B(qx_help_titl3) B(qx_help_pictr)      \
   B(qx_help_print) B(qx_help_comnt) B(qx_help_codes) B(qx_help_warng) B(qx_help_hline) B(qx_help_ifile)          \
   B(qx_help_phtml) B(qx_help_browse)

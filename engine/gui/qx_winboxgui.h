@@ -23,12 +23,16 @@
 //   qx_winboxrequest.cpp  the request box, the system window, the menu bar
 //                         dialogs
 //   qx_winboxprogress.cpp the progress window
-//   qx_winboxtexteditor.cpp  the text document record
+//   qx_winboxtexteditor.cpp  the text document: record, lines, blocks,
+//                         bitmaps, copy, compare, the live documents
+//   qx_winboxetxt.cpp     the text document's pack level, ETXT chunk and
+//                         files, plain text, buffers and cipher
 //   qx_winboxselect.cpp   the global select list, tree selects, name lists
 //   qx_winboxselector.cpp the list, file, screen-mode and colour choosers
 //   qx_winboxmodify.cpp   the value dialogs
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
-// folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks).
+// folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks), qx_filechunck
+// and qx_crunch (text documents).
 #pragma once
 
 #include <cstdint>
@@ -114,22 +118,31 @@ struct qx_twbwindow {
 };
 
 // The text document: lines of 512 bytes, per-line info, inline bitmaps.
+// Its name comes first, so the record's address is also its name.
 struct qx_ttexteditorinfo {
-  int32_t info;    // the line's value (a colour for the editors)
+  int32_t info;    // the line's RGB565 colour, -1 for none (coloured by syntax)
   int32_t bitmap;  // index of the line's inline bitmap, -1 for none
 };
 struct qx_ttexteditor {
   char name[512];
   int32_t linecount;
-  char* lines;                 // linecount x 512 bytes; the packed block while packlevel is set
-  int32_t infocount;
-  qx_ttexteditorinfo* info;
+  char* lines;                 // linecount x 512 bytes; the packed bytes while packlevel is set
+  int32_t infocount;           // equals linecount
+  qx_ttexteditorinfo* info;    // infocount entries; the packed bytes while packlevel is set
   int32_t bitmapcount;
-  qx_tbitmap** bitmaps;        // owned
-  int32_t packlevel;           // 0 unpacked, else the level the lines stay packed at
-  int32_t packedlines;         // packed size of the line block
-  int32_t packedinfo;          // packed size of the info block
+  qx_tbitmap** bitmaps;        // owned; an entry may be null (a bitmap missing from a chunk)
+  int32_t packlevel;           // 0 unpacked, 1 to 5 the compressor's method the blocks are held in
+  int32_t packedlines;         // bytes the lines block holds: linecount x 512 unpacked
+  int32_t packedinfo;          // bytes the info block holds: infocount x 8 unpacked
   int32_t linecapacity;        // lines (and info entries) the blocks have room for, unpacked
+};
+
+enum : int32_t {
+  QX_TEXTEDITOR_LINESIZE = 512,
+  // Lines a document holds at most: their bytes and a header fit a chunk.
+  QX_TEXTEDITOR_MAXLINES = 4194303,
+  // Lines a document can be packed with: the packer's bound fits 32 bits.
+  QX_TEXTEDITOR_MAXPACKEDLINES = 2097087,
 };
 
 // ---- Install, colours, fonts (qx_winboxinstall.cpp) ----
@@ -408,13 +421,68 @@ int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_
 // the child's list rolled beside it: the child's item number or 0.
 int32_t qx_winbox_rollchildmenu(qx_twinboxmenu* menu, int32_t code, qx_twinboxmenu* child, int32_t childcode);
 
-// ---- Text documents (qx_winboxtexteditor.cpp) ----
-// qx_winbox_texteditornew, qx_winbox_texteditorfree and
-// qx_winbox_texteditorgetnbline are declared in qx_winbox.h.
+// ---- Text documents (qx_winboxtexteditor.cpp, qx_winboxetxt.cpp) ----
+// qx_winbox_texteditornew, free, copy, getnbline, insertline, getline,
+// crunch, savechunck and loadchunck are declared in qx_winbox.h.
+//
+// Every operation ignores a null document (0, -1 or null as said). An
+// operation that reads or changes lines first brings a packed document back
+// to level 0 and leaves it there; owners that keep documents packed pack
+// them again. Texts longer than 511 characters are cut at 511.
 
+// True for a document made and not yet freed: scripts may name only these.
+bool qx_winbox_texteditorislive(const qx_ttexteditor* document);
+char* qx_winbox_texteditorgetname(qx_ttexteditor* document);
+void qx_winbox_texteditorsetname(qx_ttexteditor* document, const char* text);
+// For 0 <= index < count: the text, the colour, and the bitmap index when it
+// names a bitmap of the document (else -1).
+void qx_winbox_texteditorsetline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
+                                 int32_t index);
+// A bad index changes nothing.
+void qx_winbox_texteditordeleteline(qx_ttexteditor* document, int32_t index);
+// count >= 1 empty lines at 0 <= index <= count, colour 0, no bitmap.
+void qx_winbox_texteditorinsertblock(qx_ttexteditor* document, int32_t index, int32_t count);
+// Removes count lines from index when they all exist; else nothing.
+void qx_winbox_texteditordeleteblock(qx_ttexteditor* document, int32_t index, int32_t count);
+// No lines left; name and bitmaps stay.
+void qx_winbox_texteditordeleteallline(qx_ttexteditor* document);
 int32_t qx_winbox_texteditorgetnbbitmap(qx_ttexteditor* document);
+qx_tbitmap* qx_winbox_texteditorgetptrbitmap(qx_ttexteditor* document, int32_t index);
+// Takes the bitmap over: it replaces (and frees) a bitmap of the same name
+// ignoring case, else it is appended. Its index; -1 for a null argument. A
+// bitmap the document already holds keeps its index.
+int32_t qx_winbox_texteditorinsertbitmap(qx_ttexteditor* document, qx_tbitmap* bitmap);
+// Frees bitmap index; lines showing it show none, later indices move down.
+void qx_winbox_texteditordeletebitmap(qx_ttexteditor* document, int32_t index);
+// 0 when names, lines, colours and bitmap indices are equal (the bitmaps
+// themselves are not compared), -1 otherwise or for a null document;
+// cmpcase compares names and texts ignoring the case of A to Z.
+int32_t qx_winbox_texteditorcmp(qx_ttexteditor* a, qx_ttexteditor* b);
+int32_t qx_winbox_texteditorcmpcase(qx_ttexteditor* a, qx_ttexteditor* b);
 void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b);
 void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b);
+
+// The ETXT file: a missing or empty file gives a new empty document, a bad
+// chunk null (with a console line).
+qx_ttexteditor* qx_winbox_texteditorload(const char* filename);
+// Replaces the file with one ETXT chunk; a failure keeps the old file and
+// prints one line naming it.
+void qx_winbox_texteditorsave(qx_ttexteditor* document, const char* filename);
+// Plain text: a line feed ends a line, carriage returns are dropped; a
+// missing or empty file gives a document without lines.
+qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename);
+// The lines joined by line feeds, nothing after the last; replaces the file
+// as save does.
+void qx_winbox_texteditorsavetxt(qx_ttexteditor* document, const char* filename);
+// As loadtxt over size bytes of memory, up to the first zero byte.
+qx_ttexteditor* qx_winbox_texteditorcreatefrombuffer(const char* buffer, int32_t size);
+// Every line followed by a line feed, in a new engine block the caller
+// frees, and its size; null and 0 for a document without lines.
+void qx_winbox_texteditorconverttobuffer(qx_ttexteditor* document, char** buffer, int32_t* size);
+// Shift the printable characters (32 to 126) by a running sum of the
+// password's bytes, carried across lines; an empty password changes nothing.
+void qx_winbox_texteditorencrypt(qx_ttexteditor* document, const char* password);
+void qx_winbox_texteditordecrypt(qx_ttexteditor* document, const char* password);
 
 // ---- Select lists and tree selects (qx_winboxselect.cpp) ----
 
@@ -522,9 +590,18 @@ void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
 int32_t qx_winbox_ginstall(qx_tkesclass* c);
 
 // Null first records the operations handle themselves.
-template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorfree> = true;
-template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbline> = true;
-template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorgetnbbitmap> = true;
+// Documents reach the operations only while live; anything else, null
+// included, is the script's error.
+template <> inline constexpr bool (*qx_kes_bindlive<qx_ttexteditor>)(const qx_ttexteditor*) =
+    &qx_winbox_texteditorislive;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmp> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmpcase> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorinsertbitmap> = 0x3;
+// A script passes its buffer as an address: the size must lie inside the
+// script address space.
+qx_ttexteditor* qx_winbox_scriptcreatefrombuffer(uint32_t buffer, int32_t size);
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditorcreatefrombuffer> =
+    &qx_winbox_scriptcreatefrombuffer;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
 // Gadgets keep the script variables they are given and edit them while the
 // window lives: those int pointers pass the variables' own addresses, not
@@ -541,10 +618,12 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
 // The toolkit's script operations in their order of registration. B(name)
 // is an operation that is bound; L(name) one whose part of the toolkit
 // (menus drawn and rolled, select lists, the progress window, the stock
-// dialogs, the event step, the text editor's file and edit operations, the
-// tool windows) comes later: it keeps its place and registers nothing until
-// it is built. getconsolline fills the script text passed as its second
-// argument and writes the colour back into its third.
+// dialogs, the event step, the script editor and its help tree, the tool
+// windows) comes later: it keeps its place and registers nothing until it is
+// built. getconsolline fills the script text passed as its second argument
+// and writes the colour back into its third; texteditorgetline writes the
+// line's address, colour and bitmap index into its arguments 1 to 3,
+// texteditorconverttobuffer the buffer and its size into 1 and 2.
 #define QX_WINBOX_BINDINGS(B, L)                                                                                   \
   B(qx_winbox_ginstall) B(qx_winbox_install) B(qx_winbox_uninstall) B(qx_winbox_getcolor0) B(qx_winbox_getcolor1) \
   B(qx_winbox_getcolor2) B(qx_winbox_getcolor3) B(qx_winbox_getcolor4) B(qx_winbox_insertfont)                    \
@@ -582,16 +661,16 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_windowgetposy) B(qx_winbox_windowsetpos) B(qx_winbox_windowgetheadsizex)                            \
   B(qx_winbox_windowgetheadsizey) B(qx_winbox_windowgetuserposx) B(qx_winbox_windowgetuserposy)                  \
   B(qx_winbox_modify) B(qx_winbox_stringmodify) B(qx_winbox_idmodify) B(qx_winbox_passwordmodify)                 \
-  B(qx_winbox_texteditornew) L(qx_winbox_texteditorload) L(qx_winbox_texteditorloadchunck)                        \
-  L(qx_winbox_texteditorsave) L(qx_winbox_texteditorsavechunck) L(qx_winbox_texteditorloadtxt)                    \
-  L(qx_winbox_texteditorsavetxt) B(qx_winbox_texteditorfree) L(qx_winbox_texteditorcreatefrombuffer)              \
-  L(qx_winbox_texteditorcrunch) L(qx_winbox_texteditorencrypt) L(qx_winbox_texteditordecrypt)                     \
-  L(qx_winbox_texteditorcopy) L(qx_winbox_texteditorcmp) L(qx_winbox_texteditorcmpcase)                           \
-  L(qx_winbox_texteditorgetname) L(qx_winbox_texteditorsetname) L(qx_winbox_texteditorinsertline)                 \
-  L(qx_winbox_texteditordeleteline) L(qx_winbox_texteditorinsertblock) L(qx_winbox_texteditordeleteblock)         \
-  L(qx_winbox_texteditorinsertbitmap) L(qx_winbox_texteditordeletebitmap) B(qx_winbox_texteditorgetnbbitmap)      \
-  L(qx_winbox_texteditorgetptrbitmap) L(qx_winbox_texteditorgetline) L(qx_winbox_texteditorsetline)               \
-  B(qx_winbox_texteditorgetnbline) L(qx_winbox_texteditordeleteallline) L(qx_winbox_texteditorconverttobuffer)    \
+  B(qx_winbox_texteditornew) B(qx_winbox_texteditorload) B(qx_winbox_texteditorloadchunck)                        \
+  B(qx_winbox_texteditorsave) B(qx_winbox_texteditorsavechunck) B(qx_winbox_texteditorloadtxt)                    \
+  B(qx_winbox_texteditorsavetxt) B(qx_winbox_texteditorfree) B(qx_winbox_texteditorcreatefrombuffer)              \
+  B(qx_winbox_texteditorcrunch) B(qx_winbox_texteditorencrypt) B(qx_winbox_texteditordecrypt)                     \
+  B(qx_winbox_texteditorcopy) B(qx_winbox_texteditorcmp) B(qx_winbox_texteditorcmpcase)                           \
+  B(qx_winbox_texteditorgetname) B(qx_winbox_texteditorsetname) B(qx_winbox_texteditorinsertline)                 \
+  B(qx_winbox_texteditordeleteline) B(qx_winbox_texteditorinsertblock) B(qx_winbox_texteditordeleteblock)         \
+  B(qx_winbox_texteditorinsertbitmap) B(qx_winbox_texteditordeletebitmap) B(qx_winbox_texteditorgetnbbitmap)      \
+  B(qx_winbox_texteditorgetptrbitmap) B(qx_winbox_texteditorgetline) B(qx_winbox_texteditorsetline)               \
+  B(qx_winbox_texteditorgetnbline) B(qx_winbox_texteditordeleteallline) B(qx_winbox_texteditorconverttobuffer)    \
   B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
   L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) L(qx_winbox_windoweditor)                       \
   L(qx_winbox_memoryedit)

@@ -40,3 +40,15 @@ inline bool qx_winbox_installed() { return qx_winbox_state().skins[QX_WB_SKIN_LO
 // colours 1, 2 and 3, as the stock windows make theirs; null when it
 // cannot be made (the content is freed then).
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
+
+// ---- Text document internals (qx_winboxtexteditor.cpp) ----
+
+// Copies at most 511 characters of the text (null: none) into a 512-byte
+// cell and zeroes the rest of it.
+void qx_winbox_texteditorsetcell(char* cell, const char* text);
+// Replaces the unpacked lines by n empty ones (colour and bitmap -1); false
+// (no lines left) when they cannot be had.
+bool qx_winbox_texteditorallocate(qx_ttexteditor* document, int32_t n);
+// Ends every line at its 512th byte at the latest and turns bitmap indices
+// outside the bitmaps into -1: what outside data may not break.
+void qx_winbox_texteditorsanitize(qx_ttexteditor* document);

@@ -30,7 +30,7 @@
 //                              a function id of the machine (null when the id
 //                              names no function of that kind)
 // When the first parameter is a pointer to a record (a class type) and reads
-// as null, the binding reports through qx_kestools_reporterror and returns
+// as null (or fails its type's qx_kes_bindlive check), the binding reports through qx_kestools_reporterror and returns
 // qx_kes_bindfailure<F> without calling the function, unless the operation
 // takes a null record on purpose (qx_kes_bindnullok); an operation with other
 // required arguments lists them in qx_kes_bindchecked. A pointer result of an
@@ -218,6 +218,17 @@ inline constexpr int32_t resultkind = std::is_same_v<R, float>                  
                                       : std::is_pointer_v<R> && !isfunction<R> ? QX_KES_VOID
                                                                                 : QX_KES_INT;
 
+// A required argument is there: not null, and a record of a type with a
+// live check passes it.
+template <class T>
+bool present(T value) {
+  if constexpr (isrecord<T> && !isbyref<T>) {
+    using R = std::remove_cv_t<std::remove_pointer_t<T>>;
+    if constexpr (qx_kes_bindlive<R> != nullptr) return value && qx_kes_bindlive<R>(value);
+  }
+  return static_cast<bool>(value);
+}
+
 template <auto F>
 struct traits;
 template <auto F>
@@ -246,7 +257,9 @@ auto call() {
     // Required arguments: the first record by default, or the entry's list.
     constexpr uint32_t checked = checkedof<F>();
     int32_t missing = -1;
-    ((missing = missing < 0 && ((checked >> I) & 1) && !std::get<I>(a).pass() ? static_cast<int32_t>(I) : missing), ...);
+    ((missing = missing < 0 && ((checked >> I) & 1) && !present(std::get<I>(a).pass()) ? static_cast<int32_t>(I)
+                                                                                         : missing),
+     ...);
     if (missing >= 0) {
       qx_kestools_reporterror(File, Line);
       if constexpr (kind == QX_KES_VOID) return out{};

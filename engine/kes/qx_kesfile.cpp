@@ -523,8 +523,10 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
     if (cell.type >= 0 && cell.type <= 2) qx_kesio_writeword(handle, static_cast<int32_t>(cell.value));
   }
   qx_filechunck_close(handle);
-  // The source document, or an empty ETXT chunk when there is none.
+  // The source document, packed at level 2 (classes keep their sources
+  // packed), or an empty ETXT chunk when there is none.
   qx_filechunck_openwrite(handle, "KSRC");
+  qx_winbox_texteditorcrunch(static_cast<qx_ttexteditor*>(c->source), 2);
   qx_winbox_texteditorsavechunck(static_cast<qx_ttexteditor*>(c->source), handle);
   qx_filechunck_close(handle);
   writeblock(handle, "INFO", kBanner, static_cast<int32_t>(sizeof(kBanner) - 1));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
@@ -20,6 +21,7 @@
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
+#include "qx_winboxgui.h"
 
 namespace {
 
@@ -342,6 +344,128 @@ TEST_F(qx_help_test, outputs_replace_their_files_whole) {
   EXPECT_EQ(read("doc.txt"), "first\n");
 }
 
+// ---- The ETXT output ----
+
+namespace {
+
+struct helpline {
+  std::string text;
+  int32_t colour, bitmap;
+};
+
+// Checks with the Python reference that the ETXT file holds, packed at
+// level 5, exactly these lines (and the number of bitmaps).
+void helpcheck(const char* file, const std::vector<helpline>& lines, int32_t bitmaps) {
+  std::string texts = "[", colours = "[", indices = "[";
+  for (const helpline& l : lines) {
+    texts += "'" + l.text + "',";
+    colours += std::to_string(l.colour) + ",";
+    indices += std::to_string(l.bitmap) + ",";
+  }
+  std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
+                       "')\nimport qx_etxt_reference as ref\n"
+                       "doc = ref.read(open('" + file + "', 'rb').read())\n"
+                       "assert doc['level'] == 5 and doc['bitmapcount'] == len(doc['lmnd']), doc['level']\n"
+                       "assert ref.packed_equals(doc, " + texts + "], " + colours + "], " + indices + "])\n"
+                       "print(doc['bitmapcount'], doc['count'])\n";
+  bool ok = false;
+  std::string out = qx_test_python(script, "", &ok);
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, std::to_string(bitmaps) + " " + std::to_string(lines.size()) + "\n");
+}
+
+std::vector<helpline> helpblank(int32_t n, int32_t first) {
+  std::vector<helpline> out;
+  for (int32_t i = 0; i < n; ++i) out.push_back({std::string(511, ' '), -1, i == 0 ? first : -1});
+  return out;
+}
+
+}  // namespace
+
+TEST_F(qx_help_test, etxt_document_of_every_element) {
+  qx_test_writefile("inc.txt", qx_test_bytes("a\tb\r\nc"));
+  qx_tbitmap* pic = qx_bitmap_create("pic.lmd", 8, 13, 16);
+  qx_tbitmap* rule = qx_bitmap_create("rule.lmd", 20, 7, 16);
+  ASSERT_EQ(qx_bitmap_save(pic, "pic.lmd"), 0);
+  ASSERT_EQ(qx_bitmap_save(rule, "rule.lmd"), 0);
+  qx_bitmap_free(pic);
+  qx_bitmap_free(rule);
+  qx_test_writefile("doc.etx", qx_test_bytes("old"));
+  std::vector<std::string> console = qx_test_console([] { qx_help_etxtopen("doc.etx"); });
+  EXPECT_EQ(console, (std::vector<std::string>{"Creating etxt document:\"doc.etx\"..."}));
+  qx_help_titl0("Intro", 255, 0, 0, 0);
+  qx_help_titl1("Setup", 255, 0, 0, 0);
+  qx_help_titl2("Part", 255, 0, 0, 0);
+  qx_help_titl3("Step", 0, 255, 255, 255);
+  qx_help_print("Hello world", 255, 0, 0, 0);
+  qx_help_comnt("comment", 255, 0, 0, 0);
+  qx_help_codes("code;", 255, 0, 0, 0);
+  qx_help_warng("warn", 255, 0, 0, 0);
+  qx_help_hline(255, 0, 0, 0);
+  qx_help_sethlinecolor("rule.lmd", 0, 1, 2, 3);
+  qx_help_hline(255, 0, 0, 0);
+  qx_help_pictr("pic.lmd");
+  qx_help_pictr("missing.lmd");
+  qx_help_ifile("inc.txt", 255, 0, 0, 0);
+  qx_help_setprintcolor(255, 0, 0, 0);
+  qx_help_print("plain", 255, 0, 0, 0);
+  EXPECT_EQ(read("doc.etx"), "old") << "written whole at close";
+  qx_help_etxtclose();
+  const std::string m(20, ' ');
+  std::vector<helpline> lines = {
+      {m + "=====", 0x8000, -1}, {m + "Intro", 0x8000, -1}, {m + "=====", 0x8000, -1},
+      {"=====", 16, -1},         {"Setup", 16, -1},         {"=====", 16, -1},
+      {"Part", 1040, -1},        {"====", 1040, -1},        {"Step", 0xFFFF, -1},
+      {"----", 0xFFFF, -1},      {"Hello world", 0, -1},    {"comment", 1024, -1},
+      {"code;", 0, -1},          {"warn", 0xF800, -1},      {std::string(254, '='), 0, -1},
+  };
+  for (const helpline& l : helpblank(2, 0)) lines.push_back(l);  // the rule picture, 7 rows
+  for (const helpline& l : helpblank(3, 1)) lines.push_back(l);  // the picture, 13 rows
+  for (const char* text : {"a b", "c"}) lines.push_back({text, 0, -1});
+  lines.push_back({"plain", -1, -1});
+  for (const std::string& text :
+       {std::string("=============="), std::string("Document index"), std::string("=============="),
+        "  Intro ." + dots(58) + ". 1", "    Setup ." + dots(56) + ". 1", "      Part ." + dots(55) + ". 1",
+        "        Step ." + dots(53) + ". 1"})
+    lines.push_back({text, 1024, -1});
+  helpcheck("doc.etx", lines, 2);
+  qx_test_fuzzseed("etxt", "help_document", qx_test_readfile("doc.etx"));
+  // The rule picture served that one document.
+  qx_help_etxtopen("rule.etx");
+  qx_help_hline(255, 0, 0, 0);
+  qx_help_etxtclose();
+  std::vector<helpline> ruled = {{std::string(254, '='), 0, -1}};
+  for (const char* text : {"==============", "Document index", "=============="}) ruled.push_back({text, 1024, -1});
+  helpcheck("rule.etx", ruled, 0);
+}
+
+TEST_F(qx_help_test, etxt_page_markers_reopening_and_a_failed_save) {
+  qx_help_etxtopen("lost.etx");
+  qx_help_print("never saved", 255, 0, 0, 0);
+  qx_help_etxtopen("pages.etx");  // the first document is dropped unsaved
+  std::vector<helpline> lines;
+  for (int32_t i = 1; i <= 130; ++i) {
+    std::string text = "line " + std::to_string(i);
+    qx_help_print(text.c_str(), 255, 0, 0, 0);
+    if (i == 63 || i == 127) text += std::string(68 - text.size(), ' ') + " - Page " + (i == 63 ? "1" : "2") + " -";
+    lines.push_back({text, 0, -1});
+  }
+  qx_help_etxtclose();
+  EXPECT_EQ(qx_file_getsize("lost.etx"), 0);
+  for (const char* text : {"==============", "Document index", "=============="}) lines.push_back({text, 1024, -1});
+  helpcheck("pages.etx", lines, 0);
+  std::vector<uint8_t> before = qx_test_readfile("pages.etx");
+  int status = qx_test_withfilelimit(static_cast<long>(before.size()) + 16, [] {
+    qx_help_etxtopen("pages.etx");
+    for (int32_t i = 0; i < 3000; ++i) qx_help_print(std::to_string(i * 7919).c_str(), 0, i & 255, 7, 9);
+    std::vector<std::string> lines = qx_test_console([] { qx_help_etxtclose(); });
+    return lines == std::vector<std::string>{"qx_winbox_texteditorsave() error: cannot write the file: pages.etx"} ? 0
+                                                                                                               : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qx_test_readfile("pages.etx"), before);
+}
+
 // ---- The browser ----
 
 namespace {
@@ -382,6 +506,38 @@ TEST_F(qx_help_test, browser_runs_the_viewer_and_takes_everything_down) {
   EXPECT_EQ(qx_filevirtual_getnamedfilevirtual("help.hlp"), nullptr) << "unmounted";
   EXPECT_LT(qx_filememory_find("help.kex"), 0) << "the memory file is gone";
   EXPECT_EQ(qx_file_getsize("page.txt"), 0) << "the documents went with the container";
+}
+
+TEST_F(qx_help_test, browser_shows_an_etxt_document_of_the_help_file) {
+  qx_help_etxtopen("doc.etx");
+  qx_help_titl1("Inside the help", 255, 0, 0, 0);
+  qx_help_print("Shown by the viewer", 255, 0, 0, 0);
+  qx_help_etxtclose();
+  // The viewer opens the document from the help file and shows its text
+  // (here: into a plain file outside it).
+  qx_tkesclass* viewer = assemble("Viewer",
+                                  "dim doc, void\n"
+                                  "main:\n"
+                                  "callcfunction qx_winbox_texteditorload, string::doc.etx\n"
+                                  "mov doc, $a0\n"
+                                  "callcfunction qx_winbox_texteditorsavetxt, doc, string::shown.txt\n"
+                                  "callcfunction qx_winbox_texteditorfree, doc\n"
+                                  "end 0\n");
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EQ(qx_kes_save(viewer, "viewer.kex"), 0);
+  std::vector<uint8_t> bytes = qx_test_readfile("viewer.kex");
+  qx_filevirtual_createopen("help.hlp");
+  ASSERT_EQ(qx_packfile_save("help.kez", "help.kex", bytes.data(), 3, static_cast<int32_t>(bytes.size())), 0);
+  qx_filevirtual_createaddfile("help.kez", "help.kez");
+  qx_filevirtual_createaddfile("doc.etx", "doc.etx");
+  qx_filevirtual_createclose();
+  qx_file_kill("help.kez");
+  qx_file_kill("doc.etx");
+  qx_kes_freeall();
+  qx_help_browse("help.hlp");
+  EXPECT_EQ(read("shown.txt"), "===============\nInside the help\n===============\nShown by the viewer\n"
+                               "==============\nDocument index\n==============\n    Inside the help ." +
+                                   dots(46) + ". 1");
 }
 
 TEST_F(qx_help_test, browser_without_a_viewer_cleans_up_and_says_so) {
