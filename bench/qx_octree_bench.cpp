@@ -4,11 +4,12 @@
 // whose bounding boxes are asked for the items whose boxes they meet.
 //
 // Both sides answer the same question and collect the same item sets
-// (checked for every query before timing): the octree's owner measures an
-// item's farthest distance to the corners of its box, so node spheres bound
-// the boxes; its test callback skips nodes whose sphere misses the query
-// box, enters without further questions those whose sphere's box lies
-// inside it, and keeps the items whose boxes meet the query box. Bullet's
+// (checked for every query before timing): the octree's owner takes an item
+// into a candidate node when the item's box lies inside the node's cube and
+// measures its farthest distance to the corners of its box, so node spheres
+// bound the boxes; its test callback skips nodes whose sphere misses the
+// query box, enters without further questions those whose sphere's box
+// lies inside it, and keeps the items whose boxes meet the query box. Bullet's
 // tree is built by insertion and then optimised top-down, as a static set
 // is; collideTV walks it with a leaf policy. The summary prints the
 // octree's queries a second as a share of Bullet's (medians of interleaved
@@ -18,6 +19,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -67,6 +69,7 @@ struct scene {
       float c[3] = {at(rng), at(rng), at(rng)};
       queries.push_back(around(c, reach(rng)));
     }
+    fillgrid();
     octree = qx_octree_new(0.0f, 0.0f, 0.0f, kWorld, 32.0f, build, this);
     for (int k = 0; k < kItems; ++k) {
       const item& i = items[static_cast<size_t>(k)];
@@ -76,26 +79,62 @@ struct scene {
     }
     dbvt.optimizeTopDown();
   }
-  ~scene() { qx_octree_free(octree); }
 
-  // The owner's build callback: an extent e is the sphere of radius
-  // fastsqrt(3 e^2); an item's farthest distance is that of its box's
-  // corners (at most |centre| + r * sqrt(3)).
+  // The owner's build callback. An item counts as inside the sphere of a
+  // candidate of half-size e when its box lies inside the candidate's cube
+  // (and its farthest distance, that of its box's corners, within the
+  // cube's corner sphere): the loose octree's usual rule, under which an
+  // item goes down to the smallest cube that holds it whole. Items are
+  // found through a grid of their centres for small cubes; large cubes hold
+  // so many items that the next one from the iterator is near.
+  static constexpr float kCell = 32.0f;
+  static constexpr int kCells = static_cast<int>(2 * kWorld / kCell);
+  std::vector<std::vector<int32_t>> grid{static_cast<size_t>(kCells) * kCells * kCells};
+
+  void fillgrid() {
+    for (int32_t k = 0; k < kItems; ++k) grid[cellof(items[static_cast<size_t>(k)].c)].push_back(k);
+  }
+  static int axis(float v) { return std::clamp(static_cast<int>((v + kWorld) / kCell), 0, kCells - 1); }
+  static size_t cellof(const float c[3]) {
+    return (static_cast<size_t>(axis(c[0])) * kCells + static_cast<size_t>(axis(c[1]))) * kCells +
+           static_cast<size_t>(axis(c[2]));
+  }
+  bool inside(int32_t k, float x, float y, float z, float extent, float reach, float* dist) const {
+    const item& i = items[static_cast<size_t>(k)];
+    const float dx = i.c[0] - x, dy = i.c[1] - y, dz = i.c[2] - z;
+    const float room = extent - i.r;
+    if (!(std::fabs(dx) <= room && std::fabs(dy) <= room && std::fabs(dz) <= room)) return false;
+    *dist = qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz) + i.r * 1.7320509f;
+    return *dist <= reach;
+  }
   static void* build(float x, float y, float z, float extent, float* dist, int32_t* it, void* user) {
     auto* s = static_cast<scene*>(user);
     if (!dist) return nullptr;
     const float reach = qx_driver_fastsqrt(3.0f * extent * extent);
-    for (int32_t k = std::max(*it, 0); k < kItems; ++k) {
-      const item& i = s->items[static_cast<size_t>(k)];
-      const float dx = i.c[0] - x, dy = i.c[1] - y, dz = i.c[2] - z;
-      const float d = qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz) + i.r * 1.7320509f;
-      if (d <= reach) {
-        *it = k;
-        *dist = d;
-        return const_cast<item*>(&i);
-      }
+    const int32_t from = std::max(*it, 0);
+    float d = 0.0f;
+    int32_t found = -1;
+    if (extent >= 256.0f) {
+      for (int32_t k = from; k < kItems && found < 0; ++k)
+        if (s->inside(k, x, y, z, extent, reach, &d)) found = k;
+    } else {
+      const float lo[3] = {x - extent, y - extent, z - extent}, hi[3] = {x + extent, y + extent, z + extent};
+      for (int a = axis(lo[0]); a <= axis(hi[0]); ++a)
+        for (int b = axis(lo[1]); b <= axis(hi[1]); ++b)
+          for (int c = axis(lo[2]); c <= axis(hi[2]); ++c)
+            for (int32_t k : s->grid[(static_cast<size_t>(a) * kCells + static_cast<size_t>(b)) * kCells +
+                                     static_cast<size_t>(c)]) {
+              float dk = 0.0f;
+              if (k >= from && (found < 0 || k < found) && s->inside(k, x, y, z, extent, reach, &dk)) {
+                found = k;
+                d = dk;
+              }
+            }
     }
-    return nullptr;
+    if (found < 0) return nullptr;
+    *it = found;
+    *dist = d;
+    return &s->items[static_cast<size_t>(found)];
   }
 };
 
@@ -114,6 +153,8 @@ struct octreequery {
       if (meets(i->b, w->q)) w->out->push_back(i);
       return 0;
     }
+    // Outside when the sphere misses the query box; wholly inside when the
+    // sphere's own box lies inside it.
     const float c[3] = {x, y, z};
     float d2 = 0.0f;
     bool inside = true;
@@ -202,6 +243,7 @@ int main(int argc, char** argv) {
   if (e > 0 && p > 0)
     std::printf("\nqx_octree_test queries a second as a share of btDbvt::collideTV's, medians: %.2f (goal 0.70)\n",
                 p / e);
+  qx_octree_free(world().octree);
   qx_driver_stop(host, 0);
   return 0;
 }
