@@ -8,7 +8,8 @@ for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchma
            python3 python3-pil python3-numpy python3-scipy sox libsndfile1-dev ccache \
            xvfb xauth xdotool x11-apps x11-utils openbox imagemagick libpixman-1-dev \
            libjpeg62-turbo-dev libturbojpeg0-dev libsquish-dev libgif-dev \
-           libfreetype-dev fonts-dejavu-core xfonts-base tidy libeigen3-dev; do
+           libfreetype-dev fonts-dejavu-core xfonts-base tidy libeigen3-dev \
+           libbullet-dev libboost-graph-dev libnanoflann-dev; do
   have "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

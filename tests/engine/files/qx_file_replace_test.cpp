@@ -23,6 +23,7 @@
 #include "qx_filevirtual.h"
 #include "qx_kes.h"
 #include "qx_mem.h"
+#include "qx_octree.h"
 #include "qx_packfile.h"
 #include "qx_stringarray.h"
 #include "qx_test_files.h"
@@ -148,6 +149,21 @@ int32_t saveappend(const char* path, bool big) {
   return qx_file_lasterror() == 0;
 }
 
+// A complete tree of 2 levels (16 nodes), or of 3 (241 nodes).
+int32_t saveoctree(const char* path, bool big) {
+  qx_toctree* t = qx_octree_new(0.0f, 0.0f, 0.0f, big ? 128.0f : 64.0f, 32.0f, nullptr, nullptr);
+  qx_octree_save(t, path);
+  qx_octree_free(t);
+  return 2;
+}
+std::string octreetext(const char* path) {
+  qx_toctree* t = qx_octree_load(path);
+  if (!t) return "none";
+  std::string out = "nodes " + std::to_string(qx_octree_getnbnode(t));
+  qx_octree_free(t);
+  return out;
+}
+
 const writer kWriters[] = {
     {"property sheet", "sheet.fld", savesheet, sheettext},
     {"class file", "class.kex", saveclass, loadclasses},
@@ -158,6 +174,7 @@ const writer kWriters[] = {
     {"save record", "record", saverecord, loadrecord},
     {"file copy", "copy.bin", savecopy, loadcopy},
     {"file append", "append.bin", saveappend, loadcopy},
+    {"octree", "tree.otr", saveoctree, octreetext},
 };
 
 int bigsave() { return Current->save(Path.c_str(), true) == 1 ? 1 : 0; }
