@@ -56,3 +56,11 @@ inline constexpr int32_t qx_kes_bindresult = -1;
 // entry's other traits are then those of the wrapper. F itself by default.
 template <auto F>
 inline constexpr auto qx_kes_bindscript = F;
+
+// The argument reader of the binding glue (qx_kesbind.h), declared here so
+// that a record's header can specialise it beside the record: every binding
+// of the type then sees the same check.
+namespace qx_kesglue {
+template <class T, bool Name, bool Array>
+struct argument;
+}  // namespace qx_kesglue
