@@ -552,6 +552,14 @@ void qx_material3d_scriptrender3dunloadmaterial(int32_t count, qx_addr32 slots) 
   qx_material3d_render3dunloadmaterial(count, c);
 }
 
+void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, qx_addr32 handle) {
+  if (!(qx_eng3d_state.flags & 0x40)) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_material3d_sethandle3d(material, qx_from32(handle));
+}
+
 qx_tbitmap* qx_material3d_scriptgeneratetexture(qx_tmaterial3d* material, qx_tbitmap* bitmap, int32_t kind,
                                                 int32_t size) {
   if (!material && !bitmap) {

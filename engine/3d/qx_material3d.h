@@ -218,6 +218,12 @@ template <> inline constexpr auto qx_kes_bindscript<qx_material3d_render3dloadma
     &qx_material3d_scriptrender3dloadmaterial;
 template <> inline constexpr auto qx_kes_bindscript<qx_material3d_render3dunloadmaterial> =
     &qx_material3d_scriptrender3dunloadmaterial;
+// A render handle from a script is taken only while the 3D plug-in renders:
+// then it is the plug-in's own value, which the engine never follows. The
+// software rasteriser's handle is a texture record the engine frees at the
+// release of the list, so a script may not set one (reported).
+void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, qx_addr32 handle);
+template <> inline constexpr auto qx_kes_bindscript<qx_material3d_sethandle3d> = &qx_material3d_scriptsethandle3d;
 // Reported only when both the material and the bitmap are missing.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_generatetexture> = 0;
 // Free takes a null material itself; the handle's index needs a material

@@ -55,6 +55,14 @@ std::vector<std::string> matprinted(F f) {
   return qx_test_printed(f);
 }
 
+// A seed of the material readers' fuzz target: its selector byte (0 MATE;
+// 1 a cache file asked for kind 3 at 16), then the file.
+void matseed(const std::string& name, bool cache, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> seed = cache ? std::vector<uint8_t>{1, 0, 15} : std::vector<uint8_t>{0};
+  seed.insert(seed.end(), file.begin(), file.end());
+  qx_test_fuzzseed("material3d", name, seed);
+}
+
 bool matcontains(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& l : lines)
     if (l == text) return true;
@@ -327,7 +335,7 @@ TEST_F(qx_material3d, mate_from_python_rewritten_byte_identical_and_read_back) {
                       "print(m['version'], q3.describe_bitmap(m['bitmap']), m['pmat'])\n",
                       cpp),
             "5977 brick 64x64 16 pack 3 (4, 3, 12, 3, 4)\n");
-  qx_test_fuzzseed("material3d", "mate_python", qx_test_readfile(py));
+  matseed("mate_python", false, qx_test_readfile(py));
   qx_material3d_free(m);
   // A null material writes an empty chunk, which reads as no material.
   ASSERT_EQ(qx_material3d_save(nullptr, cpp.c_str()), 0);
@@ -379,7 +387,7 @@ TEST_F(qx_material3d, mate_damaged_or_partial) {
       EXPECT_TRUE(matcontains(lines, r.message)) << r.what;
     }
     qx_material3d_free(m);
-    qx_test_fuzzseed("material3d", std::string("mate_") + std::to_string(&r - rows), r.bytes);
+    matseed("mate_" + std::to_string(&r - rows), false, r.bytes);
   }
 }
 
@@ -420,7 +428,7 @@ for kind in range(5):
 )PY",
                                         file);
   EXPECT_EQ(listing, "5977 0\n0 300 1 9\n1 300 1 9\n2 300 1 9\n3 512 1 10\n4 512 1 10\n");
-  qx_test_fuzzseed("material3d", "txch_chain", qx_test_readfile(file));
+  matseed("txch_chain", true, qx_test_readfile(file));
   EXPECT_EQ(qx_material3d_getcachedtexturesize(m, 0), 300);
   EXPECT_EQ(qx_material3d_iscachedtexturealpha(m), 0);
   // A size of the chain is served by the file: no rewrite.
@@ -496,7 +504,7 @@ TEST_F(qx_material3d, cache_file_damaged) {
   };
   for (const auto& r : rows) {
     matpython(r.python, file);
-    qx_test_fuzzseed("material3d", std::string("txch_") + std::to_string(&r - rows), qx_test_readfile(file));
+    matseed("txch_" + std::to_string(&r - rows), true, qx_test_readfile(file));
     qx_tbitmap* t = nullptr;
     std::vector<std::string> lines = matprinted([&] { t = qx_material3d_getcachedtexture(m, 3, 16); });
     EXPECT_EQ(t != nullptr, r.texture) << r.what;
@@ -828,6 +836,7 @@ TEST(qx_material3d_bindings, handles_accepted_only_while_live) {
                                            "callcfunction qx_material3d_setanimationspeed, " + inside + ", 1\n" +
                                            "callcfunction qx_material3d_setanimationspeed, " + s + ", 1\n" +
                                            "callcfunction qx_material3d_free, " + f + "\n" +
+                                           "callcfunction qx_material3d_sethandle3d, " + l + ", " + s + "\n" +
                                            "mov $d10, 0\n"
                                            "mov $a11, 0\n"
                                            "callcfunction qx_material3d_arrayinsert, $d10, $a11, 0\n"
@@ -848,7 +857,8 @@ TEST(qx_material3d_bindings, handles_accepted_only_while_live) {
   EXPECT_EQ(live->animationspeed, 77);
   size_t reports = 0;
   for (const std::string& line : lines) reports += line.find("qx_material3d") != std::string::npos;
-  EXPECT_EQ(reports, 4u) << "freed, inside, stray, and a stray array freed";
+  EXPECT_EQ(reports, 5u) << "freed, inside, stray, a software render handle, and a stray array freed";
+  EXPECT_EQ(live->handle3d, nullptr);
   EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d10")), 2) << "$d10: two cells";
   auto* cells = static_cast<qx_tmaterial3d*>(qx_from32(qx_kes_getvariablevoid(qx_kes_getnamedvariable(c, "$a11"))));
   ASSERT_NE(cells, nullptr);
