@@ -534,22 +534,24 @@ qx_tmaterial3d* scriptlist(int32_t* count, qx_addr32 slots) {
 }
 }  // namespace
 
-void qx_material3d_scriptrender3dloadmaterial(int32_t count, qx_addr32 slots) {
+namespace {
+// Runs the hand-over on a list a script may name, else reports it.
+void scripthandover(int32_t count, qx_addr32 slots, void (*handover)(int32_t, qx_tmaterial3d*)) {
   qx_tmaterial3d* c = scriptlist(&count, slots);
   if (!c) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
   }
-  qx_material3d_render3dloadmaterial(count, c);
+  handover(count, c);
+}
+}  // namespace
+
+void qx_material3d_scriptrender3dloadmaterial(int32_t count, qx_addr32 slots) {
+  scripthandover(count, slots, &qx_material3d_render3dloadmaterial);
 }
 
 void qx_material3d_scriptrender3dunloadmaterial(int32_t count, qx_addr32 slots) {
-  qx_tmaterial3d* c = scriptlist(&count, slots);
-  if (!c) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return;
-  }
-  qx_material3d_render3dunloadmaterial(count, c);
+  scripthandover(count, slots, &qx_material3d_render3dunloadmaterial);
 }
 
 void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, qx_addr32 handle) {

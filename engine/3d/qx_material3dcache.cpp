@@ -98,9 +98,13 @@ bool cachepath(const qx_tbitmap* b, char* path) {
   return true;
 }
 
+// A message and, on the next line, the name it is about: in the error
+// colour, or (colour 0) in the console's own.
 void printpair(const char* message, const char* name, int32_t colour) {
-  qx_winbox_printcolorconsol(message, colour);
-  qx_winbox_printcolorconsol(name, colour);
+  for (const char* line : {message, name}) {
+    if (colour) qx_winbox_printcolorconsol(line, colour);
+    else qx_winbox_printconsol(line);
+  }
 }
 
 // An open cache file with the chunks it has entered; leaving the scope
@@ -165,7 +169,7 @@ bool fits(qx_tbitmap* b, int32_t fk, int32_t size) {
 int32_t readcache(const char* path, const char* name, want w, int32_t fk, int32_t size, readout* out) {
   reader r;
   if (!r.start(path)) {
-    if (w == want::texture) printpair("TXC not found:", path, 0xFFFF);
+    if (w == want::texture) printpair("TXC not found:", path, 0);
     return 0;
   }
   char message[512];
@@ -219,13 +223,13 @@ int32_t readcache(const char* path, const char* name, want w, int32_t fk, int32_
   } else {
     qx_str_copy(text, "TXC bad type:");
   }
-  printpair(text, path, 0xFFFF);
+  printpair(text, path, 0);
   return 0;
 }
 
 // Rewrites the cache file with every enabled kind at every size.
 void writecache(qx_tmaterial3d* material, const char* path, int32_t alpha) {
-  printpair("Saving TXC:", path, 0xFFFF);
+  printpair("Saving TXC:", path, 0);
   int32_t h = -1;
   qx_file_openreplace(path, &h);
   if (h < 0) return;
