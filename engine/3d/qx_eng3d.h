@@ -85,6 +85,22 @@ struct qx_tmaterial3d {
   int32_t nextframe;            // next slot of a sequence ring, -1 none
 };
 
+// A material a script hands over is accepted only while the material
+// module holds it: a record it made and has not freed, or a cell of an array
+// it holds for scripts (qx_material3d.cpp). Anything else reads as null,
+// which the bindings report. The record's own pointers are followed and
+// freed, so an address that merely lies in the arena is not enough.
+qx_tmaterial3d* qx_material3d_scriptargument(int32_t n);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tmaterial3d*, Name, false> {
+  qx_tmaterial3d* value = nullptr;
+  void read(int32_t n) { value = qx_material3d_scriptargument(n); }
+  qx_tmaterial3d* pass() { return value; }
+  void back(int32_t) {}
+};
+}  // namespace qx_kesglue
+
 // A pipeline point, a cell of the point pool. On the software road x and y
 // are screen pixels, w = 1 / z of the camera depth, and r, g, b, u[c], v[c]
 // hold their value times 65536 times w, so that they interpolate linearly on

@@ -16,6 +16,7 @@
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_kesbind.h"
+#include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_profile.h"
 #include "qx_screen.h"

@@ -100,16 +100,8 @@ void qx_render_loadmaterials(int32_t count, qx_tmaterial3d* slots);
 // Frees every slot's software texture and clears the slot's pointer.
 void qx_render_unloadmaterials(int32_t count, qx_tmaterial3d* slots);
 
-// Of the material module: a new bitmap, owned by the caller, holding the
-// slot's texture converted to the format (0 palettised, 3 RGB565, 4 ARGB
-// 4:4:4:4) at size x size texels; null when the slot has no bitmap.
-qx_tbitmap* qx_material3d_getcachedtexture(qx_tmaterial3d* slot, int32_t format, int32_t size);
-// Of the material module: hands a material list to the renderer (the
-// plug-in, or the software texture loader) and keeps it as the renderer's
-// current material list until the unload, which releases the textures and
-// clears the current list.
-void qx_material3d_render3dloadmaterial(int32_t count, qx_tmaterial3d* slots);
-void qx_material3d_render3dunloadmaterial(int32_t count, qx_tmaterial3d* slots);
+// The textures come from the material module's caches
+// (qx_material3d_getcachedtexture), which the loader asks for each slot.
 
 // ---- Software immediate-mode hooks (qx_renderimmediate.cpp) ----
 // What the pipeline's face sender calls, one face at a time, while the flag

@@ -32,6 +32,7 @@
 #include "qx_kescompiler.h"
 #include "qx_keyboard.h"
 #include "qx_list.h"
+#include "qx_material3d.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
@@ -85,6 +86,7 @@
   X(qx_field, QX_FIELD_GFUNCS, 1)                   \
   X(qx_list, QX_LIST_GFUNCS, 1)                     \
   X(qx_grapheditor, QX_GRAPHEDITOR_GFUNCS, 1)       \
+  X(qx_material3d, QX_MATERIAL3D_GFUNCS, 1)         \
   X(qx_lowmem, QX_LOWMEM_GFUNCS, 1)                 \
   X(qx_mem, QX_MEM_GFUNCS, 1)                       \
   X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \

@@ -19,6 +19,7 @@
 #include "qx_mouse.h"
 #include "qx_pending.h"
 #include "qx_profile.h"
+#include "qx_material3d.h"
 #include "qx_render.h"
 #include "qx_screen.h"
 #include "qx_str.h"
@@ -286,6 +287,9 @@ void qx_morvatin_uninstall() {
   qx_baseed_uninstall();
   step("qx_render_uninstall");
   qx_render_uninstall();
+  // The material module's caches (textures kept in memory, the cache
+  // directory) go with the renderer they served.
+  qx_material3d_uninstall();
   step("qx_profile_uninstall");
   qx_profile_uninstall();
   step("qx_kestools_uninstall");

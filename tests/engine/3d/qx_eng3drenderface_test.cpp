@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qx_eng3d.h"
+#include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_render.h"
 #include "qx_test_eng3d.h"
