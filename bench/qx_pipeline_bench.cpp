@@ -22,7 +22,9 @@
 // both cover the share whose colours agree (within a level per channel, at
 // the pixel or a neighbour: GL samples pixel centres, ours pixel corners with
 // a coordinate dither). The summary reads medians of interleaved
-// repetitions, with the machine load; rates are of wall time.
+// repetitions, with the machine load; rates are of the whole process's
+// processor time, which holds llvmpipe's work whichever thread does it and
+// leaves out the waits a loaded machine adds to the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -513,10 +515,10 @@ int main(int argc, char** argv) {
       const std::string name = std::string(kShaders[s].name) + "/" + gmeshes[m].name;
       benchmark::RegisterBenchmark(("ours_" + name).c_str(), [=](benchmark::State& st) { BM_ours(st, m, s); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->MeasureProcessCPUTime();
       benchmark::RegisterBenchmark(("llvmpipe_" + name).c_str(), [=](benchmark::State& st) { BM_llvmpipe(st, m, s); })
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->MeasureProcessCPUTime();
     }
   qx_bench::printload("before");
   qx_bench::medians rep;
@@ -529,14 +531,17 @@ int main(int argc, char** argv) {
   for (size_t m = 0; m < gmeshes.size(); ++m)
     for (size_t s = 0; s < std::size(kShaders); ++s) {
       const std::string name = std::string(kShaders[s].name) + "/" + gmeshes[m].name;
-      // Cases timed by the wall clock carry the suffix in their names.
-      const std::string ours = "ours_" + name + "/real_time", theirs = "llvmpipe_" + name + "/real_time";
+      // Cases timed by the process's processor time carry the suffix in their names.
+      const std::string ours = "ours_" + name + "/process_time", theirs = "llvmpipe_" + name + "/process_time";
       const double a = rep.counter(ours, "triangles"), b = rep.counter(theirs, "triangles");
       const double ratio = b > 0 ? a / b : 0;
       // The goal is set at 10,000 faces; the smaller mesh is shown beside it.
       const bool goal = gmeshes[m].m.triangles.size() / 3 >= 10000;
-      std::printf("%-33s %7.3f  %11.3f  %11.2f  %15.2f  %5.2f  %s  %17lld  %8lld%s\n", name.c_str(), rep.time[ours],
-                  rep.time[theirs], a / 1e6, b / 1e6, ratio, goal ? " 1.0" : "   -",
+      // A frame's processor time, from the rate.
+      const double faces = static_cast<double>(gmeshes[m].m.triangles.size() / 3);
+      std::printf("%-33s %7.3f  %11.3f  %11.2f  %15.2f  %5.2f  %s  %17lld  %8lld%s\n", name.c_str(),
+                  a > 0 ? faces / a * 1e3 : 0.0, b > 0 ? faces / b * 1e3 : 0.0, a / 1e6, b / 1e6, ratio,
+                  goal ? " 1.0" : "   -",
                   static_cast<long long>(gdrawn[m][s][0]), static_cast<long long>(gdrawn[m][s][1]),
                   goal && b > 0 && ratio < 1.0 ? "  ** short of the goal **" : "");
     }
