@@ -246,6 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)attached;
+  // Every input starts from the same state, so that what one input does is
+  // reproduced by running it alone: the script camera and polygon and the
+  // immediate hooks' state as at program start, the pipeline installed
+  // afresh (clip box, field of view, flags, pools, depth buffer), and the
+  // memory the addresses point into cleared.
+  qx_render_script = qx_trenderscript{};
+  qx_render_immediate = qx_trenderimmediate{};
+  std::memset(materials, 0, sizeof materials);
   qx_eng3d_install(0, 0);
   std::memset(A.block, 0, kblock);
   reader r{data, size, 0};
