@@ -938,7 +938,8 @@ int32_t qx_lowmem_isblock(const void* block) {
   if (slot < 0 || (a & 3) != 0) return 0;
   // The header and every neighbour read lie in the same heap.
   const qx_tlowmemheap* h = S.heaps[slot];
-  const uintptr_t first = reinterpret_cast<uintptr_t>(h) + sizeof(qx_tlowmemheap), end = reinterpret_cast<uintptr_t>(h) + h->size;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(h) + sizeof(qx_tlowmemheap);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(h) + h->size;
   auto inside = [&](uintptr_t at) { return at >= first && at + kBlock <= end; };
   if (a < kBlock || !inside(a - kBlock)) return 0;
   const qx_tlowmemblock* b = header(block);
