@@ -246,7 +246,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)attached;
+  // Every input starts from the same state, so that what one input does is
+  // reproduced by running it alone: the script camera and polygon and the
+  // immediate hooks' state as at program start, the pipeline installed
+  // afresh (flags, pools, depth buffer) with the whole screen as its clip
+  // box, the farthest depth's bucket shift and the field of view set again
+  // (the install keeps the shift an input's far depth left), nothing
+  // staged, and the memory the addresses point into cleared.
+  qx_render_script = qx_trenderscript{};
+  qx_render_immediate = qx_trenderimmediate{};
+  std::memset(materials, 0, sizeof materials);
   qx_eng3d_install(0, 0);
+  qx_eng3d_setclipping(0, qx_screen_getsizex() - 1, 0, qx_screen_getsizey() - 1, 32767);
+  qx_eng3d_setfov(2048);
+  qx_eng3d_resetrenderface();
   std::memset(A.block, 0, kblock);
   reader r{data, size, 0};
   for (int32_t n = 0; r.more() && n < 2000; ++n) step(r);

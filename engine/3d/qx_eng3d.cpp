@@ -1,51 +1,11 @@
-// qx_eng3d: the script bindings, from the module's one list.
-//
-// A record a script hands over (matrix, key, transform block) must lie whole
-// in the script arena; one that does not reads as null, which the bindings
-// of checked arguments report and the others pass on (the operation then
-// does nothing).
-#include <type_traits>
-
+// qx_eng3d: the script bindings, from the module's one list. The script
+// forms of the records (whole in the arena, or live) are declared with the
+// records in qx_eng3d.h and qx_obj3d.h, so that every module binding them
+// reads them alike.
 #include "qx_eng3d.h"
 #include "qx_kesbind.h"
 #include "qx_kestools.h"
 #include "qx_obj3d.h"
-
-template <class T>
-inline constexpr bool qx_eng3d_isrecord = std::is_same_v<T, qx_tmatrix> || std::is_same_v<T, qx_tmatrix4> ||
-                                          std::is_same_v<T, qx_tquatern> || std::is_same_v<T, qx_tvertextransform> ||
-                                          std::is_same_v<T, qx_tlistnode>;
-
-namespace qx_kesglue {
-template <class T, bool Name>
-  requires qx_eng3d_isrecord<T>
-struct argument<T*, Name, false> {
-  T* value = nullptr;
-  void read(int32_t n) {
-    uint32_t a = 0;
-    qx_kes_getargumentvoid(n, &a);
-    value = a && qx_is32range(a, sizeof(T)) ? static_cast<T*>(qx_from32(a)) : nullptr;
-  }
-  T* pass() { return value; }
-  void back(int32_t) {}
-};
-// A depth-sorted list only when the registry holds one there; a face only
-// when it is a cell of the face pool.
-template <class T, bool Name>
-  requires std::is_same_v<T, qx_tzlist> || std::is_same_v<T, qx_teng3dface>
-struct argument<T*, Name, false> {
-  T* value = nullptr;
-  void read(int32_t n) {
-    uint32_t a = 0;
-    qx_kes_getargumentvoid(n, &a);
-    const void* p = a && qx_is32range(a, sizeof(T)) ? qx_from32(a) : nullptr;
-    if constexpr (std::is_same_v<T, qx_tzlist>) value = qx_eng3d_findzlist(p);
-    else value = qx_eng3d_findface(p);
-  }
-  T* pass() { return value; }
-  void back(int32_t) {}
-};
-}  // namespace qx_kesglue
 
 namespace {
 

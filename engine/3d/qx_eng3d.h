@@ -551,6 +551,12 @@ inline int32_t qx_eng3d_walkedge(float va, int32_t ya, float vz, int32_t yz, int
 // only the camera position removed. Nothing without a matrix or arrays.
 
 void qx_eng3d_resetrenderface();
+// 1 while a face of that many vertices can still be queued in this frame; 0
+// without a pipeline or a drawable clip box, or once the face pool or the
+// point pool is full (noted, so that the next frame grows it). Stacks of
+// faces (fog layers, sphere bands) stop there: every later face would be
+// dropped.
+int32_t qx_eng3d_canrenderface(int32_t vertices);
 // u and v: four coordinates each, one per channel (null: zeros).
 void qx_eng3d_insertrenderface3d(float x, float y, float z, float r, float g, float b, const float* u,
                                  const float* v);
@@ -586,6 +592,26 @@ int32_t qx_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float
                                    float* z, qx_tobj3d* object, int32_t unused);
 
 #include "qx_eng3dinline.h"
+
+// ---- Script forms of the records ----
+// A matrix, key or transform block from a script must lie whole in the
+// arena, else it reads as null (reported where the argument is required);
+// a depth-sorted list only when the registry holds one there, a face only
+// when it is a cell of the face pool.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tmatrix*, Name, false> : wholerecord<qx_tmatrix> {};
+template <bool Name>
+struct argument<qx_tmatrix4*, Name, false> : wholerecord<qx_tmatrix4> {};
+template <bool Name>
+struct argument<qx_tquatern*, Name, false> : wholerecord<qx_tquatern> {};
+template <bool Name>
+struct argument<qx_tvertextransform*, Name, false> : wholerecord<qx_tvertextransform> {};
+template <bool Name>
+struct argument<qx_tzlist*, Name, false> : liverecord<qx_tzlist, qx_eng3d_findzlist> {};
+template <bool Name>
+struct argument<qx_teng3dface*, Name, false> : liverecord<qx_teng3dface, qx_eng3d_findface> {};
+}  // namespace qx_kesglue
 
 // ---- Script operations ----
 

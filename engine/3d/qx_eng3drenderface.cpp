@@ -13,21 +13,11 @@ namespace {
 
 constexpr int32_t kstagemax = 256;
 
-// What every render face checks first: a drawable clip box, a face cell, the
-// staged count plus six point cells and three staged vertices. The point
-// cells the face may take at most.
+// What every render face checks first: room for it (qx_eng3d_canrenderface)
+// and three staged vertices. The point cells the face may take at most.
 int32_t entry() {
-  qx_teng3d& s = qx_eng3d_state;
-  if (!s.installed || !s.facepool || !s.pointpool || !(s.flags & 0x1)) return 0;
-  if (qx_memarray_getnbfreecell(s.facepool) < 1) {
-    s.faceoverflow = 1;
-    return 0;
-  }
-  if (qx_memarray_getnbfreecell(s.pointpool) < s.staged + 6) {
-    s.pointoverflow = 1;
-    return 0;
-  }
-  if (s.staged < 3) return 0;
+  const qx_teng3d& s = qx_eng3d_state;
+  if (!qx_eng3d_canrenderface(s.staged) || s.staged < 3) return 0;
   return std::min(s.staged + 6, QX_ENG3D_WORKPOINTS);
 }
 
@@ -125,6 +115,21 @@ bool usable(const channels& c) {
 }
 
 }  // namespace
+
+int32_t qx_eng3d_canrenderface(int32_t vertices) {
+  qx_teng3d& s = qx_eng3d_state;
+  if (!s.installed || !s.facepool || !s.pointpool || !(s.flags & 0x1)) return 0;
+  // A full pool asks the next frame for a larger one.
+  if (qx_memarray_getnbfreecell(s.facepool) < 1) {
+    s.faceoverflow = 1;
+    return 0;
+  }
+  if (qx_memarray_getnbfreecell(s.pointpool) < vertices + 6) {
+    s.pointoverflow = 1;
+    return 0;
+  }
+  return 1;
+}
 
 void qx_eng3d_resetrenderface() { qx_eng3d_state.staged = 0; }
 
@@ -273,8 +278,11 @@ void qx_eng3d_drawsphere(float cx, float cy, float cz, qx_tmatrix* matrix, float
                 256.0f * so * sl);
   };
   auto render = [&] { qx_eng3d_rendersimpleface3d(cx, cy, cz, matrix, material, alpha, red, green, blue, shader, 0); };
+  // Once no face can be queued every later one would be dropped: the band
+  // count is the script's, and may be two billion.
   for (int32_t i = 1; i < n; ++i) {
     for (int32_t j = 0; j < n; ++j) {
+      if (!qx_eng3d_canrenderface(4)) return;
       qx_eng3d_resetrenderface();
       put(i, j), put(i, j - 1), put(i - 1, j - 1);
       if (i > 1) put(i - 1, j);
@@ -282,6 +290,7 @@ void qx_eng3d_drawsphere(float cx, float cy, float cz, qx_tmatrix* matrix, float
     }
   }
   for (int32_t j = 0; j < n; ++j) {
+    if (!qx_eng3d_canrenderface(3)) return;
     qx_eng3d_resetrenderface();
     put(n - 1, j), put(n - 1, j + 1), put(n, j + 1);
     render();

@@ -29,6 +29,7 @@ void box(qx_tmatrix* m, float cx, float cy, float cz, const float h[3], int32_t 
   float at = -h[axis];
   const int32_t first = axis == 0 ? 1 : 0, second = axis == 2 ? 1 : 2;
   for (int32_t k = 0; k < layers; ++k) {
+    if (!qx_eng3d_canrenderface(4)) return;
     qx_eng3d_resetrenderface();
     for (int32_t c = 0; c < 4; ++c) {
       float p[3];
@@ -48,7 +49,10 @@ void qx_fog_display(int32_t layers, int32_t alpha, int32_t alphastep, int32_t de
                     int32_t green, int32_t blue) {
   if (layers <= 0 || alpha <= 0) return;
   int64_t a = alpha;
-  for (int32_t k = 0; k < layers; ++k) {
+  // The layer count is the script's, up to two billion: the stack ends where
+  // the frame can take no more faces, since every later layer would be
+  // dropped.
+  for (int32_t k = 0; k < layers && qx_eng3d_canrenderface(4); ++k) {
     a += alphastep;
     const bool last = a > 255;
     if (last) a = 255;
@@ -103,6 +107,7 @@ void qx_fog_displaysphere(qx_tmatrix* m, float cx, float cy, float cz, float rad
   for (int32_t shell = 0; shell < shells && r > 1.0f; ++shell) {
     for (int32_t i = 1; i < bands; ++i) {
       for (int32_t j = 0; j < bands; ++j) {
+        if (!qx_eng3d_canrenderface(4)) return;
         qx_eng3d_resetrenderface();
         put(i, j), put(i, j - 1), put(i - 1, j - 1);
         if (i > 1) put(i - 1, j);
@@ -110,6 +115,7 @@ void qx_fog_displaysphere(qx_tmatrix* m, float cx, float cy, float cz, float rad
       }
     }
     for (int32_t j = 0; j < bands; ++j) {
+      if (!qx_eng3d_canrenderface(3)) return;
       qx_eng3d_resetrenderface();
       put(bands - 1, j), put(bands - 1, j + 1), put(bands, j + 1);
       layer3d(m, cx, cy, cz, alpha, red, green, blue);

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "qx_eng3d.h"
+#include "qx_kestraits.h"
+#include "qx_scn3dlive.h"
 
 struct qx_tobj3d;
 
@@ -58,6 +60,16 @@ struct qx_tobj3d {
   int32_t cornercount;
   qx_tobj3dcorner* corners;
 };
+
+// Script forms: a scene or an object from a script is accepted only when it
+// is live (qx_scn3dlive.h); anything else, a text or an address near the
+// arena's end among them, reads as null and the operation does nothing.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tscn3d*, Name, false> : liverecord<qx_tscn3d, qx_scn3dlive_findscene> {};
+template <bool Name>
+struct argument<qx_tobj3d*, Name, false> : liverecord<qx_tobj3d, qx_scn3dlive_findobject> {};
+}  // namespace qx_kesglue
 
 // ---- Face preparation (qx_eng3dface.cpp) ----
 // Each turns one face of an object into pipeline faces and queues them;

@@ -69,3 +69,47 @@ inline constexpr int32_t qx_kes_bindresult = -1;
 // entry's other traits are then those of the wrapper. F itself by default.
 template <auto F>
 inline constexpr auto qx_kes_bindscript = F;
+
+// ---- Record arguments (read by qx_kesbind.h), specialised per record type ----
+//
+// A record pointer a script hands over is read by qx_kesglue::argument, whose
+// general forms qx_kesbind.h defines: an address of the script arena (one
+// byte of it checked). A record type whose script form needs more (the whole
+// record in the arena, or a record the engine made and still holds) declares
+// its specialisation in the header that declares the type, after the type.
+// Every binding of the type then sees the same form: a specialisation that
+// only some source files see gives one template two bodies, and the linker
+// keeps either of them for every binding (tests/support/qx_bindtraits_check.py
+// refuses a specialisation outside a header).
+namespace qx_kesglue {
+
+// Argument n of parameter type T: read before the call, passed, written back
+// after it.
+template <class T, bool Name, bool Array = false>
+struct argument;
+
+// The script address of argument n as a T* when all of a T lies in the
+// script arena there; null otherwise (defined in qx_kesbind.h).
+template <class T>
+T* record(int32_t n);
+
+// A record read whole: null unless every byte of it lies in the arena.
+template <class T>
+struct wholerecord {
+  T* value = nullptr;
+  void read(int32_t n) { value = record<T>(n); }
+  T* pass() { return value; }
+  void back(int32_t) {}
+};
+
+// A record the engine owns: Find answers the live record at an address, or
+// null for anything else (a text, a freed record, an address inside one).
+template <class T, T* (*Find)(const void*)>
+struct liverecord {
+  T* value = nullptr;
+  void read(int32_t n) { value = Find(record<T>(n)); }
+  T* pass() { return value; }
+  void back(int32_t) {}
+};
+
+}  // namespace qx_kesglue

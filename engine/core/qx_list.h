@@ -50,6 +50,12 @@ int32_t qx_list_ginstall(qx_tkesclass* c);
 #define QX_LIST_GFUNCS(X)                                                                                          \
   X(qx_list_ginstall) X(qx_list_init) X(qx_list_setpointer) X(qx_list_getpointer) X(qx_list_add)                   \
   X(qx_list_addlast) X(qx_list_addnext) X(qx_list_delete) X(qx_list_getlast) X(qx_list_getnext)
+// A node from a script lies whole in the arena, else it reads as null (the
+// 3D pipeline's depth-sorted lists take nodes too, and read them alike).
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tlistnode*, Name, false> : wholerecord<qx_tlistnode> {};
+}  // namespace qx_kesglue
 // Null nodes are reported where a node is taken.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_addnext> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_delete> = 2;

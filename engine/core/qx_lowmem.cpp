@@ -931,6 +931,24 @@ uint32_t qx_lowmem_getblocksize(const void* block) {
   return header(block)->size - kBlock;
 }
 
+int32_t qx_lowmem_isblock(const void* block) {
+  if (!installed() || !block) return 0;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(block);
+  const int32_t slot = heapslot(block);
+  if (slot < 0 || (a & 3) != 0) return 0;
+  // The header and every neighbour read lie in the same heap.
+  const qx_tlowmemheap* h = S.heaps[slot];
+  const uintptr_t first = reinterpret_cast<uintptr_t>(h) + sizeof(qx_tlowmemheap);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(h) + h->size;
+  auto inside = [&](uintptr_t at) { return at >= first && at + kBlock <= end; };
+  if (a < kBlock || !inside(a - kBlock)) return 0;
+  const qx_tlowmemblock* b = header(block);
+  if (b->state != 1 || b->size < kBlock || b->size > end - (a - kBlock)) return 0;
+  if (b->addrnext && (!inside(b->addrnext) || blk(b->addrnext)->addrprev != adr(b))) return 0;
+  if (b->addrprev && (!inside(b->addrprev) || blk(b->addrprev)->addrnext != adr(b))) return 0;
+  return 1;
+}
+
 uint32_t qx_lowmem_getblocksizealign(const void* block) {
   if (!block) return 0;
   if (installed() && qx_sys_getdebugmode() == 2 && !checkeverything(kSource, __LINE__)) return 0;

@@ -89,6 +89,11 @@ void* qx_lowmem_copyalloc(const void* source, uint32_t size, const char* file, i
 void qx_lowmem_setfailure(int32_t n, int32_t repeat);
 
 uint32_t qx_lowmem_getblocksize(const void* block);
+// 1 when block is the data of a block in use of an installed heap: inside a
+// heap, its header marked used, and its neighbours by address pointing back
+// at it. Nothing is read outside the heaps, so any pointer may be asked
+// about (a free handed a pointer into a block, or past it, is refused).
+int32_t qx_lowmem_isblock(const void* block);
 uint32_t qx_lowmem_getblocksizealign(const void* block);
 
 // ---- Statistics ----

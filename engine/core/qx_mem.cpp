@@ -36,13 +36,18 @@ inline void* stamp(void* cell, int32_t c) {
   return static_cast<uint8_t*>(cell) + kClassWord;
 }
 
-// A class word that names no free list of ours cannot be freed safely.
-bool knownclass(const void* block, int32_t c) {
-  if (c == kHeapBlock || (c >= 0 && c < kClasses && M.lists[c])) return true;
+// The message of the heap's refusal, which ends the program.
+void refuse(const void* block) {
   char text[80];
   std::snprintf(text, sizeof text, "Could not deallocate unknow block: 0x%08llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block)));
   qx_lowmem_error(text, nullptr);
+}
+
+// A class word that names no free list of ours cannot be freed safely.
+bool knownclass(const void* block, int32_t c) {
+  if (c == kHeapBlock || (c >= 0 && c < kClasses && M.lists[c])) return true;
+  refuse(block);
   return false;
 }
 
@@ -122,9 +127,20 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line) {
     qx_lowmem_dealloc(block, file, line);
     return;
   }
-  int32_t c = classof(block);
-  if (!knownclass(block, c)) return;
+  // Only the start of a block in use is freed: a pointer into a block, past
+  // it or to a freed one (a script hands any address over) finds a class
+  // word and a header that are not a block's, and freeing it would write
+  // through them. It gets the heap's refusal instead. Every block lies in
+  // the script arena, so the class word is read only there.
   void* start = static_cast<uint8_t*>(block) - kClassWord;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+  const bool inarena = at <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(at), kClassWord);
+  const int32_t c = inarena ? classof(block) : kHeapBlock;
+  if (!knownclass(block, c)) return;
+  if (!(c == kHeapBlock ? qx_lowmem_isblock(start) : qx_xarray_ispoolcell(M.lists[c], start))) {
+    refuse(block);
+    return;
+  }
   if (c == kHeapBlock)
     qx_lowmem_dealloc(start, file, line);
   else

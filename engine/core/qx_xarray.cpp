@@ -15,6 +15,7 @@ constexpr uint8_t kMarker = 0x88;  // spare and released cells
 // A block of pooled cells; its node sits in the empty or the busy list.
 struct poolblock {
   qx_tlistnode node;  // pointer: the block itself
+  const qx_txarray* owner;  // the container whose cells these are
   int32_t inuse;      // its cells in use
   uint8_t* memory;    // cellsperblock cells of (header + cell size) bytes
 };
@@ -22,7 +23,7 @@ struct poolblock {
 // The header in front of every pooled cell's data.
 struct poolcell {
   poolblock* block;   // the block the cell lives in
-  int32_t refcount;   // 0 for a cell in use that nobody raised
+  int32_t refcount;   // 0 for a cell in use that nobody raised, -1 for a free cell
   qx_tlistnode node;  // in the free-cell or the used-cell list; pointer: this header
 };
 
@@ -91,11 +92,12 @@ void* poolinsert(qx_txarray* x, poolcell* after, poolcell* before, const char* f
       return nullptr;
     }
     b->node.pointer = b;
+    b->owner = x;
     qx_list_add(&x->emptyblocks, &b->node);
     for (int32_t i = 0; i < x->cellsperblock; ++i) {
       auto* c = reinterpret_cast<poolcell*>(b->memory + static_cast<size_t>(i) * stride(x));
       c->block = b;
-      c->refcount = 0;
+      c->refcount = -1;
       c->node.pointer = c;
       qx_list_add(&x->freecells, &c->node);
     }
@@ -362,10 +364,32 @@ void qx_xarray_deletecellend(qx_txarray* x, const char* file, int32_t line) {
   if (x) qx_xarray_deleteblock(x, inuse(x) - 1, 1, file, line);
 }
 
+int32_t qx_xarray_ispoolcell(const qx_txarray* x, const void* cell) {
+  if (!x || !cell || !pooled(x)) return 0;
+  // Pool blocks come from the heap, which lies in the script arena: a header
+  // outside it is no cell, and inside it reading cannot fault.
+  const uintptr_t h = reinterpret_cast<uintptr_t>(cell) - kCellHeader;
+  auto readable = [](uintptr_t a, uint32_t size) {
+    return a <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(a), size);
+  };
+  if (h % 4 != 0 || !readable(h, static_cast<uint32_t>(stride(x)))) return 0;
+  const poolcell* c = headof(cell);
+  if (c->node.pointer != c || c->refcount < 0) return 0;
+  const poolblock* b = c->block;
+  const uintptr_t ba = reinterpret_cast<uintptr_t>(b);
+  if (ba % 4 != 0 || !readable(ba, sizeof(poolblock)) || b->node.pointer != b || b->owner != x)
+    return 0;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(b->memory);
+  const uintptr_t span = static_cast<uintptr_t>(x->cellsperblock) * static_cast<uintptr_t>(stride(x));
+  return h >= first && h - first < span && (h - first) % static_cast<uintptr_t>(stride(x)) == 0 ? 1 : 0;
+}
+
 void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line) {
   if (!x || !cell) return;
   if (pooled(x)) {
-    pooldelete(x, headof(cell));
+    // Only a cell in use: anything else (a freed cell, an address inside a
+    // cell) would relink lists through whatever lies there.
+    if (qx_xarray_ispoolcell(x, cell)) pooldelete(x, headof(cell));
     return;
   }
   int32_t i = arrayindex(x, cell);

@@ -100,8 +100,13 @@ void* qx_xarray_insertxarray(qx_txarray* x, int32_t index, qx_txarray* source, c
 void qx_xarray_deletecell(qx_txarray* x, int32_t index, const char* file, int32_t line);
 void qx_xarray_deletecellfirst(qx_txarray* x, const char* file, int32_t line);
 void qx_xarray_deletecellend(qx_txarray* x, const char* file, int32_t line);
-// Pool: releases one reference; the cell goes only when its count drops below 0.
+// Pool: releases one reference; the cell goes only when its count drops below
+// 0. An address that is none of the pool's cells in use (qx_xarray_ispoolcell)
+// is ignored.
 void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line);
+// 1 when cell is the data of a cell in use of the pooled container x. Any
+// address may be asked about: nothing outside the script arena is read.
+int32_t qx_xarray_ispoolcell(const qx_txarray* x, const void* cell);
 void qx_xarray_deleteblock(qx_txarray* x, int32_t index, int32_t n, const char* file, int32_t line);
 void qx_xarray_deleteall(qx_txarray* x, const char* file, int32_t line);
 // Gives back memory holding no cell in use (reserve spare cells, empty blocks).

@@ -22,7 +22,10 @@
 //                              (qx_kes_bindarrays)
 //   T* (T not int32_t, uint32_t or float), const T*
 //                              an address of the script arena (anything
-//                              outside it passes null)
+//                              outside it passes null); a record type may
+//                              ask for more in its own header (the whole
+//                              record in the arena, or a live record: see
+//                              qx_kestraits.h)
 //   int32_t*, uint32_t*, float*, T**
 //                              by reference: the argument's value goes in and
 //                              what the function leaves there is written back
@@ -71,8 +74,16 @@ inline constexpr bool isrecord = std::is_pointer_v<T> && std::is_class_v<std::re
 // A script address as a pointer; null outside the script arena.
 inline void* address(uint32_t a) { return a && qx_is32range(a, 1) ? qx_from32(a) : nullptr; }
 
-// One argument: read before the call, passed, written back after it.
-template <class T, bool Name, bool Array = false>
+template <class T>
+T* record(int32_t n) {
+  uint32_t a = 0;
+  qx_kes_getargumentvoid(n, &a);
+  return a && qx_is32range(a, sizeof(T)) ? static_cast<T*>(qx_from32(a)) : nullptr;
+}
+
+// One argument: read before the call, passed, written back after it (the
+// declaration, with its default, is in qx_kestraits.h).
+template <class T, bool Name, bool Array>
 struct argument {
   static_assert(std::is_arithmetic_v<T> || std::is_pointer_v<T>, "no script form for this type");
   T value{};

@@ -1,12 +1,16 @@
 // A segment against the faces of an object: the side of a hit, the plane
-// crossing kept when nothing is hit, and the ends within the welding size.
+// crossing kept when nothing is hit, the ends within the welding size, and
+// the script form, which takes only objects of live scenes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "qx_eng3d.h"
+#include "qx_mem.h"
 #include "qx_obj3d.h"
+#include "qx_scn3dlive.h"
+#include "qx_test_kes.h"
 
 namespace {
 
@@ -83,4 +87,38 @@ TEST(qx_eng3dlineface, faces_outside_the_object_arrays_are_skipped) {
   EXPECT_EQ(x, 105.0f);
   EXPECT_EQ(z, -5.0f);
   EXPECT_EQ(qx_eng3d_projectlinetoface(105, 5, -5, 105, 5, 5, &x, &y, &z, nullptr, 0), 0);
+}
+
+// The script form takes an object only while a live scene holds it: the
+// same record is met while its scene is live and ignored (side 0, nothing
+// followed) before and after.
+TEST(qx_eng3dlineface, script_form_takes_objects_of_live_scenes) {
+  qx_eng3d_state.weldingsize = 1.0f;
+  lfobject o({0}, false);
+  auto* object = static_cast<qx_tobj3d*>(qx_mem_clearalloc(sizeof(qx_tobj3d), "test", __LINE__));
+  ASSERT_NE(object, nullptr);
+  *object = o.object;
+  qx_tobj3d* objects[1] = {object};
+  qx_tscn3d scene{};
+  scene.objectcount = 1;
+  scene.objects = objects;
+  auto side = [&](qx_addr32 at) {
+    qx_test_kesfresh fresh;
+    const std::string text = "callcfunction qx_eng3d_projectlinetoface, 105.0, 5.0, -5.0, 105.0, 5.0, 5.0, $f1, $f2, "
+                             "$f3, " + std::to_string(at) + ", 0\nmov $d5, $d0\nend 0\n";
+    qx_tkesclass* c = fresh.assemble("Segment", text.c_str());
+    EXPECT_NE(c, nullptr);
+    if (!c) return -1;
+    qx_eng3d_ginstall(c);
+    EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0);
+    return qx_kes_getvariableint(15);
+  };
+  const qx_addr32 at = qx_to32(object);
+  EXPECT_EQ(side(at), 0) << "no scene is live";
+  ASSERT_EQ(qx_scn3dlive_add(&scene), 1);
+  EXPECT_EQ(side(at), 1) << "an object of a live scene";
+  EXPECT_EQ(side(at + 4), 0) << "an address inside it";
+  qx_scn3dlive_remove(&scene);
+  EXPECT_EQ(side(at), 0) << "its scene gone";
+  qx_mem_dealloc(object, "test", __LINE__);
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_eng3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
+#include "qx_scn3dlive.h"
 #include "qx_shadow3d.h"
 #include "qx_test_eng3d.h"
 #include "qx_test_kes.h"
@@ -264,4 +266,49 @@ TEST_F(qx_shadow3d, script_operations) {
   EXPECT_EQ(qx_kes_getvariableint(42), 128);
   EXPECT_EQ(qx_kes_getvariableint(45), 255);
   EXPECT_EQ(qx_kes_getvariableint(48), 9);
+}
+
+// The script form takes a scene only while it is live, and a matrix only when
+// it lies whole in the arena: the one at the arena's end minus 4 reads as
+// none (the projection then runs without a camera turn), never past the end.
+TEST_F(qx_shadow3d, script_projection_takes_live_scenes_and_whole_matrices) {
+  shscene s;
+  s.add({0, 50, 0}, shfacing);
+  auto* scene = static_cast<qx_tscn3d*>(qx_mem_clearalloc(sizeof(qx_tscn3d), "test", __LINE__));
+  auto* matrix = static_cast<qx_tmatrix*>(qx_mem_clearalloc(sizeof(qx_tmatrix), "test", __LINE__));
+  ASSERT_TRUE(scene && matrix);
+  *scene = *s.wire();
+  const sh3 eye{0, 300, -400};
+  *matrix = shlookat(eye, {0, 0, 0});
+  const qx_addr32 end = static_cast<qx_addr32>(qx_arena_end());
+  auto project = [&](qx_addr32 m, qx_addr32 sc) {
+    installrecording(0);
+    qx_eng3d_begin3d();
+    qx_test_kesfresh fresh;
+    const std::string call = "callcfunction qx_shadow3d_projectsrc, 0.0, 300.0, -400.0, " + std::to_string(m) +
+                             ", 0, " + std::to_string(sc) + ", 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 100.0, 0.0, 200.0\n";
+    qx_tkesclass* c = fresh.assemble("Shadow", (call + "end 0\n").c_str());
+    EXPECT_NE(c, nullptr);
+    if (c) {
+      qx_shadow3d_ginstall(c);
+      EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0);
+    }
+    const int32_t n = shqueued();
+    qx_eng3d_end3d();
+    return n;
+  };
+  const qx_addr32 at = qx_to32(scene), m = qx_to32(matrix);
+  EXPECT_EQ(project(m, at), 0) << "a scene the engine does not hold";
+  ASSERT_EQ(qx_scn3dlive_add(scene), 1);
+  EXPECT_EQ(qx_scn3dlive_findscene(scene), scene);
+  EXPECT_EQ(qx_scn3dlive_findobject(scene->objects[0]), scene->objects[0]);
+  EXPECT_EQ(qx_scn3dlive_findobject(reinterpret_cast<uint8_t*>(scene->objects[0]) + 4), nullptr);
+  EXPECT_EQ(project(m, at), 1) << "the live scene casts";
+  EXPECT_EQ(project(end - 4, at), project(0, at)) << "the matrix at the arena's end reads as none";
+  EXPECT_EQ(project(m, end - 12), 0) << "an address near the arena's end is no scene";
+  qx_scn3dlive_remove(scene);
+  EXPECT_EQ(qx_scn3dlive_count(), 0);
+  EXPECT_EQ(project(m, at), 0) << "a scene removed is no longer taken";
+  qx_mem_dealloc(matrix, "test", __LINE__);
+  qx_mem_dealloc(scene, "test", __LINE__);
 }

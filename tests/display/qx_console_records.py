@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""Hostile script arguments in the text console (QX_DRIVER=console).
+
+Usage: qx_console_records.py <zerlan>
+
+Each case is a script run by the console's shell ("open") in a program of
+its own, as a user's script would be: records that are no engine records (a
+text of 'A's, an address near the script arena's end) handed to the 3D
+operations that follow a record's native pointers, frees of addresses that
+are not the start of a live block, and stacks of two billion fog layers or
+sphere bands. None may end the program by a signal or hang it; each ends as
+the case says (its exit status and the message it must print).
+
+The arena's end is read from the running program's memory map: the program
+waits at its prompt while the map is read and the script is written, so the
+script names addresses of the very process that runs it. The arena is given
+an unusual size (QX_ARENA_MB) so that its mapping is the one of that size.
+Exit status 0 when every case holds; each failure is printed.
+"""
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+ARENA_MB = 88
+LIMIT = 60.0  # seconds a case may take before it counts as hung
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("%s%s" % (what, (": " + detail) if detail else ""))
+
+
+def arena_end(pid):
+    """The end of the mapping of ARENA_MB MiB below 4 GiB, or None."""
+    with open("/proc/%d/maps" % pid) as f:
+        for line in f:
+            low, high = (int(x, 16) for x in line.split()[0].split("-"))
+            if high - low == ARENA_MB << 20 and high <= 1 << 32:
+                return high
+    return None
+
+
+def signed(address):
+    """A script integer literal for the address (cells are 32 bits)."""
+    return str(address - (1 << 32) if address >= 1 << 31 else address)
+
+
+TEXT = '"' + "A" * 200 + '"'
+CAMERA = "0.0,0.0,0.0"
+PLANE = "0.0,0.0,0.0,0.0,1.0,0.0,0.0,100.0,0.0,1000.0"
+
+# (what, script lines with {end} for the arena's end, exit status 0, text
+# that must be printed on standard output or error). Script lines run inside
+# "label main"; $a1 holds a fresh 3x3 matrix.
+CASES = [
+    # Records the engine does not hold: nothing is done, nothing reported.
+    ("segment against a text of A's as the object",
+     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,%s,0)" % TEXT], True, None),
+    ("segment against an object near the arena's end",
+     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,{end}-8,0)"], True, None),
+    ("shadow of a text of A's as the scene",
+     ["qx_shadow3d_projectsrc(%s,$a1,0,%s,%s)" % (CAMERA, TEXT, PLANE),
+      "qx_shadow3d_projectdst(%s,$a1,%s,%s)" % (CAMERA, TEXT, PLANE)], True, None),
+    ("shadow of a scene near the arena's end",
+     ["qx_shadow3d_projectsrc(%s,$a1,0,{end}-12,%s)" % (CAMERA, PLANE),
+      "qx_shadow3d_projectdst(%s,$a1,{end}-12,%s)" % (CAMERA, PLANE)], True, None),
+    ("shadow through a matrix at the arena's end minus 4",
+     ["qx_shadow3d_projectsrc(%s,{end}-4,0,%s,%s)" % (CAMERA, TEXT, PLANE),
+      "qx_shadow3d_projectdst(%s,{end}-4,%s,%s)" % (CAMERA, TEXT, PLANE)], True, None),
+    # A matrix that does not lie whole in the arena reads as none, which the
+    # fog's bindings report.
+    ("fog box through a matrix at the arena's end minus 4",
+     ["qx_fog_displayboxx({end}-4,0.0,0.0,-500.0,100.0,100.0,100.0,4,100,255,255,255)"], False,
+     "Kes execution error detected"),
+    ("fog sphere through a matrix at the arena's end minus 4",
+     ["qx_fog_displaysphere({end}-4,0.0,0.0,-500.0,100.0,4,100,4,255,255,255)"], False,
+     "Kes execution error detected"),
+    # Frees of what is not the start of a live block: the heap's refusal,
+    # which ends the program, never a write through a made-up header.
+    ("freematrix of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_eng3d_freematrix($a2)"], False,
+     "Could not deallocate unknow block"),
+    ("freematrix of a matrix + 4", ["$a2=$a1", "$a2+=4", "qx_eng3d_freematrix($a2)"], False,
+     "Could not deallocate unknow block"),
+    # A matrix does not fit in the last 35 bytes: the binding refuses it first.
+    ("freematrix of the arena's end - 35", ["qx_eng3d_freematrix({end}-35)"], False,
+     "Kes execution error detected"),
+    ("freematrix4 of a 4x4 matrix + 4",
+     ["qx_eng3d_newmatrix4()", "$a2=$a0", "$a2+=4", "qx_eng3d_freematrix4($a2)"], False,
+     "Could not deallocate unknow block"),
+    ("freematrix4 of the arena's end - 35", ["qx_eng3d_freematrix4({end}-35)"], False,
+     "Kes execution error detected"),
+    ("quaternfree of a key + 1", ["qx_eng3d_quaternnew()", "$a2=$a0", "$a2+=1", "qx_eng3d_quaternfree($a2)"],
+     False, "Could not deallocate unknow block"),
+    ("quaternfree of the arena's end - 35", ["qx_eng3d_quaternfree({end}-35)"], False,
+     "Could not deallocate unknow block"),
+    ("freematrix twice", ["qx_eng3d_freematrix($a1)", "qx_eng3d_freematrix($a1)"], False,
+     "Could not deallocate unknow block"),
+    # Two billion layers or bands: the stack ends when the frame can take no
+    # more faces.
+    ("fog of 2,147,483,647 layers",
+     ["qx_eng3d_begin3d()", "qx_fog_display(2147483647,10,0,100,0,255,255,255)", "qx_eng3d_end3d()"], True, None),
+    ("sphere of 2,147,483,647 bands",
+     ["qx_eng3d_begin3d()",
+      "qx_eng3d_drawsphere(0.0,0.0,-500.0,$a1,0.0,0.0,0.0,100.0,2147483647,0,3,128,255,255,255)",
+      "qx_eng3d_end3d()"], True, None),
+]
+
+
+def script(lines, end):
+    body = ["label main", "qx_eng3d_newmatrix()", "$a1=$a0", "qx_eng3d_matrixsetidentity($a1)"]
+    body += [line.replace("{end}", signed(end)) for line in lines]
+    body += ['qx_winbox_printconsol("script ended")', "return 0"]
+    return "\n".join(body) + "\n"
+
+
+def read_until(stream, marker, limit):
+    """Reads the pipe until the marker arrives; what was read."""
+    seen = b""
+    deadline = time.monotonic() + limit
+    while marker not in seen and time.monotonic() < deadline:
+        ready, _, _ = select.select([stream], [], [], 0.5)
+        if ready:
+            chunk = os.read(stream.fileno(), 65536)
+            if not chunk:
+                break
+            seen += chunk
+    return seen
+
+
+def run(zerlan, what, lines, succeeds, message):
+    env = dict(os.environ, QX_DRIVER="console", QX_ARENA_MB=str(ARENA_MB))
+    env.pop("DISPLAY", None)
+    with tempfile.TemporaryDirectory() as folder:
+        program = subprocess.Popen([zerlan], cwd=folder, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            out = read_until(program.stdout, b"> ", LIMIT)
+            end = arena_end(program.pid)
+            check("%s: the arena's mapping" % what, end is not None)
+            if end is None:
+                program.kill()
+                program.communicate()
+                return
+            with open(os.path.join(folder, "attack.kes"), "w") as f:
+                f.write(script(lines, end))
+            rest, err = program.communicate(b'open "attack.kes"\nexit\n', timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.communicate()
+            check("%s: ends" % what, False, "still running after %d s" % LIMIT)
+            return
+    out = (out + rest).decode(errors="replace")
+    err = err.decode(errors="replace")
+    status = program.returncode
+    check("%s: ends without a signal" % what, status >= 0, "signal %d" % -status)
+    check("%s: exit status" % what, (status == 0) == succeeds, "%d\n%s\n%s" % (status, out[-1500:], err[-1500:]))
+    if succeeds:
+        check("%s: runs to its end" % what, "script ended" in out, out[-1500:])
+    if message:
+        check("%s: says %s" % (what, message), message in out + err, (out + err)[-1500:])
+
+
+def main():
+    zerlan = os.path.abspath(sys.argv[1])
+    only = sys.argv[2] if len(sys.argv) > 2 else ""
+    for what, lines, succeeds, message in CASES:
+        if only in what:
+            run(zerlan, what, lines, succeeds, message)
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
