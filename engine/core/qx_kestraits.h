@@ -21,15 +21,6 @@ enum : int32_t {
   QX_KES_VOID = 2,
 };
 
-// How a binding reads an argument of type T (defined in qx_kesbind.h). A
-// record type whose handles must be checked (live records only)
-// specialises it in the header that declares the type, so that every
-// binding of the type reads it the same way.
-namespace qx_kesglue {
-template <class T, bool Name, bool Array>
-struct argument;
-}  // namespace qx_kesglue
-
 // ---- Binding traits (read by qx_kesbind.h), specialised per entry ----
 
 // Result of a binding refused for a null record (0 unless the entry says -1).
