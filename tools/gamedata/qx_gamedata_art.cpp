@@ -319,12 +319,18 @@ void words(qx_gamedata_canvas& c, const std::vector<std::string>& text, int32_t 
   }
 }
 
-void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  // A level's scene: its objects in a room.
-  if (std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); })) {
-    qx_gamedata_drawroom(c);
-    for (const qx_gamedata_spot& s : spots)
-      if (!s.object.empty()) qx_gamedata_drawlevelobject(c, s.object, s.x1, s.y1, s.x2, s.y2);
+// A level's scene or close-up: a room with what the page shows (shape)
+// and the objects of its zones.
+bool levelground(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  return !art.shape.empty() ||
+         std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); });
+}
+
+// What a backdrop shows under its zones.
+void drawground(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  if (levelground(art, spots)) {
+    if (art.shape.empty()) qx_gamedata_drawroom(c);
+    else qx_gamedata_drawlevel(c, art);
     return;
   }
   backdrop(c);
@@ -337,6 +343,15 @@ void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::
     requirecontrast(pal::gold, pal::dusk, "the name");
     qx_gamedata_printtext("Zerlan", c.w - 130, c.h - 44, 30, 130,
                           [&](int32_t x, int32_t y, int32_t cover) { qx_gamedata_blend(c, x, y, pal::gold, cover); });
+  }
+}
+
+void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  drawground(c, art, spots);
+  if (levelground(art, spots)) {
+    for (const qx_gamedata_spot& s : spots)
+      if (!s.object.empty()) qx_gamedata_drawlevelobject(c, s.object, s.x1, s.y1, s.x2, s.y2);
+    return;
   }
   for (const qx_gamedata_spot& s : spots) {
     if (s.button) {
@@ -574,6 +589,12 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (r->icon && art.icon.empty()) return art.role + " needs icon=";
   if (r->either && art.icon.empty() == art.show.empty()) return art.role + " needs show= or icon=, one of them";
   return "";
+}
+
+qx_gamedata_canvas qx_gamedata_drawground(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
+  drawground(c, art, spots);
+  return c;
 }
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
