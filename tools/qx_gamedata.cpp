@@ -858,7 +858,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
     // The texts, where they stand beside the manifest, are read as the
     // generator reads them: one that does not fit its place ends the check.
-    const std::filesystem::path manifestpath = std::filesystem::absolute(argv[2]);
+    // The manifest's path as given (relative to "." when bare), so that
+    // the faults name the files as the caller does.
+    std::filesystem::path manifestpath = argv[2];
+    if (manifestpath.parent_path().empty()) manifestpath = std::filesystem::path(".") / manifestpath;
     const manifest m = readmanifest(argv[2]);
     if (std::filesystem::exists(manifestpath.parent_path() / "texts_fr.txt")) {
       qx_gamedata_glyphsopen();
