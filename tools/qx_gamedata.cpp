@@ -226,6 +226,7 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   a.h = number(w[3], where);
   if (a.w < 1 || a.h < 1 || a.w > 4096 || a.h > 4096) fail(where + ": a picture is 1 to 4096 units a side");
   a.alpha = flag(w, 4, "alpha");
+  a.mark = !flag(w, 4, "nomark");
   a.shape = option(w, 4, "shape");
   return a;
 }
