@@ -563,6 +563,9 @@ void drawscreenpart(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
     const double s = std::min(c.w, c.h) * 0.9;
     if (!art.icon.empty()) icon(c, art.icon, {c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s}, pal::gold, slot);
   } else if (art.role == "line") {
+    // An empty answer place (tone none): nothing drawn, so no band stands
+    // for an answer that is not there.
+    if (art.tone == "none") return;
     const double handle = c.h * 1.1;
     qx_gamedata_roundrect(c, 0, 0, c.w - handle - 4, c.h, c.h / 3.0, tonecolour(art.tone));
     qx_gamedata_roundrect(c, 4, 4, c.w - handle - 8, c.h - 4, c.h / 3.0 - 3, pal::paper);
