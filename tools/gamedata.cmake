@@ -98,7 +98,10 @@ endif()
 
 # The manifest's pages keep their zones, buttons, labels and the places the
 # game draws itself apart and on the page, and no picture shows its file
-# name; small manifests with one fault each are shown to fail.
+# name; each file is made by one line, every zone of a level's page shows
+# something and its way back a return control, the text places stay clear
+# of the portraits drawn with them and every text fits its place; small
+# manifests with one kind of fault each are shown to fail.
 if(TARGET qx_test_support)
   add_test(NAME qx_gamedata.pages_apart_and_pictures_named_by_what_they_show
            COMMAND qx_gamedata --check ${CMAKE_SOURCE_DIR}/data/gamedata.txt)

@@ -17,8 +17,13 @@
 // the machine: the same manifest gives the same bytes. --list checks the
 // texts as well and prints what the manifest makes, one "file NAME" or "key
 // KEY" a line. --check prints every page whose zones, labels and fixed
-// places overlap or leave the page, and every picture whose words are its
-// file name; it fails when it prints anything.
+// places overlap or leave the page, every picture whose words are its
+// file name, every file two lines make, every zone of a level's page with
+// nothing drawn in it and every way back drawn without its control, every
+// text place off the screen or under a picture drawn with it; it fails
+// when it prints anything, and ends at the first text that does not fit
+// its place when the texts stand beside the manifest.
+#include <fnmatch.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +69,7 @@ constexpr int32_t kCodeCount = 224;
 constexpr int32_t kPageVersion = 1;
 
 struct zone {
+  std::string where;  // the manifest's file and line
   std::string name, text1, text2, cursor;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::string button;  // the normal picture of the button the game lays over it
@@ -77,12 +83,14 @@ struct label {
   int32_t font = 0, x = 0, y = 0, r = 0, g = 0, b = 0, width = 0, align = 0;
 };
 struct page {
+  std::string where;
   std::string file, name, background;
   int32_t w = 1024, h = 768, flag = 0, offx = 0, offy = 0;
   std::vector<zone> zones;
   std::vector<label> labels;
   std::vector<qx_gamedata_box> fixed;  // what the game draws at fixed places
   std::string show;                    // words of its backdrop
+  std::string shape;                   // what its backdrop shows, under the zones (qx_gamedata_levels)
 };
 struct picture {
   std::string file;
@@ -90,6 +98,21 @@ struct picture {
   const page* on = nullptr;  // a page background: its zones are drawn in
   std::string maze = "";     // roles mask and maze: the maze drawn
   int32_t step = 0;          // role clock: sixths of the time gone
+  std::string where = "";    // the line declaring it
+};
+// A place where the game types texts into a white box: the box's corner
+// (with rise, y is where the last line stands and the box grows upwards),
+// the font, the wrap width in glyph cells and the lines it has room for;
+// the pictures the screen draws with it, by file pattern and corner.
+struct drawnwith {
+  std::string pattern;
+  int32_t x = 0, y = 0;
+};
+struct textplace {
+  std::string where, name;
+  int32_t x = 0, y = 0, font = 0, cells = 0, lines = 0;
+  bool rise = false;
+  std::vector<drawnwith> with;
 };
 struct font {
   std::string file;
@@ -103,6 +126,9 @@ struct manifest {
   std::vector<page> pages;
   std::vector<qx_gamedata_key> keys;
   std::vector<qx_gamedata_maze> mazes;
+  std::vector<textplace> places;
+  // Every file a line makes, with that line: a file made twice is refused.
+  std::vector<std::pair<std::string, std::string>> made;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -170,10 +196,15 @@ void addkey(manifest& m, const std::string& key, const qx_gamedata_fit& fit, con
   m.keys.push_back({key, fit});
 }
 
-// fit=FONT,CELLS,LINES: the space the keys' texts are drawn in.
-qx_gamedata_fit fitoption(const std::string& value, const std::string& where) {
+// fit=FONT,CELLS,LINES or fit=PLACE: the space the keys' texts are drawn in.
+qx_gamedata_fit fitoption(const manifest& m, const std::string& value, const std::string& where) {
   qx_gamedata_fit fit;
   if (value.empty()) return fit;
+  if (value.find(',') == std::string::npos) {
+    for (const textplace& p : m.places)
+      if (p.name == value) return {p.font, p.cells, p.lines};
+    fail(where + ": fit names no text place above it: " + value);
+  }
   std::vector<std::string> parts;
   std::istringstream split(value);
   for (std::string part; std::getline(split, part, ',');) parts.push_back(part);
@@ -195,6 +226,7 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   a.h = number(w[3], where);
   if (a.w < 1 || a.h < 1 || a.w > 4096 || a.h > 4096) fail(where + ": a picture is 1 to 4096 units a side");
   a.alpha = flag(w, 4, "alpha");
+  a.mark = !flag(w, 4, "nomark");
   a.shape = option(w, 4, "shape");
   return a;
 }
@@ -262,10 +294,12 @@ manifest readmanifest(const std::string& path) {
     if (kind == "font") {
       need(5);
       m.fonts.push_back({dataname(w[1], where), number(w[2], where), number(w[3], where), number(w[4], where)});
+      m.made.emplace_back(m.fonts.back().file, where);
     } else if (kind == "picture") {
       need(4);
       picture p{dataname(w[1], where), art(w, option(w, 4, "role"), where)};
       readmazeart(m, w, where, p);
+      p.where = where;
       m.pictures.push_back(p);
     } else if (kind == "corridor" || kind == "route") {
       need(5);
@@ -279,6 +313,7 @@ manifest readmanifest(const std::string& path) {
         if (c < 'a' || c > 'd') fail(where + ": button letters are a to d");
         picture p{dataname(w[1] + c + option(w, 4, "suffix") + ".lmd", where), art(w, "button", where)};
         p.art.variant = c;
+        p.where = where;
         m.pictures.push_back(p);
       }
     } else if (kind == "cursor") {
@@ -286,6 +321,7 @@ manifest readmanifest(const std::string& path) {
       const std::string letters = w[4] == "-" ? "" : w[4];
       picture p{"", art(w, "pointer", where)};
       p.art.alpha = true;
+      p.where = where;
       if (letters.empty()) p.file = dataname(w[1] + ".lmd", where), m.pictures.push_back(p);
       for (size_t i = 0; i < letters.size(); ++i) {
         p.file = dataname(w[1] + letters[i] + ".lmd", where);
@@ -295,10 +331,13 @@ manifest readmanifest(const std::string& path) {
     } else if (kind == "sound") {
       need(2);
       m.sounds.push_back(dataname(w[1], where));
+      m.made.emplace_back(m.sounds.back(), where);
     } else if (kind == "page") {
       need(6);
       page p;
+      p.where = where;
       p.file = dataname(w[1], where);
+      m.made.emplace_back(p.file, where);
       p.name = w[2];
       p.background = dataname(w[3], where);
       p.w = number(w[4], where);
@@ -306,6 +345,11 @@ manifest readmanifest(const std::string& path) {
       if (p.w < 1 || p.h < 1 || p.w > 4096 || p.h > 4096) fail(where + ": a page is 1 to 4096 units a side");
       if (!option(w, 6, "flag").empty()) p.flag = number(option(w, 6, "flag"), where);
       p.show = option(w, 6, "show");
+      p.shape = option(w, 6, "shape");
+      if (!p.shape.empty()) {
+        const std::string fault = qx_gamedata_levelcheck({"levelobject", "", "", 'a', 0, p.w, p.h, false, {}, p.shape});
+        if (!fault.empty()) fail(where + ": " + fault);
+      }
       std::string offset = option(w, 6, "offset");
       if (!offset.empty()) {
         size_t comma = offset.find(',');
@@ -318,6 +362,7 @@ manifest readmanifest(const std::string& path) {
       need(6);
       if (m.pages.empty()) fail(where + ": a zone belongs to a page");
       zone z;
+      z.where = where;
       z.name = w[1], z.text1 = option(w, 6, "text1"), z.text2 = option(w, 6, "text2"), z.cursor = option(w, 6, "cursor");
       z.x1 = number(w[2], where);
       z.y1 = number(w[3], where);
@@ -345,9 +390,23 @@ manifest readmanifest(const std::string& path) {
       if (m.pages.empty()) fail(where + ": a fixed place belongs to a page");
       m.pages.back().fixed.push_back({w[1], number(w[2], where), number(w[3], where), number(w[4], where),
                                       number(w[5], where)});
+    } else if (kind == "place") {
+      need(7);
+      textplace t{where, w[1], number(w[2], where), number(w[3], where), number(w[4], where), number(w[5], where),
+                  number(w[6], where), flag(w, 7, "rise"), {}};
+      if (t.font < 0 || static_cast<size_t>(t.font) >= m.fonts.size() || t.cells < 1 || t.lines < 1)
+        fail(where + ": place NAME X Y FONT CELLS LINES, FONT one of the fonts above it");
+      for (size_t i = 7; i < w.size(); ++i) {
+        if (w[i].rfind("with=", 0) != 0) continue;
+        const size_t at = w[i].find('@'), comma = w[i].find(',', at == std::string::npos ? 0 : at);
+        if (at == std::string::npos || comma == std::string::npos) fail(where + ": with=PATTERN@X,Y");
+        t.with.push_back({w[i].substr(5, at - 5), number(w[i].substr(at + 1, comma - at - 1), where),
+                          number(w[i].substr(comma + 1), where)});
+      }
+      m.places.push_back(t);
     } else if (kind == "key") {
       need(2);
-      const qx_gamedata_fit fit = fitoption(option(w, 1, "fit"), where);
+      const qx_gamedata_fit fit = fitoption(m, option(w, 1, "fit"), where);
       for (size_t i = 1; i < w.size(); ++i)
         if (w[i].find('=') == std::string::npos) addkey(m, w[i], fit, where);
     } else {
@@ -361,7 +420,7 @@ manifest readmanifest(const std::string& path) {
     bool listed = false;
     for (const picture& q : m.pictures) listed = listed || q.file == file;
     if (listed) continue;
-    picture background{file, {"backdrop", "", p.show, 'a', 0, p.w, p.h, false, {}}, &p};
+    picture background{file, {"backdrop", "", p.show, 'a', 0, p.w, p.h, false, {}, p.shape}, &p};
     m.pictures.push_back(background);
   }
   for (const picture& p : m.pictures) {
@@ -597,8 +656,115 @@ std::vector<std::string> restorefaults(const manifest& m) {
   return faults;
 }
 
-int32_t check(const manifest& m) {
+// A file is made by one line: two lines making it, or a picture line
+// drawing a page's background that the page draws with its zones, leave
+// one of them unseen.
+std::vector<std::string> twicefaults(const manifest& m) {
+  std::vector<std::pair<std::string, std::string>> made = m.made;
+  for (const picture& p : m.pictures)
+    if (!p.where.empty()) made.emplace_back(p.file, p.where);
+  // Pages drawing the same zones into one background (a screen in two
+  // slots) make one picture.
+  auto drawnalike = [&m](const page& a, const page& b) {
+    const std::vector<qx_gamedata_spot> x = spots(m, &a), y = spots(m, &b);
+    return a.shape == b.shape && a.show == b.show &&
+           std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const qx_gamedata_spot& s, const qx_gamedata_spot& t) {
+             return s.show == t.show && s.icon == t.icon && s.x1 == t.x1 && s.y1 == t.y1 && s.x2 == t.x2 &&
+                    s.y2 == t.y2 && s.button == t.button && s.frame == t.frame && s.object == t.object;
+           });
+  };
+  for (size_t i = 0; i < m.pages.size(); ++i) {
+    const page& p = m.pages[i];
+    bool alike = false;
+    for (size_t j = 0; j < i && !alike; ++j)
+      alike = !m.pages[j].zones.empty() && m.pages[j].background == p.background && drawnalike(m.pages[j], p);
+    if (!p.zones.empty() && !alike) made.emplace_back("bitmaps/" + p.background, p.where);
+  }
   std::vector<std::string> faults;
+  std::map<std::string, std::string> first;
+  for (const auto& [file, where] : made) {
+    const auto [at, fresh] = first.emplace(file, where);
+    if (!fresh && at->second != where) faults.push_back(where + ": " + file + " declared twice, first at " + at->second);
+  }
+  return faults;
+}
+
+// True when a page smaller than the screen, an overlay the level shows over
+// its scene (the game centres it and moves it by its offset), covers part
+// of the zone.
+bool overlaid(const manifest& m, const zone& z) {
+  for (const page& o : m.pages) {
+    if (o.w >= 1024 && o.h >= 768) continue;
+    const int32_t x = (1024 - o.w) / 2 + o.offx, y = (768 - o.h) / 2 + o.offy;
+    if (x < z.x2 && z.x1 < x + o.w && y < z.y2 && z.y1 < y + o.h) return true;
+  }
+  return false;
+}
+
+// The zones of a level's page are drawn in its picture: a zone whose area
+// is the ground under the zones has nothing to show the player; the way
+// back (quit1) is drawn as a return control.
+std::vector<std::string> zonefaults(const manifest& m) {
+  std::vector<std::string> faults;
+  for (const page& p : m.pages) {
+    const bool level = std::any_of(p.zones.begin(), p.zones.end(), [](const zone& z) { return !z.object.empty(); });
+    if (!level) continue;
+    const picture* drawn = nullptr;
+    for (const picture& q : m.pictures) drawn = q.file == "bitmaps/" + p.background ? &q : drawn;
+    if (!drawn || !drawn->on) continue;  // drawn by a picture line: declared twice
+    const qx_gamedata_canvas full = drawpicture(m, *drawn);
+    const qx_gamedata_canvas ground = qx_gamedata_drawground(drawn->art, spots(m, drawn->on));
+    for (const zone& z : p.zones) {
+      if (z.name == "quit1" && z.object != "returnarrow" && z.object != "back" && z.button.empty())
+        faults.push_back(z.where + ": " + p.file + ": zone quit1 is the way back and shows no return control");
+      if (!z.button.empty()) continue;  // the game lays the button over it
+      if (overlaid(m, z)) continue;      // an overlay page (props) draws there
+      bool same = true;
+      for (int32_t y = std::max(0, z.y1); same && y < std::min(full.h, z.y2); ++y)
+        for (int32_t x = std::max(0, z.x1); same && x < std::min(full.w, z.x2); ++x) {
+          const size_t i = static_cast<size_t>(y) * static_cast<size_t>(full.w) + static_cast<size_t>(x);
+          same = std::equal(&full.rgb[i * 3], &full.rgb[i * 3 + 3], &ground.rgb[i * 3]);
+        }
+      if (same) faults.push_back(z.where + ": " + p.file + ": zone " + z.name + " has nothing drawn under it");
+    }
+  }
+  return faults;
+}
+
+bool matches(const std::string& pattern, const std::string& file) {
+  return fnmatch(pattern.c_str(), file.c_str(), 0) == 0;
+}
+
+// The places where the game types texts stay on the screen, clear of the
+// portraits and pictures drawn with them.
+std::vector<std::string> placefaults(const manifest& m) {
+  std::vector<std::string> faults;
+  for (const textplace& t : m.places) {
+    const font& f = m.fonts[static_cast<size_t>(t.font)];
+    const int32_t top = t.rise ? t.y - (t.lines - 1) * f.cellh : t.y;
+    const qx_gamedata_box box{"place " + t.name, t.x, top, t.x + f.cellw * t.cells + 30, top + f.cellh * t.lines + 30};
+    for (const std::string& fault : qx_gamedata_layoutfaults(t.where, {box}, 1024, 768)) faults.push_back(fault);
+    for (const drawnwith& d : t.with) {
+      bool any = false;
+      for (const picture& p : m.pictures)
+        if (matches(d.pattern, p.file)) {
+          any = true;
+          const qx_gamedata_box b{p.file, d.x, d.y, d.x + p.art.w, d.y + p.art.h};
+          // The pictures drawn with a place take turns: only the box must
+          // stay clear of each.
+          for (const std::string& fault : qx_gamedata_layoutfaults(t.where, {box, b}, 1024, 768))
+            if (fault.find(" overlaps ") != std::string::npos) faults.push_back(fault);
+        }
+      if (!any) faults.push_back(t.where + ": place " + t.name + ": no picture is " + d.pattern);
+    }
+  }
+  return faults;
+}
+
+int32_t check(const manifest& m) {
+  std::vector<std::string> faults = twicefaults(m);
+  for (const std::string& f : zonefaults(m)) faults.push_back(f);
+  for (const std::string& f : placefaults(m)) faults.push_back(f);
   for (const page& p : m.pages)
     for (const std::string& f : qx_gamedata_layoutfaults(p.file, boxes(m, p), p.w, p.h)) faults.push_back(f);
   for (const picture& p : m.pictures)
@@ -690,7 +856,21 @@ int main(int argc, char** argv) {
     list(m);
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(readmanifest(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+    // The texts, where they stand beside the manifest, are read as the
+    // generator reads them: one that does not fit its place ends the check.
+    // The manifest's path as given (relative to "." when bare), so that
+    // the faults name the files as the caller does.
+    std::filesystem::path manifestpath = argv[2];
+    if (manifestpath.parent_path().empty()) manifestpath = std::filesystem::path(".") / manifestpath;
+    const manifest m = readmanifest(argv[2]);
+    if (std::filesystem::exists(manifestpath.parent_path() / "texts_fr.txt")) {
+      qx_gamedata_glyphsopen();
+      readtexts(m, manifestpath);
+      qx_gamedata_glyphsclose();
+    }
+    return check(m);
+  }
   if (argc != 4) {
     std::fprintf(stderr, "usage: qx_gamedata MANIFEST FOLDER ARCHIVE | --list MANIFEST | --check MANIFEST\n");
     return 2;

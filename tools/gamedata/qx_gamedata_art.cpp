@@ -319,12 +319,18 @@ void words(qx_gamedata_canvas& c, const std::vector<std::string>& text, int32_t 
   }
 }
 
-void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  // A level's scene: its objects in a room.
-  if (std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); })) {
-    qx_gamedata_drawroom(c);
-    for (const qx_gamedata_spot& s : spots)
-      if (!s.object.empty()) qx_gamedata_drawlevelobject(c, s.object, s.x1, s.y1, s.x2, s.y2);
+// A level's scene or close-up: a room with what the page shows (shape)
+// and the objects of its zones.
+bool levelground(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  return !art.shape.empty() ||
+         std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); });
+}
+
+// What a backdrop shows under its zones.
+void drawground(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  if (levelground(art, spots)) {
+    if (art.shape.empty()) qx_gamedata_drawroom(c);
+    else qx_gamedata_drawlevel(c, art);
     return;
   }
   backdrop(c);
@@ -332,11 +338,21 @@ void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::
   if (!text.empty()) {
     const int32_t first = std::min(140, c.h / 5);
     words(c, text, c.h / 3, first, pal::dusk);
-  } else if (std::none_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.show.empty(); })) {
+  } else if (art.mark &&
+             std::none_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.show.empty(); })) {
     // The game's name in a corner, where no object of a scene can be.
     requirecontrast(pal::gold, pal::dusk, "the name");
     qx_gamedata_printtext("Zerlan", c.w - 130, c.h - 44, 30, 130,
                           [&](int32_t x, int32_t y, int32_t cover) { qx_gamedata_blend(c, x, y, pal::gold, cover); });
+  }
+}
+
+void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  drawground(c, art, spots);
+  if (levelground(art, spots)) {
+    for (const qx_gamedata_spot& s : spots)
+      if (!s.object.empty()) qx_gamedata_drawlevelobject(c, s.object, s.x1, s.y1, s.x2, s.y2);
+    return;
   }
   for (const qx_gamedata_spot& s : spots) {
     if (s.button) {
@@ -394,6 +410,9 @@ void drawphone(qx_gamedata_canvas& c) {
   qx_gamedata_roundrect(c, 36 * sx, 18 * sy, 988 * sx, 652 * sy, 16, pal::mist);
   qx_gamedata_roundrect(c, 40 * sx, 22 * sy, 984 * sx, 648 * sy, 14, pal::paper);
   requirecontrast(pal::ink, pal::paper, "the phone's screen");
+  // The heading's band over the column right of the portrait: the game
+  // writes the heading from its left third, so the words sit in its middle.
+  qx_gamedata_roundrect(c, 300 * sx, 26 * sy, 964 * sx, 80 * sy, 10, qx_gamedata_mix(pal::paper, pal::mist, 25));
   qx_gamedata_roundrect(c, 72 * sx, 77 * sy, 288 * sx, 363 * sy, 8, pal::gold);
   qx_gamedata_roundrect(c, 78 * sx, 83 * sy, 282 * sx, 357 * sy, 6, qx_gamedata_mix(pal::paper, pal::mist, 25));
   // The camera above the screen.
@@ -478,6 +497,22 @@ void drawpointer(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
 }
 
 void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
+  // A rank badge with a transparent surround keeps a margin, so the rank's
+  // title written beside it does not touch it.
+  if (art.role == "rank" && art.alpha && c.w > 20 && c.h > 20) {
+    const int32_t m = std::max(4, std::min(c.w, c.h) / 10);
+    qx_gamedata_art inner = art;
+    inner.alpha = false, inner.w = c.w - 2 * m, inner.h = c.h - 2 * m;
+    qx_gamedata_canvas card = qx_gamedata_newcanvas(inner.w, inner.h, pal::night, true);
+    drawcard(card, inner);
+    for (int32_t y = 0; y < card.h; ++y)
+      for (int32_t x = 0; x < card.w; ++x) {
+        const size_t from = static_cast<size_t>(y) * card.w + x, to = static_cast<size_t>(y + m) * c.w + x + m;
+        std::copy(&card.rgb[from * 3], &card.rgb[from * 3 + 3], &c.rgb[to * 3]);
+        c.alpha[to] = 255;
+      }
+    return;
+  }
   // Rank badges, portraits and items: a card, the drawing, the name below.
   qx_gamedata_gradient(c, pal::panel, pal::night);
   qx_gamedata_roundrect(c, 0, 0, c.w, c.h, 8, pal::gold);
@@ -528,6 +563,9 @@ void drawscreenpart(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
     const double s = std::min(c.w, c.h) * 0.9;
     if (!art.icon.empty()) icon(c, art.icon, {c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s}, pal::gold, slot);
   } else if (art.role == "line") {
+    // An empty answer place (tone none): nothing drawn, so no band stands
+    // for an answer that is not there.
+    if (art.tone == "none") return;
     const double handle = c.h * 1.1;
     qx_gamedata_roundrect(c, 0, 0, c.w - handle - 4, c.h, c.h / 3.0, tonecolour(art.tone));
     qx_gamedata_roundrect(c, 4, 4, c.w - handle - 8, c.h - 4, c.h / 3.0 - 3, pal::paper);
@@ -574,6 +612,12 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (r->icon && art.icon.empty()) return art.role + " needs icon=";
   if (r->either && art.icon.empty() == art.show.empty()) return art.role + " needs show= or icon=, one of them";
   return "";
+}
+
+qx_gamedata_canvas qx_gamedata_drawground(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
+  drawground(c, art, spots);
+  return c;
 }
 
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {

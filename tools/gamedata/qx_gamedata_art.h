@@ -22,6 +22,7 @@ struct qx_gamedata_art {
   bool alpha = false;  // drawn with a transparent surround
   std::string tone;    // answer lines: the rim (cream, gold, go, grey)
   std::string shape = "";  // minigame pictures: what qx_gamedata_minigame reads
+  bool mark = true;        // backdrops: the game's name in the corner (off where the game lays a control)
 };
 
 // A zone of a page whose backdrop is drawn: a button covers it, a frame
@@ -48,6 +49,10 @@ std::string qx_gamedata_iconcheck(const std::string& icon);
 
 // The picture; a backdrop takes the zones of its page.
 qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots);
+
+// A backdrop as it is under its zones: what the check compares a zone's
+// area with, to find a zone with nothing drawn in it.
+qx_gamedata_canvas qx_gamedata_drawground(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots);
 
 // One of the drawings (an icon= name) in the square of that side whose
 // top-left corner is (x, y), over the colour under it.

@@ -284,7 +284,7 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   // with the story part's question over the level's scene, and the main
   // menu again, as it was.
   ASSERT_EQ(checkpoints, (std::vector<std::string>{"logo", "language", "menu", "quitbox", "menu again"}));
-  const uint32_t golden[] = {0x53b84557, 0x1e99cd80, 0x70eb1628, 0x6f089ec5, 0x70eb1628};
+  const uint32_t golden[] = {0x53b84557, 0x1e99cd80, 0xca508c77, 0x6f089ec5, 0xca508c77};
   for (size_t i = 0; i < crcs.size(); ++i) EXPECT_EQ(crcs[i], golden[i]) << checkpoints[i];
 }
 

@@ -132,7 +132,7 @@ TEST_F(ge_loadprofil_f, only_the_used_second_slot_shows_its_rank) {
   EXPECT_EQ(rankshown(612, kFirstY - 30), -1);
   EXPECT_EQ(rankshown(612, kSecondY - 30), 2);
   EXPECT_TRUE(shows(660, 640, "bitmaps/n00_fm03_fe05a.lmd"));
-  expectframe(0x4016D63E, "second");
+  expectframe(0xD951D68E, "second");
   EXPECT_EQ(clickat(200, 450), 1);
 }
 

@@ -230,7 +230,8 @@ TEST_F(ge_menu_f, main_menu_shows_the_slot_signature_rank_picture_and_title) {
     ASSERT_NE(rank, nullptr);
     const int32_t w = rank->sizex;
     qx_bitmap_free(rank);
-    EXPECT_EQ(shown(512 - w / 2 + 3, 417), picturepixel(c.rankpicture, 3, 3));
+    // (The badge keeps a transparent margin: a pixel of the badge itself.)
+    EXPECT_EQ(shown(512, 414 + 20), picturepixel(c.rankpicture, w / 2, 20));
     EXPECT_EQ(ge_interface_score::getrank(c.score), c.rank);
     // The leftmost white of the title's band, whichever letter reaches it.
     int32_t firstwhite = 1024;

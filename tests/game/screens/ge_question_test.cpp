@@ -137,7 +137,10 @@ TEST_F(ge_question_f, one_speaker_enters_and_the_settled_screen_is_at_its_places
   EXPECT_EQ(shown(250 + 110, 75 + 40), picturepixel("bitmaps/n00_fg_fe17a.lmd", 110, 40));
   EXPECT_EQ(shown(300 + 60, 347 + 120), picturepixel("bitmaps/n00_fg_fe16.lmd", 60, 120));
   EXPECT_EQ(shown(kQpanelx + 2, kQpanely + 32), picturepixel("bitmaps/n00_fg_fe15e.lmd", 2, 32));
-  EXPECT_EQ(shown(kQpanelx + 2, kQpanely + 2 * kQlines + 32), picturepixel("bitmaps/n00_fg_fe15b.lmd", 2, 32));
+  // The line without an answer: its frame is an empty place, the
+  // background shows through it.
+  EXPECT_EQ(shown(kQpanelx + 2, kQpanely + 2 * kQlines + 32),
+            picturepixel("bitmaps/n00_bg001a.lmd", kQpanelx + 2, kQpanely + 2 * kQlines + 32));
   // Between the lines only the background: no trace of the panel's rise.
   for (int32_t j = 0; j < 2; ++j)
     for (int32_t y = kQpanely + kQlines * j + 66; y < kQpanely + kQlines * (j + 1) - 2; y += 4)
