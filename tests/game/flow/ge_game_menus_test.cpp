@@ -294,6 +294,59 @@ TEST_F(ge_game_menus_f, deleting_profiles_asks_each_time_and_the_language_again_
   expectclean();
 }
 
+// With no profile left the flow speaks the desktop's language, as the
+// environment gives it, until the player picks one on the language page:
+// the texts loaded while that page shows are the host language's.
+TEST_F(ge_game_menus_f, no_profile_left_speaks_the_host_language_until_one_is_chosen) {
+  struct {
+    const char* lang;
+    const char* code;
+  } const cases[] = {{"de_DE.UTF-8", "de"}, {"es_ES.UTF-8", "es"}, {"fr_FR.UTF-8", "fr"}, {"C.UTF-8", "uk"}};
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string kept[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) kept[i] = v;
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  for (const auto& c : cases) {
+    setenv("LANG", c.lang, 1);
+    startwith(c.code == std::string("fr") ? GE_LANGUAGE_UK : GE_LANGUAGE_FR, 1, 0);
+    std::u16string shown;
+    std::string language;
+    {
+      ge_test_player player(true);
+      player.add(ge_test_click("pages/chooseprofile.pge", "delete"));
+      player.add(ge_test_click("pages/chooseprofile.pge", "firstprofil"));
+      player.add(kConfirm);
+      player.add("language page", ge_test_player::listed("pages/langue.pge"), [&] {
+        shown = text("o7je6x8w");
+        language = engine()->getlanguage();
+        player.clickzone("pages/langue.pge", "francais");
+      });
+      player.add(ge_test_clickat("pages/chooseprofile.pge", ge_test_quitx, ge_test_quity));
+      player.add(kConfirm);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(game->chooseprofile(), -1) << c.lang;
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(player.left(), 0u) << c.lang;
+    }
+    EXPECT_EQ(language, c.code) << c.lang;
+    EXPECT_EQ(shown, written(c.code, "o7je6x8w")) << c.lang;
+    // The page's choice is the one kept.
+    EXPECT_EQ(profiles->language, GE_LANGUAGE_FR) << c.lang;
+    EXPECT_STREQ(engine()->getlanguage(), "fr") << c.lang;
+    expectclean();
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) setenv(names[i], kept[i].c_str(), 1);
+    else unsetenv(names[i]);
+  }
+}
+
 // ---- The main menu ----
 
 TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirms_leaving) {
