@@ -1,6 +1,7 @@
 #include "gamedata/qx_gamedata_levels.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "gamedata/qx_gamedata_draw.h"
@@ -339,6 +340,17 @@ const std::vector<std::string>& qx_gamedata_levelobjects() {
 
 std::string qx_gamedata_levelobjectcheck(const std::string& kind) {
   return findobject(kind) ? "" : "unknown object " + kind;
+}
+
+std::string qx_gamedata_levelpointer(const std::string& kind) {
+  // Whom one talks to; what one picks up and carries away; anything else
+  // a level reacts to.
+  static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2",
+                                                "dancer3", "dancer4",  "couple",  "samurai"};
+  static const std::set<std::string> kFinds = {"scarab", "scroll", "ankh", "idol", "stonekey", "katana"};
+  if (kPeople.count(kind)) return "talk";
+  if (kFinds.count(kind)) return "take";
+  return "interaction";
 }
 
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,

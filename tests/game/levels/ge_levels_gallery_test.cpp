@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "ge_cellular.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
 #include "ge_game.hpp"
 #include "ge_minigame_amulette.hpp"
 #include "ge_minigame_escalade.hpp"
@@ -41,6 +43,7 @@
 #include "ge_page.hpp"
 #include "ge_test_level.h"
 #include "ge_test_player.h"
+#include "qx_mouse.h"
 #include "qx_test_files.h"
 
 namespace {
@@ -69,6 +72,27 @@ std::string gallerygroupname(const std::vector<std::string>& group) {
   const std::string& page = group.back();
   const size_t from = page.rfind('/') + 1, to = page.rfind('.');
   return page.substr(from, to - from);
+}
+
+// The zones of the level pages that show an object, with its kind, by page
+// file, as the manifest declares them.
+struct galleryzone {
+  std::string name, kind;
+};
+std::map<std::string, std::vector<galleryzone>> galleryobjectzones() {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::map<std::string, std::vector<galleryzone>> pages;
+  std::string page;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind >> name;
+    if (kind == "page") page = name;
+    if (kind != "zone" || page.empty()) continue;
+    for (std::string w; words >> w;)
+      if (w.rfind("object=", 0) == 0) pages[page].push_back({name, w.substr(7)});
+  }
+  return pages;
 }
 
 struct galleryminigame {
@@ -246,4 +270,39 @@ TEST_F(ge_levels_gallery, every_scene_call_and_minigame_in_french_and_english) {
     ASSERT_EQ(shots["fr"].count(what), 1u) << what;
     EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";
   }
+}
+
+// Over every zone of a level page that shows an object the pointer tells
+// that it can be clicked, and how: the talking pointer over people, the
+// hand over anything else (taking over the finds), never the plain arrow.
+TEST_F(ge_levels_gallery, the_pointer_over_every_object_of_a_level_page_tells_how_to_use_it) {
+  ge_cursor_global::getinstance()->init();
+  ge_cursor* cursor = ge_cursor::getinstance();
+  const std::set<std::string> people = {"person",  "princess", "dancer", "dancer1", "dancer2",
+                                        "dancer3", "dancer4",  "couple", "samurai"};
+  const int32_t talk = cursor->findshape("talk");
+  ASSERT_GT(talk, 0);
+  int32_t checked = 0;
+  for (const auto& [file, zones] : galleryobjectzones()) {
+    engine()->pushlevel();
+    ge_page* page = engine()->loadpage(file.c_str());
+    ASSERT_NE(page, nullptr) << file;
+    cursor->setpage(page);
+    cursor->show();
+    for (const galleryzone& z : zones) {
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(ge_test_player::zonecentre(file.c_str(), z.name.c_str(), &x, &y)) << file << " " << z.name;
+      qx_mouse_setposx(x);
+      qx_mouse_setposy(y);
+      cursor->update();
+      const int32_t shape = cursor->getcurrent();
+      EXPECT_NE(shape, 0) << file << " " << z.name << ": the plain arrow over a " << z.kind;
+      if (people.count(z.kind)) EXPECT_EQ(shape, talk) << file << " " << z.name << ": a " << z.kind;
+      ++checked;
+    }
+    cursor->setpage(nullptr);
+    engine()->unloadpage(file.c_str());
+    engine()->poplevel();
+  }
+  EXPECT_GT(checked, 200) << "object zones checked";
 }
