@@ -11,6 +11,7 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_singleton.hpp"
+#include "qx_test_files.h"
 #include "qx_test_game.h"
 #include "qx_test_memory.h"
 
@@ -143,24 +144,11 @@ TEST(ge_morvatinwrapper, system_language_from_the_first_locale_variable_set) {
       {"", "es_ES", "", 6},
   };
   const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::string kept[3];
-  bool had[3];
-  for (int i = 0; i < 3; ++i) {
-    const char* v = getenv(names[i]);
-    had[i] = v != nullptr;
-    if (v) kept[i] = v;
-  }
+  qx_test_environment environment({names[0], names[1], names[2]});
   for (const auto& c : cases) {
     const char* values[] = {c.all, c.messages, c.lang};
-    for (int i = 0; i < 3; ++i) {
-      if (values[i]) setenv(names[i], values[i], 1);
-      else unsetenv(names[i]);
-    }
+    for (int i = 0; i < 3; ++i) qx_test_environment::set(names[i], values[i]);
     EXPECT_EQ(ge_morvatinwrapper_getsystemlanguage(), c.host)
         << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " " << (c.lang ? c.lang : "-");
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (had[i]) setenv(names[i], kept[i].c_str(), 1);
-    else unsetenv(names[i]);
   }
 }

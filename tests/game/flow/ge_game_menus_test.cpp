@@ -302,18 +302,11 @@ TEST_F(ge_game_menus_f, no_profile_left_speaks_the_host_language_until_one_is_ch
     const char* lang;
     const char* code;
   } const cases[] = {{"de_DE.UTF-8", "de"}, {"es_ES.UTF-8", "es"}, {"fr_FR.UTF-8", "fr"}, {"C.UTF-8", "uk"}};
-  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::string kept[3];
-  bool had[3];
-  for (int i = 0; i < 3; ++i) {
-    const char* v = getenv(names[i]);
-    had[i] = v != nullptr;
-    if (v) kept[i] = v;
-  }
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
+  qx_test_environment environment({"LC_ALL", "LC_MESSAGES", "LANG"});
+  qx_test_environment::set("LC_ALL", nullptr);
+  qx_test_environment::set("LC_MESSAGES", nullptr);
   for (const auto& c : cases) {
-    setenv("LANG", c.lang, 1);
+    qx_test_environment::set("LANG", c.lang);
     startwith(c.code == std::string("fr") ? GE_LANGUAGE_UK : GE_LANGUAGE_FR, 1, 0);
     std::u16string shown;
     std::string language;
@@ -340,10 +333,6 @@ TEST_F(ge_game_menus_f, no_profile_left_speaks_the_host_language_until_one_is_ch
     EXPECT_EQ(profiles->language, GE_LANGUAGE_FR) << c.lang;
     EXPECT_STREQ(engine()->getlanguage(), "fr") << c.lang;
     expectclean();
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (had[i]) setenv(names[i], kept[i].c_str(), 1);
-    else unsetenv(names[i]);
   }
 }
 
