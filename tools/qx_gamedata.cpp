@@ -376,6 +376,8 @@ manifest readmanifest(const std::string& path) {
       z.object = option(w, 6, "object");
       if (!z.object.empty() && !qx_gamedata_levelobjectcheck(z.object).empty())
         fail(where + ": " + qx_gamedata_levelobjectcheck(z.object));
+      // A scene's object is there to be clicked: its pointer says how.
+      if (!z.object.empty() && z.cursor.empty()) z.cursor = qx_gamedata_levelpointer(z.object);
       m.pages.back().zones.push_back(z);
     } else if (kind == "label") {
       need(11);

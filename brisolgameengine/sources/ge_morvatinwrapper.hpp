@@ -12,6 +12,7 @@ int32_t ge_morvatinwrapper_getscreen();
 void ge_morvatinwrapper_setscreen(int32_t screen);
 // Nothing to do on this platform: the present shows the back buffer whole.
 int32_t ge_morvatinwrapper_updatescreen();
-// The system's language as the game's language byte; 0 (none known) on this
-// platform, so the game flow asks the player.
+// The host's language code as the game flow maps it: 3 French, 4 German,
+// 6 Spanish, 0 any other or none, read from LC_ALL, LC_MESSAGES or LANG (the
+// first one set and non-empty, as the C library orders them).
 int32_t ge_morvatinwrapper_getsystemlanguage();

@@ -2,13 +2,16 @@
 // wrapper.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ge_gameengine.hpp"
 #include "ge_morvatinwrapper.hpp"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_singleton.hpp"
+#include "qx_test_files.h"
 #include "qx_test_game.h"
 #include "qx_test_memory.h"
 
@@ -111,5 +114,41 @@ TEST(ge_morvatinwrapper, screen_number_keeps_the_low_bit) {
   }
   ge_morvatinwrapper_setscreen(0);
   EXPECT_EQ(ge_morvatinwrapper_updatescreen(), 0);
-  EXPECT_EQ(ge_morvatinwrapper_getsystemlanguage(), 0);
+}
+
+// The host language from the environment as the C library orders it: the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty decides,
+// by its language part alone.
+TEST(ge_morvatinwrapper, system_language_from_the_first_locale_variable_set) {
+  struct {
+    const char *all, *messages, *lang;
+    int32_t host;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, 0},
+      {nullptr, nullptr, "fr_FR.UTF-8", 3},
+      {nullptr, nullptr, "de_DE.UTF-8", 4},
+      {nullptr, nullptr, "es_ES.UTF-8", 6},
+      {nullptr, nullptr, "de", 4},
+      {nullptr, nullptr, "fr_CA@euro", 3},
+      {nullptr, nullptr, "es.ISO-8859-1", 6},
+      {nullptr, nullptr, "en_GB.UTF-8", 0},
+      {nullptr, nullptr, "C", 0},
+      {nullptr, nullptr, "POSIX", 0},
+      {nullptr, nullptr, "fra_FR", 0},
+      {nullptr, nullptr, "dex", 0},
+      {nullptr, "es_ES.UTF-8", "de_DE.UTF-8", 6},
+      {"fr_FR.UTF-8", "es_ES.UTF-8", "de_DE.UTF-8", 3},
+      {"C", "es_ES.UTF-8", "de_DE.UTF-8", 0},
+      // An empty variable counts as unset.
+      {"", "", "de_DE.UTF-8", 4},
+      {"", "es_ES", "", 6},
+  };
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  qx_test_environment environment({names[0], names[1], names[2]});
+  for (const auto& c : cases) {
+    const char* values[] = {c.all, c.messages, c.lang};
+    for (int i = 0; i < 3; ++i) qx_test_environment::set(names[i], values[i]);
+    EXPECT_EQ(ge_morvatinwrapper_getsystemlanguage(), c.host)
+        << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " " << (c.lang ? c.lang : "-");
+  }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,4 +110,20 @@ std::vector<std::string> qx_test_listfolder(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+qx_test_environment::qx_test_environment(const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    const char* v = std::getenv(n.c_str());
+    saved.push_back({n, v ? v : "", v != nullptr});
+  }
+}
+
+qx_test_environment::~qx_test_environment() {
+  for (const kept& k : saved) set(k.name, k.set ? k.value.c_str() : nullptr);
+}
+
+void qx_test_environment::set(const std::string& name, const char* value) {
+  if (value) setenv(name.c_str(), value, 1);
+  else unsetenv(name.c_str());
 }

@@ -18,6 +18,20 @@ struct qx_test_folder {
   std::string previous;  // current directory before the test
 };
 
+// While it lives: the named environment variables as the test sets them,
+// put back as they were (set or not) when it goes.
+struct qx_test_environment {
+  explicit qx_test_environment(const std::vector<std::string>& names);
+  ~qx_test_environment();
+  // nullptr unsets it.
+  static void set(const std::string& name, const char* value);
+  struct kept {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<kept> saved;
+};
+
 // Whole-file helpers through the C library, independent of the engine.
 std::vector<uint8_t> qx_test_readfile(const std::string& path);
 void qx_test_writefile(const std::string& path, const std::vector<uint8_t>& bytes);

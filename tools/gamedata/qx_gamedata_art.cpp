@@ -33,7 +33,7 @@ constexpr const char* kIcons[] = {"back",    "onward",  "cross", "check",   "gea
                                   "person1", "person2", "star",  "compass", "question", "arrow", "hand",
                                   "zoom",    "grab",    "talk",  "rank1",   "rank2",    "rank3", "rank4",
                                   "rank5",   "gem",     "key",   "letter",  "book",     "pen",
-                                  "note",    "speaker"};
+                                  "note",    "speaker", "scarab", "papyrus", "ankh"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
@@ -270,6 +270,29 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
   } else if (name == "book") {
     qx_gamedata_roundrect(c, q.u(0.15), q.v(0.1), q.u(0.85), q.v(0.9), t * 0.4, colour);
     qx_gamedata_line(c, q.u(0.3), q.v(0.1), q.u(0.3), q.v(0.9), t * 0.5, under);
+  } else if (name == "scarab") {
+    // The beetle from above: head, the split shell, three legs a side.
+    for (double y : {0.4, 0.58, 0.76}) {
+      qx_gamedata_line(c, q.u(0.1), q.v(y - 0.08), q.u(0.9), q.v(y + 0.04), t * 0.5, colour);
+      qx_gamedata_line(c, q.u(0.9), q.v(y - 0.08), q.u(0.1), q.v(y + 0.04), t * 0.5, colour);
+    }
+    qx_gamedata_disc(c, q.u(0.5), q.v(0.6), q.s * 0.28, q.s * 0.33, colour);
+    qx_gamedata_disc(c, q.u(0.5), q.v(0.2), q.s * 0.16, q.s * 0.12, colour);
+    qx_gamedata_line(c, q.u(0.5), q.v(0.36), q.u(0.5), q.v(0.9), t * 0.4, under);
+  } else if (name == "papyrus") {
+    // A sheet unrolled between its two rolls, lines of signs on it.
+    qx_gamedata_roundrect(c, q.u(0.18), q.v(0.2), q.u(0.82), q.v(0.8), t * 0.2, colour);
+    for (double x : {0.14, 0.86}) qx_gamedata_roundrect(c, q.u(x - 0.07), q.v(0.12), q.u(x + 0.07), q.v(0.88), t, colour);
+    for (double y : {0.34, 0.5, 0.66}) qx_gamedata_line(c, q.u(0.3), q.v(y), q.u(0.7), q.v(y), t * 0.35, under);
+  } else if (name == "ankh") {
+    // The loop over a cross.
+    qx_gamedata_fill(c, q.u(0.3), q.v(0.04), q.u(0.7), q.v(0.44), colour, [=](double x, double y) {
+      const double e = std::hypot((x - q.u(0.5)) / (q.s * 0.19), (y - q.v(0.24)) / (q.s * 0.2));
+      return e <= 1.0 && e >= 1.0 - t * 1.1 / (q.s * 0.19);
+    });
+    qx_gamedata_line(c, q.u(0.18), q.v(0.5), q.u(0.82), q.v(0.5), t * 1.2, colour);
+    qx_gamedata_polygon(c, {q.u(0.44), q.v(0.42), q.u(0.56), q.v(0.42), q.u(0.62), q.v(0.96), q.u(0.38), q.v(0.96)},
+                        colour);
   }
 }
 

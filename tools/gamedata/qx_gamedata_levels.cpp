@@ -1,6 +1,7 @@
 #include "gamedata/qx_gamedata_levels.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "gamedata/qx_gamedata_draw.h"
@@ -224,6 +225,14 @@ const object kObjects[] = {
     {"plants", site<qx_gamedata_site_plants>},
     {"stall", site<qx_gamedata_site_stall>},
     {"photo", site<qx_gamedata_site_photo>},
+    {"photogreattemple", site<qx_gamedata_site_photogreattemple>},
+    {"photoboat", site<qx_gamedata_site_photoboat>},
+    {"photopalm", site<qx_gamedata_site_photopalm>},
+    {"glasspane", site<qx_gamedata_site_glasspane>},
+    {"composerpipe", site<qx_gamedata_site_composerpipe>},
+    {"composerfork", site<qx_gamedata_site_composerfork>},
+    {"composerharp", site<qx_gamedata_site_composerharp>},
+    {"composerbow", site<qx_gamedata_site_composerbow>},
     {"chest", site<qx_gamedata_site_chest>},
     {"statue", site<qx_gamedata_site_statue>},
     {"glyphs", site<qx_gamedata_site_glyphs>},
@@ -278,6 +287,10 @@ const object kObjects[] = {
     {"basilica", site<qx_gamedata_carnival_basilica>},
     {"mask", site<qx_gamedata_carnival_mask>},
     {"dancer", site<qx_gamedata_carnival_dancer>},
+    {"dancer1", site<qx_gamedata_carnival_dancer1>},
+    {"dancer2", site<qx_gamedata_carnival_dancer2>},
+    {"dancer3", site<qx_gamedata_carnival_dancer3>},
+    {"dancer4", site<qx_gamedata_carnival_dancer4>},
     {"couple", site<qx_gamedata_carnival_couple>},
 
     // A garden with a samurai and its hall (qx_gamedata_sites0910.cpp).
@@ -327,6 +340,17 @@ const std::vector<std::string>& qx_gamedata_levelobjects() {
 
 std::string qx_gamedata_levelobjectcheck(const std::string& kind) {
   return findobject(kind) ? "" : "unknown object " + kind;
+}
+
+std::string qx_gamedata_levelpointer(const std::string& kind) {
+  // Whom one talks to; what one picks up and carries away; anything else
+  // a level reacts to.
+  static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2",
+                                                "dancer3", "dancer4",  "couple",  "samurai"};
+  static const std::set<std::string> kFinds = {"scarab", "scroll", "ankh", "idol", "stonekey", "katana"};
+  if (kPeople.count(kind)) return "talk";
+  if (kFinds.count(kind)) return "take";
+  return "interaction";
 }
 
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,

@@ -22,6 +22,10 @@
 const std::vector<std::string>& qx_gamedata_levelobjects();
 // Empty when KIND is one of them, else what is wrong.
 std::string qx_gamedata_levelobjectcheck(const std::string& kind);
+// The pointer shape a zone showing the object gets when the manifest names
+// none: "talk" over people, "take" over the finds a player carries away,
+// "interaction" over anything else.
+std::string qx_gamedata_levelpointer(const std::string& kind);
 // The object drawn into the rectangle.
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2);

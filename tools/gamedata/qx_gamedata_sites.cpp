@@ -66,12 +66,57 @@ void qx_gamedata_site_stall(qx_gamedata_canvas& c, double x1, double y1, double 
   for (double f : {0.15, 0.45, 0.7}) qx_gamedata_disc(c, a.x(f + 0.08), a.y(0.48), a.w() * 0.07, a.h() * 0.07, kBronze);
 }
 
-void qx_gamedata_site_photo(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
+// The old photos of the site: a paper print, sky over sand, and its own
+// subject. The one the vendor looks for shows his grandfather standing in
+// front of the small temple (two statues by a narrow door); the others
+// show the great temple's four seated giants with nobody, a boat on the
+// lake, and a man under a palm.
+namespace {
+
+area photoprint(qx_gamedata_canvas& c, const area& a) {
   block(c, a, 0, 0, 1, 1, 3, pal::paper);
-  block(c, a, 0.08, 0.08, 0.92, 0.78, 0, qx_gamedata_mix(kSand, pal::ink, 20));
-  qx_gamedata_polygon(c, {a.x(0.15), a.y(0.78), a.x(0.35), a.y(0.3), a.x(0.55), a.y(0.78)}, kShade);
-  qx_gamedata_polygon(c, {a.x(0.45), a.y(0.78), a.x(0.65), a.y(0.4), a.x(0.85), a.y(0.78)}, kStone);
+  const area p{a.x(0.08), a.y(0.08), a.x(0.92), a.y(0.82)};
+  block(c, p, 0, 0, 1, 1, 0, qx_gamedata_mix(kSand, pal::ink, 20));
+  block(c, p, 0, 0, 1, 0.45, 0, qx_gamedata_mix(kGlass, pal::paper, 30));
+  return p;
+}
+
+void photoman(qx_gamedata_canvas& c, const area& p, double fx) {
+  block(c, p, fx - 0.05, 0.55, fx + 0.05, 0.97, 4, kDark);
+  qx_gamedata_disc(c, p.x(fx), p.y(0.48), p.w() * 0.045, p.h() * 0.07, pal::skin);
+  block(c, p, fx - 0.05, 0.38, fx + 0.05, 0.44, 2, pal::cream);
+}
+
+}  // namespace
+
+void qx_gamedata_site_photo(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area p = photoprint(c, {x1, y1, x2, y2});
+  block(c, p, 0.1, 0.2, 0.6, 1, 2, kStone);
+  block(c, p, 0.3, 0.6, 0.4, 1, 2, kDark);
+  for (double f : {0.16, 0.46}) block(c, p, f, 0.35, f + 0.08, 1, 2, kShade);
+  photoman(c, p, 0.78);
+}
+
+void qx_gamedata_site_photogreattemple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area p = photoprint(c, {x1, y1, x2, y2});
+  block(c, p, 0.04, 0.15, 0.96, 1, 2, kStone);
+  block(c, p, 0.45, 0.62, 0.55, 1, 2, kDark);
+  for (double f : {0.07, 0.25, 0.58, 0.76}) {
+    block(c, p, f, 0.45, f + 0.16, 1, 3, kShade);
+    qx_gamedata_disc(c, p.x(f + 0.08), p.y(0.4), p.w() * 0.06, p.h() * 0.08, kShade);
+  }
+}
+
+void qx_gamedata_site_photoboat(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area p = photoprint(c, {x1, y1, x2, y2});
+  block(c, p, 0, 0.5, 1, 1, 0, kWater);
+  qx_gamedata_site_boat(c, p.x(0.25), p.y(0.3), p.x(0.75), p.y(0.85));
+}
+
+void qx_gamedata_site_photopalm(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area p = photoprint(c, {x1, y1, x2, y2});
+  qx_gamedata_site_palm(c, p.x(0.15), p.y(0.05), p.x(0.6), p.y(1));
+  photoman(c, p, 0.72);
 }
 
 void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -222,4 +267,68 @@ void qx_gamedata_site_returnarrow(qx_gamedata_canvas& c, double x1, double y1, d
                       {a.x(0.15), a.y(0.5), a.x(0.45), a.y(0.2), a.x(0.45), a.y(0.38), a.x(0.85), a.y(0.38), a.x(0.85),
                        a.y(0.62), a.x(0.45), a.y(0.62), a.x(0.45), a.y(0.8)},
                       pal::cream);
+}
+
+// The showcase's glass seen close: a pane in its wooden frame, the light
+// on it, the empty velvet stand faint behind.
+void qx_gamedata_site_glasspane(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 6, kTrunk);
+  block(c, a, 0.04, 0.05, 0.96, 0.95, 2, qx_gamedata_mix(kGlass, pal::cream, 35));
+  block(c, a, 0.35, 0.72, 0.65, 0.95, 4, qx_gamedata_mix(kCloth, kGlass, 45));
+  for (double f : {0.1, 0.2}) qx_gamedata_line(c, a.x(f), a.y(0.1), a.x(f + 0.12), a.y(0.3), 6, pal::paper);
+  qx_gamedata_line(c, a.x(0.8), a.y(0.7), a.x(0.9), a.y(0.88), 5, pal::paper);
+}
+
+// The collector's four composers in stone, each with what the hall's lines
+// say he holds and his sign (one to four notches) on the pedestal: the
+// organ pipe, the wild hair and tuning fork, the small golden harp, the
+// long beard and the violin bow.
+namespace {
+
+void composer(qx_gamedata_canvas& c, const area& a, int32_t sign) {
+  block(c, a, 0.1, 0.85, 0.9, 1, 3, kShade);
+  block(c, a, 0.28, 0.3, 0.72, 0.85, 10, kStone);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.18), a.w() * 0.16, a.h() * 0.1, kStone);
+  for (int32_t i = 0; i < sign; ++i) {
+    const double x = 0.5 + (i - (sign - 1) / 2.0) * 0.1;
+    qx_gamedata_line(c, a.x(x), a.y(0.89), a.x(x), a.y(0.97), a.w() * 0.025, pal::gold);
+  }
+}
+
+}  // namespace
+
+void qx_gamedata_site_composerpipe(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  composer(c, a, 1);
+  block(c, a, 0.66, 0.2, 0.76, 0.7, 4, kBronze);
+  qx_gamedata_disc(c, a.x(0.71), a.y(0.3), a.w() * 0.03, a.h() * 0.015, kDark);
+}
+
+void qx_gamedata_site_composerfork(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (double dx : {-0.2, -0.1, 0.0, 0.1, 0.2})
+    qx_gamedata_line(c, a.x(0.5), a.y(0.16), a.x(0.5 + dx), a.y(0.04), a.w() * 0.05, kShade);
+  composer(c, a, 2);
+  qx_gamedata_line(c, a.x(0.74), a.y(0.5), a.x(0.74), a.y(0.36), a.w() * 0.025, kBronze);
+  qx_gamedata_line(c, a.x(0.7), a.y(0.36), a.x(0.7), a.y(0.22), a.w() * 0.02, kBronze);
+  qx_gamedata_line(c, a.x(0.78), a.y(0.36), a.x(0.78), a.y(0.22), a.w() * 0.02, kBronze);
+  qx_gamedata_line(c, a.x(0.7), a.y(0.36), a.x(0.78), a.y(0.36), a.w() * 0.02, kBronze);
+}
+
+void qx_gamedata_site_composerharp(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  composer(c, a, 3);
+  qx_gamedata_polygon(c, {a.x(0.62), a.y(0.62), a.x(0.66), a.y(0.34), a.x(0.86), a.y(0.42), a.x(0.82), a.y(0.62)},
+                      pal::gold);
+  for (double f : {0.7, 0.74, 0.78})
+    qx_gamedata_line(c, a.x(f), a.y(0.4), a.x(f), a.y(0.6), 2, kDark);
+}
+
+void qx_gamedata_site_composerbow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  composer(c, a, 4);
+  qx_gamedata_polygon(c, {a.x(0.4), a.y(0.22), a.x(0.6), a.y(0.22), a.x(0.56), a.y(0.5), a.x(0.44), a.y(0.5)},
+                      kShade);
+  qx_gamedata_line(c, a.x(0.2), a.y(0.7), a.x(0.8), a.y(0.3), a.w() * 0.02, kDark);
 }

@@ -12,6 +12,14 @@ void qx_gamedata_site_lake(qx_gamedata_canvas& c, double x1, double y1, double x
 void qx_gamedata_site_plants(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_stall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_photo(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_photogreattemple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_photoboat(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_photopalm(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_glasspane(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_composerpipe(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_composerfork(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_composerharp(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_composerbow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_statue(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_glyphs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -59,6 +59,29 @@ void qx_gamedata_carnival_dancer(qx_gamedata_canvas& c, double x1, double y1, do
   figure(c, area{x1, y1, x2, y2}, kSilk);
 }
 
+// The four dancers of the ball, each in a costume of its own so that a
+// dancer can be followed from one figure to the next; the fourth, the
+// agency's contact, wears the golden locket the briefing speaks of.
+void qx_gamedata_carnival_dancer1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  figure(c, area{x1, y1, x2, y2}, kVelvet);
+}
+
+void qx_gamedata_carnival_dancer2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  figure(c, area{x1, y1, x2, y2}, kFeather);
+}
+
+void qx_gamedata_carnival_dancer3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  figure(c, area{x1, y1, x2, y2}, kTimber);
+}
+
+void qx_gamedata_carnival_dancer4(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  figure(c, a, kSilk);
+  qx_gamedata_line(c, a.x(0.4), a.y(0.22), a.x(0.5), a.y(0.34), 2, pal::gold);
+  qx_gamedata_line(c, a.x(0.6), a.y(0.22), a.x(0.5), a.y(0.34), 2, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.36), a.w() * 0.09, a.w() * 0.09, pal::gold);
+}
+
 void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   figure(c, area{a.x(0), a.y(0), a.x(0.55), a.y(1)}, kVelvet);

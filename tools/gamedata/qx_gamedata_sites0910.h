@@ -10,6 +10,10 @@
 void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_mask(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_dancer(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_dancer1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_dancer2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_dancer3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_dancer4(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 
 void qx_gamedata_garden_samurai(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -294,6 +294,48 @@ TEST_F(ge_game_menus_f, deleting_profiles_asks_each_time_and_the_language_again_
   expectclean();
 }
 
+// With no profile left the flow speaks the desktop's language, as the
+// environment gives it, until the player picks one on the language page:
+// the texts loaded while that page shows are the host language's.
+TEST_F(ge_game_menus_f, no_profile_left_speaks_the_host_language_until_one_is_chosen) {
+  struct {
+    const char* lang;
+    const char* code;
+  } const cases[] = {{"de_DE.UTF-8", "de"}, {"es_ES.UTF-8", "es"}, {"fr_FR.UTF-8", "fr"}, {"C.UTF-8", "uk"}};
+  qx_test_environment environment({"LC_ALL", "LC_MESSAGES", "LANG"});
+  qx_test_environment::set("LC_ALL", nullptr);
+  qx_test_environment::set("LC_MESSAGES", nullptr);
+  for (const auto& c : cases) {
+    qx_test_environment::set("LANG", c.lang);
+    startwith(c.code == std::string("fr") ? GE_LANGUAGE_UK : GE_LANGUAGE_FR, 1, 0);
+    std::u16string shown;
+    std::string language;
+    {
+      ge_test_player player(true);
+      player.add(ge_test_click("pages/chooseprofile.pge", "delete"));
+      player.add(ge_test_click("pages/chooseprofile.pge", "firstprofil"));
+      player.add(kConfirm);
+      player.add("language page", ge_test_player::listed("pages/langue.pge"), [&] {
+        shown = text("o7je6x8w");
+        language = engine()->getlanguage();
+        player.clickzone("pages/langue.pge", "francais");
+      });
+      player.add(ge_test_clickat("pages/chooseprofile.pge", ge_test_quitx, ge_test_quity));
+      player.add(kConfirm);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(game->chooseprofile(), -1) << c.lang;
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(player.left(), 0u) << c.lang;
+    }
+    EXPECT_EQ(language, c.code) << c.lang;
+    EXPECT_EQ(shown, written(c.code, "o7je6x8w")) << c.lang;
+    // The page's choice is the one kept.
+    EXPECT_EQ(profiles->language, GE_LANGUAGE_FR) << c.lang;
+    EXPECT_STREQ(engine()->getlanguage(), "fr") << c.lang;
+    expectclean();
+  }
+}
+
 // ---- The main menu ----
 
 TEST_F(ge_game_menus_f, main_menu_returns_to_profiles_ignores_escape_and_confirms_leaving) {

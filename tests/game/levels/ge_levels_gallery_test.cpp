@@ -1,0 +1,308 @@
+// The gallery of the country levels: the first frame of every level scene
+// and close-up (each group of pages the manifest says a level loads
+// together), every video-phone call and every minigame (its intro card
+// first where it has one), in French and in English, written as PNG under
+// the build folder (frames/ge_levels_gallery.*-<language>-<what>.png) so
+// that a person can look at what a player sees. Kept cheap: nothing is
+// played to get there, each scene, call and minigame is opened alone, shot
+// and left.
+//
+// Checked: every frame written; within a language no two scenes alike (a
+// page drawing nothing of its own would look like another), no two
+// minigames alike; a call, and an intro card, read differently in French
+// and in English (their words are translated).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ge_cellular.hpp"
+#include "ge_cursor.hpp"
+#include "ge_cursor_global.hpp"
+#include "ge_game.hpp"
+#include "ge_minigame_amulette.hpp"
+#include "ge_minigame_escalade.hpp"
+#include "ge_minigame_estampes.hpp"
+#include "ge_minigame_lab_inca.hpp"
+#include "ge_minigame_labyrinthe.hpp"
+#include "ge_minigame_n01_mg01.hpp"
+#include "ge_minigame_n05_mg03.hpp"
+#include "ge_minigame_n09_mg01.hpp"
+#include "ge_minigame_taquin.hpp"
+#include "ge_minigamecachecache.hpp"
+#include "ge_minigamecombinerobjets.hpp"
+#include "ge_minigameempreintes.hpp"
+#include "ge_minigamelabycode.hpp"
+#include "ge_minigameporte.hpp"
+#include "ge_minigameprendredeplacer.hpp"
+#include "ge_page.hpp"
+#include "ge_test_level.h"
+#include "ge_test_player.h"
+#include "qx_mouse.h"
+#include "qx_test_files.h"
+
+namespace {
+
+constexpr const char* kGallerylanguages[] = {"fr", "uk"};
+
+// The groups of pages a level loads together, as the manifest lists them
+// ("# loaded together: pages/a.pge pages/b.pge").
+std::vector<std::vector<std::string>> gallerypagegroups() {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::vector<std::vector<std::string>> groups;
+  const std::string mark = "# loaded together:";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(mark, 0) != 0) continue;
+    std::istringstream words(line.substr(mark.size()));
+    std::vector<std::string> group;
+    for (std::string w; words >> w;) group.push_back(w);
+    if (!group.empty()) groups.push_back(group);
+  }
+  return groups;
+}
+
+// A group's name for its frame: its last page's stem (a close-up's or a
+// scene's props come after what they lie on).
+std::string gallerygroupname(const std::vector<std::string>& group) {
+  const std::string& page = group.back();
+  const size_t from = page.rfind('/') + 1, to = page.rfind('.');
+  return page.substr(from, to - from);
+}
+
+// The zones of the level pages that show an object, with its kind, by page
+// file, as the manifest declares them.
+struct galleryzone {
+  std::string name, kind;
+};
+std::map<std::string, std::vector<galleryzone>> galleryobjectzones() {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::map<std::string, std::vector<galleryzone>> pages;
+  std::string page;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind >> name;
+    if (kind == "page") page = name;
+    if (kind != "zone" || page.empty()) continue;
+    for (std::string w; words >> w;)
+      if (w.rfind("object=", 0) == 0) pages[page].push_back({name, w.substr(7)});
+  }
+  return pages;
+}
+
+struct galleryminigame {
+  const char* name;
+  std::function<void()> launch;
+};
+
+class ge_levels_gallery : public ge_test_levelfixture {
+ protected:
+  // The minigames a launcher keeps between runs, and those a quit left.
+  void TearDown() override {
+    ge_minigamelabyrinthe::deleteinstance();
+    ge_minigame_escalade::deleteinstance();
+    ge_minigame_estampes::deleteinstance();
+    ge_minigame_lab_inca::deleteinstance();
+    ge_minigame_taquin::deleteinstance();
+    ge_minigamecachecache::deleteinstance();
+    ge_minigamecombinerobjets::deleteinstance();
+    ge_minigameempreintes::deleteinstance();
+    ge_minigamelabycode::deleteinstance();
+    ge_minigameporte::deleteinstance();
+    ge_minigameprendredeplacer::deleteinstance();
+    ge_test_levelfixture::TearDown();
+  }
+  void speak(const char* code) {
+    engine()->setlanguage(code);
+    flow->loadlocales();
+  }
+  void shoot(const std::string& code, const std::string& what) {
+    EXPECT_TRUE(saveframe(framepath(code + "-" + what))) << what;
+    shots[code][what] = framecrc();
+  }
+  std::set<std::string> listednames() {
+    std::set<std::string> names;
+    for (int32_t i = 0; i < engine()->getnbmodule(); ++i) names.insert(engine()->getmodule(i)->getname());
+    return names;
+  }
+
+  // Opens a launcher and plays its first frames by hand: a phone call it
+  // starts with is shot and closed, an intro card is shot and clicked
+  // away, and the first frame of the minigame's own module is shot before
+  // the game is asked to quit (every launcher closes its minigame then).
+  void minigame(const std::string& code, const galleryminigame& m) {
+    const std::set<std::string> before = listednames();
+    ge_test_player p(true);
+    auto frames = std::make_shared<int32_t>(0), seen = std::make_shared<int32_t>(0);
+    auto callframes = std::make_shared<int32_t>(0);
+    auto intro = std::make_shared<bool>(false);
+    const std::string name = m.name;
+    p.add(name, [&, frames, seen, intro, callframes, name] {
+      ge_gameengine* e = engine();
+      if (ge_cellular* phone = ge_cellular::peekinstance(); phone && e->findmodule("ge_cellular")) {
+        ++*callframes;
+        if (*callframes == 4) shoot(code, name + "-call");
+        if (*callframes > 4 && *callframes % 6 == 0)
+          p.clickbutton(phone->getcurrent() + 1 < phone->getcount() ? phone->getnextbutton()
+                                                                     : phone->getclosebutton());
+        return false;
+      }
+      ++*frames;
+      std::string found;
+      for (int32_t i = 0; i < e->getnbmodule() && found.empty(); ++i) {
+        const std::string n = e->getmodule(i)->getname();
+        if (!before.count(n) && n != "ge_cellular" && n.rfind("pages/", 0) != 0) found = n;
+      }
+      if (!found.empty()) {
+        if (++*seen < 2) return false;
+        shoot(code, name);
+        e->quit();
+        return true;
+      }
+      if (*frames == 3 && !*intro) {
+        shoot(code, name + "-intro");
+        *intro = true;
+      }
+      if (*frames % 6 == 0) p.click(512, 384);
+      // A launcher that never shows its module is given up.
+      if (*frames > 600) {
+        ADD_FAILURE() << name << " showed nothing of its own";
+        e->quit();
+        return true;
+      }
+      return false;
+    }, [] {});
+    m.launch();
+    EXPECT_EQ(p.left(), 0u) << name;
+    engine()->resetquit();
+    engine()->resetexit();
+  }
+
+  std::map<std::string, std::map<std::string, uint32_t>> shots;  // language, what: CRC
+};
+
+}  // namespace
+
+TEST_F(ge_levels_gallery, every_scene_call_and_minigame_in_french_and_english) {
+  start(3);
+  const std::vector<std::vector<std::string>> groups = gallerypagegroups();
+  ASSERT_GT(groups.size(), 40u) << "the manifest's groups of pages";
+  const std::vector<galleryminigame> minigames = {
+      {"n01keypad", [] { ge_minigame_n01_mg01_play(); }},
+      {"n02maze", [] { ge_minigame_labyrinthe_play(); }},
+      {"n02takeandplace", [] { ge_minigame_prendredeplacer_play(); }},
+      {"n03fingerprints", [this] { flow->playempreintes(); }},
+      {"n04codelabyrinth", [this] { flow->playlabycode(); }},
+      {"n05combine", [this] { flow->playcombinerobjets(); }},
+      {"n05door", [this] { flow->playporte(); }},
+      {"n05mg03", [] { ge_minigame_n05_mg03_play(); }},
+      {"n06hideandseek", [] { ge_minigame_cachecache_play(); }},
+      {"n07restore", [this] { flow->playn07mg01(); }},
+      {"n08amulet", [] { ge_minigame_n08_mg01_amulette_play(0); }},
+      {"n08maze", [this] { flow->playlabyrinthe(); }},
+      {"n09mg01", [] { ge_minigame_n09_mg01_play(); }},
+      {"n10stamps", [] { ge_minigame_n10_mg01_estampes_play(); }},
+      {"n10climbing", [] { ge_minigame_n10_mg02_escalade_play(); }},
+      {"n11incamaze", [] { ge_minigame_n11_mg02_lab_inca_play(); }},
+      {"n11amulet", [] { ge_minigame_n08_mg01_amulette_play(1); }},
+      {"n12sliding", [] { ge_minigame_n12_mg01_taquin_play(); }},
+  };
+  constexpr int32_t kCalls = 14;
+
+  for (const char* code : kGallerylanguages) {
+    SCOPED_TRACE(code);
+    speak(code);
+    // Scenes and close-ups: the pages of a group loaded at a level of their
+    // own, as a level loads them, drawn on the working screen.
+    for (const std::vector<std::string>& group : groups) {
+      engine()->pushlevel();
+      engine()->setdisplayscreen(1);
+      engine()->setscreen(1);
+      for (const std::string& page : group) EXPECT_NE(engine()->loadpage(page.c_str()), nullptr) << page;
+      for (int32_t i = 0; i < 3; ++i) engine()->frame();
+      shoot(code, "scene-" + gallerygroupname(group));
+      for (auto page = group.rbegin(); page != group.rend(); ++page) engine()->unloadpage(page->c_str());
+      engine()->poplevel();
+    }
+    // The calls: each scene's first line on the phone, then hung up.
+    for (int32_t scene = 2; scene <= kCalls; ++scene) {
+      ge_test_player p(true);
+      // Left by quitting: some calls keep their close button until their
+      // last line.
+      p.add("call", ge_test_player::listed("ge_cellular", 3), [&, scene] {
+        shoot(code, "call" + std::to_string(scene));
+        engine()->quit();
+      });
+      ge_game_callscene = scene;
+      flow->playphonescene();
+      EXPECT_EQ(p.left(), 0u) << "call " << scene;
+      engine()->resetquit();
+      engine()->resetexit();
+    }
+    for (const galleryminigame& m : minigames) minigame(code, m);
+  }
+
+  // Within a language no two scenes or close-ups alike: each place shows
+  // its own things (a page drawing nothing of its own, or places told apart
+  // by what they show drawn the same, would look like another).
+  for (const char* code : kGallerylanguages) {
+    std::map<uint32_t, std::string> scenes;
+    for (const auto& [what, crc] : shots[code]) {
+      if (what.rfind("scene-", 0) != 0) continue;
+      EXPECT_EQ(scenes.count(crc), 0u) << code << ": " << what << " looks like " << scenes[crc];
+      scenes[crc] = what;
+    }
+  }
+  // Calls and intro cards carry words: translated, they read differently.
+  for (const auto& [what, crc] : shots["fr"]) {
+    ASSERT_EQ(shots["uk"].count(what), 1u) << what << " shot in French only";
+    if (what.rfind("call", 0) == 0 || what.find("-call") != std::string::npos)
+      EXPECT_NE(crc, shots["uk"][what]) << what << " reads the same in French and English";
+  }
+  for (const char* intro : {"n02takeandplace", "n03fingerprints", "n04codelabyrinth", "n05door", "n06hideandseek", "n07restore",
+                            "n08amulet", "n11amulet", "n12sliding"}) {
+    const std::string what = std::string(intro) + "-intro";
+    ASSERT_EQ(shots["fr"].count(what), 1u) << what;
+    EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";
+  }
+}
+
+// Over every zone of a level page that shows an object the pointer tells
+// that it can be clicked, and how: the talking pointer over people, the
+// hand over anything else (taking over the finds), never the plain arrow.
+TEST_F(ge_levels_gallery, the_pointer_over_every_object_of_a_level_page_tells_how_to_use_it) {
+  ge_cursor_global::getinstance()->init();
+  ge_cursor* cursor = ge_cursor::getinstance();
+  const std::set<std::string> people = {"person",  "princess", "dancer", "dancer1", "dancer2",
+                                        "dancer3", "dancer4",  "couple", "samurai"};
+  const int32_t talk = cursor->findshape("talk");
+  ASSERT_GT(talk, 0);
+  int32_t checked = 0;
+  for (const auto& [file, zones] : galleryobjectzones()) {
+    engine()->pushlevel();
+    ge_page* page = engine()->loadpage(file.c_str());
+    ASSERT_NE(page, nullptr) << file;
+    cursor->setpage(page);
+    cursor->show();
+    for (const galleryzone& z : zones) {
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(ge_test_player::zonecentre(file.c_str(), z.name.c_str(), &x, &y)) << file << " " << z.name;
+      qx_mouse_setposx(x);
+      qx_mouse_setposy(y);
+      cursor->update();
+      const int32_t shape = cursor->getcurrent();
+      EXPECT_NE(shape, 0) << file << " " << z.name << ": the plain arrow over a " << z.kind;
+      if (people.count(z.kind)) EXPECT_EQ(shape, talk) << file << " " << z.name << ": a " << z.kind;
+      ++checked;
+    }
+    cursor->setpage(nullptr);
+    engine()->unloadpage(file.c_str());
+    engine()->poplevel();
+  }
+  EXPECT_GT(checked, 200) << "object zones checked";
+}
