@@ -1,6 +1,7 @@
 #include "qx_test_texts.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "qx_test_files.h"
@@ -62,6 +63,9 @@ std::vector<qx_test_manifestkey> qx_test_manifestkeys() {
       }
     keys.push_back(k);
   };
+  // Named text places (place NAME X Y FONT CELLS LINES ...), which a key's
+  // fit= may name instead of giving the numbers.
+  std::map<std::string, qx_test_manifestkey> places;
   std::ifstream in(qx_test_gamedatamanifest());
   std::string line;
   while (std::getline(in, line)) {
@@ -71,10 +75,14 @@ std::vector<qx_test_manifestkey> qx_test_manifestkeys() {
     std::vector<std::string> rest;
     for (std::string w; words >> w;) rest.push_back(w);
     if (kind == "label" && rest.size() > 1) add({rest[1]});
+    if (kind == "place" && rest.size() >= 6)
+      places[rest[0]] = {rest[0], std::stoi(rest[3]), std::stoi(rest[4]), std::stoi(rest[5])};
     if (kind != "key") continue;
     qx_test_manifestkey fit;
     for (const std::string& w : rest)
-      if (w.rfind("fit=", 0) == 0) {
+      if (w.rfind("fit=", 0) == 0 && places.count(w.substr(4))) {
+        fit = places.at(w.substr(4));
+      } else if (w.rfind("fit=", 0) == 0) {
         char comma;
         std::istringstream(w.substr(4)) >> fit.font >> comma >> fit.cells >> comma >> fit.lines;
       }
