@@ -224,6 +224,17 @@ void dispatch(const qx_tinputevent& e) {
 // Takes the queue in order: first the replayed events due in this frame,
 // then what was posted.
 void dispatchqueue() {
+  // Still here a frame after the replay's last event: its close (if any)
+  // did not end the program, and nothing more will come from it. The
+  // system's own input takes over; a back end on the recording's time goes
+  // back to the wall clock (the frame of the last event kept the recording's
+  // time whole); whoever reads the report decides whether the run goes on.
+  if (!F.replay.empty() && F.replaynext == F.replay.size() && !F.replayover) {
+    F.replayover = 1;
+    if (low()->replayended) low()->replayended();
+    inputreport(QX_DRIVER_INPUTRANOUT, "the input recording " + F.replayname + " ran out at frame " +
+                                           std::to_string(F.replay.back().first) + " without a close event");
+  }
   while (F.replaynext < F.replay.size() && F.replay[F.replaynext].first <= F.dispatched - F.replaybase) {
     enqueue(&F.replay[F.replaynext].second, 1);
     ++F.replaynext;
@@ -233,16 +244,6 @@ void dispatchqueue() {
   std::memcpy(F.taking, F.queue, sizeof(frameevent) * static_cast<size_t>(n));
   F.queued = 0;
   for (int32_t i = 0; i < n; ++i) dispatch(F.taking[i].event);
-  // Still here after the replay's last event: its close (if any) did not end
-  // the program, and nothing more will come from it. The system's own input
-  // takes over; a back end on the recording's time goes back to the wall
-  // clock; whoever reads the report decides whether the run can go on.
-  if (!F.replay.empty() && F.replaynext == F.replay.size() && !F.replayover) {
-    F.replayover = 1;
-    if (low()->replayended) low()->replayended();
-    inputreport(QX_DRIVER_INPUTRANOUT, "the input recording " + F.replayname + " ran out at frame " +
-                                           std::to_string(F.replay.back().first) + " without a close event");
-  }
 }
 
 // ---- The frame timer ----

@@ -162,10 +162,14 @@ void ge_zerlan::run() {
   release<ge_game>();
   release<ge_audio>();
 
+  ge_page_setmissinghandler(nullptr);
   if (qx_tfilevirtual* archive = qx_filevirtual_getnamedfilevirtual(kArchive)) qx_filevirtual_delete(archive);
   qx_lowmem_printstatus();
 }
 
+// Besides what the header says, 1 also for a copy that cannot take the lock
+// in a save folder it can write, a recording refused or run out without its
+// close when there is no window, and a damaged or incomplete data set.
 int32_t ge_zerlan_main(const char* commandline) {
   // One 512-byte text (longer lines are cut), every blank a comma; quotes
   // have no special meaning.
@@ -226,6 +230,7 @@ int32_t ge_zerlan_main(const char* commandline) {
   }
   qx_morvatin_uninstall();
   qx_driver_stop(qx_driver_getexternplugin(), 0);
+  qx_driver_setinputreport(nullptr);
   // The driver's stop frees the back buffer and the mode list through the
   // screen's link: the screen is detached after it.
   qx_screen_uninstall();
