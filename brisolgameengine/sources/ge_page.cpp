@@ -82,7 +82,8 @@ void ge_page::load(const char* filename) {
   const int32_t size = qx_file_getsize(filename);
   if (size <= 0) {
     if (memory) qx_filememory_uninstall(filename);
-    if (MissingHandler) MissingHandler(filename, "the page is missing or empty");
+    // A page made without a file (no name) is blank on purpose.
+    if (MissingHandler && filename && filename[0]) MissingHandler(filename, "the page is missing or empty");
     return;
   }
   int32_t handle = -1;
