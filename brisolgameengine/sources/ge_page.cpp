@@ -61,6 +61,10 @@ qx_tbitmap* loadpicture(const char* name) {
 
 }  // namespace
 
+static ge_pagemissinghandler MissingHandler = nullptr;
+
+void ge_page_setmissinghandler(ge_pagemissinghandler handler) { MissingHandler = handler; }
+
 void ge_page::free() {
   if (events) events->free();
   if (labels) labels->free();
@@ -78,6 +82,8 @@ void ge_page::load(const char* filename) {
   const int32_t size = qx_file_getsize(filename);
   if (size <= 0) {
     if (memory) qx_filememory_uninstall(filename);
+    // A page made without a file (no name) is blank on purpose.
+    if (MissingHandler && filename && filename[0]) MissingHandler(filename, "the page is missing or empty");
     return;
   }
   int32_t handle = -1;
@@ -151,7 +157,8 @@ void ge_page::load(const char* filename) {
 
   qx_str_copy(backgroundname, "bitmaps/");
   qx_str_append(backgroundname, bitm);
-  loadbackground();
+  const bool loaded = loadbackground();
+  if (bitm[0] && MissingHandler && !loaded) MissingHandler(backgroundname, "the page's picture is missing or cannot be read");
   qx_bitmap_changesize(background, ge_scalex(qx_bitmap_getsizex(background)),
                        ge_scaley(qx_bitmap_getsizey(background)));
   // A picture smaller than the screen is centred; OFFS moves it from there.
@@ -159,10 +166,13 @@ void ge_page::load(const char* filename) {
   offsety = ge_scaley(offsety) + ge_centrey(qx_bitmap_getsizey(background));
 }
 
-// The background by its stored name, or a blank picture of the screen's size.
-void ge_page::loadbackground() {
+// The background by its stored name (true), or a blank picture of the
+// screen's size (false).
+bool ge_page::loadbackground() {
   background = loadpicture(backgroundname);
-  if (!background) background = qx_bitmap_create("Page", qx_screen_getsizex(), qx_screen_getsizey(), 16);
+  if (background) return true;
+  background = qx_bitmap_create("Page", qx_screen_getsizex(), qx_screen_getsizey(), 16);
+  return false;
 }
 
 void ge_page::update() {

@@ -55,6 +55,12 @@ struct ge_pagelabel {
   int32_t alignment;        // 0 left, 1 centred on x, 2 ending at x
 };
 
+// Told when a page file, or the background picture a page names, cannot be
+// found (file, what is wrong): a program whose data set must be whole ends
+// there. None is set by default: the page then stays blank.
+typedef void (*ge_pagemissinghandler)(const char* file, const char* why);
+void ge_page_setmissinghandler(ge_pagemissinghandler handler);
+
 class ge_page : public ge_gameenginemodule {
  public:
   ge_page() {}
@@ -126,7 +132,7 @@ class ge_page : public ge_gameenginemodule {
   static void runpage(const char* name);
 
  private:
-  void loadbackground();
+  bool loadbackground();
 
   qx_xarraytemplate<ge_pageevent>* events = nullptr;
   qx_xarraytemplate<ge_pagelabel>* labels = nullptr;

@@ -561,6 +561,8 @@ int32_t qx_driver_memorycardsetaside(const char* name, char* kept) {
 
 int32_t qx_driver_locksavefolder() { return qx_lowdriver_locksavefolder(); }
 
+const char* qx_driver_getsavelockproblem() { return qx_lowdriver_savelockproblem(); }
+
 void qx_driver_unlocksavefolder() { qx_lowdriver_unlocksavefolder(); }
 
 const char* qx_driver_getprogramfolder() { return qx_lowdriver_programfolder(); }

@@ -130,13 +130,31 @@ void qx_driver_formatevent(int32_t frame, const qx_tinputevent* event, char* tex
 // Reads one line: 1 for an event, 0 for a blank or comment line, -1 for a
 // line that is neither (frame and event are then untouched).
 int32_t qx_driver_parseevent(const char* line, int32_t* frame, qx_tinputevent* event);
-// Starts writing every event that enters the funnel to the file (replaced);
-// null or "" stops. 0, or -1 when the file cannot be written.
+// Starts writing every event that enters the funnel to the file; null or ""
+// stops. The events go to a temporary beside it that takes the file's place
+// when the recording stops, so a recording cut short never leaves half a
+// file, and the file being replayed (however named) is refused. 0, or -1
+// when the file cannot be written (said through the input report).
 int32_t qx_driver_recordinput(const char* name);
 // Replays an input script: its events enter the queue at their frames, and
 // the system's events are dropped until the script is done. null or ""
-// stops. 0, or -1 when the file cannot be read or a line is not an event.
+// stops. 0, or -1 when the file cannot be read, holds more than
+// QX_DRIVER_REPLAYMAXSIZE bytes, is the file being recorded or a line is not
+// an event (said through the input report, with the line and what is wrong).
 int32_t qx_driver_replayinput(const char* name);
+constexpr int32_t QX_DRIVER_REPLAYMAXSIZE = 16 << 20;
+// What goes wrong with a recording or a replay is told through one report:
+// a refused file, a recording that cannot be written, a replay that ran out
+// of events without a close. Null (the default) makes it a console line.
+// Kept across driver starts, so a program sets it before its start.
+enum : int32_t {
+  QX_DRIVER_REPLAYREFUSED = 1,  // a replay refused: none runs
+  QX_DRIVER_RECORDREFUSED,      // a recording refused: none is made
+  QX_DRIVER_INPUTUNWRITTEN,     // a recording that could not be written whole
+  QX_DRIVER_INPUTRANOUT,       // the replay's last event passed without a close
+};
+typedef void (*qx_tdriverinputreport)(int32_t what, const char* text);
+void qx_driver_setinputreport(qx_tdriverinputreport report);
 // A console line that reports an error: the back end's error output when
 // it keeps one apart (a text console's standard error), else the console
 // line as any other; a plug-in's console hook takes it first.
@@ -231,8 +249,11 @@ const char* qx_driver_getsavefolder();
 int32_t qx_driver_memorycardsetaside(const char* name, char* kept);
 // One program at a time per save folder: an advisory lock on a file in it,
 // held until unlocked or the process ends. 1 held, 0 held by another
-// process, -1 no lock can be taken there (a folder that cannot be written).
+// process, -1 no lock can be taken there (a folder that cannot be written),
+// -2 the folder can be written but the lock cannot be taken (what is in the
+// lock file's place: qx_driver_getsavelockproblem).
 int32_t qx_driver_locksavefolder();
+const char* qx_driver_getsavelockproblem();
 void qx_driver_unlocksavefolder();
 // The folder of the program file, without a final "/".
 const char* qx_driver_getprogramfolder();

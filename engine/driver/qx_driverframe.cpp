@@ -13,6 +13,7 @@
 // the mouse and the joystick state.
 #include "qx_driverframe.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "qx_driver.h"
+#include "qx_lowdriver.h"
 #include "qx_mem.h"
 #include "qx_winbox.h"
 
@@ -67,14 +69,26 @@ struct driverframestate {
   int32_t overflow = 0;    // 1 once the overflow line was printed
   int32_t dispatched = 0;  // dispatches since start
   // Recording and replay.
-  void* record = nullptr;  // the driver file being written, or null
-  int32_t recordbase = 0;  // dispatched at the start of the recording
+  void* record = nullptr;  // the temporary being written, or null
+  std::string recordname;  // the file it becomes when the recording stops
+  char recordtemporary[512] = {0};
+  int32_t recordfailed = 0;  // a write fell short: the file is not replaced
+  int32_t recordbase = 0;    // dispatched at the start of the recording
   std::vector<std::pair<int32_t, qx_tinputevent>> replay;  // (frame, event) in file order
+  std::string replayname;
   size_t replaynext = 0;
   int32_t replaybase = 0;
+  int32_t replayover = 0;  // the replay's end was handled
 };
 
 driverframestate F;
+// Kept across starts: a program sets it before it starts the driver.
+qx_tdriverinputreport InputReport = nullptr;
+
+void inputreport(int32_t what, const std::string& text) {
+  if (InputReport) InputReport(what, text.c_str());
+  else qx_winbox_printconsol(text.c_str());
+}
 
 const qx_tlowdriver* low() { return qx_driver_getbackend(); }
 
@@ -125,6 +139,8 @@ void enqueue(const qx_tinputevent* e, int32_t replayed) {
   }
   F.queue[F.queued++] = {replayed, *e};
 }
+
+void stoprecord();
 
 void keep(const qx_tinputevent& e) {
   if (F.kept < kQueueSize) F.frame[F.kept++] = e;
@@ -196,6 +212,8 @@ void dispatch(const qx_tinputevent& e) {
       keep(e);
       break;
     case QX_INPUT_CLOSE:
+      // The process ends here: the recording is put in place first.
+      stoprecord();
       qx_driver_exit();
       break;
     default:
@@ -206,6 +224,17 @@ void dispatch(const qx_tinputevent& e) {
 // Takes the queue in order: first the replayed events due in this frame,
 // then what was posted.
 void dispatchqueue() {
+  // Still here a frame after the replay's last event: its close (if any)
+  // did not end the program, and nothing more will come from it. The
+  // system's own input takes over; a back end on the recording's time goes
+  // back to the wall clock (the frame of the last event kept the recording's
+  // time whole); whoever reads the report decides whether the run goes on.
+  if (!F.replay.empty() && F.replaynext == F.replay.size() && !F.replayover) {
+    F.replayover = 1;
+    if (low()->replayended) low()->replayended();
+    inputreport(QX_DRIVER_INPUTRANOUT, "the input recording " + F.replayname + " ran out at frame " +
+                                           std::to_string(F.replay.back().first) + " without a close event");
+  }
   while (F.replaynext < F.replay.size() && F.replay[F.replaynext].first <= F.dispatched - F.replaybase) {
     enqueue(&F.replay[F.replaynext].second, 1);
     ++F.replaynext;
@@ -256,7 +285,24 @@ void writerecord(const qx_tinputevent* e) {
   char line[80];
   qx_driver_formatevent(F.dispatched - F.recordbase, e, line);
   std::strcat(line, "\n");
-  qx_driver_filewrite(F.record, line, static_cast<int32_t>(std::strlen(line)));
+  const auto n = static_cast<int32_t>(std::strlen(line));
+  if (qx_driver_filewrite(F.record, line, n) != n) F.recordfailed = 1;
+}
+
+// Closes the recording and puts it in its file's place; one that could not
+// be written whole leaves the file as it was, and says so.
+void stoprecord() {
+  if (!F.record) return;
+  const bool closed = qx_driver_fileclose(F.record) == 0;
+  F.record = nullptr;
+  if (F.recordfailed || !closed || qx_driver_filereplace(F.recordtemporary, F.recordname.c_str()) != 0) {
+    qx_driver_filekill(F.recordtemporary);
+    inputreport(QX_DRIVER_INPUTUNWRITTEN, "the input recording " + F.recordname +
+                                              " could not be written (the disk full or the folder gone?): not kept");
+  }
+  F.recordname.clear();
+  F.recordtemporary[0] = 0;
+  F.recordfailed = 0;
 }
 
 int32_t kindbyname(const char* word, size_t n) {
@@ -265,15 +311,58 @@ int32_t kindbyname(const char* word, size_t n) {
   return 0;
 }
 
-// Reads a decimal int32 (with a sign); advances p. 0 when none is there.
-bool readint(const char*& p, int32_t* v) {
+// Reads a decimal int32 (with a sign); advances p. 0 when none is there,
+// -1 for a number out of range.
+int32_t readint(const char*& p, int32_t* v) {
   while (*p == ' ' || *p == '\t') ++p;
   char* end = nullptr;
+  errno = 0;
   long long x = std::strtoll(p, &end, 10);
-  if (end == p || x < INT32_MIN || x > INT32_MAX) return false;
+  if (end == p) return 0;
+  if (errno == ERANGE || x < INT32_MIN || x > INT32_MAX) return -1;
   *v = static_cast<int32_t>(x);
   p = end;
-  return true;
+  return 1;
+}
+
+// One line of an input script: 1 for an event, 0 for a blank or comment
+// line, -1 for a line that is neither, what is wrong with it in why.
+int32_t parseline(const char* line, int32_t* frame, qx_tinputevent* event, const char** why) {
+  const char* p = line;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == 0 || *p == '#' || *p == '\n' || *p == '\r') return 0;
+  int32_t at = 0;
+  const int32_t read = readint(p, &at);
+  if (read <= 0 || at < 0) {
+    *why = read < 0 || at < 0 ? "the frame number is out of range (0 to 2147483647)"
+                              : "it does not start with a frame number";
+    return -1;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* word = p;
+  while (*p >= 'a' && *p <= 'z') ++p;
+  qx_tinputevent e = {kindbyname(word, static_cast<size_t>(p - word)), 0, 0, 0};
+  if (e.kind == 0) {
+    *why = "no event kind after the frame number (keydown, keyup, char, wheel, buttondown, buttonup, motion, ...)";
+    return -1;
+  }
+  int32_t* values[] = {&e.a, &e.b, &e.c};
+  for (int32_t* v : values) {
+    const int32_t r = readint(p, v);
+    if (r < 0) {
+      *why = "a value is out of range (-2147483648 to 2147483647)";
+      return -1;
+    }
+    if (r == 0) break;
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  if (*p != 0) {
+    *why = "more than three numbers, or something else, after the event";
+    return -1;
+  }
+  if (frame) *frame = at;
+  if (event) *event = e;
+  return 1;
 }
 
 }  // namespace
@@ -287,12 +376,15 @@ void qx_driverframe_start() {
   new (&F) driverframestate();
   F.screen = screen;
   opendisplay();
+  // The replay first: a recording is refused when it names the same file.
+  if (const char* name = std::getenv("QX_INPUT_REPLAY"); name && name[0]) {
+    if (qx_driver_replayinput(name) != 0 && low()->replayended) low()->replayended();
+  }
   if (const char* name = std::getenv("QX_INPUT_RECORD"); name && name[0]) qx_driver_recordinput(name);
-  if (const char* name = std::getenv("QX_INPUT_REPLAY"); name && name[0]) qx_driver_replayinput(name);
 }
 
 void qx_driverframe_stop() {
-  qx_driver_recordinput(nullptr);
+  stoprecord();
   qx_driver_replayinput(nullptr);
   if (F.open || F.displayset) releasedisplay(0);
   F.displayset = 0;
@@ -446,57 +538,70 @@ void qx_driver_formatevent(int32_t frame, const qx_tinputevent* e, char* text) {
 
 int32_t qx_driver_parseevent(const char* line, int32_t* frame, qx_tinputevent* event) {
   if (!line) return -1;
-  const char* p = line;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == 0 || *p == '#' || *p == '\n' || *p == '\r') return 0;
-  int32_t at = 0;
-  if (!readint(p, &at) || at < 0) return -1;
-  while (*p == ' ' || *p == '\t') ++p;
-  const char* word = p;
-  while (*p >= 'a' && *p <= 'z') ++p;
-  qx_tinputevent e = {kindbyname(word, static_cast<size_t>(p - word)), 0, 0, 0};
-  if (e.kind == 0) return -1;
-  int32_t* values[] = {&e.a, &e.b, &e.c};
-  for (int32_t* v : values) {
-    if (!readint(p, v)) break;
-  }
-  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-  if (*p != 0) return -1;
-  if (frame) *frame = at;
-  if (event) *event = e;
-  return 1;
+  const char* why = nullptr;
+  return parseline(line, frame, event, &why);
 }
 
 int32_t qx_driver_recordinput(const char* name) {
-  if (F.record) qx_driver_fileclose(F.record);
-  F.record = nullptr;
+  stoprecord();
   if (!name || !name[0]) return 0;
-  qx_driver_filekill(name);
-  int32_t size = 0;
-  F.record = qx_driver_fileopen(name, 0, &size);
-  if (!F.record) {
-    qx_winbox_printconsol("qx_driver_recordinput() error: cannot write the input script:");
-    qx_winbox_printconsol(name);
+  // Written over while it is read, the recording being replayed would be
+  // lost: whatever the names, one file cannot be both.
+  if (!F.replayname.empty() && qx_lowdriver_samefile(name, F.replayname.c_str())) {
+    inputreport(QX_DRIVER_RECORDREFUSED, std::string("the input recording ") + name +
+                                            " is the file being replayed (" + F.replayname +
+                                            "): not recorded, so that it is not written over");
     return -1;
   }
+  F.record = qx_driver_filecreatetemporary(name, F.recordtemporary);
+  if (!F.record) {
+    const int error = errno;
+    F.recordtemporary[0] = 0;
+    inputreport(QX_DRIVER_RECORDREFUSED, std::string("the input recording ") + name + " cannot be written (" +
+                                            (error ? std::strerror(error) : "no file can be made beside it") + ")");
+    return -1;
+  }
+  F.recordname = name;
+  F.recordfailed = 0;
   static const char kHeader[] = "# zerlan input script: frame kind a b c\n";
-  qx_driver_filewrite(F.record, kHeader, static_cast<int32_t>(sizeof kHeader - 1));
+  if (qx_driver_filewrite(F.record, kHeader, static_cast<int32_t>(sizeof kHeader - 1)) !=
+      static_cast<int32_t>(sizeof kHeader - 1))
+    F.recordfailed = 1;
   F.recordbase = F.dispatched;
   return 0;
 }
 
 int32_t qx_driver_replayinput(const char* name) {
   F.replay.clear();
+  F.replayname.clear();
   F.replaynext = 0;
+  F.replayover = 0;
   if (!name || !name[0]) return 0;
+  const std::string what = std::string("the input recording ") + name;
+  char why[256];
+  if (qx_lowdriver_fileproblem(name, why, sizeof why) != 0) {
+    inputreport(QX_DRIVER_REPLAYREFUSED, what + " cannot be read: " + why);
+    return -1;
+  }
+  if (F.record && qx_lowdriver_samefile(name, F.recordname.c_str())) {
+    inputreport(QX_DRIVER_REPLAYREFUSED, what + " is the file being recorded: not replayed");
+    return -1;
+  }
   int32_t size = 0;
   void* file = qx_driver_fileopen(name, 1, &size);
   if (!file) {
-    qx_winbox_printconsol("qx_driver_replayinput() error: cannot read the input script:");
-    qx_winbox_printconsol(name);
+    inputreport(QX_DRIVER_REPLAYREFUSED, what + " cannot be read");
     return -1;
   }
-  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  // Every line is an event of a few bytes held until it plays: the file's
+  // size bounds what the replay holds.
+  if (size > QX_DRIVER_REPLAYMAXSIZE || size < 0) {
+    qx_driver_fileclose(file);
+    inputreport(QX_DRIVER_REPLAYREFUSED, what + " is " + std::to_string(size) + " bytes, more than a recording may hold (" +
+                                            std::to_string(QX_DRIVER_REPLAYMAXSIZE) + ")");
+    return -1;
+  }
+  std::string text(static_cast<size_t>(size), '\0');
   int32_t got = size > 0 ? qx_driver_fileread(file, text.data(), size) : 0;
   qx_driver_fileclose(file);
   text.resize(static_cast<size_t>(got > 0 ? got : 0));
@@ -511,21 +616,32 @@ int32_t qx_driver_replayinput(const char* name) {
     ++lineno;
     int32_t frame = 0;
     qx_tinputevent e{};
-    int32_t r = qx_driver_parseevent(line.c_str(), &frame, &e);
-    if (r < 0) {
-      char message[96];
-      std::snprintf(message, sizeof message, "qx_driver_replayinput() error: not an event, line %d of:",
-                    static_cast<int>(lineno));
-      qx_winbox_printconsol(message);
-      qx_winbox_printconsol(name);
-      return -1;
+    const char* wrong = "";
+    if (line.find('\0') != std::string::npos) {
+      wrong = "it holds a NUL byte (not a text file)";
+    } else {
+      const int32_t r = parseline(line.c_str(), &frame, &e, &wrong);
+      if (r > 0) events.emplace_back(frame, e);
+      if (r >= 0) continue;
     }
-    if (r > 0) events.emplace_back(frame, e);
+    if (line.size() > 60) line = line.substr(0, 60) + "...";
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    inputreport(QX_DRIVER_REPLAYREFUSED, what + ", line " + std::to_string(lineno) + ": not an event (" + wrong + "): \"" +
+                                            line + "\"");
+    return -1;
+  }
+  if (events.empty()) {
+    inputreport(QX_DRIVER_REPLAYREFUSED, what + " holds no event");
+    return -1;
   }
   F.replay = std::move(events);
+  F.replayname = name;
   F.replaybase = F.dispatched;
   return 0;
 }
+
+void qx_driver_setinputreport(qx_tdriverinputreport report) { InputReport = report; }
 
 int32_t qx_driver_isreplaying() { return F.replaynext < F.replay.size() ? 1 : 0; }
 

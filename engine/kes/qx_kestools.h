@@ -45,6 +45,13 @@ int32_t qx_kestools_command(const char* line);
 // and a file the opener would take that is not there is reported missing;
 // each of these ends the entry.
 int32_t qx_kestools_compilermain();
+// The usage names the program as it was started: the last part of name
+// (argv[0]); "compil" until set.
+void qx_kestools_setprogramname(const char* name);
+// The help's lines, the program's name in its usage lines: line i (from 0)
+// into text (size bytes), "" outside.
+int32_t qx_kestools_gethelpcount();
+void qx_kestools_gethelpline(int32_t i, char* text, int32_t size);
 // Errors the console entry, the shell and the opened scripts met since the
 // program started: refused options, missing files, lines and scripts that
 // did not compile, runs with errors, bindings that reported a bad argument.

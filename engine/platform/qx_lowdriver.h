@@ -41,7 +41,7 @@ struct qx_tlowdriverframe {
 };
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 6;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 7;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -114,6 +114,10 @@ struct qx_tlowdriver {
   // Milliseconds of the back end's clock (wrapping at 32 bits): the frame
   // timer reads it; headless keeps a virtual one that its sleep advances.
   uint32_t (*getclock)();
+  // The input recording replayed since start ran out, or was refused: a back
+  // end that kept the recording's time goes back to the wall clock (frames
+  // wait, sound plays). Null: nothing to change.
+  void (*replayended)();
 };
 
 // Exit status of a fatal end of the process (a failed heap check, a thread
@@ -189,6 +193,9 @@ const qx_tlowdriver* qx_lowdriver_sdl();
 // The sdl back end's sound slots: the software sound device pulled by an SDL
 // audio callback.
 void qx_lowdriver_sdlaudio_fill(qx_tlowdriver* table);
+// Starts SDL's output on the software device opened by another back end's
+// slots (the headless one's, on a recording's clock): 0, or -1 (silence).
+int32_t qx_lowdriver_sdlaudio_takeover();
 #endif
 
 // When an entry of the list is the default (QX_DRIVER unset).
@@ -255,8 +262,22 @@ int32_t qx_lowdriver_recordsetaside(const char* name, char* kept);
 // over each other's records: an exclusive advisory lock (flock) on the file
 // "morvatin.lock" in the save folder, made with the folder when missing.
 // 1 held by this process (taken now or earlier), 0 held by another process,
-// -1 no lock file can be made or opened there. Kept until
+// -1 no lock file can be made or opened there and the folder cannot be
+// written (no save can be written there either), -2 the folder can be
+// written but the lock cannot be taken (something other than a file holds
+// the lock file's name: qx_lowdriver_savelockproblem says what). Kept until
 // qx_lowdriver_unlocksavefolder or the end of the process; a lock held on
 // another folder (the environment changed since) is given up first.
 int32_t qx_lowdriver_locksavefolder();
 void qx_lowdriver_unlocksavefolder();
+// Why the last lock was refused with -2 ("a folder", "a symbolic link", ...).
+const char* qx_lowdriver_savelockproblem();
+
+// Files named by the user (an input recording): 0 when name is a regular
+// file that can be read, else 1 with what is wrong in why (size bytes): "no
+// such file", "a folder, not a file", "a pipe (FIFO), not a regular file",
+// the system's reason. -1 for no room to say it.
+int32_t qx_lowdriver_fileproblem(const char* name, char* why, int32_t size);
+// 1 when both names lead to one existing file (same device and inode),
+// however they are written.
+int32_t qx_lowdriver_samefile(const char* a, const char* b);

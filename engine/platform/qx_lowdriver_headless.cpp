@@ -392,6 +392,15 @@ int32_t hl_soundinit() {
   return r;
 }
 
+}  // namespace
+
+void qx_lowdriver_headless_unclocksound() {
+  std::lock_guard<std::mutex> lock(Sound.lock);
+  Sound.clocked = false;
+}
+
+namespace {
+
 int32_t hl_soundreset() {
   {
     std::lock_guard<std::mutex> lock(Sound.lock);

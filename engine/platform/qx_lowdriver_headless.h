@@ -34,6 +34,9 @@
 // sleep is this advance: the frame timer's wait moves the clock instead of
 // waiting, so a frame never sleeps.
 void qx_lowdriver_headless_advance(int32_t ms);
+// The sound device opened through the headless slots stops being mixed as
+// the clock moves (its state stays): another output pulls it from now on.
+void qx_lowdriver_headless_unclocksound();
 // Milliseconds the clock has advanced since the process started (the back
 // end's getclock slot gives its low 32 bits).
 int64_t qx_lowdriver_headless_getclock();

@@ -751,6 +751,7 @@ struct savelock {
   std::mutex mutex;
   int fd = -1;
   std::string folder;
+  std::string why;  // what kept the last lock from being taken (-2)
 };
 
 savelock& SL() {
@@ -776,19 +777,35 @@ int32_t locksavefolder() {
   makesavefolder(folder);
   const std::string path = folder + "/morvatin.lock";
   const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  l.why.clear();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
   // A folder that cannot be written still locks through a file already there.
   if (fd < 0) fd = open(path.c_str(), O_RDONLY | flags);
-  if (fd < 0) return -1;
+  int error = fd < 0 ? errno : 0;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    error = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
-    return -1;
+    fd = -1;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
     close(fd);
-    return error == EWOULDBLOCK ? 0 : -1;
+    if (error == EWOULDBLOCK) return 0;
+    fd = -1;
+  }
+  if (fd < 0) {
+    // Where saves can be written, a lock that cannot be taken (a folder, a
+    // link to nowhere or a pipe in the lock file's place) would let two
+    // copies write over each other's saves: that is refused, not skipped.
+    // A folder nobody can write to holds no saves to protect.
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return -1;
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) l.why = "a symbolic link";
+    else if (error == EISDIR) l.why = "a folder";
+    else if (error == EINVAL) l.why = "not a regular file";
+    else l.why = std::strerror(error);
+    return -2;
   }
   l.fd = fd;
   l.folder = folder;
@@ -1308,6 +1325,36 @@ const char* qx_lowdriver_savefolder() {
 int32_t qx_lowdriver_recordsetaside(const char* name, char* kept) { return recordsetaside(name, kept); }
 
 int32_t qx_lowdriver_locksavefolder() { return locksavefolder(); }
+
+const char* qx_lowdriver_savelockproblem() {
+  static thread_local std::string why;
+  savelock& l = SL();
+  std::lock_guard<std::mutex> guard(l.mutex);
+  why = l.why;
+  return why.c_str();
+}
+
+int32_t qx_lowdriver_fileproblem(const char* name, char* why, int32_t size) {
+  if (!why || size <= 0) return -1;
+  why[0] = 0;
+  struct stat st;
+  const char* what = nullptr;
+  if (!name || !name[0]) what = "no file named";
+  else if (stat(name, &st) != 0) what = errno == ENOENT ? "no such file" : std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) what = "a folder, not a file";
+  else if (S_ISFIFO(st.st_mode)) what = "a pipe (FIFO), not a regular file";
+  else if (!S_ISREG(st.st_mode)) what = "not a regular file";
+  else if (access(name, R_OK) != 0) what = std::strerror(errno);
+  if (!what) return 0;
+  std::snprintf(why, static_cast<size_t>(size), "%s", what);
+  return 1;
+}
+
+int32_t qx_lowdriver_samefile(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (!a || !b || !a[0] || !b[0] || stat(a, &sa) != 0 || stat(b, &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
 
 void qx_lowdriver_unlocksavefolder() {
   savelock& l = SL();

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "qx_lowdriver.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_lowdriver_letterbox.h"
 
 namespace {
@@ -717,6 +718,18 @@ int32_t sd_soundreset() {
   return r;
 }
 
+// The recording ran out or was refused: the wall clock again, and the sound
+// the headless device mixed on the recording's clock is handed, device and
+// voices as they are, to SDL's output.
+void sd_replayended() {
+  if (!RecordedTime) return;
+  RecordedTime = 0;
+  if (!SoundOnClock) return;
+  SoundOnClock = 0;
+  qx_lowdriver_headless_unclocksound();
+  qx_lowdriver_sdlaudio_takeover();
+}
+
 qx_tlowdriver build() {
   qx_tlowdriver t = *qx_lowdriver_headless();
   qx_lowdriver_sdlaudio_fill(&t);
@@ -739,6 +752,7 @@ qx_tlowdriver build() {
   t.displaypresent = sd_displaypresent;
   t.pollevents = sd_pollevents;
   t.inputpossible = nullptr;  // a person at the window
+  t.replayended = sd_replayended;
   return t;
 }
 

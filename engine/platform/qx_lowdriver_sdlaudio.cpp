@@ -64,13 +64,11 @@ void SDLCALL pull(void*, Uint8* stream, int length) {
   qx_sounddevice_render(reinterpret_cast<int16_t*>(stream), length / 4);
 }
 
-int32_t sdl_soundinit() {
-  // Open already: the device refuses and nothing changes.
-  if (sdlaudio.failed || sdlaudio.device || qx_sounddevice_soundinit() != 0) return -1;
+// Opens SDL's output to pull the software device's mix (open already).
+int32_t openpull() {
   quietalsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     saysilence(SDL_GetError());
-    qx_sounddevice_soundreset();
     return -1;
   }
   SDL_AudioSpec want = {};
@@ -84,12 +82,19 @@ int32_t sdl_soundinit() {
   if (!sdlaudio.device) {
     saysilence(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    qx_sounddevice_soundreset();
     return -1;
   }
   sdlaudio.said = 0;
   SDL_PauseAudioDevice(sdlaudio.device, 0);
   return 0;
+}
+
+int32_t sdl_soundinit() {
+  // Open already: the device refuses and nothing changes.
+  if (sdlaudio.failed || sdlaudio.device || qx_sounddevice_soundinit() != 0) return -1;
+  if (openpull() == 0) return 0;
+  qx_sounddevice_soundreset();
+  return -1;
 }
 
 int32_t sdl_soundreset() {
@@ -105,6 +110,11 @@ int32_t sdl_soundreset() {
 }
 
 }  // namespace
+
+int32_t qx_lowdriver_sdlaudio_takeover() {
+  if (sdlaudio.failed || sdlaudio.device) return -1;
+  return openpull();
+}
 
 void qx_lowdriver_sdlaudio_fill(qx_tlowdriver* t) {
   qx_sounddevice_fill(t);

@@ -8,6 +8,7 @@
 // Processes are started by the driver with an explicit argument vector
 // (the program, and the argument text as its one argument): no command
 // interpreter of the system ever sees a line typed here.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -30,9 +31,9 @@ constexpr size_t kListColumn = 59;  // "ls": where the kind or size starts
 const char* const kHelp[] = {
     "Usage",
     "-----",
-    "Usage 1: compil -> Enter interactive mode.",
-    "Usage 2: compil filename.kes -> Execute a Kes file.",
-    "Usage 3: compil command -> Execute a command.",
+    "Usage 1: %s -> Enter interactive mode.",
+    "Usage 2: %s filename.kes -> Execute a Kes file.",
+    "Usage 3: %s command -> Execute a command.",
     "",
     "Commands",
     "--------",
@@ -53,7 +54,18 @@ const char* const kHelp[] = {
     "other -> Execute an Morvatin Qx Kes command.",
 };
 
+// The name the usage gives the program: the one it was started under.
+std::string ProgramName = "compil";
+
 void print(const char* text) { qx_winbox_printconsol(text); }
+
+void printhelp() {
+  char line[kLine];
+  for (int32_t i = 0, n = qx_kestools_gethelpcount(); i < n; ++i) {
+    qx_kestools_gethelpline(i, line, kLine);
+    print(line);
+  }
+}
 
 void print(const std::string& text) { print(text.substr(0, kLine - 1).c_str()); }
 
@@ -153,7 +165,7 @@ int32_t command(const char* keyword, const char* line) {
   char one[kLine], two[kLine];
   field(one, line, 1);
   if (is(keyword, "help")) {
-    for (const char* text : kHelp) print(text);
+    printhelp();
     return 0;
   }
   if (is(keyword, "echo")) {
@@ -202,7 +214,7 @@ bool answered(const char* line) {
   char first[kLine];
   field(first, line, 0);
   if (is(first, "--help") || is(first, "-h")) {
-    for (const char* text : kHelp) print(text);
+    printhelp();
     return true;
   }
   if (first[0] == '-' && first[1]) {
@@ -217,6 +229,27 @@ bool answered(const char* line) {
 }
 
 }  // namespace
+
+void qx_kestools_setprogramname(const char* name) {
+  if (!name || !name[0]) return;
+  const char* slash = std::strrchr(name, '/');
+  ProgramName = std::string(slash ? slash + 1 : name).substr(0, 64);
+}
+
+int32_t qx_kestools_gethelpcount() { return static_cast<int32_t>(sizeof kHelp / sizeof kHelp[0]); }
+
+void qx_kestools_gethelpline(int32_t i, char* text, int32_t size) {
+  if (!text || size <= 0) return;
+  text[0] = 0;
+  if (i < 0 || i >= qx_kestools_gethelpcount()) return;
+  const char* line = kHelp[i];
+  const char* at = std::strstr(line, "%s");
+  if (at)
+    std::snprintf(text, static_cast<size_t>(size), "%.*s%s%s", static_cast<int>(at - line), line,
+                  ProgramName.c_str(), at + 2);
+  else
+    std::snprintf(text, static_cast<size_t>(size), "%s", line);
+}
 
 int32_t qx_kestools_command(const char* text) {
   char line[kLine] = {0}, keyword[kLine];

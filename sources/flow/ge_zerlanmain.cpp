@@ -1,5 +1,7 @@
 // ge_zerlan: the program entry and the game's run from screen set-up to
 // tear-down.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "ge_level.hpp"
 #include "ge_minigame_labyrinthe.hpp"
 #include "ge_mouse.hpp"
+#include "ge_page.hpp"
 #include "ge_question.hpp"
 #include "ge_tresor.hpp"
 #include "ge_zerlan.hpp"
@@ -33,10 +36,61 @@ namespace {
 
 constexpr char kArchive[] = "morvatin.dat";
 
+// The run's exit status when the game could not be played (its data set
+// damaged or missing).
+int32_t RunStatus = 0;
+// The input recording to replay was refused (its reason said).
+bool InputRefused = false;
+
 // Deletes the singleton when it exists and clears its pointer.
 template <class T>
 void release() {
   if (T::peekinstance()) T::deleteinstance();
+}
+
+// The line goes to standard error whatever the debug mode: the driver tells
+// of the recordings while it starts, before the game sets its quiet mode.
+void sayerror(const std::string& line) {
+  qx_winbox_printconsol(line.c_str());
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// What the driver says of the input recordings. Without a display, a
+// recording that ran out without its close leaves nobody to answer the
+// game: the run ends there, as a failure, rather than never.
+void inputreport(int32_t what, const char* text) {
+  sayerror(std::string("zerlan: ") + text);
+  if (what == QX_DRIVER_REPLAYREFUSED) InputRefused = true;
+  if (what == QX_DRIVER_INPUTRANOUT && std::strcmp(qx_driver_getbackendname(), "headless") == 0) {
+    sayerror("zerlan: nothing more to play without a display: the game ends");
+    std::exit(1);
+  }
+}
+
+// What is wrong with the game archive of size bytes, or null. The archive
+// is one chunk file "FVRT" whose header gives its whole size: a file cut
+// short, or one whose header is damaged, says so before a member is read
+// from the wrong place.
+const char* archiveproblem(int32_t size) {
+  int32_t handle = -1;
+  qx_file_open(kArchive, &handle, QX_FILE_READ);
+  if (handle < 0) return "it cannot be opened";
+  char magic[4] = {};
+  int32_t chunk = 0;
+  const bool read = qx_file_read(handle, magic, 4) == 4 && qx_file_readint32(handle, &chunk) == 4;
+  qx_file_close(handle);
+  if (!read || std::memcmp(magic, "FVRT", 4) != 0) return "it is not a game archive (no FVRT header)";
+  if (chunk != size) return "its header gives another size than the file has (cut short or damaged)";
+  return nullptr;
+}
+
+// A page or picture of the data set the game needs and cannot find: a
+// black screen would tell nobody anything.
+void datamissing(const char* file, const char* why) {
+  sayerror(std::string("zerlan: ") + (file ? file : "?") + ": " + (why ? why : "missing") +
+           " (the game's data: morvatin.dat beside the program, or its files there)");
+  std::exit(1);
 }
 
 }  // namespace
@@ -49,8 +103,24 @@ void ge_zerlan::run() {
   qx_screen_setmode(1024, 768, 16, -1, "");
   qx_mem_nofreelist();
   // Without the archive every game file is read from the disk under the
-  // same names.
-  if (qx_file_getsize(kArchive) != 0) qx_filevirtual_insert(kArchive, 0);
+  // same names. An archive that is there but cannot be mounted would leave
+  // the game without its pages (a black screen): it is said and the game
+  // does not start.
+  if (const int32_t size = qx_file_getsize(kArchive); size != 0) {
+    const char* problem = archiveproblem(size);
+    if (!problem) {
+      qx_tfilevirtual* archive = qx_filevirtual_insert(kArchive, 0);
+      if (!archive || qx_filevirtual_getnbfile(archive) <= 0) problem = "its member table is damaged";
+      if (archive && problem) qx_filevirtual_delete(archive);
+    }
+    if (problem) {
+      sayerror(std::string("zerlan: the game archive ") + qx_driver_getprogramfolder() + "/" + kArchive +
+               " cannot be read: " + problem);
+      RunStatus = 1;
+      return;
+    }
+  }
+  ge_page_setmissinghandler(datamissing);
 
   ge_profiles_reset(&profiles);
   loadprofiles();
@@ -92,10 +162,14 @@ void ge_zerlan::run() {
   release<ge_game>();
   release<ge_audio>();
 
+  ge_page_setmissinghandler(nullptr);
   if (qx_tfilevirtual* archive = qx_filevirtual_getnamedfilevirtual(kArchive)) qx_filevirtual_delete(archive);
   qx_lowmem_printstatus();
 }
 
+// Besides what the header says, 1 also for a copy that cannot take the lock
+// in a save folder it can write, a recording refused or run out without its
+// close when there is no window, and a damaged or incomplete data set.
 int32_t ge_zerlan_main(const char* commandline) {
   // One 512-byte text (longer lines are cut), every blank a comma; quotes
   // have no special meaning.
@@ -105,6 +179,9 @@ int32_t ge_zerlan_main(const char* commandline) {
     if (*c == ' ') *c = ',';
 
   qx_twindowparams start = {nullptr, nullptr, commandline, 1, GE_ZERLAN_TITLE};
+  RunStatus = 0;
+  InputRefused = false;
+  qx_driver_setinputreport(inputreport);
   qx_tpluginhosttable* host = qx_driver_start(-1, text, 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
 
@@ -116,30 +193,44 @@ int32_t ge_zerlan_main(const char* commandline) {
     // through the script command shell, which reads the commands typed
     // after its prompt when the line is empty.
     // Without a display only an input recording can play the game; with
-    // neither there is nobody to answer its first question.
+    // neither there is nobody to answer its first question, and nothing is
+    // made in the save folder.
     // Two copies of the game on one save folder would each write back the
-    // record they hold over what the other saved: the second one stays out.
-    // A folder where no lock can be taken is one where nothing can be saved
-    // either, so the game still runs (and says when a save fails).
+    // record they hold over what the other saved: the second one stays out,
+    // and so does a copy that cannot take the lock on a folder it can write
+    // (something other than a file in the lock's place). A folder that
+    // cannot be written holds no save to protect: the game still runs (and
+    // says when a save fails).
+    int32_t lock = 1;
     if (qx_driver_isconsolemode()) {
       qx_kestools_compilermain();
       // Scripts are run from shells and makefiles: any error fails the run.
       if (qx_kestools_getnbcommanderror() > 0) status = 1;
-    } else if (qx_driver_locksavefolder() == 0) {
+    } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
+      // A refused recording has said why already.
+      if (!InputRefused)
+        ge_zerlan_report("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+      status = 1;
+    } else if ((lock = qx_driver_locksavefolder()) == 0) {
       const std::string line = std::string("zerlan: another copy of the game is running with the save folder ") +
                                qx_driver_getsavefolder() + "; only one may run at a time";
       ge_zerlan_report(line.c_str());
       status = 1;
-    } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
-      ge_zerlan_report("zerlan: no display and no input recording (QX_INPUT_REPLAY): nothing to play");
+    } else if (lock == -2) {
+      const std::string line = std::string("zerlan: the lock of the save folder cannot be taken: ") +
+                               qx_driver_getsavefolder() + "/morvatin.lock is " + qx_driver_getsavelockproblem() +
+                               "; remove it (only one copy of the game may run on a save folder)";
+      ge_zerlan_report(line.c_str());
       status = 1;
     } else {
       ge_zerlan::getinstance()->run();
       release<ge_zerlan>();
+      status = RunStatus;
     }
   }
   qx_morvatin_uninstall();
   qx_driver_stop(qx_driver_getexternplugin(), 0);
+  qx_driver_setinputreport(nullptr);
   // The driver's stop frees the back buffer and the mode list through the
   // screen's link: the screen is detached after it.
   qx_screen_uninstall();

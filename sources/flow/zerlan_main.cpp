@@ -1,10 +1,24 @@
 // The program: its arguments joined by blanks are the command line the
 // game's entry takes (the system of the original hands one line over).
+// "--help" (or "-h") prints the usage and ends there, before any display
+// or window is opened, so that it answers the same with or without one.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ge_zerlan.hpp"
+#include "qx_kestools.h"
 
 int main(int argc, char** argv) {
+  qx_kestools_setprogramname(argc > 0 ? argv[0] : nullptr);
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    char line[512];
+    for (int32_t i = 0, n = qx_kestools_gethelpcount(); i < n; ++i) {
+      qx_kestools_gethelpline(i, line, sizeof line);
+      std::printf("%s\n", line);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::string commandline;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandline += ' ';

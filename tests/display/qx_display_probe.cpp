@@ -108,7 +108,8 @@ int32_t otherkeys() {
 // With a recording named the back end keeps the recording's time: a sleep
 // moves the clock by its length at once, the fast timer follows the clock,
 // the frames last what the headless back end's last, the sound device
-// opens on that clock, and the recording, not the window, gives the input.
+// opens on that clock, and the recording, not the window, gives the input;
+// once it has run out, the wall clock.
 int replay() {
   check(std::strcmp(qx_driver_getbackendname(), "sdl") == 0, "the sdl back end");
   check(qx_driver_isreplaying() == 1, "the recording is played");
@@ -142,6 +143,11 @@ int replay() {
               (qx_keyboard_getkey(66) != 0) == (f.a != 0) && otherkeys() == 0,
           what);
   }
+  // Its last event played without a close: from the next frame the
+  // window's run goes on, on the wall clock again.
+  check(qx_driver_isreplaying() == 0, "the recording ran out");
+  qx_screen_flush();
+  walltime();
   qx_driver_soundreset();
   return failures == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -217,18 +218,28 @@ TEST(ge_zerlan_entry, a_second_copy_stays_out_while_the_first_holds_the_save_fol
   int first = open(lockfile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(first, 0);
   ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+  // Something to play (a recording), else nothing would be locked at all.
+  const std::string recording = folder.folder + "/play.txt";
+  {
+    std::FILE* f = std::fopen(recording.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("500 close\n", f);
+    std::fclose(f);
+  }
+  setenv("QX_INPUT_REPLAY", recording.c_str(), 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ge_zerlan_main(""), 1);
   std::string told = testing::internal::GetCapturedStderr();
+  unsetenv("QX_INPUT_REPLAY");
   EXPECT_NE(told.find("zerlan: another copy of the game is running with the save folder " + saves +
                       "; only one may run at a time\n"),
             std::string::npos)
       << told;
   ASSERT_EQ(chdir(folder.folder.c_str()), 0);
   close(first);
-  // With the first copy gone the game starts (here to say that it has
-  // nothing to play, which ends it with 1 too), and lets the lock go when it
-  // ends.
+  // With the first copy gone the game starts (here, without the recording,
+  // to say that it has nothing to play, which ends it with 1 too), and lets
+  // the lock go when it ends.
   testing::internal::CaptureStderr();
   EXPECT_EQ(ge_zerlan_main(""), 1);
   told = testing::internal::GetCapturedStderr();
