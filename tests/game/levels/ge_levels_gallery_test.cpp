@@ -261,8 +261,9 @@ TEST_F(ge_levels_gallery, every_scene_call_and_minigame_in_french_and_english) {
   // Calls and intro cards carry words: translated, they read differently.
   for (const auto& [what, crc] : shots["fr"]) {
     ASSERT_EQ(shots["uk"].count(what), 1u) << what << " shot in French only";
-    if (what.rfind("call", 0) == 0 || what.find("-call") != std::string::npos)
+    if (what.rfind("call", 0) == 0 || what.find("-call") != std::string::npos) {
       EXPECT_NE(crc, shots["uk"][what]) << what << " reads the same in French and English";
+    }
   }
   for (const char* intro : {"n02takeandplace", "n03fingerprints", "n04codelabyrinth", "n05door", "n06hideandseek", "n07restore",
                             "n08amulet", "n11amulet", "n12sliding"}) {
@@ -297,7 +298,9 @@ TEST_F(ge_levels_gallery, the_pointer_over_every_object_of_a_level_page_tells_ho
       cursor->update();
       const int32_t shape = cursor->getcurrent();
       EXPECT_NE(shape, 0) << file << " " << z.name << ": the plain arrow over a " << z.kind;
-      if (people.count(z.kind)) EXPECT_EQ(shape, talk) << file << " " << z.name << ": a " << z.kind;
+      if (people.count(z.kind)) {
+        EXPECT_EQ(shape, talk) << file << " " << z.name << ": a " << z.kind;
+      }
       ++checked;
     }
     cursor->setpage(nullptr);
