@@ -115,13 +115,11 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
   // The saved record over the one in memory; a missing, damaged or short
   // record leaves it as it was. A file that is there but cannot be taken is
   // moved aside (qx_driver_memorycardsetaside) before the next save could
-  // write over it, and the console says where it went; the player is told
-  // in a notice box (GE_ZERLAN_SETASIDE) as soon as the game runs its
-  // frames (tellsetaside).
+  // write over it, and the console says where it went; the flow tells the
+  // player in a notice box (GE_ZERLAN_SETASIDE) through tellsetaside.
   void loadprofiles();
-  // The notice of a profile file set aside, when one waits and the game
-  // runs its frames without leaving and without a box open; it is shown
-  // once.
+  // The notice of a profile file set aside, when one waits, the game is not
+  // leaving and no box is open; shown once for each file set aside.
   void tellsetaside();
   // Writes the record as the save record "zerlan". When it cannot be
   // written the console says so, and so does a notice box (GE_ZERLAN_SAVEFAILED)
