@@ -90,9 +90,13 @@ void ge_game::showlogos() {
 
 void ge_game::loadlocales() {
   ge_subtitle_freeall();
+  loadlocale(engine->getlanguage());
+}
+
+void ge_game::loadlocale(const char* code) {
   char name[512];
   qx_str_copy(name, "locales/locales_");
-  qx_str_append(name, engine->getlanguage());
+  qx_str_append(name, code);
   qx_str_append(name, ".txt");
   // Read whole into a memory file of the same name, which the loader finds
   // first; a missing file leaves the table empty.
@@ -107,6 +111,8 @@ void ge_game::mainloop() {
   loadresources();
   showlogos();
   ge_zerlan* game = ge_zerlan::getinstance();
+  // A profile file set aside at start-up is told before anything is asked.
+  game->tellsetaside();
   if (const char* code = languagecode(game->getlanguage())) engine->setlanguage(code);
   else chooselanguage();
   loadlocales();
@@ -131,6 +137,8 @@ void ge_game::menupass() {
   ge_cursor::getinstance()->show();
   ge_game_quitallowed = 0;
   ge_game_storypart = 0;
+  // One set aside when the game ended (its reload) is told back at the menus.
+  ge_zerlan::getinstance()->tellsetaside();
 }
 
 void ge_game::playgame() {

@@ -83,6 +83,8 @@ class ge_game : public qx_singleton<ge_game> {
   void showlogos();
   // The locale texts of the engine's current language.
   void loadlocales();
+  // The locale texts of the language code given, added to the table.
+  static void loadlocale(const char* code);
   // The module manager's per-frame callback: the quit box, the play-list and
   // the cursor.
   static void framehook(ge_gameengine* engine);
@@ -123,6 +125,9 @@ class ge_game : public qx_singleton<ge_game> {
   // The engine's language code of a language byte (1 "fr", 2 "uk", 3 "es",
   // 4 "de"); null for none.
   static const char* languagecode(int32_t language);
+  // The host's language as a language byte: French, German and Spanish
+  // hosts keep theirs, any other plays in English.
+  static uint8_t hostlanguage();
   // Level-done flags and held items into the current slot, the record saved;
   // with noscore 0 the score screen follows and the score becomes the new
   // level-start score.

@@ -28,9 +28,9 @@ constexpr const char* kLeaveQuestion = "o7je6x8w";
 constexpr const char* kDeleteQuestion = "3hb6l6a7";
 constexpr int32_t kConfirmed = 1;
 
-// The host's language as a language byte: French, German and Spanish hosts
-// keep theirs, any other plays in English.
-uint8_t hostlanguage() {
+}  // namespace
+
+uint8_t ge_game::hostlanguage() {
   switch (ge_morvatinwrapper_getsystemlanguage()) {
     case 3:
       return GE_LANGUAGE_FR;
@@ -42,6 +42,8 @@ uint8_t hostlanguage() {
       return GE_LANGUAGE_UK;
   }
 }
+
+namespace {
 
 const char* slotpage(int32_t slot, const char* first, const char* second) { return slot == 0 ? first : second; }
 

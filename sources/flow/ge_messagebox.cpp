@@ -7,6 +7,7 @@
 #include "ge_cursor.hpp"
 #include "ge_font.h"
 #include "ge_frontend.hpp"
+#include "ge_game.hpp"
 #include "ge_mouse.hpp"
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
@@ -250,6 +251,17 @@ int32_t ge_messagebox_ask(const char* key, int32_t form, int32_t overlay) {
   engine->exec_resetmoduleflagdisplay(kInventory);
   engine->exec_resetmoduleflagenabled(kInventory);
 
+  // Before any locale is loaded (the first language choice, a notice at
+  // start-up) the table is empty and the box would have no words: it reads
+  // them from the locale of the language the game speaks, or the host's
+  // when none is chosen yet (the language the player is about to choose or
+  // meets in the language page), and leaves the table empty again for the
+  // flow's own load.
+  const bool borrowed = ge_subtitle_getnbentry() == 0;
+  if (borrowed) {
+    const char* code = engine->getlanguage();
+    ge_game::loadlocale(*code ? code : ge_game::languagecode(ge_game::hostlanguage()));
+  }
   int32_t answer = -1;
   if (box) {
     box->setoverlay(overlay);
@@ -263,6 +275,7 @@ int32_t ge_messagebox_ask(const char* key, int32_t form, int32_t overlay) {
     engine->poplevel();
     ge_messagebox::deleteinstance();
   }
+  if (borrowed) ge_subtitle_freeall();
 
   if (bardisplayed) engine->exec_setmoduleflagdisplay(kInventory);
   if (barenabled) engine->exec_setmoduleflagenabled(kInventory);

@@ -89,7 +89,8 @@ class ge_messagebox : public qx_singleton<ge_messagebox>, public ge_gameenginemo
 };
 
 // The question (text key of the locale table, form, overlay flag); the
-// answer as above.
+// answer as above. Asked while the locale table is empty, the box takes its
+// words from the locale of the engine's language, else the host's.
 int32_t ge_messagebox_ask(const char* key, int32_t form, int32_t overlay);
 // 1 while a box runs.
 int32_t ge_messagebox_isopen();

@@ -199,6 +199,16 @@ void ge_zerlan::loadprofiles() {
   if (moved == 1) line += std::string("the file is kept as ") + kept;
   else line += std::string("the file in ") + qx_driver_getsavefolder() + " could not be kept aside";
   ge_zerlan_report((line + "; the game starts with no profile").c_str());
+  // The player is told by the flow, where the box has the game's frames
+  // and its mouse (tellsetaside).
+  setasidewaiting = true;
+}
+
+void ge_zerlan::tellsetaside() {
+  const ge_gameengine* engine = ge_gameengine::peekinstance();
+  if (!setasidewaiting || !engine || engine->isquit() || ge_messagebox_isopen()) return;
+  setasidewaiting = false;
+  ge_messagebox_ask(GE_ZERLAN_SETASIDE, GE_MESSAGEBOX_NOTICE, 0);
 }
 
 void ge_zerlan::saveprofiles() {

@@ -115,8 +115,12 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
   // The saved record over the one in memory; a missing, damaged or short
   // record leaves it as it was. A file that is there but cannot be taken is
   // moved aside (qx_driver_memorycardsetaside) before the next save could
-  // write over it, and the console says where it went.
+  // write over it, and the console says where it went; the flow tells the
+  // player in a notice box (GE_ZERLAN_SETASIDE) through tellsetaside.
   void loadprofiles();
+  // The notice of a profile file set aside, when one waits, the game is not
+  // leaving and no box is open; shown once for each file set aside.
+  void tellsetaside();
   // Writes the record as the save record "zerlan". When it cannot be
   // written the console says so, and so does a notice box (GE_ZERLAN_SAVEFAILED)
   // while the game runs its frames and the player is not leaving: each
@@ -127,6 +131,7 @@ class ge_zerlan : public qx_singleton<ge_zerlan> {
   ge_profiles profiles;
   int32_t current = 0;          // index of the slot in use
   int32_t levelstartscore = 0;  // the score when the current level started
+  bool setasidewaiting = false;  // a file was set aside, the player not told yet
 };
 
 // The name of the save record.
@@ -135,6 +140,9 @@ inline constexpr const char* GE_ZERLAN_SAVENAME = "zerlan";
 inline constexpr const char* GE_ZERLAN_TITLE = "Zerlan";
 // The locale key of the notice that the profiles could not be saved.
 inline constexpr const char* GE_ZERLAN_SAVEFAILED = "svfail01";
+// The locale key of the notice that the saved profiles could not be read and
+// were set aside.
+inline constexpr const char* GE_ZERLAN_SETASIDE = "svkept01";
 
 // A line for the person running the game: on the console and on standard
 // error (where console lines go only in debug mode).

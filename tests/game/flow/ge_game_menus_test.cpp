@@ -151,6 +151,40 @@ TEST_F(ge_game_menus_f, a_failed_save_is_told_each_time_in_a_notice_and_on_the_c
   }
 }
 
+// The first language choice saves before any locale is loaded: the notice
+// of a failed save still has its words, in the language just chosen, and
+// leaves the table empty for the flow's own load.
+TEST_F(ge_game_menus_f, a_failed_save_before_any_locale_is_told_in_the_language_chosen) {
+  const std::string blocked = folder.folder + "blocked";
+  qx_test_writefile(blocked, {});
+  setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+  struct row {
+    const char* zone;
+    const char* code;
+  } rows[] = {{"francais", "fr"}, {"anglais", "uk"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.zone);
+    startwith(GE_LANGUAGE_NONE, 0, 0);
+    engine()->setlanguage("");
+    ge_subtitle_freeall();
+    ge_test_player player(true);
+    player.add(ge_test_click("pages/langue.pge", r.zone));
+    std::u16string shown = u"(no box)";
+    player.add("notice", ge_test_player::listed("ge_messagebox"), [&] {
+      shown = text(GE_ZERLAN_SAVEFAILED);
+      player.click(416 + 40, ge_test_boxy);
+    });
+    testing::internal::CaptureStderr();
+    game->chooselanguage();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(player.left(), 0u);
+    EXPECT_FALSE(written(r.code, GE_ZERLAN_SAVEFAILED).empty());
+    EXPECT_EQ(shown, written(r.code, GE_ZERLAN_SAVEFAILED));
+    EXPECT_EQ(ge_subtitle_getnbentry(), 0);
+    expectclean();
+  }
+}
+
 // ---- Profiles ----
 
 TEST_F(ge_game_menus_f, first_start_goes_back_then_signs_a_new_profile_in_the_second_slot) {

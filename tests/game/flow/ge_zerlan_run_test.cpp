@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "ge_audio.hpp"
+#include "ge_button.hpp"
 #include "ge_cursor.hpp"
 #include "ge_game.hpp"
 #include "ge_messagebox.hpp"
 #include "ge_profil.hpp"
+#include "ge_subtitle.h"
 #include "ge_gameengine.hpp"
 #include "ge_level.hpp"
 #include "ge_minigame_labyrinthe.hpp"
@@ -36,6 +38,7 @@
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_game.h"
+#include "qx_test_texts.h"
 
 namespace {
 
@@ -61,8 +64,9 @@ class ge_zerlan_run : public qx_test_game {
   // The script of a player who skips both logos, chooses French when the
   // language is asked, and leaves from the profile page (its quit button,
   // then yes). mounted counts the frames in which the archive's pages are
-  // readable.
-  static void leave(ge_test_player& player, bool language, int32_t* mounted = nullptr) {
+  // readable; between is played after the logos.
+  static void leave(ge_test_player& player, bool language, int32_t* mounted = nullptr,
+                    const std::function<void()>& between = {}) {
     for (const char* logo : {"first logo", "second logo"}) {
       auto frames = std::make_shared<int32_t>(0);
       player.add(logo, [frames] { return ++*frames > 2; }, [&player, mounted] {
@@ -70,6 +74,7 @@ class ge_zerlan_run : public qx_test_game {
         player.click(20, 20);
       });
     }
+    if (between) between();
     if (language)
       player.add("francais", listed("pages/langue.pge"), [&player] { player.clickzone("pages/langue.pge", "francais"); });
     player.add("quit", listed("pages/chooseprofile.pge"),
@@ -157,6 +162,51 @@ TEST_F(ge_zerlan_run, language_is_asked_again_when_no_slot_is_used) {
     EXPECT_EQ(player.done().size(), r.asked ? 5u : 4u) << ::testing::PrintToString(player.done());
     ge_zerlan::deleteinstance();
   }
+}
+
+// A profile file that cannot be read is set aside at start-up, before the
+// engine runs and before any locale is loaded: the player is told in a
+// one-button notice after the logos, in the host's language, and the
+// language is then asked as for a first start.
+TEST_F(ge_zerlan_run, a_damaged_profile_set_aside_is_told_in_a_notice_after_the_logos) {
+  const std::string file = std::string(qx_driver_getsavefolder()) + "/morvatin_zerlan.sav";
+  saverecord(1, 0, GE_LANGUAGE_FR);
+  std::vector<uint8_t> damaged = qx_test_readfile(file);
+  damaged[20] ^= 0x10;
+  qx_test_writefile(file, damaged);
+  ge_game::getinstance();
+  ge_test_player player;
+  int32_t form = -1;
+  bool onebutton = false;
+  std::u16string shown = u"(no box)";
+  leave(player, true, nullptr, [&] {
+    // Clicked once its button has slid in to its place.
+    const auto arrived = [] {
+      const ge_messagebox* box = ge_messagebox::peekinstance();
+      const ge_button* b = box ? box->getfirstbutton() : nullptr;
+      return b && b->getposition().x == ge_zerlan_scalex(416) && b->getposition().y == ge_zerlan_scaley(540);
+    };
+    player.add("notice", arrived, [&] {
+      ge_messagebox* box = ge_messagebox::peekinstance();
+      form = box->getform();
+      onebutton = box->getfirstbutton() && !box->getsecondbutton();
+      const char16_t* t = ge_subtitle_gettext(ge_subtitle_find(GE_ZERLAN_SETASIDE));
+      shown = t ? t : u"";
+      player.clickbutton(box->getfirstbutton());
+    });
+  });
+  ::testing::internal::CaptureStderr();
+  ge_zerlan::getinstance()->run();
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.done().size(), 6u) << ::testing::PrintToString(player.done());
+  EXPECT_EQ(form, GE_MESSAGEBOX_NOTICE);
+  EXPECT_TRUE(onebutton);
+  const std::u16string expected =
+      qx_test_readgametexts(ge_game::languagecode(ge_game::hostlanguage())).texts[GE_ZERLAN_SETASIDE];
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(shown, expected);
+  EXPECT_NE(terminal.find(file + ".damaged"), std::string::npos) << terminal;
+  EXPECT_EQ(qx_test_readfile(file + ".damaged"), damaged);
 }
 
 TEST_F(ge_zerlan_run, singletons_made_earlier_are_kept_and_deleted_at_the_end) {
