@@ -235,7 +235,9 @@ template <class T>
 bool present(T value) {
   if constexpr (isrecord<T> && !isbyref<T>) {
     using R = std::remove_cv_t<std::remove_pointer_t<T>>;
-    if constexpr (qx_kes_bindlive<R> != nullptr) return value && qx_kes_bindlive<R>(value);
+    // A plain test: a sanitized build does not take a function's address
+    // as a constant.
+    if (qx_kes_bindlive<R> != nullptr) return value && qx_kes_bindlive<R>(value);
   }
   return static_cast<bool>(value);
 }
