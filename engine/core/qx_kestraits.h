@@ -47,6 +47,13 @@ inline constexpr int32_t qx_kes_bindsource = -1;
 // besides not being null (a handle that is still live); null: none.
 template <class T>
 inline constexpr bool (*qx_kes_bindlive)(const T*) = nullptr;
+// Text documents are named by several floors (the field, the compiler, the
+// toolkit) through forward declarations: their check stands here, where
+// every binding of the type sees it, whichever headers its source includes.
+struct qx_ttexteditor;
+bool qx_winbox_texteditorislive(const qx_ttexteditor* document);
+template <>
+inline constexpr bool (*qx_kes_bindlive<qx_ttexteditor>)(const qx_ttexteditor*) = &qx_winbox_texteditorislive;
 // Bit n set: argument n is required (null reported); all bits set: the
 // first argument when it is a record.
 template <auto F>

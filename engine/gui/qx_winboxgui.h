@@ -592,8 +592,7 @@ int32_t qx_winbox_ginstall(qx_tkesclass* c);
 // Null first records the operations handle themselves.
 // Documents reach the operations only while live; anything else, null
 // included, is the script's error.
-template <> inline constexpr bool (*qx_kes_bindlive<qx_ttexteditor>)(const qx_ttexteditor*) =
-    &qx_winbox_texteditorislive;
+// (Their live check is declared with the binding traits: qx_kestraits.h.)
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmp> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmpcase> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorinsertbitmap> = 0x3;
