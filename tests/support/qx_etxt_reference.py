@@ -157,11 +157,11 @@ def cipher(lines, password, decrypt=False):
 
 def main():
     if sys.argv[1] == 'write':
-        spec = json.load(open(sys.argv[2]))
-        doc = spec['document']
+        request = json.load(open(sys.argv[2]))
+        doc = request['document']
         doc['lmnd'] = [bytes.fromhex(h) for h in doc.get('lmnd', [])]
-        data = write(doc, spec.get('version', VERSION), spec.get('level', 0), spec.get('omit', ()),
-                     {k: bytes.fromhex(v) for k, v in spec.get('override', {}).items()})
+        data = write(doc, request.get('version', VERSION), request.get('level', 0), request.get('omit', ()),
+                     {k: bytes.fromhex(v) for k, v in request.get('override', {}).items()})
         open(sys.argv[3], 'wb').write(data)
     else:
         doc = read(open(sys.argv[2], 'rb').read())
