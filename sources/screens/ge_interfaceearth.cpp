@@ -23,6 +23,9 @@ constexpr int32_t kMapheight = 656;
 // long before the strip moves on they run at full rate again, so that it
 // starts on time.
 constexpr int32_t kWakeahead = 600;
+// The most one update counts of the clock: a longer time is a clock that
+// jumped (a replay handing over to the wall clock), not a wait.
+constexpr int64_t kLongestwait = 1000;
 
 // The frame drawn again over the strip and the markers, each piece from the
 // place it is drawn to (design units: x, y, width, height).
@@ -280,7 +283,8 @@ void ge_interfaceearth::update() {
   // After frames that may have waited for input, the still strip's time is
   // the clock's: the frame time says only the last input read's.
   const uint32_t now = qx_driver_getframeclock();
-  const int64_t still = mayidle ? std::max<int64_t>(t, static_cast<uint32_t>(now - clock)) : t;
+  const int64_t waited = std::min<int64_t>(static_cast<uint32_t>(now - clock), kLongestwait);
+  const int64_t still = mayidle ? std::max(t, waited) : t;
   clock = now;
   if (int64_t{idletime} + still >= delay) {
     idletime = delay;
