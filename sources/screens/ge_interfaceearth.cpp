@@ -22,7 +22,7 @@ constexpr int32_t kMapheight = 656;
 // other screen (the mouse's idle wait, up to about half a second); this
 // long before the strip moves on they run at full rate again, so that it
 // starts on time.
-constexpr int32_t kWakeahead = 600;
+constexpr int64_t kWakeahead = 600;
 // The most one update counts of the clock: a longer time is a clock that
 // jumped (a replay handing over to the wall clock), not a wait.
 constexpr int64_t kLongestwait = 1000;
@@ -321,7 +321,7 @@ void ge_interfaceearth::update() {
 
   // A moving strip (and one about to move) needs every frame; a still one
   // lets the frames wait for input.
-  mayidle = idletime < delay - kWakeahead;
+  mayidle = int64_t{idletime} < int64_t{delay} - kWakeahead;
   if (!mayidle) qx_mouse_resetpower();
 
   struct actionrow {
