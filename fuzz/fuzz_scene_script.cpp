@@ -19,6 +19,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_fuzz_reader.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -28,32 +29,13 @@
 
 namespace {
 
-struct reader {
-  const uint8_t* data;
-  size_t size, at;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  int32_t int32() {
-    uint32_t v = 0;
-    for (int32_t k = 0; k < 4; ++k) v |= static_cast<uint32_t>(byte()) << (8 * k);
-    return static_cast<int32_t>(v);
-  }
+struct reader : qx_fuzzreader {
   // Mostly small indexes and counts, sometimes any 32 bits.
   int32_t index() {
     const uint8_t kind = byte();
     return kind < 32 ? int32() : static_cast<int32_t>(kind % 48) - 4;
   }
-  // Mostly plain values, sometimes any bits (not a number, infinities).
-  float real() {
-    const uint8_t kind = byte();
-    if (kind < 16) {
-      float f;
-      const uint32_t bits = static_cast<uint32_t>(int32());
-      std::memcpy(&f, &bits, 4);
-      return f;
-    }
-    return static_cast<float>(static_cast<int16_t>(byte() | (byte() << 8))) / 64.0f;
-  }
+  float real() { return qx_fuzzreader::real(64.0f); }
 };
 
 // What a parameter of an operation is, read from its signature.
@@ -238,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)attached;
-  reader r{data, size, 0};
+  reader r{{data, size, 0}};
   // Every input starts from the same state: new scenes, keys and text.
   std::memset(W.keys, 0, 4 * sizeof(qx_tquatern));
   const size_t textsize = r.byte() % (sizeof W.text - 1);

@@ -39,12 +39,6 @@ void setbit(qx_tobj3d* o, uint32_t bit, bool on) {
 
 int32_t getbit(const qx_tobj3d* o, uint32_t bit) { return o && (o->flags & bit) ? 1 : 0; }
 
-void put3(const float* v, float* x, float* y, float* z) {
-  if (x) *x = v ? v[0] : 0.0f;
-  if (y) *y = v ? v[1] : 0.0f;
-  if (z) *z = v ? v[2] : 0.0f;
-}
-
 }  // namespace
 
 // ---- Record ----
@@ -128,7 +122,7 @@ void qx_obj3d_setfield(qx_tobj3d* object, qx_tfield* field) {
 
 void qx_obj3d_getpos(qx_tobj3d* object, float* x, float* y, float* z) {
   const float p[3] = {object ? object->x : 0.0f, object ? object->y : 0.0f, object ? object->z : 0.0f};
-  put3(p, x, y, z);
+  qx_obj3d_put3(p, x, y, z);
 }
 
 void qx_obj3d_setpos(qx_tobj3d* object, float x, float y, float z) {
@@ -140,21 +134,21 @@ void qx_obj3d_setpos(qx_tobj3d* object, float x, float y, float z) {
 float qx_obj3d_getsphere(qx_tobj3d* object) { return object ? object->radius : 0.0f; }
 
 void qx_obj3d_getspherepos(qx_tobj3d* object, float* x, float* y, float* z) {
-  put3(object ? object->centre : nullptr, x, y, z);
+  qx_obj3d_put3(object ? object->centre : nullptr, x, y, z);
 }
 
 void qx_obj3d_getposdst(qx_tobj3d* object, float* x, float* y, float* z) {
-  put3(object ? object->posdst : nullptr, x, y, z);
+  qx_obj3d_put3(object ? object->posdst : nullptr, x, y, z);
 }
 
 void qx_obj3d_getsphereposdst(qx_tobj3d* object, float* x, float* y, float* z) {
-  put3(object ? object->tcentre : nullptr, x, y, z);
+  qx_obj3d_put3(object ? object->tcentre : nullptr, x, y, z);
 }
 
 qx_tmatrix* qx_obj3d_getmatrix(qx_tobj3d* object) { return object ? &object->matrix : nullptr; }
 
 void qx_obj3d_getabspos(qx_tobj3d* object, float* x, float* y, float* z) {
-  put3(object ? object->abspos : nullptr, x, y, z);
+  qx_obj3d_put3(object ? object->abspos : nullptr, x, y, z);
 }
 
 qx_tmatrix* qx_obj3d_getabsmatrix(qx_tobj3d* object) { return object ? &object->absmatrix : nullptr; }

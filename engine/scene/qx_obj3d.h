@@ -289,5 +289,20 @@ void qx_obj3d_fannormal(const qx_tobj3d* object, const float* points, int32_t po
 inline bool qx_obj3d_faceok(const qx_tobj3d* object, const qx_tobj3dface& face) {
   return face.first >= 0 && static_cast<int64_t>(face.first) + face.cornercount <= object->cornercount;
 }
+// Removes point p's cells from every per-point array (morph targets, morph
+// normals, normals, points) once no corner refers to it any more.
+void qx_obj3d_removepointcells(qx_tobj3d* object, int32_t point);
+// Writes three values (zeros for null) to the outputs that are given.
+inline void qx_obj3d_put3(const float* v, float* x, float* y, float* z) {
+  if (x) *x = v ? v[0] : 0.0f;
+  if (y) *y = v ? v[1] : 0.0f;
+  if (z) *z = v ? v[2] : 0.0f;
+}
+// Writes a box, low and high per axis, to the outputs that are given.
+inline void qx_obj3d_putbox(const float* lo, const float* hi, float* minx, float* maxx, float* miny, float* maxy,
+                            float* minz, float* maxz) {
+  qx_obj3d_put3(lo, minx, miny, minz);
+  qx_obj3d_put3(hi, maxx, maxy, maxz);
+}
 // The welding size squared: two points are close strictly below it.
 float qx_obj3d_weldlimit();

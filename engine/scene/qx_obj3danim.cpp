@@ -143,10 +143,7 @@ void qx_obj3d_deletemorphanim(qx_tobj3d* object, int32_t first, int32_t count) {
 void qx_obj3d_getindexedmorphanim(qx_tobj3d* object, int32_t target, int32_t point, float* x, float* y, float* z) {
   const bool ok = object && target >= 0 && target < object->morphcount && point >= 0 && point < object->pointcount &&
                   (static_cast<int64_t>(target) * object->pointcount + point) < object->morphpointcount;
-  const float* p = ok ? &object->morphpoints[3 * (target * object->pointcount + point)] : nullptr;
-  if (x) *x = p ? p[0] : 0.0f;
-  if (y) *y = p ? p[1] : 0.0f;
-  if (z) *z = p ? p[2] : 0.0f;
+  qx_obj3d_put3(ok ? &object->morphpoints[3 * (target * object->pointcount + point)] : nullptr, x, y, z);
 }
 
 void qx_obj3d_setindexedmorphanim(qx_tobj3d* object, int32_t target, int32_t point, float x, float y, float z) {

@@ -38,12 +38,6 @@ void addall(float* p, int32_t n, const float* d) {
     for (int32_t k = 0; k < 3; ++k) p[3 * i + k] += d[k];
 }
 
-void removecells(int32_t* count, float** cells, int32_t pointcount, int32_t point) {
-  if (pointcount <= 0) return;
-  for (int32_t t = *count / pointcount - 1; t >= 0; --t)
-    qx_array_deletecell(count, qx_obj3d_cells(cells), 12, t * pointcount + point, kSource, __LINE__);
-}
-
 // Step 2 of the weld: point j merges into point i.
 void mergepoint(qx_tobj3d* o, int32_t i, int32_t j) {
   for (int32_t c = 0; c < o->cornercount; ++c) {
@@ -53,12 +47,7 @@ void mergepoint(qx_tobj3d* o, int32_t i, int32_t j) {
     else if (p > j)
       --p;
   }
-  removecells(&o->morphpointcount, &o->morphpoints, o->pointcount, j);
-  removecells(&o->morphnormalcount, &o->morphnormals, o->pointcount, j);
-  if (j < o->normalcount)
-    qx_array_deletecell(&o->normalcount, qx_obj3d_cells(&o->normals), 12, j, kSource, __LINE__);
-  qx_array_deletecell(&o->pointcount, qx_obj3d_cells(&o->points), 12, j, kSource, __LINE__);
-  o->morphcount = o->pointcount ? o->morphpointcount / o->pointcount : 0;
+  qx_obj3d_removepointcells(o, j);
 }
 
 bool referenced(const qx_tobj3d* o, int32_t point) {
@@ -195,12 +184,7 @@ void qx_obj3d_calculatebox(qx_tobj3d* object, float* minx, float* maxx, float* m
     const float p[3] = {object->x, object->y, object->z};
     for (int32_t k = 0; k < 3; ++k) lo[k] += p[k], hi[k] += p[k];
   }
-  if (minx) *minx = lo[0];
-  if (maxx) *maxx = hi[0];
-  if (miny) *miny = lo[1];
-  if (maxy) *maxy = hi[1];
-  if (minz) *minz = lo[2];
-  if (maxz) *maxz = hi[2];
+  qx_obj3d_putbox(lo, hi, minx, maxx, miny, maxy, minz, maxz);
 }
 
 void qx_obj3d_changepivot(qx_tobj3d* object, float x, float y, float z) {

@@ -25,12 +25,6 @@ qx_tobj3dcorner* cornerat(qx_tobj3d* o, int32_t f, int32_t c) {
 
 bool channelok(int32_t channel) { return channel >= 0 && channel < 4; }
 
-void put3(const float* v, float* x, float* y, float* z) {
-  if (x) *x = v ? v[0] : 0.0f;
-  if (y) *y = v ? v[1] : 0.0f;
-  if (z) *z = v ? v[2] : 0.0f;
-}
-
 void put4(const uint8_t* v, int32_t* a, int32_t* r, int32_t* g, int32_t* b) {
   if (a) *a = v ? v[0] : 0;
   if (r) *r = v ? v[1] : 0;
@@ -44,7 +38,7 @@ void set4(uint8_t* v, int32_t a, int32_t r, int32_t g, int32_t b) {
 }
 
 void getpoint(const float* points, const qx_tobj3d* o, int32_t p, float* x, float* y, float* z) {
-  put3(haspoint(o, p) && points ? &points[3 * p] : nullptr, x, y, z);
+  qx_obj3d_put3(haspoint(o, p) && points ? &points[3 * p] : nullptr, x, y, z);
 }
 
 void setpoint(float* points, const qx_tobj3d* o, int32_t p, float x, float y, float z) {
@@ -152,6 +146,10 @@ void qx_obj3d_deletepoint(qx_tobj3d* object, int32_t point) {
   }
   for (int32_t c = 0; c < o->cornercount; ++c)
     if (o->corners[c].point > point) --o->corners[c].point;
+  qx_obj3d_removepointcells(o, point);
+}
+
+void qx_obj3d_removepointcells(qx_tobj3d* o, int32_t point) {
   removetargets(&o->morphpointcount, &o->morphpoints, o->pointcount, point);
   removetargets(&o->morphnormalcount, &o->morphnormals, o->pointcount, point);
   if (point < o->normalcount)
@@ -251,12 +249,12 @@ int32_t qx_obj3d_getpointfaceindex(qx_tobj3d* object, int32_t face, int32_t corn
 void qx_obj3d_getpointface(qx_tobj3d* object, int32_t face, int32_t corner, float* x, float* y, float* z) {
   const qx_tobj3dcorner* c = cornerat(object, face, corner);
   if (!c || !haspoint(object, c->point)) {
-    put3(nullptr, x, y, z);
+    qx_obj3d_put3(nullptr, x, y, z);
     return;
   }
   const float* p = &object->points[3 * c->point];
   const float s[3] = {object->x + p[0], object->y + p[1], object->z + p[2]};
-  put3(s, x, y, z);
+  qx_obj3d_put3(s, x, y, z);
 }
 
 void qx_obj3d_deletefacepoint(qx_tobj3d* object, int32_t face, int32_t corner) {
@@ -345,13 +343,13 @@ void qx_obj3d_getfacecenter(qx_tobj3d* object, int32_t face, float* x, float* y,
   }
   if (n)
     for (float& v : sum) v /= static_cast<float>(n);
-  put3(sum, x, y, z);
+  qx_obj3d_put3(sum, x, y, z);
 }
 
 void qx_obj3d_getnormalfacepoint(qx_tobj3d* object, int32_t face, int32_t corner, float* x, float* y, float* z) {
   const qx_tobj3dcorner* c = cornerat(object, face, corner);
   if (!c || !haspoint(object, c->point)) {
-    put3(nullptr, x, y, z);
+    qx_obj3d_put3(nullptr, x, y, z);
     return;
   }
   float n[3];
@@ -361,7 +359,7 @@ void qx_obj3d_getnormalfacepoint(qx_tobj3d* object, int32_t face, int32_t corner
     const bool flat = !(object->flags & QX_OBJ3D_LIGHTING);
     qx_obj3d_fannormal(object, object->points, c->point, flat ? face : -1, -0.9999f, n);
   }
-  put3(n, x, y, z);
+  qx_obj3d_put3(n, x, y, z);
 }
 
 void qx_obj3d_getnormalface(qx_tobj3d* object, int32_t face, float* x, float* y, float* z) {
@@ -378,7 +376,7 @@ void qx_obj3d_getnormalface(qx_tobj3d* object, int32_t face, float* x, float* y,
   float out[3] = {0.0f, -0.9999f, 0.0f};
   if (len != 0.0f)
     for (int32_t k = 0; k < 3; ++k) out[k] = sum[k] / len;
-  put3(out, x, y, z);
+  qx_obj3d_put3(out, x, y, z);
 }
 
 void qx_obj3d_getpointfacecoordmap(qx_tobj3d* object, int32_t face, int32_t corner, int32_t channel, float* u,

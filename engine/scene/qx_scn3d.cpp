@@ -159,9 +159,8 @@ void qx_scn3d_setquaterncount(qx_tscn3d* scene, int32_t v) { settrackcount(scene
 void qx_scn3d_setmorphcount(qx_tscn3d* scene, int32_t v) { settrackcount(scene, scene->morphspeed, v); }
 
 void qx_scn3d_getcamera(qx_tscn3d* scene, float* x, float* y, float* z) {
-  if (x) *x = scene->camerax;
-  if (y) *y = scene->cameray;
-  if (z) *z = scene->cameraz;
+  const float p[3] = {scene->camerax, scene->cameray, scene->cameraz};
+  qx_obj3d_put3(p, x, y, z);
 }
 
 void qx_scn3d_cameramatrix(int32_t ax, int32_t ay, int32_t az, qx_tmatrix* m) {
@@ -346,12 +345,7 @@ void qx_scn3d_calculatebox(qx_tscn3d* scene, float* minx, float* maxx, float* mi
     }
     first = false;
   }
-  if (minx) *minx = lo[0];
-  if (maxx) *maxx = hi[0];
-  if (miny) *miny = lo[1];
-  if (maxy) *maxy = hi[1];
-  if (minz) *minz = lo[2];
-  if (maxz) *maxz = hi[2];
+  qx_obj3d_putbox(lo, hi, minx, maxx, miny, maxy, minz, maxz);
 }
 
 void qx_scn3d_calculatesphere(qx_tscn3d* scene, float* x, float* y, float* z, float* radius) {
