@@ -8,15 +8,13 @@
 // resolve them.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "qx_arena.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_fuzz_reader.h"
+#include "qx_fuzz_start.h"
 #include "qx_mem.h"
 #include "qx_render.h"
 #include "qx_screen.h"
@@ -216,15 +214,7 @@ void step(reader& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 14)) return 0;
   static bool attached = [] {
-    setenv("QX_DRIVER", "headless", 1);
-    qx_screen_install();
-    // Starting makes the program's folder current: the corpus folders given
-    // relative to the one that was current must stay reachable.
-    char cwd[4096];
-    const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
-    qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (kept && chdir(cwd) != 0) abort();
-    qx_screen_setmode(640, 480, 16, -1, "");
+    qx_fuzz_startheadless();
     A.block = static_cast<uint8_t*>(qx_mem_clearalloc(kblock, "fuzz", 1));
     return true;
   }();

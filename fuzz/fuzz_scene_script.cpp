@@ -6,13 +6,10 @@
 // indices past the slots, keys whole, cut by the arena's end or missing.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
 #include <vector>
-
-#include <unistd.h>
 
 #include "qx_arena.h"
 #include "qx_array.h"
@@ -20,6 +17,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_fuzz_reader.h"
+#include "qx_fuzz_start.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -203,15 +201,7 @@ void step(reader& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 14)) return 0;
   static bool attached = [] {
-    setenv("QX_DRIVER", "headless", 1);
-    qx_screen_install();
-    // Starting makes the program's folder current: the corpus folders given
-    // relative to the one that was current must stay reachable.
-    char cwd[4096];
-    const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
-    qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (kept && chdir(cwd) != 0) abort();
-    qx_screen_setmode(640, 480, 16, -1, "");
+    qx_fuzz_startheadless();
     // Registered for plug-ins: the bindings read plain parameter words.
     qx_obj3d_ginstall(nullptr);
     W.ops = operations();
