@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_obj3d.h"
@@ -20,6 +21,7 @@
 #include "qx_test_scene.h"
 #include "qx_test_screen.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -268,4 +270,38 @@ TEST(qx_scn3d_script, object_handles_outlive_insertions_and_die_with_the_scene) 
   ASSERT_EQ(said.size(), 10u) << "both calls reported";
   EXPECT_EQ(said[0], "Kes execution error detected:");
   EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_obj3d.cpp\"");
+}
+
+TEST(qx_scn3d, slots_by_name_and_address_and_replacement_always_takes_the_bitmap) {
+  qx_test_scn3d s;
+  qx_test_addslot(s.scene);  // no bitmap: skipped by the name lookup
+  qx_tmaterial3d* stone = qx_test_addslot(s.scene, 0, qx_bitmap_create("Stone", 4, 4, 32));
+  EXPECT_EQ(qx_scn3d_getnamedmaterial3d(s.scene, "sTONE"), stone);
+  EXPECT_EQ(qx_scn3d_getnamedmaterial3d(s.scene, "wood"), nullptr);
+  EXPECT_EQ(qx_scn3d_getmaterial3dindex(s.scene, stone), 1);
+  qx_tmaterial3d outside{};
+  EXPECT_EQ(qx_scn3d_getmaterial3dindex(s.scene, &outside), 0);
+  EXPECT_EQ(qx_scn3d_getindexedmaterial3d(s.scene, 2), nullptr);
+  // In range the old bitmap goes and the new one stays; out of range, or
+  // without a scene, the given one is freed (the leak check sees a miss).
+  qx_scn3d_replacematerial3d(s.scene, qx_bitmap_create("Wood", 4, 4, 32), 1);
+  EXPECT_EQ(qx_scn3d_getnamedmaterial3d(s.scene, "wood"), stone);
+  qx_scn3d_replacematerial3d(s.scene, qx_bitmap_create("Lost", 4, 4, 32), 2);
+  qx_scn3d_replacematerial3d(nullptr, qx_bitmap_create("Lost", 4, 4, 32), 0);
+  EXPECT_EQ(qx_scn3d_getnamedmaterial3d(s.scene, "lost"), nullptr);
+}
+
+TEST(qx_scn3d, status_counts_objects_faces_triangles_and_points) {
+  qx_winbox_consolinstall();
+  qx_test_scn3d s;
+  qx_scn3d_setname(s.scene, "hall");
+  qx_test_addslot(s.scene);
+  qx_test_addobject(s.scene, "a", qx_test_quadpoints, {{0, 1, 2, 3}});
+  qx_test_addobject(s.scene, "b", qx_test_quadpoints, {{0, 1, 2}, {0, 2, 3}});
+  const std::vector<std::string> lines = qx_test_console([&] { qx_scn3d_printstatus(s.scene); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "Scn3d status", "------------", "Scn3d name:hall", "Nb textures:1",
+                                             "Total objects:2", "Total faces:3", "Total triangles:4",
+                                             "Total vertexs:8"}));
+  EXPECT_EQ(qx_test_console([] { qx_scn3d_printstatus(nullptr); }), (std::vector<std::string>{"No scn3d in memory"}));
+  qx_winbox_consoluninstall();
 }
