@@ -20,9 +20,9 @@
 #include "qx_mem.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
+#include "qx_scn3dwork.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
-#include "qx_winboxgui.h"
 
 namespace {
 
@@ -72,24 +72,6 @@ void renumber(qx_tscn3d* scene, F map) {
     for (int32_t c = 0; c < o->childcount; ++c) o->children[c] = map(o->children[c]);
   }
 }
-
-// The progress window of the long passes: it redraws only when the value
-// moves, as each redraw presents a frame.
-struct progress {
-  qx_twbwindow* window = nullptr;
-  const char* text;
-  int32_t last = -1;
-  explicit progress(const char* t) : window(qx_winbox_installprogress(-1, -1)), text(t) {}
-  void show(int32_t value) {
-    if (value == last) return;
-    last = value;
-    if (window) qx_winbox_progress(window, text, 0, value);
-  }
-  ~progress() {
-    show(256);
-    if (window) qx_winbox_uninstallprogress(window);
-  }
-};
 
 // The last face's channels decide; see qx_scn3d_sortobj3d.
 bool asksswap(const qx_tobj3d* a, const qx_tobj3d* b) {
@@ -371,12 +353,12 @@ void qx_scn3d_spheremap(qx_tscn3d* scene) {
 void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene) {
   if (!scene || scene->materialcount <= 0) return;
   static const char kText[] = "Cleaning face materials...";
-  progress bar(kText);
+  qx_scn3dprogress bar(kText);
   qx_winbox_printconsol(kText);
   int32_t errors = 0;
   const int32_t slots = scene->materialcount;
   for (int32_t i = 0; i < scene->objectcount; ++i) {
-    bar.show(static_cast<int32_t>(static_cast<int64_t>(i) * 256 / scene->objectcount));
+    bar.share(i, scene->objectcount, 256);
     qx_tobj3d* o = scene->objects[i];
     for (int32_t f = 0; f < o->facecount; ++f) {
       qx_tobj3dface& face = o->faces[f];
@@ -405,79 +387,6 @@ void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene) {
     }
   }
   qx_kestools_printint("Number of face error found", errors);
-}
-
-// ---- Object octrees ----
-
-void* qx_scn3d_octreebuildcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* object) {
-  if (!dist || !object) return nullptr;
-  auto* o = static_cast<qx_tobj3d*>(object);
-  const float reach = 3.0f * extent * extent;
-  for (int32_t f = *iterator < 0 ? 0 : *iterator; f < o->facecount; ++f) {
-    const qx_tobj3dface& face = o->faces[f];
-    float far = 0.0f;
-    bool inside = true;
-    for (int32_t c = 0; c < face.cornercount && inside; ++c) {
-      const int32_t corner = face.first + c;
-      if (corner < 0 || corner >= o->cornercount) continue;
-      const int32_t p = o->corners[corner].point;
-      if (p < 0 || p >= o->pointcount) continue;
-      const float dx = x - (o->points[3 * p] + o->x);
-      const float dy = y - (o->points[3 * p + 1] + o->y);
-      const float dz = z - (o->points[3 * p + 2] + o->z);
-      const float d = dx * dx + dy * dy + dz * dz;
-      if (d > far) far = d;
-      inside = far <= reach;
-    }
-    if (!inside) continue;
-    *iterator = f;
-    *dist = qx_driver_fastsqrt(far);
-    return &o->faces[f];
-  }
-  return nullptr;
-}
-
-void* qx_scn3d_octreepointercb(int32_t face, void* object) {
-  auto* o = static_cast<qx_tobj3d*>(object);
-  return o && face >= 0 && face < o->facecount ? &o->faces[face] : nullptr;
-}
-
-void qx_scn3d_deleteoctree(qx_tscn3d* scene) {
-  for (int32_t k = 0; scene && k < scene->objectcount; ++k) qx_octree_deleteall(&scene->objects[k]->octree);
-}
-
-void qx_scn3d_insertoctree(qx_tscn3d* scene) {
-  if (!scene) return;
-  qx_scn3d_sortobj3d(scene);
-  static const char kText[] = "Creating octree...";
-  progress bar(kText);
-  qx_winbox_printconsol(kText);
-  for (int32_t i = 0; i < scene->objectcount; ++i) {
-    bar.show(static_cast<int32_t>(static_cast<int64_t>(i) * 256 / scene->objectcount));
-    qx_tobj3d* o = scene->objects[i];
-    qx_octree_deleteall(&o->octree);
-    if (o->keycount != 0 || o->morphcount != 0 || o->pointcount <= 0) continue;
-    float lo[3] = {o->points[0], o->points[1], o->points[2]}, hi[3] = {lo[0], lo[1], lo[2]};
-    for (int32_t p = 1; p < o->pointcount; ++p)
-      for (int a = 0; a < 3; ++a) {
-        const float v = o->points[3 * p + a];
-        if (v < lo[a]) lo[a] = v;
-        if (v > hi[a]) hi[a] = v;
-      }
-    float size = hi[0] - lo[0];
-    if (hi[1] - lo[1] > size) size = hi[1] - lo[1];
-    if (hi[2] - lo[2] > size) size = hi[2] - lo[2];
-    qx_toctree* tree = qx_octree_new(o->centre[0] + o->x, o->centre[1] + o->y, o->centre[2] + o->z, size * 0.5f,
-                                     32.0f, qx_scn3d_octreebuildcb, o);
-    if (!tree) continue;
-    void* owner = o->octree.owner;
-    qx_tdestroycallback destroy = o->octree.destroy;
-    o->octree = *tree;
-    o->octree.owner = owner;
-    o->octree.destroy = destroy;
-    qx_octree_freeshell(tree);
-    qx_obj3d_makepointer(o, scene);
-  }
 }
 
 // ---- Normals and animation length ----

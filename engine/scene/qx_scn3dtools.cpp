@@ -19,7 +19,7 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
-#include "qx_winboxgui.h"
+#include "qx_scn3dwork.h"
 
 namespace {
 
@@ -37,26 +37,6 @@ vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float norm2(vec3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
 
 int32_t optimizationlevel() { return qx_field_getnamedkeyint(qx_sys_getfield(), "importer_optimizationlevel", 0); }
-
-struct progress {
-  qx_twbwindow* window;
-  const char* text;
-  int32_t last = -1;
-  explicit progress(const char* t) : window(qx_winbox_installprogress(-1, -1)), text(t) {}
-  void show(int32_t value) {
-    if (value == last) return;
-    last = value;
-    if (window) qx_winbox_progress(window, text, 0, value);
-  }
-  ~progress() {
-    show(256);
-    if (window) qx_winbox_uninstallprogress(window);
-  }
-};
-
-int32_t share(int64_t part, int64_t whole, int32_t scale) {
-  return whole > 0 ? static_cast<int32_t>(part * scale / whole) : 0;
-}
 
 // A face's corner k and its point, in object space.
 qx_tobj3dcorner& cornerof(qx_tobj3d* o, int32_t f, int32_t k) { return o->corners[o->faces[f].first + k]; }
@@ -329,14 +309,14 @@ void around(qx_tobj3d* o, int32_t s, float distance, std::vector<int32_t>* group
 
 void qx_scn3d_weld(qx_tscn3d* scene) {
   if (!scene) return;
-  progress bar("Welding...");
+  qx_scn3dprogress bar("Welding...");
   const int32_t n = scene->objectcount;
   for (int32_t i = 0; i < n; ++i) {
-    bar.show(share(i, n, 128));
+    bar.share(i, n, 128);
     qx_obj3d_weld(scene->objects[i]);
   }
   for (int32_t j = 0; j < n; ++j) {
-    bar.show(share(j, n, 128) + 128);
+    bar.share(j, n, 128, 128);
     for (int32_t k = j + 1; k < n; ++k) qx_obj3d_snapobj3d(scene->objects[j], scene->objects[k]);
   }
 }
@@ -346,10 +326,10 @@ void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode) {
   qx_winbox_printconsol("Ngonifying...");
   int32_t inserted = 0;
   {
-    progress bar("Ngonifying...");
+    qx_scn3dprogress bar("Ngonifying...");
     bar.show(0);
     for (int32_t object = 0; object < scene->objectcount; ++object) {
-      bar.show(share(object, scene->objectcount, 256));
+      bar.share(object, scene->objectcount, 256);
       qx_tobj3d* o = scene->objects[object];
       qx_octree_deleteall(&o->octree);
       if (o->morphcount != 0) continue;
@@ -374,9 +354,9 @@ void qx_scn3d_trianglify(qx_tscn3d* scene) {
   if (!scene) return;
   int32_t inserted = 0;
   {
-    progress bar("Trianglifying...");
+    qx_scn3dprogress bar("Trianglifying...");
     for (int32_t object = 0; object < scene->objectcount; ++object) {
-      bar.show(share(object, scene->objectcount, 256));
+      bar.share(object, scene->objectcount, 256);
       qx_tobj3d* o = scene->objects[object];
       qx_octree_deleteall(&o->octree);
       if (o->morphcount != 0) continue;
@@ -418,14 +398,14 @@ int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face) {
 void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target) {
   if (!scene || target < 2) return;
   {
-    progress bar("Optimizing scn3d...");
+    qx_scn3dprogress bar("Optimizing scn3d...");
     bar.show(0);
     qx_scn3d_deleteoctree(scene);
     const int32_t start = totalfaces(scene);
     int32_t total = start;
     const float w = qx_eng3d_getweldingsize();
     while (total > target) {
-      bar.show(share(start - total, start - target, 256));
+      bar.share(start - total, start - target, 256);
       int32_t chosen = -1, f = -1;
       if (!choosecollapse(scene, &chosen, &f)) break;
       qx_tobj3d* O = scene->objects[chosen];
@@ -476,10 +456,10 @@ void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance) {
   std::vector<int32_t> A, B;
   int32_t part = 0;
   {
-    progress bar("Exploding object...");
+    qx_scn3dprogress bar("Exploding object...");
     const int32_t start = o->facecount;
     for (;;) {
-      bar.show(share(start - o->facecount, start, 256));
+      bar.share(start - o->facecount, start, 256);
       A.clear();
       for (int32_t s = 0; s < o->facecount; ++s) {
         around(o, s, distance, &B);

@@ -346,7 +346,9 @@ TEST(qx_scn3dhier, cleanup_drops_alpha_shaders_a_texture_cannot_feed) {
     EXPECT_EQ(f.shader[0], c.expected) << c.shader << " " << c.alpha << " " << c.bitmapalpha;
     EXPECT_EQ(f.material[0], 0);  // clamped into the one slot
     // A replaced shader sets the face's sorted flag anew.
-    if (c.expected != c.shader) EXPECT_EQ((f.flags & 2u) != 0, qx_eng3d_getsortflag(f.shader[0]) != 0);
+    if (c.expected != c.shader) {
+      EXPECT_EQ((f.flags & 2u) != 0, qx_eng3d_getsortflag(f.shader[0]) != 0);
+    }
     qx_scn3d_free(s);
   }
 }
@@ -359,7 +361,7 @@ qx_tscn3d* hierstrips(int32_t objects, int32_t faces) {
   for (int32_t k = 0; k < objects; ++k) {
     const int32_t o = qx_test_scn3dobject(s, ("strip" + std::to_string(k)).c_str(), at(rng), at(rng), at(rng));
     for (int32_t f = 0; f < faces; ++f) {
-      const float x = at(rng) / 4, y = at(rng) / 4, z = at(rng) / 4, e = 1.0f + static_cast<float>(rng() % 40);
+      const float x = at(rng), y = at(rng) / 4, z = at(rng), e = 1.0f + static_cast<float>(rng() % 40);
       qx_test_scn3dface(s, o, {{x, y, z}, {x + e, y, z}, {x + e, y + e, z + e / 2}, {x, y + e, z}});
     }
   }
@@ -367,7 +369,7 @@ qx_tscn3d* hierstrips(int32_t objects, int32_t faces) {
 }
 
 TEST(qx_scn3dhier, object_octrees_equal_the_plain_build_and_skip_animated_objects) {
-  qx_tscn3d* s = hierstrips(3, 400);
+  qx_tscn3d* s = hierstrips(3, 1500);
   // One object with a single morph key: no octree.
   qx_tobj3d* morphed = s->objects[1];
   qx_array_copy(&morphed->morphpointcount, reinterpret_cast<void**>(&morphed->morphpoints), 12, morphed->pointcount,
@@ -392,6 +394,7 @@ TEST(qx_scn3dhier, object_octrees_equal_the_plain_build_and_skip_animated_object
     ASSERT_NE(plain, nullptr);
     ASSERT_EQ(o->octree.nbnode, plain->nbnode) << o->name;
     ASSERT_EQ(o->octree.nblevel, plain->nblevel);
+    EXPECT_GE(plain->nblevel, 4);
     int32_t indexed = 0;
     for (int32_t n = 0; n < plain->nbnode; ++n) {
       const qx_toctreenode &a = o->octree.node[n], &b = plain->node[n];
