@@ -6,6 +6,7 @@
 
 #include "qx_array.h"
 #include "qx_field.h"
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 
 namespace {
@@ -217,4 +218,19 @@ int32_t qx_obj3d_getzlimit(qx_tobj3d* object) { return object ? object->zlimit :
 
 void qx_obj3d_setzlimit(qx_tobj3d* object, int32_t limit) {
   if (object) object->zlimit = limit < 17 ? 0 : limit;
+}
+
+// ---- Script operations ----
+
+void qx_obj3d_scriptmakepointer(qx_tobj3d* object, qx_tscn3d* scene) {
+  for (int32_t i = 0; object && scene && i < scene->objectcount; ++i)
+    if (scene->objects[i] == object) {
+      qx_obj3d_makepointer(object, scene);
+      return;
+    }
+}
+
+int32_t qx_obj3d_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_OBJ3D_GFUNCS);
+  return 0;
 }

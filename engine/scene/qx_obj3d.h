@@ -222,6 +222,60 @@ void qx_obj3d_settexturecolor(qx_tscn3d* scene, qx_tobj3d* object);
 void qx_obj3d_getfacetexturecolor(qx_tscn3d* scene, qx_tobj3d* object, int32_t face, int32_t* r, int32_t* g,
                                   int32_t* b);
 
+// ---- Script operations ----
+
+int32_t qx_obj3d_ginstall(qx_tkesclass* c);
+// The script form of makepointer: a scene that does not hold the object is
+// refused, since the object would keep the address of a scene that may be
+// freed while the object lives on.
+void qx_obj3d_scriptmakepointer(qx_tobj3d* object, qx_tscn3d* scene);
+
+// Registered by qx_obj3d_ginstall in this order: the record, geometry,
+// animation tracks, texture mapping and colour, points and faces.
+#define QX_OBJ3D_GFUNCS(X) \
+  X(qx_obj3d_ginstall) X(qx_obj3d_getparentclass) X(qx_obj3d_setparentclass) X(qx_obj3d_makepointer) \
+  X(qx_obj3d_getname) X(qx_obj3d_setname) X(qx_obj3d_getfield) X(qx_obj3d_setfield) X(qx_obj3d_getpos) \
+  X(qx_obj3d_setpos) X(qx_obj3d_getsphere) X(qx_obj3d_getspherepos) X(qx_obj3d_getposdst) \
+  X(qx_obj3d_getsphereposdst) X(qx_obj3d_getmatrix) X(qx_obj3d_getabspos) X(qx_obj3d_getabsmatrix) \
+  X(qx_obj3d_isdisplay) X(qx_obj3d_hide) X(qx_obj3d_unhide) X(qx_obj3d_ishided) X(qx_obj3d_setsprite) \
+  X(qx_obj3d_resetsprite) X(qx_obj3d_issprite) X(qx_obj3d_setstaticgeom) X(qx_obj3d_unsetstaticgeom) \
+  X(qx_obj3d_isstaticgeom) X(qx_obj3d_setdynamicgeom) X(qx_obj3d_unsetdynamicgeom) X(qx_obj3d_isdynamicgeom) \
+  X(qx_obj3d_setfastgeom) X(qx_obj3d_unsetfastgeom) X(qx_obj3d_isfastgeom) X(qx_obj3d_isdynamiclightset) \
+  X(qx_obj3d_getenvlight) X(qx_obj3d_setenvlight) X(qx_obj3d_unsetenvlight) X(qx_obj3d_getenvmap) \
+  X(qx_obj3d_setenvmap) X(qx_obj3d_unsetenvmap) X(qx_obj3d_getrefmap) X(qx_obj3d_setrefmap) X(qx_obj3d_unsetrefmap) \
+  X(qx_obj3d_getmirrormap) X(qx_obj3d_setmirrormap) X(qx_obj3d_unsetmirrormap) X(qx_obj3d_getsmoothlight) \
+  X(qx_obj3d_setsmoothlight) X(qx_obj3d_unsetsmoothlight) X(qx_obj3d_getsimplelight) X(qx_obj3d_setsimplelight) \
+  X(qx_obj3d_unsetsimplelight) X(qx_obj3d_setmarker) X(qx_obj3d_resetmarker) X(qx_obj3d_ismarker) \
+  X(qx_obj3d_getcollisionid) X(qx_obj3d_setcollisionid) X(qx_obj3d_getlod) X(qx_obj3d_setlod) X(qx_obj3d_getzlimit) \
+  X(qx_obj3d_setzlimit) X(qx_obj3d_weld) X(qx_obj3d_snapobj3d) X(qx_obj3d_scale) X(qx_obj3d_changepivot) \
+  X(qx_obj3d_centerpivot) X(qx_obj3d_centerpivoty) X(qx_obj3d_calculatebox) X(qx_obj3d_smoothlight) \
+  X(qx_obj3d_insertanim) X(qx_obj3d_deleteanim) X(qx_obj3d_freeanim) X(qx_obj3d_insertquaternanim) \
+  X(qx_obj3d_deletequaternanim) X(qx_obj3d_freequaternanim) X(qx_obj3d_getnbquaternanim) \
+  X(qx_obj3d_getindexedquaternanim) X(qx_obj3d_setindexedquaternanim) X(qx_obj3d_insertmorphanim) \
+  X(qx_obj3d_insertmorphanimobj3d) X(qx_obj3d_deletemorphanim) X(qx_obj3d_freemorphanim) X(qx_obj3d_getnbmorphanim) \
+  X(qx_obj3d_getindexedmorphanim) X(qx_obj3d_setindexedmorphanim) X(qx_obj3d_facemap) X(qx_obj3d_cubemap) \
+  X(qx_obj3d_spheremap) X(qx_obj3d_sortface) X(qx_obj3d_settexturecolor) X(qx_obj3d_getfacetexturecolor) \
+  X(qx_obj3d_insertpoint) X(qx_obj3d_deletepoint) X(qx_obj3d_getnbpoint) X(qx_obj3d_getpointsrc3d) \
+  X(qx_obj3d_getpointdst3d) X(qx_obj3d_getpointdst2d) X(qx_obj3d_setpointsrc3d) X(qx_obj3d_setpointdst3d) \
+  X(qx_obj3d_setpointdst2d) X(qx_obj3d_getnbtriangle) X(qx_obj3d_insertface) X(qx_obj3d_deleteface) \
+  X(qx_obj3d_getnbface) X(qx_obj3d_getfacerender) X(qx_obj3d_setfacerender) X(qx_obj3d_getfacenbchannel) \
+  X(qx_obj3d_setfacenbchannel) X(qx_obj3d_getfacecolor) X(qx_obj3d_setfacecolor) X(qx_obj3d_getfacematerial) \
+  X(qx_obj3d_setfacematerial) X(qx_obj3d_getfaceflag) X(qx_obj3d_setfaceflag) X(qx_obj3d_getfacecenter) \
+  X(qx_obj3d_deletefacepoint) X(qx_obj3d_getnbpointface) X(qx_obj3d_getpointface) X(qx_obj3d_getnormalfacepoint) \
+  X(qx_obj3d_getnormalface) X(qx_obj3d_getpointfaceindex) X(qx_obj3d_getpointfacecoordmap) \
+  X(qx_obj3d_setpointfacecoordmap) X(qx_obj3d_getpointfacecolor) X(qx_obj3d_setpointfacecolor) \
+  X(qx_obj3d_testcol3dinsidesrc) X(qx_obj3d_testcol3dinsidedst)
+
+// The second record of these is required too (reported when null or dead).
+template <> inline constexpr auto qx_kes_bindscript<qx_obj3d_makepointer> = &qx_obj3d_scriptmakepointer;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_scriptmakepointer> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_settexturecolor> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_getfacetexturecolor> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_smoothlight> = 0x3;
+// A key handed over must lie whole in the arena; else the null report.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_getindexedquaternanim> = 0x5;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_setindexedquaternanim> = 0x5;
+
 // ---- Shared by the module's sources ----
 
 // Sums, over the faces (only face onlyface when it is 0 or more) and their
