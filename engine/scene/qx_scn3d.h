@@ -162,6 +162,9 @@ void qx_scn3d_copyobj3d(qx_tscn3d* scene, int32_t index);
 void qx_scn3d_facemap(qx_tscn3d* scene);
 void qx_scn3d_cubemap(qx_tscn3d* scene);
 void qx_scn3d_spheremap(qx_tscn3d* scene);
+// Every face's channel-0 colour from its texture; leaves the pipeline
+// uninstalled, as each object's pass does.
+void qx_scn3d_settexturecolor(qx_tscn3d* scene);
 // Clamps face material indices and drops alpha shaders the textures cannot feed.
 void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene);
 // Builds an octree over the faces of every object without key or morph tracks.

@@ -83,16 +83,6 @@ bool asksswap(const qx_tobj3d* a, const qx_tobj3d* b) {
   return false;
 }
 
-// Neighbouring keys of a track take the same hemisphere of quaternions, so
-// that the interpolation between them takes the short way.
-void signwalk(qx_tobj3d* o) {
-  for (int32_t k = 1; k < o->keycount; ++k) {
-    const qx_tquatern& a = o->keys[k - 1];
-    qx_tquatern& b = o->keys[k];
-    if (a.qx * b.qx + a.qy * b.qy + a.qz * b.qz + a.qw * b.qw < 0.0f) b.qx = -b.qx, b.qy = -b.qy, b.qz = -b.qz, b.qw = -b.qw;
-  }
-}
-
 void unhierarchy(qx_tscn3d* scene, int32_t index, int32_t depth) {
   // A damaged hierarchy (a cycle read from a file) must not recurse forever.
   if (depth > scene->objectcount) return;
@@ -100,9 +90,10 @@ void unhierarchy(qx_tscn3d* scene, int32_t index, int32_t depth) {
   if (valid(scene, child->parent)) {
     qx_tobj3d* parent = scene->objects[child->parent];
     for (int32_t k = 0; k < child->keycount; ++k) {
-      qx_tquatern p = {}, q = {}, r = {};
-      if (k < parent->keycount) p = parent->keys[k];
-      q = child->keys[k];
+      // A key past the end of the parent's track reads as zeros.
+      qx_tquatern p, q, r;
+      qx_obj3d_getindexedquaternanim(parent, k, &p);
+      qx_obj3d_getindexedquaternanim(child, k, &q);
       qx_tmatrix m;
       qx_eng3d_quaterntomatrix(&p, &m);
       r = q;
@@ -110,9 +101,8 @@ void unhierarchy(qx_tscn3d* scene, int32_t index, int32_t depth) {
       r.py = m.m[3] * q.px + m.m[4] * q.py + m.m[5] * q.pz + p.py;
       r.pz = m.m[6] * q.px + m.m[7] * q.py + m.m[8] * q.pz + p.pz;
       qx_eng3d_mulquatern(&q, &p, &r);
-      child->keys[k] = r;
+      qx_obj3d_setindexedquaternanim(child, k, &r);
     }
-    signwalk(child);
   }
   for (int32_t c = 0; c < child->childcount; ++c)
     if (valid(scene, child->children[c])) unhierarchy(scene, child->children[c], depth + 1);
@@ -348,6 +338,10 @@ void qx_scn3d_cubemap(qx_tscn3d* scene) {
 
 void qx_scn3d_spheremap(qx_tscn3d* scene) {
   for (int32_t k = 0; scene && k < scene->objectcount; ++k) qx_obj3d_spheremap(scene->objects[k], -1);
+}
+
+void qx_scn3d_settexturecolor(qx_tscn3d* scene) {
+  for (int32_t k = 0; scene && k < scene->objectcount; ++k) qx_obj3d_settexturecolor(scene, scene->objects[k]);
 }
 
 void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene) {

@@ -272,11 +272,7 @@ TEST(qx_scn3dhier, unhierarchyquatern_matches_eigen_products) {
   }
   keys[1].push_back(key(1, 2, 3, randomq()));  // past the end of the parent's track: eight zeros
   const int32_t objects[3] = {root, child, grandchild};
-  auto track = [](qx_tobj3d* o, const qx_tquatern& k) {
-    auto* cell = static_cast<qx_tquatern*>(
-        qx_array_insertcellend(&o->keycount, reinterpret_cast<void**>(&o->keys), sizeof k, "test", __LINE__));
-    *cell = k;
-  };
+  auto track = [](qx_tobj3d* o, qx_tquatern k) { qx_obj3d_insertquaternanim(o, qx_obj3d_getnbquaternanim(o), &k); };
   for (int32_t o = 0; o < 3; ++o)
     for (const qx_tquatern& k : keys[o]) track(s->objects[objects[o]], k);
   // The still child: identity at the origin under a parent at (10, 0, 0).
@@ -371,10 +367,7 @@ qx_tscn3d* hierstrips(int32_t objects, int32_t faces) {
 TEST(qx_scn3dhier, object_octrees_equal_the_plain_build_and_skip_animated_objects) {
   qx_tscn3d* s = hierstrips(3, 1500);
   // One object with a single morph key: no octree.
-  qx_tobj3d* morphed = s->objects[1];
-  qx_array_copy(&morphed->morphpointcount, reinterpret_cast<void**>(&morphed->morphpoints), 12, morphed->pointcount,
-                morphed->points, "test", __LINE__);
-  morphed->morphcount = 1;
+  qx_obj3d_insertmorphanim(s->objects[1], 0);
   qx_scn3d_insertoctree(s);
   int32_t built = 0;
   for (int32_t k = 0; k < qx_scn3d_getnbobj3d(s); ++k) {
