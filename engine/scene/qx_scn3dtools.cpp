@@ -305,6 +305,28 @@ void around(qx_tobj3d* o, int32_t s, float distance, std::vector<int32_t>* group
   }
 }
 
+// The frame of the two face rewriters: every object but those with morph
+// targets (their point arrays are tied to the targets), its octree emptied
+// and its normals kept, then a weld of the duplicate points the new faces
+// brought.
+template <typename F>
+void rewrite(qx_tscn3d* scene, const char* text, F faces) {
+  {
+    qx_scn3dprogress bar(text);
+    bar.show(0);
+    for (int32_t object = 0; object < scene->objectcount; ++object) {
+      bar.share(object, scene->objectcount, 256);
+      qx_tobj3d* o = scene->objects[object];
+      qx_octree_deleteall(&o->octree);
+      if (o->morphcount != 0) continue;
+      const bool normals = o->normalcount > 0;
+      faces(object, o);
+      keepnormals(o, normals);
+    }
+  }
+  qx_scn3d_weld(scene);
+}
+
 }  // namespace
 
 void qx_scn3d_weld(qx_tscn3d* scene) {
@@ -325,61 +347,40 @@ void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode) {
   if (!scene || optimizationlevel() != 2) return;
   qx_winbox_printconsol("Ngonifying...");
   int32_t inserted = 0;
-  {
-    qx_scn3dprogress bar("Ngonifying...");
-    bar.show(0);
-    for (int32_t object = 0; object < scene->objectcount; ++object) {
-      bar.share(object, scene->objectcount, 256);
-      qx_tobj3d* o = scene->objects[object];
-      qx_octree_deleteall(&o->octree);
-      if (o->morphcount != 0) continue;
-      const bool normals = o->normalcount > 0;
-      int32_t i = 0;
-      while (i < o->facecount) {
-        bool merged = false;
-        for (int32_t j = i + 1; j < o->facecount; ++j)
-          if (trymerge(scene, object, i, j, mode, &inserted)) {
-            merged = true;
-            break;
-          }
-        i = merged ? (i > 0 ? i - 1 : 0) : i + 1;
-      }
-      keepnormals(o, normals);
+  rewrite(scene, "Ngonifying...", [&](int32_t object, qx_tobj3d* o) {
+    int32_t i = 0;
+    while (i < o->facecount) {
+      bool merged = false;
+      for (int32_t j = i + 1; j < o->facecount; ++j)
+        if (trymerge(scene, object, i, j, mode, &inserted)) {
+          merged = true;
+          break;
+        }
+      i = merged ? (i > 0 ? i - 1 : 0) : i + 1;
     }
-  }
-  qx_scn3d_weld(scene);
+  });
 }
 
 void qx_scn3d_trianglify(qx_tscn3d* scene) {
   if (!scene) return;
   int32_t inserted = 0;
-  {
-    qx_scn3dprogress bar("Trianglifying...");
-    for (int32_t object = 0; object < scene->objectcount; ++object) {
-      bar.share(object, scene->objectcount, 256);
-      qx_tobj3d* o = scene->objects[object];
-      qx_octree_deleteall(&o->octree);
-      if (o->morphcount != 0) continue;
-      const bool normals = o->normalcount > 0;
-      for (int32_t f = o->facecount - 1; f >= 0; --f) {
-        const int32_t n = o->faces[f].cornercount;
-        for (int32_t k = 0; k < n - 2; ++k) {
-          qx_eng3d_resetrenderface();
-          stagecorner(o, f, 0);
-          stagecorner(o, f, k + 1);
-          stagecorner(o, f, k + 2);
-          insertlike(scene, object, f);
-        }
-        qx_obj3d_deleteface(o, f);
-        if (f == 0 || ++inserted > kcleanupbatch) {
-          cleanpoints(o);
-          inserted = 0;
-        }
+  rewrite(scene, "Trianglifying...", [&](int32_t object, qx_tobj3d* o) {
+    for (int32_t f = o->facecount - 1; f >= 0; --f) {
+      const int32_t n = o->faces[f].cornercount;
+      for (int32_t k = 0; k < n - 2; ++k) {
+        qx_eng3d_resetrenderface();
+        stagecorner(o, f, 0);
+        stagecorner(o, f, k + 1);
+        stagecorner(o, f, k + 2);
+        insertlike(scene, object, f);
       }
-      keepnormals(o, normals);
+      qx_obj3d_deleteface(o, f);
+      if (f == 0 || ++inserted > kcleanupbatch) {
+        cleanpoints(o);
+        inserted = 0;
+      }
     }
-  }
-  qx_scn3d_weld(scene);
+  });
 }
 
 int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face) {

@@ -10,9 +10,10 @@ of channel k is below B's (signed) or A's shader of channel k is below B's;
 a later channel may ask even when an earlier one did not (no lexicographic
 order). An object without faces never asks.
 
-Input (standard input): one line per object, "none" for an object without
-faces, else "CHANNELS M0 M1 M2 M3 S0 S1 S2 S3". Output: one line, the new
-index of every object in its old order.
+Input (standard input): tables separated by lines "---"; a table has one
+line per object, "none" for an object without faces, else "CHANNELS M0 M1
+M2 M3 S0 S1 S2 S3". Output: one line per table, the new index of every
+object in its old order.
 """
 import sys
 
@@ -27,8 +28,13 @@ def asks(a, b):
 
 
 def main():
+    for table in sys.stdin.read().split("---\n"):
+        print(order(table))
+
+
+def order(table):
     cells = []
-    for line in sys.stdin.read().splitlines():
+    for line in table.splitlines():
         parts = line.split()
         if not parts:
             continue
@@ -47,7 +53,7 @@ def main():
     moved = [0] * n
     for new, old in enumerate(order):
         moved[old] = new
-    print(" ".join(str(m) for m in moved))
+    return " ".join(str(m) for m in moved)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+
+// A row of a table of cases: what it does, answered as a text.
+struct qx_test_scn3dcase {
+  const char* name;
+  std::function<std::string()> run;
+  const char* expected;
+};
 
 struct qx_test_scn3dvertex {
   float x, y, z;

@@ -39,12 +39,7 @@ std::string copymaterials(qx_tobj3d* o) {
 }
 
 TEST(qx_scn3dcopy, edges_of_check_insertion_merge_and_scale) {
-  struct copycase {
-    const char* name;
-    std::function<std::string()> run;
-    const char* expected;
-  };
-  const copycase cases[] = {
+  const qx_test_scn3dcase cases[] = {
       {"check gives a scene without slots the null material and clamps to it",
        [] {
          qx_tscn3d* s = qx_scn3d_new();
@@ -138,7 +133,16 @@ TEST(qx_scn3dcopy, edges_of_check_insertion_merge_and_scale) {
          qx_test_scn3dface(t, a, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {9, 0, 255, 1});  // no slot: kept as is
          const int32_t b = qx_test_scn3dobject(t, "t1");
          qx_scn3d_linkobj3d(t, b, a);
+         // The second scene keeps its objects' wrappers: the merge neither
+         // destroys them nor hands them to the copies.
+         static int32_t destroyed, wrapper;
+         destroyed = 0;
+         qx_obj3d_setparentclass(t->objects[a], &wrapper, [](void*) { ++destroyed; });
          qx_scn3d_mergescn3d(s, t);
+         EXPECT_EQ(destroyed, 0);
+         EXPECT_EQ(qx_obj3d_getparentclass(t->objects[a]), &wrapper);
+         EXPECT_EQ(qx_obj3d_getparentclass(s->objects[1]), nullptr);
+         qx_obj3d_setparentclass(t->objects[a], nullptr, nullptr);
          qx_scn3d_mergescn3d(s, nullptr);
          qx_tbitmap* wood = s->materials[1].bitmap;
          const std::string r = copyslots(s) + " | " + copymaterials(s->objects[1]) + " | " +
@@ -173,7 +177,7 @@ TEST(qx_scn3dcopy, edges_of_check_insertion_merge_and_scale) {
        },
        "2 4 6 | 8 10 12 | 100 200 300 | 1"},
   };
-  for (const copycase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+  for (const qx_test_scn3dcase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
   EXPECT_EQ(qx_scn3d_copy(nullptr), nullptr);
   qx_scn3d_check(nullptr);
   qx_scn3d_scale(nullptr, 2.0f);

@@ -159,22 +159,30 @@ TEST(qx_scn3dhier, moving_objects_releases_every_wrapper_once) {
   EXPECT_EQ(released.size(), 6u);
 }
 
-// Builds objects whose last faces have the given channels, materials and
-// shaders; the sort's permutation against the Python model.
-std::vector<int32_t> hiersortmodel(const std::string& table) {
+// The Python model's permutation of every table (tables apart by "---").
+std::vector<std::vector<int32_t>> hiersortmodel(const std::string& tables) {
   const std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
                              "')\nimport qx_scn3d_sort\nqx_scn3d_sort.main()\n";
   bool ok = false;
-  const std::string out = qx_test_python(script, table, &ok);
+  const std::string out = qx_test_python(script, tables, &ok);
   EXPECT_TRUE(ok) << out;
-  std::vector<int32_t> moved;
+  std::vector<std::vector<int32_t>> moved(1);
   size_t at = 0;
   while (at < out.size()) {
+    if (out[at] == '\n') {
+      moved.emplace_back();
+      ++at;
+      continue;
+    }
+    if (out[at] == ' ') {
+      ++at;
+      continue;
+    }
     size_t used = 0;
-    moved.push_back(std::stoi(out.substr(at), &used));
+    moved.back().push_back(std::stoi(out.substr(at), &used));
     at += used;
-    while (at < out.size() && (out[at] == ' ' || out[at] == '\n')) ++at;
   }
+  if (moved.back().empty()) moved.pop_back();
   return moved;
 }
 
@@ -199,6 +207,9 @@ TEST(qx_scn3dhier, sort_follows_the_exchange_sort_of_its_comparator) {
     }
     tables.push_back(table);
   }
+  std::vector<std::string> texts;
+  std::vector<std::vector<int32_t>> moves;
+  std::string all;
   for (size_t t = 0; t < tables.size(); ++t) {
     qx_tscn3d* s = qx_scn3d_new();
     std::string text;
@@ -227,7 +238,6 @@ TEST(qx_scn3dhier, sort_follows_the_exchange_sort_of_its_comparator) {
     for (size_t k = 0; k < tables[t].size(); ++k) parentname[k] = s->objects[k]->parent;
     std::vector<int32_t> moved(tables[t].size(), -7);
     qx_scn3d_sortobj3dmap(s, moved.data());
-    ASSERT_EQ(moved, hiersortmodel(text)) << "table " << t << "\n" << text;
     EXPECT_EQ(qx_test_scn3dhierarchy(s), "") << "table " << t;
     for (size_t k = 0; k < tables[t].size(); ++k) {
       EXPECT_EQ(std::string(s->objects[moved[k]]->name), "o" + std::to_string(k));
@@ -235,7 +245,13 @@ TEST(qx_scn3dhier, sort_follows_the_exchange_sort_of_its_comparator) {
       EXPECT_EQ(s->objects[moved[k]]->parent, p == -1 ? -1 : moved[static_cast<size_t>(p)]);
     }
     qx_scn3d_free(s);
+    texts.push_back(text);
+    moves.push_back(moved);
+    all += (t ? "---\n" : "") + text;
   }
+  const std::vector<std::vector<int32_t>> model = hiersortmodel(all);
+  ASSERT_EQ(model.size(), tables.size());
+  for (size_t t = 0; t < tables.size(); ++t) EXPECT_EQ(moves[t], model[t]) << "table " << t << "\n" << texts[t];
 }
 
 // Keys made absolute: position R(P) q + p with R the transposed rotation of

@@ -44,12 +44,7 @@ int32_t toolscorners(qx_tscn3d* s, int32_t object = 0) {
 
 TEST(qx_scn3dtools, edges_of_the_tools) {
   qx_test_scn3dsettings settings(0);
-  struct toolcase {
-    const char* name;
-    std::function<std::string()> run;
-    const char* expected;
-  };
-  const toolcase cases[] = {
+  const qx_test_scn3dcase cases[] = {
       {"staged colours become corner colours, truncated",
        [] {
          qx_tscn3d* s = qx_scn3d_new();
@@ -264,7 +259,7 @@ TEST(qx_scn3dtools, edges_of_the_tools) {
        },
        "1000"},
   };
-  for (const toolcase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+  for (const qx_test_scn3dcase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
   // Null scenes.
   qx_scn3d_weld(nullptr);
   qx_scn3d_ngonify(nullptr, 1);
