@@ -155,6 +155,29 @@ TEST(qx_scn3dcopy, edges_of_check_insertion_merge_and_scale) {
          return r;
        },
        "stone WOOD grass | 1,1,1,1;2,0,0,0;9,9,9,9; | 4 copy | 1 2 | grass WOOD"},
+      {"the longest animation counts keys, morph targets and camera keys",
+       [] {
+         qx_tscn3d* s = qx_scn3d_new();
+         qx_tscn3d* t = qx_scn3d_new();
+         const int32_t o = qx_test_scn3dobject(s, "o");
+         qx_test_scn3dface(s, o, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+         qx_tquatern key{};
+         for (int32_t k = 0; k < 3; ++k) qx_obj3d_insertquaternanim(s->objects[o], k, &key);
+         for (int32_t k = 0; k < 4; ++k) qx_obj3d_insertmorphanim(s->objects[o], k);
+         std::string r;
+         qx_scn3d_updatenbmaxanim(s);
+         r += std::to_string(qx_scn3d_getnbmaxanim(s));
+         for (int32_t k = 0; k < 6; ++k)
+           *static_cast<qx_tquatern*>(qx_array_insertcellend(&t->camerakeycount,
+                                                            reinterpret_cast<void**>(&t->camerakeys),
+                                                            sizeof(qx_tquatern), "test", __LINE__)) = key;
+         qx_scn3d_mergescn3d(s, t);
+         r += " " + std::to_string(qx_scn3d_getnbmaxanim(s)) + " " + std::to_string(s->camerakeycount);
+         qx_scn3d_free(t);
+         qx_scn3d_free(s);
+         return r;
+       },
+       "4 6 6"},
       {"scaling doubles the camera and its keys, not the angles",
        [] {
          qx_tscn3d* s = qx_scn3d_new();
