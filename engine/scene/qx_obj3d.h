@@ -284,5 +284,10 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_setindexedquat
 // morph target); returns the mean normalised, or (0, zeroy, 0) when it is 0.
 void qx_obj3d_fannormal(const qx_tobj3d* object, const float* points, int32_t point, int32_t onlyface, float zeroy,
                         float* out);
+// 1 when the face's run of corners lies inside the corner array (a face
+// read from a file may say anything).
+inline bool qx_obj3d_faceok(const qx_tobj3d* object, const qx_tobj3dface& face) {
+  return face.first >= 0 && static_cast<int64_t>(face.first) + face.cornercount <= object->cornercount;
+}
 // The welding size squared: two points are close strictly below it.
 float qx_obj3d_weldlimit();

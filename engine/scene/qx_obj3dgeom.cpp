@@ -85,7 +85,7 @@ bool weldpass(qx_tobj3d* o, float limit) {
   bool changed = false;
   for (int32_t f = 0; f < o->facecount; ++f) {
     const qx_tobj3dface& face = o->faces[f];
-    if (face.cornercount < 2) continue;
+    if (face.cornercount < 2 || !qx_obj3d_faceok(o, face)) continue;
     for (int32_t c = 0; c + 1 < face.cornercount; ++c)
       if (o->corners[face.first + c].point == o->corners[face.first + c + 1].point) {
         qx_obj3d_deletefacepoint(o, f, c + 1);
@@ -147,7 +147,7 @@ void qx_obj3d_fannormal(const qx_tobj3d* o, const float* points, int32_t point, 
   for (int32_t fi = from; fi < to && fi < o->facecount; ++fi) {
     const qx_tobj3dface& f = o->faces[fi];
     const int32_t n = f.cornercount;
-    if (f.first < 0 || f.first + n > o->cornercount) continue;
+    if (!qx_obj3d_faceok(o, f)) continue;
     for (int32_t c = 0; c < n; ++c) {
       if (o->corners[f.first + c].point != point) continue;
       if (c == 0) {

@@ -17,7 +17,7 @@ bool position(const qx_tobj3d* o, int32_t corner, float* p) {
 }
 
 bool usable(const qx_tobj3d* o, const qx_tobj3dface& f) {
-  return f.first >= 0 && f.cornercount >= 1 && f.first + f.cornercount <= o->cornercount;
+  return f.cornercount >= 1 && qx_obj3d_faceok(o, f);
 }
 
 // The two coordinates a face projects onto along its dominant axis: x wins
@@ -73,11 +73,11 @@ void qx_obj3d_facemap(qx_tobj3d* object, int32_t channel) {
     float p0[3] = {};
     position(object, f.first, p0);
     for (int32_t k = 0; k < 3; ++k) {
-      origin[k] = p0[k] - static_cast<float>(static_cast<int32_t>(p0[k]) & 0xFF) + 0.5f;
+      origin[k] = p0[k] - static_cast<float>(qx_ftoi(p0[k]) & 0xFF) + 0.5f;
       m[k] -= origin[k];
     }
     auto adjust = [](float t, float c) {
-      const int32_t frac = static_cast<int32_t>(t) & 0xFF;
+      const int32_t frac = qx_ftoi(t) & 0xFF;
       if (t > c && frac < 5) return t - 1.0f;
       if (t < c && frac > 250) return t + 1.0f;
       return t;

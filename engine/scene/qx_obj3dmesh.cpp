@@ -19,7 +19,7 @@ qx_tobj3dface* faceat(qx_tobj3d* o, int32_t f) { return o && f >= 0 && f < o->fa
 qx_tobj3dcorner* cornerat(qx_tobj3d* o, int32_t f, int32_t c) {
   qx_tobj3dface* face = faceat(o, f);
   if (!face || c < 0 || c >= face->cornercount) return nullptr;
-  const int32_t i = face->first + c;
+  const int64_t i = static_cast<int64_t>(face->first) + c;
   return i >= 0 && i < o->cornercount ? &o->corners[i] : nullptr;
 }
 
@@ -73,7 +73,7 @@ void removetargets(int32_t* count, float** cells, int32_t n, int32_t p) {
 bool inside(const qx_tobj3d* o, const float* points, const float* shift, const float* x) {
   for (int32_t f = 0; f < o->facecount; ++f) {
     const qx_tobj3dface& face = o->faces[f];
-    if (face.cornercount < 3 || face.first < 0 || face.first + 3 > o->cornercount) continue;
+    if (face.cornercount < 3 || !qx_obj3d_faceok(o, face)) continue;
     float p[3][3];
     bool ok = true;
     for (int32_t k = 0; k < 3 && ok; ++k) {
@@ -232,7 +232,7 @@ void qx_obj3d_deleteface(qx_tobj3d* object, int32_t face) {
   const int32_t first = f->first, n = f->cornercount;
   for (int32_t i = 0; i < o->facecount; ++i)
     if (o->faces[i].first > first) o->faces[i].first -= n;
-  if (first >= 0 && first + n <= o->cornercount)
+  if (qx_obj3d_faceok(o, *f))
     qx_array_deleteblock(&o->cornercount, qx_obj3d_cells(&o->corners), sizeof(qx_tobj3dcorner), first, n, kSource,
                          __LINE__);
   qx_array_deletecell(&o->facecount, qx_obj3d_cells(&o->faces), sizeof(qx_tobj3dface), face, kSource, __LINE__);
@@ -263,8 +263,8 @@ void qx_obj3d_deletefacepoint(qx_tobj3d* object, int32_t face, int32_t corner) {
   qx_tobj3dface* f = faceat(object, face);
   if (!f || corner < 0 || corner >= f->cornercount) return;
   qx_tobj3d* o = object;
+  if (!cornerat(o, face, corner)) return;
   const int32_t at = f->first + corner;
-  if (at < 0 || at >= o->cornercount) return;
   qx_obj3d_dropoctree(o);
   for (int32_t i = 0; i < o->facecount; ++i)
     if (o->faces[i].first > at) --o->faces[i].first;

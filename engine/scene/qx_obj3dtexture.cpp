@@ -39,12 +39,12 @@ qx_tmaterial3d* material0(qx_tscn3d* scene, const qx_tobj3dface& f) {
 // corners (channel-0 coordinates masked to 0..255); false when the face has
 // fewer than three corners in the array.
 bool meantexel(const qx_tobj3d* o, const qx_tobj3dface& f, qx_tbitmap* bitmap, float* table, int32_t* rgb) {
-  if (f.cornercount < 3 || f.first < 0 || f.first + 3 > o->cornercount) return false;
+  if (f.cornercount < 3 || !qx_obj3d_faceok(o, f)) return false;
   int32_t u[3], v[3];
   for (int32_t k = 0; k < 3; ++k) {
     const qx_tobj3dcorner& c = o->corners[f.first + k];
-    u[k] = static_cast<int32_t>(c.u[0]) & 0xFF;
-    v[k] = static_cast<int32_t>(c.v[0]) & 0xFF;
+    u[k] = qx_ftoi(c.u[0]) & 0xFF;
+    v[k] = qx_ftoi(c.v[0]) & 0xFF;
   }
   int64_t sum[3] = {};
   int64_t count = 0;
@@ -66,7 +66,7 @@ bool meantexel(const qx_tobj3d* o, const qx_tobj3dface& f, qx_tbitmap* bitmap, f
     const int32_t lo = v[0] < v[1] ? (v[0] < v[2] ? v[0] : v[2]) : (v[1] < v[2] ? v[1] : v[2]);
     const int32_t hi = v[0] > v[1] ? (v[0] > v[2] ? v[0] : v[2]) : (v[1] > v[2] ? v[1] : v[2]);
     for (int32_t row = lo; row < hi; ++row) {
-      int32_t x0 = static_cast<int32_t>(table[row * krow]), x1 = static_cast<int32_t>(table[row * krow + 1]);
+      int32_t x0 = qx_ftoi(table[row * krow]), x1 = qx_ftoi(table[row * krow + 1]);
       if (x0 > x1) std::swap(x0, x1);
       for (int32_t x = x0; x <= x1; ++x) texel(x, row);
     }

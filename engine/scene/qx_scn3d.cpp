@@ -63,7 +63,7 @@ bool slotused(const qx_tscn3d* s, int32_t index) {
   return false;
 }
 
-uint8_t lowbyte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
+uint8_t lowbyte(float v) { return static_cast<uint8_t>(qx_ftoi(v)); }
 
 // One channel's arrays of a face from the primitives: channel 0 gets the
 // given values, the others zeros.
@@ -180,8 +180,7 @@ void qx_scn3d_setcamera(qx_tscn3d* scene, float x, float y, float z, int32_t ax,
   qx_scn3d_cameramatrix(ax, ay, az, &scene->matrix1);
   if (qx_eng3d_getflag() & 0x200) qx_driver_render3dsetstaticcamera(x, y, z, ax, ay, az);
   char text[128];
-  std::snprintf(text, sizeof text, "px=%d py=%d pz=%d", static_cast<int32_t>(x), static_cast<int32_t>(y),
-                static_cast<int32_t>(z));
+  std::snprintf(text, sizeof text, "px=%d py=%d pz=%d", qx_ftoi(x), qx_ftoi(y), qx_ftoi(z));
   qx_profile_setelementstring(18, text);
   std::snprintf(text, sizeof text, "ax=%d ay=%d az=%d", ax, ay, az);
   qx_profile_setelementstring(19, text);
@@ -399,8 +398,8 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
   qx_scn3d_insertobj3d(scene, name, x, y, z);
   if (scene->objectcount != o + 1) return;
   auto put = [&](int32_t i, int32_t band) {
-    const int32_t theta = static_cast<int32_t>(static_cast<float>(i) / static_cast<float>(n) * 8192.0f) & 0x1FFF;
-    const int32_t phi = static_cast<int32_t>(static_cast<float>(band) / static_cast<float>(n) * 4096.0f) & 0x1FFF;
+    const int32_t theta = qx_ftoi(static_cast<float>(i) / static_cast<float>(n) * 8192.0f) & 0x1FFF;
+    const int32_t phi = qx_ftoi(static_cast<float>(band) / static_cast<float>(n) * 4096.0f) & 0x1FFF;
     stage(radius * qx_eng3d_getfcos(theta) * qx_eng3d_getfsin(phi), radius * qx_eng3d_getfcos(phi),
           radius * qx_eng3d_getfsin(theta) * qx_eng3d_getfsin(phi));
   };

@@ -8,8 +8,17 @@
 #include <vector>
 
 #include "qx_array.h"
+#include "qx_eng3d.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
+
+// The pipeline's welding size while the guard lives: earlier tests may have
+// left any size, and welding merges by it.
+struct qx_test_weldingsize {
+  float saved = qx_eng3d_state.weldingsize;
+  explicit qx_test_weldingsize(float w) { qx_eng3d_state.weldingsize = w; }
+  ~qx_test_weldingsize() { qx_eng3d_state.weldingsize = saved; }
+};
 
 // A new scene freed when the guard ends (unless released).
 struct qx_test_scn3d {

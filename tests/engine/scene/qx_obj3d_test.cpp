@@ -12,6 +12,7 @@
 #include "qx_mem.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_scene.h"
 #include "qx_types.h"
@@ -193,6 +194,19 @@ TEST(qx_obj3d_script, only_objects_of_live_scenes_are_taken) {
   EXPECT_EQ(o->collisionid, 0);
   EXPECT_TRUE(obj3dcall("qx_obj3d_setcollisionid, $a5, 5", qx_to32(o)).empty());
   EXPECT_EQ(o->collisionid, 5);
+
+  // Seeds of the object-script fuzz target: every operation called once
+  // with live handles and small arguments, and a run of random calls.
+  std::vector<uint8_t> every = {8, 'n', 'a', 'm', 'e', 'x', 'y', 'z', 'w', 3, 0, 0, 4, 0, 1, 2, 0, 2, 3};
+  for (uint8_t k = 0; k < 126; ++k) {
+    every.push_back(k);
+    for (int32_t b = 0; b < 12; ++b) every.push_back(static_cast<uint8_t>(b % 3 == 0 ? 7 : 200 + b));
+  }
+  qx_test_fuzzseed("scene_script", "every", every);
+  std::vector<uint8_t> random(4000);
+  uint32_t x = 64;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  qx_test_fuzzseed("scene_script", "random", random);
 }
 
 TEST(qx_obj3d_script, second_records_and_keys_are_checked) {

@@ -12,13 +12,6 @@
 
 namespace {
 
-// The welding size for one test, restored after it.
-struct geomweld {
-  float saved = qx_eng3d_state.weldingsize;
-  explicit geomweld(float w) { qx_eng3d_state.weldingsize = w; }
-  ~geomweld() { qx_eng3d_state.weldingsize = saved; }
-};
-
 std::vector<int32_t> geomcorners(const qx_tobj3d* o) {
   std::vector<int32_t> c;
   for (int32_t i = 0; i < o->cornercount; ++i) c.push_back(o->corners[i].point);
@@ -130,7 +123,7 @@ TEST(qx_obj3dgeom, edge_cases) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    geomweld weld(r.weld);
+    qx_test_weldingsize weld(r.weld);
     qx_test_scn3d s;
     qx_tobj3d* o = qx_test_addobject(s.scene, "o", r.points, r.faces);
     if (r.weldfirst) qx_obj3d_weld(o);
@@ -139,7 +132,7 @@ TEST(qx_obj3dgeom, edge_cases) {
 }
 
 TEST(qx_obj3dgeom, scale_snap_and_pivot_move_everything_that_has_a_position) {
-  geomweld weld(0.5f);
+  qx_test_weldingsize weld(0.5f);
   qx_test_scn3d s;
   qx_tobj3d* a = qx_test_addobject(s.scene, "a", {0, 0, 0, 1, 0, 0}, {}, 10, 0, 0);
   qx_tobj3d* b = qx_test_addobject(s.scene, "b", {0.2f, 0, 0, 3, 0, 0}, {}, 10, 0, 0);

@@ -149,6 +149,7 @@ TEST(qx_scn3d, a_sphere_of_count_2_is_built_of_count_3) {
 }
 
 TEST(qx_scn3d, a_box_has_six_one_channel_quads) {
+  qx_test_weldingsize weld(1.0f);
   qx_test_scn3d s;
   qx_scn3d_createbox(s.scene, "box", 0, 0, 0, 1, 2, 3, 3, 7, 200, 1, 2, 3);
   ASSERT_EQ(qx_scn3d_getnbobj3d(s.scene), 1);
