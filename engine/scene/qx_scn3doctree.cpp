@@ -129,7 +129,8 @@ struct faceindex {
 
   int32_t axis(double v, int a) const {
     const double k = std::floor((v - lo[a]) / cell[a]);
-    return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(dims[a] - 1)));
+    if (!(k > 0)) return 0;
+    return k < dims[a] - 1 ? static_cast<int32_t>(k) : dims[a] - 1;
   }
   int32_t index(int32_t i, int32_t j, int32_t k) const { return (i * dims[1] + j) * dims[2] + k; }
 
@@ -150,7 +151,9 @@ struct faceindex {
     // A face in the sphere has its first corner within the sphere's box;
     // the box is widened a little against the rounding of the test.
     const double r = std::sqrt(static_cast<double>(reach)) * 1.0001 + 1e-3;
-    if (std::isfinite(r)) {
+    // A sphere that is no number everywhere is asked of every face, as the
+    // plain walk does.
+    if (std::isfinite(r) && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
       const double c[3] = {x, y, z};
       int32_t from[3], to[3];
       bool outside = false;

@@ -382,6 +382,12 @@ qx_tscn3d* hierstrips(int32_t objects, int32_t faces) {
 
 TEST(qx_scn3dhier, object_octrees_equal_the_plain_build_and_skip_animated_objects) {
   qx_tscn3d* s = hierstrips(3, 1500);
+  // Faces whose corners name no point (damaged data): the first corner of
+  // one, every corner of another. The plain walk ignores such corners, so a
+  // face without any lies in every sphere.
+  qx_tobj3d* odd = s->objects[2];
+  odd->corners[odd->faces[5].first].point = 99999;
+  for (int32_t c = 0; c < odd->faces[7].cornercount; ++c) odd->corners[odd->faces[7].first + c].point = -1;
   // One object with a single morph key: no octree.
   qx_obj3d_insertmorphanim(s->objects[1], 0);
   qx_scn3d_insertoctree(s);
