@@ -122,7 +122,7 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
 
 void qx_scn3d_printstatus(qx_tscn3d* scene);
 
-// ---- Hierarchy, object copies, mapping and object octrees (qx_scn3dhier.cpp) ----
+// ---- Hierarchy, object copies, mapping (qx_scn3dhier.cpp) and object octrees (qx_scn3doctree.cpp) ----
 //
 // Objects are named by their index in the scene's object array: parents,
 // child lists, the root list and the worlds' octrees all hold indices, so
@@ -167,9 +167,12 @@ void qx_scn3d_spheremap(qx_tscn3d* scene);
 void qx_scn3d_settexturecolor(qx_tscn3d* scene);
 // Clamps face material indices and drops alpha shaders the textures cannot feed.
 void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene);
-// Builds an octree over the faces of every object without key or morph tracks.
+// Sorts the objects, then builds an octree over the faces of every object
+// without key or morph tracks.
 void qx_scn3d_insertoctree(qx_tscn3d* scene);
 void qx_scn3d_deleteoctree(qx_tscn3d* scene);
+// The octree's questions of an object (user): the first face from *iterator
+// upwards whose corners all lie within the sphere; a face's address by index.
 void* qx_scn3d_octreebuildcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* object);
 void* qx_scn3d_octreepointercb(int32_t face, void* object);
 // Normals for the objects that use them, none for the others.
