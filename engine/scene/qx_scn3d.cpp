@@ -379,8 +379,7 @@ void qx_scn3d_createbox(qx_tscn3d* scene, const char* name, float x, float y, fl
   qx_tobj3d* ob = scene->objects[o];
   qx_obj3d_weld(ob);
   qx_obj3d_facemap(ob, -1);
-  qx_obj3d_calculatesphere(ob);
-  qx_obj3d_makepointer(ob, scene);
+  qx_scn3d_check(scene);
 }
 
 void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y, float z, float radius,
@@ -412,8 +411,7 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
   }
   qx_tobj3d* ob = scene->objects[o];
   qx_obj3d_spheremap(ob, -1);
-  qx_obj3d_calculatesphere(ob);
-  qx_obj3d_makepointer(ob, scene);
+  qx_scn3d_check(scene);
 }
 
 // ---- Report ----

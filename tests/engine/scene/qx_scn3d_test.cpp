@@ -157,10 +157,13 @@ TEST(qx_scn3d, a_box_has_six_one_channel_quads) {
   ASSERT_EQ(qx_scn3d_getnbobj3d(s.scene), 1);
   qx_tobj3d* o = qx_scn3d_getindexedobj3d(s.scene, 0);
   ASSERT_EQ(o->facecount, 6);
+  // The box ends with the scene's repair: a scene without slots gets one,
+  // and material 3 is brought inside the slots.
+  EXPECT_EQ(qx_scn3d_getnbmaterial3d(s.scene), 1);
   for (int32_t f = 0; f < 6; ++f) {
     EXPECT_EQ(o->faces[f].cornercount, 4);
     EXPECT_EQ(o->faces[f].channelcount, 1);
-    EXPECT_EQ(o->faces[f].material[0], 3);
+    EXPECT_EQ(o->faces[f].material[0], 0);
     EXPECT_EQ(o->faces[f].shader[0], 7);
     EXPECT_EQ(o->faces[f].flags, 0u);
   }
