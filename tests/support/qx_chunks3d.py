@@ -1312,7 +1312,39 @@ def scen_cases():
     cases["bad_obje_count_negative"] = _patch_top(good, b"OBJE", 0, -1)
     cases["bad_hier_count_past_chunk"] = _patch_top(good, b"HIER", 0, 3)
     cases["bad_cani_count_negative"] = _patch_top(good, b"CANI", 0, -31)
+    # Missing chunks: of SCEN, of the first MODL, of the slots.
+    for tag in (b"NAME", b"VERS", b"PACK", b"NANI", b"CAMS", b"QUTS", b"MPHS", b"MATE", b"OBJE", b"HIER", b"CANI"):
+        cases["no_scen_" + tag.decode().lower()] = scen_drop(good, None, tag)
+    for tag in (b"NAME", b"FLAG", b"HIER", b"COLL", b"LVOD", b"ZLIM", b"BARI", b"CENT", b"SPHE", b"VERT", b"FACE",
+                b"PFCS", b"OTRE"):
+        cases["no_modl_" + tag.decode().lower()] = scen_drop(good, 0, tag)
+    cases["no_mate_lmnd"] = scen_drop(good, "MATE", b"LMND", 1)
+    cases["no_mate_pmat"] = scen_drop(good, "MATE", b"PMAT", 0)
+    cases["no_scen"] = chunk(b"SCNE", good[8:])
     return cases
+
+
+def scen_drop(data, where, tag, nth=0):
+    """The file without the nth chunk of the tag inside SCEN (where None),
+    inside MODL number where, or inside MATE; the sizes of the chunks
+    around it made to fit."""
+    s = tree(data)[0]
+    path = [s]
+    kids = children(data, s)
+    if where == "MATE":
+        m = first(kids, b"MATE")
+        path.append(m)
+        kids = cc.walk(data, m[1] + 12, m[1] + m[2], 0, [])
+    elif where is not None:
+        obje = first(kids, b"OBJE")
+        modl = [c for c in cc.walk(data, obje[1] + 12, obje[1] + obje[2], 0, []) if c[0] == b"MODL"][where]
+        path += [obje, modl]
+        kids = children(data, modl)
+    c = [k for k in kids if k[0] == tag][nth]
+    out = bytearray(data[:c[1]] + data[c[1] + c[2]:])
+    for p in path:
+        struct.pack_into("<i", out, p[1] + 4, p[2] - c[2])
+    return bytes(out)
 
 
 def _patch_top(data, tag, at, value):
