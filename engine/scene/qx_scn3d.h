@@ -1,0 +1,123 @@
+// qx_scn3d: scenes, the engine's containers of 3D geometry.
+//
+// A scene (qx_tscn3d, declared with the object records in qx_obj3drec.h,
+// where the pipeline reads it) holds material slots, objects with their
+// hierarchy, a camera with its track and the animation clock its objects
+// share. This module makes and frees scenes, edits their slots and object
+// array, makes boxes and spheres and answers the bounding volumes.
+//
+// Objects are held by pointer, one allocation each: an object keeps its
+// address until it is deleted or its scene freed, whatever is inserted
+// meanwhile.
+//
+// Sources:
+//   qx_scn3d.cpp  record, lifecycle, accessors, slots, objects, box and sphere
+//
+// Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
+// qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
+// qx_winbox (status).
+#pragma once
+
+#include <cstdint>
+
+#include "qx_obj3drec.h"
+
+struct qx_tbitmap;
+
+// ---- Lifecycle ----
+
+// A new scene with every field zero; it is live for scripts until freed.
+qx_tscn3d* qx_scn3d_new();
+// Frees the scene and everything it owns (null ignored).
+void qx_scn3d_free(qx_tscn3d* scene);
+
+// ---- Accessors (the scene is not checked unless said) ----
+
+char* qx_scn3d_getname(qx_tscn3d* scene);
+// Copies at most 511 characters.
+void qx_scn3d_setname(qx_tscn3d* scene, const char* name);
+int32_t qx_scn3d_getflag(qx_tscn3d* scene);
+void qx_scn3d_setflag(qx_tscn3d* scene, int32_t flags);
+qx_tfield* qx_scn3d_getfield(qx_tscn3d* scene);
+void qx_scn3d_setfield(qx_tscn3d* scene, qx_tfield* field);
+void* qx_scn3d_getparentclass(qx_tscn3d* scene);
+void qx_scn3d_setparentclass(qx_tscn3d* scene, void* owner, qx_tdestroycallback destroy);
+qx_tmatrix* qx_scn3d_getmatrix1(qx_tscn3d* scene);
+qx_tmatrix* qx_scn3d_getmatrix2(qx_tscn3d* scene);
+int32_t qx_scn3d_getcameraspeed(qx_tscn3d* scene);
+void qx_scn3d_setcameraspeed(qx_tscn3d* scene, int32_t speed);
+int32_t qx_scn3d_getquaternspeed(qx_tscn3d* scene);
+void qx_scn3d_setquaternspeed(qx_tscn3d* scene, int32_t speed);
+int32_t qx_scn3d_getmorphspeed(qx_tscn3d* scene);
+void qx_scn3d_setmorphspeed(qx_tscn3d* scene, int32_t speed);
+int32_t qx_scn3d_getnbmaxanim(qx_tscn3d* scene);
+int32_t qx_scn3d_getcount(qx_tscn3d* scene);
+void qx_scn3d_setcount(qx_tscn3d* scene, int32_t count);
+void qx_scn3d_addcount(qx_tscn3d* scene, int32_t add);
+// Track positions: (speed x count) as an unsigned 32-bit product, >> 16.
+int32_t qx_scn3d_getcameracount(qx_tscn3d* scene);
+int32_t qx_scn3d_getquaterncount(qx_tscn3d* scene);
+int32_t qx_scn3d_getmorphcount(qx_tscn3d* scene);
+// count = (v x 65536) / speed in unsigned 32-bit arithmetic; 0 for speed 0.
+void qx_scn3d_setcameracount(qx_tscn3d* scene, int32_t v);
+void qx_scn3d_setquaterncount(qx_tscn3d* scene, int32_t v);
+void qx_scn3d_setmorphcount(qx_tscn3d* scene, int32_t v);
+void qx_scn3d_getcamera(qx_tscn3d* scene, float* x, float* y, float* z);
+// Stores the position and matrix1 from the three angles (masked to 0..8191),
+// tells a plug-in with static geometry, and shows the camera in the profiler.
+void qx_scn3d_setcamera(qx_tscn3d* scene, float x, float y, float z, int32_t ax, int32_t ay, int32_t az);
+// The camera matrix of three angles, the one rule of every writer of matrix1.
+void qx_scn3d_cameramatrix(int32_t ax, int32_t ay, int32_t az, qx_tmatrix* m);
+
+// ---- Objects (null scene or index out of range: 0 or null) ----
+
+int32_t qx_scn3d_getnbobj3d(qx_tscn3d* scene);
+qx_tobj3d* qx_scn3d_getindexedobj3d(qx_tscn3d* scene, int32_t index);
+// Appends an object named name at (x, y, z), a root. Every object's owner
+// wrapper is released first, as scripts expect after an insertion.
+void qx_scn3d_insertobj3d(qx_tscn3d* scene, const char* name, float x, float y, float z);
+// Appends a face built from the pipeline's staging buffer (at least three
+// vertices) to object o: new points, one face, its corners. The per-channel
+// arrays hold four values each; channels above 4 are stored as 4.
+int32_t qx_scn3d_insertobj3dface(qx_tscn3d* scene, int32_t o, int32_t channels, const int32_t* material,
+                                 const int32_t* c0, const int32_t* c1, const int32_t* c2, const int32_t* c3,
+                                 const int32_t* shader, int32_t doublesided);
+// The same with one channel.
+int32_t qx_scn3d_insertobj3dsimpleface(qx_tscn3d* scene, int32_t o, int32_t material, int32_t a, int32_t r,
+                                       int32_t g, int32_t b, int32_t shader, int32_t doublesided);
+
+// ---- Material slots ----
+
+int32_t qx_scn3d_getnbmaterial3d(qx_tscn3d* scene);
+qx_tmaterial3d* qx_scn3d_getindexedmaterial3d(qx_tscn3d* scene, int32_t index);
+// The first slot whose bitmap is named so (case of A-Z ignored), or null.
+qx_tmaterial3d* qx_scn3d_getnamedmaterial3d(qx_tscn3d* scene, const char* name);
+// The slot's index; 0 when it is none of the scene's slots.
+int32_t qx_scn3d_getmaterial3dindex(qx_tscn3d* scene, qx_tmaterial3d* material);
+// Always takes the bitmap: stored in slot index, or freed when refused.
+void qx_scn3d_replacematerial3d(qx_tscn3d* scene, qx_tbitmap* bitmap, int32_t index);
+// Deletes the slot; face indices above it move down by one (never below 0).
+void qx_scn3d_deletematerial3d(qx_tscn3d* scene, int32_t index);
+// Deletes every slot no face uses (texture sequences stay); returns 0.
+int32_t qx_scn3d_purgematerial3d(qx_tscn3d* scene);
+// Drops the script wrappers of every slot (their cells are about to move).
+void qx_scn3d_releasematerialowners(qx_tscn3d* scene);
+
+// ---- Geometry ----
+
+// The box around the visible objects' spheres; zeros when none is visible.
+void qx_scn3d_calculatebox(qx_tscn3d* scene, float* minx, float* maxx, float* miny, float* maxy, float* minz,
+                           float* maxz);
+// The sphere around that box.
+void qx_scn3d_calculatesphere(qx_tscn3d* scene, float* x, float* y, float* z, float* radius);
+// An object of six quadrilaterals of half sizes sx, sy, sz, welded and mapped.
+void qx_scn3d_createbox(qx_tscn3d* scene, const char* name, float x, float y, float z, float sx, float sy, float sz,
+                        int32_t material, int32_t shader, int32_t a, int32_t r, int32_t g, int32_t b);
+// An object of count x count faces (count at least 3) around (x, y, z).
+void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y, float z, float radius,
+                           int32_t count, int32_t material, int32_t shader, int32_t a, int32_t r, int32_t g,
+                           int32_t b);
+
+// ---- Report ----
+
+void qx_scn3d_printstatus(qx_tscn3d* scene);
