@@ -625,7 +625,7 @@ def pack_corner(c, version):
 
 
 def modl_write(o, version, pack):
-    name = o["name"].encode("latin-1")[:511]
+    name = o["name"].encode("latin-1")[:127]
     body = chunk(b"NAME", name + b"\0" * (512 - len(name))) + int32(b"VERS", version) + int32(b"PACK", pack)
     body += int32(b"FLAG", o["flags"])
     if o.get("hier") is not None:
