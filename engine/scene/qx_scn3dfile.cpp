@@ -221,6 +221,31 @@ class openchunk {
   int32_t start_;
 };
 
+// The unpacked bytes of a data block, from the heap's soft scope: a block
+// the file claims but the heap cannot give refuses the file.
+class heapblock {
+ public:
+  heapblock() = default;
+  ~heapblock() { release(); }
+  heapblock(const heapblock&) = delete;
+  heapblock& operator=(const heapblock&) = delete;
+  bool take(int32_t size) {
+    release();
+    if (size <= 0) return true;
+    bytes_ = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
+    return bytes_ != nullptr;
+  }
+  const uint8_t* data() const { return bytes_; }
+  uint8_t* data() { return bytes_; }
+
+ private:
+  void release() {
+    if (bytes_) qx_mem_dealloc(bytes_, kSource, __LINE__);
+    bytes_ = nullptr;
+  }
+  uint8_t* bytes_ = nullptr;
+};
+
 // One read: the file, its version and pack level, and the reason it stopped.
 struct reader {
   int32_t handle = -1;
@@ -271,7 +296,7 @@ struct reader {
   // by the caller, after an int of the chunk's own meaning (skipped) or
   // with nothing before the block (none). 0 missing, 1 read, -1 refused
   // (the failure set).
-  int32_t block(const char* tag, int32_t size, std::vector<uint8_t>* out, int32_t* count, countform form = counted) {
+  int32_t block(const char* tag, int32_t size, heapblock* out, int32_t* count, countform form = counted) {
     openchunk c(handle, limit, tag, 0);
     if (!c.found()) return 0;
     int32_t word = 0;
@@ -284,14 +309,15 @@ struct reader {
     if (*count < 0 || expected > INT32_MAX || stored < 0 || stored > INT32_MAX ||
         (pack == 0 ? expected != stored : expected > qx_crunch_maxexpansion * stored))
       return refuse(tag);
-    out->assign(static_cast<size_t>(expected), 0);
     uint8_t scratch = 0;
-    if (qx_filechunck_readdata(handle, static_cast<int32_t>(stored), static_cast<int32_t>(expected),
+    if (!out->take(static_cast<int32_t>(expected)) ||
+        qx_filechunck_readdata(handle, static_cast<int32_t>(stored), static_cast<int32_t>(expected),
                                expected ? out->data() : &scratch, pack) != 0)
       return refuse(tag);
     return 1;
   }
 
+  int32_t slotsettings(const openchunk& mate, int32_t from);
   bool readslots(qx_tscn3d* s);
   bool readobjects(qx_tscn3d* s);
   bool readobject(qx_tscn3d* s);
@@ -321,7 +347,7 @@ bool makearray(int32_t* count, T** cells, int32_t n) {
 // With a form other than counted, the block holds the given number.
 bool reader::readpoints(const char* tag, int32_t* count, float** cells, int32_t given, countform form) {
   const int32_t width = pointsize(version);
-  std::vector<uint8_t> raw;
+  heapblock raw;
   int32_t n = given;
   const int32_t r = block(tag, width, &raw, &n, form);
   if (r <= 0) return r == 0;
@@ -338,7 +364,7 @@ bool reader::readpoints(const char* tag, int32_t* count, float** cells, int32_t 
 
 bool reader::readfaces(qx_tobj3d* o) {
   const int32_t width = facesize(version);
-  std::vector<uint8_t> raw;
+  heapblock raw;
   int32_t n = 0;
   const int32_t r = block("FACE", width, &raw, &n);
   if (r == 0) return fail(message("error: [", "FACE") + "] not found!");
@@ -382,7 +408,7 @@ bool reader::readfaces(qx_tobj3d* o) {
 // 1/65536 texels up to the wide layout, int16 texels after it.
 bool reader::readcorners(qx_tobj3d* o) {
   const int32_t width = cornersize(version);
-  std::vector<uint8_t> raw;
+  heapblock raw;
   int32_t n = 0;
   const int32_t r = block("PFCS", width, &raw, &n);
   if (r == 0) return fail(message("error: [", "PFCS") + "] not found!");
@@ -440,6 +466,34 @@ bool reader::readmorphs(qx_tobj3d* o) {
   return true;
 }
 
+bool sametag(const uint8_t* found, const char* tag) {
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t c = found[i] >= 'a' && found[i] <= 'z' ? found[i] - 32 : found[i];
+    if (c != tag[i]) return false;
+  }
+  return true;
+}
+
+// Where a slot's PMAT starts, from position from of the open MATE payload:
+// the chunks behind its LMND are walked one by one up to the next LMND, so
+// a slot never takes its neighbour's settings and slots without settings
+// cost no search of the whole rest. -1 when there is none.
+int32_t reader::slotsettings(const openchunk& mate, int32_t from) {
+  const int64_t payload = static_cast<int64_t>(qx_filechunck_getcurrentend(handle)) - mate.start() - 8;
+  int64_t at = from;
+  uint8_t header[8];
+  while (at + 8 <= payload) {
+    qx_filechunck_seek(handle, static_cast<int32_t>(mate.start() + 8 + at), 0);
+    if (qx_filechunck_read(handle, header, 8) != 8) return -1;
+    const int32_t size = static_cast<int32_t>(qx_rd32(header + 4));
+    if (size < 8 || at + size > payload) return -1;
+    if (sametag(header, "PMAT")) return static_cast<int32_t>(at);
+    if (sametag(header, "LMND")) return -1;
+    at += size;
+  }
+  return -1;
+}
+
 // The slots of MATE: LMND and PMAT in sequence, each looked up behind the
 // previous one. A slot's PMAT must come before the next slot's LMND, so a
 // slot without one cannot take its neighbour's settings.
@@ -461,17 +515,14 @@ bool reader::readslots(qx_tscn3d* s) {
     if (!slot) return corrupt("MATE");
     slot->nextframe = -1;
     slot->bitmap = qx_bitmap_loadchunck(handle, limit, at);
-    int32_t next = -1;
-    {
-      openchunk following(handle, limit, "LMND", after);
-      next = following.start();
-    }
-    openchunk pmat(handle, limit, "PMAT", after);
-    if (!pmat.found() || (next >= 0 && pmat.start() > next)) {
+    const int32_t settings = slotsettings(mate, after);
+    if (settings < 0) {
       say(message("warning: [", "PMAT") + "] not found in [MATE]!");
       at = after;
       continue;
     }
+    openchunk pmat(handle, limit, "PMAT", settings);
+    if (!pmat.found()) return corrupt("MATE");
     std::vector<uint8_t> raw(static_cast<size_t>(pmat.left() > 24 ? 24 : pmat.left() < 0 ? 0 : pmat.left()));
     if (!raw.empty()) qx_filechunck_read(handle, raw.data(), static_cast<int32_t>(raw.size()));
     raw.resize(24, 0);
@@ -550,7 +601,7 @@ bool reader::readobject(qx_tscn3d* s) {
   // A normal per point or none: anything else reads as a file without NPTS.
   if (o->normalcount != o->pointcount) qx_array_free(&o->normalcount, cellsof(&o->normals), kSource, __LINE__);
   if (!readfaces(o) || !readcorners(o)) return false;
-  std::vector<uint8_t> raw;
+  heapblock raw;
   int32_t n = 0;
   const int32_t keys = block("QUAT", kkey, &raw, &n);
   if (keys < 0) return false;
@@ -735,7 +786,7 @@ bool readscene(reader& r, qx_tscn3d** result) {
     say(message("warning: [", "HIER") + "] not found!");
     flatten(s);
   }
-  std::vector<uint8_t> raw;
+  heapblock raw;
   int32_t n = 0;
   const int32_t keys = r.block("CANI", kkey, &raw, &n);
   if (keys < 0) return false;
