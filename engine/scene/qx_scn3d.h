@@ -215,6 +215,7 @@ int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face);
 void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target);
 // Splits the object into parts of faces lying around a seed face.
 void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance);
+
 // ---- SCEN files (qx_scn3dfile.cpp) ----
 // A scene is one SCEN chunk tree: inside a scene file of its own, a world's
 // sectors and a skin's levels. Writers stamp the engine version and take

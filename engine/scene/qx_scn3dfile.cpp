@@ -805,6 +805,8 @@ bool readscene(reader& r, qx_tscn3d** result) {
     flatten(s);
   }
   convertfaces(s, r.version);
+  // Files before the check existed are repaired as the check repairs.
+  if (r.version <= 5887) qx_scn3d_check(s);
   return true;
 }
 

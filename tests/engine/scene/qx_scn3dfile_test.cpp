@@ -188,6 +188,15 @@ TEST_F(qx_scn3dfile, every_version_and_pack_level_reads_to_one_scene) {
   scnfpython(writes);
   const scnfexpected current = scnfread("c5977_0.scn");
   ASSERT_NE(current.lines, "null\n");
+  // Files up to 5887 are repaired by the scene check after reading: they
+  // read as a current file checked.
+  std::vector<std::string> said;
+  qx_tscn3d* checked = scnfload("c5977_0.scn", &said);
+  ASSERT_NE(checked, nullptr);
+  qx_scn3d_check(checked);
+  const std::string repaired = scnflines(checked);
+  qx_scn3d_free(checked);
+  EXPECT_NE(repaired, current.lines) << "the check changes this scene";
   for (int32_t v : kscnfversions)
     for (int32_t p : {0, 5}) {
       const std::string file = "c" + std::to_string(v) + "_" + std::to_string(p) + ".scn";
@@ -200,10 +209,9 @@ TEST_F(qx_scn3dfile, every_version_and_pack_level_reads_to_one_scene) {
       }());
       const scnfexpected python = scnfread(file);
       EXPECT_EQ(python.lines, current.lines) << "the generator holds the scene in every version";
-      std::vector<std::string> said;
       qx_tscn3d* s = scnfload(file, &said);
       EXPECT_EQ(said, python.console);
-      EXPECT_EQ(scnflines(s), python.lines);
+      EXPECT_EQ(scnflines(s), v <= 5887 ? repaired : python.lines);
       qx_scn3d_free(s);
     }
 }
@@ -265,6 +273,14 @@ for v in (4944, 4945):
     write("points%d.scn" % v, v, lambda s: None)
 for v in (4614, 4615, 5455, 5456, 5975, 5976):
     write("shaders%d.scn" % v, v, shaders)
+def bare(s):
+    s["materials"] = []
+    extra = copy.deepcopy(s["objects"][1])
+    extra.update(name="bare", faces=[], corners=[], hier=(-1, []), octree=None)
+    s["objects"].append(extra)
+    s["roots"].append(3)
+for v in (5887, 5888):
+    write("check%d.scn" % v, v, bare)
 )");
   // Flags of the three objects stored as 0x20, 0x40, 0x80 (with one other bit each).
   struct flagrow {
@@ -355,10 +371,32 @@ for v in (4614, 4615, 5455, 5456, 5975, 5976):
     for (const std::string& name : order) {
       const qx_tobj3d* o = scnfnamed(s, name);
       ASSERT_NE(o, nullptr);
-      for (int32_t f = 0; f < o->facecount; ++f, n += 4)
-        for (int32_t c = 0; c < 4; ++c) seen[(n + c) % 37] = o->faces[f].shader[c];
+      // The check sorts each object's faces; their corner runs keep the
+      // file's order.
+      std::vector<const qx_tobj3dface*> faces;
+      for (int32_t f = 0; f < o->facecount; ++f) faces.push_back(&o->faces[f]);
+      std::sort(faces.begin(), faces.end(), [](const qx_tobj3dface* a, const qx_tobj3dface* b) { return a->first < b->first; });
+      for (const qx_tobj3dface* f : faces) {
+        for (int32_t c = 0; c < 4; ++c) seen[(n + c) % 37] = f->shader[c];
+        n += 4;
+      }
     }
     for (const auto& [stored, current] : r.spots) EXPECT_EQ(seen[stored], current) << "stored " << stored;
+    qx_scn3d_free(s);
+  }
+  // Up to 5887 the scene check repairs the file: the object without faces
+  // goes, the scene without slots gets the null material.
+  for (int32_t v : {5887, 5888}) {
+    SCOPED_TRACE(v);
+    std::vector<std::string> said;
+    qx_tscn3d* s = scnfload("check" + std::to_string(v) + ".scn", &said);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(s->objectcount, v <= 5887 ? 3 : 4);
+    EXPECT_EQ(scnfnamed(s, "bare") != nullptr, v > 5887);
+    ASSERT_EQ(s->materialcount, v <= 5887 ? 1 : 0);
+    if (v <= 5887) EXPECT_STREQ(s->materials[0].bitmap->name, "Nullpicture");
+    else EXPECT_EQ(scnflines(s), scnfread("check5888.scn").lines);
     qx_scn3d_free(s);
   }
   // Above the check's version the whole scene equals the Python reader's.
