@@ -322,6 +322,9 @@ struct reader {
   bool readobjects(qx_tscn3d* s);
   bool readobject(qx_tscn3d* s);
   bool readpoints(const char* tag, int32_t* count, float** cells, int32_t given = -1, countform form = counted);
+  template <class T>
+  int32_t required(const char* tag, int32_t width, heapblock* raw, int32_t* count, T** cells);
+  bool readkeys(const char* tag, int32_t* count, qx_tquatern** keys);
   bool readfaces(qx_tobj3d* o);
   bool readcorners(qx_tobj3d* o);
   bool readmorphs(qx_tobj3d* o);
@@ -362,13 +365,40 @@ bool reader::readpoints(const char* tag, int32_t* count, float** cells, int32_t 
   return true;
 }
 
+// The records of a data chunk the object cannot be without, and an engine
+// array of as many zeroed cells for them: their count, or -1 (the failure
+// set).
+template <class T>
+int32_t reader::required(const char* tag, int32_t width, heapblock* raw, int32_t* count, T** cells) {
+  int32_t n = 0;
+  const int32_t r = block(tag, width, raw, &n);
+  if (r == 0) fail(message("error: [", tag) + "] not found!");
+  if (r <= 0) return -1;
+  if (!makearray(count, cells, n)) return refuse(tag);
+  return n;
+}
+
+// A key track (object keys, camera keys), when its chunk is there.
+bool reader::readkeys(const char* tag, int32_t* count, qx_tquatern** keys) {
+  heapblock raw;
+  int32_t n = 0;
+  const int32_t r = block(tag, kkey, &raw, &n);
+  if (r <= 0) return r == 0;
+  if (!makearray(count, keys, n)) return corrupt(tag);
+  for (int32_t k = 0; k < n; ++k) {
+    const uint8_t* q = raw.data() + static_cast<size_t>(k) * kkey;
+    qx_tquatern& key = (*keys)[k];
+    float* fields[8] = {&key.px, &key.py, &key.pz, &key.spare, &key.qx, &key.qy, &key.qz, &key.qw};
+    for (int32_t i = 0; i < 8; ++i) *fields[i] = qx_rdf32(q + 4 * i);
+  }
+  return true;
+}
+
 bool reader::readfaces(qx_tobj3d* o) {
   const int32_t width = facesize(version);
   heapblock raw;
-  int32_t n = 0;
-  const int32_t r = block("FACE", width, &raw, &n);
-  if (r == 0) return fail(message("error: [", "FACE") + "] not found!");
-  if (r < 0 || !makearray(&o->facecount, &o->faces, n)) return corrupt("FACE");
+  const int32_t n = required("FACE", width, &raw, &o->facecount, &o->faces);
+  if (n < 0) return false;
   for (int32_t k = 0; k < n; ++k) {
     const uint8_t* p = raw.data() + static_cast<size_t>(k) * width;
     qx_tobj3dface& f = o->faces[k];
@@ -409,10 +439,8 @@ bool reader::readfaces(qx_tobj3d* o) {
 bool reader::readcorners(qx_tobj3d* o) {
   const int32_t width = cornersize(version);
   heapblock raw;
-  int32_t n = 0;
-  const int32_t r = block("PFCS", width, &raw, &n);
-  if (r == 0) return fail(message("error: [", "PFCS") + "] not found!");
-  if (r < 0 || !makearray(&o->cornercount, &o->corners, n)) return corrupt("PFCS");
+  const int32_t n = required("PFCS", width, &raw, &o->cornercount, &o->corners);
+  if (n < 0) return false;
   for (int32_t k = 0; k < n; ++k) {
     const uint8_t* p = raw.data() + static_cast<size_t>(k) * width;
     qx_tobj3dcorner& c = o->corners[k];
@@ -601,20 +629,7 @@ bool reader::readobject(qx_tscn3d* s) {
   // A normal per point or none: anything else reads as a file without NPTS.
   if (o->normalcount != o->pointcount) qx_array_free(&o->normalcount, cellsof(&o->normals), kSource, __LINE__);
   if (!readfaces(o) || !readcorners(o)) return false;
-  heapblock raw;
-  int32_t n = 0;
-  const int32_t keys = block("QUAT", kkey, &raw, &n);
-  if (keys < 0) return false;
-  if (keys > 0) {
-    if (!makearray(&o->keycount, &o->keys, n)) return corrupt("QUAT");
-    for (int32_t k = 0; k < n; ++k) {
-      const uint8_t* q = raw.data() + static_cast<size_t>(k) * kkey;
-      qx_tquatern& key = o->keys[k];
-      float* fields[8] = {&key.px, &key.py, &key.pz, &key.spare, &key.qx, &key.qy, &key.qz, &key.qw};
-      for (int32_t i = 0; i < 8; ++i) *fields[i] = qx_rdf32(q + 4 * i);
-    }
-  }
-  if (!readmorphs(o)) return false;
+  if (!readkeys("QUAT", &o->keycount, &o->keys) || !readmorphs(o)) return false;
   // Every corner run inside the corner array, every corner on a point.
   for (int32_t k = 0; k < o->facecount; ++k) {
     const qx_tobj3dface& face = o->faces[k];
@@ -786,19 +801,7 @@ bool readscene(reader& r, qx_tscn3d** result) {
     say(message("warning: [", "HIER") + "] not found!");
     flatten(s);
   }
-  heapblock raw;
-  int32_t n = 0;
-  const int32_t keys = r.block("CANI", kkey, &raw, &n);
-  if (keys < 0) return false;
-  if (keys > 0) {
-    if (!makearray(&s->camerakeycount, &s->camerakeys, n)) return r.corrupt("CANI");
-    for (int32_t k = 0; k < n; ++k) {
-      const uint8_t* q = raw.data() + static_cast<size_t>(k) * kkey;
-      qx_tquatern& key = s->camerakeys[k];
-      float* fields[8] = {&key.px, &key.py, &key.pz, &key.spare, &key.qx, &key.qy, &key.qz, &key.qw};
-      for (int32_t i = 0; i < 8; ++i) *fields[i] = qx_rdf32(q + 4 * i);
-    }
-  }
+  if (!r.readkeys("CANI", &s->camerakeycount, &s->camerakeys)) return false;
   if (r.version <= 4176) completechildren(s);
   if (hier && !soundhierarchy(s)) {
     say(message("warning: [", "HIER") + "] not found!");
