@@ -449,7 +449,7 @@ bool reader::readcorners(qx_tobj3d* o) {
     c.sr = p[5];
     c.sg = p[6];
     c.sb = p[7];
-    if (version >= 5977) {
+    if (version > kshortcorners) {
       c.a = p[8];
       c.r = p[9];
       c.g = p[10];
