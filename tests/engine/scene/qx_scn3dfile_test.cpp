@@ -281,6 +281,8 @@ def bare(s):
     s["roots"].append(3)
 for v in (5887, 5888):
     write("check%d.scn" % v, v, bare)
+for v in (4176, 4177):
+    write("children%d.scn" % v, v, lambda s: s["objects"][0].__setitem__("hier", (-1, [])))
 )");
   // Flags of the three objects stored as 0x20, 0x40, 0x80 (with one other bit each).
   struct flagrow {
@@ -382,6 +384,32 @@ for v in (5887, 5888):
       }
     }
     for (const auto& [stored, current] : r.spots) EXPECT_EQ(seen[stored], current) << "stored " << stored;
+    qx_scn3d_free(s);
+  }
+  // Up to 4176 child lists were not stored complete: the children the
+  // objects' parents name are appended. Later, such a file has disagreeing
+  // lists and every object becomes a root.
+  for (int32_t v : {4176, 4177}) {
+    SCOPED_TRACE(v);
+    std::vector<std::string> said;
+    qx_tscn3d* s = scnfload("children" + std::to_string(v) + ".scn", &said);
+    ASSERT_NE(s, nullptr);
+    const qx_tobj3d* crate = scnfnamed(s, "crate");
+    const qx_tobj3d* lid = scnfnamed(s, "lid");
+    ASSERT_TRUE(crate && lid);
+    if (v <= 4176) {
+      EXPECT_TRUE(said.empty());
+      ASSERT_EQ(crate->childcount, 2);
+      EXPECT_EQ(s->objects[crate->children[0]], lid) << "appended in index order";
+      EXPECT_EQ(s->objects[crate->children[1]], scnfnamed(s, scnflongname()));
+      EXPECT_EQ(s->objects[lid->parent], crate);
+      EXPECT_EQ(s->rootcount, 1);
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{"qx_scn3d_loadchunck() warning: [HIER] not found!"});
+      EXPECT_EQ(crate->childcount, 0);
+      EXPECT_EQ(lid->parent, -1);
+      EXPECT_EQ(s->rootcount, 3);
+    }
     qx_scn3d_free(s);
   }
   // Up to 5887 the scene check repairs the file: the object without faces
