@@ -221,3 +221,26 @@ int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face);
 void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target);
 // Splits the object into parts of faces lying around a seed face.
 void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance);
+
+// ---- SCEN files (qx_scn3dfile.cpp) ----
+// A scene is one SCEN chunk tree: inside a scene file of its own, a world's
+// sectors and a skin's levels. Writers stamp the engine version and take
+// the pack level of the settings as the method of every data block;
+// readers take every version since 4096 and convert it. A refused file
+// gives null and one console line, and leaves the file's chunk state as the
+// call found it.
+
+// Writes the tree at the current position (an empty SCEN for a null
+// scene); the SCEN chunk's size. Material bitmaps are prepared as textures
+// first.
+int32_t qx_scn3d_savechunck(qx_tscn3d* scene, int32_t handle);
+// The scene of the first SCEN found from start (see qx_filechunck_openread),
+// not installed; null when the file is refused.
+qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start);
+// Replaces the file with the scene's tree; the old file stays when that
+// fails. Nothing is reported.
+void qx_scn3d_save(qx_tscn3d* scene, const char* path);
+// The scene of a file; null for a missing or empty file or a refused one.
+// A scene without a name takes the file's name without folder and
+// extension.
+qx_tscn3d* qx_scn3d_load(const char* path);
