@@ -164,11 +164,9 @@ void ge_game::openingsequence() {
   s.slide("bitmaps/n00_vgs016a.lmd", 1504, -480, 500, 25, 250, 0);
   s.slide("bitmaps/n00_vgs018a.lmd", -448, 80, 20, 80, 250, 0);
   s.slide("bitmaps/n00_vgs019a.lmd", 1568, 1120, 475, 400, 250, 0);
-  s.click();
-  s.screens(1, 1);
-  s.flat("bitmaps/n00_bg013b.lmd");
-  s.alpha("bitmaps/n00_vgs014b.lmd");
-  s.present();
+  // The map, the diary and the treasure's photo wait for a click: the
+  // director's words naming them are typed over them, so that the wait
+  // reads as every other caption's, rather than on the phone afterwards.
   s.caption("4y0fe38h");
   s.screens(0, 0);
   s.view("bitmaps/n00_vgs010a.lmd");
