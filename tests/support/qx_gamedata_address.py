@@ -31,7 +31,7 @@ OTHERS = {
     ("fr", "j7h04ymg"): "the agents call Kip",
     ("fr", "7994p9pw"): "the agents answer Youri",
     ("fr", "qoikig5a"): "Max answers the professor",
-    ("de", "jq202up8"): "the agent asks the old man of the valley",
+    ("de", "jq202up8"): "Max asks the old man of the valley",
     ("de", "2mgt38lm"): "the agent asks the village elder",
     ("es", "2mgt38lm"): "the agent asks the village elder",
 }
