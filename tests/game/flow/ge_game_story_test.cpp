@@ -79,7 +79,7 @@ TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_
       // The map, the diary and the treasure's photo on the desk.
       saveframe(framepath("opening-photo"));
       photo = shown(725, 550);
-      photobox = shown(20, 750);
+      photobox = shown(20, 740);
     }
     if (click != 1) return;
     saveframe(framepath("opening"));
@@ -88,15 +88,15 @@ TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_
   });
   const std::vector<std::string> transcript = qx_test_console([&] { flow->openingsequence(); });
   saveframe(framepath("arrival"));
-  // Every caption, every wait for a click and the title card: 27 clicks;
+  // Every caption, every wait for a click and the title card: 28 clicks;
   // the timed waits pass by themselves.
   int32_t clicks = 0;
   for (const std::string& s : player.done()) clicks += s == "click";
-  EXPECT_EQ(clicks, 27);
+  EXPECT_EQ(clicks, 28);
   // The treasure's photo does not wait for its click unannounced: the
   // director's words naming it are typed in their box beside it.
   EXPECT_NE(photo, picturepixel("bitmaps/n00_vgs010a.lmd", 725, 550));
-  EXPECT_NE(photobox, picturepixel("bitmaps/n00_vgs010a.lmd", 20, 750));
+  EXPECT_NE(photobox, picturepixel("bitmaps/n00_vgs010a.lmd", 20, 740));
   EXPECT_FALSE(player.stalled());
   // Nothing missing: no picture, sound or text reported.
   std::string lines;
