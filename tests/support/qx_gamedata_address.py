@@ -6,11 +6,11 @@ Usage: qx_gamedata_address.py DATA [--pretend LANGUAGE LINE]...
 Reads DATA/texts_fr.txt, texts_uk.txt, texts_es.txt and texts_de.txt and
 refuses, in every text of a key, the pronouns of the form the language does
 not use with the player: French speaks "vous", German "du", Spanish "tú".
-A few lines are the characters speaking among themselves (or the player
-speaking to an elder) and keep their own form; they are
-listed below with who speaks to whom. Each --pretend adds LINE to the file
-of LANGUAGE, to show that a refused form is found. Prints each fault with its
-file and line and exits 1 when there is one.
+A few lines are the characters speaking among themselves (or to an elder)
+and keep their own form; they are listed below with who speaks to whom.
+Each --pretend adds LINE to the file of LANGUAGE, to show that a refused
+form is found. Prints each fault with its file and line and exits 1 when
+there is one.
 """
 import pathlib
 import re
