@@ -13,6 +13,7 @@
 #include "qx_gamedata_objects.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
+#include "qx_gamedata_story.h"
 #include "qx_gamedata_treasures.h"
 
 namespace {
@@ -627,6 +628,7 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
+  if (qx_gamedata_isstoryrole(art.role)) return qx_gamedata_storycheck(art);
   if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
@@ -663,6 +665,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawscene(c, art);
   else if (qx_gamedata_islevelrole(art.role))
     qx_gamedata_drawlevel(c, art);
+  else if (qx_gamedata_isstoryrole(art.role))
+    qx_gamedata_drawstory(c, art);
   else if (art.role == "sliders")
     drawsliders(c);
   else if (art.role == "pointer")

@@ -1,0 +1,143 @@
+// The gallery of the story: every stop of the opening sequence (each frame
+// the player is asked to click on) and every caption of the eleven
+// briefings, in French and in English, written as PNG under the build
+// folder (frames/ge_story_gallery.*-<language>-<what>.png) so that a person
+// can look at what a player sees and whether each picture tells its
+// caption's moment.
+//
+// Checked: every frame written; no stop looks like the one before (a
+// sequence that stood still would); every briefing caption reads
+// differently in French and in English (typed in the player's language).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ge_audio.hpp"
+#include "ge_cursor.hpp"
+#include "ge_effect.hpp"
+#include "ge_game.hpp"
+#include "ge_interfacedata.hpp"
+#include "ge_level.hpp"
+#include "ge_test_dossier.h"
+#include "ge_test_frontfixture.h"
+#include "ge_test_player.h"
+
+namespace {
+
+constexpr const char* kStorylanguages[] = {"fr", "uk"};
+// Frames of 50 ms: the longest timed wait (2000 ms) is 40 frames.
+constexpr int32_t kStoryframe = 50;
+constexpr int32_t kStorystill = 60;
+
+class ge_story_gallery : public ge_test_frontfixture {
+ protected:
+  void SetUp() override {
+    ge_test_frontfixture::SetUp();
+    bar.setname("inventory");
+    engine()->addmodule(&bar);
+    bar.setgroup(0x7FFFFFFF);
+    setframetime(kStoryframe);
+  }
+  void TearDown() override {
+    ge_interfacedata::deleteinstance();
+    ge_effect::deleteinstance();
+    ge_game::deleteinstance();
+    ge_level::deleteinstance();
+    ge_audio::deleteinstance();
+    engine()->removemodule(&bar);
+    engine()->resetexit();
+    engine()->resetquit();
+    ge_game_storypart = 0;
+    ge_test_frontfixture::TearDown();
+  }
+  // A player that, whenever the presented frame has stood still kStorystill
+  // presents while ready holds, shoots it as <language>-<what>-<n> and
+  // clicks, at most max times.
+  void shootstops(ge_test_player& player, const std::string& code, const std::string& what, int32_t max,
+                  std::function<bool()> ready = [] { return true; }) {
+    auto still = std::make_shared<int32_t>(0);
+    auto last = std::make_shared<uint32_t>(0);
+    auto count = std::make_shared<int32_t>(0);
+    for (int32_t i = 0; i < max; ++i)
+      player.add(
+          "stop",
+          [still, last, ready] {
+            if (!ready()) return *still = 0, false;
+            const uint32_t crc = framecrc();
+            *still = crc == *last ? *still + 1 : 0;
+            *last = crc;
+            return *still >= kStorystill;
+          },
+          [this, &player, still, count, code, what] {
+            *still = 0;
+            char n[8];
+            std::snprintf(n, sizeof n, "%02d", ++*count);
+            const std::string name = what + "-" + n;
+            EXPECT_TRUE(saveframe(framepath(code + "-" + name))) << name;
+            stops[code].push_back({name, framecrc()});
+            player.click(512, 384);
+          });
+  }
+  // No stop like the one before; with captions on every stop, each reads
+  // differently in the two languages.
+  void checkstops(bool captioned) {
+    ASSERT_EQ(stops["fr"].size(), stops["uk"].size());
+    for (const char* code : kStorylanguages)
+      for (size_t i = 1; i < stops[code].size(); ++i)
+        EXPECT_NE(stops[code][i].second, stops[code][i - 1].second) << code << " " << stops[code][i].first;
+    for (size_t i = 0; captioned && i < stops["fr"].size(); ++i)
+      EXPECT_NE(stops["fr"][i].second, stops["uk"][i].second) << stops["fr"][i].first;
+  }
+
+  ge_gameenginemodule bar;
+  std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> stops;  // language: name, CRC
+};
+
+}  // namespace
+
+TEST_F(ge_story_gallery, every_stop_of_the_opening) {
+  for (const char* code : kStorylanguages) {
+    SCOPED_TRACE(code);
+    engine()->setlanguage(code);
+    ge_game* flow = ge_game::getinstance();
+    flow->loadlocales();
+    ge_test_player player(true);
+    shootstops(player, code, "opening", 28);
+    flow->openingsequence();
+    EXPECT_EQ(player.left(), 0u);
+    ge_game::deleteinstance();
+  }
+  // Some stops of the opening are pictures alone.
+  checkstops(false);
+}
+
+TEST_F(ge_story_gallery, every_caption_of_the_briefings) {
+  for (const char* code : kStorylanguages) {
+    SCOPED_TRACE(code);
+    engine()->setlanguage(code);
+    ge_game* flow = ge_game::getinstance();
+    flow->loadlocales();
+    ge_level::getinstance()->buildtable();
+    for (int32_t l = 1; l <= 12; ++l) ge_level::getinstance()->setdone(l);
+    ge_game::prepareitembar();
+    for (int32_t i = 0; i < 11; ++i) {
+      SCOPED_TRACE(i);
+      ge_test_player player(true);
+      ge_test_leavedossier(player, "go on", true, false, nullptr);
+      shootstops(player, code, std::string(i < 8 ? "briefing0" : "briefing") + std::to_string(i + 2), 2,
+                 [] { return ge_game_storypart == 1 && !ge_interfacedata::peekinstance(); });
+      ge_game_storypart = 0;
+      EXPECT_EQ(flow->showbriefing(i), 1);
+      EXPECT_EQ(player.left(), 0u);
+    }
+    ge_game::deleteitembar();
+    ge_level::deleteinstance();
+    ge_game::deleteinstance();
+  }
+  checkstops(true);
+}
