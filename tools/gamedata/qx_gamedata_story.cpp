@@ -673,6 +673,7 @@ void portraitframe(qx_gamedata_canvas& c, const area& a) {
 
 void sand(qx_gamedata_canvas& c, const area& a) { block(c, a, 0, 0, 1, 1, 0, kSand); }
 void grass(qx_gamedata_canvas& c, const area& a) { block(c, a, 0, 0, 1, 1, 0, kGrass); }
+void snowfield(qx_gamedata_canvas& c, const area& a) { block(c, a, 0, 0, 1, 1, 0, pal::paper); }
 
 // A wooden table top seen from above, its boards.
 void tabletop(qx_gamedata_canvas& c, const area& a) {
@@ -740,6 +741,7 @@ const thing kThings[] = {
     {"portraitframe", portraitframe},
     {"sand", sand},
     {"grass", grass},
+    {"snowfield", snowfield},
     {"tabletop", tabletop},
 };
 
