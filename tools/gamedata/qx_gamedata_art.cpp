@@ -546,14 +546,9 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   const double s = std::min(c.w, static_cast<int32_t>(c.h - band)) * 0.8;
   const square q{c.w / 2.0 - s / 2, (c.h - band - s) / 2, s};
   if (art.role == "portrait") {
-    // A simple face: hair, skin, eyes and a smile.
-    qx_gamedata_disc(c, q.u(0.5), q.v(0.45), s * 0.4, s * 0.45, qx_gamedata_mix(pal::ink, pal::gold, 30));
-    qx_gamedata_disc(c, q.u(0.5), q.v(0.55), s * 0.33, s * 0.38, pal::skin);
-    for (double e : {0.38, 0.62}) qx_gamedata_disc(c, q.u(e), q.v(0.5), s * 0.04, s * 0.05, pal::ink);
-    qx_gamedata_fill(c, q.u(0.35), q.v(0.62), q.u(0.65), q.v(0.8), pal::ink, [=](double x, double y) {
-      const double d = std::hypot((x - q.u(0.5)) / (s * 0.15), (y - q.v(0.62)) / (s * 0.13));
-      return y > q.v(0.64) && d <= 1.0 && d >= 0.7;
-    });
+    // The person from the waist up, as the story tells them (shape=),
+    // standing on the name's band.
+    qx_gamedata_drawportrait(c, art.shape.empty() ? "man" : art.shape, q.u(0), q.v(0), q.u(1), q.v(0.95));
   } else {
     icon(c, art.icon, q, pal::gold, pal::panel);
   }
@@ -629,6 +624,8 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
   if (qx_gamedata_isstoryrole(art.role)) return qx_gamedata_storycheck(art);
+  if (art.role == "portrait" && !art.shape.empty() && !qx_gamedata_portraitcheck(art.shape).empty())
+    return qx_gamedata_portraitcheck(art.shape);
   if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;

@@ -181,6 +181,20 @@ void professor(qx_gamedata_canvas& c, const area& a) {
   bust(c, a, l);
 }
 
+// Someone met on the journey: a woman with long dark hair, earrings, a
+// plum jacket; a man with short hair, a shirt and a tie.
+void woman(qx_gamedata_canvas& c, const area& a) {
+  look l;
+  l.style = look::longhair, l.hair = kBlackhair, l.clothes = {130, 60, 110}, l.earrings = true;
+  bust(c, a, l);
+}
+
+void man(qx_gamedata_canvas& c, const area& a) {
+  look l;
+  l.style = look::shorthair, l.hair = kBlackhair, l.clothes = {70, 80, 110}, l.lapels = true, l.tie = true;
+  bust(c, a, l);
+}
+
 // The player, woken at night: tousled hair, striped pyjamas.
 void sleeper(qx_gamedata_canvas& c, const area& a) {
   look l;
@@ -413,12 +427,12 @@ void suitcase(qx_gamedata_canvas& c, const area& a) {
 
 // ---- The agency ----
 
-// The world with the treasures' eleven marks, a dashed way between them
+// The world with the treasures' eight marks, a dashed way between them
 // leading to the keyhole of the secret.
 void secretmap(qx_gamedata_canvas& c, const area& a) {
   qx_gamedata_drawlevelobject(c, "worldmap", a.x1, a.y1, a.x2, a.y2);
-  constexpr double kMarks[][2] = {{0.2, 0.38}, {0.55, 0.5}, {0.5, 0.3}, {0.77, 0.3}, {0.52, 0.34}, {0.7, 0.42},
-                                  {0.58, 0.44}, {0.53, 0.62}, {0.48, 0.36}, {0.82, 0.36}, {0.3, 0.72}};
+  constexpr double kMarks[][2] = {{0.2, 0.38}, {0.3, 0.72}, {0.5, 0.3}, {0.55, 0.62},
+                                  {0.7, 0.42}, {0.82, 0.36}, {0.77, 0.6}, {0.4, 0.5}};
   for (size_t i = 0; i + 1 < std::size(kMarks); ++i)
     qx_gamedata_line(c, a.x(kMarks[i][0]), a.y(kMarks[i][1]), a.x(kMarks[i + 1][0]), a.y(kMarks[i + 1][1]), 2,
                      qx_gamedata_mix(kLeather, kParchment, 30));
@@ -693,6 +707,8 @@ const thing kThings[] = {
     {"leader", leader},
     {"archivist", archivist},
     {"professor", professor},
+    {"woman", woman},
+    {"man", man},
     {"sleeper", sleeper},
     {"traveller", traveller},
     {"selfview", selfview},
@@ -828,10 +844,26 @@ void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   }
 }
 
+// The people a portrait can show, each drawn by its thing.
+constexpr const char* kPortraits[] = {"director", "leader",    "archivist", "professor",
+                                      "robot",    "traveller", "woman",     "man"};
+
+std::string qx_gamedata_portraitcheck(const std::string& kind) {
+  for (const char* k : kPortraits)
+    if (kind == k) return "";
+  return "unknown portrait " + kind;
+}
+
+void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
+                              double y2) {
+  if (!qx_gamedata_portraitcheck(kind).empty()) return;
+  findthing(kind)->draw(c, {x1, y1, x2, y2});
+}
+
 void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   womanfigure(c, {x1, y1, x2, y2}, {150, 60, 90}, kBlackhair);
 }
 
 void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  womanfigure(c, {x1, y1, x2, y2}, {226, 230, 236}, kBrownhair);
+  womanfigure(c, {x1, y1, x2, y2}, {226, 230, 236}, kFairhair);
 }

@@ -24,7 +24,14 @@ bool qx_gamedata_isstoryrole(const std::string& role);
 std::string qx_gamedata_storycheck(const qx_gamedata_art& art);
 void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art);
 
+// A portrait's person (director, leader, archivist, professor, robot,
+// traveller, woman, man) from the waist up: empty when known, else what is
+// wrong; drawn into the rectangle.
+std::string qx_gamedata_portraitcheck(const std::string& kind);
+void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
+                              double y2);
+
 // People of the story, drawn into a rectangle: a woman in a jacket (long
-// hair, no tie), used also by the levels' scenes.
+// hair, no tie) and a scientist in her lab coat, used by the levels' scenes.
 void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
