@@ -34,7 +34,7 @@ constexpr const char* kIcons[] = {"back",    "onward",  "cross", "check",   "gea
                                   "person1", "person2", "star",  "compass", "question", "arrow", "hand",
                                   "zoom",    "grab",    "talk",  "rank1",   "rank2",    "rank3", "rank4",
                                   "rank5",   "gem",     "key",   "letter",  "book",     "pen",
-                                  "note",    "speaker", "scarab", "papyrus", "ankh"};
+                                  "note",    "speaker", "scarab", "papyrus", "ankh",  "exit"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
@@ -154,6 +154,17 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
     arrowhead(c, q, M_PI, colour);
   } else if (name == "onward") {
     arrowhead(c, q, 0, colour);
+  } else if (name == "exit") {
+    // Leaving: a door standing open, a short arrow going out through it,
+    // so that it does not read as the arrow of a previous page.
+    const double w = std::max(1.5, t * 0.6);
+    qx_gamedata_line(c, q.u(0.5), q.v(0.1), q.u(0.9), q.v(0.1), w, colour);
+    qx_gamedata_line(c, q.u(0.9), q.v(0.1), q.u(0.9), q.v(0.9), w, colour);
+    qx_gamedata_line(c, q.u(0.5), q.v(0.9), q.u(0.9), q.v(0.9), w, colour);
+    qx_gamedata_polygon(c, {q.u(0.5), q.v(0.1), q.u(0.72), q.v(0.2), q.u(0.72), q.v(0.98), q.u(0.5), q.v(0.9)}, colour);
+    qx_gamedata_disc(c, q.u(0.66), q.v(0.56), q.s * 0.03, q.s * 0.03, under);
+    qx_gamedata_line(c, q.u(0.4), q.v(0.5), q.u(0.12), q.v(0.5), t * 0.8, colour);
+    qx_gamedata_polygon(c, {q.u(0.0), q.v(0.5), q.u(0.18), q.v(0.34), q.u(0.18), q.v(0.66)}, colour);
   } else if (name == "cross") {
     qx_gamedata_line(c, q.u(0.2), q.v(0.2), q.u(0.8), q.v(0.8), t * 1.3, colour);
     qx_gamedata_line(c, q.u(0.8), q.v(0.2), q.u(0.2), q.v(0.8), t * 1.3, colour);

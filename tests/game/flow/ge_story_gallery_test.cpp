@@ -1,6 +1,6 @@
 // The gallery of the story: every stop of the opening sequence (each frame
-// the player is asked to click on) and every caption of the eleven
-// briefings, in French and in English, written as PNG under the build
+// the player is asked to click on) and every briefing (its page on the
+// dossier screen, then its captions), in French and in English, written as PNG under the build
 // folder (frames/ge_story_gallery.*-<language>-<what>.png) so that a person
 // can look at what a player sees and whether each picture tells its
 // caption's moment.
@@ -128,8 +128,11 @@ TEST_F(ge_story_gallery, every_caption_of_the_briefings) {
     for (int32_t i = 0; i < 11; ++i) {
       SCOPED_TRACE(i);
       ge_test_player player(true);
+      const std::string what = std::string(i < 8 ? "briefing0" : "briefing") + std::to_string(i + 2);
+      player.add("dossier", ge_test_dossiershown(1),
+                 [&] { EXPECT_TRUE(saveframe(framepath(std::string(code) + "-" + what + "-00"))); });
       ge_test_leavedossier(player, "go on", true, false, nullptr);
-      shootstops(player, code, std::string(i < 8 ? "briefing0" : "briefing") + std::to_string(i + 2), 2,
+      shootstops(player, code, what, 2,
                  [] { return ge_game_storypart == 1 && !ge_interfacedata::peekinstance(); });
       ge_game_storypart = 0;
       EXPECT_EQ(flow->showbriefing(i), 1);
@@ -140,4 +143,35 @@ TEST_F(ge_story_gallery, every_caption_of_the_briefings) {
     ge_game::deleteinstance();
   }
   checkstops(true);
+}
+
+// A dossier of many pages, consulted: its first and second pages, where the
+// leave, previous, next and onward buttons stand side by side.
+TEST_F(ge_story_gallery, a_dossier_of_many_pages) {
+  for (const char* code : kStorylanguages) {
+    SCOPED_TRACE(code);
+    engine()->setlanguage(code);
+    ge_game* flow = ge_game::getinstance();
+    flow->loadlocales();
+    ge_game::prepareitembar();
+    ge_test_player player(true);
+    auto centre = [](ge_button* (ge_interfacedata::*which)() const) {
+      const ge_interfacedata* d = ge_interfacedata::peekinstance();
+      const ge_button* b = d ? (d->*which)() : nullptr;
+      return b ? ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2)
+               : ge_vec2d();
+    };
+    const std::string name = std::string(code) + "-dossier";
+    player.add("first page", ge_test_dossiershown(1),
+               [&] { EXPECT_TRUE(saveframe(framepath(name + "-01"))); });
+    ge_test_dossierclick(player, "next", ge_test_dossiershown(1),
+                         [&] { return centre(&ge_interfacedata::getnextbutton); });
+    player.add("second page", ge_test_dossiershown(1),
+               [&] { EXPECT_TRUE(saveframe(framepath(name + "-02"))); });
+    ge_test_leavedossier(player, "leave", false, false, nullptr);
+    EXPECT_EQ(flow->showdossieregypte(0), 0);
+    EXPECT_EQ(player.left(), 0u);
+    ge_game::deleteitembar();
+    ge_game::deleteinstance();
+  }
 }
