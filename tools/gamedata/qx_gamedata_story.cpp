@@ -148,65 +148,39 @@ void bust(qx_gamedata_canvas& c, const area& a, const look& l) {
     for (double s : {-1.0, 1.0}) qx_gamedata_disc(c, cx + s * hw * 1.0, hy + hh * 0.35, hw * 0.09, hw * 0.09, pal::gold);
 }
 
-// The agency's director: a woman with long dark hair in a red jacket,
-// earrings and a gold chain.
-void director(qx_gamedata_canvas& c, const area& a) {
+// The people of the story, each as the texts describe them.
+struct person {
+  const char* name;
   look l;
-  l.style = look::longhair, l.hair = kBlackhair, l.clothes = kRed, l.lapels = true, l.necklace = true,
-  l.earrings = true;
-  bust(c, a, l);
-}
+};
+const person kPeople[] = {
+    // The agency's director: a woman with long dark hair in a red jacket,
+    // earrings and a gold chain.
+    {"director", {.hair = kBlackhair, .style = look::longhair, .clothes = kRed, .lapels = true, .necklace = true,
+                  .earrings = true}},
+    // The expedition leader: a bearded man under a broad hat, in khaki.
+    {"leader", {.hair = kBrownhair, .style = look::hat, .clothes = kKhaki, .lapels = true, .beard = true}},
+    // The archivist: a young woman, fair hair in a bun, glasses, a green
+    // cardigan.
+    {"archivist", {.hair = kFairhair, .style = look::bun, .clothes = kGreen, .earrings = true, .glasses = true}},
+    // The professor: an old man, white hair at the sides, glasses,
+    // moustache, a bow tie on a brown jacket.
+    {"professor", {.hair = kWhitehair, .style = look::bald, .clothes = kLeather, .lapels = true, .bowtie = true,
+                   .glasses = true, .moustache = true}},
+    // Someone met on the journey: a woman with long dark hair, earrings, a
+    // plum jacket; a man with short hair, a jacket and a tie.
+    {"woman", {.hair = kBlackhair, .style = look::longhair, .clothes = {130, 60, 110}, .earrings = true}},
+    {"man", {.hair = kBlackhair, .style = look::shorthair, .clothes = {70, 80, 110}, .lapels = true, .tie = true}},
+    // The player, woken at night (tousled hair, striped pyjamas), and in
+    // travelling clothes.
+    {"sleeper", {.hair = kBrownhair, .style = look::shorthair, .clothes = {70, 110, 160}, .pyjamas = true}},
+    {"traveller", {.hair = kBrownhair, .style = look::shorthair, .clothes = {60, 120, 110}}},
+};
 
-// The expedition leader: a bearded man under a broad hat, in khaki.
-void leader(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::hat, l.hair = kBrownhair, l.clothes = kKhaki, l.beard = true, l.lapels = true;
-  bust(c, a, l);
-}
-
-// The archivist: a young woman, fair hair in a bun, glasses, a green
-// cardigan.
-void archivist(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::bun, l.hair = kFairhair, l.clothes = kGreen, l.glasses = true, l.earrings = true;
-  bust(c, a, l);
-}
-
-// The professor: an old man, white hair at the sides, glasses, moustache,
-// a bow tie on a brown jacket.
-void professor(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::bald, l.hair = kWhitehair, l.clothes = kLeather, l.glasses = true, l.moustache = true,
-  l.bowtie = true, l.lapels = true;
-  bust(c, a, l);
-}
-
-// Someone met on the journey: a woman with long dark hair, earrings, a
-// plum jacket; a man with short hair, a shirt and a tie.
-void woman(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::longhair, l.hair = kBlackhair, l.clothes = {130, 60, 110}, l.earrings = true;
-  bust(c, a, l);
-}
-
-void man(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::shorthair, l.hair = kBlackhair, l.clothes = {70, 80, 110}, l.lapels = true, l.tie = true;
-  bust(c, a, l);
-}
-
-// The player, woken at night: tousled hair, striped pyjamas.
-void sleeper(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::shorthair, l.hair = kBrownhair, l.clothes = {70, 110, 160}, l.pyjamas = true;
-  bust(c, a, l);
-}
-
-// The player in travelling clothes.
-void traveller(qx_gamedata_canvas& c, const area& a) {
-  look l;
-  l.style = look::shorthair, l.hair = kBrownhair, l.clothes = {60, 120, 110};
-  bust(c, a, l);
+const person* findperson(const std::string& name) {
+  for (const person& p : kPeople)
+    if (name == p.name) return &p;
+  return nullptr;
 }
 
 // The player as the phone's camera sees them: a framed inset.
@@ -214,7 +188,7 @@ void selfview(qx_gamedata_canvas& c, const area& a) {
   block(c, a, 0, 0, 1, 1, 12, pal::gold);
   block(c, a, 0.03, 0.025, 0.97, 0.975, 10, qx_gamedata_mix(pal::night, pal::dusk, 50));
   qx_gamedata_disc(c, a.x(0.8), a.y(0.18), a.w() * 0.08, a.w() * 0.08, pal::cream);
-  sleeper(c, {a.x(0.08), a.y(0.12), a.x(0.92), a.y(0.975)});
+  bust(c, {a.x(0.08), a.y(0.12), a.x(0.92), a.y(0.975)}, findperson("sleeper")->l);
 }
 
 // Kip, the agency's robot: a round head with a screen face, an antenna,
@@ -703,14 +677,6 @@ struct thing {
 };
 
 const thing kThings[] = {
-    {"director", director},
-    {"leader", leader},
-    {"archivist", archivist},
-    {"professor", professor},
-    {"woman", woman},
-    {"man", man},
-    {"sleeper", sleeper},
-    {"traveller", traveller},
     {"selfview", selfview},
     {"robot", robot},
     {"moon", moon},
@@ -767,6 +733,14 @@ const thing* findthing(const std::string& name) {
   return nullptr;
 }
 
+bool isnamed(const std::string& name) { return findthing(name) || findperson(name); }
+
+void drawthing(qx_gamedata_canvas& c, const std::string& name, const area& a) {
+  if (const thing* t = findthing(name)) t->draw(c, a);
+  else if (const person* p = findperson(name)) bust(c, a, p->l);
+  else qx_gamedata_drawlevelobject(c, name, a.x1, a.y1, a.x2, a.y2);
+}
+
 struct ground {
   const char* name;
   qx_gamedata_rgb top, bottom;
@@ -794,7 +768,7 @@ std::string readlayout(const std::string& shape, std::string* groundname, std::v
     const size_t at = w.find('@');
     placed p{w.substr(0, at), {}};
     if (at == std::string::npos) return "a thing is placed as THING@X1,Y1,X2,Y2: " + w;
-    if (!findthing(p.name) && !qx_gamedata_levelobjectcheck(p.name).empty()) return "unknown thing " + p.name;
+    if (!isnamed(p.name) && !qx_gamedata_levelobjectcheck(p.name).empty()) return "unknown thing " + p.name;
     double v[4];
     char comma[3];
     std::istringstream nums(w.substr(at + 1));
@@ -808,15 +782,6 @@ std::string readlayout(const std::string& shape, std::string* groundname, std::v
 }
 
 }  // namespace
-
-const std::vector<std::string>& qx_gamedata_storythings() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (const thing& t : kThings) n.push_back(t.name);
-    return n;
-  }();
-  return names;
-}
 
 bool qx_gamedata_isstoryrole(const std::string& role) { return role == "story"; }
 
@@ -838,26 +803,16 @@ void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   if (!readlayout(art.shape, &groundname, &things).empty()) return;
   for (const ground& g : kGrounds)
     if (groundname == g.name) qx_gamedata_gradient(c, g.top, g.bottom);
-  for (const placed& p : things) {
-    if (const thing* t = findthing(p.name)) t->draw(c, p.where);
-    else qx_gamedata_drawlevelobject(c, p.name, p.where.x1, p.where.y1, p.where.x2, p.where.y2);
-  }
+  for (const placed& p : things) drawthing(c, p.name, p.where);
 }
 
-// The people a portrait can show, each drawn by its thing.
-constexpr const char* kPortraits[] = {"director", "leader",    "archivist", "professor",
-                                      "robot",    "traveller", "woman",     "man"};
-
 std::string qx_gamedata_portraitcheck(const std::string& kind) {
-  for (const char* k : kPortraits)
-    if (kind == k) return "";
-  return "unknown portrait " + kind;
+  return kind == "robot" || findperson(kind) ? "" : "unknown portrait " + kind;
 }
 
 void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                               double y2) {
-  if (!qx_gamedata_portraitcheck(kind).empty()) return;
-  findthing(kind)->draw(c, {x1, y1, x2, y2});
+  if (qx_gamedata_portraitcheck(kind).empty()) drawthing(c, kind, {x1, y1, x2, y2});
 }
 
 void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

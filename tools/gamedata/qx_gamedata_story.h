@@ -7,17 +7,14 @@
 //
 // GROUND the sky or room behind (night, dawn, day, dusk, rain, room,
 // office, none for a transparent surround), then each THING drawn in that
-// order into its rectangle of picture pixels: one of the story's things
-// (qx_gamedata_storythings) or of the levels' objects.
+// order into its rectangle of picture pixels: one of the story's people or
+// things (qx_gamedata_story.cpp), else one of the levels' objects.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "qx_gamedata_art.h"
-
-// The things a story picture can show besides the levels' objects.
-const std::vector<std::string>& qx_gamedata_storythings();
 
 bool qx_gamedata_isstoryrole(const std::string& role);
 // Empty when the layout can be drawn, else what is wrong with it.
