@@ -16,14 +16,11 @@
 #include "ge_game.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "ge_test_story.h"
 #include "qx_test_kes.h"
 #include "qx_winbox.h"
 
 namespace {
-
-// Frames of 50 ms: the longest timed wait (2000 ms) is 40 frames.
-constexpr int32_t kStoryframe = 50;
-constexpr int32_t kStill = 60;
 
 class ge_game_story_f : public ge_test_frontfixture {
  protected:
@@ -34,7 +31,7 @@ class ge_game_story_f : public ge_test_frontfixture {
     engine()->addmodule(&bar);
     bar.setgroup(0x7FFFFFFF);
     flow = ge_game::getinstance();
-    setframetime(kStoryframe);
+    setframetime(ge_test_storyframe);
     qx_winbox_consolinstall();
   }
   void TearDown() override {
@@ -43,27 +40,6 @@ class ge_game_story_f : public ge_test_frontfixture {
     ge_game::deleteinstance();
     engine()->removemodule(&bar);
     ge_test_frontfixture::TearDown();
-  }
-  // A player that clicks whenever the presented frame has not changed for
-  // kStill presents, at most max times, calling look(click number) first.
-  void storyclicker(ge_test_player& player, int32_t max, std::function<void(int32_t)> look = nullptr) {
-    auto still = std::make_shared<int32_t>(0);
-    auto last = std::make_shared<uint32_t>(0);
-    auto clicks = std::make_shared<int32_t>(0);
-    for (int32_t i = 0; i < max; ++i)
-      player.add(
-          "click",
-          [still, last] {
-            const uint32_t crc = framecrc();
-            *still = crc == *last ? *still + 1 : 0;
-            *last = crc;
-            return *still >= kStill;
-          },
-          [&player, still, clicks, look] {
-            *still = 0;
-            if (look) look(++*clicks);
-            player.click(512, 384);
-          });
   }
   ge_game* flow = nullptr;
   ge_gameenginemodule bar;
@@ -74,7 +50,7 @@ class ge_game_story_f : public ge_test_frontfixture {
 TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_game_ready) {
   ge_test_player player(true);
   uint16_t titlecorner = 0, titlebox = 0;
-  storyclicker(player, 40, [&](int32_t click) {
+  ge_test_storyclicks(player, 40, [&](int32_t click) {
     if (click != 1) return;
     saveframe(framepath("opening"));
     titlecorner = shown(1000, 700);
@@ -116,7 +92,7 @@ TEST_F(ge_game_story_f, a_quit_in_the_middle_runs_through_and_still_restores_the
   player.add("look", ge_test_player::after(0), [&] {
     hiddenduring = engine()->getmoduleflagdisplay("inventory") == 0 && ge_cursor::getinstance()->isshown() == 0;
   });
-  storyclicker(player, 5, [&](int32_t click) {
+  ge_test_storyclicks(player, 5, [&](int32_t click) {
     if (click == 5) engine()->quit();
   });
   const int32_t before = presented();
@@ -124,7 +100,7 @@ TEST_F(ge_game_story_f, a_quit_in_the_middle_runs_through_and_still_restores_the
   EXPECT_TRUE(engine()->isquit());
   EXPECT_EQ(hiddenduring, 1);
   // The rest took no frame.
-  EXPECT_LT(presented() - before, 5 * (kStill + 60));
+  EXPECT_LT(presented() - before, 5 * (ge_test_storystill + 60));
   EXPECT_EQ(ge_cursor::getinstance()->isshown(), 1);
   EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);
   EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 1);
@@ -138,7 +114,7 @@ TEST_F(ge_game_story_f, a_caption_sequence_skips_the_pairs_without_a_picture) {
   std::vector<uint16_t> seen;
   const char* first = "bitmaps/n00_vgs005b.lmd";
   const char* fourth = "bitmaps/n00_vgs008b.lmd";
-  storyclicker(player, 4, [&](int32_t) { seen.push_back(shown(1000, 80)); });
+  ge_test_storyclicks(player, 4, [&](int32_t) { seen.push_back(shown(1000, 80)); });
   const std::vector<std::string> transcript = qx_test_console([&] {
     flow->showcaptionsequence("bitmaps/n00_bg016a.lmd", first, "4j6zh1r2", "", "j0u61ggv", "", "u8f93h1u", fourth,
                               "4y0fe38h");

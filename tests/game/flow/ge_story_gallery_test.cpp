@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,11 @@
 #include "ge_test_dossier.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "ge_test_story.h"
 
 namespace {
 
 constexpr const char* kStorylanguages[] = {"fr", "uk"};
-// Frames of 50 ms: the longest timed wait (2000 ms) is 40 frames.
-constexpr int32_t kStoryframe = 50;
-constexpr int32_t kStorystill = 60;
 
 class ge_story_gallery : public ge_test_frontfixture {
  protected:
@@ -41,7 +38,7 @@ class ge_story_gallery : public ge_test_frontfixture {
     bar.setname("inventory");
     engine()->addmodule(&bar);
     bar.setgroup(0x7FFFFFFF);
-    setframetime(kStoryframe);
+    setframetime(ge_test_storyframe);
   }
   void TearDown() override {
     ge_interfacedata::deleteinstance();
@@ -55,33 +52,20 @@ class ge_story_gallery : public ge_test_frontfixture {
     ge_game_storypart = 0;
     ge_test_frontfixture::TearDown();
   }
-  // A player that, whenever the presented frame has stood still kStorystill
-  // presents while ready holds, shoots it as <language>-<what>-<n> and
-  // clicks, at most max times.
+  // Every stop (at most max, once ready holds) shot as
+  // <language>-<what>-<n> before the click that leaves it.
   void shootstops(ge_test_player& player, const std::string& code, const std::string& what, int32_t max,
-                  std::function<bool()> ready = [] { return true; }) {
-    auto still = std::make_shared<int32_t>(0);
-    auto last = std::make_shared<uint32_t>(0);
-    auto count = std::make_shared<int32_t>(0);
-    for (int32_t i = 0; i < max; ++i)
-      player.add(
-          "stop",
-          [still, last, ready] {
-            if (!ready()) return *still = 0, false;
-            const uint32_t crc = framecrc();
-            *still = crc == *last ? *still + 1 : 0;
-            *last = crc;
-            return *still >= kStorystill;
-          },
-          [this, &player, still, count, code, what] {
-            *still = 0;
-            char n[8];
-            std::snprintf(n, sizeof n, "%02d", ++*count);
-            const std::string name = what + "-" + n;
-            EXPECT_TRUE(saveframe(framepath(code + "-" + name))) << name;
-            stops[code].push_back({name, framecrc()});
-            player.click(512, 384);
-          });
+                  std::function<bool()> ready = nullptr) {
+    ge_test_storyclicks(
+        player, max,
+        [this, code, what](int32_t n) {
+          char number[8];
+          std::snprintf(number, sizeof number, "%02d", n);
+          const std::string name = what + "-" + number;
+          EXPECT_TRUE(saveframe(framepath(code + "-" + name))) << name;
+          stops[code].push_back({name, framecrc()});
+        },
+        ready);
   }
   // No stop like the one before; with captions on every stop, each reads
   // differently in the two languages.
