@@ -650,6 +650,74 @@ void headquarters(qx_gamedata_canvas& c, const area& a) {
   block(c, a, 0.42, 0.86, 0.58, 1, 2, kLit);
 }
 
+// ---- New York ----
+
+// A yellow taxi seen from the side.
+void taxi(qx_gamedata_canvas& c, const area& a) {
+  const qx_gamedata_rgb yellow{240, 196, 40};
+  block(c, a, 0.22, 0.1, 0.72, 0.45, a.h() * 0.15, yellow);
+  block(c, a, 0.28, 0.16, 0.46, 0.4, 3, kGlass);
+  block(c, a, 0.5, 0.16, 0.66, 0.4, 3, kGlass);
+  block(c, a, 0, 0.38, 1, 0.78, a.h() * 0.12, yellow);
+  block(c, a, 0.4, 0.02, 0.54, 0.1, 2, pal::ink);
+  for (double x = 0.05; x < 0.95; x += 0.1) block(c, a, x, 0.52, x + 0.05, 0.58, 0, pal::ink);
+  for (double x : {0.2, 0.8}) {
+    qx_gamedata_disc(c, a.x(x), a.y(0.8), a.w() * 0.09, a.w() * 0.09, pal::ink);
+    qx_gamedata_disc(c, a.x(x), a.y(0.8), a.w() * 0.04, a.w() * 0.04, kMetal);
+  }
+}
+
+// An old brick building of several floors, its tall windows.
+void brickbuilding(qx_gamedata_canvas& c, const area& a) {
+  const qx_gamedata_rgb brick{156, 74, 54};
+  block(c, a, 0, 0.04, 1, 1, 0, brick);
+  block(c, a, -0.02, 0, 1.02, 0.06, 0, qx_gamedata_mix(brick, pal::ink, 40));
+  for (double y = 0.12; y < 0.7; y += 0.18)
+    for (double x = 0.07; x < 0.9; x += 0.16) block(c, a, x, y, x + 0.08, y + 0.12, 2, kGlass);
+  block(c, a, 0.42, 0.74, 0.58, 1, 3, kDarkwood);
+}
+
+// A river running across, its small waves.
+void river(qx_gamedata_canvas& c, const area& a) {
+  const qx_gamedata_rgb water{60, 110, 160};
+  block(c, a, 0, 0, 1, 1, 0, water);
+  scatter s{31};
+  for (int32_t i = 0; i < 30; ++i) {
+    const double x = s.next(), y = 0.1 + 0.8 * s.next();
+    qx_gamedata_line(c, a.x(x), a.y(y), a.x(x + 0.04), a.y(y), 2, qx_gamedata_mix(water, pal::cream, 45));
+  }
+}
+
+// A vault's round steel door, its bolts and its wheel, scratched by
+// someone who tried to force it.
+void vault(qx_gamedata_canvas& c, const area& a) {
+  block(c, a, 0, 0, 1, 1, 6, qx_gamedata_mix(kMetal, pal::ink, 40));
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.5), a.w() * 0.44, a.h() * 0.44, kMetal);
+  qx_gamedata_ring(c, a.x(0.5), a.y(0.5), a.w() * 0.4, 4, qx_gamedata_mix(kMetal, pal::ink, 40));
+  for (int32_t i = 0; i < 8; ++i) {
+    const double t = i * 0.785;
+    qx_gamedata_disc(c, a.x(0.5 + 0.36 * std::cos(t)), a.y(0.5 + 0.36 * std::sin(t)), a.w() * 0.025, a.w() * 0.025, pal::ink);
+  }
+  qx_gamedata_ring(c, a.x(0.5), a.y(0.5), a.w() * 0.14, 6, pal::ink);
+  for (int32_t i = 0; i < 3; ++i) {
+    const double t = i * 1.047;
+    qx_gamedata_line(c, a.x(0.5 - 0.14 * std::cos(t)), a.y(0.5 - 0.14 * std::sin(t)), a.x(0.5 + 0.14 * std::cos(t)),
+                     a.y(0.5 + 0.14 * std::sin(t)), 5, pal::ink);
+  }
+  for (double d : {0.0, 0.05, 0.1}) qx_gamedata_line(c, a.x(0.2 + d), a.y(0.25), a.x(0.32 + d), a.y(0.4), 2, pal::paper);
+}
+
+// A dark figure running off, a bag in hand.
+void thief(qx_gamedata_canvas& c, const area& a) {
+  const qx_gamedata_rgb shadow{20, 20, 28};
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.12), a.w() * 0.14, a.h() * 0.09, shadow);
+  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.22), a.x(0.7), a.y(0.22), a.x(0.66), a.y(0.6), a.x(0.34), a.y(0.6)}, shadow);
+  qx_gamedata_line(c, a.x(0.42), a.y(0.58), a.x(0.2), a.y(0.98), a.w() * 0.1, shadow);
+  qx_gamedata_line(c, a.x(0.58), a.y(0.58), a.x(0.8), a.y(0.9), a.w() * 0.1, shadow);
+  qx_gamedata_line(c, a.x(0.66), a.y(0.28), a.x(0.95), a.y(0.45), a.w() * 0.08, shadow);
+  block(c, a, 0.82, 0.42, 1, 0.6, 4, shadow);
+}
+
 // ---- Frames and grounds under the things ----
 
 // A video picture's gold frame on a dark panel, for a face seen on a call.
@@ -721,6 +789,11 @@ const thing kThings[] = {
     {"stonepath", stonepath},
     {"headquarters", headquarters},
     {"portraitframe", portraitframe},
+    {"taxi", taxi},
+    {"brickbuilding", brickbuilding},
+    {"river", river},
+    {"vault", vault},
+    {"thief", thief},
     {"sand", sand},
     {"grass", grass},
     {"snowfield", snowfield},

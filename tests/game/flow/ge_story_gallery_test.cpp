@@ -1,6 +1,7 @@
 // The gallery of the story: every stop of the opening sequence (each frame
 // the player is asked to click on) and every briefing (its page on the
-// dossier screen, then its captions), in French and in English, written as PNG under the build
+// dossier screen, then its captions), a dossier of many pages and every
+// story picture alone, in French and in English, written as PNG under the build
 // folder (frames/ge_story_gallery.*-<language>-<what>.png) so that a person
 // can look at what a player sees and whether each picture tells its
 // caption's moment.
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
 #include "ge_test_story.h"
+#include "qx_test_files.h"
 
 namespace {
 
@@ -158,4 +163,29 @@ TEST_F(ge_story_gallery, a_dossier_of_many_pages) {
     ge_game::deleteitembar();
     ge_game::deleteinstance();
   }
+}
+
+// Every story picture of the manifest alone, as the player would see it
+// full screen, so that the pictures the flows show between other steps
+// (a level's story) can be looked at too. Checked: every one written and
+// none the same as another.
+TEST_F(ge_story_gallery, every_story_picture_alone) {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::set<uint32_t> seen;
+  int32_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, file;
+    if (!(words >> kind >> file) || kind != "picture" || line.find("role=story") == std::string::npos) continue;
+    SCOPED_TRACE(file);
+    engine()->setscreen(1);
+    engine()->setdisplayscreen(1);
+    engine()->viewpicture(file.c_str());
+    engine()->present();
+    const std::string name = file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1);
+    EXPECT_TRUE(saveframe(framepath("picture-" + name)));
+    EXPECT_TRUE(seen.insert(framecrc()).second) << "drawn like another story picture";
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
