@@ -8,7 +8,9 @@
 // GROUND the sky or room behind (night, dawn, day, dusk, rain, room,
 // office, none for a transparent surround), then each THING drawn in that
 // order into its rectangle of picture pixels: one of the story's people or
-// things (qx_gamedata_story.cpp), else one of the levels' objects.
+// things (qx_gamedata_story.cpp), else one of the levels' objects (a name
+// of the story's comes first: "woman" is the story's woman from the waist
+// up, the levels' woman stands whole in her scene).
 #pragma once
 
 #include <string>
