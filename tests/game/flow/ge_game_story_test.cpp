@@ -41,6 +41,11 @@ class ge_game_story_f : public ge_test_frontfixture {
     engine()->removemodule(&bar);
     ge_test_frontfixture::TearDown();
   }
+  // The story's clicker (ge_test_story.h): clicks once the frame stands
+  // still, at most max times, calling look(click number) first.
+  void storyclicker(ge_test_player& player, int32_t max, std::function<void(int32_t)> look = nullptr) {
+    ge_test_storyclicks(player, max, look);
+  }
   ge_game* flow = nullptr;
   ge_gameenginemodule bar;
 };
@@ -50,7 +55,7 @@ class ge_game_story_f : public ge_test_frontfixture {
 TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_game_ready) {
   ge_test_player player(true);
   uint16_t titlecorner = 0, titlebox = 0;
-  ge_test_storyclicks(player, 40, [&](int32_t click) {
+  storyclicker(player, 40, [&](int32_t click) {
     if (click != 1) return;
     saveframe(framepath("opening"));
     titlecorner = shown(1000, 700);
@@ -92,7 +97,7 @@ TEST_F(ge_game_story_f, a_quit_in_the_middle_runs_through_and_still_restores_the
   player.add("look", ge_test_player::after(0), [&] {
     hiddenduring = engine()->getmoduleflagdisplay("inventory") == 0 && ge_cursor::getinstance()->isshown() == 0;
   });
-  ge_test_storyclicks(player, 5, [&](int32_t click) {
+  storyclicker(player, 5, [&](int32_t click) {
     if (click == 5) engine()->quit();
   });
   const int32_t before = presented();
@@ -114,7 +119,7 @@ TEST_F(ge_game_story_f, a_caption_sequence_skips_the_pairs_without_a_picture) {
   std::vector<uint16_t> seen;
   const char* first = "bitmaps/n00_vgs005b.lmd";
   const char* fourth = "bitmaps/n00_vgs008b.lmd";
-  ge_test_storyclicks(player, 4, [&](int32_t) { seen.push_back(shown(1000, 80)); });
+  storyclicker(player, 4, [&](int32_t) { seen.push_back(shown(1000, 80)); });
   const std::vector<std::string> transcript = qx_test_console([&] {
     flow->showcaptionsequence("bitmaps/n00_bg016a.lmd", first, "4j6zh1r2", "", "j0u61ggv", "", "u8f93h1u", fourth,
                               "4y0fe38h");
