@@ -21,7 +21,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Levels 9 and 10: the carnival town and its ball, the garden and its hall
                                    tools/gamedata/qx_gamedata_sites0910.cpp
                                    # Levels 7 and 8: their places
-                                   tools/gamedata/qx_gamedata_sites0708.cpp)
+                                   tools/gamedata/qx_gamedata_sites0708.cpp
+                                   # The opening's and the briefings' story pictures
+                                   tools/gamedata/qx_gamedata_story.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.

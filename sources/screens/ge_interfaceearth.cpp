@@ -1,6 +1,7 @@
 #include "ge_interfaceearth.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ge_button.hpp"
 #include "ge_font.h"
@@ -31,6 +32,29 @@ constexpr int64_t kLongestwait = 1000;
 // place it is drawn to (design units: x, y, width, height).
 constexpr int32_t kFramepieces[6][4] = {{182, 52, 656, 656}, {0, 110, 182, 345}, {838, 90, 186, 365},
                                          {0, 0, 260, 110},    {0, 664, 140, 104}, {884, 664, 140, 104}};
+
+// The round porthole the frame picture leaves see-through over the map
+// window (design units): the country's plate is kept inside it.
+constexpr double kPortholex = 510, kPortholey = 380, kPortholer = 328;
+
+// The centre nearest to the wanted one at which a plate of that half
+// width and half height stands whole inside the porthole (scaled to the
+// screen as the frame is).
+ge_vec2d keepinporthole(ge_vec2d wanted, int32_t halfw, int32_t halfh) {
+  const double rx = ge_zerlan_scalex(1024) * kPortholer / 1024, ry = ge_zerlan_scaley(768) * kPortholer / 768;
+  const double cx = ge_zerlan_scalex(1024) * kPortholex / 1024, cy = ge_zerlan_scaley(768) * kPortholey / 768;
+  if (rx <= 0 || ry <= 0) return wanted;
+  // In units of the porthole's radius, the plate's far corner within the
+  // unit circle: (|u| + hu)^2 + (|v| + hv)^2 <= 1.
+  const double hu = halfw / rx, hv = halfh / ry;
+  double u = (wanted.x - cx) / rx, v = (wanted.y - cy) / ry;
+  const double maxv = std::max(0.0, std::sqrt(std::max(0.0, 1 - hu * hu)) - hv);
+  v = std::clamp(v, -maxv, maxv);
+  const double rest = 1 - (std::fabs(v) + hv) * (std::fabs(v) + hv);
+  const double maxu = std::max(0.0, std::sqrt(std::max(0.0, rest)) - hu);
+  u = std::clamp(u, -maxu, maxu);
+  return ge_vec2d(static_cast<int32_t>(std::lround(cx + u * rx)), static_cast<int32_t>(std::lround(cy + v * ry)));
+}
 
 // The marker of a country's kind: its picture and design size; kind 0 and
 // any other value take the generic marker.
@@ -318,6 +342,10 @@ void ge_interfaceearth::update() {
     }
     if (i == selectedindex) labelposition = ge_vec2d(x + markersize.x / 2, c.y2 + markersize.y / 2);
   }
+  // Centred on its marker, the plate of a country near the porthole's rim
+  // would be cut by the frame: it moves in until it stands whole.
+  if (selectedindex >= 0 && label)
+    labelposition = keepinporthole(labelposition, (label->getsizex() + 1) / 2, (label->getsizey() + 1) / 2);
 
   // A moving strip (and one about to move) needs every frame; a still one
   // lets the frames wait for input.

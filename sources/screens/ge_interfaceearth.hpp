@@ -4,7 +4,8 @@
 // a full-screen frame: it scrolls by itself (in the direction of the last
 // drag, once the player has left it alone for the idle delay) and wraps at
 // both ends. One marker button per reachable country; pressing a marker
-// selects its country (its label follows the marker, its photo and name go
+// selects its country (its label follows the marker, kept whole inside the
+// frame's round porthole; its photo and name go
 // to the hidden screen) and enables the action buttons. An action button's
 // click records the action in the class-wide values, deletes the screen and
 // ends the frame loop; the game flow (ge_game::showworldmap) reads them.

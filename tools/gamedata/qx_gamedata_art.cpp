@@ -13,6 +13,7 @@
 #include "qx_gamedata_objects.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
+#include "qx_gamedata_story.h"
 #include "qx_gamedata_treasures.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr const char* kIcons[] = {"back",    "onward",  "cross", "check",   "gea
                                   "person1", "person2", "star",  "compass", "question", "arrow", "hand",
                                   "zoom",    "grab",    "talk",  "rank1",   "rank2",    "rank3", "rank4",
                                   "rank5",   "gem",     "key",   "letter",  "book",     "pen",
-                                  "note",    "speaker", "scarab", "papyrus", "ankh"};
+                                  "note",    "speaker", "scarab", "papyrus", "ankh",  "exit"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
@@ -153,6 +154,17 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
     arrowhead(c, q, M_PI, colour);
   } else if (name == "onward") {
     arrowhead(c, q, 0, colour);
+  } else if (name == "exit") {
+    // Leaving: a door standing open, a short arrow going out through it,
+    // so that it does not read as the arrow of a previous page.
+    const double w = std::max(1.5, t * 0.6);
+    qx_gamedata_line(c, q.u(0.5), q.v(0.1), q.u(0.9), q.v(0.1), w, colour);
+    qx_gamedata_line(c, q.u(0.9), q.v(0.1), q.u(0.9), q.v(0.9), w, colour);
+    qx_gamedata_line(c, q.u(0.5), q.v(0.9), q.u(0.9), q.v(0.9), w, colour);
+    qx_gamedata_polygon(c, {q.u(0.5), q.v(0.1), q.u(0.72), q.v(0.2), q.u(0.72), q.v(0.98), q.u(0.5), q.v(0.9)}, colour);
+    qx_gamedata_disc(c, q.u(0.66), q.v(0.56), q.s * 0.03, q.s * 0.03, under);
+    qx_gamedata_line(c, q.u(0.4), q.v(0.5), q.u(0.12), q.v(0.5), t * 0.8, colour);
+    qx_gamedata_polygon(c, {q.u(0.0), q.v(0.5), q.u(0.18), q.v(0.34), q.u(0.18), q.v(0.66)}, colour);
   } else if (name == "cross") {
     qx_gamedata_line(c, q.u(0.2), q.v(0.2), q.u(0.8), q.v(0.8), t * 1.3, colour);
     qx_gamedata_line(c, q.u(0.8), q.v(0.2), q.u(0.2), q.v(0.8), t * 1.3, colour);
@@ -545,14 +557,9 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   const double s = std::min(c.w, static_cast<int32_t>(c.h - band)) * 0.8;
   const square q{c.w / 2.0 - s / 2, (c.h - band - s) / 2, s};
   if (art.role == "portrait") {
-    // A simple face: hair, skin, eyes and a smile.
-    qx_gamedata_disc(c, q.u(0.5), q.v(0.45), s * 0.4, s * 0.45, qx_gamedata_mix(pal::ink, pal::gold, 30));
-    qx_gamedata_disc(c, q.u(0.5), q.v(0.55), s * 0.33, s * 0.38, pal::skin);
-    for (double e : {0.38, 0.62}) qx_gamedata_disc(c, q.u(e), q.v(0.5), s * 0.04, s * 0.05, pal::ink);
-    qx_gamedata_fill(c, q.u(0.35), q.v(0.62), q.u(0.65), q.v(0.8), pal::ink, [=](double x, double y) {
-      const double d = std::hypot((x - q.u(0.5)) / (s * 0.15), (y - q.v(0.62)) / (s * 0.13));
-      return y > q.v(0.64) && d <= 1.0 && d >= 0.7;
-    });
+    // The person from the waist up, as the story tells them (shape=),
+    // standing on the name's band.
+    qx_gamedata_drawportrait(c, art.shape.empty() ? "man" : art.shape, q.u(0), q.v(0), q.u(1), q.v(0.95));
   } else {
     icon(c, art.icon, q, pal::gold, pal::panel);
   }
@@ -627,6 +634,9 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
+  if (qx_gamedata_isstoryrole(art.role)) return qx_gamedata_storycheck(art);
+  if (art.role == "portrait" && !art.shape.empty() && !qx_gamedata_portraitcheck(art.shape).empty())
+    return qx_gamedata_portraitcheck(art.shape);
   if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;
@@ -663,6 +673,8 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
     drawscene(c, art);
   else if (qx_gamedata_islevelrole(art.role))
     qx_gamedata_drawlevel(c, art);
+  else if (qx_gamedata_isstoryrole(art.role))
+    qx_gamedata_drawstory(c, art);
   else if (art.role == "sliders")
     drawsliders(c);
   else if (art.role == "pointer")

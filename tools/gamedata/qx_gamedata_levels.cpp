@@ -8,6 +8,7 @@
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_sites0910.h"
+#include "gamedata/qx_gamedata_story.h"
 // Levels 7 and 8
 #include "gamedata/qx_gamedata_sites0708.h"
 
@@ -260,6 +261,10 @@ const object kObjects[] = {
     {"table", table},
     {"cabinet", cabinet},
     {"person", person},
+    // The women of the story: an agent in her jacket, a scientist in her
+    // lab coat (qx_gamedata_story.cpp).
+    {"woman", site<qx_gamedata_story_woman>},
+    {"scientist", site<qx_gamedata_story_scientist>},
     {"keypad", keypad},
     {"device", device},
     {"lamp", lamp},
@@ -345,8 +350,8 @@ std::string qx_gamedata_levelobjectcheck(const std::string& kind) {
 std::string qx_gamedata_levelpointer(const std::string& kind) {
   // Whom one talks to; what one picks up and carries away; anything else
   // a level reacts to.
-  static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2",
-                                                "dancer3", "dancer4",  "couple",  "samurai"};
+  static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2", "dancer3",
+                                                "dancer4", "couple",   "samurai", "woman",   "scientist"};
   static const std::set<std::string> kFinds = {"scarab", "scroll", "ankh", "idol", "stonekey", "katana"};
   if (kPeople.count(kind)) return "talk";
   if (kFinds.count(kind)) return "take";

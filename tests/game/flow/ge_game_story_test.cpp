@@ -16,14 +16,11 @@
 #include "ge_game.hpp"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "ge_test_story.h"
 #include "qx_test_kes.h"
 #include "qx_winbox.h"
 
 namespace {
-
-// Frames of 50 ms: the longest timed wait (2000 ms) is 40 frames.
-constexpr int32_t kStoryframe = 50;
-constexpr int32_t kStill = 60;
 
 class ge_game_story_f : public ge_test_frontfixture {
  protected:
@@ -34,7 +31,7 @@ class ge_game_story_f : public ge_test_frontfixture {
     engine()->addmodule(&bar);
     bar.setgroup(0x7FFFFFFF);
     flow = ge_game::getinstance();
-    setframetime(kStoryframe);
+    setframetime(ge_test_storyframe);
     qx_winbox_consolinstall();
   }
   void TearDown() override {
@@ -44,26 +41,10 @@ class ge_game_story_f : public ge_test_frontfixture {
     engine()->removemodule(&bar);
     ge_test_frontfixture::TearDown();
   }
-  // A player that clicks whenever the presented frame has not changed for
-  // kStill presents, at most max times, calling look(click number) first.
+  // The story's clicker (ge_test_story.h): clicks once the frame stands
+  // still, at most max times, calling look(click number) first.
   void storyclicker(ge_test_player& player, int32_t max, std::function<void(int32_t)> look = nullptr) {
-    auto still = std::make_shared<int32_t>(0);
-    auto last = std::make_shared<uint32_t>(0);
-    auto clicks = std::make_shared<int32_t>(0);
-    for (int32_t i = 0; i < max; ++i)
-      player.add(
-          "click",
-          [still, last] {
-            const uint32_t crc = framecrc();
-            *still = crc == *last ? *still + 1 : 0;
-            *last = crc;
-            return *still >= kStill;
-          },
-          [&player, still, clicks, look] {
-            *still = 0;
-            if (look) look(++*clicks);
-            player.click(512, 384);
-          });
+    ge_test_storyclicks(player, max, look);
   }
   ge_game* flow = nullptr;
   ge_gameenginemodule bar;
@@ -134,7 +115,7 @@ TEST_F(ge_game_story_f, a_quit_in_the_middle_runs_through_and_still_restores_the
   EXPECT_TRUE(engine()->isquit());
   EXPECT_EQ(hiddenduring, 1);
   // The rest took no frame.
-  EXPECT_LT(presented() - before, 5 * (kStill + 60));
+  EXPECT_LT(presented() - before, 5 * (ge_test_storystill + 60));
   EXPECT_EQ(ge_cursor::getinstance()->isshown(), 1);
   EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);
   EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 1);

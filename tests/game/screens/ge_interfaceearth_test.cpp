@@ -1,8 +1,11 @@
 // The world map on the generated data set: its first frame, the automatic
 // scrolling and its wrap at both ends, the drag, the markers converted from
-// map units once, the selection and its disc, the five actions.
+// map units once, the selection and its disc, the plate kept whole inside
+// the porthole, the five actions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -290,7 +293,8 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     EXPECT_EQ(ge_interfaceearth::getselectedindex(), earthmarkerof(r.level));
     EXPECT_LT(earth->getidletime(), 100);
     const ge_button* m = earth->getmarker(earthmarkerof(r.level));
-    EXPECT_EQ(earth->getlabelposition().x, m->getposition().x + kEarthgeneric / 2);
+    // The plate at the marker's height (across, it may move in to stand
+    // whole inside the porthole).
     EXPECT_EQ(earth->getlabelposition().y, m->getposition().y + kEarthgeneric / 2);
     // The plate centred on the marker's centre, under the country's name.
     runframes(1);
@@ -462,6 +466,60 @@ TEST_F(ge_interfaceearth_f, a_rebuilt_map_keeps_the_selection_and_the_scroll_pos
   EXPECT_EQ(earthclick(earth->gettravelbutton()), 1);
   engine()->resetexit();
   EXPECT_EQ(ge_interfaceearth::getaction(), GE_EARTH_DEPART);
+}
+
+// Wherever the strip carries its marker, the selected country's plate
+// stands whole inside the frame's round porthole (centre 510, 380, radius
+// 328), so the frame never cuts its name; a marker well inside keeps the
+// plate centred on it.
+TEST_F(ge_interfaceearth_f, the_plate_of_every_country_stands_whole_inside_the_porthole) {
+  earthopento(11);
+  // (Each map asks the table again, which makes its list anew.)
+  std::vector<int32_t> levels;
+  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+  for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
+  ASSERT_FALSE(levels.empty());
+  const double cx = ge_zerlan_scalex(510), cy = ge_zerlan_scaley(380), r = ge_zerlan_scalex(328);
+  for (const int32_t level : levels) {
+    SCOPED_TRACE(level);
+    ge_interfaceearth::resetselection();
+    // Roll the strip until the marker stands near the middle, stop it there
+    // and select the country.
+    ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
+    for (int32_t f = 0; f < 200; ++f) {
+      const ge_vec2d m = earthcentre(earth->getmarker(earthmarkerof(level)));
+      if (std::abs(m.x - ge_zerlan_scalex(512)) < 40) break;
+      runframes(1);
+    }
+    ge_interfaceearth::deleteinstance();
+    earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
+    earthselect(level);
+    // (The finale's country is listed twice, one marker over the other.)
+    ASSERT_EQ(ge_interfaceearth::getselectedlevel(), level);
+    // The plate's place: the marker's point plus half the generic marker.
+    const ge_vec2d at = earth->getmarker(ge_interfaceearth::getselectedindex())->getposition();
+    const ge_vec2d marker(at.x + kEarthgeneric / 2, at.y + kEarthgeneric / 2);
+    const ge_vec2d still = earth->getlabelposition();
+    // A marker whose plate fits where it stands keeps it centred on it.
+    const double dy = std::fabs(marker.y - cy) + 32;
+    if (std::hypot(std::fabs(marker.x - cx) + 200, dy) <= r - 2) {
+      EXPECT_EQ(still.x, marker.x);
+      EXPECT_EQ(still.y, marker.y);
+    }
+    // Then the strip rolls a whole turn with the country selected.
+    ge_interfaceearth::deleteinstance();
+    earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
+    for (int32_t f = 0; f < 120; ++f) {
+      runframes(1);
+      const ge_vec2d l = earth->getlabelposition();
+      for (int32_t sx : {-1, 1})
+        for (int32_t sy : {-1, 1}) {
+          const double x = l.x + sx * 200.0 - cx, y = l.y + sy * 32.0 - cy;
+          ASSERT_LE(std::hypot(x, y), r + 1.5) << "frame " << f << " plate at " << l.x << "," << l.y;
+        }
+    }
+    ge_interfaceearth::deleteinstance();
+  }
 }
 
 TEST_F(ge_interfaceearth_f, every_country_name_fits_its_plate_in_every_language) {

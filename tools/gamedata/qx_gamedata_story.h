@@ -1,0 +1,36 @@
+// The data-set generator's story pictures: the moments the opening and the
+// briefings tell in their captions, drawn without words (a caption's
+// picture serves every language). A story picture is laid out in the
+// manifest as
+//
+//   role=story shape="GROUND THING@X1,Y1,X2,Y2 THING@X1,Y1,X2,Y2 ..."
+//
+// GROUND the sky or room behind (night, dawn, day, dusk, rain, room,
+// office, none for a transparent surround), then each THING drawn in that
+// order into its rectangle of picture pixels: one of the story's people or
+// things (qx_gamedata_story.cpp), else one of the levels' objects (a name
+// of the story's comes first: "woman" is the story's woman from the waist
+// up, the levels' woman stands whole in her scene).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qx_gamedata_art.h"
+
+bool qx_gamedata_isstoryrole(const std::string& role);
+// Empty when the layout can be drawn, else what is wrong with it.
+std::string qx_gamedata_storycheck(const qx_gamedata_art& art);
+void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art);
+
+// A portrait's person (director, leader, archivist, professor, robot,
+// traveller, woman, man) from the waist up: empty when known, else what is
+// wrong; drawn into the rectangle.
+std::string qx_gamedata_portraitcheck(const std::string& kind);
+void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
+                              double y2);
+
+// People of the story, drawn into a rectangle: a woman in a jacket (long
+// hair, no tie) and a scientist in her lab coat, used by the levels' scenes.
+void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
