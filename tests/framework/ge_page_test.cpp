@@ -253,7 +253,7 @@ TEST_F(ge_page_f, the_data_set_page_over_its_background) {
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->getnbevent(), 4);
   EXPECT_STREQ(menu->getpagename(), "mainmenu");
-  EXPECT_STREQ(menu->getbackgroundname(), "bitmaps/n00_bg013b.lmd");
+  EXPECT_STREQ(menu->getbackgroundname(), "bitmaps/n00_fm08_bg013.lmd");
   runframes(1);
   EXPECT_TRUE(saveframe(framepath("mainmenu")));
   // The zone outlines drawn into the background are where the zones are.
