@@ -135,9 +135,14 @@ void cylinderface(const qx_tobj3d* o, int32_t index, geometry g) {
   for (int32_t k = 0; k + 2 < f->cornercount; ++k) {
     vec3 p0 = fp.at(0), p1 = fp.at(k + 1), p2 = fp.at(k + 2);
     vec3 n = cross(p1 - p0, p2 - p1);
-    if (onesided && C.mask != 0 && !(dot(s - p0, n) > 0.0f)) continue;
-    vec3 nh = unit(n);
+    const float before = dot(s - p0, n);
+    if (onesided && C.mask != 0 && !(before > 0.0f)) continue;
     vec3 e = *C.e;
+    // Both ends strictly on one side: the move cannot cross the plane, so
+    // the normalisation and the rest are not needed.
+    const float after = dot(e - p0, n);
+    if ((before > 0.0f && after > 0.0f) || (before < 0.0f && after < 0.0f)) continue;
+    vec3 nh = unit(n);
     float q = dot(nh, e - s);
     if (q == 0.0f) continue;
     float t = -dot(nh, s - p0) / q;
@@ -181,7 +186,11 @@ void sphereface(const qx_tobj3d* o, int32_t index) {
     vec3 p0 = fp.at(0), p1 = fp.at(k + 1), p2 = fp.at(k + 2);
     vec3 n = cross(p1 - p0, p2 - p1);
     vec3 m0 = P.m;
-    if (onesided && !(dot(m0 - p0, n) > 0.0f)) continue;
+    const float side = dot(m0 - p0, n);
+    if (onesided && !(side > 0.0f)) continue;
+    // A plane farther than 1.2 r is out of reach whatever the approximate
+    // square root below makes of the distance (it errs by a few per cent).
+    if (side * side > 1.44f * r * r * dot(n, n)) continue;
     vec3 nh = unit(n);
     vec3 qp = m0 - nh * r;
     float q = dot(nh, qp - m0);
