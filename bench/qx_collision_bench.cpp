@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "qx_array.h"
 #include "qx_bench_median.h"
+#include "qx_bench_meshscene.h"
 #include "qx_driver.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
@@ -51,20 +51,8 @@ struct level {
   btSphereShape* sphereshape = nullptr;
   btCollisionObject* sphere = nullptr;
 
-  static float height(float x, float z) { return 24.0f * std::sin(x / 97.0f) * std::cos(z / 61.0f); }
-
   level() {
-    const int32_t across = 100, deep = 250;
-    for (int32_t j = 0; j <= deep; ++j)
-      for (int32_t i = 0; i <= across; ++i) {
-        const float x = 8.0f * static_cast<float>(i) - 400.0f, z = 8.0f * static_cast<float>(j) - 4.0f * deep;
-        points.insert(points.end(), {x, height(x, z), z});
-      }
-    for (int32_t j = 0; j < deep; ++j)
-      for (int32_t i = 0; i < across; ++i) {
-        const int32_t a = j * (across + 1) + i, b = a + 1, c = a + across + 1, d = c + 1;
-        triangles.insert(triangles.end(), {a, c, b, b, c, d});
-      }
+    qx_bench::terrainmesh(50000, &points, &triangles);
     makescene();
     mesh = new btTriangleIndexVertexArray(static_cast<int>(triangles.size() / 3), triangles.data(), 12,
                                           static_cast<int>(points.size() / 3), points.data(), 12);
@@ -85,25 +73,7 @@ struct level {
   // One object holding the terrain, two-sided faces (spheres are pushed
   // from either side, as Bullet's contacts are), and its face octree.
   void makescene() {
-    scene = qx_scn3d_new();
-    qx_scn3d_insertobj3d(scene, "terrain", 0.0f, 0.0f, 0.0f);
-    qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, 0);
-    const int32_t n = static_cast<int32_t>(triangles.size() / 3);
-    qx_array_copy(&o->pointcount, reinterpret_cast<void**>(&o->points), 12,
-                  static_cast<int32_t>(points.size() / 3), points.data(), "bench", __LINE__);
-    qx_array_create(&o->facecount, reinterpret_cast<void**>(&o->faces), sizeof(qx_tobj3dface), n, "bench", __LINE__);
-    qx_array_create(&o->cornercount, reinterpret_cast<void**>(&o->corners), sizeof(qx_tobj3dcorner), 3 * n, "bench",
-                    __LINE__);
-    for (int32_t f = 0; f < n; ++f) {
-      qx_tobj3dface& face = o->faces[f];
-      face.flags = 0x1;
-      face.cornercount = 3;
-      face.channelcount = 1;
-      face.first = 3 * f;
-      for (int32_t k = 0; k < 3; ++k) o->corners[3 * f + k].point = triangles[static_cast<size_t>(3 * f + k)];
-    }
-    qx_obj3d_calculatesphere(o);
-    qx_obj3d_makepointer(o, scene);
+    scene = qx_bench::meshscene("terrain", points, triangles, 0x1);
     qx_scn3d_insertoctree(scene);
   }
 
@@ -138,7 +108,7 @@ void makeinput() {
       len(1.0f, 60.0f), near(-8.0f, 8.0f);
   for (int32_t k = 0; k < kqueries; ++k) {
     segment sg;
-    sg.s[0] = x(rng), sg.s[2] = z(rng), sg.s[1] = level::height(sg.s[0], sg.s[2]) + up(rng);
+    sg.s[0] = x(rng), sg.s[2] = z(rng), sg.s[1] = qx_bench::terrainheight(sg.s[0], sg.s[2]) + up(rng);
     float d[3] = {dir(rng), dir(rng), dir(rng)};
     float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (l < 1e-3f) d[0] = 0, d[1] = -1, d[2] = 0, l = 1;
@@ -146,7 +116,7 @@ void makeinput() {
     for (int c = 0; c < 3; ++c) sg.e[c] = sg.s[c] + d[c] * m;
     segments.push_back(sg);
     const float cx = x(rng), cz = z(rng);
-    centres.push_back({cx, level::height(cx, cz) + near(rng), cz});
+    centres.push_back({cx, qx_bench::terrainheight(cx, cz) + near(rng), cz});
   }
 }
 

@@ -259,10 +259,13 @@ void cylinderobject(qx_tobj3d* o, int32_t index, int32_t face, geometry g, bool 
   for (int32_t k = 0; k < o->facecount; ++k) cylinderface(o, k, g);
 }
 
-int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
-                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
-  timed clock;
-  if (!rangesok(scene, *object, *face)) return 0;
+// The frame of every move test: the short-move rule, the query, the walk
+// given, and the outputs (with r > 0 and pullback, the end pushed out after
+// a hit or drawn back without one).
+template <typename Walk>
+int32_t movetest(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
+                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, bool pullback,
+                 Walk walk) {
   vec3 s{sx, sy, sz}, e{*ex, *ey, *ez}, n{*nx, *ny, *nz};
   vec3 d = s - e;
   if (dot(d, d) < 0.001f) {
@@ -271,22 +274,32 @@ int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, f
   }
   int32_t oi = *object, fi = *face;
   C = cylinderquery{scene, mask, s, r, &e, &oi, &fi, &n, nullptr, -1, 0};
-  int32_t first, last;
-  objectrange(scene, *object, &first, &last);
-  const bool octrees = g == geometry::source && *object < 0;
-  for (int32_t k = first; k < last; ++k) {
-    qx_tobj3d* o = scene->objects[k];
-    if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) continue;
-    cylinderobject(o, k, *object < 0 ? -1 : *face, g, octrees);
-  }
+  walk();
   const int32_t hit = C.hit;
-  if (r > 0.0f) e = hit ? e + n * r : e + unit(d) * r;
+  if (pullback && r > 0.0f) e = hit ? e + n * r : e + unit(d) * r;
   *ex = e.x, *ey = e.y, *ez = e.z;
   if (hit) {
     *object = oi, *face = fi;
     *nx = n.x, *ny = n.y, *nz = n.z;
   }
   return hit;
+}
+
+int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
+                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
+  timed clock;
+  if (!rangesok(scene, *object, *face)) return 0;
+  const int32_t given = *object, givenface = *face;
+  return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, true, [&] {
+    int32_t first, last;
+    objectrange(scene, given, &first, &last);
+    const bool octrees = g == geometry::source && given < 0;
+    for (int32_t k = first; k < last; ++k) {
+      qx_tobj3d* o = scene->objects[k];
+      if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) continue;
+      cylinderobject(o, k, given < 0 ? -1 : givenface, g, octrees);
+    }
+  });
 }
 
 int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r, float* ox, float* oy,
@@ -375,21 +388,8 @@ int32_t qx_scn3d_testcol3dcylinderoctree(qx_tscn3d* scene, qx_toctree* octree, i
   if (!octree || octree->nbnode == 0 || *object != -1)
     return qx_scn3d_testcol3dcylindersrc(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz);
   timed clock;
-  vec3 s{sx, sy, sz}, e{*ex, *ey, *ez}, n{*nx, *ny, *nz};
-  vec3 d = s - e;
-  if (dot(d, d) < 0.001f) {
-    *ex = sx, *ey = sy, *ez = sz;
-    return 0;
-  }
-  int32_t oi = *object, fi = *face;
-  C = cylinderquery{scene, mask, s, r, &e, &oi, &fi, &n, nullptr, -1, 0};
-  qx_octree_test(octree, qx_scn3d_testcol3dcylinderobj3d, nullptr);
-  *ex = e.x, *ey = e.y, *ez = e.z;
-  if (C.hit) {
-    *object = oi, *face = fi;
-    *nx = n.x, *ny = n.y, *nz = n.z;
-  }
-  return C.hit;
+  return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, false,
+                  [&] { qx_octree_test(octree, qx_scn3d_testcol3dcylinderobj3d, nullptr); });
 }
 
 int32_t qx_scn3d_testcol3dspheresrc(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,

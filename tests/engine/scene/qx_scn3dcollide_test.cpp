@@ -264,7 +264,9 @@ TEST(qx_scn3dcollide, radius_tests_against_one_triangle) {
         ++pushes;
         EXPECT_NEAR(static_cast<double>(disttriangle(lvof(p.e), t)), srad, 0.06 * srad) << k;
       }
-      if (!p.result) EXPECT_LT(len(lvof(p.e) - m), 1e-6) << "an untouched sphere keeps its centre";
+      if (!p.result) {
+        EXPECT_LT(len(lvof(p.e) - m), 1e-6) << "an untouched sphere keeps its centre";
+      }
     }
     qx_scn3d_free(s);
   }
@@ -272,6 +274,14 @@ TEST(qx_scn3dcollide, radius_tests_against_one_triangle) {
   EXPECT_GT(pushes, 100);
   EXPECT_GT(movecases, 1000);
   EXPECT_GT(spherecases, 1000);
+}
+
+// The same answer from two walks: hit, indices and end.
+void expectsame(const move& p, const move& t, int k, double tolerance) {
+  ASSERT_EQ(p.result, t.result) << k;
+  EXPECT_EQ(p.object, t.object) << k;
+  EXPECT_EQ(p.face, t.face) << k;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.e[c], t.e[c], tolerance) << k;
 }
 
 TEST(qx_scn3dcollide, face_octrees_answer_as_the_plain_walk) {
@@ -295,12 +305,8 @@ TEST(qx_scn3dcollide, face_octrees_answer_as_the_plain_walk) {
   std::vector<move> plain = all();
   int hits = 0;
   for (size_t k = 0; k < moves.size(); ++k) {
-    const move &p = plain[k], &t = tree[k];
-    ASSERT_EQ(p.result, t.result) << k;
-    hits += p.result;
-    EXPECT_EQ(p.object, t.object) << k;
-    EXPECT_EQ(p.face, t.face) << k;
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.e[c], t.e[c], 1e-4) << k;
+    expectsame(plain[k], tree[k], static_cast<int>(k), 1e-4);
+    hits += plain[k].result;
   }
   EXPECT_GT(hits, 200);
   qx_scn3d_free(s);
@@ -340,11 +346,8 @@ TEST(qx_scn3dcollide, an_object_octree_finds_the_contacts_of_the_plain_walk) {
     t.result = qx_scn3d_testcol3dcylinderoctree(s, objects, 0, static_cast<float>(a.x), static_cast<float>(a.y),
                                                 static_cast<float>(a.z), 0.0f, &t.e[0], &t.e[1], &t.e[2],
                                                 &t.object, &t.face, &t.n[0], &t.n[1], &t.n[2]);
-    ASSERT_EQ(p.result, t.result) << k;
+    expectsame(p, t, k, 1e-5);
     hits += p.result;
-    EXPECT_EQ(p.object, t.object) << k;
-    EXPECT_EQ(p.face, t.face) << k;
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.e[c], t.e[c], 1e-5) << k;
   }
   EXPECT_GT(hits, 20);
   // With a radius the octree form keeps the end on the contact.
