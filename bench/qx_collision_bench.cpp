@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     const double ours = rep.time[std::string("qx_") + kind + "/iterations:1"],
                  theirs = rep.time[std::string("bullet_") + kind + "/iterations:1"];
     if (ours > 0 && theirs > 0)
-      std::printf("%s: %.0f queries/s against Bullet's %.0f: %.2f of Bullet's rate (goal at least 0.5), medians\n",
+      std::printf("%s: %.0f queries/s against Bullet's %.0f: %.4f of Bullet's rate (goal at least 0.5), medians\n",
                   kind, n / (ours / 1000.0), n / (theirs / 1000.0), theirs / ours);
   }
   delete L;
