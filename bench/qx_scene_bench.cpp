@@ -26,6 +26,7 @@
 
 #include "qx_array.h"
 #include "qx_bench_median.h"
+#include "qx_bench_meshscene.h"
 #include "qx_driver.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
@@ -43,44 +44,13 @@ struct terrain {
   btTriangleIndexVertexArray* mesh = nullptr;
 
   explicit terrain(int32_t count) : faces(count) {
-    const int32_t across = 100, deep = count / 200;
-    for (int32_t j = 0; j <= deep; ++j)
-      for (int32_t i = 0; i <= across; ++i) {
-        const float x = 8.0f * static_cast<float>(i) - 400.0f, z = 8.0f * static_cast<float>(j) - 4.0f * deep;
-        points.insert(points.end(), {x, 24.0f * std::sin(x / 97.0f) * std::cos(z / 61.0f), z});
-      }
-    for (int32_t j = 0; j < deep; ++j)
-      for (int32_t i = 0; i < across; ++i) {
-        const int32_t a = j * (across + 1) + i, b = a + 1, c = a + across + 1, d = c + 1;
-        triangles.insert(triangles.end(), {a, c, b, b, c, d});
-      }
+    qx_bench::terrainmesh(count, &points, &triangles);
     makescene();
     mesh = new btTriangleIndexVertexArray(static_cast<int>(triangles.size() / 3), triangles.data(), 12,
                                           static_cast<int>(points.size() / 3), points.data(), 12);
   }
 
-  // One object holding the terrain, its corners sharing points as a welded
-  // mesh's do.
-  void makescene() {
-    scene = qx_scn3d_new();
-    qx_scn3d_insertobj3d(scene, "terrain", 0.0f, 0.0f, 0.0f);
-    qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, 0);
-    const int32_t n = static_cast<int32_t>(triangles.size() / 3);
-    qx_array_copy(&o->pointcount, reinterpret_cast<void**>(&o->points), 12,
-                  static_cast<int32_t>(points.size() / 3), points.data(), "bench", __LINE__);
-    qx_array_create(&o->facecount, reinterpret_cast<void**>(&o->faces), sizeof(qx_tobj3dface), n, "bench", __LINE__);
-    qx_array_create(&o->cornercount, reinterpret_cast<void**>(&o->corners), sizeof(qx_tobj3dcorner), 3 * n, "bench",
-                    __LINE__);
-    for (int32_t f = 0; f < n; ++f) {
-      qx_tobj3dface& face = o->faces[f];
-      face.cornercount = 3;
-      face.channelcount = 1;
-      face.first = 3 * f;
-      for (int32_t k = 0; k < 3; ++k) o->corners[3 * f + k].point = triangles[static_cast<size_t>(3 * f + k)];
-    }
-    qx_obj3d_calculatesphere(o);
-    qx_obj3d_makepointer(o, scene);
-  }
+  void makescene() { scene = qx_bench::meshscene("terrain", points, triangles, 0); }
 
   ~terrain() {
     qx_scn3d_free(scene);

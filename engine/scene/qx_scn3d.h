@@ -11,7 +11,13 @@
 // meanwhile.
 //
 // Sources:
-//   qx_scn3d.cpp  record, lifecycle, accessors, slots, objects, box and sphere
+//   qx_scn3d.cpp         record, lifecycle, accessors, slots, objects, box and sphere
+//   qx_scn3dhier.cpp     hierarchy, object copies, mappings, sort
+//   qx_scn3doctree.cpp   the objects' face octrees
+//   qx_scn3dcopy.cpp     scene copy, merge, scale, material insertion, check
+//   qx_scn3dtools.cpp    mesh tools: weld, ngonify, trianglify, face reduction, explode
+//   qx_scn3dfile.cpp     SCEN files
+//   qx_scn3dcollide.cpp  collision tests: moves and sphere push-outs
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
 // qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
@@ -244,3 +250,45 @@ void qx_scn3d_save(qx_tscn3d* scene, const char* path);
 // A scene without a name takes the file's name without folder and
 // extension.
 qx_tscn3d* qx_scn3d_load(const char* path);
+
+// ---- Collision tests (qx_scn3dcollide.cpp) ----
+//
+// Move tests carry a point from the start to *e and stop it at the first face
+// met, the move thickened by radius r at face edges; sphere tests push a
+// sphere at a fixed centre out of every face it cuts. src tests read source
+// points placed at each object's position (and the objects' face octrees
+// when every object is tested), dst tests the transformed points as the
+// last transform left them. Mask 0 tests the visible objects and skips
+// depth-sorted faces; another mask tests the objects whose collision id
+// shares a bit with it, and every face. *object is -1 (every object) or the
+// only object tested, *face (with an object) -1 or its only face tested; an
+// index outside those ranges gives 0 with nothing written. Result 1 when
+// something was hit or pushed; indices and normal are written only then.
+// One test at a time: the face steps read the running query from module
+// state.
+
+// With r > 0 the end is then pushed r along the normal after a hit, or
+// drawn back r towards the start without one.
+int32_t qx_scn3d_testcol3dcylindersrc(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r,
+                                      float* ex, float* ey, float* ez, int32_t* object, int32_t* face, float* nx,
+                                      float* ny, float* nz);
+int32_t qx_scn3d_testcol3dcylinderdst(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r,
+                                      float* ex, float* ey, float* ez, int32_t* object, int32_t* face, float* nx,
+                                      float* ny, float* nz);
+// Through an octree whose items are the scene's objects; the end stays on
+// the contact. Without nodes, or with an object given, the src test.
+int32_t qx_scn3d_testcol3dcylinderoctree(qx_tscn3d* scene, qx_toctree* octree, int32_t mask, float sx, float sy,
+                                         float sz, float r, float* ex, float* ey, float* ez, int32_t* object,
+                                         int32_t* face, float* nx, float* ny, float* nz);
+// The src form raises a radius below 1 to 1.
+int32_t qx_scn3d_testcol3dspheresrc(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
+                                    float* ox, float* oy, float* oz, int32_t* object, int32_t* face, float* nx,
+                                    float* ny, float* nz);
+int32_t qx_scn3d_testcol3dspheredst(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
+                                    float* ox, float* oy, float* oz, int32_t* object, int32_t* face, float* nx,
+                                    float* ny, float* nz);
+// Octree test callbacks of the running query (user pointer unused): a face
+// of the current object, and an object of the scene.
+int32_t qx_scn3d_testcol3dcylinderface(float x, float y, float z, float radius, void* item, void* user);
+int32_t qx_scn3d_testcol3dsphereface(float x, float y, float z, float radius, void* item, void* user);
+int32_t qx_scn3d_testcol3dcylinderobj3d(float x, float y, float z, float radius, void* item, void* user);

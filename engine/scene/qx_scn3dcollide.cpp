@@ -1,0 +1,405 @@
+// qx_scn3d: the collision tests of a scene: moves that stop at the first
+// face they meet, spheres pushed out of the faces they cut, in source or
+// transformed geometry, through the objects' face octrees when they have
+// them.
+//
+// The face steps run inside octree walks, which pass no query; they read
+// the running query from module state, so a test never starts inside
+// another.
+#include <cstdint>
+
+#include "qx_driver.h"
+#include "qx_eng3d.h"
+#include "qx_eng3dvec.h"
+#include "qx_profile.h"
+#include "qx_scn3d.h"
+
+namespace {
+
+using namespace qx_eng3dvec;
+
+// Profile elements: tests, triangles looked at, the time spent.
+constexpr int32_t kcount = 9, kprimitives = 10, ktime = 11;
+
+// Which points a test reads: source points placed at the object's position,
+// or the transformed points as the last transform left them.
+enum class geometry { source, transformed };
+
+struct cylinderquery {
+  qx_tscn3d* scene;
+  int32_t mask;
+  vec3 s;
+  float r;
+  vec3* e;
+  int32_t* object;
+  int32_t* face;
+  vec3* n;
+  qx_tobj3d* current;
+  int32_t currentindex;
+  int32_t hit;
+};
+
+struct spherequery {
+  qx_tscn3d* scene;
+  int32_t mask;
+  vec3 m;
+  float r;
+  vec3* out;
+  int32_t* object;
+  int32_t* face;
+  vec3* n;
+  qx_tobj3d* current;
+  int32_t currentindex;
+  geometry geom;
+  int32_t hit;
+};
+
+cylinderquery C;
+spherequery P;
+
+float length(vec3 v) { return qx_driver_fastsqrt(dot(v, v)); }
+
+// v divided by its length; v itself when that is 0.
+vec3 unit(vec3 v) {
+  float l = length(v);
+  return l != 0.0f ? vec3{v.x / l, v.y / l, v.z / l} : v;
+}
+
+float distsegment(vec3 p, vec3 a, vec3 b) { return qx_eng3d_getdistpointsegment(p.x, p.y, p.z, a.x, a.y, a.z, b.x, b.y, b.z); }
+
+const float* pointsof(const qx_tobj3d* o, geometry g) { return g == geometry::source ? o->points : o->transformed; }
+
+vec3 offsetof3(const qx_tobj3d* o, geometry g) {
+  return g == geometry::source ? vec3{o->x, o->y, o->z} : vec3{0.0f, 0.0f, 0.0f};
+}
+
+vec3 spherecentre(const qx_tobj3d* o, geometry g) {
+  if (g == geometry::source) return vec3{o->x + o->centre[0], o->y + o->centre[1], o->z + o->centre[2]};
+  return vec3{o->posdst[0] + o->tcentre[0], o->posdst[1] + o->tcentre[1], o->posdst[2] + o->tcentre[2]};
+}
+
+bool selected(const qx_tobj3d* o, int32_t mask) {
+  return mask == 0 ? (o->flags & QX_OBJ3D_HIDDEN) == 0 : (o->collisionid & mask) != 0;
+}
+
+// A face's corners and points, read through its corner run: a run or a
+// point outside the object's arrays leaves the face untested, as the
+// pipeline drops such faces.
+struct facepoints {
+  const qx_tobj3d* o;
+  const qx_tobj3dface* f;
+  const float* pts;
+  vec3 off;
+  bool valid() const {
+    if (!pts || f->first < 0 || f->cornercount < 3 || f->first + f->cornercount > o->cornercount) return false;
+    for (int32_t k = 0; k < f->cornercount; ++k) {
+      int32_t p = o->corners[f->first + k].point;
+      if (p < 0 || p >= o->pointcount) return false;
+    }
+    return true;
+  }
+  vec3 at(int32_t k) const {
+    const float* q = pts + 3 * o->corners[f->first + k].point;
+    return vec3{q[0] + off.x, q[1] + off.y, q[2] + off.z};
+  }
+};
+
+// Faces a test looks at: under mask 0 depth-sorted faces are left out.
+bool facetested(const qx_tobj3dface* f, int32_t mask) { return mask != 0 || (f->flags & 0x2) == 0; }
+
+// The inside test: the sign of (i - s) . ((a - s) x (b - a)) over the
+// three edges, one kind of sign only; a zero counts for neither.
+bool inside(vec3 s, vec3 i, vec3 p0, vec3 p1, vec3 p2) {
+  vec3 d = i - s;
+  int32_t plus = 0, minus = 0;
+  const vec3 edges[3][2] = {{p0, p1}, {p1, p2}, {p2, p0}};
+  for (int32_t k = 0; k < 3; ++k) {
+    if (k == 2 && plus && minus) break;
+    float v = dot(d, cross(edges[k][0] - s, edges[k][1] - edges[k][0]));
+    if (v > 0.0f) ++plus;
+    if (v < 0.0f) ++minus;
+  }
+  return (plus != 0) != (minus != 0);
+}
+
+// One face of the query's current object against the move S-E, E
+// shortened to every contact found.
+void cylinderface(const qx_tobj3d* o, int32_t index, geometry g) {
+  const qx_tobj3dface* f = &o->faces[index];
+  if (!facetested(f, C.mask)) return;
+  facepoints fp{o, f, pointsof(o, g), offsetof3(o, g)};
+  if (!fp.valid()) return;
+  qx_profile_addelementcount(kprimitives, f->cornercount - 2);
+  const bool onesided = (f->flags & 0x1) == 0;
+  const vec3 s = C.s;
+  for (int32_t k = 0; k + 2 < f->cornercount; ++k) {
+    vec3 p0 = fp.at(0), p1 = fp.at(k + 1), p2 = fp.at(k + 2);
+    vec3 n = cross(p1 - p0, p2 - p1);
+    const float before = dot(s - p0, n);
+    if (onesided && C.mask != 0 && !(before > 0.0f)) continue;
+    vec3 e = *C.e;
+    // Both ends strictly on one side: the move cannot cross the plane, so
+    // the normalisation and the rest are not needed.
+    const float after = dot(e - p0, n);
+    if ((before > 0.0f && after > 0.0f) || (before < 0.0f && after < 0.0f)) continue;
+    vec3 nh = unit(n);
+    float q = dot(nh, e - s);
+    if (q == 0.0f) continue;
+    float t = -dot(nh, s - p0) / q;
+    if (!(t >= 0.0f && t <= 1.0f)) continue;
+    vec3 i = s + (e - s) * t;
+    bool hit = false;
+    if (C.r > 0.0f) {
+      if (k == 0 && distsegment(i, p0, p1) < C.r) hit = true;
+      if (!hit && distsegment(i, p1, p2) < C.r) hit = true;
+      if (!hit && distsegment(i, p2, p0) < C.r) hit = true;
+    }
+    if (!hit) hit = inside(s, i, p0, p1, p2);
+    if (!hit) continue;
+    *C.e = i;
+    *C.n = onesided ? nh : unit(s - i);
+    *C.object = C.currentindex;
+    *C.face = index;
+    C.hit = 1;
+  }
+}
+
+// One face against the query's current centre, which each push moves.
+void sphereface(const qx_tobj3d* o, int32_t index) {
+  const qx_tobj3dface* f = &o->faces[index];
+  if (!facetested(f, P.mask)) return;
+  facepoints fp{o, f, pointsof(o, P.geom), offsetof3(o, P.geom)};
+  if (!fp.valid()) return;
+  qx_profile_addelementcount(kprimitives, f->cornercount - 2);
+  const bool onesided = (f->flags & 0x1) == 0;
+  const float r = P.r;
+  auto push = [&](vec3 x) {
+    vec3 v = unit(P.m - x);
+    P.m = x + v * r;
+    *P.out = P.m;
+    *P.n = v;
+    *P.object = P.currentindex;
+    *P.face = index;
+    P.hit = 1;
+  };
+  for (int32_t k = 0; k + 2 < f->cornercount; ++k) {
+    vec3 p0 = fp.at(0), p1 = fp.at(k + 1), p2 = fp.at(k + 2);
+    vec3 n = cross(p1 - p0, p2 - p1);
+    vec3 m0 = P.m;
+    const float side = dot(m0 - p0, n);
+    if (onesided && !(side > 0.0f)) continue;
+    // A plane farther than 1.2 r is out of reach whatever the approximate
+    // square root below makes of the distance (it errs by a few per cent).
+    if (side * side > 1.44f * r * r * dot(n, n)) continue;
+    vec3 nh = unit(n);
+    vec3 qp = m0 - nh * r;
+    float q = dot(nh, qp - m0);
+    if (q == 0.0f) continue;
+    float t = -dot(nh, m0 - p0) / q;
+    if (!(t >= -1.0f && t <= 1.0f)) continue;
+    const vec3 edges[3][2] = {{p0, p1}, {p1, p2}, {p2, p0}};
+    for (int32_t e = k == 0 ? 0 : 1; e < 3; ++e) {
+      vec3 a = edges[e][0], b = edges[e][1];
+      if (!(distsegment(P.m, a, b) < r)) continue;
+      vec3 x = P.m;
+      qx_eng3d_projectpointtosegment(&x.x, &x.y, &x.z, a.x, a.y, a.z, b.x, b.y, b.z);
+      push(x);
+    }
+    vec3 x = m0 + (qp - m0) * t;
+    if (inside(m0, x, p0, p1, p2)) push(x);
+  }
+}
+
+int32_t faceindex(const qx_tobj3d* o, const void* item) {
+  const auto* f = static_cast<const qx_tobj3dface*>(item);
+  if (f < o->faces || f >= o->faces + o->facecount) return -1;
+  return static_cast<int32_t>(f - o->faces);
+}
+
+bool hasoctree(const qx_tobj3d* o) { return o->octree.nbnode != 0; }
+
+bool rangesok(qx_tscn3d* scene, int32_t object, int32_t face) {
+  if (object < -1 || object >= scene->objectcount) return false;
+  if (object >= 0 && face != -1 && (face < 0 || face >= scene->objects[object]->facecount)) return false;
+  return true;
+}
+
+// The object indices a test runs over: all of them, or the given one.
+void objectrange(qx_tscn3d* scene, int32_t object, int32_t* first, int32_t* last) {
+  *first = object < 0 ? 0 : object;
+  *last = object < 0 ? scene->objectcount : object + 1;
+}
+
+struct timed {
+  timed() {
+    qx_profile_addelementcount(kcount, 1);
+    qx_profile_beginelementtime(ktime);
+  }
+  ~timed() { qx_profile_endelementtime(ktime); }
+};
+
+bool cylinderclose(const qx_tobj3d* o, geometry g) {
+  vec3 c = spherecentre(o, g);
+  return distsegment(c, C.s, *C.e) <= C.r + o->radius;
+}
+
+// The faces of one selected, close object: its face octree when allowed and
+// present, else every face (or the given one).
+void cylinderobject(qx_tobj3d* o, int32_t index, int32_t face, geometry g, bool octrees) {
+  C.current = o;
+  C.currentindex = index;
+  if (octrees && hasoctree(o)) {
+    qx_octree_test(&o->octree, qx_scn3d_testcol3dcylinderface, nullptr);
+    return;
+  }
+  if (face >= 0) {
+    cylinderface(o, face, g);
+    return;
+  }
+  for (int32_t k = 0; k < o->facecount; ++k) cylinderface(o, k, g);
+}
+
+// The frame of every move test: the short-move rule, the query, the walk
+// given, and the outputs (with r > 0 and pullback, the end pushed out after
+// a hit or drawn back without one).
+template <typename Walk>
+int32_t movetest(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
+                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, bool pullback,
+                 Walk walk) {
+  vec3 s{sx, sy, sz}, e{*ex, *ey, *ez}, n{*nx, *ny, *nz};
+  vec3 d = s - e;
+  if (dot(d, d) < 0.001f) {
+    *ex = sx, *ey = sy, *ez = sz;
+    return 0;
+  }
+  int32_t oi = *object, fi = *face;
+  C = cylinderquery{scene, mask, s, r, &e, &oi, &fi, &n, nullptr, -1, 0};
+  walk();
+  const int32_t hit = C.hit;
+  if (pullback && r > 0.0f) e = hit ? e + n * r : e + unit(d) * r;
+  *ex = e.x, *ey = e.y, *ez = e.z;
+  if (hit) {
+    *object = oi, *face = fi;
+    *nx = n.x, *ny = n.y, *nz = n.z;
+  }
+  return hit;
+}
+
+int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
+                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
+  timed clock;
+  if (!rangesok(scene, *object, *face)) return 0;
+  const int32_t given = *object, givenface = *face;
+  return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, true, [&] {
+    int32_t first, last;
+    objectrange(scene, given, &first, &last);
+    const bool octrees = g == geometry::source && given < 0;
+    for (int32_t k = first; k < last; ++k) {
+      qx_tobj3d* o = scene->objects[k];
+      if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) continue;
+      cylinderobject(o, k, given < 0 ? -1 : givenface, g, octrees);
+    }
+  });
+}
+
+int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r, float* ox, float* oy,
+               float* oz, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
+  timed clock;
+  if (!rangesok(scene, *object, *face)) return 0;
+  if (g == geometry::source && r < 1.0f) r = 1.0f;
+  vec3 out{mx, my, mz}, n{*nx, *ny, *nz};
+  int32_t oi = *object, fi = *face;
+  P = spherequery{scene, mask, out, r, &out, &oi, &fi, &n, nullptr, -1, g, 0};
+  int32_t first, last;
+  objectrange(scene, *object, &first, &last);
+  const bool octrees = g == geometry::source && *object < 0;
+  for (int32_t k = first; k < last; ++k) {
+    qx_tobj3d* o = scene->objects[k];
+    if (!selected(o, mask) || !pointsof(o, g)) continue;
+    vec3 c = spherecentre(o, g);
+    if (!(length(c - P.m) <= r + o->radius)) continue;
+    P.current = o;
+    P.currentindex = k;
+    if (octrees && hasoctree(o)) {
+      qx_octree_test(&o->octree, qx_scn3d_testcol3dsphereface, nullptr);
+    } else if (*object >= 0 && *face >= 0) {
+      sphereface(o, *face);
+    } else {
+      for (int32_t f = 0; f < o->facecount; ++f) sphereface(o, f);
+    }
+  }
+  *ox = out.x, *oy = out.y, *oz = out.z;
+  if (P.hit) {
+    *object = oi, *face = fi;
+    *nx = n.x, *ny = n.y, *nz = n.z;
+  }
+  return P.hit;
+}
+
+// The node question of every walk: enter while the node's sphere, widened
+// by the radius, reaches the segment or the centre.
+int32_t node(float d, float radius, float r) { return d < radius + r ? 0 : -1; }
+
+}  // namespace
+
+int32_t qx_scn3d_testcol3dcylinderface(float x, float y, float z, float radius, void* item, void*) {
+  if (!item) return node(distsegment(vec3{x, y, z}, C.s, *C.e), radius, C.r);
+  int32_t f = faceindex(C.current, item);
+  if (f >= 0) cylinderface(C.current, f, geometry::source);
+  return 0;
+}
+
+int32_t qx_scn3d_testcol3dsphereface(float x, float y, float z, float radius, void* item, void*) {
+  if (!item) return node(length(vec3{x, y, z} - P.m), radius, P.r);
+  int32_t f = faceindex(P.current, item);
+  if (f >= 0) sphereface(P.current, f);
+  return 0;
+}
+
+int32_t qx_scn3d_testcol3dcylinderobj3d(float x, float y, float z, float radius, void* item, void*) {
+  if (!item) return node(distsegment(vec3{x, y, z}, C.s, *C.e), radius, C.r);
+  auto* o = static_cast<qx_tobj3d*>(item);
+  int32_t index = -1;
+  for (int32_t k = 0; k < C.scene->objectcount; ++k)
+    if (C.scene->objects[k] == o) index = k;
+  if (index < 0 || !selected(o, C.mask) || !cylinderclose(o, geometry::source)) return 0;
+  const int32_t kept = C.hit;
+  C.hit = 0;
+  cylinderobject(o, index, -1, geometry::source, true);
+  C.hit |= kept;
+  return 0;
+}
+
+int32_t qx_scn3d_testcol3dcylindersrc(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r,
+                                      float* ex, float* ey, float* ez, int32_t* object, int32_t* face, float* nx,
+                                      float* ny, float* nz) {
+  return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::source);
+}
+
+int32_t qx_scn3d_testcol3dcylinderdst(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r,
+                                      float* ex, float* ey, float* ez, int32_t* object, int32_t* face, float* nx,
+                                      float* ny, float* nz) {
+  return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed);
+}
+
+int32_t qx_scn3d_testcol3dcylinderoctree(qx_tscn3d* scene, qx_toctree* octree, int32_t mask, float sx, float sy,
+                                         float sz, float r, float* ex, float* ey, float* ez, int32_t* object,
+                                         int32_t* face, float* nx, float* ny, float* nz) {
+  if (!octree || octree->nbnode == 0 || *object != -1)
+    return qx_scn3d_testcol3dcylindersrc(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz);
+  timed clock;
+  return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, false,
+                  [&] { qx_octree_test(octree, qx_scn3d_testcol3dcylinderobj3d, nullptr); });
+}
+
+int32_t qx_scn3d_testcol3dspheresrc(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
+                                    float* ox, float* oy, float* oz, int32_t* object, int32_t* face, float* nx,
+                                    float* ny, float* nz) {
+  return sphere(scene, mask, mx, my, mz, r, ox, oy, oz, object, face, nx, ny, nz, geometry::source);
+}
+
+int32_t qx_scn3d_testcol3dspheredst(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
+                                    float* ox, float* oy, float* oz, int32_t* object, int32_t* face, float* nx,
+                                    float* ny, float* nz) {
+  return sphere(scene, mask, mx, my, mz, r, ox, oy, oz, object, face, nx, ny, nz, geometry::transformed);
+}
