@@ -121,3 +121,100 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
 // ---- Report ----
 
 void qx_scn3d_printstatus(qx_tscn3d* scene);
+
+// ---- Hierarchy, object copies, mapping and object octrees (qx_scn3dhier.cpp) ----
+//
+// Objects are named by their index in the scene's object array: parents,
+// child lists, the root list and the worlds' octrees all hold indices, so
+// every operation that moves objects in the array renumbers them and first
+// releases every object's script wrapper.
+
+int32_t qx_scn3d_getnbparentobj3d(qx_tscn3d* scene);
+// The root at that position; 0 for a position outside the root list.
+int32_t qx_scn3d_getindexedparentobj3d(qx_tscn3d* scene, int32_t position);
+// The first object of that name, ignoring the case of A-Z; null when none.
+qx_tobj3d* qx_scn3d_getnamedobj3d(qx_tscn3d* scene, const char* name);
+// The object's index; 0 also for an address that is no object of the scene.
+int32_t qx_scn3d_getobj3dindex(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_getobj3dparent(qx_tscn3d* scene, int32_t index);
+// Child count, the root count for -1; 0 for an index outside -1..count-1.
+int32_t qx_scn3d_getobj3dnbchild(qx_tscn3d* scene, int32_t index);
+// Child at a position of the object's child list (the root list for -1):
+// 0 for a position at or past the count, -1 for a bad index or position.
+int32_t qx_scn3d_getobj3dchild(qx_tscn3d* scene, int32_t index, int32_t position);
+// 1 when b is an ancestor of a.
+int32_t qx_scn3d_isparentobj3d(qx_tscn3d* scene, int32_t a, int32_t b);
+// Makes child the last child of parent (-1: a root); refused when that would
+// make a cycle or an index is out of range.
+void qx_scn3d_linkobj3d(qx_tscn3d* scene, int32_t child, int32_t parent);
+void qx_scn3d_unlinkobj3d(qx_tscn3d* scene, int32_t index);
+// Deletes the object; its children move one level up, the last first.
+void qx_scn3d_deleteobj3d(qx_tscn3d* scene, int32_t index);
+// Orders the objects by the materials and shaders of their last faces.
+void qx_scn3d_sortobj3d(qx_tscn3d* scene);
+// The same, writing old index -> new index into moved (object count cells)
+// for the owners of object indices outside the scene.
+void qx_scn3d_sortobj3dmap(qx_tscn3d* scene, int32_t* moved);
+// Turns key tracks relative to the parent into absolute ones.
+void qx_scn3d_unhierarchyquatern(qx_tscn3d* scene);
+// Appends a copy of the object; it joins the original's parent.
+void qx_scn3d_copyobj3d(qx_tscn3d* scene, int32_t index);
+void qx_scn3d_facemap(qx_tscn3d* scene);
+void qx_scn3d_cubemap(qx_tscn3d* scene);
+void qx_scn3d_spheremap(qx_tscn3d* scene);
+// Every face's channel-0 colour from its texture; leaves the pipeline
+// uninstalled, as each object's pass does.
+void qx_scn3d_settexturecolor(qx_tscn3d* scene);
+// Clamps face material indices and drops alpha shaders the textures cannot feed.
+void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene);
+// Builds an octree over the faces of every object without key or morph tracks.
+void qx_scn3d_insertoctree(qx_tscn3d* scene);
+void qx_scn3d_deleteoctree(qx_tscn3d* scene);
+void* qx_scn3d_octreebuildcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* object);
+void* qx_scn3d_octreepointercb(int32_t face, void* object);
+// Normals for the objects that use them, none for the others.
+int32_t qx_scn3d_rebuildnormal(qx_tscn3d* scene);
+void qx_scn3d_updatenbmaxanim(qx_tscn3d* scene);
+// A new record holding a copy of the object's storage (arrays, field,
+// octree), without its wrappers; the caller puts it into a scene.
+qx_tobj3d* qx_scn3d_cloneobj3d(qx_tobj3d* object);
+
+// ---- Copy, merge, scale, material insertion and check (qx_scn3dcopy.cpp) ----
+
+// An independent copy: its own materials, objects, field, no wrappers.
+qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene);
+// Appends copies of the other scene's objects, camera keys and the
+// materials they use; the other scene stays as it was (the same scene
+// merges a snapshot of itself).
+void qx_scn3d_mergescn3d(qx_tscn3d* scene, qx_tscn3d* other);
+void qx_scn3d_scale(qx_tscn3d* scene, float factor);
+// Takes ownership of the bitmap; the index of its slot (the slot of the same
+// name, else a new last one).
+int32_t qx_scn3d_insertmaterial3d(qx_tscn3d* scene, qx_tbitmap* bitmap);
+// Removes objects without faces or points, clamps faces, gives a scene
+// without materials the null material, sorts the objects.
+void qx_scn3d_check(qx_tscn3d* scene);
+// The same, writing old index -> new index (-1 when removed) into moved
+// (object count cells before the check).
+void qx_scn3d_checkmap(qx_tscn3d* scene, int32_t* moved);
+
+// ---- Mesh tools (qx_scn3dtools.cpp) ----
+//
+// Offline tools with a progress window; each empties the octrees of the
+// objects whose faces it changes.
+
+// Merges the points of each object that lie within the welding size, then
+// snaps every object's points onto those of the objects before it.
+void qx_scn3d_weld(qx_tscn3d* scene);
+// Merges adjacent coplanar faces of equal attributes into polygons (only at
+// optimisation level 2); mode 1 lets nearly flat pairs join at any edge.
+void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode);
+// Splits every polygon into the fan of triangles from its first corner.
+void qx_scn3d_trianglify(qx_tscn3d* scene);
+// 1 when every edge of the face is shared with another face of the object.
+int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face);
+// Collapses small faces until the scene holds at most target faces or no
+// face can go.
+void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target);
+// Splits the object into parts of faces lying around a seed face.
+void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance);
