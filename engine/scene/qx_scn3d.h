@@ -12,6 +12,7 @@
 //
 // Sources:
 //   qx_scn3d.cpp  record, lifecycle, accessors, slots, objects, box and sphere
+//   qx_scn3danim.cpp  camera and key tracks, morphs, transforms, blends, track edits
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
 // qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
@@ -218,3 +219,46 @@ int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face);
 void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target);
 // Splits the object into parts of faces lying around a seed face.
 void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance);
+
+// ---- Animation and transforms (qx_scn3danim.cpp) ----
+//
+// One counter drives the camera track, the objects' key tracks and their
+// morph targets: a track's position is counter x speed as an unsigned 32-bit
+// product, key = position >> 16, fraction = ((position >> 8) & 255) / 256.
+// Scene-wide steps visit the objects from the last to the first.
+
+// The camera track at the counter: camera position and matrix1 (nothing
+// without camera keys).
+void qx_scn3d_updatecamera(qx_tscn3d* scene);
+// An object's pose: position and rotation from its key track, the world
+// and the camera-space matrix and position.
+void qx_scn3d_updateobj3dmatrix(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_updatematrix(qx_tscn3d* scene);
+// Pose, classification (flag 0x2000), morph, points to the screen, normals.
+void qx_scn3d_transform2dobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_transform2d(qx_tscn3d* scene);
+// Points relative to the camera position, not turned by the camera.
+void qx_scn3d_transform3dobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_transform3d(qx_tscn3d* scene);
+// Poses between the moment counter2 (weight 0) and the scene's counter
+// (weight 1); flags 0x1 camera, 0x2 key tracks, 0x4 points and normals.
+void qx_scn3d_blend2dobj3d(qx_tscn3d* scene, qx_tobj3d* object, int32_t counter2, float weight, int32_t flags);
+int32_t qx_scn3d_blend2d(qx_tscn3d* scene, int32_t counter2, float weight, int32_t flags);
+void qx_scn3d_blend3dobj3d(qx_tscn3d* scene, qx_tobj3d* object, int32_t counter2, float weight, int32_t flags);
+int32_t qx_scn3d_blend3d(qx_tscn3d* scene, int32_t counter2, float weight, int32_t flags);
+int32_t qx_scn3d_getnbcameraanim(qx_tscn3d* scene);
+// Copies the source's tracks into the scene at key position, objects matched
+// by name.
+void qx_scn3d_insertanim(qx_tscn3d* scene, int32_t position, qx_tscn3d* source);
+void qx_scn3d_deleteanim(qx_tscn3d* scene, int32_t position, int32_t count);
+void qx_scn3d_freeanim(qx_tscn3d* scene);
+void qx_scn3d_insertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, const qx_tquatern* keys);
+void qx_scn3d_insertcameraanim(qx_tscn3d* scene, int32_t position, qx_tscn3d* source);
+void qx_scn3d_insertcameraanimangle(qx_tscn3d* scene, int32_t index, float x, float y, float z, int32_t ax,
+                                    int32_t ay, int32_t az);
+void qx_scn3d_getcameraanimangle(qx_tscn3d* scene, int32_t index, float* x, float* y, float* z, int32_t* ax,
+                                 int32_t* ay, int32_t* az);
+// Key 0 cannot be deleted this way: position must be at least 1.
+void qx_scn3d_deletecameraanim(qx_tscn3d* scene, int32_t position, int32_t count);
+// Leaves the longest animation length as it was.
+void qx_scn3d_freecameraanim(qx_tscn3d* scene);
