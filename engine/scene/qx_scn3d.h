@@ -13,6 +13,7 @@
 // Sources:
 //   qx_scn3d.cpp  record, lifecycle, accessors, slots, objects, box and sphere
 //   qx_scn3danim.cpp  camera and key tracks, morphs, transforms, blends, track edits
+//   qx_scn3dlight.cpp  corner light: ambient, omni lights, environment colour, lightmap conversion
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
 // qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
@@ -262,3 +263,33 @@ void qx_scn3d_getcameraanimangle(qx_tscn3d* scene, int32_t index, float* x, floa
 void qx_scn3d_deletecameraanim(qx_tscn3d* scene, int32_t position, int32_t count);
 // Leaves the longest animation length as it was.
 void qx_scn3d_freecameraanim(qx_tscn3d* scene);
+
+// ---- Lighting (qx_scn3dlight.cpp) ----
+//
+// Corners carry a source colour (baked light) and a lit colour (this
+// frame's). Amounts added to a channel are summed and kept inside 0..255.
+
+void qx_scn3d_getenvlightcolor(qx_tscn3d* scene, float* red, float* green, float* blue);
+// Clamped to 0..255; a change marks every object dynamically lit.
+void qx_scn3d_setenvlightcolor(qx_tscn3d* scene, float red, float green, float blue);
+void qx_scn3d_clearlight(qx_tscn3d* scene);
+void qx_scn3d_addambient(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue);
+void qx_scn3d_mulambient(qx_tscn3d* scene, float red, float green, float blue);
+// Lit colours of the shown objects = source x factor / 256.
+void qx_scn3d_mulambientdst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue);
+// Bakes an omni light at a camera-space position into the source colours of
+// a transformed scene; 1 when it reached an object.
+int32_t qx_scn3d_addomni(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                         float radius);
+// Adds an omni light to the lit colours of the visible objects, from their
+// untransformed points.
+int32_t qx_scn3d_addomnistatic(qx_tscn3d* scene, float cx, float cy, float cz, qx_tmatrix* matrix, int32_t red,
+                               int32_t green, int32_t blue, float x, float y, float z, float radius);
+// The same from the transformed points, shaded by the surface's facing.
+int32_t qx_scn3d_addomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                            float radius);
+void qx_scn3d_smoothlight(qx_tscn3d* scene);
+// Lightmap slots ("lightmap_..."): texels c -> (c - 128) x 2 and shader 16
+// -> 14, or back: c -> c / 2 + 128 and shader 14 -> 16.
+void qx_scn3d_convertaddlightmap(qx_tscn3d* scene);
+void qx_scn3d_convertmullightmap(qx_tscn3d* scene);
