@@ -14,6 +14,7 @@
 //   qx_scn3d.cpp  record, lifecycle, accessors, slots, objects, box and sphere
 //   qx_scn3danim.cpp  camera and key tracks, morphs, transforms, blends, track edits
 //   qx_scn3dlight.cpp  corner light: ambient, omni lights, environment colour, lightmap conversion
+//   qx_scn3ddisplay.cpp  face stage, drawing after a transform, environment light reset
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
 // qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
@@ -293,3 +294,15 @@ void qx_scn3d_smoothlight(qx_tscn3d* scene);
 // -> 14, or back: c -> c / 2 + 128 and shader 14 -> 16.
 void qx_scn3d_convertaddlightmap(qx_tscn3d* scene);
 void qx_scn3d_convertmullightmap(qx_tscn3d* scene);
+
+// ---- Display (qx_scn3ddisplay.cpp) ----
+
+// Lit colours of the dynamically lit objects back to source x environment
+// light (255 restores the sources exactly); clears their flag 0x8000.
+void qx_scn3d_resetenvlight(qx_tscn3d* scene);
+// Queues the faces of an object the last 2D transform or blend left visible
+// (0x2000) and not hidden, from the projected points as they stand.
+void qx_scn3d_displaytransformobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+// Every object so, then the counter at last display and the light reset;
+// nothing while the pipeline cannot draw.
+int32_t qx_scn3d_displaytransform(qx_tscn3d* scene);
