@@ -10,22 +10,13 @@
 
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
-#include "qx_test_eng3d.h"
+#include "qx_test_scn3dframe.h"
 #include "qx_test_scene.h"
 
 namespace {
 
-class qx_obj3dtransform : public qx_test_eng3d {
+class qx_obj3dtransform : public qx_test_scn3dframe {
  protected:
-  qx_tscn3d* scene = nullptr;
-  void SetUp() override {
-    qx_test_eng3d::SetUp();
-    scene = qx_scn3d_new();
-  }
-  void TearDown() override {
-    qx_scn3d_free(scene);
-    qx_test_eng3d::TearDown();
-  }
   // Object k seen through the identity at camera depth z, radius r.
   qx_tobj3d* place(int32_t k, float z, float r = 1.0f, float x = 0.0f) {
     qx_tobj3d* o = scene->objects[k];

@@ -11,7 +11,7 @@
 
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
-#include "qx_test_eng3d.h"
+#include "qx_test_scn3dframe.h"
 #include "qx_test_python.h"
 #include "qx_test_scene.h"
 #include "qx_test_scn3d.h"
@@ -84,17 +84,8 @@ qx_tquatern camerakey(int32_t k) {
   return {f * 3.0f, -f, 2.0f + f, 0.0f, angles[k % 4][0], angles[k % 4][1], angles[k % 4][2], 0.0f};
 }
 
-class qx_scn3danim : public qx_test_eng3d {
+class qx_scn3danim : public qx_test_scn3dframe {
  protected:
-  qx_tscn3d* scene = nullptr;
-  void SetUp() override {
-    qx_test_eng3d::SetUp();
-    scene = qx_scn3d_new();
-  }
-  void TearDown() override {
-    qx_scn3d_free(scene);
-    qx_test_eng3d::TearDown();
-  }
   // One object of two points at the origin's neighbourhood.
   qx_tobj3d* object() {
     if (scene->objectcount == 0) qx_test_addobject(scene, "o", {1, 2, 3, -1, 0, 4}, {});

@@ -5,23 +5,12 @@
 
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
-#include "qx_test_eng3d.h"
+#include "qx_test_scn3dframe.h"
 #include "qx_test_scene.h"
 
 namespace {
 
-class qx_scn3ddisplay : public qx_test_eng3d {
- protected:
-  qx_tscn3d* scene = nullptr;
-  void SetUp() override {
-    qx_test_eng3d::SetUp();
-    scene = qx_scn3d_new();
-  }
-  void TearDown() override {
-    qx_scn3d_free(scene);
-    qx_test_eng3d::TearDown();
-  }
-};
+class qx_scn3ddisplay : public qx_test_scn3dframe {};
 
 }  // namespace
 

@@ -9,23 +9,14 @@
 #include "qx_bitmap.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
-#include "qx_test_eng3d.h"
+#include "qx_test_scn3dframe.h"
 #include "qx_test_scene.h"
 
 namespace {
 
-class qx_scn3dlight : public qx_test_eng3d {
+class qx_scn3dlight : public qx_test_scn3dframe {
  public:  // the table rows of the omni cases use the fixture
-  qx_tscn3d* scene = nullptr;
   qx_tmatrix identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-  void SetUp() override {
-    qx_test_eng3d::SetUp();
-    scene = qx_scn3d_new();
-  }
-  void TearDown() override {
-    qx_scn3d_free(scene);
-    qx_test_eng3d::TearDown();
-  }
   // A triangle at depth 10 whose face normal points away from the camera
   // (+z), seen through the identity, lit colours all 50, sources 0.
   qx_tobj3d* triangle(uint32_t flags = 0) {
