@@ -80,6 +80,23 @@ void facenormal(const qx_tobj3d* o, const qx_tobj3dface& f, float* n) {
   if (l != 0.0f) n[0] /= l, n[1] /= l, n[2] /= l;
 }
 
+// The frame's light pass over the shown objects that reaches (o) admits:
+// each is marked dynamically lit and handed to light (o); 1 when any was.
+template <class R, class L>
+int32_t framelight(qx_tscn3d* s, R reaches, L light) {
+  qx_profile_beginelementtime(kprofile);
+  int32_t reached = 0;
+  for (int32_t k = 0; k < s->objectcount; ++k) {
+    qx_tobj3d* o = s->objects[k];
+    if ((o->flags & QX_OBJ3D_HIDDEN) || !reaches(o)) continue;
+    o->flags |= QX_OBJ3D_DYNAMICLIT;
+    reached = 1;
+    light(o);
+  }
+  qx_profile_endelementtime(kprofile);
+  return reached;
+}
+
 bool islightmap(const qx_tmaterial3d& m) {
   const char* name = m.bitmap ? qx_bitmap_getname(m.bitmap) : nullptr;
   if (!name) return false;
@@ -225,18 +242,14 @@ int32_t qx_scn3d_addomni(qx_tscn3d* scene, int32_t red, int32_t green, int32_t b
 int32_t qx_scn3d_addomnistatic(qx_tscn3d* scene, float cx, float cy, float cz, qx_tmatrix* matrix, int32_t red,
                                int32_t green, int32_t blue, float x, float y, float z, float radius) {
   if (!scene || radius <= 0.0f) return 0;
-  qx_profile_beginelementtime(kprofile);
-  int32_t reached = 0;
   const float q[3] = {static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue)};
-  for (int32_t k = 0; k < scene->objectcount; ++k) {
-    qx_tobj3d* o = scene->objects[k];
-    if (o->flags & QX_OBJ3D_HIDDEN) continue;
+  auto reaches = [&](qx_tobj3d* o) {
     const float c[3] = {o->x + o->centre[0], o->y + o->centre[1], o->z + o->centre[2]};
-    if (!(qx_eng3d_checkspherevisibility(cx, cy, cz, matrix, c[0], c[1], c[2], o->radius) & 0x2000)) continue;
+    if (!(qx_eng3d_checkspherevisibility(cx, cy, cz, matrix, c[0], c[1], c[2], o->radius) & 0x2000)) return false;
     const float reach = radius + o->radius;
-    if (!(reach * reach > length2(c[0] - x, c[1] - y, c[2] - z))) continue;
-    o->flags |= QX_OBJ3D_DYNAMICLIT;
-    reached = 1;
+    return reach * reach > length2(c[0] - x, c[1] - y, c[2] - z);
+  };
+  return framelight(scene, reaches, [&](qx_tobj3d* o) {
     for (int32_t n = 0; n < o->cornercount; ++n) {
       qx_tobj3dcorner& corner = o->corners[n];
       const float* s = pointof(o, o->points, corner.point);
@@ -248,26 +261,20 @@ int32_t qx_scn3d_addomnistatic(qx_tscn3d* scene, float cx, float cy, float cz, q
       addrgb(&corner.r, &corner.g, &corner.b, static_cast<int32_t>(f * q[0]), static_cast<int32_t>(f * q[1]),
              static_cast<int32_t>(f * q[2]));
     }
-  }
-  qx_profile_endelementtime(kprofile);
-  return reached;
+  });
 }
 
 int32_t qx_scn3d_addomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
                             float radius) {
   if (!scene || radius <= 0.0f) return 0;
-  qx_profile_beginelementtime(kprofile);
-  int32_t reached = 0;
   const float q[3] = {static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue)};
-  for (int32_t k = 0; k < scene->objectcount; ++k) {
-    qx_tobj3d* o = scene->objects[k];
-    if (o->flags & QX_OBJ3D_HIDDEN) continue;
+  auto reaches = [&](qx_tobj3d* o) {
     float c[3];
     cameracentre(o, c);
-    if (!(qx_eng3d_checkspherevisibility(0, 0, 0, nullptr, c[0], c[1], c[2], o->radius) & 0x2000)) continue;
-    if (!(qx_driver_fastsqrt(length2(c[0] - x, c[1] - y, c[2] - z)) < radius + o->radius)) continue;
-    o->flags |= QX_OBJ3D_DYNAMICLIT;
-    reached = 1;
+    if (!(qx_eng3d_checkspherevisibility(0, 0, 0, nullptr, c[0], c[1], c[2], o->radius) & 0x2000)) return false;
+    return qx_driver_fastsqrt(length2(c[0] - x, c[1] - y, c[2] - z)) < radius + o->radius;
+  };
+  return framelight(scene, reaches, [&](qx_tobj3d* o) {
     const bool pointnormals = (o->flags & QX_OBJ3D_NORMALS) != 0;
     for (int32_t f = 0; f < o->facecount; ++f) {
       const qx_tobj3dface& face = o->faces[f];
@@ -294,9 +301,7 @@ int32_t qx_scn3d_addomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_
                static_cast<int32_t>((q[2] - q[2] * d / radius) * dot));
       }
     }
-  }
-  qx_profile_endelementtime(kprofile);
-  return reached;
+  });
 }
 
 void qx_scn3d_smoothlight(qx_tscn3d* scene) {
