@@ -9,6 +9,7 @@
 //
 // Sources:
 //   qx_obj3d.cpp      the record: work arrays, release, field and flag accessors
+//   qx_obj3dtransform.cpp  classification, morph, batch transforms, lighting and map effects
 //
 // Calls: qx_array, qx_mem, qx_field, qx_octree, qx_str.
 #pragma once
@@ -306,3 +307,34 @@ inline void qx_obj3d_putbox(const float* lo, const float* hi, float* minx, float
 }
 // The welding size squared: two points are close strictly below it.
 float qx_obj3d_weldlimit();
+
+// ---- Per-frame transforms and view classification (qx_obj3dtransform.cpp) ----
+//
+// The batch transforms hand whole arrays to the driver's vertex kernels in
+// one parameter block; the morph step's fraction travels in its factor.
+
+#include "qx_driver_ops.h"
+
+using qx_tvertexbatch = qx_tdrivertransform;
+
+// 0 when the object is seen (clip flags 0x400, 0x800, 0x1000 set for the
+// frame), -1 when the z limit, the level of detail or the view culls it.
+int32_t qx_obj3d_classify(qx_tscn3d* scene, qx_tobj3d* object);
+// Points to camera space (transformed) and the screen (projected); sprites
+// are only moved.
+void qx_obj3d_transform2d(qx_tobj3d* object);
+// The same, each camera-space point moved from its last value by weight.
+void qx_obj3d_blend2d(qx_tobj3d* object, float weight);
+void qx_obj3d_transform3d(qx_tobj3d* object);
+void qx_obj3d_blend3d(qx_tobj3d* object, float weight);
+void qx_obj3d_transformnormal(qx_tobj3d* object);
+void qx_obj3d_blendnormal(qx_tobj3d* object, float weight);
+// Points (and normals) between the two morph targets of the scene's counter.
+void qx_obj3d_morph(qx_tscn3d* scene, qx_tobj3d* object);
+void qx_obj3d_applyenvlight(qx_tscn3d* scene, qx_tobj3d* object);
+void qx_obj3d_applyenvmap(qx_tscn3d* scene, qx_tobj3d* object);
+void qx_obj3d_applyrefmap(qx_tscn3d* scene, qx_tobj3d* object);
+void qx_obj3d_applymirrormap(qx_tscn3d* scene, qx_tobj3d* object);
+// Texture sequences: a channel moves to its slot's next frame when the
+// slot's frame number changed since the last display.
+void qx_obj3d_animatetexture(qx_tscn3d* scene, qx_tobj3d* object);

@@ -18,6 +18,9 @@
 //   qx_scn3dtools.cpp    mesh tools: weld, ngonify, trianglify, face reduction, explode
 //   qx_scn3dfile.cpp     SCEN files
 //   qx_scn3dcollide.cpp  collision tests: moves and sphere push-outs
+//   qx_scn3danim.cpp     camera and key tracks, morphs, transforms, blends, track edits
+//   qx_scn3dlight.cpp    corner light: ambient, omni lights, environment colour, lightmap conversion
+//   qx_scn3ddisplay.cpp  face stage, drawing after a transform, environment light reset
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
 // qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
@@ -292,3 +295,88 @@ int32_t qx_scn3d_testcol3dspheredst(qx_tscn3d* scene, int32_t mask, float mx, fl
 int32_t qx_scn3d_testcol3dcylinderface(float x, float y, float z, float radius, void* item, void* user);
 int32_t qx_scn3d_testcol3dsphereface(float x, float y, float z, float radius, void* item, void* user);
 int32_t qx_scn3d_testcol3dcylinderobj3d(float x, float y, float z, float radius, void* item, void* user);
+
+// ---- Animation and transforms (qx_scn3danim.cpp) ----
+//
+// One counter drives the camera track, the objects' key tracks and their
+// morph targets: a track's position is counter x speed as an unsigned 32-bit
+// product, key = position >> 16, fraction = ((position >> 8) & 255) / 256.
+// Scene-wide steps visit the objects from the last to the first.
+
+// The camera track at the counter: camera position and matrix1 (nothing
+// without camera keys).
+void qx_scn3d_updatecamera(qx_tscn3d* scene);
+// An object's pose: position and rotation from its key track, the world
+// and the camera-space matrix and position.
+void qx_scn3d_updateobj3dmatrix(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_updatematrix(qx_tscn3d* scene);
+// Pose, classification (flag 0x2000), morph, points to the screen, normals.
+void qx_scn3d_transform2dobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_transform2d(qx_tscn3d* scene);
+// Points relative to the camera position, not turned by the camera.
+void qx_scn3d_transform3dobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_transform3d(qx_tscn3d* scene);
+// Poses between the moment counter2 (weight 0) and the scene's counter
+// (weight 1); flags 0x1 camera, 0x2 key tracks, 0x4 points and normals.
+void qx_scn3d_blend2dobj3d(qx_tscn3d* scene, qx_tobj3d* object, int32_t counter2, float weight, int32_t flags);
+int32_t qx_scn3d_blend2d(qx_tscn3d* scene, int32_t counter2, float weight, int32_t flags);
+void qx_scn3d_blend3dobj3d(qx_tscn3d* scene, qx_tobj3d* object, int32_t counter2, float weight, int32_t flags);
+int32_t qx_scn3d_blend3d(qx_tscn3d* scene, int32_t counter2, float weight, int32_t flags);
+int32_t qx_scn3d_getnbcameraanim(qx_tscn3d* scene);
+// Copies the source's tracks into the scene at key position, objects matched
+// by name.
+void qx_scn3d_insertanim(qx_tscn3d* scene, int32_t position, qx_tscn3d* source);
+void qx_scn3d_deleteanim(qx_tscn3d* scene, int32_t position, int32_t count);
+void qx_scn3d_freeanim(qx_tscn3d* scene);
+void qx_scn3d_insertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, const qx_tquatern* keys);
+void qx_scn3d_insertcameraanim(qx_tscn3d* scene, int32_t position, qx_tscn3d* source);
+void qx_scn3d_insertcameraanimangle(qx_tscn3d* scene, int32_t index, float x, float y, float z, int32_t ax,
+                                    int32_t ay, int32_t az);
+void qx_scn3d_getcameraanimangle(qx_tscn3d* scene, int32_t index, float* x, float* y, float* z, int32_t* ax,
+                                 int32_t* ay, int32_t* az);
+// Key 0 cannot be deleted this way: position must be at least 1.
+void qx_scn3d_deletecameraanim(qx_tscn3d* scene, int32_t position, int32_t count);
+// Leaves the longest animation length as it was.
+void qx_scn3d_freecameraanim(qx_tscn3d* scene);
+
+// ---- Lighting (qx_scn3dlight.cpp) ----
+//
+// Corners carry a source colour (baked light) and a lit colour (this
+// frame's). Amounts added to a channel are summed and kept inside 0..255.
+
+void qx_scn3d_getenvlightcolor(qx_tscn3d* scene, float* red, float* green, float* blue);
+// Clamped to 0..255; a change marks every object dynamically lit.
+void qx_scn3d_setenvlightcolor(qx_tscn3d* scene, float red, float green, float blue);
+void qx_scn3d_clearlight(qx_tscn3d* scene);
+void qx_scn3d_addambient(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue);
+void qx_scn3d_mulambient(qx_tscn3d* scene, float red, float green, float blue);
+// Lit colours of the shown objects = source x factor / 256.
+void qx_scn3d_mulambientdst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue);
+// Bakes an omni light at a camera-space position into the source colours of
+// a transformed scene; 1 when it reached an object.
+int32_t qx_scn3d_addomni(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                         float radius);
+// Adds an omni light to the lit colours of the visible objects, from their
+// untransformed points.
+int32_t qx_scn3d_addomnistatic(qx_tscn3d* scene, float cx, float cy, float cz, qx_tmatrix* matrix, int32_t red,
+                               int32_t green, int32_t blue, float x, float y, float z, float radius);
+// The same from the transformed points, shaded by the surface's facing.
+int32_t qx_scn3d_addomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                            float radius);
+void qx_scn3d_smoothlight(qx_tscn3d* scene);
+// Lightmap slots ("lightmap_..."): texels c -> (c - 128) x 2 and shader 16
+// -> 14, or back: c -> c / 2 + 128 and shader 14 -> 16.
+void qx_scn3d_convertaddlightmap(qx_tscn3d* scene);
+void qx_scn3d_convertmullightmap(qx_tscn3d* scene);
+
+// ---- Display (qx_scn3ddisplay.cpp) ----
+
+// Lit colours of the dynamically lit objects back to source x environment
+// light (255 restores the sources exactly); clears their flag 0x8000.
+void qx_scn3d_resetenvlight(qx_tscn3d* scene);
+// Queues the faces of an object the last 2D transform or blend left visible
+// (0x2000) and not hidden, from the projected points as they stand.
+void qx_scn3d_displaytransformobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+// Every object so, then the counter at last display and the light reset;
+// nothing while the pipeline cannot draw.
+int32_t qx_scn3d_displaytransform(qx_tscn3d* scene);
