@@ -43,7 +43,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_mem.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 #include "qx_render.h"
 #include "qx_screen.h"
 

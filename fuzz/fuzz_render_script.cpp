@@ -8,42 +8,23 @@
 // resolve them.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "qx_arena.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_fuzz_reader.h"
+#include "qx_fuzz_start.h"
 #include "qx_mem.h"
 #include "qx_render.h"
 #include "qx_screen.h"
 
 namespace {
 
-struct reader {
-  const uint8_t* data;
-  size_t size, at;
-  bool more() const { return at < size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  int32_t int32() {
-    uint32_t v = 0;
-    for (int32_t k = 0; k < 4; ++k) v |= static_cast<uint32_t>(byte()) << (8 * k);
-    return static_cast<int32_t>(v);
-  }
+struct reader : qx_fuzzreader {
   // Mostly plain values on the screen's scale, sometimes any bits (not a
   // number, infinities, huge).
-  float real() {
-    const uint8_t kind = byte();
-    if (kind < 16) {
-      float f;
-      const uint32_t bits = static_cast<uint32_t>(int32());
-      std::memcpy(&f, &bits, 4);
-      return f;
-    }
-    return static_cast<float>(static_cast<int16_t>(byte() | (byte() << 8))) / 16.0f;
-  }
+  float real() { return qx_fuzzreader::real(16.0f); }
   // For the immediate hooks, whose lines take one step per pixel of their
   // length (only a plug-in's face sender calls them): finite values within
   // 100,000 pixels, so that one input stays within the time limit.
@@ -233,15 +214,7 @@ void step(reader& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 14)) return 0;
   static bool attached = [] {
-    setenv("QX_DRIVER", "headless", 1);
-    qx_screen_install();
-    // Starting makes the program's folder current: the corpus folders given
-    // relative to the one that was current must stay reachable.
-    char cwd[4096];
-    const bool kept = getcwd(cwd, sizeof cwd) != nullptr;
-    qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (kept && chdir(cwd) != 0) abort();
-    qx_screen_setmode(640, 480, 16, -1, "");
+    qx_fuzz_startheadless();
     A.block = static_cast<uint8_t*>(qx_mem_clearalloc(kblock, "fuzz", 1));
     return true;
   }();
@@ -261,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qx_eng3d_setfov(2048);
   qx_eng3d_resetrenderface();
   std::memset(A.block, 0, kblock);
-  reader r{data, size, 0};
+  reader r{{data, size, 0}};
   for (int32_t n = 0; r.more() && n < 2000; ++n) step(r);
   while (qx_eng3d_state.framedepth > 0) qx_eng3d_end3d();
   for (qx_tzlist*& l : A.lists) {

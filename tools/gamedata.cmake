@@ -73,6 +73,25 @@ if(TARGET qx_test_support)
            COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_texts.py $<TARGET_FILE:qx_gamedata>)
 endif()
 
+# The game speaks to the player in one form of address per language (French
+# "vous", German "du", Spanish "tú"); lines in the other form are shown to
+# fail, a German "Sie" that opens its sentence ("she") and French "vous"
+# pass.
+if(TARGET qx_test_support)
+  set(QX_GAMEDATA_ADDRESS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_address.py)
+  add_test(NAME qx_gamedata.texts_speak_to_the_player_in_one_form
+           COMMAND python3 ${QX_GAMEDATA_ADDRESS} ${CMAKE_SOURCE_DIR}/data)
+  add_test(NAME qx_gamedata.texts_in_the_other_form_of_address_fail
+           COMMAND python3 ${QX_GAMEDATA_ADDRESS} ${CMAKE_SOURCE_DIR}/data
+                   --pretend fr "abcd1234 Tu as trouvé ton chemin ?"
+                   --pretend fr "abcd1235 Vous avez trouvé, mon ami."
+                   --pretend de "abcd1234 Sie ist hier. Haben Sie es?"
+                   --pretend de "abcd1235 Wir danken Ihnen."
+                   --pretend es "abcd1234 ¿Es usted el guía?")
+  set_tests_properties(qx_gamedata.texts_in_the_other_form_of_address_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "key abcd1234 says 'Tu'.*\n[^\n]*key abcd1234 says 'usted'.*\n[^\n]*key abcd1234 says 'Sie': Sie ist hier.*\n[^\n]*key abcd1235 says 'Ihnen'.*\n4 texts in the other form")
+endif()
+
 # Every file and key the code names is in the manifest; a name it lacks is
 # shown to fail the check.
 if(TARGET qx_test_support)

@@ -1,11 +1,11 @@
 // qx_eng3d: the script bindings, from the module's one list. The script
 // forms of the records (whole in the arena, or live) are declared with the
-// records in qx_eng3d.h and qx_obj3d.h, so that every module binding them
+// records in qx_eng3d.h and qx_obj3drec.h, so that every module binding them
 // reads them alike.
 #include "qx_eng3d.h"
 #include "qx_kesbind.h"
 #include "qx_kestools.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 
 namespace {
 

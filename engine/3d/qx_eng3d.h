@@ -14,7 +14,7 @@
 //   qx_eng3dpoints.cpp   point-array transforms and sphere culling
 //   qx_eng3dview.cpp     the pipeline record's viewport and settings
 //   qx_eng3ddraw.cpp     immediate drawing and the edge walker
-//   qx_eng3dface.cpp     face preparation of scene objects (qx_obj3d.h)
+//   qx_eng3dface.cpp     face preparation of scene objects (qx_obj3drec.h)
 //   qx_eng3drenderface.cpp  render faces, boxes, spheres and sprites
 //   qx_eng3dclip.cpp     the clippers both share
 //   qx_eng3dlineface.cpp a segment against the faces of an object

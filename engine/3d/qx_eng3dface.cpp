@@ -8,7 +8,7 @@
 
 #include "qx_eng3d.h"
 #include "qx_eng3dclip.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 
 namespace {
 

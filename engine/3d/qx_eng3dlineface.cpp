@@ -4,7 +4,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_eng3dvec.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 
 namespace {
 

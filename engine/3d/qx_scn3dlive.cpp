@@ -5,7 +5,7 @@
 #include "qx_scn3dlive.h"
 
 #include "qx_mem.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "qx_driver.h"
 #include "qx_eng3dvec.h"
 #include "qx_kesbind.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 #include "qx_profile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "qx_eng3d.h"
 #include "qx_kestraits.h"
-#include "qx_obj3d.h"  // the scene's script form comes with the record
+#include "qx_obj3drec.h"  // the scene's script form comes with the record
 
 float qx_shadow3d_getprecision();
 // The lift of every shadow vertex off the plane; ignored unless 0 <= value < 32768.

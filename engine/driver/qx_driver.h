@@ -174,6 +174,10 @@ int32_t qx_driver_isinputpossible();
 int32_t qx_driver_readfasttimer();
 int32_t qx_driver_getframetime();
 float qx_driver_getframetimef();
+// The frame timer's millisecond count at the last input read (it wraps):
+// the time between two frames whatever input reads lay between them, where
+// the frame time says only the last one's.
+uint32_t qx_driver_getframeclock();
 
 // ---- The screen floor's link ----
 // The display operations read and write the screen module's current mode,

@@ -653,6 +653,7 @@ int32_t qx_driver_isinputpossible() {
 int32_t qx_driver_readfasttimer() { return low()->getfasttimer(); }
 int32_t qx_driver_getframetime() { return F.frametime; }
 float qx_driver_getframetimef() { return F.frametimef; }
+uint32_t qx_driver_getframeclock() { return F.last; }
 
 void qx_driver_setscreen(const qx_tdriverscreen* screen) {
   if (screen && (screen->version != QX_DRIVERSCREEN_VERSION || screen->size != sizeof(qx_tdriverscreen))) {

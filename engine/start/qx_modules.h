@@ -40,6 +40,7 @@
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_network.h"
+#include "qx_obj3d.h"
 #include "qx_networkstack.h"
 #include "qx_octree.h"
 #include "qx_packfile.h"
@@ -92,6 +93,7 @@
   X(qx_memarray, QX_MEMARRAY_GFUNCS, 1)             \
   X(qx_memsecure, QX_MEMSECURE_GFUNCS, 1)           \
   X(qx_mouse, QX_MOUSE_GFUNCS, 1)                   \
+  X(qx_obj3d, QX_OBJ3D_GFUNCS, 1)                   \
   X(qx_octree, QX_OCTREE_GFUNCS, 1)                 \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \

@@ -4,11 +4,15 @@
 #include "ge_audio.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
+#include "ge_font.h"
 #include "ge_game.hpp"
 #include "ge_gamedoubles.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_morvatinwrapper.hpp"
+#include "ge_scale.h"
+#include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
+#include "qx_screen.h"
 #include "qx_sound.h"
 
 namespace {
@@ -43,6 +47,15 @@ struct storyscript {
   void caption(const char* key) {
     type(key);
     click();
+  }
+  // The text of key in the box of a low caption, where typing it would
+  // leave it, drawn at once and presented.
+  void lowbox(const char* key) {
+    const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(key));
+    const int32_t lines = text ? ge_font_getnblines(0, text, 20) : 1;
+    const int32_t top = ge_scaley(680) - (lines - 1) * ge_font_getheight(0);
+    effect->drawtext(key, 10, top * 768 / qx_screen_getsizey(), 20);
+    present();
   }
   void strand(const char* a, const char* b) { effect->strandin(a, b); }
   void strandalone(const char* a) { effect->strandinclosing(a); }
@@ -164,6 +177,11 @@ void ge_game::openingsequence() {
   s.slide("bitmaps/n00_vgs016a.lmd", 1504, -480, 500, 25, 250, 0);
   s.slide("bitmaps/n00_vgs018a.lmd", -448, 80, 20, 80, 250, 0);
   s.slide("bitmaps/n00_vgs019a.lmd", 1568, 1120, 475, 400, 250, 0);
+  // The map, the diary and the treasure's photo wait for a click: the
+  // director's words naming them stand in their caption box beside them,
+  // drawn at once so that the wait reads as every caption's; she says
+  // them on the phone next.
+  s.lowbox("4y0fe38h");
   s.click();
   s.screens(1, 1);
   s.flat("bitmaps/n00_bg013b.lmd");

@@ -18,6 +18,14 @@ namespace {
 constexpr char kInventory[] = "inventory";
 constexpr int32_t kMapwidth = 1080;  // the design units of the map's points
 constexpr int32_t kMapheight = 656;
+// While the strip stands still the frames may wait for input, as on every
+// other screen (the mouse's idle wait, up to about half a second); this
+// long before the strip moves on they run at full rate again, so that it
+// starts on time.
+constexpr int64_t kWakeahead = 600;
+// The most one update counts of the clock: a longer time is a clock that
+// jumped (a replay handing over to the wall clock), not a wait.
+constexpr int64_t kLongestwait = 1000;
 
 // The frame drawn again over the strip and the markers, each piece from the
 // place it is drawn to (design units: x, y, width, height).
@@ -173,6 +181,8 @@ void ge_interfaceearth::init(int32_t screenmode, int32_t x, int32_t y, int32_t s
   if (label) label->changesize(ge_zerlan_scalex(label->getsizex()), ge_zerlan_scaley(label->getsizey()));
   labelposition = ge_vec2d();
   step = windowsize.x / 65;
+  clock = qx_driver_getframeclock();
+  mayidle = 0;
 
   engine->setscreen(0);
   engine->viewpicture("bitmaps/n00_fp_bd01_fe13.lmd");
@@ -260,7 +270,6 @@ int32_t ge_interfaceearth::input(ge_mouse* mouse) {
 }
 
 void ge_interfaceearth::update() {
-  qx_mouse_resetpower();
   ge_mouse* mouse = ge_mouse::peekinstance();
   if (mouse) {
     const int32_t blocked = ge_mouse::isinputblocked();
@@ -271,7 +280,13 @@ void ge_interfaceearth::update() {
   // the caller's.
   const int32_t mapw = getmapwidth();
   const int64_t t = std::max(0, qx_driver_gettimer());
-  if (int64_t{idletime} + t >= delay) {
+  // After frames that may have waited for input, the still strip's time is
+  // the clock's: the frame time says only the last input read's.
+  const uint32_t now = qx_driver_getframeclock();
+  const int64_t waited = std::min<int64_t>(static_cast<uint32_t>(now - clock), kLongestwait);
+  const int64_t still = mayidle ? std::max(t, waited) : t;
+  clock = now;
+  if (int64_t{idletime} + still >= delay) {
     idletime = delay;
     accumulator += step * (t * speed / 1000);
     if (accumulator > 1000) {
@@ -280,7 +295,7 @@ void ge_interfaceearth::update() {
     }
     scrolloffset = wrap(scrolloffset, mapw);
   } else {
-    idletime += static_cast<int32_t>(t);
+    idletime += static_cast<int32_t>(still);
   }
 
   const int32_t cx = ge_zerlan_scalex(512), cy = ge_zerlan_scaley(384);
@@ -303,6 +318,11 @@ void ge_interfaceearth::update() {
     }
     if (i == selectedindex) labelposition = ge_vec2d(x + markersize.x / 2, c.y2 + markersize.y / 2);
   }
+
+  // A moving strip (and one about to move) needs every frame; a still one
+  // lets the frames wait for input.
+  mayidle = int64_t{idletime} < int64_t{delay} - kWakeahead;
+  if (!mayidle) qx_mouse_resetpower();
 
   struct actionrow {
     ge_button* button;

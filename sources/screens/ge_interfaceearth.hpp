@@ -12,6 +12,11 @@
 // Two modes: 0 travel (dossier, treasure, travel), 1 consult from the pocket
 // device (dossier, treasure, close, back).
 //
+// While the strip stands still (the idle delay after a drag or a selection)
+// the screen lets the frames wait for input as the other screens do, and
+// counts that time on the frame clock; while it scrolls, and shortly before,
+// it takes every frame.
+//
 // The selection and the scroll position outlive the screen: the flow
 // rebuilds the screen after a dossier, a treasure or a refused briefing,
 // and init puts both back. The countries' map points are converted into
@@ -20,7 +25,7 @@
 // Calls: the module manager (screens, module list, pictures), ge_button,
 // ge_mouse, ge_level (the records and the reachable list), ge_subtitle and
 // ge_font (the country's name), ge_zerlan (scaling), qx_screen, qx_mouse,
-// qx_driver (frame time).
+// qx_driver (frame time and frame clock).
 #pragma once
 
 #include <cstdint>
@@ -131,4 +136,6 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   int64_t accumulator = 0;  // thousandths of a pixel not yet scrolled
   int32_t step = 0;         // pixels per unit of scrolling: window width / 65
   int32_t mode = GE_EARTH_TRAVEL;
+  uint32_t clock = 0;   // the frame clock at the last update
+  int32_t mayidle = 0;  // 1 when the last update let the frames wait for input
 };

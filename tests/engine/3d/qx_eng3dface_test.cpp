@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qx_eng3d.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 #include "qx_test_eng3d.h"
 
 namespace {

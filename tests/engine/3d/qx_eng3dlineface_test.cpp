@@ -8,7 +8,7 @@
 
 #include "qx_eng3d.h"
 #include "qx_mem.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 #include "qx_scn3dlive.h"
 #include "qx_test_kes.h"
 

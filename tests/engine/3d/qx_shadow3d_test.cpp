@@ -10,7 +10,7 @@
 #include "qx_arena.h"
 #include "qx_eng3d.h"
 #include "qx_mem.h"
-#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
 #include "qx_scn3dlive.h"
 #include "qx_shadow3d.h"
 #include "qx_test_eng3d.h"

@@ -107,9 +107,11 @@ TEST_F(qx_driverframe, frame_timer_rules) {
   qx_lowdriver_headless_advance(19);
   frame();
   EXPECT_EQ(qx_driver_gettimer(), 20);
+  const uint32_t beforestall = qx_driver_getframeclock();
   qx_lowdriver_headless_advance(100);
   frame();
   EXPECT_EQ(qx_driver_gettimer(), 26) << "a stall: 20 + 20/4 + 1";
+  EXPECT_EQ(qx_driver_getframeclock() - beforestall, 100u) << "the frame clock counts the stall whole";
   qx_lowdriver_headless_advance(100);
   frame();
   EXPECT_EQ(qx_driver_gettimer(), 100) << "4 x 26 is above 100";

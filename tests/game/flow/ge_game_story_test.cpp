@@ -73,8 +73,14 @@ class ge_game_story_f : public ge_test_frontfixture {
 
 TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_game_ready) {
   ge_test_player player(true);
-  uint16_t titlecorner = 0, titlebox = 0;
+  uint16_t titlecorner = 0, titlebox = 0, photo = 0, photobox = 0;
   storyclicker(player, 40, [&](int32_t click) {
+    if (click == 9) {
+      // The map, the diary and the treasure's photo on the desk.
+      saveframe(framepath("opening-photo"));
+      photo = shown(725, 550);
+      photobox = shown(20, 740);
+    }
     if (click != 1) return;
     saveframe(framepath("opening"));
     titlecorner = shown(1000, 700);
@@ -87,6 +93,10 @@ TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_
   int32_t clicks = 0;
   for (const std::string& s : player.done()) clicks += s == "click";
   EXPECT_EQ(clicks, 28);
+  // The treasure's photo does not wait for its click unannounced: the
+  // director's words naming it are typed in their box beside it.
+  EXPECT_NE(photo, picturepixel("bitmaps/n00_vgs010a.lmd", 725, 550));
+  EXPECT_NE(photobox, picturepixel("bitmaps/n00_vgs010a.lmd", 20, 740));
   EXPECT_FALSE(player.stalled());
   // Nothing missing: no picture, sound or text reported.
   std::string lines;

@@ -17,6 +17,9 @@
 #include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_gamefixture.h"
+#include "qx_bitmap.h"
+#include "qx_lowdriver_headless.h"
+#include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_test_kes.h"
 #include "qx_winbox.h"
@@ -307,6 +310,65 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     EXPECT_EQ(ge_interfaceearth::peekinstance(), nullptr);
     EXPECT_EQ(ge_interfaceearth::getaction(), r.treasure ? GE_EARTH_TREASURE : GE_EARTH_DOSSIER);
   }
+}
+
+// A pointer picture, as the game shows one: the frames then present through
+// the mouse, whose idle wait holds a frame while no input comes. Clear, so
+// that it shows nothing.
+struct earthpointer {
+  qx_tbitmap* picture = qx_bitmap_create("earthpointer", 8, 8, 32);
+  earthpointer() { qx_mouse_setcursorbitmap(picture, 8); }
+  ~earthpointer() {
+    qx_mouse_setcursorbitmap(nullptr, 8);
+    qx_bitmap_free(picture);
+  }
+};
+
+// Frames until the virtual clock has reached that time.
+void earthrununtil(int64_t clock) {
+  while (qx_lowdriver_headless_getclock() < clock) qx_test_game::runframes(1);
+}
+
+TEST_F(ge_interfaceearth_f, a_still_strip_lets_the_frames_wait_for_input_and_moves_on_in_time) {
+  earthpointer pointer;
+  earthopento(1);
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  runframes(40);
+  const ge_vec2d at = earthcentre(earth->getmarker(earthmarkerof(3)));
+  press(at.x, at.y);
+  runframes(1);
+  const int64_t selected = qx_lowdriver_headless_getclock();
+  release(at.x, at.y);
+  runframes(1);
+  ASSERT_EQ(ge_interfaceearth::getselectedlevel(), 3);
+
+  // Paused on the country: the same picture, drawn on a few frames only
+  // (every frame would be one per frame time).
+  const uint32_t crc = framecrc();
+  const int32_t still = ge_interfaceearth::getscrolloffset();
+  int32_t drawn = presented();
+  earthrununtil(selected + 7000);
+  EXPECT_LE(presented() - drawn, 7000 / getframetime() / 4);
+  EXPECT_EQ(framecrc(), crc);
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), still);
+
+  // A move of the pointer is drawn by the next frame: the dossier button
+  // hovered.
+  const ge_vec2d dossier = earth->getdossierbutton()->getposition();
+  moveto(dossier.x + 10, dossier.y + 35);
+  runframes(1);
+  EXPECT_EQ(shown(dossier.x + 10, dossier.y + 35), picturepixel("bitmaps/n00_fp_bd01_fe04b.lmd", 10, 35));
+
+  // The strip moves on when the idle delay has passed, not later, and
+  // takes every frame again.
+  earthrununtil(selected + 7800);
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), still);
+  earthrununtil(selected + 8300);
+  EXPECT_NE(ge_interfaceearth::getscrolloffset(), still);
+  drawn = presented();
+  const int64_t moving = qx_lowdriver_headless_getclock();
+  earthrununtil(moving + 1000);
+  EXPECT_GE(presented() - drawn, 1000 / getframetime() - 1);
 }
 
 TEST_F(ge_interfaceearth_f, a_marker_outside_the_disc_cannot_be_selected) {

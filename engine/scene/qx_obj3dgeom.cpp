@@ -1,0 +1,328 @@
+// qx_obj3dgeom: whole-object edits: bounding volumes, pivot moves, scaling,
+// snapping, welding, per-point normals and the smoothing of baked colours.
+#include <cstring>
+
+#include "qx_array.h"
+#include "qx_driver.h"
+#include "qx_mem.h"
+#include "qx_obj3d.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_obj3d);
+
+float dist2(const float* a, const float* b) {
+  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The box over the source and morph points (object space); false without points.
+bool pointbox(const qx_tobj3d* o, float* lo, float* hi) {
+  if (o->pointcount <= 0) return false;
+  for (int32_t k = 0; k < 3; ++k) lo[k] = hi[k] = o->points[k];
+  auto widen = [&](const float* p, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t k = 0; k < 3; ++k) {
+        const float v = p[3 * i + k];
+        if (v < lo[k]) lo[k] = v;
+        if (v > hi[k]) hi[k] = v;
+      }
+  };
+  widen(o->points, o->pointcount);
+  widen(o->morphpoints, o->morphpointcount);
+  return true;
+}
+
+void addall(float* p, int32_t n, const float* d) {
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t k = 0; k < 3; ++k) p[3 * i + k] += d[k];
+}
+
+// Step 2 of the weld: point j merges into point i.
+void mergepoint(qx_tobj3d* o, int32_t i, int32_t j) {
+  for (int32_t c = 0; c < o->cornercount; ++c) {
+    int32_t& p = o->corners[c].point;
+    if (p == j)
+      p = i;
+    else if (p > j)
+      --p;
+  }
+  qx_obj3d_removepointcells(o, j);
+}
+
+bool referenced(const qx_tobj3d* o, int32_t point) {
+  for (int32_t c = 0; c < o->cornercount; ++c)
+    if (o->corners[c].point == point) return true;
+  return false;
+}
+
+// One weld pass; true when it deleted a corner or a face.
+bool weldpass(qx_tobj3d* o, float limit) {
+  for (int32_t p = 0; p < o->pointcount;) {
+    if (referenced(o, p))
+      ++p;
+    else
+      qx_obj3d_deletepoint(o, p);
+  }
+  for (int32_t i = 0; i < o->pointcount; ++i)
+    for (int32_t j = i + 1; j < o->pointcount;) {
+      if (dist2(&o->points[3 * i], &o->points[3 * j]) < limit)
+        mergepoint(o, i, j);
+      else
+        ++j;
+    }
+  bool changed = false;
+  for (int32_t f = 0; f < o->facecount; ++f) {
+    const qx_tobj3dface& face = o->faces[f];
+    if (face.cornercount < 2 || !qx_obj3d_faceok(o, face)) continue;
+    for (int32_t c = 0; c + 1 < face.cornercount; ++c)
+      if (o->corners[face.first + c].point == o->corners[face.first + c + 1].point) {
+        qx_obj3d_deletefacepoint(o, f, c + 1);
+        changed = true;
+        break;
+      }
+    const qx_tobj3dface& left = o->faces[f];
+    if (left.cornercount >= 2 &&
+        o->corners[left.first].point == o->corners[left.first + left.cornercount - 1].point) {
+      qx_obj3d_deletefacepoint(o, f, left.cornercount - 1);
+      changed = true;
+    }
+  }
+  for (int32_t f = 0; f < o->facecount;) {
+    if (o->faces[f].cornercount <= 2) {
+      qx_obj3d_deleteface(o, f);
+      changed = true;
+    } else {
+      ++f;
+    }
+  }
+  return changed;
+}
+
+// A corner's scene-space point; false when its index lies outside the points.
+bool cornerpos(const qx_tobj3d* o, const qx_tobj3dcorner& c, float* out) {
+  if (c.point < 0 || c.point >= o->pointcount) return false;
+  out[0] = o->x + o->points[3 * c.point], out[1] = o->y + o->points[3 * c.point + 1];
+  out[2] = o->z + o->points[3 * c.point + 2];
+  return true;
+}
+
+}  // namespace
+
+float qx_obj3d_weldlimit() {
+  const float w = qx_eng3d_state.weldingsize;
+  return w * w;
+}
+
+void qx_obj3d_fannormal(const qx_tobj3d* o, const float* points, int32_t point, int32_t onlyface, float zeroy,
+                        float* out) {
+  float sum[3] = {}, count = 0.0f;
+  auto at = [&](const qx_tobj3dface& f, int32_t k) -> const float* {
+    const int32_t p = o->corners[f.first + k].point;
+    return p >= 0 && p < o->pointcount ? &points[3 * p] : nullptr;
+  };
+  auto triangle = [&](const qx_tobj3dface& f, int32_t j) {
+    const float *a = at(f, 0), *b = at(f, j - 1), *c = at(f, j);
+    if (!a || !b || !c) return;
+    float n[3];
+    qx_eng3d_getcrossproduct(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], &n[0], &n[1], &n[2]);
+    float len = qx_driver_sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len == 0.0f) len = 1.0f;
+    for (int32_t k = 0; k < 3; ++k) sum[k] += n[k] / len;
+    count += 1.0f;
+  };
+  const int32_t from = onlyface >= 0 ? onlyface : 0;
+  const int32_t to = onlyface >= 0 ? onlyface + 1 : o->facecount;
+  for (int32_t fi = from; fi < to && fi < o->facecount; ++fi) {
+    const qx_tobj3dface& f = o->faces[fi];
+    const int32_t n = f.cornercount;
+    if (!qx_obj3d_faceok(o, f)) continue;
+    for (int32_t c = 0; c < n; ++c) {
+      if (o->corners[f.first + c].point != point) continue;
+      if (c == 0) {
+        for (int32_t j = 2; j < n; ++j) triangle(f, j);
+      } else if (c == n - 1) {
+        if (n >= 3) triangle(f, n - 1);
+      } else {
+        if (c >= 2) triangle(f, c);
+        if (c + 1 < n) triangle(f, c + 1);
+      }
+    }
+  }
+  if (count == 0.0f) count = 1.0f;
+  for (float& v : sum) v /= count;
+  const float len = qx_driver_sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  if (len == 0.0f) {
+    out[0] = 0.0f, out[1] = zeroy, out[2] = 0.0f;
+    return;
+  }
+  for (int32_t k = 0; k < 3; ++k) out[k] = sum[k] / len;
+}
+
+void qx_obj3d_calculatesphere(qx_tobj3d* object) {
+  float lo[3], hi[3];
+  if (!object || !pointbox(object, lo, hi)) return;
+  float c[3];
+  for (int32_t k = 0; k < 3; ++k) c[k] = (lo[k] + hi[k]) / 2.0f;
+  float r = 0.0f;
+  auto reach = [&](const float* p, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      const float d = qx_driver_fastsqrt(dist2(&p[3 * i], c));
+      if (d > r) r = d;
+    }
+  };
+  reach(object->points, object->pointcount);
+  reach(object->morphpoints, object->morphpointcount);
+  std::memcpy(object->centre, c, sizeof c);
+  object->radius = r;
+}
+
+void qx_obj3d_calculatebox(qx_tobj3d* object, float* minx, float* maxx, float* miny, float* maxy, float* minz,
+                           float* maxz) {
+  float lo[3] = {}, hi[3] = {};
+  if (object && pointbox(object, lo, hi)) {
+    const float p[3] = {object->x, object->y, object->z};
+    for (int32_t k = 0; k < 3; ++k) lo[k] += p[k], hi[k] += p[k];
+  }
+  qx_obj3d_putbox(lo, hi, minx, maxx, miny, maxy, minz, maxz);
+}
+
+void qx_obj3d_changepivot(qx_tobj3d* object, float x, float y, float z) {
+  if (!object || object->pointcount <= 0) return;
+  qx_obj3d_dropoctree(object);
+  const float d[3] = {object->x - x, object->y - y, object->z - z};
+  addall(object->points, object->pointcount, d);
+  addall(object->morphpoints, object->morphpointcount, d);
+  addall(object->centre, 1, d);
+  object->x = x, object->y = y, object->z = z;
+}
+
+void qx_obj3d_centerpivot(qx_tobj3d* object) {
+  float lo[3], hi[3];
+  if (!object || !pointbox(object, lo, hi)) return;
+  qx_obj3d_changepivot(object, object->x + (lo[0] + hi[0]) / 2.0f, object->y + (lo[1] + hi[1]) / 2.0f,
+                       object->z + (lo[2] + hi[2]) / 2.0f);
+}
+
+void qx_obj3d_centerpivoty(qx_tobj3d* object) {
+  float lo[3], hi[3];
+  if (!object || !pointbox(object, lo, hi)) return;
+  qx_obj3d_changepivot(object, object->x + (lo[0] + hi[0]) / 2.0f, object->y + hi[1],
+                       object->z + (lo[2] + hi[2]) / 2.0f);
+}
+
+void qx_obj3d_scale(qx_tobj3d* object, float factor) {
+  if (!object || object->pointcount <= 0) return;
+  qx_obj3d_dropoctree(object);
+  object->x *= factor, object->y *= factor, object->z *= factor;
+  for (float& v : object->centre) v *= factor;
+  object->radius *= factor;
+  for (int32_t i = 0; i < 3 * object->pointcount; ++i) object->points[i] *= factor;
+  for (int32_t i = 0; i < object->keycount; ++i) {
+    qx_tquatern& k = object->keys[i];
+    k.px *= factor, k.py *= factor, k.pz *= factor;
+  }
+  for (int32_t i = 0; i < 3 * object->morphpointcount; ++i) object->morphpoints[i] *= factor;
+}
+
+void qx_obj3d_snapobj3d(qx_tobj3d* target, qx_tobj3d* moved) {
+  if (!target || !moved || target == moved) return;
+  qx_obj3d_dropoctree(target);
+  qx_obj3d_dropoctree(moved);
+  const float limit = qx_obj3d_weldlimit();
+  const float a[3] = {target->x, target->y, target->z}, b[3] = {moved->x, moved->y, moved->z};
+  for (int32_t i = 0; i < target->pointcount; ++i) {
+    float p[3];
+    for (int32_t k = 0; k < 3; ++k) p[k] = a[k] + target->points[3 * i + k];
+    for (int32_t j = 0; j < moved->pointcount; ++j) {
+      float* q = &moved->points[3 * j];
+      const float w[3] = {b[0] + q[0], b[1] + q[1], b[2] + q[2]};
+      if (dist2(p, w) < limit)
+        for (int32_t k = 0; k < 3; ++k) q[k] = p[k] - b[k];
+    }
+  }
+}
+
+void qx_obj3d_weld(qx_tobj3d* object) {
+  if (!object) return;
+  qx_obj3d_dropoctree(object);
+  const float limit = qx_obj3d_weldlimit();
+  while (weldpass(object, limit)) {
+  }
+  if (object->normalcount) qx_obj3d_rebuildnormal(object);
+  qx_obj3d_makepointer(object, object->scene);
+  qx_obj3d_calculatesphere(object);
+}
+
+void qx_obj3d_rebuildnormal(qx_tobj3d* object) {
+  if (!object || object->pointcount <= 0) return;
+  qx_tobj3d* o = object;
+  qx_array_free(&o->normalcount, qx_obj3d_cells(&o->normals), kSource, __LINE__);
+  qx_array_create(&o->normalcount, qx_obj3d_cells(&o->normals), 12, o->pointcount, kSource, __LINE__);
+  qx_array_free(&o->morphnormalcount, qx_obj3d_cells(&o->morphnormals), kSource, __LINE__);
+  const int32_t targets = o->morphpointcount / o->pointcount;
+  if (targets > 0)
+    qx_array_create(&o->morphnormalcount, qx_obj3d_cells(&o->morphnormals), 12, targets * o->normalcount, kSource,
+                    __LINE__);
+  for (int32_t p = 0; p < o->normalcount; ++p) qx_obj3d_fannormal(o, o->points, p, -1, -0.9999f, &o->normals[3 * p]);
+  if (o->morphnormalcount != targets * o->pointcount) return;
+  for (int32_t t = 0; t < targets; ++t) {
+    const float* points = &o->morphpoints[3 * t * o->pointcount];
+    for (int32_t p = 0; p < o->pointcount; ++p)
+      qx_obj3d_fannormal(o, points, p, -1, 0.9999f, &o->morphnormals[3 * (t * o->pointcount + p)]);
+  }
+}
+
+void qx_obj3d_freenormal(qx_tobj3d* object) {
+  if (!object || object->normalcount == 0) return;
+  qx_mem_dealloc(object->tnormals, kSource, __LINE__);
+  object->tnormals = nullptr;
+  qx_array_free(&object->morphnormalcount, qx_obj3d_cells(&object->morphnormals), kSource, __LINE__);
+  qx_array_free(&object->normalcount, qx_obj3d_cells(&object->normals), kSource, __LINE__);
+}
+
+void qx_obj3d_smoothlight(qx_tscn3d* scene, qx_tobj3d* object) {
+  if (!scene || !object || !(object->flags & QX_OBJ3D_LIGHTING)) return;
+  int32_t k = -1;
+  for (int32_t i = 0; i < scene->objectcount; ++i)
+    if (scene->objects[i] == object) k = i;
+  if (k < 0) return;
+  const float limit = qx_obj3d_weldlimit();
+  auto sphere = [](const qx_tobj3d* o, float* c) {
+    c[0] = o->x + o->centre[0], c[1] = o->y + o->centre[1], c[2] = o->z + o->centre[2];
+  };
+  float ck[3];
+  sphere(object, ck);
+  for (int32_t c = 0; c < object->cornercount; ++c) {
+    qx_tobj3dcorner& cc = object->corners[c];
+    float pc[3];
+    if (!cornerpos(object, cc, pc)) continue;
+    int32_t sum[3] = {cc.sr, cc.sg, cc.sb}, count = 1;
+    const qx_tobj3dcorner* earlier = nullptr;
+    for (int32_t oi = 0; oi < scene->objectcount && !earlier; ++oi) {
+      const qx_tobj3d* o = scene->objects[oi];
+      float co[3];
+      sphere(o, co);
+      const float reach = o->radius + object->radius;
+      if (!(dist2(ck, co) < reach * reach)) continue;
+      for (int32_t e = 0; e < o->cornercount; ++e) {
+        if (o == object && e == c) continue;
+        float pe[3];
+        if (!cornerpos(o, o->corners[e], pe) || !(dist2(pc, pe) < limit)) continue;
+        if (oi < k || (o == object && e < c)) {
+          earlier = &o->corners[e];
+          break;
+        }
+        sum[0] += o->corners[e].sr, sum[1] += o->corners[e].sg, sum[2] += o->corners[e].sb;
+        ++count;
+      }
+    }
+    if (earlier) {
+      cc.sa = earlier->sa, cc.sr = earlier->sr, cc.sg = earlier->sg, cc.sb = earlier->sb;
+    } else {
+      cc.sr = static_cast<uint8_t>(sum[0] / count);
+      cc.sg = static_cast<uint8_t>(sum[1] / count);
+      cc.sb = static_cast<uint8_t>(sum[2] / count);
+    }
+  }
+}

@@ -1,0 +1,246 @@
+// qx_scn3d: scenes, the engine's containers of 3D geometry.
+//
+// A scene (qx_tscn3d, declared with the object records in qx_obj3drec.h,
+// where the pipeline reads it) holds material slots, objects with their
+// hierarchy, a camera with its track and the animation clock its objects
+// share. This module makes and frees scenes, edits their slots and object
+// array, makes boxes and spheres and answers the bounding volumes.
+//
+// Objects are held by pointer, one allocation each: an object keeps its
+// address until it is deleted or its scene freed, whatever is inserted
+// meanwhile.
+//
+// Sources:
+//   qx_scn3d.cpp  record, lifecycle, accessors, slots, objects, box and sphere
+//
+// Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
+// qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
+// qx_winbox (status).
+#pragma once
+
+#include <cstdint>
+
+#include "qx_obj3drec.h"
+
+struct qx_tbitmap;
+
+// ---- Lifecycle ----
+
+// A new scene with every field zero; it is live for scripts until freed.
+qx_tscn3d* qx_scn3d_new();
+// Frees the scene and everything it owns (null ignored).
+void qx_scn3d_free(qx_tscn3d* scene);
+
+// ---- Accessors (the scene is not checked unless said) ----
+
+char* qx_scn3d_getname(qx_tscn3d* scene);
+// Copies at most 511 characters.
+void qx_scn3d_setname(qx_tscn3d* scene, const char* name);
+int32_t qx_scn3d_getflag(qx_tscn3d* scene);
+void qx_scn3d_setflag(qx_tscn3d* scene, int32_t flags);
+qx_tfield* qx_scn3d_getfield(qx_tscn3d* scene);
+void qx_scn3d_setfield(qx_tscn3d* scene, qx_tfield* field);
+void* qx_scn3d_getparentclass(qx_tscn3d* scene);
+void qx_scn3d_setparentclass(qx_tscn3d* scene, void* owner, qx_tdestroycallback destroy);
+qx_tmatrix* qx_scn3d_getmatrix1(qx_tscn3d* scene);
+qx_tmatrix* qx_scn3d_getmatrix2(qx_tscn3d* scene);
+int32_t qx_scn3d_getcameraspeed(qx_tscn3d* scene);
+void qx_scn3d_setcameraspeed(qx_tscn3d* scene, int32_t speed);
+int32_t qx_scn3d_getquaternspeed(qx_tscn3d* scene);
+void qx_scn3d_setquaternspeed(qx_tscn3d* scene, int32_t speed);
+int32_t qx_scn3d_getmorphspeed(qx_tscn3d* scene);
+void qx_scn3d_setmorphspeed(qx_tscn3d* scene, int32_t speed);
+int32_t qx_scn3d_getnbmaxanim(qx_tscn3d* scene);
+int32_t qx_scn3d_getcount(qx_tscn3d* scene);
+void qx_scn3d_setcount(qx_tscn3d* scene, int32_t count);
+void qx_scn3d_addcount(qx_tscn3d* scene, int32_t add);
+// Track positions: (speed x count) as an unsigned 32-bit product, >> 16.
+int32_t qx_scn3d_getcameracount(qx_tscn3d* scene);
+int32_t qx_scn3d_getquaterncount(qx_tscn3d* scene);
+int32_t qx_scn3d_getmorphcount(qx_tscn3d* scene);
+// count = (v x 65536) / speed in unsigned 32-bit arithmetic; 0 for speed 0.
+void qx_scn3d_setcameracount(qx_tscn3d* scene, int32_t v);
+void qx_scn3d_setquaterncount(qx_tscn3d* scene, int32_t v);
+void qx_scn3d_setmorphcount(qx_tscn3d* scene, int32_t v);
+void qx_scn3d_getcamera(qx_tscn3d* scene, float* x, float* y, float* z);
+// Stores the position and matrix1 from the three angles (masked to 0..8191),
+// tells a plug-in with static geometry, and shows the camera in the profiler.
+void qx_scn3d_setcamera(qx_tscn3d* scene, float x, float y, float z, int32_t ax, int32_t ay, int32_t az);
+// The camera matrix of three angles, the one rule of every writer of matrix1.
+void qx_scn3d_cameramatrix(int32_t ax, int32_t ay, int32_t az, qx_tmatrix* m);
+
+// ---- Objects (null scene or index out of range: 0 or null) ----
+
+int32_t qx_scn3d_getnbobj3d(qx_tscn3d* scene);
+qx_tobj3d* qx_scn3d_getindexedobj3d(qx_tscn3d* scene, int32_t index);
+// Appends an object named name at (x, y, z), a root. Every object's owner
+// wrapper is released first, as scripts expect after an insertion.
+void qx_scn3d_insertobj3d(qx_tscn3d* scene, const char* name, float x, float y, float z);
+// Appends a face built from the pipeline's staging buffer (at least three
+// vertices) to object o: new points, one face, its corners. The per-channel
+// arrays hold four values each; channels above 4 are stored as 4.
+int32_t qx_scn3d_insertobj3dface(qx_tscn3d* scene, int32_t o, int32_t channels, const int32_t* material,
+                                 const int32_t* c0, const int32_t* c1, const int32_t* c2, const int32_t* c3,
+                                 const int32_t* shader, int32_t doublesided);
+// The same with one channel.
+int32_t qx_scn3d_insertobj3dsimpleface(qx_tscn3d* scene, int32_t o, int32_t material, int32_t a, int32_t r,
+                                       int32_t g, int32_t b, int32_t shader, int32_t doublesided);
+
+// ---- Material slots ----
+
+int32_t qx_scn3d_getnbmaterial3d(qx_tscn3d* scene);
+qx_tmaterial3d* qx_scn3d_getindexedmaterial3d(qx_tscn3d* scene, int32_t index);
+// The first slot whose bitmap is named so (case of A-Z ignored), or null.
+qx_tmaterial3d* qx_scn3d_getnamedmaterial3d(qx_tscn3d* scene, const char* name);
+// The slot's index; 0 when it is none of the scene's slots.
+int32_t qx_scn3d_getmaterial3dindex(qx_tscn3d* scene, qx_tmaterial3d* material);
+// Always takes the bitmap: stored in slot index, or freed when refused.
+void qx_scn3d_replacematerial3d(qx_tscn3d* scene, qx_tbitmap* bitmap, int32_t index);
+// Deletes the slot; face indices above it move down by one (never below 0).
+void qx_scn3d_deletematerial3d(qx_tscn3d* scene, int32_t index);
+// Deletes every slot no face uses (texture sequences stay); returns 0.
+int32_t qx_scn3d_purgematerial3d(qx_tscn3d* scene);
+// Drops the script wrappers of every slot (their cells are about to move).
+void qx_scn3d_releasematerialowners(qx_tscn3d* scene);
+
+// ---- Geometry ----
+
+// The box around the visible objects' spheres; zeros when none is visible.
+void qx_scn3d_calculatebox(qx_tscn3d* scene, float* minx, float* maxx, float* miny, float* maxy, float* minz,
+                           float* maxz);
+// The sphere around that box.
+void qx_scn3d_calculatesphere(qx_tscn3d* scene, float* x, float* y, float* z, float* radius);
+// An object of six quadrilaterals of half sizes sx, sy, sz, welded and mapped.
+void qx_scn3d_createbox(qx_tscn3d* scene, const char* name, float x, float y, float z, float sx, float sy, float sz,
+                        int32_t material, int32_t shader, int32_t a, int32_t r, int32_t g, int32_t b);
+// An object of count x count faces (count at least 3) around (x, y, z).
+void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y, float z, float radius,
+                           int32_t count, int32_t material, int32_t shader, int32_t a, int32_t r, int32_t g,
+                           int32_t b);
+
+// ---- Report ----
+
+void qx_scn3d_printstatus(qx_tscn3d* scene);
+
+// ---- Hierarchy, object copies, mapping (qx_scn3dhier.cpp) and object octrees (qx_scn3doctree.cpp) ----
+//
+// Objects are named by their index in the scene's object array: parents,
+// child lists, the root list and the worlds' octrees all hold indices, so
+// every operation that moves objects in the array renumbers them and first
+// releases every object's script wrapper.
+
+int32_t qx_scn3d_getnbparentobj3d(qx_tscn3d* scene);
+// The root at that position; 0 for a position outside the root list.
+int32_t qx_scn3d_getindexedparentobj3d(qx_tscn3d* scene, int32_t position);
+// The first object of that name, ignoring the case of A-Z; null when none.
+qx_tobj3d* qx_scn3d_getnamedobj3d(qx_tscn3d* scene, const char* name);
+// The object's index; 0 also for an address that is no object of the scene.
+int32_t qx_scn3d_getobj3dindex(qx_tscn3d* scene, qx_tobj3d* object);
+int32_t qx_scn3d_getobj3dparent(qx_tscn3d* scene, int32_t index);
+// Child count, the root count for -1; 0 for an index outside -1..count-1.
+int32_t qx_scn3d_getobj3dnbchild(qx_tscn3d* scene, int32_t index);
+// Child at a position of the object's child list (the root list for -1):
+// 0 for a position at or past the count, -1 for a bad index or position.
+int32_t qx_scn3d_getobj3dchild(qx_tscn3d* scene, int32_t index, int32_t position);
+// 1 when b is an ancestor of a.
+int32_t qx_scn3d_isparentobj3d(qx_tscn3d* scene, int32_t a, int32_t b);
+// Makes child the last child of parent (-1: a root); refused when that would
+// make a cycle or an index is out of range.
+void qx_scn3d_linkobj3d(qx_tscn3d* scene, int32_t child, int32_t parent);
+void qx_scn3d_unlinkobj3d(qx_tscn3d* scene, int32_t index);
+// Deletes the object; its children move one level up, the last first.
+void qx_scn3d_deleteobj3d(qx_tscn3d* scene, int32_t index);
+// Orders the objects by the materials and shaders of their last faces.
+void qx_scn3d_sortobj3d(qx_tscn3d* scene);
+// The same, writing old index -> new index into moved (object count cells)
+// for the owners of object indices outside the scene.
+void qx_scn3d_sortobj3dmap(qx_tscn3d* scene, int32_t* moved);
+// Turns key tracks relative to the parent into absolute ones.
+void qx_scn3d_unhierarchyquatern(qx_tscn3d* scene);
+// Appends a copy of the object; it joins the original's parent.
+void qx_scn3d_copyobj3d(qx_tscn3d* scene, int32_t index);
+void qx_scn3d_facemap(qx_tscn3d* scene);
+void qx_scn3d_cubemap(qx_tscn3d* scene);
+void qx_scn3d_spheremap(qx_tscn3d* scene);
+// Every face's channel-0 colour from its texture; leaves the pipeline
+// uninstalled, as each object's pass does.
+void qx_scn3d_settexturecolor(qx_tscn3d* scene);
+// Clamps face material indices and drops alpha shaders the textures cannot feed.
+void qx_scn3d_cleanupfacematerial(qx_tscn3d* scene);
+// Sorts the objects, then builds an octree over the faces of every object
+// without key or morph tracks.
+void qx_scn3d_insertoctree(qx_tscn3d* scene);
+void qx_scn3d_deleteoctree(qx_tscn3d* scene);
+// The octree's questions of an object (user): the first face from *iterator
+// upwards whose corners all lie within the sphere; a face's address by index.
+void* qx_scn3d_octreebuildcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* object);
+void* qx_scn3d_octreepointercb(int32_t face, void* object);
+// Normals for the objects that use them, none for the others.
+int32_t qx_scn3d_rebuildnormal(qx_tscn3d* scene);
+void qx_scn3d_updatenbmaxanim(qx_tscn3d* scene);
+// A new record holding a copy of the object's storage (arrays, field,
+// octree), without its wrappers; the caller puts it into a scene.
+qx_tobj3d* qx_scn3d_cloneobj3d(qx_tobj3d* object);
+
+// ---- Copy, merge, scale, material insertion and check (qx_scn3dcopy.cpp) ----
+
+// An independent copy: its own materials, objects, field, no wrappers.
+qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene);
+// Appends copies of the other scene's objects, camera keys and the
+// materials they use; the other scene stays as it was (the same scene
+// merges a snapshot of itself).
+void qx_scn3d_mergescn3d(qx_tscn3d* scene, qx_tscn3d* other);
+void qx_scn3d_scale(qx_tscn3d* scene, float factor);
+// Takes ownership of the bitmap; the index of its slot (the slot of the same
+// name, else a new last one).
+int32_t qx_scn3d_insertmaterial3d(qx_tscn3d* scene, qx_tbitmap* bitmap);
+// Removes objects without faces or points, clamps faces, gives a scene
+// without materials the null material, sorts the objects.
+void qx_scn3d_check(qx_tscn3d* scene);
+// The same, writing old index -> new index (-1 when removed) into moved
+// (object count cells before the check).
+void qx_scn3d_checkmap(qx_tscn3d* scene, int32_t* moved);
+
+// ---- Mesh tools (qx_scn3dtools.cpp) ----
+//
+// Offline tools with a progress window; each empties the octrees of the
+// objects whose faces it changes.
+
+// Merges the points of each object that lie within the welding size, then
+// snaps every object's points onto those of the objects before it.
+void qx_scn3d_weld(qx_tscn3d* scene);
+// Merges adjacent coplanar faces of equal attributes into polygons (only at
+// optimisation level 2); mode 1 lets nearly flat pairs join at any edge.
+void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode);
+// Splits every polygon into the fan of triangles from its first corner.
+void qx_scn3d_trianglify(qx_tscn3d* scene);
+// 1 when every edge of the face is shared with another face of the object.
+int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face);
+// Collapses small faces until the scene holds at most target faces or no
+// face can go.
+void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target);
+// Splits the object into parts of faces lying around a seed face.
+void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance);
+
+// ---- SCEN files (qx_scn3dfile.cpp) ----
+// A scene is one SCEN chunk tree: inside a scene file of its own, a world's
+// sectors and a skin's levels. Writers stamp the engine version and take
+// the pack level of the settings as the method of every data block;
+// readers take every version since 4096 and convert it. A refused file
+// gives null and one console line, and leaves the file's chunk state as the
+// call found it.
+
+// Writes the tree at the current position (an empty SCEN for a null
+// scene); the SCEN chunk's size. Material bitmaps are prepared as textures
+// first.
+int32_t qx_scn3d_savechunck(qx_tscn3d* scene, int32_t handle);
+// The scene of the first SCEN found from start (see qx_filechunck_openread),
+// not installed; null when the file is refused.
+qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start);
+// Replaces the file with the scene's tree; the old file stays when that
+// fails. Nothing is reported.
+void qx_scn3d_save(qx_tscn3d* scene, const char* path);
+// The scene of a file; null for a missing or empty file or a refused one.
+// A scene without a name takes the file's name without folder and
+// extension.
+qx_tscn3d* qx_scn3d_load(const char* path);

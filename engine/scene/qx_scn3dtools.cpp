@@ -1,0 +1,499 @@
+// qx_scn3d: the mesh tools the importers, the world builder and the level
+// editor clean scene geometry with: a face from the pipeline's staging
+// buffer, welding, merging triangles into polygons, splitting polygons into
+// triangles, face reduction and the split of an object into separate parts.
+//
+// None of them runs per frame. They share the pipeline's staging buffer
+// (nothing else may stage vertices meanwhile) and the welding size as their
+// tolerance; every tool that changes faces empties the objects' octrees,
+// which only qx_scn3d_insertoctree builds again.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "qx_driver.h"
+#include "qx_eng3d.h"
+#include "qx_field.h"
+#include "qx_obj3d.h"
+#include "qx_octree.h"
+#include "qx_scn3d.h"
+#include "qx_sys.h"
+#include "qx_winbox.h"
+#include "qx_scn3dwork.h"
+
+namespace {
+
+// Faces are merged or split in batches: points that no corner uses any more
+// are collected after this many inserted faces rather than after each.
+constexpr int32_t kcleanupbatch = 8191;
+// The collapse's "no candidate" size, larger than any squared edge.
+constexpr double kunsettled = 322122547200.0;
+
+struct vec3 {
+  float x, y, z;
+};
+
+vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float norm2(vec3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
+
+int32_t optimizationlevel() { return qx_field_getnamedkeyint(qx_sys_getfield(), "importer_optimizationlevel", 0); }
+
+// A face's corner k and its point, in object space.
+qx_tobj3dcorner& cornerof(qx_tobj3d* o, int32_t f, int32_t k) { return o->corners[o->faces[f].first + k]; }
+vec3 pointof(const qx_tobj3d* o, int32_t p) { return {o->points[3 * p], o->points[3 * p + 1], o->points[3 * p + 2]}; }
+vec3 cornerpoint(qx_tobj3d* o, int32_t f, int32_t k) { return pointof(o, cornerof(o, f, k).point); }
+vec3 worldof(qx_tobj3d* o, int32_t f, int32_t k) {
+  const vec3 p = cornerpoint(o, f, k);
+  return {p.x + o->x, p.y + o->y, p.z + o->z};
+}
+
+// The unit normal of corners a, b, c of a face, by the pipeline's rule.
+vec3 unitnormal(qx_tobj3d* o, int32_t f, int32_t a, int32_t b, int32_t c) {
+  const vec3 p = cornerpoint(o, f, a), q = cornerpoint(o, f, b), r = cornerpoint(o, f, c);
+  vec3 n;
+  qx_eng3d_getcrossproduct(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z, &n.x, &n.y, &n.z);
+  qx_eng3d_normalizevector(&n.x, &n.y, &n.z);
+  return n;
+}
+
+// Removes every point no corner refers to (the point that moves into its
+// index is looked at next).
+void cleanpoints(qx_tobj3d* o) {
+  std::vector<uint8_t> used(static_cast<size_t>(o->pointcount), 0);
+  for (int32_t c = 0; c < o->cornercount; ++c)
+    if (o->corners[c].point >= 0 && o->corners[c].point < o->pointcount) used[static_cast<size_t>(o->corners[c].point)] = 1;
+  for (int32_t p = o->pointcount - 1; p >= 0; --p)
+    if (!used[static_cast<size_t>(p)]) qx_obj3d_deletepoint(o, p);
+}
+
+// The faces a tool inserts bring points without normals, and the point
+// cleanup takes the old points' normals with them: an object that had
+// normals gets them again for its new points (the final weld then keeps
+// them up to date), rather than losing them.
+void keepnormals(qx_tobj3d* o, bool had) {
+  if (had && o->normalcount != o->pointcount) qx_obj3d_rebuildnormal(o);
+}
+
+// Stages corner k of face f: object-space point, source colour, the four
+// channels' coordinates.
+void stagecorner(qx_tobj3d* o, int32_t f, int32_t k) {
+  const qx_tobj3dcorner& c = cornerof(o, f, k);
+  const vec3 p = pointof(o, c.point);
+  qx_eng3d_insertrenderface3d(p.x, p.y, p.z, c.sr, c.sg, c.sb, c.u, c.v);
+}
+
+// Appends the staged polygon as a face with the attributes of face f.
+void insertlike(qx_tscn3d* scene, int32_t object, int32_t f) {
+  qx_tobj3d* o = scene->objects[object];
+  const qx_tobj3dface face = o->faces[f];
+  int32_t material[4], c0[4], c1[4], c2[4], c3[4], shader[4];
+  for (int32_t c = 0; c < 4; ++c) {
+    material[c] = face.material[c];
+    c0[c] = face.colour[c][0], c1[c] = face.colour[c][1], c2[c] = face.colour[c][2], c3[c] = face.colour[c][3];
+    shader[c] = face.shader[c];
+  }
+  const int32_t before = o->facecount;
+  qx_scn3d_insertobj3dface(scene, object, face.channelcount, material, c0, c1, c2, c3, shader,
+                           static_cast<int32_t>(face.flags & 1u));
+  if (o->facecount > before) o->faces[o->facecount - 1].flags = face.flags;
+}
+
+bool sameattributes(const qx_tobj3dface& a, const qx_tobj3dface& b) {
+  if (a.channelcount != b.channelcount) return false;
+  for (int32_t c = 0; c < a.channelcount && c < 4; ++c) {
+    if (a.shader[c] != b.shader[c] || a.material[c] != b.material[c]) return false;
+    if (std::memcmp(a.colour[c], b.colour[c], 4) != 0) return false;
+  }
+  return true;
+}
+
+// Corners a of face A and b of face B hold the same texture place on every
+// channel (channels past the count read 0 on both sides).
+bool samecoords(qx_tobj3d* o, int32_t fa, int32_t a, int32_t fb, int32_t b) {
+  const qx_tobj3dcorner& p = cornerof(o, fa, a);
+  const qx_tobj3dcorner& q = cornerof(o, fb, b);
+  const int32_t ca = o->faces[fa].channelcount, cb = o->faces[fb].channelcount;
+  for (int32_t c = 0; c < 4; ++c) {
+    const float pu = c < ca ? p.u[c] : 0.0f, pv = c < ca ? p.v[c] : 0.0f;
+    const float qu = c < cb ? q.u[c] : 0.0f, qv = c < cb ? q.v[c] : 0.0f;
+    if (pu - qu > 4.0f || qu - pu > 4.0f || pv - qv > 4.0f || qv - pv > 4.0f) return false;
+  }
+  return true;
+}
+
+// The polygon of a merge passes when every fan triangle turns the way of the
+// first (no normal differs from the first by more than 1 squared). A first
+// triangle without area gives no way to compare with: every difference
+// from a zero normal is 1, so any fold would pass; such a polygon is taken
+// as bad (rotated when the merge allows it).
+bool wellshaped(qx_tobj3d* o, int32_t f) {
+  const int32_t n = o->faces[f].cornercount;
+  if (n < 3) return false;
+  const vec3 ref = unitnormal(o, f, 0, 1, 2);
+  if (norm2(ref) == 0.0f) return false;
+  for (int32_t k = 1; k < n - 2; ++k)
+    if (norm2(unitnormal(o, f, 0, k + 1, k + 2) - ref) > 1.0f) return false;
+  return true;
+}
+
+// The first corner record of face f moves to the end of its run.
+void rotatecorners(qx_tobj3d* o, int32_t f) {
+  const qx_tobj3dface& face = o->faces[f];
+  if (face.cornercount < 2) return;
+  qx_tobj3dcorner* run = o->corners + face.first;
+  const qx_tobj3dcorner first = run[0];
+  std::memmove(run, run + 1, sizeof(qx_tobj3dcorner) * (face.cornercount - 1));
+  run[face.cornercount - 1] = first;
+}
+
+// Tries to merge faces i and j of the object into one polygon appended at
+// the end; true when it was kept (i and j are then deleted).
+bool trymerge(qx_tscn3d* scene, int32_t object, int32_t i, int32_t j, int32_t mode, int32_t* inserted) {
+  qx_tobj3d* o = scene->objects[object];
+  const qx_tobj3dface A = o->faces[i], B = o->faces[j];
+  const int32_t ca = A.cornercount, cb = B.cornercount;
+  if (ca + cb - 2 > 256 || ca < 3 || cb < 3) return false;
+  if (!sameattributes(A, B)) return false;
+  auto rough = [&](int32_t f) {
+    const vec3 p0 = cornerpoint(o, f, 0), p1 = cornerpoint(o, f, 1), p2 = cornerpoint(o, f, 2);
+    const vec3 u = p1 - p0, v = p2 - p1;
+    vec3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const float length = qx_driver_fastsqrt(norm2(n));
+    if (length != 0.0f) n = {n.x / length, n.y / length, n.z / length};
+    return n;
+  };
+  const float d2 = norm2(rough(i) - rough(j));
+  if (!(d2 < 1.0f)) return false;
+  const bool restricted = !(mode == 1 && d2 < 0.01f);
+  const float w = qx_eng3d_getweldingsize();
+  const float w2 = w * w;
+  int32_t ea = -1, eb = -1;
+  for (int32_t a = 0; a < ca && ea < 0; ++a) {
+    if (restricted && a != 0 && a != ca - 1) continue;
+    const int32_t a1 = (a + 1) % ca;
+    for (int32_t b = 0; b < cb; ++b) {
+      if (restricted && b != 0 && b != cb - 1) continue;
+      const int32_t b1 = (b + 1) % cb;
+      if (norm2(worldof(o, i, a) - worldof(o, j, b1)) > w2 || norm2(worldof(o, i, a1) - worldof(o, j, b)) > w2)
+        continue;
+      if (!samecoords(o, i, a, j, b1) || !samecoords(o, i, a1, j, b)) continue;
+      ea = a, eb = b;
+      break;
+    }
+  }
+  if (ea < 0) return false;
+  qx_eng3d_resetrenderface();
+  for (int32_t k = 0; k < ea; ++k) stagecorner(o, i, k);
+  for (int32_t k = eb + 1; k < cb; ++k) stagecorner(o, j, k);
+  for (int32_t k = 0; k < eb; ++k) stagecorner(o, j, k);
+  for (int32_t k = ea + 1; k < ca; ++k) stagecorner(o, i, k);
+  const int32_t before = o->facecount;
+  insertlike(scene, object, i);
+  if (o->facecount == before) return false;
+  const int32_t made = o->facecount - 1;
+  bool good = wellshaped(o, made);
+  for (int32_t turn = 0; !good && !restricted && turn < o->faces[made].cornercount; ++turn) {
+    rotatecorners(o, made);
+    good = wellshaped(o, made);
+  }
+  if (!good) {
+    qx_obj3d_deleteface(o, made);
+    if (++*inserted > kcleanupbatch) {
+      cleanpoints(o);
+      *inserted = 0;
+    }
+    return false;
+  }
+  qx_obj3d_deleteface(o, j);
+  qx_obj3d_deleteface(o, i);
+  if (++*inserted > kcleanupbatch || i == o->facecount - 1) {
+    cleanpoints(o);
+    *inserted = 0;
+  }
+  return true;
+}
+
+// Edge k of face f as its two point indices.
+void edgeof(qx_tobj3d* o, int32_t f, int32_t k, int32_t* p, int32_t* q) {
+  const int32_t n = o->faces[f].cornercount;
+  *p = cornerof(o, f, k).point;
+  *q = cornerof(o, f, (k + 1) % n).point;
+}
+
+// Face g other than f has the edge (p, q) in either direction.
+bool hasedge(qx_tobj3d* o, int32_t g, int32_t p, int32_t q) {
+  const int32_t n = o->faces[g].cornercount;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t a, b;
+    edgeof(o, g, k, &a, &b);
+    if ((a == p && b == q) || (a == q && b == p)) return true;
+  }
+  return false;
+}
+
+bool validface(const qx_tscn3d* scene, int32_t object, int32_t face) {
+  return scene && object >= 0 && object < scene->objectcount && face >= 0 &&
+         face < scene->objects[object]->facecount;
+}
+
+int32_t totalfaces(const qx_tscn3d* scene) {
+  int32_t total = 0;
+  for (int32_t k = 0; k < scene->objectcount; ++k) total += scene->objects[k]->facecount;
+  return total;
+}
+
+// The face of the scene whose collapse costs least: the shortest longest
+// edge among faces whose every edge joins a closed face turned the same way.
+bool choosecollapse(qx_tscn3d* scene, int32_t* object, int32_t* face) {
+  double best = kunsettled;
+  bool found = false;
+  for (int32_t k = 0; k < scene->objectcount; ++k) {
+    qx_tobj3d* o = scene->objects[k];
+    if (o->facecount < 2) continue;
+    for (int32_t f = 0; f < o->facecount; ++f) {
+      const int32_t n = o->faces[f].cornercount;
+      if (n < 3) continue;
+      double size = 0.0;
+      for (int32_t c = 0; c + 1 < n; ++c) {
+        const double d = norm2(cornerpoint(o, f, c + 1) - cornerpoint(o, f, c));
+        if (d > size) size = d;
+      }
+      if (!(size < best)) continue;
+      const vec3 nf = unitnormal(o, f, 0, 1, 2);
+      for (int32_t e = 0; e < n; ++e) {
+        int32_t p, q;
+        edgeof(o, f, e, &p, &q);
+        bool settled = false;
+        for (int32_t g = 0; g < o->facecount && !settled; ++g) {
+          if (g == f || o->faces[g].cornercount < 3 || !hasedge(o, g, p, q)) continue;
+          const vec3 ng = unitnormal(o, g, 0, 1, 2);
+          settled = qx_eng3d_getscalarproduct(ng.x, ng.y, ng.z, nf.x, nf.y, nf.z) >= 0.5f &&
+                    qx_scn3d_isfaceclosed(scene, k, g);
+        }
+        if (!settled) {
+          size += kunsettled;
+          break;
+        }
+      }
+      if (size < best) {
+        best = size;
+        *object = k;
+        *face = f;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+void weldall(qx_tscn3d* scene) {
+  for (int32_t k = 0; k < scene->objectcount; ++k) qx_obj3d_weld(scene->objects[k]);
+  for (int32_t j = 0; j < scene->objectcount; ++j)
+    for (int32_t k = j + 1; k < scene->objectcount; ++k) qx_obj3d_snapobj3d(scene->objects[j], scene->objects[k]);
+}
+
+// Every face of the object whose centre lies within distance of seed s.
+void around(qx_tobj3d* o, int32_t s, float distance, std::vector<int32_t>* group) {
+  group->clear();
+  float sx, sy, sz;
+  qx_obj3d_getfacecenter(o, s, &sx, &sy, &sz);
+  for (int32_t g = 0; g < o->facecount; ++g) {
+    float x, y, z;
+    qx_obj3d_getfacecenter(o, g, &x, &y, &z);
+    const float dx = x - sx, dy = y - sy, dz = z - sz;
+    if (qx_driver_sqrt(dx * dx + dy * dy + dz * dz) <= distance) group->push_back(g);
+  }
+}
+
+// The frame of the two face rewriters: every object but those with morph
+// targets (their point arrays are tied to the targets), its octree emptied
+// and its normals kept, then a weld of the duplicate points the new faces
+// brought.
+template <typename F>
+void rewrite(qx_tscn3d* scene, const char* text, F faces) {
+  {
+    qx_scn3dprogress bar(text);
+    bar.show(0);
+    for (int32_t object = 0; object < scene->objectcount; ++object) {
+      bar.share(object, scene->objectcount, 256);
+      qx_tobj3d* o = scene->objects[object];
+      qx_octree_deleteall(&o->octree);
+      if (o->morphcount != 0) continue;
+      const bool normals = o->normalcount > 0;
+      faces(object, o);
+      keepnormals(o, normals);
+    }
+  }
+  qx_scn3d_weld(scene);
+}
+
+}  // namespace
+
+void qx_scn3d_weld(qx_tscn3d* scene) {
+  if (!scene) return;
+  qx_scn3dprogress bar("Welding...");
+  const int32_t n = scene->objectcount;
+  for (int32_t i = 0; i < n; ++i) {
+    bar.share(i, n, 128);
+    qx_obj3d_weld(scene->objects[i]);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    bar.share(j, n, 128, 128);
+    for (int32_t k = j + 1; k < n; ++k) qx_obj3d_snapobj3d(scene->objects[j], scene->objects[k]);
+  }
+}
+
+void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode) {
+  if (!scene || optimizationlevel() != 2) return;
+  qx_winbox_printconsol("Ngonifying...");
+  int32_t inserted = 0;
+  rewrite(scene, "Ngonifying...", [&](int32_t object, qx_tobj3d* o) {
+    int32_t i = 0;
+    while (i < o->facecount) {
+      bool merged = false;
+      for (int32_t j = i + 1; j < o->facecount; ++j)
+        if (trymerge(scene, object, i, j, mode, &inserted)) {
+          merged = true;
+          break;
+        }
+      i = merged ? (i > 0 ? i - 1 : 0) : i + 1;
+    }
+  });
+}
+
+void qx_scn3d_trianglify(qx_tscn3d* scene) {
+  if (!scene) return;
+  int32_t inserted = 0;
+  rewrite(scene, "Trianglifying...", [&](int32_t object, qx_tobj3d* o) {
+    for (int32_t f = o->facecount - 1; f >= 0; --f) {
+      const int32_t n = o->faces[f].cornercount;
+      for (int32_t k = 0; k < n - 2; ++k) {
+        qx_eng3d_resetrenderface();
+        stagecorner(o, f, 0);
+        stagecorner(o, f, k + 1);
+        stagecorner(o, f, k + 2);
+        insertlike(scene, object, f);
+      }
+      qx_obj3d_deleteface(o, f);
+      if (f == 0 || ++inserted > kcleanupbatch) {
+        cleanpoints(o);
+        inserted = 0;
+      }
+    }
+  });
+}
+
+int32_t qx_scn3d_isfaceclosed(qx_tscn3d* scene, int32_t object, int32_t face) {
+  if (!validface(scene, object, face)) return 0;
+  qx_tobj3d* o = scene->objects[object];
+  for (int32_t k = 0; k < o->faces[face].cornercount; ++k) {
+    int32_t p, q;
+    edgeof(o, face, k, &p, &q);
+    bool partner = false;
+    for (int32_t g = 0; g < o->facecount && !partner; ++g) partner = g != face && hasedge(o, g, p, q);
+    if (!partner) return 0;
+  }
+  return 1;
+}
+
+void qx_scn3d_optimizeface(qx_tscn3d* scene, int32_t target) {
+  if (!scene || target < 2) return;
+  {
+    qx_scn3dprogress bar("Optimizing scn3d...");
+    bar.show(0);
+    qx_scn3d_deleteoctree(scene);
+    const int32_t start = totalfaces(scene);
+    int32_t total = start;
+    const float w = qx_eng3d_getweldingsize();
+    while (total > target) {
+      bar.share(start - total, start - target, 256);
+      int32_t chosen = -1, f = -1;
+      if (!choosecollapse(scene, &chosen, &f)) break;
+      qx_tobj3d* O = scene->objects[chosen];
+      const int32_t n = O->faces[f].cornercount;
+      vec3 m = {0.0f, 0.0f, 0.0f};
+      for (int32_t c = 0; c < n; ++c) {
+        const vec3 p = cornerpoint(O, f, c);
+        m.x += p.x, m.y += p.y, m.z += p.z;
+      }
+      m = {m.x / n, m.y / n, m.z / n};
+      for (int32_t k = 0; k < scene->objectcount; ++k) {
+        qx_tobj3d* P = scene->objects[k];
+        for (int32_t q = 0; q < P->pointcount; ++q)
+          for (int32_t c = 0; c < n; ++c) {
+            const int32_t r = cornerof(O, f, c).point;
+            if (P == O && q == r) continue;
+            const vec3 pq = pointof(P, q), pr = pointof(O, r);
+            const vec3 d = {P->x + pq.x - (O->x + pr.x), P->y + pq.y - (O->y + pr.y), P->z + pq.z - (O->z + pr.z)};
+            if (!(norm2(d) < w * w)) continue;
+            P->points[3 * q] = O->x + m.x - P->x;
+            P->points[3 * q + 1] = O->y + m.y - P->y;
+            P->points[3 * q + 2] = O->z + m.z - P->z;
+          }
+      }
+      qx_obj3d_deleteface(O, f);
+      weldall(scene);
+      const int32_t now = totalfaces(scene);
+      if (now == total) break;
+      total = now;
+    }
+    qx_scn3d_weld(scene);
+    qx_scn3d_rebuildnormal(scene);
+    qx_scn3d_check(scene);
+    char line[64];
+    std::snprintf(line, sizeof line, "Total face: %d", totalfaces(scene));
+    qx_winbox_printconsol(line);
+  }
+}
+
+void qx_scn3d_explodeobj3d(qx_tscn3d* scene, int32_t object, float distance) {
+  if (!scene || object < 0 || object >= scene->objectcount || !(distance > 1.0f)) return;
+  const int32_t level = optimizationlevel();
+  if (level == 0) return;
+  qx_tobj3d* o = scene->objects[object];
+  qx_octree_deleteall(&o->octree);
+  qx_winbox_printconsol("Exploding object...");
+  qx_winbox_printconsol(o->name);
+  std::vector<int32_t> A, B;
+  int32_t part = 0;
+  {
+    qx_scn3dprogress bar("Exploding object...");
+    const int32_t start = o->facecount;
+    for (;;) {
+      bar.share(start - o->facecount, start, 256);
+      A.clear();
+      for (int32_t s = 0; s < o->facecount; ++s) {
+        around(o, s, distance, &B);
+        if (B.size() > A.size()) A.swap(B);
+        B.clear();
+        if (level != 2) break;
+      }
+      // A face whose centre is no number is near nothing, not even itself:
+      // such an object is left whole rather than split forever.
+      if (static_cast<int32_t>(A.size()) == o->facecount || A.empty()) {
+        qx_obj3d_weld(o);
+        qx_obj3d_centerpivot(o);
+        break;
+      }
+      qx_scn3d_copyobj3d(scene, object);
+      qx_tobj3d* copy = scene->objects[scene->objectcount - 1];
+      char name[160];
+      std::snprintf(name, sizeof name, "%s_exploded%d", o->name, part);
+      qx_obj3d_setname(copy, name);
+      for (size_t k = A.size(); k-- > 0;) qx_obj3d_deleteface(o, A[k]);
+      size_t at = 0;
+      B.clear();
+      for (int32_t g = 0; g < copy->facecount; ++g) {
+        while (at < A.size() && A[at] < g) ++at;
+        if (at == A.size() || A[at] != g) B.push_back(g);
+      }
+      for (size_t k = B.size(); k-- > 0;) qx_obj3d_deleteface(copy, B[k]);
+      qx_obj3d_weld(copy);
+      qx_obj3d_centerpivot(copy);
+      A.clear();
+      B.clear();
+      ++part;
+    }
+  }
+  qx_scn3d_check(scene);
+}

@@ -1,0 +1,227 @@
+// The object module's script operations on arbitrary call sequences over
+// scenes the harness builds: every operation reached through its binding
+// (registered for plug-ins, whose arguments are plain words), with object
+// and scene handles that are live, freed, of the wrong type or pointing
+// inside a record, indexes and channel counts from anywhere, material
+// indices past the slots, keys whole, cut by the arena's end or missing.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "qx_arena.h"
+#include "qx_array.h"
+#include "qx_bitmap.h"
+#include "qx_driver.h"
+#include "qx_eng3d.h"
+#include "qx_fuzz_reader.h"
+#include "qx_fuzz_start.h"
+#include "qx_kesbind.h"
+#include "qx_mem.h"
+#include "qx_obj3d.h"
+#include "qx_plugin.h"
+#include "qx_scn3d.h"
+#include "qx_screen.h"
+
+namespace {
+
+struct reader : qx_fuzzreader {
+  // Mostly small indexes and counts, sometimes any 32 bits.
+  int32_t index() {
+    const uint8_t kind = byte();
+    return kind < 32 ? int32() : static_cast<int32_t>(kind % 48) - 4;
+  }
+  float real() { return qx_fuzzreader::real(64.0f); }
+};
+
+// What a parameter of an operation is, read from its signature.
+enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_NULL };
+
+template <class T>
+constexpr param kindof() {
+  if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
+  else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
+  else if constexpr (std::is_same_v<T, qx_tquatern*>) return P_KEY;
+  else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
+  else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
+  else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
+  else if constexpr (std::is_same_v<T, float*> || std::is_same_v<T, int32_t*>) return P_OUT;
+  // Owners, property sheets, callbacks and classes: a script that hands
+  // the engine such a pointer owns what follows; null here.
+  else return P_NULL;
+}
+
+struct operation {
+  const char* name;
+  int32_t kind;  // QX_KES_INT, QX_KES_FLOAT or QX_KES_VOID
+  std::vector<param> params;
+  qx_tcallback* entry;
+};
+
+template <auto F>
+operation describe(const char* name) {
+  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
+  operation o{name, qx_kes_bindkind<F>, {}, nullptr};
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (o.params.push_back(kindof<std::tuple_element_t<I, A>>()), ...);
+  }(std::make_index_sequence<std::tuple_size_v<A>>{});
+  return o;
+}
+
+std::vector<operation> operations() {
+  std::vector<operation> ops;
+#define QX_FUZZ_OP(fn) ops.push_back(describe<fn>(#fn));
+  QX_OBJ3D_GFUNCS(QX_FUZZ_OP)
+#undef QX_FUZZ_OP
+  ops.erase(ops.begin());  // the module's ginstall: it takes a class
+  return ops;
+}
+
+struct world {
+  std::vector<operation> ops;
+  qx_tscn3d* scenes[2] = {};
+  void* freedscene = nullptr;
+  void* freedobject = nullptr;
+  qx_tquatern* keys = nullptr;  // harness-owned keys in the arena
+  char text[300] = {};
+};
+world W;
+
+// Points, faces and slots: a box, a sphere and an object of the input's
+// points and faces, with two textured slots (one 256 wide, one not).
+void build(reader& r) {
+  for (qx_tscn3d*& s : W.scenes) s = qx_scn3d_new();
+  qx_tscn3d* a = W.scenes[0];
+  for (int32_t w : {256, 8}) {
+    auto* slot = static_cast<qx_tmaterial3d*>(qx_array_insertcellend(
+        &a->materialcount, qx_obj3d_cells(&a->materials), sizeof(qx_tmaterial3d), "fuzz", __LINE__));
+    if (!slot) continue;
+    *slot = {};
+    slot->nextframe = -1;
+    slot->bitmap = qx_bitmap_create("t", w, 4, 32);
+  }
+  qx_scn3d_createbox(a, "box", 0, 0, 0, 1, 2, 3, 0, 12, 255, 10, 20, 30);
+  qx_scn3d_createsphere(a, "ball", 5, 0, 0, 2, 4, 1, 20, 255, 40, 50, 60);
+  qx_scn3d_insertobj3d(a, "input", r.real(), r.real(), r.real());
+  qx_tobj3d* o = qx_scn3d_getindexedobj3d(a, a->objectcount - 1);
+  const int32_t points = r.byte() % 12;
+  for (int32_t p = 0; p < points; ++p) qx_obj3d_insertpoint(o, r.real(), r.real(), r.real());
+  const int32_t faces = r.byte() % 8;
+  for (int32_t f = 0; f < faces; ++f) qx_obj3d_insertface(o, r.byte() % 13, r.byte() % 13, r.byte() % 13);
+  qx_obj3d_makepointer(o, a);
+  qx_scn3d_createbox(W.scenes[1], "other", 1, 1, 1, 1, 1, 1, 0, 2, 255, 1, 1, 1);
+  // A scene freed before the calls: its handles must read as null.
+  qx_tscn3d* gone = qx_scn3d_new();
+  qx_scn3d_insertobj3d(gone, "gone", 0, 0, 0);
+  W.freedscene = gone;
+  W.freedobject = gone->objects[0];
+  qx_scn3d_free(gone);
+}
+
+// Every object of both scenes, in order.
+qx_tobj3d* anyobject(uint8_t pick) {
+  int32_t n = 0;
+  for (qx_tscn3d* s : W.scenes) n += s->objectcount;
+  if (n == 0) return nullptr;
+  int32_t i = pick % n;
+  for (qx_tscn3d* s : W.scenes) {
+    if (i < s->objectcount) return s->objects[i];
+    i -= s->objectcount;
+  }
+  return nullptr;
+}
+
+// A record handle: live, freed, of the other type, inside a record, a
+// material slot, or null.
+void* handle(reader& r, bool scene) {
+  switch (r.byte() % 8) {
+    case 0: return nullptr;
+    case 1: return scene ? W.freedscene : W.freedobject;
+    case 2: return scene ? static_cast<void*>(anyobject(r.byte())) : static_cast<void*>(W.scenes[r.byte() & 1]);
+    case 3: {
+      qx_tobj3d* o = anyobject(r.byte());
+      return o ? reinterpret_cast<uint8_t*>(o) + 4 : nullptr;
+    }
+    case 4: return W.scenes[0]->materialcount ? static_cast<void*>(W.scenes[0]->materials) : nullptr;
+    default: return scene ? static_cast<void*>(W.scenes[r.byte() & 1]) : static_cast<void*>(anyobject(r.byte()));
+  }
+}
+
+// A key: harness-owned, cut by the arena's end (refused), or null.
+void* key(reader& r) {
+  switch (r.byte() % 4) {
+    case 0: return nullptr;
+    case 1: return reinterpret_cast<void*>(qx_arena_end() - 8 - (r.byte() & 7));
+    default: return &W.keys[r.byte() & 3];
+  }
+}
+
+// Growing an object without bound is a script's own doing; the sequences
+// stay within sizes that keep one input fast.
+bool toolarge() {
+  for (qx_tscn3d* s : W.scenes)
+    for (int32_t i = 0; i < s->objectcount; ++i) {
+      const qx_tobj3d* o = s->objects[i];
+      if (o->pointcount > 400 || o->keycount > 400 || o->morphpointcount > 4000 || o->cornercount > 2000) return true;
+    }
+  return false;
+}
+
+void step(reader& r) {
+  const operation& op = W.ops[r.byte() % W.ops.size()];
+  if (!op.entry) return;
+  const bool grows = std::strstr(op.name, "insert") || std::strstr(op.name, "weld");
+  if (grows && toolarge()) return;
+  for (size_t n = 0; n < op.params.size() && n < 16; ++n) {
+    const int32_t i = static_cast<int32_t>(n);
+    switch (op.params[n]) {
+      case P_INT:
+        // Counts of samples walk a segment once each: keep them short.
+        qx_plugin_callbacksetintparameter(i, std::strstr(op.name, "inside") ? static_cast<int8_t>(r.byte())
+                                                                            : r.index());
+        break;
+      case P_FLOAT: qx_plugin_callbacksetfloatparameter(i, r.real()); break;
+      case P_OUT: qx_plugin_callbacksetintparameter(i, r.int32()); break;
+      case P_OBJECT: qx_plugin_callbacksetvoidparameter(i, handle(r, false)); break;
+      case P_SCENE: qx_plugin_callbacksetvoidparameter(i, handle(r, true)); break;
+      case P_KEY: qx_plugin_callbacksetvoidparameter(i, key(r)); break;
+      case P_TEXT: qx_plugin_callbacksetvoidparameter(i, r.byte() & 1 ? W.text : nullptr); break;
+      case P_NULL: qx_plugin_callbacksetvoidparameter(i, nullptr); break;
+    }
+  }
+  if (op.kind == QX_KES_FLOAT) qx_plugin_callbackrunfloatfunction(op.entry);
+  else if (op.kind == QX_KES_VOID) qx_plugin_callbackrunvoidfunction(op.entry);
+  else qx_plugin_callbackrunintfunction(op.entry);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 14)) return 0;
+  static bool attached = [] {
+    qx_fuzz_startheadless();
+    // Registered for plug-ins: the bindings read plain parameter words.
+    qx_obj3d_ginstall(nullptr);
+    W.ops = operations();
+    for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
+    W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(4 * sizeof(qx_tquatern), "fuzz", 1));
+    return true;
+  }();
+  (void)attached;
+  reader r{{data, size, 0}};
+  // Every input starts from the same state: new scenes, keys and text.
+  std::memset(W.keys, 0, 4 * sizeof(qx_tquatern));
+  const size_t textsize = r.byte() % (sizeof W.text - 1);
+  for (size_t k = 0; k < textsize; ++k) W.text[k] = static_cast<char>(r.byte() | 1);
+  W.text[textsize] = 0;
+  build(r);
+  for (int32_t n = 0; r.more() && n < 500; ++n) step(r);
+  for (qx_tscn3d*& s : W.scenes) {
+    qx_scn3d_free(s);
+    s = nullptr;
+  }
+  qx_eng3d_uninstall();
+  return 0;
+}

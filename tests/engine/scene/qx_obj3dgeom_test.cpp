@@ -1,0 +1,156 @@
+// Object geometry: the weld's passes, pivots, boxes, normals and the colour
+// smoothing on the edge cases that show their rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "qx_eng3d.h"
+#include "qx_obj3d.h"
+#include "qx_scn3d.h"
+#include "qx_test_scene.h"
+
+namespace {
+
+std::vector<int32_t> geomcorners(const qx_tobj3d* o) {
+  std::vector<int32_t> c;
+  for (int32_t i = 0; i < o->cornercount; ++i) c.push_back(o->corners[i].point);
+  return c;
+}
+
+}  // namespace
+
+TEST(qx_obj3dgeom, edge_cases) {
+  struct row {
+    const char* what;
+    bool weldfirst;  // the object is welded before the check
+    float weld;
+    std::vector<float> points;
+    std::vector<std::vector<int32_t>> faces;
+    std::function<void(qx_tscn3d*, qx_tobj3d*)> check;
+  };
+  const row rows[] = {
+      {"welding size 0 merges nothing but still cleans up",
+       true,
+       0.0f,
+       {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 5, 5, 5},
+       {{0, 1, 1, 2, 0}, {4, 3}},
+       [](qx_tscn3d*, qx_tobj3d* o) {
+         EXPECT_EQ(o->pointcount, 3) << "point 4 equals point 0 but is not merged: it goes as an orphan once "
+                                        "its two-corner face is gone";
+         ASSERT_EQ(o->facecount, 1) << "the two-corner face is deleted";
+         EXPECT_EQ(geomcorners(o), (std::vector<int32_t>{0, 1, 2})) << "repeated and closing corners removed";
+       }},
+      {"points exactly the welding size apart stay apart",
+       true,
+       1.0f,
+       {0, 0, 0, 1, 0, 0, 0, 2, 0, 0.5f, 0, 0},
+       {{0, 1, 2}, {3, 1, 2}},
+       [](qx_tscn3d*, qx_tobj3d* o) {
+         EXPECT_EQ(o->pointcount, 3) << "0.5 merges into 0; 1.0 does not";
+         EXPECT_EQ(geomcorners(o), (std::vector<int32_t>{0, 1, 2, 0, 1, 2}));
+       }},
+      {"a triangle welded into one point loses two corners and then itself",
+       true,
+       1.0f,
+       {0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0, 5, 0, 0, 5, 5, 0},
+       {{0, 1, 2}, {0, 3, 4}},
+       [](qx_tscn3d*, qx_tobj3d* o) {
+         ASSERT_EQ(o->facecount, 1);
+         EXPECT_EQ(geomcorners(o), (std::vector<int32_t>{0, 1, 2}));
+         EXPECT_EQ(o->pointcount, 3);
+         EXPECT_NE(o->transformed, nullptr) << "the work arrays were remade";
+       }},
+      {"centerpivoty puts the pivot on top of the box",
+       false,
+       1.0f,
+       {0, -1, 0, 2, 3, 4},
+       {},
+       [](qx_tscn3d*, qx_tobj3d* o) {
+         o->y = 10;
+         qx_obj3d_centerpivoty(o);
+         EXPECT_EQ(o->y, 13.0f);
+         EXPECT_EQ(o->x, 1.0f);
+         EXPECT_EQ(o->z, 2.0f);
+         EXPECT_EQ(o->y + o->points[1], 9.0f) << "the points stay where they were";
+         EXPECT_EQ(o->y + o->points[4], 13.0f);
+       }},
+      {"a point no face uses gets the downward normal, its morph normal the upward one",
+       false,
+       1.0f,
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 9, 9, 9},
+       {{0, 1, 2}},
+       [](qx_tscn3d*, qx_tobj3d* o) {
+         qx_obj3d_insertmorphanim(o, 0);
+         qx_obj3d_rebuildnormal(o);
+         ASSERT_EQ(o->normalcount, 4);
+         EXPECT_EQ(std::vector<float>(o->normals + 9, o->normals + 12), (std::vector<float>{0, -0.9999f, 0}));
+         EXPECT_EQ(std::vector<float>(o->normals, o->normals + 3), (std::vector<float>{0, 0, 1}));
+         ASSERT_EQ(o->morphnormalcount, 4);
+         EXPECT_EQ(std::vector<float>(o->morphnormals + 9, o->morphnormals + 12),
+                   (std::vector<float>{0, 0.9999f, 0}));
+       }},
+      {"the box of an object without points is zero",
+       false,
+       1.0f,
+       {},
+       {},
+       [](qx_tscn3d*, qx_tobj3d* o) {
+         o->x = 4;
+         float b[6] = {1, 1, 1, 1, 1, 1};
+         qx_obj3d_calculatebox(o, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+         EXPECT_EQ(std::vector<float>(b, b + 6), std::vector<float>(6, 0.0f));
+       }},
+      {"smoothing needs a lighting flag",
+       false,
+       1.0f,
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0},
+       {{0, 1, 2}, {3, 1, 2}},
+       [](qx_tscn3d* s, qx_tobj3d* o) {
+         o->corners[0].sr = 100;
+         o->corners[3].sr = 50;
+         o->radius = 2;
+         qx_obj3d_smoothlight(s, o);
+         EXPECT_EQ(o->corners[0].sr, 100);
+         EXPECT_EQ(o->corners[3].sr, 50);
+         // With one, the first corner of the pair takes the mean and the
+         // later one copies it.
+         qx_obj3d_setsmoothlight(o);
+         qx_obj3d_smoothlight(s, o);
+         EXPECT_EQ(o->corners[0].sr, 75);
+         EXPECT_EQ(o->corners[3].sr, 75);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    qx_test_weldingsize weld(r.weld);
+    qx_test_scn3d s;
+    qx_tobj3d* o = qx_test_addobject(s.scene, "o", r.points, r.faces);
+    if (r.weldfirst) qx_obj3d_weld(o);
+    r.check(s.scene, o);
+  }
+}
+
+TEST(qx_obj3dgeom, scale_snap_and_pivot_move_everything_that_has_a_position) {
+  qx_test_weldingsize weld(0.5f);
+  qx_test_scn3d s;
+  qx_tobj3d* a = qx_test_addobject(s.scene, "a", {0, 0, 0, 1, 0, 0}, {}, 10, 0, 0);
+  qx_tobj3d* b = qx_test_addobject(s.scene, "b", {0.2f, 0, 0, 3, 0, 0}, {}, 10, 0, 0);
+  qx_obj3d_snapobj3d(a, b);
+  EXPECT_EQ(std::vector<float>(b->points, b->points + 6), (std::vector<float>{0, 0, 0, 3, 0, 0}));
+  qx_obj3d_snapobj3d(a, a);  // the same object twice: nothing
+  qx_tquatern key{1, 2, 3, 7, 0, 0, 0, 1};
+  qx_obj3d_insertquaternanim(a, 0, &key);
+  qx_obj3d_insertmorphanim(a, 0);
+  qx_obj3d_setindexedmorphanim(a, 0, 1, 0, 4, 0);
+  qx_obj3d_scale(a, 2.0f);
+  EXPECT_EQ(a->x, 20.0f);
+  EXPECT_EQ(std::vector<float>(a->points, a->points + 6), (std::vector<float>{0, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(std::vector<float>({a->keys[0].px, a->keys[0].py, a->keys[0].pz, a->keys[0].spare}),
+            (std::vector<float>{2, 4, 6, 7}));
+  EXPECT_EQ(a->morphpoints[4], 8.0f);
+  qx_obj3d_changepivot(a, 0, 0, 0);
+  EXPECT_EQ(a->points[3], 22.0f);
+  EXPECT_EQ(a->morphpoints[3], 20.0f);
+  EXPECT_EQ(a->x, 0.0f);
+}
