@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each configuration in its own build folder:
-#   normal  the normal build's tests; then each test program once more in one
-#           process, in shuffled order, so that a test relying on what another
-#           left behind fails (this run goes on beside the next build; its seed
-#           is printed, and QX_SHUFFLE_SEED=<seed> replays it)
-#   asan    the same tests under the address and undefined-behaviour sanitizers
+#   normal  the normal build's tests, one process a test
+#   asan    the same tests under the address and undefined-behaviour
+#           sanitizers, each test program as a few shards of one process each,
+#           every shard in shuffled order, so that a test relying on what
+#           another left behind fails (the seed is printed, and
+#           QX_SHUFFLE_SEED=<seed> replays it)
 #   tsan    the threaded suites (names ending in _threads) under the thread
 #           sanitizer
 #   fuzz    every fuzz target, QX_FUZZ_SECONDS (300) of wall time for all of
@@ -59,50 +60,18 @@ tests() {  # build folder, extra ctest arguments...
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@"
 }
 
-shuffled() {  # each test program of the normal build in one process, shuffled
-  local seed=${QX_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))} rc=0 program log
-  for program in build/normal/tests/qx_*_tests; do
-    log=$program.shuffled.log
-    echo "$program --gtest_shuffle --gtest_random_seed=$seed"
-    if ! (cd build/normal/tests && timeout 1800 "./${program##*/}" --gtest_shuffle --gtest_random_seed="$seed") \
-           >"$log" 2>&1; then
-      rc=1
-      grep -E '^\[  FAILED  \]|^\[ RUN      \]|^\[       OK \]' "$log" | awk '
-        /RUN/ { running = $0 } /OK|FAILED/ { running = "" } /FAILED/ { print }
-        END { if (running != "") print "did not finish: " running }' | sort -u
-      echo "(output in $log)"
-    fi
-  done
-  return "$rc"
-}
-
-shuffle_pid=""
-finish_shuffled() {  # waits for the shuffled run started in the background
-  [ -n "$shuffle_pid" ] || return 0
-  local rc=0
-  wait "$shuffle_pid" || rc=$?
-  cat build/normal/shuffled.out
-  local line; line=$(tail -1 build/normal/shuffled.out)
-  results+=("${line#--- }")
-  [ "$rc" -eq 0 ] || failed=$((failed + 1))
-  shuffle_pid=""
-}
-
 for config in "${configs[@]}"; do
   case $config in
     normal)
       step "normal build" build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-        {
-          # Tests labelled "long" (the whole game replayed into a window) are
-          # run by hand: ctest --test-dir build/normal -L long
-          step "normal tests" tests build/normal -LE long
-          # One process per program: alone it would wait on the slowest test,
-          # so it runs beside what follows.
-          (step "normal tests shuffled, one process per program" shuffled) >build/normal/shuffled.out 2>&1 &
-          shuffle_pid=$!
-        } ;;
+        # Tests labelled "long" (the whole game replayed into a window) are
+        # run by hand: ctest --test-dir build/normal -L long
+        step "normal tests" tests build/normal -LE long ;;
     asan)
+      seed=${QX_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
       step "asan build" build asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address -DQX_BENCH=OFF &&
+        echo "shards in shuffled order, seed $seed (QX_SHUFFLE_SEED=$seed replays it)" &&
+        GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed \
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
           step "asan tests" tests build/asan ;;
     tsan)
@@ -115,10 +84,9 @@ for config in "${configs[@]}"; do
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
       QX_BUILD_TARGET=qx_fuzz_targets step "fuzz build" build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_COMPILER=clang -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF &&
-        { finish_shuffled; step "fuzz" bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}"; } ;;
+        step "fuzz" bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}" ;;
   esac
 done
-finish_shuffled
 
 echo "=== summary"
 printf '%s\n' "${results[@]}"

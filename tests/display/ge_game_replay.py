@@ -10,7 +10,9 @@ byte to the in-process one; its first slot is read here too (story byte 25,
 score 8000, levels 0x0FFF, items 10, 22 and 27, which the in-process run
 checks through the profile loader); its envelope's sizes are read here.
 Prints one line per check and "N passed, N failed" at the end.
-Usage: ge_game_replay.py game_tests program
+Usage: ge_game_replay.py game_tests program [kept]
+With kept, the folder where a whole-game run already left its recording and
+save file, the game is not played again in process.
 """
 import os
 import struct
@@ -27,9 +29,12 @@ SAVE = "morvatin_zerlan.sav"
 def main():
     tests, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as folder:
-        kept = os.path.join(folder, "recorded")
-        os.mkdir(kept)
-        recordwholegame(tests, kept)
+        if len(sys.argv) > 3:
+            kept = os.path.abspath(sys.argv[3])
+        else:
+            kept = os.path.join(folder, "recorded")
+            os.mkdir(kept)
+            recordwholegame(tests, kept)
         recording, wanted = os.path.join(kept, "whole.txt"), os.path.join(kept, SAVE)
         if not (os.path.exists(recording) and os.path.exists(wanted)):
             check(False, "the recording and the save file were kept")

@@ -5,6 +5,7 @@
 // of the families' opaque members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -758,6 +759,9 @@ TEST_F(qx_rendertex, both_builds_draw_the_same_pixels) {
   int32_t count = 0;
   const qx_trenderentry* entries = qx_render_getentries(&count);
   size_t drawn = 0;
+  // The buffers are kept from call to call: copying and faulting in fresh
+  // screens cost far more than the drawing compared.
+  auto start = snapshot(), wide = start;
   for (const qx_test_rendershape& shape : qx_test_rendershapes()) {
     std::vector<texcorner> corners;
     for (const auto& k : shape.corners) {
@@ -778,19 +782,22 @@ TEST_F(qx_rendertex, both_builds_draw_the_same_pixels) {
       f.face.colour[2][0] = 0;
       for (int32_t i = 0; i < 640 * 480; ++i)
         screen()[i] = static_cast<uint16_t>(rng()), zbuffer()[i] = 200 + rng() % 4000;
-      const auto start = snapshot();
+      start.first.assign(screen(), screen() + 640 * 480);
+      start.second.assign(zbuffer(), zbuffer() + 640 * 480);
       for (int32_t channel = 0; channel < 3; ++channel) {
         restore(start);
         ASSERT_EQ(qx_render_usewidefillers(1), 1);
         entries[e].fill(&f.face, channel);
-        const auto wide = snapshot();
+        wide.first.assign(screen(), screen() + 640 * 480);
+        wide.second.assign(zbuffer(), zbuffer() + 640 * 480);
         restore(start);
         ASSERT_EQ(qx_render_usewidefillers(0), 0);
         entries[e].fill(&f.face, channel);
-        const auto plain = snapshot();
         drawn += wide != start;
-        EXPECT_TRUE(wide.first == plain.first) << shape.name << " " << entries[e].name << " channel " << channel;
-        EXPECT_TRUE(wide.second == plain.second) << shape.name << " " << entries[e].name << " depth, channel " << channel;
+        EXPECT_TRUE(std::equal(wide.first.begin(), wide.first.end(), screen()))
+            << shape.name << " " << entries[e].name << " channel " << channel;
+        EXPECT_TRUE(std::equal(wide.second.begin(), wide.second.end(), zbuffer()))
+            << shape.name << " " << entries[e].name << " depth, channel " << channel;
       }
     }
   }
