@@ -1195,8 +1195,8 @@ def _object(name, flags, parent, children, points, faces, rng, uv16=True, normal
     """An object of the points and faces (each a list of point indices with
     channels, shaders, materials), corners in face order."""
     corners, fl = [], []
-    for spec in faces:
-        idx, channels, shader, material = spec
+    for face in faces:
+        idx, channels, shader, material = face
         colour = []
         for ch in range(4):
             colour += [rng.randrange(256) if ch < channels else 0, 255, 255, 255]
