@@ -71,6 +71,8 @@ TEST_F(qx_scn3dlight, environment_colour_and_ambient) {
   qx_tobj3d* hidden = triangle(QX_OBJ3D_HIDDEN);
   qx_scn3d_mulambientdst(scene, 384, 0, 1024);
   EXPECT_EQ(lit(o), "150/255 150/255 150/255 ");
+  qx_scn3d_mulambientdst(scene, -256, 0, 1024);
+  EXPECT_EQ(lit(o), "0/255 0/255 0/255 ") << "a negative factor darkens to 0, never wraps the byte";
   EXPECT_EQ(lit(hidden), "50/50 50/50 50/50 ") << "hidden objects are left alone";
   EXPECT_EQ(hidden->flags, QX_OBJ3D_HIDDEN);
   qx_scn3d_clearlight(scene);
