@@ -971,7 +971,7 @@ TEST(qx_driver_threads, number_zero_runs_on_the_caller) {
 // gives no record and no escaping exception; the child process that tries
 // it reports the result through its exit code.
 TEST(qx_driver, refused_thread_gives_no_record) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QX_TESTS_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own mappings ignore the address-space limit";
 #else
   void* warm = qx_driver_memalloc(64);  // the arena exists before the limit
