@@ -33,6 +33,20 @@
 
 struct qx_tbitmap;
 
+// One cell of a world sector's occluder container: a sphere that hides what
+// lies wholly behind it. The sphere is stored in the world file; the rest is
+// recomputed every frame when the world is drawn. Declared here because the
+// sphere display and the view classification of objects walk it, one floor
+// below the world.
+struct qx_tworld3doccluder {
+  float x, y, z, radius;  // world space
+  int32_t flag;           // bit 0: active in the current frame
+  float screenx, screeny; // projected centre
+  float depth;            // camera depth of the centre
+  float screenradius;
+};
+inline constexpr int32_t QX_WORLD3DOCCLUDER_ACTIVE = 1;
+
 // ---- Lifecycle ----
 
 // A new scene with every field zero; it is live for scripts until freed.
