@@ -38,6 +38,10 @@
 #include "qx_test_files.h"
 #include "qx_test_python.h"
 
+// Entry points of the sanitizers' run times, null when none is linked.
+extern "C" void __asan_init() __attribute__((weak));
+extern "C" void __tsan_init() __attribute__((weak));
+
 namespace {
 
 // A fresh folder for one test; the current directory is restored at the end.
@@ -971,9 +975,9 @@ TEST(qx_driver_threads, number_zero_runs_on_the_caller) {
 // gives no record and no escaping exception; the child process that tries
 // it reports the result through its exit code.
 TEST(qx_driver, refused_thread_gives_no_record) {
-#if defined(QX_TESTS_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's own mappings ignore the address-space limit";
-#else
+  // The test code itself may be uninstrumented while the sanitizer's run
+  // time is linked in: its entry points tell.
+  if (&__asan_init || &__tsan_init) GTEST_SKIP() << "a sanitizer's own mappings ignore the address-space limit";
   void* warm = qx_driver_memalloc(64);  // the arena exists before the limit
   qx_driver_memdealloc(warm);
   pid_t child = fork();
@@ -997,7 +1001,6 @@ TEST(qx_driver, refused_thread_gives_no_record) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the refused thread ended the process";
   EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
 }
 
 // 32 records at most; a close frees the record's place at once.

@@ -90,7 +90,9 @@ TEST_F(qx_obj3dtransform, level_of_detail_and_sphere_cases) {
     o->lod = c.lod, o->zlimit = c.zlimit;
     o->flags = QX_OBJ3D_CLIPX | QX_OBJ3D_CLIPY | QX_OBJ3D_CLIPZ;
     EXPECT_EQ(qx_obj3d_classify(scene, o), c.seen) << c.what;
-    if (c.seen == 0) EXPECT_EQ(o->flags & 0x1C00u, c.clip) << c.what;
+    if (c.seen == 0) {
+      EXPECT_EQ(o->flags & 0x1C00u, c.clip) << c.what;
+    }
     o->lod = 0, o->zlimit = 0;
   }
   // A sphere reaching over the right edge at its near side clips in x only.
