@@ -32,7 +32,7 @@ times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
 cpu() {  # process id: CPU ticks of its children that have ended
   awk '{print $16 + $17}' "/proc/$1/stat"
 }
-results=(); failed=0
+results=(); failed=0; normal_built=
 step() {  # name, command...: runs one step and records its result and times
   # The step runs in a subshell of its own, which counts the CPU time of
   # what it ran (a step going on in the background is not counted in it).
@@ -63,22 +63,23 @@ tests() {  # build folder, extra ctest arguments...
 for config in "${configs[@]}"; do
   case $config in
     normal)
-      step "normal build" build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+      step "normal build" build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo && normal_built=1 &&
         # Tests labelled "long" (the whole game replayed into a window) are
         # run by hand: ctest --test-dir build/normal -L long
         step "normal tests" tests build/normal -LE long ;;
     asan)
       seed=${QX_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
-      step "asan build" build asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address -DQX_BENCH=OFF &&
+      # The data set is the same bytes whoever draws it: taken from the
+      # normal build when this run made it.
+      step "asan build" build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=address -DQX_BENCH=OFF \
+        "-DQX_GAMEDATA_FROM=${normal_built:+build/normal}" &&
         echo "shards in shuffled order, seed $seed (QX_SHUFFLE_SEED=$seed replays it)" &&
         GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed \
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
           step "asan tests" tests build/asan ;;
     tsan)
-      # -O1: what the thread sanitizer needs, at a good part less compile
-      # time than -O2.
       QX_BUILD_TARGET=qx_threads_tests step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
+        -UCMAKE_CXX_FLAGS_RELWITHDEBINFO -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
         TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
     fuzz)
       if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi

@@ -42,12 +42,32 @@ set(QX_GAMEDATA_TEXTS)
 foreach(language fr uk es de)
   list(APPEND QX_GAMEDATA_TEXTS ${CMAKE_SOURCE_DIR}/data/texts_${language}.txt)
 endforeach()
-add_custom_command(
-  OUTPUT ${QX_GAMEDATA_ARCHIVE}
-  COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
-  DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
-  COMMENT "Making the game data set"
-  VERBATIM)
+# QX_GAMEDATA_FROM: a build folder of the same sources whose data set is
+# up to date (the CI's sanitized build names the normal one, built just
+# before). The data set is the same bytes whoever draws it (the test
+# qx_gamedata.reproducible), so it is copied rather than drawn a second time
+# through the instrumented tool, at five times the normal tool's cost. The
+# copy is refused when that folder's archive is older than the manifest or a
+# text.
+set(QX_GAMEDATA_FROM "" CACHE PATH "Build folder whose up-to-date data set is copied instead of drawn")
+if(QX_GAMEDATA_FROM)
+  get_filename_component(QX_GAMEDATA_FROM_DIR ${QX_GAMEDATA_FROM} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  add_custom_command(
+    OUTPUT ${QX_GAMEDATA_ARCHIVE}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tools/qx_gamedata_copy.sh ${QX_GAMEDATA_FROM_DIR} ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
+    DEPENDS ${QX_GAMEDATA_FROM_DIR}/morvatin.dat ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+            ${QX_GAMEDATA_TEXTS} ${CMAKE_SOURCE_DIR}/tools/qx_gamedata_copy.sh
+    COMMENT "Copying the game data set of ${QX_GAMEDATA_FROM}"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${QX_GAMEDATA_ARCHIVE}
+    COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
+    DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
+    COMMENT "Making the game data set"
+    VERBATIM)
+endif()
 add_custom_target(zerlan_gamedata ALL DEPENDS ${QX_GAMEDATA_ARCHIVE})
 add_dependencies(zerlan zerlan_gamedata)
 
