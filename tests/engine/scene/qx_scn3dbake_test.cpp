@@ -94,9 +94,9 @@ void expectcorners(qx_tscn3d* s, const std::vector<std::string>& lines) {
       int32_t r, g, b;
       ASSERT_EQ(std::sscanf(word.c_str(), "%d,%d,%d", &r, &g, &b), 3);
       const qx_tobj3dcorner& q = o->corners[c];
-      EXPECT_LE(std::abs(q.sr - r) + 0, 1) << "object " << k << " corner " << c << ": " << word;
-      EXPECT_LE(std::abs(q.sg - g), 1) << "object " << k << " corner " << c << ": " << word;
-      EXPECT_LE(std::abs(q.sb - b), 1) << "object " << k << " corner " << c << ": " << word;
+      EXPECT_LE(std::abs(q.sr - r), 1) << "object " << k << " corner " << c << ": " << word << " against " << int(q.sr);
+      EXPECT_LE(std::abs(q.sg - g), 1) << "object " << k << " corner " << c << ": " << word << " against " << int(q.sg);
+      EXPECT_LE(std::abs(q.sb - b), 1) << "object " << k << " corner " << c << ": " << word << " against " << int(q.sb);
     }
   }
   EXPECT_LE(unsure * 10, total) << "too few corners decided";
@@ -204,7 +204,7 @@ TEST_F(qx_scn3dbake, radiosity_matches_the_reference) {
   for (int32_t c = 0; c < glow->cornercount; ++c) glow->corners[c].sr = 250, glow->corners[c].sg = 120;
   // Turned to face the floor.
   std::swap(glow->corners[1].point, glow->corners[3].point);
-  qx_tobj3d* plate = addfloor(scene, "plate", 1, 2.0f, 1.7f, 1.2f, 2.5f);
+  qx_tobj3d* plate = addfloor(scene, "plate", 1, 2.0f, 1.7f, 1.25f, 2.5f);
   plate->faces[0].flags = 0x1;
   plate->faces[0].colour[0][1] = 0;  // a black texture colour re-emits no red
   for (int32_t c = 0; c < plate->cornercount; ++c) plate->corners[c].sr = 90, plate->corners[c].sb = 60;
