@@ -38,21 +38,11 @@ struct lightobject {
   float colour[3];
 };
 
-bool islightname(const char* name) {
-  static const char prefix[] = "light_";
-  for (int32_t k = 0; k < 6; ++k) {
-    char c = name[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[k]) return false;
-  }
-  return true;
-}
-
 std::vector<lightobject> lightobjects(const qx_tscn3d* s) {
   std::vector<lightobject> lights;
   for (int32_t k = 0; k < s->objectcount; ++k) {
     const qx_tobj3d* o = s->objects[k];
-    if (!(o->flags & QX_OBJ3D_HIDDEN) || !islightname(o->name)) continue;
+    if (!(o->flags & QX_OBJ3D_HIDDEN) || !qx_scn3dwork_hasprefix(o->name, "light_")) continue;
     lightobject l{{o->x + o->centre[0], o->y + o->centre[1], o->z + o->centre[2]}, o->radius, {0.0f, 0.0f, 0.0f}};
     // Without a face the light has no colour: it reaches, but adds nothing.
     if (o->facecount > 0)

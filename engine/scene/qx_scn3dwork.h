@@ -16,17 +16,21 @@ inline int32_t qx_scn3dwork_optimizationlevel() {
   return qx_field_getnamedkeyint(qx_sys_getfield(), "importer_optimizationlevel", 0);
 }
 
-// 1 when the slot's bitmap is named "lightmap_..." (case of A-Z ignored).
-inline bool qx_scn3dwork_islightmap(const qx_tmaterial3d& m) {
-  const char* name = m.bitmap ? qx_bitmap_getname(m.bitmap) : nullptr;
-  if (!name) return false;
-  static const char prefix[] = "lightmap_";
-  for (int32_t k = 0; k < 9; ++k) {
-    char c = name[k];
+// 1 when the name begins with the prefix (of lower-case letters), the case
+// of A-Z ignored.
+inline bool qx_scn3dwork_hasprefix(const char* name, const char* prefix) {
+  for (; *prefix; ++name, ++prefix) {
+    char c = *name;
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[k]) return false;
+    if (c != *prefix) return false;
   }
   return true;
+}
+
+// 1 when the slot's bitmap is named "lightmap_...".
+inline bool qx_scn3dwork_islightmap(const qx_tmaterial3d& m) {
+  const char* name = m.bitmap ? qx_bitmap_getname(m.bitmap) : nullptr;
+  return name && qx_scn3dwork_hasprefix(name, "lightmap_");
 }
 
 // The progress window of a pass: it redraws only when the value moves, as

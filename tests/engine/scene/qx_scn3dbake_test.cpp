@@ -456,36 +456,12 @@ TEST_F(qx_scn3dbake, lightmap_edges) {
     qx_obj3d_calculatesphere(o);
     return o;
   };
+  auto twoquads = [&](qx_tscn3d* s) { qx_test_addface(quad(s, 10, {0, 1}), {0, 1, 2, 3}); };
   const row rows[] = {
-      {"two 10-unit faces: 13 x 13 blocks side by side",
-       [&](qx_tscn3d* s) {
-         qx_tobj3d* o = quad(s, 10, {0, 1});
-         qx_test_addface(o, {0, 1, 2, 3});
-       },
-       32768, 256, 2, true,
+      {"two 10-unit faces: 13 x 13 blocks side by side", twoquads, 32768, 256, 2, true,
        "slots lightmap_0|face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 1,1 11,1 11,11 1,11"
        "|face 0 1 2 2,0 14,0 | 0,0 0,0 0,0 0,0 14,1 24,1 24,11 14,11"},
-      {"a tiny face: 2 x 2 texels along z, 1 texel high in z along x",
-       [&](qx_tscn3d* s) {
-         qx_tobj3d* o = quad(s, 0.5f, {0, 1});
-         // The second face: the same square turned into the plane x = 1.
-         const int32_t n = o->pointcount;
-         qx_obj3d_insertpoint(o, 1, 4.5f, 4.5f), qx_obj3d_insertpoint(o, 1, 5, 4.5f);
-         qx_obj3d_insertpoint(o, 1, 5, 5), qx_obj3d_insertpoint(o, 1, 4.5f, 5);
-         qx_test_addface(o, {n, n + 1, n + 2, n + 3});
-         qx_obj3d_makepointer(o, s);
-         qx_obj3d_calculatesphere(o);
-       },
-       1000, 256, 2, true,
-       // Corner offsets of a third of a texel truncate to the middle texel.
-       "slots lightmap_0|face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 1,1 1,1 1,1 1,1"
-       "|face 0 1 2 2,0 14,0 | 0,0 0,0 0,0 0,0 5,1 5,1 5,1 5,1"},
-      {"blocks that do not fit together: the second goes to lightmap_1 at (0, 0)",
-       [&](qx_tscn3d* s) {
-         qx_tobj3d* o = quad(s, 10, {0, 1});
-         qx_test_addface(o, {0, 1, 2, 3});
-       },
-       1.0e9f, 256, 2, true,
+      {"blocks that do not fit together: the second goes to lightmap_1 at (0, 0)", twoquads, 1.0e9f, 256, 2, true,
        "slots lightmap_0 lightmap_1|face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 12,12 242,12 242,242 12,242"
        "|face 0 1 2 2,0 14,1 | 0,0 0,0 0,0 0,0 12,12 242,12 242,242 12,242"},
       {"no light object: every block dropped, the lightmap deleted",
@@ -519,6 +495,33 @@ TEST_F(qx_scn3dbake, lightmap_edges) {
     for (int32_t k = 1; k + 1 < scene->objectcount; ++k)
       EXPECT_EQ(scene->objects[k]->faces[0].channelcount, 1) << r.name << ": object " << k;
   }
+}
+
+TEST_F(qx_scn3dbake, lightmap_blocks_of_tiny_faces) {
+  qx_test_scn3dsettings settings(2);
+  // A half-unit square facing +z takes the least of 2 x 2 texels, a block
+  // of 4 x 4; the same square facing +x may be 1 texel high in z: a block
+  // of 4 x 3 beside the first. Lit pixels '#', free ones '.'.
+  qx_tobj3d* o = qx_test_addobject(scene, "tiny", {0, 0, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0,  //
+                                                   1, 4.5f, 4.5f, 1, 5, 4.5f, 1, 5, 5, 1, 4.5f, 5},
+                                   {{0, 1, 2, 3}, {4, 5, 6, 7}});
+  qx_obj3d_calculatesphere(o);
+  addlight(scene, "light_a", 5, 5, 10, 30, 200, 100, 50);
+  qx_scn3d_addlightmap(scene, 1000, 256);
+  std::string seen;
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 9; ++x) {
+      int32_t argb[4];
+      pixel(scene, 0, x, y, argb);
+      seen += argb[1] + argb[2] + argb[3] > 0 ? '#' : '.';
+    }
+    seen += '/';
+  }
+  EXPECT_EQ(seen, "########./########./########./####...../");
+  // Offsets of a third of a texel truncate to the middle texel.
+  EXPECT_EQ(faceline(scene, 0, 0) + "|" + faceline(scene, 0, 1),
+            "face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 1,1 1,1 1,1 1,1|"
+            "face 0 1 2 2,0 14,0 | 0,0 0,0 0,0 0,0 5,1 5,1 5,1 5,1");
 }
 
 TEST_F(qx_scn3dbake, second_lightmap_bake_replaces_the_first) {
