@@ -23,6 +23,7 @@
 #include "qx_test_scene.h"
 #include "qx_test_scn3d.h"
 #include "qx_test_scn3dframe.h"
+#include "qx_test_video.h"
 
 namespace {
 
@@ -210,7 +211,10 @@ TEST_F(qx_scn3dbake, radiosity_matches_the_reference) {
   for (int32_t c = 0; c < plate->cornercount; ++c) plate->corners[c].sr = 90, plate->corners[c].sb = 60;
   transform();
   const std::string input = scenetext(scene, "radiosity 2 4 0.3 1");
+  qx_test_consolering ring;
   qx_scn3d_addradiosity(scene, 2, 4.0f, 0.3f, 1);
+  // Each lit triangle a shadowed omni light, then the smoothing.
+  EXPECT_EQ(qx_test_consolelines(2), (std::vector<std::string>{"Adding raytraced omni...", "Smoothing light..."}));
   expectcorners(scene, reference(input));
   EXPECT_TRUE(lit(scene->objects[0])) << "the floor took light";
 }
@@ -242,7 +246,9 @@ TEST_F(qx_scn3dbake, radiosity_without_rays_and_its_edges) {
   qx_scn3d_addomniraytrace(empty.scene, 9, 9, 9, 0, 0, 0, 5);
   qx_scn3d_addomniraytrace(nullptr, 9, 9, 9, 0, 0, 0, 5);
   const std::string before = sources(scene->objects[0]);
+  qx_test_consolering ring;
   qx_scn3d_addradiosity(scene, 0, 2.0f, 0.8f, 0);
+  EXPECT_EQ(qx_test_consolelines(2), (std::vector<std::string>{"Rendering radiosity...", "Smoothing light..."}));
   qx_scn3d_addradiosity(scene, 1000000000, 2.0f, 0.0f, 1);
   qx_scn3d_addradiosity(scene, 5, 2.0f, std::nanf(""), 1);
   EXPECT_EQ(sources(scene->objects[0]), before);
@@ -412,7 +418,9 @@ TEST_F(qx_scn3dbake, lightmap_of_one_quad_is_the_closed_form) {
   qx_tobj3d* quad = qx_test_addobject(scene, "quad", {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0}, {{0, 1, 2, 3}});
   qx_obj3d_calculatesphere(quad);
   addlight(scene, "LIGHT_1", 5, 5, 10, 30, 200, 100, 50);
+  qx_test_consolering ring;
   qx_scn3d_addlightmap(scene, 32768, 256);
+  EXPECT_EQ(qx_test_consolelines(2), (std::vector<std::string>{"Rendering lightmap...", "Creating lightmap:\"lightmap_0\"..."}));
   ASSERT_EQ(slotnames(scene), "slots lightmap_0");
   EXPECT_EQ(faceline(scene, 0, 0), "face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 1,1 11,1 11,11 1,11");
   int32_t worst = 0;
