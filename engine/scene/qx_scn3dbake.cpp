@@ -60,8 +60,8 @@ void facenormal(const qx_tobj3d* o, const qx_tobj3dface& f, float* n) {
 bool shadowed(qx_tscn3d* scene, const float* light, const float* p, float weld) {
   float e[3] = {p[0], p[1], p[2]}, n[3] = {0.0f, 0.0f, 0.0f};
   int32_t object = -1, face = -1;
-  if (!qx_scn3d_testcol3dcylinderdst(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object,
-                                     &face, &n[0], &n[1], &n[2]))
+  if (!qx_scn3d_testcol3dcylinderdst(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object, &face,
+                                     &n[0], &n[1], &n[2]))
     return false;
   return qx_driver_sqrt(length2(e[0] - p[0], e[1] - p[1], e[2] - p[2])) >= weld;
 }

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int32_t kside = 256;     // lightmap width and height
-constexpr int32_t kshader = 14;    // the additive lightmap blend
+constexpr int32_t kside = 256;   // lightmap width and height
+constexpr int32_t kshader = 14;  // the additive lightmap blend
 
 float length2(const float* a, const float* b) {
   const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -334,7 +334,8 @@ void bake(qx_tscn3d* scene, int32_t objectindex, int32_t fi, float density, int3
 // pointing at a slot renumbered by the deletion, then the slots.
 void removelightmaps(qx_tscn3d* scene) {
   std::vector<uint8_t> old(static_cast<size_t>(scene->materialcount), 0);
-  for (int32_t i = 0; i < scene->materialcount; ++i) old[static_cast<size_t>(i)] = qx_scn3dwork_islightmap(scene->materials[i]);
+  for (int32_t i = 0; i < scene->materialcount; ++i)
+    old[static_cast<size_t>(i)] = qx_scn3dwork_islightmap(scene->materials[i]);
   auto stale = [&](int32_t m) { return m >= 0 && m < scene->materialcount && old[static_cast<size_t>(m)]; };
   for (int32_t k = 0; k < scene->objectcount; ++k) {
     qx_tobj3d* o = scene->objects[k];

@@ -50,7 +50,8 @@ std::string scenetext(qx_tscn3d* s, const std::string& mode) {
       const qx_tobj3dface& face = o->faces[f];
       t += "face " + std::to_string(face.flags) + " " + std::to_string(face.channelcount);
       for (int32_t a = 1; a < 4; ++a) t += " " + std::to_string(face.colour[0][a]);
-      for (int32_t c = 0; c < 4; ++c) t += " " + std::to_string(face.shader[c]) + " " + std::to_string(face.material[c]);
+      for (int32_t c = 0; c < 4; ++c)
+        t += " " + std::to_string(face.shader[c]) + " " + std::to_string(face.material[c]);
       t += "\n";
       for (int32_t e = 0; e < face.cornercount; ++e) {
         const qx_tobj3dcorner& c = o->corners[face.first + e];
@@ -260,8 +261,8 @@ TEST_F(qx_scn3dbake, raytraced_omni_edges) {
     int32_t level;
     int32_t r, g, b;
     float x, y, z, radius;
-    uint32_t flags;     // of the lit triangle
-    bool wall;          // a wall between the light and the triangle
+    uint32_t flags;        // of the lit triangle
+    bool wall;             // a wall between the light and the triangle
     const char* expected;  // the triangle's corners
   };
   // The triangle (0,0,0) (4,0,0) (0,4,0) faces +z; the wall is a quad at
@@ -271,8 +272,7 @@ TEST_F(qx_scn3dbake, raytraced_omni_edges) {
       {"the ray ends on the corner's own face: lit", 2, 200, 200, 200, 0, 0, 4, 8, 0, false,
        // 200 x (1 - 4/8) x 1; 200 x (1 - sqrt 32 / 8) x 4 / sqrt 32
        "109,109,109 50,50,50 50,50,50 "},
-      {"a corner at the radius or farther is untouched", 2, 200, 200, 200, 0, 0, 4, 4, 0, false,
-       "9,9,9 9,9,9 9,9,9 "},
+      {"a corner at the radius or farther is untouched", 2, 200, 200, 200, 0, 0, 4, 4, 0, false, "9,9,9 9,9,9 9,9,9 "},
       {"colour 300, -5, 128 is used as 255, 0, 128", 2, 300, -5, 128, 0, 0, 4, 8, 0, false,
        "136,9,73 61,9,35 61,9,35 "},
       {"a face turned away gets nothing", 2, 200, 200, 200, 0, 0, -4, 8, 0, false, "9,9,9 9,9,9 9,9,9 "},
@@ -369,7 +369,8 @@ void expectlightmaps(qx_tscn3d* s, const std::vector<std::string>& lines) {
     int32_t wrong = 0;
     for (int32_t i = 0; i < 65536; ++i) {
       int32_t want[4], got[4];
-      for (int32_t c = 0; c < 4; ++c) want[c] = std::stoi(lines[at + 1].substr(static_cast<size_t>(i) * 8 + 2 * c, 2), nullptr, 16);
+      for (int32_t c = 0; c < 4; ++c)
+        want[c] = std::stoi(lines[at + 1].substr(static_cast<size_t>(i) * 8 + 2 * c, 2), nullptr, 16);
       pixel(s, slot, i % 256, i / 256, got);
       taken += want[1] + want[2] + want[3] > 0;
       if (unsure[static_cast<size_t>(i)]) continue;
@@ -385,7 +386,8 @@ void expectlightmaps(qx_tscn3d* s, const std::vector<std::string>& lines) {
   }
   EXPECT_EQ(at, lines.size());
   int32_t made = 0;
-  for (int32_t i = 0; i < s->materialcount; ++i) made += std::string(qx_bitmap_getname(s->materials[i].bitmap)).rfind("lightmap_", 0) == 0;
+  for (int32_t i = 0; i < s->materialcount; ++i)
+    made += std::string(qx_bitmap_getname(s->materials[i].bitmap)).rfind("lightmap_", 0) == 0;
   EXPECT_EQ(maps, made);
 }
 
@@ -420,7 +422,8 @@ TEST_F(qx_scn3dbake, lightmap_of_one_quad_is_the_closed_form) {
   addlight(scene, "LIGHT_1", 5, 5, 10, 30, 200, 100, 50);
   qx_test_consolering ring;
   qx_scn3d_addlightmap(scene, 32768, 256);
-  EXPECT_EQ(qx_test_consolelines(2), (std::vector<std::string>{"Rendering lightmap...", "Creating lightmap:\"lightmap_0\"..."}));
+  EXPECT_EQ(qx_test_consolelines(2),
+            (std::vector<std::string>{"Rendering lightmap...", "Creating lightmap:\"lightmap_0\"..."}));
   ASSERT_EQ(slotnames(scene), "slots lightmap_0");
   EXPECT_EQ(faceline(scene, 0, 0), "face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 1,1 11,1 11,11 1,11");
   int32_t worst = 0;
@@ -447,7 +450,7 @@ TEST_F(qx_scn3dbake, lightmap_edges) {
     std::function<void(qx_tscn3d*)> build;  // objects besides the light at (5, 5, 10)
     float density;
     int32_t intensity, level;
-    bool light;        // the light object is hidden
+    bool light;            // the light object is hidden
     const char* expected;  // slots, then each face of object 0
   };
   auto quad = [](qx_tscn3d* s, float size, std::vector<int32_t> axes, float at = 0) {
@@ -473,12 +476,20 @@ TEST_F(qx_scn3dbake, lightmap_edges) {
        "slots lightmap_0 lightmap_1|face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 12,12 242,12 242,242 12,242"
        "|face 0 1 2 2,0 14,1 | 0,0 0,0 0,0 0,0 12,12 242,12 242,242 12,242"},
       {"no light object: every block dropped, the lightmap deleted",
-       [&](qx_tscn3d* s) { quad(s, 10, {0, 1}); }, 32768, 256, 2, false,
-       "slots|face 0 0 1 2,0 | 0,0 0,0 0,0 0,0"},
-      {"intensity 0 changes nothing", [&](qx_tscn3d* s) { quad(s, 10, {0, 1}); }, 32768, 0, 2, true,
-       "slots|face 0 0 1 2,0 | 0,0 0,0 0,0 0,0"},
-      {"level 1 changes nothing", [&](qx_tscn3d* s) { quad(s, 10, {0, 1}); }, 32768, 256, 1, true,
-       "slots|face 0 0 1 2,0 | 0,0 0,0 0,0 0,0"},
+       [&](qx_tscn3d* s) {
+         quad(s, 10, {0, 1});
+       },
+       32768, 256, 2, false, "slots|face 0 0 1 2,0 | 0,0 0,0 0,0 0,0"},
+      {"intensity 0 changes nothing",
+       [&](qx_tscn3d* s) {
+         quad(s, 10, {0, 1});
+       },
+       32768, 0, 2, true, "slots|face 0 0 1 2,0 | 0,0 0,0 0,0 0,0"},
+      {"level 1 changes nothing",
+       [&](qx_tscn3d* s) {
+         quad(s, 10, {0, 1});
+       },
+       32768, 256, 1, true, "slots|face 0 0 1 2,0 | 0,0 0,0 0,0 0,0"},
       {"a face turned away from the light is dropped; a sprite, a mapped one-channel face, a depth-sorted face "
        "and a level of detail are passed over",
        [&](qx_tscn3d* s) {
@@ -510,8 +521,8 @@ TEST_F(qx_scn3dbake, lightmap_blocks_of_tiny_faces) {
   // A half-unit square facing +z takes the least of 2 x 2 texels, a block
   // of 4 x 4; the same square facing +x may be 1 texel high in z: a block
   // of 4 x 3 beside the first. Lit pixels '#', free ones '.'.
-  qx_tobj3d* o = qx_test_addobject(scene, "tiny", {0, 0, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0, 0, 0.5f, 0,  //
-                                                   1, 4.5f, 4.5f, 1, 5, 4.5f, 1, 5, 5, 1, 4.5f, 5},
+  qx_tobj3d* o = qx_test_addobject(scene, "tiny", {0, 0,    0,    0.5f, 0, 0,    0.5f, 0.5f, 0, 0, 0.5f, 0,  //
+                                                   1, 4.5f, 4.5f, 1,    5, 4.5f, 1,    5,    5, 1, 4.5f, 5},
                                    {{0, 1, 2, 3}, {4, 5, 6, 7}});
   qx_obj3d_calculatesphere(o);
   addlight(scene, "light_a", 5, 5, 10, 30, 200, 100, 50);
