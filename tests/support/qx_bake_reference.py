@@ -4,12 +4,17 @@ light, radiosity and lightmaps.
 
 Written from the documented behaviour, not from the engine's code. Shadow
 rays are intersected in double precision against every fan triangle of the
-visible objects (nearest contact from the light); the values the engine
-truncates to texel sizes and positions are computed in float32 (numpy), as
-the documentation gives them in floats; light values in double, so a test
-allows one unit of difference. A shadow decision that a rounding could flip
-(the ray within 1e-5 of a triangle's edge, a contact distance within 1e-3 of
-the margin) marks the corner or texel uncertain.
+visible objects (nearest contact from the light). The omni light's values
+and the lightmap's texel sizes and positions are computed in float32
+(numpy), one operation at a time, as the documentation gives them in
+floats; the lightmap's light values in double, so a test allows one unit of
+difference. Face normals of lightmaps are the engine's face normal: the mean
+of the corner normals, each the mean unit normal of the fan triangles that
+hold the corner's point (in its face, or in every face of an object with
+lighting effects). A shadow decision that a rounding could flip (the ray
+within 1e-5 of a triangle's edge or crossing a face at its very start, a
+contact distance within 1e-3 of the margin) marks the corner or texel
+uncertain.
 
 The scene is taken as transformed with the camera at the origin and no
 turn: camera space is scene space (position plus point).
