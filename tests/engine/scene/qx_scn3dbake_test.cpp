@@ -475,7 +475,7 @@ TEST_F(qx_scn3dbake, lightmap_edges) {
       {"blocks that do not fit together: the second goes to lightmap_1 at (0, 0)", twoquads, 1.0e9f, 256, 2, true,
        "slots lightmap_0 lightmap_1|face 0 0 2 2,0 14,0 | 0,0 0,0 0,0 0,0 12,12 242,12 242,242 12,242"
        "|face 0 1 2 2,0 14,1 | 0,0 0,0 0,0 0,0 12,12 242,12 242,242 12,242"},
-      {"no light object: every block dropped, the lightmap deleted",
+      {"a light object that is not hidden is no light: every block dropped, the lightmap deleted",
        [&](qx_tscn3d* s) {
          quad(s, 10, {0, 1});
        },
