@@ -21,6 +21,8 @@
 //   qx_scn3danim.cpp     camera and key tracks, morphs, transforms, blends, track edits
 //   qx_scn3dlight.cpp    corner light: ambient, omni lights, environment colour, lightmap conversion
 //   qx_scn3ddisplay.cpp  face stage, drawing after a transform, environment light reset
+//   qx_scn3dbake.cpp     baked light: shadowed omni lights, radiosity
+//   qx_scn3dlightmap.cpp lightmaps: light objects baked into shared textures
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
 // qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
@@ -394,3 +396,26 @@ void qx_scn3d_displaytransformobj3d(qx_tscn3d* scene, qx_tobj3d* object);
 // Every object so, then the counter at last display and the light reset;
 // nothing while the pipeline cannot draw.
 int32_t qx_scn3d_displaytransform(qx_tscn3d* scene);
+
+// ---- Light baking (qx_scn3dbake.cpp) and lightmaps (qx_scn3dlightmap.cpp) ----
+//
+// Build-time tools that write light for good: into the corners' source
+// colours, or into lightmap slots ("lightmap_0", "lightmap_1", ...) that
+// faces draw in one more channel (shader 14). They work only at
+// optimisation level 2 (settings key "importer_optimizationlevel"); their
+// shadow rays are the scene's move tests, so no test may run meanwhile.
+
+// An omni light at a camera-space position of a transformed scene, each
+// corner shadowed by any face the ray from the light meets at least the
+// welding size before it. At another level, the plain omni light.
+void qx_scn3d_addomniraytrace(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                              float radius);
+// Every visible triangle re-emits its corners' light times the intensity
+// (halved each pass) and its face's texture colour as an omni light of
+// radius sqrt(2 x area) x factor, shadowed when raytrace is not 0. Leaves
+// the scene transformed at counter 0 with the camera at the origin.
+void qx_scn3d_addradiosity(qx_tscn3d* scene, int32_t passes, float factor, float intensity, int32_t raytrace);
+// Replaces the scene's lightmaps with new ones lit by its hidden "light_..."
+// objects: density texels per 32768 units, intensity 1..256 (256 the full
+// light). Faces no light marks get no channel.
+void qx_scn3d_addlightmap(qx_tscn3d* scene, float density, int32_t intensity);

@@ -23,7 +23,7 @@ constexpr int32_t kprofile = 6;  // the lighting's profiler element
 int32_t clampbyte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 float clampfloat(float v) { return v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v); }
 
-int32_t optimizationlevel() { return qx_field_getnamedkeyint(qx_sys_getfield(), "importer_optimizationlevel", 0); }
+int32_t optimizationlevel() { return qx_scn3dwork_optimizationlevel(); }
 
 template <class F>
 void eachcorner(qx_tscn3d* s, F visit) {
@@ -97,25 +97,13 @@ int32_t framelight(qx_tscn3d* s, R reaches, L light) {
   return reached;
 }
 
-bool islightmap(const qx_tmaterial3d& m) {
-  const char* name = m.bitmap ? qx_bitmap_getname(m.bitmap) : nullptr;
-  if (!name) return false;
-  static const char prefix[] = "lightmap_";
-  for (int32_t k = 0; k < 9; ++k) {
-    char c = name[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[k]) return false;
-  }
-  return true;
-}
-
 // Converts every lightmap slot's texels with convert and turns the shader
 // from of the face channels using one into to.
 template <class F>
 void convertlightmaps(qx_tscn3d* s, F convert, int32_t from, int32_t to) {
   if (!s) return;
   for (int32_t i = 0; i < s->materialcount; ++i) {
-    if (!islightmap(s->materials[i])) continue;
+    if (!qx_scn3dwork_islightmap(s->materials[i])) continue;
     qx_tbitmap* b = s->materials[i].bitmap;
     if (qx_bitmap_getbitpixel(b) == 8) {
       for (int32_t e = 0; e < 256; ++e) {

@@ -36,7 +36,7 @@ struct vec3 {
 vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float norm2(vec3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
 
-int32_t optimizationlevel() { return qx_field_getnamedkeyint(qx_sys_getfield(), "importer_optimizationlevel", 0); }
+int32_t optimizationlevel() { return qx_scn3dwork_optimizationlevel(); }
 
 // A face's corner k and its point, in object space.
 qx_tobj3dcorner& cornerof(qx_tobj3d* o, int32_t f, int32_t k) { return o->corners[o->faces[f].first + k]; }
