@@ -35,23 +35,6 @@ class qx_scn3ddisplay : public qx_test_scn3dframe {
   }
 };
 
-// A flat grid of n x n unit quads in the plane y = 0 from (x0, z0), facing up.
-qx_tobj3d* qx_scn3ddisplay_grid(qx_tscn3d* s, const char* name, int32_t n, float x0, float z0, float step) {
-  std::vector<float> xyz;
-  std::vector<std::vector<int32_t>> faces;
-  for (int32_t j = 0; j <= n; ++j)
-    for (int32_t i = 0; i <= n; ++i) xyz.insert(xyz.end(), {x0 + i * step, 0.0f, z0 + j * step});
-  for (int32_t j = 0; j < n; ++j)
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t a = j * (n + 1) + i;
-      faces.push_back({a, a + n + 1, a + n + 2, a + 1});
-    }
-  qx_tobj3d* o = qx_test_addobject(s, name, xyz, faces);
-  for (int32_t f = 0; f < o->facecount; ++f) o->faces[f].colour[0][1] = static_cast<uint8_t>(37 * f);
-  qx_obj3d_calculatesphere(o);
-  return o;
-}
-
 // The build question of a sector octree over the scene's objects: the first
 // object from *iterator whose sphere lies in the node's sphere.
 void* qx_scn3ddisplay_objectcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* user) {
@@ -150,8 +133,8 @@ TEST_F(qx_scn3ddisplay, the_face_octree_draws_what_the_face_loop_draws) {
   // Floors running from under the camera far ahead and past both sides: they
   // cross the clip box and the near plane, their octree nodes lie inside,
   // across and outside the view.
-  qx_scn3ddisplay_grid(scene, "floor", 24, -240, -400, 20);
-  qx_scn3ddisplay_grid(scene, "strip", 8, 30, -100, 16);
+  qx_test_grid(scene, "floor", 24, -240, -400, 20);
+  qx_test_grid(scene, "strip", 8, 30, -100, 16);
   qx_scn3d_setcamera(scene, 0, 4, 8, 300, 0, 0);
   qx_eng3d_install(0, 0);
   qx_scn3d_insertoctree(scene);
