@@ -5,16 +5,20 @@
 // the environment light reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "qx_bitmap.h"
+#include "qx_crctable.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_test_scn3dframe.h"
 #include "qx_test_scene.h"
+#include "qx_test_texcube.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -265,4 +269,108 @@ TEST_F(qx_scn3ddisplay, the_light_reset_scales_the_sources_of_lit_objects) {
   qx_scn3d_resetenvlight(scene);
   EXPECT_EQ(lit->corners[0].r, 100);  // 200 x trunc(127.5 x 256 / 255) >> 8
   EXPECT_EQ(lit->corners[0].g, 0);
+}
+
+namespace {
+
+// The box room: double-sided walls around the camera, a textured crate, a
+// block and a slab of lava whose slots (lava, lava0, lava1) make a ring.
+struct qx_scn3ddisplay_roombox {
+  const char* name;
+  float x, y, z, sx, sy, sz;
+  int32_t material, shader, r, g, b;
+};
+constexpr qx_scn3ddisplay_roombox qx_scn3ddisplay_room[] = {
+    {"walls", 0, 0, 0, 10, 5, 10, 1, 2, 90, 90, 110},
+    {"crate", -3, 0, -2, 1, 1, 1, 0, 19, 255, 255, 255},
+    {"block", 3, 1, -4, 1, 2, 1, 1, 2, 40, 200, 60},
+    {"lava", 0, -2, -3, 1.5f, 0.75f, 1.5f, 1, 2, 250, 80, 10},
+};
+
+uint32_t qx_scn3ddisplay_crc(const std::vector<uint16_t>& p) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint16_t v : p) crc = qx_crctable_step(qx_crctable_step(crc, v & 255u), v >> 8);
+  return ~crc;
+}
+
+}  // namespace
+
+TEST_F(qx_scn3ddisplay, a_box_room_drawn_headless) {
+  qx_test_addslot(scene, 0, qx_test_texcube_picture(false));
+  for (const char* name : {"lava", "lava0", "lava1"}) {
+    qx_tmaterial3d* m = qx_test_addslot(scene, 4, qx_bitmap_create(name, 32, 32, 24));
+    m->animationspeed = 16384;  // a frame every 4 counts
+    m->nextframe = 0;           // as a file's slots come
+  }
+  for (const auto& b : qx_scn3ddisplay_room)
+    qx_scn3d_createbox(scene, b.name, b.x, b.y, b.z, b.sx, b.sy, b.sz, b.material, b.shader, 255, b.r, b.g, b.b);
+  // The objects in the order of the table (making a box sorts the scene).
+  qx_tobj3d* o[4];
+  for (int32_t k = 0; k < 4; ++k) o[k] = qx_scn3d_getnamedobj3d(scene, qx_scn3ddisplay_room[k].name);
+  for (int32_t f = 0; f < o[0]->facecount; ++f) o[0]->faces[f].flags |= 0x1;
+  for (int32_t f = 0; f < o[3]->facecount; ++f) o[3]->faces[f].material[0] = 1;
+  // The crate's corners carry full light and its whole texture on each side.
+  for (int32_t c = 0; c < o[1]->cornercount; ++c) {
+    qx_tobj3dcorner& k = o[1]->corners[c];
+    k.sr = k.sg = k.sb = 255;
+    const int32_t at = (c - o[1]->faces[0].first) & 3;
+    k.u[0] = at == 1 || at == 2 ? 255.0f : 0.0f, k.v[0] = at >= 2 ? 255.0f : 0.0f;
+  }
+  qx_eng3d_install(0, 0);
+  qx_eng3d_setbackgroundcolor(16, 40, 72);
+  qx_scn3d_install(scene);
+  EXPECT_TRUE(o[3]->flags & QX_OBJ3D_ANIMTEXTURE);
+  EXPECT_FALSE(o[1]->flags & QX_OBJ3D_ANIMTEXTURE);
+  qx_scn3d_setcamera(scene, 0, 0, 8, 0, 0, 0);
+
+  frame();
+  const std::vector<uint16_t> room = picture();
+  for (int32_t k = 0; k < 4; ++k)
+    EXPECT_EQ(o[k]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED) << k;
+  // The picture as checked by eye: the walls all round, the textured crate
+  // on the right with its left side, the block on the left with its right
+  // side, the lava slab between them seen from above.
+  EXPECT_EQ(qx_scn3ddisplay_crc(room), 2323759290u);
+
+  // Each object alone: what it covers is its projected box, within a pixel,
+  // and the rest of the screen keeps the clear colour.
+  const qx_teng3d& e = qx_eng3d_state;
+  const float* m = scene->matrix1.m;
+  for (int32_t k = 1; k < 4; ++k) {
+    for (int32_t j = 0; j < 4; ++j) o[j]->flags = (o[j]->flags & ~QX_OBJ3D_HIDDEN) | (j == k ? 0 : QX_OBJ3D_HIDDEN);
+    frame();
+    const std::vector<uint16_t> alone = picture();
+    const auto& b = qx_scn3ddisplay_room[k];
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (int32_t c = 0; c < 8; ++c) {
+      const double p[3] = {b.x + (c & 1 ? b.sx : -b.sx) - scene->camerax, b.y + (c & 2 ? b.sy : -b.sy) - scene->cameray,
+                           b.z + (c & 4 ? b.sz : -b.sz) - scene->cameraz};
+      double v[3];
+      for (int32_t r = 0; r < 3; ++r) v[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
+      ASSERT_GT(v[2], 1.0) << b.name;
+      const double sx = e.centrex + v[0] / (e.factor * v[2]), sy = e.centrey + v[1] / (e.factor * v[2]);
+      x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+    }
+    int32_t dx0 = 640, dx1 = -1, dy0 = 480, dy1 = -1;
+    for (int32_t y = 0; y < 480; ++y)
+      for (int32_t x = 0; x < 640; ++x)
+        if (alone[y * 640 + x] != alone[0])
+          dx0 = std::min(dx0, x), dx1 = std::max(dx1, x), dy0 = std::min(dy0, y), dy1 = std::max(dy1, y);
+    EXPECT_NEAR(dx0, x0, 1.0) << b.name;
+    EXPECT_NEAR(dx1 + 1, x1, 1.0) << b.name;
+    EXPECT_NEAR(dy0, y0, 1.0) << b.name;
+    EXPECT_NEAR(dy1 + 1, y1, 1.0) << b.name;
+  }
+
+  // The lava's faces step round the ring as the frame number of their slot
+  // changes: lava, lava0, lava1, lava.
+  for (int32_t j = 0; j < 4; ++j) o[j]->flags &= ~QX_OBJ3D_HIDDEN;
+  std::vector<int32_t> seen;
+  for (int32_t count : {1, 4, 5, 8, 12}) {
+    scene->count = count;
+    frame();
+    seen.push_back(o[3]->faces[0].material[0]);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 2, 3, 1}));
+  qx_scn3d_uninstall(scene);
 }
