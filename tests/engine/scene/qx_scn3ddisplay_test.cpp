@@ -221,7 +221,7 @@ TEST_F(qx_scn3ddisplay, displaytransform_draws_what_the_transform_left_visible) 
   qx_scn3d_createbox(scene, "behind", 0, 0, 50, 1, 1, 1, 0, 2, 255, 200, 100, 50);
   qx_scn3d_setcamera(scene, 0, 0, 10, 0, 0, 0);
   scene->count = 7;
-  qx_eng3d_install(0, 0);
+  installrecording(0);
   ASSERT_TRUE(qx_eng3d_getflag() & 0x1);
   qx_eng3d_state.flags &= ~1u;
   EXPECT_EQ(qx_scn3d_displaytransform(scene), 0);
@@ -242,6 +242,11 @@ TEST_F(qx_scn3ddisplay, displaytransform_draws_what_the_transform_left_visible) 
   qx_scn3d_displaytransform(scene);
   EXPECT_TRUE(nearbox->flags & QX_OBJ3D_DISPLAYED);
   EXPECT_FALSE(behind->flags & QX_OBJ3D_DISPLAYED);
+  // Opaque faces are drawn the moment they are queued, so the pools are
+  // empty again: the draw hook saw the front side, clipped into its two fan
+  // triangles.
+  EXPECT_EQ(usedfaces(), 0);
+  EXPECT_EQ(qx_test_eng3dseen.draws.size(), 2u);
   nearbox->flags = (nearbox->flags & ~QX_OBJ3D_DISPLAYED) | QX_OBJ3D_HIDDEN;
   qx_scn3d_displaytransform(scene);
   EXPECT_FALSE(nearbox->flags & QX_OBJ3D_DISPLAYED) << "a hidden object is not drawn";
