@@ -28,22 +28,28 @@ int32_t integer(int32_t i) { return Host->callbackgetintparameter(i); }
 // geometry (0x10).
 int32_t hardware() { return 0x14; }
 int32_t nothing() { return 0; }
-int32_t install() { return add("install"), 0; }
-int32_t uninstall() { return add("uninstall"), 0; }
-int32_t draw() { return add("draw"), 0; }
-int32_t shader() {
+
+// The driver operations (qx_driver_render3d<op>) whose calls are logged by
+// a fixed line.
+#define QX_TESTPLUGIN_SAYS(X)                                                                       \
+  X(install, "install") X(uninstall, "uninstall") X(draw, "draw") X(vertex, "vertex") X(end, "end") \
+  X(setstaticcamera, "camera") X(staticgeombegin, "static begin") X(staticgeomend, "static end")
+#define QX_TESTPLUGIN_SAY(op, line) \
+  int32_t say_##op() { return add(line), 0; }
+QX_TESTPLUGIN_SAYS(QX_TESTPLUGIN_SAY)
+#undef QX_TESTPLUGIN_SAY
+
+// A line of a word and one of the call's integer arguments.
+int32_t addint(const char* text, int32_t argument) {
   char line[64];
-  std::snprintf(line, sizeof line, "shader %d", integer(2));
+  std::snprintf(line, sizeof line, "%s %d", text, integer(argument));
   return add(line), 0;
 }
-int32_t begin() {
-  char line[64];
-  std::snprintf(line, sizeof line, "begin %d", integer(0));
-  return add(line), 0;
-}
-int32_t vertex() { return add("vertex"), 0; }
-int32_t end() { return add("end"), 0; }
-int32_t camera() { return add("camera"), 0; }
+int32_t shader() { return addint("shader", 2); }
+int32_t begin() { return addint("begin", 0); }
+int32_t loadmaterial() { return addint("load materials", 0); }
+int32_t unloadmaterial() { return addint("unload materials", 0); }
+
 void* loadgeometry() {
   Geometry = word(0);
   add("load static geometry");
@@ -51,18 +57,6 @@ void* loadgeometry() {
 }
 int32_t unloadgeometry() { return add(word(0) == &Handle ? "unload static geometry" : "unload other"), 0; }
 int32_t drawgeometry() { return add(word(0) == &Handle ? "draw static geometry" : "draw other"), 0; }
-int32_t geometrybegin() { return add("static begin"), 0; }
-int32_t geometryend() { return add("static end"), 0; }
-int32_t loadmaterial() {
-  char line[64];
-  std::snprintf(line, sizeof line, "load materials %d", integer(0));
-  return add(line), 0;
-}
-int32_t unloadmaterial() {
-  char line[64];
-  std::snprintf(line, sizeof line, "unload materials %d", integer(0));
-  return add(line), 0;
-}
 
 void hook(const char* name, int32_t (*f)()) {
   if (NbEntries < kHooks) Entries[NbEntries++] = Host->callbackinsert(name, reinterpret_cast<void (*)()>(f));
@@ -75,22 +69,17 @@ extern "C" {
 void qx_externplugin_install(qx_tpluginhosttable* host) {
   Host = host;
   hook("qx_driver_get3dhardwarecb", hardware);
-  hook("qx_driver_render3dinstallcb", install);
-  hook("qx_driver_render3duninstallcb", uninstall);
+#define QX_TESTPLUGIN_HOOK(op, line) hook("qx_driver_render3d" #op "cb", say_##op);
+  QX_TESTPLUGIN_SAYS(QX_TESTPLUGIN_HOOK)
+#undef QX_TESTPLUGIN_HOOK
   hook("qx_driver_render3dstartcb", nothing);
   hook("qx_driver_render3dstopcb", nothing);
   hook("qx_driver_render3dflushcb", nothing);
   hook("qx_driver_render3dclearscreencb", nothing);
-  hook("qx_driver_render3ddrawcb", draw);
   hook("qx_driver_render3dshadercb", shader);
   hook("qx_driver_render3dbegincb", begin);
-  hook("qx_driver_render3dvertexcb", vertex);
-  hook("qx_driver_render3dendcb", end);
-  hook("qx_driver_render3dsetstaticcameracb", camera);
   hook("qx_driver_render3dunloadstaticgeomcb", unloadgeometry);
   hook("qx_driver_render3ddrawstaticgeomcb", drawgeometry);
-  hook("qx_driver_render3dstaticgeombegincb", geometrybegin);
-  hook("qx_driver_render3dstaticgeomendcb", geometryend);
   hook("qx_driver_render3dloadmaterialcb", loadmaterial);
   hook("qx_driver_render3dunloadmaterialcb", unloadmaterial);
   // The one hook that answers a pointer.
