@@ -26,8 +26,9 @@
 //                        geometry for a 3D plug-in, texture-sequence rings
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
-// qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
-// qx_winbox (status).
+// qx_field, qx_octree, qx_eng3d (tables, staging buffer, frame), qx_driver (and
+// through it a 3D plug-in), qx_xarray (occluders), qx_profile, qx_winbox
+// (status).
 #pragma once
 
 #include <cstdint>
