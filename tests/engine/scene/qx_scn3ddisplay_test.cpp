@@ -197,9 +197,10 @@ TEST_F(qx_scn3ddisplay, the_sector_form_keeps_to_its_circle_octree_and_occluders
   // behind the camera sits in a node the walk never enters.
   qx_toctree* octree = qx_octree_new(0, 0, 20, 64, 4, qx_scn3ddisplay_objectcb, scene);
   ASSERT_NE(octree, nullptr);
-  qx_octree_updatepointer(
-      octree, [](int32_t id, void* user) -> void* { return qx_scn3d_getindexedobj3d(static_cast<qx_tscn3d*>(user), id); },
-      scene);
+  auto object = [](int32_t id, void* user) -> void* {
+    return qx_scn3d_getindexedobj3d(static_cast<qx_tscn3d*>(user), id);
+  };
+  qx_octree_updatepointer(octree, object, scene);
   auto stale = [&] {
     std::string s;
     for (int32_t k = 0; k < 4; ++k) s += scene->objects[k]->flags & QX_OBJ3D_INVIEW ? '1' : '0';
