@@ -25,6 +25,9 @@ namespace {
 
 class qx_scn3ddisplay : public qx_test_scn3dframe {
  protected:
+  // Boxes are welded at the pipeline's welding size, which other tests may
+  // have changed.
+  qx_test_weldingsize weld{1.0f};
   // The 640 x 480 picture of the back buffer.
   static std::vector<uint16_t> picture() {
     const auto* b = static_cast<const uint16_t*>(qx_screen_getbuffer());

@@ -22,6 +22,9 @@ namespace {
 
 class qx_scn3dinstall : public qx_test_scn3dframe {
  protected:
+  // Boxes are welded at the pipeline's welding size, which other tests may
+  // have changed.
+  qx_test_weldingsize weld{1.0f};
   // A slot of that animation whose bitmap carries the name.
   qx_tmaterial3d* slot(const char* name, int32_t animation) {
     qx_tmaterial3d* m = qx_test_addslot(scene, animation, qx_bitmap_create(name, 8, 8, 16));
