@@ -182,6 +182,8 @@ int32_t qx_obj3d_classifysphere(qx_tscn3d* scene, qx_tobj3d* object, float wx, f
 }
 
 bool qx_obj3d_occluded(qx_txarray* occluders, float neardepth, float sx, float sy, float sr) {
+  // Scripts hand containers too: cells too small for an occluder hold none.
+  if (qx_xarray_getsize(occluders) < static_cast<int32_t>(sizeof(qx_tworld3doccluder))) return false;
   for (void* cell = qx_xarray_getptrcell(occluders); cell; cell = qx_xarray_getnextcell(occluders, cell)) {
     const auto* o = static_cast<const qx_tworld3doccluder*>(cell);
     if (!(o->flag & QX_WORLD3DOCCLUDER_ACTIVE) || !(o->depth + o->radius <= neardepth)) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -244,4 +245,13 @@ TEST_F(qx_obj3dtransform, sphere_classification_window_and_occluders) {
     }
     qx_xarray_free(list, "test", __LINE__);
   }
+  // A container of cells too small for an occluder hides nothing, even when
+  // its bytes, read as one, would cover the object.
+  const qx_tworld3doccluder covering = {0, 0, 0, 10, 1, cx, cy, 50, 100};
+  qx_txarray* small = qx_xarray_newarray(4, "test", __LINE__);
+  for (size_t k = 0; k < sizeof covering / 4; ++k)
+    std::memcpy(qx_xarray_insertcellend(small, "test", __LINE__), reinterpret_cast<const char*>(&covering) + 4 * k, 4);
+  place(0, 100, 1);
+  EXPECT_EQ(qx_obj3d_classifysphere(scene, o, 0, 0, 0, small), 0);
+  qx_xarray_free(small, "test", __LINE__);
 }
