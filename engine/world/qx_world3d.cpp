@@ -9,6 +9,7 @@
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_eng3d.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -249,18 +250,27 @@ qx_tworld3d* qx_world3d_createemptyworld3d() {
 }
 
 qx_tobj3d* qx_world3d_boxobject(qx_tscn3d* scene, const char* name, float x, float y, float z, float r) {
-  std::vector<qx_tobj3d*> before = qx_world3d_objects(scene);
-  qx_scn3d_createbox(scene, name, x, y, z, r, r, r, 0, 2, 0, 0, 0, 0);
-  for (int32_t i = 0; i < scene->objectcount; ++i) {
-    qx_tobj3d* o = scene->objects[i];
-    bool old = false;
-    for (qx_tobj3d* b : before) old = old || b == o;
-    if (!old) {
-      o->flags |= QX_OBJ3D_HIDDEN;
-      return o;
-    }
+  const int32_t o = scene->objectcount;
+  qx_scn3d_insertobj3d(scene, name, x, y, z);
+  if (scene->objectcount != o + 1) return nullptr;
+  // Faces z+, z-, y+, y-, x+, x-, each turned so that the box's inside lies
+  // behind every face.
+  const float faces[6][4][3] = {
+      {{r, r, r}, {-r, r, r}, {-r, -r, r}, {r, -r, r}},     {{r, r, -r}, {r, -r, -r}, {-r, -r, -r}, {-r, r, -r}},
+      {{r, r, r}, {r, r, -r}, {-r, r, -r}, {-r, r, r}},     {{r, -r, r}, {-r, -r, r}, {-r, -r, -r}, {r, -r, -r}},
+      {{r, r, r}, {r, -r, r}, {r, -r, -r}, {r, r, -r}},     {{-r, r, r}, {-r, r, -r}, {-r, -r, -r}, {-r, -r, r}},
+  };
+  const int32_t material[4] = {}, colour[4] = {}, shader[4] = {2, 0, 0, 0};
+  for (const auto& face : faces) {
+    qx_eng3d_resetrenderface();
+    for (const auto& v : face) qx_eng3d_insertrenderface3d(v[0], v[1], v[2], 0.0f, 0.0f, 0.0f, nullptr, nullptr);
+    qx_scn3d_insertobj3dface(scene, o, 1, material, colour, colour, colour, colour, shader, 0);
   }
-  return nullptr;
+  qx_tobj3d* box = scene->objects[o];
+  qx_obj3d_weld(box);
+  qx_obj3d_facemap(box, -1);
+  box->flags |= QX_OBJ3D_HIDDEN;
+  return box;
 }
 
 void qx_world3d_freescn3d(qx_tworld3d* world, qx_tscn3d* scene) {
