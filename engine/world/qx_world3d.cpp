@@ -179,6 +179,10 @@ void qx_world3d_buildsectoroctree(qx_tworld3dsector* s) {
   sectorindex index{scene};
   qx_toctree* tree = qx_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f,
                                    size * 0.5f, 32.0f, sectorindex::build, &index);
+  qx_world3d_adoptoctree(s, tree);
+}
+
+void qx_world3d_adoptoctree(qx_tworld3dsector* s, qx_toctree* tree) {
   if (!tree) return;
   // The sector holds the tree inline: its lists move over, the shell goes.
   s->octree.nblevel = tree->nblevel;
@@ -392,7 +396,10 @@ void qx_world3d_checksector(qx_tworld3d* world, int32_t i) {
   qx_world3d_remapportals(world, i, moved.data(), static_cast<int32_t>(before.size()));
   // A scene left without slots got a null material of its own: the world
   // takes it into its list, which owns every sector bitmap.
-  qx_world3d_updatescn3d(world, s->scene);
+  bool own = false;
+  for (int32_t k = 0; k < s->scene->materialcount; ++k)
+    own = own || (s->scene->materials[k].bitmap && !isworldbitmap(world, s->scene->materials[k].bitmap));
+  if (own) qx_world3d_updatescn3d(world, s->scene);
   // The sector octree names objects by index: it is made again for the
   // order the check left.
   if (s->octree.nbnode > 0) qx_world3d_buildsectoroctree(s);

@@ -14,6 +14,9 @@ float qx_world3d_sqrt(float v);
 void* qx_world3d_objectpointer(int32_t id, void* scene);
 // Refreshes the sector octree's object pointers from their ids.
 void qx_world3d_pointoctree(qx_tworld3dsector* s);
+// The sector takes the tree's lists into its inline octree (emptied
+// before) and the tree's record is freed; null: nothing.
+void qx_world3d_adoptoctree(qx_tworld3dsector* s, qx_toctree* tree);
 // Makes the sector octree again over the scene's static objects.
 void qx_world3d_buildsectoroctree(qx_tworld3dsector* s);
 // Renumbers the sector's portal objects old -> moved[old] (count cells;

@@ -99,7 +99,8 @@ TEST(qx_world3dbuild, sectors_portals_and_occluders_come_from_the_names) {
 }
 
 TEST(qx_world3dbuild, a_scene_without_sectors_becomes_one_boxed_sector) {
-  qx_tscn3d* level = qx_test_world3dscene("level", {{"a", 0, 0, 0, 10}, {"b", 50, 0, 0, 10}, {"Light_lamp", 0, 0, 0, 2}});
+  qx_tscn3d* level =
+      qx_test_world3dscene("level", {{"a", 0, 0, 0, 10}, {"b", 50, 0, 0, 10}, {"Light_lamp", 0, 0, 0, 2}});
   qx_tworld3d* w = nullptr;
   qx_test_world3dconsole([&] { w = qx_world3d_build("boxed", level); });
   ASSERT_EQ(qx_world3d_getnbsector(w), 1);
