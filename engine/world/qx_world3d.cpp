@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qx_array.h"
@@ -209,13 +210,13 @@ std::vector<qx_tobj3d*> qx_world3d_objects(const qx_tscn3d* scene) {
 
 void qx_world3d_followobjects(qx_tworld3d* w, int32_t sector, const std::vector<qx_tobj3d*>& before) {
   const qx_tscn3d* scene = w->sectors[sector].scene;
+  std::unordered_map<const qx_tobj3d*, int32_t> now;
+  for (int32_t i = 0; scene && i < scene->objectcount; ++i) now.emplace(scene->objects[i], i);
   std::vector<int32_t> moved(before.size(), -1);
-  for (size_t k = 0; k < before.size(); ++k)
-    for (int32_t i = 0; scene && i < scene->objectcount; ++i)
-      if (scene->objects[i] == before[k]) {
-        moved[k] = i;
-        break;
-      }
+  for (size_t k = 0; k < before.size(); ++k) {
+    const auto at = now.find(before[k]);
+    if (at != now.end()) moved[k] = at->second;
+  }
   qx_world3d_remapportals(w, sector, moved.data(), static_cast<int32_t>(moved.size()));
 }
 
