@@ -83,22 +83,34 @@ struct skread {
   std::string tags;
 };
 
-skread skreference(const std::string& file) {
+// The reference's reading of each file, in one run of Python.
+std::map<std::string, skread> skreferences(const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& f : files) list += "'" + f + "', ";
   // A file the reference refuses reads as null too.
-  const std::string out = skpython("try:\n    sk = sr.skin_read(open('" + file +
-                                   "', 'rb').read())\nexcept q3.CheckError:\n    sk = None\n"
-                                   "print('\\n'.join(sr.skin_lines(sk)))\n"
-                                   "print('tags ' + ' '.join(sk['tags']) if sk else 'tags')\n");
-  skread r;
+  const std::string out = skpython("for f in [" + list +
+                                   "]:\n"
+                                   "    try:\n        sk = sr.skin_read(open(f, 'rb').read())\n"
+                                   "    except q3.CheckError:\n        sk = None\n"
+                                   "    print('== ' + f)\n    print('\\n'.join(sr.skin_lines(sk)))\n"
+                                   "    print('tags ' + ' '.join(sk['tags']) if sk else 'tags')\n");
+  std::map<std::string, skread> read;
+  skread* at = nullptr;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("tags", 0) == 0)
-      r.tags = line;
+    if (line.rfind("== ", 0) == 0)
+      at = &read[line.substr(3)];
+    else if (!at)
+      continue;
+    else if (line.rfind("tags", 0) == 0)
+      at->tags = line;
     else
-      r.lines += line + "\n";
+      at->lines += line + "\n";
   }
-  return r;
+  return read;
 }
+
+skread skreference(const std::string& file) { return skreferences({file})[file]; }
 
 // A key of the track: position and a rotation about z by angle units.
 qx_tquatern skkey(float x, float y, float z, int32_t angle) {
@@ -194,11 +206,15 @@ TEST_F(qx_skin, files_read_as_the_reference_reads_them_and_write_back_whole) {
       {"bad_scene", {"qx_scn3d_loadchunck() error: obsolete version found!"}},
       {"bad_no_skin", {"qx_skin_loadchunck() error: [SKIN] not found!"}},
   };
+  std::vector<std::string> files, backs;
+  for (const auto& c : cases) files.push_back(c.first + ".skn");
+  const std::map<std::string, skread> reference = skreferences(files);
+  std::map<std::string, std::string> written;
   for (const auto& [name, console] : cases) {
     SCOPED_TRACE(name);
     const std::string file = name + ".skn";
     qx_test_fuzzseed("skin", name, qx_test_readfile(file));
-    const skread want = skreference(file);
+    const skread want = reference.at(file);
     qx_tskin* skin = nullptr;
     const std::vector<std::string> said = qx_test_console([&] { skin = qx_skin_load(world, file.c_str()); });
     EXPECT_EQ(said, console);
@@ -210,14 +226,14 @@ TEST_F(qx_skin, files_read_as_the_reference_reads_them_and_write_back_whole) {
     EXPECT_EQ(sklines(skin), want.lines);
     // Written back: the same skin, VERS and PACK, its scenes, always three
     // WELD chunks and the clips in the current layout.
-    ASSERT_EQ(qx_skin_save(skin, "back.skn"), 1);
-    const skread back = skreference("back.skn");
-    EXPECT_EQ(back.lines, sklines(skin));
+    ASSERT_EQ(qx_skin_save(skin, ("back_" + file).c_str()), 1);
+    backs.push_back("back_" + file);
     std::string tags = "tags VERS PACK";
     for (int32_t l = 0; l < 3 && skin->scene[l]; ++l) tags += " SCEN";
-    EXPECT_EQ(back.tags, tags + " WELD WELD WELD ANIM");
+    written["back_" + file] = sklines(skin) + tags + " WELD WELD WELD ANIM";
     qx_skin_free(world, skin);
   }
+  for (const auto& [file, back] : skreferences(backs)) EXPECT_EQ(back.lines + back.tags, written[file]) << file;
 }
 
 TEST_F(qx_skin, null_skin_writes_an_empty_chunk_and_the_reader_finds_it_inside_another) {
