@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "qx_array.h"
@@ -17,6 +18,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
@@ -43,6 +45,12 @@ constexpr int32_t knoblendanim = 5640;
 void say(const std::string& text) { qx_winbox_printcolorconsol(text.c_str(), kmessagecolour); }
 std::string message(const char* kind, const char* tag, const char* what) {
   return std::string("qx_skin_loadchunck() ") + kind + tag + what;
+}
+
+// The skins made and not yet freed: the records a script may hand back.
+std::unordered_set<const qx_tskin*>& live() {
+  static std::unordered_set<const qx_tskin*> skins;
+  return skins;
 }
 
 bool validlevel(int32_t level) { return level >= 0 && level <= 2; }
@@ -363,7 +371,9 @@ void writeclips(int32_t handle, qx_tskin* skin) {
 // ---- Lifecycle and files ----
 
 qx_tskin* qx_skin_new() {
-  return static_cast<qx_tskin*>(qx_mem_clearalloc(sizeof(qx_tskin), kSource, __LINE__));
+  auto* skin = static_cast<qx_tskin*>(qx_mem_clearalloc(sizeof(qx_tskin), kSource, __LINE__));
+  if (skin) live().insert(skin);
+  return skin;
 }
 
 qx_tskin* qx_skin_loadchunck(qx_tworld3d* world, int32_t handle, int32_t limit, int32_t offset) {
@@ -375,6 +385,7 @@ qx_tskin* qx_skin_loadchunck(qx_tworld3d* world, int32_t handle, int32_t limit, 
     qx_tskin* skin = qx_skin_new();
     if (readskin(world, handle, limit, body, skin)) return skin;
     freeall(world, skin);
+    live().erase(skin);
     qx_mem_dealloc(skin, kSource, __LINE__);
     return nullptr;
   }
@@ -424,6 +435,7 @@ int32_t qx_skin_free(qx_tworld3d* world, qx_tskin* skin) {
   freeall(world, skin);
   if (skin->owner && skin->ownerdestroy) skin->ownerdestroy(skin->owner);
   skin->owner = nullptr;
+  live().erase(skin);
   qx_mem_dealloc(skin, kSource, __LINE__);
   return 0;
 }
@@ -684,4 +696,16 @@ int32_t qx_skin_weldgetsrcvertexlink(qx_tskin* skin, int32_t level, int32_t weld
 int32_t qx_skin_weldgetdstvertexlink(qx_tskin* skin, int32_t level, int32_t weld, int32_t link) {
   qx_tskinlink* l = linkat(weldat(skin, level, weld), link);
   return l ? l->dst : 0;
+}
+
+// ---- Script operations ----
+
+qx_tskin* qx_skin_find(const void* address) {
+  auto* skin = static_cast<const qx_tskin*>(address);
+  return address && live().count(skin) ? const_cast<qx_tskin*>(skin) : nullptr;
+}
+
+int32_t qx_skin_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_SKIN_GFUNCS);
+  return 0;
 }

@@ -168,3 +168,52 @@ int32_t qx_skin_setanimblendanim(qx_tskin* skin, int32_t clip, int32_t blendanim
 // Lends level 0's tracks to levels 1 and 2 again after level 0's arrays
 // may have moved; nothing unless installed.
 void qx_skin_relend(qx_tskin* skin);
+
+// ---- Script operations ----
+
+// The live skin at that address (made by new, load, loadchunck or copy and
+// not yet freed), else null: what a script may hand back.
+qx_tskin* qx_skin_find(const void* address);
+
+int32_t qx_skin_ginstall(qx_tkesclass* c);
+
+// Registered by qx_skin_ginstall in this order.
+#define QX_SKIN_GFUNCS(X)                                                                                           \
+  X(qx_skin_ginstall) X(qx_skin_getparentclass) X(qx_skin_setparentclass) X(qx_skin_new) X(qx_skin_load)            \
+  X(qx_skin_loadchunck) X(qx_skin_save) X(qx_skin_savechunck) X(qx_skin_free) X(qx_skin_copy) X(qx_skin_check)      \
+  X(qx_skin_install) X(qx_skin_uninstall) X(qx_skin_process) X(qx_skin_getscn3d) X(qx_skin_setscn3d)               \
+  X(qx_skin_freescn3d) X(qx_skin_freelod) X(qx_skin_makeweld) X(qx_skin_deleteweld) X(qx_skin_getnbweld)           \
+  X(qx_skin_weldgetsrcobj3d) X(qx_skin_weldgetdstobj3d) X(qx_skin_weldgetnbvertexlink)                            \
+  X(qx_skin_weldgetsrcvertexlink) X(qx_skin_weldgetdstvertexlink) X(qx_skin_insertanim) X(qx_skin_replaceanim)    \
+  X(qx_skin_deleteanim) X(qx_skin_optimizeanim) X(qx_skin_initanim) X(qx_skin_updateanim) X(qx_skin_getnbanim)    \
+  X(qx_skin_getnamedanim) X(qx_skin_getanimname) X(qx_skin_setanimname) X(qx_skin_getanimstart)                   \
+  X(qx_skin_getanimsize) X(qx_skin_getanimevent) X(qx_skin_getanimblend) X(qx_skin_getanimblendanim)              \
+  X(qx_skin_setanimevent) X(qx_skin_setanimblend) X(qx_skin_setanimblendanim) X(qx_skin_initanimblend)            \
+  X(qx_skin_initanimblendanim)
+
+// Operations whose world comes first need it and the skin (and the scene
+// to build from); a pose needs the skin and the world, a clip scene is needed
+// where one is given. Writing takes a null skin (an empty SKIN chunk).
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_load> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_loadchunck> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_free> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_install> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_uninstall> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_setscn3d> = 0x7;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_freescn3d> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_freelod> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_process> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_insertanim> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_skin_replaceanim> = 0x5;
+template <> inline constexpr bool qx_kes_bindnullok<qx_skin_save> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_skin_savechunck> = true;
+// Without a skin a change of clip does not blend.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_skin_initanimblend> = 1;
+
+// A skin handed over by a script is accepted only while it is live: its
+// record holds native pointers (scenes, welds, clips) that the operations
+// follow and free. Declared with the type, so every binding of it sees this.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tskin*, Name, false> : liverecord<qx_tskin, qx_skin_find> {};
+}  // namespace qx_kesglue

@@ -15,6 +15,7 @@
 
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_kes.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_obj3d.h"
@@ -773,4 +774,69 @@ TEST_F(qx_skin, null_and_out_of_range_arguments_do_nothing) {
   EXPECT_EQ(qx_skin_getparentclass(skin), &destroyed);
   qx_skin_free(world, skin);
   EXPECT_EQ(destroyed, 1);
+}
+
+// ---- Script operations ----
+
+TEST_F(qx_skin, script_operations_take_only_live_skins) {
+  qx_tskin* kept = fixture();
+  qx_tskin* freed = qx_skin_new();
+  ASSERT_NE(kept, nullptr);
+  qx_skin_free(world, freed);
+  qx_tkesclass* c = fresh.assemble("Skins",
+                                   "callcfunction qx_skin_load, $a4, string::fixture.skn\n"
+                                   "mov $a5, $a0\n"
+                                   "callcfunction qx_skin_getnbanim, $a5\n"
+                                   "mov $d6, $d0\n"
+                                   "callcfunction qx_skin_getanimname, $a5, 1\n"
+                                   "mov $a7, $a0\n"
+                                   "callcfunction qx_skin_initanimblend, $a5, 0, 2\n"
+                                   "mov $f8, $f0\n"
+                                   "mov $d9, 70000\n"
+                                   "callcfunction qx_skin_updateanim, $a5, 1, 0, $d9\n"
+                                   "mov $d10, $d0\n"
+                                   "callcfunction qx_skin_copy, $a5\n"
+                                   "mov $a11, $a0\n"
+                                   "callcfunction qx_skin_free, $a4, $a11\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_skin_ginstall(c);
+  qx_kes_setvariablevoid(3 * 4 + 2, qx_to32(world));
+  std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_TRUE(said.empty());
+  qx_tskin* loaded = qx_skin_find(qx_from32(qx_kes_getvariablevoid(3 * 5 + 2)));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(qx_kes_getvariableint(3 * 6), 3);
+  EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(3 * 7 + 2))), "Idle");
+  EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), 0.5f);
+  // The counter came back through the reference: kept inside clip 1.
+  int32_t counter = 70000;
+  const int32_t state = qx_skin_updateanim(loaded, 1, 0, &counter);
+  EXPECT_EQ(qx_kes_getvariableint(3 * 9), counter);
+  EXPECT_EQ(qx_kes_getvariableint(3 * 10), state);
+  EXPECT_EQ(qx_skin_find(qx_from32(qx_kes_getvariablevoid(3 * 11 + 2))), nullptr) << "the copy was freed";
+  qx_skin_free(world, loaded);
+
+  // A freed skin, an address inside a live one and a null one are reported;
+  // a change of clip without a skin does not blend.
+  const qx_addr32 handles[] = {qx_to32(freed), qx_to32(kept) + 4, 0};
+  for (const char* op : {"qx_skin_getnbanim", "qx_skin_initanimblend", "qx_skin_process", "qx_skin_deleteanim"})
+    for (qx_addr32 h : handles) {
+      SCOPED_TRACE(std::string(op) + " " + std::to_string(h));
+      qx_test_kesfresh again;
+      const std::string source = std::string("callcfunction ") + op +
+                                 ", $a5, $a4, 0, 0.0, 0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0, 0\nmov $f6, $f0\nend 0\n";
+      qx_tkesclass* k = again.assemble("Handles", source.c_str());
+      ASSERT_NE(k, nullptr);
+      qx_skin_ginstall(k);
+      qx_kes_setvariablevoid(3 * 4 + 2, qx_to32(world));
+      qx_kes_setvariablevoid(3 * 5 + 2, h);
+      std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
+      ASSERT_EQ(lines.size(), 5u);
+      EXPECT_EQ(lines[0], "Kes execution error detected:");
+      EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_skin.cpp\"");
+      if (std::string(op) == "qx_skin_initanimblend") EXPECT_EQ(qx_kes_getvariablefloat(3 * 6 + 1), 1.0f);
+    }
+  EXPECT_EQ(qx_skin_getnbanim(kept), 3) << "the live record untouched";
+  qx_skin_free(world, kept);
 }
