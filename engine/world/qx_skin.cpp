@@ -470,6 +470,8 @@ qx_tskin* qx_skin_copy(qx_tskin* skin) {
 
 int32_t qx_skin_check(qx_tskin* skin) {
   if (!skin || !skin->scene[0]) return 0;
+  // The repair may free objects of a lower level: not with level 0's tracks.
+  if (skin->installed) unlend(skin);
   for (int32_t l = 0; l < 3; ++l) {
     qx_tscn3d* scene = skin->scene[l];
     if (!scene) continue;
@@ -489,6 +491,7 @@ int32_t qx_skin_check(qx_tskin* skin) {
     }
     clampwelds(skin, l);
   }
+  if (skin->installed) lend(skin);
   return 0;
 }
 

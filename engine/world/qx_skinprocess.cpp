@@ -314,7 +314,9 @@ int32_t qx_skin_optimizeanim(qx_tskin* skin, int32_t clip) {
   if (!validclip(skin, clip) || !skin->scene[0]) return 0;
   qx_tscn3d* top = skin->scene[0];
   qx_tskinanim& a = skin->anims[clip];
-  if (a.size <= 2 || a.start < 0) return 0;
+  // Only a clip whose keys level 0 holds: a clip read from a file may
+  // claim more, and each halving step deletes one key.
+  if (a.size <= 2 || a.start < 0 || static_cast<int64_t>(a.start) + a.size > top->maxanim) return 0;
   const int32_t half = a.size / 2;
   a.event /= 2;
   for (int32_t k = 1; k <= half; ++k) {

@@ -374,6 +374,15 @@ TEST_F(qx_skin, borrowed_tracks_follow_clip_edits_and_are_never_freed_below) {
   EXPECT_EQ(low->keys, top->keys);
   EXPECT_EQ(low->keycount, 6);
   EXPECT_EQ(skin->scene[1]->maxanim, 6);
+  // The check removes a lower-level object left without points; the track
+  // it borrowed stays level 0's.
+  qx_tobj3d* arm = skin->scene[1]->objects[1];
+  while (arm->facecount > 0) qx_obj3d_deleteface(arm, 0);
+  while (arm->pointcount > 0) qx_obj3d_deletepoint(arm, 0);
+  qx_skin_check(skin);
+  EXPECT_EQ(skin->scene[1]->objectcount, 1);
+  EXPECT_EQ(skin->scene[0]->objects[1]->keycount, 6);
+  EXPECT_EQ(low->keys, top->keys);
   // A clip appended moves level 0's arrays: the lower level follows.
   qx_tscn3d* clip = qx_scn3d_new();
   skobject(clip, "lvod0_body", 0, 0, 0, sktriangle());
@@ -386,7 +395,7 @@ TEST_F(qx_skin, borrowed_tracks_follow_clip_edits_and_are_never_freed_below) {
   qx_skin_save(skin, "installed.skn");
   const std::string saved = skreference("installed.skn").lines;
   EXPECT_EQ(saved.substr(0, saved.find('\n')), sklines(skin).substr(0, sklines(skin).find('\n')));
-  EXPECT_NE(saved.find("\nlevel 1 body:8:0 arm:4:0\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nlevel 1 body:8:0\n"), std::string::npos) << saved;
   // A copy holds no borrowed track and its own level 0.
   qx_tskin* copy = qx_skin_copy(skin);
   EXPECT_EQ(copy->scene[1]->objects[0]->keycount, 0);
@@ -626,6 +635,12 @@ TEST_F(qx_skin, clip_table_edits) {
   EXPECT_EQ(xs, (std::vector<float>{0, 1, 2, 10, 12.5f, 14, 20, 23, 30, 31}));
   EXPECT_EQ(sklines(skin).substr(sklines(skin).find("clip")),
             "clip clip0 0 -1 0 3 1\nclip clip1 0 -1 3 3 1\nclip clip2 0 -1 6 2 1\nclip clip3 0 -1 8 2 1\n");
+  // A clip claiming keys level 0 does not hold (as a file may) is left alone.
+  skin->anims[3].size = 1000000;
+  qx_skin_optimizeanim(skin, 3);
+  EXPECT_EQ(skin->anims[3].size, 1000000);
+  EXPECT_EQ(top->objects[0]->keycount, 10);
+  skin->anims[3].size = 2;
   // Replacing clip 1 by 6 keys keeps its blend fields.
   qx_skin_setanimblend(skin, 1, 2);
   qx_skin_setanimblendanim(skin, 1, 3);
