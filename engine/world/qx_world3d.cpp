@@ -190,19 +190,9 @@ void qx_world3d_buildsectoroctree(qx_tworld3dsector* s) {
 
 void qx_world3d_remapportals(qx_tworld3d* w, int32_t sector, const int32_t* moved, int32_t count) {
   qx_tworld3dsector* s = &w->sectors[sector];
-  for (int32_t j = 0; j < s->portalcount;) {
+  for (int32_t j = 0; j < s->portalcount; ++j) {
     qx_tworld3dportal& p = s->portals[j];
-    const int32_t to = p.object >= 0 && p.object < count ? moved[p.object] : -1;
-    if (to < 0) {
-      // The object went: so does the portal, and the way back.
-      const int32_t target = p.target;
-      qx_array_deletecell(&s->portalcount, cells(&s->portals), kportal, j, kSource, __LINE__);
-      if (target >= 0 && target < w->sectorcount && target != sector)
-        qx_world3d_unlinksector(&w->sectors[target], sector);
-      continue;
-    }
-    p.object = to;
-    ++j;
+    if (p.object >= 0 && p.object < count) p.object = moved[p.object];
   }
 }
 

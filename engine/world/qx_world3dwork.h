@@ -16,9 +16,9 @@ void* qx_world3d_objectpointer(int32_t id, void* scene);
 void qx_world3d_pointoctree(qx_tworld3dsector* s);
 // Makes the sector octree again over the scene's static objects.
 void qx_world3d_buildsectoroctree(qx_tworld3dsector* s);
-// Renumbers the sector's portal objects old -> moved[old] (count cells);
-// a portal whose object went (-1, or an index outside the map) is removed
-// with the way back from its target.
+// Renumbers the sector's portal objects old -> moved[old] (count cells;
+// -1 for an object that went, which the repair then removes with the way
+// back). An index outside the map stays as it is, for the repair to see.
 void qx_world3d_remapportals(qx_tworld3d* w, int32_t sector, const int32_t* moved, int32_t count);
 // The scene's object addresses, in order: objects keep their address when
 // a scene sorts them, so a snapshot tells where each went.
