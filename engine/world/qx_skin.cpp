@@ -176,27 +176,7 @@ bool weldexists(qx_tskin* skin, int32_t level, int32_t src, int32_t dst) {
 
 // ---- Reading ----
 
-// A chunk the read opened, closed when the scope ends whatever happens.
-class chunk {
- public:
-  chunk(int32_t handle, int32_t limit, const char* tag, int32_t position)
-      : handle_(handle), start_(qx_filechunck_openread(handle, limit, tag, position)) {}
-  ~chunk() { close(); }
-  chunk(const chunk&) = delete;
-  chunk& operator=(const chunk&) = delete;
-  bool found() const { return start_ >= 0; }
-  int32_t start() const { return start_; }
-  int64_t left() const { return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_file_getpos(handle_); }
-  int32_t close() {
-    if (start_ < 0) return 0;
-    start_ = -1;
-    return qx_filechunck_close(handle_);
-  }
-
- private:
-  int32_t handle_;
-  int32_t start_;
-};
+using chunk = qx_filechunckscope;
 
 int32_t le32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

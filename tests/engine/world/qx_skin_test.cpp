@@ -291,40 +291,40 @@ TEST_F(qx_skin, building_sorts_objects_into_levels_by_prefix) {
 }
 
 TEST_F(qx_skin, weld_objects_link_nearby_points_once_per_pair) {
-  qx_test_scn3dsettings weldsize(0, 1.0f);
-  qx_tscn3d* scene = qx_scn3d_new();
-  // The body's point 1 (4, 0, 0) lies 1.7 from the neck's point 0 (within
-  // sqrt(3) of welding size 1); the head's points lie on the neck's.
-  skobject(scene, "lvod0_body", 0, 0, 0, sktriangle(0, 0, 0, 4));
-  skobject(scene, "weld0_neck", 0, 0, 0, sktriangle(5.7f, 0, 0, 4));
-  skobject(scene, "weld0_head", 0, 0, 0, sktriangle(5.7f, 0, 0, 4));
-  qx_tskin* skin = qx_skin_new();
-  qx_skin_setscn3d(world, skin, scene);
-  // Each pair's weld goes first in the array: the head's against the body
-  // came last; the head skipped the neck, welded to it already.
-  EXPECT_EQ(sklines(skin),
-            "level 0 body:4:0 neck:4:0 head:4:0\n"
-            "weld 0 0 2 | 1:0\n"
-            "weld 0 2 1 | 0:0 1:1 2:2 3:3\n"
-            "weld 0 0 1 | 1:0\n");
-  // The weld pair (neck, head) exists: making the neck again adds nothing.
-  qx_skin_makeweld(skin, 0, 1, 0);
-  EXPECT_EQ(qx_skin_getnbweld(skin, 0), 3);
-  qx_skin_deleteweld(skin, 0, 2);
-  EXPECT_EQ(sklines(skin), "level 0 body:4:0 neck:4:0 head:4:0\nweld 0 2 1 | 0:0 1:1 2:2 3:3\nweld 0 0 1 | 1:0\n");
-  qx_skin_free(world, skin);
-}
-
-TEST_F(qx_skin, welding_size_zero_links_only_coincident_points) {
-  qx_test_scn3dsettings weldsize(0, 0.0f);
-  qx_tscn3d* scene = qx_scn3d_new();
-  skobject(scene, "lvod0_body", 0, 0, 0, sktriangle(0, 0, 0, 4));
-  skobject(scene, "weld0_neck", 0, 0, 0, sktriangle(4.0f, 0.0f, 0.001f, 4));
-  skobject(scene, "weld0_hat", 0, 0, 0, sktriangle(4.0f, 0.0f, 0.0f, 4));
-  qx_tskin* skin = qx_skin_new();
-  qx_skin_setscn3d(world, skin, scene);
-  EXPECT_EQ(sklines(skin), "level 0 body:4:0 neck:4:0 hat:4:0\nweld 0 0 2 | 1:0\n");
-  qx_skin_free(world, skin);
+  struct row {
+    float size;       // welding size
+    float neck[3];    // corner of the first weld object; the second lies at the neck's x, on the body's plane
+    const char* expected;
+  };
+  const row rows[] = {
+      // The body's point 1 (4, 0, 0) lies 1.7 from the neck's point 0
+      // (within sqrt(3) of size 1); the hat's points lie near the neck's.
+      // Each pair's weld goes first in the array; the hat skipped the neck,
+      // welded to it already.
+      {1.0f, {5.7f, 0.0f, 0.0f}, "weld 0 0 2 | 1:0\nweld 0 2 1 | 0:0 1:1 2:2 3:3\nweld 0 0 1 | 1:0\n"},
+      // Size 0: only the points that coincide, the hat's corner on the body's.
+      {0.0f, {4.0f, 0.0f, 0.001f}, "weld 0 0 2 | 1:0\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.size);
+    qx_test_scn3dsettings weldsize(0, r.size);
+    qx_tscn3d* scene = qx_scn3d_new();
+    skobject(scene, "lvod0_body", 0, 0, 0, sktriangle(0, 0, 0, 4));
+    skobject(scene, "weld0_neck", 0, 0, 0, sktriangle(r.neck[0], r.neck[1], r.neck[2], 4));
+    skobject(scene, "weld0_hat", 0, 0, 0, sktriangle(r.neck[0], 0, 0, 4));
+    qx_tskin* skin = qx_skin_new();
+    qx_skin_setscn3d(world, skin, scene);
+    const std::string objects = "level 0 body:4:0 neck:4:0 hat:4:0\n";
+    EXPECT_EQ(sklines(skin), objects + r.expected);
+    // Welding the hat again adds nothing; deleting its welds leaves the others.
+    qx_skin_makeweld(skin, 0, 2, 0);
+    EXPECT_EQ(sklines(skin), objects + r.expected);
+    qx_skin_deleteweld(skin, 0, 2);
+    std::string rest = r.expected;
+    rest = rest.substr(rest.find('\n') + 1);
+    EXPECT_EQ(sklines(skin), objects + rest);
+    qx_skin_free(world, skin);
+  }
 }
 
 // ---- Levels, copies, checks and borrowed tracks ----
