@@ -589,6 +589,49 @@ TEST_F(qx_skin, mode3_gives_world_positions_on_the_parent_object_or_mode0s_alone
   qx_skin_free(world, parent);
 }
 
+TEST_F(qx_skin, blend_factor_one_shows_the_counters_pose_and_below_moves_from_the_other) {
+  qx_tscn3d* scene = qx_scn3d_new();
+  skobject(scene, "body", 0, 0, 0, sktriangle());
+  qx_tskin* skin = qx_skin_new();
+  qx_skin_setscn3d(world, skin, scene);
+  // Key 0 at the origin, key 1 ten units along x: at speed 65536 counter 1
+  // is key 1.
+  qx_tobj3d* o = skin->scene[0]->objects[0];
+  for (int32_t k = 0; k < 2; ++k) {
+    qx_tquatern q = skkey(10.0f * k, 0, 0, 0);
+    qx_obj3d_insertquaternanim(o, k, &q);
+  }
+  skin->scene[0]->quaternspeed = 65536;
+  qx_scn3d_updatenbmaxanim(skin->scene[0]);
+  struct row {
+    float blend;
+    float x;  // of point 0
+  };
+  for (const row& r : {row{1.0f, 10.0f}, row{7.0f, 10.0f}, row{0.0f, 0.0f}, row{0.25f, 2.5f}, row{0.999f, 9.99f}}) {
+    qx_skin_process(skin, world, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, r.blend, 0);
+    EXPECT_NEAR(o->transformed[0], r.x, 1e-4) << r.blend;
+  }
+  // Projecting modes weld the screen points too: after mode 1 a weld
+  // object's linked point shows where its source point shows.
+  qx_test_scn3dsettings weldsize(0, 1.0f);
+  qx_tscn3d* two = qx_scn3d_new();
+  skobject(two, "lvod0_body", 0, 0, 0, sktriangle(0, 0, 0, 4));
+  skobject(two, "weld0_neck", 0, 0, 0, sktriangle(4.5f, 0, 0, 4));
+  qx_tskin* welded = qx_skin_new();
+  qx_skin_setscn3d(world, welded, two);
+  ASSERT_EQ(qx_skin_getnbweld(welded, 0), 1);
+  qx_skin_process(welded, world, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0, 0, 1.0f, 1);
+  const qx_tobj3d* a = welded->scene[0]->objects[qx_skin_weldgetsrcobj3d(welded, 0, 0)];
+  const qx_tobj3d* b = welded->scene[0]->objects[qx_skin_weldgetdstobj3d(welded, 0, 0)];
+  const int32_t j = qx_skin_weldgetsrcvertexlink(welded, 0, 0, 0), k = qx_skin_weldgetdstvertexlink(welded, 0, 0, 0);
+  for (int32_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(a->projected[3 * j + c], b->projected[3 * k + c]);
+    EXPECT_EQ(a->transformed[3 * j + c], b->transformed[3 * k + c]);
+  }
+  qx_skin_free(world, welded);
+  qx_skin_free(world, skin);
+}
+
 // ---- Clips ----
 
 TEST_F(qx_skin, clip_table_edits) {
