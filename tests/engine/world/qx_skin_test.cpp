@@ -369,6 +369,9 @@ TEST_F(qx_skin, borrowed_tracks_follow_clip_edits_and_are_never_freed_below) {
   qx_tskin* skin = fixture();
   ASSERT_NE(skin, nullptr);
   qx_skin_install(world, skin);
+  // Both levels joined the world's skin scene list, level 1 in front.
+  ASSERT_EQ(qx_xarray_getnbcell(world->skinscenes), 2);
+  EXPECT_EQ(*static_cast<qx_tscn3d**>(qx_xarray_getcell(world->skinscenes, 0, 0)), skin->scene[1]);
   qx_tobj3d* top = skin->scene[0]->objects[0];
   qx_tobj3d* low = skin->scene[1]->objects[0];
   EXPECT_EQ(low->keys, top->keys);
@@ -405,6 +408,9 @@ TEST_F(qx_skin, borrowed_tracks_follow_clip_edits_and_are_never_freed_below) {
   // would borrow; removing level 1 of an installed skin frees no borrowed array.
   qx_skin_freelod(world, skin, 0);
   EXPECT_EQ(skin->scene[0]->objects[0]->keycount, 46);
+  // The freed level left the list; the other stays listed.
+  ASSERT_EQ(qx_xarray_getnbcell(world->skinscenes), 1);
+  EXPECT_EQ(*static_cast<qx_tscn3d**>(qx_xarray_getcell(world->skinscenes, 0, 0)), skin->scene[0]);
   qx_skin_uninstall(world, skin);
   // Freed while installed: uninstalled first, every array freed once.
   qx_tskin* second = fixture();
