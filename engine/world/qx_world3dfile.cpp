@@ -165,15 +165,7 @@ bool reader::readsector(int32_t index, int32_t* position) {
     octree = otre.found() && otre.start() < bound;
   }
   if (version >= koctrees && octree) {
-    if (qx_toctree* tree = qx_octree_loadchunck(handle, limit, afterscene)) {
-      // The sector holds its octree inline: the lists move over.
-      s->octree.nblevel = tree->nblevel;
-      s->octree.nbnode = tree->nbnode;
-      s->octree.node = tree->node;
-      s->octree.nbexclude = tree->nbexclude;
-      s->octree.exclude = tree->exclude;
-      qx_octree_freeshell(tree);
-    }
+    qx_world3d_adoptoctree(s, qx_octree_loadchunck(handle, limit, afterscene));
   }
   *position = afterscene;
   int32_t count = 0;

@@ -34,8 +34,8 @@ std::string wfpython(const std::string& script) {
 
 // A room scene with its wall and two portal objects (three objects).
 qx_tscn3d* wfroom(const char* name, float x, const char* picture) {
-  return qx_test_world3dscene(name, {{"wall", x, 0, 0, 100}, {"portal_a", x + 100, 0, 0, 5}, {"portal_b", x - 100, 0, 0, 5}},
-                              picture, 7);
+  return qx_test_world3dscene(
+      name, {{"wall", x, 0, 0, 100}, {"portal_a", x + 100, 0, 0, 5}, {"portal_b", x - 100, 0, 0, 5}}, picture, 7);
 }
 
 void wfoccluder(qx_tworld3d* w, int32_t s, float x, float y, float z, float r) {
@@ -199,7 +199,8 @@ world('nosect.wrl', None)
 world('noname.wrl', two([], []), name=None, version=5967)
 world('badscen.wrl', [sector(q3.chunk(b'SCEN', b'\x01\x02'), [])], version=5967)
 open('nowrld.wrl', 'wb').write(b)
-open('cut.wrl', 'wb').write(q3.wrld_write({'name': 'w', 'version': 5967, 'sectors': [sector(a, [])], 'user': b''})[:300])
+whole = q3.wrld_write({'name': 'w', 'version': 5967, 'sectors': [sector(a, [])], 'user': b''})
+open('cut.wrl', 'wb').write(whole[:300])
 )");
   struct row {
     const char* file;
