@@ -165,6 +165,14 @@ class qx_skin : public ::testing::Test {
     qx_field_free(settings);
     qx_eng3d_getweldingsize();
   }
+  // A skin of one object, built from a scene of it.
+  qx_tskin* single(const char* name) {
+    qx_tscn3d* scene = qx_scn3d_new();
+    skobject(scene, name, 0, 0, 0, sktriangle());
+    qx_tskin* skin = qx_skin_new();
+    qx_skin_setscn3d(world, skin, scene);
+    return skin;
+  }
   // A skin of the Python fixture (two levels, welds, three clips).
   qx_tskin* fixture() {
     skpython("open('fixture.skn', 'wb').write(sr.fixture_bytes())\n");
@@ -596,10 +604,7 @@ TEST_F(qx_skin, mode3_gives_world_positions_on_the_parent_object_or_mode0s_alone
 }
 
 TEST_F(qx_skin, blend_factor_one_shows_the_counters_pose_and_below_moves_from_the_other) {
-  qx_tscn3d* scene = qx_scn3d_new();
-  skobject(scene, "body", 0, 0, 0, sktriangle());
-  qx_tskin* skin = qx_skin_new();
-  qx_skin_setscn3d(world, skin, scene);
+  qx_tskin* skin = single("body");
   // Key 0 at the origin, key 1 ten units along x: at speed 65536 counter 1
   // is key 1.
   qx_tobj3d* o = skin->scene[0]->objects[0];
@@ -641,10 +646,7 @@ TEST_F(qx_skin, blend_factor_one_shows_the_counters_pose_and_below_moves_from_th
 // ---- Clips ----
 
 TEST_F(qx_skin, clip_table_edits) {
-  qx_tskin* skin = qx_skin_new();
-  qx_tscn3d* base = qx_scn3d_new();
-  skobject(base, "lvod0_body", 0, 0, 0, sktriangle());
-  qx_skin_setscn3d(world, skin, base);
+  qx_tskin* skin = single("lvod0_body");
   qx_tscn3d* top = skin->scene[0];
   top->quaternspeed = 1000, top->morphspeed = 500;
   // Clips of 3, 5 and 4 keys; key k of clip c has x = 10 c + k.
@@ -726,10 +728,7 @@ TEST_F(qx_skin, clip_table_edits) {
 }
 
 TEST_F(qx_skin, updateanim_states_match_the_model) {
-  qx_tskin* skin = qx_skin_new();
-  qx_tscn3d* base = qx_scn3d_new();
-  skobject(base, "body", 0, 0, 0, sktriangle());
-  qx_skin_setscn3d(world, skin, base);
+  qx_tskin* skin = single("body");
   struct clip {
     int32_t start, size, event;
   };
