@@ -90,6 +90,36 @@ int32_t qx_filechunck_writevoid(int32_t handle, uint32_t value);
 int32_t qx_filechunck_readstring(int32_t handle, char* text);
 int32_t qx_filechunck_writestring(int32_t handle, const char* text);
 
+// ---- Scoped reads ----
+
+// A chunk found and opened for reading (qx_filechunck_openread) that is
+// closed again when the scope ends, whatever the read decided: a reader that
+// refuses its input leaves the chunk stack as it found it.
+class qx_filechunckscope {
+ public:
+  qx_filechunckscope(int32_t handle, int32_t limit, const char* tag, int32_t position)
+      : handle_(handle), start_(qx_filechunck_openread(handle, limit, tag, position)) {}
+  ~qx_filechunckscope() { close(); }
+  qx_filechunckscope(const qx_filechunckscope&) = delete;
+  qx_filechunckscope& operator=(const qx_filechunckscope&) = delete;
+  bool found() const { return start_ >= 0; }
+  // The chunk's absolute start (its tag); -1 when not found or closed.
+  int32_t start() const { return start_; }
+  // Bytes of payload from the file position to the chunk's end.
+  int64_t left() const { return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_file_getpos(handle_); }
+  // Closes the chunk now; the position after it for the next search (0 when
+  // it was not open).
+  int32_t close() {
+    if (start_ < 0) return 0;
+    start_ = -1;
+    return qx_filechunck_close(handle_);
+  }
+
+ private:
+  int32_t handle_;
+  int32_t start_;
+};
+
 // ---- Whole files ----
 
 // A record read from a whole file by its module's chunk reader: the file

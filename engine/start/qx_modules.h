@@ -49,6 +49,7 @@
 #include "qx_render.h"
 #include "qx_screen.h"
 #include "qx_shadow3d.h"
+#include "qx_skin.h"
 #include "qx_sound.h"
 #include "qx_soundmixer.h"
 #include "qx_str.h"
@@ -107,6 +108,7 @@
   X(qx_profile, QX_PROFILE_GFUNCS, 1)               \
   X(qx_virtualmem, QX_VIRTUALMEM_GFUNCS, 1)         \
   X(qx_winbox, QX_WINBOX_GFUNCS, 1)                 \
+  X(qx_skin, QX_SKIN_GFUNCS, 1)                     \
   X(qx_xarray, QX_XARRAY_GFUNCS, 1)                 \
   X(qx_hashtable, QX_HASHTABLE_GFUNCS, 1)           \
   X(qx_treenode, QX_TREENODE_GFUNCS, 1)             \
