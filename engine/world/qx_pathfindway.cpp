@@ -118,6 +118,9 @@ struct builder {
     for (int32_t s = 0; s < 2 * n; ++s) {
       int32_t k = 0;
       const int32_t t = choose(i, cur, j, &k);
+      // No way out of i itself: whether a node may be taken does not hang
+      // on the visit counts, so every further step would end here too.
+      if (t < 0 && cur == i) return false;
       if (t < 0) {
         // A dead end: the walk starts again from i within the same steps.
         w->clear();

@@ -610,28 +610,46 @@ TEST(qx_pathfind, path_both_ways_with_the_python_writer_and_reader) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   bool ok = false;
-  // Current files: read and written again, the same bytes.
+  // The Python writer's files, all made by one run: current ones for seeds
+  // 1 to 8, older versions for seeds 1 to 4; and their graphs as Python
+  // reads them, one block each.
+  const std::string made = qx_test_python(pfsupport(R"PY(
+for seed in range(1, 9):
+    for version in (5977, 2051, 257, 256):
+        if version != 5977 and seed > 4:
+            continue
+        name = "python_%d_%d.path" % (seed, version)
+        with open(name, "wb") as f:
+            f.write(qx_chunks3d.path_write(qx_chunks3d.path_random(seed, version), version))
+        print("\n".join(qx_chunks3d.path_lines(qx_chunks3d.path_read(open(name, "rb").read()))))
+        print("=====")
+)PY"), "", &ok);
+  ASSERT_TRUE(ok) << made;
+  size_t block = 0;
+  auto nextblock = [&] {
+    const size_t end = made.find("=====\n", block);
+    std::string out = made.substr(block, end - block);
+    block = end + 6;
+    return out;
+  };
   for (int seed = 1; seed <= 8; ++seed) {
-    SCOPED_TRACE(seed);
-    std::string out = pfchunks("['path-write', '" + std::to_string(seed) + "', '5977', 'python.path']", &ok);
-    ASSERT_TRUE(ok) << out;
-    qx_tpathfind* g = qx_pathfind_load("python.path");
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(pfsaved(g), qx_test_readfile("python.path"));
-    if (seed == 2) qx_test_fuzzseed("level_entities", "path_python", qx_test_readfile("python.path"));
-    qx_pathfind_free(g);
-  }
-  // Older versions: 2051 with 256-byte names, 257 renumbered (no index
-  // field), 256 without octree, whose built table is built again.
-  for (int seed = 1; seed <= 4; ++seed) {
-    for (int version : {2051, 257, 256}) {
+    for (int version : {5977, 2051, 257, 256}) {
+      if (version != 5977 && seed > 4) continue;
       SCOPED_TRACE(std::to_string(seed) + " " + std::to_string(version));
-      pfchunks("['path-write', '" + std::to_string(seed) + "', '" + std::to_string(version) + "', 'old.path']", &ok);
-      ASSERT_TRUE(ok);
-      qx_tpathfind* g = qx_pathfind_load("old.path");
+      const std::string file = "python_" + std::to_string(seed) + "_" + std::to_string(version) + ".path";
+      const std::string theirs = nextblock();
+      qx_tpathfind* g = qx_pathfind_load(file.c_str());
       ASSERT_NE(g, nullptr);
+      if (version == 5977) {
+        // Current files: read and written again, the same bytes.
+        EXPECT_EQ(pfsaved(g), qx_test_readfile(file));
+        if (seed == 2) qx_test_fuzzseed("level_entities", "path_python", qx_test_readfile(file));
+        qx_pathfind_free(g);
+        continue;
+      }
+      // Older versions: 2051 with 256-byte names, 257 renumbered (no index
+      // field), 256 without octree, whose built table is built again.
       for (int32_t i = 0; i < g->nbnode; ++i) EXPECT_EQ(g->node[i].index, i);
-      std::string theirs = pfchunks("['path-read', 'old.path']", &ok);
       if (version == 256 && (g->flags & 1)) {
         // The table is the engine's own now: whole, every step a link.
         for (int32_t i = 0; i < g->nbnode; ++i) {
