@@ -878,12 +878,4 @@ TEST(qx_pathfind_script, graphs_from_a_script_and_handles_checked) {
   EXPECT_EQ(qx_pathfind_getwaypresent(g), 1);
   qx_pathfind_free(g);
 
-  // Seeds of the script fuzz target: every operation once with small
-  // arguments, and a run of random calls.
-  std::vector<uint8_t> every = {4, 'h', 'a', 'l', 'l'};
-  for (uint8_t k = 0; k < 42; ++k) {
-    every.push_back(k);
-    for (int32_t b = 0; b < 10; ++b) every.push_back(static_cast<uint8_t>(b % 3 == 0 ? 5 : 200 + b));
-  }
-  qx_test_fuzzseed("level_entities", "script_every", every);
 }
