@@ -877,5 +877,4 @@ TEST(qx_pathfind_script, graphs_from_a_script_and_handles_checked) {
       << "the searches look without a world";
   EXPECT_EQ(qx_pathfind_getwaypresent(g), 1);
   qx_pathfind_free(g);
-
 }
