@@ -24,8 +24,8 @@
 //
 // Calls: qx_array, qx_mem, qx_str, qx_file, qx_filechunck, qx_octree, qx_sys
 // (the random bits of the table build), qx_driver (square roots), qx_eng3d
-// (segment distances), qx_winbox (console, progress window) and the world's
-// cylinder test.
+// (segment distances), qx_winbox (console, progress window) and qx_world3d
+// (the cylinder test, with radius 0 the line of sight of the searches).
 //
 // Single-threaded: the node searches keep their state in module variables
 // while they walk the octree.
@@ -36,8 +36,7 @@
 #include "qx_kestraits.h"
 #include "qx_octree.h"
 #include "qx_types.h"
-
-struct qx_tworld3d;
+#include "qx_world3d.h"
 
 // A one-way passage to another node.
 struct qx_tpathfindlink {

@@ -249,9 +249,9 @@ int32_t find(qx_tpathfind* g, qx_tworld3d* world, float x, float y, float z, int
 
 int32_t qx_pathfindwork::sweep(qx_tworld3d* world, int32_t collisionid, float x, float y, float z, float radius,
                                float* dx, float* dy, float* dz) {
-  (void)collisionid, (void)x, (void)y, (void)z, (void)radius, (void)dx, (void)dy, (void)dz;
   if (!world) return 0;
-  return 0;
+  float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+  return qx_world3d_testcol3dcylinder(world, collisionid, x, y, z, radius, dx, dy, dz, &nx, &ny, &nz);
 }
 
 void qx_pathfind_deleteway(qx_tpathfind* graph) {

@@ -34,8 +34,8 @@ Any violation of the chunk tree prints "error: ..." and exits with status 1.
       that version.
   qx_chunks3d.py path-read FILE [START]
       Reads the first PATH chunk with the conversions of its version and
-      prints the graph (path_lines), or "null" for a graph the reader
-      refuses; "message TEXT" for each console line.
+      prints the graph (path_lines), or "null" for an empty PATH or one
+      without NAME or VERS.
   qx_chunks3d.py path-cases FOLDER
       Writes good.path and the malformed graphs (bad_<case>.path).
   qx_chunks3d.py wrld-read FILE

@@ -2,7 +2,8 @@
 // editing tools, way tables checked by a Python reference (BFS and heapq
 // Dijkstra on the same graph), the node searches against brute force, PATH
 // chunks both ways with the Python writer and reader (current and older
-// versions, malformed files), and the script operations.
+// versions, malformed files), the script operations, and a room with a
+// pillar that hides nodes from the searches and blocks links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
+#include "qx_test_world3d.h"
 #include "qx_types.h"
 
 namespace {
@@ -877,4 +879,68 @@ TEST(qx_pathfind_script, graphs_from_a_script_and_handles_checked) {
       << "the searches look without a world";
   EXPECT_EQ(qx_pathfind_getwaypresent(g), 1);
   qx_pathfind_free(g);
+}
+
+// ---- Against a world ----
+
+namespace {
+
+// One room (a box of half-size 100 around the origin, its inside the room)
+// with a pillar of half-size 10 at (50, 0, 0).
+qx_tworld3d* pfworld() {
+  qx_tworld3d* w = qx_world3d_new("graphs");
+  qx_world3d_insertsector(w, qx_test_world3dscene("room", {{"room", 0, 0, 0, 100}, {"pillar", 50, 0, 0, 10}}));
+  qx_world3d_insertoctree(w);
+  return w;
+}
+
+}  // namespace
+
+TEST(qx_pathfind, the_world_hides_and_blocks) {
+  qx_tworld3d* w = pfworld();
+  // From the origin: A behind the pillar is nearer than B, which is in
+  // sight. With a world A is passed over, unless its sphere reaches back
+  // past the pillar to where the line stops.
+  for (bool built : {false, true}) {
+    qx_tpathfind* g = pfgraph({{80, 0, 0, 2}, {0, 0, 90, 2}, {-10, 0, -95, 3}});
+    if (built) qx_pathfind_buildway(g);
+    float radius = 0, distance = 0;
+    EXPECT_EQ(qx_pathfind_findnode3d(g, nullptr, 0, 0, 0, 0, &radius, &distance), 0);
+    EXPECT_EQ(qx_pathfind_findnode3d(g, w, 0, 0, 0, 0, &radius, &distance), 1) << built;
+    EXPECT_EQ(radius, 2.0f);
+    EXPECT_EQ(distance, qx_driver_fastsqrt(8100.0f));
+    EXPECT_EQ(qx_pathfind_findnode2d(g, w, 0, 0, 0, 0, &radius, &distance), 1) << built;
+    qx_pathfind_setnoderadius(g, 0, 50.0f);
+    EXPECT_EQ(qx_pathfind_findnode3d(g, w, 0, 0, 0, 0, &radius, &distance), 0) << built;
+    qx_pathfind_free(g);
+  }
+
+  // Autolink: no passage through the pillar.
+  qx_tpathfind* g = pfgraph({{20, 0, 0, 2}, {80, 0, 0, 2}, {20, 0, 60, 2}});
+  qx_pathfind_autolink(g, w, 1.0f, 0);
+  EXPECT_EQ(pflinks(g, 0), std::vector<int32_t>{2});
+  EXPECT_EQ(pflinks(g, 1), std::vector<int32_t>{2});
+  EXPECT_EQ(pflinks(g, 2), (std::vector<int32_t>{0, 1}));
+  qx_pathfind_free(g);
+
+  // On the floor: the room's floor is y = 100 (y grows downward); the
+  // middle node of a split link lands there too.
+  g = pfgraph({{-60, 0, -60, 5}, {-60, 40, 60, 5}});
+  qx_pathfind_recaletofloor(g, w, 0.0f, 0);
+  float x, y, z;
+  for (int32_t i = 0; i < 2; ++i) {
+    qx_pathfind_getnodepos(g, i, &x, &y, &z);
+    EXPECT_GT(y, 95.0f);
+    EXPECT_LE(y, 100.0f);
+  }
+  qx_pathfind_setnodepos(g, 1, -60, 0, 60);
+  qx_pathfind_linknode(g, 0, 1, 1.0f);
+  qx_pathfind_tessellate(g, w, 0);
+  ASSERT_EQ(qx_pathfind_getnbnode(g), 3);
+  qx_pathfind_getnodepos(g, 2, &x, &y, &z);
+  EXPECT_EQ(z, 0.0f);
+  EXPECT_GT(y, 95.0f);
+  EXPECT_LE(y, 100.0f);
+  qx_pathfind_free(g);
+  qx_world3d_free(w);
 }
