@@ -11,7 +11,7 @@
 // Node searches: qx_pathfind_findnode3d without a world, 1,000,000 queries on
 // 10,000 nodes, against nanoflann's kd-tree nearest-neighbour query on the
 // same points. The graph's node octree is made as the way build makes it
-// (the same cell rule, without building a table of 10,000² ways), and
+// (its build callback, without building a table of 10,000² ways), and
 // both sides are checked to find nodes at the same distance (within the
 // approximate square root) before timing.
 //
@@ -171,24 +171,6 @@ struct cloud {
 };
 using kdtree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, cloud>, cloud, 3>;
 
-// The cell rule of the way build: a node belongs to a cell when
-// |p - c|² + 3r² <= 3h².
-void* nodesincell(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* user) {
-  if (!dist) return nullptr;
-  auto* g = static_cast<qx_tpathfind*>(user);
-  const float reach = 3.0f * extent * extent;
-  for (int32_t k = *iterator < 0 ? 0 : *iterator; k < g->nbnode; ++k) {
-    const qx_tpathfindnode& n = g->node[k];
-    const float dx = n.x - x, dy = n.y - y, dz = n.z - z;
-    const float far = dx * dx + dy * dy + dz * dz + 3.0f * n.radius * n.radius;
-    if (!(far <= reach)) continue;
-    *iterator = k;
-    *dist = qx_driver_fastsqrt(far);
-    return &g->node[k];
-  }
-  return nullptr;
-}
-
 struct searches {
   qx_tpathfind* graph = qx_pathfind_new();
   cloud points;
@@ -204,7 +186,7 @@ struct searches {
       qx_pathfind_setnoderadius(graph, i, size(rng));
       points.xyz.insert(points.xyz.end(), {x, y, z});
     }
-    qx_toctree* t = qx_octree_new(0.0f, 0.0f, 0.0f, 4030.0f, 32.0f, nodesincell, graph);
+    qx_toctree* t = qx_octree_new(0.0f, 0.0f, 0.0f, 4030.0f, 32.0f, qx_pathfind_octreebuildcb, graph);
     if (t) {
       graph->octree = *t;
       qx_octree_freeshell(t);

@@ -209,15 +209,7 @@ qx_tpathfind* readpath(int32_t handle, int32_t limit) {
     return nullptr;
   }
   if (version > knooctree) {
-    if (qx_toctree* t = qx_octree_loadchunck(handle, limit, 0)) {
-      g->octree.nblevel = t->nblevel;
-      g->octree.nbnode = t->nbnode;
-      g->octree.node = t->node;
-      g->octree.nbexclude = t->nbexclude;
-      g->octree.exclude = t->exclude;
-      qx_octree_freeshell(t);
-      qx_octree_updatepointer(&g->octree, nodepointer, g);
-    }
+    if (qx_toctree* t = qx_octree_loadchunck(handle, limit, 0)) adoptoctree(g, t);
     if (!(g->flags & QX_PATHFIND_WAYPRESENT)) qx_octree_deleteall(&g->octree);
   }
   // A table that does not fit the nodes goes, with its octree.
@@ -233,6 +225,16 @@ qx_tpathfind* readpath(int32_t handle, int32_t limit) {
 }  // namespace
 
 // ---- Shared with the tools and the way table ----
+
+void qx_pathfindwork::adoptoctree(qx_tpathfind* graph, qx_toctree* tree) {
+  graph->octree.nblevel = tree->nblevel;
+  graph->octree.nbnode = tree->nbnode;
+  graph->octree.node = tree->node;
+  graph->octree.nbexclude = tree->nbexclude;
+  graph->octree.exclude = tree->exclude;
+  qx_octree_freeshell(tree);
+  qx_octree_updatepointer(&graph->octree, nodepointer, graph);
+}
 
 int32_t qx_pathfindwork::findlink(const qx_tpathfindnode& node, int32_t j) {
   for (int32_t k = 0; k < node.nblink; ++k)
@@ -289,16 +291,8 @@ qx_tpathfind* qx_pathfind_copy(qx_tpathfind* graph) {
     qx_array_copy(&n.nblink, cells(&n.link), klink, s.nblink, s.link, kSource, __LINE__);
     qx_array_copy(&n.nbway, cells(&n.way), kway, s.nbway, s.way, kSource, __LINE__);
   }
-  if (qx_toctree* t = qx_octree_copy(&graph->octree)) {
-    g->octree.nblevel = t->nblevel;
-    g->octree.nbnode = t->nbnode;
-    g->octree.node = t->node;
-    g->octree.nbexclude = t->nbexclude;
-    g->octree.exclude = t->exclude;
-    qx_octree_freeshell(t);
-    // The copy's items are the copy's nodes.
-    qx_octree_updatepointer(&g->octree, nodepointer, g);
-  }
+  // The copy's items are the copy's nodes.
+  if (qx_toctree* t = qx_octree_copy(&graph->octree)) adoptoctree(g, t);
   return g;
 }
 

@@ -169,6 +169,11 @@ int32_t qx_pathfind_findnode3d(qx_tpathfind* graph, qx_tworld3d* world, float x,
 int32_t qx_pathfind_findnode2d(qx_tpathfind* graph, qx_tworld3d* world, float x, float y, float z,
                                int32_t collisionid, float* radius, float* distance);
 
+// The node octree's build callback (graph as user): the first node from
+// *iterator on whose sphere fits the cell, |p − c|² + 3r² ≤ 3h², with its
+// farthest distance √(|p − c|² + 3r²); none for the exclusion list.
+void* qx_pathfind_octreebuildcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* graph);
+
 // ---- Records a script may hand back ----
 
 // The live graph at that address (made here and not yet freed), else null.

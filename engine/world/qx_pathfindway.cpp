@@ -36,24 +36,6 @@ float dist2(const qx_tpathfindnode& a, const qx_tpathfindnode& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// The octree's build callback over the node spheres: the first node from
-// *iterator on whose sphere fits the cell, |p − c|² + 3r² ≤ 3h².
-void* nodesincell(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* user) {
-  if (!dist) return nullptr;  // graphs keep no node outside their tree
-  auto* g = static_cast<qx_tpathfind*>(user);
-  const float reach = 3.0f * extent * extent;
-  for (int32_t k = *iterator < 0 ? 0 : *iterator; k < g->nbnode; ++k) {
-    const qx_tpathfindnode& n = g->node[k];
-    const float dx = n.x - x, dy = n.y - y, dz = n.z - z;
-    const float far = dx * dx + dy * dy + dz * dz + 3.0f * n.radius * n.radius;
-    if (!(far <= reach)) continue;
-    *iterator = k;
-    *dist = qx_driver_fastsqrt(far);
-    return &g->node[k];
-  }
-  return nullptr;
-}
-
 void buildoctree(qx_tpathfind* g) {
   float lo[3], hi[3];
   for (int32_t i = 0; i < g->nbnode; ++i) {
@@ -70,14 +52,8 @@ void buildoctree(qx_tpathfind* g) {
     if (extent > size) size = extent;
   }
   qx_toctree* t = qx_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f, size * 0.5f,
-                                ksmallestcell, nodesincell, g);
-  if (!t) return;
-  g->octree.nblevel = t->nblevel;
-  g->octree.nbnode = t->nbnode;
-  g->octree.node = t->node;
-  g->octree.nbexclude = t->nbexclude;
-  g->octree.exclude = t->exclude;
-  qx_octree_freeshell(t);
+                                ksmallestcell, qx_pathfind_octreebuildcb, g);
+  if (t) adoptoctree(g, t);
 }
 
 // One entry of a walk: the node reached, the link's radius, the step's length.
@@ -252,6 +228,22 @@ int32_t qx_pathfindwork::sweep(qx_tworld3d* world, int32_t collisionid, float x,
   if (!world) return 0;
   float nx = 0.0f, ny = 0.0f, nz = 0.0f;
   return qx_world3d_testcol3dcylinder(world, collisionid, x, y, z, radius, dx, dy, dz, &nx, &ny, &nz);
+}
+
+void* qx_pathfind_octreebuildcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* graph) {
+  if (!dist || !graph) return nullptr;  // graphs keep no node outside their tree
+  auto* g = static_cast<qx_tpathfind*>(graph);
+  const float reach = 3.0f * extent * extent;
+  for (int32_t k = *iterator < 0 ? 0 : *iterator; k < g->nbnode; ++k) {
+    const qx_tpathfindnode& n = g->node[k];
+    const float dx = n.x - x, dy = n.y - y, dz = n.z - z;
+    const float far = dx * dx + dy * dy + dz * dz + 3.0f * n.radius * n.radius;
+    if (!(far <= reach)) continue;
+    *iterator = k;
+    *dist = qx_driver_fastsqrt(far);
+    return &g->node[k];
+  }
+  return nullptr;
 }
 
 void qx_pathfind_deleteway(qx_tpathfind* graph) {

@@ -25,6 +25,10 @@ inline qx_tpathfindnode* nodeat(qx_tpathfind* graph, int32_t i) {
 // A link target that names a node of the graph.
 inline bool inside(const qx_tpathfind* graph, int32_t t) { return t >= 0 && t < graph->nbnode; }
 
+// Takes the lists of a tree record made by the octree module into the
+// graph's own octree (its owner link stays) and frees the record; the items
+// are then pointed at the graph's nodes.
+void adoptoctree(qx_tpathfind* graph, qx_toctree* tree);
 // Position of node i's link to j, -1 when it has none.
 int32_t findlink(const qx_tpathfindnode& node, int32_t j);
 // Every node's index becomes its position.
