@@ -17,6 +17,7 @@
 #include "qx_array.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filechunckfields.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_pathfindwork.h"
@@ -93,46 +94,13 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 void putf(std::vector<uint8_t>& out, float f) { put32(out, qx_fbits(f)); }
 
-// The payload of the sub-chunk of that tag, searched from the start of the
-// open PATH payload; false when there is none or it cannot be read whole.
-bool readchunk(int32_t handle, int32_t limit, const char* tag, std::vector<uint8_t>* out) {
-  if (qx_filechunck_openread(handle, limit, tag, 0) < 0) return false;
-  const int64_t size = static_cast<int64_t>(qx_filechunck_getcurrentend(handle)) - qx_file_getpos(handle);
-  bool ok = size >= 0 && size <= INT32_MAX;
-  if (ok) {
-    out->assign(static_cast<size_t>(size), 0);
-    ok = size == 0 || qx_filechunck_read(handle, out->data(), static_cast<int32_t>(size)) == size;
-  }
-  qx_filechunck_close(handle);
-  return ok;
-}
-
-// A payload read field by field; every read checks what is left.
-struct reader {
-  const std::vector<uint8_t>& data;
-  size_t at = 0;
-  size_t left() const { return data.size() - at; }
-  bool word(int32_t* v) {
-    if (left() < 4) return false;
-    *v = static_cast<int32_t>(qx_rd32(data.data() + at));
-    at += 4;
-    return true;
-  }
-  bool real(float* v) {
-    int32_t w = 0;
-    if (!word(&w)) return false;
-    *v = qx_bitsf(static_cast<uint32_t>(w));
-    return true;
-  }
-  bool bytes(char* out, size_t n) {
-    if (left() < n) return false;
-    std::memcpy(out, data.data() + at, n);
-    at += n;
-    return true;
-  }
-  // A count of records of size bytes each that the payload can still hold.
-  bool count(int32_t* n, int64_t size) { return word(n) && *n >= 0 && *n * size <= static_cast<int64_t>(left()); }
+// A payload read field by field; a count is checked against what is left.
+struct reader : qx_tfilechunckfields {
+  bool count(int32_t* n, int64_t size) { return word(n) && holds(*n, size); }
 };
+bool readchunk(int32_t handle, int32_t limit, const char* tag, std::vector<uint8_t>* out) {
+  return qx_filechunck_readpayload(handle, limit, tag, out);
+}
 
 // Reads the nodes of NODE into the graph; false when a count runs past the
 // chunk (the graph then holds what was read, for the caller to free).
@@ -142,7 +110,7 @@ bool readnodes(qx_tpathfind* g, const std::vector<uint8_t>& payload, int32_t ver
   // A node's smallest stored form: name, index, id, position and radius,
   // sector and the two counts.
   const int64_t smallest = static_cast<int64_t>(namesize) + (index ? 4 : 0) + 4 + 16 + 4 + 4 + 4;
-  reader r{payload};
+  reader r{{payload}};
   int32_t count = 0;
   if (!r.count(&count, smallest)) return false;
   qx_array_create(&g->nbnode, cells(&g->node), knode, count, kSource, __LINE__);
