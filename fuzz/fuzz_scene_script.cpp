@@ -3,7 +3,9 @@
 // (registered for plug-ins, whose arguments are plain words), with object
 // and scene handles that are live, freed, of the wrong type or pointing
 // inside a record, indexes and channel counts from anywhere, material
-// indices past the slots, keys whole, cut by the arena's end or missing.
+// indices past the slots, keys whole, cut by the arena's end or missing;
+// and the path-finding graphs' operations on graph handles of the same
+// kinds (the file operations aside: a script names its files).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
+#include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
@@ -37,13 +40,14 @@ struct reader : qx_fuzzreader {
 };
 
 // What a parameter of an operation is, read from its signature.
-enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_NULL };
+enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_GRAPH, P_NULL };
 
 template <class T>
 constexpr param kindof() {
   if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
   else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
   else if constexpr (std::is_same_v<T, qx_tquatern*>) return P_KEY;
+  else if constexpr (std::is_same_v<T, qx_tpathfind*>) return P_GRAPH;
   else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
   else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
   else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
@@ -74,8 +78,16 @@ std::vector<operation> operations() {
   std::vector<operation> ops;
 #define QX_FUZZ_OP(fn) ops.push_back(describe<fn>(#fn));
   QX_OBJ3D_GFUNCS(QX_FUZZ_OP)
-#undef QX_FUZZ_OP
   ops.erase(ops.begin());  // the module's ginstall: it takes a class
+  const size_t graphs = ops.size();
+  QX_PATHFIND_GFUNCS(QX_FUZZ_OP)
+#undef QX_FUZZ_OP
+  ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(graphs));
+  // Files named by the input and handles of files never opened here.
+  std::erase_if(ops, [](const operation& o) {
+    return !std::strcmp(o.name, "qx_pathfind_load") || !std::strcmp(o.name, "qx_pathfind_save") ||
+           !std::strcmp(o.name, "qx_pathfind_loadchunck") || !std::strcmp(o.name, "qx_pathfind_savechunck");
+  });
   return ops;
 }
 
@@ -85,6 +97,8 @@ struct world {
   void* freedscene = nullptr;
   void* freedobject = nullptr;
   qx_tquatern* keys = nullptr;  // harness-owned keys in the arena
+  qx_tpathfind* graphs[2] = {};
+  void* freedgraph = nullptr;
   char text[300] = {};
 };
 world W;
@@ -118,6 +132,31 @@ void build(reader& r) {
   W.freedscene = gone;
   W.freedobject = gone->objects[0];
   qx_scn3d_free(gone);
+  // Two graphs of a few linked nodes, and one freed.
+  for (qx_tpathfind*& g : W.graphs) {
+    g = qx_pathfind_new();
+    const int32_t nodes = r.byte() % 6;
+    for (int32_t i = 0; i < nodes; ++i) {
+      qx_pathfind_insertnode(g);
+      qx_pathfind_setnodepos(g, i, r.real(), r.real(), r.real());
+      qx_pathfind_setnoderadius(g, i, r.real());
+      qx_pathfind_linknode(g, i, r.byte() % 8, r.real());
+    }
+  }
+  qx_tpathfind* left = qx_pathfind_new();
+  W.freedgraph = left;
+  qx_pathfind_free(left);
+}
+
+// A graph handle: live, freed, a scene, inside a record, or null.
+void* graphhandle(reader& r) {
+  switch (r.byte() % 6) {
+    case 0: return nullptr;
+    case 1: return W.freedgraph;
+    case 2: return W.scenes[0];
+    case 3: return reinterpret_cast<uint8_t*>(W.graphs[0]) + 4;
+    default: return W.graphs[r.byte() & 1];
+  }
 }
 
 // Every object of both scenes, in order.
@@ -169,11 +208,22 @@ bool toolarge() {
   return false;
 }
 
+// The graph tools cost the square or the cube of the nodes.
+bool largegraph() {
+  for (const qx_tpathfind* g : W.graphs)
+    if (g->nbnode > 40) return true;
+  return false;
+}
+
 void step(reader& r) {
   const operation& op = W.ops[r.byte() % W.ops.size()];
   if (!op.entry) return;
   const bool grows = std::strstr(op.name, "insert") || std::strstr(op.name, "weld");
   if (grows && toolarge()) return;
+  if (!std::strncmp(op.name, "qx_pathfind_", 12) && largegraph() &&
+      (grows || std::strstr(op.name, "way") || std::strstr(op.name, "link") || std::strstr(op.name, "tessellate") ||
+       std::strstr(op.name, "cleanup")))
+    return;
   for (size_t n = 0; n < op.params.size() && n < 16; ++n) {
     const int32_t i = static_cast<int32_t>(n);
     switch (op.params[n]) {
@@ -187,12 +237,19 @@ void step(reader& r) {
       case P_OBJECT: qx_plugin_callbacksetvoidparameter(i, handle(r, false)); break;
       case P_SCENE: qx_plugin_callbacksetvoidparameter(i, handle(r, true)); break;
       case P_KEY: qx_plugin_callbacksetvoidparameter(i, key(r)); break;
+      case P_GRAPH: qx_plugin_callbacksetvoidparameter(i, graphhandle(r)); break;
       case P_TEXT: qx_plugin_callbacksetvoidparameter(i, r.byte() & 1 ? W.text : nullptr); break;
       case P_NULL: qx_plugin_callbacksetvoidparameter(i, nullptr); break;
     }
   }
   if (op.kind == QX_KES_FLOAT) qx_plugin_callbackrunfloatfunction(op.entry);
-  else if (op.kind == QX_KES_VOID) qx_plugin_callbackrunvoidfunction(op.entry);
+  else if (op.kind == QX_KES_VOID) {
+    // A graph the call made (new, copy) is the script's: the harness frees
+    // it at once, so that the inputs do not pile graphs up.
+    void* made = qx_plugin_callbackrunvoidfunction(op.entry);
+    qx_tpathfind* g = qx_pathfind_find(made);
+    if (g && g != W.graphs[0] && g != W.graphs[1]) qx_pathfind_free(g);
+  }
   else qx_plugin_callbackrunintfunction(op.entry);
 }
 
@@ -204,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_fuzz_startheadless();
     // Registered for plug-ins: the bindings read plain parameter words.
     qx_obj3d_ginstall(nullptr);
+    qx_pathfind_ginstall(nullptr);
     W.ops = operations();
     for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
     W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(4 * sizeof(qx_tquatern), "fuzz", 1));
@@ -221,6 +279,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (qx_tscn3d*& s : W.scenes) {
     qx_scn3d_free(s);
     s = nullptr;
+  }
+  // A graph a script freed is no longer live; the harness frees the rest.
+  for (qx_tpathfind*& g : W.graphs) {
+    qx_pathfind_free(qx_pathfind_find(g));
+    g = nullptr;
   }
   qx_eng3d_uninstall();
   return 0;

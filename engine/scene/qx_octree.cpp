@@ -8,6 +8,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filechunckfields.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_winbox.h"
@@ -282,40 +283,11 @@ void writechunk(int32_t handle, const char* tag, const std::vector<uint8_t>& pay
   qx_filechunck_close(handle);
 }
 
-// The payload of the sub-chunk of that tag, searched from the start of the
-// open OTRE payload; false when there is none or it cannot be read whole.
+// Sub-chunks are read whole and taken apart with every read checked.
+using reader = qx_tfilechunckfields;
 bool readchunk(int32_t handle, int32_t limit, const char* tag, std::vector<uint8_t>* out) {
-  if (qx_filechunck_openread(handle, limit, tag, 0) < 0) return false;
-  const int64_t size = static_cast<int64_t>(qx_filechunck_getcurrentend(handle)) - qx_file_getpos(handle);
-  bool ok = size >= 0 && size <= INT32_MAX;
-  if (ok) {
-    out->assign(static_cast<size_t>(size), 0);
-    ok = size == 0 || qx_filechunck_read(handle, out->data(), static_cast<int32_t>(size)) == size;
-  }
-  qx_filechunck_close(handle);
-  return ok;
+  return qx_filechunck_readpayload(handle, limit, tag, out);
 }
-
-// A payload read field by field; every read checks what is left.
-struct reader {
-  const std::vector<uint8_t>& data;
-  size_t at = 0;
-  size_t left() const { return data.size() - at; }
-  bool word(int32_t* v) {
-    if (left() < 4) return false;
-    *v = static_cast<int32_t>(qx_rd32(data.data() + at));
-    at += 4;
-    return true;
-  }
-  bool real(float* v) {
-    if (left() < 4) return false;
-    *v = qx_rdf32(data.data() + at);
-    at += 4;
-    return true;
-  }
-  // count values of size bytes each can follow.
-  bool holds(int64_t count, int64_t size) const { return count >= 0 && count * size <= static_cast<int64_t>(left()); }
-};
 
 // A stored node: its fields and where its two id lists lie in the payload.
 struct storednode {

@@ -44,6 +44,7 @@
 #include "qx_networkstack.h"
 #include "qx_octree.h"
 #include "qx_packfile.h"
+#include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_profile.h"
 #include "qx_render.h"
@@ -97,6 +98,7 @@
   X(qx_obj3d, QX_OBJ3D_GFUNCS, 1)                   \
   X(qx_octree, QX_OCTREE_GFUNCS, 1)                 \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
+  X(qx_pathfind, QX_PATHFIND_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_fog, QX_FOG_GFUNCS, 1)                       \
   X(qx_shadow3d, QX_SHADOW3D_GFUNCS, 1)             \

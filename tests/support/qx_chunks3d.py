@@ -29,6 +29,15 @@ Any violation of the chunk tree prints "error: ..." and exits with status 1.
       each as "message TEXT".
   qx_chunks3d.py scen-cases FOLDER
       Writes the malformed SCEN files (bad_<case>.scn) and good.scn.
+  qx_chunks3d.py path-write SEED VERSION FILE
+      Writes one PATH chunk of a random graph (path_random) in the layout of
+      that version.
+  qx_chunks3d.py path-read FILE [START]
+      Reads the first PATH chunk with the conversions of its version and
+      prints the graph (path_lines), or "null" for an empty PATH or one
+      without NAME or VERS.
+  qx_chunks3d.py path-cases FOLDER
+      Writes good.path and the malformed graphs (bad_<case>.path).
   qx_chunks3d.py wrld-read FILE
       Reads the first WRLD chunk as stored and prints it (wrld_lines).
 
@@ -1389,6 +1398,202 @@ def scen_main(argv):
 
 
 # ---------------------------------------------------------------------------
+# PATH: path-finding graphs.
+#
+# A graph is a dict: name (bytes), flags, nodes (each: name as bytes, index,
+# id, x, y, z, radius as float32 bit patterns, sector, links as (target,
+# radius bits), ways as (next, radius bits, length bits)) and otre (a tree
+# as above, or None for no OTRE chunk).
+# ---------------------------------------------------------------------------
+
+PATH_SHORT_NAMES = 2051   # 256 raw name bytes up to this version
+PATH_INDEX_FIELD = 258    # the index field from this version on
+PATH_NO_OCTREE = 256      # no OTRE up to this version
+
+
+def path_write(g, version=ENGINE_VERSION, keep=("NAME", "VERS", "FLAG", "NODE", "OTRE")):
+    """The PATH chunk of a graph in the layout of the version, with the
+    sub-chunks named in keep."""
+    if g is None:
+        return chunk(b"PATH")
+    node = [i32(len(g["nodes"]))]
+    for n in g["nodes"]:
+        raw = n["name"]
+        node.append(raw[:256].ljust(256, b"\0") if version <= PATH_SHORT_NAMES else raw[:512].ljust(512, b"\0"))
+        if version >= PATH_INDEX_FIELD:
+            node.append(i32(n["index"]))
+        node.append(i32(n["id"]) + struct.pack("<4I", n["x"], n["y"], n["z"], n["radius"]) + i32(n["sector"]))
+        node.append(i32(len(n["links"])))
+        for t, r in n["links"]:
+            node.append(struct.pack("<iI", t, r))
+        node.append(i32(len(n["ways"])))
+        for nx, r, ln in n["ways"]:
+            node.append(struct.pack("<iII", nx, r, ln))
+    parts = {"NAME": chunk(b"NAME", g["name"][:512].ljust(512, b"\0")), "VERS": chunk(b"VERS", i32(version)),
+             "FLAG": chunk(b"FLAG", i32(g["flags"])), "NODE": chunk(b"NODE", b"".join(node)),
+             "OTRE": otre_write(g["otre"]) if g["otre"] is not None and version > PATH_NO_OCTREE else b""}
+    return chunk(b"PATH", b"".join(parts[k] for k in ("NAME", "VERS", "FLAG", "NODE", "OTRE") if k in keep))
+
+
+def path_read(data, start=0):
+    """The graph of the first PATH chunk from start, as its version stores
+    it (index -1 where no index is stored); None for an empty PATH or one
+    without NAME or VERS."""
+    p = first(tree(data, start), b"PATH")
+    if p is None:
+        raise CheckError("no PATH chunk")
+    kids = children(data, p)
+    name, vers, flag, node = (first(kids, t) for t in (b"NAME", b"VERS", b"FLAG", b"NODE"))
+    if name is None or vers is None:
+        return None
+    version = Fields(payload(data, vers)).word()
+    if node is None:
+        raise CheckError("PATH without NODE")
+    f = Fields(payload(data, node))
+    g = {"name": payload(data, name)[:512].split(b"\0")[0], "version": version,
+         "flags": Fields(payload(data, flag)).word() if flag is not None else 0, "nodes": []}
+    for _ in range(f.count()):
+        size = 256 if version <= PATH_SHORT_NAMES else 512
+        f.need(size)
+        n = {"name": f.data[f.at:f.at + size][:511].split(b"\0")[0]}
+        f.at += size
+        n["index"] = f.word() if version >= PATH_INDEX_FIELD else -1
+        n["id"] = f.word()
+        for key in ("x", "y", "z", "radius"):
+            n[key] = f.bits()
+        n["sector"] = f.word()
+        n["links"] = [(f.word(), f.bits()) for _ in range(f.count())]
+        n["ways"] = [(f.word(), f.bits(), f.bits()) for _ in range(f.count())]
+        g["nodes"].append(n)
+    if f.at != len(f.data):
+        raise CheckError("%d bytes after the nodes" % (len(f.data) - f.at))
+    o = first(kids, b"OTRE")
+    g["otre"] = otre_read(data[:p[1] + p[2]], o[1]) if version > PATH_NO_OCTREE and o is not None else None
+    return g
+
+
+def path_lines(g):
+    if g is None:
+        return ["null"]
+    out = ["path %s %d %d" % (g["name"].decode("latin-1"), g["flags"], len(g["nodes"]))]
+    for n in g["nodes"]:
+        out.append("node %s %d %d %08x %08x %08x %08x %d | %s | %s" % (
+            n["name"].decode("latin-1"), n["index"], n["id"], n["x"], n["y"], n["z"], n["radius"], n["sector"],
+            " ".join("%d:%08x" % l for l in n["links"]), " ".join("%d:%08x:%08x" % w for w in n["ways"])))
+    return out + (otre_lines(g["otre"]) if g["otre"] is not None else ["no octree"])
+
+
+def path_random(seed, version=ENGINE_VERSION):
+    """A random graph: up to 12 nodes, links anywhere (now and then to a
+    node past the graph, which readers keep), and with flag bit 0 a whole
+    way table and an octree over the nodes; without it an empty octree."""
+    rng = random.Random(seed)
+    count = rng.randint(1, 12)
+    built = rng.random() < 0.6
+    g = {"name": b"graph%d" % seed, "flags": (0x30 if rng.random() < 0.5 else 0) | (1 if built else 0), "nodes": []}
+    for i in range(count):
+        n = {"name": b"node%d" % i if rng.random() < 0.8 else b"Hall " + bytes([65 + i]), "index": i,
+             "id": rng.randint(-3, 40), "sector": rng.randint(-1, 5)}
+        for key in ("x", "y", "z"):
+            n[key] = f32bits(rng.uniform(-500, 500))
+        n["radius"] = f32bits(rng.uniform(1, 60))
+        targets = rng.sample(range(count), rng.randint(0, min(count, 4)))
+        if rng.random() < 0.2:
+            targets.append(count + rng.randint(0, 90))
+        n["links"] = [(t, f32bits(rng.uniform(0, 30))) for t in targets]
+        n["ways"] = [(rng.randint(-1, count - 1) if j != i else -1, f32bits(rng.uniform(0, 30)),
+                      f32bits(rng.uniform(0, 900))) for j in range(count)] if built else []
+        g["nodes"].append(n)
+    if built:
+        t = otre_random(seed)
+        for node in t["nodes"]:
+            node["items"] = [v % count for v in node["items"]]
+        t["exclude"] = []
+        g["otre"] = t
+    else:
+        g["otre"] = {"levels": 0, "nodes": [], "exclude": []}
+    return g
+
+
+def path_cases():
+    """A small good graph of three nodes with its way table, and the
+    malformed variants of it, by name."""
+    def good():
+        g = path_random(7)
+        g["nodes"] = g["nodes"][:3]
+        for i, n in enumerate(g["nodes"]):
+            n["index"], n["links"] = i, [((i + 1) % 3, f32bits(2.0))]
+            n["ways"] = [(-1 if j == i else (i + 1) % 3, f32bits(2.0), f32bits(5.0)) for j in range(3)]
+        g["flags"] = 1
+        g["otre"] = {"levels": 2, "nodes": [
+            {"level": 0, "x": 0, "y": 0, "z": 0, "size": f32bits(64.0), "sphere": f32bits(90.0), "children": [1],
+             "items": [0]},
+            {"level": 1, "x": 0, "y": 0, "z": 0, "size": f32bits(32.0), "sphere": f32bits(40.0), "children": [],
+             "items": [1, 2]}], "exclude": []}
+        return g
+
+    cases = {"good": path_write(good())}
+
+    def bad(name, change, version=ENGINE_VERSION):
+        g = good()
+        change(g)
+        cases["bad_" + name] = path_write(g, version)
+
+    bad("way_count_short", lambda g: g["nodes"][1]["ways"].pop())
+    bad("way_count_long", lambda g: g["nodes"][2]["ways"].append((0, 0, 0)))
+    bad("way_next_past_graph", lambda g: g["nodes"][0]["ways"].__setitem__(1, (3, 0, 0)))
+    bad("way_next_below", lambda g: g["nodes"][0]["ways"].__setitem__(2, (-2, 0, 0)))
+    bad("link_past_graph", lambda g: g["nodes"][0]["links"].append((99, f32bits(1.0))))
+    bad("link_negative", lambda g: g["nodes"][2]["links"].append((-5, f32bits(1.0))))
+    bad("octree_ids_past_graph", lambda g: g["otre"]["nodes"][1]["items"].extend([3, 1000, -1]))
+    bad("name_without_terminator", lambda g: g["nodes"][0].__setitem__("name", b"N" * 600))
+    bad("old_name_without_terminator", lambda g: g["nodes"][1].__setitem__("name", b"M" * 300), 2051)
+
+    # Counts past the end of NODE, written by hand: the node count, then the
+    # first node's link and way counts (after its 512-byte name, index, id,
+    # four floats and sector).
+    def patched(at, value):
+        data = bytearray(path_write(good()))
+        p = tree(bytes(data))[0]
+        c = first(children(bytes(data), p), b"NODE")
+        struct.pack_into("<i", data, c[1] + 8 + at, value)
+        return bytes(data)
+
+    links_at = 4 + 512 + 4 + 4 + 16 + 4
+    cases["bad_node_count_past_chunk"] = patched(0, 4)
+    cases["bad_node_count_huge"] = patched(0, 0x7FFFFFFF)
+    cases["bad_node_count_negative"] = patched(0, -3)
+    cases["bad_link_count_past_chunk"] = patched(links_at, 1000)
+    cases["bad_link_count_huge"] = patched(links_at, 0x40000000)
+    cases["bad_way_count_past_chunk"] = patched(links_at + 4 + 8, 200)
+    cases["bad_way_count_negative"] = patched(links_at + 4 + 8, -1)
+    for tag in ("NAME", "VERS", "NODE"):
+        cases["bad_no_" + tag.lower()] = path_write(good(), keep=[k for k in ("NAME", "VERS", "FLAG", "NODE", "OTRE")
+                                                                   if k != tag])
+    cases["bad_no_path"] = chunk(b"HTAP", b"")
+    return cases
+
+
+def path_main(argv):
+    mode = argv[1]
+    if mode == "path-write":
+        version = int(argv[3])
+        with open(argv[4], "wb") as f:
+            f.write(path_write(path_random(int(argv[2]), version), version))
+    elif mode == "path-read":
+        data = open(argv[2], "rb").read()
+        print("\n".join(path_lines(path_read(data, int(argv[3]) if len(argv) > 3 else 0))))
+    elif mode == "path-cases":
+        cases = path_cases()
+        for name, data in sorted(cases.items()):
+            with open(os.path.join(argv[2], name + ".path"), "wb") as f:
+                f.write(data)
+        print(len(cases))
+    else:
+        raise CheckError("unknown mode " + mode)
+
+
+# ---------------------------------------------------------------------------
 # WRLD: worlds.
 #
 # A world is a dict: name, version (None: no VERS), sectors (None: no SECT;
@@ -1501,6 +1706,8 @@ def main(argv):
         mate_main(argv)
     elif mode.startswith("scen-"):
         scen_main(argv)
+    elif mode.startswith("path-"):
+        path_main(argv)
     elif mode == "otre-write":
         with open(argv[3], "wb") as f:
             f.write(otre_write(otre_random(int(argv[2]))))
