@@ -484,14 +484,14 @@ int32_t qx_skin_install(qx_tworld3d* world, qx_tskin* skin) {
   skin->installed = 1;
   lend(skin);
   for (int32_t l = 0; l < 3; ++l)
-    if (skin->scene[l]) qx_world3d_installskinscn3d(world, skin->scene[l], skin->weldcount[l] != 0);
+    qx_world3d_installskin(world, skin, l);
   return 0;
 }
 
 int32_t qx_skin_uninstall(qx_tworld3d* world, qx_tskin* skin) {
   if (!skin) return 0;
   for (int32_t l = 0; l < 3; ++l)
-    if (skin->scene[l]) qx_world3d_uninstallskinscn3d(world, skin->scene[l]);
+    qx_world3d_uninstallskin(world, skin, l);
   unlend(skin);
   skin->installed = 0;
   return 0;

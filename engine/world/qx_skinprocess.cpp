@@ -230,12 +230,12 @@ int32_t qx_skin_process(qx_tskin* skin, qx_tworld3d* world, int32_t level, float
     }
   } else if (mode == 1 || mode == 2) {
     placefree(s, v, x, y, z, r, counter);
-    qx_scn3d_transform2d(s);
-    // Without welds a drawn pose is final as transformed.
+    // Without welds a drawn pose is final as the display transforms it.
     if (mode == 2 && !welded) {
-      qx_scn3d_displaytransform(s);
+      qx_scn3d_display(s);
       return 0;
     }
+    qx_scn3d_transform2d(s);
   } else if (mode == 0 || (mode == 3 && !p)) {
     placefree(s, v, x, y, z, r, counter);
     qx_scn3d_transform3d(s);
@@ -245,11 +245,11 @@ int32_t qx_skin_process(qx_tskin* skin, qx_tworld3d* world, int32_t level, float
     if (mode == 3) {
       qx_scn3d_transform3d(s);
     } else {
-      qx_scn3d_transform2d(s);
       if (mode == 5 && !welded) {
-        qx_scn3d_displaytransform(s);
+        qx_scn3d_display(s);
         return 0;
       }
+      qx_scn3d_transform2d(s);
     }
   }
   if (welded) weld(skin, level, mode == 1 || mode == 2 || mode == 4 || mode == 5);

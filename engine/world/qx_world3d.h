@@ -262,7 +262,6 @@ int32_t qx_world3d_installskin(qx_tworld3d* world, qx_tskin* skin, int32_t level
 void qx_world3d_uninstallskin(qx_tworld3d* world, qx_tskin* skin, int32_t level);
 // The world's half of the two above, on the level's scene itself (null:
 // nothing). The two above are this on qx_skin_getscn3d(skin, level) (and
-// qx_skin_getnbweld(skin, level) != 0 as welded); they are defined in this
-// module's install source once the skin module is there to answer them.
+// qx_skin_getnbweld(skin, level) != 0 as welded).
 int32_t qx_world3d_installskinscn3d(qx_tworld3d* world, qx_tscn3d* scene, int32_t welded);
 void qx_world3d_uninstallskinscn3d(qx_tworld3d* world, qx_tscn3d* scene);

@@ -8,6 +8,7 @@
 #include "qx_eng3d.h"
 #include "qx_material3d.h"
 #include "qx_scn3d.h"
+#include "qx_skin.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -37,13 +38,19 @@ void qx_world3d_install(qx_tworld3d* world) {
   if (!world) return;
   if (!world->skinscenes) world->skinscenes = qx_xarray_newarray(sizeof(qx_tscn3d*), kSource, __LINE__);
   for (int32_t i = 0; i < world->sectorcount; ++i)
-    if (world->sectors[i].scene) world->sectors[i].scene->flags = QX_SCN3D_KEEPMATERIALS;
+    if (qx_tscn3d* scene = world->sectors[i].scene) {
+      scene->flags = QX_SCN3D_KEEPMATERIALS;
+      qx_scn3d_install(scene);
+    }
 }
 
 void qx_world3d_uninstall(qx_tworld3d* world) {
   if (!world) return;
   for (int32_t i = 0; i < world->sectorcount; ++i)
-    if (world->sectors[i].scene) world->sectors[i].scene->flags = 0;
+    if (qx_tscn3d* scene = world->sectors[i].scene) {
+      qx_scn3d_uninstall(scene);
+      scene->flags = 0;
+    }
   if (world->skinscenes) qx_xarray_free(world->skinscenes, kSource, __LINE__);
   world->skinscenes = nullptr;
 }
@@ -72,6 +79,7 @@ int32_t qx_world3d_installskinscn3d(qx_tworld3d* world, qx_tscn3d* scene, int32_
   // A welded level is drawn as the weld leaves its points each frame: no
   // static geometry for it.
   scene->flags = welded ? QX_SCN3D_KEEPMATERIALS | QX_SCN3D_NOSTATICGEOM : QX_SCN3D_KEEPMATERIALS;
+  qx_scn3d_install(scene);
   takehandles(world, scene);
   return 0;
 }
@@ -79,8 +87,17 @@ int32_t qx_world3d_installskinscn3d(qx_tworld3d* world, qx_tscn3d* scene, int32_
 void qx_world3d_uninstallskinscn3d(qx_tworld3d* world, qx_tscn3d* scene) {
   if (!world || !scene) return;
   if ((qx_eng3d_getflag() & kstaticgeom) && scene->staticgeom) {
-    qx_driver_render3dunloadstaticgeom(reinterpret_cast<void*>(static_cast<intptr_t>(scene->staticgeom)));
-    scene->staticgeom = 0;
+    qx_driver_render3dunloadstaticgeom(scene->staticgeom);
+    scene->staticgeom = nullptr;
   }
+  qx_scn3d_uninstall(scene);
   scene->flags = 0;
+}
+
+int32_t qx_world3d_installskin(qx_tworld3d* world, qx_tskin* skin, int32_t level) {
+  return qx_world3d_installskinscn3d(world, qx_skin_getscn3d(skin, level), qx_skin_getnbweld(skin, level) != 0);
+}
+
+void qx_world3d_uninstallskin(qx_tworld3d* world, qx_tskin* skin, int32_t level) {
+  qx_world3d_uninstallskinscn3d(world, qx_skin_getscn3d(skin, level));
 }
