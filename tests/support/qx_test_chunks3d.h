@@ -1,0 +1,57 @@
+// The 3D content's chunk generator and reader (tests/support/qx_chunks3d.py)
+// run from a test, in the current folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qx_test_files.h"
+#include "qx_test_python.h"
+#include "qx_types.h"
+
+// Runs qx_chunks3d.main with the arguments (a Python list's items, each
+// quoted); what it printed. Fails the test when Python fails.
+inline std::string qx_test_chunks3d(const std::vector<std::string>& arguments) {
+  std::string list = "['qx_chunks3d.py'";
+  for (const std::string& a : arguments) list += ", '" + a + "'";
+  list += "]";
+  const std::string script = "import sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_chunks3d\n"
+                             "qx_chunks3d.main(" + list + ")\n";
+  bool ok = false;
+  std::string out = qx_test_python(script, qx_test_sourcepath("support"), &ok);
+  EXPECT_TRUE(ok) << out;
+  return out;
+}
+
+// The lines of an output, without their ends.
+inline std::vector<std::string> qx_test_chunks3dlines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A float as the generator prints it: the 8 hex digits of its bits.
+inline std::string qx_test_chunks3dhex(float f) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", qx_fbits(f));
+  return text;
+}
+
+// Console lines as the generator's reader prints them ("message TEXT"),
+// followed by the record's lines.
+inline std::vector<std::string> qx_test_chunks3dsaid(const std::vector<std::string>& console,
+                                                     const std::vector<std::string>& record) {
+  std::vector<std::string> out;
+  for (const std::string& line : console) out.push_back("message " + line);
+  out.insert(out.end(), record.begin(), record.end());
+  return out;
+}
