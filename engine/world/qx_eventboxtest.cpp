@@ -28,10 +28,11 @@ v3 operator*(v3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 float length(v3 a) { return qx_driver_fastsqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
 // The unit direction of d, or (1, 0, 0) when d has no length: a mover
-// exactly at a centre is pushed along x rather than to NaN.
+// exactly at a centre is pushed along x rather than to NaN. (The
+// approximate root of 0 is not 0: the length is told by its square.)
 v3 direction(v3 d) {
-  const float l = length(d);
-  return l == 0.0f ? v3{1.0f, 0.0f, 0.0f} : d * (1.0f / l);
+  const float square = d.x * d.x + d.y * d.y + d.z * d.z;
+  return square == 0.0f ? v3{1.0f, 0.0f, 0.0f} : d * (1.0f / qx_driver_fastsqrt(square));
 }
 
 struct frame {
