@@ -260,9 +260,12 @@ void qx_path_getcurrentkey(qx_tpath* path, float* x, float* y, float* z, int32_t
   if (x) *x = out.px;
   if (y) *y = out.py;
   if (z) *z = out.pz;
-  if (ax) *ax = qx_ftoi(out.qx);
-  if (ay) *ay = qx_ftoi(out.qy);
-  if (az) *az = qx_ftoi(out.qz);
+  // The pairing of the shorter arc may take an angle past a turn (300 and
+  // 8000 are paired as 8492 and 8000): the answer is brought back into
+  // 0..8191, so a key is read as it was set.
+  if (ax) *ax = qx_ftoi(out.qx) & 0x1FFF;
+  if (ay) *ay = qx_ftoi(out.qy) & 0x1FFF;
+  if (az) *az = qx_ftoi(out.qz) & 0x1FFF;
 }
 
 // ---- Editing ----

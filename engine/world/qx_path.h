@@ -76,8 +76,8 @@ void qx_path_setcount(qx_tpath* path, int32_t counter);
 // arithmetic; 0 at speed 0.
 int32_t qx_path_getmaxcount(qx_tpath* path, int32_t loop);
 // The key at the current counter, interpolated between its two neighbours
-// (positions linearly, angles along the shorter arc); zeros for a path
-// without keys. The path's keys are not changed.
+// (positions linearly, angles along the shorter arc, answered in 0..8191);
+// zeros for a path without keys. The path's keys are not changed.
 void qx_path_getcurrentkey(qx_tpath* path, float* x, float* y, float* z, int32_t* ax, int32_t* ay, int32_t* az);
 
 // ---- Editing ----
