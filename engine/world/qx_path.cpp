@@ -18,6 +18,7 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
+#include "qx_world3d.h"
 
 namespace {
 
@@ -309,6 +310,16 @@ void qx_path_tessellate(qx_tpath* path, float distance) {
     qx_path_setkey(path, i + 1, (a.px + b.px) * 0.5f, (a.py + b.py) * 0.5f, (a.pz + b.pz) * 0.5f,
                    qx_ftoi((a.qx + b.qx) * 0.5f), qx_ftoi((a.qy + b.qy) * 0.5f), qx_ftoi((a.qz + b.qz) * 0.5f));
     i += 2;
+  }
+}
+
+void qx_path_recaletofloor(qx_tpath* path, qx_tworld3d* world, float, int32_t collisionid) {
+  if (!path || !world) return;
+  for (int32_t k = 0; k < path->keycount; ++k) {
+    qx_tquatern& q = path->keys[k];
+    float x = q.px, y = q.py + 32768.0f, z = q.pz, nx = 0.0f, ny = 0.0f, nz = 0.0f;
+    if (qx_world3d_testcol3dcylinder(world, collisionid, q.px, q.py - 50.0f, q.pz, 1.0f, &x, &y, &z, &nx, &ny, &nz))
+      q.py = y;
   }
 }
 

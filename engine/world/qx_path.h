@@ -11,7 +11,8 @@
 //
 // Calls: qx_array, qx_mem, qx_filechunck, qx_file, qx_crunch (the packed
 // key block), qx_sys (the pack level), qx_eng3d (interpolation, segment
-// projection), qx_driver (square roots), qx_winbox (console lines).
+// projection), qx_driver (square roots), qx_winbox (console lines),
+// qx_world3d (the floor under the keys).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "qx_types.h"
 
 struct qx_tscn3d;
+struct qx_tworld3d;
 
 struct qx_tpath {
   char name[512];               // at most 511 characters, zero-filled
@@ -89,6 +91,11 @@ void qx_path_move(qx_tpath* path, float dx, float dy, float dz);
 // One pass: every segment at least twice distance long gets a key at its
 // middle (the new halves are not split again in the same pass).
 void qx_path_tessellate(qx_tpath* path, float distance);
+// Puts every key on the world's floor below it: a thin cylinder moved from
+// 50 above the key down through the world (y grows downwards), with the
+// collision id as its mask; a key whose cylinder is stopped takes the y
+// where it stopped. value is not used. Nothing for a null world.
+void qx_path_recaletofloor(qx_tpath* path, qx_tworld3d* world, float value, int32_t collisionid);
 // The nearest point of the path to (x, y, z), written back there, with the
 // index of its segment; returns its distance. A path of fewer than two keys
 // gives 0, segment 0 and the point unchanged.
@@ -115,12 +122,13 @@ int32_t qx_path_ginstall(qx_tkesclass* c);
   X(qx_path_getnbkey) X(qx_path_insertkey) X(qx_path_deletekey) X(qx_path_getanimationspeed)                  \
   X(qx_path_setanimationspeed) X(qx_path_getmaxcount) X(qx_path_getcount) X(qx_path_setcount)                 \
   X(qx_path_getkey) X(qx_path_setkey) X(qx_path_getcurrentkey) X(qx_path_tessellate)                          \
-  X(qx_path_getdistancefrompoint)
+  X(qx_path_recaletofloor) X(qx_path_getdistancefrompoint)
 // A null path is written as an empty PT3D chunk, as the level's path list
 // needs it; that is not reported.
 template <> inline constexpr bool qx_kes_bindnullok<qx_path_savechunck> = true;
-// The scene is required too (reported when null or freed).
+// The scene and the world are required too (reported when null or freed).
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_path_importscn3d> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_path_recaletofloor> = 0x3;
 
 // A path handed over by a script is accepted only while it is live: free
 // follows its key pointer, so a freed handle or an address inside a record

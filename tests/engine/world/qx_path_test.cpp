@@ -19,6 +19,8 @@
 #include "qx_test_chunks3d.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_world3d.h"
+#include "qx_world3d.h"
 
 namespace {
 
@@ -285,6 +287,34 @@ TEST(qx_path, keys_and_editing_tools) {
   EXPECT_EQ(told, 1);
 }
 
+// A room of half edge 100 around the origin (y grows downwards, so its
+// floor is at y = 100): keys inside drop onto it (where the world stops a
+// cylinder of radius 1 at the floor), a key outside every
+// sector finds nothing below it and stays.
+TEST(qx_path, keys_put_on_the_floor_of_a_world) {
+  qx_tworld3d* w = qx_world3d_new("floor");
+  qx_world3d_insertsector(w, qx_test_world3dscene("room", {{"room", 0, 0, 0, 100}}));
+  qx_world3d_insertoctree(w);
+  qx_tpath* p = pathtestmake({0, 30, 5000});
+  qx_path_setkey(p, 1, 30, -40, -20, 0, 0, 0);
+  qx_path_setkey(p, 2, 5000, 7, 0, 0, 0, 0);
+  qx_path_recaletofloor(p, w, 123.0f, 0);
+  float y[3];
+  for (int32_t k = 0; k < 3; ++k) qx_path_getkey(p, k, nullptr, &y[k], nullptr, nullptr, nullptr, nullptr);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_GE(y[k], 97.0f) << k;
+    EXPECT_LE(y[k], 102.0f) << k;
+  }
+  EXPECT_EQ(y[2], 7.0f);
+  // No world, nothing to stand on: the keys stay.
+  qx_path_setkey(p, 0, 0, -3, 0, 0, 0, 0);
+  qx_path_recaletofloor(p, nullptr, 0.0f, 0);
+  qx_path_getkey(p, 0, nullptr, &y[0], nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(y[0], -3.0f);
+  qx_path_free(p);
+  qx_world3d_free(w);
+}
+
 namespace {
 
 #define QX_TEST_NAME(fn) #fn,
@@ -299,7 +329,8 @@ const int32_t kPathKinds[] = {QX_PATH_GFUNCS(QX_TEST_KIND)};
 // Six pointer results and one float; int for the rest. Every operation
 // that takes a path reports a freed one, an address inside a live one and
 // null, but saving a chunk, which writes the null path.
-TEST(qx_path_script, operations_registered_and_only_live_paths_taken) {
+TEST(qx_path_script, twenty_nine_operations_registered_and_only_live_paths_taken) {
+  ASSERT_EQ(std::size(kPathListed), 29u);
   const std::vector<std::string> pointers = {"qx_path_getparentclass", "qx_path_new",  "qx_path_load",
                                              "qx_path_loadchunck",     "qx_path_copy", "qx_path_getname"};
   for (size_t i = 0; i < std::size(kPathListed); ++i) {
