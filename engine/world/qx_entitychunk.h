@@ -4,17 +4,20 @@
 //
 // A reader never takes more than the sub-chunk holds: a short payload
 // leaves the words it lacks as they were (their defaults), and a name is
-// always terminated, whatever its 512 bytes say.
+// always terminated, whatever its 512 bytes say. The records share their
+// whole-file save and the release of their owner link here too.
 //
-// Calls: qx_filechunck, qx_file.
+// Calls: qx_filechunck, qx_file, qx_winbox.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
 
 // Bytes of payload left in the innermost open read chunk of the handle.
 inline int32_t qx_entitychunk_left(int32_t handle) {
@@ -91,4 +94,31 @@ inline void qx_entitychunk_writename(int32_t handle, const char* tag, const char
   qx_filechunck_openwrite(handle, tag);
   qx_filechunck_write(handle, field, 512);
   qx_filechunck_close(handle);
+}
+
+// Replaces the file with the record's chunk (nothing for a null record or
+// name); the old file stays when the new one cannot be written, which the
+// console is told under the operation's name.
+template <class T>
+void qx_entitychunk_save(T* record, const char* name, int32_t (*savechunck)(T*, int32_t), const char* operation) {
+  if (!record || !name || !name[0]) return;
+  int32_t handle = -1;
+  qx_file_openreplace(name, &handle);
+  bool ok = handle >= 0;
+  if (ok) savechunck(record, handle);
+  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
+  if (ok) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "%s() error: file not written:", operation);
+  qx_winbox_printconsol(line);
+  qx_winbox_printconsol(name);
+}
+
+// Tells the owner its record is going, once: the link is cleared first.
+inline void qx_entitychunk_releaseowner(void** owner, qx_tdestroycallback* destroy) {
+  void* o = *owner;
+  const qx_tdestroycallback d = *destroy;
+  *owner = nullptr;
+  *destroy = nullptr;
+  if (o && d) d(o);
 }

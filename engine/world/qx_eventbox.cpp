@@ -54,11 +54,7 @@ void qx_eventbox_free(qx_teventbox* box) {
   if (!box) return;
   qx_field_free(box->field);
   box->field = nullptr;
-  if (box->owner && box->destroy) {
-    void* owner = box->owner;
-    box->owner = nullptr;
-    box->destroy(owner);
-  }
+  qx_entitychunk_releaseowner(&box->owner, &box->destroy);
   live().erase(box);
   qx_mem_dealloc(box, kSource, __LINE__);
 }
@@ -136,16 +132,7 @@ int32_t qx_eventbox_savechunck(qx_teventbox* box, int32_t handle) {
 qx_teventbox* qx_eventbox_load(const char* name) { return qx_filechunck_loadfile(name, qx_eventbox_loadchunck); }
 
 void qx_eventbox_save(qx_teventbox* box, const char* name) {
-  if (!box || !name || !name[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) qx_eventbox_savechunck(box, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (!ok) {
-    qx_winbox_printconsol("qx_eventbox_save() error: file not written:");
-    qx_winbox_printconsol(name);
-  }
+  qx_entitychunk_save(box, name, qx_eventbox_savechunck, "qx_eventbox_save");
 }
 
 // ---- Fields ----

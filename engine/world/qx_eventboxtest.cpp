@@ -140,11 +140,21 @@ bool solid(const qx_teventbox* box, int32_t mask) {
   return box && (box->flags & QX_EVENTBOX_ENABLED) && (box->collisionid & mask) != 0;
 }
 
-void put(v3 v, float* x, float* y, float* z) {
-  *x = v.x;
-  *y = v.y;
-  *z = v.z;
-}
+// The six outputs of a collision test: a point and a normal, each word a
+// caller's variable or, where the caller gave none, a word of its own (the
+// point's starting at start).
+struct outputs {
+  float own[6];
+  float* word[6];
+  outputs(v3 start, float* px, float* py, float* pz, float* nx, float* ny, float* nz)
+      : own{start.x, start.y, start.z, 0.0f, 0.0f, 0.0f}, word{px, py, pz, nx, ny, nz} {
+    for (int32_t k = 0; k < 6; ++k)
+      if (!word[k]) word[k] = &own[k];
+  }
+  v3 point() const { return {*word[0], *word[1], *word[2]}; }
+  void point(v3 v) { *word[0] = v.x, *word[1] = v.y, *word[2] = v.z; }
+  void normal(v3 v) { *word[3] = v.x, *word[4] = v.y, *word[5] = v.z; }
+};
 
 // Times the trigger test in its element from start to every return.
 struct timed {
@@ -180,55 +190,43 @@ int32_t qx_eventbox_test(qx_teventbox* box, float x1, float y1, float z1, float 
 
 int32_t qx_eventbox_testcol3dsphere(qx_teventbox* box, int32_t mask, float x, float y, float z, float r, float* ox,
                                     float* oy, float* oz, float* nx, float* ny, float* nz) {
-  float sink[6];
-  if (!ox) ox = &sink[0];
-  if (!oy) oy = &sink[1];
-  if (!oz) oz = &sink[2];
-  if (!nx) nx = &sink[3];
-  if (!ny) ny = &sink[4];
-  if (!nz) nz = &sink[5];
-  put({x, y, z}, ox, oy, oz);
-  put({0.0f, -1.0f, 0.0f}, nx, ny, nz);
+  outputs out({x, y, z}, ox, oy, oz, nx, ny, nz);
+  out.point({x, y, z});
+  out.normal({0.0f, -1.0f, 0.0f});
   if (!solid(box, mask)) return 0;
   const v3 p{x, y, z}, c{box->x, box->y, box->z};
   if (length(p - c) >= r + box->radius) return 0;
   if (box->type != QX_EVENTBOX_BOX) {
     qx_profile_addelementcount(kcollisions, 1);
     const v3 n = direction(p - c);
-    put(c + n * (r + box->radius), ox, oy, oz);
-    put(n, nx, ny, nz);
+    out.point(c + n * (r + box->radius));
+    out.normal(n);
     return 1;
   }
   qx_profile_addelementcount(kcollisions, 6);
   const frame b(box);
   v3 q = b.in(p), n{0.0f, -1.0f, 0.0f};
   if (!pushout(b, r, &q, &n)) return 0;
-  put(b.out(q), ox, oy, oz);
-  put(b.turn(n), nx, ny, nz);
+  out.point(b.out(q));
+  out.normal(b.turn(n));
   return 1;
 }
 
 int32_t qx_eventbox_testcol3dcylinder(qx_teventbox* box, int32_t mask, float x, float y, float z, float r, float* dx,
                                       float* dy, float* dz, float* nx, float* ny, float* nz) {
-  float sink[6] = {x, y, z, 0.0f, 0.0f, 0.0f};
-  if (!dx) dx = &sink[0];
-  if (!dy) dy = &sink[1];
-  if (!dz) dz = &sink[2];
-  if (!nx) nx = &sink[3];
-  if (!ny) ny = &sink[4];
-  if (!nz) nz = &sink[5];
-  put({0.0f, -1.0f, 0.0f}, nx, ny, nz);
+  outputs out({x, y, z}, dx, dy, dz, nx, ny, nz);
+  out.normal({0.0f, -1.0f, 0.0f});
   if (!solid(box, mask)) return 0;
   const v3 p{x, y, z}, c{box->x, box->y, box->z};
-  v3 e{*dx, *dy, *dz};
+  v3 e = out.point();
   if (qx_eng3d_getdistpointsegment(c.x, c.y, c.z, p.x, p.y, p.z, e.x, e.y, e.z) >= r + box->radius) return 0;
   if (box->type != QX_EVENTBOX_BOX) {
     qx_profile_addelementcount(kcollisions, 1);
     v3 k = c;
     qx_eng3d_projectpointtosegment(&k.x, &k.y, &k.z, p.x, p.y, p.z, e.x, e.y, e.z);
     const v3 n = direction(k - c);
-    put(c + n * (r + box->radius), dx, dy, dz);
-    put(n, nx, ny, nz);
+    out.point(c + n * (r + box->radius));
+    out.normal(n);
     return 1;
   }
   qx_profile_addelementcount(kcollisions, 6);
@@ -249,11 +247,11 @@ int32_t qx_eventbox_testcol3dcylinder(qx_teventbox* box, int32_t mask, float x, 
   }
   if (hit) {
     e = b.out(to);
-    put(e, dx, dy, dz);
-    put(b.turn(n), nx, ny, nz);
+    out.point(e);
+    out.normal(b.turn(n));
   }
   // Wherever the body ends, it ends clear of the box's edges and faces.
   v3 q = b.in(e), unused = n;
-  if (pushout(b, r, &q, &unused)) put(b.out(q), dx, dy, dz);
+  if (pushout(b, r, &q, &unused)) out.point(b.out(q));
   return hit;
 }

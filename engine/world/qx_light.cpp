@@ -51,11 +51,7 @@ void qx_light_free(qx_tlight* light) {
   if (!light) return;
   qx_field_free(light->field);
   light->field = nullptr;
-  if (light->owner && light->destroy) {
-    void* owner = light->owner;
-    light->owner = nullptr;
-    light->destroy(owner);
-  }
+  qx_entitychunk_releaseowner(&light->owner, &light->destroy);
   live().erase(light);
   qx_mem_dealloc(light, kSource, __LINE__);
 }
@@ -117,16 +113,7 @@ int32_t qx_light_savechunck(qx_tlight* light, int32_t handle) {
 qx_tlight* qx_light_load(const char* name) { return qx_filechunck_loadfile(name, qx_light_loadchunck); }
 
 void qx_light_save(qx_tlight* light, const char* name) {
-  if (!light || !name || !name[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) qx_light_savechunck(light, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (!ok) {
-    qx_winbox_printconsol("qx_light_save() error: file not written:");
-    qx_winbox_printconsol(name);
-  }
+  qx_entitychunk_save(light, name, qx_light_savechunck, "qx_light_save");
 }
 
 // ---- Fields ----

@@ -103,11 +103,7 @@ void qx_path_deleteall(qx_tpath* path) {
 void qx_path_free(qx_tpath* path) {
   if (!path) return;
   qx_path_deleteall(path);
-  if (path->owner && path->destroy) {
-    void* owner = path->owner;
-    path->owner = nullptr;
-    path->destroy(owner);
-  }
+  qx_entitychunk_releaseowner(&path->owner, &path->destroy);
   live().erase(path);
   qx_mem_dealloc(path, kSource, __LINE__);
 }
@@ -175,16 +171,7 @@ int32_t qx_path_savechunck(qx_tpath* path, int32_t handle) {
 qx_tpath* qx_path_load(const char* name) { return qx_filechunck_loadfile(name, qx_path_loadchunck); }
 
 void qx_path_save(qx_tpath* path, const char* name) {
-  if (!path || !name || !name[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) qx_path_savechunck(path, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (!ok) {
-    qx_winbox_printconsol("qx_path_save() error: file not written:");
-    qx_winbox_printconsol(name);
-  }
+  qx_entitychunk_save(path, name, qx_path_savechunck, "qx_path_save");
 }
 
 char* qx_path_getname(qx_tpath* path) { return path ? path->name : nullptr; }

@@ -55,3 +55,24 @@ inline std::vector<std::string> qx_test_chunks3dsaid(const std::vector<std::stri
   out.insert(out.end(), record.begin(), record.end());
   return out;
 }
+
+// Reads every malformed entity chunk of the generator whose case name
+// starts with prefix through read (file -> the lines it reads to here,
+// console lines first) and expects the reference's lines; the number of
+// cases read. Each file is also left as a seed of the entities' fuzz target.
+template <class Read>
+int32_t qx_test_chunks3dcases(const std::string& prefix, Read read) {
+  int32_t seen = 0;
+  for (const std::string& line : qx_test_chunks3dlines(qx_test_chunks3d({"entity-cases", "."}))) {
+    const std::string name = line.substr(0, line.find(' '));
+    if (name.rfind(prefix, 0) != 0) continue;
+    SCOPED_TRACE(name);
+    ++seen;
+    const std::string file = name + ".ent";
+    qx_test_fuzzseed("level_entities", name, qx_test_readfile(file));
+    std::string got;
+    for (const std::string& l : read(file)) got += (got.empty() ? "" : " / ") + l;
+    EXPECT_EQ(name + " " + got, line);
+  }
+  return seen;
+}

@@ -17,6 +17,7 @@
 #include "qx_kesbind.h"
 #include "qx_test_chunks3d.h"
 #include "qx_test_files.h"
+#include "qx_test_handles.h"
 #include "qx_test_kes.h"
 
 namespace {
@@ -100,19 +101,7 @@ TEST(qx_eventbox, evtb_both_ways_with_the_python_writer_and_reader) {
 TEST(qx_eventbox, malformed_chunks_read_as_the_reference_says) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
-  int32_t seen = 0;
-  for (const std::string& line : qx_test_chunks3dlines(qx_test_chunks3d({"entity-cases", "."}))) {
-    const std::string name = line.substr(0, line.find(' '));
-    if (name.rfind("evtb_", 0) != 0) continue;
-    SCOPED_TRACE(name);
-    ++seen;
-    const std::string file = name + ".ent";
-    qx_test_fuzzseed("level_entities", name, qx_test_readfile(file));
-    std::string expected;
-    for (const std::string& l : evtbtestread(file)) expected += (expected.empty() ? "" : " / ") + l;
-    EXPECT_EQ(name + " " + expected, line);
-  }
-  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(qx_test_chunks3dcases("evtb_", evtbtestread), 4);
 }
 
 TEST(qx_eventbox, sizes_radius_positions_sheet_and_sector) {
@@ -410,26 +399,11 @@ TEST(qx_eventbox_script, thirty_five_operations_registered_and_only_live_boxes_t
   qx_teventbox* kept = qx_eventbox_new();
   qx_teventbox* freed = qx_eventbox_new();
   qx_eventbox_free(freed);
-  const qx_addr32 handles[] = {qx_to32(freed), qx_to32(kept) + 4, 0};
-  for (const char* name : kEventboxListed) {
-    const std::string n = name;
-    if (n == "qx_eventbox_ginstall" || n == "qx_eventbox_new" || n == "qx_eventbox_load" ||
-        n == "qx_eventbox_loadchunck" || n == "qx_eventbox_savechunck")
-      continue;
-    for (qx_addr32 h : handles) {
-      SCOPED_TRACE(n + " " + std::to_string(h));
-      qx_test_kesfresh again;
-      const std::string source = "callcfunction " + n + ", $a5, 0, 0, 0\nend 0\n";
-      qx_tkesclass* k = again.assemble("Handles", source.c_str());
-      ASSERT_NE(k, nullptr);
-      qx_eventbox_ginstall(k);
-      qx_kes_setvariablevoid(17, h);  // $a5
-      std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
-      ASSERT_EQ(said.size(), 5u);
-      EXPECT_EQ(said[0], "Kes execution error detected:");
-      EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_eventbox.cpp\"");
-    }
-  }
+  const std::vector<std::string> makers = {
+      "qx_eventbox_ginstall", "qx_eventbox_new", "qx_eventbox_load", "qx_eventbox_loadchunck",
+      "qx_eventbox_savechunck"};
+  qx_test_handlesrefused(qx_eventbox_ginstall, kEventboxListed, makers,
+                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_eventbox");
   EXPECT_STREQ(qx_eventbox_getname(kept), "No_name") << "the live record untouched";
   qx_eventbox_free(kept);
 }

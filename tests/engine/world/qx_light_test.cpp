@@ -14,6 +14,7 @@
 #include "qx_light.h"
 #include "qx_test_chunks3d.h"
 #include "qx_test_files.h"
+#include "qx_test_handles.h"
 #include "qx_test_kes.h"
 
 namespace {
@@ -91,19 +92,7 @@ TEST(qx_light, ligh_both_ways_with_the_python_writer_and_reader) {
 TEST(qx_light, malformed_chunks_read_as_the_reference_says) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
-  int32_t seen = 0;
-  for (const std::string& line : qx_test_chunks3dlines(qx_test_chunks3d({"entity-cases", "."}))) {
-    const std::string name = line.substr(0, line.find(' '));
-    if (name.rfind("ligh_", 0) != 0) continue;
-    SCOPED_TRACE(name);
-    ++seen;
-    const std::string file = name + ".ent";
-    qx_test_fuzzseed("level_entities", name, qx_test_readfile(file));
-    std::string expected;
-    for (const std::string& l : lighttestread(file)) expected += (expected.empty() ? "" : " / ") + l;
-    EXPECT_EQ(name + " " + expected, line);
-  }
-  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(qx_test_chunks3dcases("ligh_", lighttestread), 3);
 }
 
 TEST(qx_light, switches_positions_sheet_and_owner) {
@@ -240,25 +229,10 @@ TEST(qx_light_script, thirty_four_operations_registered_and_only_live_lights_tak
   qx_tlight* kept = qx_light_new();
   qx_tlight* freed = qx_light_new();
   qx_light_free(freed);
-  const qx_addr32 handles[] = {qx_to32(freed), qx_to32(kept) + 4, 0};
-  for (const char* name : kLightListed) {
-    const std::string n = name;
-    if (n == "qx_light_new" || n == "qx_light_load" || n == "qx_light_loadchunck" || n == "qx_light_savechunck")
-      continue;
-    for (qx_addr32 h : handles) {
-      SCOPED_TRACE(n + " " + std::to_string(h));
-      qx_test_kesfresh again;
-      const std::string source = "callcfunction " + n + ", $a5, 0, 0, 0\nend 0\n";
-      qx_tkesclass* k = again.assemble("Handles", source.c_str());
-      ASSERT_NE(k, nullptr);
-      qx_light_ginstall(k);
-      qx_kes_setvariablevoid(17, h);  // $a5
-      std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
-      ASSERT_EQ(said.size(), 5u);
-      EXPECT_EQ(said[0], "Kes execution error detected:");
-      EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_light.cpp\"");
-    }
-  }
+  const std::vector<std::string> makers = {
+      "qx_light_new", "qx_light_load", "qx_light_loadchunck", "qx_light_savechunck"};
+  qx_test_handlesrefused(qx_light_ginstall, kLightListed, makers,
+                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_light");
   EXPECT_EQ(qx_light_isenabled(kept), 1) << "the live record untouched";
   qx_light_free(kept);
 }

@@ -18,6 +18,7 @@
 #include "qx_sys.h"
 #include "qx_test_chunks3d.h"
 #include "qx_test_files.h"
+#include "qx_test_handles.h"
 #include "qx_test_kes.h"
 #include "qx_test_world3d.h"
 #include "qx_world3d.h"
@@ -136,19 +137,7 @@ TEST(qx_path, pt3d_both_ways_with_the_python_writer_and_reader) {
 TEST(qx_path, malformed_chunks_read_as_the_reference_says) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
-  int32_t seen = 0;
-  for (const std::string& line : qx_test_chunks3dlines(qx_test_chunks3d({"entity-cases", "."}))) {
-    const std::string name = line.substr(0, line.find(' '));
-    if (name.rfind("pt3d_", 0) != 0) continue;
-    SCOPED_TRACE(name);
-    ++seen;
-    const std::string file = name + ".ent";
-    qx_test_fuzzseed("level_entities", name, qx_test_readfile(file));
-    std::string expected;
-    for (const std::string& l : pathtestread(file)) expected += (expected.empty() ? "" : " / ") + l;
-    EXPECT_EQ(name + " " + expected, line);
-  }
-  EXPECT_EQ(seen, 16);
+  EXPECT_EQ(qx_test_chunks3dcases("pt3d_", pathtestread), 16);
 }
 
 TEST(qx_path, playing_by_counter_and_speed) {
@@ -366,27 +355,10 @@ TEST(qx_path_script, twenty_nine_operations_registered_and_only_live_paths_taken
   qx_tpath* freed = qx_path_new();
   qx_path_free(freed);
   qx_tscn3d* scene = qx_scn3d_new();
-  const qx_addr32 handles[] = {qx_to32(freed), qx_to32(kept) + 4, 0};
-  for (const char* name : kPathListed) {
-    const std::string n = name;
-    if (n == "qx_path_ginstall" || n == "qx_path_new" || n == "qx_path_load" || n == "qx_path_loadchunck" ||
-        n == "qx_path_savechunck")
-      continue;
-    for (qx_addr32 h : handles) {
-      SCOPED_TRACE(n + " " + std::to_string(h));
-      qx_test_kesfresh again;
-      const std::string source = "callcfunction " + n + ", $a5, $a6, 0, 0\nend 0\n";
-      qx_tkesclass* k = again.assemble("Handles", source.c_str());
-      ASSERT_NE(k, nullptr);
-      qx_path_ginstall(k);
-      qx_kes_setvariablevoid(17, h);                // $a5
-      qx_kes_setvariablevoid(20, qx_to32(scene));  // $a6
-      std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
-      ASSERT_EQ(said.size(), 5u);
-      EXPECT_EQ(said[0], "Kes execution error detected:");
-      EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_path.cpp\"");
-    }
-  }
+  const std::vector<std::string> makers = {
+      "qx_path_ginstall", "qx_path_new", "qx_path_load", "qx_path_loadchunck", "qx_path_savechunck"};
+  qx_test_handlesrefused(qx_path_ginstall, kPathListed, makers,
+                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_path", qx_to32(scene));
   // The scene of an import is required as well.
   {
     qx_test_kesfresh again;
