@@ -26,6 +26,34 @@ inline std::string qx_test_chunks3d(const std::vector<std::string>& arguments) {
   return out;
 }
 
+// Runs several command lines of the generator in one Python process (a
+// process each would cost more than the work); the output of each.
+inline std::vector<std::string> qx_test_chunks3dall(const std::vector<std::vector<std::string>>& calls) {
+  std::string list = "[";
+  for (const std::vector<std::string>& call : calls) {
+    list += "['qx_chunks3d.py'";
+    for (const std::string& a : call) list += ", '" + a + "'";
+    list += "], ";
+  }
+  list += "]";
+  const std::string script =
+      "import contextlib, io, sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_chunks3d\n"
+      "for call in " + list + ":\n"
+      "    out = io.StringIO()\n"
+      "    with contextlib.redirect_stdout(out):\n"
+      "        qx_chunks3d.main(call)\n"
+      "    sys.stdout.write(out.getvalue() + '\\x1e')\n";
+  bool ok = false;
+  const std::string out = qx_test_python(script, qx_test_sourcepath("support"), &ok);
+  EXPECT_TRUE(ok) << out;
+  std::vector<std::string> each;
+  size_t at = 0;
+  for (size_t end; (end = out.find('\x1e', at)) != std::string::npos; at = end + 1) each.push_back(out.substr(at, end - at));
+  EXPECT_EQ(each.size(), calls.size()) << out;
+  each.resize(calls.size());
+  return each;
+}
+
 // The lines of an output, without their ends.
 inline std::vector<std::string> qx_test_chunks3dlines(const std::string& out) {
   std::vector<std::string> lines;

@@ -68,32 +68,43 @@ TEST(qx_eventbox, evtb_both_ways_with_the_python_writer_and_reader) {
   };
   const row rows[] = {{"box", "5977", true},   {"sphere", "5977", true}, {"box", "5713", false},
                       {"box", "5714", true},   {"box", "none", true}};
+  auto named = [](const row& r) { return std::string(r.fixture) + "_" + r.version + ".evt"; };
+  // The Python side first: every file written and read, the current form
+  // of each fixture, and the null box.
+  std::vector<std::vector<std::string>> calls;
   for (const row& r : rows) {
-    const std::string file = std::string(r.fixture) + "_" + r.version + ".evt";
+    calls.push_back({"evtb-write", r.fixture, r.version, "0", named(r)});
+    calls.push_back({"evtb-read", named(r)});
+  }
+  for (const char* fixture : {"box", "sphere"})
+    calls.push_back({"evtb-write", fixture, "5977", "0", std::string(fixture) + "_current.evt"});
+  calls.push_back({"evtb-write", "null", "none", "0", "null.evt"});
+  calls.push_back({"evtb-read", "null.evt"});
+  const std::vector<std::string> python = qx_test_chunks3dall(calls);
+  std::vector<std::vector<std::string>> again;
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    const row& r = rows[k];
+    const std::string file = named(r);
     SCOPED_TRACE(file);
-    qx_test_chunks3d({"evtb-write", r.fixture, r.version, "0", file});
     qx_test_fuzzseed("level_entities", "evtb_" + file, qx_test_readfile(file));
-    const std::vector<std::string> python = qx_test_chunks3dlines(qx_test_chunks3d({"evtb-read", file}));
-    EXPECT_EQ(evtbtestread(file), python);
+    EXPECT_EQ(evtbtestread(file), qx_test_chunks3dlines(python[2 * k + 1]));
     qx_teventbox* b = qx_eventbox_load(file.c_str());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->ay != 0, r.angles && std::string(r.fixture) == "box");
-    // The engine's rewrite is the current form, angles and all.
-    const std::string current = std::string(r.fixture) + "_current.evt";
-    qx_test_chunks3d({"evtb-write", r.fixture, "5977", "0", current});
-    qx_eventbox_save(b, "again.evt");
-    if (r.angles) {
-      EXPECT_EQ(qx_test_readfile("again.evt"), qx_test_readfile(current));
-    } else {
-      EXPECT_EQ(qx_test_chunks3dlines(qx_test_chunks3d({"evtb-read", "again.evt"})), python);
-    }
+    // The engine's rewrite is the current form, angles and all: the same
+    // bytes, or (an old file without angles) what Python reads the same.
+    qx_eventbox_save(b, ("again_" + file).c_str());
+    if (r.angles) EXPECT_EQ(qx_test_readfile("again_" + file), qx_test_readfile(std::string(r.fixture) + "_current.evt"));
+    else again.push_back({"evtb-read", "again_" + file});
     qx_eventbox_free(b);
   }
+  const std::vector<std::string> reread = qx_test_chunks3dall(again);
+  ASSERT_EQ(reread.size(), 1u);
+  EXPECT_EQ(reread[0], python[5]) << "the 5713 file rewritten reads as it did";
   // The null box: an empty chunk, read back as a new box.
-  qx_test_chunks3d({"evtb-write", "null", "none", "0", "null.evt"});
   qx_teventbox* fresh_box = qx_eventbox_new();
   EXPECT_EQ(evtbtestread("null.evt"), evtbtestlines(fresh_box));
-  EXPECT_EQ(evtbtestread("null.evt"), qx_test_chunks3dlines(qx_test_chunks3d({"evtb-read", "null.evt"})));
+  EXPECT_EQ(evtbtestread("null.evt"), qx_test_chunks3dlines(python.back()));
   qx_eventbox_free(fresh_box);
   EXPECT_EQ(qx_eventbox_load("missing.evt"), nullptr);
 }

@@ -44,13 +44,16 @@ TEST(qx_light, ligh_both_ways_with_the_python_writer_and_reader) {
   qx_test_kesfresh fresh;
   // With and without the VERS the engine never writes: the same light, and
   // the rewrite is the engine's own form.
-  qx_test_chunks3d({"ligh-write", "lamp", "none", "0", "lamp.lig"});
-  qx_test_chunks3d({"ligh-write", "lamp", "5000", "0", "vers.lig"});
-  for (const char* file : {"lamp.lig", "vers.lig"}) {
+  const std::vector<std::string> python =
+      qx_test_chunks3dall({{"ligh-write", "lamp", "none", "0", "lamp.lig"}, {"ligh-read", "lamp.lig"},
+                           {"ligh-write", "lamp", "5000", "0", "vers.lig"}, {"ligh-read", "vers.lig"},
+                           {"ligh-write", "null", "none", "0", "null.lig"}});
+  for (int32_t k = 0; k < 2; ++k) {
+    const std::string file = k ? "vers.lig" : "lamp.lig";
     SCOPED_TRACE(file);
-    qx_test_fuzzseed("level_entities", std::string("ligh_") + file, qx_test_readfile(file));
-    EXPECT_EQ(lighttestread(file), qx_test_chunks3dlines(qx_test_chunks3d({"ligh-read", file})));
-    qx_tlight* l = qx_light_load(file);
+    qx_test_fuzzseed("level_entities", "ligh_" + file, qx_test_readfile(file));
+    EXPECT_EQ(lighttestread(file), qx_test_chunks3dlines(python[2 * k + 1]));
+    qx_tlight* l = qx_light_load(file.c_str());
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(qx_light_getfield(l), nullptr) << "an empty FIEL is no sheet";
     qx_light_save(l, "again.lig");
@@ -70,7 +73,6 @@ TEST(qx_light, ligh_both_ways_with_the_python_writer_and_reader) {
   qx_light_free(l);
 
   // The null light: an empty chunk, read back as a light of zeros.
-  qx_test_chunks3d({"ligh-write", "null", "none", "0", "null.lig"});
   qx_tlight* none = qx_light_new();
   qx_light_save(none, "zero.lig");
   qx_light_free(none);

@@ -91,35 +91,46 @@ TEST(qx_path, pt3d_both_ways_with_the_python_writer_and_reader) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   pathtestpack pack;
+  // The Python side first: each fixture unpacked and packed, written and
+  // read, and the null path.
+  std::vector<std::vector<std::string>> calls;
+  std::vector<std::string> files;
   for (const char* fixture : {"keys", "empty"})
-    for (int32_t p : {0, 5}) {
-      const std::string file = std::string(fixture) + std::to_string(p) + ".pt3";
-      SCOPED_TRACE(file);
-      qx_test_chunks3d({"pt3d-write", fixture, "5977", std::to_string(p), file});
-      qx_test_fuzzseed("level_entities", "pt3d_" + file, qx_test_readfile(file));
-      EXPECT_EQ(pathtestread(file), qx_test_chunks3dlines(qx_test_chunks3d({"pt3d-read", file})));
-      qx_tpath* path = qx_path_load(file.c_str());
-      ASSERT_NE(path, nullptr);
-      qx_sys_setpack(p);
-      qx_path_setcount(path, 77);
-      qx_path_save(path, "again.pt3");
-      EXPECT_EQ(qx_test_readfile("again.pt3"), qx_test_readfile(file));
-      qx_path_free(path);
+    for (const char* p : {"0", "5"}) {
+      files.push_back(std::string(fixture) + p + ".pt3");
+      calls.push_back({"pt3d-write", fixture, "5977", p, files.back()});
+      calls.push_back({"pt3d-read", files.back()});
     }
+  calls.push_back({"pt3d-write", "null", "5977", "0", "null.pt3"});
+  const std::vector<std::string> python = qx_test_chunks3dall(calls);
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string& file = files[k];
+    SCOPED_TRACE(file);
+    qx_test_fuzzseed("level_entities", "pt3d_" + file, qx_test_readfile(file));
+    EXPECT_EQ(pathtestread(file), qx_test_chunks3dlines(python[2 * k + 1]));
+    qx_tpath* path = qx_path_load(file.c_str());
+    ASSERT_NE(path, nullptr);
+    qx_sys_setpack(k % 2 ? 5 : 0);
+    qx_path_setcount(path, 77);
+    qx_path_save(path, "again.pt3");
+    EXPECT_EQ(qx_test_readfile("again.pt3"), qx_test_readfile(file));
+    qx_path_free(path);
+  }
   // What the engine writes, packed or not, the Python reader reads.
   qx_tpath* made = pathtestmake({1.5f, -2.0f, 3e5f}, {1, 8191, 4000});
   qx_path_setname(made, "rails");
   qx_path_setanimationspeed(made, -7);
   for (int32_t p : {0, 5}) {
     qx_sys_setpack(p);
-    qx_path_save(made, "engine.pt3");
-    EXPECT_EQ(qx_test_chunks3dlines(qx_test_chunks3d({"pt3d-read", "engine.pt3"})), pathtestlines(made)) << p;
+    qx_path_save(made, ("engine" + std::to_string(p) + ".pt3").c_str());
   }
+  for (const std::string& read : qx_test_chunks3dall({{"pt3d-read", "engine0.pt3"}, {"pt3d-read", "engine5.pt3"}}))
+    EXPECT_EQ(qx_test_chunks3dlines(read), pathtestlines(made));
+  EXPECT_NE(qx_test_readfile("engine0.pt3"), qx_test_readfile("engine5.pt3"));
   qx_path_free(made);
 
   // The null path: an empty chunk, read back as null without a word; a
   // missing chunk is said.
-  qx_test_chunks3d({"pt3d-write", "null", "5977", "0", "null.pt3"});
   int32_t handle = -1;
   qx_file_openreplace("nullc.pt3", &handle);
   ASSERT_GE(handle, 0);
