@@ -19,7 +19,8 @@
 //   qx_eventboxtest.cpp  the trigger test and the two collision tests
 //
 // Calls: qx_filechunck, qx_file, qx_field, qx_mem, qx_driver (square
-// roots), qx_eng3d (rotations, projections), qx_profile, qx_winbox.
+// roots), qx_eng3d (rotations, projections), qx_profile, qx_winbox and
+// qx_bitmap (the missing-chunk message and its colour).
 #pragma once
 
 #include <cstdint>
