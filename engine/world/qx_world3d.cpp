@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_eng3d.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -178,6 +180,10 @@ void qx_world3d_buildsectoroctree(qx_tworld3dsector* s) {
   sectorindex index{scene};
   qx_toctree* tree = qx_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f,
                                    size * 0.5f, 32.0f, sectorindex::build, &index);
+  qx_world3d_adoptoctree(s, tree);
+}
+
+void qx_world3d_adoptoctree(qx_tworld3dsector* s, qx_toctree* tree) {
   if (!tree) return;
   // The sector holds the tree inline: its lists move over, the shell goes.
   s->octree.nblevel = tree->nblevel;
@@ -204,13 +210,13 @@ std::vector<qx_tobj3d*> qx_world3d_objects(const qx_tscn3d* scene) {
 
 void qx_world3d_followobjects(qx_tworld3d* w, int32_t sector, const std::vector<qx_tobj3d*>& before) {
   const qx_tscn3d* scene = w->sectors[sector].scene;
+  std::unordered_map<const qx_tobj3d*, int32_t> now;
+  for (int32_t i = 0; scene && i < scene->objectcount; ++i) now.emplace(scene->objects[i], i);
   std::vector<int32_t> moved(before.size(), -1);
-  for (size_t k = 0; k < before.size(); ++k)
-    for (int32_t i = 0; scene && i < scene->objectcount; ++i)
-      if (scene->objects[i] == before[k]) {
-        moved[k] = i;
-        break;
-      }
+  for (size_t k = 0; k < before.size(); ++k) {
+    const auto at = now.find(before[k]);
+    if (at != now.end()) moved[k] = at->second;
+  }
   qx_world3d_remapportals(w, sector, moved.data(), static_cast<int32_t>(moved.size()));
 }
 
@@ -249,18 +255,27 @@ qx_tworld3d* qx_world3d_createemptyworld3d() {
 }
 
 qx_tobj3d* qx_world3d_boxobject(qx_tscn3d* scene, const char* name, float x, float y, float z, float r) {
-  std::vector<qx_tobj3d*> before = qx_world3d_objects(scene);
-  qx_scn3d_createbox(scene, name, x, y, z, r, r, r, 0, 2, 0, 0, 0, 0);
-  for (int32_t i = 0; i < scene->objectcount; ++i) {
-    qx_tobj3d* o = scene->objects[i];
-    bool old = false;
-    for (qx_tobj3d* b : before) old = old || b == o;
-    if (!old) {
-      o->flags |= QX_OBJ3D_HIDDEN;
-      return o;
-    }
+  const int32_t o = scene->objectcount;
+  qx_scn3d_insertobj3d(scene, name, x, y, z);
+  if (scene->objectcount != o + 1) return nullptr;
+  // Faces z+, z-, y+, y-, x+, x-, each turned so that the box's inside lies
+  // behind every face.
+  const float faces[6][4][3] = {
+      {{r, r, r}, {-r, r, r}, {-r, -r, r}, {r, -r, r}},     {{r, r, -r}, {r, -r, -r}, {-r, -r, -r}, {-r, r, -r}},
+      {{r, r, r}, {r, r, -r}, {-r, r, -r}, {-r, r, r}},     {{r, -r, r}, {-r, -r, r}, {-r, -r, -r}, {r, -r, -r}},
+      {{r, r, r}, {r, -r, r}, {r, -r, -r}, {r, r, -r}},     {{-r, r, r}, {-r, r, -r}, {-r, -r, -r}, {-r, -r, r}},
+  };
+  const int32_t material[4] = {}, colour[4] = {}, shader[4] = {2, 0, 0, 0};
+  for (const auto& face : faces) {
+    qx_eng3d_resetrenderface();
+    for (const auto& v : face) qx_eng3d_insertrenderface3d(v[0], v[1], v[2], 0.0f, 0.0f, 0.0f, nullptr, nullptr);
+    qx_scn3d_insertobj3dface(scene, o, 1, material, colour, colour, colour, colour, shader, 0);
   }
-  return nullptr;
+  qx_tobj3d* box = scene->objects[o];
+  qx_obj3d_weld(box);
+  qx_obj3d_facemap(box, -1);
+  box->flags |= QX_OBJ3D_HIDDEN;
+  return box;
 }
 
 void qx_world3d_freescn3d(qx_tworld3d* world, qx_tscn3d* scene) {
@@ -382,7 +397,10 @@ void qx_world3d_checksector(qx_tworld3d* world, int32_t i) {
   qx_world3d_remapportals(world, i, moved.data(), static_cast<int32_t>(before.size()));
   // A scene left without slots got a null material of its own: the world
   // takes it into its list, which owns every sector bitmap.
-  qx_world3d_updatescn3d(world, s->scene);
+  bool own = false;
+  for (int32_t k = 0; k < s->scene->materialcount; ++k)
+    own = own || (s->scene->materials[k].bitmap && !isworldbitmap(world, s->scene->materials[k].bitmap));
+  if (own) qx_world3d_updatescn3d(world, s->scene);
   // The sector octree names objects by index: it is made again for the
   // order the check left.
   if (s->octree.nbnode > 0) qx_world3d_buildsectoroctree(s);

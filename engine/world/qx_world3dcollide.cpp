@@ -90,6 +90,25 @@ int32_t runhook(int32_t hook, qx_tworld3d* w, int32_t mask, float x, float y, fl
   return result;
 }
 
+// The scene test on every sector linked to the sector of (x, y, z) (every
+// sector for a point in none), in order: a contact's normal goes to the
+// outputs; the results ORed.
+template <class F>
+int32_t testlinked(qx_tworld3d* w, float x, float y, float z, float* ox, float* oy, float* oz, F&& test) {
+  const int32_t start = qx_world3d_testsector(w, -1, x, y, z);
+  int32_t result = 0;
+  for (int32_t i = 0; i < w->sectorcount; ++i) {
+    qx_tworld3dsector& s = w->sectors[i];
+    if (!s.scene || !qx_world3d_issectorlinked(w, start, i)) continue;
+    int32_t object = -1, face = -1;
+    float n[3] = {};
+    const int32_t hit = test(s, &object, &face, n);
+    if (hit) *ox = n[0], *oy = n[1], *oz = n[2];
+    result |= hit;
+  }
+  return result;
+}
+
 }  // namespace
 
 // ---- Sectors and points ----
@@ -122,22 +141,13 @@ int32_t qx_world3d_testcol3dcylinder(qx_tworld3d* world, int32_t mask, float x, 
                                      float* px, float* py, float* pz, float* ox, float* oy, float* oz) {
   if (!world || !px || !py || !pz || !ox || !oy || !oz) return 0;
   *ox = *oy = *oz = 0.0f;
-  int32_t result = runhook(QX_HOOK_qx_world3d_testcol3dcylinder, world, mask, x, y, z, size, px, py, pz, ox, oy, oz);
-  const int32_t start = qx_world3d_testsector(world, -1, x, y, z);
-  for (int32_t i = 0; i < world->sectorcount; ++i) {
-    if (!qx_world3d_issectorlinked(world, start, i)) continue;
-    qx_tworld3dsector& s = world->sectors[i];
-    if (!s.scene) continue;
-    int32_t object = -1, face = -1;
-    float n[3] = {};
-    const int32_t hit = qx_scn3d_testcol3dcylinderoctree(s.scene, &s.octree, mask, x, y, z, size, px, py, pz,
-                                                         &object, &face, &n[0], &n[1], &n[2]);
-    if (hit) {
-      *ox = n[0], *oy = n[1], *oz = n[2];
-      result |= hit;
-    }
-  }
-  return result;
+  const int32_t hook =
+      runhook(QX_HOOK_qx_world3d_testcol3dcylinder, world, mask, x, y, z, size, px, py, pz, ox, oy, oz);
+  auto test = [&](qx_tworld3dsector& s, int32_t* object, int32_t* face, float* n) {
+    return qx_scn3d_testcol3dcylinderoctree(s.scene, &s.octree, mask, x, y, z, size, px, py, pz, object, face, &n[0],
+                                            &n[1], &n[2]);
+  };
+  return hook | testlinked(world, x, y, z, ox, oy, oz, test);
 }
 
 int32_t qx_world3d_testcol3dsphere(qx_tworld3d* world, int32_t mask, float x, float y, float z, float radius,
@@ -145,24 +155,18 @@ int32_t qx_world3d_testcol3dsphere(qx_tworld3d* world, int32_t mask, float x, fl
   if (!world || !px || !py || !pz || !ox || !oy || !oz) return 0;
   *px = x, *py = y, *pz = z;
   *ox = *oy = *oz = 0.0f;
-  int32_t result = runhook(QX_HOOK_qx_world3d_testcol3dsphere, world, mask, x, y, z, radius, px, py, pz, ox, oy, oz);
-  const int32_t start = qx_world3d_testsector(world, -1, x, y, z);
-  for (int32_t i = 0; i < world->sectorcount; ++i) {
-    if (!qx_world3d_issectorlinked(world, start, i)) continue;
-    qx_tscn3d* scene = world->sectors[i].scene;
-    if (!scene) continue;
-    int32_t object = -1, face = -1;
-    float n[3] = {};
-    const int32_t hit =
-        qx_scn3d_testcol3dspheresrc(scene, mask, x, y, z, radius, px, py, pz, &object, &face, &n[0], &n[1], &n[2]);
-    if (hit) {
-      *ox = n[0], *oy = n[1], *oz = n[2];
-      result |= hit;
-    }
-    // The next sector pushes the sphere from where this one left it.
-    x = *px, y = *py, z = *pz;
-  }
-  return result;
+  const int32_t hook =
+      runhook(QX_HOOK_qx_world3d_testcol3dsphere, world, mask, x, y, z, radius, px, py, pz, ox, oy, oz);
+  // The sector of the centre as given; each sector then pushes the sphere
+  // from where the one before left it.
+  float cx = x, cy = y, cz = z;
+  auto test = [&](qx_tworld3dsector& s, int32_t* object, int32_t* face, float* n) {
+    const int32_t hit = qx_scn3d_testcol3dspheresrc(s.scene, mask, cx, cy, cz, radius, px, py, pz, object, face, &n[0],
+                                                    &n[1], &n[2]);
+    cx = *px, cy = *py, cz = *pz;
+    return hit;
+  };
+  return hook | testlinked(world, x, y, z, ox, oy, oz, test);
 }
 
 // ---- Lights ----

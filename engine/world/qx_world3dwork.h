@@ -14,6 +14,9 @@ float qx_world3d_sqrt(float v);
 void* qx_world3d_objectpointer(int32_t id, void* scene);
 // Refreshes the sector octree's object pointers from their ids.
 void qx_world3d_pointoctree(qx_tworld3dsector* s);
+// The sector takes the tree's lists into its inline octree (emptied
+// before) and the tree's record is freed; null: nothing.
+void qx_world3d_adoptoctree(qx_tworld3dsector* s, qx_toctree* tree);
 // Makes the sector octree again over the scene's static objects.
 void qx_world3d_buildsectoroctree(qx_tworld3dsector* s);
 // Renumbers the sector's portal objects old -> moved[old] (count cells;
@@ -29,6 +32,7 @@ void qx_world3d_followobjects(qx_tworld3d* w, int32_t sector, const std::vector<
 // Checks the sector scene with the portals following its objects, merges a
 // slot the check made into the world, remakes a sector octree it had.
 void qx_world3d_checksector(qx_tworld3d* world, int32_t sector);
-// Appends a hidden box object of half size r, welded and mapped, faces of
-// shader 2, material 0, colour 0 (the scene is checked); the new object.
+// Appends a hidden box object "name" of half size r at (x, y, z), welded and
+// mapped, faces of shader 2, material 0, colour 0; the new object (the last
+// one), null when it could not be added.
 qx_tobj3d* qx_world3d_boxobject(qx_tscn3d* scene, const char* name, float x, float y, float z, float r);

@@ -31,7 +31,8 @@ inline qx_tscn3d* qx_test_world3dscene(const char* name, const std::vector<qx_te
   qx_tscn3d* s = qx_scn3d_new();
   qx_scn3d_setname(s, name);
   if (picture) qx_scn3d_insertmaterial3d(s, qx_test_world3dpicture(picture, fill));
-  for (const qx_test_world3dbox& b : boxes) qx_scn3d_createbox(s, b.name, b.x, b.y, b.z, b.half, b.half, b.half, 0, 2, 0, 0, 0, 0);
+  for (const qx_test_world3dbox& b : boxes)
+    qx_scn3d_createbox(s, b.name, b.x, b.y, b.z, b.half, b.half, b.half, 0, 2, 0, 0, 0, 0);
   return s;
 }
 

@@ -174,8 +174,11 @@ TEST(qx_world3dcollide, moves_meet_the_sectors_linked_to_the_start) {
     const float land = m.sx == m.ex ? y : x;
     EXPECT_GE(land, m.lo) << m.what;
     EXPECT_LE(land, m.hi) << m.what;
-    if (!m.hit) EXPECT_EQ(nx * nx + ny * ny + nz * nz, 0.0f) << m.what << ": outputs cleared";
-    if (m.hit) EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1.0f, 0.1f) << m.what << ": the contact's normal (approximate root)";
+    if (!m.hit) {
+      EXPECT_EQ(nx * nx + ny * ny + nz * nz, 0.0f) << m.what << ": outputs cleared";
+    } else {
+      EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1.0f, 0.1f) << m.what << ": the contact's normal (approximate root)";
+    }
     qx_world3d_free(w);
   }
 
