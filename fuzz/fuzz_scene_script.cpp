@@ -4,8 +4,11 @@
 // and scene handles that are live, freed, of the wrong type or pointing
 // inside a record, indexes and channel counts from anywhere, material
 // indices past the slots, keys whole, cut by the arena's end or missing;
-// and the path-finding graphs' operations on graph handles of the same
-// kinds (the file operations aside: a script names its files).
+// the path-finding graphs' operations on graph handles of the same kinds
+// (the file operations aside: a script names its files). The level's
+// entities (paths, event boxes, lights) are driven the same way, with
+// handles of the same kinds; their operations that make records or write
+// files are left out (a script owns what it makes).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,11 +21,14 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_eventbox.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
 #include "qx_kesbind.h"
+#include "qx_light.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
+#include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
@@ -40,7 +46,7 @@ struct reader : qx_fuzzreader {
 };
 
 // What a parameter of an operation is, read from its signature.
-enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_GRAPH, P_NULL };
+enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_GRAPH, P_NULL, P_PATH, P_BOX, P_LIGHT };
 
 template <class T>
 constexpr param kindof() {
@@ -48,6 +54,9 @@ constexpr param kindof() {
   else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
   else if constexpr (std::is_same_v<T, qx_tquatern*>) return P_KEY;
   else if constexpr (std::is_same_v<T, qx_tpathfind*>) return P_GRAPH;
+  else if constexpr (std::is_same_v<T, qx_tpath*>) return P_PATH;
+  else if constexpr (std::is_same_v<T, qx_teventbox*>) return P_BOX;
+  else if constexpr (std::is_same_v<T, qx_tlight*>) return P_LIGHT;
   else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
   else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
   else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
@@ -74,6 +83,13 @@ operation describe(const char* name) {
   return o;
 }
 
+// Entity operations that make records or write files: left to scripts.
+bool maker(const char* name) {
+  for (const char* word : {"_ginstall", "_new", "_copy", "_load", "_save"})
+    if (std::strstr(name, word)) return true;
+  return false;
+}
+
 std::vector<operation> operations() {
   std::vector<operation> ops;
 #define QX_FUZZ_OP(fn) ops.push_back(describe<fn>(#fn));
@@ -81,13 +97,21 @@ std::vector<operation> operations() {
   ops.erase(ops.begin());  // the module's ginstall: it takes a class
   const size_t graphs = ops.size();
   QX_PATHFIND_GFUNCS(QX_FUZZ_OP)
-#undef QX_FUZZ_OP
   ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(graphs));
   // Files named by the input and handles of files never opened here.
   std::erase_if(ops, [](const operation& o) {
     return !std::strcmp(o.name, "qx_pathfind_load") || !std::strcmp(o.name, "qx_pathfind_save") ||
            !std::strcmp(o.name, "qx_pathfind_loadchunck") || !std::strcmp(o.name, "qx_pathfind_savechunck");
   });
+  std::vector<operation> entities;
+#define QX_FUZZ_ENTITY(fn) \
+  if (!maker(#fn)) entities.push_back(describe<fn>(#fn));
+  QX_PATH_GFUNCS(QX_FUZZ_ENTITY)
+  QX_EVENTBOX_GFUNCS(QX_FUZZ_ENTITY)
+  QX_LIGHT_GFUNCS(QX_FUZZ_ENTITY)
+#undef QX_FUZZ_ENTITY
+#undef QX_FUZZ_OP
+  ops.insert(ops.end(), entities.begin(), entities.end());
   return ops;
 }
 
@@ -100,6 +124,12 @@ struct world {
   qx_tpathfind* graphs[2] = {};
   void* freedgraph = nullptr;
   char text[300] = {};
+  // Entities made for each input (an operation may free them), and one of
+  // each freed before the calls.
+  qx_tpath* paths[2] = {};
+  qx_teventbox* boxes[2] = {};
+  qx_tlight* lights[2] = {};
+  void* freedentity[3] = {};
 };
 world W;
 
@@ -146,6 +176,27 @@ void build(reader& r) {
   qx_tpathfind* left = qx_pathfind_new();
   W.freedgraph = left;
   qx_pathfind_free(left);
+  for (int32_t k = 0; k < 2; ++k) {
+    W.paths[k] = qx_path_new();
+    const int32_t keys = r.byte() % 6;
+    for (int32_t i = 0; i < keys; ++i) {
+      qx_path_insertkey(W.paths[k], i);
+      qx_path_setkey(W.paths[k], i, r.real(), r.real(), r.real(), r.index(), r.index(), r.index());
+    }
+    qx_path_setanimationspeed(W.paths[k], r.int32());
+    W.boxes[k] = qx_eventbox_new();
+    qx_eventbox_settype(W.boxes[k], r.byte() % 3);
+    qx_eventbox_setsize(W.boxes[k], r.real(), r.real(), r.real());
+    qx_eventbox_setang(W.boxes[k], r.index(), r.index(), r.index());
+    W.lights[k] = qx_light_new();
+  }
+  qx_tpath* path = qx_path_new();
+  qx_teventbox* box = qx_eventbox_new();
+  qx_tlight* light = qx_light_new();
+  W.freedentity[0] = path, W.freedentity[1] = box, W.freedentity[2] = light;
+  qx_path_free(path);
+  qx_eventbox_free(box);
+  qx_light_free(light);
 }
 
 // A graph handle: live, freed, a scene, inside a record, or null.
@@ -156,6 +207,19 @@ void* graphhandle(reader& r) {
     case 2: return W.scenes[0];
     case 3: return reinterpret_cast<uint8_t*>(W.graphs[0]) + 4;
     default: return W.graphs[r.byte() & 1];
+  }
+}
+
+// An entity handle of kind k (0 path, 1 box, 2 light): live, freed, of
+// another kind, inside a record, or null.
+void* entity(reader& r, int32_t k) {
+  void* const live[3] = {W.paths[r.byte() & 1], W.boxes[r.byte() & 1], W.lights[r.byte() & 1]};
+  switch (r.byte() % 6) {
+    case 0: return nullptr;
+    case 1: return W.freedentity[k];
+    case 2: return live[(k + 1) % 3];
+    case 3: return live[k] ? static_cast<uint8_t*>(live[k]) + 4 : nullptr;
+    default: return live[k];
   }
 }
 
@@ -205,6 +269,8 @@ bool toolarge() {
       const qx_tobj3d* o = s->objects[i];
       if (o->pointcount > 400 || o->keycount > 400 || o->morphpointcount > 4000 || o->cornercount > 2000) return true;
     }
+  for (qx_tpath* p : W.paths)
+    if (qx_path_getnbkey(qx_path_find(p)) > 400) return true;
   return false;
 }
 
@@ -218,7 +284,7 @@ bool largegraph() {
 void step(reader& r) {
   const operation& op = W.ops[r.byte() % W.ops.size()];
   if (!op.entry) return;
-  const bool grows = std::strstr(op.name, "insert") || std::strstr(op.name, "weld");
+  const bool grows = std::strstr(op.name, "insert") || std::strstr(op.name, "weld") || std::strstr(op.name, "tessellate");
   if (grows && toolarge()) return;
   if (!std::strncmp(op.name, "qx_pathfind_", 12) && largegraph() &&
       (grows || std::strstr(op.name, "way") || std::strstr(op.name, "link") || std::strstr(op.name, "tessellate") ||
@@ -229,8 +295,9 @@ void step(reader& r) {
     switch (op.params[n]) {
       case P_INT:
         // Counts of samples walk a segment once each: keep them short.
-        qx_plugin_callbacksetintparameter(i, std::strstr(op.name, "inside") ? static_cast<int8_t>(r.byte())
-                                                                            : r.index());
+        qx_plugin_callbacksetintparameter(
+            i, std::strstr(op.name, "inside") || std::strstr(op.name, "eventbox_test") ? static_cast<int8_t>(r.byte())
+                                                                                       : r.index());
         break;
       case P_FLOAT: qx_plugin_callbacksetfloatparameter(i, r.real()); break;
       case P_OUT: qx_plugin_callbacksetintparameter(i, r.int32()); break;
@@ -240,6 +307,9 @@ void step(reader& r) {
       case P_GRAPH: qx_plugin_callbacksetvoidparameter(i, graphhandle(r)); break;
       case P_TEXT: qx_plugin_callbacksetvoidparameter(i, r.byte() & 1 ? W.text : nullptr); break;
       case P_NULL: qx_plugin_callbacksetvoidparameter(i, nullptr); break;
+      case P_PATH: qx_plugin_callbacksetvoidparameter(i, entity(r, 0)); break;
+      case P_BOX: qx_plugin_callbacksetvoidparameter(i, entity(r, 1)); break;
+      case P_LIGHT: qx_plugin_callbacksetvoidparameter(i, entity(r, 2)); break;
     }
   }
   if (op.kind == QX_KES_FLOAT) qx_plugin_callbackrunfloatfunction(op.entry);
@@ -262,6 +332,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Registered for plug-ins: the bindings read plain parameter words.
     qx_obj3d_ginstall(nullptr);
     qx_pathfind_ginstall(nullptr);
+    qx_path_ginstall(nullptr);
+    qx_eventbox_ginstall(nullptr);
+    qx_light_ginstall(nullptr);
     W.ops = operations();
     for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
     W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(4 * sizeof(qx_tquatern), "fuzz", 1));
@@ -284,6 +357,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (qx_tpathfind*& g : W.graphs) {
     qx_pathfind_free(qx_pathfind_find(g));
     g = nullptr;
+  }
+  // What the calls freed is no longer live; the rest is freed here.
+  for (int32_t k = 0; k < 2; ++k) {
+    qx_path_free(qx_path_find(W.paths[k]));
+    qx_eventbox_free(qx_eventbox_find(W.boxes[k]));
+    qx_light_free(qx_light_find(W.lights[k]));
   }
   qx_eng3d_uninstall();
   return 0;

@@ -18,6 +18,7 @@
 #include "qx_driver.h"
 #include "qx_dsp.h"
 #include "qx_eng3d.h"
+#include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
@@ -31,6 +32,7 @@
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_keyboard.h"
+#include "qx_light.h"
 #include "qx_list.h"
 #include "qx_material3d.h"
 #include "qx_lowmem.h"
@@ -44,6 +46,7 @@
 #include "qx_networkstack.h"
 #include "qx_octree.h"
 #include "qx_packfile.h"
+#include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_profile.h"
@@ -81,6 +84,8 @@
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
+  X(qx_eventbox, QX_EVENTBOX_GFUNCS, 1)             \
+  X(qx_light, QX_LIGHT_GFUNCS, 1)                   \
   X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
   X(qx_help, QX_HELP_GFUNCS, 1)                     \
@@ -98,6 +103,7 @@
   X(qx_obj3d, QX_OBJ3D_GFUNCS, 1)                   \
   X(qx_octree, QX_OCTREE_GFUNCS, 1)                 \
   X(qx_packfile, QX_PACKFILE_GFUNCS, 1)             \
+  X(qx_path, QX_PATH_GFUNCS, 1)                     \
   X(qx_pathfind, QX_PATHFIND_GFUNCS, 1)             \
   X(qx_screen, QX_SCREEN_GFUNCS, 1)                 \
   X(qx_fog, QX_FOG_GFUNCS, 1)                       \

@@ -38,6 +38,16 @@ Any violation of the chunk tree prints "error: ..." and exits with status 1.
       without NAME or VERS.
   qx_chunks3d.py path-cases FOLDER
       Writes good.path and the malformed graphs (bad_<case>.path).
+  qx_chunks3d.py pt3d-write|evtb-write|ligh-write FIXTURE VERSION PACK FILE
+      Writes a path, event box or light chunk of the named fixture ("null":
+      the null record's empty chunk); VERSION "none" leaves VERS out.
+  qx_chunks3d.py pt3d-read|evtb-read|ligh-read FILE [START]
+      Reads the first chunk of the kind and prints the record as one line
+      (paths: then a line per key), or "null", after the console lines the
+      engine prints meanwhile ("message TEXT").
+  qx_chunks3d.py entity-cases FOLDER
+      Writes the malformed entity chunks (<case>.ent) and prints, for each,
+      its name and what reading it gives, the lines joined by " / ".
   qx_chunks3d.py wrld-read FILE
       Reads the first WRLD chunk as stored and prints it (wrld_lines).
 
@@ -1594,6 +1604,308 @@ def path_main(argv):
 
 
 # ---------------------------------------------------------------------------
+# The level's entities: paths (PT3D), event boxes (EVTB) and lights (LIGH).
+#
+# Each reader prints the record as lines (floats as 8 hex digits of their
+# bits), or "null", and the console lines the engine prints while reading as
+# "message TEXT". Records are dicts of float32 bit patterns and ints.
+# ---------------------------------------------------------------------------
+
+PATH_MESSAGE = "qx_path_loadchunck() "
+EVTB_LAST_WITHOUT_ANGLES = 5713
+MAX_INT32 = 2 ** 31 - 1
+
+
+class EntityError(Exception):
+    """A refused chunk: the reader's console line, or None when silent."""
+
+
+def name_field(raw):
+    """A 512-byte name: the bytes given, zero-filled (raw may be cut)."""
+    return raw[:512] + b"\0" * (512 - len(raw[:512]))
+
+
+def name_text(body):
+    """What a reader keeps of a NAME payload: at most 512 bytes, the last
+    one forced to the terminator."""
+    held = bytearray(body[:512]) + bytearray(512 - len(body[:512]))
+    held[511] = 0
+    return bytes(held).split(b"\0")[0].decode("latin-1")
+
+
+def words(body, n, defaults):
+    """Up to n little-endian words of a payload; the ones it lacks keep
+    their defaults."""
+    out = list(defaults)
+    for k in range(min(n, len(body) // 4)):
+        out[k] = struct.unpack_from("<I", body, 4 * k)[0]
+    return out
+
+
+def signed(v):
+    return v - (1 << 32) if v & 0x80000000 else v
+
+
+def entity_children(data, start, tag, message):
+    """The sub-chunks of the first chunk of the tag at or after start."""
+    for c in cc.walk(data, start, len(data), 0, []):
+        if c[0].upper() == tag:
+            return c, _mate_children(data, c)
+    raise EntityError(message)
+
+
+def key_bits(seed, count):
+    rng = random.Random(seed)
+    keys = []
+    for _ in range(count):
+        pos = [f32bits(rng.uniform(-500.0, 500.0)) for _ in range(3)]
+        ang = [f32bits(float(rng.randrange(8192))) for _ in range(3)]
+        keys.append(pos + [0] + ang + [0])
+    return keys
+
+
+def pt3d_fixture(name):
+    if name == "keys":
+        return {"name": b"flight over the ruins", "speed": 32768, "keys": key_bits(5, 7)}
+    if name == "empty":
+        return {"name": b"", "speed": 0, "keys": []}
+    raise CheckError("no path fixture " + name)
+
+
+def pt3d_write(p, version=ENGINE_VERSION, pack=0):
+    if p is None:
+        return chunk(b"PT3D")
+    block = b"".join(struct.pack("<8I", *k) for k in p["keys"])
+    body = (int32(b"VERS", version) + int32(b"PACK", pack) + chunk(b"NAME", name_field(p["name"])) +
+            int32(b"SPED", p["speed"]) + int32(b"NQUT", len(p["keys"])) +
+            chunk(b"QUAT", crunch.pack(pack, 0, block) if pack else block))
+    return chunk(b"PT3D", body)
+
+
+def pt3d_read(data, start=0):
+    c, kids = entity_children(data, start, b"PT3D", PATH_MESSAGE + "error: [PT3D] not found!")
+    pack_c = optional(kids, b"PACK")
+    if pack_c is None:
+        raise EntityError(None)
+    (pack,) = words(payload(data, pack_c), 1, [0])
+    p = {"name": "", "speed": 0, "keys": []}
+    if optional(kids, b"NAME") is not None:
+        p["name"] = name_text(payload(data, optional(kids, b"NAME")))
+    if optional(kids, b"SPED") is not None:
+        p["speed"] = signed(words(payload(data, optional(kids, b"SPED")), 1, [0])[0])
+    count = 0
+    if optional(kids, b"NQUT") is not None:
+        count = signed(words(payload(data, optional(kids, b"NQUT")), 1, [0])[0])
+    quat = optional(kids, b"QUAT")
+    corrupt = PATH_MESSAGE + "error: [QUAT] corrupt!"
+    if quat is None:
+        if count != 0:
+            raise EntityError(PATH_MESSAGE + "error: [QUAT] not found!")
+        return p
+    expected = count * 32
+    if count < 0 or expected > MAX_INT32 or not 0 <= signed(pack) <= 5:
+        raise EntityError(corrupt)
+    try:
+        block = unpack_block(data, quat, 0, expected, signed(pack), "QUAT")
+    except ScenError:
+        raise EntityError(corrupt)
+    p["keys"] = [list(struct.unpack_from("<8I", block, 32 * k)) for k in range(count)]
+    return p
+
+
+def pt3d_lines(p):
+    if p is None:
+        return ["null"]
+    out = ["path %s | %d | %d" % (p["name"], p["speed"], len(p["keys"]))]
+    out += ["key " + " ".join("%08x" % w for w in k) for k in p["keys"]]
+    return out
+
+
+def evtb_fixture(name):
+    if name == "box":
+        return {"name": b"trapdoor", "flags": 1, "first": [f32bits(v) for v in (12.5, -3.0, 700.25)], "type": 0,
+                "clid": 6, "size": [f32bits(v) for v in (30.0, 10.0, 4.5)], "radius": f32bits(32.0),
+                "angles": [512, 8000, 3]}
+    if name == "sphere":
+        return {"name": b"", "flags": 0, "first": [f32bits(v) for v in (-1.0, 2.0, -3.0)], "type": 1, "clid": 0,
+                "size": [f32bits(5.0)] * 3, "radius": f32bits(8.66), "angles": [0, 0, 0]}
+    raise CheckError("no event box fixture " + name)
+
+
+def evtb_write(b, version=ENGINE_VERSION):
+    """version None: no VERS chunk."""
+    if b is None:
+        return chunk(b"EVTB")
+    body = b"" if version is None else int32(b"VERS", version)
+    body += (chunk(b"NAME", name_field(b["name"])) + int32(b"FLAG", b["flags"]) +
+             chunk(b"POS_", struct.pack("<3I", *b["first"])) + int32(b"TYPE", b["type"]) +
+             int32(b"CLID", b["clid"]) + chunk(b"SIZE", struct.pack("<3I", *b["size"])) +
+             chunk(b"RADS", struct.pack("<I", b["radius"])) + chunk(b"ANGL", struct.pack("<3i", *b["angles"])) +
+             chunk(b"FIEL"))
+    return chunk(b"EVTB", body)
+
+
+def evtb_read(data, start=0):
+    """Every sub-chunk optional: what one lacks keeps a new box's value."""
+    c, kids = entity_children(data, start, b"EVTB", "qx_eventbox_loadchunck() error: [EVTB] not found!")
+    hundred = f32bits(100.0)
+    b = {"name": "No_name", "flags": 0, "first": [0, 0, 0], "type": 0, "clid": 0, "size": [hundred] * 3,
+         "radius": f32bits(30000.0 ** 0.5), "angles": [0, 0, 0], "field": "none"}
+
+    def take(tag, n, defaults):
+        k = optional(kids, tag)
+        return defaults if k is None else words(payload(data, k), n, defaults)
+
+    vers = optional(kids, b"VERS")
+    if optional(kids, b"NAME") is not None:
+        b["name"] = name_text(payload(data, optional(kids, b"NAME")))
+    b["flags"] = signed(take(b"FLAG", 1, [0])[0])
+    b["first"] = take(b"POS_", 3, b["first"])
+    b["type"] = signed(take(b"TYPE", 1, [0])[0])
+    b["clid"] = signed(take(b"CLID", 1, [0])[0])
+    b["size"] = take(b"SIZE", 3, b["size"])
+    b["radius"] = take(b"RADS", 1, [b["radius"]])[0]
+    if vers is None or signed(words(payload(data, vers), 1, [0])[0]) > EVTB_LAST_WITHOUT_ANGLES:
+        b["angles"] = [signed(v) for v in take(b"ANGL", 3, [0, 0, 0])]
+    return b
+
+
+def evtb_lines(b):
+    if b is None:
+        return ["null"]
+    return ["box %s | %d %d %d | %s | %s | %08x | %d %d %d" % (
+        b["name"], b["flags"], b["type"], b["clid"], " ".join("%08x" % v for v in b["first"]),
+        " ".join("%08x" % v for v in b["size"]), b["radius"], *b["angles"])]
+
+
+def ligh_fixture(name):
+    if name == "lamp":
+        return {"name": b"lamp over the desk", "flags": 2 | 4 | 8, "first": [f32bits(v) for v in (1.5, -80.0, 3e4)],
+                "radius": f32bits(250.0), "colour": [255, 200, -3]}
+    raise CheckError("no light fixture " + name)
+
+
+def ligh_write(l, version=None):
+    """The engine writes no VERS; a reader takes one and ignores it."""
+    if l is None:
+        return chunk(b"LIGH")
+    body = b"" if version is None else int32(b"VERS", version)
+    body += (chunk(b"NAME", name_field(l["name"])) + int32(b"FLAG", l["flags"]) +
+             chunk(b"POS_", struct.pack("<3I", *l["first"])) + chunk(b"RADS", struct.pack("<I", l["radius"])) +
+             chunk(b"COLO", struct.pack("<3i", *l["colour"])) + chunk(b"FIEL"))
+    return chunk(b"LIGH", body)
+
+
+def ligh_read(data, start=0):
+    c, kids = entity_children(data, start, b"LIGH", "qx_light_loadchunck() error: [LIGH] not found!")
+
+    def take(tag, n):
+        k = optional(kids, tag)
+        return [0] * n if k is None else words(payload(data, k), n, [0] * n)
+
+    name = optional(kids, b"NAME")
+    return {"name": "" if name is None else name_text(payload(data, name)), "flags": signed(take(b"FLAG", 1)[0]),
+            "first": take(b"POS_", 3), "radius": take(b"RADS", 1)[0], "colour": [signed(v) for v in take(b"COLO", 3)]}
+
+
+def ligh_lines(l):
+    if l is None:
+        return ["null"]
+    return ["light %s | %d | %s | %08x | %d %d %d" % (l["name"], l["flags"], " ".join("%08x" % v for v in l["first"]),
+                                                      l["radius"], *l["colour"])]
+
+
+ENTITIES = {"pt3d": (pt3d_fixture, pt3d_read, pt3d_lines), "evtb": (evtb_fixture, evtb_read, evtb_lines),
+            "ligh": (ligh_fixture, ligh_read, ligh_lines)}
+
+
+def entity_read_lines(kind, data, start=0):
+    _, read, lines = ENTITIES[kind]
+    try:
+        return lines(read(data, start))
+    except EntityError as e:
+        return (["message " + e.args[0]] if e.args[0] else []) + ["null"]
+
+
+def _sub(tag, body):
+    return chunk(tag, body)
+
+
+def entity_cases():
+    """Malformed entity chunks, each with the kind that reads it."""
+    keys = key_bits(9, 2)
+    block = b"".join(struct.pack("<8I", *k) for k in keys)
+    packed = crunch.pack(5, 0, block)
+
+    def path(nqut, quat, pack=0, name=name_field(b"p")):
+        body = int32(b"VERS", ENGINE_VERSION) + int32(b"PACK", pack) + chunk(b"NAME", name)
+        if nqut is not None:
+            body += int32(b"NQUT", nqut)
+        if quat is not None:
+            body += chunk(b"QUAT", quat)
+        return chunk(b"PT3D", body)
+
+    box = evtb_fixture("box")
+    lamp = ligh_fixture("lamp")
+    cases = {
+        "pt3d_count_negative": path(-1, block),
+        "pt3d_count_past_chunk": path(1000, block),
+        "pt3d_count_short_of_chunk": path(1, block),
+        "pt3d_count_huge": path(1 << 26, block),
+        "pt3d_count_huge_packed": path(1 << 25, packed, 5),
+        "pt3d_packed_past_expansion": path(2000000, packed[:8], 5),
+        "pt3d_packed_garbage": path(2, b"\xff" * 40, 5),
+        "pt3d_pack_unknown": path(2, block, 9),
+        "pt3d_pack_negative": path(2, block, -1),
+        "pt3d_quat_missing": path(2, None),
+        "pt3d_no_pack": chunk(b"PT3D", int32(b"VERS", ENGINE_VERSION) + int32(b"NQUT", 2) + chunk(b"QUAT", block)),
+        "pt3d_no_nqut_with_keys": path(None, block),
+        "pt3d_name_unterminated": path(2, block, name=b"n" * 512),
+        "pt3d_name_short": path(2, block, name=b"abc"),
+        "pt3d_sped_short": chunk(b"PT3D", int32(b"PACK", 0) + chunk(b"SPED", b"\x07\x00")),
+        "pt3d_missing": chunk(b"PT3X", b""),
+        "evtb_name_unterminated": evtb_write(dict(box, name=b"e" * 600)),
+        "evtb_short_fields": chunk(b"EVTB", int32(b"VERS", ENGINE_VERSION) + chunk(b"POS_", struct.pack("<f", 9.0)) +
+                                   chunk(b"SIZE", b"") + chunk(b"ANGL", struct.pack("<2i", 4, 5))),
+        "evtb_old_version_angles": evtb_write(box, 5713),
+        "evtb_missing": chunk(b"EVTX", b""),
+        "ligh_name_unterminated": ligh_write(dict(lamp, name=b"l" * 512)),
+        "ligh_short_colour": chunk(b"LIGH", chunk(b"COLO", struct.pack("<i", 77)) + chunk(b"FLAG", b"")),
+        "ligh_missing": chunk(b"LIGX", b""),
+    }
+    return cases
+
+
+def entities_main(argv):
+    mode = argv[1]
+    kind = mode[:4]
+    if mode.endswith("-write"):
+        # KIND-write FIXTURE VERSION PACK FILE; VERSION "none": no VERS,
+        # FIXTURE "null": the null record's empty chunk.
+        fixture, version, pack, path = argv[2], argv[3], int(argv[4]), argv[5]
+        record = None if fixture == "null" else ENTITIES[kind][0](fixture)
+        v = None if version == "none" else int(version)
+        if kind == "pt3d":
+            data = pt3d_write(record, v if v is not None else ENGINE_VERSION, pack)
+        elif kind == "evtb":
+            data = evtb_write(record, v)
+        else:
+            data = ligh_write(record, v)
+        with open(path, "wb") as f:
+            f.write(data)
+    elif mode.endswith("-read"):
+        data = open(argv[2], "rb").read()
+        print("\n".join(entity_read_lines(kind, data, int(argv[3]) if len(argv) > 3 else 0)))
+    elif mode == "entity-cases":
+        for name, data in sorted(entity_cases().items()):
+            with open(os.path.join(argv[2], name + ".ent"), "wb") as f:
+                f.write(data)
+            print(name + " " + " / ".join(entity_read_lines(name[:4], data)))
+    else:
+        raise CheckError("unknown mode " + mode)
+
+
+# ---------------------------------------------------------------------------
 # WRLD: worlds.
 #
 # A world is a dict: name, version (None: no VERS), sectors (None: no SECT;
@@ -1708,6 +2020,8 @@ def main(argv):
         scen_main(argv)
     elif mode.startswith("path-"):
         path_main(argv)
+    elif mode[:5] in ("pt3d-", "evtb-", "ligh-") or mode == "entity-cases":
+        entities_main(argv)
     elif mode == "otre-write":
         with open(argv[3], "wb") as f:
             f.write(otre_write(otre_random(int(argv[2]))))

@@ -1,0 +1,39 @@
+// Script handles refused: what every binding of a record module does with
+// a record that is not live.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qx_test_kes.h"
+
+// Calls every listed operation but the skipped ones from a script, with
+// each handle in turn as its first argument ($a5; $a6 holds second, the
+// rest are 0), and expects the script error report naming the module's
+// source file: "../../sources/<module>.cpp".
+template <size_t N>
+void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* const (&names)[N],
+                            const std::vector<std::string>& skip, const std::vector<qx_addr32>& handles,
+                            const std::string& module, qx_addr32 second = 0) {
+  for (const char* name : names) {
+    const std::string n = name;
+    if (std::find(skip.begin(), skip.end(), n) != skip.end()) continue;
+    for (qx_addr32 h : handles) {
+      SCOPED_TRACE(n + " " + std::to_string(h));
+      qx_test_kesfresh fresh;
+      const std::string source = "callcfunction " + n + ", $a5, $a6, 0, 0\nend 0\n";
+      qx_tkesclass* k = fresh.assemble("Handles", source.c_str());
+      ASSERT_NE(k, nullptr);
+      ginstall(k);
+      qx_kes_setvariablevoid(17, h);       // $a5
+      qx_kes_setvariablevoid(20, second);  // $a6
+      std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
+      ASSERT_EQ(said.size(), 5u);
+      EXPECT_EQ(said[0], "Kes execution error detected:");
+      EXPECT_EQ(said[3], "  Error C file:\"../../sources/" + module + ".cpp\"");
+    }
+  }
+}
