@@ -898,7 +898,9 @@ TEST_F(qx_skin, script_operations_take_only_live_skins) {
       ASSERT_EQ(lines.size(), 5u);
       EXPECT_EQ(lines[0], "Kes execution error detected:");
       EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_skin.cpp\"");
-      if (std::string(op) == "qx_skin_initanimblend") EXPECT_EQ(qx_kes_getvariablefloat(3 * 6 + 1), 1.0f);
+      if (std::string(op) == "qx_skin_initanimblend") {
+        EXPECT_EQ(qx_kes_getvariablefloat(3 * 6 + 1), 1.0f);
+      }
     }
   EXPECT_EQ(qx_skin_getnbanim(kept), 3) << "the live record untouched";
   qx_skin_free(world, kept);
