@@ -31,8 +31,7 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_places.cpp tools/g
 target_include_directories(qx_gamedata PRIVATE ${QX_GAME_DIRS})
 target_link_libraries(qx_gamedata PRIVATE PkgConfig::FREETYPE)
 # The tool draws every picture of the data set pixel by pixel: its own code
-# is optimised in every configuration (a sanitizer's debug build spent most
-# of its time here), its checks still instrumented.
+# is optimised in every configuration.
 target_compile_options(qx_gamedata PRIVATE -O2)
 
 # The tests find both beside their own build folder (qx_test_gamedatapath).
