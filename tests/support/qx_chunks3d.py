@@ -29,6 +29,8 @@ Any violation of the chunk tree prints "error: ..." and exits with status 1.
       each as "message TEXT".
   qx_chunks3d.py scen-cases FOLDER
       Writes the malformed SCEN files (bad_<case>.scn) and good.scn.
+  qx_chunks3d.py wrld-read FILE
+      Reads the first WRLD chunk as stored and prints it (wrld_lines).
 
 Packed pictures are made with qx_crunch_reference.py and unpacked here.
 """
@@ -1386,6 +1388,113 @@ def scen_main(argv):
         raise CheckError("unknown mode " + mode)
 
 
+# ---------------------------------------------------------------------------
+# WRLD: worlds.
+#
+# A world is a dict: name, version (None: no VERS), sectors (None: no SECT;
+# else a list of dicts: scen, the bytes of a SCEN chunk or None to leave it
+# out; otre, the bytes of an OTRE chunk or None; port, a list of (target,
+# object) or None for no PORT; ocdr, a list of (x, y, z, radius) float32 bit
+# patterns or None for no OCDR; count, a stored count other than the
+# list's), user (bytes, or None for no USER) and count (a stored sector
+# count other than the list's).
+# ---------------------------------------------------------------------------
+
+
+def wrld_write(w):
+    body = b""
+    if w.get("name") is not None:
+        body += chunk(b"NAME", text512(w["name"]))
+    if w.get("version") is not None:
+        body += chunk(b"VERS", i32(w["version"]))
+    if w.get("sectors") is not None:
+        sect = i32(w.get("count", len(w["sectors"])))
+        for s in w["sectors"]:
+            if s.get("scen") is not None:
+                sect += s["scen"]
+            if s.get("otre") is not None:
+                sect += s["otre"]
+            if s.get("port") is not None:
+                pairs = s["port"]
+                sect += chunk(b"PORT", i32(s.get("count", len(pairs)), *[v for p in pairs for v in p]))
+            if s.get("ocdr") is not None:
+                spheres = s["ocdr"]
+                sect += chunk(b"OCDR", i32(s.get("ocount", len(spheres))) +
+                              b"".join(struct.pack("<4I", *o) for o in spheres))
+        body += chunk(b"SECT", sect)
+    if w.get("user") is not None:
+        body += chunk(b"USER", w["user"])
+    return chunk(b"WRLD", body)
+
+
+def _flat(data, start, end):
+    """The sibling chunks of data[start:end] as (tag, offset, size)."""
+    return [(c[0], c[1], c[2]) for c in qx_chunk_check.walk(data, start, end, 0, [])]
+
+
+def wrld_read(data, start=0):
+    """The world of the first WRLD chunk from start, as stored (nothing
+    dropped): the dict wrld_write takes, SCEN and OTRE kept as bytes."""
+    top = _flat(data, start, len(data))
+    w = first(top, b"WRLD")
+    if w is None:
+        raise CheckError("no WRLD")
+    kids = _flat(data, w[1] + 8, w[1] + w[2])
+    out = {"name": None, "version": None, "sectors": None, "user": None}
+    name = first(kids, b"NAME")
+    if name is not None:
+        out["name"] = payload(data, name)[:512].split(b"\0")[0].decode("latin-1")
+    vers = first(kids, b"VERS")
+    if vers is not None:
+        out["version"] = Fields(payload(data, vers)).word()
+    sect = first(kids, b"SECT")
+    if sect is not None:
+        f = Fields(payload(data, sect))
+        n = f.count()
+        parts = _flat(data, sect[1] + 12, sect[1] + sect[2])
+        sectors, current = [], None
+        for c in parts:
+            tag = c[0].upper()
+            if tag == b"SCEN":
+                current = {"scen": data[c[1]:c[1] + c[2]], "otre": None, "port": None, "ocdr": None}
+                sectors.append(current)
+            elif current is None:
+                raise CheckError("%r before the first SCEN" % tag)
+            elif tag == b"OTRE":
+                current["otre"] = data[c[1]:c[1] + c[2]]
+            elif tag == b"PORT":
+                g = Fields(payload(data, c))
+                m = g.count()
+                v = g.words(2 * m)
+                current["port"] = [(v[2 * k], v[2 * k + 1]) for k in range(m)]
+            elif tag == b"OCDR":
+                g = Fields(payload(data, c))
+                k = g.count()
+                current["ocdr"] = [tuple(g.bits() for _ in range(4)) for _ in range(k)]
+        if len(sectors) != n:
+            raise CheckError("SECT counts %d sectors and holds %d" % (n, len(sectors)))
+        out["sectors"] = sectors
+    user = first(kids, b"USER")
+    if user is not None:
+        out["user"] = payload(data, user)
+    out["tags"] = [c[0].decode("latin-1") for c in kids]
+    return out
+
+
+def wrld_lines(w):
+    """A world as text: "wrld NAME VERSION TAGS", per sector "sector SCENE
+    otre|- port T/O ... ocdr HEX ...", then "user HEX"."""
+    lines = ["wrld %s %s %s" % (w["name"], w["version"], ",".join(w["tags"]))]
+    for s in w["sectors"] or []:
+        scene = scen_read(s["scen"], 0, Console())
+        ports = "-" if s["port"] is None else " ".join("%d/%d" % p for p in s["port"])
+        spheres = "-" if s["ocdr"] is None else " ".join("%08x" % v for o in s["ocdr"] for v in o)
+        lines.append("sector %s %s port %s ocdr %s" % (scene["name"] if scene else "?",
+                                                     "otre" if s["otre"] else "-", ports, spheres))
+    lines.append("user %s" % ("-" if w["user"] is None else w["user"].hex()))
+    return lines
+
+
 def main(argv):
     mode = argv[1]
     if mode in ("mate", "txch"):
@@ -1398,6 +1507,8 @@ def main(argv):
     elif mode == "otre-read":
         data = open(argv[2], "rb").read()
         print("\n".join(otre_lines(otre_read(data, int(argv[3]) if len(argv) > 3 else 0))))
+    elif mode == "wrld-read":
+        print("\n".join(wrld_lines(wrld_read(open(argv[2], "rb").read()))))
     elif mode == "otre-cases":
         for name, data in sorted(otre_cases().items()):
             with open(os.path.join(argv[2], name + ".otre"), "wb") as f:

@@ -1,0 +1,73 @@
+// qx_test_world3d: worlds of box rooms for the world tests: a sector scene
+// is a room (a box object whose faces face outwards, so its inside is the
+// room) with small box objects for its portals and extras.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_scn3d.h"
+#include "qx_winbox.h"
+#include "qx_world3d.h"
+
+struct qx_test_world3dbox {
+  const char* name;
+  float x, y, z;
+  float half;  // half the edge
+};
+
+// A picture of one colour, named.
+inline qx_tbitmap* qx_test_world3dpicture(const char* name, uint8_t fill) {
+  qx_tbitmap* b = qx_bitmap_create(name, 8, 8, 8);
+  std::memset(b->picture, fill, 64);
+  return b;
+}
+
+// A scene of boxes, each with material 0 (the picture, when one is named).
+inline qx_tscn3d* qx_test_world3dscene(const char* name, const std::vector<qx_test_world3dbox>& boxes,
+                                       const char* picture = nullptr, uint8_t fill = 0) {
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_setname(s, name);
+  if (picture) qx_scn3d_insertmaterial3d(s, qx_test_world3dpicture(picture, fill));
+  for (const qx_test_world3dbox& b : boxes)
+    qx_scn3d_createbox(s, b.name, b.x, b.y, b.z, b.half, b.half, b.half, 0, 2, 0, 0, 0, 0);
+  return s;
+}
+
+inline int32_t qx_test_world3dobject(qx_tscn3d* s, const char* name) {
+  return qx_scn3d_getobj3dindex(s, qx_scn3d_getnamedobj3d(s, name));
+}
+
+// The world's portals, "sector:target/object-name" per portal.
+inline std::string qx_test_world3dportals(qx_tworld3d* w) {
+  std::string out;
+  for (int32_t s = 0; s < qx_world3d_getnbsector(w); ++s)
+    for (int32_t j = 0; j < qx_world3d_getnbportal(w, s); ++j) {
+      const char* name = qx_world3d_getportalname(w, s, j);
+      out += (out.empty() ? "" : " ") + std::to_string(s) + ":" + std::to_string(qx_world3d_getportallink(w, s, j)) +
+             "/" + (name ? name : "?");
+    }
+  return out;
+}
+
+// The console lines printed while f runs, each "colour text" (the console
+// ring installed for the call).
+template <class F>
+std::vector<std::string> qx_test_world3dconsole(F f) {
+  qx_winbox_consolinstall();
+  static const char kMarker[] = "\x01qx_test_world3dconsole";
+  qx_winbox_printdirectconsol(kMarker, 0);
+  f();
+  std::vector<std::string> lines;
+  char text[128];
+  int32_t colour = 0;
+  for (int32_t i = qx_winbox_getconsolnbline() - 1; i >= 0; --i) {
+    qx_winbox_getconsolline(i, text, &colour);
+    if (std::string(text) == kMarker) break;
+    lines.insert(lines.begin(), std::to_string(colour) + " " + text);
+  }
+  qx_winbox_consoluninstall();
+  return lines;
+}
