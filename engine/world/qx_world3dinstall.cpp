@@ -79,8 +79,8 @@ int32_t qx_world3d_installskinscn3d(qx_tworld3d* world, qx_tscn3d* scene, int32_
 void qx_world3d_uninstallskinscn3d(qx_tworld3d* world, qx_tscn3d* scene) {
   if (!world || !scene) return;
   if ((qx_eng3d_getflag() & kstaticgeom) && scene->staticgeom) {
-    qx_driver_render3dunloadstaticgeom(reinterpret_cast<void*>(static_cast<intptr_t>(scene->staticgeom)));
-    scene->staticgeom = 0;
+    qx_driver_render3dunloadstaticgeom(scene->staticgeom);
+    scene->staticgeom = nullptr;
   }
   scene->flags = 0;
 }
