@@ -10,6 +10,7 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_scn3d.h"
+#include "qx_test_scn3d.h"
 #include "qx_test_world3d.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
@@ -255,6 +256,7 @@ TEST(qx_world3d, check_removes_bad_portals_and_follows_moved_objects) {
 }
 
 TEST(qx_world3d, empty_world_is_one_hidden_box) {
+  const qx_test_scn3dsettings weld(-1);  // the welding size the box is welded at, whatever earlier tests left
   qx_tworld3d* w = qx_world3d_createemptyworld3d();
   EXPECT_STREQ(qx_world3d_getname(w), "Emptyworld");
   ASSERT_EQ(qx_world3d_getnbsector(w), 1);

@@ -11,6 +11,7 @@
 
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
+#include "qx_test_scn3d.h"
 #include "qx_test_world3d.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
@@ -229,6 +230,7 @@ TEST(qx_world3dcollide, omni_lights_reach_drawn_sectors_only) {
 }
 
 TEST(qx_world3dcollide, camera_occluders_and_report) {
+  const qx_test_scn3dsettings weld(-1);  // the welding size the boxes are welded at, whatever earlier tests left
   qx_tworld3d* w = wcolworld(300);
   qx_world3d_setcamera(w, 200, 0, 0, 1, 8192 + 5, -1);
   float x, y, z;
