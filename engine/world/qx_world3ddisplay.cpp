@@ -29,13 +29,15 @@ struct circle {
   float x, y, r;
 };
 
-// A camera-relative world vector in camera space.
+// out = m v, m a 3 x 3 matrix by rows.
+void rotate(const qx_tmatrix& m, const float v[3], float out[3]) {
+  for (int32_t k = 0; k < 3; ++k) out[k] = m.m[3 * k] * v[0] + m.m[3 * k + 1] * v[1] + m.m[3 * k + 2] * v[2];
+}
+
+// A world point in the world camera's space.
 void tocamera(const qx_tworld3d* w, float x, float y, float z, float d[3]) {
-  const float* m = w->matrix.m;
-  const float rx = x - w->camerax, ry = y - w->cameray, rz = z - w->cameraz;
-  d[0] = m[0] * rx + m[1] * ry + m[2] * rz;
-  d[1] = m[3] * rx + m[4] * ry + m[5] * rz;
-  d[2] = m[6] * rx + m[7] * ry + m[8] * rz;
+  const float r[3] = {x - w->camerax, y - w->cameray, z - w->cameraz};
+  rotate(w->matrix, r, d);
 }
 
 // The screen circle of radius r around camera-space d seen at depth z
@@ -49,10 +51,9 @@ circle project(const float d[3], float z, float r) {
 // A portal object's screen circle from the camera-space pose the scene
 // display gave it this frame.
 circle objectcircle(const qx_tobj3d* o) {
-  const float* m = o->matrix.m;
-  const float* c = o->centre;
   float d[3];
-  for (int32_t k = 0; k < 3; ++k) d[k] = m[3 * k] * c[0] + m[3 * k + 1] * c[1] + m[3 * k + 2] * c[2] + o->posdst[k];
+  rotate(o->matrix, o->centre, d);
+  for (int32_t k = 0; k < 3; ++k) d[k] += o->posdst[k];
   return project(d, d[2], o->radius);
 }
 
