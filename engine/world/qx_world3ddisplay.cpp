@@ -71,6 +71,10 @@ bool camerainside(const qx_tworld3d* w, const qx_tobj3d* o) {
 
 bool validsector(const qx_tworld3d* w, int32_t s) { return s >= 0 && s < w->sectorcount; }
 
+// A script may insert a sector without a scene: there is nothing to draw
+// or to walk through there.
+bool drawable(const qx_tworld3d* w, int32_t s) { return validsector(w, s) && w->sectors[s].scene; }
+
 int32_t occludercount(const qx_tworld3dsector& s) { return s.occluders ? qx_xarray_getnbcell(s.occluders) : 0; }
 
 qx_tworld3doccluder* occludercell(const qx_tworld3dsector& s, int32_t k) {
@@ -168,13 +172,14 @@ void qx_world3d_enddisplay(qx_tworld3d* world, int32_t draw) {
   if (draw && n > 0) {
     const int32_t current = validsector(world, world->current) ? world->current : -1;
     qx_tscn3d* first = world->sectors[current < 0 ? 0 : current].scene;
-    first->camerax = world->camerax, first->cameray = world->cameray, first->cameraz = world->cameraz;
+    if (first) first->camerax = world->camerax, first->cameray = world->cameray, first->cameraz = world->cameraz;
     if (current < 0) {
       // A camera in no sector sees everything: no portal can limit it.
       for (int32_t s = 0; s < n; ++s) {
         qx_tworld3dsector& sector = world->sectors[s];
         sector.flags |= QX_WORLD3DSECTOR_REACHED | QX_WORLD3DSECTOR_DRAWN;
         qx_tscn3d* scene = sector.scene;
+        if (!scene) continue;
         scene->count = world->time;
         scene->camerax = world->camerax, scene->cameray = world->cameray, scene->cameraz = world->cameraz;
         scene->matrix1 = world->matrix;
@@ -195,7 +200,7 @@ void qx_world3d_enddisplay(qx_tworld3d* world, int32_t draw) {
 
 void qx_world3d_displaysector(int32_t s, int32_t from, qx_tobj3d* portal) {
   qx_tworld3d* w = gworld;
-  if (!w || !validsector(w, s)) return;
+  if (!w || !drawable(w, s)) return;
   std::vector<walkframe> stack;
   stack.push_back({s, from, portal, w->sectors[s].scene, 0});
   if (!entersector(w, stack.back())) return;
@@ -208,7 +213,7 @@ void qx_world3d_displaysector(int32_t s, int32_t from, qx_tobj3d* portal) {
     }
     qx_tworld3dportal& e = sector.portals[f.next++];
     // A portal read from a file may name no sector or no object.
-    if (!validsector(w, e.target) || e.object < 0 || e.object >= f.scene->objectcount) continue;
+    if (!drawable(w, e.target) || e.object < 0 || e.object >= f.scene->objectcount) continue;
     qx_tobj3d* t = f.scene->objects[e.object];
     if (!follow(w, f, e, t)) continue;
     e.state |= QX_WORLD3DPORTAL_CROSSED;

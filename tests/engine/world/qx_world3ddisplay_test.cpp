@@ -381,16 +381,28 @@ TEST_F(qx_world3ddisplay, walk_edge_cases) {
        {3, 3},
        {1, 1},
        {0, 1}},
-      {"portals naming no sector or no object are skipped",
-       {{0, 1}, {0, 2}, {0, 3}},
+      {"portals naming no sector, no object or a sector without scene are skipped",
+       {{0, 1}, {0, 2}, {0, 3}, {0, 4}},
        [](qx_tworld3d* w) {
          w->sectors[0].portals[0].target = 9;
          w->sectors[0].portals[1].object = 5;
          w->sectors[0].portals[2].object = -1;
+         qx_world3d_freescn3d(w, w->sectors[4].scene);
+         w->sectors[4].scene = nullptr;
        },
-       {3, 0, 0, 0},
-       {0, 0, 0, 0},
-       {0, 0, 0, 0}},
+       {3, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0}},
+      {"a camera in no sector passes a sector without scene",
+       {{0, 1}},
+       [](qx_tworld3d* w) {
+         w->current = -1;
+         qx_world3d_freescn3d(w, w->sectors[0].scene);
+         w->sectors[0].scene = nullptr;
+       },
+       {3, 3},
+       {0, 0},
+       {0, 0}},
   };
   for (const row& r : rows) {
     int32_t n = 0;
@@ -513,4 +525,10 @@ TEST_F(qx_world3ddisplay, occluders_hide_what_lies_wholly_behind_them) {
   EXPECT_EQ(qx_world3d_issphereoccludervisible(world, -1, 0, 0, 0, 2), 1);
   EXPECT_EQ(qx_world3d_issphereoccludervisible(world, 1, 0, 0, 0, 2), 0);
   EXPECT_EQ(qx_world3d_issphereoccludervisible(nullptr, -1, 0, 0, 0, 2), 0);
+
+  // A sector with occluders but no octree still shows its objects.
+  qx_scn3d_createbox(world->sectors[0].scene, "thing", 100, 0, -100, 5, 5, 5, 0, 2, 0, 0, 0, 0);
+  qx_world3d_updatescn3d(world, world->sectors[0].scene);
+  frame();
+  EXPECT_TRUE(qx_scn3d_getnamedobj3d(world->sectors[0].scene, "thing")->flags & QX_OBJ3D_INVIEW);
 }
