@@ -430,8 +430,16 @@ TEST_F(qx_world3ddisplay, walk_edge_cases) {
 
 TEST_F(qx_world3ddisplay, the_portal_sphere_restricts_the_sector_behind_unless_the_camera_stands_in_it) {
   world = wstacked(3, {{0, 1}, {1, 2}});
+  // Sector 1 also holds a box seen through the portal and one aside, on
+  // screen but outside the portal's circle.
+  qx_tscn3d* behind = world->sectors[1].scene;
+  qx_scn3d_createbox(behind, "through", 0, 0, -50, 2, 2, 2, 0, 2, 0, 0, 0, 0);
+  qx_scn3d_createbox(behind, "aside", 60, 0, -50, 2, 2, 2, 0, 2, 0, 0, 0, 0);
+  qx_world3d_updatescn3d(world, behind);
   frame();
   EXPECT_EQ(flags(), (std::vector<int32_t>{3, 3, 3}));
+  EXPECT_TRUE(qx_scn3d_getnamedobj3d(behind, "through")->flags & QX_OBJ3D_INVIEW);
+  EXPECT_FALSE(qx_scn3d_getnamedobj3d(behind, "aside")->flags & QX_OBJ3D_INVIEW) << "the portal restricts the sector";
   float x, y, z, r;
   qx_world3d_getsectorlastportalparam(world, 1, &x, &y, &z, &r);
   const float radius = wobject(world, 0, "to1")->radius;
