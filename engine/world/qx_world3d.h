@@ -14,6 +14,7 @@
 //   qx_world3dbuild.cpp    a world built from one modelled scene, and back
 //   qx_world3dcollide.cpp  point in sector, collision, omni lights, camera, portal and occluder queries, report
 //   qx_world3dinstall.cpp  preparation for the renderer: sector scenes, materials, skin scenes
+//   qx_world3ddisplay.cpp  the frame: portal walk, occluders, visibility of moving things
 //
 // Calls: qx_scn3d, qx_obj3d, qx_octree, qx_material3d, qx_bitmap, qx_array,
 // qx_xarray, qx_mem, qx_str, qx_file, qx_filechunck, qx_eng3d (staging
@@ -265,3 +266,33 @@ void qx_world3d_uninstallskin(qx_tworld3d* world, qx_tskin* skin, int32_t level)
 // qx_skin_getnbweld(skin, level) != 0 as welded).
 int32_t qx_world3d_installskinscn3d(qx_tworld3d* world, qx_tscn3d* scene, int32_t welded);
 void qx_world3d_uninstallskinscn3d(qx_tworld3d* world, qx_tscn3d* scene);
+
+// ---- Display (qx_world3ddisplay.cpp) ----
+// One world display at a time, inside the pipeline's thread. The marks a
+// drawing frame leaves (sector flags, portal states, last portal spheres,
+// occluder projections) answer the queries below until the next one.
+
+// Stores the animation counter of the frame; the outermost call opens the
+// pipeline's 3D frame. Null world: nothing.
+void qx_world3d_startdisplay(qx_tworld3d* world, int32_t time);
+// The outermost call draws (when draw is not 0) the sectors the camera sees
+// through the portal walk from the current sector, or every sector for a
+// camera in none, and closes the 3D frame. Without a matching start it does
+// nothing.
+void qx_world3d_enddisplay(qx_tworld3d* world, int32_t draw);
+// The portal walk of the world enddisplay set: sector s entered from sector
+// from (-1 at the root) through the portal object (null at the root).
+void qx_world3d_displaysector(int32_t s, int32_t from, qx_tobj3d* portal);
+// Projects the sector's occluders for the frame, dropping those inside the
+// circle of a nearer, larger one.
+void qx_world3d_prepareoccluders(qx_tworld3d* world, int32_t s);
+// 1 when the sphere may be seen through the frame's view and, for sector s
+// (-1: any), through the portal the sector was drawn through.
+int32_t qx_world3d_isspheresectorvisible(qx_tworld3d* world, int32_t s, float x, float y, float z, float r);
+// 0 when an occluder of the drawn sector s hides the whole sphere; 1 for -1.
+int32_t qx_world3d_issphereoccludervisible(qx_tworld3d* world, int32_t s, float x, float y, float z, float r);
+// Nonzero when the sector was drawn in the last frame; -1 counts as drawn.
+int32_t qx_world3d_issectorrendered(qx_tworld3d* world, int32_t s);
+// The sphere of the portal the sector was last drawn through (radius 0:
+// drawn without one); zeros for a null world or a sector out of range.
+void qx_world3d_getsectorlastportalparam(qx_tworld3d* world, int32_t s, float* x, float* y, float* z, float* radius);
