@@ -77,7 +77,7 @@ struct qx_tscn3d {
   qx_tmatrix matrix1;             // camera matrix
   qx_tmatrix matrix2;             // scene matrix (flag QX_SCN3D_MATRIX2)
   float envlightr, envlightg, envlightb;  // environment light, 0..255 per channel
-  int32_t staticgeom;             // the plug-in's handle of the whole-scene geometry, 0 none
+  void* staticgeom;               // the plug-in's handle of the whole-scene geometry, null none
 };
 
 // Object flag bits.

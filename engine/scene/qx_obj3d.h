@@ -11,12 +11,15 @@
 //   qx_obj3d.cpp      the record: work arrays, release, field and flag accessors
 //   qx_obj3dtransform.cpp  classification, morph, batch transforms, lighting and map effects
 //
-// Calls: qx_array, qx_mem, qx_field, qx_octree, qx_str.
+// Calls: qx_array, qx_mem, qx_field, qx_octree, qx_str, qx_xarray (the occluders
+// of world sectors), qx_eng3d (view, circles drawn for the world view).
 #pragma once
 
 #include <cstdint>
 
 #include "qx_obj3drec.h"
+
+struct qx_txarray;
 
 // The engine-array form of a record's (count, cells) pair.
 template <class T>
@@ -320,6 +323,15 @@ using qx_tvertexbatch = qx_tdrivertransform;
 // 0 when the object is seen (clip flags 0x400, 0x800, 0x1000 set for the
 // frame), -1 when the z limit, the level of detail or the view culls it.
 int32_t qx_obj3d_classify(qx_tscn3d* scene, qx_tobj3d* object);
+// The same for the world's sector display: also culled by level 4 past the
+// level-of-detail depth, outside the window circle (wx, wy, wr; radius 0
+// leaves it off) and behind an active occluder of the container (cells of
+// qx_tworld3doccluder, null for none). Draws the object's screen circle.
+int32_t qx_obj3d_classifysphere(qx_tscn3d* scene, qx_tobj3d* object, float wx, float wy, float wr,
+                                qx_txarray* occluders);
+// True when an active occluder lying wholly before neardepth covers the
+// screen circle (sx, sy, sr).
+bool qx_obj3d_occluded(qx_txarray* occluders, float neardepth, float sx, float sy, float sr);
 // Points to camera space (transformed) and the screen (projected); sprites
 // are only moved.
 void qx_obj3d_transform2d(qx_tobj3d* object);

@@ -9,6 +9,8 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_obj3d.h"
+#include "qx_scn3d.h"
+#include "qx_xarray.h"
 
 namespace {
 
@@ -92,6 +94,49 @@ bool lodculled(qx_tscn3d* s, qx_tobj3d* o, float z, float pr) {
   }
 }
 
+// The camera-space sphere of an object as the view test saw it.
+struct viewsphere {
+  float x, y, z, r;
+};
+
+// The view test shared by the plain and the sphere classification: z limit,
+// level of detail, near and far planes, the clip box, then the clip flags.
+// False when the object is culled. The sphere form also culls the far level
+// 4 and draws the object's circle for the world's debugging view.
+bool viewtest(qx_tscn3d* s, qx_tobj3d* o, bool sphere, viewsphere* v) {
+  const qx_teng3d& e = qx_eng3d_state;
+  const float* m = o->matrix.m;
+  const float* c = o->centre;
+  const float r = o->radius;
+  const float x = m[0] * c[0] + m[1] * c[1] + m[2] * c[2] + o->posdst[0];
+  const float y = m[3] * c[0] + m[4] * c[1] + m[5] * c[2] + o->posdst[1];
+  const float z = m[6] * c[0] + m[7] * c[1] + m[8] * c[2] + o->posdst[2];
+  *v = {x, y, z, r};
+  const float zm = z + r / 2.0f;
+  const float w = 1.0f / (e.factor * (zm > 1.0f ? zm : 1.0f));
+  const float sx = e.centrex + x * w, sy = e.centrey + y * w, pr = r * w;
+  if (o->zlimit > 16 && zm > static_cast<float>(o->zlimit)) return false;
+  if (lodculled(s, o, z, pr)) return false;
+  if (sphere) {
+    if (o->lod == 4 && zm > static_cast<float>(o->zlimit > 16 ? o->zlimit : 16384)) return false;
+    qx_eng3d_drawsphere2d(sx - e.fclipxmin, sy - e.fclipymin, pr, 0xFFFF);
+  }
+  o->flags &= ~(QX_OBJ3D_CLIPX | QX_OBJ3D_CLIPY | QX_OBJ3D_CLIPZ);
+  if (z + r <= 1.0f) return false;
+  if (z - r <= 1.0f) o->flags |= QX_OBJ3D_CLIPZ;
+  if (z - r >= e.ffarz) return false;
+  if (z + r >= e.ffarz) o->flags |= QX_OBJ3D_CLIPZ;
+  const float x0 = static_cast<float>(e.clipxmin), x1 = static_cast<float>(e.clipxmax);
+  const float y0 = static_cast<float>(e.clipymin), y1 = static_cast<float>(e.clipymax);
+  if (!(sx + pr >= x0 && sx - pr <= x1 && sy + pr >= y0 && sy - pr <= y1)) return false;
+  const float zn = z - r > 1.0f ? z - r : 1.0f;
+  const float wn = 1.0f / (e.factor * zn);
+  const float nx = e.centrex + x * wn, ny = e.centrey + y * wn, npr = r * wn;
+  if (nx - npr < x0 || nx + npr > x1) o->flags |= QX_OBJ3D_CLIPX;
+  if (ny - npr < y0 || ny + npr > y1) o->flags |= QX_OBJ3D_CLIPY;
+  return true;
+}
+
 int32_t lastchannel(const qx_tobj3dface& f) {
   const int32_t c = f.channelcount < 1 ? 1 : (f.channelcount > 4 ? 4 : f.channelcount);
   return c - 1;
@@ -115,33 +160,37 @@ void eachcorner(qx_tobj3d* o, F visit) {
 }  // namespace
 
 int32_t qx_obj3d_classify(qx_tscn3d* scene, qx_tobj3d* object) {
-  if (!object) return -1;
-  const qx_teng3d& e = qx_eng3d_state;
-  const float* m = object->matrix.m;
-  const float* c = object->centre;
-  const float r = object->radius;
-  const float x = m[0] * c[0] + m[1] * c[1] + m[2] * c[2] + object->posdst[0];
-  const float y = m[3] * c[0] + m[4] * c[1] + m[5] * c[2] + object->posdst[1];
-  const float z = m[6] * c[0] + m[7] * c[1] + m[8] * c[2] + object->posdst[2];
-  const float zm = z + r / 2.0f;
-  const float w = 1.0f / (e.factor * (zm > 1.0f ? zm : 1.0f));
-  const float sx = e.centrex + x * w, sy = e.centrey + y * w, pr = r * w;
-  if (object->zlimit > 16 && zm > static_cast<float>(object->zlimit)) return -1;
-  if (lodculled(scene, object, z, pr)) return -1;
-  object->flags &= ~(QX_OBJ3D_CLIPX | QX_OBJ3D_CLIPY | QX_OBJ3D_CLIPZ);
-  if (z + r <= 1.0f) return -1;
-  if (z - r <= 1.0f) object->flags |= QX_OBJ3D_CLIPZ;
-  if (z - r >= e.ffarz) return -1;
-  if (z + r >= e.ffarz) object->flags |= QX_OBJ3D_CLIPZ;
-  const float x0 = static_cast<float>(e.clipxmin), x1 = static_cast<float>(e.clipxmax);
-  const float y0 = static_cast<float>(e.clipymin), y1 = static_cast<float>(e.clipymax);
-  if (!(sx + pr >= x0 && sx - pr <= x1 && sy + pr >= y0 && sy - pr <= y1)) return -1;
-  const float zn = z - r > 1.0f ? z - r : 1.0f;
-  const float wn = 1.0f / (e.factor * zn);
-  const float nx = e.centrex + x * wn, ny = e.centrey + y * wn, npr = r * wn;
-  if (nx - npr < x0 || nx + npr > x1) object->flags |= QX_OBJ3D_CLIPX;
-  if (ny - npr < y0 || ny + npr > y1) object->flags |= QX_OBJ3D_CLIPY;
+  viewsphere v;
+  if (!object || !viewtest(scene, object, false, &v)) return -1;
   return 0;
+}
+
+int32_t qx_obj3d_classifysphere(qx_tscn3d* scene, qx_tobj3d* object, float wx, float wy, float wr,
+                                qx_txarray* occluders) {
+  viewsphere v;
+  if (!object || !viewtest(scene, object, true, &v)) return -1;
+  // The circle at the centre's depth, widened as the world's screen spheres
+  // are, meets the window circle and the occluders.
+  const qx_teng3d& e = qx_eng3d_state;
+  const float wc = 1.0f / (e.factor * (v.z > 1.0f ? v.z : 1.0f));
+  const float cx = e.centrex + v.x * wc, cy = e.centrey + v.y * wc, cr = 1.3f * v.r * wc;
+  if (wr != 0.0f) {
+    const float dx = cx - wx, dy = cy - wy;
+    if (!(dx * dx + dy * dy <= (wr + cr) * (wr + cr))) return -1;
+  }
+  return qx_obj3d_occluded(occluders, v.z - v.r, cx, cy, cr) ? -1 : 0;
+}
+
+bool qx_obj3d_occluded(qx_txarray* occluders, float neardepth, float sx, float sy, float sr) {
+  // Scripts hand containers too: cells too small for an occluder hold none.
+  if (qx_xarray_getsize(occluders) < static_cast<int32_t>(sizeof(qx_tworld3doccluder))) return false;
+  for (void* cell = qx_xarray_getptrcell(occluders); cell; cell = qx_xarray_getnextcell(occluders, cell)) {
+    const auto* o = static_cast<const qx_tworld3doccluder*>(cell);
+    if (!(o->flag & QX_WORLD3DOCCLUDER_ACTIVE) || !(o->depth + o->radius <= neardepth)) continue;
+    const float dx = sx - o->screenx, dy = sy - o->screeny;
+    if (qx_driver_fastsqrt(dx * dx + dy * dy) + sr < o->screenradius) return true;
+  }
+  return false;
 }
 
 void qx_obj3d_transform2d(qx_tobj3d* object) {

@@ -20,13 +20,17 @@
 //   qx_scn3dcollide.cpp  collision tests: moves and sphere push-outs
 //   qx_scn3danim.cpp     camera and key tracks, morphs, transforms, blends, track edits
 //   qx_scn3dlight.cpp    corner light: ambient, omni lights, environment colour, lightmap conversion
-//   qx_scn3ddisplay.cpp  face stage, drawing after a transform, environment light reset
+//   qx_scn3ddisplay.cpp  display, sector display, face stage, drawing after a transform,
+//                        environment light reset
+//   qx_scn3dinstall.cpp  install and uninstall: renderer materials, static and fast
+//                        geometry for a 3D plug-in, texture-sequence rings
 //   qx_scn3dbake.cpp     baked light: shadowed omni lights, radiosity
 //   qx_scn3dlightmap.cpp lightmaps: light objects baked into shared textures
 //
 // Calls: qx_obj3d, qx_array, qx_mem, qx_material3d and qx_bitmap (slots),
-// qx_field, qx_octree, qx_eng3d (tables, staging buffer), qx_driver, qx_profile,
-// qx_winbox (status).
+// qx_field, qx_octree, qx_eng3d (tables, staging buffer, frame), qx_driver (and
+// through it a 3D plug-in), qx_xarray (occluders), qx_profile, qx_winbox
+// (status).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +38,7 @@
 #include "qx_obj3drec.h"
 
 struct qx_tbitmap;
+struct qx_txarray;
 
 // One cell of a world sector's occluder container: a sphere that hides what
 // lies wholly behind it. The sphere is stored in the world file; the rest is
@@ -385,7 +390,53 @@ void qx_scn3d_smoothlight(qx_tscn3d* scene);
 void qx_scn3d_convertaddlightmap(qx_tscn3d* scene);
 void qx_scn3d_convertmullightmap(qx_tscn3d* scene);
 
-// ---- Display (qx_scn3ddisplay.cpp) ----
+// ---- Display (qx_scn3ddisplay.cpp) and install (qx_scn3dinstall.cpp) ----
+//
+// Inside a 3D frame of the pipeline, display poses every object, tests it
+// against the view, transforms the seen ones and queues their faces; objects
+// crossing the clip box walk their face octree so that wholly visible nodes
+// skip the clipping. Nothing happens while the pipeline cannot draw.
+
+// The camera track, then every object from the last; the plug-in's static
+// geometry; the counter at last display; the light reset.
+int32_t qx_scn3d_display(qx_tscn3d* scene);
+// The same for a world sector: only what lies in the screen circle of the
+// world sphere (x, y, z, radius; radius 0: no circle) and is not hidden by
+// an active occluder of the container (cells of qx_tworld3doccluder, or
+// null). With an octree whose items are the scene's objects, only the
+// objects of the nodes it reaches (every object's 0x4000 cleared first).
+int32_t qx_scn3d_displaysphere(qx_tscn3d* scene, float x, float y, float z, float radius, qx_txarray* occluders,
+                               qx_toctree* octree);
+// One object: pose, view test (0x2000), transforms, effects and faces
+// (0x4000 when a face was queued or the plug-in draws it as static
+// geometry).
+void qx_scn3d_displayobj3d(qx_tscn3d* scene, qx_tobj3d* object);
+// The same with the sector's window circle (screen x, y, radius), its world
+// radius and the occluders.
+void qx_scn3d_displayobj3dsphere(qx_tscn3d* scene, qx_tobj3d* object, float sx, float sy, float sr, float wr,
+                                 qx_txarray* occluders);
+// Octree walks of the display (context: the display's own): the faces of
+// an object, the same with the sector's tests, and a sector's objects.
+int32_t qx_scn3d_displayoctreecb(float x, float y, float z, float size, void* item, void* context);
+int32_t qx_scn3d_displayoctreespherecb(float x, float y, float z, float size, void* item, void* context);
+int32_t qx_scn3d_displaysectorcb(float x, float y, float z, float size, void* item, void* context);
+// Makes the scene ready to display: lit colours back to the sources, object
+// flags for texture sequences, static geometry handed to a plug-in that
+// keeps it (unless scene flag 0x4), fast geometry marked for a plug-in with
+// a depth buffer, the materials to the renderer (unless scene flag 0x2) and
+// the rings of texture-sequence slots (a slot named water chains water0,
+// water1, ... back to itself). Change nothing of an installed scene's
+// materials or geometry before uninstall.
+void qx_scn3d_install(qx_tscn3d* scene);
+// Takes the materials and the static geometry back from the renderer.
+void qx_scn3d_uninstall(qx_tscn3d* scene);
+// The objects the plug-in may keep as static geometry (0x10000): no sprite,
+// no lighting or map effect, no morph targets, every face unsorted, of
+// shaders up to 25 and without animated materials.
+void qx_scn3d_classifystaticgeom(qx_tscn3d* scene);
+// The objects whose faces go straight to the plug-in (0x40000): every face
+// unsorted, of one channel, shader up to 25, material not animated.
+void qx_scn3d_classifyfastgeom(qx_tscn3d* scene);
 
 // Lit colours of the dynamically lit objects back to source x environment
 // light (255 restores the sources exactly); clears their flag 0x8000.

@@ -163,7 +163,7 @@ qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene) {
   // The source frees its field and releases its static geometry: the copy
   // holds a field of its own and no geometry until it is installed.
   copy->field = scene->field ? qx_field_copy(scene->field) : nullptr;
-  copy->staticgeom = 0;
+  copy->staticgeom = nullptr;
   copy->materials = nullptr;
   qx_array_copy(&copy->materialcount, cells(&copy->materials), sizeof(qx_tmaterial3d), scene->materialcount,
                 scene->materials, kSource, __LINE__);

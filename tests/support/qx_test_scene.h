@@ -84,3 +84,21 @@ inline qx_tmaterial3d* qx_test_addslot(qx_tscn3d* s, int32_t animation = 0, qx_t
 
 // A unit square in the plane z = 0, corners counter-clockwise from the origin.
 inline const std::vector<float> qx_test_quadpoints = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+
+// A flat grid of n x n square faces of side step in the plane y = 0 from
+// (x0, z0), each face of its own red, its bounding sphere made.
+inline qx_tobj3d* qx_test_grid(qx_tscn3d* s, const char* name, int32_t n, float x0, float z0, float step) {
+  std::vector<float> xyz;
+  std::vector<std::vector<int32_t>> faces;
+  for (int32_t j = 0; j <= n; ++j)
+    for (int32_t i = 0; i <= n; ++i) xyz.insert(xyz.end(), {x0 + i * step, 0.0f, z0 + j * step});
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t a = j * (n + 1) + i;
+      faces.push_back({a, a + n + 1, a + n + 2, a + 1});
+    }
+  qx_tobj3d* o = qx_test_addobject(s, name, xyz, faces);
+  for (int32_t f = 0; f < o->facecount; ++f) o->faces[f].colour[0][1] = static_cast<uint8_t>(37 * f);
+  qx_obj3d_calculatesphere(o);
+  return o;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "qx_scn3d.h"
 #include "qx_test_scn3dframe.h"
 #include "qx_test_scene.h"
+#include "qx_xarray.h"
 
 namespace {
 
@@ -186,4 +188,70 @@ TEST_F(qx_obj3dtransform, lighting_and_texture_sequence_steps) {
   EXPECT_EQ(o->faces[0].material[0], 1);
   qx_obj3d_animatetexture(scene, o);
   EXPECT_EQ(o->faces[0].material[0], 0);
+}
+
+// The sector form of the view test: the far level-4 rule, the window circle
+// and the occluders, walked in both kinds of container.
+TEST_F(qx_obj3dtransform, sphere_classification_window_and_occluders) {
+  qx_test_addobject(scene, "o", {0, 0, 0}, {});
+  qx_tobj3d* o = scene->objects[0];
+  // Level 4 past P: a sphere large enough to pass the 4-pixel rule.
+  o->lod = 4;
+  for (float z : {16000.0f, 16400.0f}) {
+    place(0, z, 300);
+    EXPECT_EQ(qx_obj3d_classify(scene, o), 0) << z;
+    EXPECT_EQ(qx_obj3d_classifysphere(scene, o, 0, 0, 0, nullptr), z < 16384 - 150 ? 0 : -1) << z;
+  }
+  o->lod = 0;
+  // At depth 100 a unit sphere's centre circle lies at the screen centre
+  // with radius 1.3 x 240 / 100 = 3.12. Windows are placed from the centre.
+  const float cx = qx_eng3d_state.centrex, cy = qx_eng3d_state.centrey;
+  struct wcase {
+    float dx, dy, wr;
+    int32_t seen;
+  };
+  const wcase windows[] = {{0, 0, 10, 0},  {80, 0, 10, -1}, {10, 0, 7, 0},
+                           {11, 0, 7, -1}, {0, 7, 4, 0},    {5000, 5000, 0, 0}};
+  for (const wcase& w : windows) {
+    place(0, 100, 1);
+    EXPECT_EQ(qx_obj3d_classifysphere(scene, o, cx + w.dx, cy + w.dy, w.wr, nullptr), w.seen) << w.dx << " " << w.wr;
+  }
+  // The sphere's near side lies at depth 99; screen positions are offsets
+  // from the centre.
+  struct ocase {
+    const char* what;
+    qx_tworld3doccluder cell;
+    int32_t seen;
+  };
+  const ocase occluders[] = {
+      {"wholly in front, covering", {0, 0, 0, 10, 1, 0, 0, 50, 100}, -1},
+      {"inactive", {0, 0, 0, 10, 0, 0, 0, 50, 100}, 0},
+      {"reaching past the near side", {0, 0, 0, 10, 1, 0, 0, 95, 100}, 0},
+      {"touching the near side", {0, 0, 0, 9, 1, 0, 0, 90, 100}, -1},
+      {"too small", {0, 0, 0, 10, 1, 0, 0, 50, 3}, 0},
+      {"off centre, covering", {0, 0, 0, 10, 1, 80, 0, 50, 90}, -1},
+      {"off centre, not quite", {0, 0, 0, 10, 1, 80, 0, 50, 83}, 0},
+  };
+  for (qx_txarray* list : {qx_xarray_newarray(sizeof(qx_tworld3doccluder), "test", __LINE__),
+                           qx_xarray_newfreelist(sizeof(qx_tworld3doccluder), "test", __LINE__)}) {
+    // A harmless inactive cell first, so that the walk goes past a cell.
+    *static_cast<qx_tworld3doccluder*>(qx_xarray_insertcellend(list, "test", __LINE__)) = {};
+    auto* cell = static_cast<qx_tworld3doccluder*>(qx_xarray_insertcellend(list, "test", __LINE__));
+    for (const ocase& c : occluders) {
+      *cell = c.cell;
+      cell->screenx += cx, cell->screeny += cy;
+      place(0, 100, 1);
+      EXPECT_EQ(qx_obj3d_classifysphere(scene, o, 0, 0, 0, list), c.seen) << c.what;
+    }
+    qx_xarray_free(list, "test", __LINE__);
+  }
+  // A container of cells too small for an occluder hides nothing, even when
+  // its bytes, read as one, would cover the object.
+  const qx_tworld3doccluder covering = {0, 0, 0, 10, 1, cx, cy, 50, 100};
+  qx_txarray* small = qx_xarray_newarray(4, "test", __LINE__);
+  for (size_t k = 0; k < sizeof covering / 4; ++k)
+    std::memcpy(qx_xarray_insertcellend(small, "test", __LINE__), reinterpret_cast<const char*>(&covering) + 4 * k, 4);
+  place(0, 100, 1);
+  EXPECT_EQ(qx_obj3d_classifysphere(scene, o, 0, 0, 0, small), 0);
+  qx_xarray_free(small, "test", __LINE__);
 }

@@ -227,7 +227,7 @@ TEST(qx_scn3dcopy, copies_and_self_merges_share_nothing_they_free) {
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(qx_scn3d_getfield(copy), qx_scn3d_getfield(s));
   EXPECT_EQ(qx_field_getnamedkeyint(qx_scn3d_getfield(copy), "level", 0), 3);
-  EXPECT_EQ(copy->staticgeom, 0);
+  EXPECT_EQ(copy->staticgeom, nullptr);
   EXPECT_NE(copy->materials[0].bitmap, s->materials[0].bitmap);
   EXPECT_NE(copy->objects[1]->field, s->objects[1]->field);
   EXPECT_NE(copy->objects[1]->points, s->objects[1]->points);

@@ -1,25 +1,231 @@
-// Drawing after a transform: nothing before a transform or without the
-// pipeline, faces of the visible objects queued from their projected points,
-// and the environment light reset.
+// The scene display: what a frame marks and skips (drawing off, hidden,
+// culled and static-geometry objects), the face stage's size and near-plane
+// rules, the face octree walk against the plain face loop, the sector form
+// (window circle, occluders, sector octree); drawing after a transform; and
+// the environment light reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_crctable.h"
 #include "qx_obj3d.h"
+#include "qx_octree.h"
 #include "qx_scn3d.h"
+#include "qx_screen.h"
 #include "qx_test_scn3dframe.h"
 #include "qx_test_scene.h"
+#include "qx_test_texcube.h"
+#include "qx_xarray.h"
 
 namespace {
 
-class qx_scn3ddisplay : public qx_test_scn3dframe {};
+class qx_scn3ddisplay : public qx_test_scn3dframe {
+ protected:
+  // Boxes are welded at the pipeline's welding size, which other tests may
+  // have changed.
+  qx_test_weldingsize weld{1.0f};
+  // The 640 x 480 picture of the back buffer.
+  static std::vector<uint16_t> picture() {
+    const auto* b = static_cast<const uint16_t*>(qx_screen_getbuffer());
+    return std::vector<uint16_t>(b, b + 640 * 480);
+  }
+  // One frame of the display on a cleared screen.
+  void frame() {
+    qx_eng3d_clearscreen();
+    qx_eng3d_begin3d();
+    qx_scn3d_display(scene);
+    qx_eng3d_end3d();
+  }
+};
+
+// The build question of a sector octree over the scene's objects: the first
+// object from *iterator whose sphere lies in the node's sphere.
+void* qx_scn3ddisplay_objectcb(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* user) {
+  auto* s = static_cast<qx_tscn3d*>(user);
+  if (!dist) return nullptr;
+  for (int32_t k = *iterator; k < s->objectcount; ++k) {
+    const qx_tobj3d* o = s->objects[k];
+    const float dx = o->x + o->centre[0] - x, dy = o->y + o->centre[1] - y, dz = o->z + o->centre[2] - z;
+    const float far = std::sqrt(dx * dx + dy * dy + dz * dz) + o->radius;
+    if (far <= extent) {
+      *iterator = k;
+      *dist = far;
+      return s->objects[k];
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
+
+TEST_F(qx_scn3ddisplay, what_a_frame_marks_and_skips) {
+  qx_scn3d_createbox(scene, "seen", 0, 0, 0, 1, 1, 1, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_createbox(scene, "hidden", 2, 0, 0, 1, 1, 1, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_createbox(scene, "behind", 0, 0, 50, 1, 1, 1, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_createbox(scene, "static", -2, 0, 0, 1, 1, 1, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_createbox(scene, "staticlit", 0, 2, 0, 1, 1, 1, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_setcamera(scene, 0, 0, 10, 0, 0, 0);
+  scene->count = 9;
+  qx_tobj3d** o = scene->objects;
+  o[1]->flags |= QX_OBJ3D_HIDDEN;
+  o[2]->flags |= QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED;
+  o[3]->flags |= QX_OBJ3D_STATICGEOM;
+  o[4]->flags |= QX_OBJ3D_STATICGEOM | QX_OBJ3D_DYNAMICLIT;
+  for (int32_t k = 0; k < 5; ++k) o[k]->transformed[0] = 12345.0f;
+  installrecording(0);
+
+  qx_eng3d_state.flags &= ~1u;
+  std::vector<uint32_t> before;
+  for (int32_t k = 0; k < 5; ++k) before.push_back(o[k]->flags);
+  qx_scn3d_display(scene);
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(o[k]->flags, before[k]) << "drawing off changes nothing";
+  EXPECT_EQ(scene->lastcount, 0);
+  qx_eng3d_state.flags |= 1u;
+
+  qx_eng3d_begin3d();
+  qx_scn3d_display(scene);
+  qx_eng3d_end3d();
+  EXPECT_EQ(scene->lastcount, 9);
+  EXPECT_EQ(o[0]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED);
+  EXPECT_NE(o[0]->transformed[0], 12345.0f);
+  EXPECT_EQ(o[1]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), QX_OBJ3D_INVIEW)
+      << "a hidden object is classified, not drawn";
+  EXPECT_EQ(o[2]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), 0u) << "culled: both marks gone";
+  EXPECT_EQ(o[3]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED)
+      << "static geometry counts as drawn by the plug-in";
+  EXPECT_EQ(o[4]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED | QX_OBJ3D_DYNAMICLIT), QX_OBJ3D_INVIEW)
+      << "static geometry lit this frame is neither drawn nor marked; the light reset clears 0x8000";
+  for (int32_t k : {1, 3, 4}) EXPECT_EQ(o[k]->transformed[0], 12345.0f) << k << " was transformed";
+  // Only the first box queued faces: its front quad, wholly in view, projected
+  // as one face without clipping.
+  EXPECT_EQ(qx_test_eng3dseen.draws.size(), 1u);
+}
+
+TEST_F(qx_scn3ddisplay, face_stage_size_and_near_plane_rules) {
+  // A triangle half a pixel wide and 24 high at depth 10 (factor 1/240),
+  // two-sided so that its winding does not matter.
+  qx_tobj3d* thin = qx_test_addobject(scene, "thin", {0, 0, 0, 0.5f / 24.0f, 0, 0, 0, 1, 0}, {{0, 1, 2}});
+  thin->faces[0].flags |= 0x1;
+  qx_obj3d_calculatesphere(thin);
+  // Two triangles of depths 0.5, 3.7 and 2 (the camera looks down -z from
+  // z 10), one of each winding.
+  qx_tobj3d* near = qx_test_addobject(scene, "near", {-1, -1, 9.5f, 1, -1, 6.3f, 0, 1, 8}, {{0, 1, 2}, {0, 2, 1}});
+  qx_obj3d_calculatesphere(near);
+  qx_scn3d_setcamera(scene, 0, 0, 10, 0, 0, 0);
+  installrecording(0);
+  for (int32_t lod : {2, 3}) {
+    thin->lod = lod;
+    qx_eng3d_begin3d();
+    qx_scn3d_display(scene);
+    qx_eng3d_end3d();
+    EXPECT_EQ((thin->flags & QX_OBJ3D_DISPLAYED) != 0, lod == 2) << "level " << lod;
+  }
+  EXPECT_TRUE(near->flags & QX_OBJ3D_CLIPZ) << "classified as crossing the near plane";
+  for (int32_t f = 0; f < 2; ++f) EXPECT_EQ(near->faces[f].depthkey, 3) << f;
+  qx_test_eng3dseen = {};
+  thin->flags |= QX_OBJ3D_HIDDEN;
+  qx_eng3d_begin3d();
+  qx_scn3d_display(scene);
+  qx_eng3d_end3d();
+  // Both triangles, clipped at depth 1, are drawn: the back-facing one too,
+  // as no winding test is made.
+  EXPECT_EQ(qx_test_eng3dseen.draws.size(), 2u);
+}
+
+TEST_F(qx_scn3ddisplay, the_face_octree_draws_what_the_face_loop_draws) {
+  // Floors running from under the camera far ahead and past both sides: they
+  // cross the clip box and the near plane, their octree nodes lie inside,
+  // across and outside the view.
+  qx_test_grid(scene, "floor", 24, -240, -400, 20);
+  qx_test_grid(scene, "strip", 8, 30, -100, 16);
+  qx_scn3d_setcamera(scene, 0, 4, 8, 300, 0, 0);
+  qx_eng3d_install(0, 0);
+  qx_scn3d_insertoctree(scene);
+  for (int32_t k = 0; k < 2; ++k) ASSERT_GT(scene->objects[k]->octree.nbnode, 1) << k;
+  frame();
+  const std::vector<uint16_t> walked = picture();
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_TRUE(scene->objects[k]->flags & QX_OBJ3D_DISPLAYED) << k;
+    EXPECT_TRUE(scene->objects[k]->flags & (QX_OBJ3D_CLIPX | QX_OBJ3D_CLIPY)) << k;
+  }
+  const uint32_t floorflags = scene->objects[0]->flags;
+  qx_scn3d_deleteoctree(scene);
+  frame();
+  const std::vector<uint16_t> looped = picture();
+  EXPECT_EQ(scene->objects[0]->flags, floorflags) << "the walk gives the object's flags back";
+  int32_t drawn = 0;
+  for (uint16_t p : looped) drawn += p != looped[0];
+  EXPECT_GT(drawn, 640 * 480 / 4);
+  EXPECT_TRUE(walked == looped);
+}
+
+TEST_F(qx_scn3ddisplay, the_sector_form_keeps_to_its_circle_octree_and_occluders) {
+  // Three boxes ahead of the camera, left, centre and right, and one behind.
+  const float xs[] = {-6, 0, 6, 0}, zs[] = {0, 0, 0, 40};
+  for (int32_t k = 0; k < 4; ++k) qx_scn3d_createbox(scene, "box", xs[k], 0, zs[k], 1, 1, 1, 0, 2, 255, 9, 9, 9);
+  qx_scn3d_setcamera(scene, 0, 0, 20, 0, 0, 0);
+  qx_eng3d_install(0, 0);
+  qx_txarray* occluders = qx_xarray_newarray(sizeof(qx_tworld3doccluder), "test", __LINE__);
+  // Which boxes the frame drew; with an octree every box starts marked seen,
+  // and the boxes of nodes the walk skips are never classified.
+  auto shown = [&](float x, float radius, qx_toctree* octree) {
+    for (int32_t k = 0; k < 4; ++k)
+      scene->objects[k]->flags = (scene->objects[k]->flags & ~(QX_OBJ3D_DISPLAYED | QX_OBJ3D_INVIEW)) |
+                                 (octree ? QX_OBJ3D_DISPLAYED | QX_OBJ3D_INVIEW : 0);
+    qx_eng3d_begin3d();
+    qx_scn3d_displaysphere(scene, x, 0, 0, radius, occluders, octree);
+    qx_eng3d_end3d();
+    std::string s;
+    for (int32_t k = 0; k < 4; ++k) s += scene->objects[k]->flags & QX_OBJ3D_DISPLAYED ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(shown(0, 0, nullptr), "1110") << "radius 0: no window";
+  EXPECT_EQ(shown(6, 2, nullptr), "0010") << "the window around the right box";
+  EXPECT_EQ(shown(-6, 2, nullptr), "1000");
+  // An occluder between the camera and the centre box, covering it.
+  auto* cell = static_cast<qx_tworld3doccluder*>(qx_xarray_insertcellend(occluders, "test", __LINE__));
+  *cell = {0, 0, 10, 1, QX_WORLD3DOCCLUDER_ACTIVE, 320, 240, 10, 60};
+  EXPECT_EQ(shown(0, 0, nullptr), "1010");
+  cell->flag = 0;
+  EXPECT_EQ(shown(0, 0, nullptr), "1110") << "an inactive occluder hides nothing";
+  cell->flag = QX_WORLD3DOCCLUDER_ACTIVE, cell->depth = 18.5f;
+  EXPECT_EQ(shown(0, 0, nullptr), "1110") << "an occluder reaching past the box's near side hides nothing";
+  cell->flag = 0;
+
+  // A sector octree over the boxes, each in a leaf of its own: the one
+  // behind the camera sits in a node the walk never enters.
+  qx_toctree* octree = qx_octree_new(0, 0, 20, 64, 4, qx_scn3ddisplay_objectcb, scene);
+  ASSERT_NE(octree, nullptr);
+  auto object = [](int32_t id, void* user) -> void* {
+    return qx_scn3d_getindexedobj3d(static_cast<qx_tscn3d*>(user), id);
+  };
+  qx_octree_updatepointer(octree, object, scene);
+  auto stale = [&] {
+    std::string s;
+    for (int32_t k = 0; k < 4; ++k) s += scene->objects[k]->flags & QX_OBJ3D_INVIEW ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(shown(0, 0, octree), "1110");
+  EXPECT_EQ(stale(), "1111") << "the box behind was never classified";
+  EXPECT_EQ(shown(6, 2, octree), "0010");
+  EXPECT_EQ(stale(), "1111") << "the nodes outside the window were skipped";
+  cell->flag = QX_WORLD3DOCCLUDER_ACTIVE, cell->depth = 10, cell->screenradius = 400;
+  EXPECT_EQ(shown(0, 0, octree), "0000") << "an occluder over the whole view";
+  EXPECT_EQ(stale(), "1111") << "the leaves were hidden before their boxes were classified";
+  qx_octree_free(octree);
+  qx_xarray_free(occluders, "test", __LINE__);
+}
 
 TEST_F(qx_scn3ddisplay, displaytransform_draws_what_the_transform_left_visible) {
   qx_scn3d_createbox(scene, "near", 0, 0, 0, 1, 1, 1, 0, 2, 255, 200, 100, 50);
   qx_scn3d_createbox(scene, "behind", 0, 0, 50, 1, 1, 1, 0, 2, 255, 200, 100, 50);
   qx_scn3d_setcamera(scene, 0, 0, 10, 0, 0, 0);
   scene->count = 7;
-  qx_eng3d_install(0, 0);
+  installrecording(0);
   ASSERT_TRUE(qx_eng3d_getflag() & 0x1);
   qx_eng3d_state.flags &= ~1u;
   EXPECT_EQ(qx_scn3d_displaytransform(scene), 0);
@@ -40,6 +246,11 @@ TEST_F(qx_scn3ddisplay, displaytransform_draws_what_the_transform_left_visible) 
   qx_scn3d_displaytransform(scene);
   EXPECT_TRUE(nearbox->flags & QX_OBJ3D_DISPLAYED);
   EXPECT_FALSE(behind->flags & QX_OBJ3D_DISPLAYED);
+  // Opaque faces are drawn the moment they are queued, so the pools are
+  // empty again: the draw hook saw the front side, clipped into its two fan
+  // triangles.
+  EXPECT_EQ(usedfaces(), 0);
+  EXPECT_EQ(qx_test_eng3dseen.draws.size(), 2u);
   nearbox->flags = (nearbox->flags & ~QX_OBJ3D_DISPLAYED) | QX_OBJ3D_HIDDEN;
   qx_scn3d_displaytransform(scene);
   EXPECT_FALSE(nearbox->flags & QX_OBJ3D_DISPLAYED) << "a hidden object is not drawn";
@@ -67,4 +278,108 @@ TEST_F(qx_scn3ddisplay, the_light_reset_scales_the_sources_of_lit_objects) {
   qx_scn3d_resetenvlight(scene);
   EXPECT_EQ(lit->corners[0].r, 100);  // 200 x trunc(127.5 x 256 / 255) >> 8
   EXPECT_EQ(lit->corners[0].g, 0);
+}
+
+namespace {
+
+// The box room: double-sided walls around the camera, a textured crate, a
+// block and a slab of lava whose slots (lava, lava0, lava1) make a ring.
+struct qx_scn3ddisplay_roombox {
+  const char* name;
+  float x, y, z, sx, sy, sz;
+  int32_t material, shader, r, g, b;
+};
+constexpr qx_scn3ddisplay_roombox qx_scn3ddisplay_room[] = {
+    {"walls", 0, 0, 0, 10, 5, 10, 1, 2, 90, 90, 110},
+    {"crate", -3, 0, -2, 1, 1, 1, 0, 19, 255, 255, 255},
+    {"block", 3, 1, -4, 1, 2, 1, 1, 2, 40, 200, 60},
+    {"lava", 0, -2, -3, 1.5f, 0.75f, 1.5f, 1, 2, 250, 80, 10},
+};
+
+uint32_t qx_scn3ddisplay_crc(const std::vector<uint16_t>& p) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint16_t v : p) crc = qx_crctable_step(qx_crctable_step(crc, v & 255u), v >> 8);
+  return ~crc;
+}
+
+}  // namespace
+
+TEST_F(qx_scn3ddisplay, a_box_room_drawn_headless) {
+  qx_test_addslot(scene, 0, qx_test_texcube_picture(false));
+  for (const char* name : {"lava", "lava0", "lava1"}) {
+    qx_tmaterial3d* m = qx_test_addslot(scene, 4, qx_bitmap_create(name, 32, 32, 24));
+    m->animationspeed = 16384;  // a frame every 4 counts
+    m->nextframe = 0;           // as a file's slots come
+  }
+  for (const auto& b : qx_scn3ddisplay_room)
+    qx_scn3d_createbox(scene, b.name, b.x, b.y, b.z, b.sx, b.sy, b.sz, b.material, b.shader, 255, b.r, b.g, b.b);
+  // The objects in the order of the table (making a box sorts the scene).
+  qx_tobj3d* o[4];
+  for (int32_t k = 0; k < 4; ++k) o[k] = qx_scn3d_getnamedobj3d(scene, qx_scn3ddisplay_room[k].name);
+  for (int32_t f = 0; f < o[0]->facecount; ++f) o[0]->faces[f].flags |= 0x1;
+  for (int32_t f = 0; f < o[3]->facecount; ++f) o[3]->faces[f].material[0] = 1;
+  // The crate's corners carry full light and its whole texture on each side.
+  for (int32_t c = 0; c < o[1]->cornercount; ++c) {
+    qx_tobj3dcorner& k = o[1]->corners[c];
+    k.sr = k.sg = k.sb = 255;
+    const int32_t at = (c - o[1]->faces[0].first) & 3;
+    k.u[0] = at == 1 || at == 2 ? 255.0f : 0.0f, k.v[0] = at >= 2 ? 255.0f : 0.0f;
+  }
+  qx_eng3d_install(0, 0);
+  qx_eng3d_setbackgroundcolor(16, 40, 72);
+  qx_scn3d_install(scene);
+  EXPECT_TRUE(o[3]->flags & QX_OBJ3D_ANIMTEXTURE);
+  EXPECT_FALSE(o[1]->flags & QX_OBJ3D_ANIMTEXTURE);
+  qx_scn3d_setcamera(scene, 0, 0, 8, 0, 0, 0);
+
+  frame();
+  const std::vector<uint16_t> room = picture();
+  for (int32_t k = 0; k < 4; ++k)
+    EXPECT_EQ(o[k]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED) << k;
+  // The picture as checked by eye: the walls all round, the textured crate
+  // on the right with its left side, the block on the left with its right
+  // side, the lava slab between them seen from above.
+  EXPECT_EQ(qx_scn3ddisplay_crc(room), 2323759290u);
+
+  // Each object alone: what it covers is its projected box, within a pixel,
+  // and the rest of the screen keeps the clear colour.
+  const qx_teng3d& e = qx_eng3d_state;
+  const float* m = scene->matrix1.m;
+  for (int32_t k = 1; k < 4; ++k) {
+    for (int32_t j = 0; j < 4; ++j) o[j]->flags = (o[j]->flags & ~QX_OBJ3D_HIDDEN) | (j == k ? 0 : QX_OBJ3D_HIDDEN);
+    frame();
+    const std::vector<uint16_t> alone = picture();
+    const auto& b = qx_scn3ddisplay_room[k];
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (int32_t c = 0; c < 8; ++c) {
+      const double p[3] = {b.x + (c & 1 ? b.sx : -b.sx) - scene->camerax, b.y + (c & 2 ? b.sy : -b.sy) - scene->cameray,
+                           b.z + (c & 4 ? b.sz : -b.sz) - scene->cameraz};
+      double v[3];
+      for (int32_t r = 0; r < 3; ++r) v[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
+      ASSERT_GT(v[2], 1.0) << b.name;
+      const double sx = e.centrex + v[0] / (e.factor * v[2]), sy = e.centrey + v[1] / (e.factor * v[2]);
+      x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+    }
+    int32_t dx0 = 640, dx1 = -1, dy0 = 480, dy1 = -1;
+    for (int32_t y = 0; y < 480; ++y)
+      for (int32_t x = 0; x < 640; ++x)
+        if (alone[y * 640 + x] != alone[0])
+          dx0 = std::min(dx0, x), dx1 = std::max(dx1, x), dy0 = std::min(dy0, y), dy1 = std::max(dy1, y);
+    EXPECT_NEAR(dx0, x0, 1.0) << b.name;
+    EXPECT_NEAR(dx1 + 1, x1, 1.0) << b.name;
+    EXPECT_NEAR(dy0, y0, 1.0) << b.name;
+    EXPECT_NEAR(dy1 + 1, y1, 1.0) << b.name;
+  }
+
+  // The lava's faces step round the ring as the frame number of their slot
+  // changes: lava, lava0, lava1, lava.
+  for (int32_t j = 0; j < 4; ++j) o[j]->flags &= ~QX_OBJ3D_HIDDEN;
+  std::vector<int32_t> seen;
+  for (int32_t count : {1, 4, 5, 8, 12}) {
+    scene->count = count;
+    frame();
+    seen.push_back(o[3]->faces[0].material[0]);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 2, 3, 1}));
+  qx_scn3d_uninstall(scene);
 }
