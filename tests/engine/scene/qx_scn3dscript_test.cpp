@@ -19,6 +19,7 @@
 #include "qx_scn3d.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_memory.h"
 #include "qx_test_scene.h"
 #include "qx_types.h"
 
@@ -428,4 +429,33 @@ TEST(qx_scn3d_script, arrays_must_lie_whole_in_the_arena) {
   EXPECT_EQ(o->facecount, 1);
   EXPECT_EQ(s.scene->materialcount, 1);
   qx_mem_dealloc(keys, "test", __LINE__);
+}
+
+// A point a script adds to an object gets its cells in the work arrays: the
+// scene's transform that the script calls next writes one per point.
+TEST(qx_scn3d_script, points_inserted_by_a_script_are_transformed_in_place) {
+  qx_test_smallheap heap;  // blocks that know their sizes
+  qx_test_kesfresh fresh;
+  qx_test_scn3d s;
+  qx_tobj3d* o = qx_test_addobject(s.scene, "o", qx_test_quadpoints, {{0, 1, 2, 3}});
+  // Past the room of the small blocks the four points' arrays took.
+  std::string source;
+  for (int32_t p = 1; p <= 12; ++p)
+    source += "callcfunction qx_obj3d_insertpoint, $a6, " + std::to_string(p) + ".0, 2.0, 3.0\n";
+  source +=
+      "callcfunction qx_scn3d_setcamera, $a5, 0.0, 0.0, -5.0, 0, 0, 0\n"
+      "callcfunction qx_scn3d_transform3d, $a5\n"
+      "end 0\n";
+  qx_tkesclass* c = fresh.assemble("Grow", source.c_str());
+  ASSERT_NE(c, nullptr);
+  qx_obj3d_ginstall(c);
+  qx_scn3d_ginstall(c);
+  qx_kes_setvariablevoid(rega(5), qx_to32(s.scene));
+  qx_kes_setvariablevoid(rega(6), qx_to32(o));
+  EXPECT_TRUE(qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); }).empty());
+  ASSERT_EQ(o->pointcount, 16);
+  EXPECT_GE(qx_mem_getblocksize(o->transformed), 16u * 12u);
+  EXPECT_GE(qx_mem_getblocksize(o->projected), 16u * 12u);
+  EXPECT_EQ(o->transformed[3 * 15 + 0], 12.0f);
+  EXPECT_EQ(o->transformed[3 * 15 + 2], 8.0f);
 }
