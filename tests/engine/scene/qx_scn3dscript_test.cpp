@@ -21,6 +21,7 @@
 #include "qx_test_kes.h"
 #include "qx_test_memory.h"
 #include "qx_test_scene.h"
+#include "qx_test_scn3dframe.h"
 #include "qx_types.h"
 
 namespace {
@@ -458,4 +459,33 @@ TEST(qx_scn3d_script, points_inserted_by_a_script_are_transformed_in_place) {
   EXPECT_GE(qx_mem_getblocksize(o->projected), 16u * 12u);
   EXPECT_EQ(o->transformed[3 * 15 + 0], 12.0f);
   EXPECT_EQ(o->transformed[3 * 15 + 2], 8.0f);
+}
+
+class qx_scn3dscriptframe : public qx_test_scn3dframe {};
+
+// A script copying an installed scene: the copy holds no texture of the
+// renderer's, so uninstalling both frees each texture once.
+TEST_F(qx_scn3dscriptframe, a_copy_of_an_installed_scene_uninstalls_on_its_own) {
+  qx_test_kesfresh fresh;
+  qx_test_addslot(scene, 0, qx_bitmap_create("stone", 8, 8, 16));
+  qx_test_addobject(scene, "o", qx_test_quadpoints, {{0, 1, 2, 3}});
+  qx_tkesclass* c = fresh.assemble("Copies",
+                                   "callcfunction qx_scn3d_install, $a5\n"
+                                   "callcfunction qx_scn3d_copy, $a5\n"
+                                   "mov $a6, $a0\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_scn3d_ginstall(c);
+  qx_kes_setvariablevoid(rega(5), qx_to32(scene));
+  qx_kes_execute(c, 0, 0, 0, 0);
+  auto* copy = static_cast<qx_tscn3d*>(qx_from32(qx_kes_getvariablevoid(rega(6))));
+  ASSERT_NE(qx_scn3dlive_findscene(copy), nullptr);
+  ASSERT_NE(scene->materials[0].handle3d, nullptr) << "install gave the slot a texture";
+  ASSERT_EQ(copy->materialcount, 1);
+  EXPECT_EQ(copy->materials[0].handle3d, nullptr);
+  qx_scn3d_install(copy);
+  EXPECT_NE(copy->materials[0].handle3d, scene->materials[0].handle3d);
+  qx_scn3d_uninstall(copy);
+  qx_scn3d_uninstall(scene);
+  qx_scn3d_free(copy);
 }
