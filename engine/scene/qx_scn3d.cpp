@@ -446,19 +446,6 @@ void qx_scn3d_printstatus(qx_tscn3d* scene) {
 
 // ---- Script operations ----
 
-namespace {
-
-// count cells of T at a script address when they all lie in the arena;
-// null otherwise.
-template <class T>
-T* scriptarray(qx_addr32 a, int32_t count) {
-  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
-  if (!a || count < 1 || bytes > 0xFFFFFFFFull || !qx_is32range(a, static_cast<uint32_t>(bytes))) return nullptr;
-  return static_cast<T*>(qx_from32(a));
-}
-
-}  // namespace
-
 void qx_scn3d_addambientdst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue) {
   qx_scn3d_addambient(scene, red, green, blue);
 }
@@ -476,7 +463,7 @@ void qx_scn3d_scriptaddomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int
 void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, qx_addr32 keys) {
   // No count inserts nothing: the array is not looked at.
   if (count < 1) return;
-  const qx_tquatern* k = scriptarray<qx_tquatern>(keys, count);
+  const qx_tquatern* k = qx_eng3d_scriptarray<qx_tquatern>(keys, count);
   if (!k) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
@@ -491,7 +478,7 @@ int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32
   const qx_addr32 at[6] = {material, c0, c1, c2, c3, shader};
   const int32_t* a[6];
   for (int32_t i = 0; i < 6; ++i)
-    if (!(a[i] = scriptarray<int32_t>(at[i], 4))) {
+    if (!(a[i] = qx_eng3d_scriptarray<int32_t>(at[i], 4))) {
       qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
       return 0;
     }

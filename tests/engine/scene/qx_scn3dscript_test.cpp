@@ -211,6 +211,7 @@ TEST(qx_scn3d_script, every_binding_reports_a_null_record_and_answers_0) {
 // A scene built, queried, lit, saved and loaded again through the
 // bindings; by-reference results land in the script's variables.
 TEST(qx_scn3d_script, a_script_builds_lights_saves_and_loads_a_scene) {
+  qx_test_weldingsize weld{1.0f};  // boxes are welded at it; other tests change it
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   const scripttext path(dir.folder + "room.scn"), name("crate");
@@ -293,6 +294,7 @@ TEST(qx_scn3d_script, a_script_builds_lights_saves_and_loads_a_scene) {
 // end point, object, face and normal back; the camera-space transform puts
 // the points where the camera sees them.
 TEST(qx_scn3d_script, collision_and_transform_results_come_back_to_the_script) {
+  qx_test_weldingsize weld{1.0f};  // boxes are welded at it; other tests change it
   qx_test_kesfresh fresh;
   qx_test_scn3d s;
   qx_scn3d_createbox(s.scene, "wall", 0, 0, 0, 1, 1, 1, 0, 2, 255, 10, 20, 30);
@@ -415,7 +417,8 @@ TEST(qx_scn3d_script, arrays_must_lie_whole_in_the_arena) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.call);
-    qx_tkesclass* c = fresh.assemble("Arrays", ("mov $d6, 99\ncallcfunction " + r.call + "\nmov $d6, $d0\nend 0\n").c_str());
+    const std::string source = "mov $d6, 99\ncallcfunction " + r.call + "\nmov $d6, $d0\nend 0\n";
+    qx_tkesclass* c = fresh.assemble("Arrays", source.c_str());
     ASSERT_NE(c, nullptr);
     qx_scn3d_ginstall(c);
     qx_kes_setvariablevoid(rega(5), qx_to32(s.scene));
