@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "qx_bitmap.h"
@@ -17,6 +18,7 @@
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_test_scn3dframe.h"
+#include "qx_test_python.h"
 #include "qx_test_scene.h"
 #include "qx_test_texcube.h"
 #include "qx_xarray.h"
@@ -296,6 +298,33 @@ constexpr qx_scn3ddisplay_roombox qx_scn3ddisplay_room[] = {
     {"lava", 0, -2, -3, 1.5f, 0.75f, 1.5f, 1, 2, 250, 80, 10},
 };
 
+// The camera of the room, turned a little about each axis.
+constexpr int32_t kroomangles[3] = {90, 8100, 60};
+
+// The screen box of each box corner set, from the camera's angles by the
+// camera matrix rule, in double precision. Input: camera x y z, angles,
+// screen centre x y, projection factor; then one box a line (centre, half
+// sizes). Output: x min, x max, y min, y max a box.
+constexpr const char* kroomboxes = R"(
+import math, sys
+rows = [list(map(float, l.split())) for l in sys.stdin if l.strip()]
+cx, cy, cz, ax, ay, az, sx0, sy0, k = rows[0]
+c = lambda a: math.cos(2 * math.pi * (int(a) & 8191) / 8192)
+s = lambda a: math.sin(2 * math.pi * (int(a) & 8191) / 8192)
+m = [[-c(ay) * c(az), s(az), -s(ay) * c(az)],
+     [s(ax) * s(ay) + s(az) * c(ay) * c(ax), c(ax) * c(az), s(az) * s(ay) * c(ax) - s(ax) * c(ay)],
+     [c(ax) * s(ay) - c(ay) * s(az) * s(ax), -c(az) * s(ax), -c(ay) * c(ax) - s(az) * s(ay) * s(ax)]]
+for x, y, z, hx, hy, hz in rows[1:]:
+    xs, ys = [], []
+    for i in range(8):
+        p = [x + (hx if i & 1 else -hx) - cx, y + (hy if i & 2 else -hy) - cy, z + (hz if i & 4 else -hz) - cz]
+        v = [sum(m[r][j] * p[j] for j in range(3)) for r in range(3)]
+        assert v[2] > 1
+        xs.append(sx0 + v[0] / (k * v[2]))
+        ys.append(sy0 + v[1] / (k * v[2]))
+    print(min(xs), max(xs), min(ys), max(ys))
+)";
+
 uint32_t qx_scn3ddisplay_crc(const std::vector<uint16_t>& p) {
   uint32_t crc = 0xFFFFFFFFu;
   for (uint16_t v : p) crc = qx_crctable_step(qx_crctable_step(crc, v & 255u), v >> 8);
@@ -330,45 +359,49 @@ TEST_F(qx_scn3ddisplay, a_box_room_drawn_headless) {
   qx_scn3d_install(scene);
   EXPECT_TRUE(o[3]->flags & QX_OBJ3D_ANIMTEXTURE);
   EXPECT_FALSE(o[1]->flags & QX_OBJ3D_ANIMTEXTURE);
-  qx_scn3d_setcamera(scene, 0, 0, 8, 0, 0, 0);
+  qx_scn3d_setcamera(scene, 0.5f, 0.3f, 8, kroomangles[0], kroomangles[1], kroomangles[2]);
 
   frame();
   const std::vector<uint16_t> room = picture();
   for (int32_t k = 0; k < 4; ++k)
     EXPECT_EQ(o[k]->flags & (QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED), QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED) << k;
-  // The picture as checked by eye: the walls all round, the textured crate
-  // on the right with its left side, the block on the left with its right
-  // side, the lava slab between them seen from above.
-  EXPECT_EQ(qx_scn3ddisplay_crc(room), 2323759290u);
+  // The picture as checked by eye: the dithered walls all round, the
+  // textured crate on the right with its left side, the block on the left
+  // with its right side, the lava slab between them seen from above, all a
+  // little turned.
+  EXPECT_EQ(qx_scn3ddisplay_crc(room), 2711991283u);
 
-  // Each object alone: what it covers is its projected box, within a pixel,
-  // and the rest of the screen keeps the clear colour.
-  const qx_teng3d& e = qx_eng3d_state;
-  const float* m = scene->matrix1.m;
+  // Each object alone: what it covers is its projected box (from the camera
+  // angles by the reference), within a pixel, and the rest of the screen
+  // keeps the clear colour.
+  std::ostringstream in;
+  in.precision(9);
+  in << scene->camerax << " " << scene->cameray << " " << scene->cameraz << " " << kroomangles[0] << " "
+     << kroomangles[1] << " " << kroomangles[2] << " " << qx_eng3d_state.centrex << " " << qx_eng3d_state.centrey
+     << " " << qx_eng3d_state.factor << "\n";
+  for (int32_t k = 1; k < 4; ++k) {
+    const auto& b = qx_scn3ddisplay_room[k];
+    in << b.x << " " << b.y << " " << b.z << " " << b.sx << " " << b.sy << " " << b.sz << "\n";
+  }
+  bool ok = false;
+  std::istringstream boxes(qx_test_python(kroomboxes, in.str(), &ok));
+  ASSERT_TRUE(ok) << boxes.str();
   for (int32_t k = 1; k < 4; ++k) {
     for (int32_t j = 0; j < 4; ++j) o[j]->flags = (o[j]->flags & ~QX_OBJ3D_HIDDEN) | (j == k ? 0 : QX_OBJ3D_HIDDEN);
     frame();
     const std::vector<uint16_t> alone = picture();
-    const auto& b = qx_scn3ddisplay_room[k];
-    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-    for (int32_t c = 0; c < 8; ++c) {
-      const double p[3] = {b.x + (c & 1 ? b.sx : -b.sx) - scene->camerax, b.y + (c & 2 ? b.sy : -b.sy) - scene->cameray,
-                           b.z + (c & 4 ? b.sz : -b.sz) - scene->cameraz};
-      double v[3];
-      for (int32_t r = 0; r < 3; ++r) v[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
-      ASSERT_GT(v[2], 1.0) << b.name;
-      const double sx = e.centrex + v[0] / (e.factor * v[2]), sy = e.centrey + v[1] / (e.factor * v[2]);
-      x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
-    }
+    const char* name = qx_scn3ddisplay_room[k].name;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    ASSERT_TRUE(boxes >> x0 >> x1 >> y0 >> y1) << name;
     int32_t dx0 = 640, dx1 = -1, dy0 = 480, dy1 = -1;
     for (int32_t y = 0; y < 480; ++y)
       for (int32_t x = 0; x < 640; ++x)
         if (alone[y * 640 + x] != alone[0])
           dx0 = std::min(dx0, x), dx1 = std::max(dx1, x), dy0 = std::min(dy0, y), dy1 = std::max(dy1, y);
-    EXPECT_NEAR(dx0, x0, 1.0) << b.name;
-    EXPECT_NEAR(dx1 + 1, x1, 1.0) << b.name;
-    EXPECT_NEAR(dy0, y0, 1.0) << b.name;
-    EXPECT_NEAR(dy1 + 1, y1, 1.0) << b.name;
+    EXPECT_NEAR(dx0, x0, 1.0) << name;
+    EXPECT_NEAR(dx1 + 1, x1, 1.0) << name;
+    EXPECT_NEAR(dy0, y0, 1.0) << name;
+    EXPECT_NEAR(dy1 + 1, y1, 1.0) << name;
   }
 
   // The lava's faces step round the ring as the frame number of their slot
