@@ -1,5 +1,6 @@
 // qx_scn3d: the scene record, its lifecycle, accessors, material slots,
-// object array, bounding volumes, box and sphere, and the status print.
+// object array, bounding volumes, box and sphere, the status print, and the
+// script bindings of the whole module (their null reports name this file).
 #include "qx_scn3d.h"
 
 #include <cstdio>

@@ -11,7 +11,8 @@
 // meanwhile.
 //
 // Sources:
-//   qx_scn3d.cpp         record, lifecycle, accessors, slots, objects, box and sphere
+//   qx_scn3d.cpp         record, lifecycle, accessors, slots, objects, box and sphere;
+//                        the script bindings
 //   qx_scn3dhier.cpp     hierarchy, object copies, mappings, sort
 //   qx_scn3doctree.cpp   the objects' face octrees
 //   qx_scn3dcopy.cpp     scene copy, merge, scale, material insertion, check
