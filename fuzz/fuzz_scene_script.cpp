@@ -1,17 +1,21 @@
-// The object module's script operations on arbitrary call sequences over
-// scenes the harness builds: every operation reached through its binding
-// (registered for plug-ins, whose arguments are plain words), with object
-// and scene handles that are live, freed, of the wrong type or pointing
-// inside a record, indexes and channel counts from anywhere, material
-// indices past the slots, keys whole, cut by the arena's end or missing;
-// the path-finding graphs' operations on graph handles of the same kinds
-// (the file operations aside: a script names its files). The level's
-// entities (paths, event boxes, lights) are driven the same way, with
-// handles of the same kinds; their operations that make records or write
-// files are left out (a script owns what it makes).
+// The object and scene modules' script operations on arbitrary call
+// sequences over scenes the harness builds: every operation reached through
+// its binding (registered for plug-ins, whose arguments are plain words),
+// with object and scene handles that are live, freed, of the wrong type or
+// pointing inside a record, indexes and channel counts from anywhere,
+// material indices past the slots, keys, matrices and arrays whole, cut by
+// the arena's end or missing. Scenes the calls make, copy, read or free are
+// followed; what is left live at the end is freed. Saving and loading by
+// path are left out: the input would name the files. The path-finding
+// graphs' operations run on graph handles of the same kinds (their file
+// operations aside), and the level's entities (paths, event boxes, lights)
+// likewise; their operations that make records or write files are left out
+// (a script owns what it makes).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -21,9 +25,9 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
-#include "qx_eventbox.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
+#include "qx_eventbox.h"
 #include "qx_kesbind.h"
 #include "qx_light.h"
 #include "qx_mem.h"
@@ -32,6 +36,7 @@
 #include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
 #include "qx_screen.h"
 
 namespace {
@@ -46,13 +51,17 @@ struct reader : qx_fuzzreader {
 };
 
 // What a parameter of an operation is, read from its signature.
-enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_GRAPH, P_NULL, P_PATH, P_BOX, P_LIGHT };
+enum param : int32_t {
+  P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_MATRIX, P_ADDR, P_TEXT, P_NULL, P_GRAPH, P_PATH, P_BOX, P_LIGHT
+};
 
 template <class T>
 constexpr param kindof() {
   if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
   else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
   else if constexpr (std::is_same_v<T, qx_tquatern*>) return P_KEY;
+  else if constexpr (std::is_same_v<T, qx_tmatrix*>) return P_MATRIX;
+  else if constexpr (std::is_same_v<T, qx_addr32>) return P_ADDR;
   else if constexpr (std::is_same_v<T, qx_tpathfind*>) return P_GRAPH;
   else if constexpr (std::is_same_v<T, qx_tpath*>) return P_PATH;
   else if constexpr (std::is_same_v<T, qx_teventbox*>) return P_BOX;
@@ -94,33 +103,36 @@ std::vector<operation> operations() {
   std::vector<operation> ops;
 #define QX_FUZZ_OP(fn) ops.push_back(describe<fn>(#fn));
   QX_OBJ3D_GFUNCS(QX_FUZZ_OP)
-  ops.erase(ops.begin());  // the module's ginstall: it takes a class
-  const size_t graphs = ops.size();
+  QX_SCN3D_GFUNCS(QX_FUZZ_OP)
   QX_PATHFIND_GFUNCS(QX_FUZZ_OP)
-  ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(graphs));
-  // Files named by the input and handles of files never opened here.
-  std::erase_if(ops, [](const operation& o) {
-    return !std::strcmp(o.name, "qx_pathfind_load") || !std::strcmp(o.name, "qx_pathfind_save") ||
-           !std::strcmp(o.name, "qx_pathfind_loadchunck") || !std::strcmp(o.name, "qx_pathfind_savechunck");
-  });
-  std::vector<operation> entities;
+#undef QX_FUZZ_OP
+  std::vector<operation> kept;
+  for (operation& o : ops) {
+    const std::string name = o.name;
+    // The ginstalls take a class; save and load take a path; the graphs'
+    // chunk forms a handle of a file never opened here.
+    if (name.find("ginstall") != std::string::npos || name == "qx_scn3d_save" || name == "qx_scn3d_load" ||
+        name.rfind("qx_pathfind_load", 0) == 0 || name.rfind("qx_pathfind_save", 0) == 0)
+      continue;
+    kept.push_back(std::move(o));
+  }
 #define QX_FUZZ_ENTITY(fn) \
-  if (!maker(#fn)) entities.push_back(describe<fn>(#fn));
+  if (!maker(#fn)) kept.push_back(describe<fn>(#fn));
   QX_PATH_GFUNCS(QX_FUZZ_ENTITY)
   QX_EVENTBOX_GFUNCS(QX_FUZZ_ENTITY)
   QX_LIGHT_GFUNCS(QX_FUZZ_ENTITY)
 #undef QX_FUZZ_ENTITY
-#undef QX_FUZZ_OP
-  ops.insert(ops.end(), entities.begin(), entities.end());
-  return ops;
+  return kept;
 }
 
 struct world {
   std::vector<operation> ops;
   qx_tscn3d* scenes[2] = {};
+  std::vector<void*> made;  // scenes the calls made, copied or read
   void* freedscene = nullptr;
   void* freedobject = nullptr;
   qx_tquatern* keys = nullptr;  // harness-owned keys in the arena
+  qx_tmatrix* matrix = nullptr;  // a harness-owned matrix in the arena
   qx_tpathfind* graphs[2] = {};
   void* freedgraph = nullptr;
   char text[300] = {};
@@ -132,6 +144,20 @@ struct world {
   void* freedentity[3] = {};
 };
 world W;
+
+// The scenes a call may still use: the harness's and the made ones that are
+// live (a call may have freed any of them).
+// A freed scene's address may come back for a new one: each scene once.
+std::vector<qx_tscn3d*> livescenes() {
+  std::vector<qx_tscn3d*> live;
+  auto add = [&](void* s) {
+    qx_tscn3d* l = qx_scn3dlive_findscene(s);
+    if (l && std::find(live.begin(), live.end(), l) == live.end()) live.push_back(l);
+  };
+  for (qx_tscn3d* s : W.scenes) add(s);
+  for (void* s : W.made) add(s);
+  return live;
+}
 
 // Points, faces and slots: a box, a sphere and an object of the input's
 // points and faces, with two textured slots (one 256 wide, one not).
@@ -223,17 +249,31 @@ void* entity(reader& r, int32_t k) {
   }
 }
 
-// Every object of both scenes, in order.
+// Every object of the live scenes, in order.
 qx_tobj3d* anyobject(uint8_t pick) {
+  const std::vector<qx_tscn3d*> live = livescenes();
   int32_t n = 0;
-  for (qx_tscn3d* s : W.scenes) n += s->objectcount;
+  for (qx_tscn3d* s : live) n += s->objectcount;
   if (n == 0) return nullptr;
   int32_t i = pick % n;
-  for (qx_tscn3d* s : W.scenes) {
+  for (qx_tscn3d* s : live) {
     if (i < s->objectcount) return s->objects[i];
     i -= s->objectcount;
   }
   return nullptr;
+}
+
+// A scene handle: the harness's two (live or freed by a call) or a made one.
+void* anyscene(uint8_t pick) {
+  const size_t n = 2 + W.made.size();
+  const size_t i = pick % n;
+  return i < 2 ? static_cast<void*>(W.scenes[i]) : W.made[i - 2];
+}
+
+// The first material slot of the first scene, when it is live and has one.
+void* slot() {
+  qx_tscn3d* s = qx_scn3dlive_findscene(W.scenes[0]);
+  return s && s->materialcount ? static_cast<void*>(s->materials) : nullptr;
 }
 
 // A record handle: live, freed, of the other type, inside a record, a
@@ -242,13 +282,13 @@ void* handle(reader& r, bool scene) {
   switch (r.byte() % 8) {
     case 0: return nullptr;
     case 1: return scene ? W.freedscene : W.freedobject;
-    case 2: return scene ? static_cast<void*>(anyobject(r.byte())) : static_cast<void*>(W.scenes[r.byte() & 1]);
+    case 2: return scene ? static_cast<void*>(anyobject(r.byte())) : static_cast<void*>(anyscene(r.byte()));
     case 3: {
       qx_tobj3d* o = anyobject(r.byte());
       return o ? reinterpret_cast<uint8_t*>(o) + 4 : nullptr;
     }
-    case 4: return W.scenes[0]->materialcount ? static_cast<void*>(W.scenes[0]->materials) : nullptr;
-    default: return scene ? static_cast<void*>(W.scenes[r.byte() & 1]) : static_cast<void*>(anyobject(r.byte()));
+    case 4: return slot();
+    default: return scene ? static_cast<void*>(anyscene(r.byte())) : static_cast<void*>(anyobject(r.byte()));
   }
 }
 
@@ -261,14 +301,38 @@ void* key(reader& r) {
   }
 }
 
+// A matrix: harness-owned, cut by the arena's end (refused), or null.
+void* matrix(reader& r) {
+  switch (r.byte() % 3) {
+    case 0: return nullptr;
+    case 1: return reinterpret_cast<void*>(qx_arena_end() - 20 - (r.byte() & 7));
+    default: return W.matrix;
+  }
+}
+
+// A script address for an array or a slot: the harness's keys (room for
+// eight), a slot, one cut by the arena's end, or 0.
+qx_addr32 address(reader& r) {
+  switch (r.byte() % 4) {
+    case 0: return 0;
+    case 1: return static_cast<qx_addr32>(qx_arena_end() - 8 - (r.byte() & 7));
+    case 2: return slot() ? qx_to32(slot()) : 0;
+    default: return qx_to32(W.keys);
+  }
+}
+
 // Growing an object without bound is a script's own doing; the sequences
 // stay within sizes that keep one input fast.
 bool toolarge() {
-  for (qx_tscn3d* s : W.scenes)
+  const std::vector<qx_tscn3d*> live = livescenes();
+  if (live.size() > 6) return true;
+  for (qx_tscn3d* s : live) {
+    if (s->objectcount > 48 || s->materialcount > 16 || s->camerakeycount > 400) return true;
     for (int32_t i = 0; i < s->objectcount; ++i) {
       const qx_tobj3d* o = s->objects[i];
       if (o->pointcount > 400 || o->keycount > 400 || o->morphpointcount > 4000 || o->cornercount > 2000) return true;
     }
+  }
   for (qx_tpath* p : W.paths)
     if (qx_path_getnbkey(qx_path_find(p)) > 400) return true;
   return false;
@@ -281,13 +345,30 @@ bool largegraph() {
   return false;
 }
 
+// Operations that make scenes or objects, or more of their cells.
+bool grows(const char* name) {
+  for (const char* g :
+       {"insert", "weld", "merge", "copy", "create", "explode", "new", "loadchunck", "lightmap", "tessellate"})
+    if (std::strstr(name, g)) return true;
+  return false;
+}
+
+// Operations whose counts cost time or room by their size (samples walked,
+// sphere bands, passes, key counts read from the harness's eight keys):
+// small counts only.
+bool smallcounts(const char* name) {
+  for (const char* g :
+       {"inside", "createsphere", "radiosity", "lightmap", "cameraanimarray", "optimizeface", "eventbox_test"})
+    if (std::strstr(name, g)) return true;
+  return false;
+}
+
 void step(reader& r) {
   const operation& op = W.ops[r.byte() % W.ops.size()];
   if (!op.entry) return;
-  const bool grows = std::strstr(op.name, "insert") || std::strstr(op.name, "weld") || std::strstr(op.name, "tessellate");
-  if (grows && toolarge()) return;
+  if (grows(op.name) && toolarge()) return;
   if (!std::strncmp(op.name, "qx_pathfind_", 12) && largegraph() &&
-      (grows || std::strstr(op.name, "way") || std::strstr(op.name, "link") || std::strstr(op.name, "tessellate") ||
+      (grows(op.name) || std::strstr(op.name, "way") || std::strstr(op.name, "link") ||
        std::strstr(op.name, "cleanup")))
     return;
   for (size_t n = 0; n < op.params.size() && n < 16; ++n) {
@@ -295,32 +376,36 @@ void step(reader& r) {
     switch (op.params[n]) {
       case P_INT:
         // Counts of samples walk a segment once each: keep them short.
-        qx_plugin_callbacksetintparameter(
-            i, std::strstr(op.name, "inside") || std::strstr(op.name, "eventbox_test") ? static_cast<int8_t>(r.byte())
-                                                                                       : r.index());
+        qx_plugin_callbacksetintparameter(i, smallcounts(op.name) ? r.byte() % 9 - 1 : r.index());
         break;
       case P_FLOAT: qx_plugin_callbacksetfloatparameter(i, r.real()); break;
       case P_OUT: qx_plugin_callbacksetintparameter(i, r.int32()); break;
       case P_OBJECT: qx_plugin_callbacksetvoidparameter(i, handle(r, false)); break;
       case P_SCENE: qx_plugin_callbacksetvoidparameter(i, handle(r, true)); break;
       case P_KEY: qx_plugin_callbacksetvoidparameter(i, key(r)); break;
-      case P_GRAPH: qx_plugin_callbacksetvoidparameter(i, graphhandle(r)); break;
+      case P_MATRIX: qx_plugin_callbacksetvoidparameter(i, matrix(r)); break;
+      case P_ADDR: qx_plugin_callbacksetvoidparameter(i, qx_from32(address(r))); break;
       case P_TEXT: qx_plugin_callbacksetvoidparameter(i, r.byte() & 1 ? W.text : nullptr); break;
       case P_NULL: qx_plugin_callbacksetvoidparameter(i, nullptr); break;
+      case P_GRAPH: qx_plugin_callbacksetvoidparameter(i, graphhandle(r)); break;
       case P_PATH: qx_plugin_callbacksetvoidparameter(i, entity(r, 0)); break;
       case P_BOX: qx_plugin_callbacksetvoidparameter(i, entity(r, 1)); break;
       case P_LIGHT: qx_plugin_callbacksetvoidparameter(i, entity(r, 2)); break;
     }
   }
-  if (op.kind == QX_KES_FLOAT) qx_plugin_callbackrunfloatfunction(op.entry);
-  else if (op.kind == QX_KES_VOID) {
+  if (op.kind == QX_KES_FLOAT) {
+    qx_plugin_callbackrunfloatfunction(op.entry);
+  } else if (op.kind == QX_KES_VOID) {
+    // A scene made, copied or read is followed so that it is freed at the end.
+    void* made = qx_plugin_callbackrunvoidfunction(op.entry);
+    if (qx_scn3dlive_findscene(made) && made != W.scenes[0] && made != W.scenes[1]) W.made.push_back(made);
     // A graph the call made (new, copy) is the script's: the harness frees
     // it at once, so that the inputs do not pile graphs up.
-    void* made = qx_plugin_callbackrunvoidfunction(op.entry);
     qx_tpathfind* g = qx_pathfind_find(made);
     if (g && g != W.graphs[0] && g != W.graphs[1]) qx_pathfind_free(g);
+  } else {
+    qx_plugin_callbackrunintfunction(op.entry);
   }
-  else qx_plugin_callbackrunintfunction(op.entry);
 }
 
 }  // namespace
@@ -331,28 +416,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_fuzz_startheadless();
     // Registered for plug-ins: the bindings read plain parameter words.
     qx_obj3d_ginstall(nullptr);
+    qx_scn3d_ginstall(nullptr);
     qx_pathfind_ginstall(nullptr);
     qx_path_ginstall(nullptr);
     qx_eventbox_ginstall(nullptr);
     qx_light_ginstall(nullptr);
     W.ops = operations();
     for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
-    W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(4 * sizeof(qx_tquatern), "fuzz", 1));
+    W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(8 * sizeof(qx_tquatern), "fuzz", 1));
+    W.matrix = static_cast<qx_tmatrix*>(qx_mem_clearalloc(sizeof(qx_tmatrix), "fuzz", 1));
     return true;
   }();
   (void)attached;
   reader r{{data, size, 0}};
   // Every input starts from the same state: new scenes, keys and text.
-  std::memset(W.keys, 0, 4 * sizeof(qx_tquatern));
+  std::memset(W.keys, 0, 8 * sizeof(qx_tquatern));
+  for (int32_t k = 0; k < 9; ++k) W.matrix->m[k] = k % 4 == 0 ? 1.0f : 0.0f;
   const size_t textsize = r.byte() % (sizeof W.text - 1);
   for (size_t k = 0; k < textsize; ++k) W.text[k] = static_cast<char>(r.byte() | 1);
   W.text[textsize] = 0;
   build(r);
   for (int32_t n = 0; r.more() && n < 500; ++n) step(r);
-  for (qx_tscn3d*& s : W.scenes) {
-    qx_scn3d_free(s);
-    s = nullptr;
-  }
+  // Calls may have freed any scene: only the live ones are freed here.
+  for (qx_tscn3d* s : livescenes()) qx_scn3d_free(s);
+  for (qx_tscn3d*& s : W.scenes) s = nullptr;
+  W.made.clear();
   // A graph a script freed is no longer live; the harness frees the rest.
   for (qx_tpathfind*& g : W.graphs) {
     qx_pathfind_free(qx_pathfind_find(g));

@@ -7,22 +7,10 @@
 #include "qx_kestools.h"
 #include "qx_obj3drec.h"
 
-namespace {
-
-// An array of count cells of the given size in the arena, else null.
-template <class T>
-T* arrayof(qx_addr32 a, int32_t count) {
-  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
-  if (!a || count < 1 || bytes > 0xFFFFFFFFull || !qx_is32range(a, static_cast<uint32_t>(bytes))) return nullptr;
-  return static_cast<T*>(qx_from32(a));
-}
-
-}  // namespace
-
 void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, int32_t length, qx_addr32 out) {
-  const int32_t* k = arrayof<int32_t>(keys, count);
-  const float* v = arrayof<float>(values, count);
-  float* o = arrayof<float>(out, length);
+  const int32_t* k = qx_eng3d_scriptarray<int32_t>(keys, count);
+  const float* v = qx_eng3d_scriptarray<float>(values, count);
+  float* o = qx_eng3d_scriptarray<float>(out, length);
   if (k && v && o) qx_eng3d_getspline(count, k, v, length, o);
 }
 
@@ -38,8 +26,8 @@ void qx_eng3d_scriptdraw3d(qx_teng3dface* face, int32_t channel) {
 }
 
 void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, qx_addr32 u, qx_addr32 v) {
-  const float* uu = arrayof<float>(u, 4);
-  const float* vv = arrayof<float>(v, 4);
+  const float* uu = qx_eng3d_scriptarray<float>(u, 4);
+  const float* vv = qx_eng3d_scriptarray<float>(v, 4);
   if (!uu || !vv) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
@@ -54,7 +42,7 @@ struct scriptchannels {
   const int32_t* a[6];
   bool read(int32_t count, const qx_addr32 (&at)[6]) {
     for (int32_t i = 0; i < 6; ++i)
-      if (!(a[i] = arrayof<int32_t>(at[i], count))) return false;
+      if (!(a[i] = qx_eng3d_scriptarray<int32_t>(at[i], count))) return false;
     return true;
   }
 };

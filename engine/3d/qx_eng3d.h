@@ -593,6 +593,16 @@ int32_t qx_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float
 
 #include "qx_eng3dinline.h"
 
+// count cells of T at a script address when they all lie in the arena; null
+// otherwise (no count, or one past the arena). The script forms of the
+// operations that take arrays read them so.
+template <class T>
+T* qx_eng3d_scriptarray(qx_addr32 a, int32_t count) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+  if (!a || count < 1 || bytes > 0xFFFFFFFFull || !qx_is32range(a, static_cast<uint32_t>(bytes))) return nullptr;
+  return static_cast<T*>(qx_from32(a));
+}
+
 // ---- Script forms of the records ----
 // A matrix, key or transform block from a script must lie whole in the
 // arena, else it reads as null (reported where the argument is required);

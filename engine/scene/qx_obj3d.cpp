@@ -224,6 +224,11 @@ void qx_obj3d_scriptmakepointer(qx_tobj3d* object, qx_tscn3d* scene) {
     }
 }
 
+void qx_obj3d_scriptinsertpoint(qx_tobj3d* object, float x, float y, float z) {
+  qx_obj3d_insertpoint(object, x, y, z);
+  if (object && object->scene) qx_obj3d_makepointer(object, object->scene);
+}
+
 int32_t qx_obj3d_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_OBJ3D_GFUNCS);
   return 0;

@@ -233,6 +233,10 @@ int32_t qx_obj3d_ginstall(qx_tkesclass* c);
 // refused, since the object would keep the address of a scene that may be
 // freed while the object lives on.
 void qx_obj3d_scriptmakepointer(qx_tobj3d* object, qx_tscn3d* scene);
+// The script form of insertpoint: the work arrays grow with the points, as
+// the scene's transforms and lights that a script may call next write one
+// cell per point into them.
+void qx_obj3d_scriptinsertpoint(qx_tobj3d* object, float x, float y, float z);
 
 // Registered by qx_obj3d_ginstall in this order: the record, geometry,
 // animation tracks, texture mapping and colour, points and faces.
@@ -273,6 +277,7 @@ void qx_obj3d_scriptmakepointer(qx_tobj3d* object, qx_tscn3d* scene);
 // The second record of these is required too (reported when null or dead).
 template <> inline constexpr auto qx_kes_bindscript<qx_obj3d_makepointer> = &qx_obj3d_scriptmakepointer;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_scriptmakepointer> = 0x3;
+template <> inline constexpr auto qx_kes_bindscript<qx_obj3d_insertpoint> = &qx_obj3d_scriptinsertpoint;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_settexturecolor> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_getfacetexturecolor> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_obj3d_smoothlight> = 0x3;

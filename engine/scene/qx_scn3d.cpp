@@ -1,5 +1,6 @@
 // qx_scn3d: the scene record, its lifecycle, accessors, material slots,
-// object array, bounding volumes, box and sphere, and the status print.
+// object array, bounding volumes, box and sphere, the status print, and the
+// script bindings of the whole module (their null reports name this file).
 #include "qx_scn3d.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_field.h"
+#include "qx_kesbind.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -441,4 +443,60 @@ void qx_scn3d_printstatus(qx_tscn3d* scene) {
   printnumber("Total faces:", faces);
   printnumber("Total triangles:", triangles);
   printnumber("Total vertexs:", points);
+}
+
+// ---- Script operations ----
+
+void qx_scn3d_addambientdst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue) {
+  qx_scn3d_addambient(scene, red, green, blue);
+}
+
+void qx_scn3d_scriptaddomni(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                            float radius) {
+  qx_scn3d_addomni(scene, red, green, blue, x, y, z, radius);
+}
+
+void qx_scn3d_scriptaddomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y,
+                               float z, float radius) {
+  qx_scn3d_addomnidst(scene, red, green, blue, x, y, z, radius);
+}
+
+void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, qx_addr32 keys) {
+  // No count inserts nothing: the array is not looked at.
+  if (count < 1) return;
+  const qx_tquatern* k = qx_eng3d_scriptarray<qx_tquatern>(keys, count);
+  if (!k) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_scn3d_insertcameraanimarray(scene, position, count, k);
+}
+
+int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32_t o, qx_addr32 material,
+                                       qx_addr32 c0, qx_addr32 c1, qx_addr32 c2, qx_addr32 c3, qx_addr32 shader,
+                                       int32_t doublesided) {
+  // The face reads four cells of every array whatever its channel count.
+  const qx_addr32 at[6] = {material, c0, c1, c2, c3, shader};
+  const int32_t* a[6];
+  for (int32_t i = 0; i < 6; ++i)
+    if (!(a[i] = qx_eng3d_scriptarray<int32_t>(at[i], 4))) {
+      qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+      return 0;
+    }
+  qx_scn3d_insertobj3dface(scene, o, channels, a[0], a[1], a[2], a[3], a[4], a[5], doublesided);
+  return 0;
+}
+
+int32_t qx_scn3d_scriptgetmaterial3dindex(qx_tscn3d* scene, qx_addr32 slot) {
+  // Only compared with the slots' addresses, never read through.
+  if (!slot) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return 0;
+  }
+  return qx_scn3d_getmaterial3dindex(scene, static_cast<qx_tmaterial3d*>(qx_from32(slot)));
+}
+
+int32_t qx_scn3d_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_SCN3D_GFUNCS);
+  return 0;
 }

@@ -11,7 +11,8 @@
 // meanwhile.
 //
 // Sources:
-//   qx_scn3d.cpp         record, lifecycle, accessors, slots, objects, box and sphere
+//   qx_scn3d.cpp         record, lifecycle, accessors, slots, objects, box and sphere;
+//                        the script bindings
 //   qx_scn3dhier.cpp     hierarchy, object copies, mappings, sort
 //   qx_scn3doctree.cpp   the objects' face octrees
 //   qx_scn3dcopy.cpp     scene copy, merge, scale, material insertion, check
@@ -470,3 +471,84 @@ void qx_scn3d_addradiosity(qx_tscn3d* scene, int32_t passes, float factor, float
 // objects: density texels per 32768 units, intensity 1..256 (256 the full
 // light). Faces no light marks get no channel.
 void qx_scn3d_addlightmap(qx_tscn3d* scene, float density, int32_t intensity);
+
+// ---- Script operations (qx_scn3d.cpp) ----
+//
+// Every binding takes the scene first, as a live scene (anything else reads
+// as null): a null scene is reported with this module's source and line and
+// gives 0 without calling the operation, unless the entry says otherwise
+// below. Float results travel back through by-reference arguments.
+
+int32_t qx_scn3d_ginstall(qx_tkesclass* c);
+// Scripts have always called addambient under this name too.
+void qx_scn3d_addambientdst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue);
+// Script forms whose arguments differ from the operation's own. The omni
+// lights answer 0 to scripts. The arrays (camera keys of count cells, the
+// six four-int channel arrays of a face, the channel count before the object
+// there) must lie whole in the arena, and a slot's address must be given;
+// else the null report.
+void qx_scn3d_scriptaddomni(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
+                            float radius);
+void qx_scn3d_scriptaddomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y,
+                               float z, float radius);
+void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, qx_addr32 keys);
+int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32_t o, qx_addr32 material,
+                                       qx_addr32 c0, qx_addr32 c1, qx_addr32 c2, qx_addr32 c3, qx_addr32 shader,
+                                       int32_t doublesided);
+int32_t qx_scn3d_scriptgetmaterial3dindex(qx_tscn3d* scene, qx_addr32 slot);
+
+// Registered by qx_scn3d_ginstall in this order: 111 int operations and the
+// 13 that answer a pointer.
+#define QX_SCN3D_GFUNCS(X) \
+  X(qx_scn3d_ginstall) X(qx_scn3d_getparentclass) X(qx_scn3d_setparentclass) X(qx_scn3d_install) \
+  X(qx_scn3d_uninstall) X(qx_scn3d_new) X(qx_scn3d_load) X(qx_scn3d_loadchunck) X(qx_scn3d_save) \
+  X(qx_scn3d_savechunck) X(qx_scn3d_free) X(qx_scn3d_display) X(qx_scn3d_updatematrix) X(qx_scn3d_transform2d) \
+  X(qx_scn3d_blend2d) X(qx_scn3d_transform3d) X(qx_scn3d_blend3d) X(qx_scn3d_displaytransform) \
+  X(qx_scn3d_rebuildnormal) X(qx_scn3d_check) X(qx_scn3d_cleanupfacematerial) X(qx_scn3d_insertoctree) \
+  X(qx_scn3d_deleteoctree) X(qx_scn3d_trianglify) X(qx_scn3d_ngonify) X(qx_scn3d_sortobj3d) \
+  X(qx_scn3d_getnbparentobj3d) X(qx_scn3d_getindexedparentobj3d) X(qx_scn3d_getnbobj3d) \
+  X(qx_scn3d_getindexedobj3d) X(qx_scn3d_getnamedobj3d) X(qx_scn3d_getobj3dindex) X(qx_scn3d_getobj3dparent) \
+  X(qx_scn3d_getobj3dnbchild) X(qx_scn3d_getobj3dchild) X(qx_scn3d_isparentobj3d) X(qx_scn3d_linkobj3d) \
+  X(qx_scn3d_unlinkobj3d) X(qx_scn3d_unhierarchyquatern) X(qx_scn3d_mergescn3d) X(qx_scn3d_copyobj3d) \
+  X(qx_scn3d_explodeobj3d) X(qx_scn3d_facemap) X(qx_scn3d_cubemap) X(qx_scn3d_spheremap) \
+  X(qx_scn3d_settexturecolor) X(qx_scn3d_getenvlightcolor) X(qx_scn3d_setenvlightcolor) X(qx_scn3d_clearlight) \
+  X(qx_scn3d_addambient) X(qx_scn3d_addambientdst) X(qx_scn3d_mulambient) X(qx_scn3d_mulambientdst) \
+  X(qx_scn3d_addomni) X(qx_scn3d_addomnistatic) X(qx_scn3d_addomnidst) X(qx_scn3d_addomniraytrace) \
+  X(qx_scn3d_addradiosity) X(qx_scn3d_addlightmap) X(qx_scn3d_convertaddlightmap) \
+  X(qx_scn3d_convertmullightmap) X(qx_scn3d_smoothlight) X(qx_scn3d_updatenbmaxanim) X(qx_scn3d_copy) \
+  X(qx_scn3d_weld) X(qx_scn3d_scale) X(qx_scn3d_optimizeface) X(qx_scn3d_insertanim) X(qx_scn3d_deleteanim) \
+  X(qx_scn3d_freeanim) X(qx_scn3d_getnbcameraanim) X(qx_scn3d_insertcameraanimarray) \
+  X(qx_scn3d_insertcameraanim) X(qx_scn3d_insertcameraanimangle) X(qx_scn3d_getcameraanimangle) \
+  X(qx_scn3d_deletecameraanim) X(qx_scn3d_freecameraanim) X(qx_scn3d_insertobj3d) X(qx_scn3d_deleteobj3d) \
+  X(qx_scn3d_insertobj3dsimpleface) X(qx_scn3d_insertobj3dface) X(qx_scn3d_calculatesphere) \
+  X(qx_scn3d_calculatebox) X(qx_scn3d_createbox) X(qx_scn3d_createsphere) X(qx_scn3d_getname) \
+  X(qx_scn3d_setname) X(qx_scn3d_getflag) X(qx_scn3d_setflag) X(qx_scn3d_getfield) X(qx_scn3d_setfield) \
+  X(qx_scn3d_getmatrix1) X(qx_scn3d_getmatrix2) X(qx_scn3d_getcameraspeed) X(qx_scn3d_setcameraspeed) \
+  X(qx_scn3d_getquaternspeed) X(qx_scn3d_setquaternspeed) X(qx_scn3d_getmorphspeed) X(qx_scn3d_setmorphspeed) \
+  X(qx_scn3d_getnbmaxanim) X(qx_scn3d_getcount) X(qx_scn3d_setcount) X(qx_scn3d_addcount) \
+  X(qx_scn3d_getcameracount) X(qx_scn3d_setcameracount) X(qx_scn3d_getquaterncount) \
+  X(qx_scn3d_setquaterncount) X(qx_scn3d_getmorphcount) X(qx_scn3d_setmorphcount) X(qx_scn3d_getcamera) \
+  X(qx_scn3d_setcamera) X(qx_scn3d_insertmaterial3d) X(qx_scn3d_deletematerial3d) \
+  X(qx_scn3d_replacematerial3d) X(qx_scn3d_purgematerial3d) X(qx_scn3d_getnbmaterial3d) \
+  X(qx_scn3d_getindexedmaterial3d) X(qx_scn3d_getnamedmaterial3d) X(qx_scn3d_getmaterial3dindex) \
+  X(qx_scn3d_printstatus) X(qx_scn3d_testcol3dcylindersrc) X(qx_scn3d_testcol3dcylinderdst) \
+  X(qx_scn3d_testcol3dspheresrc) X(qx_scn3d_testcol3dspheredst)
+
+// The mulambient binding serves both names (float factors, source colours).
+template <> inline constexpr auto qx_kes_bindscript<qx_scn3d_mulambientdst> = &qx_scn3d_mulambient;
+template <> inline constexpr auto qx_kes_bindscript<qx_scn3d_addomni> = &qx_scn3d_scriptaddomni;
+template <> inline constexpr auto qx_kes_bindscript<qx_scn3d_addomnidst> = &qx_scn3d_scriptaddomnidst;
+template <> inline constexpr auto qx_kes_bindscript<qx_scn3d_insertcameraanimarray> =
+    &qx_scn3d_scriptinsertcameraanimarray;
+template <> inline constexpr auto qx_kes_bindscript<qx_scn3d_insertobj3dface> = &qx_scn3d_scriptinsertobj3dface;
+template <> inline constexpr auto qx_kes_bindscript<qx_scn3d_getmaterial3dindex> =
+    &qx_scn3d_scriptgetmaterial3dindex;
+// These handle a null scene themselves and are called without a report.
+template <> inline constexpr bool qx_kes_bindnullok<qx_scn3d_getnbparentobj3d> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_scn3d_getindexedparentobj3d> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_scn3d_purgematerial3d> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_scn3d_insertobj3dsimpleface> = true;
+// The bitmap handed over is required; the light's matrix must lie whole in
+// the arena.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_insertmaterial3d> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_addomnistatic> = 0x11;

@@ -172,6 +172,8 @@ qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene) {
     slot.owner = nullptr;
     slot.destroy = nullptr;
     slot.bitmap = qx_bitmap_copy(slot.bitmap);
+    // The renderer's texture stays the source's: both uninstalls would free it.
+    slot.handle3d = nullptr;
   }
   copy->objects = nullptr;
   copy->objectcount = 0;

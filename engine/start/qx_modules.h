@@ -51,6 +51,7 @@
 #include "qx_plugin.h"
 #include "qx_profile.h"
 #include "qx_render.h"
+#include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_shadow3d.h"
 #include "qx_skin.h"
@@ -110,6 +111,7 @@
   X(qx_shadow3d, QX_SHADOW3D_GFUNCS, 1)             \
   X(qx_sound, QX_SOUND_GFUNCS, 1)                   \
   X(qx_soundmixer, QX_SOUNDMIXER_GFUNCS, 1)         \
+  X(qx_scn3d, QX_SCN3D_GFUNCS, 1)                   \
   X(qx_str, QX_STR_GFUNCS, 1)                       \
   X(qx_unicode, QX_UNICODE_GFUNCS, 1)               \
   X(qx_sys, QX_SYS_GFUNCS, 1)                       \

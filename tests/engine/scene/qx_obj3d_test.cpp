@@ -195,11 +195,16 @@ TEST(qx_obj3d_script, only_objects_of_live_scenes_are_taken) {
   EXPECT_TRUE(obj3dcall("qx_obj3d_setcollisionid, $a5, 5", qx_to32(o)).empty());
   EXPECT_EQ(o->collisionid, 5);
 
-  // Seeds of the object-script fuzz target: every operation called once
-  // with live handles and small arguments, and a run of random calls.
+  // Seeds of the scene-script fuzz target: every operation called once
+  // with live handles and small arguments (the object's and the scene's,
+  // less their ginstalls and the scene's save and load by path), and a run
+  // of random calls.
+#define QX_TEST_ONE(fn) +1
+  constexpr int32_t operations = (0 QX_OBJ3D_GFUNCS(QX_TEST_ONE)) - 1 + (0 QX_SCN3D_GFUNCS(QX_TEST_ONE)) - 3;
+#undef QX_TEST_ONE
   std::vector<uint8_t> every = {8, 'n', 'a', 'm', 'e', 'x', 'y', 'z', 'w', 3, 0, 0, 4, 0, 1, 2, 0, 2, 3};
-  for (uint8_t k = 0; k < 126; ++k) {
-    every.push_back(k);
+  for (int32_t k = 0; k < operations; ++k) {
+    every.push_back(static_cast<uint8_t>(k));
     for (int32_t b = 0; b < 12; ++b) every.push_back(static_cast<uint8_t>(b % 3 == 0 ? 7 : 200 + b));
   }
   qx_test_fuzzseed("scene_script", "every", every);
