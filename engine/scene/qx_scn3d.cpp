@@ -122,7 +122,7 @@ char* qx_scn3d_getname(qx_tscn3d* scene) { return scene->name; }
 
 void qx_scn3d_setname(qx_tscn3d* scene, const char* name) {
   char buffer[sizeof scene->name] = {};
-  if (name) std::strncpy(buffer, name, sizeof buffer - 1);
+  if (name) std::memcpy(buffer, name, strnlen(name, sizeof buffer - 1));
   std::memcpy(scene->name, buffer, sizeof buffer);
 }
 

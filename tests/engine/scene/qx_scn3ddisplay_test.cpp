@@ -387,7 +387,7 @@ TEST_F(qx_scn3ddisplay, a_box_room_drawn_headless) {
   std::istringstream boxes(qx_test_python(kroomboxes, in.str(), &ok));
   ASSERT_TRUE(ok) << boxes.str();
   for (int32_t k = 1; k < 4; ++k) {
-    for (int32_t j = 0; j < 4; ++j) o[j]->flags = (o[j]->flags & ~QX_OBJ3D_HIDDEN) | (j == k ? 0 : QX_OBJ3D_HIDDEN);
+    for (int32_t j = 0; j < 4; ++j) o[j]->flags = (o[j]->flags & ~QX_OBJ3D_HIDDEN) | (j == k ? 0u : static_cast<uint32_t>(QX_OBJ3D_HIDDEN));
     frame();
     const std::vector<uint16_t> alone = picture();
     const char* name = qx_scn3ddisplay_room[k].name;

@@ -424,7 +424,9 @@ TEST(qx_scn3d_script, arrays_must_lie_whole_in_the_arena) {
     qx_kes_setvariablevoid(rega(5), qx_to32(s.scene));
     const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
     EXPECT_EQ(lines.size(), r.lines);
-    if (!lines.empty()) EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_scn3d.cpp\"");
+    if (!lines.empty()) {
+      EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_scn3d.cpp\"");
+    }
     EXPECT_EQ(qx_kes_getvariableint(regd(6)), r.result);
   }
   ASSERT_EQ(s.scene->camerakeycount, 2) << "only the whole array went in";
