@@ -31,7 +31,6 @@
 // and their ratio (medians of interleaved repetitions, the machine load
 // beside them) against the goals, losses included.
 #include <benchmark/benchmark.h>
-#include <btBulletCollisionCommon.h>
 
 #include <cmath>
 #include <cstdio>
@@ -41,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_bulletlevel.h"
 #include "qx_bench_median.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
@@ -116,13 +116,7 @@ struct level {
   int32_t faces = 0;
   std::vector<float> points;  // x, y, z, three per triangle
   std::vector<int32_t> triangles;
-  btTriangleIndexVertexArray* mesh = nullptr;
-  btBvhTriangleMeshShape* shape = nullptr;
-  btCollisionObject* walls = nullptr;
-  btDefaultCollisionConfiguration* config = nullptr;
-  btCollisionDispatcher* dispatcher = nullptr;
-  btDbvtBroadphase* broadphase = nullptr;
-  btCollisionWorld* bullet = nullptr;
+  qx_bench::bulletlevel* bullet = nullptr;
 
   level() {
     world = makeworld();
@@ -146,37 +140,19 @@ struct level {
         }
       }
     }
-    mesh = new btTriangleIndexVertexArray(static_cast<int>(triangles.size() / 3), triangles.data(), 12,
-                                          static_cast<int>(points.size() / 3), points.data(), 12);
-    shape = new btBvhTriangleMeshShape(mesh, true, true);
-    walls = new btCollisionObject();
-    walls->setCollisionShape(shape);
-    config = new btDefaultCollisionConfiguration();
-    dispatcher = new btCollisionDispatcher(config);
-    broadphase = new btDbvtBroadphase();
-    bullet = new btCollisionWorld(dispatcher, broadphase, config);
-    bullet->addCollisionObject(walls);
-    bullet->updateAabbs();
+    bullet = new qx_bench::bulletlevel(points, triangles);
   }
 
   ~level() {
-    bullet->removeCollisionObject(walls);
     delete bullet;
-    delete broadphase;
-    delete dispatcher;
-    delete config;
-    delete walls;
-    delete shape;
-    delete mesh;
     qx_world3d_free(world);
   }
 };
 
 level* L = nullptr;
 
-struct segment {
-  float s[3], e[3];
-};
+using qx_bench::movehit;
+using qx_bench::segment;
 std::vector<segment> segments;
 
 // Segments start anywhere inside a room, 5 units off its walls, and go up
@@ -186,22 +162,13 @@ void makeinput() {
   std::uniform_int_distribution<int32_t> room(0, kside * kside - 1);
   std::uniform_real_distribution<float> in(-kroom + 5.0f, kroom - 5.0f), dir(-1.0f, 1.0f), len(1.0f, 80.0f);
   for (int32_t k = 0; k < kqueries; ++k) {
-    segment sg;
     const int32_t r = room(rng);
-    sg.s[0] = roomx(r) + in(rng), sg.s[1] = in(rng), sg.s[2] = roomz(r) + in(rng);
-    float d[3] = {dir(rng), dir(rng), dir(rng)};
-    float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (l < 1e-3f) d[0] = 0, d[1] = -1, d[2] = 0, l = 1;
-    const float m = len(rng) / l;
-    for (int c = 0; c < 3; ++c) sg.e[c] = sg.s[c] + d[c] * m;
-    segments.push_back(sg);
+    float s[3];
+    s[0] = roomx(r) + in(rng), s[1] = in(rng), s[2] = roomz(r) + in(rng);
+    const float dx = dir(rng), dy = dir(rng), dz = dir(rng);
+    segments.push_back(qx_bench::segmentalong(s, dx, dy, dz, len(rng)));
   }
 }
-
-struct movehit {
-  int32_t hit;
-  float at[3];
-};
 
 movehit ourmove(const segment& sg) {
   movehit h;
@@ -212,15 +179,7 @@ movehit ourmove(const segment& sg) {
   return h;
 }
 
-movehit bulletmove(const segment& sg) {
-  const btVector3 from(sg.s[0], sg.s[1], sg.s[2]), to(sg.e[0], sg.e[1], sg.e[2]);
-  btCollisionWorld::ClosestRayResultCallback cb(from, to);
-  L->bullet->rayTest(from, to, cb);
-  movehit h{cb.hasHit() ? 1 : 0, {0, 0, 0}};
-  if (h.hit)
-    h.at[0] = cb.m_hitPointWorld.x(), h.at[1] = cb.m_hitPointWorld.y(), h.at[2] = cb.m_hitPointWorld.z();
-  return h;
-}
+movehit bulletmove(const segment& sg) { return L->bullet->move(sg); }
 
 // ---- Frames ----
 
@@ -310,14 +269,9 @@ int main(int argc, char** argv) {
 
   int32_t agree = 0, hits = 0;
   for (const segment& sg : segments) {
-    movehit a = ourmove(sg), b = bulletmove(sg);
+    const movehit a = ourmove(sg), b = bulletmove(sg);
     hits += b.hit;
-    bool same = a.hit == b.hit;
-    if (same && a.hit) {
-      const float dx = a.at[0] - b.at[0], dy = a.at[1] - b.at[1], dz = a.at[2] - b.at[2];
-      same = dx * dx + dy * dy + dz * dz < 1e-4f;
-    }
-    agree += same;
+    agree += qx_bench::sameanswer(a, b);
   }
   const double n = kqueries;
   std::printf("moves: %d of %d hit (Bullet); answers agree on %.3f %% (hit or miss alike, contacts within 0.01)\n",
