@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_bench_bulletlevel.h"
 #include "qx_bench_median.h"
 #include "qx_bench_meshscene.h"
 #include "qx_driver.h"
@@ -41,30 +42,14 @@ struct level {
   std::vector<float> points;  // x, y, z
   std::vector<int32_t> triangles;
   qx_tscn3d* scene = nullptr;
-  btTriangleIndexVertexArray* mesh = nullptr;
-  btBvhTriangleMeshShape* shape = nullptr;
-  btCollisionObject* ground = nullptr;
-  btDefaultCollisionConfiguration* config = nullptr;
-  btCollisionDispatcher* dispatcher = nullptr;
-  btDbvtBroadphase* broadphase = nullptr;
-  btCollisionWorld* world = nullptr;
+  qx_bench::bulletlevel* bullet = nullptr;
   btSphereShape* sphereshape = nullptr;
   btCollisionObject* sphere = nullptr;
 
   level() {
     qx_bench::terrainmesh(50000, &points, &triangles);
     makescene();
-    mesh = new btTriangleIndexVertexArray(static_cast<int>(triangles.size() / 3), triangles.data(), 12,
-                                          static_cast<int>(points.size() / 3), points.data(), 12);
-    shape = new btBvhTriangleMeshShape(mesh, true, true);
-    ground = new btCollisionObject();
-    ground->setCollisionShape(shape);
-    config = new btDefaultCollisionConfiguration();
-    dispatcher = new btCollisionDispatcher(config);
-    broadphase = new btDbvtBroadphase();
-    world = new btCollisionWorld(dispatcher, broadphase, config);
-    world->addCollisionObject(ground);
-    world->updateAabbs();
+    bullet = new qx_bench::bulletlevel(points, triangles);
     sphereshape = new btSphereShape(kradius);
     sphere = new btCollisionObject();
     sphere->setCollisionShape(sphereshape);
@@ -79,24 +64,16 @@ struct level {
 
   ~level() {
     qx_scn3d_free(scene);
-    world->removeCollisionObject(ground);
     delete sphere;
     delete sphereshape;
-    delete world;
-    delete broadphase;
-    delete dispatcher;
-    delete config;
-    delete ground;
-    delete shape;
-    delete mesh;
+    delete bullet;
   }
 };
 
 level* L = nullptr;
 
-struct segment {
-  float s[3], e[3];
-};
+using qx_bench::movehit;
+using qx_bench::segment;
 std::vector<segment> segments;
 std::vector<std::array<float, 3>> centres;
 
@@ -107,23 +84,14 @@ void makeinput() {
   std::uniform_real_distribution<float> x(-340.0f, 340.0f), z(-940.0f, 940.0f), up(0.0f, 30.0f), dir(-1.0f, 1.0f),
       len(1.0f, 60.0f), near(-8.0f, 8.0f);
   for (int32_t k = 0; k < kqueries; ++k) {
-    segment sg;
-    sg.s[0] = x(rng), sg.s[2] = z(rng), sg.s[1] = qx_bench::terrainheight(sg.s[0], sg.s[2]) + up(rng);
-    float d[3] = {dir(rng), dir(rng), dir(rng)};
-    float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (l < 1e-3f) d[0] = 0, d[1] = -1, d[2] = 0, l = 1;
-    const float m = len(rng) / l;
-    for (int c = 0; c < 3; ++c) sg.e[c] = sg.s[c] + d[c] * m;
-    segments.push_back(sg);
+    float s[3];
+    s[0] = x(rng), s[2] = z(rng), s[1] = qx_bench::terrainheight(s[0], s[2]) + up(rng);
+    const float dx = dir(rng), dy = dir(rng), dz = dir(rng);
+    segments.push_back(qx_bench::segmentalong(s, dx, dy, dz, len(rng)));
     const float cx = x(rng), cz = z(rng);
     centres.push_back({cx, qx_bench::terrainheight(cx, cz) + near(rng), cz});
   }
 }
-
-struct movehit {
-  int32_t hit;
-  float at[3];
-};
 
 movehit ourmove(const segment& sg) {
   movehit h;
@@ -135,15 +103,7 @@ movehit ourmove(const segment& sg) {
   return h;
 }
 
-movehit bulletmove(const segment& sg) {
-  const btVector3 from(sg.s[0], sg.s[1], sg.s[2]), to(sg.e[0], sg.e[1], sg.e[2]);
-  btCollisionWorld::ClosestRayResultCallback cb(from, to);
-  L->world->rayTest(from, to, cb);
-  movehit h{cb.hasHit() ? 1 : 0, {0, 0, 0}};
-  if (h.hit)
-    h.at[0] = cb.m_hitPointWorld.x(), h.at[1] = cb.m_hitPointWorld.y(), h.at[2] = cb.m_hitPointWorld.z();
-  return h;
-}
+movehit bulletmove(const segment& sg) { return L->bullet->move(sg); }
 
 int32_t oursphere(const std::array<float, 3>& c) {
   float out[3], n[3];
@@ -167,7 +127,7 @@ int32_t bulletsphere(const std::array<float, 3>& c) {
   t.setOrigin(btVector3(c[0], c[1], c[2]));
   L->sphere->setWorldTransform(t);
   penetration cb;
-  L->world->contactTest(L->sphere, cb);
+  L->bullet->world->contactTest(L->sphere, cb);
   return cb.touching;
 }
 
@@ -214,14 +174,9 @@ int main(int argc, char** argv) {
               tree.nbnode);
   int32_t moveagree = 0, movehits = 0, sphereagree = 0, spherepushes = 0;
   for (const segment& sg : segments) {
-    movehit a = ourmove(sg), b = bulletmove(sg);
+    const movehit a = ourmove(sg), b = bulletmove(sg);
     movehits += b.hit;
-    bool same = a.hit == b.hit;
-    if (same && a.hit) {
-      const float dx = a.at[0] - b.at[0], dy = a.at[1] - b.at[1], dz = a.at[2] - b.at[2];
-      same = dx * dx + dy * dy + dz * dz < 1e-4f;
-    }
-    moveagree += same;
+    moveagree += qx_bench::sameanswer(a, b);
   }
   for (const auto& c : centres) {
     const int32_t a = oursphere(c), b = bulletsphere(c);
