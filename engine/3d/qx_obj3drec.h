@@ -138,6 +138,8 @@ struct qx_tobj3d {
   qx_tobj3dcorner* corners; // engine array; each face owns a contiguous run
   int32_t keycount;
   qx_tquatern* keys;        // engine array: the key track
+  int32_t borrowed;         // 1 while keys is another object's track (an installed skin's lower level):
+                            // this object never edits nor frees it; runtime only, never copied or stored
   int32_t morphcount;       // morph targets: morphpointcount / pointcount
   int32_t morphpointcount;
   float* morphpoints;       // engine array: target t, point p at cell t * pointcount + p

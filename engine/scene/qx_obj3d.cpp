@@ -82,7 +82,8 @@ void qx_obj3d_destroy(qx_tobj3d* o) {
   qx_field_free(o->field);
   o->field = nullptr;
   qx_array_free(&o->childcount, qx_obj3d_cells(&o->children), kSource, __LINE__);
-  qx_array_free(&o->keycount, qx_obj3d_cells(&o->keys), kSource, __LINE__);
+  // A borrowed track stays with its owner, which frees it.
+  if (!o->borrowed) qx_array_free(&o->keycount, qx_obj3d_cells(&o->keys), kSource, __LINE__);
   qx_array_free(&o->morphpointcount, qx_obj3d_cells(&o->morphpoints), kSource, __LINE__);
   qx_array_free(&o->morphnormalcount, qx_obj3d_cells(&o->morphnormals), kSource, __LINE__);
   o->morphcount = 0;

@@ -191,6 +191,11 @@ int32_t qx_obj3d_testcol3dinsidedst(qx_tobj3d* object, float x0, float y0, float
                                     int32_t samples);
 
 // ---- Animation tracks (qx_obj3danim.cpp) ----
+//
+// A borrowed key track (borrowed = 1: an installed skin's lower level shows
+// level 0's array) is not this object's to change: every key-track edit
+// below leaves it as it is, and the edits of both tracks change only the
+// object's own morph targets.
 
 int32_t qx_obj3d_getnbquaternanim(qx_tobj3d* object);
 void qx_obj3d_insertquaternanim(qx_tobj3d* object, int32_t index, qx_tquatern* key);

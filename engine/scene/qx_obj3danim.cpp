@@ -12,6 +12,9 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_obj3d);
 constexpr int32_t kkey = static_cast<int32_t>(sizeof(qx_tquatern));
 
+// The key track is the object's own to edit (not borrowed).
+bool owntrack(const qx_tobj3d* o) { return o && !o->borrowed; }
+
 void retarget(qx_tobj3d* o) { o->morphcount = o->pointcount ? o->morphpointcount / o->pointcount : 0; }
 
 // Consecutive rotations never point apart: interpolation takes the short way.
@@ -68,14 +71,14 @@ bool targetcells(const qx_tobj3d* o, int32_t first, int32_t count, int32_t* inde
 int32_t qx_obj3d_getnbquaternanim(qx_tobj3d* object) { return object ? object->keycount : 0; }
 
 void qx_obj3d_insertquaternanim(qx_tobj3d* object, int32_t index, qx_tquatern* key) {
-  if (!object || !key || index < 0 || index > object->keycount) return;
+  if (!owntrack(object) || !key || index < 0 || index > object->keycount) return;
   qx_obj3d_dropoctree(object);
   insertcells(&object->keycount, qx_obj3d_cells(&object->keys), kkey, index, 1, key);
   continuity(object);
 }
 
 void qx_obj3d_deletequaternanim(qx_tobj3d* object, int32_t index) {
-  if (object && index >= 0 && index < object->keycount)
+  if (owntrack(object) && index >= 0 && index < object->keycount)
     qx_array_deletecell(&object->keycount, qx_obj3d_cells(&object->keys), kkey, index, kSource, __LINE__);
 }
 
@@ -88,13 +91,13 @@ void qx_obj3d_getindexedquaternanim(qx_tobj3d* object, int32_t index, qx_tquater
 }
 
 void qx_obj3d_setindexedquaternanim(qx_tobj3d* object, int32_t index, qx_tquatern* key) {
-  if (!object || !key || index < 0 || index >= object->keycount) return;
+  if (!owntrack(object) || !key || index < 0 || index >= object->keycount) return;
   object->keys[index] = *key;
   continuity(object);
 }
 
 void qx_obj3d_freequaternanim(qx_tobj3d* object) {
-  if (object) qx_array_free(&object->keycount, qx_obj3d_cells(&object->keys), kSource, __LINE__);
+  if (owntrack(object)) qx_array_free(&object->keycount, qx_obj3d_cells(&object->keys), kSource, __LINE__);
 }
 
 // ---- Morph targets ----
@@ -170,7 +173,8 @@ void qx_obj3d_freemorphanim(qx_tobj3d* object) {
 void qx_obj3d_insertanim(qx_tobj3d* object, int32_t position, qx_tobj3d* other) {
   if (!object || !other) return;
   qx_obj3d_dropoctree(object);
-  insertcells(&object->keycount, qx_obj3d_cells(&object->keys), kkey, position, other->keycount, other->keys);
+  if (owntrack(object))
+    insertcells(&object->keycount, qx_obj3d_cells(&object->keys), kkey, position, other->keycount, other->keys);
   int32_t at, n;
   if (object->pointcount > 0 && object->pointcount == other->pointcount && targetcells(object, position, 1, &at, &n)) {
     insertcells(&object->morphpointcount, &object->morphpoints, at, other->morphpointcount, other->morphpoints);
@@ -182,7 +186,7 @@ void qx_obj3d_insertanim(qx_tobj3d* object, int32_t position, qx_tobj3d* other) 
 
 void qx_obj3d_deleteanim(qx_tobj3d* object, int32_t first, int32_t count) {
   if (!object) return;
-  if (count > 0 && first >= 0 && first <= object->keycount - count)
+  if (owntrack(object) && count > 0 && first >= 0 && first <= object->keycount - count)
     qx_array_deleteblock(&object->keycount, qx_obj3d_cells(&object->keys), kkey, first, count, kSource, __LINE__);
   int32_t at, n;
   if (!targetcells(object, first, count, &at, &n)) return;

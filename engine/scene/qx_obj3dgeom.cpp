@@ -218,7 +218,8 @@ void qx_obj3d_scale(qx_tobj3d* object, float factor) {
   for (float& v : object->centre) v *= factor;
   object->radius *= factor;
   for (int32_t i = 0; i < 3 * object->pointcount; ++i) object->points[i] *= factor;
-  for (int32_t i = 0; i < object->keycount; ++i) {
+  // A borrowed track is its owner's, scaled with the owner.
+  for (int32_t i = 0; !object->borrowed && i < object->keycount; ++i) {
     qx_tquatern& k = object->keys[i];
     k.px *= factor, k.py *= factor, k.pz *= factor;
   }

@@ -13,6 +13,7 @@
 // the collision tests and the tools index with them. A refused file ends
 // the read with one console line, the scene built so far freed and every
 // chunk the read opened closed again.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +159,20 @@ std::vector<uint8_t> cornerbytes(const qx_tobj3d* o) {
   return out;
 }
 
+// The longest animation the file holds. Borrowed tracks are not written,
+// so they do not count: the scene reads back as it is without them.
+int32_t storedmaxanim(const qx_tscn3d* s) {
+  bool lent = false;
+  for (int32_t k = 0; k < s->objectcount; ++k) lent = lent || s->objects[k]->borrowed;
+  if (!lent) return s->maxanim;
+  int32_t longest = s->camerakeycount;
+  for (int32_t k = 0; k < s->objectcount; ++k) {
+    const qx_tobj3d* o = s->objects[k];
+    longest = std::max({longest, o->morphcount, o->borrowed ? 0 : o->keycount});
+  }
+  return longest;
+}
+
 void writeobject(const qx_tobj3d* o, int32_t handle, int32_t pack) {
   qx_filechunck_openwrite(handle, "MODL");
   char name[512] = {};
@@ -184,7 +199,8 @@ void writeobject(const qx_tobj3d* o, int32_t handle, int32_t pack) {
   if (o->normalcount > 0) writeblock(handle, "NPTS", &o->normalcount, pointbytes(o->normals, o->normalcount), pack);
   writeblock(handle, "FACE", &o->facecount, facebytes(o), pack);
   writeblock(handle, "PFCS", &o->cornercount, cornerbytes(o), pack);
-  if (o->keycount > 0) writeblock(handle, "QUAT", &o->keycount, keybytes(o->keys, o->keycount), pack);
+  // A borrowed track is its owner's to store.
+  if (o->keycount > 0 && !o->borrowed) writeblock(handle, "QUAT", &o->keycount, keybytes(o->keys, o->keycount), pack);
   if (o->morphcount > 0) {
     writeblock(handle, "MRPH", &o->morphcount, pointbytes(o->morphpoints, o->morphpointcount), pack);
     if (o->normalcount > 0) writeblock(handle, "MPHN", nullptr, pointbytes(o->morphnormals, o->morphnormalcount), pack);
@@ -828,7 +844,7 @@ int32_t qx_scn3d_savechunck(qx_tscn3d* scene, int32_t handle) {
   qx_filechunck_close(handle);
   writeint(handle, "VERS", QX_ENGINE_VERSION);
   writeint(handle, "PACK", pack);
-  writeint(handle, "NANI", scene->maxanim);
+  writeint(handle, "NANI", storedmaxanim(scene));
   writeint(handle, "CAMS", scene->cameraspeed);
   writeint(handle, "QUTS", scene->quaternspeed);
   writeint(handle, "MPHS", scene->morphspeed);

@@ -139,6 +139,8 @@ qx_tobj3d* qx_scn3d_cloneobj3d(qx_tobj3d* source) {
     qx_array_copy(&count, b.cells, b.size, b.count, from, kSource, __LINE__);
   }
   o->field = source->field ? qx_field_copy(source->field) : nullptr;
+  // The copy owns the copy of a borrowed track.
+  o->borrowed = 0;
   // The wrappers stay with the source: releasing the copy's links would
   // call the same destroy callbacks a second time.
   o->owner = nullptr;

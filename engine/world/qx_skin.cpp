@@ -121,8 +121,23 @@ void clampallwelds(qx_tskin* skin) {
 
 // ---- Borrowed tracks ----
 
+// Leaves the object without a key track: a borrowed one is forgotten (it
+// is level 0's), one of its own (an older file, a copy, an object added
+// since the lending) freed.
+void droptrack(qx_tobj3d* o) {
+  if (o->borrowed) o->keycount = 0, o->keys = nullptr, o->borrowed = 0;
+  qx_obj3d_freequaternanim(o);
+}
+
+void droptracks(qx_tscn3d* scene) {
+  if (!scene) return;
+  for (int32_t k = 0; k < scene->objectcount; ++k) droptrack(scene->objects[k]);
+  qx_scn3d_updatenbmaxanim(scene);
+}
+
 // Levels 1 and 2 hold no tracks of their own: each object shows the track
-// of the first level-0 object of its name, or none.
+// of the first level-0 object of its name, or none, marked as borrowed so
+// that no edit, free or write reaches level 0's array through it.
 void lend(qx_tskin* skin) {
   qx_tscn3d* top = skin->scene[0];
   for (int32_t l = 1; l < 3; ++l) {
@@ -130,32 +145,18 @@ void lend(qx_tskin* skin) {
     if (!s) continue;
     for (int32_t k = 0; k < s->objectcount; ++k) {
       qx_tobj3d* o = s->objects[k];
+      droptrack(o);
       qx_tobj3d* z = top ? qx_scn3d_getnamedobj3d(top, o->name) : nullptr;
       o->keycount = z ? z->keycount : 0;
       o->keys = z ? z->keys : nullptr;
+      o->borrowed = 1;
     }
     qx_scn3d_updatenbmaxanim(s);
   }
 }
 
-// Forgets the borrowed tracks without freeing them.
 void unlend(qx_tskin* skin) {
-  for (int32_t l = 1; l < 3; ++l) {
-    qx_tscn3d* s = skin->scene[l];
-    if (!s) continue;
-    for (int32_t k = 0; k < s->objectcount; ++k) {
-      s->objects[k]->keycount = 0;
-      s->objects[k]->keys = nullptr;
-    }
-    qx_scn3d_updatenbmaxanim(s);
-  }
-}
-
-// Tracks a lower level holds of its own (an older file, a copy) would be
-// lost under borrowed ones.
-void dropowntracks(qx_tscn3d* scene) {
-  if (!scene) return;
-  for (int32_t k = 0; k < scene->objectcount; ++k) qx_obj3d_freequaternanim(scene->objects[k]);
+  for (int32_t l = 1; l < 3; ++l) droptracks(skin->scene[l]);
 }
 
 void freeall(qx_tworld3d* world, qx_tskin* skin) {
@@ -378,11 +379,9 @@ int32_t qx_skin_savechunck(qx_tskin* skin, int32_t handle) {
   if (!skin) return qx_filechunck_close(handle);
   writeint(handle, "VERS", QX_ENGINE_VERSION);
   writeint(handle, "PACK", 0);
-  // The lower levels are written without the tracks they borrow.
-  if (skin->installed) unlend(skin);
+  // The lower levels' borrowed tracks are marked: the scene writer leaves them out.
   for (int32_t l = 0; l < 3; ++l)
     if (skin->scene[l]) qx_scn3d_savechunck(skin->scene[l], handle);
-  if (skin->installed) lend(skin);
   for (int32_t l = 0; l < 3; ++l) writewelds(handle, skin, l);
   writeclips(handle, skin);
   return qx_filechunck_close(handle);
@@ -433,7 +432,7 @@ qx_tskin* qx_skin_copy(qx_tskin* skin) {
     qx_tscn3d* scene = qx_scn3d_copy(skin->scene[l]);
     if (!scene) break;
     // A lower level's borrowed tracks were copied as its own.
-    if (l > 0 && skin->installed) dropowntracks(scene), qx_scn3d_updatenbmaxanim(scene);
+    if (l > 0 && skin->installed) droptracks(scene);
     copy->scene[l] = scene;
     if (skin->weldcount[l] <= 0) continue;
     qx_array_copy(&copy->weldcount[l], reinterpret_cast<void**>(&copy->welds[l]), sizeof(qx_tskinweld),
@@ -450,7 +449,8 @@ qx_tskin* qx_skin_copy(qx_tskin* skin) {
 
 int32_t qx_skin_check(qx_tskin* skin) {
   if (!skin || !skin->scene[0]) return 0;
-  // The repair may free objects of a lower level: not with level 0's tracks.
+  // The repair of level 0 may delete objects whose tracks the lower levels
+  // show: they borrow nothing while it runs, and borrow again after it.
   if (skin->installed) unlend(skin);
   for (int32_t l = 0; l < 3; ++l) {
     qx_tscn3d* scene = skin->scene[l];
@@ -477,10 +477,6 @@ int32_t qx_skin_check(qx_tskin* skin) {
 
 int32_t qx_skin_install(qx_tworld3d* world, qx_tskin* skin) {
   if (!skin) return 0;
-  if (!skin->installed) {
-    dropowntracks(skin->scene[1]);
-    dropowntracks(skin->scene[2]);
-  }
   skin->installed = 1;
   lend(skin);
   for (int32_t l = 0; l < 3; ++l)

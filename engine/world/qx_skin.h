@@ -11,9 +11,11 @@
 // Levels fill from 0 upward without gaps. The key tracks live in level 0:
 // while the skin is installed, each object of levels 1 and 2 borrows the
 // track (key count and key pointer) of the level-0 object of the same name.
-// Borrowed arrays belong to level 0: this module never frees them through a
-// lower level, lends them again after every edit of level 0's tracks (which
-// may move the arrays), and writes the lower levels without them.
+// Borrowed arrays belong to level 0. A borrowing object is marked
+// (qx_tobj3d's borrowed): the scene modules then never edit, free or write
+// its track, whatever reaches it (a script, a scene free, a save). This
+// module lends again after every edit of level 0's tracks, which may move
+// the arrays.
 //
 // Sources:
 //   qx_skin.cpp         record, lifecycle, building, welds, install, SKIN files, bindings

@@ -1,13 +1,16 @@
 // Object animation tracks: key insertion limits and the sign continuity of
-// rotations, morph targets inserted, copied, deleted and read, and the two
-// tracks freed apart.
+// rotations, morph targets inserted, copied, deleted and read, the two
+// tracks freed apart, and a borrowed track that no edit or free reaches.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "qx_lowmem.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
+#include "qx_test_memory.h"
 #include "qx_test_scene.h"
 
 namespace {
@@ -141,4 +144,90 @@ TEST(qx_obj3danim, edge_cases) {
     qx_test_scn3d s;
     r.check(s.scene);
   }
+}
+
+// An object borrowing another's key track (as an installed skin's lower
+// levels borrow level 0's) keeps it through every key-track edit, and no
+// free reaches the owner's array: the heap still holds it as a block.
+TEST(qx_obj3danim, a_borrowed_track_is_never_edited_or_freed_through_the_borrower) {
+  qx_test_failingheap heap;
+  const auto held = [](const void* cells) { return qx_lowmem_isblock(static_cast<const uint8_t*>(cells) - 4) == 1; };
+  qx_test_scn3d owner;
+  qx_tobj3d* o = animobject(owner.scene, {7});
+  for (int32_t k = 0; k < 3; ++k) {
+    qx_tquatern q{1.0f + k, 0, 0, 0, 0, 0, 0, 1};
+    qx_obj3d_insertquaternanim(o, k, &q);
+  }
+  const std::vector<qx_tquatern> track(o->keys, o->keys + o->keycount);
+  const auto intact = [&](qx_tobj3d* b) {
+    EXPECT_EQ(b->keys, o->keys);
+    EXPECT_EQ(b->keycount, 3);
+    ASSERT_EQ(o->keycount, 3);
+    EXPECT_EQ(std::memcmp(o->keys, track.data(), sizeof(qx_tquatern) * track.size()), 0);
+    EXPECT_TRUE(held(o->keys));
+  };
+  struct row {
+    const char* what;
+    std::function<void(qx_tscn3d*, qx_tobj3d*)> edit;
+  };
+  qx_tquatern key{9, 9, 9, 0, 0, 0, 0, 1};
+  const row rows[] = {
+      {"a key inserted in front", [&](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_insertquaternanim(b, 0, &key); }},
+      {"a key appended", [&](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_insertquaternanim(b, 3, &key); }},
+      {"a key deleted", [](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_deletequaternanim(b, 0); }},
+      {"a key set", [&](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_setindexedquaternanim(b, 1, &key); }},
+      {"the key track freed", [](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_freequaternanim(b); }},
+      {"both tracks deleted", [](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_deleteanim(b, 0, 2); }},
+      {"both tracks freed", [](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_freeanim(b); }},
+      {"the object scaled", [](qx_tscn3d*, qx_tobj3d* b) { qx_obj3d_scale(b, 2.0f); }},
+      {"the scene's tracks deleted", [](qx_tscn3d* s, qx_tobj3d*) { qx_scn3d_deleteanim(s, 0, 2); }},
+      {"the scene's tracks freed", [](qx_tscn3d* s, qx_tobj3d*) { qx_scn3d_freeanim(s); }},
+      {"the owner's hierarchy undone into it",
+       [](qx_tscn3d* s, qx_tobj3d*) {
+         qx_test_addobject(s, "parent", {}, {});
+         qx_tobj3d* p = s->objects[1];
+         qx_tquatern q{5, 0, 0, 0, 0, 0, 0, 1};
+         qx_obj3d_insertquaternanim(p, 0, &q);
+         qx_scn3d_linkobj3d(s, 0, 1);
+         qx_scn3d_unhierarchyquatern(s);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    qx_test_scn3d lower;
+    qx_tobj3d* b = animobject(lower.scene, {});
+    b->keys = o->keys, b->keycount = o->keycount, b->borrowed = 1;
+    r.edit(lower.scene, b);
+    intact(b);
+    EXPECT_EQ(b->borrowed, 1);
+  }
+  // The edits of both tracks still change the borrower's own morph targets.
+  {
+    qx_test_scn3d lower;
+    qx_tobj3d* b = animobject(lower.scene, {});
+    b->keys = o->keys, b->keycount = o->keycount, b->borrowed = 1;
+    qx_obj3d_insertanim(b, 0, o);
+    EXPECT_EQ(animtarget(b, 0), std::vector<float>(5, 7.0f));
+    qx_scn3d_insertanim(lower.scene, 1, owner.scene);
+    EXPECT_EQ(qx_obj3d_getnbmorphanim(b), 2);
+    intact(b);
+    qx_obj3d_freeanim(b);
+    EXPECT_EQ(qx_obj3d_getnbmorphanim(b), 0);
+    intact(b);
+  }
+  // Deleting the borrower, or freeing its whole scene, leaves the array to its owner.
+  {
+    qx_test_scn3d lower;
+    qx_tobj3d* b = animobject(lower.scene, {});
+    b->keys = o->keys, b->keycount = o->keycount, b->borrowed = 1;
+    qx_tobj3d* c = animobject(lower.scene, {});
+    qx_scn3d_deleteobj3d(lower.scene, 0);
+    EXPECT_TRUE(held(o->keys));
+    c->keys = o->keys, c->keycount = o->keycount, c->borrowed = 1;
+  }
+  EXPECT_TRUE(held(o->keys));
+  // Unmarked, the same free releases the array: the heap's answer above tells.
+  qx_tquatern* own = o->keys;
+  qx_obj3d_freequaternanim(o);
+  EXPECT_FALSE(held(own));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -695,4 +696,67 @@ open("slots.scn", "wb").write(q3.scen_write(s))
       "c = q3.first(q3.children(d, q3.tree(d)[0]), b'CANI')\n"
       "print(c[2] - 12)\n");
   EXPECT_EQ(cani, "992\n");
+}
+
+// An object showing another's key track (an installed skin's lower level
+// does) is written without it, the stored animation length counting only
+// what the file holds: the file is that of the scene without the track.
+// Nothing of the mark is stored, and copies own their tracks.
+TEST_F(qx_scn3dfile, borrowed_tracks_stay_out_of_files_and_copies) {
+  qx_tscn3d* far = qx_scn3d_new();
+  qx_scn3d_insertobj3d(far, "far", 0, 0, 0);
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_setname(s, "lent");
+  qx_scn3d_insertobj3d(s, "own", 0, 0, 0);
+  qx_scn3d_insertobj3d(s, "lent", 1, 0, 0);
+  qx_tobj3d* own = s->objects[0];
+  qx_tobj3d* lent = s->objects[1];
+  for (qx_tobj3d* o : {own, lent}) qx_obj3d_insertpoint(o, 1, 2, 3);
+  for (int32_t k = 0; k < 6; ++k) {
+    qx_tquatern q{1.0f * k, 2, 3, 0, 0, 0, 0, 1};
+    if (k < 4) qx_obj3d_insertquaternanim(own, k, &q);
+    qx_obj3d_insertquaternanim(far->objects[0], k, &q);
+  }
+  lent->keys = far->objects[0]->keys, lent->keycount = 6, lent->borrowed = 1;
+  qx_scn3d_updatenbmaxanim(s);
+  ASSERT_EQ(s->maxanim, 6);
+  qx_scn3d_save(s, "lent.scn");
+
+  // Copies of the scene, of the object and merged: each holds a track of its own.
+  qx_tscn3d* copy = qx_scn3d_copy(s);
+  ASSERT_NE(copy, nullptr);
+  qx_scn3d_copyobj3d(s, 1);
+  qx_scn3d_mergescn3d(copy, s);
+  ASSERT_EQ(s->objectcount, 3);
+  ASSERT_EQ(copy->objectcount, 5);
+  std::vector<qx_tobj3d*> copies;
+  for (qx_tscn3d* in : {copy, s})
+    for (int32_t k = 0; k < in->objectcount; ++k)
+      if (in->objects[k] != lent && std::string(in->objects[k]->name) == "lent") copies.push_back(in->objects[k]);
+  ASSERT_EQ(copies.size(), 4u);
+  for (qx_tobj3d* c : copies) {
+    EXPECT_EQ(c->borrowed, 0);
+    ASSERT_EQ(c->keycount, 6);
+    EXPECT_NE(c->keys, lent->keys);
+    EXPECT_EQ(std::memcmp(c->keys, lent->keys, 6 * sizeof(qx_tquatern)), 0);
+  }
+  qx_scn3d_free(copy);
+  qx_scn3d_deleteobj3d(s, 2);
+  EXPECT_EQ(lent->keys, far->objects[0]->keys);
+
+  lent->keys = nullptr, lent->keycount = 0, lent->borrowed = 0;
+  qx_scn3d_updatenbmaxanim(s);
+  qx_scn3d_save(s, "plain.scn");
+  EXPECT_EQ(qx_test_readfile("lent.scn"), qx_test_readfile("plain.scn"));
+  qx_scn3d_free(s);
+
+  std::vector<std::string> said;
+  s = scnfload("lent.scn", &said);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->maxanim, 4);
+  for (int32_t k = 0; k < s->objectcount; ++k) EXPECT_EQ(s->objects[k]->borrowed, 0);
+  EXPECT_EQ(scnfnamed(s, "own")->keycount, 4);
+  EXPECT_EQ(scnfnamed(s, "lent")->keycount, 0);
+  qx_scn3d_free(s);
+  qx_scn3d_free(far);
 }

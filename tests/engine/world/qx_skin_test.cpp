@@ -16,6 +16,7 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_kes.h"
+#include "qx_mem.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_obj3d.h"
@@ -425,6 +426,62 @@ TEST_F(qx_skin, borrowed_tracks_follow_clip_edits_and_are_never_freed_below) {
   qx_skin_install(world, second);
   qx_skin_install(world, second);  // twice: still one owner
   qx_skin_free(world, second);
+  qx_skin_free(world, skin);
+}
+
+// Edits of a lower level's tracks, from a script or from C++, while the
+// skin is installed: level 0's track stays as it was, and freeing the lower
+// level's scene outright frees nothing of level 0.
+TEST_F(qx_skin, edits_and_frees_through_a_lower_level_leave_level0s_track_alone) {
+  qx_tskin* skin = fixture();
+  ASSERT_NE(skin, nullptr);
+  qx_skin_install(world, skin);
+  qx_tobj3d* top = skin->scene[0]->objects[0];
+  qx_tobj3d* low = skin->scene[1]->objects[0];
+  ASSERT_EQ(low->keys, top->keys);
+  EXPECT_EQ(low->borrowed, 1);
+  EXPECT_EQ(top->borrowed, 0);
+  qx_tquatern* keys = top->keys;
+  const std::vector<qx_tquatern> track(top->keys, top->keys + top->keycount);
+  const auto intact = [&] {
+    EXPECT_EQ(top->keys, keys);
+    ASSERT_EQ(top->keycount, 6);
+    EXPECT_EQ(std::memcmp(top->keys, track.data(), track.size() * sizeof(qx_tquatern)), 0);
+  };
+  qx_tkesclass* c = fresh.assemble("Lower",
+                                   "callcfunction qx_obj3d_insertquaternanim, $a5, 0, $a7\n"
+                                   "callcfunction qx_obj3d_setindexedquaternanim, $a5, 1, $a7\n"
+                                   "callcfunction qx_obj3d_deletequaternanim, $a5, 0\n"
+                                   "callcfunction qx_obj3d_deleteanim, $a5, 0, 2\n"
+                                   "callcfunction qx_obj3d_freequaternanim, $a5\n"
+                                   "callcfunction qx_obj3d_freeanim, $a5\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_obj3d_ginstall(c);
+  // The script's key lies in its address space, as engine memory does.
+  auto* key = static_cast<qx_tquatern*>(qx_mem_alloc(sizeof(qx_tquatern), "test", __LINE__));
+  *key = skkey(9, 9, 9, 700);
+  qx_kes_setvariablevoid(3 * 5 + 2, qx_to32(low));
+  qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(key));
+  const std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  EXPECT_TRUE(said.empty()) << said.front();
+  intact();
+  EXPECT_EQ(low->keys, keys);
+  EXPECT_EQ(low->keycount, 6);
+  EXPECT_EQ(skin->scene[1]->maxanim, 6);
+  qx_obj3d_insertquaternanim(low, 6, key);
+  qx_obj3d_setindexedquaternanim(low, 2, key);
+  qx_mem_dealloc(key, "test", __LINE__);
+  qx_obj3d_scale(low, 3.0f);
+  qx_scn3d_insertanim(skin->scene[1], 0, skin->scene[0]);
+  qx_scn3d_deleteanim(skin->scene[1], 0, 2);
+  qx_scn3d_freeanim(skin->scene[1]);
+  intact();
+  // The lower level's scene freed outright, as a world frees its scenes.
+  qx_tscn3d* lower = skin->scene[1];
+  skin->scene[1] = nullptr;
+  qx_world3d_freescn3d(world, lower);
+  intact();
   qx_skin_free(world, skin);
 }
 
