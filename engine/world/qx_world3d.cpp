@@ -577,6 +577,10 @@ qx_tworld3dsector* qx_world3d_findsector(const void* address) {
   return nullptr;
 }
 
+int32_t qx_world3d_scriptinsertmaterial3d(qx_tworld3d* world, qx_tmaterial3d* material) {
+  return qx_world3d_insertmaterial3d(world, qx_material3d_isrecord(material) ? material : nullptr);
+}
+
 int32_t qx_world3d_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_WORLD3D_GFUNCS);
   return 0;

@@ -336,6 +336,11 @@ int32_t qx_world3d_ginstall(qx_tkesclass* c);
   X(qx_world3d_getoccluderradius)
 // Naming a world that is not there does nothing and is not reported.
 template <> inline constexpr bool qx_kes_bindnullok<qx_world3d_setname> = true;
+// The world takes a material from a script only when it is a record of its
+// own, since it frees the record: a cell of a script's material array
+// passes nothing (answer 0).
+int32_t qx_world3d_scriptinsertmaterial3d(qx_tworld3d* world, qx_tmaterial3d* material);
+template <> inline constexpr auto qx_kes_bindscript<qx_world3d_insertmaterial3d> = &qx_world3d_scriptinsertmaterial3d;
 
 // A world or a sector handed over by a script is accepted only while it is
 // live: their records hold native pointers (sector scenes, portal and

@@ -11,6 +11,7 @@
 
 #include "qx_kes.h"
 #include "qx_kesbind.h"
+#include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
@@ -64,10 +65,12 @@ std::vector<std::string> wscall(int32_t (*ginstall)(qx_tkesclass*), const std::s
 // Sixteen pointer results and one float; int for the rest.
 TEST(qx_world3d_script, seventy_operations_registered_in_order_with_their_kinds) {
   ASSERT_EQ(std::size(kWorldListed), std::size(kWorldOrder));
-  const std::vector<std::string> pointers = {
-      "new",        "load",         "loadchunck", "createemptyworld3d",   "getindexedsector",     "getnamedsector",
-      "getsectorscn3d", "build",    "converttoscn3d", "getuserptr",       "getname",              "getmatrix",
-      "getindexedmaterial3d", "getnamedmaterial3d", "getportalname",      "getparentclass"};
+  const std::vector<std::string> pointers = {"new",           "load",           "loadchunck",
+                                             "createemptyworld3d", "getindexedsector", "getnamedsector",
+                                             "getsectorscn3d", "build",          "converttoscn3d",
+                                             "getuserptr",    "getname",        "getmatrix",
+                                             "getindexedmaterial3d", "getnamedmaterial3d", "getportalname",
+                                             "getparentclass"};
   for (size_t i = 0; i < std::size(kWorldOrder); ++i) {
     const std::string name = kWorldOrder[i];
     EXPECT_EQ(kWorldListed[i], "qx_world3d_" + name) << i;
@@ -97,6 +100,23 @@ TEST(qx_world3d_script, only_live_worlds_and_sectors_taken) {
   EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_setname, $a5, string::other", qx_to32(freed), 0).empty());
   EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_setname, $a5, string::other", qx_to32(kept), 0).empty());
   EXPECT_STREQ(qx_world3d_getname(kept), "other");
+
+  // The world frees the material it takes: a record of its own goes in, a
+  // cell of a script's material array does not.
+  int32_t count = 0;
+  uint32_t cells = 0;
+  qx_material3d_scriptarrayinsert(&count, &cells, qx_test_world3dpicture("cell", 1));
+  ASSERT_EQ(count, 1);
+  const int32_t materials = qx_world3d_getnbmaterial3d(kept);
+  EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_insertmaterial3d, $a5, $a6", qx_to32(kept), cells).empty());
+  EXPECT_EQ(qx_world3d_getnbmaterial3d(kept), materials);
+  qx_material3d_scriptarrayfree(&count, &cells);
+  qx_tmaterial3d* record = qx_material3d_new();
+  qx_material3d_setbitmap(record, qx_test_world3dpicture("record", 2));
+  EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_insertmaterial3d, $a5, $a6", qx_to32(kept), qx_to32(record))
+                  .empty());
+  EXPECT_EQ(qx_world3d_getnbmaterial3d(kept), materials + 1);
+  EXPECT_NE(qx_world3d_getnamedmaterial3d(kept, "record"), nullptr);
 
   // A sector is taken while it is one of a live world's sectors; a pointer
   // kept past the delete of a sector before it is not.
@@ -164,7 +184,9 @@ TEST(qx_world3d_script, a_script_builds_moves_saves_and_loads_a_world) {
   const std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
   EXPECT_TRUE(std::none_of(said.begin(), said.end(),
                            [](const std::string& line) { return line.find("Kes execution error") != std::string::npos; }));
-  EXPECT_EQ(qx_world3d_find(qx_from32(qx_kes_getvariablevoid(3 * 4 + 2))), nullptr) << "freed by the script";
+  // Freed by the script (the loaded world may have taken its address).
+  const qx_addr32 first = qx_kes_getvariablevoid(3 * 4 + 2);
+  EXPECT_TRUE(qx_world3d_find(qx_from32(first)) == nullptr || first == qx_kes_getvariablevoid(3 * 15 + 2));
   // The camera came back through the references, its angles masked.
   EXPECT_EQ(qx_kes_getvariablefloat(3 * 7 + 1), 1010.0f);
   EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), -20.0f);
