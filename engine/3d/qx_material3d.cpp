@@ -135,6 +135,8 @@ void qx_material3d_free(qx_tmaterial3d* material) {
   qx_mem_dealloc(material, kSource, __LINE__);
 }
 
+bool qx_material3d_isrecord(const qx_tmaterial3d* material) { return material && records().count(material); }
+
 qx_tmaterial3d* qx_material3d_copy(qx_tmaterial3d* material) {
   if (!material) return nullptr;
   qx_tmaterial3d* m = newrecord();

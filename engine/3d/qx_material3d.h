@@ -55,6 +55,9 @@ qx_tmaterial3d* qx_material3d_new();
 qx_tmaterial3d* qx_material3d_create(const char* name);
 // Calls the owner's destroy callback, frees the bitmap and the record.
 void qx_material3d_free(qx_tmaterial3d* material);
+// True for a record this module made and has not freed (not a cell of an
+// array): one that may be freed on its own.
+bool qx_material3d_isrecord(const qx_tmaterial3d* material);
 // Every field but the owner link, with a copy of the bitmap; null for null.
 qx_tmaterial3d* qx_material3d_copy(qx_tmaterial3d* material);
 // Prepares a bitmap as a texture: squared to its larger side, resampled to
