@@ -8,8 +8,13 @@
 // (the file operations aside: a script names its files). The level's
 // entities (paths, event boxes, lights) are driven the same way, with
 // handles of the same kinds; their operations that make records or write
-// files are left out (a script owns what it makes).
+// files are left out (a script owns what it makes). Worlds likewise: their
+// operations get world and sector handles of those kinds (live, freed, of
+// another kind, inside a record, null), the ones that make worlds or scenes,
+// name files or take the harness's scenes left out.
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -33,6 +38,7 @@
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
+#include "qx_world3d.h"
 
 namespace {
 
@@ -46,7 +52,11 @@ struct reader : qx_fuzzreader {
 };
 
 // What a parameter of an operation is, read from its signature.
-enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_GRAPH, P_NULL, P_PATH, P_BOX, P_LIGHT };
+enum param : int32_t {
+  P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_TEXT, P_GRAPH, P_NULL, P_PATH, P_BOX, P_LIGHT,
+  // Worlds (every operation that takes one: the path tools' too) and sectors.
+  P_WORLD, P_SECTOR
+};
 
 template <class T>
 constexpr param kindof() {
@@ -57,6 +67,8 @@ constexpr param kindof() {
   else if constexpr (std::is_same_v<T, qx_tpath*>) return P_PATH;
   else if constexpr (std::is_same_v<T, qx_teventbox*>) return P_BOX;
   else if constexpr (std::is_same_v<T, qx_tlight*>) return P_LIGHT;
+  else if constexpr (std::is_same_v<T, qx_tworld3d*>) return P_WORLD;
+  else if constexpr (std::is_same_v<T, qx_tworld3dsector*>) return P_SECTOR;
   else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
   else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
   else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
@@ -112,6 +124,21 @@ std::vector<operation> operations() {
 #undef QX_FUZZ_ENTITY
 #undef QX_FUZZ_OP
   ops.insert(ops.end(), entities.begin(), entities.end());
+  // ---- Worlds ----
+  // Besides the makers: the empty world, a build and a conversion make
+  // records; a sector insert takes its scene, a scene free frees it and a
+  // material merge hands its bitmaps to the world, and the harness's scenes
+  // are its own.
+  const char* const worldskipped[] = {"qx_world3d_createemptyworld3d", "qx_world3d_build",
+                                      "qx_world3d_converttoscn3d",     "qx_world3d_insertsector",
+                                      "qx_world3d_freescn3d",          "qx_world3d_updatescn3d"};
+#define QX_FUZZ_WORLD(fn)                                                                                    \
+  if (!maker(#fn) && std::none_of(std::begin(worldskipped), std::end(worldskipped),                         \
+                                  [](const char* skipped) { return !std::strcmp(skipped, #fn); }))          \
+    ops.push_back(describe<fn>(#fn));
+  QX_WORLD3D_GFUNCS(QX_FUZZ_WORLD)
+#undef QX_FUZZ_WORLD
+  // ---- End of worlds ----
   return ops;
 }
 
@@ -130,8 +157,14 @@ struct world {
   qx_teventbox* boxes[2] = {};
   qx_tlight* lights[2] = {};
   void* freedentity[3] = {};
+  // Worlds: two made for each input (an operation may free them), one freed
+  // before the calls, and sector addresses that are no sectors any more.
+  qx_tworld3d* worlds[2] = {};
+  void* freedworld = nullptr;
+  void* stalesector[2] = {};
 };
 world W;
+void buildworlds(reader& r);  // the worlds' part of the build, below
 
 // Points, faces and slots: a box, a sphere and an object of the input's
 // points and faces, with two textured slots (one 256 wide, one not).
@@ -197,7 +230,65 @@ void build(reader& r) {
   qx_path_free(path);
   qx_eventbox_free(box);
   qx_light_free(light);
+  buildworlds(r);
 }
+
+// ---- Worlds ----
+
+// The empty world with two box rooms, joined by portals whose objects and
+// targets the input gives (out of range too), and their octrees; and a
+// world freed, its sector and a sector past the end after a delete left
+// behind as stale addresses.
+void buildworlds(reader& r) {
+  for (qx_tworld3d*& w : W.worlds) {
+    w = qx_world3d_createemptyworld3d();
+    for (int32_t k = 0; k < 2; ++k) {
+      qx_tscn3d* room = qx_scn3d_new();
+      qx_scn3d_createbox(room, "room", r.real(), r.real(), r.real(), 50, 50, 50, 0, 2, 0, 0, 0, 0);
+      qx_scn3d_createbox(room, "portal_a", r.real(), r.real(), r.real(), 5, 5, 5, 0, 2, 0, 0, 0, 0);
+      qx_world3d_insertsector(w, room);
+    }
+    const int32_t links = r.byte() % 6;
+    for (int32_t k = 0; k < links; ++k)
+      qx_world3d_linksector(qx_world3d_getindexedsector(w, r.byte() % 3), r.index(), r.index());
+    qx_world3d_insertoctree(w);
+  }
+  qx_tworld3d* gone = qx_world3d_createemptyworld3d();
+  W.freedworld = gone;
+  W.stalesector[0] = qx_world3d_getindexedsector(gone, 0);
+  qx_world3d_free(gone);
+  qx_tworld3d* w = W.worlds[1];
+  W.stalesector[1] = qx_world3d_getindexedsector(w, qx_world3d_getnbsector(w) - 1);
+  qx_world3d_deletesector(w, 0);
+}
+
+// A world handle: live, freed, of another kind, inside a record, or null.
+void* worldhandle(reader& r) {
+  switch (r.byte() % 6) {
+    case 0: return nullptr;
+    case 1: return W.freedworld;
+    case 2: return W.graphs[r.byte() & 1];
+    case 3: return reinterpret_cast<uint8_t*>(W.worlds[r.byte() & 1]) + 4;
+    default: return W.worlds[r.byte() & 1];
+  }
+}
+
+// A sector handle: one of a live world's sectors, stale, inside a sector,
+// a world, or null.
+void* sectorhandle(reader& r) {
+  qx_tworld3d* w = qx_world3d_find(W.worlds[r.byte() & 1]);
+  const int32_t n = qx_world3d_getnbsector(w);
+  qx_tworld3dsector* live = n > 0 ? qx_world3d_getindexedsector(w, r.byte() % n) : nullptr;
+  switch (r.byte() % 6) {
+    case 0: return nullptr;
+    case 1: return W.stalesector[r.byte() & 1];
+    case 2: return live ? reinterpret_cast<uint8_t*>(live) + 4 : nullptr;
+    case 3: return w;
+    default: return live;
+  }
+}
+
+// ---- End of worlds ----
 
 // A graph handle: live, freed, a scene, inside a record, or null.
 void* graphhandle(reader& r) {
@@ -310,6 +401,8 @@ void step(reader& r) {
       case P_PATH: qx_plugin_callbacksetvoidparameter(i, entity(r, 0)); break;
       case P_BOX: qx_plugin_callbacksetvoidparameter(i, entity(r, 1)); break;
       case P_LIGHT: qx_plugin_callbacksetvoidparameter(i, entity(r, 2)); break;
+      case P_WORLD: qx_plugin_callbacksetvoidparameter(i, worldhandle(r)); break;
+      case P_SECTOR: qx_plugin_callbacksetvoidparameter(i, sectorhandle(r)); break;
     }
   }
   if (op.kind == QX_KES_FLOAT) qx_plugin_callbackrunfloatfunction(op.entry);
@@ -335,6 +428,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_path_ginstall(nullptr);
     qx_eventbox_ginstall(nullptr);
     qx_light_ginstall(nullptr);
+    qx_world3d_ginstall(nullptr);
     W.ops = operations();
     for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
     W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(4 * sizeof(qx_tquatern), "fuzz", 1));
@@ -363,6 +457,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_path_free(qx_path_find(W.paths[k]));
     qx_eventbox_free(qx_eventbox_find(W.boxes[k]));
     qx_light_free(qx_light_find(W.lights[k]));
+  }
+  // A world a script freed is no longer live; the harness frees the rest.
+  for (qx_tworld3d*& w : W.worlds) {
+    qx_world3d_free(qx_world3d_find(w));
+    w = nullptr;
   }
   qx_eng3d_uninstall();
   return 0;

@@ -65,6 +65,7 @@
 #include "qx_virtualmem.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
+#include "qx_world3d.h"
 #include "qx_xarray.h"
 
 // The network module registers the stacks' operations after its own.
@@ -116,6 +117,7 @@
   X(qx_profile, QX_PROFILE_GFUNCS, 1)               \
   X(qx_virtualmem, QX_VIRTUALMEM_GFUNCS, 1)         \
   X(qx_winbox, QX_WINBOX_GFUNCS, 1)                 \
+  X(qx_world3d, QX_WORLD3D_GFUNCS, 1)               \
   X(qx_skin, QX_SKIN_GFUNCS, 1)                     \
   X(qx_xarray, QX_XARRAY_GFUNCS, 1)                 \
   X(qx_hashtable, QX_HASHTABLE_GFUNCS, 1)           \

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_kesbind.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -28,6 +30,12 @@ constexpr int32_t ksector = static_cast<int32_t>(sizeof(qx_tworld3dsector));
 constexpr int32_t kportal = static_cast<int32_t>(sizeof(qx_tworld3dportal));
 constexpr int32_t kmaterial = static_cast<int32_t>(sizeof(qx_tmaterial3d));
 constexpr int32_t kmessagecolour = 0x8000;
+
+// The worlds made and not yet freed: the records a script may hand back.
+std::unordered_set<const qx_tworld3d*>& live() {
+  static std::unordered_set<const qx_tworld3d*> worlds;
+  return worlds;
+}
 
 template <class T>
 void** cells(T** p) {
@@ -224,7 +232,9 @@ void qx_world3d_followobjects(qx_tworld3d* w, int32_t sector, const std::vector<
 
 qx_tworld3d* qx_world3d_new(const char* name) {
   auto* w = static_cast<qx_tworld3d*>(qx_mem_clearalloc(sizeof(qx_tworld3d), kSource, __LINE__));
+  if (!w) return nullptr;
   qx_world3d_setname(w, name);
+  live().insert(w);
   return w;
 }
 
@@ -241,6 +251,7 @@ void qx_world3d_free(qx_tworld3d* world) {
   qx_world3d_freeuserdata(world);
   if (world->skinscenes) qx_xarray_free(world->skinscenes, kSource, __LINE__);
   if (world->owner && world->destroy) world->destroy(world->owner);
+  live().erase(world);
   qx_mem_dealloc(world, kSource, __LINE__);
 }
 
@@ -543,4 +554,30 @@ void qx_world3d_freeuserdata(qx_tworld3d* world) {
   if (world->userdata) qx_mem_dealloc(world->userdata, kSource, __LINE__);
   world->userdata = nullptr;
   world->usersize = 0;
+}
+
+// ---- Script operations ----
+
+qx_tworld3d* qx_world3d_find(const void* address) {
+  auto* w = static_cast<const qx_tworld3d*>(address);
+  return address && live().count(w) ? const_cast<qx_tworld3d*>(w) : nullptr;
+}
+
+qx_tworld3dsector* qx_world3d_findsector(const void* address) {
+  if (!address) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  for (const qx_tworld3d* w : live()) {
+    const auto first = reinterpret_cast<uintptr_t>(w->sectors);
+    if (!w->sectors || at < first) continue;
+    const uintptr_t offset = at - first;
+    if (offset < static_cast<uintptr_t>(w->sectorcount) * sizeof(qx_tworld3dsector) &&
+        offset % sizeof(qx_tworld3dsector) == 0)
+      return &w->sectors[offset / sizeof(qx_tworld3dsector)];
+  }
+  return nullptr;
+}
+
+int32_t qx_world3d_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_WORLD3D_GFUNCS);
+  return 0;
 }

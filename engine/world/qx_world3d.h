@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+#include "qx_kestraits.h"
 #include "qx_obj3drec.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
@@ -296,3 +297,55 @@ int32_t qx_world3d_issectorrendered(qx_tworld3d* world, int32_t s);
 // The sphere of the portal the sector was last drawn through (radius 0:
 // drawn without one); zeros for a null world or a sector out of range.
 void qx_world3d_getsectorlastportalparam(qx_tworld3d* world, int32_t s, float* x, float* y, float* z, float* radius);
+
+// ---- Records a script may hand back ----
+
+// The live world at that address (made by new, load, loadchunck, build or
+// createemptyworld3d and not yet freed), else null.
+qx_tworld3d* qx_world3d_find(const void* address);
+// The sector at that address when it is one of a live world's sectors now,
+// else null: a sector pointer kept past an insert, a delete or the world's
+// free no longer is one.
+qx_tworld3dsector* qx_world3d_findsector(const void* address);
+
+// ---- Script operations ----
+
+int32_t qx_world3d_ginstall(qx_tkesclass* c);
+
+// Registered by qx_world3d_ginstall in this order.
+#define QX_WORLD3D_GFUNCS(X)                                                                                        \
+  X(qx_world3d_ginstall) X(qx_world3d_getparentclass) X(qx_world3d_setparentclass) X(qx_world3d_new)                \
+  X(qx_world3d_load) X(qx_world3d_loadchunck) X(qx_world3d_save) X(qx_world3d_savechunck) X(qx_world3d_free)        \
+  X(qx_world3d_insertoctree) X(qx_world3d_deleteoctree) X(qx_world3d_createemptyworld3d)                            \
+  X(qx_world3d_updatescn3d) X(qx_world3d_freescn3d) X(qx_world3d_insertsector) X(qx_world3d_deletesector)          \
+  X(qx_world3d_getnbsector) X(qx_world3d_getindexedsector) X(qx_world3d_getnamedsector)                             \
+  X(qx_world3d_getsectorindex) X(qx_world3d_linksector) X(qx_world3d_unlinksector) X(qx_world3d_getsectorscn3d)    \
+  X(qx_world3d_testsector) X(qx_world3d_getcurrentsector) X(qx_world3d_issectorrendered)                            \
+  X(qx_world3d_issectorlinked) X(qx_world3d_isspheresectorvisible) X(qx_world3d_issphereoccludervisible)            \
+  X(qx_world3d_check) X(qx_world3d_build) X(qx_world3d_converttoscn3d) X(qx_world3d_install)                        \
+  X(qx_world3d_uninstall) X(qx_world3d_installmaterial3d) X(qx_world3d_uninstallmaterial3d)                         \
+  X(qx_world3d_installskin) X(qx_world3d_uninstallskin) X(qx_world3d_startdisplay) X(qx_world3d_enddisplay)         \
+  X(qx_world3d_addomni) X(qx_world3d_printstatus) X(qx_world3d_testcol3dcylinder) X(qx_world3d_testcol3dsphere)    \
+  X(qx_world3d_setuserptr) X(qx_world3d_getuserptr) X(qx_world3d_getuserdata) X(qx_world3d_setuserdata)             \
+  X(qx_world3d_freeuserdata) X(qx_world3d_getname) X(qx_world3d_setname) X(qx_world3d_getcamera)                    \
+  X(qx_world3d_setcamera) X(qx_world3d_getmatrix) X(qx_world3d_insertmaterial3d) X(qx_world3d_getnbmaterial3d)      \
+  X(qx_world3d_getindexedmaterial3d) X(qx_world3d_getnamedmaterial3d) X(qx_world3d_getmaterial3dindex)              \
+  X(qx_world3d_getsectorlastportalparam) X(qx_world3d_getnbportal) X(qx_world3d_getnamedportal)                     \
+  X(qx_world3d_getportalname) X(qx_world3d_getportallink) X(qx_world3d_lockportal) X(qx_world3d_unlockportal)       \
+  X(qx_world3d_isportallocked) X(qx_world3d_getnboccluder) X(qx_world3d_getoccluderpos)                             \
+  X(qx_world3d_getoccluderradius)
+// Naming a world that is not there does nothing and is not reported.
+template <> inline constexpr bool qx_kes_bindnullok<qx_world3d_setname> = true;
+
+// A world or a sector handed over by a script is accepted only while it is
+// live: their records hold native pointers (sector scenes, portal and
+// material arrays) that the operations follow and free, so a freed handle,
+// an address inside a record or any other record reads as null, which the
+// bindings report. Declared with the types, so every binding that takes a
+// world (skins, paths, path-finding graphs) sees the same check.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tworld3d*, Name, false> : liverecord<qx_tworld3d, qx_world3d_find> {};
+template <bool Name>
+struct argument<qx_tworld3dsector*, Name, false> : liverecord<qx_tworld3dsector, qx_world3d_findsector> {};
+}  // namespace qx_kesglue

@@ -13,7 +13,8 @@
 // Calls every listed operation but the skipped ones from a script, with
 // each handle in turn as its first argument ($a5; $a6 holds second, the
 // rest are 0), and expects the script error report naming the module's
-// source file: "../../sources/<module>.cpp".
+// source file: "../../sources/<module>.cpp", and the result 0 in whichever
+// register the operation's kind fills.
 template <size_t N>
 void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* const (&names)[N],
                             const std::vector<std::string>& skip, const std::vector<qx_addr32>& handles,
@@ -24,7 +25,8 @@ void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* cons
     for (qx_addr32 h : handles) {
       SCOPED_TRACE(n + " " + std::to_string(h));
       qx_test_kesfresh fresh;
-      const std::string source = "callcfunction " + n + ", $a5, $a6, 0, 0\nend 0\n";
+      const std::string source =
+          "callcfunction " + n + ", $a5, $a6, 0, 0\nmov $d7, $d0\nmov $f8, $f0\nmov $a9, $a0\nend 0\n";
       qx_tkesclass* k = fresh.assemble("Handles", source.c_str());
       ASSERT_NE(k, nullptr);
       ginstall(k);
@@ -34,6 +36,9 @@ void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* cons
       ASSERT_EQ(said.size(), 5u);
       EXPECT_EQ(said[0], "Kes execution error detected:");
       EXPECT_EQ(said[3], "  Error C file:\"../../sources/" + module + ".cpp\"");
+      EXPECT_EQ(qx_kes_getvariableint(3 * 7), 0);
+      EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), 0.0f);
+      EXPECT_EQ(qx_kes_getvariablevoid(3 * 9 + 2), 0u);
     }
   }
 }
