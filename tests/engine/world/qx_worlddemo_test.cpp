@@ -1,7 +1,8 @@
 // The world demo's route, headless: the world goes through its file
 // unchanged, frame 40 is the pinned picture, every sector a ray from the
-// camera first meets is drawn and nothing out of the unlocked reach is, and
-// no pixel of the room behind the locked doorway reaches the screen.
+// camera first meets is drawn and nothing out of the unlocked reach is, no
+// pixel of the room behind the locked doorway reaches the screen, and the
+// route run by scripts through the world's operations draws the same frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "../../../tools/qx_worlddemo.h"
+#include "qx_kes.h"
 #include "qx_test_eng3d.h"
 #include "qx_test_game.h"
+#include "qx_test_kes.h"
 
 namespace {
 
@@ -223,4 +226,60 @@ TEST_F(qx_worlddemo, no_pixel_of_the_room_behind_the_locked_doorway_reaches_the_
   EXPECT_TRUE(qx_test_game::saveframe(png)) << png;
   EXPECT_TRUE(wdemodrawn(open, qx_worlddemo_lockedto));
   EXPECT_NE(opened[last], shown[last]);
+}
+
+TEST_F(qx_worlddemo, the_route_run_by_scripts_draws_the_same_frames) {
+  constexpr int32_t last = 40;
+  qx_tworld3d* w = ready();
+  ASSERT_NE(w, nullptr);
+  const std::vector<uint32_t> want = fly(w, last);
+  int32_t locked = -1;
+  for (int32_t j = 0; j < qx_world3d_getnbportal(w, qx_worlddemo_lockedfrom); ++j)
+    if (qx_world3d_getportallink(w, qx_worlddemo_lockedfrom, j) == qx_worlddemo_lockedto) locked = j;
+  ASSERT_GE(locked, 0);
+  // The renderer holds one world's materials: the script's from now on.
+  release();
+
+  qx_test_kesfresh fresh;
+  auto run = [&](const std::string& name, const std::string& source) {
+    qx_tkesclass* c = fresh.assemble(name.c_str(), source.c_str());
+    if (!c) return false;
+    qx_world3d_ginstall(c);
+    qx_eng3d_ginstall(c);
+    return qx_kes_execute(c, 0, 0, 0, 0) == 0;
+  };
+  // The world read from the demo's file, its doorway locked, made ready; the
+  // world stays in $a4 for the ticks.
+  ASSERT_TRUE(run("DemoStart", "callcfunction qx_world3d_load, string::demo.wrld, 0\n"
+                               "mov $a4, $a0\n"
+                               "callcfunction qx_world3d_lockportal, $a4, " +
+                                   std::to_string(qx_worlddemo_lockedfrom) + ", " + std::to_string(locked) +
+                                   "\n"
+                                   "callcfunction qx_world3d_install, $a4\n"
+                                   "callcfunction qx_world3d_installmaterial3d, $a4\n"
+                                   "end 0\n"));
+  qx_tworld3d* scripted = qx_world3d_find(qx_from32(qx_kes_getvariablevoid(3 * 4 + 2)));
+  ASSERT_NE(scripted, nullptr);
+  EXPECT_EQ(qx_world3d_isportallocked(scripted, qx_worlddemo_lockedfrom, locked), 1);
+  std::vector<uint32_t> got;
+  for (int32_t k = 0; k <= last; ++k) {
+    const qx_worlddemo_pose p = qx_worlddemo_route(k);
+    char camera[160];
+    std::snprintf(camera, sizeof camera, "callcfunction qx_world3d_setcamera, $a4, %.1f, %.1f, %.1f, %d, %d, %d\n",
+                  p.x, p.y, p.z, p.ax, p.ay, p.az);
+    ASSERT_TRUE(run("DemoTick" + std::to_string(k), std::string("callcfunction qx_eng3d_clearscreen\n") + camera +
+                                                        "callcfunction qx_world3d_startdisplay, $a4, " +
+                                                        std::to_string(k) +
+                                                        "\n"
+                                                        "callcfunction qx_world3d_enddisplay, $a4, 1\n"
+                                                        "end 0\n"))
+        << k;
+    got.push_back(qx_worlddemo_crc());
+  }
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(run("DemoEnd", "callcfunction qx_world3d_uninstallmaterial3d, $a4\n"
+                             "callcfunction qx_world3d_uninstall, $a4\n"
+                             "callcfunction qx_world3d_free, $a4\n"
+                             "end 0\n"));
+  EXPECT_EQ(qx_world3d_find(scripted), nullptr);
 }
