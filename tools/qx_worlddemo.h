@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_material3d.h"
 #include "qx_scn3d.h"
@@ -244,4 +245,54 @@ inline uint32_t qx_worlddemo_crc() {
   uint32_t crc = 0xFFFFFFFFu;
   for (int32_t i = 0; i < 640 * 480 * 2; ++i) crc = qx_sys_getcrc(crc, b[i]);
   return ~crc;
+}
+
+// ---- Running it ----
+
+// The engine as the demo runs: the back end QX_DRIVER names (a window of
+// that title with sdl), a 640 x 480 16-bit screen, the pipeline with 16-bit
+// textures on a black background, and a forced frame time of a tick.
+inline void qx_worlddemo_startengine(const char* title) {
+  qx_twindowparams start = {nullptr, nullptr, "", 1, title};
+  void* host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, &start);
+  qx_driver_setexternplugin(host);
+  qx_sys_install();
+  qx_sys_setdebugmode(0);
+  qx_sys_forcetimer(1000.0f / 30);
+  qx_screen_install();
+  qx_screen_setmode(640, 480, 16, -1, "");
+  qx_eng3d_install(0x10, 0);
+  qx_eng3d_setclipping(0, 639, 0, 479, 32767);
+  qx_eng3d_setbackgroundcolor(0, 0, 0);
+}
+
+inline void qx_worlddemo_stopengine() {
+  qx_eng3d_uninstall();
+  qx_screen_uninstall();
+  qx_driver_stop(qx_driver_getexternplugin(), 0);
+}
+
+// The world made ready to draw: its doorway locked, installed with its
+// materials.
+inline void qx_worlddemo_ready(qx_tworld3d* w) {
+  qx_worlddemo_lock(w);
+  qx_world3d_install(w);
+  qx_world3d_installmaterial3d(w);
+}
+
+// The world built, saved to the path and read back from it, ready to draw;
+// null when it did not go through the file.
+inline qx_tworld3d* qx_worlddemo_open(const char* path) {
+  qx_tworld3d* built = qx_worlddemo_build();
+  const int32_t saved = qx_world3d_save(built, path, nullptr);
+  qx_world3d_free(built);
+  qx_tworld3d* w = saved == 0 ? qx_world3d_load(path, nullptr) : nullptr;
+  if (w) qx_worlddemo_ready(w);
+  return w;
+}
+
+inline void qx_worlddemo_close(qx_tworld3d* w) {
+  qx_world3d_uninstallmaterial3d(w);
+  qx_world3d_uninstall(w);
+  qx_world3d_free(w);
 }

@@ -28,29 +28,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qx_world3d_probe FILE\n");
     return 2;
   }
-  qx_twindowparams start = {nullptr, nullptr, "", 1, "qx_world3d_probe"};
-  void* host = qx_driver_start(-1, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, &start);
-  qx_driver_setexternplugin(host);
-  qx_sys_install();
-  qx_sys_setdebugmode(0);
-  qx_sys_forcetimer(1000.0f / 30);
-  qx_screen_install();
-  qx_screen_setmode(640, 480, 16, -1, "");
-  qx_eng3d_install(0x10, 0);
-  qx_eng3d_setclipping(0, 639, 0, 479, 32767);
-  qx_eng3d_setbackgroundcolor(0, 0, 0);
+  qx_worlddemo_startengine("qx_world3d_probe");
   const std::string path = std::string(argv[1]) + ".wrld";
-  qx_tworld3d* built = qx_worlddemo_build();
-  const int32_t saved = qx_world3d_save(built, path.c_str(), nullptr);
-  qx_world3d_free(built);
-  qx_tworld3d* world = saved == 0 ? qx_world3d_load(path.c_str(), nullptr) : nullptr;
+  qx_tworld3d* world = qx_worlddemo_open(path.c_str());
   if (!world) {
     std::fprintf(stderr, "qx_world3d_probe: the world did not go through %s\n", path.c_str());
+    qx_worlddemo_stopengine();
     return 1;
   }
-  qx_worlddemo_lock(world);
-  qx_world3d_install(world);
-  qx_world3d_installmaterial3d(world);
   for (int32_t k = 0; k <= kfixed; ++k) {
     qx_worlddemo_frame(world, k);
     if (k < kfixed) qx_eng3d_flush();
@@ -73,11 +58,7 @@ int main(int argc, char** argv) {
       qx_eng3d_flush();
     }
   }
-  qx_world3d_uninstallmaterial3d(world);
-  qx_world3d_uninstall(world);
-  qx_world3d_free(world);
-  qx_eng3d_uninstall();
-  qx_screen_uninstall();
-  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  qx_worlddemo_close(world);
+  qx_worlddemo_stopengine();
   return result;
 }

@@ -11,30 +11,15 @@ Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_world3d_window.py probe
 """
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from PIL import Image
-
-from qx_display_common import check, findwindow, finish, headless_env, rgb, showing
+from qx_display_common import check, findwindow, finish, headless_env, showing, wordsfile, wordspicture
 
 SIZE = (640, 480)
 SAME = 0.0005
-
-
-def picture(words):
-    image = Image.new("RGB", SIZE)
-    image.putdata([rgb(w) for w in words])
-    return image
-
-
-def frame(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return struct.unpack("<%dH" % (len(data) // 2), data) if len(data) == 2 * SIZE[0] * SIZE[1] else None
 
 
 def main():
@@ -43,7 +28,7 @@ def main():
         headless = os.path.join(folder, "headless.raw")
         done = subprocess.run([probe, headless], env=headless_env(folder), capture_output=True, text=True,
                               timeout=60)
-        want = frame(headless) if done.returncode == 0 else None
+        want = wordsfile(headless, SIZE) if done.returncode == 0 else None
         check(want is not None, "headless: the frame written: %s" % done.stdout.strip()[-200:])
         if want is None:
             return
@@ -64,9 +49,9 @@ def main():
             while not os.path.exists(windowed) and time.time() < end:
                 time.sleep(0.1)
             time.sleep(0.5)
-            got = frame(windowed)
+            got = wordsfile(windowed, SIZE)
             check(got == want, "window: the frame drawn is the headless frame, word for word")
-            size, share = showing(window, picture(want), 30, SAME)
+            size, share = showing(window, wordspicture(want, SIZE), 30, SAME)
             check(size == SIZE, "window: 640 x 480: %s" % (size,))
             check(share < SAME, "window: the screenshot shows the headless frame (%.4f differ)" % share)
             open(windowed + ".stop", "w").close()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,24 @@ inline qx_tscn3d* qx_test_world3dscene(const char* name, const std::vector<qx_te
 
 inline int32_t qx_test_world3dobject(qx_tscn3d* s, const char* name) {
   return qx_scn3d_getobj3dindex(s, qx_scn3d_getnamedobj3d(s, name));
+}
+
+// The sectors reachable from s through unlocked portals.
+inline std::vector<bool> qx_test_world3dreach(qx_tworld3d* w, int32_t s) {
+  std::vector<bool> seen(w->sectorcount, false);
+  std::queue<int32_t> todo;
+  seen[s] = true, todo.push(s);
+  while (!todo.empty()) {
+    const int32_t a = todo.front();
+    todo.pop();
+    for (int32_t j = 0; j < w->sectors[a].portalcount; ++j) {
+      const qx_tworld3dportal& p = w->sectors[a].portals[j];
+      if ((p.state & QX_WORLD3DPORTAL_LOCKED) || p.target < 0 || p.target >= w->sectorcount || seen[p.target])
+        continue;
+      seen[p.target] = true, todo.push(p.target);
+    }
+  }
+  return seen;
 }
 
 // The world's portals, "sector:target/object-name" per portal.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "qx_test_eng3d.h"
 #include "qx_test_game.h"
 #include "qx_test_kes.h"
+#include "qx_test_world3d.h"
 
 namespace {
 
@@ -33,10 +33,7 @@ class qx_worlddemo : public qx_test_eng3d {
     qx_test_eng3d::TearDown();
   }
   void release() {
-    if (!world) return;
-    qx_world3d_uninstallmaterial3d(world);
-    qx_world3d_uninstall(world);
-    qx_world3d_free(world);
+    if (world) qx_worlddemo_close(world);
     world = nullptr;
   }
   // A new world ready to draw, in the place of the last one (the renderer
@@ -44,18 +41,14 @@ class qx_worlddemo : public qx_test_eng3d {
   // asked.
   qx_tworld3d* ready(bool built = false) {
     release();
-    qx_tworld3d* w = qx_worlddemo_build();
-    if (!built) {
-      EXPECT_EQ(qx_world3d_save(w, "demo.wrld", nullptr), 0);
-      qx_world3d_free(w);
-      w = qx_world3d_load("demo.wrld", nullptr);
-      EXPECT_NE(w, nullptr);
+    if (built) {
+      world = qx_worlddemo_build();
+      qx_worlddemo_ready(world);
+    } else {
+      world = qx_worlddemo_open("demo.wrld");
+      EXPECT_NE(world, nullptr);
     }
-    qx_worlddemo_lock(w);
-    qx_world3d_install(w);
-    qx_world3d_installmaterial3d(w);
-    world = w;
-    return w;
+    return world;
   }
   // The frames' CRCs of ticks 0..last.
   static std::vector<uint32_t> fly(qx_tworld3d* w, int32_t last) {
@@ -134,22 +127,6 @@ int32_t wdemoray(int32_t room, const double c[3], const double v[3]) {
   return room;
 }
 
-std::vector<bool> wdemoreach(qx_tworld3d* w, int32_t s) {
-  std::vector<bool> seen(w->sectorcount, false);
-  std::queue<int32_t> todo;
-  seen[s] = true, todo.push(s);
-  while (!todo.empty()) {
-    const int32_t a = todo.front();
-    todo.pop();
-    for (int32_t j = 0; j < qx_world3d_getnbportal(w, a); ++j) {
-      const int32_t b = qx_world3d_getportallink(w, a, j);
-      if (qx_world3d_isportallocked(w, a, j) || seen[b]) continue;
-      seen[b] = true, todo.push(b);
-    }
-  }
-  return seen;
-}
-
 bool wdemodrawn(qx_tworld3d* w, int32_t s) { return (w->sectors[s].flags & QX_WORLD3DSECTOR_DRAWN) != 0; }
 
 }  // namespace
@@ -180,7 +157,7 @@ TEST_F(qx_worlddemo, drawn_rooms_hold_every_room_a_ray_meets_and_stay_within_the
     qx_worlddemo_frame(w, k);
     const int32_t room = qx_world3d_getcurrentsector(w);
     const qx_worlddemo_pose p = qx_worlddemo_route(k);
-    const std::vector<bool> reach = wdemoreach(w, room);
+    const std::vector<bool> reach = qx_test_world3dreach(w, room);
     for (int32_t s = 0; s < w->sectorcount; ++s)
       if (wdemodrawn(w, s)) {
         EXPECT_TRUE(reach[s]) << "tick " << k << " drew room " << s;
