@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_eng3d.h"
 #include "qx_scn3d.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
@@ -57,6 +58,16 @@ inline std::vector<bool> qx_test_world3dreach(qx_tworld3d* w, int32_t s) {
     }
   }
   return seen;
+}
+
+// The direction of the camera's ray through cell (i, k) of a 64 x 48 grid
+// over the 640 x 480 screen, from the world's camera matrix.
+inline void qx_test_world3dgridray(qx_tworld3d* w, int32_t i, int32_t k, double v[3]) {
+  const qx_teng3d& e = qx_eng3d_state;
+  const float* m = w->matrix.m;
+  const double sx = (i + 0.5) * 640 / 64, sy = (k + 0.5) * 480 / 48;
+  const double a = (sx - e.centrex) * e.factor, b = (sy - e.centrey) * e.factor;
+  v[0] = a * m[0] + b * m[3] + m[6], v[1] = a * m[1] + b * m[4] + m[7], v[2] = a * m[2] + b * m[5] + m[8];
 }
 
 // The world's portals, "sector:target/object-name" per portal.

@@ -196,7 +196,6 @@ TEST_F(qx_world3ddisplay, the_walk_draws_every_sector_a_ray_first_meets_and_noth
   std::mt19937 rng(18);
   std::uniform_real_distribution<double> spot(-70, 70), height(-50, 50);
   std::uniform_int_distribution<int32_t> room(0, kside * kside - 1), yaw(0, 8191), pitch(-600, 600);
-  const qx_teng3d& e = qx_eng3d_state;
   int32_t cameras = 0, rays = 0, crossings = 0;
   while (cameras < 24) {
     const int32_t r = room(rng);
@@ -219,17 +218,15 @@ TEST_F(qx_world3ddisplay, the_walk_draws_every_sector_a_ray_first_meets_and_noth
       for (int32_t j = 0; j < world->sectors[s].portalcount; ++j)
         crossings += (portalstate(s, j) & QX_WORLD3DPORTAL_CROSSED) != 0;
     }
-    const float* m = world->matrix.m;
     for (int32_t i = 0; i < 64; ++i)
       for (int32_t k = 0; k < 48; ++k) {
-        const double sx = (i + 0.5) * 640 / 64, sy = (k + 0.5) * 480 / 48;
-        const double a = (sx - e.centrex) * e.factor, b = (sy - e.centrey) * e.factor;
-        const double v[3] = {a * m[0] + b * m[3] + m[6], a * m[1] + b * m[4] + m[7], a * m[2] + b * m[5] + m[8]};
+        double v[3];
+        qx_test_world3dgridray(world, i, k, v);
         const int32_t hit = wraysector(g, r, c, v);
         if (hit < 0) continue;
         ++rays;
         ASSERT_TRUE(world->sectors[hit].flags & QX_WORLD3DSECTOR_DRAWN)
-            << "camera " << cameras << " in " << r << ": the ray through (" << sx << ", " << sy << ") meets sector "
+            << "camera " << cameras << " in " << r << ": the ray of cell (" << i << ", " << k << ") meets sector "
             << hit << ", not drawn";
       }
   }

@@ -13,6 +13,7 @@
 #include "../../../tools/qx_worlddemo.h"
 #include "qx_kes.h"
 #include "qx_test_eng3d.h"
+#include "qx_test_files.h"
 #include "qx_test_game.h"
 #include "qx_test_kes.h"
 #include "qx_test_world3d.h"
@@ -21,6 +22,8 @@ namespace {
 
 class qx_worlddemo : public qx_test_eng3d {
  protected:
+  // The world file of each test in a folder of its own.
+  qx_test_folder dir;
   void SetUp() override {
     qx_test_eng3d::SetUp();
     // As the demo program sets the pipeline up, so that its frames are these.
@@ -151,7 +154,6 @@ TEST_F(qx_worlddemo, frame_40_of_the_route_is_the_pinned_picture_and_the_file_ch
 TEST_F(qx_worlddemo, drawn_rooms_hold_every_room_a_ray_meets_and_stay_within_the_unlocked_reach) {
   qx_tworld3d* w = ready();
   ASSERT_NE(w, nullptr);
-  const qx_teng3d& e = qx_eng3d_state;
   int32_t rays = 0, beyond = 0;
   for (int32_t k = 0; k < qx_worlddemo_frames; k += 3) {
     qx_worlddemo_frame(w, k);
@@ -164,17 +166,15 @@ TEST_F(qx_worlddemo, drawn_rooms_hold_every_room_a_ray_meets_and_stay_within_the
       }
     EXPECT_FALSE(wdemodrawn(w, qx_worlddemo_lockedto)) << "tick " << k;
     const double c[3] = {p.x, p.y, p.z};
-    const float* m = w->matrix.m;
     for (int32_t i = 0; i < 64; ++i)
       for (int32_t j = 0; j < 48; ++j) {
-        const double sx = (i + 0.5) * 640 / 64, sy = (j + 0.5) * 480 / 48;
-        const double a = (sx - e.centrex) * e.factor, b = (sy - e.centrey) * e.factor;
-        const double v[3] = {a * m[0] + b * m[3] + m[6], a * m[1] + b * m[4] + m[7], a * m[2] + b * m[5] + m[8]};
+        double v[3];
+        qx_test_world3dgridray(w, i, j, v);
         const int32_t hit = wdemoray(room, c, v);
         if (hit < 0) continue;
         ++rays, beyond += hit != room;
-        ASSERT_TRUE(wdemodrawn(w, hit)) << "tick " << k << " in room " << room << ": the ray through (" << sx
-                                         << ", " << sy << ") meets room " << hit << ", not drawn";
+        ASSERT_TRUE(wdemodrawn(w, hit)) << "tick " << k << " in room " << room << ": the ray of cell (" << i << ", "
+                                         << j << ") meets room " << hit << ", not drawn";
       }
   }
   EXPECT_GT(rays, 20 * 3000);
