@@ -557,7 +557,6 @@ bool reader::readslots(qx_tscn3d* s) {
     auto* slot = static_cast<qx_tmaterial3d*>(
         qx_array_insertcellend(&s->materialcount, cellsof(&s->materials), sizeof(qx_tmaterial3d), kSource, __LINE__));
     if (!slot) return corrupt("MATE");
-    slot->nextframe = -1;
     slot->bitmap = qx_bitmap_loadchunck(handle, limit, at);
     const int32_t settings = slotsettings(mate, after);
     if (settings < 0) {

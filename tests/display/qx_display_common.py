@@ -5,6 +5,7 @@ button, pictures compared as the 16-bit display shows them."""
 import ctypes
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -21,6 +22,22 @@ def check(ok, what):
 
 def rgb(c):
     return ((c >> 11) * 255 // 31, (c >> 5 & 63) * 255 // 63, (c & 31) * 255 // 31)
+
+
+def wordspicture(words, size):
+    """RGB565 words as an RGB picture of the size."""
+    from PIL import Image
+    image = Image.new("RGB", size)
+    image.putdata([rgb(w) for w in words])
+    return image
+
+
+def wordsfile(path, size):
+    """The little-endian RGB565 words of a frame file, None unless it holds a
+    whole frame of the size."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return struct.unpack("<%dH" % (len(data) // 2), data) if len(data) == 2 * size[0] * size[1] else None
 
 
 def near(got, want):

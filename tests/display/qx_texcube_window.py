@@ -12,37 +12,22 @@ Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_texcube_window.py probe
 """
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from PIL import Image
-
-from qx_display_common import check, findwindow, finish, headless_env, rgb, showing
+from qx_display_common import check, findwindow, finish, headless_env, showing, wordsfile, wordspicture
 
 SIZE = (640, 480)
 SAME = 0.0005
-
-
-def picture(words):
-    image = Image.new("RGB", SIZE)
-    image.putdata([rgb(w) for w in words])
-    return image
-
-
-def frame(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    return struct.unpack("<%dH" % (len(data) // 2), data) if len(data) == 2 * SIZE[0] * SIZE[1] else None
 
 
 def one(probe, textures, folder):
     headless = os.path.join(folder, "headless-%s.raw" % textures)
     done = subprocess.run([probe, headless, textures], env=headless_env(folder), capture_output=True, text=True,
                           timeout=60)
-    want = frame(headless) if done.returncode == 0 else None
+    want = wordsfile(headless, SIZE) if done.returncode == 0 else None
     check(want is not None, "headless (%s): the frame written: %s" % (textures, done.stdout.strip()[-200:]))
     if want is None:
         return
@@ -64,9 +49,9 @@ def one(probe, textures, folder):
         while not os.path.exists(windowed) and time.time() < end:
             time.sleep(0.1)
         time.sleep(0.5)
-        got = frame(windowed)
+        got = wordsfile(windowed, SIZE)
         check(got == want, "window (%s): the frame drawn is the headless frame, word for word" % textures)
-        size, share = showing(window, picture(want), 30, SAME)
+        size, share = showing(window, wordspicture(want, SIZE), 30, SAME)
         check(size == SIZE, "window (%s): 640 x 480: %s" % (textures, size))
         check(share < SAME, "window (%s): the screenshot shows the headless frame (%.4f differ)" % (textures, share))
         open(windowed + ".stop", "w").close()

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstring>
+#include <queue>
 #include <string>
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_eng3d.h"
 #include "qx_scn3d.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
@@ -38,6 +40,34 @@ inline qx_tscn3d* qx_test_world3dscene(const char* name, const std::vector<qx_te
 
 inline int32_t qx_test_world3dobject(qx_tscn3d* s, const char* name) {
   return qx_scn3d_getobj3dindex(s, qx_scn3d_getnamedobj3d(s, name));
+}
+
+// The sectors reachable from s through unlocked portals.
+inline std::vector<bool> qx_test_world3dreach(qx_tworld3d* w, int32_t s) {
+  std::vector<bool> seen(w->sectorcount, false);
+  std::queue<int32_t> todo;
+  seen[s] = true, todo.push(s);
+  while (!todo.empty()) {
+    const int32_t a = todo.front();
+    todo.pop();
+    for (int32_t j = 0; j < w->sectors[a].portalcount; ++j) {
+      const qx_tworld3dportal& p = w->sectors[a].portals[j];
+      if ((p.state & QX_WORLD3DPORTAL_LOCKED) || p.target < 0 || p.target >= w->sectorcount || seen[p.target])
+        continue;
+      seen[p.target] = true, todo.push(p.target);
+    }
+  }
+  return seen;
+}
+
+// The direction of the camera's ray through cell (i, k) of a 64 x 48 grid
+// over the 640 x 480 screen, from the world's camera matrix.
+inline void qx_test_world3dgridray(qx_tworld3d* w, int32_t i, int32_t k, double v[3]) {
+  const qx_teng3d& e = qx_eng3d_state;
+  const float* m = w->matrix.m;
+  const double sx = (i + 0.5) * 640 / 64, sy = (k + 0.5) * 480 / 48;
+  const double a = (sx - e.centrex) * e.factor, b = (sy - e.centrey) * e.factor;
+  v[0] = a * m[0] + b * m[3] + m[6], v[1] = a * m[1] + b * m[4] + m[7], v[2] = a * m[2] + b * m[5] + m[8];
 }
 
 // The world's portals, "sector:target/object-name" per portal.

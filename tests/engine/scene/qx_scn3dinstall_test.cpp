@@ -208,3 +208,28 @@ TEST_F(qx_scn3dinstall, a_3d_plug_in_gets_static_and_fast_geometry) {
   qx_sys_setfield(saved);
   qx_field_free(settings);
 }
+
+TEST_F(qx_scn3dinstall, a_sequence_read_from_a_file_steps_from_its_first_install) {
+  // A water floor whose ring is "water", "water0", "water1", saved and read
+  // back: the slots come from the file with zeroed links, so the first
+  // install already marks the floor as a sequence user and rings the slots.
+  slot("water", 4);
+  slot("water0", 4);
+  slot("water1", 4);
+  user("floor", {0});
+  qx_scn3d_save(scene, "ring.scn");
+  qx_tscn3d* back = qx_scn3d_load("ring.scn");
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->materialcount, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(back->materials[i].nextframe, 0) << i;
+  back->flags |= QX_SCN3D_KEEPMATERIALS;
+  qx_eng3d_install(0, 0);
+  qx_scn3d_install(back);
+  qx_tobj3d* floor = qx_scn3d_getnamedobj3d(back, "floor");
+  ASSERT_NE(floor, nullptr);
+  EXPECT_TRUE(floor->flags & QX_OBJ3D_ANIMTEXTURE);
+  EXPECT_EQ(back->materials[0].nextframe, 1);
+  EXPECT_EQ(back->materials[2].nextframe, 0);
+  qx_scn3d_uninstall(back);
+  qx_scn3d_free(back);
+}

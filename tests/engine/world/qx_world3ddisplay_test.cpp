@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <queue>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,24 +149,6 @@ int32_t wraysector(const wgrid& g, int32_t room, const double c[3], const double
   return room;
 }
 
-// The sectors reachable from s through unlocked portals.
-std::vector<bool> wreach(qx_tworld3d* w, int32_t s) {
-  std::vector<bool> seen(w->sectorcount, false);
-  std::queue<int32_t> todo;
-  seen[s] = true, todo.push(s);
-  while (!todo.empty()) {
-    const int32_t a = todo.front();
-    todo.pop();
-    for (int32_t j = 0; j < w->sectors[a].portalcount; ++j) {
-      const qx_tworld3dportal& p = w->sectors[a].portals[j];
-      if ((p.state & QX_WORLD3DPORTAL_LOCKED) || p.target < 0 || p.target >= w->sectorcount || seen[p.target])
-        continue;
-      seen[p.target] = true, todo.push(p.target);
-    }
-  }
-  return seen;
-}
-
 // A world of n sectors whose portal objects all stand on one box at the
 // origin, in front of the camera: every portal passes the circle tests, so
 // the walk is decided by the locks and the sectors already drawn.
@@ -215,7 +196,6 @@ TEST_F(qx_world3ddisplay, the_walk_draws_every_sector_a_ray_first_meets_and_noth
   std::mt19937 rng(18);
   std::uniform_real_distribution<double> spot(-70, 70), height(-50, 50);
   std::uniform_int_distribution<int32_t> room(0, kside * kside - 1), yaw(0, 8191), pitch(-600, 600);
-  const qx_teng3d& e = qx_eng3d_state;
   int32_t cameras = 0, rays = 0, crossings = 0;
   while (cameras < 24) {
     const int32_t r = room(rng);
@@ -230,7 +210,7 @@ TEST_F(qx_world3ddisplay, the_walk_draws_every_sector_a_ray_first_meets_and_noth
     qx_world3d_setcamera(world, float(c[0]), float(c[1]), float(c[2]), pitch(rng) & 0x1FFF, yaw(rng), 0);
     ASSERT_EQ(qx_world3d_getcurrentsector(world), r);
     frame(cameras);
-    const std::vector<bool> reach = wreach(world, r);
+    const std::vector<bool> reach = qx_test_world3dreach(world, r);
     for (int32_t s = 0; s < world->sectorcount; ++s) {
       if (world->sectors[s].flags & QX_WORLD3DSECTOR_DRAWN) {
         EXPECT_TRUE(reach[s]) << "camera " << cameras << " drew sector " << s << " out of the unlocked reach";
@@ -238,17 +218,15 @@ TEST_F(qx_world3ddisplay, the_walk_draws_every_sector_a_ray_first_meets_and_noth
       for (int32_t j = 0; j < world->sectors[s].portalcount; ++j)
         crossings += (portalstate(s, j) & QX_WORLD3DPORTAL_CROSSED) != 0;
     }
-    const float* m = world->matrix.m;
     for (int32_t i = 0; i < 64; ++i)
       for (int32_t k = 0; k < 48; ++k) {
-        const double sx = (i + 0.5) * 640 / 64, sy = (k + 0.5) * 480 / 48;
-        const double a = (sx - e.centrex) * e.factor, b = (sy - e.centrey) * e.factor;
-        const double v[3] = {a * m[0] + b * m[3] + m[6], a * m[1] + b * m[4] + m[7], a * m[2] + b * m[5] + m[8]};
+        double v[3];
+        qx_test_world3dgridray(world, i, k, v);
         const int32_t hit = wraysector(g, r, c, v);
         if (hit < 0) continue;
         ++rays;
         ASSERT_TRUE(world->sectors[hit].flags & QX_WORLD3DSECTOR_DRAWN)
-            << "camera " << cameras << " in " << r << ": the ray through (" << sx << ", " << sy << ") meets sector "
+            << "camera " << cameras << " in " << r << ": the ray of cell (" << i << ", " << k << ") meets sector "
             << hit << ", not drawn";
       }
   }
@@ -281,7 +259,7 @@ TEST_F(qx_world3ddisplay, random_portal_graphs_with_cycles_cross_each_portal_at_
       for (int32_t j = 0; j < qx_world3d_getnbportal(world, s); ++j)
         if (round < 11 && rng() % 5 == 0) qx_world3d_lockportal(world, s, j);
     frame(round);
-    const std::vector<bool> reach = wreach(world, 0);
+    const std::vector<bool> reach = qx_test_world3dreach(world, 0);
     int32_t drawn = 0, crossed = 0;
     for (int32_t s = 0; s < n; ++s) {
       const bool d = (world->sectors[s].flags & QX_WORLD3DSECTOR_DRAWN) != 0;
