@@ -107,6 +107,10 @@ class qx_filechunckscope {
   int32_t start() const { return start_; }
   // Bytes of payload from the file position to the chunk's end.
   int64_t left() const { return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_file_getpos(handle_); }
+  // Bytes of payload of the whole chunk (its tag and size word left out).
+  int64_t size() const {
+    return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_filechunck_getcurrentstart(handle_) - 8;
+  }
   // Closes the chunk now; the position after it for the next search (0 when
   // it was not open).
   int32_t close() {

@@ -212,30 +212,7 @@ void writeobject(const qx_tobj3d* o, int32_t handle, int32_t pack) {
 
 // ---- Reading ----
 
-// A chunk the read opened, closed again when the scope ends, whatever the
-// outcome: a refused file leaves the chunk stack as it found it.
-class openchunk {
- public:
-  openchunk(int32_t handle, int32_t limit, const char* tag, int32_t position)
-      : handle_(handle), start_(qx_filechunck_openread(handle, limit, tag, position)) {}
-  ~openchunk() { close(); }
-  openchunk(const openchunk&) = delete;
-  openchunk& operator=(const openchunk&) = delete;
-  bool found() const { return start_ >= 0; }
-  int32_t start() const { return start_; }
-  // Bytes of payload from the file position to the chunk's end.
-  int64_t left() const { return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_file_getpos(handle_); }
-  // Closes the chunk; the position after it for the next search.
-  int32_t close() {
-    if (start_ < 0) return 0;
-    start_ = -1;
-    return qx_filechunck_close(handle_);
-  }
-
- private:
-  int32_t handle_;
-  int32_t start_;
-};
+using openchunk = qx_filechunckscope;
 
 // The unpacked bytes of a data block, from the heap's soft scope: a block
 // the file claims but the heap cannot give refuses the file.

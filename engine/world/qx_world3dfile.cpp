@@ -42,34 +42,7 @@ std::string message(const char* kind, const std::string& text) {
   return std::string("qx_world3d_loadchunck() ") + kind + text;
 }
 
-// A chunk the read opened, closed again when the scope ends.
-class openchunk {
- public:
-  openchunk(int32_t handle, int32_t limit, const char* tag, int32_t position)
-      : handle_(handle), start_(qx_filechunck_openread(handle, limit, tag, position)) {}
-  ~openchunk() { close(); }
-  openchunk(const openchunk&) = delete;
-  openchunk& operator=(const openchunk&) = delete;
-  bool found() const { return start_ >= 0; }
-  int32_t start() const { return start_; }
-  // Payload bytes from the file position to the chunk's end.
-  int64_t left() const { return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_file_getpos(handle_); }
-  // Payload bytes of the whole chunk.
-  int64_t size() const {
-    return static_cast<int64_t>(qx_filechunck_getcurrentend(handle_)) - qx_filechunck_getcurrentstart(handle_) -
-           kheader;
-  }
-  // Closes the chunk: the position after it, for the next search.
-  int32_t close() {
-    if (start_ < 0) return 0;
-    start_ = -1;
-    return qx_filechunck_close(handle_);
-  }
-
- private:
-  int32_t handle_;
-  int32_t start_;
-};
+using openchunk = qx_filechunckscope;
 
 // An int of the open chunk, when the chunk still holds four bytes.
 bool readcount(int32_t handle, const openchunk& c, int32_t* value) {
