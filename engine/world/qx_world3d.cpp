@@ -291,7 +291,12 @@ qx_tobj3d* qx_world3d_boxobject(qx_tscn3d* scene, const char* name, float x, flo
 
 void qx_world3d_freescn3d(qx_tworld3d* world, qx_tscn3d* scene) {
   if (!scene) return;
-  for (int32_t i = 0; i < scene->materialcount; ++i) scene->materials[i].bitmap = nullptr;
+  // The world's pictures stay with the world; a picture of the scene's own
+  // (a copied skin level holds copies) goes with the scene.
+  for (int32_t i = 0; i < scene->materialcount; ++i) {
+    qx_tbitmap*& bitmap = scene->materials[i].bitmap;
+    if (!world || isworldbitmap(world, bitmap)) bitmap = nullptr;
+  }
   if (world && world->skinscenes) {
     qx_txarray* list = world->skinscenes;
     for (int32_t i = qx_xarray_getnbcell(list) - 1; i >= 0; --i) {

@@ -103,8 +103,10 @@ void qx_world3d_free(qx_tworld3d* world);
 // coordinates go.
 qx_tworld3d* qx_world3d_createemptyworld3d();
 // Frees a scene whose slots share the world's bitmaps: the slots let go of
-// them first, and the scene leaves the world's skin scene list (every
-// occurrence) so nothing walks it afterwards. A null world only frees it so.
+// them first (a bitmap of the scene's own, as a copied skin level holds, is
+// freed with it), and the scene leaves the world's skin scene list (every
+// occurrence) so nothing walks it afterwards. Without a world every slot
+// lets go of its bitmap.
 void qx_world3d_freescn3d(qx_tworld3d* world, qx_tscn3d* scene);
 
 // ---- Sectors (null world or index out of range: nothing, 0 or null) ----

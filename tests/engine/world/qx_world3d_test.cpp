@@ -10,6 +10,8 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_scn3d.h"
+#include "qx_lowmem.h"
+#include "qx_test_memory.h"
 #include "qx_test_scn3d.h"
 #include "qx_test_world3d.h"
 #include "qx_world3d.h"
@@ -222,6 +224,29 @@ TEST(qx_world3d, skin_scenes_stay_listed_until_freed) {
   EXPECT_EQ(w->sectors[0].scene->flags, 0u);
   EXPECT_EQ(qx_world3d_installskinscn3d(w, nullptr, 0), 0);
   qx_world3d_freescn3d(nullptr, qx_test_world3dscene("alone", {{"b", 0, 0, 0, 1}}));
+  qx_world3d_free(w);
+}
+
+// A scene's own pictures (a copied skin level holds copies) go with it when
+// the world frees it; the world's pictures stay with the world.
+TEST(qx_world3d, freeing_a_scene_frees_its_own_pictures_and_keeps_the_worlds) {
+  qx_test_failingheap heap;
+  const auto held = [](const void* p) { return qx_lowmem_isblock(static_cast<const uint8_t*>(p) - 4) == 1; };
+  qx_tworld3d* w = qx_world3d_new("s");
+  qx_tscn3d* level = qx_test_world3dscene("skin", {{"body", 0, 0, 0, 1}}, "stone", 2);
+  qx_world3d_updatescn3d(w, level);
+  qx_tscn3d* copy = qx_scn3d_copy(level);
+  ASSERT_GT(copy->materialcount, 0);
+  qx_tbitmap* own = copy->materials[0].bitmap;
+  qx_tbitmap* shared = level->materials[0].bitmap;
+  ASSERT_NE(own, shared);
+  ASSERT_TRUE(held(own));
+  ASSERT_TRUE(held(shared));
+  qx_world3d_freescn3d(w, copy);
+  EXPECT_FALSE(held(own)) << "the copy's own picture went with it";
+  EXPECT_TRUE(held(shared));
+  qx_world3d_freescn3d(w, level);
+  EXPECT_TRUE(held(shared)) << "the world's picture stays with the world";
   qx_world3d_free(w);
 }
 
