@@ -961,4 +961,16 @@ TEST_F(qx_skin, script_operations_take_only_live_skins) {
     }
   EXPECT_EQ(qx_skin_getnbanim(kept), 3) << "the live record untouched";
   qx_skin_free(world, kept);
+  // Seeds of the skin-script fuzz target: every operation in turn with small
+  // arguments, and a run of random calls.
+  std::vector<uint8_t> every;
+  for (int32_t k = 0; k < 64; ++k) {
+    every.push_back(static_cast<uint8_t>(k));
+    for (int32_t b = 0; b < 12; ++b) every.push_back(static_cast<uint8_t>(b % 3 == 0 ? 1 : 200 + b));
+  }
+  qx_test_fuzzseed("skin_script", "every", every);
+  std::vector<uint8_t> random(4000);
+  uint32_t x = 46;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  qx_test_fuzzseed("skin_script", "random", random);
 }
