@@ -1,10 +1,52 @@
 // Test entry: every test process runs against the headless driver.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <time.h>
+
 #include <cstdlib>
+
+namespace {
+
+int threadcount() {
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return 1;
+  int n = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// The driver closes its threads without waiting for them to end, so a test
+// that closed threads hands the process to the next test with threads still
+// on their way out, which may hold a lock of the allocator. A death test
+// forking in that moment copies the lock held into its child, which then
+// waits for it for ever. Each test therefore ends only when the threads it
+// started have gone, or after a second for those meant to stay.
+class settlethreads : public testing::EmptyTestEventListener {
+  int atstart = 1;
+  void OnTestStart(const testing::TestInfo&) override { atstart = threadcount(); }
+  void OnTestEnd(const testing::TestInfo&) override {
+    for (int waited = 0; waited < 1000 && threadcount() > atstart; ++waited) {
+      timespec ms{0, 1000000};
+      nanosleep(&ms, nullptr);
+    }
+  }
+};
+
+}  // namespace
+
+// The leak checker run at exit stops every thread and takes every lock of
+// the allocator; in the child of a forking death test, which ends by design
+// and was copied from a process that may have had other threads, that can
+// wait for ever on a lock nobody will release.
+extern "C" int __lsan_is_turned_off() { return testing::internal::InDeathTestChild() ? 1 : 0; }
 
 int main(int argc, char** argv) {
   setenv("QX_DRIVER", "headless", 1);
   ::testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new settlethreads);
   return RUN_ALL_TESTS();
 }
