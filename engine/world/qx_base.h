@@ -19,7 +19,10 @@
 // pointer, set again whenever the model array moves.
 //
 // Sources:
-//   qx_base.cpp         record, lifecycle, accessors, the installed level
+//   qx_base.cpp         record, lifecycle, accessors, the installed level, and the
+//                       model and actor arrays the reader and check work on:
+//                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
+//                       getnbactor, getindexedactor, deleteactor
 //   qx_basefile.cpp     BASE chunks and level files
 //   qx_baseinstall.cpp  install, uninstall, restart, merge, level-wide editing
 //   qx_baseframe.cpp    the frame: manage passes and display
