@@ -135,6 +135,14 @@ std::vector<std::string> readlevel(const std::string& file, qx_tbase** kept = nu
   return out;
 }
 
+// A seed of the level reader's fuzz target: its first byte picks a level
+// file (0) or a model file (1).
+std::vector<uint8_t> baseseed(uint8_t kind, const std::string& file) {
+  std::vector<uint8_t> seed = qx_test_readfile(file);
+  seed.insert(seed.begin(), kind);
+  return seed;
+}
+
 // Every case of the generator (qx_chunks3d.base_cases), and the files whose
 // rewrite is the generator's current file, byte for byte.
 struct levelcase {
@@ -194,7 +202,7 @@ TEST_F(qx_base, level_files_of_every_layout_read_as_the_generator_says_and_curre
     const levelcase& c = kLevels[k];
     const std::string file = std::string(c.name) + ".lvl";
     SCOPED_TRACE(c.name);
-    qx_test_fuzzseed("base", c.name, qx_test_readfile(file));
+    qx_test_fuzzseed("base", c.name, baseseed(0, file));
     qx_tbase* b = nullptr;
     EXPECT_EQ(readlevel(file, &b), qx_test_chunks3dlines(expected[k]));
     if (c.rewrite) {
@@ -264,7 +272,7 @@ TEST_F(qx_base, model_chunks_replace_a_same_named_model_only_when_whole) {
   std::vector<std::vector<std::string>> calls;
   for (const char* c : cases) calls.push_back({"mdel-write", c, std::string(c) + ".mdl"});
   qx_test_chunks3dall(calls);
-  for (const char* c : cases) qx_test_fuzzseed("base", std::string("model_") + c, qx_test_readfile(std::string(c) + ".mdl"));
+  for (const char* c : cases) qx_test_fuzzseed("base", std::string("model_") + c, baseseed(1, std::string(c) + ".mdl"));
 
   qx_tbase* b = qx_base_new();
   b->world = qx_world3d_new("models");
