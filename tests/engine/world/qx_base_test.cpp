@@ -127,7 +127,9 @@ std::vector<std::string> readlevel(const std::string& file, qx_tbase** kept = nu
   for (const std::string& line : said)
     if (line.rfind("qx_world3d_loadchunck()", 0) != 0) levelsaid.push_back(line);
   std::vector<std::string> out = qx_test_chunks3dsaid(levelsaid, baselines(b));
-  if (b) EXPECT_EQ(qx_world3d_getuserptr(qx_base_getworld3d(b)), b) << "the world designates its level";
+  if (b) {
+    EXPECT_EQ(qx_world3d_getuserptr(qx_base_getworld3d(b)), b) << "the world designates its level";
+  }
   if (kept)
     *kept = b;
   else
@@ -409,6 +411,44 @@ TEST_F(qx_base, model_fields_flags_and_cylinder) {
   EXPECT_EQ(qx_model_getname(nullptr), nullptr);
   EXPECT_EQ(qx_model_getflagdynamiccollision(nullptr), 0);
   EXPECT_EQ(qx_model_getrandomgroupanim(nullptr, 0), 0);
+  qx_base_free(b);
+}
+
+namespace {
+qx_tscn3d* boxscene(const char* name) {
+  qx_tscn3d* scene = qx_scn3d_new();
+  qx_scn3d_createbox(scene, name, 0.0f, 0.0f, 0.0f, 4.0f, 8.0f, 4.0f, -1, 0, 255, 200, 100, 50);
+  return scene;
+}
+}  // namespace
+
+// Scenes handed to the skin editing are the model's to keep or free (the
+// leak check sees a scene kept by neither).
+TEST_F(qx_base, skins_are_built_from_scenes_and_deleted_with_their_groups) {
+  qx_tbase* b = qx_base_new();
+  b->world = qx_world3d_new("skins");
+  qx_tmodel* m = addmodel(b, "m");
+  qx_model_insertskin(nullptr, m, boxscene("lvod0_body"));
+  qx_model_insertanim(m, boxscene("lvod0_body"), "walk");  // no skin: freed
+  EXPECT_EQ(qx_model_getskin(m), nullptr);
+  qx_model_insertskin(b, m, boxscene("lvod0_body"));
+  ASSERT_NE(qx_model_getskin(m), nullptr);
+  ASSERT_NE(qx_skin_getscn3d(qx_model_getskin(m), 0), nullptr);
+  EXPECT_STREQ(qx_skin_getscn3d(qx_model_getskin(m), 0)->objects[0]->name, "body");
+  m->groupcount = 0;
+  qx_model_insertweld(m);
+  qx_model_deleteweld(m);
+  EXPECT_EQ(qx_skin_getnbweld(qx_model_getskin(m), 0), 0);
+  // A new skin replaces the old one; deleting it takes the groups along.
+  qx_model_insertskin(b, m, boxscene("lvod0_head"));
+  EXPECT_STREQ(qx_skin_getscn3d(qx_model_getskin(m), 0)->objects[0]->name, "head");
+  qx_plugin_callbackinsert("qx_skin_getnbanimcb", reinterpret_cast<void (*)()>(customclips));
+  qx_model_setcustomskin(m, 1);
+  EXPECT_EQ(qx_model_insertgroupanim(m, "g", 1), 1);
+  qx_model_deleteskin(b, m);
+  EXPECT_EQ(qx_model_getskin(m), nullptr);
+  EXPECT_EQ(qx_model_getnbgroupanim(m), 0);
+  qx_model_replaceanim(nullptr, boxscene("x"), 0, "x");  // no model: freed
   qx_base_free(b);
 }
 
