@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_eng3d.h"
@@ -205,6 +206,10 @@ TEST_F(qx_base, level_files_of_every_layout_read_as_the_generator_says_and_curre
     const std::string file = std::string(c.name) + ".lvl";
     SCOPED_TRACE(c.name);
     qx_test_fuzzseed("base", c.name, baseseed(0, file));
+    // A level refused, or read and freed, leaves nothing allocated.
+    const size_t before = qx_arena_inuse();
+    readlevel(file);
+    EXPECT_EQ(qx_arena_inuse(), before);
     qx_tbase* b = nullptr;
     EXPECT_EQ(readlevel(file, &b), qx_test_chunks3dlines(expected[k]));
     if (c.rewrite) {
