@@ -32,3 +32,13 @@ void qx_wbuilder_install();
 void qx_wbuilder_uninstall();
 void qx_groundgenerator_install();
 void qx_groundgenerator_uninstall();
+
+// ---- qx_baseed (level editor): the names of the 36 render types, long and
+// short. The importers resolve channel shader names with them.
+// The long (or short) name of a type 0..35 into destination; empty outside.
+void qx_baseed_getindexedrendername(int32_t type, char* destination);
+void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
+// The lowest type whose long (or short) name equals the text, case of A-Z
+// ignored; -1 when none.
+int32_t qx_baseed_getrendernameindex(const char* name);
+int32_t qx_baseed_getrendershortnameindex(const char* name);
