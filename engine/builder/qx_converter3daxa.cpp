@@ -232,9 +232,11 @@ const axacommand* command(const char* word) {
 // One line: the command, its arguments in parentheses, a line feed.
 struct axaline {
   std::string text;
+  bool first = true;  // no argument written yet
   explicit axaline(const char* word) : text(std::string(word) + "(") {}
   axaline& sep() {
-    if (text.back() != '(') text += ",";
+    if (!first) text += ",";
+    first = false;
     return *this;
   }
   axaline& s(const char* v) {
