@@ -11,6 +11,7 @@
 #include "qx_mem.h"
 #include "qx_pending.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_xarray.h"
@@ -326,7 +327,9 @@ void qx_importer3d_free(qx_timporter3d* d) {
     freevertices(s->vertices);
   }
   const int32_t nscene = qx_xarray_getnbcell(d->scenes);
-  for (int32_t i = 0; i < nscene; i++) qx_scn3d_free(*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, i, 0)));
+  // A scene freed meanwhile by its maker (a script may) is not freed again.
+  for (int32_t i = 0; i < nscene; i++)
+    qx_scn3d_free(qx_scn3dlive_findscene(*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, i, 0))));
   for (qx_txarray* list : {d->scenes, d->materials, d->objects, d->skins, d->segments, d->lights, d->camerakeys,
                            d->attributes})
     qx_xarray_free(list, kSource, __LINE__);
@@ -404,8 +407,19 @@ void qx_importer3d_sceneinsertanimsegment(qx_timporter3d* d, const char* file, i
   s->last = last;
 }
 
+// Whether a live description holds the scene already: a second owner would
+// free it twice.
+bool qx_importer3d_holdsscene(const qx_tscn3d* scene) {
+  for (const qx_timporter3d* d : live()) {
+    const int32_t n = qx_xarray_getnbcell(d->scenes);
+    for (int32_t i = 0; i < n; i++)
+      if (*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, i, 0)) == scene) return true;
+  }
+  return false;
+}
+
 void qx_importer3d_scenemergescene(qx_timporter3d* d, qx_tscn3d* scene) {
-  if (!d || !scene) return;
+  if (!d || !scene || qx_importer3d_holdsscene(scene)) return;
   auto* cell = static_cast<qx_tscn3d**>(qx_xarray_insertcellend(d->scenes, kSource, __LINE__));
   if (cell) *cell = scene;
 }

@@ -202,8 +202,10 @@ QX_IMPORTER3D_SCENEINTS(QX_IMPORTER3D_DECLAREINT)
 // ---- Scene lists ----
 
 void qx_importer3d_sceneinsertanimsegment(qx_timporter3d* d, const char* file, int32_t first, int32_t last);
-// The description owns the scene from now on; null ignored.
+// The description owns the scene from now on; null, or a scene a live
+// description holds already, ignored.
 void qx_importer3d_scenemergescene(qx_timporter3d* d, qx_tscn3d* scene);
+bool qx_importer3d_holdsscene(const qx_tscn3d* scene);
 void qx_importer3d_sceneinsertcameraangle(qx_timporter3d* d, float x, float y, float z, int32_t ax, int32_t ay,
                                           int32_t az);
 void qx_importer3d_sceneinsertcameratarget(qx_timporter3d* d, float x, float y, float z, float tx, float ty,

@@ -13,6 +13,7 @@
 #include "qx_obj3d.h"
 #include "qx_pending.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -400,7 +401,8 @@ struct conversion {
     const int32_t count = qx_xarray_getnbcell(d->scenes);
     for (int32_t i = 0; i < count; i++) {
       bar.step(i, count);
-      qx_tscn3d* other = *cell<qx_tscn3d*>(d->scenes, i);
+      qx_tscn3d* other = qx_scn3dlive_findscene(*cell<qx_tscn3d*>(d->scenes, i));
+      if (!other) continue;  // freed by its maker since
       qx_winbox_printconsol(qx_scn3d_getname(other));
       qx_scn3d_mergescn3d(scene, other);
     }

@@ -157,6 +157,7 @@ TEST(qx_converter3d_axa, the_reader_commands_at_their_edges) {
   for (const axatestcase& c : cases) {
     SCOPED_TRACE(c.name);
     qx_test_writefile("reader.axa", qx_test_bytes(c.script));
+    qx_test_fuzzseed("axa", "case" + std::to_string(&c - cases), qx_test_bytes(c.script));
     qx_timporter3d* d = nullptr;
     const std::vector<std::string> said = qx_test_printed([&] { d = qx_converter3d_preimportaxa("reader.axa"); });
     ASSERT_NE(d, nullptr);
@@ -274,6 +275,7 @@ TEST(qx_converter3d_axa, the_writer_writes_the_reference_lines) {
   const std::string expected = qx_test_python(script, axatestjson(s), &ok);
   ASSERT_TRUE(ok) << expected;
   EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+  qx_test_fuzzseed("axa", "written", written);
   // Without a scene nothing is written; a file that cannot be replaced stays.
   qx_converter3d_exportaxa(nullptr, "none.axa");
   EXPECT_TRUE(qx_test_readfile("none.axa").empty());

@@ -112,6 +112,7 @@ TEST(qx_converter3d_obj, written_files_read_by_independent_readers) {
   qx_test_folder folder;
   qx_tscn3d* s = objtestscene();
   qx_converter3d_exportobj(s, "scene.obj");
+  qx_test_fuzzseed("obj", "written", qx_test_readfile("scene.obj"));
   const auto points = objtestpoints(s);
 
   tinyobj::attrib_t attrib;
@@ -231,6 +232,7 @@ TEST(qx_converter3d_obj, the_reader_at_its_edges) {
   };
   for (const objtestcase& c : cases) {
     qx_test_writefile("case.obj", qx_test_bytes(c.file));
+    qx_test_fuzzseed("obj", "case" + std::to_string(&c - cases), qx_test_bytes(c.file));
     qx_tscn3d* s = qx_converter3d_importobj("case.obj");
     EXPECT_EQ(objtestdump(s), c.expected) << c.name;
     qx_scn3d_free(s);

@@ -99,6 +99,7 @@ TEST(qx_converter3d_rtg, the_reader_at_its_edges) {
   };
   for (const row& r : rows) {
     qx_test_writefile("case.rtg", qx_test_bytes(r.file));
+    qx_test_fuzzseed("rtg", "case" + std::to_string(&r - rows), qx_test_bytes(r.file));
     qx_tscn3d* s = qx_converter3d_importrtg("case.rtg");
     EXPECT_EQ(rtgtestdump(s), r.expected) << r.name;
     qx_scn3d_free(s);

@@ -15,6 +15,7 @@
 #include "qx_kesbind.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_files.h"
 #include "qx_test_handles.h"
 #include "qx_test_kes.h"
 #include "qx_xarray.h"
@@ -418,4 +419,7 @@ TEST(qx_importer3d_script, operations_registered_and_only_live_descriptions_take
                          {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_importer3d");
   EXPECT_EQ(qx_xarray_getnbcell(kept->objects), 0) << "the live record untouched";
   qx_importer3d_free(kept);
+  // Seeds of the call-sequence fuzz target: call sequences of every length.
+  for (uint32_t seed = 1; seed <= 4; ++seed)
+    qx_test_fuzzseed("importer3d_script", "noise" + std::to_string(seed), qx_test_noise(256u << seed, seed));
 }
