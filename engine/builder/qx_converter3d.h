@@ -38,6 +38,9 @@ qx_timporter3d* qx_converter3d_preimportaxa(const char* file);
 qx_tscn3d* qx_converter3d_importaxa(const char* file);
 // Writes the scene as an AXA script (nothing without a scene); 0.
 int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file);
+// The description an OBJ file (and its companion script, when there is
+// one) fills, not converted; null for a missing or empty file.
+qx_timporter3d* qx_converter3d_readobj(const char* file);
 // An OBJ file converted (with its companion script when there is one).
 qx_tscn3d* qx_converter3d_importobj(const char* file);
 // Writes the scene as an OBJ file (nothing without a scene); 0.

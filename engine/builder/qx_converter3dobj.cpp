@@ -185,7 +185,7 @@ float qx_converter3d_readfloat(const char* text) {
 
 // ---- Reading ----
 
-qx_tscn3d* qx_converter3d_importobj(const char* file) {
+qx_timporter3d* qx_converter3d_readobj(const char* file) {
   objfile o;
   {
     qx_converter3dlines lines(file);
@@ -214,6 +214,11 @@ qx_tscn3d* qx_converter3d_importobj(const char* file) {
                                       "", "gm");
     }
   }
+  return d;
+}
+
+qx_tscn3d* qx_converter3d_importobj(const char* file) {
+  qx_timporter3d* d = qx_converter3d_readobj(file);
   qx_tscn3d* scene = qx_importer3d_convert(d);
   qx_importer3d_free(d);
   return scene;

@@ -37,11 +37,10 @@ T* last(qx_txarray* list) {
   return n > 0 ? static_cast<T*>(qx_xarray_getcell(list, n - 1, 0)) : nullptr;
 }
 
+// A new zeroed cell at the end (the container zeroes what it inserts).
 template <class T>
 T* append(qx_txarray* list) {
-  auto* cell = static_cast<T*>(qx_xarray_insertcellend(list, kSource, __LINE__));
-  if (cell) std::memset(cell, 0, sizeof(T));
-  return cell;
+  return static_cast<T*>(qx_xarray_insertcellend(list, kSource, __LINE__));
 }
 
 char* newtext(const char* text) {
