@@ -247,26 +247,25 @@ struct axaline {
     text += "\"";
     return *this;
   }
-  axaline& i(int32_t v) {
-    char n[64];
-    qx_str_inttodec(n, v);
+  axaline& word(const char* n) {
     sep();
     text += n;
     return *this;
+  }
+  axaline& i(int32_t v) {
+    char n[64];
+    qx_str_inttodec(n, v);
+    return word(n);
   }
   axaline& x(int32_t v) {
     char n[64];
     qx_str_inttohex(n, static_cast<uint32_t>(v));
-    sep();
-    text += n;
-    return *this;
+    return word(n);
   }
   axaline& f(float v) {
     char n[64];
     qx_str_floattodec(n, v);
-    sep();
-    text += n;
-    return *this;
+    return word(n);
   }
 };
 
@@ -278,12 +277,6 @@ struct axawriter {
   }
   void put(const axaline& l) { raw(l.text + ")"); }
 };
-
-const char* slotname(qx_tscn3d* scene, int32_t slot) {
-  qx_tbitmap* b = qx_material3d_getbitmap(qx_scn3d_getindexedmaterial3d(scene, slot));
-  const char* n = b ? qx_bitmap_getname(b) : nullptr;
-  return n ? n : "";
-}
 
 void writeobject(axawriter& w, qx_tobj3d* o) {
   float x = 0, y = 0, z = 0;
@@ -345,7 +338,7 @@ void writefaces(axawriter& w, qx_tscn3d* scene, qx_tobj3d* o) {
         qx_obj3d_getfacecolor(o, f, k, &a, &r, &g, &b);
         char shader[512];
         qx_baseed_getindexedrendername(qx_obj3d_getfacerender(o, f, k), shader);
-        l.i(a).i(r).i(g).i(b).s(slotname(scene, qx_obj3d_getfacematerial(o, f, k))).s(shader);
+        l.i(a).i(r).i(g).i(b).s(qx_converter3d_slotname(scene, qx_obj3d_getfacematerial(o, f, k))).s(shader);
         w.put(l);
       }
       w.raw(qx_obj3d_getfaceflag(o, f) & 1 ? "face_twosided(1)" : "face_twosided(0)");
@@ -393,10 +386,7 @@ qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
 }
 
 qx_tscn3d* qx_converter3d_importaxa(const char* file) {
-  qx_timporter3d* d = qx_converter3d_preimportaxa(file);
-  qx_tscn3d* scene = qx_importer3d_convert(d);
-  qx_importer3d_free(d);
-  return scene;
+  return qx_converter3d_convertfree(qx_converter3d_preimportaxa(file));
 }
 
 // ---- Writing ----
@@ -417,7 +407,7 @@ int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file) {
   for (const char* l : kscenelines) w.raw(l);
   const int32_t slots = qx_scn3d_getnbmaterial3d(scene);
   for (int32_t i = 0; i < slots; i++) {
-    const std::string name = slotname(scene, i);
+    const std::string name = qx_converter3d_slotname(scene, i);
     w.put(axaline("material").s(name.c_str()));
     w.put(axaline("material_channel").s((name + ".tga").c_str()).s("").i(255).i(255).i(255).i(255));
     w.put(axaline("material_parent").s(""));

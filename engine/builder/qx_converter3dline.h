@@ -1,5 +1,6 @@
-// qx_converter3dline: the lines of an exchange-text file, for the readers of
-// qx_converter3d.
+// qx_converter3dline: what the readers and writers of qx_converter3d share:
+// the lines of an exchange-text file, the conversion that ends every
+// import, and the name a material slot is written under.
 //
 // The file is taken whole into a memory file of its own name and read line
 // by line with the script compiler's raw line reader (at most 511 bytes,
@@ -9,10 +10,28 @@
 
 #include <cstdint>
 
+#include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_importer3d.h"
 #include "qx_kescompiler.h"
+#include "qx_material3d.h"
+#include "qx_scn3d.h"
 #include "qx_str.h"
+
+// The description converted and freed; null for none.
+inline qx_tscn3d* qx_converter3d_convertfree(qx_timporter3d* d) {
+  qx_tscn3d* scene = qx_importer3d_convert(d);
+  qx_importer3d_free(d);
+  return scene;
+}
+
+// The name of the slot's bitmap; empty for none.
+inline const char* qx_converter3d_slotname(qx_tscn3d* scene, int32_t slot) {
+  qx_tbitmap* b = qx_material3d_getbitmap(qx_scn3d_getindexedmaterial3d(scene, slot));
+  const char* n = b ? qx_bitmap_getname(b) : nullptr;
+  return n ? n : "";
+}
 
 class qx_converter3dlines {
  public:

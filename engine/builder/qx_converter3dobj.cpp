@@ -164,12 +164,6 @@ std::string number(float v) {
 
 std::string integer(int64_t v) { return std::to_string(v); }
 
-const char* slotname(qx_tscn3d* scene, int32_t slot) {
-  qx_tbitmap* b = qx_material3d_getbitmap(qx_scn3d_getindexedmaterial3d(scene, slot));
-  const char* n = b ? qx_bitmap_getname(b) : nullptr;
-  return n ? n : "";
-}
-
 }  // namespace
 
 float qx_converter3d_readfloat(const char* text) {
@@ -218,10 +212,7 @@ qx_timporter3d* qx_converter3d_readobj(const char* file) {
 }
 
 qx_tscn3d* qx_converter3d_importobj(const char* file) {
-  qx_timporter3d* d = qx_converter3d_readobj(file);
-  qx_tscn3d* scene = qx_importer3d_convert(d);
-  qx_importer3d_free(d);
-  return scene;
+  return qx_converter3d_convertfree(qx_converter3d_readobj(file));
 }
 
 // ---- Writing ----
@@ -233,7 +224,7 @@ int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file) {
   out += "# Vertices, texture coordinates, groups and material names; no material library\n";
   out += std::string("#") + qx_morvatin_getname() + "\n\n";
   const int32_t slots = qx_scn3d_getnbmaterial3d(scene);
-  for (int32_t i = 0; i < slots; i++) out += std::string("mltlib ") + slotname(scene, i) + ".mlt\n";
+  for (int32_t i = 0; i < slots; i++) out += std::string("mltlib ") + qx_converter3d_slotname(scene, i) + ".mlt\n";
   const int32_t objects = qx_scn3d_getnbobj3d(scene);
   for (int32_t i = 0; i < objects; i++) {
     qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, i);
@@ -270,7 +261,7 @@ int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file) {
     for (int32_t f = 0; f < faces; f++) {
       const int32_t material = qx_obj3d_getfacematerial(o, f, 0);
       if (material != lastmaterial) {
-        out += std::string("usemtl ") + slotname(scene, material) + "\n";
+        out += std::string("usemtl ") + qx_converter3d_slotname(scene, material) + "\n";
         lastmaterial = material;
       }
       const int32_t n = qx_obj3d_getnbpointface(o, f);

@@ -20,28 +20,12 @@
 #include "qx_sys.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
+#include "qx_test_importer.h"
 #include "qx_test_python.h"
 #include "qx_test_scn3d.h"
 #include "qx_xarray.h"
 
 namespace {
-
-struct axatestsettings {
-  qx_tfield* saved = qx_sys_getfield();
-  qx_tfield* field = qx_field_new();
-  axatestsettings() {
-    for (const char* k : {"importer_welding", "importer_ngonify", "importer_octree", "importer_releaselight"})
-      qx_field_insertkey(field, k, "0", "");
-    qx_field_insertkey(field, "importer_weldingsize", "256", "");
-    qx_field_insertkey(field, "importer_scale", "256", "");
-    qx_field_insertkey(field, "importer_center", "pivot", "");
-    qx_sys_setfield(field);
-  }
-  ~axatestsettings() {
-    qx_sys_setfield(saved);
-    qx_field_free(field);
-  }
-};
 
 template <class T>
 T* axatestcell(qx_txarray* list, int32_t i) {
@@ -66,7 +50,7 @@ qx_timporter3dmaterial* axatestmaterial(qx_timporter3d* d, int32_t i) {
 
 TEST(qx_converter3d_axa, the_reader_commands_at_their_edges) {
   qx_test_folder folder;
-  axatestsettings settings;
+  qx_test_importersettings settings(qx_test_importerplain());
   const axatestcase cases[] = {
       {"lines before axa_start do nothing; a second axa_start starts nothing; axa_end stops",
        "object(\"early\",0,0,0)\naxa_start()\nobject(\"one\",1,2,3)\naxa_start()\nobject(\"two\",0,0,0)\n"
@@ -286,7 +270,7 @@ TEST(qx_converter3d_axa, the_writer_writes_the_reference_lines) {
 
 TEST(qx_converter3d_axa, a_scene_written_and_read_back) {
   qx_test_folder folder;
-  axatestsettings settings;
+  qx_test_importersettings settings(qx_test_importerplain());
   qx_tscn3d* s = axatestscene();
   qx_converter3d_exportaxa(s, "back.axa");
   qx_timporter3d* d = qx_converter3d_preimportaxa("back.axa");

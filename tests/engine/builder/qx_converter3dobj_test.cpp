@@ -24,29 +24,11 @@
 #include "qx_sys.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
+#include "qx_test_importer.h"
 #include "qx_test_python.h"
 #include "qx_test_scn3d.h"
 
 namespace {
-
-// Settings with the optional steps off and the pivots kept, so that the
-// points come back as they were read.
-struct objtestsettings {
-  qx_tfield* saved = qx_sys_getfield();
-  qx_tfield* field = qx_field_new();
-  objtestsettings() {
-    for (const char* k : {"importer_welding", "importer_ngonify", "importer_octree", "importer_releaselight"})
-      qx_field_insertkey(field, k, "0", "");
-    qx_field_insertkey(field, "importer_weldingsize", "256", "");
-    qx_field_insertkey(field, "importer_scale", "256", "");
-    qx_field_insertkey(field, "importer_center", "pivot", "");
-    qx_sys_setfield(field);
-  }
-  ~objtestsettings() {
-    qx_sys_setfield(saved);
-    qx_field_free(field);
-  }
-};
 
 std::string objtestrun(const std::string& command) {
   std::string out;
@@ -154,7 +136,7 @@ TEST(qx_converter3d_obj, written_files_read_by_independent_readers) {
   EXPECT_NE(report.find("Maximum point      (14.000000 34.000000 0.000000)"), std::string::npos) << report;
 
   // Read back without a companion: the same world corners, objects at 0.
-  objtestsettings settings;
+  qx_test_importersettings settings(qx_test_importerplain());
   qx_tscn3d* back = qx_converter3d_importobj("scene.obj");
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(qx_scn3d_getnbobj3d(back), 2);
@@ -205,7 +187,7 @@ std::string objtestdump(qx_tscn3d* s) {
 
 TEST(qx_converter3d_obj, the_reader_at_its_edges) {
   qx_test_folder folder;
-  objtestsettings settings;
+  qx_test_importersettings settings(qx_test_importerplain());
   const objtestcase cases[] = {
       {"faces without a g line make one object named generic",
        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 1\nvt 1 1\nvt 0 0\nf 1/1 2/2 3/3\n",
@@ -244,7 +226,7 @@ TEST(qx_converter3d_obj, the_reader_at_its_edges) {
 
 TEST(qx_converter3d_obj, files_of_other_writers_and_a_companion_script) {
   qx_test_folder folder;
-  objtestsettings settings;
+  qx_test_importersettings settings(qx_test_importerplain());
   // meshio writes quads (and texture coordinates) from numpy arrays.
   bool ok = false;
   const std::string said = qx_test_python(

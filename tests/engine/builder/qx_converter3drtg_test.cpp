@@ -13,25 +13,9 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_files.h"
+#include "qx_test_importer.h"
 
 namespace {
-
-struct rtgtestsettings {
-  qx_tfield* saved = qx_sys_getfield();
-  qx_tfield* field = qx_field_new();
-  rtgtestsettings() {
-    for (const char* k : {"importer_welding", "importer_ngonify", "importer_octree", "importer_releaselight"})
-      qx_field_insertkey(field, k, "0", "");
-    qx_field_insertkey(field, "importer_weldingsize", "256", "");
-    qx_field_insertkey(field, "importer_scale", "256", "");
-    qx_field_insertkey(field, "importer_center", "pivot", "");
-    qx_sys_setfield(field);
-  }
-  ~rtgtestsettings() {
-    qx_sys_setfield(saved);
-    qx_field_free(field);
-  }
-};
 
 // Objects with their faces' channel-0 colour (the face channel's white wins
 // over the material's) and corners.
@@ -65,7 +49,7 @@ const char kHead[] =
 
 TEST(qx_converter3d_rtg, the_reader_at_its_edges) {
   qx_test_folder folder;
-  rtgtestsettings settings;
+  qx_test_importersettings settings(qx_test_importerplain());
   struct row {
     const char* name;
     std::string file;

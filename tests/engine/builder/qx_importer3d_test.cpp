@@ -17,25 +17,11 @@
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_handles.h"
+#include "qx_test_importer.h"
 #include "qx_test_kes.h"
 #include "qx_xarray.h"
 
 namespace {
-
-// A settings sheet of the given keys in place of the engine's for the
-// test's time.
-struct importertestsettings {
-  qx_tfield* saved = qx_sys_getfield();
-  qx_tfield* field = qx_field_new();
-  explicit importertestsettings(const std::vector<std::pair<const char*, const char*>>& keys) {
-    for (const auto& [k, v] : keys) qx_field_insertkey(field, k, v, "");
-    qx_sys_setfield(field);
-  }
-  ~importertestsettings() {
-    qx_sys_setfield(saved);
-    qx_field_free(field);
-  }
-};
 
 template <class T>
 T* importertestcell(qx_txarray* list, int32_t i) {
@@ -62,14 +48,14 @@ TEST(qx_importer3d, presets_come_from_the_settings) {
                       {"No", "paletted", 0, 0, 0, 1}, {"middle", "jpeg", 0, 0, 0, 0}, {nullptr, nullptr, 0, 0, 0, 0}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.center ? r.center : "no keys");
-    std::vector<std::pair<const char*, const char*>> keys = {
+    std::vector<std::pair<std::string, std::string>> keys = {
         {"importer_optimizationlevel", "2"}, {"importer_welding", "1"},         {"importer_weldingsize", "300"},
         {"importer_ngonify", "2"},           {"importer_octree", "1"},          {"importer_scale", "512"},
         {"importer_lightmapsize", "128"},    {"importer_quaternionspeed", "77"}, {"importer_ambientlight", "9,10,20,30"},
         {"importer_releaselight", "1"},      {"morvatin_pack", "3"}};
     if (r.center) keys.emplace_back("importer_center", r.center);
     if (r.compression) keys.emplace_back("importer_texturecompression", r.compression);
-    importertestsettings settings(r.center ? keys : std::vector<std::pair<const char*, const char*>>{});
+    qx_test_importersettings settings(r.center ? keys : std::vector<std::pair<std::string, std::string>>{});
     qx_timporter3d* d = qx_importer3d_new();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->xyzcenter, r.xyz);
@@ -97,7 +83,7 @@ TEST(qx_importer3d, presets_come_from_the_settings) {
 }
 
 TEST(qx_importer3d, scene_settings_name_clamp_and_own) {
-  importertestsettings settings({});
+  qx_test_importersettings settings({});
   struct row {
     const char *name, *source, *expected;
   };
@@ -144,7 +130,7 @@ TEST(qx_importer3d, scene_settings_name_clamp_and_own) {
 }
 
 TEST(qx_importer3d, shader_names_resolve_in_five_steps) {
-  importertestsettings settings({});
+  qx_test_importersettings settings({});
   struct row {
     const char* material;  // the material's name
     int32_t channel;       // its channel count before the insert
@@ -185,7 +171,7 @@ TEST(qx_importer3d, shader_names_resolve_in_five_steps) {
 }
 
 TEST(qx_importer3d, fill_operations_at_their_edges) {
-  importertestsettings settings({});
+  qx_test_importersettings settings({});
   qx_timporter3d* d = qx_importer3d_new();
   // Nothing to act on yet: every record operation does nothing.
   qx_importer3d_materialsetparent(d, "p");
@@ -290,7 +276,7 @@ TEST(qx_importer3d, fill_operations_at_their_edges) {
 }
 
 TEST(qx_importer3d, keys_take_their_rotation) {
-  importertestsettings settings({});
+  qx_test_importersettings settings({});
   qx_timporter3d* d = qx_importer3d_new();
   qx_importer3d_sceneinsertcameraangle(d, 1, 2, 3, 100, -200, 8191);
   qx_importer3d_sceneinsertcameraquatern(d, 4, 5, 6, 0, 0, 0, 1);
@@ -325,7 +311,7 @@ TEST(qx_importer3d, keys_take_their_rotation) {
 }
 
 TEST(qx_importer3d, free_releases_what_the_description_owns) {
-  importertestsettings settings({});
+  qx_test_importersettings settings({});
   static int32_t told = 0;
   static void* toldwith = nullptr;
   int32_t token = 0;
@@ -376,7 +362,7 @@ const int32_t kImporterKinds[] = {QX_IMPORTER3D_GFUNCS(QX_TEST_KIND)};
 // takes a description refuses a freed one, an address inside a live one and
 // null with one report, and a script fills a description as code does.
 TEST(qx_importer3d_script, operations_registered_and_only_live_descriptions_taken) {
-  importertestsettings settings({});
+  qx_test_importersettings settings({});
   ASSERT_EQ(std::size(kImporterListed), 106u);
   EXPECT_STREQ(kImporterListed[0], "qx_importer3d_new");
   EXPECT_STREQ(kImporterListed[105], "qx_importer3d_attributeinsert");

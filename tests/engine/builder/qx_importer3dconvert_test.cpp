@@ -19,32 +19,22 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_files.h"
+#include "qx_test_importer.h"
 #include "qx_test_engine.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
 namespace {
 
-// Settings with every optional step off.
-struct convtestsettings {
-  qx_tfield* saved = qx_sys_getfield();
-  qx_tfield* field = qx_field_new();
-  convtestsettings() {
-    const char* const keys[][2] = {
-        {"importer_optimizationlevel", "0"}, {"importer_welding", "0"},         {"importer_weldingsize", "256"},
-        {"importer_ngonify", "0"},           {"importer_octree", "0"},          {"importer_center", "no"},
-        {"importer_scale", "256"},           {"importer_texturecompression", "rgb"},
-        {"importer_lightraytracing", "0"},   {"importer_lightmap", "0"},        {"importer_lightradiosity", "0"},
-        {"importer_cameraspeed", "256"},     {"importer_quaternionspeed", "256"}, {"importer_morphspeed", "256"},
-        {"importer_ambientlight", "255,0,0,0"}, {"importer_releaselight", "0"}, {"importer_releasefirstframe", "0"}};
-    for (const auto& k : keys) qx_field_insertkey(field, k[0], k[1], "");
-    qx_sys_setfield(field);
-  }
-  ~convtestsettings() {
-    qx_sys_setfield(saved);
-    qx_field_free(field);
-  }
-};
+// Settings with every optional step off and no centring.
+std::vector<std::pair<std::string, std::string>> convtestkeys() {
+  return {{"importer_optimizationlevel", "0"}, {"importer_welding", "0"},         {"importer_weldingsize", "256"},
+          {"importer_ngonify", "0"},           {"importer_octree", "0"},          {"importer_center", "no"},
+          {"importer_scale", "256"},           {"importer_texturecompression", "rgb"},
+          {"importer_lightraytracing", "0"},   {"importer_lightmap", "0"},        {"importer_lightradiosity", "0"},
+          {"importer_cameraspeed", "256"},     {"importer_quaternionspeed", "256"}, {"importer_morphspeed", "256"},
+          {"importer_ambientlight", "255,0,0,0"}, {"importer_releaselight", "0"}, {"importer_releasefirstframe", "0"}};
+}
 
 void convtestpicture(const char* file, int32_t size = 8) {
   qx_tbitmap* b = qx_bitmap_create("p", size, size, 16);
@@ -99,7 +89,7 @@ struct convtestcase {
 
 TEST(qx_importer3d_convert, steps_of_the_conversion) {
   qx_test_folder folder;
-  convtestsettings settings;
+  qx_test_importersettings settings(convtestkeys());
   convtestpicture("wall.tga");
   convtestpicture("wall0.tga");
   convtestpicture("wall1.tga");
@@ -228,7 +218,7 @@ TEST(qx_importer3d_convert, steps_of_the_conversion) {
 
 TEST(qx_importer3d_convert, objects_pivots_morphs_and_lights) {
   qx_test_folder folder;
-  convtestsettings settings;
+  qx_test_importersettings settings(convtestkeys());
   const convtestcase cases[] = {
       {"an object without faces is dropped; the rest stay aligned",
        [] {
@@ -368,7 +358,7 @@ TEST(qx_importer3d_convert, objects_pivots_morphs_and_lights) {
 
 TEST(qx_importer3d_convert, saves_scene_world_and_segments) {
   qx_test_folder folder;
-  convtestsettings settings;
+  qx_test_importersettings settings(convtestkeys());
   qx_timporter3d* d = qx_importer3d_new();
   qx_importer3d_scenesetname(d, "Hall", "hall.axa");
   convtesttriangle(d, "sector_a", 0, "");
