@@ -4,6 +4,7 @@
 // Python reference, and a scene written and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -14,12 +15,15 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_importer3d.h"
+#include "qx_kesbind.h"
 #include "qx_material3d.h"
+#include "qx_pending.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
+#include "qx_test_handles.h"
 #include "qx_test_importer.h"
 #include "qx_test_python.h"
 #include "qx_test_scn3d.h"
@@ -309,4 +313,101 @@ TEST(qx_converter3d_axa, a_scene_written_and_read_back) {
   EXPECT_EQ(qx_scn3d_getnbobj3d(back), 2);
   qx_scn3d_free(back);
   qx_scn3d_free(s);
+}
+
+namespace {
+#define QX_TEST_NAME(fn) #fn,
+const char* const kConverterListed[] = {QX_CONVERTER3D_GFUNCS(QX_TEST_NAME)};
+#undef QX_TEST_NAME
+#define QX_TEST_KIND(fn) qx_kes_bindkind<fn>,
+const int32_t kConverterKinds[] = {QX_CONVERTER3D_GFUNCS(QX_TEST_KIND)};
+#undef QX_TEST_KIND
+
+// Writes the scene over a file in a child whose files may not grow past a
+// few hundred bytes; 0 when the old file is still whole afterwards.
+int axatestfailedsave(int32_t (*write)(qx_tscn3d*, const char*), const char* file) {
+  qx_tscn3d* s = axatestscene();
+  write(s, file);
+  qx_scn3d_free(s);
+  return qx_test_readfile(file) == qx_test_bytes("old content\n") ? 0 : 1;
+}
+}  // namespace
+
+// Seven operations, the writers answering an int and the readers a pointer;
+// the writers report a missing scene and write nothing; a save that cannot
+// be completed keeps the old file and says so once.
+TEST(qx_converter3d_script, operations_registered_and_failed_saves_keep_the_old_file) {
+  ASSERT_EQ(std::size(kConverterListed), 7u);
+  const std::vector<std::string> ints = {"qx_converter3d_ginstall", "qx_converter3d_exportaxa",
+                                         "qx_converter3d_exportobj"};
+  for (size_t i = 0; i < std::size(kConverterListed); ++i) {
+    const std::string name = kConverterListed[i];
+    const bool isint = std::find(ints.begin(), ints.end(), name) != ints.end();
+    EXPECT_EQ(kConverterKinds[i], isint ? QX_KES_INT : QX_KES_VOID) << name;
+  }
+  qx_test_folder folder;
+  qx_tscn3d* freed = qx_scn3d_new();
+  qx_scn3d_free(freed);
+  qx_test_handlesrefused(qx_converter3d_ginstall, kConverterListed,
+                         {"qx_converter3d_ginstall", "qx_converter3d_preimportaxa", "qx_converter3d_importaxa",
+                          "qx_converter3d_importobj", "qx_converter3d_importrtg"},
+                         {0, qx_to32(freed)}, "qx_converter3daxa");
+
+  for (const char* file : {"old.axa", "old.obj"}) {
+    SCOPED_TRACE(file);
+    qx_test_writefile(file, qx_test_bytes("old content\n"));
+    static const char* name;
+    name = file;
+    const int status = qx_test_withfilelimit(300, [] {
+      const bool axa = std::string(name).find(".axa") != std::string::npos;
+      std::vector<std::string> said;
+      int kept = 1;
+      said = qx_test_printed([&] { kept = axatestfailedsave(axa ? qx_converter3d_exportaxa : qx_converter3d_exportobj, name); });
+      return kept == 0 && said.size() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qx_test_readfile(file), qx_test_bytes("old content\n"));
+  }
+}
+
+// The rules of the independent reference against the engine's: shader names
+// over every render name, prefixes and unknown words, on first and later
+// channels; scene names.
+TEST(qx_importer3d_reference, shader_and_naming_rules_agree) {
+  qx_test_importersettings settings({});
+  std::vector<std::string> words = {"", "x", "oak", "_", "gm_", "mt_glass_2", "GOURMAP_x", "ebpa_door", "Map"};
+  for (const char* w : {"nl", "f", "gm", "gmt", "prxu", "flat", "gourmapadd", "envbumpmul", "parallaxmap"}) {
+    words.push_back(w);
+    words.push_back(std::string(w) + "_tail");
+  }
+  std::ostringstream input, ours;
+  for (const std::string& shader : words)
+    for (const std::string& material : words)
+      for (int first = 0; first < 2; first++) {
+        input << shader << "\t" << material << "\t" << first << "\n";
+        char text[512];
+        qx_baseed_getindexedrendershortname(
+            qx_importer3d_resolveshader(shader.c_str(), first ? material.c_str() : nullptr), text);
+        ours << text << "\n";
+      }
+  for (const char* n : {"gmaxscene|a/b/tower.axa", "BlenderScene|c:\\x\\y.z.obj", "|plain", "Castle|x/y.axa"}) {
+    const std::string row = n;
+    const std::string name = row.substr(0, row.find('|')), source = row.substr(row.find('|') + 1);
+    input << "name\t" << name << "\t" << source << "\n";
+    qx_timporter3d* d = qx_importer3d_new();
+    qx_importer3d_scenesetname(d, name.c_str(), source.c_str());
+    ours << d->name << "\n";
+    qx_importer3d_free(d);
+  }
+  bool ok = false;
+  const std::string script =
+      "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
+      "')\nimport qx_importer_reference as r\n"
+      "for line in sys.stdin.read().split('\\n'):\n"
+      "    if not line: continue\n"
+      "    a, b, c = line.split('\\t')\n"
+      "    print(r.scene_name(b, c) if a == 'name' else r.resolve_shader(a, b if c == '1' else None))\n";
+  const std::string reference = qx_test_python(script, input.str(), &ok);
+  ASSERT_TRUE(ok) << reference;
+  EXPECT_EQ(ours.str(), reference);
 }
