@@ -110,7 +110,20 @@ int32_t nameonlytype(const char* s) {
 }
 
 void shortname(const char* shader, const char* material, char* out) {
-  qx_baseed_getindexedrendershortname(qx_importer3d_resolveshader(shader, material), out);
+  // Importers give every face of a file the same name: the last answer
+  // without a material name is kept.
+  static char last[512] = {};
+  static int32_t lasttype = -1;
+  if (!material && lasttype >= 0 && std::strcmp(shader, last) == 0) {
+    qx_baseed_getindexedrendershortname(lasttype, out);
+    return;
+  }
+  const int32_t type = qx_importer3d_resolveshader(shader, material);
+  if (!material && std::strlen(shader) < sizeof last) {
+    std::strcpy(last, shader);
+    lasttype = type;
+  }
+  qx_baseed_getindexedrendershortname(type, out);
 }
 
 // The first material of that name (case ignored), marked used; 0 when none.
