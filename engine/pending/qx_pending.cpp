@@ -38,16 +38,6 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_
 qx_tbitmap* qx_limnar_load() { return nullptr; }
 qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap) { return bitmap; }
 
-// ---- The level editor, world builder and terrain generator:
-// their state comes with them; the engine's install and uninstall have
-// nothing to set up or free yet.
-void qx_baseed_install() {}
-void qx_baseed_uninstall() {}
-void qx_wbuilder_install() {}
-void qx_wbuilder_uninstall() {}
-void qx_groundgenerator_install() {}
-void qx_groundgenerator_uninstall() {}
-
 // ---- qx_baseed render type names: the real tables, which move to the level
 // editor with it.
 namespace {
@@ -87,3 +77,13 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 }
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
+
+// ---- The level editor, world builder and terrain generator:
+// their state comes with them; the engine's install and uninstall have
+// nothing to set up or free yet.
+void qx_baseed_install() {}
+void qx_baseed_uninstall() {}
+void qx_wbuilder_install() {}
+void qx_wbuilder_uninstall() {}
+void qx_groundgenerator_install() {}
+void qx_groundgenerator_uninstall() {}
