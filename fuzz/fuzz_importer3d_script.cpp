@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t n = 0; r.more() && n < 400; ++n) {
     // Now and then a description or a scene is freed under the script.
     if (r.byte() == 0xFF && !S.made.empty()) qx_importer3d_free(qx_importer3d_find(S.made[r.byte() % S.made.size()]));
-    else if (r.byte() == 0xFE && !S.scenes.empty()) qx_scn3d_free(qx_scn3dlive_findscene(S.scenes[r.byte() % S.scenes.size()]));
+    else if (r.byte() == 0xFE && !S.scenes.empty())
+      qx_scn3d_free(qx_scn3dlive_findscene(S.scenes[r.byte() % S.scenes.size()]));
     step(r);
   }
   for (qx_timporter3d* d : S.made) qx_importer3d_free(qx_importer3d_find(d));

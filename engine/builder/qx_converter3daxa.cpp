@@ -146,7 +146,8 @@ struct axacommand {
   X("axa_start", start) X("scene", scene) X("scene_targetfile", targetfile)                                       \
   X("scene_targetworld3dfile", targetworld)                                                                       \
   X("scene_optimizationlevel", integer<qx_importer3d_scenesetoptimizationlevel>)                                  \
-  X("scene_welding", integer<qx_importer3d_scenesetwelding>) X("scene_ngonify", integer<qx_importer3d_scenesetngonify>) \
+  X("scene_welding", integer<qx_importer3d_scenesetwelding>)                                                      \
+  X("scene_ngonify", integer<qx_importer3d_scenesetngonify>)                                                      \
   X("scene_octree", integer<qx_importer3d_scenesetoctree>)                                                        \
   X("scene_weldingsize", integer<qx_importer3d_scenesetweldingsize>)                                              \
   X("scene_xyzcenter", integer<qx_importer3d_scenesetxyzcenter>)                                                  \

@@ -40,7 +40,8 @@ struct progress {
   void step(int32_t i, int32_t n) {
     if (!window || n <= 0) return;
     const int64_t value = static_cast<int64_t>(i) * 256 / n;
-    if (value != (static_cast<int64_t>(i) * 256 - 256) / n) qx_winbox_progress(window, text, 2, static_cast<int32_t>(value));
+    if (value != (static_cast<int64_t>(i) * 256 - 256) / n)
+      qx_winbox_progress(window, text, 2, static_cast<int32_t>(value));
   }
 };
 
@@ -288,7 +289,8 @@ struct conversion {
       if (nface == 0) {
         // Dropped here, so that description object i stays scene object i.
         const int32_t nvertex = qx_xarray_getnbcell(src->vertices);
-        for (int32_t v = 0; v < nvertex; v++) qx_xarray_free(cell<qx_timporter3dvertex>(src->vertices, v)->weights, kSource, __LINE__);
+        for (int32_t v = 0; v < nvertex; v++)
+          qx_xarray_free(cell<qx_timporter3dvertex>(src->vertices, v)->weights, kSource, __LINE__);
         qx_xarray_free(src->vertices, kSource, __LINE__);
         qx_xarray_free(src->faces, kSource, __LINE__);
         qx_xarray_free(src->keys, kSource, __LINE__);

@@ -258,8 +258,9 @@ TEST(qx_converter3d_axa, the_writer_writes_the_reference_lines) {
   qx_converter3d_exportaxa(s, "hall.axa");
   const std::vector<uint8_t> written = qx_test_readfile("hall.axa");
   bool ok = false;
-  const std::string script = "import sys\nsys.path.insert(0, " + std::string("'") + qx_test_sourcepath("support") +
-                             "')\nimport qx_importer_reference as r, json\nsys.stdout.write(r.axa_lines(json.load(sys.stdin)))\n";
+  const std::string script =
+      "import sys\nsys.path.insert(0, " + std::string("'") + qx_test_sourcepath("support") +
+      "')\nimport qx_importer_reference as r, json\nsys.stdout.write(r.axa_lines(json.load(sys.stdin)))\n";
   const std::string expected = qx_test_python(script, axatestjson(s), &ok);
   ASSERT_TRUE(ok) << expected;
   EXPECT_EQ(std::string(written.begin(), written.end()), expected);
@@ -362,7 +363,8 @@ TEST(qx_converter3d_script, operations_registered_and_failed_saves_keep_the_old_
       const bool axa = std::string(name).find(".axa") != std::string::npos;
       std::vector<std::string> said;
       int kept = 1;
-      said = qx_test_printed([&] { kept = axatestfailedsave(axa ? qx_converter3d_exportaxa : qx_converter3d_exportobj, name); });
+      said = qx_test_printed(
+          [&] { kept = axatestfailedsave(axa ? qx_converter3d_exportaxa : qx_converter3d_exportobj, name); });
       return kept == 0 && said.size() == 1 ? 0 : 1;
     });
     EXPECT_EQ(status, 0);

@@ -59,7 +59,8 @@ TEST(qx_converter3d_rtg, the_reader_at_its_edges) {
       "OBJECT_START box\nVERTEX\n0 0 0\n1 0 0\n0 1 0\n\nTEXCOORD\n0 1\n1 1\n0 0\n\nPOLYGON\nv 0 1 2 t 0 1 2 T 0\n\n"
       "OBJECT_END\n";
   const row rows[] = {
-      {"a material, a node and its triangle", std::string(kHead) + "HIERARCHY_LIST\n0 P box\nEND_HIERARCHY_LIST\n" + tri,
+      {"a material, a node and its triangle",
+       std::string(kHead) + "HIERARCHY_LIST\n0 P box\nEND_HIERARCHY_LIST\n" + tri,
        "box: [255,255,255,255 0,0,0/0,0 1,0,0/256,0 0,0,1/0,256]"},
       {"no hierarchy list: no objects", std::string(kHead) + tri, ""},
       {"sections left open take the same lines; counters off skip the first number",

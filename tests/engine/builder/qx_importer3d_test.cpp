@@ -49,10 +49,10 @@ TEST(qx_importer3d, presets_come_from_the_settings) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.center ? r.center : "no keys");
     std::vector<std::pair<std::string, std::string>> keys = {
-        {"importer_optimizationlevel", "2"}, {"importer_welding", "1"},         {"importer_weldingsize", "300"},
-        {"importer_ngonify", "2"},           {"importer_octree", "1"},          {"importer_scale", "512"},
-        {"importer_lightmapsize", "128"},    {"importer_quaternionspeed", "77"}, {"importer_ambientlight", "9,10,20,30"},
-        {"importer_releaselight", "1"},      {"morvatin_pack", "3"}};
+        {"importer_optimizationlevel", "2"}, {"importer_welding", "1"},          {"importer_weldingsize", "300"},
+        {"importer_ngonify", "2"},           {"importer_octree", "1"},           {"importer_scale", "512"},
+        {"importer_lightmapsize", "128"},    {"importer_quaternionspeed", "77"}, {"importer_releaselight", "1"},
+        {"importer_ambientlight", "9,10,20,30"}, {"morvatin_pack", "3"}};
     if (r.center) keys.emplace_back("importer_center", r.center);
     if (r.compression) keys.emplace_back("importer_texturecompression", r.compression);
     qx_test_importersettings settings(r.center ? keys : std::vector<std::pair<std::string, std::string>>{});

@@ -171,7 +171,8 @@ TEST(qx_importer3d_convert, steps_of_the_conversion) {
          convtesttriangle(d, "a", 0, "one");
          convtesttriangle(d, "b", 20, "two");
          qx_tscn3d* s = convtestrun(d);
-         std::string out = convtestslots(s) + " " + std::to_string(qx_obj3d_getfacenbchannel(qx_scn3d_getindexedobj3d(s, 0), 0));
+         std::string out =
+             convtestslots(s) + " " + std::to_string(qx_obj3d_getfacenbchannel(qx_scn3d_getindexedobj3d(s, 0), 0));
          qx_scn3d_free(s);
          return out;
        },
