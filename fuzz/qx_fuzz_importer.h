@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qx_field.h"
 #include "qx_filememory.h"
 #include "qx_importer3d.h"
 #include "qx_scn3d.h"
+#include "qx_sys.h"
 #include "qx_xarray.h"
 
 inline void qx_fuzz_importerquiet(qx_timporter3d* d) {
@@ -28,6 +30,19 @@ inline void qx_fuzz_importerquiet(qx_timporter3d* d) {
   // fuzzer is after.
   for (int32_t i = 0; i < qx_xarray_getnbcell(d->objects); i++)
     static_cast<qx_timporter3dobj*>(qx_xarray_getcell(d->objects, i, 0))->explode = 0;
+}
+
+// The settings a reader's own description starts from: every optional step
+// off (missing keys read 0), no scaling, a welding size of 1.
+inline void qx_fuzz_importersettings() {
+  static qx_tfield* settings = [] {
+    qx_tfield* f = qx_field_new();
+    qx_field_insertkey(f, "importer_scale", "256", "");
+    qx_field_insertkey(f, "importer_weldingsize", "256", "");
+    qx_sys_setfield(f);
+    return f;
+  }();
+  (void)settings;
 }
 
 // Runs read(name) on the bytes as the memory file name; frees the scene.
