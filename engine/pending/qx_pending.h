@@ -23,6 +23,16 @@ qx_tbitmap* qx_limnar_load();
 // owned by the caller.
 qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap);
 
+// ---- qx_baseed (level editor): the names of the 36 render types, long and
+// short. The importers resolve channel shader names with them.
+// The long (or short) name of a type 0..35 into destination; empty outside.
+void qx_baseed_getindexedrendername(int32_t type, char* destination);
+void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
+// The lowest type whose long (or short) name equals the text, case of A-Z
+// ignored; -1 when none.
+int32_t qx_baseed_getrendernameindex(const char* name);
+int32_t qx_baseed_getrendershortnameindex(const char* name);
+
 // ---- qx_baseed (level editor), qx_wbuilder (world builder),
 // qx_groundgenerator (terrain generator): the set-up and release of their
 // module state at engine install and uninstall.

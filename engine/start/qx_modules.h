@@ -14,6 +14,7 @@
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_crunch.h"
+#include "qx_converter3d.h"
 #include "qx_crypt.h"
 #include "qx_driver.h"
 #include "qx_dsp.h"
@@ -28,6 +29,7 @@
 #include "qx_grapheditor.h"
 #include "qx_hashtable.h"
 #include "qx_help.h"
+#include "qx_importer3d.h"
 #include "qx_joystick.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -126,6 +128,8 @@
   X(qx_xarray, QX_XARRAY_GFUNCS, 1)                 \
   X(qx_hashtable, QX_HASHTABLE_GFUNCS, 1)           \
   X(qx_treenode, QX_TREENODE_GFUNCS, 1)             \
+  X(qx_importer3d, QX_IMPORTER3D_GFUNCS, 1)         \
+  X(qx_converter3d, QX_CONVERTER3D_GFUNCS, 1)       \
   X(qx_network, QX_NETWORK_ALLGFUNCS, 1)            \
   X(qx_plugin, QX_PLUGIN_GFUNCS, 1)                 \
   X(qx_stringarray, QX_STRINGARRAY_GFUNCS, 0)

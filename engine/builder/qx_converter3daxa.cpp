@@ -1,0 +1,435 @@
+// qx_converter3d: AXA scene scripts, read into a description and written
+// from a scene; the module's script bindings.
+#include <cstring>
+#include <string>
+
+#include "qx_bitmap.h"
+#include "qx_converter3d.h"
+#include "qx_converter3dline.h"
+#include "qx_file.h"
+#include "qx_importer3d.h"
+#include "qx_kesbind.h"
+#include "qx_material3d.h"
+#include "qx_obj3d.h"
+#include "qx_pending.h"
+#include "qx_scn3d.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+
+namespace {
+
+// One line of a script and its fields.
+struct axaread {
+  qx_timporter3d* d = nullptr;
+  const char* file = "";  // the script's own name
+  const char* line = "";
+  std::string text(int32_t n) const {
+    char out[512];
+    qx_kes_getfield(out, line, n);
+    return out;
+  }
+  // Decimal or "0x" hexadecimal; a text with a dot is a float, truncated.
+  int32_t i(int32_t n) const {
+    const std::string t = text(n);
+    if (t.find('.') != std::string::npos) return static_cast<int32_t>(qx_str_dectofloat(t.c_str()));
+    return qx_str_dectoint(t.c_str());
+  }
+  float f(int32_t n) const { return qx_str_dectofloat(text(n).c_str()); }
+};
+
+// A target path the script may name: relative, never climbing out.
+bool keeptarget(const std::string& path) {
+  if (path.empty()) return true;
+  if (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find_first_of("/\\", start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string target(const axaread& r, int32_t n) {
+  const std::string path = r.text(n);
+  if (keeptarget(path)) return path;
+  qx_winbox_printcolorconsol(("Target file ignored (outside the script's folder): " + path).c_str(), 0xF800);
+  return "";
+}
+
+void start(axaread& r) {
+  if (!r.d) r.d = qx_importer3d_new();
+}
+void scene(axaread& r) { qx_importer3d_scenesetname(r.d, r.text(1).c_str(), r.file); }
+void targetfile(axaread& r) {
+  if (r.d) qx_importer3d_scenesettargetfile(r.d, target(r, 1).c_str());
+}
+void targetworld(axaread& r) {
+  if (r.d) qx_importer3d_scenesettargetworld3dfile(r.d, target(r, 1).c_str());
+}
+template <void (*F)(qx_timporter3d*, int32_t)>
+void integer(axaread& r) {
+  F(r.d, r.i(1));
+}
+void ambient(axaread& r) { qx_importer3d_scenesetambientlight(r.d, r.i(2), r.i(3), r.i(4)); }
+void segment(axaread& r) {
+  if (r.d) qx_importer3d_sceneinsertanimsegment(r.d, target(r, 1).c_str(), r.i(2), r.i(3));
+}
+void mergescene(axaread& r) {
+  if (r.d) qx_importer3d_scenemergescene(r.d, qx_scn3d_load(r.text(1).c_str()));
+}
+void cameraangle(axaread& r) {
+  qx_importer3d_sceneinsertcameraangle(r.d, r.f(1), r.f(2), r.f(3), static_cast<int32_t>(r.f(4)),
+                                       static_cast<int32_t>(r.f(5)), static_cast<int32_t>(r.f(6)));
+}
+void cameratarget(axaread& r) {
+  qx_importer3d_sceneinsertcameratarget(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6),
+                                        static_cast<int32_t>(r.f(7)));
+}
+void cameraquatern(axaread& r) {
+  qx_importer3d_sceneinsertcameraquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+}
+void material(axaread& r) { qx_importer3d_materialinsert(r.d, r.text(1).c_str()); }
+void materialchannel(axaread& r) {
+  qx_importer3d_materialinsertchannel(r.d, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5),
+                                      r.i(6));
+}
+void materialparent(axaread& r) { qx_importer3d_materialsetparent(r.d, r.text(1).c_str()); }
+template <void (*F)(qx_timporter3d*, int32_t, int32_t, int32_t)>
+void anim(axaread& r) {
+  if (r.text(1) != "0") F(r.d, r.i(2), r.i(3), r.i(4));
+}
+void object(axaread& r) { qx_importer3d_objinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
+void objectchannel(axaread& r) {
+  qx_importer3d_objinsertchannel(r.d, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
+}
+void objectparent(axaread& r) { qx_importer3d_objsetparent(r.d, r.text(1).c_str()); }
+void animquatern(axaread& r) {
+  qx_importer3d_objinsertanimquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+}
+void animmatrix(axaread& r) {
+  qx_importer3d_objinsertanimmatrix(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+                                    r.f(10), r.f(11), r.f(12));
+}
+void animangle(axaread& r) {
+  qx_importer3d_objinsertanimangle(r.d, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
+}
+void vertex(axaread& r) { qx_importer3d_vertexinsert(r.d, r.f(1), r.f(2), r.f(3)); }
+void face(axaread& r) {
+  qx_importer3d_faceinsert(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+                           r.text(13).c_str());
+}
+void faceindexed(axaread& r) { qx_importer3d_faceinsertindexed(r.d, r.i(1), r.i(2), r.i(3), r.text(4).c_str()); }
+void facecolor(axaread& r) {
+  qx_importer3d_facesetcolor(r.d, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
+}
+void facechannel(axaread& r) {
+  qx_importer3d_faceinsertchannel(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
+                                  r.i(10), r.text(11).c_str(), r.text(12).c_str());
+}
+void facetwosided(axaread& r) { qx_importer3d_facesettwosided(r.d, r.i(1)); }
+void ignored(axaread&) {}
+void light(axaread& r) {
+  qx_importer3d_lightinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
+}
+void attribute(axaread& r) { qx_importer3d_attributeinsert(r.d, r.line); }
+
+struct axacommand {
+  const char* word;
+  void (*run)(axaread&);
+};
+
+// The commands of a script: word and handler.
+#define QX_AXA_COMMANDS(X)                                                                                         \
+  X("axa_start", start) X("scene", scene) X("scene_targetfile", targetfile)                                       \
+  X("scene_targetworld3dfile", targetworld)                                                                       \
+  X("scene_optimizationlevel", integer<qx_importer3d_scenesetoptimizationlevel>)                                  \
+  X("scene_welding", integer<qx_importer3d_scenesetwelding>)                                                      \
+  X("scene_ngonify", integer<qx_importer3d_scenesetngonify>)                                                      \
+  X("scene_octree", integer<qx_importer3d_scenesetoctree>)                                                        \
+  X("scene_weldingsize", integer<qx_importer3d_scenesetweldingsize>)                                              \
+  X("scene_xyzcenter", integer<qx_importer3d_scenesetxyzcenter>)                                                  \
+  X("scene_ycenter", integer<qx_importer3d_scenesetycenter>)                                                      \
+  X("scene_pivotcenter", integer<qx_importer3d_scenesetpivotcenter>)                                              \
+  X("scene_texturecompression", integer<qx_importer3d_scenesettexturecompression>)                                \
+  X("scene_lightraytracing", integer<qx_importer3d_scenesetlightraytracing>)                                      \
+  X("scene_lightmap", integer<qx_importer3d_scenesetlightmap>)                                                    \
+  X("scene_multiplicativelightmap", integer<qx_importer3d_scenesetmultiplicativelightmap>)                        \
+  X("scene_lightradiosity", integer<qx_importer3d_scenesetlightradiosity>)                                        \
+  X("scene_fastradiosity", integer<qx_importer3d_scenesetfastradiosity>)                                          \
+  X("scene_scale", integer<qx_importer3d_scenesetscale>)                                                          \
+  X("scene_lightmapsize", integer<qx_importer3d_scenesetlightmapsize>)                                            \
+  X("scene_lightmapintensity", integer<qx_importer3d_scenesetlightmapintensity>)                                  \
+  X("scene_radiosityitreration", integer<qx_importer3d_scenesetradiosityiteration>)                               \
+  X("scene_radiosityradius", integer<qx_importer3d_scenesetradiosityradius>)                                      \
+  X("scene_radiosityattenuation", integer<qx_importer3d_scenesetradiosityattenuation>)                            \
+  X("scene_cameraspeed", integer<qx_importer3d_scenesetcameraspeed>)                                              \
+  X("scene_quaternspeed", integer<qx_importer3d_scenesetquaternspeed>)                                            \
+  X("scene_morphspeed", integer<qx_importer3d_scenesetmorphspeed>)                                                \
+  X("scene_releaselight", integer<qx_importer3d_scenesetreleaselight>)                                            \
+  X("scene_releasefirstframe", integer<qx_importer3d_scenesetreleasefirstframe>)                                  \
+  X("scene_crunch", integer<qx_importer3d_scenesetcrunch>)                                                        \
+  X("scene_hierarchisedanimation", integer<qx_importer3d_scenesethierarchisedanimation>)                          \
+  X("scene_ambientlight", ambient) X("scene_insertanimsegment", segment) X("scene_mergescene", mergescene)        \
+  X("scene_insertcameraangle", cameraangle) X("scene_insertcameratarget", cameratarget)                           \
+  X("scene_insertcameraquatern", cameraquatern) X("material", material) X("material_channel", materialchannel)    \
+  X("material_parent", materialparent)                                                                            \
+  X("material_collisionid", integer<qx_importer3d_materialsetcollisionid>)                                        \
+  X("material_hidden", integer<qx_importer3d_materialsethidden>)                                                  \
+  X("material_lod", integer<qx_importer3d_materialsetlod>)                                                        \
+  X("material_zlimit", integer<qx_importer3d_materialsetzlimit>)                                                  \
+  X("material_twosided", integer<qx_importer3d_materialsettwosided>)                                              \
+  X("material_smoothlight", integer<qx_importer3d_materialsetsmoothlight>)                                        \
+  X("material_simplelight", integer<qx_importer3d_materialsetsimplelight>)                                        \
+  X("material_sprite", integer<qx_importer3d_materialsetsprite>)                                                  \
+  X("material_facemap", integer<qx_importer3d_materialsetfacemap>)                                                \
+  X("material_cubemap", integer<qx_importer3d_materialsetcubemap>)                                                \
+  X("material_spheremap", integer<qx_importer3d_materialsetspheremap>)                                            \
+  X("material_refmap", integer<qx_importer3d_materialsetrefmap>)                                                  \
+  X("material_envlight", integer<qx_importer3d_materialsetenvlight>)                                              \
+  X("material_envmap", integer<qx_importer3d_materialsetenvmap>)                                                  \
+  X("material_mirrormap", integer<qx_importer3d_materialsetmirrormap>)                                            \
+  X("material_mipmap", integer<qx_importer3d_materialsetmipmap>)                                                  \
+  X("material_dynamic", integer<qx_importer3d_materialsetdynamic>)                                                \
+  X("material_animblock", anim<qx_importer3d_materialsetanimblock>)                                               \
+  X("material_animscroll", anim<qx_importer3d_materialsetanimscroll>)                                             \
+  X("material_animwave", anim<qx_importer3d_materialsetanimwave>)                                                 \
+  X("material_animtexture", anim<qx_importer3d_materialsetanimtexture>) X("object", object)                       \
+  X("object_insertchannel", objectchannel) X("object_parent", objectparent)                                       \
+  X("object_collisionid", integer<qx_importer3d_objsetcollisionid>)                                               \
+  X("object_hidden", integer<qx_importer3d_objsethidden>) X("object_lod", integer<qx_importer3d_objsetlod>)       \
+  X("object_zlimit", integer<qx_importer3d_objsetzlimit>) X("object_explode", integer<qx_importer3d_objsetexplode>) \
+  X("object_twosided", integer<qx_importer3d_objsettwosided>)                                                     \
+  X("object_smoothlight", integer<qx_importer3d_objsetsmoothlight>)                                               \
+  X("object_simplelight", integer<qx_importer3d_objsetsimplelight>)                                               \
+  X("object_sprite", integer<qx_importer3d_objsetsprite>) X("object_facemap", integer<qx_importer3d_objsetfacemap>) \
+  X("object_cubemap", integer<qx_importer3d_objsetcubemap>)                                                       \
+  X("object_spheremap", integer<qx_importer3d_objsetspheremap>)                                                   \
+  X("object_refmap", integer<qx_importer3d_objsetrefmap>)                                                         \
+  X("object_envlight", integer<qx_importer3d_objsetenvlight>)                                                     \
+  X("object_envmap", integer<qx_importer3d_objsetenvmap>)                                                         \
+  X("object_mirrormap", integer<qx_importer3d_objsetmirrormap>) X("object_animquatern", animquatern)              \
+  X("object_animmatrix", animmatrix) X("object_animangle", animangle) X("vertex", vertex) X("face", face)          \
+  X("face_indexed", faceindexed) X("face_color", facecolor) X("face_channel", facechannel)                        \
+  X("face_twosided", facetwosided) X("skin", ignored) X("skin_vertex", ignored) X("skin_vertexweight", ignored)   \
+  X("skin_face", ignored) X("skin_faceindexed", ignored) X("skin_faceweight", ignored)                            \
+  X("skin_facecolor", ignored) X("skin_facechannel", ignored) X("skin_facesettwosided", ignored)                  \
+  X("light", light) X("attribute", attribute)
+
+#define QX_AXA_ENTRY(word, run) {word, run},
+constexpr axacommand kcommands[] = {QX_AXA_COMMANDS(QX_AXA_ENTRY)};
+#undef QX_AXA_ENTRY
+
+const axacommand* command(const char* word) {
+  for (const axacommand& c : kcommands)
+    if (qx_str_cmpcase(c.word, word) == 0) return &c;
+  return nullptr;
+}
+
+// ---- Writing ----
+
+// One line: the command, its arguments in parentheses, a line feed.
+struct axaline {
+  std::string text;
+  bool first = true;  // no argument written yet
+  explicit axaline(const char* word) : text(std::string(word) + "(") {}
+  axaline& sep() {
+    if (!first) text += ",";
+    first = false;
+    return *this;
+  }
+  axaline& s(const char* v) {
+    sep();
+    text += "\"";
+    // A quote inside is doubled, as the field reader takes it back.
+    for (const char* p = v; *p; ++p) text += *p == '"' ? "\"\"" : std::string(1, *p);
+    text += "\"";
+    return *this;
+  }
+  axaline& word(const char* n) {
+    sep();
+    text += n;
+    return *this;
+  }
+  axaline& i(int32_t v) {
+    char n[64];
+    qx_str_inttodec(n, v);
+    return word(n);
+  }
+  axaline& x(int32_t v) {
+    char n[64];
+    qx_str_inttohex(n, static_cast<uint32_t>(v));
+    return word(n);
+  }
+  axaline& f(float v) {
+    char n[64];
+    qx_str_floattodec(n, v);
+    return word(n);
+  }
+};
+
+struct axawriter {
+  int32_t handle = -1;
+  void raw(const std::string& line) {
+    const std::string l = line + "\n";
+    qx_file_write(handle, l.data(), static_cast<int32_t>(l.size()));
+  }
+  void put(const axaline& l) { raw(l.text + ")"); }
+};
+
+void writeobject(axawriter& w, qx_tobj3d* o) {
+  float x = 0, y = 0, z = 0;
+  qx_obj3d_getpos(o, &x, &y, &z);
+  w.raw("");
+  w.put(axaline("object").s(qx_obj3d_getname(o)).f(x).f(y).f(z));
+  w.put(axaline("object_parent").s(""));
+  w.put(axaline("object_collisionid").x(qx_obj3d_getcollisionid(o)));
+  w.put(axaline("object_hidden").i(qx_obj3d_ishided(o)));
+  w.put(axaline("object_lod").i(qx_obj3d_getlod(o)));
+  w.put(axaline("object_zlimit").i(qx_obj3d_getzlimit(o)));
+  w.raw("object_twosided(0)");
+  w.put(axaline("object_smoothlight").i(qx_obj3d_getsmoothlight(o)));
+  w.put(axaline("object_simplelight").i(qx_obj3d_getsimplelight(o)));
+  w.put(axaline("object_sprite").i(qx_obj3d_issprite(o)));
+  w.raw("object_facemap(0)");
+  w.raw("object_cubemap(0)");
+  w.raw("object_spheremap(0)");
+  w.put(axaline("object_refmap").i(qx_obj3d_getrefmap(o)));
+  w.put(axaline("object_envlight").i(qx_obj3d_getenvlight(o)));
+  w.put(axaline("object_envmap").i(qx_obj3d_getenvmap(o)));
+  w.put(axaline("object_mirrormap").i(qx_obj3d_getmirrormap(o)));
+  const int32_t points = qx_obj3d_getnbpoint(o);
+  for (int32_t p = 0; p < points; p++) {
+    qx_obj3d_getpointsrc3d(o, p, &x, &y, &z);
+    w.put(axaline("vertex").f(x).f(y).f(z));
+  }
+}
+
+void writefaces(axawriter& w, qx_tscn3d* scene, qx_tobj3d* o) {
+  const int32_t faces = qx_obj3d_getnbface(o);
+  for (int32_t f = 0; f < faces; f++) {
+    const int32_t n = qx_obj3d_getnbpointface(o, f);
+    const int32_t channels = qx_obj3d_getfacenbchannel(o, f);
+    for (int32_t j = 0; j + 2 < n; j++) {
+      const int32_t corner[3] = {0, j + 1, j + 2};
+      w.put(axaline("face_indexed")
+                .i(qx_obj3d_getpointfaceindex(o, f, corner[0]))
+                .i(qx_obj3d_getpointfaceindex(o, f, corner[1]))
+                .i(qx_obj3d_getpointfaceindex(o, f, corner[2]))
+                .s(""));
+      // The corner colours (the reader skips the comma after the parenthesis).
+      axaline colour("face_color");
+      colour.text += ",";
+      for (int32_t c : corner) {
+        int32_t a = 0, r = 0, g = 0, b = 0;
+        qx_obj3d_getpointfacecolor(o, f, c, &a, &r, &g, &b);
+        colour.i(r).i(g).i(b);
+      }
+      w.put(colour);
+      for (int32_t k = 0; k < channels; k++) {
+        axaline l("face_channel");
+        for (int32_t c : corner) {
+          float u = 0, v = 0;
+          qx_obj3d_getpointfacecoordmap(o, f, c, k, &u, &v);
+          l.f(u).f(v);
+        }
+        int32_t a = 0, r = 0, g = 0, b = 0;
+        qx_obj3d_getfacecolor(o, f, k, &a, &r, &g, &b);
+        char shader[512];
+        qx_baseed_getindexedrendername(qx_obj3d_getfacerender(o, f, k), shader);
+        l.i(a).i(r).i(g).i(b).s(qx_converter3d_slotname(scene, qx_obj3d_getfacematerial(o, f, k))).s(shader);
+        w.put(l);
+      }
+      w.raw(qx_obj3d_getfaceflag(o, f) & 1 ? "face_twosided(1)" : "face_twosided(0)");
+    }
+  }
+}
+
+const char* const kscenelines[] = {
+    "scene_welding(1)",         "scene_ngonify(2)",           "scene_octree(1)",
+    "scene_weldingsize(256)",   "scene_xyzcenter(1)",         "scene_ycenter(0)",
+    "scene_pivotcenter(0)",     "scene_texturecompression(1)", "scene_lightraytracing(1)",
+    "scene_lightmap(0)",        "scene_multiplicativelightmap(0)", "scene_lightradiosity(0)",
+    "scene_fastradiosity(1)",   "scene_scale(256)",           "scene_lightmapsize(512)",
+    "scene_lightmapintensity(192)", "scene_radiosityitreration(1)", "scene_radiosityradius(4)",
+    "scene_radiosityattenuation(32)", "scene_cameraspeed(256)", "scene_quaternspeed(256)",
+    "scene_morphspeed(256)",    "scene_ambientlight(0,0,0)",  "scene_releaselight(1)",
+    "scene_releasefirstframe(0)"};
+
+const char* const kmateriallines[] = {
+    "material_collisionid(0x0)", "material_hidden(0)",    "material_lod(0)",        "material_zlimit(0)",
+    "material_twosided(0)",      "material_smoothlight(0)", "material_simplelight(0)", "material_sprite(0)",
+    "material_facemap(0)",       "material_cubemap(0)",   "material_spheremap(0)",  "material_refmap(0)",
+    "material_envlight(0)",      "material_envmap(0)",    "material_mirrormap(0)",  "material_mipmap(1)",
+    "material_dynamic(0)",       "material_animblock(0,256,0,0)", "material_animscroll(0,256,0,0)"};
+
+}  // namespace
+
+// ---- Reading ----
+
+qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
+  qx_converter3dlines lines(file);
+  axaread r;
+  r.file = file;
+  char line[512];
+  while (lines.next(line)) {
+    char word[512];
+    qx_kes_getfield(word, line, 0);
+    if (qx_str_cmpcase(word, "axa_end") == 0) break;
+    const axacommand* c = command(word);
+    if (!c) continue;
+    r.line = line;
+    c->run(r);
+  }
+  return r.d;
+}
+
+qx_tscn3d* qx_converter3d_importaxa(const char* file) {
+  return qx_converter3d_convertfree(qx_converter3d_preimportaxa(file));
+}
+
+// ---- Writing ----
+
+int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file) {
+  if (!scene) return 0;
+  axawriter w;
+  qx_file_openreplace(file, &w.handle);
+  if (w.handle < 0) {
+    qx_winbox_printcolorconsol((std::string("Cannot write ") + file).c_str(), 0xF800);
+    return 0;
+  }
+  w.raw("axa_start()");
+  w.raw("");
+  w.raw("axa_usefield(1)");
+  w.raw("");
+  w.put(axaline("scene").s(qx_scn3d_getname(scene)));
+  for (const char* l : kscenelines) w.raw(l);
+  const int32_t slots = qx_scn3d_getnbmaterial3d(scene);
+  for (int32_t i = 0; i < slots; i++) {
+    const std::string name = qx_converter3d_slotname(scene, i);
+    w.put(axaline("material").s(name.c_str()));
+    w.put(axaline("material_channel").s((name + ".tga").c_str()).s("").i(255).i(255).i(255).i(255));
+    w.put(axaline("material_parent").s(""));
+    for (const char* l : kmateriallines) w.raw(l);
+  }
+  const int32_t objects = qx_scn3d_getnbobj3d(scene);
+  for (int32_t i = 0; i < objects; i++) {
+    qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, i);
+    writeobject(w, o);
+    writefaces(w, scene, o);
+  }
+  w.raw("");
+  w.raw("axa_end()");
+  if (qx_file_closereplace(w.handle, 1) != 0)
+    qx_winbox_printcolorconsol((std::string("Cannot write ") + file).c_str(), 0xF800);
+  return 0;
+}
+
+// ---- Script operations ----
+
+int32_t qx_converter3d_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_CONVERTER3D_GFUNCS);
+  return 0;
+}

@@ -1,0 +1,149 @@
+// The scene description's script operations on arbitrary call sequences:
+// every operation but the conversion (its own targets drive it) reached
+// through its binding (registered for plug-ins, whose arguments are plain
+// words), with description handles live, freed, of another type or pointing
+// inside a record, scenes to merge new, freed or null, and any numbers and
+// texts. Fields and bitmaps, which the description would own or hand on,
+// are given as null.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "qx_fuzz_reader.h"
+#include "qx_importer3d.h"
+#include "qx_kesbind.h"
+#include "qx_plugin.h"
+#include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
+
+namespace {
+
+struct reader : qx_fuzzreader {
+  int32_t index() {
+    const uint8_t kind = byte();
+    return kind < 24 ? int32() : static_cast<int32_t>(kind % 24) - 4;
+  }
+  float real() { return qx_fuzzreader::real(16.0f); }
+};
+
+enum param : int32_t { P_INT, P_FLOAT, P_DESC, P_SCENE, P_TEXT, P_NULL };
+
+template <class T>
+constexpr param kindof() {
+  if constexpr (std::is_same_v<T, qx_timporter3d*>) return P_DESC;
+  else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
+  else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
+  else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
+  else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
+  else return P_NULL;  // owners, callbacks, fields, bitmaps
+}
+
+struct operation {
+  const char* name;
+  int32_t kind;
+  std::vector<param> params;
+  qx_tcallback* entry;
+};
+
+template <auto F>
+operation describe(const char* name) {
+  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
+  operation o{name, qx_kes_bindkind<F>, {}, nullptr};
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (o.params.push_back(kindof<std::tuple_element_t<I, A>>()), ...);
+  }(std::make_index_sequence<std::tuple_size_v<A>>{});
+  return o;
+}
+
+std::vector<operation> operations() {
+  std::vector<operation> ops;
+#define QX_FUZZ_OP(fn) \
+  if (std::strcmp(#fn, "qx_importer3d_ginstall") && std::strcmp(#fn, "qx_importer3d_convert")) \
+    ops.push_back(describe<fn>(#fn));
+  QX_IMPORTER3D_GFUNCS(QX_FUZZ_OP)
+#undef QX_FUZZ_OP
+  return ops;
+}
+
+struct state {
+  std::vector<operation> ops;
+  std::vector<qx_timporter3d*> made;  // every description made, live or freed since
+  std::vector<qx_tscn3d*> scenes;     // every scene handed out
+  qx_tscn3d* other = nullptr;         // a record of another type
+  char text[64] = {};
+};
+state S;
+
+void* handle(reader& r) {
+  switch (r.byte() % 6) {
+    case 0: return nullptr;
+    case 1: return S.other;
+    case 2: return S.made.empty() ? nullptr : reinterpret_cast<uint8_t*>(S.made[r.byte() % S.made.size()]) + 4;
+    default: return S.made.empty() ? nullptr : S.made[r.byte() % S.made.size()];
+  }
+}
+
+void* scene(reader& r) {
+  switch (r.byte() % 4) {
+    case 0: return nullptr;
+    case 1: return S.scenes.empty() ? nullptr : S.scenes[r.byte() % S.scenes.size()];  // held, freed or live
+    default: S.scenes.push_back(qx_scn3d_new()); return S.scenes.back();
+  }
+}
+
+void step(reader& r) {
+  const operation& op = S.ops[r.byte() % S.ops.size()];
+  if (!op.entry) return;
+  for (size_t n = 0; n < op.params.size() && n < 16; ++n) {
+    const int32_t i = static_cast<int32_t>(n);
+    switch (op.params[n]) {
+      case P_INT: qx_plugin_callbacksetintparameter(i, r.index()); break;
+      case P_FLOAT: qx_plugin_callbacksetfloatparameter(i, r.real()); break;
+      case P_DESC: qx_plugin_callbacksetvoidparameter(i, handle(r)); break;
+      case P_SCENE: qx_plugin_callbacksetvoidparameter(i, scene(r)); break;
+      case P_TEXT: qx_plugin_callbacksetvoidparameter(i, r.byte() & 1 ? S.text : nullptr); break;
+      case P_NULL: qx_plugin_callbacksetvoidparameter(i, nullptr); break;
+    }
+  }
+  if (op.kind == QX_KES_VOID) {
+    void* made = qx_plugin_callbackrunvoidfunction(op.entry);
+    if (qx_timporter3d* d = qx_importer3d_find(made)) S.made.push_back(d);
+  } else {
+    qx_plugin_callbackrunintfunction(op.entry);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 14)) return 0;
+  static bool attached = [] {
+    qx_importer3d_ginstall(nullptr);
+    S.ops = operations();
+    for (operation& op : S.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
+    return true;
+  }();
+  (void)attached;
+  reader r{{data, size, 0}};
+  const size_t textsize = r.byte() % (sizeof S.text - 1);
+  for (size_t k = 0; k < textsize; ++k) S.text[k] = static_cast<char>(r.byte() | 1);
+  S.text[textsize] = 0;
+  S.other = qx_scn3d_new();
+  S.made.push_back(qx_importer3d_new());
+  for (int32_t n = 0; r.more() && n < 400; ++n) {
+    // Now and then a description or a scene is freed under the script.
+    if (r.byte() == 0xFF && !S.made.empty()) qx_importer3d_free(qx_importer3d_find(S.made[r.byte() % S.made.size()]));
+    else if (r.byte() == 0xFE && !S.scenes.empty())
+      qx_scn3d_free(qx_scn3dlive_findscene(S.scenes[r.byte() % S.scenes.size()]));
+    step(r);
+  }
+  for (qx_timporter3d* d : S.made) qx_importer3d_free(qx_importer3d_find(d));
+  for (qx_tscn3d* s : S.scenes) qx_scn3d_free(qx_scn3dlive_findscene(s));
+  qx_scn3d_free(S.other);
+  S.made.clear();
+  S.scenes.clear();
+  return 0;
+}
