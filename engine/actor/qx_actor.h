@@ -204,8 +204,11 @@ void qx_actor_writemessagevoid(qx_tactormessage* message, int32_t slot, void* va
 // Removes the oldest message (id -1) or the oldest with that id: 0, or -1
 // when none was there.
 int32_t qx_actor_popmessage(qx_tactor* actor, int32_t id);
-// Removes every message whose parameter is at least limit (-1 and 0: all).
-void qx_actor_freemessage(qx_tactor* actor, int32_t limit);
+// Removes every message whose parameter is at least limit (-1 and 0: all);
+// the oldest message kept (the current one), or null. The queue of an actor
+// of a level not installed is only forgotten: its cells go with that
+// level's pool.
+qx_tactormessage* qx_actor_freemessage(qx_tactor* actor, int32_t limit);
 // A zeroed block of the class's globals size (an earlier block freed).
 void qx_actor_clonevar(qx_tactor* actor);
 void* qx_actor_getclonedvar(qx_tactor* actor);
@@ -284,6 +287,9 @@ template <> inline constexpr auto qx_kes_bindscript<qx_actor_setclass> = &qx_act
 // Every result kind the types do not say: the user pointer is handed back
 // as a pointer, as stored.
 template <> inline constexpr int32_t qx_kes_bindresult<qx_actor_getuserpointer> = QX_KES_VOID;
+// The message left current is no script's business: the script form
+// answers 0.
+template <> inline constexpr int32_t qx_kes_bindresult<qx_actor_freemessage> = QX_KES_INT;
 // The level and the actor are both needed; so are both actors of a pair and
 // the box of a box test.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_actor_setmodelindex> = 0x3;

@@ -134,10 +134,16 @@ int32_t qx_actor_popmessage(qx_tactor* actor, int32_t id) {
   return 0;
 }
 
-void qx_actor_freemessage(qx_tactor* actor, int32_t limit) {
-  if (!actor) return;
-  qx_tbase* level = queuelevel(actor, "qx_actor_freemessage");
-  if (!level) return;
+qx_tactormessage* qx_actor_freemessage(qx_tactor* actor, int32_t limit) {
+  if (!actor) return nullptr;
+  qx_tbase* level = qx_actor_level("qx_actor_freemessage");
+  if (!level || qx_actor_find(actor) != actor) {
+    // Not the installed level's: its cells are not this pool's to take
+    // back, and its own pool goes whole with its uninstall.
+    actor->messages = actor->currentmessage = nullptr;
+    actor->messagecount = 0;
+    return nullptr;
+  }
   qx_tlistnode* n = actor->messages;
   actor->currentmessage = nullptr;
   int32_t kept = 0;
@@ -152,6 +158,7 @@ void qx_actor_freemessage(qx_tactor* actor, int32_t limit) {
     n = older;
   }
   actor->messagecount = kept;
+  return cellof(actor->currentmessage);
 }
 
 // ---- Cloned variables ----
