@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "qx_actor.h"
 #include "qx_base.h"
 #include "qx_basework.h"
 #include "qx_bitmap.h"
@@ -40,7 +41,7 @@
 namespace {
 
 constexpr int32_t kmaxpass = 256;
-constexpr int32_t kmessagecell = 88;   // one actor message
+constexpr int32_t kmessagecell = static_cast<int32_t>(sizeof(qx_tactormessage));  // one actor message (native widths)
 constexpr int32_t kparticlecell = 64;  // one particle system's cell, until particles are built
 
 void release(void** owner, qx_tdestroycallback* destroy) {

@@ -31,8 +31,8 @@ f32 = np.float32
 
 def sixdecimals(v):
     s = v * 1e6
-    r = math.floor(abs(s) + 0.5)
-    return f32((r if s >= 0 else -r) / 1e6)
+    r = float(math.floor(abs(s) + 0.5))
+    return f32(math.copysign(r, s) / 1e6)
 
 
 COS = [sixdecimals(math.cos(2 * math.pi * i / 8192)) for i in range(8192)]

@@ -540,13 +540,14 @@ TEST(qx_actor, five_hundred_and_one_messages_in_debug_mode) {
   qx_sys_setdebugmode(1);
   for (int32_t i = 0; i < 500; ++i) qx_actor_pushmessage(a, 1, i, 0);
   EXPECT_EQ(qx_actor_getnbmessage(a), 500);
-  const int32_t before = qx_winbox_getconsolnbline();
   std::vector<std::string> said = qx_test_console([&] { qx_actor_pushmessage(a, 1, 500, 0); });
   EXPECT_EQ(said, std::vector<std::string>({"qx_actor_pushmessage() warning: More than 500 messages in actor:", "a1"}));
   char text[128];
   int32_t colour = 0;
-  qx_winbox_getconsolline(before + 1, text, &colour);
-  EXPECT_EQ(colour, 0x8000);
+  for (int32_t back : {1, 2}) {
+    qx_winbox_getconsolline(qx_winbox_getconsolnbline() - back, text, &colour);
+    EXPECT_EQ(colour, 0x8000) << text;
+  }
   EXPECT_EQ(qx_actor_getnbmessage(a), 501);
   int32_t type, parameter, id = -1;
   EXPECT_EQ(qx_actor_getnextmessage(a, &type, &parameter, &id)->parameter, 0) << "the oldest stays current";
