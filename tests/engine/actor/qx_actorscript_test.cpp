@@ -11,6 +11,7 @@
 #include "qx_base.h"
 #include "qx_kesbind.h"
 #include "qx_model.h"
+#include "qx_test_files.h"
 #include "qx_test_handles.h"
 #include "qx_test_kes.h"
 #include "qx_xarray.h"
@@ -124,6 +125,22 @@ TEST(qx_actor_script, records_that_are_not_live_are_refused) {
   EXPECT_EQ(message->type, 1);
   EXPECT_STREQ(foreign->actors[0].name, "f0");
   qx_base_free(foreign);
+  // Seeds of the actor-script fuzz target, which drives the same handles:
+  // every operation in turn with small arguments, a run with the level
+  // uninstalled halfway, and random calls.
+  std::vector<uint8_t> every = {0};
+  for (int32_t k = 0; k < 119; ++k) {
+    every.push_back(static_cast<uint8_t>(k));
+    for (int32_t b = 0; b < 24; ++b) every.push_back(static_cast<uint8_t>(b % 4 == 0 ? 30 : 4 + b));
+  }
+  qx_test_fuzzseed("actor_script", "every", every);
+  std::vector<uint8_t> uninstalled = every;
+  uninstalled.insert(uninstalled.begin() + static_cast<std::ptrdiff_t>(every.size() / 2), 255);
+  qx_test_fuzzseed("actor_script", "uninstalled", uninstalled);
+  std::vector<uint8_t> random(6000);
+  uint32_t x = 69;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  qx_test_fuzzseed("actor_script", "random", random);
 }
 
 // A script drives a live actor: by-reference results come back, a message
@@ -162,3 +179,4 @@ TEST(qx_actor_script, a_script_moves_an_actor_and_reads_its_messages) {
   EXPECT_EQ(qx_kes_getvariablevoid(3 * 8 + 2), 77u) << "the user pointer as stored";
   EXPECT_EQ(a->messagecount, 1);
 }
+
