@@ -734,3 +734,77 @@ TEST(qx_actor, angle_deltas_and_sight) {
   b->y = -10;
   EXPECT_EQ(qx_actor_checkactorvisible(a, b, 0, 1000, 10, -20, 0, 2, 1, 2), 0.0f) << "nothing in the way";
 }
+
+namespace {
+
+// The sound device as the driver's hooks: open, every start answered with
+// voice 3, and every start, update and stop recorded.
+std::string soundcalls;
+int32_t soundon() { return 1; }
+int32_t soundplayed() {
+  soundcalls += "p";
+  return 3;
+}
+int32_t soundupdated() {
+  soundcalls += "u" + std::to_string(qx_plugin_callbackgetintparameter(0));
+  return 0;
+}
+int32_t soundstopped() {
+  soundcalls += "s" + std::to_string(qx_plugin_callbackgetintparameter(0));
+  return 0;
+}
+
+}  // namespace
+
+// A tracked sound (flag bit 2) on an actor walking 10 a frame away from the
+// listener and back, frame by frame: started in range, updated while in
+// range, stopped and waiting (state 1) out of it, started again on return.
+TEST(qx_actor, tracked_sound_walks_out_of_range_and_back) {
+  actlevel l;
+  qx_tactor* a = l[0];
+  qx_tcallback* hooks[] = {
+      qx_plugin_callbackinsert("qx_driver_issoundenabledcb", reinterpret_cast<void (*)()>(soundon)),
+      qx_plugin_callbackinsert("qx_driver_soundplaycb", reinterpret_cast<void (*)()>(soundplayed)),
+      qx_plugin_callbackinsert("qx_driver_soundupdatecb", reinterpret_cast<void (*)()>(soundupdated)),
+      qx_plugin_callbackinsert("qx_driver_soundstopcb", reinterpret_cast<void (*)()>(soundstopped))};
+  soundcalls.clear();
+  a->x = a->y = a->z = 0;
+  qx_actor_playsound(l.base, a, "loop.snd", 200, 0, 150.0f, 4);
+  EXPECT_EQ(soundcalls, "p");
+  EXPECT_EQ(a->soundstate, 2);
+  EXPECT_EQ(a->voice, 3);
+  qx_sys_forcetimer(20.0f);
+  int32_t state = 2;
+  for (int32_t frame = 0; frame <= 60; ++frame) {
+    SCOPED_TRACE(frame);
+    a->x = static_cast<float>(frame <= 30 ? frame * 10 : (60 - frame) * 10);
+    soundcalls.clear();
+    qx_base_updateactoranim(l.base, a);
+    const bool near = qx_driver_fastsqrt(a->x * a->x) < 150.0f;
+    std::string want;
+    if (state == 2 && near) {
+      want = "u3";
+    } else if (state == 2) {
+      want = "s3", state = 1;
+    } else if (near) {
+      want = "p", state = 2;
+    }
+    EXPECT_EQ(soundcalls, want);
+    EXPECT_EQ(qx_actor_getsoundstate(a), state);
+  }
+  EXPECT_EQ(state, 2);
+  // Stopped while playing: the voice goes, state 0; out of range without
+  // bit 2 the sound ends instead of waiting.
+  soundcalls.clear();
+  qx_actor_stopsound(a);
+  EXPECT_EQ(soundcalls, "s3");
+  EXPECT_EQ(a->soundstate, 0);
+  qx_actor_playsound(l.base, a, "loop.snd", 200, 0, 150.0f, 2);
+  a->x = 1000.0f;
+  soundcalls.clear();
+  qx_base_updateactoranim(l.base, a);
+  EXPECT_EQ(soundcalls, "s3");
+  EXPECT_EQ(a->soundstate, 0);
+  for (qx_tcallback* h : hooks) qx_plugin_callbackdelete(h);
+  qx_sys_forcetimer(0.0f);
+}
