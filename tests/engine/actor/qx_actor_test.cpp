@@ -808,3 +808,60 @@ TEST(qx_actor, tracked_sound_walks_out_of_range_and_back) {
   for (qx_tcallback* h : hooks) qx_plugin_callbackdelete(h);
   qx_sys_forcetimer(0.0f);
 }
+
+// A level of actors saved, read back and installed: every actor in the
+// install state, whatever the run before the save had left in its record.
+TEST(qx_actor, saved_level_installs_every_actor_afresh) {
+  qx_test_folder folder;
+  {
+    actlevel l(true);
+    for (int32_t i = 0; i < 3; ++i) {
+      qx_tactor* a = l[i];
+      qx_actor_setfirstpos(a, 10.0f * i, -5.0f, 3.0f);
+      qx_actor_setfirstang(a, i, 2 * i, 3 * i);
+      qx_actor_move(a, 7, 7, 7);
+      qx_actor_enableshadow(a);
+      qx_actor_setshadowcolor(a, 1, 2, 3, 4);
+      qx_actor_setshadowzlimit(a, 5.0f);
+      qx_actor_disablecollision3d(a);
+      a->blendfactor = 0.25f;
+      a->soundstate = 1;
+    }
+    qx_actor_pushmessage(l[0], 1, 2, 3);
+    qx_base_save(l.base, "actors.wld");
+  }
+  qx_test_kesfresh kes;
+  qx_tbase* base = qx_base_load("actors.wld");
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(base->actorcount, 3);
+  qx_base_install(base);
+  for (int32_t i = 0; i < 3; ++i) {
+    qx_tactor* a = &base->actors[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a->flags, 5);
+    EXPECT_EQ(std::vector<float>({a->x, a->y, a->z}), std::vector<float>({10.0f * i, -5.0f, 3.0f}));
+    EXPECT_EQ(std::vector<float>({a->prevx, a->colx, a->coly}), std::vector<float>({10.0f * i, 10.0f * i, -5.0f}));
+    EXPECT_EQ(std::vector<int32_t>({a->ax, a->ay, a->az}), std::vector<int32_t>({i, 2 * i, 3 * i}));
+    EXPECT_EQ(std::vector<int32_t>(a->shadowcolor, a->shadowcolor + 4), std::vector<int32_t>({255, 0, 0, 0}));
+    EXPECT_EQ(a->shadowprecision, 3.0f);
+    EXPECT_EQ(a->shadowzlimit, 2048.0f);
+    EXPECT_EQ(a->shadowmaterial, 0);
+    EXPECT_EQ(a->shadowrender, 0);
+    EXPECT_EQ(std::vector<float>({a->colnormx, a->colnormy, a->colnormz}), std::vector<float>({0, -1, 0}));
+    EXPECT_EQ(a->sector, -1);
+    EXPECT_EQ(a->messagecount, 0);
+    EXPECT_EQ(a->messages, nullptr);
+    EXPECT_EQ(a->currentmessage, nullptr);
+    EXPECT_EQ(a->soundstate, 0);
+    EXPECT_EQ(a->blendfactor, 1.0f);
+    EXPECT_EQ(a->runninganim, 0);
+    EXPECT_EQ(a->currentanim, 0);
+    EXPECT_EQ(a->clonedvar, nullptr);
+    EXPECT_EQ(a->automat, nullptr);
+    EXPECT_EQ(a->linkparent, nullptr);
+    EXPECT_EQ(a->colheight, 50.0f);
+    EXPECT_EQ(a->colradius, 10.0f);
+  }
+  qx_base_uninstall(base);
+  qx_base_free(base);
+}
