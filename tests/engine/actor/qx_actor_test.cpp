@@ -241,6 +241,15 @@ TEST(qx_actor, animation_change_blends_frame_by_frame) {
     EXPECT_EQ(qx_fbits(a->blendfactor), qx_fbits(expected)) << a->blendfactor << " want " << expected;
   }
   EXPECT_TRUE(passed);
+  // Clearing the event bits holds until the next step sets them again.
+  qx_actor_setnextanim(a, 0);
+  qx_base_updateactoranim(l.base, a);
+  EXPECT_EQ(qx_actor_getanimevent(a) & 1, 1);
+  qx_actor_resetanimevent(a);
+  EXPECT_EQ(qx_actor_getanimevent(a), 0);
+  qx_actor_setnextanim(a, 2);
+  qx_base_updateactoranim(l.base, a);
+  EXPECT_EQ(qx_actor_getanimevent(a) & 1, 1);
   // Without blending the factor stays 1.0 whatever changes.
   qx_actor_disableblendanim(a);
   qx_actor_setnextanim(a, 1);
@@ -793,6 +802,13 @@ TEST(qx_actor, tracked_sound_walks_out_of_range_and_back) {
     EXPECT_EQ(qx_actor_getsoundstate(a), state);
   }
   EXPECT_EQ(state, 2);
+  // Stopped while waiting: state 0 and no word to the sound layer.
+  a->soundstate = 1;
+  soundcalls.clear();
+  qx_actor_stopsound(a);
+  EXPECT_EQ(soundcalls, "");
+  EXPECT_EQ(a->soundstate, 0);
+  a->soundstate = 2;
   // Stopped while playing: the voice goes, state 0; out of range without
   // bit 2 the sound ends instead of waiting.
   soundcalls.clear();
