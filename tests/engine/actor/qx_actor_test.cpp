@@ -78,6 +78,17 @@ struct actlevel {
   qx_tactor* operator[](int32_t i) const { return &base->actors[i]; }
 };
 
+// What the Python reference of tests/support answers to the input lines.
+std::string actreference(const char* name, const std::string& input) {
+  std::ifstream file(qx_test_sourcepath(std::string("support/") + name));
+  std::stringstream script;
+  script << file.rdbuf();
+  bool ok = false;
+  const std::string out = qx_test_python(script.str(), input, &ok);
+  EXPECT_TRUE(ok) << out;
+  return out;
+}
+
 std::string acthex(float v) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", qx_fbits(v));
@@ -689,13 +700,7 @@ TEST(qx_actor, directions_and_distances_agree_with_the_reference) {
     input += "{\"op\":\"fastsqrt\",\"x\":" + f(s) + "}\n";
     got += acthex(qx_driver_fastsqrt(s)) + "\n";
   }
-  std::ifstream file(qx_test_sourcepath("support/qx_actor_reference.py"));
-  std::stringstream script;
-  script << file.rdbuf();
-  bool ok = false;
-  const std::string want = qx_test_python(script.str(), input, &ok);
-  ASSERT_TRUE(ok) << want;
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(got, actreference("qx_actor_reference.py", input));
   // The hand-worked cases: 10 apart vertically is 41.0 by the approximate
   // root (the exact 40.0 is not what the actors see); following at angles 0.
   a->x = a->y = a->z = 0;
@@ -903,13 +908,7 @@ TEST(qx_actor, random_draws_agree_with_the_reference) {
     input += "]}\n";
     got += line + "\n";
   }
-  std::ifstream file(qx_test_sourcepath("support/qx_random_reference.py"));
-  std::stringstream script;
-  script << file.rdbuf();
-  bool ok = false;
-  const std::string want = qx_test_python(script.str(), input, &ok);
-  ASSERT_TRUE(ok) << want;
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(got, actreference("qx_random_reference.py", input));
   qx_sys_initrandom(0);
   EXPECT_EQ(static_cast<uint32_t>(qx_sys_getrandom()), 0x07DE9C9Au);
 }
