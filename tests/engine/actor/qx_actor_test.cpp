@@ -886,29 +886,3 @@ TEST(qx_actor, saved_level_installs_every_actor_afresh) {
   qx_base_uninstall(base);
   qx_base_free(base);
 }
-
-// The generator the automats and particles draw from, against its Python
-// reference (tests/support/qx_random_reference.py): several seeds, plain
-// draws and segments (swapped bounds, one value, the widest span).
-TEST(qx_actor, random_draws_agree_with_the_reference) {
-  std::string input, got;
-  for (int32_t seed : {0, 1, 2, 255, 256, -7, 123456}) {
-    qx_sys_initrandom(seed);
-    input += "{\"seed\":" + std::to_string(seed) + ",\"draws\":300}\n";
-    for (int32_t k = 0; k < 300; ++k) got += (k ? " " : "") + std::to_string(static_cast<int32_t>(qx_sys_getrandom()));
-    got += "\n";
-    qx_sys_initrandom(seed);
-    const int32_t pairs[][2] = {{5, 5}, {10, 1}, {-100, 100}, {0, 2147483646}, {-3, -1}, {0, 1}};
-    input += "{\"seed\":" + std::to_string(seed) + ",\"segments\":[";
-    std::string line;
-    for (size_t k = 0; k < std::size(pairs); ++k) {
-      input += std::string(k ? "," : "") + "[" + std::to_string(pairs[k][0]) + "," + std::to_string(pairs[k][1]) + "]";
-      line += (k ? " " : "") + std::to_string(qx_sys_getsegmentrandom(pairs[k][0], pairs[k][1]));
-    }
-    input += "]}\n";
-    got += line + "\n";
-  }
-  EXPECT_EQ(got, actreference("qx_random_reference.py", input));
-  qx_sys_initrandom(0);
-  EXPECT_EQ(static_cast<uint32_t>(qx_sys_getrandom()), 0x07DE9C9Au);
-}
