@@ -128,6 +128,8 @@ void placeactor(qx_tbase* b, qx_tactor* a) {
   a->blendfactor = 1.0f;
   a->messagecount = 0;
   a->messages = a->currentmessage = nullptr;
+  // A state left by an earlier run would update or stop a voice of that run.
+  a->soundstate = QX_ACTORSOUND_NONE;
   a->animcount = a->lastcount = qx_base_initanim(a->model, 0);
   a->colnormx = 0.0f, a->colnormy = -1.0f, a->colnormz = 0.0f;
   a->ax = a->firstax, a->ay = a->firstay, a->az = a->firstaz;

@@ -101,6 +101,21 @@ std::string acthex(float v) {
 
 TEST(qx_actor, install_state_and_record_operations) {
   actlevel l;
+  // Installed again after a run: the tracked sound's state goes, what the
+  // install does not set stays.
+  qx_tactor* run = l[2];
+  run->soundstate = 2;
+  qx_actor_setheadang(run, 1, 2, 3);
+  qx_actor_setuserpointer(run, 44);
+  run->col3dnormy = 0.5f;
+  run->cameradistance = 12.0f;
+  qx_base_uninstall(l.base);
+  qx_base_install(l.base);
+  EXPECT_EQ(run->soundstate, 0);
+  EXPECT_EQ(run->headay, 2);
+  EXPECT_EQ(qx_actor_getuserpointer(run), 44);
+  EXPECT_EQ(run->col3dnormy, 0.5f);
+  EXPECT_EQ(qx_actor_getcameradistance(run), 12.0f);
   for (int32_t i = 0; i < 3; ++i) {
     qx_tactor* a = l[i];
     SCOPED_TRACE(a->name);
