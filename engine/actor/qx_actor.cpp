@@ -202,12 +202,12 @@ qx_tbase* qx_actor_level(const char* operation) {
 qx_tactor* qx_actor_find(const void* address) {
   qx_tbase* level = qx_base_getcurrent();
   if (!address || !level) return nullptr;
-  const char* p = static_cast<const char*>(address);
-  const char* first = reinterpret_cast<const char*>(level->actors);
+  // Compared as numbers: the address may lie anywhere, in no array at all.
+  const auto p = reinterpret_cast<uintptr_t>(address), first = reinterpret_cast<uintptr_t>(level->actors);
   if (first && level->actorcount > 0 && p >= first) {
-    const size_t offset = static_cast<size_t>(p - first);
-    if (offset % sizeof(qx_tactor) == 0 && offset / sizeof(qx_tactor) < static_cast<size_t>(level->actorcount))
-      return const_cast<qx_tactor*>(reinterpret_cast<const qx_tactor*>(p));
+    const uintptr_t offset = p - first;
+    if (offset % sizeof(qx_tactor) == 0 && offset / sizeof(qx_tactor) < static_cast<uintptr_t>(level->actorcount))
+      return &level->actors[offset / sizeof(qx_tactor)];
   }
   if (level->projectiles && qx_xarray_ispoolcell(level->projectiles, address))
     return const_cast<qx_tactor*>(static_cast<const qx_tactor*>(address));
