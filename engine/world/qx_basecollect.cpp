@@ -480,7 +480,7 @@ int32_t qx_base_getpathfindindex(qx_tbase* base, qx_tpathfind* graph) {
 
 void qx_base_inserteventbox(qx_tbase* base, qx_teventbox* box) {
   if (!base || !box) return;
-  if (!base->eventboxes) base->eventboxes = qx_xarray_newarray(4, kSource, __LINE__);
+  if (!base->eventboxes) base->eventboxes = qx_xarray_newarray(sizeof(qx_teventbox*), kSource, __LINE__);
   if (!base->eventboxes) return;
   if (auto* cell = static_cast<qx_teventbox**>(qx_xarray_insertcellend(base->eventboxes, kSource, __LINE__)))
     *cell = box;
