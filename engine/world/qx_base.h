@@ -22,7 +22,7 @@
 //   qx_base.cpp         record, lifecycle, accessors, the installed level, and the
 //                       model and actor arrays the reader and check work on:
 //                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
-//                       getnbactor, getindexedactor, deleteactor
+//                       getnbactor, getindexedactor, deleteactor; and deletelight
 //   qx_basefile.cpp     BASE chunks and level files
 //   qx_baseinstall.cpp  install, uninstall, restart, merge, level-wide editing
 //   qx_baseframe.cpp    the frame: manage passes and display
