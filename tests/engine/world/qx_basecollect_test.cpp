@@ -170,6 +170,15 @@ TEST(qx_base_collect, sphere_and_cylinder_against_boxes_world_and_actors) {
   qx_eventbox_setsize(box, 10, 10, 10);
   qx_eventbox_setfirstpos(box, 30, 0, 0);
   qx_base_inserteventbox(level.base, box);
+  // A second, far away: the list holds both whole.
+  qx_teventbox* far = qx_eventbox_new();
+  qx_eventbox_setname(far, "far");
+  qx_eventbox_setfirstpos(far, 0, 0, 90);
+  qx_base_inserteventbox(level.base, far);
+  ASSERT_EQ(qx_base_getnbeventbox(level.base), 2);
+  EXPECT_EQ(qx_base_getindexedeventbox(level.base, 0), box);
+  EXPECT_EQ(qx_base_getnamedeventbox(level.base, "FAR"), far);
+  EXPECT_EQ(qx_base_geteventboxindex(level.base, far), 1);
   float px, py, pz, nx, ny, nz;
   float bx, by, bz, bnx, bny, bnz;
   ASSERT_EQ(qx_eventbox_testcol3dsphere(box, 1, 38, 0, 0, 3, &bx, &by, &bz, &bnx, &bny, &bnz), 1);
