@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_arena.h"
 #include "qx_array.h"
 #include "qx_base.h"
@@ -609,13 +610,17 @@ TEST_F(qx_base, model_operations_registered_with_their_kinds_and_only_live_model
   qx_base_free(b);
 }
 
-// ---- What the level asks of the actor module until it exists ----
+// ---- What the level asks of the actor module ----
 
 TEST_F(qx_base, an_actor_queue_emptied_into_the_installed_level_pool) {
   qx_tbase* b = qx_base_new();
   b->messages = qx_xarray_newfreelist(sizeof(qx_tactormessage), "test", __LINE__);
   qx_base_setcurrent(b);
-  qx_tactor actor = {};
+  // One of the installed level's actors: the actor module returns cells
+  // only to the pool of the level the actor belongs to.
+  qx_base_insertmodel(b, "Walker");
+  qx_base_insertactor(b, "a0", 0, 0, 0, 0, 0, 0, 0);
+  qx_tactor& actor = b->actors[0];
   // Pushed oldest first at the head, as the actor module pushes.
   for (int32_t parameter : {5, 12, 3, 20}) {
     auto* m = static_cast<qx_tactormessage*>(qx_xarray_insertcellend(b->messages, "test", __LINE__));
