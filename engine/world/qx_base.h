@@ -19,7 +19,10 @@
 // pointer, set again whenever the model array moves.
 //
 // Sources:
-//   qx_base.cpp         record, lifecycle, accessors, the installed level
+//   qx_base.cpp         record, lifecycle, accessors, the installed level, and the
+//                       model and actor arrays the reader and check work on:
+//                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
+//                       getnbactor, getindexedactor, deleteactor
 //   qx_basefile.cpp     BASE chunks and level files
 //   qx_baseinstall.cpp  install, uninstall, restart, merge, level-wide editing
 //   qx_baseframe.cpp    the frame: manage passes and display
@@ -107,7 +110,7 @@ struct qx_tbase {
   qx_tpath** paths;             // engine array of owned paths; cells may be null
   int32_t pathfindcount;
   qx_tpathfind** pathfinds;     // engine array of owned graphs; cells may be null
-  qx_txarray* eventboxes;       // 4-byte cells, each an owned qx_teventbox* (may be null); null until first used
+  qx_txarray* eventboxes;       // cells of one owned qx_teventbox* each; null until first used
   // Run time (made by install, freed by uninstall).
   qx_txarray* projectiles;      // pooled qx_tactor records
   qx_txarray* projectilevars;   // pooled cells of one projectile's saved script variables

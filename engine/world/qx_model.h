@@ -124,6 +124,10 @@ void qx_model_deletegroupanim(qx_tmodel* model, const char* name, int32_t clip);
 // Removes members at or past the clip count and the groups left empty.
 void qx_model_checkgroupanim(qx_tmodel* model);
 void qx_model_freegroupanim(qx_tmodel* model);
+// Replaces the groups by those of the open GANI chunk, names of namesize
+// bytes (512; 256 in old level files): the groups stored whole, a count or
+// member count past the chunk cut to what it holds.
+void qx_model_readgroupanim(qx_tmodel* model, int32_t handle, int32_t namesize);
 int32_t qx_model_getnbgroupanim(qx_tmodel* model);
 qx_tgroupanim* qx_model_getindexedgroupanim(qx_tmodel* model, int32_t i);
 // Index of the first group of that name (case ignored), -1 when none.
