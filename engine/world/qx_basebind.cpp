@@ -1,0 +1,33 @@
+// qx_basebind: the level's script operations, registered from the one list
+// in the header, and the script form of the two collision tests.
+#include "qx_base.h"
+#include "qx_kesarg.h"
+#include "qx_kesbind.h"
+
+namespace {
+
+// Calls written to the operations' signature pass the no-world flag as
+// argument 12; the first registered form read it from argument 9, where the
+// normal's x goes, and ten-argument calls still give it there.
+int32_t noworldflag() {
+  int32_t flag = 0;
+  if (qx_kes_getargumentint(12, &flag) != 0) qx_kes_getargumentint(9, &flag);
+  return flag;
+}
+
+}  // namespace
+
+int32_t qx_base_scripttestcol3dcylinder(qx_tbase* base, int32_t mask, float x, float y, float z, float radius,
+                                        float* ex, float* ey, float* ez, float* nx, float* ny, float* nz) {
+  return qx_base_testcol3dcylinder(base, mask, x, y, z, radius, ex, ey, ez, nx, ny, nz, noworldflag());
+}
+
+int32_t qx_base_scripttestcol3dsphere(qx_tbase* base, int32_t mask, float x, float y, float z, float radius,
+                                      float* px, float* py, float* pz, float* nx, float* ny, float* nz) {
+  return qx_base_testcol3dsphere(base, mask, x, y, z, radius, px, py, pz, nx, ny, nz, noworldflag());
+}
+
+int32_t qx_base_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_BASE_GFUNCS);
+  return 0;
+}
