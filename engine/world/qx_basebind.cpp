@@ -27,7 +27,14 @@ int32_t qx_base_scripttestcol3dsphere(qx_tbase* base, int32_t mask, float x, flo
   return qx_base_testcol3dsphere(base, mask, x, y, z, radius, px, py, pz, nx, ny, nz, noworldflag());
 }
 
+// The error report of a binding names the level's one source file, as the
+// engine's own build did, whichever of its sources holds the operation.
 int32_t qx_base_ginstall(qx_tkesclass* c) {
-  QX_KES_BIND(c, QX_BASE_GFUNCS);
+  [](qx_tkesclass* qx_kes_bindclass_) {
+    static constexpr char qx_kes_bindfile_[] = "../../sources/qx_base.cpp";
+    int32_t qx_kes_bindresult_ = 0;
+    QX_BASE_GFUNCS(QX_KES_BINDONE)
+    return qx_kes_bindresult_;
+  }(c);
   return 0;
 }

@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr char kSource[] = QX_SOURCE(qx_base);
+
 bool samename(const char* a, const char* b) { return qx_str_cmpcase(a, b) == 0; }
 
 void copyname(char* to, const char* from) {
@@ -116,6 +118,13 @@ void qx_base_copyactor(qx_tbase* base, int32_t i) {
   if (!a) return;
   std::memcpy(a, &base->actors[i], sizeof(qx_tactor));
   a->field = qx_field_copy(base->actors[i].field);
+}
+
+qx_tactor* qx_base_getnamedactor(qx_tbase* base, const char* name) {
+  if (!base || !name) return nullptr;
+  for (int32_t i = 0; i < base->actorcount; ++i)
+    if (samename(base->actors[i].name, name)) return &base->actors[i];
+  return nullptr;
 }
 
 int32_t qx_base_getactorindex(qx_tbase* base, qx_tactor* actor) {
@@ -471,9 +480,9 @@ int32_t qx_base_getpathfindindex(qx_tbase* base, qx_tpathfind* graph) {
 
 void qx_base_inserteventbox(qx_tbase* base, qx_teventbox* box) {
   if (!base || !box) return;
-  if (!base->eventboxes) base->eventboxes = qx_xarray_newarray(4, __FILE__, __LINE__);
+  if (!base->eventboxes) base->eventboxes = qx_xarray_newarray(4, kSource, __LINE__);
   if (!base->eventboxes) return;
-  if (auto* cell = static_cast<qx_teventbox**>(qx_xarray_insertcellend(base->eventboxes, __FILE__, __LINE__)))
+  if (auto* cell = static_cast<qx_teventbox**>(qx_xarray_insertcellend(base->eventboxes, kSource, __LINE__)))
     *cell = box;
 }
 
@@ -481,7 +490,7 @@ void qx_base_deleteeventbox(qx_tbase* base, int32_t i) {
   qx_teventbox* box = boxat(base, i);
   if (!box && (!base || !base->eventboxes || i < 0 || i >= qx_xarray_getnbcell(base->eventboxes))) return;
   qx_eventbox_free(box);
-  qx_xarray_deletecell(base->eventboxes, i, __FILE__, __LINE__);
+  qx_xarray_deletecell(base->eventboxes, i, kSource, __LINE__);
 }
 
 int32_t qx_base_getnbeventbox(qx_tbase* base) {

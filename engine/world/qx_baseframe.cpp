@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr char kSource[] = QX_SOURCE(qx_base);
+
 constexpr int32_t kmaxpass = 256;
 constexpr int32_t kplugin3d = 0x40;  // pipeline flag: a 3D plug-in draws
 constexpr int32_t ksoundloop = 4;   // actor sound flag: the sound loops
@@ -75,9 +77,9 @@ void dropprojectile(qx_tbase* b, qx_tactor* p) {
   if (p->clonedvar && b->projectilevars) {
     void* cell = p->clonedvar;
     p->clonedvar = nullptr;
-    if (qx_xarray_ispoolcell(b->projectilevars, cell)) qx_xarray_deletecurrentcell(b->projectilevars, cell, __FILE__, __LINE__);
+    if (qx_xarray_ispoolcell(b->projectilevars, cell)) qx_xarray_deletecurrentcell(b->projectilevars, cell, kSource, __LINE__);
   }
-  qx_xarray_deletecurrentcell(b->projectiles, p, __FILE__, __LINE__);
+  qx_xarray_deletecurrentcell(b->projectiles, p, kSource, __LINE__);
 }
 
 // Level of detail by the camera distance and the skin's levels.
@@ -336,7 +338,7 @@ int32_t qx_base_endmanage(qx_tbase* base) {
     }
     if (r == 0) break;
     if (p >= kmaxpass) {
-      qx_kestools_reporterror(__FILE__, __LINE__);
+      qx_kestools_reporterror("../../sources/qx_base.cpp", __LINE__);
       break;
     }
   }
@@ -396,7 +398,7 @@ void qx_base_enddisplay(qx_tbase* base) {
   }
   qx_base_runhook(QX_HOOK_qx_base_display3dend, base);
   qx_world3d_enddisplay(w, locked ? 0 : 1);
-  if (base->immediatelights) qx_xarray_deleteall(base->immediatelights, __FILE__, __LINE__);
+  if (base->immediatelights) qx_xarray_deleteall(base->immediatelights, kSource, __LINE__);
   if (qx_eng3d_getflag() & kplugin3d) return;
   if (base->kesclass) qx_base_runlabel(base->kesclass, base->labels[QX_CLASSLABEL_DISPLAY2D]);
   qx_base_runhook(QX_HOOK_qx_base_display2d, base);
@@ -418,7 +420,7 @@ void qx_base_forcedisplay(qx_tbase* base) { qx_base_enddisplay(base); }
 void qx_base_launchimmediatelight(qx_tbase* base, qx_tlight* light, int32_t sector, float x, float y, float z,
                                      int32_t red, int32_t green, int32_t blue, float radius, int32_t flags) {
   if (!base || !base->immediatelights) return;
-  auto* cell = static_cast<qx_tlight*>(qx_xarray_insertcellfirst(base->immediatelights, __FILE__, __LINE__));
+  auto* cell = static_cast<qx_tlight*>(qx_xarray_insertcellfirst(base->immediatelights, kSource, __LINE__));
   if (!cell) return;
   if (light) {
     std::memcpy(cell, light, sizeof(qx_tlight));

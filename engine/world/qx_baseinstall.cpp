@@ -39,6 +39,8 @@
 
 namespace {
 
+constexpr char kSource[] = QX_SOURCE(qx_base);
+
 constexpr int32_t kmaxpass = 256;
 constexpr int32_t kmessagecell = 88;   // one actor message
 constexpr int32_t kparticlecell = 64;  // one particle system's cell, until particles are built
@@ -73,7 +75,7 @@ void loadprogram(qx_tbase* b) {
       // frees every class loaded with it.
       if (qx_tkesclass* c = qx_kes_load("base.kex")) b->link = static_cast<int32_t>(qx_to32(c));
       qx_filememory_uninstall("base.kex");
-      qx_mem_dealloc(bytes, __FILE__, __LINE__);
+      qx_mem_dealloc(bytes, kSource, __LINE__);
     }
   }
   for (int32_t i = 0; i < qx_kes_getnbclass(); ++i) qx_kestools_ginstall(qx_kes_getindexedclass(i));
@@ -90,7 +92,7 @@ void resolvelabels(qx_tkesclass* c, int32_t* labels) {
 }
 
 void freesnapshot(qx_tactor* a) {
-  if (a->clonedvar) qx_mem_dealloc(a->clonedvar, __FILE__, __LINE__);
+  if (a->clonedvar) qx_mem_dealloc(a->clonedvar, kSource, __LINE__);
   a->clonedvar = nullptr;
 }
 
@@ -101,7 +103,7 @@ void bindclass(qx_tactor* a, qx_tkesclass* c) {
   freesnapshot(a);
   const int32_t size = qx_kes_getsizeclonedvar(c);
   if (size > 0) {
-    a->clonedvar = qx_mem_clearalloc(static_cast<uint32_t>(size), __FILE__, __LINE__);
+    a->clonedvar = qx_mem_clearalloc(static_cast<uint32_t>(size), kSource, __LINE__);
     if (a->clonedvar) qx_kes_clonevar(c, static_cast<uint32_t*>(a->clonedvar));
   }
 }
@@ -305,7 +307,7 @@ void qx_base_installruntime(qx_tbase* b) {
     qx_eventbox_enable(box);
   }
   qx_sys_launchprogressbar("Installing base Kes classes...");
-  if (!b->messages) b->messages = qx_xarray_newfreelist(kmessagecell, __FILE__, __LINE__);
+  if (!b->messages) b->messages = qx_xarray_newfreelist(kmessagecell, kSource, __LINE__);
   b->kesclass = nullptr;
   resolvelabels(nullptr, b->labels);
   int32_t projectilevars = 4;
@@ -326,13 +328,13 @@ void qx_base_installruntime(qx_tbase* b) {
     }
   }
   qx_sys_launchprogressbar("Installing base projectiles...");
-  if (!b->projectiles) b->projectiles = qx_xarray_newfreelist(static_cast<int32_t>(sizeof(qx_tactor)), __FILE__, __LINE__);
-  if (!b->projectilevars) b->projectilevars = qx_xarray_newfreelist(projectilevars, __FILE__, __LINE__);
+  if (!b->projectiles) b->projectiles = qx_xarray_newfreelist(static_cast<int32_t>(sizeof(qx_tactor)), kSource, __LINE__);
+  if (!b->projectilevars) b->projectilevars = qx_xarray_newfreelist(projectilevars, kSource, __LINE__);
   qx_sys_launchprogressbar("Installing base particles...");
   qx_particle_install();
-  if (!b->particles) b->particles = qx_xarray_newfreelist(kparticlecell, __FILE__, __LINE__);
+  if (!b->particles) b->particles = qx_xarray_newfreelist(kparticlecell, kSource, __LINE__);
   if (!b->immediatelights)
-    b->immediatelights = qx_xarray_newfreelist(static_cast<int32_t>(sizeof(qx_tlight)), __FILE__, __LINE__);
+    b->immediatelights = qx_xarray_newfreelist(static_cast<int32_t>(sizeof(qx_tlight)), kSource, __LINE__);
 
   qx_sys_launchprogressbar("Executing base Kes classes...");
   for (int32_t p = 0, hook = 0;; ++p) {
@@ -355,7 +357,7 @@ void qx_base_installruntime(qx_tbase* b) {
     }
     if (r == 0) break;
     if (p >= kmaxpass) {
-      qx_kestools_reporterror(__FILE__, __LINE__);
+      qx_kestools_reporterror("../../sources/qx_base.cpp", __LINE__);
       break;
     }
   }
@@ -389,19 +391,19 @@ void qx_base_uninstallruntime(qx_tbase* b) {
       }
       release(&p->owner, &p->destroy);
       if (p->clonedvar && b->projectilevars && qx_xarray_ispoolcell(b->projectilevars, p->clonedvar))
-        qx_xarray_deletecurrentcell(b->projectilevars, p->clonedvar, __FILE__, __LINE__);
+        qx_xarray_deletecurrentcell(b->projectilevars, p->clonedvar, kSource, __LINE__);
       p->clonedvar = nullptr;
-      qx_xarray_deletecurrentcell(b->projectiles, cell, __FILE__, __LINE__);
+      qx_xarray_deletecurrentcell(b->projectiles, cell, kSource, __LINE__);
       cell = next;
     }
   }
   qx_txarray** pools[] = {&b->messages, &b->projectiles, &b->projectilevars, &b->particles};
   for (qx_txarray** pool : pools) {
-    if (*pool) qx_xarray_free(*pool, __FILE__, __LINE__);
+    if (*pool) qx_xarray_free(*pool, kSource, __LINE__);
     *pool = nullptr;
   }
   qx_particle_uninstall();
-  if (b->immediatelights) qx_xarray_free(b->immediatelights, __FILE__, __LINE__);
+  if (b->immediatelights) qx_xarray_free(b->immediatelights, kSource, __LINE__);
   b->immediatelights = nullptr;
 }
 

@@ -50,26 +50,13 @@ void qx_base_repointactors(qx_tbase* base);
 template <class T>
 T* qx_base_append(int32_t* count, T** cells) {
   void* cell = qx_array_insertcellend(count, reinterpret_cast<void**>(cells), static_cast<int32_t>(sizeof(T)),
-                                      __FILE__, __LINE__);
+                                      QX_SOURCE(qx_base), __LINE__);
   if (cell) std::memset(cell, 0, sizeof(T));
   return static_cast<T*>(cell);
 }
 template <class T>
 void qx_base_remove(int32_t* count, T** cells, int32_t i) {
-  qx_array_deletecell(count, reinterpret_cast<void**>(cells), static_cast<int32_t>(sizeof(T)), i, __FILE__, __LINE__);
+  qx_array_deletecell(count, reinterpret_cast<void**>(cells), static_cast<int32_t>(sizeof(T)), i, QX_SOURCE(qx_base),
+                      __LINE__);
 }
 
-// TEMPORARY until the stand-ins land: the actor-side services.
-struct qx_tautomat;
-struct qx_tplayer;
-void qx_actor_stopsound(qx_tactor* actor);
-void qx_actor_getcolnorm(qx_tactor* actor, float* x, float* y, float* z);
-qx_tactormessage* qx_actor_freemessage(qx_tactor* actor, int32_t limit);
-void qx_particle_install();
-void qx_particle_uninstall();
-void qx_particle_display(qx_tbase* base);
-void qx_automat_process(qx_tautomat* automat);
-void qx_automat_free(qx_tautomat* automat);
-qx_tplayer* qx_automat_getplayer(qx_tautomat* automat);
-void qx_player_process(qx_tplayer* player);
-int32_t qx_baseed_geteditmode();

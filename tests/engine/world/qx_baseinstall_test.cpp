@@ -5,11 +5,13 @@
 // entry points, and an actor whose class is not loaded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "qx_base.h"
 #include "qx_kes.h"
+#include "qx_mem.h"
 #include "qx_test_base.h"
 #include "qx_test_kes.h"
 
@@ -176,14 +178,12 @@ TEST(qx_base_install, install_and_manage_passes_of_the_level_and_actor_classes) 
   EXPECT_EQ(qx_base_manage(level.base), -1);
 
   // The save record goes to the level class's entry.
-  int32_t record[4] = {};
   qx_base_loadsequence(level.base, nullptr);
   EXPECT_EQ(qx_test_basevar(base, "loads"), 0) << "no record, nothing run";
   auto* cell = static_cast<int32_t*>(qx_mem_clearalloc(16, "test", __LINE__));
   qx_base_loadsequence(level.base, cell);
   EXPECT_EQ(qx_test_basevar(base, "loads"), 1);
   qx_mem_dealloc(cell, "test", __LINE__);
-  (void)record;
 
   level.uninstall();
   EXPECT_EQ(level.actor(0)->kesclass, nullptr);
