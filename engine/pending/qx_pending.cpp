@@ -52,9 +52,9 @@ void qx_groundgenerator_install() {}
 void qx_groundgenerator_uninstall() {}
 
 // ---- Actors and behaviours: the actor module's accessors read the record
-// the level database fills; no automat, player controller or particle
-// system can exist before their modules, so there is nothing to run, draw
-// or free for them; the level editor is never in an edit mode.
+// the level database fills; no automat or player controller can exist
+// before their modules, so there is nothing to run or free for them; the
+// level editor is never in an edit mode.
 qx_tskin* qx_actor_getskin(qx_tactor* actor) { return actor && actor->model ? actor->model->skin : nullptr; }
 int32_t qx_actor_getcurrentsector(qx_tactor* actor) { return actor ? actor->sector : 0; }
 void qx_actor_getcolnorm(qx_tactor* actor, float* x, float* y, float* z) {
@@ -88,9 +88,6 @@ void qx_actor_stopsound(qx_tactor* actor) {
   if (actor->soundstate == QX_ACTORSOUND_PLAYING) qx_sound_stop(actor->voice);
   actor->soundstate = QX_ACTORSOUND_NONE;
 }
-void qx_particle_install() {}
-void qx_particle_uninstall() {}
-void qx_particle_display(qx_tbase*) {}
 void qx_automat_process(qx_tautomat*) {}
 void qx_automat_free(qx_tautomat*) {}
 void qx_player_process(qx_tplayer*) {}

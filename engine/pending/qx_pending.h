@@ -33,7 +33,7 @@ void qx_wbuilder_uninstall();
 void qx_groundgenerator_install();
 void qx_groundgenerator_uninstall();
 
-// ---- qx_actor, qx_particle, qx_automat, qx_player (actors and behaviours)
+// ---- qx_actor, qx_automat, qx_player (actors and behaviours)
 // and qx_baseed (level editor): what the level database asks of them while
 // it installs, runs, draws and uninstalls a level.
 struct qx_tactor;
@@ -54,11 +54,6 @@ void qx_actor_getcolnorm(qx_tactor* actor, float* x, float* y, float* z);
 qx_tactormessage* qx_actor_freemessage(qx_tactor* actor, int32_t limit);
 // A playing sound is stopped; a sound to start or playing ends in state 0.
 void qx_actor_stopsound(qx_tactor* actor);
-// The particle module's work state, made and freed with each level install.
-void qx_particle_install();
-void qx_particle_uninstall();
-// Moves and draws the particle systems of the level's pool for this frame.
-void qx_particle_display(qx_tbase* base);
 // One frame of an automat, of a player controller; freeing an automat.
 void qx_automat_process(qx_tautomat* automat);
 void qx_automat_free(qx_tautomat* automat);
