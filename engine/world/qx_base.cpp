@@ -287,3 +287,14 @@ qx_tmodel* qx_model_find(const void* address) {
       if (&b->models[i] == address) return &b->models[i];
   return nullptr;
 }
+
+// Deleting a light frees its sheet too: nothing else holds it, and the cell
+// that pointed at it is gone.
+void qx_base_deletelight(qx_tbase* base, int32_t i) {
+  if (!base || i < 0 || i >= base->lightcount) return;
+  for (int32_t l = 0; l < base->lightcount; ++l)
+    qx_entitychunk_releaseowner(&base->lights[l].owner, &base->lights[l].destroy);
+  qx_field_free(base->lights[i].field);
+  qx_array_deletecell(&base->lightcount, cells(&base->lights), sizeof(qx_tlight), i, kSource, __LINE__);
+  if (base->lightcount == 0) freearray(&base->lightcount, &base->lights);
+}

@@ -22,12 +22,17 @@
 //   qx_base.cpp         record, lifecycle, accessors, the installed level, and the
 //                       model and actor arrays the reader and check work on:
 //                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
-//                       getnbactor, getindexedactor, deleteactor
+//                       getnbactor, getindexedactor, deleteactor; and deletelight
 //   qx_basefile.cpp     BASE chunks and level files
-//   qx_baseinstall.cpp  install, uninstall, restart, merge, level-wide editing
+//   qx_baseinstall.cpp  install, uninstall, restart, the save entry points, and
+//                       running the level's script entry points and hooks
+//   qx_baseedit.cpp     merge, world replacement, texture import and reduction,
+//                       clip shortening
 //   qx_baseframe.cpp    the frame: manage passes and display
-//   qx_basecollect.cpp  collections, camera, collision, status
+//   qx_basecollect.cpp  collections, camera, status
+//   qx_basecollide.cpp  cylinders and spheres against boxes, world and actors
 //   qx_basebind.cpp     the script operations
+//   qx_basework.h       what the run-time sources share
 //
 // Calls: qx_world3d, qx_model, qx_skin, qx_scn3d, qx_light, qx_path,
 // qx_pathfind, qx_eventbox, qx_material3d, qx_bitmap, qx_field, qx_array,

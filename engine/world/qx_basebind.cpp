@@ -1,8 +1,17 @@
 // qx_basebind: the level's script operations, registered from the one list
 // in the header, and the script form of the two collision tests.
 #include "qx_base.h"
+#include "qx_bitmap.h"
+#include "qx_eng3d.h"
+#include "qx_eventbox.h"
+#include "qx_field.h"
 #include "qx_kesarg.h"
 #include "qx_kesbind.h"
+#include "qx_light.h"
+#include "qx_path.h"
+#include "qx_pathfind.h"
+#include "qx_world3d.h"
+#include "qx_xarray.h"
 
 namespace {
 

@@ -146,15 +146,6 @@ void qx_base_insertlight(qx_tbase* base, const char* name) {
   l->radius = 1000.0f;
 }
 
-void qx_base_deletelight(qx_tbase* base, int32_t i) {
-  if (!base || i < 0 || i >= base->lightcount) return;
-  qx_base_releaselights(base);
-  // The light owns its sheet: it goes with it.
-  qx_field_free(base->lights[i].field);
-  base->lights[i].field = nullptr;
-  qx_base_remove(&base->lightcount, &base->lights, i);
-}
-
 int32_t qx_base_getnblight(qx_tbase* base) { return base ? base->lightcount : 0; }
 
 qx_tlight* qx_base_getindexedlight(qx_tbase* base, int32_t i) {
@@ -480,7 +471,7 @@ int32_t qx_base_getpathfindindex(qx_tbase* base, qx_tpathfind* graph) {
 
 void qx_base_inserteventbox(qx_tbase* base, qx_teventbox* box) {
   if (!base || !box) return;
-  if (!base->eventboxes) base->eventboxes = qx_xarray_newarray(4, kSource, __LINE__);
+  if (!base->eventboxes) base->eventboxes = qx_xarray_newarray(sizeof(qx_teventbox*), kSource, __LINE__);
   if (!base->eventboxes) return;
   if (auto* cell = static_cast<qx_teventbox**>(qx_xarray_insertcellend(base->eventboxes, kSource, __LINE__)))
     *cell = box;

@@ -134,6 +134,31 @@ int32_t listcount(int32_t handle) {
   return count > most ? most : count;
 }
 
+// Drops the cells from index from to the end; an array left empty is freed.
+template <class T>
+void dropfrom(int32_t* count, T** array, int32_t from) {
+  if (from < *count) qx_array_deleteblock(count, cells(array), sizeof(T), from, *count - from, kSource, __LINE__);
+  if (*count == 0) qx_array_free(count, cells(array), kSource, __LINE__);
+}
+
+// The entries of the open list chunk, each read by readone through a cursor,
+// into a new array that keeps the entries found: an entry of no sub-chunk
+// ends the list (searched from the same place, no later one is found).
+template <class T, class Read>
+void readentries(int32_t handle, int32_t limit, int32_t* count, T** array, Read readone) {
+  const int32_t n = listcount(handle);
+  if (n <= 0) return;
+  qx_array_create(count, cells(array), sizeof(T), n, kSource, __LINE__);
+  cursor c{handle, limit, 4};
+  int32_t read = 0;
+  for (; read < *count; ++read) {
+    c.any = false;
+    readone(&(*array)[read], &c);
+    if (!c.any) break;
+  }
+  dropfrom(count, array, read);
+}
+
 struct reader {
   int32_t handle;
   int32_t limit;
@@ -196,10 +221,7 @@ void reader::readactors(const char* tag, bool append) {
     readactor(&base->actors[first + read], &c);
     if (!c.any) break;  // nothing of this entry: nothing of the later ones either
   }
-  if (read < count)
-    qx_array_deleteblock(&base->actorcount, cells(&base->actors), sizeof(qx_tactor), first + read, count - read,
-                         kSource, __LINE__);
-  if (base->actorcount == 0) qx_array_free(&base->actorcount, cells(&base->actors), kSource, __LINE__);
+  dropfrom(&base->actorcount, &base->actors, first + read);
 }
 
 bool reader::readlegacymodel(qx_tmodel* m, cursor* c) {
@@ -265,9 +287,7 @@ bool reader::readmodels() {
   for (int32_t i = 0; i < base->modelcount; ++i) {
     if (readlegacymodel(&base->models[i], &c)) continue;
     qx_model_release(&base->models[i], base->world);
-    qx_array_deleteblock(&base->modelcount, cells(&base->models), sizeof(qx_tmodel), i, base->modelcount - i,
-                         kSource, __LINE__);
-    if (base->modelcount == 0) qx_array_free(&base->modelcount, cells(&base->models), kSource, __LINE__);
+    dropfrom(&base->modelcount, &base->models, i);
     return false;
   }
   return true;
@@ -276,75 +296,51 @@ bool reader::readmodels() {
 void reader::readlights() {
   qx_filechunckscope list(handle, limit, "LIGH", 0);
   if (!list.found()) return;
-  const int32_t count = listcount(handle);
-  if (count <= 0) return;
-  qx_array_create(&base->lightcount, cells(&base->lights), sizeof(qx_tlight), count, kSource, __LINE__);
-  cursor c{handle, limit, 4};
-  int32_t read = 0;
-  for (; read < base->lightcount; ++read) {
-    qx_tlight& l = base->lights[read];
-    c.any = false;
-    c.text("NAME", l.name);
-    if (c.ints("FLAG", &l.flags, 1) && version <= koldlightflags) l.flags = (l.flags & 1) | ((l.flags & 0x1C) << 1);
+  readentries(handle, limit, &base->lightcount, &base->lights, [this](qx_tlight* l, cursor* c) {
+    c->text("NAME", l->name);
+    if (c->ints("FLAG", &l->flags, 1) && version <= koldlightflags) l->flags = (l->flags & 1) | ((l->flags & 0x1C) << 1);
     float pos[3] = {};
-    if (c.floats("POS_", pos, 3)) {
-      l.firstx = pos[0];
-      l.firsty = pos[1];
-      l.firstz = pos[2];
+    if (c->floats("POS_", pos, 3)) {
+      l->firstx = pos[0];
+      l->firsty = pos[1];
+      l->firstz = pos[2];
     }
-    c.floats("RADS", &l.radius, 1);
+    c->floats("RADS", &l->radius, 1);
     int32_t colour[3] = {};
-    if (c.ints("COLO", colour, 3)) {
-      l.red = colour[0];
-      l.green = colour[1];
-      l.blue = colour[2];
+    if (c->ints("COLO", colour, 3)) {
+      l->red = colour[0];
+      l->green = colour[1];
+      l->blue = colour[2];
     }
-    l.field = c.field();
-    if (!c.any) break;
-  }
-  if (read < base->lightcount)
-    qx_array_deleteblock(&base->lightcount, cells(&base->lights), sizeof(qx_tlight), read, base->lightcount - read,
-                         kSource, __LINE__);
-  if (base->lightcount == 0) qx_array_free(&base->lightcount, cells(&base->lights), kSource, __LINE__);
+    l->field = c->field();
+  });
 }
 
 void reader::readshadows() {
   qx_filechunckscope list(handle, limit, "SHAD", 0);
   if (!list.found()) return;
-  const int32_t count = listcount(handle);
-  if (count <= 0) return;
-  qx_array_create(&base->shadowcount, cells(&base->shadows), sizeof(qx_tshadow), count, kSource, __LINE__);
-  cursor c{handle, limit, 4};
-  int32_t read = 0;
-  for (; read < base->shadowcount; ++read) {
-    qx_tshadow& s = base->shadows[read];
-    c.any = false;
-    c.text("SECT", s.sectorname);
-    c.text("SOBJ", s.objectname);
-    c.text("MATE", s.materialname);
-    s.render = 2;
-    c.ints("REND", &s.render, 1);
+  readentries(handle, limit, &base->shadowcount, &base->shadows, [](qx_tshadow* s, cursor* c) {
+    c->text("SECT", s->sectorname);
+    c->text("SOBJ", s->objectname);
+    c->text("MATE", s->materialname);
+    s->render = 2;
+    c->ints("REND", &s->render, 1);
     float pos[3] = {};
-    if (c.floats("SPOS", pos, 3)) {
-      s.x = pos[0];
-      s.y = pos[1];
-      s.z = pos[2];
+    if (c->floats("SPOS", pos, 3)) {
+      s->x = pos[0];
+      s->y = pos[1];
+      s->z = pos[2];
     }
     int32_t ang[3] = {};
-    if (c.ints("SANG", ang, 3)) {
-      s.ax = ang[0];
-      s.ay = ang[1];
-      s.az = ang[2];
+    if (c->ints("SANG", ang, 3)) {
+      s->ax = ang[0];
+      s->ay = ang[1];
+      s->az = ang[2];
     }
-    c.ints("COLO", s.color, 4);
-    c.floats("PREC", &s.precision, 1);
-    c.floats("ZLIM", &s.zlimit, 1);
-    if (!c.any) break;
-  }
-  if (read < base->shadowcount)
-    qx_array_deleteblock(&base->shadowcount, cells(&base->shadows), sizeof(qx_tshadow), read,
-                         base->shadowcount - read, kSource, __LINE__);
-  if (base->shadowcount == 0) qx_array_free(&base->shadowcount, cells(&base->shadows), kSource, __LINE__);
+    c->ints("COLO", s->color, 4);
+    c->floats("PREC", &s->precision, 1);
+    c->floats("ZLIM", &s->zlimit, 1);
+  });
 }
 
 // Removes the empty cells of a list of owned records.

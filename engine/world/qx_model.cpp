@@ -84,7 +84,14 @@ qx_tmodel* qx_model_loadchunck(qx_tbase* base, int32_t handle, int32_t limit, in
     qx_entitychunk_readfloats(handle, limit, "CYLD", cylinder, 2);
     m.colradius = cylinder[0];
     m.colheight = cylinder[1];
-    m.skin = qx_skin_loadchunck(base->world, handle, limit, 0);
+    {
+      qx_filechunckscope skin(handle, limit, "SKIN", 0);
+      qx_filechunckscope old(handle, limit, skin.found() ? "SKIN" : "WMDL", 0);
+      const bool present = skin.found() || old.found();
+      old.close();
+      skin.close();
+      if (present) m.skin = qx_skin_loadchunck(base->world, handle, limit, 0);
+    }
     {
       qx_filechunckscope gani(handle, limit, "GANI", 0);
       if (!gani.found()) {

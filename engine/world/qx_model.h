@@ -175,6 +175,12 @@ int32_t qx_model_ginstall(qx_tkesclass* c);
   X(qx_model_getnamedgroupanim) X(qx_model_getgroupanimindex) X(qx_model_getgroupanimnbanim)                      \
   X(qx_model_getrandomgroupanim) X(qx_model_getgroupanimindexanim)
 
+// The custom-skin value is handed to scripts as a pointer-sized value.
+template <> inline constexpr int32_t qx_kes_bindresult<qx_model_getcustomskin> = QX_KES_VOID;
+// The level and the model are both required.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_insertskin> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_deleteskin> = 0x3;
+
 // A model handed over by a script counts only while it is a cell of a live
 // level's model array: the array moves on every insertion and deletion.
 namespace qx_kesglue {

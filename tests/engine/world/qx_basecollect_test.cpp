@@ -150,55 +150,69 @@ TEST(qx_base_collect, camera_moves_in_its_own_space_and_aims) {
   EXPECT_EQ(cz, 77);
 }
 
+// A room with a solid pillar (collision id 1) at x 45..55.
+qx_tworld3d* collectroom() {
+  qx_tworld3d* world =
+      qx_world3d_build("room", qx_test_world3dscene("scene", {{"sector_room", 0, 0, 0, 100}, {"pillar", 50, 0, 0, 5}}));
+  if (world) world->sectors[0].scene->objects[qx_test_world3dobject(world->sectors[0].scene, "pillar")]->collisionid = 1;
+  return world;
+}
+
 // A sphere pushed out of a solid box and then out of the world: the OR of
 // both results and the world's normal; with the no-world flag the box's.
 TEST(qx_base_collect, sphere_and_cylinder_against_boxes_world_and_actors) {
-  qx_tworld3d* world = qx_world3d_build(
-      "room", qx_test_world3dscene("scene", {{"sector_room", 0, 0, 0, 100}, {"wall", 0, 90, 0, 5}}));
+  qx_tworld3d* world = collectroom();
   ASSERT_NE(world, nullptr);
   qx_test_level level(0, world);
   qx_teventbox* box = qx_eventbox_new();
   qx_eventbox_setcollisionid(box, 1);
   qx_eventbox_enable(box);
   qx_eventbox_setsize(box, 10, 10, 10);
-  qx_eventbox_setfirstpos(box, 0, 70, 0);
+  qx_eventbox_setfirstpos(box, 30, 0, 0);
   qx_base_inserteventbox(level.base, box);
+  // A second, far away: the list holds both whole.
+  qx_teventbox* far = qx_eventbox_new();
+  qx_eventbox_setname(far, "far");
+  qx_eventbox_setfirstpos(far, 0, 0, 90);
+  qx_base_inserteventbox(level.base, far);
+  ASSERT_EQ(qx_base_getnbeventbox(level.base), 2);
+  EXPECT_EQ(qx_base_getindexedeventbox(level.base, 0), box);
+  EXPECT_EQ(qx_base_getnamedeventbox(level.base, "FAR"), far);
+  EXPECT_EQ(qx_base_geteventboxindex(level.base, far), 1);
   float px, py, pz, nx, ny, nz;
-  const int32_t both = qx_base_testcol3dsphere(level.base, 1, 0, 80, 0, 8, &px, &py, &pz, &nx, &ny, &nz, 0);
-  const float worldny = ny;
-  EXPECT_NE(both & 1, 0);
-  const int32_t boxonly = qx_base_testcol3dsphere(level.base, 1, 0, 80, 0, 8, &px, &py, &pz, &nx, &ny, &nz, 1);
-  EXPECT_EQ(boxonly, 1);
   float bx, by, bz, bnx, bny, bnz;
-  EXPECT_EQ(qx_eventbox_testcol3dsphere(box, 1, 0, 80, 0, 8, &bx, &by, &bz, &bnx, &bny, &bnz), 1);
-  EXPECT_EQ(py, by) << "the box's push";
-  EXPECT_EQ(ny, bny) << "the box's normal";
+  ASSERT_EQ(qx_eventbox_testcol3dsphere(box, 1, 38, 0, 0, 3, &bx, &by, &bz, &bnx, &bny, &bnz), 1);
   float wx, wy, wz, wnx, wny, wnz;
-  EXPECT_NE(qx_world3d_testcol3dsphere(world, 1, bx, by, bz, 8, &wx, &wy, &wz, &wnx, &wny, &wnz), 0)
-      << "the world test starts where the box pushed the sphere";
-  EXPECT_EQ(worldny, wny) << "the last hit's normal: the world's";
+  ASSERT_NE(qx_world3d_testcol3dsphere(world, 1, bx, by, bz, 3, &wx, &wy, &wz, &wnx, &wny, &wnz), 0)
+      << "the box pushes the sphere against the pillar";
+  EXPECT_NE(qx_base_testcol3dsphere(level.base, 1, 38, 0, 0, 3, &px, &py, &pz, &nx, &ny, &nz, 0) & 1, 0);
+  EXPECT_EQ(px, wx) << "the world test starts where the box left the sphere";
+  EXPECT_EQ(nx, wnx) << "the last hit's normal: the world's";
+  EXPECT_EQ(qx_base_testcol3dsphere(level.base, 1, 38, 0, 0, 3, &px, &py, &pz, &nx, &ny, &nz, 1), 1);
+  EXPECT_EQ(px, bx);
+  EXPECT_EQ(nx, bnx) << "without the world: the box's";
 
   // A cylinder moving through the box is stopped by it; without anything in
   // the way it reaches its end and the normal stays 0.
-  float ex = 0, ey = 70, ez = 50;
-  EXPECT_EQ(qx_base_testcol3dcylinder(level.base, 1, 0, 70, -50, 2, &ex, &ey, &ez, &nx, &ny, &nz, 1), 1);
-  EXPECT_LT(ez, 0.0f);
+  float ex = 30, ey = 0, ez = 50;
+  EXPECT_EQ(qx_base_testcol3dcylinder(level.base, 1, 30, 0, -50, 2, &ex, &ey, &ez, &nx, &ny, &nz, 1), 1);
+  EXPECT_LT(ez, -10.0f);
   ex = 0, ey = 0, ez = 20;
   EXPECT_EQ(qx_base_testcol3dcylinder(level.base, 1, 0, 0, 0, 2, &ex, &ey, &ez, &nx, &ny, &nz, 1), 0);
   EXPECT_EQ(ez, 20.0f);
   EXPECT_EQ(nx + ny + nz, 0.0f);
 
   // An actor whose model collides is met by its posed body.
-  const int32_t m = level.model("crate", {}, 10.0f, 20.0f, 10.0f);
+  const int32_t m = level.model("crate", {}, 10.0f, 20.0f, 15.0f);
   level.base->models[m].flags |= QX_MODEL_DYNAMICCOLLISION;
   qx_base_insertactor(level.base, "crate", m, 0, -30, 0, 0, 0, 0);
   level.install();
   qx_scn3d_getindexedobj3d(qx_skin_getscn3d(level.base->models[m].skin, 0), 0)->collisionid = 1;
-  EXPECT_EQ(qx_base_testcol3dsphere(level.base, 1, 0, -30, 12, 5, &px, &py, &pz, &nx, &ny, &nz, 1) & 1, 1);
+  EXPECT_EQ(qx_base_testcol3dsphere(level.base, 1, 0, -40, 12, 5, &px, &py, &pz, &nx, &ny, &nz, 1) & 1, 1);
   EXPECT_GT(pz, 12.0f) << "pushed out of the crate's side";
   const uint32_t hidden = qx_scn3d_getindexedobj3d(qx_skin_getscn3d(level.base->models[m].skin, 0), 0)->flags;
   EXPECT_EQ(hidden & QX_OBJ3D_MARKER, 0u) << "the marker is left clear";
-  EXPECT_EQ(qx_base_testcol3dsphere(level.base, 2, 0, -30, 12, 5, &px, &py, &pz, &nx, &ny, &nz, 1), 0)
+  EXPECT_EQ(qx_base_testcol3dsphere(level.base, 2, 0, -40, 12, 5, &px, &py, &pz, &nx, &ny, &nz, 1), 0)
       << "the crate's objects do not share the mask";
 }
 
@@ -206,16 +220,15 @@ TEST(qx_base_collect, sphere_and_cylinder_against_boxes_world_and_actors) {
 // argument 12; a ten-argument call passes it as argument 9, which then
 // receives the normal's x.
 TEST(qx_base_collect, collision_bindings_take_the_flag_from_either_place) {
-  qx_tworld3d* world = qx_world3d_build("room", qx_test_world3dscene("scene", {{"sector_room", 0, 0, 0, 100}}));
-  qx_test_level level(0, world);
+  qx_test_level level(0, collectroom());
   qx_tkesclass* c = level.fresh.assemble(
       "Hits",
       "dim a,float\ndim b,float\ndim d,float\ndim n1,float\ndim n2,float\ndim n3,float\ndim flag,float,1.0\n"
-      "callcfunction qx_base_testcol3dsphere, $a1, 1, 0.0, 95.0, 0.0, 8.0, a, b, d, n1, n2, n3, 1\n"
+      "callcfunction qx_base_testcol3dsphere, $a1, 1, 42.5, 0.0, 0.0, 3.0, a, b, d, n1, n2, n3, 1\n"
       "mov $d4, $d0\n"
-      "callcfunction qx_base_testcol3dsphere, $a1, 1, 0.0, 95.0, 0.0, 8.0, a, b, d, n1, n2, n3, 0\n"
+      "callcfunction qx_base_testcol3dsphere, $a1, 1, 42.5, 0.0, 0.0, 3.0, a, b, d, n1, n2, n3, 0\n"
       "mov $d5, $d0\n"
-      "callcfunction qx_base_testcol3dsphere, $a1, 1, 0.0, 95.0, 0.0, 8.0, a, b, d, flag\n"
+      "callcfunction qx_base_testcol3dsphere, $a1, 1, 42.5, 0.0, 0.0, 3.0, a, b, d, flag\n"
       "mov $d6, $d0\n"
       "mov $f7, flag\n"
       "end 0\n");
@@ -224,7 +237,7 @@ TEST(qx_base_collect, collision_bindings_take_the_flag_from_either_place) {
   qx_kes_setvariablevoid(collectrega(1), qx_to32(level.base));
   qx_kes_execute(c, 0, 0, 0, 0);
   EXPECT_EQ(qx_kes_getvariableint(3 * 4), 0) << "flag 1 in argument 12: the world is not tested";
-  EXPECT_NE(qx_kes_getvariableint(3 * 5), 0) << "flag 0 in argument 12: the floor of the room is met";
+  EXPECT_NE(qx_kes_getvariableint(3 * 5), 0) << "flag 0 in argument 12: the pillar is met";
   EXPECT_EQ(qx_kes_getvariableint(3 * 6), 0) << "the ten-argument form reads its flag (1.0) from argument 9";
   EXPECT_EQ(qx_kes_getvariablefloat(collectregf(7)), 0.0f) << "and argument 9 receives the normal's x";
 }
