@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_actorrecord.h"
 #include "qx_base.h"
 #include "qx_kesbind.h"
@@ -89,7 +90,7 @@ TEST(qx_projectile, created_without_a_class_runs_nothing) {
   EXPECT_EQ(level.count(), 1);
   EXPECT_EQ(p->flags, QX_ACTOR_DISPLAYED | QX_ACTOR_BLEND);
   EXPECT_EQ(p->model, qx_base_getindexedmodel(level.base, 1));
-  EXPECT_EQ(p->modelindex, 0);
+  EXPECT_EQ(qx_actor_getmodelindex(p), 0) << "whatever its model";
   EXPECT_EQ(p->colheight, 12.0f);
   EXPECT_EQ(p->colradius, 3.5f);
   EXPECT_EQ(p->blendfactor, 1.0f);
