@@ -12,6 +12,7 @@
 #include "qx_base.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_xarray.h"
 #include "qx_test_base.h"
 #include "qx_test_bindcall.h"
 #include "qx_test_kes.h"
@@ -124,4 +125,34 @@ TEST(qx_base_script, a_script_edits_a_level_through_the_bindings) {
   EXPECT_EQ(qx_kes_getvariablefloat(basereg(QX_KES_FLOAT, 17)), 2000.0f);
   EXPECT_EQ(level.actor(0)->firstaz, 30);
   qx_mem_dealloc(text, "test", __LINE__);
+}
+
+// A level's own light handed back by a script: its index, and a launch that
+// copies it; an address that is no light launches nothing.
+TEST(qx_base_script, scripts_hand_back_the_levels_own_lights) {
+  qx_test_level level;
+  qx_base_insertlight(level.base, "a");
+  qx_base_insertlight(level.base, "b");
+  level.base->lights[1].radius = 77.0f;
+  level.install();
+  qx_tkesclass* c = level.fresh.assemble("Lights",
+                                         "callcfunction qx_base_getindexedlight, $a1, 1\n"
+                                         "mov $a5, $a0\n"
+                                         "callcfunction qx_base_getlightindex, $a1, $a5\n"
+                                         "mov $d6, $d0\n"
+                                         "callcfunction qx_base_launchimmediatelight, $a1, $a5, 0, 0.0, 0.0, 0.0, "
+                                         "1, 2, 3, 5.0, 0\n"
+                                         "callcfunction qx_base_launchimmediatelight, $a1, $a2, 0, 0.0, 0.0, 0.0, "
+                                         "1, 2, 3, 5.0, 0\n"
+                                         "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_base_ginstall(c);
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), qx_to32(level.base));
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 2), qx_to32(&level.base->lights[1].radius));
+  qx_kes_execute(c, 0, 0, 0, 0);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 6)), 1);
+  ASSERT_EQ(qx_xarray_getnbcell(level.base->immediatelights), 1) << "the address inside a light launched nothing";
+  const auto* launched = static_cast<qx_tlight*>(qx_xarray_getcellfirst(level.base->immediatelights, 0));
+  EXPECT_EQ(launched->radius, 77.0f) << "a copy of the level's light";
+  EXPECT_STREQ(launched->name, "b");
 }
