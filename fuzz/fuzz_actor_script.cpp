@@ -1,10 +1,13 @@
-// The actor module's script operations on arbitrary call sequences: every
-// operation reached through its binding (registered for plug-ins, whose
+// The actor floor's script operations (actors, weapons, projectiles and
+// particles) on arbitrary call sequences: every operation reached through
+// its binding (registered for plug-ins, whose
 // arguments are plain words), on an installed fixture level with a world,
 // with actor handles that are live actors or projectiles of it, actors of
 // a level not installed, freed projectiles, addresses inside a record or
 // null; message handles live, popped, inside a cell or null; levels live,
-// foreign or null; positions, angles, radii, slots and ids from anywhere.
+// foreign or null; weapons that are cells of a registered owner's array,
+// inside one or null; particles launched and still flying, freed since,
+// inside one or null; positions, angles, radii, slots and ids from anywhere.
 // Some inputs uninstall the level halfway, so the operations also meet no
 // installed level at all.
 #include <cstddef>
@@ -22,7 +25,10 @@
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_model.h"
+#include "qx_particle.h"
 #include "qx_plugin.h"
+#include "qx_projectile.h"
+#include "qx_weapon.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -37,13 +43,17 @@ struct reader : qx_fuzzreader {
   float real() { return qx_fuzzreader::real(4.0f); }
 };
 
-enum param : int32_t { P_INT, P_FLOAT, P_INTOUT, P_FLOATOUT, P_ACTOR, P_LEVEL, P_MESSAGE, P_TEXT, P_NULL };
+enum param : int32_t {
+  P_INT, P_FLOAT, P_INTOUT, P_FLOATOUT, P_ACTOR, P_LEVEL, P_MESSAGE, P_WEAPON, P_PARTICLE, P_TEXT, P_NULL
+};
 
 template <class T>
 constexpr param kindof() {
   if constexpr (std::is_same_v<T, qx_tactor*>) return P_ACTOR;
   else if constexpr (std::is_same_v<T, qx_tbase*>) return P_LEVEL;
   else if constexpr (std::is_same_v<T, qx_tactormessage*>) return P_MESSAGE;
+  else if constexpr (std::is_same_v<T, qx_tweapon*>) return P_WEAPON;
+  else if constexpr (std::is_same_v<T, qx_tparticle*>) return P_PARTICLE;
   else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
   else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
   else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) return P_INT;
@@ -72,8 +82,11 @@ operation describe(const char* name) {
 std::vector<operation> operations() {
   std::vector<operation> ops;
 #define QX_FUZZ_OP(fn) \
-  if (std::strcmp(#fn, "qx_actor_ginstall") != 0) ops.push_back(describe<fn>(#fn));
+  if (!std::strstr(#fn, "_ginstall")) ops.push_back(describe<fn>(#fn));
   QX_ACTOR_GFUNCS(QX_FUZZ_OP)
+  QX_WEAPON_GFUNCS(QX_FUZZ_OP)
+  QX_PROJECTILE_GFUNCS(QX_FUZZ_OP)
+  QX_PARTICLE_GFUNCS(QX_FUZZ_OP)
 #undef QX_FUZZ_OP
   return ops;
 }
@@ -85,6 +98,10 @@ struct state {
   bool installed = false;
   std::vector<void*> projectiles;  // live or deleted since
   std::vector<void*> messages;     // pushed; popped or freed since
+  qx_tweapon weapons[3] = {};      // the cells of one registered owner
+  qx_tweapon* weaponcells = nullptr;
+  int32_t weaponcount = 0;
+  std::vector<void*> particles;    // launched; flying or freed since
   char text[64] = {};
 };
 state S;
@@ -114,6 +131,35 @@ void build(reader& r) {
     S.projectiles.push_back(p);
   }
   qx_xarray_deletecurrentcell(S.level->projectiles, S.projectiles.back(), __FILE__, __LINE__);
+  for (qx_tweapon& w : S.weapons) qx_weapon_init(&w);
+  S.weaponcells = S.weapons;
+  S.weaponcount = 3;
+  qx_weapon_insertowner(&S.weaponcount, &S.weaponcells);
+}
+
+void* weaponhandle(reader& r) {
+  const uint8_t pick = r.byte();
+  switch (pick % 6) {
+    case 0: return nullptr;
+    case 1: return reinterpret_cast<uint8_t*>(&S.weapons[pick % 3]) + 4;
+    default: return &S.weapons[pick % 3];
+  }
+}
+
+// The particles flying after a launch; a later frame may free them, which
+// is what the kept handles are for.
+void noteparticles() {
+  qx_txarray* cells = S.installed ? qx_particle_getxarray(S.level) : nullptr;
+  if (!cells) return;
+  for (void* p = qx_xarray_getptrcell(cells); p && S.particles.size() < 64; p = qx_xarray_getnextcell(cells, p))
+    S.particles.push_back(p);
+}
+
+void* particlehandle(reader& r) {
+  const uint8_t pick = r.byte();
+  if (S.particles.empty() || pick % 6 == 0) return nullptr;
+  void* p = S.particles[pick % S.particles.size()];
+  return pick % 6 == 1 ? static_cast<uint8_t*>(p) + 4 : p;
 }
 
 void* actorhandle(reader& r) {
@@ -141,6 +187,7 @@ void step(reader& r) {
     qx_base_uninstall(S.level);
     S.installed = false;
     S.messages.clear();
+    S.particles.clear();
     S.projectiles.clear();
     S.projectiles.push_back(nullptr);
     return;
@@ -161,6 +208,8 @@ void step(reader& r) {
         break;
       }
       case P_MESSAGE: qx_plugin_callbacksetvoidparameter(i, messagehandle(r)); break;
+      case P_WEAPON: qx_plugin_callbacksetvoidparameter(i, weaponhandle(r)); break;
+      case P_PARTICLE: qx_plugin_callbacksetvoidparameter(i, particlehandle(r)); break;
       case P_TEXT: qx_plugin_callbacksetvoidparameter(i, r.byte() & 1 ? S.text : nullptr); break;
       case P_NULL: qx_plugin_callbacksetvoidparameter(i, nullptr); break;
     }
@@ -171,6 +220,11 @@ void step(reader& r) {
     void* made = qx_plugin_callbackrunvoidfunction(op.entry);
     if (std::strcmp(op.name, "qx_actor_pushmessage") == 0 && made && S.messages.size() < 64)
       S.messages.push_back(made);
+  } else if (std::strcmp(op.name, "qx_particle_launch") == 0) {
+    // A launch makes as many particles as asked: a few are enough here.
+    qx_plugin_callbacksetintparameter(1, r.byte() % 8);
+    qx_plugin_callbackrunintfunction(op.entry);
+    noteparticles();
   } else {
     qx_plugin_callbackrunintfunction(op.entry);
   }
@@ -184,6 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_fuzz_startheadless();
     qx_kes_install();
     qx_actor_ginstall(nullptr);
+    qx_weapon_ginstall(nullptr);
+    qx_projectile_ginstall(nullptr);
+    qx_particle_ginstall(nullptr);
     S.ops = operations();
     for (operation& op : S.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
     return true;
@@ -198,7 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (S.installed) qx_base_uninstall(S.level);
   qx_base_free(S.level);
   qx_base_free(S.foreign);
-  S = state{std::move(S.ops), nullptr, nullptr, false, {}, {}, {}};
+  qx_weapon_deleteowner(&S.weaponcount, &S.weaponcells);
+  std::vector<operation> ops = std::move(S.ops);
+  S = state{};
+  S.ops = std::move(ops);
   qx_eng3d_uninstall();
   return 0;
 }
