@@ -7,6 +7,7 @@
 #include "qx_driver.h"
 #include "qx_keyboard.h"
 #include "qx_limnar.h"
+#include "qx_limnarstate.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
@@ -103,6 +104,26 @@ void qx_limnar_viewpict() {
 
 // ---- The video maker ----
 
+int32_t qx_limnar_snapfrequency(int32_t frequency) {
+  if (frequency >= 44100) return 44100;
+  if (frequency >= 22050) return 22050;
+  if (frequency >= 16000) return 16000;
+  if (frequency >= 11025) return 11025;
+  if (frequency >= 8000) return 8000;
+  return 0;
+}
+
+// Without a frame rate there is no per-frame budget to work out: the
+// budget stays.
+int32_t qx_limnar_drivebudget(int32_t speed, int32_t framepersecond, int32_t budget) {
+  return framepersecond > 0 ? 100 * speed / framepersecond : budget;
+}
+
+void qx_limnar_orderframes(int32_t* start, int32_t* end, bool startedited, bool endedited) {
+  if (startedited && *start > *end) *start = *end;
+  if (endedited && *end < *start) *end = *start;
+}
+
 namespace {
 
 struct makersettings {
@@ -110,16 +131,6 @@ struct makersettings {
   int32_t start = 0, end = 0;
   char input[512] = {}, output[512] = {};
 };
-
-// The supported sample rate at or below the value; 0 under 8000.
-int32_t snapfrequency(int32_t v) {
-  if (v >= 44100) return 44100;
-  if (v >= 22050) return 22050;
-  if (v >= 16000) return 16000;
-  if (v >= 11025) return 11025;
-  if (v >= 8000) return 8000;
-  return 0;
-}
 
 // Converts every frame of the input into the output; false when the output
 // cannot be opened (the dialog then ends).
@@ -213,23 +224,22 @@ void qx_limnar_createvideo() {
     qx_winbox_windowcreatebuttonressource(w, kDrives[k].name, kDrives[k].name, nullptr, 158, 60 + 13 * k, 0, 0, 0);
   const char* kTypes = "vid,avi,lmd,lmr,tga,bmp,dds,gif,iff,lbm,pcx,*";
   for (;;) {
-    if (qx_winbox_windowtestressource(w, "Start frame") && m.start > m.end) m.start = m.end;
-    if (qx_winbox_windowtestressource(w, "End frame") && m.end < m.start) m.end = m.start;
+    const bool startedited = qx_winbox_windowtestressource(w, "Start frame");
+    qx_limnar_orderframes(&m.start, &m.end, startedited, qx_winbox_windowtestressource(w, "End frame"));
     if (qx_winbox_windowtestressource(w, "Unlimited ")) {
       m.budget = 0;
       qx_winbox_windowdisplay(w);
     }
     for (const auto& drive : kDrives) {
       if (!qx_winbox_windowtestressource(w, drive.name)) continue;
-      // Without a frame rate there is no per-frame budget to work out.
-      if (m.fps > 0) m.budget = 100 * drive.speed / m.fps;
+      m.budget = qx_limnar_drivebudget(drive.speed, m.fps, m.budget);
       qx_winbox_windowdisplay(w);
     }
     if (qx_winbox_windowtestressource(w, "Input")) qx_winbox_fileselect("Select input", kTypes, m.input, -1, -1);
     if (qx_winbox_windowtestressource(w, "Output")) qx_winbox_fileselect("Select output", kTypes, m.output, -1, -1);
     if (qx_winbox_windowtestressource(w, "Generate") && !generate(m)) break;
     if (qx_winbox_windowtestressource(w, "Abort")) break;
-    if (qx_winbox_windowtestressource(w, "Sound frequency")) m.frequency = snapfrequency(m.frequency);
+    if (qx_winbox_windowtestressource(w, "Sound frequency")) m.frequency = qx_limnar_snapfrequency(m.frequency);
     qx_winbox_windowdisplay(w);
     if (closed(w)) break;
   }

@@ -95,3 +95,14 @@ void qx_limnar_previewline(float x1, float y1, float x2, float y2);
 // Palette entry index written as the "Change palette" box says; indices
 // outside 0..255 ignored.
 void qx_limnar_writeentry(int32_t index, int32_t alpha, int32_t red, int32_t green, int32_t blue);
+
+// ---- The video maker's rules ----
+
+// The supported sample rate at or below the value: 0 under 8000, then 8000,
+// 11025, 16000, 22050 and 44100.
+int32_t qx_limnar_snapfrequency(int32_t frequency);
+// The kilobytes per frame a drive of the speed reads at the frame rate.
+int32_t qx_limnar_drivebudget(int32_t speed, int32_t framepersecond, int32_t budget);
+// The start frame edited past the end comes back to it, the end edited
+// before the start likewise.
+void qx_limnar_orderframes(int32_t* start, int32_t* end, bool startedited, bool endedited);

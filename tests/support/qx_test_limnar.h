@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct qx_test_limnardialogs {
   std::deque<std::string> texts, paths;
   std::deque<std::vector<int32_t>> colours;
   std::vector<asked> log;
+  std::function<void()> onfile;  // run by the file selector before it answers
 
   static qx_test_limnardialogs*& current() {
     static qx_test_limnardialogs* d = nullptr;
@@ -111,7 +113,10 @@ struct qx_test_limnardialogs {
   static int32_t file() {
     qx_test_limnardialogs* d = current();
     d->log.push_back({param(0), {param(1)}});
-    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), next(d->paths, std::string()).c_str());
+    // Taken first: what onfile runs hands other words to other hooks.
+    char* path = static_cast<char*>(qx_plugin_callbackgetvoidparameter(2));
+    if (d->onfile) d->onfile();
+    qx_str_copy(path, next(d->paths, std::string()).c_str());
     return 0;
   }
   static int32_t request() {
