@@ -6,13 +6,18 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "qx_limnar.h"
 #include "qx_limnarstate.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
+#include "qx_test_draw.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
 #include "qx_winboxgui.h"
 
 // The screen place of the middle of a gadget of the image editor's window
@@ -131,5 +136,62 @@ struct qx_test_limnardialogs {
     for (size_t k = 0; k < c.size() && k < 4; ++k)
       *static_cast<int32_t*>(qx_plugin_callbackgetvoidparameter(static_cast<int32_t>(k))) = c[k];
     return 0;
+  }
+};
+
+// A picture as the Python reference reads it.
+inline std::string qx_test_limnarpicture(const qx_tbitmap* b) {
+  std::ostringstream s;
+  s << "{\"w\":" << b->sizex << ",\"h\":" << b->sizey << ",\"bpp\":" << b->bitpixel << ",\"pix\":\""
+    << qx_test_picturehex(b) << "\",\"pal\":\"" << qx_test_hex(b->palette, QX_BITMAP_PALETTESIZE) << "\"}";
+  return s.str();
+}
+
+// Runs tests/support/qx_limnar_reference.py over the cases (one JSON line
+// each): its answer lines.
+inline std::vector<std::string> qx_test_limnarreference(const std::string& input) {
+  bool ok = false;
+  const std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
+                             "')\nimport qx_limnar_reference as lr\nlr.main()\n";
+  std::string out = qx_test_python(script, input, &ok);
+  EXPECT_TRUE(ok) << out;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The editor's state from its start values (all four channels, mode 8,
+// precision 255) with no picture; the dialogs answered. What a test leaves
+// in the state is freed.
+class qx_test_limnar : public qx_test_dialog {
+ protected:
+  // Made once the driver is up: its start empties the plug-in registry.
+  std::unique_ptr<qx_test_limnardialogs> dialogs;
+  void SetUp() override {
+    qx_test_dialog::SetUp();
+    std::memset(&qx_limnar_state, 0, sizeof qx_limnar_state);
+    qx_limnar_state.flags = QX_LIMNAR_CHANNELS;
+    qx_limnar_state.brushmode = 8;
+    qx_limnar_state.precision = 255;
+    dialogs = std::make_unique<qx_test_limnardialogs>();
+  }
+  void TearDown() override {
+    stop();
+    dialogs.reset();
+    qx_limnar_setbitmap(nullptr);
+    qx_limnar_setbrush(nullptr);
+    qx_bitmap_free(qx_limnar_state.undobitmap);
+    std::memset(&qx_limnar_state, 0, sizeof qx_limnar_state);
+    qx_test_dialog::TearDown();
+  }
+  // Plays the script, then a right click, into the tool, which must end at
+  // that click.
+  void runtool(void (*tool)()) {
+    click(900, 700, QX_INPUT_RIGHT);
+    play();
+    tool();
+    EXPECT_EQ(remaining(), 1) << "the tool ended before its right click";
+    stop();
   }
 };

@@ -40,19 +40,6 @@ std::vector<int32_t> pixelat(int32_t x, int32_t y) {
   return {a, r, g, b};
 }
 
-// The reference's answer lines for the cases.
-std::vector<std::string> colorreference(const std::string& input) {
-  bool ok = false;
-  const std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
-                             "')\nimport qx_limnar_reference as lr\nlr.main()\n";
-  std::string out = qx_test_python(script, input, &ok);
-  EXPECT_TRUE(ok) << out;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string palettejson() {
   std::string s = "[";
   for (int32_t i = 0; i < 256; ++i) {
@@ -63,41 +50,16 @@ std::string palettejson() {
   return s + "]";
 }
 
-std::string colorpicturejson(const qx_tbitmap* b) {
-  std::ostringstream s;
-  s << "{\"w\":" << b->sizex << ",\"h\":" << b->sizey << ",\"bpp\":" << b->bitpixel << ",\"pix\":\""
-    << qx_test_picturehex(b) << "\",\"pal\":\"" << qx_test_hex(b->palette, QX_BITMAP_PALETTESIZE) << "\"}";
-  return s.str();
-}
-
-class qx_limnar_colors : public qx_test_dialog {
+class qx_limnar_colors : public qx_test_limnar {
  protected:
-  std::unique_ptr<qx_test_limnardialogs> dialogs;
   void SetUp() override {
-    qx_test_dialog::SetUp();
-    std::memset(&CS, 0, sizeof CS);
-    CS.flags = QX_LIMNAR_CHANNELS;
+    qx_test_limnar::SetUp();
     CS.brushmode = 0;
-    CS.precision = 255;
     CS.bitmap = qx_bitmap_create("pic", 24, 18, 32);
-    dialogs = std::make_unique<qx_test_limnardialogs>();
   }
   void TearDown() override {
-    stop();
-    dialogs.reset();
-    qx_limnar_setbitmap(nullptr);
-    qx_limnar_setbrush(nullptr);
-    qx_bitmap_free(CS.undobitmap);
-    std::memset(&CS, 0, sizeof CS);
     qx_sys_setfield(nullptr);
-    qx_test_dialog::TearDown();
-  }
-  void runtool(void (*tool)()) {
-    click(900, 700, QX_INPUT_RIGHT);
-    play();
-    tool();
-    EXPECT_EQ(remaining(), 1) << "the tool ended before its right click";
-    stop();
+    qx_test_limnar::TearDown();
   }
 };
 
@@ -107,7 +69,7 @@ TEST_F(qx_limnar_colors, default_colours) {
   EXPECT_EQ(centry(128), (std::vector<int32_t>{255, 0, 255, 0}));
   EXPECT_EQ(centry(255), (std::vector<int32_t>{255, 255, 184, 255}));
   EXPECT_NE(CS.undobitmap, nullptr);
-  const std::vector<std::string> want = colorreference("{\"op\":\"default\",\"pic\":" + colorpicturejson(CS.bitmap) + "}\n");
+  const std::vector<std::string> want = qx_test_limnarreference("{\"op\":\"default\",\"pic\":" + qx_test_limnarpicture(CS.bitmap) + "}\n");
   ASSERT_EQ(want.size(), 1u);
   std::string colours = want[0].substr(want[0].find("\"colors\": ") + 10);
   colours = colours.substr(0, colours.find("]]") + 2);
@@ -178,8 +140,8 @@ TEST_F(qx_limnar_colors, organize_and_monochrome_match_the_reference) {
                          static_cast<int32_t>(rng() % 6), static_cast<int32_t>(rng() & 255));
   const std::string before = palettejson();
   const std::vector<std::string> want =
-      colorreference("{\"op\":\"organize\",\"pic\":" + colorpicturejson(CS.bitmap) + ",\"args\":[" + before +
-                     "]}\n{\"op\":\"colormonochrome\",\"pic\":" + colorpicturejson(CS.bitmap) + ",\"args\":[" + before +
+      qx_test_limnarreference("{\"op\":\"organize\",\"pic\":" + qx_test_limnarpicture(CS.bitmap) + ",\"args\":[" + before +
+                     "]}\n{\"op\":\"colormonochrome\",\"pic\":" + qx_test_limnarpicture(CS.bitmap) + ",\"args\":[" + before +
                      "]}\n");
   ASSERT_EQ(want.size(), 2u);
   auto colours = [](const std::string& line) {
@@ -262,7 +224,7 @@ TEST_F(qx_limnar_colors, filters_match_the_reference) {
         CS.brushmode = mode;
         CS.flags = flags;
         qx_limnar_setbrushcolor(90, 100, 30, 200);
-        input += std::string("{\"op\":\"filter\",\"pic\":") + colorpicturejson(CS.bitmap) + ",\"mode\":" +
+        input += std::string("{\"op\":\"filter\",\"pic\":") + qx_test_limnarpicture(CS.bitmap) + ",\"mode\":" +
                  std::to_string(mode) + ",\"color\":[90,100,30,200],\"flags\":" + std::to_string(flags) +
                  ",\"args\":[\"" + f.name + "\",3,2,20,15]}\n";
         const int32_t mask = qx_bitmap_getglobalflag();
@@ -273,7 +235,7 @@ TEST_F(qx_limnar_colors, filters_match_the_reference) {
         got.push_back(qx_test_picturehex(CS.bitmap));
         labels.push_back(std::string(f.name) + " mode " + std::to_string(mode) + " flags " + std::to_string(flags));
       }
-  const std::vector<std::string> want = colorreference(input);
+  const std::vector<std::string> want = qx_test_limnarreference(input);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     std::string pix = want[i].substr(want[i].find("\"pix\": \"") + 8);

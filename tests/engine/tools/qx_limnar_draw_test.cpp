@@ -27,26 +27,6 @@ namespace {
 
 qx_tlimnarstate& S = qx_limnar_state;
 
-std::string drawjson(const qx_tbitmap* b) {
-  std::ostringstream s;
-  s << "{\"w\":" << b->sizex << ",\"h\":" << b->sizey << ",\"bpp\":" << b->bitpixel << ",\"pix\":\""
-    << qx_test_picturehex(b) << "\",\"pal\":\"" << qx_test_hex(b->palette, QX_BITMAP_PALETTESIZE) << "\"}";
-  return s.str();
-}
-
-// Runs the reference over the cases (one JSON line each): its answer lines.
-std::vector<std::string> drawreference(const std::string& input) {
-  bool ok = false;
-  const std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
-                             "')\nimport qx_limnar_reference as lr\nlr.main()\n";
-  std::string out = qx_test_python(script, input, &ok);
-  EXPECT_TRUE(ok) << out;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The picture field of a reference answer.
 std::string field(const std::string& answer, const char* name) {
   const std::string key = std::string("\"") + name + "\": \"";
@@ -56,32 +36,7 @@ std::string field(const std::string& answer, const char* name) {
   return answer.substr(at, answer.find('"', at) - at);
 }
 
-class qx_limnar_tools : public qx_test_dialog {
- protected:
-  void SetUp() override {
-    qx_test_dialog::SetUp();
-    std::memset(&S, 0, sizeof S);
-    S.flags = QX_LIMNAR_CHANNELS;
-    S.brushmode = 8;
-    S.precision = 255;
-  }
-  void TearDown() override {
-    stop();
-    qx_limnar_setbitmap(nullptr);
-    qx_limnar_setbrush(nullptr);
-    qx_bitmap_free(S.undobitmap);
-    std::memset(&S, 0, sizeof S);
-    qx_test_dialog::TearDown();
-  }
-  // Plays the script into the tool, which must take it whole.
-  void runtool(void (*tool)()) {
-    click(900, 700, QX_INPUT_RIGHT);
-    play();
-    tool();
-    EXPECT_EQ(remaining(), 1) << "the tool ended before its right click";
-    stop();
-  }
-};
+class qx_limnar_tools : public qx_test_limnar {};
 
 struct shape {
   const char* op;
@@ -114,8 +69,8 @@ TEST_F(qx_limnar_tools, shapes_match_the_reference) {
           S.flags = flags;
           qx_limnar_setbrushcolor(200, 255, 40, 90);
           std::ostringstream c;
-          c << "{\"op\":\"" << sh.op << "\",\"pic\":" << drawjson(S.bitmap)
-            << ",\"brush\":" << (brush ? drawjson(S.brush) : "null") << ",\"mode\":" << mode
+          c << "{\"op\":\"" << sh.op << "\",\"pic\":" << qx_test_limnarpicture(S.bitmap)
+            << ",\"brush\":" << (brush ? qx_test_limnarpicture(S.brush) : "null") << ",\"mode\":" << mode
             << ",\"color\":[200,255,40,90],\"flags\":" << flags << ",\"args\":[";
           for (size_t k = 0; k < sh.picks.size(); ++k)
             c << (k ? "," : "") << "[" << sh.picks[k].first << "," << sh.picks[k].second << "]";
@@ -138,7 +93,7 @@ TEST_F(qx_limnar_tools, shapes_match_the_reference) {
           got.push_back(qx_test_picturehex(S.bitmap));
           EXPECT_NE(got.back(), before) << labels.back() << ": nothing drawn";
         }
-  const std::vector<std::string> want = drawreference(input);
+  const std::vector<std::string> want = qx_test_limnarreference(input);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(field(want[i], "pix"), got[i]) << labels[i];
 }
@@ -167,7 +122,7 @@ TEST_F(qx_limnar_tools, fills_match_the_reference) {
           S.precision = precision;
           S.flags = flags;
           qx_limnar_setbrushcolor(128, 200, 100, 50);
-          input += std::string("{\"op\":\"") + f.op + "\",\"pic\":" + drawjson(b) + ",\"mode\":" +
+          input += std::string("{\"op\":\"") + f.op + "\",\"pic\":" + qx_test_limnarpicture(b) + ",\"mode\":" +
                    std::to_string(mode) + ",\"color\":[128,200,100,50],\"flags\":" + std::to_string(flags) +
                    ",\"precision\":" + std::to_string(precision) + ",\"args\":[[22,10]]}\n";
           click(22, 10);
@@ -176,7 +131,7 @@ TEST_F(qx_limnar_tools, fills_match_the_reference) {
                            std::to_string(precision) + " flags " + std::to_string(flags));
           got.push_back(qx_test_picturehex(S.bitmap));
         }
-  const std::vector<std::string> want = drawreference(input);
+  const std::vector<std::string> want = qx_test_limnarreference(input);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(field(want[i], "pix"), got[i]) << labels[i];
 }
@@ -206,19 +161,7 @@ namespace {
 
 std::string brushhex(const qx_tbitmap* b) { return qx_test_picturehex(b); }
 
-class qx_limnar_brushes : public qx_limnar_tools {
- protected:
-  // Made once the driver is up: its start empties the plug-in registry.
-  std::unique_ptr<qx_test_limnardialogs> dialogs;
-  void SetUp() override {
-    qx_limnar_tools::SetUp();
-    dialogs = std::make_unique<qx_test_limnardialogs>();
-  }
-  void TearDown() override {
-    dialogs.reset();
-    qx_limnar_tools::TearDown();
-  }
-};
+class qx_limnar_brushes : public qx_test_limnar {};
 
 // Brushes made from the dialogs: the disc and the smooth disc from the
 // radius (Cancel keeps 1: a 2 x 2 brush), text brushes from the text.
@@ -243,12 +186,12 @@ TEST_F(qx_limnar_brushes, made_from_dialogs) {
     EXPECT_EQ(qx_bitmap_getsizex(S.brush), r.size);
     EXPECT_EQ(qx_bitmap_getsizey(S.brush), r.size);
     EXPECT_EQ(qx_bitmap_getbitpixel(S.brush), 32);
-    input += std::string("{\"op\":\"") + r.name + "\",\"pic\":" + drawjson(S.bitmap) +
+    input += std::string("{\"op\":\"") + r.name + "\",\"pic\":" + qx_test_limnarpicture(S.bitmap) +
              ",\"color\":[200,10,20,30],\"args\":[" + std::to_string(r.radius ? r.radius : 1) + "]}\n";
     got.push_back(brushhex(S.brush));
   }
   EXPECT_EQ(dialogs->titles(), (std::vector<std::string>(4, "Brush radius")));
-  const std::vector<std::string> want = drawreference(input);
+  const std::vector<std::string> want = qx_test_limnarreference(input);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     const std::string& w = want[i];
@@ -303,8 +246,8 @@ TEST_F(qx_limnar_brushes, mirror_and_rotate) {
     for (int32_t mode : {0, 8}) {
       qx_limnar_setbrush(qx_test_drawpicture(3, 2, 32, rng));
       S.brushmode = mode;
-      input += std::string("{\"op\":\"") + o.op + "\",\"pic\":" + drawjson(S.bitmap) + ",\"brush\":" +
-               drawjson(S.brush) + ",\"mode\":" + std::to_string(mode) + "}\n";
+      input += std::string("{\"op\":\"") + o.op + "\",\"pic\":" + qx_test_limnarpicture(S.bitmap) + ",\"brush\":" +
+               qx_test_limnarpicture(S.brush) + ",\"mode\":" + std::to_string(mode) + "}\n";
       int32_t a0, r0, g0, b0, a1, r1, g1, b1;
       qx_bitmap_getpixel(S.brush, 0, 0, &a0, &r0, &g0, &b0);
       o.f();
@@ -316,7 +259,7 @@ TEST_F(qx_limnar_brushes, mirror_and_rotate) {
         EXPECT_EQ((std::vector<int32_t>{a1, r1, g1, b1}), (std::vector<int32_t>{a0, r0, g0, b0}));
       }
     }
-  const std::vector<std::string> want = drawreference(input);
+  const std::vector<std::string> want = qx_test_limnarreference(input);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     size_t at = want[i].find("\"brush\"");

@@ -50,26 +50,9 @@ std::string screenhex() {
   return qx_test_hex(p, qx_screen_getsizex() * qx_screen_getsizey() * 2);
 }
 
-class qx_limnar_state_f : public qx_test_dialog {
+class qx_limnar_state_f : public qx_test_limnar {
  protected:
-  std::unique_ptr<qx_test_limnardialogs> dialogs;
   qx_test_folder folder;
-  void SetUp() override {
-    qx_test_dialog::SetUp();
-    std::memset(&SS, 0, sizeof SS);
-    SS.flags = QX_LIMNAR_CHANNELS;
-    SS.brushmode = 8;
-    SS.precision = 255;
-    dialogs = std::make_unique<qx_test_limnardialogs>();
-  }
-  void TearDown() override {
-    dialogs.reset();
-    qx_limnar_setbitmap(nullptr);
-    qx_limnar_setbrush(nullptr);
-    qx_bitmap_free(SS.undobitmap);
-    std::memset(&SS, 0, sizeof SS);
-    qx_test_dialog::TearDown();
-  }
 };
 
 TEST_F(qx_limnar_state_f, mouse_to_picture_coordinates) {
