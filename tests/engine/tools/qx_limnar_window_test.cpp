@@ -14,6 +14,7 @@
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
 #include "qx_plugin.h"
+#include "qx_screen.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_limnar.h"
@@ -283,6 +284,55 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
                                          "Sizex: 32", "Sizey: 16", "Frequency: 0", "Frequency: 0", "Stereo: 0"};
   auto first = std::search(lines.begin(), lines.end(), want.begin(), want.end());
   EXPECT_NE(first, lines.end()) << "the nine lines in order";
+}
+
+// The media viewer shows a picture file scaled to the screen until a click,
+// and plays a video file; Cancel ends it.
+TEST_F(qx_limnar_window, media_viewer_shows_a_picture_and_plays_a_video) {
+  qx_tbitmap* b = qx_bitmap_create("shown", 8, 6, 24);
+  qx_bitmap_drawbox(b, 0, 0, 8, 6, 255, 248, 0, 0, 0, 255, 255, 255, 255);
+  const std::string lmd = folder.folder + "shown.lmd";
+  ASSERT_EQ(qx_bitmap_save(b, lmd.c_str()), 0);
+  qx_bitmap_free(b);
+  qx_tvideostream* v = qx_videostream_new();
+  qx_videostream_setsizex(v, 64);
+  qx_videostream_setsizey(v, 32);
+  qx_videostream_setframepersecond(v, 25);
+  ASSERT_EQ(qx_videostream_open(v, (folder.folder + "clip.vid").c_str(), 0), 1);
+  for (int32_t k = 0; k < 3; ++k) {
+    qx_bitmap_drawbox(qx_videostream_getbitmap(v), 0, 0, 64, 32, 255, 0, 252, 0, 0, 255, 255, 255, 255);
+    qx_videostream_write(v);
+  }
+  qx_videostream_close(v);
+  qx_videostream_free(v);
+
+  const auto p = unitwindow(204, 71);
+  std::vector<int32_t> picture, video;
+  dialogs->paths = {lmd, folder.folder + "clip.vid"};
+  click(p.gx(2, 6), p.gy(37, 6));  // Select
+  click(p.gx(2, 6), p.gy(59, 6));  // View
+  whenpolled([&] {
+    int32_t r, g, bl;
+    qx_screen_getpixel(1023, 767, &r, &g, &bl);
+    picture = {r, g, bl};
+  });
+  click(500, 400);                   // the picture waits for a click
+  click(p.gx(125, 2), p.gy(15, 2));  // View as video
+  click(p.gx(2, 6), p.gy(37, 6));    // Select
+  click(p.gx(2, 6), p.gy(59, 6));    // View
+  for (int32_t k = 0; k < 40; ++k)
+    whenpolled([&] {
+      int32_t r, g, bl;
+      qx_screen_getpixel(512, 384, &r, &g, &bl);
+      if (g == 252 && video.empty()) video = {r, g, bl};
+    });
+  click(p.gx(174, 6), p.gy(59, 6));  // Cancel
+  play();
+  qx_limnar_viewpict();
+  stop();
+  EXPECT_EQ(picture, (std::vector<int32_t>{248, 0, 0})) << "the picture fills the screen";
+  EXPECT_EQ(video, (std::vector<int32_t>{0, 252, 0})) << "a frame of the video on the screen";
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select bitmap file", "Select bitmap file"}));
 }
 
 }  // namespace
