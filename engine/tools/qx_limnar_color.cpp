@@ -54,19 +54,24 @@ bool dithering() { return qx_field_getnamedkeyint(qx_sys_getfield(), "morvatin_d
 
 typedef void (*pixelfunction)(int32_t x, int32_t y, int32_t* c);
 
-// The picture copy the smooth filter reads, taken when its region is picked.
+// The picture the smooth filter reads, taken when its region is picked, as
+// 32-bit pixels (alpha, red, green, blue bytes: what getpixel reads at any
+// depth), so that the nine reads of a pixel are plain loads.
 qx_tbitmap* source;
 
 void smoothpixel(int32_t x, int32_t y, int32_t* c) {
+  const int32_t w = qx_bitmap_getsizex(source), h = qx_bitmap_getsizey(source);
+  const uint8_t* p = qx_bitmap_getpicture(source);
   int32_t sum[4] = {};
-  for (int32_t dy = -1; dy <= 1; ++dy)
+  for (int32_t dy = -1; dy <= 1; ++dy) {
+    // Neighbours beyond the picture read the nearest edge pixel.
+    const int64_t row = std::clamp(y + dy, 0, h - 1);
     for (int32_t dx = -1; dx <= 1; ++dx) {
-      int32_t p[4];
-      // getpixel clamps into the picture: edge pixels stand for what lies beyond.
-      qx_bitmap_getpixel(source, x + dx, y + dy, &p[0], &p[1], &p[2], &p[3]);
+      const uint8_t* q = p + 4 * (row * w + std::clamp(x + dx, 0, w - 1));
       const int32_t weight = dx == 0 && dy == 0 ? 8 : 1;
-      for (int32_t k = 0; k < 4; ++k) sum[k] += weight * p[k];
+      for (int32_t k = 0; k < 4; ++k) sum[k] += weight * q[k];
     }
+  }
   for (int32_t k = 0; k < 4; ++k) c[k] = sum[k] >> 4;
 }
 
@@ -98,7 +103,11 @@ void filter(pixelfunction change) {
   qx_limnar_waitup();
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   while (qx_limnar_region(true, &x1, &y1, &x2, &y2)) {
-    if (change == smoothpixel) source = qx_bitmap_copy(S.bitmap);
+    if (change == smoothpixel) {
+      source = qx_bitmap_copy(S.bitmap);
+      qx_bitmap_convert(source, 32);
+      qx_bitmap_unpack(source);
+    }
     rewrite(x1, y1, x2, y2, change);
     qx_bitmap_free(source);
     source = nullptr;
