@@ -285,3 +285,27 @@ TEST_F(qx_limnar_colors, filter_examples) {
 }
 
 }  // namespace
+
+namespace {
+
+// Import installs a picture file's palette; the picture keeps its own file
+// name, so that a later Save does not write over the palette's file. A
+// cancelled import changes nothing.
+TEST_F(qx_limnar_colors, import_keeps_the_file_name) {
+  qx_test_folder folder;
+  qx_tbitmap* source = qx_bitmap_create("palette", 2, 2, 8);
+  for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(source, i, 255, i, 3, 255 - i);
+  const std::string file = folder.folder + "palette.lmd";
+  ASSERT_EQ(qx_bitmap_save(source, file.c_str()), 0);
+  qx_bitmap_free(source);
+  qx_str_copy(CS.filename, "picture.lmd");
+  dialogs->paths = {file, ""};
+  qx_limnar_colorsimport();
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Load picture"}));
+  EXPECT_EQ(centry(77), (std::vector<int32_t>{255, 77, 3, 178}));
+  EXPECT_STREQ(CS.filename, "picture.lmd");
+  qx_limnar_colorsimport();
+  EXPECT_EQ(centry(77), (std::vector<int32_t>{255, 77, 3, 178}));
+}
+
+}  // namespace
