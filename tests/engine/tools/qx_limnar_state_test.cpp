@@ -336,14 +336,24 @@ TEST_F(qx_limnar_state_f, saved_files_read_by_other_tools) {
     for (int32_t x = 0; x < 5; ++x)
       qx_bitmap_drawpixel(pic, x, y, 255, 40 * x, 80 * y, x == y ? 255 : 0, 0, 255, 255, 255, 255);
   qx_limnar_setbitmap(pic);
-  std::string pixels;
-  for (int32_t y = 0; y < 3; ++y)
-    for (int32_t x = 0; x < 5; ++x) {
-      int32_t a, r, g, b;
-      qx_bitmap_getpixel(pic, x, y, &a, &r, &g, &b);
-      pixels += std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ";";
-    }
-  for (const char* ext : {"tga", "gif"}) {
+  // The pixels as read back: the picture's own for TGA, its 8-bit form for
+  // GIF (the format holds a palette).
+  auto pixelsof = [](qx_tbitmap* b) {
+    std::string text;
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 5; ++x) {
+        int32_t a, r, g, bl;
+        qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+        text += std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(bl) + ";";
+      }
+    return text;
+  };
+  qx_tbitmap* indexed = qx_bitmap_copy(pic);
+  qx_bitmap_convert(indexed, 8);
+  const std::string want[2] = {pixelsof(pic), pixelsof(indexed)};
+  qx_bitmap_free(indexed);
+  for (int32_t k = 0; k < 2; ++k) {
+    const char* ext = k == 0 ? "tga" : "gif";
     const std::string file = infolder(folder, std::string("out.") + ext);
     dialogs->paths = {file};
     qx_limnar_saveas(pic);
@@ -353,7 +363,7 @@ TEST_F(qx_limnar_state_f, saved_files_read_by_other_tools) {
         "print(''.join('%d,%d,%d;' % im.getpixel((x, y)) for y in range(im.size[1]) for x in range(im.size[0])))\n",
         file, &ok);
     ASSERT_TRUE(ok) << out;
-    if (std::strcmp(ext, "tga") == 0) EXPECT_EQ(out, pixels + "\n") << ext;
+    EXPECT_EQ(out, want[k] + "\n") << ext;
     const std::string command = "identify -format '%w %h' '" + file + "' > '" + file + ".txt' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << ext;
     std::ifstream size(file + ".txt");
