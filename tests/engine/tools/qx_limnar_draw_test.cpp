@@ -387,3 +387,45 @@ TEST_F(qx_limnar_brushes, shift_picture_and_view) {
 }
 
 }  // namespace
+
+namespace {
+
+// On convex shapes the fill reaches what Pillow's flood fill reaches.
+TEST_F(qx_limnar_tools, fill_equals_pillow_floodfill_on_convex_shapes) {
+  const struct {
+    const char* what;
+    void (*shape)(qx_tbitmap*);
+    int32_t x, y;
+  } rows[] = {
+      {"box", [](qx_tbitmap* b) { qx_bitmap_drawbox(b, 5, 4, 20, 11, 255, 200, 10, 10, 0, 255, 255, 255, 255); }, 12, 9},
+      {"disc",
+       [](qx_tbitmap* b) {
+         for (int32_t y = 0; y < 30; ++y)
+           for (int32_t x = 0; x < 40; ++x)
+             if ((x - 20) * (x - 20) + (y - 15) * (y - 15) <= 121)
+               qx_bitmap_drawpixel(b, x, y, 255, 200, 10, 10, 0, 255, 255, 255, 255);
+       },
+       20, 15},
+  };
+  for (const auto& r : rows) {
+    qx_tbitmap* b = qx_bitmap_create("convex", 40, 30, 24);
+    qx_bitmap_drawbox(b, 0, 0, 40, 30, 255, 30, 40, 50, 0, 255, 255, 255, 255);
+    r.shape(b);
+    const std::string before = qx_test_picturehex(b);
+    qx_limnar_setbitmap(b);
+    S.brushmode = 0;
+    qx_limnar_setbrushcolor(255, 1, 250, 3);
+    click(r.x, r.y);
+    runtool(qx_limnar_drawfill);
+    bool ok = false;
+    const std::string out = qx_test_python(
+        "import sys\nfrom PIL import Image, ImageDraw\nx, y, hexa = sys.stdin.read().split()\n"
+        "im = Image.frombytes('RGB', (40, 30), bytes.fromhex(hexa))\n"
+        "ImageDraw.floodfill(im, (int(x), int(y)), (1, 250, 3), thresh=0)\nprint(im.tobytes().hex())\n",
+        std::to_string(r.x) + " " + std::to_string(r.y) + " " + before, &ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, qx_test_picturehex(S.bitmap) + "\n") << r.what;
+  }
+}
+
+}  // namespace
