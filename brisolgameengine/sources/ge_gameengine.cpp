@@ -7,7 +7,7 @@
 #include "ge_page.hpp"
 #include "ge_subtitle.h"
 #include "qx_driver.h"
-#include "qx_limnar.h"
+#include "qx_limnar.hpp"
 #include "qx_mem.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -391,7 +391,7 @@ void ge_gameengine::playvideo(const char* name) {
   qx_screen_clear();
   qx_driver_resettimer();
   qx_sound_reset();
-  qx_limnar_viewvideo(name, "", 0, 0, 4);
+  qx_limnar::viewvideo(name, "", 0, 0, 4);
   qx_driver_settimer();
   qx_sound_init();
 }

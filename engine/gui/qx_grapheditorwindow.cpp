@@ -18,6 +18,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
+#include "qx_limnar.h"
 #include "qx_mouse.h"
 #include "qx_pending.h"
 #include "qx_screen.h"

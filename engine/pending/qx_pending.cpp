@@ -33,12 +33,6 @@ void qx_sound_editorsaveas(qx_tsound*) {}
 // as soon as it opens and gives the field back unchanged.
 qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }
 
-// ---- qx_limnar image editor: no picture chooser or editing window yet;
-// loading answers as a cancelled chooser, editing closes at once and gives
-// the picture back unchanged.
-qx_tbitmap* qx_limnar_load() { return nullptr; }
-qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap) { return bitmap; }
-
 // ---- qx_baseed render type names: the real tables, which move to the level
 // editor with it.
 namespace {

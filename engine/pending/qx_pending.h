@@ -14,15 +14,6 @@
 struct qx_tfield;
 qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
 
-// ---- qx_limnar (development tools): the image editor.
-// Asks for an image file ("Load picture") and returns the loaded bitmap,
-// null when cancelled or unreadable.
-struct qx_tbitmap;
-qx_tbitmap* qx_limnar_load();
-// Runs the image editor on the bitmap and returns the bitmap it ends with,
-// owned by the caller.
-qx_tbitmap* qx_limnar_main(qx_tbitmap* bitmap);
-
 // ---- qx_baseed (level editor): the names of the 36 render types, long and
 // short. The importers resolve channel shader names with them.
 // The long (or short) name of a type 0..35 into destination; empty outside.

@@ -37,6 +37,7 @@
 #include "qx_kescompiler.h"
 #include "qx_keyboard.h"
 #include "qx_light.h"
+#include "qx_limnar.h"
 #include "qx_list.h"
 #include "qx_material3d.h"
 #include "qx_lowmem.h"
@@ -109,6 +110,7 @@
   X(qx_keyboard, QX_KEYBOARD_GFUNCS, 1)             \
   X(qx_field, QX_FIELD_GFUNCS, 1)                   \
   X(qx_list, QX_LIST_GFUNCS, 1)                     \
+  X(qx_limnar, QX_LIMNAR_GFUNCS, 1)                 \
   X(qx_grapheditor, QX_GRAPHEDITOR_GFUNCS, 1)       \
   X(qx_material3d, QX_MATERIAL3D_GFUNCS, 1)         \
   X(qx_lowmem, QX_LOWMEM_GFUNCS, 1)                 \

@@ -430,4 +430,5 @@ def main():
         print(D.pix.hex())
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -51,6 +51,20 @@ void qx_test_gui::click(int32_t x, int32_t y, int32_t button) {
   release(x, y, button);
 }
 
+void qx_test_gui::clickat(std::function<void(int32_t* x, int32_t* y)> where, int32_t button) {
+  whenpolled([where] {
+    int32_t x = 0, y = 0;
+    where(&x, &y);
+    // The poll halves relative motion: twice the distance lands exactly.
+    int32_t dx = x - qx_mouse_getposx(), dy = y - qx_mouse_getposy();
+    if (dx || dy) qx_lowdriver_headless_push(QX_INPUT_MOTION, 2 * dx, 2 * dy);
+  });
+  script.emplace_back();
+  script.back().events.push_back(event(QX_INPUT_BUTTONDOWN, button));
+  script.emplace_back();
+  script.back().events.push_back(event(QX_INPUT_BUTTONUP, button));
+}
+
 void qx_test_gui::key(int32_t scancode, int32_t character) {
   qx_test_guiframe down, up;
   down.events.push_back(event(QX_INPUT_KEYDOWN, scancode));

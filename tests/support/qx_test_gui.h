@@ -58,6 +58,9 @@ class qx_test_gui : public qx_test_winbox {
   // until release).
   void press(int32_t x, int32_t y, int32_t button = QX_INPUT_LEFT);
   void release(int32_t x, int32_t y, int32_t button = QX_INPUT_LEFT);
+  // A click at a place found only when its first frame is polled (a gadget
+  // of a window the code under test opened meanwhile): where gives it.
+  void clickat(std::function<void(int32_t* x, int32_t* y)> where, int32_t button = QX_INPUT_LEFT);
   // A key typed: down with its character in one frame, up in the next.
   void key(int32_t scancode, int32_t character);
   // Each character of the text typed, then Enter.

@@ -23,6 +23,7 @@
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_limnar.h"
 #include "qx_test_python.h"
 
 namespace {
@@ -751,6 +752,8 @@ TEST_F(qx_material3d_dialog, clicks_set_every_setting_with_its_clamp) {
     click(p.gx(2), p.gy(47));   // mipmap off
     click(p.gx(97), p.gy(47));  // dynamic on
     click(p.gx(2, 10), p.gy(65, 6));  // Edit texture
+    clickat([](int32_t* x, int32_t* y) { qx_test_limnargadget("Quit", x, y); });  // the image editor's Quit
+    click(unitwindow(286, 72).gx(2, 10), unitwindow(286, 72).gy(60, 6));         // its request's Ok
     click(p.gx(174, 10), p.gy(65, 6));  // Close
     play();
     qx_material3d_edit(m);

@@ -23,6 +23,7 @@
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_limnar.h"
 
 namespace {
 
@@ -68,7 +69,10 @@ int32_t filehook() {
 
 int32_t requesthook() {
   ++hooks.requestcalls;
-  EXPECT_STREQ(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)), "Do you want to quit graph editor?");
+  // The image editor, opened on a picture, asks its own question.
+  const std::string question = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+  EXPECT_TRUE(question == "Do you want to quit graph editor?" || question == "Do you want to quit Limnar?")
+      << question;
   if (hooks.requests.empty()) return 0;
   int32_t answer = hooks.requests.front();
   hooks.requests.pop_front();
@@ -625,6 +629,7 @@ TEST_F(qx_grapheditorwindow, picture_commands) {
   // the others move down.
   hooks.rows = {0};
   menu(2, 3);
+  clickat([](int32_t* x, int32_t* y) { qx_test_limnargadget("Quit", x, y); });  // the image editor's Quit
   exit();
   ASSERT_EQ(run(g), g);
   ASSERT_EQ(g->nbbitmap, 3);

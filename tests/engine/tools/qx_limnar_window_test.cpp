@@ -1,0 +1,338 @@
+// The image editor's window under scripted clicks on its gadgets, with its
+// dialogs answered by hooks: what a pass does with the swatches, the mode
+// list, the depth field, the close box and the file buttons, a run nested
+// in another, and the video maker's rules and conversion.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_limnar.h"
+#include "qx_limnarstate.h"
+#include "qx_plugin.h"
+#include "qx_screen.h"
+#include "qx_test_dialog.h"
+#include "qx_test_files.h"
+#include "qx_test_limnar.h"
+#include "qx_test_python.h"
+#include "qx_videostream.h"
+#include "qx_winbox.h"
+
+namespace {
+
+qx_tlimnarstate& WS = qx_limnar_state;
+
+int32_t consolclosed() { return 0; }
+
+class qx_limnar_window : public qx_test_dialog {
+ protected:
+  std::unique_ptr<qx_test_limnardialogs> dialogs;
+  std::unique_ptr<qx_test_hook> consol;
+  qx_test_folder folder;
+  void SetUp() override {
+    qx_test_dialog::SetUp();
+    std::memset(&WS, 0, sizeof WS);
+    dialogs = std::make_unique<qx_test_limnardialogs>();
+    consol = std::make_unique<qx_test_hook>("qx_winbox_consolcb", consolclosed);
+  }
+  void TearDown() override {
+    stop();
+    consol.reset();
+    dialogs.reset();
+    qx_test_dialog::TearDown();
+  }
+  void gadget(const char* name) {
+    const std::string n = name;
+    clickat([n](int32_t* x, int32_t* y) { qx_test_limnargadget(n.c_str(), x, y); });
+  }
+  void closebox() {
+    clickat([](int32_t* x, int32_t* y) {
+      qx_twbwindow* w = WS.window;
+      *x = qx_winbox_windowgetposx(w) + qx_winbox_windowgetframesizex(w) - 2;
+      *y = qx_winbox_windowgetposy(w) + 2;
+    });
+  }
+  std::string writetga(const char* name, int32_t w, int32_t h) {
+    qx_tbitmap* b = qx_bitmap_create(name, w, h, 24);
+    qx_bitmap_drawbox(b, 0, 0, w, h, 255, 30, 60, 90, 0, 255, 255, 255, 255);
+    const std::string file = folder.folder + name + ".tga";
+    EXPECT_EQ(qx_bitmap_savetga(b, file.c_str()), 0);
+    qx_bitmap_free(b);
+    return file;
+  }
+};
+
+// Swatches 3, 7 and 9 leave the last three indices and the brush colour of
+// entry 9, dropping the brush; the mode list offers the ten modes in order;
+// 20 typed as the depth records undo and puts the depth back; the close
+// box asks, and Cancel keeps the editor. A brush loaded keeps the file name.
+TEST_F(qx_limnar_window, a_pass_with_swatches_mode_depth_and_close_box) {
+  qx_tbitmap* pic = qx_bitmap_create("given", 64, 48, 24);
+  for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(pic, i, 255, i, 255 - i, 7);
+  dialogs->paths = {writetga("brushfile", 4, 4)};
+  dialogs->rows = {6};
+  dialogs->requests = {-1, 0};
+  qx_tlimnarstate seen{}, afterdepth{};
+  qx_twbwindow* kept = nullptr;
+  gadget("Load brush");
+  whenpolled([&] { seen = WS; });
+  gadget("Color3");
+  gadget("Color7");
+  gadget("Color9");
+  gadget("Mode");
+  whenpolled([&] { afterdepth = WS; });
+  gadget("Bit per pixel [8;16;24;32]");
+  for (int32_t k = 0; k < 6; ++k) key(0x0E, 8);
+  type("20");
+  whenpolled([&] { afterdepth = WS; });
+  closebox();
+  whenpolled([&] { kept = WS.window; });
+  closebox();
+  play();
+  qx_tbitmap* result = qx_limnar_main(pic);
+  EXPECT_LE(remaining(), 1) << "the last click's release may stay";
+  stop();
+  EXPECT_EQ(result, pic) << "quitting gives the same picture back";
+  ASSERT_NE(seen.brush, nullptr) << "the brush loaded";
+  EXPECT_STREQ(seen.filename, "") << "a brush is not the picture's file";
+  EXPECT_EQ(afterdepth.oldpalette, 3);
+  EXPECT_EQ(afterdepth.lastpalette, 7);
+  EXPECT_EQ(afterdepth.currentpalette, 9);
+  EXPECT_EQ((std::vector<int32_t>(afterdepth.brushcolor, afterdepth.brushcolor + 4)),
+            (std::vector<int32_t>{255, 9, 246, 7}));
+  EXPECT_EQ(afterdepth.brush, nullptr) << "a swatch drops the brush";
+  EXPECT_EQ(afterdepth.brushmode, 6);
+  EXPECT_STREQ(afterdepth.modename, "flatbinary");
+  EXPECT_EQ(afterdepth.bitpixel, 24);
+  EXPECT_NE(afterdepth.undobitmap, nullptr);
+  EXPECT_NE(kept, nullptr) << "Cancel keeps the editor open";
+  std::vector<std::string> asked;
+  for (const auto& a : dialogs->log)
+    if (a.title == "Select picture format to load") {
+      EXPECT_EQ(a.rows, (std::vector<std::string>{"drawflat", "drawgour", "drawflatadd", "drawgouradd", "drawflatsub",
+                                                  "drawgoursub", "drawflatbinary", "drawgourbinary", "drawflatalpha",
+                                                  "drawgouralpha"}));
+      asked.push_back(a.title);
+    } else if (a.title == "Do you want to quit Limnar?") {
+      asked.push_back(a.title);
+    }
+  EXPECT_EQ(asked, (std::vector<std::string>{"Select picture format to load", "Do you want to quit Limnar?",
+                                             "Do you want to quit Limnar?"}));
+  EXPECT_EQ(qx_limnar_getbrush(), nullptr);
+  qx_bitmap_free(result);
+}
+
+// Entered with none: a screen-sized 24-bit "Limnar". Load then Undo brings
+// the picture before back.
+TEST_F(qx_limnar_window, new_picture_load_and_undo) {
+  dialogs->paths = {writetga("loaded", 5, 4)};
+  gadget("Load");
+  gadget("Undo");
+  gadget("Quit");
+  play();
+  qx_tbitmap* result = qx_limnar_main(nullptr);
+  stop();
+  ASSERT_NE(result, nullptr);
+  EXPECT_STREQ(qx_bitmap_getname(result), "Limnar");
+  EXPECT_EQ(qx_bitmap_getsizex(result), 1024);
+  EXPECT_EQ(qx_bitmap_getsizey(result), 768);
+  EXPECT_EQ(qx_bitmap_getbitpixel(result), 24);
+  qx_bitmap_free(result);
+
+  // A load that fails leaves a new screen-sized picture.
+  dialogs->paths = {folder.folder + "missing.tga"};
+  gadget("Load");
+  gadget("Quit");
+  play();
+  result = qx_limnar_main(qx_bitmap_create("old", 3, 3, 8));
+  stop();
+  EXPECT_STREQ(qx_bitmap_getname(result), "Limnar");
+  EXPECT_EQ(qx_bitmap_getsizex(result), 1024);
+  qx_bitmap_free(result);
+}
+
+// A run opened inside another works on its own state; the outer one goes
+// on with its own window and picture.
+TEST_F(qx_limnar_window, nested_run_keeps_the_outer_state) {
+  qx_tbitmap* outer = qx_bitmap_create("outer", 20, 20, 24);
+  qx_tbitmap* inner = nullptr;
+  qx_twbwindow* outerwindow = nullptr;
+  qx_tlimnarstate after{};
+  bool opened = false;
+  dialogs->onfile = [&] {
+    if (opened) return;
+    opened = true;
+    outerwindow = WS.window;
+    inner = qx_limnar_main(qx_bitmap_create("inner", 8, 8, 32));
+  };
+  gadget("Load brush");  // the file selector opens the nested run
+  gadget("Quit");        // the nested run's Quit
+  whenpolled([&] { after = WS; });
+  gadget("Quit");
+  play();
+  qx_tbitmap* result = qx_limnar_main(outer);
+  EXPECT_LE(remaining(), 1);
+  stop();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_STREQ(qx_bitmap_getname(inner), "inner");
+  EXPECT_EQ(after.window, outerwindow);
+  EXPECT_EQ(after.bitmap, outer);
+  EXPECT_EQ(result, outer);
+  qx_bitmap_free(inner);
+  qx_bitmap_free(result);
+}
+
+TEST(qx_limnar_videomaker, rules) {
+  EXPECT_EQ(qx_limnar_drivebudget(2, 15, 26), 13);
+  EXPECT_EQ(qx_limnar_drivebudget(12, 15, 26), 80);
+  EXPECT_EQ(qx_limnar_drivebudget(4, 0, 26), 26) << "no frame rate: the budget stays";
+  const struct {
+    int32_t in, out;
+  } rates[] = {{7999, 0}, {8000, 8000}, {11024, 8000}, {12000, 11025}, {16000, 16000},
+               {22049, 16000}, {22050, 22050}, {44099, 22050}, {50000, 44100}};
+  for (const auto& r : rates) EXPECT_EQ(qx_limnar_snapfrequency(r.in), r.out) << r.in;
+  int32_t start = 50, end = 20;
+  qx_limnar_orderframes(&start, &end, true, false);
+  EXPECT_EQ(start, 20);
+  start = 30, end = 10;
+  qx_limnar_orderframes(&start, &end, false, true);
+  EXPECT_EQ(end, 30);
+}
+
+// The video maker turns a TGA sequence with its WAV into a coded video,
+// and the video back into a TGA sequence; the information of a silent
+// video prints zeros for its sound.
+TEST_F(qx_limnar_window, video_maker_and_information) {
+  bool ok = false;
+  std::string out = qx_test_python(
+      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
+      "for k in range(3):\n"
+      "    im = Image.new('RGB', (64, 48), (40 * k, 80, 255 - 40 * k))\n"
+      "    for x in range(64): im.putpixel((x, 10 + k), (255, 255, 255))\n"
+      "    im.save(base + 'walk%d.tga' % k)\n",
+      folder.folder, &ok);
+  ASSERT_TRUE(ok) << out;
+  const std::string sox = "sox -n -r 22050 -c 1 -b 16 '" + folder.folder + "walk.wav' synth 0.2 sine 440 2>/dev/null";
+  ASSERT_EQ(std::system(sox.c_str()), 0);
+  const auto p = unitwindow(204, 137);
+  dialogs->paths = {folder.folder + "walk0.tga", folder.folder + "walk.vid"};  // a sequence by one of its files
+  click(p.gx(104, 6), p.gy(111, 6));  // Input
+  click(p.gx(104, 6), p.gy(125, 6));  // Output
+  click(p.gx(166, 6), p.gy(2, 6));    // Generate
+  idle(30);                           // the progress window's presents
+  click(p.gx(166, 6), p.gy(15, 6));   // Abort
+  play();
+  qx_limnar_createvideo();
+  stop();
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select input", "Select output"}));
+  qx_tvideostream* s = qx_videostream_new();
+  ASSERT_EQ(qx_videostream_open(s, (folder.folder + "walk.vid").c_str(), 1), 1);
+  EXPECT_EQ(qx_videostream_getnbframe(s), 3);
+  EXPECT_EQ(qx_videostream_getsizex(s), 64);
+  EXPECT_EQ(qx_videostream_getframepersecond(s), 15);
+  EXPECT_GT(qx_videostream_getsoundfrequency(s), 0) << "the WAV beside the sequence";
+  qx_videostream_close(s);
+  qx_videostream_free(s);
+
+  // Back into a sequence: frames equal to the first (lossless coding of a
+  // flat picture within the coder's tolerance).
+  dialogs->paths = {folder.folder + "walk.vid", folder.folder + "back.tga"};
+  click(p.gx(104, 6), p.gy(111, 6));
+  click(p.gx(104, 6), p.gy(125, 6));
+  click(p.gx(166, 6), p.gy(2, 6));
+  idle(30);
+  click(p.gx(166, 6), p.gy(15, 6));
+  play();
+  qx_limnar_createvideo();
+  stop();
+  out = qx_test_python(
+      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
+      "for k in range(3):\n"
+      "    a = Image.open(base + 'walk%d.tga' % k).convert('RGB')\n"
+      "    b = Image.open(base + 'back%d.tga' % k).convert('RGB')\n"
+      "    d = max(abs(x - y) for p, q in zip(a.getdata(), b.getdata()) for x, y in zip(p, q))\n"
+      "    print(b.size, d <= 24)\n",
+      folder.folder, &ok);
+  ASSERT_TRUE(ok) << out;
+  EXPECT_EQ(out, "(64, 48) True\n(64, 48) True\n(64, 48) True\n");
+
+  // The information lines of a silent video.
+  qx_tvideostream* silent = qx_videostream_new();
+  qx_videostream_setsizex(silent, 32);
+  qx_videostream_setsizey(silent, 16);
+  qx_videostream_setframepersecond(silent, 10);
+  ASSERT_EQ(qx_videostream_open(silent, (folder.folder + "silent.vid").c_str(), 0), 1);
+  qx_videostream_write(silent);
+  qx_videostream_write(silent);
+  qx_videostream_close(silent);
+  qx_videostream_free(silent);
+  dialogs->paths = {folder.folder + "silent.vid"};
+  qx_winbox_consolclear();
+  qx_limnar_printvideoinfo();
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < qx_winbox_getconsolnbline(); ++i) {
+    char text[80];
+    int32_t colour = 0;
+    qx_winbox_getconsolline(i, text, &colour);
+    lines.emplace_back(text);
+  }
+  const std::vector<std::string> want = {"Video informations:", "Name: silent", "Nbframe: 2", "Framepersecond: 10",
+                                         "Sizex: 32", "Sizey: 16", "Frequency: 0", "Frequency: 0", "Stereo: 0"};
+  auto first = std::search(lines.begin(), lines.end(), want.begin(), want.end());
+  EXPECT_NE(first, lines.end()) << "the nine lines in order";
+}
+
+// The media viewer shows a picture file scaled to the screen until a click,
+// and plays a video file; Cancel ends it.
+TEST_F(qx_limnar_window, media_viewer_shows_a_picture_and_plays_a_video) {
+  qx_tbitmap* b = qx_bitmap_create("shown", 8, 6, 24);
+  qx_bitmap_drawbox(b, 0, 0, 8, 6, 255, 248, 0, 0, 0, 255, 255, 255, 255);
+  const std::string lmd = folder.folder + "shown.lmd";
+  ASSERT_EQ(qx_bitmap_save(b, lmd.c_str()), 0);
+  qx_bitmap_free(b);
+  qx_tvideostream* v = qx_videostream_new();
+  qx_videostream_setsizex(v, 64);
+  qx_videostream_setsizey(v, 32);
+  qx_videostream_setframepersecond(v, 25);
+  ASSERT_EQ(qx_videostream_open(v, (folder.folder + "clip.vid").c_str(), 0), 1);
+  for (int32_t k = 0; k < 3; ++k) {
+    qx_bitmap_drawbox(qx_videostream_getbitmap(v), 0, 0, 64, 32, 255, 0, 252, 0, 0, 255, 255, 255, 255);
+    qx_videostream_write(v);
+  }
+  qx_videostream_close(v);
+  qx_videostream_free(v);
+
+  const auto p = unitwindow(204, 71);
+  std::vector<int32_t> picture, video;
+  dialogs->paths = {lmd, folder.folder + "clip.vid"};
+  click(p.gx(2, 6), p.gy(37, 6));  // Select
+  click(p.gx(2, 6), p.gy(59, 6));  // View
+  whenpolled([&] {
+    int32_t r, g, bl;
+    qx_screen_getpixel(1023, 767, &r, &g, &bl);
+    picture = {r, g, bl};
+  });
+  click(500, 400);                   // the picture waits for a click
+  click(p.gx(125, 2), p.gy(15, 2));  // View as video
+  click(p.gx(2, 6), p.gy(37, 6));    // Select
+  click(p.gx(2, 6), p.gy(59, 6));    // View
+  for (int32_t k = 0; k < 40; ++k)
+    whenpolled([&] {
+      int32_t r, g, bl;
+      qx_screen_getpixel(512, 384, &r, &g, &bl);
+      if (g == 252 && video.empty()) video = {r, g, bl};
+    });
+  click(p.gx(174, 6), p.gy(59, 6));  // Cancel
+  play();
+  qx_limnar_viewpict();
+  stop();
+  EXPECT_EQ(picture, (std::vector<int32_t>{248, 0, 0})) << "the picture fills the screen";
+  EXPECT_EQ(video, (std::vector<int32_t>{0, 252, 0})) << "a frame of the video on the screen";
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select bitmap file", "Select bitmap file"}));
+}
+
+}  // namespace
