@@ -81,15 +81,13 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The level editor, world builder and terrain generator:
+// ---- The level editor and world builder:
 // their state comes with them; the engine's install and uninstall have
 // nothing to set up or free yet.
 void qx_baseed_install() {}
 void qx_baseed_uninstall() {}
 void qx_wbuilder_install() {}
 void qx_wbuilder_uninstall() {}
-void qx_groundgenerator_install() {}
-void qx_groundgenerator_uninstall() {}
 
 // ---- Actors and behaviours: the actor module's accessors read the record
 // the level database fills; no automat, player controller or particle

@@ -1,0 +1,363 @@
+// The terrain generator's state: the GRND file both ways with the Python
+// writer and reader (layout, packing, a model saved without a scene between
+// two with scenes, hostile counts), picture normalisation, the texture and
+// model lists at their edges, and the script operations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_file.h"
+#include "qx_groundgenerator.h"
+#include "qx_kesbind.h"
+#include "qx_obj3drec.h"
+#include "qx_scn3d.h"
+#include "qx_sys.h"
+#include "qx_test_chunks3d.h"
+#include "qx_test_files.h"
+#include "qx_test_handles.h"
+#include "qx_test_importer.h"
+#include "qx_test_kes.h"
+#include "qx_test_python.h"
+
+namespace {
+
+// Runs qx_builder_chunks.main with the arguments; what it printed.
+std::string groundtestpython(const std::vector<std::string>& arguments) {
+  std::string list = "['qx_builder_chunks.py'";
+  for (const std::string& a : arguments) list += ", '" + a + "'";
+  const std::string script = "import sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_builder_chunks\n"
+                             "qx_builder_chunks.main(" + list + "])\n";
+  bool ok = false;
+  std::string out = qx_test_python(script, qx_test_sourcepath("support"), &ok);
+  EXPECT_TRUE(ok) << out;
+  return out;
+}
+
+uint32_t groundtestcrc(const uint8_t* data, int32_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int32_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int32_t k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A picture as the reader prints it: pack mode as held, crc of the raw pixels.
+std::string groundtestpicture(qx_tbitmap* b) {
+  if (!b) return "none";
+  qx_tbitmap* raw = qx_bitmap_copy(b);
+  qx_bitmap_crunch(raw, 0);
+  char text[700];
+  std::snprintf(text, sizeof text, "%s %dx%d %d pack %d crc %08x", b->name, b->sizex, b->sizey, b->bitpixel,
+                b->crunch, groundtestcrc(raw->picture, raw->size));
+  qx_bitmap_free(raw);
+  return text;
+}
+
+// The state in the lines of the Python reader.
+std::vector<std::string> groundtestlines() {
+  const qx_tgroundgenerator* s = qx_groundgenerator_getstate();
+  std::vector<std::string> out = {"version 5977"};
+  const char* tags[] = {"BHGH", "BGRD", "BHCL", "BGCL"};
+  qx_tbitmap* pictures[] = {s->height, s->ground, s->heightceiling, s->groundceiling};
+  for (int32_t k = 0; k < 4; ++k) out.push_back(std::string("picture ") + tags[k] + " " + groundtestpicture(pictures[k]));
+  out.push_back("textures " + (s->textures ? std::to_string(s->nbtexture) : std::string("none")));
+  for (int32_t k = 0; k < s->nbtexture; ++k)
+    out.push_back("texture " + std::to_string(k) + " " + groundtestpicture(s->textures[k]));
+  out.push_back("models " + (s->models ? std::to_string(s->nbmodel) : std::string("none")));
+  for (int32_t k = 0; k < s->nbmodel; ++k) {
+    const qx_tgroundmodel& m = s->models[k];
+    out.push_back("model " + std::to_string(k) + " | " + std::to_string(m.nbinstance) + " " +
+                  std::to_string(m.anglemax) + " " + std::to_string(m.flag) + " " + std::to_string(m.anglestep) +
+                  " " + qx_test_chunks3dhex(m.radius) + " | scene " +
+                  (m.scene ? std::string(qx_scn3d_getname(m.scene)) : std::string("none")));
+  }
+  return out;
+}
+
+int32_t groundtestle32(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+bool groundtestempty() {
+  const qx_tgroundmodel* none = nullptr;
+  const qx_tgroundgenerator* s = qx_groundgenerator_getstate();
+  return !s->height && !s->ground && !s->heightceiling && !s->groundceiling && !s->textures &&
+         s->models == none && s->nbtexture == 0 && s->nbmodel == 0;
+}
+
+// A fresh state, freed again at the end.
+struct groundtestfresh {
+  groundtestfresh() { qx_groundgenerator_install(); }
+  ~groundtestfresh() {
+    qx_groundgenerator_free();
+    qx_groundgenerator_uninstall();
+  }
+};
+
+}  // namespace
+
+TEST(qx_groundgenerator, grnd_both_ways_with_the_python_writer_and_reader) {
+  qx_test_folder dir;
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"morvatin_pack", "3"}});
+  for (const char* fixture : {"full", "bare"}) {
+    SCOPED_TRACE(fixture);
+    const std::string file = std::string(fixture) + ".grnd";
+    groundtestpython({"grnd-write", fixture, file});
+    qx_test_fuzzseed("grnd", fixture, qx_test_readfile(file));
+    const std::vector<std::string> python = qx_test_chunks3dlines(groundtestpython({"grnd-read", file}));
+    EXPECT_TRUE(qx_test_console([&] { qx_groundgenerator_load(file.c_str()); }).empty());
+    EXPECT_EQ(groundtestlines(), python);
+
+    // Saved again: everything packed at the system level, in memory too,
+    // and read back alike by both readers.
+    qx_groundgenerator_save("again.grnd");
+    const qx_tgroundgenerator* s = qx_groundgenerator_getstate();
+    EXPECT_EQ(s->height->crunch, 3);
+    for (int32_t k = 0; k < s->nbtexture; ++k) EXPECT_EQ(s->textures[k]->crunch, 3);
+    const std::vector<std::string> saved = groundtestlines();
+    EXPECT_EQ(qx_test_chunks3dlines(groundtestpython({"grnd-read", "again.grnd"})), saved);
+    qx_groundgenerator_free();
+    qx_groundgenerator_load("again.grnd");
+    EXPECT_EQ(groundtestlines(), saved);
+
+    const std::vector<uint8_t> bytes = qx_test_readfile("again.grnd");
+    ASSERT_GE(bytes.size(), 28u);
+    const std::string tags(bytes.begin(), bytes.begin() + 4);
+    EXPECT_EQ(tags + std::string(bytes.begin() + 8, bytes.begin() + 12) +
+                  std::string(bytes.begin() + 20, bytes.begin() + 24),
+              "GRNDVERSBHGH");
+    EXPECT_EQ(groundtestle32(bytes, 4), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(groundtestle32(bytes, 12), 12);
+    EXPECT_EQ(groundtestle32(bytes, 16), 5977);
+  }
+  // No textures: no list; no models: an empty list.
+  EXPECT_EQ(qx_groundgenerator_getstate()->textures, nullptr);
+  EXPECT_NE(qx_groundgenerator_getstate()->models, nullptr);
+  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 0);
+  // A missing or empty file changes nothing and says nothing.
+  qx_test_writefile("empty.grnd", {});
+  for (const char* name : {"missing.grnd", "empty.grnd"})
+    EXPECT_TRUE(qx_test_console([&] { qx_groundgenerator_load(name); }).empty()) << name;
+  EXPECT_EQ(groundtestlines()[1].substr(0, 14), "picture BHGH h");
+}
+
+TEST(qx_groundgenerator, hostile_files_leave_an_empty_state_and_one_line) {
+  qx_test_folder dir;
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  int32_t seen = 0;
+  for (const std::string& line : qx_test_chunks3dlines(groundtestpython({"grnd-cases", "."}))) {
+    const std::string name = line.substr(0, line.find(' '));
+    SCOPED_TRACE(name);
+    ++seen;
+    const std::string file = name + ".grnd";
+    qx_test_fuzzseed("grnd", name, qx_test_readfile(file));
+    qx_groundgenerator_free();
+    std::vector<std::string> got;
+    for (const std::string& said : qx_test_console([&] { qx_groundgenerator_load(file.c_str()); }))
+      got.push_back("message " + said);
+    if (!groundtestempty() || got.empty())
+      for (const std::string& l : groundtestlines()) got.push_back(l);
+    std::string joined;
+    for (const std::string& l : got) joined += (joined.empty() ? "" : " / ") + l;
+    EXPECT_EQ(name + " " + joined, line);
+  }
+  EXPECT_EQ(seen, 6);
+
+  // A file without GRND leaves the state as it was.
+  groundtestpython({"grnd-write", "full", "full.grnd"});
+  qx_groundgenerator_load("full.grnd");
+  EXPECT_EQ(qx_test_console([&] { qx_groundgenerator_load("nogrnd.grnd"); }).size(), 1u);
+  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 3);
+  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 2);
+}
+
+TEST(qx_groundgenerator, failed_save_says_so_and_keeps_the_old_file) {
+  qx_test_folder dir;
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  const std::vector<std::string> said = qx_test_console([&] { qx_groundgenerator_save("nofolder/x.grnd"); });
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("nofolder/x.grnd"), std::string::npos);
+  EXPECT_EQ(qx_file_getsize("nofolder/x.grnd"), 0);
+}
+
+TEST(qx_groundgenerator, pictures_are_normalised_to_the_height_picture) {
+  groundtestfresh state;
+  struct row {
+    int32_t x, y, wantx, wanty;
+  };
+  const row rows[] = {{17, 16, 32, 16}, {2000, 2000, 1024, 1024}, {10, 10, 16, 16}, {300, 1500, 512, 1024},
+                      {16, 512, 16, 512}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.x) + "x" + std::to_string(r.y));
+    qx_groundgenerator_free();
+    // The ground picture before any height picture is not kept, and setting
+    // the height picture afterwards does not bring it back.
+    qx_tbitmap* early = qx_bitmap_create("early", 8, 8, 24);
+    qx_groundgenerator_setbitmapground(early);
+    EXPECT_EQ(qx_groundgenerator_getbitmapground(), nullptr);
+    qx_groundgenerator_setbitmapheight(qx_bitmap_create("h", r.x, r.y, 24));
+    EXPECT_EQ(qx_groundgenerator_getbitmapground(), nullptr);
+    qx_bitmap_free(early);
+    qx_tbitmap* h = qx_groundgenerator_getbitmapheight();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->sizex, r.wantx);
+    EXPECT_EQ(h->sizey, r.wanty);
+    if (r.wantx * r.wanty > 64 * 64) continue;  // the ground pictures would be large
+    qx_groundgenerator_setbitmapground(qx_bitmap_create("g", 3, 3, 24));
+    qx_groundgenerator_setbitmapgroundceiling(qx_bitmap_create("gc", 5, 5, 24));
+    qx_groundgenerator_setbitmapheightceiling(qx_bitmap_create("hc", 7, 9, 24));
+    for (qx_tbitmap* b : {qx_groundgenerator_getbitmapground(), qx_groundgenerator_getbitmapgroundceiling()}) {
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->sizex, 32 * r.wantx) << b->name;
+      EXPECT_EQ(b->sizey, 32 * r.wanty) << b->name;
+    }
+    EXPECT_EQ(qx_groundgenerator_getbitmapheightceiling()->sizex, r.wantx);
+    EXPECT_EQ(qx_groundgenerator_getbitmapheightceiling()->sizey, r.wanty);
+  }
+  // A new height picture resizes the ground picture with it.
+  qx_groundgenerator_free();
+  qx_groundgenerator_setbitmapheight(qx_bitmap_create("h", 16, 16, 24));
+  qx_groundgenerator_setbitmapground(qx_bitmap_create("g", 3, 3, 24));
+  qx_groundgenerator_setbitmapheight(qx_bitmap_create("h2", 20, 16, 24));
+  EXPECT_EQ(qx_groundgenerator_getbitmapground()->sizex, 1024);
+  qx_groundgenerator_setbitmapground(nullptr);
+  EXPECT_EQ(qx_groundgenerator_getbitmapground(), nullptr);
+}
+
+TEST(qx_groundgenerator, textures_and_models_at_their_edges) {
+  groundtestfresh state;
+  // Textures: no list until the first insert; outside indices do nothing.
+  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 0);
+  qx_tbitmap* a = qx_bitmap_create("a", 4, 4, 24);
+  qx_tbitmap* b = qx_bitmap_create("b", 4, 4, 24);
+  qx_groundgenerator_inserttexture(a);
+  qx_groundgenerator_inserttexture(b);
+  for (int32_t index : {-1, 2}) {
+    qx_groundgenerator_deletetexture(index);
+    qx_groundgenerator_settexture(index, a);
+    EXPECT_EQ(qx_groundgenerator_gettexture(index), nullptr);
+  }
+  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 2);
+  qx_groundgenerator_deletetexture(0);
+  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 1);
+  EXPECT_EQ(qx_groundgenerator_gettexture(0), b);
+
+  // Models: the new model's values, masks, outside indices.
+  qx_groundgenerator_insertmodel();
+  EXPECT_EQ(qx_groundgenerator_getnbmodelinstance(0), 500);
+  EXPECT_EQ(qx_groundgenerator_getmodelanglemax(0), 0);
+  EXPECT_EQ(qx_groundgenerator_getmodelflag(0), 0);
+  EXPECT_EQ(qx_groundgenerator_getmodelanglestep(0), 0);
+  EXPECT_EQ(qx_groundgenerator_getstate()->models[0].radius, 0.0f);
+  qx_groundgenerator_setmodelanglemax(0, 9000);
+  qx_groundgenerator_setmodelanglestep(0, 5000);
+  EXPECT_EQ(qx_groundgenerator_getmodelanglemax(0), 808);
+  EXPECT_EQ(qx_groundgenerator_getmodelanglestep(0), 904);
+  for (int32_t index : {-1, 1}) {
+    qx_groundgenerator_setnbmodelinstance(index, 9);
+    qx_groundgenerator_setmodelflag(index, 2);
+    qx_groundgenerator_deletemodel(index);
+    EXPECT_EQ(qx_groundgenerator_getnbmodelinstance(index), 0);
+    EXPECT_EQ(qx_groundgenerator_getmodelscn3d(index), nullptr);
+  }
+  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 1);
+
+  // The exclusion radius of a scene 40 across in x and 30 in z.
+  qx_tscn3d* scene = qx_scn3d_new();
+  // The scene's box is the one around its objects' spheres: two points'
+  // spheres at opposite corners.
+  qx_scn3d_createbox(scene, "low", 0, 0, 0, 1, 1, 1, 0, 2, 255, 255, 255, 255);
+  qx_scn3d_createbox(scene, "high", 0, 0, 0, 1, 1, 1, 0, 2, 255, 255, 255, 255);
+  ASSERT_EQ(scene->objectcount, 2);
+  for (int32_t k = 0; k < 2; ++k) {
+    const float sign = k ? 1.0f : -1.0f;
+    qx_tobj3d* o = scene->objects[k];
+    o->x = 20.0f * sign;
+    o->z = 15.0f * sign;
+    o->centre[0] = o->centre[1] = o->centre[2] = 0.0f;
+    o->radius = 0.0f;
+  }
+  float minx, maxx, miny, maxy, minz, maxz;
+  qx_scn3d_calculatebox(scene, &minx, &maxx, &miny, &maxy, &minz, &maxz);
+  ASSERT_EQ(maxx - minx, 40.0f);
+  ASSERT_EQ(maxz - minz, 30.0f);
+  qx_groundgenerator_setmodelscn3d(0, scene);
+  EXPECT_EQ(qx_groundgenerator_getstate()->models[0].radius, 2.5f);
+  qx_groundgenerator_setmodelflag(0, 2);
+  EXPECT_EQ(qx_groundgenerator_getstate()->models[0].radius, 25.0f);
+  qx_groundgenerator_setmodelflag(0, 0);
+  EXPECT_EQ(qx_groundgenerator_getstate()->models[0].radius, 2.5f);
+  EXPECT_EQ(qx_groundgenerator_getmodelscn3d(0), scene);
+  qx_groundgenerator_deletemodel(0);
+  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 0);
+}
+
+namespace {
+
+#define QX_TEST_NAME(fn) #fn,
+const char* const kGroundListed[] = {QX_GROUNDGENERATOR_GFUNCS(QX_TEST_NAME)};
+#undef QX_TEST_NAME
+#define QX_TEST_KIND(fn) qx_kes_bindkind<fn>,
+const int32_t kGroundKinds[] = {QX_GROUNDGENERATOR_GFUNCS(QX_TEST_KIND)};
+#undef QX_TEST_KIND
+// The operations that require a bitmap.
+const char* const kGroundBitmapTakers[] = {"qx_groundgenerator_setbitmapheightceiling",
+                                           "qx_groundgenerator_setbitmapgroundceiling",
+                                           "qx_groundgenerator_inserttexture"};
+
+}  // namespace
+
+// Six pointer results, int for the rest; a script edits the state; the
+// operations that require a bitmap report a missing one and change nothing.
+TEST(qx_groundgenerator_script, operations_registered_and_missing_bitmaps_reported) {
+  ASSERT_EQ(std::size(kGroundListed), 34u);
+  const std::vector<std::string> pointers = {
+      "qx_groundgenerator_getbitmapheight", "qx_groundgenerator_getbitmapground",
+      "qx_groundgenerator_getbitmapheightceiling", "qx_groundgenerator_getbitmapgroundceiling",
+      "qx_groundgenerator_gettexture", "qx_groundgenerator_getmodelscn3d"};
+  for (size_t i = 0; i < std::size(kGroundListed); ++i) {
+    const std::string name = kGroundListed[i];
+    const bool pointer = std::find(pointers.begin(), pointers.end(), name) != pointers.end();
+    EXPECT_EQ(kGroundKinds[i], pointer ? QX_KES_VOID : QX_KES_INT) << name;
+  }
+
+  qx_test_folder dir;
+  groundtestfresh state;
+  {
+    qx_test_kesfresh fresh;
+    qx_tkesclass* c = fresh.assemble("Ground",
+                                     "callcfunction qx_groundgenerator_insertmodel\n"
+                                     "callcfunction qx_groundgenerator_insertmodel\n"
+                                     "callcfunction qx_groundgenerator_setmodelanglemax, 1, 9000\n"
+                                     "callcfunction qx_groundgenerator_getmodelanglemax, 1\n"
+                                     "mov $d5, $d0\n"
+                                     "callcfunction qx_groundgenerator_getnbmodel\n"
+                                     "mov $d6, $d0\n"
+                                     "callcfunction qx_groundgenerator_save, string::script.grnd\n"
+                                     "end 0\n");
+    ASSERT_NE(c, nullptr);
+    qx_groundgenerator_ginstall(c);
+    EXPECT_TRUE(qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); }).empty());
+    EXPECT_EQ(qx_kes_getvariableint(3 * 5), 808);
+    EXPECT_EQ(qx_kes_getvariableint(3 * 6), 2);
+  }
+  qx_groundgenerator_free();
+  qx_groundgenerator_load("script.grnd");
+  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 2);
+  EXPECT_EQ(qx_groundgenerator_getmodelanglemax(1), 808);
+
+  qx_groundgenerator_setbitmapheight(qx_bitmap_create("h", 16, 16, 24));
+  qx_test_handlesrefused(qx_groundgenerator_ginstall, kGroundBitmapTakers, {}, {0}, "qx_groundgenerator");
+  EXPECT_EQ(qx_groundgenerator_getbitmapheightceiling(), nullptr);
+  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 0);
+}
