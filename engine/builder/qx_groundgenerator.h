@@ -122,6 +122,15 @@ int32_t qx_groundgenerator_getmodelanglestep(int32_t index);
 // Keeps the low 12 bits.
 void qx_groundgenerator_setmodelanglestep(int32_t index, int32_t value);
 
+// ---- Terrain ----
+
+// Builds the terrain scene (one object per 16 x 16 block of the height
+// picture, the optional ceiling, hidden light and occluder spheres when the
+// switches say so, the models scattered over the ground) and returns it
+// through the importers' conversion. Without a height picture the state is
+// freed and none is returned.
+qx_tscn3d* qx_groundgenerator_generatescn3d();
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -129,12 +138,11 @@ void qx_groundgenerator_setmodelanglestep(int32_t index, int32_t value);
 int32_t qx_groundgenerator_ginstall(qx_tkesclass* c);
 
 // Registered by qx_groundgenerator_ginstall in this order. The window
-// operations (launch, editmodel) and generatescn3d register with their own
-// sources.
+// operations (launch, editmodel) register with the editor window.
 #define QX_GROUNDGENERATOR_GFUNCS(X)                                                                            \
   X(qx_groundgenerator_ginstall) X(qx_groundgenerator_install) X(qx_groundgenerator_uninstall)                  \
   X(qx_groundgenerator_load) X(qx_groundgenerator_loadchunck) X(qx_groundgenerator_save)                        \
-  X(qx_groundgenerator_savechunck) X(qx_groundgenerator_free) X(qx_groundgenerator_getbitmapheight)             \
+  X(qx_groundgenerator_savechunck) X(qx_groundgenerator_generatescn3d) X(qx_groundgenerator_free) X(qx_groundgenerator_getbitmapheight)             \
   X(qx_groundgenerator_getbitmapground) X(qx_groundgenerator_getbitmapheightceiling)                            \
   X(qx_groundgenerator_getbitmapgroundceiling) X(qx_groundgenerator_setbitmapheight)                            \
   X(qx_groundgenerator_setbitmapground) X(qx_groundgenerator_setbitmapheightceiling)                            \

@@ -317,14 +317,14 @@ const char* const kGroundBitmapTakers[] = {"qx_groundgenerator_setbitmapheightce
 
 }  // namespace
 
-// Six pointer results, int for the rest; a script edits the state; the
+// Seven pointer results, int for the rest; a script edits the state; the
 // operations that require a bitmap report a missing one and change nothing.
 TEST(qx_groundgenerator_script, operations_registered_and_missing_bitmaps_reported) {
-  ASSERT_EQ(std::size(kGroundListed), 34u);
+  ASSERT_EQ(std::size(kGroundListed), 35u);
   const std::vector<std::string> pointers = {
       "qx_groundgenerator_getbitmapheight", "qx_groundgenerator_getbitmapground",
       "qx_groundgenerator_getbitmapheightceiling", "qx_groundgenerator_getbitmapgroundceiling",
-      "qx_groundgenerator_gettexture", "qx_groundgenerator_getmodelscn3d"};
+      "qx_groundgenerator_gettexture", "qx_groundgenerator_getmodelscn3d", "qx_groundgenerator_generatescn3d"};
   for (size_t i = 0; i < std::size(kGroundListed); ++i) {
     const std::string name = kGroundListed[i];
     const bool pointer = std::find(pointers.begin(), pointers.end(), name) != pointers.end();
@@ -360,4 +360,120 @@ TEST(qx_groundgenerator_script, operations_registered_and_missing_bitmaps_report
   qx_test_handlesrefused(qx_groundgenerator_ginstall, kGroundBitmapTakers, {}, {0}, "qx_groundgenerator");
   EXPECT_EQ(qx_groundgenerator_getbitmapheightceiling(), nullptr);
   EXPECT_EQ(qx_groundgenerator_getnbtexture(), 0);
+}
+
+namespace {
+
+qx_tbitmap* groundtestflat(const char* name, int32_t size, int32_t grey) {
+  qx_tbitmap* b = qx_bitmap_create(name, size, size, 24);
+  for (int32_t i = 0; i < b->size; ++i) b->picture[i] = static_cast<uint8_t>(grey);
+  return b;
+}
+
+// What a generated scene holds, summed over its objects.
+struct groundtestcount {
+  int32_t objects = 0, faces = 0, floors = 0, roofs = 0, hidden = 0, channels1 = 0, channels2 = 0;
+  float lowest = 1e9f, highest = -1e9f;
+  std::vector<std::string> names;
+  // Bitmap names the faces' channels point at, by kind.
+  std::vector<std::string> floortiles, rooftiles, details;
+};
+
+std::string groundtestmaterial(qx_tscn3d* scene, int32_t index) {
+  if (index < 0 || index >= scene->materialcount || !scene->materials[index].bitmap) return "?";
+  return scene->materials[index].bitmap->name;
+}
+
+groundtestcount groundtestscan(qx_tscn3d* scene) {
+  groundtestcount c;
+  for (int32_t o = 0; o < scene->objectcount; ++o) {
+    qx_tobj3d* object = scene->objects[o];
+    ++c.objects;
+    c.names.push_back(object->name);
+    if (object->flags & QX_OBJ3D_HIDDEN) {
+      ++c.hidden;
+      continue;
+    }
+    for (int32_t f = 0; f < object->facecount; ++f) {
+      const qx_tobj3dface& face = object->faces[f];
+      ++c.faces;
+      (face.channelcount == 1 ? c.channels1 : c.channels2) += 1;
+      // A floor's corners turn one way seen from above, a ceiling's the other.
+      float p[3][3];
+      for (int32_t k = 0; k < 3; ++k) {
+        const float* q = &object->points[3 * object->corners[face.first + k].point];
+        p[k][0] = q[0] + object->x, p[k][1] = q[1] + object->y, p[k][2] = q[2] + object->z;
+        c.lowest = std::min(c.lowest, p[k][1]);
+        c.highest = std::max(c.highest, p[k][1]);
+      }
+      const float turn = (p[1][0] - p[0][0]) * (p[2][2] - p[0][2]) - (p[1][2] - p[0][2]) * (p[2][0] - p[0][0]);
+      const bool floor = turn > 0;
+      (floor ? c.floors : c.roofs) += 1;
+      (floor ? c.floortiles : c.rooftiles).push_back(groundtestmaterial(scene, face.material[0]));
+      if (face.channelcount > 1) c.details.push_back(groundtestmaterial(scene, face.material[1]));
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(qx_groundgenerator_terrain, pictures_switches_and_models_give_the_expected_scene) {
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  // Conversion at scale 1, nothing welded or merged.
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  struct row {
+    const char* what;
+    int32_t size, height, ceiling;  // ceiling -1: no height ceiling picture
+    bool ground, groundceiling, detail, lights;
+    int32_t objects, faces, floors, roofs, hidden;
+    float lowest, highest;
+  };
+  const row rows[] = {
+      {"black", 16, 0, -1, true, false, false, false, 1, 512, 512, 0, 0, 0.0f, 0.0f},
+      {"white", 16, 255, -1, true, false, false, false, 1, 512, 512, 0, 0, -3060.0f, -3060.0f},
+      {"ceiling above", 16, 0, 255, false, false, true, false, 1, 1024, 512, 512, 0, -940.0f, 0.0f},
+      {"ceiling met", 16, 255, 100, false, false, false, false, 1, 0, 0, 0, 0, 1e9f, -1e9f},
+      {"lights 32x16", 32, 0, -1, false, false, false, true, 4, 1024, 1024, 0, 2, 0.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    qx_groundgenerator_free();
+    qx_tgroundgenerator* s = qx_groundgenerator_getstate();
+    qx_groundgenerator_setbitmapheight(groundtestflat("h", r.size, r.height));
+    if (r.size == 32) qx_bitmap_changesize(s->height, 32, 16);
+    if (r.ceiling >= 0) qx_groundgenerator_setbitmapheightceiling(groundtestflat("hc", r.size, r.ceiling));
+    if (r.ground) qx_groundgenerator_setbitmapground(groundtestflat("g", 8, 50));
+    if (r.groundceiling) qx_groundgenerator_setbitmapgroundceiling(groundtestflat("gc", 8, 60));
+    if (r.detail) qx_groundgenerator_inserttexture(groundtestflat("d", 16, 70));
+    s->lights = r.lights;
+    qx_tscn3d* scene = qx_groundgenerator_generatescn3d();
+    ASSERT_NE(scene, nullptr);
+    const groundtestcount c = groundtestscan(scene);
+    EXPECT_EQ(c.faces, r.faces);
+    EXPECT_EQ(c.floors, r.floors);
+    EXPECT_EQ(c.roofs, r.roofs);
+    EXPECT_EQ(c.lowest, r.lowest);
+    EXPECT_EQ(c.highest, r.highest);
+    EXPECT_EQ(c.channels2, r.detail ? r.faces : 0) << "one channel without detail textures";
+    if (r.lights) {
+      // 3 x 2 lights, hidden, named in order (the two tiles come first).
+      std::vector<std::string> lights;
+      for (const std::string& n : c.names)
+        if (n.rfind("light_groundgenerator_", 0) == 0) lights.push_back(n);
+      EXPECT_EQ(lights, (std::vector<std::string>{"light_groundgenerator_0", "light_groundgenerator_1",
+                                                  "light_groundgenerator_2", "light_groundgenerator_3",
+                                                  "light_groundgenerator_4", "light_groundgenerator_5"}));
+    }
+    qx_scn3d_free(scene);
+  }
+
+  // Without a height picture: nothing, and the lists are gone.
+  qx_groundgenerator_free();
+  qx_groundgenerator_inserttexture(groundtestflat("d", 16, 70));
+  qx_groundgenerator_insertmodel();
+  EXPECT_EQ(qx_groundgenerator_generatescn3d(), nullptr);
+  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 0);
+  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 0);
 }
