@@ -155,7 +155,7 @@ struct terrain {
 
   bool free(float x, float y, float z, float r) {
     float ox = 0, oy = 0, oz = 0, nx = 0, ny = 0, nz = 0;
-    int32_t object = 0, f = 0;
+    int32_t object = -1, f = -1;
     return !qx_scn3d_testcol3dspheresrc(scene, 0, x, y, z, r, &ox, &oy, &oz, &object, &f, &nx, &ny, &nz);
   }
 
@@ -233,7 +233,7 @@ struct terrain {
         const float x = static_cast<float>(qx_sys_getsegmentrandom(0, w << 24)) / 4096.0f;
         const float z = static_cast<float>(qx_sys_getsegmentrandom(0, h << 24)) / 4096.0f;
         float ex = x, ey = 5000.0f, ez = z, nx = 0, ny = 0, nz = 0;
-        int32_t object = 0, f = 0;
+        int32_t object = -1, f = -1;
         if (!qx_scn3d_testcol3dcylindersrc(scene, 0, x, -5000.0f, z, 1.0f, &ex, &ey, &ez, &object, &f, &nx, &ny, &nz))
           continue;
         instance i{m, ex, ey, ez, 0, 0, 0};

@@ -477,3 +477,89 @@ TEST(qx_groundgenerator_terrain, pictures_switches_and_models_give_the_expected_
   EXPECT_EQ(qx_groundgenerator_getnbtexture(), 0);
   EXPECT_EQ(qx_groundgenerator_getnbmodel(), 0);
 }
+
+// Every face points at a material of its own kind, whichever pictures
+// exist: tiles of the ground, tiles of the ceiling, detail textures.
+TEST(qx_groundgenerator_terrain, faces_point_at_slots_of_their_own_kind) {
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  for (int32_t bits = 0; bits < 8; ++bits) {
+    const bool ground = bits & 1, groundceiling = bits & 2, detail = bits & 4;
+    SCOPED_TRACE(bits);
+    qx_groundgenerator_free();
+    qx_groundgenerator_setbitmapheight(groundtestflat("h", 16, 0));
+    qx_groundgenerator_setbitmapheightceiling(groundtestflat("hc", 16, 255));
+    if (ground) qx_groundgenerator_setbitmapground(groundtestflat("g", 8, 50));
+    if (groundceiling) qx_groundgenerator_setbitmapgroundceiling(groundtestflat("gc", 8, 60));
+    if (detail) {
+      qx_groundgenerator_inserttexture(groundtestflat("d0", 16, 70));
+      qx_groundgenerator_inserttexture(groundtestflat("d1", 16, 80));
+    }
+    qx_tscn3d* scene = qx_groundgenerator_generatescn3d();
+    ASSERT_NE(scene, nullptr);
+    const groundtestcount c = groundtestscan(scene);
+    EXPECT_EQ(c.floors, 512);
+    EXPECT_EQ(c.roofs, 512);
+    if (ground)
+      for (const std::string& n : c.floortiles) ASSERT_EQ(n, "Groundgenerator_0");
+    if (groundceiling)
+      for (const std::string& n : c.rooftiles) ASSERT_EQ(n, "Groundgenerator_1");
+    EXPECT_EQ(c.details.size(), detail ? 1024u : 0u);
+    int32_t seen[2] = {};
+    for (const std::string& n : c.details) {
+      ASSERT_TRUE(n == "d0" || n == "d1") << n;
+      ++seen[n == "d1"];
+    }
+    if (detail) EXPECT_TRUE(seen[0] > 0 && seen[1] > 0) << "details drawn at random from the list";
+    qx_scn3d_free(scene);
+  }
+}
+
+// Models scattered: of overlapping instances only the later stays, apart
+// ones all stay, named after the objects the terrain had; the same seed
+// gives the same scene, occluders numbered from 0.
+TEST(qx_groundgenerator_terrain, instances_occluders_and_the_seed) {
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  const auto scatter = [](int32_t flag, float half) {
+    qx_groundgenerator_free();
+    qx_groundgenerator_setbitmapheight(groundtestflat("h", 16, 0));
+    qx_tscn3d* model = qx_scn3d_new();
+    qx_scn3d_createbox(model, "rock", 0, 0, 0, half, half, half, 0, 2, 255, 255, 255, 255);
+    qx_groundgenerator_insertmodel();
+    qx_groundgenerator_setmodelscn3d(0, model);
+    qx_groundgenerator_setmodelflag(0, flag);
+    qx_groundgenerator_setnbmodelinstance(0, 2);
+    qx_tscn3d* scene = qx_groundgenerator_generatescn3d();
+    std::vector<std::string> rocks;
+    for (const std::string& n : groundtestscan(scene).names)
+      if (n.rfind("rock", 0) == 0) rocks.push_back(n);
+    qx_scn3d_free(scene);
+    return rocks;
+  };
+  // A radius far beyond the map: the two overlap, the later stays.
+  EXPECT_EQ(scatter(QX_GROUNDMODEL_NOOVERLAP, 100000.0f), (std::vector<std::string>{"rock_groundgenerator_1"}));
+  EXPECT_EQ(scatter(0, 0.001f), (std::vector<std::string>{"rock_groundgenerator_1", "rock_groundgenerator_2"}));
+
+  const auto occluded = [] {
+    qx_sys_initrandom(7);
+    qx_groundgenerator_free();
+    qx_groundgenerator_setbitmapheight(groundtestflat("h", 16, 128));
+    qx_groundgenerator_inserttexture(groundtestflat("d0", 16, 70));
+    qx_groundgenerator_inserttexture(groundtestflat("d1", 16, 80));
+    qx_groundgenerator_getstate()->occluders = 1;
+    qx_tscn3d* scene = qx_groundgenerator_generatescn3d();
+    const groundtestcount c = groundtestscan(scene);
+    qx_scn3d_free(scene);
+    return c;
+  };
+  const groundtestcount a = occluded(), b = occluded();
+  EXPECT_EQ(a.names, b.names);
+  EXPECT_EQ(a.details, b.details);
+  std::vector<std::string> expected;
+  for (int32_t k = 0; k < a.hidden; ++k) expected.push_back("occluder_" + std::to_string(k));
+  EXPECT_GT(a.hidden, 0);
+  EXPECT_EQ(std::vector<std::string>(a.names.begin() + 1, a.names.end()), expected);
+}
