@@ -45,8 +45,15 @@ void updateradius(qx_tgroundmodel* m) {
   m->radius = (m->flag & QX_GROUNDMODEL_NOOVERLAP) ? diagonal * 0.5f : diagonal / 20.0f;
 }
 
-void setresized(qx_tbitmap** field, qx_tbitmap* bitmap, int32_t sizex, int32_t sizey) {
-  if (bitmap) qx_bitmap_changesize(bitmap, sizex, sizey);
+// A picture sized after the height picture (factor times its sides): none
+// empties the field; while there is no height picture nothing is kept.
+void setscaled(qx_tbitmap** field, qx_tbitmap* bitmap, int32_t factor) {
+  if (!bitmap) {
+    *field = nullptr;
+    return;
+  }
+  if (!state.height) return;
+  qx_bitmap_changesize(bitmap, state.height->sizex * factor, state.height->sizey * factor);
   *field = bitmap;
 }
 
@@ -232,32 +239,11 @@ void qx_groundgenerator_setbitmapheight(qx_tbitmap* bitmap) {
   qx_groundgenerator_setbitmapground(state.ground);
 }
 
-void qx_groundgenerator_setbitmapground(qx_tbitmap* bitmap) {
-  if (!bitmap) {
-    state.ground = nullptr;
-    return;
-  }
-  if (!state.height) return;
-  setresized(&state.ground, bitmap, state.height->sizex * 32, state.height->sizey * 32);
-}
+void qx_groundgenerator_setbitmapground(qx_tbitmap* bitmap) { setscaled(&state.ground, bitmap, 32); }
 
-void qx_groundgenerator_setbitmapheightceiling(qx_tbitmap* bitmap) {
-  if (!bitmap) {
-    state.heightceiling = nullptr;
-    return;
-  }
-  if (!state.height) return;
-  setresized(&state.heightceiling, bitmap, state.height->sizex, state.height->sizey);
-}
+void qx_groundgenerator_setbitmapheightceiling(qx_tbitmap* bitmap) { setscaled(&state.heightceiling, bitmap, 1); }
 
-void qx_groundgenerator_setbitmapgroundceiling(qx_tbitmap* bitmap) {
-  if (!bitmap) {
-    state.groundceiling = nullptr;
-    return;
-  }
-  if (!state.height) return;
-  setresized(&state.groundceiling, bitmap, state.height->sizex * 32, state.height->sizey * 32);
-}
+void qx_groundgenerator_setbitmapgroundceiling(qx_tbitmap* bitmap) { setscaled(&state.groundceiling, bitmap, 32); }
 
 // ---- Detail textures ----
 
