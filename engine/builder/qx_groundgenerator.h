@@ -131,6 +131,24 @@ void qx_groundgenerator_setmodelanglestep(int32_t index, int32_t value);
 // freed and none is returned.
 qx_tscn3d* qx_groundgenerator_generatescn3d();
 
+// A candidate occluder sphere, and a placed model instance.
+struct qx_tgroundsphere {
+  float x, y, z, r;
+};
+struct qx_tgroundinstance {
+  int32_t model;
+  float x, y, z;
+  int32_t ax, ay, az;
+};
+// The second passes, through a spatial grid: the survivors, in order, are
+// those of walking every later candidate of each one. Occluders: of two
+// nearer than 2/3 of their radii's sum (fast square root) the smaller goes,
+// the later on a tie. Instances: one nearer to a later one than the sum of
+// their models' radii (radius[model]) goes. The kept count; the list is
+// compacted in place.
+int32_t qx_groundgenerator_thinoccluders(qx_tgroundsphere* list, int32_t count);
+int32_t qx_groundgenerator_thininstances(qx_tgroundinstance* list, int32_t count, const float* radius);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"

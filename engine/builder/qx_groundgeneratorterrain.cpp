@@ -4,7 +4,9 @@
 // 16 x 16 pixels one textured object. The tile materials come first (ground,
 // then ceiling, each only when its picture exists), the detail textures
 // after them, so that every face points at a slot of its own kind.
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -25,15 +27,54 @@ namespace {
 constexpr int32_t kgouraudmap = 19;       // tile channel
 constexpr int32_t kgouraudmaptrans = 20;  // detail channel
 
-struct sphere {
-  float x, y, z, r;
+using sphere = qx_tgroundsphere;
+using instance = qx_tgroundinstance;
+
+// Candidates by cell of a cubic grid whose cells are at least the largest
+// reach: every pair within reach lies in neighbouring cells. A cell size
+// that is not a usable number puts everything in one cell.
+struct grid {
+  float cell;
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells;
+
+  explicit grid(float reach) : cell(reach) {}
+
+  int64_t coordinate(float v) const {
+    if (!(cell >= 1.0f && cell < 1e30f) || !std::isfinite(v)) return 0;
+    const double c = std::floor(static_cast<double>(v) / cell);
+    return c < -1e9 ? -1000000000 : c > 1e9 ? 1000000000 : static_cast<int64_t>(c);
+  }
+  static uint64_t key(int64_t x, int64_t y, int64_t z) {
+    return (static_cast<uint64_t>(x) & 0x1FFFFF) << 42 | (static_cast<uint64_t>(y) & 0x1FFFFF) << 21 |
+           (static_cast<uint64_t>(z) & 0x1FFFFF);
+  }
+  void insert(float x, float y, float z, int32_t index) {
+    cells[key(coordinate(x), coordinate(y), coordinate(z))].push_back(index);
+  }
+  // The indices above after in the 27 cells around the point, ascending.
+  void later(float x, float y, float z, int32_t after, std::vector<int32_t>* out) const {
+    out->clear();
+    const int64_t cx = coordinate(x), cy = coordinate(y), cz = coordinate(z);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = cells.find(key(cx + dx, cy + dy, cz + dz));
+          if (it == cells.end()) continue;
+          for (int32_t j : it->second)
+            if (j > after) out->push_back(j);
+        }
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+  }
 };
 
-struct instance {
-  int32_t model;
-  float x, y, z;
-  int32_t ax, ay, az;
-};
+template <class T>
+int32_t compact(T* list, int32_t count, const std::vector<uint8_t>& gone) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (!gone[i]) list[kept++] = list[i];
+  return kept;
+}
 
 // The sum r + g + b of a pixel, coordinates clamped into the picture.
 int32_t brightness(qx_tbitmap* b, int32_t x, int32_t y) {
@@ -201,23 +242,7 @@ struct terrain {
       }
     }
     progress("Generating occluders pass 2/3...", 0);
-    for (size_t i = 0; i < list.size();) {
-      bool again = false;
-      for (size_t j = i + 1; j < list.size();) {
-        const float dx = list[i].x - list[j].x, dy = list[i].y - list[j].y, dz = list[i].z - list[j].z;
-        if (qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz) < 2.0f * (list[i].r + list[j].r) / 3.0f) {
-          if (list[i].r < list[j].r) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            again = true;
-            break;
-          }
-          list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
-          continue;
-        }
-        ++j;
-      }
-      if (!again) ++i;
-    }
+    list.resize(qx_groundgenerator_thinoccluders(list.data(), static_cast<int32_t>(list.size())));
     progress("Generating occluders pass 3/3...", 0);
     for (size_t i = 0; i < list.size(); ++i)
       hiddensphere("occluder_" + std::to_string(i), list[i].x, list[i].y, list[i].z, list[i].r);
@@ -246,18 +271,9 @@ struct terrain {
       }
     }
     progress("Generating instance pass 2/3...", 0);
-    for (size_t i = 0; i < list.size();) {
-      bool near = false;
-      for (size_t j = i + 1; j < list.size() && !near; ++j) {
-        const float dx = list[i].x - list[j].x, dy = list[i].y - list[j].y, dz = list[i].z - list[j].z;
-        near = qx_driver_sqrt(dx * dx + dy * dy + dz * dz) <
-               s->models[list[i].model].radius + s->models[list[j].model].radius;
-      }
-      if (near)
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      else
-        ++i;
-    }
+    std::vector<float> radius(s->nbmodel);
+    for (int32_t m = 0; m < s->nbmodel; ++m) radius[m] = s->models[m].radius;
+    list.resize(qx_groundgenerator_thininstances(list.data(), static_cast<int32_t>(list.size()), radius.data()));
     progress("Generating instance pass 3/3...", 0);
     for (const instance& i : list) place(i);
   }
@@ -296,6 +312,58 @@ struct terrain {
 };
 
 }  // namespace
+
+int32_t qx_groundgenerator_thinoccluders(qx_tgroundsphere* list, int32_t count) {
+  if (!list || count <= 0) return 0;
+  // The fast square root errs by a few per cent: cells of twice the reach.
+  float largest = 0.0f;
+  for (int32_t i = 0; i < count; ++i) largest = std::max(largest, list[i].r);
+  grid g(2.0f * (4.0f * largest / 3.0f));
+  for (int32_t i = 0; i < count; ++i) g.insert(list[i].x, list[i].y, list[i].z, i);
+  std::vector<uint8_t> gone(count);
+  std::vector<int32_t> near;
+  for (int32_t i = 0; i < count; ++i) {
+    if (gone[i]) continue;
+    const sphere& a = list[i];
+    g.later(a.x, a.y, a.z, i, &near);
+    for (int32_t j : near) {
+      if (gone[j]) continue;
+      const sphere& b = list[j];
+      const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+      if (!(qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz) < 2.0f * (a.r + b.r) / 3.0f)) continue;
+      if (a.r < b.r) {
+        gone[i] = 1;
+        break;
+      }
+      gone[j] = 1;
+    }
+  }
+  return compact(list, count, gone);
+}
+
+int32_t qx_groundgenerator_thininstances(qx_tgroundinstance* list, int32_t count, const float* radius) {
+  if (!list || !radius || count <= 0) return 0;
+  float largest = 0.0f;
+  for (int32_t i = 0; i < count; ++i) largest = std::max(largest, radius[list[i].model]);
+  grid g(2.0f * (2.0f * largest));
+  for (int32_t i = 0; i < count; ++i) g.insert(list[i].x, list[i].y, list[i].z, i);
+  std::vector<uint8_t> gone(count);
+  std::vector<int32_t> near;
+  for (int32_t i = 0; i < count; ++i) {
+    const instance& a = list[i];
+    g.later(a.x, a.y, a.z, i, &near);
+    for (int32_t j : near) {
+      if (gone[j]) continue;
+      const instance& b = list[j];
+      const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+      if (qx_driver_sqrt(dx * dx + dy * dy + dz * dz) < radius[a.model] + radius[b.model]) {
+        gone[i] = 1;
+        break;
+      }
+    }
+  }
+  return compact(list, count, gone);
+}
 
 qx_tscn3d* qx_groundgenerator_generatescn3d() {
   qx_tgroundgenerator* s = qx_groundgenerator_getstate();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_groundgenerator.h"
 #include "qx_kesbind.h"
@@ -562,4 +563,85 @@ TEST(qx_groundgenerator_terrain, instances_occluders_and_the_seed) {
   for (int32_t k = 0; k < a.hidden; ++k) expected.push_back("occluder_" + std::to_string(k));
   EXPECT_GT(a.hidden, 0);
   EXPECT_EQ(std::vector<std::string>(a.names.begin() + 1, a.names.end()), expected);
+}
+
+namespace {
+
+// The second passes as the plain walk over every later candidate.
+std::vector<qx_tgroundsphere> groundtestwalkoccluders(std::vector<qx_tgroundsphere> list) {
+  for (size_t i = 0; i < list.size();) {
+    bool again = false;
+    for (size_t j = i + 1; j < list.size();) {
+      const float dx = list[i].x - list[j].x, dy = list[i].y - list[j].y, dz = list[i].z - list[j].z;
+      if (qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz) < 2.0f * (list[i].r + list[j].r) / 3.0f) {
+        if (list[i].r < list[j].r) {
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+          again = true;
+          break;
+        }
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
+        continue;
+      }
+      ++j;
+    }
+    if (!again) ++i;
+  }
+  return list;
+}
+
+std::vector<qx_tgroundinstance> groundtestwalkinstances(std::vector<qx_tgroundinstance> list, const float* radius) {
+  for (size_t i = 0; i < list.size();) {
+    bool near = false;
+    for (size_t j = i + 1; j < list.size() && !near; ++j) {
+      const float dx = list[i].x - list[j].x, dy = list[i].y - list[j].y, dz = list[i].z - list[j].z;
+      near = qx_driver_sqrt(dx * dx + dy * dy + dz * dz) < radius[list[i].model] + radius[list[j].model];
+    }
+    if (near)
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
+  return list;
+}
+
+}  // namespace
+
+// Candidates as the first passes make them on 64 x 64 and 128 x 128 height
+// maps (occluders on every pixel's column, instances anywhere on the map):
+// the grid keeps exactly what walking every later candidate keeps.
+TEST(qx_groundgenerator_terrain, second_passes_through_the_grid_equal_the_plain_walk) {
+  qx_sys_initrandom(11);
+  for (int32_t side : {64, 128}) {
+    SCOPED_TRACE(side);
+    std::vector<qx_tgroundsphere> spheres;
+    for (int32_t r = 0; r < side; ++r)
+      for (int32_t q = 0; q < side; ++q) {
+        const int32_t at = qx_sys_getsegmentrandom(0, static_cast<int32_t>(spheres.size()));
+        spheres.insert(spheres.begin() + at, {q * 256.0f, 0.0f, r * 256.0f,
+                                              static_cast<float>(3060 - 10 * qx_sys_getsegmentrandom(0, 256))});
+        if (q % 3 == 0)
+          spheres.push_back({q * 256.0f, static_cast<float>(-qx_sys_getsegmentrandom(0, 4000)), r * 256.0f, 500.0f});
+      }
+    const std::vector<qx_tgroundsphere> walked = groundtestwalkoccluders(spheres);
+    std::vector<qx_tgroundsphere> gridded = spheres;
+    gridded.resize(qx_groundgenerator_thinoccluders(gridded.data(), static_cast<int32_t>(gridded.size())));
+    ASSERT_EQ(gridded.size(), walked.size());
+    for (size_t k = 0; k < walked.size(); ++k)
+      ASSERT_TRUE(gridded[k].x == walked[k].x && gridded[k].y == walked[k].y && gridded[k].z == walked[k].z &&
+                  gridded[k].r == walked[k].r) << k;
+    EXPECT_LT(walked.size(), spheres.size() / 4);
+
+    const float radius[3] = {40.0f, 300.0f, 0.0f};
+    std::vector<qx_tgroundinstance> instances;
+    for (int32_t k = 0; k < side * 40; ++k)
+      instances.push_back({k % 3, qx_sys_getsegmentrandom(0, side << 12) / 16.0f, 0.0f,
+                           qx_sys_getsegmentrandom(0, side << 12) / 16.0f, k, 0, 0});
+    const std::vector<qx_tgroundinstance> kept = groundtestwalkinstances(instances, radius);
+    std::vector<qx_tgroundinstance> thinned = instances;
+    thinned.resize(qx_groundgenerator_thininstances(thinned.data(), static_cast<int32_t>(thinned.size()), radius));
+    ASSERT_EQ(thinned.size(), kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) ASSERT_EQ(thinned[k].ax, kept[k].ax) << k;
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), instances.size());
+  }
 }
