@@ -435,9 +435,10 @@ TEST(qx_groundgenerator_terrain, pictures_switches_and_models_give_the_expected_
       {"black", 16, 0, -1, true, false, false, false, 1, 512, 512, 0, 0, 0.0f, 0.0f},
       {"white", 16, 255, -1, true, false, false, false, 1, 512, 512, 0, 0, -3060.0f, -3060.0f},
       {"ceiling above", 16, 0, 255, false, false, true, false, 1, 1024, 512, 512, 0, -940.0f, 0.0f},
-      {"ceiling met", 16, 255, 100, false, false, false, false, 1, 0, 0, 0, 0, 1e9f, -1e9f},
-      {"lights 32x16", 32, 0, -1, false, false, false, true, 4, 1024, 1024, 0, 2, 0.0f, 0.0f},
+      {"ceiling met", 16, 255, 100, false, false, false, false, 0, 0, 0, 0, 0, 1e9f, -1e9f},
+      {"lights 32x16", 32, 0, -1, false, false, false, true, 8, 1024, 1024, 0, 6, 0.0f, 0.0f},
   };
+  // (A tile left without faces is dropped by the conversion.)
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     qx_groundgenerator_free();
@@ -452,6 +453,9 @@ TEST(qx_groundgenerator_terrain, pictures_switches_and_models_give_the_expected_
     qx_tscn3d* scene = qx_groundgenerator_generatescn3d();
     ASSERT_NE(scene, nullptr);
     const groundtestcount c = groundtestscan(scene);
+    EXPECT_EQ(c.objects, r.objects);
+    EXPECT_EQ(c.hidden, r.hidden);
+    if (r.ground) EXPECT_EQ(scene->materialcount, 1) << "one tile";
     EXPECT_EQ(c.faces, r.faces);
     EXPECT_EQ(c.floors, r.floors);
     EXPECT_EQ(c.roofs, r.roofs);
