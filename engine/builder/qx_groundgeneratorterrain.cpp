@@ -5,6 +5,7 @@
 // then ceiling, each only when its picture exists), the detail textures
 // after them, so that every face points at a slot of its own kind.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <string>
@@ -248,6 +249,13 @@ struct terrain {
       hiddensphere("occluder_" + std::to_string(i), list[i].x, list[i].y, list[i].z, list[i].r);
   }
 
+  // The random range of a side of t tiles in 1/4096 units: t x 2^24, kept
+  // within 32 bits for the wide pictures a file may hold (128 tiles and up).
+  static int32_t span(int32_t tiles) {
+    const int64_t units = static_cast<int64_t>(tiles) << 24;
+    return units > INT32_MAX ? INT32_MAX : static_cast<int32_t>(units);
+  }
+
   void instances() {
     qx_winbox_printconsol("Generating instances...");
     std::vector<instance> list;
@@ -255,8 +263,8 @@ struct terrain {
       progress("Generating instance pass 1/3...", static_cast<int64_t>(m) * 256 / s->nbmodel);
       const qx_tgroundmodel& model = s->models[m];
       for (int32_t a = 0; a < model.nbinstance; ++a) {
-        const float x = static_cast<float>(qx_sys_getsegmentrandom(0, w << 24)) / 4096.0f;
-        const float z = static_cast<float>(qx_sys_getsegmentrandom(0, h << 24)) / 4096.0f;
+        const float x = static_cast<float>(qx_sys_getsegmentrandom(0, span(w))) / 4096.0f;
+        const float z = static_cast<float>(qx_sys_getsegmentrandom(0, span(h))) / 4096.0f;
         float ex = x, ey = 5000.0f, ez = z, nx = 0, ny = 0, nz = 0;
         int32_t object = -1, f = -1;
         if (!qx_scn3d_testcol3dcylindersrc(scene, 0, x, -5000.0f, z, 1.0f, &ex, &ey, &ez, &object, &f, &nx, &ny, &nz))
