@@ -73,15 +73,13 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The level editor, world builder and terrain generator:
+// ---- The level editor and world builder:
 // their state comes with them; the engine's install and uninstall have
 // nothing to set up or free yet.
 void qx_baseed_install() {}
 void qx_baseed_uninstall() {}
 void qx_wbuilder_install() {}
 void qx_wbuilder_uninstall() {}
-void qx_groundgenerator_install() {}
-void qx_groundgenerator_uninstall() {}
 
 // ---- Actors and behaviours: no automat or player controller can exist
 // before their modules, so there is nothing to run or free for them; the

@@ -24,15 +24,12 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
 int32_t qx_baseed_getrendernameindex(const char* name);
 int32_t qx_baseed_getrendershortnameindex(const char* name);
 
-// ---- qx_baseed (level editor), qx_wbuilder (world builder),
-// qx_groundgenerator (terrain generator): the set-up and release of their
-// module state at engine install and uninstall.
+// ---- qx_baseed (level editor), qx_wbuilder (world builder): the set-up
+// and release of their module state at engine install and uninstall.
 void qx_baseed_install();
 void qx_baseed_uninstall();
 void qx_wbuilder_install();
 void qx_wbuilder_uninstall();
-void qx_groundgenerator_install();
-void qx_groundgenerator_uninstall();
 
 // ---- qx_automat, qx_player (actors and behaviours) and qx_baseed (level
 // editor): what the level database asks of them while it installs, runs,

@@ -29,6 +29,7 @@
 #include "qx_filevirtual.h"
 #include "qx_fog.h"
 #include "qx_grapheditor.h"
+#include "qx_groundgenerator.h"
 #include "qx_hashtable.h"
 #include "qx_help.h"
 #include "qx_importer3d.h"
@@ -104,6 +105,7 @@
   X(qx_particle, QX_PARTICLE_GFUNCS, 1)             \
   X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_weapon, QX_WEAPON_GFUNCS, 1)                 \
+  X(qx_groundgenerator, QX_GROUNDGENERATOR_GFUNCS, 1) \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
   X(qx_help, QX_HELP_GFUNCS, 1)                     \
   X(qx_joystick, QX_JOYSTICK_GFUNCS, 1)             \
