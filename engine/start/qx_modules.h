@@ -38,6 +38,7 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
+#include "qx_model.h"
 #include "qx_memsecure.h"
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
@@ -86,6 +87,7 @@
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
+  X(qx_model, QX_MODEL_GFUNCS, 1)                   \
   X(qx_eventbox, QX_EVENTBOX_GFUNCS, 1)             \
   X(qx_light, QX_LIGHT_GFUNCS, 1)                   \
   X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \

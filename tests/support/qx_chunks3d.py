@@ -50,6 +50,13 @@ Any violation of the chunk tree prints "error: ..." and exits with status 1.
       its name and what reading it gives, the lines joined by " / ".
   qx_chunks3d.py wrld-read FILE
       Reads the first WRLD chunk as stored and prints it (wrld_lines).
+  qx_chunks3d.py base-write CASE FILE
+      Writes the level file (a WRLD whose USER holds the BASE) of the named
+      case (base_cases) and prints what the engine reads from it
+      (base_expected): the console lines as "message TEXT", then the level
+      (base_lines), or "null" for a level the engine refuses.
+  qx_chunks3d.py mdel-write CASE FILE
+      Writes the model file (one MDEL chunk) of the named case (mdel_cases).
 
 Packed pictures are made with qx_crunch_reference.py and unpacked here.
 """
@@ -2012,6 +2019,359 @@ def wrld_lines(w):
     return lines
 
 
+# ---------------------------------------------------------------------------
+# BASE: level databases, and MDEL: their models.
+#
+# A level is a dict: name, version (None: no VERS), tag (b"BASE" or b"GAME"),
+# models (model dicts), actors, items (None: no ITEM list), lights, shadows,
+# bitmaps, paths, graphs, boxes (the bytes of each entry's chunk), program
+# (bytes, or None for no KESX), and raw overrides: counts (list tag -> the
+# count stored instead of the list's length), actortag, programsize, drop
+# (list tags left out).
+#
+# A model is a dict: name, flags, dynl, radius and height (float32 bits),
+# skin (the bytes of a SKIN chunk, or None for the empty one), groups (a list
+# of (name bytes, [clip, ...])), field (FIEL bytes), drop (tags left out).
+# In the legacy entries of older levels (version 5974 and before) the flags
+# are the old word: bit 0 the dynamic light type, the rest shifted up by one.
+# ---------------------------------------------------------------------------
+
+BASE_MODELCHUNKS = 5975    # models are model chunks from here on; older files hold legacy entries and ITEM
+BASE_MATERIALS = 5640      # bitmaps are MATE chunks from here on, LMND before
+BASE_OLDMODELFLAGS = 5632  # legacy model flags: bit 3 stands for bit 2 up to here
+BASE_OLDLIGHTFLAGS = 4612  # light flags in the old bit layout up to here
+BASE_SHORTGROUPS = 2051    # 256-byte group names up to here
+BASE_GROUPS = 258          # legacy model entries hold GANI from here on
+BASE_NOVERSION = 256
+
+
+def _sub_unless(drop, tag, body):
+    return b"" if tag in drop else chunk(tag, body)
+
+
+def mdel_write(m, legacy_version=None):
+    """A model chunk (MDEL), or with legacy_version the body of a legacy
+    entry in that version's layout."""
+    drop = m.get("drop", ())
+    skin = m.get("skin") or chunk(b"SKIN")
+    namesize = 256 if legacy_version is not None and legacy_version <= BASE_SHORTGROUPS else 512
+    gani = i32(m.get("groupcount", len(m["groups"])))
+    for name, members in m["groups"]:
+        gani += (name[:namesize] + b"\0" * (namesize - len(name[:namesize]))) + i32(len(members), *members)
+    field = m.get("field", chunk(b"FIEL"))
+    if legacy_version is not None:
+        body = (_sub_unless(drop, b"NAME", name_field(m["name"])) + _sub_unless(drop, b"FLAG", i32(m["flags"])) +
+                _sub_unless(drop, b"CYLD", struct.pack("<2I", m["radius"], m["height"])) +
+                (b"" if b"SKIN" in drop else skin))
+        if legacy_version >= BASE_GROUPS:
+            body += _sub_unless(drop, b"GANI", gani)
+        return body + field
+    body = (_sub_unless(drop, b"NAME", name_field(m["name"])) + _sub_unless(drop, b"FLAG", i32(m["flags"])) +
+            _sub_unless(drop, b"DYNL", i32(m["dynl"])) +
+            _sub_unless(drop, b"CYLD", struct.pack("<2I", m["radius"], m["height"])) +
+            (b"" if b"SKIN" in drop else skin) + _sub_unless(drop, b"GANI", gani) +
+            (b"" if b"FIEL" in drop else field))
+    return chunk(b"MDEL", body)
+
+
+def _actor_entry(a):
+    return (chunk(b"NAME", name_field(a["name"])) + chunk(b"CLAS", name_field(a["cls"])) + int32(b"MDEL", a["model"]) +
+            chunk(b"POS_", struct.pack("<3I", *a["pos"])) + chunk(b"ANG_", struct.pack("<3i", *a["ang"])) +
+            a.get("field", chunk(b"FIEL")))
+
+
+def _light_entry(l):
+    return (chunk(b"NAME", name_field(l["name"])) + int32(b"FLAG", l["flags"]) +
+            chunk(b"POS_", struct.pack("<3I", *l["pos"])) + chunk(b"RADS", struct.pack("<I", l["radius"])) +
+            chunk(b"COLO", struct.pack("<3i", *l["colour"])) + chunk(b"FIEL"))
+
+
+def _shadow_entry(s):
+    return (chunk(b"SECT", name_field(s["sector"])) + chunk(b"SOBJ", name_field(s["object"])) +
+            chunk(b"MATE", name_field(s["material"])) + int32(b"REND", s["render"]) +
+            chunk(b"SPOS", struct.pack("<3I", *s["pos"])) + chunk(b"SANG", struct.pack("<3i", *s["ang"])) +
+            chunk(b"COLO", struct.pack("<4i", *s["colour"])) + chunk(b"PREC", struct.pack("<I", s["precision"])) +
+            chunk(b"ZLIM", struct.pack("<I", s["zlimit"])))
+
+
+def base_write(b):
+    version = b.get("version", ENGINE_VERSION)
+    legacy = version is not None and version < BASE_MODELCHUNKS or version is None
+    v = BASE_NOVERSION if version is None else version
+    counts, drop = b.get("counts", {}), b.get("drop", ())
+
+    def listed(tag, entries):
+        if tag in drop:
+            return b""
+        return chunk(tag, i32(counts.get(tag, len(entries))) + b"".join(entries))
+
+    body = b"" if version is None else int32(b"VERS", version)
+    body += chunk(b"NAME", name_field(b["name"])) + b.get("field", chunk(b"FIEL"))
+    models = [mdel_write(m, v) if legacy else mdel_write(m) for m in b["models"]]
+    body += listed(b"MDEL", models)
+    body += listed(b.get("actortag", b"ACTR"), [_actor_entry(a) for a in b["actors"]])
+    if b.get("items") is not None:
+        body += listed(b"ITEM", [_actor_entry(a) for a in b["items"]])
+    body += listed(b"LIGH", [_light_entry(l) for l in b["lights"]])
+    body += listed(b"SHAD", [_shadow_entry(s) for s in b["shadows"]])
+    body += listed(b"BITM", b["bitmaps"])
+    body += listed(b"PT3D", b["paths"])
+    body += listed(b"PATH", b["graphs"])
+    body += listed(b"EVTB", b["boxes"])
+    if b.get("program") is not None:
+        body += chunk(b"KESX", i32(b.get("programsize", len(b["program"]))) + b["program"])
+    return chunk(b.get("tag", b"BASE"), body)
+
+
+def base_level_file(b):
+    """The level as a world file: a WRLD without sectors whose USER holds the BASE."""
+    return wrld_write({"name": "level world", "version": ENGINE_VERSION, "sectors": None, "user": base_write(b)})
+
+
+def _bitmap_mate(name, seed, version):
+    rnd = random.Random(seed)
+    pal = bytes(rnd.randrange(256) for _ in range(1536))
+    pic = bytes(rnd.choice([0, 0, 17, 200]) for _ in range(64 * 64 * 2))
+    bitmap = lmnd(name, 64, 64, 16, pal, pic)  # a size textures keep
+    return bitmap if version is None or version < BASE_MATERIALS else mate(bitmap, (2, 3, 1000, 3, 4))
+
+
+def _kinf(key, value):
+    """An actor sheet as the older editors stored it: a KINF chunk of one key."""
+    node = i32(1) + chunk(b"KEY_", key + b"\0" * (64 - len(key))) + chunk(b"VALU", value + b"\0" * (128 - len(value)))
+    return chunk(b"KINF", int32(b"VERS", ENGINE_VERSION) + int32(b"PACK", 0) + chunk(b"NODE", node))
+
+
+def base_fixture(version=ENGINE_VERSION):
+    """A level of every kind of entry, in the layout of the version."""
+    import qx_skin_reference as sr  # it imports this module
+    f = f32bits
+    models = [
+        {"name": b"Walker", "flags": 3, "dynl": 2, "radius": f(12.5), "height": f(60.0), "skin": sr.fixture_bytes(),
+         "groups": [(b"idle", [1, 2]), (b"move", [0])]},
+        {"name": b"crate", "flags": 0, "dynl": 0, "radius": f(8.0), "height": f(16.0), "skin": None, "groups": []},
+    ]
+    actors = [
+        {"name": b"hero", "cls": b"heroclass", "model": 0, "pos": [f(1.5), f(-2.0), f(300.0)], "ang": [0, 2048, 8191]},
+        {"name": b"box 1", "cls": b"", "model": 1, "pos": [f(-40.0), f(0.0), f(12.25)], "ang": [1, 2, 3]},
+        {"name": b"guard", "cls": b"guardclass", "model": 0, "pos": [f(0.0), f(0.0), f(-1e4)], "ang": [-5, 0, 9000]},
+    ]
+    lights = [
+        {"name": b"torch", "flags": 0x1D, "pos": [f(5.0), f(-50.0), f(5.0)], "radius": f(300.0), "colour": [255, 128, 0]},
+        {"name": b"moon", "flags": 2, "pos": [f(0.0), f(-900.0), f(0.0)], "radius": f(5000.0), "colour": [40, 40, 90]},
+    ]
+    shadows = [
+        {"sector": b"sector_hall", "object": b"pillar", "material": b"shadowmap", "render": 3,
+         "pos": [f(1.0), f(2.0), f(3.0)], "ang": [10, 20, 30], "colour": [255, 0, 0, 128], "precision": f(3.0),
+         "zlimit": f(1024.0)},
+        {"sector": b"sector_yard", "object": b"tree", "material": b"", "render": 0, "pos": [f(0.0)] * 3,
+         "ang": [0, 0, 8191], "colour": [0, 0, 0, 0], "precision": f(1.5), "zlimit": f(64.0)},
+    ]
+    return {"name": b"the test level", "version": version, "models": models, "actors": actors, "items": None,
+            "lights": lights, "shadows": shadows, "bitmaps": [_bitmap_mate("sprite", 3, version)],
+            "paths": [pt3d_write(pt3d_fixture("keys"))], "graphs": [path_write(path_random(4))],
+            "boxes": [evtb_write(evtb_fixture("box")), evtb_write(evtb_fixture("sphere"))],
+            "program": bytes(random.Random(5).randrange(256) for _ in range(37))}
+
+
+def base_empty():
+    return {"name": b"", "version": ENGINE_VERSION, "models": [], "actors": [], "items": None, "lights": [],
+            "shadows": [], "bitmaps": [], "paths": [], "graphs": [], "boxes": [], "program": None}
+
+
+def _legacy(version, **changes):
+    """The fixture in an older layout (no skins: the legacy entries carry
+    their flags in the old word)."""
+    b = base_fixture(version)
+    for m in b["models"]:
+        m["skin"] = None
+        m["flags"] = m["dynl"] & 1 | m["flags"] << 1
+    b.update(changes)
+    return b
+
+
+def _model_flags(old, version):
+    """The conversion of a legacy model's flag word: (dynamic light type, flags)."""
+    if version <= BASE_OLDMODELFLAGS and old & 8:
+        old = old & ~8 | 4
+    return old & 1, old >> 1
+
+
+def base_cases():
+    """Every layout the reader converts, and the adversarial levels, by name."""
+    f = f32bits
+    cases = {"current": base_fixture(), "empty": base_empty(), "game_tag": dict(base_fixture(), tag=b"GAME")}
+    for tag in (b"CHRT", b"CTUR"):
+        cases["actors_" + tag.decode().lower()] = dict(base_fixture(), actortag=tag)
+    kinf = base_fixture()
+    kinf["actors"][0]["field"] = _kinf(b"GameEd_Field", b"7")
+    kinf["actors"][1]["field"] = _kinf(b"other", b"8")
+    cases["kinf_actor_fields"] = kinf
+    cases["no_version"] = _legacy(None)
+    cases["v5974_items"] = _legacy(5974, items=[
+        {"name": b"key", "cls": b"pickup", "model": 1, "pos": [f(9.0)] * 3, "ang": [0, 0, 0]},
+        {"name": b"coin", "cls": b"pickup", "model": 1, "pos": [f(-9.0)] * 3, "ang": [4, 5, 6]}])
+    cases["v5639_lmnd_bitmaps"] = _legacy(5639)
+    for v in (5632, 5633):
+        b = _legacy(v)
+        b["models"][1]["flags"] = 0x09
+        cases["v%d_model_flags" % v] = b
+    for v in (4612, 4613):
+        cases["v%d_light_flags" % v] = _legacy(v)
+    for v in (2051, 2052):
+        b = _legacy(v)
+        b["models"][0]["groups"][0] = (b"g" * 300, [1, 2])
+        cases["v%d_group_names" % v] = b
+    cases["v257_no_gani"] = _legacy(257)
+    b = _legacy(258)
+    b["models"][1]["drop"] = (b"GANI",)
+    cases["v258_missing_gani"] = b
+    b = _legacy(5974)
+    b["models"][1]["drop"] = (b"NAME",)
+    cases["legacy_missing_name"] = b
+    # Adversarial levels.
+    for tag in (b"MDEL", b"ACTR", b"LIGH", b"SHAD", b"BITM", b"PT3D", b"PATH", b"EVTB"):
+        cases["count_past_" + tag.decode().lower()] = dict(base_fixture(), counts={tag: 0x7FFFFFF0})
+        cases["count_negative_" + tag.decode().lower()] = dict(base_fixture(), counts={tag: -3})
+    cases["kesx_size_past_chunk"] = dict(base_fixture(), programsize=1 << 30)
+    cases["kesx_size_negative"] = dict(base_fixture(), programsize=-8)
+    b = base_fixture()
+    b["actors"][0]["model"] = -1
+    b["actors"][2]["model"] = 2
+    b["actors"][1]["model"] = 1 << 30
+    cases["actor_model_out_of_range"] = b
+    b = base_fixture()
+    b["name"] = b"n" * 512
+    b["actors"][0]["name"] = b"a" * 512
+    b["lights"][0]["name"] = b"l" * 512
+    b["models"][0]["groups"][0] = (b"g" * 512, [1])
+    cases["names_unterminated"] = b
+    b = base_fixture()
+    b["models"][1]["drop"] = (b"GANI",)
+    cases["model_chunk_missing_gani"] = b
+    cases["no_base"] = None
+    return cases
+
+
+def _hexes(words):
+    return " ".join("%08x" % (w & 0xFFFFFFFF) for w in words)
+
+
+def _text(raw, size=512):
+    return raw[:size - 1].split(b"\0")[0].decode("latin-1")
+
+
+def base_expected(b, path):
+    """What the engine reads from the level file of the case at path: the
+    console lines, then the level's lines, or "null" for a level refused.
+
+    The level's lines: "base NAME | MODELS ACTORS LIGHTS SHADOWS BITMAPS
+    PATHS GRAPHS BOXES | PROGRAMSIZE", then per model "model NAME | FLAGS
+    DYNL | HEIGHT RADIUS | skin|- | GROUP:CLIP,CLIP ...", per actor "actor
+    NAME | CLASS | MODEL | X Y Z | AX AY AZ | FIRSTKEY|-", per light "light
+    NAME | FLAGS | X Y Z | RADIUS | R G B", per shadow "shadow SECT SOBJ MATE
+    | REND | X Y Z | AX AY AZ | C0 C1 C2 C3 | PREC ZLIM" (floats as the hex
+    of their bits)."""
+    refused = ["message qx_base_load() error: no level read from:", "message " + path, "null"]
+    if b is None:
+        return ["message qx_base_loadchunck() error: [BASE] not found!"] + refused
+    said = []
+    version = b.get("version", ENGINE_VERSION)
+    if version is None:
+        said.append("message qx_base_loadchunck() warning: obsolete version found, resave file!")
+        version = BASE_NOVERSION
+    counts = b.get("counts", {})
+
+    def cut(tag, entries, entry_size_min=8):
+        n = counts.get(tag, len(entries))
+        return entries[:max(0, min(n, len(entries)))]
+
+    models = []
+    legacy = version < BASE_MODELCHUNKS
+    for m in cut(b"MDEL", b["models"]):
+        drop = m.get("drop", ())
+        if b"NAME" in drop or (b"GANI" in drop and (not legacy or version >= BASE_GROUPS)):
+            missing = "NAME" if b"NAME" in drop else "GANI"
+            said.append("message qx_base_loadchunk() error: [%s] not found in [MDEL]!" % missing)
+            if legacy:
+                return said + refused
+            continue
+        dynl, flags = (m["dynl"], m["flags"]) if not legacy else _model_flags(m["flags"], version)
+        namesize = 256 if legacy and version <= BASE_SHORTGROUPS else 512
+        groups = [] if legacy and version < BASE_GROUPS else m["groups"]
+        models.append("model %s | %d %d | %08x %08x | %s | %s" % (
+            _text(m["name"]), flags, dynl, m["height"], m["radius"], "skin" if m.get("skin") else "-",
+            " ".join("%s:%s" % (_text(n, namesize), ",".join(str(c) for c in cs)) for n, cs in groups)))
+    if not legacy and counts.get(b"MDEL", 0) > len(b["models"]):
+        said.append("message qx_base_loadchunk() warning: [MDEL] not found!")
+    actors = list(cut(b.get("actortag", b"ACTR"), b["actors"]))
+    if legacy and b.get("items") is not None:
+        actors += cut(b"ITEM", b["items"])
+    lines, nactors = [], 0
+    for a in actors:
+        if not 0 <= a["model"] < len(models):
+            continue
+        key = "-"
+        field = a.get("field")
+        if field is not None and field[:4] == b"KINF":
+            key = "baseed_field" if field.find(b"GameEd_Field") >= 0 else "other"
+        nactors += 1
+        lines.append("actor %s | %s | %d | %s | %d %d %d | %s" % (
+            _text(a["name"]), _text(a["cls"]), a["model"], _hexes(a["pos"]), *a["ang"], key))
+    for l in cut(b"LIGH", b["lights"]):
+        flags = l["flags"]
+        if version <= BASE_OLDLIGHTFLAGS:
+            flags = flags & 1 | (flags & 0x1C) << 1
+        lines.append("light %s | %d | %s | %08x | %d %d %d" % (_text(l["name"]), flags, _hexes(l["pos"]), l["radius"],
+                                                               *l["colour"]))
+    for s in cut(b"SHAD", b["shadows"]):
+        lines.append("shadow %s %s %s | %d | %s | %d %d %d | %d %d %d %d | %08x %08x" % (
+            _text(s["sector"]), _text(s["object"]), _text(s["material"]), s["render"], _hexes(s["pos"]), *s["ang"],
+            *s["colour"], s["precision"], s["zlimit"]))
+    size = 0
+    if b.get("program") is not None:
+        size = max(0, min(b.get("programsize", len(b["program"])), len(b["program"])))
+    head = "base %s | %d %d %d %d %d %d %d %d | %d" % (
+        _text(b["name"]), len(models), nactors,
+        len(cut(b"LIGH", b["lights"])), len(cut(b"SHAD", b["shadows"])), len(cut(b"BITM", b["bitmaps"])),
+        len(cut(b"PT3D", b["paths"])), len(cut(b"PATH", b["graphs"])), len(cut(b"EVTB", b["boxes"])), size)
+    return said + [head] + models + lines
+
+
+def mdel_cases():
+    """Model files: a good one, one replacing "WALKER" in another case, and
+    the refused ones."""
+    import qx_skin_reference as sr  # it imports this module
+    f = f32bits
+    good = {"name": b"Walker", "flags": 2, "dynl": 3, "radius": f(20.0), "height": f(70.0), "skin": sr.fixture_bytes(),
+            "groups": [(b"idle", [2, 1]), (b"empty", [])]}
+    return {
+        "good": mdel_write(good),
+        "upper": mdel_write(dict(good, name=b"WALKER", skin=None, groups=[(b"solo", [0])])),
+        "no_name": mdel_write(dict(good, drop=(b"NAME",))),
+        "no_gani": mdel_write(dict(good, name=b"walker", drop=(b"GANI",))),
+        "no_mdel": chunk(b"MDEX", b""),
+        "gani_count_past_chunk": mdel_write(dict(good, name=b"big", skin=None, groupcount=0x7FFFFFFF)),
+        "gani_members_past_chunk": chunk(b"MDEL", chunk(b"NAME", name_field(b"cut")) +
+                                         chunk(b"GANI", i32(2) + name_field(b"a") + i32(1, 0) + name_field(b"b") +
+                                               i32(1000, 1))),
+    }
+
+
+def base_main(argv):
+    mode, case, path = argv[1], argv[2], argv[3]
+    if mode == "base-write":
+        b = base_cases()[case]
+        data = wrld_write({"name": "level world", "version": ENGINE_VERSION, "sectors": None,
+                           "user": chunk(b"NOTB", b"") if b is None else base_write(b)})
+        with open(path, "wb") as out:
+            out.write(data)
+        print("\n".join(base_expected(b, path)))
+    else:
+        with open(path, "wb") as out:
+            out.write(mdel_cases()[case])
+
+
 def main(argv):
     mode = argv[1]
     if mode in ("mate", "txch"):
@@ -2028,6 +2388,8 @@ def main(argv):
     elif mode == "otre-read":
         data = open(argv[2], "rb").read()
         print("\n".join(otre_lines(otre_read(data, int(argv[3]) if len(argv) > 3 else 0))))
+    elif mode in ("base-write", "mdel-write"):
+        base_main(argv)
     elif mode == "wrld-read":
         print("\n".join(wrld_lines(wrld_read(open(argv[2], "rb").read()))))
     elif mode == "otre-cases":

@@ -1,0 +1,360 @@
+// qx_base: the level database ("base"): everything of a playable level that
+// is not static geometry. Models, placed actors, level lights, static
+// shadows, extra bitmaps, paths, path-finding graphs, event boxes, the
+// camera, the level clock and the level's compiled script program.
+//
+// A level sits on a world, which it owns; the world keeps the level in its
+// user pointer, and a level file is a world file whose USER chunk holds the
+// BASE chunk. A level is loaded, installed (its program loaded and bound, its
+// bitmaps, world and skins handed to the renderer, its run-time pools made,
+// its install passes run), run frame by frame by qx_base_manage, uninstalled
+// and freed. One level at a time is the installed (current) level: actor
+// messages, projectiles and automats work on it.
+//
+// Models, actors, lights and shadows are held by value: a pointer to one
+// stays valid only until the next insertion or deletion of its kind. Every
+// operation that inserts or deletes a model, an actor or a light first
+// releases the script wrappers of all records of that kind, since wrappers
+// hold raw record addresses; actors keep both their model index and a model
+// pointer, set again whenever the model array moves.
+//
+// Sources:
+//   qx_base.cpp         record, lifecycle, accessors, the installed level, and the
+//                       model and actor arrays the reader and check work on:
+//                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
+//                       getnbactor, getindexedactor, deleteactor; and deletelight
+//   qx_basefile.cpp     BASE chunks and level files
+//   qx_baseinstall.cpp  install, uninstall, restart, merge, level-wide editing
+//   qx_baseframe.cpp    the frame: manage passes and display
+//   qx_basecollect.cpp  collections, camera, collision, status
+//   qx_basebind.cpp     the script operations
+//
+// Calls: qx_world3d, qx_model, qx_skin, qx_scn3d, qx_light, qx_path,
+// qx_pathfind, qx_eventbox, qx_material3d, qx_bitmap, qx_field, qx_array,
+// qx_xarray, qx_filechunck, qx_file, qx_kes (the level program), qx_plugin
+// (the level's hooks), qx_sys (progress, settings, timer) and qx_winbox
+// (console); the actor, particle, automat and level-editor services.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_actorrecord.h"
+#include "qx_kestraits.h"
+#include "qx_light.h"
+#include "qx_model.h"
+#include "qx_types.h"
+
+struct qx_tbitmap;
+struct qx_teventbox;
+struct qx_tfield;
+struct qx_tmaterial3d;
+struct qx_tpath;
+struct qx_tpathfind;
+struct qx_tscn3d;
+struct qx_tworld3d;
+struct qx_txarray;
+
+// Flag word bits.
+enum : int32_t {
+  QX_BASE_QUIT = 1,          // a quit was asked for; the next end of manage reports the quit code
+  QX_BASE_LOCK = 2,          // actors, projectiles, automats and animation are not run
+  QX_BASE_LOCKDISPLAY = 4,   // lights, shadows, actors, projectiles and particles are not drawn
+  QX_BASE_SHADOW = 8,        // shadows on (the "render_shadow" setting at install)
+  QX_BASE_AUTOMATDONE = 16,  // the automats already ran this frame
+  QX_BASE_DISPLAYED = 32,    // this frame is already drawn
+};
+
+// The engine version the writer stamps.
+inline constexpr int32_t QX_BASE_VERSION = 5977;
+
+// A static shadow of a world object.
+struct qx_tshadow {
+  char sectorname[512];         // the world sector holding the object
+  char objectname[512];         // the object in that sector's scene
+  char materialname[512];       // a material of the world's list drawing the shadow
+  int32_t sector;               // resolved at install (not stored)
+  qx_tscn3d* scene;             // resolved at install (not stored); null: inactive
+  int32_t object;               // resolved at install (not stored)
+  float x, y, z;
+  int32_t ax, ay, az;           // 0..8191, turning the shadow's direction
+  int32_t color[4];             // 0..255 each, in the order the shadow renderer takes them
+  int32_t render;               // shader number
+  int32_t material;             // index in the world's material list, resolved at install (not stored)
+  float precision;              // 3.0 for a new record
+  float zlimit;                 // camera distance beyond which it is not drawn; 1024.0 for a new record
+};
+
+struct qx_tbase {
+  char name[512];
+  int32_t flags;                // QX_BASE_* bits
+  int32_t quitcode;             // what qx_base_manage returns once after a quit request
+  void* owner;                  // the script-side wrapper
+  qx_tdestroycallback destroy;  // called with the owner when the level is freed
+  qx_tworld3d* world;           // owned
+  qx_tfield* field;             // owned; may be null
+  int32_t clock;                // milliseconds since install, handed to the world display
+  int32_t camerasector;         // -1 after install
+  float camerax, cameray, cameraz;
+  int32_t cameraax, cameraay, cameraaz;  // 8192 units per turn
+  int32_t modelcount;
+  qx_tmodel* models;            // engine array, records held by value
+  int32_t actorcount;
+  qx_tactor* actors;            // engine array, records held by value
+  int32_t lightcount;
+  qx_tlight* lights;            // engine array, records held by value
+  int32_t shadowcount;
+  qx_tshadow* shadows;          // engine array
+  int32_t bitmapcount;
+  qx_tmaterial3d** bitmaps;     // engine array of owned materials, each owning its bitmap; cells may be null
+  int32_t pathcount;
+  qx_tpath** paths;             // engine array of owned paths; cells may be null
+  int32_t pathfindcount;
+  qx_tpathfind** pathfinds;     // engine array of owned graphs; cells may be null
+  qx_txarray* eventboxes;       // cells of one owned qx_teventbox* each; null until first used
+  // Run time (made by install, freed by uninstall).
+  qx_txarray* projectiles;      // pooled qx_tactor records
+  qx_txarray* projectilevars;   // pooled cells of one projectile's saved script variables
+  qx_txarray* particles;        // pooled particle cells
+  qx_txarray* immediatelights;  // pooled qx_tlight records: this frame's lights
+  int32_t baseresult;           // what the class "base" returned in the last install or manage pass
+  int32_t link;                 // handle of the loaded level program
+  qx_tkesclass* kesclass;       // the loaded class "base", or null
+  int32_t labels[QX_CLASSLABEL_COUNT];
+  qx_txarray* messages;         // pooled qx_tactormessage cells
+  int32_t kezsize;
+  void* kez;                    // the stored program (a packed file), owned; saved as KESX
+  float distancelod1, distancelod2;  // camera distances choosing skin levels 1 and 2
+};
+
+// ---- Life (record and lifecycle) ----
+
+// A zero-filled level without a world.
+qx_tbase* qx_base_new();
+// Frees the program, event boxes, graphs, paths, bitmaps, shadows, lights,
+// actors, models, field and world, then tells the owner and frees the
+// record. The level must not be installed. Null ignored.
+void qx_base_free(qx_tbase* base);
+// Every model gets a checked skin and a name ("Null_model"), every actor a
+// name ("Null_actor"); an actor whose model index names no model is deleted.
+void qx_base_check(qx_tbase* base);
+// Each empties one collection (count 0, no array).
+void qx_base_freeshadow(qx_tbase* base);
+void qx_base_freelight(qx_tbase* base);
+void qx_base_freebitmap(qx_tbase* base);
+void qx_base_freepath(qx_tbase* base);
+void qx_base_freepathfind(qx_tbase* base);
+// Also frees the container: the next insertion makes a new one.
+void qx_base_freeeventbox(qx_tbase* base);
+
+// ---- Accessors (a null level: getters 0 or null, setters nothing) ----
+
+char* qx_base_getname(qx_tbase* base);
+// Copies at most 511 characters.
+void qx_base_setname(qx_tbase* base, const char* name);
+qx_tfield* qx_base_getfield(qx_tbase* base);
+// Stores the pointer; the previous sheet is not freed.
+void qx_base_setfield(qx_tbase* base, qx_tfield* field);
+qx_tworld3d* qx_base_getworld3d(qx_tbase* base);
+void qx_base_getkez(qx_tbase* base, int32_t* size, void** program);
+// Stores pointer and size; the previous block is not freed, and the level
+// owns the new one.
+void qx_base_setkez(qx_tbase* base, int32_t size, void* program);
+void qx_base_setflagquit(qx_tbase* base, int32_t code);
+void qx_base_lock(qx_tbase* base);
+void qx_base_unlock(qx_tbase* base);
+int32_t qx_base_getlock(qx_tbase* base);
+void qx_base_lockdisplay(qx_tbase* base);
+void qx_base_unlockdisplay(qx_tbase* base);
+int32_t qx_base_getlockdisplay(qx_tbase* base);
+float qx_base_getdistancelod1(qx_tbase* base);
+void qx_base_setdistancelod1(qx_tbase* base, float distance);
+float qx_base_getdistancelod2(qx_tbase* base);
+void qx_base_setdistancelod2(qx_tbase* base, float distance);
+void* qx_base_getparentclass(qx_tbase* base);
+void qx_base_setparentclass(qx_tbase* base, void* owner, qx_tdestroycallback destroy);
+
+// The installed level (set by install, cleared by uninstall), or null.
+qx_tbase* qx_base_getcurrent();
+void qx_base_setcurrent(qx_tbase* base);
+// The live level at that address (made by new or a load and not yet freed),
+// else null: what a script may hand back.
+qx_tbase* qx_base_find(const void* address);
+
+// ---- Files ----
+
+// The level of a world file; null for a missing file, a world without a
+// level or a level that failed to read (nothing is kept then).
+qx_tbase* qx_base_load(const char* name);
+// Saves the level's world with the level as its user data; the world save's
+// result, 0 for a null level.
+int32_t qx_base_save(qx_tbase* base, const char* name);
+// Writes the BASE chunk of the world's user pointer; the chunk's size.
+int32_t qx_base_savechunck(qx_tworld3d* world, int32_t handle);
+// Reads the first BASE chunk from start inside the open chunk into a new
+// level, made the world's user pointer (and the world the level's); 0, or
+// -1 when the chunk is missing (no level) or a legacy model entry is refused
+// (the half-read level stays the world's user pointer).
+int32_t qx_base_loadchunck(qx_tworld3d* world, int32_t handle, int32_t size, int32_t start);
+
+// ---- Install, uninstall, restart, merge ----
+
+void qx_base_install(qx_tbase* base);
+void qx_base_uninstall(qx_tbase* base);
+void qx_base_restart(qx_tbase* base);
+// The run-time part of install and uninstall.
+void qx_base_installruntime(qx_tbase* base);
+void qx_base_uninstallruntime(qx_tbase* base);
+// Run the "memorycardload" / "memorycardsave" labels of the class "base" and
+// of every actor class, handing them the save record.
+void qx_base_loadsequence(qx_tbase* base, void* record);
+void qx_base_savesequence(qx_tbase* base, void* record);
+// Copies into the level what the other level has and the level lacks.
+void qx_base_merge(qx_tbase* base, qx_tbase* other);
+// Puts the level on the world (skins made again for it); the old world is freed.
+void qx_base_insertworld3d(qx_tbase* base, qx_tworld3d* world);
+void qx_base_importtexture(qx_tbase* base, const char* directory);
+void qx_base_optimizeanim(qx_tbase* base, int32_t minimum);
+void qx_base_optimizetexture(qx_tbase* base, int32_t size, int32_t colors);
+
+// ---- The frame ----
+
+// One frame; -1, or the quit code when a quit was asked for.
+int32_t qx_base_manage(qx_tbase* base);
+void qx_base_startmanage(qx_tbase* base);
+int32_t qx_base_endmanage(qx_tbase* base);
+void qx_base_startdisplay(qx_tbase* base);
+void qx_base_enddisplay(qx_tbase* base);
+void qx_base_forcemanageautomat(qx_tbase* base);
+void qx_base_forcedisplay(qx_tbase* base);
+// A light for this frame only: a byte copy of the template, or one made of
+// the other arguments when the template is null.
+void qx_base_launchimmediatelight(qx_tbase* base, qx_tlight* light, int32_t sector, float x, float y, float z,
+                                  int32_t red, int32_t green, int32_t blue, float radius, int32_t flags);
+qx_txarray* qx_base_getimmediatelightxarray(qx_tbase* base);
+qx_txarray* qx_base_getprojectilexarray(qx_tbase* base);
+// One animation step of an actor or projectile.
+void qx_base_updateactoranim(qx_tbase* base, qx_tactor* actor);
+
+// ---- Collections (a null level or an index out of range: nothing, 0 or null) ----
+
+void qx_base_insertmodel(qx_tbase* base, const char* name);
+void qx_base_deletemodel(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbmodel(qx_tbase* base);
+qx_tmodel* qx_base_getindexedmodel(qx_tbase* base, int32_t i);
+qx_tmodel* qx_base_getnamedmodel(qx_tbase* base, const char* name);
+int32_t qx_base_getmodelindex(qx_tbase* base, qx_tmodel* model);
+
+void qx_base_insertactor(qx_tbase* base, const char* name, int32_t model, float x, float y, float z, int32_t ax,
+                         int32_t ay, int32_t az);
+void qx_base_deleteactor(qx_tbase* base, int32_t i);
+void qx_base_copyactor(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbactor(qx_tbase* base);
+qx_tactor* qx_base_getindexedactor(qx_tbase* base, int32_t i);
+qx_tactor* qx_base_getnamedactor(qx_tbase* base, const char* name);
+// -1 when the actor is not one of the level's.
+int32_t qx_base_getactorindex(qx_tbase* base, qx_tactor* actor);
+
+void qx_base_insertlight(qx_tbase* base, const char* name);
+// Frees the light's sheet too.
+void qx_base_deletelight(qx_tbase* base, int32_t i);
+int32_t qx_base_getnblight(qx_tbase* base);
+qx_tlight* qx_base_getindexedlight(qx_tbase* base, int32_t i);
+qx_tlight* qx_base_getnamedlight(qx_tbase* base, const char* name);
+int32_t qx_base_getlightindex(qx_tbase* base, qx_tlight* light);
+void qx_base_optimizelight(qx_tbase* base, int32_t maximum, float divisor);
+void qx_base_scalelight(qx_tbase* base, float factor);
+
+void qx_base_insertshadow(qx_tbase* base, const char* sectorname, const char* objectname);
+void qx_base_deleteshadow(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbshadow(qx_tbase* base);
+int32_t qx_base_getshadowindex(qx_tbase* base, const char* sectorname, const char* objectname);
+// Copies the two names into 512-byte buffers.
+void qx_base_getshadowname(qx_tbase* base, int32_t i, char* sectorname, char* objectname);
+void qx_base_setshadowname(qx_tbase* base, int32_t i, const char* sectorname, const char* objectname);
+char* qx_base_getshadowmaterialname(qx_tbase* base, int32_t i);
+void qx_base_setshadowmaterialname(qx_tbase* base, int32_t i, const char* name);
+int32_t qx_base_getshadowrender(qx_tbase* base, int32_t i);
+void qx_base_setshadowrender(qx_tbase* base, int32_t i, int32_t render);
+void qx_base_getshadowpos(qx_tbase* base, int32_t i, float* x, float* y, float* z);
+void qx_base_setshadowpos(qx_tbase* base, int32_t i, float x, float y, float z);
+void qx_base_getshadowang(qx_tbase* base, int32_t i, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_base_setshadowang(qx_tbase* base, int32_t i, int32_t ax, int32_t ay, int32_t az);
+void qx_base_getshadowcolor(qx_tbase* base, int32_t i, int32_t* a, int32_t* b, int32_t* c, int32_t* d);
+void qx_base_setshadowcolor(qx_tbase* base, int32_t i, int32_t a, int32_t b, int32_t c, int32_t d);
+float qx_base_getshadowprecision(qx_tbase* base, int32_t i);
+void qx_base_setshadowprecision(qx_tbase* base, int32_t i, float precision);
+float qx_base_getshadowzlimit(qx_tbase* base, int32_t i);
+void qx_base_setshadowzlimit(qx_tbase* base, int32_t i, float zlimit);
+
+void qx_base_insertbitmap(qx_tbase* base, qx_tbitmap* bitmap);
+void qx_base_deletebitmap(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbbitmap(qx_tbase* base);
+qx_tbitmap* qx_base_getindexedbitmap(qx_tbase* base, int32_t i);
+qx_tmaterial3d* qx_base_getindexedbitmapmaterial3d(qx_tbase* base, int32_t i);
+qx_tbitmap* qx_base_getnamedbitmap(qx_tbase* base, const char* name);
+qx_tmaterial3d* qx_base_getnamedbitmapmaterial3d(qx_tbase* base, const char* name);
+int32_t qx_base_getbitmapindex(qx_tbase* base, qx_tbitmap* bitmap);
+int32_t qx_base_getbitmapmaterial3dindex(qx_tbase* base, qx_tmaterial3d* material);
+
+void qx_base_insertpath(qx_tbase* base, qx_tpath* path);
+void qx_base_deletepath(qx_tbase* base, int32_t i);
+void qx_base_copypath(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbpath(qx_tbase* base);
+qx_tpath* qx_base_getindexedpath(qx_tbase* base, int32_t i);
+qx_tpath* qx_base_getnamedpath(qx_tbase* base, const char* name);
+int32_t qx_base_getpathindex(qx_tbase* base, qx_tpath* path);
+
+void qx_base_insertpathfind(qx_tbase* base, qx_tpathfind* graph);
+void qx_base_deletepathfind(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbpathfind(qx_tbase* base);
+qx_tpathfind* qx_base_getindexedpathfind(qx_tbase* base, int32_t i);
+qx_tpathfind* qx_base_getnamedpathfind(qx_tbase* base, const char* name);
+int32_t qx_base_getpathfindindex(qx_tbase* base, qx_tpathfind* graph);
+
+void qx_base_inserteventbox(qx_tbase* base, qx_teventbox* box);
+void qx_base_deleteeventbox(qx_tbase* base, int32_t i);
+int32_t qx_base_getnbeventbox(qx_tbase* base);
+qx_teventbox* qx_base_getindexedeventbox(qx_tbase* base, int32_t i);
+qx_teventbox* qx_base_getnamedeventbox(qx_tbase* base, const char* name);
+int32_t qx_base_geteventboxindex(qx_tbase* base, qx_teventbox* box);
+
+// ---- Camera ----
+
+void qx_base_getcamerapos(qx_tbase* base, float* x, float* y, float* z);
+void qx_base_setcamerapos(qx_tbase* base, float x, float y, float z);
+void qx_base_getcameraang(qx_tbase* base, int32_t* ax, int32_t* ay, int32_t* az);
+void qx_base_setcameraang(qx_tbase* base, int32_t ax, int32_t ay, int32_t az);
+int32_t qx_base_getcamerasector(qx_tbase* base);
+// Moves the camera by (a, b, c) given in camera space.
+void qx_base_movecamera(qx_tbase* base, float a, float b, float c);
+// Places the camera at (x, y, z) looking at (tx, ty, tz); the two angles
+// found are written back, az is taken as given.
+void qx_base_setcameratarget(qx_tbase* base, float x, float y, float z, float tx, float ty, float tz, int32_t* ax,
+                             int32_t* ay, int32_t az);
+// Places the camera distance behind and height above (x, y, z) along the
+// angles; the camera position is written back into x, y, z.
+void qx_base_setcamerafollow(qx_tbase* base, float* x, float* y, float* z, int32_t ax, int32_t ay, int32_t az,
+                             float height, float distance);
+
+// ---- Collision (event boxes, world unless noworld, dynamic-collision actors) ----
+
+// The OR of every hit; the end point carries each shortening on, the normal
+// is that of the last hit.
+int32_t qx_base_testcol3dcylinder(qx_tbase* base, int32_t mask, float x, float y, float z, float radius, float* ex,
+                                  float* ey, float* ez, float* nx, float* ny, float* nz, int32_t noworld);
+int32_t qx_base_testcol3dsphere(qx_tbase* base, int32_t mask, float x, float y, float z, float radius, float* px,
+                                float* py, float* pz, float* nx, float* ny, float* nz, int32_t noworld);
+
+// ---- Status ----
+
+void qx_base_printstatus(qx_tbase* base);
+
+// ---- Script operations ----
+
+int32_t qx_base_ginstall(qx_tkesclass* c);
+
+// A level handed over by a script counts only while it is live.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tbase*, Name, false> : liverecord<qx_tbase, qx_base_find> {};
+}  // namespace qx_kesglue
