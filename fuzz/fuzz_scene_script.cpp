@@ -13,7 +13,11 @@
 // (a script owns what it makes). Worlds likewise: their operations get
 // world and sector handles of those kinds (live, freed, of another kind,
 // inside a record, null), the ones that make worlds or scenes, name files or
-// take the harness's scenes left out.
+// take the harness's scenes left out. Levels likewise: two levels on worlds
+// of their own with models (one skinned, with a clip), actors, lights,
+// shadows and an event box, run through their operations with level
+// handles of those kinds; the ones that make levels, read or write files,
+// take records the harness owns or wait for a person left out.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "qx_arena.h"
+#include "qx_base.h"
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -41,6 +46,7 @@
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
+#include "qx_skin.h"
 #include "qx_screen.h"
 #include "qx_world3d.h"
 
@@ -59,7 +65,7 @@ struct reader : qx_fuzzreader {
 enum param : int32_t {
   P_INT, P_FLOAT, P_OUT, P_OBJECT, P_SCENE, P_KEY, P_MATRIX, P_ADDR, P_TEXT, P_NULL, P_GRAPH, P_PATH, P_BOX, P_LIGHT,
   // Worlds (every operation that takes one: the path tools' too) and sectors.
-  P_WORLD, P_SECTOR
+  P_WORLD, P_SECTOR, P_LEVEL
 };
 
 template <class T>
@@ -75,6 +81,7 @@ constexpr param kindof() {
   else if constexpr (std::is_same_v<T, qx_tlight*>) return P_LIGHT;
   else if constexpr (std::is_same_v<T, qx_tworld3d*>) return P_WORLD;
   else if constexpr (std::is_same_v<T, qx_tworld3dsector*>) return P_SECTOR;
+  else if constexpr (std::is_same_v<T, qx_tbase*>) return P_LEVEL;
   else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
   else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
   else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
@@ -146,6 +153,20 @@ std::vector<operation> operations() {
   QX_WORLD3D_GFUNCS(QX_FUZZ_WORLD)
 #undef QX_FUZZ_WORLD
   // ---- End of worlds ----
+  // ---- Levels ----
+  // Besides the makers: the chunk forms take file handles, the imports and
+  // reductions name folders or wait at the console, and the inserts of
+  // paths, graphs, boxes and worlds take records the harness owns.
+  const char* const levelskipped[] = {"qx_base_loadchunck",   "qx_base_savechunck",  "qx_base_importtexture",
+                                      "qx_base_optimizeanim", "qx_base_optimizetexture", "qx_base_insertpath",
+                                      "qx_base_insertpathfind", "qx_base_inserteventbox", "qx_base_insertworld3d"};
+#define QX_FUZZ_LEVEL(fn)                                                                                    \
+  if (!maker(#fn) && std::none_of(std::begin(levelskipped), std::end(levelskipped),                         \
+                                  [](const char* skipped) { return !std::strcmp(skipped, #fn); }))          \
+    kept.push_back(describe<fn>(#fn));
+  QX_BASE_GFUNCS(QX_FUZZ_LEVEL)
+#undef QX_FUZZ_LEVEL
+  // ---- End of levels ----
   return kept;
 }
 
@@ -171,9 +192,14 @@ struct world {
   qx_tworld3d* worlds[2] = {};
   void* freedworld = nullptr;
   void* stalesector[2] = {};
+  // Levels: two made for each input (an operation may free them) and one
+  // freed before the calls.
+  qx_tbase* levels[2] = {};
+  void* freedlevel = nullptr;
 };
 world W;
 void buildworlds(reader& r);  // the worlds' part of the build, below
+void buildlevels(reader& r);  // the levels' part, below
 
 // The scenes a call may still use: the harness's and the made ones that are
 // live (a call may have freed any of them).
@@ -254,6 +280,7 @@ void build(reader& r) {
   qx_eventbox_free(box);
   qx_light_free(light);
   buildworlds(r);
+  buildlevels(r);
 }
 
 // ---- Worlds ----
@@ -312,6 +339,75 @@ void* sectorhandle(reader& r) {
 }
 
 // ---- End of worlds ----
+
+// ---- Levels ----
+
+// A level on an empty world: models (the first with a skin of a box and a
+// clip), actors on model indexes the input gives (refused ones included),
+// lights, shadows, and an event box.
+qx_tbase* makelevel(reader& r) {
+  qx_tbase* b = qx_base_new();
+  b->world = qx_world3d_createemptyworld3d();
+  qx_world3d_setuserptr(b->world, b);
+  const int32_t models = 1 + r.byte() % 3;
+  for (int32_t m = 0; m < models; ++m) qx_base_insertmodel(b, m ? "bare" : "skinned");
+  qx_tscn3d* body = qx_scn3d_new();
+  qx_scn3d_createbox(body, "body", 0, -5, 0, 5, 5, 5, 0, 2, 255, 1, 2, 3);
+  b->models[0].skin = qx_skin_new();
+  qx_skin_setscn3d(b->world, b->models[0].skin, body);
+  qx_tscn3d* clip = qx_scn3d_new();
+  qx_scn3d_createbox(clip, "body", 0, -5, 0, 5, 5, 5, 0, 2, 255, 1, 2, 3);
+  for (int32_t k = 0; k < 3; ++k) {
+    qx_tquatern q{};
+    q.px = static_cast<float>(k), q.qw = 1.0f;
+    qx_obj3d_insertquaternanim(qx_scn3d_getnamedobj3d(clip, "body"), k, &q);
+  }
+  qx_skin_insertanim(b->models[0].skin, clip, "walk");
+  qx_scn3d_free(clip);
+  b->models[0].flags = r.byte() & 3;
+  b->models[0].dynamiclighttype = r.byte() % 5;
+  b->models[0].colheight = r.real(), b->models[0].colradius = r.real();
+  const int32_t actors = r.byte() % 5;
+  for (int32_t a = 0; a < actors; ++a)
+    qx_base_insertactor(b, "actor", r.byte() % 5 - 1, r.real(), r.real(), r.real(), r.index(), r.index(), r.index());
+  for (int32_t a = 0; a < b->actorcount; ++a) {
+    b->actors[a].flags = r.byte();
+    b->actors[a].currentanim = r.byte() % 4 - 1;
+  }
+  const int32_t lights = r.byte() % 4;
+  for (int32_t l = 0; l < lights; ++l) {
+    qx_base_insertlight(b, "light");
+    b->lights[l].flags = r.byte() & 15;
+    b->lights[l].radius = r.real();
+    qx_light_setfirstpos(&b->lights[l], r.real(), r.real(), r.real());
+  }
+  qx_base_insertshadow(b, "sector_null", r.byte() & 1 ? "sector_null" : "none");
+  qx_teventbox* box = qx_eventbox_new();
+  qx_eventbox_setcollisionid(box, r.byte());
+  qx_eventbox_enable(box);
+  qx_base_inserteventbox(b, box);
+  return b;
+}
+
+void buildlevels(reader& r) {
+  for (qx_tbase*& b : W.levels) b = makelevel(r);
+  qx_tbase* gone = qx_base_new();
+  W.freedlevel = gone;
+  qx_base_free(gone);
+}
+
+// A level handle: live, freed, a world, inside a record, or null.
+void* levelhandle(reader& r) {
+  switch (r.byte() % 6) {
+    case 0: return nullptr;
+    case 1: return W.freedlevel;
+    case 2: return W.worlds[r.byte() & 1];
+    case 3: return reinterpret_cast<uint8_t*>(W.levels[r.byte() & 1]) + 4;
+    default: return W.levels[r.byte() & 1];
+  }
+}
+
+// ---- End of levels ----
 
 // A graph handle: live, freed, a scene, inside a record, or null.
 void* graphhandle(reader& r) {
@@ -481,6 +577,7 @@ void step(reader& r) {
       case P_LIGHT: qx_plugin_callbacksetvoidparameter(i, entity(r, 2)); break;
       case P_WORLD: qx_plugin_callbacksetvoidparameter(i, worldhandle(r)); break;
       case P_SECTOR: qx_plugin_callbacksetvoidparameter(i, sectorhandle(r)); break;
+      case P_LEVEL: qx_plugin_callbacksetvoidparameter(i, levelhandle(r)); break;
     }
   }
   if (op.kind == QX_KES_FLOAT) {
@@ -512,6 +609,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_eventbox_ginstall(nullptr);
     qx_light_ginstall(nullptr);
     qx_world3d_ginstall(nullptr);
+    qx_base_ginstall(nullptr);
     W.ops = operations();
     for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
     W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(8 * sizeof(qx_tquatern), "fuzz", 1));
@@ -542,6 +640,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_path_free(qx_path_find(W.paths[k]));
     qx_eventbox_free(qx_eventbox_find(W.boxes[k]));
     qx_light_free(qx_light_find(W.lights[k]));
+  }
+  // A level a script freed is no longer live; the harness uninstalls and
+  // frees the rest (with their worlds).
+  for (qx_tbase*& b : W.levels) {
+    if (qx_tbase* live = qx_base_find(b)) {
+      if (qx_base_getcurrent() == live) qx_base_uninstall(live);
+      else qx_base_uninstallruntime(live);
+      qx_base_free(live);
+    }
+    b = nullptr;
   }
   // A world a script freed is no longer live; the harness frees the rest.
   for (qx_tworld3d*& w : W.worlds) {

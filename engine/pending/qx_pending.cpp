@@ -94,4 +94,5 @@ void qx_particle_display(qx_tbase*) {}
 void qx_automat_process(qx_tautomat*) {}
 void qx_automat_free(qx_tautomat*) {}
 void qx_player_process(qx_tplayer*) {}
+qx_tplayer* qx_automat_getplayer(qx_tautomat*) { return nullptr; }
 int32_t qx_baseed_geteditmode() { return 0; }

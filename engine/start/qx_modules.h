@@ -12,6 +12,7 @@
 #pragma once
 
 #include "qx_array.h"
+#include "qx_base.h"
 #include "qx_bitmap.h"
 #include "qx_crunch.h"
 #include "qx_crypt.h"
@@ -87,6 +88,7 @@
   X(qx_filechunck, QX_FILECHUNCK_GFUNCS, 1)         \
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
+  X(qx_base, QX_BASE_GFUNCS, 1)                     \
   X(qx_model, QX_MODEL_GFUNCS, 1)                   \
   X(qx_eventbox, QX_EVENTBOX_GFUNCS, 1)             \
   X(qx_light, QX_LIGHT_GFUNCS, 1)                   \

@@ -353,6 +353,51 @@ void qx_base_printstatus(qx_tbase* base);
 
 int32_t qx_base_ginstall(qx_tkesclass* c);
 
+// Registered by qx_base_ginstall in this order (134).
+#define QX_BASE_GFUNCS(X)                                                                                             \
+  X(qx_base_ginstall) X(qx_base_new) X(qx_base_load) X(qx_base_loadchunck) X(qx_base_save) X(qx_base_savechunck)      \
+  X(qx_base_free) X(qx_base_check) X(qx_base_merge) X(qx_base_getparentclass) X(qx_base_setparentclass)               \
+  X(qx_base_insertworld3d) X(qx_base_getkez) X(qx_base_setkez) X(qx_base_importtexture) X(qx_base_optimizeanim)       \
+  X(qx_base_optimizetexture) X(qx_base_install) X(qx_base_uninstall) X(qx_base_restart) X(qx_base_manage)             \
+  X(qx_base_startmanage) X(qx_base_endmanage) X(qx_base_startdisplay) X(qx_base_enddisplay)                           \
+  X(qx_base_forcemanageautomat) X(qx_base_forcedisplay) X(qx_base_loadsequence) X(qx_base_savesequence)               \
+  X(qx_base_getname) X(qx_base_setname) X(qx_base_getworld3d) X(qx_base_getfield) X(qx_base_setfield)                 \
+  X(qx_base_setflagquit) X(qx_base_lock) X(qx_base_unlock) X(qx_base_getlock) X(qx_base_lockdisplay)                  \
+  X(qx_base_unlockdisplay) X(qx_base_getlockdisplay) X(qx_base_getcamerapos) X(qx_base_setcamerapos)                  \
+  X(qx_base_getcameraang) X(qx_base_setcameraang) X(qx_base_getcamerasector) X(qx_base_movecamera)                    \
+  X(qx_base_setcameratarget) X(qx_base_setcamerafollow) X(qx_base_insertmodel) X(qx_base_deletemodel)                 \
+  X(qx_base_getnbmodel) X(qx_base_getindexedmodel) X(qx_base_getnamedmodel) X(qx_base_getmodelindex)                  \
+  X(qx_base_insertactor) X(qx_base_deleteactor) X(qx_base_copyactor) X(qx_base_getnbactor)                            \
+  X(qx_base_getindexedactor) X(qx_base_getnamedactor) X(qx_base_getactorindex) X(qx_base_getprojectilexarray)         \
+  X(qx_base_insertlight) X(qx_base_deletelight) X(qx_base_freelight) X(qx_base_getnblight)                            \
+  X(qx_base_getindexedlight) X(qx_base_getnamedlight) X(qx_base_getlightindex) X(qx_base_optimizelight)               \
+  X(qx_base_scalelight) X(qx_base_launchimmediatelight) X(qx_base_getimmediatelightxarray)                            \
+  X(qx_base_insertshadow) X(qx_base_deleteshadow) X(qx_base_freeshadow) X(qx_base_getnbshadow)                        \
+  X(qx_base_getshadowname) X(qx_base_setshadowname) X(qx_base_getshadowindex) X(qx_base_getshadowmaterialname)        \
+  X(qx_base_setshadowmaterialname) X(qx_base_getshadowrender) X(qx_base_setshadowrender) X(qx_base_getshadowpos)      \
+  X(qx_base_setshadowpos) X(qx_base_getshadowang) X(qx_base_setshadowang) X(qx_base_getshadowcolor)                   \
+  X(qx_base_setshadowcolor) X(qx_base_getshadowprecision) X(qx_base_setshadowprecision)                               \
+  X(qx_base_getshadowzlimit) X(qx_base_setshadowzlimit) X(qx_base_insertbitmap) X(qx_base_deletebitmap)               \
+  X(qx_base_freebitmap) X(qx_base_getnbbitmap) X(qx_base_getindexedbitmap) X(qx_base_getnamedbitmap)                  \
+  X(qx_base_getindexedbitmapmaterial3d) X(qx_base_getnamedbitmapmaterial3d) X(qx_base_getbitmapindex)                 \
+  X(qx_base_getbitmapmaterial3dindex) X(qx_base_insertpath) X(qx_base_deletepath) X(qx_base_copypath)                 \
+  X(qx_base_freepath) X(qx_base_getnbpath) X(qx_base_getindexedpath) X(qx_base_getnamedpath)                          \
+  X(qx_base_getpathindex) X(qx_base_insertpathfind) X(qx_base_deletepathfind) X(qx_base_freepathfind)                 \
+  X(qx_base_getnbpathfind) X(qx_base_getindexedpathfind) X(qx_base_getnamedpathfind) X(qx_base_getpathfindindex)      \
+  X(qx_base_inserteventbox) X(qx_base_deleteeventbox) X(qx_base_freeeventbox) X(qx_base_getnbeventbox)                \
+  X(qx_base_getindexedeventbox) X(qx_base_getnamedeventbox) X(qx_base_geteventboxindex)                               \
+  X(qx_base_testcol3dcylinder) X(qx_base_testcol3dsphere) X(qx_base_getdistancelod1) X(qx_base_setdistancelod1)       \
+  X(qx_base_getdistancelod2) X(qx_base_setdistancelod2) X(qx_base_printstatus)
+// The collision tests as scripts call them: the no-world flag is argument
+// 12 when the call passes one, else argument 9 as the operations were first
+// registered (ten-argument calls); the normal goes to arguments 9 to 11.
+int32_t qx_base_scripttestcol3dcylinder(qx_tbase* base, int32_t mask, float x, float y, float z, float radius,
+                                        float* ex, float* ey, float* ez, float* nx, float* ny, float* nz);
+int32_t qx_base_scripttestcol3dsphere(qx_tbase* base, int32_t mask, float x, float y, float z, float radius,
+                                      float* px, float* py, float* pz, float* nx, float* ny, float* nz);
+template <> inline constexpr auto qx_kes_bindscript<qx_base_testcol3dcylinder> = &qx_base_scripttestcol3dcylinder;
+template <> inline constexpr auto qx_kes_bindscript<qx_base_testcol3dsphere> = &qx_base_scripttestcol3dsphere;
+
 // A level handed over by a script counts only while it is live.
 namespace qx_kesglue {
 template <bool Name>

@@ -1,0 +1,154 @@
+// The level's script operations: the 134 registered with their kinds, every
+// binding reporting a null or stale level and answering 0, and a script
+// that runs a level's collections and camera through the bindings.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "qx_base.h"
+#include "qx_kesbind.h"
+#include "qx_mem.h"
+#include "qx_test_base.h"
+#include "qx_test_kes.h"
+
+namespace {
+
+// One registered entry: its name, the kind it answers, and the operands a
+// script passes to it after the level (registers for what goes by
+// reference, 0 for values).
+struct basebound {
+  std::string name;
+  int32_t kind;
+  std::string rest;
+};
+
+template <class T>
+std::string baseoperand(size_t i) {
+  const std::string n = std::to_string(8 + i);
+  if constexpr (std::is_same_v<T, int32_t*>) return "$d" + n;
+  else if constexpr (std::is_same_v<T, float*>) return "$f" + n;
+  else if constexpr (std::is_pointer_v<T> && std::is_pointer_v<std::remove_pointer_t<T>>) return "$a" + n;
+  else return "0";
+}
+
+template <auto F>
+basebound basedescribe(const char* name) {
+  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
+  basebound b{name, qx_kes_bindkind<F>, ""};
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((b.rest += I == 0 ? std::string() : ", " + baseoperand<std::tuple_element_t<I, A>>(I)), ...);
+  }(std::make_index_sequence<std::tuple_size_v<A>>{});
+  return b;
+}
+
+#define QX_TEST_BOUND(fn) basedescribe<fn>(#fn),
+const std::vector<basebound> kBaseBound = {QX_BASE_GFUNCS(QX_TEST_BOUND)};
+#undef QX_TEST_BOUND
+
+constexpr int32_t basereg(int32_t kind, int32_t n) { return 3 * n + kind; }
+
+}  // namespace
+
+// Pointer results for the records, texts and containers; float for the
+// shadow precision and z limit and the two LOD distances; int for the rest.
+TEST(qx_base_script, operations_registered_with_their_kinds) {
+  ASSERT_EQ(kBaseBound.size(), 134u);
+  const std::set<std::string> pointers = {
+      "qx_base_new", "qx_base_load", "qx_base_getparentclass", "qx_base_getname", "qx_base_getworld3d",
+      "qx_base_getfield", "qx_base_getindexedmodel", "qx_base_getnamedmodel", "qx_base_getindexedactor",
+      "qx_base_getnamedactor", "qx_base_getprojectilexarray", "qx_base_getindexedlight", "qx_base_getnamedlight",
+      "qx_base_getimmediatelightxarray", "qx_base_getshadowmaterialname", "qx_base_getindexedbitmap",
+      "qx_base_getnamedbitmap", "qx_base_getindexedbitmapmaterial3d", "qx_base_getnamedbitmapmaterial3d",
+      "qx_base_getindexedpath", "qx_base_getnamedpath", "qx_base_getindexedpathfind", "qx_base_getnamedpathfind",
+      "qx_base_getindexedeventbox", "qx_base_getnamedeventbox"};
+  const std::set<std::string> floats = {"qx_base_getshadowprecision", "qx_base_getshadowzlimit",
+                                        "qx_base_getdistancelod1", "qx_base_getdistancelod2"};
+  std::set<std::string> seen;
+  for (const basebound& b : kBaseBound) {
+    EXPECT_TRUE(seen.insert(b.name).second) << b.name;
+    const int32_t want = pointers.count(b.name) ? QX_KES_VOID : floats.count(b.name) ? QX_KES_FLOAT : QX_KES_INT;
+    EXPECT_EQ(b.kind, want) << b.name;
+  }
+  EXPECT_EQ(seen.size(), 134u);
+}
+
+// Every level binding called with a null first argument, and with a freed
+// level: the error report naming the level's source, and 0 (or null) in
+// the result register. The operations that take no level run without one.
+TEST(qx_base_script, every_binding_reports_a_null_or_freed_level_and_answers_0) {
+  const std::set<std::string> norecord = {"qx_base_ginstall", "qx_base_new", "qx_base_load"};
+  qx_tbase* freed = qx_base_new();
+  const qx_addr32 stale = qx_to32(freed);
+  qx_base_free(freed);
+  for (const basebound& b : kBaseBound) {
+    if (norecord.count(b.name)) continue;
+    SCOPED_TRACE(b.name);
+    for (const std::string& first : {std::string("0"), std::string("$a6")}) {
+      qx_test_kesfresh fresh;
+      const std::string source = "mov $d0, 99\nmov $a0, 99\nmov $f0, 9.5\ncallcfunction " + b.name + ", " + first +
+                                 b.rest + "\nmov $d7, $d0\nmov $a7, $a0\nmov $f7, $f0\nend 0\n";
+      qx_tkesclass* c = fresh.assemble("Nulls", source.c_str());
+      ASSERT_NE(c, nullptr);
+      qx_base_ginstall(c);
+      qx_kes_setvariablevoid(basereg(QX_KES_VOID, 6), stale);
+      const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+      ASSERT_EQ(lines.size(), 5u) << (lines.empty() ? "" : lines[0]);
+      EXPECT_EQ(lines[0], "Kes execution error detected:");
+      EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_base.cpp\"");
+      if (b.kind == QX_KES_VOID) EXPECT_EQ(qx_kes_getvariablevoid(basereg(QX_KES_VOID, 7)), 0u);
+      else if (b.kind == QX_KES_FLOAT) EXPECT_EQ(qx_kes_getvariablefloat(basereg(QX_KES_FLOAT, 7)), 0.0f);
+      else EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 7)), 0);
+    }
+  }
+}
+
+// A script fills a level's collections and moves its camera; out-of-range
+// indexes answer 0 or null.
+TEST(qx_base_script, a_script_edits_a_level_through_the_bindings) {
+  qx_test_level level;
+  auto* text = static_cast<char*>(qx_mem_clearalloc(512, "test", __LINE__));
+  std::strcpy(text, "Hall");
+  qx_tkesclass* c = level.fresh.assemble(
+      "Edit",
+      "callcfunction qx_base_insertmodel, $a1, $a2\n"
+      "callcfunction qx_base_insertactor, $a1, $a2, 0, 1.0, 2.0, 3.0, 10, 20, 30\n"
+      "callcfunction qx_base_insertactor, $a1, $a2, 5, 1.0, 2.0, 3.0, 10, 20, 30\n"
+      "callcfunction qx_base_getnbactor, $a1\n"
+      "mov $d4, $d0\n"
+      "callcfunction qx_base_getindexedactor, $a1, 9\n"
+      "mov $a5, $a0\n"
+      "callcfunction qx_base_insertshadow, $a1, $a2, $a2\n"
+      "callcfunction qx_base_setshadowang, $a1, 0, 8192, -1, 100\n"
+      "callcfunction qx_base_getshadowang, $a1, 0, $d10, $d11, $d12\n"
+      "callcfunction qx_base_setcameraang, $a1, 0, 0, 0\n"
+      "callcfunction qx_base_movecamera, $a1, 0.0, 0.0, 1.0\n"
+      "callcfunction qx_base_getcamerapos, $a1, $f13, $f14, $f15\n"
+      "callcfunction qx_base_getnamedmodel, $a1, $a2\n"
+      "mov $a16, $a0\n"
+      "callcfunction qx_base_getdistancelod2, $a1\n"
+      "mov $f17, $f0\n"
+      "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_base_ginstall(c);
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), qx_to32(level.base));
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 2), qx_to32(text));
+  level.base->distancelod2 = 2000.0f;
+  const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_EQ(level.base->modelcount, 1);
+  EXPECT_EQ(level.base->actorcount, 1);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 4)), 1) << "the actor on no model was refused";
+  EXPECT_EQ(qx_kes_getvariablevoid(basereg(QX_KES_VOID, 5)), 0u);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 10)), 0);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 11)), 8191);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 12)), 100);
+  EXPECT_EQ(qx_kes_getvariablefloat(basereg(QX_KES_FLOAT, 15)), -1.0f);
+  EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(basereg(QX_KES_VOID, 16))), &level.base->models[0]);
+  EXPECT_EQ(qx_kes_getvariablefloat(basereg(QX_KES_FLOAT, 17)), 2000.0f);
+  EXPECT_EQ(level.actor(0)->firstaz, 30);
+  qx_mem_dealloc(text, "test", __LINE__);
+}
