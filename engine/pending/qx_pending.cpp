@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qx_actorrecord.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -18,7 +17,6 @@
 #include "qx_str.h"
 #include "qx_sound.h"
 #include "qx_winbox.h"
-#include "qx_xarray.h"
 
 // ---- qx_sound editor: there is no window yet, so the editor closes as soon
 // as it opens, freeing the sound it took over; its file dialogs answer as
@@ -51,43 +49,9 @@ void qx_wbuilder_uninstall() {}
 void qx_groundgenerator_install() {}
 void qx_groundgenerator_uninstall() {}
 
-// ---- Actors and behaviours: the actor module's accessors read the record
-// the level database fills; no automat, player controller or particle
+// ---- Actors and behaviours: no automat, player controller or particle
 // system can exist before their modules, so there is nothing to run, draw
 // or free for them; the level editor is never in an edit mode.
-qx_tskin* qx_actor_getskin(qx_tactor* actor) { return actor && actor->model ? actor->model->skin : nullptr; }
-int32_t qx_actor_getcurrentsector(qx_tactor* actor) { return actor ? actor->sector : 0; }
-void qx_actor_getcolnorm(qx_tactor* actor, float* x, float* y, float* z) {
-  *x = actor ? actor->colnormx : 0.0f;
-  *y = actor ? actor->colnormy : 0.0f;
-  *z = actor ? actor->colnormz : 0.0f;
-}
-qx_tactormessage* qx_actor_freemessage(qx_tactor* actor, int32_t limit) {
-  if (!actor) return nullptr;
-  qx_tbase* level = qx_base_getcurrent();
-  qx_tactormessage* kept = nullptr;
-  int32_t count = 0;
-  for (qx_tlistnode* node = actor->messages; node;) {
-    qx_tlistnode* next = qx_list_getnext(node);
-    auto* m = static_cast<qx_tactormessage*>(qx_list_getpointer(node));
-    if (m->parameter >= limit) {
-      qx_list_delete(&actor->messages, node);
-      if (level && level->messages) qx_xarray_deletecurrentcell(level->messages, m, QX_SOURCEFILE, __LINE__);
-    } else {
-      kept = m;
-      ++count;
-    }
-    node = next;
-  }
-  actor->messagecount = count;
-  actor->currentmessage = kept ? &kept->node : nullptr;
-  return kept;
-}
-void qx_actor_stopsound(qx_tactor* actor) {
-  if (!actor || actor->soundstate == QX_ACTORSOUND_NONE) return;
-  if (actor->soundstate == QX_ACTORSOUND_PLAYING) qx_sound_stop(actor->voice);
-  actor->soundstate = QX_ACTORSOUND_NONE;
-}
 void qx_particle_install() {}
 void qx_particle_uninstall() {}
 void qx_particle_display(qx_tbase*) {}

@@ -33,27 +33,12 @@ void qx_wbuilder_uninstall();
 void qx_groundgenerator_install();
 void qx_groundgenerator_uninstall();
 
-// ---- qx_actor, qx_particle, qx_automat, qx_player (actors and behaviours)
-// and qx_baseed (level editor): what the level database asks of them while
-// it installs, runs, draws and uninstalls a level.
-struct qx_tactor;
-struct qx_tactormessage;
+// ---- qx_particle, qx_automat, qx_player (actors and behaviours) and
+// qx_baseed (level editor): what the level database asks of them while it
+// installs, runs, draws and uninstalls a level.
 struct qx_tautomat;
 struct qx_tbase;
 struct qx_tplayer;
-struct qx_tskin;
-// The skin of the actor's model; null for a null actor or one without model.
-qx_tskin* qx_actor_getskin(qx_tactor* actor);
-// The world sector holding the actor (-1 none); 0 for a null actor.
-int32_t qx_actor_getcurrentsector(qx_tactor* actor);
-// The normal of the actor's last collision; zeros for a null actor.
-void qx_actor_getcolnorm(qx_tactor* actor, float* x, float* y, float* z);
-// Removes from the actor's queue every message whose parameter is at least
-// limit, each cell going back to the installed level's message pool; the
-// oldest message kept (the current one afterwards), or null.
-qx_tactormessage* qx_actor_freemessage(qx_tactor* actor, int32_t limit);
-// A playing sound is stopped; a sound to start or playing ends in state 0.
-void qx_actor_stopsound(qx_tactor* actor);
 // The particle module's work state, made and freed with each level install.
 void qx_particle_install();
 void qx_particle_uninstall();

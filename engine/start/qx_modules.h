@@ -11,6 +11,7 @@
 // walks every binding list.
 #pragma once
 
+#include "qx_actor.h"
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
@@ -89,6 +90,7 @@
   X(qx_filememory, QX_FILEMEMORY_GFUNCS, 1)         \
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
   X(qx_base, QX_BASE_GFUNCS, 1)                     \
+  X(qx_actor, QX_ACTOR_GFUNCS, 1)                   \
   X(qx_model, QX_MODEL_GFUNCS, 1)                   \
   X(qx_eventbox, QX_EVENTBOX_GFUNCS, 1)             \
   X(qx_light, QX_LIGHT_GFUNCS, 1)                   \

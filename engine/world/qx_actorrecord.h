@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "qx_kestraits.h"
 #include "qx_list.h"
 #include "qx_types.h"
 
@@ -126,3 +127,18 @@ struct qx_tactor {
   float shadowprecision;
   float shadowzlimit;           // camera distance up to which the shadow is drawn
 };
+
+// The actor at that address: one of the installed level's actors or a
+// projectile of its pool, else null (a freed projectile, an address inside
+// a record, an actor of a level not installed). Messages alike: a queued
+// cell of the installed level's pool. What a script may hand back: the
+// records hold native pointers (model, class, chain, queue) that the
+// operations follow and free.
+qx_tactor* qx_actor_find(const void* address);
+qx_tactormessage* qx_actor_findmessage(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tactor*, Name, false> : liverecord<qx_tactor, qx_actor_find> {};
+template <bool Name>
+struct argument<qx_tactormessage*, Name, false> : liverecord<qx_tactormessage, qx_actor_findmessage> {};
+}  // namespace qx_kesglue

@@ -9,6 +9,7 @@
 // script costs a frame, not the program.
 #include <cstring>
 
+#include "qx_actor.h"
 #include "qx_base.h"
 #include "qx_basework.h"
 #include "qx_driver.h"
@@ -454,8 +455,10 @@ void qx_base_updateactoranim(qx_tbase* base, qx_tactor* a) {
     a->animcount = a->lastcount + frame;
   }
   if (a->flags & QX_ACTOR_BLEND) {
+    // The sum past 1.0 is kept for the frame that reached it (the skin
+    // blends by it); only the next frame holds exactly 1.0.
     if (a->blendfactor < 1.0f) a->blendfactor += qx_driver_getftimer() * 0.003f;
-    if (a->blendfactor >= 1.0f) a->blendfactor = 1.0f;
+    else a->blendfactor = 1.0f;
     if (oldanim != a->runninganim) {
       a->blendanim = qx_skin_initanimblendanim(skin, oldanim, a->runninganim);
       a->blendcount = a->blendanim != oldanim ? qx_skin_initanim(skin, a->blendanim) : oldprevious;

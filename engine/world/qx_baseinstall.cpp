@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "qx_actor.h"
 #include "qx_base.h"
 #include "qx_basework.h"
 #include "qx_bitmap.h"
@@ -42,7 +43,7 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_base);
 
 constexpr int32_t kmaxpass = 256;
-constexpr int32_t kmessagecell = 88;   // one actor message
+constexpr int32_t kmessagecell = static_cast<int32_t>(sizeof(qx_tactormessage));  // one actor message (native widths)
 constexpr int32_t kparticlecell = 64;  // one particle system's cell, until particles are built
 
 void release(void** owner, qx_tdestroycallback* destroy) {
@@ -127,6 +128,8 @@ void placeactor(qx_tbase* b, qx_tactor* a) {
   a->blendfactor = 1.0f;
   a->messagecount = 0;
   a->messages = a->currentmessage = nullptr;
+  // A state left by an earlier run would update or stop a voice of that run.
+  a->soundstate = QX_ACTORSOUND_NONE;
   a->animcount = a->lastcount = qx_base_initanim(a->model, 0);
   a->colnormx = 0.0f, a->colnormy = -1.0f, a->colnormz = 0.0f;
   a->ax = a->firstax, a->ay = a->firstay, a->az = a->firstaz;

@@ -1,0 +1,19 @@
+// qx_actorwork: what the actor sources share and nothing else calls.
+#pragma once
+
+#include <cstdint>
+
+#include "qx_actorrecord.h"
+
+struct qx_tbase;
+struct qx_tmodel;
+
+// The current level; without one, "<operation>() error: No base installed!"
+// on the console and null. The operations that need the level's pool,
+// geometry or listener refuse to run then.
+qx_tbase* qx_actor_level(const char* operation);
+// The model's clip count and the start counter of a clip: the custom-skin
+// plug-in's for a model with a custom skin when it registered them, else
+// the skin's (0 without a model or skin).
+int32_t qx_actor_modelnbanim(qx_tmodel* model);
+int32_t qx_actor_modelinitanim(qx_tmodel* model, int32_t clip);
