@@ -49,12 +49,9 @@ void qx_wbuilder_uninstall() {}
 void qx_groundgenerator_install() {}
 void qx_groundgenerator_uninstall() {}
 
-// ---- Actors and behaviours: no automat, player controller or particle
-// system can exist before their modules, so there is nothing to run, draw
-// or free for them; the level editor is never in an edit mode.
-void qx_particle_install() {}
-void qx_particle_uninstall() {}
-void qx_particle_display(qx_tbase*) {}
+// ---- Actors and behaviours: no automat or player controller can exist
+// before their modules, so there is nothing to run or free for them; the
+// level editor is never in an edit mode.
 void qx_automat_process(qx_tautomat*) {}
 void qx_automat_free(qx_tautomat*) {}
 void qx_player_process(qx_tplayer*) {}

@@ -33,17 +33,11 @@ void qx_wbuilder_uninstall();
 void qx_groundgenerator_install();
 void qx_groundgenerator_uninstall();
 
-// ---- qx_particle, qx_automat, qx_player (actors and behaviours) and
-// qx_baseed (level editor): what the level database asks of them while it
-// installs, runs, draws and uninstalls a level.
+// ---- qx_automat, qx_player (actors and behaviours) and qx_baseed (level
+// editor): what the level database asks of them while it runs and
+// uninstalls a level.
 struct qx_tautomat;
-struct qx_tbase;
 struct qx_tplayer;
-// The particle module's work state, made and freed with each level install.
-void qx_particle_install();
-void qx_particle_uninstall();
-// Moves and draws the particle systems of the level's pool for this frame.
-void qx_particle_display(qx_tbase* base);
 // One frame of an automat, of a player controller; freeing an automat.
 void qx_automat_process(qx_tautomat* automat);
 void qx_automat_free(qx_tautomat* automat);

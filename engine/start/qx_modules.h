@@ -49,10 +49,12 @@
 #include "qx_networkstack.h"
 #include "qx_octree.h"
 #include "qx_packfile.h"
+#include "qx_particle.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_profile.h"
+#include "qx_projectile.h"
 #include "qx_render.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
@@ -66,6 +68,7 @@
 #include "qx_treenode.h"
 #include "qx_unicode.h"
 #include "qx_videostream.h"
+#include "qx_weapon.h"
 #include "qx_virtualmem.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
@@ -92,9 +95,12 @@
   X(qx_base, QX_BASE_GFUNCS, 1)                     \
   X(qx_actor, QX_ACTOR_GFUNCS, 1)                   \
   X(qx_model, QX_MODEL_GFUNCS, 1)                   \
+  X(qx_projectile, QX_PROJECTILE_GFUNCS, 1)         \
   X(qx_eventbox, QX_EVENTBOX_GFUNCS, 1)             \
   X(qx_light, QX_LIGHT_GFUNCS, 1)                   \
+  X(qx_particle, QX_PARTICLE_GFUNCS, 1)             \
   X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
+  X(qx_weapon, QX_WEAPON_GFUNCS, 1)                 \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
   X(qx_help, QX_HELP_GFUNCS, 1)                     \
   X(qx_joystick, QX_JOYSTICK_GFUNCS, 1)             \

@@ -18,9 +18,11 @@
 #include "qx_kestools.h"
 #include "qx_light.h"
 #include "qx_model.h"
+#include "qx_particle.h"
 #include "qx_eventbox.h"
 #include "qx_pending.h"
 #include "qx_plugin.h"
+#include "qx_projectile.h"
 #include "qx_scn3d.h"
 #include "qx_shadow3d.h"
 #include "qx_skin.h"
@@ -75,11 +77,7 @@ void dropprojectile(qx_tbase* b, qx_tactor* p) {
     p->owner = nullptr, p->destroy = nullptr;
     if (destroy) destroy(owner);
   }
-  if (p->clonedvar && b->projectilevars) {
-    void* cell = p->clonedvar;
-    p->clonedvar = nullptr;
-    if (qx_xarray_ispoolcell(b->projectilevars, cell)) qx_xarray_deletecurrentcell(b->projectilevars, cell, kSource, __LINE__);
-  }
+  qx_projectile_freeclonedvar(b, p);
   qx_xarray_deletecurrentcell(b->projectiles, p, kSource, __LINE__);
 }
 

@@ -26,10 +26,12 @@
 #include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_packfile.h"
+#include "qx_particle.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_pending.h"
 #include "qx_plugin.h"
+#include "qx_projectile.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"
 #include "qx_str.h"
@@ -44,7 +46,6 @@ constexpr char kSource[] = QX_SOURCE(qx_base);
 
 constexpr int32_t kmaxpass = 256;
 constexpr int32_t kmessagecell = static_cast<int32_t>(sizeof(qx_tactormessage));  // one actor message (native widths)
-constexpr int32_t kparticlecell = 64;  // one particle system's cell, until particles are built
 
 void release(void** owner, qx_tdestroycallback* destroy) {
   if (!*owner) return;
@@ -335,7 +336,7 @@ void qx_base_installruntime(qx_tbase* b) {
   if (!b->projectilevars) b->projectilevars = qx_xarray_newfreelist(projectilevars, kSource, __LINE__);
   qx_sys_launchprogressbar("Installing base particles...");
   qx_particle_install();
-  if (!b->particles) b->particles = qx_xarray_newfreelist(kparticlecell, kSource, __LINE__);
+  if (!b->particles) b->particles = qx_xarray_newfreelist(static_cast<int32_t>(sizeof(qx_tparticle)), kSource, __LINE__);
   if (!b->immediatelights)
     b->immediatelights = qx_xarray_newfreelist(static_cast<int32_t>(sizeof(qx_tlight)), kSource, __LINE__);
 
@@ -393,9 +394,7 @@ void qx_base_uninstallruntime(qx_tbase* b) {
         qx_base_runlabel(p->kesclass, p->labels[QX_CLASSLABEL_UNINSTALL]);
       }
       release(&p->owner, &p->destroy);
-      if (p->clonedvar && b->projectilevars && qx_xarray_ispoolcell(b->projectilevars, p->clonedvar))
-        qx_xarray_deletecurrentcell(b->projectilevars, p->clonedvar, kSource, __LINE__);
-      p->clonedvar = nullptr;
+      qx_projectile_freeclonedvar(b, p);
       qx_xarray_deletecurrentcell(b->projectiles, cell, kSource, __LINE__);
       cell = next;
     }

@@ -22,6 +22,7 @@
 #include "qx_str.h"
 #include "qx_sys.hpp"
 #include "qx_test_kes.h"
+#include "qx_test_files.h"
 #include "qx_test_kesasm.h"
 #include "qx_test_python.h"
 #include "qx_types.h"
@@ -74,6 +75,45 @@ TEST(qx_sys, segment_random_stays_in_range_for_every_span) {
       int64_t want = lo + static_cast<int64_t>(r) % (static_cast<int64_t>(hi) - lo + 1);
       EXPECT_EQ(v, want);
     }
+  }
+}
+
+// The generator against its plain reference (qx_random_reference.py), which
+// the particle and actor tests also draw their expected values from: whole
+// sequences after several seeds, and segment draws.
+TEST(qx_sys, random_sequences_match_the_reference) {
+  struct draw {
+    const char* seed;
+    int32_t seedvalue;
+    int32_t a, b;  // a segment when a != b
+  };
+  const draw draws[] = {{"null", 0, 0, 0}, {"1", 1, 0, 0},   {"2", 2, 0, 0},   {"255", 255, 0, 0},
+                        {"-7", -7, 0, 0},  {"3", 3, -4, 3},  {"9", 9, 10, 1}, {"40", 40, -100000, 100000}};
+  const int count = 600;
+  std::string input;
+  for (const draw& d : draws) {
+    input += std::string("{\"seed\": ") + d.seed + ", \"count\": " + std::to_string(count);
+    if (d.a != d.b) input += ", \"segment\": [" + std::to_string(d.a) + ", " + std::to_string(d.b) + "]";
+    input += "}\n";
+  }
+  std::ifstream f(qx_test_sourcepath("support/qx_random_reference.py"));
+  std::stringstream script;
+  script << f.rdbuf();
+  bool ok = false;
+  std::string out = qx_test_python(script.str(), input, &ok);
+  ASSERT_TRUE(ok) << out;
+  std::istringstream lines(out);
+  for (const draw& d : draws) {
+    std::string want;
+    ASSERT_TRUE(std::getline(lines, want)) << "the reference answered fewer lines";
+    qx_sys_initrandom(d.seedvalue);
+    std::string got = "[";
+    for (int i = 0; i < count; ++i) {
+      int64_t v = d.a != d.b ? qx_sys_getsegmentrandom(d.a, d.b) : static_cast<int64_t>(qx_sys_getrandom());
+      got += (i ? ", " : "") + std::to_string(v);
+    }
+    got += "]";
+    EXPECT_EQ(got, want) << "seed " << d.seed;
   }
 }
 
