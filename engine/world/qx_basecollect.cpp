@@ -146,15 +146,6 @@ void qx_base_insertlight(qx_tbase* base, const char* name) {
   l->radius = 1000.0f;
 }
 
-void qx_base_deletelight(qx_tbase* base, int32_t i) {
-  if (!base || i < 0 || i >= base->lightcount) return;
-  qx_base_releaselights(base);
-  // The light owns its sheet: it goes with it.
-  qx_field_free(base->lights[i].field);
-  base->lights[i].field = nullptr;
-  qx_base_remove(&base->lightcount, &base->lights, i);
-}
-
 int32_t qx_base_getnblight(qx_tbase* base) { return base ? base->lightcount : 0; }
 
 qx_tlight* qx_base_getindexedlight(qx_tbase* base, int32_t i) {
