@@ -53,7 +53,5 @@ void qx_groundgenerator_uninstall() {}
 // before their modules, so there is nothing to run or free for them; the
 // level editor is never in an edit mode.
 void qx_automat_process(qx_tautomat*) {}
-void qx_automat_free(qx_tautomat*) {}
 void qx_player_process(qx_tplayer*) {}
-qx_tplayer* qx_automat_getplayer(qx_tautomat*) { return nullptr; }
 int32_t qx_baseed_geteditmode() { return 0; }
