@@ -7,9 +7,11 @@
 
 #include "qx_actor.h"
 #include "qx_array.h"
+#include "qx_base.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_player.h"
+#include "qx_sys.h"
 #include "qx_weapon.h"
 
 namespace {
@@ -262,6 +264,37 @@ void qx_automat_setperpendicularangz(qx_tautomat* automat, int32_t on) {
   setbit(automat, QX_AUTOMAT_TILTZ, on != 0);
 }
 int32_t qx_automat_getperpendicularangz(qx_tautomat* automat) { return getbit(automat, QX_AUTOMAT_TILTZ); }
+
+// ---- Damage ----
+
+void qx_automat_playsound(qx_tautomat* automat, int32_t which) {
+  if (!automat || !automat->actor || !automat->sounds[which][0]) return;
+  qx_actor_playsound(qx_base_getcurrent(), automat->actor, automat->sounds[which], automat->soundvolume,
+                     automat->soundpitch, automat->sounddistance, 0);
+}
+
+void qx_automat_killlife(qx_tautomat* automat, qx_tautomat* attacker, float damage, int32_t flag) {
+  if (!automat || automat->life <= 0.0f) return;
+  attacker = qx_automat_find(attacker);
+  automat->life -= damage;
+  if (automat->life <= 0.0f) {
+    automat->life = -1.0f;
+    qx_automat_playsound(automat, QX_AUTOMAT_DEAD);
+    automat->state = 12;
+    return;
+  }
+  if (damage != 0.0f && flag != 0) {
+    automat->state = 11;
+    if (automat->player) automat->player->state = QX_PLAYER_HURT;
+    qx_automat_playsound(automat, QX_AUTOMAT_HIT);
+  }
+  if (attacker && familycount > 0 &&
+      (qx_automat_getfamilyflag(automat->family, attacker->family) & QX_FAMILY_RETALIATE)) {
+    // A second enemy takes the first one's place one time in two.
+    if (!automat->target || (qx_sys_getrandom() & 1) == 0) automat->target = attacker;
+    if (damage == 0.0f) automat->state = 5;
+  }
+}
 
 // ---- Script operations ----
 

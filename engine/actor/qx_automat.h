@@ -246,6 +246,14 @@ int32_t qx_automat_getperpendicularangx(qx_tautomat* automat);
 void qx_automat_setperpendicularangz(qx_tautomat* automat, int32_t on);
 int32_t qx_automat_getperpendicularangz(qx_tautomat* automat);
 
+// ---- Damage ----
+
+// Takes damage from the attacker (an automat or null); flag nonzero: the
+// hit shows (hurt state, "hit" sound). Nothing once the life is gone.
+void qx_automat_killlife(qx_tautomat* automat, qx_tautomat* attacker, float damage, int32_t flag);
+// Plays one of the automat's sounds at its actor (an empty name: nothing).
+void qx_automat_playsound(qx_tautomat* automat, int32_t which);
+
 // ---- Weapons, sounds, animation slots (qx_automatweapon.cpp) ----
 
 // Appends a weapon so named (at most 511 characters), belonging to the
@@ -325,8 +333,8 @@ int32_t qx_automat_ginstall(qx_tkesclass* c);
   X(qx_automat_getnextgroupanim) X(qx_automat_setnextgroupanim) X(qx_automat_getcurrentgroupanim)                \
   X(qx_automat_getlastjumplevel) X(qx_automat_resetlastjumplevel)
 
-// Registered by qx_automat_ginstall in this order. The frame's, motion's
-// and damage's operations (killlife, getang, setang, getdeltaanglook,
+// Registered by qx_automat_ginstall in this order. The motion's operations
+// (getang, setang, getdeltaanglook,
 // transformvector2d, transformvector3d, interpolang, project,
 // resetinertiapos, resetjump) join with the state machine.
 #define QX_AUTOMAT_GFUNCS(X)                                                                                     \
@@ -340,7 +348,7 @@ int32_t qx_automat_ginstall(qx_tkesclass* c);
   X(qx_automat_resetflagagressive) X(qx_automat_looktarget) X(qx_automat_dontlooktarget)                         \
   X(qx_automat_islookingtarget) X(qx_automat_getcrawl) X(qx_automat_setcrawl)                                    \
   X(qx_automat_setperpendicularangx) X(qx_automat_getperpendicularangx) X(qx_automat_setperpendicularangz)       \
-  X(qx_automat_getperpendicularangz) X(qx_automat_insertweapon) X(qx_automat_deleteweapon)                       \
+  X(qx_automat_getperpendicularangz) X(qx_automat_killlife) X(qx_automat_insertweapon) X(qx_automat_deleteweapon)                       \
   X(qx_automat_freeweapon) X(qx_automat_getnbweapon) X(qx_automat_getindexedweapon)                              \
   X(qx_automat_getnamedweapon) X(qx_automat_getweaponindex) X(qx_automat_getcurrentweapon)                       \
   X(qx_automat_setcurrentweapon) X(qx_automat_setsoundsurprise) X(qx_automat_setsoundfight)                      \
@@ -350,6 +358,9 @@ int32_t qx_automat_ginstall(qx_tkesclass* c);
 
 // User pointers are script addresses kept as ints.
 template <> inline constexpr int32_t qx_kes_bindresult<qx_automat_getuserpointer> = QX_KES_VOID;
+
+// The attacker is needed too.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_automat_killlife> = 0x3;
 
 // An automat handed over by a script counts only while it is live.
 namespace qx_kesglue {

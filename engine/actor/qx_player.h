@@ -76,6 +76,11 @@ void qx_player_ressurect(qx_tplayer* player, float life);
 QX_PLAYER_KEYS(QX_PLAYER_DECLAREKEY)
 #undef QX_PLAYER_DECLAREKEY
 
+// One frame (qx_playerprocess.cpp): the flags from the keys, ground or
+// fall, the queued orders, the state's handler, the animation, inertia,
+// motion and collision. Nothing for a disabled or detached controller.
+void qx_player_process(qx_tplayer* player);
+
 int32_t qx_player_ginstall(qx_tkesclass* c);
 
 // Registered by qx_player_ginstall in this order (35).

@@ -49,9 +49,8 @@ void qx_wbuilder_uninstall() {}
 void qx_groundgenerator_install() {}
 void qx_groundgenerator_uninstall() {}
 
-// ---- Actors and behaviours: no automat or player controller can exist
-// before their modules, so there is nothing to run or free for them; the
-// level editor is never in an edit mode.
+// ---- Automats: until their state machine exists an automat stands
+// still (its player controller runs); the level editor is never in an
+// edit mode.
 void qx_automat_process(qx_tautomat*) {}
-void qx_player_process(qx_tplayer*) {}
 int32_t qx_baseed_geteditmode() { return 0; }

@@ -33,13 +33,10 @@ void qx_wbuilder_uninstall();
 void qx_groundgenerator_install();
 void qx_groundgenerator_uninstall();
 
-// ---- qx_automat, qx_player (actors and behaviours) and qx_baseed (level
-// editor): what the level database asks of them while it runs and
-// uninstalls a level.
+// ---- qx_automat (actors and behaviours) and qx_baseed (level editor):
+// what the level database asks of them while it runs a level.
 struct qx_tautomat;
-struct qx_tplayer;
-// One frame of an automat, of a player controller.
+// One frame of an automat.
 void qx_automat_process(qx_tautomat* automat);
-void qx_player_process(qx_tplayer* player);
 // The level editor's mode: 0 the game runs, 1 editing, 2 a test run.
 int32_t qx_baseed_geteditmode();

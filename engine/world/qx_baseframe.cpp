@@ -22,6 +22,7 @@
 #include "qx_particle.h"
 #include "qx_eventbox.h"
 #include "qx_pending.h"
+#include "qx_player.h"
 #include "qx_plugin.h"
 #include "qx_projectile.h"
 #include "qx_scn3d.h"

@@ -542,3 +542,67 @@ TEST(qx_automat_script, a_script_sets_an_actor_up_with_an_automat_and_a_player) 
   EXPECT_EQ(a->player->keyup, 1);
   EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(3 * 9 + 2)), qx_automat_getindexedweapon(a, 0));
 }
+
+// ---- Damage ----
+
+// Each row: the victim's life, target and family relation toward the
+// attacker, the damage and flag; the life, state and target that follow.
+TEST(qx_automat, killlife_rows) {
+  guards g;
+  qx_automat_insertfamily();
+  qx_automat_insertfamily();
+  qx_automat_setfamilyflag(0, 1, QX_FAMILY_RETALIATE);
+  struct row {
+    const char* what;
+    float life;
+    int32_t family;  // the victim's; the attacker is of family 1
+    bool hadtarget;
+    float damage;
+    int32_t flag;
+    float wantlife;
+    int32_t wantstate;
+    bool attackertarget;
+  };
+  const row rows[] = {
+      {"a hit that shows", 100.0f, 1, false, 30.0f, 1, 70.0f, 11, false},
+      {"a silent hit", 100.0f, 1, false, 30.0f, 0, 70.0f, 3, false},
+      {"no damage from an enemy family", 100.0f, 0, false, 0.0f, 1, 100.0f, 5, true},
+      {"a hit from an enemy family", 100.0f, 0, false, 10.0f, 1, 90.0f, 11, true},
+      {"damage beyond life", 100.0f, 0, false, 150.0f, 1, -1.0f, 12, false},
+      {"exactly the life", 30.0f, 1, false, 30.0f, 0, -1.0f, 12, false},
+      {"already dead", 0.0f, 0, false, 10.0f, 1, 0.0f, 3, false},
+      {"a family outside the table", 100.0f, 7, false, 0.0f, 1, 100.0f, 3, false},
+  };
+  qx_tautomat* attacker = qx_actor_createautomat(g[1]);
+  qx_automat_setfamily(attacker, 1);
+  for (const row& r : rows) {
+    qx_tautomat* a = qx_actor_createautomat(g[0]);
+    a->life = r.life;
+    a->state = 3;
+    qx_automat_setfamily(a, r.family);
+    qx_automat_killlife(a, attacker, r.damage, r.flag);
+    EXPECT_EQ(a->life, r.wantlife) << r.what;
+    EXPECT_EQ(a->state, r.wantstate) << r.what;
+    EXPECT_EQ(a->target == attacker, r.attackertarget) << r.what;
+    qx_automat_free(a);
+  }
+  // A second enemy takes the target's place one time in two; a freed
+  // attacker counts as none.
+  qx_tautomat* a = qx_actor_createautomat(g[0]);
+  qx_tautomat* first = qx_actor_createautomat(g[2]);
+  int32_t taken = 0;
+  for (int32_t i = 0; i < 200; ++i) {
+    a->target = first;
+    qx_automat_killlife(a, attacker, 0.0f, 0);
+    taken += a->target == attacker;
+  }
+  EXPECT_GT(taken, 70);
+  EXPECT_LT(taken, 130);
+  qx_tautomat* gone = qx_automat_new();
+  qx_automat_free(gone);
+  a->target = nullptr;
+  a->state = 3;
+  qx_automat_killlife(a, gone, 0.0f, 0);
+  EXPECT_EQ(a->target, nullptr);
+  EXPECT_EQ(a->state, 3);
+}
