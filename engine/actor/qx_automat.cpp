@@ -211,6 +211,8 @@ void qx_automat_setfamilyflag(int32_t row, int32_t column, int32_t flags) {
   families[row][column] = flags;
 }
 
+int32_t qx_automat_getnbfamily() { return familycount; }
+
 int32_t qx_automat_getfamily(qx_tautomat* automat) { return automat ? automat->family : 0; }
 void qx_automat_setfamily(qx_tautomat* automat, int32_t family) {
   if (automat) automat->family = family;

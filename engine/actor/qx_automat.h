@@ -12,6 +12,7 @@
 //
 // Sources:
 //   qx_automat.cpp        record, binding, families, flags, accessors, bindings
+//   qx_automatmotion.cpp  angles, turning, jumps, inertia, perception
 //   qx_automatweapon.cpp  weapons, sounds, animation slots and their update
 //
 // Calls: qx_actor (the bound actor, its next animation), qx_model (group
@@ -186,6 +187,8 @@ void qx_automat_freefamily();
 int32_t qx_automat_getfamilyflag(int32_t row, int32_t column);
 // Ignored outside the table.
 void qx_automat_setfamilyflag(int32_t row, int32_t column, int32_t flags);
+// The number of families.
+int32_t qx_automat_getnbfamily();
 int32_t qx_automat_getfamily(qx_tautomat* automat);
 void qx_automat_setfamily(qx_tautomat* automat, int32_t family);
 
@@ -253,6 +256,38 @@ int32_t qx_automat_getperpendicularangz(qx_tautomat* automat);
 void qx_automat_killlife(qx_tautomat* automat, qx_tautomat* attacker, float damage, int32_t flag);
 // Plays one of the automat's sounds at its actor (an empty name: nothing).
 void qx_automat_playsound(qx_tautomat* automat, int32_t which);
+
+// ---- Angles, turning, jumps, inertia, perception (qx_automatmotion.cpp) ----
+
+void qx_automat_getang(qx_tautomat* automat, int32_t* x, int32_t* y, int32_t* z);
+// The automat's angles, its wanted angles and its actor's.
+void qx_automat_setang(qx_tautomat* automat, int32_t x, int32_t y, int32_t z);
+// Brings the automat's and the actor's headings into one turn (both kept)
+// and answers the automat's minus the actor's.
+int32_t qx_automat_getdeltaanglook(qx_tautomat* automat);
+// Turns a vector of the automat's frame by its heading (a null automat
+// gives zeros).
+void qx_automat_transformvector2d(qx_tautomat* automat, float* x, float* z);
+void qx_automat_transformvector3d(qx_tautomat* automat, float* x, float* y, float* z);
+// Turns each angle by step toward its wanted value the short way round,
+// never past it; 1 when all three have arrived.
+int32_t qx_automat_interpolang(qx_tautomat* automat, int32_t x, int32_t y, int32_t z, int32_t step);
+// Launches the automat into the air (not while airborne): the speed along
+// the heading, the vertical speed upward.
+void qx_automat_project(qx_tautomat* automat, float speed, float verticalspeed, int32_t heading);
+void qx_automat_resetinertiapos(qx_tautomat* automat);
+// The jump starts again from the actor's height.
+void qx_automat_resetjump(qx_tautomat* automat);
+// This frame's force: the speed forward along the automat's heading.
+void qx_automat_push(qx_tautomat* automat, float speed);
+// A frame of motion on the ground (inertia toward the force, the move, the
+// collision test, the ground tilt into the wanted angles) and in the air
+// (inertia dying away, no force).
+void qx_automat_groundmotion(qx_tautomat* automat);
+void qx_automat_airbornemotion(qx_tautomat* automat);
+// Keeps the target measured, drops it when dead or lost; without one,
+// takes the first living enemy in sight.
+void qx_automat_perceive(qx_tautomat* automat);
 
 // ---- Weapons, sounds, animation slots (qx_automatweapon.cpp) ----
 
@@ -333,10 +368,7 @@ int32_t qx_automat_ginstall(qx_tkesclass* c);
   X(qx_automat_getnextgroupanim) X(qx_automat_setnextgroupanim) X(qx_automat_getcurrentgroupanim)                \
   X(qx_automat_getlastjumplevel) X(qx_automat_resetlastjumplevel)
 
-// Registered by qx_automat_ginstall in this order. The motion's operations
-// (getang, setang, getdeltaanglook,
-// transformvector2d, transformvector3d, interpolang, project,
-// resetinertiapos, resetjump) join with the state machine.
+// Registered by qx_automat_ginstall in this order (153).
 #define QX_AUTOMAT_GFUNCS(X)                                                                                     \
   X(qx_automat_ginstall) X(qx_automat_new) X(qx_automat_free) X(qx_automat_getparentclass)                       \
   X(qx_automat_setparentclass) X(qx_automat_getptractor) X(qx_automat_setptractor) X(qx_automat_getptrplayer)    \
@@ -348,7 +380,10 @@ int32_t qx_automat_ginstall(qx_tkesclass* c);
   X(qx_automat_resetflagagressive) X(qx_automat_looktarget) X(qx_automat_dontlooktarget)                         \
   X(qx_automat_islookingtarget) X(qx_automat_getcrawl) X(qx_automat_setcrawl)                                    \
   X(qx_automat_setperpendicularangx) X(qx_automat_getperpendicularangx) X(qx_automat_setperpendicularangz)       \
-  X(qx_automat_getperpendicularangz) X(qx_automat_killlife) X(qx_automat_insertweapon) X(qx_automat_deleteweapon)                       \
+  X(qx_automat_getperpendicularangz) X(qx_automat_killlife) X(qx_automat_getang) X(qx_automat_setang)     \
+  X(qx_automat_getdeltaanglook) X(qx_automat_transformvector2d) X(qx_automat_transformvector3d)                  \
+  X(qx_automat_interpolang) X(qx_automat_project) X(qx_automat_resetinertiapos) X(qx_automat_resetjump)          \
+  X(qx_automat_insertweapon) X(qx_automat_deleteweapon)                       \
   X(qx_automat_freeweapon) X(qx_automat_getnbweapon) X(qx_automat_getindexedweapon)                              \
   X(qx_automat_getnamedweapon) X(qx_automat_getweaponindex) X(qx_automat_getcurrentweapon)                       \
   X(qx_automat_setcurrentweapon) X(qx_automat_setsoundsurprise) X(qx_automat_setsoundfight)                      \

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -471,7 +472,9 @@ TEST(qx_automat_script, operations_registered_with_their_kinds) {
     if (!floatgetter) EXPECT_EQ(kAutomatKinds[i], pointers.count(n) ? QX_KES_VOID : QX_KES_INT) << n;
   }
   EXPECT_EQ(floats, 34) << "every float field's getter, the first life's and the last jump level's";
+  ASSERT_EQ(std::size(kAutomatListed), 153u);
   EXPECT_STREQ(kAutomatListed[0], "qx_automat_ginstall");
+  EXPECT_STREQ(kAutomatListed[152], "qx_automat_setgroupanim");
   ASSERT_EQ(std::size(kPlayerListed), 35u);
   EXPECT_STREQ(kPlayerListed[0], "qx_player_ginstall");
   EXPECT_STREQ(kPlayerListed[34], "qx_player_ressurect");
@@ -605,4 +608,130 @@ TEST(qx_automat, killlife_rows) {
   qx_automat_killlife(a, gone, 0.0f, 0);
   EXPECT_EQ(a->target, nullptr);
   EXPECT_EQ(a->state, 3);
+}
+
+// ---- Motion and perception ----
+
+TEST(qx_automat, turning_transforms_and_launch) {
+  guards g;
+  qx_tautomat* a = qx_actor_createautomat(g[0]);
+  qx_automat_setang(a, 0, 0, 0);
+  EXPECT_EQ(qx_automat_interpolang(a, 0, 100, 0, 30), 0);
+  EXPECT_EQ(a->ay, 30);
+  EXPECT_EQ(qx_automat_interpolang(a, 0, 100, 0, 30), 0);
+  EXPECT_EQ(a->ay, 60);
+  EXPECT_EQ(qx_automat_interpolang(a, 0, 100, 0, 30), 1);
+  EXPECT_EQ(a->ay, 100);
+  EXPECT_EQ(a->ax, 0);
+  EXPECT_EQ(a->az, 0);
+  // The short way across a whole turn, never past the goal.
+  qx_automat_setang(a, 0, 8000, 0);
+  EXPECT_EQ(g[0]->ay, 8000) << "the actor's angles too";
+  EXPECT_EQ(qx_automat_interpolang(a, 0, 100, 0, 100), 0);
+  EXPECT_EQ(a->ay, 8100) << "forward, not back down through 4096";
+  EXPECT_EQ(qx_automat_interpolang(a, 0, 100, 0, 100), 1) << "92 left: snapped";
+  EXPECT_EQ(a->ay, 100);
+
+  struct vec {
+    int32_t heading;
+    float x, z, wantx, wantz;
+  };
+  for (const vec& v : {vec{0, 0.0f, 1.0f, 0.0f, -1.0f}, vec{2048, 0.0f, 1.0f, 1.0f, 0.0f},
+                       vec{0, 1.0f, 0.0f, -1.0f, 0.0f}}) {
+    a->ay = v.heading;
+    float x = v.x, z = v.z;
+    qx_automat_transformvector2d(a, &x, &z);
+    EXPECT_EQ(x, v.wantx) << v.heading;
+    EXPECT_EQ(z, v.wantz) << v.heading;
+  }
+  // With every angle 0 the 3D transform is minus the vector.
+  a->ax = a->ay = a->az = 0;
+  float x = 1.0f, y = 2.0f, z = 3.0f;
+  qx_automat_transformvector3d(a, &x, &y, &z);
+  EXPECT_EQ(x, -1.0f);
+  EXPECT_EQ(y, -2.0f);
+  EXPECT_EQ(z, -3.0f);
+  // The heading seen from the actor's, both brought into one turn.
+  a->ay = 100;
+  g[0]->ay = 8100;
+  EXPECT_EQ(qx_automat_getdeltaanglook(a), 192);
+
+  // The launch: forward along heading 0 is -z; the jump level 80 above.
+  g[0]->y = 0.0f;
+  qx_automat_project(a, 2.0f, 1.0f, 0);
+  EXPECT_EQ(a->inertiax, 0.0f);
+  EXPECT_EQ(a->inertiaz, -2.0f);
+  EXPECT_EQ(a->state, 4);
+  EXPECT_EQ(a->jumplevel, -80.0f);
+  qx_automat_project(a, 5.0f, 1.0f, 0);
+  EXPECT_EQ(a->inertiaz, -2.0f) << "not while airborne";
+  g[0]->y = -30.0f;
+  qx_automat_resetjump(a);
+  EXPECT_EQ(a->jumplevel, -30.0f);
+  qx_automat_resetinertiapos(a);
+  EXPECT_EQ(a->inertiaz, 0.0f);
+}
+
+// Inertia: a force of (0, 1) for 10 ms from rest; small remainders cut on
+// the ground and, at a coarser limit, in the air.
+TEST(qx_automat, ground_and_airborne_inertia) {
+  guards g;
+  qx_tactor* actor = g[0];
+  actor->flags |= 32;  // the move is taken as it is
+  qx_tautomat* a = qx_actor_createautomat(actor);
+  qx_sys_forcetimer(10.0f);
+  a->forcez = 1.0f;
+  const float z0 = actor->z;
+  qx_automat_groundmotion(a);
+  EXPECT_NEAR(a->inertiaz, 1.0 - std::pow(0.99, 10), 1e-6);
+  double moved = 0.0, inertia = 0.0;
+  for (int32_t t = 0; t < 10; ++t) moved += inertia = inertia * 0.99 + 0.01;
+  EXPECT_NEAR(actor->z - z0, moved, 1e-5);
+  EXPECT_NEAR(actor->z - z0, 0.534, 1e-3);
+  a->forcez = 0.0f;
+  a->inertiax = 0.0005f;
+  a->inertiaz = 0.0f;
+  qx_automat_groundmotion(a);
+  EXPECT_EQ(a->inertiax, 0.0f);
+  a->inertiax = 0.005f;
+  a->forcex = 1.0f;
+  qx_automat_airbornemotion(a);
+  EXPECT_EQ(a->inertiax, 0.0f) << "no force in the air";
+  EXPECT_EQ(a->forcex, 1.0f);
+  qx_sys_forcetimer(0.0f);
+}
+
+// Enemies are noticed by family relation, nearer than the detection's
+// maximum; a target past the lost distance is dropped; a family outside
+// the table relates to nothing.
+TEST(qx_automat, perception_by_family_and_distance) {
+  guards g;
+  qx_tautomat* a = qx_actor_createautomat(g[0]);
+  qx_tautomat* near = qx_actor_createautomat(g[1]);
+  qx_tautomat* far = qx_actor_createautomat(g[2]);
+  qx_automat_perceive(a);
+  EXPECT_EQ(a->target, nullptr) << "no families";
+  qx_automat_insertfamily();
+  qx_automat_insertfamily();
+  qx_automat_setfamily(near, 1);
+  qx_automat_setfamily(far, 1);
+  g[1]->x = 150.0f;
+  g[2]->x = 3000.0f;
+  qx_automat_perceive(a);
+  EXPECT_EQ(a->target, nullptr) << "no enemy family";
+  qx_automat_setfamilyflag(0, 1, QX_FAMILY_ENEMY);
+  qx_automat_setfamily(near, 5);
+  qx_automat_perceive(a);
+  EXPECT_EQ(a->target, nullptr) << "the near one's family is outside the table; the far one too far";
+  qx_automat_setfamily(near, 1);
+  qx_automat_perceive(a);
+  EXPECT_EQ(a->target, near);
+  EXPECT_EQ(a->targetdist3d, qx_actor_getactordistance3d(g[0], g[1]));
+  g[1]->x = 6000.0f;
+  qx_automat_perceive(a);
+  EXPECT_EQ(a->target, nullptr) << "lost beyond 5000";
+  g[1]->x = 150.0f;
+  near->life = 0.0f;
+  qx_automat_perceive(a);
+  EXPECT_EQ(a->target, nullptr) << "a dead one is not noticed";
 }
