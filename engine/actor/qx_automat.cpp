@@ -41,6 +41,15 @@ void setbit(qx_tautomat* a, int32_t bit, bool on) {
 
 int32_t getbit(const qx_tautomat* a, int32_t bit) { return a && (a->flags & bit) ? 1 : 0; }
 
+// An actor of the current level's array. Projectiles are actors too, but
+// the level neither runs nor frees their automats, and their cells go back
+// to the pool while an automat would still name them.
+bool levelactor(const qx_tactor* actor) {
+  const qx_tbase* level = qx_base_getcurrent();
+  return actor && level && level->actorcount > 0 && actor >= level->actors &&
+         actor < level->actors + level->actorcount;
+}
+
 // Clears the actor's link to the automat it has (or had) and the automat's
 // link to the actor.
 void unbind(qx_tautomat* a) {
@@ -120,6 +129,7 @@ void qx_automat_setptractor(qx_tautomat* automat, qx_tactor* actor) {
   if (!automat) return;
   // One automat per actor and one actor per automat: both earlier partners
   // let go, or two records would name each other's partner.
+  if (actor && !levelactor(actor)) return;
   if (automat->actor != actor) unbind(automat);
   if (!actor) return;
   if (actor->automat && actor->automat != automat) unbind(actor->automat);
@@ -142,7 +152,7 @@ void qx_automat_releaseplayer(const qx_tplayer* player) {
 }
 
 qx_tautomat* qx_actor_createautomat(qx_tactor* actor) {
-  if (!actor) return nullptr;
+  if (!levelactor(actor)) return nullptr;
   if (!actor->automat) qx_automat_setptractor(qx_automat_new(), actor);
   return actor->automat;
 }

@@ -159,6 +159,8 @@ qx_tactor* qx_automat_getptractor(qx_tautomat* automat);
 // Binds the automat to the actor: angles from the actor, animation slots
 // from its model, state 0, the rest animation asked for. The actor's earlier
 // automat is unbound (not freed), and so is the automat's earlier actor.
+// Only actors of the current level's array take an automat (a projectile
+// does not); a null actor only unbinds.
 void qx_automat_setptractor(qx_tautomat* automat, qx_tactor* actor);
 qx_tplayer* qx_automat_getptrplayer(qx_tautomat* automat);
 // Clears the player pointer of the live automat that holds this player.

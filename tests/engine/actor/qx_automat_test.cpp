@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <set>
 #include <string>
@@ -16,9 +17,11 @@
 #include "qx_model.h"
 #include "qx_player.h"
 #include "qx_test_base.h"
+#include "qx_test_files.h"
 #include "qx_test_handles.h"
 #include "qx_test_kes.h"
 #include "qx_weapon.h"
+#include "qx_xarray.h"
 
 namespace {
 
@@ -734,4 +737,36 @@ TEST(qx_automat, perception_by_family_and_distance) {
   near->life = 0.0f;
   qx_automat_perceive(a);
   EXPECT_EQ(a->target, nullptr) << "a dead one is not noticed";
+}
+
+// Projectiles take no automat; seeds of the automat-script fuzz target:
+// every operation in turn with small arguments and a frame after each, a
+// run with the level uninstalled halfway, and random calls.
+TEST(qx_automat_script, projectiles_take_no_automat_and_fuzz_seeds) {
+  guards g;
+  auto* projectile = static_cast<qx_tactor*>(qx_xarray_insertcell(g.level.base->projectiles, 0, __FILE__, __LINE__));
+  ASSERT_NE(projectile, nullptr);
+  std::memset(projectile, 0, sizeof(qx_tactor));
+  EXPECT_EQ(qx_actor_createautomat(projectile), nullptr);
+  qx_tautomat* a = qx_automat_new();
+  qx_automat_setptractor(a, projectile);
+  EXPECT_EQ(projectile->automat, nullptr);
+  EXPECT_EQ(qx_automat_getptractor(a), nullptr);
+  qx_automat_free(a);
+  qx_xarray_deletecurrentcell(g.level.base->projectiles, projectile, __FILE__, __LINE__);
+
+  std::vector<uint8_t> every = {5, 'a', 'b', 'c', 'd', 'e', 7, 20};
+  for (int32_t k = 0; k < 190; ++k) {
+    every.push_back(static_cast<uint8_t>(k));
+    for (int32_t b = 0; b < 12; ++b) every.push_back(static_cast<uint8_t>(b % 3 == 0 ? 30 : 2 + b));
+    every.push_back(254);
+  }
+  qx_test_fuzzseed("automat_script", "every", every);
+  std::vector<uint8_t> uninstalled = every;
+  uninstalled.insert(uninstalled.begin() + static_cast<std::ptrdiff_t>(every.size() / 2), 255);
+  qx_test_fuzzseed("automat_script", "uninstalled", uninstalled);
+  std::vector<uint8_t> random(6000);
+  uint32_t x = 70;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  qx_test_fuzzseed("automat_script", "random", random);
 }
