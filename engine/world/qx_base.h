@@ -24,10 +24,15 @@
 //                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
 //                       getnbactor, getindexedactor, deleteactor; and deletelight
 //   qx_basefile.cpp     BASE chunks and level files
-//   qx_baseinstall.cpp  install, uninstall, restart, merge, level-wide editing
+//   qx_baseinstall.cpp  install, uninstall, restart, the save entry points, and
+//                       running the level's script entry points and hooks
+//   qx_baseedit.cpp     merge, world replacement, texture import and reduction,
+//                       clip shortening
 //   qx_baseframe.cpp    the frame: manage passes and display
-//   qx_basecollect.cpp  collections, camera, collision, status
+//   qx_basecollect.cpp  collections, camera, status
+//   qx_basecollide.cpp  cylinders and spheres against boxes, world and actors
 //   qx_basebind.cpp     the script operations
+//   qx_basework.h       what the run-time sources share
 //
 // Calls: qx_world3d, qx_model, qx_skin, qx_scn3d, qx_light, qx_path,
 // qx_pathfind, qx_eventbox, qx_material3d, qx_bitmap, qx_field, qx_array,
@@ -397,6 +402,14 @@ int32_t qx_base_scripttestcol3dsphere(qx_tbase* base, int32_t mask, float x, flo
                                       float* px, float* py, float* pz, float* nx, float* ny, float* nz);
 template <> inline constexpr auto qx_kes_bindscript<qx_base_testcol3dcylinder> = &qx_base_scripttestcol3dcylinder;
 template <> inline constexpr auto qx_kes_bindscript<qx_base_testcol3dsphere> = &qx_base_scripttestcol3dsphere;
+// A light a script hands to its level: a light record of its own, or one of
+// the level's lights (a cell of its light array, which no light record
+// check knows); anything else reads as none.
+void qx_base_scriptlaunchimmediatelight(qx_tbase* base, qx_addr32 light, int32_t sector, float x, float y, float z,
+                                        int32_t red, int32_t green, int32_t blue, float radius, int32_t flags);
+int32_t qx_base_scriptgetlightindex(qx_tbase* base, qx_addr32 light);
+template <> inline constexpr auto qx_kes_bindscript<qx_base_launchimmediatelight> = &qx_base_scriptlaunchimmediatelight;
+template <> inline constexpr auto qx_kes_bindscript<qx_base_getlightindex> = &qx_base_scriptgetlightindex;
 
 // A level handed over by a script counts only while it is live.
 namespace qx_kesglue {

@@ -24,7 +24,31 @@ int32_t noworldflag() {
   return flag;
 }
 
+// The light at a script address: a live light record, or a cell of the
+// level's own light array; null for anything else.
+qx_tlight* scriptlight(qx_tbase* base, qx_addr32 address) {
+  if (!address || !qx_is32range(address, 1)) return nullptr;
+  void* at = qx_from32(address);
+  if (qx_tlight* l = qx_light_find(at)) return l;
+  for (int32_t i = 0; i < base->lightcount; ++i)
+    if (&base->lights[i] == at) return &base->lights[i];
+  return nullptr;
+}
+
 }  // namespace
+
+void qx_base_scriptlaunchimmediatelight(qx_tbase* base, qx_addr32 light, int32_t sector, float x, float y, float z,
+                                        int32_t red, int32_t green, int32_t blue, float radius, int32_t flags) {
+  // A template that is no light launches none rather than a light of the
+  // other arguments the script did not mean.
+  qx_tlight* l = scriptlight(base, light);
+  if (light && !l) return;
+  qx_base_launchimmediatelight(base, l, sector, x, y, z, red, green, blue, radius, flags);
+}
+
+int32_t qx_base_scriptgetlightindex(qx_tbase* base, qx_addr32 light) {
+  return qx_base_getlightindex(base, scriptlight(base, light));
+}
 
 int32_t qx_base_scripttestcol3dcylinder(qx_tbase* base, int32_t mask, float x, float y, float z, float radius,
                                         float* ex, float* ey, float* ez, float* nx, float* ny, float* nz) {

@@ -336,3 +336,47 @@ def managed(path, body):
     if manager:
         manager.kill()
         manager.wait()
+
+
+def probe_against_headless(probe, title, size, same, headless_checks):
+    """Runs a frame probe headless (it writes its frame's words to a file)
+    and then in a window on the sdl back end: both frames must be the same
+    words, and the window's screenshot must show that frame. headless_checks
+    gets the headless frame's words for the probe's own checks."""
+    with tempfile.TemporaryDirectory() as folder:
+        headless = os.path.join(folder, "headless.raw")
+        done = subprocess.run([probe, headless], env=headless_env(folder), capture_output=True, text=True,
+                              timeout=60)
+        want = wordsfile(headless, size) if done.returncode == 0 else None
+        check(want is not None, "headless: the frame written: %s" % done.stdout.strip()[-200:])
+        if want is None:
+            return
+        headless_checks(want)
+        windowed = os.path.join(folder, "window.raw")
+        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
+        proc = subprocess.Popen([probe, windowed], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True)
+        try:
+            window = findwindow("^%s$" % title)
+            check(window is not None, "window: opened")
+            if window is None:
+                return
+            end = time.time() + 30
+            while not os.path.exists(windowed) and time.time() < end:
+                time.sleep(0.1)
+            time.sleep(0.5)
+            got = wordsfile(windowed, size)
+            check(got == want, "window: the frame drawn is the headless frame, word for word")
+            shown, share = showing(window, wordspicture(want, size), 30, same)
+            check(shown == size, "window: %d x %d: %s" % (size[0], size[1], shown))
+            check(share < same, "window: the screenshot shows the headless frame (%.4f differ)" % share)
+            open(windowed + ".stop", "w").close()
+            try:
+                proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                pass
+            check(proc.returncode == 0, "window: the probe ended by itself (%s)" % proc.returncode)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()

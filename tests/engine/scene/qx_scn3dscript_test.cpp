@@ -18,6 +18,7 @@
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_test_files.h"
+#include "qx_test_bindcall.h"
 #include "qx_test_kes.h"
 #include "qx_test_memory.h"
 #include "qx_test_scene.h"
@@ -71,37 +72,9 @@ std::vector<scripttablerow> scripttable() {
   return rows;
 }
 
-// One registered entry: its name, the kind it answers, and the operands a
-// script passes to it after a null first argument (registers for what goes
-// by reference, 0 for values).
-struct scriptbound {
-  std::string name;
-  int32_t kind;
-  std::string rest;
-};
-
-template <class T>
-std::string scriptoperand(size_t i) {
-  const std::string n = std::to_string(8 + i);
-  if constexpr (std::is_same_v<T, int32_t*>) return "$d" + n;
-  else if constexpr (std::is_same_v<T, float*>) return "$f" + n;
-  else if constexpr (std::is_pointer_v<T> && std::is_pointer_v<std::remove_pointer_t<T>>) return "$a" + n;
-  else return "0";
-}
-
-template <auto F>
-scriptbound scriptdescribe(const char* name) {
-  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
-  scriptbound b{name, qx_kes_bindkind<F>, ""};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    ((b.rest += I == 0 ? std::string() : ", " + scriptoperand<std::tuple_element_t<I, A>>(I)), ...);
-  }(std::make_index_sequence<std::tuple_size_v<A>>{});
-  return b;
-}
-
-#define QX_TEST_BOUND(fn) scriptdescribe<fn>(#fn),
-const std::vector<scriptbound> kScn3dBound = {QX_SCN3D_GFUNCS(QX_TEST_BOUND)};
-const std::vector<scriptbound> kObj3dBound = {QX_OBJ3D_GFUNCS(QX_TEST_BOUND)};
+#define QX_TEST_BOUND(fn) qx_test_binddescribe<fn>(#fn),
+const std::vector<qx_test_bindcall> kScn3dBound = {QX_SCN3D_GFUNCS(QX_TEST_BOUND)};
+const std::vector<qx_test_bindcall> kObj3dBound = {QX_OBJ3D_GFUNCS(QX_TEST_BOUND)};
 #undef QX_TEST_BOUND
 
 // Register variables: $dN, $fN and $aN are variables 3N, 3N + 1 and 3N + 2.
@@ -175,14 +148,14 @@ TEST(qx_scn3d_script, every_binding_reports_a_null_record_and_answers_0) {
   const std::vector<std::string> norecord = {"qx_scn3d_ginstall", "qx_scn3d_new", "qx_scn3d_load",
                                              "qx_scn3d_loadchunck", "qx_obj3d_ginstall"};
   struct module {
-    const std::vector<scriptbound>* entries;
+    const std::vector<qx_test_bindcall>* entries;
     const char* source;
     int32_t (*ginstall)(qx_tkesclass*);
   };
   const module modules[] = {{&kObj3dBound, "qx_obj3d.cpp", qx_obj3d_ginstall},
                             {&kScn3dBound, "qx_scn3d.cpp", qx_scn3d_ginstall}};
   for (const module& m : modules)
-    for (const scriptbound& b : *m.entries) {
+    for (const qx_test_bindcall& b : *m.entries) {
       bool silent = false, skip = false;
       for (const std::string& q : quiet) silent |= q == b.name;
       for (const std::string& q : norecord) skip |= q == b.name;

@@ -291,3 +291,21 @@ TEST(qx_base_collect, merge_appends_what_the_level_lacks_and_shifts_actors) {
     }
   }
 }
+
+// Clips longer than the minimum are halved, the others reported, and the
+// skin's scenes play at half speed after; the closing console returns at
+// once without a person.
+TEST(qx_base_collect, optimizeanim_halves_long_clips_and_reports_the_others) {
+  qx_test_level level;
+  const int32_t m = level.model("m", {8, 12});
+  qx_tskin* skin = level.base->models[m].skin;
+  qx_tscn3d* scene = qx_skin_getscn3d(skin, 0);
+  qx_scn3d_setquaternspeed(scene, 65536);
+  const std::vector<std::string> lines = qx_test_console([&] { qx_base_optimizeanim(level.base, 10); });
+  EXPECT_EQ(qx_skin_getanimsize(skin, 0), 8);
+  EXPECT_EQ(qx_skin_getanimsize(skin, 1), 6);
+  EXPECT_EQ(qx_scn3d_getquaternspeed(scene), 32768);
+  const std::vector<std::string> expected = {"Optimizing model animation...", "Optimizing model animation: m",
+                                             "Warning, invalid animation optimization found: 0", "Operation done"};
+  EXPECT_EQ(lines, expected);
+}

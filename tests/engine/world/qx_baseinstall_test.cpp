@@ -12,6 +12,9 @@
 #include "qx_base.h"
 #include "qx_kes.h"
 #include "qx_mem.h"
+#include "qx_packfile.h"
+#include "qx_test_files.h"
+#include "qx_test_kestools.h"
 #include "qx_test_base.h"
 #include "qx_test_kes.h"
 
@@ -204,4 +207,56 @@ TEST(qx_base_install, an_empty_level_runs_frames_on_the_forced_time) {
   qx_base_lockdisplay(level.base);
   qx_base_manage(level.base);
   EXPECT_EQ(level.base->clock, 100) << "a display lock still moves the clock";
+}
+
+namespace {
+
+class qx_base_program : public qx_test_kestools {};
+
+}  // namespace
+
+// The level's own program: a class "base" compiled by the script compiler,
+// packed as a packed file and stored in the level (through its file, as a
+// level carries it), is unpacked and loaded by install, runs its
+// "preinstall" and "install" labels, and is released by uninstall; restart
+// loads it again with its variables back at their first values.
+TEST_F(qx_base_program, a_stored_program_runs_its_labels_at_install) {
+  write("base.kes",
+        "class base\ndim pre,int\ndim installs,int\ndim level,void\n"
+        "return 0\n"
+        "label preinstall\npop level\nadd pre,1\nreturn 0\n"
+        "label install\npop level\npop $d1\nadd installs,1\nreturn 0\n");
+  qx_tkesclass* c = qx_kestools_compile("base.kes");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(qx_kes_save(c, "base.kex"), 0);
+  std::vector<uint8_t> kex = qx_test_readfile(folder.folder + "base.kex");
+  ASSERT_EQ(qx_packfile_save("base.pak", "base.kex", kex.data(), 5, static_cast<int32_t>(kex.size())), 0);
+  qx_kes_freeall();
+  std::vector<uint8_t> pak = qx_test_readfile(folder.folder + "base.pak");
+  {
+    qx_test_level built;
+    void* program = qx_mem_clearalloc(static_cast<uint32_t>(pak.size()), "test", __LINE__);
+    std::memcpy(program, pak.data(), pak.size());
+    qx_base_setkez(built.base, static_cast<int32_t>(pak.size()), program);
+    ASSERT_EQ(qx_base_save(built.base, "level.wrld"), 0);
+  }
+  qx_test_level level;
+  qx_base_free(level.base);
+  level.base = qx_base_load("level.wrld");
+  ASSERT_NE(level.base, nullptr);
+  ASSERT_EQ(level.base->kezsize, static_cast<int32_t>(pak.size()));
+  level.install();
+  qx_tkesclass* loaded = qx_kes_getnamedclass("base");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(level.base->kesclass, loaded);
+  EXPECT_EQ(qx_test_basevar(loaded, "pre"), 1);
+  EXPECT_EQ(qx_test_basevar(loaded, "installs"), 1);
+  EXPECT_EQ(qx_from32(static_cast<uint32_t>(qx_test_basevar(loaded, "level"))), level.base);
+  qx_base_restart(level.base);
+  loaded = qx_kes_getnamedclass("base");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(qx_test_basevar(loaded, "pre"), 0) << "restart runs no preinstall; the variables start again";
+  EXPECT_EQ(qx_test_basevar(loaded, "installs"), 1);
+  level.uninstall();
+  EXPECT_EQ(qx_kes_getnamedclass("base"), nullptr) << "the program goes with the uninstall";
 }

@@ -12,41 +12,15 @@
 #include "qx_base.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_xarray.h"
 #include "qx_test_base.h"
+#include "qx_test_bindcall.h"
 #include "qx_test_kes.h"
 
 namespace {
 
-// One registered entry: its name, the kind it answers, and the operands a
-// script passes to it after the level (registers for what goes by
-// reference, 0 for values).
-struct basebound {
-  std::string name;
-  int32_t kind;
-  std::string rest;
-};
-
-template <class T>
-std::string baseoperand(size_t i) {
-  const std::string n = std::to_string(8 + i);
-  if constexpr (std::is_same_v<T, int32_t*>) return "$d" + n;
-  else if constexpr (std::is_same_v<T, float*>) return "$f" + n;
-  else if constexpr (std::is_pointer_v<T> && std::is_pointer_v<std::remove_pointer_t<T>>) return "$a" + n;
-  else return "0";
-}
-
-template <auto F>
-basebound basedescribe(const char* name) {
-  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
-  basebound b{name, qx_kes_bindkind<F>, ""};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    ((b.rest += I == 0 ? std::string() : ", " + baseoperand<std::tuple_element_t<I, A>>(I)), ...);
-  }(std::make_index_sequence<std::tuple_size_v<A>>{});
-  return b;
-}
-
-#define QX_TEST_BOUND(fn) basedescribe<fn>(#fn),
-const std::vector<basebound> kBaseBound = {QX_BASE_GFUNCS(QX_TEST_BOUND)};
+#define QX_TEST_BOUND(fn) qx_test_binddescribe<fn>(#fn),
+const std::vector<qx_test_bindcall> kBaseBound = {QX_BASE_GFUNCS(QX_TEST_BOUND)};
 #undef QX_TEST_BOUND
 
 constexpr int32_t basereg(int32_t kind, int32_t n) { return 3 * n + kind; }
@@ -68,7 +42,7 @@ TEST(qx_base_script, operations_registered_with_their_kinds) {
   const std::set<std::string> floats = {"qx_base_getshadowprecision", "qx_base_getshadowzlimit",
                                         "qx_base_getdistancelod1", "qx_base_getdistancelod2"};
   std::set<std::string> seen;
-  for (const basebound& b : kBaseBound) {
+  for (const qx_test_bindcall& b : kBaseBound) {
     EXPECT_TRUE(seen.insert(b.name).second) << b.name;
     const int32_t want = pointers.count(b.name) ? QX_KES_VOID : floats.count(b.name) ? QX_KES_FLOAT : QX_KES_INT;
     EXPECT_EQ(b.kind, want) << b.name;
@@ -84,7 +58,7 @@ TEST(qx_base_script, every_binding_reports_a_null_or_freed_level_and_answers_0) 
   qx_tbase* freed = qx_base_new();
   const qx_addr32 stale = qx_to32(freed);
   qx_base_free(freed);
-  for (const basebound& b : kBaseBound) {
+  for (const qx_test_bindcall& b : kBaseBound) {
     if (norecord.count(b.name)) continue;
     SCOPED_TRACE(b.name);
     for (const std::string& first : {std::string("0"), std::string("$a6")}) {
@@ -151,4 +125,34 @@ TEST(qx_base_script, a_script_edits_a_level_through_the_bindings) {
   EXPECT_EQ(qx_kes_getvariablefloat(basereg(QX_KES_FLOAT, 17)), 2000.0f);
   EXPECT_EQ(level.actor(0)->firstaz, 30);
   qx_mem_dealloc(text, "test", __LINE__);
+}
+
+// A level's own light handed back by a script: its index, and a launch that
+// copies it; an address that is no light launches nothing.
+TEST(qx_base_script, scripts_hand_back_the_levels_own_lights) {
+  qx_test_level level;
+  qx_base_insertlight(level.base, "a");
+  qx_base_insertlight(level.base, "b");
+  level.base->lights[1].radius = 77.0f;
+  level.install();
+  qx_tkesclass* c = level.fresh.assemble("Lights",
+                                         "callcfunction qx_base_getindexedlight, $a1, 1\n"
+                                         "mov $a5, $a0\n"
+                                         "callcfunction qx_base_getlightindex, $a1, $a5\n"
+                                         "mov $d6, $d0\n"
+                                         "callcfunction qx_base_launchimmediatelight, $a1, $a5, 0, 0.0, 0.0, 0.0, "
+                                         "1, 2, 3, 5.0, 0\n"
+                                         "callcfunction qx_base_launchimmediatelight, $a1, $a2, 0, 0.0, 0.0, 0.0, "
+                                         "1, 2, 3, 5.0, 0\n"
+                                         "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_base_ginstall(c);
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), qx_to32(level.base));
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 2), qx_to32(&level.base->lights[1].radius));
+  qx_kes_execute(c, 0, 0, 0, 0);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 6)), 1);
+  ASSERT_EQ(qx_xarray_getnbcell(level.base->immediatelights), 1) << "the address inside a light launched nothing";
+  const auto* launched = static_cast<qx_tlight*>(qx_xarray_getcellfirst(level.base->immediatelights, 0));
+  EXPECT_EQ(launched->radius, 77.0f) << "a copy of the level's light";
+  EXPECT_STREQ(launched->name, "b");
 }
