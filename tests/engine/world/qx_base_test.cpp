@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_arena.h"
 #include "qx_array.h"
 #include "qx_base.h"
@@ -609,3 +610,49 @@ TEST_F(qx_base, model_operations_registered_with_their_kinds_and_only_live_model
   qx_base_free(b);
 }
 
+// ---- What the level asks of the actor module ----
+
+TEST_F(qx_base, an_actor_queue_emptied_into_the_installed_level_pool) {
+  qx_tbase* b = qx_base_new();
+  b->messages = qx_xarray_newfreelist(sizeof(qx_tactormessage), "test", __LINE__);
+  qx_base_setcurrent(b);
+  // One of the installed level's actors: the actor module returns cells
+  // only to the pool of the level the actor belongs to.
+  qx_base_insertmodel(b, "Walker");
+  qx_base_insertactor(b, "a0", 0, 0, 0, 0, 0, 0, 0);
+  qx_tactor& actor = b->actors[0];
+  // Pushed oldest first at the head, as the actor module pushes.
+  for (int32_t parameter : {5, 12, 3, 20}) {
+    auto* m = static_cast<qx_tactormessage*>(qx_xarray_insertcellend(b->messages, "test", __LINE__));
+    m->parameter = parameter;
+    qx_list_setpointer(&m->node, m);
+    qx_list_add(&actor.messages, &m->node);
+    if (!actor.currentmessage) actor.currentmessage = &m->node;
+    ++actor.messagecount;
+  }
+  qx_tactormessage* oldest = qx_actor_freemessage(&actor, 10);
+  ASSERT_NE(oldest, nullptr);
+  EXPECT_EQ(oldest->parameter, 5);
+  EXPECT_EQ(actor.messagecount, 2);
+  EXPECT_EQ(actor.currentmessage, &oldest->node);
+  EXPECT_EQ(qx_xarray_getnbcell(b->messages), 2) << "the cells went back to the pool";
+  EXPECT_EQ(qx_actor_freemessage(&actor, -1), nullptr);
+  EXPECT_EQ(actor.messagecount, 0);
+  EXPECT_EQ(actor.currentmessage, nullptr);
+  EXPECT_EQ(actor.messages, nullptr);
+  EXPECT_EQ(qx_xarray_getnbcell(b->messages), 0);
+  // A sound still to start ends without the sound layer; the collision
+  // normal and sector of a null actor read as zeros.
+  actor.soundstate = QX_ACTORSOUND_START;
+  qx_actor_stopsound(&actor);
+  EXPECT_EQ(actor.soundstate, QX_ACTORSOUND_NONE);
+  float x = 1, y = 1, z = 1;
+  qx_actor_getcolnorm(nullptr, &x, &y, &z);
+  EXPECT_EQ(x + y + z, 0.0f);
+  EXPECT_EQ(qx_actor_getcurrentsector(nullptr), 0);
+  EXPECT_EQ(qx_actor_getskin(&actor), nullptr);
+  qx_xarray_free(b->messages, "test", __LINE__);
+  b->messages = nullptr;
+  qx_base_setcurrent(nullptr);
+  qx_base_free(b);
+}
