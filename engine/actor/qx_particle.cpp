@@ -154,6 +154,15 @@ void drawmodel(qx_tbase* base, qx_tparticle& p) {
                   nullptr, 0, nullptr, 0, 0, 1.0f, 2);
 }
 
+// Writes three values to the outputs given (a getter's by-reference
+// results).
+template <class T>
+void put3(T* a, T* b, T* c, T x, T y, T z) {
+  if (a) *a = x;
+  if (b) *b = y;
+  if (c) *c = z;
+}
+
 }  // namespace
 
 // ---- Emission parameters ----
@@ -363,16 +372,15 @@ void qx_particle_display(qx_tbase* base) {
     void* next = qx_xarray_getnextcell(base->particles, cell);
     qx_tparticle& p = *static_cast<qx_tparticle*>(cell);
     cell = next;
-    const float tf = static_cast<float>(t);
-    p.x += tf * p.vx;
-    p.z += tf * p.vz;
+    p.x += ft * p.vx;
+    p.z += ft * p.vz;
     if (p.flags & QX_PARTICLE_GRAVITY)
       p.y = qx_eng3d_getgravity(p.starty, p.launchspeed, &p.gravitytime, p.gravity, t) +
             static_cast<float>(p.age) * p.vy;
     else
-      p.y += tf * p.vy;
+      p.y += ft * p.vy;
     if (p.flags & QX_PARTICLE_JITTER) {
-      const float j = tf * p.maxspeed / 2550.0f;
+      const float j = ft * p.maxspeed / 2550.0f;
       p.x += signed9() * j;
       p.y += signed9() * j;
       p.z += signed9() * j;
@@ -418,55 +426,33 @@ int32_t qx_particle_getmaterial(qx_tparticle* p) { return p ? p->material : 0; }
 int32_t qx_particle_getrender(qx_tparticle* p) { return p ? p->render : 0; }
 
 void qx_particle_getcoordmap(qx_tparticle* p, float* u, float* v, float* uvsize) {
-  if (!p) return;
-  if (u) *u = p->u;
-  if (v) *v = p->v;
-  if (uvsize) *uvsize = p->uvsize;
+  if (p) put3(u, v, uvsize, p->u, p->v, p->uvsize);
 }
 
 void qx_particle_getpos(qx_tparticle* p, float* x, float* y, float* z) {
-  if (!p) return;
-  if (x) *x = p->x;
-  if (y) *y = p->y;
-  if (z) *z = p->z;
+  if (p) put3(x, y, z, p->x, p->y, p->z);
 }
 
 void qx_particle_getang(qx_tparticle* p, float* ax, float* ay, float* az) {
-  if (!p) return;
-  if (ax) *ax = p->ax;
-  if (ay) *ay = p->ay;
-  if (az) *az = p->az;
+  if (p) put3(ax, ay, az, p->ax, p->ay, p->az);
 }
 
 void qx_particle_getglobalcolor(qx_tparticle* p, int32_t* red, int32_t* green, int32_t* blue) {
-  if (!p) return;
-  if (red) *red = p->globalcolor[0];
-  if (green) *green = p->globalcolor[1];
-  if (blue) *blue = p->globalcolor[2];
+  if (p) put3(red, green, blue, p->globalcolor[0], p->globalcolor[1], p->globalcolor[2]);
 }
 
 void qx_particle_getscale(qx_tparticle* p, float* scale, float* unused, float* step) {
-  if (!p) return;
-  if (scale) *scale = p->scale;
-  if (unused) *unused = 0.0f;
-  if (step) *step = p->scalestep;
+  if (p) put3(scale, unused, step, p->scale, 0.0f, p->scalestep);
 }
 
 void qx_particle_getvector(qx_tparticle* p, float* x, float* y, float* z) {
-  if (!p) return;
-  if (x) *x = p->vx;
-  if (y) *y = p->vy;
-  if (z) *z = p->vz;
+  if (p) put3(x, y, z, p->vx, p->vy, p->vz);
 }
 
 void qx_particle_getrotation(qx_tparticle* p, float* x, float* y, float* z, float* a, float* b, float* c) {
   if (!p) return;
-  if (x) *x = p->rotx;
-  if (y) *y = p->roty;
-  if (z) *z = p->rotz;
-  if (a) *a = 0.0f;
-  if (b) *b = 0.0f;
-  if (c) *c = 0.0f;
+  put3(x, y, z, p->rotx, p->roty, p->rotz);
+  put3(a, b, c, 0.0f, 0.0f, 0.0f);
 }
 
 void qx_particle_getcolor(qx_tparticle* p, float* c0, float* c1, float* c2, float* c3, float* s0, float* s1,

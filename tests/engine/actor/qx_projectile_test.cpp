@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_actorrecord.h"
 #include "qx_base.h"
 #include "qx_kesbind.h"
@@ -89,7 +90,7 @@ TEST(qx_projectile, created_without_a_class_runs_nothing) {
   EXPECT_EQ(level.count(), 1);
   EXPECT_EQ(p->flags, QX_ACTOR_DISPLAYED | QX_ACTOR_BLEND);
   EXPECT_EQ(p->model, qx_base_getindexedmodel(level.base, 1));
-  EXPECT_EQ(p->modelindex, 0);
+  EXPECT_EQ(qx_actor_getmodelindex(p), 0) << "whatever its model";
   EXPECT_EQ(p->colheight, 12.0f);
   EXPECT_EQ(p->colradius, 3.5f);
   EXPECT_EQ(p->blendfactor, 1.0f);
@@ -151,19 +152,27 @@ TEST(qx_projectile, a_class_larger_than_the_pool_cell_gets_its_own_block) {
   qx_tkesclass* large = level.shots(big.c_str());
   qx_tkesclass* small = level.fresh.assemble("Small", "dim hits, int\nend 0\ninstall:\nadd hits, 1\nend 0\n");
   ASSERT_EQ(qx_kes_getsizeclonedvar(large), 256);
+  // Small ones first, so that the pool's cells around lie in a large
+  // copy's way if it were given one (the engine's heap is not watched by
+  // the address sanitizer: the neighbours are).
+  std::vector<qx_tactor*> smalls;
+  for (int k = 0; k < 8; ++k)
+    smalls.push_back(
+        qx_projectile_create(0, small, qx_kes_getlabeladress(small, "install"), -1, -1, 0, 0, 0, 0, 0, 0));
   qx_tactor* p = qx_projectile_create(0, large, qx_kes_getlabeladress(large, "install"), -1, -1, 0, 0, 0, 0, 0, 0);
   qx_tactor* q = qx_projectile_create(0, small, qx_kes_getlabeladress(small, "install"), -1, -1, 0, 0, 0, 0, 0, 0);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(q, nullptr);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(level.global(small, smalls[static_cast<size_t>(k)], "hits"), k + 1);
   EXPECT_FALSE(qx_xarray_ispoolcell(level.base->projectilevars, p->clonedvar));
   EXPECT_TRUE(qx_xarray_ispoolcell(level.base->projectilevars, q->clonedvar));
   EXPECT_EQ(level.global(large, p, "g63"), 1063);
   EXPECT_EQ(level.global(large, p, "hits"), 1);
-  EXPECT_EQ(qx_xarray_getnbcell(level.base->projectilevars), 1);
+  EXPECT_EQ(qx_xarray_getnbcell(level.base->projectilevars), 9);
   qx_projectile_freeclonedvar(level.base, q);
   qx_projectile_freeclonedvar(level.base, p);
   EXPECT_EQ(q->clonedvar, nullptr);
-  EXPECT_EQ(qx_xarray_getnbcell(level.base->projectilevars), 0);
+  EXPECT_EQ(qx_xarray_getnbcell(level.base->projectilevars), 8);
 }
 
 TEST(qx_projectile, without_a_pool_the_globals_are_shared) {
