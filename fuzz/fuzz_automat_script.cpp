@@ -164,7 +164,9 @@ void step(reader& r) {
   const bool player = std::strcmp(op.name, "qx_player_new") == 0 || std::strcmp(op.name, "qx_actor_createplayer") == 0;
   const bool weapon = std::strstr(op.name, "weapon") != nullptr;
   std::vector<void*>& list = automat ? S.automats : player ? S.players : S.weapons;
-  if ((automat || player || weapon) && list.size() < 32) list.push_back(made);
+  // Every automat and controller is kept, to be freed at the end; weapons
+  // only as handles to hand back.
+  if (automat || player || (weapon && list.size() < 32)) list.push_back(made);
 }
 
 }  // namespace
