@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,9 @@
 #include "qx_player.h"
 #include "qx_sys.h"
 #include "qx_test_base.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
+#include "qx_types.h"
 #include "qx_weapon.h"
 
 namespace {
@@ -218,4 +224,78 @@ TEST(qx_player, head_limits_and_inertia) {
   for (int32_t f = 0; f < 60; ++f) l.frame();
   EXPECT_EQ(l.a->inertiax, 0.0f) << "a small remainder is cut to 0";
   EXPECT_EQ(l.a->inertiaz, 0.0f);
+}
+
+// ---- Against the reference of tests/support ----
+
+namespace {
+
+std::string playerhex(float v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", qx_fbits(v));
+  return text;
+}
+
+std::string playerreference(const std::string& input) {
+  std::ifstream file(qx_test_sourcepath("support/qx_actor_reference.py"));
+  std::stringstream script;
+  script << file.rdbuf();
+  bool ok = false;
+  const std::string out = qx_test_python(script.str(), input, &ok);
+  EXPECT_TRUE(ok) << out;
+  return out;
+}
+
+}  // namespace
+
+// The inertia of the automat on the ground and in the air and of the
+// player, and the player's fall, bit for bit, over frames of several
+// lengths: the inertia, and the move it gives (from the origin, the move
+// is the sum itself).
+TEST(qx_player, inertia_and_fall_match_the_reference) {
+  playerlevel l;
+  struct row {
+    const char* kind;
+    float ix, iz, fx, fz;
+    int32_t ms;
+  };
+  const row rows[] = {{"ground", 0.0f, 0.0f, 0.0f, 1.0f, 10}, {"ground", 0.3f, -2.0f, 0.7f, 0.25f, 20},
+                      {"ground", 0.0005f, 0.0f, 0.0f, 0.0f, 16}, {"air", 2.0f, -0.5f, 0.0f, 0.0f, 20},
+                      {"air", 0.005f, 0.02f, 0.0f, 0.0f, 7},      {"player", 0.0f, 0.0f, 0.4f, -0.9f, 20},
+                      {"player", 1.5f, 0.1f, -0.2f, 0.0f, 33}};
+  std::string input, got;
+  for (const row& r : rows) {
+    input += std::string("{\"op\":\"") + r.kind + "\",\"i\":[" + std::to_string(qx_fbits(r.ix)) + "," +
+             std::to_string(qx_fbits(r.iz)) + "],\"f\":[" + std::to_string(qx_fbits(r.fx)) + "," +
+             std::to_string(qx_fbits(r.fz)) + "],\"ms\":" + std::to_string(r.ms) + "}\n";
+    qx_sys_forcetimer(static_cast<float>(r.ms));
+    l.actor->x = l.actor->z = 0.0f;
+    l.actor->prevx = l.actor->prevz = 0.0f;
+    l.a->inertiax = r.ix, l.a->inertiaz = r.iz;
+    l.a->forcex = r.fx, l.a->forcez = r.fz;
+    l.a->ay = 0;
+    if (std::string(r.kind) == "ground") {
+      qx_automat_groundmotion(l.a);
+    } else if (std::string(r.kind) == "air") {
+      qx_automat_airbornemotion(l.a);
+    } else {
+      // Landing keeps the force it has and reads no key.
+      l.p->state = QX_PLAYER_LANDING;
+      l.frame();
+    }
+    got += playerhex(l.a->inertiax) + " " + playerhex(l.a->inertiaz) + " " + playerhex(l.actor->x) + " " +
+           playerhex(l.actor->z) + "\n";
+  }
+  // The fall of frames 0 to 4 from 100 above the floor at 20 ms.
+  qx_sys_forcetimer(20.0f);
+  l.actor->y = -100.0f;
+  l.p->state = QX_PLAYER_GROUND;
+  l.a->gravity = 0.013f;
+  for (int32_t f = 0; f < 5; ++f) {
+    l.frame();
+    input += "{\"op\":\"gravity\",\"level\":" + std::to_string(qx_fbits(-100.0f)) + ",\"speed\":0,\"t\":" +
+             std::to_string(20 * f) + ",\"g\":" + std::to_string(qx_fbits(0.013f)) + "}\n";
+    got += playerhex(l.actor->y) + "\n";
+  }
+  EXPECT_EQ(got, playerreference(input));
 }
