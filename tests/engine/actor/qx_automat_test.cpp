@@ -312,6 +312,15 @@ TEST(qx_automat, freeing_clears_every_link_to_it) {
   EXPECT_EQ(qx_automat_insertfamily(), 0);
 }
 
+// A level that freed no automat leaves the family table to the next.
+TEST(qx_automat, an_uninstall_without_automats_keeps_the_families) {
+  guards g;
+  qx_automat_insertfamily();
+  qx_automat_insertfamily();
+  g.level.uninstall();
+  EXPECT_EQ(qx_automat_getnbfamily(), 2);
+}
+
 // ---- Weapons, sounds, animation update ----
 
 TEST(qx_automat, weapon_list_and_the_current_weapon) {
