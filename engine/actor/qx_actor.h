@@ -246,8 +246,14 @@ int32_t qx_actor_ginstall(qx_tkesclass* c);
 // taken only from the machine's list.
 void qx_actor_scriptsetclass(qx_tactor* actor, uint32_t c);
 
-// Registered by qx_actor_ginstall in this order. The two controller makers
-// (qx_actor_createautomat, qx_actor_createplayer) join with the controllers.
+// The actor's automat, made and bound when it has none; the automat's
+// player controller, made (with the automat) when missing. Both are kept
+// with the controllers (qx_automat.cpp, qx_player.cpp).
+qx_tautomat* qx_actor_createautomat(qx_tactor* actor);
+struct qx_tplayer;
+qx_tplayer* qx_actor_createplayer(qx_tactor* actor);
+
+// Registered by qx_actor_ginstall in this order.
 #define QX_ACTOR_GFUNCS(X)                                                                                       \
   X(qx_actor_ginstall) X(qx_actor_getparentclass) X(qx_actor_setparentclass) X(qx_actor_getname)                 \
   X(qx_actor_setname) X(qx_actor_getmodelindex) X(qx_actor_setmodelindex) X(qx_actor_getmodelname)               \
@@ -259,7 +265,7 @@ void qx_actor_scriptsetclass(qx_tactor* actor, uint32_t c);
   X(qx_actor_getshadowmaterial) X(qx_actor_setshadowmaterial) X(qx_actor_getshadowcolor)                         \
   X(qx_actor_setshadowcolor) X(qx_actor_getshadowrender) X(qx_actor_setshadowrender)                             \
   X(qx_actor_getshadowprecision) X(qx_actor_setshadowprecision) X(qx_actor_getshadowzlimit)                      \
-  X(qx_actor_setshadowzlimit) X(qx_actor_getnbanim) X(qx_actor_getcurrentanim) X(qx_actor_getanimcount)          \
+  X(qx_actor_setshadowzlimit) X(qx_actor_createautomat) X(qx_actor_createplayer) X(qx_actor_getnbanim) X(qx_actor_getcurrentanim) X(qx_actor_getanimcount)          \
   X(qx_actor_resetanimcount) X(qx_actor_setnextanim) X(qx_actor_getlastcount) X(qx_actor_getblendanimcount)      \
   X(qx_actor_getblendanimnumber) X(qx_actor_getblendanimfactor) X(qx_actor_getanimevent)                         \
   X(qx_actor_resetanimevent) X(qx_actor_enableblendanim) X(qx_actor_disableblendanim) X(qx_actor_isblendanim)    \

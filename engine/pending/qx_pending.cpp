@@ -81,11 +81,8 @@ void qx_baseed_uninstall() {}
 void qx_wbuilder_install() {}
 void qx_wbuilder_uninstall() {}
 
-// ---- Actors and behaviours: no automat or player controller can exist
-// before their modules, so there is nothing to run or free for them; the
-// level editor is never in an edit mode.
+// ---- Automats: until their state machine exists an automat stands
+// still (its player controller runs); the level editor is never in an
+// edit mode.
 void qx_automat_process(qx_tautomat*) {}
-void qx_automat_free(qx_tautomat*) {}
-void qx_player_process(qx_tplayer*) {}
-qx_tplayer* qx_automat_getplayer(qx_tautomat*) { return nullptr; }
 int32_t qx_baseed_geteditmode() { return 0; }

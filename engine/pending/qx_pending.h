@@ -31,16 +31,10 @@ void qx_baseed_uninstall();
 void qx_wbuilder_install();
 void qx_wbuilder_uninstall();
 
-// ---- qx_automat, qx_player (actors and behaviours) and qx_baseed (level
-// editor): what the level database asks of them while it installs, runs,
-// draws and uninstalls a level.
+// ---- qx_automat (actors and behaviours) and qx_baseed (level editor):
+// what the level database asks of them while it runs a level.
 struct qx_tautomat;
-struct qx_tplayer;
-// One frame of an automat, of a player controller; freeing an automat.
+// One frame of an automat.
 void qx_automat_process(qx_tautomat* automat);
-void qx_automat_free(qx_tautomat* automat);
-void qx_player_process(qx_tplayer* player);
-// The automat's player controller, or null.
-qx_tplayer* qx_automat_getplayer(qx_tautomat* automat);
 // The level editor's mode: 0 the game runs, 1 editing, 2 a test run.
 int32_t qx_baseed_geteditmode();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "qx_actor.h"
+#include "qx_automat.h"
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
@@ -56,6 +57,7 @@
 #include "qx_particle.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
+#include "qx_player.h"
 #include "qx_plugin.h"
 #include "qx_profile.h"
 #include "qx_projectile.h"
@@ -98,7 +100,9 @@
   X(qx_filevirtual, QX_FILEVIRTUAL_GFUNCS, 1)       \
   X(qx_base, QX_BASE_GFUNCS, 1)                     \
   X(qx_actor, QX_ACTOR_GFUNCS, 1)                   \
+  X(qx_automat, QX_AUTOMAT_GFUNCS, 1)               \
   X(qx_model, QX_MODEL_GFUNCS, 1)                   \
+  X(qx_player, QX_PLAYER_GFUNCS, 1)                 \
   X(qx_projectile, QX_PROJECTILE_GFUNCS, 1)         \
   X(qx_eventbox, QX_EVENTBOX_GFUNCS, 1)             \
   X(qx_light, QX_LIGHT_GFUNCS, 1)                   \

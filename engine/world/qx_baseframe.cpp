@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "qx_actor.h"
+#include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_basework.h"
 #include "qx_driver.h"
@@ -21,6 +22,7 @@
 #include "qx_particle.h"
 #include "qx_eventbox.h"
 #include "qx_pending.h"
+#include "qx_player.h"
 #include "qx_plugin.h"
 #include "qx_projectile.h"
 #include "qx_scn3d.h"
@@ -409,7 +411,7 @@ void qx_base_forcemanageautomat(qx_tbase* base) {
     qx_tactor* a = &base->actors[i];
     if (!a->automat) continue;
     qx_automat_process(a->automat);
-    if (qx_tplayer* player = qx_automat_getplayer(a->automat)) qx_player_process(player);
+    if (qx_tplayer* player = qx_automat_getptrplayer(a->automat)) qx_player_process(player);
   }
   base->flags |= QX_BASE_AUTOMATDONE;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "qx_actor.h"
+#include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_basework.h"
 #include "qx_bitmap.h"
@@ -371,6 +372,7 @@ void qx_base_uninstallruntime(qx_tbase* b) {
   if (!b) return;
   qx_base_runhook(QX_HOOK_qx_base_uninstall, b);
   if (b->kesclass) qx_base_runlabel(b->kesclass, b->labels[QX_CLASSLABEL_UNINSTALL]);
+  int32_t automats = 0;
   for (int32_t i = 0; i < b->actorcount; ++i) {
     qx_tactor* a = &b->actors[i];
     qx_actor_freemessage(a, -1);
@@ -380,9 +382,15 @@ void qx_base_uninstallruntime(qx_tbase* b) {
       a->kesclass = nullptr;
     }
     freesnapshot(a);
-    if (a->automat) qx_automat_free(a->automat);
+    if (a->automat) {
+      qx_automat_free(a->automat);
+      ++automats;
+    }
     a->automat = nullptr;
   }
+  // Freeing an automat leaves the family table for the others; it goes
+  // with the level's last automat.
+  if (automats > 0) qx_automat_freefamily();
   if (b->projectiles) {
     void* cell = qx_xarray_getcellfirst(b->projectiles, 0);
     while (cell) {

@@ -17,6 +17,15 @@ Input: one JSON object per line; floats are given as their 32-bit patterns
   {"op": "camerafollow", "p": [x, y, z], "ang": [...], "height": h, "distance": d}
                                                       -> x y z
   {"op": "distance2d" | "distance3d", "a": [x, y, z], "b": [x, y, z]} -> 1 value
+  {"op": "ground" | "air" | "player", "i": [ix, iz], "f": [fx, fz], "ms": n}
+                                                      -> ix iz sx sz
+      the controllers' inertia, a millisecond at a time: the automat on
+      the ground i = i * 99 / 100 + f * 0.01, in the air i = i * 99.7 / 100
+      (no force), the player i = f * 0.01 + i * 99 / 100; the steps' inertia
+      summed; then a component strictly inside (-0.001, 0.001) (in the air
+      (-0.01, 0.01)) becomes 0
+  {"op": "gravity", "level": l, "speed": v, "t": ms, "g": g} -> y
+      the height of a jump: l + t (g t - v)
 Output: one line per input line, the results' bit patterns as 8 hex digits,
 separated by blanks.
 """
@@ -95,6 +104,25 @@ def distance(a, b, vertical):
     return fastsqrt(dx * dx + dy * dy + dz * dz)
 
 
+def inertia(kind, i, f, ms):
+    i = list(i)
+    s = [f32(0.0), f32(0.0)]
+    for _ in range(ms):
+        for k in range(2):
+            if kind == "ground":
+                i[k] = i[k] * f32(99.0) / f32(100.0) + f[k] * f32(0.01)
+            elif kind == "air":
+                i[k] = i[k] * f32(99.7) / f32(100.0)
+            else:
+                i[k] = f[k] * f32(0.01) + i[k] * f32(99.0) / f32(100.0)
+            s[k] = s[k] + i[k]
+    limit = f32(0.01) if kind == "air" else f32(0.001)
+    for k in range(2):
+        if -limit < i[k] < limit:
+            i[k] = f32(0.0)
+    return [i[0], i[1], s[0], s[1]]
+
+
 def run(case):
     op = case["op"]
     fl = lambda v: [fromb(b) for b in v]
@@ -111,6 +139,11 @@ def run(case):
         return camerafollow(*fl(case["p"]), *ang, fromb(case["height"]), fromb(case["distance"]))
     if op in ("distance2d", "distance3d"):
         return [distance(fl(case["a"]), fl(case["b"]), f32(4.0) if op == "distance2d" else f32(1.0))]
+    if op in ("ground", "air", "player"):
+        return inertia(op, fl(case["i"]), fl(case.get("f", [0, 0])), case["ms"])
+    if op == "gravity":
+        t = f32(case["t"])
+        return [fromb(case["level"]) + t * (fromb(case["g"]) * t - fromb(case["speed"]))]
     raise ValueError(op)
 
 

@@ -34,7 +34,7 @@ const char* const kDocumented =
     "getdisplaystate i setdisplayon i setdisplayoff i link i unlink i enableshadow i disableshadow i "
     "isshadowenabled i getshadowmaterial i setshadowmaterial i getshadowcolor i setshadowcolor i "
     "getshadowrender i setshadowrender i getshadowprecision f setshadowprecision i getshadowzlimit f "
-    "setshadowzlimit i getnbanim i getcurrentanim i getanimcount i resetanimcount i setnextanim i "
+    "setshadowzlimit i createautomat p createplayer p getnbanim i getcurrentanim i getanimcount i resetanimcount i setnextanim i "
     "getlastcount i getblendanimcount i getblendanimnumber i getblendanimfactor f getanimevent i "
     "resetanimevent i enableblendanim i disableblendanim i isblendanim i getfirstpos i setfirstpos i getpos i "
     "setpos i resetpos i move i getfirstang i setfirstang i getang i setang i addang i interpolang i "
@@ -77,7 +77,7 @@ TEST(qx_actor_script, registered_as_documented) {
     words >> word;
     kinds.push_back(word);
   }
-  ASSERT_EQ(names.size(), 119u);
+  ASSERT_EQ(names.size(), 121u);
   ASSERT_EQ(std::size(kActorListed), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(kActorListed[i], names[i]) << i;
