@@ -58,8 +58,11 @@ void report(const char* message, int32_t index) {
 
 }  // namespace
 
+// Frames drawn while no profiler was installed still count (the flush
+// clears every frame): a new profiler starts its own count of 16.
 void qx_profile_install() {
   if (P.list) qx_profile_uninstall();
+  P = profilestate{};
   P.list = qx_xarray_newarray(sizeof(qx_tprofileelement), kSource, __LINE__);
   for (const builtin& b : kBuiltins) qx_profile_insertelement(b.name, b.type);
   qx_profile_clear();
