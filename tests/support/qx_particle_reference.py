@@ -194,14 +194,14 @@ def state(particles, first):
     return [len(particles), [bits(v) for v in fields] + [q.age]]
 
 
-def run(spec):
-    r = Random(spec["seed"])
-    p = Params(spec.get("params", {}))
-    camera = spec.get("camera", [0, 0, 0])
-    particles = [launch(p, r) for _ in range(spec["count"])]
+def run(case):
+    r = Random(case["seed"])
+    p = Params(case.get("params", {}))
+    camera = case.get("camera", [0, 0, 0])
+    particles = [launch(p, r) for _ in range(case["count"])]
     first = particles[0] if particles else None
     out = [state(particles, first)]
-    for t in spec["frames"]:
+    for t in case["frames"]:
         particles = [q for q in particles if step(q, t, camera, r)]
         out.append(state(particles, first))
     return out
