@@ -29,6 +29,10 @@ std::vector<std::string> qx_test_printed(F f) {
   qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_printconsolcb", reinterpret_cast<void (*)()>(take));
   f();
   qx_plugin_callbackdelete(hook);
+  // The registry's own blocks go too when the hook was its only entry: they
+  // belong to this test's heap, and a later test that frees the registry
+  // would find them gone with it.
+  if (qx_plugin_callbackgetnbfunction() == 0) qx_plugin_callbackfree();
   return printed;
 }
 
