@@ -13,7 +13,11 @@
 // Sources:
 //   qx_automat.cpp        record, binding, families, flags, accessors, bindings
 //   qx_automatmotion.cpp  angles, turning, jumps, inertia, perception
-//   qx_automatweapon.cpp  weapons, sounds, animation slots and their update
+//   qx_automatweapon.cpp  weapons, sounds, animation slots and their update,
+//                         aiming, shooting and the close-combat blow
+//   qx_automatway.cpp     the way over a path-finding graph
+//   qx_automatprocess.cpp the frame and the fifteen state handlers
+//   qx_automatmessage.cpp the orders: the message drain and its handlers
 //
 // Calls: qx_actor (the bound actor, its next animation), qx_model (group
 // animations by name and at random), qx_weapon (cells and their owners),
@@ -27,6 +31,7 @@
 #include "qx_types.h"
 
 struct qx_tactor;
+struct qx_tactormessage;
 struct qx_tplayer;
 struct qx_tweapon;
 struct qx_tpathfind;
@@ -290,6 +295,40 @@ void qx_automat_airbornemotion(qx_tautomat* automat);
 // Keeps the target measured, drops it when dead or lost; without one,
 // takes the first living enemy in sight.
 void qx_automat_perceive(qx_tautomat* automat);
+// The target while it is live and bound to an actor; else it is dropped
+// and the answer is null.
+qx_tautomat* qx_automat_livetarget(qx_tautomat* automat);
+// A chance scaled by the frame time: true when the frame's milliseconds
+// exceed a new random number (31 bits, kept in *r when asked) shifted right
+// by k, about ms / 2^(31 - k) per frame.
+bool qx_automat_chance(int32_t k, int32_t* r = nullptr);
+// One step toward the wanted angles at the turning speed; true on arrival.
+bool qx_automat_turnstep(qx_tautomat* automat);
+// The heading from the actor to the point.
+int32_t qx_automat_headingto(qx_tautomat* automat, float x, float z);
+// The heading turned by the frame's turning step, right or left by r's
+// lowest bit (the actor turns with it).
+void qx_automat_randomturn(qx_tautomat* automat, int32_t r);
+// The jump or fall of a frame in the air; lands into chasing or waiting.
+void qx_automat_airbornestep(qx_tautomat* automat);
+
+// ---- The way over a path-finding graph (qx_automatway.cpp) ----
+
+// The automat's own graph while it is one of the running level's, else null.
+qx_tpathfind* qx_automat_graph(qx_tautomat* automat);
+// The nodes nearest the goal (way end) and the own position (way start);
+// true when both exist, differ, and lie nearer to their points together
+// than distance.
+bool qx_automat_waysearch(qx_tautomat* automat, qx_tpathfind* graph, float gx, float gy, float gz, float ox,
+                          float oy, float oz, float distance);
+// The node to walk to, with its radius.
+int32_t qx_automat_nextwaynode(qx_tautomat* automat, qx_tpathfind* graph, float* radius);
+// The actor's last move went within the radius of the node.
+bool qx_automat_nodepassed(qx_tautomat* automat, qx_tpathfind* graph, int32_t node, float radius);
+// Past the node: the next one to walk to.
+int32_t qx_automat_wayadvance(qx_tautomat* automat, qx_tpathfind* graph, int32_t node);
+// The heading from the actor to the node.
+int32_t qx_automat_headingtonode(qx_tautomat* automat, qx_tpathfind* graph, int32_t node);
 
 // ---- Weapons, sounds, animation slots (qx_automatweapon.cpp) ----
 
@@ -327,6 +366,17 @@ void qx_automat_setsounddead(qx_tautomat* automat, const char* name);
 void qx_automat_fillgroupanim(qx_tautomat* automat);
 // The rest slot's group for the automat's situation (crawling, armed).
 int32_t qx_automat_restgroupanim(qx_tautomat* automat);
+// The walk slot's group (crawling, armed); the gait slot's group, running
+// or walking, by the automat's heading against its actor's.
+int32_t qx_automat_walkgroupanim(qx_tautomat* automat);
+int32_t qx_automat_gaitgroupanim(qx_tautomat* automat, bool run);
+// At the target, when armed and facing it within the fire angle, with a
+// clear sight line: face (turns the heading onto the target first), the
+// shot with its spread, the "fire" sound one time in four, or in two for
+// an order.
+void qx_automat_shoot(qx_tautomat* automat, bool face, bool order);
+// The close-combat blow at the animation's event key within reach.
+void qx_automat_blow(qx_tautomat* automat);
 // Hands a newly asked group to the actor, or at an animation's end one time
 // in four another member of the same group.
 void qx_automat_updategroupanim(qx_tautomat* automat);
@@ -334,6 +384,37 @@ void qx_automat_updategroupanim(qx_tautomat* automat);
 int32_t qx_automat_getgroupanim(qx_tautomat* automat, int32_t slot);
 // Ignored outside 0..64, or for a group outside -1..count-1 of the model.
 void qx_automat_setgroupanim(qx_tautomat* automat, int32_t slot, int32_t group);
+
+// ---- Frame and state machine (qx_automatprocess.cpp) ----
+
+// One frame of the automat: contacts, ground or fall, perception, the
+// orders, the state's handler, the animation, the angles and the move.
+void qx_automat_process(qx_tautomat* automat);
+
+// The state handlers in state order.
+#define QX_AUTOMAT_STATES(X)                                                                             \
+  X(sleeping) X(waiting) X(strolling) X(strollturning) X(airborne) X(chasing) X(chaseturning)           \
+  X(wayfollowing) X(wayturning) X(fighting) X(protecting) X(hurt) X(dying) X(dead) X(held)
+#define QX_AUTOMAT_DECLARESTATE(name) void qx_automat_state##name(qx_tautomat* automat);
+QX_AUTOMAT_STATES(QX_AUTOMAT_DECLARESTATE)
+#undef QX_AUTOMAT_DECLARESTATE
+
+// ---- Orders (qx_automatmessage.cpp) ----
+
+// Runs the queued orders of the message id, oldest first; 1 when an order
+// holds the automat this frame (or a message of another id blocks the
+// queue), so that its state handler does not run.
+int32_t qx_automat_drainmessages(qx_tautomat* automat);
+
+// The message handlers by message type; each answers 0 when it removed its
+// message, 1 while its order goes on.
+#define QX_AUTOMAT_MESSAGES(X)                                                                           \
+  X(disable) X(sleepswitch) X(pause) X(playanim) X(damage) X(attack) X(gotoactor) X(gotopoint)          \
+  X(followpath) X(turnto) X(lookat) X(fightfor)
+#define QX_AUTOMAT_DECLAREMSG(name) int32_t qx_automat_msg##name(qx_tautomat* automat, qx_tactormessage* message);
+QX_AUTOMAT_MESSAGES(QX_AUTOMAT_DECLAREMSG)
+#undef QX_AUTOMAT_DECLAREMSG
+using qx_automat_msghandler = int32_t (*)(qx_tautomat*, qx_tactormessage*);
 
 // ---- Script operations ----
 

@@ -206,3 +206,50 @@ void qx_automat_perceive(qx_tautomat* automat) {
     return;
   }
 }
+
+qx_tautomat* qx_automat_livetarget(qx_tautomat* automat) {
+  if (!automat || !automat->target) return nullptr;
+  qx_tautomat* t = qx_automat_find(automat->target);
+  if (!t || !t->actor) automat->target = t = nullptr;
+  return t;
+}
+
+// ---- Steps of the state machine and the orders ----
+
+bool qx_automat_chance(int32_t k, int32_t* r) {
+  const int32_t drawn = static_cast<int32_t>(qx_sys_getrandom() & 0x7FFFFFFFu);
+  if (r) *r = drawn;
+  return qx_driver_gettimer() > drawn >> k;
+}
+
+bool qx_automat_turnstep(qx_tautomat* automat) {
+  const int32_t step = qx_ftoi(qx_driver_getftimer() * automat->speedrot);
+  return qx_automat_interpolang(automat, automat->wantax, automat->wantay, automat->wantaz, step) != 0;
+}
+
+int32_t qx_automat_headingto(qx_tautomat* automat, float x, float z) {
+  const qx_tactor* actor = automat->actor;
+  return qx_eng3d_getargument(x - actor->x, z - actor->z) + 2048;
+}
+
+void qx_automat_randomturn(qx_tautomat* automat, int32_t r) {
+  int32_t turn = qx_ftoi(qx_driver_getftimer() * automat->speedrot);
+  if ((r & 1) == 0) turn = -turn;
+  // The automat's heading turns, or the copy of its angles into the actor
+  // at the end of the frame would undo the turn and it would never wander.
+  automat->ay += turn;
+  qx_actor_addang(automat->actor, 0, turn, 0);
+}
+
+void qx_automat_airbornestep(qx_tautomat* automat) {
+  qx_tactor* actor = automat->actor;
+  const float y = qx_eng3d_getgravity(automat->jumplevel, automat->verticalspeed, &automat->jumptime,
+                                      automat->gravity, qx_driver_gettimer());
+  if (y >= actor->coly) {
+    actor->y = actor->coly;
+    automat->lastjumplevel = automat->jumplevel - actor->coly;
+    automat->state = qx_automat_livetarget(automat) ? 5 : 1;
+  } else {
+    actor->y = y;
+  }
+}

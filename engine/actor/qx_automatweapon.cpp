@@ -5,6 +5,7 @@
 #include "qx_actor.h"
 #include "qx_array.h"
 #include "qx_automat.h"
+#include "qx_base.h"
 #include "qx_model.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -157,6 +158,66 @@ int32_t qx_automat_restgroupanim(qx_tautomat* automat) {
   const int32_t slot = crawl ? (armed ? QX_SLOT_CRAWLWAITWEAPON : QX_SLOT_CRAWLWAIT)
                              : (armed ? QX_SLOT_WAITWEAPON : QX_SLOT_WAIT);
   return automat->groupanim[slot];
+}
+
+int32_t qx_automat_walkgroupanim(qx_tautomat* automat) {
+  const bool crawl = automat->flags & QX_AUTOMAT_CRAWL;
+  const bool armed = qx_automat_isarmed(automat);
+  const int32_t slot = crawl ? (armed ? QX_SLOT_CRAWLWEAPON : QX_SLOT_CRAWLSLOT)
+                             : (armed ? QX_SLOT_WALKWEAPON : QX_SLOT_WALKSLOT);
+  return automat->groupanim[slot];
+}
+
+int32_t qx_automat_gaitgroupanim(qx_tautomat* automat, bool run) {
+  // Forward, up-left, left, down, down-left of each gait; crawling does not
+  // count while running.
+  static constexpr int32_t kFamilies[6][5] = {
+      {QX_SLOT_RUNWEAPON, QX_SLOT_RUNUPLEFTWEAPON, QX_SLOT_RUNLEFTWEAPON, QX_SLOT_RUNDOWNWEAPON,
+       QX_SLOT_RUNDOWNLEFTWEAPON},
+      {QX_SLOT_RUNSLOT, QX_SLOT_RUNUPLEFT, QX_SLOT_RUNLEFTSLOT, QX_SLOT_RUNDOWNSLOT, QX_SLOT_RUNDOWNLEFT},
+      {QX_SLOT_CRAWLWEAPON, QX_SLOT_CRAWLUPLEFTWEAPON, QX_SLOT_CRAWLLEFTWEAPON, QX_SLOT_CRAWLDOWNWEAPON,
+       QX_SLOT_CRAWLDOWNLEFTWEAPON},
+      {QX_SLOT_CRAWLSLOT, QX_SLOT_CRAWLUPLEFT, QX_SLOT_CRAWLLEFTSLOT, QX_SLOT_CRAWLDOWNSLOT, QX_SLOT_CRAWLDOWNLEFT},
+      {QX_SLOT_WALKWEAPON, QX_SLOT_WALKUPLEFTWEAPON, QX_SLOT_WALKLEFTWEAPON, QX_SLOT_WALKDOWNWEAPON,
+       QX_SLOT_WALKDOWNLEFTWEAPON},
+      {QX_SLOT_WALKSLOT, QX_SLOT_WALKUPLEFT, QX_SLOT_WALKLEFTSLOT, QX_SLOT_WALKDOWNSLOT, QX_SLOT_WALKDOWNLEFT},
+  };
+  const bool armed = qx_automat_isarmed(automat);
+  const bool crawl = automat->flags & QX_AUTOMAT_CRAWL;
+  const int32_t family = run ? (armed ? 0 : 1) : crawl ? (armed ? 2 : 3) : (armed ? 4 : 5);
+  const int32_t d = qx_automat_getdeltaanglook(automat);
+  const int32_t direction = d >= -512 && d <= 512 ? 0 : d >= 513 && d <= 1536 ? 1 : d >= 1537 && d <= 2560 ? 2
+                            : d >= 2561 && d <= 3584 ? 4 : 3;
+  return automat->groupanim[kFamilies[family][direction]];
+}
+
+void qx_automat_shoot(qx_tautomat* automat, bool face, bool order) {
+  qx_tautomat* target = qx_automat_livetarget(automat);
+  if (!target || !qx_automat_isarmed(automat) || automat->targetheadingdelta >= automat->fireanglemax) return;
+  const qx_tactor* own = automat->actor;
+  const qx_tactor* them = target->actor;
+  float ex = them->x, ey = them->y + target->headheight, ez = them->z, nx = 0.0f, ny = 0.0f, nz = 0.0f;
+  if (qx_base_testcol3dcylinder(qx_base_getcurrent(), automat->collisionid, own->x, own->y + automat->headheight,
+                                own->z, automat->visibilityradius, &ex, &ey, &ez, &nx, &ny, &nz, 0))
+    return;
+  if (face) automat->ay = automat->targetheading;
+  // Each spread lies in [-max, max): a 9-bit draw scaled by max / 256. A
+  // script may set any maximum: the sums wrap rather than overflow.
+  auto spread = [&](int32_t aim) {
+    const int64_t scaled = (static_cast<int64_t>(qx_sys_getrandom() & 511) - 256) * automat->fireanglemax;
+    return static_cast<int32_t>(static_cast<uint32_t>(aim) + static_cast<uint32_t>(scaled >> 8));
+  };
+  const int32_t pitch = spread(automat->targetpitch);
+  const int32_t heading = spread(automat->targetheading);
+  qx_weapon_fire(qx_automat_currentweapon(automat), own->x, own->y, own->z, pitch, heading, automat->az);
+  if ((qx_sys_getrandom() & (order ? 1u : 3u)) == 0) qx_automat_playsound(automat, QX_AUTOMAT_FIRE);
+}
+
+void qx_automat_blow(qx_tautomat* automat) {
+  qx_tautomat* target = qx_automat_livetarget(automat);
+  if (!target || !(automat->actor->animevent & 2) || !(automat->fightdistance > automat->targetdist3d)) return;
+  qx_automat_killlife(target, automat, automat->power, 1);
+  if ((qx_sys_getrandom() & 1) == 0) qx_automat_playsound(automat, QX_AUTOMAT_FIGHTSOUND);
 }
 
 void qx_automat_updategroupanim(qx_tautomat* automat) {

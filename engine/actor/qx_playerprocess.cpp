@@ -301,11 +301,27 @@ int32_t damage(frame& f, qx_tactormessage* m) {
   return 0;
 }
 
+// The automat's own order, run on the controller's automat.
+template <qx_automat_msghandler order>
+int32_t automatorder(frame& f, qx_tactormessage* m) {
+  return order(f.a, m);
+}
+
 using messagehandler = int32_t (*)(frame&, qx_tactormessage*);
-// Indexed by message type. The automat's orders (types 1, 2, 3, 5, 6, 7,
-// 9, 10, 11) join with the automat's message handlers.
-constexpr messagehandler kMessages[12] = {disable, nullptr, nullptr, nullptr, damage, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Indexed by message type: the controller's own disable and damage, the
+// automat's orders, and no path following (type 8).
+constexpr messagehandler kMessages[12] = {disable,
+                                          automatorder<qx_automat_msgsleepswitch>,
+                                          automatorder<qx_automat_msgpause>,
+                                          automatorder<qx_automat_msgplayanim>,
+                                          damage,
+                                          automatorder<qx_automat_msgattack>,
+                                          automatorder<qx_automat_msggotoactor>,
+                                          automatorder<qx_automat_msggotopoint>,
+                                          nullptr,
+                                          automatorder<qx_automat_msgturnto>,
+                                          automatorder<qx_automat_msglookat>,
+                                          automatorder<qx_automat_msgfightfor>};
 
 // Runs the queued orders of the automat module's id, oldest first; true
 // when a handler took the frame over.

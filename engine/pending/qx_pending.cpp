@@ -81,8 +81,5 @@ void qx_baseed_uninstall() {}
 void qx_wbuilder_install() {}
 void qx_wbuilder_uninstall() {}
 
-// ---- Automats: until their state machine exists an automat stands
-// still (its player controller runs); the level editor is never in an
-// edit mode.
-void qx_automat_process(qx_tautomat*) {}
+// ---- The level editor is never in an edit mode.
 int32_t qx_baseed_geteditmode() { return 0; }

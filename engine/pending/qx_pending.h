@@ -31,10 +31,7 @@ void qx_baseed_uninstall();
 void qx_wbuilder_install();
 void qx_wbuilder_uninstall();
 
-// ---- qx_automat (actors and behaviours) and qx_baseed (level editor):
-// what the level database asks of them while it runs a level.
-struct qx_tautomat;
-// One frame of an automat.
-void qx_automat_process(qx_tautomat* automat);
+// ---- qx_baseed (level editor): what the level database asks of it while
+// it runs a level.
 // The level editor's mode: 0 the game runs, 1 editing, 2 a test run.
 int32_t qx_baseed_geteditmode();
