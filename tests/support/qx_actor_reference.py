@@ -26,14 +26,44 @@ Input: one JSON object per line; floats are given as their 32-bit patterns
       (-0.01, 0.01)) becomes 0
   {"op": "gravity", "level": l, "speed": v, "t": ms, "g": g} -> y
       the height of a jump: l + t (g t - v)
+  {"op": "chance", "seed": s, "ms": n, "k": [k, ...]}  -> 0 or 1 per k
+      the automat's chance c(k) from the generator seeded with s: a new
+      number r keeps its low 31 bits and succeeds when ms > r >> k
+  {"op": "spread", "seed": s, "max": m, "aim": [pitch, heading], "shots": n,
+   "order": 0 or 1}                                   -> pitch heading, per shot
+      each shot draws the pitch's spread, the heading's spread, each
+      ((r AND 511) - 256) * m >> 8 added to its aim, then the fire sound's
+      number (it plays when its lowest two bits, for an order its lowest
+      bit, are 0)
+  {"op": "keyforce", "speeds": [12 floats: walk, run, crawl sets of forward,
+   backward, left, right], "keys": [up, down, left, right, run, crawl],
+   "crawlset": 0 or 1, "ang": [...]}                  -> x z
+      the player's force: z = forward speed when up, minus the backward speed
+      when down; x = the right speed when right, minus the left speed when
+      left; speeds of the crawl set when crawling (where it counts), else
+      the run set when running, else the walk set; turned into the world
+      frame by the actor's heading
+  {"op": "stroll", "seed": s, "frames": n, "ms": m, "walk": w, "turn": t,
+   "ay": a, "p": [x, z]}                              -> state ay x z, per frame
+      an automat without target, waiting then strolling on open floor, one
+      frame at a time: waiting draws c(17) (chatter) then c(18) (stroll);
+      strolling pushes at the walk speed along its heading, then draws r
+      (31 bits): ms > r >> 20 waits, else ms > r >> 23 turns its heading
+      by ftoi(ms * t), to the right when r is odd, to the left when even;
+      a new group animation (rest while waiting, walk while strolling)
+      draws one number to pick its member; then the ground inertia moves it
 Output: one line per input line, the results' bit patterns as 8 hex digits,
-separated by blanks.
+separated by blanks (ints as two's complement).
 """
 import json
 import math
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qx_random_reference import Random  # noqa: E402
 
 f32 = np.float32
 
@@ -123,6 +153,83 @@ def inertia(kind, i, f, ms):
     return [i[0], i[1], s[0], s[1]]
 
 
+def chance(rng, ms, k, keep=None):
+    r = rng.get() & 0x7FFFFFFF
+    if keep is not None:
+        keep.append(r)
+    return 1 if ms > r >> k else 0
+
+
+def spread(case):
+    rng = Random(case["seed"])
+    m = case["max"]
+    out = []
+    for _ in range(case["shots"]):
+        shot = []
+        for aim in case["aim"]:
+            d = ((rng.get() & 511) - 256) * m >> 8
+            shot.append(aim + d)
+        rng.get()
+        out += shot
+    return out
+
+
+def keyforce(case):
+    sp = [fromb(b) for b in case["speeds"]]
+    up, down, left, right, run_, crawl = case["keys"]
+    base = 8 if case["crawlset"] and crawl else 4 if run_ else 0
+    x = f32(0.0)
+    z = f32(0.0)
+    if up:
+        z = sp[base]
+    if down:
+        z = z - sp[base + 1]
+    if right:
+        x = sp[base + 3]
+    if left:
+        x = x - sp[base + 2]
+    return transform2d(*case["ang"], x, z)
+
+
+def stroll(case):
+    rng = Random(case["seed"])
+    ms = case["ms"]
+    ft = f32(ms)
+    walk = fromb(case["walk"])
+    turnspeed = fromb(case["turn"])
+    ay = case["ay"]
+    x, z = [fromb(b) for b in case["p"]]
+    state, current = 1, 0  # waiting; the rest group (0) already shown
+    i = [f32(0.0), f32(0.0)]
+    out = []
+    for _ in range(case["frames"]):
+        force = [f32(0.0), f32(0.0)]
+        if state == 1:
+            nextgroup = 0
+            chance(rng, ms, 17)
+            if chance(rng, ms, 18):
+                state = 2
+        else:
+            nextgroup = 1
+            s_, c_ = sin(ay), cos(ay)
+            force = [walk * s_ - f32(0.0) * c_, -(f32(0.0) * s_ + walk * c_)]
+            r = rng.get() & 0x7FFFFFFF
+            if ms > r >> 20:
+                state = 1
+            elif ms > r >> 23:
+                t = int(ft * turnspeed)
+                ay += t if r & 1 else -t
+        if nextgroup != current:
+            current = nextgroup
+            rng.get()
+        ix, iz, sx, sz = inertia("ground", i, force, ms)
+        i = [ix, iz]
+        x = x + (sx + f32(0.0) * ft)
+        z = z + (sz + f32(0.0) * ft)
+        out += [state, ay, x, z]
+    return out
+
+
 def run(case):
     op = case["op"]
     fl = lambda v: [fromb(b) for b in v]
@@ -141,6 +248,15 @@ def run(case):
         return [distance(fl(case["a"]), fl(case["b"]), f32(4.0) if op == "distance2d" else f32(1.0))]
     if op in ("ground", "air", "player"):
         return inertia(op, fl(case["i"]), fl(case.get("f", [0, 0])), case["ms"])
+    if op == "chance":
+        rng = Random(case["seed"])
+        return [chance(rng, case["ms"], k) for k in case["k"]]
+    if op == "spread":
+        return spread(case)
+    if op == "keyforce":
+        return keyforce(case)
+    if op == "stroll":
+        return stroll(case)
     if op == "gravity":
         t = f32(case["t"])
         return [fromb(case["level"]) + t * (fromb(case["g"]) * t - fromb(case["speed"]))]
@@ -151,7 +267,8 @@ def main():
     with np.errstate(all="ignore"):
         for line in sys.stdin:
             if line.strip():
-                print(" ".join("%08x" % bits(v) for v in run(json.loads(line))))
+                print(" ".join("%08x" % (v & 0xFFFFFFFF) if isinstance(v, int) else "%08x" % bits(v)
+                               for v in run(json.loads(line))))
 
 
 if __name__ == "__main__":
