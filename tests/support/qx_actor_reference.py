@@ -57,13 +57,9 @@ separated by blanks (ints as two's complement).
 """
 import json
 import math
-import os
 import sys
 
 import numpy as np
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qx_random_reference import Random  # noqa: E402
 
 f32 = np.float32
 
@@ -153,10 +149,15 @@ def inertia(kind, i, f, ms):
     return [i[0], i[1], s[0], s[1]]
 
 
-def chance(rng, ms, k, keep=None):
+def Random(seed):
+    # The generator's reference beside this file, needed only by the ops
+    # that draw numbers (the caller puts its folder on the path).
+    from qx_random_reference import Random as generator
+    return generator(seed)
+
+
+def chance(rng, ms, k):
     r = rng.get() & 0x7FFFFFFF
-    if keep is not None:
-        keep.append(r)
     return 1 if ms > r >> k else 0
 
 
