@@ -4,8 +4,11 @@
 // player handles live, freed, inside a record or null; actors of the level,
 // projectiles, actors of a level not installed or null; weapons live,
 // deleted or foreign; states, slots, families and indexes from anywhere.
-// Between calls the level runs its frame, so the player controllers meet
-// whatever the calls left. Some inputs uninstall the level halfway.
+// Between calls the level runs its automats' frames, so the state machines
+// and the player controllers meet whatever the calls left, and orders of
+// every type (some outside the table, some of another id) with slots of
+// ints, floats and live, freed or foreign pointers are queued on the
+// level's actors. Some inputs uninstall the level halfway.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,7 +134,24 @@ void step(reader& r) {
     return;
   }
   if (choice == 254 && S.installed) {
+    S.level->flags &= ~QX_BASE_AUTOMATDONE;  // a new frame
     qx_base_forcemanageautomat(S.level);
+    return;
+  }
+  if (choice == 253 && S.installed) {
+    qx_tactor* actor = &S.level->actors[r.byte() % S.level->actorcount];
+    const int32_t type = r.byte() % 14, parameter = r.byte() & 1;
+    const int32_t id = r.byte() % 5 == 0 ? 1 : qx_automat_getmessageid();
+    qx_tactormessage* m = qx_actor_pushmessage(actor, type, parameter, id);
+    for (int32_t slot = 0; m && slot < 12; ++slot) {
+      switch (r.byte() % 5) {
+        case 0: qx_actor_writemessageint(m, slot, r.index()); break;
+        case 1: qx_actor_writemessagefloat(m, slot, r.real()); break;
+        case 2: qx_actor_writemessagevoid(m, slot, pick(r, S.automats)); break;
+        case 3: qx_actor_writemessagevoid(m, slot, actorhandle(r)); break;
+        default: break;  // left 0: counters start there
+      }
+    }
     return;
   }
   const operation& op = S.ops[choice % S.ops.size()];

@@ -1,6 +1,8 @@
 // qx_automat: one frame of an automat and the fifteen handlers of its state
 // machine. Chances are scaled by the frame time, so that how often an
 // automat chatters, strolls or turns does not depend on the frame rate.
+#include <cmath>
+
 #include "qx_actor.h"
 #include "qx_automat.h"
 #include "qx_base.h"
@@ -314,13 +316,20 @@ static_assert(sizeof kStates / sizeof kStates[0] == kStateCount);
 // next collision test.
 void contacts(qx_tautomat* a) {
   qx_tbase* level = qx_base_getcurrent();
-  if (!level || !qx_actor_getdisplaystate(a->actor)) return;
+  qx_tactor* own = a->actor;
+  if (!level || !qx_actor_getdisplaystate(own)) return;
   for (int32_t i = 0; i < level->actorcount; ++i) {
     qx_tactor* other = &level->actors[i];
-    if (other == a->actor || !other->automat || !(other->automat->flags & QX_AUTOMAT_ENABLED)) continue;
-    if (!qx_actor_getdisplaystate(other)) continue;
-    if (qx_actor_recalecol2dactor(a->actor, other)) {
-      a->actor->flags |= QX_ACTOR_FORCECOL;
+    if (other == own || !(other->flags & QX_ACTOR_DISPLAYED)) continue;
+    // Every pair of the level is looked at each frame: one that lies twice
+    // the sum of the radii apart along x or z cannot overlap (the square
+    // root's approximation is far closer than that), so it is passed over
+    // without the square root.
+    const float reach = 2.0f * (own->colradius + other->colradius);
+    if (reach > 0.0f && (std::fabs(other->x - own->x) >= reach || std::fabs(other->z - own->z) >= reach)) continue;
+    if (!other->automat || !(other->automat->flags & QX_AUTOMAT_ENABLED)) continue;
+    if (qx_actor_recalecol2dactor(own, other)) {
+      own->flags |= QX_ACTOR_FORCECOL;
       other->flags |= QX_ACTOR_FORCECOL;
     }
   }

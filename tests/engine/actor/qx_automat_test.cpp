@@ -774,6 +774,17 @@ TEST(qx_automat_script, projectiles_take_no_automat_and_fuzz_seeds) {
   std::vector<uint8_t> uninstalled = every;
   uninstalled.insert(uninstalled.begin() + static_cast<std::ptrdiff_t>(every.size() / 2), 255);
   qx_test_fuzzseed("automat_script", "uninstalled", uninstalled);
+  // Orders of every type queued on the actors between frames, after the
+  // automats and a controller are made and enabled.
+  std::vector<uint8_t> orders = {5, 'a', 'b', 'c', 'd', 'e', 11, 20};
+  for (int32_t k = 0; k < 4; ++k) orders.insert(orders.end(), {0, static_cast<uint8_t>(30 + k), 1, 2});
+  for (int32_t type = 0; type < 14; ++type) {
+    orders.insert(orders.end(), {253, static_cast<uint8_t>(type % 4), static_cast<uint8_t>(type), 0, 1});
+    for (int32_t slot = 0; slot < 12; ++slot)
+      orders.insert(orders.end(), {static_cast<uint8_t>(slot % 5), static_cast<uint8_t>(30 + slot), 2, 3});
+    orders.insert(orders.end(), {254, 254, 254});
+  }
+  qx_test_fuzzseed("automat_script", "orders", orders);
   std::vector<uint8_t> random(6000);
   uint32_t x = 70;
   for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
