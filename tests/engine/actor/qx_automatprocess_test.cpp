@@ -21,6 +21,7 @@
 #include "qx_eng3d.h"
 #include "qx_mem.h"
 #include "qx_model.h"
+#include "qx_pathfind.h"
 #include "qx_player.h"
 #include "qx_sys.h"
 #include "qx_test_base.h"
@@ -537,6 +538,105 @@ TEST(qx_automat_scenario, player_runs_the_automat_orders) {
     EXPECT_EQ(p->state, f < 5 ? QX_PLAYER_GROUND : QX_PLAYER_FIGHTING);
   }
   EXPECT_EQ(a->state, 1) << "the finished pause left the automat waiting";
+}
+
+// A way of three nodes around a wall: node 0 near the automat, node 1 off
+// to the side, node 2 near the target; links both ways, radius 30.
+struct threenodes {
+  qx_tpathfind* graph = qx_pathfind_new();
+  threenodes() {
+    const float at[3][3] = {{0, 0, -100}, {200, 0, -500}, {0, 0, -900}};
+    for (int32_t i = 0; i < 3; ++i) {
+      qx_pathfind_insertnode(graph);
+      qx_pathfind_setnodepos(graph, i, at[i][0], at[i][1], at[i][2]);
+      qx_pathfind_setnoderadius(graph, i, 30.0f);
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+      qx_pathfind_linknode(graph, i, i + 1, 30.0f);
+      qx_pathfind_linknode(graph, i + 1, i, 30.0f);
+    }
+    qx_pathfind_buildway(graph);
+  }
+  ~threenodes() { qx_pathfind_free(graph); }
+  // The nearest the actor came to the node during its last move.
+  float gap(qx_tactor* a, int32_t node) const {
+    float x = 0, y = 0, z = 0;
+    qx_pathfind_getnodepos(graph, node, &x, &y, &z);
+    return qx_eng3d_getdistpointsegment(x, y, z, a->prevx, a->prevy, a->prevz, a->x, a->y, a->z);
+  }
+};
+
+// Blocked while chasing a target out of its detection range, the automat
+// takes the way: turning toward the start node, then node to node (each
+// passed within its radius), back to chasing near the target.
+TEST(qx_automat_scenario, a_blocked_chase_takes_the_way_node_by_node) {
+  threenodes way;
+  floorlevel l({{0, 0, 0}, {0, 0, -1000}}, 21);
+  qx_tautomat* a = l[0];
+  qx_automat_enable(a);
+  qx_automat_setpathfind(a, way.graph);
+  a->target = l[1];
+  a->state = 5;
+  a->detectmax = 500.0f;
+  a->speedrot = 20.0f;
+  l.wall = -1.0f;  // blocked where it stands: no step gets it anywhere
+  int32_t f = 0;
+  while (a->state != 8 && f++ < 3000) {
+    l.frame();
+    ASSERT_NE(a->state, 1) << "frame " << f;
+  }
+  ASSERT_EQ(a->state, 8);
+  EXPECT_EQ(a->waystart, 0);
+  EXPECT_EQ(a->wayend, 2);
+  EXPECT_TRUE(a->flags & QX_AUTOMAT_WAYPENDING) << "the start node itself first";
+  l.wall = 1e9f;
+  a->speed[QX_AUTOMAT_WALK] = 0.2f;
+  std::vector<int32_t> states;
+  bool passed[3] = {false, false, false};
+  for (f = 0; f < 400 && a->state != 5; ++f) {
+    l.frame();
+    if (states.empty() || states.back() != a->state) states.push_back(a->state);
+    for (int32_t n = 0; n < 3; ++n) passed[n] |= way.gap(l.actor(0), n) <= 30.0f;
+  }
+  EXPECT_EQ(a->state, 5) << "chasing again near the target";
+  EXPECT_TRUE(passed[0]);
+  EXPECT_TRUE(passed[1]) << "around the wall by the side node";
+  EXPECT_EQ(a->waystart, 1);
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states[0], 8);
+  EXPECT_EQ(states[1], 7) << "turned, then following";
+  EXPECT_NE(std::find(states.begin() + 2, states.end(), 8), states.end()) << "turning at a node";
+  EXPECT_LT(qx_actor_getactordistance3d(l.actor(0), l.actor(1)), 500.0f);
+}
+
+// A go-to order whose graph is given in the order: the way is searched at
+// once, the nodes are walked, the order ends within its arrival distance.
+TEST(qx_automat_scenario, gotopoint_walks_the_orders_way) {
+  threenodes way;
+  floorlevel l({{0, 0, 0}}, 23);
+  qx_tautomat* a = l[0];
+  qx_automat_enable(a);
+  a->state = 1;
+  a->speed[QX_AUTOMAT_WALK] = 0.2f;
+  a->speedrot = 20.0f;
+  qx_automat_setang(a, 0, 4096, 0);  // facing away from the way
+  qx_tactormessage* m = qx_actor_pushmessage(l.actor(0), 7, 0, qx_automat_getmessageid());
+  qx_actor_writemessagefloat(m, 2, -1000.0f);
+  qx_actor_writemessagefloat(m, 3, 40.0f);
+  qx_actor_writemessageint(m, 4, -1);
+  qx_actor_writemessagevoid(m, 5, way.graph);
+  l.frame();
+  EXPECT_EQ(qx_actor_readmessageint(m, 8), 3) << "turning toward the start node";
+  EXPECT_EQ(qx_actor_readmessageint(m, 9), 1) << "the way searched";
+  bool passed[3] = {false, false, false};
+  int32_t f = 0;
+  for (; f < 1000 && qx_actor_getnbmessage(l.actor(0)) > 0; ++f) {
+    l.frame();
+    for (int32_t n = 0; n < 3; ++n) passed[n] |= way.gap(l.actor(0), n) <= 30.0f;
+  }
+  EXPECT_EQ(qx_actor_getnbmessage(l.actor(0)), 0);
+  EXPECT_TRUE(passed[0] && passed[1]);
+  EXPECT_LE(std::hypot(l.actor(0)->x, l.actor(0)->z + 1000.0f), 40.0f + 5.0f);
 }
 
 // ---- Edge cases ----
