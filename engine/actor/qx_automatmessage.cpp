@@ -360,25 +360,32 @@ constexpr qx_automat_msghandler kHandlers[] = {QX_AUTOMAT_MESSAGES(QX_AUTOMAT_MS
 #undef QX_AUTOMAT_MSGENTRY
 constexpr int32_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 static_assert(kHandlerCount == 12);
+constexpr int32_t kDrainLimit = 4096;  // messages handled in one frame
 
 }  // namespace
 
 int32_t qx_automat_drainmessages(qx_tautomat* automat) {
   if (!automat || !automat->actor) return 0;
   qx_tactor* actor = automat->actor;
-  const int32_t own = qx_automat_getmessageid();
   int32_t type = 0, parameter = 0, id = -1;
   qx_tactormessage* m = qx_actor_getnextmessage(actor, &type, &parameter, &id);
   // A message of another id at the head holds the automat where it is.
-  if (id != own) return m ? 1 : 0;
-  while (m && id == own) {
+  if (id != qx_automat_getmessageid()) return m ? 1 : 0;
+  // The id is read again at each message: a weapon's script run by a shot
+  // may change it, and a message its handler could then no longer remove
+  // would be handled again and again.
+  for (int32_t count = 0; m && id == qx_automat_getmessageid(); ++count) {
+    // A shot's script that queues a new order each time the last one ends
+    // would keep one frame's drain going for ever: the rest waits for the
+    // next frame.
+    if (count == kDrainLimit) return 1;
     // A type without a handler still leaves the queue: left there, it
     // would be read again at once.
     const bool handled = automat->life > 0.0f || parameter == 0;
     if (handled && type >= 0 && type < kHandlerCount) {
       if (kHandlers[type](automat, m) != 0) return 1;
     } else {
-      qx_actor_popmessage(actor, own);
+      qx_actor_popmessage(actor, id);
     }
     id = -1;
     m = qx_actor_getnextmessage(actor, &type, &parameter, &id);

@@ -326,8 +326,12 @@ constexpr messagehandler kMessages[12] = {disable,
 // Runs the queued orders of the automat module's id, oldest first; true
 // when a handler took the frame over.
 bool drain(frame& f) {
-  const int32_t own = qx_automat_getmessageid();
-  for (;;) {
+  // At most so many messages a frame (a shot's script may queue one each
+  // time the last ends); the rest waits for the next frame.
+  for (int32_t count = 0; count < 4096; ++count) {
+    // Read again at each message: a weapon's script run by an order's shot
+    // may change it.
+    const int32_t own = qx_automat_getmessageid();
     int32_t type = 0, parameter = 0, id = -1;
     qx_tactormessage* m = qx_actor_getnextmessage(f.actor, &type, &parameter, &id);
     if (!m || id != own) return false;
@@ -340,6 +344,7 @@ bool drain(frame& f) {
     }
     if (h(f, m) != 0) return true;
   }
+  return true;
 }
 
 }  // namespace

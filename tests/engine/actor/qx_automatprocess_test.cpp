@@ -48,6 +48,7 @@ constexpr char kGunClass[] =
     "mov pitch, $d41\n"
     "mov heading, $d42\n"
     "add fires, 1\n"
+    "FIREMORE"
     "end 0\n";
 
 // An installed level of actors on the model "Guard" (one single-member
@@ -103,8 +104,12 @@ struct floorlevel {
   }
 
   // A loaded weapon whose shots the gun class records.
-  void arm(qx_tautomat* a) {
-    gun = level.fresh.assemble("Gun", kGunClass);
+  // more: what the fire label does after its count.
+  void arm(qx_tautomat* a, const std::string& more = "") {
+    std::string text = kGunClass;
+    text.replace(text.find("FIREMORE"), 8, more);
+    gun = level.fresh.assemble("Gun", text.c_str());
+    qx_automat_ginstall(gun);
     gunner = static_cast<qx_tactor*>(qx_mem_clearalloc(sizeof(qx_tactor), "test", __LINE__));
     gunner->kesclass = gun;
     gunner->clonedvar = qx_mem_clearalloc(qx_kes_getsizeclonedvar(gun), "test", __LINE__);
@@ -637,6 +642,25 @@ TEST(qx_automat_scenario, gotopoint_walks_the_orders_way) {
   EXPECT_EQ(qx_actor_getnbmessage(l.actor(0)), 0);
   EXPECT_TRUE(passed[0] && passed[1]);
   EXPECT_LE(std::hypot(l.actor(0)->x, l.actor(0)->z + 1000.0f), 40.0f + 5.0f);
+}
+
+// A shot's script that changes the message id while an order ends: the
+// frame's drain stops there (the order's message, of the old id, now holds
+// the automat) instead of handling it again and again.
+TEST(qx_automat_scenario, a_shot_changing_the_message_id_ends_the_drain) {
+  floorlevel l({{0, 0, 0}, {0, 0, -500}}, 29);
+  qx_tautomat* a = l[0];
+  qx_automat_enable(a);
+  l.arm(a, "callcfunction qx_automat_setmessageid, 7\n");
+  a->target = l[1];
+  qx_tactormessage* m = qx_actor_pushmessage(l.actor(0), 11, 0, 0);
+  qx_actor_writemessageint(m, 0, -1);
+  qx_actor_writemessageint(m, 1, 0);
+  l.frame();
+  EXPECT_EQ(l.shot("fires"), 1);
+  EXPECT_EQ(qx_automat_getmessageid(), 7);
+  EXPECT_EQ(qx_actor_getnbmessage(l.actor(0)), 1);
+  qx_automat_setmessageid(0);
 }
 
 // ---- Edge cases ----
