@@ -73,6 +73,18 @@ void turndecision(qx_tautomat* a) {
   a->state = kChaseTurning;
 }
 
+// States 2 and 3 up to the push at the walk speed: false when a target
+// turned the stroll into a fight or a chase.
+bool stroll(qx_tautomat* a) {
+  a->nextgroupanim = qx_automat_walkgroupanim(a);
+  if (qx_automat_livetarget(a)) {
+    engage(a);
+    return false;
+  }
+  qx_automat_push(a, a->speed[QX_AUTOMAT_WALK]);
+  return true;
+}
+
 // States 7 and 8 up to the push: false when the handler is over.
 bool followway(qx_tautomat* a, qx_tpathfind** graph, int32_t* node) {
   *graph = qx_automat_graph(a);
@@ -124,12 +136,7 @@ void qx_automat_statewaiting(qx_tautomat* a) {
 }
 
 void qx_automat_statestrolling(qx_tautomat* a) {
-  a->nextgroupanim = qx_automat_walkgroupanim(a);
-  if (qx_automat_livetarget(a)) {
-    engage(a);
-    return;
-  }
-  qx_automat_push(a, a->speed[QX_AUTOMAT_WALK]);
+  if (!stroll(a)) return;
   const int32_t ms = qx_driver_gettimer();
   if (collided(a)) {
     if (qx_automat_chance(20)) {
@@ -146,12 +153,7 @@ void qx_automat_statestrolling(qx_tautomat* a) {
 }
 
 void qx_automat_statestrollturning(qx_tautomat* a) {
-  a->nextgroupanim = qx_automat_walkgroupanim(a);
-  if (qx_automat_livetarget(a)) {
-    engage(a);
-    return;
-  }
-  qx_automat_push(a, a->speed[QX_AUTOMAT_WALK]);
+  if (!stroll(a)) return;
   if (qx_automat_turnstep(a)) a->state = kStrolling;
 }
 
