@@ -27,6 +27,7 @@
 #include "qx_test_base.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
+#include "qx_test_sound.h"
 #include "qx_types.h"
 #include "qx_weapon.h"
 
@@ -354,13 +355,38 @@ TEST(qx_automat_scenario, standing_high_falls_standing_low_is_set_down) {
   EXPECT_EQ(got, reference(input));
 }
 
+// The sounds played since the last call, by name: each of the automat's
+// sounds is a file of its own length, found again on the channel that
+// plays it; the channels are freed for the next frame.
+std::vector<std::string> heard(const std::vector<std::pair<std::string, int32_t>>& sounds) {
+  std::vector<std::string> out;
+  for (int32_t ch = 0; ch < 16; ++ch) {
+    const qx_tsounddevicechannel c = qx_test_sounddevice::channel(ch);
+    if (!c.flags) continue;
+    for (const auto& [name, frames] : sounds)
+      if (c.size == 2 * frames) out.push_back(name);
+    qx_sound_stop(ch);
+  }
+  return out;
+}
+
 // Damage 30 with the hit flag on life 100: hurt until the hit animation
 // ends, then waiting; damage beyond the life: dying at once, the queue
 // emptied, dead after the death animation, back to waiting when a script
-// gives life back.
+// gives life back. The "hit" and "dead" sounds play where they happen.
 TEST(qx_automat_scenario, damage_then_killed_then_raised) {
+  qx_test_folder folder;
+  qx_test_sounddevice device;
+  const std::vector<std::pair<std::string, int32_t>> sounds = {{"hit.wav", 300}, {"dead.wav", 700}};
+  for (const auto& [name, frames] : sounds) {
+    qx_tsound* sound = qx_test_makesound(22050, 0, std::vector<int16_t>(static_cast<size_t>(frames), 1000));
+    ASSERT_EQ(qx_sound_savewav(sound, name.c_str()), 0);
+    qx_sound_free(sound);
+  }
   floorlevel l({{0, 0, 0}}, 5);
   qx_tautomat* a = l[0];
+  qx_automat_setsoundhit(a, "hit.wav");
+  qx_automat_setsounddead(a, "dead.wav");
   qx_automat_enable(a);
   qx_automat_unsleep(a);
   a->life = 100.0f;
@@ -371,11 +397,13 @@ TEST(qx_automat_scenario, damage_then_killed_then_raised) {
     int32_t frame, event;
     float life;
     int32_t state, group;
+    std::vector<std::string> sounds;  // played since the last step
   };
   const int32_t hit = l.group("hit"), wait = l.group("wait"), death = l.group("death"), dead = l.group("dead");
-  const step steps[] = {{0, 0, 70.0f, 11, hit},   {2, 0, 70.0f, 11, hit},    {3, 4, 70.0f, 1, wait},
-                        {10, 0, -1.0f, 12, death}, {12, 4, -1.0f, 13, dead}, {13, 0, 0.0f, 13, dead},
-                        {20, 0, 10.0f, 1, dead},   {21, 0, 10.0f, 1, wait}};
+  const step steps[] = {{0, 0, 70.0f, 11, hit, {"hit.wav"}}, {2, 0, 70.0f, 11, hit, {}},
+                        {3, 4, 70.0f, 1, wait, {}},          {10, 0, -1.0f, 12, death, {"dead.wav"}},
+                        {12, 4, -1.0f, 13, dead, {}},        {13, 0, 0.0f, 13, dead, {}},
+                        {20, 0, 10.0f, 1, dead, {}},         {21, 0, 10.0f, 1, wait, {}}};
   size_t next = 0;
   for (int32_t f = 0; f <= 30 && next < std::size(steps); ++f) {
     SCOPED_TRACE(f);
@@ -393,6 +421,7 @@ TEST(qx_automat_scenario, damage_then_killed_then_raised) {
     EXPECT_EQ(a->life, steps[next].life);
     EXPECT_EQ(a->state, steps[next].state);
     EXPECT_EQ(a->nextgroupanim, steps[next].group);
+    EXPECT_EQ(heard(sounds), steps[next].sounds);
     ++next;
   }
   EXPECT_EQ(next, std::size(steps));
