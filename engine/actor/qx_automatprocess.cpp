@@ -320,19 +320,23 @@ void contacts(qx_tautomat* a) {
   qx_tbase* level = qx_base_getcurrent();
   qx_tactor* own = a->actor;
   if (!level || !qx_actor_getdisplaystate(own)) return;
-  for (int32_t i = 0; i < level->actorcount; ++i) {
-    qx_tactor* other = &level->actors[i];
+  // Every pair of the level is looked at each frame: one that lies twice
+  // the sum of the radii apart along x or z cannot overlap (the square
+  // root's approximation is far closer than that), so it is passed over
+  // without the square root. A push moves the own actor: its place is read
+  // again after one.
+  float x = own->x, z = own->z;
+  const float radius = own->colradius;
+  qx_tactor* const end = level->actors + level->actorcount;
+  for (qx_tactor* other = level->actors; other < end; ++other) {
     if (other == own || !(other->flags & QX_ACTOR_DISPLAYED)) continue;
-    // Every pair of the level is looked at each frame: one that lies twice
-    // the sum of the radii apart along x or z cannot overlap (the square
-    // root's approximation is far closer than that), so it is passed over
-    // without the square root.
-    const float reach = 2.0f * (own->colradius + other->colradius);
-    if (reach > 0.0f && (std::fabs(other->x - own->x) >= reach || std::fabs(other->z - own->z) >= reach)) continue;
+    const float reach = 2.0f * (radius + other->colradius);
+    if (reach > 0.0f && (std::fabs(other->x - x) >= reach || std::fabs(other->z - z) >= reach)) continue;
     if (!other->automat || !(other->automat->flags & QX_AUTOMAT_ENABLED)) continue;
     if (qx_actor_recalecol2dactor(own, other)) {
       own->flags |= QX_ACTOR_FORCECOL;
       other->flags |= QX_ACTOR_FORCECOL;
+      x = own->x, z = own->z;
     }
   }
 }
