@@ -784,6 +784,39 @@ TEST(qx_automat, frame_and_state_edges) {
   }
 }
 
+// Displayed automats that overlap are pushed apart and both marked for a
+// hit at their next collision test; those apart, hidden or disabled are
+// left alone.
+TEST(qx_automat, contacts_push_overlapping_automats_apart) {
+  struct row {
+    const char* what;
+    float x;  // the second actor's place; both radii are 10
+    bool displayed, enabled, pushed;
+  };
+  const row rows[] = {{"overlapping", 15.0f, true, true, true},
+                      {"apart", 25.0f, true, true, false},
+                      {"far along x", 5000.0f, true, true, false},
+                      {"hidden", 15.0f, false, true, false},
+                      {"disabled", 15.0f, true, false, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    floorlevel l({{0, 0, 0}, {r.x, 0, 0}}, 1);
+    qx_automat_enable(l[0]);
+    if (r.enabled) qx_automat_enable(l[1]);
+    if (!r.displayed) qx_actor_setdisplayoff(l.actor(1));
+    l.frame();
+    const bool forced0 = l.actor(0)->flags & QX_ACTOR_FORCECOL, forced1 = l.actor(1)->flags & QX_ACTOR_FORCECOL;
+    EXPECT_EQ(forced0, r.pushed);
+    EXPECT_EQ(forced1, r.pushed);
+    if (r.pushed) {
+      EXPECT_LT(l.actor(0)->x, 0.0f);
+      EXPECT_GT(l.actor(1)->x, r.x);
+    } else {
+      EXPECT_EQ(l.actor(1)->x, r.x);
+    }
+  }
+}
+
 // A peaceful automat chases its target, and its turn decision turns it
 // away: half a turn from the target's heading, give or take 512.
 TEST(qx_automat, a_peaceful_automat_turns_away_from_its_target) {
