@@ -722,6 +722,7 @@ void* loadnothing() { return nullptr; }
 
 TEST(qx_sound_file, load_and_save_by_extension) {
   qx_test_folder dir;
+  saved = 0;
   qx_tsound* s = qx_sound_create("s", 8000, 0, 4);
   qx_sound_setsample(s, 1, 500, 500);
   ASSERT_EQ(qx_sound_saveall(s, "a.SND"), 0);
