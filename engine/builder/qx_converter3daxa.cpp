@@ -20,6 +20,7 @@ namespace {
 
 // One line of a script and its fields.
 struct axaread {
+  const qx_timporter3doperations* op = nullptr;
   qx_timporter3d* d = nullptr;
   const char* file = "";  // the script's own name
   const char* line = "";
@@ -60,81 +61,83 @@ std::string target(const axaread& r, int32_t n) {
 }
 
 void start(axaread& r) {
-  if (!r.d) r.d = qx_importer3d_new();
+  if (!r.d) r.d = r.op->qx_importer3d_new();
 }
-void scene(axaread& r) { qx_importer3d_scenesetname(r.d, r.text(1).c_str(), r.file); }
+void scene(axaread& r) { r.op->qx_importer3d_scenesetname(r.d, r.text(1).c_str(), r.file); }
 void targetfile(axaread& r) {
-  if (r.d) qx_importer3d_scenesettargetfile(r.d, target(r, 1).c_str());
+  if (r.d) r.op->qx_importer3d_scenesettargetfile(r.d, target(r, 1).c_str());
 }
 void targetworld(axaread& r) {
-  if (r.d) qx_importer3d_scenesettargetworld3dfile(r.d, target(r, 1).c_str());
+  if (r.d) r.op->qx_importer3d_scenesettargetworld3dfile(r.d, target(r, 1).c_str());
 }
-template <void (*F)(qx_timporter3d*, int32_t)>
+using intoperation = void (*)(qx_timporter3d*, int32_t);
+template <intoperation qx_timporter3doperations::*F>
 void integer(axaread& r) {
-  F(r.d, r.i(1));
+  (r.op->*F)(r.d, r.i(1));
 }
-void ambient(axaread& r) { qx_importer3d_scenesetambientlight(r.d, r.i(2), r.i(3), r.i(4)); }
+void ambient(axaread& r) { r.op->qx_importer3d_scenesetambientlight(r.d, r.i(2), r.i(3), r.i(4)); }
 void segment(axaread& r) {
-  if (r.d) qx_importer3d_sceneinsertanimsegment(r.d, target(r, 1).c_str(), r.i(2), r.i(3));
+  if (r.d) r.op->qx_importer3d_sceneinsertanimsegment(r.d, target(r, 1).c_str(), r.i(2), r.i(3));
 }
 void mergescene(axaread& r) {
-  if (r.d) qx_importer3d_scenemergescene(r.d, qx_scn3d_load(r.text(1).c_str()));
+  if (r.d) r.op->qx_importer3d_scenemergescene(r.d, qx_scn3d_load(r.text(1).c_str()));
 }
 void cameraangle(axaread& r) {
-  qx_importer3d_sceneinsertcameraangle(r.d, r.f(1), r.f(2), r.f(3), static_cast<int32_t>(r.f(4)),
+  r.op->qx_importer3d_sceneinsertcameraangle(r.d, r.f(1), r.f(2), r.f(3), static_cast<int32_t>(r.f(4)),
                                        static_cast<int32_t>(r.f(5)), static_cast<int32_t>(r.f(6)));
 }
 void cameratarget(axaread& r) {
-  qx_importer3d_sceneinsertcameratarget(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6),
+  r.op->qx_importer3d_sceneinsertcameratarget(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6),
                                         static_cast<int32_t>(r.f(7)));
 }
 void cameraquatern(axaread& r) {
-  qx_importer3d_sceneinsertcameraquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+  r.op->qx_importer3d_sceneinsertcameraquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
 }
-void material(axaread& r) { qx_importer3d_materialinsert(r.d, r.text(1).c_str()); }
+void material(axaread& r) { r.op->qx_importer3d_materialinsert(r.d, r.text(1).c_str()); }
 void materialchannel(axaread& r) {
-  qx_importer3d_materialinsertchannel(r.d, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5),
+  r.op->qx_importer3d_materialinsertchannel(r.d, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5),
                                       r.i(6));
 }
-void materialparent(axaread& r) { qx_importer3d_materialsetparent(r.d, r.text(1).c_str()); }
-template <void (*F)(qx_timporter3d*, int32_t, int32_t, int32_t)>
+void materialparent(axaread& r) { r.op->qx_importer3d_materialsetparent(r.d, r.text(1).c_str()); }
+using animoperation = void (*)(qx_timporter3d*, int32_t, int32_t, int32_t);
+template <animoperation qx_timporter3doperations::*F>
 void anim(axaread& r) {
-  if (r.text(1) != "0") F(r.d, r.i(2), r.i(3), r.i(4));
+  if (r.text(1) != "0") (r.op->*F)(r.d, r.i(2), r.i(3), r.i(4));
 }
-void object(axaread& r) { qx_importer3d_objinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
+void object(axaread& r) { r.op->qx_importer3d_objinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
 void objectchannel(axaread& r) {
-  qx_importer3d_objinsertchannel(r.d, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
+  r.op->qx_importer3d_objinsertchannel(r.d, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
 }
-void objectparent(axaread& r) { qx_importer3d_objsetparent(r.d, r.text(1).c_str()); }
+void objectparent(axaread& r) { r.op->qx_importer3d_objsetparent(r.d, r.text(1).c_str()); }
 void animquatern(axaread& r) {
-  qx_importer3d_objinsertanimquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+  r.op->qx_importer3d_objinsertanimquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
 }
 void animmatrix(axaread& r) {
-  qx_importer3d_objinsertanimmatrix(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+  r.op->qx_importer3d_objinsertanimmatrix(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
                                     r.f(10), r.f(11), r.f(12));
 }
 void animangle(axaread& r) {
-  qx_importer3d_objinsertanimangle(r.d, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
+  r.op->qx_importer3d_objinsertanimangle(r.d, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
 }
-void vertex(axaread& r) { qx_importer3d_vertexinsert(r.d, r.f(1), r.f(2), r.f(3)); }
+void vertex(axaread& r) { r.op->qx_importer3d_vertexinsert(r.d, r.f(1), r.f(2), r.f(3)); }
 void face(axaread& r) {
-  qx_importer3d_faceinsert(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+  r.op->qx_importer3d_faceinsert(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
                            r.text(13).c_str());
 }
-void faceindexed(axaread& r) { qx_importer3d_faceinsertindexed(r.d, r.i(1), r.i(2), r.i(3), r.text(4).c_str()); }
+void faceindexed(axaread& r) { r.op->qx_importer3d_faceinsertindexed(r.d, r.i(1), r.i(2), r.i(3), r.text(4).c_str()); }
 void facecolor(axaread& r) {
-  qx_importer3d_facesetcolor(r.d, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
+  r.op->qx_importer3d_facesetcolor(r.d, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
 }
 void facechannel(axaread& r) {
-  qx_importer3d_faceinsertchannel(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
+  r.op->qx_importer3d_faceinsertchannel(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
                                   r.i(10), r.text(11).c_str(), r.text(12).c_str());
 }
-void facetwosided(axaread& r) { qx_importer3d_facesettwosided(r.d, r.i(1)); }
+void facetwosided(axaread& r) { r.op->qx_importer3d_facesettwosided(r.d, r.i(1)); }
 void ignored(axaread&) {}
 void light(axaread& r) {
-  qx_importer3d_lightinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
+  r.op->qx_importer3d_lightinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
 }
-void attribute(axaread& r) { qx_importer3d_attributeinsert(r.d, r.line); }
+void attribute(axaread& r) { r.op->qx_importer3d_attributeinsert(r.d, r.line); }
 
 struct axacommand {
   const char* word;
@@ -145,72 +148,72 @@ struct axacommand {
 #define QX_AXA_COMMANDS(X)                                                                                         \
   X("axa_start", start) X("scene", scene) X("scene_targetfile", targetfile)                                       \
   X("scene_targetworld3dfile", targetworld)                                                                       \
-  X("scene_optimizationlevel", integer<qx_importer3d_scenesetoptimizationlevel>)                                  \
-  X("scene_welding", integer<qx_importer3d_scenesetwelding>)                                                      \
-  X("scene_ngonify", integer<qx_importer3d_scenesetngonify>)                                                      \
-  X("scene_octree", integer<qx_importer3d_scenesetoctree>)                                                        \
-  X("scene_weldingsize", integer<qx_importer3d_scenesetweldingsize>)                                              \
-  X("scene_xyzcenter", integer<qx_importer3d_scenesetxyzcenter>)                                                  \
-  X("scene_ycenter", integer<qx_importer3d_scenesetycenter>)                                                      \
-  X("scene_pivotcenter", integer<qx_importer3d_scenesetpivotcenter>)                                              \
-  X("scene_texturecompression", integer<qx_importer3d_scenesettexturecompression>)                                \
-  X("scene_lightraytracing", integer<qx_importer3d_scenesetlightraytracing>)                                      \
-  X("scene_lightmap", integer<qx_importer3d_scenesetlightmap>)                                                    \
-  X("scene_multiplicativelightmap", integer<qx_importer3d_scenesetmultiplicativelightmap>)                        \
-  X("scene_lightradiosity", integer<qx_importer3d_scenesetlightradiosity>)                                        \
-  X("scene_fastradiosity", integer<qx_importer3d_scenesetfastradiosity>)                                          \
-  X("scene_scale", integer<qx_importer3d_scenesetscale>)                                                          \
-  X("scene_lightmapsize", integer<qx_importer3d_scenesetlightmapsize>)                                            \
-  X("scene_lightmapintensity", integer<qx_importer3d_scenesetlightmapintensity>)                                  \
-  X("scene_radiosityitreration", integer<qx_importer3d_scenesetradiosityiteration>)                               \
-  X("scene_radiosityradius", integer<qx_importer3d_scenesetradiosityradius>)                                      \
-  X("scene_radiosityattenuation", integer<qx_importer3d_scenesetradiosityattenuation>)                            \
-  X("scene_cameraspeed", integer<qx_importer3d_scenesetcameraspeed>)                                              \
-  X("scene_quaternspeed", integer<qx_importer3d_scenesetquaternspeed>)                                            \
-  X("scene_morphspeed", integer<qx_importer3d_scenesetmorphspeed>)                                                \
-  X("scene_releaselight", integer<qx_importer3d_scenesetreleaselight>)                                            \
-  X("scene_releasefirstframe", integer<qx_importer3d_scenesetreleasefirstframe>)                                  \
-  X("scene_crunch", integer<qx_importer3d_scenesetcrunch>)                                                        \
-  X("scene_hierarchisedanimation", integer<qx_importer3d_scenesethierarchisedanimation>)                          \
+  X("scene_optimizationlevel", integer<&qx_timporter3doperations::qx_importer3d_scenesetoptimizationlevel>)                                  \
+  X("scene_welding", integer<&qx_timporter3doperations::qx_importer3d_scenesetwelding>)                                                      \
+  X("scene_ngonify", integer<&qx_timporter3doperations::qx_importer3d_scenesetngonify>)                                                      \
+  X("scene_octree", integer<&qx_timporter3doperations::qx_importer3d_scenesetoctree>)                                                        \
+  X("scene_weldingsize", integer<&qx_timporter3doperations::qx_importer3d_scenesetweldingsize>)                                              \
+  X("scene_xyzcenter", integer<&qx_timporter3doperations::qx_importer3d_scenesetxyzcenter>)                                                  \
+  X("scene_ycenter", integer<&qx_timporter3doperations::qx_importer3d_scenesetycenter>)                                                      \
+  X("scene_pivotcenter", integer<&qx_timporter3doperations::qx_importer3d_scenesetpivotcenter>)                                              \
+  X("scene_texturecompression", integer<&qx_timporter3doperations::qx_importer3d_scenesettexturecompression>)                                \
+  X("scene_lightraytracing", integer<&qx_timporter3doperations::qx_importer3d_scenesetlightraytracing>)                                      \
+  X("scene_lightmap", integer<&qx_timporter3doperations::qx_importer3d_scenesetlightmap>)                                                    \
+  X("scene_multiplicativelightmap", integer<&qx_timporter3doperations::qx_importer3d_scenesetmultiplicativelightmap>)                        \
+  X("scene_lightradiosity", integer<&qx_timporter3doperations::qx_importer3d_scenesetlightradiosity>)                                        \
+  X("scene_fastradiosity", integer<&qx_timporter3doperations::qx_importer3d_scenesetfastradiosity>)                                          \
+  X("scene_scale", integer<&qx_timporter3doperations::qx_importer3d_scenesetscale>)                                                          \
+  X("scene_lightmapsize", integer<&qx_timporter3doperations::qx_importer3d_scenesetlightmapsize>)                                            \
+  X("scene_lightmapintensity", integer<&qx_timporter3doperations::qx_importer3d_scenesetlightmapintensity>)                                  \
+  X("scene_radiosityitreration", integer<&qx_timporter3doperations::qx_importer3d_scenesetradiosityiteration>)                               \
+  X("scene_radiosityradius", integer<&qx_timporter3doperations::qx_importer3d_scenesetradiosityradius>)                                      \
+  X("scene_radiosityattenuation", integer<&qx_timporter3doperations::qx_importer3d_scenesetradiosityattenuation>)                            \
+  X("scene_cameraspeed", integer<&qx_timporter3doperations::qx_importer3d_scenesetcameraspeed>)                                              \
+  X("scene_quaternspeed", integer<&qx_timporter3doperations::qx_importer3d_scenesetquaternspeed>)                                            \
+  X("scene_morphspeed", integer<&qx_timporter3doperations::qx_importer3d_scenesetmorphspeed>)                                                \
+  X("scene_releaselight", integer<&qx_timporter3doperations::qx_importer3d_scenesetreleaselight>)                                            \
+  X("scene_releasefirstframe", integer<&qx_timporter3doperations::qx_importer3d_scenesetreleasefirstframe>)                                  \
+  X("scene_crunch", integer<&qx_timporter3doperations::qx_importer3d_scenesetcrunch>)                                                        \
+  X("scene_hierarchisedanimation", integer<&qx_timporter3doperations::qx_importer3d_scenesethierarchisedanimation>)                          \
   X("scene_ambientlight", ambient) X("scene_insertanimsegment", segment) X("scene_mergescene", mergescene)        \
   X("scene_insertcameraangle", cameraangle) X("scene_insertcameratarget", cameratarget)                           \
   X("scene_insertcameraquatern", cameraquatern) X("material", material) X("material_channel", materialchannel)    \
   X("material_parent", materialparent)                                                                            \
-  X("material_collisionid", integer<qx_importer3d_materialsetcollisionid>)                                        \
-  X("material_hidden", integer<qx_importer3d_materialsethidden>)                                                  \
-  X("material_lod", integer<qx_importer3d_materialsetlod>)                                                        \
-  X("material_zlimit", integer<qx_importer3d_materialsetzlimit>)                                                  \
-  X("material_twosided", integer<qx_importer3d_materialsettwosided>)                                              \
-  X("material_smoothlight", integer<qx_importer3d_materialsetsmoothlight>)                                        \
-  X("material_simplelight", integer<qx_importer3d_materialsetsimplelight>)                                        \
-  X("material_sprite", integer<qx_importer3d_materialsetsprite>)                                                  \
-  X("material_facemap", integer<qx_importer3d_materialsetfacemap>)                                                \
-  X("material_cubemap", integer<qx_importer3d_materialsetcubemap>)                                                \
-  X("material_spheremap", integer<qx_importer3d_materialsetspheremap>)                                            \
-  X("material_refmap", integer<qx_importer3d_materialsetrefmap>)                                                  \
-  X("material_envlight", integer<qx_importer3d_materialsetenvlight>)                                              \
-  X("material_envmap", integer<qx_importer3d_materialsetenvmap>)                                                  \
-  X("material_mirrormap", integer<qx_importer3d_materialsetmirrormap>)                                            \
-  X("material_mipmap", integer<qx_importer3d_materialsetmipmap>)                                                  \
-  X("material_dynamic", integer<qx_importer3d_materialsetdynamic>)                                                \
-  X("material_animblock", anim<qx_importer3d_materialsetanimblock>)                                               \
-  X("material_animscroll", anim<qx_importer3d_materialsetanimscroll>)                                             \
-  X("material_animwave", anim<qx_importer3d_materialsetanimwave>)                                                 \
-  X("material_animtexture", anim<qx_importer3d_materialsetanimtexture>) X("object", object)                       \
+  X("material_collisionid", integer<&qx_timporter3doperations::qx_importer3d_materialsetcollisionid>)                                        \
+  X("material_hidden", integer<&qx_timporter3doperations::qx_importer3d_materialsethidden>)                                                  \
+  X("material_lod", integer<&qx_timporter3doperations::qx_importer3d_materialsetlod>)                                                        \
+  X("material_zlimit", integer<&qx_timporter3doperations::qx_importer3d_materialsetzlimit>)                                                  \
+  X("material_twosided", integer<&qx_timporter3doperations::qx_importer3d_materialsettwosided>)                                              \
+  X("material_smoothlight", integer<&qx_timporter3doperations::qx_importer3d_materialsetsmoothlight>)                                        \
+  X("material_simplelight", integer<&qx_timporter3doperations::qx_importer3d_materialsetsimplelight>)                                        \
+  X("material_sprite", integer<&qx_timporter3doperations::qx_importer3d_materialsetsprite>)                                                  \
+  X("material_facemap", integer<&qx_timporter3doperations::qx_importer3d_materialsetfacemap>)                                                \
+  X("material_cubemap", integer<&qx_timporter3doperations::qx_importer3d_materialsetcubemap>)                                                \
+  X("material_spheremap", integer<&qx_timporter3doperations::qx_importer3d_materialsetspheremap>)                                            \
+  X("material_refmap", integer<&qx_timporter3doperations::qx_importer3d_materialsetrefmap>)                                                  \
+  X("material_envlight", integer<&qx_timporter3doperations::qx_importer3d_materialsetenvlight>)                                              \
+  X("material_envmap", integer<&qx_timporter3doperations::qx_importer3d_materialsetenvmap>)                                                  \
+  X("material_mirrormap", integer<&qx_timporter3doperations::qx_importer3d_materialsetmirrormap>)                                            \
+  X("material_mipmap", integer<&qx_timporter3doperations::qx_importer3d_materialsetmipmap>)                                                  \
+  X("material_dynamic", integer<&qx_timporter3doperations::qx_importer3d_materialsetdynamic>)                                                \
+  X("material_animblock", anim<&qx_timporter3doperations::qx_importer3d_materialsetanimblock>)                                               \
+  X("material_animscroll", anim<&qx_timporter3doperations::qx_importer3d_materialsetanimscroll>)                                             \
+  X("material_animwave", anim<&qx_timporter3doperations::qx_importer3d_materialsetanimwave>)                                                 \
+  X("material_animtexture", anim<&qx_timporter3doperations::qx_importer3d_materialsetanimtexture>) X("object", object)                       \
   X("object_insertchannel", objectchannel) X("object_parent", objectparent)                                       \
-  X("object_collisionid", integer<qx_importer3d_objsetcollisionid>)                                               \
-  X("object_hidden", integer<qx_importer3d_objsethidden>) X("object_lod", integer<qx_importer3d_objsetlod>)       \
-  X("object_zlimit", integer<qx_importer3d_objsetzlimit>) X("object_explode", integer<qx_importer3d_objsetexplode>) \
-  X("object_twosided", integer<qx_importer3d_objsettwosided>)                                                     \
-  X("object_smoothlight", integer<qx_importer3d_objsetsmoothlight>)                                               \
-  X("object_simplelight", integer<qx_importer3d_objsetsimplelight>)                                               \
-  X("object_sprite", integer<qx_importer3d_objsetsprite>) X("object_facemap", integer<qx_importer3d_objsetfacemap>) \
-  X("object_cubemap", integer<qx_importer3d_objsetcubemap>)                                                       \
-  X("object_spheremap", integer<qx_importer3d_objsetspheremap>)                                                   \
-  X("object_refmap", integer<qx_importer3d_objsetrefmap>)                                                         \
-  X("object_envlight", integer<qx_importer3d_objsetenvlight>)                                                     \
-  X("object_envmap", integer<qx_importer3d_objsetenvmap>)                                                         \
-  X("object_mirrormap", integer<qx_importer3d_objsetmirrormap>) X("object_animquatern", animquatern)              \
+  X("object_collisionid", integer<&qx_timporter3doperations::qx_importer3d_objsetcollisionid>)                                               \
+  X("object_hidden", integer<&qx_timporter3doperations::qx_importer3d_objsethidden>) X("object_lod", integer<&qx_timporter3doperations::qx_importer3d_objsetlod>)       \
+  X("object_zlimit", integer<&qx_timporter3doperations::qx_importer3d_objsetzlimit>) X("object_explode", integer<&qx_timporter3doperations::qx_importer3d_objsetexplode>) \
+  X("object_twosided", integer<&qx_timporter3doperations::qx_importer3d_objsettwosided>)                                                     \
+  X("object_smoothlight", integer<&qx_timporter3doperations::qx_importer3d_objsetsmoothlight>)                                               \
+  X("object_simplelight", integer<&qx_timporter3doperations::qx_importer3d_objsetsimplelight>)                                               \
+  X("object_sprite", integer<&qx_timporter3doperations::qx_importer3d_objsetsprite>) X("object_facemap", integer<&qx_timporter3doperations::qx_importer3d_objsetfacemap>) \
+  X("object_cubemap", integer<&qx_timporter3doperations::qx_importer3d_objsetcubemap>)                                                       \
+  X("object_spheremap", integer<&qx_timporter3doperations::qx_importer3d_objsetspheremap>)                                                   \
+  X("object_refmap", integer<&qx_timporter3doperations::qx_importer3d_objsetrefmap>)                                                         \
+  X("object_envlight", integer<&qx_timporter3doperations::qx_importer3d_objsetenvlight>)                                                     \
+  X("object_envmap", integer<&qx_timporter3doperations::qx_importer3d_objsetenvmap>)                                                         \
+  X("object_mirrormap", integer<&qx_timporter3doperations::qx_importer3d_objsetmirrormap>) X("object_animquatern", animquatern)              \
   X("object_animmatrix", animmatrix) X("object_animangle", animangle) X("vertex", vertex) X("face", face)          \
   X("face_indexed", faceindexed) X("face_color", facecolor) X("face_channel", facechannel)                        \
   X("face_twosided", facetwosided) X("skin", ignored) X("skin_vertex", ignored) X("skin_vertexweight", ignored)   \
@@ -370,8 +373,13 @@ const char* const kmateriallines[] = {
 // ---- Reading ----
 
 qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
+  return qx_converter3d_readaxa(file, qx_importer3d_operations());
+}
+
+qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations) {
   qx_converter3dlines lines(file);
   axaread r;
+  r.op = operations;
   r.file = file;
   char line[512];
   while (lines.next(line)) {

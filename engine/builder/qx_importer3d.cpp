@@ -718,6 +718,13 @@ void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_tbitmap* bi
   qx_importer3d_materialinsertchannel(d, bitmap, file, shader, a, r, g, b);
 }
 
+const qx_timporter3doperations* qx_importer3d_operations() {
+#define QX_IMPORTER3D_OPERATION(fn) &fn,
+  static constexpr qx_timporter3doperations kOwn = {QX_IMPORTER3D_GFUNCS(QX_IMPORTER3D_OPERATION)};
+#undef QX_IMPORTER3D_OPERATION
+  return &kOwn;
+}
+
 int32_t qx_importer3d_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_IMPORTER3D_GFUNCS);
   return 0;

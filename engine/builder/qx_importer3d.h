@@ -372,6 +372,17 @@ template <>
 inline constexpr auto qx_kes_bindscript<qx_importer3d_materialinsertchannel> =
     &qx_importer3d_scriptmaterialinsertchannel;
 
+// Every script operation as a pointer of its own name: the set a reader
+// fills a description through (the description's own, or a recording stand
+// in for a test of the reader).
+#define QX_IMPORTER3D_OPERATION(fn) decltype(&::fn) fn;
+struct qx_timporter3doperations {
+  QX_IMPORTER3D_GFUNCS(QX_IMPORTER3D_OPERATION)
+};
+#undef QX_IMPORTER3D_OPERATION
+// The description's own operations.
+const qx_timporter3doperations* qx_importer3d_operations();
+
 // A description handed over by a script is accepted only while it is live.
 namespace qx_kesglue {
 template <bool Name>
