@@ -13,19 +13,17 @@
 
 #include "qx_bitmap.h"
 #include "qx_kes.h"
-#include "qx_kesstate.h"
-#include "qx_kestools.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
 #include "qx_morvatin.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
-#include "qx_sys.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_limnar.h"
+#include "qx_test_plugins.h"
 #include "qx_test_python.h"
 #include "qx_videostream.h"
 #include "qx_winbox.h"
@@ -77,6 +75,20 @@ class qx_limnar_window : public qx_test_dialog {
       *x = titlex() + 20;
       *y = bar() + ch + 4 + 10 + (item - 1) * ch + ch / 2;
     });
+  }
+  // The video maker (a window of 204 x 137 units) from the paths queued:
+  // Input, Output, Generate, and Abort once the progress window's presents
+  // have passed.
+  void makevideo() {
+    const auto p = unitwindow(204, 137);
+    click(p.gx(104, 6), p.gy(111, 6));  // Input
+    click(p.gx(104, 6), p.gy(125, 6));  // Output
+    click(p.gx(166, 6), p.gy(2, 6));    // Generate
+    idle(30);
+    click(p.gx(166, 6), p.gy(15, 6));  // Abort
+    play();
+    qx_limnar_createvideo();
+    stop();
   }
   void closebox() {
     clickat([](int32_t* x, int32_t* y) {
@@ -264,13 +276,7 @@ TEST_F(qx_limnar_window, height_and_normal_maps_from_the_filter_menu) {
 // runs), Launch runs the one chosen from the list, Close removes the chosen
 // ones until the list is closed (their uninstall runs).
 TEST_F(qx_limnar_window, plugin_menu_loads_launches_and_closes) {
-  qx_kes_freeall();
-  qx_kes_install();
-  qx_sys_setdebugmode(0);
-  qx_kes_setdebugger(qx_kestools_debugger, qx_kestools_debuggercanstop);
-  mountimage();
-  qx_kestools_install();
-  unmountimage();
+  qx_test_plugins plugins;
   std::string error;
   qx_tkesclass* plugin = qx_test_kesasm("Paint",
                                         "install:\ncallcfunction qx_winbox_printconsol, string::Paint install\nend 0\n"
@@ -307,13 +313,6 @@ TEST_F(qx_limnar_window, plugin_menu_loads_launches_and_closes) {
   std::vector<std::string> titles = dialogs->titles();
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Load Kes"), 1);
   qx_bitmap_free(result);
-  while (qx_morvatin_getnbplugin() > 0) qx_morvatin_deleteplugin(qx_morvatin_getnbplugin() - 1);
-  qx_winbox_freeselect();
-  qx_kestools_uninstall();
-  qx_kes_machine.calltop = 0;
-  qx_kes_machine.datatop = 0;
-  qx_kes_freeall();
-  qx_kes_setdebugger(nullptr, nullptr);
 }
 
 TEST(qx_limnar_videomaker, rules) {
@@ -348,16 +347,8 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
   ASSERT_TRUE(ok) << out;
   const std::string sox = "sox -n -r 22050 -c 1 -b 16 '" + folder.folder + "walk.wav' synth 0.2 sine 440 2>/dev/null";
   ASSERT_EQ(std::system(sox.c_str()), 0);
-  const auto p = unitwindow(204, 137);
   dialogs->paths = {folder.folder + "walk0.tga", folder.folder + "walk.vid"};  // a sequence by one of its files
-  click(p.gx(104, 6), p.gy(111, 6));  // Input
-  click(p.gx(104, 6), p.gy(125, 6));  // Output
-  click(p.gx(166, 6), p.gy(2, 6));    // Generate
-  idle(30);                           // the progress window's presents
-  click(p.gx(166, 6), p.gy(15, 6));   // Abort
-  play();
-  qx_limnar_createvideo();
-  stop();
+  makevideo();
   EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select input", "Select output"}));
   qx_tvideostream* s = qx_videostream_new();
   ASSERT_EQ(qx_videostream_open(s, (folder.folder + "walk.vid").c_str(), 1), 1);
@@ -371,14 +362,7 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
   // Back into a sequence: frames equal to the first (lossless coding of a
   // flat picture within the coder's tolerance).
   dialogs->paths = {folder.folder + "walk.vid", folder.folder + "back.tga"};
-  click(p.gx(104, 6), p.gy(111, 6));
-  click(p.gx(104, 6), p.gy(125, 6));
-  click(p.gx(166, 6), p.gy(2, 6));
-  idle(30);
-  click(p.gx(166, 6), p.gy(15, 6));
-  play();
-  qx_limnar_createvideo();
-  stop();
+  makevideo();
   out = qx_test_python(
       "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
       "for k in range(3):\n"
@@ -439,14 +423,7 @@ TEST_F(qx_limnar_window, video_maker_resamples_to_the_size_set) {
   typed(50, "64");  // Size x
   typed(62, "48");  // Size y
   dialogs->paths = {folder.folder + "noise0.tga", folder.folder + "small.tga"};
-  click(p.gx(104, 6), p.gy(111, 6));  // Input
-  click(p.gx(104, 6), p.gy(125, 6));  // Output
-  click(p.gx(166, 6), p.gy(2, 6));    // Generate
-  idle(30);
-  click(p.gx(166, 6), p.gy(15, 6));  // Abort
-  play();
-  qx_limnar_createvideo();
-  stop();
+  makevideo();
   out = qx_test_python(
       "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
       "for k in range(3):\n"
