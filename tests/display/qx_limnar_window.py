@@ -21,7 +21,8 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import check, differing, findwindow, finish, headless_env, point, screenshot, showing, xdo
+from qx_display_common import (changed, check, differing, drawn, findwindow, finish, headless_env, point, screenshot,
+                               showing, xdo)
 
 MODE = (1024, 768)
 SAME = 0.0005
@@ -89,7 +90,8 @@ def headless(probe, gadgets, work):
                        QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
     done = subprocess.run([probe, out], env=env, cwd=work, capture_output=True, text=True, timeout=60)
     saved = os.path.join(out, "drawn.tga")
-    check(done.returncode == 0 and os.path.exists(saved), "headless: the walk saved drawn.tga: %s" % done.stdout.strip())
+    check(done.returncode == 0 and os.path.exists(saved),
+          "headless: the walk saved drawn.tga: %s" % done.stdout.strip())
     pictures = {}
     for name, frame, earlier in seen:
         paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (frame, earlier)]
@@ -105,7 +107,8 @@ def headless(probe, gadgets, work):
         drawn = Image.open(saved).convert("RGB")
         brush = (200, 55, 64)
         got = [drawn.getpixel(p) for p in ((8, 6), (32, 23), (30, 20), (60, 5))]
-        check(got == [brush, brush, brush, (240, 25, 128)], "headless: the line and the box in the saved picture: %s" % got)
+        check(got == [brush, brush, brush, (240, 25, 128)],
+              "headless: the line and the box in the saved picture: %s" % got)
     names = list(pictures)
     for first, second in zip(names, names[1:]):
         check(differing(pictures[first], pictures[second]) > SAME, "headless: %s and %s differ" % (first, second))
@@ -114,13 +117,6 @@ def headless(probe, gadgets, work):
     with open(saved, "rb") as f:
         return pictures, f.read()
 
-
-def changed(window, before, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        if differing(screenshot(window), before) > 0:
-            return
-        time.sleep(0.05)
 
 
 def windowed(probe, gadgets, pictures, work):
@@ -134,9 +130,7 @@ def windowed(probe, gadgets, pictures, work):
         check(window is not None, "the editor's window found on the X server")
         if window is None:
             return None
-        end = time.time() + 30
-        while screenshot(window).getbbox() is None and time.time() < end:
-            time.sleep(0.1)
+        drawn(window)
         for what, _, arg in WALK:
             if what == "corner":
                 point(window, 0, 0, MODE)
