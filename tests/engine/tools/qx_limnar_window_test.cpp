@@ -90,6 +90,18 @@ class qx_limnar_window : public qx_test_dialog {
     qx_limnar_createvideo();
     stop();
   }
+  // Runs the Python body once for each of three frames k (as "k"), with
+  // Pillow's Image and the test folder (as "base"); what it printed, or a
+  // failed test.
+  std::string everyframe(const std::string& body) {
+    bool ok = false;
+    const std::string out = qx_test_python("import sys, random\nfrom PIL import Image\n"
+                                           "base = sys.stdin.read().strip()\nrandom.seed(5)\nfor k in range(3):\n" +
+                                               body,
+                                           folder.folder, &ok);
+    EXPECT_TRUE(ok) << out;
+    return out;
+  }
   void closebox() {
     clickat([](int32_t* x, int32_t* y) {
       qx_twbwindow* w = WS.window;
@@ -336,15 +348,10 @@ TEST(qx_limnar_videomaker, rules) {
 // and the video back into a TGA sequence; the information of a silent
 // video prints zeros for its sound.
 TEST_F(qx_limnar_window, video_maker_and_information) {
-  bool ok = false;
-  std::string out = qx_test_python(
-      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
-      "for k in range(3):\n"
+  everyframe(
       "    im = Image.new('RGB', (64, 48), (40 * k, 80, 255 - 40 * k))\n"
       "    for x in range(64): im.putpixel((x, 10 + k), (255, 255, 255))\n"
-      "    im.save(base + 'walk%d.tga' % k)\n",
-      folder.folder, &ok);
-  ASSERT_TRUE(ok) << out;
+      "    im.save(base + 'walk%d.tga' % k)\n");
   const std::string sox = "sox -n -r 22050 -c 1 -b 16 '" + folder.folder + "walk.wav' synth 0.2 sine 440 2>/dev/null";
   ASSERT_EQ(std::system(sox.c_str()), 0);
   dialogs->paths = {folder.folder + "walk0.tga", folder.folder + "walk.vid"};  // a sequence by one of its files
@@ -363,16 +370,10 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
   // flat picture within the coder's tolerance).
   dialogs->paths = {folder.folder + "walk.vid", folder.folder + "back.tga"};
   makevideo();
-  out = qx_test_python(
-      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
-      "for k in range(3):\n"
-      "    a = Image.open(base + 'walk%d.tga' % k).convert('RGB')\n"
-      "    b = Image.open(base + 'back%d.tga' % k).convert('RGB')\n"
-      "    d = max(abs(x - y) for p, q in zip(a.getdata(), b.getdata()) for x, y in zip(p, q))\n"
-      "    print(b.size, d <= 24)\n",
-      folder.folder, &ok);
-  ASSERT_TRUE(ok) << out;
-  EXPECT_EQ(out, "(64, 48) True\n(64, 48) True\n(64, 48) True\n");
+  EXPECT_EQ(everyframe("    a = Image.open(base + 'walk%d.tga' % k).convert('RGB')\n"
+                       "    b = Image.open(base + 'back%d.tga' % k).convert('RGB')\n"
+                       "    d = max(abs(x - y) for p, q in zip(a.getdata(), b.getdata()) for x, y in zip(p, q))\n"
+                       "    print(b.size, d <= 24)\n"), "(64, 48) True\n(64, 48) True\n(64, 48) True\n");
 
   // The information lines of a silent video.
   qx_tvideostream* silent = qx_videostream_new();
@@ -405,15 +406,10 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
 // pixels' top-left corners (where the engine's 8.8 steps fall; 96 x 72 to
 // 64 x 48 is a step of exactly 1.5), in the stream's 16-bit colours.
 TEST_F(qx_limnar_window, video_maker_resamples_to_the_size_set) {
-  bool ok = false;
-  std::string out = qx_test_python(
-      "import sys, random\nfrom PIL import Image\nbase = sys.stdin.read().strip()\nrandom.seed(5)\n"
-      "for k in range(3):\n"
+  everyframe(
       "    im = Image.new('RGB', (96, 72))\n"
       "    im.putdata([tuple(random.randrange(256) for _ in range(3)) for _ in range(96 * 72)])\n"
-      "    im.save(base + 'noise%d.tga' % k)\n",
-      folder.folder, &ok);
-  ASSERT_TRUE(ok) << out;
+      "    im.save(base + 'noise%d.tga' % k)\n");
   const auto p = unitwindow(204, 137);
   auto typed = [&](int32_t uy, const char* value) {
     click(p.gx(1, 6), p.gy(uy, 6));
@@ -424,17 +420,13 @@ TEST_F(qx_limnar_window, video_maker_resamples_to_the_size_set) {
   typed(62, "48");  // Size y
   dialogs->paths = {folder.folder + "noise0.tga", folder.folder + "small.tga"};
   makevideo();
-  out = qx_test_python(
-      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
-      "for k in range(3):\n"
-      "    src = Image.open(base + 'noise%d.tga' % k).convert('RGB')\n"
-      "    a = src.transform((64, 48), Image.AFFINE, (1.5, 0, -0.75, 0, 1.5, -0.75), Image.NEAREST)\n"
-      "    a = [(r & 0xF8, g & 0xFC, b & 0xF8) for r, g, b in a.getdata()]\n"
-      "    b = Image.open(base + 'small%d.tga' % k).convert('RGB')\n"
-      "    print(b.size, sum(p != q for p, q in zip(a, b.getdata())))\n",
-      folder.folder, &ok);
-  ASSERT_TRUE(ok) << out;
-  EXPECT_EQ(out, "(64, 48) 0\n(64, 48) 0\n(64, 48) 0\n") << "pixels that differ";
+  EXPECT_EQ(everyframe("    src = Image.open(base + 'noise%d.tga' % k).convert('RGB')\n"
+                       "    a = src.transform((64, 48), Image.AFFINE, (1.5, 0, -0.75, 0, 1.5, -0.75), Image.NEAREST)\n"
+                       "    a = [(r & 0xF8, g & 0xFC, b & 0xF8) for r, g, b in a.getdata()]\n"
+                       "    b = Image.open(base + 'small%d.tga' % k).convert('RGB')\n"
+                       "    print(b.size, sum(p != q for p, q in zip(a, b.getdata())))\n"),
+            "(64, 48) 0\n(64, 48) 0\n(64, 48) 0\n")
+      << "pixels that differ";
 }
 
 // The media viewer shows a picture file scaled to the screen until a click,
