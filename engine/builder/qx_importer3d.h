@@ -358,6 +358,10 @@ int32_t qx_importer3d_ginstall(qx_tkesclass* c);
   X(qx_importer3d_skinfacesettwosided) X(qx_importer3d_skinvertexinsertweight)                                       \
   X(qx_importer3d_skinfaceinsertweight) X(qx_importer3d_lightinsert) X(qx_importer3d_attributeinsert)
 
+// The scene to merge is required too: a scene that is not live (freed, or
+// no scene at all) is reported as a null argument.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_importer3d_scenemergescene> = 0x3;
+
 // Script forms of the two operations that take a record to own or to hand
 // to the converted scene: a field is taken only while it is live and no live
 // description holds it already, a bitmap only while it is live (null is a
