@@ -399,6 +399,8 @@ void qx_material3d_arrayinsertreference(int32_t* count, qx_tmaterial3d** cells, 
     qx_mem_dealloc(b, kSource, __LINE__);
     return;
   }
+  // Not a live bitmap (qx_bitmap_find): an owner it were handed to would
+  // free the picture it only points at.
   qx_str_copy(b->name, name);
   b->sizex = 256, b->sizey = 128, b->bitpixel = 16, b->crunch = 0, b->size = 65536;
   if (palette) std::memcpy(block, palette, 1024);

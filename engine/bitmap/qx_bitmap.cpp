@@ -2,6 +2,7 @@
 #include "qx_kesbind.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "qx_bitmapinternal.h"
 #include "qx_mem.h"
@@ -10,6 +11,14 @@
 namespace {
 
 int32_t writemask = 15;  // the channel write mask of qx_bitmap_setglobalflag
+
+// The records made and not yet freed: the only ones a script may hand to an
+// owner. Kept for the life of the process (bitmaps freed by other statics'
+// destructors still find it).
+std::unordered_set<const qx_tbitmap*>& live() {
+  static auto* records = new std::unordered_set<const qx_tbitmap*>;
+  return *records;
+}
 
 // One colour of the 3-2-3 cube: a 3-bit field at the top of v scaled to
 // 0..255 (0, 36, 72, 109, 145, 182, 218, 255).
@@ -50,6 +59,12 @@ void* qx_bitmap_tryblock(int64_t n, int32_t line) {
   return qx_bitmap_zeroblock(n, line);
 }
 
+qx_tbitmap* qx_bitmap_newrecord(int32_t line) {
+  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, line));
+  if (b) live().insert(b);
+  return b;
+}
+
 void qx_bitmap_palettewords(uint8_t* palette) {
   for (int32_t i = 0; i < 256; ++i) {
     const uint8_t* e = palette + 4 * i;
@@ -66,7 +81,7 @@ void qx_bitmap_setglobalflag(int32_t flag) { writemask = flag; }
 // ---- Record ----
 
 qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel) {
-  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
+  qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
   if (!b) return nullptr;
   qx_str_getfilename(b->name, name);
   b->sizex = sizex < 1 ? 1 : sizex;
@@ -94,6 +109,7 @@ qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap) {
   if (!bitmap) return nullptr;
   auto* c = static_cast<qx_tbitmap*>(qx_mem_copyalloc(bitmap, sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
   if (!c) return nullptr;
+  live().insert(c);
   c->owner = nullptr;
   c->destroy = nullptr;
   c->palette = static_cast<uint8_t*>(
@@ -115,6 +131,9 @@ void qx_bitmap_merge(qx_tbitmap* target, qx_tbitmap* source) {
   qx_mem_dealloc(target->picture, qx_bitmap_source, __LINE__);
   qx_mem_dealloc(target->palette, qx_bitmap_source, __LINE__);
   std::memcpy(target, source, sizeof(qx_tbitmap));
+  // What is left of the source is a block for its caller to free: handed on
+  // again it would free the target's picture.
+  live().erase(source);
 }
 
 void qx_bitmap_free(qx_tbitmap* bitmap) {
@@ -122,7 +141,13 @@ void qx_bitmap_free(qx_tbitmap* bitmap) {
   if (bitmap->owner && bitmap->destroy) bitmap->destroy(bitmap->owner);
   qx_mem_dealloc(bitmap->picture, qx_bitmap_source, __LINE__);
   qx_mem_dealloc(bitmap->palette, qx_bitmap_source, __LINE__);
+  live().erase(bitmap);
   qx_mem_dealloc(bitmap, qx_bitmap_source, __LINE__);
+}
+
+qx_tbitmap* qx_bitmap_find(const void* address) {
+  const auto* b = static_cast<const qx_tbitmap*>(address);
+  return address && live().count(b) ? const_cast<qx_tbitmap*>(b) : nullptr;
 }
 
 void* qx_bitmap_getparentclass(qx_tbitmap* bitmap) { return bitmap ? bitmap->owner : nullptr; }

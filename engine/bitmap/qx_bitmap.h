@@ -96,11 +96,16 @@ qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap);
 // Frees the target's picture and palette and copies every field of the
 // source over it, name and owner link included: the source's blocks then
 // belong to the target, and the caller frees the source's record block alone
-// with qx_mem_dealloc. Nothing when either is null or both are the same.
+// with qx_mem_dealloc (the source is no longer live from here on). Nothing
+// when either is null or both are the same.
 void qx_bitmap_merge(qx_tbitmap* target, qx_tbitmap* source);
 // Calls the owner's destroy callback when an owner is set, then frees the
 // picture, the palette and the record.
 void qx_bitmap_free(qx_tbitmap* bitmap);
+// The live bitmap at that address (made by create, copy or a load, and
+// neither freed nor merged into another since), else null: what a script
+// may hand to an owner. A material array's reference records are not live.
+qx_tbitmap* qx_bitmap_find(const void* address);
 void* qx_bitmap_getparentclass(qx_tbitmap* bitmap);
 void qx_bitmap_setparentclass(qx_tbitmap* bitmap, void* owner, qx_tdestroycallback destroy);
 // The record's own name text (not a copy).

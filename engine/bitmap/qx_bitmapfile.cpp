@@ -209,7 +209,7 @@ void appendsize(char* header, int32_t size) {
 qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   if (qx_filechunck_openread(handle, limit, "LMND", start) < 0) return nullptr;
   qx_tmemsoftscope soft;
-  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
+  qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
   int32_t version = kNoVersion;
   int32_t at = -1;
   bool ok = b && readversion(handle, limit, &version) && readheader(b, handle, limit, version) &&
@@ -269,7 +269,7 @@ qx_tbitmap* qx_bitmap_loadlmr(const char* name) {
   qx_file_open(name, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
   qx_tmemsoftscope soft;
-  auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
+  qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
   bool ok = b && readlmr(b, handle, qx_file_getsize(name));
   qx_file_close(handle);
   if (!ok) {

@@ -41,6 +41,10 @@ inline uint32_t qx_bitmap_rgb565(int32_t r, int32_t g, int32_t b) {
   return static_cast<uint32_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
 }
 
+// A zero record block of the module, live until freed; null when the heap
+// refuses it.
+qx_tbitmap* qx_bitmap_newrecord(int32_t line);
+
 // Builds the RGB565 half of a palette block from its entries.
 void qx_bitmap_palettewords(uint8_t* palette);
 

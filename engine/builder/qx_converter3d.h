@@ -27,6 +27,7 @@
 #include <cstdint>
 
 struct qx_timporter3d;
+struct qx_timporter3doperations;
 struct qx_tscn3d;
 
 // The description an AXA script fills (created by its first axa_start
@@ -34,6 +35,8 @@ struct qx_tscn3d;
 // files that are absolute or climb out with ".." are dropped with a
 // console line: a script names where its results go beside it.
 qx_timporter3d* qx_converter3d_preimportaxa(const char* file);
+// The same through the operations given, each command one call of them.
+qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations);
 // The script read and converted; the scene is the caller's.
 qx_tscn3d* qx_converter3d_importaxa(const char* file);
 // Writes the scene as an AXA script (nothing without a scene); 0.

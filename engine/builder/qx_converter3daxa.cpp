@@ -20,6 +20,7 @@ namespace {
 
 // One line of a script and its fields.
 struct axaread {
+  const qx_timporter3doperations* op = nullptr;
   qx_timporter3d* d = nullptr;
   const char* file = "";  // the script's own name
   const char* line = "";
@@ -60,167 +61,151 @@ std::string target(const axaread& r, int32_t n) {
 }
 
 void start(axaread& r) {
-  if (!r.d) r.d = qx_importer3d_new();
+  if (!r.d) r.d = r.op->qx_importer3d_new();
 }
-void scene(axaread& r) { qx_importer3d_scenesetname(r.d, r.text(1).c_str(), r.file); }
+void scene(axaread& r) { r.op->qx_importer3d_scenesetname(r.d, r.text(1).c_str(), r.file); }
 void targetfile(axaread& r) {
-  if (r.d) qx_importer3d_scenesettargetfile(r.d, target(r, 1).c_str());
+  if (r.d) r.op->qx_importer3d_scenesettargetfile(r.d, target(r, 1).c_str());
 }
 void targetworld(axaread& r) {
-  if (r.d) qx_importer3d_scenesettargetworld3dfile(r.d, target(r, 1).c_str());
+  if (r.d) r.op->qx_importer3d_scenesettargetworld3dfile(r.d, target(r, 1).c_str());
 }
-template <void (*F)(qx_timporter3d*, int32_t)>
+using intoperation = void (*)(qx_timporter3d*, int32_t);
+template <intoperation qx_timporter3doperations::*F>
 void integer(axaread& r) {
-  F(r.d, r.i(1));
+  (r.op->*F)(r.d, r.i(1));
 }
-void ambient(axaread& r) { qx_importer3d_scenesetambientlight(r.d, r.i(2), r.i(3), r.i(4)); }
+void ambient(axaread& r) { r.op->qx_importer3d_scenesetambientlight(r.d, r.i(2), r.i(3), r.i(4)); }
 void segment(axaread& r) {
-  if (r.d) qx_importer3d_sceneinsertanimsegment(r.d, target(r, 1).c_str(), r.i(2), r.i(3));
+  if (r.d) r.op->qx_importer3d_sceneinsertanimsegment(r.d, target(r, 1).c_str(), r.i(2), r.i(3));
 }
 void mergescene(axaread& r) {
-  if (r.d) qx_importer3d_scenemergescene(r.d, qx_scn3d_load(r.text(1).c_str()));
+  if (r.d) r.op->qx_importer3d_scenemergescene(r.d, qx_scn3d_load(r.text(1).c_str()));
 }
 void cameraangle(axaread& r) {
-  qx_importer3d_sceneinsertcameraangle(r.d, r.f(1), r.f(2), r.f(3), static_cast<int32_t>(r.f(4)),
+  r.op->qx_importer3d_sceneinsertcameraangle(r.d, r.f(1), r.f(2), r.f(3), static_cast<int32_t>(r.f(4)),
                                        static_cast<int32_t>(r.f(5)), static_cast<int32_t>(r.f(6)));
 }
 void cameratarget(axaread& r) {
-  qx_importer3d_sceneinsertcameratarget(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6),
+  r.op->qx_importer3d_sceneinsertcameratarget(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6),
                                         static_cast<int32_t>(r.f(7)));
 }
 void cameraquatern(axaread& r) {
-  qx_importer3d_sceneinsertcameraquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+  r.op->qx_importer3d_sceneinsertcameraquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
 }
-void material(axaread& r) { qx_importer3d_materialinsert(r.d, r.text(1).c_str()); }
+void material(axaread& r) { r.op->qx_importer3d_materialinsert(r.d, r.text(1).c_str()); }
 void materialchannel(axaread& r) {
-  qx_importer3d_materialinsertchannel(r.d, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5),
+  r.op->qx_importer3d_materialinsertchannel(r.d, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5),
                                       r.i(6));
 }
-void materialparent(axaread& r) { qx_importer3d_materialsetparent(r.d, r.text(1).c_str()); }
-template <void (*F)(qx_timporter3d*, int32_t, int32_t, int32_t)>
+void materialparent(axaread& r) { r.op->qx_importer3d_materialsetparent(r.d, r.text(1).c_str()); }
+using animoperation = void (*)(qx_timporter3d*, int32_t, int32_t, int32_t);
+template <animoperation qx_timporter3doperations::*F>
 void anim(axaread& r) {
-  if (r.text(1) != "0") F(r.d, r.i(2), r.i(3), r.i(4));
+  if (r.text(1) != "0") (r.op->*F)(r.d, r.i(2), r.i(3), r.i(4));
 }
-void object(axaread& r) { qx_importer3d_objinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
+void object(axaread& r) { r.op->qx_importer3d_objinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
 void objectchannel(axaread& r) {
-  qx_importer3d_objinsertchannel(r.d, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
+  r.op->qx_importer3d_objinsertchannel(r.d, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
 }
-void objectparent(axaread& r) { qx_importer3d_objsetparent(r.d, r.text(1).c_str()); }
+void objectparent(axaread& r) { r.op->qx_importer3d_objsetparent(r.d, r.text(1).c_str()); }
 void animquatern(axaread& r) {
-  qx_importer3d_objinsertanimquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+  r.op->qx_importer3d_objinsertanimquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
 }
 void animmatrix(axaread& r) {
-  qx_importer3d_objinsertanimmatrix(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+  r.op->qx_importer3d_objinsertanimmatrix(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
                                     r.f(10), r.f(11), r.f(12));
 }
 void animangle(axaread& r) {
-  qx_importer3d_objinsertanimangle(r.d, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
+  r.op->qx_importer3d_objinsertanimangle(r.d, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
 }
-void vertex(axaread& r) { qx_importer3d_vertexinsert(r.d, r.f(1), r.f(2), r.f(3)); }
+void vertex(axaread& r) { r.op->qx_importer3d_vertexinsert(r.d, r.f(1), r.f(2), r.f(3)); }
 void face(axaread& r) {
-  qx_importer3d_faceinsert(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+  r.op->qx_importer3d_faceinsert(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
                            r.text(13).c_str());
 }
-void faceindexed(axaread& r) { qx_importer3d_faceinsertindexed(r.d, r.i(1), r.i(2), r.i(3), r.text(4).c_str()); }
+void faceindexed(axaread& r) { r.op->qx_importer3d_faceinsertindexed(r.d, r.i(1), r.i(2), r.i(3), r.text(4).c_str()); }
 void facecolor(axaread& r) {
-  qx_importer3d_facesetcolor(r.d, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
+  r.op->qx_importer3d_facesetcolor(r.d, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
 }
 void facechannel(axaread& r) {
-  qx_importer3d_faceinsertchannel(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
+  r.op->qx_importer3d_faceinsertchannel(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
                                   r.i(10), r.text(11).c_str(), r.text(12).c_str());
 }
-void facetwosided(axaread& r) { qx_importer3d_facesettwosided(r.d, r.i(1)); }
+void facetwosided(axaread& r) { r.op->qx_importer3d_facesettwosided(r.d, r.i(1)); }
 void ignored(axaread&) {}
 void light(axaread& r) {
-  qx_importer3d_lightinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
+  r.op->qx_importer3d_lightinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
 }
-void attribute(axaread& r) { qx_importer3d_attributeinsert(r.d, r.line); }
+void attribute(axaread& r) { r.op->qx_importer3d_attributeinsert(r.d, r.line); }
 
 struct axacommand {
   const char* word;
   void (*run)(axaread&);
 };
 
-// The commands of a script: word and handler.
-#define QX_AXA_COMMANDS(X)                                                                                         \
-  X("axa_start", start) X("scene", scene) X("scene_targetfile", targetfile)                                       \
-  X("scene_targetworld3dfile", targetworld)                                                                       \
-  X("scene_optimizationlevel", integer<qx_importer3d_scenesetoptimizationlevel>)                                  \
-  X("scene_welding", integer<qx_importer3d_scenesetwelding>)                                                      \
-  X("scene_ngonify", integer<qx_importer3d_scenesetngonify>)                                                      \
-  X("scene_octree", integer<qx_importer3d_scenesetoctree>)                                                        \
-  X("scene_weldingsize", integer<qx_importer3d_scenesetweldingsize>)                                              \
-  X("scene_xyzcenter", integer<qx_importer3d_scenesetxyzcenter>)                                                  \
-  X("scene_ycenter", integer<qx_importer3d_scenesetycenter>)                                                      \
-  X("scene_pivotcenter", integer<qx_importer3d_scenesetpivotcenter>)                                              \
-  X("scene_texturecompression", integer<qx_importer3d_scenesettexturecompression>)                                \
-  X("scene_lightraytracing", integer<qx_importer3d_scenesetlightraytracing>)                                      \
-  X("scene_lightmap", integer<qx_importer3d_scenesetlightmap>)                                                    \
-  X("scene_multiplicativelightmap", integer<qx_importer3d_scenesetmultiplicativelightmap>)                        \
-  X("scene_lightradiosity", integer<qx_importer3d_scenesetlightradiosity>)                                        \
-  X("scene_fastradiosity", integer<qx_importer3d_scenesetfastradiosity>)                                          \
-  X("scene_scale", integer<qx_importer3d_scenesetscale>)                                                          \
-  X("scene_lightmapsize", integer<qx_importer3d_scenesetlightmapsize>)                                            \
-  X("scene_lightmapintensity", integer<qx_importer3d_scenesetlightmapintensity>)                                  \
-  X("scene_radiosityitreration", integer<qx_importer3d_scenesetradiosityiteration>)                               \
-  X("scene_radiosityradius", integer<qx_importer3d_scenesetradiosityradius>)                                      \
-  X("scene_radiosityattenuation", integer<qx_importer3d_scenesetradiosityattenuation>)                            \
-  X("scene_cameraspeed", integer<qx_importer3d_scenesetcameraspeed>)                                              \
-  X("scene_quaternspeed", integer<qx_importer3d_scenesetquaternspeed>)                                            \
-  X("scene_morphspeed", integer<qx_importer3d_scenesetmorphspeed>)                                                \
-  X("scene_releaselight", integer<qx_importer3d_scenesetreleaselight>)                                            \
-  X("scene_releasefirstframe", integer<qx_importer3d_scenesetreleasefirstframe>)                                  \
-  X("scene_crunch", integer<qx_importer3d_scenesetcrunch>)                                                        \
-  X("scene_hierarchisedanimation", integer<qx_importer3d_scenesethierarchisedanimation>)                          \
-  X("scene_ambientlight", ambient) X("scene_insertanimsegment", segment) X("scene_mergescene", mergescene)        \
-  X("scene_insertcameraangle", cameraangle) X("scene_insertcameratarget", cameratarget)                           \
-  X("scene_insertcameraquatern", cameraquatern) X("material", material) X("material_channel", materialchannel)    \
-  X("material_parent", materialparent)                                                                            \
-  X("material_collisionid", integer<qx_importer3d_materialsetcollisionid>)                                        \
-  X("material_hidden", integer<qx_importer3d_materialsethidden>)                                                  \
-  X("material_lod", integer<qx_importer3d_materialsetlod>)                                                        \
-  X("material_zlimit", integer<qx_importer3d_materialsetzlimit>)                                                  \
-  X("material_twosided", integer<qx_importer3d_materialsettwosided>)                                              \
-  X("material_smoothlight", integer<qx_importer3d_materialsetsmoothlight>)                                        \
-  X("material_simplelight", integer<qx_importer3d_materialsetsimplelight>)                                        \
-  X("material_sprite", integer<qx_importer3d_materialsetsprite>)                                                  \
-  X("material_facemap", integer<qx_importer3d_materialsetfacemap>)                                                \
-  X("material_cubemap", integer<qx_importer3d_materialsetcubemap>)                                                \
-  X("material_spheremap", integer<qx_importer3d_materialsetspheremap>)                                            \
-  X("material_refmap", integer<qx_importer3d_materialsetrefmap>)                                                  \
-  X("material_envlight", integer<qx_importer3d_materialsetenvlight>)                                              \
-  X("material_envmap", integer<qx_importer3d_materialsetenvmap>)                                                  \
-  X("material_mirrormap", integer<qx_importer3d_materialsetmirrormap>)                                            \
-  X("material_mipmap", integer<qx_importer3d_materialsetmipmap>)                                                  \
-  X("material_dynamic", integer<qx_importer3d_materialsetdynamic>)                                                \
-  X("material_animblock", anim<qx_importer3d_materialsetanimblock>)                                               \
-  X("material_animscroll", anim<qx_importer3d_materialsetanimscroll>)                                             \
-  X("material_animwave", anim<qx_importer3d_materialsetanimwave>)                                                 \
-  X("material_animtexture", anim<qx_importer3d_materialsetanimtexture>) X("object", object)                       \
-  X("object_insertchannel", objectchannel) X("object_parent", objectparent)                                       \
-  X("object_collisionid", integer<qx_importer3d_objsetcollisionid>)                                               \
-  X("object_hidden", integer<qx_importer3d_objsethidden>) X("object_lod", integer<qx_importer3d_objsetlod>)       \
-  X("object_zlimit", integer<qx_importer3d_objsetzlimit>) X("object_explode", integer<qx_importer3d_objsetexplode>) \
-  X("object_twosided", integer<qx_importer3d_objsettwosided>)                                                     \
-  X("object_smoothlight", integer<qx_importer3d_objsetsmoothlight>)                                               \
-  X("object_simplelight", integer<qx_importer3d_objsetsimplelight>)                                               \
-  X("object_sprite", integer<qx_importer3d_objsetsprite>) X("object_facemap", integer<qx_importer3d_objsetfacemap>) \
-  X("object_cubemap", integer<qx_importer3d_objsetcubemap>)                                                       \
-  X("object_spheremap", integer<qx_importer3d_objsetspheremap>)                                                   \
-  X("object_refmap", integer<qx_importer3d_objsetrefmap>)                                                         \
-  X("object_envlight", integer<qx_importer3d_objsetenvlight>)                                                     \
-  X("object_envmap", integer<qx_importer3d_objsetenvmap>)                                                         \
-  X("object_mirrormap", integer<qx_importer3d_objsetmirrormap>) X("object_animquatern", animquatern)              \
-  X("object_animmatrix", animmatrix) X("object_animangle", animangle) X("vertex", vertex) X("face", face)          \
-  X("face_indexed", faceindexed) X("face_color", facecolor) X("face_channel", facechannel)                        \
-  X("face_twosided", facetwosided) X("skin", ignored) X("skin_vertex", ignored) X("skin_vertexweight", ignored)   \
-  X("skin_face", ignored) X("skin_faceindexed", ignored) X("skin_faceweight", ignored)                            \
-  X("skin_facecolor", ignored) X("skin_facechannel", ignored) X("skin_facesettwosided", ignored)                  \
-  X("light", light) X("attribute", attribute)
+// The commands of a script: word and handler; a one-integer setting and
+// an animation switch by the name of their operation.
+#define QX_AXA_INT(name) integer<&qx_timporter3doperations::qx_importer3d_##name>
+#define QX_AXA_ANIM(name) anim<&qx_timporter3doperations::qx_importer3d_##name>
+#define QX_AXA_COMMANDS(X)                                                                                           \
+  X("axa_start", start) X("scene", scene) X("scene_targetfile", targetfile)                                          \
+  X("scene_targetworld3dfile", targetworld) X("scene_optimizationlevel", QX_AXA_INT(scenesetoptimizationlevel))      \
+  X("scene_welding", QX_AXA_INT(scenesetwelding)) X("scene_ngonify", QX_AXA_INT(scenesetngonify))                    \
+  X("scene_octree", QX_AXA_INT(scenesetoctree)) X("scene_weldingsize", QX_AXA_INT(scenesetweldingsize))              \
+  X("scene_xyzcenter", QX_AXA_INT(scenesetxyzcenter)) X("scene_ycenter", QX_AXA_INT(scenesetycenter))                \
+  X("scene_pivotcenter", QX_AXA_INT(scenesetpivotcenter))                                                            \
+  X("scene_texturecompression", QX_AXA_INT(scenesettexturecompression))                                              \
+  X("scene_lightraytracing", QX_AXA_INT(scenesetlightraytracing)) X("scene_lightmap", QX_AXA_INT(scenesetlightmap))  \
+  X("scene_multiplicativelightmap", QX_AXA_INT(scenesetmultiplicativelightmap))                                      \
+  X("scene_lightradiosity", QX_AXA_INT(scenesetlightradiosity))                                                      \
+  X("scene_fastradiosity", QX_AXA_INT(scenesetfastradiosity)) X("scene_scale", QX_AXA_INT(scenesetscale))            \
+  X("scene_lightmapsize", QX_AXA_INT(scenesetlightmapsize))                                                          \
+  X("scene_lightmapintensity", QX_AXA_INT(scenesetlightmapintensity))                                                \
+  X("scene_radiosityitreration", QX_AXA_INT(scenesetradiosityiteration))                                             \
+  X("scene_radiosityradius", QX_AXA_INT(scenesetradiosityradius))                                                    \
+  X("scene_radiosityattenuation", QX_AXA_INT(scenesetradiosityattenuation))                                          \
+  X("scene_cameraspeed", QX_AXA_INT(scenesetcameraspeed)) X("scene_quaternspeed", QX_AXA_INT(scenesetquaternspeed))  \
+  X("scene_morphspeed", QX_AXA_INT(scenesetmorphspeed)) X("scene_releaselight", QX_AXA_INT(scenesetreleaselight))    \
+  X("scene_releasefirstframe", QX_AXA_INT(scenesetreleasefirstframe)) X("scene_crunch", QX_AXA_INT(scenesetcrunch))  \
+  X("scene_hierarchisedanimation", QX_AXA_INT(scenesethierarchisedanimation)) X("scene_ambientlight", ambient)       \
+  X("scene_insertanimsegment", segment) X("scene_mergescene", mergescene) X("scene_insertcameraangle", cameraangle)  \
+  X("scene_insertcameratarget", cameratarget) X("scene_insertcameraquatern", cameraquatern) X("material", material)  \
+  X("material_channel", materialchannel) X("material_parent", materialparent)                                        \
+  X("material_collisionid", QX_AXA_INT(materialsetcollisionid)) X("material_hidden", QX_AXA_INT(materialsethidden))  \
+  X("material_lod", QX_AXA_INT(materialsetlod)) X("material_zlimit", QX_AXA_INT(materialsetzlimit))                  \
+  X("material_twosided", QX_AXA_INT(materialsettwosided))                                                            \
+  X("material_smoothlight", QX_AXA_INT(materialsetsmoothlight))                                                      \
+  X("material_simplelight", QX_AXA_INT(materialsetsimplelight)) X("material_sprite", QX_AXA_INT(materialsetsprite))  \
+  X("material_facemap", QX_AXA_INT(materialsetfacemap)) X("material_cubemap", QX_AXA_INT(materialsetcubemap))        \
+  X("material_spheremap", QX_AXA_INT(materialsetspheremap)) X("material_refmap", QX_AXA_INT(materialsetrefmap))      \
+  X("material_envlight", QX_AXA_INT(materialsetenvlight)) X("material_envmap", QX_AXA_INT(materialsetenvmap))        \
+  X("material_mirrormap", QX_AXA_INT(materialsetmirrormap)) X("material_mipmap", QX_AXA_INT(materialsetmipmap))      \
+  X("material_dynamic", QX_AXA_INT(materialsetdynamic)) X("material_animblock", QX_AXA_ANIM(materialsetanimblock))   \
+  X("material_animscroll", QX_AXA_ANIM(materialsetanimscroll))                                                       \
+  X("material_animwave", QX_AXA_ANIM(materialsetanimwave))                                                           \
+  X("material_animtexture", QX_AXA_ANIM(materialsetanimtexture)) X("object", object)                                 \
+  X("object_insertchannel", objectchannel) X("object_parent", objectparent)                                          \
+  X("object_collisionid", QX_AXA_INT(objsetcollisionid)) X("object_hidden", QX_AXA_INT(objsethidden))                \
+  X("object_lod", QX_AXA_INT(objsetlod)) X("object_zlimit", QX_AXA_INT(objsetzlimit))                                \
+  X("object_explode", QX_AXA_INT(objsetexplode)) X("object_twosided", QX_AXA_INT(objsettwosided))                    \
+  X("object_smoothlight", QX_AXA_INT(objsetsmoothlight)) X("object_simplelight", QX_AXA_INT(objsetsimplelight))      \
+  X("object_sprite", QX_AXA_INT(objsetsprite)) X("object_facemap", QX_AXA_INT(objsetfacemap))                        \
+  X("object_cubemap", QX_AXA_INT(objsetcubemap)) X("object_spheremap", QX_AXA_INT(objsetspheremap))                  \
+  X("object_refmap", QX_AXA_INT(objsetrefmap)) X("object_envlight", QX_AXA_INT(objsetenvlight))                      \
+  X("object_envmap", QX_AXA_INT(objsetenvmap)) X("object_mirrormap", QX_AXA_INT(objsetmirrormap))                    \
+  X("object_animquatern", animquatern) X("object_animmatrix", animmatrix) X("object_animangle", animangle)           \
+  X("vertex", vertex) X("face", face) X("face_indexed", faceindexed) X("face_color", facecolor)                      \
+  X("face_channel", facechannel) X("face_twosided", facetwosided) X("skin", ignored) X("skin_vertex", ignored)       \
+  X("skin_vertexweight", ignored) X("skin_face", ignored) X("skin_faceindexed", ignored)                             \
+  X("skin_faceweight", ignored) X("skin_facecolor", ignored) X("skin_facechannel", ignored)                          \
+  X("skin_facesettwosided", ignored) X("light", light) X("attribute", attribute)
 
 #define QX_AXA_ENTRY(word, run) {word, run},
 constexpr axacommand kcommands[] = {QX_AXA_COMMANDS(QX_AXA_ENTRY)};
 #undef QX_AXA_ENTRY
+#undef QX_AXA_INT
+#undef QX_AXA_ANIM
 
 const axacommand* command(const char* word) {
   for (const axacommand& c : kcommands)
@@ -370,8 +355,13 @@ const char* const kmateriallines[] = {
 // ---- Reading ----
 
 qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
+  return qx_converter3d_readaxa(file, qx_importer3d_operations());
+}
+
+qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations) {
   qx_converter3dlines lines(file);
   axaread r;
+  r.op = operations;
   r.file = file;
   char line[512];
   while (lines.next(line)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "qx_bitmap.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_kesbind.h"
@@ -694,6 +695,35 @@ void qx_importer3d_attributeinsert(qx_timporter3d* d, const char* text) {
 }
 
 // ---- Script operations ----
+
+void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field) {
+  bool held = false;
+  for (const qx_timporter3d* other : live()) held = held || (other != d && other->field == field);
+  // The description frees its field: one it did not get whole, or shares
+  // with another, would be freed twice.
+  if (!qx_field_find(field) || held) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_importer3d_scenesetfield(d, field);
+}
+
+void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_tbitmap* bitmap, const char* file,
+                                               const char* shader, int32_t a, int32_t r, int32_t g, int32_t b) {
+  // The converted scene frees the bitmaps it is given.
+  if (bitmap && !qx_bitmap_find(bitmap)) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_importer3d_materialinsertchannel(d, bitmap, file, shader, a, r, g, b);
+}
+
+const qx_timporter3doperations* qx_importer3d_operations() {
+#define QX_IMPORTER3D_OPERATION(fn) &fn,
+  static constexpr qx_timporter3doperations kOwn = {QX_IMPORTER3D_GFUNCS(QX_IMPORTER3D_OPERATION)};
+#undef QX_IMPORTER3D_OPERATION
+  return &kOwn;
+}
 
 int32_t qx_importer3d_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_IMPORTER3D_GFUNCS);

@@ -358,6 +358,35 @@ int32_t qx_importer3d_ginstall(qx_tkesclass* c);
   X(qx_importer3d_skinfacesettwosided) X(qx_importer3d_skinvertexinsertweight)                                       \
   X(qx_importer3d_skinfaceinsertweight) X(qx_importer3d_lightinsert) X(qx_importer3d_attributeinsert)
 
+// The scene to merge is required too: a scene that is not live (freed, or
+// no scene at all) is reported as a null argument.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_importer3d_scenemergescene> = 0x3;
+
+// Script forms of the two operations that take a record to own or to hand
+// to the converted scene: a field is taken only while it is live and no live
+// description holds it already, a bitmap only while it is live (null is a
+// channel named by its file); anything else is reported as a null argument
+// and changes nothing.
+void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field);
+void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_tbitmap* bitmap, const char* file,
+                                               const char* shader, int32_t a, int32_t r, int32_t g, int32_t b);
+template <>
+inline constexpr auto qx_kes_bindscript<qx_importer3d_scenesetfield> = &qx_importer3d_scriptscenesetfield;
+template <>
+inline constexpr auto qx_kes_bindscript<qx_importer3d_materialinsertchannel> =
+    &qx_importer3d_scriptmaterialinsertchannel;
+
+// Every script operation as a pointer of its own name: the set a reader
+// fills a description through (the description's own, or a recording stand
+// in for a test of the reader).
+#define QX_IMPORTER3D_OPERATION(fn) decltype(&::fn) fn;
+struct qx_timporter3doperations {
+  QX_IMPORTER3D_GFUNCS(QX_IMPORTER3D_OPERATION)
+};
+#undef QX_IMPORTER3D_OPERATION
+// The description's own operations.
+const qx_timporter3doperations* qx_importer3d_operations();
+
 // A description handed over by a script is accepted only while it is live.
 namespace qx_kesglue {
 template <bool Name>

@@ -50,6 +50,10 @@ void qx_field_free(qx_tfield* f);
 void qx_field_deleteall(qx_tfield* f);
 // Deep copy without owner; null for null.
 qx_tfield* qx_field_copy(const qx_tfield* f);
+// The live sheet at that address (made by new, copy or a load, nested ones
+// included, and not yet freed), else null: what a script may hand to an
+// owner.
+qx_tfield* qx_field_find(const void* address);
 int32_t qx_field_getnbkey(const qx_tfield* f);
 void* qx_field_getparentclass(const qx_tfield* f);
 void qx_field_setparentclass(qx_tfield* f, void* owner, qx_tdestroycallback destroy);

@@ -10,6 +10,7 @@
 #include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_material3d.h"
+#include "qx_mem.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_scn3d.h"
@@ -238,6 +239,8 @@ void qx_base_importtexture(qx_tbase* base, const char* directory) {
       }
       qx_material3d_checkbitmap(loaded);
       qx_bitmap_merge(m->bitmap, loaded);
+      // The world's record took the loaded picture; its own block is left.
+      qx_mem_dealloc(loaded, QX_SOURCE(qx_base), __LINE__);
     }
   }
   progress bar("Importing base textures...", base->bitmapcount);

@@ -18,8 +18,8 @@ import sys
 import threading
 import time
 
-from qx_display_common import (BARS, check, destroy, ending, findwindow, finish, managed, near, rgb, screenshot,
-                               xdo)
+from qx_display_common import (BARS, check, destroy, drawn, ending, findwindow, finish, managed, near, rgb,
+                               screenshot, xdo)
 
 
 class Probe:
@@ -48,16 +48,6 @@ class Probe:
                 if left <= 0:
                     return None
                 self.cond.wait(left)
-
-
-def drawn(window, seconds=30):
-    """Waits until the window shows something other than black."""
-    end = time.time() + seconds
-    while time.time() < end:
-        if screenshot(window).getbbox() is not None:
-            return True
-        time.sleep(0.2)
-    return False
 
 
 def geometry(window):

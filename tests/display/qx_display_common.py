@@ -140,6 +140,27 @@ def screenshot(window):
     return SERVER[0].grab(window) or Image.new("RGB", (0, 0))
 
 
+def drawn(window, seconds=30):
+    """Waits until the window shows something other than black: whether it
+    did within the seconds given."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if screenshot(window).getbbox() is not None:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def changed(window, before, seconds=10):
+    """Waits until the window's picture differs from before, at most the
+    seconds given."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if differing(screenshot(window), before) > 0:
+            return
+        time.sleep(0.05)
+
+
 def differing(a, b):
     """The share of pixels of two pictures that differ by more than a step of
     the 16-bit colours (1.0 when the sizes differ)."""

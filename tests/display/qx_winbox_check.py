@@ -23,7 +23,7 @@ import time
 
 from PIL import Image
 
-from qx_display_common import check, differing, findwindow, finish, headless_env, point, screenshot, xdo
+from qx_display_common import changed, check, differing, drawn, findwindow, finish, headless_env, point, screenshot, xdo
 
 # The file selector's mode.
 MODE = (1024, 768)
@@ -178,19 +178,9 @@ def fileselect(probe):
                 proc.wait()
 
 
-def changed(window, before, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        now = screenshot(window)
-        if differing(now, before) > 0:
-            return
-        time.sleep(0.05)
-
 
 def walk(window, corner, pictures):
-    end = time.time() + 30
-    while screenshot(window).getbbox() is None and time.time() < end:
-        time.sleep(0.1)
+    drawn(window)
     for what, _, arg in WALK:
         if what == "corner":
             point(window, 0, 0, MODE)

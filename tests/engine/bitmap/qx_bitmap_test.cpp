@@ -11,7 +11,10 @@
 #include "qx_arena.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
+#include "qx_material3d.h"
+#include "qx_mem.h"
 #include "qx_test_bitmap.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 
 namespace {
@@ -117,6 +120,57 @@ TEST(qx_bitmap, merge_moves_the_source_blocks_and_refuses_itself) {
   EXPECT_EQ(std::vector<int32_t>({a, r, g, bl}), std::vector<int32_t>({255, 1, 2, 3}));
   qx_bitmap_setparentclass(t, nullptr, nullptr);
   qx_bitmap_free(t);
+}
+
+// What a script may hand to an owner: every record the module makes, until
+// it is freed or merged into another; nothing else.
+TEST(qx_bitmap, records_are_live_from_making_to_freeing) {
+  qx_test_heap heap;
+  qx_test_folder dir;
+  qx_tbitmap* made = qx_bitmap_create("made", 3, 2, 16);
+  ASSERT_EQ(qx_bitmap_save(made, "made.lmd"), 0);
+  ASSERT_EQ(qx_bitmap_savelmr(made, "made.lmr"), 0);
+  struct row {
+    const char* how;
+    qx_tbitmap* b;
+  };
+  const row rows[] = {{"create", made},
+                      {"trycreate", qx_bitmap_trycreate("t", 1, 1, 8)},
+                      {"copy", qx_bitmap_copy(made)},
+                      {"load", qx_bitmap_load("made.lmd")},
+                      {"loadlmr", qx_bitmap_loadlmr("made.lmr")},
+                      {"loadall", qx_bitmap_loadall("made.lmd")}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.how);
+    ASSERT_NE(r.b, nullptr);
+    EXPECT_EQ(qx_bitmap_find(r.b), r.b);
+    EXPECT_EQ(qx_bitmap_find(reinterpret_cast<uint8_t*>(r.b) + 4), nullptr) << "an address inside the record";
+  }
+  // Merged, the source is only a block for its caller: freeing it as a
+  // bitmap would free the target's picture.
+  qx_tbitmap* target = rows[1].b;
+  qx_tbitmap* source = rows[2].b;
+  qx_bitmap_merge(target, source);
+  EXPECT_EQ(qx_bitmap_find(target), target);
+  EXPECT_EQ(qx_bitmap_find(source), nullptr);
+  qx_mem_dealloc(source, QX_SOURCE(qx_test), __LINE__);
+  for (const row& r : rows) {
+    if (r.b == source) continue;
+    qx_bitmap_free(r.b);
+    EXPECT_EQ(qx_bitmap_find(r.b), nullptr) << r.how << " freed";
+  }
+  qx_tbitmap onstack{};
+  EXPECT_EQ(qx_bitmap_find(&onstack), nullptr);
+  EXPECT_EQ(qx_bitmap_find(nullptr), nullptr);
+  EXPECT_EQ(qx_bitmap_load("missing.lmd"), nullptr);
+  // A material array's reference cell points at a picture it does not own.
+  int32_t count = 0;
+  qx_tmaterial3d* cells = nullptr;
+  std::vector<uint8_t> picture(65536);
+  qx_material3d_arrayinsertreference(&count, &cells, "reference", nullptr, picture.data());
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(qx_bitmap_find(cells[0].bitmap), nullptr);
+  qx_material3d_arrayfreereference(&count, &cells);
 }
 
 TEST(qx_bitmap, free_calls_the_owner_first) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "qx_bitmap.h"
@@ -161,6 +164,161 @@ TEST(qx_converter3d_axa, the_reader_commands_at_their_edges) {
   qx_test_writefile("nostart.axa", qx_test_bytes("object(\"o\",0,0,0)\n"));
   EXPECT_EQ(qx_converter3d_preimportaxa("nostart.axa"), nullptr);
   EXPECT_EQ(qx_converter3d_importaxa("missing.axa"), nullptr);
+}
+
+namespace {
+
+// The recording stand-in for the description: each call as the text
+// "name(arguments)", its description "d", another pointer "p" or "0",
+// texts quoted, floats as %g.
+std::vector<std::string>& axarecorded() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+char axastandin;  // what the stand-in's new answers
+
+#define QX_TEST_NAMED(fn) {reinterpret_cast<void (*)()>(&::fn), #fn},
+const std::vector<std::pair<void (*)(), std::string>> kAxaNamed = {QX_IMPORTER3D_GFUNCS(QX_TEST_NAMED)};
+#undef QX_TEST_NAMED
+
+template <class T>
+std::string axaargument(T v) {
+  if constexpr (std::is_same_v<T, const char*>) {
+    return std::string("\"") + (v ? v : "") + "\"";
+  } else if constexpr (std::is_same_v<T, float>) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%g", v);
+    return t;
+  } else if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<const void*>(v) == &axastandin ? "d" : v ? "p" : "0";
+  } else {
+    return std::to_string(v);
+  }
+}
+
+template <auto F>
+struct axarecord;
+template <class R, class... A, R (*F)(A...)>
+struct axarecord<F> {
+  static R call(A... a) {
+    std::string line;
+    for (const auto& [f, name] : kAxaNamed)
+      if (f == reinterpret_cast<void (*)()>(F)) line = name;
+    line += "(";
+    ((line += axaargument(a) + ","), ...);
+    if (line.back() == ',') line.pop_back();
+    axarecorded().push_back(line + ")");
+    if constexpr (std::is_same_v<R, qx_timporter3d*>) return reinterpret_cast<qx_timporter3d*>(&axastandin);
+    else if constexpr (!std::is_void_v<R>) return R{};
+  }
+};
+
+#define QX_TEST_RECORDED(fn) &axarecord<&::fn>::call,
+constexpr qx_timporter3doperations kAxaRecording = {QX_IMPORTER3D_GFUNCS(QX_TEST_RECORDED)};
+#undef QX_TEST_RECORDED
+
+// The calls one line makes after axa_start.
+std::vector<std::string> axacalls(const std::string& line) {
+  qx_test_writefile("reader.axa", qx_test_bytes(("axa_start()\n" + line + "\n").c_str()));
+  axarecorded().clear();
+  EXPECT_EQ(reinterpret_cast<void*>(qx_converter3d_readaxa("reader.axa", &kAxaRecording)), &axastandin);
+  std::vector<std::string> calls = axarecorded();
+  EXPECT_FALSE(calls.empty());
+  if (!calls.empty()) {
+    EXPECT_EQ(calls.front(), "qx_importer3d_new()");
+    calls.erase(calls.begin());
+  }
+  return calls;
+}
+
+}  // namespace
+
+// Every command of a script against the description's operations it
+// calls, with the arguments it reads, through a recording stand-in.
+TEST(qx_converter3d_axa, every_command_calls_its_operation) {
+  qx_test_folder folder;
+  using calls = std::vector<std::string>;
+  const struct {
+    const char* line;
+    calls want;
+  } rows[] = {
+      {"scene(\"hall\")", {"qx_importer3d_scenesetname(d,\"hall\",\"reader.axa\")"}},
+      {"scene_targetfile(\"out/a.scn\")", {"qx_importer3d_scenesettargetfile(d,\"out/a.scn\")"}},
+      {"scene_targetworld3dfile(\"a.wld\")", {"qx_importer3d_scenesettargetworld3dfile(d,\"a.wld\")"}},
+      {"scene_ambientlight(9,10,20,30)", {"qx_importer3d_scenesetambientlight(d,10,20,30)"}},
+      {"scene_insertanimsegment(\"walk.scn\",10,19)", {"qx_importer3d_sceneinsertanimsegment(d,\"walk.scn\",10,19)"}},
+      {"scene_mergescene(\"missing.scn\")", {"qx_importer3d_scenemergescene(d,0)"}},
+      {"scene_insertcameraangle(1,2.5,3,4.7,-5.2,6)", {"qx_importer3d_sceneinsertcameraangle(d,1,2.5,3,4,-5,6)"}},
+      {"scene_insertcameratarget(1,2,3,4,5,6,7.9)", {"qx_importer3d_sceneinsertcameratarget(d,1,2,3,4,5,6,7)"}},
+      {"scene_insertcameraquatern(1,2,3,0.5,0.25,0,1)",
+       {"qx_importer3d_sceneinsertcameraquatern(d,1,2,3,0.5,0.25,0,1)"}},
+      {"material(\"stone\")", {"qx_importer3d_materialinsert(d,\"stone\")"}},
+      {"material_channel(\"stone.tga\",\"gm\",1,2,3,4)",
+       {"qx_importer3d_materialinsertchannel(d,0,\"stone.tga\",\"gm\",1,2,3,4)"}},
+      {"material_parent(\"rock\")", {"qx_importer3d_materialsetparent(d,\"rock\")"}},
+      {"material_animblock(1,256,3,4)", {"qx_importer3d_materialsetanimblock(d,256,3,4)"}},
+      {"material_animscroll(0,256,3,4)", {}},
+      {"material_animwave(2,8,1,1)", {"qx_importer3d_materialsetanimwave(d,8,1,1)"}},
+      {"material_animtexture(1,5,6,7)", {"qx_importer3d_materialsetanimtexture(d,5,6,7)"}},
+      {"object(\"box\",1.5,2,-3)", {"qx_importer3d_objinsert(d,\"box\",1.5,2,-3)"}},
+      {"object_insertchannel(\"b.tga\",\"gm\",5,6,7,8)",
+       {"qx_importer3d_objinsertchannel(d,\"b.tga\",\"gm\",5,6,7,8)"}},
+      {"object_parent(\"root\")", {"qx_importer3d_objsetparent(d,\"root\")"}},
+      {"object_animquatern(1,2,3,0,0,0,1)", {"qx_importer3d_objinsertanimquatern(d,1,2,3,0,0,0,1)"}},
+      {"object_animmatrix(1,2,3,1,0,0,0,1,0,0,0,1)",
+       {"qx_importer3d_objinsertanimmatrix(d,1,2,3,1,0,0,0,1,0,0,0,1)"}},
+      {"object_animangle(1,2,3,4,5,6)", {"qx_importer3d_objinsertanimangle(d,1,2,3,4,5,6)"}},
+      {"vertex(1,2,3.5)", {"qx_importer3d_vertexinsert(d,1,2,3.5)"}},
+      {"face(1,2,3,4,5,6,7,8,9,10,11,12,\"m\")", {"qx_importer3d_faceinsert(d,1,2,3,4,5,6,7,8,9,\"m\")"}},
+      {"face_indexed(0,1,2,\"m\")", {"qx_importer3d_faceinsertindexed(d,0,1,2,\"m\")"}},
+      {"face_color(1,2,3,4,5,6,7,8,9)", {"qx_importer3d_facesetcolor(d,1,2,3,4,5,6,7,8,9)"}},
+      {"face_channel(0,0.5,1,0.5,1,1,255,1,2,3,\"t.tga\",\"gm\")",
+       {"qx_importer3d_faceinsertchannel(d,0,0.5,1,0.5,1,1,255,1,2,3,\"t.tga\",\"gm\")"}},
+      {"face_twosided(1)", {"qx_importer3d_facesettwosided(d,1)"}},
+      {"light(\"omni\",1,2,3,40,255,128,0)", {"qx_importer3d_lightinsert(d,\"omni\",1,2,3,40,255,128,0)"}},
+      {"attribute(\"key\",1)", {"qx_importer3d_attributeinsert(d,\"attribute(\"key\",1)\")"}},
+      {"axa_start()", {}},
+      {"axa_usefield(1)", {}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(axacalls(r.line), r.want) << r.line;
+  for (const char* word : {"skin", "skin_vertex", "skin_vertexweight", "skin_face", "skin_faceindexed",
+                           "skin_faceweight", "skin_facecolor", "skin_facechannel", "skin_facesettwosided"})
+    EXPECT_EQ(axacalls(std::string(word) + "(\"a\",1,2,3)"), calls{}) << word;
+  // The one-integer settings: the operation named after the part after
+  // the prefix (the radiosity spelling kept in the word only); hexadecimal
+  // and truncated numbers.
+  const struct {
+    const char* prefix;
+    const char* operation;
+    std::vector<const char*> words;
+  } settings[] = {
+      {"scene_", "qx_importer3d_sceneset",
+       {"optimizationlevel", "welding", "ngonify", "octree", "weldingsize", "xyzcenter", "ycenter", "pivotcenter",
+        "texturecompression", "lightraytracing", "lightmap", "multiplicativelightmap", "lightradiosity",
+        "fastradiosity", "scale", "lightmapsize", "lightmapintensity", "radiosityitreration", "radiosityradius",
+        "radiosityattenuation", "cameraspeed", "quaternspeed", "morphspeed", "releaselight", "releasefirstframe",
+        "crunch", "hierarchisedanimation"}},
+      {"material_", "qx_importer3d_materialset",
+       {"collisionid", "hidden", "lod", "zlimit", "twosided", "smoothlight", "simplelight", "sprite", "facemap",
+        "cubemap", "spheremap", "refmap", "envlight", "envmap", "mirrormap", "mipmap", "dynamic"}},
+      {"object_", "qx_importer3d_objset",
+       {"collisionid", "hidden", "lod", "zlimit", "explode", "twosided", "smoothlight", "simplelight", "sprite",
+        "facemap", "cubemap", "spheremap", "refmap", "envlight", "envmap", "mirrormap"}},
+  };
+  for (const auto& group : settings)
+    for (const char* word : group.words) {
+      std::string name = word;
+      if (name == "radiosityitreration") name = "radiosityiteration";
+      const std::string op = group.operation + name;
+      EXPECT_EQ(axacalls(group.prefix + std::string(word) + "(0x1F)"), calls{op + "(d,31)"});
+      EXPECT_EQ(axacalls(group.prefix + std::string(word) + "(2.9)"), calls{op + "(d,2)"});
+    }
+  // Before axa_start a command reaches its operation without a description
+  // (which ignores it); after axa_end nothing is read.
+  qx_test_writefile("reader.axa", qx_test_bytes("vertex(1,2,3)\naxa_start()\naxa_end()\nvertex(1,2,3)\n"));
+  axarecorded().clear();
+  qx_converter3d_readaxa("reader.axa", &kAxaRecording);
+  EXPECT_EQ(axarecorded(), (calls{"qx_importer3d_vertexinsert(0,1,2,3)", "qx_importer3d_new()"}));
 }
 
 namespace {

@@ -409,3 +409,84 @@ TEST(qx_importer3d_script, operations_registered_and_only_live_descriptions_take
   for (uint32_t seed = 1; seed <= 4; ++seed)
     qx_test_fuzzseed("importer3d_script", "noise" + std::to_string(seed), qx_test_noise(256u << seed, seed));
 }
+
+// The field a description frees, the bitmap the converted scene frees and
+// a scene to merge are taken from a script only while live (a field also
+// only when no other description holds it); anything else is the null
+// report and changes nothing.
+TEST(qx_importer3d_script, fields_bitmaps_and_scenes_taken_only_when_live) {
+  qx_test_importersettings settings({});
+  qx_tfield* livefield = qx_field_new();
+  qx_tfield* freedfield = qx_field_new();
+  qx_field_free(freedfield);
+  qx_tbitmap* livebitmap = qx_bitmap_create("live", 2, 2, 16);
+  qx_tbitmap* freedbitmap = qx_bitmap_create("freed", 2, 2, 16);
+  qx_bitmap_free(freedbitmap);
+  qx_timporter3d* holder = qx_importer3d_new();
+  qx_tfield* heldfield = qx_field_new();
+  qx_importer3d_scenesetfield(holder, heldfield);
+  qx_tscn3d* livescene = qx_scn3d_new();
+  qx_tscn3d* freedscene = qx_scn3d_new();
+  qx_scn3d_free(freedscene);
+  auto at = [](const void* p, int32_t offset = 0) { return qx_to32(p) + static_cast<qx_addr32>(offset); };
+  enum taker { FIELD, CHANNEL, MERGE };
+  struct row {
+    const char* what;
+    taker by;
+    qx_addr32 handle;
+    bool taken;
+  };
+  const row rows[] = {{"live field", FIELD, at(livefield), true},
+                      {"freed field", FIELD, at(freedfield), false},
+                      {"inside a field", FIELD, at(livefield, 4), false},
+                      {"null field", FIELD, 0, false},
+                      {"a bitmap as field", FIELD, at(livebitmap), false},
+                      {"another description's field", FIELD, at(heldfield), false},
+                      {"live bitmap", CHANNEL, at(livebitmap), true},
+                      {"no bitmap", CHANNEL, 0, true},
+                      {"freed bitmap", CHANNEL, at(freedbitmap), false},
+                      {"inside a bitmap", CHANNEL, at(livebitmap, 4), false},
+                      {"a field as bitmap", CHANNEL, at(livefield), false},
+                      {"live scene", MERGE, at(livescene), true},
+                      {"freed scene", MERGE, at(freedscene), false},
+                      {"no scene", MERGE, 0, false}};
+  const char* const calls[] = {
+      "callcfunction qx_importer3d_scenesetfield, $a5, $a6\nend 0\n",
+      "callcfunction qx_importer3d_materialinsertchannel, $a5, $a6, string::w.tga, string::gm, 1, 2, 3, 4\nend 0\n",
+      "callcfunction qx_importer3d_scenemergescene, $a5, $a6\nend 0\n"};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    qx_timporter3d* d = qx_importer3d_new();
+    qx_importer3d_materialinsert(d, "m");
+    qx_test_kesfresh fresh;
+    qx_tkesclass* c = fresh.assemble("Owned", calls[r.by]);
+    ASSERT_NE(c, nullptr);
+    qx_importer3d_ginstall(c);
+    qx_kes_setvariablevoid(17, qx_to32(d));  // $a5
+    qx_kes_setvariablevoid(20, r.handle);    // $a6
+    const std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+    if (r.taken) {
+      EXPECT_TRUE(said.empty());
+    } else {
+      ASSERT_EQ(said.size(), 5u);
+      EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_importer3d.cpp\"");
+    }
+    qx_timporter3dmaterial* m = importertestmaterial(d, 0);
+    if (r.by == FIELD) {
+      EXPECT_EQ(d->field, r.taken ? livefield : nullptr);
+      d->field = nullptr;  // the test's sheet
+    } else if (r.by == CHANNEL) {
+      EXPECT_EQ(m->nbchannel, r.taken ? 1 : 0);
+      EXPECT_EQ(m->channelbitmap[0], r.taken ? qx_bitmap_find(qx_from32(r.handle)) : nullptr);
+    } else {
+      ASSERT_EQ(qx_xarray_getnbcell(d->scenes), r.taken ? 1 : 0);
+      if (r.taken) EXPECT_EQ(*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, 0, 0)), livescene);
+    }
+    qx_importer3d_free(d);  // with the scene it merged
+  }
+  EXPECT_EQ(holder->field, heldfield);
+  qx_importer3d_free(holder);
+  EXPECT_EQ(qx_field_find(heldfield), nullptr) << "freed with its description";
+  qx_field_free(livefield);
+  qx_bitmap_free(livebitmap);
+}

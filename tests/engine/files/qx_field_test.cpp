@@ -286,6 +286,37 @@ TEST(qx_field, ownership_copy_and_free) {
   EXPECT_EQ(last, &owner);
 }
 
+// What a script may hand to an owner: every sheet made (new, copy, a load
+// with its nested sheets) until it is freed; nothing else.
+TEST(qx_field, sheets_are_live_from_making_to_freeing) {
+  qx_test_folder dir;
+  qx_tfield* f = qx_field_new();
+  qx_field_insertkey(f, "top", "1", "bool");
+  qx_tfield* nested = qx_field_new();
+  qx_field_setnamedkeyfield(f, "top", nested);
+  ASSERT_EQ(qx_field_save(f, "sheet.fld"), 0);
+  qx_tfield* copy = qx_field_copy(f);
+  qx_tfield* loaded = qx_field_load("sheet.fld");
+  ASSERT_NE(loaded, nullptr);
+  for (qx_tfield* s : {f, nested, copy, qx_field_getnamedkeyfield(copy, "top"), loaded,
+                       qx_field_getnamedkeyfield(loaded, "top")}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(qx_field_find(s), s);
+    EXPECT_EQ(qx_field_find(reinterpret_cast<uint8_t*>(s) + 4), nullptr) << "an address inside the sheet";
+  }
+  qx_tfield* copynested = qx_field_getnamedkeyfield(copy, "top");
+  qx_field_free(copy);
+  EXPECT_EQ(qx_field_find(copy), nullptr);
+  EXPECT_EQ(qx_field_find(copynested), nullptr) << "freed with its parent";
+  qx_field_free(loaded);
+  qx_field_free(f);
+  EXPECT_EQ(qx_field_find(f), nullptr);
+  EXPECT_EQ(qx_field_find(nested), nullptr);
+  EXPECT_EQ(qx_field_find(nullptr), nullptr);
+  qx_tfield onstack{};
+  EXPECT_EQ(qx_field_find(&onstack), nullptr);
+}
+
 TEST(qx_field, text_form_round_trip) {
   qx_tfield* f = qx_field_new();
   qx_field_insertkey(f, "morvatin_pack", "5", "int1limit(0,5)");

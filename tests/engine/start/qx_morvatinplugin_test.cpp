@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_plugins.h"
 
 namespace {
 
@@ -86,27 +88,16 @@ int32_t consol() {
 class qx_morvatinplugin : public qx_test_dialog {
  protected:
   qx_test_folder folder;
+  std::unique_ptr<qx_test_plugins> plugins;
   void SetUp() override {
     qx_test_dialog::SetUp();
-    qx_kes_freeall();
-    qx_kes_install();
-    qx_sys_setdebugmode(0);
-    qx_kes_setdebugger(qx_kestools_debugger, qx_kestools_debuggercanstop);
-    mountimage();
-    qx_kestools_install();
-    unmountimage();
+    plugins = std::make_unique<qx_test_plugins>();
     chooser::seen.clear();
     lister::shown.clear();
     consolopened = 0;
   }
   void TearDown() override {
-    while (qx_morvatin_getnbplugin() > 0) qx_morvatin_deleteplugin(qx_morvatin_getnbplugin() - 1);
-    qx_winbox_freeselect();
-    qx_kestools_uninstall();
-    qx_kes_machine.calltop = 0;
-    qx_kes_machine.datatop = 0;
-    qx_kes_freeall();
-    qx_kes_setdebugger(nullptr, nullptr);
+    plugins.reset();
     qx_plugin_callbackfree();
     qx_test_dialog::TearDown();
   }

@@ -4,6 +4,7 @@
 // in another, and the video maker's rules and conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,13 +12,18 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_kes.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
+#include "qx_morvatin.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
+#include "qx_test_bitmap.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 #include "qx_test_limnar.h"
+#include "qx_test_plugins.h"
 #include "qx_test_python.h"
 #include "qx_videostream.h"
 #include "qx_winbox.h"
@@ -48,6 +54,53 @@ class qx_limnar_window : public qx_test_dialog {
   void gadget(const char* name) {
     const std::string n = name;
     clickat([n](int32_t* x, int32_t* y) { qx_test_limnargadget(n.c_str(), x, y); });
+  }
+  // Item (from 1) of a title (from 0) of the editor window's menu strip:
+  // the title clicked, then the item in its drop-down list.
+  void menu(int32_t title, int32_t item) {
+    auto titlex = [title] {
+      const qx_twbwindow* w = WS.window;
+      return w ? w->x + w->border + 5 + title * (7 * qx_winbox_getfontsizex(2) + 3) : 0;
+    };
+    auto bar = [] {
+      const qx_twbwindow* w = WS.window;
+      return w ? w->y + w->titleheight : 0;
+    };
+    clickat([=](int32_t* x, int32_t* y) {
+      *x = titlex() + 3 * qx_winbox_getfontsizex(2);
+      *y = bar() + qx_winbox_getfontsizey(2) / 2 + 2;
+    });
+    clickat([=](int32_t* x, int32_t* y) {
+      const int32_t ch = qx_winbox_getfontsizey(2);
+      *x = titlex() + 20;
+      *y = bar() + ch + 4 + 10 + (item - 1) * ch + ch / 2;
+    });
+  }
+  // The video maker (a window of 204 x 137 units) from the paths queued:
+  // Input, Output, Generate, and Abort once the progress window's presents
+  // have passed.
+  void makevideo() {
+    const auto p = unitwindow(204, 137);
+    click(p.gx(104, 6), p.gy(111, 6));  // Input
+    click(p.gx(104, 6), p.gy(125, 6));  // Output
+    click(p.gx(166, 6), p.gy(2, 6));    // Generate
+    idle(30);
+    click(p.gx(166, 6), p.gy(15, 6));  // Abort
+    play();
+    qx_limnar_createvideo();
+    stop();
+  }
+  // Runs the Python body once for each of three frames k (as "k"), with
+  // Pillow's Image and the test folder (as "base"); what it printed, or a
+  // failed test.
+  std::string everyframe(const std::string& body) {
+    bool ok = false;
+    const std::string out = qx_test_python("import sys, random\nfrom PIL import Image\n"
+                                           "base = sys.stdin.read().strip()\nrandom.seed(5)\nfor k in range(3):\n" +
+                                               body,
+                                           folder.folder, &ok);
+    EXPECT_TRUE(ok) << out;
+    return out;
   }
   void closebox() {
     clickat([](int32_t* x, int32_t* y) {
@@ -186,6 +239,94 @@ TEST_F(qx_limnar_window, nested_run_keeps_the_outer_state) {
   qx_bitmap_free(result);
 }
 
+// Filter "Height to norm" turns the picture into the normal map of its
+// heights and "Norm to height" back into heights from the normals' blue,
+// each recording the picture before it for Undo.
+TEST_F(qx_limnar_window, height_and_normal_maps_from_the_filter_menu) {
+  qx_tbitmap* pic = qx_bitmap_create("bump", 3, 3, 24);
+  qx_bitmap_drawbox(pic, 0, 0, 3, 3, 255, 0, 0, 0, 0, 255, 255, 255, 255);
+  qx_bitmap_drawpixel(pic, 1, 1, 255, 255, 255, 255, 0, 255, 255, 255, 255);
+  using ints = std::vector<int32_t>;
+  std::vector<ints> normals, undone, heights, beforeheights;
+  auto pixels = [](qx_tbitmap* b) {
+    std::vector<ints> out;
+    for (int32_t i = 0; i < 9; ++i) out.push_back(qx_test_argb(b, i % 3, i / 3));
+    return out;
+  };
+  menu(4, 7);
+  whenpolled([&] {
+    normals = pixels(WS.bitmap);
+    undone = pixels(WS.undobitmap);
+  });
+  menu(4, 8);
+  whenpolled([&] {
+    heights = pixels(WS.bitmap);
+    beforeheights = pixels(WS.undobitmap);
+  });
+  gadget("Quit");
+  play();
+  qx_tbitmap* result = qx_limnar_main(pic);
+  stop();
+  ASSERT_EQ(normals.size(), 9u);
+  // One white pixel on black: the slopes around it clamp, the corners are flat.
+  EXPECT_EQ(normals[3], (ints{255, 255, 127, 0}));
+  EXPECT_EQ(normals[1], (ints{255, 127, 255, 0}));
+  EXPECT_EQ(normals[4], (ints{255, 0, 0, 0}));
+  EXPECT_EQ(normals[8], (ints{255, 127, 127, 255}));
+  EXPECT_EQ(undone[4], (ints{255, 255, 255, 255})) << "Undo holds the heights";
+  EXPECT_EQ(beforeheights, normals) << "Undo holds the normals";
+  ASSERT_EQ(heights.size(), 9u);
+  // Heights from blue: (blue - 192) x 4, clamped to 0..255.
+  for (int32_t i = 0; i < 9; ++i) {
+    const int32_t h = std::clamp((normals[i][3] - 192) * 4, 0, 255);
+    EXPECT_EQ(heights[i], (ints{255, h, h, h})) << i;
+  }
+  qx_bitmap_free(result);
+}
+
+// The Plugin menu: Load takes a script file as a plug-in (its install
+// runs), Launch runs the one chosen from the list, Close removes the chosen
+// ones until the list is closed (their uninstall runs).
+TEST_F(qx_limnar_window, plugin_menu_loads_launches_and_closes) {
+  qx_test_plugins plugins;
+  std::string error;
+  qx_tkesclass* plugin = qx_test_kesasm("Paint",
+                                        "install:\ncallcfunction qx_winbox_printconsol, string::Paint install\nend 0\n"
+                                        "uninstall:\ncallcfunction qx_winbox_printconsol, string::Paint uninstall\n"
+                                        "end 0\ngetname:\nend string::Paint\n"
+                                        "main:\ncallcfunction qx_winbox_printconsol, string::Paint main\nend 7\n",
+                                        &error);
+  ASSERT_NE(plugin, nullptr) << error;
+  const std::string file = folder.folder + "paint.kex";
+  ASSERT_EQ(qx_kes_save(plugin, file.c_str()), 0);
+  qx_kes_free(plugin);
+  dialogs->paths = {file};
+  dialogs->rows = {0, 0};  // Launch the first; Close the first, then the list is closed
+  int32_t loaded = -1, launched = -1;
+  menu(6, 1);
+  whenpolled([&] { loaded = qx_morvatin_getnbplugin(); });
+  menu(6, 3);
+  whenpolled([&] { launched = qx_morvatin_getnbplugin(); });
+  menu(6, 2);
+  gadget("Quit");
+  qx_tbitmap* result = nullptr;
+  const std::vector<std::string> said = qx_test_console([&] {
+    play();
+    result = qx_limnar_main(qx_bitmap_create("p", 4, 4, 24));
+    stop();
+  });
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(launched, 1);
+  EXPECT_EQ(qx_morvatin_getnbplugin(), 0);
+  std::vector<std::string> plugin_lines;
+  for (const std::string& l : said)
+    if (l.rfind("Paint ", 0) == 0) plugin_lines.push_back(l);
+  EXPECT_EQ(plugin_lines, (std::vector<std::string>{"Paint install", "Paint main", "Paint uninstall"}));
+  std::vector<std::string> titles = dialogs->titles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Load Kes"), 1);
+  qx_bitmap_free(result);
+}
+
 TEST(qx_limnar_videomaker, rules) {
   EXPECT_EQ(qx_limnar_drivebudget(2, 15, 26), 13);
   EXPECT_EQ(qx_limnar_drivebudget(12, 15, 26), 80);
@@ -207,27 +348,14 @@ TEST(qx_limnar_videomaker, rules) {
 // and the video back into a TGA sequence; the information of a silent
 // video prints zeros for its sound.
 TEST_F(qx_limnar_window, video_maker_and_information) {
-  bool ok = false;
-  std::string out = qx_test_python(
-      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
-      "for k in range(3):\n"
+  everyframe(
       "    im = Image.new('RGB', (64, 48), (40 * k, 80, 255 - 40 * k))\n"
       "    for x in range(64): im.putpixel((x, 10 + k), (255, 255, 255))\n"
-      "    im.save(base + 'walk%d.tga' % k)\n",
-      folder.folder, &ok);
-  ASSERT_TRUE(ok) << out;
+      "    im.save(base + 'walk%d.tga' % k)\n");
   const std::string sox = "sox -n -r 22050 -c 1 -b 16 '" + folder.folder + "walk.wav' synth 0.2 sine 440 2>/dev/null";
   ASSERT_EQ(std::system(sox.c_str()), 0);
-  const auto p = unitwindow(204, 137);
   dialogs->paths = {folder.folder + "walk0.tga", folder.folder + "walk.vid"};  // a sequence by one of its files
-  click(p.gx(104, 6), p.gy(111, 6));  // Input
-  click(p.gx(104, 6), p.gy(125, 6));  // Output
-  click(p.gx(166, 6), p.gy(2, 6));    // Generate
-  idle(30);                           // the progress window's presents
-  click(p.gx(166, 6), p.gy(15, 6));   // Abort
-  play();
-  qx_limnar_createvideo();
-  stop();
+  makevideo();
   EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select input", "Select output"}));
   qx_tvideostream* s = qx_videostream_new();
   ASSERT_EQ(qx_videostream_open(s, (folder.folder + "walk.vid").c_str(), 1), 1);
@@ -241,24 +369,11 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
   // Back into a sequence: frames equal to the first (lossless coding of a
   // flat picture within the coder's tolerance).
   dialogs->paths = {folder.folder + "walk.vid", folder.folder + "back.tga"};
-  click(p.gx(104, 6), p.gy(111, 6));
-  click(p.gx(104, 6), p.gy(125, 6));
-  click(p.gx(166, 6), p.gy(2, 6));
-  idle(30);
-  click(p.gx(166, 6), p.gy(15, 6));
-  play();
-  qx_limnar_createvideo();
-  stop();
-  out = qx_test_python(
-      "import sys\nfrom PIL import Image\nbase = sys.stdin.read().strip()\n"
-      "for k in range(3):\n"
-      "    a = Image.open(base + 'walk%d.tga' % k).convert('RGB')\n"
-      "    b = Image.open(base + 'back%d.tga' % k).convert('RGB')\n"
-      "    d = max(abs(x - y) for p, q in zip(a.getdata(), b.getdata()) for x, y in zip(p, q))\n"
-      "    print(b.size, d <= 24)\n",
-      folder.folder, &ok);
-  ASSERT_TRUE(ok) << out;
-  EXPECT_EQ(out, "(64, 48) True\n(64, 48) True\n(64, 48) True\n");
+  makevideo();
+  EXPECT_EQ(everyframe("    a = Image.open(base + 'walk%d.tga' % k).convert('RGB')\n"
+                       "    b = Image.open(base + 'back%d.tga' % k).convert('RGB')\n"
+                       "    d = max(abs(x - y) for p, q in zip(a.getdata(), b.getdata()) for x, y in zip(p, q))\n"
+                       "    print(b.size, d <= 24)\n"), "(64, 48) True\n(64, 48) True\n(64, 48) True\n");
 
   // The information lines of a silent video.
   qx_tvideostream* silent = qx_videostream_new();
@@ -284,6 +399,34 @@ TEST_F(qx_limnar_window, video_maker_and_information) {
                                          "Sizex: 32", "Sizey: 16", "Frequency: 0", "Frequency: 0", "Stereo: 0"};
   auto first = std::search(lines.begin(), lines.end(), want.begin(), want.end());
   EXPECT_NE(first, lines.end()) << "the nine lines in order";
+}
+
+// With a size set, every frame of the sequence is resampled to it as
+// Pillow's nearest affine resample does with its samples moved to the
+// pixels' top-left corners (where the engine's 8.8 steps fall; 96 x 72 to
+// 64 x 48 is a step of exactly 1.5), in the stream's 16-bit colours.
+TEST_F(qx_limnar_window, video_maker_resamples_to_the_size_set) {
+  everyframe(
+      "    im = Image.new('RGB', (96, 72))\n"
+      "    im.putdata([tuple(random.randrange(256) for _ in range(3)) for _ in range(96 * 72)])\n"
+      "    im.save(base + 'noise%d.tga' % k)\n");
+  const auto p = unitwindow(204, 137);
+  auto typed = [&](int32_t uy, const char* value) {
+    click(p.gx(1, 6), p.gy(uy, 6));
+    for (int32_t k = 0; k < 4; ++k) key(0x0E, 8);
+    type(value);
+  };
+  typed(50, "64");  // Size x
+  typed(62, "48");  // Size y
+  dialogs->paths = {folder.folder + "noise0.tga", folder.folder + "small.tga"};
+  makevideo();
+  EXPECT_EQ(everyframe("    src = Image.open(base + 'noise%d.tga' % k).convert('RGB')\n"
+                       "    a = src.transform((64, 48), Image.AFFINE, (1.5, 0, -0.75, 0, 1.5, -0.75), Image.NEAREST)\n"
+                       "    a = [(r & 0xF8, g & 0xFC, b & 0xF8) for r, g, b in a.getdata()]\n"
+                       "    b = Image.open(base + 'small%d.tga' % k).convert('RGB')\n"
+                       "    print(b.size, sum(p != q for p, q in zip(a, b.getdata())))\n"),
+            "(64, 48) 0\n(64, 48) 0\n(64, 48) 0\n")
+      << "pixels that differ";
 }
 
 // The media viewer shows a picture file scaled to the screen until a click,
