@@ -312,8 +312,10 @@ TEST(qx_importer3d, keys_take_their_rotation) {
 
 TEST(qx_importer3d, free_releases_what_the_description_owns) {
   qx_test_importersettings settings({});
-  static int32_t told = 0;
-  static void* toldwith = nullptr;
+  static int32_t told;
+  static void* toldwith;
+  told = 0;
+  toldwith = nullptr;
   int32_t token = 0;
   qx_timporter3d* d = qx_importer3d_new();
   qx_tbitmap* b = qx_bitmap_create("kept", 4, 4, 16);

@@ -253,8 +253,10 @@ TEST(qx_field, keys_by_index_and_name) {
 }
 
 TEST(qx_field, ownership_copy_and_free) {
-  static int destroyed = 0;
-  static void* last = nullptr;
+  static int destroyed;
+  static void* last;
+  destroyed = 0;
+  last = nullptr;
   auto destroy = [](void* owner) {
     ++destroyed;
     last = owner;
