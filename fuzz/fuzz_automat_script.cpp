@@ -20,6 +20,7 @@
 #include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_eng3d.h"
+#include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
 #include "qx_kes.h"
@@ -43,34 +44,26 @@ struct reader : qx_fuzzreader {
 
 enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_ACTOR, P_AUTOMAT, P_PLAYER, P_WEAPON, P_TEXT, P_NULL };
 
-template <class T>
-constexpr param kindof() {
-  if constexpr (std::is_same_v<T, qx_tactor*>) return P_ACTOR;
-  else if constexpr (std::is_same_v<T, qx_tautomat*>) return P_AUTOMAT;
-  else if constexpr (std::is_same_v<T, qx_tplayer*>) return P_PLAYER;
-  else if constexpr (std::is_same_v<T, qx_tweapon*>) return P_WEAPON;
-  else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
-  else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
-  else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) return P_INT;
-  else if constexpr (std::is_same_v<T, int32_t*> || std::is_same_v<T, float*>) return P_OUT;
-  else return P_NULL;  // owners, callbacks, graphs
-}
-
-struct operation {
-  const char* name;
-  int32_t kind;
-  std::vector<param> params;
-  qx_tcallback* entry;
+struct kinds {
+  template <class T>
+  static constexpr param of() {
+    if constexpr (std::is_same_v<T, qx_tactor*>) return P_ACTOR;
+    else if constexpr (std::is_same_v<T, qx_tautomat*>) return P_AUTOMAT;
+    else if constexpr (std::is_same_v<T, qx_tplayer*>) return P_PLAYER;
+    else if constexpr (std::is_same_v<T, qx_tweapon*>) return P_WEAPON;
+    else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
+    else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
+    else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) return P_INT;
+    else if constexpr (std::is_same_v<T, int32_t*> || std::is_same_v<T, float*>) return P_OUT;
+    else return P_NULL;  // owners, callbacks, graphs
+  }
 };
+
+using operation = qx_fuzzop<param>;
 
 template <auto F>
 operation describe(const char* name) {
-  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
-  operation o{name, qx_kes_bindkind<F>, {}, nullptr};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (o.params.push_back(kindof<std::tuple_element_t<I, A>>()), ...);
-  }(std::make_index_sequence<std::tuple_size_v<A>>{});
-  return o;
+  return qx_fuzz_describe<F, kinds>(name);
 }
 
 std::vector<operation> operations() {
@@ -200,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_automat_ginstall(nullptr);
     qx_player_ginstall(nullptr);
     S.ops = operations();
-    for (operation& op : S.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
+    qx_fuzz_attach(S.ops);
     return true;
   }();
   (void)attached;

@@ -14,6 +14,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_field.h"
+#include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_importer3d.h"
 #include "qx_kesbind.h"
@@ -33,33 +34,25 @@ struct reader : qx_fuzzreader {
 
 enum param : int32_t { P_INT, P_FLOAT, P_DESC, P_SCENE, P_FIELD, P_BITMAP, P_TEXT, P_NULL };
 
-template <class T>
-constexpr param kindof() {
-  if constexpr (std::is_same_v<T, qx_timporter3d*>) return P_DESC;
-  else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
-  else if constexpr (std::is_same_v<T, qx_tfield*>) return P_FIELD;
-  else if constexpr (std::is_same_v<T, qx_tbitmap*>) return P_BITMAP;
-  else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
-  else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
-  else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
-  else return P_NULL;  // owners, callbacks
-}
-
-struct operation {
-  const char* name;
-  int32_t kind;
-  std::vector<param> params;
-  qx_tcallback* entry;
+struct kinds {
+  template <class T>
+  static constexpr param of() {
+    if constexpr (std::is_same_v<T, qx_timporter3d*>) return P_DESC;
+    else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
+    else if constexpr (std::is_same_v<T, qx_tfield*>) return P_FIELD;
+    else if constexpr (std::is_same_v<T, qx_tbitmap*>) return P_BITMAP;
+    else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
+    else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
+    else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
+    else return P_NULL;  // owners, callbacks
+  }
 };
+
+using operation = qx_fuzzop<param>;
 
 template <auto F>
 operation describe(const char* name) {
-  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
-  operation o{name, qx_kes_bindkind<F>, {}, nullptr};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (o.params.push_back(kindof<std::tuple_element_t<I, A>>()), ...);
-  }(std::make_index_sequence<std::tuple_size_v<A>>{});
-  return o;
+  return qx_fuzz_describe<F, kinds>(name);
 }
 
 std::vector<operation> operations() {
@@ -155,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool attached = [] {
     qx_importer3d_ginstall(nullptr);
     S.ops = operations();
-    for (operation& op : S.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
+    qx_fuzz_attach(S.ops);
     return true;
   }();
   (void)attached;

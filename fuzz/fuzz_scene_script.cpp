@@ -34,6 +34,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
 #include "qx_eventbox.h"
@@ -68,44 +69,36 @@ enum param : int32_t {
   P_WORLD, P_SECTOR, P_LEVEL
 };
 
-template <class T>
-constexpr param kindof() {
-  if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
-  else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
-  else if constexpr (std::is_same_v<T, qx_tquatern*>) return P_KEY;
-  else if constexpr (std::is_same_v<T, qx_tmatrix*>) return P_MATRIX;
-  else if constexpr (std::is_same_v<T, qx_addr32>) return P_ADDR;
-  else if constexpr (std::is_same_v<T, qx_tpathfind*>) return P_GRAPH;
-  else if constexpr (std::is_same_v<T, qx_tpath*>) return P_PATH;
-  else if constexpr (std::is_same_v<T, qx_teventbox*>) return P_BOX;
-  else if constexpr (std::is_same_v<T, qx_tlight*>) return P_LIGHT;
-  else if constexpr (std::is_same_v<T, qx_tworld3d*>) return P_WORLD;
-  else if constexpr (std::is_same_v<T, qx_tworld3dsector*>) return P_SECTOR;
-  else if constexpr (std::is_same_v<T, qx_tbase*>) return P_LEVEL;
-  else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
-  else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
-  else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
-  else if constexpr (std::is_same_v<T, float*> || std::is_same_v<T, int32_t*>) return P_OUT;
-  // Owners, property sheets, callbacks and classes: a script that hands
-  // the engine such a pointer owns what follows; null here.
-  else return P_NULL;
-}
-
-struct operation {
-  const char* name;
-  int32_t kind;  // QX_KES_INT, QX_KES_FLOAT or QX_KES_VOID
-  std::vector<param> params;
-  qx_tcallback* entry;
+struct kinds {
+  template <class T>
+  static constexpr param of() {
+    if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
+    else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
+    else if constexpr (std::is_same_v<T, qx_tquatern*>) return P_KEY;
+    else if constexpr (std::is_same_v<T, qx_tmatrix*>) return P_MATRIX;
+    else if constexpr (std::is_same_v<T, qx_addr32>) return P_ADDR;
+    else if constexpr (std::is_same_v<T, qx_tpathfind*>) return P_GRAPH;
+    else if constexpr (std::is_same_v<T, qx_tpath*>) return P_PATH;
+    else if constexpr (std::is_same_v<T, qx_teventbox*>) return P_BOX;
+    else if constexpr (std::is_same_v<T, qx_tlight*>) return P_LIGHT;
+    else if constexpr (std::is_same_v<T, qx_tworld3d*>) return P_WORLD;
+    else if constexpr (std::is_same_v<T, qx_tworld3dsector*>) return P_SECTOR;
+    else if constexpr (std::is_same_v<T, qx_tbase*>) return P_LEVEL;
+    else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
+    else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
+    else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
+    else if constexpr (std::is_same_v<T, float*> || std::is_same_v<T, int32_t*>) return P_OUT;
+    // Owners, property sheets, callbacks and classes: a script that hands
+    // the engine such a pointer owns what follows; null here.
+    else return P_NULL;
+  }
 };
+
+using operation = qx_fuzzop<param>;
 
 template <auto F>
 operation describe(const char* name) {
-  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
-  operation o{name, qx_kes_bindkind<F>, {}, nullptr};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (o.params.push_back(kindof<std::tuple_element_t<I, A>>()), ...);
-  }(std::make_index_sequence<std::tuple_size_v<A>>{});
-  return o;
+  return qx_fuzz_describe<F, kinds>(name);
 }
 
 // Entity operations that make records or write files: left to scripts.
@@ -611,7 +604,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_world3d_ginstall(nullptr);
     qx_base_ginstall(nullptr);
     W.ops = operations();
-    for (operation& op : W.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
+    qx_fuzz_attach(W.ops);
     W.keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(8 * sizeof(qx_tquatern), "fuzz", 1));
     W.matrix = static_cast<qx_tmatrix*>(qx_mem_clearalloc(sizeof(qx_tmatrix), "fuzz", 1));
     return true;

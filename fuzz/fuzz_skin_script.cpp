@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qx_eng3d.h"
+#include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
 #include "qx_kesbind.h"
@@ -36,34 +37,26 @@ struct reader : qx_fuzzreader {
 
 enum param : int32_t { P_INT, P_FLOAT, P_OUT, P_SKIN, P_WORLD, P_SCENE, P_OBJECT, P_TEXT, P_NULL };
 
-template <class T>
-constexpr param kindof() {
-  if constexpr (std::is_same_v<T, qx_tskin*>) return P_SKIN;
-  else if constexpr (std::is_same_v<T, qx_tworld3d*>) return P_WORLD;
-  else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
-  else if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
-  else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
-  else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
-  else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
-  else if constexpr (std::is_same_v<T, int32_t*>) return P_OUT;
-  else return P_NULL;  // owners and callbacks
-}
-
-struct operation {
-  const char* name;
-  int32_t kind;
-  std::vector<param> params;
-  qx_tcallback* entry;
+struct kinds {
+  template <class T>
+  static constexpr param of() {
+    if constexpr (std::is_same_v<T, qx_tskin*>) return P_SKIN;
+    else if constexpr (std::is_same_v<T, qx_tworld3d*>) return P_WORLD;
+    else if constexpr (std::is_same_v<T, qx_tscn3d*>) return P_SCENE;
+    else if constexpr (std::is_same_v<T, qx_tobj3d*>) return P_OBJECT;
+    else if constexpr (std::is_same_v<T, const char*>) return P_TEXT;
+    else if constexpr (std::is_same_v<T, float>) return P_FLOAT;
+    else if constexpr (std::is_same_v<T, int32_t>) return P_INT;
+    else if constexpr (std::is_same_v<T, int32_t*>) return P_OUT;
+    else return P_NULL;  // owners and callbacks
+  }
 };
+
+using operation = qx_fuzzop<param>;
 
 template <auto F>
 operation describe(const char* name) {
-  using A = typename qx_kesglue::traits<qx_kes_bindscript<F>>::args;
-  operation o{name, qx_kes_bindkind<F>, {}, nullptr};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (o.params.push_back(kindof<std::tuple_element_t<I, A>>()), ...);
-  }(std::make_index_sequence<std::tuple_size_v<A>>{});
-  return o;
+  return qx_fuzz_describe<F, kinds>(name);
 }
 
 bool excluded(const char* name) {
@@ -212,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx_fuzz_startheadless();
     qx_skin_ginstall(nullptr);
     S.ops = operations();
-    for (operation& op : S.ops) op.entry = qx_plugin_callbackgetnamedfunction(op.name);
+    qx_fuzz_attach(S.ops);
     return true;
   }();
   (void)attached;
