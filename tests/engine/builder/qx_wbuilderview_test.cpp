@@ -1,0 +1,329 @@
+// The world builder's view and generation: the faces of every block kind
+// recorded as they are handed to the pipeline (corners named K, L, M, N
+// with their height in eighths, u and v), portal marks and sector boxes,
+// the view's models and actors in a level, and the world generated from a
+// grid and removed again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qx_actor.h"
+#include "qx_array.h"
+#include "qx_base.h"
+#include "qx_mem.h"
+#include "qx_model.h"
+#include "qx_bitmap.h"
+#include "qx_eng3d.h"
+#include "qx_obj3d.h"
+#include "qx_obj3drec.h"
+#include "qx_scn3d.h"
+#include "qx_str.h"
+#include "qx_test_kes.h"
+#include "qx_test_scn3d.h"
+#include "qx_wbuilder.h"
+#include "qx_world3d.h"
+#include "qx_xarray.h"
+
+namespace {
+
+constexpr float kposx = 1000, kposy = 64, kposz = -2000;
+
+std::vector<std::string> wbviewfaces;
+float wbviewsize = 256;
+
+// A recorded corner: its letter relative to the centre of the block it
+// belongs to (the block of the first corner's nearest centre is not known,
+// so corners are named by the block given to the recorder), its height in
+// eighths, u and v.
+int32_t wbviewx = 0, wbviewy = 0;
+
+std::string wbviewcorner(const qx_teng3dpoint& p) {
+  const float cx = kposx + wbviewsize * wbviewx, cz = kposz + wbviewsize * wbviewy;
+  const bool right = p.x > cx, far = p.w > cz;
+  const char letter = right ? (far ? 'M' : 'L') : (far ? 'N' : 'K');
+  const float h = wbviewsize != 0 ? (kposy - p.y) / (wbviewsize * 0.125f) : 0.0f;
+  char text[64];
+  std::snprintf(text, sizeof text, "%c%g:%g,%g", letter, h, p.u[0], p.v[0]);
+  return text;
+}
+
+void wbviewrecord(int32_t count, float, float, float, qx_tmatrix*, const int32_t* materials, const int32_t* alphas,
+                  const int32_t* reds, const int32_t* greens, const int32_t* blues, const int32_t* shaders,
+                  int32_t flags) {
+  std::string face;
+  for (int32_t i = 0; i < qx_eng3d_state.staged; ++i) face += wbviewcorner(qx_eng3d_state.staging[i]) + " ";
+  char tail[128];
+  std::snprintf(tail, sizeof tail, "| c%d m%d s%d %d,%d,%d,%d two%d", count, materials[0], shaders[0], alphas[0],
+                reds[0], greens[0], blues[0], flags);
+  wbviewfaces.push_back(face + tail);
+}
+
+// Every face of the grid, corners named after block (x, y).
+std::vector<std::string> wbviewdraw(int32_t x, int32_t y) {
+  wbviewfaces.clear();
+  wbviewx = x, wbviewy = y;
+  qx_tmatrix m{};
+  qx_wbuilder_drawgrid(0, 0, 0, &m, wbviewrecord);
+  return wbviewfaces;
+}
+
+// A grid of w x h fresh blocks at the test's position.
+struct wbviewgrid {
+  wbviewgrid(int32_t w, int32_t h, float size = 256) {
+    qx_wbuilder_install();
+    qx_twbuilder* s = qx_wbuilder_getstate();
+    s->flags = QX_WBUILDER_EDITION;
+    s->posx = static_cast<int32_t>(kposx), s->posy = static_cast<int32_t>(kposy), s->posz = static_cast<int32_t>(kposz);
+    s->nbblockx = w, s->nbblocky = h, s->blocksize = size;
+    wbviewsize = size;
+    s->block = static_cast<qx_twbuilderblock*>(qx_mem_clearalloc(sizeof(qx_twbuilderblock) * w * h, "test", 0));
+    s->instance = qx_xarray_newarray(sizeof(qx_twbuilderinstance), "test", 0);
+    for (int32_t i = 0; i < w * h; ++i) {
+      qx_twbuilderblock& b = s->block[i];
+      for (qx_twbuildersurface* f : {&b.ceil, &b.ceilwall, &b.floor, &b.floorwall}) {
+        f->nbchannel = 1;
+        for (int32_t k = 0; k < 4; ++k) f->shader[k] = 19, f->color[k] = 0xFFFFFFFFu;
+      }
+      for (int32_t& m : b.modelindex) m = -1;
+    }
+  }
+  ~wbviewgrid() { qx_wbuilder_uninstall(); }
+  qx_twbuilderblock& at(int32_t x, int32_t y) { return *qx_wbuilder_getblock(x, y); }
+};
+
+const std::string kfloor = "| c1 m0 s19 255,255,255,255 two0";
+
+}  // namespace
+
+TEST(qx_wbuilderview, floors_ceilings_and_prims) {
+  struct row {
+    const char* what;
+    int32_t floorprim, ceilprim, flags;
+    std::vector<std::string> expected;  // faces of block (0, 1) of a 1 x 2 grid, block (0, 0) at floor 4
+  };
+  const row rows[] = {
+      {"square floor and ceiling", 0, 0, 0x3,
+       {"K0:255,0 L0:0,0 M0:0,255 N0:255,255 " + kfloor, "N8:255,0 M8:0,0 L8:0,255 K8:255,255 " + kfloor}},
+      {"ceiling hidden: no floor face", 0, 0, 0x2, {}},
+      {"floor prim 1 leaves out K, its half at (0, 0)'s floor", 1, 0, 0x3,
+       {"L0:0,0 M0:0,255 N0:255,255 " + kfloor, "K4:255,0 L4:0,0 N4:255,255 " + kfloor,
+        "N8:255,0 M8:0,0 L8:0,255 K8:255,255 " + kfloor}},
+      {"the other half without the ceiling shown", 1, 0, 0x2, {"K4:255,0 L4:0,0 N4:255,255 " + kfloor}},
+      {"a diagonal wall between the halves", 1, 0, 0x1002,
+       {"K4:255,0 L4:0,0 N4:255,255 " + kfloor, "N4:0,-128 L4:255,-128 L0:255,0 N0:0,0 " + kfloor}},
+      {"ceiling prim 4: its neighbour is outside, no half", 0, 4, 0x1,
+       {"N8:255,0 L8:0,255 K8:255,255 " + kfloor}},
+      {"ceiling prim 1 takes (0, 0)'s ceiling", 0, 1, 0x11,
+       {"N8:255,0 M8:0,0 L8:0,255 | c1 m0 s19 255,255,255,255 two1",
+        "N4:255,0 L4:0,255 K4:255,255 | c1 m0 s19 255,255,255,255 two1"}},
+      {"floor prim 3: no half outside the grid, no wall on the edge it skips", 3, 0, 0x1002, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    wbviewgrid g(1, 2);
+    g.at(0, 0).floorheight = 4;
+    qx_twbuilderblock& b = g.at(0, 1);
+    b.flags = r.flags;
+    b.ceilheight = 8;
+    b.floorprim = r.floorprim;
+    b.ceilprim = r.ceilprim;
+    EXPECT_EQ(wbviewdraw(0, 1), r.expected);
+  }
+}
+
+TEST(qx_wbuilderview, walls_between_neighbours) {
+  struct row {
+    const char* what;
+    float size;
+    int32_t high, lowfloor, lowceil;
+    std::vector<std::string> expected;  // faces named after block (0, 0), the higher one
+  };
+  const row rows[] = {
+      {"floor 5 over floor 2 ceiling 8", 256, 5, 2, 8, {"M5:255,160 L5:0,160 L2:0,256 M2:255,256 " + kfloor}},
+      {"the same span for any block size", 16, 5, 2, 8, {"M5:255,160 L5:0,160 L2:0,256 M2:255,256 " + kfloor}},
+      {"and for size 0", 0, 5, 2, 8, {}},
+      {"the lower ceiling at 2: no wall", 256, 5, 2, 0, {}},
+      {"only up to the neighbour's ceiling", 256, 8, 2, 3, {"M5:255,0 L5:0,0 L2:0,96 M2:255,96 " + kfloor}},
+      {"equal heights: no wall", 256, 4, 4, 8, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    wbviewgrid g(2, 1, r.size);
+    g.at(0, 0).flags = 0x1002;
+    g.at(0, 0).floorheight = r.high;
+    g.at(1, 0).floorheight = r.lowfloor;
+    g.at(1, 0).ceilheight = r.lowceil;
+    std::vector<std::string> got = wbviewdraw(0, 0);
+    if (r.size == 0) {
+      // All corners meet at one point: only the wall's count and its v
+      // values can be seen.
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_NE(got[0].find(":255,160 "), std::string::npos) << got[0];
+      EXPECT_NE(got[0].find(",256 "), std::string::npos) << got[0];
+      continue;
+    }
+    EXPECT_EQ(got, r.expected);
+  }
+}
+
+TEST(qx_wbuilderview, ceiling_walls_and_the_four_edges) {
+  // A block with walls, ceiling 16 above floor 0, in the middle of 3 x 3
+  // neighbours whose ceilings reach 20: one ceiling wall per edge, in the
+  // order (x, y - 1), (x, y + 1), (x - 1, y), (x + 1, y).
+  wbviewgrid g(3, 3);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 3; ++x) g.at(x, y).ceilheight = 20;
+  qx_twbuilderblock& b = g.at(1, 1);
+  b.flags = 0x1001;
+  b.ceilheight = 16;
+  const std::string wall = "| c1 m0 s19 255,255,255,255 two0";
+  EXPECT_EQ(wbviewdraw(1, 1),
+            (std::vector<std::string>{"N16:255,0 M16:0,0 L16:0,255 K16:255,255 " + wall,
+                                      "K16:0,128 L16:255,128 L20:255,0 K20:0,0 " + wall,
+                                      "N20:255,0 M20:0,0 M16:0,128 N16:255,128 " + wall,
+                                      "K20:255,0 N20:0,0 N16:0,128 K16:255,128 " + wall,
+                                      "M20:255,0 L20:0,0 L16:0,128 M16:255,128 " + wall}));
+}
+
+TEST(qx_wbuilderview, portal_marks_and_sector_boxes) {
+  wbviewgrid g(10, 10);
+  qx_twbuilder* s = qx_wbuilder_getstate();
+  qx_twbuilderblock& p = g.at(4, 6);
+  p.portal = 3;
+  p.portalsize = 2;
+  p.floorheight = 1;
+  p.ceilheight = 8;
+  p.sector = 1;
+  g.at(2, 2).sector = 3, g.at(2, 2).floorheight = 2, g.at(2, 2).ceilheight = 4;
+  g.at(7, 3).sector = 3, g.at(7, 3).floorheight = 5, g.at(7, 3).ceilheight = 6;
+  g.at(9, 9).sector = 7;  // not built: no box for 7
+  EXPECT_TRUE(wbviewdraw(0, 0).empty()) << "marks and boxes only with the sector flag";
+  s->flags |= QX_WBUILDER_SHOWSECTOR;
+  wbviewfaces.clear();
+  std::vector<std::pair<std::vector<float>, std::string>> faces;
+  qx_tmatrix m{};
+  qx_wbuilder_drawgrid(0, 0, 0, &m,
+                       [](int32_t, float, float, float, qx_tmatrix*, const int32_t* materials, const int32_t* a,
+                          const int32_t* r, const int32_t* gr, const int32_t* b, const int32_t* shaders, int32_t) {
+                         std::string text;
+                         for (int32_t i = 0; i < qx_eng3d_state.staged; ++i) {
+                           const qx_teng3dpoint& c = qx_eng3d_state.staging[i];
+                           char corner[80];
+                           std::snprintf(corner, sizeof corner, "(%g %g %g) ", (c.x - kposx) / 256,
+                                         (kposy - c.y) / 32, (c.w - kposz) / 256);
+                           text += corner;
+                         }
+                         char tail[80];
+                         std::snprintf(tail, sizeof tail, "| m%d s%d %d,%d,%d,%d", materials[0], shaders[0], a[0],
+                                       r[0], gr[0], b[0]);
+                         wbviewfaces.push_back(text + tail);
+                       });
+  const std::string portal = "| m0 s3 128,128,255,128", box = "| m0 s3 128,128,128,255";
+  const std::vector<std::string> expected = {
+      // The portal on edge x = 3.5 from row 5.5 to 8.5, once each way.
+      "(3.5 1 5.5) (3.5 1 8.5) (3.5 9 8.5) (3.5 9 5.5) " + portal,
+      "(3.5 9 5.5) (3.5 9 8.5) (3.5 1 8.5) (3.5 1 5.5) " + portal,
+      // Sector 1: the portal's block alone.
+      "(3.5 1 5.5) (3.5 1 6.5) (4.5 1 6.5) (4.5 1 5.5) " + box,
+      "(3.5 9 5.5) (4.5 9 5.5) (4.5 9 6.5) (3.5 9 6.5) " + box,
+      "(3.5 1 5.5) (3.5 9 5.5) (3.5 9 6.5) (3.5 1 6.5) " + box,
+      "(4.5 1 5.5) (4.5 1 6.5) (4.5 9 6.5) (4.5 9 5.5) " + box,
+      "(3.5 1 5.5) (4.5 1 5.5) (4.5 9 5.5) (3.5 9 5.5) " + box,
+      "(3.5 1 6.5) (3.5 9 6.5) (4.5 9 6.5) (4.5 1 6.5) " + box,
+      // Sector 3: from the lowest floor (2) to the highest ceiling (11).
+      "(1.5 2 1.5) (1.5 2 3.5) (7.5 2 3.5) (7.5 2 1.5) " + box,
+      "(1.5 11 1.5) (7.5 11 1.5) (7.5 11 3.5) (1.5 11 3.5) " + box,
+      "(1.5 2 1.5) (1.5 11 1.5) (1.5 11 3.5) (1.5 2 3.5) " + box,
+      "(7.5 2 1.5) (7.5 2 3.5) (7.5 11 3.5) (7.5 11 1.5) " + box,
+      "(1.5 2 1.5) (7.5 2 1.5) (7.5 11 1.5) (1.5 11 1.5) " + box,
+      "(1.5 2 3.5) (1.5 11 3.5) (7.5 11 3.5) (7.5 2 3.5) " + box,
+  };
+  EXPECT_EQ(wbviewfaces, expected);
+}
+
+TEST(qx_wbuilderview, display_needs_edition_mode_and_blocks) {
+  qx_test_kesfresh fresh;
+  qx_eng3d_install(0, 0);
+  qx_tbase* level = qx_base_new();
+  {
+    wbviewgrid g(1, 1);
+    g.at(0, 0).flags = 0x3;
+    g.at(0, 0).ceilheight = 8;
+    qx_wbuilder_getstate()->flags = 0;
+    // Nothing is drawn, nothing is touched, outside edition mode.
+    qx_eng3d_resetrenderface();
+    qx_wbuilder_display(level);
+    EXPECT_EQ(qx_eng3d_state.staged, 0);
+    qx_wbuilder_getstate()->flags = QX_WBUILDER_EDITION;
+    qx_eng3d_begin3d();
+    qx_wbuilder_display(level);
+    EXPECT_EQ(qx_eng3d_state.staged, 4) << "the last face's corners stay staged";
+    qx_eng3d_end3d();
+  }
+  qx_base_free(level);
+  qx_eng3d_uninstall();
+}
+
+namespace {
+
+qx_tscn3d* wbviewscene(const char* name) {
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_setname(s, name);
+  const int32_t o = qx_test_scn3dobject(s, "box");
+  qx_test_scn3dface(s, o, {{0, 0, 0}, {10, 0, 0}, {0, 10, 10}});
+  return s;
+}
+
+void wbviewaddmodel(const char* name) {
+  qx_twbuilder* s = qx_wbuilder_getstate();
+  auto** cell = static_cast<qx_tscn3d**>(
+      qx_array_insertcellend(&s->nbmodel, reinterpret_cast<void**>(&s->model), sizeof(qx_tscn3d*), "test", 0));
+  *cell = wbviewscene(name);
+}
+
+}  // namespace
+
+TEST(qx_wbuilderview, install_and_uninstall_keep_the_levels_own_models) {
+  qx_test_kesfresh fresh;
+  qx_tbase* level = qx_base_new();
+  qx_base_insertmodel(level, "own");
+  {
+    wbviewgrid g(2, 1);
+    for (const char* n : {"m0", "m1", "m2"}) wbviewaddmodel(n);
+    qx_twbuilderblock& b = g.at(1, 0);
+    b.modelindex[2] = 1;
+    b.modelposx[2] = 5;
+    b.modelposy[2] = 6;
+    b.floorheight = 8;
+    b.modelangy[2] = 2048;
+    auto* in = static_cast<qx_twbuilderinstance*>(qx_xarray_insertcellend(qx_wbuilder_getstate()->instance, "test", 0));
+    *in = qx_twbuilderinstance{};
+    qx_str_copy(in->name, "door");
+    in->model = 2;
+    in->posx = 7;
+    qx_wbuilder_installdisplay(level);
+    ASSERT_EQ(qx_base_getnbmodel(level), 4);
+    EXPECT_EQ(qx_wbuilder_getstate()->firstmodel, 1);
+    EXPECT_STREQ(qx_model_getname(qx_base_getindexedmodel(level, 2)), "m1");
+    ASSERT_EQ(qx_base_getnbactor(level), 2);
+    qx_tactor* a = qx_base_getindexedactor(level, 0);
+    EXPECT_STREQ(qx_actor_getname(a), "wbuilder");
+    EXPECT_EQ(in->actor, 1);
+    float x = 0, y = 0, z = 0;
+    qx_actor_getfirstpos(a, &x, &y, &z);
+    EXPECT_EQ(x, kposx + 256 + 5);
+    EXPECT_EQ(y, kposy + 6 - 256);
+    EXPECT_EQ(z, kposz);
+    qx_wbuilder_uninstalldisplay(level);
+    ASSERT_EQ(qx_base_getnbmodel(level), 1);
+    EXPECT_STREQ(qx_model_getname(qx_base_getindexedmodel(level, 0)), "own");
+    EXPECT_EQ(qx_base_getnbactor(level), 0);
+    // Outside edition mode neither does anything.
+    qx_wbuilder_getstate()->flags = 0;
+    qx_wbuilder_installdisplay(level);
+    EXPECT_EQ(qx_base_getnbmodel(level), 1);
+  }
+  qx_base_free(level);
+}
