@@ -112,7 +112,10 @@ struct generator {
       for (const auto& p : f) stage(p[0], p[1], p[2], 255, 0, 0);
       flatface(o, 128, 128, 128, 255);
     }
-    qx_obj3d_centerpivot(qx_scn3d_getindexedobj3d(scene, o));
+    qx_tobj3d* object = qx_scn3d_getindexedobj3d(scene, o);
+    qx_obj3d_centerpivot(object);
+    // The instances' inside test reads the sphere.
+    qx_obj3d_calculatesphere(object);
   }
 
   static void emit(void* user, const qx_twbuildersurface& s, int32_t twosided) {
@@ -262,13 +265,9 @@ struct generator {
 
 }  // namespace
 
-void qx_wbuilder_generate(qx_tbase* level) {
-  if (!level || !state.block || state.nbblockx <= 0 || state.nbblocky <= 0) return;
-  qx_wbuilder_check();
-  const progress bar{qx_winbox_installprogress(-1, -1)};
-  bar.show("Generating world...", 0);
-  qx_tscn3d* old = qx_world3d_converttoscn3d(qx_base_getworld3d(level));
-  if (!old) old = qx_scn3d_new();
+qx_tscn3d* qx_wbuilder_generatescene(qx_twbwindow* window) {
+  if (!state.block || state.nbblockx <= 0 || state.nbblocky <= 0) return nullptr;
+  const progress bar{window};
   generator g{qx_scn3d_new(), qx_eng3d_newmatrix(), 1};
 
   for (int32_t i = 0; i < state.nbbitmap; ++i) {
@@ -338,18 +337,28 @@ void qx_wbuilder_generate(qx_tbase* level) {
     const qx_tlight& l = state.light[i];
     qx_winbox_printconsol((std::string("Adding light: ") + l.name).c_str());
     qx_winbox_showconsol(-1, -1);
-    const int32_t n = g.count();
-    qx_scn3d_createsphere(g.scene, ("light_wbuilder_" + std::to_string(n)).c_str(), l.firstx, l.firsty, l.firstz,
-                          l.radius, 4, 0, kflat, 0, l.red, l.green, l.blue);
-    qx_obj3d_hide(qx_scn3d_getindexedobj3d(g.scene, n));
+    const std::string name = "light_wbuilder_" + std::to_string(g.count());
+    qx_scn3d_createsphere(g.scene, name.c_str(), l.firstx, l.firsty, l.firstz, l.radius, 4, 0, kflat, 0, l.red,
+                          l.green, l.blue);
+    qx_obj3d_hide(qx_scn3d_getnamedobj3d(g.scene, name.c_str()));
   }
+  qx_eng3d_freematrix(g.matrix);
+  return g.scene;
+}
 
+void qx_wbuilder_generate(qx_tbase* level) {
+  if (!level || !state.block || state.nbblockx <= 0 || state.nbblocky <= 0) return;
+  qx_wbuilder_check();
+  qx_twbwindow* window = qx_winbox_installprogress(-1, -1);
+  if (window) qx_winbox_progress(window, "Generating world...", 2, 0);
+  qx_tscn3d* old = qx_world3d_converttoscn3d(qx_base_getworld3d(level));
+  if (!old) old = qx_scn3d_new();
+  qx_tscn3d* scene = qx_wbuilder_generatescene(window);
   qx_timporter3d* d = qx_importer3d_new();
   qx_importer3d_scenesetname(d, "Worldbuilder", "");
-  qx_importer3d_scenemergescene(d, g.scene);
+  qx_importer3d_scenemergescene(d, scene);
   qx_tscn3d* converted = qx_importer3d_convert(d);
   qx_importer3d_free(d);
-  qx_eng3d_freematrix(g.matrix);
   if (converted) {
     qx_scn3d_mergescn3d(old, converted);
     qx_scn3d_free(converted);

@@ -22,3 +22,10 @@ void qx_wbuilder_floorshape(const qx_twbuildershape* out, int32_t x, int32_t y);
 // The ceiling faces and, with the walls shown, the ceiling walls; the caller
 // decides whether the ceiling is shown.
 void qx_wbuilder_ceilingshape(const qx_twbuildershape* out, int32_t x, int32_t y);
+
+// The scene a generation hands to the importers' conversion: sector boxes,
+// block geometry, portals, model and instance copies, light spheres, with
+// the phases shown in the progress window (none: not shown), which it
+// closes. Null without blocks.
+struct qx_twbwindow;
+qx_tscn3d* qx_wbuilder_generatescene(qx_twbwindow* window);

@@ -5,6 +5,7 @@
 // grid and removed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_test_importer.h"
 #include "qx_test_kes.h"
 #include "qx_test_scn3d.h"
 #include "qx_wbuilder.h"
+#include "qx_wbuildershape.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -325,5 +328,313 @@ TEST(qx_wbuilderview, install_and_uninstall_keep_the_levels_own_models) {
     qx_wbuilder_installdisplay(level);
     EXPECT_EQ(qx_base_getnbmodel(level), 1);
   }
+  qx_base_free(level);
+}
+
+// ---- Generation ----
+
+namespace {
+
+// An object's faces: corners as (x in blocks from posx, height in eighths,
+// z in blocks from posz, u, v) with the vertex colour when it is not black,
+// then the face's channel count, material, shader, colour and two-sided flag.
+std::vector<std::string> wbgenfaces(qx_tscn3d* scene, const char* name) {
+  std::vector<std::string> out;
+  qx_tobj3d* o = qx_scn3d_getnamedobj3d(scene, name);
+  if (!o) return {"missing " + std::string(name)};
+  for (int32_t f = 0; f < o->facecount; ++f) {
+    const qx_tobj3dface& face = o->faces[f];
+    std::string text;
+    for (int32_t c = 0; c < face.cornercount; ++c) {
+      const qx_tobj3dcorner& k = o->corners[face.first + c];
+      const float* p = &o->points[3 * k.point];
+      char corner[120];
+      std::snprintf(corner, sizeof corner, "(%g %g %g %g %g", (p[0] + o->x - kposx) / 256,
+                    (kposy - p[1] - o->y) / 32, (p[2] + o->z - kposz) / 256, k.u[0], k.v[0]);
+      text += corner;
+      if (k.sr || k.sg || k.sb) text += " " + std::to_string(k.sr) + "," + std::to_string(k.sg) + "," + std::to_string(k.sb);
+      text += ") ";
+    }
+    char tail[120];
+    std::snprintf(tail, sizeof tail, "| c%d m%d s%d %d,%d,%d,%d two%d", face.channelcount, face.material[0],
+                  face.shader[0], face.colour[0][0], face.colour[0][1], face.colour[0][2], face.colour[0][3],
+                  face.flags & 1);
+    out.push_back(text + tail);
+  }
+  return out;
+}
+
+// Object name, its parent's name (- for a root), hidden or not, its faces.
+std::vector<std::string> wbgenobjects(qx_tscn3d* scene) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < scene->objectcount; ++i) {
+    qx_tobj3d* o = scene->objects[i];
+    out.push_back(std::string(o->name) + " < " + (o->parent >= 0 ? scene->objects[o->parent]->name : "-") +
+                  ((o->flags & QX_OBJ3D_HIDDEN) ? " hidden" : "") + " faces " + std::to_string(o->facecount));
+  }
+  return out;
+}
+
+qx_tscn3d* wbgenscene(std::vector<std::string>* said = nullptr) {
+  qx_tscn3d* scene = nullptr;
+  const std::vector<std::string> lines = qx_test_console([&] { scene = qx_wbuilder_generatescene(nullptr); });
+  if (said) *said = lines;
+  return scene;
+}
+
+const std::string kblockface = "| c1 m0 s19 255,255,255,255 two0";
+
+}  // namespace
+
+TEST(qx_wbuildergenerate, one_block_gives_a_box_a_floor_and_a_ceiling) {
+  qx_test_kesfresh fresh;
+  wbviewgrid g(1, 1);
+  g.at(0, 0).flags = 0x1003;
+  g.at(0, 0).ceilheight = 8;
+  g.at(0, 0).collisionid = 5;
+  std::vector<std::string> said;
+  qx_tscn3d* scene = wbgenscene(&said);
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(said, (std::vector<std::string>{"Generating world sector...", "Generating world grid...",
+                                            "Generating world model...", "Generating world instance...",
+                                            "Generating world light..."}));
+  EXPECT_EQ(wbgenobjects(scene), (std::vector<std::string>{"sector_wbuilder_0 < - hidden faces 6",
+                                                           "wbuilder_1 < sector_wbuilder_0 faces 1",
+                                                           "wbuilder_2 < sector_wbuilder_0 faces 1"}));
+  const std::string box = "| c1 m0 s3 128,128,128,255 two0";
+  EXPECT_EQ(wbgenfaces(scene, "sector_wbuilder_0"),
+            (std::vector<std::string>{
+                "(-0.5 0 -0.5 0 0 255,255,255) (-0.5 0 0.5 0 0 255,255,255) (0.5 0 0.5 0 0 255,255,255) (0.5 0 -0.5 0 0 255,255,255) " + box,
+                "(-0.5 8 -0.5 0 0 255,255,255) (0.5 8 -0.5 0 0 255,255,255) (0.5 8 0.5 0 0 255,255,255) (-0.5 8 0.5 0 0 255,255,255) " + box,
+                "(-0.5 0 -0.5 0 0 255,255,255) (-0.5 8 -0.5 0 0 255,255,255) (-0.5 8 0.5 0 0 255,255,255) (-0.5 0 0.5 0 0 255,255,255) " + box,
+                "(0.5 0 -0.5 0 0 255,255,255) (0.5 0 0.5 0 0 255,255,255) (0.5 8 0.5 0 0 255,255,255) (0.5 8 -0.5 0 0 255,255,255) " + box,
+                "(-0.5 0 -0.5 0 0 255,255,255) (0.5 0 -0.5 0 0 255,255,255) (0.5 8 -0.5 0 0 255,255,255) (-0.5 8 -0.5 0 0 255,255,255) " + box,
+                "(-0.5 0 0.5 0 0 255,255,255) (-0.5 8 0.5 0 0 255,255,255) (0.5 8 0.5 0 0 255,255,255) (0.5 0 0.5 0 0 255,255,255) " + box}));
+  EXPECT_EQ(wbgenfaces(scene, "wbuilder_1"),
+            (std::vector<std::string>{"(-0.5 0 -0.5 255 0) (0.5 0 -0.5 0 0) (0.5 0 0.5 0 255) (-0.5 0 0.5 255 255) " + kblockface}));
+  EXPECT_EQ(wbgenfaces(scene, "wbuilder_2"),
+            (std::vector<std::string>{"(-0.5 8 0.5 255 0) (0.5 8 0.5 0 0) (0.5 8 -0.5 0 255) (-0.5 8 -0.5 255 255) " + kblockface}));
+  // The box's pivot is its centre; the geometry keeps its collision id.
+  qx_tobj3d* sector = qx_scn3d_getnamedobj3d(scene, "sector_wbuilder_0");
+  EXPECT_EQ(sector->y, kposy - 128);
+  EXPECT_EQ(qx_obj3d_getcollisionid(qx_scn3d_getnamedobj3d(scene, "wbuilder_1")), 5);
+  qx_scn3d_free(scene);
+}
+
+TEST(qx_wbuildergenerate, walls_prims_and_empty_sectors) {
+  qx_test_kesfresh fresh;
+  {
+    // Floors 0 and 4 under ceilings at 16: the higher block's wall from 4
+    // down to 0, v 128 to 256; the lower block none. Block flags reach the
+    // objects.
+    wbviewgrid g(2, 1);
+    g.at(0, 0).flags = 0x1003, g.at(0, 0).ceilheight = 16;
+    g.at(1, 0).flags = 0x1003 | 0x8 | 0x80, g.at(1, 0).floorheight = 4, g.at(1, 0).ceilheight = 12;
+    qx_tscn3d* scene = wbgenscene();
+    EXPECT_EQ(wbgenobjects(scene), (std::vector<std::string>{
+                                       "sector_wbuilder_0 < - hidden faces 6", "wbuilder_1 < sector_wbuilder_0 faces 1",
+                                       "wbuilder_2 < sector_wbuilder_0 faces 1",
+                                       "wbuilder_3 < sector_wbuilder_0 hidden faces 2",
+                                       "wbuilder_4 < sector_wbuilder_0 hidden faces 1"}));
+    EXPECT_EQ(wbgenfaces(scene, "wbuilder_3")[1],
+              "(0.5 4 -0.5 255 128) (0.5 4 0.5 0 128) (0.5 0 0.5 0 256) (0.5 0 -0.5 255 256) " + kblockface);
+    EXPECT_TRUE(scene->objects[3]->flags & QX_OBJ3D_ENVLIGHT);
+    qx_scn3d_free(scene);
+  }
+  {
+    // Floor prim 1 on (0, 1) under (0, 0) at floor 3: two triangles on the
+    // diagonal from corner 2 to corner 3 and a diagonal wall; no edge wall.
+    wbviewgrid g(1, 2);
+    g.at(0, 0).floorheight = 3;
+    g.at(0, 1).flags = 0x1003, g.at(0, 1).ceilheight = 8, g.at(0, 1).floorprim = 1;
+    qx_tscn3d* scene = wbgenscene();
+    EXPECT_EQ(wbgenfaces(scene, "wbuilder_1"),
+              (std::vector<std::string>{"(0.5 0 0.5 0 0) (0.5 0 1.5 0 255) (-0.5 0 1.5 255 255) " + kblockface,
+                                        "(-0.5 3 0.5 255 0) (0.5 3 0.5 0 0) (-0.5 3 1.5 255 255) " + kblockface,
+                                        "(-0.5 3 1.5 0 -96) (0.5 3 0.5 255 -96) (0.5 0 0.5 255 0) (-0.5 0 1.5 0 0) " + kblockface}));
+    qx_scn3d_free(scene);
+  }
+  {
+    // Sectors 0 and 3 in use: four boxes, 1 and 2 at the start bounds.
+    wbviewgrid g(2, 1);
+    g.at(0, 0).ceilheight = 8;
+    g.at(1, 0).ceilheight = 8, g.at(1, 0).sector = 3;
+    qx_tscn3d* scene = wbgenscene();
+    int32_t boxes = 0;
+    for (int32_t i = 0; i < scene->objectcount; ++i) boxes += std::string(scene->objects[i]->name).rfind("sector_wbuilder_", 0) == 0;
+    EXPECT_EQ(boxes, 4);
+    float minx, maxx, miny, maxy, minz, maxz;
+    qx_obj3d_calculatebox(qx_scn3d_getnamedobj3d(scene, "sector_wbuilder_2"), &minx, &maxx, &miny, &maxy, &minz, &maxz);
+    EXPECT_EQ(std::vector<float>({minx, maxx, minz, maxz}), std::vector<float>({-655360, 655360, -655360, 655360}));
+    qx_scn3d_free(scene);
+  }
+}
+
+TEST(qx_wbuildergenerate, portals_span_their_blocks_and_join_two_sectors) {
+  qx_test_kesfresh fresh;
+  {
+    // Portal 1 of size 2 on (0, 0), no block (0, -1): three blocks along x,
+    // both objects under the block's own box.
+    wbviewgrid g(3, 1);
+    g.at(0, 0).portal = 1, g.at(0, 0).portalsize = 2, g.at(0, 0).ceilheight = 8, g.at(0, 0).floorheight = 1;
+    qx_tscn3d* scene = wbgenscene();
+    const std::string portal = "| c1 m0 s3 0,128,255,128 two0";
+    const std::string w = " 0 0 255,255,255)";
+    EXPECT_EQ(wbgenfaces(scene, "portal_wbuilder_1"),
+              (std::vector<std::string>{"(-0.5 9 -0.5" + w + " (2.5 9 -0.5" + w + " (2.5 1 -0.5" + w + " (-0.5 1 -0.5" + w + " " + portal}));
+    EXPECT_EQ(wbgenfaces(scene, "portal_wbuilder_2"),
+              (std::vector<std::string>{"(-0.5 1 -0.5" + w + " (2.5 1 -0.5" + w + " (2.5 9 -0.5" + w + " (-0.5 9 -0.5" + w + " " + portal}));
+    // The floor object made before them got no face and went again.
+    EXPECT_EQ(wbgenobjects(scene), (std::vector<std::string>{"sector_wbuilder_0 < - hidden faces 6",
+                                                             "portal_wbuilder_1 < sector_wbuilder_0 faces 1",
+                                                             "portal_wbuilder_2 < sector_wbuilder_0 faces 1"}));
+    qx_scn3d_free(scene);
+  }
+  struct row {
+    int32_t q;
+    std::vector<std::string> a, b;  // corners as (along, height), along 0 the start
+  };
+  // Portal q on block (1, 1) of a 3 x 3 grid, floor 10, ceiling 18; the
+  // neighbour on the opened side in sector 2.
+  const row rows[] = {{1, {"a18", "e18", "e10", "a10"}, {"a10", "e10", "e18", "a18"}},
+                      {2, {"a10", "e10", "e18*", "a18"}, {"a18", "e18", "e10*", "a10"}},
+                      {3, {"a10", "e10", "e18", "a18"}, {"a18", "e18", "e10", "a10"}},
+                      {4, {"e10", "a10", "a18", "e18"}, {"e18", "a18", "a10", "e10"}}};
+  const int32_t dx[5] = {0, 0, 0, -1, 1}, dy[5] = {0, -1, 1, 0, 0};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.q);
+    wbviewgrid g(3, 3);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 3; ++x) g.at(x, y).ceilheight = 4;
+    qx_twbuilderblock& b = g.at(1, 1);
+    b.portal = r.q, b.floorheight = 10, b.ceilheight = 8;
+    g.at(1 + dx[r.q], 1 + dy[r.q]).sector = 2;
+    qx_tscn3d* scene = wbgenscene();
+    const bool alongx = r.q <= 2;
+    for (int32_t which = 0; which < 2; ++which) {
+      qx_tobj3d* o = qx_scn3d_getnamedobj3d(scene, ("portal_wbuilder_" + std::to_string(3 + which)).c_str());
+      ASSERT_NE(o, nullptr);
+      std::vector<std::string> got;
+      for (int32_t c = 0; c < 4; ++c) {
+        const qx_tobj3dcorner& k = o->corners[o->faces[0].first + c];
+        const float* p = &o->points[3 * k.point];
+        const float along = alongx ? (p[0] + o->x - kposx) / 256 : (p[2] + o->z - kposz) / 256;
+        const float h = (kposy - p[1] - o->y) / 32;
+        std::string t = (along < 1 ? "a" : "e") + std::to_string(static_cast<int32_t>(std::lround(h)));
+        if (k.sb == 0) {
+          t += "*";
+          EXPECT_EQ(k.v[0], 64.0f) << "(10 mod 8) x 32";
+          EXPECT_EQ(k.sr, 255);
+          EXPECT_EQ(k.sg, 255);
+        }
+        got.push_back(t);
+      }
+      EXPECT_EQ(got, which ? r.b : r.a);
+      EXPECT_STREQ(scene->objects[o->parent]->name, which ? "sector_wbuilder_2" : "sector_wbuilder_0");
+    }
+    qx_scn3d_free(scene);
+  }
+}
+
+TEST(qx_wbuildergenerate, models_instances_and_lights) {
+  qx_test_kesfresh fresh;
+  wbviewgrid g(3, 1);
+  qx_twbuilder* s = qx_wbuilder_getstate();
+  g.at(0, 0).ceilheight = 8;
+  g.at(2, 0).ceilheight = 8, g.at(2, 0).sector = 1;
+  // A model of three objects, in slot 2 of block (2, 0), turned a quarter.
+  qx_tscn3d* model = qx_scn3d_new();
+  for (const char* n : {"a", "b", "c"}) {
+    const int32_t o = qx_test_scn3dobject(model, n, 10, 0, 0);
+    qx_test_scn3dface(model, o, {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}});
+  }
+  qx_scn3d_linkobj3d(model, 1, 0);
+  qx_scn3d_getindexedobj3d(model, 0)->corners[0].sa = 200;
+  auto** cell = static_cast<qx_tscn3d**>(
+      qx_array_insertcellend(&s->nbmodel, reinterpret_cast<void**>(&s->model), sizeof(qx_tscn3d*), "test", 0));
+  *cell = model;
+  qx_twbuilderblock& b = g.at(2, 0);
+  b.modelindex[2] = 0, b.modelangy[2] = 2048, b.modelposy[2] = 3;
+  // Instances: one inside box 1, one outside both at the same distance
+  // from the two boxes' centres (the lower sector wins).
+  for (const auto& [name, x] : std::vector<std::pair<const char*, float>>{{"inside", kposx + 512}, {"between", kposx + 256}}) {
+    auto* in = static_cast<qx_twbuilderinstance*>(qx_xarray_insertcellend(s->instance, "test", 0));
+    *in = qx_twbuilderinstance{};
+    qx_str_copy(in->name, name);
+    in->posx = x, in->posy = kposy - 128 + (std::string(name) == "between" ? 5000 : 0), in->posz = kposz;
+  }
+  qx_array_create(&s->nblight, reinterpret_cast<void**>(&s->light), sizeof(qx_tlight), 1, "test", 0);
+  qx_str_copy(s->light[0].name, "sun");
+  s->light[0].firstx = 1, s->light[0].radius = 300, s->light[0].red = 200;
+  std::vector<std::string> said;
+  qx_tscn3d* scene = wbgenscene(&said);
+  // The sphere's creation reorders objects: compared as a set.
+  std::vector<std::string> objects = wbgenobjects(scene);
+  std::sort(objects.begin(), objects.end());
+  std::vector<std::string> expected = {
+      "sector_wbuilder_0 < - hidden faces 6", "sector_wbuilder_1 < - hidden faces 6",
+      "a_wbuilder_2 < sector_wbuilder_1 faces 1", "b_wbuilder_2 < sector_wbuilder_1 faces 1",
+      "c_wbuilder_2 < sector_wbuilder_1 faces 1", "a_wbuilder_5 < sector_wbuilder_1 faces 1",
+      "b_wbuilder_5 < sector_wbuilder_1 faces 1", "c_wbuilder_5 < sector_wbuilder_1 faces 1",
+      "a_wbuilder_8 < sector_wbuilder_0 faces 1", "b_wbuilder_8 < sector_wbuilder_0 faces 1",
+      "c_wbuilder_8 < sector_wbuilder_0 faces 1", "light_wbuilder_11 < - hidden faces 16"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(objects, expected);
+  // The copy turned a quarter about y: its x offset of 10 went to z, and
+  // it stands on the block's floor plus slot y 3; colours keep alpha only.
+  qx_tobj3d* a = qx_scn3d_getnamedobj3d(scene, "a_wbuilder_2");
+  EXPECT_NEAR(a->x, kposx + 512, 0.01f);
+  EXPECT_NEAR(std::fabs(a->z - kposz), 10.0f, 0.01f);
+  EXPECT_EQ(a->y, kposy + 3);
+  EXPECT_EQ(a->corners[0].sr + a->corners[0].sg + a->corners[0].sb, 0);
+  EXPECT_EQ(a->corners[0].sa, 200);
+  // The console ring holds 70 characters a line: the warning goes on.
+  const std::vector<std::string> tail(std::find(said.begin(), said.end(), "Generating world instance..."), said.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "Generating world instance...", "inside", "  -> linked to sector: sector_wbuilder_1",
+                      "  -> linked to sector: sector_wbuilder_1", "  -> linked to sector: sector_wbuilder_1", "between",
+                      "Warning, no sectors found for an instance, choosing nearest sector: be", "tween",
+                      "  -> linked to sector: sector_wbuilder_0", "  -> linked to sector: sector_wbuilder_0",
+                      "  -> linked to sector: sector_wbuilder_0", "Generating world light...", "Adding light: sun"}));
+  qx_scn3d_free(scene);
+}
+
+TEST(qx_wbuildergenerate, ungenerate_removes_what_generate_added) {
+  qx_test_kesfresh fresh;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  qx_tbase* level = qx_base_new();
+  qx_tscn3d* own = qx_scn3d_new();
+  const int32_t room = qx_test_scn3dobject(own, "sector_room", 0, 5000, 0);
+  qx_test_scn3dface(own, room, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}});
+  qx_base_insertworld3d(level, qx_world3d_build("own", own));
+  auto names = [&] {
+    std::vector<std::string> out;
+    qx_tscn3d* s = qx_world3d_converttoscn3d(qx_base_getworld3d(level));
+    for (int32_t i = 0; s && i < s->objectcount; ++i) out.emplace_back(s->objects[i]->name);
+    std::sort(out.begin(), out.end());
+    qx_scn3d_free(s);
+    return out;
+  };
+  {
+    wbviewgrid g(2, 1);
+    g.at(0, 0).flags = 0x3, g.at(0, 0).ceilheight = 8;
+    g.at(1, 0).flags = 0x3, g.at(1, 0).ceilheight = 8, g.at(1, 0).sector = 1, g.at(1, 0).portal = 3;
+    qx_test_console([&] { qx_wbuilder_generate(level); });
+    const std::vector<std::string> once = names();
+    EXPECT_EQ(std::count(once.begin(), once.end(), "sector_wbuilder_1"), 1) << ::testing::PrintToString(once);
+    EXPECT_EQ(std::count(once.begin(), once.end(), "sector_room"), 1);
+    qx_test_console([&] { qx_wbuilder_generate(level); });
+    const std::vector<std::string> twice = names();
+    EXPECT_EQ(std::count(twice.begin(), twice.end(), "sector_wbuilder_1"), 2) << "generating twice doubles";
+    std::vector<std::string> said;
+    said = qx_test_console([&] { qx_wbuilder_ungenerate(level); });
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said[1], "Converting world to scn3d...");
+    EXPECT_EQ(said[2], "Ungenerating world...");
+    EXPECT_EQ(names(), (std::vector<std::string>{"sector_room"}));
+  }
+  // Without blocks neither does anything.
+  qx_test_console([&] { qx_wbuilder_generate(level); });
+  EXPECT_EQ(names(), (std::vector<std::string>{"sector_room"}));
   qx_base_free(level);
 }
