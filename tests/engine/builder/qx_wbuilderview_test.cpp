@@ -21,6 +21,7 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_test_dialog.h"
 #include "qx_test_importer.h"
 #include "qx_test_kes.h"
 #include "qx_test_scn3d.h"
@@ -636,5 +637,65 @@ TEST(qx_wbuildergenerate, ungenerate_removes_what_generate_added) {
   // Without blocks neither does anything.
   qx_test_console([&] { qx_wbuilder_generate(level); });
   EXPECT_EQ(names(), (std::vector<std::string>{"sector_room"}));
+  qx_base_free(level);
+}
+
+namespace {
+std::vector<std::string> wbgenprogress;
+void* wbgeninstall() { return &wbgenprogress; }
+int32_t wbgenshow() {
+  wbgenprogress.push_back(std::string(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1))) + " " +
+                          std::to_string(qx_plugin_callbackgetintparameter(3)));
+  return 0;
+}
+int32_t wbgenclose() {
+  wbgenprogress.push_back("closed");
+  return 0;
+}
+}  // namespace
+
+// Each phase updates the window only when the integer value changes.
+TEST(qx_wbuildergenerate, progress_phases_show_each_value_once) {
+  qx_test_kesfresh fresh;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  wbgenprogress.clear();
+  qx_test_hook install("qx_winbox_installprogresscb", reinterpret_cast<void (*)()>(wbgeninstall));
+  qx_test_hook show("qx_winbox_progresscb", wbgenshow);
+  qx_test_hook close("qx_winbox_uninstallprogresscb", wbgenclose);
+  qx_tbase* level = qx_base_new();
+  {
+    wbviewgrid g(3, 1);
+    qx_twbuilder* s = qx_wbuilder_getstate();
+    for (const char* n : {"t0", "t1"}) {
+      auto** cell = static_cast<qx_tbitmap**>(
+          qx_array_insertcellend(&s->nbbitmap, reinterpret_cast<void**>(&s->bitmap), sizeof(qx_tbitmap*), "test", 0));
+      *cell = qx_bitmap_create(n, 8, 8, 24);
+    }
+    g.at(0, 0).ceilheight = 8;
+    g.at(0, 0).floor.texture[0] = 1;
+    qx_test_console([&] { qx_wbuilder_generate(level); });
+    // Up to the first close: the importers and the world build follow with
+    // their own windows.
+    wbgenprogress.erase(std::find(wbgenprogress.begin(), wbgenprogress.end(), "closed") + 1, wbgenprogress.end());
+    EXPECT_EQ(wbgenprogress,
+              (std::vector<std::string>{"Generating world... 0", "Generating world bitmap... 0",
+                                        "Generating world bitmap... 128", "Generating world sector... 0",
+                                        "Generating world grid... 0", "Generating world grid... 85",
+                                        "Generating world grid... 170", "Generating world model... 0",
+                                        "Generating world model... 85", "Generating world model... 170",
+                                        "Generating world... 256", "closed"}));
+    // The face's material is the slot made from bitmap 1.
+    EXPECT_EQ(g.at(0, 0).floor.material[0], 1);
+    wbgenprogress.clear();
+    qx_test_console([&] { qx_wbuilder_ungenerate(level); });
+    // The world's own conversion and build show their phases too.
+    std::vector<std::string> own;
+    for (const std::string& line : wbgenprogress)
+      if (line.rfind("Ungenerating", 0) == 0) own.push_back(line);
+    ASSERT_GE(own.size(), 2u);
+    EXPECT_EQ(own.front(), "Ungenerating world... 0");
+    EXPECT_EQ(own.back(), "Ungenerating world... 256");
+    for (size_t i = 1; i < own.size(); ++i) EXPECT_NE(own[i], own[i - 1]);
+  }
   qx_base_free(level);
 }
