@@ -19,6 +19,7 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_chunks3d.h"
+#include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_handles.h"
 #include "qx_test_importer.h"
@@ -647,5 +648,126 @@ TEST(qx_groundgenerator_terrain, second_passes_through_the_grid_equal_the_plain_
     for (size_t k = 0; k < kept.size(); ++k) ASSERT_EQ(thinned[k].ax, kept[k].ax) << k;
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), instances.size());
+  }
+}
+
+namespace {
+
+std::vector<std::string> groundtestprogress;
+void* groundtestinstallprogress() { return &groundtestprogress; }
+int32_t groundtestshowprogress() {
+  groundtestprogress.push_back(std::string(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1))) + " " +
+                               std::to_string(qx_plugin_callbackgetintparameter(3)));
+  return 0;
+}
+int32_t groundtestcloseprogress() {
+  groundtestprogress.push_back("closed");
+  return 0;
+}
+
+// A 16 x 16 height ramp: column x at grey 15 x, so the ground falls 180
+// units a column toward +x (brighter is higher, toward -y).
+void groundtestramp() {
+  qx_groundgenerator_setbitmapheight(groundtestflat("h", 16, 0));
+  qx_tbitmap* h = qx_groundgenerator_getstate()->height;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      for (int32_t k = 0; k < 3; ++k) h->picture[3 * (y * 16 + x) + k] = static_cast<uint8_t>(15 * x);
+}
+
+}  // namespace
+
+// Exact coordinates of a cell's corners in both channels; the console and
+// progress texts of every phase; instances tilted to a slope only with the
+// perpendicular flag.
+TEST(qx_groundgenerator_terrain, coordinates_texts_and_tilted_instances) {
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  groundtestprogress.clear();
+  qx_test_hook install("qx_winbox_installprogresscb", reinterpret_cast<void (*)()>(groundtestinstallprogress));
+  qx_test_hook show("qx_winbox_progresscb", groundtestshowprogress);
+  qx_test_hook close("qx_winbox_uninstallprogresscb", groundtestcloseprogress);
+  groundtestramp();
+  qx_groundgenerator_setbitmapground(groundtestflat("g", 8, 50));
+  qx_groundgenerator_inserttexture(groundtestflat("d0", 16, 70));
+  qx_groundgenerator_getstate()->lights = 1;
+  qx_groundgenerator_getstate()->occluders = 1;
+  std::vector<std::string> said;
+  qx_tscn3d* scene = nullptr;
+  said = qx_test_console([&] { scene = qx_groundgenerator_generatescn3d(); });
+  ASSERT_NE(scene, nullptr);
+  // The generation's own lines come before the conversion's.
+  said.resize(std::find(said.begin(), said.end(), "") - said.begin());
+  EXPECT_EQ(said, (std::vector<std::string>{"Ground generator starting...", "Generating textures...",
+                                            "Generating ground...", "Generating lights...", "Creating octree...",
+                                            "Generating occluders...", "Generating instances..."}));
+  // The phases of the generation's window, each with its first value, up
+  // to the conversion (the octree build shows a window of its own).
+  std::vector<std::string> phases;
+  for (const std::string& p : groundtestprogress) {
+    if (p.rfind("Importing", 0) == 0) break;
+    if (p == "closed" || p.rfind("Creating octree", 0) == 0) continue;
+    if (phases.empty() || p.substr(0, p.rfind(' ')) != phases.back().substr(0, phases.back().rfind(' ')))
+      phases.push_back(p);
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"Generating ground textures... 0", "Generating detail textures... 0",
+                                              "Generating geometry... 0", "Generating lights... 0",
+                                              "Generating occluders pass 1/3... 0", "Generating occluders pass 2/3... 0",
+                                              "Generating occluders pass 3/3... 0", "Generating instance pass 2/3... 0",
+                                              "Generating instance pass 3/3... 0"}));
+
+  // Cell (1, 2) of the tile: triangle A from (1, 2) to (2, 2) to (2, 3).
+  qx_tobj3d* tile = qx_scn3d_getnamedobj3d(scene, "Groundgenerator_0");
+  ASSERT_NE(tile, nullptr);
+  bool found = false;
+  for (int32_t f = 0; f < tile->facecount && !found; ++f) {
+    const qx_tobj3dface& face = tile->faces[f];
+    const qx_tobj3dcorner& first = tile->corners[face.first];
+    const float* p = &tile->points[3 * first.point];
+    if (p[0] + tile->x != 256.0f || p[2] + tile->z != 512.0f) continue;
+    const qx_tobj3dcorner& second = tile->corners[face.first + 1];
+    const float* q = &tile->points[3 * second.point];
+    if (q[0] + tile->x != 512.0f || q[2] + tile->z != 512.0f) continue;
+    found = true;
+    std::vector<float> got;
+    for (int32_t c = 0; c < 3; ++c) {
+      const qx_tobj3dcorner& k = tile->corners[face.first + c];
+      const float* r = &tile->points[3 * k.point];
+      got.insert(got.end(), {r[1] + tile->y, k.u[0], k.v[0], k.u[1], k.v[1]});
+    }
+    EXPECT_EQ(got, (std::vector<float>{-180, 15, 31, 0, 0, -360, 31, 31, 511, 0, -360, 31, 47, 511, 511}));
+  }
+  EXPECT_TRUE(found);
+  qx_scn3d_free(scene);
+
+  // A flat box on the ramp: upright without the flag, tilted with it.
+  for (int32_t flag : {0, static_cast<int32_t>(QX_GROUNDMODEL_PERPENDICULAR)}) {
+    SCOPED_TRACE(flag);
+    qx_groundgenerator_free();
+    qx_groundgenerator_getstate()->lights = qx_groundgenerator_getstate()->occluders = 0;
+    groundtestramp();
+    qx_tscn3d* model = qx_scn3d_new();
+    qx_scn3d_createbox(model, "rock", 0, 0, 0, 100, 1, 100, 0, 2, 255, 255, 255, 255);
+    qx_groundgenerator_insertmodel();
+    qx_groundgenerator_setmodelscn3d(0, model);
+    qx_groundgenerator_setmodelflag(0, flag);
+    qx_groundgenerator_setnbmodelinstance(0, 1);
+    qx_tscn3d* placed = nullptr;
+    qx_test_console([&] { placed = qx_groundgenerator_generatescn3d(); });
+    ASSERT_NE(placed, nullptr);
+    qx_tobj3d* rock = nullptr;
+    for (int32_t o = 0; o < placed->objectcount; ++o)
+      if (std::string(placed->objects[o]->name).rfind("rock_groundgenerator_", 0) == 0) rock = placed->objects[o];
+    ASSERT_NE(rock, nullptr);
+    float low = 1e9f, high = -1e9f;
+    for (int32_t i = 0; i < rock->pointcount; ++i) {
+      low = std::min(low, rock->points[3 * i + 1]);
+      high = std::max(high, rock->points[3 * i + 1]);
+    }
+    // The slope falls 180 in 256: a tilted plate of 200 spans about 115.
+    if (flag) EXPECT_GT(high - low, 100.0f);
+    else EXPECT_NEAR(high - low, 2.0f, 0.01f);
+    qx_scn3d_free(placed);
   }
 }
