@@ -741,9 +741,10 @@ TEST(qx_groundgenerator_terrain, coordinates_texts_and_tilted_instances) {
   EXPECT_TRUE(found);
   qx_scn3d_free(scene);
 
-  // A flat box on the ramp: upright without the flag, tilted with it.
-  for (int32_t flag : {0, static_cast<int32_t>(QX_GROUNDMODEL_PERPENDICULAR)}) {
-    SCOPED_TRACE(flag);
+  // A flat box on the ramp: upright without the flag, tilted with it. The
+  // last column is flat (the edge pixels repeat): a seed that places the
+  // plate elsewhere is looked for first.
+  const auto place = [](int32_t flag, uint32_t seed, float* x) {
     qx_groundgenerator_free();
     qx_groundgenerator_getstate()->lights = qx_groundgenerator_getstate()->occluders = 0;
     groundtestramp();
@@ -753,21 +754,29 @@ TEST(qx_groundgenerator_terrain, coordinates_texts_and_tilted_instances) {
     qx_groundgenerator_setmodelscn3d(0, model);
     qx_groundgenerator_setmodelflag(0, flag);
     qx_groundgenerator_setnbmodelinstance(0, 1);
+    qx_sys_initrandom(seed);
     qx_tscn3d* placed = nullptr;
     qx_test_console([&] { placed = qx_groundgenerator_generatescn3d(); });
-    ASSERT_NE(placed, nullptr);
     qx_tobj3d* rock = nullptr;
-    for (int32_t o = 0; o < placed->objectcount; ++o)
+    for (int32_t o = 0; placed && o < placed->objectcount; ++o)
       if (std::string(placed->objects[o]->name).rfind("rock_groundgenerator_", 0) == 0) rock = placed->objects[o];
-    ASSERT_NE(rock, nullptr);
     float low = 1e9f, high = -1e9f;
-    for (int32_t i = 0; i < rock->pointcount; ++i) {
+    *x = rock ? rock->x : 1e9f;
+    for (int32_t i = 0; rock && i < rock->pointcount; ++i) {
       low = std::min(low, rock->points[3 * i + 1]);
       high = std::max(high, rock->points[3 * i + 1]);
     }
-    // The slope falls 180 in 256: a tilted plate of 200 spans about 115.
-    if (flag) EXPECT_GT(high - low, 100.0f);
-    else EXPECT_NEAR(high - low, 2.0f, 0.01f);
     qx_scn3d_free(placed);
+    return high - low;
+  };
+  uint32_t seed = 1;
+  float x = 1e9f;
+  for (; seed < 40; ++seed) {
+    place(0, seed, &x);
+    if (x < 14 * 256.0f) break;
   }
+  ASSERT_LT(x, 14 * 256.0f);
+  EXPECT_NEAR(place(0, seed, &x), 2.0f, 0.01f);
+  // The slope falls 180 in 256: a tilted plate of 200 spans about 115.
+  EXPECT_GT(place(QX_GROUNDMODEL_PERPENDICULAR, seed, &x), 100.0f);
 }

@@ -582,7 +582,8 @@ TEST_F(qx_wbuilderedit, models_and_lights_through_the_dialogs) {
   qx_array_create(&s()->nblight, reinterpret_cast<void**>(&s()->light), sizeof(qx_tlight), 2, "test", 0);
   qx_str_copy(s()->light[0].name, "l0");
   qx_str_copy(s()->light[1].name, "l1");
-  static int32_t destroyed = 0;
+  static int32_t destroyed;
+  destroyed = 0;
   s()->light[1].owner = &destroyed;
   s()->light[1].destroy = [](void*) { ++destroyed; };
   wbhooks.rows = {0};
