@@ -2,11 +2,11 @@
 // file commands and the script bindings.
 #include "qx_wbuilder.h"
 
-#include <string>
 
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
+#include "qx_builderfile.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_wbuilder);
 constexpr int32_t kmessagecolour = 0x8000;  // dark red (128, 0, 0) in RGB565
-constexpr int32_t kfailurecolour = 0xF800;
 constexpr int32_t kblockwords = 89;
 constexpr int32_t ksurfacewords = 13;
 
@@ -118,14 +117,6 @@ void writeblock(int32_t* w, const qx_twbuilderblock& b) {
 
 static_assert(3 + 4 * ksurfacewords + 2 + 4 + 28 == kblockwords, "a block record is 89 words");
 
-// A list count: at least 0 and at most one 8-byte chunk header per entry in
-// the bytes left; -1 otherwise.
-int32_t listcount(int32_t handle, const qx_filechunckscope& chunk) {
-  int32_t n = -1;
-  if (qx_filechunck_readint32(handle, &n) != 4) return -1;
-  return n >= 0 && n <= chunk.left() / 8 ? n : -1;
-}
-
 // The named field chunk from *at inside the open chunk; *at moves past it.
 bool field(int32_t handle, int32_t limit, const char* tag, const int32_t* at) {
   return qx_filechunck_openread(handle, limit, tag, *at) >= 0;
@@ -180,41 +171,31 @@ outcome readgrid(int32_t handle, int32_t limit, int32_t version) {
 bool readbitmaps(int32_t handle, int32_t limit) {
   qx_filechunckscope chunk(handle, limit, "BITM", 0);
   if (!chunk.found()) return true;
-  const int32_t n = listcount(handle, chunk);
+  const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   qx_array_create(&state.nbbitmap, reinterpret_cast<void**>(&state.bitmap), sizeof(qx_tbitmap*), n, kSource,
                   __LINE__);
-  int32_t at = 4;
-  for (int32_t i = 0; i < state.nbbitmap; ++i) {
-    if (qx_filechunck_openread(handle, limit, "LMND", at) < 0) break;
-    const int32_t next = qx_filechunck_close(handle);
-    state.bitmap[i] = qx_bitmap_loadchunck(handle, limit, at);
-    at = next;
-  }
+  qx_builder_readchunks(handle, limit, "LMND", state.nbbitmap,
+                        [&](int32_t i, int32_t at) { state.bitmap[i] = qx_bitmap_loadchunck(handle, limit, at); });
   return true;
 }
 
 bool readmodels(int32_t handle, int32_t limit) {
   qx_filechunckscope chunk(handle, limit, "MDEL", 0);
   if (!chunk.found()) return true;
-  const int32_t n = listcount(handle, chunk);
+  const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   qx_array_create(&state.nbmodel, reinterpret_cast<void**>(&state.model), sizeof(qx_tscn3d*), n, kSource,
                   __LINE__);
-  int32_t at = 4;
-  for (int32_t i = 0; i < state.nbmodel; ++i) {
-    if (qx_filechunck_openread(handle, limit, "SCEN", at) < 0) break;
-    const int32_t next = qx_filechunck_close(handle);
-    state.model[i] = qx_scn3d_loadchunck(handle, limit, at);
-    at = next;
-  }
+  qx_builder_readchunks(handle, limit, "SCEN", state.nbmodel,
+                        [&](int32_t i, int32_t at) { state.model[i] = qx_scn3d_loadchunck(handle, limit, at); });
   return true;
 }
 
 bool readinstances(int32_t handle, int32_t limit) {
   qx_filechunckscope chunk(handle, limit, "INST", 0);
   if (!chunk.found()) return true;
-  const int32_t n = listcount(handle, chunk);
+  const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   int32_t at = 4;
   for (int32_t i = 0; i < n; ++i) {
@@ -248,7 +229,7 @@ bool readinstances(int32_t handle, int32_t limit) {
 bool readlights(int32_t handle, int32_t limit) {
   qx_filechunckscope chunk(handle, limit, "LIGH", 0);
   if (!chunk.found()) return true;
-  const int32_t n = listcount(handle, chunk);
+  const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   qx_array_create(&state.nblight, reinterpret_cast<void**>(&state.light), sizeof(qx_tlight), n, kSource, __LINE__);
   int32_t at = 4;
@@ -336,17 +317,7 @@ void qx_wbuilder_free() {
 
 // ---- Files ----
 
-int32_t qx_wbuilder_save(const char* name) {
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) {
-    qx_wbuilder_savechunck(handle);
-    ok = qx_file_closereplace(handle, 1) == 0;
-  }
-  if (!ok) qx_winbox_printcolorconsol((std::string("Cannot write ") + (name ? name : "")).c_str(), kfailurecolour);
-  return ok ? 0 : -1;
-}
+int32_t qx_wbuilder_save(const char* name) { return qx_builder_savefile(name, qx_wbuilder_savechunck); }
 
 void qx_wbuilder_scriptsave(const char* name) { qx_wbuilder_save(name); }
 
@@ -416,15 +387,7 @@ void qx_wbuilder_savechunck(int32_t handle) {
   qx_filechunck_close(handle);
 }
 
-void qx_wbuilder_load(const char* name) {
-  const int32_t size = qx_file_getsize(name);
-  if (size <= 0) return;
-  int32_t handle = -1;
-  qx_file_open(name, &handle, QX_FILE_READ);
-  if (handle < 0) return;
-  qx_wbuilder_loadchunck(handle, size, 0);
-  qx_file_close(handle);
-}
+void qx_wbuilder_load(const char* name) { qx_builder_loadfile(name, qx_wbuilder_loadchunck); }
 
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   qx_filechunckscope wbui(handle, limit, "WBUI", start);
