@@ -18,6 +18,7 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_builder.h"
 #include "qx_test_chunks3d.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
@@ -28,49 +29,16 @@
 
 namespace {
 
-// Runs qx_builder_chunks.main with the arguments; what it printed.
-std::string groundtestpython(const std::vector<std::string>& arguments) {
-  std::string list = "['qx_builder_chunks.py'";
-  for (const std::string& a : arguments) list += ", '" + a + "'";
-  const std::string script = "import sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_builder_chunks\n"
-                             "qx_builder_chunks.main(" + list + "])\n";
-  bool ok = false;
-  std::string out = qx_test_python(script, qx_test_sourcepath("support"), &ok);
-  EXPECT_TRUE(ok) << out;
-  return out;
-}
-
-uint32_t groundtestcrc(const uint8_t* data, int32_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (int32_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int32_t k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A picture as the reader prints it: pack mode as held, crc of the raw pixels.
-std::string groundtestpicture(qx_tbitmap* b) {
-  if (!b) return "none";
-  qx_tbitmap* raw = qx_bitmap_copy(b);
-  qx_bitmap_crunch(raw, 0);
-  char text[700];
-  std::snprintf(text, sizeof text, "%s %dx%d %d pack %d crc %08x", b->name, b->sizex, b->sizey, b->bitpixel,
-                b->crunch, groundtestcrc(raw->picture, raw->size));
-  qx_bitmap_free(raw);
-  return text;
-}
-
 // The state in the lines of the Python reader.
 std::vector<std::string> groundtestlines() {
   const qx_tgroundgenerator* s = qx_groundgenerator_getstate();
   std::vector<std::string> out = {"version 5977"};
   const char* tags[] = {"BHGH", "BGRD", "BHCL", "BGCL"};
   qx_tbitmap* pictures[] = {s->height, s->ground, s->heightceiling, s->groundceiling};
-  for (int32_t k = 0; k < 4; ++k) out.push_back(std::string("picture ") + tags[k] + " " + groundtestpicture(pictures[k]));
+  for (int32_t k = 0; k < 4; ++k) out.push_back(std::string("picture ") + tags[k] + " " + qx_test_builderpicture(pictures[k]));
   out.push_back("textures " + (s->textures ? std::to_string(s->nbtexture) : std::string("none")));
   for (int32_t k = 0; k < s->nbtexture; ++k)
-    out.push_back("texture " + std::to_string(k) + " " + groundtestpicture(s->textures[k]));
+    out.push_back("texture " + std::to_string(k) + " " + qx_test_builderpicture(s->textures[k]));
   out.push_back("models " + (s->models ? std::to_string(s->nbmodel) : std::string("none")));
   for (int32_t k = 0; k < s->nbmodel; ++k) {
     const qx_tgroundmodel& m = s->models[k];
@@ -112,9 +80,9 @@ TEST(qx_groundgenerator, grnd_both_ways_with_the_python_writer_and_reader) {
   for (const char* fixture : {"full", "bare"}) {
     SCOPED_TRACE(fixture);
     const std::string file = std::string(fixture) + ".grnd";
-    groundtestpython({"grnd-write", fixture, file});
+    qx_test_builderpython({"grnd-write", fixture, file});
     qx_test_fuzzseed("grnd", fixture, qx_test_readfile(file));
-    const std::vector<std::string> python = qx_test_chunks3dlines(groundtestpython({"grnd-read", file}));
+    const std::vector<std::string> python = qx_test_chunks3dlines(qx_test_builderpython({"grnd-read", file}));
     EXPECT_TRUE(qx_test_console([&] { qx_groundgenerator_load(file.c_str()); }).empty());
     EXPECT_EQ(groundtestlines(), python);
 
@@ -125,7 +93,7 @@ TEST(qx_groundgenerator, grnd_both_ways_with_the_python_writer_and_reader) {
     EXPECT_EQ(s->height->crunch, 3);
     for (int32_t k = 0; k < s->nbtexture; ++k) EXPECT_EQ(s->textures[k]->crunch, 3);
     const std::vector<std::string> saved = groundtestlines();
-    EXPECT_EQ(qx_test_chunks3dlines(groundtestpython({"grnd-read", "again.grnd"})), saved);
+    EXPECT_EQ(qx_test_chunks3dlines(qx_test_builderpython({"grnd-read", "again.grnd"})), saved);
     qx_groundgenerator_free();
     qx_groundgenerator_load("again.grnd");
     EXPECT_EQ(groundtestlines(), saved);
@@ -155,27 +123,13 @@ TEST(qx_groundgenerator, hostile_files_leave_an_empty_state_and_one_line) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   groundtestfresh state;
-  int32_t seen = 0;
-  for (const std::string& line : qx_test_chunks3dlines(groundtestpython({"grnd-cases", "."}))) {
-    const std::string name = line.substr(0, line.find(' '));
-    SCOPED_TRACE(name);
-    ++seen;
-    const std::string file = name + ".grnd";
-    qx_test_fuzzseed("grnd", name, qx_test_readfile(file));
-    qx_groundgenerator_free();
-    std::vector<std::string> got;
-    for (const std::string& said : qx_test_console([&] { qx_groundgenerator_load(file.c_str()); }))
-      got.push_back("message " + said);
-    if (!groundtestempty() || got.empty())
-      for (const std::string& l : groundtestlines()) got.push_back(l);
-    std::string joined;
-    for (const std::string& l : got) joined += (joined.empty() ? "" : " / ") + l;
-    EXPECT_EQ(name + " " + joined, line);
-  }
+  const int32_t seen = qx_test_buildercases({"grnd-cases", ".grnd", "grnd", qx_groundgenerator_free,
+                                              [](const char* f) { qx_groundgenerator_load(f); }, groundtestempty,
+                                              groundtestlines});
   EXPECT_EQ(seen, 6);
 
   // A file without GRND leaves the state as it was.
-  groundtestpython({"grnd-write", "full", "full.grnd"});
+  qx_test_builderpython({"grnd-write", "full", "full.grnd"});
   qx_groundgenerator_load("full.grnd");
   EXPECT_EQ(qx_test_console([&] { qx_groundgenerator_load("nogrnd.grnd"); }).size(), 1u);
   EXPECT_EQ(qx_groundgenerator_getnbmodel(), 3);

@@ -18,6 +18,7 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_test_builder.h"
 #include "qx_test_chunks3d.h"
 #include "qx_test_scn3d.h"
 #include "qx_test_dialog.h"
@@ -30,17 +31,6 @@
 #include "qx_xarray.h"
 
 namespace {
-
-std::string wbtestpython(const std::vector<std::string>& arguments) {
-  std::string list = "['qx_builder_chunks.py'";
-  for (const std::string& a : arguments) list += ", '" + a + "'";
-  const std::string script = "import sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_builder_chunks\n"
-                             "qx_builder_chunks.main(" + list + "])\n";
-  bool ok = false;
-  std::string out = qx_test_python(script, qx_test_sourcepath("support"), &ok);
-  EXPECT_TRUE(ok) << out;
-  return out;
-}
 
 std::string wbtesthex(float v) { return qx_test_chunks3dhex(v); }
 
@@ -67,22 +57,6 @@ std::vector<int32_t> wbtestwords(const qx_twbuilderblock& b) {
   return w;
 }
 
-std::string wbtestpicture(qx_tbitmap* b) {
-  if (!b) return "none";
-  qx_tbitmap* raw = qx_bitmap_copy(b);
-  qx_bitmap_crunch(raw, 0);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (int32_t i = 0; i < raw->size; ++i) {
-    crc ^= raw->picture[i];
-    for (int32_t k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  char text[700];
-  std::snprintf(text, sizeof text, "%s %dx%d %d pack %d crc %08x", b->name, b->sizex, b->sizey, b->bitpixel,
-                b->crunch, ~crc);
-  qx_bitmap_free(raw);
-  return text;
-}
-
 // The grid in the lines of the Python reader (the version as given).
 std::vector<std::string> wbtestlines(int32_t version) {
   const qx_twbuilder* s = qx_wbuilder_getstate();
@@ -97,7 +71,7 @@ std::vector<std::string> wbtestlines(int32_t version) {
     out.push_back(line);
   }
   out.push_back("bitmaps " + std::to_string(s->nbbitmap));
-  for (int32_t k = 0; k < s->nbbitmap; ++k) out.push_back("bitmap " + std::to_string(k) + " " + wbtestpicture(s->bitmap[k]));
+  for (int32_t k = 0; k < s->nbbitmap; ++k) out.push_back("bitmap " + std::to_string(k) + " " + qx_test_builderpicture(s->bitmap[k]));
   out.push_back("models " + std::to_string(s->nbmodel));
   for (int32_t k = 0; k < s->nbmodel; ++k)
     out.push_back("model " + std::to_string(k) + " " + (s->model[k] ? qx_scn3d_getname(s->model[k]) : "none"));
@@ -147,9 +121,9 @@ TEST(qx_wbuilder, wbui_both_ways_with_the_python_writer_and_reader) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.fixture);
     const std::string file = std::string(row.fixture) + ".wbr";
-    wbtestpython({"wbui-write", row.fixture, file});
+    qx_test_builderpython({"wbui-write", row.fixture, file});
     qx_test_fuzzseed("wbui", row.fixture, qx_test_readfile(file));
-    const std::vector<std::string> python = qx_test_chunks3dlines(wbtestpython({"wbui-read", file}));
+    const std::vector<std::string> python = qx_test_chunks3dlines(qx_test_builderpython({"wbui-read", file}));
     EXPECT_TRUE(qx_test_console([&] { qx_wbuilder_load(file.c_str()); }).empty());
     EXPECT_EQ(wbtestlines(row.version), python);
     // The load ran the check: the instance of model 2 is gone, the negative
@@ -180,7 +154,7 @@ TEST(qx_wbuilder, wbui_both_ways_with_the_python_writer_and_reader) {
   qx_wbuilder_load("again.wbr");
   EXPECT_EQ(s->block[0].floor.shader[0], 24);
   EXPECT_EQ(s->block[0].floor.color[1], 0x80FFFFFFu) << "only the alpha byte survives";
-  EXPECT_EQ(qx_test_chunks3dlines(wbtestpython({"wbui-read", "again.wbr"})), wbtestlines(5977));
+  EXPECT_EQ(qx_test_chunks3dlines(qx_test_builderpython({"wbui-read", "again.wbr"})), wbtestlines(5977));
 
   // A save then load gives every stored field back.
   const std::vector<std::string> before = wbtestlines(5977);
@@ -213,7 +187,7 @@ TEST(qx_wbuilder, version_tables_convert_old_shaders_flags_and_colours) {
   for (const auto& [fixture, version] : std::vector<std::pair<std::string, int32_t>>{
            {"v4614", 4614}, {"v5000", 5000}, {"full", 5977}, {"novers", 0}}) {
     SCOPED_TRACE(fixture);
-    wbtestpython({"wbui-write", fixture, fixture + ".wbr"});
+    qx_test_builderpython({"wbui-write", fixture, fixture + ".wbr"});
     qx_wbuilder_load((fixture + ".wbr").c_str());
     const qx_twbuilder* s = qx_wbuilder_getstate();
     for (int32_t b = 0; b < 6; ++b)
@@ -233,28 +207,14 @@ TEST(qx_wbuilder, hostile_files_leave_an_empty_grid_and_one_line) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   wbtestfresh state;
-  int32_t seen = 0;
-  for (const std::string& line : qx_test_chunks3dlines(wbtestpython({"wbui-cases", "."}))) {
-    const std::string name = line.substr(0, line.find(' '));
-    SCOPED_TRACE(name);
-    ++seen;
-    const std::string file = name + ".wbr";
-    qx_test_fuzzseed("wbui", name, qx_test_readfile(file));
-    qx_wbuilder_free();
-    std::vector<std::string> got;
-    for (const std::string& said : qx_test_console([&] { qx_wbuilder_load(file.c_str()); }))
-      got.push_back("message " + said);
-    if (!wbtestempty() || got.empty())
-      for (const std::string& l : wbtestlines(5977)) got.push_back(l);
-    std::string joined;
-    for (const std::string& l : got) joined += (joined.empty() ? "" : " / ") + l;
-    EXPECT_EQ(name + " " + joined, line);
-  }
+  const int32_t seen = qx_test_buildercases({"wbui-cases", ".wbr", "wbui", qx_wbuilder_free,
+                                              [](const char* f) { qx_wbuilder_load(f); }, wbtestempty,
+                                              [] { return wbtestlines(5977); }});
   EXPECT_EQ(seen, 9);
 
   // A file without WBUI leaves the grid as it was; a missing or empty file
   // says nothing.
-  wbtestpython({"wbui-write", "full", "full.wbr"});
+  qx_test_builderpython({"wbui-write", "full", "full.wbr"});
   qx_wbuilder_load("full.wbr");
   EXPECT_EQ(qx_test_console([&] { qx_wbuilder_load("nowbui.wbr"); }).size(), 1u);
   EXPECT_EQ(qx_wbuilder_getstate()->nbblockx, 2);
