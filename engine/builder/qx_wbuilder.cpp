@@ -168,27 +168,18 @@ outcome readgrid(int32_t handle, int32_t limit, int32_t version) {
   return outcome::ok;
 }
 
-bool readbitmaps(int32_t handle, int32_t limit) {
-  qx_filechunckscope chunk(handle, limit, "BITM", 0);
+// A list of owned records (bitmaps, scenes), each read by its chunk reader;
+// false when its count is refused. A missing entry stays empty.
+template <class T>
+bool readrecords(int32_t handle, int32_t limit, const char* tag, const char* itemtag, int32_t* count, T*** cells,
+                 T* (*load)(int32_t handle, int32_t limit, int32_t start)) {
+  qx_filechunckscope chunk(handle, limit, tag, 0);
   if (!chunk.found()) return true;
   const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
-  qx_array_create(&state.nbbitmap, reinterpret_cast<void**>(&state.bitmap), sizeof(qx_tbitmap*), n, kSource,
-                  __LINE__);
-  qx_builder_readchunks(handle, limit, "LMND", state.nbbitmap,
-                        [&](int32_t i, int32_t at) { state.bitmap[i] = qx_bitmap_loadchunck(handle, limit, at); });
-  return true;
-}
-
-bool readmodels(int32_t handle, int32_t limit) {
-  qx_filechunckscope chunk(handle, limit, "MDEL", 0);
-  if (!chunk.found()) return true;
-  const int32_t n = qx_builder_listcount(handle, chunk);
-  if (n < 0) return false;
-  qx_array_create(&state.nbmodel, reinterpret_cast<void**>(&state.model), sizeof(qx_tscn3d*), n, kSource,
-                  __LINE__);
-  qx_builder_readchunks(handle, limit, "SCEN", state.nbmodel,
-                        [&](int32_t i, int32_t at) { state.model[i] = qx_scn3d_loadchunck(handle, limit, at); });
+  qx_array_create(count, reinterpret_cast<void**>(cells), sizeof(T*), n, kSource, __LINE__);
+  qx_builder_readchunks(handle, limit, itemtag, *count,
+                        [&](int32_t i, int32_t at) { (*cells)[i] = load(handle, limit, at); });
   return true;
 }
 
@@ -415,7 +406,8 @@ void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   }
   state.instance = qx_xarray_newarray(sizeof(qx_twbuilderinstance), kSource, __LINE__);
   const outcome grid = readgrid(handle, limit, version);
-  if (grid == outcome::corrupt || !readbitmaps(handle, limit) || !readmodels(handle, limit) ||
+  if (grid == outcome::corrupt || !readrecords(handle, limit, "BITM", "LMND", &state.nbbitmap, &state.bitmap, qx_bitmap_loadchunck) ||
+      !readrecords(handle, limit, "MDEL", "SCEN", &state.nbmodel, &state.model, qx_scn3d_loadchunck) ||
       !readinstances(handle, limit) || !readlights(handle, limit)) {
     qx_wbuilder_free();
     printfailure("qx_wbuilder_loadchunck() error: [WBUI] corrupt!");
