@@ -22,6 +22,7 @@
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
+#include "qx_test_eng3d.h"
 #include "qx_test_importer.h"
 #include "qx_test_kes.h"
 #include "qx_test_scn3d.h"
@@ -247,27 +248,30 @@ TEST(qx_wbuilderview, portal_marks_and_sector_boxes) {
   EXPECT_EQ(wbviewfaces, expected);
 }
 
-TEST(qx_wbuilderview, display_needs_edition_mode_and_blocks) {
-  qx_test_kesfresh fresh;
-  qx_eng3d_install(0, 0);
+class qx_wbuilderdisplay : public qx_test_eng3d {};
+
+// The grid reaches the pipeline only in edition mode.
+TEST_F(qx_wbuilderdisplay, display_needs_edition_mode_and_blocks) {
+  installrecording(0);
+  qx_eng3d_setfov(256);
   qx_tbase* level = qx_base_new();
+  qx_base_setcamerapos(level, kposx, kposy - 128, kposz - 1500);
   {
     wbviewgrid g(1, 1);
-    g.at(0, 0).flags = 0x3;
+    g.at(0, 0).flags = 0x33;
     g.at(0, 0).ceilheight = 8;
-    qx_wbuilder_getstate()->flags = 0;
-    // Nothing is drawn, nothing is touched, outside edition mode.
-    qx_eng3d_resetrenderface();
-    qx_wbuilder_display(level);
-    EXPECT_EQ(qx_eng3d_state.staged, 0);
-    qx_wbuilder_getstate()->flags = QX_WBUILDER_EDITION;
-    qx_eng3d_begin3d();
-    qx_wbuilder_display(level);
-    EXPECT_EQ(qx_eng3d_state.staged, 4) << "the last face's corners stay staged";
-    qx_eng3d_end3d();
+    for (int32_t edition : {0, 1}) {
+      SCOPED_TRACE(edition);
+      qx_wbuilder_getstate()->flags = edition;
+      qx_eng3d_resetrenderface();
+      qx_eng3d_begin3d();
+      qx_wbuilder_display(level);
+      qx_eng3d_end3d();
+      // The last face, the ceiling, stays staged.
+      EXPECT_EQ(qx_eng3d_state.staged, edition ? 4 : 0);
+    }
   }
   qx_base_free(level);
-  qx_eng3d_uninstall();
 }
 
 namespace {
