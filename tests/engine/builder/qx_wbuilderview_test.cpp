@@ -255,7 +255,7 @@ TEST_F(qx_wbuilderdisplay, display_needs_edition_mode_and_blocks) {
   installrecording(0);
   qx_eng3d_setfov(256);
   qx_tbase* level = qx_base_new();
-  qx_base_setcamerapos(level, kposx, kposy - 128, kposz - 1500);
+  qx_base_setcamerapos(level, kposx, kposy - 128, kposz + 1500);
   {
     wbviewgrid g(1, 1);
     g.at(0, 0).flags = 0x33;
@@ -269,6 +269,13 @@ TEST_F(qx_wbuilderdisplay, display_needs_edition_mode_and_blocks) {
       qx_eng3d_end3d();
       // The last face, the ceiling, stays staged.
       EXPECT_EQ(qx_eng3d_state.staged, edition ? 4 : 0);
+      // Seen from in front (the camera looks along -z at angle 0), both
+      // faces reach the renderer.
+      qx_test_eng3dseen = {};
+      qx_eng3d_begin3d();
+      qx_wbuilder_display(level);
+      qx_eng3d_end3d();
+      EXPECT_EQ(qx_test_eng3dseen.draws.size(), edition ? 2u : 0u);
     }
   }
   qx_base_free(level);
