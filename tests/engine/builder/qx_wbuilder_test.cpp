@@ -261,14 +261,7 @@ int32_t wbtestmodify() {
 
 int32_t wbtestselect() {
   wbhooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-  std::vector<std::string> rows;
-  for (int32_t i = 0; i < qx_winbox_getnbselect(); ++i) {
-    char text[512];
-    int32_t value = 0, colour = 0;
-    qx_winbox_getselect(i, &value, text, &colour);
-    rows.emplace_back(text);
-  }
-  wbhooks.lists.push_back(rows);
+  wbhooks.lists.push_back(qx_test_selectrows());
   qx_plugin_callbacksetintparameter(1, 0);
   if (wbhooks.rows.empty()) return -1;
   const int32_t row = wbhooks.rows.front();
