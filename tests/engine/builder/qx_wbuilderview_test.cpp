@@ -173,6 +173,31 @@ TEST(qx_wbuilderview, walls_between_neighbours) {
   }
 }
 
+// Each floor prim on the middle block of 3 x 3, the neighbour whose height
+// its other half takes at floor 4: that half, then one diagonal wall from
+// the block's floor 0 down to 4 (v goes negative).
+TEST(qx_wbuilderview, the_diagonal_wall_of_every_prim) {
+  struct row {
+    int32_t prim, nx, ny;
+    std::vector<std::string> expected;
+  };
+  const row rows[] = {
+      {1, 1, 0, {"K4:255,0 L4:0,0 N4:255,255 " + kfloor, "N4:0,-128 L4:255,-128 L0:255,0 N0:0,0 " + kfloor}},
+      {2, 0, 1, {"K4:255,0 M4:0,255 N4:255,255 " + kfloor, "K0:255,0 M0:0,0 M4:0,-128 K4:255,-128 " + kfloor}},
+      {3, 2, 1, {"K4:255,0 L4:0,0 M4:0,255 " + kfloor, "M0:255,0 K0:0,0 K4:0,-128 M4:255,-128 " + kfloor}},
+      {4, 1, 2, {"L4:0,0 M4:0,255 N4:255,255 " + kfloor, "N0:255,0 L0:0,0 L4:0,-128 N4:255,-128 " + kfloor}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.prim);
+    wbviewgrid g(3, 3);
+    g.at(r.nx, r.ny).floorheight = 4;
+    g.at(1, 1).flags = 0x1002;
+    g.at(1, 1).ceilheight = 8;
+    g.at(1, 1).floorprim = r.prim;
+    EXPECT_EQ(wbviewdraw(1, 1), r.expected);
+  }
+}
+
 TEST(qx_wbuilderview, ceiling_walls_and_the_four_edges) {
   // A block with walls, ceiling 16 above floor 0, in the middle of 3 x 3
   // neighbours whose ceilings reach 20: one ceiling wall per edge, in the
