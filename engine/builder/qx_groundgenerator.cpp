@@ -3,9 +3,9 @@
 #include "qx_groundgenerator.h"
 
 #include <cmath>
-#include <string>
 
 #include "qx_bitmap.h"
+#include "qx_builderfile.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
@@ -19,7 +19,6 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_groundgenerator);
 constexpr int32_t kmessagecolour = 0x8000;  // dark red (128, 0, 0) in RGB565
-constexpr int32_t kfailurecolour = 0xF800;  // red
 constexpr int32_t knewinstances = 500;
 
 qx_tgroundgenerator state;
@@ -63,30 +62,17 @@ void readpicture(int32_t handle, int32_t limit, const char* tag, qx_tbitmap** fi
   if (chunk.found()) *field = qx_bitmap_loadchunck(handle, limit, 0);
 }
 
-// A list count: at least 0 and at most one 8-byte chunk header per entry
-// in the bytes left; -1 otherwise.
-int32_t listcount(int32_t handle, const qx_filechunckscope& chunk) {
-  int32_t n = -1;
-  if (qx_filechunck_readint32(handle, &n) != 4) return -1;
-  return n >= 0 && n <= chunk.left() / 8 ? n : -1;
-}
-
 // The TXTU list; false when its count is refused.
 bool readtextures(int32_t handle, int32_t limit) {
   qx_filechunckscope chunk(handle, limit, "TXTU", 0);
   if (!chunk.found()) return true;
-  const int32_t n = listcount(handle, chunk);
+  const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   if (n == 0) return true;
   state.textures = static_cast<qx_tbitmap**>(qx_mem_clearalloc(sizeof(qx_tbitmap*) * n, kSource, __LINE__));
   state.nbtexture = n;
-  int32_t at = 4;
-  for (int32_t i = 0; i < n; ++i) {
-    if (qx_filechunck_openread(handle, limit, "LMND", at) < 0) break;
-    const int32_t next = qx_filechunck_close(handle);
-    state.textures[i] = qx_bitmap_loadchunck(handle, limit, at);
-    at = next;
-  }
+  qx_builder_readchunks(handle, limit, "LMND", n,
+                        [&](int32_t i, int32_t at) { state.textures[i] = qx_bitmap_loadchunck(handle, limit, at); });
   return true;
 }
 
@@ -96,7 +82,7 @@ bool readtextures(int32_t handle, int32_t limit) {
 bool readmodels(int32_t handle, int32_t limit) {
   qx_filechunckscope chunk(handle, limit, "MDEL", 0);
   if (!chunk.found()) return true;
-  const int32_t n = listcount(handle, chunk);
+  const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   state.models = static_cast<qx_tgroundmodel*>(qx_mem_clearalloc(sizeof(qx_tgroundmodel) * (n ? n : 1), kSource, __LINE__));
   state.nbmodel = n;
@@ -154,15 +140,7 @@ void qx_groundgenerator_free() {
 
 // ---- Files ----
 
-void qx_groundgenerator_load(const char* name) {
-  const int32_t size = qx_file_getsize(name);
-  if (size <= 0) return;
-  int32_t handle = -1;
-  qx_file_open(name, &handle, QX_FILE_READ);
-  if (handle < 0) return;
-  qx_groundgenerator_loadchunck(handle, size, 0);
-  qx_file_close(handle);
-}
+void qx_groundgenerator_load(const char* name) { qx_builder_loadfile(name, qx_groundgenerator_loadchunck); }
 
 void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   qx_filechunckscope grnd(handle, limit, "GRND", start);
@@ -181,17 +159,7 @@ void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start)
   }
 }
 
-void qx_groundgenerator_save(const char* name) {
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) {
-    qx_groundgenerator_savechunck(handle);
-    ok = qx_file_closereplace(handle, 1) == 0;
-  }
-  if (!ok)
-    qx_winbox_printcolorconsol((std::string("Cannot write ") + (name ? name : "")).c_str(), kfailurecolour);
-}
+void qx_groundgenerator_save(const char* name) { qx_builder_savefile(name, qx_groundgenerator_savechunck); }
 
 void qx_groundgenerator_savechunck(int32_t handle) {
   qx_filechunck_openwrite(handle, "GRND");

@@ -29,6 +29,9 @@ constexpr int32_t kgouraudmap = 19;       // tile channel
 constexpr int32_t kgouraudmaptrans = 20;  // detail channel
 
 using sphere = qx_tgroundsphere;
+
+// The pass-2 grids' cells over the largest reach.
+constexpr float kmargin = 1.1f;
 using instance = qx_tgroundinstance;
 
 // Candidates by cell of a cubic grid whose cells are at least the largest
@@ -323,10 +326,11 @@ struct terrain {
 
 int32_t qx_groundgenerator_thinoccluders(qx_tgroundsphere* list, int32_t count) {
   if (!list || count <= 0) return 0;
-  // The fast square root errs by a few per cent: cells of twice the reach.
+  // The fast square root never answers below the true root: cells of the
+  // reach with a tenth to spare hold every pair it can accept.
   float largest = 0.0f;
   for (int32_t i = 0; i < count; ++i) largest = std::max(largest, list[i].r);
-  grid g(2.0f * (4.0f * largest / 3.0f));
+  grid g(kmargin * (4.0f * largest / 3.0f));
   for (int32_t i = 0; i < count; ++i) g.insert(list[i].x, list[i].y, list[i].z, i);
   std::vector<uint8_t> gone(count);
   std::vector<int32_t> near;
@@ -353,7 +357,7 @@ int32_t qx_groundgenerator_thininstances(qx_tgroundinstance* list, int32_t count
   if (!list || !radius || count <= 0) return 0;
   float largest = 0.0f;
   for (int32_t i = 0; i < count; ++i) largest = std::max(largest, radius[list[i].model]);
-  grid g(2.0f * (2.0f * largest));
+  grid g(kmargin * (2.0f * largest));
   for (int32_t i = 0; i < count; ++i) g.insert(list[i].x, list[i].y, list[i].z, i);
   std::vector<uint8_t> gone(count);
   std::vector<int32_t> near;

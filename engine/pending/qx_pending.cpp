@@ -73,13 +73,15 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The level editor and world builder:
-// their state comes with them; the engine's install and uninstall have
+// ---- The level editor:
+// its state comes with it; the engine's install and uninstall have
 // nothing to set up or free yet.
 void qx_baseed_install() {}
 void qx_baseed_uninstall() {}
-void qx_wbuilder_install() {}
-void qx_wbuilder_uninstall() {}
+
+// ---- The level editor's mode as the world builder's view sets it: nothing
+// holds it until the editor exists.
+void qx_baseed_seteditmode(int32_t) {}
 
 // ---- The level editor is never in an edit mode.
 int32_t qx_baseed_geteditmode() { return 0; }

@@ -24,12 +24,14 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
 int32_t qx_baseed_getrendernameindex(const char* name);
 int32_t qx_baseed_getrendershortnameindex(const char* name);
 
-// ---- qx_baseed (level editor), qx_wbuilder (world builder): the set-up
-// and release of their module state at engine install and uninstall.
+// ---- qx_baseed (level editor): the set-up and release of its module
+// state at engine install and uninstall.
 void qx_baseed_install();
 void qx_baseed_uninstall();
-void qx_wbuilder_install();
-void qx_wbuilder_uninstall();
+
+// ---- qx_baseed (level editor): the world builder's view sets the editor's
+// mode to 1 while it is installed and back to 0 when it is removed.
+void qx_baseed_seteditmode(int32_t mode);
 
 // ---- qx_baseed (level editor): what the level database asks of it while
 // it runs a level.

@@ -74,6 +74,7 @@
 #include "qx_treenode.h"
 #include "qx_unicode.h"
 #include "qx_videostream.h"
+#include "qx_wbuilder.h"
 #include "qx_weapon.h"
 #include "qx_virtualmem.h"
 #include "qx_winbox.h"
@@ -109,6 +110,7 @@
   X(qx_particle, QX_PARTICLE_GFUNCS, 1)             \
   X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_weapon, QX_WEAPON_GFUNCS, 1)                 \
+  X(qx_wbuilder, QX_WBUILDER_GFUNCS, 1)             \
   X(qx_groundgenerator, QX_GROUNDGENERATOR_GFUNCS, 1) \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \
   X(qx_help, QX_HELP_GFUNCS, 1)                     \

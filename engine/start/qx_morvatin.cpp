@@ -12,6 +12,7 @@
 #include "qx_filevirtual.h"
 #include "qx_grapheditor.h"
 #include "qx_groundgenerator.h"
+#include "qx_wbuilder.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_kesbind.h"

@@ -7,6 +7,9 @@
 // click where a user would.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "qx_plugin.h"
 #include "qx_test_gui.h"
 
@@ -44,6 +47,18 @@ class qx_test_dialog : public qx_test_gui {
   // Clicks the close box of the window.
   void close(const place& p) { click(p.closex, p.closey); }
 };
+
+// The texts of the global select list, as a chooser shows them.
+inline std::vector<std::string> qx_test_selectrows() {
+  std::vector<std::string> rows;
+  for (int32_t i = 0; i < qx_winbox_getnbselect(); ++i) {
+    char text[512];
+    int32_t value = 0, colour = 0;
+    qx_winbox_getselect(i, &value, text, &colour);
+    rows.emplace_back(text);
+  }
+  return rows;
+}
 
 // A plug-in callback registered under a name while the object lives.
 struct qx_test_hook {

@@ -18,7 +18,9 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_builder.h"
 #include "qx_test_chunks3d.h"
+#include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_handles.h"
 #include "qx_test_importer.h"
@@ -27,49 +29,16 @@
 
 namespace {
 
-// Runs qx_builder_chunks.main with the arguments; what it printed.
-std::string groundtestpython(const std::vector<std::string>& arguments) {
-  std::string list = "['qx_builder_chunks.py'";
-  for (const std::string& a : arguments) list += ", '" + a + "'";
-  const std::string script = "import sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_builder_chunks\n"
-                             "qx_builder_chunks.main(" + list + "])\n";
-  bool ok = false;
-  std::string out = qx_test_python(script, qx_test_sourcepath("support"), &ok);
-  EXPECT_TRUE(ok) << out;
-  return out;
-}
-
-uint32_t groundtestcrc(const uint8_t* data, int32_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (int32_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int32_t k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A picture as the reader prints it: pack mode as held, crc of the raw pixels.
-std::string groundtestpicture(qx_tbitmap* b) {
-  if (!b) return "none";
-  qx_tbitmap* raw = qx_bitmap_copy(b);
-  qx_bitmap_crunch(raw, 0);
-  char text[700];
-  std::snprintf(text, sizeof text, "%s %dx%d %d pack %d crc %08x", b->name, b->sizex, b->sizey, b->bitpixel,
-                b->crunch, groundtestcrc(raw->picture, raw->size));
-  qx_bitmap_free(raw);
-  return text;
-}
-
 // The state in the lines of the Python reader.
 std::vector<std::string> groundtestlines() {
   const qx_tgroundgenerator* s = qx_groundgenerator_getstate();
   std::vector<std::string> out = {"version 5977"};
   const char* tags[] = {"BHGH", "BGRD", "BHCL", "BGCL"};
   qx_tbitmap* pictures[] = {s->height, s->ground, s->heightceiling, s->groundceiling};
-  for (int32_t k = 0; k < 4; ++k) out.push_back(std::string("picture ") + tags[k] + " " + groundtestpicture(pictures[k]));
+  for (int32_t k = 0; k < 4; ++k) out.push_back(std::string("picture ") + tags[k] + " " + qx_test_builderpicture(pictures[k]));
   out.push_back("textures " + (s->textures ? std::to_string(s->nbtexture) : std::string("none")));
   for (int32_t k = 0; k < s->nbtexture; ++k)
-    out.push_back("texture " + std::to_string(k) + " " + groundtestpicture(s->textures[k]));
+    out.push_back("texture " + std::to_string(k) + " " + qx_test_builderpicture(s->textures[k]));
   out.push_back("models " + (s->models ? std::to_string(s->nbmodel) : std::string("none")));
   for (int32_t k = 0; k < s->nbmodel; ++k) {
     const qx_tgroundmodel& m = s->models[k];
@@ -111,9 +80,9 @@ TEST(qx_groundgenerator, grnd_both_ways_with_the_python_writer_and_reader) {
   for (const char* fixture : {"full", "bare"}) {
     SCOPED_TRACE(fixture);
     const std::string file = std::string(fixture) + ".grnd";
-    groundtestpython({"grnd-write", fixture, file});
+    qx_test_builderpython({"grnd-write", fixture, file});
     qx_test_fuzzseed("grnd", fixture, qx_test_readfile(file));
-    const std::vector<std::string> python = qx_test_chunks3dlines(groundtestpython({"grnd-read", file}));
+    const std::vector<std::string> python = qx_test_chunks3dlines(qx_test_builderpython({"grnd-read", file}));
     EXPECT_TRUE(qx_test_console([&] { qx_groundgenerator_load(file.c_str()); }).empty());
     EXPECT_EQ(groundtestlines(), python);
 
@@ -124,7 +93,7 @@ TEST(qx_groundgenerator, grnd_both_ways_with_the_python_writer_and_reader) {
     EXPECT_EQ(s->height->crunch, 3);
     for (int32_t k = 0; k < s->nbtexture; ++k) EXPECT_EQ(s->textures[k]->crunch, 3);
     const std::vector<std::string> saved = groundtestlines();
-    EXPECT_EQ(qx_test_chunks3dlines(groundtestpython({"grnd-read", "again.grnd"})), saved);
+    EXPECT_EQ(qx_test_chunks3dlines(qx_test_builderpython({"grnd-read", "again.grnd"})), saved);
     qx_groundgenerator_free();
     qx_groundgenerator_load("again.grnd");
     EXPECT_EQ(groundtestlines(), saved);
@@ -154,27 +123,13 @@ TEST(qx_groundgenerator, hostile_files_leave_an_empty_state_and_one_line) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   groundtestfresh state;
-  int32_t seen = 0;
-  for (const std::string& line : qx_test_chunks3dlines(groundtestpython({"grnd-cases", "."}))) {
-    const std::string name = line.substr(0, line.find(' '));
-    SCOPED_TRACE(name);
-    ++seen;
-    const std::string file = name + ".grnd";
-    qx_test_fuzzseed("grnd", name, qx_test_readfile(file));
-    qx_groundgenerator_free();
-    std::vector<std::string> got;
-    for (const std::string& said : qx_test_console([&] { qx_groundgenerator_load(file.c_str()); }))
-      got.push_back("message " + said);
-    if (!groundtestempty() || got.empty())
-      for (const std::string& l : groundtestlines()) got.push_back(l);
-    std::string joined;
-    for (const std::string& l : got) joined += (joined.empty() ? "" : " / ") + l;
-    EXPECT_EQ(name + " " + joined, line);
-  }
+  const int32_t seen = qx_test_buildercases({"grnd-cases", ".grnd", "grnd", qx_groundgenerator_free,
+                                              [](const char* f) { qx_groundgenerator_load(f); }, groundtestempty,
+                                              groundtestlines});
   EXPECT_EQ(seen, 6);
 
   // A file without GRND leaves the state as it was.
-  groundtestpython({"grnd-write", "full", "full.grnd"});
+  qx_test_builderpython({"grnd-write", "full", "full.grnd"});
   qx_groundgenerator_load("full.grnd");
   EXPECT_EQ(qx_test_console([&] { qx_groundgenerator_load("nogrnd.grnd"); }).size(), 1u);
   EXPECT_EQ(qx_groundgenerator_getnbmodel(), 3);
@@ -648,4 +603,134 @@ TEST(qx_groundgenerator_terrain, second_passes_through_the_grid_equal_the_plain_
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), instances.size());
   }
+}
+
+namespace {
+
+std::vector<std::string> groundtestprogress;
+void* groundtestinstallprogress() { return &groundtestprogress; }
+int32_t groundtestshowprogress() {
+  groundtestprogress.push_back(std::string(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1))) + " " +
+                               std::to_string(qx_plugin_callbackgetintparameter(3)));
+  return 0;
+}
+int32_t groundtestcloseprogress() {
+  groundtestprogress.push_back("closed");
+  return 0;
+}
+
+// A 16 x 16 height ramp: column x at grey 15 x, so the ground falls 180
+// units a column toward +x (brighter is higher, toward -y).
+void groundtestramp() {
+  qx_groundgenerator_setbitmapheight(groundtestflat("h", 16, 0));
+  qx_tbitmap* h = qx_groundgenerator_getstate()->height;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      for (int32_t k = 0; k < 3; ++k) h->picture[3 * (y * 16 + x) + k] = static_cast<uint8_t>(15 * x);
+}
+
+}  // namespace
+
+// Exact coordinates of a cell's corners in both channels; the console and
+// progress texts of every phase; instances tilted to a slope only with the
+// perpendicular flag.
+TEST(qx_groundgenerator_terrain, coordinates_texts_and_tilted_instances) {
+  qx_test_kesfresh fresh;
+  groundtestfresh state;
+  qx_test_importersettings settings(std::vector<std::pair<std::string, std::string>>{{"importer_scale", "256"}});
+  groundtestprogress.clear();
+  qx_test_hook install("qx_winbox_installprogresscb", reinterpret_cast<void (*)()>(groundtestinstallprogress));
+  qx_test_hook show("qx_winbox_progresscb", groundtestshowprogress);
+  qx_test_hook close("qx_winbox_uninstallprogresscb", groundtestcloseprogress);
+  groundtestramp();
+  qx_groundgenerator_setbitmapground(groundtestflat("g", 8, 50));
+  qx_groundgenerator_inserttexture(groundtestflat("d0", 16, 70));
+  qx_groundgenerator_getstate()->lights = 1;
+  qx_groundgenerator_getstate()->occluders = 1;
+  std::vector<std::string> said;
+  qx_tscn3d* scene = nullptr;
+  said = qx_test_console([&] { scene = qx_groundgenerator_generatescn3d(); });
+  ASSERT_NE(scene, nullptr);
+  // The generation's own lines come before the conversion's.
+  said.resize(std::find(said.begin(), said.end(), "") - said.begin());
+  EXPECT_EQ(said, (std::vector<std::string>{"Ground generator starting...", "Generating textures...",
+                                            "Generating ground...", "Generating lights...", "Creating octree...",
+                                            "Generating occluders...", "Generating instances..."}));
+  // The phases of the generation's window, each with its first value, up
+  // to the conversion (the octree build shows a window of its own).
+  std::vector<std::string> phases;
+  for (const std::string& p : groundtestprogress) {
+    if (p.rfind("Importing", 0) == 0) break;
+    if (p == "closed" || p.rfind("Creating octree", 0) == 0) continue;
+    if (phases.empty() || p.substr(0, p.rfind(' ')) != phases.back().substr(0, phases.back().rfind(' ')))
+      phases.push_back(p);
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"Generating ground textures... 0", "Generating detail textures... 0",
+                                              "Generating geometry... 0", "Generating lights... 0",
+                                              "Generating occluders pass 1/3... 0", "Generating occluders pass 2/3... 0",
+                                              "Generating occluders pass 3/3... 0", "Generating instance pass 2/3... 0",
+                                              "Generating instance pass 3/3... 0"}));
+
+  // Cell (1, 2) of the tile: triangle A from (1, 2) to (2, 2) to (2, 3).
+  qx_tobj3d* tile = qx_scn3d_getnamedobj3d(scene, "Groundgenerator_0");
+  ASSERT_NE(tile, nullptr);
+  bool found = false;
+  for (int32_t f = 0; f < tile->facecount && !found; ++f) {
+    const qx_tobj3dface& face = tile->faces[f];
+    const qx_tobj3dcorner& first = tile->corners[face.first];
+    const float* p = &tile->points[3 * first.point];
+    if (p[0] + tile->x != 256.0f || p[2] + tile->z != 512.0f) continue;
+    const qx_tobj3dcorner& second = tile->corners[face.first + 1];
+    const float* q = &tile->points[3 * second.point];
+    if (q[0] + tile->x != 512.0f || q[2] + tile->z != 512.0f) continue;
+    found = true;
+    std::vector<float> got;
+    for (int32_t c = 0; c < 3; ++c) {
+      const qx_tobj3dcorner& k = tile->corners[face.first + c];
+      const float* r = &tile->points[3 * k.point];
+      got.insert(got.end(), {r[1] + tile->y, k.u[0], k.v[0], k.u[1], k.v[1]});
+    }
+    EXPECT_EQ(got, (std::vector<float>{-180, 15, 31, 0, 0, -360, 31, 31, 511, 0, -360, 31, 47, 511, 511}));
+  }
+  EXPECT_TRUE(found);
+  qx_scn3d_free(scene);
+
+  // A flat box on the ramp: upright without the flag, tilted with it. The
+  // last column is flat (the edge pixels repeat): a seed that places the
+  // plate elsewhere is looked for first.
+  const auto place = [](int32_t flag, uint32_t seed, float* x) {
+    qx_groundgenerator_free();
+    qx_groundgenerator_getstate()->lights = qx_groundgenerator_getstate()->occluders = 0;
+    groundtestramp();
+    qx_tscn3d* model = qx_scn3d_new();
+    qx_scn3d_createbox(model, "rock", 0, 0, 0, 100, 1, 100, 0, 2, 255, 255, 255, 255);
+    qx_groundgenerator_insertmodel();
+    qx_groundgenerator_setmodelscn3d(0, model);
+    qx_groundgenerator_setmodelflag(0, flag);
+    qx_groundgenerator_setnbmodelinstance(0, 1);
+    qx_sys_initrandom(seed);
+    qx_tscn3d* placed = nullptr;
+    qx_test_console([&] { placed = qx_groundgenerator_generatescn3d(); });
+    qx_tobj3d* rock = nullptr;
+    for (int32_t o = 0; placed && o < placed->objectcount; ++o)
+      if (std::string(placed->objects[o]->name).rfind("rock_groundgenerator_", 0) == 0) rock = placed->objects[o];
+    float low = 1e9f, high = -1e9f;
+    *x = rock ? rock->x : 1e9f;
+    for (int32_t i = 0; rock && i < rock->pointcount; ++i) {
+      low = std::min(low, rock->points[3 * i + 1]);
+      high = std::max(high, rock->points[3 * i + 1]);
+    }
+    qx_scn3d_free(placed);
+    return high - low;
+  };
+  uint32_t seed = 1;
+  float x = 1e9f;
+  for (; seed < 40; ++seed) {
+    place(0, seed, &x);
+    if (x < 14 * 256.0f) break;
+  }
+  ASSERT_LT(x, 14 * 256.0f);
+  EXPECT_NEAR(place(0, seed, &x), 2.0f, 0.01f);
+  // The slope falls 180 in 256: a tilted plate of 200 spans about 115.
+  EXPECT_GT(place(QX_GROUNDMODEL_PERPENDICULAR, seed, &x), 100.0f);
 }
