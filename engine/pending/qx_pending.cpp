@@ -73,16 +73,11 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The level editor and world builder:
-// their state comes with them; the engine's install and uninstall have
-// nothing to set up or free yet.
-void qx_baseed_install() {}
-void qx_baseed_uninstall() {}
+// ---- The world builder: its state comes with it; the engine's install and
+// uninstall have nothing to set up or free yet.
 void qx_wbuilder_install() {}
 void qx_wbuilder_uninstall() {}
 
 // ---- Automats: until their state machine exists an automat stands
-// still (its player controller runs); the level editor is never in an
-// edit mode.
+// still (its player controller runs).
 void qx_automat_process(qx_tautomat*) {}
-int32_t qx_baseed_geteditmode() { return 0; }

@@ -24,17 +24,13 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
 int32_t qx_baseed_getrendernameindex(const char* name);
 int32_t qx_baseed_getrendershortnameindex(const char* name);
 
-// ---- qx_baseed (level editor), qx_wbuilder (world builder): the set-up
-// and release of their module state at engine install and uninstall.
-void qx_baseed_install();
-void qx_baseed_uninstall();
+// ---- qx_wbuilder (world builder): the set-up and release of its module
+// state at engine install and uninstall.
 void qx_wbuilder_install();
 void qx_wbuilder_uninstall();
 
-// ---- qx_automat (actors and behaviours) and qx_baseed (level editor):
-// what the level database asks of them while it runs a level.
+// ---- qx_automat (actors and behaviours): what the level database asks of
+// it while it runs a level.
 struct qx_tautomat;
 // One frame of an automat.
 void qx_automat_process(qx_tautomat* automat);
-// The level editor's mode: 0 the game runs, 1 editing, 2 a test run.
-int32_t qx_baseed_geteditmode();
