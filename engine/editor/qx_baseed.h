@@ -13,7 +13,7 @@
 //   qx_baseed.cpp            state, install, accessors, script registrations
 //   qx_baseed_levelfile.cpp  new, load, safe load, save, save as, merge, close
 //   qx_baseed_view.cpp       the 3D view: panes, grid, overlays, cursor mark
-//   qx_baseed_test.cpp       test runs, the fly-through, camera, 3D cursor
+//   qx_baseed_run.cpp        test runs, the fly-through, camera, 3D cursor
 //   qx_baseed_loop.cpp       fixed views, view mode, cursor mode, move,
 //                            rotate and pan loops
 //
@@ -116,6 +116,105 @@ int32_t qx_baseed_getnbfield();
 // Null outside 0 .. nbfield - 1.
 qx_tfield* qx_baseed_getindexedfield(int32_t index);
 
+// ---- Level files (qx_baseed_levelfile.cpp) ----
+// Files are picked with the toolkit's file selector ("bse"); an empty
+// answer is a cancel. Commands that replace the level return the one to
+// edit; the caller stores it with qx_baseed_setptrbase.
+
+// Frees the given level (clearing basefilename) and returns a new one on the
+// empty world "Emptyworld". The camera stays.
+qx_tbase* qx_baseed_newbase(qx_tbase* level);
+// "Base name": the level's name edited in the text dialog.
+void qx_baseed_setbasename(qx_tbase* level);
+// "Load base": the loaded level (checked, its world checked, the view camera
+// reset), the given one freed and basefilename the chosen path. On a cancel
+// or a file that does not load: the given level, untouched, and
+// basefilename unchanged.
+qx_tbase* qx_baseed_loadbase(qx_tbase* level);
+// As load, but a file the file layer cannot open is not loaded, and the
+// loaded level's stored program is dropped (size 0).
+qx_tbase* qx_baseed_safeloadbase(qx_tbase* level);
+// Saves under basefilename, keeping the previous file as basefilename +
+// ".bak"; without a file there (size 0) as save as.
+void qx_baseed_savebase(qx_tbase* level);
+// "Save base": checks and saves under the chosen path, which becomes
+// basefilename.
+void qx_baseed_saveasbase(qx_tbase* level);
+// "Select base": copies in what the chosen level has and this one lacks by
+// name; basefilename unchanged.
+void qx_baseed_mergebase(qx_tbase* level);
+// Frees the level and clears basefilename; the caller clears base.
+void qx_baseed_closebase(qx_tbase* level);
+
+// ---- Test runs, camera and 3D cursor (qx_baseed_run.cpp) ----
+
+// Plays the level with its scripts until its manage asks to quit or engine
+// key 0 is down ("baseeditor_fastrendering" is "0" meanwhile and "1" again
+// after when it was on); editmode is 2 for the run. Nothing for a null
+// level or one without a world.
+void qx_baseed_test(qx_tbase* level);
+// Flies the editor camera through the world until Escape: mouse turns (with
+// inertia), left and right buttons fly forward and back, the middle button
+// slides, the wheel flies, "+" and "-" change movespeed.
+void qx_baseed_testworld3d(qx_tworld3d* world);
+// Camera (0, -1000, 2000), angles and cursor 0.
+void qx_baseed_resetview();
+// The level's camera into the editor's, and back.
+void qx_baseed_aquirecamera(qx_tbase* level);
+void qx_baseed_updatecamera(qx_tbase* level);
+// The cursor truncated toward zero.
+void qx_baseed_getcursorpos(int32_t* x, int32_t* y, int32_t* z);
+void qx_baseed_setcursorpos(int32_t x, int32_t y, int32_t z);
+// With cursor mode 1 and the mouse over the view: the cursor where the ray
+// under the mouse meets the level's world (else 1 unit in front), and 1.
+// A null level zeroes the cursor; 0 whenever the cursor was not placed.
+int32_t qx_baseed_updatecursorpos(qx_tbase* level);
+
+// ---- The 3D view (qx_baseed_view.cpp) ----
+// With a null level the view shows the edited world, else the edited scene.
+
+// Installs the level for display without its scripts (while
+// "baseeditor_fastrendering" is on), with the helper model and the editor's
+// camera; editmode 1.
+void qx_baseed_installdisplay(qx_tbase* level);
+// One frame: the panes of "morvatin_viewmode" (0 four, 1 the view, 2 the
+// whole screen; other values as 0), grid, axes and overlays. The level's
+// camera is left as it was.
+void qx_baseed_display(qx_tbase* level);
+// The level's camera back into the editor's, the level uninstalled and the
+// helper model removed; editmode 0.
+void qx_baseed_uninstalldisplay(qx_tbase* level);
+
+// ---- Views and interaction (qx_baseed_loop.cpp) ----
+
+// The level's statistics on the console, then the console window.
+void qx_baseed_printstatus(qx_tbase* level);
+// Fixed camera angles: front (0, 0, 0), left (0, 2048, 0), top (-2048, 0, 0).
+void qx_baseed_setfrontview();
+void qx_baseed_setleftview();
+void qx_baseed_settopview();
+// "morvatin_viewmode" to the next of 0, 1, 2.
+void qx_baseed_changeview();
+int32_t qx_baseed_getcursormode();
+// Bit 0 of the mode; the cursor back to 0.
+void qx_baseed_setcursormode(int32_t mode);
+// The interactive loops over the view, until Escape: move flies and turns
+// with the mouse, rotate orbits a point in front of the camera, pan slides.
+// They edit the level's camera, else the editor's.
+void qx_baseed_move(qx_tbase* level);
+void qx_baseed_rotate(qx_tbase* level);
+void qx_baseed_pan(qx_tbase* level);
+
+// ---- Script forms ----
+
+// The script's seteditmode answers 0.
+void qx_baseed_scriptseteditmode(int32_t mode);
+// The setters take a null pointer or a live record of their kind; anything
+// else is reported and changes nothing.
+void qx_baseed_scriptsetptrbase(uint32_t address);
+void qx_baseed_scriptsetptrworld3d(uint32_t address);
+void qx_baseed_scriptsetptrscn3d(uint32_t address);
+
 // ---- Script operations ----
 //
 // QX_BASEED_GFUNCS registers the editor's operations family by family, in
@@ -125,11 +224,13 @@ qx_tfield* qx_baseed_getindexedfield(int32_t index);
 // module
 #define QX_BASEED_MODULE_GFUNCS(X) X(qx_baseed_ginstall) X(qx_baseed_install) X(qx_baseed_uninstall)
 // level files
-#define QX_BASEED_LEVELFILE_GFUNCS(X)
+#define QX_BASEED_LEVELFILE_GFUNCS(X)                                                                          \
+  X(qx_baseed_newbase) X(qx_baseed_setbasename) X(qx_baseed_loadbase) X(qx_baseed_safeloadbase)               \
+  X(qx_baseed_savebase) X(qx_baseed_saveasbase) X(qx_baseed_mergebase) X(qx_baseed_closebase)
 // project settings update
 #define QX_BASEED_UPDATE_GFUNCS(X)
 // 3D cursor
-#define QX_BASEED_CURSOR_GFUNCS(X)
+#define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
 #define QX_BASEED_LEVELFIELD_GFUNCS(X)
 // leaving
@@ -141,9 +242,9 @@ qx_tfield* qx_baseed_getindexedfield(int32_t index);
 // level contents
 #define QX_BASEED_LEVELCONTENTS_GFUNCS(X) X(qx_baseed_gethelpermodel) X(qx_baseed_sethelpermodel)
 // camera and test runs
-#define QX_BASEED_CAMERA_GFUNCS(X)
+#define QX_BASEED_CAMERA_GFUNCS(X) X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_test)
 // 3D view
-#define QX_BASEED_VIEW_GFUNCS(X)
+#define QX_BASEED_VIEW_GFUNCS(X) X(qx_baseed_installdisplay) X(qx_baseed_display) X(qx_baseed_uninstalldisplay)
 // actors
 #define QX_BASEED_ACTOR_GFUNCS(X)
 // lights
@@ -159,7 +260,10 @@ qx_tfield* qx_baseed_getindexedfield(int32_t index);
 // models
 #define QX_BASEED_MODEL_GFUNCS(X)
 // views and interaction
-#define QX_BASEED_INTERACTION_GFUNCS(X)
+#define QX_BASEED_INTERACTION_GFUNCS(X)                                                                        \
+  X(qx_baseed_printstatus) X(qx_baseed_resetview) X(qx_baseed_setfrontview) X(qx_baseed_setleftview)           \
+  X(qx_baseed_settopview) X(qx_baseed_changeview) X(qx_baseed_getcursormode) X(qx_baseed_setcursormode)        \
+  X(qx_baseed_move) X(qx_baseed_rotate) X(qx_baseed_pan)
 // path-finding graphs
 #define QX_BASEED_PATHFIND_GFUNCS(X)
 // project
@@ -171,7 +275,7 @@ qx_tfield* qx_baseed_getindexedfield(int32_t index);
 // texture editor
 #define QX_BASEED_TEXTURE_GFUNCS(X)
 // world and scene files
-#define QX_BASEED_WORLDSCENE_GFUNCS(X)
+#define QX_BASEED_WORLDSCENE_GFUNCS(X) X(qx_baseed_testworld3d)
 // render type names
 #define QX_BASEED_RENDERNAME_GFUNCS(X)
 // scene tools
@@ -193,6 +297,11 @@ qx_tfield* qx_baseed_getindexedfield(int32_t index);
 // ---- Binding traits ----
 
 // Operations that take a null level, world or scene on purpose.
-template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_setptrbase> = true;
-template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_setptrworld3d> = true;
-template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_setptrscn3d> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
+// The state setters check what they are given themselves (see their script
+// forms); seteditmode answers a script 0.
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrbase> = &qx_baseed_scriptsetptrbase;
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrworld3d> = &qx_baseed_scriptsetptrworld3d;
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrscn3d> = &qx_baseed_scriptsetptrscn3d;

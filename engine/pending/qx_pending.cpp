@@ -8,6 +8,11 @@
 #include <cstring>
 
 #include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_eng3d.h"
+#include "qx_field.h"
+#include "qx_screen.h"
+#include "qx_sys.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_kes.h"
@@ -77,6 +82,48 @@ int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex
 // uninstall have nothing to set up or free yet.
 void qx_wbuilder_install() {}
 void qx_wbuilder_uninstall() {}
+// No grid is ever loaded: the editor's view has nothing of the builder's to
+// add, draw or remove.
+void qx_wbuilder_installdisplay(qx_tbase*) {}
+void qx_wbuilder_uninstalldisplay(qx_tbase*) {}
+void qx_wbuilder_display(qx_tbase*) {}
+void qx_wbuilder_display2d(qx_tbase*) {}
+
+// ---- The editor's main window: the pipeline from the render options and
+// the view's frame, without the window itself.
+void qx_morvatin_installeng3d(int32_t flags) {
+  qx_tfield* o = qx_sys_getfield();
+  const char* mode = qx_field_getnamedkeyvalue(o, "render_mode");
+  if (mode && qx_str_cmpcase(mode, "wireframe") == 0) flags |= 0x2;
+  if (mode && qx_str_cmpcase(mode, "notexture") == 0) flags |= 0x4;
+  if (qx_field_getkeyindex(o, "render_multichannel") >= 0 && qx_field_getnamedkeyint(o, "render_multichannel", 0) == 0)
+    flags |= 0x8;
+  if (qx_field_getnamedkeyint(o, "render_highquality", 0) != 0) flags |= 0x10;
+  flags &= ~0x40;
+  int32_t faces = qx_field_getnamedkeyint(o, "render_facebuffer", 0);
+  faces = faces < 4358 ? 4358 : faces > 1048576 ? 1048576 : faces;
+  qx_eng3d_install(flags, faces);
+  int32_t far = qx_field_getnamedkeyint(o, "render_farclipping", 0);
+  qx_eng3d_setclipping(0, qx_screen_getsizex(), 0, qx_screen_getsizey(), far > 0 ? far : 32767);
+  int32_t fov = qx_field_getnamedkeyint(o, "render_fov", 0);
+  qx_eng3d_setfov(fov > 0 ? fov : 2048);
+  if (qx_field_getkeyindex(o, "render_backgroundcolor") >= 0)
+    qx_eng3d_setbackgroundcolor(qx_field_getnamedkeyint(o, "render_backgroundcolor", 1),
+                                qx_field_getnamedkeyint(o, "render_backgroundcolor", 2),
+                                qx_field_getnamedkeyint(o, "render_backgroundcolor", 3));
+}
+
+void qx_morvatin_display(int32_t view) {
+  if (view != 1) return;
+  qx_tbase* level = qx_baseed_getptrbase();
+  qx_morvatin_installeng3d(0);
+  qx_sound_init();
+  qx_baseed_installdisplay(level);
+  qx_baseed_display(level);
+  qx_baseed_uninstalldisplay(level);
+  qx_sound_reset();
+  qx_eng3d_uninstall();
+}
 
 // ---- Automats: until their state machine exists an automat stands
 // still (its player controller runs).

@@ -29,6 +29,29 @@ int32_t qx_baseed_getrendershortnameindex(const char* name);
 void qx_wbuilder_install();
 void qx_wbuilder_uninstall();
 
+// ---- qx_wbuilder (world builder): its part of the level editor's view.
+// With no grid loaded (always, until it is built) each does nothing.
+struct qx_tbase;
+// Adds the grid's models to the level and sets the edit mode to 1.
+void qx_wbuilder_installdisplay(qx_tbase* level);
+// Removes them again and sets the edit mode to 0.
+void qx_wbuilder_uninstalldisplay(qx_tbase* level);
+// The grid inside the level's 3D pass, and its 2D marks after it.
+void qx_wbuilder_display(qx_tbase* level);
+void qx_wbuilder_display2d(qx_tbase* level);
+
+// ---- qx_morvatin (the editor's main window): the 3D pipeline as the
+// settings field's "render_" options describe it, and one frame of the
+// editor's screen.
+// Installs the pipeline with those options and the flags or-ed in. Flag 64
+// (the 3D plug-in) is dropped: no hardware plug-in exists, the software
+// rasteriser draws.
+void qx_morvatin_installeng3d(int32_t flags);
+// With 1, one frame of the edited level's view (pipeline with flags 0,
+// sound, the view installed, drawn and uninstalled); the project tree is
+// not drawn.
+void qx_morvatin_display(int32_t view);
+
 // ---- qx_automat (actors and behaviours): what the level database asks of
 // it while it runs a level.
 struct qx_tautomat;
