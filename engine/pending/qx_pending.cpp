@@ -18,6 +18,7 @@
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_plugin.h"
 #include "qx_render.h"
 #include "qx_str.h"
 #include "qx_sound.h"
@@ -34,9 +35,61 @@ qx_tsound* qx_sound_editorload() { return nullptr; }
 void qx_sound_editorsave(qx_tsound*) {}
 void qx_sound_editorsaveas(qx_tsound*) {}
 
-// ---- qx_winbox field editor: no window to edit in yet; the editor closes
-// as soon as it opens and gives the field back unchanged.
-qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }
+// ---- The development tools' windows not built yet answer through a hook
+// registered for them (a plug-in, a test) and otherwise close as cancelled.
+namespace {
+qx_tcallback* toolhook(int32_t slot, const char* name) {
+  if (slot >= 0)
+    if (qx_tcallback* h = qx_plugin_gethook(slot)) return h;
+  return name ? qx_plugin_callbackgetnamedfunction(name) : nullptr;
+}
+}  // namespace
+
+// The field editor: the hook gets the field, title, help tree and position
+// and answers the field as edited; without one the field comes back as it was.
+qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y) {
+  qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_field, nullptr);
+  if (!h) return field;
+  qx_plugin_callbacksetvoidparameter(0, field);
+  qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(title));
+  qx_plugin_callbacksetvoidparameter(2, helptree);
+  qx_plugin_callbacksetintparameter(3, x);
+  qx_plugin_callbacksetintparameter(4, y);
+  return static_cast<qx_tfield*>(qx_plugin_callbackrunvoidfunction(h));
+}
+
+int32_t qx_winbox_treeselect(void* tree, const char* title, int32_t* user, char* text, int32_t x, int32_t y) {
+  qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_treeselect, nullptr);
+  if (!h) return -1;
+  qx_plugin_callbacksetvoidparameter(0, tree);
+  qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(title));
+  qx_plugin_callbacksetvoidparameter(2, user);
+  qx_plugin_callbacksetvoidparameter(3, text);
+  qx_plugin_callbacksetintparameter(4, x);
+  qx_plugin_callbacksetintparameter(5, y);
+  return qx_plugin_callbackrunintfunction(h);
+}
+
+void* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document) {
+  qx_tcallback* h = toolhook(-1, "qx_winbox_texteditorcreatetreeselectcb");
+  if (!h) return nullptr;
+  qx_plugin_callbacksetvoidparameter(0, document);
+  return qx_plugin_callbackrunvoidfunction(h);
+}
+
+void qx_winbox_texteditor(const char* title, qx_ttexteditor** document, int32_t x, int32_t y, int32_t w, int32_t h,
+                          int32_t flags) {
+  qx_tcallback* hook = toolhook(QX_HOOK_qx_winbox_texteditor, nullptr);
+  if (!hook) return;
+  qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
+  qx_plugin_callbacksetvoidparameter(1, document);
+  qx_plugin_callbacksetintparameter(2, x);
+  qx_plugin_callbacksetintparameter(3, y);
+  qx_plugin_callbacksetintparameter(4, w);
+  qx_plugin_callbacksetintparameter(5, h);
+  qx_plugin_callbacksetintparameter(6, flags);
+  qx_plugin_callbackrunintfunction(hook);
+}
 
 // ---- qx_baseed render type names: the real tables, which move to the level
 // editor with it.
