@@ -13,6 +13,7 @@
 #include "qx_field.h"
 #include "qx_light.h"
 #include "qx_model.h"
+#include "qx_obj3d.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_pending.h"
@@ -330,12 +331,38 @@ void overlays2d(qx_tbase* level, const pane& p) {
   cursormark(p);
 }
 
-// The scene mode's current object, kept within the scene's objects.
-void clampcurrent(qx_tscn3d* scene) {
+// The faces of an object that face the camera (their projected corners turn
+// the non-positive way), outlined from the projection the scene's frame left.
+void outline(qx_tobj3d* o, int32_t colour) {
+  if (!o || !qx_obj3d_isdisplay(o)) return;
+  for (int32_t f = 0; f < qx_obj3d_getnbface(o); ++f) {
+    int32_t n = qx_obj3d_getnbpointface(o, f);
+    if (n < 3) continue;
+    float x[3], y[3], z;
+    for (int32_t k = 0; k < 3; ++k)
+      qx_obj3d_getpointdst2d(o, qx_obj3d_getpointfaceindex(o, f, k), &x[k], &y[k], &z);
+    if ((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]) > 0) continue;
+    for (int32_t k = 0; k < n; ++k) {
+      float ax, ay, bx, by;
+      qx_obj3d_getpointdst2d(o, qx_obj3d_getpointfaceindex(o, f, k), &ax, &ay, &z);
+      qx_obj3d_getpointdst2d(o, qx_obj3d_getpointfaceindex(o, f, (k + 1) % n), &bx, &by, &z);
+      qx_eng3d_drawline2d(ax, ay, bx, by, colour);
+    }
+  }
+}
+
+// The scene mode's selection: the current object kept within the scene's
+// objects, the selected objects outlined, then the current one.
+void selection(qx_tscn3d* scene) {
   qx_tbaseedstate* s = qx_baseed_getstate();
   int32_t n = qx_scn3d_getnbobj3d(scene);
   if (s->currentobj3d >= n) s->currentobj3d = n - 1;
   if (s->currentobj3d < 0) s->currentobj3d = 0;
+  for (int32_t i = 0; s->selection && i < qx_xarray_getnbcell(s->selection); ++i) {
+    int32_t index = qx_xarray_getcellint(s->selection, i, 0);
+    if (index >= 0 && index < n) outline(qx_scn3d_getindexedobj3d(scene, index), rgb(127, 0, 64));
+  }
+  if (n > 0) outline(qx_scn3d_getindexedobj3d(scene, s->currentobj3d), rgb(255, 0, 128));
 }
 
 void drawpane(qx_tbase* level, const pane& p, int32_t mode) {
@@ -358,7 +385,7 @@ void drawpane(qx_tbase* level, const pane& p, int32_t mode) {
     qx_eng3d_begin3d();
     qx_scn3d_display(s->scn3d);
     qx_eng3d_end3d();
-    clampcurrent(s->scn3d);
+    selection(s->scn3d);
   }
   if (option("baseeditor_displaygrid")) axes(p);
   if (haslevel) overlays2d(level, p);

@@ -19,6 +19,7 @@
 #include "qx_sys.h"
 #include "qx_test_engine.h"
 #include "qx_world3d.h"
+#include "qx_xarray.h"
 
 namespace {
 
@@ -245,6 +246,34 @@ TEST_F(qx_baseed_view, cursor_behind_the_camera_draws_no_mark) {
     }
     endframe(level);
   }
+}
+
+// Scene mode: the current object brought back within the scene's objects,
+// the selected object outlined in dark purple, the current one in pink.
+TEST_F(qx_baseed_view, scene_selection_is_outlined) {
+  option("morvatin_viewmode", "1");
+  option("baseeditor_displaygrid", "0");
+  qx_tscn3d* scene = qx_scn3d_new();
+  qx_scn3d_createbox(scene, "left", -300, 0, 0, 100, 100, 100, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_createbox(scene, "right", 300, 0, 0, 100, 100, 100, 0, 2, 255, 200, 100, 50);
+  qx_baseed_setptrscn3d(scene);
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  *static_cast<int32_t*>(qx_xarray_insertcell(s->selection, 0, __FILE__, __LINE__)) = 0;
+  *static_cast<int32_t*>(qx_xarray_insertcell(s->selection, 1, __FILE__, __LINE__)) = 7;  // no such object
+  s->currentobj3d = 5;
+  frame(nullptr);
+  EXPECT_EQ(s->currentobj3d, 1);
+  int32_t selected = 0, current = 0;
+  for (int32_t y = 0; y < 768; ++y)
+    for (int32_t x = 0; x < 1024; ++x) {
+      selected += pixel(x, y) == rgb565(127, 0, 64);
+      current += pixel(x, y) == rgb565(255, 0, 128);
+    }
+  EXPECT_GT(selected, 0);
+  EXPECT_GT(current, 0);
+  endframe(nullptr);
+  qx_baseed_setptrscn3d(nullptr);
+  qx_scn3d_free(scene);
 }
 
 }  // namespace
