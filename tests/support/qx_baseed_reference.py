@@ -4,9 +4,9 @@ and the move, rotate and pan loops), written from their description alone,
 in numpy float32 one operation at a time in the order the formulas are
 written.
 
-Tables: entry i of the sine and cosine tables is sin/cos(2 pi i / 8192)
-rounded to six decimals (half away from zero) and stored as a single float;
-an angle reads entry (angle AND 8191). A point is turned as the pipeline
+Tables: those of qx_actor_reference.py (entry i is sin/cos(2 pi i / 8192)
+rounded to six decimals, as a single float; an angle reads entry (angle AND
+8191)). A point is turned as the pipeline
 turns it: x first (y' = c y + s z, z' = -s y + c z), then y (x' = c x - s z,
 z'' = s x + c z'), then z (x'' = c x' + s y', y'' = -s x' + c y').
 
@@ -22,34 +22,13 @@ frame's input left them (before the damping), all separated by blanks; then
 a line "end".
 """
 import json
-import math
 import sys
 
 import numpy as np
 
-f32 = np.float32
-
-
-def sixdecimals(v):
-    s = v * 1e6
-    r = float(math.floor(abs(s) + 0.5))
-    return f32(math.copysign(r, s) / 1e6)
-
-
-COS = [sixdecimals(math.cos(2 * math.pi * i / 8192)) for i in range(8192)]
-SIN = [sixdecimals(math.sin(2 * math.pi * i / 8192)) for i in range(8192)]
-
-
-def cos(a):
-    return COS[a & 8191]
-
-
-def sin(a):
-    return SIN[a & 8191]
-
-
-def fromb(b):
-    return np.array([b & 0xFFFFFFFF], dtype=np.uint32).view(np.float32)[0]
+# The tables and the bit conversion are the actors' reference's (beside
+# this file).
+from qx_actor_reference import cos, f32, fromb, sin
 
 
 def hexbits(f):

@@ -45,6 +45,13 @@ class qx_baseed_files : public qx_test_engine {
     qx_test_writefile("garbage.bse", qx_test_bytes("this is no level file at all"));
   }
   static bool live(qx_tbase* level) { return level && qx_base_find(level) == level; }
+  // The generator's level loaded as the File menu loads it.
+  static qx_tbase* loadfixture() {
+    filechooser::answer = "level.bse";
+    qx_tbase* level = qx_baseed_loadbase(nullptr);
+    EXPECT_TRUE(live(level));
+    return level;
+  }
   static std::string basefilename() { return qx_baseed_getstate()->basefilename; }
   static void setbasefilename(const char* name) { qx_str_copy(qx_baseed_getstate()->basefilename, name); }
 };
@@ -125,8 +132,7 @@ TEST_F(qx_baseed_files, each_command_returns_its_level_and_keeps_the_file_name) 
 // file an independent reader walks and reads.
 TEST_F(qx_baseed_files, save_keeps_a_backup_and_writes_a_readable_level) {
   qx_test_hook hook("qx_winbox_fileselectcb", filechooser::select);
-  filechooser::answer = "level.bse";
-  qx_tbase* level = qx_baseed_loadbase(nullptr);
+  qx_tbase* level = loadfixture();
   ASSERT_TRUE(live(level));
   const std::vector<uint8_t> before = qx_test_readfile("level.bse");
   qx_base_setname(level, "renamed level");
@@ -142,7 +148,7 @@ TEST_F(qx_baseed_files, save_keeps_a_backup_and_writes_a_readable_level) {
   EXPECT_EQ(world.rfind("wrld ", 0), 0u) << world;
   qx_baseed_closebase(level);
   // Read back by the engine, the level is the one saved.
-  qx_tbase* again = qx_baseed_loadbase(nullptr);
+  qx_tbase* again = loadfixture();
   ASSERT_TRUE(live(again));
   EXPECT_STREQ(qx_base_getname(again), "renamed level");
   qx_baseed_closebase(again);
@@ -151,8 +157,7 @@ TEST_F(qx_baseed_files, save_keeps_a_backup_and_writes_a_readable_level) {
 // Merging a level whose objects all exist by name changes nothing.
 TEST_F(qx_baseed_files, merge_of_a_level_with_nothing_new_changes_nothing) {
   qx_test_hook hook("qx_winbox_fileselectcb", filechooser::select);
-  filechooser::answer = "level.bse";
-  qx_tbase* level = qx_baseed_loadbase(nullptr);
+  qx_tbase* level = loadfixture();
   ASSERT_TRUE(live(level));
   const int32_t models = qx_base_getnbmodel(level), actors = qx_base_getnbactor(level),
                 lights = qx_base_getnblight(level), paths = qx_base_getnbpath(level);

@@ -145,7 +145,8 @@ class qx_baseed_loops : public qx_test_gui {
     in << "]}\n";
     std::ifstream file(qx_test_sourcepath("support/qx_baseed_reference.py"));
     std::stringstream script;
-    script << file.rdbuf();
+    // It imports the actors' reference from the same folder.
+    script << "import sys\nsys.path.insert(0, '" << qx_test_sourcepath("support") << "')\n" << file.rdbuf();
     bool ok = false;
     std::string out = qx_test_python(script.str(), in.str(), &ok);
     EXPECT_TRUE(ok) << out;
