@@ -427,12 +427,8 @@ void qx_baseed_uninstalldisplay(qx_tbase* level) {
     qx_base_getcameraang(level, &s->cameraang[0], &s->cameraang[1], &s->cameraang[2]);
     qx_base_uninstall(level);
     qx_wbuilder_uninstalldisplay(level);
-    if (s->helpermodel) {
-      // The helper's actors go with its model.
-      for (int32_t i = qx_base_getnbactor(level) - 1; i >= 0; --i)
-        if (qx_base_getindexedactor(level, i)->modelindex == s->helpermodelindex) qx_base_deleteactor(level, i);
-      qx_base_deletemodel(level, s->helpermodelindex);
-    }
+    // The helper's actor goes with its model.
+    if (s->helpermodel) qx_base_deletemodel(level, s->helpermodelindex);
   } else if (s->world3d) {
     qx_world3d_uninstallmaterial3d(s->world3d);
     qx_world3d_uninstall(s->world3d);

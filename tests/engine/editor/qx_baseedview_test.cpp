@@ -12,6 +12,7 @@
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
+#include "qx_model.h"
 #include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
@@ -202,6 +203,31 @@ TEST_F(qx_baseed_view, event_box_colour_follows_its_collision_id) {
     endframe(level);
     qx_base_deleteeventbox(level, 0);
   }
+}
+
+// While the view is installed the helper model is one more model of the
+// level with one actor of it at the origin; both leave with the view.
+TEST_F(qx_baseed_view, helper_model_joins_the_level_while_the_view_is_installed) {
+  qx_base_insertmodel(level, "crate");
+  qx_base_insertactor(level, "one", 0, 5, 0, 0, 0, 0, 0);
+  qx_tscn3d* helper = qx_scn3d_new();
+  qx_scn3d_createbox(helper, "box", 0, 0, 0, 10, 10, 10, 0, 2, 255, 200, 100, 50);
+  qx_baseed_sethelpermodel(helper);
+  frame(level);
+  ASSERT_EQ(qx_base_getnbmodel(level), 2);
+  EXPECT_EQ(qx_baseed_getstate()->helpermodelindex, 1);
+  EXPECT_STREQ(qx_base_getindexedmodel(level, 1)->name, "helpermodel");
+  ASSERT_EQ(qx_base_getnbactor(level), 2);
+  EXPECT_STREQ(qx_base_getindexedactor(level, 1)->name, "helpermodel");
+  EXPECT_EQ(qx_base_getindexedactor(level, 1)->modelindex, 1);
+  endframe(level);
+  EXPECT_EQ(qx_base_getnbmodel(level), 1);
+  ASSERT_EQ(qx_base_getnbactor(level), 1);
+  EXPECT_STREQ(qx_base_getindexedactor(level, 0)->name, "one");
+  // The helper scene itself stays the editor's.
+  EXPECT_EQ(qx_baseed_gethelpermodel(), helper);
+  qx_baseed_sethelpermodel(nullptr);
+  qx_scn3d_free(helper);
 }
 
 // With "baseeditor_animateactor" 0 every actor shows its first frame.
