@@ -154,4 +154,28 @@ TEST_F(qx_baseed_run, cursor_is_placed_only_over_the_view_in_mode_1) {
   qx_baseed_closebase(level);
 }
 
+// The status print: the level's statistics on the console, then the
+// console window (answered by its hook); nothing for a null level.
+struct statusconsol {
+  static inline int32_t opened = 0;
+  static int32_t open() {
+    ++opened;
+    return 0;
+  }
+};
+
+TEST_F(qx_baseed_run, status_print_opens_the_console_for_a_level_only) {
+  using consol = statusconsol;
+  qx_test_hook hook("qx_winbox_consolcb", consol::open);
+  consol::opened = 0;
+  std::vector<std::string> printed = qx_test_printed([] { qx_baseed_printstatus(nullptr); });
+  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(consol::opened, 0);
+  qx_tbase* level = qx_baseed_newbase(nullptr);
+  printed = qx_test_printed([&] { qx_baseed_printstatus(level); });
+  EXPECT_FALSE(printed.empty());
+  EXPECT_EQ(consol::opened, 1);
+  qx_baseed_closebase(level);
+}
+
 }  // namespace
