@@ -154,6 +154,24 @@ TEST_F(qx_baseed_files, save_keeps_a_backup_and_writes_a_readable_level) {
   qx_baseed_closebase(again);
 }
 
+// A new level saved and loaded back: its empty world goes through the file.
+TEST_F(qx_baseed_files, a_new_level_goes_through_its_file) {
+  qx_test_hook hook("qx_winbox_fileselectcb", filechooser::select);
+  qx_tbase* level = qx_baseed_newbase(nullptr);
+  qx_base_setname(level, "fresh");
+  qx_base_insertmodel(level, "crate");
+  filechooser::answer = "fresh.bse";
+  qx_baseed_saveasbase(level);
+  qx_baseed_closebase(level);
+  std::vector<std::string> printed;
+  qx_tbase* again = nullptr;
+  printed = qx_test_printed([&] { again = qx_baseed_loadbase(nullptr); });
+  ASSERT_TRUE(live(again)) << (printed.empty() ? "" : printed[0]);
+  EXPECT_STREQ(qx_base_getname(again), "fresh");
+  EXPECT_EQ(qx_base_getnbmodel(again), 1);
+  qx_baseed_closebase(again);
+}
+
 // Merging a level whose objects all exist by name changes nothing.
 TEST_F(qx_baseed_files, merge_of_a_level_with_nothing_new_changes_nothing) {
   qx_test_hook hook("qx_winbox_fileselectcb", filechooser::select);
