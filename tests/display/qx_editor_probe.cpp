@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   qx_screen_install();
   qx_screen_setmode(kW, kH, 16, -1, "");
   qx_mouse_install();
+  qx_mouse_resetclipping();
   qx_winbox_consolinstall();
   qx_kes_install();
   qx_filevirtual_install();
@@ -135,11 +136,13 @@ int main(int argc, char** argv) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (access(go.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end) frame(level);
   }
-  // One frame more, so that the loop starts without a mouse move pending.
-  frame(level);
+  // Ten frames more: the pointer is placed and the loop starts without a
+  // mouse move pending.
+  for (int32_t k = 0; k < 10; ++k) frame(level);
   qx_baseed_uninstalldisplay(level);
   qx_eng3d_uninstall();
 
+  std::printf("pointer %d %d\n", qx_mouse_getposx(), qx_mouse_getposy());
   // Headless, only a recording can end the loop: without one it is left out.
   if (std::strcmp(qx_driver_getbackendname(), "headless") != 0 || qx_driver_isreplaying()) qx_baseed_move(level);
   int32_t ax = 0, ay = 0, az = 0;

@@ -27,13 +27,13 @@ SAME = 0.0005
 # left button down, a move of 40 pixels to the right, the button up, and
 # Escape once the turn has died down.
 RECORDING = """# the pointer placed, a drag of 40 pixels, Escape
-0 position 500 400
-4 buttondown 0
-5 position 540 400
-6 buttonup 0
-40 keydown 1
-40 char 27
-41 keyup 1
+3 position 500 400
+20 buttondown 0
+21 position 540 400
+22 buttonup 0
+60 keydown 1
+60 char 27
+61 keyup 1
 """
 
 
@@ -58,7 +58,10 @@ def main():
         want = wordsfile(headless, SIZE)
         check(want is not None and len(set(want)) > 5, "headless: the view frame written")
         turned = angles(done.stdout)
-        check(turned is not None and turned[1] != 0, "headless: the drag turned the camera: %s" % (turned,))
+        # The probe starts at pitch -400 and yaw 0: a drag to the right
+        # turns the camera left, the pitch stays.
+        check(turned is not None and turned[0] == -400 and turned[1] < 0 and turned[2] == 0,
+              "headless: the drag turned the camera sideways: %s" % (turned,))
         if want is None:
             return
 
