@@ -18,8 +18,7 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import (check, differing, findwindow, finish, headless_env, screenshot, wordsfile,
-                               wordspicture, xdo)
+from qx_display_common import check, findwindow, finish, headless_env, showing, wordsfile, wordspicture, xdo
 
 SIZE = (1024, 768)
 SAME = 0.0005
@@ -80,16 +79,9 @@ def main():
                 time.sleep(0.1)
             time.sleep(0.5)
             check(wordsfile(windowed, SIZE) == want, "window: the view frame drawn is the headless frame, word for word")
-            reference = wordspicture(want, SIZE)
-            end = time.time() + 30
-            while True:
-                image = screenshot(window)
-                share = differing(image, reference)
-                if share < SAME or time.time() > end:
-                    break
-                time.sleep(0.05)
-            check(image.size == SIZE and share < SAME,
-                  "window: the screenshot shows the headless frame (%s, %.4f differ)" % (image.size, share))
+            shown, share = showing(window, wordspicture(want, SIZE), 30, SAME)
+            check(shown == SIZE and share < SAME,
+                  "window: the screenshot shows the headless frame (%s, %.4f differ)" % (shown, share))
             xdo("mousemove", "--window", window, "500", "400")
             time.sleep(0.5)
             open(windowed + ".go", "w").close()
