@@ -9,7 +9,7 @@ for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchma
            xvfb xauth xdotool x11-apps x11-utils openbox imagemagick libpixman-1-dev \
            libjpeg62-turbo-dev libturbojpeg0-dev libsquish-dev libgif-dev \
            libfreetype-dev fonts-dejavu-core xfonts-base tidy libeigen3-dev \
-           libbullet-dev libboost-graph-dev libnanoflann-dev libtinyobjloader-dev assimp-utils python3-meshio \
+           libcairo2-dev libbullet-dev libboost-graph-dev libnanoflann-dev libtinyobjloader-dev assimp-utils python3-meshio \
            libbox2d-dev valgrind; do
   have "$pkg" || need+=("$pkg")
 done

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
 #include "qx_material3d.h"
 #include "qx_model.h"
-#include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_wbuilder.h"
 #include "qx_wbuildershape.h"

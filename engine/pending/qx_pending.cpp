@@ -8,11 +8,17 @@
 #include <cstring>
 
 #include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_eng3d.h"
+#include "qx_field.h"
+#include "qx_screen.h"
+#include "qx_sys.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_plugin.h"
 #include "qx_render.h"
 #include "qx_str.h"
 #include "qx_sound.h"
@@ -29,9 +35,61 @@ qx_tsound* qx_sound_editorload() { return nullptr; }
 void qx_sound_editorsave(qx_tsound*) {}
 void qx_sound_editorsaveas(qx_tsound*) {}
 
-// ---- qx_winbox field editor: no window to edit in yet; the editor closes
-// as soon as it opens and gives the field back unchanged.
-qx_tfield* qx_winbox_field(qx_tfield* field, const char*, void*, int32_t, int32_t) { return field; }
+// ---- The development tools' windows not built yet answer through a hook
+// registered for them (a plug-in, a test) and otherwise close as cancelled.
+namespace {
+qx_tcallback* toolhook(int32_t slot, const char* name) {
+  if (slot >= 0)
+    if (qx_tcallback* h = qx_plugin_gethook(slot)) return h;
+  return name ? qx_plugin_callbackgetnamedfunction(name) : nullptr;
+}
+}  // namespace
+
+// The field editor: the hook gets the field, title, help tree and position
+// and answers the field as edited; without one the field comes back as it was.
+qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y) {
+  qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_field, nullptr);
+  if (!h) return field;
+  qx_plugin_callbacksetvoidparameter(0, field);
+  qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(title));
+  qx_plugin_callbacksetvoidparameter(2, helptree);
+  qx_plugin_callbacksetintparameter(3, x);
+  qx_plugin_callbacksetintparameter(4, y);
+  return static_cast<qx_tfield*>(qx_plugin_callbackrunvoidfunction(h));
+}
+
+int32_t qx_winbox_treeselect(void* tree, const char* title, int32_t* user, char* text, int32_t x, int32_t y) {
+  qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_treeselect, nullptr);
+  if (!h) return -1;
+  qx_plugin_callbacksetvoidparameter(0, tree);
+  qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(title));
+  qx_plugin_callbacksetvoidparameter(2, user);
+  qx_plugin_callbacksetvoidparameter(3, text);
+  qx_plugin_callbacksetintparameter(4, x);
+  qx_plugin_callbacksetintparameter(5, y);
+  return qx_plugin_callbackrunintfunction(h);
+}
+
+void* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document) {
+  qx_tcallback* h = toolhook(-1, "qx_winbox_texteditorcreatetreeselectcb");
+  if (!h) return nullptr;
+  qx_plugin_callbacksetvoidparameter(0, document);
+  return qx_plugin_callbackrunvoidfunction(h);
+}
+
+void qx_winbox_texteditor(const char* title, qx_ttexteditor** document, int32_t x, int32_t y, int32_t w, int32_t h,
+                          int32_t flags) {
+  qx_tcallback* hook = toolhook(QX_HOOK_qx_winbox_texteditor, nullptr);
+  if (!hook) return;
+  qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
+  qx_plugin_callbacksetvoidparameter(1, document);
+  qx_plugin_callbacksetintparameter(2, x);
+  qx_plugin_callbacksetintparameter(3, y);
+  qx_plugin_callbacksetintparameter(4, w);
+  qx_plugin_callbacksetintparameter(5, h);
+  qx_plugin_callbacksetintparameter(6, flags);
+  qx_plugin_callbackrunintfunction(hook);
+}
 
 // ---- qx_baseed render type names: the real tables, which move to the level
 // editor with it.
@@ -73,15 +131,39 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The level editor:
-// its state comes with it; the engine's install and uninstall have
-// nothing to set up or free yet.
-void qx_baseed_install() {}
-void qx_baseed_uninstall() {}
+// ---- The editor's main window: the pipeline from the render options and
+// the view's frame, without the window itself.
+void qx_morvatin_installeng3d(int32_t flags) {
+  qx_tfield* o = qx_sys_getfield();
+  const char* mode = qx_field_getnamedkeyvalue(o, "render_mode");
+  if (mode && qx_str_cmpcase(mode, "wireframe") == 0) flags |= 0x2;
+  if (mode && qx_str_cmpcase(mode, "notexture") == 0) flags |= 0x4;
+  if (qx_field_getkeyindex(o, "render_multichannel") >= 0 && qx_field_getnamedkeyint(o, "render_multichannel", 0) == 0)
+    flags |= 0x8;
+  if (qx_field_getnamedkeyint(o, "render_highquality", 0) != 0) flags |= 0x10;
+  flags &= ~0x40;
+  int32_t faces = qx_field_getnamedkeyint(o, "render_facebuffer", 0);
+  faces = faces < 4358 ? 4358 : faces > 1048576 ? 1048576 : faces;
+  qx_eng3d_install(flags, faces);
+  int32_t far = qx_field_getnamedkeyint(o, "render_farclipping", 0);
+  qx_eng3d_setclipping(0, qx_screen_getsizex(), 0, qx_screen_getsizey(), far > 0 ? far : 32767);
+  int32_t fov = qx_field_getnamedkeyint(o, "render_fov", 0);
+  qx_eng3d_setfov(fov > 0 ? fov : 2048);
+  if (qx_field_getkeyindex(o, "render_backgroundcolor") >= 0)
+    qx_eng3d_setbackgroundcolor(qx_field_getnamedkeyint(o, "render_backgroundcolor", 1),
+                                qx_field_getnamedkeyint(o, "render_backgroundcolor", 2),
+                                qx_field_getnamedkeyint(o, "render_backgroundcolor", 3));
+}
 
-// ---- The level editor's mode as the world builder's view sets it: nothing
-// holds it until the editor exists.
-void qx_baseed_seteditmode(int32_t) {}
+void qx_morvatin_display(int32_t view) {
+  if (view != 1) return;
+  qx_tbase* level = qx_baseed_getptrbase();
+  qx_morvatin_installeng3d(0);
+  qx_sound_init();
+  qx_baseed_installdisplay(level);
+  qx_baseed_display(level);
+  qx_baseed_uninstalldisplay(level);
+  qx_sound_reset();
+  qx_eng3d_uninstall();
+}
 
-// ---- The level editor is never in an edit mode.
-int32_t qx_baseed_geteditmode() { return 0; }

@@ -14,6 +14,21 @@
 struct qx_tfield;
 qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
 
+// ---- qx_winbox (development tools): the tree selection, the help tree of
+// the script editor and the script editor itself. Until they are built each
+// answers through its hook (the hook slot of its name, or a callback named
+// after it with "cb" appended) when one is registered, and otherwise closes
+// as cancelled.
+struct qx_ttexteditor;
+// A modal choice in the tree; -1 when nothing was chosen, else the entry's
+// index, its user value and its text written out (each when not null).
+int32_t qx_winbox_treeselect(void* tree, const char* title, int32_t* user, char* text, int32_t x, int32_t y);
+// The help tree of the engine's functions and of the project; null.
+void* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document);
+// Runs the script editor on *document until the user leaves it.
+void qx_winbox_texteditor(const char* title, qx_ttexteditor** document, int32_t x, int32_t y, int32_t w, int32_t h,
+                          int32_t flags);
+
 // ---- qx_baseed (level editor): the names of the 36 render types, long and
 // short. The importers resolve channel shader names with them.
 // The long (or short) name of a type 0..35 into destination; empty outside.
@@ -24,16 +39,15 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
 int32_t qx_baseed_getrendernameindex(const char* name);
 int32_t qx_baseed_getrendershortnameindex(const char* name);
 
-// ---- qx_baseed (level editor): the set-up and release of its module
-// state at engine install and uninstall.
-void qx_baseed_install();
-void qx_baseed_uninstall();
+// ---- qx_morvatin (the editor's main window): the 3D pipeline as the
+// settings field's "render_" options describe it, and one frame of the
+// editor's screen.
+// Installs the pipeline with those options and the flags or-ed in. Flag 64
+// (the 3D plug-in) is dropped: no hardware plug-in exists, the software
+// rasteriser draws.
+void qx_morvatin_installeng3d(int32_t flags);
+// With 1, one frame of the edited level's view (pipeline with flags 0,
+// sound, the view installed, drawn and uninstalled); the project tree is
+// not drawn.
+void qx_morvatin_display(int32_t view);
 
-// ---- qx_baseed (level editor): the world builder's view sets the editor's
-// mode to 1 while it is installed and back to 0 when it is removed.
-void qx_baseed_seteditmode(int32_t mode);
-
-// ---- qx_baseed (level editor): what the level database asks of it while
-// it runs a level.
-// The level editor's mode: 0 the game runs, 1 editing, 2 a test run.
-int32_t qx_baseed_geteditmode();

@@ -15,6 +15,7 @@
 #include "qx_automat.h"
 #include "qx_array.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_crunch.h"
 #include "qx_converter3d.h"
@@ -110,6 +111,7 @@
   X(qx_particle, QX_PARTICLE_GFUNCS, 1)             \
   X(qx_videostream, QX_VIDEOSTREAM_GFUNCS, 1)       \
   X(qx_weapon, QX_WEAPON_GFUNCS, 1)                 \
+  X(qx_baseed, QX_BASEED_GFUNCS, 1)                 \
   X(qx_wbuilder, QX_WBUILDER_GFUNCS, 1)             \
   X(qx_groundgenerator, QX_GROUNDGENERATOR_GFUNCS, 1) \
   X(qx_kes, QX_KES_GFUNCS, 1)                       \

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_field.h"

@@ -21,7 +21,6 @@
 #include "qx_model.h"
 #include "qx_particle.h"
 #include "qx_eventbox.h"
-#include "qx_pending.h"
 #include "qx_player.h"
 #include "qx_plugin.h"
 #include "qx_projectile.h"

@@ -1,0 +1,133 @@
+// qx_baseed: the editor state, the module's install and uninstall, the
+// accessors of the edited level, world and scene, and the script
+// registrations.
+#include "qx_baseed.h"
+
+#include <cstring>
+
+#include "qx_base.h"
+#include "qx_eng3d.h"
+#include "qx_field.h"
+#include "qx_kesbind.h"
+#include "qx_kestools.h"
+#include "qx_scn3dlive.h"
+#include "qx_sys.h"
+#include "qx_winbox.h"
+#include "qx_world3d.h"
+#include "qx_xarray.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_baseed);
+
+qx_tbaseedstate state;
+
+// A pointer the setters accept: null, or a live record of the kind.
+template <class T, class F>
+bool acceptable(T* p, F find, const char* refusal) {
+  if (!p || find(p) == p) return true;
+  qx_winbox_printconsol(refusal);
+  return false;
+}
+
+}  // namespace
+
+qx_tbaseedstate* qx_baseed_getstate() { return &state; }
+
+// ---- Module ----
+
+int32_t qx_baseed_install() {
+  std::memset(&state, 0, sizeof state);
+  state.viewtop = 19;
+  state.viewleft = 184;
+  state.cameramatrix = qx_eng3d_newmatrix();
+  state.workmatrix = qx_eng3d_newmatrix();
+  state.selection = qx_xarray_newarray(4, kSource, __LINE__);
+  state.movespeed = 16.0f;
+  state.camerapos[1] = -1000.0f;
+  state.camerapos[2] = 2000.0f;
+  qx_tfield* settings = qx_sys_getfield();
+  state.viewmodekey = settings ? qx_field_getkeyindex(settings, "morvatin_viewmode") : -1;
+  return 0;
+}
+
+int32_t qx_baseed_uninstall() {
+  if (state.selection) qx_xarray_free(state.selection, kSource, __LINE__);
+  if (state.cameramatrix) qx_eng3d_freematrix(state.cameramatrix);
+  if (state.workmatrix) qx_eng3d_freematrix(state.workmatrix);
+  std::memset(&state, 0, sizeof state);
+  return 0;
+}
+
+// ---- Editor state ----
+
+int32_t qx_baseed_seteditmode(int32_t mode) { return state.editmode = mode; }
+int32_t qx_baseed_geteditmode() { return state.editmode; }
+
+qx_tscn3d* qx_baseed_getptrscn3d() { return state.scn3d; }
+void qx_baseed_setptrscn3d(qx_tscn3d* scene) {
+  if (!acceptable(scene, qx_scn3dlive_findscene, "qx_baseed_setptrscn3d() error: not a scene")) return;
+  state.scn3d = scene;
+  state.currentobj3d = 0;
+  if (state.selection) qx_xarray_deleteall(state.selection, kSource, __LINE__);
+}
+
+qx_tworld3d* qx_baseed_getptrworld3d() { return state.world3d; }
+void qx_baseed_setptrworld3d(qx_tworld3d* world) {
+  if (acceptable(world, qx_world3d_find, "qx_baseed_setptrworld3d() error: not a world")) state.world3d = world;
+}
+
+qx_tbase* qx_baseed_getptrbase() { return state.base; }
+void qx_baseed_setptrbase(qx_tbase* level) {
+  if (acceptable(level, qx_base_find, "qx_baseed_setptrbase() error: not a level")) state.base = level;
+}
+
+qx_tscn3d* qx_baseed_gethelpermodel() { return state.helpermodel; }
+void qx_baseed_sethelpermodel(qx_tscn3d* scene) { state.helpermodel = scene; }
+
+int32_t qx_baseed_getnbfield() { return state.nbfield; }
+qx_tfield* qx_baseed_getindexedfield(int32_t index) {
+  if (index < 0 || index >= state.nbfield || !state.field) return nullptr;
+  return state.field[index];
+}
+
+// ---- Script forms ----
+
+void qx_baseed_scriptseteditmode(int32_t mode) { qx_baseed_seteditmode(mode); }
+
+namespace {
+
+// A script's pointer for a setter: null, or a live record (anything else is
+// the script's error, reported, and nothing changes).
+template <class T, class F>
+bool scriptpointer(uint32_t address, F find, T** out, int32_t line) {
+  *out = nullptr;
+  if (address == 0) return true;
+  const void* p = qx_is32range(address, 1) ? qx_from32(address) : nullptr;
+  *out = p ? find(p) : nullptr;
+  if (*out) return true;
+  qx_kestools_reporterror(QX_SOURCEFILE, line);
+  return false;
+}
+
+}  // namespace
+
+void qx_baseed_scriptsetptrbase(uint32_t address) {
+  qx_tbase* p;
+  if (scriptpointer(address, qx_base_find, &p, __LINE__)) qx_baseed_setptrbase(p);
+}
+void qx_baseed_scriptsetptrworld3d(uint32_t address) {
+  qx_tworld3d* p;
+  if (scriptpointer(address, qx_world3d_find, &p, __LINE__)) qx_baseed_setptrworld3d(p);
+}
+void qx_baseed_scriptsetptrscn3d(uint32_t address) {
+  qx_tscn3d* p;
+  if (scriptpointer(address, qx_scn3dlive_findscene, &p, __LINE__)) qx_baseed_setptrscn3d(p);
+}
+
+// ---- Script operations ----
+
+int32_t qx_baseed_ginstall(qx_tkesclass* c) {
+  QX_KES_BIND(c, QX_BASEED_GFUNCS);
+  return 0;
+}

@@ -1,0 +1,305 @@
+// The editor's 3D view, one frame at a time on the headless screen: the
+// pane layout of each view mode, the grid's colours, the cursor mark, event
+// boxes by collision id, the level's camera kept and the actors' animation
+// time; pixels compared with the RGB565 words of the colours the view draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_eng3d.h"
+#include "qx_eventbox.h"
+#include "qx_field.h"
+#include "qx_model.h"
+#include "qx_pending.h"
+#include "qx_scn3d.h"
+#include "qx_screen.h"
+#include "qx_sound.h"
+#include "qx_sys.h"
+#include "qx_test_engine.h"
+#include "qx_world3d.h"
+#include "qx_xarray.h"
+
+namespace {
+
+constexpr uint16_t rgb565(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+class qx_baseed_view : public qx_test_engine {
+ protected:
+  qx_tbase* level = nullptr;
+  void SetUp() override {
+    qx_test_engine::SetUp();
+    setmode(1024, 768, 16);
+    level = qx_baseed_newbase(nullptr);
+  }
+  void TearDown() override {
+    qx_baseed_closebase(level);
+    qx_test_engine::TearDown();
+  }
+  static void option(const char* name, const char* value) {
+    qx_field_setnamedkeyvalue(qx_sys_getfield(), name, value);
+  }
+  // One frame of the view as the project tree draws it.
+  void frame(qx_tbase* l) {
+    qx_morvatin_installeng3d(0);
+    qx_baseed_installdisplay(l);
+    qx_baseed_display(l);
+  }
+  void endframe(qx_tbase* l) {
+    qx_baseed_uninstalldisplay(l);
+    qx_eng3d_uninstall();
+  }
+  static uint16_t pixel(int32_t x, int32_t y) { return buffer()[y * qx_screen_getsizex() + x]; }
+  // Whether the colour is on the pixel or one of its eight neighbours.
+  static bool near(int32_t x, int32_t y, uint16_t colour) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx)
+        if (pixel(x + dx, y + dy) == colour) return true;
+    return false;
+  }
+  // Where a world point falls on the screen in the single pane (mode 1).
+  static void project(float x, float y, float z, int32_t* sx, int32_t* sy) {
+    const qx_tbaseedstate* s = qx_baseed_getstate();
+    qx_scn3d_cameramatrix(s->cameraang[0], s->cameraang[1], s->cameraang[2], s->cameramatrix);
+    float px = x, py = y, pz = z;
+    qx_eng3d_convert3dtoscreen2d(s->camerapos[0], s->camerapos[1], s->camerapos[2], s->cameramatrix, &px, &py, &pz);
+    *sx = qx_eng3d_getclippingxmin() + static_cast<int32_t>(std::floor(px));
+    *sy = qx_eng3d_getclippingymin() + static_cast<int32_t>(std::floor(py));
+  }
+};
+
+// The frame of each view mode on the empty level: bars and pane
+// backgrounds where the layout puts them; modes past 2 draw as mode 0.
+TEST_F(qx_baseed_view, panes_of_each_view_mode) {
+  const uint16_t bar = rgb565(192, 192, 192), grey = rgb565(92, 92, 92), black = 0;
+  // A colour of its own where the view draws nothing (the project tree).
+  const uint16_t tree = rgb565(40, 200, 40);
+  const int32_t vl = 184, vt = 19, w = 1024 - vl, h = 768 - vt, cx = vl + w / 2, cy = vt + h / 2;
+  struct point {
+    int32_t x, y;
+    uint16_t colour;
+  };
+  const std::vector<point> four = {
+      {vl + 1, vt + 100, bar},  {cx, vt + 100, bar},        {1022, vt + 100, bar}, {vl + 100, vt + 1, bar},
+      {vl + 100, cy, bar},      {vl + 100, 766, bar},       {vl + 4, vt + 4, grey}, {cx + 3, vt + 4, grey},
+      {vl + 4, cy + 3, grey},   {1018, 760, black},         {cx + 3, cy + 3, black}, {vl - 1, vt + 100, tree},
+  };
+  struct modecase {
+    const char* mode;
+    std::vector<point> points;
+  };
+  const modecase cases[] = {
+      {"0", four},
+      {"7", four},
+      {"1", {{vl + 1, vt + 1, black}, {1022, 766, black}, {cx, vt + 100, black}, {vl - 1, vt - 1, tree}}},
+      {"2", {{0, 0, black}, {1023, 767, black}}},
+  };
+  option("baseeditor_displaygrid", "0");
+  for (const modecase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    option("morvatin_viewmode", c.mode);
+    qx_screen_drawbox(0, 0, 1024, 768, 255, 40, 200, 40, 0, 255, 255, 255, 255);
+    frame(level);
+    for (const point& p : c.points)
+      EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    // Mode 1 leaves the project tree alone, mode 2 covers it.
+    if (std::string(c.mode) == "1") EXPECT_EQ(pixel(10, 300), tree);
+    if (std::string(c.mode) == "2") EXPECT_EQ(pixel(10, 300), 0);
+    endframe(level);
+  }
+}
+
+// From straight above in one pane: a line parallel to x every fifth cell
+// green, one parallel to z every fifth cell red-brown, the others grey;
+// the cursor mark at the pane's centre with its red strokes; the level's
+// camera as it was.
+TEST_F(qx_baseed_view, grid_colours_cursor_mark_and_camera_kept) {
+  option("morvatin_viewmode", "1");
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->camerapos[0] = 0, s->camerapos[1] = -2000.0f, s->camerapos[2] = 0;
+  qx_baseed_settopview();
+  frame(level);
+  struct gridpoint {
+    float x, z;
+    uint16_t colour;
+  };
+  const gridpoint points[] = {
+      {-1100, 1280, rgb565(64, 128, 64)},
+      {1280, -1100, rgb565(128, 64, 64)},
+      {-1100, 256, rgb565(64, 64, 64)},
+      {768, -1100, rgb565(64, 64, 64)},
+  };
+  for (const gridpoint& g : points) {
+    int32_t x = 0, y = 0;
+    project(g.x, 0, g.z, &x, &y);
+    EXPECT_TRUE(near(x, y, g.colour)) << g.x << "," << g.z << " at " << x << "," << y << ": " << pixel(x, y);
+  }
+  const int32_t mx = 184 + (1024 - 184) / 2, my = 19 + (768 - 19) / 2;
+  const uint16_t red = rgb565(255, 0, 0), white = rgb565(255, 255, 255);
+  EXPECT_EQ(pixel(mx, my), white);
+  // Strokes from 7 to 13 pixels out (a line's last pixel is not drawn).
+  for (int32_t d : {8, 10, 12}) {
+    EXPECT_EQ(pixel(mx + d, my), red) << d;
+    EXPECT_EQ(pixel(mx - d, my), red) << d;
+    EXPECT_EQ(pixel(mx, my + d), red) << d;
+    EXPECT_EQ(pixel(mx, my - d), red) << d;
+  }
+  float x, y, z;
+  int32_t ax, ay, az;
+  qx_base_getcamerapos(level, &x, &y, &z);
+  qx_base_getcameraang(level, &ax, &ay, &az);
+  EXPECT_EQ(y, -2000.0f);
+  EXPECT_EQ(ax, -2048);
+  endframe(level);
+  EXPECT_EQ(s->camerapos[1], -2000.0f);
+  EXPECT_EQ(s->cameraang[0], -2048);
+  EXPECT_EQ(qx_baseed_geteditmode(), 0);
+}
+
+// The four panes move the level's camera for each pane and put it back.
+TEST_F(qx_baseed_view, four_panes_leave_the_level_camera) {
+  option("morvatin_viewmode", "0");
+  frame(level);
+  qx_base_setcamerapos(level, 12.5f, -300.0f, 40.0f);
+  qx_base_setcameraang(level, 100, 200, 300);
+  qx_baseed_display(level);
+  float x, y, z;
+  int32_t ax, ay, az;
+  qx_base_getcamerapos(level, &x, &y, &z);
+  qx_base_getcameraang(level, &ax, &ay, &az);
+  EXPECT_EQ(x, 12.5f);
+  EXPECT_EQ(y, -300.0f);
+  EXPECT_EQ(z, 40.0f);
+  EXPECT_EQ(ax, 100);
+  EXPECT_EQ(ay, 200);
+  EXPECT_EQ(az, 300);
+  endframe(level);
+}
+
+// An event box's mark: orange with collision id 3, green with 0.
+TEST_F(qx_baseed_view, event_box_colour_follows_its_collision_id) {
+  option("morvatin_viewmode", "1");
+  option("baseeditor_displaygrid", "0");
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->camerapos[0] = 0, s->camerapos[1] = -2000.0f, s->camerapos[2] = 0;
+  qx_baseed_settopview();
+  for (int32_t id : {3, 0}) {
+    SCOPED_TRACE(id);
+    qx_teventbox* box = qx_eventbox_new();
+    qx_eventbox_setname(box, "");
+    qx_eventbox_setfirstpos(box, 300, 0, 200);
+    qx_eventbox_setpos(box, 300, 0, 200);
+    qx_eventbox_setsize(box, 40, 40, 40);
+    qx_eventbox_setcollisionid(box, id);
+    qx_base_inserteventbox(level, box);
+    frame(level);
+    int32_t x = 0, y = 0;
+    project(300, 0, 200, &x, &y);
+    EXPECT_TRUE(near(x, y, id ? rgb565(255, 64, 0) : rgb565(0, 255, 0))) << pixel(x, y);
+    endframe(level);
+    qx_base_deleteeventbox(level, 0);
+  }
+}
+
+// While the view is installed the helper model is one more model of the
+// level with one actor of it at the origin; both leave with the view.
+TEST_F(qx_baseed_view, helper_model_joins_the_level_while_the_view_is_installed) {
+  qx_base_insertmodel(level, "crate");
+  qx_base_insertactor(level, "one", 0, 5, 0, 0, 0, 0, 0);
+  qx_tscn3d* helper = qx_scn3d_new();
+  qx_scn3d_createbox(helper, "box", 0, 0, 0, 10, 10, 10, 0, 2, 255, 200, 100, 50);
+  qx_baseed_sethelpermodel(helper);
+  frame(level);
+  ASSERT_EQ(qx_base_getnbmodel(level), 2);
+  EXPECT_EQ(qx_baseed_getstate()->helpermodelindex, 1);
+  EXPECT_STREQ(qx_base_getindexedmodel(level, 1)->name, "helpermodel");
+  ASSERT_EQ(qx_base_getnbactor(level), 2);
+  EXPECT_STREQ(qx_base_getindexedactor(level, 1)->name, "helpermodel");
+  EXPECT_EQ(qx_base_getindexedactor(level, 1)->modelindex, 1);
+  endframe(level);
+  EXPECT_EQ(qx_base_getnbmodel(level), 1);
+  ASSERT_EQ(qx_base_getnbactor(level), 1);
+  EXPECT_STREQ(qx_base_getindexedactor(level, 0)->name, "one");
+  // The helper scene itself stays the editor's.
+  EXPECT_EQ(qx_baseed_gethelpermodel(), helper);
+  qx_baseed_sethelpermodel(nullptr);
+  qx_scn3d_free(helper);
+}
+
+// With "baseeditor_animateactor" 0 every actor shows its first frame.
+TEST_F(qx_baseed_view, actors_stand_at_their_first_frame) {
+  option("baseeditor_animateactor", "0");
+  qx_base_insertmodel(level, "crate");
+  qx_base_insertactor(level, "one", 0, 0, 0, 0, 0, 0, 0);
+  qx_base_insertactor(level, "two", 0, 50, 0, 0, 0, 0, 0);
+  frame(level);
+  for (int32_t i = 0; i < 2; ++i) qx_base_getindexedactor(level, i)->animcount = 123;
+  qx_baseed_display(level);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(qx_base_getindexedactor(level, i)->animcount, 0);
+  endframe(level);
+}
+
+// With the cursor following the mouse, its mark is drawn where the cursor
+// projects, and not at all when it lies behind the camera (the camera looks
+// toward -z).
+TEST_F(qx_baseed_view, cursor_behind_the_camera_draws_no_mark) {
+  option("morvatin_viewmode", "1");
+  option("baseeditor_displaygrid", "0");
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  struct cursorcase {
+    float z;
+    bool mark;
+  };
+  for (const cursorcase& c : {cursorcase{-5000.0f, true}, cursorcase{5000.0f, false}}) {
+    SCOPED_TRACE(c.z);
+    qx_baseed_resetview();
+    s->camerapos[2] = 0;
+    s->cursormode = 1;
+    s->cursorpos[2] = c.z;
+    frame(level);
+    int32_t whites = 0;
+    for (int32_t y = 0; y < 768; ++y)
+      for (int32_t x = 0; x < 1024; ++x) whites += pixel(x, y) == rgb565(255, 255, 255);
+    EXPECT_EQ(whites > 0, c.mark) << whites;
+    if (c.mark) {
+      int32_t x = 0, y = 0;
+      project(0, 0, c.z, &x, &y);
+      EXPECT_TRUE(near(x, y, rgb565(255, 255, 255)));
+    }
+    endframe(level);
+  }
+}
+
+// Scene mode: the current object brought back within the scene's objects,
+// the selected object outlined in dark purple, the current one in pink.
+TEST_F(qx_baseed_view, scene_selection_is_outlined) {
+  option("morvatin_viewmode", "1");
+  option("baseeditor_displaygrid", "0");
+  qx_tscn3d* scene = qx_scn3d_new();
+  qx_scn3d_createbox(scene, "left", -300, 0, 0, 100, 100, 100, 0, 2, 255, 200, 100, 50);
+  qx_scn3d_createbox(scene, "right", 300, 0, 0, 100, 100, 100, 0, 2, 255, 200, 100, 50);
+  qx_baseed_setptrscn3d(scene);
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  *static_cast<int32_t*>(qx_xarray_insertcell(s->selection, 0, __FILE__, __LINE__)) = 0;
+  *static_cast<int32_t*>(qx_xarray_insertcell(s->selection, 1, __FILE__, __LINE__)) = 7;  // no such object
+  s->currentobj3d = 5;
+  frame(nullptr);
+  EXPECT_EQ(s->currentobj3d, 1);
+  int32_t selected = 0, current = 0;
+  for (int32_t y = 0; y < 768; ++y)
+    for (int32_t x = 0; x < 1024; ++x) {
+      selected += pixel(x, y) == rgb565(127, 0, 64);
+      current += pixel(x, y) == rgb565(255, 0, 128);
+    }
+  EXPECT_GT(selected, 0);
+  EXPECT_GT(current, 0);
+  endframe(nullptr);
+  qx_baseed_setptrscn3d(nullptr);
+  qx_scn3d_free(scene);
+}
+
+}  // namespace
