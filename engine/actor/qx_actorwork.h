@@ -8,6 +8,23 @@
 struct qx_tbase;
 struct qx_tmodel;
 
+// The records whose frame is running: an automat's, and a player
+// controller's with its automat. A weapon's fire label runs a script in the
+// middle of the frame, and the frame goes on with those records once the
+// script returns, so a free the script asks for then is refused. One scope
+// a frame; frames may nest (a script may run another automat's frame).
+class qx_actorframe {
+ public:
+  explicit qx_actorframe(const void* record, const void* other = nullptr);
+  ~qx_actorframe();
+  qx_actorframe(const qx_actorframe&) = delete;
+  qx_actorframe& operator=(const qx_actorframe&) = delete;
+
+ private:
+  int32_t pushed_;
+};
+bool qx_actor_inframe(const void* record);
+
 // The current level; without one, "<operation>() error: No base installed!"
 // on the console and null. The operations that need the level's pool,
 // geometry or listener refuse to run then.

@@ -2,10 +2,13 @@
 // flags and plain fields, and the script bindings.
 #include "qx_automat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "qx_actor.h"
+#include "qx_actorwork.h"
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_kesbind.h"
@@ -13,6 +16,7 @@
 #include "qx_player.h"
 #include "qx_sys.h"
 #include "qx_weapon.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -89,8 +93,30 @@ qx_tautomat* qx_automat_new() {
   return a;
 }
 
+namespace {
+std::vector<const void*>& inframe() {
+  static std::vector<const void*> records;
+  return records;
+}
+}  // namespace
+
+qx_actorframe::qx_actorframe(const void* record, const void* other) : pushed_(other ? 2 : 1) {
+  inframe().push_back(record);
+  if (other) inframe().push_back(other);
+}
+
+qx_actorframe::~qx_actorframe() { inframe().resize(inframe().size() - pushed_); }
+
+bool qx_actor_inframe(const void* record) {
+  return record && std::find(inframe().begin(), inframe().end(), record) != inframe().end();
+}
+
 void qx_automat_free(qx_tautomat* automat) {
   if (!automat || !live().count(automat)) return;
+  if (qx_actor_inframe(automat) || qx_actor_inframe(automat->player)) {
+    qx_winbox_printconsol("qx_automat_free() error: Automat frame running!");
+    return;
+  }
   qx_automat_freeweapon(automat);
   if (automat->player) {
     qx_tplayer* p = automat->player;

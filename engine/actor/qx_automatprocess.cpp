@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qx_actor.h"
+#include "qx_actorwork.h"
 #include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_driver.h"
@@ -348,6 +349,7 @@ void contacts(qx_tautomat* a) {
 void qx_automat_process(qx_tautomat* automat) {
   qx_tautomat* a = qx_automat_find(automat);
   if (!a) return;
+  const qx_actorframe running(a);
   a->velocityx = a->velocityz = 0.0f;
   a->forcex = a->forcez = 0.0f;
   qx_tactor* actor = a->actor;

@@ -4,9 +4,11 @@
 #include <unordered_set>
 
 #include "qx_actor.h"
+#include "qx_actorwork.h"
 #include "qx_automat.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ qx_tplayer* qx_player_new() {
 
 void qx_player_free(qx_tplayer* player) {
   if (!player || !live().count(player)) return;
+  if (qx_actor_inframe(player)) {
+    qx_winbox_printconsol("qx_player_free() error: Player frame running!");
+    return;
+  }
   // The automat would free it again with itself.
   qx_automat_releaseplayer(player);
   if (player->owner && player->destroy) player->destroy(player->owner);

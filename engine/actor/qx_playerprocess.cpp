@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qx_actor.h"
+#include "qx_actorwork.h"
 #include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_driver.h"
@@ -354,6 +355,7 @@ void qx_player_process(qx_tplayer* player) {
   qx_tactor* actor = player->actor;
   qx_tautomat* a = actor ? qx_automat_find(actor->automat) : nullptr;
   if (!a || a->player != player) return;
+  const qx_actorframe running(player, a);
   frame f{player, a, actor, qx_driver_gettimer(), qx_driver_getftimer()};
 
   player->flags &= QX_PLAYER_DISABLED;

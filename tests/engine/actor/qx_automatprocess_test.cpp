@@ -26,6 +26,7 @@
 #include "qx_sys.h"
 #include "qx_test_base.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 #include "qx_test_python.h"
 #include "qx_test_sound.h"
 #include "qx_types.h"
@@ -106,8 +107,8 @@ struct floorlevel {
 
   // A loaded weapon whose shots the gun class records.
   // more: what the fire label does after its count.
-  void arm(qx_tautomat* a, const std::string& more = "") {
-    std::string text = kGunClass;
+  void arm(qx_tautomat* a, const std::string& more = "", const std::string& head = "") {
+    std::string text = head + kGunClass;
     text.replace(text.find("FIREMORE"), 8, more);
     gun = level.fresh.assemble("Gun", text.c_str());
     qx_automat_ginstall(gun);
@@ -690,6 +691,27 @@ TEST(qx_automat_scenario, a_shot_changing_the_message_id_ends_the_drain) {
   EXPECT_EQ(qx_automat_getmessageid(), 7);
   EXPECT_EQ(qx_actor_getnbmessage(l.actor(0)), 1);
   qx_automat_setmessageid(0);
+}
+
+// A fire label runs a script in the middle of the automat's frame, which
+// goes on with the automat afterwards: the script may not free it then.
+TEST(qx_automat_scenario, a_shot_freeing_its_own_automat_is_refused_until_the_frame_ends) {
+  floorlevel l({{0, 0, 0}, {0, 0, -500}}, 29);
+  qx_tautomat* a = l[0];
+  qx_automat_enable(a);
+  l.arm(a, "callcfunction qx_automat_free, victim\n", "dim victim, void\n");
+  qx_kes_setclonedvarvoid(l.gun, static_cast<uint32_t*>(l.gunner->clonedvar), qx_kes_getnamedclonedvar(l.gun, "victim"),
+                          qx_to32(a));
+  a->target = l[1];
+  qx_tactormessage* m = qx_actor_pushmessage(l.actor(0), 11, 0, 0);
+  qx_actor_writemessageint(m, 0, -1);
+  qx_actor_writemessageint(m, 1, 0);
+  const std::vector<std::string> lines = qx_test_console([&] { l.frame(); });
+  EXPECT_EQ(l.shot("fires"), 1);
+  EXPECT_EQ(qx_automat_find(a), a) << "still live after its frame";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "qx_automat_free() error: Automat frame running!"), lines.end());
+  l.frame();  // its next frame runs on the same record
+  EXPECT_EQ(qx_automat_find(a), a);
 }
 
 // ---- Edge cases ----
