@@ -205,6 +205,57 @@ void qx_baseed_move(qx_tbase* level);
 void qx_baseed_rotate(qx_tbase* level);
 void qx_baseed_pan(qx_tbase* level);
 
+// ---- The project (qx_baseed_project*.cpp) ----
+// A project holds what belongs to a game besides its levels: the project
+// field, the project scripts with their compiled code, the field templates,
+// the graphs and the scripts' precompiled header, kept in one PRJT file.
+
+struct qx_ttexteditor;
+
+// One project script. The entries lie contiguously in basic; an entry owns
+// its source document and its compiled code.
+struct qx_tbaseedbasic {
+  int32_t flags;            // QX_BASEED_BASIC* bits
+  qx_ttexteditor* source;   // the source; its name is the script's ("basic/ammo.kes"); null when none
+  char level[512];          // level the script belongs to; empty when none
+  char kexname[512];        // file name of the compiled class
+  char location[512];       // file location of the source
+  int32_t posx, posy;       // the script editor's cursor, kept between edits
+  int32_t objectsize;       // bytes of object; 0 when there is no compiled code
+  uint8_t* object;          // the compiled code (engine heap), or null
+};
+
+enum : int32_t {
+  QX_BASEED_BASICCOMPILE = 1,     // compile this script
+  QX_BASEED_BASICRECOMPILE = 2,   // its compiled code is out of date
+  QX_BASEED_BASICAUTOSAVE = 4,    // written to its location when edited
+  QX_BASEED_BASICPCH = 8,         // part of the precompiled header
+};
+
+// Writes the whole project to the file, replacing it (the old file stays
+// when the new one cannot be written whole). Nothing in memory changes but the
+// sources, held packed at level 2 from then on (their lines read the same).
+void qx_baseed_saveproject(const char* filename);
+// Closes the current project and reads the file into the editor state. A
+// missing or empty file changes nothing. Returns level, or null when level
+// was the level being edited (closing the project freed it). Damaged input
+// ends the read with the project as read so far and one console line.
+qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename);
+// Saves the project, keeping the previous file as its name + ".bak" (a
+// file that stays in place is offered for retry), and the edited level
+// likewise under basefilename; without a project file as save as.
+void qx_baseed_saveprojectfile();
+// "Save project": the project file only, under the chosen name, which
+// becomes projectfilename; the selector's folder the working directory.
+void qx_baseed_saveasprojectfile();
+// Asks whether to save when a project field exists, then frees the project.
+// The argument is not used.
+void qx_baseed_closeproject(qx_tbase* level);
+// Frees the project without asking: scripts, templates, graphs, the
+// precompiled header, the helper model, the project field, the edited level
+// and the file names but projectfilename; the password is wiped.
+void qx_baseed_freeproject();
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -267,7 +318,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // path-finding graphs
 #define QX_BASEED_PATHFIND_GFUNCS(X)
 // project
-#define QX_BASEED_PROJECT_GFUNCS(X)
+#define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
+  X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_saveprojectfile) X(qx_baseed_saveasprojectfile)   \
+  X(qx_baseed_closeproject) X(qx_baseed_freeproject)
 // project scripts
 #define QX_BASEED_BASIC_GFUNCS(X)
 // field templates and graphs
@@ -299,6 +352,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // Operations that take a null level, world or scene on purpose.
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 // The state setters check what they are given themselves (see their script
 // forms); seteditmode answers a script 0.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;
