@@ -256,6 +256,27 @@ void qx_baseed_closeproject(qx_tbase* level);
 // and the file names but projectfilename; the password is wiped.
 void qx_baseed_freeproject();
 
+// The project field: the project's settings and asset keys, or null.
+qx_tfield* qx_baseed_projectgetfield();
+// Stores the field (a null one changes nothing); the previous one is not freed.
+void qx_baseed_projectsetfield(qx_tfield* field);
+// "Project field" in the field editor; a field left without keys, graph
+// and document is freed (no project field).
+void qx_baseed_projecteditfield();
+// The asset keys' quick help on the console, then the console window.
+void qx_baseed_projectfieldassethelp();
+// "project.cfg" in the current directory: "assetfield", the project field's
+// key lines, "endassetfield", then a "projectfield(name)" section for each
+// template with a "baseed_field" key. Both need a level being edited; the
+// reader replaces the keys of the project field and of the templates named
+// (adding templates it does not find) and ignores anything else.
+void qx_baseed_exportprojectfield();
+void qx_baseed_importprojectfield();
+// Copies the level's keys into a new template at the end, replacing the
+// first template whose "qx_baseed_field" names the same as the level's.
+// The number of keys copied.
+int32_t qx_baseed_exportbasefield(qx_tbase* level);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -283,7 +304,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // 3D cursor
 #define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
-#define QX_BASEED_LEVELFIELD_GFUNCS(X)
+#define QX_BASEED_LEVELFIELD_GFUNCS(X) X(qx_baseed_exportbasefield)
 // leaving
 #define QX_BASEED_LEAVING_GFUNCS(X)
 // editor state
@@ -320,7 +341,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // project
 #define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
   X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_saveprojectfile) X(qx_baseed_saveasprojectfile)   \
-  X(qx_baseed_closeproject) X(qx_baseed_freeproject)
+  X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield) X(qx_baseed_projectsetfield)     \
+  X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp) X(qx_baseed_importprojectfield)               \
+  X(qx_baseed_exportprojectfield)
 // project scripts
 #define QX_BASEED_BASIC_GFUNCS(X)
 // field templates and graphs
