@@ -248,6 +248,13 @@ void qx_baseed_saveprojectfile();
 // "Save project": the project file only, under the chosen name, which
 // becomes projectfilename; the selector's folder the working directory.
 void qx_baseed_saveasprojectfile();
+// "Load project" and then "Select level" from the project's level keys:
+// the level file (the level being edited, null when it does not load), its
+// world-builder grid name and helper model; with "autoloadconfig" on,
+// project.cfg read. Returns the level being edited, or on a cancel the
+// given level (null when it was the one being edited, freed with the
+// project). Names from the keys outside the working directory are skipped.
+qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level);
 // Asks whether to save when a project field exists, then frees the project.
 // The argument is not used.
 void qx_baseed_closeproject(qx_tbase* level);
@@ -255,6 +262,18 @@ void qx_baseed_closeproject(qx_tbase* level);
 // precompiled header, the helper model, the project field, the edited level
 // and the file names but projectfilename; the password is wiped.
 void qx_baseed_freeproject();
+
+// Leaving the editor: the project closed (asking to save), then the helper
+// model and the edited level, world and scene freed with their file names.
+void qx_baseed_exit();
+
+// The working directory: the project's files are named relative to it.
+// Set copies at most 511 characters; select takes the directory the file
+// selector was left in; goto makes it current (nothing when empty).
+void qx_baseed_projectsetworkingdirectory(const char* directory);
+char* qx_baseed_projectgetworkingdirectory();
+void qx_baseed_projectselectworkingdirectory();
+void qx_baseed_projectgotoworkingdirectory();
 
 // The project field: the project's settings and asset keys, or null.
 qx_tfield* qx_baseed_projectgetfield();
@@ -306,7 +325,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // level field
 #define QX_BASEED_LEVELFIELD_GFUNCS(X) X(qx_baseed_exportbasefield)
 // leaving
-#define QX_BASEED_LEAVING_GFUNCS(X)
+#define QX_BASEED_LEAVING_GFUNCS(X) X(qx_baseed_exit)
 // editor state
 #define QX_BASEED_STATE_GFUNCS(X)                                                                              \
   X(qx_baseed_seteditmode) X(qx_baseed_geteditmode) X(qx_baseed_getptrscn3d) X(qx_baseed_setptrscn3d)          \
@@ -340,10 +359,12 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 #define QX_BASEED_PATHFIND_GFUNCS(X)
 // project
 #define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
-  X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_saveprojectfile) X(qx_baseed_saveasprojectfile)   \
-  X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield) X(qx_baseed_projectsetfield)     \
-  X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp) X(qx_baseed_importprojectfield)               \
-  X(qx_baseed_exportprojectfield)
+  X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
+  X(qx_baseed_saveasprojectfile) X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield)  \
+  X(qx_baseed_projectsetfield) X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp)                   \
+  X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_projectsetworkingdirectory)         \
+  X(qx_baseed_projectgetworkingdirectory) X(qx_baseed_projectselectworkingdirectory)                              \
+  X(qx_baseed_projectgotoworkingdirectory)
 // project scripts
 #define QX_BASEED_BASIC_GFUNCS(X)
 // field templates and graphs
@@ -377,6 +398,7 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
 // The state setters check what they are given themselves (see their script
 // forms); seteditmode answers a script 0.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;

@@ -8,6 +8,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
@@ -17,6 +18,7 @@
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
+#include "qx_world3d.h"
 
 namespace {
 
@@ -28,9 +30,44 @@ void deleteasking(const char* path, const char* question) {
   while (qx_file_getsize(path) > 0 && qx_winbox_request(question, -1, -1) == 0) qx_file_kill(path);
 }
 
-void enterworkingdirectory() {
-  const char* dir = qx_baseed_getstate()->workingdirectory;
-  if (dir[0]) qx_file_setcurrentdirectory(dir);
+void enterworkingdirectory() { qx_baseed_projectgotoworkingdirectory(); }
+
+// The level chosen from the project's "level0", "level1" ... keys: its
+// file, world-builder grid and helper model, each used only when its name
+// stays under the working directory.
+void loadchosenlevel(qx_tbaseedstate* s) {
+  qx_tfield* f = s->projectfield;
+  qx_winbox_freeselect();
+  char key[32];
+  for (int32_t n = 0; f; ++n) {
+    qx_str_copy(key, "level");
+    qx_str_appenddec(key, n);
+    if (qx_field_getkeyindex(f, key) < 0) break;
+    qx_winbox_addselect(n, qx_field_getnamedkeyvalue(f, key), 0);
+  }
+  int32_t chosen = -1;
+  char text[512] = {};
+  const int32_t row = qx_winbox_select("Select level", &chosen, text, -1, -1, 0);
+  qx_winbox_freeselect();
+  if (row < 0 || !f) return;
+  qx_str_copy(key, "level");
+  qx_str_appenddec(key, chosen);
+  if (qx_field_getkeyindex(f, key) < 0) return;
+  const char* value = qx_field_getnamedkeyvalue(f, key);
+  char element[512];
+  qx_baseed_element(value, 0, element);
+  if (qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
+    qx_str_copy(s->basefilename, element);
+    s->base = qx_base_load(element);
+  }
+  qx_baseed_element(value, 1, element);
+  // The world builder is not built: its grid's name is kept for the save.
+  if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile"))
+    qx_str_copy(s->wbuilderfilename, element);
+  qx_baseed_element(value, 2, element);
+  if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
+    if (qx_tscn3d* helper = qx_scn3d_load(element)) qx_baseed_sethelpermodel(helper);
+  }
 }
 
 }  // namespace
@@ -61,6 +98,39 @@ void qx_baseed_saveprojectfile() {
     deleteasking(s->basefilename, "Base is read only, do you want to retry?");
     if (s->base) qx_base_save(s->base, s->basefilename);
   }
+  // The level script is not written yet: its writer is not built.
+  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) qx_baseed_exportprojectfield();
+}
+
+qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  if (level && level == s->base) level = nullptr;
+  qx_baseed_closeproject(level);
+  char path[512] = {};
+  qx_winbox_fileselect("Load project", "prj", path, -1, -1);
+  if (!path[0]) return level;
+  qx_baseed_loadproject(level, path);
+  qx_str_copy(s->projectfilename, path);
+  qx_file_getcurrentdirectory(s->workingdirectory);
+  loadchosenlevel(s);
+  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) qx_baseed_importprojectfield();
+  return s->base;
+}
+
+void qx_baseed_exit() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  qx_baseed_closeproject(s->base);
+  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
+  s->helpermodel = nullptr;
+  if (s->base) qx_base_free(s->base);
+  s->base = nullptr;
+  s->basefilename[0] = 0;
+  if (s->world3d) qx_world3d_free(s->world3d);
+  s->world3d = nullptr;
+  s->world3dfilename[0] = 0;
+  if (s->scn3d) qx_scn3d_free(s->scn3d);
+  qx_baseed_setptrscn3d(nullptr);
+  s->scn3dfilename[0] = 0;
 }
 
 void qx_baseed_closeproject(qx_tbase*) {
