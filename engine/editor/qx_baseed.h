@@ -263,6 +263,64 @@ void qx_baseed_closeproject(qx_tbase* level);
 // and the file names but projectfilename; the password is wiped.
 void qx_baseed_freeproject();
 
+// ---- Project scripts (qx_baseed_projectscripts.cpp) ----
+// An index outside 0 .. nbbasic - 1 makes a setter do nothing and a getter
+// answer 0 or null. A script's name is its source document's name.
+
+int32_t qx_baseed_getnbbasic();
+qx_ttexteditor* qx_baseed_getindexedbasic(int32_t index);
+// The first script whose name equals the text, case of A-Z ignored.
+qx_ttexteditor* qx_baseed_getnamedbasic(const char* name);
+// Packs the document at level 2 and makes it the source; the previous one
+// is the caller's to free.
+void qx_baseed_setindexedbasic(int32_t index, qx_ttexteditor* document);
+// Appends an entry whose source is a new empty document "New basic".
+void qx_baseed_insertbasic();
+void qx_baseed_basicsetflagcompile(int32_t index);
+void qx_baseed_basicresetflagcompile(int32_t index);
+int32_t qx_baseed_basicgetflagcompile(int32_t index);
+void qx_baseed_basicsetflagrecompile(int32_t index);
+void qx_baseed_basicresetflagrecompile(int32_t index);
+int32_t qx_baseed_basicgetflagrecompile(int32_t index);
+void qx_baseed_basicsetflagautosave(int32_t index);
+void qx_baseed_basicresetflagautosave(int32_t index);
+int32_t qx_baseed_basicgetflagautosave(int32_t index);
+int32_t qx_baseed_basicgetflagprecompiledheader(int32_t index);
+// Sets the bit for a value other than 0, clears it for 0.
+void qx_baseed_basicsetflagprecompiledheader(int32_t index, int32_t value);
+// The entry's own texts; the setters cut at 511 characters.
+char* qx_baseed_basicgetlevel(int32_t index);
+char* qx_baseed_basicgetkexname(int32_t index);
+char* qx_baseed_basicgetlocation(int32_t index);
+void qx_baseed_basicsetlevel(int32_t index, const char* text);
+void qx_baseed_basicsetkexname(int32_t index, const char* text);
+void qx_baseed_basicsetlocation(int32_t index, const char* text);
+void qx_baseed_basicgetpos(int32_t index, int32_t* x, int32_t* y);
+void qx_baseed_basicsetpos(int32_t index, int32_t x, int32_t y);
+// Frees the compiled code when there is some.
+void qx_baseed_basicfreeobject(int32_t index);
+// The script chooser: every script by name (a script to recompile padded
+// to 59 characters and marked "(*)"), sorted; the index chosen, -1 when
+// closed.
+int32_t qx_baseed_basicchoose(const char* title);
+// Frees the script's source and code and removes it; -1 asks which.
+void qx_baseed_deletebasic(int32_t index);
+// 1 when the named script must be recompiled: its recompile bit, set here
+// when a header script changed or an included script (through any chain of
+// includes) must be recompiled. 0 for an unknown name and for a name met
+// again within one check (an include cycle).
+int32_t qx_baseed_basiccheckrecompile(const char* name);
+
+// ---- Script password (qx_baseed_projectpassword.cpp) ----
+
+// Copies the text (at most 511 characters); null edits the password in the
+// masked dialog "Set basic password".
+void qx_baseed_basicsetpassword(const char* text);
+// Every source encrypted (decrypted) with the password and packed at level
+// 2; an empty password changes nothing.
+void qx_baseed_basicencryptall();
+void qx_baseed_basicdecryptall();
+
 // Leaving the editor: the project closed (asking to save), then the helper
 // model and the edited level, world and scene freed with their file names.
 void qx_baseed_exit();
@@ -366,7 +424,17 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_projectgetworkingdirectory) X(qx_baseed_projectselectworkingdirectory)                              \
   X(qx_baseed_projectgotoworkingdirectory)
 // project scripts
-#define QX_BASEED_BASIC_GFUNCS(X)
+#define QX_BASEED_BASIC_GFUNCS(X)                                                                              \
+  X(qx_baseed_deletebasic) X(qx_baseed_getnbbasic) X(qx_baseed_getnamedbasic) X(qx_baseed_getindexedbasic)       \
+  X(qx_baseed_setindexedbasic) X(qx_baseed_insertbasic) X(qx_baseed_basicsetflagcompile)                        \
+  X(qx_baseed_basicresetflagcompile) X(qx_baseed_basicgetflagcompile) X(qx_baseed_basicsetflagrecompile)         \
+  X(qx_baseed_basicresetflagrecompile) X(qx_baseed_basicgetflagrecompile)                                        \
+  X(qx_baseed_basicgetflagprecompiledheader) X(qx_baseed_basicsetflagprecompiledheader)                          \
+  X(qx_baseed_basicsetflagautosave) X(qx_baseed_basicresetflagautosave) X(qx_baseed_basicgetflagautosave)        \
+  X(qx_baseed_basicgetlevel) X(qx_baseed_basicsetkexname) X(qx_baseed_basicgetkexname) X(qx_baseed_basicsetlevel) \
+  X(qx_baseed_basicgetpos) X(qx_baseed_basicsetpos) X(qx_baseed_basicfreeobject) X(qx_baseed_basicgetlocation)   \
+  X(qx_baseed_basicsetlocation) X(qx_baseed_basicsetpassword) X(qx_baseed_basicencryptall)                       \
+  X(qx_baseed_basicdecryptall)
 // field templates and graphs
 #define QX_BASEED_FIELD_GFUNCS(X) X(qx_baseed_getnbfield) X(qx_baseed_getindexedfield)
 // texture editor
