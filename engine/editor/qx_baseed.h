@@ -349,6 +349,12 @@ void qx_baseed_projectfieldassethelp();
 // (adding templates it does not find) and ignores anything else.
 void qx_baseed_exportprojectfield();
 void qx_baseed_importprojectfield();
+// The level being edited written as a script (its name + ".cfg" in the
+// current directory) that looks every object up by name, creates what is
+// missing and sets its properties; names and values are quoted safely, an
+// object whose line would pass 511 characters is left out, and a level
+// name that is not a plain file name is refused (console lines each).
+void qx_baseed_exportlevel();
 // Copies the level's keys into a new template at the end, replacing the
 // first template whose "qx_baseed_field" names the same as the level's.
 // The number of keys copied.
@@ -420,7 +426,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
   X(qx_baseed_saveasprojectfile) X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield)  \
   X(qx_baseed_projectsetfield) X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp)                   \
-  X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_projectsetworkingdirectory)         \
+  X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_exportlevel)                        \
+  X(qx_baseed_projectsetworkingdirectory)                                                                         \
   X(qx_baseed_projectgetworkingdirectory) X(qx_baseed_projectselectworkingdirectory)                              \
   X(qx_baseed_projectgotoworkingdirectory)
 // project scripts

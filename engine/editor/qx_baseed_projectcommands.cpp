@@ -98,8 +98,10 @@ void qx_baseed_saveprojectfile() {
     deleteasking(s->basefilename, "Base is read only, do you want to retry?");
     if (s->base) qx_base_save(s->base, s->basefilename);
   }
-  // The level script is not written yet: its writer is not built.
-  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) qx_baseed_exportprojectfield();
+  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
+    qx_baseed_exportprojectfield();
+    qx_baseed_exportlevel();
+  }
 }
 
 qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {

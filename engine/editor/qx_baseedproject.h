@@ -15,3 +15,8 @@ bool qx_baseed_safefilename(const char* name, const char* caller);
 void qx_baseed_element(const char* value, int32_t n, char* out);
 // The key's value read as an int is not 0 (a missing key is 0).
 bool qx_baseed_keyon(qx_tfield* field, const char* name);
+
+// The level script's file name: the level's name + ".cfg" into out, when
+// the name is one plain file name (not empty, no "/", "\", ".." or control
+// character); else one console line and false.
+bool qx_baseed_levelscriptname(const char* levelname, char* out);
