@@ -116,15 +116,22 @@ void fieldlines(block& b, qx_tfield* f, const std::string& freeline, const std::
   b.add("    endif");
 }
 
+// The lookup that opens a block: find the object by name, run the lines
+// that make it when it is missing, find it again and test that it exists.
+void lookup(block& b, const std::string& find, const char* var, const lines& make) {
+  b.add(find);
+  b.add(std::string("  if(") + var + ",==,0)");
+  for (const std::string& l : make) b.add(l);
+  b.add("  endif");
+  b.add(find);
+  b.add(std::string("  if(") + var + ",!=,0)");
+}
+
 block model(qx_tmodel* m) {
   block b;
   const std::string find = "  ptr_tmodel=qx_base_getnamedmodel(ptr_tbase," + b.str(qx_model_getname(m)) + ")";
-  b.add(find);
-  b.add("  if(ptr_tmodel,==,0)");
-  b.add("    qx_baseed_projectimportasset(" + b.str((std::string("Model:") + qx_model_getname(m)).c_str()) + ")");
-  b.add("  endif");
-  b.add(find);
-  b.add("  if(ptr_tmodel,!=,0)");
+  lookup(b, find, "ptr_tmodel",
+         {"    qx_baseed_projectimportasset(" + b.str((std::string("Model:") + qx_model_getname(m)).c_str()) + ")"});
   b.add("    qx_model_setdynamiclighttype(ptr_tmodel," + dec(qx_model_getdynamiclighttype(m)) + ")");
   b.add(qx_model_getflagmirrorcolcylinder(m) ? "    qx_model_setflagmirrorcolcylinder(ptr_tmodel)"
                                              : "    qx_model_unsetflagmirrorcolcylinder(ptr_tmodel)");
@@ -142,12 +149,8 @@ block model(qx_tmodel* m) {
 block actor(qx_tactor* a) {
   block b;
   const std::string find = "  ptr_tactor=qx_base_getnamedactor(ptr_tbase," + b.str(qx_actor_getname(a)) + ")";
-  b.add(find);
-  b.add("  if(ptr_tactor,==,0)");
-  b.add("    qx_base_insertactor(ptr_tbase," + b.str(qx_actor_getname(a)) + ",0,0.0,0.0,0.0,0,0,0)");
-  b.add("  endif");
-  b.add(find);
-  b.add("  if(ptr_tactor,!=,0)");
+  lookup(b, find, "ptr_tactor",
+         {"    qx_base_insertactor(ptr_tbase," + b.str(qx_actor_getname(a)) + ",0,0.0,0.0,0.0,0,0,0)"});
   qx_tmodel* m = qx_actor_getmodel(a);
   b.add("    qx_actor_setmodelname(ptr_tbase,ptr_tactor," + b.str(m ? qx_model_getname(m) : "") + ")");
   b.add("    qx_actor_setclassname(ptr_tactor," + b.str(qx_actor_getclassname(a)) + ")");
@@ -166,12 +169,7 @@ block actor(qx_tactor* a) {
 block light(qx_tlight* l) {
   block b;
   const std::string find = "  ptr_tlight=qx_base_getnamedlight(ptr_tbase," + b.str(qx_light_getname(l)) + ")";
-  b.add(find);
-  b.add("  if(ptr_tlight,==,0)");
-  b.add("    qx_base_insertlight(ptr_tbase," + b.str(qx_light_getname(l)) + ")");
-  b.add("  endif");
-  b.add(find);
-  b.add("  if(ptr_tlight,!=,0)");
+  lookup(b, find, "ptr_tlight", {"    qx_base_insertlight(ptr_tbase," + b.str(qx_light_getname(l)) + ")"});
   b.add(qx_light_isenabled(l) ? "    qx_light_enable(ptr_tlight)" : "    qx_light_disable(ptr_tlight)");
   b.add(qx_light_isworld(l) ? "    qx_light_setworld(ptr_tlight)" : "    qx_light_unsetworld(ptr_tlight)");
   b.add(qx_light_isactor(l) ? "    qx_light_setactor(ptr_tlight)" : "    qx_light_unsetactor(ptr_tlight)");
@@ -232,14 +230,9 @@ block path(qx_tpath* p) {
   block b;
   const std::string find = "  ptr_tpath=qx_base_getnamedpath(ptr_tbase," + b.quoted(qx_path_getname(p)) + ")";
   const int32_t k = qx_path_getnbkey(p);
-  b.add(find);
-  b.add("  if(ptr_tpath,==,0)");
-  b.add("    ptr_tpath=qx_path_new()");
-  b.add("    qx_path_setname(ptr_tpath," + b.str(qx_path_getname(p)) + ")");
-  b.add("    qx_base_insertpath(ptr_tbase,ptr_tpath)");
-  b.add("  endif");
-  b.add(find);
-  b.add("  if(ptr_tpath,!=,0)");
+  lookup(b, find, "ptr_tpath",
+         {"    ptr_tpath=qx_path_new()", "    qx_path_setname(ptr_tpath," + b.str(qx_path_getname(p)) + ")",
+          "    qx_base_insertpath(ptr_tbase,ptr_tpath)"});
   b.add("    qx_path_setanimationspeed(ptr_tpath," + dec(qx_path_getanimationspeed(p)) + ")");
   b.add("    if(qx_path_getnbkey(ptr_tpath),==," + dec(k) + ")");
   b.add("      d=0");
@@ -286,14 +279,9 @@ block eventbox(qx_teventbox* e) {
   block b;
   const std::string find =
       "  ptr_teventbox=qx_base_getnamedeventbox(ptr_tbase," + b.str(qx_eventbox_getname(e)) + ")";
-  b.add(find);
-  b.add("  if(ptr_teventbox,==,0)");
-  b.add("    ptr_teventbox=qx_eventbox_new()");
-  b.add("    qx_eventbox_setname(ptr_teventbox," + b.str(qx_eventbox_getname(e)) + ")");
-  b.add("    qx_base_inserteventbox(ptr_tbase,ptr_teventbox)");
-  b.add("  endif");
-  b.add(find);
-  b.add("  if(ptr_teventbox,!=,0)");
+  lookup(b, find, "ptr_teventbox",
+         {"    ptr_teventbox=qx_eventbox_new()", "    qx_eventbox_setname(ptr_teventbox," + b.str(qx_eventbox_getname(e)) + ")",
+          "    qx_base_inserteventbox(ptr_tbase,ptr_teventbox)"});
   b.add(qx_eventbox_isenabled(e) ? "    qx_eventbox_enable(ptr_teventbox)" : "    qx_eventbox_disable(ptr_teventbox)");
   float x = 0, y = 0, z = 0;
   qx_eventbox_getfirstpos(e, &x, &y, &z);
