@@ -311,9 +311,13 @@ void qx_baseed_saveproject(const char* filename) {
   if (!filename || !filename[0]) return;
   int32_t h = -1;
   qx_file_openreplace(filename, &h);
-  if (h < 0) return;
-  writeproject(h, *qx_baseed_getstate());
-  qx_file_closereplace(h, 1);
+  bool written = h >= 0;
+  if (written) {
+    writeproject(h, *qx_baseed_getstate());
+    written = qx_file_closereplace(h, 1) == 0;
+  }
+  // The previous file, if any, is still in place: say the new one is not.
+  if (!written) qx_winbox_printcolorconsol("qx_baseed_saveproject() error: project not written!", kRed);
 }
 
 qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {

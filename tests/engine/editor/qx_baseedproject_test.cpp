@@ -270,6 +270,23 @@ TEST_F(qx_baseed_project, loading_frees_the_open_project_and_answers_the_level_i
   EXPECT_EQ(st()->basic[2].flags, 15);
 }
 
+TEST_F(qx_baseed_project, a_save_that_cannot_be_written_whole_keeps_the_old_file_and_says_so) {
+  sample();
+  qx_baseed_saveproject("game.prj");
+  std::vector<uint8_t> old = qx_test_readfile("game.prj");
+  // More code than the disk will take: the write fails part way.
+  qx_tbaseedbasic& b = qx_baseed_getstate()->basic[2];
+  qx_mem_dealloc(b.object, kSrc, __LINE__);
+  b.objectsize = 1 << 16;
+  b.object = static_cast<uint8_t*>(qx_mem_clearalloc(b.objectsize, kSrc, __LINE__));
+  const int status = qx_test_withfilelimit(static_cast<long>(old.size()) + 1000, [] {
+    std::vector<std::string> printed = qx_test_printed([] { qx_baseed_saveproject("game.prj"); });
+    return printed == std::vector<std::string>{"qx_baseed_saveproject() error: project not written!"} ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qx_test_readfile("game.prj"), old);
+}
+
 // A damaged file: built by Python from a good project (`edit` changes the
 // dict p or the bytes f), loaded, and the project as far as it was read.
 TEST_F(qx_baseed_project, damaged_files_read_as_far_as_they_go_with_one_console_line) {
