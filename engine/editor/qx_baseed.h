@@ -355,6 +355,9 @@ void qx_baseed_importprojectfield();
 // object whose line would pass 511 characters is left out, and a level
 // name that is not a plain file name is refused (console lines each).
 void qx_baseed_exportlevel();
+// Compiles the level's script (its name + ".cfg") and runs it on the level
+// being edited; nothing without a level, a file or a class.
+void qx_baseed_importlevel();
 // Copies the level's keys into a new template at the end, replacing the
 // first template whose "qx_baseed_field" names the same as the level's.
 // The number of keys copied.
@@ -426,10 +429,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
   X(qx_baseed_saveasprojectfile) X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield)  \
   X(qx_baseed_projectsetfield) X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp)                   \
-  X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_exportlevel)                        \
-  X(qx_baseed_projectsetworkingdirectory)                                                                         \
-  X(qx_baseed_projectgetworkingdirectory) X(qx_baseed_projectselectworkingdirectory)                              \
-  X(qx_baseed_projectgotoworkingdirectory)
+  X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_importlevel)                        \
+  X(qx_baseed_exportlevel) X(qx_baseed_projectsetworkingdirectory) X(qx_baseed_projectgetworkingdirectory)        \
+  X(qx_baseed_projectselectworkingdirectory) X(qx_baseed_projectgotoworkingdirectory)
 // project scripts
 #define QX_BASEED_BASIC_GFUNCS(X)                                                                              \
   X(qx_baseed_deletebasic) X(qx_baseed_getnbbasic) X(qx_baseed_getnamedbasic) X(qx_baseed_getindexedbasic)       \

@@ -115,7 +115,10 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
   qx_str_copy(s->projectfilename, path);
   qx_file_getcurrentdirectory(s->workingdirectory);
   loadchosenlevel(s);
-  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) qx_baseed_importprojectfield();
+  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
+    qx_baseed_importprojectfield();
+    qx_baseed_importlevel();
+  }
   return s->base;
 }
 

@@ -22,6 +22,9 @@
 #include "qx_bitmap.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
+#include "qx_file.h"
+#include "qx_kes.h"
+#include "qx_kestools.h"
 #include "qx_light.h"
 #include "qx_material3d.h"
 #include "qx_model.h"
@@ -378,4 +381,17 @@ void qx_baseed_exportlevel() {
     qx_winbox_texteditorinsertline(d, l.c_str(), 0, -1, n++);
   qx_winbox_texteditorsavetxt(d, name);
   qx_winbox_texteditorfree(d);
+}
+
+void qx_baseed_importlevel() {
+  qx_tbase* level = qx_baseed_getstate()->base;
+  if (!level) return;
+  char name[512];
+  if (!qx_baseed_levelscriptname(qx_base_getname(level), name) || qx_file_getsize(name) <= 0) return;
+  qx_tkesclass* c = qx_kestools_compile(name);
+  if (!c) return;
+  // The level reaches the script as its one void argument.
+  qx_kes_pushvoid(qx_is32(level) ? qx_to32(level) : 0);
+  qx_kes_execute(c, qx_kes_getlabeladress(c, "main"), 0, 0.0f, 0);
+  qx_kes_free(c);
 }

@@ -307,6 +307,24 @@ TEST_F(qx_baseed_levelscript, names_that_would_break_the_script) {
   }
 }
 
+// The import runs the level's script on the level being edited, given as
+// main's one argument; a missing file or a script that does not compile
+// changes nothing.
+TEST_F(qx_baseed_levelscript, the_import_runs_the_script_on_the_level) {
+  qx_baseed_importlevel();
+  EXPECT_EQ(qx_base_getnblight(level), 0);
+  qx_test_writefile("town.cfg", qx_test_bytes("class baseedimporter\n\nthis is no script\n"));
+  qx_test_printed(qx_baseed_importlevel);
+  EXPECT_EQ(qx_base_getnblight(level), 0);
+  qx_test_writefile("town.cfg", qx_test_bytes("class baseedimporter\n\ndeclarefunction nothing,main,void,ptr_tbase\n\n"
+                                              "function main,ptr_tbase\n  qx_base_insertlight(ptr_tbase,\"made\")\n"
+                                              "  return(0)\nendfunction\n"));
+  std::vector<std::string> printed = qx_test_printed(qx_baseed_importlevel);
+  EXPECT_TRUE(printed.empty()) << printed[0];
+  ASSERT_EQ(qx_base_getnblight(level), 1);
+  EXPECT_STREQ(qx_light_getname(qx_base_getindexedlight(level, 0)), "made");
+}
+
 TEST_F(qx_baseed_levelscript, a_level_name_that_is_no_plain_file_name_is_refused) {
   for (const char* name : {"../town", "dir/town", "dir\\town", "", "a\nb", ".."}) {
     SCOPED_TRACE(name);
