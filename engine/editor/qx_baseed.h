@@ -16,6 +16,13 @@
 //   qx_baseed_run.cpp        test runs, the fly-through, camera, 3D cursor
 //   qx_baseed_loop.cpp       fixed views, view mode, cursor mode, move,
 //                            rotate and pan loops
+//   qx_baseed_projectfile.cpp        the project file (PRJT) written and read
+//   qx_baseed_projectconfig.cpp      the project field and project.cfg
+//   qx_baseed_projectlevelscript.cpp the level written as a script, and run
+//   qx_baseed_projectassets.cpp      working directory, file names from data
+//   qx_baseed_projectcommands.cpp    project load, save, close, free, exit
+//   qx_baseed_projectscripts.cpp     project scripts and the recompile check
+//   qx_baseed_projectpassword.cpp    script password and source encryption
 //
 // Calls: qx_base and qx_world3d (levels and worlds), qx_scn3d, qx_eng3d and
 // qx_render (the pipeline), qx_screen, qx_keyboard, qx_mouse, qx_driver
