@@ -16,6 +16,13 @@
 //   qx_baseed_run.cpp        test runs, the fly-through, camera, 3D cursor
 //   qx_baseed_loop.cpp       fixed views, view mode, cursor mode, move,
 //                            rotate and pan loops
+//   qx_baseed_projectfile.cpp        the project file (PRJT) written and read
+//   qx_baseed_projectconfig.cpp      the project field and project.cfg
+//   qx_baseed_projectlevelscript.cpp the level written as a script, and run
+//   qx_baseed_projectassets.cpp      working directory, file names from data
+//   qx_baseed_projectcommands.cpp    project load, save, close, free, exit
+//   qx_baseed_projectscripts.cpp     project scripts and the recompile check
+//   qx_baseed_projectpassword.cpp    script password and source encryption
 //
 // Calls: qx_base and qx_world3d (levels and worlds), qx_scn3d, qx_eng3d and
 // qx_render (the pipeline), qx_screen, qx_keyboard, qx_mouse, qx_driver
@@ -205,6 +212,164 @@ void qx_baseed_move(qx_tbase* level);
 void qx_baseed_rotate(qx_tbase* level);
 void qx_baseed_pan(qx_tbase* level);
 
+// ---- The project (qx_baseed_project*.cpp) ----
+// A project holds what belongs to a game besides its levels: the project
+// field, the project scripts with their compiled code, the field templates,
+// the graphs and the scripts' precompiled header, kept in one PRJT file.
+
+struct qx_ttexteditor;
+
+// One project script. The entries lie contiguously in basic; an entry owns
+// its source document and its compiled code.
+struct qx_tbaseedbasic {
+  int32_t flags;            // QX_BASEED_BASIC* bits
+  qx_ttexteditor* source;   // the source; its name is the script's ("basic/ammo.kes"); null when none
+  char level[512];          // level the script belongs to; empty when none
+  char kexname[512];        // file name of the compiled class
+  char location[512];       // file location of the source
+  int32_t posx, posy;       // the script editor's cursor, kept between edits
+  int32_t objectsize;       // bytes of object; 0 when there is no compiled code
+  uint8_t* object;          // the compiled code (engine heap), or null
+};
+
+enum : int32_t {
+  QX_BASEED_BASICCOMPILE = 1,     // compile this script
+  QX_BASEED_BASICRECOMPILE = 2,   // its compiled code is out of date
+  QX_BASEED_BASICAUTOSAVE = 4,    // written to its location when edited
+  QX_BASEED_BASICPCH = 8,         // part of the precompiled header
+};
+
+// Writes the whole project to the file, replacing it (the old file stays
+// when the new one cannot be written whole). Nothing in memory changes but the
+// sources, held packed at level 2 from then on (their lines read the same).
+void qx_baseed_saveproject(const char* filename);
+// Closes the current project and reads the file into the editor state. A
+// missing or empty file changes nothing. Returns level, or null when level
+// was the level being edited (closing the project freed it). Damaged input
+// ends the read with the project as read so far and one console line.
+qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename);
+// Saves the project, keeping the previous file as its name + ".bak" (a
+// file that stays in place is offered for retry), and the edited level
+// likewise under basefilename; without a project file as save as.
+void qx_baseed_saveprojectfile();
+// "Save project": the project file only, under the chosen name, which
+// becomes projectfilename; the selector's folder the working directory.
+void qx_baseed_saveasprojectfile();
+// "Load project" and then "Select level" from the project's level keys:
+// the level file (the level being edited, null when it does not load), its
+// world-builder grid name and helper model; with "autoloadconfig" on,
+// project.cfg read. Returns the level being edited, or on a cancel the
+// given level (null when it was the one being edited, freed with the
+// project). Names from the keys outside the working directory are skipped.
+qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level);
+// Asks whether to save when a project field exists, then frees the project.
+// The argument is not used.
+void qx_baseed_closeproject(qx_tbase* level);
+// Frees the project without asking: scripts, templates, graphs, the
+// precompiled header, the helper model, the project field, the edited level
+// and the file names but projectfilename; the password is wiped.
+void qx_baseed_freeproject();
+
+// ---- Project scripts (qx_baseed_projectscripts.cpp) ----
+// An index outside 0 .. nbbasic - 1 makes a setter do nothing and a getter
+// answer 0 or null. A script's name is its source document's name.
+
+int32_t qx_baseed_getnbbasic();
+qx_ttexteditor* qx_baseed_getindexedbasic(int32_t index);
+// The first script whose name equals the text, case of A-Z ignored.
+qx_ttexteditor* qx_baseed_getnamedbasic(const char* name);
+// Packs the document at level 2 and makes it the source; the previous one
+// is the caller's to free.
+void qx_baseed_setindexedbasic(int32_t index, qx_ttexteditor* document);
+// Appends an entry whose source is a new empty document "New basic".
+void qx_baseed_insertbasic();
+void qx_baseed_basicsetflagcompile(int32_t index);
+void qx_baseed_basicresetflagcompile(int32_t index);
+int32_t qx_baseed_basicgetflagcompile(int32_t index);
+void qx_baseed_basicsetflagrecompile(int32_t index);
+void qx_baseed_basicresetflagrecompile(int32_t index);
+int32_t qx_baseed_basicgetflagrecompile(int32_t index);
+void qx_baseed_basicsetflagautosave(int32_t index);
+void qx_baseed_basicresetflagautosave(int32_t index);
+int32_t qx_baseed_basicgetflagautosave(int32_t index);
+int32_t qx_baseed_basicgetflagprecompiledheader(int32_t index);
+// Sets the bit for a value other than 0, clears it for 0.
+void qx_baseed_basicsetflagprecompiledheader(int32_t index, int32_t value);
+// The entry's own texts; the setters cut at 511 characters.
+char* qx_baseed_basicgetlevel(int32_t index);
+char* qx_baseed_basicgetkexname(int32_t index);
+char* qx_baseed_basicgetlocation(int32_t index);
+void qx_baseed_basicsetlevel(int32_t index, const char* text);
+void qx_baseed_basicsetkexname(int32_t index, const char* text);
+void qx_baseed_basicsetlocation(int32_t index, const char* text);
+void qx_baseed_basicgetpos(int32_t index, int32_t* x, int32_t* y);
+void qx_baseed_basicsetpos(int32_t index, int32_t x, int32_t y);
+// Frees the compiled code when there is some.
+void qx_baseed_basicfreeobject(int32_t index);
+// The script chooser: every script by name (a script to recompile padded
+// to 59 characters and marked "(*)"), sorted; the index chosen, -1 when
+// closed.
+int32_t qx_baseed_basicchoose(const char* title);
+// Frees the script's source and code and removes it; -1 asks which.
+void qx_baseed_deletebasic(int32_t index);
+// 1 when the named script must be recompiled: its recompile bit, set here
+// when a header script changed or an included script (through any chain of
+// includes) must be recompiled. 0 for an unknown name and for a name met
+// again within one check (an include cycle).
+int32_t qx_baseed_basiccheckrecompile(const char* name);
+
+// ---- Script password (qx_baseed_projectpassword.cpp) ----
+
+// Copies the text (at most 511 characters); null edits the password in the
+// masked dialog "Set basic password".
+void qx_baseed_basicsetpassword(const char* text);
+// Every source encrypted (decrypted) with the password and packed at level
+// 2; an empty password changes nothing.
+void qx_baseed_basicencryptall();
+void qx_baseed_basicdecryptall();
+
+// Leaving the editor: the project closed (asking to save), then the helper
+// model and the edited level, world and scene freed with their file names.
+void qx_baseed_exit();
+
+// The working directory: the project's files are named relative to it.
+// Set copies at most 511 characters; select takes the directory the file
+// selector was left in; goto makes it current (nothing when empty).
+void qx_baseed_projectsetworkingdirectory(const char* directory);
+char* qx_baseed_projectgetworkingdirectory();
+void qx_baseed_projectselectworkingdirectory();
+void qx_baseed_projectgotoworkingdirectory();
+
+// The project field: the project's settings and asset keys, or null.
+qx_tfield* qx_baseed_projectgetfield();
+// Stores the field (a null one changes nothing); the previous one is not freed.
+void qx_baseed_projectsetfield(qx_tfield* field);
+// "Project field" in the field editor; a field left without keys, graph
+// and document is freed (no project field).
+void qx_baseed_projecteditfield();
+// The asset keys' quick help on the console, then the console window.
+void qx_baseed_projectfieldassethelp();
+// "project.cfg" in the current directory: "assetfield", the project field's
+// key lines, "endassetfield", then a "projectfield(name)" section for each
+// template with a "baseed_field" key. Both need a level being edited; the
+// reader replaces the keys of the project field and of the templates named
+// (adding templates it does not find) and ignores anything else.
+void qx_baseed_exportprojectfield();
+void qx_baseed_importprojectfield();
+// The level being edited written as a script (its name + ".cfg" in the
+// current directory) that looks every object up by name, creates what is
+// missing and sets its properties; names and values are quoted safely, an
+// object whose line would pass 511 characters is left out, and a level
+// name that is not a plain file name is refused (console lines each).
+void qx_baseed_exportlevel();
+// Compiles the level's script (its name + ".cfg") and runs it on the level
+// being edited; nothing without a level, a file or a class.
+void qx_baseed_importlevel();
+// Copies the level's keys into a new template at the end, replacing the
+// first template whose "qx_baseed_field" names the same as the level's.
+// The number of keys copied.
+int32_t qx_baseed_exportbasefield(qx_tbase* level);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -232,9 +397,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // 3D cursor
 #define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
-#define QX_BASEED_LEVELFIELD_GFUNCS(X)
+#define QX_BASEED_LEVELFIELD_GFUNCS(X) X(qx_baseed_exportbasefield)
 // leaving
-#define QX_BASEED_LEAVING_GFUNCS(X)
+#define QX_BASEED_LEAVING_GFUNCS(X) X(qx_baseed_exit)
 // editor state
 #define QX_BASEED_STATE_GFUNCS(X)                                                                              \
   X(qx_baseed_seteditmode) X(qx_baseed_geteditmode) X(qx_baseed_getptrscn3d) X(qx_baseed_setptrscn3d)          \
@@ -267,9 +432,25 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // path-finding graphs
 #define QX_BASEED_PATHFIND_GFUNCS(X)
 // project
-#define QX_BASEED_PROJECT_GFUNCS(X)
+#define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
+  X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
+  X(qx_baseed_saveasprojectfile) X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield)  \
+  X(qx_baseed_projectsetfield) X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp)                   \
+  X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_importlevel)                        \
+  X(qx_baseed_exportlevel) X(qx_baseed_projectsetworkingdirectory) X(qx_baseed_projectgetworkingdirectory)        \
+  X(qx_baseed_projectselectworkingdirectory) X(qx_baseed_projectgotoworkingdirectory)
 // project scripts
-#define QX_BASEED_BASIC_GFUNCS(X)
+#define QX_BASEED_BASIC_GFUNCS(X)                                                                              \
+  X(qx_baseed_deletebasic) X(qx_baseed_getnbbasic) X(qx_baseed_getnamedbasic) X(qx_baseed_getindexedbasic)       \
+  X(qx_baseed_setindexedbasic) X(qx_baseed_insertbasic) X(qx_baseed_basicsetflagcompile)                        \
+  X(qx_baseed_basicresetflagcompile) X(qx_baseed_basicgetflagcompile) X(qx_baseed_basicsetflagrecompile)         \
+  X(qx_baseed_basicresetflagrecompile) X(qx_baseed_basicgetflagrecompile)                                        \
+  X(qx_baseed_basicgetflagprecompiledheader) X(qx_baseed_basicsetflagprecompiledheader)                          \
+  X(qx_baseed_basicsetflagautosave) X(qx_baseed_basicresetflagautosave) X(qx_baseed_basicgetflagautosave)        \
+  X(qx_baseed_basicgetlevel) X(qx_baseed_basicsetkexname) X(qx_baseed_basicgetkexname) X(qx_baseed_basicsetlevel) \
+  X(qx_baseed_basicgetpos) X(qx_baseed_basicsetpos) X(qx_baseed_basicfreeobject) X(qx_baseed_basicgetlocation)   \
+  X(qx_baseed_basicsetlocation) X(qx_baseed_basicsetpassword) X(qx_baseed_basicencryptall)                       \
+  X(qx_baseed_basicdecryptall)
 // field templates and graphs
 #define QX_BASEED_FIELD_GFUNCS(X) X(qx_baseed_getnbfield) X(qx_baseed_getindexedfield)
 // texture editor
@@ -299,6 +480,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // Operations that take a null level, world or scene on purpose.
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
 // The state setters check what they are given themselves (see their script
 // forms); seteditmode answers a script 0.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;

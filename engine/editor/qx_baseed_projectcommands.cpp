@@ -1,0 +1,183 @@
+// qx_baseed_projectcommands: the Project menu's commands: save, save as,
+// close and free. A project is open while its project field exists.
+//
+// A save keeps the previous file as its name + ".bak" and writes the new one
+// whole (see qx_baseed_saveproject); a file that cannot be deleted is
+// offered for retry, and after Cancel the save is tried anyway.
+#include <cstring>
+
+#include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_baseedproject.h"
+#include "qx_field.h"
+#include "qx_file.h"
+#include "qx_grapheditor.h"
+#include "qx_material3d.h"
+#include "qx_mem.h"
+#include "qx_scn3d.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+#include "qx_winboxgui.h"
+#include "qx_world3d.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_baseed);
+
+// Deletes the file, asking the question while it stays in place.
+void deleteasking(const char* path, const char* question) {
+  qx_file_kill(path);
+  while (qx_file_getsize(path) > 0 && qx_winbox_request(question, -1, -1) == 0) qx_file_kill(path);
+}
+
+void enterworkingdirectory() { qx_baseed_projectgotoworkingdirectory(); }
+
+// The level chosen from the project's "level0", "level1" ... keys: its
+// file, world-builder grid and helper model, each used only when its name
+// stays under the working directory.
+void loadchosenlevel(qx_tbaseedstate* s) {
+  qx_tfield* f = s->projectfield;
+  qx_winbox_freeselect();
+  char key[32];
+  for (int32_t n = 0; f; ++n) {
+    qx_str_copy(key, "level");
+    qx_str_appenddec(key, n);
+    if (qx_field_getkeyindex(f, key) < 0) break;
+    qx_winbox_addselect(n, qx_field_getnamedkeyvalue(f, key), 0);
+  }
+  int32_t chosen = -1;
+  char text[512] = {};
+  const int32_t row = qx_winbox_select("Select level", &chosen, text, -1, -1, 0);
+  qx_winbox_freeselect();
+  if (row < 0 || !f) return;
+  qx_str_copy(key, "level");
+  qx_str_appenddec(key, chosen);
+  if (qx_field_getkeyindex(f, key) < 0) return;
+  const char* value = qx_field_getnamedkeyvalue(f, key);
+  char element[512];
+  qx_baseed_element(value, 0, element);
+  if (qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
+    qx_str_copy(s->basefilename, element);
+    s->base = qx_base_load(element);
+  }
+  qx_baseed_element(value, 1, element);
+  // The world builder is not built: its grid's name is kept for the save.
+  if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile"))
+    qx_str_copy(s->wbuilderfilename, element);
+  qx_baseed_element(value, 2, element);
+  if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
+    if (qx_tscn3d* helper = qx_scn3d_load(element)) qx_baseed_sethelpermodel(helper);
+  }
+}
+
+}  // namespace
+
+void qx_baseed_saveasprojectfile() {
+  enterworkingdirectory();
+  char path[512] = {};
+  qx_winbox_fileselect("Save project", "prj", path, -1, -1);
+  if (!path[0]) return;
+  qx_baseed_saveproject(path);
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  qx_str_copy(s->projectfilename, path);
+  qx_file_getcurrentdirectory(s->workingdirectory);
+}
+
+void qx_baseed_saveprojectfile() {
+  enterworkingdirectory();
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  if (qx_file_getsize(s->projectfilename) <= 0) {
+    qx_baseed_saveasprojectfile();
+    return;
+  }
+  qx_file_backup(s->projectfilename);
+  deleteasking(s->projectfilename, "Project is read only, do you want to retry?");
+  qx_baseed_saveproject(s->projectfilename);
+  if (s->basefilename[0]) {
+    qx_file_backup(s->basefilename);
+    deleteasking(s->basefilename, "Base is read only, do you want to retry?");
+    if (s->base) qx_base_save(s->base, s->basefilename);
+  }
+  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
+    qx_baseed_exportprojectfield();
+    qx_baseed_exportlevel();
+  }
+}
+
+qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  if (level && level == s->base) level = nullptr;
+  qx_baseed_closeproject(level);
+  char path[512] = {};
+  qx_winbox_fileselect("Load project", "prj", path, -1, -1);
+  if (!path[0]) return level;
+  qx_baseed_loadproject(level, path);
+  qx_str_copy(s->projectfilename, path);
+  qx_file_getcurrentdirectory(s->workingdirectory);
+  loadchosenlevel(s);
+  if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
+    qx_baseed_importprojectfield();
+    qx_baseed_importlevel();
+  }
+  return s->base;
+}
+
+void qx_baseed_exit() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  qx_baseed_closeproject(s->base);
+  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
+  s->helpermodel = nullptr;
+  if (s->base) qx_base_free(s->base);
+  s->base = nullptr;
+  s->basefilename[0] = 0;
+  if (s->world3d) qx_world3d_free(s->world3d);
+  s->world3d = nullptr;
+  s->world3dfilename[0] = 0;
+  if (s->scn3d) qx_scn3d_free(s->scn3d);
+  qx_baseed_setptrscn3d(nullptr);
+  s->scn3dfilename[0] = 0;
+}
+
+void qx_baseed_closeproject(qx_tbase*) {
+  if (qx_baseed_getstate()->projectfield &&
+      qx_winbox_request("Do you want to save your project and level?", -1, -1) == 0)
+    qx_baseed_saveprojectfile();
+  qx_baseed_freeproject();
+}
+
+void qx_baseed_freeproject() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  if (s->pchddata) qx_mem_dealloc(s->pchddata, kSource, __LINE__);
+  s->pchddata = nullptr;
+  s->pchdsize = 0;
+  for (int32_t i = 0; s->basic && i < s->nbbasic; ++i) {
+    qx_winbox_texteditorfree(s->basic[i].source);
+    if (s->basic[i].object) qx_mem_dealloc(s->basic[i].object, kSource, __LINE__);
+  }
+  if (s->basic) qx_mem_dealloc(s->basic, kSource, __LINE__);
+  s->basic = nullptr;
+  s->nbbasic = 0;
+  for (int32_t i = 0; s->field && i < s->nbfield; ++i)
+    if (s->field[i]) qx_field_free(s->field[i]);
+  if (s->field) qx_mem_dealloc(s->field, kSource, __LINE__);
+  s->field = nullptr;
+  s->nbfield = 0;
+  for (int32_t i = 0; s->grapheditor && i < s->nbgrapheditor; ++i)
+    if (s->grapheditor[i]) qx_grapheditor_free(s->grapheditor[i]);
+  if (s->grapheditor) qx_mem_dealloc(s->grapheditor, kSource, __LINE__);
+  s->grapheditor = nullptr;
+  s->nbgrapheditor = 0;
+  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
+  s->helpermodel = nullptr;
+  if (s->projectfield) qx_field_free(s->projectfield);
+  s->projectfield = nullptr;
+  s->basefilename[0] = 0;
+  s->wbuilderfilename[0] = 0;
+  // The password must not outlive the project in memory.
+  explicit_bzero(s->password, sizeof s->password);
+  qx_baseed_closebase(s->base);
+  s->base = nullptr;
+  s->workingdirectory[0] = 0;
+  qx_material3d_setcachedtexturememory(0);
+  qx_material3d_setcachedtexturedirectory("");
+}

@@ -1,0 +1,22 @@
+// qx_baseedproject: what the level editor's project sources share and
+// nobody else uses.
+#pragma once
+
+#include <cstdint>
+
+struct qx_tfield;
+
+// A file name read from project or level data is used only when it is
+// relative and stays under the working directory: not empty, no leading
+// "/" or "\", no drive, no ".." part and no control character. Otherwise
+// one console line names the caller and the file is skipped.
+bool qx_baseed_safefilename(const char* name, const char* caller);
+// Element n (from 0) of a key value, split by the compiler's splitter.
+void qx_baseed_element(const char* value, int32_t n, char* out);
+// The key's value read as an int is not 0 (a missing key is 0).
+bool qx_baseed_keyon(qx_tfield* field, const char* name);
+
+// The level script's file name: the level's name + ".cfg" into out, when
+// the name is one plain file name (not empty, no "/", "\", ".." or control
+// character); else one console line and false.
+bool qx_baseed_levelscriptname(const char* levelname, char* out);
