@@ -3,7 +3,10 @@
 // the null pass-through, the setters' checks and the results written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,21 +28,56 @@ const char* const kBaseedListed[] = {QX_BASEED_GFUNCS(QX_TEST_NAME)};
 const int32_t kBaseedKinds[] = {QX_BASEED_GFUNCS(QX_TEST_KIND)};
 #undef QX_TEST_KIND
 
-// This operations in registration order with their result kinds
-// (i int, p pointer); the other families join between them later.
+// Every operation a script can reach, in registration order (the order of
+// the families), and those among them with a pointer result; the others
+// give an int.
 const char* const kDocumented =
-    "ginstall i install i uninstall i "
-    "newbase p setbasename i loadbase p safeloadbase p savebase i saveasbase i mergebase i closebase i "
-    "getcursorpos i setcursorpos i updatecursorpos i "
-    "seteditmode i geteditmode i getptrscn3d p setptrscn3d i getptrworld3d p setptrworld3d i getptrbase p "
-    "setptrbase i "
-    "gethelpermodel p sethelpermodel i "
-    "aquirecamera i updatecamera i test i "
-    "installdisplay i display i uninstalldisplay i "
-    "printstatus i resetview i setfrontview i setleftview i settopview i changeview i getcursormode i "
-    "setcursormode i move i rotate i pan i "
-    "getnbfield i getindexedfield p "
-    "testworld3d i";
+    "ginstall install uninstall newbase setbasename loadbase safeloadbase savebase saveasbase mergebase closebase "
+    "update getcursorpos setcursorpos updatecursorpos editbasefield importbasefield exportbasefield exit "
+    "seteditmode geteditmode getptrscn3d setptrscn3d getptrworld3d setptrworld3d getptrbase setptrbase "
+    "insertworld3d insertkez loadhelpermodel gethelpermodel sethelpermodel importassetfromscn3d importtexture "
+    "optimizeanim optimizetexture aquirecamera updatecamera testbase test installdisplay display uninstalldisplay "
+    "insertactor deleteactor copyactor copymultipleactor actorproperty actoreditfield insertlight deletelight "
+    "lightproperty optimizelight scalelight insertshadow deleteshadow shadowproperty insertbitmap deletebitmap "
+    "editbitmap pathinsert pathimport pathdelete pathcopy pathproperty pathinsertkey pathdeletekey "
+    "pathkeyproperty pathtessellate eventboxinsert eventboxdelete eventboxproperty eventboxcopy newmodel "
+    "deletemodel deleteskin deleteskinlod modelproperty modelanimproperty insertmodelanim replacemodelanim "
+    "deletemodelanim renamemodelanim weldmodelobject unweldmodelobject insertgroupanim deletegroupanim "
+    "printstatus resetview setfrontview setleftview settopview changeview getcursormode setcursormode move rotate "
+    "pan pathfindinsert pathfinddelete pathfindrename pathfindproperty pathfindinsertnode pathfinddeletenode "
+    "pathfindnodeproperty pathfindlinknode pathfindunlinksinglenode pathfindunlinknode pathfindunlinkall "
+    "pathfindtest pathfindtessellate pathfindautolink pathfindcleanup pathfindbuildway loadproject saveproject "
+    "loadprojectfile saveprojectfile saveasprojectfile closeproject freeproject projectcreate projectupdate "
+    "projectgetfield projectsetfield projecteditfield projectimportasset projectfieldassethelp importprojectfield "
+    "exportprojectfield importlevel exportlevel projectsetworkingdirectory projectgetworkingdirectory "
+    "projectselectworkingdirectory projectgotoworkingdirectory newbasic replacebasic deletebasic basicproperty "
+    "editbasic compilebasic recompileallbasic getnbbasic getnamedbasic getindexedbasic setindexedbasic "
+    "insertbasic basicsetflagcompile basicresetflagcompile basicgetflagcompile basicsetflagrecompile "
+    "basicresetflagrecompile basicgetflagrecompile basicgetflagprecompiledheader basicsetflagprecompiledheader "
+    "basicsetflagautosave basicresetflagautosave basicgetflagautosave basicgetlevel basicsetkexname "
+    "basicgetkexname basicsetlevel basicgetpos basicsetpos basicgetobject basicsetobject basicfreeobject "
+    "basicgetlocation basicsetlocation basicsetpassword basicencryptall basicdecryptall basicimport basicexport "
+    "basicimportall basicexportall insertfield deletefield copyfield importfield copyfieldtoactor updatefield "
+    "editfield getnbfield getindexedfield setindexedfield deleteindexedfield insertgrapheditor deletegrapheditor "
+    "copygrapheditor editgrapheditor getnbgrapheditor getindexedgrapheditor setindexedgrapheditor "
+    "deleteindexedgrapheditor textureeditor edittexture buildworld3d loadworld3d saveworld3d saveasworld3d "
+    "convertworld3dtoscn3d mergeworld3duserdata testworld3d closeworld3d loadscn3d savescn3d saveasscn3d "
+    "mergescn3d importscn3d exportscn3d testscn3d launchscn3dtools closescn3d getrendershortnameindex "
+    "getindexedrendershortname selectshortnamedrender getrendernameindex getindexedrendername selectnamedrender "
+    "scn3dsetname scn3dinsertcamera scn3ddeletecamera scn3drecordcamera scn3dkillframe scn3dscale scn3dweld "
+    "scn3doptimizeface scn3dinsertoctree scn3ddeleteoctree scn3daddambient scn3dmulambient scn3daddomni "
+    "scn3dsmoothlight scn3dclearlight scn3dtrianglify scn3dngonify scn3dcalculatelightmap scn3dconvertaddlightmap "
+    "scn3dconvertmullightmap scn3drender scn3dobj3dselectcurrent scn3dobj3dselect scn3dobj3dunselect "
+    "scn3dobj3dselecthierarchy scn3dobj3dunselecthierarchy scn3dobj3dselectall scn3dobj3dselectnone "
+    "scn3dobj3dselectinvert scn3dobj3dselectvisible scn3dobj3dselecthided scn3dobj3dlink scn3dobj3ddelete "
+    "scn3dobj3dsetshader scn3dobj3dhide scn3dobj3dunhide scn3dobj3dfacemap scn3dobj3dcubemap scn3dobj3dspheremap "
+    "scn3dobj3dsetmaterialcolor scn3dobj3dsetcollisionid scn3dobj3dcreatebox scn3dobj3dcreatesphere "
+    "scn3dtextureproperty scn3dtextureinsert scn3dtexturedelete scn3dtexturereplace scn3dprintstatus";
+const char* const kPointers =
+    "newbase loadbase safeloadbase getptrscn3d getptrworld3d getptrbase gethelpermodel loadproject "
+    "loadprojectfile projectgetfield projectgetworkingdirectory getnamedbasic getindexedbasic basicgetlevel "
+    "basicgetkexname basicgetlocation getindexedfield getindexedgrapheditor buildworld3d loadworld3d loadscn3d "
+    "importscn3d";
 
 // The operations whose first argument is a required level or world (the
 // helper model's setter, which takes a scene, apart).
@@ -74,18 +112,22 @@ std::vector<std::string> runscript(const std::string& source, qx_addr32 first = 
 }  // namespace
 
 TEST(qx_baseed_script, registered_in_family_order_with_their_kinds) {
-  std::vector<std::string> names, kinds;
+  std::vector<std::string> names;
   std::string word;
-  std::istringstream words(kDocumented);
-  while (words >> word) {
-    names.push_back("qx_baseed_" + word);
-    words >> word;
-    kinds.push_back(word);
-  }
-  ASSERT_EQ(std::size(kBaseedListed), names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(kBaseedListed[i], names[i]) << i;
-    EXPECT_EQ(kBaseedKinds[i], kinds[i] == "p" ? QX_KES_VOID : QX_KES_INT) << names[i];
+  for (std::istringstream words(kDocumented); words >> word;) names.push_back("qx_baseed_" + word);
+  std::set<std::string> pointers;
+  for (std::istringstream words(kPointers); words >> word;) pointers.insert("qx_baseed_" + word);
+  ASSERT_EQ(names.size(), 269u);
+  ASSERT_EQ(pointers.size(), 22u);
+  // The list holds documented operations only, each once and in the
+  // documented order.
+  size_t next = 0;
+  for (size_t i = 0; i < std::size(kBaseedListed); ++i) {
+    const std::string listed = kBaseedListed[i];
+    const auto at = std::find(names.begin() + static_cast<std::ptrdiff_t>(next), names.end(), listed);
+    ASSERT_NE(at, names.end()) << listed << " is not documented, or is out of order";
+    next = static_cast<size_t>(at - names.begin()) + 1;
+    EXPECT_EQ(kBaseedKinds[i], pointers.count(listed) ? QX_KES_VOID : QX_KES_INT) << listed;
   }
 }
 
