@@ -205,6 +205,59 @@ void qx_baseed_move(qx_tbase* level);
 void qx_baseed_rotate(qx_tbase* level);
 void qx_baseed_pan(qx_tbase* level);
 
+// ---- Object editing (qx_baseed_object.cpp, qx_baseed_actor.cpp) ----
+// Commands given the index -1 ask for the object by name first; a null
+// level, a closed selector or an index that names no object ends them with
+// no change. The standard actions are plain functions on the level that
+// answer the point they found.
+
+// The names of count objects added to the select list in index order and
+// the sorted selector run: the chosen entry's insertion index, or -1.
+int32_t qx_baseed_choose(const char* title, int32_t count, const char* (*name)(qx_tbase*, int32_t), qx_tbase* level);
+const char* qx_baseed_actorname(qx_tbase* level, int32_t index);
+const char* qx_baseed_modelname(qx_tbase* level, int32_t index);
+// p dropped onto the floor below it: 1 and (p.x, floor y, p.z), else 0.
+int32_t qx_baseed_findfloor(qx_tbase* level, const float* p, float* out);
+// The world point the editor camera looks at (32767 units at most): 1 and
+// the point, else 0.
+int32_t qx_baseed_viewcast(qx_tbase* level, float* out);
+// In cursor mode 1 the 3D cursor, else the view cast.
+int32_t qx_baseed_cursorcast(qx_tbase* level, float* out);
+// The view cast, else the floor below the camera, else the camera.
+void qx_baseed_castpoint(qx_tbase* level, float* out);
+// Where new objects go: the 3D cursor in cursor mode 1, else the cast point.
+void qx_baseed_placementpoint(qx_tbase* level, float* out);
+// The level's camera read into the editor's; its position in out.
+void qx_baseed_gotocamera(qx_tbase* level, float* out);
+// The editor's and the level's camera moved to p, angles kept.
+void qx_baseed_locate(qx_tbase* level, const float* p);
+// The model name followed by the smallest k in 0 .. 65535 no actor is
+// named yet (65535 when all are): 512 bytes.
+void qx_baseed_newactorname(qx_tbase* level, const char* model, char* out);
+// The field editor titled so on the field, with the project's help tree.
+qx_tfield* qx_baseed_editfield(qx_tfield* field, const char* title);
+// The field, or null (and freed) when it holds no key, text or graph.
+qx_tfield* qx_baseed_keepfield(qx_tfield* field);
+// "Select field" over the templates' "baseed_field" names; the index or -1.
+int32_t qx_baseed_choosetemplate();
+// A new field holding every key of template index in order; null outside.
+qx_tfield* qx_baseed_templatefield(int32_t index);
+// Lists, deletes the chosen object and lists again until no choice; with
+// keepcamera the level's camera is kept across each deletion and every
+// actor set displayed.
+void qx_baseed_deleterepeated(qx_tbase* level, const char* title, int32_t (*count)(qx_tbase*),
+                              const char* (*name)(qx_tbase*, int32_t), void (*remove)(qx_tbase*, int32_t),
+                              bool keepcamera);
+
+void qx_baseed_insertactor(qx_tbase* level);
+void qx_baseed_deleteactor(qx_tbase* level);
+void qx_baseed_copyactor(qx_tbase* level, int32_t index);
+// Scatters copies of the actor around the point the camera looks at; no
+// dialog.
+void qx_baseed_copymultipleactor(qx_tbase* level, int32_t index);
+void qx_baseed_actoreditfield(qx_tbase* level, int32_t index);
+void qx_baseed_actorproperty(qx_tbase* level, int32_t index);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -246,7 +299,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // 3D view
 #define QX_BASEED_VIEW_GFUNCS(X) X(qx_baseed_installdisplay) X(qx_baseed_display) X(qx_baseed_uninstalldisplay)
 // actors
-#define QX_BASEED_ACTOR_GFUNCS(X)
+#define QX_BASEED_ACTOR_GFUNCS(X)                                                                              \
+  X(qx_baseed_insertactor) X(qx_baseed_deleteactor) X(qx_baseed_copyactor) X(qx_baseed_copymultipleactor)      \
+  X(qx_baseed_actoreditfield) X(qx_baseed_actorproperty)
 // lights
 #define QX_BASEED_LIGHT_GFUNCS(X)
 // static shadows

@@ -36,6 +36,7 @@ const char* const kDocumented =
     "gethelpermodel p sethelpermodel i "
     "aquirecamera i updatecamera i test i "
     "installdisplay i display i uninstalldisplay i "
+    "insertactor i deleteactor i copyactor i copymultipleactor i actoreditfield i actorproperty i "
     "printstatus i resetview i setfrontview i setleftview i settopview i changeview i getcursormode i "
     "setcursormode i move i rotate i pan i "
     "getnbfield i getindexedfield p "

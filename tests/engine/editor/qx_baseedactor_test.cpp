@@ -1,0 +1,513 @@
+// The actor commands and the object dialogs' shared machinery: the standard
+// actions on a level in a box room, new actor names, the repeated delete,
+// the scatter against brute-force distances, field editing, and the "Actor
+// property" dialog driven by clicks and typing at its gadget places.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "qx_actor.h"
+#include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_baseedobject.h"
+#include "qx_field.h"
+#include "qx_keyboard.h"
+#include "qx_mem.h"
+#include "qx_model.h"
+#include "qx_scn3d.h"
+#include "qx_str.h"
+#include "qx_sys.h"
+#include "qx_test_dialog.h"
+#include "qx_test_handles.h"
+#include "qx_test_world3d.h"
+#include "qx_world3d.h"
+
+namespace {
+
+// What the choosers and value dialogs are answered, and what they saw.
+struct answers {
+  std::deque<int32_t> rows;        // selector answers (-1 closes)
+  std::deque<std::string> typed;   // the selector's text buffer on "Select"
+  std::deque<int32_t> numbers;     // number dialogs; none left keeps the value
+  std::deque<int32_t> requests;    // "Ok" 0 / "Cancel" -1
+  std::vector<std::string> titles;
+  std::vector<std::vector<std::string>> lists;
+  qx_tfield* edited = nullptr;     // what the field editor answers
+  bool fieldasked = false;
+  std::string fieldtitle;
+};
+answers hooks;
+
+int32_t selecthook() {
+  hooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  std::vector<std::string> rows;
+  for (int32_t i = 0; i < qx_winbox_getnbselect(); ++i) {
+    char text[512];
+    int32_t value = 0, colour = 0;
+    qx_winbox_getselect(i, &value, text, &colour);
+    rows.emplace_back(text);
+  }
+  hooks.lists.push_back(rows);
+  qx_winbox_freeselect();
+  qx_plugin_callbacksetintparameter(1, 0);
+  char* buffer = static_cast<char*>(qx_plugin_callbackgetvoidparameter(2));
+  if (buffer && !hooks.typed.empty()) {
+    qx_str_copy(buffer, hooks.typed.front().c_str());
+    hooks.typed.pop_front();
+  }
+  if (hooks.rows.empty()) return -1;
+  int32_t row = hooks.rows.front();
+  hooks.rows.pop_front();
+  return row;
+}
+int32_t modifyhook() {
+  hooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  if (!hooks.numbers.empty()) {
+    qx_plugin_callbacksetintparameter(1, hooks.numbers.front());
+    hooks.numbers.pop_front();
+  }
+  return 0;
+}
+int32_t requesthook() {
+  hooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  if (hooks.requests.empty()) return -1;
+  int32_t a = hooks.requests.front();
+  hooks.requests.pop_front();
+  return a;
+}
+void* fieldhook() {
+  hooks.fieldasked = true;
+  hooks.fieldtitle = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1));
+  qx_tfield* given = static_cast<qx_tfield*>(qx_plugin_callbackgetvoidparameter(0));
+  if (!hooks.edited) return given;
+  qx_field_free(given);
+  qx_tfield* f = hooks.edited;
+  hooks.edited = nullptr;
+  return f;
+}
+
+std::vector<std::string> actornames(qx_tbase* level) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < qx_base_getnbactor(level); ++i) names.emplace_back(qx_baseed_actorname(level, i));
+  return names;
+}
+
+class qx_baseed_objects : public qx_test_dialog {
+ protected:
+  qx_tfield* settings = nullptr;
+  qx_tbase* level = nullptr;
+  std::vector<std::unique_ptr<qx_test_hook>> registered;
+
+  void SetUp() override {
+    qx_test_dialog::SetUp();
+    hooks = answers{};
+    settings = qx_field_new();
+    qx_field_insertkey(settings, "morvatin_viewmode", "1", "");
+    qx_field_insertkey(settings, "morvatin_pack", "0", "");
+    qx_sys_setfield(settings);
+    qx_baseed_install();
+    qx_sys_forcetimer(20.0f);
+    qx_keyboard_setlastkey(0);
+    level = qx_base_new();
+    // One room of half size 100 round the origin: its floor at y 100 (y
+    // grows downwards), its ceiling at -100.
+    qx_tworld3d* world = qx_world3d_new("room");
+    qx_world3d_insertsector(world, qx_test_world3dscene("room", {{"room", 0, 0, 0, 100}}));
+    level->world = world;
+    qx_world3d_setuserptr(world, level);
+    qx_baseed_setptrbase(level);
+    qx_base_insertmodel(level, "M");
+    qx_base_insertmodel(level, "tree");
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", selecthook));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_modifycb", modifyhook));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", requesthook));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_fieldcb", fieldhook));
+  }
+  void TearDown() override {
+    stop();
+    registered.clear();
+    qx_field_free(hooks.edited);
+    hooks = answers{};
+    qx_baseed_setptrbase(nullptr);
+    qx_base_free(level);
+    qx_baseed_uninstall();
+    qx_sys_forcetimer(0);
+    qx_sys_setfield(nullptr);
+    qx_field_free(settings);
+    qx_test_dialog::TearDown();
+  }
+  void camera(float x, float y, float z, int32_t ax, int32_t ay) {
+    qx_tbaseedstate* s = qx_baseed_getstate();
+    s->camerapos[0] = x, s->camerapos[1] = y, s->camerapos[2] = z;
+    s->cameraang[0] = ax, s->cameraang[1] = ay, s->cameraang[2] = 0;
+  }
+  qx_tactor* actor(int32_t i) { return qx_base_getindexedactor(level, i); }
+  static std::vector<float> firstpos(qx_tactor* a) {
+    float p[3];
+    qx_actor_getfirstpos(a, &p[0], &p[1], &p[2]);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// ---- Standard actions ----
+
+TEST_F(qx_baseed_objects, standard_actions_find_their_points) {
+  struct actioncase {
+    const char* what;
+    int32_t cursormode;
+    float cam[3];
+    int32_t ax, ay;
+    float from[3];  // find floor's start
+    int32_t floorhit, viewhit, cursorhit;
+    // the expected point of the action on a hit, per axis; nan: anything
+    // inside the room's wall band
+    float floor[3], cast[3];
+  };
+  const float any = NAN;
+  const actioncase cases[] = {
+      {"inside, looking ahead", 0, {10, 0, 0}, 0, 0, {30, -50, 40}, 1, 1, 1, {30, 100, 40}, {10, 0, -100}},
+      {"inside, looking right", 0, {0, 20, 0}, 0, 2048, {0, 0, 0}, 1, 1, 1, {0, 100, 0}, {100, 20, 0}},
+      {"inside, looking up", 0, {5, 0, 5}, 2048, 0, {0, 0, 0}, 1, 1, 1, {0, 100, 0}, {5, -100, 5}},
+      {"below every floor", 0, {0, 500, 0}, 0, 0, {0, 500, 0}, 0, 0, 0, {any, any, any}, {any, any, any}},
+      {"cursor mode 1 takes the cursor", 1, {0, 500, 0}, 0, 0, {0, 500, 0}, 0, 0, 1, {any, any, any},
+       {7, 8, 9}},
+  };
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  for (const actioncase& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera(c.cam[0], c.cam[1], c.cam[2], c.ax, c.ay);
+    s->cursormode = c.cursormode;
+    s->cursorpos[0] = 7, s->cursorpos[1] = 8, s->cursorpos[2] = 9;
+    float out[3] = {-1, -1, -1};
+    ASSERT_EQ(qx_baseed_findfloor(level, c.from, out), c.floorhit);
+    if (c.floorhit) {
+      EXPECT_EQ(out[0], c.floor[0]);
+      EXPECT_NEAR(out[1], c.floor[1], 2.0f);
+      EXPECT_EQ(out[2], c.floor[2]);
+    }
+    EXPECT_EQ(qx_baseed_viewcast(level, out), c.viewhit);
+    float cast[3] = {-1, -1, -1};
+    ASSERT_EQ(qx_baseed_cursorcast(level, cast), c.cursorhit);
+    if (c.cursorhit)
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(cast[i], c.cast[i], 2.0f) << i;
+  }
+}
+
+// The placement point: cursor, view cast, floor below, camera.
+TEST_F(qx_baseed_objects, placement_point_falls_back_in_order) {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  float p[3];
+  s->cursormode = 1, s->cursorpos[0] = 1, s->cursorpos[1] = 2, s->cursorpos[2] = 3;
+  camera(0, 0, 0, 0, 0);
+  qx_baseed_placementpoint(level, p);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{1, 2, 3}));
+  s->cursormode = 0;
+  qx_baseed_placementpoint(level, p);
+  EXPECT_NEAR(p[2], -100, 2) << "the view cast meets the far wall";
+  // Above the room looking at the empty sky, the room's top below.
+  camera(0, -300, 0, 0, 0);
+  qx_baseed_placementpoint(level, p);
+  EXPECT_EQ(p[0], 0);
+  EXPECT_NEAR(p[1], -100, 2);
+  EXPECT_EQ(p[2], 0);
+  camera(3, 500, 4, 0, 0);
+  qx_baseed_placementpoint(level, p);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{3, 500, 4})) << "nothing hit: the camera";
+}
+
+// "Goto camera" reads the level's camera; "Locate" writes both cameras.
+TEST_F(qx_baseed_objects, goto_camera_and_locate_move_between_object_and_camera) {
+  qx_base_setcamerapos(level, 11, 12, 13);
+  qx_base_setcameraang(level, 1, 2, 3);
+  float p[3];
+  qx_baseed_gotocamera(level, p);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{11, 12, 13}));
+  const float at[3] = {-5, 6, 7};
+  qx_baseed_locate(level, at);
+  float c[3];
+  int32_t a[3];
+  qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
+  qx_base_getcameraang(level, &a[0], &a[1], &a[2]);
+  EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{-5, 6, 7}));
+  EXPECT_EQ(std::vector<int32_t>(a, a + 3), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(qx_baseed_getstate()->camerapos[0], -5);
+}
+
+TEST_F(qx_baseed_objects, new_actor_names_take_the_smallest_free_number) {
+  struct namecase {
+    const char* what;
+    std::vector<const char*> existing;
+    const char* model;
+    const char* expected;
+  };
+  const namecase cases[] = {
+      {"none yet", {}, "M", "M0"},
+      {"M0 taken", {"M0"}, "M", "M1"},
+      {"case ignored, gaps filled", {"m0", "M2"}, "M", "M1"},
+      {"the source name plays no part", {"tree0", "M0"}, "M", "M1"},
+  };
+  for (const namecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (qx_base_getnbactor(level) > 0) qx_base_deleteactor(level, 0);
+    for (const char* n : c.existing) qx_base_insertactor(level, n, 0, 0, 0, 0, 0, 0, 0);
+    char name[512];
+    qx_baseed_newactorname(level, c.model, name);
+    EXPECT_STREQ(name, c.expected);
+  }
+  // A 511-character model name still ends in a number within the buffer.
+  std::string longname(511, 'a');
+  char name[512];
+  qx_baseed_newactorname(level, longname.c_str(), name);
+  EXPECT_EQ(std::string(name), std::string(500, 'a') + "0");
+}
+
+TEST(qx_baseed_placementaxes, next_allowed_axis_cycles_x_y_z) {
+  struct axiscase {
+    int32_t mask, from, expected;
+  };
+  const axiscase cases[] = {
+      {7, -1, 0}, {6, -1, 1}, {6, 1, 2}, {6, 2, 1}, {0, -1, -1}, {0, 2, -1}, {4, 2, 2}, {5, 0, 2}, {5, 2, 0},
+  };
+  for (const axiscase& c : cases)
+    EXPECT_EQ(qx_baseed_nextaxis(c.mask, c.from), c.expected) << c.mask << " " << c.from;
+}
+
+// ---- Actor commands ----
+
+TEST_F(qx_baseed_objects, insert_and_copy_name_after_the_model_and_place_in_front) {
+  camera(0, 0, 0, 0, 1000);
+  hooks.rows = {1};  // "tree"; the dialog then opens and is closed below
+  const place w = unitwindow(300, 94);
+  idle(2);
+  close(w);
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_insertactor(level);
+  ASSERT_EQ(qx_base_getnbactor(level), 1);
+  EXPECT_STREQ(qx_baseed_actorname(level, 0), "tree0");
+  int32_t a[3];
+  qx_actor_getfirstang(actor(0), &a[0], &a[1], &a[2]);
+  EXPECT_EQ(std::vector<int32_t>(a, a + 3), (std::vector<int32_t>{0, 1000, 0})) << "faces the camera's way";
+  EXPECT_EQ(hooks.lists[0], (std::vector<std::string>{"M", "tree"}));
+  EXPECT_EQ(hooks.titles[0], "Select model");
+  // The copy of actor 0 (index given) at the cursor.
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->cursormode = 1, s->cursorpos[0] = 40, s->cursorpos[1] = 50, s->cursorpos[2] = 60;
+  qx_actor_setclassname(actor(0), "Walker");
+  qx_baseed_copyactor(level, 0);
+  ASSERT_EQ(qx_base_getnbactor(level), 2);
+  EXPECT_STREQ(qx_baseed_actorname(level, 1), "tree1");
+  EXPECT_EQ(firstpos(actor(1)), (std::vector<float>{40, 50, 60}));
+  EXPECT_STREQ(qx_actor_getclassname(actor(1)), "Walker");
+  qx_actor_getfirstang(actor(1), &a[0], &a[1], &a[2]);
+  EXPECT_EQ(a[1], 1000);
+  EXPECT_LE(remaining(), 1) << "the copy's dialog took the second close";
+}
+
+// Bad input: an empty level, closed selectors, indexes equal to the count.
+TEST_F(qx_baseed_objects, commands_without_an_object_change_nothing) {
+  play(0);
+  qx_baseed_insertactor(level);  // the selector closes
+  qx_baseed_copyactor(level, -1);
+  qx_baseed_copyactor(level, 0);
+  qx_baseed_copymultipleactor(level, 5);
+  qx_baseed_actoreditfield(level, 0);
+  qx_baseed_actorproperty(level, -1);
+  qx_baseed_deleteactor(level);
+  EXPECT_EQ(qx_base_getnbactor(level), 0);
+  EXPECT_FALSE(hooks.fieldasked);
+  for (auto* f : {qx_baseed_insertactor, qx_baseed_deleteactor}) f(nullptr);
+  for (auto* f : {qx_baseed_copyactor, qx_baseed_copymultipleactor, qx_baseed_actoreditfield,
+                  qx_baseed_actorproperty})
+    f(nullptr, -1);
+  qx_base_insertactor(level, "a", 0, 0, 0, 0, 0, 0, 0);
+  qx_baseed_copyactor(level, 1);
+  qx_baseed_actorproperty(level, 1);
+  EXPECT_EQ(qx_base_getnbactor(level), 1);
+  EXPECT_EQ(hooks.titles, (std::vector<std::string>{"Select model", "Select actor to copy", "Select actor",
+                                                    "Select actor to delete"}));
+}
+
+TEST_F(qx_baseed_objects, delete_repeats_until_no_choice_and_keeps_the_camera) {
+  for (const char* n : {"a", "b", "c"}) qx_base_insertactor(level, n, 0, 0, 0, 0, 0, 0, 0);
+  qx_base_setcamerapos(level, 1, 2, 3);
+  hooks.rows = {1, 0};
+  play(0);
+  qx_baseed_deleteactor(level);
+  EXPECT_EQ(actornames(level), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(hooks.lists, (std::vector<std::vector<std::string>>{{"a", "b", "c"}, {"a", "c"}, {"c"}}));
+  float c[3];
+  qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
+  EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{1, 2, 3}));
+}
+
+TEST_F(qx_baseed_objects, edit_field_keeps_a_field_only_with_something_in_it) {
+  qx_base_insertactor(level, "a", 0, 0, 0, 0, 0, 0, 0);
+  play(0);
+  qx_baseed_actoreditfield(level, 0);
+  EXPECT_EQ(hooks.fieldtitle, "Actor field");
+  EXPECT_EQ(qx_actor_getfield(actor(0)), nullptr) << "an empty field is dropped";
+  hooks.edited = qx_field_new();
+  qx_field_insertkey(hooks.edited, "speed", "3", "");
+  qx_baseed_actoreditfield(level, 0);
+  ASSERT_NE(qx_actor_getfield(actor(0)), nullptr);
+  EXPECT_EQ(qx_field_getnamedkeyint(qx_actor_getfield(actor(0)), "speed", 0), 3);
+  hooks.edited = qx_field_new();
+  qx_baseed_actoreditfield(level, 0);
+  EXPECT_EQ(qx_actor_getfield(actor(0)), nullptr) << "every key removed";
+}
+
+// The scatter: counts and the overlap removal against brute-force
+// distances over what is left.
+TEST_F(qx_baseed_objects, scatter_keeps_only_copies_that_overlap_nothing) {
+  level->models[0].colradius = 3;
+  struct scattercase {
+    const char* what;
+    int32_t count, radius, collisions;
+    bool allgone;
+  };
+  const scattercase cases[] = {
+      {"no instances", 0, 50, -1, false},
+      {"free placement", 40, 60, -1, false},
+      {"dropped on the floor", 30, 60, 0, false},
+      {"radius sum above the duplication radius", 12, 1, -1, true},
+  };
+  for (const scattercase& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (qx_base_getnbactor(level) > 0) qx_base_deleteactor(level, 0);
+    // The source where the camera looks: the copies land round it.
+    qx_base_insertactor(level, "src", 0, 0, 0, 0, 0, 0, 0);
+    qx_actor_setfirstpos(actor(0), 0, 0, -99);
+    camera(0, 0, 0, 0, 0);
+    qx_sys_initrandom(7);
+    hooks.numbers = {c.count, c.radius};
+    hooks.requests = {c.collisions};
+    hooks.titles.clear();
+    play(0);
+    qx_baseed_copymultipleactor(level, 0);
+    EXPECT_EQ(hooks.titles, (std::vector<std::string>{"Number of instances", "Duplication radius",
+                                                      "Do you want to use collisions?"}));
+    const int32_t n = qx_base_getnbactor(level);
+    EXPECT_LE(n - 1, c.count);
+    if (c.allgone) EXPECT_EQ(n, 1);
+    if (!c.allgone && c.count > 0) EXPECT_GT(n, 1);
+    // The centre: the far wall straight ahead.
+    for (int32_t i = 1; i < n; ++i) {
+      std::vector<float> p = firstpos(actor(i));
+      EXPECT_NEAR(p[2], -100, c.radius + 2) << i;
+      if (c.collisions == 0) EXPECT_NEAR(p[1], 100, 2) << "on the floor";
+      EXPECT_EQ(std::string(qx_baseed_actorname(level, i)).rfind("M", 0), 0u);
+      for (int32_t k = 0; k < n; ++k) {
+        if (k == i) continue;
+        // Overlaps are judged on the current positions.
+        float q[3];
+        qx_actor_getpos(actor(k), &q[0], &q[1], &q[2]);
+        double d = std::sqrt(double(p[0] - q[0]) * (p[0] - q[0]) + double(p[1] - q[1]) * (p[1] - q[1]) +
+                             double(p[2] - q[2]) * (p[2] - q[2]));
+        EXPECT_GE(d + 1e-3, 6.0) << i << " overlaps " << k;
+      }
+    }
+  }
+}
+
+// ---- The actor dialog ----
+
+// One gadget per row in the dialog's test order: a click at the gadget, the
+// typed text, the expected change of the actor.
+TEST_F(qx_baseed_objects, actor_dialog_gadgets_change_the_actor) {
+  qx_base_insertactor(level, "hero", 0, 10.7f, -20.7f, 30.2f, 1, 2, 3);
+  qx_baseed_getstate()->field = nullptr;
+  struct gadgetcase {
+    const char* gadget;
+    int32_t ux, uy;
+    int32_t erase;        // backspaces before typing
+    const char* text;     // typed, then Enter; null: a click only
+    std::function<void()> prepare;
+    std::function<void(qx_tactor*)> check;
+  };
+  const std::vector<gadgetcase> cases = {
+      {"Name", 2, 2, 4, "guard", {}, [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getname(a), "guard"); }},
+      {"Class", 2, 14, 0, "Npc", {}, [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getclassname(a), "Npc"); }},
+      {"Posx (shown truncated: 10)", 2, 43, 2, "120", {},
+       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{120, -20.7f, 30.2f})); }},
+      {"Posy (shown -20)", 2, 55, 3, "-5", {},
+       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{120, -5, 30.2f})); }},
+      {"Angy clamped to 8191", 74, 55, 1, "9000", {},
+       [](qx_tactor* a) {
+         int32_t g[3], c[3];
+         qx_actor_getfirstang(a, &g[0], &g[1], &g[2]);
+         qx_actor_getang(a, &c[0], &c[1], &c[2]);
+         EXPECT_EQ(std::vector<int32_t>(g, g + 3), (std::vector<int32_t>{1, 8191, 3}));
+         EXPECT_EQ(std::vector<int32_t>(c, c + 3), (std::vector<int32_t>{1, 8191, 3}));
+       }},
+      {"Classselect (closed: empty class)", 247, 43, 0, nullptr, [] { hooks.rows = {-1}; },
+       [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getclassname(a), ""); }},
+      {"Classselect (typed)", 247, 43, 0, nullptr, [] { hooks.rows = {-1}, hooks.typed = {"Door"}; },
+       [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getclassname(a), "Door"); }},
+      {"Modelselect", 274, 43, 0, nullptr, [] { hooks.rows = {1}; },
+       [](qx_tactor* a) { EXPECT_STREQ(qx_model_getname(qx_actor_getmodel(a)), "tree"); }},
+      {"Edit field", 254, 56, 0, nullptr,
+       [] {
+         hooks.edited = qx_field_new();
+         qx_field_insertkey(hooks.edited, "k", "1", "");
+       },
+       [](qx_tactor* a) { EXPECT_EQ(qx_field_getnamedkeyint(qx_actor_getfield(a), "k", 0), 1); }},
+      {"Goto camera", 56, 83, 0, nullptr, [] { qx_base_setcamerapos(qx_baseed_getptrbase(), 5, 6, 7); },
+       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{5, 6, 7})); }},
+      {"Find floor", 107, 83, 0, nullptr, {},
+       [](qx_tactor* a) {
+         EXPECT_EQ(firstpos(a)[0], 5);
+         EXPECT_NEAR(firstpos(a)[1], 100, 2);
+       }},
+      {"Cursor cast (mode 1)", 154, 83, 0, nullptr,
+       [] {
+         qx_tbaseedstate* s = qx_baseed_getstate();
+         s->cursormode = 1, s->cursorpos[0] = -9, s->cursorpos[1] = 8, s->cursorpos[2] = 7;
+       },
+       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{-9, 8, 7})); }},
+      {"Locate", 205, 83, 0, nullptr, {},
+       [](qx_tactor*) {
+         float c[3];
+         qx_base_getcamerapos(qx_baseed_getptrbase(), &c[0], &c[1], &c[2]);
+         EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{-9, 8, 7}));
+       }},
+  };
+  for (const gadgetcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.prepare) c.prepare();
+    const place w = unitwindow(300, 94);
+    idle(2);
+    click(w.gx(c.ux), w.gy(c.uy));
+    idle(2);
+    if (c.text) {
+      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
+      type(c.text);
+      idle(2);
+    }
+    close(w);
+    play();
+    qx_baseed_actorproperty(level, 0);
+    stop();
+    c.check(actor(0));
+  }
+  // Closing wrote the editor camera into the level's: "Locate" stays.
+  float c[3];
+  qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
+  EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{-9, 8, 7}));
+}
+
+// Scripts reach the actor commands with live levels only.
+TEST_F(qx_baseed_objects, scripts_refuse_levels_that_are_not_live) {
+  const char* const names[] = {"qx_baseed_insertactor",   "qx_baseed_deleteactor",        "qx_baseed_copyactor",
+                               "qx_baseed_copymultipleactor", "qx_baseed_actoreditfield", "qx_baseed_actorproperty"};
+  qx_tbase* freed = qx_base_new();
+  qx_base_free(freed);
+  qx_test_handlesrefused(qx_baseed_ginstall, names, {}, {0, qx_to32(level) + 4}, "qx_baseed");
+  EXPECT_EQ(qx_base_getnbactor(level), 0);
+}
+
+}  // namespace
