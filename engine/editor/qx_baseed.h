@@ -205,7 +205,7 @@ void qx_baseed_move(qx_tbase* level);
 void qx_baseed_rotate(qx_tbase* level);
 void qx_baseed_pan(qx_tbase* level);
 
-// ---- Object editing (qx_baseed_object.cpp, qx_baseed_actor.cpp) ----
+// ---- Object editing (qx_baseed_object.cpp, qx_baseed_actor.cpp, qx_baseed_light.cpp) ----
 // Commands given the index -1 ask for the object by name first; a null
 // level, a closed selector or an index that names no object ends them with
 // no change. The standard actions are plain functions on the level that
@@ -258,6 +258,17 @@ void qx_baseed_copymultipleactor(qx_tbase* level, int32_t index);
 void qx_baseed_actoreditfield(qx_tbase* level, int32_t index);
 void qx_baseed_actorproperty(qx_tbase* level, int32_t index);
 
+// Lights (qx_baseed_light.cpp).
+const char* qx_baseed_lightname(qx_tbase* level, int32_t index);
+// "No_name" at the editor camera, then its dialog.
+void qx_baseed_insertlight(qx_tbase* level);
+void qx_baseed_deletelight(qx_tbase* level);
+void qx_baseed_lightproperty(qx_tbase* level, int32_t index);
+// "Max lights" (10) and "Attenuation" (2), then the level's merge.
+void qx_baseed_optimizelight(qx_tbase* level);
+// "Scale factor" in percent (100) on every radius.
+void qx_baseed_scalelight(qx_tbase* level);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -301,9 +312,11 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // actors
 #define QX_BASEED_ACTOR_GFUNCS(X)                                                                              \
   X(qx_baseed_insertactor) X(qx_baseed_deleteactor) X(qx_baseed_copyactor) X(qx_baseed_copymultipleactor)      \
-  X(qx_baseed_actoreditfield) X(qx_baseed_actorproperty)
+  X(qx_baseed_actorproperty) X(qx_baseed_actoreditfield)
 // lights
-#define QX_BASEED_LIGHT_GFUNCS(X)
+#define QX_BASEED_LIGHT_GFUNCS(X)                                                                              \
+  X(qx_baseed_insertlight) X(qx_baseed_deletelight) X(qx_baseed_lightproperty) X(qx_baseed_optimizelight)      \
+  X(qx_baseed_scalelight)
 // static shadows
 #define QX_BASEED_SHADOW_GFUNCS(X)
 // level bitmaps

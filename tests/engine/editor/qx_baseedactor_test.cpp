@@ -15,6 +15,7 @@
 #include "qx_baseedobject.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
+#include "qx_light.h"
 #include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_scn3d.h"
@@ -508,6 +509,129 @@ TEST_F(qx_baseed_objects, scripts_refuse_levels_that_are_not_live) {
   qx_base_free(freed);
   qx_test_handlesrefused(qx_baseed_ginstall, names, {}, {0, qx_to32(level) + 4}, "qx_baseed");
   EXPECT_EQ(qx_base_getnbactor(level), 0);
+}
+
+}  // namespace
+
+// ---- Lights ----
+
+namespace {
+
+qx_tlight* lightat(qx_tbase* level, int32_t i) { return qx_base_getindexedlight(level, i); }
+
+TEST_F(qx_baseed_objects, light_commands_insert_delete_merge_and_scale) {
+  camera(0, -1000, 2000, 0, 0);
+  const place w = unitwindow(300, 71);
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_insertlight(level);
+  stop();
+  ASSERT_EQ(qx_base_getnblight(level), 1);
+  qx_tlight* l = lightat(level, 0);
+  EXPECT_STREQ(qx_light_getname(l), "No_name");
+  float p[3];
+  qx_light_getfirstpos(l, &p[0], &p[1], &p[2]);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{0, -1000, 2000}));
+  qx_light_getpos(l, &p[0], &p[1], &p[2]);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{0, -1000, 2000}));
+  EXPECT_EQ(qx_light_getradius(l), 1000.0f);
+  EXPECT_EQ(remaining(), 0) << "the dialog opened on the new light";
+
+  struct scalecase {
+    const char* what;
+    std::deque<int32_t> numbers;
+    float radius;
+  };
+  const scalecase scales[] = {{"50 halves", {50}, 500}, {"100000 times 1000", {100000}, 500000},
+                              {"cancel keeps 100", {}, 500000}};
+  play(0);
+  for (const scalecase& c : scales) {
+    SCOPED_TRACE(c.what);
+    hooks.numbers = c.numbers;
+    qx_baseed_scalelight(level);
+    EXPECT_EQ(qx_light_getradius(lightat(level, 0)), c.radius);
+  }
+  // Merge: lights of other flags are never merged; black and radius 0 go.
+  while (qx_base_getnblight(level) > 0) qx_base_deletelight(level, 0);
+  for (int32_t i = 0; i < 4; ++i) {
+    qx_base_insertlight(level, ("l" + std::to_string(i)).c_str());
+    lightat(level, i)->flags = i & 1 ? QX_LIGHT_WORLD : 0;
+  }
+  qx_base_insertlight(level, "black");
+  qx_light_setcolor(lightat(level, 4), 0, 0, 0);
+  qx_base_insertlight(level, "none");
+  qx_light_setradius(lightat(level, 5), 0);
+  hooks.numbers = {1};  // attenuation cancelled: 2
+  hooks.titles.clear();
+  qx_baseed_optimizelight(level);
+  EXPECT_EQ(hooks.titles, (std::vector<std::string>{"Max lights", "Attenuation"}));
+  ASSERT_EQ(qx_base_getnblight(level), 2);
+  EXPECT_NE(lightat(level, 0)->flags, lightat(level, 1)->flags);
+  EXPECT_EQ(qx_light_getradius(lightat(level, 0)), 1500.0f) << "grew by the merged radius over 2";
+  // Delete repeats; the camera is not touched.
+  hooks.rows = {0, 0};
+  qx_baseed_deletelight(level);
+  EXPECT_EQ(qx_base_getnblight(level), 0);
+  EXPECT_EQ(hooks.titles.back(), "Select light to delete");
+}
+
+TEST_F(qx_baseed_objects, light_dialog_gadgets_change_the_light) {
+  qx_base_insertlight(level, "lamp");
+  qx_light_setfirstpos(lightat(level, 0), 1.9f, 2, 3);
+  struct gadgetcase {
+    const char* gadget;
+    int32_t ux, uy;
+    int32_t erase;
+    const char* text;
+    std::function<void()> prepare;
+    std::function<void(qx_tlight*)> check;
+  };
+  auto pos = [](qx_tlight* l) {
+    float p[3];
+    qx_light_getfirstpos(l, &p[0], &p[1], &p[2]);
+    return std::vector<float>(p, p + 3);
+  };
+  const std::vector<gadgetcase> cases = {
+      {"Name", 2, 2, 4, "sun", {}, [](qx_tlight* l) { EXPECT_STREQ(qx_light_getname(l), "sun"); }},
+      {"Radius", 2, 19, 4, "250", {}, [](qx_tlight* l) { EXPECT_EQ(qx_light_getradius(l), 250.0f); }},
+      {"Posx (shown 1)", 2, 31, 1, "-40", {},
+       [&](qx_tlight* l) { EXPECT_EQ(pos(l), (std::vector<float>{-40, 2, 3})); }},
+      {"Posz", 2, 55, 1, "9", {}, [&](qx_tlight* l) { EXPECT_EQ(pos(l), (std::vector<float>{-40, 2, 9})); }},
+      {"Disabled ticked", 196, 19, 0, nullptr, {}, [](qx_tlight* l) { EXPECT_EQ(l->flags, QX_LIGHT_DISABLED); }},
+      {"Project to actor ticked", 196, 39, 0, nullptr, {},
+       [](qx_tlight* l) { EXPECT_EQ(l->flags, QX_LIGHT_DISABLED | QX_LIGHT_ACTOR); }},
+      {"Disabled unticked", 196, 19, 0, nullptr, {}, [](qx_tlight* l) { EXPECT_EQ(l->flags, QX_LIGHT_ACTOR); }},
+      {"Edit field", 254, 59, 0, nullptr,
+       [] {
+         hooks.edited = qx_field_new();
+         qx_field_insertkey(hooks.edited, "k", "2", "");
+       },
+       [](qx_tlight* l) {
+         EXPECT_EQ(hooks.fieldtitle, "Light field");
+         EXPECT_EQ(qx_field_getnamedkeyint(l->field, "k", 0), 2);
+       }},
+      {"Goto camera", 172, 59, 0, nullptr, [] { qx_base_setcamerapos(qx_baseed_getptrbase(), 5, 6, 7); },
+       [&](qx_tlight* l) { EXPECT_EQ(pos(l), (std::vector<float>{5, 6, 7})); }},
+  };
+  for (const gadgetcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.prepare) c.prepare();
+    const place w = unitwindow(300, 71);
+    idle(2);
+    click(w.gx(c.ux), w.gy(c.uy));
+    idle(2);
+    if (c.text) {
+      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
+      type(c.text);
+      idle(2);
+    }
+    close(w);
+    play();
+    qx_baseed_lightproperty(level, 0);
+    stop();
+    c.check(lightat(level, 0));
+  }
 }
 
 }  // namespace
