@@ -269,6 +269,23 @@ void qx_baseed_optimizelight(qx_tbase* level);
 // "Scale factor" in percent (100) on every radius.
 void qx_baseed_scalelight(qx_tbase* level);
 
+// Static shadows (qx_baseed_shadow.cpp): listed as "sector::object".
+// "Null_sector" / "Null_obj3d" at the placement point, then its dialog.
+void qx_baseed_insertshadow(qx_tbase* level);
+void qx_baseed_deleteshadow(qx_tbase* level);
+void qx_baseed_shadowproperty(qx_tbase* level, int32_t index);
+
+// Render types 0 .. 35 by long and short name. The getters and lookups are
+// shared with the importers (they live with the pending entries); the
+// selectors list the names in type order and answer the chosen type, 0 when
+// none was chosen.
+void qx_baseed_getindexedrendername(int32_t type, char* destination);
+void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
+int32_t qx_baseed_getrendernameindex(const char* name);
+int32_t qx_baseed_getrendershortnameindex(const char* name);
+int32_t qx_baseed_selectnamedrender();
+int32_t qx_baseed_selectshortnamedrender();
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -318,7 +335,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_insertlight) X(qx_baseed_deletelight) X(qx_baseed_lightproperty) X(qx_baseed_optimizelight)      \
   X(qx_baseed_scalelight)
 // static shadows
-#define QX_BASEED_SHADOW_GFUNCS(X)
+#define QX_BASEED_SHADOW_GFUNCS(X) X(qx_baseed_insertshadow) X(qx_baseed_deleteshadow) X(qx_baseed_shadowproperty)
 // level bitmaps
 #define QX_BASEED_BITMAP_GFUNCS(X)
 // paths
@@ -345,7 +362,10 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // world and scene files
 #define QX_BASEED_WORLDSCENE_GFUNCS(X) X(qx_baseed_testworld3d)
 // render type names
-#define QX_BASEED_RENDERNAME_GFUNCS(X)
+#define QX_BASEED_RENDERNAME_GFUNCS(X)                                                                         \
+  X(qx_baseed_getrendershortnameindex) X(qx_baseed_getindexedrendershortname)                                  \
+  X(qx_baseed_selectshortnamedrender) X(qx_baseed_getrendernameindex) X(qx_baseed_getindexedrendername)        \
+  X(qx_baseed_selectnamedrender)
 // scene tools
 #define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
 // scene objects and textures
@@ -367,6 +387,11 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // Operations that take a null level, world or scene on purpose.
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
+// The render name getters write into the script's text variable.
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendername> = 1u << 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendername> = 1u << 1;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendershortname> = 1u << 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendershortname> = 1u << 1;
 // The state setters check what they are given themselves (see their script
 // forms); seteditmode answers a script 0.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;

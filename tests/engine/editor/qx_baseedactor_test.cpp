@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cctype>
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_test_dialog.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
 #include "qx_test_handles.h"
 #include "qx_test_world3d.h"
 #include "qx_world3d.h"
@@ -631,6 +636,170 @@ TEST_F(qx_baseed_objects, light_dialog_gadgets_change_the_light) {
     qx_baseed_lightproperty(level, 0);
     stop();
     c.check(lightat(level, 0));
+  }
+}
+
+}  // namespace
+
+// ---- Render type names and static shadows ----
+
+namespace {
+
+// Both ways against the table typed from the description: every type's two
+// names, and lookups of every name in other cases plus near misses.
+TEST(qx_baseed_rendernames, names_and_lookups_match_the_reference_table) {
+  std::ostringstream in;
+  std::vector<std::string> lookups = {"GourMapAlpha", "gourmapalph", "PRXU", "m", "MT", "", "null", "nl ", "MAP"};
+  for (int32_t t = -1; t <= 36; ++t) in << "type " << t << "\n";
+  for (int32_t t = 0; t < 36; ++t) {
+    char name[512];
+    qx_baseed_getindexedrendername(t, name);
+    lookups.push_back(name);
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    lookups.push_back(upper);
+    qx_baseed_getindexedrendershortname(t, name);
+    lookups.push_back(name);
+  }
+  for (const std::string& l : lookups) in << "long " << l << "\nshort " << l << "\n";
+  bool ok = false;
+  std::ifstream file(qx_test_sourcepath("support/qx_rendernames.py"));
+  std::stringstream script;
+  script << file.rdbuf();
+  std::istringstream out(qx_test_python(script.str(), in.str(), &ok));
+  ASSERT_TRUE(ok) << out.str();
+  std::string line;
+  for (int32_t t = -1; t <= 36; ++t) {
+    std::getline(out, line);
+    char longname[512] = "x", shortname[512] = "x";
+    qx_baseed_getindexedrendername(t, longname);
+    qx_baseed_getindexedrendershortname(t, shortname);
+    std::string got = *longname ? std::string(longname) + " " + shortname : std::string("- -");
+    EXPECT_EQ(got, line) << t;
+    if (t < 0 || t > 35) EXPECT_STREQ(shortname, "") << t;
+  }
+  for (const std::string& l : lookups) {
+    std::getline(out, line);
+    EXPECT_EQ(std::to_string(qx_baseed_getrendernameindex(l.c_str())), line) << "long " << l;
+    std::getline(out, line);
+    EXPECT_EQ(std::to_string(qx_baseed_getrendershortnameindex(l.c_str())), line) << "short " << l;
+  }
+}
+
+TEST_F(qx_baseed_objects, render_selectors_list_in_type_order_and_answer_0_when_closed) {
+  play(0);
+  hooks.rows = {25};
+  EXPECT_EQ(qx_baseed_selectnamedrender(), 25);
+  EXPECT_EQ(hooks.titles[0], "Select shader");
+  EXPECT_EQ(hooks.lists[0].size(), 36u);
+  EXPECT_EQ(hooks.lists[0][12], "map");
+  EXPECT_EQ(qx_baseed_selectshortnamedrender(), 0) << "closed";
+  EXPECT_EQ(hooks.lists[1][35], "prxu");
+}
+
+TEST_F(qx_baseed_objects, shadow_insert_keeps_one_unnamed_shadow_at_the_last_point) {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->cursormode = 1;
+  s->cursorpos[0] = 1, s->cursorpos[1] = 2, s->cursorpos[2] = 3;
+  const place w = unitwindow(280, 112);
+  idle(2);
+  close(w);
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_insertshadow(level);
+  qx_base_setshadowcolor(level, 0, 10, 20, 30, 40);
+  s->cursorpos[0] = 4;
+  qx_baseed_insertshadow(level);
+  stop();
+  ASSERT_EQ(qx_base_getnbshadow(level), 1);
+  float p[3];
+  qx_base_getshadowpos(level, 0, &p[0], &p[1], &p[2]);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{4, 2, 3}));
+  int32_t c[4];
+  qx_base_getshadowcolor(level, 0, &c[0], &c[1], &c[2], &c[3]);
+  EXPECT_EQ(c[1], 20) << "the first shadow kept its settings";
+  // The delete lists "sector::object" until no choice.
+  qx_base_insertshadow(level, "hall", "pillar");
+  hooks.rows = {0};
+  play(0);
+  qx_baseed_deleteshadow(level);
+  EXPECT_EQ(hooks.lists[0], (std::vector<std::string>{"Null_sector::Null_obj3d", "hall::pillar"}));
+  EXPECT_EQ(hooks.titles[0], "Select shadow to delete");
+  ASSERT_EQ(qx_base_getnbshadow(level), 1);
+  char sector[512], object[512];
+  qx_base_getshadowname(level, 0, sector, object);
+  EXPECT_STREQ(object, "pillar");
+}
+
+TEST_F(qx_baseed_objects, shadow_dialog_gadgets_change_the_shadow) {
+  qx_base_insertshadow(level, "hall", "pillar");
+  qx_base_setshadowpos(level, 0, 10.7f, -20.5f, 3);
+  qx_base_setshadowrender(level, 0, 13);
+  struct gadgetcase {
+    const char* gadget;
+    int32_t ux, uy;
+    int32_t erase;
+    const char* text;
+    std::function<void()> prepare;
+    std::function<void()> check;
+  };
+  qx_tbase* b = level;
+  auto pos = [b] {
+    float p[3];
+    qx_base_getshadowpos(b, 0, &p[0], &p[1], &p[2]);
+    return std::vector<float>(p, p + 3);
+  };
+  auto names = [b] {
+    char sector[512], object[512];
+    qx_base_getshadowname(b, 0, sector, object);
+    return std::string(sector) + "::" + object;
+  };
+  const std::vector<gadgetcase> cases = {
+      {"Sectorname", 2, 2, 4, "room", {}, [&] { EXPECT_EQ(names(), "room::pillar"); }},
+      {"Obj3dname", 2, 15, 6, "lamp", {}, [&] { EXPECT_EQ(names(), "room::lamp"); }},
+      {"Materialname", 2, 28, 0, "soot", {},
+       [b] { EXPECT_STREQ(qx_base_getshadowmaterialname(b, 0), "soot"); }},
+      {"Posz (others shown truncated)", 2, 71, 1, "8", {},
+       [&] { EXPECT_EQ(pos(), (std::vector<float>{10, -20, 8})); }},
+      {"Angx clamped", 74, 47, 1, "9000", {},
+       [b] {
+         int32_t a[3];
+         qx_base_getshadowang(b, 0, &a[0], &a[1], &a[2]);
+         EXPECT_EQ(a[0], 8191);
+       }},
+      {"Render short name", 219, 59, 2, "gmh", {}, [b] { EXPECT_EQ(qx_base_getshadowrender(b, 0), 25); }},
+      {"Render name that matches none keeps the type", 219, 59, 3, "zz", {},
+       [b] { EXPECT_EQ(qx_base_getshadowrender(b, 0), 25); }},
+      {"Select render closed gives null", 188, 59, 0, nullptr, [] { hooks.rows = {-1}; },
+       [b] { EXPECT_EQ(qx_base_getshadowrender(b, 0), 0); }},
+      {"Precision", 219, 71, 1, "7", {}, [b] { EXPECT_EQ(qx_base_getshadowprecision(b, 0), 7.0f); }},
+      {"Zlimit", 219, 83, 4, "99", {}, [b] { EXPECT_EQ(qx_base_getshadowzlimit(b, 0), 99.0f); }},
+      {"Find floor from the shown x", 106, 100, 0, nullptr, [b] { qx_base_setshadowpos(b, 0, 10.7f, 0, 3); },
+       [&] {
+         EXPECT_EQ(pos()[0], 10);
+         EXPECT_NEAR(pos()[1], 100, 2);
+       }},
+      {"Goto camera", 55, 100, 0, nullptr, [b] { qx_base_setcamerapos(b, 5, 6, 7); },
+       [&] { EXPECT_EQ(pos(), (std::vector<float>{5, 6, 7})); }},
+  };
+  for (const gadgetcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.prepare) c.prepare();
+    const place w = unitwindow(280, 112);
+    idle(2);
+    click(w.gx(c.ux), w.gy(c.uy));
+    idle(2);
+    if (c.text) {
+      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
+      type(c.text);
+      idle(2);
+    }
+    close(w);
+    play();
+    qx_baseed_shadowproperty(level, 0);
+    stop();
+    c.check();
   }
 }
 

@@ -38,10 +38,13 @@ const char* const kDocumented =
     "installdisplay i display i uninstalldisplay i "
     "insertactor i deleteactor i copyactor i copymultipleactor i actorproperty i actoreditfield i "
     "insertlight i deletelight i lightproperty i optimizelight i scalelight i "
+    "insertshadow i deleteshadow i shadowproperty i "
     "printstatus i resetview i setfrontview i setleftview i settopview i changeview i getcursormode i "
     "setcursormode i move i rotate i pan i "
     "getnbfield i getindexedfield p "
-    "testworld3d i";
+    "testworld3d i "
+    "getrendershortnameindex i getindexedrendershortname i selectshortnamedrender i getrendernameindex i "
+    "getindexedrendername i selectnamedrender i";
 
 // The operations whose first argument is a required level or world (the
 // helper model's setter, which takes a scene, apart).
