@@ -286,6 +286,33 @@ int32_t qx_baseed_getrendershortnameindex(const char* name);
 int32_t qx_baseed_selectnamedrender();
 int32_t qx_baseed_selectshortnamedrender();
 
+// Models (qx_baseed_model.cpp). Each takes a model index, -1 asking
+// "Select model".
+// "New_model", then its dialog.
+void qx_baseed_newmodel(qx_tbase* level);
+// An index deletes that model and its actors; -1 lists (models in use
+// marked " (*)") and deletes until no choice.
+void qx_baseed_deletemodel(qx_tbase* level, int32_t index);
+void qx_baseed_modelproperty(qx_tbase* level, int32_t index);
+// The dialog on animation anim of the model (-1 asks "Select anim").
+void qx_baseed_modelanimproperty(qx_tbase* level, int32_t index, int32_t anim);
+// A new skin from a scene file (menus only: no script operation).
+void qx_baseed_insertskin(qx_tbase* level, int32_t index);
+void qx_baseed_deleteskin(qx_tbase* level, int32_t index);
+void qx_baseed_deleteskinlod(qx_tbase* level, int32_t index);
+// Scene files as new animations, each optionally grouped, until a step
+// stops.
+void qx_baseed_insertmodelanim(qx_tbase* level, int32_t index);
+void qx_baseed_replacemodelanim(qx_tbase* level, int32_t index);
+void qx_baseed_deletemodelanim(qx_tbase* level, int32_t index);
+void qx_baseed_renamemodelanim(qx_tbase* level, int32_t index);
+// The welds of every object of every level of the skin made (the depth of
+// "importer_skindepth") or deleted.
+void qx_baseed_weldmodelobject(qx_tbase* level, int32_t index);
+void qx_baseed_unweldmodelobject(qx_tbase* level, int32_t index);
+void qx_baseed_insertgroupanim(qx_tbase* level, int32_t index);
+void qx_baseed_deletegroupanim(qx_tbase* level, int32_t index);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -343,7 +370,12 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // event boxes
 #define QX_BASEED_EVENTBOX_GFUNCS(X)
 // models
-#define QX_BASEED_MODEL_GFUNCS(X)
+#define QX_BASEED_MODEL_GFUNCS(X)                                                                              \
+  X(qx_baseed_newmodel) X(qx_baseed_deletemodel) X(qx_baseed_deleteskin) X(qx_baseed_deleteskinlod)            \
+  X(qx_baseed_modelproperty) X(qx_baseed_modelanimproperty) X(qx_baseed_insertmodelanim)                       \
+  X(qx_baseed_replacemodelanim) X(qx_baseed_deletemodelanim) X(qx_baseed_renamemodelanim)                      \
+  X(qx_baseed_weldmodelobject) X(qx_baseed_unweldmodelobject) X(qx_baseed_insertgroupanim)                     \
+  X(qx_baseed_deletegroupanim)
 // views and interaction
 #define QX_BASEED_INTERACTION_GFUNCS(X)                                                                        \
   X(qx_baseed_printstatus) X(qx_baseed_resetview) X(qx_baseed_setfrontview) X(qx_baseed_setleftview)           \

@@ -21,7 +21,9 @@
 #include "qx_light.h"
 #include "qx_mem.h"
 #include "qx_model.h"
+#include "qx_obj3d.h"
 #include "qx_scn3d.h"
+#include "qx_skin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_test_dialog.h"
@@ -39,6 +41,7 @@ struct answers {
   std::deque<std::string> typed;   // the selector's text buffer on "Select"
   std::deque<int32_t> numbers;     // number dialogs; none left keeps the value
   std::deque<int32_t> requests;    // "Ok" 0 / "Cancel" -1
+  std::deque<std::string> strings; // text dialogs; none left keeps the text
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> lists;
   qx_tfield* edited = nullptr;     // what the field editor answers
@@ -83,6 +86,15 @@ int32_t requesthook() {
   int32_t a = hooks.requests.front();
   hooks.requests.pop_front();
   return a;
+}
+int32_t stringhook() {
+  hooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  char* text = static_cast<char*>(qx_plugin_callbackgetvoidparameter(1));
+  if (!hooks.strings.empty()) {
+    qx_str_copy(text, hooks.strings.front().c_str());
+    hooks.strings.pop_front();
+  }
+  return 0;
 }
 void* fieldhook() {
   hooks.fieldasked = true;
@@ -131,6 +143,7 @@ class qx_baseed_objects : public qx_test_dialog {
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_modifycb", modifyhook));
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", requesthook));
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_fieldcb", fieldhook));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_stringmodifycb", stringhook));
   }
   void TearDown() override {
     stop();
@@ -801,6 +814,205 @@ TEST_F(qx_baseed_objects, shadow_dialog_gadgets_change_the_shadow) {
     stop();
     c.check();
   }
+}
+
+}  // namespace
+
+// ---- Models, skins and animations ----
+
+namespace {
+
+// A skin of one box with three named clips on model m of the level.
+void giveskin(qx_tbase* level, int32_t m, int32_t levels = 1) {
+  qx_tmodel* model = qx_base_getindexedmodel(level, m);
+  model->skin = qx_skin_new();
+  qx_tscn3d* scene = qx_scn3d_new();
+  // Levels of detail come from objects named by level.
+  for (int32_t l = 0; l < levels; ++l)
+    qx_scn3d_createbox(scene, levels > 1 ? ("lvod" + std::to_string(l) + "_body").c_str() : "body", 0, -10, 0, 10,
+                       10, 10, 0, 2, 255, 200, 100, 50);
+  qx_skin_setscn3d(level->world, model->skin, scene);
+  for (const char* name : {"walk", "run", "jump"}) {
+    qx_tscn3d* clip = qx_scn3d_new();
+    qx_scn3d_createbox(clip, "body", 0, -10, 0, 10, 10, 10, 0, 2, 255, 200, 100, 50);
+    qx_tobj3d* o = qx_scn3d_getnamedobj3d(clip, "body");
+    for (int32_t j = 0; j < 2; ++j) {
+      qx_tquatern q{};
+      q.px = static_cast<float>(j), q.qw = 1.0f;
+      qx_obj3d_insertquaternanim(o, j, &q);
+    }
+    qx_skin_insertanim(model->skin, clip, name);
+    qx_scn3d_free(clip);
+  }
+}
+
+TEST_F(qx_baseed_objects, model_delete_marks_models_in_use_and_takes_their_actors) {
+  qx_base_insertmodel(level, "rock");
+  qx_base_insertactor(level, "t0", 1, 0, 0, 0, 0, 0, 0);
+  qx_base_insertactor(level, "r0", 2, 0, 0, 0, 0, 0, 0);
+  hooks.rows = {1};
+  play(0);
+  qx_baseed_deletemodel(level, -1);
+  EXPECT_EQ(hooks.lists[0], (std::vector<std::string>{"M", "tree (*)", "rock (*)"}));
+  EXPECT_EQ(hooks.lists[1], (std::vector<std::string>{"M", "rock (*)"}));
+  EXPECT_EQ(hooks.titles[0], "Select model to delete");
+  EXPECT_EQ(actornames(level), (std::vector<std::string>{"r0"}));
+  EXPECT_STREQ(qx_model_getname(qx_actor_getmodel(actor(0))), "rock") << "later models' actors keep theirs";
+  qx_baseed_deletemodel(level, 0);
+  EXPECT_EQ(qx_base_getnbmodel(level), 1);
+  qx_baseed_deletemodel(level, 5);
+  EXPECT_EQ(qx_base_getnbmodel(level), 1);
+}
+
+TEST_F(qx_baseed_objects, model_dialog_gadgets_change_the_model) {
+  qx_tmodel* m = qx_base_getindexedmodel(level, 0);
+  qx_model_setcolcylinder(m, 40.5f, 10.9f);
+  struct gadgetcase {
+    const char* gadget;
+    int32_t ux, uy;
+    int32_t erase;
+    const char* text;
+    std::function<void()> prepare;
+    std::function<void(qx_tmodel*)> check;
+  };
+  const std::vector<gadgetcase> cases = {
+      {"Name", 2, 2, 1, "golem", {}, [](qx_tmodel* m) { EXPECT_STREQ(qx_model_getname(m), "golem"); }},
+      {"Size (radius shown 10 is not written)", 2, 14, 2, "64", {},
+       [](qx_tmodel* m) {
+         float h, r;
+         qx_model_getcolcylinder(m, &h, &r);
+         EXPECT_EQ(h, 64.0f);
+         EXPECT_EQ(r, 10.9f);
+       }},
+      {"Radius clamped", 89, 14, 2, "99999", {},
+       [](qx_tmodel* m) {
+         float h, r;
+         qx_model_getcolcylinder(m, &h, &r);
+         EXPECT_EQ(r, 32768.0f);
+       }},
+      {"Envlight", 88, 26, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(qx_model_getdynamiclighttype(m), 1); }},
+      {"Envlight ticked again: static", 88, 26, 0, nullptr, {},
+       [](qx_tmodel* m) { EXPECT_EQ(qx_model_getdynamiclighttype(m), 0); }},
+      {"Fulllight", 239, 26, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(qx_model_getdynamiclighttype(m), 3); }},
+      {"Dynamic collision", 2, 46, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(m->flags, 2); }},
+      {"Mirror collision", 2, 36, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(m->flags, 3); }},
+      {"Edit field", 254, 43, 0, nullptr,
+       [] {
+         hooks.edited = qx_field_new();
+         qx_field_insertkey(hooks.edited, "mass", "5", "");
+       },
+       [](qx_tmodel* m) {
+         EXPECT_EQ(hooks.fieldtitle, "Model field");
+         EXPECT_EQ(qx_field_getnamedkeyint(m->field, "mass", 0), 5);
+       }},
+  };
+  for (const gadgetcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.prepare) c.prepare();
+    const place w = unitwindow(300, 55);
+    idle(2);
+    click(w.gx(c.ux), w.gy(c.uy));
+    idle(2);
+    if (c.text) {
+      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
+      type(c.text);
+      idle(2);
+    }
+    close(w);
+    play();
+    qx_baseed_modelproperty(level, 0);
+    stop();
+    c.check(qx_base_getindexedmodel(level, 0));
+  }
+}
+
+TEST_F(qx_baseed_objects, animation_commands_group_rename_and_delete) {
+  giveskin(level, 0);
+  qx_tmodel* m = qx_base_getindexedmodel(level, 0);
+  qx_tskin* skin = qx_model_getskin(m);
+  play(0);
+  // No groups yet: the name is asked by the text dialog; left empty,
+  // nothing is grouped.
+  qx_baseed_insertgroupanim(level, 0);
+  EXPECT_EQ(qx_model_getnbgroupanim(m), 0);
+  EXPECT_EQ(hooks.titles.back(), "Groupanim name");
+  hooks.strings = {"move"};
+  hooks.rows = {0};  // "walk"
+  qx_baseed_insertgroupanim(level, 0);
+  ASSERT_EQ(qx_model_getnbgroupanim(m), 1);
+  hooks.rows = {0, 1};  // group "move", anim "run"
+  qx_baseed_insertgroupanim(level, 0);
+  ASSERT_EQ(qx_model_getgroupanimnbanim(m, 0), 2);
+  EXPECT_EQ(qx_model_getgroupanimindexanim(m, 0, 1), 1);
+  // Delete from groups: the members listed by animation name.
+  hooks.rows = {0, 0, -1};
+  hooks.lists.clear();
+  qx_baseed_deletegroupanim(level, 0);
+  EXPECT_EQ(hooks.lists[1], (std::vector<std::string>{"walk", "run"}));
+  ASSERT_EQ(qx_model_getgroupanimnbanim(m, 0), 1);
+  EXPECT_EQ(qx_model_getgroupanimindexanim(m, 0, 0), 1);
+  // Rename: the dialog starts on the current name; nothing typed keeps it.
+  hooks.rows = {2};
+  qx_baseed_renamemodelanim(level, 0);
+  EXPECT_STREQ(qx_skin_getanimname(skin, 2), "jump");
+  hooks.rows = {2};
+  hooks.strings = {"leap"};
+  qx_baseed_renamemodelanim(level, 0);
+  EXPECT_STREQ(qx_skin_getanimname(skin, 2), "leap");
+  hooks.rows = {0, -1};
+  qx_baseed_deletemodelanim(level, 0);
+  EXPECT_EQ(qx_skin_getnbanim(skin), 2);
+  EXPECT_STREQ(qx_skin_getanimname(skin, 0), "run");
+  EXPECT_EQ(qx_model_getgroupanimindexanim(m, 0, 0), 0) << "the group follows the renumbering";
+}
+
+TEST_F(qx_baseed_objects, skin_lod_delete_moves_the_higher_levels_down) {
+  giveskin(level, 0, 3);
+  qx_tskin* skin = qx_model_getskin(qx_base_getindexedmodel(level, 0));
+  qx_tscn3d* top = qx_skin_getscn3d(skin, 2);
+  ASSERT_NE(top, nullptr);
+  play(0);
+  hooks.rows = {1};
+  qx_baseed_deleteskinlod(level, 0);
+  EXPECT_EQ(hooks.lists[0], (std::vector<std::string>{"Skin lod 0", "Skin lod 1", "Skin lod 2"}));
+  qx_baseed_deleteskinlod(level, 0);
+  EXPECT_EQ(hooks.lists[1], (std::vector<std::string>{"Skin lod 0", "Skin lod 1"}));
+  EXPECT_EQ(qx_skin_getscn3d(skin, 1), top) << "the former level 2 is level 1";
+  qx_baseed_deleteskin(level, 0);
+  EXPECT_EQ(qx_model_getskin(qx_base_getindexedmodel(level, 0)), nullptr);
+}
+
+TEST_F(qx_baseed_objects, animation_dialog_writes_name_and_blend_on_closing) {
+  giveskin(level, 0);
+  qx_tmodel* m = qx_base_getindexedmodel(level, 0);
+  qx_tskin* skin = qx_model_getskin(m);
+  qx_model_insertgroupanim(m, "move", 1);
+  const place w = unitwindow(260, 83);
+  idle(2);
+  click(w.gx(2), w.gy(2));
+  idle(2);
+  for (int i = 0; i < 3; ++i) key(14, 8);
+  type("sprint");
+  idle(2);
+  click(w.gx(2), w.gy(65));  // "Quarter blend"
+  idle(2);
+  click(w.gx(218), w.gy(58));  // "Blendanim": "jump"
+  idle(2);
+  whenpolled([skin] {
+    EXPECT_STREQ(qx_skin_getanimname(skin, 1), "run") << "the name waits for the closing";
+  });
+  click(w.gx(218), w.gy(45));  // "Groupanim", closed: leaves the group shown
+  idle(2);
+  click(w.gx(234), w.gy(71));  // "Close"
+  hooks.rows = {2, -1};
+  play();
+  qx_baseed_modelanimproperty(level, 0, 1);
+  stop();
+  EXPECT_STREQ(qx_skin_getanimname(skin, 1), "sprint");
+  EXPECT_EQ(qx_skin_getanimblend(skin, 1), 2);
+  EXPECT_EQ(qx_skin_getanimblendanim(skin, 1), 2);
+  EXPECT_EQ(qx_model_getnbgroupanim(m), 0) << "the emptied group is gone";
+  EXPECT_EQ(remaining(), 0);
 }
 
 }  // namespace
