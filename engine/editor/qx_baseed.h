@@ -313,6 +313,15 @@ void qx_baseed_unweldmodelobject(qx_tbase* level, int32_t index);
 void qx_baseed_insertgroupanim(qx_tbase* level, int32_t index);
 void qx_baseed_deletegroupanim(qx_tbase* level, int32_t index);
 
+// Level bitmaps (qx_baseed_bitmap.cpp).
+const char* qx_baseed_bitmapname(qx_tbase* level, int32_t index);
+// Images loaded with the image editor's load dialog until it gives none.
+void qx_baseed_insertbitmap(qx_tbase* level);
+void qx_baseed_deletebitmap(qx_tbase* level);
+// The "Material property" dialog on the material of bitmap index (-1 asks
+// "Select bitmap").
+void qx_baseed_editbitmap(qx_tbase* level, int32_t index);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -364,7 +373,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // static shadows
 #define QX_BASEED_SHADOW_GFUNCS(X) X(qx_baseed_insertshadow) X(qx_baseed_deleteshadow) X(qx_baseed_shadowproperty)
 // level bitmaps
-#define QX_BASEED_BITMAP_GFUNCS(X)
+#define QX_BASEED_BITMAP_GFUNCS(X) X(qx_baseed_insertbitmap) X(qx_baseed_deletebitmap) X(qx_baseed_editbitmap)
 // paths
 #define QX_BASEED_PATH_GFUNCS(X)
 // event boxes

@@ -14,6 +14,7 @@
 
 #include "qx_actor.h"
 #include "qx_base.h"
+#include "qx_bitmap.h"
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_field.h"
@@ -1013,6 +1014,59 @@ TEST_F(qx_baseed_objects, animation_dialog_writes_name_and_blend_on_closing) {
   EXPECT_EQ(qx_skin_getanimblendanim(skin, 1), 2);
   EXPECT_EQ(qx_model_getnbgroupanim(m), 0) << "the emptied group is gone";
   EXPECT_EQ(remaining(), 0);
+}
+
+}  // namespace
+
+// ---- Level bitmaps ----
+
+namespace {
+
+std::deque<std::string> filesanswered;
+int32_t filehook() {
+  hooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  std::string answer;
+  if (!filesanswered.empty()) answer = filesanswered.front(), filesanswered.pop_front();
+  qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), answer.c_str());
+  return 0;
+}
+
+TEST_F(qx_baseed_objects, bitmaps_load_until_cancel_replace_by_name_and_delete) {
+  qx_test_folder folder;
+  qx_test_hook files("qx_winbox_fileselectcb", filehook);
+  for (const char* name : {"a.lmd", "b.lmd", "c.lmd"}) {
+    qx_tbitmap* b = qx_bitmap_create(name, 4, 4, 8);
+    ASSERT_EQ(qx_bitmap_save(b, name), 0) << name;
+    qx_bitmap_free(b);
+  }
+  play(0);
+  filesanswered = {};
+  qx_baseed_insertbitmap(level);
+  EXPECT_EQ(qx_base_getnbbitmap(level), 0) << "the first load cancelled";
+  filesanswered = {"a.lmd", "b.lmd", "c.lmd"};
+  qx_baseed_insertbitmap(level);
+  ASSERT_EQ(qx_base_getnbbitmap(level), 3);
+  filesanswered = {"b.lmd"};
+  qx_baseed_insertbitmap(level);
+  EXPECT_EQ(qx_base_getnbbitmap(level), 3) << "a bitmap of the same name is replaced";
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < 3; ++i) names.emplace_back(qx_baseed_bitmapname(level, i));
+  hooks.rows = {0};
+  hooks.lists.clear();
+  qx_baseed_deletebitmap(level);
+  EXPECT_EQ(hooks.lists, (std::vector<std::vector<std::string>>{names, {names[1], names[2]}}));
+  EXPECT_EQ(qx_base_getnbbitmap(level), 2);
+  // Edit: an index equal to the count and a closed selector open nothing.
+  qx_baseed_editbitmap(level, 2);
+  qx_baseed_editbitmap(level, -1);
+  EXPECT_EQ(hooks.titles.back(), "Select bitmap");
+  stop();
+  const place w = unitwindow(200, 77);
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_editbitmap(level, 1);
+  EXPECT_LE(remaining(), 1) << "the material dialog opened and took the close";
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ const char* const kDocumented =
     "insertactor i deleteactor i copyactor i copymultipleactor i actorproperty i actoreditfield i "
     "insertlight i deletelight i lightproperty i optimizelight i scalelight i "
     "insertshadow i deleteshadow i shadowproperty i "
+    "insertbitmap i deletebitmap i editbitmap i "
     "newmodel i deletemodel i deleteskin i deleteskinlod i modelproperty i modelanimproperty i insertmodelanim i "
     "replacemodelanim i deletemodelanim i renamemodelanim i weldmodelobject i unweldmodelobject i "
     "insertgroupanim i deletegroupanim i "
