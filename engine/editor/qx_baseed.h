@@ -322,6 +322,21 @@ void qx_baseed_deletebitmap(qx_tbase* level);
 // "Select bitmap").
 void qx_baseed_editbitmap(qx_tbase* level, int32_t index);
 
+// Paths (qx_baseed_path.cpp). Insert and import enter the new path without
+// freeing any other, name it "New path" (speed 256) and open its dialog.
+const char* qx_baseed_pathname(qx_tbase* level, int32_t index);
+void qx_baseed_pathinsert(qx_tbase* level);
+void qx_baseed_pathimport(qx_tbase* level);
+void qx_baseed_pathdelete(qx_tbase* level, int32_t index);
+void qx_baseed_pathcopy(qx_tbase* level, int32_t index);
+void qx_baseed_pathproperty(qx_tbase* level, int32_t index);
+void qx_baseed_pathinsertkey(qx_tbase* level, int32_t index);
+// Keys deleted one after another while two or more are left.
+void qx_baseed_pathdeletekey(qx_tbase* level, int32_t index);
+void qx_baseed_pathkeyproperty(qx_tbase* level, int32_t index, int32_t key);
+// "Distance max" (50), then one tessellation pass.
+void qx_baseed_pathtessellate(qx_tbase* level, int32_t index);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -375,7 +390,10 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // level bitmaps
 #define QX_BASEED_BITMAP_GFUNCS(X) X(qx_baseed_insertbitmap) X(qx_baseed_deletebitmap) X(qx_baseed_editbitmap)
 // paths
-#define QX_BASEED_PATH_GFUNCS(X)
+#define QX_BASEED_PATH_GFUNCS(X)                                                                               \
+  X(qx_baseed_pathinsert) X(qx_baseed_pathimport) X(qx_baseed_pathdelete) X(qx_baseed_pathcopy)                \
+  X(qx_baseed_pathproperty) X(qx_baseed_pathinsertkey) X(qx_baseed_pathdeletekey) X(qx_baseed_pathkeyproperty) \
+  X(qx_baseed_pathtessellate)
 // event boxes
 #define QX_BASEED_EVENTBOX_GFUNCS(X)
 // models

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cctype>
 #include <deque>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_obj3d.h"
+#include "qx_path.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"
 #include "qx_str.h"
@@ -1067,6 +1069,204 @@ TEST_F(qx_baseed_objects, bitmaps_load_until_cancel_replace_by_name_and_delete) 
   play();
   qx_baseed_editbitmap(level, 1);
   EXPECT_LE(remaining(), 1) << "the material dialog opened and took the close";
+}
+
+}  // namespace
+
+// ---- Paths ----
+
+namespace {
+
+std::string keytext(qx_tpath* path) {
+  std::string out;
+  for (int32_t k = 0; k < qx_path_getnbkey(path); ++k) {
+    float p[3];
+    int32_t a[3];
+    qx_path_getkey(path, k, &p[0], &p[1], &p[2], &a[0], &a[1], &a[2]);
+    char text[200];
+    std::snprintf(text, sizeof text, "%s%.3f,%.3f,%.3f,%d,%d,%d", k ? " " : "", p[0], p[1], p[2], a[0], a[1], a[2]);
+    out += text;
+  }
+  return out;
+}
+
+qx_tpath* makepath(qx_tbase* level, const char* name, const std::vector<std::vector<float>>& keys) {
+  qx_tpath* path = qx_path_new();
+  qx_path_setname(path, name);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    qx_path_insertkey(path, static_cast<int32_t>(k));
+    const std::vector<float>& v = keys[k];
+    qx_path_setkey(path, static_cast<int32_t>(k), v[0], v[1], v[2], static_cast<int32_t>(v[3]),
+                   static_cast<int32_t>(v[4]), static_cast<int32_t>(v[5]));
+  }
+  qx_base_insertpath(level, path);
+  return path;
+}
+
+// Counts and averaged angles against the Python model, Cancel included.
+TEST_F(qx_baseed_objects, path_tessellation_matches_the_reference_model) {
+  struct tesscase {
+    const char* what;
+    std::deque<int32_t> distances;  // one dialog answer per pass; none: Cancel
+    int32_t passes;
+    std::vector<std::vector<float>> keys;
+  };
+  const tesscase cases[] = {
+      {"100 apart with 50: one key", {50}, 1, {{0, 0, 0, 8000, 100, 0}, {100, 0, 0, 100, 8000, 4}}},
+      {"99 apart: none", {50}, 1, {{0, 0, 0, 0, 0, 0}, {99, 0, 0, 0, 0, 0}}},
+      {"25: halves split again on later passes", {25, 25, 25}, 3, {{0, 0, 0, 0, 0, 0}, {0, 100, 0, 8191, 1, 7}}},
+      {"Cancel keeps 50", {}, 1, {{0, 0, 0, 10, 20, 30}, {0, 0, 100, 11, 21, 31}, {0, 0, 130, 0, 0, 0}}},
+      {"uneven three segments", {7, 7}, 2,
+       {{1.5f, -2.25f, 3, 1, 2, 3}, {40, 5, -9, 4000, 5000, 6000}, {41, 5, -9, 8191, 8191, 8191},
+        {-60, 12.5f, 80, 0, 0, 0}}},
+  };
+  std::ostringstream in;
+  for (const tesscase& c : cases) {
+    in << (c.distances.empty() ? 50 : c.distances.front()) << " " << c.passes;
+    for (const auto& k : c.keys)
+      for (float v : k) in << " " << v;
+    in << "\n";
+  }
+  bool ok = false;
+  std::ifstream file(qx_test_sourcepath("support/qx_pathtessellate.py"));
+  std::stringstream script;
+  script << file.rdbuf();
+  std::istringstream out(qx_test_python(script.str(), in.str(), &ok));
+  ASSERT_TRUE(ok) << out.str();
+  play(0);
+  for (const tesscase& c : cases) {
+    SCOPED_TRACE(c.what);
+    qx_tpath* path = makepath(level, c.what, c.keys);
+    int32_t index = qx_base_getnbpath(level) - 1;
+    std::string counts;
+    for (int32_t pass = 0; pass < c.passes; ++pass) {
+      if (pass < static_cast<int32_t>(c.distances.size())) hooks.numbers = {c.distances[pass]};
+      qx_baseed_pathtessellate(level, index);
+      counts += (pass ? " " : "") + std::to_string(qx_path_getnbkey(path));
+    }
+    std::string line;
+    std::getline(out, line);
+    EXPECT_EQ(counts + " | " + keytext(path), line);
+  }
+  EXPECT_EQ(hooks.titles.back(), "Distance max");
+}
+
+// A path of the user's without a name stays; the new one is the last.
+TEST_F(qx_baseed_objects, path_insert_frees_no_path_and_opens_on_the_new_one) {
+  makepath(level, "", {{1, 2, 3, 0, 0, 0}});
+  makepath(level, "New path", {{4, 5, 6, 0, 0, 0}});
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->cursormode = 1, s->cursorpos[0] = 7, s->cursorpos[1] = 8, s->cursorpos[2] = 9;
+  s->cameraang[0] = 100, s->cameraang[1] = 200, s->cameraang[2] = 300;
+  const place w = unitwindow(202, 49);
+  idle(2);
+  click(w.gx(2), w.gy(14));  // "Animation speed": shows 256
+  idle(2);
+  for (int i = 0; i < 3; ++i) key(14, 8);
+  type("77");
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_pathinsert(level);
+  stop();
+  ASSERT_EQ(qx_base_getnbpath(level), 3);
+  EXPECT_STREQ(qx_baseed_pathname(level, 0), "");
+  EXPECT_STREQ(qx_baseed_pathname(level, 1), "New path");
+  qx_tpath* added = qx_base_getindexedpath(level, 2);
+  EXPECT_STREQ(qx_path_getname(added), "New path");
+  EXPECT_EQ(keytext(added), "7.000,8.000,9.000,100,200,0");
+  EXPECT_EQ(qx_path_getanimationspeed(added), 77) << "the dialog opened on the new path";
+  EXPECT_EQ(keytext(qx_base_getindexedpath(level, 1)), "4.000,5.000,6.000,0,0,0") << "the earlier \"New path\" stays";
+}
+
+TEST_F(qx_baseed_objects, path_keys_insert_delete_and_list_in_key_order) {
+  std::vector<std::vector<float>> keys;
+  for (int32_t k = 0; k < 11; ++k) keys.push_back({static_cast<float>(k), 0, 0, 0, 0, 0});
+  qx_tpath* path = makepath(level, "A", keys);
+  qx_baseed_getstate()->cursormode = 1;
+  const place w = unitwindow(235, 67);
+  idle(2);
+  close(w);
+  play();
+  hooks.rows = {11};  // "Key last"
+  qx_baseed_pathinsertkey(level, 0);
+  stop();
+  ASSERT_EQ(qx_path_getnbkey(path), 12);
+  EXPECT_EQ(hooks.lists[0][9], "Key 9");
+  EXPECT_EQ(hooks.lists[0][10], "Key 10");
+  EXPECT_EQ(hooks.lists[0][11], "Key last");
+  EXPECT_EQ(hooks.titles[0], "Select path key to insert");
+  // Delete down to one key: the command ends by itself.
+  play(0);
+  hooks.rows = std::deque<int32_t>(11, 0);
+  qx_baseed_pathdeletekey(level, 0);
+  EXPECT_EQ(qx_path_getnbkey(path), 1);
+  EXPECT_TRUE(hooks.rows.empty());
+  hooks.titles.clear();
+  qx_baseed_pathdeletekey(level, 0);
+  EXPECT_TRUE(hooks.titles.empty()) << "one key: nothing asked";
+  // Copy appends a path of the same name; delete removes one.
+  qx_baseed_pathcopy(level, 0);
+  ASSERT_EQ(qx_base_getnbpath(level), 2);
+  EXPECT_STREQ(qx_baseed_pathname(level, 1), "A");
+  qx_baseed_pathcopy(level, 2);
+  qx_baseed_pathdelete(level, 2);
+  qx_baseed_pathdelete(level, 0);
+  EXPECT_EQ(qx_base_getnbpath(level), 1);
+}
+
+TEST_F(qx_baseed_objects, path_key_dialog_gadgets_write_the_whole_key) {
+  qx_tpath* path = makepath(level, "A", {{12.75f, -3.5f, 0.25f, 10, 20, 30}, {0, 0, 0, 0, 0, 0}});
+  struct gadgetcase {
+    const char* gadget;
+    int32_t ux, uy;
+    int32_t erase;
+    const char* text;
+    std::function<void()> prepare;
+    const char* expected;  // key 0 afterwards
+  };
+  qx_tbase* b = level;
+  const std::vector<gadgetcase> cases = {
+      {"Angx writes the truncated position", 108, 19, 2, "5", {}, "12.000,-3.000,0.000,5,20,30"},
+      {"Posy", 2, 31, 2, "-40", {}, "12.000,-40.000,0.000,5,20,30"},
+      {"Angz clamped", 108, 43, 2, "9999", {}, "12.000,-40.000,0.000,5,20,8191"},
+      {"Goto camera takes all three angles", 56, 55, 0, nullptr,
+       [b] {
+         qx_base_setcamerapos(b, 1, 2, 3);
+         qx_base_setcameraang(b, 4, 5, 6);
+       },
+       "1.000,2.000,3.000,4,5,6"},
+      {"Find floor (y checked apart)", 107, 55, 0, nullptr, {}, "1.000,floor,3.000,4,5,6"},
+  };
+  for (const gadgetcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.prepare) c.prepare();
+    const place w = unitwindow(235, 67);
+    idle(2);
+    click(w.gx(c.ux), w.gy(c.uy));
+    idle(2);
+    if (c.text) {
+      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
+      type(c.text);
+      idle(2);
+    }
+    close(w);
+    play();
+    qx_baseed_pathkeyproperty(level, 0, 0);
+    stop();
+    std::string got = keytext(path);
+    got = got.substr(0, got.find(' '));
+    float p[3];
+    int32_t a[3];
+    qx_path_getkey(path, 0, &p[0], &p[1], &p[2], &a[0], &a[1], &a[2]);
+    if (std::string(c.expected).find("floor") != std::string::npos) {
+      EXPECT_NEAR(p[1], 100, 2) << "on the room's floor";
+      char y[32];
+      std::snprintf(y, sizeof y, "%.3f", p[1]);
+      got.replace(got.find(y), std::strlen(y), "floor");
+    }
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ const char* const kDocumented =
     "insertlight i deletelight i lightproperty i optimizelight i scalelight i "
     "insertshadow i deleteshadow i shadowproperty i "
     "insertbitmap i deletebitmap i editbitmap i "
+    "pathinsert i pathimport i pathdelete i pathcopy i pathproperty i pathinsertkey i pathdeletekey i "
+    "pathkeyproperty i pathtessellate i "
     "newmodel i deletemodel i deleteskin i deleteskinlod i modelproperty i modelanimproperty i insertmodelanim i "
     "replacemodelanim i deletemodelanim i renamemodelanim i weldmodelobject i unweldmodelobject i "
     "insertgroupanim i deletegroupanim i "
