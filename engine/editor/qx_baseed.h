@@ -337,6 +337,13 @@ void qx_baseed_pathkeyproperty(qx_tbase* level, int32_t index, int32_t key);
 // "Distance max" (50), then one tessellation pass.
 void qx_baseed_pathtessellate(qx_tbase* level, int32_t index);
 
+// Event boxes (qx_baseed_eventbox.cpp); delete acts once per call.
+const char* qx_baseed_eventboxname(qx_tbase* level, int32_t index);
+void qx_baseed_eventboxinsert(qx_tbase* level);
+void qx_baseed_eventboxdelete(qx_tbase* level, int32_t index);
+void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index);
+void qx_baseed_eventboxcopy(qx_tbase* level, int32_t index);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -395,7 +402,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_pathproperty) X(qx_baseed_pathinsertkey) X(qx_baseed_pathdeletekey) X(qx_baseed_pathkeyproperty) \
   X(qx_baseed_pathtessellate)
 // event boxes
-#define QX_BASEED_EVENTBOX_GFUNCS(X)
+#define QX_BASEED_EVENTBOX_GFUNCS(X)                                                                           \
+  X(qx_baseed_eventboxinsert) X(qx_baseed_eventboxdelete) X(qx_baseed_eventboxproperty) X(qx_baseed_eventboxcopy)
 // models
 #define QX_BASEED_MODEL_GFUNCS(X)                                                                              \
   X(qx_baseed_newmodel) X(qx_baseed_deletemodel) X(qx_baseed_deleteskin) X(qx_baseed_deleteskinlod)            \

@@ -223,10 +223,11 @@ void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t ma
     int32_t dx = qx_mouse_getdeltax(), dy = qx_mouse_getdeltay();
     if (qx_mouse_getmiddlebutton()) {
       dragging = true;
-      if (axis >= 0 && object) {
+      int32_t dragged = p->single ? 0 : axis;
+      if (dragged >= 0 && object) {
         float v[3];
         p->get(object, v);
-        v[axis] += static_cast<float>(dx);
+        v[dragged] += static_cast<float>(dx);
         p->set(object, v);
       }
     } else {

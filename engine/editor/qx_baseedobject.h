@@ -36,6 +36,9 @@ struct qx_baseedplacement {
   // held in floats).
   void (*get)(void* object, float* value);
   void (*set)(void* object, const float* value);
+  // Set: every frame of the middle button drags value 0, whatever the axis
+  // state (a sphere's one radius).
+  bool single = false;
 };
 // The interactive placement mode over the level until Escape; mask allows
 // the x, y and z axes (bits 1, 2, 4). Returns the object fetched again.

@@ -18,6 +18,7 @@
 #include "qx_bitmap.h"
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
+#include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
 #include "qx_light.h"
@@ -1266,6 +1267,116 @@ TEST_F(qx_baseed_objects, path_key_dialog_gadgets_write_the_whole_key) {
       got.replace(got.find(y), std::strlen(y), "floor");
     }
     EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace
+
+// ---- Event boxes ----
+
+namespace {
+
+qx_teventbox* boxat(qx_tbase* level, int32_t i) { return qx_base_getindexedeventbox(level, i); }
+
+TEST_F(qx_baseed_objects, eventbox_insert_copy_and_delete) {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->cursormode = 1, s->cursorpos[0] = 3, s->cursorpos[1] = 4, s->cursorpos[2] = 5;
+  const place w = unitwindow(305, 67);
+  idle(2);
+  close(w);
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_eventboxinsert(level);
+  ASSERT_EQ(qx_base_getnbeventbox(level), 1);
+  qx_teventbox* b = boxat(level, 0);
+  EXPECT_STREQ(qx_eventbox_getname(b), "No_name");
+  float p[3];
+  qx_eventbox_getfirstpos(b, &p[0], &p[1], &p[2]);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{3, 4, 5}));
+  qx_eventbox_getsize(b, &p[0], &p[1], &p[2]);
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{100, 100, 100}));
+  EXPECT_EQ(qx_eventbox_gettype(b), 0);
+  qx_eventbox_setname(b, "door");
+  s->cursorpos[0] = 30;
+  qx_baseed_eventboxcopy(level, 0);
+  stop();
+  ASSERT_EQ(qx_base_getnbeventbox(level), 2);
+  EXPECT_STREQ(qx_eventbox_getname(boxat(level, 1)), "door");
+  qx_eventbox_getfirstpos(boxat(level, 1), &p[0], &p[1], &p[2]);
+  EXPECT_EQ(p[0], 30);
+  EXPECT_LE(remaining(), 1) << "both dialogs opened";
+  play(0);
+  hooks.rows = {1, 0};
+  qx_baseed_eventboxdelete(level, -1);
+  EXPECT_EQ(qx_base_getnbeventbox(level), 1) << "one deletion per call";
+  EXPECT_EQ(hooks.titles.back(), "Select eventbox");
+  qx_baseed_eventboxdelete(level, 1);
+  EXPECT_EQ(qx_base_getnbeventbox(level), 1);
+}
+
+TEST_F(qx_baseed_objects, eventbox_dialog_gadgets_change_the_box) {
+  qx_teventbox* made = qx_eventbox_new();
+  qx_base_inserteventbox(level, made);
+  qx_eventbox_setfirstpos(made, 1.5f, 2.5f, -3.5f);
+  qx_eventbox_setsize(made, 10, 12.9f, 14);
+  struct gadgetcase {
+    const char* gadget;
+    int32_t ux, uy;
+    int32_t erase;
+    const char* text;
+    std::function<void()> prepare;
+    std::function<void(qx_teventbox*)> check;
+  };
+  auto three = [](void (*get)(qx_teventbox*, float*, float*, float*), qx_teventbox* b) {
+    float v[3];
+    get(b, &v[0], &v[1], &v[2]);
+    return std::vector<float>(v, v + 3);
+  };
+  auto angles = [](qx_teventbox* b) {
+    int32_t a[3];
+    qx_eventbox_getang(b, &a[0], &a[1], &a[2]);
+    return std::vector<int32_t>(a, a + 3);
+  };
+  const std::vector<gadgetcase> cases = {
+      {"Name", 2, 2, 7, "gate", {}, [](qx_teventbox* b) { EXPECT_STREQ(qx_eventbox_getname(b), "gate"); }},
+      {"Posy drops the other fractions", 2, 31, 1, "7", {},
+       [&](qx_teventbox* b) { EXPECT_EQ(three(qx_eventbox_getfirstpos, b), (std::vector<float>{1, 7, -3})); }},
+      {"Sizex writes the shown 12", 79, 19, 2, "20", {},
+       [&](qx_teventbox* b) { EXPECT_EQ(three(qx_eventbox_getsize, b), (std::vector<float>{20, 12, 14})); }},
+      {"Angx keeps -5000", 130, 19, 1, "-5000", {},
+       [&](qx_teventbox* b) { EXPECT_EQ(angles(b), (std::vector<int32_t>{-5000, 0, 0})); }},
+      {"Angz clamped to 8192", 130, 43, 1, "9000", {},
+       [&](qx_teventbox* b) { EXPECT_EQ(angles(b), (std::vector<int32_t>{-5000, 0, 8192})); }},
+      {"Sphere", 259, 29, 0, nullptr, {}, [](qx_teventbox* b) { EXPECT_EQ(qx_eventbox_gettype(b), 1); }},
+      {"Sphere again: cube", 259, 29, 0, nullptr, {}, [](qx_teventbox* b) { EXPECT_EQ(qx_eventbox_gettype(b), 0); }},
+      {"Edit field left empty: none", 259, 42, 0, nullptr, {},
+       [](qx_teventbox* b) {
+         EXPECT_EQ(hooks.fieldtitle, "Eventbox field");
+         EXPECT_EQ(qx_eventbox_getfield(b), nullptr);
+       }},
+      {"Goto camera", 79, 55, 0, nullptr, [this] { qx_base_setcamerapos(level, 5, 6, 7); },
+       [&](qx_teventbox* b) { EXPECT_EQ(three(qx_eventbox_getfirstpos, b), (std::vector<float>{5, 6, 7})); }},
+      {"Find floor", 130, 55, 0, nullptr, {},
+       [&](qx_teventbox* b) { EXPECT_NEAR(three(qx_eventbox_getfirstpos, b)[1], 100, 2); }},
+  };
+  for (const gadgetcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.prepare) c.prepare();
+    const place w = unitwindow(305, 67);
+    idle(2);
+    click(w.gx(c.ux), w.gy(c.uy));
+    idle(2);
+    if (c.text) {
+      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
+      type(c.text);
+      idle(2);
+    }
+    close(w);
+    play();
+    qx_baseed_eventboxproperty(level, 0);
+    stop();
+    c.check(boxat(level, 0));
   }
 }
 

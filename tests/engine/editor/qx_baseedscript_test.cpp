@@ -42,6 +42,7 @@ const char* const kDocumented =
     "insertbitmap i deletebitmap i editbitmap i "
     "pathinsert i pathimport i pathdelete i pathcopy i pathproperty i pathinsertkey i pathdeletekey i "
     "pathkeyproperty i pathtessellate i "
+    "eventboxinsert i eventboxdelete i eventboxproperty i eventboxcopy i "
     "newmodel i deletemodel i deleteskin i deleteskinlod i modelproperty i modelanimproperty i insertmodelanim i "
     "replacemodelanim i deletemodelanim i renamemodelanim i weldmodelobject i unweldmodelobject i "
     "insertgroupanim i deletegroupanim i "
