@@ -337,6 +337,20 @@ void qx_baseed_pathkeyproperty(qx_tbase* level, int32_t index, int32_t key);
 // "Distance max" (50), then one tessellation pass.
 void qx_baseed_pathtessellate(qx_tbase* level, int32_t index);
 
+// Level-wide commands (qx_baseed_levelfield.cpp). The optimisations and
+// the texture reload stop on Cancel or when no file is chosen.
+// "Base field" on the level's field; one left empty is dropped.
+void qx_baseed_editbasefield(qx_tbase* level);
+// The level's field replaced by a copy of the chosen template's keys.
+void qx_baseed_importbasefield(qx_tbase* level);
+void qx_baseed_insertworld3d(qx_tbase* level);
+// The stored program dropped, then the chosen packed program stored.
+void qx_baseed_insertkez(qx_tbase* level);
+void qx_baseed_loadhelpermodel();
+void qx_baseed_importtexture(qx_tbase* level);
+void qx_baseed_optimizeanim(qx_tbase* level);
+void qx_baseed_optimizetexture(qx_tbase* level);
+
 // Event boxes (qx_baseed_eventbox.cpp); delete acts once per call.
 const char* qx_baseed_eventboxname(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxinsert(qx_tbase* level);
@@ -371,7 +385,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // 3D cursor
 #define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
-#define QX_BASEED_LEVELFIELD_GFUNCS(X)
+#define QX_BASEED_LEVELFIELD_GFUNCS(X) X(qx_baseed_editbasefield) X(qx_baseed_importbasefield)
 // leaving
 #define QX_BASEED_LEAVING_GFUNCS(X)
 // editor state
@@ -379,7 +393,9 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_seteditmode) X(qx_baseed_geteditmode) X(qx_baseed_getptrscn3d) X(qx_baseed_setptrscn3d)          \
   X(qx_baseed_getptrworld3d) X(qx_baseed_setptrworld3d) X(qx_baseed_getptrbase) X(qx_baseed_setptrbase)
 // level contents
-#define QX_BASEED_LEVELCONTENTS_GFUNCS(X) X(qx_baseed_gethelpermodel) X(qx_baseed_sethelpermodel)
+#define QX_BASEED_LEVELCONTENTS_GFUNCS(X)                                                                      \
+  X(qx_baseed_insertworld3d) X(qx_baseed_insertkez) X(qx_baseed_loadhelpermodel) X(qx_baseed_gethelpermodel)   \
+  X(qx_baseed_sethelpermodel) X(qx_baseed_importtexture) X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
 // camera and test runs
 #define QX_BASEED_CAMERA_GFUNCS(X) X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_test)
 // 3D view

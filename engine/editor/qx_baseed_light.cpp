@@ -42,9 +42,10 @@ void qx_baseed_deletelight(qx_tbase* level) {
 
 void qx_baseed_optimizelight(qx_tbase* level) {
   if (!level) return;
+  // Merged lights cannot be split again: Cancel merges nothing.
   int32_t n = 10, a = 2;
-  qx_winbox_modify("Max lights", &n, 1, 65536, -1, -1);
-  qx_winbox_modify("Attenuation", &a, 1, 8, -1, -1);
+  if (qx_winbox_modifyclosed("Max lights", &n, 1, 65536, -1, -1) != 0) return;
+  if (qx_winbox_modifyclosed("Attenuation", &a, 1, 8, -1, -1) != 0) return;
   qx_base_optimizelight(level, n, static_cast<float>(a));
 }
 

@@ -76,12 +76,15 @@ int32_t selecthook() {
   hooks.rows.pop_front();
   return row;
 }
+// A number dialog answered kCancel closes with "Cancel", the value kept.
+constexpr int32_t kCancel = INT32_MIN;
 int32_t modifyhook() {
   hooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-  if (!hooks.numbers.empty()) {
-    qx_plugin_callbacksetintparameter(1, hooks.numbers.front());
-    hooks.numbers.pop_front();
-  }
+  if (hooks.numbers.empty()) return 0;
+  int32_t n = hooks.numbers.front();
+  hooks.numbers.pop_front();
+  if (n == kCancel) return -1;
+  qx_plugin_callbacksetintparameter(1, n);
   return 0;
 }
 int32_t requesthook() {
@@ -566,7 +569,7 @@ TEST_F(qx_baseed_objects, light_commands_insert_delete_merge_and_scale) {
     float radius;
   };
   const scalecase scales[] = {{"50 halves", {50}, 500}, {"100000 times 1000", {100000}, 500000},
-                              {"cancel keeps 100", {}, 500000}};
+                              {"cancel keeps 100", {kCancel}, 500000}};
   play(0);
   for (const scalecase& c : scales) {
     SCOPED_TRACE(c.what);
@@ -584,7 +587,13 @@ TEST_F(qx_baseed_objects, light_commands_insert_delete_merge_and_scale) {
   qx_light_setcolor(lightat(level, 4), 0, 0, 0);
   qx_base_insertlight(level, "none");
   qx_light_setradius(lightat(level, 5), 0);
-  hooks.numbers = {1};  // attenuation cancelled: 2
+  // Cancel in either dialog merges nothing.
+  for (std::deque<int32_t> answers : {std::deque<int32_t>{kCancel}, std::deque<int32_t>{1, kCancel}}) {
+    hooks.numbers = answers;
+    qx_baseed_optimizelight(level);
+    EXPECT_EQ(qx_base_getnblight(level), 6);
+  }
+  hooks.numbers = {1};  // attenuation left at 2
   hooks.titles.clear();
   qx_baseed_optimizelight(level);
   EXPECT_EQ(hooks.titles, (std::vector<std::string>{"Max lights", "Attenuation"}));
@@ -1378,6 +1387,79 @@ TEST_F(qx_baseed_objects, eventbox_dialog_gadgets_change_the_box) {
     stop();
     c.check(boxat(level, 0));
   }
+}
+
+}  // namespace
+
+// ---- Level-wide commands ----
+
+namespace {
+
+TEST_F(qx_baseed_objects, level_field_edit_and_import_from_a_template) {
+  qx_test_hook files("qx_winbox_fileselectcb", filehook);
+  play(0);
+  qx_baseed_editbasefield(level);
+  EXPECT_EQ(hooks.fieldtitle, "Base field");
+  EXPECT_EQ(qx_base_getfield(level), nullptr) << "left empty: no field";
+  qx_tfield* templates[2] = {qx_field_new(), qx_field_new()};
+  qx_field_insertkey(templates[0], "baseed_field", "door", "");
+  qx_field_insertkey(templates[0], "locked", "1", "check");
+  qx_field_insertkey(templates[1], "other", "2", "");
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->nbfield = 2, s->field = templates;
+  qx_tfield* old = qx_field_new();
+  qx_field_insertkey(old, "gone", "1", "");
+  qx_base_setfield(level, old);
+  hooks.rows = {-1, 0};
+  qx_baseed_importbasefield(level);
+  EXPECT_EQ(qx_base_getfield(level), old) << "closed selector";
+  qx_baseed_importbasefield(level);
+  EXPECT_EQ(hooks.lists.back(), (std::vector<std::string>{"door", ""}));
+  qx_tfield* f = qx_base_getfield(level);
+  ASSERT_EQ(qx_field_getnbkey(f), 2);
+  EXPECT_STREQ(qx_field_getindexedkeyname(f, 1), "locked");
+  EXPECT_STREQ(qx_field_getindexedkeycontrol(f, 1), "check");
+  EXPECT_EQ(qx_field_getnamedkeyvalue(f, "gone"), nullptr);
+  s->nbfield = 0, s->field = nullptr;
+  for (qx_tfield* t : templates) qx_field_free(t);
+}
+
+// Cancel stops the optimisations that lose data; the texture reload stops
+// without a file; the packed program is dropped first, then read.
+TEST_F(qx_baseed_objects, level_contents_commands_stop_on_cancel) {
+  qx_test_folder folder;
+  qx_test_hook files("qx_winbox_fileselectcb", filehook);
+  play(0);
+  hooks.numbers = {kCancel};
+  qx_baseed_optimizeanim(level);
+  EXPECT_EQ(hooks.titles.back(), "Minimun frames to optimize");
+  hooks.rows = {4};
+  hooks.numbers = {kCancel};
+  qx_baseed_optimizetexture(level);
+  EXPECT_EQ(hooks.lists.back().size(), 7u);
+  EXPECT_EQ(hooks.lists.back()[4], "Texture size optimization = 128");
+  EXPECT_EQ(hooks.titles.back(), "Number of colors");
+  std::vector<std::string> said = qx_test_console([&] {
+    filesanswered = {};
+    qx_baseed_importtexture(level);
+  });
+  EXPECT_TRUE(said.empty()) << "no file chosen: nothing reloaded, nothing said";
+  qx_test_writefile("prog.kez", qx_test_bytes("packed program bytes"));
+  filesanswered = {"prog.kez"};
+  qx_baseed_insertkez(level);
+  int32_t size = 0;
+  void* program = nullptr;
+  qx_base_getkez(level, &size, &program);
+  ASSERT_EQ(size, 20);
+  EXPECT_EQ(std::string(static_cast<char*>(program), 20), "packed program bytes");
+  filesanswered = {"missing.kez"};
+  qx_baseed_insertkez(level);
+  qx_base_getkez(level, &size, &program);
+  EXPECT_EQ(size, 0) << "the old program was dropped first";
+  EXPECT_EQ(program, nullptr);
+  filesanswered = {};
+  qx_baseed_loadhelpermodel();
+  EXPECT_EQ(qx_baseed_gethelpermodel(), nullptr);
 }
 
 }  // namespace
