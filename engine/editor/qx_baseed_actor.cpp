@@ -1,11 +1,10 @@
 // qx_baseed_actor: the actor commands of the level editor: insert, delete,
 // copy, scatter, field editing and the "Actor property" dialog.
-#include "qx_baseed.h"
-
 #include <cstdint>
 
 #include "qx_actor.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_field.h"
 #include "qx_model.h"

@@ -1,8 +1,7 @@
 // qx_baseed_bitmap: the level's bitmaps: images loaded into it, deleted, and
 // the material dialog on the one that holds a bitmap.
-#include "qx_baseed.h"
-
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_limnar.h"
 #include "qx_material3d.h"

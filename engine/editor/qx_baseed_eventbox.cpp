@@ -1,10 +1,9 @@
 // qx_baseed_eventbox: the event box commands of the level editor: insert,
 // copy, delete and the "Eventbox property" dialog.
-#include "qx_baseed.h"
-
 #include <initializer_list>
 
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
@@ -16,7 +15,8 @@
 namespace {
 
 int32_t choosebox(qx_tbase* level, int32_t index) {
-  if (index == -1) index = qx_baseed_choose("Select eventbox", qx_base_getnbeventbox(level), qx_baseed_eventboxname, level);
+  if (index == -1)
+    index = qx_baseed_choose("Select eventbox", qx_base_getnbeventbox(level), qx_baseed_eventboxname, level);
   return index;
 }
 
@@ -142,8 +142,7 @@ void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index) {
       }
     for (const char* g : sizes)
       if (qx_winbox_windowtestressource(w, g))
-        qx_eventbox_setsize(b, static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])),
-            changed();
+        qx_eventbox_setsize(b, static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2])), changed();
     for (const char* g : angles)
       if (qx_winbox_windowtestressource(w, g)) qx_eventbox_setang(b, a[0], a[1], a[2]), changed();
     for (const char* g : {"Cube", "Sphere"})
@@ -156,8 +155,10 @@ void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index) {
     }
     if (qx_winbox_windowtestressource(w, "Move")) mode(getpos, setpos, false);
     if (b && qx_winbox_windowtestressource(w, "Size")) {
-      if (qx_eventbox_gettype(b) == 1) mode(getradius, setradius, true);
-      else mode(getsize, setsize, false);
+      if (qx_eventbox_gettype(b) == 1)
+        mode(getradius, setradius, true);
+      else
+        mode(getsize, setsize, false);
     }
     if (b && qx_winbox_windowtestressource(w, "Rotate")) mode(getang, setang, false);
     if (!b) break;
@@ -169,13 +170,17 @@ void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index) {
     if (qx_winbox_windowtestressource(w, "Find floor")) {
       float from[3], hit[3];
       qx_eventbox_getfirstpos(b, &from[0], &from[1], &from[2]);
-      if (qx_baseed_findfloor(level, from, hit)) place(hit);
-      else changed();
+      if (qx_baseed_findfloor(level, from, hit))
+        place(hit);
+      else
+        changed();
     }
     if (qx_winbox_windowtestressource(w, "Cursor cast")) {
       float hit[3];
-      if (qx_baseed_cursorcast(level, hit)) place(hit);
-      else changed();
+      if (qx_baseed_cursorcast(level, hit))
+        place(hit);
+      else
+        changed();
     }
     if (qx_winbox_windowtestressource(w, "Locate")) {
       qx_eventbox_getfirstpos(b, &f[0], &f[1], &f[2]);

@@ -2,11 +2,10 @@
 // import from a template), a world or a packed program put into the level,
 // the helper model, texture reload and the animation and texture
 // optimisations.
-#include "qx_baseed.h"
-
 #include <cstdio>
 
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_mem.h"
@@ -64,8 +63,10 @@ void qx_baseed_insertkez(qx_tbase* level) {
   qx_file_open(path, &handle, QX_FILE_READ);
   if (handle < 0) return;
   void* bytes = qx_mem_tryalloc(static_cast<uint32_t>(size), __FILE__, __LINE__);
-  if (bytes && qx_file_read(handle, bytes, size) == size) qx_base_setkez(level, size, bytes);
-  else if (bytes) qx_mem_dealloc(bytes, __FILE__, __LINE__);
+  if (bytes && qx_file_read(handle, bytes, size) == size)
+    qx_base_setkez(level, size, bytes);
+  else if (bytes)
+    qx_mem_dealloc(bytes, __FILE__, __LINE__);
   qx_file_close(handle);
 }
 

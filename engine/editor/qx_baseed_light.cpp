@@ -1,11 +1,10 @@
 // qx_baseed_light: the light commands of the level editor: insert at the
 // camera, delete, merge, scale and the "Light property" dialog.
-#include "qx_baseed.h"
-
 #include <initializer_list>
 
 #include "qx_actor.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_keyboard.h"
 #include "qx_light.h"
@@ -111,8 +110,7 @@ void qx_baseed_lightproperty(qx_tbase* level, int32_t index) {
         p[i] = static_cast<float>(pos[i]);
         place(p);
       }
-    if (qx_winbox_windowtestressource(w, "Radius"))
-      qx_light_setradius(light, static_cast<float>(radius)), changed();
+    if (qx_winbox_windowtestressource(w, "Radius")) qx_light_setradius(light, static_cast<float>(radius)), changed();
     if (qx_winbox_windowtestressource(w, "Color")) qx_light_setcolor(light, red, green, blue), changed();
     for (const char* box : {"Disabled", "Project to world", "Project to actor", "Project shadow"})
       if (qx_winbox_windowtestressource(w, box)) light->flags = flags, changed();

@@ -1,14 +1,12 @@
 // qx_baseed_model: the model commands of the level editor: new, delete,
 // skins and their levels of detail, animations and group animations, welds,
 // and the "Model property" and "Animation property" dialogs.
-#include "qx_baseed.h"
-
-#include <initializer_list>
-
 #include <cstdio>
+#include <initializer_list>
 
 #include "qx_actor.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
@@ -310,8 +308,10 @@ void qx_baseed_modelanimproperty(qx_tbase* level, int32_t index, int32_t anim) {
     if (qx_winbox_windowtestressource(w, "Groupanim")) {
       char group[512];
       askgroup(model, "", group);
-      if (group[0]) qx_model_insertgroupanim(model, group, anim);
-      else qx_model_deletegroupanim(model, groupname, anim);
+      if (group[0])
+        qx_model_insertgroupanim(model, group, anim);
+      else
+        qx_model_deletegroupanim(model, groupname, anim);
     }
     if (qx_winbox_windowtestressource(w, "Blendanim"))
       qx_skin_setanimblendanim(skin, anim, chooseanim(skin, "Select blend anim"));
@@ -319,7 +319,8 @@ void qx_baseed_modelanimproperty(qx_tbase* level, int32_t index, int32_t anim) {
     qx_str_copy(groupname, "No groupanim assigned");
     for (int32_t g = 0, n = qx_model_getnbgroupanim(model); g < n; ++g)
       for (int32_t j = 0, m = qx_model_getgroupanimnbanim(model, g); j < m; ++j)
-        if (qx_model_getgroupanimindexanim(model, g, j) == anim) qx_str_copy(groupname, qx_model_getgroupanimname(model, g));
+        if (qx_model_getgroupanimindexanim(model, g, j) == anim)
+          qx_str_copy(groupname, qx_model_getgroupanimname(model, g));
     int32_t b = qx_skin_getanimblendanim(skin, anim);
     qx_str_copy(blendname, b == -1 ? "No forced blend animation assigned" : qx_skin_getanimname(skin, b));
     if (!qx_baseed_dialogwait(w)) break;

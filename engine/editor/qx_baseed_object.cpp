@@ -2,12 +2,11 @@
 // an object by name, the standard placement actions (camera, floor, casts),
 // the placement point of new objects, new actor names, the property dialog
 // skeleton and the interactive placement mode.
-#include "qx_baseed.h"
-
 #include <cstdio>
 
 #include "qx_actor.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_baseedwork.h"
 #include "qx_driver.h"
@@ -30,8 +29,7 @@ enum { kEscape = 27 };
 // contact in hit.
 int32_t sweep(qx_tbase* level, const float* q, float ex, float ey, float ez, float* hit) {
   float nx = 0, ny = 0, nz = 0;
-  if (!qx_world3d_testcol3dcylinder(qx_base_getworld3d(level), 0, q[0], q[1], q[2], 1.0f, &ex, &ey, &ez, &nx, &ny,
-                                    &nz))
+  if (!qx_world3d_testcol3dcylinder(qx_base_getworld3d(level), 0, q[0], q[1], q[2], 1.0f, &ex, &ey, &ez, &nx, &ny, &nz))
     return 0;
   hit[0] = ex, hit[1] = ey, hit[2] = ez;
   return 1;
@@ -41,8 +39,7 @@ int32_t sweep(qx_tbase* level, const float* q, float ex, float ey, float ez, flo
 
 // ---- Choosing an object ----
 
-int32_t qx_baseed_choose(const char* title, int32_t count, const char* (*name)(qx_tbase*, int32_t),
-                         qx_tbase* level) {
+int32_t qx_baseed_choose(const char* title, int32_t count, const char* (*name)(qx_tbase*, int32_t), qx_tbase* level) {
   for (int32_t i = 0; i < count; ++i) qx_winbox_addselect(0, name(level, i), 0);
   return qx_winbox_select(title, nullptr, nullptr, -1, -1, 1);
 }
@@ -180,8 +177,7 @@ void qx_baseed_dialogposinputs(qx_twbwindow* window, int32_t x, int32_t y, int32
 }
 void qx_baseed_dialoganginputs(qx_twbwindow* window, int32_t x, int32_t y, int32_t* ang) {
   for (int i = 0; i < 3; ++i)
-    qx_winbox_windowcreateintinputressource(window, kangnames[i], kangnames[i], x, y + 12 * i, 5, 0, 8191, &ang[i],
-                                            0);
+    qx_winbox_windowcreateintinputressource(window, kangnames[i], kangnames[i], x, y + 12 * i, 5, 0, 8191, &ang[i], 0);
 }
 void qx_baseed_dialogmoveboxes(qx_twbwindow* window, int32_t x, int32_t y, int32_t* mask) {
   for (int i = 0; i < 3; ++i)

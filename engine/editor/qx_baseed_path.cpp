@@ -1,11 +1,10 @@
 // qx_baseed_path: the path commands of the level editor: insert, import
 // from a scene's camera track, delete, copy, tessellate, keys, and the
 // "Path property" and "Path key property" dialogs.
-#include "qx_baseed.h"
-
 #include <cstdio>
 
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_keyboard.h"
 #include "qx_path.h"
@@ -66,7 +65,9 @@ void* fetchref(qx_tbase* level, int32_t index) {
   ref = {level, index, ref.key};
   return &ref;
 }
-void getpathpos(void* r, float* v) { key0(fetchpath(static_cast<pathref*>(r)->level, static_cast<pathref*>(r)->index), v); }
+void getpathpos(void* r, float* v) {
+  key0(fetchpath(static_cast<pathref*>(r)->level, static_cast<pathref*>(r)->index), v);
+}
 void setpathpos(void* r, const float* v) {
   qx_tpath* path = fetchpath(static_cast<pathref*>(r)->level, static_cast<pathref*>(r)->index);
   float p[3];
@@ -293,8 +294,8 @@ void qx_baseed_pathkeyproperty(qx_tbase* level, int32_t index, int32_t key) {
     if (qx_winbox_windowtestressource(w, "Goto camera")) {
       qx_tbaseedstate* s = qx_baseed_getstate();
       qx_baseed_aquirecamera(level);
-      qx_path_setkey(path, key, s->camerapos[0], s->camerapos[1], s->camerapos[2], s->cameraang[0],
-                     s->cameraang[1], s->cameraang[2]);
+      qx_path_setkey(path, key, s->camerapos[0], s->camerapos[1], s->camerapos[2], s->cameraang[0], s->cameraang[1],
+                     s->cameraang[2]);
       qx_baseed_dialogredraw(w);
     }
     if (qx_winbox_windowtestressource(w, "Find floor")) {

@@ -1,11 +1,10 @@
 // qx_baseed_shadow: the static shadow commands of the level editor (insert,
 // delete, the "Shadow property" dialog) and the render type selectors.
-#include "qx_baseed.h"
-
 #include <cstdio>
 
 #include "qx_actor.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_pending.h"
 #include "qx_str.h"
@@ -122,8 +121,7 @@ void qx_baseed_shadowproperty(qx_tbase* level, int32_t index) {
   qx_winbox_windowcreatebuttonressource(w, "Cursor cast", "Cursor cast", nullptr, 153, 100, 0, 0, 0);
   qx_winbox_windowcreatelineressource(w, "Line", "", 2, 41, 278, 0);
   qx_winbox_windowcreatelineressource(w, "Line2", "", 1, 95, 278, 0);
-  qx_winbox_windowcreatecolorressource(w, "Color", "Color", 219, 47, &colour[0], &colour[1], &colour[2], &colour[3],
-                                       0);
+  qx_winbox_windowcreatecolorressource(w, "Color", "Color", 219, 47, &colour[0], &colour[1], &colour[2], &colour[3], 0);
   qx_winbox_windowcreateintinputressource(w, "Precision", "precision", 219, 71, 5, 0, 2147483647, &precision, 0);
   qx_winbox_windowcreateintinputressource(w, "Zlimit", "Zlimit", 219, 83, 5, 0, 2147483647, &zlimit, 0);
   qx_winbox_windowcreatecharinputressource(w, "Materialname", "Materialname", 2, 28, 48, material, 0);
@@ -184,8 +182,10 @@ void qx_baseed_shadowproperty(qx_tbase* level, int32_t index) {
     }
     if (qx_winbox_windowtestressource(w, "Move")) {
       qx_baseedplacement p{nullptr, fetchshadow, index, getpos, setpos};
-      if (qx_baseed_placementmode(level, &p, mask)) qx_baseed_dialogredraw(w);
-      else qx_winbox_windowrefresh(w);
+      if (qx_baseed_placementmode(level, &p, mask))
+        qx_baseed_dialogredraw(w);
+      else
+        qx_winbox_windowrefresh(w);
     }
     if (qx_winbox_windowtestressource(w, "Rotate")) {
       qx_baseedplacement p{nullptr, fetchshadow, index, getang, setang};
@@ -206,13 +206,17 @@ void qx_baseed_shadowproperty(qx_tbase* level, int32_t index) {
     if (qx_winbox_windowtestressource(w, "Find floor")) {
       const float from[3] = {static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2])};
       float p[3];
-      if (qx_baseed_findfloor(level, from, p)) setpoint(p);
-      else qx_baseed_dialogredraw(w);
+      if (qx_baseed_findfloor(level, from, p))
+        setpoint(p);
+      else
+        qx_baseed_dialogredraw(w);
     }
     if (qx_winbox_windowtestressource(w, "Cursor cast")) {
       float p[3];
-      if (qx_baseed_cursorcast(level, p)) setpoint(p);
-      else qx_baseed_dialogredraw(w);
+      if (qx_baseed_cursorcast(level, p))
+        setpoint(p);
+      else
+        qx_baseed_dialogredraw(w);
     }
   }
   qx_winbox_windowkill(w);

@@ -4,20 +4,21 @@
 // property" dialog driven by clicks and typing at its gadget places.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <cctype>
 #include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "qx_actor.h"
 #include "qx_base.h"
-#include "qx_bitmap.h"
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
+#include "qx_bitmap.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
@@ -32,8 +33,8 @@
 #include "qx_sys.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
-#include "qx_test_python.h"
 #include "qx_test_handles.h"
+#include "qx_test_python.h"
 #include "qx_test_world3d.h"
 #include "qx_world3d.h"
 
@@ -41,14 +42,14 @@ namespace {
 
 // What the choosers and value dialogs are answered, and what they saw.
 struct answers {
-  std::deque<int32_t> rows;        // selector answers (-1 closes)
-  std::deque<std::string> typed;   // the selector's text buffer on "Select"
-  std::deque<int32_t> numbers;     // number dialogs; none left keeps the value
-  std::deque<int32_t> requests;    // "Ok" 0 / "Cancel" -1
-  std::deque<std::string> strings; // text dialogs; none left keeps the text
+  std::deque<int32_t> rows;         // selector answers (-1 closes)
+  std::deque<std::string> typed;    // the selector's text buffer on "Select"
+  std::deque<int32_t> numbers;      // number dialogs; none left keeps the value
+  std::deque<int32_t> requests;     // "Ok" 0 / "Cancel" -1
+  std::deque<std::string> strings;  // text dialogs; none left keeps the text
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> lists;
-  qx_tfield* edited = nullptr;     // what the field editor answers
+  qx_tfield* edited = nullptr;  // what the field editor answers
   bool fieldasked = false;
   std::string fieldtitle;
 };
@@ -120,6 +121,19 @@ std::vector<std::string> actornames(qx_tbase* level) {
   return names;
 }
 
+// One gadget of a dialog table: where it is clicked, the backspaces and the
+// text typed (null: a click only), what is set up first and the check of
+// the edited object.
+template <class T>
+struct gadgetrow {
+  const char* gadget;
+  int32_t ux, uy;
+  int32_t erase;
+  const char* text;
+  std::function<void()> prepare;
+  std::function<void(T)> check;
+};
+
 class qx_baseed_objects : public qx_test_dialog {
  protected:
   qx_tfield* settings = nullptr;
@@ -171,6 +185,37 @@ class qx_baseed_objects : public qx_test_dialog {
     s->cameraang[0] = ax, s->cameraang[1] = ay, s->cameraang[2] = 0;
   }
   qx_tactor* actor(int32_t i) { return qx_base_getindexedactor(level, i); }
+  // Each row's gadget used in a dialog of w x h units opened by run, then
+  // the row's check on what fetch gives.
+  template <class T>
+  void usegadgets(int32_t wu, int32_t hu, const std::vector<gadgetrow<T>>& rows, const std::function<void()>& run,
+                  const std::function<std::type_identity_t<T>()>& fetch) {
+    for (const gadgetrow<T>& c : rows) {
+      SCOPED_TRACE(c.gadget);
+      if (c.prepare) c.prepare();
+      usegadget(wu, hu, c.ux, c.uy, c.erase, c.text, run);
+      c.check(fetch());
+    }
+  }
+  // A dialog of w x h units opened by run: one click at the gadget at (ux,
+  // uy), erase backspaces and the text typed with Enter (when given), then
+  // its close box.
+  void usegadget(int32_t wu, int32_t hu, int32_t ux, int32_t uy, int32_t erase, const char* text,
+                 const std::function<void()>& run) {
+    const place w = unitwindow(wu, hu);
+    idle(2);
+    click(w.gx(ux), w.gy(uy));
+    idle(2);
+    if (text) {
+      for (int32_t i = 0; i < erase; ++i) key(14, 8);
+      type(text);
+      idle(2);
+    }
+    close(w);
+    play();
+    run();
+    stop();
+  }
   static std::vector<float> firstpos(qx_tactor* a) {
     float p[3];
     qx_actor_getfirstpos(a, &p[0], &p[1], &p[2]);
@@ -198,8 +243,7 @@ TEST_F(qx_baseed_objects, standard_actions_find_their_points) {
       {"inside, looking right", 0, {0, 20, 0}, 0, 2048, {0, 0, 0}, 1, 1, 1, {0, 100, 0}, {100, 20, 0}},
       {"inside, looking up", 0, {5, 0, 5}, 2048, 0, {0, 0, 0}, 1, 1, 1, {0, 100, 0}, {5, -100, 5}},
       {"below every floor", 0, {0, 500, 0}, 0, 0, {0, 500, 0}, 0, 0, 0, {any, any, any}, {any, any, any}},
-      {"cursor mode 1 takes the cursor", 1, {0, 500, 0}, 0, 0, {0, 500, 0}, 0, 0, 1, {any, any, any},
-       {7, 8, 9}},
+      {"cursor mode 1 takes the cursor", 1, {0, 500, 0}, 0, 0, {0, 500, 0}, 0, 0, 1, {any, any, any}, {7, 8, 9}},
   };
   qx_tbaseedstate* s = qx_baseed_getstate();
   for (const actioncase& c : cases) {
@@ -297,8 +341,7 @@ TEST(qx_baseed_placementaxes, next_allowed_axis_cycles_x_y_z) {
   const axiscase cases[] = {
       {7, -1, 0}, {6, -1, 1}, {6, 1, 2}, {6, 2, 1}, {0, -1, -1}, {0, 2, -1}, {4, 2, 2}, {5, 0, 2}, {5, 2, 0},
   };
-  for (const axiscase& c : cases)
-    EXPECT_EQ(qx_baseed_nextaxis(c.mask, c.from), c.expected) << c.mask << " " << c.from;
+  for (const axiscase& c : cases) EXPECT_EQ(qx_baseed_nextaxis(c.mask, c.from), c.expected) << c.mask << " " << c.from;
 }
 
 // ---- Actor commands ----
@@ -347,8 +390,7 @@ TEST_F(qx_baseed_objects, commands_without_an_object_change_nothing) {
   EXPECT_EQ(qx_base_getnbactor(level), 0);
   EXPECT_FALSE(hooks.fieldasked);
   for (auto* f : {qx_baseed_insertactor, qx_baseed_deleteactor}) f(nullptr);
-  for (auto* f : {qx_baseed_copyactor, qx_baseed_copymultipleactor, qx_baseed_actoreditfield,
-                  qx_baseed_actorproperty})
+  for (auto* f : {qx_baseed_copyactor, qx_baseed_copymultipleactor, qx_baseed_actoreditfield, qx_baseed_actorproperty})
     f(nullptr, -1);
   qx_base_insertactor(level, "a", 0, 0, 0, 0, 0, 0, 0);
   qx_baseed_copyactor(level, 1);
@@ -447,22 +489,34 @@ TEST_F(qx_baseed_objects, scatter_keeps_only_copies_that_overlap_nothing) {
 TEST_F(qx_baseed_objects, actor_dialog_gadgets_change_the_actor) {
   qx_base_insertactor(level, "hero", 0, 10.7f, -20.7f, 30.2f, 1, 2, 3);
   qx_baseed_getstate()->field = nullptr;
-  struct gadgetcase {
-    const char* gadget;
-    int32_t ux, uy;
-    int32_t erase;        // backspaces before typing
-    const char* text;     // typed, then Enter; null: a click only
-    std::function<void()> prepare;
-    std::function<void(qx_tactor*)> check;
-  };
+  using gadgetcase = gadgetrow<qx_tactor*>;
   const std::vector<gadgetcase> cases = {
       {"Name", 2, 2, 4, "guard", {}, [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getname(a), "guard"); }},
       {"Class", 2, 14, 0, "Npc", {}, [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getclassname(a), "Npc"); }},
-      {"Posx (shown truncated: 10)", 2, 43, 2, "120", {},
-       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{120, -20.7f, 30.2f})); }},
-      {"Posy (shown -20)", 2, 55, 3, "-5", {},
-       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{120, -5, 30.2f})); }},
-      {"Angy clamped to 8191", 74, 55, 1, "9000", {},
+      {"Posx (shown truncated: 10)",
+       2,
+       43,
+       2,
+       "120",
+       {},
+       [](qx_tactor* a) {
+         EXPECT_EQ(firstpos(a), (std::vector<float>{120, -20.7f, 30.2f}));
+       }},
+      {"Posy (shown -20)",
+       2,
+       55,
+       3,
+       "-5",
+       {},
+       [](qx_tactor* a) {
+         EXPECT_EQ(firstpos(a), (std::vector<float>{120, -5, 30.2f}));
+       }},
+      {"Angy clamped to 8191",
+       74,
+       55,
+       1,
+       "9000",
+       {},
        [](qx_tactor* a) {
          int32_t g[3], c[3];
          qx_actor_getfirstang(a, &g[0], &g[1], &g[2]);
@@ -483,8 +537,15 @@ TEST_F(qx_baseed_objects, actor_dialog_gadgets_change_the_actor) {
        },
        [](qx_tactor* a) { EXPECT_EQ(qx_field_getnamedkeyint(qx_actor_getfield(a), "k", 0), 1); }},
       {"Goto camera", 56, 83, 0, nullptr, [] { qx_base_setcamerapos(qx_baseed_getptrbase(), 5, 6, 7); },
-       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{5, 6, 7})); }},
-      {"Find floor", 107, 83, 0, nullptr, {},
+       [](qx_tactor* a) {
+         EXPECT_EQ(firstpos(a), (std::vector<float>{5, 6, 7}));
+       }},
+      {"Find floor",
+       107,
+       83,
+       0,
+       nullptr,
+       {},
        [](qx_tactor* a) {
          EXPECT_EQ(firstpos(a)[0], 5);
          EXPECT_NEAR(firstpos(a)[1], 100, 2);
@@ -494,32 +555,23 @@ TEST_F(qx_baseed_objects, actor_dialog_gadgets_change_the_actor) {
          qx_tbaseedstate* s = qx_baseed_getstate();
          s->cursormode = 1, s->cursorpos[0] = -9, s->cursorpos[1] = 8, s->cursorpos[2] = 7;
        },
-       [](qx_tactor* a) { EXPECT_EQ(firstpos(a), (std::vector<float>{-9, 8, 7})); }},
-      {"Locate", 205, 83, 0, nullptr, {},
+       [](qx_tactor* a) {
+         EXPECT_EQ(firstpos(a), (std::vector<float>{-9, 8, 7}));
+       }},
+      {"Locate",
+       205,
+       83,
+       0,
+       nullptr,
+       {},
        [](qx_tactor*) {
          float c[3];
          qx_base_getcamerapos(qx_baseed_getptrbase(), &c[0], &c[1], &c[2]);
          EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{-9, 8, 7}));
        }},
   };
-  for (const gadgetcase& c : cases) {
-    SCOPED_TRACE(c.gadget);
-    if (c.prepare) c.prepare();
-    const place w = unitwindow(300, 94);
-    idle(2);
-    click(w.gx(c.ux), w.gy(c.uy));
-    idle(2);
-    if (c.text) {
-      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
-      type(c.text);
-      idle(2);
-    }
-    close(w);
-    play();
-    qx_baseed_actorproperty(level, 0);
-    stop();
-    c.check(actor(0));
-  }
+  usegadgets(
+      300, 94, cases, [&] { qx_baseed_actorproperty(level, 0); }, [&] { return actor(0); });
   // Closing wrote the editor camera into the level's: "Locate" stays.
   float c[3];
   qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
@@ -528,7 +580,7 @@ TEST_F(qx_baseed_objects, actor_dialog_gadgets_change_the_actor) {
 
 // Scripts reach the actor commands with live levels only.
 TEST_F(qx_baseed_objects, scripts_refuse_levels_that_are_not_live) {
-  const char* const names[] = {"qx_baseed_insertactor",   "qx_baseed_deleteactor",        "qx_baseed_copyactor",
+  const char* const names[] = {"qx_baseed_insertactor",       "qx_baseed_deleteactor",    "qx_baseed_copyactor",
                                "qx_baseed_copymultipleactor", "qx_baseed_actoreditfield", "qx_baseed_actorproperty"};
   qx_tbase* freed = qx_base_new();
   qx_base_free(freed);
@@ -568,8 +620,8 @@ TEST_F(qx_baseed_objects, light_commands_insert_delete_merge_and_scale) {
     std::deque<int32_t> numbers;
     float radius;
   };
-  const scalecase scales[] = {{"50 halves", {50}, 500}, {"100000 times 1000", {100000}, 500000},
-                              {"cancel keeps 100", {kCancel}, 500000}};
+  const scalecase scales[] = {
+      {"50 halves", {50}, 500}, {"100000 times 1000", {100000}, 500000}, {"cancel keeps 100", {kCancel}, 500000}};
   play(0);
   for (const scalecase& c : scales) {
     SCOPED_TRACE(c.what);
@@ -610,14 +662,7 @@ TEST_F(qx_baseed_objects, light_commands_insert_delete_merge_and_scale) {
 TEST_F(qx_baseed_objects, light_dialog_gadgets_change_the_light) {
   qx_base_insertlight(level, "lamp");
   qx_light_setfirstpos(lightat(level, 0), 1.9f, 2, 3);
-  struct gadgetcase {
-    const char* gadget;
-    int32_t ux, uy;
-    int32_t erase;
-    const char* text;
-    std::function<void()> prepare;
-    std::function<void(qx_tlight*)> check;
-  };
+  using gadgetcase = gadgetrow<qx_tlight*>;
   auto pos = [](qx_tlight* l) {
     float p[3];
     qx_light_getfirstpos(l, &p[0], &p[1], &p[2]);
@@ -626,11 +671,31 @@ TEST_F(qx_baseed_objects, light_dialog_gadgets_change_the_light) {
   const std::vector<gadgetcase> cases = {
       {"Name", 2, 2, 4, "sun", {}, [](qx_tlight* l) { EXPECT_STREQ(qx_light_getname(l), "sun"); }},
       {"Radius", 2, 19, 4, "250", {}, [](qx_tlight* l) { EXPECT_EQ(qx_light_getradius(l), 250.0f); }},
-      {"Posx (shown 1)", 2, 31, 1, "-40", {},
-       [&](qx_tlight* l) { EXPECT_EQ(pos(l), (std::vector<float>{-40, 2, 3})); }},
-      {"Posz", 2, 55, 1, "9", {}, [&](qx_tlight* l) { EXPECT_EQ(pos(l), (std::vector<float>{-40, 2, 9})); }},
+      {"Posx (shown 1)",
+       2,
+       31,
+       1,
+       "-40",
+       {},
+       [&](qx_tlight* l) {
+         EXPECT_EQ(pos(l), (std::vector<float>{-40, 2, 3}));
+       }},
+      {"Posz",
+       2,
+       55,
+       1,
+       "9",
+       {},
+       [&](qx_tlight* l) {
+         EXPECT_EQ(pos(l), (std::vector<float>{-40, 2, 9}));
+       }},
       {"Disabled ticked", 196, 19, 0, nullptr, {}, [](qx_tlight* l) { EXPECT_EQ(l->flags, QX_LIGHT_DISABLED); }},
-      {"Project to actor ticked", 196, 39, 0, nullptr, {},
+      {"Project to actor ticked",
+       196,
+       39,
+       0,
+       nullptr,
+       {},
        [](qx_tlight* l) { EXPECT_EQ(l->flags, QX_LIGHT_DISABLED | QX_LIGHT_ACTOR); }},
       {"Disabled unticked", 196, 19, 0, nullptr, {}, [](qx_tlight* l) { EXPECT_EQ(l->flags, QX_LIGHT_ACTOR); }},
       {"Edit field", 254, 59, 0, nullptr,
@@ -643,26 +708,12 @@ TEST_F(qx_baseed_objects, light_dialog_gadgets_change_the_light) {
          EXPECT_EQ(qx_field_getnamedkeyint(l->field, "k", 0), 2);
        }},
       {"Goto camera", 172, 59, 0, nullptr, [] { qx_base_setcamerapos(qx_baseed_getptrbase(), 5, 6, 7); },
-       [&](qx_tlight* l) { EXPECT_EQ(pos(l), (std::vector<float>{5, 6, 7})); }},
+       [&](qx_tlight* l) {
+         EXPECT_EQ(pos(l), (std::vector<float>{5, 6, 7}));
+       }},
   };
-  for (const gadgetcase& c : cases) {
-    SCOPED_TRACE(c.gadget);
-    if (c.prepare) c.prepare();
-    const place w = unitwindow(300, 71);
-    idle(2);
-    click(w.gx(c.ux), w.gy(c.uy));
-    idle(2);
-    if (c.text) {
-      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
-      type(c.text);
-      idle(2);
-    }
-    close(w);
-    play();
-    qx_baseed_lightproperty(level, 0);
-    stop();
-    c.check(lightat(level, 0));
-  }
+  usegadgets(
+      300, 71, cases, [&] { qx_baseed_lightproperty(level, 0); }, [&] { return lightat(level, 0); });
 }
 
 }  // namespace
@@ -762,14 +813,7 @@ TEST_F(qx_baseed_objects, shadow_dialog_gadgets_change_the_shadow) {
   qx_base_insertshadow(level, "hall", "pillar");
   qx_base_setshadowpos(level, 0, 10.7f, -20.5f, 3);
   qx_base_setshadowrender(level, 0, 13);
-  struct gadgetcase {
-    const char* gadget;
-    int32_t ux, uy;
-    int32_t erase;
-    const char* text;
-    std::function<void()> prepare;
-    std::function<void()> check;
-  };
+  using gadgetcase = gadgetrow<int32_t>;
   qx_tbase* b = level;
   auto pos = [b] {
     float p[3];
@@ -782,51 +826,59 @@ TEST_F(qx_baseed_objects, shadow_dialog_gadgets_change_the_shadow) {
     return std::string(sector) + "::" + object;
   };
   const std::vector<gadgetcase> cases = {
-      {"Sectorname", 2, 2, 4, "room", {}, [&] { EXPECT_EQ(names(), "room::pillar"); }},
-      {"Obj3dname", 2, 15, 6, "lamp", {}, [&] { EXPECT_EQ(names(), "room::lamp"); }},
-      {"Materialname", 2, 28, 0, "soot", {},
-       [b] { EXPECT_STREQ(qx_base_getshadowmaterialname(b, 0), "soot"); }},
-      {"Posz (others shown truncated)", 2, 71, 1, "8", {},
-       [&] { EXPECT_EQ(pos(), (std::vector<float>{10, -20, 8})); }},
-      {"Angx clamped", 74, 47, 1, "9000", {},
-       [b] {
+      {"Sectorname", 2, 2, 4, "room", {}, [&](int32_t) { EXPECT_EQ(names(), "room::pillar"); }},
+      {"Obj3dname", 2, 15, 6, "lamp", {}, [&](int32_t) { EXPECT_EQ(names(), "room::lamp"); }},
+      {"Materialname",
+       2,
+       28,
+       0,
+       "soot",
+       {},
+       [b](int32_t) { EXPECT_STREQ(qx_base_getshadowmaterialname(b, 0), "soot"); }},
+      {"Posz (others shown truncated)",
+       2,
+       71,
+       1,
+       "8",
+       {},
+       [&](int32_t) {
+         EXPECT_EQ(pos(), (std::vector<float>{10, -20, 8}));
+       }},
+      {"Angx clamped",
+       74,
+       47,
+       1,
+       "9000",
+       {},
+       [b](int32_t) {
          int32_t a[3];
          qx_base_getshadowang(b, 0, &a[0], &a[1], &a[2]);
          EXPECT_EQ(a[0], 8191);
        }},
-      {"Render short name", 219, 59, 2, "gmh", {}, [b] { EXPECT_EQ(qx_base_getshadowrender(b, 0), 25); }},
-      {"Render name that matches none keeps the type", 219, 59, 3, "zz", {},
-       [b] { EXPECT_EQ(qx_base_getshadowrender(b, 0), 25); }},
+      {"Render short name", 219, 59, 2, "gmh", {}, [b](int32_t) { EXPECT_EQ(qx_base_getshadowrender(b, 0), 25); }},
+      {"Render name that matches none keeps the type",
+       219,
+       59,
+       3,
+       "zz",
+       {},
+       [b](int32_t) { EXPECT_EQ(qx_base_getshadowrender(b, 0), 25); }},
       {"Select render closed gives null", 188, 59, 0, nullptr, [] { hooks.rows = {-1}; },
-       [b] { EXPECT_EQ(qx_base_getshadowrender(b, 0), 0); }},
-      {"Precision", 219, 71, 1, "7", {}, [b] { EXPECT_EQ(qx_base_getshadowprecision(b, 0), 7.0f); }},
-      {"Zlimit", 219, 83, 4, "99", {}, [b] { EXPECT_EQ(qx_base_getshadowzlimit(b, 0), 99.0f); }},
+       [b](int32_t) { EXPECT_EQ(qx_base_getshadowrender(b, 0), 0); }},
+      {"Precision", 219, 71, 1, "7", {}, [b](int32_t) { EXPECT_EQ(qx_base_getshadowprecision(b, 0), 7.0f); }},
+      {"Zlimit", 219, 83, 4, "99", {}, [b](int32_t) { EXPECT_EQ(qx_base_getshadowzlimit(b, 0), 99.0f); }},
       {"Find floor from the shown x", 106, 100, 0, nullptr, [b] { qx_base_setshadowpos(b, 0, 10.7f, 0, 3); },
-       [&] {
+       [&](int32_t) {
          EXPECT_EQ(pos()[0], 10);
          EXPECT_NEAR(pos()[1], 100, 2);
        }},
       {"Goto camera", 55, 100, 0, nullptr, [b] { qx_base_setcamerapos(b, 5, 6, 7); },
-       [&] { EXPECT_EQ(pos(), (std::vector<float>{5, 6, 7})); }},
+       [&](int32_t) {
+         EXPECT_EQ(pos(), (std::vector<float>{5, 6, 7}));
+       }},
   };
-  for (const gadgetcase& c : cases) {
-    SCOPED_TRACE(c.gadget);
-    if (c.prepare) c.prepare();
-    const place w = unitwindow(280, 112);
-    idle(2);
-    click(w.gx(c.ux), w.gy(c.uy));
-    idle(2);
-    if (c.text) {
-      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
-      type(c.text);
-      idle(2);
-    }
-    close(w);
-    play();
-    qx_baseed_shadowproperty(level, 0);
-    stop();
-    c.check();
-  }
+  usegadgets(
+      280, 112, cases, [&] { qx_baseed_shadowproperty(level, 0); }, [] { return 0; });
 }
 
 }  // namespace
@@ -842,8 +894,8 @@ void giveskin(qx_tbase* level, int32_t m, int32_t levels = 1) {
   qx_tscn3d* scene = qx_scn3d_new();
   // Levels of detail come from objects named by level.
   for (int32_t l = 0; l < levels; ++l)
-    qx_scn3d_createbox(scene, levels > 1 ? ("lvod" + std::to_string(l) + "_body").c_str() : "body", 0, -10, 0, 10,
-                       10, 10, 0, 2, 255, 200, 100, 50);
+    qx_scn3d_createbox(scene, levels > 1 ? ("lvod" + std::to_string(l) + "_body").c_str() : "body", 0, -10, 0, 10, 10,
+                       10, 0, 2, 255, 200, 100, 50);
   qx_skin_setscn3d(level->world, model->skin, scene);
   for (const char* name : {"walk", "run", "jump"}) {
     qx_tscn3d* clip = qx_scn3d_new();
@@ -880,31 +932,39 @@ TEST_F(qx_baseed_objects, model_delete_marks_models_in_use_and_takes_their_actor
 TEST_F(qx_baseed_objects, model_dialog_gadgets_change_the_model) {
   qx_tmodel* m = qx_base_getindexedmodel(level, 0);
   qx_model_setcolcylinder(m, 40.5f, 10.9f);
-  struct gadgetcase {
-    const char* gadget;
-    int32_t ux, uy;
-    int32_t erase;
-    const char* text;
-    std::function<void()> prepare;
-    std::function<void(qx_tmodel*)> check;
-  };
+  using gadgetcase = gadgetrow<qx_tmodel*>;
   const std::vector<gadgetcase> cases = {
       {"Name", 2, 2, 1, "golem", {}, [](qx_tmodel* m) { EXPECT_STREQ(qx_model_getname(m), "golem"); }},
-      {"Size (radius shown 10 is not written)", 2, 14, 2, "64", {},
+      {"Size (radius shown 10 is not written)",
+       2,
+       14,
+       2,
+       "64",
+       {},
        [](qx_tmodel* m) {
          float h, r;
          qx_model_getcolcylinder(m, &h, &r);
          EXPECT_EQ(h, 64.0f);
          EXPECT_EQ(r, 10.9f);
        }},
-      {"Radius clamped", 89, 14, 2, "99999", {},
+      {"Radius clamped",
+       89,
+       14,
+       2,
+       "99999",
+       {},
        [](qx_tmodel* m) {
          float h, r;
          qx_model_getcolcylinder(m, &h, &r);
          EXPECT_EQ(r, 32768.0f);
        }},
       {"Envlight", 88, 26, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(qx_model_getdynamiclighttype(m), 1); }},
-      {"Envlight ticked again: static", 88, 26, 0, nullptr, {},
+      {"Envlight ticked again: static",
+       88,
+       26,
+       0,
+       nullptr,
+       {},
        [](qx_tmodel* m) { EXPECT_EQ(qx_model_getdynamiclighttype(m), 0); }},
       {"Fulllight", 239, 26, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(qx_model_getdynamiclighttype(m), 3); }},
       {"Dynamic collision", 2, 46, 0, nullptr, {}, [](qx_tmodel* m) { EXPECT_EQ(m->flags, 2); }},
@@ -919,24 +979,8 @@ TEST_F(qx_baseed_objects, model_dialog_gadgets_change_the_model) {
          EXPECT_EQ(qx_field_getnamedkeyint(m->field, "mass", 0), 5);
        }},
   };
-  for (const gadgetcase& c : cases) {
-    SCOPED_TRACE(c.gadget);
-    if (c.prepare) c.prepare();
-    const place w = unitwindow(300, 55);
-    idle(2);
-    click(w.gx(c.ux), w.gy(c.uy));
-    idle(2);
-    if (c.text) {
-      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
-      type(c.text);
-      idle(2);
-    }
-    close(w);
-    play();
-    qx_baseed_modelproperty(level, 0);
-    stop();
-    c.check(qx_base_getindexedmodel(level, 0));
-  }
+  usegadgets(
+      300, 55, cases, [&] { qx_baseed_modelproperty(level, 0); }, [&] { return qx_base_getindexedmodel(level, 0); });
 }
 
 TEST_F(qx_baseed_objects, animation_commands_group_rename_and_delete) {
@@ -1011,9 +1055,7 @@ TEST_F(qx_baseed_objects, animation_dialog_writes_name_and_blend_on_closing) {
   idle(2);
   click(w.gx(218), w.gy(58));  // "Blendanim": "jump"
   idle(2);
-  whenpolled([skin] {
-    EXPECT_STREQ(qx_skin_getanimname(skin, 1), "run") << "the name waits for the closing";
-  });
+  whenpolled([skin] { EXPECT_STREQ(qx_skin_getanimname(skin, 1), "run") << "the name waits for the closing"; });
   click(w.gx(218), w.gy(45));  // "Groupanim", closed: leaves the group shown
   idle(2);
   click(w.gx(234), w.gy(71));  // "Close"
@@ -1126,8 +1168,12 @@ TEST_F(qx_baseed_objects, path_tessellation_matches_the_reference_model) {
       {"99 apart: none", {50}, 1, {{0, 0, 0, 0, 0, 0}, {99, 0, 0, 0, 0, 0}}},
       {"25: halves split again on later passes", {25, 25, 25}, 3, {{0, 0, 0, 0, 0, 0}, {0, 100, 0, 8191, 1, 7}}},
       {"Cancel keeps 50", {}, 1, {{0, 0, 0, 10, 20, 30}, {0, 0, 100, 11, 21, 31}, {0, 0, 130, 0, 0, 0}}},
-      {"uneven three segments", {7, 7}, 2,
-       {{1.5f, -2.25f, 3, 1, 2, 3}, {40, 5, -9, 4000, 5000, 6000}, {41, 5, -9, 8191, 8191, 8191},
+      {"uneven three segments",
+       {7, 7},
+       2,
+       {{1.5f, -2.25f, 3, 1, 2, 3},
+        {40, 5, -9, 4000, 5000, 6000},
+        {41, 5, -9, 8191, 8191, 8191},
         {-60, 12.5f, 80, 0, 0, 0}}},
   };
   std::ostringstream in;
@@ -1251,19 +1297,7 @@ TEST_F(qx_baseed_objects, path_key_dialog_gadgets_write_the_whole_key) {
   for (const gadgetcase& c : cases) {
     SCOPED_TRACE(c.gadget);
     if (c.prepare) c.prepare();
-    const place w = unitwindow(235, 67);
-    idle(2);
-    click(w.gx(c.ux), w.gy(c.uy));
-    idle(2);
-    if (c.text) {
-      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
-      type(c.text);
-      idle(2);
-    }
-    close(w);
-    play();
-    qx_baseed_pathkeyproperty(level, 0, 0);
-    stop();
+    usegadget(235, 67, c.ux, c.uy, c.erase, c.text, [&] { qx_baseed_pathkeyproperty(level, 0, 0); });
     std::string got = keytext(path);
     got = got.substr(0, got.find(' '));
     float p[3];
@@ -1329,14 +1363,7 @@ TEST_F(qx_baseed_objects, eventbox_dialog_gadgets_change_the_box) {
   qx_base_inserteventbox(level, made);
   qx_eventbox_setfirstpos(made, 1.5f, 2.5f, -3.5f);
   qx_eventbox_setsize(made, 10, 12.9f, 14);
-  struct gadgetcase {
-    const char* gadget;
-    int32_t ux, uy;
-    int32_t erase;
-    const char* text;
-    std::function<void()> prepare;
-    std::function<void(qx_teventbox*)> check;
-  };
+  using gadgetcase = gadgetrow<qx_teventbox*>;
   auto three = [](void (*get)(qx_teventbox*, float*, float*, float*), qx_teventbox* b) {
     float v[3];
     get(b, &v[0], &v[1], &v[2]);
@@ -1349,44 +1376,68 @@ TEST_F(qx_baseed_objects, eventbox_dialog_gadgets_change_the_box) {
   };
   const std::vector<gadgetcase> cases = {
       {"Name", 2, 2, 7, "gate", {}, [](qx_teventbox* b) { EXPECT_STREQ(qx_eventbox_getname(b), "gate"); }},
-      {"Posy drops the other fractions", 2, 31, 1, "7", {},
-       [&](qx_teventbox* b) { EXPECT_EQ(three(qx_eventbox_getfirstpos, b), (std::vector<float>{1, 7, -3})); }},
-      {"Sizex writes the shown 12", 79, 19, 2, "20", {},
-       [&](qx_teventbox* b) { EXPECT_EQ(three(qx_eventbox_getsize, b), (std::vector<float>{20, 12, 14})); }},
-      {"Angx keeps -5000", 130, 19, 1, "-5000", {},
-       [&](qx_teventbox* b) { EXPECT_EQ(angles(b), (std::vector<int32_t>{-5000, 0, 0})); }},
-      {"Angz clamped to 8192", 130, 43, 1, "9000", {},
-       [&](qx_teventbox* b) { EXPECT_EQ(angles(b), (std::vector<int32_t>{-5000, 0, 8192})); }},
+      {"Posy drops the other fractions",
+       2,
+       31,
+       1,
+       "7",
+       {},
+       [&](qx_teventbox* b) {
+         EXPECT_EQ(three(qx_eventbox_getfirstpos, b), (std::vector<float>{1, 7, -3}));
+       }},
+      {"Sizex writes the shown 12",
+       79,
+       19,
+       2,
+       "20",
+       {},
+       [&](qx_teventbox* b) {
+         EXPECT_EQ(three(qx_eventbox_getsize, b), (std::vector<float>{20, 12, 14}));
+       }},
+      {"Angx keeps -5000",
+       130,
+       19,
+       1,
+       "-5000",
+       {},
+       [&](qx_teventbox* b) {
+         EXPECT_EQ(angles(b), (std::vector<int32_t>{-5000, 0, 0}));
+       }},
+      {"Angz clamped to 8192",
+       130,
+       43,
+       1,
+       "9000",
+       {},
+       [&](qx_teventbox* b) {
+         EXPECT_EQ(angles(b), (std::vector<int32_t>{-5000, 0, 8192}));
+       }},
       {"Sphere", 259, 29, 0, nullptr, {}, [](qx_teventbox* b) { EXPECT_EQ(qx_eventbox_gettype(b), 1); }},
       {"Sphere again: cube", 259, 29, 0, nullptr, {}, [](qx_teventbox* b) { EXPECT_EQ(qx_eventbox_gettype(b), 0); }},
-      {"Edit field left empty: none", 259, 42, 0, nullptr, {},
+      {"Edit field left empty: none",
+       259,
+       42,
+       0,
+       nullptr,
+       {},
        [](qx_teventbox* b) {
          EXPECT_EQ(hooks.fieldtitle, "Eventbox field");
          EXPECT_EQ(qx_eventbox_getfield(b), nullptr);
        }},
       {"Goto camera", 79, 55, 0, nullptr, [this] { qx_base_setcamerapos(level, 5, 6, 7); },
-       [&](qx_teventbox* b) { EXPECT_EQ(three(qx_eventbox_getfirstpos, b), (std::vector<float>{5, 6, 7})); }},
-      {"Find floor", 130, 55, 0, nullptr, {},
+       [&](qx_teventbox* b) {
+         EXPECT_EQ(three(qx_eventbox_getfirstpos, b), (std::vector<float>{5, 6, 7}));
+       }},
+      {"Find floor",
+       130,
+       55,
+       0,
+       nullptr,
+       {},
        [&](qx_teventbox* b) { EXPECT_NEAR(three(qx_eventbox_getfirstpos, b)[1], 100, 2); }},
   };
-  for (const gadgetcase& c : cases) {
-    SCOPED_TRACE(c.gadget);
-    if (c.prepare) c.prepare();
-    const place w = unitwindow(305, 67);
-    idle(2);
-    click(w.gx(c.ux), w.gy(c.uy));
-    idle(2);
-    if (c.text) {
-      for (int32_t i = 0; i < c.erase; ++i) key(14, 8);
-      type(c.text);
-      idle(2);
-    }
-    close(w);
-    play();
-    qx_baseed_eventboxproperty(level, 0);
-    stop();
-    c.check(boxat(level, 0));
-  }
+  usegadgets(
+      305, 67, cases, [&] { qx_baseed_eventboxproperty(level, 0); }, [&] { return boxat(level, 0); });
 }
 
 }  // namespace
