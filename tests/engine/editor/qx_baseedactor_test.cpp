@@ -23,6 +23,7 @@
 #include "qx_field.h"
 #include "qx_keyboard.h"
 #include "qx_light.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_obj3d.h"
@@ -1511,6 +1512,57 @@ TEST_F(qx_baseed_objects, level_contents_commands_stop_on_cancel) {
   filesanswered = {};
   qx_baseed_loadhelpermodel();
   EXPECT_EQ(qx_baseed_gethelpermodel(), nullptr);
+}
+
+}  // namespace
+
+// ---- The interactive placement mode ----
+
+namespace {
+
+// Middle-button drags move the actor along the allowed axis; releasing
+// moves on to the next allowed one (x unticked: y, z, then y again);
+// Escape ends the mode.
+TEST_F(qx_baseed_objects, placement_mode_drags_one_allowed_axis_at_a_time) {
+  qx_base_insertactor(level, "a", 0, 0, 0, 0, 0, 0, 0);
+  qx_actor_setfirstpos(actor(0), 10, 20, 30);
+  struct step {
+    int32_t dx;
+    bool middle;
+    int32_t key;
+  };
+  // x is not allowed: the mode starts on y.
+  const std::vector<step> steps = {{5, true, 0},  {3, true, 0}, {0, false, 0},   {4, true, 0},
+                                   {0, false, 0}, {7, true, 0}, {0, false, 'x'}, {0, false, 27}};
+  // The mode redraws the editor screen before its loop: the steps start
+  // at the loop's first poll, once the view is installed.
+  bool middle = false;
+  size_t next = 0;
+  auto feed = [&] {
+    if (qx_baseed_geteditmode() != QX_BASEED_EDITING || next >= steps.size()) return;
+    const step st = steps[next++];
+    if (st.dx) qx_lowdriver_headless_push(QX_INPUT_MOTION, 2 * st.dx, 0);
+    if (st.middle != middle) {
+      qx_lowdriver_headless_push(st.middle ? QX_INPUT_BUTTONDOWN : QX_INPUT_BUTTONUP, QX_INPUT_MIDDLE);
+      middle = st.middle;
+    }
+    if (st.key) {
+      qx_lowdriver_headless_push(QX_INPUT_KEYDOWN, st.key == 27 ? 1 : 0x2D);
+      qx_lowdriver_headless_push(QX_INPUT_CHAR, st.key);
+      qx_lowdriver_headless_push(QX_INPUT_KEYUP, st.key == 27 ? 1 : 0x2D);
+    }
+  };
+  for (int32_t i = 0; i < 40; ++i) whenpolled(feed);
+  play(0);
+  qx_baseedplacement p{
+      actor(0), [](qx_tbase* l, int32_t i) -> void* { return qx_base_getindexedactor(l, i); }, 0,
+      [](void* a, float* v) { qx_actor_getfirstpos(static_cast<qx_tactor*>(a), &v[0], &v[1], &v[2]); },
+      [](void* a, const float* v) { qx_actor_setfirstpos(static_cast<qx_tactor*>(a), v[0], v[1], v[2]); }};
+  EXPECT_EQ(qx_baseed_placementmode(level, &p, 6), actor(0));
+  EXPECT_EQ(next, steps.size());
+  stop();
+  qx_keyboard_setlastkey(0);
+  EXPECT_EQ(firstpos(actor(0)), (std::vector<float>{10, 35, 34})) << "y by 5 + 3, z by 4, back on y by 7";
 }
 
 }  // namespace
