@@ -369,6 +369,158 @@ void qx_baseed_importlevel();
 // first template whose "qx_baseed_field" names the same as the level's.
 // The number of keys copied.
 int32_t qx_baseed_exportbasefield(qx_tbase* level);
+// ---- Object editing (qx_baseed_object.cpp, qx_baseed_actor.cpp, qx_baseed_light.cpp) ----
+// Commands given the index -1 ask for the object by name first; a null
+// level, a closed selector or an index that names no object ends them with
+// no change. The standard actions are plain functions on the level that
+// answer the point they found.
+
+// The names of count objects added to the select list in index order and
+// the sorted selector run: the chosen entry's insertion index, or -1.
+int32_t qx_baseed_choose(const char* title, int32_t count, const char* (*name)(qx_tbase*, int32_t), qx_tbase* level);
+const char* qx_baseed_actorname(qx_tbase* level, int32_t index);
+const char* qx_baseed_modelname(qx_tbase* level, int32_t index);
+// p dropped onto the floor below it: 1 and (p.x, floor y, p.z), else 0.
+int32_t qx_baseed_findfloor(qx_tbase* level, const float* p, float* out);
+// The world point the editor camera looks at (32767 units at most): 1 and
+// the point, else 0.
+int32_t qx_baseed_viewcast(qx_tbase* level, float* out);
+// In cursor mode 1 the 3D cursor, else the view cast.
+int32_t qx_baseed_cursorcast(qx_tbase* level, float* out);
+// The view cast, else the floor below the camera, else the camera.
+void qx_baseed_castpoint(qx_tbase* level, float* out);
+// Where new objects go: the 3D cursor in cursor mode 1, else the cast point.
+void qx_baseed_placementpoint(qx_tbase* level, float* out);
+// The level's camera read into the editor's; its position in out.
+void qx_baseed_gotocamera(qx_tbase* level, float* out);
+// The editor's and the level's camera moved to p, angles kept.
+void qx_baseed_locate(qx_tbase* level, const float* p);
+// The model name followed by the smallest k in 0 .. 65535 no actor is
+// named yet (65535 when all are): 512 bytes.
+void qx_baseed_newactorname(qx_tbase* level, const char* model, char* out);
+// The field editor titled so on the field, with the project's help tree.
+qx_tfield* qx_baseed_editfield(qx_tfield* field, const char* title);
+// The field, or null (and freed) when it holds no key, text or graph.
+qx_tfield* qx_baseed_keepfield(qx_tfield* field);
+// "Select field" over the templates' "baseed_field" names; the index or -1.
+int32_t qx_baseed_choosetemplate();
+// A new field holding every key of template index in order; null outside.
+qx_tfield* qx_baseed_templatefield(int32_t index);
+// Lists, deletes the chosen object and lists again until no choice; with
+// keepcamera the level's camera is kept across each deletion and every
+// actor set displayed.
+void qx_baseed_deleterepeated(qx_tbase* level, const char* title, int32_t (*count)(qx_tbase*),
+                              const char* (*name)(qx_tbase*, int32_t), void (*remove)(qx_tbase*, int32_t),
+                              bool keepcamera);
+
+void qx_baseed_insertactor(qx_tbase* level);
+void qx_baseed_deleteactor(qx_tbase* level);
+void qx_baseed_copyactor(qx_tbase* level, int32_t index);
+// Scatters copies of the actor around the point the camera looks at; no
+// dialog.
+void qx_baseed_copymultipleactor(qx_tbase* level, int32_t index);
+void qx_baseed_actoreditfield(qx_tbase* level, int32_t index);
+void qx_baseed_actorproperty(qx_tbase* level, int32_t index);
+
+// Lights (qx_baseed_light.cpp).
+const char* qx_baseed_lightname(qx_tbase* level, int32_t index);
+// "No_name" at the editor camera, then its dialog.
+void qx_baseed_insertlight(qx_tbase* level);
+void qx_baseed_deletelight(qx_tbase* level);
+void qx_baseed_lightproperty(qx_tbase* level, int32_t index);
+// "Max lights" (10) and "Attenuation" (2), then the level's merge.
+void qx_baseed_optimizelight(qx_tbase* level);
+// "Scale factor" in percent (100) on every radius.
+void qx_baseed_scalelight(qx_tbase* level);
+
+// Static shadows (qx_baseed_shadow.cpp): listed as "sector::object".
+// "Null_sector" / "Null_obj3d" at the placement point, then its dialog.
+void qx_baseed_insertshadow(qx_tbase* level);
+void qx_baseed_deleteshadow(qx_tbase* level);
+void qx_baseed_shadowproperty(qx_tbase* level, int32_t index);
+
+// Render types 0 .. 35 by long and short name. The getters and lookups are
+// shared with the importers (they live with the pending entries); the
+// selectors list the names in type order and answer the chosen type, 0 when
+// none was chosen.
+void qx_baseed_getindexedrendername(int32_t type, char* destination);
+void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
+int32_t qx_baseed_getrendernameindex(const char* name);
+int32_t qx_baseed_getrendershortnameindex(const char* name);
+int32_t qx_baseed_selectnamedrender();
+int32_t qx_baseed_selectshortnamedrender();
+
+// Models (qx_baseed_model.cpp). Each takes a model index, -1 asking
+// "Select model".
+// "New_model", then its dialog.
+void qx_baseed_newmodel(qx_tbase* level);
+// An index deletes that model and its actors; -1 lists (models in use
+// marked " (*)") and deletes until no choice.
+void qx_baseed_deletemodel(qx_tbase* level, int32_t index);
+void qx_baseed_modelproperty(qx_tbase* level, int32_t index);
+// The dialog on animation anim of the model (-1 asks "Select anim").
+void qx_baseed_modelanimproperty(qx_tbase* level, int32_t index, int32_t anim);
+// A new skin from a scene file (menus only: no script operation).
+void qx_baseed_insertskin(qx_tbase* level, int32_t index);
+void qx_baseed_deleteskin(qx_tbase* level, int32_t index);
+void qx_baseed_deleteskinlod(qx_tbase* level, int32_t index);
+// Scene files as new animations, each optionally grouped, until a step
+// stops.
+void qx_baseed_insertmodelanim(qx_tbase* level, int32_t index);
+void qx_baseed_replacemodelanim(qx_tbase* level, int32_t index);
+void qx_baseed_deletemodelanim(qx_tbase* level, int32_t index);
+void qx_baseed_renamemodelanim(qx_tbase* level, int32_t index);
+// The welds of every object of every level of the skin made (the depth of
+// "importer_skindepth") or deleted.
+void qx_baseed_weldmodelobject(qx_tbase* level, int32_t index);
+void qx_baseed_unweldmodelobject(qx_tbase* level, int32_t index);
+void qx_baseed_insertgroupanim(qx_tbase* level, int32_t index);
+void qx_baseed_deletegroupanim(qx_tbase* level, int32_t index);
+
+// Level bitmaps (qx_baseed_bitmap.cpp).
+const char* qx_baseed_bitmapname(qx_tbase* level, int32_t index);
+// Images loaded with the image editor's load dialog until it gives none.
+void qx_baseed_insertbitmap(qx_tbase* level);
+void qx_baseed_deletebitmap(qx_tbase* level);
+// The "Material property" dialog on the material of bitmap index (-1 asks
+// "Select bitmap").
+void qx_baseed_editbitmap(qx_tbase* level, int32_t index);
+
+// Paths (qx_baseed_path.cpp). Insert and import enter the new path without
+// freeing any other, name it "New path" (speed 256) and open its dialog.
+const char* qx_baseed_pathname(qx_tbase* level, int32_t index);
+void qx_baseed_pathinsert(qx_tbase* level);
+void qx_baseed_pathimport(qx_tbase* level);
+void qx_baseed_pathdelete(qx_tbase* level, int32_t index);
+void qx_baseed_pathcopy(qx_tbase* level, int32_t index);
+void qx_baseed_pathproperty(qx_tbase* level, int32_t index);
+void qx_baseed_pathinsertkey(qx_tbase* level, int32_t index);
+// Keys deleted one after another while two or more are left.
+void qx_baseed_pathdeletekey(qx_tbase* level, int32_t index);
+void qx_baseed_pathkeyproperty(qx_tbase* level, int32_t index, int32_t key);
+// "Distance max" (50), then one tessellation pass.
+void qx_baseed_pathtessellate(qx_tbase* level, int32_t index);
+
+// Level-wide commands (qx_baseed_levelfield.cpp). The optimisations and
+// the texture reload stop on Cancel or when no file is chosen.
+// "Base field" on the level's field; one left empty is dropped.
+void qx_baseed_editbasefield(qx_tbase* level);
+// The level's field replaced by a copy of the chosen template's keys.
+void qx_baseed_importbasefield(qx_tbase* level);
+void qx_baseed_insertworld3d(qx_tbase* level);
+// The stored program dropped, then the chosen packed program stored.
+void qx_baseed_insertkez(qx_tbase* level);
+void qx_baseed_loadhelpermodel();
+void qx_baseed_importtexture(qx_tbase* level);
+void qx_baseed_optimizeanim(qx_tbase* level);
+void qx_baseed_optimizetexture(qx_tbase* level);
+
+// Event boxes (qx_baseed_eventbox.cpp); delete acts once per call.
+const char* qx_baseed_eventboxname(qx_tbase* level, int32_t index);
+void qx_baseed_eventboxinsert(qx_tbase* level);
+void qx_baseed_eventboxdelete(qx_tbase* level, int32_t index);
+void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index);
+void qx_baseed_eventboxcopy(qx_tbase* level, int32_t index);
 
 // ---- Script forms ----
 
@@ -397,7 +549,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // 3D cursor
 #define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
-#define QX_BASEED_LEVELFIELD_GFUNCS(X) X(qx_baseed_exportbasefield)
+#define QX_BASEED_LEVELFIELD_GFUNCS(X) \
+  X(qx_baseed_editbasefield) X(qx_baseed_importbasefield) X(qx_baseed_exportbasefield)
 // leaving
 #define QX_BASEED_LEAVING_GFUNCS(X) X(qx_baseed_exit)
 // editor state
@@ -405,25 +558,40 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_seteditmode) X(qx_baseed_geteditmode) X(qx_baseed_getptrscn3d) X(qx_baseed_setptrscn3d)          \
   X(qx_baseed_getptrworld3d) X(qx_baseed_setptrworld3d) X(qx_baseed_getptrbase) X(qx_baseed_setptrbase)
 // level contents
-#define QX_BASEED_LEVELCONTENTS_GFUNCS(X) X(qx_baseed_gethelpermodel) X(qx_baseed_sethelpermodel)
+#define QX_BASEED_LEVELCONTENTS_GFUNCS(X)                                                                      \
+  X(qx_baseed_insertworld3d) X(qx_baseed_insertkez) X(qx_baseed_loadhelpermodel) X(qx_baseed_gethelpermodel)   \
+  X(qx_baseed_sethelpermodel) X(qx_baseed_importtexture) X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
 // camera and test runs
 #define QX_BASEED_CAMERA_GFUNCS(X) X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_test)
 // 3D view
 #define QX_BASEED_VIEW_GFUNCS(X) X(qx_baseed_installdisplay) X(qx_baseed_display) X(qx_baseed_uninstalldisplay)
 // actors
-#define QX_BASEED_ACTOR_GFUNCS(X)
+#define QX_BASEED_ACTOR_GFUNCS(X)                                                                              \
+  X(qx_baseed_insertactor) X(qx_baseed_deleteactor) X(qx_baseed_copyactor) X(qx_baseed_copymultipleactor)      \
+  X(qx_baseed_actorproperty) X(qx_baseed_actoreditfield)
 // lights
-#define QX_BASEED_LIGHT_GFUNCS(X)
+#define QX_BASEED_LIGHT_GFUNCS(X)                                                                              \
+  X(qx_baseed_insertlight) X(qx_baseed_deletelight) X(qx_baseed_lightproperty) X(qx_baseed_optimizelight)      \
+  X(qx_baseed_scalelight)
 // static shadows
-#define QX_BASEED_SHADOW_GFUNCS(X)
+#define QX_BASEED_SHADOW_GFUNCS(X) X(qx_baseed_insertshadow) X(qx_baseed_deleteshadow) X(qx_baseed_shadowproperty)
 // level bitmaps
-#define QX_BASEED_BITMAP_GFUNCS(X)
+#define QX_BASEED_BITMAP_GFUNCS(X) X(qx_baseed_insertbitmap) X(qx_baseed_deletebitmap) X(qx_baseed_editbitmap)
 // paths
-#define QX_BASEED_PATH_GFUNCS(X)
+#define QX_BASEED_PATH_GFUNCS(X)                                                                               \
+  X(qx_baseed_pathinsert) X(qx_baseed_pathimport) X(qx_baseed_pathdelete) X(qx_baseed_pathcopy)                \
+  X(qx_baseed_pathproperty) X(qx_baseed_pathinsertkey) X(qx_baseed_pathdeletekey) X(qx_baseed_pathkeyproperty) \
+  X(qx_baseed_pathtessellate)
 // event boxes
-#define QX_BASEED_EVENTBOX_GFUNCS(X)
+#define QX_BASEED_EVENTBOX_GFUNCS(X)                                                                           \
+  X(qx_baseed_eventboxinsert) X(qx_baseed_eventboxdelete) X(qx_baseed_eventboxproperty) X(qx_baseed_eventboxcopy)
 // models
-#define QX_BASEED_MODEL_GFUNCS(X)
+#define QX_BASEED_MODEL_GFUNCS(X)                                                                              \
+  X(qx_baseed_newmodel) X(qx_baseed_deletemodel) X(qx_baseed_deleteskin) X(qx_baseed_deleteskinlod)            \
+  X(qx_baseed_modelproperty) X(qx_baseed_modelanimproperty) X(qx_baseed_insertmodelanim)                       \
+  X(qx_baseed_replacemodelanim) X(qx_baseed_deletemodelanim) X(qx_baseed_renamemodelanim)                      \
+  X(qx_baseed_weldmodelobject) X(qx_baseed_unweldmodelobject) X(qx_baseed_insertgroupanim)                     \
+  X(qx_baseed_deletegroupanim)
 // views and interaction
 #define QX_BASEED_INTERACTION_GFUNCS(X)                                                                        \
   X(qx_baseed_printstatus) X(qx_baseed_resetview) X(qx_baseed_setfrontview) X(qx_baseed_setleftview)           \
@@ -458,7 +626,10 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // world and scene files
 #define QX_BASEED_WORLDSCENE_GFUNCS(X) X(qx_baseed_testworld3d)
 // render type names
-#define QX_BASEED_RENDERNAME_GFUNCS(X)
+#define QX_BASEED_RENDERNAME_GFUNCS(X)                                                                         \
+  X(qx_baseed_getrendershortnameindex) X(qx_baseed_getindexedrendershortname)                                  \
+  X(qx_baseed_selectshortnamedrender) X(qx_baseed_getrendernameindex) X(qx_baseed_getindexedrendername)        \
+  X(qx_baseed_selectnamedrender)
 // scene tools
 #define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
 // scene objects and textures
@@ -483,6 +654,11 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> =
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
+// The render name getters write into the script's text variable.
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendername> = 1u << 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendername> = 1u << 1;
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendershortname> = 1u << 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendershortname> = 1u << 1;
 // The state setters check what they are given themselves (see their script
 // forms); seteditmode answers a script 0.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;

@@ -574,6 +574,11 @@ void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t
 // value passed in (the text and id dialogs then stay open).
 
 void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y);
+// The same for native callers that must tell the buttons apart: 0 after
+// "Ok", -1 after "Cancel" or the window closed (a hook answers -1 for
+// "Cancel", anything else for "Ok"). No script operation.
+int32_t qx_winbox_modifyclosed(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x,
+                               int32_t y);
 // Titled "Float modifier" whatever the title (which only reaches the hook).
 void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y);
 // The 512-byte text edited in place.

@@ -33,9 +33,11 @@ void getparameter(int32_t index, float* value) { *value = qx_plugin_callbackgetf
 
 // Hands a number dialog to the plug-in registered under the hook name:
 // title, value, limits, x and y in parameters 0 to 5, the value read back
-// from parameter 1. False when no plug-in took it.
+// from parameter 1; the hook's result, the button (0 "Ok", -1 "Cancel"), in
+// *button. False when no plug-in took it.
 template <class T>
-bool handedover(const char* hookname, const char* title, T* value, T minimum, T maximum, int32_t x, int32_t y) {
+bool handedover(const char* hookname, const char* title, T* value, T minimum, T maximum, int32_t x, int32_t y,
+                int32_t* button = nullptr) {
   qx_tcallback* h = hook(hookname);
   if (!h) return false;
   qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
@@ -44,26 +46,28 @@ bool handedover(const char* hookname, const char* title, T* value, T minimum, T 
   setparameter(3, maximum);
   qx_plugin_callbacksetintparameter(4, x);
   qx_plugin_callbacksetintparameter(5, y);
-  qx_plugin_callbackrunintfunction(h);
+  int32_t pressed = qx_plugin_callbackrunintfunction(h);
+  if (button) *button = pressed == -1 ? -1 : 0;
   getparameter(1, value);
   return true;
 }
 
 // The loop of a number dialog over its local copy: "Ok" ends, "Cancel"
 // puts the value passed in back and ends, else read() looks at the field
-// and one event step runs, until the window closes.
+// and one event step runs, until the window closes. 0 after "Ok", -1 after
+// "Cancel" or the window closed.
 template <class T, class Read>
-void numberloop(qx_twbwindow* w, T& local, T passed, Read read) {
+int32_t numberloop(qx_twbwindow* w, T& local, T passed, Read read) {
   for (;;) {
-    if (qx_winbox_windowtestressource(w, "Ok")) break;
+    if (qx_winbox_windowtestressource(w, "Ok")) return 0;
     if (qx_winbox_windowtestressource(w, "Cancel")) {
       local = passed;
       qx_winbox_windowdisplay(w);
-      break;
+      return -1;
     }
     read();
     qx_winbox_windowdisplay(w);
-    if (step(w)) break;
+    if (step(w)) return -1;
   }
 }
 
@@ -103,19 +107,26 @@ void modifytext(const char* hookname, bool password, const char* title, char* te
 }  // namespace
 
 void qx_winbox_modify(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y) {
-  if (!value) return;
-  if (!handedover("qx_winbox_modifycb", title, value, minimum, maximum, x, y)) {
+  qx_winbox_modifyclosed(title, value, minimum, maximum, x, y);
+}
+
+int32_t qx_winbox_modifyclosed(const char* title, int32_t* value, int32_t minimum, int32_t maximum, int32_t x,
+                               int32_t y) {
+  if (!value) return -1;
+  int32_t pressed = -1;
+  if (!handedover("qx_winbox_modifycb", title, value, minimum, maximum, x, y, &pressed)) {
     int32_t local = *value;
     if (qx_twbwindow* w = qx_winbox_toolwindow(title, 136, 26, -1, -1)) {
       qx_winbox_windowcreateintinputressource(w, "Value", "", 2, 2, 32, minimum, maximum, &local, 0);
       button(w, "Ok", 3, 14);
       button(w, "Cancel", 106, 14);
       // The number input holds the local to the limits by itself.
-      numberloop(w, local, *value, [] {});
+      pressed = numberloop(w, local, *value, [] {});
       qx_winbox_windowkill(w);
     }
     *value = local;
   }
+  return pressed;
 }
 
 void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y) {

@@ -1,0 +1,111 @@
+// qx_baseed_levelfield: level-wide commands: the level's own field (edit,
+// import from a template), a world or a packed program put into the level,
+// the helper model, texture reload and the animation and texture
+// optimisations.
+#include <cstdio>
+
+#include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_field.h"
+#include "qx_file.h"
+#include "qx_mem.h"
+#include "qx_scn3d.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+#include "qx_winboxgui.h"
+#include "qx_world3d.h"
+
+namespace {
+
+// The file chosen under the title and filter; false when none.
+bool askfile(const char* title, const char* filter, char* path) {
+  path[0] = 0;
+  qx_winbox_fileselect(title, filter, path, -1, -1);
+  return path[0] != 0;
+}
+
+}  // namespace
+
+void qx_baseed_editbasefield(qx_tbase* level) {
+  if (!level) return;
+  qx_tfield* f = qx_base_getfield(level);
+  if (!f) f = qx_field_new();
+  qx_base_setfield(level, qx_baseed_keepfield(qx_baseed_editfield(f, "Base field")));
+}
+
+void qx_baseed_importbasefield(qx_tbase* level) {
+  if (!level) return;
+  qx_tfield* f = qx_baseed_templatefield(qx_baseed_choosetemplate());
+  if (!f) return;
+  qx_field_free(qx_base_getfield(level));
+  qx_base_setfield(level, f);
+}
+
+void qx_baseed_insertworld3d(qx_tbase* level) {
+  if (!level) return;
+  char path[512];
+  if (!askfile("Select world3d", "wld", path) || qx_file_getsize(path) <= 0) return;
+  if (qx_tworld3d* world = qx_world3d_load(path, nullptr)) qx_base_insertworld3d(level, world);
+}
+
+void qx_baseed_insertkez(qx_tbase* level) {
+  if (!level) return;
+  int32_t size = 0;
+  void* program = nullptr;
+  qx_base_getkez(level, &size, &program);
+  qx_base_setkez(level, 0, nullptr);
+  if (program) qx_mem_dealloc(program, __FILE__, __LINE__);
+  char path[512];
+  if (!askfile("Select packed kez", "kez", path)) return;
+  size = qx_file_getsize(path);
+  if (size <= 0) return;
+  int32_t handle = -1;
+  qx_file_open(path, &handle, QX_FILE_READ);
+  if (handle < 0) return;
+  void* bytes = qx_mem_tryalloc(static_cast<uint32_t>(size), __FILE__, __LINE__);
+  if (bytes && qx_file_read(handle, bytes, size) == size)
+    qx_base_setkez(level, size, bytes);
+  else if (bytes)
+    qx_mem_dealloc(bytes, __FILE__, __LINE__);
+  qx_file_close(handle);
+}
+
+void qx_baseed_loadhelpermodel() {
+  qx_scn3d_free(qx_baseed_gethelpermodel());
+  qx_baseed_sethelpermodel(nullptr);
+  char path[512];
+  if (askfile("Load helper model", "scn", path)) qx_baseed_sethelpermodel(qx_scn3d_load(path));
+}
+
+void qx_baseed_importtexture(qx_tbase* level) {
+  if (!level) return;
+  char path[512];
+  // Without a chosen file the browsed directory is no answer: nothing is
+  // reloaded.
+  if (!askfile("Select source directory", "lmd", path)) return;
+  qx_base_importtexture(level, "");
+  qx_winbox_printconsol("Operation done.");
+  qx_winbox_consol(-1, -1);
+}
+
+void qx_baseed_optimizeanim(qx_tbase* level) {
+  if (!level) return;
+  int32_t frames = 6;
+  // Removed keys cannot be had back: Cancel optimises nothing.
+  if (qx_winbox_modifyclosed("Minimun frames to optimize", &frames, 2, 65536, -1, -1) != 0) return;
+  qx_base_optimizeanim(level, frames);
+}
+
+void qx_baseed_optimizetexture(qx_tbase* level) {
+  if (!level) return;
+  for (int32_t size = 2048; size >= 32; size >>= 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Texture size optimization = %d", size);
+    qx_winbox_addselect(0, text, 0);
+  }
+  int32_t chosen = qx_winbox_select("Select texture size limit", nullptr, nullptr, -1, -1, 0);
+  if (chosen < 0 || chosen > 6) return;
+  int32_t colours = 256;
+  if (qx_winbox_modifyclosed("Number of colors", &colours, 2, 256, -1, -1) != 0) return;
+  qx_base_optimizetexture(level, 2048 >> chosen, colours);
+}
