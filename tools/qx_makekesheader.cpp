@@ -2,7 +2,8 @@
 //
 //   qx_makekesheader <header.keh>
 //
-// One "declareexternfunction" line per script operation the script tools
+// The "typedef" lines of the record types the engine's own scripts name,
+// then one "declareexternfunction" line per script operation the script tools
 // bind, in their order of registration (qx_kesheader.h). The compiler
 // compares names ignoring case, so two operations whose names differ only
 // in case are as much a duplicate as the same name twice: the tool fails on
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   std::set<std::string> seen;
   std::string text;
   bool ok = true;
+  for (const std::string& t : qx_kesheader_typedefs()) text += t + "\n";
   for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
     std::string folded = l.name;
     for (char& c : folded)

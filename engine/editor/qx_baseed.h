@@ -365,6 +365,12 @@ void qx_baseed_exportlevel();
 // Compiles the level's script (its name + ".cfg") and runs it on the level
 // being edited; nothing without a level, a file or a class.
 void qx_baseed_importlevel();
+// The record types the level's script names (main's argument and its
+// variables). The standard script header declares each by a "typedef" line,
+// so the script compiles with no declarations of its own.
+#define QX_BASEED_LEVELSCRIPT_TYPES(X)                                                                         \
+  X(qx_tbase) X(qx_tfield) X(qx_tmodel) X(qx_tactor) X(qx_tlight) X(qx_tbitmap) X(qx_tmaterial3d) X(qx_tpath)     \
+  X(qx_tpathfind) X(qx_teventbox)
 // Copies the level's keys into a new template at the end, replacing the
 // first template whose "qx_baseed_field" names the same as the level's.
 // The number of keys copied.

@@ -424,7 +424,9 @@ int32_t qx_kescompile_operand(qx_tkesclass* c, const char* field, int32_t code, 
       qx_kes_compiler.toolong = 1;
       return -1;
     }
-    qx_kescompile_build(s, {"string::", field});
+    // string::"text" keeps its prefix outside the quotes: the field then
+    // already starts with it, and a second one would become part of the text.
+    qx_kescompile_build(s, {qx_kescompile_startswith(field, "string::") ? "" : "string::", field});
   } else {
     qx_str_copy(s, field);
     if (expandfirst) {

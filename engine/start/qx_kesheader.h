@@ -106,3 +106,14 @@ inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
   for (const qx_kesheaderglue::entry& e : table) lines.push_back({e.name, qx_kesheaderglue::declaration(e)});
   return lines;
 }
+
+// The record type names the scripts the engine writes use (the level
+// editor's level script), one "typedef <name>" line each: the header gives
+// them ahead of the declarations.
+inline std::vector<std::string> qx_kesheader_typedefs() {
+  std::vector<std::string> lines;
+#define QX_KESHEADER_TYPEDEF(type) lines.push_back("typedef " #type);
+  QX_BASEED_LEVELSCRIPT_TYPES(QX_KESHEADER_TYPEDEF)
+#undef QX_KESHEADER_TYPEDEF
+  return lines;
+}

@@ -67,6 +67,59 @@ class qx_baseed_levelscript : public qx_test_engine {
     qx_baseed_freeproject();
     qx_test_engine::TearDown();
   }
+  // One object of each kind, each property away from its default; the
+  // event box's radius as the box keeps it.
+  static float populate(qx_tbase* level) {
+    qx_base_insertmodel(level, "hero");
+    qx_tmodel* m = qx_base_getnamedmodel(level, "hero");
+    qx_model_setdynamiclighttype(m, 2);
+    qx_model_setflagmirrorcolcylinder(m);
+    qx_model_setcolcylinder(m, 180.5f, 40.0f);
+    qx_tfield* f = qx_field_new();
+    qx_field_insertkey(f, "hp", "10", "int");
+    qx_field_setindexedkeyid(f, 0, 0x2a);
+    qx_field_setindexedkeycolor(f, 0, 255, 1, 2, 3);
+    qx_model_setfield(m, f);
+    qx_base_insertactor(level, "guard", 0, 1.5f, -2.0f, 3.25f, 10, 20, 8191);
+    qx_tactor* a = qx_base_getindexedactor(level, 0);
+    qx_actor_setclassname(a, "guardai");
+    qx_base_insertlight(level, "lamp");
+    qx_tlight* l = qx_base_getindexedlight(level, 0);
+    qx_light_enable(l);
+    qx_light_setworld(l);
+    qx_light_unsetactor(l);
+    qx_light_unsetshadow(l);
+    qx_light_setfirstpos(l, 0.0f, 100.0f, -5.5f);
+    qx_light_setradius(l, 500.0f);
+    qx_light_setcolor(l, 255, 128, 0);
+    qx_base_insertshadow(level, "sector1", "table");
+    qx_base_insertbitmap(level, qx_bitmap_create("sky", 8, 8, 16));
+    qx_tmaterial3d* mat = qx_base_getindexedbitmapmaterial3d(level, 0);
+    qx_material3d_disableanimation(mat);
+    qx_material3d_setanimationtypewave(mat);
+    qx_material3d_setanimationspeed(mat, 3);
+    qx_material3d_setanimationsize(mat, 2, 5);
+    qx_material3d_setmipmap(mat, 1);
+    qx_material3d_setdynamic(mat, 0);
+    qx_tpath* p = qx_path_new();
+    qx_path_setname(p, "patrol");
+    qx_path_setanimationspeed(p, 4);
+    qx_path_insertkey(p, 0);
+    qx_path_setkey(p, 0, -10.75f, 20.5f, 0.0f, 1, 2, 3);
+    qx_base_insertpath(level, p);
+    qx_teventbox* e = qx_eventbox_new();
+    qx_eventbox_setname(e, "door");
+    qx_eventbox_disable(e);
+    qx_eventbox_setfirstpos(e, 1.0f, 2.0f, 3.0f);
+    qx_eventbox_settype(e, 1);
+    // The box keeps its radius and size together: the size set last decides both.
+    qx_eventbox_setradius(e, 64.0f);
+    qx_eventbox_setsize(e, 10.0f, 20.0f, 30.0f);
+    qx_eventbox_setang(e, 0, 4096, -1);
+    qx_eventbox_setcollisionid(e, 7);
+    qx_base_inserteventbox(level, e);
+    return qx_eventbox_getradius(e);
+  }
   static std::vector<std::string> script(const std::string& file) {
     std::vector<uint8_t> b = qx_test_readfile(file);
     std::vector<std::string> out(1);
@@ -85,55 +138,7 @@ TEST_F(qx_baseed_levelscript, an_empty_level) {
 }
 
 TEST_F(qx_baseed_levelscript, one_object_of_each_kind) {
-  qx_base_insertmodel(level, "hero");
-  qx_tmodel* m = qx_base_getnamedmodel(level, "hero");
-  qx_model_setdynamiclighttype(m, 2);
-  qx_model_setflagmirrorcolcylinder(m);
-  qx_model_setcolcylinder(m, 180.5f, 40.0f);
-  qx_tfield* f = qx_field_new();
-  qx_field_insertkey(f, "hp", "10", "int");
-  qx_field_setindexedkeyid(f, 0, 0x2a);
-  qx_field_setindexedkeycolor(f, 0, 255, 1, 2, 3);
-  qx_model_setfield(m, f);
-  qx_base_insertactor(level, "guard", 0, 1.5f, -2.0f, 3.25f, 10, 20, 8191);
-  qx_tactor* a = qx_base_getindexedactor(level, 0);
-  qx_actor_setclassname(a, "guardai");
-  qx_base_insertlight(level, "lamp");
-  qx_tlight* l = qx_base_getindexedlight(level, 0);
-  qx_light_enable(l);
-  qx_light_setworld(l);
-  qx_light_unsetactor(l);
-  qx_light_unsetshadow(l);
-  qx_light_setfirstpos(l, 0.0f, 100.0f, -5.5f);
-  qx_light_setradius(l, 500.0f);
-  qx_light_setcolor(l, 255, 128, 0);
-  qx_base_insertshadow(level, "sector1", "table");
-  qx_base_insertbitmap(level, qx_bitmap_create("sky", 8, 8, 16));
-  qx_tmaterial3d* mat = qx_base_getindexedbitmapmaterial3d(level, 0);
-  qx_material3d_disableanimation(mat);
-  qx_material3d_setanimationtypewave(mat);
-  qx_material3d_setanimationspeed(mat, 3);
-  qx_material3d_setanimationsize(mat, 2, 5);
-  qx_material3d_setmipmap(mat, 1);
-  qx_material3d_setdynamic(mat, 0);
-  qx_tpath* p = qx_path_new();
-  qx_path_setname(p, "patrol");
-  qx_path_setanimationspeed(p, 4);
-  qx_path_insertkey(p, 0);
-  qx_path_setkey(p, 0, -10.75f, 20.5f, 0.0f, 1, 2, 3);
-  qx_base_insertpath(level, p);
-  qx_teventbox* e = qx_eventbox_new();
-  qx_eventbox_setname(e, "door");
-  qx_eventbox_disable(e);
-  qx_eventbox_setfirstpos(e, 1.0f, 2.0f, 3.0f);
-  qx_eventbox_settype(e, 1);
-  // The box keeps its radius and size together: the size set last decides both.
-  qx_eventbox_setradius(e, 64.0f);
-  qx_eventbox_setsize(e, 10.0f, 20.0f, 30.0f);
-  const float radius = qx_eventbox_getradius(e);
-  qx_eventbox_setang(e, 0, 4096, -1);
-  qx_eventbox_setcollisionid(e, 7);
-  qx_base_inserteventbox(level, e);
+  const float radius = populate(level);
   qx_baseed_exportlevel();
   const std::vector<std::string> expect =
       kHead +
@@ -305,6 +310,44 @@ TEST_F(qx_baseed_levelscript, names_that_would_break_the_script) {
     EXPECT_EQ(named, c.line[0] != 0);
     EXPECT_EQ(printed, c.printed[0] ? std::vector<std::string>{c.printed} : std::vector<std::string>{});
   }
+}
+
+// The written script compiles with the standard header alone (it names the
+// engine's record types and declares none of them). Run on the level it came
+// from it finds every object and creates none; run on an empty level it
+// rebuilds every object, so that level writes the same script again. The
+// level holds no model or bitmap: a missing one is brought in by the asset
+// import, whose operation scripts cannot call yet. Nor a light: the light
+// operations refuse a cell of the level's own light array.
+TEST_F(qx_baseed_levelscript, the_written_script_compiles_and_rebuilds_the_level) {
+  populate(level);
+  qx_base_deletemodel(level, 0);
+  qx_base_deletebitmap(level, 0);
+  qx_base_deletelight(level, 0);
+  qx_baseed_exportlevel();
+  const std::vector<std::string> written = script("town.cfg");
+  const auto counts = [](qx_tbase* b) {
+    return std::vector<int32_t>{qx_base_getnbmodel(b),  qx_base_getnbactor(b), qx_base_getnblight(b),
+                                qx_base_getnbshadow(b), qx_base_getnbbitmap(b), qx_base_getnbpath(b),
+                                qx_base_getnbeventbox(b)};
+  };
+  const std::vector<int32_t> before = counts(level);
+  std::vector<std::string> printed = qx_test_printed(qx_baseed_importlevel);
+  EXPECT_EQ(printed, std::vector<std::string>{});
+  EXPECT_EQ(counts(level), before);
+  qx_baseed_exportlevel();
+  EXPECT_EQ(script("town.cfg"), written);
+
+  qx_tbase* bare = qx_baseed_newbase(nullptr);
+  qx_base_setname(bare, "town");
+  qx_baseed_setptrbase(bare);
+  printed = qx_test_printed(qx_baseed_importlevel);
+  EXPECT_EQ(printed, std::vector<std::string>{});
+  EXPECT_EQ(counts(bare), before);
+  qx_baseed_exportlevel();
+  EXPECT_EQ(script("town.cfg"), written);
+  qx_baseed_setptrbase(level);
+  qx_base_free(bare);
 }
 
 // The import runs the level's script on the level being edited, given as

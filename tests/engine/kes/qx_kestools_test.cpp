@@ -102,13 +102,15 @@ class qx_kestoolslayer : public qx_test_kestools {
 TEST_F(qx_kestoolslayer, script_calling_the_engine_compiles_against_the_standard_header) {
   write("demo.KES",
         "qx_kestools_printint(\"answer\", 6*7)\n"
+        "qx_kestools_print(string::\"say \"\"hi\"\", now\")\n"
         "$d5=qx_str_getsize(\"abcd\")+1\n"
         "return $d5\n");
   qx_tkesclass* c = nullptr;
   std::vector<std::string> lines = qx_test_console([&] { c = qx_kestools_loadkes("demo.KES"); });
   ASSERT_NE(c, nullptr) << (lines.empty() ? "" : lines[0]);
   lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0.0f, 0), 0); });
-  EXPECT_EQ(lines, std::vector<std::string>{"answer:42"});
+  // A text written string::"..." arrives without its prefix.
+  EXPECT_EQ(lines, (std::vector<std::string>{"answer:42", "say \"hi\", now"}));
   EXPECT_EQ(qx_kes_getvariabledresult(), 5);
   // The compiler tables went with the compilation: nothing of the header is
   // left for the next one.
