@@ -205,6 +205,54 @@ void qx_baseed_move(qx_tbase* level);
 void qx_baseed_rotate(qx_tbase* level);
 void qx_baseed_pan(qx_tbase* level);
 
+// ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
+// Files are picked with the toolkit's file selector; an empty answer is a
+// cancel. Scenes are read and written by the file's extension, A to Z in
+// any case: "scn" the engine's scene file, "axa", "obj" and "rtg" (read
+// only) through the converters. The commands that make a new object return
+// it; the caller stores it with qx_baseed_setptrworld3d or setptrscn3d.
+
+// The edited scene (taken from the editor, which is left without one), else
+// a "scn" file, built into a world; the given world freed then. On a cancel
+// or a file that does not read: the given world, and world3dfilename kept.
+qx_tworld3d* qx_baseed_buildworld3d(qx_tworld3d* world);
+// "Load world3d": the loaded world, the given one freed and world3dfilename
+// the path; on a cancel or a failed read the given world, name unchanged.
+qx_tworld3d* qx_baseed_loadworld3d(qx_tworld3d* world);
+// Under world3dfilename with the old file kept as name + ".bak"; without a
+// file there as save as.
+void qx_baseed_saveworld3d(qx_tworld3d* world);
+void qx_baseed_saveasworld3d(qx_tworld3d* world);
+// The world flattened into one scene saved to a chosen "scn" file.
+void qx_baseed_convertworld3dtoscn3d(qx_tworld3d* world);
+// The level stored in another world file replaces this world's.
+void qx_baseed_mergeworld3duserdata(qx_tworld3d* world);
+// Frees the world and clears world3dfilename; the caller clears world3d.
+void qx_baseed_closeworld3d(qx_tworld3d* world);
+// "Load scn3d": as load world, by the extension; scn3dfilename the path.
+qx_tscn3d* qx_baseed_loadscn3d(qx_tscn3d* scene);
+// Save writes under scn3dfilename after the ".bak" copy (without a file
+// there as save as); a name of another extension than "scn", "axa" and
+// "obj" writes nothing and says so on the console.
+void qx_baseed_savescn3d(qx_tscn3d* scene);
+void qx_baseed_saveasscn3d(qx_tscn3d* scene);
+// Appends a chosen file's objects, materials and roots ("axa", "obj",
+// "rtg", anything else read as "scn"), then repairs the scene.
+void qx_baseed_mergescn3d(qx_tscn3d* scene);
+// As load scene through the converters ("obj", "rtg", anything else as
+// "axa"); scn3dfilename left empty.
+qx_tscn3d* qx_baseed_importscn3d(qx_tscn3d* scene);
+// Writes "obj", anything else as "axa"; scn3dfilename unchanged.
+void qx_baseed_exportscn3d(qx_tscn3d* scene);
+void qx_baseed_closescn3d(qx_tscn3d* scene);
+// Flies the editor camera through the scene until Escape; the angles grow
+// by the damped velocities themselves each frame.
+void qx_baseed_testscn3d(qx_tscn3d* scene);
+// "Fast view": the level drawn from the editor camera without its manage
+// step until Escape; a null level flies through the edited world, else the
+// edited scene.
+void qx_baseed_testbase(qx_tbase* level);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -242,7 +290,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // level contents
 #define QX_BASEED_LEVELCONTENTS_GFUNCS(X) X(qx_baseed_gethelpermodel) X(qx_baseed_sethelpermodel)
 // camera and test runs
-#define QX_BASEED_CAMERA_GFUNCS(X) X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_test)
+#define QX_BASEED_CAMERA_GFUNCS(X)                                                                             \
+  X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_testbase) X(qx_baseed_test)
 // 3D view
 #define QX_BASEED_VIEW_GFUNCS(X) X(qx_baseed_installdisplay) X(qx_baseed_display) X(qx_baseed_uninstalldisplay)
 // actors
@@ -275,7 +324,12 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // texture editor
 #define QX_BASEED_TEXTURE_GFUNCS(X)
 // world and scene files
-#define QX_BASEED_WORLDSCENE_GFUNCS(X) X(qx_baseed_testworld3d)
+#define QX_BASEED_WORLDSCENE_GFUNCS(X)                                                                         \
+  X(qx_baseed_buildworld3d) X(qx_baseed_loadworld3d) X(qx_baseed_saveworld3d) X(qx_baseed_saveasworld3d)       \
+  X(qx_baseed_convertworld3dtoscn3d) X(qx_baseed_mergeworld3duserdata) X(qx_baseed_testworld3d)                \
+  X(qx_baseed_closeworld3d) X(qx_baseed_loadscn3d) X(qx_baseed_savescn3d) X(qx_baseed_saveasscn3d)             \
+  X(qx_baseed_mergescn3d) X(qx_baseed_importscn3d) X(qx_baseed_exportscn3d) X(qx_baseed_testscn3d)             \
+  X(qx_baseed_closescn3d)
 // render type names
 #define QX_BASEED_RENDERNAME_GFUNCS(X)
 // scene tools

@@ -34,12 +34,14 @@ const char* const kDocumented =
     "seteditmode i geteditmode i getptrscn3d p setptrscn3d i getptrworld3d p setptrworld3d i getptrbase p "
     "setptrbase i "
     "gethelpermodel p sethelpermodel i "
-    "aquirecamera i updatecamera i test i "
+    "aquirecamera i updatecamera i testbase i test i "
     "installdisplay i display i uninstalldisplay i "
     "printstatus i resetview i setfrontview i setleftview i settopview i changeview i getcursormode i "
     "setcursormode i move i rotate i pan i "
     "getnbfield i getindexedfield p "
-    "testworld3d i";
+    "buildworld3d p loadworld3d p saveworld3d i saveasworld3d i convertworld3dtoscn3d i mergeworld3duserdata i "
+    "testworld3d i closeworld3d i loadscn3d p savescn3d i saveasscn3d i mergescn3d i importscn3d p exportscn3d i "
+    "testscn3d i closescn3d i";
 
 // The operations whose first argument is a required level or world (the
 // helper model's setter, which takes a scene, apart).
@@ -48,7 +50,10 @@ const char* const kRequired[] = {
     "qx_baseed_savebase",       "qx_baseed_saveasbase",    "qx_baseed_mergebase",
     "qx_baseed_aquirecamera",   "qx_baseed_updatecamera",  "qx_baseed_test",          "qx_baseed_installdisplay",
     "qx_baseed_display",        "qx_baseed_uninstalldisplay", "qx_baseed_printstatus", "qx_baseed_move",
-    "qx_baseed_rotate",         "qx_baseed_pan",           "qx_baseed_testworld3d"};
+    "qx_baseed_rotate",         "qx_baseed_pan",           "qx_baseed_testworld3d",
+    "qx_baseed_testbase",       "qx_baseed_buildworld3d",  "qx_baseed_loadworld3d",   "qx_baseed_saveworld3d",
+    "qx_baseed_saveasworld3d",  "qx_baseed_convertworld3dtoscn3d", "qx_baseed_mergeworld3duserdata",
+    "qx_baseed_closeworld3d"};
 
 struct installed {
   installed() { qx_baseed_install(); }
