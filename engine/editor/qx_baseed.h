@@ -253,6 +253,32 @@ void qx_baseed_testscn3d(qx_tscn3d* scene);
 // edited scene.
 void qx_baseed_testbase(qx_tbase* level);
 
+// ---- Scene objects (qx_baseed_sceneobj.cpp) ----
+// The selection (object indexes in the order added) of the edited scene.
+// Rebuilt selections make their first cell current when they do not hold
+// the current object. The object commands apply to the selected objects,
+// else to the current one; a missing object is skipped.
+
+// Every object, in index order.
+void qx_baseed_scn3dobj3dselectall(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dselectnone(qx_tscn3d* scene);
+// Every object that was not selected, in index order.
+void qx_baseed_scn3dobj3dselectinvert(qx_tscn3d* scene);
+// Every object that is shown, or every hidden one.
+void qx_baseed_scn3dobj3dselectvisible(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dselecthided(qx_tscn3d* scene);
+// Deletes the objects the selection named when the command began (the
+// selection emptied), else the current object; the current object 0 after.
+void qx_baseed_scn3dobj3ddelete(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dhide(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dunhide(qx_tscn3d* scene);
+// Texture coordinates of every channel: planar, cube and sphere mapping.
+void qx_baseed_scn3dobj3dfacemap(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dcubemap(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dspheremap(qx_tscn3d* scene);
+// Every face's colour taken from its texture.
+void qx_baseed_scn3dobj3dsetmaterialcolor(qx_tscn3d* scene);
+
 // ---- Script forms ----
 
 // The script's seteditmode answers 0.
@@ -335,7 +361,11 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // scene tools
 #define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
 // scene objects and textures
-#define QX_BASEED_SCN3DOBJ_GFUNCS(X)
+#define QX_BASEED_SCN3DOBJ_GFUNCS(X)                                                                           \
+  X(qx_baseed_scn3dobj3dselectall) X(qx_baseed_scn3dobj3dselectnone) X(qx_baseed_scn3dobj3dselectinvert)       \
+  X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3ddelete)        \
+  X(qx_baseed_scn3dobj3dhide) X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap)                     \
+  X(qx_baseed_scn3dobj3dcubemap) X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor)
 
 #define QX_BASEED_GFUNCS(X)                                                                                    \
   QX_BASEED_MODULE_GFUNCS(X) QX_BASEED_LEVELFILE_GFUNCS(X) QX_BASEED_UPDATE_GFUNCS(X)                          \
