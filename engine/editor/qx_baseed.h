@@ -278,6 +278,9 @@ void qx_baseed_scn3dobj3dcubemap(qx_tscn3d* scene);
 void qx_baseed_scn3dobj3dspheremap(qx_tscn3d* scene);
 // Every face's colour taken from its texture.
 void qx_baseed_scn3dobj3dsetmaterialcolor(qx_tscn3d* scene);
+// "Collision id": the current object's id edited, then given to every
+// target; nothing without a current object.
+void qx_baseed_scn3dobj3dsetcollisionid(qx_tscn3d* scene);
 
 // ---- Script forms ----
 
@@ -365,7 +368,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_scn3dobj3dselectall) X(qx_baseed_scn3dobj3dselectnone) X(qx_baseed_scn3dobj3dselectinvert)       \
   X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3ddelete)        \
   X(qx_baseed_scn3dobj3dhide) X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap)                     \
-  X(qx_baseed_scn3dobj3dcubemap) X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor)
+  X(qx_baseed_scn3dobj3dcubemap) X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor)       \
+  X(qx_baseed_scn3dobj3dsetcollisionid)
 
 #define QX_BASEED_GFUNCS(X)                                                                                    \
   QX_BASEED_MODULE_GFUNCS(X) QX_BASEED_LEVELFILE_GFUNCS(X) QX_BASEED_UPDATE_GFUNCS(X)                          \

@@ -11,6 +11,7 @@
 #include "qx_baseed.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
+#include "qx_winboxgui.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -130,4 +131,15 @@ void qx_baseed_scn3dobj3dspheremap(qx_tscn3d* scene) {
 }
 void qx_baseed_scn3dobj3dsetmaterialcolor(qx_tscn3d* scene) {
   if (scene) eachtarget(scene, [scene](qx_tobj3d* o) { qx_obj3d_settexturecolor(scene, o); });
+}
+
+void qx_baseed_scn3dobj3dsetcollisionid(qx_tscn3d* scene) {
+  if (!scene) return;
+  // The dialog starts from the current object's id: without one there is
+  // nothing to start from, and no id is read from a missing object.
+  qx_tobj3d* current = qx_scn3d_getindexedobj3d(scene, qx_baseed_getstate()->currentobj3d);
+  if (!current) return;
+  int32_t id = qx_obj3d_getcollisionid(current);
+  qx_winbox_idmodify("Collision id", &id, -1, -1);
+  eachtarget(scene, [id](qx_tobj3d* o) { qx_obj3d_setcollisionid(o, id); });
 }

@@ -10,6 +10,8 @@
 
 #include "qx_baseed.h"
 #include "qx_obj3d.h"
+#include "qx_plugin.h"
+#include "qx_test_dialog.h"
 #include "qx_scn3d.h"
 #include "qx_test_engine.h"
 #include "qx_xarray.h"
@@ -140,6 +142,38 @@ TEST_F(qx_baseed_sceneobj, mappings_reach_the_targets_only) {
     EXPECT_FALSE(marked(5));
     EXPECT_TRUE(marked(1));
   }
+}
+
+// "Collision id" opens on the current object's id and gives the edited id
+// to every target; without a current object it ends before the dialog.
+struct idanswer {
+  static inline std::vector<std::string> titles;
+  static inline std::vector<int32_t> shown;
+  static int32_t edit() {
+    titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    shown.push_back(qx_plugin_callbackgetintparameter(1));
+    qx_plugin_callbacksetintparameter(1, 0x50);
+    return 0;
+  }
+};
+
+TEST_F(qx_baseed_sceneobj, collision_id_from_the_current_object_to_the_targets) {
+  qx_test_hook hook("qx_winbox_idmodifycb", idanswer::edit);
+  idanswer::titles.clear();
+  idanswer::shown.clear();
+  auto id = [this](int32_t i) { return qx_obj3d_getcollisionid(qx_scn3d_getindexedobj3d(scene, i)); };
+  qx_obj3d_setcollisionid(qx_scn3d_getindexedobj3d(scene, 6), 3);
+  select({1, 4});
+  qx_baseed_getstate()->currentobj3d = 6;
+  qx_baseed_scn3dobj3dsetcollisionid(scene);
+  EXPECT_EQ(idanswer::titles, std::vector<std::string>{"Collision id"});
+  EXPECT_EQ(idanswer::shown, std::vector<int32_t>{3});
+  EXPECT_EQ(id(1), 0x50);
+  EXPECT_EQ(id(4), 0x50);
+  EXPECT_EQ(id(6), 3);
+  qx_baseed_getstate()->currentobj3d = 99;
+  qx_baseed_scn3dobj3dsetcollisionid(scene);
+  EXPECT_EQ(idanswer::titles.size(), 1u);
 }
 
 }  // namespace

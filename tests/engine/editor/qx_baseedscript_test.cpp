@@ -44,7 +44,8 @@ const char* const kDocumented =
     "testscn3d i closescn3d i "
     "scn3dobj3dselectall i scn3dobj3dselectnone i scn3dobj3dselectinvert i scn3dobj3dselectvisible i "
     "scn3dobj3dselecthided i scn3dobj3ddelete i scn3dobj3dhide i scn3dobj3dunhide i scn3dobj3dfacemap i "
-    "scn3dobj3dcubemap i scn3dobj3dspheremap i scn3dobj3dsetmaterialcolor i";
+    "scn3dobj3dcubemap i scn3dobj3dspheremap i scn3dobj3dsetmaterialcolor i "
+    "scn3dobj3dsetcollisionid i";
 
 // The operations whose first argument is a required level or world (the
 // helper model's setter, which takes a scene, apart).
