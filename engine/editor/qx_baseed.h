@@ -259,6 +259,13 @@ void qx_baseed_testbase(qx_tbase* level);
 // the current object. The object commands apply to the selected objects,
 // else to the current one; a missing object is skipped.
 
+// "Select object": the chosen object becomes the current one.
+void qx_baseed_scn3dobj3dselectcurrent(qx_tscn3d* scene);
+// "Select object" again and again over the objects not selected, each
+// choice appended; "Unselect object" over the selected ones, each choice
+// removed. Closing the list ends.
+void qx_baseed_scn3dobj3dselect(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dunselect(qx_tscn3d* scene);
 // Every object, in index order.
 void qx_baseed_scn3dobj3dselectall(qx_tscn3d* scene);
 void qx_baseed_scn3dobj3dselectnone(qx_tscn3d* scene);
@@ -365,6 +372,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 #define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
 // scene objects and textures
 #define QX_BASEED_SCN3DOBJ_GFUNCS(X)                                                                           \
+  X(qx_baseed_scn3dobj3dselectcurrent) X(qx_baseed_scn3dobj3dselect) X(qx_baseed_scn3dobj3dunselect)           \
   X(qx_baseed_scn3dobj3dselectall) X(qx_baseed_scn3dobj3dselectnone) X(qx_baseed_scn3dobj3dselectinvert)       \
   X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3ddelete)        \
   X(qx_baseed_scn3dobj3dhide) X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap)                     \

@@ -56,6 +56,20 @@ void eachtarget(qx_tscn3d* scene, F f) {
     if (qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, index)) f(o);
 }
 
+// The select list, sorted by text, answered; the value chosen, -1 when the
+// list was closed. The list is emptied either way.
+int32_t choose(const char* title) {
+  int32_t value = -1;
+  char buffer[512] = {};
+  int32_t row = qx_winbox_select(title, &value, buffer, -1, -1, 1);
+  qx_winbox_freeselect();
+  return row < 0 ? -1 : value;
+}
+
+void listobject(qx_tscn3d* scene, int32_t index, int32_t value) {
+  qx_winbox_addselect(value, qx_obj3d_getname(qx_scn3d_getindexedobj3d(scene, index)), -1);
+}
+
 void selectwhere(qx_tscn3d* scene, int32_t hidden) {
   empty();
   for (int32_t i = 0, n = qx_scn3d_getnbobj3d(scene); i < n; ++i)
@@ -64,6 +78,37 @@ void selectwhere(qx_tscn3d* scene, int32_t hidden) {
 }
 
 }  // namespace
+
+void qx_baseed_scn3dobj3dselectcurrent(qx_tscn3d* scene) {
+  if (!scene) return;
+  for (int32_t i = 0, n = qx_scn3d_getnbobj3d(scene); i < n; ++i) listobject(scene, i, i);
+  int32_t chosen = choose("Select object");
+  if (chosen >= 0) qx_baseed_getstate()->currentobj3d = chosen;
+}
+
+void qx_baseed_scn3dobj3dselect(qx_tscn3d* scene) {
+  if (!scene) return;
+  for (;;) {
+    for (int32_t i = 0, n = qx_scn3d_getnbobj3d(scene); i < n; ++i)
+      if (!selected(i)) listobject(scene, i, i);
+    int32_t chosen = choose("Select object");
+    if (chosen < 0) break;
+    if (!selected(chosen)) append(chosen);
+  }
+  currentrule();
+}
+
+void qx_baseed_scn3dobj3dunselect(qx_tscn3d* scene) {
+  if (!scene) return;
+  for (;;) {
+    for (int32_t i = 0, n = cellcount(); i < n; ++i)
+      if (qx_scn3d_getindexedobj3d(scene, cell(i))) listobject(scene, cell(i), i);
+    int32_t chosen = choose("Unselect object");
+    if (chosen < 0 || chosen >= cellcount()) break;
+    qx_xarray_deletecell(selection(), chosen, kSource, __LINE__);
+  }
+  currentrule();
+}
 
 void qx_baseed_scn3dobj3dselectall(qx_tscn3d* scene) {
   if (!scene) return;

@@ -14,6 +14,7 @@
 #include "qx_test_dialog.h"
 #include "qx_scn3d.h"
 #include "qx_test_engine.h"
+#include "qx_winboxgui.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -174,6 +175,57 @@ TEST_F(qx_baseed_sceneobj, collision_id_from_the_current_object_to_the_targets) 
   qx_baseed_getstate()->currentobj3d = 99;
   qx_baseed_scn3dobj3dsetcollisionid(scene);
   EXPECT_EQ(idanswer::titles.size(), 1u);
+}
+
+// The object lists: the chosen values in the order chosen, the objects
+// already selected left out of the next list, the current-object rule.
+struct listanswer {
+  static inline std::vector<int32_t> values;  // answered in turn; then closed
+  static inline std::vector<std::string> titles;
+  static inline std::vector<std::vector<std::string>> lists;
+  static int32_t select() {
+    titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < qx_winbox_getnbselect(); ++i) {
+      int32_t value = 0, colour = 0;
+      char text[512] = {};
+      qx_winbox_getselect(i, &value, text, &colour);
+      rows.emplace_back(text);
+    }
+    lists.push_back(rows);
+    if (values.empty()) return -1;
+    qx_plugin_callbacksetintparameter(1, values.front());
+    values.erase(values.begin());
+    return 0;
+  }
+};
+
+TEST_F(qx_baseed_sceneobj, object_lists_choose_in_order) {
+  qx_test_hook hook("qx_winbox_selectcb", listanswer::select);
+  listanswer::titles.clear();
+  listanswer::lists.clear();
+  listanswer::values = {4, 2, 7};
+  qx_baseed_getstate()->currentobj3d = 0;
+  qx_baseed_scn3dobj3dselect(scene);
+  EXPECT_EQ(cells(), (std::vector<int32_t>{4, 2, 7}));
+  EXPECT_EQ(qx_baseed_getstate()->currentobj3d, 4);
+  ASSERT_EQ(listanswer::lists.size(), 4u);
+  EXPECT_EQ(listanswer::lists[1], (std::vector<std::string>{"box0", "box1", "box2", "box3", "box5", "box6", "box7"}));
+  EXPECT_EQ(listanswer::titles[0], "Select object");
+  // Unselect answers with cell positions: the one of object 4.
+  listanswer::values = {0};
+  qx_baseed_scn3dobj3dunselect(scene);
+  EXPECT_EQ(cells(), (std::vector<int32_t>{2, 7}));
+  EXPECT_EQ(qx_baseed_getstate()->currentobj3d, 2);
+  EXPECT_EQ(listanswer::titles.back(), "Unselect object");
+  // The current object: chosen, then a closed list changes nothing.
+  listanswer::values = {5};
+  qx_baseed_scn3dobj3dselectcurrent(scene);
+  EXPECT_EQ(qx_baseed_getstate()->currentobj3d, 5);
+  EXPECT_EQ(listanswer::lists.back().size(), 8u);
+  qx_baseed_scn3dobj3dselectcurrent(scene);
+  EXPECT_EQ(qx_baseed_getstate()->currentobj3d, 5);
+  EXPECT_EQ(qx_winbox_getnbselect(), 0);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ const char* const kDocumented =
     "buildworld3d p loadworld3d p saveworld3d i saveasworld3d i convertworld3dtoscn3d i mergeworld3duserdata i "
     "testworld3d i closeworld3d i loadscn3d p savescn3d i saveasscn3d i mergescn3d i importscn3d p exportscn3d i "
     "testscn3d i closescn3d i "
-    "scn3dobj3dselectall i scn3dobj3dselectnone i scn3dobj3dselectinvert i scn3dobj3dselectvisible i "
+    "scn3dobj3dselectcurrent i scn3dobj3dselect i scn3dobj3dunselect i scn3dobj3dselectall i scn3dobj3dselectnone i scn3dobj3dselectinvert i scn3dobj3dselectvisible i "
     "scn3dobj3dselecthided i scn3dobj3ddelete i scn3dobj3dhide i scn3dobj3dunhide i scn3dobj3dfacemap i "
     "scn3dobj3dcubemap i scn3dobj3dspheremap i scn3dobj3dsetmaterialcolor i "
     "scn3dobj3dsetcollisionid i";
