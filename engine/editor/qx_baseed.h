@@ -527,6 +527,89 @@ void qx_baseed_eventboxinsert(qx_tbase* level);
 void qx_baseed_eventboxdelete(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxcopy(qx_tbase* level, int32_t index);
+// ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
+// Files are picked with the toolkit's file selector; an empty answer is a
+// cancel. Scenes are read and written by the file's extension, A to Z in
+// any case: "scn" the engine's scene file, "axa", "obj" and "rtg" (read
+// only) through the converters. The commands that make a new object return
+// it; the caller stores it with qx_baseed_setptrworld3d or setptrscn3d.
+
+// The edited scene (taken from the editor, which is left without one), else
+// a "scn" file, built into a world; the given world freed then. On a cancel
+// or a file that does not read: the given world, and world3dfilename kept.
+qx_tworld3d* qx_baseed_buildworld3d(qx_tworld3d* world);
+// "Load world3d": the loaded world, the given one freed and world3dfilename
+// the path; on a cancel or a failed read the given world, name unchanged.
+qx_tworld3d* qx_baseed_loadworld3d(qx_tworld3d* world);
+// Under world3dfilename with the old file kept as name + ".bak"; without a
+// file there as save as.
+void qx_baseed_saveworld3d(qx_tworld3d* world);
+void qx_baseed_saveasworld3d(qx_tworld3d* world);
+// The world flattened into one scene saved to a chosen "scn" file.
+void qx_baseed_convertworld3dtoscn3d(qx_tworld3d* world);
+// The level stored in another world file replaces this world's.
+void qx_baseed_mergeworld3duserdata(qx_tworld3d* world);
+// Frees the world and clears world3dfilename; the caller clears world3d.
+void qx_baseed_closeworld3d(qx_tworld3d* world);
+// "Load scn3d": as load world, by the extension; scn3dfilename the path.
+qx_tscn3d* qx_baseed_loadscn3d(qx_tscn3d* scene);
+// Save writes under scn3dfilename after the ".bak" copy (without a file
+// there as save as); a name of another extension than "scn", "axa" and
+// "obj" writes nothing and says so on the console.
+void qx_baseed_savescn3d(qx_tscn3d* scene);
+void qx_baseed_saveasscn3d(qx_tscn3d* scene);
+// Appends a chosen file's objects, materials and roots ("axa", "obj",
+// "rtg", anything else read as "scn"), then repairs the scene.
+void qx_baseed_mergescn3d(qx_tscn3d* scene);
+// As load scene through the converters ("obj", "rtg", anything else as
+// "axa"); scn3dfilename left empty.
+qx_tscn3d* qx_baseed_importscn3d(qx_tscn3d* scene);
+// Writes "obj", anything else as "axa"; scn3dfilename unchanged.
+void qx_baseed_exportscn3d(qx_tscn3d* scene);
+void qx_baseed_closescn3d(qx_tscn3d* scene);
+// Flies the editor camera through the scene until Escape; the angles grow
+// by the damped velocities themselves each frame.
+void qx_baseed_testscn3d(qx_tscn3d* scene);
+// "Fast view": the level drawn from the editor camera without its manage
+// step until Escape; a null level flies through the edited world, else the
+// edited scene.
+void qx_baseed_testbase(qx_tbase* level);
+
+// ---- Scene objects (qx_baseed_sceneobj.cpp) ----
+// The selection (object indexes in the order added) of the edited scene.
+// Rebuilt selections make their first cell current when they do not hold
+// the current object. The object commands apply to the selected objects,
+// else to the current one; a missing object is skipped.
+
+// "Select object": the chosen object becomes the current one.
+void qx_baseed_scn3dobj3dselectcurrent(qx_tscn3d* scene);
+// "Select object" again and again over the objects not selected, each
+// choice appended; "Unselect object" over the selected ones, each choice
+// removed. Closing the list ends.
+void qx_baseed_scn3dobj3dselect(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dunselect(qx_tscn3d* scene);
+// Every object, in index order.
+void qx_baseed_scn3dobj3dselectall(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dselectnone(qx_tscn3d* scene);
+// Every object that was not selected, in index order.
+void qx_baseed_scn3dobj3dselectinvert(qx_tscn3d* scene);
+// Every object that is shown, or every hidden one.
+void qx_baseed_scn3dobj3dselectvisible(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dselecthided(qx_tscn3d* scene);
+// Deletes the objects the selection named when the command began (the
+// selection emptied), else the current object; the current object 0 after.
+void qx_baseed_scn3dobj3ddelete(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dhide(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dunhide(qx_tscn3d* scene);
+// Texture coordinates of every channel: planar, cube and sphere mapping.
+void qx_baseed_scn3dobj3dfacemap(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dcubemap(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dspheremap(qx_tscn3d* scene);
+// Every face's colour taken from its texture.
+void qx_baseed_scn3dobj3dsetmaterialcolor(qx_tscn3d* scene);
+// "Collision id": the current object's id edited, then given to every
+// target; nothing without a current object.
+void qx_baseed_scn3dobj3dsetcollisionid(qx_tscn3d* scene);
 
 // ---- Script forms ----
 
@@ -568,7 +651,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_insertworld3d) X(qx_baseed_insertkez) X(qx_baseed_loadhelpermodel) X(qx_baseed_gethelpermodel)   \
   X(qx_baseed_sethelpermodel) X(qx_baseed_importtexture) X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
 // camera and test runs
-#define QX_BASEED_CAMERA_GFUNCS(X) X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_test)
+#define QX_BASEED_CAMERA_GFUNCS(X)                                                                             \
+  X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_testbase) X(qx_baseed_test)
 // 3D view
 #define QX_BASEED_VIEW_GFUNCS(X) X(qx_baseed_installdisplay) X(qx_baseed_display) X(qx_baseed_uninstalldisplay)
 // actors
@@ -630,7 +714,12 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // texture editor
 #define QX_BASEED_TEXTURE_GFUNCS(X)
 // world and scene files
-#define QX_BASEED_WORLDSCENE_GFUNCS(X) X(qx_baseed_testworld3d)
+#define QX_BASEED_WORLDSCENE_GFUNCS(X)                                                                         \
+  X(qx_baseed_buildworld3d) X(qx_baseed_loadworld3d) X(qx_baseed_saveworld3d) X(qx_baseed_saveasworld3d)       \
+  X(qx_baseed_convertworld3dtoscn3d) X(qx_baseed_mergeworld3duserdata) X(qx_baseed_testworld3d)                \
+  X(qx_baseed_closeworld3d) X(qx_baseed_loadscn3d) X(qx_baseed_savescn3d) X(qx_baseed_saveasscn3d)             \
+  X(qx_baseed_mergescn3d) X(qx_baseed_importscn3d) X(qx_baseed_exportscn3d) X(qx_baseed_testscn3d)             \
+  X(qx_baseed_closescn3d)
 // render type names
 #define QX_BASEED_RENDERNAME_GFUNCS(X)                                                                         \
   X(qx_baseed_getrendershortnameindex) X(qx_baseed_getindexedrendershortname)                                  \
@@ -639,7 +728,13 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // scene tools
 #define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
 // scene objects and textures
-#define QX_BASEED_SCN3DOBJ_GFUNCS(X)
+#define QX_BASEED_SCN3DOBJ_GFUNCS(X)                                                                           \
+  X(qx_baseed_scn3dobj3dselectcurrent) X(qx_baseed_scn3dobj3dselect) X(qx_baseed_scn3dobj3dunselect)           \
+  X(qx_baseed_scn3dobj3dselectall) X(qx_baseed_scn3dobj3dselectnone) X(qx_baseed_scn3dobj3dselectinvert)       \
+  X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3ddelete)        \
+  X(qx_baseed_scn3dobj3dhide) X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap)                     \
+  X(qx_baseed_scn3dobj3dcubemap) X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor)       \
+  X(qx_baseed_scn3dobj3dsetcollisionid)
 
 #define QX_BASEED_GFUNCS(X)                                                                                    \
   QX_BASEED_MODULE_GFUNCS(X) QX_BASEED_LEVELFILE_GFUNCS(X) QX_BASEED_UPDATE_GFUNCS(X)                          \

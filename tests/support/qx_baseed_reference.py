@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Plain reference of the level editor's camera loops (the world fly-through
-and the move, rotate and pan loops), written from their description alone,
+"""Plain reference of the level editor's camera loops (the world, scene and
+level fly-throughs and the move, rotate and pan loops), written from their description alone,
 in numpy float32 one operation at a time in the order the formulas are
 written.
 
@@ -12,10 +12,13 @@ z'' = s x + c z'), then z (x'' = c x' + s y', y'' = -s x' + c y').
 
 Input: one JSON object per line, a loop and its frames; floats are given as
 their 32-bit patterns (ints):
-  {"loop": "fly" | "move" | "rotate" | "pan", "speed": bits,
+  {"loop": "fly" | "scnfly" | "basefly" | "move" | "rotate" | "pan",
+   "speed": bits,
    "pos": [bits, bits, bits], "ang": [ax, ay, az],
    "frames": [{"t": ms, "ft": bits, "dx": n, "dy": n, "dz": n,
                "left": b, "right": b, "middle": b, "key": c}, ...]}
+The scene fly-through ("scnfly") turns by the damped velocities themselves
+each frame; the others by (t * velocity) >> 6 (>> 4 for rotate).
 Output: per frame one line: speed, x, y, z as 8 hex digits of their bits,
 then the three angles, then the pitch and yaw turn accumulators as the
 frame's input left them (before the damping), all separated by blanks; then
@@ -88,7 +91,7 @@ def run(case):
         t, ft = fr["t"], fromb(fr["ft"])
         tf = f32(t)
         dx, dy, dz = fr["dx"], fr["dy"], fr["dz"]
-        if loop == "fly":
+        if loop in ("fly", "scnfly", "basefly"):
             if fr["middle"]:
                 if dx != 0:
                     translate(pos, ang, f32(f32(f32(f32(dx) * s) * tf) / f32(64.0)), 0, 0)
@@ -133,9 +136,13 @@ def run(case):
         before = (pitch, yaw)
         s = speedkey(fr["key"], s)
         pitch, yaw = damp(pitch), damp(yaw)
-        shift = 4 if loop == "rotate" else 6
-        ang[0] += (t * pitch) >> shift
-        ang[1] += (t * yaw) >> shift
+        if loop == "scnfly":
+            ang[0] += pitch
+            ang[1] += yaw
+        else:
+            shift = 4 if loop == "rotate" else 6
+            ang[0] += (t * pitch) >> shift
+            ang[1] += (t * yaw) >> shift
         if loop == "rotate":
             b = orbit(ang[0], ang[1])
             pos = [f32(pivot[i] - f32(dist * b[i])) for i in range(3)]

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_mouse.h"
+#include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
@@ -213,6 +215,78 @@ TEST_F(qx_baseed_loops, fly_through_matches_the_reference) {
     if (!c.pitches.empty()) EXPECT_EQ(std::vector<int32_t>(pitch.begin(), pitch.begin() + c.pitches.size()), c.pitches);
     if (!c.yaws.empty()) EXPECT_EQ(std::vector<int32_t>(yaw.begin(), yaw.begin() + c.yaws.size()), c.yaws);
   }
+  qx_world3d_free(world);
+}
+
+// The scene and level fly-throughs: the scene's turns by the damped
+// velocity itself each frame, the level's by (t x velocity) >> 6, both
+// against the reference; the level's camera is left where the editor's is.
+TEST_F(qx_baseed_loops, scene_and_level_fly_throughs_match_the_reference) {
+  qx_tscn3d* scene = qx_scn3d_new();
+  qx_tbase* level = qx_baseed_newbase(nullptr);
+  const std::vector<loopinput> inputs = {{.dx = -10}, {.dx = 4, .left = true}, {.dz = 1, .key = '+'},
+                                         {.dx = 3, .dy = 2, .middle = true}, {.dy = -12, .right = true}, {}};
+  struct flycase {
+    const char* name;
+    const char* loop;
+    std::function<void()> run;
+  };
+  const flycase cases[] = {
+      {"scene", "scnfly", [&] { qx_baseed_testscn3d(scene); }},
+      {"level", "basefly", [&] { qx_baseed_testbase(level); }},
+  };
+  for (const flycase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qx_baseed_resetview();
+    qx_baseed_getstate()->movespeed = 16.0f;
+    qx_baseed_getstate()->cameraang[1] = 100;
+    const qx_tbaseedstate start = *qx_baseed_getstate();
+    drive(inputs, c.run);
+    std::vector<int32_t> pitch, yaw;
+    expectreference(c.loop, start.movespeed, start.camerapos, start.cameraang, &pitch, &yaw);
+    // A yaw velocity of 8 after damping (10 before): 8 units in the scene,
+    // (20 x 8) >> 6 = 2 in the level.
+    ASSERT_GE(passes.size(), 3u);
+    EXPECT_EQ(passes[1].ang[1] - passes[0].ang[1], std::string(c.loop) == "scnfly" ? 8 : 2);
+    EXPECT_EQ(qx_baseed_geteditmode(), QX_BASEED_NOVIEW);
+  }
+  float x = 0, y = 0, z = 0;
+  qx_base_getcamerapos(level, &x, &y, &z);
+  EXPECT_EQ(x, qx_baseed_getstate()->camerapos[0]);
+  EXPECT_EQ(z, qx_baseed_getstate()->camerapos[2]);
+  qx_baseed_closebase(level);
+  qx_scn3d_free(scene);
+}
+
+// The level fly-through of an empty level flies through the edited world
+// (the world fly-through's reference), else the edited scene, else nothing.
+TEST_F(qx_baseed_loops, fast_view_without_a_level_flies_the_world_or_the_scene) {
+  qx_tworld3d* world = qx_world3d_createemptyworld3d();
+  qx_tscn3d* scene = qx_scn3d_new();
+  const std::vector<loopinput> inputs = {{.dx = -9}, {}};
+  struct emptycase {
+    const char* name;
+    qx_tworld3d* world;
+    qx_tscn3d* scene;
+    const char* loop;
+  };
+  const emptycase cases[] = {{"world", world, scene, "fly"}, {"scene", nullptr, scene, "scnfly"}};
+  for (const emptycase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qx_baseed_getstate()->world3d = c.world;
+    qx_baseed_getstate()->scn3d = c.scene;
+    qx_baseed_resetview();
+    const qx_tbaseedstate start = *qx_baseed_getstate();
+    drive(inputs, [] { qx_baseed_testbase(nullptr); });
+    expectreference(c.loop, start.movespeed, start.camerapos, start.cameraang);
+  }
+  qx_baseed_getstate()->world3d = nullptr;
+  qx_baseed_getstate()->scn3d = nullptr;
+  // Nothing to fly through: no frame at all.
+  qx_baseed_resetview();
+  qx_baseed_testbase(nullptr);
+  EXPECT_EQ(qx_baseed_getstate()->cameraang[1], 0);
+  qx_scn3d_free(scene);
   qx_world3d_free(world);
 }
 

@@ -86,7 +86,10 @@ const char* const kRequired[] = {
     "qx_baseed_savebase",       "qx_baseed_saveasbase",    "qx_baseed_mergebase",
     "qx_baseed_aquirecamera",   "qx_baseed_updatecamera",  "qx_baseed_test",          "qx_baseed_installdisplay",
     "qx_baseed_display",        "qx_baseed_uninstalldisplay", "qx_baseed_printstatus", "qx_baseed_move",
-    "qx_baseed_rotate",         "qx_baseed_pan",           "qx_baseed_testworld3d"};
+    "qx_baseed_rotate",         "qx_baseed_pan",           "qx_baseed_testworld3d",
+    "qx_baseed_testbase",       "qx_baseed_buildworld3d",  "qx_baseed_loadworld3d",   "qx_baseed_saveworld3d",
+    "qx_baseed_saveasworld3d",  "qx_baseed_convertworld3dtoscn3d", "qx_baseed_mergeworld3duserdata",
+    "qx_baseed_closeworld3d"};
 
 struct installed {
   installed() { qx_baseed_install(); }
