@@ -188,7 +188,8 @@ void fly(const target& t, int32_t mask, bool rotate) {
     const int32_t key = qx_keyboard_inkey();
     const int32_t dx = qx_mouse_getdeltax(), dy = qx_mouse_getdeltay();
     const bool left = qx_mouse_getleftbutton(), right = qx_mouse_getrightbutton();
-    if (left && right) {
+    // Both buttons held: the mouse reads the chord as the middle button.
+    if (qx_mouse_getmiddlebutton() || (left && right)) {
       if (axis >= 0) {
         if (rotate) {
           qx_twbuilderinstance* in = t.in();

@@ -12,7 +12,10 @@
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_eng3d.h"
+#include "qx_field.h"
 #include "qx_light.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_test_base.h"
@@ -161,6 +164,67 @@ TEST_F(qx_wbuilderdialog, a_cancelled_model_choice_keeps_the_model) {
   EXPECT_EQ(remaining(), 0);
   ASSERT_EQ(nbinstance(), 1);
   EXPECT_EQ(instance(0)->model, 1);
+}
+
+TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
+  const place p = instancewindow();
+  answers.rows = {0};
+  // The level's camera moved meanwhile: Goto camera brings the instance
+  // there; Find floor over empty space leaves it; Locate after a typed Posx brings the camera to the instance.
+  whenpolled([&] { qx_base_setcamerapos(level->base, 100.0f, 200.0f, 300.0f); });
+  click(p.gx(56), p.gy(80));
+  click(p.gx(107), p.gy(80));  // Find floor: nothing below in the empty world
+  typefield(p, 2, 44, "50");
+  click(p.gx(154), p.gy(80));
+  lastclose(p);
+  play();
+  qx_wbuilder_instanceinsert(level->base);
+  EXPECT_EQ(remaining(), 0);
+  const qx_twbuilderinstance* in = instance(0);
+  EXPECT_FLOAT_EQ(in->posx, 50.0f);
+  EXPECT_FLOAT_EQ(in->posy, 200.0f);
+  EXPECT_FLOAT_EQ(in->posz, 300.0f);
+  float x, y, z;
+  qx_base_getcamerapos(level->base, &x, &y, &z);
+  EXPECT_FLOAT_EQ(x, 50.0f);
+  EXPECT_FLOAT_EQ(y, 200.0f);
+  EXPECT_FLOAT_EQ(z, 300.0f);
+}
+
+// A drag with both buttons in fly mode moves the instance along the ticked
+// axis only; with a stale actor index only the record moves.
+TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
+  qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
+  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  const place p = instancewindow();
+  answers.rows = {0};
+  click(p.gx(145), p.gy(44));  // Move x off
+  click(p.gx(145), p.gy(56));  // Move y off
+  whenpolled([&] { instance(0)->actor = 5; });
+  click(p.gx(2), p.gy(80));  // Move
+  idle(2);
+  // Both buttons down together, a move of 30 right (the poll halves
+  // relative motion), both up: the drag, then the axis moves on.
+  whenpolled([] {
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
+    qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
+  });
+  idle(3);
+  whenpolled([] {
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT);
+  });
+  key(0x01, 27);
+  idle(2);
+  lastclose(p);
+  play();
+  qx_wbuilder_instanceinsert(level->base);
+  EXPECT_EQ(remaining(), 0);
+  const qx_twbuilderinstance* in = instance(0);
+  EXPECT_FLOAT_EQ(in->posx, 10.5f);
+  EXPECT_FLOAT_EQ(in->posy, -20.4f);
+  EXPECT_FLOAT_EQ(in->posz, 3.6f + 30.0f);
 }
 
 TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
