@@ -25,6 +25,7 @@
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_wbuilder.h"
+#include "qx_wbuilderchoose.h"
 #include "qx_wbuilderdialog.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
@@ -42,23 +43,6 @@ qx_twbuilder& state = *qx_wbuilder_getstate();
 int32_t nbinstance() { return state.instance ? qx_xarray_getnbcell(state.instance) : 0; }
 qx_twbuilderinstance* instance(int32_t i) {
   return static_cast<qx_twbuilderinstance*>(qx_xarray_getcell(state.instance, i, 0));
-}
-
-bool editionmode() {
-  if (state.flags & QX_WBUILDER_EDITION) return true;
-  qx_winbox_request("World builder must be in edition mode!", -1, -1);
-  return false;
-}
-
-template <class Name>
-int32_t choose(const char* title, int32_t count, Name name) {
-  qx_winbox_freeselect();
-  for (int32_t i = 0; i < count; ++i) qx_winbox_addselect(i, name(i), 0);
-  int32_t value = 0;
-  char buffer[512] = {};
-  const int32_t chosen = qx_winbox_select(title, &value, buffer, -1, -1, 0);
-  qx_winbox_freeselect();
-  return chosen >= 0 && chosen < count ? chosen : -1;
 }
 
 // What a window edits: an instance (by index, the list may move) or a light.
@@ -353,7 +337,7 @@ qx_twbwindow* buildlight(fields& f, qx_tlight* l) {
 // The model button: the grid's models, the chosen position kept as the
 // instance's grid model index (the level's list holds more than the grid's).
 void selectmodel(const target& t) {
-  const int32_t m = choose("Select model", state.nbmodel, modelname);
+  const int32_t m = qx_wbuilder_choose("Select model", state.nbmodel, modelname);
   if (m >= 0) t.in()->model = m;
 }
 
@@ -400,8 +384,8 @@ void runwindow(const target& t) {
 }  // namespace
 
 void qx_wbuilder_instanceinsert(qx_tbase* level) {
-  if (!editionmode()) return;
-  const int32_t m = choose("Select model to instance", state.nbmodel, modelname);
+  if (!qx_wbuilder_editionmode()) return;
+  const int32_t m = qx_wbuilder_choose("Select model to instance", state.nbmodel, modelname);
   if (m < 0) return;
   qx_baseed_aquirecamera(level);
   const qx_tbaseedstate* s = qx_baseed_getstate();
@@ -419,13 +403,14 @@ void qx_wbuilder_instanceinsert(qx_tbase* level) {
 }
 
 void qx_wbuilder_instanceproperty(qx_tbase* level) {
-  if (!editionmode()) return;
-  const int32_t k = choose("Select instance to edit", nbinstance(), [](int32_t i) { return instance(i)->name; });
+  if (!qx_wbuilder_editionmode()) return;
+  const int32_t k =
+      qx_wbuilder_choose("Select instance to edit", nbinstance(), [](int32_t i) { return instance(i)->name; });
   if (k >= 0) runwindow(target{level, k, -1});
 }
 
 void qx_wbuilder_lightinsert(qx_tbase* level) {
-  if (!editionmode()) return;
+  if (!qx_wbuilder_editionmode()) return;
   for (int32_t k = 0; k < state.nblight; ++k) {
     qx_tlight& l = state.light[k];
     if (l.owner && l.destroy) l.destroy(l.owner);
@@ -448,10 +433,11 @@ void qx_wbuilder_lightinsert(qx_tbase* level) {
 }
 
 void qx_wbuilder_lightproperty(qx_tbase* level) {
-  if (!editionmode()) return;
+  if (!qx_wbuilder_editionmode()) return;
   qx_baseed_aquirecamera(level);
   for (;;) {
-    const int32_t k = choose("Select light", state.nblight, [](int32_t i) { return state.light[i].name; });
+    const int32_t k =
+        qx_wbuilder_choose("Select light", state.nblight, [](int32_t i) { return state.light[i].name; });
     if (k < 0) return;
     runwindow(target{level, -1, k});
   }
