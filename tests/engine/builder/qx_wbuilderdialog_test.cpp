@@ -93,6 +93,16 @@ class qx_wbuilderdialog : public qx_test_dialog {
   static place lightwindow() { return unitwindow(300, 84); }
   // The close box acts on the press: the script ends with it.
   void lastclose(const place& p) { press(p.closex, p.closey); }
+  // Closes the window at the end of the script, plays it through an
+  // instance insertion and gives the inserted instance (null when none).
+  qx_twbuilderinstance* insertplayed(const place& p) {
+    lastclose(p);
+    play();
+    qx_wbuilder_instanceinsert(level->base);
+    EXPECT_EQ(remaining(), 0);
+    EXPECT_EQ(nbinstance(), 1);
+    return nbinstance() == 1 ? instance(0) : nullptr;
+  }
   // Clicks a number field and types the value into it.
   void typefield(const place& p, int32_t ux, int32_t uy, const char* value) {
     click(p.gx(ux), p.gy(uy));
@@ -126,17 +136,13 @@ TEST_F(qx_wbuilderdialog, cancelled_choosers_change_nothing) {
 TEST_F(qx_wbuilderdialog, an_inserted_instance_stands_at_the_camera_and_takes_typed_fields) {
   const place p = instancewindow();
   answers.rows = {1, 0};
-  // Posz typed, Angx typed, the name edited, the model button choosing the
-  // first grid model, then the close box.
+  // Posz typed, Angx typed, the model button choosing the first grid model,
+  // then the close box.
   typefield(p, 2, 68, "-700");
   typefield(p, 74, 44, "9000");  // above the field's limit: 8191
   clickat([&](int32_t* x, int32_t* y) { *x = p.gx(185), *y = p.gy(80); });
-  lastclose(p);
-  play();
-  qx_wbuilder_instanceinsert(level->base);
-  EXPECT_EQ(remaining(), 0);
-  ASSERT_EQ(nbinstance(), 1);
-  const qx_twbuilderinstance* in = instance(0);
+  qx_twbuilderinstance* in = insertplayed(p);
+  ASSERT_NE(in, nullptr);
   EXPECT_STREQ(in->name, "wbuilderinstance_name");
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
   EXPECT_FLOAT_EQ(in->posy, -20.4f);
@@ -158,12 +164,9 @@ TEST_F(qx_wbuilderdialog, a_cancelled_model_choice_keeps_the_model) {
   const place p = instancewindow();
   answers.rows = {1};
   clickat([&](int32_t* x, int32_t* y) { *x = p.gx(185), *y = p.gy(80); });
-  lastclose(p);
-  play();
-  qx_wbuilder_instanceinsert(level->base);
-  EXPECT_EQ(remaining(), 0);
-  ASSERT_EQ(nbinstance(), 1);
-  EXPECT_EQ(instance(0)->model, 1);
+  qx_twbuilderinstance* in = insertplayed(p);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->model, 1);
 }
 
 TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
@@ -176,11 +179,8 @@ TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
   click(p.gx(107), p.gy(80));  // Find floor: nothing below in the empty world
   typefield(p, 2, 44, "50");
   click(p.gx(154), p.gy(80));
-  lastclose(p);
-  play();
-  qx_wbuilder_instanceinsert(level->base);
-  EXPECT_EQ(remaining(), 0);
-  const qx_twbuilderinstance* in = instance(0);
+  qx_twbuilderinstance* in = insertplayed(p);
+  ASSERT_NE(in, nullptr);
   EXPECT_FLOAT_EQ(in->posx, 50.0f);
   EXPECT_FLOAT_EQ(in->posy, 200.0f);
   EXPECT_FLOAT_EQ(in->posz, 300.0f);
@@ -217,11 +217,8 @@ TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
   });
   key(0x01, 27);
   idle(2);
-  lastclose(p);
-  play();
-  qx_wbuilder_instanceinsert(level->base);
-  EXPECT_EQ(remaining(), 0);
-  const qx_twbuilderinstance* in = instance(0);
+  qx_twbuilderinstance* in = insertplayed(p);
+  ASSERT_NE(in, nullptr);
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
   EXPECT_FLOAT_EQ(in->posy, -20.4f);
   EXPECT_FLOAT_EQ(in->posz, 3.6f + 30.0f);
