@@ -14,6 +14,7 @@
 //   qx_wbuilderview.cpp      the grid shown in a level's 3D view
 //   qx_wbuildergenerate.cpp  generation and ungeneration of the level's world
 //   qx_wbuilderedit.cpp      new grid, check, map picture, imports, bitmap, model, instance and light lists
+//   qx_wbuilderdialog.cpp    the instance and light property windows and their fly mode
 //
 // Calls: qx_bitmap, qx_scn3d, qx_obj3d, qx_eng3d, qx_material3d, qx_world3d,
 // qx_base, qx_light, qx_importer3d, qx_filechunck, qx_file, qx_xarray,
@@ -200,15 +201,29 @@ void qx_wbuilder_lightdelete();
 // level's dynamic lights.
 void qx_wbuilder_lightexport(qx_tbase* level);
 
+// ---- Instance and light windows (qx_wbuilderdialog.cpp) ----
+// Only in edition mode. Each opens a property window whose changes are made
+// at once; its close box ends it and the level editor's camera goes back to
+// the level.
+
+// A model chosen from the grid's, then a new instance of it at the level's
+// camera (angles 0, camera y, 0) in the window.
+void qx_wbuilder_instanceinsert(qx_tbase* level);
+// The window on an instance chosen by name.
+void qx_wbuilder_instanceproperty(qx_tbase* level);
+// A new white light of radius 1000 at the level's camera in the window.
+void qx_wbuilder_lightinsert(qx_tbase* level);
+// The window on lights chosen by name, again and again until Cancel.
+void qx_wbuilder_lightproperty(qx_tbase* level);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
 
 int32_t qx_wbuilder_ginstall(qx_tkesclass* c);
 
-// Registered by qx_wbuilder_ginstall in this order. The window operations
-// (launch and the instance and light dialogs) register with the editor
-// window.
+// Registered by qx_wbuilder_ginstall in this order. launch registers with
+// the editor window.
 #define QX_WBUILDER_GFUNCS(X)                                                                                   \
   X(qx_wbuilder_ginstall) X(qx_wbuilder_install) X(qx_wbuilder_uninstall) X(qx_wbuilder_load)                   \
   X(qx_wbuilder_loadchunck) X(qx_wbuilder_save) X(qx_wbuilder_savechunck) X(qx_wbuilder_free)                   \
@@ -218,7 +233,8 @@ int32_t qx_wbuilder_ginstall(qx_tkesclass* c);
   X(qx_wbuilder_importmodel) X(qx_wbuilder_importmodeldialog) X(qx_wbuilder_importtexture)                      \
   X(qx_wbuilder_importtexturedialog) X(qx_wbuilder_bitmapinsert) X(qx_wbuilder_bitmapdelete)                    \
   X(qx_wbuilder_bitmapedit) X(qx_wbuilder_modelinsert) X(qx_wbuilder_modeldelete) X(qx_wbuilder_modelreplace)   \
-  X(qx_wbuilder_instancedelete) X(qx_wbuilder_lightdelete) X(qx_wbuilder_lightexport)
+  X(qx_wbuilder_instanceinsert) X(qx_wbuilder_instancedelete) X(qx_wbuilder_instanceproperty)                  \
+  X(qx_wbuilder_lightinsert) X(qx_wbuilder_lightdelete) X(qx_wbuilder_lightproperty) X(qx_wbuilder_lightexport)
 
 // Every binding answers 0 to the script: these two through forms without a
 // result.

@@ -17,6 +17,7 @@
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_wbuilder.h"
+#include "qx_wbuilderchoose.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 #include "qx_xarray.h"
@@ -63,24 +64,6 @@ void freshblock(qx_twbuilderblock* b) {
   }
   for (int32_t k = 0; k < 4; ++k) b->modelindex[k] = -1;
   b->collisionid = 1;
-}
-
-bool editionmode() {
-  if (state.flags & QX_WBUILDER_EDITION) return true;
-  qx_winbox_request("World builder must be in edition mode!", -1, -1);
-  return false;
-}
-
-// The select dialog over a fresh list of names: the chosen position or -1.
-template <class Name>
-int32_t choose(const char* title, int32_t count, Name name) {
-  qx_winbox_freeselect();
-  for (int32_t i = 0; i < count; ++i) qx_winbox_addselect(i, name(i), 0);
-  int32_t value = 0;
-  char buffer[512] = {};
-  const int32_t chosen = qx_winbox_select(title, &value, buffer, -1, -1, 0);
-  qx_winbox_freeselect();
-  return chosen >= 0 && chosen < count ? chosen : -1;
 }
 
 const char* bitmapname(int32_t i) { return state.bitmap[i] ? state.bitmap[i]->name : ""; }
@@ -250,7 +233,7 @@ void qx_wbuilder_bitmapinsert() {
 
 void qx_wbuilder_bitmapdelete() {
   for (;;) {
-    const int32_t i = choose("Select bitmap to delete", state.nbbitmap, bitmapname);
+    const int32_t i = qx_wbuilder_choose("Select bitmap to delete", state.nbbitmap, bitmapname);
     if (i < 0) break;
     qx_bitmap_free(state.bitmap[i]);
     qx_array_deletecell(&state.nbbitmap, reinterpret_cast<void**>(&state.bitmap), sizeof(qx_tbitmap*), i, kSource,
@@ -265,7 +248,7 @@ void qx_wbuilder_bitmapdelete() {
 
 void qx_wbuilder_bitmapedit() {
   for (;;) {
-    const int32_t i = choose("Select bitmap", state.nbbitmap, bitmapname);
+    const int32_t i = qx_wbuilder_choose("Select bitmap", state.nbbitmap, bitmapname);
     if (i < 0) return;
     state.bitmap[i] = qx_limnar_main(state.bitmap[i]);
     if (state.bitmap[i]) qx_material3d_checkbitmap(state.bitmap[i]);
@@ -273,7 +256,7 @@ void qx_wbuilder_bitmapedit() {
 }
 
 void qx_wbuilder_modelinsert() {
-  if (!editionmode()) return;
+  if (!qx_wbuilder_editionmode()) return;
   while (qx_tscn3d* scene = loadnamedscene("Load scene")) {
     auto* cell = static_cast<qx_tscn3d**>(qx_array_insertcellend(
         &state.nbmodel, reinterpret_cast<void**>(&state.model), sizeof(qx_tscn3d*), kSource, __LINE__));
@@ -286,9 +269,9 @@ void qx_wbuilder_modelinsert() {
 }
 
 void qx_wbuilder_modelreplace() {
-  if (!editionmode()) return;
+  if (!qx_wbuilder_editionmode()) return;
   while (qx_tscn3d* scene = loadnamedscene("Select scene")) {
-    const int32_t i = choose("Select model to replace", state.nbmodel, modelname);
+    const int32_t i = qx_wbuilder_choose("Select model to replace", state.nbmodel, modelname);
     if (i < 0) {
       qx_scn3d_free(scene);
       break;
@@ -300,9 +283,9 @@ void qx_wbuilder_modelreplace() {
 }
 
 void qx_wbuilder_modeldelete() {
-  if (!editionmode()) return;
+  if (!qx_wbuilder_editionmode()) return;
   for (;;) {
-    const int32_t i = choose("Select model to delete", state.nbmodel, modelname);
+    const int32_t i = qx_wbuilder_choose("Select model to delete", state.nbmodel, modelname);
     if (i < 0) break;
     qx_scn3d_free(state.model[i]);
     qx_array_deletecell(&state.nbmodel, reinterpret_cast<void**>(&state.model), sizeof(qx_tscn3d*), i, kSource,
@@ -319,15 +302,17 @@ void qx_wbuilder_modeldelete() {
 }
 
 void qx_wbuilder_instancedelete() {
-  if (!editionmode()) return;
-  const int32_t i = choose("Select instance to delete", nbinstance(), [](int32_t k) { return instance(k)->name; });
+  if (!qx_wbuilder_editionmode()) return;
+  const int32_t i =
+      qx_wbuilder_choose("Select instance to delete", nbinstance(), [](int32_t k) { return instance(k)->name; });
   if (i >= 0) deleteinstance(i);
 }
 
 void qx_wbuilder_lightdelete() {
-  if (!editionmode()) return;
+  if (!qx_wbuilder_editionmode()) return;
   for (;;) {
-    const int32_t i = choose("Select light to delete", state.nblight, [](int32_t k) { return state.light[k].name; });
+    const int32_t i =
+        qx_wbuilder_choose("Select light to delete", state.nblight, [](int32_t k) { return state.light[k].name; });
     if (i < 0) return;
     for (int32_t k = 0; k < state.nblight; ++k) {
       qx_tlight& l = state.light[k];

@@ -648,11 +648,13 @@ const char* const kWbuilderListed[] = {QX_WBUILDER_GFUNCS(QX_TEST_NAME)};
 const char* const kWbuilderLevelTakers[] = {"qx_wbuilder_installdisplay", "qx_wbuilder_display",
                                             "qx_wbuilder_display2d",      "qx_wbuilder_uninstalldisplay",
                                             "qx_wbuilder_generate",       "qx_wbuilder_ungenerate",
-                                            "qx_wbuilder_lightexport",    "qx_wbuilder_importbitmap"};
+                                            "qx_wbuilder_lightexport",    "qx_wbuilder_importbitmap",
+                                            "qx_wbuilder_instanceinsert", "qx_wbuilder_instanceproperty",
+                                            "qx_wbuilder_lightinsert",    "qx_wbuilder_lightproperty"};
 }  // namespace
 
 TEST(qx_wbuilder_script, operations_registered_and_missing_records_reported) {
-  ASSERT_EQ(std::size(kWbuilderListed), 33u);
+  ASSERT_EQ(std::size(kWbuilderListed), 37u);
   qx_test_folder dir;
   wbtestfresh state;
   {
