@@ -250,6 +250,11 @@ void qx_model_insertskin(qx_tbase* base, qx_tmodel* model, qx_tscn3d* scene) {
   }
   qx_model_deleteskin(base, model);
   model->skin = qx_skin_new();
+  // Without a world the skin cannot take the scene: it is freed, not lost.
+  if (!base->world) {
+    qx_scn3d_free(scene);
+    return;
+  }
   qx_skin_setscn3d(base->world, model->skin, scene);
 }
 

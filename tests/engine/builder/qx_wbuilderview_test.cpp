@@ -94,7 +94,10 @@ struct wbviewgrid {
       for (int32_t& m : b.modelindex) m = -1;
     }
   }
-  ~wbviewgrid() { qx_wbuilder_uninstall(); }
+  ~wbviewgrid() {
+    qx_wbuilder_free();  // the models it was given are scenes of this test's heap
+    qx_wbuilder_uninstall();
+  }
   qx_twbuilderblock& at(int32_t x, int32_t y) { return *qx_wbuilder_getblock(x, y); }
 };
 
