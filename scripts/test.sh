@@ -32,7 +32,8 @@ times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
 cpu() {  # process id: CPU ticks of its children that have ended
   awk '{print $16 + $17}' "/proc/$1/stat"
 }
-results=(); failed=0; normal_built=
+results=(); failed=0; normal_built=; seed=
+digest=$times/failures
 step() {  # name, command...: runs one step and records its result and times
   # The step runs in a subshell of its own, which counts the CPU time of
   # what it ran (a step going on in the background is not counted in it).
@@ -57,7 +58,10 @@ build() {  # name, extra cmake arguments... (QX_BUILD_TARGET: build only that)
 
 tests() {  # build folder, extra ctest arguments...
   local dir=$1; shift
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@"
+  # What failed is told again at the end, where a long log is read first.
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@" ||
+    { local rc=$?; { echo "in $dir${seed:+ (shuffle seed $seed)}:";
+        python3 scripts/failures.py "$dir/Testing/Temporary/LastTest.log"; } >>"$digest"; return "$rc"; }
 }
 
 for config in "${configs[@]}"; do
@@ -78,6 +82,7 @@ for config in "${configs[@]}"; do
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
           step "asan tests" tests build/asan ;;
     tsan)
+      seed=
       QX_BUILD_TARGET=qx_threads_tests step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -UCMAKE_CXX_FLAGS_RELWITHDEBINFO -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
         TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
@@ -94,6 +99,10 @@ for config in "${configs[@]}"; do
   esac
 done
 
+if [ -s "$digest" ]; then
+  echo "=== failed tests"
+  cat "$digest"
+fi
 echo "=== summary"
 printf '%s\n' "${results[@]}"
 echo "$(( ${#results[@]} - failed )) passed, $failed failed"

@@ -78,10 +78,22 @@ def point(window, x, y, mode):
     xdo("mousemove", "--window", window, str(bx + (2 * x + 1) * bw // (2 * mw)), str(by + (2 * y + 1) * bh // (2 * mh)))
 
 
-def findwindow(name):
-    """The id of the visible window of that name, waited for; None if none."""
-    found = xdo("search", "--sync", "--onlyvisible", "--name", name)
-    return found.stdout.split()[0] if found.stdout.split() else None
+def findwindow(name, wait=30):
+    """The id of the visible window of that name, waited for; None if none
+    came. xdotool's search ends at once, without a window, on the X error of
+    a window destroyed while it reads the tree (a window manager starting,
+    the program's own windows coming and going): then it is asked again."""
+    end = time.time() + wait
+    while True:
+        try:
+            found = xdo("search", "--sync", "--onlyvisible", "--name", name)
+            if found.stdout.split():
+                return found.stdout.split()[0]
+        except subprocess.TimeoutExpired:
+            pass
+        if time.time() >= end:
+            return None
+        time.sleep(0.2)
 
 
 class XImage(ctypes.Structure):
