@@ -219,9 +219,18 @@ namespace {
 // list of positions in order keeps the walk short enough for the tests.
 bytes plainlz(const bytes& s, int32_t start) {
   const int32_t end = static_cast<int32_t>(s.size());
-  std::vector<std::vector<int32_t>> bypair(65536);
+  // The tables live from one call to the next, and only the pairs of this
+  // input are emptied: thousands of calls making 2 MB of tables anew each
+  // took a minute under the address sanitizer, whose allocator hands every
+  // large block back fresh.
+  static std::vector<std::vector<int32_t>> bypair(65536);
+  static std::vector<size_t> first(65536, 0);  // per pair: first listed position still in the window
+  for (int32_t i = 0; i + 1 < end; ++i) {
+    const size_t pair = static_cast<size_t>(s[i] << 8 | s[i + 1]);
+    bypair[pair].clear();
+    first[pair] = 0;
+  }
   for (int32_t i = 0; i + 1 < end; ++i) bypair[static_cast<size_t>(s[i] << 8 | s[i + 1])].push_back(i);
-  std::vector<size_t> first(65536, 0);  // per pair: first listed position still in the window
   auto match = [&](int32_t c, int32_t* blen, int32_t* bdist) {
     *blen = *bdist = 0;
     if (c == 0 || c == end - 1) return;
