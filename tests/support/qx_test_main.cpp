@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "qx_scn3dlive.h"
+
 namespace {
 
 int threadcount() {
@@ -36,6 +38,22 @@ class settlethreads : public testing::EmptyTestEventListener {
   }
 };
 
+// Every scene the engine makes is in its live set until freed; a scene a
+// test leaves there holds blocks of that test's heap, and the set's own
+// array may lie there too, which a later test then finds gone with the heap
+// (the order the shuffled runs draw decides where that fails). A test ends
+// with the scenes it started with.
+class scenesleft : public testing::EmptyTestEventListener {
+  int32_t atstart = 0;
+  void OnTestStart(const testing::TestInfo&) override { atstart = qx_scn3dlive_count(); }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    const int32_t now = qx_scn3dlive_count();
+    if (now > atstart && !testing::internal::InDeathTestChild())
+      ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left " << now - atstart
+                    << " scene(s) live";
+  }
+};
+
 }  // namespace
 
 // The leak checker run at exit stops every thread and takes every lock of
@@ -48,5 +66,6 @@ int main(int argc, char** argv) {
   setenv("QX_DRIVER", "headless", 1);
   ::testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new settlethreads);
+  testing::UnitTest::GetInstance()->listeners().Append(new scenesleft);
   return RUN_ALL_TESTS();
 }
