@@ -16,7 +16,9 @@
 #include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_mem.h"
+#include "qx_light.h"
 #include "qx_scn3d.h"
+#include "qx_str.h"
 #include "qx_test_base.h"
 #include "qx_test_dialog.h"
 #include "qx_test_limnar.h"
@@ -365,6 +367,98 @@ TEST_F(qx_wbuilderwindowcases, editing_scenarios) {
     run();
     c.check(before);
     // The close box was pressed: the button comes up before the next case.
+    release(wx + fw - 2, wy + 2);
+    play();
+    stop();
+  }
+}
+
+namespace {
+int32_t consolclosed() { return 0; }
+std::string fieldtitle;
+void* fieldasked() {
+  fieldtitle = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1));
+  return qx_plugin_callbackgetvoidparameter(0);
+}
+}  // namespace
+
+// Every menu item reaches its operation: the dialog each one opens first,
+// or what it does to the grid; "Exit" leaves without the close box.
+TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
+  qx_test_hook consol("qx_winbox_consolcb", consolclosed);
+  qx_test_hook field("qx_winbox_fieldcb", fieldasked);
+  const place light = unitwindow(300, 84);
+  struct row {
+    int32_t title, item;
+    std::vector<std::string> asked;  // the dialogs' titles
+    std::function<void()> more;      // input after the item's
+    std::function<void()> check;
+  };
+  const std::vector<row> rows = {
+      {0, 1, {"Grid block x", "Grid block y", "Grid block size"}, nullptr,
+       [] {
+         EXPECT_EQ(S()->nbblockx, 3);
+         EXPECT_EQ(S()->nbblocky, 4);
+         EXPECT_EQ(S()->filename[0], 0);
+       }},
+      {0, 2, {"Load world builder"}, nullptr, nullptr},
+      {0, 3, {"Save world builder"}, nullptr, nullptr},
+      {0, 4, {"Save world builder"}, nullptr, nullptr},
+      {0, 5, {"Load picture"}, nullptr, nullptr},
+      {0, 6, {}, [this] { idle(3000); }, [] { EXPECT_EQ(S()->flags & QX_WBUILDER_EDITION, 0); }},
+      {0, 7, {}, [this] { idle(3000); }, [] { EXPECT_EQ(S()->flags & QX_WBUILDER_EDITION, QX_WBUILDER_EDITION); }},
+      {0, 8, {}, nullptr, [] { EXPECT_EQ(S()->block, nullptr); }},
+      {0, 10, {"Select source directory"}, nullptr, nullptr},
+      {0, 11, {"Select source directory"}, nullptr, nullptr},
+      {0, 13, {}, nullptr, [] { EXPECT_EQ(fieldtitle, "Morvatin options"); }},
+      {0, 14, {}, [this] { key(0x01, 27); }, nullptr},
+      {0, 16, {}, nullptr, nullptr},
+      {1, 1, {"Load picture"}, nullptr, nullptr},
+      {1, 2, {"Select bitmap to delete"}, nullptr, nullptr},
+      {1, 3, {"Select bitmap"}, nullptr, nullptr},
+      {2, 1, {"Load scene"}, nullptr, nullptr},
+      {2, 2, {"Select model to delete"}, nullptr, nullptr},
+      {2, 3, {"Select scene"}, nullptr, nullptr},
+      {3, 1, {"Select model to instance"}, nullptr, nullptr},
+      {3, 2, {"Select instance to delete"}, nullptr, nullptr},
+      {3, 3, {"Select instance to edit"}, nullptr, nullptr},
+      {4, 1, {}, [&] { press(light.closex, light.closey), release(light.closex, light.closey); },
+       [] { EXPECT_EQ(S()->nblight, 1); }},
+      {4, 2, {"Select light to delete"}, nullptr, nullptr},
+      {4, 3, {"Select light"}, nullptr, nullptr},
+      {4, 4, {},
+       [] {
+         qx_twbuilder* s = S();
+         qx_array_insertcell(&s->nblight, reinterpret_cast<void**>(&s->light), sizeof(qx_tlight), 0, "test", 0);
+         s->light[0] = qx_tlight{};
+         qx_str_copy(s->light[0].name, "lamp");
+       },
+       [this] { EXPECT_EQ(qx_base_getnblight(level->base), 1); }},
+      {5, 1, {"Load Kes"}, nullptr, nullptr},
+      {5, 2, {"Close plugin"}, nullptr, nullptr},
+      {5, 3, {""}, nullptr, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.title) + " " + std::to_string(r.item));
+    qx_wbuilder_free();
+    makegrid(10, 10);
+    dialogs.reset();
+    dialogs = std::make_unique<qx_test_limnardialogs>();
+    dialogs->numbers = {3, 4, 64};
+    fieldtitle.clear();
+    menu(r.title, r.item);
+    if (r.more) r.more();
+    const bool exit = r.title == 0 && r.item == 16;
+    if (exit) {
+      play();
+      qx_wbuilder_launch(level->base);
+      EXPECT_EQ(remaining(), 1);  // the item's release, after the window is gone
+      EXPECT_EQ(running(), nullptr);
+    } else {
+      run();
+    }
+    EXPECT_EQ(dialogs->titles(), r.asked);
+    if (r.check) r.check();
     release(wx + fw - 2, wy + 2);
     play();
     stop();
