@@ -4,6 +4,7 @@
 // model slot's question, the menus, and what the block view draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -463,4 +464,109 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
     play();
     stop();
   }
+}
+
+namespace {
+
+// The last presented frame, as the surface holds it (RGB565).
+struct wbframe {
+  std::vector<uint16_t> pixels;
+  int32_t width = 0;
+  void take() {
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    width = s->sizex;
+    pixels.assign(static_cast<size_t>(s->sizex) * s->sizey, 0);
+    for (int32_t y = 0; y < s->sizey; ++y)
+      for (int32_t x = 0; x < s->sizex; ++x) {
+        const uint8_t* p = s->pixels + static_cast<size_t>(y) * s->pitch + 2 * static_cast<size_t>(x);
+        pixels[static_cast<size_t>(y) * s->sizex + x] = static_cast<uint16_t>(p[0] | p[1] << 8);
+      }
+  }
+  uint16_t at(int32_t x, int32_t y) const { return pixels.empty() ? 0xDEAD : pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+constexpr uint16_t rgb565(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+}
+
+}  // namespace
+
+// The block view on a 10 x 10 grid with grid row 9 at the top: heights in
+// blue (sectors in green with "Disp sect"), the shape's grey triangle, the
+// model dot, white edges between differing blocks and none along the
+// grid's border, and the selected cell.
+TEST_F(qx_wbuilderwindow, the_block_view_draws_the_grid) {
+  for (int32_t i = 0; i < 100; ++i) S()->block[i].flags = QX_WBUILDERBLOCK_SHOWFLOOR;
+  addmodel("crate");
+  at(0, 9).floorheight = 3;
+  at(1, 9).floorheight = 17, at(1, 9).sector = 5, at(1, 9).floorprim = 1;
+  at(3, 9).modelindex[0] = 0;
+  at(6, 6).floorprim = 4;
+  S()->cursorx = 5, S()->cursory = 5;
+  wbframe heights, sectors;
+  whenpolled([&] { heights.take(); });
+  gadget("Disp sect");
+  whenpolled([&] { sectors.take(); });
+  run();
+  auto px = [&](const wbframe& f, int32_t c, int32_t r, int32_t dx, int32_t dy) {
+    return f.at(bx + 4 + 8 * c + dx, by + 4 + 8 * r + dy);
+  };
+  const uint16_t white = 0xFFFF, grey = rgb565(128, 128, 128), black = 0;
+  struct probe {
+    const char* what;
+    int32_t c, r, dx, dy;
+    uint16_t colour;
+  };
+  const probe probes[] = {
+      {"height 3", 0, 0, 3, 3, rgb565(0, 0, 48)},
+      {"height 17 as 1", 1, 0, 3, 6, rgb565(0, 0, 16)},
+      {"shape 1 above the diagonal", 1, 0, 6, 3, grey},
+      {"shape 1 on the diagonal", 1, 0, 5, 5, grey},
+      {"shape 4 below the diagonal", 6, 3, 2, 6, grey},
+      {"shape 4 above the diagonal", 6, 3, 6, 2, black},
+      {"model dot", 3, 0, 4, 4, white},
+      {"beside the model dot", 3, 0, 3, 4, black},
+      {"edge between heights 3 and 17", 0, 0, 8, 4, white},
+      {"edge below height 3", 0, 0, 4, 8, white},
+      {"no edge between equal blocks", 4, 4, 8, 4, black},
+      {"no edge on the grid's right border", 9, 4, 8, 4, 0xDEAD},
+      {"no edge on the top border", 0, 0, 4, 0, rgb565(0, 0, 48)},
+      {"the selected cell", 5, 5, 3, 3, white},
+  };
+  for (const probe& p : probes) {
+    uint16_t seen = px(heights, p.c, p.r, p.dx, p.dy);
+    if (p.colour == 0xDEAD) EXPECT_NE(seen, white) << p.what;
+    else EXPECT_EQ(seen, p.colour) << p.what;
+  }
+  EXPECT_EQ(px(sectors, 1, 0, 3, 6), rgb565(0, 80, 0));
+  EXPECT_EQ(px(sectors, 0, 0, 3, 3), black);
+}
+
+// "Update view" draws one frame of the level editor's view with the grid,
+// and the frame stays behind the window.
+TEST_F(qx_wbuilderwindow, update_view_leaves_a_frame_behind_the_window) {
+  qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
+  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  for (int32_t i = 0; i < 100; ++i) {
+    S()->block[i].flags = QX_WBUILDERBLOCK_SHOWFLOOR | QX_WBUILDERBLOCK_SHOWCEIL;
+    S()->block[i].ceilheight = 16;
+  }
+  qx_tbaseedstate* e = qx_baseed_getstate();
+  e->camerapos[0] = 1152, e->camerapos[1] = -256, e->camerapos[2] = 2000;
+  e->cameraang[0] = e->cameraang[1] = e->cameraang[2] = 0;
+  wbframe before, after;
+  whenpolled([&] { before.take(); });
+  gadget("Update view");
+  whenpolled([&] { after.take(); });
+  run();
+  // The level editor's view (from 184, 19) above the centred window.
+  auto shades = [&](const wbframe& f) {
+    std::vector<uint16_t> seen;
+    for (int32_t y = 19; y < wy; ++y)
+      for (int32_t x = 184; x < f.width; x += 3)
+        if (std::find(seen.begin(), seen.end(), f.at(x, y)) == seen.end()) seen.push_back(f.at(x, y));
+    return seen.size();
+  };
+  EXPECT_EQ(shades(before), 1u);
+  EXPECT_GT(shades(after), 1u);
 }
