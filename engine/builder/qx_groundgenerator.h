@@ -11,9 +11,12 @@
 // Sources:
 //   qx_groundgenerator.cpp         state, pictures, textures, models, the GRND chunk, the script bindings
 //   qx_groundgeneratorterrain.cpp  the terrain generation
+//   qx_groundgeneratorwindow.cpp   the editor window and its model dialog
 //
 // Calls: qx_bitmap, qx_scn3d, qx_filechunck, qx_file, qx_mem, qx_sys (pack
-// level, random numbers), qx_morvatin (version), qx_winbox (console).
+// level, random numbers), qx_morvatin (version), qx_winbox (console,
+// windows, selectors), qx_limnar (the image editor), qx_baseed (the edited
+// scene), qx_keyboard.
 #pragma once
 
 #include <cstdint>
@@ -149,25 +152,34 @@ struct qx_tgroundinstance {
 int32_t qx_groundgenerator_thinoccluders(qx_tgroundsphere* list, int32_t count);
 int32_t qx_groundgenerator_thininstances(qx_tgroundinstance* list, int32_t count, const float* radius);
 
+// ---- The editor window (qx_groundgeneratorwindow.cpp) ----
+
+// The modal "Groundgenerator" window until its close box; both switches
+// are 1 when it opens, and everything the state holds is freed when it
+// closes (a generated scene belongs to the level editor).
+void qx_groundgenerator_launch();
+// The "Model property" dialog of one model; nothing for an index outside
+// the list. The values typed are kept however it is closed.
+void qx_groundgenerator_editmodel(int32_t index);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
 
 int32_t qx_groundgenerator_ginstall(qx_tkesclass* c);
 
-// Registered by qx_groundgenerator_ginstall in this order. The window
-// operations (launch, editmodel) register with the editor window.
+// Registered by qx_groundgenerator_ginstall in this order.
 #define QX_GROUNDGENERATOR_GFUNCS(X)                                                                            \
   X(qx_groundgenerator_ginstall) X(qx_groundgenerator_install) X(qx_groundgenerator_uninstall)                  \
   X(qx_groundgenerator_load) X(qx_groundgenerator_loadchunck) X(qx_groundgenerator_save)                        \
-  X(qx_groundgenerator_savechunck) X(qx_groundgenerator_generatescn3d) X(qx_groundgenerator_free) X(qx_groundgenerator_getbitmapheight)             \
+  X(qx_groundgenerator_savechunck) X(qx_groundgenerator_launch) X(qx_groundgenerator_generatescn3d) X(qx_groundgenerator_free) X(qx_groundgenerator_getbitmapheight)             \
   X(qx_groundgenerator_getbitmapground) X(qx_groundgenerator_getbitmapheightceiling)                            \
   X(qx_groundgenerator_getbitmapgroundceiling) X(qx_groundgenerator_setbitmapheight)                            \
   X(qx_groundgenerator_setbitmapground) X(qx_groundgenerator_setbitmapheightceiling)                            \
   X(qx_groundgenerator_setbitmapgroundceiling) X(qx_groundgenerator_inserttexture)                              \
   X(qx_groundgenerator_deletetexture) X(qx_groundgenerator_getnbtexture) X(qx_groundgenerator_gettexture)       \
   X(qx_groundgenerator_settexture) X(qx_groundgenerator_getnbmodel) X(qx_groundgenerator_insertmodel)           \
-  X(qx_groundgenerator_deletemodel) X(qx_groundgenerator_getmodelscn3d) X(qx_groundgenerator_setmodelscn3d)     \
+  X(qx_groundgenerator_deletemodel) X(qx_groundgenerator_editmodel) X(qx_groundgenerator_getmodelscn3d) X(qx_groundgenerator_setmodelscn3d)     \
   X(qx_groundgenerator_getnbmodelinstance) X(qx_groundgenerator_setnbmodelinstance)                             \
   X(qx_groundgenerator_getmodelanglemax) X(qx_groundgenerator_setmodelanglemax)                                 \
   X(qx_groundgenerator_getmodelflag) X(qx_groundgenerator_setmodelflag) X(qx_groundgenerator_getmodelanglestep) \

@@ -15,10 +15,13 @@
 //   qx_wbuildergenerate.cpp  generation and ungeneration of the level's world
 //   qx_wbuilderedit.cpp      new grid, check, map picture, imports, bitmap, model, instance and light lists
 //   qx_wbuilderdialog.cpp    the instance and light property windows and their fly mode
+//   qx_wbuilderwindow.cpp    the editor window: block view, block editor, texture strip, menus
 //
 // Calls: qx_bitmap, qx_scn3d, qx_obj3d, qx_eng3d, qx_material3d, qx_world3d,
 // qx_base, qx_light, qx_importer3d, qx_filechunck, qx_file, qx_xarray,
-// qx_array, qx_winbox (console, progress, stock dialogs), qx_limnar, qx_morvatin (version).
+// qx_array, qx_winbox (console, progress, stock dialogs, windows, menus), qx_limnar,
+// qx_baseed (camera, view, interactive move, shader selector), qx_mouse,
+// qx_morvatin (version, render options, plug-ins).
 #pragma once
 
 #include <cstdint>
@@ -163,6 +166,13 @@ using qx_twbuilderrender = void (*)(int32_t count, float cx, float cy, float cz,
 // render one by one; display is this with qx_eng3d_renderface3d.
 void qx_wbuilder_drawgrid(float cx, float cy, float cz, qx_tmatrix* matrix, qx_twbuilderrender render);
 
+// ---- The editor window (qx_wbuilderwindow.cpp) ----
+
+// The modal "World builder" window on the grid, working on the level shown
+// in the level editor's view, until it is closed or "Exit" is chosen.
+// Nothing for a level without a world.
+void qx_wbuilder_launch(qx_tbase* level);
+
 // ---- Generation (qx_wbuildergenerate.cpp) ----
 
 // Builds the grid's sectors, faces, portals, models, instances and light
@@ -222,13 +232,12 @@ void qx_wbuilder_lightproperty(qx_tbase* level);
 
 int32_t qx_wbuilder_ginstall(qx_tkesclass* c);
 
-// Registered by qx_wbuilder_ginstall in this order. launch registers with
-// the editor window.
+// Registered by qx_wbuilder_ginstall in this order.
 #define QX_WBUILDER_GFUNCS(X)                                                                                   \
   X(qx_wbuilder_ginstall) X(qx_wbuilder_install) X(qx_wbuilder_uninstall) X(qx_wbuilder_load)                   \
   X(qx_wbuilder_loadchunck) X(qx_wbuilder_save) X(qx_wbuilder_savechunck) X(qx_wbuilder_free)                   \
   X(qx_wbuilder_installdisplay) X(qx_wbuilder_display) X(qx_wbuilder_display2d) X(qx_wbuilder_uninstalldisplay) \
-  X(qx_wbuilder_editorload) X(qx_wbuilder_editorsave) X(qx_wbuilder_editorsaveas) X(qx_wbuilder_generate)       \
+  X(qx_wbuilder_launch) X(qx_wbuilder_editorload) X(qx_wbuilder_editorsave) X(qx_wbuilder_editorsaveas) X(qx_wbuilder_generate)       \
   X(qx_wbuilder_ungenerate) X(qx_wbuilder_new) X(qx_wbuilder_check) X(qx_wbuilder_importbitmap)                 \
   X(qx_wbuilder_importmodel) X(qx_wbuilder_importmodeldialog) X(qx_wbuilder_importtexture)                      \
   X(qx_wbuilder_importtexturedialog) X(qx_wbuilder_bitmapinsert) X(qx_wbuilder_bitmapdelete)                    \

@@ -227,6 +227,13 @@ void updateview(const target& t) {
   stopview(t);
 }
 
+}  // namespace
+
+// The light window's preview: the level with the grid installed.
+void qx_wbuilderdialog_preview(qx_tbase* level) { updateview(target{level, -1, 0}); }
+
+namespace {
+
 void gotocamera(const target& t) {
   qx_tbaseedstate* s = qx_baseed_getstate();
   qx_baseed_aquirecamera(t.level);

@@ -276,7 +276,7 @@ const char* const kGroundBitmapTakers[] = {"qx_groundgenerator_setbitmapheightce
 // Seven pointer results, int for the rest; a script edits the state; the
 // operations that require a bitmap report a missing one and change nothing.
 TEST(qx_groundgenerator_script, operations_registered_and_missing_bitmaps_reported) {
-  ASSERT_EQ(std::size(kGroundListed), 35u);
+  ASSERT_EQ(std::size(kGroundListed), 37u);
   const std::vector<std::string> pointers = {
       "qx_groundgenerator_getbitmapheight", "qx_groundgenerator_getbitmapground",
       "qx_groundgenerator_getbitmapheightceiling", "qx_groundgenerator_getbitmapgroundceiling",

@@ -650,11 +650,12 @@ const char* const kWbuilderLevelTakers[] = {"qx_wbuilder_installdisplay", "qx_wb
                                             "qx_wbuilder_generate",       "qx_wbuilder_ungenerate",
                                             "qx_wbuilder_lightexport",    "qx_wbuilder_importbitmap",
                                             "qx_wbuilder_instanceinsert", "qx_wbuilder_instanceproperty",
-                                            "qx_wbuilder_lightinsert",    "qx_wbuilder_lightproperty"};
+                                            "qx_wbuilder_lightinsert",    "qx_wbuilder_lightproperty",
+                                            "qx_wbuilder_launch"};
 }  // namespace
 
 TEST(qx_wbuilder_script, operations_registered_and_missing_records_reported) {
-  ASSERT_EQ(std::size(kWbuilderListed), 37u);
+  ASSERT_EQ(std::size(kWbuilderListed), 38u);
   qx_test_folder dir;
   wbtestfresh state;
   {
