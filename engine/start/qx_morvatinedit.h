@@ -13,6 +13,7 @@
 
 struct qx_twbwindow;
 struct qx_twinboxmenu;
+struct qx_tgrapheditor;
 
 // ---- State ----
 
@@ -121,7 +122,7 @@ void qx_morvatin_closetree();
   M(qx_baseed_deletefield, V) M(qx_baseed_editfield, BI) M(qx_baseed_copyfield, I) M(qx_baseed_importfield, B)   \
   M(qx_baseed_copyfieldtoactor, B) M(qx_baseed_deleteindexedfield, I) M(qx_baseed_insertgrapheditor, V)         \
   M(qx_baseed_deletegrapheditor, V) M(qx_baseed_copygrapheditor, I) M(qx_baseed_editgrapheditor, I)              \
-  M(qx_baseed_deleteindexedgrapheditor, I) M(qx_baseed_getnbgrapheditor, V) M(qx_baseed_getindexedgrapheditor, I) \
+  M(qx_baseed_deleteindexedgrapheditor, I)                                                                       \
   M(qx_baseed_edittexture, BI)                                                                                   \
   /* View */                                                                                                    \
   X(qx_baseed_move, B) X(qx_baseed_testbase, B) X(qx_baseed_pan, B) X(qx_baseed_rotate, B)                       \
@@ -159,10 +160,6 @@ int32_t qx_morvatin_isopbuilt(int32_t op);
 // result is carried in it). A missing operation prints one console line and
 // gives null.
 void* qx_morvatin_runop(int32_t op, void* object, int32_t a, int32_t b);
-
-// The same for a question the tree asks (a count, an item): a missing
-// operation answers null silently.
-void* qx_morvatin_queryop(int32_t op, void* object, int32_t a, int32_t b);
 
 // When set, every operation goes to the recorder instead, which answers
 // for it. Null (the default) runs the operations.
@@ -236,6 +233,11 @@ int32_t qx_morvatin_runentry(const qx_tmorvatinentry* entry, int32_t index);
 // when child is not null), null when none.
 const qx_tmorvatinentry* qx_morvatin_findentry(const char* title, const char* item, const char* child);
 
+// The project's graphs as the level editor holds them: their number, and
+// graph i (null outside).
+int32_t qx_morvatin_getnbgraph();
+qx_tgrapheditor* qx_morvatin_getindexedgraph(int32_t index);
+
 // ---- Tree rows ----
 
 // What a row is: a section's header, or an item row of one kind.
@@ -278,3 +280,7 @@ const qx_tmorvatinmenu* qx_morvatin_getrowmenu(const qx_tmorvatinrow* row);
 // from 0); returns the row count.
 typedef void (*qx_tmorvatinrowvisit)(void* user, int32_t index, const qx_tmorvatinrow* row);
 int32_t qx_morvatin_walktree(qx_tmorvatinrowvisit visit, void* user);
+// The row's text as drawn: its first (horizontal offset) characters
+// dropped, cut to 16 characters (narrow window) or 32 (wide); out holds
+// 512 bytes.
+void qx_morvatin_rowtext(const char* text, char* out);

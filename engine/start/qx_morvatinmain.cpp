@@ -547,12 +547,11 @@ void basiceditor() {
 // The project's graphs by name; the chosen one is edited, Cancel does
 // nothing.
 const char* graphname(qx_tbase*, int32_t i) {
-  auto* graph = static_cast<qx_tgrapheditor*>(qx_morvatin_queryop(OP(qx_baseed_getindexedgrapheditor), nullptr, i, 0));
+  qx_tgrapheditor* graph = qx_morvatin_getindexedgraph(i);
   return graph ? qx_grapheditor_getname(graph) : "";
 }
 void choosegraph() {
-  int32_t n = static_cast<int32_t>(
-      reinterpret_cast<intptr_t>(qx_morvatin_queryop(OP(qx_baseed_getnbgrapheditor), nullptr, 0, 0)));
+  int32_t n = qx_morvatin_getnbgraph();
   int32_t chosen = qx_baseed_choose("Select grapheditor", n, graphname, nullptr);
   qx_winbox_freeselect();
   if (chosen >= 0 && chosen < n) run(OP(qx_baseed_editgrapheditor), nullptr, chosen);

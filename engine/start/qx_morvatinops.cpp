@@ -111,8 +111,3 @@ void* qx_morvatin_runop(int32_t i, void* object, int32_t a, int32_t b) {
   }
   return ops[i].run(object, a, b);
 }
-
-void* qx_morvatin_queryop(int32_t i, void* object, int32_t a, int32_t b) {
-  if (!inside(i) || (!recorder && !ops[i].run)) return nullptr;
-  return qx_morvatin_runop(i, object, a, b);
-}

@@ -71,3 +71,12 @@ void qx_morvatin_buildtree() {
   editor->viewleft = state.wide ? kWideView : kNarrowView;
   editor->viewtop = kMenuStrip;
 }
+
+int32_t qx_morvatin_getnbgraph() {
+  const qx_tbaseedstate* editor = qx_baseed_getstate();
+  return editor->grapheditor ? editor->nbgrapheditor : 0;
+}
+
+qx_tgrapheditor* qx_morvatin_getindexedgraph(int32_t index) {
+  return index >= 0 && index < qx_morvatin_getnbgraph() ? qx_baseed_getstate()->grapheditor[index] : nullptr;
+}

@@ -129,10 +129,9 @@ void project(walker& w) {
     }
   }
   if (w.header(QX_MORVATIN_SECTION_projectgrapheditor, "  ", "Grapheditor")) {
-    int32_t n = asint(qx_morvatin_queryop(QX_MORVATIN_OP_qx_baseed_getnbgrapheditor, nullptr, 0, 0));
+    int32_t n = qx_morvatin_getnbgraph();
     for (int32_t i = 0; i < n; ++i) {
-      auto* graph = static_cast<qx_tgrapheditor*>(
-          qx_morvatin_queryop(QX_MORVATIN_OP_qx_baseed_getindexedgrapheditor, nullptr, i, 0));
+      qx_tgrapheditor* graph = qx_morvatin_getindexedgraph(i);
       w.emit(QX_MORVATIN_ROW_GRAPH, QX_MORVATIN_SECTION_projectgrapheditor, i, {"    ",
              graph ? qx_grapheditor_getname(graph) : ""});
     }
@@ -253,28 +252,12 @@ box treebox() {
 
 int32_t viewmode() { return qx_field_getnamedkeyint(qx_sys_getfield(), "morvatin_viewmode", 0); }
 
-struct drawing {
-  box b;
-  int32_t width;
-};
-
-// The row with its first characters dropped and cut to the window's width.
-void cut(const char* text, int32_t width, char* out) {
-  int32_t size = static_cast<int32_t>(std::strlen(text));
-  int32_t from = S.hoffset < 0 ? 0 : S.hoffset;
-  out[0] = 0;
-  if (size <= from) return;
-  int32_t n = size - from < width ? size - from : width;
-  std::memcpy(out, text + from, static_cast<size_t>(n));
-  out[n] = 0;
-}
-
 void drawrow(void* user, int32_t index, const qx_tmorvatinrow* row) {
-  const drawing& d = *static_cast<const drawing*>(user);
-  if (index < S.firstrow || index >= S.firstrow + d.b.visible) return;
+  const box& b = *static_cast<const box*>(user);
+  if (index < S.firstrow || index >= S.firstrow + b.visible) return;
   char text[512];
-  cut(row->text, d.width, text);
-  qx_winbox_printfont(text, d.b.x0, d.b.y0 + (index - S.firstrow) * kRow, 1,
+  qx_morvatin_rowtext(row->text, text);
+  qx_winbox_printfont(text, b.x0, b.y0 + (index - S.firstrow) * kRow, 1,
                       row->kind == QX_MORVATIN_ROW_HEADER ? 0 : kItemColour);
 }
 
@@ -304,12 +287,22 @@ int32_t qx_morvatin_walktree(qx_tmorvatinrowvisit visit, void* user) {
   return w.count;
 }
 
+void qx_morvatin_rowtext(const char* text, char* out) {
+  const int32_t width = S.wide ? 32 : 16;
+  const int32_t size = static_cast<int32_t>(std::strlen(text)), from = S.hoffset < 0 ? 0 : S.hoffset;
+  out[0] = 0;
+  if (size <= from) return;
+  const int32_t n = size - from < width ? size - from : width;
+  std::memcpy(out, text + from, static_cast<size_t>(n));
+  out[n] = 0;
+}
+
 void qx_morvatin_display(int32_t redraw) {
   if (redraw == 1 && S.menu) qx_winbox_drawmenu(S.menu);
   if (viewmode() != 2 && S.tree) {
     qx_winbox_windowdisplay(S.tree);
-    drawing d{treebox(), S.wide ? 32 : 16};
-    S.rowcount = qx_morvatin_walktree(drawrow, &d);
+    box b = treebox();
+    S.rowcount = qx_morvatin_walktree(drawrow, &b);
   }
   if (redraw != 1) return;
   qx_tbase* level = static_cast<qx_tbase*>(qx_morvatin_runop(QX_MORVATIN_OP_qx_baseed_getptrbase, nullptr, 0, 0));

@@ -10,6 +10,8 @@
 
 #include "qx_baseed.h"
 #include "qx_field.h"
+#include "qx_grapheditor.h"
+#include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
 #include "qx_plugin.h"
@@ -63,10 +65,6 @@ void* menurecord(int32_t op, void* o, int32_t a, int32_t b) {
       return &menuworld;
     case QX_MORVATIN_OP_qx_baseed_getptrscn3d:
       return &menuscene;
-    case QX_MORVATIN_OP_qx_baseed_getnbgrapheditor:
-      return reinterpret_cast<void*>(intptr_t{2});
-    case QX_MORVATIN_OP_qx_baseed_getindexedgrapheditor:
-      return nullptr;
     case QX_MORVATIN_OP_qx_baseed_getcursormode:
       menucalls.push_back(menucall(op, o, a, b));
       return reinterpret_cast<void*>(intptr_t{1});
@@ -437,13 +435,19 @@ TEST_F(qx_morvatinmenu, grapheditor_edit_lets_the_user_choose) {
   const qx_tmorvatinentry* e = qx_morvatin_findentry("Project", "Grapheditor  >", "Edit");
   ASSERT_NE(e, nullptr);
   qx_test_hook hook("qx_winbox_selectcb", reinterpret_cast<void (*)()>(graphselect));
-  // The recorder has two graphs; it names none, so the rows are empty names.
+  qx_tbaseedstate* editor = qx_baseed_getstate();
+  editor->grapheditor = static_cast<qx_tgrapheditor**>(qx_mem_clearalloc(2 * sizeof(qx_tgrapheditor*), __FILE__, __LINE__));
+  for (const char* name : {"doors", "lifts"}) {
+    editor->grapheditor[editor->nbgrapheditor] = qx_grapheditor_new();
+    qx_grapheditor_setname(editor->grapheditor[editor->nbgrapheditor++], name);
+  }
   graphchoice = -1;
   EXPECT_EQ(runs(e), std::vector<std::string>{}) << "Cancel edits nothing";
-  EXPECT_EQ(graphrows.size(), 2u);
+  EXPECT_EQ(graphrows, (std::vector<std::string>{"doors", "lifts"}));
   graphchoice = 1;
   EXPECT_EQ(runs(e), std::vector<std::string>{op("qx_baseed_editgrapheditor", "1")});
   EXPECT_EQ(qx_winbox_getnbselect(), 0) << "the list is emptied after the pick";
+  qx_baseed_freeproject();
 }
 
 // Exit asks; Cancel goes on (1: redraw), Ok ends the mode (2).
@@ -474,7 +478,6 @@ TEST_F(qx_morvatinmenu, missing_operation_says_so) {
   std::vector<std::string> printed;
   runs(qx_morvatin_findentry("Project", "Create", nullptr), &printed);
   EXPECT_EQ(printed, std::vector<std::string>{"Not available yet: qx_baseed_projectcreate"});
-  EXPECT_EQ(qx_morvatin_queryop(QX_MORVATIN_OP_qx_baseed_getnbgrapheditor, nullptr, 0, 0), nullptr);
 }
 
 }  // namespace
