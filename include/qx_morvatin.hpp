@@ -24,6 +24,8 @@ class qx_morvatin {
   static char* getstartupdirectory() { return qx_morvatin_getstartupdirectory(); }
   static void* getfilebufferpointer() { return qx_morvatin_getfilebufferpointer(); }
   static int32_t getfilebuffersize() { return qx_morvatin_getfilebuffersize(); }
+  static void display(int32_t redraw) { qx_morvatin_display(redraw); }
+  static int32_t main() { return qx_morvatin_main(); }
   static void updateoption() { qx_morvatin_updateoption(); }
   static void option() { qx_morvatin_option(); }
   static void pluginload() { qx_morvatin_pluginload(); }

@@ -131,8 +131,7 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The editor's main window: the pipeline from the render options and
-// the view's frame, without the window itself.
+// ---- The editor's render options: the pipeline from the render options.
 void qx_morvatin_installeng3d(int32_t flags) {
   qx_tfield* o = qx_sys_getfield();
   const char* mode = qx_field_getnamedkeyvalue(o, "render_mode");
@@ -153,17 +152,5 @@ void qx_morvatin_installeng3d(int32_t flags) {
     qx_eng3d_setbackgroundcolor(qx_field_getnamedkeyint(o, "render_backgroundcolor", 1),
                                 qx_field_getnamedkeyint(o, "render_backgroundcolor", 2),
                                 qx_field_getnamedkeyint(o, "render_backgroundcolor", 3));
-}
-
-void qx_morvatin_display(int32_t view) {
-  if (view != 1) return;
-  qx_tbase* level = qx_baseed_getptrbase();
-  qx_morvatin_installeng3d(0);
-  qx_sound_init();
-  qx_baseed_installdisplay(level);
-  qx_baseed_display(level);
-  qx_baseed_uninstalldisplay(level);
-  qx_sound_reset();
-  qx_eng3d_uninstall();
 }
 

@@ -39,15 +39,10 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
 int32_t qx_baseed_getrendernameindex(const char* name);
 int32_t qx_baseed_getrendershortnameindex(const char* name);
 
-// ---- qx_morvatin (the editor's main window): the 3D pipeline as the
-// settings field's "render_" options describe it, and one frame of the
-// editor's screen.
+// ---- qx_morvatin (the editor's render options): the 3D pipeline as the
+// settings field's "render_" options describe it.
 // Installs the pipeline with those options and the flags or-ed in. Flag 64
 // (the 3D plug-in) is dropped: no hardware plug-in exists, the software
 // rasteriser draws.
 void qx_morvatin_installeng3d(int32_t flags);
-// With 1, one frame of the edited level's view (pipeline with flags 0,
-// sound, the view installed, drawn and uninstalled); the project tree is
-// not drawn.
-void qx_morvatin_display(int32_t view);
 

@@ -127,14 +127,38 @@ void qx_morvatin_pluginload();
 // extension calls for, ignoring case: a picture (lmr, lmd, iff, lbm, gif,
 // tga, dds) shown full screen until a mouse button, a video stream (vid)
 // played with its sound, a sound (snd, wav) handed to the sound editor, a
-// script (kes, kex, kez) run from its label main. Except for a script in a
-// text console, the file's directory becomes current first. 1 when the file
+// scene (scn) or world (wld) flown through, a level (bse) test-run, a
+// project (prj) loaded into the level editor (its result 0, the level it
+// gives becoming the edited one), a script (kes, kex, kez) run from its
+// label main. Except for a script in a text console, the file's directory
+// becomes current first. 1 when the file
 // was handled (a script with errors too); 0 for an empty line, a missing or
-// empty file, another extension, or a picture or sound that does not load.
+// empty file, another extension, a picture, sound, scene, world or level
+// that does not load, or a project.
 int32_t qx_morvatin_command(const char* line);
 // 1 when the extension of the name (ignoring case) is one that
 // qx_morvatin_command opens, whether or not the file is there.
 int32_t qx_morvatin_isopenable(const char* name);
+
+// ---- The editor mode (qx_morvatinmain.cpp, qx_morvatintree.cpp) ----
+
+// Runs the editor mode to its end. In a text console: the compiler shell's
+// console entry and its result. Otherwise the command line's file opened by
+// its extension (that result when nonzero), else a non-empty command line
+// handed to the command shell (its result), else the menu bar, the project
+// tree and the level editor's 3D view until "Exit" is confirmed; then the
+// level editor lets go of everything, the start-up directory becomes
+// current again and the options field is saved there as "morvatin.fld"
+// (0, or -1 when it could not be written, the old file kept).
+int32_t qx_morvatin_main();
+// Draws the project tree (unless the option morvatin_viewmode is 2); with
+// redraw 1 also the menu bar and one frame of the level editor's 3D view.
+// Outside the mode (no tree window, no menu bar) only the 3D view is drawn.
+void qx_morvatin_display(int32_t redraw);
+// Handles the mouse press just read on the tree and the 3D view: the 3D
+// cursor, the tree window's gadgets, a section opened or closed, a row's
+// action or context menu.
+void qx_morvatin_treeclick();
 
 // ---- Script operations ----
 
@@ -149,14 +173,19 @@ void qx_morvatin_scriptdeleteplugin(int32_t index);
 qx_tkesclass* qx_morvatin_scriptgetindexedplugin(int32_t index);
 template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_deleteplugin> = &qx_morvatin_scriptdeleteplugin;
 template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_getindexedplugin> = &qx_morvatin_scriptgetindexedplugin;
+// The script form of the editor mode gives the script 0 whatever the mode
+// returned.
+int32_t qx_morvatin_scriptmain();
+template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_main> = &qx_morvatin_scriptmain;
 
 // Registered by qx_morvatin_ginstall in this order. The editor's operations
-// (display, main, installeng3d, runkes, the container and pack tools,
-// browsehelp) join at their places when their modules are built.
+// (installeng3d, runkes, the container and pack tools, browsehelp) join at
+// their places when their modules are built.
 #define QX_MORVATIN_GFUNCS(X)                                                                                    \
   X(qx_morvatin_ginstall) X(qx_morvatin_install) X(qx_morvatin_uninstall) X(qx_morvatin_getname)                 \
   X(qx_morvatin_getversion) X(qx_morvatin_getstartupdirectory) X(qx_morvatin_getfilebufferpointer)               \
-  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_command) X(qx_morvatin_updateoption) X(qx_morvatin_option)      \
+  X(qx_morvatin_getfilebuffersize) X(qx_morvatin_display) X(qx_morvatin_main) X(qx_morvatin_command)            \
+  X(qx_morvatin_updateoption) X(qx_morvatin_option)                                                              \
   X(qx_morvatin_pluginload) X(qx_morvatin_pluginclose) X(qx_morvatin_pluginlaunch) X(qx_morvatin_insertplugin)   \
   X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin)                        \
   X(qx_morvatin_getnamedplugin) X(qx_morvatin_loadkes)

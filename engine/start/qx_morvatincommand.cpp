@@ -1,9 +1,10 @@
 // qx_morvatin: opening a file named on a command line with the engine tool
 // that suits its extension. Pictures are shown full screen, video streams
-// played, sounds handed to the sound editor and scripts run from main. The
-// extensions of scenes, worlds, levels, projects and text documents belong
-// to tools the engine does not have yet; until they exist those files are
-// handled as any unknown extension.
+// played, sounds handed to the sound editor, scenes and worlds flown
+// through, levels test-run, projects loaded into the level editor and
+// scripts run from main. The extensions of text documents belong to a tool
+// the engine does not have yet; until it exists those files are handled as
+// any unknown extension.
 #include <cstring>
 
 #include "qx_bitmap.h"
@@ -13,6 +14,10 @@
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
 #include "qx_limnar.h"
+#include "qx_base.h"
+#include "qx_morvatinedit.h"
+#include "qx_scn3d.h"
+#include "qx_world3d.h"
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -52,6 +57,46 @@ int32_t editsound(const char* name) {
   if (!sound) return 0;
   if (qx_tsound* back = qx_sound_editor(sound)) qx_sound_free(back);
   return 1;
+}
+
+// The level editor's runs go through the editor mode's operation table, as
+// its menus' do.
+void* editor(int32_t op, void* object) { return qx_morvatin_runop(op, object, 0, 0); }
+
+// Flown through, then freed.
+int32_t flyscene(const char* name) {
+  qx_tscn3d* scene = qx_scn3d_load(name);
+  if (!scene) return 0;
+  editor(QX_MORVATIN_OP_qx_baseed_testscn3d, scene);
+  qx_scn3d_free(scene);
+  return 1;
+}
+
+// A world file's level data is not read: only the world is flown through.
+int32_t flyworld(const char* name) {
+  qx_tworld3d* world = qx_world3d_load(name, nullptr);
+  if (!world) return 0;
+  editor(QX_MORVATIN_OP_qx_baseed_testworld3d, world);
+  qx_world3d_free(world);
+  return 1;
+}
+
+// Test-run as the level editor's "Test base" does, then freed.
+int32_t runlevel(const char* name) {
+  qx_tbase* level = qx_base_load(name);
+  if (!level) return 0;
+  editor(QX_MORVATIN_OP_qx_baseed_test, level);
+  qx_base_free(level);
+  return 1;
+}
+
+// The project loader asks for the project file itself and picks a level;
+// what it returns is the level edited from now on. The command reports 0
+// so that the editor mode goes on to its menus with the project loaded.
+int32_t loadproject(const char*) {
+  void* level = editor(QX_MORVATIN_OP_qx_baseed_getptrbase, nullptr);
+  editor(QX_MORVATIN_OP_qx_baseed_setptrbase, editor(QX_MORVATIN_OP_qx_baseed_loadprojectfile, level));
+  return 0;
 }
 
 // Loaded (a source is compiled first) and run from main; errors open the
@@ -96,6 +141,10 @@ const row kTable[] = {
     {{"lmr", "lmd", "iff", "lbm", "gif", "tga", "dds", nullptr}, showpicture, false},
     {{"vid", nullptr}, playvideo, false},
     {{"snd", "wav", nullptr}, editsound, false},
+    {{"scn", nullptr}, flyscene, false},
+    {{"wld", nullptr}, flyworld, false},
+    {{"bse", nullptr}, runlevel, false},
+    {{"prj", nullptr}, loadproject, false},
     {{"kes", "kex", "kez", nullptr}, runscript, true},
 };
 

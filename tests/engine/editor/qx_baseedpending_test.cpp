@@ -9,6 +9,7 @@
 #include "qx_baseed.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_morvatin.h"
 #include "qx_pending.h"
 #include "qx_str.h"
 #include "qx_sys.h"

@@ -1,0 +1,321 @@
+// The editor mode's entry and loop over an installed engine: the console
+// path, a command line opened by its extension or handed to the command
+// shell, the files the opener hands to the level editor (scene, world,
+// level, project), and the loop played from scripted mouse input: Exit
+// with Cancel then Ok (the options saved as "morvatin.fld" in the start-up
+// directory, which is current again), a child menu closed with nothing
+// chosen and then used, the tree window rebuilt after "Zoom".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_field.h"
+#include "qx_kestools.h"
+#include "qx_lowdriver_headless.h"
+#include "qx_morvatin.h"
+#include "qx_morvatinedit.h"
+#include "qx_mouse.h"
+#include "qx_plugin.h"
+#include "qx_scn3d.h"
+#include "qx_screen.h"
+#include "qx_sys.h"
+#include "qx_test_dialog.h"
+#include "qx_test_engine.h"
+#include "qx_test_files.h"
+#include "qx_winboxgui.h"
+#include "qx_world3d.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t mainanswer;  // what the recorder's stand-in level editor hands back
+std::vector<std::string> maincalls;
+
+std::string mainobject(const std::string& shape, void* o) {
+  if (!o) return "none";
+  if (o == &mainanswer) return "result";
+  if (shape == "S") return std::string("scene ") + static_cast<qx_tscn3d*>(o)->name;
+  if (shape == "W") return std::string("world ") + static_cast<qx_tworld3d*>(o)->name;
+  return std::string("level ") + static_cast<qx_tbase*>(o)->name;
+}
+
+// The level editor stands aside: nothing is edited, every call is recorded;
+// the project loader hands back a level.
+void* mainrecord(int32_t op, void* o, int32_t a, int32_t) {
+  if (op == QX_MORVATIN_OP_qx_baseed_getptrbase || op == QX_MORVATIN_OP_qx_baseed_getptrworld3d ||
+      op == QX_MORVATIN_OP_qx_baseed_getptrscn3d)
+    return nullptr;
+  const std::string shape = qx_morvatin_getopshape(op);
+  std::string args;
+  if (shape == "B" || shape == "P" || shape == "S" || shape == "W") args = mainobject(shape, o);
+  else if (shape == "BI") args = mainobject(shape, o) + "," + std::to_string(a);
+  maincalls.push_back(std::string(qx_morvatin_getopname(op)) + "(" + args + ")");
+  return op == QX_MORVATIN_OP_qx_baseed_loadprojectfile ? &mainanswer : nullptr;
+}
+
+// Scripted mouse input for the loop: one frame per poll, the pointer moved
+// to a place and the left button pressed or released; a loop still polling
+// long after the script ended is stuck and ends the test.
+struct mainframe {
+  int32_t x, y;
+  int32_t button;  // 1 down, -1 up, 0 none
+  std::function<void()> call;
+};
+struct mainscript {
+  std::vector<mainframe> frames;
+  size_t next = 0;
+  int32_t idle = 0;
+};
+struct mainstuck : std::runtime_error {
+  mainstuck() : std::runtime_error("the editor mode went on polling after its input had run out") {}
+};
+void mainobserve(void* context) {
+  auto* s = static_cast<mainscript*>(context);
+  if (s->next >= s->frames.size()) {
+    if (++s->idle > 200) {
+      qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
+      throw mainstuck();
+    }
+    return;
+  }
+  // A copy: the frame's call may add frames to the script.
+  const mainframe f = s->frames[s->next++];
+  if (f.call) f.call();
+  int32_t dx = f.x - qx_mouse_getposx(), dy = f.y - qx_mouse_getposy();
+  // The poll halves relative motion: twice the distance lands exactly.
+  if (dx || dy) qx_lowdriver_headless_push(QX_INPUT_MOTION, 2 * dx, 2 * dy);
+  if (f.button) qx_lowdriver_headless_push(f.button > 0 ? QX_INPUT_BUTTONDOWN : QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
+}
+
+int32_t mainconsolemode() { return 1; }
+
+// The Exit question's answers, in order; the questions asked.
+std::vector<int32_t> mainanswers;
+std::vector<std::string> mainquestions;
+int32_t mainrequest() {
+  mainquestions.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  int32_t answer = mainanswers.empty() ? 0 : mainanswers.front();
+  if (!mainanswers.empty()) mainanswers.erase(mainanswers.begin());
+  return answer;
+}
+
+class qx_morvatinmain : public qx_test_engine {
+ protected:
+  qx_tmorvatinedit saved{};
+  mainscript script;
+  void SetUp() override {
+    qx_test_engine::SetUp();
+    setmode(1024, 768, 16);
+    qx_mouse_resetclipping();
+    qx_winbox_setmenupage(0);
+    saved = *qx_morvatin_geteditstate();
+    qx_morvatin_geteditstate()->wide = 0;
+    maincalls.clear();
+    mainquestions.clear();
+    qx_sys_setcommandline("");
+    qx_morvatin_setoprecorder(mainrecord);
+  }
+  void TearDown() override {
+    qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
+    qx_morvatin_setoprecorder(nullptr);
+    qx_sys_setcommandline("");
+    qx_morvatin_closetree();
+    *qx_morvatin_geteditstate() = saved;
+    qx_test_engine::TearDown();
+  }
+
+  // ---- Building the input ----
+  void at(int32_t x, int32_t y, int32_t button = 0) { script.frames.push_back({x, y, button, nullptr}); }
+  void click(int32_t x, int32_t y) {
+    at(x, y);
+    at(x, y, 1);
+    at(x, y, -1);
+  }
+  static int32_t cw() { return qx_winbox_getfontsizex(2); }
+  static int32_t ch() { return qx_winbox_getfontsizey(2); }
+  // Title t of the bar, then item i (from 0) of its list.
+  void menu(int32_t t, int32_t i) {
+    const int32_t x = 17 + t * (7 * cw() + 3);
+    click(x + 10, 8);
+    click(x + 20, 18 + 10 + i * ch() + ch() / 2);
+  }
+  // Item k of the child list rolled out beside the parent's item i of
+  // title t (k < 0: a click away from it).
+  void child(int32_t t, int32_t i, int32_t k) {
+    const int32_t parent = 18 + 10 + i * ch() + ch() / 2;
+    const int32_t x = 17 + (t + 2) * (7 * cw() + 3);
+    if (k < 0) click(600, 700);
+    else click(x + 20, parent - 12 + 10 + k * ch() + ch() / 2);
+  }
+  void exit(int32_t answer) {
+    mainanswers.push_back(answer);
+    menu(0, 23);
+  }
+  int32_t run() {
+    qx_lowdriver_headless_setpollobserver(&mainobserve, &script);
+    int32_t result = qx_morvatin_main();
+    qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
+    return result;
+  }
+  static int32_t count(const std::string& call) {
+    return static_cast<int32_t>(std::count(maincalls.begin(), maincalls.end(), call));
+  }
+};
+
+// In a text console the mode is the compiler shell's console entry.
+TEST_F(qx_morvatinmain, console_mode_runs_the_compiler_shell) {
+  qx_test_hook console("qx_driver_isconsolemodecb", reinterpret_cast<void (*)()>(mainconsolemode));
+  qx_sys_setcommandline("--help");
+  int32_t result = -5;
+  std::vector<std::string> printed = qx_test_printed([&] { result = qx_morvatin_main(); });
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "Morvatin Qx compiler"), printed.end());
+  EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr) << "no menu bar in a console";
+}
+
+// A command line naming a file opens it (its result); one that opens
+// nothing goes to the command shell (its result); neither builds the menus.
+TEST_F(qx_morvatinmain, command_line_opens_by_extension_or_goes_to_the_shell) {
+  fs::create_directory("files");
+  qx_tscn3d* scene = qx_scn3d_new();
+  qx_scn3d_setname(scene, "stage");
+  qx_scn3d_createbox(scene, "box", 0, 0, 0, 10, 10, 10, 0, 2, 255, 9, 9, 9);
+  qx_scn3d_save(scene, "files/stage.scn");
+  qx_scn3d_free(scene);
+
+  qx_sys_setcommandline("files/stage.scn");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(maincalls, std::vector<std::string>{"qx_baseed_testscn3d(scene stage)"});
+  EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
+
+  fs::current_path(folder.folder);
+  maincalls.clear();
+  qx_sys_setcommandline("files/absent.scn");
+  int32_t shell = qx_kestools_command("files/absent.scn");
+  EXPECT_EQ(run(), shell);
+  EXPECT_TRUE(maincalls.empty());
+  EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
+}
+
+// The opener's rows for the level editor's files: a scene and a world are
+// flown through, a level test-run, each loaded from the file and freed; a
+// project goes to the project loader, whose level becomes the edited one,
+// and reports 0; a file that is not there opens nothing.
+TEST_F(qx_morvatinmain, scene_world_level_and_project_files_reach_their_handlers) {
+  fs::create_directory("files");
+  qx_tscn3d* scene = qx_scn3d_new();
+  qx_scn3d_setname(scene, "stage");
+  qx_scn3d_createbox(scene, "box", 0, 0, 0, 10, 10, 10, 0, 2, 255, 9, 9, 9);
+  qx_scn3d_save(scene, "files/stage.scn");
+  qx_scn3d_free(scene);
+  qx_tworld3d* world = qx_world3d_new("yard");
+  ASSERT_EQ(qx_world3d_save(world, "files/yard.wld", nullptr), 0);
+  qx_world3d_free(world);
+  qx_tbase* level = qx_baseed_newbase(nullptr);
+  qx_base_setname(level, "keep");
+  ASSERT_EQ(qx_base_save(level, "files/keep.bse"), 0);
+  qx_baseed_closebase(level);
+  qx_test_writefile("files/game.prj", qx_test_bytes("PRJT"));
+  qx_test_writefile("files/broken.wld", qx_test_bytes("not a world"));
+
+  struct opencase {
+    const char* line;
+    int32_t result;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"files/stage.scn", 1, {"qx_baseed_testscn3d(scene stage)"}},
+      {"files/yard.wld", 1, {"qx_baseed_testworld3d(world yard)"}},
+      {"files/keep.bse", 1, {"qx_baseed_test(level keep)"}},
+      {"files/game.prj", 0, {"qx_baseed_loadprojectfile(none)", "qx_baseed_setptrbase(result)"}},
+      {"files/missing.bse", 0, {}},
+      {"files/broken.wld", 0, {}},
+  };
+  for (const opencase& c : cases) {
+    fs::current_path(folder.folder);
+    maincalls.clear();
+    EXPECT_EQ(qx_morvatin_command(c.line), c.result) << c.line;
+    EXPECT_EQ(maincalls, c.calls) << c.line;
+  }
+  EXPECT_EQ(fs::current_path().string() + "/", folder.folder + "files/") << "the file's directory is current";
+}
+
+// Exit asks; Cancel goes on and redraws (the level editor's update runs
+// again), Ok ends: the level editor lets go, the tree and menus are gone,
+// the start-up directory is current and holds the options.
+TEST_F(qx_morvatinmain, exit_cancel_then_ok_saves_the_options_in_the_start_up_directory) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  qx_field_setnamedkeyvalue(qx_sys_getfield(), "render_fov", "2222");
+  exit(-1);
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(mainquestions, (std::vector<std::string>{"Do you want to quit Morvatin?", "Do you want to quit Morvatin?"}));
+  EXPECT_EQ(count("qx_baseed_update(none)"), 2);
+  ASSERT_FALSE(maincalls.empty());
+  EXPECT_EQ(maincalls.back(), "qx_baseed_exit()");
+  EXPECT_EQ(fs::current_path().string() + "/", folder.folder);
+  EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
+  EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
+  ASSERT_TRUE(fs::exists(folder.folder + "morvatin.fld"));
+  EXPECT_FALSE(fs::exists(folder.folder + "elsewhere/morvatin.fld"));
+  qx_tfield* saved = qx_field_load((folder.folder + "morvatin.fld").c_str());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(qx_field_getnbkey(saved), qx_field_getnbkey(qx_sys_getfield()));
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(saved, "render_fov"), "2222");
+  qx_field_free(saved);
+}
+
+// A child menu closed without a choice is freed and nothing is redrawn (no
+// update on the next pass); a child item runs its operation and redraws.
+TEST_F(qx_morvatinmain, child_menu_nothing_chosen_then_an_item) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  menu(1, 0);      // Edit -> "Model        >"
+  child(1, 0, -1);  // nothing chosen
+  menu(1, 0);
+  child(1, 0, 0);  // "Insert"
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(maincalls, (std::vector<std::string>{"qx_baseed_update(none)", "qx_baseed_newmodel(none)",
+                                                 "qx_baseed_update(none)", "qx_baseed_exit()"}));
+}
+
+// "Zoom" on the tree window: the next pass builds it wide and the 3D view
+// moves its origin to 316; the scrollers' values become the first row and
+// the offset.
+TEST_F(qx_morvatinmain, zoom_rebuilds_the_tree_wide) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  int32_t zoomx = 0, zoomy = 0, originbefore = 0, originafter = 0, widthafter = 0;
+  script.frames.push_back({0, 0, 0, [&] {
+                             qx_tmorvatinedit* s = qx_morvatin_geteditstate();
+                             zoomx = qx_winbox_windowgetrealposxressource(s->tree, "Zoom") + 3;
+                             zoomy = qx_winbox_windowgetrealposyressource(s->tree, "Zoom") + 3;
+                             originbefore = qx_baseed_getstate()->viewleft;
+                             script.frames.insert(script.frames.begin() + static_cast<long>(script.next),
+                                                  {{zoomx, zoomy, 0, nullptr},
+                                                   {zoomx, zoomy, 1, nullptr},
+                                                   {zoomx, zoomy, -1, nullptr},
+                                                   {600, 700, 0, [&] {
+                                                      originafter = qx_baseed_getstate()->viewleft;
+                                                      widthafter = qx_winbox_windowgetframesizex(
+                                                          qx_morvatin_geteditstate()->tree);
+                                                    }}});
+                           }});
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(originbefore, 180);
+  EXPECT_EQ(originafter, 316);
+  EXPECT_EQ(widthafter - 2 * qx_test_skinx(QX_WB_SKIN_BORDERLEFT), 2 * 153 + 2);
+  EXPECT_EQ(qx_morvatin_geteditstate()->wide, 1) << "kept for the next run";
+}
+
+}  // namespace
