@@ -32,6 +32,7 @@
 //   qx_winboxmodify.cpp   the value dialogs
 // and, on the tools floor (engine/tools), the window editor:
 //   qx_winboxrsc.cpp      the design, its field rules and its resource file
+//   qx_winboxrscsource.cpp  the C and Kes source written after the statements
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
 // folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks), qx_filechunck
 // and qx_crunch (text documents).
@@ -596,6 +597,16 @@ void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
 // "wbeditor_start" to "wbeditor_end()", then the C and Kes source that
 // builds the same window (written, never read back).
 
+// The names the generated C source uses: the int of its event position and
+// the window flags.
+typedef int32_t qx_int;
+enum : int32_t {
+  qx_wbwindow_flagnone = 0,
+  qx_wbwindow_flagnoheader = 1,
+  qx_wbwindow_flaglockposx = 2,
+  qx_wbwindow_flaglockposy = 4,
+};
+
 // Resource type codes, in the order of the editor's type selector.
 enum : int32_t {
   QX_WBEDITOR_TEXT = 0,
@@ -670,7 +681,7 @@ qx_twbeditorresource* qx_winbox_wbeditoradd(qx_twbeditorwindow* window, int32_t 
 // Removes resource index; a bad index changes nothing.
 void qx_winbox_wbeditordelete(qx_twbeditorwindow* window, int32_t index);
 
-// Writes the resource file's statements. The new
+// Writes the resource file: statements, then the generated source. The new
 // file replaces the old one only once complete; with backup set a non-empty
 // file of the name is first copied to the name with ".bak" appended. 0, or
 // -1 with the old file kept and a console line naming it.
@@ -679,6 +690,9 @@ int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* fil
 // file holds in order is taken, statements missing keep the window's values,
 // resources not reached stay empty. 0, or -1 when the file cannot be read.
 int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename);
+// Writes the C section and the Kes section that build the window to an
+// open file: 0, or -1 when a write failed.
+int32_t qx_winbox_wbeditorwritesource(const qx_twbeditorwindow* window, int32_t handle);
 
 // ---- Script operations ----
 

@@ -1,7 +1,8 @@
 // The window editor's design and its resource file: the window description
 // and its gadget resources, the rules that fill and clear a resource's
 // fields by type, and the statements "wbeditor_start" .. "wbeditor_end()"
-// written and read back.
+// written and read back (the generated source that follows them is written
+// by qx_winboxrscsource.cpp).
 //
 // Part of qx_winbox (declared in qx_winboxgui.h); it sits on the tools floor
 // with the editor that uses it.
@@ -347,6 +348,7 @@ int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* fil
   bool ok = handle >= 0;
   if (ok) {
     ok = qx_file_write(handle, text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size());
+    ok = qx_winbox_wbeditorwritesource(window, handle) == 0 && ok;
     ok = qx_file_closereplace(handle, ok ? 1 : 0) == 0 && ok;
   }
   if (ok) return 0;

@@ -327,10 +327,12 @@ TEST_F(qx_winboxrsc, quotes_and_long_texts) {
   qx_str_copy(r->fields[QX_WBEDITOR_TEXTFIELD], "\"\"");
   std::vector<std::string> said =
       qx_test_printed([&] { ASSERT_EQ(qx_winbox_wbeditorsave(&out, "long.rsc", 0), 0); });
-  // The statement cut.
-  ASSERT_EQ(said.size(), 1u);
+  // The statement cut, and the generated Kes gadget line (written whole)
+  // too long for the compiler.
+  ASSERT_EQ(said.size(), 2u);
   EXPECT_NE(said[0].find("Long"), std::string::npos) << said[0];
   EXPECT_NE(said[0].find("wbeditor_resourcetext"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("Kes line"), std::string::npos) << said[1];
   std::istringstream file(rscread(folder.folder + "long.rsc"));
   for (std::string l; std::getline(file, l) && l != "wbeditor_end()";) EXPECT_LE(l.size() + 1, 511u) << l.substr(0, 40);
   qx_test_fuzzseed("rsc", "long", qx_test_readfile(folder.folder + "long.rsc"));
