@@ -33,6 +33,7 @@
 // and, on the tools floor (engine/tools), the window editor:
 //   qx_winboxrsc.cpp      the design, its field rules and its resource file
 //   qx_winboxrscsource.cpp  the C and Kes source written after the statements
+//   qx_winboxwindoweditor.cpp  the editor's window, pop-up and dialogs
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
 // folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks), qx_filechunck
 // and qx_crunch (text documents).
@@ -694,6 +695,10 @@ int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename)
 // open file: 0, or -1 when a write failed.
 int32_t qx_winbox_wbeditorwritesource(const qx_twbeditorwindow* window, int32_t handle);
 
+// The modal window editor, until the user leaves with "Exit"; what was
+// saved to disk is all that remains of the design.
+void qx_winbox_windoweditor();
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -783,7 +788,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_texteditorgetptrbitmap) B(qx_winbox_texteditorgetline) B(qx_winbox_texteditorsetline)               \
   B(qx_winbox_texteditorgetnbline) B(qx_winbox_texteditordeleteallline) B(qx_winbox_texteditorconverttobuffer)    \
   B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
-  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) L(qx_winbox_windoweditor)                       \
+  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) B(qx_winbox_windoweditor)                       \
   L(qx_winbox_memoryedit)
 
 #define QX_WINBOX_LATER(name)
