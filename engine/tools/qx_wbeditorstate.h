@@ -1,8 +1,10 @@
 // qx_wbeditorstate: the window editor's one state record, kept while the
-// editor runs. Only the editor's own source (and its tests) include it.
+// editor runs, and what its sources share. Only the editor's own sources
+// (and its tests) include it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qx_winboxgui.h"
 
@@ -19,3 +21,8 @@ struct qx_twbeditorstate {
   int32_t scrollmin, scrollmax, scrollvalue, scrolltarget;
 };
 extern qx_twbeditorstate qx_winbox_wbeditorstate;
+
+// The text between double quotes, each quote in it doubled: how both the
+// resource statements and the Kes section write a text, as the field
+// splitter reads "" inside a quoted field back as one quote.
+std::string qx_winbox_wbeditorquote(const char* text);

@@ -21,6 +21,7 @@
 #include "qx_kescompiler.h"
 #include "qx_morvatin.h"
 #include "qx_str.h"
+#include "qx_wbeditorstate.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
@@ -125,17 +126,6 @@ const typefields* types() {
 
 // ---- Writing ----
 
-// A text between double quotes, each quote in it doubled: the field
-// splitter reads "" inside a quoted field back as one quote.
-std::string quoted(const char* text) {
-  std::string out = "\"";
-  for (const char* c = text; *c; ++c) {
-    if (*c == '"') out += '"';
-    out += *c;
-  }
-  return out + "\"";
-}
-
 // keyword(number)
 std::string numberline(const char* keyword, int32_t value) {
   return std::string(keyword) + "(" + std::to_string(value) + ")\n";
@@ -144,7 +134,7 @@ std::string numberline(const char* keyword, int32_t value) {
 // keyword("text"), the text cut where the line would pass 511 characters
 // (never inside a doubled quote); what is cut is named on the console.
 std::string textline(const char* keyword, const char* text, const char* owner) {
-  std::string line = std::string(keyword) + "(" + quoted(text) + ")\n";
+  std::string line = std::string(keyword) + "(" + qx_winbox_wbeditorquote(text) + ")\n";
   if (line.size() <= kMaxLine) return line;
   const size_t room = kMaxLine - std::strlen(keyword) - 5;  // ( " " ) LF
   std::string kept;
@@ -159,7 +149,7 @@ std::string textline(const char* keyword, const char* text, const char* owner) {
   std::snprintf(message, sizeof message, "Window editor: %s of %.300s cut to %d characters", keyword, owner,
                 static_cast<int32_t>(kept.size()));
   qx_winbox_printconsol(message);
-  return std::string(keyword) + "(" + quoted(kept.c_str()) + ")\n";
+  return std::string(keyword) + "(" + qx_winbox_wbeditorquote(kept.c_str()) + ")\n";
 }
 
 std::string rule(int32_t width) { return "/* " + std::string(width, '=') + " */\n"; }
@@ -278,6 +268,15 @@ bool readwindow(reader& r, qx_twbeditorwindow* w) {
 }
 
 }  // namespace
+
+std::string qx_winbox_wbeditorquote(const char* text) {
+  std::string out = "\"";
+  for (const char* c = text; *c; ++c) {
+    if (*c == '"') out += '"';
+    out += *c;
+  }
+  return out + "\"";
+}
 
 void qx_winbox_wbeditorfree(qx_twbeditorwindow* window) {
   if (!window) return;

@@ -11,6 +11,7 @@
 
 #include "qx_file.h"
 #include "qx_morvatin.h"
+#include "qx_wbeditorstate.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
@@ -87,17 +88,6 @@ std::string cquoted(const char* text) {
   return out + "\"";
 }
 
-// A Kes text literal: the compiler's field splitter reads a doubled quote
-// inside a quoted text as one quote.
-std::string kesquoted(const char* text) {
-  std::string out = "\"";
-  for (const char* c = text; *c; ++c) {
-    if (*c == '"') out += '"';
-    out += *c;
-  }
-  return out + "\"";
-}
-
 // "qx_wbwindow_flagnone", or the names of bits 0 to 2 joined by "|"; flags
 // that hold none of them are written as their number, which the window
 // takes as it is.
@@ -126,14 +116,28 @@ bool known(const qx_twbeditorresource& r) { return r.type >= 0 && r.type < QX_WB
 
 std::string rule(int32_t width) { return "/* " + std::string(width, '=') + " */"; }
 
+// A section's header: its comment between two rules, and an empty line.
+std::string banner(int32_t width, const char* language) {
+  return rule(width) + "\n/* " + language + " resource, written by " + qx_morvatin_getname() + " */\n" +
+         rule(width) + "\n\n";
+}
+
+// The variables both sections name; the menu argument is "0" without a menu.
+struct variables {
+  std::string win, bitmap, menuarg;
+  bool menu;
+  explicit variables(const qx_twbeditorwindow* w)
+      : win(w->ptrwindowname),
+        bitmap(w->bitmapname),
+        menuarg(w->menuname[0] ? w->menuname : "0"),
+        menu(w->menuname[0] != 0) {}
+};
+
 std::string csection(const qx_twbeditorwindow* w) {
-  const std::string win = w->ptrwindowname;
-  const std::string bitmap = w->bitmapname;
-  const bool menu = w->menuname[0] != 0;
-  const std::string menuarg = menu ? std::string(w->menuname) : "0";
-  std::string s = rule(77) + "\n";
-  s += std::string("/* C resource, written by ") + qx_morvatin_getname() + " */\n";
-  s += rule(77) + "\n\n";
+  const variables v(w);
+  const std::string &win = v.win, &bitmap = v.bitmap, &menuarg = v.menuarg;
+  const bool menu = v.menu;
+  std::string s = banner(77, "C");
   s += "  qx_twbwindow *" + win + ";\n";
   if (menu) s += "  qx_twinboxmenu *" + menuarg + ";\n";
   s += "  qx_tbitmap *" + bitmap + ";\n";
@@ -174,34 +178,31 @@ void kesline(std::string& s, const std::string& line) {
 }
 
 std::string kessection(const qx_twbeditorwindow* w) {
-  const std::string win = w->ptrwindowname;
-  const std::string bitmap = w->bitmapname;
-  const bool menu = w->menuname[0] != 0;
-  const std::string menuarg = menu ? std::string(w->menuname) : "0";
-  std::string s = rule(79) + "\n";
-  s += std::string("/* Kes resource, written by ") + qx_morvatin_getname() + " */\n";
-  s += rule(79) + "\n\n";
+  const variables v(w);
+  const std::string &win = v.win, &bitmap = v.bitmap, &menuarg = v.menuarg;
+  const bool menu = v.menu;
+  std::string s = banner(79, "Kes");
   kesline(s, "  dim " + win + ",qx_twbwindow:useclass " + win + ",qx_winbox");
   if (menu) kesline(s, "  dim " + menuarg + ",qx_twinboxmenu");
   kesline(s, "  dim " + bitmap + ",qx_tbitmap");
   // Both typed: the compiler takes no declaration without its type.
   s += "  dim x,int\n  dim y,int\n\n";
-  kesline(s, "  " + bitmap + "=qx_winbox::windowcreatebitmap(string::" + kesquoted(w->windowname) + "," +
+  kesline(s, "  " + bitmap + "=qx_winbox::windowcreatebitmap(string::" + qx_winbox_wbeditorquote(w->windowname) + "," +
                  std::to_string(w->sizex) + "," + std::to_string(w->sizey) + "," + menuarg +
                  ",qx_winbox::getcolor1(),qx_winbox::getcolor2(),qx_winbox::getcolor3())");
-  kesline(s, "  " + win + "=qx_winbox::windowcreate(string::" + kesquoted(w->windowname) + "," + bitmap + "," +
+  kesline(s, "  " + win + "=qx_winbox::windowcreate(string::" + qx_winbox_wbeditorquote(w->windowname) + "," + bitmap + "," +
                  menuarg + "," + flagstext(w->flags) + ",-1,-1)");
   s += "\n";
   for (int32_t i = 0; i < w->count; ++i) {
     const qx_twbeditorresource& r = w->resources[i];
     if (!known(r)) continue;
     const std::string method = std::string(kGadgets[r.type].constructor).substr(10);
-    kesline(s, "  " + win + "->" + method + "(string::" + kesquoted(r.fields[QX_WBEDITOR_NAME]) + ",string::" +
-                   kesquoted(r.fields[QX_WBEDITOR_TEXTFIELD]) + arguments(r) + ")");
+    kesline(s, "  " + win + "->" + method + "(string::" + qx_winbox_wbeditorquote(r.fields[QX_WBEDITOR_NAME]) + ",string::" +
+                   qx_winbox_wbeditorquote(r.fields[QX_WBEDITOR_TEXTFIELD]) + arguments(r) + ")");
   }
   s += "\n  x=-1\n  y=-1\n  do\n    qx_keyboard::inkey()\n";
   for (int32_t i = 0; i < w->count; ++i) {
-    kesline(s, "    if(" + win + "->windowtestressource(string::" + kesquoted(w->resources[i].fields[QX_WBEDITOR_NAME]) +
+    kesline(s, "    if(" + win + "->windowtestressource(string::" + qx_winbox_wbeditorquote(w->resources[i].fields[QX_WBEDITOR_NAME]) +
                    "),!=,0)");
     s += "    endif\n";
   }
