@@ -206,6 +206,10 @@ TEST_F(qx_winboxrscsource, escaping_unknown_types_and_long_lines) {
   qx_str_copy(r->fields[QX_WBEDITOR_NAME], "a\"b");
   qx_str_copy(r->fields[QX_WBEDITOR_TEXTFIELD], "c\\d");
   qx_winbox_wbeditornormalise(r);
+  r = qx_winbox_wbeditoradd(&w, 7, 8);
+  r->type = QX_WBEDITOR_VSCROLLER;
+  qx_str_copy(r->fields[QX_WBEDITOR_NAME], "Scroll");
+  qx_winbox_wbeditornormalise(r);
   r = qx_winbox_wbeditoradd(&w, 3, 4);
   r->type = 40;
   qx_str_copy(r->fields[QX_WBEDITOR_NAME], "Odd");
@@ -221,6 +225,10 @@ TEST_F(qx_winboxrscsource, escaping_unknown_types_and_long_lines) {
   EXPECT_NE(s.kes.find("windowcreate(string::\"say \"\"hi\"\" \\ now\t1\",bmp,"), std::string::npos) << s.kes;
   EXPECT_NE(s.kes.find("  win->windowcreatebuttonressource(string::\"a\"\"b\",string::\"c\\d\",0,1,2,0,0,0)\n"),
             std::string::npos);
+  EXPECT_NE(s.c.find("  qx_winbox_windowcreatevscrollerressource(win,\"Scroll\",\"\",7,8,&valuemin,&valuemax,"
+                     "10 (fast),&value,&inertia,0);\n"),
+            std::string::npos)
+      << "the default step as it stands";
   EXPECT_EQ(s.c.find("\"Odd\",\""), std::string::npos) << "no gadget line";
   EXPECT_NE(s.c.find("    if(qx_winbox_windowtestressource(win,\"Odd\")!=0)\n    {\n    }\n"), std::string::npos);
   EXPECT_NE(s.kes.find("    if(win->windowtestressource(string::\"Odd\"),!=,0)\n    endif\n"), std::string::npos);

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "qx_kes.h"
 #include "qx_keyboard.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 #include "qx_test_limnar.h"
 #include "qx_wbeditorstate.h"
 #include "qx_winboxgui.h"
@@ -338,4 +340,21 @@ TEST_F(qx_winboxwindoweditor, load_save_new_and_cancelled_selectors) {
   ASSERT_EQ(qx_winbox_wbeditorload(&w, "start.rsc"), 0);
   EXPECT_STREQ(w.resources[0].fields[QX_WBEDITOR_MAX], "65535");
   qx_winbox_wbeditorfree(&w);
+}
+
+// The script operation: no arguments; it runs the editor and answers 0.
+TEST_F(qx_winboxwindoweditor, script_operation_runs_the_editor) {
+  auto fresh = std::make_unique<qx_test_kesfresh>();
+  qx_tkesclass* c = fresh->assemble("Editor", "mov $d0, 7\ncallcfunction qx_winbox_windoweditor\nend $d0\n");
+  ASSERT_NE(c, nullptr);
+  qx_winbox_ginstall(c);
+  exitok();
+  play();
+  qx_kes_execute(c, 0, 0, 0, 0);
+  stop();
+  EXPECT_EQ(qx_kes_getvariabledresult(), 0);
+  EXPECT_EQ(dialogs->titles(), std::vector<std::string>{"Do you want to quit window editor?"});
+  // The machine's end frees every callback: the hooks go first.
+  dialogs.reset();
+  fresh.reset();
 }
