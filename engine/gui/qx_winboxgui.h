@@ -30,6 +30,10 @@
 //   qx_winboxselect.cpp   the global select list, tree selects, name lists
 //   qx_winboxselector.cpp the list, file, screen-mode and colour choosers
 //   qx_winboxmodify.cpp   the value dialogs
+// and, on the tools floor (engine/tools), the window editor:
+//   qx_winboxrsc.cpp      the design, its field rules and its resource file
+//   qx_winboxrscsource.cpp  the C and Kes source written after the statements
+//   qx_winboxwindoweditor.cpp  the editor's window, pop-up and dialogs
 // Calls: qx_bitmap, qx_screen, qx_mouse, qx_keyboard, qx_file (the current
 // folder), qx_str, qx_mem, qx_dsp, qx_sys, qx_plugin (hooks), qx_filechunck
 // and qx_crunch (text documents).
@@ -587,6 +591,114 @@ void qx_winbox_passwordmodify(const char* title, char* text, int32_t x, int32_t 
 // The id as 32 check boxes, with "None", "All" and "Invert".
 void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
 
+// ---- The window editor (engine/tools/qx_winboxrsc.cpp, qx_winboxrscsource.cpp,
+// qx_winboxwindoweditor.cpp) ----
+// The editor designs one toolkit window as a description and a list of
+// gadget resources, kept in a resource file ("rsc"): the statements from
+// "wbeditor_start" to "wbeditor_end()", then the C and Kes source that
+// builds the same window (written, never read back).
+
+// The names the generated C source uses: the int of its event position and
+// the window flags.
+typedef int32_t qx_int;
+enum : int32_t {
+  qx_wbwindow_flagnone = 0,
+  qx_wbwindow_flagnoheader = 1,
+  qx_wbwindow_flaglockposx = 2,
+  qx_wbwindow_flaglockposy = 4,
+};
+
+// Resource type codes, in the order of the editor's type selector.
+enum : int32_t {
+  QX_WBEDITOR_TEXT = 0,
+  QX_WBEDITOR_CHECKBOX = 1,
+  QX_WBEDITOR_INVCHECKBOX = 2,
+  QX_WBEDITOR_BUTTON = 3,
+  QX_WBEDITOR_INVISIBLEBUTTON = 4,
+  QX_WBEDITOR_INTINPUT = 5,
+  QX_WBEDITOR_CHARINPUT = 6,
+  QX_WBEDITOR_LINE = 7,
+  QX_WBEDITOR_COLOR = 8,
+  QX_WBEDITOR_BOX = 9,
+  QX_WBEDITOR_BLACKBOX = 10,
+  QX_WBEDITOR_WHITEBOX = 11,
+  QX_WBEDITOR_GROUPBOX = 12,
+  QX_WBEDITOR_HSCROLLER = 13,
+  QX_WBEDITOR_VSCROLLER = 14,
+  QX_WBEDITOR_SIMPLEBUTTON = 15,
+  QX_WBEDITOR_CHARINPUTPASSWORD = 16,
+  QX_WBEDITOR_NBTYPE = 17,
+};
+
+// The text fields of a resource, in their record and file order: X(index,
+// word), the word naming the field in its statement "wbeditor_resource"
+// word.
+#define QX_WBEDITOR_FIELDS(X)                                                                                  \
+  X(QX_WBEDITOR_NAME, name) X(QX_WBEDITOR_TEXTFIELD, text) X(QX_WBEDITOR_BITMAP, bitmap)                       \
+  X(QX_WBEDITOR_SIZEX, sizex) X(QX_WBEDITOR_SIZEY, sizey) X(QX_WBEDITOR_MIN, min) X(QX_WBEDITOR_MAX, max)      \
+  X(QX_WBEDITOR_PTRMIN, ptrmin) X(QX_WBEDITOR_PTRMAX, ptrmax) X(QX_WBEDITOR_MASK, mask)                        \
+  X(QX_WBEDITOR_COMP, comp) X(QX_WBEDITOR_LONG, long) X(QX_WBEDITOR_CHAR, char)                                \
+  X(QX_WBEDITOR_INERTIA, inertia) X(QX_WBEDITOR_ALPHA, alpha) X(QX_WBEDITOR_RED, red)                          \
+  X(QX_WBEDITOR_GREEN, green) X(QX_WBEDITOR_BLUE, blue) X(QX_WBEDITOR_SHORTCUT, shortcut)
+#define QX_WBEDITOR_FIELDINDEX(index, word) index,
+enum : int32_t { QX_WBEDITOR_FIELDS(QX_WBEDITOR_FIELDINDEX) QX_WBEDITOR_NBFIELD };
+#undef QX_WBEDITOR_FIELDINDEX
+
+// One gadget of the designed window. Every parameter but the type and the
+// place is a text, copied unchanged into the generated source: a number, a
+// variable or an expression such as "&value".
+struct qx_twbeditorresource {
+  int32_t type;
+  int32_t x, y;  // in the window's content, units of 2 pixels
+  char fields[QX_WBEDITOR_NBFIELD][512];
+};
+
+// The designed window.
+struct qx_twbeditorwindow {
+  int32_t sizex, sizey;   // content size, units of 2 pixels
+  int32_t flags;          // bit 0 no header, bits 1 and 2 position x and y locked
+  char windowname[512];   // the title
+  char ptrwindowname[512];  // the window's variable in the generated source
+  char menuname[512];     // the menu's variable; empty: no menu
+  char bitmapname[512];   // the content bitmap's variable
+  int32_t count;
+  qx_twbeditorresource* resources;  // owned (qx_array)
+};
+
+// A new window: 256 x 128, flags 0, empty names; the list freed.
+void qx_winbox_wbeditorreset(qx_twbeditorwindow* window);
+// Frees the resource list (count 0).
+void qx_winbox_wbeditorfree(qx_twbeditorwindow* window);
+// A type's name as the selector lists it; "" outside 0..16.
+const char* qx_winbox_wbeditortypename(int32_t type);
+// The word of a text field ("name" .. "shortcut"); "" outside.
+const char* qx_winbox_wbeditorfieldname(int32_t field);
+// Fills the empty fields the type uses with their defaults and empties the
+// fields it does not use; a type outside 0..16 stays as it is.
+void qx_winbox_wbeditornormalise(qx_twbeditorresource* resource);
+// Appends a resource of type 0 with empty fields at (x, y): its cell, null
+// when refused. Earlier cell addresses may change.
+qx_twbeditorresource* qx_winbox_wbeditoradd(qx_twbeditorwindow* window, int32_t x, int32_t y);
+// Removes resource index; a bad index changes nothing.
+void qx_winbox_wbeditordelete(qx_twbeditorwindow* window, int32_t index);
+
+// Writes the resource file: statements, then the generated source. The new
+// file replaces the old one only once complete; with backup set a non-empty
+// file of the name is first copied to the name with ".bak" appended. 0, or
+// -1 with the old file kept and a console line naming it.
+int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* filename, int32_t backup);
+// Reads the statements into the window, the old list freed first: what the
+// file holds in order is taken, statements missing keep the window's values,
+// resources not reached stay empty. 0, or -1 when the file cannot be read.
+int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename);
+// Writes the C section and the Kes section that build the window to an
+// open file: 0, or -1 when a write failed.
+int32_t qx_winbox_wbeditorwritesource(const qx_twbeditorwindow* window, int32_t handle);
+
+// The modal window editor, until the user leaves with "Exit"; what was
+// saved to disk is all that remains of the design.
+void qx_winbox_windoweditor();
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -676,7 +788,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_texteditorgetptrbitmap) B(qx_winbox_texteditorgetline) B(qx_winbox_texteditorsetline)               \
   B(qx_winbox_texteditorgetnbline) B(qx_winbox_texteditordeleteallline) B(qx_winbox_texteditorconverttobuffer)    \
   B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
-  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) L(qx_winbox_windoweditor)                       \
+  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) B(qx_winbox_windoweditor)                       \
   L(qx_winbox_memoryedit)
 
 #define QX_WINBOX_LATER(name)
