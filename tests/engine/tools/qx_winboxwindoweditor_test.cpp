@@ -358,3 +358,16 @@ TEST_F(qx_winboxwindoweditor, script_operation_runs_the_editor) {
   dialogs.reset();
   fresh.reset();
 }
+
+// The "Plugin" title's items open the engine's plug-in dialogs: the script
+// file to load, the plug-in to close, the plug-in to launch (all cancelled
+// here).
+TEST_F(qx_winboxwindoweditor, plugin_items_open_the_plugin_dialogs) {
+  menu(1, 1);
+  menu(1, 2);
+  menu(1, 3);
+  exitok();
+  run();
+  EXPECT_EQ(dialogs->titles(),
+            (std::vector<std::string>{"Load Kes", "Close plugin", "", "Do you want to quit window editor?"}));
+}
