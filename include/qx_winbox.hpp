@@ -360,6 +360,9 @@ class qx_winbox {
   static void texteditorgetstartupcursor(int32_t* a, int32_t* b) { qx_winbox_texteditorgetstartupcursor(a, b); }
   static void texteditorsetstartupcursor(int32_t a, int32_t b) { qx_winbox_texteditorsetstartupcursor(a, b); }
 
+  // tools
+  static void windoweditor() { qx_winbox_windoweditor(); }
+
  private:
   static qx_tbitmap* record(qx_bitmap* b) { return b ? b->getbitmap() : nullptr; }
 };

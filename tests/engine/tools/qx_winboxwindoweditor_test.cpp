@@ -298,6 +298,9 @@ TEST_F(qx_winboxwindoweditor, test_until_escape_or_close_box_and_window_property
   });
   menu(0, 5);
   const place d = unitwindow(300, 97);
+  click(d.gx(2), d.gy(2));  // Size x, typed 8: refused below 16
+  for (int32_t k = 0; k < 3; ++k) key(0x0E, 8);
+  type("8");
   click(d.gx(2), d.gy(34));  // Lock posy
   click(d.gx(2), d.gy(63));  // Window
   type("mywindow");
@@ -309,6 +312,7 @@ TEST_F(qx_winboxwindoweditor, test_until_escape_or_close_box_and_window_property
   qx_twbeditorwindow w{};
   ASSERT_EQ(qx_winbox_wbeditorload(&w, "flags.rsc"), 0);
   EXPECT_EQ(w.flags, 4);
+  EXPECT_EQ(w.sizex, 16);
   EXPECT_STREQ(w.ptrwindowname, "mywindow");
   qx_winbox_wbeditorfree(&w);
 }
@@ -357,4 +361,17 @@ TEST_F(qx_winboxwindoweditor, script_operation_runs_the_editor) {
   // The machine's end frees every callback: the hooks go first.
   dialogs.reset();
   fresh.reset();
+}
+
+// The "Plugin" title's items open the engine's plug-in dialogs: the script
+// file to load, the plug-in to close, the plug-in to launch (all cancelled
+// here).
+TEST_F(qx_winboxwindoweditor, plugin_items_open_the_plugin_dialogs) {
+  menu(1, 1);
+  menu(1, 2);
+  menu(1, 3);
+  exitok();
+  run();
+  EXPECT_EQ(dialogs->titles(),
+            (std::vector<std::string>{"Load Kes", "Close plugin", "", "Do you want to quit window editor?"}));
 }
