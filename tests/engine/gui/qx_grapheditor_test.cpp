@@ -258,8 +258,9 @@ TEST_F(qx_grapheditor_test, copy_is_deep_and_free_tells_the_owner) {
   qx_tgrapheditor* g = graph("ab", {{0, 1}});
   qx_grapheditor_insertbitmap(g, picture("p"));
   qx_field_insertkey(qx_grapheditor_nodegetfield(qx_grapheditor_getindexednode(g, 0)), "k", "1", "");
-  static int destroyed = 0;
-  static void* seen = nullptr;
+  static int destroyed;
+  static void* seen;
+  destroyed = 0, seen = nullptr;  // each run of the test counts afresh
   qx_grapheditor_setparentclass(g, &destroyed, [](void* owner) {
     seen = owner;
     ++destroyed;
