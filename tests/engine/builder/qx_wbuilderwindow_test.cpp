@@ -193,17 +193,26 @@ TEST_F(qx_wbuilderwindowcases, editing_scenarios) {
       }
   };
   const std::vector<wbwindowcase> cases = {
-      {"cells picked from the scrolled view; the typed floor goes to the selected block",
-       [] { S()->scrollx = 2, S()->scrolly = 1; },
+      {"cells picked from the scrolled view; the typed floor goes to the selected block; copy mode and the file "
+       "name are left behind on entry",
+       [] {
+         S()->scrollx = 2, S()->scrolly = 1;
+         S()->flags |= 0x2 | 0x10 | 0x80;
+         qx_str_copy(S()->filename, "old.wbr");
+       },
        [](qx_wbuilderwindowcases* c) {
          c->tip(255, 255);
          c->clickcell(3, 5);
          c->typein("Floor", "7");
+         c->typein("Size", "300");
        },
        [&](const std::vector<qx_twbuilderblock>& before) {
          EXPECT_EQ(S()->cursorx, 3);
          EXPECT_EQ(S()->cursory, 5);
          EXPECT_EQ(at(5, 3).floorheight, 7);
+         EXPECT_EQ(S()->blocksize, 300.0f);
+         EXPECT_EQ(S()->flags & 0x2, 0);
+         EXPECT_EQ(S()->filename[0], 0);
          others(before, {{5, 3}});
        }},
       {"the last view column and row", nullptr,
