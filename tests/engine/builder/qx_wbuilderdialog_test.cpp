@@ -18,6 +18,7 @@
 #include "qx_lowdriver_headless.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_sys.h"
 #include "qx_test_base.h"
 #include "qx_test_dialog.h"
 #include "qx_test_plugins.h"
@@ -222,6 +223,39 @@ TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
   EXPECT_FLOAT_EQ(in->posy, -20.4f);
   EXPECT_FLOAT_EQ(in->posz, 3.6f + 30.0f);
+}
+
+// With no axis ticked a drag moves nothing, while flying with the left
+// button still moves the camera; the window hands the flown camera back to
+// the level when it closes.
+TEST_F(qx_wbuilderdialog, with_no_axis_ticked_only_the_camera_flies) {
+  qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
+  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  qx_sys_forcetimer(20.0f);
+  const place p = instancewindow();
+  answers.rows = {0};
+  for (int32_t uy : {44, 56, 68}) click(p.gx(145), p.gy(uy));  // Move x, y, z off
+  click(p.gx(2), p.gy(80));  // Move
+  idle(2);
+  whenpolled([] {
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
+    qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
+  });
+  idle(3);
+  whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT); });
+  idle(5);  // the left button alone: flying forward
+  whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT); });
+  key(0x01, 27);
+  idle(2);
+  qx_twbuilderinstance* in = insertplayed(p);
+  ASSERT_NE(in, nullptr);
+  EXPECT_FLOAT_EQ(in->posx, 10.5f);
+  EXPECT_FLOAT_EQ(in->posy, -20.4f);
+  EXPECT_FLOAT_EQ(in->posz, 3.6f);
+  float x, y, z;
+  qx_base_getcamerapos(level->base, &x, &y, &z);
+  EXPECT_GT(x, 10.5f + 1.0f) << "the camera flew along its view (yaw a quarter turn)";
 }
 
 TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
