@@ -104,6 +104,29 @@ class qx_wbuilderdialog : public qx_test_dialog {
     EXPECT_EQ(nbinstance(), 1);
     return nbinstance() == 1 ? instance(0) : nullptr;
   }
+  void viewsettings() {
+    qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
+    qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  }
+  // "Move", then in fly mode both buttons down together with a move of 30
+  // right (the poll halves relative motion): the drag. The right button
+  // comes up first and the left one flies for the frames given more, then
+  // comes up too (the axis moves on), then Escape.
+  void dragandfly(const place& p, int32_t flyframes) {
+    click(p.gx(2), p.gy(80));
+    idle(2);
+    whenpolled([] {
+      qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+      qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
+      qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
+    });
+    idle(3);
+    whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT); });
+    idle(flyframes);
+    whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT); });
+    key(0x01, 27);
+    idle(2);
+  }
   // Clicks a number field and types the value into it.
   void typefield(const place& p, int32_t ux, int32_t uy, const char* value) {
     click(p.gx(ux), p.gy(uy));
@@ -195,29 +218,13 @@ TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
 // A drag with both buttons in fly mode moves the instance along the ticked
 // axis only; with a stale actor index only the record moves.
 TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
-  qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
-  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  viewsettings();
   const place p = instancewindow();
   answers.rows = {0};
   click(p.gx(145), p.gy(44));  // Move x off
   click(p.gx(145), p.gy(56));  // Move y off
   whenpolled([&] { instance(0)->actor = 5; });
-  click(p.gx(2), p.gy(80));  // Move
-  idle(2);
-  // Both buttons down together, a move of 30 right (the poll halves
-  // relative motion), both up: the drag, then the axis moves on.
-  whenpolled([] {
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
-    qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
-  });
-  idle(3);
-  whenpolled([] {
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT);
-  });
-  key(0x01, 27);
-  idle(2);
+  dragandfly(p, 0);
   qx_twbuilderinstance* in = insertplayed(p);
   ASSERT_NE(in, nullptr);
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
@@ -229,25 +236,12 @@ TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
 // button still moves the camera; the window hands the flown camera back to
 // the level when it closes.
 TEST_F(qx_wbuilderdialog, with_no_axis_ticked_only_the_camera_flies) {
-  qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
-  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  viewsettings();
   qx_sys_forcetimer(20.0f);
   const place p = instancewindow();
   answers.rows = {0};
   for (int32_t uy : {44, 56, 68}) click(p.gx(145), p.gy(uy));  // Move x, y, z off
-  click(p.gx(2), p.gy(80));  // Move
-  idle(2);
-  whenpolled([] {
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
-    qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
-  });
-  idle(3);
-  whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT); });
-  idle(5);  // the left button alone: flying forward
-  whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT); });
-  key(0x01, 27);
-  idle(2);
+  dragandfly(p, 5);
   qx_twbuilderinstance* in = insertplayed(p);
   ASSERT_NE(in, nullptr);
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
