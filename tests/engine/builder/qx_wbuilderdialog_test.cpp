@@ -259,11 +259,17 @@ TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
   qx_str_copy(s()->light[0].name, "old");
   s()->light[0].owner = &destroyed;
   s()->light[0].destroy = [](void*) { ++destroyed; };
+  // The colour dialog answers alpha 1, red 2, green 3, blue 4.
+  qx_test_hook colour("qx_winbox_selectcolorcb", +[]() -> int32_t {
+    for (int32_t k = 0; k < 4; ++k) *static_cast<int32_t*>(qx_plugin_callbackgetvoidparameter(k)) = k + 1;
+    return 0;
+  });
   const place p = lightwindow();
   click(p.gx(196), p.gy(32));  // Disabled
   click(p.gx(196), p.gy(62));  // Project shadow
   typefield(p, 2, 32, "40000");  // above the limit: 32767
   typefield(p, 2, 56, "12");
+  click(p.gx(74), p.gy(32));  // Color
   lastclose(p);
   play();
   qx_wbuilder_lightinsert(level->base);
@@ -274,9 +280,9 @@ TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
   const qx_tlight& l = s()->light[1];
   EXPECT_STREQ(l.name, "Wbuilder_light");
   EXPECT_EQ(l.flags, 0x9);
-  EXPECT_EQ(l.red, 255);
-  EXPECT_EQ(l.green, 255);
-  EXPECT_EQ(l.blue, 255);
+  EXPECT_EQ(l.red, 2);
+  EXPECT_EQ(l.green, 3);
+  EXPECT_EQ(l.blue, 4);
   EXPECT_FLOAT_EQ(l.radius, 32767.0f);
   EXPECT_FLOAT_EQ(l.firstx, 10.5f);
   EXPECT_FLOAT_EQ(l.x, 10.5f);
