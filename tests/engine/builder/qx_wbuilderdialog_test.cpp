@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
@@ -111,8 +113,9 @@ class qx_wbuilderdialog : public qx_test_dialog {
   // "Move", then in fly mode both buttons down together with a move of 30
   // right (the poll halves relative motion): the drag. The right button
   // comes up first and the left one flies for the frames given more, then
-  // comes up too (the axis moves on), then Escape.
-  void dragandfly(const place& p, int32_t flyframes) {
+  // comes up too (the axis moves on); during runs while still flying, then
+  // Escape.
+  void dragandfly(const place& p, int32_t flyframes, std::function<void()> during = nullptr) {
     click(p.gx(2), p.gy(80));
     idle(2);
     whenpolled([] {
@@ -124,6 +127,7 @@ class qx_wbuilderdialog : public qx_test_dialog {
     whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT); });
     idle(flyframes);
     whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT); });
+    if (during) whenpolled(during);
     key(0x01, 27);
     idle(2);
   }
@@ -216,7 +220,8 @@ TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
 }
 
 // A drag with both buttons in fly mode moves the instance along the ticked
-// axis only; with a stale actor index only the record moves.
+// axis only, with the actor that shows it in the view (an index left stale
+// before the view is installed is replaced by the view's own).
 TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
   viewsettings();
   const place p = instancewindow();
@@ -224,7 +229,16 @@ TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
   click(p.gx(145), p.gy(44));  // Move x off
   click(p.gx(145), p.gy(56));  // Move y off
   whenpolled([&] { instance(0)->actor = 5; });
-  dragandfly(p, 0);
+  // While flying the view shows the instance as an actor of the level,
+  // which the drag moves with the record.
+  dragandfly(p, 0, [this] {
+    const int32_t a = instance(0)->actor;
+    ASSERT_GE(a, 0);
+    ASSERT_LT(a, qx_base_getnbactor(level->base));
+    const qx_tactor* actor = qx_base_getindexedactor(level->base, a);
+    EXPECT_FLOAT_EQ(actor->z, 3.6f + 30.0f);
+    EXPECT_FLOAT_EQ(actor->firstz, 3.6f + 30.0f);
+  });
   qx_twbuilderinstance* in = insertplayed(p);
   ASSERT_NE(in, nullptr);
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
