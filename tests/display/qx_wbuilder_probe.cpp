@@ -8,8 +8,6 @@
 // "qx_wbuilder_probe place" (headless) prints the screen places the walk
 // clicks ("gadget <name> x y": the gadgets' centres, the block view's
 // corner and the close box) once the window is up, and ends there.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -58,9 +56,11 @@ void place(void*) {
 
 qx_tfield* options() {
   qx_tfield* f = qx_field_new();
-  qx_field_insertkey(f, "morvatin_viewmode", "1", "");
+  qx_field_insertkey(f, "morvatin_viewmode", "0", "");
   qx_field_insertkey(f, "morvatin_pack", "0", "");
-  qx_field_insertkey(f, "render_facebuffer", "4358", "");
+  qx_field_insertkey(f, "render_farclipping", "32767", "");
+  qx_field_insertkey(f, "render_fov", "2048", "");
+  qx_field_insertkey(f, "render_facebuffer", "40000", "");
   return f;
 }
 
@@ -100,11 +100,7 @@ void printgrid() {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return 1;
-  qx_twindowparams start = {nullptr, nullptr, "", 1, "qx_wbuilder_probe"};
-  void* host = qx_driver_start(-1, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, &start);
-  if (chdir(cwd) != 0) return 1;
+  void* host = qx_driver_start(0, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_driver_setexternplugin(host);
   qx_sys_install();
   qx_sys_setdebugmode(0);

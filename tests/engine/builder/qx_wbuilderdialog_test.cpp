@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
@@ -18,6 +20,7 @@
 #include "qx_lowdriver_headless.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_sys.h"
 #include "qx_test_base.h"
 #include "qx_test_dialog.h"
 #include "qx_test_plugins.h"
@@ -102,6 +105,31 @@ class qx_wbuilderdialog : public qx_test_dialog {
     EXPECT_EQ(remaining(), 0);
     EXPECT_EQ(nbinstance(), 1);
     return nbinstance() == 1 ? instance(0) : nullptr;
+  }
+  void viewsettings() {
+    qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
+    qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  }
+  // "Move", then in fly mode both buttons down together with a move of 30
+  // right (the poll halves relative motion): the drag. The right button
+  // comes up first and the left one flies for the frames given more, then
+  // comes up too (the axis moves on); during runs while still flying, then
+  // Escape.
+  void dragandfly(const place& p, int32_t flyframes, std::function<void()> during = nullptr) {
+    click(p.gx(2), p.gy(80));
+    idle(2);
+    whenpolled([] {
+      qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+      qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
+      qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
+    });
+    idle(3);
+    whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT); });
+    idle(flyframes);
+    whenpolled([] { qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT); });
+    if (during) whenpolled(during);
+    key(0x01, 27);
+    idle(2);
   }
   // Clicks a number field and types the value into it.
   void typefield(const place& p, int32_t ux, int32_t uy, const char* value) {
@@ -192,36 +220,50 @@ TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
 }
 
 // A drag with both buttons in fly mode moves the instance along the ticked
-// axis only; with a stale actor index only the record moves.
+// axis only, with the actor that shows it in the view (an index left stale
+// before the view is installed is replaced by the view's own).
 TEST_F(qx_wbuilderdialog, a_drag_with_only_move_z_changes_only_z) {
-  qx_field_insertkey(level->settings, "morvatin_viewmode", "1", "");
-  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  viewsettings();
   const place p = instancewindow();
   answers.rows = {0};
   click(p.gx(145), p.gy(44));  // Move x off
   click(p.gx(145), p.gy(56));  // Move y off
   whenpolled([&] { instance(0)->actor = 5; });
-  click(p.gx(2), p.gy(80));  // Move
-  idle(2);
-  // Both buttons down together, a move of 30 right (the poll halves
-  // relative motion), both up: the drag, then the axis moves on.
-  whenpolled([] {
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_RIGHT);
-    qx_lowdriver_headless_push(QX_INPUT_MOTION, 60, 0);
+  // While flying the view shows the instance as an actor of the level,
+  // which the drag moves with the record.
+  dragandfly(p, 0, [this] {
+    const int32_t a = instance(0)->actor;
+    ASSERT_GE(a, 0);
+    ASSERT_LT(a, qx_base_getnbactor(level->base));
+    const qx_tactor* actor = qx_base_getindexedactor(level->base, a);
+    EXPECT_FLOAT_EQ(actor->z, 3.6f + 30.0f);
+    EXPECT_FLOAT_EQ(actor->firstz, 3.6f + 30.0f);
   });
-  idle(3);
-  whenpolled([] {
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
-    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_RIGHT);
-  });
-  key(0x01, 27);
-  idle(2);
   qx_twbuilderinstance* in = insertplayed(p);
   ASSERT_NE(in, nullptr);
   EXPECT_FLOAT_EQ(in->posx, 10.5f);
   EXPECT_FLOAT_EQ(in->posy, -20.4f);
   EXPECT_FLOAT_EQ(in->posz, 3.6f + 30.0f);
+}
+
+// With no axis ticked a drag moves nothing, while flying with the left
+// button still moves the camera; the window hands the flown camera back to
+// the level when it closes.
+TEST_F(qx_wbuilderdialog, with_no_axis_ticked_only_the_camera_flies) {
+  viewsettings();
+  qx_sys_forcetimer(20.0f);
+  const place p = instancewindow();
+  answers.rows = {0};
+  for (int32_t uy : {44, 56, 68}) click(p.gx(145), p.gy(uy));  // Move x, y, z off
+  dragandfly(p, 5);
+  qx_twbuilderinstance* in = insertplayed(p);
+  ASSERT_NE(in, nullptr);
+  EXPECT_FLOAT_EQ(in->posx, 10.5f);
+  EXPECT_FLOAT_EQ(in->posy, -20.4f);
+  EXPECT_FLOAT_EQ(in->posz, 3.6f);
+  float x, y, z;
+  qx_base_getcamerapos(level->base, &x, &y, &z);
+  EXPECT_GT(x, 10.5f + 1.0f) << "the camera flew along its view (yaw a quarter turn)";
 }
 
 TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
@@ -231,11 +273,17 @@ TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
   qx_str_copy(s()->light[0].name, "old");
   s()->light[0].owner = &destroyed;
   s()->light[0].destroy = [](void*) { ++destroyed; };
+  // The colour dialog answers alpha 1, red 2, green 3, blue 4.
+  qx_test_hook colour("qx_winbox_selectcolorcb", +[]() -> int32_t {
+    for (int32_t k = 0; k < 4; ++k) *static_cast<int32_t*>(qx_plugin_callbackgetvoidparameter(k)) = k + 1;
+    return 0;
+  });
   const place p = lightwindow();
   click(p.gx(196), p.gy(32));  // Disabled
   click(p.gx(196), p.gy(62));  // Project shadow
   typefield(p, 2, 32, "40000");  // above the limit: 32767
   typefield(p, 2, 56, "12");
+  click(p.gx(74), p.gy(32));  // Color
   lastclose(p);
   play();
   qx_wbuilder_lightinsert(level->base);
@@ -246,9 +294,9 @@ TEST_F(qx_wbuilderdialog, an_inserted_light_and_its_flag_boxes) {
   const qx_tlight& l = s()->light[1];
   EXPECT_STREQ(l.name, "Wbuilder_light");
   EXPECT_EQ(l.flags, 0x9);
-  EXPECT_EQ(l.red, 255);
-  EXPECT_EQ(l.green, 255);
-  EXPECT_EQ(l.blue, 255);
+  EXPECT_EQ(l.red, 2);
+  EXPECT_EQ(l.green, 3);
+  EXPECT_EQ(l.blue, 4);
   EXPECT_FLOAT_EQ(l.radius, 32767.0f);
   EXPECT_FLOAT_EQ(l.firstx, 10.5f);
   EXPECT_FLOAT_EQ(l.x, 10.5f);

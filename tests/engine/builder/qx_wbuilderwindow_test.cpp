@@ -22,6 +22,7 @@
 #include "qx_str.h"
 #include "qx_test_base.h"
 #include "qx_test_dialog.h"
+#include "qx_test_kes.h"
 #include "qx_test_limnar.h"
 #include "qx_wbuilder.h"
 #include "qx_wbuilderwindow.h"
@@ -192,17 +193,26 @@ TEST_F(qx_wbuilderwindowcases, editing_scenarios) {
       }
   };
   const std::vector<wbwindowcase> cases = {
-      {"cells picked from the scrolled view; the typed floor goes to the selected block",
-       [] { S()->scrollx = 2, S()->scrolly = 1; },
+      {"cells picked from the scrolled view; the typed floor goes to the selected block; copy mode and the file "
+       "name are left behind on entry",
+       [] {
+         S()->scrollx = 2, S()->scrolly = 1;
+         S()->flags |= 0x2 | 0x10 | 0x80;
+         qx_str_copy(S()->filename, "old.wbr");
+       },
        [](qx_wbuilderwindowcases* c) {
          c->tip(255, 255);
          c->clickcell(3, 5);
          c->typein("Floor", "7");
+         c->typein("Size", "300");
        },
        [&](const std::vector<qx_twbuilderblock>& before) {
          EXPECT_EQ(S()->cursorx, 3);
          EXPECT_EQ(S()->cursory, 5);
          EXPECT_EQ(at(5, 3).floorheight, 7);
+         EXPECT_EQ(S()->blocksize, 300.0f);
+         EXPECT_EQ(S()->flags & 0x2, 0);
+         EXPECT_EQ(S()->filename[0], 0);
          others(before, {{5, 3}});
        }},
       {"the last view column and row", nullptr,
@@ -394,7 +404,9 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
     std::vector<std::string> asked;  // the dialogs' titles
     std::function<void()> more;      // input after the item's
     std::function<void()> check;
+    std::vector<int32_t> numbers = {3, 4, 64};  // the grid size asked
   };
+  std::vector<std::string> said;  // the console's lines of a row
   const std::vector<row> rows = {
       {0, 1, {"Grid block x", "Grid block y", "Grid block size"}, nullptr,
        [] {
@@ -402,6 +414,13 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
          EXPECT_EQ(S()->nbblocky, 4);
          EXPECT_EQ(S()->filename[0], 0);
        }},
+      {0, 1, {"Grid block x", "Grid block y", "Grid block size"}, nullptr,
+       [&] {
+         EXPECT_EQ(S()->block, nullptr);
+         EXPECT_EQ(S()->nbblockx, 0);
+         EXPECT_NE(std::find(said.begin(), said.end(), "World builder grid too large: 2048x513"), said.end());
+       },
+       {2048, 513, 64}},
       {0, 2, {"Load world builder"}, nullptr, nullptr},
       {0, 3, {"Save world builder"}, nullptr, nullptr},
       {0, 4, {"Save world builder"}, nullptr, nullptr},
@@ -445,19 +464,21 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
     makegrid(10, 10);
     dialogs.reset();
     dialogs = std::make_unique<qx_test_limnardialogs>();
-    dialogs->numbers = {3, 4, 64};
+    dialogs->numbers = {r.numbers.begin(), r.numbers.end()};
     fieldtitle.clear();
     menu(r.title, r.item);
     if (r.more) r.more();
     const bool exit = r.title == 0 && r.item == 16;
-    if (exit) {
-      play();
-      qx_wbuilder_launch(level->base);
-      EXPECT_EQ(remaining(), 1);  // the item's release, after the window is gone
-      EXPECT_EQ(running(), nullptr);
-    } else {
-      run();
-    }
+    said = qx_test_console([&] {
+      if (exit) {
+        play();
+        qx_wbuilder_launch(level->base);
+        EXPECT_EQ(remaining(), 1);  // the item's release, after the window is gone
+        EXPECT_EQ(running(), nullptr);
+      } else {
+        run();
+      }
+    });
     EXPECT_EQ(dialogs->titles(), r.asked);
     if (r.check) r.check();
     release(wx + fw - 2, wy + 2);
