@@ -318,4 +318,22 @@ TEST_F(qx_morvatinmain, zoom_rebuilds_the_tree_wide) {
   EXPECT_EQ(qx_morvatin_geteditstate()->wide, 1) << "kept for the next run";
 }
 
+// A tool that changes the screen mode: the next pass builds the tree window
+// for the new size.
+TEST_F(qx_morvatinmain, new_screen_size_rebuilds_the_tree) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  int32_t builty = 0, hscroller = 0;
+  script.frames.push_back({0, 0, 0, [] { qx_screen_setmode(800, 600, 16, -1, ""); }});
+  click(500, 400);
+  script.frames.push_back({500, 400, 0, [&] {
+                             qx_tmorvatinedit* s = qx_morvatin_geteditstate();
+                             builty = s->builty;
+                             hscroller = qx_winbox_windowgetposyressource(s->tree, "Hscroller");
+                           }});
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(builty, 600);
+  EXPECT_EQ(hscroller, 2 * (600 / 2 - 36));
+}
+
 }  // namespace
