@@ -20,6 +20,8 @@
 #include "qx_field.h"
 #include "qx_kestools.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
 #include "qx_mouse.h"
@@ -334,6 +336,24 @@ TEST_F(qx_morvatinmain, new_screen_size_rebuilds_the_tree) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(builty, 600);
   EXPECT_EQ(hscroller, 2 * (600 / 2 - 36));
+}
+
+// The menu bar cannot be made: the mode says so and ends at once instead
+// of looping without ever waiting for the user.
+TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
+  const int32_t freelist = qx_mem_isfreelistused();
+  qx_mem_nofreelist();
+  int32_t result = 0;
+  std::vector<std::string> printed = qx_test_printed([&] {
+    qx_lowmem_setfailure(1, 0);
+    result = run();
+    qx_lowmem_setfailure(0, 0);
+  });
+  if (freelist) qx_mem_usefreelist();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(printed, std::vector<std::string>{"qx_morvatin_main() error: no memory for the menu bar"});
+  EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
+  EXPECT_TRUE(maincalls.empty());
 }
 
 }  // namespace
