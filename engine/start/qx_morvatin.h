@@ -149,7 +149,8 @@ int32_t qx_morvatin_isopenable(const char* name);
 // tree and the level editor's 3D view until "Exit" is confirmed; then the
 // level editor lets go of everything, the start-up directory becomes
 // current again and the options field is saved there as "morvatin.fld"
-// (0, or -1 when it could not be written, the old file kept).
+// (0, or -1 when it could not be written, the old file kept). -1 with a
+// console line when the menu bar cannot be made.
 int32_t qx_morvatin_main();
 // Draws the project tree (unless the option morvatin_viewmode is 2); with
 // redraw 1 also the menu bar and one frame of the level editor's 3D view.

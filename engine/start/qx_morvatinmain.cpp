@@ -738,6 +738,12 @@ int32_t qx_morvatin_main() {
 
   qx_morvatin_starteditstate();
   S.menu = qx_morvatin_buildmenu();
+  // Without a menu bar the loop would never wait for the user (and Exit
+  // could not be chosen): the mode does not start.
+  if (!S.menu) {
+    qx_winbox_printcolorconsol("qx_morvatin_main() error: no memory for the menu bar", QX_WINBOX_ERRORCOLOUR);
+    return -1;
+  }
   qx_morvatin_buildtree();
   for (;;) {
     if (!S.tree || S.builtx != qx_screen_getsizex() || S.builty != qx_screen_getsizey()) qx_morvatin_buildtree();

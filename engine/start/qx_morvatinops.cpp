@@ -8,6 +8,7 @@
 #include "qx_bitmap.h"
 #include "qx_field.h"
 #include "qx_grapheditor.h"
+#include "qx_groundgenerator.h"
 #include "qx_limnar.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
@@ -16,6 +17,7 @@
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
+#include "qx_wbuilder.h"
 #include "qx_world3d.h"
 
 namespace {

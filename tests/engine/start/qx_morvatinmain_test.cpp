@@ -20,6 +20,8 @@
 #include "qx_field.h"
 #include "qx_kestools.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
 #include "qx_mouse.h"
@@ -316,6 +318,42 @@ TEST_F(qx_morvatinmain, zoom_rebuilds_the_tree_wide) {
   EXPECT_EQ(originafter, 316);
   EXPECT_EQ(widthafter - 2 * qx_test_skinx(QX_WB_SKIN_BORDERLEFT), 2 * 153 + 2);
   EXPECT_EQ(qx_morvatin_geteditstate()->wide, 1) << "kept for the next run";
+}
+
+// A tool that changes the screen mode: the next pass builds the tree window
+// for the new size.
+TEST_F(qx_morvatinmain, new_screen_size_rebuilds_the_tree) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  int32_t builty = 0, hscroller = 0;
+  script.frames.push_back({0, 0, 0, [] { qx_screen_setmode(800, 600, 16, -1, ""); }});
+  click(500, 400);
+  script.frames.push_back({500, 400, 0, [&] {
+                             qx_tmorvatinedit* s = qx_morvatin_geteditstate();
+                             builty = s->builty;
+                             hscroller = qx_winbox_windowgetposyressource(s->tree, "Hscroller");
+                           }});
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(builty, 600);
+  EXPECT_EQ(hscroller, 2 * (600 / 2 - 36));
+}
+
+// The menu bar cannot be made: the mode says so and ends at once instead
+// of looping without ever waiting for the user.
+TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
+  const int32_t freelist = qx_mem_isfreelistused();
+  qx_mem_nofreelist();
+  int32_t result = 0;
+  std::vector<std::string> printed = qx_test_printed([&] {
+    qx_lowmem_setfailure(1, 0);
+    result = run();
+    qx_lowmem_setfailure(0, 0);
+  });
+  if (freelist) qx_mem_usefreelist();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(printed, std::vector<std::string>{"qx_morvatin_main() error: no memory for the menu bar"});
+  EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
+  EXPECT_TRUE(maincalls.empty());
 }
 
 }  // namespace
