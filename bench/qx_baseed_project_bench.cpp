@@ -160,14 +160,20 @@ void putlength(std::string* out, uint32_t n) {
   for (int k = 0; k < 4; ++k) out->push_back(static_cast<char>(n >> (8 * k)));
 }
 
+// The texts one after the other, each after its length.
+std::string lengthprefixed() {
+  std::string plain;
+  for (const std::string& t : texts()) {
+    putlength(&plain, static_cast<uint32_t>(t.size()));
+    plain += t;
+  }
+  return plain;
+}
+
 void BM_zlibsave(benchmark::State& state) {
   long bytes = 0;
   for (auto _ : state) {
-    std::string plain;
-    for (const std::string& t : texts()) {
-      putlength(&plain, static_cast<uint32_t>(t.size()));
-      plain += t;
-    }
+    const std::string plain = lengthprefixed();
     std::vector<uint8_t> out(compressBound(plain.size()));
     uLongf n = out.size();
     if (compress2(out.data(), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 6) != Z_OK)
@@ -181,11 +187,7 @@ void BM_zlibsave(benchmark::State& state) {
 }
 
 void BM_zlibload(benchmark::State& state) {
-  std::string plain;
-  for (const std::string& t : texts()) {
-    putlength(&plain, static_cast<uint32_t>(t.size()));
-    plain += t;
-  }
+  const std::string plain = lengthprefixed();
   std::vector<uint8_t> packed(compressBound(plain.size()));
   uLongf n = packed.size();
   compress2(packed.data(), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 6);

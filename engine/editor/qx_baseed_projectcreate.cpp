@@ -99,6 +99,13 @@ void addentry(const char* name, int32_t flags, const char* location, const char*
   qx_baseed_basicsetkexname(i, kexname);
 }
 
+// first + middle + last into out (512 bytes).
+void joined(char* out, const char* first, const char* middle, const char* last) {
+  qx_str_copy(out, first);
+  qx_str_append(out, middle);
+  qx_str_append(out, last);
+}
+
 // The entry's name is not taken yet (letter case of A to Z ignored).
 bool missing(const char* name) { return qx_baseed_getnamedbasic(name) == nullptr; }
 
@@ -161,24 +168,18 @@ void qx_baseed_projectupdate() {
   for (const char* m : kmodules) {
     const bool plain = std::strcmp(m, "base") != 0 && std::strcmp(m, "player") != 0;
     char name[512], file[512];
-    qx_str_copy(name, "basic/");
-    qx_str_append(name, m);
-    qx_str_append(name, ".keh");
+    joined(name, "basic/", m, ".keh");
+    joined(file, dir, "/modules/", m);
     if (missing(name)) {
-      qx_str_copy(file, dir);
-      qx_str_append(file, "/modules/");
-      qx_str_append(file, m);
-      qx_str_append(file, ".keh");
       const bool player = std::strcmp(m, "player") == 0;
+      qx_str_append(file, ".keh");
       addentry(name, player ? 0 : QX_BASEED_BASICAUTOSAVE, plain ? file : "", "");
+      file[std::strlen(file) - 4] = 0;
     }
     name[std::strlen(name) - 1] = 's';
     if (missing(name)) {
-      qx_str_copy(file, dir);
-      qx_str_append(file, "/modules/");
-      qx_str_append(file, m);
-      qx_str_append(file, ".kex");
       const bool base = std::strcmp(m, "base") == 0;
+      qx_str_append(file, ".kex");
       addentry(name, base ? QX_BASEED_BASICAUTOSAVE : QX_BASEED_BASICCOMPILE | QX_BASEED_BASICAUTOSAVE, "",
                plain ? file : "");
     }

@@ -28,14 +28,7 @@ struct assetdialog {
   static inline std::vector<std::vector<std::string>> shown;
   static inline int32_t consoles = 0;
   static int32_t select() {
-    std::vector<std::string> texts;
-    for (int32_t i = 0; i < qx_winbox_getnbselect(); ++i) {
-      char text[512];
-      int32_t v = 0, colour = 0;
-      qx_winbox_getselect(i, &v, text, &colour);
-      texts.emplace_back(text);
-    }
-    shown.push_back(texts);
+    shown.push_back(qx_test_selectrows());
     if (rows.empty()) return -1;
     const int32_t row = rows.front();
     rows.erase(rows.begin());
