@@ -226,6 +226,14 @@ struct scripteditor {
   static inline int32_t answer = -1;
   static inline std::vector<std::string> asked;
   static inline std::string file;
+  // Each test starts from no answers and nothing seen.
+  static void reset() {
+    shown.clear();
+    append.clear();
+    answer = -1;
+    asked.clear();
+    file.clear();
+  }
   static int32_t edit() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     qx_ttexteditor* d = *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1));
@@ -373,6 +381,7 @@ TEST_F(qx_baseed_projectscripts, set_object_takes_live_blocks_of_the_size_only) 
 // recompile bit and writes the autosave file; with a password the editor is
 // shown the text decrypted and the source keeps it encrypted.
 TEST_F(qx_baseed_projectscripts, edit_in_the_script_editor) {
+  scripteditor::reset();
   qx_test_hook editor("qx_winbox_texteditorcb", scripteditor::edit);
   qx_test_hook request("qx_winbox_requestcb", scripteditor::request);
   const int32_t a = add("a.kes", {"one"}, QX_BASEED_BASICAUTOSAVE);
@@ -417,11 +426,10 @@ TEST_F(qx_baseed_projectscripts, edit_in_the_script_editor) {
 // Replace: the chosen text file under the script's name; Cancel changes
 // nothing; a file that does not exist gives an empty source.
 TEST_F(qx_baseed_projectscripts, replace_by_a_text_file) {
+  scripteditor::reset();
   qx_test_hook select("qx_winbox_fileselectcb", scripteditor::fileselect);
   const int32_t a = add("a.kes", {"old"});
   qx_test_writefile("new.txt", qx_test_bytes("n1\nn2"));
-  scripteditor::asked.clear();
-  scripteditor::file = "";
   qx_baseed_replacebasic(a);
   EXPECT_EQ(scripteditor::asked, std::vector<std::string>{"Select basic"});
   EXPECT_EQ(linesof(a), std::vector<std::string>{"old"});
