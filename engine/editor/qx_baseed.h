@@ -25,6 +25,7 @@
 //   qx_baseed_projectimport.cpp      the project's assets into the level
 //   qx_baseed_projectscripts.cpp     project scripts and the recompile check
 //   qx_baseed_projectbasicfiles.cpp  scripts replaced, edited, imported, exported
+//   qx_baseed_projectbasicdialog.cpp "Kes basic property" and new scripts
 //   qx_baseed_projectcompile.cpp     scripts compiled into the level's program
 //   qx_baseed_projectpassword.cpp    script password and source encryption
 //
@@ -345,6 +346,12 @@ void qx_baseed_basicimport(int32_t index);
 void qx_baseed_basicexport(int32_t index);
 void qx_baseed_basicimportall();
 void qx_baseed_basicexportall();
+// "Kes basic property": the script's name, level, compiled file name,
+// location and flags edited in place; its compiled code imported from or
+// exported to a chosen file, or removed; its source edited.
+void qx_baseed_basicproperty(int32_t index);
+// A new script "New basic" at the end, then its property dialog.
+void qx_baseed_newbasic();
 // "Compile": the autosave files imported, the project's precompiled header
 // rebuilt when a header script changed, the scripts of the whole project and
 // of this level (null: the whole project's only) compiled where their code
@@ -760,7 +767,8 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
   X(qx_baseed_projectselectworkingdirectory) X(qx_baseed_projectgotoworkingdirectory)
 // project scripts
 #define QX_BASEED_BASIC_GFUNCS(X)                                                                              \
-  X(qx_baseed_replacebasic) X(qx_baseed_deletebasic) X(qx_baseed_editbasic) X(qx_baseed_compilebasic)       \
+  X(qx_baseed_newbasic) X(qx_baseed_replacebasic) X(qx_baseed_deletebasic) X(qx_baseed_basicproperty)          \
+  X(qx_baseed_editbasic) X(qx_baseed_compilebasic)                                                               \
   X(qx_baseed_recompileallbasic) X(qx_baseed_getnbbasic) X(qx_baseed_getnamedbasic) X(qx_baseed_getindexedbasic)       \
   X(qx_baseed_setindexedbasic) X(qx_baseed_insertbasic) X(qx_baseed_basicsetflagcompile)                        \
   X(qx_baseed_basicresetflagcompile) X(qx_baseed_basicgetflagcompile) X(qx_baseed_basicsetflagrecompile)         \
