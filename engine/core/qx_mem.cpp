@@ -121,23 +121,43 @@ void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line)
   return p;
 }
 
+namespace {
+
+// The class of the block starting at block when it is the start of a block
+// in use, else -2. A pointer into a block, past it or to a freed one (a
+// script hands any address over) finds a class word and a header that are
+// not a block's. Every block lies in the script arena, so the class word is
+// read only there.
+constexpr int32_t kNoBlock = -2;
+int32_t liveclass(const void* block) {
+  const void* start = static_cast<const uint8_t*>(block) - kClassWord;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+  const bool inarena = at <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(at), kClassWord);
+  const int32_t c = inarena ? classof(block) : kHeapBlock;
+  if (c != kHeapBlock && !(c >= 0 && c < kClasses && M.lists[c])) return kNoBlock;
+  const bool live = c == kHeapBlock ? qx_lowmem_isblock(start) : qx_xarray_ispoolcell(M.lists[c], start);
+  return live ? c : kNoBlock;
+}
+
+}  // namespace
+
+int32_t qx_mem_isblock(const void* block) {
+  if (!block) return 0;
+  if (!heapready()) return qx_lowmem_isblock(block);
+  return liveclass(block) != kNoBlock ? 1 : 0;
+}
+
 void qx_mem_dealloc(void* block, const char* file, int32_t line) {
   if (!block) return;
   if (!heapready()) {
     qx_lowmem_dealloc(block, file, line);
     return;
   }
-  // Only the start of a block in use is freed: a pointer into a block, past
-  // it or to a freed one (a script hands any address over) finds a class
-  // word and a header that are not a block's, and freeing it would write
-  // through them. It gets the heap's refusal instead. Every block lies in
-  // the script arena, so the class word is read only there.
+  // Only the start of a block in use is freed: writing through the header of
+  // anything else would damage the heap. It gets the heap's refusal instead.
   void* start = static_cast<uint8_t*>(block) - kClassWord;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(start);
-  const bool inarena = at <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(at), kClassWord);
-  const int32_t c = inarena ? classof(block) : kHeapBlock;
-  if (!knownclass(block, c)) return;
-  if (!(c == kHeapBlock ? qx_lowmem_isblock(start) : qx_xarray_ispoolcell(M.lists[c], start))) {
+  const int32_t c = liveclass(block);
+  if (c == kNoBlock) {
     refuse(block);
     return;
   }

@@ -31,6 +31,10 @@ void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line)
 void qx_mem_dealloc(void* block, const char* file, int32_t line);
 // Usable bytes: 128 * class + 124 for a cell, the heap block's less 4.
 uint32_t qx_mem_getblocksize(const void* block);
+// 1 when block is the start of a block in use (any pointer may be asked
+// about: nothing outside the heap and the script arena is read), else 0.
+// Not a script operation.
+int32_t qx_mem_isblock(const void* block);
 
 // Allocations sized by outside data: as qx_mem_alloc and qx_mem_clearalloc
 // inside a soft scope of the heap (qx_lowmem_softbegin), so a request the

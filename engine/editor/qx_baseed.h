@@ -21,7 +21,12 @@
 //   qx_baseed_projectlevelscript.cpp the level written as a script, and run
 //   qx_baseed_projectassets.cpp      working directory, file names from data
 //   qx_baseed_projectcommands.cpp    project load, save, close, free, exit
+//   qx_baseed_projectcreate.cpp      a new project in the workspaces, update
+//   qx_baseed_projectimport.cpp      the project's assets into the level
 //   qx_baseed_projectscripts.cpp     project scripts and the recompile check
+//   qx_baseed_projectbasicfiles.cpp  scripts replaced, edited, imported, exported
+//   qx_baseed_projectbasicdialog.cpp "Kes basic property" and new scripts
+//   qx_baseed_projectcompile.cpp     scripts compiled into the level's program
 //   qx_baseed_projectpassword.cpp    script password and source encryption
 //
 // Calls: qx_base and qx_world3d (levels and worlds), qx_scn3d, qx_eng3d and
@@ -266,9 +271,22 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level);
 // The argument is not used.
 void qx_baseed_closeproject(qx_tbase* level);
 // Frees the project without asking: scripts, templates, graphs, the
-// precompiled header, the helper model, the project field, the edited level
-// and the file names but projectfilename; the password is wiped.
+// precompiled header, the world-builder grid, the helper model, the project
+// field, the edited level and the file names but projectfilename; the
+// password is wiped.
 void qx_baseed_freeproject();
+// "Create": after two questions and the name dialog, the project closed and
+// a new one made in "../workspaces" seen from the start-up folder: the name
+// (lower case, blanks as "_") as its folder with the standard folders, the
+// default project field, the standard script entries and the first level's
+// two scripts, saved as the name + ".bak". A name that is not one folder
+// name, or a folder that cannot be made or entered, ends it with a red
+// console line and nothing written.
+void qx_baseed_projectcreate();
+// "Update": the standard modules' header and source entries and "init.keh",
+// "init.kes" added where no script of that name (case of A to Z ignored)
+// exists; without a project field, "Create".
+void qx_baseed_projectupdate();
 
 // ---- Project scripts (qx_baseed_projectscripts.cpp) ----
 // An index outside 0 .. nbbasic - 1 makes a setter do nothing and a getter
@@ -306,6 +324,43 @@ void qx_baseed_basicgetpos(int32_t index, int32_t* x, int32_t* y);
 void qx_baseed_basicsetpos(int32_t index, int32_t x, int32_t y);
 // Frees the compiled code when there is some.
 void qx_baseed_basicfreeobject(int32_t index);
+// The compiled code's size and block (both left unchanged outside the list).
+void qx_baseed_basicgetobject(int32_t index, int32_t* size, uint8_t** data);
+// The entry takes the block over as given (the previous code is not freed):
+// only a live engine block of at least size bytes, or null with size 0;
+// anything else is reported and changes nothing.
+void qx_baseed_basicsetobject(int32_t index, int32_t size, uint8_t* data);
+// "Select basic": the source replaced by the text file chosen (a missing
+// file gives an empty source), keeping the script's name; recompile set.
+void qx_baseed_replacebasic(int32_t index);
+// The source (or its autosave file) decrypted into the script editor
+// "Basic"; on "Ok" to "Do you want to save your modifications?" encrypted
+// back, kept with the cursor, recompile set, and the autosave file written.
+void qx_baseed_editbasic(int32_t index);
+// The compiled code from kexname and the source from location (else the
+// script's name) read in; a different text sets recompile. Missing files
+// print "Warning, file not found!" in red and keep what the script holds.
+void qx_baseed_basicimport(int32_t index);
+// The source written to location (else the script's name), the compiled
+// code to kexname.
+void qx_baseed_basicexport(int32_t index);
+void qx_baseed_basicimportall();
+void qx_baseed_basicexportall();
+// "Kes basic property": the script's name, level, compiled file name,
+// location and flags edited in place; its compiled code imported from or
+// exported to a chosen file, or removed; its source edited.
+void qx_baseed_basicproperty(int32_t index);
+// A new script "New basic" at the end, then its property dialog.
+void qx_baseed_newbasic();
+// "Compile": the autosave files imported, the project's precompiled header
+// rebuilt when a header script changed, the scripts of the whole project and
+// of this level (null: the whole project's only) compiled where their code
+// is out of date and linked, and the program packed into the level.
+// "Errors found." leaves the failing script, those behind it and the
+// level's program as they were.
+void qx_baseed_compilebasic(qx_tbase* level);
+// Every script marked to recompile, then compiled.
+void qx_baseed_recompileallbasic(qx_tbase* level);
 // The script chooser: every script by name (a script to recompile padded
 // to 59 characters and marked "(*)"), sorted; the index chosen, -1 when
 // closed.
@@ -328,8 +383,9 @@ void qx_baseed_basicsetpassword(const char* text);
 void qx_baseed_basicencryptall();
 void qx_baseed_basicdecryptall();
 
-// Leaving the editor: the project closed (asking to save), then the helper
-// model and the edited level, world and scene freed with their file names.
+// Leaving the editor: the script plug-ins deleted (last first), the project
+// closed (asking to save), then the helper model and the edited level,
+// world and scene freed with their file names.
 void qx_baseed_exit();
 
 // The working directory: the project's files are named relative to it.
@@ -339,6 +395,13 @@ void qx_baseed_projectsetworkingdirectory(const char* directory);
 char* qx_baseed_projectgetworkingdirectory();
 void qx_baseed_projectselectworkingdirectory();
 void qx_baseed_projectgotoworkingdirectory();
+// The assets the project field lists into the level being edited: with a
+// null or empty selector the "Select asset" dialog over "All assets",
+// "Wbuilder model", "Textures" and the level's "World:", "Model:" and
+// "Bitmap:" entries, until it is closed; else the entry of that text (the
+// last of several), once. Models and bitmaps the keys force are added
+// first. A missing key or file ends the import with a red line.
+void qx_baseed_projectimportasset(const char* selector);
 
 // The project field: the project's settings and asset keys, or null.
 qx_tfield* qx_baseed_projectgetfield();
@@ -620,6 +683,9 @@ void qx_baseed_scriptseteditmode(int32_t mode);
 void qx_baseed_scriptsetptrbase(uint32_t address);
 void qx_baseed_scriptsetptrworld3d(uint32_t address);
 void qx_baseed_scriptsetptrscn3d(uint32_t address);
+// The compiled code as a script address; a block given by a script.
+void qx_baseed_scriptbasicgetobject(int32_t index, int32_t* size, uint32_t* data);
+void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
 
 // ---- Script operations ----
 //
@@ -692,23 +758,29 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // project
 #define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
   X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
-  X(qx_baseed_saveasprojectfile) X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectgetfield)  \
-  X(qx_baseed_projectsetfield) X(qx_baseed_projecteditfield) X(qx_baseed_projectfieldassethelp)                   \
+  X(qx_baseed_saveasprojectfile) X(qx_baseed_closeproject) X(qx_baseed_freeproject) X(qx_baseed_projectcreate)   \
+  X(qx_baseed_projectupdate) X(qx_baseed_projectgetfield)                                                        \
+  X(qx_baseed_projectsetfield) X(qx_baseed_projecteditfield) X(qx_baseed_projectimportasset)                     \
+  X(qx_baseed_projectfieldassethelp)                   \
   X(qx_baseed_importprojectfield) X(qx_baseed_exportprojectfield) X(qx_baseed_importlevel)                        \
   X(qx_baseed_exportlevel) X(qx_baseed_projectsetworkingdirectory) X(qx_baseed_projectgetworkingdirectory)        \
   X(qx_baseed_projectselectworkingdirectory) X(qx_baseed_projectgotoworkingdirectory)
 // project scripts
 #define QX_BASEED_BASIC_GFUNCS(X)                                                                              \
-  X(qx_baseed_deletebasic) X(qx_baseed_getnbbasic) X(qx_baseed_getnamedbasic) X(qx_baseed_getindexedbasic)       \
+  X(qx_baseed_newbasic) X(qx_baseed_replacebasic) X(qx_baseed_deletebasic) X(qx_baseed_basicproperty)          \
+  X(qx_baseed_editbasic) X(qx_baseed_compilebasic)                                                               \
+  X(qx_baseed_recompileallbasic) X(qx_baseed_getnbbasic) X(qx_baseed_getnamedbasic) X(qx_baseed_getindexedbasic)       \
   X(qx_baseed_setindexedbasic) X(qx_baseed_insertbasic) X(qx_baseed_basicsetflagcompile)                        \
   X(qx_baseed_basicresetflagcompile) X(qx_baseed_basicgetflagcompile) X(qx_baseed_basicsetflagrecompile)         \
   X(qx_baseed_basicresetflagrecompile) X(qx_baseed_basicgetflagrecompile)                                        \
   X(qx_baseed_basicgetflagprecompiledheader) X(qx_baseed_basicsetflagprecompiledheader)                          \
   X(qx_baseed_basicsetflagautosave) X(qx_baseed_basicresetflagautosave) X(qx_baseed_basicgetflagautosave)        \
   X(qx_baseed_basicgetlevel) X(qx_baseed_basicsetkexname) X(qx_baseed_basicgetkexname) X(qx_baseed_basicsetlevel) \
-  X(qx_baseed_basicgetpos) X(qx_baseed_basicsetpos) X(qx_baseed_basicfreeobject) X(qx_baseed_basicgetlocation)   \
+  X(qx_baseed_basicgetpos) X(qx_baseed_basicsetpos) X(qx_baseed_basicgetobject) X(qx_baseed_basicsetobject)      \
+  X(qx_baseed_basicfreeobject) X(qx_baseed_basicgetlocation)   \
   X(qx_baseed_basicsetlocation) X(qx_baseed_basicsetpassword) X(qx_baseed_basicencryptall)                       \
-  X(qx_baseed_basicdecryptall)
+  X(qx_baseed_basicdecryptall) X(qx_baseed_basicimport) X(qx_baseed_basicexport) X(qx_baseed_basicimportall)    \
+  X(qx_baseed_basicexportall)
 // field templates and graphs
 #define QX_BASEED_FIELD_GFUNCS(X) X(qx_baseed_getnbfield) X(qx_baseed_getindexedfield)
 // texture editor
@@ -755,6 +827,8 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> =
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_compilebasic> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_recompileallbasic> = true;
 // The render name getters write into the script's text variable.
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendername> = 1u << 1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendername> = 1u << 1;
@@ -766,3 +840,6 @@ template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrbase> = &qx_baseed_scriptsetptrbase;
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrworld3d> = &qx_baseed_scriptsetptrworld3d;
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrscn3d> = &qx_baseed_scriptsetptrscn3d;
+// The compiled code travels as a script address.
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicgetobject> = &qx_baseed_scriptbasicgetobject;
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicsetobject> = &qx_baseed_scriptbasicsetobject;

@@ -14,9 +14,11 @@
 #include "qx_grapheditor.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
+#include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
+#include "qx_wbuilder.h"
 #include "qx_winboxgui.h"
 #include "qx_world3d.h"
 
@@ -61,9 +63,10 @@ void loadchosenlevel(qx_tbaseedstate* s) {
     s->base = qx_base_load(element);
   }
   qx_baseed_element(value, 1, element);
-  // The world builder is not built: its grid's name is kept for the save.
-  if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile"))
+  if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
     qx_str_copy(s->wbuilderfilename, element);
+    qx_wbuilder_load(element);
+  }
   qx_baseed_element(value, 2, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
     if (qx_tscn3d* helper = qx_scn3d_load(element)) qx_baseed_sethelpermodel(helper);
@@ -98,6 +101,11 @@ void qx_baseed_saveprojectfile() {
     deleteasking(s->basefilename, "Base is read only, do you want to retry?");
     if (s->base) qx_base_save(s->base, s->basefilename);
   }
+  // The grid's save keeps the old file when the new one cannot be written.
+  if (s->wbuilderfilename[0]) {
+    qx_file_backup(s->wbuilderfilename);
+    qx_wbuilder_save(s->wbuilderfilename);
+  }
   if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
     qx_baseed_exportprojectfield();
     qx_baseed_exportlevel();
@@ -124,6 +132,9 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
 
 void qx_baseed_exit() {
   qx_tbaseedstate* s = qx_baseed_getstate();
+  // The script plug-ins go first, last to first, each running its uninstall
+  // while the project and the level it may look at are still there.
+  for (int32_t i = qx_morvatin_getnbplugin() - 1; i >= 0; --i) qx_morvatin_deleteplugin(i);
   qx_baseed_closeproject(s->base);
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;
@@ -167,6 +178,7 @@ void qx_baseed_freeproject() {
   if (s->grapheditor) qx_mem_dealloc(s->grapheditor, kSource, __LINE__);
   s->grapheditor = nullptr;
   s->nbgrapheditor = 0;
+  qx_wbuilder_free();
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;
   if (s->projectfield) qx_field_free(s->projectfield);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -22,11 +23,7 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_baseed);
 
-qx_tbaseedbasic* entry(int32_t index) {
-  qx_tbaseedstate* s = qx_baseed_getstate();
-  if (!s->basic || index < 0 || index >= s->nbbasic) return nullptr;
-  return &s->basic[index];
-}
+qx_tbaseedbasic* entry(int32_t index) { return qx_baseed_basicentry(index); }
 
 const char* nameof(const qx_tbaseedbasic& b) {
   const char* name = b.source ? qx_winbox_texteditorgetname(b.source) : nullptr;
@@ -85,6 +82,17 @@ int32_t checkrecompile(const char* name, std::unordered_set<std::string>* visite
 }
 
 }  // namespace
+
+qx_tbaseedbasic* qx_baseed_basicentry(int32_t index) {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  if (!s->basic || index < 0 || index >= s->nbbasic) return nullptr;
+  return &s->basic[index];
+}
+
+const char* qx_baseed_basicname(int32_t index) {
+  const qx_tbaseedbasic* b = entry(index);
+  return b ? nameof(*b) : "";
+}
 
 int32_t qx_baseed_getnbbasic() { return qx_baseed_getstate()->nbbasic; }
 

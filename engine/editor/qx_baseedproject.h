@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct qx_tfield;
+struct qx_tbaseedbasic;
 
 // A file name read from project or level data is used only when it is
 // relative and stays under the working directory: not empty, no leading
@@ -20,3 +21,11 @@ bool qx_baseed_keyon(qx_tfield* field, const char* name);
 // the name is one plain file name (not empty, no "/", "\", ".." or control
 // character); else one console line and false.
 bool qx_baseed_levelscriptname(const char* levelname, char* out);
+
+// Project script index, null outside the list; its name ("" without a
+// source document).
+qx_tbaseedbasic* qx_baseed_basicentry(int32_t index);
+const char* qx_baseed_basicname(int32_t index);
+// The script import of one script, its messages through the script tools'
+// print (the compile's autosave step).
+void qx_baseed_basicimportautosave(int32_t index);

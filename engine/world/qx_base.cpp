@@ -288,6 +288,15 @@ qx_tmodel* qx_model_find(const void* address) {
   return nullptr;
 }
 
+qx_tlight* qx_base_findlight(const void* address) {
+  if (!address) return nullptr;
+  if (qx_tlight* l = qx_light_find(address)) return l;
+  for (const qx_tbase* b : live())
+    for (int32_t i = 0; i < b->lightcount; ++i)
+      if (&b->lights[i] == address) return &b->lights[i];
+  return nullptr;
+}
+
 // Deleting a light frees its sheet too: nothing else holds it, and the cell
 // that pointed at it is gone.
 void qx_base_deletelight(qx_tbase* base, int32_t i) {

@@ -199,6 +199,15 @@ qx_tlight* qx_light_find(const void* address) {
 
 // ---- Script operations ----
 
+void qx_light_scriptfree(qx_addr32 light) {
+  qx_tlight* l = light && qx_is32range(light, 1) ? qx_light_find(qx_from32(light)) : nullptr;
+  if (!l) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return;
+  }
+  qx_light_free(l);
+}
+
 int32_t qx_light_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_LIGHT_GFUNCS);
   return 0;

@@ -102,6 +102,11 @@ void qx_light_setparentclass(qx_tlight* light, void* owner, qx_tdestroycallback 
 // The live light at that address (made by new, load, loadchunck or copy
 // and not yet freed), else null: what a script may hand back.
 qx_tlight* qx_light_find(const void* address);
+// What a script may hand to the light operations: a live light, or a cell of
+// a live level's light array (the level owns it, so it is never freed
+// through qx_light_free); else null. Defined with the levels (qx_base.cpp),
+// which own those arrays.
+qx_tlight* qx_base_findlight(const void* address);
 
 // ---- Script operations ----
 
@@ -123,11 +128,16 @@ int32_t qx_light_ginstall(qx_tkesclass* c);
 // A null light is written as an empty LIGH chunk, as the level's light
 // list needs it; that is not reported.
 template <> inline constexpr bool qx_kes_bindnullok<qx_light_savechunck> = true;
+// Free takes a light record only: a level's light is deleted by its level,
+// and freeing its cell would hand part of the level's array to the heap.
+void qx_light_scriptfree(qx_addr32 light);
+template <> inline constexpr auto qx_kes_bindscript<qx_light_free> = &qx_light_scriptfree;
 
-// A light handed over by a script is accepted only while it is live: free
+// A light handed over by a script is accepted only while it is live (a light
+// record or a light of a live level, whose level scripts set them up): free
 // follows its sheet pointer, so a freed handle or an address inside a
 // record reads as null, which the bindings report.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tlight*, Name, false> : liverecord<qx_tlight, qx_light_find> {};
+struct argument<qx_tlight*, Name, false> : liverecord<qx_tlight, qx_base_findlight> {};
 }  // namespace qx_kesglue

@@ -11,10 +11,14 @@
 #include "qx_baseed.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_kestools.h"
+#include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
+#include "qx_wbuilder.h"
 #include "qx_winboxgui.h"
 #include "qx_world3d.h"
 
@@ -198,6 +202,61 @@ TEST_F(qx_baseed_projectcommands, close_without_a_project_asks_nothing_and_exit_
   EXPECT_EQ(st()->world3d, nullptr);
   EXPECT_STREQ(st()->world3dfilename, "");
   EXPECT_EQ(qx_world3d_find(world), nullptr);
+}
+
+// The world-builder grid named by the chosen level key is loaded with the
+// level, saved beside it with its backup, and freed with the project.
+TEST_F(qx_baseed_projectcommands, the_levels_world_builder_grid_goes_with_the_project) {
+  static std::vector<int32_t> sizes;
+  sizes = {3, 2, 256};
+  {
+    int32_t (*answer)() = [] {
+      qx_plugin_callbacksetintparameter(1, sizes.front());
+      sizes.erase(sizes.begin());
+      return 0;
+    };
+    qx_test_hook modify("qx_winbox_modifycb", answer);
+    qx_wbuilder_new();
+  }
+  ASSERT_EQ(qx_wbuilder_getstate()->nbblockx, 3);
+  ASSERT_EQ(qx_wbuilder_save("grid.wbr"), 0);
+  qx_wbuilder_free();
+  const std::vector<uint8_t> saved = qx_test_readfile("grid.wbr");
+  project({"level.bse,grid.wbr,"}, "0");
+  prjdialogs::file = "game.prj";
+  prjdialogs::row = 0;
+  qx_baseed_loadprojectfile(nullptr);
+  EXPECT_STREQ(st()->wbuilderfilename, "grid.wbr");
+  ASSERT_EQ(qx_wbuilder_getstate()->nbblockx, 3);
+  EXPECT_EQ(qx_wbuilder_getstate()->nbblocky, 2);
+  qx_wbuilder_getblock(2, 1)->floorheight = 5;
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(qx_test_readfile("grid.wbr.bak"), saved);
+  prjdialogs::request = -1;
+  qx_baseed_closeproject(nullptr);
+  EXPECT_EQ(qx_wbuilder_getstate()->nbblockx, 0) << "freed with the project";
+  EXPECT_EQ(qx_wbuilder_getstate()->block, nullptr);
+  qx_wbuilder_load("grid.wbr");
+  ASSERT_NE(qx_wbuilder_getblock(2, 1), nullptr);
+  EXPECT_EQ(qx_wbuilder_getblock(2, 1)->floorheight, 5) << "the edited grid was saved";
+  qx_wbuilder_free();
+}
+
+// Leaving the editor deletes the script plug-ins, last first, each running
+// its uninstall.
+TEST_F(qx_baseed_projectcommands, exit_deletes_the_script_plugins_last_first) {
+  for (const char* name : {"One", "Two"}) {
+    const std::string source = std::string("install:\nend 0\nuninstall:\ncallcfunction qx_winbox_printconsol, string::") +
+                               name + "\nend 0\ngetname:\nend 0\nmain:\nend 0\n";
+    std::string error;
+    qx_tkesclass* c = qx_test_kesasm(name, source.c_str(), &error);
+    ASSERT_NE(c, nullptr) << error;
+    qx_kestools_ginstall(c);
+    qx_morvatin_insertplugin(c);
+  }
+  ASSERT_EQ(qx_morvatin_getnbplugin(), 2);
+  EXPECT_EQ(qx_test_console([] { qx_baseed_exit(); }), (std::vector<std::string>{"Two", "One"}));
+  EXPECT_EQ(qx_morvatin_getnbplugin(), 0);
 }
 
 TEST_F(qx_baseed_projectcommands, the_working_directory) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "qx_baseed.h"
+#include "qx_file.h"
+#include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
@@ -212,3 +214,234 @@ TEST_F(qx_baseed_projectscripts, encrypt_and_decrypt_all_match_the_cipher_and_do
 }
 
 }  // namespace
+
+namespace {
+
+// The script editor's stand-in: records the lines it was shown and the
+// start-up cursor, appends the line given (none when empty) and moves the
+// cursor; the request box answers Ok or Cancel.
+struct scripteditor {
+  static inline std::vector<std::string> shown;
+  static inline std::string append;
+  static inline int32_t answer = -1;
+  static inline std::vector<std::string> asked;
+  static inline std::string file;
+  // Each test starts from no answers and nothing seen.
+  static void reset() {
+    shown.clear();
+    append.clear();
+    answer = -1;
+    asked.clear();
+    file.clear();
+  }
+  static int32_t edit() {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    qx_ttexteditor* d = *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1));
+    shown.clear();
+    for (int32_t k = 0; k < qx_winbox_texteditorgetnbline(d); ++k) {
+      char* t = nullptr;
+      qx_winbox_texteditorgetline(d, &t, nullptr, nullptr, k);
+      shown.emplace_back(t);
+    }
+    int32_t x = 0, y = 0;
+    qx_winbox_texteditorgetstartupcursor(&x, &y);
+    shown.push_back("cursor " + std::to_string(x) + "," + std::to_string(y));
+    if (!append.empty()) qx_winbox_texteditorinsertline(d, append.c_str(), 0, -1, qx_winbox_texteditorgetnbline(d));
+    qx_winbox_texteditorsetstartupcursor(x + 1, y + 2);
+    return 0;
+  }
+  static int32_t request() {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return answer;
+  }
+  static int32_t fileselect() {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), file.c_str());
+    return 0;
+  }
+};
+
+std::string filetext(const char* name) {
+  const std::vector<uint8_t> bytes = qx_test_readfile(name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// Import and export through the script's name, its location and its
+// compiled file; equal text keeps the recompile bit, a text differing in
+// letter case sets it; missing files and names outside the working folder
+// are reported and change nothing.
+TEST_F(qx_baseed_projectscripts, import_and_export_through_the_scripts_files) {
+  // The tools' print brings the console window up every eighth line.
+  qx_test_hook console("qx_winbox_showconsolcb", +[] { return int32_t{0}; });
+  // A source as the editor reads one from a text file.
+  qx_baseed_insertbasic();
+  qx_winbox_texteditorfree(qx_baseed_getindexedbasic(0));
+  qx_baseed_setindexedbasic(0, qx_winbox_texteditorcreatefrombuffer("x", 1));
+  qx_winbox_texteditorsetname(qx_baseed_getindexedbasic(0), "a.kes");
+  const int32_t a = 0;
+  std::vector<std::string> said = qx_test_console([] { qx_baseed_basicimport(0); });
+  EXPECT_EQ(said, (std::vector<std::string>{"Importing a.kes...", "Warning, file not found!"}));
+  EXPECT_EQ(linesof(a), std::vector<std::string>{"x"});
+  qx_baseed_basicexport(a);
+  EXPECT_EQ(filetext("a.kes"), "x");
+  qx_baseed_basicimport(a);
+  EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 0) << "the same text";
+  EXPECT_EQ(qx_baseed_getindexedbasic(a)->packlevel, 2) << "packed again";
+  qx_test_writefile("a.kes", qx_test_bytes("X"));
+  qx_baseed_basicimport(a);
+  EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 1) << "letter case counts";
+  EXPECT_EQ(qx_baseed_getindexedbasic(a)->packlevel, 2);
+  EXPECT_EQ(linesof(a), std::vector<std::string>{"X"});
+  EXPECT_STREQ(qx_winbox_texteditorgetname(qx_baseed_getindexedbasic(a)), "a.kes");
+
+  // Compiled code only: kexname without location touches no text file.
+  const int32_t b = add("b.kes", {"y"});
+  qx_baseed_basicsetkexname(b, "b.kex");
+  qx_baseed_basicexport(b);
+  EXPECT_EQ(qx_file_getsize("b.kex"), 0) << "no code, no file";
+  auto* code = static_cast<uint8_t*>(qx_mem_copyalloc("CODE", 4, "test", __LINE__));
+  qx_baseed_basicsetobject(b, 4, code);
+  qx_baseed_basicexport(b);
+  EXPECT_EQ(filetext("b.kex"), "CODE");
+  EXPECT_EQ(qx_file_getsize("b.kes"), 0);
+  qx_test_writefile("b.kex", qx_test_bytes("NEWER"));
+  said = qx_test_console([&] { qx_baseed_basicimport(b); });
+  EXPECT_EQ(said, std::vector<std::string>{"Importing b.kex..."});
+  int32_t size = 0;
+  uint8_t* data = nullptr;
+  qx_baseed_basicgetobject(b, &size, &data);
+  ASSERT_EQ(size, 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 5), "NEWER");
+  EXPECT_EQ(linesof(b), std::vector<std::string>{"y"});
+
+  // A location outside the working folder: skipped with a line, nothing written.
+  const int32_t c = add("c.kes", {"z"});
+  qx_baseed_basicsetlocation(c, "../c.kes");
+  // The console wraps the long refusal; its start names the command.
+  said = qx_test_console([&] { qx_baseed_basicexport(c); });
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[0], "Exporting c.kes...");
+  EXPECT_EQ(said[1].rfind("qx_baseed_basicexport() error: file name outside", 0), 0u) << said[1];
+  EXPECT_EQ(qx_file_getsize("../c.kes"), 0);
+  said = qx_test_console([&] { qx_baseed_basicimport(c); });
+  ASSERT_GE(said.size(), 3u);
+  EXPECT_EQ(said[1].rfind("qx_baseed_basicimport() error: file name outside", 0), 0u) << said[1];
+  EXPECT_EQ(said.back(), "Warning, file not found!");
+  EXPECT_EQ(linesof(c), std::vector<std::string>{"z"});
+
+  // All of them, through the tools' print.
+  qx_baseed_basicsetlocation(c, "");
+  said = qx_test_console([] { qx_baseed_basicexportall(); });
+  EXPECT_EQ(said, (std::vector<std::string>{"", "Exporting all basic...", "Exporting a.kes...", "Exporting c.kes..."}));
+  EXPECT_EQ(filetext("c.kes"), "z");
+  said = qx_test_console([] { qx_baseed_basicimportall(); });
+  EXPECT_EQ(said, (std::vector<std::string>{"", "Importing all basic...", "Importing a.kes...", "Importing b.kex...",
+                                            "Importing c.kes..."}));
+}
+
+// The compiled code a caller hands over: only a live engine block large
+// enough for the size, or null with 0.
+TEST_F(qx_baseed_projectscripts, set_object_takes_live_blocks_of_the_size_only) {
+  const int32_t a = add("a.kes", {});
+  auto* block = static_cast<uint8_t*>(qx_mem_alloc(16, "test", __LINE__));
+  uint8_t local[16] = {};
+  struct offer {
+    const char* name;
+    int32_t size;
+    uint8_t* data;
+    bool taken;
+  };
+  const offer offers[] = {
+      {"inside the block", 4, block + 4, false},
+      {"not an engine block", 4, local, false},
+      {"larger than the block", static_cast<int32_t>(qx_mem_getblocksize(block)) + 1, block, false},
+      {"negative", -1, block, false},
+      {"null with a size", 4, nullptr, false},
+      {"the block", 16, block, true},
+  };
+  for (const offer& o : offers) {
+    SCOPED_TRACE(o.name);
+    const std::vector<std::string> said = qx_test_console([&] { qx_baseed_basicsetobject(a, o.size, o.data); });
+    EXPECT_EQ(said.size(), o.taken ? 0u : 1u);
+    int32_t size = -7;
+    uint8_t* data = nullptr;
+    qx_baseed_basicgetobject(a, &size, &data);
+    EXPECT_EQ(size, o.taken ? 16 : 0);
+    EXPECT_EQ(data, o.taken ? block : nullptr);
+  }
+  int32_t size = -7;
+  qx_baseed_basicgetobject(1, &size, nullptr);
+  EXPECT_EQ(size, -7) << "outside the list";
+  // The entry owns the block now: freeing the project frees it.
+}
+
+// Edit: Cancel keeps everything; Ok keeps the text, the cursor, sets the
+// recompile bit and writes the autosave file; with a password the editor is
+// shown the text decrypted and the source keeps it encrypted.
+TEST_F(qx_baseed_projectscripts, edit_in_the_script_editor) {
+  scripteditor::reset();
+  qx_test_hook editor("qx_winbox_texteditorcb", scripteditor::edit);
+  qx_test_hook request("qx_winbox_requestcb", scripteditor::request);
+  const int32_t a = add("a.kes", {"one"}, QX_BASEED_BASICAUTOSAVE);
+  qx_baseed_basicsetpos(a, 3, 4);
+  scripteditor::append = "two";
+  scripteditor::answer = -1;
+  qx_baseed_editbasic(a);
+  EXPECT_EQ(scripteditor::asked, (std::vector<std::string>{"Basic", "Do you want to save your modifications?"}));
+  EXPECT_EQ(scripteditor::shown, (std::vector<std::string>{"one", "cursor 3,4"}));
+  EXPECT_EQ(linesof(a), std::vector<std::string>{"one"});
+  int32_t x = 0, y = 0;
+  qx_baseed_basicgetpos(a, &x, &y);
+  EXPECT_EQ(x * 10 + y, 34);
+  EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 0);
+  EXPECT_EQ(qx_file_getsize("a.kes"), 0) << "no autosave file written";
+
+  scripteditor::answer = 0;
+  qx_baseed_editbasic(a);
+  EXPECT_EQ(linesof(a), (std::vector<std::string>{"one", "two"}));
+  qx_baseed_basicgetpos(a, &x, &y);
+  EXPECT_EQ(x * 10 + y, 46);
+  EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 1);
+  EXPECT_EQ(filetext("a.kes"), "one\ntwo");
+  EXPECT_STREQ(qx_winbox_texteditorgetname(qx_baseed_getindexedbasic(a)), "a.kes");
+
+  // The autosave file is what the next edit starts from.
+  qx_test_writefile("a.kes", qx_test_bytes("from file"));
+  scripteditor::append = "";
+  qx_baseed_editbasic(a);
+  EXPECT_EQ(scripteditor::shown.front(), "from file");
+  EXPECT_EQ(linesof(a), std::vector<std::string>{"from file"});
+
+  // A plain source under a password: shown transformed, kept plain after Ok.
+  const int32_t b = add("b.kes", {"hello"});
+  qx_baseed_basicsetpassword("pw");
+  qx_baseed_editbasic(b);
+  EXPECT_NE(scripteditor::shown.front(), "hello");
+  EXPECT_EQ(scripteditor::shown.front().size(), 5u);
+  EXPECT_EQ(linesof(b), std::vector<std::string>{"hello"});
+}
+
+// Replace: the chosen text file under the script's name; Cancel changes
+// nothing; a file that does not exist gives an empty source.
+TEST_F(qx_baseed_projectscripts, replace_by_a_text_file) {
+  scripteditor::reset();
+  qx_test_hook select("qx_winbox_fileselectcb", scripteditor::fileselect);
+  const int32_t a = add("a.kes", {"old"});
+  qx_test_writefile("new.txt", qx_test_bytes("n1\nn2"));
+  qx_baseed_replacebasic(a);
+  EXPECT_EQ(scripteditor::asked, std::vector<std::string>{"Select basic"});
+  EXPECT_EQ(linesof(a), std::vector<std::string>{"old"});
+  EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 0);
+  scripteditor::file = "new.txt";
+  qx_baseed_replacebasic(a);
+  EXPECT_EQ(linesof(a), (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_STREQ(qx_winbox_texteditorgetname(qx_baseed_getindexedbasic(a)), "a.kes");
+  EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 1);
+  scripteditor::file = "missing.txt";
+  qx_baseed_replacebasic(a);
+  EXPECT_TRUE(linesof(a).empty());
+  qx_baseed_replacebasic(5);  // outside the list: nothing asked
+  EXPECT_EQ(scripteditor::asked.size(), 3u);
+}

@@ -11,6 +11,7 @@
 
 #include "qx_base.h"
 #include "qx_kesbind.h"
+#include "qx_light.h"
 #include "qx_mem.h"
 #include "qx_xarray.h"
 #include "qx_test_base.h"
@@ -155,4 +156,52 @@ TEST(qx_base_script, scripts_hand_back_the_levels_own_lights) {
   const auto* launched = static_cast<qx_tlight*>(qx_xarray_getcellfirst(level.base->immediatelights, 0));
   EXPECT_EQ(launched->radius, 77.0f) << "a copy of the level's light";
   EXPECT_STREQ(launched->name, "b");
+}
+
+// A level script sets up the level's own lights through the light
+// operations: a cell of a live level's light array is taken by all of them
+// but free, which reports it and leaves the level's array whole. Once the
+// level is freed the same address is refused.
+TEST(qx_base_script, light_operations_take_the_lights_of_a_live_level_but_never_free_them) {
+  qx_tbase* stale = qx_base_new();
+  qx_base_insertlight(stale, "gone");
+  const qx_addr32 stalecell = qx_to32(&stale->lights[0]);
+  qx_base_free(stale);
+  qx_test_level level;
+  qx_base_insertlight(level.base, "a");
+  qx_base_insertlight(level.base, "b");
+  const qx_tlight other = level.base->lights[0];
+  qx_tkesclass* c = level.fresh.assemble("Lights",
+                                         "callcfunction qx_light_setpos, $a1, 1.5, 2.5, 3.5\n"
+                                         "callcfunction qx_light_setradius, $a1, 40.0\n"
+                                         "callcfunction qx_light_setcolor, $a1, 10, 20, 30\n"
+                                         "callcfunction qx_light_getcolor, $a1, $d5, $d6, $d7\n"
+                                         "callcfunction qx_light_getname, $a1\n"
+                                         "mov $a8, $a0\n"
+                                         "callcfunction qx_light_free, $a1\n"
+                                         "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_light_ginstall(c);
+  qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), qx_to32(&level.base->lights[1]));
+  const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+  ASSERT_EQ(said.size(), 5u) << "free alone refused";
+  EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_light.cpp\"");
+  ASSERT_EQ(level.base->lightcount, 2);
+  const qx_tlight& b = level.base->lights[1];
+  EXPECT_STREQ(b.name, "b");
+  EXPECT_EQ(b.x, 1.5f);
+  EXPECT_EQ(b.z, 3.5f);
+  EXPECT_EQ(b.radius, 40.0f);
+  EXPECT_EQ(b.blue, 30);
+  EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 6)), 20);
+  EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(basereg(QX_KES_VOID, 8))), b.name);
+  EXPECT_EQ(level.base->lights[0].radius, other.radius) << "the other light untouched";
+  EXPECT_EQ(level.base->lights[0].red, other.red);
+
+  // The cell of a freed level, and an address inside a live cell.
+  for (const qx_addr32 bad : {stalecell, qx_to32(&level.base->lights[1].radius)}) {
+    qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), bad);
+    EXPECT_EQ(qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); }).size(), 6u * 5u) << bad;
+  }
+  EXPECT_EQ(level.base->lights[1].radius, 40.0f);
 }

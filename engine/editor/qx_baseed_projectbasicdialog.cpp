@@ -1,0 +1,101 @@
+// qx_baseed_projectbasicdialog: "Kes basic property", the dialog of one
+// project script: its name, level, compiled file name, location and flags
+// edited in place, its compiled code imported, exported or removed, and its
+// source edited; and "New basic", which opens it on a new script.
+//
+// The compiled code files are picked in the file selector, so their names
+// are the user's own.
+#include <cstring>
+
+#include "qx_baseed.h"
+#include "qx_baseedobject.h"
+#include "qx_baseedproject.h"
+#include "qx_file.h"
+#include "qx_mem.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+#include "qx_winboxgui.h"
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_baseed);
+
+// The whole chosen file in place of the script's compiled code, when it is
+// not empty.
+void importcode(int32_t index) {
+  char path[512] = {};
+  qx_winbox_fileselect("Load kex", "kex", path, -1, -1);
+  const int32_t size = path[0] ? qx_file_getsize(path) : 0;
+  if (size <= 0) return;
+  int32_t h = -1;
+  qx_file_open(path, &h, QX_FILE_READ);
+  if (h < 0) return;
+  auto* data = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  const bool whole = data && qx_file_read(h, data, size) == size;
+  qx_file_close(h);
+  if (!whole) {
+    if (data) qx_mem_dealloc(data, kSource, __LINE__);
+    return;
+  }
+  qx_baseed_basicfreeobject(index);
+  qx_tbaseedbasic* b = qx_baseed_basicentry(index);
+  b->object = data;
+  b->objectsize = size;
+}
+
+void exportcode(int32_t index) {
+  const qx_tbaseedbasic* b = qx_baseed_basicentry(index);
+  char path[512] = {};
+  qx_winbox_fileselect("Save kex", "kex", path, -1, -1);
+  if (!path[0]) return;
+  int32_t h = -1;
+  qx_file_openreplace(path, &h);
+  if (h < 0) return;
+  const bool ok = qx_file_write(h, b->object, b->objectsize) == b->objectsize;
+  qx_file_closereplace(h, ok ? 1 : 0);
+}
+
+}  // namespace
+
+void qx_baseed_basicproperty(int32_t index) {
+  if (index == -1) index = qx_baseed_basicchoose("Select basic to edit");
+  qx_tbaseedbasic* b = qx_baseed_basicentry(index);
+  if (!b) return;
+  qx_twbwindow* w = qx_baseed_dialogopen("Kes basic property", 300, 79);
+  if (!w) return;
+  char name[512];
+  qx_str_copy(name, qx_baseed_basicname(index));
+  // The inputs and boxes edit the entry itself: the list does not move
+  // while the dialog is open.
+  qx_winbox_windowcreatecharinputressource(w, "Name", "Name", 2, 2, 64, name, 0);
+  qx_winbox_windowcreatecharinputressource(w, "Level", "Level", 2, 14, 64, b->level, 0);
+  qx_winbox_windowcreatecharinputressource(w, "Kex name", "Kex name", 2, 26, 64, b->kexname, 0);
+  qx_winbox_windowcreatecharinputressource(w, "Location", "Location", 2, 38, 64, b->location, 0);
+  qx_winbox_windowcreatecheckboxressource(w, "Compile", "Compile", 2, 50, QX_BASEED_BASICCOMPILE, 0, &b->flags, 0);
+  qx_winbox_windowcreatecheckboxressource(w, "Precompiled header", "Precompiled header", 64, 50, QX_BASEED_BASICPCH,
+                                          0, &b->flags, 0);
+  qx_winbox_windowcreatecheckboxressource(w, "Recompile", "Recompile", 2, 60, QX_BASEED_BASICRECOMPILE, 0,
+                                          &b->flags, 0);
+  qx_winbox_windowcreatecheckboxressource(w, "Autosave", "Autosave", 2, 70, QX_BASEED_BASICAUTOSAVE, 0, &b->flags,
+                                          0);
+  qx_winbox_windowcreatebuttonressource(w, "Edit", "Edit", nullptr, 278, 54, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Import object code", "Import object code", nullptr, 64, 67, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Export object code", "Export object code", nullptr, 143, 67, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Remove object code", "Remove object code", nullptr, 222, 67, 0, 0, 0);
+  while (qx_baseed_dialogwait(w)) {
+    b = qx_baseed_basicentry(index);
+    if (qx_winbox_windowtestressource(w, "Name")) qx_winbox_texteditorsetname(b->source, name);
+    if (qx_winbox_windowtestressource(w, "Import object code")) importcode(index);
+    if (qx_winbox_windowtestressource(w, "Export object code") && b->objectsize != 0) exportcode(index);
+    if (qx_winbox_windowtestressource(w, "Remove object code") && b->objectsize != 0)
+      qx_baseed_basicfreeobject(index);
+    if (qx_winbox_windowtestressource(w, "Edit")) qx_baseed_editbasic(index);
+    qx_str_copy(name, qx_baseed_basicname(index));
+  }
+  qx_winbox_windowkill(w);
+}
+
+void qx_baseed_newbasic() {
+  qx_baseed_insertbasic();
+  qx_baseed_basicproperty(qx_baseed_getnbbasic() - 1);
+}

@@ -1,0 +1,189 @@
+// qx_baseed_projectcreate: a new project made in the workspaces folder next
+// to the engine's start-up folder (its folder tree, the default project
+// field, the standard script modules' entries and a first level's scripts,
+// the project file), and the update that adds the standard entries a
+// project lacks.
+//
+// The name the user types becomes a folder: a name that is not one plain
+// folder name, or a folder that cannot be made or entered, ends the command
+// with a red console line before anything is written.
+#include <cstring>
+#include <initializer_list>
+
+#include "qx_baseed.h"
+#include "qx_field.h"
+#include "qx_file.h"
+#include "qx_morvatin.h"
+#include "qx_str.h"
+#include "qx_winbox.h"
+#include "qx_winboxgui.h"
+
+namespace {
+
+constexpr int32_t kred = 0xF800;
+
+// The engine's standard script modules, in the order their entries are
+// added.
+constexpr const char* kmodules[] = {
+    "ammo",       "animated",   "base",        "brightness",      "camera",      "crosshair", "cursor",
+    "deadzone",   "dialog",     "dome",        "door",            "doorkey",     "doortrigger", "dynamicfog",
+    "dynamiclight", "dynamicwater", "flash",   "flashlight",      "font",        "handgun",   "input",
+    "lensflare",  "levelteleporter", "medikit", "menu",           "music",       "particle",  "player",
+    "printprofile", "simpleactor", "simpleautomat", "sound3d",     "standardbase", "subtitle"};
+
+// The folders of a project, made in this order inside its own.
+constexpr const char* kfolders[] = {
+    "basic",           "bin",               "bitmaps",          "levels",          "musics",
+    "projects",        "resources",         "resources/docs",   "resources/levels", "resources/locales",
+    "resources/models", "resources/musics", "resources/sounds", "resources/textures", "resources/videos",
+    "sounds",          "sources",           "videos",           "tmp"};
+
+struct defaultkey {
+  const char* name;
+  const char* value;
+  const char* control;
+};
+
+constexpr defaultkey kdefaults[] = {
+    {"morvatindir", "../..", "string"},
+    {"cachedtexturememory", "0", "bool"},
+    {"cachedtexturedir", "", "string"},
+    {"cachedtexturepalettedmask", "1", "bool"},
+    {"cachedtextures3t1mask", "1", "bool"},
+    {"cachedtextures3t5mask", "1", "bool"},
+    {"cachedtexture16bitmask", "1", "bool"},
+    {"cachedtexture12bitmask", "1", "bool"},
+    {"texturedir", "resources/textures/", "string"},
+    {"level0", "levels/level01.bse", "string"},
+    {"world", "resources/levels/level01/level01.wld", "string"},
+    {"model", "dummy", "string"},
+    {"skin", "resources/models/dummy/dummy.scn", "string"},
+    {"anim", "resources/models/dummy/dummy_anim.scn,wait,wait", "string"},
+};
+
+void refuse(const char* why) {
+  char line[512];
+  qx_str_copy(line, "qx_baseed_projectcreate() error: ");
+  qx_str_append(line, why);
+  qx_winbox_printcolorconsol(line, kred);
+}
+
+// One plain folder name: not empty, no separator, no ".." and no control
+// character.
+bool plainname(const char* name) {
+  if (!name[0] || std::strstr(name, "..")) return false;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\' || static_cast<unsigned char>(*p) < 32 || *p == 127) return false;
+  return true;
+}
+
+// Makes the folder when it is missing; true when it can be entered.
+bool makefolder(const char* name) {
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  qx_file_createdirectory(name);
+  if (qx_file_setcurrentdirectory(name) != 0) return false;
+  qx_file_setcurrentdirectory(here);
+  return true;
+}
+
+// Appends a script entry of that name, set up with flags, location and
+// compiled file name.
+void addentry(const char* name, int32_t flags, const char* location, const char* kexname) {
+  qx_baseed_insertbasic();
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  const int32_t i = s->nbbasic - 1;
+  qx_winbox_texteditorsetname(s->basic[i].source, name);
+  s->basic[i].flags = flags;
+  qx_baseed_basicsetlocation(i, location);
+  qx_baseed_basicsetkexname(i, kexname);
+}
+
+// first + middle + last into out (512 bytes).
+void joined(char* out, const char* first, const char* middle, const char* last) {
+  qx_str_copy(out, first);
+  qx_str_append(out, middle);
+  qx_str_append(out, last);
+}
+
+// The entry's name is not taken yet (letter case of A to Z ignored).
+bool missing(const char* name) { return qx_baseed_getnamedbasic(name) == nullptr; }
+
+}  // namespace
+
+void qx_baseed_projectcreate() {
+  if (qx_winbox_request("This will create a new Morvatin Qx project into workspaces, do you want to continue?", -1,
+                        -1) != 0)
+    return;
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  qx_baseed_closeproject(s->base);
+  if (qx_winbox_request("Set the new project name, press Ok to continue.", -1, -1) != 0) return;
+  char name[512] = "project_name";
+  qx_winbox_stringmodify("Enter the new project name", name, -1, -1);
+  name[511] = 0;
+  for (char* p = name; *p; ++p) {
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);
+    if (*p == ' ') *p = '_';
+  }
+  if (!plainname(name)) {
+    refuse("the project name must be one folder name!");
+    return;
+  }
+  qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
+  if (qx_file_setcurrentdirectory("../workspaces") != 0 || !makefolder(name) ||
+      qx_file_setcurrentdirectory(name) != 0) {
+    refuse("the project folder cannot be made!");
+    return;
+  }
+  for (const char* folder : kfolders)
+    if (!makefolder(folder)) {
+      refuse("the project folder cannot be made!");
+      return;
+    }
+  qx_str_copy(s->projectfilename, name);
+  qx_str_append(s->projectfilename, ".bak");
+  qx_file_getcurrentdirectory(s->workingdirectory);
+  if (s->projectfield) qx_field_free(s->projectfield);
+  s->projectfield = qx_field_new();
+  for (const defaultkey& k : kdefaults) qx_field_insertkey(s->projectfield, k.name, k.value, k.control);
+  qx_baseed_projectupdate();
+  addentry("basic/level01/base.keh", QX_BASEED_BASICAUTOSAVE, "", "");
+  addentry("basic/level01/base.kes", QX_BASEED_BASICCOMPILE | QX_BASEED_BASICAUTOSAVE, "", "");
+  qx_baseed_basicsetlevel(s->nbbasic - 1, "level01");
+  qx_file_getcurrentdirectory(s->workingdirectory);
+  qx_baseed_saveproject(s->projectfilename);
+}
+
+void qx_baseed_projectupdate() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  if (!s->projectfield) {
+    qx_baseed_projectcreate();
+    return;
+  }
+  char dir[512];
+  if (qx_field_getkeyindex(s->projectfield, "morvatindir") >= 0)
+    qx_str_copy(dir, qx_field_getnamedkeyvalue(s->projectfield, "morvatindir"));
+  else
+    qx_str_copy(dir, ".");
+  for (const char* m : kmodules) {
+    const bool plain = std::strcmp(m, "base") != 0 && std::strcmp(m, "player") != 0;
+    char name[512], file[512];
+    joined(name, "basic/", m, ".keh");
+    joined(file, dir, "/modules/", m);
+    if (missing(name)) {
+      const bool player = std::strcmp(m, "player") == 0;
+      qx_str_append(file, ".keh");
+      addentry(name, player ? 0 : QX_BASEED_BASICAUTOSAVE, plain ? file : "", "");
+      file[std::strlen(file) - 4] = 0;
+    }
+    name[std::strlen(name) - 1] = 's';
+    if (missing(name)) {
+      const bool base = std::strcmp(m, "base") == 0;
+      qx_str_append(file, ".kex");
+      addentry(name, base ? QX_BASEED_BASICAUTOSAVE : QX_BASEED_BASICCOMPILE | QX_BASEED_BASICAUTOSAVE, "",
+               plain ? file : "");
+    }
+  }
+  for (const char* init : {"init.keh", "init.kes"})
+    if (missing(init)) addentry(init, QX_BASEED_BASICAUTOSAVE, "", "");
+}

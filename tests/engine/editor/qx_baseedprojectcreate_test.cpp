@@ -1,0 +1,248 @@
+// Project creation and update in a workspace of their own: the folder tree
+// and the project file on disk, the default project field, the standard
+// script entries, the update that adds only what is missing, and names or
+// folders that cannot serve, which end the command with nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qx_baseed.h"
+#include "qx_field.h"
+#include "qx_file.h"
+#include "qx_morvatin.h"
+#include "qx_str.h"
+#include "qx_test_dialog.h"
+#include "qx_test_engine.h"
+#include "qx_test_kes.h"
+#include "qx_winboxgui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The questions' answers in turn (0 Ok, -1 Cancel; Cancel once they run
+// out), the name typed, and every title and question shown.
+struct newprojectanswers {
+  static inline std::deque<int32_t> answers;
+  static inline std::string name;
+  static inline std::vector<std::string> asked;
+  static int32_t request() {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    const int32_t a = answers.empty() ? -1 : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return a;
+  }
+  static int32_t text() {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    auto* t = static_cast<char*>(qx_plugin_callbackgetvoidparameter(1));
+    EXPECT_STREQ(t, "project_name");
+    qx_str_copy(t, name.c_str());
+    return 0;
+  }
+};
+
+constexpr char kNewProjectContinue[] = "This will create a new Morvatin Qx project into workspaces, do you want to continue?";
+constexpr char kNewProjectName[] = "Set the new project name, press Ok to continue.";
+constexpr char kNewProjectTitle[] = "Enter the new project name";
+
+// The standard modules as the user's guide lists them.
+const char* const kStandardModules =
+    "ammo animated base brightness camera crosshair cursor deadzone dialog dome door doorkey doortrigger "
+    "dynamicfog dynamiclight dynamicwater flash flashlight font handgun input lensflare levelteleporter medikit "
+    "menu music particle player printprofile simpleactor simpleautomat sound3d standardbase subtitle";
+
+class qx_baseed_newproject : public qx_test_engine {
+ protected:
+  std::vector<std::unique_ptr<qx_test_hook>> hooks;
+  char startup[512] = {};
+  fs::path root;
+  void SetUp() override {
+    qx_test_engine::SetUp();
+    newprojectanswers::answers.clear();
+    newprojectanswers::asked.clear();
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", newprojectanswers::request));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_stringmodifycb", newprojectanswers::text));
+    // The engine seems started from "engine" beside "workspaces".
+    root = fs::current_path();
+    fs::create_directory(root / "engine");
+    fs::create_directory(root / "workspaces");
+    qx_str_copy(startup, qx_morvatin_getstartupdirectory());
+    qx_str_copy(qx_morvatin_getstartupdirectory(), (root / "engine").string().append("/").c_str());
+  }
+  void TearDown() override {
+    qx_baseed_freeproject();
+    qx_baseed_getstate()->projectfilename[0] = 0;
+    qx_str_copy(qx_morvatin_getstartupdirectory(), startup);
+    fs::current_path(root);
+    hooks.clear();
+    qx_test_engine::TearDown();
+  }
+  static qx_tbaseedstate* st() { return qx_baseed_getstate(); }
+  std::vector<std::string> workspace() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root / "workspaces"))
+      out.push_back(fs::relative(e.path(), root / "workspaces").string() + (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::string name(int32_t i) { return qx_winbox_texteditorgetname(st()->basic[i].source); }
+};
+
+TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
+  newprojectanswers::answers = {0, 0};
+  newprojectanswers::name = "My Game";
+  qx_baseed_projectcreate();
+  EXPECT_EQ(newprojectanswers::asked, (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle}));
+  const std::vector<std::string> tree = {
+      "my_game/", "my_game/basic/", "my_game/bin/", "my_game/bitmaps/", "my_game/levels/", "my_game/musics/",
+      "my_game/my_game.bak", "my_game/projects/", "my_game/resources/", "my_game/resources/docs/",
+      "my_game/resources/levels/", "my_game/resources/locales/", "my_game/resources/models/",
+      "my_game/resources/musics/", "my_game/resources/sounds/", "my_game/resources/textures/",
+      "my_game/resources/videos/", "my_game/sounds/", "my_game/sources/", "my_game/tmp/", "my_game/videos/"};
+  EXPECT_EQ(workspace(), tree);
+  EXPECT_STREQ(st()->projectfilename, "my_game.bak");
+  EXPECT_EQ(fs::canonical(st()->workingdirectory), fs::canonical(root / "workspaces/my_game"));
+
+  // The default keys, in order.
+  const std::vector<std::vector<std::string>> keys = {
+      {"morvatindir", "../..", "string"},
+      {"cachedtexturememory", "0", "bool"},
+      {"cachedtexturedir", "", "string"},
+      {"cachedtexturepalettedmask", "1", "bool"},
+      {"cachedtextures3t1mask", "1", "bool"},
+      {"cachedtextures3t5mask", "1", "bool"},
+      {"cachedtexture16bitmask", "1", "bool"},
+      {"cachedtexture12bitmask", "1", "bool"},
+      {"texturedir", "resources/textures/", "string"},
+      {"level0", "levels/level01.bse", "string"},
+      {"world", "resources/levels/level01/level01.wld", "string"},
+      {"model", "dummy", "string"},
+      {"skin", "resources/models/dummy/dummy.scn", "string"},
+      {"anim", "resources/models/dummy/dummy_anim.scn,wait,wait", "string"}};
+  ASSERT_EQ(qx_field_getnbkey(st()->projectfield), static_cast<int32_t>(keys.size()));
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const auto i = static_cast<int32_t>(k);
+    EXPECT_EQ(qx_field_getindexedkeyname(st()->projectfield, i), keys[k][0]);
+    EXPECT_EQ(qx_field_getindexedkeyvalue(st()->projectfield, i), keys[k][1]);
+    EXPECT_EQ(qx_field_getindexedkeycontrol(st()->projectfield, i), keys[k][2]);
+  }
+
+  // 34 modules, header then source, then init.keh, init.kes and the level's two.
+  ASSERT_EQ(st()->nbbasic, 34 * 2 + 2 + 2);
+  std::istringstream modules(kStandardModules);
+  std::string m;
+  for (int32_t i = 0; modules >> m; i += 2) {
+    EXPECT_EQ(name(i), "basic/" + m + ".keh");
+    EXPECT_EQ(name(i + 1), "basic/" + m + ".kes");
+  }
+  struct entry {
+    int32_t index;
+    const char* name;
+    int32_t flags;
+    const char* location;
+    const char* kexname;
+    const char* level;
+  };
+  const entry entries[] = {
+      {0, "basic/ammo.keh", 4, "../../modules/ammo.keh", "", ""},
+      {1, "basic/ammo.kes", 5, "", "../../modules/ammo.kex", ""},
+      {4, "basic/base.keh", 4, "", "", ""},
+      {5, "basic/base.kes", 4, "", "", ""},
+      {54, "basic/player.keh", 0, "", "", ""},
+      {55, "basic/player.kes", 5, "", "", ""},
+      {67, "basic/subtitle.kes", 5, "", "../../modules/subtitle.kex", ""},
+      {68, "init.keh", 4, "", "", ""},
+      {69, "init.kes", 4, "", "", ""},
+      {70, "basic/level01/base.keh", 4, "", "", ""},
+      {71, "basic/level01/base.kes", 5, "", "", "level01"},
+  };
+  for (const entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    const qx_tbaseedbasic& b = st()->basic[e.index];
+    EXPECT_EQ(name(e.index), e.name);
+    EXPECT_EQ(b.flags, e.flags);
+    EXPECT_STREQ(b.location, e.location);
+    EXPECT_STREQ(b.kexname, e.kexname);
+    EXPECT_STREQ(b.level, e.level);
+    EXPECT_EQ(qx_winbox_texteditorgetnbline(b.source), 0);
+  }
+
+  // The file holds the same project.
+  qx_baseed_loadproject(nullptr, "my_game.bak");
+  EXPECT_EQ(st()->nbbasic, 72);
+  EXPECT_EQ(qx_field_getnbkey(st()->projectfield), static_cast<int32_t>(keys.size()));
+}
+
+// Update adds nothing twice, finds names without letter case, and takes
+// the engine folder from the project field ("." without the key).
+TEST_F(qx_baseed_newproject, update_adds_only_what_is_missing) {
+  st()->projectfield = qx_field_new();
+  qx_field_insertkey(st()->projectfield, "morvatindir", "/opt/engine", "string");
+  qx_baseed_insertbasic();
+  qx_winbox_texteditorsetname(st()->basic[0].source, "basic/Ammo.keh");
+  qx_baseed_projectupdate();
+  EXPECT_TRUE(newprojectanswers::asked.empty());
+  ASSERT_EQ(st()->nbbasic, 70) << "all but the header already there";
+  EXPECT_EQ(name(1), "basic/ammo.kes");
+  EXPECT_STREQ(st()->basic[1].kexname, "/opt/engine/modules/ammo.kex");
+  qx_baseed_projectupdate();
+  EXPECT_EQ(st()->nbbasic, 70);
+  qx_field_deletekey(st()->projectfield, qx_field_getkeyindex(st()->projectfield, "morvatindir"));
+  qx_baseed_deletebasic(2);  // basic/animated.keh
+  qx_baseed_projectupdate();
+  ASSERT_EQ(st()->nbbasic, 70);
+  EXPECT_EQ(name(69), "basic/animated.keh");
+  EXPECT_STREQ(st()->basic[69].location, "./modules/animated.keh");
+  EXPECT_TRUE(workspace().empty());
+}
+
+// Cancel at either question, a name that is no single folder name and a
+// workspaces folder that is missing: nothing is written; after the second
+// question the old project is closed.
+TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
+  struct refusal {
+    const char* name;
+    std::deque<int32_t> answers;  // continue, save the open project, name
+    const char* typed;
+    bool noworkspaces;
+    int32_t errors;  // red lines of the command
+    bool closed;     // the open project was closed
+  };
+  const refusal cases[] = {
+      {"cancel first", {-1}, "a", false, 0, false},
+      {"cancel second", {0, -1, -1}, "a", false, 0, true},
+      {"a slash", {0, -1, 0}, "a/b", false, 1, true},
+      {"a backslash", {0, -1, 0}, "a\\b", false, 1, true},
+      {"dot dot", {0, -1, 0}, "..", false, 1, true},
+      {"dots inside", {0, -1, 0}, "a..b", false, 1, true},
+      {"a control character", {0, -1, 0}, "a\tb", false, 1, true},
+      {"empty", {0, -1, 0}, "", false, 1, true},
+      {"no workspaces", {0, -1, 0}, "fine", true, 1, true},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.noworkspaces) fs::remove(root / "workspaces");
+    st()->projectfield = qx_field_new();
+    qx_str_copy(st()->projectfilename, "old.prj");
+    newprojectanswers::answers = c.answers;
+    newprojectanswers::name = c.typed;
+    const std::vector<std::string> said = qx_test_console([] { qx_baseed_projectcreate(); });
+    const auto errors = std::count_if(said.begin(), said.end(), [](const std::string& line) {
+      return line.rfind("qx_baseed_projectcreate() error: ", 0) == 0;
+    });
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(st()->projectfield == nullptr, c.closed);
+    EXPECT_STREQ(st()->projectfilename, "old.prj");
+    EXPECT_EQ(st()->nbbasic, 0);
+    if (!c.noworkspaces) EXPECT_TRUE(workspace().empty());
+    qx_baseed_freeproject();
+    fs::current_path(root);
+  }
+}
+
+}  // namespace
