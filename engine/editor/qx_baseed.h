@@ -134,7 +134,8 @@ qx_tbase* qx_baseed_newbase(qx_tbase* level);
 // "Base name": the level's name edited in the text dialog.
 void qx_baseed_setbasename(qx_tbase* level);
 // "Load base": the loaded level (checked, its world checked, the view camera
-// reset), the given one freed and basefilename the chosen path. On a cancel
+// reset, its lists sorted by qx_baseed_update), the given one freed and
+// basefilename the chosen path. On a cancel
 // or a file that does not load: the given level, untouched, and
 // basefilename unchanged.
 qx_tbase* qx_baseed_loadbase(qx_tbase* level);
@@ -527,6 +528,25 @@ void qx_baseed_eventboxinsert(qx_tbase* level);
 void qx_baseed_eventboxdelete(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxcopy(qx_tbase* level, int32_t index);
+// ---- Project settings and level import (qx_baseed_update.cpp, qx_baseed_importasset.cpp) ----
+
+// The project's scripts, field templates and graphs, then (with a level) the
+// level's models, actors, lights, shadows ("sector:object"), bitmaps (by
+// image name), paths, path-finding graphs and event boxes put in the name
+// order; actors keep their model by its name. The texture cache set from
+// the project field: "cachedtexturememory", "cachedtexturedir" and the five
+// kind masks. A null level sorts the project only.
+void qx_baseed_update(qx_tbase* level);
+// The name order: A-Z as a-z, bytes unsigned, a prefix first, equal names
+// in their order (stable). order receives the count indexes of names in
+// that order.
+void qx_baseed_nameorder(int32_t count, const char* const* names, int32_t* order);
+// Level objects made or moved from the scene's object names: "light_<name>",
+// "actor-<name>-<model>", "path-<name>-<key>" (keys 0 to 65535),
+// "pathfind-<graph>-<node>", "eventbox_<name>". A null scene is asked for
+// ("Select scene to import"). The scene is freed, also when given.
+void qx_baseed_importassetfromscn3d(qx_tbase* level, qx_tscn3d* scene);
+
 // ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
 // Files are picked with the toolkit's file selector; an empty answer is a
 // cancel. Scenes are read and written by the file's extension, A to Z in
@@ -634,7 +654,7 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_newbase) X(qx_baseed_setbasename) X(qx_baseed_loadbase) X(qx_baseed_safeloadbase)               \
   X(qx_baseed_savebase) X(qx_baseed_saveasbase) X(qx_baseed_mergebase) X(qx_baseed_closebase)
 // project settings update
-#define QX_BASEED_UPDATE_GFUNCS(X)
+#define QX_BASEED_UPDATE_GFUNCS(X) X(qx_baseed_update)
 // 3D cursor
 #define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
@@ -649,7 +669,8 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // level contents
 #define QX_BASEED_LEVELCONTENTS_GFUNCS(X)                                                                      \
   X(qx_baseed_insertworld3d) X(qx_baseed_insertkez) X(qx_baseed_loadhelpermodel) X(qx_baseed_gethelpermodel)   \
-  X(qx_baseed_sethelpermodel) X(qx_baseed_importtexture) X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
+  X(qx_baseed_sethelpermodel) X(qx_baseed_importassetfromscn3d) X(qx_baseed_importtexture)                     \
+  X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
 // camera and test runs
 #define QX_BASEED_CAMERA_GFUNCS(X)                                                                             \
   X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_testbase) X(qx_baseed_test)
@@ -755,6 +776,9 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> =
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_update> = true;
+// A script must hand the import its scene: only the menus ask for a file.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_importassetfromscn3d> = 0x3;
 // The render name getters write into the script's text variable.
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendername> = 1u << 1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendername> = 1u << 1;
