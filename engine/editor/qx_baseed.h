@@ -406,7 +406,7 @@ void qx_baseed_locate(qx_tbase* level, const float* p);
 // named yet (65535 when all are): 512 bytes.
 void qx_baseed_newactorname(qx_tbase* level, const char* model, char* out);
 // The field editor titled so on the field, with the project's help tree.
-qx_tfield* qx_baseed_editfield(qx_tfield* field, const char* title);
+qx_tfield* qx_baseed_fieldeditor(qx_tfield* field, const char* title);
 // The field, or null (and freed) when it holds no key, text or graph.
 qx_tfield* qx_baseed_keepfield(qx_tfield* field);
 // "Select field" over the templates' "baseed_field" names; the index or -1.
@@ -546,6 +546,52 @@ void qx_baseed_nameorder(int32_t count, const char* const* names, int32_t* order
 // "pathfind-<graph>-<node>", "eventbox_<name>". A null scene is asked for
 // ("Select scene to import"). The scene is freed, also when given.
 void qx_baseed_importassetfromscn3d(qx_tbase* level, qx_tscn3d* scene);
+
+// ---- Field templates and graphs (qx_baseed_field.cpp) ----
+// A template's name is the value of its key "baseed_field" ("No name"
+// without one); an actor's field is linked to a template when its own
+// "baseed_field" names it, A-Z ignoring case. In a template, bit 0 of a
+// key's id keeps the actor's own value: applying the template adds such a
+// key when missing and never overwrites it; a key without the bit
+// overwrites the actor's key of that name and is never added. Indexes out
+// of range, -1 answered by a closed selector and a null level end the
+// commands without change.
+
+// A template holding "baseed_field" = "No name".
+void qx_baseed_insertfield();
+// "Select field" and delete, again until the selector is closed.
+void qx_baseed_deletefield();
+// A deep copy of the template appended (-1: "Select field to copy").
+void qx_baseed_copyfield(int32_t index);
+// The chosen template replaced by a copy of the chosen actor's field.
+void qx_baseed_importfield(qx_tbase* level);
+// One template applied to chosen actors (a field-less actor gets a copy),
+// or to all its linked actors; or every template to its linked actors.
+void qx_baseed_copyfieldtoactor(qx_tbase* level);
+// Every linked actor's keys put in the template's order and names (missing
+// ones inserted with the template's value, extra ones deleted), control
+// texts from the template, the actor's values kept.
+void qx_baseed_updatefield(qx_tbase* level);
+// "Edit field" on the template (-1: "Select field"); a template left with
+// nothing in it is removed; then the update above.
+void qx_baseed_editfield(qx_tbase* level, int32_t index);
+// Live sheets and graphs only (anything else: a console line, no change);
+// the previous one is not freed.
+void qx_baseed_setindexedfield(int32_t index, qx_tfield* field);
+void qx_baseed_deleteindexedfield(int32_t index);
+// A new empty graph "No name".
+void qx_baseed_insertgrapheditor();
+// "Select grapheditor" and delete, again until the selector is closed.
+void qx_baseed_deletegrapheditor();
+// A deep copy under the same name (-1: "Select grapheditor to copy").
+void qx_baseed_copygrapheditor(int32_t index);
+// The graph editor on the graph; a graph left without references and nodes
+// is removed.
+void qx_baseed_editgrapheditor(int32_t index);
+int32_t qx_baseed_getnbgrapheditor();
+qx_tgrapheditor* qx_baseed_getindexedgrapheditor(int32_t index);
+void qx_baseed_setindexedgrapheditor(int32_t index, qx_tgrapheditor* graph);
+void qx_baseed_deleteindexedgrapheditor(int32_t index);
 
 // ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
 // Files are picked with the toolkit's file selector; an empty answer is a
@@ -731,7 +777,13 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_basicsetlocation) X(qx_baseed_basicsetpassword) X(qx_baseed_basicencryptall)                       \
   X(qx_baseed_basicdecryptall)
 // field templates and graphs
-#define QX_BASEED_FIELD_GFUNCS(X) X(qx_baseed_getnbfield) X(qx_baseed_getindexedfield)
+#define QX_BASEED_FIELD_GFUNCS(X)                                                                              \
+  X(qx_baseed_insertfield) X(qx_baseed_deletefield) X(qx_baseed_copyfield) X(qx_baseed_importfield)             \
+  X(qx_baseed_copyfieldtoactor) X(qx_baseed_updatefield) X(qx_baseed_editfield) X(qx_baseed_getnbfield)         \
+  X(qx_baseed_getindexedfield) X(qx_baseed_setindexedfield) X(qx_baseed_deleteindexedfield)                     \
+  X(qx_baseed_insertgrapheditor) X(qx_baseed_deletegrapheditor) X(qx_baseed_copygrapheditor)                    \
+  X(qx_baseed_editgrapheditor) X(qx_baseed_getnbgrapheditor) X(qx_baseed_getindexedgrapheditor)                 \
+  X(qx_baseed_setindexedgrapheditor) X(qx_baseed_deleteindexedgrapheditor)
 // texture editor
 #define QX_BASEED_TEXTURE_GFUNCS(X)
 // world and scene files
