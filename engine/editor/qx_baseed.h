@@ -41,6 +41,7 @@ struct qx_txarray;
 struct qx_tmatrix;
 struct qx_tfield;
 struct qx_tgrapheditor;
+struct qx_tpathfind;
 struct qx_tkesclass;
 // A project script entry: defined with the project commands.
 struct qx_tbaseedbasic;
@@ -593,6 +594,44 @@ qx_tgrapheditor* qx_baseed_getindexedgrapheditor(int32_t index);
 void qx_baseed_setindexedgrapheditor(int32_t index, qx_tgrapheditor* graph);
 void qx_baseed_deleteindexedgrapheditor(int32_t index);
 
+// ---- Path-finding graphs (qx_baseed_pathfind.cpp) ----
+// Each takes the level and a graph index (-1: "Select pathfind"); a null
+// level, a closed selector or an index naming no graph ends the command.
+// The "Link radius" (50) and "Collision id" (1) dialogs' values are used
+// whichever button closed them.
+
+// "Pathfind name", then the graph appended (with an empty name on Cancel).
+void qx_baseed_pathfindinsert(qx_tbase* level);
+void qx_baseed_pathfinddelete(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindrename(qx_tbase* level, int32_t index);
+// "Pathfind property": the name, and the whole graph moved by node 0.
+void qx_baseed_pathfindproperty(qx_tbase* level, int32_t index);
+// A node appended at the placement point, then its dialog.
+void qx_baseed_pathfindinsertnode(qx_tbase* level, int32_t index);
+// "Select node to delete" again until the selector is closed.
+void qx_baseed_pathfinddeletenode(qx_tbase* level, int32_t index);
+// "Node property" on node (-1: "Select node"); closing the window stores
+// the name, radius and id it shows.
+void qx_baseed_pathfindnodeproperty(qx_tbase* level, int32_t index, int32_t node);
+// Pairs of nodes linked both ways until a selector is closed; a node
+// chosen as its own target asks for the parent again.
+void qx_baseed_pathfindlinknode(qx_tbase* level, int32_t index);
+// Links removed from parent to target, or both ways, until closed.
+void qx_baseed_pathfindunlinksinglenode(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindunlinknode(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindunlinkall(qx_tbase* level, int32_t index);
+// The way from a chosen node to another drawn in the view until the right
+// button is held.
+void qx_baseed_pathfindtest(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindtessellate(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindautolink(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindcleanup(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindbuildway(qx_tbase* level, int32_t index);
+// The hops the way test follows from start toward goal (at most size kept
+// in hops); their count. At most as many hops as the graph has nodes: a
+// way table read from a file may cycle.
+int32_t qx_baseed_pathfindway(qx_tpathfind* graph, int32_t start, int32_t goal, int32_t* hops, int32_t size);
+
 // ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
 // Files are picked with the toolkit's file selector; an empty answer is a
 // cancel. Scenes are read and written by the file's extension, A to Z in
@@ -755,7 +794,13 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
   X(qx_baseed_settopview) X(qx_baseed_changeview) X(qx_baseed_getcursormode) X(qx_baseed_setcursormode)        \
   X(qx_baseed_move) X(qx_baseed_rotate) X(qx_baseed_pan)
 // path-finding graphs
-#define QX_BASEED_PATHFIND_GFUNCS(X)
+#define QX_BASEED_PATHFIND_GFUNCS(X)                                                                           \
+  X(qx_baseed_pathfindinsert) X(qx_baseed_pathfinddelete) X(qx_baseed_pathfindrename)                           \
+  X(qx_baseed_pathfindproperty) X(qx_baseed_pathfindinsertnode) X(qx_baseed_pathfinddeletenode)                 \
+  X(qx_baseed_pathfindnodeproperty) X(qx_baseed_pathfindlinknode) X(qx_baseed_pathfindunlinksinglenode)         \
+  X(qx_baseed_pathfindunlinknode) X(qx_baseed_pathfindunlinkall) X(qx_baseed_pathfindtest)                      \
+  X(qx_baseed_pathfindtessellate) X(qx_baseed_pathfindautolink) X(qx_baseed_pathfindcleanup)                    \
+  X(qx_baseed_pathfindbuildway)
 // project
 #define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
   X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
