@@ -46,6 +46,7 @@ struct qx_txarray;
 struct qx_tmatrix;
 struct qx_tfield;
 struct qx_tgrapheditor;
+struct qx_tpathfind;
 struct qx_tkesclass;
 // A project script entry: defined with the project commands.
 struct qx_tbaseedbasic;
@@ -139,7 +140,8 @@ qx_tbase* qx_baseed_newbase(qx_tbase* level);
 // "Base name": the level's name edited in the text dialog.
 void qx_baseed_setbasename(qx_tbase* level);
 // "Load base": the loaded level (checked, its world checked, the view camera
-// reset), the given one freed and basefilename the chosen path. On a cancel
+// reset, its lists sorted by qx_baseed_update), the given one freed and
+// basefilename the chosen path. On a cancel
 // or a file that does not load: the given level, untouched, and
 // basefilename unchanged.
 qx_tbase* qx_baseed_loadbase(qx_tbase* level);
@@ -468,7 +470,7 @@ void qx_baseed_locate(qx_tbase* level, const float* p);
 // named yet (65535 when all are): 512 bytes.
 void qx_baseed_newactorname(qx_tbase* level, const char* model, char* out);
 // The field editor titled so on the field, with the project's help tree.
-qx_tfield* qx_baseed_editfield(qx_tfield* field, const char* title);
+qx_tfield* qx_baseed_fieldeditor(qx_tfield* field, const char* title);
 // The field, or null (and freed) when it holds no key, text or graph.
 qx_tfield* qx_baseed_keepfield(qx_tfield* field);
 // "Select field" over the templates' "baseed_field" names; the index or -1.
@@ -590,6 +592,109 @@ void qx_baseed_eventboxinsert(qx_tbase* level);
 void qx_baseed_eventboxdelete(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index);
 void qx_baseed_eventboxcopy(qx_tbase* level, int32_t index);
+// ---- Project settings and level import (qx_baseed_update.cpp, qx_baseed_importasset.cpp) ----
+
+// The project's scripts, field templates and graphs, then (with a level) the
+// level's models, actors, lights, shadows ("sector:object"), bitmaps (by
+// image name), paths, path-finding graphs and event boxes put in the name
+// order; actors keep their model by its name. The texture cache set from
+// the project field: "cachedtexturememory", "cachedtexturedir" and the five
+// kind masks. A null level sorts the project only.
+void qx_baseed_update(qx_tbase* level);
+// The name order: A-Z as a-z, bytes unsigned, a prefix first, equal names
+// in their order (stable). order receives the count indexes of names in
+// that order.
+void qx_baseed_nameorder(int32_t count, const char* const* names, int32_t* order);
+// Level objects made or moved from the scene's object names: "light_<name>",
+// "actor-<name>-<model>", "path-<name>-<key>" (keys 0 to 65535),
+// "pathfind-<graph>-<node>", "eventbox_<name>". A null scene is asked for
+// ("Select scene to import"). The scene is freed, also when given.
+void qx_baseed_importassetfromscn3d(qx_tbase* level, qx_tscn3d* scene);
+
+// ---- Field templates and graphs (qx_baseed_field.cpp) ----
+// A template's name is the value of its key "baseed_field" ("No name"
+// without one); an actor's field is linked to a template when its own
+// "baseed_field" names it, A-Z ignoring case. In a template, bit 0 of a
+// key's id keeps the actor's own value: applying the template adds such a
+// key when missing and never overwrites it; a key without the bit
+// overwrites the actor's key of that name and is never added. Indexes out
+// of range, -1 answered by a closed selector and a null level end the
+// commands without change.
+
+// A template holding "baseed_field" = "No name".
+void qx_baseed_insertfield();
+// "Select field" and delete, again until the selector is closed.
+void qx_baseed_deletefield();
+// A deep copy of the template appended (-1: "Select field to copy").
+void qx_baseed_copyfield(int32_t index);
+// The chosen template replaced by a copy of the chosen actor's field.
+void qx_baseed_importfield(qx_tbase* level);
+// One template applied to chosen actors (a field-less actor gets a copy),
+// or to all its linked actors; or every template to its linked actors.
+void qx_baseed_copyfieldtoactor(qx_tbase* level);
+// Every linked actor's keys put in the template's order and names (missing
+// ones inserted with the template's value, extra ones deleted), control
+// texts from the template, the actor's values kept.
+void qx_baseed_updatefield(qx_tbase* level);
+// "Edit field" on the template (-1: "Select field"); a template left with
+// nothing in it is removed; then the update above.
+void qx_baseed_editfield(qx_tbase* level, int32_t index);
+// Live sheets and graphs only (anything else: a console line, no change);
+// the previous one is not freed.
+void qx_baseed_setindexedfield(int32_t index, qx_tfield* field);
+void qx_baseed_deleteindexedfield(int32_t index);
+// A new empty graph "No name".
+void qx_baseed_insertgrapheditor();
+// "Select grapheditor" and delete, again until the selector is closed.
+void qx_baseed_deletegrapheditor();
+// A deep copy under the same name (-1: "Select grapheditor to copy").
+void qx_baseed_copygrapheditor(int32_t index);
+// The graph editor on the graph; a graph left without references and nodes
+// is removed.
+void qx_baseed_editgrapheditor(int32_t index);
+int32_t qx_baseed_getnbgrapheditor();
+qx_tgrapheditor* qx_baseed_getindexedgrapheditor(int32_t index);
+void qx_baseed_setindexedgrapheditor(int32_t index, qx_tgrapheditor* graph);
+void qx_baseed_deleteindexedgrapheditor(int32_t index);
+
+// ---- Path-finding graphs (qx_baseed_pathfind.cpp) ----
+// Each takes the level and a graph index (-1: "Select pathfind"); a null
+// level, a closed selector or an index naming no graph ends the command.
+// The "Link radius" (50) and "Collision id" (1) dialogs' values are used
+// whichever button closed them.
+
+// "Pathfind name", then the graph appended (with an empty name on Cancel).
+void qx_baseed_pathfindinsert(qx_tbase* level);
+void qx_baseed_pathfinddelete(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindrename(qx_tbase* level, int32_t index);
+// "Pathfind property": the name, and the whole graph moved by node 0.
+void qx_baseed_pathfindproperty(qx_tbase* level, int32_t index);
+// A node appended at the placement point, then its dialog.
+void qx_baseed_pathfindinsertnode(qx_tbase* level, int32_t index);
+// "Select node to delete" again until the selector is closed.
+void qx_baseed_pathfinddeletenode(qx_tbase* level, int32_t index);
+// "Node property" on node (-1: "Select node"); closing the window stores
+// the name, radius and id it shows.
+void qx_baseed_pathfindnodeproperty(qx_tbase* level, int32_t index, int32_t node);
+// Pairs of nodes linked both ways until a selector is closed; a node
+// chosen as its own target asks for the parent again.
+void qx_baseed_pathfindlinknode(qx_tbase* level, int32_t index);
+// Links removed from parent to target, or both ways, until closed.
+void qx_baseed_pathfindunlinksinglenode(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindunlinknode(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindunlinkall(qx_tbase* level, int32_t index);
+// The way from a chosen node to another drawn in the view until the right
+// button is held.
+void qx_baseed_pathfindtest(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindtessellate(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindautolink(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindcleanup(qx_tbase* level, int32_t index);
+void qx_baseed_pathfindbuildway(qx_tbase* level, int32_t index);
+// The hops the way test follows from start toward goal (at most size kept
+// in hops); their count. At most as many hops as the graph has nodes: a
+// way table read from a file may cycle.
+int32_t qx_baseed_pathfindway(qx_tpathfind* graph, int32_t start, int32_t goal, int32_t* hops, int32_t size);
+
 // ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
 // Files are picked with the toolkit's file selector; an empty answer is a
 // cancel. Scenes are read and written by the file's extension, A to Z in
@@ -700,7 +805,7 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
   X(qx_baseed_newbase) X(qx_baseed_setbasename) X(qx_baseed_loadbase) X(qx_baseed_safeloadbase)               \
   X(qx_baseed_savebase) X(qx_baseed_saveasbase) X(qx_baseed_mergebase) X(qx_baseed_closebase)
 // project settings update
-#define QX_BASEED_UPDATE_GFUNCS(X)
+#define QX_BASEED_UPDATE_GFUNCS(X) X(qx_baseed_update)
 // 3D cursor
 #define QX_BASEED_CURSOR_GFUNCS(X) X(qx_baseed_getcursorpos) X(qx_baseed_setcursorpos) X(qx_baseed_updatecursorpos)
 // level field
@@ -715,7 +820,8 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
 // level contents
 #define QX_BASEED_LEVELCONTENTS_GFUNCS(X)                                                                      \
   X(qx_baseed_insertworld3d) X(qx_baseed_insertkez) X(qx_baseed_loadhelpermodel) X(qx_baseed_gethelpermodel)   \
-  X(qx_baseed_sethelpermodel) X(qx_baseed_importtexture) X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
+  X(qx_baseed_sethelpermodel) X(qx_baseed_importassetfromscn3d) X(qx_baseed_importtexture)                     \
+  X(qx_baseed_optimizeanim) X(qx_baseed_optimizetexture)
 // camera and test runs
 #define QX_BASEED_CAMERA_GFUNCS(X)                                                                             \
   X(qx_baseed_aquirecamera) X(qx_baseed_updatecamera) X(qx_baseed_testbase) X(qx_baseed_test)
@@ -754,7 +860,13 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
   X(qx_baseed_settopview) X(qx_baseed_changeview) X(qx_baseed_getcursormode) X(qx_baseed_setcursormode)        \
   X(qx_baseed_move) X(qx_baseed_rotate) X(qx_baseed_pan)
 // path-finding graphs
-#define QX_BASEED_PATHFIND_GFUNCS(X)
+#define QX_BASEED_PATHFIND_GFUNCS(X)                                                                           \
+  X(qx_baseed_pathfindinsert) X(qx_baseed_pathfinddelete) X(qx_baseed_pathfindrename)                           \
+  X(qx_baseed_pathfindproperty) X(qx_baseed_pathfindinsertnode) X(qx_baseed_pathfinddeletenode)                 \
+  X(qx_baseed_pathfindnodeproperty) X(qx_baseed_pathfindlinknode) X(qx_baseed_pathfindunlinksinglenode)         \
+  X(qx_baseed_pathfindunlinknode) X(qx_baseed_pathfindunlinkall) X(qx_baseed_pathfindtest)                      \
+  X(qx_baseed_pathfindtessellate) X(qx_baseed_pathfindautolink) X(qx_baseed_pathfindcleanup)                    \
+  X(qx_baseed_pathfindbuildway)
 // project
 #define QX_BASEED_PROJECT_GFUNCS(X)                                                                            \
   X(qx_baseed_loadproject) X(qx_baseed_saveproject) X(qx_baseed_loadprojectfile) X(qx_baseed_saveprojectfile)     \
@@ -782,7 +894,13 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
   X(qx_baseed_basicdecryptall) X(qx_baseed_basicimport) X(qx_baseed_basicexport) X(qx_baseed_basicimportall)    \
   X(qx_baseed_basicexportall)
 // field templates and graphs
-#define QX_BASEED_FIELD_GFUNCS(X) X(qx_baseed_getnbfield) X(qx_baseed_getindexedfield)
+#define QX_BASEED_FIELD_GFUNCS(X)                                                                              \
+  X(qx_baseed_insertfield) X(qx_baseed_deletefield) X(qx_baseed_copyfield) X(qx_baseed_importfield)             \
+  X(qx_baseed_copyfieldtoactor) X(qx_baseed_updatefield) X(qx_baseed_editfield) X(qx_baseed_getnbfield)         \
+  X(qx_baseed_getindexedfield) X(qx_baseed_setindexedfield) X(qx_baseed_deleteindexedfield)                     \
+  X(qx_baseed_insertgrapheditor) X(qx_baseed_deletegrapheditor) X(qx_baseed_copygrapheditor)                    \
+  X(qx_baseed_editgrapheditor) X(qx_baseed_getnbgrapheditor) X(qx_baseed_getindexedgrapheditor)                 \
+  X(qx_baseed_setindexedgrapheditor) X(qx_baseed_deleteindexedgrapheditor)
 // texture editor
 #define QX_BASEED_TEXTURE_GFUNCS(X)
 // world and scene files
@@ -829,6 +947,9 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = tr
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_compilebasic> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_recompileallbasic> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_update> = true;
+// A script must hand the import its scene: only the menus ask for a file.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_importassetfromscn3d> = 0x3;
 // The render name getters write into the script's text variable.
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendername> = 1u << 1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendername> = 1u << 1;

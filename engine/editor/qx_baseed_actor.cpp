@@ -156,7 +156,7 @@ void qx_baseed_actoreditfield(qx_tbase* level, int32_t index) {
   if (!actor) return;
   qx_tfield* f = qx_actor_getfield(actor);
   if (!f) f = qx_field_new();
-  qx_actor_setfield(actor, qx_baseed_keepfield(qx_baseed_editfield(f, "Actor field")));
+  qx_actor_setfield(actor, qx_baseed_keepfield(qx_baseed_fieldeditor(f, "Actor field")));
 }
 
 void qx_baseed_actorproperty(qx_tbase* level, int32_t index) {

@@ -201,7 +201,7 @@ void qx_baseed_eventboxproperty(qx_tbase* level, int32_t index) {
     if (qx_winbox_windowtestressource(w, "Edit field")) {
       qx_tfield* field = qx_eventbox_getfield(b);
       if (!field) field = qx_field_new();
-      qx_eventbox_setfield(b, qx_baseed_keepfield(qx_baseed_editfield(field, "Eventbox field")));
+      qx_eventbox_setfield(b, qx_baseed_keepfield(qx_baseed_fieldeditor(field, "Eventbox field")));
       changed();
     }
   }

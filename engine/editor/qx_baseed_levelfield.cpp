@@ -30,7 +30,7 @@ void qx_baseed_editbasefield(qx_tbase* level) {
   if (!level) return;
   qx_tfield* f = qx_base_getfield(level);
   if (!f) f = qx_field_new();
-  qx_base_setfield(level, qx_baseed_keepfield(qx_baseed_editfield(f, "Base field")));
+  qx_base_setfield(level, qx_baseed_keepfield(qx_baseed_fieldeditor(f, "Base field")));
 }
 
 void qx_baseed_importbasefield(qx_tbase* level) {

@@ -66,6 +66,8 @@ qx_tbase* load(qx_tbase* level, bool safe) {
   if (level) qx_base_free(level);
   qx_str_copy(qx_baseed_getstate()->basefilename, path);
   qx_baseed_resetview();
+  // The project tree lists the new level's objects in name order.
+  qx_baseed_update(loaded);
   return loaded;
 }
 

@@ -117,7 +117,7 @@ void qx_baseed_lightproperty(qx_tbase* level, int32_t index) {
     if (qx_winbox_windowtestressource(w, "Edit field")) {
       // Stored as returned, also null: the setter would keep a field the
       // editor may have freed.
-      light->field = qx_baseed_editfield(light->field, "Light field");
+      light->field = qx_baseed_fieldeditor(light->field, "Light field");
       changed();
     }
     if (qx_winbox_windowtestressource(w, "Move")) {

@@ -275,7 +275,7 @@ void qx_baseed_modelproperty(qx_tbase* level, int32_t index) {
     for (const char* box : {"Mirror collision", "Dynamic collision"})
       if (qx_winbox_windowtestressource(w, box)) model->flags = flags;
     if (qx_winbox_windowtestressource(w, "Edit field"))
-      model->field = qx_baseed_editfield(qx_model_getfield(model), "Model field");
+      model->field = qx_baseed_fieldeditor(qx_model_getfield(model), "Model field");
   }
   qx_winbox_windowkill(w);
 }

@@ -1,6 +1,7 @@
 #include "qx_grapheditor.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
@@ -80,8 +81,27 @@ void renumberpicture(int32_t* index, int32_t removed) {
 
 // ---- Graphs ----
 
+namespace {
+
+// The graphs made and not yet freed: the only ones an owner may be handed
+// from a script. Kept for the life of the process (graphs freed by other
+// statics' destructors still find it).
+std::unordered_set<const qx_tgrapheditor*>& live() {
+  static auto* records = new std::unordered_set<const qx_tgrapheditor*>;
+  return *records;
+}
+
+}  // namespace
+
 qx_tgrapheditor* qx_grapheditor_new() {
-  return static_cast<qx_tgrapheditor*>(qx_mem_clearalloc(sizeof(qx_tgrapheditor), kSource, __LINE__));
+  auto* g = static_cast<qx_tgrapheditor*>(qx_mem_clearalloc(sizeof(qx_tgrapheditor), kSource, __LINE__));
+  if (g) live().insert(g);
+  return g;
+}
+
+qx_tgrapheditor* qx_grapheditor_find(const void* address) {
+  const auto* g = static_cast<const qx_tgrapheditor*>(address);
+  return address && live().count(g) ? const_cast<qx_tgrapheditor*>(g) : nullptr;
 }
 
 void qx_grapheditor_free(qx_tgrapheditor* g) {
@@ -90,6 +110,7 @@ void qx_grapheditor_free(qx_tgrapheditor* g) {
   freenodes(g);
   freepictures(g);
   if (g->owner && g->destroy) g->destroy(g->owner);
+  live().erase(g);
   qx_mem_dealloc(g, kSource, __LINE__);
 }
 

@@ -73,6 +73,9 @@ struct qx_tgrapheditor {
 qx_tgrapheditor* qx_grapheditor_new();
 // Frees fields, links, nodes, pictures, then tells the owner; null ignored.
 void qx_grapheditor_free(qx_tgrapheditor* graph);
+// The live graph at that address (made by new and not yet freed), else
+// null: what a script may hand an owner.
+qx_tgrapheditor* qx_grapheditor_find(const void* address);
 // Deep copy (fields and pictures copied) without owner; null for null.
 qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor* graph);
 char* qx_grapheditor_getname(qx_tgrapheditor* graph);

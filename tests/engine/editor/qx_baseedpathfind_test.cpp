@@ -1,0 +1,244 @@
+// The path-finding graph commands through their selectors and value
+// dialogs, the way test's hops against a breadth-first search on a tree
+// (where the only way is the shortest), a way table that cycles, and the
+// node dialog storing what it shows when it is closed.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qx_base.h"
+#include "qx_baseed.h"
+#include "qx_pathfind.h"
+#include "qx_str.h"
+#include "qx_test_dialog.h"
+
+namespace {
+
+struct pfanswers {
+  std::deque<int32_t> rows;          // selector answers (-1 closes)
+  std::deque<int32_t> numbers;       // number dialogs; none left: Cancel, the value kept
+  std::deque<std::string> strings;   // text dialogs; none left keeps the text
+  std::vector<std::string> titles;   // every dialog's title, in order
+  std::vector<int32_t> presets;      // the value each number and id dialog opened with
+  std::vector<std::vector<std::string>> lists;
+};
+pfanswers pf;
+
+int32_t pfselect() {
+  pf.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  pf.lists.push_back(qx_test_selectrows());
+  qx_winbox_freeselect();
+  if (pf.rows.empty()) return -1;
+  int32_t row = pf.rows.front();
+  pf.rows.pop_front();
+  return row;
+}
+int32_t pfmodify() {
+  pf.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  pf.presets.push_back(qx_plugin_callbackgetintparameter(1));
+  if (pf.numbers.empty()) return -1;
+  qx_plugin_callbacksetintparameter(1, pf.numbers.front());
+  pf.numbers.pop_front();
+  return 0;
+}
+int32_t pfid() {
+  pf.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  pf.presets.push_back(qx_plugin_callbackgetintparameter(1));
+  if (!pf.numbers.empty()) qx_plugin_callbacksetintparameter(1, pf.numbers.front()), pf.numbers.pop_front();
+  return 0;
+}
+int32_t pfstring() {
+  pf.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  if (!pf.strings.empty()) {
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(1)), pf.strings.front().c_str());
+    pf.strings.pop_front();
+  }
+  return 0;
+}
+
+// The links of a node as (target, radius).
+std::vector<std::pair<int32_t, float>> pflinks(qx_tpathfind* g, int32_t i) {
+  std::vector<std::pair<int32_t, float>> v;
+  for (int32_t k = 0; k < qx_pathfind_getnodenblink(g, i); ++k)
+    v.emplace_back(qx_pathfind_getnodelink(g, i, k), qx_pathfind_getnodelinkradius(g, i, k));
+  return v;
+}
+
+class qx_baseed_pathfinds : public qx_test_dialog {
+ protected:
+  qx_tbase* level = nullptr;
+  std::vector<std::unique_ptr<qx_test_hook>> registered;
+  void SetUp() override {
+    qx_test_dialog::SetUp();
+    pf = pfanswers{};
+    qx_baseed_install();
+    level = qx_base_new();
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", pfselect));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_modifycb", pfmodify));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_idmodifycb", pfid));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_stringmodifycb", pfstring));
+  }
+  void TearDown() override {
+    stop();
+    registered.clear();
+    pf = pfanswers{};
+    qx_base_free(level);
+    qx_baseed_uninstall();
+    qx_test_dialog::TearDown();
+  }
+  qx_tpathfind* graph(int32_t i) { return qx_base_getindexedpathfind(level, i); }
+  // A graph of n nodes named n0, n1, ... at x = 100 i.
+  qx_tpathfind* addgraph(const char* name, int32_t n) {
+    qx_tpathfind* g = qx_pathfind_new();
+    qx_pathfind_setname(g, name);
+    for (int32_t i = 0; i < n; ++i) {
+      qx_pathfind_insertnode(g);
+      qx_pathfind_setnodename(g, i, ("n" + std::to_string(i)).c_str());
+      qx_pathfind_setnodepos(g, i, 100.0f * static_cast<float>(i), 0, 0);
+    }
+    qx_base_insertpathfind(level, g);
+    return g;
+  }
+};
+
+TEST_F(qx_baseed_pathfinds, graph_commands_insert_rename_and_delete) {
+  play(0);
+  pf.strings = {"hall"};
+  qx_baseed_pathfindinsert(level);
+  qx_baseed_pathfindinsert(level);  // the name dialog cancelled: still appended, unnamed
+  ASSERT_EQ(qx_base_getnbpathfind(level), 2);
+  EXPECT_STREQ(qx_pathfind_getname(graph(0)), "hall");
+  EXPECT_STREQ(qx_pathfind_getname(graph(1)), "");
+  pf.rows = {1};
+  pf.strings = {"cellar"};
+  qx_baseed_pathfindrename(level, -1);
+  EXPECT_EQ(pf.lists.back(), (std::vector<std::string>{"hall", ""}));
+  EXPECT_STREQ(qx_pathfind_getname(graph(1)), "cellar");
+  // Indexes naming no graph, closed selectors and a null level: no change.
+  qx_baseed_pathfinddelete(level, 2);
+  qx_baseed_pathfinddelete(level, -1);
+  qx_baseed_pathfinddelete(nullptr, 0);
+  qx_baseed_pathfindproperty(level, 5);
+  qx_baseed_pathfindnodeproperty(level, 0, 0);
+  EXPECT_EQ(qx_base_getnbpathfind(level), 2);
+  qx_baseed_pathfinddelete(level, 0);
+  ASSERT_EQ(qx_base_getnbpathfind(level), 1);
+  EXPECT_STREQ(qx_pathfind_getname(graph(0)), "cellar");
+}
+
+// Linking asks parent then target; the node as its own target asks for the
+// parent again; a cancelled "Link radius" links with 50.
+TEST_F(qx_baseed_pathfinds, link_unlink_and_delete_nodes) {
+  qx_tpathfind* g = addgraph("g", 4);
+  play(0);
+  pf.rows = {0, 0, 0, 1, 1, 2};
+  pf.numbers = {120};  // the first link 120, the second cancelled
+  qx_baseed_pathfindlinknode(level, 0);
+  EXPECT_EQ(pf.titles, (std::vector<std::string>{"Select parent node", "Select target node to link",
+                                                  "Select parent node", "Select target node to link", "Link radius",
+                                                  "Select parent node", "Select target node to link", "Link radius",
+                                                  "Select parent node"}));
+  EXPECT_EQ(pflinks(g, 0), (std::vector<std::pair<int32_t, float>>{{1, 120.0f}}));
+  EXPECT_EQ(pflinks(g, 1), (std::vector<std::pair<int32_t, float>>{{0, 120.0f}, {2, 50.0f}}));
+  EXPECT_EQ(pflinks(g, 2), (std::vector<std::pair<int32_t, float>>{{1, 50.0f}}));
+  // One way: 1 -> 2 goes (the second entry of 1's targets), 2 -> 1 stays.
+  pf.titles.clear();
+  pf.rows = {1, 1};
+  qx_baseed_pathfindunlinksinglenode(level, 0);
+  EXPECT_EQ(pf.lists[pf.lists.size() - 2], (std::vector<std::string>{"n0", "n2"})) << "the parent's targets";
+  EXPECT_EQ(pflinks(g, 1), (std::vector<std::pair<int32_t, float>>{{0, 120.0f}}));
+  EXPECT_EQ(pflinks(g, 2), (std::vector<std::pair<int32_t, float>>{{1, 50.0f}}));
+  pf.rows = {0, 0};
+  qx_baseed_pathfindunlinknode(level, 0);
+  EXPECT_TRUE(pflinks(g, 0).empty());
+  EXPECT_TRUE(pflinks(g, 1).empty()) << "both ways";
+  // Deleting repeats, each list holding the nodes that remain.
+  pf.lists.clear();
+  pf.rows = {0, 1};
+  qx_baseed_pathfinddeletenode(level, 0);
+  ASSERT_EQ(pf.lists.size(), 3u);
+  EXPECT_EQ(pf.lists[1], (std::vector<std::string>{"n1", "n2", "n3"}));
+  EXPECT_EQ(pf.lists[2], (std::vector<std::string>{"n1", "n3"}));
+  EXPECT_EQ(qx_pathfind_getnbnode(g), 2);
+  qx_pathfind_linknode(g, 0, 1, 5);
+  qx_baseed_pathfindunlinkall(level, 0);
+  EXPECT_TRUE(pflinks(g, 0).empty());
+}
+
+// The tools' dialogs open on their presets and their values are used
+// whichever button closed them.
+TEST_F(qx_baseed_pathfinds, tools_ask_their_values_with_presets) {
+  addgraph("g", 2);
+  play();  // the tools draw their progress, which polls
+  qx_baseed_pathfindtessellate(level, 0);
+  qx_baseed_pathfindautolink(level, 0);
+  EXPECT_EQ(pf.titles, (std::vector<std::string>{"Collision id", "Link radius", "Collision id"}));
+  EXPECT_EQ(pf.presets, (std::vector<int32_t>{1, 50, 1}));
+  qx_baseed_pathfindbuildway(level, 0);
+  EXPECT_TRUE(qx_pathfind_getwaypresent(graph(0)));
+  qx_baseed_pathfindcleanup(level, 0);
+}
+
+// Closing the node dialog stores its name, radius and id, even untouched.
+TEST_F(qx_baseed_pathfinds, node_dialog_stores_what_it_shows_on_closing) {
+  qx_tpathfind* g = addgraph("g", 2);
+  qx_pathfind_setnoderadius(g, 1, 37.9f);
+  qx_pathfind_setnodeid(g, 1, 6);
+  const place w = unitwindow(300, 80);
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_pathfindnodeproperty(level, 0, 1);
+  stop();
+  EXPECT_STREQ(qx_pathfind_getnodename(g, 1), "n1");
+  EXPECT_EQ(qx_pathfind_getnoderadius(g, 1), 37.0f) << "the radius as the dialog shows it, truncated";
+  EXPECT_EQ(qx_pathfind_getnodeid(g, 1), 6);
+}
+
+// The way test's hops: on a tree the way table's way is the only way, so it
+// must be the breadth-first search's; a cycling table stops after as many
+// hops as there are nodes.
+TEST_F(qx_baseed_pathfinds, way_hops_match_a_breadth_first_search) {
+  constexpr int32_t n = 12;
+  qx_tpathfind* g = addgraph("tree", n);
+  std::mt19937 random(72);
+  std::vector<std::vector<int32_t>> adjacent(n);
+  for (int32_t i = 1; i < n; ++i) {
+    int32_t parent = static_cast<int32_t>(random() % static_cast<uint32_t>(i));
+    qx_pathfind_linknode(g, i, parent, 50);
+    qx_pathfind_linknode(g, parent, i, 50);
+    adjacent[i].push_back(parent);
+    adjacent[parent].push_back(i);
+  }
+  qx_pathfind_buildway(g);
+  ASSERT_TRUE(qx_pathfind_getwaypresent(g));
+  for (int32_t start = 0; start < n; ++start)
+    for (int32_t goal = 0; goal < n; ++goal) {
+      if (start == goal) continue;
+      std::vector<int32_t> from(n, -1);
+      std::queue<int32_t> todo;
+      from[start] = start, todo.push(start);
+      while (!todo.empty()) {
+        int32_t a = todo.front();
+        todo.pop();
+        for (int32_t b : adjacent[a])
+          if (from[b] < 0) from[b] = a, todo.push(b);
+      }
+      std::vector<int32_t> expected;
+      for (int32_t v = goal; v != start; v = from[v]) expected.insert(expected.begin(), v);
+      int32_t hops[n];
+      int32_t count = qx_baseed_pathfindway(g, start, goal, hops, n);
+      EXPECT_EQ(std::vector<int32_t>(hops, hops + std::min(count, n)), expected) << start << " to " << goal;
+    }
+  // A table that sends 0 and 1 to each other on the way to 2.
+  g->node[0].way[2].next = 1;
+  g->node[1].way[2].next = 0;
+  int32_t hops[n];
+  EXPECT_EQ(qx_baseed_pathfindway(g, 0, 2, hops, n), n);
+}
+
+}  // namespace
