@@ -75,6 +75,12 @@ struct qx_twinboxeditor {
   char status[512];
 };
 
+// ---- The window (qx_winboxeditorwindow.cpp) ----
+
+// The text area a call asks for, as used: -1 follows the screen's size;
+// then columns are kept within 48..510 and rows within 12..65535.
+void qx_winbox_editorsize(int32_t* columns, int32_t* rows);
+
 // ---- The record and its queue (qx_winboxeditor.cpp) ----
 
 // A record over the document (taken as it is; unpacked here).

@@ -448,12 +448,11 @@ void compileto(qx_twinboxeditor* e, build& b) {
 void compile(qx_twinboxeditor* e) {
   build b;
   compileto(e, b);
-  if (qx_kestools_getnberrorfound() != 0) {
-    qx_filememory_uninstall(b.output);
-    qx_winbox_printconsol("Errors found.");
-  } else {
-    qx_winbox_printconsol("Operations done.");
-  }
+  // The class is only checked here: nothing reads the output afterwards, so
+  // it goes whatever the outcome (kept, each compile would hold on to its
+  // memory file until the program ends).
+  qx_filememory_uninstall(b.output);
+  qx_winbox_printconsol(qx_kestools_getnberrorfound() != 0 ? "Errors found." : "Operations done.");
   qx_winbox_consol(-1, -1);
 }
 

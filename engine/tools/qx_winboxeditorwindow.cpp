@@ -222,6 +222,14 @@ int32_t byplugin(qx_tcallback* hook, const char* title, qx_ttexteditor** slot, i
 
 }  // namespace
 
+void qx_winbox_editorsize(int32_t* w, int32_t* h) {
+  int32_t sx = qx_screen_getsizex(), sy = qx_screen_getsizey();
+  if (*w == -1) *w = sx > 639 ? (sx - 60) / 8 : (sx - 30) / 4;
+  if (*h == -1) *h = sx > 639 ? (sy - 90) / 12 : (sy - 60) / 6;
+  *w = clampi(*w, 48, 510);
+  *h = clampi(*h, 12, 65535);
+}
+
 int32_t qx_winbox_texteditor(const char* title, qx_ttexteditor** slot, int32_t x, int32_t y, int32_t w, int32_t h,
                              int32_t flags) {
   if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_texteditor))
@@ -230,11 +238,9 @@ int32_t qx_winbox_texteditor(const char* title, qx_ttexteditor** slot, int32_t x
     C().firstcolumn = C().firstline = 0;
     return 0;
   }
-  int32_t sx = qx_screen_getsizex(), sy = qx_screen_getsizey();
-  if (w == -1) w = sx > 639 ? (sx - 60) / 8 : (sx - 30) / 4;
-  if (h == -1) h = sx > 639 ? (sy - 90) / 12 : (sy - 60) / 6;
+  qx_winbox_editorsize(&w, &h);
   qx_twinboxeditor e;
-  qx_winbox_editorinit(&e, *slot, clampi(w, 48, 510), clampi(h, 12, 65535), flags);
+  qx_winbox_editorinit(&e, *slot, w, h, flags);
   if (makewindow(&e, title ? title : "", x, y)) {
     while (!e.leaving) pass(&e);
     qx_winbox_windowkill(e.window);
