@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qx_plugin.h"
+#include "qx_test_files.h"
 #include "qx_test_dialog.h"
 #include "qx_winboxeditor.h"
 
@@ -88,6 +89,25 @@ struct editcase {
   bool clip = false;
 };
 
+// The case as a seed of the key fuzz target: the text, a zero byte, then
+// each key as the target reads it (a control byte indexes its key list,
+// printable characters stand for themselves, F-keys and menus are left out).
+std::vector<uint8_t> keyseed(const editcase& k) {
+  static const int32_t keys[] = {1, 2, 3, 4, 8, 9, 13, 17, 18, 19, 20, 22, 23, 27};
+  std::vector<uint8_t> seed;
+  for (size_t i = 0; i < k.lines.size(); ++i) {
+    if (i) seed.push_back('\n');
+    seed.insert(seed.end(), k.lines[i].begin(), k.lines[i].end());
+  }
+  seed.push_back(0);
+  for (int32_t c : k.codes) {
+    for (uint8_t i = 0; i < sizeof keys / sizeof keys[0]; ++i)
+      if (keys[i] == c) seed.push_back(i);
+    if (c >= 32 && c < 128) seed.push_back(static_cast<uint8_t>(c));
+  }
+  return seed;
+}
+
 }  // namespace
 
 TEST_F(qx_winboxeditor, keys_and_blocks_follow_the_editing_rules) {
@@ -130,8 +150,10 @@ TEST_F(qx_winboxeditor, keys_and_blocks_follow_the_editing_rules) {
       {"delete of the only line empties it", {"a"}, {}, 1, 0, {kDeleteline}, {""}, 0, 0},
       {"the cursor stays inside the text", {"ab", "c"}, {}, 2, 0, {18, 17, 17, 22, 23, 20, 20}, {"ab", "c"}, 1, 1},
   };
+  int32_t n = 0;
   for (const editcase& k : cases) {
     SCOPED_TRACE(k.name);
+    qx_test_fuzzseed("texteditor_keys", "case" + std::to_string(n++), keyseed(k));
     open(k.lines, k.column, k.line, k.colours);
     codes(k.codes);
     EXPECT_EQ(lines(), k.expect);
