@@ -80,6 +80,13 @@ struct qx_twinboxeditor {
 // The text area a call asks for, as used: -1 follows the screen's size;
 // then columns are kept within 48..510 and rows within 12..65535.
 void qx_winbox_editorsize(int32_t* columns, int32_t* rows);
+// Makes the record's window titled so at (x, y); false when it cannot be
+// made. Close kills it.
+bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y);
+void qx_winbox_editorclose(qx_twinboxeditor* e);
+// One drawn pass without input: the window, the status and the visible
+// lines with their pictures.
+void qx_winbox_editordraw(qx_twinboxeditor* e);
 
 // ---- The record and its queue (qx_winboxeditor.cpp) ----
 

@@ -275,12 +275,22 @@ int32_t occurrence(const char* line, int32_t from, const char* pattern, int32_t 
                                                       static_cast<size_t>(length)));
     return hit ? static_cast<int32_t>(hit - line) : -1;
   }
-  int32_t first = fold(static_cast<uint8_t>(pattern[0]));
-  for (int32_t i = from; i + length <= size; ++i) {
-    if (fold(static_cast<uint8_t>(line[i])) != first) continue;
+  // Candidates are found by the first character in either case (memchr
+  // runs over a line far faster than a byte loop); the rest is compared
+  // folded.
+  int32_t lower = fold(static_cast<uint8_t>(pattern[0]));
+  int32_t upper = lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
+  const char* end = line + size;
+  for (const char* p = line + from; p + length <= end;) {
+    auto* a = static_cast<const char*>(std::memchr(p, lower, static_cast<size_t>(end - p)));
+    auto* b = upper != lower ? static_cast<const char*>(std::memchr(p, upper, static_cast<size_t>((a ? a : end) - p)))
+                             : nullptr;
+    const char* at = b ? b : a;
+    if (!at || at + length > end) return -1;
     int32_t k = 1;
-    while (k < length && fold(static_cast<uint8_t>(line[i + k])) == fold(static_cast<uint8_t>(pattern[k]))) ++k;
-    if (k == length) return i;
+    while (k < length && fold(static_cast<uint8_t>(at[k])) == fold(static_cast<uint8_t>(pattern[k]))) ++k;
+    if (k == length) return static_cast<int32_t>(at - line);
+    p = at + 1;
   }
   return -1;
 }

@@ -35,7 +35,9 @@ void box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rgb565) {
                     255, 255);
 }
 
-bool makewindow(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y) {
+}  // namespace
+
+bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y) {
   int32_t w = e->columns, h = e->rows;
   qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, 4 * w + 23, 6 * h + 18, 1, qx_winbox_getcolor1(),
                                                      qx_winbox_getcolor2(), qx_winbox_getcolor3());
@@ -54,6 +56,13 @@ bool makewindow(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y) {
   qx_winbox_windowcreatecharinputressource(e->window, "Info", "", 87, 6 * h + 16, 30, e->status, 0);
   return true;
 }
+
+void qx_winbox_editorclose(qx_twinboxeditor* e) {
+  qx_winbox_windowkill(e->window);
+  e->window = nullptr;
+}
+
+namespace {
 
 void status(qx_twinboxeditor* e) {
   qx_str_copy(e->status, "Line: ");
@@ -191,10 +200,12 @@ void guistep(qx_twinboxeditor* e) {
 
 void pass(qx_twinboxeditor* e) {
   bool queued = qx_winbox_editorqueued(e);
-  if (!queued) qx_winbox_windowdisplay(e->window);
-  qx_winbox_editorsettle(e);
-  status(e);
-  if (!queued) drawlines(e);
+  if (queued) {
+    qx_winbox_editorsettle(e);
+    status(e);
+  } else {
+    qx_winbox_editordraw(e);
+  }
   int32_t code = qx_winbox_editortake(e);
   if (!code && !queued) code = qx_keyboard_inkey();
   if (code) e->blink = 0;
@@ -222,6 +233,13 @@ int32_t byplugin(qx_tcallback* hook, const char* title, qx_ttexteditor** slot, i
 
 }  // namespace
 
+void qx_winbox_editordraw(qx_twinboxeditor* e) {
+  qx_winbox_windowdisplay(e->window);
+  qx_winbox_editorsettle(e);
+  status(e);
+  drawlines(e);
+}
+
 void qx_winbox_editorsize(int32_t* w, int32_t* h) {
   int32_t sx = qx_screen_getsizex(), sy = qx_screen_getsizey();
   if (*w == -1) *w = sx > 639 ? (sx - 60) / 8 : (sx - 30) / 4;
@@ -241,10 +259,9 @@ int32_t qx_winbox_texteditor(const char* title, qx_ttexteditor** slot, int32_t x
   qx_winbox_editorsize(&w, &h);
   qx_twinboxeditor e;
   qx_winbox_editorinit(&e, *slot, w, h, flags);
-  if (makewindow(&e, title ? title : "", x, y)) {
+  if (qx_winbox_editoropen(&e, title ? title : "", x, y)) {
     while (!e.leaving) pass(&e);
-    qx_winbox_windowkill(e.window);
-    e.window = nullptr;
+    qx_winbox_editorclose(&e);
   }
   qx_winbox_editorfree(&e);
   qx_winbox_texteditorcrunch(e.document, 2);
