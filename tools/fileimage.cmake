@@ -8,9 +8,12 @@ target_link_libraries(qx_makefileimage PRIVATE PkgConfig::FREETYPE)
 
 # The standard script header, made in three steps: the declarations written
 # from the modules' binding lists, compiled into a precompiled header and
-# packed, then carried as the image's last member.
+# packed, then carried as the image's last members: the precompiled header
+# the compiler reads and, packed beside it, the source lines the script
+# editor's help tree lists.
 set(QX_KESHEADER ${CMAKE_BINARY_DIR}/fileimage/qx_morvatin.keh)
 set(QX_KESHEADER_PACKED ${CMAKE_BINARY_DIR}/fileimage/qx_morvatin.khz)
+set(QX_KESHEADER_SOURCE ${CMAKE_BINARY_DIR}/fileimage/qx_morvatin.khs)
 add_custom_command(
   OUTPUT ${QX_KESHEADER}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fileimage
@@ -19,9 +22,9 @@ add_custom_command(
   COMMENT "Writing the standard script header"
   VERBATIM)
 add_custom_command(
-  OUTPUT ${QX_KESHEADER_PACKED}
+  OUTPUT ${QX_KESHEADER_PACKED} ${QX_KESHEADER_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:qx_makekespch> ${QX_KESHEADER}
-          ${QX_KESHEADER_PACKED}
+          ${QX_KESHEADER_PACKED} ${QX_KESHEADER_SOURCE}
   DEPENDS qx_makekespch ${QX_KESHEADER}
   COMMENT "Compiling the standard script header"
   VERBATIM)
@@ -33,8 +36,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fileimage
   # A sanitizer build of the tool reports no leaks of its own driver heap.
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:qx_makefileimage>
-          ${QX_FILEIMAGE} ${QX_FILEIMAGE_NOTICE} ${QX_KESHEADER_PACKED}
-  DEPENDS qx_makefileimage ${QX_KESHEADER_PACKED}
+          ${QX_FILEIMAGE} ${QX_FILEIMAGE_NOTICE} ${QX_KESHEADER_PACKED} ${QX_KESHEADER_SOURCE}
+  DEPENDS qx_makefileimage ${QX_KESHEADER_PACKED} ${QX_KESHEADER_SOURCE}
   COMMENT "Making the engine's file image"
   VERBATIM)
 

@@ -466,15 +466,16 @@ std::string absolute(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: qx_makefileimage <image> <notice> <standard header> [<font folder>]\n");
+  if (argc < 5 || argc > 6) {
+    std::fprintf(stderr,
+                 "usage: qx_makefileimage <image> <notice> <standard header> <header source> [<font folder>]\n");
     return 2;
   }
   // The driver makes the program's folder current: every path is made
   // absolute first.
   std::string image = absolute(argv[1]), noticefile = absolute(argv[2]);
-  std::string header = absolute(argv[3]);
-  std::string fonts = argc > 4 ? absolute(argv[4]) : "/usr/share/fonts/X11/misc";
+  std::string header = absolute(argv[3]), headersource = absolute(argv[4]);
+  std::string fonts = argc > 5 ? absolute(argv[5]) : "/usr/share/fonts/X11/misc";
   setenv("QX_DRIVER", "headless", 1);
   void* host = qx_driver_start(-1, "", 32 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_bitmap_install();
@@ -519,6 +520,7 @@ int main(int argc, char** argv) {
   w.add(progressbar(), "progressbar", "winbox/progressbar.lmd", 16);
   w.add(splash(), "splashscreen", "splashscreen.lmd", 16);
   w.members.emplace_back(header, "qx_morvatin.khz");
+  w.members.emplace_back(headersource, "qx_morvatin.khs");
   FT_Done_FreeType(ft);
 
   if (w.ok) {

@@ -1,7 +1,8 @@
 // qx_makekespch: compiles a script header into the standard precompiled
-// header, packed as the tools load it.
+// header, packed as the tools load it; given a third name, also packs the
+// header's source lines there, which the script editor's help tree lists.
 //
-//   qx_makekespch <header.keh> <qx_morvatin.khz>
+//   qx_makekespch <header.keh> <qx_morvatin.khz> [<qx_morvatin.khs>]
 //
 // Runs the engine without a display (the headless driver, no window), the
 // way its console mode runs a build command: the header's lines compile
@@ -64,11 +65,19 @@ bool build(const std::string& source, const std::string& target) {
          qx_packfile_save(target.c_str(), "qx_morvatin.khz", bytes.data(), 5, static_cast<int32_t>(bytes.size())) == 0;
 }
 
+// The source lines packed (method 5) under the member name the tools read.
+bool packsource(const std::string& source, const std::string& target) {
+  std::ifstream in(source, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !bytes.empty() &&
+         qx_packfile_save(target.c_str(), "qx_morvatin.khs", bytes.data(), 5, static_cast<int32_t>(bytes.size())) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qx_makekespch <header.keh> <qx_morvatin.khz>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: qx_makekespch <header.keh> <qx_morvatin.khz> [<qx_morvatin.khs>]\n");
     return 2;
   }
   // The driver makes the program's folder current: paths are made absolute
@@ -79,6 +88,11 @@ int main(int argc, char** argv) {
   qx_winbox_consolinstall();
   qx_kes_install();
   bool ok = build(source, target);
+  if (ok && argc == 4 && !packsource(source, absolute(argv[3]))) {
+    std::fprintf(stderr, "qx_makekespch: %s was not packed\n", argv[3]);
+    std::remove(target.c_str());
+    return 1;
+  }
   if (!ok) {
     dumpconsole();
     std::fprintf(stderr, "qx_makekespch: %s was not made from %s\n", target.c_str(), source.c_str());

@@ -113,9 +113,9 @@ void qx_baseed_newactorname(qx_tbase* level, const char* model, char* out) {
 }
 
 qx_tfield* qx_baseed_fieldeditor(qx_tfield* field, const char* title) {
-  void* help = qx_winbox_texteditorcreatetreeselect(nullptr);
+  qx_ttreeselect* help = qx_winbox_texteditorcreatetreeselect(nullptr);
   qx_tfield* edited = qx_winbox_field(field, title, help, -1, -1);
-  qx_winbox_closetreeselect(static_cast<qx_ttreeselect*>(help));
+  qx_winbox_closetreeselect(help);
   return edited;
 }
 

@@ -68,10 +68,10 @@ void setang(void* r, const float* v) {
 
 // The project's help tree offered; the chosen entry's text, or false.
 bool browse(char* text) {
-  void* tree = qx_winbox_texteditorcreatetreeselect(nullptr);
+  qx_ttreeselect* tree = qx_winbox_texteditorcreatetreeselect(nullptr);
   char chosen[512] = "";
   int32_t i = qx_winbox_treeselect(tree, "Tree selection", nullptr, chosen, -1, -1);
-  qx_winbox_closetreeselect(static_cast<qx_ttreeselect*>(tree));
+  qx_winbox_closetreeselect(tree);
   if (i < 0) return false;
   qx_str_copy(text, chosen);
   return true;

@@ -42,6 +42,7 @@
 #include <cstdint>
 
 #include "qx_bitmap.h"
+#include "qx_kestraits.h"
 #include "qx_winbox.h"
 
 // ---- Records ----
@@ -466,6 +467,21 @@ int32_t qx_winbox_texteditorcmpcase(qx_ttexteditor* a, qx_ttexteditor* b);
 void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b);
 void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b);
 
+// What the script editor keeps between its calls, in the toolkit's state
+// (cleared by every install): the line clipboard shared by every call, and
+// the cursor (the start-up cursor above: column and line) with the view's
+// origin.
+struct qx_twinboxclipboard {
+  int32_t count;
+  char* lines;  // count x 512 bytes, an engine block; null when empty
+};
+struct qx_twinboxcursor {
+  int32_t column, line;            // the start-up cursor
+  int32_t firstcolumn, firstline;  // the first visible column and line
+};
+qx_twinboxclipboard& qx_winbox_clipboard();
+qx_twinboxcursor& qx_winbox_editorcursor();
+
 // The ETXT file: a missing or empty file gives a new empty document, a bad
 // chunk null (with a console line).
 qx_ttexteditor* qx_winbox_texteditorload(const char* filename);
@@ -538,6 +554,10 @@ int32_t qx_winbox_getnbtreeselect(qx_ttreeselect* tree);
 // tree or an index outside it.
 void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, char* text, int32_t* depth);
 void qx_winbox_closetreeselect(qx_ttreeselect* tree);
+// True for a tree made and not yet closed: scripts may name only these.
+bool qx_winbox_treeselectislive(const qx_ttreeselect* tree);
+template <>
+inline constexpr bool (*qx_kes_bindlive<qx_ttreeselect>)(const qx_ttreeselect*) = &qx_winbox_treeselectislive;
 
 // Name lists of the current directory and of the volumes: a new block of
 // names one after another, each with its terminator, in *out (the caller
@@ -699,9 +719,45 @@ int32_t qx_winbox_wbeditorwritesource(const qx_twbeditorwindow* window, int32_t 
 // saved to disk is all that remains of the design.
 void qx_winbox_windoweditor();
 
+// ---- The script editor and its tree select (engine/tools) ----
+//
+//   qx_winboxeditor*.cpp     the script editor
+//   qx_winboxtreeselect.cpp  the tree select dialog
+//   qx_winboxhelptree.cpp    the help tree
+
+// The modal script editor titled so on the document in the slot, at (x, y)
+// (-1, -1 centres it), with columns and rows of text (-1: as the screen
+// allows; kept within 48..510 and 12..65535). Flags: bit 0 read-only, bit
+// 1 select mode (a click in the text ends it with 1, the cursor naming the
+// cell). The slot gets the document then current, packed at level 2: Load
+// and New may have replaced (and freed) the one given. A null slot or
+// document resets the view's origin and returns 0. A plug-in's
+// "qx_winbox_texteditorcb" answers alone.
+int32_t qx_winbox_texteditor(const char* title, qx_ttexteditor** slot, int32_t x, int32_t y, int32_t columns,
+                             int32_t rows, int32_t flags);
+// Lets the user pick an entry of the tree shown as an outline whose nodes
+// open and close: its index, its id and name stored (each when given); -1
+// when nothing was chosen, the toolkit is not installed or the tree is
+// null or empty. A plug-in's "qx_winbox_treeselectcb" answers alone.
+int32_t qx_winbox_treeselect(qx_ttreeselect* tree, const char* title, int32_t* id, char* name, int32_t x, int32_t y);
+// A new tree of the names a script may use, under fixed headings: the
+// engine's from the standard header, the document's (when given), the
+// project's and the edited level's. The caller closes it.
+qx_ttreeselect* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
+
+// The script forms: the document written back into argument 1; the chosen
+// id into argument 2 (-1 when nothing was chosen).
+int32_t qx_winbox_scripttexteditor(const char* title, qx_ttexteditor** slot, int32_t x, int32_t y, int32_t columns,
+                                   int32_t rows, int32_t flags);
+int32_t qx_winbox_scripttreeselect(qx_ttreeselect* tree, const char* title, int32_t* id, char* name, int32_t x,
+                                   int32_t y);
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditor> = &qx_winbox_scripttexteditor;
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_treeselect> = &qx_winbox_scripttreeselect;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorcreatetreeselect> = true;
 
 // Registers the toolkit's operations into c (the plug-in registry for null).
 int32_t qx_winbox_ginstall(qx_tkesclass* c);
@@ -756,7 +812,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
   B(qx_winbox_getnbselect) B(qx_winbox_getselect) B(qx_winbox_select) B(qx_winbox_listselect)                     \
   B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
-  B(qx_winbox_gettreeselect) L(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
+  B(qx_winbox_gettreeselect) B(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
   B(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
   B(qx_winbox_windowtest) B(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
   B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
@@ -788,7 +844,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_texteditorgetptrbitmap) B(qx_winbox_texteditorgetline) B(qx_winbox_texteditorsetline)               \
   B(qx_winbox_texteditorgetnbline) B(qx_winbox_texteditordeleteallline) B(qx_winbox_texteditorconverttobuffer)    \
   B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
-  L(qx_winbox_texteditorcreatetreeselect) L(qx_winbox_texteditor) B(qx_winbox_windoweditor)                       \
+  B(qx_winbox_texteditorcreatetreeselect) B(qx_winbox_texteditor) B(qx_winbox_windoweditor)                       \
   L(qx_winbox_memoryedit)
 
 #define QX_WINBOX_LATER(name)

@@ -119,9 +119,8 @@ int32_t qx_winbox_install() {
 
 void qx_winbox_uninstall() {
   if (!qx_winbox_installed()) return;
-  if (S.clipboard) qx_mem_dealloc(S.clipboard, kSource, __LINE__);
-  S.clipboard = nullptr;
-  S.clipboardcount = 0;
+  if (S.clipboard.lines) qx_mem_dealloc(S.clipboard.lines, kSource, __LINE__);
+  S.clipboard = {};
   qx_bitmap_free(qx_mouse_getcursorbitmap());
   qx_mouse_setcursorbitmap(nullptr, 8);
   qx_file_setcurrentvolume(S.volume);

@@ -8,6 +8,8 @@
 // A tree select is a record of its own, read by the tree chooser as a
 // depth-first listing (an entry's parent is the nearest earlier entry of
 // smaller depth).
+#include <unordered_set>
+
 #include "qx_array.h"
 #include "qx_file.h"
 #include "qx_mem.h"
@@ -31,6 +33,12 @@ struct selectlist {
 selectlist L;
 
 qx_tcallback* hook(const char* name) { return qx_plugin_callbackgetnamedfunction(name); }
+
+// Every tree select made and not yet closed: scripts name only these.
+std::unordered_set<const qx_ttreeselect*>& livetrees() {
+  static std::unordered_set<const qx_ttreeselect*> set;
+  return set;
+}
 
 // Room for one more entry of the given size; false when the heap refuses.
 template <class T>
@@ -133,10 +141,16 @@ qx_twinboxselect* qx_winbox_getselectentry(int32_t index) {
 
 qx_ttreeselect* qx_winbox_createtreeselect() {
   if (!qx_winbox_installed()) return nullptr;
+  qx_ttreeselect* tree = nullptr;
   if (qx_tcallback* h = hook("qx_winbox_createtreeselectcb"))
-    return static_cast<qx_ttreeselect*>(qx_plugin_callbackrunvoidfunction(h));
-  return static_cast<qx_ttreeselect*>(qx_mem_clearalloc(sizeof(qx_ttreeselect), kSource, __LINE__));
+    tree = static_cast<qx_ttreeselect*>(qx_plugin_callbackrunvoidfunction(h));
+  else
+    tree = static_cast<qx_ttreeselect*>(qx_mem_clearalloc(sizeof(qx_ttreeselect), kSource, __LINE__));
+  if (tree) livetrees().insert(tree);
+  return tree;
 }
+
+bool qx_winbox_treeselectislive(const qx_ttreeselect* tree) { return tree && livetrees().count(tree) != 0; }
 
 // Appends one entry; false when the heap refuses.
 static bool appendtree(qx_ttreeselect* tree, int32_t id, const char* text, int32_t depth) {
@@ -184,6 +198,7 @@ void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, c
 
 void qx_winbox_closetreeselect(qx_ttreeselect* tree) {
   if (!qx_winbox_installed() || !tree) return;
+  livetrees().erase(tree);
   if (qx_tcallback* h = hook("qx_winbox_closetreeselectcb")) {
     qx_plugin_callbacksetvoidparameter(0, tree);
     qx_plugin_callbackrunvoidfunction(h);

@@ -24,9 +24,8 @@ struct qx_twinboxstate {
   int32_t consolfirstline;            // ring line at the top of a console view
   char volume[512];                   // current volume and directory at install,
   char directory[512];                // put back at uninstall
-  int32_t clipboardcount;             // the script editor's line clipboard,
-  char* clipboard;                    // 512-byte lines; freed at uninstall
-  int32_t startupcursor[2];           // the text editor's start-up cursor
+  qx_twinboxclipboard clipboard;      // the script editor's; freed at uninstall
+  qx_twinboxcursor cursor;            // the script editor's start-up cursor and view
   int32_t selectview;                 // the first row each list chooser shows,
   int32_t listselectview;             // kept between calls while installed
 };

@@ -301,11 +301,14 @@ int32_t qx_winbox_texteditorcmpcase(qx_ttexteditor* a, qx_ttexteditor* b) { retu
 // ---- Start-up cursor ----
 
 void qx_winbox_texteditorsetstartupcursor(int32_t a, int32_t b) {
-  qx_winbox_state().startupcursor[0] = a;
-  qx_winbox_state().startupcursor[1] = b;
+  qx_winbox_state().cursor.column = a;
+  qx_winbox_state().cursor.line = b;
 }
 
 void qx_winbox_texteditorgetstartupcursor(int32_t* a, int32_t* b) {
-  if (a) *a = qx_winbox_state().startupcursor[0];
-  if (b) *b = qx_winbox_state().startupcursor[1];
+  if (a) *a = qx_winbox_state().cursor.column;
+  if (b) *b = qx_winbox_state().cursor.line;
 }
+
+qx_twinboxclipboard& qx_winbox_clipboard() { return qx_winbox_state().clipboard; }
+qx_twinboxcursor& qx_winbox_editorcursor() { return qx_winbox_state().cursor; }

@@ -23,6 +23,7 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_kestools);
 constexpr char kStandardHeader[] = "qx_morvatin.khz";
+constexpr char kStandardSource[] = "qx_morvatin.khs";
 constexpr int32_t kRed = 0xF800;
 // Includes nest at most this deep; a deeper one reads as a missing file.
 constexpr int32_t kIncludeDepth = 32;
@@ -181,30 +182,46 @@ void qx_kestools_addcommanderror() { ++commanderrors; }
 
 // ---- Tools state ----
 
+// The whole file into a new engine block; null (and 0) when missing, empty
+// or unreadable.
+static uint8_t* readwhole(const char* name, int32_t* size) {
+  *size = 0;
+  int32_t n = qx_file_getsize(name);
+  if (n <= 0) return nullptr;
+  int32_t handle = -1;
+  qx_file_open(name, &handle, QX_FILE_READ);
+  if (handle < 0) return nullptr;
+  auto* bytes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), kSource, __LINE__));
+  if (bytes && qx_file_read(handle, bytes, n) == n && !qx_file_lasterror()) {
+    *size = n;
+  } else {
+    qx_mem_dealloc(bytes, kSource, __LINE__);
+    bytes = nullptr;
+  }
+  qx_file_close(handle);
+  return bytes;
+}
+
 void qx_kestools_install() {
   qx_kestools_uninstall();
   T = {};
-  int32_t size = qx_file_getsize(kStandardHeader);
-  if (size <= 0) return;
-  int32_t handle = -1;
-  qx_file_open(kStandardHeader, &handle, QX_FILE_READ);
-  if (handle < 0) return;
-  T.header = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  if (T.header && qx_file_read(handle, T.header, size) == size && !qx_file_lasterror()) {
-    T.headersize = size;
-  } else {
-    qx_mem_dealloc(T.header, kSource, __LINE__);
-    T.header = nullptr;
-  }
-  qx_file_close(handle);
+  T.header = readwhole(kStandardHeader, &T.headersize);
+  T.source = readwhole(kStandardSource, &T.sourcesize);
 }
 
 void qx_kestools_uninstall() {
   qx_mem_dealloc(T.header, kSource, __LINE__);
+  qx_mem_dealloc(T.source, kSource, __LINE__);
   qx_mem_dealloc(T.include, kSource, __LINE__);
   T.header = nullptr;
+  T.source = nullptr;
   T.include = nullptr;
-  T.headersize = T.includesize = 0;
+  T.headersize = T.sourcesize = T.includesize = 0;
+}
+
+const uint8_t* qx_kestools_getheadersource(int32_t* size) {
+  if (size) *size = T.source ? T.sourcesize : 0;
+  return T.source;
 }
 
 // ---- Binding the engine to classes ----

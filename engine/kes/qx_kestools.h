@@ -80,9 +80,15 @@ uint32_t qx_kestools_scriptdebugger();
 // ---- Tools state ----
 
 // Clears the tools state and reads the packed standard precompiled header
-// "qx_morvatin.khz" into memory; uninstall frees it and the include buffer.
+// "qx_morvatin.khz" and the packed source lines it was made from,
+// "qx_morvatin.khs", into memory; uninstall frees them and the include
+// buffer.
 void qx_kestools_install();
 void qx_kestools_uninstall();
+// The packed file (PAKF) of the standard header's source lines as held, and
+// its size; null and 0 when there is none. The compiler reads the
+// precompiled header; tools that list the declarations read these lines.
+const uint8_t* qx_kestools_getheadersource(int32_t* size);
 
 // ---- Binding the engine to classes ----
 

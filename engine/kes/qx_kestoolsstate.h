@@ -16,6 +16,8 @@ struct qx_tkestoolsstate {
   char* include;         // an engine block (null when empty); the builds consume it
   int32_t headersize;    // the packed standard precompiled header
   uint8_t* header;
+  int32_t sourcesize;    // the standard header's source lines, packed
+  uint8_t* source;
   int32_t printed;       // lines printed since the console window last opened
 };
 

@@ -58,39 +58,6 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, 
   return static_cast<qx_tfield*>(qx_plugin_callbackrunvoidfunction(h));
 }
 
-int32_t qx_winbox_treeselect(void* tree, const char* title, int32_t* user, char* text, int32_t x, int32_t y) {
-  qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_treeselect, nullptr);
-  if (!h) return -1;
-  qx_plugin_callbacksetvoidparameter(0, tree);
-  qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(title));
-  qx_plugin_callbacksetvoidparameter(2, user);
-  qx_plugin_callbacksetvoidparameter(3, text);
-  qx_plugin_callbacksetintparameter(4, x);
-  qx_plugin_callbacksetintparameter(5, y);
-  return qx_plugin_callbackrunintfunction(h);
-}
-
-void* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document) {
-  qx_tcallback* h = toolhook(-1, "qx_winbox_texteditorcreatetreeselectcb");
-  if (!h) return nullptr;
-  qx_plugin_callbacksetvoidparameter(0, document);
-  return qx_plugin_callbackrunvoidfunction(h);
-}
-
-void qx_winbox_texteditor(const char* title, qx_ttexteditor** document, int32_t x, int32_t y, int32_t w, int32_t h,
-                          int32_t flags) {
-  qx_tcallback* hook = toolhook(QX_HOOK_qx_winbox_texteditor, nullptr);
-  if (!hook) return;
-  qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
-  qx_plugin_callbacksetvoidparameter(1, document);
-  qx_plugin_callbacksetintparameter(2, x);
-  qx_plugin_callbacksetintparameter(3, y);
-  qx_plugin_callbacksetintparameter(4, w);
-  qx_plugin_callbacksetintparameter(5, h);
-  qx_plugin_callbacksetintparameter(6, flags);
-  qx_plugin_callbackrunintfunction(hook);
-}
-
 // ---- qx_baseed render type names: the real tables, which move to the level
 // editor with it.
 namespace {
@@ -154,3 +121,4 @@ void qx_morvatin_installeng3d(int32_t flags) {
                                 qx_field_getnamedkeyint(o, "render_backgroundcolor", 3));
 }
 
+int32_t qx_morvatin_browsehelp() { return 0; }

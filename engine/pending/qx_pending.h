@@ -14,21 +14,6 @@
 struct qx_tfield;
 qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
 
-// ---- qx_winbox (development tools): the tree selection, the help tree of
-// the script editor and the script editor itself. Until they are built each
-// answers through its hook (the hook slot of its name, or a callback named
-// after it with "cb" appended) when one is registered, and otherwise closes
-// as cancelled.
-struct qx_ttexteditor;
-// A modal choice in the tree; -1 when nothing was chosen, else the entry's
-// index, its user value and its text written out (each when not null).
-int32_t qx_winbox_treeselect(void* tree, const char* title, int32_t* user, char* text, int32_t x, int32_t y);
-// The help tree of the engine's functions and of the project; null.
-void* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document);
-// Runs the script editor on *document until the user leaves it.
-void qx_winbox_texteditor(const char* title, qx_ttexteditor** document, int32_t x, int32_t y, int32_t w, int32_t h,
-                          int32_t flags);
-
 // ---- qx_baseed (level editor): the names of the 36 render types, long and
 // short. The importers resolve channel shader names with them.
 // The long (or short) name of a type 0..35 into destination; empty outside.
@@ -45,4 +30,8 @@ int32_t qx_baseed_getrendershortnameindex(const char* name);
 // (the 3D plug-in) is dropped: no hardware plug-in exists, the software
 // rasteriser draws.
 void qx_morvatin_installeng3d(int32_t flags);
+
+// ---- qx_morvatin (the tool dialogs): the help browser over the help file
+// found along the help paths. Opens nothing meanwhile; 0.
+int32_t qx_morvatin_browsehelp();
 

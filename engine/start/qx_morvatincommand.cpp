@@ -1,10 +1,8 @@
 // qx_morvatin: opening a file named on a command line with the engine tool
 // that suits its extension. Pictures are shown full screen, video streams
-// played, sounds handed to the sound editor, scenes and worlds flown
-// through, levels test-run, projects loaded into the level editor and
-// scripts run from main. The extensions of text documents belong to a tool
-// the engine does not have yet; until it exists those files are handled as
-// any unknown extension.
+// played, sounds handed to the sound editor, text files to the script
+// editor, scenes and worlds flown through, levels test-run, projects loaded
+// into the level editor and scripts run from main.
 #include <cstring>
 
 #include "qx_bitmap.h"
@@ -24,6 +22,7 @@
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
+#include "qx_winboxgui.h"
 
 namespace {
 
@@ -130,10 +129,20 @@ int32_t runscript(const char* name) {
   return 1;
 }
 
+// In the script editor, titled "Text file"; what the user does with it is
+// saved (or not) from the editor's own menu.
+int32_t edittext(const char* name) {
+  qx_ttexteditor* document = qx_winbox_texteditorloadtxt(name);
+  qx_winbox_texteditor("Text file", &document, -1, -1, -1, -1, 0);
+  qx_winbox_texteditorfree(document);
+  return 1;
+}
+
 struct row {
-  const char* extensions[8];  // null-ended
+  const char* extensions[11];  // null-ended
   handler handle;
   bool script;  // the directory is made current only outside a text console
+  bool here;    // the file is opened where it is: the directory stays
 };
 
 // Looked through in this order; the first row naming the extension decides.
@@ -145,6 +154,7 @@ const row kTable[] = {
     {{"wld", nullptr}, flyworld, false},
     {{"bse", nullptr}, runlevel, false},
     {{"prj", nullptr}, loadproject, false},
+    {{"txt", "asc", "htm", "xml", "c", "h", "cpp", "hpp", "py", "ms", nullptr}, edittext, false, true},
     {{"kes", "kex", "kez", nullptr}, runscript, true},
 };
 
@@ -180,7 +190,7 @@ int32_t qx_morvatin_command(const char* line) {
   // the file's directory becomes current and the file is loaded by its name
   // within it: everything after the directory, so that a name holding more
   // than one dot still names the same file.
-  if (r->script && qx_driver_isconsolemode()) return r->handle(name);
+  if (r->here || (r->script && qx_driver_isconsolemode())) return r->handle(name);
   char directory[512];
   qx_str_getfiledirectory(directory, name);
   const char* bare = name + std::strlen(directory);

@@ -1,6 +1,6 @@
 // What the editor reaches through the pending module until the editor's
-// main window and its tool windows exist: the tool windows answer through
-// a registered hook or close as cancelled; the pipeline is installed from
+// main window and its tool windows exist: the field editor answers through
+// a registered hook or closes as cancelled; the pipeline is installed from
 // the render options without the plug-in flag; one view frame is drawn.
 #include <gtest/gtest.h>
 
@@ -21,44 +21,15 @@ namespace {
 class qx_baseed_pending : public qx_test_engine {};
 
 struct toolanswers {
-  static inline std::string title;
-  static int32_t tree() {
-    title = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1));
-    *static_cast<int32_t*>(qx_plugin_callbackgetvoidparameter(2)) = 42;
-    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(3)), "chosen");
-    return 3;
-  }
-  static int32_t editor() {
-    title = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
-    *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1)) = nullptr;
-    return 0;
-  }
   static inline qx_tfield* replacement;
   static void* field() { return replacement; }
 };
 
 TEST_F(qx_baseed_pending, tool_windows_answer_through_their_hooks_or_cancel) {
-  int32_t user = 0;
-  char text[512] = "untouched";
-  EXPECT_EQ(qx_winbox_treeselect(nullptr, "Tree selection", &user, text, -1, -1), -1);
-  EXPECT_STREQ(text, "untouched");
-  EXPECT_EQ(qx_winbox_texteditorcreatetreeselect(nullptr), nullptr);
-  auto* document = reinterpret_cast<qx_ttexteditor*>(&user);
-  qx_winbox_texteditor("Script", &document, -1, -1, -1, -1, 0);
-  EXPECT_EQ(document, reinterpret_cast<qx_ttexteditor*>(&user));
   qx_tfield* field = qx_field_new();
   EXPECT_EQ(qx_winbox_field(field, "Base field", nullptr, -1, -1), field);
   {
-    qx_test_hook tree("qx_winbox_treeselectcb", toolanswers::tree);
-    qx_test_hook editor("qx_winbox_texteditorcb", toolanswers::editor);
     qx_test_hook fields("qx_winbox_fieldcb", toolanswers::field);
-    EXPECT_EQ(qx_winbox_treeselect(nullptr, "Tree selection", &user, text, -1, -1), 3);
-    EXPECT_EQ(toolanswers::title, "Tree selection");
-    EXPECT_EQ(user, 42);
-    EXPECT_STREQ(text, "chosen");
-    qx_winbox_texteditor("Script", &document, -1, -1, -1, -1, 0);
-    EXPECT_EQ(toolanswers::title, "Script");
-    EXPECT_EQ(document, nullptr);
     toolanswers::replacement = qx_field_new();
     EXPECT_EQ(qx_winbox_field(field, "Base field", nullptr, -1, -1), toolanswers::replacement);
     qx_field_free(toolanswers::replacement);

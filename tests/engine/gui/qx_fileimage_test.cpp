@@ -66,8 +66,9 @@ TEST_F(qx_fileimage, members_in_order_with_their_sizes) {
   mountimage();
   qx_tfilevirtual* c = qx_filevirtual_getnamedfilevirtual("morvatin_filebuffer.dat");
   ASSERT_NE(c, nullptr);
-  // The pictures, then the standard script header.
-  ASSERT_EQ(qx_filevirtual_getnbfile(c), static_cast<int32_t>(std::size(kmembers)) + 1);
+  // The pictures, then the standard script header, precompiled and as
+  // source lines.
+  ASSERT_EQ(qx_filevirtual_getnbfile(c), static_cast<int32_t>(std::size(kmembers)) + 2);
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kmembers)); ++i) {
     const member& m = kmembers[i];
     SCOPED_TRACE(m.name);
@@ -86,6 +87,7 @@ TEST_F(qx_fileimage, members_in_order_with_their_sizes) {
     qx_bitmap_free(b);
   }
   EXPECT_EQ(qx_filevirtual_getnamedfile(c, "qx_morvatin.khz"), static_cast<int32_t>(std::size(kmembers)));
+  EXPECT_EQ(qx_filevirtual_getnamedfile(c, "qx_morvatin.khs"), static_cast<int32_t>(std::size(kmembers)) + 1);
   // The picker doubled holds the slider panel (content x 400..698, y 254..418).
   EXPECT_GE(2 * kmembers[18].sizex, 700);
   EXPECT_GE(2 * kmembers[18].sizey, 420);
@@ -95,10 +97,12 @@ TEST_F(qx_fileimage, members_in_order_with_their_sizes) {
 TEST_F(qx_fileimage, maker_gives_the_same_bytes_every_run) {
   const std::string tool = qx_test_binarypath("../qx_makefileimage");
   const std::string header = qx_test_binarypath("../fileimage/qx_morvatin.khz");
+  const std::string source = qx_test_binarypath("../fileimage/qx_morvatin.khs");
   const std::string dir = ::testing::TempDir() + "qx_fileimage_" + std::to_string(getpid());
   ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
   for (const char* name : {"/a.dat", "/b.dat"})
-    ASSERT_EQ(std::system(("'" + tool + "' '" + dir + name + "' '" + dir + name + ".txt' '" + header + "' > /dev/null")
+    ASSERT_EQ(std::system(("'" + tool + "' '" + dir + name + "' '" + dir + name + ".txt' '" + header + "' '" + source +
+                           "' > /dev/null")
                               .c_str()),
               0);
   std::string a = readfile(dir + "/a.dat"), b = readfile(dir + "/b.dat");

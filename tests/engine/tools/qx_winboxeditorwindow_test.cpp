@@ -1,0 +1,304 @@
+// The script editor as a user meets it: the window under scripted keys and
+// clicks (typing, a click moving the cursor, the quit question), select
+// mode, the plug-in override, the size limits; files saved under a password
+// (checked with the Python reference of the ETXT format), a bad file loaded;
+// a two-line script compiled and run from the editor; a text file opened by
+// its extension.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qx_morvatin.h"
+#include "qx_plugin.h"
+#include "qx_str.h"
+#include "qx_test_dialog.h"
+#include "qx_test_engine.h"
+#include "qx_test_files.h"
+#include "qx_test_python.h"
+#include "qx_winboxeditor.h"
+
+namespace {
+
+qx_ttexteditor* editordocument(const std::vector<std::string>& lines) {
+  qx_ttexteditor* d = qx_winbox_texteditornew();
+  for (size_t i = 0; i < lines.size(); ++i)
+    qx_winbox_texteditorinsertline(d, lines[i].c_str(), -1, -1, static_cast<int32_t>(i));
+  return d;
+}
+
+std::vector<std::string> editorlines(qx_ttexteditor* d) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < qx_winbox_texteditorgetnbline(d); ++i) {
+    char* t = nullptr;
+    qx_winbox_texteditorgetline(d, &t, nullptr, nullptr, i);
+    out.emplace_back(t);
+  }
+  return out;
+}
+
+// The answers the stock dialogs give while a test runs.
+struct editoranswers {
+  static inline int32_t requests = 0;
+  static inline std::string file, password;
+  static int32_t request() {
+    ++requests;
+    return 0;
+  }
+  static int32_t fileselect() {
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), file.c_str());
+    return 0;
+  }
+  static int32_t text() {
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(1)), password.c_str());
+    return 0;
+  }
+  static inline int32_t consoles = 0;
+  static int32_t consol() {
+    ++consoles;
+    return 0;
+  }
+};
+
+class qx_winboxeditorwindow : public qx_test_dialog {
+ protected:
+  static constexpr int32_t kColumns = 48, kRows = 12;
+  // The centred editor window and the screen point of a text cell.
+  static place editorwindow() { return window(2 * (4 * kColumns + 23) + 2, 2 * (6 * kRows + 18) + 20); }
+  static int32_t cellx(const place& p, int32_t column) { return p.cx + 4 + 3 + 8 * column + 4; }
+  static int32_t celly(const place& p, int32_t line) { return p.cy + 20 + 3 + 12 * line + 6; }
+};
+
+// A runner of menu entries and keys without a window, for the file and
+// compile entries.
+struct editorrun {
+  qx_twinboxeditor e{};
+  explicit editorrun(qx_ttexteditor* d, int32_t flags = 0) { qx_winbox_editorinit(&e, d, 60, 20, flags); }
+  ~editorrun() {
+    qx_winbox_editorfree(&e);
+    qx_winbox_texteditorfree(e.document);
+  }
+  void key(int32_t code) {
+    qx_winbox_editorpush(&e, code);
+    qx_winbox_editordrain(&e);
+  }
+  void menu(const char* title, const char* item) {
+    qx_winbox_editorsettle(&e);
+    qx_winbox_editoract(&e, 0, qx_winbox_editormenucode(title, item));
+    qx_winbox_editordrain(&e);
+  }
+};
+
+class qx_winboxeditorfiles : public qx_test_winbox {
+ protected:
+  qx_test_folder folder;
+};
+
+class qx_winboxeditorrun : public qx_test_engine {};
+
+}  // namespace
+
+// Typing, a click that moves the cursor, Enter, then the close box: the
+// quit question is asked and the document comes back packed.
+TEST_F(qx_winboxeditorwindow, keys_and_clicks_edit_until_the_quit_question) {
+  qx_test_hook ask("qx_winbox_requestcb", editoranswers::request);
+  editoranswers::requests = 0;
+  qx_ttexteditor* d = editordocument({"hello", "world"});
+  qx_winbox_editorcursor() = {};
+  place p = editorwindow();
+  key(0, 'X');
+  click(cellx(p, 2), celly(p, 1));
+  key(0, 'Y');
+  key(0, 13);
+  key(0, QX_EDITOR_LEFT);
+  key(0, QX_EDITOR_INSERT);
+  key(0, 'z');
+  close(p);
+  play();
+  EXPECT_EQ(qx_winbox_texteditor("Script", &d, -1, -1, kColumns, kRows, 0), 0);
+  stop();
+  EXPECT_EQ(editoranswers::requests, 1);
+  EXPECT_EQ(d->packlevel, 2);
+  EXPECT_EQ(editorlines(d), (std::vector<std::string>{"Xhello", "woY", "zld"}));
+  qx_winbox_texteditorfree(d);
+}
+
+// Select mode: a click in the text ends the editor with 1 and the clicked
+// cell in the start-up cursor; the close box ends it at once with 0.
+TEST_F(qx_winboxeditorwindow, select_mode_returns_the_clicked_cell) {
+  qx_ttexteditor* d = editordocument({"a", "bb", "ccc"});
+  qx_winbox_editorcursor() = {};
+  place p = editorwindow();
+  moveto(cellx(p, 1), celly(p, 2));
+  idle(2);
+  click(cellx(p, 1), celly(p, 2));
+  play();
+  EXPECT_EQ(qx_winbox_texteditor("Tree", &d, -1, -1, kColumns, kRows, 2), 1);
+  stop();
+  int32_t column = -1, line = -1;
+  qx_winbox_texteditorgetstartupcursor(&column, &line);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(line, 2);
+  close(p);
+  play();
+  EXPECT_EQ(qx_winbox_texteditor("Tree", &d, -1, -1, kColumns, kRows, 2), 0);
+  stop();
+  EXPECT_EQ(editorlines(d), (std::vector<std::string>{"a", "bb", "ccc"}));
+  qx_winbox_texteditorfree(d);
+}
+
+// A plug-in's callback answers alone: it is handed the arguments, its
+// document replaces the one given, and no window opens.
+TEST_F(qx_winboxeditorwindow, plugin_override_answers_alone) {
+  static qx_ttexteditor* given;
+  static qx_ttexteditor* replacement;
+  static std::string title;
+  static int32_t rest[5];
+  qx_test_hook hook("qx_winbox_texteditorcb", +[]() -> int32_t {
+    title = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+    given = static_cast<qx_ttexteditor*>(qx_plugin_callbackgetvoidparameter(1));
+    for (int32_t i = 0; i < 5; ++i) rest[i] = qx_plugin_callbackgetintparameter(2 + i);
+    qx_plugin_callbacksetvoidparameter(1, replacement);
+    return 7;
+  });
+  qx_ttexteditor* d = editordocument({"kept"});
+  replacement = editordocument({"other"});
+  qx_ttexteditor* slot = d;
+  qx_screen_clear();
+  EXPECT_EQ(qx_winbox_texteditor("Plugged", &slot, 3, 4, 50, 13, 1), 7);
+  EXPECT_EQ(title, "Plugged");
+  EXPECT_EQ(given, d);
+  EXPECT_EQ((std::vector<int32_t>(rest, rest + 5)), (std::vector<int32_t>{3, 4, 50, 13, 1}));
+  EXPECT_EQ(slot, replacement);
+  EXPECT_EQ(d->packlevel, 0);
+  for (int32_t i = 0; i < qx_screen_getsizex() * qx_screen_getsizey(); ++i)
+    ASSERT_EQ(buffer()[i], 0) << "a window was drawn";
+  qx_winbox_texteditorfree(d);
+  qx_winbox_texteditorfree(replacement);
+}
+
+// Rows 5 give 12 rows and columns 600 give 510; -1 follows the screen. No
+// document resets the view and opens nothing.
+TEST_F(qx_winboxeditorwindow, sizes_are_kept_within_their_limits) {
+  struct sizecase {
+    int32_t screenx, screeny, columns, rows, ecolumns, erows;
+  } cases[] = {
+      {1024, 768, 600, 5, 510, 12}, {1024, 768, 10, 70000, 48, 65535}, {1024, 768, -1, -1, 120, 56},
+      {640, 480, -1, -1, 72, 32},
+  };
+  for (const sizecase& k : cases) {
+    SCOPED_TRACE(k.screenx);
+    setmode(k.screenx, k.screeny, 16);
+    int32_t columns = k.columns, rows = k.rows;
+    qx_winbox_editorsize(&columns, &rows);
+    EXPECT_EQ(columns, k.ecolumns);
+    EXPECT_EQ(rows, k.erows);
+  }
+  setmode(1024, 768, 16);
+  qx_winbox_editorcursor() = {3, 4, 5, 6};
+  qx_ttexteditor* none = nullptr;
+  EXPECT_EQ(qx_winbox_texteditor("None", &none, -1, -1, -1, -1, 0), 0);
+  EXPECT_EQ(qx_winbox_texteditor("None", nullptr, -1, -1, -1, -1, 0), 0);
+  EXPECT_EQ(qx_winbox_editorcursor().firstline, 0);
+  EXPECT_EQ(qx_winbox_editorcursor().firstcolumn, 0);
+  EXPECT_EQ(qx_winbox_editorcursor().line, 4);
+}
+
+// Saved as ETXT under a password: the file holds the encrypted lines (as
+// the Python reference encrypts and packs them), the editor the plain ones.
+// Loaded back without the password the encrypted text shows. A file that is
+// not ETXT loads as an empty document.
+TEST_F(qx_winboxeditorfiles, etx_saved_under_a_password_is_encrypted_on_disk) {
+  qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
+  qx_test_hook texts("qx_winbox_stringmodifycb", editoranswers::text);
+  const std::vector<std::string> plain = {"secret line", "", "dim a = 5"};
+  editoranswers::file = folder.folder + "doc.etx";
+  editoranswers::password = "pw!";
+  {
+    editorrun r(editordocument(plain));
+    r.menu("Format", "Set password");
+    r.key(QX_EDITOR_F1 + 8);  // Save F9: no file name yet, so it asks
+    EXPECT_EQ(editorlines(r.e.document), plain);
+    EXPECT_STREQ(r.e.filename, "");
+  }
+  std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
+                       "')\nimport qx_etxt_reference as ref\n"
+                       "doc = ref.read(open('" + editoranswers::file + "', 'rb').read())\n"
+                       "lines = ['secret line', '', 'dim a = 5']\n"
+                       "enc = ref.cipher(lines, 'pw!')\n"
+                       "print(doc['level'], enc != lines, ref.packed_equals(doc, enc, [-1] * 3, [-1] * 3))\n";
+  bool ok = false;
+  EXPECT_EQ(qx_test_python(script, "", &ok), "5 True True\n");
+  EXPECT_TRUE(ok);
+
+  std::vector<std::string> encrypted;
+  {
+    editorrun r(editordocument({"old"}));
+    r.key(QX_EDITOR_F1 + 7);  // Load F8
+    EXPECT_STREQ(r.e.filename, editoranswers::file.c_str());
+    encrypted = editorlines(r.e.document);
+    EXPECT_EQ(encrypted.size(), 3u);
+    EXPECT_NE(encrypted, plain);
+    qx_winbox_texteditordecrypt(r.e.document, "pw!");
+    EXPECT_EQ(editorlines(r.e.document), plain);
+  }
+  qx_test_writefile(folder.folder + "bad.etx", qx_test_bytes("ETXT this is no chunk"));
+  editoranswers::file = folder.folder + "bad.etx";
+  editorrun r(editordocument({"old"}));
+  r.key(QX_EDITOR_F1 + 7);
+  EXPECT_EQ(editorlines(r.e.document), std::vector<std::string>{""});
+  // A cancelled selector changes nothing.
+  editoranswers::file = "";
+  r.key(QX_EDITOR_F1 + 7);
+  EXPECT_STREQ(r.e.filename, (folder.folder + "bad.etx").c_str());
+}
+
+// Run compiles the text, binds the engine, runs main and says so; a text
+// that does not compile says "Errors found.". The console opens each time.
+TEST_F(qx_winboxeditorrun, a_two_line_script_runs_its_main) {
+  qx_test_hook consol("qx_winbox_consolcb", editoranswers::consol);
+  editoranswers::consoles = 0;
+  editorrun r(editordocument({"label main", "qx_winbox_printconsol(\"main runs\")"}));
+  std::vector<std::string> printed = qx_test_printed([&] { r.key(QX_EDITOR_F1 + 4); });
+  auto has = [&](const std::string& line) {
+    for (const std::string& p : printed)
+      if (p == line) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Executing...")) << ::testing::PrintToString(printed);
+  EXPECT_TRUE(has("main runs"));
+  EXPECT_TRUE(has("Operations done."));
+  EXPECT_EQ(editoranswers::consoles, 1);
+  printed = qx_test_printed([&] { r.key(QX_EDITOR_F1 + 9); });  // Compile F10
+  EXPECT_TRUE(has("Operations done."));
+  EXPECT_FALSE(has("main runs"));
+  editorrun bad(editordocument({"label main", "this is not kes ("}));
+  printed = qx_test_printed([&] { bad.key(QX_EDITOR_F1 + 4); });
+  EXPECT_TRUE(has("Errors found."));
+  EXPECT_FALSE(has("Executing..."));
+  EXPECT_EQ(editoranswers::consoles, 3);
+}
+
+// A text file opens in the script editor titled "Text file", from where it
+// is; the current directory stays.
+TEST_F(qx_winboxeditorrun, text_file_opens_in_the_editor) {
+  static std::string title;
+  static std::vector<std::string> shown;
+  qx_test_hook hook("qx_winbox_texteditorcb", +[]() -> int32_t {
+    title = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+    shown = editorlines(static_cast<qx_ttexteditor*>(qx_plugin_callbackgetvoidparameter(1)));
+    return 0;
+  });
+  std::filesystem::create_directory("notes");
+  qx_test_writefile("notes/readme.TXT", qx_test_bytes("first\nsecond"));
+  qx_test_writefile("notes/code.h", qx_test_bytes("int x;"));
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(qx_morvatin_command("notes/readme.TXT"), 1);
+  EXPECT_EQ(title, "Text file");
+  EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(std::filesystem::current_path().string(), here);
+  EXPECT_EQ(qx_morvatin_command("notes/code.h"), 1);
+  EXPECT_EQ(shown, std::vector<std::string>{"int x;"});
+  EXPECT_EQ(qx_morvatin_isopenable("a.py"), 1);
+}
