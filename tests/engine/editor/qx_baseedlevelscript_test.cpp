@@ -317,13 +317,13 @@ TEST_F(qx_baseed_levelscript, names_that_would_break_the_script) {
 // from it finds every object and creates none; run on an empty level it
 // rebuilds every object, so that level writes the same script again. The
 // level holds no model or bitmap: a missing one is brought in by the asset
-// import, whose operation scripts cannot call yet. Nor a light: the light
-// operations refuse a cell of the level's own light array.
+// import, whose operation scripts cannot call yet. Its light is set up
+// through the light operations on the level's own light.
 TEST_F(qx_baseed_levelscript, the_written_script_compiles_and_rebuilds_the_level) {
   populate(level);
   qx_base_deletemodel(level, 0);
   qx_base_deletebitmap(level, 0);
-  qx_base_deletelight(level, 0);
+  ASSERT_GT(qx_base_getnblight(level), 0);
   qx_baseed_exportlevel();
   const std::vector<std::string> written = script("town.cfg");
   const auto counts = [](qx_tbase* b) {
