@@ -55,6 +55,8 @@ int32_t qx_baseed_uninstall() {
   if (state.selection) qx_xarray_free(state.selection, kSource, __LINE__);
   if (state.cameramatrix) qx_eng3d_freematrix(state.cameramatrix);
   if (state.workmatrix) qx_eng3d_freematrix(state.workmatrix);
+  // The script password is wiped in a way no optimisation may drop.
+  explicit_bzero(state.password, sizeof state.password);
   std::memset(&state, 0, sizeof state);
   return 0;
 }

@@ -10,33 +10,20 @@
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_baseedproject.h"
-#include "qx_file.h"
-#include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
 namespace {
 
-constexpr char kSource[] = QX_SOURCE(qx_baseed);
-
 // The whole chosen file in place of the script's compiled code, when it is
 // not empty.
 void importcode(int32_t index) {
   char path[512] = {};
   qx_winbox_fileselect("Load kex", "kex", path, -1, -1);
-  const int32_t size = path[0] ? qx_file_getsize(path) : 0;
-  if (size <= 0) return;
-  int32_t h = -1;
-  qx_file_open(path, &h, QX_FILE_READ);
-  if (h < 0) return;
-  auto* data = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  const bool whole = data && qx_file_read(h, data, size) == size;
-  qx_file_close(h);
-  if (!whole) {
-    if (data) qx_mem_dealloc(data, kSource, __LINE__);
-    return;
-  }
+  int32_t size = 0;
+  uint8_t* data = path[0] ? qx_baseed_readfile(path, &size) : nullptr;
+  if (!data) return;
   qx_baseed_basicfreeobject(index);
   qx_tbaseedbasic* b = qx_baseed_basicentry(index);
   b->object = data;
@@ -47,12 +34,7 @@ void exportcode(int32_t index) {
   const qx_tbaseedbasic* b = qx_baseed_basicentry(index);
   char path[512] = {};
   qx_winbox_fileselect("Save kex", "kex", path, -1, -1);
-  if (!path[0]) return;
-  int32_t h = -1;
-  qx_file_openreplace(path, &h);
-  if (h < 0) return;
-  const bool ok = qx_file_write(h, b->object, b->objectsize) == b->objectsize;
-  qx_file_closereplace(h, ok ? 1 : 0);
+  if (path[0]) qx_baseed_writefile(path, b->object, b->objectsize);
 }
 
 }  // namespace

@@ -54,18 +54,7 @@ const char* sourcefile(int32_t index) {
 // The whole file in a new engine block; null when missing, empty, unsafe or
 // unreadable.
 uint8_t* readwhole(const char* name, const char* caller, int32_t* size) {
-  if (!qx_baseed_safefilename(name, caller)) return nullptr;
-  *size = qx_file_getsize(name);
-  if (*size <= 0) return nullptr;
-  int32_t h = -1;
-  qx_file_open(name, &h, QX_FILE_READ);
-  if (h < 0) return nullptr;
-  auto* data = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(*size), kSource, __LINE__));
-  const bool whole = data && qx_file_read(h, data, *size) == *size;
-  qx_file_close(h);
-  if (whole) return data;
-  if (data) qx_mem_dealloc(data, kSource, __LINE__);
-  return nullptr;
+  return qx_baseed_safefilename(name, caller) ? qx_baseed_readfile(name, size) : nullptr;
 }
 
 void setcode(qx_tbaseedbasic* b, uint8_t* data, int32_t size) {
@@ -75,12 +64,7 @@ void setcode(qx_tbaseedbasic* b, uint8_t* data, int32_t size) {
 }
 
 void writecode(const qx_tbaseedbasic* b, const char* name, const char* caller) {
-  if (!qx_baseed_safefilename(name, caller)) return;
-  int32_t h = -1;
-  qx_file_openreplace(name, &h);
-  if (h < 0) return;
-  const bool ok = qx_file_write(h, b->object, b->objectsize) == b->objectsize;
-  qx_file_closereplace(h, ok ? 1 : 0);
+  if (qx_baseed_safefilename(name, caller)) qx_baseed_writefile(name, b->object, b->objectsize);
 }
 
 // The plain-text file the script's source is kept in beside the project
@@ -142,6 +126,28 @@ int32_t chosen(int32_t index, const char* title) {
 }
 
 }  // namespace
+
+uint8_t* qx_baseed_readfile(const char* name, int32_t* size) {
+  *size = qx_file_getsize(name);
+  if (*size <= 0) return nullptr;
+  int32_t h = -1;
+  qx_file_open(name, &h, QX_FILE_READ);
+  if (h < 0) return nullptr;
+  auto* data = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(*size), kSource, __LINE__));
+  const bool whole = data && qx_file_read(h, data, *size) == *size;
+  qx_file_close(h);
+  if (whole) return data;
+  if (data) qx_mem_dealloc(data, kSource, __LINE__);
+  return nullptr;
+}
+
+void qx_baseed_writefile(const char* name, const void* data, int32_t size) {
+  int32_t h = -1;
+  qx_file_openreplace(name, &h);
+  if (h < 0) return;
+  const bool ok = qx_file_write(h, data, size) == size;
+  qx_file_closereplace(h, ok ? 1 : 0);
+}
 
 void qx_baseed_basicimportautosave(int32_t index) { importscript(index, totools, "qx_baseed_compilebasic"); }
 

@@ -29,3 +29,9 @@ const char* qx_baseed_basicname(int32_t index);
 // The script import of one script, its messages through the script tools'
 // print (the compile's autosave step).
 void qx_baseed_basicimportautosave(int32_t index);
+// The whole file in a new engine block and its size; null when it is
+// missing, empty or cannot be read whole.
+uint8_t* qx_baseed_readfile(const char* name, int32_t* size);
+// The bytes as the whole file, replacing it (the old file stays when the
+// new one cannot be written whole).
+void qx_baseed_writefile(const char* name, const void* data, int32_t size);

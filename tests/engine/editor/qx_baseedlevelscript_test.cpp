@@ -317,13 +317,13 @@ TEST_F(qx_baseed_levelscript, names_that_would_break_the_script) {
 // from it finds every object and creates none; run on an empty level it
 // rebuilds every object, so that level writes the same script again. The
 // level holds no model or bitmap: a missing one is brought in by the asset
-// import, whose operation scripts cannot call yet. Nor a light: the light
-// operations refuse a cell of the level's own light array.
+// import, whose operation scripts cannot call yet. Its light is set up
+// through the light operations on the level's own light.
 TEST_F(qx_baseed_levelscript, the_written_script_compiles_and_rebuilds_the_level) {
   populate(level);
   qx_base_deletemodel(level, 0);
   qx_base_deletebitmap(level, 0);
-  qx_base_deletelight(level, 0);
+  ASSERT_GT(qx_base_getnblight(level), 0);
   qx_baseed_exportlevel();
   const std::vector<std::string> written = script("town.cfg");
   const auto counts = [](qx_tbase* b) {
@@ -379,3 +379,40 @@ TEST_F(qx_baseed_levelscript, a_level_name_that_is_no_plain_file_name_is_refused
 }
 
 }  // namespace
+
+// Random names of every byte but line ends and zero (written as blanks, the
+// table above) and tabs (the script compiles, but finds such a name no
+// more), up to 600 characters: whatever the names, the written script
+// compiles (objects too long for a line are left out) and, run on the level
+// it came from, finds every object written and creates none.
+TEST_F(qx_baseed_levelscript, scripts_of_random_names_compile_and_create_nothing) {
+  populate(level);
+  qx_base_deletemodel(level, 0);
+  qx_base_deletebitmap(level, 0);
+  uint32_t seed = 20261215;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  auto randomname = [&] {
+    std::string name;
+    const uint32_t length = next() % 8 == 0 ? 400 + next() % 200 : next() % 40;
+    while (name.size() < length) {
+      const char c = static_cast<char>(next() % 255 + 1);
+      if (c != '\n' && c != '\r' && c != '\t') name += c;
+    }
+    return name;
+  };
+  auto counts = [&] {
+    return std::vector<int32_t>{qx_base_getnblight(level), qx_base_getnbpath(level), qx_base_getnbeventbox(level)};
+  };
+  const std::vector<int32_t> before = counts();
+  for (int32_t round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    qx_light_setname(qx_base_getindexedlight(level, 0), randomname().c_str());
+    qx_path_setname(qx_base_getindexedpath(level, 0), randomname().c_str());
+    qx_eventbox_setname(qx_base_getindexedeventbox(level, 0), randomname().c_str());
+    qx_baseed_exportlevel();
+    // Warnings (variables a left-out object leaves unused) are fine; errors are not.
+    for (const std::string& line : qx_test_printed(qx_baseed_importlevel))
+      EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+    EXPECT_EQ(counts(), before);
+  }
+}

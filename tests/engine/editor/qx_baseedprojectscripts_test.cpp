@@ -14,6 +14,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 #include "qx_test_python.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
@@ -56,6 +57,7 @@ class qx_baseed_projectscripts : public qx_test_engine {
     qx_baseed_getstate()->basic[i].flags = flags;
     return i;
   }
+  static qx_tbaseedbasic& entry(int32_t i) { return qx_baseed_getstate()->basic[i]; }
   static std::vector<std::string> linesof(int32_t i) {
     std::vector<std::string> out;
     qx_ttexteditor* d = qx_baseed_getindexedbasic(i);
@@ -444,4 +446,33 @@ TEST_F(qx_baseed_projectscripts, replace_by_a_text_file) {
   EXPECT_TRUE(linesof(a).empty());
   qx_baseed_replacebasic(5);  // outside the list: nothing asked
   EXPECT_EQ(scripteditor::asked.size(), 3u);
+}
+
+// A script reads the compiled code as its size and address and hands a
+// block back: taken when it is a live engine block, refused otherwise.
+TEST_F(qx_baseed_projectscripts, scripts_get_and_set_the_compiled_code) {
+  const int32_t a = add("a.kes", {});
+  auto* code = static_cast<uint8_t*>(qx_mem_copyalloc("CODE", 4, "test", __LINE__));
+  qx_baseed_basicsetobject(a, 4, code);
+  auto* other = static_cast<uint8_t*>(qx_mem_alloc(8, "test", __LINE__));
+  qx_test_kesfresh fresh;
+  qx_tkesclass* k = fresh.assemble("Code",
+                                   "callcfunction qx_baseed_basicgetobject, 0, $d5, $a6\n"
+                                   "callcfunction qx_baseed_basicsetobject, 0, 8, $a7\n"
+                                   "end 0\n");
+  ASSERT_NE(k, nullptr);
+  qx_baseed_ginstall(k);
+  qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(other) + 1);
+  std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
+  EXPECT_EQ(qx_kes_getvariableint(3 * 5), 4);
+  EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(3 * 6 + 2)), code);
+  EXPECT_EQ(said.size(), 1u) << "an address inside a block refused";
+  EXPECT_EQ(entry(a).object, code);
+  qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(other));
+  said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
+  EXPECT_TRUE(said.empty());
+  EXPECT_EQ(entry(a).object, other);
+  EXPECT_EQ(entry(a).objectsize, 8);
+  // The entry took the block over; the one it held is the caller's again.
+  qx_mem_dealloc(code, "test", __LINE__);
 }
