@@ -238,7 +238,7 @@ struct scripteditor {
   }
   static int32_t edit() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-    qx_ttexteditor* d = *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1));
+    qx_ttexteditor* d = static_cast<qx_ttexteditor*>(qx_plugin_callbackgetvoidparameter(1));
     shown.clear();
     for (int32_t k = 0; k < qx_winbox_texteditorgetnbline(d); ++k) {
       char* t = nullptr;

@@ -403,8 +403,8 @@ std::string basiceditortitle;
 int32_t basiceditorlines = -1, basiceditorwidth = 0;
 int32_t basiceditor() {
   basiceditortitle = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
-  auto** document = static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1));
-  basiceditorlines = qx_winbox_texteditorgetnbline(*document);
+  auto* document = static_cast<qx_ttexteditor*>(qx_plugin_callbackgetvoidparameter(1));
+  basiceditorlines = qx_winbox_texteditorgetnbline(document);
   basiceditorwidth = qx_plugin_callbackgetintparameter(4);
   return 0;
 }
