@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_eventbox.h"
+#include "qx_light.h"
+#include "qx_path.h"
 #include "qx_pathfind.h"
+#include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
+#include "qx_test_files.h"
+#include "qx_test_world3d.h"
+#include "qx_world3d.h"
 
 namespace {
 
@@ -239,6 +247,89 @@ TEST_F(qx_baseed_pathfinds, way_hops_match_a_breadth_first_search) {
   g->node[1].way[2].next = 0;
   int32_t hops[n];
   EXPECT_EQ(qx_baseed_pathfindway(g, 0, 2, hops, n), n);
+}
+
+// Round trip: a level edited through the import, the commands and the node
+// dialog is saved and read back: every edited name, position, key and link
+// survives.
+TEST_F(qx_baseed_pathfinds, an_edited_level_survives_save_and_load) {
+  qx_test_folder folder;
+  qx_tworld3d* world = qx_world3d_new("room");
+  qx_world3d_insertsector(world, qx_test_world3dscene("room", {{"room", 0, 0, 0, 100}}));
+  level->world = world;
+  qx_world3d_setuserptr(world, level);
+  qx_base_insertmodel(level, "soldier");
+  qx_tscn3d* scene = qx_scn3d_new();
+  // Boxes first: making a box drops the objects that have no points.
+  qx_scn3d_createbox(scene, "light_lamp", 5, 6, 7, 10, 10, 10, 0, 2, 0, 0, 0, 0);
+  qx_scn3d_createbox(scene, "pathfind-hall-door", 4, 5, 6, 2, 2, 2, 0, 2, 0, 0, 0, 0);
+  qx_scn3d_createbox(scene, "pathfind-hall-gate", 40, 5, 6, 2, 2, 2, 0, 2, 0, 0, 0, 0);
+  qx_scn3d_createbox(scene, "eventbox_exit", 10, 0, 0, 20, 20, 20, 0, 2, 0, 0, 0, 0);
+  qx_scn3d_insertobj3d(scene, "actor-guard1-soldier", 1, 2, 3);
+  qx_scn3d_insertobj3d(scene, "path-road-1", 30, 0, 0);
+  qx_baseed_importassetfromscn3d(level, scene);
+  play(0);
+  pf.rows = {0, 1, -1};
+  pf.numbers = {70};
+  qx_baseed_pathfindlinknode(level, 0);
+  pf.strings = {"halls"};
+  qx_baseed_pathfindrename(level, 0);
+  stop();
+  // The node dialog: "Posx" of node 0 typed as 120.
+  const place w = unitwindow(300, 80);
+  idle(2);
+  click(w.gx(2), w.gy(32));
+  idle(2);
+  for (int32_t i = 0; i < 10; ++i) key(14, 8);
+  type("120");
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_pathfindnodeproperty(level, 0, 0);
+  stop();
+  ASSERT_EQ(qx_base_getnbactor(level), 1);
+  // As the editor's save does: the level checked first.
+  qx_base_check(level);
+  qx_base_save(level, "edited.bse");
+  qx_tbase* back = qx_base_load("edited.bse");
+  ASSERT_NE(back, nullptr);
+  struct freer {
+    qx_tbase* b;
+    ~freer() { qx_base_free(b); }
+  } owned{back};
+  EXPECT_EQ(qx_base_getnbmodel(back), 1);
+  EXPECT_EQ(qx_base_getnbactor(back), 1);
+  qx_tlight* lamp = qx_base_getnamedlight(back, "lamp");
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ((std::vector<float>{lamp->firstx, lamp->firsty, lamp->firstz}), (std::vector<float>{5, 6, 7}));
+  EXPECT_EQ(lamp->radius, qx_base_getnamedlight(level, "lamp")->radius);
+  EXPECT_TRUE(qx_light_isactor(lamp));
+  qx_tactor* guard = qx_base_getnamedactor(back, "guard1");
+  ASSERT_NE(guard, nullptr);
+  EXPECT_STREQ(qx_actor_getmodelname(back, guard)->name, "soldier");
+  float p[3];
+  qx_actor_getfirstpos(guard, &p[0], &p[1], &p[2]);
+  EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{1, 2, 3}));
+  qx_tpath* road = qx_base_getnamedpath(back, "road");
+  ASSERT_NE(road, nullptr);
+  ASSERT_EQ(qx_path_getnbkey(road), 2);
+  int32_t a[3];
+  qx_path_getkey(road, 1, &p[0], &p[1], &p[2], &a[0], &a[1], &a[2]);
+  EXPECT_EQ(p[0], 30.0f);
+  qx_tpathfind* halls = qx_base_getnamedpathfind(back, "halls");
+  ASSERT_NE(halls, nullptr);
+  ASSERT_EQ(qx_pathfind_getnbnode(halls), 2);
+  EXPECT_STREQ(qx_pathfind_getnodename(halls, 0), "door");
+  qx_pathfind_getnodepos(halls, 0, &p[0], &p[1], &p[2]);
+  EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{120, 5, 6}));
+  EXPECT_EQ(pflinks(halls, 0), (std::vector<std::pair<int32_t, float>>{{1, 70.0f}}));
+  EXPECT_EQ(pflinks(halls, 1), (std::vector<std::pair<int32_t, float>>{{0, 70.0f}}));
+  qx_teventbox* exitbox = qx_base_getnamedeventbox(back, "exit");
+  ASSERT_NE(exitbox, nullptr);
+  float h[3];
+  qx_eventbox_getfirstpos(exitbox, &p[0], &p[1], &p[2]);
+  qx_eventbox_getsize(exitbox, &h[0], &h[1], &h[2]);
+  EXPECT_EQ((std::vector<float>{p[0], h[0]}), (std::vector<float>{10, 20}));
 }
 
 }  // namespace
