@@ -1058,11 +1058,7 @@ TEST_F(qx_baseed_objects, animation_dialog_writes_name_and_blend_on_closing) {
   qx_model_insertgroupanim(m, "move", 1);
   const place w = unitwindow(260, 83);
   idle(2);
-  click(w.gx(2), w.gy(2));
-  idle(2);
-  for (int i = 0; i < 3; ++i) key(14, 8);
-  type("sprint");
-  idle(2);
+  typeinto(w, 2, 2, 3, "sprint");
   click(w.gx(2), w.gy(65));  // "Quarter blend"
   idle(2);
   click(w.gx(218), w.gy(58));  // "Blendanim": "jump"

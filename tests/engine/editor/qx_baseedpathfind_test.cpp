@@ -278,11 +278,7 @@ TEST_F(qx_baseed_pathfinds, an_edited_level_survives_save_and_load) {
   // The node dialog: "Posx" of node 0 typed as 120.
   const place w = unitwindow(300, 80);
   idle(2);
-  click(w.gx(2), w.gy(32));
-  idle(2);
-  for (int32_t i = 0; i < 10; ++i) key(14, 8);
-  type("120");
-  idle(2);
+  typeinto(w, 2, 32, 10, "120");
   close(w);
   play();
   qx_baseed_pathfindnodeproperty(level, 0, 0);
