@@ -328,4 +328,47 @@ TEST_F(qx_baseed_pathfinds, an_edited_level_survives_save_and_load) {
   EXPECT_EQ((std::vector<float>{p[0], h[0]}), (std::vector<float>{10, 20}));
 }
 
+// The graph dialog, one gadget at a time: the name typed, the graph moved
+// by node 0 to the camera, the camera moved to node 0.
+TEST_F(qx_baseed_pathfinds, graph_dialog_gadgets_move_the_graph_by_node_0) {
+  qx_tpathfind* g = addgraph("g", 2);
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->camerapos[0] = 7, s->camerapos[1] = 8, s->camerapos[2] = 9;
+  struct graphcase {
+    const char* gadget;
+    int32_t ux, uy;
+    const char* text;
+    std::vector<float> node0, node1, camera;
+  };
+  const graphcase cases[] = {
+      {"Name", 2, 2, "yard", {0, 0, 0}, {100, 0, 0}, {7, 8, 9}},
+      {"Goto camera", 24, 24, nullptr, {7, 8, 9}, {107, 8, 9}, {7, 8, 9}},
+      {"Locate (after moving the graph)", 173, 24, nullptr, {-5, 0, 0}, {95, 0, 0}, {-5, 0, 0}},
+  };
+  for (const graphcase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    if (c.node0[0] == -5) qx_pathfind_move(g, -12, -8, -9);
+    const place w = unitwindow(203, 36);
+    idle(2);
+    if (c.text)
+      typeinto(w, c.ux, c.uy, 4, c.text);
+    else
+      click(w.gx(c.ux), w.gy(c.uy)), idle(2);
+    close(w);
+    play();
+    qx_baseed_pathfindproperty(level, 0);
+    stop();
+    float p[3];
+    qx_pathfind_getnodepos(g, 0, &p[0], &p[1], &p[2]);
+    EXPECT_EQ(std::vector<float>(p, p + 3), c.node0);
+    qx_pathfind_getnodepos(g, 1, &p[0], &p[1], &p[2]);
+    EXPECT_EQ(std::vector<float>(p, p + 3), c.node1);
+    EXPECT_EQ(std::vector<float>(s->camerapos, s->camerapos + 3), c.camera);
+  }
+  EXPECT_STREQ(qx_pathfind_getname(g), "yard");
+  float c[3];
+  qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
+  EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{-5, 0, 0})) << "Locate stores the level's camera";
+}
+
 }  // namespace
