@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <queue>
 #include <random>
 #include <string>
@@ -369,6 +370,67 @@ TEST_F(qx_baseed_pathfinds, graph_dialog_gadgets_move_the_graph_by_node_0) {
   float c[3];
   qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
   EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{-5, 0, 0})) << "Locate stores the level's camera";
+}
+
+// The node dialog, one gadget at a time in the dialog's order; positions
+// shown truncated toward zero.
+TEST_F(qx_baseed_pathfinds, node_dialog_gadgets_change_the_node) {
+  qx_tpathfind* g = addgraph("g", 3);
+  qx_pathfind_setnodepos(g, 0, 10.7f, -20.7f, 30.2f);
+  qx_base_setcamerapos(level, 1, 2, 3);
+  struct nodecase {
+    const char* gadget;
+    int32_t ux, uy, erase;
+    const char* text;
+    std::deque<int32_t> rows, numbers;
+    std::function<void()> check;
+  };
+  auto pos = [g] {
+    float p[3];
+    qx_pathfind_getnodepos(g, 0, &p[0], &p[1], &p[2]);
+    return std::vector<float>(p, p + 3);
+  };
+  const nodecase cases[] = {
+      {"Name", 2, 2, 4, "gate", {}, {}, [g] { EXPECT_STREQ(qx_pathfind_getnodename(g, 0), "gate"); }},
+      {"Link (n2, radius 80; the node itself asks again)", 270, 19, 0, nullptr, {0, 2, -1}, {80},
+       [g] { EXPECT_EQ(pflinks(g, 2), (std::vector<std::pair<int32_t, float>>{{0, 80.0f}})); }},
+      {"Unlink", 270, 32, 0, nullptr, {0, -1}, {}, [g] { EXPECT_TRUE(pflinks(g, 0).empty() && pflinks(g, 2).empty()); }},
+      {"Radius", 74, 20, 10, "64", {}, {}, [g] { EXPECT_EQ(qx_pathfind_getnoderadius(g, 0), 64.0f); }},
+      {"Id", 2, 19, 0, nullptr, {}, {12}, [g] { EXPECT_EQ(qx_pathfind_getnodeid(g, 0), 12); }},
+      {"Posx (shown 10)", 2, 32, 2, "120", {}, {}, [pos] { EXPECT_EQ(pos(), (std::vector<float>{120, -20.7f, 30.2f})); }},
+      {"Posy (shown -20)", 2, 44, 3, "-5", {}, {}, [pos] { EXPECT_EQ(pos(), (std::vector<float>{120, -5, 30.2f})); }},
+      {"Posz (shown 30)", 2, 56, 2, "7", {}, {}, [pos] { EXPECT_EQ(pos(), (std::vector<float>{120, -5, 7})); }},
+      {"Goto camera", 25, 68, 0, nullptr, {}, {}, [pos] { EXPECT_EQ(pos(), (std::vector<float>{1, 2, 3})); }},
+  };
+  for (const nodecase& c : cases) {
+    SCOPED_TRACE(c.gadget);
+    pf.rows = c.rows;
+    pf.numbers = c.numbers;
+    const place w = unitwindow(300, 80);
+    idle(2);
+    if (c.text)
+      typeinto(w, c.ux, c.uy, c.erase, c.text);
+    else
+      click(w.gx(c.ux), w.gy(c.uy)), idle(2);
+    close(w);
+    play();
+    qx_baseed_pathfindnodeproperty(level, 0, 0);
+    stop();
+    c.check();
+  }
+  // Locate: the camera to the node, stored as the level's.
+  qx_pathfind_setnodepos(g, 0, 40, 50, 60);
+  const place w = unitwindow(300, 80);
+  idle(2);
+  click(w.gx(175), w.gy(68));
+  idle(2);
+  close(w);
+  play();
+  qx_baseed_pathfindnodeproperty(level, 0, 0);
+  stop();
+  float c[3];
+  qx_base_getcamerapos(level, &c[0], &c[1], &c[2]);
+  EXPECT_EQ(std::vector<float>(c, c + 3), (std::vector<float>{40, 50, 60}));
 }
 
 }  // namespace
