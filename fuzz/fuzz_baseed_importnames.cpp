@@ -28,20 +28,25 @@ struct reader {
   }
 };
 
-// The scene of the records, or null when the input holds none.
-qx_tscn3d* scenefrom(reader* r) {
+// The scene of the records, or null when the input holds none. Boxes are
+// made first: making a box drops the objects that have no points.
+qx_tscn3d* scenefrom(const uint8_t* data, size_t size) {
   qx_tscn3d* scene = nullptr;
-  for (int32_t count = 0; count < kMaxObjects; ++count) {
-    uint8_t length = 0;
-    char name[256] = {};
-    int16_t p[3] = {};
-    uint8_t half = 0;
-    if (!r->take(&length, 1) || !r->take(name, length) || !r->take(p, sizeof p) || !r->take(&half, 1)) break;
-    if (!scene) scene = qx_scn3d_new();
-    if (half)
-      qx_scn3d_createbox(scene, name, p[0], p[1], p[2], half, half, half, 0, 2, 0, 0, 0, 0);
-    else
-      qx_scn3d_insertobj3d(scene, name, p[0], p[1], p[2]);
+  for (int boxes = 1; boxes >= 0; --boxes) {
+    reader r{data, size, 0};
+    for (int32_t count = 0; count < kMaxObjects; ++count) {
+      uint8_t length = 0;
+      char name[256] = {};
+      int16_t p[3] = {};
+      uint8_t half = 0;
+      if (!r.take(&length, 1) || !r.take(name, length) || !r.take(p, sizeof p) || !r.take(&half, 1)) break;
+      if ((half != 0) != (boxes != 0)) continue;
+      if (!scene) scene = qx_scn3d_new();
+      if (half)
+        qx_scn3d_createbox(scene, name, p[0], p[1], p[2], half, half, half, 0, 2, 0, 0, 0, 0);
+      else
+        qx_scn3d_insertobj3d(scene, name, p[0], p[1], p[2]);
+    }
   }
   return scene;
 }
@@ -54,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qx_base_insertmodel(level, "soldier");
   qx_base_insertmodel(level, "M");
   for (int pass = 0; pass < 2; ++pass) {
-    reader r{data, size, 0};
-    qx_tscn3d* scene = scenefrom(&r);
+    qx_tscn3d* scene = scenefrom(data, size);
     if (!scene) break;
     qx_baseed_importassetfromscn3d(level, scene);
   }

@@ -225,10 +225,18 @@ void qx_baseed_actorproperty(qx_tbase* level, int32_t index) {
         changed();
       }
     if (qx_winbox_windowtestressource(w, "Classselect")) {
-      // The project's scripts join this list once the project commands
-      // keep them; a typed name or nothing is taken meanwhile.
+      // The project's scripts by their file names; a typed name is taken
+      // as it is, a closed list leaves the class empty.
+      qx_tbaseedstate* st = qx_baseed_getstate();
+      for (int32_t i = 0; i < st->nbbasic; ++i) {
+        char script[512] = "";
+        if (st->basic[i].source) qx_str_getfilename(script, qx_winbox_texteditorgetname(st->basic[i].source));
+        qx_winbox_addselect(0, script, 0);
+      }
       char buffer[512] = "";
-      qx_winbox_select("Select class", nullptr, buffer, -1, -1, 1);
+      int32_t chosen = qx_winbox_select("Select class", nullptr, buffer, -1, -1, 1);
+      if (chosen >= 0 && chosen < st->nbbasic && !buffer[0] && st->basic[chosen].source)
+        qx_str_getfilename(buffer, qx_winbox_texteditorgetname(st->basic[chosen].source));
       qx_str_copy(classname, buffer);
       qx_actor_setclassname(actor, buffer);
       changed();

@@ -1,6 +1,9 @@
 // The level editor probe: a fixture level saved and loaded back, one frame
 // of the editor's view in view mode 0 (its words written to FILE), then the
-// move loop until Escape; prints the level camera's angles at the end.
+// move loop until Escape; prints the level camera's angles. Then the actor
+// dialog on actor 0 until its window is closed: the places of its "Posx"
+// input and of its close box are printed first ("dialog X Y CX CY"), and
+// actor 0's x at the end ("actorx X").
 // Frames take 20 ms whatever the clock says. On the headless back end the
 // input comes from a recording (QX_INPUT_REPLAY); in a window the probe
 // keeps drawing the view frame until the file FILE.go exists (or a
@@ -23,7 +26,11 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
+#include "qx_actor.h"
 #include "qx_field.h"
+#include "qx_fileimage.h"
+#include "qx_filememory.h"
+#include "qx_winboxgui.h"
 #include "qx_model.h"
 #include "qx_mouse.h"
 #include "qx_pending.h"
@@ -148,6 +155,27 @@ int main(int argc, char** argv) {
   int32_t ax = 0, ay = 0, az = 0;
   qx_base_getcameraang(level, &ax, &ay, &az);
   std::printf("angles %d %d %d\n", ax, ay, az);
+
+  // The toolkit from the file image, for the dialog.
+  qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize());
+  qx_tfilevirtual* image = qx_filevirtual_insert("morvatin_filebuffer.dat", 0);
+  const int32_t toolkit = qx_winbox_install();
+  qx_filevirtual_delete(image);
+  qx_filememory_uninstall("morvatin_filebuffer.dat");
+  // The dialog's window is centred: its content corner below the title
+  // bar, right of the border; a gadget's place is two pixels a unit.
+  const int32_t th = qx_bitmap_getsizey(qx_winbox_getskin(QX_WB_SKIN_WINBUTTON));
+  const int32_t border = qx_bitmap_getsizex(qx_winbox_getskin(QX_WB_SKIN_BORDERLEFT));
+  const int32_t width = 2 * 300 + 2, height = 2 * 94 + 2;
+  const int32_t x = (kW - width) >> 1, y = (kH - height - th) >> 1;
+  std::printf("dialog %d %d %d %d\n", x + border + 2 * 2 + 4, y + th + 2 * 43 + 4, x + width + 2 * border - 2, y + 2);
+  std::fflush(stdout);
+  if (toolkit == 0 && (std::strcmp(qx_driver_getbackendname(), "headless") != 0 || qx_driver_isreplaying()))
+    qx_baseed_actorproperty(level, 0);
+  float px = 0, py = 0, pz = 0;
+  qx_actor_getfirstpos(qx_base_getindexedactor(level, 0), &px, &py, &pz);
+  std::printf("actorx %g\n", static_cast<double>(px));
+  qx_winbox_uninstall();
   qx_baseed_setptrbase(nullptr);
   qx_baseed_closebase(level);
   qx_baseed_uninstall();

@@ -8,7 +8,9 @@ recording (the pointer placed, one left-button drag of 40 pixels, Escape),
 then on the sdl back end with the same input through xdotool: the view
 frame is drawn word for word alike, the window's screenshot shows it, and
 both runs end with status 0 and the same camera angles (the drag turned the
-camera).
+camera). Then the actor dialog on actor 0: a click on "Posx", the value
+erased and 120 typed with Enter, a click on the close box; both runs leave
+actor 0 at x = 120.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_editor_window.py probe
 """
@@ -18,7 +20,8 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import check, findwindow, finish, headless_env, showing, wordsfile, wordspicture, xdo
+from qx_display_common import (check, differing, findwindow, finish, headless_env, screenshot, showing, wordsfile,
+                               wordspicture, xdo)
 
 SIZE = (1024, 768)
 SAME = 0.0005
@@ -36,6 +39,35 @@ RECORDING = """# the pointer placed, a drag of 40 pixels, Escape
 """
 
 
+# The actor dialog, once the move loop has ended: "Posx" clicked, its value
+# erased, 120 typed with Enter, the window closed. The places come from the
+# probe ("dialog X Y CX CY").
+def dialogrecording(px, py, cx, cy):
+    lines = ["70 position %d %d" % (px, py), "71 buttondown 0", "72 buttonup 0"]
+    frame = 74
+    keys = [(14, 8)] * 5 + [(2, ord("1")), (3, ord("2")), (11, ord("0")), (28, 13)]
+    for scancode, char in keys:
+        lines += ["%d keydown %d" % (frame, scancode), "%d char %d" % (frame, char), "%d keyup %d" % (frame + 1, scancode)]
+        frame += 2
+    frame += 4
+    lines += ["%d position %d %d" % (frame, cx, cy), "%d buttondown 0" % (frame + 1), "%d buttonup 0" % (frame + 2)]
+    return "\n".join(lines) + "\n"
+
+
+def dialogplaces(output):
+    for line in output.splitlines():
+        if line.startswith("dialog "):
+            return tuple(int(v) for v in line.split()[1:])
+    return None
+
+
+def actorx(output):
+    for line in output.splitlines():
+        if line.startswith("actorx "):
+            return float(line.split()[1])
+    return None
+
+
 def angles(output):
     for line in output.splitlines():
         if line.startswith("angles "):
@@ -46,12 +78,29 @@ def angles(output):
 def main():
     probe = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
+        # A run without a recording only tells where the dialog's gadgets are.
+        first = subprocess.run([probe, os.path.join(folder, "places.raw")], env=headless_env(folder), cwd=folder,
+                               capture_output=True, text=True, timeout=120)
+        places = dialogplaces(first.stdout)
+        check(places is not None, "headless: the dialog's places told: %s" % (places,))
+        if places is None:
+            return
         recording = os.path.join(folder, "input.txt")
         with open(recording, "w") as f:
-            f.write(RECORDING)
+            f.write(RECORDING + dialogrecording(*places))
         headless = os.path.join(folder, "headless.raw")
-        done = subprocess.run([probe, headless], env=headless_env(folder, QX_INPUT_REPLAY=recording), cwd=folder,
+        frames = os.path.join(folder, "frames")
+        os.mkdir(frames)
+        done = subprocess.run([probe, headless],
+                              env=headless_env(folder, QX_INPUT_REPLAY=recording, QX_HEADLESS_DUMP=frames), cwd=folder,
                               capture_output=True, text=True, timeout=120)
+        # The last frame presented: the dialog showing 120, before its close.
+        dumped = sorted(os.listdir(frames), key=lambda n: int("".join(c for c in n if c.isdigit()) or 0))
+        dialogframe = None
+        if dumped:
+            from PIL import Image
+            dialogframe = Image.open(os.path.join(frames, dumped[-1])).convert("RGB")
+        check(dialogframe is not None and dialogframe.size == SIZE, "headless: the dialog's frame dumped")
         check(done.returncode == 0, "headless: the probe ended with status 0 (%d): %s" %
               (done.returncode, (done.stdout + done.stderr).strip()[-300:]))
         want = wordsfile(headless, SIZE)
@@ -61,6 +110,7 @@ def main():
         # turns the camera left, the pitch stays.
         check(turned is not None and turned[0] == -400 and turned[1] < 0 and turned[2] == 0,
               "headless: the drag turned the camera sideways: %s" % (turned,))
+        check(actorx(done.stdout) == 120, "headless: the dialog left actor 0 at x = 120: %s" % actorx(done.stdout))
         if want is None:
             return
 
@@ -93,13 +143,49 @@ def main():
             xdo("mouseup", "--window", window, "1")
             time.sleep(1.0)
             xdo("key", "--window", window, "Escape")
+            # The dialog opens once the loop has ended and told its places.
+            told, line = "", ""
+            while proc.poll() is None and not line.startswith("dialog "):
+                line = proc.stdout.readline()
+                told += line
+            time.sleep(1.0)
+            px, py, cx, cy = places
+            xdo("mousemove", "--window", window, str(px), str(py))
+            time.sleep(0.3)
+            xdo("click", "--window", window, "1")
+            time.sleep(0.5)
+            for _ in range(5):
+                xdo("key", "--window", window, "BackSpace")
+                time.sleep(0.1)
+            for key in ("1", "2", "0", "Return"):
+                xdo("key", "--window", window, key)
+                time.sleep(0.1)
+            time.sleep(0.5)
+            xdo("mousemove", "--window", window, str(cx), str(cy))
+            time.sleep(0.3)
+            if dialogframe is not None:
+                # The dialog's content, as the headless run's last frame shows
+                # it (the view behind differs: the held button flew the camera
+                # for as long as it was held).
+                box = (px - 8, py - 90, px - 8 + 602, py - 90 + 190)
+                want_dialog = dialogframe.crop(box)
+                end = time.time() + 30
+                while True:
+                    share = differing(screenshot(window).crop(box), want_dialog)
+                    if share < SAME or time.time() > end:
+                        break
+                    time.sleep(0.05)
+                check(share < SAME, "window: the dialog shows as in the headless frame (%.4f differ)" % share)
+            xdo("click", "--window", window, "1")
             try:
                 output, _ = proc.communicate(timeout=30)
             except subprocess.TimeoutExpired:
                 proc.kill()
                 output, _ = proc.communicate()
+            output = told + output
             check(proc.returncode == 0, "window: the probe ended with status 0 (%s)" % proc.returncode)
             check(angles(output) == turned, "window: the same camera angles: %s and %s" % (angles(output), turned))
+            check(actorx(output) == 120, "window: the dialog left actor 0 at x = 120: %s" % actorx(output))
         finally:
             if proc.poll() is None:
                 proc.kill()

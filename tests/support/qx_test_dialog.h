@@ -46,6 +46,15 @@ class qx_test_dialog : public qx_test_gui {
   }
   // Clicks the close box of the window.
   void close(const place& p) { click(p.closex, p.closey); }
+  // A click at the gadget at (ux, uy) units of the window, erase
+  // backspaces, then the text typed with Enter.
+  void typeinto(const place& p, int32_t ux, int32_t uy, int32_t erase, const char* text) {
+    click(p.gx(ux), p.gy(uy));
+    idle(2);
+    for (int32_t i = 0; i < erase; ++i) key(14, 8);
+    type(text);
+    idle(2);
+  }
 };
 
 // The texts of the global select list, as a chooser shows them.

@@ -529,6 +529,17 @@ TEST_F(qx_baseed_objects, actor_dialog_gadgets_change_the_actor) {
        [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getclassname(a), ""); }},
       {"Classselect (typed)", 247, 43, 0, nullptr, [] { hooks.rows = {-1}, hooks.typed = {"Door"}; },
        [](qx_tactor* a) { EXPECT_STREQ(qx_actor_getclassname(a), "Door"); }},
+      {"Classselect (a project script, by its file name)", 247, 43, 0, nullptr,
+       [] {
+         qx_baseed_insertbasic();
+         qx_winbox_texteditorsetname(qx_baseed_getindexedbasic(0), "basic/guard.kes");
+         hooks.rows = {0};
+       },
+       [](qx_tactor* a) {
+         EXPECT_STREQ(qx_actor_getclassname(a), "guard");
+         EXPECT_EQ(hooks.lists.back(), (std::vector<std::string>{"guard"}));
+         qx_baseed_deletebasic(0);
+       }},
       {"Modelselect", 274, 43, 0, nullptr, [] { hooks.rows = {1}; },
        [](qx_tactor* a) { EXPECT_STREQ(qx_model_getname(qx_actor_getmodel(a)), "tree"); }},
       {"Edit field", 254, 56, 0, nullptr,
@@ -1047,11 +1058,7 @@ TEST_F(qx_baseed_objects, animation_dialog_writes_name_and_blend_on_closing) {
   qx_model_insertgroupanim(m, "move", 1);
   const place w = unitwindow(260, 83);
   idle(2);
-  click(w.gx(2), w.gy(2));
-  idle(2);
-  for (int i = 0; i < 3; ++i) key(14, 8);
-  type("sprint");
-  idle(2);
+  typeinto(w, 2, 2, 3, "sprint");
   click(w.gx(2), w.gy(65));  // "Quarter blend"
   idle(2);
   click(w.gx(218), w.gy(58));  // "Blendanim": "jump"

@@ -4,7 +4,10 @@
 // on small sheets), and stale pointers handed to the indexed setters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_kes.h"
+#include "qx_test_python.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -346,6 +350,132 @@ TEST(qx_baseed_graphs, editing_removes_a_graph_left_empty) {
   EXPECT_EQ(qx_baseed_getnbgrapheditor(), 1);
   fldclear();
   qx_baseed_uninstall();
+}
+
+// The template rules as a Python model of lists: applying every template
+// to its linked actors, and the update, on random sheets whose key names
+// differ in case from the templates' (names compare ignoring case).
+const char kFldModel[] = R"(
+import sys
+def key(line):
+    n, v, c, i = line.split("=")
+    return [n, v, c, int(i)]
+def index(sheet, name):
+    for k, e in enumerate(sheet):
+        if e[0].lower() == name.lower():
+            return k
+    return -1
+def tname(t):
+    k = index(t, "baseed_field")
+    return t[k][1] if k >= 0 else "No name"
+def linked(a, t):
+    k = index(a, "baseed_field")
+    return k >= 0 and a[k][1].lower() == tname(t).lower()
+def apply(t, a):
+    for n, v, c, i in t:
+        k = index(a, n)
+        if i & 1:
+            if k < 0:
+                a.append([n, v, c, i])
+        elif k >= 0:
+            a[k] = [n, v, c, i]
+def update(t, a):
+    j = 0
+    while j < len(t):
+        n = t[j][0]
+        if j < len(a) and a[j][0].lower() == n.lower():
+            a[j][2] = t[j][2]
+        else:
+            k = index(a, n)
+            if k > j:
+                del a[j:k]
+            elif k < 0:
+                a.insert(j, [n, t[j][1], t[j][2], 0])
+        j += 1
+    del a[len(t):]
+lines = sys.stdin.read().split("\n")
+mode, templates, actors, sheet = lines[0], [], [], None
+for line in lines[1:]:
+    if line in ("T", "A"):
+        sheet = []
+        (templates if line == "T" else actors).append(sheet)
+    elif line:
+        sheet.append(key(line))
+for a in actors:
+    if mode == "apply":
+        for t in templates:
+            if linked(a, t):
+                apply(t, a)
+    else:
+        k = index(a, "baseed_field")
+        link = a[k][1] if k >= 0 else ""
+        for t in templates:
+            if tname(t).lower() == link.lower():
+                update(t, a)
+    print("|".join("%s=%s=%s=%d" % tuple(e) for e in a))
+)";
+
+std::string fldtext(const fldsheet& sheet) {
+  std::string line;
+  for (const fldkey& k : sheet)
+    line += (line.empty() ? "" : "|") + k.name + "=" + k.value + "=" + k.control + "=" + std::to_string(k.id);
+  return line;
+}
+
+TEST_F(qx_baseed_templates, apply_and_update_match_the_python_list_model) {
+  std::mt19937 random(115);
+  const char* const names[] = {"a", "B", "c", "life", "speed"};
+  const char* const links[] = {"door", "DOOR", "gate", "none"};
+  auto randomsheet = [&](bool istemplate) {
+    fldsheet sheet;
+    std::vector<int32_t> order = {0, 1, 2, 3, 4};
+    std::shuffle(order.begin(), order.end(), random);
+    if (random() % 5 != 0) sheet.push_back({"baseed_field", links[random() % (istemplate ? 3 : 4)], "", 0});
+    for (int32_t i = 0, n = static_cast<int32_t>(random() % 6); i < n; ++i) {
+      std::string name = names[order[static_cast<size_t>(i)]];
+      if (random() % 2) name[0] = static_cast<char>(name[0] ^ 0x20);  // the other case
+      sheet.push_back({name, "v" + std::to_string(random() % 100), "c" + std::to_string(random() % 9),
+                       static_cast<int32_t>(random() % 4)});
+    }
+    if (!sheet.empty() && random() % 3 == 0) std::swap(sheet.front(), sheet.back());
+    return sheet;
+  };
+  for (const char* mode : {"apply", "update"})
+    for (int32_t round = 0; round < 20; ++round) {
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(round));
+      std::ostringstream input;
+      input << mode << "\n";
+      std::vector<fldsheet> actors;
+      for (int32_t t = 0, n = 1 + static_cast<int32_t>(random() % 3); t < n; ++t) {
+        fldsheet sheet = randomsheet(true);
+        addtemplate(sheet);
+        input << "T\n";
+        for (const fldkey& k : sheet) input << k.name << "=" << k.value << "=" << k.control << "=" << k.id << "\n";
+      }
+      for (int32_t a = 0; a < 6; ++a) {
+        actors.push_back(randomsheet(false));
+        addactor(("x" + std::to_string(a)).c_str(), &actors.back());
+        input << "A\n";
+        for (const fldkey& k : actors.back())
+          input << k.name << "=" << k.value << "=" << k.control << "=" << k.id << "\n";
+      }
+      play(0);
+      if (std::string(mode) == "apply") {
+        fld.rows = {0};
+        qx_baseed_copyfieldtoactor(level);
+      } else {
+        qx_baseed_updatefield(level);
+      }
+      stop();
+      std::string got;
+      for (int32_t a = 0; a < 6; ++a) got += fldtext(actorkeys(("x" + std::to_string(a)).c_str())) + "\n";
+      bool ok = false;
+      std::string want = qx_test_python(kFldModel, input.str(), &ok);
+      ASSERT_TRUE(ok) << want;
+      EXPECT_EQ(got, want);
+      fldclear();
+      while (qx_base_getnbactor(level) > 0) qx_base_deleteactor(level, 0);
+    }
 }
 
 }  // namespace
