@@ -261,6 +261,9 @@ void qx_baseed_textureeditor(qx_tbase* level) {
     qx_winbox_windowdisplay(w);
     maximum = qx_world3d_getnbmaterial3d(world);
     if (position >= maximum) position = maximum > 0 ? maximum - 1 : 0;
+    // The scroller's thumb rests a step before its range at the top.
+    if (first >= maximum) first = maximum - 1;
+    if (first < 0) first = 0;
     for (const box& b : kboxes) {
       const int32_t index = first + (b.name[4] - '0');
       if (index >= 0 && index < maximum && texture(world, index)) drawthumbnail(w, b, texture(world, index));
