@@ -824,29 +824,40 @@ void qx_baseed_scriptsetptrscn3d(uint32_t address);
 // field templates and graphs
 #define QX_BASEED_FIELD_GFUNCS(X) X(qx_baseed_getnbfield) X(qx_baseed_getindexedfield)
 // texture editor
-#define QX_BASEED_TEXTURE_GFUNCS(X)
+#define QX_BASEED_TEXTURE_GFUNCS(X) X(qx_baseed_textureeditor) X(qx_baseed_edittexture)
 // world and scene files
 #define QX_BASEED_WORLDSCENE_GFUNCS(X)                                                                         \
   X(qx_baseed_buildworld3d) X(qx_baseed_loadworld3d) X(qx_baseed_saveworld3d) X(qx_baseed_saveasworld3d)       \
   X(qx_baseed_convertworld3dtoscn3d) X(qx_baseed_mergeworld3duserdata) X(qx_baseed_testworld3d)                \
   X(qx_baseed_closeworld3d) X(qx_baseed_loadscn3d) X(qx_baseed_savescn3d) X(qx_baseed_saveasscn3d)             \
   X(qx_baseed_mergescn3d) X(qx_baseed_importscn3d) X(qx_baseed_exportscn3d) X(qx_baseed_testscn3d)             \
-  X(qx_baseed_closescn3d)
+  X(qx_baseed_launchscn3dtools) X(qx_baseed_closescn3d)
 // render type names
 #define QX_BASEED_RENDERNAME_GFUNCS(X)                                                                         \
   X(qx_baseed_getrendershortnameindex) X(qx_baseed_getindexedrendershortname)                                  \
   X(qx_baseed_selectshortnamedrender) X(qx_baseed_getrendernameindex) X(qx_baseed_getindexedrendername)        \
   X(qx_baseed_selectnamedrender)
 // scene tools
-#define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
+#define QX_BASEED_SCN3DTOOLS_GFUNCS(X)                                                                         \
+  X(qx_baseed_scn3dsetname) X(qx_baseed_scn3dinsertcamera) X(qx_baseed_scn3ddeletecamera)                      \
+  X(qx_baseed_scn3drecordcamera) X(qx_baseed_scn3dkillframe) X(qx_baseed_scn3dscale) X(qx_baseed_scn3dweld)    \
+  X(qx_baseed_scn3doptimizeface) X(qx_baseed_scn3dinsertoctree) X(qx_baseed_scn3ddeleteoctree)                 \
+  X(qx_baseed_scn3daddambient) X(qx_baseed_scn3dmulambient) X(qx_baseed_scn3daddomni)                          \
+  X(qx_baseed_scn3dsmoothlight) X(qx_baseed_scn3dclearlight) X(qx_baseed_scn3dtrianglify)                      \
+  X(qx_baseed_scn3dngonify) X(qx_baseed_scn3dcalculatelightmap) X(qx_baseed_scn3dconvertaddlightmap)           \
+  X(qx_baseed_scn3dconvertmullightmap) X(qx_baseed_scn3drender)
 // scene objects and textures
 #define QX_BASEED_SCN3DOBJ_GFUNCS(X)                                                                           \
   X(qx_baseed_scn3dobj3dselectcurrent) X(qx_baseed_scn3dobj3dselect) X(qx_baseed_scn3dobj3dunselect)           \
+  X(qx_baseed_scn3dobj3dselecthierarchy) X(qx_baseed_scn3dobj3dunselecthierarchy)                              \
   X(qx_baseed_scn3dobj3dselectall) X(qx_baseed_scn3dobj3dselectnone) X(qx_baseed_scn3dobj3dselectinvert)       \
-  X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3ddelete)        \
-  X(qx_baseed_scn3dobj3dhide) X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap)                     \
-  X(qx_baseed_scn3dobj3dcubemap) X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor)       \
-  X(qx_baseed_scn3dobj3dsetcollisionid)
+  X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3dlink)          \
+  X(qx_baseed_scn3dobj3ddelete) X(qx_baseed_scn3dobj3dsetshader) X(qx_baseed_scn3dobj3dhide)                   \
+  X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap) X(qx_baseed_scn3dobj3dcubemap)                  \
+  X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor) X(qx_baseed_scn3dobj3dsetcollisionid) \
+  X(qx_baseed_scn3dobj3dcreatebox) X(qx_baseed_scn3dobj3dcreatesphere) X(qx_baseed_scn3dtextureproperty)       \
+  X(qx_baseed_scn3dtextureinsert) X(qx_baseed_scn3dtexturedelete) X(qx_baseed_scn3dtexturereplace)             \
+  X(qx_baseed_scn3dprintstatus)
 
 #define QX_BASEED_GFUNCS(X)                                                                                    \
   QX_BASEED_MODULE_GFUNCS(X) QX_BASEED_LEVELFILE_GFUNCS(X) QX_BASEED_UPDATE_GFUNCS(X)                          \
