@@ -11,6 +11,12 @@ int32_t qx_baseed_damp(int32_t velocity);
 void qx_baseed_speedkey(int32_t key, float* speed);
 // Adds (x, y, z), given in camera space, to the position.
 void qx_baseed_translate(float* position, const int32_t* angles, float x, float y, float z);
+struct qx_tbaseedstate;
+// One frame of the fly-throughs' camera for the key taken and the frame
+// time (t ms, ft as a float): the middle button slides, else the mouse
+// turns the velocities and the left and right buttons fly; the wheel flies;
+// "+" and "-"; the velocities damped. The angles are the caller's to turn.
+void qx_baseed_flystep(qx_tbaseedstate* state, int32_t key, int32_t t, float ft, int32_t* pitch, int32_t* yaw);
 
 struct qx_tscn3d;
 // One pass of the scene tools' flight with time factor f: the next typed
