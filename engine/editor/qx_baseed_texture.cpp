@@ -8,7 +8,6 @@
 #include "qx_bitmap.h"
 #include "qx_limnar.h"
 #include "qx_material3d.h"
-#include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr char kSource[] = QX_SOURCE(qx_baseed);
 enum { kBoxes = 8 };
 
 // The boxes in the order they are made; the digit of a name is the place of
@@ -38,18 +36,6 @@ qx_tbitmap* texture(qx_tworld3d* world, int32_t index) {
 // A text cut to its first 17 characters.
 void cut17(char* text) {
   if (qx_str_getsize(text) > 17) text[17] = 0;
-}
-
-// The target record takes the source's picture and the source record goes;
-// the target keeps its owner, so the material holding it still does.
-void takecontent(qx_tbitmap* target, qx_tbitmap* source) {
-  void* owner = target->owner;
-  qx_tdestroycallback destroy = target->destroy;
-  if (source->owner && source->destroy) source->destroy(source->owner);
-  qx_bitmap_merge(target, source);
-  target->owner = owner;
-  target->destroy = destroy;
-  qx_mem_dealloc(source, kSource, __LINE__);
 }
 
 void appendint(char* text, int32_t value) {
@@ -154,7 +140,7 @@ void importall(qx_tbase* level, qx_tworld3d* world) {
     qx_tbitmap* bitmap = texture(world, i);
     if (qx_tbitmap* loaded = bitmap ? importone(bitmap, extension) : nullptr) {
       // The material keeps its bitmap record: only the content moves.
-      takecontent(bitmap, loaded);
+      qx_world3d_takepicture(bitmap, loaded);
     }
     qx_winbox_progress(progress, "Importing world3d textures...", 0, i * 256 / count);
   }
@@ -297,7 +283,7 @@ void qx_baseed_edittexture(qx_tbase* level, int32_t index) {
   qx_tbitmap* edited = qx_limnar_main(copy);
   if (!edited) return;
   if (qx_winbox_request("Do you want to save your modifications?", -1, -1) == 0) {
-    takecontent(bitmap, edited);
+    qx_world3d_takepicture(bitmap, edited);
     qx_bitmap_setname(bitmap, name);
   } else {
     qx_bitmap_free(edited);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -288,16 +287,7 @@ std::vector<std::string> scenetrackreference(const std::vector<int32_t>& time, c
   in << "], \"ang\": [";
   for (int i = 0; i < 3; ++i) in << (i ? ", " : ""), list(ang[i], same);
   in << "]}\n";
-  std::ifstream file(qx_test_sourcepath("support/qx_baseed_recording.py"));
-  std::stringstream script;
-  script << "import sys\nsys.path.insert(0, '" << qx_test_sourcepath("support") << "')\n" << file.rdbuf();
-  bool ok = false;
-  std::string out = qx_test_python(script.str(), in.str(), &ok);
-  EXPECT_TRUE(ok) << out;
-  std::vector<std::string> lines;
-  std::istringstream split(out);
-  for (std::string line; std::getline(split, line);) lines.push_back(line);
-  return lines;
+  return qx_test_pythonlines("qx_baseed_recording.py", in.str());
 }
 
 std::vector<std::string> scenetracklines(qx_tscn3d* scene) {
