@@ -695,6 +695,19 @@ void qx_baseed_pathfindbuildway(qx_tbase* level, int32_t index);
 // way table read from a file may cycle.
 int32_t qx_baseed_pathfindway(qx_tpathfind* graph, int32_t start, int32_t goal, int32_t* hops, int32_t size);
 
+// ---- Texture editor (qx_baseed_texture.cpp) ----
+// The textures are the materials of the edited level's world; nothing
+// happens without a level or a world.
+
+// The "Texture editor" window until it is closed or "Exit" is chosen: eight
+// thumbnails with their name, size and colours, a click opening the material
+// dialog, "Import all" and "Export all" in a chosen format and directory,
+// "Statistic", and the Plugin menu. Not opened for a world without
+// materials.
+void qx_baseed_textureeditor(qx_tbase* level);
+// The world texture index (-1: "Select texture") in the image editor, kept
+// when the user saves the modifications.
+void qx_baseed_edittexture(qx_tbase* level, int32_t index);
 // ---- World and scene files, fly-throughs (qx_baseed_worldfile.cpp) ----
 // Files are picked with the toolkit's file selector; an empty answer is a
 // cancel. Scenes are read and written by the file's extension, A to Z in
@@ -778,6 +791,105 @@ void qx_baseed_scn3dobj3dsetmaterialcolor(qx_tscn3d* scene);
 // "Collision id": the current object's id edited, then given to every
 // target; nothing without a current object.
 void qx_baseed_scn3dobj3dsetcollisionid(qx_tscn3d* scene);
+// "Select object" over the hierarchy of the objects not selected: the
+// chosen one and all its descendants appended; "Unselect object" over the
+// selected ones: the chosen one and its descendants removed. Closing ends.
+void qx_baseed_scn3dobj3dselecthierarchy(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dunselecthierarchy(qx_tscn3d* scene);
+// "Select object to link", then "Select parent object to link" (the scene's
+// name makes it a root), again until either list is closed.
+void qx_baseed_scn3dobj3dlink(qx_tscn3d* scene);
+// The shader chosen in "Select shader" given to the last channel of every
+// face of the targets; a closed list changes nothing.
+void qx_baseed_scn3dobj3dsetshader(qx_tscn3d* scene);
+// "Create box" (256 x 256 x 256, "Box") and "Create sphere" (256, 8
+// segments, "Sphere") at the editor camera, material 0 and shader 12 unless
+// chosen, made when the dialog is closed.
+void qx_baseed_scn3dobj3dcreatebox(qx_tscn3d* scene);
+void qx_baseed_scn3dobj3dcreatesphere(qx_tscn3d* scene);
+
+// ---- Scene textures (qx_baseed_scenetexture.cpp) ----
+// The scene's material slots listed by their bitmaps' names.
+
+// "Select material": the material dialog of the chosen slot.
+void qx_baseed_scn3dtextureproperty(qx_tscn3d* scene);
+// Pictures asked for one after another, each appended as a new slot.
+void qx_baseed_scn3dtextureinsert(qx_tscn3d* scene);
+// "Select texture to delete" again until closed or no slot is left.
+void qx_baseed_scn3dtexturedelete(qx_tscn3d* scene);
+// A picture, then "Select texture to replace": the slot takes it (a closed
+// list frees it); again until no picture is given.
+void qx_baseed_scn3dtexturereplace(qx_tscn3d* scene);
+
+// ---- Scene tools (qx_baseed_scenetools.cpp) ----
+// Commands on the edited scene as a whole; each does nothing for a null
+// scene. Value dialogs end their command on Cancel.
+
+// The tools list: its entries in the order shown and the command of each.
+#define QX_BASEED_SCN3DTOOLS(X)                                                                                \
+  X("Set name", scn3dsetname) X("Insert camera", scn3dinsertcamera) X("Delete camera", scn3ddeletecamera)      \
+  X("Record camera", scn3drecordcamera) X("Kill frame", scn3dkillframe) X("Scale", scn3dscale)                 \
+  X("Weld", scn3dweld) X("Optimize", scn3doptimizeface) X("Insert octree", scn3dinsertoctree)                  \
+  X("Delete octree", scn3ddeleteoctree) X("Add ambient", scn3daddambient) X("Mul ambient", scn3dmulambient)    \
+  X("Add omni", scn3daddomni) X("Smooth light", scn3dsmoothlight) X("Clear light", scn3dclearlight)            \
+  X("Trianglify", scn3dtrianglify) X("Ngonify", scn3dngonify) X("Calculate lightmap", scn3dcalculatelightmap)  \
+  X("Convert add lightmap", scn3dconvertaddlightmap) X("Convert mul lightmap", scn3dconvertmullightmap)        \
+  X("Render", scn3drender) X("Print status", scn3dprintstatus)                                                 \
+  X("Obj3d select current", scn3dobj3dselectcurrent) X("Obj3d select", scn3dobj3dselect)                       \
+  X("Obj3d unselect", scn3dobj3dunselect) X("Obj3d select hierarchy", scn3dobj3dselecthierarchy)               \
+  X("Obj3d unselect hierarchy", scn3dobj3dunselecthierarchy) X("Obj3d select all", scn3dobj3dselectall)        \
+  X("Obj3d select none", scn3dobj3dselectnone) X("Obj3d select invert", scn3dobj3dselectinvert)                \
+  X("Obj3d select visible", scn3dobj3dselectvisible) X("Obj3d select hided", scn3dobj3dselecthided)            \
+  X("Obj3d link", scn3dobj3dlink) X("Obj3d delete", scn3dobj3ddelete) X("Obj3d set shader", scn3dobj3dsetshader) \
+  X("Obj3d hide", scn3dobj3dhide) X("Obj3d unhide", scn3dobj3dunhide) X("Obj3d facemap", scn3dobj3dfacemap)    \
+  X("Obj3d cubemap", scn3dobj3dcubemap) X("Obj3d spheremap", scn3dobj3dspheremap)                              \
+  X("Obj3d set material color", scn3dobj3dsetmaterialcolor) X("Obj3d set collision id", scn3dobj3dsetcollisionid) \
+  X("Obj3d create box", scn3dobj3dcreatebox) X("Obj3d create sphere", scn3dobj3dcreatesphere)                  \
+  X("Texture property", scn3dtextureproperty) X("Texture insert", scn3dtextureinsert)                          \
+  X("Texture delete", scn3dtexturedelete) X("Texture replace", scn3dtexturereplace)
+
+// The tools list over the scene: the entry chosen (compared ignoring case)
+// runs its command; closing the list does nothing.
+void qx_baseed_launchscn3dtools(qx_tscn3d* scene);
+// "Scn3d name": the scene's name edited.
+void qx_baseed_scn3dsetname(qx_tscn3d* scene);
+// "Select scene": that file's camera track appended to this scene's.
+void qx_baseed_scn3dinsertcamera(qx_tscn3d* scene);
+void qx_baseed_scn3ddeletecamera(qx_tscn3d* scene);
+// Flies the editor camera through the scene until Escape and makes the
+// flight the scene's camera track, one key per 8 ms.
+void qx_baseed_scn3drecordcamera(qx_tscn3d* scene);
+// "First frame" and "Last frame": those frames deleted from every track.
+void qx_baseed_scn3dkillframe(qx_tscn3d* scene);
+// "Scale factor" in per cent (100).
+void qx_baseed_scn3dscale(qx_tscn3d* scene);
+void qx_baseed_scn3dweld(qx_tscn3d* scene);
+// "Number of faces" (1000): the scene reduced to at most that many.
+void qx_baseed_scn3doptimizeface(qx_tscn3d* scene);
+void qx_baseed_scn3dinsertoctree(qx_tscn3d* scene);
+void qx_baseed_scn3ddeleteoctree(qx_tscn3d* scene);
+// The colour dialog's red, green and blue added to (multiplied into, as
+// x / 255) the baked colours.
+void qx_baseed_scn3daddambient(qx_tscn3d* scene);
+void qx_baseed_scn3dmulambient(qx_tscn3d* scene);
+// "Light range" (4096) and a colour: an omni light baked at the scene
+// camera's position, with ray-cast shadows when "importer_lightraytracing"
+// is on.
+void qx_baseed_scn3daddomni(qx_tscn3d* scene);
+void qx_baseed_scn3dsmoothlight(qx_tscn3d* scene);
+void qx_baseed_scn3dclearlight(qx_tscn3d* scene);
+void qx_baseed_scn3dtrianglify(qx_tscn3d* scene);
+void qx_baseed_scn3dngonify(qx_tscn3d* scene);
+// Lightmaps of "importer_lightmapsize" and "importer_lightmapintensity".
+void qx_baseed_scn3dcalculatelightmap(qx_tscn3d* scene);
+void qx_baseed_scn3dconvertaddlightmap(qx_tscn3d* scene);
+void qx_baseed_scn3dconvertmullightmap(qx_tscn3d* scene);
+// "Select target render" (a name ending in four digits and ".lmd"), "Start
+// frame" and "Frames per second": a flight through the scene rendered into
+// numbered images until Escape or image 9999.
+void qx_baseed_scn3drender(qx_tscn3d* scene);
+// The scene's status on the console, then the console window.
+void qx_baseed_scn3dprintstatus(qx_tscn3d* scene);
 
 // ---- Script forms ----
 
@@ -902,29 +1014,40 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
   X(qx_baseed_editgrapheditor) X(qx_baseed_getnbgrapheditor) X(qx_baseed_getindexedgrapheditor)                 \
   X(qx_baseed_setindexedgrapheditor) X(qx_baseed_deleteindexedgrapheditor)
 // texture editor
-#define QX_BASEED_TEXTURE_GFUNCS(X)
+#define QX_BASEED_TEXTURE_GFUNCS(X) X(qx_baseed_textureeditor) X(qx_baseed_edittexture)
 // world and scene files
 #define QX_BASEED_WORLDSCENE_GFUNCS(X)                                                                         \
   X(qx_baseed_buildworld3d) X(qx_baseed_loadworld3d) X(qx_baseed_saveworld3d) X(qx_baseed_saveasworld3d)       \
   X(qx_baseed_convertworld3dtoscn3d) X(qx_baseed_mergeworld3duserdata) X(qx_baseed_testworld3d)                \
   X(qx_baseed_closeworld3d) X(qx_baseed_loadscn3d) X(qx_baseed_savescn3d) X(qx_baseed_saveasscn3d)             \
   X(qx_baseed_mergescn3d) X(qx_baseed_importscn3d) X(qx_baseed_exportscn3d) X(qx_baseed_testscn3d)             \
-  X(qx_baseed_closescn3d)
+  X(qx_baseed_launchscn3dtools) X(qx_baseed_closescn3d)
 // render type names
 #define QX_BASEED_RENDERNAME_GFUNCS(X)                                                                         \
   X(qx_baseed_getrendershortnameindex) X(qx_baseed_getindexedrendershortname)                                  \
   X(qx_baseed_selectshortnamedrender) X(qx_baseed_getrendernameindex) X(qx_baseed_getindexedrendername)        \
   X(qx_baseed_selectnamedrender)
 // scene tools
-#define QX_BASEED_SCN3DTOOLS_GFUNCS(X)
+#define QX_BASEED_SCN3DTOOLS_GFUNCS(X)                                                                         \
+  X(qx_baseed_scn3dsetname) X(qx_baseed_scn3dinsertcamera) X(qx_baseed_scn3ddeletecamera)                      \
+  X(qx_baseed_scn3drecordcamera) X(qx_baseed_scn3dkillframe) X(qx_baseed_scn3dscale) X(qx_baseed_scn3dweld)    \
+  X(qx_baseed_scn3doptimizeface) X(qx_baseed_scn3dinsertoctree) X(qx_baseed_scn3ddeleteoctree)                 \
+  X(qx_baseed_scn3daddambient) X(qx_baseed_scn3dmulambient) X(qx_baseed_scn3daddomni)                          \
+  X(qx_baseed_scn3dsmoothlight) X(qx_baseed_scn3dclearlight) X(qx_baseed_scn3dtrianglify)                      \
+  X(qx_baseed_scn3dngonify) X(qx_baseed_scn3dcalculatelightmap) X(qx_baseed_scn3dconvertaddlightmap)           \
+  X(qx_baseed_scn3dconvertmullightmap) X(qx_baseed_scn3drender)
 // scene objects and textures
 #define QX_BASEED_SCN3DOBJ_GFUNCS(X)                                                                           \
   X(qx_baseed_scn3dobj3dselectcurrent) X(qx_baseed_scn3dobj3dselect) X(qx_baseed_scn3dobj3dunselect)           \
+  X(qx_baseed_scn3dobj3dselecthierarchy) X(qx_baseed_scn3dobj3dunselecthierarchy)                              \
   X(qx_baseed_scn3dobj3dselectall) X(qx_baseed_scn3dobj3dselectnone) X(qx_baseed_scn3dobj3dselectinvert)       \
-  X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3ddelete)        \
-  X(qx_baseed_scn3dobj3dhide) X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap)                     \
-  X(qx_baseed_scn3dobj3dcubemap) X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor)       \
-  X(qx_baseed_scn3dobj3dsetcollisionid)
+  X(qx_baseed_scn3dobj3dselectvisible) X(qx_baseed_scn3dobj3dselecthided) X(qx_baseed_scn3dobj3dlink)          \
+  X(qx_baseed_scn3dobj3ddelete) X(qx_baseed_scn3dobj3dsetshader) X(qx_baseed_scn3dobj3dhide)                   \
+  X(qx_baseed_scn3dobj3dunhide) X(qx_baseed_scn3dobj3dfacemap) X(qx_baseed_scn3dobj3dcubemap)                  \
+  X(qx_baseed_scn3dobj3dspheremap) X(qx_baseed_scn3dobj3dsetmaterialcolor) X(qx_baseed_scn3dobj3dsetcollisionid) \
+  X(qx_baseed_scn3dobj3dcreatebox) X(qx_baseed_scn3dobj3dcreatesphere) X(qx_baseed_scn3dtextureproperty)       \
+  X(qx_baseed_scn3dtextureinsert) X(qx_baseed_scn3dtexturedelete) X(qx_baseed_scn3dtexturereplace)             \
+  X(qx_baseed_scn3dprintstatus)
 
 #define QX_BASEED_GFUNCS(X)                                                                                    \
   QX_BASEED_MODULE_GFUNCS(X) QX_BASEED_LEVELFILE_GFUNCS(X) QX_BASEED_UPDATE_GFUNCS(X)                          \

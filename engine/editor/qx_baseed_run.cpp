@@ -45,6 +45,24 @@ void qx_baseed_speedkey(int32_t key, float* speed) {
 
 void qx_baseed_translate(float* pos, const int32_t* ang, float x, float y, float z) { translate(pos, ang, x, y, z); }
 
+void qx_baseed_flystep(qx_tbaseedstate* s, int32_t key, int32_t t, float ft, int32_t* pitch, int32_t* yaw) {
+  int32_t dx = qx_mouse_getdeltax(), dy = qx_mouse_getdeltay();
+  if (qx_mouse_getmiddlebutton()) {
+    if (dx != 0) translate(s->camerapos, s->cameraang, static_cast<float>(dx) * s->movespeed * static_cast<float>(t) / 64.0f, 0, 0);
+    if (dy != 0) translate(s->camerapos, s->cameraang, 0, static_cast<float>(-dy) * s->movespeed * static_cast<float>(t) / 64.0f, 0);
+  } else {
+    *yaw -= dx;
+    *pitch -= dy;
+    if (qx_mouse_getleftbutton()) translate(s->camerapos, s->cameraang, 0, 0, -s->movespeed * ft / 16.0f);
+    else if (qx_mouse_getrightbutton()) translate(s->camerapos, s->cameraang, 0, 0, s->movespeed * ft / 16.0f);
+  }
+  int32_t dz = qx_mouse_getdeltaz();
+  if (dz != 0) translate(s->camerapos, s->cameraang, 0, 0, static_cast<float>(-dz) * s->movespeed * ft / 16.0f);
+  qx_baseed_speedkey(key, &s->movespeed);
+  *pitch = qx_baseed_damp(*pitch);
+  *yaw = qx_baseed_damp(*yaw);
+}
+
 // ---- Test run ----
 
 void qx_baseed_test(qx_tbase* level) {
@@ -84,22 +102,7 @@ void qx_baseed_testworld3d(qx_tworld3d* world) {
   for (;;) {
     int32_t key = qx_keyboard_inkey();
     int32_t t = qx_driver_gettimer();
-    float ft = qx_driver_getftimer();
-    int32_t dx = qx_mouse_getdeltax(), dy = qx_mouse_getdeltay();
-    if (qx_mouse_getmiddlebutton()) {
-      if (dx != 0) translate(s->camerapos, s->cameraang, static_cast<float>(dx) * s->movespeed * static_cast<float>(t) / 64.0f, 0, 0);
-      if (dy != 0) translate(s->camerapos, s->cameraang, 0, static_cast<float>(-dy) * s->movespeed * static_cast<float>(t) / 64.0f, 0);
-    } else {
-      yaw -= dx;
-      pitch -= dy;
-      if (qx_mouse_getleftbutton()) translate(s->camerapos, s->cameraang, 0, 0, -s->movespeed * ft / 16.0f);
-      else if (qx_mouse_getrightbutton()) translate(s->camerapos, s->cameraang, 0, 0, s->movespeed * ft / 16.0f);
-    }
-    int32_t dz = qx_mouse_getdeltaz();
-    if (dz != 0) translate(s->camerapos, s->cameraang, 0, 0, static_cast<float>(-dz) * s->movespeed * ft / 16.0f);
-    qx_baseed_speedkey(key, &s->movespeed);
-    pitch = qx_baseed_damp(pitch);
-    yaw = qx_baseed_damp(yaw);
+    qx_baseed_flystep(s, key, t, qx_driver_getftimer(), &pitch, &yaw);
     s->cameraang[0] += (t * pitch) >> 6;
     s->cameraang[1] += (t * yaw) >> 6;
     clock += t;

@@ -15,16 +15,6 @@ namespace {
 
 enum { krendertypes = 36 };
 
-int32_t selectrender(void (*name)(int32_t, char*)) {
-  for (int32_t t = 0; t < krendertypes; ++t) {
-    char text[512];
-    name(t, text);
-    qx_winbox_addselect(0, text, 0);
-  }
-  int32_t chosen = qx_winbox_select("Select shader", nullptr, nullptr, -1, -1, 0);
-  return chosen < 0 || chosen >= krendertypes ? 0 : chosen;
-}
-
 // The shadow listed as "sector::object" (a static buffer: the list copies
 // it at once).
 const char* shadowname(qx_tbase* level, int32_t index) {
@@ -79,8 +69,27 @@ bool browse(char* text) {
 
 }  // namespace
 
-int32_t qx_baseed_selectnamedrender() { return selectrender(qx_baseed_getindexedrendername); }
-int32_t qx_baseed_selectshortnamedrender() { return selectrender(qx_baseed_getindexedrendershortname); }
+int32_t qx_baseed_chooserender(bool shortnames) {
+  for (int32_t t = 0; t < krendertypes; ++t) {
+    char text[512];
+    (shortnames ? qx_baseed_getindexedrendershortname : qx_baseed_getindexedrendername)(t, text);
+    qx_winbox_addselect(0, text, 0);
+  }
+  int32_t chosen = qx_winbox_select("Select shader", nullptr, nullptr, -1, -1, 0);
+  // A hook answering the selector leaves the list filled.
+  qx_winbox_freeselect();
+  return chosen < 0 || chosen >= krendertypes ? -1 : chosen;
+}
+
+// A closed list answers 0.
+int32_t qx_baseed_selectnamedrender() {
+  int32_t chosen = qx_baseed_chooserender(false);
+  return chosen < 0 ? 0 : chosen;
+}
+int32_t qx_baseed_selectshortnamedrender() {
+  int32_t chosen = qx_baseed_chooserender(true);
+  return chosen < 0 ? 0 : chosen;
+}
 
 void qx_baseed_insertshadow(qx_tbase* level) {
   if (!level) return;

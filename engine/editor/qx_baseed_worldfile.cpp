@@ -18,7 +18,6 @@
 #include "qx_file.h"
 #include "qx_keyboard.h"
 #include "qx_mem.h"
-#include "qx_mouse.h"
 #include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_sound.h"
@@ -86,27 +85,6 @@ void notread(const char* path) {
   qx_str_copy(line, "Could not read ");
   qx_str_append(line, path);
   qx_winbox_printerrorconsol(line);
-}
-
-// One frame of the fly-throughs' camera: the move loop's mouse, buttons,
-// wheel and speed keys; the velocities damped. The angles are the caller's.
-void flystep(qx_tbaseedstate* s, int32_t key, int32_t t, float ft, int32_t* pitch, int32_t* yaw) {
-  int32_t dx = qx_mouse_getdeltax(), dy = qx_mouse_getdeltay();
-  float sp = s->movespeed;
-  if (qx_mouse_getmiddlebutton()) {
-    if (dx != 0) qx_baseed_translate(s->camerapos, s->cameraang, static_cast<float>(dx) * sp * static_cast<float>(t) * 0.015625f, 0, 0);
-    if (dy != 0) qx_baseed_translate(s->camerapos, s->cameraang, 0, static_cast<float>(-dy) * sp * static_cast<float>(t) * 0.015625f, 0);
-  } else {
-    *yaw -= dx;
-    *pitch -= dy;
-    if (qx_mouse_getleftbutton()) qx_baseed_translate(s->camerapos, s->cameraang, 0, 0, -sp * ft * 0.0625f);
-    else if (qx_mouse_getrightbutton()) qx_baseed_translate(s->camerapos, s->cameraang, 0, 0, sp * ft * 0.0625f);
-  }
-  int32_t dz = qx_mouse_getdeltaz();
-  if (dz != 0) qx_baseed_translate(s->camerapos, s->cameraang, 0, 0, static_cast<float>(-dz) * sp * ft * 0.0625f);
-  qx_baseed_speedkey(key, &s->movespeed);
-  *pitch = qx_baseed_damp(*pitch);
-  *yaw = qx_baseed_damp(*yaw);
 }
 
 }  // namespace
@@ -303,7 +281,7 @@ void qx_baseed_testscn3d(qx_tscn3d* scene) {
   for (;;) {
     int32_t key = qx_keyboard_inkey();
     int32_t t = qx_driver_gettimer();
-    flystep(s, key, t, qx_driver_getftimer(), &pitch, &yaw);
+    qx_baseed_flystep(s, key, t, qx_driver_getftimer(), &pitch, &yaw);
     // The velocity itself, whatever the frame time.
     s->cameraang[0] += pitch;
     s->cameraang[1] += yaw;
@@ -341,7 +319,7 @@ void qx_baseed_testbase(qx_tbase* level) {
   for (;;) {
     int32_t key = qx_keyboard_inkey();
     int32_t t = qx_driver_gettimer();
-    flystep(s, key, t, qx_driver_getftimer(), &pitch, &yaw);
+    qx_baseed_flystep(s, key, t, qx_driver_getftimer(), &pitch, &yaw);
     s->cameraang[0] += (t * pitch) >> 6;
     s->cameraang[1] += (t * yaw) >> 6;
     qx_base_setcamerapos(level, s->camerapos[0], s->camerapos[1], s->camerapos[2]);

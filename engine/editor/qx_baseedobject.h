@@ -46,3 +46,12 @@ void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t ma
 // The first allowed axis after the given one in the cycle x, y, z, x (from
 // -1 the search starts at x); -1 when no axis is allowed.
 int32_t qx_baseed_nextaxis(int32_t mask, int32_t axis);
+
+// The render type list "Select shader" in type order (short names or long
+// ones): the type chosen, -1 when the list was closed.
+int32_t qx_baseed_chooserender(bool shortnames);
+
+struct qx_tscn3d;
+// The scene's material slots added to the select list by the names of their
+// bitmaps, each with its slot index as the value.
+void qx_baseed_listmaterial3d(qx_tscn3d* scene);

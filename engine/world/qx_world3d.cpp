@@ -102,20 +102,6 @@ int32_t appendmaterial(qx_tworld3d* w, const qx_tmaterial3d& from) {
   return w->materialcount - 1;
 }
 
-// The world bitmap record takes the picture of another record, which is
-// freed: every slot pointing at the world record shows the new picture.
-void takepicture(qx_tbitmap* target, qx_tbitmap* source) {
-  if (!target || !source || target == source) return;
-  void* owner = target->owner;
-  qx_tdestroycallback destroy = target->destroy;
-  // The source record goes: its wrapper must not keep its address.
-  if (source->owner && source->destroy) source->destroy(source->owner);
-  qx_bitmap_merge(target, source);
-  target->owner = owner;
-  target->destroy = destroy;
-  qx_mem_dealloc(source, kSource, __LINE__);
-}
-
 void freesector(qx_tworld3d* w, qx_tworld3dsector* s) {
   qx_octree_deleteall(&s->octree);
   qx_world3d_freescn3d(w, s->scene);
@@ -472,7 +458,7 @@ void qx_world3d_updatescn3d(qx_tworld3d* world, qx_tscn3d* scene) {
       continue;
     }
     qx_tmaterial3d* cell = &world->materials[found];
-    takepicture(cell->bitmap, slot.bitmap);
+    qx_world3d_takepicture(cell->bitmap, slot.bitmap);
     slot.bitmap = cell->bitmap;
     copysettings(cell, slot);
   }
@@ -486,7 +472,7 @@ int32_t qx_world3d_insertmaterial3d(qx_tworld3d* world, qx_tmaterial3d* material
     // scenes point at it: it takes the new picture instead.
     qx_tmaterial3d* cell = &world->materials[index];
     qx_tbitmap* kept = cell->bitmap;
-    takepicture(kept, material->bitmap);
+    qx_world3d_takepicture(kept, material->bitmap);
     copysettings(cell, *material);
     cell->bitmap = kept;
   } else {
@@ -589,4 +575,16 @@ int32_t qx_world3d_scriptinsertmaterial3d(qx_tworld3d* world, qx_tmaterial3d* ma
 int32_t qx_world3d_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_WORLD3D_GFUNCS);
   return 0;
+}
+
+void qx_world3d_takepicture(qx_tbitmap* target, qx_tbitmap* source) {
+  if (!target || !source || target == source) return;
+  void* owner = target->owner;
+  qx_tdestroycallback destroy = target->destroy;
+  // The source record goes: its wrapper must not keep its address.
+  if (source->owner && source->destroy) source->destroy(source->owner);
+  qx_bitmap_merge(target, source);
+  target->owner = owner;
+  target->destroy = destroy;
+  qx_mem_dealloc(source, kSource, __LINE__);
 }

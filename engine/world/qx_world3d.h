@@ -152,6 +152,10 @@ void qx_world3d_updatescn3d(qx_tworld3d* world, qx_tscn3d* scene);
 // appended. The index written; 0 for a null world or material or a material
 // without bitmap (nothing taken then).
 int32_t qx_world3d_insertmaterial3d(qx_tworld3d* world, qx_tmaterial3d* material);
+// The world's bitmap record takes the picture of another record, which is
+// freed: every slot pointing at the world's record shows the new picture
+// (the record keeps its owner). Nothing for null or the same record.
+void qx_world3d_takepicture(qx_tbitmap* target, qx_tbitmap* source);
 int32_t qx_world3d_getnbmaterial3d(qx_tworld3d* world);
 qx_tmaterial3d* qx_world3d_getindexedmaterial3d(qx_tworld3d* world, int32_t index);
 // The first material whose bitmap is named so, ignoring case.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "qx_test_files.h"
+
 std::string qx_test_python(const std::string& script, const std::string& input, bool* ok) {
   *ok = false;
   if (access("/usr/bin/python3", X_OK) != 0) return "no /usr/bin/python3";
@@ -25,4 +27,17 @@ std::string qx_test_python(const std::string& script, const std::string& input, 
   std::remove(outpath.c_str());
   *ok = status == 0;
   return out.str();
+}
+
+std::vector<std::string> qx_test_pythonlines(const char* supportscript, const std::string& input) {
+  std::ifstream file(qx_test_sourcepath(std::string("support/") + supportscript));
+  std::stringstream script;
+  script << "import sys\nsys.path.insert(0, '" << qx_test_sourcepath("support") << "')\n" << file.rdbuf();
+  bool ok = false;
+  const std::string out = qx_test_python(script.str(), input, &ok);
+  EXPECT_TRUE(ok) << out;
+  std::vector<std::string> lines;
+  std::istringstream split(out);
+  for (std::string line; std::getline(split, line);) lines.push_back(line);
+  return lines;
 }

@@ -145,17 +145,8 @@ class qx_baseed_loops : public qx_test_gui {
          << ", \"middle\": " << s.middle << ", \"key\": " << s.key << "}";
     }
     in << "]}\n";
-    std::ifstream file(qx_test_sourcepath("support/qx_baseed_reference.py"));
-    std::stringstream script;
     // It imports the actors' reference from the same folder.
-    script << "import sys\nsys.path.insert(0, '" << qx_test_sourcepath("support") << "')\n" << file.rdbuf();
-    bool ok = false;
-    std::string out = qx_test_python(script.str(), in.str(), &ok);
-    EXPECT_TRUE(ok) << out;
-    std::vector<std::string> lines;
-    std::istringstream split(out);
-    for (std::string line; std::getline(split, line);) lines.push_back(line);
-    return lines;
+    return qx_test_pythonlines("qx_baseed_reference.py", in.str());
   }
 
   // Every pass against the reference; the turn accumulators it computed

@@ -91,6 +91,15 @@ const char* const kRequired[] = {
     "qx_baseed_saveasworld3d",  "qx_baseed_convertworld3dtoscn3d", "qx_baseed_mergeworld3duserdata",
     "qx_baseed_closeworld3d"};
 
+// The operations whose first argument is a required scene: the scene tools
+// and the scene object and texture commands.
+#define QX_TEST_SCENEOP(fn) #fn,
+const char* const kSceneRequired[] = {
+    "qx_baseed_launchscn3dtools", QX_BASEED_SCN3DTOOLS_GFUNCS(QX_TEST_SCENEOP) QX_BASEED_SCN3DOBJ_GFUNCS(QX_TEST_SCENEOP)};
+#undef QX_TEST_SCENEOP
+// The texture editor's operations take a required level.
+const char* const kTextureRequired[] = {"qx_baseed_textureeditor", "qx_baseed_edittexture"};
+
 struct installed {
   installed() { qx_baseed_install(); }
   ~installed() { qx_baseed_uninstall(); }
@@ -149,6 +158,10 @@ TEST(qx_baseed_script, records_that_are_not_live_are_refused) {
   qx_test_handlesrefused(qx_baseed_ginstall, helper, {}, {0, qx_to32(scene) + 4, qx_to32(level)}, "qx_baseed");
   EXPECT_EQ(qx_baseed_gethelpermodel(), nullptr);
   EXPECT_EQ(qx_baseed_geteditmode(), 0);
+  // Scene commands refuse null, a level and an address inside a scene; the
+  // texture editor's refuse what is not a level.
+  qx_test_handlesrefused(qx_baseed_ginstall, kSceneRequired, {}, {0, qx_to32(scene) + 4, qx_to32(level)}, "qx_baseed");
+  qx_test_handlesrefused(qx_baseed_ginstall, kTextureRequired, {}, handles, "qx_baseed");
   qx_scn3d_free(scene);
   qx_base_free(level);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
+#include "qx_test_python.h"
 #include "qx_world3d.h"
 
 namespace {
@@ -308,6 +310,46 @@ TEST_F(qx_baseed_worldfiles, world_build_save_merge_and_close) {
   qx_baseed_convertworld3dtoscn3d(nullptr);
   qx_baseed_mergeworld3duserdata(nullptr);
   EXPECT_TRUE(chooser::asked.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A scene saved by the editor as ".scn" is read by the independent Python
+// reader of the format (tests/support/qx_chunks3d.py): its name and its
+// objects; saved again, the first file is kept as ".bak".
+TEST_F(qx_baseed_worldfiles, saved_scene_reads_in_the_python_reader) {
+  qx_test_hook hook("qx_winbox_fileselectcb", chooser::select);
+  chooser::answer = "python.scn";
+  state()->scn3dfilename[0] = 0;
+  qx_tscn3d* scene = boxes("edited", 3);
+  // Without texture slots: the reader reads raw and LZ pictures only, and
+  // the slots' pictures are packed otherwise.
+  while (qx_scn3d_getnbmaterial3d(scene) > 0) qx_scn3d_deletematerial3d(scene, 0);
+  qx_baseed_savescn3d(scene);
+  const std::vector<uint8_t> first = qx_test_readfile("python.scn");
+  qx_scn3d_setname(scene, "again");
+  qx_baseed_savescn3d(scene);
+  qx_scn3d_free(scene);
+  EXPECT_EQ(qx_test_readfile("python.scn.bak"), first);
+  bool ok = false;
+  const std::string out = qx_test_python(
+      "import sys\nsys.path.insert(0, sys.stdin.read().strip())\nimport qx_chunks3d as q3\n"
+      "q3.main(['qx_chunks3d.py', 'scen-read', 'python.scn'])\n",
+      qx_test_sourcepath("support"), &ok);
+  ASSERT_TRUE(ok) << out;
+  std::vector<std::string> objects, messages;
+  std::string head;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("scene ", 0) == 0) head = line;
+    if (line.rfind("object ", 0) == 0) objects.push_back(line.substr(0, line.find(" |")));
+    if (line.rfind("message ", 0) == 0) messages.push_back(line);
+  }
+  EXPECT_EQ(head.substr(0, head.find(" |")), "scene again");
+  EXPECT_EQ(objects, (std::vector<std::string>{"object 0 edited_box0", "object 1 edited_box1", "object 2 edited_box2"}));
+  EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace
