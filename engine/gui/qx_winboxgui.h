@@ -269,6 +269,10 @@ qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_
 void qx_winbox_windowdisplay(qx_twbwindow* window);
 // Captures the screen under the frame into the save-under again.
 void qx_winbox_windowrefresh(qx_twbwindow* window);
+// A window of w x h gadget units with no menu, flags 0 and interface
+// colours 1, 2 and 3, as the stock windows and the tools make theirs; null
+// when it cannot be made (the content is freed then).
+qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
 // Moves the window: the old place restored, the new one captured.

@@ -302,3 +302,32 @@ TEST_F(qx_winboxeditorrun, text_file_opens_in_the_editor) {
   EXPECT_EQ(shown, std::vector<std::string>{"int x;"});
   EXPECT_EQ(qx_morvatin_isopenable("a.py"), 1);
 }
+
+// The Find dialog: the text typed into its input and Word only checked,
+// "Find" searches from the cursor; "Cancel" leaves the settings as they were.
+TEST_F(qx_winboxeditorwindow, find_dialog_sets_the_search_and_runs_it) {
+  editorrun r(editordocument({"xxab ab", "ab here"}));
+  qx_winbox_editorcursor() = {};
+  place p = unitwindow(264, 53);
+  click(p.gx(2), p.gy(9));
+  type("ab");
+  click(p.gx(2), p.gy(21));
+  click(p.gx(2, 8), p.gy(41));
+  play();
+  r.menu("Find", "Find");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_EQ(r.e.wordonly, 1);
+  EXPECT_EQ(qx_winbox_editorcursor().line, 1);
+  EXPECT_EQ(qx_winbox_editorcursor().column, 2);
+  EXPECT_EQ(r.e.block, 1);
+
+  click(p.gx(2), p.gy(9));
+  type("zz");
+  click(p.gx(234, 8), p.gy(41));
+  play();
+  r.menu("Find", "Find");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_EQ(qx_winbox_editorcursor().line, 1);
+}
