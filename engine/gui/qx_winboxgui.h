@@ -649,6 +649,11 @@ int32_t qx_winbox_scripttreeselect(qx_ttreeselect* tree, const char* title, int3
                                    int32_t y);
 template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditor> = &qx_winbox_scripttexteditor;
 template <> inline constexpr auto qx_kes_bindscript<qx_winbox_treeselect> = &qx_winbox_scripttreeselect;
+// The help tree of no document, or of a live one.
+qx_ttreeselect* qx_winbox_scriptcreatetreeselect(qx_ttexteditor* document);
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditorcreatetreeselect> =
+    &qx_winbox_scriptcreatetreeselect;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_scriptcreatetreeselect> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorcreatetreeselect> = true;
 
 // Registers the toolkit's operations into c (the plug-in registry for null).

@@ -331,3 +331,21 @@ TEST_F(qx_winboxeditorwindow, find_dialog_sets_the_search_and_runs_it) {
   EXPECT_STREQ(r.e.find, "ab");
   EXPECT_EQ(qx_winbox_editorcursor().line, 1);
 }
+
+// Save buffer writes every clipboard line with its line feed; Load buffer
+// reads them back one clipboard line per text line, carriage returns gone.
+TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
+  qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
+  editorrun r(editordocument({"one", "two", "three"}));
+  r.menu("Edit", "Select all");
+  r.key(QX_EDITOR_F1 + 2);
+  editoranswers::file = folder.folder + "buffer.txt";
+  r.menu("File", "Save buffer");
+  EXPECT_EQ(qx_test_readfile(editoranswers::file), qx_test_bytes("one\ntwo\nthree\n"));
+  qx_test_writefile(editoranswers::file, qx_test_bytes("a\r\nb"));
+  r.menu("File", "Load buffer");
+  const qx_twinboxclipboard& b = qx_winbox_clipboard();
+  ASSERT_EQ(b.count, 2);
+  EXPECT_STREQ(b.lines, "a");
+  EXPECT_STREQ(b.lines + 512, "b");
+}
