@@ -273,6 +273,10 @@ qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_
 void qx_winbox_windowdisplay(qx_twbwindow* window);
 // Captures the screen under the frame into the save-under again.
 void qx_winbox_windowrefresh(qx_twbwindow* window);
+// A window of w x h gadget units with no menu, flags 0 and interface
+// colours 1, 2 and 3, as the stock windows and the tools make theirs; null
+// when it cannot be made (the content is freed then).
+qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
 // Moves the window: the old place restored, the new one captured.
@@ -757,6 +761,11 @@ int32_t qx_winbox_scripttreeselect(qx_ttreeselect* tree, const char* title, int3
                                    int32_t y);
 template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditor> = &qx_winbox_scripttexteditor;
 template <> inline constexpr auto qx_kes_bindscript<qx_winbox_treeselect> = &qx_winbox_scripttreeselect;
+// The help tree of no document, or of a live one.
+qx_ttreeselect* qx_winbox_scriptcreatetreeselect(qx_ttexteditor* document);
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditorcreatetreeselect> =
+    &qx_winbox_scriptcreatetreeselect;
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_scriptcreatetreeselect> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorcreatetreeselect> = true;
 
 // Registers the toolkit's operations into c (the plug-in registry for null).

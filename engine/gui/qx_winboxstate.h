@@ -35,10 +35,6 @@ qx_twinboxstate& qx_winbox_state();
 // True while the toolkit is installed (its logo skin is loaded).
 inline bool qx_winbox_installed() { return qx_winbox_state().skins[QX_WB_SKIN_LOGO] != nullptr; }
 
-// A window of w x h gadget units with no menu, flags 0 and interface
-// colours 1, 2 and 3, as the stock windows make theirs; null when it
-// cannot be made (the content is freed then).
-qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 
 // ---- Text document internals (qx_winboxtexteditor.cpp) ----
 

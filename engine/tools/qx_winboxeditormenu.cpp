@@ -31,14 +31,6 @@ int32_t count(qx_twinboxeditor* e) { return qx_winbox_texteditorgetnbline(e->doc
 
 // ---- Dialogs ----
 
-qx_twbwindow* dialog(const char* title, int32_t w, int32_t h) {
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, w, h, 0, qx_winbox_getcolor1(), qx_winbox_getcolor2(),
-                                                     qx_winbox_getcolor3());
-  qx_twbwindow* window = qx_winbox_windowcreate(title, content, nullptr, 0, -1, -1);
-  if (!window) qx_bitmap_free(content);
-  return window;
-}
-
 // Runs the window until the named button (true) or Cancel or the close box
 // (false).
 bool answered(qx_twbwindow* w, const char* ok) {
@@ -58,7 +50,7 @@ bool finddialog(qx_twinboxeditor* e, bool replace) {
   qx_str_copy(find, e->find);
   qx_str_copy(with, e->replace);
   int32_t wordonly = e->wordonly, matchcase = e->matchcase;
-  qx_twbwindow* w = dialog(replace ? "Replace" : "Find", 264, replace ? 71 : 53);
+  qx_twbwindow* w = qx_winbox_toolwindow(replace ? "Replace" : "Find", 264, replace ? 71 : 53, -1, -1);
   if (!w) return false;
   qx_winbox_windowcreatetextressource(w, "Find by", "Find by", 2, 2, 0);
   int32_t at = 9;

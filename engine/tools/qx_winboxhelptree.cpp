@@ -218,3 +218,11 @@ qx_ttreeselect* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* d) {
   if (qx_tbase* base = qx_baseed_getptrbase()) level(b, base);
   return b.tree;
 }
+
+qx_ttreeselect* qx_winbox_scriptcreatetreeselect(qx_ttexteditor* d) {
+  if (d && !qx_winbox_texteditorislive(d)) {
+    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
+    return nullptr;
+  }
+  return qx_winbox_texteditorcreatetreeselect(d);
+}

@@ -302,3 +302,50 @@ TEST_F(qx_winboxeditorrun, text_file_opens_in_the_editor) {
   EXPECT_EQ(shown, std::vector<std::string>{"int x;"});
   EXPECT_EQ(qx_morvatin_isopenable("a.py"), 1);
 }
+
+// The Find dialog: the text typed into its input and Word only checked,
+// "Find" searches from the cursor; "Cancel" leaves the settings as they were.
+TEST_F(qx_winboxeditorwindow, find_dialog_sets_the_search_and_runs_it) {
+  editorrun r(editordocument({"xxab ab", "ab here"}));
+  qx_winbox_editorcursor() = {};
+  place p = unitwindow(264, 53);
+  click(p.gx(2), p.gy(9));
+  type("ab");
+  click(p.gx(2), p.gy(21));
+  click(p.gx(2, 8), p.gy(41));
+  play();
+  r.menu("Find", "Find");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_EQ(r.e.wordonly, 1);
+  EXPECT_EQ(qx_winbox_editorcursor().line, 1);
+  EXPECT_EQ(qx_winbox_editorcursor().column, 2);
+  EXPECT_EQ(r.e.block, 1);
+
+  click(p.gx(2), p.gy(9));
+  type("zz");
+  click(p.gx(234, 8), p.gy(41));
+  play();
+  r.menu("Find", "Find");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_EQ(qx_winbox_editorcursor().line, 1);
+}
+
+// Save buffer writes every clipboard line with its line feed; Load buffer
+// reads them back one clipboard line per text line, carriage returns gone.
+TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
+  qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
+  editorrun r(editordocument({"one", "two", "three"}));
+  r.menu("Edit", "Select all");
+  r.key(QX_EDITOR_F1 + 2);
+  editoranswers::file = folder.folder + "buffer.txt";
+  r.menu("File", "Save buffer");
+  EXPECT_EQ(qx_test_readfile(editoranswers::file), qx_test_bytes("one\ntwo\nthree\n"));
+  qx_test_writefile(editoranswers::file, qx_test_bytes("a\r\nb"));
+  r.menu("File", "Load buffer");
+  const qx_twinboxclipboard& b = qx_winbox_clipboard();
+  ASSERT_EQ(b.count, 2);
+  EXPECT_STREQ(b.lines, "a");
+  EXPECT_STREQ(b.lines + 512, "b");
+}

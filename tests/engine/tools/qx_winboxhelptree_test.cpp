@@ -124,3 +124,17 @@ TEST_F(qx_winboxhelptree, document_headings_and_a_level) {
   qx_baseed_closebase(level);
   qx_winbox_texteditorfree(d);
 }
+
+// A script names only live documents: a made-up one is refused.
+TEST_F(qx_winboxhelptree, script_form_refuses_a_dead_document) {
+  qx_ttexteditor* live = qx_winbox_texteditornew();
+  qx_ttreeselect* t = qx_winbox_scriptcreatetreeselect(live);
+  EXPECT_NE(t, nullptr);
+  EXPECT_TRUE(qx_winbox_treeselectislive(t));
+  qx_winbox_closetreeselect(t);
+  EXPECT_FALSE(qx_winbox_treeselectislive(t));
+  qx_ttexteditor copy = *live;
+  std::vector<std::string> printed = qx_test_printed([&] { EXPECT_EQ(qx_winbox_scriptcreatetreeselect(&copy), nullptr); });
+  EXPECT_FALSE(printed.empty());
+  qx_winbox_texteditorfree(live);
+}
