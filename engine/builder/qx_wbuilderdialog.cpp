@@ -13,6 +13,7 @@
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
+#include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_baseed.h"
 #include "qx_driver.h"

@@ -13,6 +13,7 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
+#include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_pending.h"
 #include "qx_sound.h"
@@ -113,7 +114,7 @@ void qx_baseed_newactorname(qx_tbase* level, const char* model, char* out) {
 
 qx_tfield* qx_baseed_editfield(qx_tfield* field, const char* title) {
   void* help = qx_winbox_texteditorcreatetreeselect(nullptr);
-  qx_tfield* edited = qx_winbox_field(field, title, help, -1, -1);
+  qx_tfield* edited = qx_winbox_field(field, title, static_cast<qx_ttreeselect*>(help), -1, -1);
   qx_winbox_closetreeselect(static_cast<qx_ttreeselect*>(help));
   return edited;
 }

@@ -18,6 +18,7 @@
 #include "qx_kes.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_morvatin.h"
 #include "qx_plugin.h"
 #include "qx_render.h"
 #include "qx_str.h"
@@ -44,19 +45,6 @@ qx_tcallback* toolhook(int32_t slot, const char* name) {
   return name ? qx_plugin_callbackgetnamedfunction(name) : nullptr;
 }
 }  // namespace
-
-// The field editor: the hook gets the field, title, help tree and position
-// and answers the field as edited; without one the field comes back as it was.
-qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y) {
-  qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_field, nullptr);
-  if (!h) return field;
-  qx_plugin_callbacksetvoidparameter(0, field);
-  qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(title));
-  qx_plugin_callbacksetvoidparameter(2, helptree);
-  qx_plugin_callbacksetintparameter(3, x);
-  qx_plugin_callbacksetintparameter(4, y);
-  return static_cast<qx_tfield*>(qx_plugin_callbackrunvoidfunction(h));
-}
 
 int32_t qx_winbox_treeselect(void* tree, const char* title, int32_t* user, char* text, int32_t x, int32_t y) {
   qx_tcallback* h = toolhook(QX_HOOK_qx_winbox_treeselect, nullptr);
@@ -131,30 +119,7 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination) {
 int32_t qx_baseed_getrendernameindex(const char* name) { return renderindex(krenderlong, name); }
 int32_t qx_baseed_getrendershortnameindex(const char* name) { return renderindex(krendershort, name); }
 
-// ---- The editor's main window: the pipeline from the render options and
-// the view's frame, without the window itself.
-void qx_morvatin_installeng3d(int32_t flags) {
-  qx_tfield* o = qx_sys_getfield();
-  const char* mode = qx_field_getnamedkeyvalue(o, "render_mode");
-  if (mode && qx_str_cmpcase(mode, "wireframe") == 0) flags |= 0x2;
-  if (mode && qx_str_cmpcase(mode, "notexture") == 0) flags |= 0x4;
-  if (qx_field_getkeyindex(o, "render_multichannel") >= 0 && qx_field_getnamedkeyint(o, "render_multichannel", 0) == 0)
-    flags |= 0x8;
-  if (qx_field_getnamedkeyint(o, "render_highquality", 0) != 0) flags |= 0x10;
-  flags &= ~0x40;
-  int32_t faces = qx_field_getnamedkeyint(o, "render_facebuffer", 0);
-  faces = faces < 4358 ? 4358 : faces > 1048576 ? 1048576 : faces;
-  qx_eng3d_install(flags, faces);
-  int32_t far = qx_field_getnamedkeyint(o, "render_farclipping", 0);
-  qx_eng3d_setclipping(0, qx_screen_getsizex(), 0, qx_screen_getsizey(), far > 0 ? far : 32767);
-  int32_t fov = qx_field_getnamedkeyint(o, "render_fov", 0);
-  qx_eng3d_setfov(fov > 0 ? fov : 2048);
-  if (qx_field_getkeyindex(o, "render_backgroundcolor") >= 0)
-    qx_eng3d_setbackgroundcolor(qx_field_getnamedkeyint(o, "render_backgroundcolor", 1),
-                                qx_field_getnamedkeyint(o, "render_backgroundcolor", 2),
-                                qx_field_getnamedkeyint(o, "render_backgroundcolor", 3));
-}
-
+// ---- The editor's main window: the view's frame, without the window itself.
 void qx_morvatin_display(int32_t view) {
   if (view != 1) return;
   qx_tbase* level = qx_baseed_getptrbase();

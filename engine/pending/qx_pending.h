@@ -8,12 +8,6 @@
 
 #include <cstdint>
 
-// ---- qx_winbox (development tools): the property field editor window.
-// Runs the modal "Field editor" titled as given on the field (help tree and
-// position as the toolkit takes them) and returns the field as edited.
-struct qx_tfield;
-qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, void* helptree, int32_t x, int32_t y);
-
 // ---- qx_winbox (development tools): the tree selection, the help tree of
 // the script editor and the script editor itself. Until they are built each
 // answers through its hook (the hook slot of its name, or a callback named
@@ -39,13 +33,8 @@ void qx_baseed_getindexedrendershortname(int32_t type, char* destination);
 int32_t qx_baseed_getrendernameindex(const char* name);
 int32_t qx_baseed_getrendershortnameindex(const char* name);
 
-// ---- qx_morvatin (the editor's main window): the 3D pipeline as the
-// settings field's "render_" options describe it, and one frame of the
-// editor's screen.
-// Installs the pipeline with those options and the flags or-ed in. Flag 64
-// (the 3D plug-in) is dropped: no hardware plug-in exists, the software
-// rasteriser draws.
-void qx_morvatin_installeng3d(int32_t flags);
+// ---- qx_morvatin (the editor's main window): one frame of the editor's
+// screen.
 // With 1, one frame of the edited level's view (pipeline with flags 0,
 // sound, the view installed, drawn and uninstalled); the project tree is
 // not drawn.

@@ -25,6 +25,7 @@
 #include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_model.h"
+#include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_pending.h"
 #include "qx_scn3d.h"

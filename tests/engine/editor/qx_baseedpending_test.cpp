@@ -32,8 +32,6 @@ struct toolanswers {
     *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1)) = nullptr;
     return 0;
   }
-  static inline qx_tfield* replacement;
-  static void* field() { return replacement; }
 };
 
 TEST_F(qx_baseed_pending, tool_windows_answer_through_their_hooks_or_cancel) {
@@ -45,12 +43,9 @@ TEST_F(qx_baseed_pending, tool_windows_answer_through_their_hooks_or_cancel) {
   auto* document = reinterpret_cast<qx_ttexteditor*>(&user);
   qx_winbox_texteditor("Script", &document, -1, -1, -1, -1, 0);
   EXPECT_EQ(document, reinterpret_cast<qx_ttexteditor*>(&user));
-  qx_tfield* field = qx_field_new();
-  EXPECT_EQ(qx_winbox_field(field, "Base field", nullptr, -1, -1), field);
   {
     qx_test_hook tree("qx_winbox_treeselectcb", toolanswers::tree);
     qx_test_hook editor("qx_winbox_texteditorcb", toolanswers::editor);
-    qx_test_hook fields("qx_winbox_fieldcb", toolanswers::field);
     EXPECT_EQ(qx_winbox_treeselect(nullptr, "Tree selection", &user, text, -1, -1), 3);
     EXPECT_EQ(toolanswers::title, "Tree selection");
     EXPECT_EQ(user, 42);
@@ -58,11 +53,7 @@ TEST_F(qx_baseed_pending, tool_windows_answer_through_their_hooks_or_cancel) {
     qx_winbox_texteditor("Script", &document, -1, -1, -1, -1, 0);
     EXPECT_EQ(toolanswers::title, "Script");
     EXPECT_EQ(document, nullptr);
-    toolanswers::replacement = qx_field_new();
-    EXPECT_EQ(qx_winbox_field(field, "Base field", nullptr, -1, -1), toolanswers::replacement);
-    qx_field_free(toolanswers::replacement);
   }
-  qx_field_free(field);
 }
 
 TEST_F(qx_baseed_pending, pipeline_from_the_render_options_without_the_plugin_flag) {
