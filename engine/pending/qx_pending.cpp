@@ -25,17 +25,6 @@
 #include "qx_sound.h"
 #include "qx_winbox.h"
 
-// ---- qx_sound editor: there is no window yet, so the editor closes as soon
-// as it opens, freeing the sound it took over; its file dialogs answer as
-// cancelled.
-qx_tsound* qx_sound_editor(qx_tsound* s) {
-  qx_sound_free(s);
-  return nullptr;
-}
-qx_tsound* qx_sound_editorload() { return nullptr; }
-void qx_sound_editorsave(qx_tsound*) {}
-void qx_sound_editorsaveas(qx_tsound*) {}
-
 // ---- The development tools' windows not built yet answer through a hook
 // registered for them (a plug-in, a test) and otherwise close as cancelled.
 namespace {
