@@ -40,8 +40,21 @@ struct soundhooks {
     qx_winbox_freeselect();
     return 0;
   }
+  static inline std::vector<std::string> questions;
   static int32_t request() {
     ++requests;
+    questions.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return 0;
+  }
+  // The script editor's hook: the playlist's title, and two lines written
+  // into the document (parameter 1 names it, or the caller's slot of it).
+  static inline std::vector<std::string> edited;
+  static int32_t texteditor() {
+    edited.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    auto* document = static_cast<qx_ttexteditor*>(qx_plugin_callbackgetvoidparameter(1));
+    if (!qx_winbox_texteditorislive(document)) document = *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1));
+    qx_winbox_texteditorinsertline(document, "one.wav", 0, -1, 0);
+    qx_winbox_texteditorinsertline(document, "missing.wav", 0, -1, 1);
     return 0;
   }
 };
@@ -68,6 +81,8 @@ class qx_sound_editor_window : public qx_test_dialog {
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", soundhooks::file));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_listselectcb", soundhooks::level));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", soundhooks::request));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_texteditorcb", soundhooks::texteditor));
+    soundhooks::questions.clear(), soundhooks::edited.clear();
   }
   void TearDown() override {
     hooks.clear();
@@ -77,6 +92,14 @@ class qx_sound_editor_window : public qx_test_dialog {
   // The window: 267 x 163 units with its menu strip.
   static place editor() { return window(2 * 267 + 2, 2 * 163 + 20); }
   void button(int32_t ux) { click(editor().gx(ux, 6), editor().gy(160, 6)); }
+  // Item (from 1) of a title (from 0) of the window's menu strip.
+  void menu(int32_t title, int32_t item) {
+    const place p = editor();
+    const int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2);
+    const int32_t th = skiny(QX_WB_SKIN_WINBUTTON), x = p.cx + 5 + title * (7 * cw + 3);
+    click(x + 3, p.y + th + 4);
+    click(x + 20, p.y + th + ch + 4 + 10 + (item - 1) * ch + 2);
+  }
   qx_tsound* run(qx_tsound* s) {
     close(editor());
     play();
@@ -152,4 +175,20 @@ TEST_F(qx_sound_editor_window, save_asks_the_pack_level_for_snd_only_and_keeps_a
   EXPECT_EQ(soundhooks::asked[5], "snd,wav");
   qx_sound_free(loaded);
   qx_sound_free(s);
+}
+
+TEST_F(qx_sound_editor_window, playlist_edited_in_the_script_editor_and_run) {
+  qx_test_folder folder;
+  qx_tsound* one = soundsine(200, 0);
+  ASSERT_EQ(qx_sound_savewav(one, "one.wav"), 0);
+  qx_sound_free(one);
+  menu(2, 2);  // Run without a playlist: nothing, no question
+  menu(2, 1);
+  menu(2, 2);
+  idle(20);
+  EXPECT_EQ(run(nullptr), nullptr);
+  EXPECT_EQ(soundhooks::edited, (std::vector<std::string>{"Playslist editor"}));
+  EXPECT_EQ(soundhooks::questions,
+            (std::vector<std::string>{"Warning, this will delete the current sound, do you want to run playlist?",
+                                      "Do you want to quit sound editor?"}));
 }
