@@ -15,6 +15,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_mem.h"
 #include "qx_pending.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
@@ -458,5 +459,46 @@ TEST_F(qx_winboxfield, rows_show_indented_names_cut_and_the_marked_colour) {
   run(f);
   EXPECT_EQ(marked, qx_winbox_getcolor2()) << "a level -1 key is drawn on the marked colour";
   EXPECT_EQ(plain, 0xFFFF) << "other keys on the white list";
+  qx_field_free(f);
+}
+
+namespace {
+struct fieldtree {
+  static inline std::string title;
+  static int32_t hook() {
+    title = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1));
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(3)), "chosen entry");
+    return 0;
+  }
+};
+}  // namespace
+
+TEST_F(qx_winboxfield, tree_selection_sets_the_selected_value) {
+  qx_test_hook h("qx_winbox_treeselectcb", fieldtree::hook);
+  qx_ttreeselect* tree = qx_winbox_createtreeselect();
+  qx_winbox_addtreeselect(tree, 1, "chosen entry", -1);
+  qx_tfield* f = fieldmake({{"a", "old", ""}, {"b", "kept", ""}});
+  button(245, 215);  // nothing selected: no dialog
+  clickname(0), button(245, 215);
+  closeeditor();
+  play();
+  ASSERT_EQ(qx_winbox_field(f, "Fields", tree, -1, -1), f);
+  stop();
+  EXPECT_EQ(fieldtree::title, "Tree selection");
+  EXPECT_EQ(fielddescribe(fieldkeys(f)), "a=chosen entry() b=kept() ");
+  qx_winbox_closetreeselect(tree);
+  qx_field_free(f);
+}
+
+TEST_F(qx_winboxfield, script_form_takes_only_live_fields) {
+  qx_test_hook h("qx_winbox_fieldcb", fieldtakeover::hook);
+  qx_tfield* f = fieldmake({{"a", "1", ""}});
+  EXPECT_EQ(qx_winbox_scriptfield(qx_to32(f), "Fields", nullptr, -1, -1), f);
+  void* block = qx_mem_clearalloc(64, __FILE__, __LINE__);
+  EXPECT_EQ(qx_winbox_scriptfield(qx_to32(block), "Fields", nullptr, -1, -1), nullptr) << "not a field";
+  qx_mem_dealloc(block, __FILE__, __LINE__);
+  qx_tfield* fresh = qx_winbox_scriptfield(0, "Fields", nullptr, -1, -1);
+  ASSERT_NE(fresh, nullptr) << "null asks for a new field";
+  qx_field_free(fresh);
   qx_field_free(f);
 }
