@@ -249,3 +249,23 @@ TEST_F(qx_morvatintools, help_takes_the_first_place_with_a_file_that_is_not_empt
   EXPECT_EQ(toolhooks::asked, (std::vector<std::string>{"Load help file", "hlp"}));
   std::filesystem::current_path("..");
 }
+
+// A class saved and packed loads back bound to the engine, and a run takes
+// it as it takes a source.
+TEST_F(qx_morvatintools, packed_class_loads_and_runs) {
+  qx_test_writefile("scale.kes", qx_test_bytes("label main\n$d0=$d0+40\nret\n"));
+  qx_tkesclass* c = qx_kestools_compile("scale.kes");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(qx_kes_save(c, "scale.kex"), 0);
+  qx_kes_freelink(c);
+  ASSERT_EQ(qx_kestools_packkez("scale.kez", "scale.kex"), 0);
+  toolhooks::paths = {"scale.kez"};
+  qx_tkesclass* loaded = qx_morvatin_loadkes();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_GE(qx_kes_getlabeladress(loaded, "main"), 0);
+  qx_kes_freelink(loaded);
+  toolhooks::paths = {"scale.kez"};
+  int32_t i = 2;
+  qx_morvatin_runkes("main", &i, nullptr, nullptr);
+  EXPECT_EQ(i, 42);
+}
