@@ -27,21 +27,11 @@
 namespace {
 
 struct toolhooks {
-  static inline std::deque<std::string> paths;  // file selector answers ("" when exhausted)
-  static inline std::vector<std::string> asked; // title and filter of each selector
   static inline int32_t level = 0;              // the crunch level chosen
   static inline std::vector<std::vector<std::string>> levels;
   static inline int32_t consols = 0;
-  static int32_t file() {
-    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)));
-    std::string answer = paths.empty() ? "" : paths.front();
-    if (!paths.empty()) paths.pop_front();
-    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), answer.c_str());
-    return 0;
-  }
   static int32_t select() {
-    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    qx_test_filehook::asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     levels.push_back(qx_test_selectrows());
     qx_winbox_freeselect();
     return level;
@@ -59,9 +49,9 @@ class qx_morvatintools : public qx_test_dialog {
   void SetUp() override {
     qx_test_dialog::SetUp();
     plugins = std::make_unique<qx_test_plugins>();
-    toolhooks::paths.clear(), toolhooks::asked.clear(), toolhooks::levels.clear();
+    qx_test_filehook::paths.clear(), qx_test_filehook::asked.clear(), toolhooks::levels.clear();
     toolhooks::level = 0, toolhooks::consols = 0;
-    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", toolhooks::file));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", qx_test_filehook::answer));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", toolhooks::select));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_consolcb", toolhooks::consol));
   }
@@ -101,7 +91,7 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
   };
   for (const runcase& c : cases) {
     SCOPED_TRACE(c.what);
-    toolhooks::paths = {c.file};
+    qx_test_filehook::paths = {c.file};
     toolhooks::consols = 0;
     int32_t i = 3;
     float f = 1.5f;
@@ -117,8 +107,8 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
     EXPECT_EQ(toolhooks::consols, c.consols);
     EXPECT_EQ(qx_kes_getnbclass(), classes) << "no class stays loaded";
   }
-  EXPECT_EQ(toolhooks::asked[0], "Load Kes");
-  EXPECT_EQ(toolhooks::asked[1], "kes,kex,kez");
+  EXPECT_EQ(qx_test_filehook::asked[0], "Load Kes");
+  EXPECT_EQ(qx_test_filehook::asked[1], "kes,kex,kez");
 }
 
 // ---- Pack files ----
@@ -132,7 +122,7 @@ TEST_F(qx_morvatintools, pack_level_0_round_trip_keeps_15_characters_of_the_name
   for (const packcase& c : {packcase{"data.bin", "data.bin"}, packcase{"abcdefghijklmnopqrst", "abcdefghijklmno"}}) {
     SCOPED_TRACE(c.source);
     qx_test_writefile(c.source, bytes);
-    toolhooks::paths = {c.source, "out.pak"};
+    qx_test_filehook::paths = {c.source, "out.pak"};
     toolhooks::level = 0;
     qx_morvatin_packfile();
     std::vector<uint8_t> pack = qx_test_readfile("out.pak");
@@ -140,7 +130,7 @@ TEST_F(qx_morvatintools, pack_level_0_round_trip_keeps_15_characters_of_the_name
     EXPECT_EQ(pack[24] | pack[25] << 8 | pack[26] << 16 | pack[27] << 24, 0) << "the stored method";
     EXPECT_EQ(pack.size(), 36u + bytes.size()) << "stored bytes as they are";
     std::filesystem::remove(c.source);
-    toolhooks::paths = {"out.pak"};
+    qx_test_filehook::paths = {"out.pak"};
     qx_morvatin_unpackfile();
     ASSERT_TRUE(exists(c.unpacked));
     EXPECT_EQ(qx_test_readfile(c.unpacked), bytes);
@@ -149,22 +139,22 @@ TEST_F(qx_morvatintools, pack_level_0_round_trip_keeps_15_characters_of_the_name
   EXPECT_EQ(toolhooks::levels.back(), (std::vector<std::string>{"Crunch level 0", "Crunch level 1", "Crunch level 2",
                                                                  "Crunch level 3", "Crunch level 4",
                                                                  "Crunch level 5"}));
-  EXPECT_EQ(toolhooks::asked[0], "Select file to pack");
-  EXPECT_EQ(toolhooks::asked[2], "Select target pack");
-  EXPECT_EQ(toolhooks::asked[3], "pak");
-  EXPECT_EQ(toolhooks::asked[4], "Select crunch level");
+  EXPECT_EQ(qx_test_filehook::asked[0], "Select file to pack");
+  EXPECT_EQ(qx_test_filehook::asked[2], "Select target pack");
+  EXPECT_EQ(qx_test_filehook::asked[3], "pak");
+  EXPECT_EQ(qx_test_filehook::asked[4], "Select crunch level");
 }
 
 TEST_F(qx_morvatintools, pack_stops_at_a_cancel_or_an_empty_source) {
   qx_test_writefile("data.bin", qx_test_noise(100, 1));
   qx_test_writefile("empty.bin", {});
-  toolhooks::paths = {"data.bin", "out.pak"};
+  qx_test_filehook::paths = {"data.bin", "out.pak"};
   toolhooks::level = -1;
   qx_morvatin_packfile();
-  toolhooks::paths = {"empty.bin", "out.pak"};
+  qx_test_filehook::paths = {"empty.bin", "out.pak"};
   toolhooks::level = 2;
   qx_morvatin_packfile();
-  toolhooks::paths = {"data.bin", ""};
+  qx_test_filehook::paths = {"data.bin", ""};
   qx_morvatin_packfile();
   EXPECT_FALSE(exists("out.pak"));
 }
@@ -193,7 +183,7 @@ TEST_F(qx_morvatintools, unpack_writes_only_plain_names_of_real_pack_files) {
       ASSERT_EQ(qx_packfile_save("bad.pak", c.stored, payload.data(), 0, static_cast<int32_t>(payload.size())), 0);
       source = "bad.pak";
     }
-    toolhooks::paths = {source};
+    qx_test_filehook::paths = {source};
     std::vector<std::string> said = qx_test_console([] { qx_morvatin_unpackfile(); });
     EXPECT_NE(std::find(said.begin(), said.end(), c.said), said.end());
     EXPECT_EQ(qx_test_readfile("keep.txt"), old) << "nothing deleted";
@@ -210,18 +200,18 @@ TEST_F(qx_morvatintools, attach_then_extract_gives_the_members_back) {
   ASSERT_EQ(qx_filevirtual_createaddfile("a.txt", "inside.txt"), 0);
   qx_filevirtual_createclose();
   qx_test_writefile("host.bin", qx_test_bytes("host bytes"));
-  toolhooks::paths = {"pack.dat", "host.bin"};
+  qx_test_filehook::paths = {"pack.dat", "host.bin"};
   qx_morvatin_attachfilevirtual();
   EXPECT_GT(qx_test_readfile("host.bin").size(), 10u);
   std::filesystem::create_directory("out");
   std::filesystem::rename("host.bin", "out/host.bin");
   std::filesystem::current_path("out");
-  toolhooks::paths = {"host.bin", "missing.bin"};
+  qx_test_filehook::paths = {"host.bin", "missing.bin"};
   qx_morvatin_extractfilevirtual();
   EXPECT_EQ(qx_test_readfile("inside.txt"), qx_test_bytes("member a"));
   qx_morvatin_extractfilevirtual();  // a missing file extracts nothing
   std::filesystem::current_path("..");
-  EXPECT_EQ(toolhooks::asked, (std::vector<std::string>{"Select ressource", "dat", "Select target", "*",
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Select ressource", "dat", "Select target", "*",
                                                          "Select resource", "*", "Select resource", "*"}));
 }
 
@@ -243,10 +233,10 @@ TEST_F(qx_morvatintools, help_takes_the_first_place_with_a_file_that_is_not_empt
   EXPECT_EQ(opened(), "../doc/morvatin.hlp");
   std::filesystem::remove("../doc/morvatin.hlp");
   std::filesystem::remove("morvatin.hlp");
-  toolhooks::paths = {"chosen.hlp"};
+  qx_test_filehook::paths = {"chosen.hlp"};
   qx_test_writefile("chosen.hlp", qx_test_bytes("chosen"));
   EXPECT_EQ(opened(), "chosen.hlp") << "no place holds one: the selector";
-  EXPECT_EQ(toolhooks::asked, (std::vector<std::string>{"Load help file", "hlp"}));
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Load help file", "hlp"}));
   std::filesystem::current_path("..");
 }
 
@@ -259,12 +249,12 @@ TEST_F(qx_morvatintools, packed_class_loads_and_runs) {
   ASSERT_EQ(qx_kes_save(c, "scale.kex"), 0);
   qx_kes_freelink(c);
   ASSERT_EQ(qx_kestools_packkez("scale.kez", "scale.kex"), 0);
-  toolhooks::paths = {"scale.kez"};
+  qx_test_filehook::paths = {"scale.kez"};
   qx_tkesclass* loaded = qx_morvatin_loadkes();
   ASSERT_NE(loaded, nullptr);
   EXPECT_GE(qx_kes_getlabeladress(loaded, "main"), 0);
   qx_kes_freelink(loaded);
-  toolhooks::paths = {"scale.kez"};
+  qx_test_filehook::paths = {"scale.kez"};
   int32_t i = 2;
   qx_morvatin_runkes("main", &i, nullptr, nullptr);
   EXPECT_EQ(i, 42);

@@ -22,18 +22,8 @@
 namespace {
 
 struct soundhooks {
-  static inline std::deque<std::string> paths;
-  static inline std::vector<std::string> asked;  // title and filter of each file selector
   static inline int32_t levels = 0;              // pack level questions
   static inline int32_t requests = 0;
-  static int32_t file() {
-    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)));
-    std::string answer = paths.empty() ? "" : paths.front();
-    if (!paths.empty()) paths.pop_front();
-    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), answer.c_str());
-    return 0;
-  }
   static int32_t level() {
     ++levels;
     EXPECT_EQ(qx_test_selectrows().front(), "Crunch level 0 (no compression)");
@@ -76,9 +66,9 @@ class qx_sound_editor_window : public qx_test_dialog {
   void SetUp() override {
     qx_test_dialog::SetUp();
     qx_sound_install();
-    soundhooks::paths.clear(), soundhooks::asked.clear();
+    qx_test_filehook::paths.clear(), qx_test_filehook::asked.clear();
     soundhooks::levels = soundhooks::requests = 0;
-    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", soundhooks::file));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", qx_test_filehook::answer));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_listselectcb", soundhooks::level));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", soundhooks::request));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_texteditorcb", soundhooks::texteditor));
@@ -154,25 +144,25 @@ TEST_F(qx_sound_editor_window, escape_ends_a_loop) {
 
 TEST_F(qx_sound_editor_window, save_asks_the_pack_level_for_snd_only_and_keeps_a_bak) {
   qx_test_folder folder;
-  soundhooks::paths = {"Out.SND"};
+  qx_test_filehook::paths = {"Out.SND"};
   button(71);  // Save with no current file: as Save as
   button(71);  // Save over the file: a ".bak" copy first
   EXPECT_EQ(run(soundsine(2000, 0)), nullptr);
-  EXPECT_EQ(soundhooks::asked, (std::vector<std::string>{"Save sound", "snd,wav"}));
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Save sound", "snd,wav"}));
   EXPECT_EQ(soundhooks::levels, 2) << "an snd file in any case asks";
   EXPECT_GT(qx_file_getsize("Out.SND"), 0);
   EXPECT_GT(qx_file_getsize("Out.SND.bak"), 0);
-  soundhooks::paths = {"out.wav"};
+  qx_test_filehook::paths = {"out.wav"};
   qx_tsound* s = soundsine(100, 0);
   qx_sound_editorsaveas(s);
   EXPECT_EQ(soundhooks::levels, 2) << "a wav file does not";
   EXPECT_GT(qx_file_getsize("out.wav"), 0);
-  soundhooks::paths = {"out.wav"};
+  qx_test_filehook::paths = {"out.wav"};
   qx_tsound* loaded = qx_sound_editorload();
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(qx_sound_getnbsample(loaded), 100);
-  EXPECT_EQ(soundhooks::asked[4], "Load sound");
-  EXPECT_EQ(soundhooks::asked[5], "snd,wav");
+  EXPECT_EQ(qx_test_filehook::asked[4], "Load sound");
+  EXPECT_EQ(qx_test_filehook::asked[5], "snd,wav");
   qx_sound_free(loaded);
   qx_sound_free(s);
 }
