@@ -24,7 +24,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
-#include "qx_pending.h"
+#include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_sys.h"

@@ -18,7 +18,7 @@
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
-#include "qx_pending.h"
+#include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_sys.h"

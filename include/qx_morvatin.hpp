@@ -38,5 +38,12 @@ class qx_morvatin {
   static int32_t getnbplugin() { return qx_morvatin_getnbplugin(); }
   static qx_kes* getindexedplugin(int32_t index) { return qx_kes::getparentclass(qx_morvatin_getindexedplugin(index)); }
   static qx_kes* getnamedplugin(const char* name) { return qx_kes::getparentclass(qx_morvatin_getnamedplugin(name)); }
+  static void installeng3d(int32_t flags) { qx_morvatin_installeng3d(flags); }
   static qx_kes* loadkes() { return qx_kes::getparentclass(qx_morvatin_loadkes()); }
+  static void runkes(const char* label, int32_t* i, float* f, qx_addr32* a) { qx_morvatin_runkes(label, i, f, a); }
+  static void extractfilevirtual() { qx_morvatin_extractfilevirtual(); }
+  static void attachfilevirtual() { qx_morvatin_attachfilevirtual(); }
+  static void packfile() { qx_morvatin_packfile(); }
+  static void unpackfile() { qx_morvatin_unpackfile(); }
+  static void browsehelp() { qx_morvatin_browsehelp(); }
 };

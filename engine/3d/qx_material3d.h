@@ -17,7 +17,7 @@
 //
 // Calls: qx_bitmap, qx_file, qx_filechunck, qx_field and qx_sys (settings),
 // qx_winbox (console, dialog), qx_render (the software texture loader),
-// qx_driver (the 3D plug-in), and the image editor through qx_pending.
+// qx_driver (the 3D plug-in), and the image editor.
 //
 // Texture kinds made from a bitmap, each a new unpacked bitmap of size x
 // size: 0 palettised 8-bit; 1 and 2 4x4-block compression without and with

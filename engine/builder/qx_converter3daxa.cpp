@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_converter3d.h"
 #include "qx_converter3dline.h"
@@ -11,7 +12,6 @@
 #include "qx_kesbind.h"
 #include "qx_material3d.h"
 #include "qx_obj3d.h"
-#include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"

@@ -1,5 +1,6 @@
 // qx_importer3d: the description record, its fill operations and the script
 // bindings.
+#include "qx_baseed.h"
 #include "qx_importer3d.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "qx_field.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_str.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
@@ -11,7 +12,6 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
-#include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_str.h"

@@ -1078,7 +1078,9 @@ void qx_lowmem_getvalidaddress(const void* address, int32_t* offset, int32_t* le
     *length = 0;
     return;
   }
-  int64_t size = h->size;
+  // The bytes from the address to its heap's end: an address inside the
+  // heap has fewer readable bytes after it than the heap's whole size.
+  int64_t size = reinterpret_cast<const char*>(h) + h->size - static_cast<const char*>(address);
   if (*offset > size) *offset = static_cast<int32_t>(size);
   if (static_cast<int64_t>(*offset) + *length > size) *length = static_cast<int32_t>(size - *offset);
 }

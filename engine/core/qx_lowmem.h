@@ -122,7 +122,8 @@ int32_t qx_lowmem_getfile(char* text, int32_t n);
 int32_t qx_lowmem_getline(int32_t n);
 // Ten console lines of memory status.
 void qx_lowmem_printstatus();
-// Clamps offset and length to the heap holding address; both 0 when none does.
+// Clamps offset and length to the bytes from address to the end of the heap
+// holding it; both 0 when none does.
 void qx_lowmem_getvalidaddress(const void* address, int32_t* offset, int32_t* length);
 
 // ---- Reports ----

@@ -15,7 +15,6 @@
 #include "qx_keyboard.h"
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
-#include "qx_pending.h"
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_winbox.h"

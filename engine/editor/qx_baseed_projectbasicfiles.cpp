@@ -16,7 +16,6 @@
 #include "qx_file.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
-#include "qx_pending.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"

@@ -14,7 +14,6 @@
 #include "qx_file.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
-#include "qx_pending.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"

@@ -6,7 +6,6 @@
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
-#include "qx_pending.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"

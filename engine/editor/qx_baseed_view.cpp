@@ -16,7 +16,6 @@
 #include "qx_obj3d.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
-#include "qx_pending.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_str.h"

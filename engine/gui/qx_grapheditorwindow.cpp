@@ -20,7 +20,6 @@
 #include "qx_grapheditor.h"
 #include "qx_limnar.h"
 #include "qx_mouse.h"
-#include "qx_pending.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"

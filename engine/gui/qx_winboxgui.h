@@ -749,6 +749,22 @@ int32_t qx_winbox_treeselect(qx_ttreeselect* tree, const char* title, int32_t* i
 // project's and the edited level's. The caller closes it.
 qx_ttreeselect* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* document);
 
+// ---- Tool windows (engine/tools: qx_winboxfield.cpp, qx_winboxmemoryedit.cpp) ----
+
+struct qx_tfield;
+// The modal "Field editor" on the field (a new one for null), centred; the
+// title, the tree list (for "Tree selection", may be null) and x, y go to
+// nested editors and to a plug-in's "qx_winbox_fieldcb", which then decides
+// alone. Returns the field the user leaves with: the one given, or the one
+// "Load" read, after which the field given has been freed, so the caller
+// takes the result in its place. Without the toolkit the field comes back
+// unchanged, null included.
+qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, qx_ttreeselect* tree, int32_t x, int32_t y);
+// The modal "Memory editor": 448 bytes from the address in hexadecimal and
+// as characters, the address editable; bytes outside the heap that holds
+// the address show as "??". Reads only.
+void qx_winbox_memoryedit(const void* address);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
@@ -767,6 +783,14 @@ template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditorcreatetr
     &qx_winbox_scriptcreatetreeselect;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_scriptcreatetreeselect> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorcreatetreeselect> = true;
+
+// A script hands the field editor a field only while the engine holds it
+// (null asks for a new one): "Load" frees the field given.
+qx_tfield* qx_winbox_scriptfield(qx_addr32 field, const char* title, qx_ttreeselect* tree, int32_t x, int32_t y);
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_field> = &qx_winbox_scriptfield;
+// The memory editor's address is a script address (32 bits).
+int32_t qx_winbox_scriptmemoryedit(qx_addr32 address);
+template <> inline constexpr auto qx_kes_bindscript<qx_winbox_memoryedit> = &qx_winbox_scriptmemoryedit;
 
 // Registers the toolkit's operations into c (the plug-in registry for null).
 int32_t qx_winbox_ginstall(qx_tkesclass* c);
@@ -821,7 +845,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_showconsol) B(qx_winbox_showdirectconsol) B(qx_winbox_directconsol) B(qx_winbox_addselect)          \
   B(qx_winbox_getnbselect) B(qx_winbox_getselect) B(qx_winbox_select) B(qx_winbox_listselect)                     \
   B(qx_winbox_freeselect) B(qx_winbox_createtreeselect) B(qx_winbox_addtreeselect) B(qx_winbox_getnbtreeselect)   \
-  B(qx_winbox_gettreeselect) B(qx_winbox_treeselect) B(qx_winbox_closetreeselect) L(qx_winbox_field)              \
+  B(qx_winbox_gettreeselect) B(qx_winbox_treeselect) B(qx_winbox_closetreeselect) B(qx_winbox_field)              \
   B(qx_winbox_selectcolor) B(qx_winbox_windowcreate) B(qx_winbox_windowdisplay) B(qx_winbox_windowrefresh)        \
   B(qx_winbox_windowtest) B(qx_winbox_windowtestdynamic) B(qx_winbox_windowgetpixel) B(qx_winbox_windowdrawpixel) \
   B(qx_winbox_windowdrawline) B(qx_winbox_windowdrawbox) B(qx_winbox_windowdrawbitmap)                            \
@@ -854,7 +878,7 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
   B(qx_winbox_texteditorgetnbline) B(qx_winbox_texteditordeleteallline) B(qx_winbox_texteditorconverttobuffer)    \
   B(qx_winbox_texteditorgetstartupcursor) B(qx_winbox_texteditorsetstartupcursor)                                 \
   B(qx_winbox_texteditorcreatetreeselect) B(qx_winbox_texteditor) B(qx_winbox_windoweditor)                       \
-  L(qx_winbox_memoryedit)
+  B(qx_winbox_memoryedit)
 
 #define QX_WINBOX_LATER(name)
 #define QX_WINBOX_GFUNCS(X) QX_WINBOX_BINDINGS(X, QX_WINBOX_LATER)

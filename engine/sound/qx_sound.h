@@ -302,12 +302,20 @@ int32_t qx_sound_updatemusic(int32_t volume, int32_t pan);
 // Stops the music and frees its file, buffer and header.
 void qx_sound_resetmusic();
 
-// ---- Sound editor (built later) ----
+// ---- Sound editor (engine/tools/qx_sound_editor.cpp) ----
 
-// Takes over the sound (null: a new one) and frees it when the window closes.
+// The modal "Sound editor": takes over the sound (null: a new "Sound" of
+// 11050 Hz, mono, 500 samples), frees the one in place when the window
+// closes, and returns null.
 qx_tsound* qx_sound_editor(qx_tsound* s);
+// The "Load sound" selector (filter "snd,wav" and every load handler's
+// extension); the sound loaded from the chosen file, null when cancelled or
+// unreadable. The chosen file becomes the editor's current file.
 qx_tsound* qx_sound_editorload();
+// Saves to the current file (a ".bak" copy of it first), or as saveas does
+// when there is none; an "snd" file asks the pack level. Null does nothing.
 void qx_sound_editorsave(qx_tsound* s);
+// The "Save sound" selector, then as save to the chosen file.
 void qx_sound_editorsaveas(qx_tsound* s);
 
 // ---- Script operations ----

@@ -20,7 +20,6 @@
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
 #include "qx_mouse.h"
-#include "qx_pending.h"
 #include "qx_profile.h"
 #include "qx_material3d.h"
 #include "qx_render.h"

@@ -120,6 +120,51 @@ qx_tkesclass* qx_morvatin_loadkes();
 // Asks for a script file and inserts it as a plug-in.
 void qx_morvatin_pluginload();
 
+// ---- Render options (qx_morvatinrender.cpp) ----
+
+// Installs the 3D pipeline from the settings field's "render_" options,
+// starting from the caller's flag word (0 for the editor views, 0x40 to ask
+// for the 3D plug-in): render_mode "wireframe" adds 2, else "notexture" 4;
+// render_multichannel "0" adds 8; render_highquality other than "0" adds
+// 0x10; render_hardwarerender 0 drops 0x40. The face buffer, the far clip
+// of a whole-screen clip box, the field of view and the background colour
+// come from their keys (the pipeline clamps them). The caller uninstalls
+// the pipeline when its drawing is done.
+void qx_morvatin_installeng3d(int32_t flags);
+// The pipeline install the render options call (flags, face buffer size),
+// for tests that record it; null (the default) is qx_eng3d_install.
+typedef void (*qx_tmorvatininstall3d)(int32_t flags, int32_t faces);
+void qx_morvatin_seteng3dinstall(qx_tmorvatininstall3d install);
+
+// ---- Tool dialogs (qx_morvatintools.cpp) ----
+// Each asks for its files in the file selector at the default place; a
+// selector closed without a choice ends it without a message.
+
+// Asks for a script file ("Load Kes"), loads it bound to the engine and
+// runs it from the label, the result registers preset from the values
+// given (0 for a null pointer) and written back through them after the
+// run; the class is freed with its link group. "Errors found!" when it does
+// not load, a console line (and no run, the outputs as they were) when the
+// label is missing, "Operations done." after a run; the console is shown
+// after each. An empty or missing file does nothing.
+void qx_morvatin_runkes(const char* label, int32_t* intvalue, float* floatvalue, qx_addr32* voidvalue);
+// Extracts every member of the chosen container to a disk file of its name.
+void qx_morvatin_extractfilevirtual();
+// Appends the chosen container ("dat") to the chosen target file.
+void qx_morvatin_attachfilevirtual();
+// Packs the chosen file into a pack file ("pak") by the crunch level chosen
+// (0 to 5); the source name as chosen is stored (its first 15 characters).
+void qx_morvatin_packfile();
+// Writes the bytes of the chosen pack file under the name stored in it.
+// Nothing is written for a file that is not a pack file, or for a stored
+// name that is not a plain file name of the current folder (a console line
+// says so); the file is replaced only once written whole.
+void qx_morvatin_unpackfile();
+// The help browser on the first "morvatin.hlp" of the fixed places that is
+// not empty (relative places from the current folder), else on the file
+// chosen ("Load help file").
+void qx_morvatin_browsehelp();
+
 // ---- Open a file by extension (qx_morvatincommand.cpp) ----
 
 // Opens the file named by field 0 of the command line (blank, comma or
@@ -179,9 +224,8 @@ template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_getindexedplugin
 int32_t qx_morvatin_scriptmain();
 template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_main> = &qx_morvatin_scriptmain;
 
-// Registered by qx_morvatin_ginstall in this order. The editor's operations
-// (installeng3d, runkes, the container and pack tools, browsehelp) join at
-// their places when their modules are built.
+// Registered by qx_morvatin_ginstall in this order. runkes writes the run's
+// result registers back into its int, float and pointer arguments.
 #define QX_MORVATIN_GFUNCS(X)                                                                                    \
   X(qx_morvatin_ginstall) X(qx_morvatin_install) X(qx_morvatin_uninstall) X(qx_morvatin_getname)                 \
   X(qx_morvatin_getversion) X(qx_morvatin_getstartupdirectory) X(qx_morvatin_getfilebufferpointer)               \
@@ -189,4 +233,6 @@ template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_main> = &qx_morv
   X(qx_morvatin_updateoption) X(qx_morvatin_option)                                                              \
   X(qx_morvatin_pluginload) X(qx_morvatin_pluginclose) X(qx_morvatin_pluginlaunch) X(qx_morvatin_insertplugin)   \
   X(qx_morvatin_deleteplugin) X(qx_morvatin_getnbplugin) X(qx_morvatin_getindexedplugin)                        \
-  X(qx_morvatin_getnamedplugin) X(qx_morvatin_loadkes)
+  X(qx_morvatin_getnamedplugin) X(qx_morvatin_installeng3d) X(qx_morvatin_loadkes) X(qx_morvatin_runkes)         \
+  X(qx_morvatin_extractfilevirtual) X(qx_morvatin_attachfilevirtual) X(qx_morvatin_packfile)                    \
+  X(qx_morvatin_unpackfile) X(qx_morvatin_browsehelp)

@@ -16,7 +16,6 @@
 #include "qx_morvatinedit.h"
 #include "qx_obj3drec.h"
 #include "qx_pathfind.h"
-#include "qx_pending.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"

@@ -12,7 +12,6 @@
 #include "qx_limnar.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
-#include "qx_pending.h"
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_winbox.h"

@@ -3,7 +3,7 @@
 #include "qx_field.h"
 #include "qx_morvatin.h"
 #include "qx_eng3d.h"
-#include "qx_pending.h"
+#include "qx_winboxgui.h"
 #include "qx_sys.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "qx_obj3drec.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
-#include "qx_pending.h"
 #include "qx_skin.h"
 #include "qx_sound.h"
 #include "qx_str.h"

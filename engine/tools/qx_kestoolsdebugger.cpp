@@ -15,8 +15,8 @@
 // floor because the window is made of the toolkit's gadgets.
 // Calls: qx_plugin (the callback), qx_driver (console mode), qx_kes
 // (disassembly, machine state, classes, variables), qx_winbox (console,
-// window, gadgets, menu, select dialog, console window), qx_mouse (cursor
-// and input poll), qx_str (numbers as text).
+// window, gadgets, menu, select dialog, console window, memory editor),
+// qx_mouse (cursor and input poll), qx_str (numbers as text).
 #include "qx_kestools.h"
 
 #include <string>
@@ -220,13 +220,11 @@ qx_twbwindow* makewindow(debugwindow& d) {
                                            &d.firstmaximum, 8, &d.first, &d.firstvalue, 0);
   qx_winbox_windowcreatehscrollerressource(w, "Hscroller_disassembly", "", 2, 202, &d.columnminimum,
                                            &d.columnmaximum, 8, &d.column, &d.columnvalue, 0);
-  // The memory editor is not part of the engine yet: no "Memory" button
-  // between "Terminate" and "Consol".
   const struct {
     const char* name;
     int32_t x;
-  } buttons[] = {{"Run", 2}, {"Trace into", 21}, {"Trace over", 68}, {"Terminate", 115}, {"Consol", 189},
-                 {"Registers", 220}};
+  } buttons[] = {{"Run", 2},     {"Trace into", 21}, {"Trace over", 68}, {"Terminate", 115},
+                 {"Memory", 158}, {"Consol", 189},    {"Registers", 220}};
   for (const auto& b : buttons) qx_winbox_windowcreatebuttonressource(w, b.name, b.name, nullptr, b.x, 214, 0, 0, 0);
   return w;
 }
@@ -264,7 +262,8 @@ int32_t runwindow(qx_tkesclass* c, int32_t index) {
       code = kterminate;
       break;
     }
-    if (qx_winbox_windowtestressource(d.window, "Consol")) qx_winbox_consol(-1, -1);
+    if (qx_winbox_windowtestressource(d.window, "Memory")) qx_winbox_memoryedit(nullptr);
+    else if (qx_winbox_windowtestressource(d.window, "Consol")) qx_winbox_consol(-1, -1);
     else if (qx_winbox_windowtestressource(d.window, "Registers")) viewregisters();
     qx_mouse_displaydynamic();
     int32_t x = 0, y = 0;

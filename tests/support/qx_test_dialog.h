@@ -7,10 +7,12 @@
 // click where a user would.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "qx_plugin.h"
+#include "qx_str.h"
 #include "qx_test_gui.h"
 
 class qx_test_dialog : public qx_test_gui {
@@ -76,4 +78,21 @@ struct qx_test_hook {
   ~qx_test_hook() { qx_plugin_callbackdelete(entry); }
   template <class F>
   qx_test_hook(const char* name, F* function) : qx_test_hook(name, reinterpret_cast<void (*)()>(function)) {}
+};
+
+// The file selector answered as a plug-in would: the paths queued, in turn
+// ("" once they run out, a closed selector), and the title and filter of
+// each selector asked. Register answer under "qx_winbox_fileselectcb".
+struct qx_test_filehook {
+  static inline std::deque<std::string> paths;
+  static inline std::vector<std::string> asked;
+  static void clear() { paths.clear(), asked.clear(); }
+  static int32_t answer() {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)));
+    std::string path = paths.empty() ? "" : paths.front();
+    if (!paths.empty()) paths.pop_front();
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), path.c_str());
+    return 0;
+  }
 };

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_converter3d.h"
 #include "qx_eng3d.h"
@@ -20,7 +21,6 @@
 #include "qx_importer3d.h"
 #include "qx_kesbind.h"
 #include "qx_material3d.h"
-#include "qx_pending.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"

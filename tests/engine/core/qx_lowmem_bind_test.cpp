@@ -71,7 +71,8 @@ TEST_F(qx_lowmem_bind, script_allocates_tags_and_reads_back) {
   qx_lowmem_getvalidaddress(qx_from32(qx_kes_getvariablevoid(var("blk"))), &offset, &length);
   EXPECT_EQ(qx_kes_getvariableint(var("off")), offset);
   EXPECT_EQ(qx_kes_getvariableint(var("len")), length);
-  EXPECT_EQ(static_cast<uint32_t>(offset), size) << "the offset is clamped to the heap";
+  EXPECT_EQ(static_cast<uint32_t>(offset), qx_to32(first) + size - qx_kes_getvariablevoid(var("blk")))
+      << "the offset is clamped to the heap's end";
   EXPECT_EQ(length, 0);
   EXPECT_EQ(qx_kes_getvariableint(21), qx_kes_getvariableint(24) + 1) << "$d8 after dealloc is $d7 minus the block";
   EXPECT_EQ(qx_kes_getvariableint(27), 0) << "$d9: a null block gives 0";

@@ -408,13 +408,26 @@ TEST_F(qx_lowmem_f, custom_and_primary_heaps) {
 
 TEST_F(qx_lowmem_f, valid_address_is_clamped_to_its_heap) {
   void* p = qx_lowmem_alloc(10, kPath, 1);
-  struct { int32_t offset, length, offset2, length2; } cases[] = {
-      {0, 100, 0, 100}, {kHeapSize + 5, 10, kHeapSize, 0}, {kHeapSize - 10, 100, kHeapSize - 10, 10}};
+  qx_tlowmemheap* heap = nullptr;
+  uint32_t size = 0;
+  qx_lowmem_getheap(0, &heap, &size);
+  ASSERT_EQ(size, static_cast<uint32_t>(kHeapSize));
+  // The range ends where the heap ends, not one heap size past the address:
+  // from a block, fewer bytes are readable than from the heap's start.
+  const int32_t rest = static_cast<int32_t>(reinterpret_cast<char*>(heap) + size - static_cast<char*>(p));
+  ASSERT_LT(rest, kHeapSize);
+  struct { const void* address; int32_t offset, length, offset2, length2; } cases[] = {
+      {p, 0, 100, 0, 100},
+      {p, rest + 5, 10, rest, 0},
+      {p, rest - 10, 100, rest - 10, 10},
+      {p, kHeapSize - 10, 100, rest, 0},
+      {static_cast<char*>(static_cast<void*>(heap)) + size - 4, 0, 490, 0, 4},
+  };
   for (auto c : cases) {
     int32_t o = c.offset, l = c.length;
-    qx_lowmem_getvalidaddress(p, &o, &l);
-    EXPECT_EQ(o, c.offset2);
-    EXPECT_EQ(l, c.length2);
+    qx_lowmem_getvalidaddress(c.address, &o, &l);
+    EXPECT_EQ(o, c.offset2) << c.offset;
+    EXPECT_EQ(l, c.length2) << c.offset;
   }
   int32_t o = 3, l = 3;
   qx_lowmem_getvalidaddress(nullptr, &o, &l);

@@ -216,6 +216,8 @@ TEST_F(qx_baseed_projectconfig, a_levels_field_replaces_the_template_of_its_name
 }
 
 TEST_F(qx_baseed_projectconfig, editing_an_empty_project_field_leaves_none_and_help_prints_its_lines) {
+  // The field editor's take-over answers as a user leaving it unchanged.
+  qx_test_hook editor("qx_winbox_fieldcb", +[]() -> void* { return qx_plugin_callbackgetvoidparameter(0); });
   qx_baseed_projecteditfield();
   EXPECT_EQ(qx_baseed_projectgetfield(), nullptr);
   qx_tfield* f = fieldof({{"a", "1", "int"}});

@@ -72,6 +72,9 @@ int32_t requesthook() {
   return answer;
 }
 
+// The field editor's take-over: the field comes back as it was given.
+void* fieldhook() { return qx_plugin_callbackgetvoidparameter(0); }
+
 // The plug-in menu's commands, counted.
 int32_t pluginload = 0, pluginclose = 0, pluginlaunch = 0;
 
@@ -99,6 +102,7 @@ class qx_grapheditorwindow : public qx_test_dialog {
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", selecthook));
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", filehook));
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", requesthook));
+    registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_fieldcb", fieldhook));
   }
   void TearDown() override {
     qx_grapheditor_setplugin(nullptr);

@@ -13,6 +13,7 @@
 #include "qx_morvatin.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
+#include "qx_test_dialog.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
 
@@ -51,6 +52,18 @@ std::vector<uint8_t> wav(int32_t n) {
 }
 
 int32_t commandconsolemode() { return 1; }
+
+// A sound opens the sound editor: the click every command waits with lands
+// on its close box, and its question is answered Ok.
+void commandsoundeditorclose() {
+  const int32_t th = qx_bitmap_getsizey(qx_winbox_getskin(QX_WB_SKIN_WINBUTTON));
+  const int32_t border = qx_bitmap_getsizex(qx_winbox_getskin(QX_WB_SKIN_BORDERLEFT));
+  const int32_t w = 2 * 267 + 2, h = 2 * 163 + 20;
+  const int32_t x = (qx_screen_getsizex() - w) >> 1, y = (qx_screen_getsizey() - h - th) >> 1;
+  qx_mouse_setposx(x + w + 2 * border - 2);
+  qx_mouse_setposy(y + 2);
+}
+int32_t commandrequestok() { return 0; }
 
 // The console window, standing in for the toolkit's: counts its openings.
 int32_t consolwindows = 0;
@@ -110,8 +123,10 @@ TEST_F(qx_morvatincommand, results_follow_the_table) {
       {"files/noextension", 0},
       {"files/scene.scn", 0},
   };
+  qx_test_hook ok("qx_winbox_requestcb", commandrequestok);
   for (const row& r : rows) {
     fs::current_path(folder.folder);
+    if (std::string(r.line).find(".wav") != std::string::npos) commandsoundeditorclose();
     EXPECT_EQ(command(r.line), r.result) << r.line;
   }
 }

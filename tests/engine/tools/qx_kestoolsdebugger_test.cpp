@@ -416,6 +416,35 @@ TEST_F(qx_kestoolsdebugger, window_consol_opens_the_console_window) {
   EXPECT_EQ(opened, (std::vector<std::pair<int32_t, int32_t>>{{-1, -1}}));
 }
 
+// "Memory", between "Terminate" and "Consol", runs the memory editor at
+// address 0: its window (centred, 298 x 187 units) shows the light bands
+// behind every second byte column, and its close box brings the debugger
+// back.
+TEST_F(qx_kestoolsdebugger, window_memory_opens_the_memory_editor_at_address_zero) {
+  qx_tkesclass* c = assemble("Listed", program());
+  ASSERT_NE(c, nullptr);
+  place p = debugwindow();
+  place memory = window(2 * 298 + 2, 2 * 187 + 2);
+  int32_t banded = 0;
+  clickbutton(p, 158);
+  moveto(5, 5);
+  idle(3);
+  whenpolled([&] {
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    // Band 1 of the "Memory" box, below its text.
+    int32_t x0 = memory.cx + 2 + 2 + 2 * qx_winbox_getfontsizex(1), y0 = memory.cy + 30 + 3;
+    for (int32_t y = y0; y < y0 + 300; ++y)
+      for (int32_t x = x0; x < x0 + 2 * qx_winbox_getfontsizex(1); ++x)
+        banded += (s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8) == 0xF79E;
+  });
+  close(memory);
+  clickbutton(p, 115);
+  play();
+  EXPECT_EQ(qx_kestools_debugger(c, 10), -3);
+  stop();
+  EXPECT_GT(banded, 100) << "the memory editor's bands were on the screen";
+}
+
 // A running script's breakpoint opens the window at the next instruction;
 // "Trace into" stops again one instruction on, "Run" lets it end, and
 // "Terminate" ends the run before the rest.

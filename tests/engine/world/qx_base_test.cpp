@@ -21,7 +21,6 @@
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
 #include "qx_list.h"
-#include "qx_pending.h"
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"

@@ -1,7 +1,6 @@
-// What the editor reaches through the pending module until the editor's
-// main window and its tool windows exist: the field editor answers through
-// a registered hook or closes as cancelled; the pipeline is installed from
-// the render options without the plug-in flag; one view frame is drawn.
+// What the level editor asks of the engine's main module: the pipeline
+// installed from the render options without the plug-in flag, and one frame
+// of the edited level's view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +9,6 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_morvatin.h"
-#include "qx_pending.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_test_dialog.h"
@@ -18,26 +16,9 @@
 
 namespace {
 
-class qx_baseed_pending : public qx_test_engine {};
+class qx_baseed_mainmodule : public qx_test_engine {};
 
-struct toolanswers {
-  static inline qx_tfield* replacement;
-  static void* field() { return replacement; }
-};
-
-TEST_F(qx_baseed_pending, tool_windows_answer_through_their_hooks_or_cancel) {
-  qx_tfield* field = qx_field_new();
-  EXPECT_EQ(qx_winbox_field(field, "Base field", nullptr, -1, -1), field);
-  {
-    qx_test_hook fields("qx_winbox_fieldcb", toolanswers::field);
-    toolanswers::replacement = qx_field_new();
-    EXPECT_EQ(qx_winbox_field(field, "Base field", nullptr, -1, -1), toolanswers::replacement);
-    qx_field_free(toolanswers::replacement);
-  }
-  qx_field_free(field);
-}
-
-TEST_F(qx_baseed_pending, pipeline_from_the_render_options_without_the_plugin_flag) {
+TEST_F(qx_baseed_mainmodule, pipeline_from_the_render_options_without_the_plugin_flag) {
   qx_tfield* options = qx_sys_getfield();
   struct modecase {
     const char* mode;
@@ -55,7 +36,7 @@ TEST_F(qx_baseed_pending, pipeline_from_the_render_options_without_the_plugin_fl
   qx_field_setnamedkeyvalue(options, "render_mode", "zbuffer");
 }
 
-TEST_F(qx_baseed_pending, one_view_frame_of_the_edited_level) {
+TEST_F(qx_baseed_mainmodule, one_view_frame_of_the_edited_level) {
   qx_tbase* level = qx_baseed_newbase(nullptr);
   qx_baseed_setptrbase(level);
   qx_baseed_getstate()->camerapos[0] = 31.0f;

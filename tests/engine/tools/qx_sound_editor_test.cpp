@@ -1,0 +1,184 @@
+// The sound editor headless, on the null sound device, under scripted
+// input: the sound it takes over is freed when it closes (the heap check at
+// the end of each test catches a leak), the waveform's bars in their
+// columns, Escape ending a loop, and the file commands with their filters,
+// pack level question and ".bak" copies. Selectors and questions are
+// answered by plug-in hooks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qx_lowdriver_headless.h"
+#include "qx_sound.h"
+#include "qx_str.h"
+#include "qx_test_dialog.h"
+#include "qx_test_files.h"
+
+namespace {
+
+struct soundhooks {
+  static inline int32_t levels = 0;              // pack level questions
+  static inline int32_t requests = 0;
+  static int32_t level() {
+    ++levels;
+    EXPECT_EQ(qx_test_selectrows().front(), "Crunch level 0 (no compression)");
+    qx_winbox_freeselect();
+    return 0;
+  }
+  static inline std::vector<std::string> questions;
+  static int32_t request() {
+    ++requests;
+    questions.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return 0;
+  }
+  // The script editor's hook: the playlist's title, and two lines written
+  // into the document (parameter 1 names it, or the caller's slot of it).
+  static inline std::vector<std::string> edited;
+  static int32_t texteditor() {
+    edited.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    auto* document = static_cast<qx_ttexteditor*>(qx_plugin_callbackgetvoidparameter(1));
+    if (!qx_winbox_texteditorislive(document)) document = *static_cast<qx_ttexteditor**>(qx_plugin_callbackgetvoidparameter(1));
+    qx_winbox_texteditorinsertline(document, "one.wav", 0, -1, 0);
+    qx_winbox_texteditorinsertline(document, "missing.wav", 0, -1, 1);
+    return 0;
+  }
+};
+
+qx_tsound* soundsine(int32_t samples, int32_t stereo) {
+  qx_tsound* s = qx_sound_create("Sine", 22050, stereo, samples);
+  for (int32_t i = 0; i < samples; ++i) {
+    auto v = static_cast<int32_t>(30000.0 * std::sin(i * 0.05));
+    qx_sound_setsample(s, i, v, stereo ? -v : v);
+  }
+  return s;
+}
+
+}  // namespace
+
+class qx_sound_editor_window : public qx_test_dialog {
+ protected:
+  std::vector<std::unique_ptr<qx_test_hook>> hooks;
+  void SetUp() override {
+    qx_test_dialog::SetUp();
+    qx_sound_install();
+    qx_test_filehook::paths.clear(), qx_test_filehook::asked.clear();
+    soundhooks::levels = soundhooks::requests = 0;
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", qx_test_filehook::answer));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_listselectcb", soundhooks::level));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", soundhooks::request));
+    hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_texteditorcb", soundhooks::texteditor));
+    soundhooks::questions.clear(), soundhooks::edited.clear();
+  }
+  void TearDown() override {
+    hooks.clear();
+    qx_sound_uninstall();
+    qx_test_dialog::TearDown();
+  }
+  // The window: 267 x 163 units with its menu strip.
+  static place editor() { return window(2 * 267 + 2, 2 * 163 + 20); }
+  void button(int32_t ux) { click(editor().gx(ux, 6), editor().gy(160, 6)); }
+  // Item (from 1) of a title (from 0) of the window's menu strip.
+  void menu(int32_t title, int32_t item) {
+    const place p = editor();
+    const int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2);
+    const int32_t th = skiny(QX_WB_SKIN_WINBUTTON), x = p.cx + 5 + title * (7 * cw + 3);
+    click(x + 3, p.y + th + 4);
+    click(x + 20, p.y + th + ch + 4 + 10 + (item - 1) * ch + 2);
+  }
+  qx_tsound* run(qx_tsound* s) {
+    close(editor());
+    play();
+    qx_tsound* result = qx_sound_editor(s);
+    stop();
+    return result;
+  }
+  static uint16_t shown(int32_t x, int32_t y) {
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    return static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8);
+  }
+};
+
+TEST_F(qx_sound_editor_window, takes_the_sound_over_and_returns_null) {
+  EXPECT_EQ(run(nullptr), nullptr);
+  EXPECT_EQ(soundhooks::requests, 1) << "the close box asks";
+  EXPECT_EQ(run(soundsine(1000, 1)), nullptr);
+}
+
+TEST_F(qx_sound_editor_window, waveform_bars_fill_columns_0_to_510) {
+  for (int32_t stereo : {0, 1}) {
+    SCOPED_TRACE(stereo);
+    const place p = editor();
+    // Columns of the window's content holding a green bar, and the first.
+    int32_t columns = 0, firstcolumn = -1;
+    moveto(5, 5);
+    idle(3);
+    whenpolled([&] {
+      for (int32_t x = p.cx; x < p.cx + 2 * 267; ++x)
+        for (int32_t y = p.cy + 20; y < p.cy + 20 + 132; ++y)
+          if (shown(x, y) == 0x0400) {
+            if (firstcolumn < 0) firstcolumn = x - p.cx;
+            ++columns;
+            break;
+          }
+    });
+    EXPECT_EQ(run(soundsine(100000, stereo)), nullptr);
+    // Column 0's bar holds sample 0 alone (no height); columns 1 to 510
+    // each show the samples since the bar before.
+    EXPECT_EQ(columns, 510);
+    EXPECT_EQ(firstcolumn, 8 + 2 + 1) << "column 1 of the graph area, 2 pixels inside its box";
+  }
+}
+
+TEST_F(qx_sound_editor_window, escape_ends_a_loop) {
+  button(117);
+  idle(3);
+  key(1, 27);
+  EXPECT_EQ(run(soundsine(5000, 0)), nullptr);
+  EXPECT_EQ(remaining(), 0) << "the loop ended on Escape and the close box was reached";
+}
+
+TEST_F(qx_sound_editor_window, save_asks_the_pack_level_for_snd_only_and_keeps_a_bak) {
+  qx_test_folder folder;
+  qx_test_filehook::paths = {"Out.SND"};
+  button(71);  // Save with no current file: as Save as
+  button(71);  // Save over the file: a ".bak" copy first
+  EXPECT_EQ(run(soundsine(2000, 0)), nullptr);
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Save sound", "snd,wav"}));
+  EXPECT_EQ(soundhooks::levels, 2) << "an snd file in any case asks";
+  EXPECT_GT(qx_file_getsize("Out.SND"), 0);
+  EXPECT_GT(qx_file_getsize("Out.SND.bak"), 0);
+  qx_test_filehook::paths = {"out.wav"};
+  qx_tsound* s = soundsine(100, 0);
+  qx_sound_editorsaveas(s);
+  EXPECT_EQ(soundhooks::levels, 2) << "a wav file does not";
+  EXPECT_GT(qx_file_getsize("out.wav"), 0);
+  qx_test_filehook::paths = {"out.wav"};
+  qx_tsound* loaded = qx_sound_editorload();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(qx_sound_getnbsample(loaded), 100);
+  EXPECT_EQ(qx_test_filehook::asked[4], "Load sound");
+  EXPECT_EQ(qx_test_filehook::asked[5], "snd,wav");
+  qx_sound_free(loaded);
+  qx_sound_free(s);
+}
+
+TEST_F(qx_sound_editor_window, playlist_edited_in_the_script_editor_and_run) {
+  qx_test_folder folder;
+  qx_tsound* one = soundsine(200, 0);
+  ASSERT_EQ(qx_sound_savewav(one, "one.wav"), 0);
+  qx_sound_free(one);
+  menu(2, 2);  // Run without a playlist: nothing, no question
+  menu(2, 1);
+  menu(2, 2);
+  idle(20);
+  EXPECT_EQ(run(nullptr), nullptr);
+  EXPECT_EQ(soundhooks::edited, (std::vector<std::string>{"Playslist editor"}));
+  EXPECT_EQ(soundhooks::questions,
+            (std::vector<std::string>{"Warning, this will delete the current sound, do you want to run playlist?",
+                                      "Do you want to quit sound editor?"}));
+}
