@@ -72,15 +72,15 @@ void qx_morvatin_closetree();
   /* the level editor's objects and the loop */                                                                 \
   X(qx_baseed_getptrbase, V) X(qx_baseed_setptrbase, P) X(qx_baseed_getptrworld3d, V)                           \
   X(qx_baseed_setptrworld3d, P) X(qx_baseed_getptrscn3d, V) X(qx_baseed_setptrscn3d, P)                          \
-  M(qx_baseed_update, B) X(qx_baseed_updatecursorpos, B) X(qx_baseed_exit, V)                                    \
+  X(qx_baseed_update, B) X(qx_baseed_updatecursorpos, B) X(qx_baseed_exit, V)                                    \
   X(qx_baseed_testscn3d, S) X(qx_baseed_testworld3d, W)                                                           \
   /* File */                                                                                                    \
   X(qx_baseed_newbase, B) X(qx_baseed_setbasename, B) X(qx_baseed_loadbase, B) X(qx_baseed_safeloadbase, B)     \
   X(qx_baseed_savebase, B) X(qx_baseed_saveasbase, B) X(qx_baseed_mergebase, B)                                  \
-  M(qx_baseed_importassetfromscn3d, BP) X(qx_baseed_insertworld3d, B) X(qx_baseed_closebase, B)                  \
+  X(qx_baseed_importassetfromscn3d, BP) X(qx_baseed_insertworld3d, B) X(qx_baseed_closebase, B)                  \
   X(qx_baseed_importtexture, B) X(qx_baseed_optimizeanim, B) X(qx_baseed_optimizetexture, B)                     \
   X(qx_baseed_editbasefield, B) X(qx_baseed_importbasefield, B) X(qx_baseed_exportbasefield, B)                  \
-  X(qx_baseed_insertkez, B) M(qx_baseed_textureeditor, B) X(qx_baseed_test, B) X(qx_baseed_printstatus, B)      \
+  X(qx_baseed_insertkez, B) X(qx_baseed_textureeditor, B) X(qx_baseed_test, B) X(qx_baseed_printstatus, B)      \
   /* Edit: models */                                                                                            \
   X(qx_baseed_newmodel, B) X(qx_baseed_deletemodel, BI) X(qx_baseed_modelproperty, BI)                           \
   X(qx_baseed_insertskin, BI) X(qx_baseed_deleteskin, BI) X(qx_baseed_deleteskinlod, BI)                         \
@@ -97,33 +97,33 @@ void qx_morvatin_closetree();
   X(qx_baseed_eventboxdelete, BI) X(qx_baseed_eventboxcopy, BI) X(qx_baseed_eventboxproperty, BI)                \
   X(qx_base_deleteactor, BI) X(qx_base_deletelight, BI) X(qx_base_deleteshadow, BI) X(qx_base_deletebitmap, BI)  \
   /* Edit: path-finding graphs and paths */                                                                     \
-  M(qx_baseed_pathfindinsert, B) M(qx_baseed_pathfinddelete, BI) M(qx_baseed_pathfindrename, BI)                 \
-  M(qx_baseed_pathfindproperty, BI) M(qx_baseed_pathfindinsertnode, BI) M(qx_baseed_pathfinddeletenode, BI)      \
-  M(qx_baseed_pathfindnodeproperty, BII) M(qx_baseed_pathfindlinknode, BI) M(qx_baseed_pathfindunlinknode, BI)   \
-  M(qx_baseed_pathfindunlinkall, BI) M(qx_baseed_pathfindtessellate, BI) M(qx_baseed_pathfindautolink, BI)       \
-  M(qx_baseed_pathfindcleanup, BI) M(qx_baseed_pathfindbuildway, BI) M(qx_baseed_pathfindtest, BI)               \
+  X(qx_baseed_pathfindinsert, B) X(qx_baseed_pathfinddelete, BI) X(qx_baseed_pathfindrename, BI)                 \
+  X(qx_baseed_pathfindproperty, BI) X(qx_baseed_pathfindinsertnode, BI) X(qx_baseed_pathfinddeletenode, BI)      \
+  X(qx_baseed_pathfindnodeproperty, BII) X(qx_baseed_pathfindlinknode, BI) X(qx_baseed_pathfindunlinknode, BI)   \
+  X(qx_baseed_pathfindunlinkall, BI) X(qx_baseed_pathfindtessellate, BI) X(qx_baseed_pathfindautolink, BI)       \
+  X(qx_baseed_pathfindcleanup, BI) X(qx_baseed_pathfindbuildway, BI) X(qx_baseed_pathfindtest, BI)               \
   X(qx_baseed_pathinsert, B) X(qx_baseed_pathimport, B) X(qx_baseed_pathcopy, BI) X(qx_baseed_pathdelete, BI)    \
   X(qx_baseed_pathproperty, BI) X(qx_baseed_pathinsertkey, BI) X(qx_baseed_pathdeletekey, BI)                    \
   X(qx_baseed_pathkeyproperty, BII) X(qx_baseed_pathtessellate, BI)                                              \
   /* Project */                                                                                                 \
   X(qx_baseed_loadprojectfile, B) X(qx_baseed_saveprojectfile, V) X(qx_baseed_saveasprojectfile, V)              \
-  X(qx_baseed_closeproject, B) M(qx_baseed_projectcreate, V) M(qx_baseed_projectupdate, V)                       \
-  X(qx_baseed_projecteditfield, V) M(qx_baseed_projectimportasset, N) X(qx_baseed_projectfieldassethelp, V)      \
+  X(qx_baseed_closeproject, B) X(qx_baseed_projectcreate, V) X(qx_baseed_projectupdate, V)                       \
+  X(qx_baseed_projecteditfield, V) X(qx_baseed_projectimportasset, N) X(qx_baseed_projectfieldassethelp, V)      \
   X(qx_baseed_importprojectfield, V) X(qx_baseed_importlevel, V) X(qx_baseed_exportprojectfield, V)              \
   X(qx_baseed_exportlevel, V) X(qx_baseed_projectselectworkingdirectory, V)                                      \
-  X(qx_baseed_projectgotoworkingdirectory, V) X(qx_baseed_loadhelpermodel, V) M(qx_wbuilder_launch, B)           \
-  M(qx_groundgenerator_launch, V)                                                                                \
+  X(qx_baseed_projectgotoworkingdirectory, V) X(qx_baseed_loadhelpermodel, V) X(qx_wbuilder_launch, B)           \
+  X(qx_groundgenerator_launch, V)                                                                                \
   /* Project: scripts, fields, graphs */                                                                        \
-  M(qx_baseed_newbasic, V) M(qx_baseed_replacebasic, I) X(qx_baseed_deletebasic, I)                              \
-  M(qx_baseed_basicproperty, I) M(qx_baseed_editbasic, I) M(qx_baseed_compilebasic, B)                           \
-  M(qx_baseed_recompileallbasic, B) M(qx_baseed_basicimport, I) M(qx_baseed_basicexport, I)                      \
-  M(qx_baseed_basicimportall, V) M(qx_baseed_basicexportall, V) X(qx_baseed_basicsetpassword, N)                 \
-  X(qx_baseed_basicencryptall, V) X(qx_baseed_basicdecryptall, V) M(qx_baseed_insertfield, V)                    \
-  M(qx_baseed_deletefield, V) M(qx_baseed_editfield, BI) M(qx_baseed_copyfield, I) M(qx_baseed_importfield, B)   \
-  M(qx_baseed_copyfieldtoactor, B) M(qx_baseed_deleteindexedfield, I) M(qx_baseed_insertgrapheditor, V)         \
-  M(qx_baseed_deletegrapheditor, V) M(qx_baseed_copygrapheditor, I) M(qx_baseed_editgrapheditor, I)              \
-  M(qx_baseed_deleteindexedgrapheditor, I)                                                                       \
-  M(qx_baseed_edittexture, BI)                                                                                   \
+  X(qx_baseed_newbasic, V) X(qx_baseed_replacebasic, I) X(qx_baseed_deletebasic, I)                              \
+  X(qx_baseed_basicproperty, I) X(qx_baseed_editbasic, I) X(qx_baseed_compilebasic, B)                           \
+  X(qx_baseed_recompileallbasic, B) X(qx_baseed_basicimport, I) X(qx_baseed_basicexport, I)                      \
+  X(qx_baseed_basicimportall, V) X(qx_baseed_basicexportall, V) X(qx_baseed_basicsetpassword, N)                 \
+  X(qx_baseed_basicencryptall, V) X(qx_baseed_basicdecryptall, V) X(qx_baseed_insertfield, V)                    \
+  X(qx_baseed_deletefield, V) X(qx_baseed_editfield, BI) X(qx_baseed_copyfield, I) X(qx_baseed_importfield, B)   \
+  X(qx_baseed_copyfieldtoactor, B) X(qx_baseed_deleteindexedfield, I) X(qx_baseed_insertgrapheditor, V)         \
+  X(qx_baseed_deletegrapheditor, V) X(qx_baseed_copygrapheditor, I) X(qx_baseed_editgrapheditor, I)              \
+  X(qx_baseed_deleteindexedgrapheditor, I)                                                                       \
+  X(qx_baseed_edittexture, BI)                                                                                   \
   /* View */                                                                                                    \
   X(qx_baseed_move, B) X(qx_baseed_testbase, B) X(qx_baseed_pan, B) X(qx_baseed_rotate, B)                       \
   X(qx_baseed_resetview, V) X(qx_baseed_setfrontview, V) X(qx_baseed_setleftview, V)                             \
@@ -131,17 +131,17 @@ void qx_morvatin_closetree();
   X(qx_baseed_setcursormode, I)                                                                                  \
   /* Scene */                                                                                                   \
   X(qx_baseed_loadscn3d, S) X(qx_baseed_savescn3d, S) X(qx_baseed_saveasscn3d, S) X(qx_baseed_mergescn3d, S)     \
-  X(qx_baseed_importscn3d, S) X(qx_baseed_exportscn3d, S) M(qx_baseed_launchscn3dtools, S)                       \
+  X(qx_baseed_importscn3d, S) X(qx_baseed_exportscn3d, S) X(qx_baseed_launchscn3dtools, S)                       \
   X(qx_baseed_closescn3d, S) X(qx_baseed_buildworld3d, W) X(qx_baseed_loadworld3d, W)                            \
   X(qx_baseed_saveworld3d, W) X(qx_baseed_saveasworld3d, W) X(qx_baseed_convertworld3dtoscn3d, W)                \
   X(qx_baseed_mergeworld3duserdata, W) X(qx_world3d_printstatus, W) X(qx_baseed_closeworld3d, W)                 \
   /* Tools and Plugin */                                                                                        \
   X(qx_winbox_system, V) X(qx_winbox_consol, II) X(qx_morvatin_option, V) X(qx_morvatin_updateoption, V)         \
-  M(qx_morvatin_runkes, RUNKES) X(qx_limnar_main, TOOL) X(qx_winbox_field, FIELD) M(qx_morvatin_attachfilevirtual, V)       \
-  M(qx_morvatin_extractfilevirtual, V) M(qx_morvatin_packfile, V) M(qx_morvatin_unpackfile, V)                   \
-  X(qx_sound_editor, TOOL) X(qx_grapheditor_launch, TOOL) M(qx_winbox_memoryedit, I) M(qx_winbox_windoweditor, V)      \
+  X(qx_morvatin_runkes, RUNKES) X(qx_limnar_main, TOOL) X(qx_winbox_field, FIELD) X(qx_morvatin_attachfilevirtual, V)       \
+  X(qx_morvatin_extractfilevirtual, V) X(qx_morvatin_packfile, V) X(qx_morvatin_unpackfile, V)                   \
+  X(qx_sound_editor, TOOL) X(qx_grapheditor_launch, TOOL) X(qx_winbox_memoryedit, N) X(qx_winbox_windoweditor, V)      \
   X(qx_morvatin_pluginload, V) X(qx_morvatin_pluginclose, V) X(qx_morvatin_pluginlaunch, LAUNCH)                      \
-  M(qx_morvatin_browsehelp, V)
+  X(qx_morvatin_browsehelp, V)
 
 enum qx_tmorvatinop : int32_t {
 #define QX_MORVATIN_OPENUM(n, s) QX_MORVATIN_OP_##n,

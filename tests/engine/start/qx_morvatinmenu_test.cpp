@@ -252,7 +252,7 @@ const std::vector<menucase> kMenuCases = {
     {"Tools", "Unpack file", nullptr, {op("qx_morvatin_unpackfile", "")}},
     {"Tools", "Sound editor", nullptr, {op("qx_sound_editor", "none")}},
     {"Tools", "Graph editor", nullptr, {op("qx_grapheditor_launch", "none")}},
-    {"Tools", "Memory editor", nullptr, {op("qx_winbox_memoryedit", "0")}},
+    {"Tools", "Memory editor", nullptr, {op("qx_winbox_memoryedit", "none")}},
     {"Tools", "Window editor", nullptr, {op("qx_winbox_windoweditor", "")}},
 
     {"Plugin", "Load", nullptr, {op("qx_morvatin_pluginload", "")}},
