@@ -67,8 +67,8 @@ void qx_morvatin_closetree();
 // arguments: FIELD (none, "Field editor", none, -1, -1; freed as TOOL),
 // RUNKES ("main", none, none, none), LAUNCH ("", none, none, none). The
 // level, world and scene are the level editor's current ones at the call.
-// X(name, shape): built; M(name, shape): its module is not built yet.
-#define QX_MORVATIN_EDITOROPS(X, M)                                                                              \
+// X(name, shape).
+#define QX_MORVATIN_EDITOROPS(X)                                                                              \
   /* the level editor's objects and the loop */                                                                 \
   X(qx_baseed_getptrbase, V) X(qx_baseed_setptrbase, P) X(qx_baseed_getptrworld3d, V)                           \
   X(qx_baseed_setptrworld3d, P) X(qx_baseed_getptrscn3d, V) X(qx_baseed_setptrscn3d, P)                          \
@@ -145,20 +145,17 @@ void qx_morvatin_closetree();
 
 enum qx_tmorvatinop : int32_t {
 #define QX_MORVATIN_OPENUM(n, s) QX_MORVATIN_OP_##n,
-  QX_MORVATIN_EDITOROPS(QX_MORVATIN_OPENUM, QX_MORVATIN_OPENUM) QX_MORVATIN_NBOP
+  QX_MORVATIN_EDITOROPS(QX_MORVATIN_OPENUM) QX_MORVATIN_NBOP
 #undef QX_MORVATIN_OPENUM
 };
 
 // The operation's name ("qx_baseed_newbase") and shape ("B"); null outside.
 const char* qx_morvatin_getopname(int32_t op);
 const char* qx_morvatin_getopshape(int32_t op);
-// 1 when the operation's module is built.
-int32_t qx_morvatin_isopbuilt(int32_t op);
 
 // Runs the operation with the arguments its shape takes (object is the
 // level, world, scene or pointer argument); its result as a pointer (an int
-// result is carried in it). A missing operation prints one console line and
-// gives null.
+// result is carried in it); null for an index outside the table.
 void* qx_morvatin_runop(int32_t op, void* object, int32_t a, int32_t b);
 
 // When set, every operation goes to the recorder instead, which answers

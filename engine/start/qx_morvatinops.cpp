@@ -74,7 +74,7 @@ typedef void* (*call)(void* o, int32_t a, int32_t b);
 struct op {
   const char* name;
   const char* shape;
-  call run;  // null: not built yet
+  call run;
 };
 
 #define QX_OP_BUILT(n, s)                                   \
@@ -82,10 +82,8 @@ struct op {
      (void)o, (void)a, (void)b;                             \
      return QX_CALL_##s(n);                                 \
    }},
-#define QX_OP_MISSING(n, s) {#n, #s, nullptr},
-const op ops[] = {QX_MORVATIN_EDITOROPS(QX_OP_BUILT, QX_OP_MISSING)};
+const op ops[] = {QX_MORVATIN_EDITOROPS(QX_OP_BUILT)};
 #undef QX_OP_BUILT
-#undef QX_OP_MISSING
 static_assert(sizeof ops / sizeof ops[0] == QX_MORVATIN_NBOP, "one entry per operation");
 
 qx_tmorvatinoprecorder recorder = nullptr;
@@ -96,19 +94,11 @@ bool inside(int32_t i) { return i >= 0 && i < QX_MORVATIN_NBOP; }
 
 const char* qx_morvatin_getopname(int32_t i) { return inside(i) ? ops[i].name : nullptr; }
 const char* qx_morvatin_getopshape(int32_t i) { return inside(i) ? ops[i].shape : nullptr; }
-int32_t qx_morvatin_isopbuilt(int32_t i) { return inside(i) && ops[i].run ? 1 : 0; }
 
 void qx_morvatin_setoprecorder(qx_tmorvatinoprecorder r) { recorder = r; }
 
 void* qx_morvatin_runop(int32_t i, void* object, int32_t a, int32_t b) {
   if (!inside(i)) return nullptr;
   if (recorder) return recorder(i, object, a, b);
-  if (!ops[i].run) {
-    char text[512];
-    qx_str_copy(text, "Not available yet: ");
-    qx_str_append(text, ops[i].name);
-    qx_winbox_printconsol(text);
-    return nullptr;
-  }
   return ops[i].run(object, a, b);
 }

@@ -471,21 +471,4 @@ TEST_F(qx_morvatinmenu, exit_asks_before_ending) {
 
 // An operation of a module not built yet says so on the console and runs
 // nothing.
-TEST_F(qx_morvatinmenu, missing_operation_says_so) {
-  qx_morvatin_setoprecorder(nullptr);
-  ASSERT_EQ(qx_morvatin_isopbuilt(QX_MORVATIN_OP_qx_baseed_newbase), 1);
-  const qx_tmorvatinentry* missing = nullptr;
-  for (int32_t t = 0; t < qx_morvatin_getnbmenu() && !missing; ++t) {
-    const qx_tmorvatinmenu* m = qx_morvatin_getindexedmenu(t);
-    for (int32_t i = 0; i < m->count && !missing; ++i)
-      if (m->entries[i].op >= 0 && !qx_morvatin_isopbuilt(m->entries[i].op) &&
-          m->entries[i].after == QX_MORVATIN_AFTER_NONE)
-        missing = &m->entries[i];
-  }
-  if (!missing) GTEST_SKIP() << "every operation of the menu bar is built";
-  std::vector<std::string> printed;
-  runs(missing, &printed);
-  EXPECT_EQ(printed, std::vector<std::string>{std::string("Not available yet: ") + qx_morvatin_getopname(missing->op)});
-}
-
 }  // namespace
