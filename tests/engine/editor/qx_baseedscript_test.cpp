@@ -123,7 +123,7 @@ std::vector<std::string> runscript(const std::string& source, qx_addr32 first = 
 
 }  // namespace
 
-TEST(qx_baseed_script, registered_in_family_order_with_their_kinds) {
+TEST(qx_baseed_script, every_operation_registered_in_family_order_with_its_kind) {
   std::vector<std::string> names;
   std::string word;
   for (std::istringstream words(kDocumented); words >> word;) names.push_back("qx_baseed_" + word);
@@ -141,6 +141,8 @@ TEST(qx_baseed_script, registered_in_family_order_with_their_kinds) {
     next = static_cast<size_t>(at - names.begin()) + 1;
     EXPECT_EQ(kBaseedKinds[i], pointers.count(listed) ? QX_KES_VOID : QX_KES_INT) << listed;
   }
+  // And every documented operation is registered.
+  EXPECT_EQ(std::size(kBaseedListed), names.size());
 }
 
 // Null, an address inside a live level, a freed level and a record of
