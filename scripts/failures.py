@@ -7,8 +7,8 @@ read first."""
 import re
 import sys
 
-SALIENT = re.compile(r"\[  FAILED  \]|Failure$|ERROR: |SUMMARY: |runtime error|fatal|FAILED:|Expected|Which is|"
-                     r"Value of|Actual|error:|Heap|heap|refus|seed|Timeout|timeout")
+SALIENT = re.compile(r"\[  FAILED  \]|: Failure$|^Expected|Which is|^Value of|^  Actual|^ERROR: |^SUMMARY: |"
+                     r"runtime error|^FAILED:|[Ff]atal|Could not|Randomizing tests' orders|timed out|Timeout")
 PER_TEST = 40
 
 

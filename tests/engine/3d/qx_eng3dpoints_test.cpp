@@ -47,6 +47,9 @@ class qx_eng3dpoints : public qx_test_screen {
     qx_screen_insertmode(640, 480, 16, 0, nullptr, nullptr, "ddraw5");
     setmode(640, 480, 16);
     qx_eng3d_setclipping(0, 639, 0, 479, 32767);
+    // The field of view outlives the pipeline (the editor's views set
+    // their own): these tests project with the default one.
+    qx_eng3d_setfov(2048);
   }
 };
 
