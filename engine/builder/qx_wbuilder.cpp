@@ -129,8 +129,16 @@ void readtext(int32_t handle, char* text) {
   text[511] = 0;
 }
 
+// n little-endian words in one read (a grid of a million blocks is read a
+// block at a time, not a word at a time); words past the chunk's end read 0.
 void readint32s(int32_t handle, int32_t* a, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) qx_filechunck_readint32(handle, &a[i]);
+  uint8_t bytes[kblockwords * 4];
+  for (int32_t done = 0; done < n;) {
+    const int32_t step = n - done < kblockwords ? n - done : kblockwords;
+    const int32_t got = qx_filechunck_read(handle, bytes, step * 4);
+    for (int32_t i = 0; i < step; ++i) a[done + i] = 4 * i + 4 <= got ? static_cast<int32_t>(qx_rd32(bytes + 4 * i)) : 0;
+    done += step;
+  }
 }
 
 void readfloats(int32_t handle, float* a, int32_t n) {
@@ -325,10 +333,13 @@ void qx_wbuilder_savechunck(int32_t handle) {
   qx_filechunck_close(handle);
   qx_filechunck_openwrite(handle, "BLOC");
   const int64_t blocks = state.block ? static_cast<int64_t>(state.nbblockx) * state.nbblocky : 0;
+  // A block's words in one write: a grid holds up to a million blocks.
   int32_t words[kblockwords];
+  uint8_t bytes[kblockwords * 4];
   for (int64_t i = 0; i < blocks; ++i) {
     writeblock(words, state.block[i]);
-    for (int32_t w : words) qx_filechunck_writeint32(handle, w);
+    for (int32_t w = 0; w < kblockwords; ++w) qx_wr32(bytes + 4 * w, static_cast<uint32_t>(words[w]));
+    qx_filechunck_write(handle, bytes, kblockwords * 4);
   }
   qx_filechunck_close(handle);
   qx_filechunck_openwrite(handle, "BITM");
