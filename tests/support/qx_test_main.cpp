@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "qx_eng3d.h"
 #include "qx_scn3dlive.h"
 
 namespace {
@@ -45,7 +46,13 @@ class settlethreads : public testing::EmptyTestEventListener {
 // with the scenes it started with.
 class scenesleft : public testing::EmptyTestEventListener {
   int32_t atstart = 0;
-  void OnTestStart(const testing::TestInfo&) override { atstart = qx_scn3dlive_count(); }
+  void OnTestStart(const testing::TestInfo&) override {
+    atstart = qx_scn3dlive_count();
+    // The field of view outlives the 3D pipeline (the editor's views set
+    // their own from the render options): each test starts from the
+    // engine's first one.
+    qx_eng3d_setfov(2048);
+  }
   void OnTestEnd(const testing::TestInfo& test) override {
     const int32_t now = qx_scn3dlive_count();
     if (now > atstart && !testing::internal::InDeathTestChild())

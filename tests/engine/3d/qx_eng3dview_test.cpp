@@ -82,6 +82,7 @@ TEST_F(qx_eng3dview, render_and_screen_coordinates_use_the_screen_size) {
 }
 
 TEST_F(qx_eng3dview, welding_size_is_kept_in_the_settings) {
+  const float before = qx_eng3d_state.weldingsize;  // the builds that weld after this test see it again
   qx_tfield* f = qx_field_new();
   ASSERT_NE(f, nullptr);
   qx_field_insertkey(f, "importer_weldingsize", "256", "");
@@ -102,4 +103,5 @@ TEST_F(qx_eng3dview, welding_size_is_kept_in_the_settings) {
   EXPECT_STREQ(qx_field_getnamedkeyvalue(f, "importer_weldingsize"), "640");
   qx_sys_setfield(nullptr);
   qx_field_free(f);
+  qx_eng3d_state.weldingsize = before;
 }

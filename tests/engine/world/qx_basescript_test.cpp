@@ -163,14 +163,16 @@ TEST(qx_base_script, scripts_hand_back_the_levels_own_lights) {
 // but free, which reports it and leaves the level's array whole. Once the
 // level is freed the same address is refused.
 TEST(qx_base_script, light_operations_take_the_lights_of_a_live_level_but_never_free_them) {
-  qx_tbase* stale = qx_base_new();
-  qx_base_insertlight(stale, "gone");
-  const qx_addr32 stalecell = qx_to32(&stale->lights[0]);
-  qx_base_free(stale);
   qx_test_level level;
   qx_base_insertlight(level.base, "a");
   qx_base_insertlight(level.base, "b");
   const qx_tlight other = level.base->lights[0];
+  // Made and freed once the live level's lights are in place, so that no
+  // light array of the live level can take the freed cell's block.
+  qx_tbase* stale = qx_base_new();
+  qx_base_insertlight(stale, "gone");
+  const qx_addr32 stalecell = qx_to32(&stale->lights[0]);
+  qx_base_free(stale);
   qx_tkesclass* c = level.fresh.assemble("Lights",
                                          "callcfunction qx_light_setpos, $a1, 1.5, 2.5, 3.5\n"
                                          "callcfunction qx_light_setradius, $a1, 40.0\n"
