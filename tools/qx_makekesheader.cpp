@@ -3,11 +3,13 @@
 //   qx_makekesheader <header.keh>
 //
 // The "typedef" lines of the record types the engine's own scripts name,
-// then one "declareexternfunction" line per script operation the script tools
-// bind, in their order of registration (qx_kesheader.h). The compiler
-// compares names ignoring case, so two operations whose names differ only
-// in case are as much a duplicate as the same name twice: the tool fails on
-// either, as it does on a line longer than the compiler reads.
+// the "define" lines of the toolkit's window flags and the "classtype"
+// lines of the toolkit's script classes, then one "declareexternfunction"
+// line per script operation the script tools bind, in their order of
+// registration (qx_kesheader.h). The compiler compares names ignoring case,
+// so two operations whose names differ only in case are as much a duplicate
+// as the same name twice: the tool fails on either, as it does on a line
+// longer than the compiler reads.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
   std::string text;
   bool ok = true;
   for (const std::string& t : qx_kesheader_typedefs()) text += t + "\n";
+  for (const std::string& d : qx_kesheader_defines()) text += d + "\n";
+  for (const std::string& c : qx_kesheader_classtypes()) text += c + "\n";
   for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
     std::string folded = l.name;
     for (char& c : folded)

@@ -625,12 +625,25 @@ void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);
 // The names the generated C source uses: the int of its event position and
 // the window flags.
 typedef int32_t qx_int;
+// The window flags, X(name, value): the enum below, the names the generated
+// source writes and the standard script header's "define" lines are all
+// made from this list.
+#define QX_WBWINDOW_FLAGS(X)                                                                                 \
+  X(qx_wbwindow_flagnone, 0) X(qx_wbwindow_flagnoheader, 1) X(qx_wbwindow_flaglockposx, 2)                    \
+  X(qx_wbwindow_flaglockposy, 4)
 enum : int32_t {
-  qx_wbwindow_flagnone = 0,
-  qx_wbwindow_flagnoheader = 1,
-  qx_wbwindow_flaglockposx = 2,
-  qx_wbwindow_flaglockposy = 4,
+#define QX_WBWINDOW_FLAGENUM(name, value) name = (value),
+  QX_WBWINDOW_FLAGS(QX_WBWINDOW_FLAGENUM)
+#undef QX_WBWINDOW_FLAGENUM
 };
+// What the generated Kes source names beside the flags, declared by the
+// standard script header so that the source compiles as it is written: the
+// record types of its variables (held and passed back, never looked into,
+// so a script declares each by a "typedef" line), and X(class, record), the
+// class types its "qx_winbox::" and "qx_keyboard::" calls and its window
+// variable's "->" calls go through.
+#define QX_WBEDITOR_KESTYPES(X) X(qx_twbwindow) X(qx_twinboxmenu) X(qx_tbitmap)
+#define QX_WBEDITOR_KESCLASSTYPES(X) X(qx_winbox, qx_twbwindow) X(qx_keyboard, qx_twbwindow)
 
 // Resource type codes, in the order of the editor's type selector.
 enum : int32_t {

@@ -13,6 +13,7 @@
 // from these lines at build time, so it cannot drift from the bindings.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <tuple>
@@ -108,12 +109,39 @@ inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
 }
 
 // The record type names the scripts the engine writes use (the level
-// editor's level script), one "typedef <name>" line each: the header gives
-// them ahead of the declarations.
+// editor's level script, the window editor's generated source), one
+// "typedef <name>" line each and each name once: the header gives them
+// ahead of the declarations. A name typed twice would fail the header's
+// compilation.
 inline std::vector<std::string> qx_kesheader_typedefs() {
   std::vector<std::string> lines;
-#define QX_KESHEADER_TYPEDEF(type) lines.push_back("typedef " #type);
-  QX_BASEED_LEVELSCRIPT_TYPES(QX_KESHEADER_TYPEDEF)
+  auto add = [&lines](const char* type) {
+    std::string line = std::string("typedef ") + type;
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  };
+#define QX_KESHEADER_TYPEDEF(type) add(#type);
+  QX_BASEED_LEVELSCRIPT_TYPES(QX_KESHEADER_TYPEDEF) QX_WBEDITOR_KESTYPES(QX_KESHEADER_TYPEDEF)
 #undef QX_KESHEADER_TYPEDEF
+  return lines;
+}
+
+// The toolkit's window flags, "define <name>,<value>" each, with the values
+// of the toolkit's own constants.
+inline std::vector<std::string> qx_kesheader_defines() {
+  std::vector<std::string> lines;
+#define QX_KESHEADER_DEFINE(name, value) lines.push_back("define " #name "," + std::to_string(name));
+  QX_WBWINDOW_FLAGS(QX_KESHEADER_DEFINE)
+#undef QX_KESHEADER_DEFINE
+  return lines;
+}
+
+// The class types the window editor's generated source calls through,
+// "classtype <class>,<record>" each, in the list's order: a variable of a
+// record type belongs to the first class type named with it.
+inline std::vector<std::string> qx_kesheader_classtypes() {
+  std::vector<std::string> lines;
+#define QX_KESHEADER_CLASSTYPE(type, record) lines.push_back("classtype " #type "," #record);
+  QX_WBEDITOR_KESCLASSTYPES(QX_KESHEADER_CLASSTYPE)
+#undef QX_KESHEADER_CLASSTYPE
   return lines;
 }

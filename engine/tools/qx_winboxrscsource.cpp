@@ -90,14 +90,21 @@ std::string cquoted(const char* text) {
 
 // "qx_wbwindow_flagnone", or the names of bits 0 to 2 joined by "|"; flags
 // that hold none of them are written as their number, which the window
-// takes as it is.
+// takes as it is. The names are the toolkit's own, which the standard
+// script header defines too.
 std::string flagstext(int32_t flags) {
-  if (flags == 0) return "qx_wbwindow_flagnone";
-  static const char* const kBits[] = {"qx_wbwindow_flagnoheader", "qx_wbwindow_flaglockposx",
-                                      "qx_wbwindow_flaglockposy"};
+  struct flagname {
+    const char* name;
+    int32_t value;
+  };
+  static const flagname kFlags[] = {
+#define QX_WBEDITOR_FLAGNAME(name, value) {#name, (value)},
+      QX_WBWINDOW_FLAGS(QX_WBEDITOR_FLAGNAME)
+#undef QX_WBEDITOR_FLAGNAME
+  };
   std::string out;
-  for (int32_t bit = 0; bit < 3; ++bit)
-    if (flags & (1 << bit)) out += (out.empty() ? "" : "|") + std::string(kBits[bit]);
+  for (const flagname& f : kFlags)
+    if (f.value == 0 ? flags == 0 : (flags & f.value) != 0) out += (out.empty() ? "" : "|") + std::string(f.name);
   return out.empty() ? std::to_string(flags) : out;
 }
 

@@ -142,6 +142,39 @@ TEST_F(qx_kestoolslayer, standard_header_agrees_with_every_binding_list) {
   EXPECT_EQ(line("qx_kestools_compile"), "declareexternfunction void,qx_kestools_compile,string,p0");
 }
 
+// Beside the operations the header gives what the engine's own generated
+// scripts name: their record types (a typedef each, so size 4, and no name
+// twice although two lists name qx_tbitmap), the toolkit's window flags with
+// the toolkit's values, and the class types of the toolkit's calls, the
+// window's first so that a window variable belongs to it.
+TEST_F(qx_kestoolslayer, standard_header_gives_the_generated_scripts_names) {
+  qx_kes_precompile(nullptr);
+  ASSERT_EQ(qx_kestools_loadstandardprecompiledheader(), 1);
+  const qx_tkescompiler& k = qx_kes_compiler;
+  for (const char* type : {"qx_tbase", "qx_tfield", "qx_teventbox", "qx_tbitmap", "qx_twbwindow", "qx_twinboxmenu"}) {
+    const int32_t t = qx_stringarray_getstringindex(k.typename_, type);
+    ASSERT_GE(t, 0) << type;
+    EXPECT_EQ(k.type[static_cast<size_t>(t)].size, 4) << type;
+  }
+  const std::vector<std::string> typedefs = qx_kesheader_typedefs();
+  EXPECT_EQ(std::count(typedefs.begin(), typedefs.end(), "typedef qx_tbitmap"), 1);
+  struct flag {
+    const char* name;
+    int32_t value;
+  };
+  for (const flag& f : {flag{"qx_wbwindow_flagnone", 0}, flag{"qx_wbwindow_flagnoheader", 1},
+                        flag{"qx_wbwindow_flaglockposx", 2}, flag{"qx_wbwindow_flaglockposy", 4}}) {
+    const int32_t d = qx_stringarray_getstringindex(k.definename, f.name);
+    ASSERT_GE(d, 0) << f.name;
+    EXPECT_EQ(k.definevalue[static_cast<size_t>(d)], std::to_string(f.value)) << f.name;
+  }
+  std::vector<std::string> classtypes;
+  for (int32_t i = 0; i < qx_stringarray_getnbstring(k.classtypename); ++i)
+    classtypes.push_back(std::string(qx_stringarray_getstring(k.classtypename, i)) + "," +
+                         k.classtyperecord[static_cast<size_t>(i)]);
+  EXPECT_EQ(classtypes, (std::vector<std::string>{"qx_winbox,qx_twbwindow", "qx_keyboard,qx_twbwindow"}));
+}
+
 // Compiled (.kex) and packed (.kez) classes load by their extension and are
 // bound to the engine; a source that does not compile, or a missing file,
 // gives null.

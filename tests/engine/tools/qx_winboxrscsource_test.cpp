@@ -121,13 +121,13 @@ TEST_F(qx_winboxrscsource, c_section_compiles_for_every_type_menu_and_flags) {
   }
 }
 
-// The Kes section as a script of its own: the names a program that takes
-// it in declares first (the toolkit's class and its record types, the flag
-// names and the variables the defaults name), then the section, compiled by
-// the engine's script compiler.
+// The Kes section as a script of its own: the variables the defaults name,
+// then the section, compiled by the engine's script compiler with the
+// standard header alone (which gives the toolkit's classes, its record types
+// and the flag names).
 TEST_F(qx_winboxrscsource, kes_section_compiles_with_the_script_compiler) {
-  for (int32_t flags : {0, 5, 8}) {
-    srcdesign(&w, flags != 5, flags);
+  for (int32_t flags : {0, 5, 6, 8}) {
+    srcdesign(&w, flags % 2 == 0, flags);
     // Kes passes a variable's address by naming it: the bare fields name
     // the declared variables.
     for (int32_t i = 0; i < w.count; ++i)
@@ -138,10 +138,6 @@ TEST_F(qx_winboxrscsource, kes_section_compiles_with_the_script_compiler) {
     const srcsections s = save("kes.rsc");
     ASSERT_FALSE(s.kes.empty());
     const std::string program =
-        "typedef qx_twbwindow\ntypedef qx_twinboxmenu\nclasstype qx_winbox,qx_twbwindow\n"
-        "classtype qx_keyboard,qx_twbwindow\n"
-        "define qx_wbwindow_flagnone,0\ndefine qx_wbwindow_flagnoheader,1\n"
-        "define qx_wbwindow_flaglockposx,2\ndefine qx_wbwindow_flaglockposy,4\n"
         "dim value,int\ndim valuemin,int\ndim valuemax,int\ndim inertia,int\ndim alphavalue,int\n"
         "dim redvalue,int\ndim greenvalue,int\ndim bluevalue,int\ndim name,string\n" +
         s.kes + "\nend 0\n";
