@@ -94,11 +94,15 @@ if(TARGET qx_test_support)
            COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_texts.py $<TARGET_FILE:qx_gamedata>)
 endif()
 
+# The checks below read the data and the sources, or run the tool's own
+# (uninstrumented) checks: their results are the same in every build, so
+# the sanitized build leaves them to the normal one.
+#
 # The game speaks to the player in one form of address per language (French
 # "vous", German "du", Spanish "tú"); lines in the other form are shown to
 # fail, a German "Sie" that opens its sentence ("she") and French "vous"
 # pass.
-if(TARGET qx_test_support)
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_ADDRESS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_address.py)
   add_test(NAME qx_gamedata.texts_speak_to_the_player_in_one_form
            COMMAND python3 ${QX_GAMEDATA_ADDRESS} ${CMAKE_SOURCE_DIR}/data)
@@ -115,7 +119,7 @@ endif()
 
 # Every file and key the code names is in the manifest; a name it lacks is
 # shown to fail the check.
-if(TARGET qx_test_support)
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_NAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_names.py)
   add_test(NAME qx_gamedata.names_in_the_code_are_in_the_manifest
            COMMAND python3 ${QX_GAMEDATA_NAMES} $<TARGET_FILE:qx_gamedata>
@@ -142,12 +146,14 @@ endif()
 # something and its way back a return control, the text places stay clear
 # of the portraits drawn with them and every text fits its place; small
 # manifests with one kind of fault each are shown to fail.
-if(TARGET qx_test_support)
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   add_test(NAME qx_gamedata.pages_apart_and_pictures_named_by_what_they_show
            COMMAND qx_gamedata --check ${CMAKE_SOURCE_DIR}/data/gamedata.txt)
   add_test(NAME qx_gamedata.layout_and_word_faults_fail_the_check
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_check.sh $<TARGET_FILE:qx_gamedata>
                    ${CMAKE_SOURCE_DIR}/tests/support/gamedata)
+endif()
+if(TARGET qx_test_support)
   # Portraits, items and scene objects, which later game data brings.
   add_test(NAME qx_gamedata.portraits_items_and_scene_objects_are_drawn
            COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/tests/support/gamedata/drawn/gamedata.txt
@@ -158,7 +164,7 @@ endif()
 # below the item bar's band and apart from each other; a small manifest
 # with one fault of each kind is shown to fail; a level's bare page and
 # picture names missing from the manifest fail the names check.
-if(TARGET qx_test_support)
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LEVELPAGES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_levelpages.py)
   add_test(NAME qx_gamedata.level_zones_on_screen_below_the_bar_and_apart
            COMMAND python3 ${QX_GAMEDATA_LEVELPAGES} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
