@@ -413,3 +413,130 @@ def probe_against_headless(probe, title, size, same, headless_checks):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+
+
+def sdl_env(folder):
+    """The environment of a run on the sdl back end in the X display: no
+    message boxes, no sound device, save records in the folder, no input
+    recording played."""
+    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
+    env.pop("QX_INPUT_REPLAY", None)
+    return env
+
+
+def probeplaces(command, word="gadget"):
+    """{name: (x, y)} from the lines "<word> <name ...> <x> <y>" a probe
+    prints when run headless without a recording in a fresh folder (named
+    "{work}" in the command's arguments)."""
+    with tempfile.TemporaryDirectory() as work:
+        done = subprocess.run([a.replace("{work}", work) for a in command], env=headless_env(work), cwd=work,
+                              capture_output=True, text=True, timeout=60)
+    found = {}
+    for line in done.stdout.splitlines():
+        words = line.split()
+        if len(words) >= 4 and words[0] == word:
+            found[" ".join(words[1:-2])] = (int(words[-2]), int(words[-1]))
+    return found
+
+
+def walkrecording(steps, absolute=False):
+    """A walk as an input recording. steps are (what, poll, arg): "corner"
+    (the pointer to the top left corner), "click" or "right" at arg (x, y)
+    (the pointer there two polls before, the button down at the poll and up
+    at the next), "key" with arg (scancode, character, ...) (down and typed
+    at the poll, up at the next); others ("see", ...) record nothing. The
+    pointer moves by relative motion, two units a pixel, from the corner,
+    or with absolute set to positions."""
+    lines, x, y = [], 0, 0
+    for what, poll, arg in steps:
+        if what == "corner":
+            lines.append("%d motion -4000 -4000" % poll)
+        elif what in ("click", "right"):
+            tx, ty = arg
+            if absolute:
+                lines.append("%d position %d %d" % (poll - 2, tx, ty))
+            else:
+                lines.append("%d motion %d %d" % (poll - 2, 2 * (tx - x), 2 * (ty - y)))
+            x, y = tx, ty
+            button = 0 if what == "click" else 1
+            lines += ["%d buttondown %d" % (poll, button), "%d buttonup %d" % (poll + 1, button)]
+        elif what == "key":
+            lines += ["%d keydown %d" % (poll, arg[0]), "%d char %d" % (poll, arg[1]), "%d keyup %d" % (poll + 1, arg[0])]
+    return "\n".join(lines) + "\n"
+
+
+def polledpictures(folder, seen, mode, same):
+    """The frames a probe wrote at the polls of seen ((poll, name), as
+    folder/poll-<n>.raw), as pictures by name, each checked to differ from
+    the next: None when one is missing."""
+    pictures = {}
+    for poll, name in seen:
+        path = os.path.join(folder, "poll-%d.raw" % poll)
+        words = wordsfile(path, mode) if os.path.exists(path) else None
+        check(words is not None, "headless: the frame of poll %d written (%s)" % (poll, name))
+        if words is None:
+            return None
+        pictures[name] = wordspicture(words, mode)
+    names = list(pictures)
+    for first, second in zip(names, names[1:]):
+        check(differing(pictures[first], pictures[second]) > same, "headless: %s and %s differ" % (first, second))
+    return pictures
+
+
+def playwalk(window, steps, pictures, mode, same, pause=None):
+    """The walk's steps by xdotool in the window: the pointer put where the
+    window shows the step's pixel, the click, then a wait until the
+    picture changed (or pause seconds, when given) but after the last step;
+    keys by their X name (the third of the key's arg); at each ("see",
+    poll, name) the screenshot checked against the headless picture."""
+    last = [s for s in steps if s[0] != "see"][-1]
+    for step in steps:
+        what, _, arg = step
+        if what == "corner":
+            point(window, 0, 0, mode)
+        elif what == "see":
+            size, share = showing(window, pictures[arg], 30, same)
+            check(share < same, "in the window: %s as the headless run shows it (%.4f differ)" % (arg, share))
+        else:
+            before = screenshot(window)
+            if what == "key":
+                xdo("key", "--window", window, arg[2])
+            else:
+                point(window, arg[0], arg[1], mode)
+                xdo("click", "--window", window, "3" if what == "right" else "1")
+            if step is last:
+                continue
+            if pause is None:
+                changed(window, before)
+            else:
+                time.sleep(pause)
+
+
+def probewindow(command, title, work, what):
+    """Starts the probe on the sdl back end in the folder and waits for its
+    window (checked): (process, window id or None). The caller ends a
+    process that is still running with stopprobe."""
+    proc = subprocess.Popen(command, env=sdl_env(work), cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    window = findwindow(title)
+    check(window is not None, "%s: the window found on the X server" % what)
+    if window is not None:
+        drawn(window)
+    return proc, window
+
+
+def probeoutput(proc, timeout=30):
+    """What the probe printed once it ended by itself (killed after the
+    timeout)."""
+    try:
+        output, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        output, _ = proc.communicate()
+    return output
+
+
+def stopprobe(proc):
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
