@@ -226,16 +226,22 @@ def replayed(command, script, seen, same):
     folder, dumping the frames of seen's checkpoints: the finished process
     and the settled checkpoint pictures."""
     with tempfile.TemporaryDirectory() as folder:
-        frames = os.path.join(folder, "frames")
-        os.mkdir(frames)
-        replay = os.path.join(folder, "walk.txt")
-        with open(replay, "w") as f:
-            f.write(script)
-        wanted = sorted(n for _, a, b in seen for n in (a, b))
-        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
-                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=120)
-        return done, settled(frames, seen, same)
+        return replayedin(folder, command, script, seen, same)
+
+
+def replayedin(folder, command, script, seen, same, distinct=None):
+    """The same in the folder given (the command started there), which keeps
+    what the command wrote."""
+    frames = os.path.join(folder, "frames")
+    os.mkdir(frames)
+    replay = os.path.join(folder, "walk.txt")
+    with open(replay, "w") as f:
+        f.write(script)
+    wanted = sorted(n for _, a, b in seen for n in (a, b))
+    env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
+                       QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
+    done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=120)
+    return done, settled(frames, seen, same, distinct)
 
 
 WHOLEGAME = "ge_game_whole.the_whole_game_recorded_by_the_program_rules"
@@ -442,8 +448,8 @@ def probeplaces(command, word="gadget"):
 def walkrecording(steps, absolute=False):
     """A walk as an input recording. steps are (what, poll, arg): "corner"
     (the pointer to the top left corner), "click" or "right" at arg (x, y)
-    (the pointer there two polls before, the button down at the poll and up
-    at the next), "key" with arg (scancode, character, ...) (down and typed
+    (the pointer there two polls before; None: where it is; the button down
+    at the poll and up at the next), "key" with arg (scancode, character, ...) (down and typed
     at the poll, up at the next); others ("see", ...) record nothing. The
     pointer moves by relative motion, two units a pixel, from the corner,
     or with absolute set to positions."""
@@ -452,12 +458,13 @@ def walkrecording(steps, absolute=False):
         if what == "corner":
             lines.append("%d motion -4000 -4000" % poll)
         elif what in ("click", "right"):
-            tx, ty = arg
-            if absolute:
-                lines.append("%d position %d %d" % (poll - 2, tx, ty))
-            else:
-                lines.append("%d motion %d %d" % (poll - 2, 2 * (tx - x), 2 * (ty - y)))
-            x, y = tx, ty
+            if arg is not None:
+                tx, ty = arg
+                if absolute:
+                    lines.append("%d position %d %d" % (poll - 2, tx, ty))
+                else:
+                    lines.append("%d motion %d %d" % (poll - 2, 2 * (tx - x), 2 * (ty - y)))
+                x, y = tx, ty
             button = 0 if what == "click" else 1
             lines += ["%d buttondown %d" % (poll, button), "%d buttonup %d" % (poll + 1, button)]
         elif what == "key":
@@ -502,7 +509,8 @@ def playwalk(window, steps, pictures, mode, same, pause=None):
             if what == "key":
                 xdo("key", "--window", window, arg[2])
             else:
-                point(window, arg[0], arg[1], mode)
+                if arg is not None:
+                    point(window, arg[0], arg[1], mode)
                 xdo("click", "--window", window, "3" if what == "right" else "1")
             if step is last:
                 continue
