@@ -377,6 +377,20 @@ def managed(path, body):
         manager.wait()
 
 
+def windowframe(window, path, want, size, same, what):
+    """Waits (30 s at most) for a probe to write the frame it drew in the
+    window to the path: checks that it is the headless frame want, word for
+    word, and that the window's screenshot shows it."""
+    end = time.time() + 30
+    while not os.path.exists(path) and time.time() < end:
+        time.sleep(0.1)
+    time.sleep(0.5)
+    check(wordsfile(path, size) == want, "%s: the frame drawn is the headless frame, word for word" % what)
+    shown, share = showing(window, wordspicture(want, size), 30, same)
+    check(shown == size, "%s: %d x %d: %s" % (what, size[0], size[1], shown))
+    check(share < same, "%s: the screenshot shows the headless frame (%.4f differ)" % (what, share))
+
+
 def probe_against_headless(probe, title, size, same, headless_checks):
     """Runs a frame probe headless (it writes its frame's words to a file)
     and then in a window on the sdl back end: both frames must be the same
@@ -392,23 +406,14 @@ def probe_against_headless(probe, title, size, same, headless_checks):
             return
         headless_checks(want)
         windowed = os.path.join(folder, "window.raw")
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
-        proc = subprocess.Popen([probe, windowed], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                text=True)
+        proc = subprocess.Popen([probe, windowed], env=sdl_env(folder), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
         try:
             window = findwindow("^%s$" % title)
             check(window is not None, "window: opened")
             if window is None:
                 return
-            end = time.time() + 30
-            while not os.path.exists(windowed) and time.time() < end:
-                time.sleep(0.1)
-            time.sleep(0.5)
-            got = wordsfile(windowed, size)
-            check(got == want, "window: the frame drawn is the headless frame, word for word")
-            shown, share = showing(window, wordspicture(want, size), 30, same)
-            check(shown == size, "window: %d x %d: %s" % (size[0], size[1], shown))
-            check(share < same, "window: the screenshot shows the headless frame (%.4f differ)" % share)
+            windowframe(window, windowed, want, size, same, "window")
             open(windowed + ".stop", "w").close()
             try:
                 proc.wait(timeout=20)
@@ -548,3 +553,24 @@ def stopprobe(proc):
     if proc.poll() is None:
         proc.kill()
         proc.wait()
+
+
+def bothruns(headless, windowed, what):
+    """A walk run headless, headless(work) giving the checkpoint pictures
+    and what the run left, then in the window, windowed(work, pictures)
+    giving what that run left, both in one fresh folder: the check that both
+    left the same (what describes it, given both)."""
+    with tempfile.TemporaryDirectory() as work:
+        pictures, want = headless(work)
+        if not pictures or want is None:
+            return
+        got = windowed(work, pictures)
+        check(got == want, "both runs %s" % what(want, got))
+
+
+def savedfile(path, mode="rb"):
+    """What a run saved in the file, None when it saved nothing."""
+    if not os.path.exists(path):
+        return None
+    with open(path, mode) as f:
+        return f.read()

@@ -31,9 +31,9 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import (check, differing, findwindow, finish, headless_env, playwalk, polledpictures,
-                               probeoutput, probeplaces, probewindow, screenshot, showing, stopprobe, walkrecording,
-                               wordsfile, wordspicture, xdo)
+from qx_display_common import (bothruns, check, differing, findwindow, finish, headless_env, playwalk, polledpictures,
+                               probeoutput, probeplaces, probewindow, screenshot, sdl_env, stopprobe, walkrecording,
+                               windowframe, wordsfile, xdo)
 
 SIZE = (1024, 768)
 SAME = 0.0005
@@ -127,23 +127,14 @@ def main():
             return
 
         windowed = os.path.join(folder, "window.raw")
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
-        env.pop("QX_INPUT_REPLAY", None)
-        proc = subprocess.Popen([probe, windowed], env=env, cwd=folder, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([probe, windowed], env=sdl_env(folder), cwd=folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True)
         try:
             window = findwindow("^qx_editor_probe$")
             check(window is not None, "window: opened")
             if window is None:
                 return
-            end = time.time() + 30
-            while not os.path.exists(windowed) and time.time() < end:
-                time.sleep(0.1)
-            time.sleep(0.5)
-            check(wordsfile(windowed, SIZE) == want, "window: the view frame drawn is the headless frame, word for word")
-            shown, share = showing(window, wordspicture(want, SIZE), 30, SAME)
-            check(shown == SIZE and share < SAME,
-                  "window: the screenshot shows the headless frame (%s, %.4f differ)" % (shown, share))
+            windowframe(window, windowed, want, SIZE, SAME, "window")
             xdo("mousemove", "--window", window, "500", "400")
             time.sleep(0.5)
             open(windowed + ".go", "w").close()
@@ -233,7 +224,8 @@ def dialogpart(probe, part, walk):
         return
     steps = [(what, poll, places[arg] if what == "click" else arg) for what, poll, arg in walk]
     seen = [(poll, name) for what, poll, name in steps if what == "see"]
-    with tempfile.TemporaryDirectory() as work:
+
+    def headless(work):
         replay = os.path.join(work, "walk.txt")
         with open(replay, "w") as f:
             f.write(walkrecording(steps, absolute=True))
@@ -247,19 +239,21 @@ def dialogpart(probe, part, walk):
                   "headless: the statistic of three 64 x 64 textures: %s" % want)
         else:
             check(want == ["1"], "headless: the second script chosen: %s" % want)
-        pictures = polledpictures(work, seen, SIZE, SAME)
-        if not pictures:
-            return
+        return polledpictures(work, seen, SIZE, SAME), want
+
+    def windowed(work, pictures):
         proc, window = probewindow([probe, part, work], "^qx_editor_probe$", work, "window")
         try:
             if window is None:
-                return
+                return None
             playwalk(window, steps, pictures, SIZE, SAME)
             output = probeoutput(proc)
             check(proc.returncode == 0, "window: the probe ended with status 0 (%s)" % proc.returncode)
-            check(ending(output, part) == want, "window: the run ended as the headless one: %s" % ending(output, part))
+            return ending(output, part)
         finally:
             stopprobe(proc)
+
+    bothruns(headless, windowed, lambda want, got: "ended alike: %s and %s" % (want, got))
 
 
 if sys.argv[1] == "--texture":

@@ -16,10 +16,9 @@ Usage: qx_editormode_window.py probe
 import os
 import subprocess
 import sys
-import tempfile
 
-from qx_display_common import (check, finish, headless_env, playwalk, polledpictures, probeoutput, probeplaces,
-                               probewindow, stopprobe, walkrecording)
+from qx_display_common import (bothruns, check, finish, headless_env, playwalk, polledpictures, probeoutput,
+                               probeplaces, probewindow, savedfile, stopprobe, walkrecording)
 
 MODE = (1024, 768)
 SAME = 0.0005
@@ -68,11 +67,7 @@ def headless(probe, steps, work):
     saved = os.path.join(out, "morvatin.fld")
     check(done.returncode == 0 and "result 0" in done.stdout and os.path.exists(saved),
           "headless: the mode ended by Exit and saved morvatin.fld: %s" % (done.stdout + done.stderr).strip()[-300:])
-    pictures = polledpictures(out, seen, MODE, SAME)
-    if not pictures or not os.path.exists(saved):
-        return pictures, None
-    with open(saved, "rb") as f:
-        return pictures, f.read()
+    return polledpictures(out, seen, MODE, SAME), savedfile(saved)
 
 
 def windowed(probe, steps, pictures, work):
@@ -88,11 +83,7 @@ def windowed(probe, steps, pictures, work):
         output = probeoutput(proc)
         check(proc.returncode == 0 and "result 0" in output,
               "in the window: the mode ended by Exit (%s): %s" % (proc.returncode, output.strip()[-300:]))
-        saved = os.path.join(out, "morvatin.fld")
-        if not os.path.exists(saved):
-            return None
-        with open(saved, "rb") as f:
-            return f.read()
+        return savedfile(os.path.join(out, "morvatin.fld"))
     finally:
         stopprobe(proc)
 
@@ -103,12 +94,8 @@ def main(probe):
     if "tree" not in places or "font" not in places:
         return
     steps = walk(places)
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, steps, work)
-        if not pictures or not want:
-            return
-        got = windowed(probe, steps, pictures, work)
-        check(got == want, "both runs saved the same options file (%d and %d bytes)" % (len(want), len(got or b"")))
+    bothruns(lambda work: headless(probe, steps, work), lambda work, pictures: windowed(probe, steps, pictures, work),
+             lambda want, got: "saved the same options file (%d and %d bytes)" % (len(want), len(got or b"")))
 
 
 main(sys.argv[1])

@@ -17,10 +17,9 @@ Usage: qx_limnar_window.py probe
 """
 import os
 import sys
-import tempfile
 
-from qx_display_common import (check, finish, playwalk, probeoutput, probeplaces, probewindow, replayedin,
-                               stopprobe, walkrecording)
+from qx_display_common import (bothruns, check, finish, playwalk, probeoutput, probeplaces, probewindow, replayedin,
+                               savedfile, stopprobe, walkrecording)
 
 MODE = (1024, 768)
 SAME = 0.0005
@@ -76,8 +75,7 @@ def headless(probe, gadgets, work):
     brush = (200, 55, 64)
     got = [drawn.getpixel(p) for p in ((8, 6), (32, 23), (30, 20), (60, 5))]
     check(got == [brush, brush, brush, (240, 25, 128)], "headless: the line and the box in the saved picture: %s" % got)
-    with open(saved, "rb") as f:
-        return pictures, f.read()
+    return pictures, savedfile(saved)
 
 
 def windowed(probe, gadgets, pictures, work):
@@ -93,10 +91,7 @@ def windowed(probe, gadgets, pictures, work):
         saved = os.path.join(out, "drawn.tga")
         check("saved" in out_text and os.path.exists(saved), "in the window: the walk saved drawn.tga: %s" %
               out_text.strip())
-        if not os.path.exists(saved):
-            return None
-        with open(saved, "rb") as f:
-            return f.read()
+        return savedfile(saved)
     finally:
         stopprobe(proc)
 
@@ -107,12 +102,8 @@ def main(probe):
     check(named, "the gadgets' places: %s" % gadgets)
     if not named:
         return
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, gadgets, work)
-        if not pictures or not want:
-            return
-        got = windowed(probe, gadgets, pictures, work)
-        check(got == want, "both runs saved the same file (%d and %d bytes)" % (len(want), len(got or b"")))
+    bothruns(lambda work: headless(probe, gadgets, work), lambda work, pictures: windowed(probe, gadgets, pictures, work),
+             lambda want, got: "saved the same file (%d and %d bytes)" % (len(want), len(got or b"")))
 
 
 main(sys.argv[1])

@@ -17,11 +17,10 @@ Usage: qx_texteditor_window.py probe
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from qx_display_common import (check, differing, finish, headless_env, point, probeoutput, probeplaces, probewindow,
-                               showing, stopprobe, xdo)
+from qx_display_common import (bothruns, check, differing, finish, headless_env, point, probeoutput, probeplaces,
+                               probewindow, savedfile, showing, stopprobe, xdo)
 
 MODE = (1024, 768)
 # The cursor blinks by the passes since the last key: a cell's two rows.
@@ -77,12 +76,10 @@ def headless(probe, where, work):
         check(os.path.exists(path), "headless: frame %d presented (%s)" % (poll, name))
         if os.path.exists(path):
             pictures[name] = Image.open(path).convert("RGB")
-    if len(pictures) == 2:
-        check(differing(pictures["typed"], pictures["pasted"]) > SAME, "headless: typed and pasted differ")
-    if not os.path.exists(saved):
-        return pictures, None
-    with open(saved) as f:
-        text = f.read()
+    if len(pictures) != 2:
+        return None, None
+    check(differing(pictures["typed"], pictures["pasted"]) > SAME, "headless: typed and pasted differ")
+    text = savedfile(saved, "r")
     check(text == SAVED, "headless: the saved text is the walk's: %r" % text)
     return pictures, text
 
@@ -112,10 +109,7 @@ def windowed(probe, where, pictures, work):
         saved = os.path.join(out, "saved.txt")
         check("saved" in out_text and os.path.exists(saved), "in the window: the walk saved saved.txt: %s" %
               out_text.strip())
-        if not os.path.exists(saved):
-            return None
-        with open(saved) as f:
-            return f.read()
+        return savedfile(saved, "r")
     finally:
         stopprobe(proc)
 
@@ -125,12 +119,8 @@ def main(probe):
     check(len(where) == 2, "the editor's places: %s" % where)
     if len(where) != 2:
         return
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, where, work)
-        if len(pictures) != 2 or want is None:
-            return
-        got = windowed(probe, where, pictures, work)
-        check(got == want, "both runs saved the same file: %r" % got)
+    bothruns(lambda work: headless(probe, where, work), lambda work, pictures: windowed(probe, where, pictures, work),
+             lambda want, got: "saved the same file: %r" % got)
 
 
 main(sys.argv[1])

@@ -12,11 +12,10 @@ both runs must leave the same grid.
 Prints one line per check and "N passed, N failed".
 Usage: qx_wbuilder_window.py probe
 """
-import os
 import sys
 import tempfile
 
-from qx_display_common import (check, finish, playwalk, probeoutput, probeplaces, probewindow, replayedin,
+from qx_display_common import (bothruns, check, finish, playwalk, probeoutput, probeplaces, probewindow, replayedin,
                                stopprobe, walkrecording)
 
 MODE = (1024, 768)
@@ -91,12 +90,8 @@ def main(probe):
     check(named, "the places the walk clicks: %s" % gadgets)
     if not named:
         return
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, gadgets, work)
-        if not pictures:
-            return
-        got = windowed(probe, gadgets, pictures)
-        check(got == want, "both runs left the same grid: %s and %s" % (want, got))
+    bothruns(lambda work: headless(probe, gadgets, work), lambda work, pictures: windowed(probe, gadgets, pictures),
+             lambda want, got: "left the same grid: %s and %s" % (want, got))
 
 
 main(sys.argv[1])
