@@ -53,17 +53,12 @@ namespace {
 constexpr int32_t kW = QX_PROBE_W, kH = QX_PROBE_H;
 
 qx_tfield* editoroptions() {
-  qx_tfield* f = qx_field_new();
+  qx_tfield* f = qx_probe_renderoptions();
   for (const char* key : {"baseeditor_displaygrid", "baseeditor_displaypath", "baseeditor_displaypathfind",
                           "baseeditor_displayeventbox", "baseeditor_displaylight", "baseeditor_displaycollision",
                           "baseeditor_edgedface", "baseeditor_fastrendering"})
     qx_field_insertkey(f, key, "1", "");
   qx_field_insertkey(f, "baseeditor_animateactor", "0", "");
-  qx_field_insertkey(f, "morvatin_viewmode", "0", "");
-  qx_field_insertkey(f, "morvatin_pack", "0", "");
-  qx_field_insertkey(f, "render_farclipping", "32767", "");
-  qx_field_insertkey(f, "render_fov", "2048", "");
-  qx_field_insertkey(f, "render_facebuffer", "40000", "");
   return f;
 }
 

@@ -12,6 +12,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_field.h"
 #include "qx_fileimage.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
@@ -41,6 +42,19 @@ inline void qx_probe_start(const char* title = nullptr) {
   qx_screen_setmode(QX_PROBE_W, QX_PROBE_H, 16, -1, "");
   qx_filevirtual_install();
   qx_bitmap_install();
+}
+
+// The engine's settings the level editor's view draws with: view mode 0,
+// no packing, the far plane at its most, the default field of view and a
+// face buffer for the fixtures; the caller frees the field.
+inline qx_tfield* qx_probe_renderoptions() {
+  qx_tfield* f = qx_field_new();
+  qx_field_insertkey(f, "morvatin_viewmode", "0", "");
+  qx_field_insertkey(f, "morvatin_pack", "0", "");
+  qx_field_insertkey(f, "render_farclipping", "32767", "");
+  qx_field_insertkey(f, "render_fov", "2048", "");
+  qx_field_insertkey(f, "render_facebuffer", "40000", "");
+  return f;
 }
 
 // The toolkit installed from the file image the program carries: 0 when it

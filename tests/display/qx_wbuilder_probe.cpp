@@ -44,16 +44,6 @@ void place(void*) {
   std::_Exit(0);
 }
 
-qx_tfield* options() {
-  qx_tfield* f = qx_field_new();
-  qx_field_insertkey(f, "morvatin_viewmode", "0", "");
-  qx_field_insertkey(f, "morvatin_pack", "0", "");
-  qx_field_insertkey(f, "render_farclipping", "32767", "");
-  qx_field_insertkey(f, "render_fov", "2048", "");
-  qx_field_insertkey(f, "render_facebuffer", "40000", "");
-  return f;
-}
-
 void fixturegrid() {
   qx_twbuilder* s = qx_wbuilder_getstate();
   s->flags = QX_WBUILDER_EDITION | 0x10;  // floor mode
@@ -95,7 +85,7 @@ int main(int argc, char** argv) {
   qx_mouse_resetclipping();
   qx_kes_install();
   const int32_t installed = qx_probe_toolkit();
-  qx_tfield* settings = options();
+  qx_tfield* settings = qx_probe_renderoptions();
   qx_sys_setfield(settings);
   qx_baseed_install();
   qx_wbuilder_install();
