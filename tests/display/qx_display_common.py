@@ -510,12 +510,14 @@ def playwalk(window, steps, pictures, mode, same, pause=None):
             size, share = showing(window, pictures[arg], 30, same)
             check(share < same, "in the window: %s as the headless run shows it (%.4f differ)" % (arg, share))
         else:
+            # The picture before the click or key, the pointer already
+            # there: the wait is for what the click did, not the move.
+            if what != "key" and arg is not None:
+                point(window, arg[0], arg[1], mode)
             before = screenshot(window)
             if what == "key":
                 xdo("key", "--window", window, arg[2])
             else:
-                if arg is not None:
-                    point(window, arg[0], arg[1], mode)
                 xdo("click", "--window", window, "3" if what == "right" else "1")
             if step is last:
                 continue
