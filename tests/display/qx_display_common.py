@@ -226,16 +226,22 @@ def replayed(command, script, seen, same):
     folder, dumping the frames of seen's checkpoints: the finished process
     and the settled checkpoint pictures."""
     with tempfile.TemporaryDirectory() as folder:
-        frames = os.path.join(folder, "frames")
-        os.mkdir(frames)
-        replay = os.path.join(folder, "walk.txt")
-        with open(replay, "w") as f:
-            f.write(script)
-        wanted = sorted(n for _, a, b in seen for n in (a, b))
-        env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
-                           QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-        done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=120)
-        return done, settled(frames, seen, same)
+        return replayedin(folder, command, script, seen, same)
+
+
+def replayedin(folder, command, script, seen, same, distinct=None):
+    """The same in the folder given (the command started there), which keeps
+    what the command wrote."""
+    frames = os.path.join(folder, "frames")
+    os.mkdir(frames)
+    replay = os.path.join(folder, "walk.txt")
+    with open(replay, "w") as f:
+        f.write(script)
+    wanted = sorted(n for _, a, b in seen for n in (a, b))
+    env = headless_env(folder, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
+                       QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
+    done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=120)
+    return done, settled(frames, seen, same, distinct)
 
 
 WHOLEGAME = "ge_game_whole.the_whole_game_recorded_by_the_program_rules"
@@ -371,6 +377,20 @@ def managed(path, body):
         manager.wait()
 
 
+def windowframe(window, path, want, size, same, what):
+    """Waits (30 s at most) for a probe to write the frame it drew in the
+    window to the path: checks that it is the headless frame want, word for
+    word, and that the window's screenshot shows it."""
+    end = time.time() + 30
+    while not os.path.exists(path) and time.time() < end:
+        time.sleep(0.1)
+    time.sleep(0.5)
+    check(wordsfile(path, size) == want, "%s: the frame drawn is the headless frame, word for word" % what)
+    shown, share = showing(window, wordspicture(want, size), 30, same)
+    check(shown == size, "%s: %d x %d: %s" % (what, size[0], size[1], shown))
+    check(share < same, "%s: the screenshot shows the headless frame (%.4f differ)" % (what, share))
+
+
 def probe_against_headless(probe, title, size, same, headless_checks):
     """Runs a frame probe headless (it writes its frame's words to a file)
     and then in a window on the sdl back end: both frames must be the same
@@ -386,23 +406,14 @@ def probe_against_headless(probe, title, size, same, headless_checks):
             return
         headless_checks(want)
         windowed = os.path.join(folder, "window.raw")
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
-        proc = subprocess.Popen([probe, windowed], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                text=True)
+        proc = subprocess.Popen([probe, windowed], env=sdl_env(folder), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
         try:
             window = findwindow("^%s$" % title)
             check(window is not None, "window: opened")
             if window is None:
                 return
-            end = time.time() + 30
-            while not os.path.exists(windowed) and time.time() < end:
-                time.sleep(0.1)
-            time.sleep(0.5)
-            got = wordsfile(windowed, size)
-            check(got == want, "window: the frame drawn is the headless frame, word for word")
-            shown, share = showing(window, wordspicture(want, size), 30, same)
-            check(shown == size, "window: %d x %d: %s" % (size[0], size[1], shown))
-            check(share < same, "window: the screenshot shows the headless frame (%.4f differ)" % share)
+            windowframe(window, windowed, want, size, same, "window")
             open(windowed + ".stop", "w").close()
             try:
                 proc.wait(timeout=20)
@@ -413,3 +424,155 @@ def probe_against_headless(probe, title, size, same, headless_checks):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+
+
+def sdl_env(folder):
+    """The environment of a run on the sdl back end in the X display: no
+    message boxes, no sound device, save records in the folder, no input
+    recording played."""
+    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
+    env.pop("QX_INPUT_REPLAY", None)
+    return env
+
+
+def probeplaces(command, word="gadget"):
+    """{name: (x, y)} from the lines "<word> <name ...> <x> <y>" a probe
+    prints when run headless without a recording in a fresh folder (named
+    "{work}" in the command's arguments)."""
+    with tempfile.TemporaryDirectory() as work:
+        done = subprocess.run([a.replace("{work}", work) for a in command], env=headless_env(work), cwd=work,
+                              capture_output=True, text=True, timeout=60)
+    found = {}
+    for line in done.stdout.splitlines():
+        words = line.split()
+        if len(words) >= 4 and words[0] == word:
+            found[" ".join(words[1:-2])] = (int(words[-2]), int(words[-1]))
+    return found
+
+
+def walkrecording(steps, absolute=False):
+    """A walk as an input recording. steps are (what, poll, arg): "corner"
+    (the pointer to the top left corner), "click" or "right" at arg (x, y)
+    (the pointer there two polls before; None: where it is; the button down
+    at the poll and up at the next), "key" with arg (scancode, character, ...) (down and typed
+    at the poll, up at the next); others ("see", ...) record nothing. The
+    pointer moves by relative motion, two units a pixel, from the corner,
+    or with absolute set to positions."""
+    lines, x, y = [], 0, 0
+    for what, poll, arg in steps:
+        if what == "corner":
+            lines.append("%d motion -4000 -4000" % poll)
+        elif what in ("click", "right"):
+            if arg is not None:
+                tx, ty = arg
+                if absolute:
+                    lines.append("%d position %d %d" % (poll - 2, tx, ty))
+                else:
+                    lines.append("%d motion %d %d" % (poll - 2, 2 * (tx - x), 2 * (ty - y)))
+                x, y = tx, ty
+            button = 0 if what == "click" else 1
+            lines += ["%d buttondown %d" % (poll, button), "%d buttonup %d" % (poll + 1, button)]
+        elif what == "key":
+            lines += ["%d keydown %d" % (poll, arg[0]), "%d char %d" % (poll, arg[1]), "%d keyup %d" % (poll + 1, arg[0])]
+    return "\n".join(lines) + "\n"
+
+
+def polledpictures(folder, seen, mode, same):
+    """The frames a probe wrote at the polls of seen ((poll, name), as
+    folder/poll-<n>.raw), as pictures by name, each checked to differ from
+    the next: None when one is missing."""
+    pictures = {}
+    for poll, name in seen:
+        path = os.path.join(folder, "poll-%d.raw" % poll)
+        words = wordsfile(path, mode) if os.path.exists(path) else None
+        check(words is not None, "headless: the frame of poll %d written (%s)" % (poll, name))
+        if words is None:
+            return None
+        pictures[name] = wordspicture(words, mode)
+    names = list(pictures)
+    for first, second in zip(names, names[1:]):
+        check(differing(pictures[first], pictures[second]) > same, "headless: %s and %s differ" % (first, second))
+    return pictures
+
+
+def playwalk(window, steps, pictures, mode, same, pause=None):
+    """The walk's steps by xdotool in the window: the pointer put where the
+    window shows the step's pixel, the click, then a wait until the
+    picture changed (or pause seconds, when given) but after the last step;
+    keys by their X name (the third of the key's arg); at each ("see",
+    poll, name) the screenshot checked against the headless picture."""
+    last = [s for s in steps if s[0] != "see"][-1]
+    for step in steps:
+        what, _, arg = step
+        if what == "corner":
+            point(window, 0, 0, mode)
+        elif what == "see":
+            size, share = showing(window, pictures[arg], 30, same)
+            check(share < same, "in the window: %s as the headless run shows it (%.4f differ)" % (arg, share))
+        else:
+            # The picture before the click or key, the pointer already
+            # there: the wait is for what the click did, not the move.
+            if what != "key" and arg is not None:
+                point(window, arg[0], arg[1], mode)
+            before = screenshot(window)
+            if what == "key":
+                xdo("key", "--window", window, arg[2])
+            else:
+                xdo("click", "--window", window, "3" if what == "right" else "1")
+            if step is last:
+                continue
+            if pause is None:
+                changed(window, before)
+            else:
+                time.sleep(pause)
+
+
+def probewindow(command, title, work, what):
+    """Starts the probe on the sdl back end in the folder and waits for its
+    window (checked): (process, window id or None). The caller ends a
+    process that is still running with stopprobe."""
+    proc = subprocess.Popen(command, env=sdl_env(work), cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    window = findwindow(title)
+    check(window is not None, "%s: the window found on the X server" % what)
+    if window is not None:
+        drawn(window)
+    return proc, window
+
+
+def probeoutput(proc, timeout=30):
+    """What the probe printed once it ended by itself (killed after the
+    timeout)."""
+    try:
+        output, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        output, _ = proc.communicate()
+    return output
+
+
+def stopprobe(proc):
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
+def bothruns(headless, windowed, what):
+    """A walk run headless, headless(work) giving the checkpoint pictures
+    and what the run left, then in the window, windowed(work, pictures)
+    giving what that run left, both in one fresh folder: the check that both
+    left the same (what describes it, given both)."""
+    with tempfile.TemporaryDirectory() as work:
+        pictures, want = headless(work)
+        if not pictures or want is None:
+            return
+        got = windowed(work, pictures)
+        check(got == want, "both runs %s" % what(want, got))
+
+
+def savedfile(path, mode="rb"):
+    """What a run saved in the file, None when it saved nothing."""
+    if not os.path.exists(path):
+        return None
+    with open(path, mode) as f:
+        return f.read()

@@ -11,8 +11,19 @@ both runs end with status 0 and the same camera angles (the drag turned the
 camera). Then the actor dialog on actor 0: a click on "Posx", the value
 erased and 120 typed with Enter, a click on the close box; both runs leave
 actor 0 at x = 120.
+
+With --texture, the texture editor on a level whose world has three
+textures: "Text1" clicked (its material dialog, closed again), the File
+menu's "Statistic" (the console, closed again) and "Exit"; with --scripts,
+the project's script chooser on three scripts, the first marked for
+recompiling (its row padded to "(*)"): one click on the second script arms
+it, a second chooses it. Each is played headless from an input recording,
+the frames at the checkpoints written by the probe, then in the window by
+xdotool: each checkpoint's screenshot must equal the headless frame, and
+both runs must end alike (the same statistic lines, the second script
+chosen).
 Prints one line per check and "N passed, N failed" at the end.
-Usage: qx_editor_window.py probe
+Usage: qx_editor_window.py [--texture | --scripts] probe
 """
 import os
 import subprocess
@@ -20,8 +31,9 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import (check, differing, findwindow, finish, headless_env, screenshot, showing, wordsfile,
-                               wordspicture, xdo)
+from qx_display_common import (bothruns, check, differing, findwindow, finish, headless_env, playwalk, polledpictures,
+                               probeoutput, probeplaces, probewindow, screenshot, sdl_env, stopprobe, walkrecording,
+                               windowframe, wordsfile, xdo)
 
 SIZE = (1024, 768)
 SAME = 0.0005
@@ -115,23 +127,14 @@ def main():
             return
 
         windowed = os.path.join(folder, "window.raw")
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
-        env.pop("QX_INPUT_REPLAY", None)
-        proc = subprocess.Popen([probe, windowed], env=env, cwd=folder, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([probe, windowed], env=sdl_env(folder), cwd=folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True)
         try:
             window = findwindow("^qx_editor_probe$")
             check(window is not None, "window: opened")
             if window is None:
                 return
-            end = time.time() + 30
-            while not os.path.exists(windowed) and time.time() < end:
-                time.sleep(0.1)
-            time.sleep(0.5)
-            check(wordsfile(windowed, SIZE) == want, "window: the view frame drawn is the headless frame, word for word")
-            shown, share = showing(window, wordspicture(want, SIZE), 30, SAME)
-            check(shown == SIZE and share < SAME,
-                  "window: the screenshot shows the headless frame (%s, %.4f differ)" % (shown, share))
+            windowframe(window, windowed, want, SIZE, SAME, "window")
             xdo("mousemove", "--window", window, "500", "400")
             time.sleep(0.5)
             open(windowed + ".go", "w").close()
@@ -192,5 +195,71 @@ def main():
                 proc.wait()
 
 
-main()
+# The walks of the texture editor and of the script chooser: (what, poll,
+# place name or checkpoint name), the places from the probe; the pointer
+# starts in the top left corner in both runs.
+TEXTURE = [("corner", 2, None), ("see", 15, "the texture editor"), ("click", 30, "Text1"), ("see", 50, "Text1's material dialog"),
+           ("click", 70, "Material close"), ("click", 90, "File"), ("see", 110, "the File menu"),
+           ("click", 130, "Statistic"), ("see", 150, "the statistic in the console"),
+           ("click", 170, "Console close"), ("click", 190, "File"), ("click", 210, "Exit")]
+SCRIPTS = [("corner", 2, None), ("see", 15, "the chooser"), ("click", 30, "Second"), ("see", 50, "the second script armed"),
+           ("click", 70, "Second")]
+# Three textures of 64 x 64: the video memory sums of the area alone.
+STATISTIC = ["Number of textures: 3", "Texture size 4 bits in video memory: 9216",
+             "Texture size 8 bits in video memory: 12480", "Texture size 16 bits in video memory: 24576",
+             "Texture size s3tc in video memory: 6144", "Texture size 32 bits in video memory: 49152"]
+
+
+def ending(output, part):
+    """What a part's run leaves: the statistic lines, or the chosen script."""
+    prefix = "stat " if part == "texture" else "chosen "
+    return [line[len(prefix):] for line in output.splitlines() if line.startswith(prefix)]
+
+
+def dialogpart(probe, part, walk):
+    places = probeplaces([probe, part, "{work}"], "place")
+    named = all(arg in places for what, _, arg in walk if what == "click")
+    check(named, "the places the walk clicks: %s" % places)
+    if not named:
+        return
+    steps = [(what, poll, places[arg] if what == "click" else arg) for what, poll, arg in walk]
+    seen = [(poll, name) for what, poll, name in steps if what == "see"]
+
+    def headless(work):
+        replay = os.path.join(work, "walk.txt")
+        with open(replay, "w") as f:
+            f.write(walkrecording(steps, absolute=True))
+        env = headless_env(work, QX_INPUT_REPLAY=replay, QX_PROBE_POLLS=",".join(str(p) for p, _ in seen))
+        done = subprocess.run([probe, part, work], env=env, cwd=work, capture_output=True, text=True, timeout=120)
+        want = ending(done.stdout, part)
+        check(done.returncode == 0, "headless: the probe ended with status 0 (%d): %s" %
+              (done.returncode, (done.stdout + done.stderr).strip()[-300:]))
+        if part == "texture":
+            check(all(line in want for line in STATISTIC) and len(want) == 7,
+                  "headless: the statistic of three 64 x 64 textures: %s" % want)
+        else:
+            check(want == ["1"], "headless: the second script chosen: %s" % want)
+        return polledpictures(work, seen, SIZE, SAME), want
+
+    def windowed(work, pictures):
+        proc, window = probewindow([probe, part, work], "^qx_editor_probe$", work, "window")
+        try:
+            if window is None:
+                return None
+            playwalk(window, steps, pictures, SIZE, SAME)
+            output = probeoutput(proc)
+            check(proc.returncode == 0, "window: the probe ended with status 0 (%s)" % proc.returncode)
+            return ending(output, part)
+        finally:
+            stopprobe(proc)
+
+    bothruns(headless, windowed, lambda want, got: "ended alike: %s and %s" % (want, got))
+
+
+if sys.argv[1] == "--texture":
+    dialogpart(sys.argv[2], "texture", TEXTURE)
+elif sys.argv[1] == "--scripts":
+    dialogpart(sys.argv[2], "scripts", SCRIPTS)
+else:
+    main()
 finish()

@@ -7,18 +7,16 @@
 //
 //   qx_editormode_probe OUT          the mode; on the headless back end the
 //                                    frames presented at the polls listed
-//                                    in QX_EDITORMODE_POLLS (n,n,...) are
+//                                    in QX_PROBE_POLLS (n,n,...) are
 //                                    written as OUT/poll-<n>.raw (RGB565)
 //   qx_editormode_probe OUT place    (headless) prints the tree box's first
-//                                    row ("tree x y") and the menu font's
-//                                    cell ("font w h") once the mode is up,
-//                                    and ends there
+//                                    row ("place tree x y") and the menu
+//                                    font's cell ("place font w h") once the
+//                                    mode is up, and ends there
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
-#include <string>
 #include <string_view>
 
 #include "qx_base.h"
@@ -31,6 +29,7 @@
 #include "qx_morvatinedit.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
+#include "qx_probe_toolkit.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -40,32 +39,20 @@ namespace {
 
 int32_t request() { return 0; }
 
-std::string out;
-std::set<int32_t> dumps;
-int32_t polls = 0;
 bool place = false;
 
 // At every poll: the place mode's answer once the tree is up, or the frame
 // last presented when the poll is one asked for.
 void observe(void*) {
-  ++polls;
   qx_tmorvatinedit* s = qx_morvatin_geteditstate();
   if (place && s->tree) {
-    std::printf("tree %d %d\n", qx_winbox_windowgetrealposxressource(s->tree, "Tree") + 8,
+    std::printf("place tree %d %d\n", qx_winbox_windowgetrealposxressource(s->tree, "Tree") + 8,
                 qx_winbox_windowgetrealposyressource(s->tree, "Tree") + 8);
-    std::printf("font %d %d\n", qx_winbox_getfontsizex(2), qx_winbox_getfontsizey(2));
+    std::printf("place font %d %d\n", qx_winbox_getfontsizex(2), qx_winbox_getfontsizey(2));
     std::fflush(stdout);
     std::_Exit(0);
   }
-  if (!dumps.count(polls)) return;
-  const qx_tlowdriversurface* surface = qx_lowdriver_headless_getsurface();
-  if (!surface || surface->bitpixel != 16) return;
-  std::string path = out + "/poll-" + std::to_string(polls) + ".raw";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    for (int32_t y = 0; y < surface->sizey; ++y)
-      std::fwrite(surface->pixels + static_cast<size_t>(y) * surface->pitch, 2, static_cast<size_t>(surface->sizex), f);
-    std::fclose(f);
-  }
+  qx_probe_countpoll();
 }
 
 // A level with a skinned model and an actor of it.
@@ -87,14 +74,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qx_editormode_probe OUT [place]\n");
     return 2;
   }
-  out = argv[1];
+  qx_probe_readpolls(argv[1]);
   place = argc > 2 && std::string_view(argv[2]) == "place";
-  if (const char* list = std::getenv("QX_EDITORMODE_POLLS"))
-    for (const char* p = list; *p;) {
-      dumps.insert(std::atoi(p));
-      while (*p && *p != ',') ++p;
-      if (*p) ++p;
-    }
   // Starting makes the program's folder current; the engine's start-up
   // folder, where the options are saved, is the one the probe started in.
   char cwd[4096];

@@ -16,10 +16,9 @@ Usage: qx_editormode_window.py probe
 import os
 import subprocess
 import sys
-import tempfile
 
-from qx_display_common import changed, check, differing, drawn, findwindow, finish, headless_env, point, screenshot, \
-    showing, wordsfile, wordspicture, xdo
+from qx_display_common import (bothruns, check, finish, headless_env, playwalk, polledpictures, probeoutput,
+                               probeplaces, probewindow, savedfile, stopprobe, walkrecording)
 
 MODE = (1024, 768)
 SAME = 0.0005
@@ -28,20 +27,6 @@ ROW = 12
 # The menu bar's titles and items: (title index, item index from 0).
 VIEW_CHANGERENDER = (3, 10)
 FILE_EXIT = (0, 23)
-
-
-def geometry(probe):
-    """The tree box's first row and the menu font's cell, from the probe's
-    place mode."""
-    with tempfile.TemporaryDirectory() as work:
-        done = subprocess.run([probe, work, "place"], env=headless_env(work), cwd=work, capture_output=True,
-                              text=True, timeout=60)
-    found = {}
-    for line in done.stdout.splitlines():
-        words = line.split()
-        if len(words) == 3:
-            found[words[0]] = (int(words[1]), int(words[2]))
-    return found
 
 
 def walk(places):
@@ -68,22 +53,6 @@ def walk(places):
             ("click", 280, title(FILE_EXIT[0])), ("click", 310, item(*FILE_EXIT))]
 
 
-def recording(steps):
-    """The walk as an input recording: relative motion (two units a pixel)
-    to each place, a press and its release."""
-    lines, x, y = [], 0, 0
-    for what, poll, arg in steps:
-        if what == "corner":
-            lines.append("%d motion -4000 -4000" % poll)
-        elif what in ("click", "right"):
-            tx, ty = arg
-            lines.append("%d motion %d %d" % (poll - 2, 2 * (tx - x), 2 * (ty - y)))
-            x, y = tx, ty
-            button = 0 if what == "click" else 1
-            lines += ["%d buttondown %d" % (poll, button), "%d buttonup %d" % (poll + 1, button)]
-    return "\n".join(lines) + "\n"
-
-
 def headless(probe, steps, work):
     """The walk replayed headless: the checkpoint pictures and the saved
     options file's bytes."""
@@ -91,28 +60,14 @@ def headless(probe, steps, work):
     os.mkdir(out)
     replay = os.path.join(work, "walk.txt")
     with open(replay, "w") as f:
-        f.write(recording(steps))
+        f.write(walkrecording(steps))
     seen = [(poll, name) for what, poll, name in steps if what == "see"]
-    env = headless_env(work, QX_INPUT_REPLAY=replay, QX_EDITORMODE_POLLS=",".join(str(p) for p, _ in seen))
+    env = headless_env(work, QX_INPUT_REPLAY=replay, QX_PROBE_POLLS=",".join(str(p) for p, _ in seen))
     done = subprocess.run([probe, out], env=env, cwd=out, capture_output=True, text=True, timeout=120)
     saved = os.path.join(out, "morvatin.fld")
     check(done.returncode == 0 and "result 0" in done.stdout and os.path.exists(saved),
           "headless: the mode ended by Exit and saved morvatin.fld: %s" % (done.stdout + done.stderr).strip()[-300:])
-    pictures = {}
-    for poll, name in seen:
-        path = os.path.join(out, "poll-%d.raw" % poll)
-        words = wordsfile(path, MODE) if os.path.exists(path) else None
-        check(words is not None, "headless: the frame of poll %d written (%s)" % (poll, name))
-        if words is None:
-            return None, None
-        pictures[name] = wordspicture(words, MODE)
-    names = list(pictures)
-    for first, second in zip(names, names[1:]):
-        check(differing(pictures[first], pictures[second]) > SAME, "headless: %s and %s differ" % (first, second))
-    if not os.path.exists(saved):
-        return pictures, None
-    with open(saved, "rb") as f:
-        return pictures, f.read()
+    return polledpictures(out, seen, MODE, SAME), savedfile(saved)
 
 
 def windowed(probe, steps, pictures, work):
@@ -120,58 +75,27 @@ def windowed(probe, steps, pictures, work):
     bytes."""
     out = os.path.join(work, "window")
     os.mkdir(out)
-    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=work, SDL_AUDIODRIVER="dummy")
-    env.pop("QX_INPUT_REPLAY", None)
-    proc = subprocess.Popen([probe, out], env=env, cwd=out, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True)
+    proc, window = probewindow([probe, out], "qx_editormode_probe", out, "the editor mode")
     try:
-        window = findwindow("qx_editormode_probe")
-        check(window is not None, "the editor mode's window found on the X server")
         if window is None:
             return None
-        drawn(window)
-        for what, _, arg in steps:
-            if what == "corner":
-                point(window, 0, 0, MODE)
-            elif what == "see":
-                size, share = showing(window, pictures[arg], 30, SAME)
-                check(share < SAME, "in the window: %s as the headless run shows it (%.4f differ)" % (arg, share))
-            else:
-                point(window, arg[0], arg[1], MODE)
-                before = screenshot(window)
-                xdo("click", "--window", window, "3" if what == "right" else "1")
-                if arg != steps[-1][2]:
-                    changed(window, before)
-        try:
-            output, _ = proc.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            output, _ = proc.communicate()
+        playwalk(window, steps, pictures, MODE, SAME)
+        output = probeoutput(proc)
         check(proc.returncode == 0 and "result 0" in output,
               "in the window: the mode ended by Exit (%s): %s" % (proc.returncode, output.strip()[-300:]))
-        saved = os.path.join(out, "morvatin.fld")
-        if not os.path.exists(saved):
-            return None
-        with open(saved, "rb") as f:
-            return f.read()
+        return savedfile(os.path.join(out, "morvatin.fld"))
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stopprobe(proc)
 
 
 def main(probe):
-    places = geometry(probe)
+    places = probeplaces([probe, "{work}", "place"], "place")
     check("tree" in places and "font" in places, "the tree's and the menu font's places: %s" % places)
     if "tree" not in places or "font" not in places:
         return
     steps = walk(places)
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, steps, work)
-        if not pictures or not want:
-            return
-        got = windowed(probe, steps, pictures, work)
-        check(got == want, "both runs saved the same options file (%d and %d bytes)" % (len(want), len(got or b"")))
+    bothruns(lambda work: headless(probe, steps, work), lambda work, pictures: windowed(probe, steps, pictures, work),
+             lambda want, got: "saved the same options file (%d and %d bytes)" % (len(want), len(got or b"")))
 
 
 main(sys.argv[1])

@@ -14,32 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "qx_bitmap.h"
-#include "qx_driver.h"
 #include "qx_file.h"
-#include "qx_fileimage.h"
-#include "qx_filememory.h"
-#include "qx_filevirtual.h"
-#include "qx_keyboard.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
-#include "qx_lowdriver_headless.h"
-#include "qx_mouse.h"
-#include "qx_plugin.h"
-#include "qx_screen.h"
-#include "qx_str.h"
-#include "qx_sys.h"
-#include "qx_winboxgui.h"
+#include "qx_probe_toolkit.h"
 
 namespace {
-
-std::string saveto;
-
-int32_t fileselect() {
-  qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), saveto.c_str());
-  return 0;
-}
-int32_t request() { return 0; }
 
 const char* const kWalked[] = {"Color200", "Draw line", "Draw box", "Save", "Quit"};
 
@@ -68,34 +48,15 @@ qx_tbitmap* fixture() {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  void* host = qx_driver_start(0, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-  qx_driver_setexternplugin(host);
-  qx_sys_install();
-  qx_sys_setdebugmode(0);
-  qx_screen_install();
-  qx_mouse_install();
-  qx_keyboard_install();
-  qx_screen_setmode(1024, 768, 16, -1, "");
-  qx_filevirtual_install();
-  qx_bitmap_install();
-  qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize());
-  qx_tfilevirtual* image = qx_filevirtual_insert("morvatin_filebuffer.dat", 0);
-  const int32_t installed = qx_winbox_install();
-  qx_filevirtual_delete(image);
-  qx_filememory_uninstall("morvatin_filebuffer.dat");
-  qx_plugin_callbackinsert("qx_winbox_fileselectcb", reinterpret_cast<void (*)()>(&fileselect));
-  qx_plugin_callbackinsert("qx_winbox_requestcb", reinterpret_cast<void (*)()>(&request));
+  qx_probe_start();
+  const int32_t installed = qx_probe_toolkit();
   if (mode == "place") qx_lowdriver_headless_setpollobserver(place, nullptr);
-  saveto = std::string(mode) + "/drawn.tga";
+  const std::string saveto = std::string(mode) + "/drawn.tga";
+  qx_probe_answerdialogs(saveto);
 
   qx_bitmap_free(qx_limnar_main(fixture()));
   std::printf("saved %d\n", qx_file_getsize(saveto.c_str()));
 
-  qx_winbox_uninstall();
-  qx_filevirtual_uninstall();
-  qx_keyboard_uninstall();
-  qx_mouse_uninstall();
-  qx_screen_uninstall();
-  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  qx_probe_stop();
   return installed == 0 ? 0 : 1;
 }

@@ -15,9 +15,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-from qx_display_common import check, findwindow, finish, headless_env, showing, wordsfile, wordspicture
+from qx_display_common import check, findwindow, finish, headless_env, sdl_env, windowframe, wordsfile
 
 SIZE = (640, 480)
 SAME = 0.0005
@@ -37,23 +36,14 @@ def one(probe, textures, folder):
     check(colours > 200 and cube > 20000,
           "headless (%s): a textured cube, %d pixels in %d colours" % (textures, cube, colours))
     windowed = os.path.join(folder, "window-%s.raw" % textures)
-    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
-    proc = subprocess.Popen([probe, windowed, textures], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True)
+    proc = subprocess.Popen([probe, windowed, textures], env=sdl_env(folder), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
     try:
         window = findwindow("^qx_texcube_probe %s$" % textures)
         check(window is not None, "window (%s): opened" % textures)
         if window is None:
             return
-        end = time.time() + 30
-        while not os.path.exists(windowed) and time.time() < end:
-            time.sleep(0.1)
-        time.sleep(0.5)
-        got = wordsfile(windowed, SIZE)
-        check(got == want, "window (%s): the frame drawn is the headless frame, word for word" % textures)
-        size, share = showing(window, wordspicture(want, SIZE), 30, SAME)
-        check(size == SIZE, "window (%s): 640 x 480: %s" % (textures, size))
-        check(share < SAME, "window (%s): the screenshot shows the headless frame (%.4f differ)" % (textures, share))
+        windowframe(window, windowed, want, SIZE, SAME, "window (%s)" % textures)
         open(windowed + ".stop", "w").close()
         try:
             proc.wait(timeout=20)

@@ -17,10 +17,10 @@ Usage: qx_texteditor_window.py probe
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from qx_display_common import check, differing, drawn, findwindow, finish, headless_env, point, showing, xdo
+from qx_display_common import (bothruns, check, differing, finish, headless_env, point, probeoutput, probeplaces,
+                               probewindow, savedfile, showing, stopprobe, xdo)
 
 MODE = (1024, 768)
 # The cursor blinks by the passes since the last key: a cell's two rows.
@@ -37,13 +37,7 @@ SAVED = "Hi hello world\nsecond linehello world"
 
 
 def places(probe):
-    with tempfile.TemporaryDirectory() as work:
-        done = subprocess.run([probe, "place"], env=headless_env(work), capture_output=True, text=True, timeout=60)
-    found = {}
-    for line in done.stdout.splitlines():
-        words = line.split()
-        if len(words) == 3:
-            found[words[0]] = (int(words[1]), int(words[2]))
+    found = probeplaces([probe, "place"], "place")
     return {"first": (found["text"][0] + 4, found["text"][1] + 6), "close": found["close"]} if len(found) == 2 else {}
 
 
@@ -82,12 +76,10 @@ def headless(probe, where, work):
         check(os.path.exists(path), "headless: frame %d presented (%s)" % (poll, name))
         if os.path.exists(path):
             pictures[name] = Image.open(path).convert("RGB")
-    if len(pictures) == 2:
-        check(differing(pictures["typed"], pictures["pasted"]) > SAME, "headless: typed and pasted differ")
-    if not os.path.exists(saved):
-        return pictures, None
-    with open(saved) as f:
-        text = f.read()
+    if len(pictures) != 2:
+        return None, None
+    check(differing(pictures["typed"], pictures["pasted"]) > SAME, "headless: typed and pasted differ")
+    text = savedfile(saved, "r")
     check(text == SAVED, "headless: the saved text is the walk's: %r" % text)
     return pictures, text
 
@@ -95,14 +87,10 @@ def headless(probe, where, work):
 def windowed(probe, where, pictures, work):
     out = os.path.join(work, "window")
     os.mkdir(out)
-    env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=work, SDL_AUDIODRIVER="dummy")
-    proc = subprocess.Popen([probe, out], env=env, cwd=work, stdout=subprocess.PIPE, text=True)
+    proc, window = probewindow([probe, out], "qx_texteditor_probe", work, "the editor")
     try:
-        window = findwindow("qx_texteditor_probe")
-        check(window is not None, "the editor's window found on the X server")
         if window is None:
             return None
-        drawn(window)
         for _, what, arg in WALK:
             if what == "click":
                 point(window, where[arg][0], where[arg][1], MODE)
@@ -117,18 +105,13 @@ def windowed(probe, where, pictures, work):
             # The driver keeps one typed key a frame: the next comes after
             # the editor took this one.
             time.sleep(0.3)
-        out_text, _ = proc.communicate(timeout=30)
+        out_text = probeoutput(proc)
         saved = os.path.join(out, "saved.txt")
         check("saved" in out_text and os.path.exists(saved), "in the window: the walk saved saved.txt: %s" %
               out_text.strip())
-        if not os.path.exists(saved):
-            return None
-        with open(saved) as f:
-            return f.read()
+        return savedfile(saved, "r")
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stopprobe(proc)
 
 
 def main(probe):
@@ -136,12 +119,8 @@ def main(probe):
     check(len(where) == 2, "the editor's places: %s" % where)
     if len(where) != 2:
         return
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, where, work)
-        if len(pictures) != 2 or want is None:
-            return
-        got = windowed(probe, where, pictures, work)
-        check(got == want, "both runs saved the same file: %r" % got)
+    bothruns(lambda work: headless(probe, where, work), lambda work, pictures: windowed(probe, where, pictures, work),
+             lambda want, got: "saved the same file: %r" % got)
 
 
 main(sys.argv[1])

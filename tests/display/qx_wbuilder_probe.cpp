@@ -14,22 +14,12 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
-#include "qx_bitmap.h"
-#include "qx_driver.h"
 #include "qx_field.h"
-#include "qx_fileimage.h"
-#include "qx_filememory.h"
-#include "qx_filevirtual.h"
 #include "qx_kes.h"
-#include "qx_keyboard.h"
-#include "qx_lowdriver_headless.h"
 #include "qx_mem.h"
-#include "qx_mouse.h"
-#include "qx_screen.h"
-#include "qx_sys.h"
+#include "qx_probe_toolkit.h"
 #include "qx_wbuilder.h"
 #include "qx_wbuilderwindow.h"
-#include "qx_winboxgui.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -52,16 +42,6 @@ void place(void*) {
               qx_winbox_windowgetposy(w) + 2);
   std::fflush(stdout);
   std::_Exit(0);
-}
-
-qx_tfield* options() {
-  qx_tfield* f = qx_field_new();
-  qx_field_insertkey(f, "morvatin_viewmode", "0", "");
-  qx_field_insertkey(f, "morvatin_pack", "0", "");
-  qx_field_insertkey(f, "render_farclipping", "32767", "");
-  qx_field_insertkey(f, "render_fov", "2048", "");
-  qx_field_insertkey(f, "render_facebuffer", "40000", "");
-  return f;
 }
 
 void fixturegrid() {
@@ -100,25 +80,12 @@ void printgrid() {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  void* host = qx_driver_start(0, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-  qx_driver_setexternplugin(host);
-  qx_sys_install();
-  qx_sys_setdebugmode(0);
+  qx_probe_start();
   qx_sys_forcetimer(20.0f);
-  qx_screen_install();
-  qx_mouse_install();
-  qx_keyboard_install();
-  qx_screen_setmode(1024, 768, 16, -1, "");
   qx_mouse_resetclipping();
   qx_kes_install();
-  qx_filevirtual_install();
-  qx_bitmap_install();
-  qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize());
-  qx_tfilevirtual* image = qx_filevirtual_insert("morvatin_filebuffer.dat", 0);
-  const int32_t installed = qx_winbox_install();
-  qx_filevirtual_delete(image);
-  qx_filememory_uninstall("morvatin_filebuffer.dat");
-  qx_tfield* settings = options();
+  const int32_t installed = qx_probe_toolkit();
+  qx_tfield* settings = qx_probe_renderoptions();
   qx_sys_setfield(settings);
   qx_baseed_install();
   qx_wbuilder_install();
@@ -140,11 +107,6 @@ int main(int argc, char** argv) {
   qx_baseed_uninstall();
   qx_sys_setfield(nullptr);
   qx_field_free(settings);
-  qx_winbox_uninstall();
-  qx_filevirtual_uninstall();
-  qx_keyboard_uninstall();
-  qx_mouse_uninstall();
-  qx_screen_uninstall();
-  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  qx_probe_stop();
   return installed == 0 ? 0 : 1;
 }

@@ -12,13 +12,11 @@ both runs must leave the same grid.
 Prints one line per check and "N passed, N failed".
 Usage: qx_wbuilder_window.py probe
 """
-import os
-import subprocess
 import sys
 import tempfile
-import time
 
-from qx_display_common import check, differing, drawn, findwindow, finish, headless_env, point, showing, xdo
+from qx_display_common import (bothruns, check, finish, playwalk, probeoutput, probeplaces, probewindow, replayedin,
+                               stopprobe, walkrecording)
 
 MODE = (1024, 768)
 SAME = 0.0005
@@ -39,18 +37,6 @@ WALK = [("corner", 2, None), ("cell", 20, (2, 3)), ("cell", 40, (5, 3)), ("cell"
 GRID = ["cursor 5 6", "block 5 3 9 16 3"]
 
 
-def places(probe):
-    """The screen places the walk clicks, from the probe's place mode."""
-    with tempfile.TemporaryDirectory() as work:
-        done = subprocess.run([probe, "place"], env=headless_env(work), capture_output=True, text=True, timeout=60)
-    found = {}
-    for line in done.stdout.splitlines():
-        words = line.split()
-        if words and words[0] == "gadget":
-            found[" ".join(words[1:-2])] = (int(words[-2]), int(words[-1]))
-    return found
-
-
 def target(what, arg, gadgets):
     if what == "cell":
         x, y = gadgets["Blockeditor"]
@@ -58,21 +44,17 @@ def target(what, arg, gadgets):
     return gadgets[arg]
 
 
-def recording(gadgets):
-    """The walk as an input recording: relative motion (two units a pixel)
-    to each place, a press and its release; keys down, typed and up."""
-    lines, x, y = [], 0, 0
+def steps(gadgets):
+    """The walk with its places: cells and gadgets as clicks at their
+    screen places, checkpoints by name."""
+    out = []
     for what, poll, arg in WALK:
-        if what == "corner":
-            lines.append("%d motion -4000 -4000" % poll)
-        elif what in ("cell", "click"):
-            tx, ty = target(what, arg, gadgets)
-            lines.append("%d motion %d %d" % (poll - 2, 2 * (tx - x), 2 * (ty - y)))
-            x, y = tx, ty
-            lines += ["%d buttondown 0" % poll, "%d buttonup 0" % (poll + 1)]
-        elif what == "key":
-            lines += ["%d keydown %d" % (poll, arg[0]), "%d char %d" % (poll, arg[1]), "%d keyup %d" % (poll + 1, arg[0])]
-    return "\n".join(lines) + "\n"
+        if what in ("cell", "click"):
+            what, arg = "click", target(what, arg, gadgets)
+        elif what == "see":
+            arg = arg[0]
+        out.append((what, poll, arg))
+    return out
 
 
 def gridlines(output):
@@ -82,78 +64,34 @@ def gridlines(output):
 def headless(probe, gadgets, work):
     """The walk replayed headless: the settled checkpoint pictures and the
     grid left."""
-    from PIL import Image
-    frames = os.path.join(work, "frames")
-    os.mkdir(frames)
-    replay = os.path.join(work, "walk.txt")
-    with open(replay, "w") as f:
-        f.write(recording(gadgets))
     seen = [(name, frame, earlier) for what, frame, (name, earlier) in (w for w in WALK if w[0] == "see")]
-    wanted = sorted(n for _, frame, earlier in seen for n in (frame, earlier))
-    env = headless_env(work, QX_INPUT_REPLAY=replay, QX_HEADLESS_DUMP=frames,
-                       QX_HEADLESS_DUMPFRAMES=",".join(map(str, wanted)))
-    done = subprocess.run([probe], env=env, cwd=work, capture_output=True, text=True, timeout=60)
+    done, pictures = replayedin(work, [probe], walkrecording(steps(gadgets)), seen, SAME)
     grid = gridlines(done.stdout)
     check(done.returncode == 0 and grid == GRID, "headless: the walk left the grid %s: %s" % (GRID, grid))
-    pictures = {}
-    for name, frame, earlier in seen:
-        paths = [os.path.join(frames, "frame-%06d.png" % n) for n in (frame, earlier)]
-        if not all(os.path.exists(p) for p in paths):
-            check(False, "headless: frames %d and %d presented (%s)" % (frame, earlier, name))
-            return None, grid
-        a, b = (Image.open(p).convert("RGB") for p in paths)
-        check(differing(a, b) < SAME, "headless: %s settled by frame %d" % (name, frame))
-        pictures[name] = a
-    first, second = list(pictures.values())
-    check(differing(first, second) > SAME, "headless: the view frame changed the screen")
-    return pictures, grid
+    return (pictures if len(pictures) == len(seen) else None), grid
 
 
 def windowed(probe, gadgets, pictures):
     """The same walk by xdotool in the window: the grid left."""
     with tempfile.TemporaryDirectory() as work:
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=work, SDL_AUDIODRIVER="dummy")
-        proc = subprocess.Popen([probe], env=env, cwd=work, stdout=subprocess.PIPE, text=True)
+        proc, window = probewindow([probe], "qx_wbuilder_probe", work, "the world builder")
         try:
-            window = findwindow("qx_wbuilder_probe")
-            check(window is not None, "the world builder's window found on the X server")
             if window is None:
                 return None
-            drawn(window)
-            for what, _, arg in WALK:
-                if what == "corner":
-                    point(window, 0, 0, MODE)
-                elif what == "see":
-                    size, share = showing(window, pictures[arg[0]], 30, SAME)
-                    check(share < SAME, "in the window: %s as the headless run shows it (%.4f differ)" % (arg[0], share))
-                elif what == "key":
-                    xdo("key", "--window", window, arg[2])
-                    time.sleep(0.5)
-                else:
-                    tx, ty = target(what, arg, gadgets)
-                    point(window, tx, ty, MODE)
-                    xdo("click", "--window", window, "1")
-                    time.sleep(0.5)
-            out_text, _ = proc.communicate(timeout=30)
-            return gridlines(out_text)
+            playwalk(window, steps(gadgets), pictures, MODE, SAME, pause=0.5)
+            return gridlines(probeoutput(proc))
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            stopprobe(proc)
 
 
 def main(probe):
-    gadgets = places(probe)
+    gadgets = probeplaces([probe, "place"])
     named = all(arg in gadgets for what, _, arg in WALK if what == "click") and "Blockeditor" in gadgets
     check(named, "the places the walk clicks: %s" % gadgets)
     if not named:
         return
-    with tempfile.TemporaryDirectory() as work:
-        pictures, want = headless(probe, gadgets, work)
-        if not pictures:
-            return
-        got = windowed(probe, gadgets, pictures)
-        check(got == want, "both runs left the same grid: %s and %s" % (want, got))
+    bothruns(lambda work: headless(probe, gadgets, work), lambda work, pictures: windowed(probe, gadgets, pictures),
+             lambda want, got: "left the same grid: %s and %s" % (want, got))
 
 
 main(sys.argv[1])

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_mem.h"
 #include "qx_test_chunks3d.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
+#include "qx_wbuilder.h"
 
 // Runs qx_builder_chunks.main with the arguments; what it printed.
 inline std::string qx_test_builderpython(const std::vector<std::string>& arguments) {
@@ -77,4 +79,23 @@ inline int32_t qx_test_buildercases(const qx_test_buildertool& tool) {
     EXPECT_EQ(name + " " + joined, line);
   }
   return seen;
+}
+
+// A fresh grid of w x h blocks of the size, its corner block at the
+// position, in the world builder's state (which owns it): every surface
+// one white channel of render type 19, no block shown, no models.
+inline void qx_test_wbuildergrid(int32_t w, int32_t h, float size, int32_t x, int32_t y, int32_t z) {
+  qx_twbuilder* s = qx_wbuilder_getstate();
+  qx_mem_dealloc(s->block, "test", 0);
+  s->posx = x, s->posy = y, s->posz = z;
+  s->nbblockx = w, s->nbblocky = h, s->blocksize = size;
+  s->block = static_cast<qx_twbuilderblock*>(qx_mem_clearalloc(sizeof(qx_twbuilderblock) * w * h, "test", 0));
+  for (int32_t i = 0; i < w * h; ++i) {
+    qx_twbuilderblock& b = s->block[i];
+    for (qx_twbuildersurface* f : {&b.ceil, &b.ceilwall, &b.floor, &b.floorwall}) {
+      f->nbchannel = 1;
+      for (int32_t k = 0; k < 4; ++k) f->shader[k] = 19, f->color[k] = 0xFFFFFFFFu;
+    }
+    for (int32_t& m : b.modelindex) m = -1;
+  }
 }

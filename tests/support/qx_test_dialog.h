@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "qx_lowdriver_headless.h"
 #include "qx_plugin.h"
+#include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_test_gui.h"
 
@@ -45,6 +47,36 @@ class qx_test_dialog : public qx_test_gui {
   // A window made by qx_winbox_windowcreatebitmap of w x h units.
   static place unitwindow(int32_t w, int32_t h, int32_t x = -1, int32_t y = -1) {
     return window(2 * w + 2, 2 * h + 2, x, y);
+  }
+  // The pixels of the presented frame, row by row.
+  using pixels = std::vector<uint16_t>;
+  static pixels grab() {
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    pixels f(static_cast<size_t>(s->sizex) * s->sizey);
+    for (int32_t y = 0; y < s->sizey; ++y)
+      for (int32_t x = 0; x < s->sizex; ++x)
+        f[static_cast<size_t>(y) * s->sizex + x] =
+            static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8);
+    return f;
+  }
+  // Ink: every channel below half, so that white boxes and their light
+  // bands count as paper.
+  static bool inks(uint16_t p) { return (p >> 11) < 16 && ((p >> 5) & 63) < 32 && (p & 31) < 16; }
+  // What a text line shows, read without knowing how it was drawn: the
+  // pixels of the width x font height strip at (x0, y0) whose ink differs
+  // between the frame and the text printed there in the font on a blank
+  // screen.
+  static int32_t textdiffers(const pixels& f, int32_t x0, int32_t y0, int32_t width, int32_t font,
+                             const std::string& text) {
+    const int32_t w = qx_screen_getsizex(), h = qx_winbox_getfontsizey(font);
+    qx_screen_drawbox(0, 0, w, qx_screen_getsizey(), 255, 255, 255, 255, 0, 255, 255, 255, 255);
+    qx_winbox_printfont(text.c_str(), x0, y0, font, 0);
+    const auto* expected = static_cast<const uint16_t*>(qx_screen_getbuffer());
+    int32_t wrong = 0;
+    for (int32_t y = y0; y < y0 + h; ++y)
+      for (int32_t x = x0; x < x0 + width; ++x)
+        wrong += inks(expected[y * w + x]) != inks(f[static_cast<size_t>(y) * w + x]);
+    return wrong;
   }
   // Clicks the close box of the window.
   void close(const place& p) { click(p.closex, p.closey); }

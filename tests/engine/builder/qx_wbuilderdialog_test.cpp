@@ -17,11 +17,13 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_light.h"
+#include "qx_morvatin.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_test_base.h"
+#include "qx_test_builder.h"
 #include "qx_test_dialog.h"
 #include "qx_test_plugins.h"
 #include "qx_wbuilder.h"
@@ -217,6 +219,56 @@ TEST_F(qx_wbuilderdialog, goto_camera_and_locate) {
   EXPECT_FLOAT_EQ(x, 50.0f);
   EXPECT_FLOAT_EQ(y, 200.0f);
   EXPECT_FLOAT_EQ(z, 300.0f);
+}
+
+// "Find floor" in a world generated from a grid: 3 x 3 blocks of 256 with
+// their corner block centred at (1000, 64, -2000), floors and ceilings
+// shown, the ceilings 16 eighths above their floors, the middle block's
+// floor raised 12 eighths (to y = 64 - 12 x 32). The level's settings hold
+// the engine's option defaults, as a running engine's do (the generation's
+// conversion scales by "importer_scale"). An instance inserted under a
+// ceiling drops onto the floor below it; outside the grid it stays.
+TEST_F(qx_wbuilderdialog, find_floor_lands_on_the_generated_floor_below) {
+  for (int32_t i = 0; i < qx_morvatin_getnboption(); ++i) {
+    const char *name, *value, *control;
+    qx_morvatin_getoption(i, &name, &value, &control);
+    if (!qx_field_getnamedkeyvalue(level->settings, name)) qx_field_insertkey(level->settings, name, value, control);
+  }
+  qx_test_wbuildergrid(3, 3, 256, 1000, 64, -2000);
+  for (int32_t i = 0; i < 9; ++i) {
+    s()->block[i].flags = QX_WBUILDERBLOCK_SHOWCEIL | QX_WBUILDERBLOCK_SHOWFLOOR;
+    s()->block[i].ceilheight = 16;
+  }
+  qx_wbuilder_getblock(1, 1)->floorheight = 12;
+  qx_test_console([&] { qx_wbuilder_generate(level->base); });
+  struct row {
+    const char* where;
+    float x, y, z;  // the camera, where the instance is inserted
+    float floor;    // the y it ends at
+  };
+  const row rows[] = {
+      {"middle block, raised floor", 1266.0f, -700.0f, -1724.0f, 64.0f - 12 * 32},
+      {"corner block", 950.0f, -300.0f, -1930.0f, 64.0f},
+      {"outside the grid", 3000.0f, -300.0f, 0.0f, -300.0f},
+  };
+  const place p = instancewindow();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.where);
+    qx_base_setcamerapos(level->base, r.x, r.y, r.z);
+    answers.rows = {0};
+    release(5, 5);  // the button the last row's close box left down
+    click(p.gx(107), p.gy(80));
+    lastclose(p);
+    play();
+    qx_wbuilder_instanceinsert(level->base);
+    EXPECT_EQ(remaining(), 0);
+    stop();
+    ASSERT_GE(nbinstance(), 1);
+    const qx_twbuilderinstance* in = instance(nbinstance() - 1);
+    EXPECT_FLOAT_EQ(in->posx, r.x);
+    EXPECT_NEAR(in->posy, r.floor, 0.01f);
+    EXPECT_FLOAT_EQ(in->posz, r.z);
+  }
 }
 
 // A drag with both buttons in fly mode moves the instance along the ticked

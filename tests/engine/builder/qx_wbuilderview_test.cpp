@@ -13,7 +13,6 @@
 #include "qx_actor.h"
 #include "qx_array.h"
 #include "qx_base.h"
-#include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
@@ -21,6 +20,7 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_test_builder.h"
 #include "qx_test_dialog.h"
 #include "qx_test_eng3d.h"
 #include "qx_test_importer.h"
@@ -80,19 +80,10 @@ struct wbviewgrid {
     qx_wbuilder_install();
     qx_twbuilder* s = qx_wbuilder_getstate();
     s->flags = QX_WBUILDER_EDITION;
-    s->posx = static_cast<int32_t>(kposx), s->posy = static_cast<int32_t>(kposy), s->posz = static_cast<int32_t>(kposz);
-    s->nbblockx = w, s->nbblocky = h, s->blocksize = size;
+    qx_test_wbuildergrid(w, h, size, static_cast<int32_t>(kposx), static_cast<int32_t>(kposy),
+                         static_cast<int32_t>(kposz));
     wbviewsize = size;
-    s->block = static_cast<qx_twbuilderblock*>(qx_mem_clearalloc(sizeof(qx_twbuilderblock) * w * h, "test", 0));
     s->instance = qx_xarray_newarray(sizeof(qx_twbuilderinstance), "test", 0);
-    for (int32_t i = 0; i < w * h; ++i) {
-      qx_twbuilderblock& b = s->block[i];
-      for (qx_twbuildersurface* f : {&b.ceil, &b.ceilwall, &b.floor, &b.floorwall}) {
-        f->nbchannel = 1;
-        for (int32_t k = 0; k < 4; ++k) f->shader[k] = 19, f->color[k] = 0xFFFFFFFFu;
-      }
-      for (int32_t& m : b.modelindex) m = -1;
-    }
   }
   ~wbviewgrid() {
     qx_wbuilder_free();  // the models it was given are scenes of this test's heap

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "qx_driver.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_lowdriver_sounddevice.h"
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
@@ -140,6 +142,65 @@ TEST_F(qx_sound_editor_window, escape_ends_a_loop) {
   key(1, 27);
   EXPECT_EQ(run(soundsine(5000, 0)), nullptr);
   EXPECT_EQ(remaining(), 0) << "the loop ended on Escape and the close box was reached";
+}
+
+// The info line of a stereo sound named Sound of 22050 Hz and 1000 samples,
+// read off the "Info" gadget (at 2, 148 units, its text 3 pixels inside):
+// the samples count frames, so a stereo one takes 4 bytes.
+TEST_F(qx_sound_editor_window, info_line_of_a_stereo_sound) {
+  const place p = editor();
+  pixels frame;
+  moveto(5, 5);
+  idle(1);
+  whenpolled([&] { frame = grab(); });
+  EXPECT_EQ(run(qx_sound_create("Sound", 22050, 1, 1000)), nullptr);
+  ASSERT_FALSE(frame.empty());
+  const int32_t x0 = p.cx + 2 * 2 + 3, y0 = p.cy + 2 * 148 + 3, width = 60 * 8 - 6;
+  EXPECT_EQ(textdiffers(frame, x0, y0, width, 1, "Sound: 22050 Hz stereo 1000 samples 4000 bytes "), 0);
+  EXPECT_GT(textdiffers(frame, x0, y0, width, 1, "Sound: 22050 Hz stereo 1000 samples 2000 bytes "), 0)
+      << "the reading tells one digit apart";
+}
+
+// Escape during Loop stops the sound and closes the device, which empties
+// the sound cache: a sound cached while the loop plays, its file deleted
+// then (so that only a cached copy can still play), is gone afterwards.
+TEST_F(qx_sound_editor_window, escape_during_a_loop_stops_it_and_empties_the_cache) {
+  qx_test_folder folder;
+  qx_tsound* file = soundsine(100, 0);
+  ASSERT_EQ(qx_sound_saveall(file, "cached.snd"), 0);
+  qx_sound_free(file);
+  auto plays = [] {
+    const int32_t channel = qx_sound_play2d("cached.snd", 255, 256, 0, 2);
+    qx_sound_stop(channel);
+    return channel >= 0;
+  };
+  bool looping = false, cachedduring = false, openafter = true, cachedafter = true;
+  button(117);
+  idle(3);
+  whenpolled([&] {
+    for (int32_t c = 0; c < 16; ++c) {
+      qx_tsounddevicechannel info{};
+      if (qx_sounddevice_getchannel(c, &info) == 0 && info.playing && (info.flags & 4)) looping = true;
+    }
+    qx_sound_cache("cached.snd");
+    std::filesystem::remove("cached.snd");
+    cachedduring = plays();
+  });
+  key(1, 27);
+  idle(2);
+  whenpolled([&] {
+    openafter = qx_driver_issoundenabled() != 0;
+    // The device alone, not the sound layer's start, which empties the
+    // cache itself.
+    qx_driver_soundinit();
+    cachedafter = plays();
+    qx_driver_soundreset();
+  });
+  EXPECT_EQ(run(soundsine(5000, 0)), nullptr);
+  EXPECT_TRUE(looping) << "the loop was playing";
+  EXPECT_TRUE(cachedduring) << "the cached copy played without its file";
+  EXPECT_FALSE(openafter) << "the device is closed after the loop";
+  EXPECT_FALSE(cachedafter) << "the cache is empty after the loop";
 }
 
 TEST_F(qx_sound_editor_window, save_asks_the_pack_level_for_snd_only_and_keeps_a_bak) {

@@ -18,22 +18,6 @@
 
 namespace {
 
-// The pixels of a frame, row by row.
-using memframe = std::vector<uint16_t>;
-
-memframe memgrab() {
-  const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
-  memframe f(static_cast<size_t>(s->sizex) * s->sizey);
-  for (int32_t y = 0; y < s->sizey; ++y)
-    for (int32_t x = 0; x < s->sizex; ++x)
-      f[static_cast<size_t>(y) * s->sizex + x] =
-          static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8);
-  return f;
-}
-
-// Ink: every channel below half, on the white box and on its light bands.
-bool meminks(uint16_t p) { return (p >> 11) < 16 && ((p >> 5) & 63) < 32 && (p & 31) < 16; }
-
 // The hexadecimal and character lines of 32 bytes; -1 is a byte outside
 // the readable range.
 void memlines(const std::vector<int32_t>& bytes, std::string& hex, std::string& chars) {
@@ -60,8 +44,8 @@ class qx_winboxmemoryedit : public qx_test_dialog {
   static int32_t liney(int32_t line) { return editor().cy + 30 + 3 + line * qx_winbox_getfontsizey(1); }
 
   // Runs the editor on the address until the frame is grabbed, then closes it.
-  memframe show(const void* address, const char* typed = nullptr) {
-    memframe frame;
+  pixels show(const void* address, const char* typed = nullptr) {
+    pixels frame;
     if (typed) {
       // The field holds "0x00000000": rubbed out before the new address.
       click(editor().gx(1, 8), editor().gy(2));
@@ -71,7 +55,7 @@ class qx_winboxmemoryedit : public qx_test_dialog {
     // The pointer away from the window, so every frame has it in one place.
     moveto(5, 5);
     idle(1);
-    whenpolled([&] { frame = memgrab(); });
+    whenpolled([&] { frame = grab(); });
     close(editor());
     play();
     qx_winbox_memoryedit(address);
@@ -81,19 +65,11 @@ class qx_winboxmemoryedit : public qx_test_dialog {
 
   // The ink of the text printed at the line's place, on a blank screen,
   // against the frame's ink there: the number of pixels that differ.
-  static int32_t differs(const memframe& frame, int32_t line, const std::string& text) {
-    const int32_t w = qx_screen_getsizex(), h = qx_winbox_getfontsizey(1), x0 = boxx(), y0 = liney(line);
-    qx_screen_drawbox(0, 0, w, qx_screen_getsizey(), 255, 255, 255, 255, 0, 255, 255, 255, 255);
-    qx_winbox_printfont(text.c_str(), x0, y0, 1, 0);
-    const uint16_t* expected = buffer();
-    int32_t wrong = 0;
-    for (int32_t y = y0; y < y0 + h; ++y)
-      for (int32_t x = x0; x < x0 + 560; ++x)
-        wrong += meminks(expected[y * w + x]) != meminks(frame[static_cast<size_t>(y) * w + x]);
-    return wrong;
+  static int32_t differs(const pixels& frame, int32_t line, const std::string& text) {
+    return textdiffers(frame, boxx(), liney(line), 560, 1, text);
   }
   // Row r (two lines) shows the bytes.
-  static void expectrow(const memframe& frame, int32_t row, const std::vector<int32_t>& bytes) {
+  static void expectrow(const pixels& frame, int32_t row, const std::vector<int32_t>& bytes) {
     std::string hex, chars;
     memlines(bytes, hex, chars);
     EXPECT_EQ(differs(frame, 2 * row, hex), 0) << "row " << row << " hex " << hex;
@@ -102,7 +78,7 @@ class qx_winboxmemoryedit : public qx_test_dialog {
 };
 
 TEST_F(qx_winboxmemoryedit, address_zero_shows_nothing_readable) {
-  memframe frame = show(nullptr);
+  pixels frame = show(nullptr);
   ASSERT_FALSE(frame.empty());
   for (int32_t row = 0; row < 14; ++row) expectrow(frame, row, std::vector<int32_t>(32, -1));
 }
@@ -111,16 +87,16 @@ TEST_F(qx_winboxmemoryedit, a_typed_address_shows_its_block_as_if_opened_there) 
   auto* block = static_cast<uint8_t*>(qx_mem_alloc(64, __FILE__, __LINE__));
   for (int32_t i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(i == 5 ? 0 : 'A' + i % 26);
   std::vector<int32_t> bytes(block, block + 64);
-  memframe direct = show(block);
+  pixels direct = show(block);
   char hex[32], dec[32];
   std::snprintf(hex, sizeof hex, "0x%x", qx_to32(block));
   std::snprintf(dec, sizeof dec, "%u", qx_to32(block));
-  memframe typedhex = show(nullptr, hex);
-  memframe typeddec = show(nullptr, dec);
+  pixels typedhex = show(nullptr, hex);
+  pixels typeddec = show(nullptr, dec);
   // Row 0 holds a zero byte: its character line is one column shorter.
   expectrow(direct, 0, std::vector<int32_t>(bytes.begin(), bytes.begin() + 32));
   expectrow(direct, 1, std::vector<int32_t>(bytes.begin() + 32, bytes.end()));
-  for (const memframe* typed : {&typedhex, &typeddec}) {
+  for (const pixels* typed : {&typedhex, &typeddec}) {
     expectrow(*typed, 0, std::vector<int32_t>(bytes.begin(), bytes.begin() + 32));
     expectrow(*typed, 1, std::vector<int32_t>(bytes.begin() + 32, bytes.end()));
     // The address text rewritten as "0x" and 8 digits, as when opened there.
@@ -128,7 +104,7 @@ TEST_F(qx_winboxmemoryedit, a_typed_address_shows_its_block_as_if_opened_there) 
     int32_t differ = 0;
     for (int32_t y = editor().cy + 4; y < editor().cy + 4 + qx_winbox_getfontsizey(1) + 4; ++y)
       for (int32_t x = editor().cx + 2; x < editor().cx + 2 + 8 * 32; ++x)
-        differ += meminks((*typed)[static_cast<size_t>(y) * w + x]) != meminks(direct[static_cast<size_t>(y) * w + x]);
+        differ += inks((*typed)[static_cast<size_t>(y) * w + x]) != inks(direct[static_cast<size_t>(y) * w + x]);
     EXPECT_EQ(differ, 0);
   }
   qx_mem_dealloc(block, __FILE__, __LINE__);
@@ -143,7 +119,7 @@ TEST_F(qx_winboxmemoryedit, bytes_past_the_end_of_the_heap_are_not_read) {
   const uint8_t* at = reinterpret_cast<const uint8_t*>(heap) + size - 40;
   std::vector<int32_t> bytes(at, at + 40);
   bytes.resize(96, -1);
-  memframe frame = show(at);
+  pixels frame = show(at);
   for (int32_t row = 0; row < 3; ++row)
     expectrow(frame, row, std::vector<int32_t>(bytes.begin() + 32 * row, bytes.begin() + 32 * row + 32));
 }
