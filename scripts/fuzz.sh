@@ -16,7 +16,7 @@ dir=$1; budget=$2
 cd "$(dirname "$0")/.."
 limit=10    # seconds one input may take
 rss=4096    # megabytes one target may hold
-mapfile -t targets < <(find "$dir/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -executable 2>/dev/null | sort)
+mapfile -t targets < <(find "$dir/fuzz" -maxdepth 1 -type l -name 'fuzz_*' 2>/dev/null | sort)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 jobs=$(nproc)
 [ "$jobs" -le ${#targets[@]} ] || jobs=${#targets[@]}
