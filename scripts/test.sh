@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each configuration in its own build folder:
-#   normal  the normal build's tests, one process a test
+#   normal  the normal build's tests, each program as a few shards of one
+#           process each
 #   asan    the same tests under the address and undefined-behaviour
 #           sanitizers, each test program as a few shards of one process each,
 #           every shard in shuffled order, so that a test relying on what
