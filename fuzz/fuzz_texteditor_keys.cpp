@@ -28,6 +28,8 @@ constexpr int32_t kKeys[] = {QX_EDITOR_INSERT, QX_EDITOR_HOME,   QX_EDITOR_END, 
 constexpr int32_t kFkeys[] = {QX_EDITOR_F1,     QX_EDITOR_F1 + 1, QX_EDITOR_F1 + 2, QX_EDITOR_F1 + 3,
                               QX_EDITOR_F1 + 5, QX_EDITOR_F1 + 6, QX_EDITOR_F1 + 11};
 
+constexpr int32_t kMaxLines = 20000;
+
 void check(qx_twinboxeditor* e) {
   for (int32_t i = 0; i < qx_winbox_texteditorgetnbline(e->document); ++i) {
     char* t = nullptr;
@@ -75,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     qx_winbox_editordrain(&e);
     check(&e);
+    // Select all, Copy and Paste double the document in three bytes: past
+    // this size a key's check costs more than the editing it checks.
+    if (qx_winbox_texteditorgetnbline(e.document) > kMaxLines) break;
   }
   qx_winbox_editorfree(&e);
   qx_winbox_texteditorfree(e.document);

@@ -412,12 +412,19 @@ void qx_winbox_editorpaste(qx_twinboxeditor* e) {
   qx_winbox_editorinsertline(e, line + 1, tail, -1);
   if (count(e) == before) return;
   qx_winbox_editorline(e, line)[column] = 0;
+  // The lines after the first are given their room at once (a line at a
+  // time moved every line below the cursor once per pasted line), as
+  // single lines without colour, as many as the document can still hold.
+  int32_t room = b.count - 1;
+  if (room > QX_TEXTEDITOR_MAXLINES - count(e)) room = QX_TEXTEDITOR_MAXLINES - count(e);
+  const int32_t held = count(e);
+  if (room > 0) qx_winbox_texteditorinsertblock(e->document, line + 1, room);
+  room = count(e) - held;
+  for (int32_t i = line + 1; i <= line + room; ++i) e->document->info[i] = {-1, -1};
   for (int32_t k = 0; k < b.count; ++k) {
     const char* piece = b.lines + static_cast<size_t>(k) * QX_TEXTEDITOR_LINESIZE;
     if (k > 0) {
-      int32_t n = count(e);
-      qx_winbox_editorinsertline(e, line + 1, "", -1);
-      if (count(e) == n) break;
+      if (k > room) break;
       ++line;
     }
     char text[1024];
