@@ -252,7 +252,9 @@ TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
     EXPECT_EQ(st()->projectfield == nullptr, c.closed);
     EXPECT_STREQ(st()->projectfilename, "old.prj");
     EXPECT_EQ(st()->nbbasic, 0);
-    if (!c.noworkspaces) EXPECT_TRUE(workspace().empty());
+    if (!c.noworkspaces) {
+      EXPECT_TRUE(workspace().empty());
+    }
     qx_baseed_freeproject();
     fs::current_path(root);
   }
