@@ -57,14 +57,7 @@ famanswers fam;
 
 int32_t famselect() {
   fam.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-  std::vector<std::string> rows;
-  for (int32_t i = 0; i < qx_winbox_getnbselect(); ++i) {
-    char text[512];
-    int32_t value = 0, colour = 0;
-    qx_winbox_getselect(i, &value, text, &colour);
-    rows.emplace_back(text);
-  }
-  fam.lists.push_back(rows);
+  fam.lists.push_back(qx_test_selectrows());
   qx_winbox_freeselect();
   qx_plugin_callbacksetintparameter(1, 0);
   if (fam.rows.empty()) return -1;
