@@ -253,7 +253,9 @@ void qx_baseed_saveproject(const char* filename);
 // Closes the current project and reads the file into the editor state. A
 // missing or empty file changes nothing. Returns level, or null when level
 // was the level being edited (closing the project freed it). Damaged input
-// ends the read with the project as read so far and one console line.
+// ends the read with the project as read so far and one console line. The
+// project read (and the returned level) is then brought up to date by
+// qx_baseed_update: its lists in name order, its texture-cache keys applied.
 qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename);
 // Saves the project, keeping the previous file as its name + ".bak" (a
 // file that stays in place is offered for retry), and the edited level

@@ -276,11 +276,12 @@ bool readlist(int32_t h, int32_t limit, const char* tag, T* (*load)(int32_t, int
   return true;
 }
 
-void readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
+// False when the file holds no project at all.
+bool readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
   qx_filechunckscope root(h, limit, "PRJT", 0);
   if (!root.found()) {
     qx_winbox_printcolorconsol("qx_baseed_loadproject() error: [PRJT] not found!", kRed);
-    return;
+    return false;
   }
   int32_t pack = 0;
   {
@@ -299,10 +300,11 @@ void readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
       if (filled) s->projectfield = qx_field_loadchunck(h, limit, 0);
     }
   }
-  if (!readpchd(h, limit, pack, s)) return;
-  if (!readbasic(h, limit, s)) return;
-  if (!readlist(h, limit, "FIEL", qx_field_loadchunck, &s->nbfield, &s->field)) return;
-  readlist(h, limit, "GRPH", qx_grapheditor_loadchunck, &s->nbgrapheditor, &s->grapheditor);
+  // A damaged chunk ends the read; what was read is still the project.
+  if (readpchd(h, limit, pack, s) && readbasic(h, limit, s) &&
+      readlist(h, limit, "FIEL", qx_field_loadchunck, &s->nbfield, &s->field))
+    readlist(h, limit, "GRPH", qx_grapheditor_loadchunck, &s->nbgrapheditor, &s->grapheditor);
+  return true;
 }
 
 }  // namespace
@@ -330,7 +332,11 @@ qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
   if (h < 0) return level;
-  readproject(h, size, s);
+  const bool read = readproject(h, size, s);
   qx_file_close(h);
+  // The project tree lists scripts, templates and graphs in name order, and
+  // the project field's texture-cache keys take effect; a damaged file's
+  // project as read so far is brought up to date the same way.
+  if (read) qx_baseed_update(level);
   return level;
 }

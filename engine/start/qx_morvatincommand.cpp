@@ -147,15 +147,15 @@ struct row {
 
 // Looked through in this order; the first row naming the extension decides.
 const row kTable[] = {
-    {{"lmr", "lmd", "iff", "lbm", "gif", "tga", "dds", nullptr}, showpicture, false},
-    {{"vid", nullptr}, playvideo, false},
-    {{"snd", "wav", nullptr}, editsound, false},
-    {{"scn", nullptr}, flyscene, false},
-    {{"wld", nullptr}, flyworld, false},
-    {{"bse", nullptr}, runlevel, false},
-    {{"prj", nullptr}, loadproject, false},
+    {{"lmr", "lmd", "iff", "lbm", "gif", "tga", "dds", nullptr}, showpicture, false, false},
+    {{"vid", nullptr}, playvideo, false, false},
+    {{"snd", "wav", nullptr}, editsound, false, false},
+    {{"scn", nullptr}, flyscene, false, false},
+    {{"wld", nullptr}, flyworld, false, false},
+    {{"bse", nullptr}, runlevel, false, false},
+    {{"prj", nullptr}, loadproject, false, false},
     {{"txt", "asc", "htm", "xml", "c", "h", "cpp", "hpp", "py", "ms", nullptr}, edittext, false, true},
-    {{"kes", "kex", "kez", nullptr}, runscript, true},
+    {{"kes", "kex", "kez", nullptr}, runscript, true, false},
 };
 
 const row* find(const char* extension) {

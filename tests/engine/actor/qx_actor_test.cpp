@@ -254,7 +254,9 @@ TEST(qx_actor, animation_change_blends_frame_by_frame) {
       expected = 0.75f;
     } else {
       EXPECT_EQ(a->animevent & 1, 0);
-      if (frame > 1) EXPECT_EQ(a->lastcount, before);
+      if (frame > 1) {
+        EXPECT_EQ(a->lastcount, before);
+      }
       if (frame >= 2) {
         if (passed) {
           expected = 1.0f;

@@ -481,7 +481,9 @@ TEST(qx_automat_script, operations_registered_with_their_kinds) {
     const std::string n = kAutomatListed[i];
     const bool floatgetter = n.rfind("qx_automat_get", 0) == 0 && kAutomatKinds[i] == QX_KES_FLOAT;
     floats += floatgetter;
-    if (!floatgetter) EXPECT_EQ(kAutomatKinds[i], pointers.count(n) ? QX_KES_VOID : QX_KES_INT) << n;
+    if (!floatgetter) {
+      EXPECT_EQ(kAutomatKinds[i], pointers.count(n) ? QX_KES_VOID : QX_KES_INT) << n;
+    }
   }
   EXPECT_EQ(floats, 34) << "every float field's getter, the first life's and the last jump level's";
   ASSERT_EQ(std::size(kAutomatListed), 153u);

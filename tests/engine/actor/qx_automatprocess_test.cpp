@@ -417,7 +417,9 @@ TEST(qx_automat_scenario, damage_then_killed_then_raised) {
     l.event = 0;
     if (steps[next].frame == f) l.event = steps[next].event;
     l.frame();
-    if (f == 10) EXPECT_EQ(qx_actor_getnbmessage(l.actor(0)), 0) << "a dying automat's queue is emptied";
+    if (f == 10) {
+      EXPECT_EQ(qx_actor_getnbmessage(l.actor(0)), 0) << "a dying automat's queue is emptied";
+    }
     if (steps[next].frame != f) continue;
     EXPECT_EQ(a->life, steps[next].life);
     EXPECT_EQ(a->state, steps[next].state);
@@ -497,7 +499,9 @@ TEST(qx_automat_scenario, orders_end_in_their_frames) {
        },
        16, [&](int32_t f) { goal->x = 40.0f * static_cast<float>(f); },
        [&](int32_t f) {
-         if (f > 0) EXPECT_EQ(a->ay, headingto(actor, goal)) << "facing it as it moves";
+         if (f > 0) {
+           EXPECT_EQ(a->ay, headingto(actor, goal)) << "facing it as it moves";
+         }
        }},
   };
   for (const order& o : orders) {

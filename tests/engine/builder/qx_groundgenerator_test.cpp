@@ -410,7 +410,9 @@ TEST(qx_groundgenerator_terrain, pictures_switches_and_models_give_the_expected_
     const groundtestcount c = groundtestscan(scene);
     EXPECT_EQ(c.objects, r.objects);
     EXPECT_EQ(c.hidden, r.hidden);
-    if (r.ground) EXPECT_EQ(scene->materialcount, 1) << "one tile";
+    if (r.ground) {
+      EXPECT_EQ(scene->materialcount, 1) << "one tile";
+    }
     EXPECT_EQ(c.faces, r.faces);
     EXPECT_EQ(c.floors, r.floors);
     EXPECT_EQ(c.roofs, r.roofs);
@@ -461,17 +463,21 @@ TEST(qx_groundgenerator_terrain, faces_point_at_slots_of_their_own_kind) {
     const groundtestcount c = groundtestscan(scene);
     EXPECT_EQ(c.floors, 512);
     EXPECT_EQ(c.roofs, 512);
-    if (ground)
+    if (ground) {
       for (const std::string& n : c.floortiles) ASSERT_EQ(n, "Groundgenerator_0");
-    if (groundceiling)
+    }
+    if (groundceiling) {
       for (const std::string& n : c.rooftiles) ASSERT_EQ(n, "Groundgenerator_1");
+    }
     EXPECT_EQ(c.details.size(), detail ? 1024u : 0u);
     int32_t seen[2] = {};
     for (const std::string& n : c.details) {
       ASSERT_TRUE(n == "d0" || n == "d1") << n;
       ++seen[n == "d1"];
     }
-    if (detail) EXPECT_TRUE(seen[0] > 0 && seen[1] > 0) << "details drawn at random from the list";
+    if (detail) {
+      EXPECT_TRUE(seen[0] > 0 && seen[1] > 0) << "details drawn at random from the list";
+    }
     qx_scn3d_free(scene);
   }
 }

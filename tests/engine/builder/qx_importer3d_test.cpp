@@ -482,7 +482,9 @@ TEST(qx_importer3d_script, fields_bitmaps_and_scenes_taken_only_when_live) {
       EXPECT_EQ(m->channelbitmap[0], r.taken ? qx_bitmap_find(qx_from32(r.handle)) : nullptr);
     } else {
       ASSERT_EQ(qx_xarray_getnbcell(d->scenes), r.taken ? 1 : 0);
-      if (r.taken) EXPECT_EQ(*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, 0, 0)), livescene);
+      if (r.taken) {
+        EXPECT_EQ(*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, 0, 0)), livescene);
+      }
     }
     qx_importer3d_free(d);  // with the scene it merged
   }

@@ -189,7 +189,9 @@ TEST_F(qx_wbuilderwindowcases, editing_scenarios) {
       for (int32_t x = 0; x < 10; ++x) {
         bool named = false;
         for (const auto& c : changed) named |= c.first == x && c.second == y;
-        if (!named) EXPECT_TRUE(same(at(x, y), before[y * 10 + x])) << "block " << x << ", " << y;
+        if (!named) {
+          EXPECT_TRUE(same(at(x, y), before[y * 10 + x])) << "block " << x << ", " << y;
+        }
       }
   };
   const std::vector<wbwindowcase> cases = {

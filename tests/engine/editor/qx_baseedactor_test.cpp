@@ -262,8 +262,9 @@ TEST_F(qx_baseed_objects, standard_actions_find_their_points) {
     EXPECT_EQ(qx_baseed_viewcast(level, out), c.viewhit);
     float cast[3] = {-1, -1, -1};
     ASSERT_EQ(qx_baseed_cursorcast(level, cast), c.cursorhit);
-    if (c.cursorhit)
+    if (c.cursorhit) {
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(cast[i], c.cast[i], 2.0f) << i;
+    }
   }
 }
 
@@ -462,13 +463,19 @@ TEST_F(qx_baseed_objects, scatter_keeps_only_copies_that_overlap_nothing) {
                                                       "Do you want to use collisions?"}));
     const int32_t n = qx_base_getnbactor(level);
     EXPECT_LE(n - 1, c.count);
-    if (c.allgone) EXPECT_EQ(n, 1);
-    if (!c.allgone && c.count > 0) EXPECT_GT(n, 1);
+    if (c.allgone) {
+      EXPECT_EQ(n, 1);
+    }
+    if (!c.allgone && c.count > 0) {
+      EXPECT_GT(n, 1);
+    }
     // The centre: the far wall straight ahead.
     for (int32_t i = 1; i < n; ++i) {
       std::vector<float> p = firstpos(actor(i));
       EXPECT_NEAR(p[2], -100, c.radius + 2) << i;
-      if (c.collisions == 0) EXPECT_NEAR(p[1], 100, 2) << "on the floor";
+      if (c.collisions == 0) {
+        EXPECT_NEAR(p[1], 100, 2) << "on the floor";
+      }
       EXPECT_EQ(std::string(qx_baseed_actorname(level, i)).rfind("M", 0), 0u);
       for (int32_t k = 0; k < n; ++k) {
         if (k == i) continue;
@@ -765,7 +772,9 @@ TEST(qx_baseed_rendernames, names_and_lookups_match_the_reference_table) {
     qx_baseed_getindexedrendershortname(t, shortname);
     std::string got = *longname ? std::string(longname) + " " + shortname : std::string("- -");
     EXPECT_EQ(got, line) << t;
-    if (t < 0 || t > 35) EXPECT_STREQ(shortname, "") << t;
+    if (t < 0 || t > 35) {
+      EXPECT_STREQ(shortname, "") << t;
+    }
   }
   for (const std::string& l : lookups) {
     std::getline(out, line);

@@ -101,7 +101,9 @@ TEST_F(qx_baseed_files, each_command_returns_its_level_and_keeps_the_file_name) 
       // The new level may take the freed one's place in the heap.
       EXPECT_TRUE(live(result));
       EXPECT_STRNE(qx_base_getname(result), "edited");
-      if (result != given) EXPECT_FALSE(live(given));
+      if (result != given) {
+        EXPECT_FALSE(live(given));
+      }
     } else if (c.freed) {
       EXPECT_FALSE(live(given));
       continue;

@@ -203,8 +203,12 @@ TEST_F(qx_baseed_loops, fly_through_matches_the_reference) {
     std::vector<int32_t> pitch, yaw;
     expectreference("fly", start.movespeed, start.camerapos, start.cameraang, &pitch, &yaw);
     for (size_t i = 0; i < c.speeds.size() && i < passes.size(); ++i) EXPECT_EQ(passes[i].speed, c.speeds[i]) << i;
-    if (!c.pitches.empty()) EXPECT_EQ(std::vector<int32_t>(pitch.begin(), pitch.begin() + c.pitches.size()), c.pitches);
-    if (!c.yaws.empty()) EXPECT_EQ(std::vector<int32_t>(yaw.begin(), yaw.begin() + c.yaws.size()), c.yaws);
+    if (!c.pitches.empty()) {
+      EXPECT_EQ(std::vector<int32_t>(pitch.begin(), pitch.begin() + c.pitches.size()), c.pitches);
+    }
+    if (!c.yaws.empty()) {
+      EXPECT_EQ(std::vector<int32_t>(yaw.begin(), yaw.begin() + c.yaws.size()), c.yaws);
+    }
   }
   qx_world3d_free(world);
 }

@@ -28,10 +28,18 @@ namespace {
 constexpr char kSrc[] = "tests/qx_baseedproject_test";
 
 // Runs Python with the project module as prj, the ETXT module as etxt and
-// the packer as crunch.
+// the packer as crunch. byname(p) puts the project's scripts in the order a
+// load leaves them: by the name of their source ("" without one), A-Z taken
+// as a-z, bytes compared unsigned, a shorter name first, ties kept in order.
 std::string prjpython(const std::string& body) {
   std::string script = "import sys, json, struct\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
-                       "')\nimport qx_prjt as prj, qx_etxt_reference as etxt, qx_crunch_reference as crunch\n" +
+                       "')\nimport qx_prjt as prj, qx_etxt_reference as etxt, qx_crunch_reference as crunch\n"
+                       "def namekey(e):\n"
+                       "    n = etxt.read(e['etxt'])['name'] if len(e.get('etxt', b'')) > 8 else ''\n"
+                       "    return bytes(c + 32 if 65 <= c <= 90 else c for c in n.encode('latin-1'))\n"
+                       "def byname(p):\n"
+                       "    p['basic'] = sorted(p['basic'], key=namekey)\n"
+                       "    return p\n" +
                        body;
   bool ok = false;
   std::string out = qx_test_python(script, "", &ok);
@@ -145,7 +153,9 @@ TEST_F(qx_baseed_project, a_save_reads_back_member_by_member_in_python_and_in_th
       "print('ok')\n");
   EXPECT_EQ(out, "ok\n");
 
-  // The engine reads back what it wrote.
+  // The engine reads back what it wrote, the scripts in name order: the
+  // one without a source has the empty name and comes first, then
+  // "basic/ammo.kes", then "basic/door.kes".
   qx_tbaseedstate before = *st();
   std::vector<qx_ttexteditor*> sources;
   for (int32_t i = 0; i < 3; ++i) sources.push_back(qx_winbox_texteditorcopy(before.basic[i].source));
@@ -155,9 +165,11 @@ TEST_F(qx_baseed_project, a_save_reads_back_member_by_member_in_python_and_in_th
   qx_tbaseedstate* s = st();
   ASSERT_EQ(s->nbbasic, 3);
   ASSERT_NE(s->basic, nullptr);
-  for (int32_t i = 0; i < 3; ++i) {
+  const int32_t saved[] = {1, 0, 2};  // the saved index of each loaded script
+  for (int32_t at = 0; at < 3; ++at) {
+    const int32_t i = saved[at];
     SCOPED_TRACE(i);
-    const qx_tbaseedbasic& b = s->basic[i];
+    const qx_tbaseedbasic& b = s->basic[at];
     EXPECT_EQ(b.flags, i == 2 ? 15 : i);
     EXPECT_EQ(b.posx, 3 * i + 1);
     EXPECT_EQ(b.posy, -7 * i);
@@ -172,8 +184,8 @@ TEST_F(qx_baseed_project, a_save_reads_back_member_by_member_in_python_and_in_th
     }
     qx_winbox_texteditorfree(sources[i]);
   }
-  EXPECT_EQ(s->basic[0].objectsize, 0);
-  EXPECT_EQ(s->basic[0].object, nullptr);
+  EXPECT_EQ(s->basic[1].objectsize, 0);
+  EXPECT_EQ(s->basic[1].object, nullptr);
   ASSERT_EQ(s->basic[2].objectsize, 100);
   for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(s->basic[2].object[i], static_cast<uint8_t>(i * 37));
   ASSERT_EQ(s->pchdsize, 3000);
@@ -184,9 +196,13 @@ TEST_F(qx_baseed_project, a_save_reads_back_member_by_member_in_python_and_in_th
   EXPECT_EQ(qx_field_getnbkey(s->field[1]), 2);
   ASSERT_EQ(s->nbgrapheditor, 1);
   EXPECT_STREQ(qx_grapheditor_getname(s->grapheditor[0]), "dialogue");
-  // Saved again, the same bytes.
+  // Saved again: the same bytes but for the scripts' order, which is the
+  // Python model's name order of the first file's scripts.
   qx_baseed_saveproject("again.prj");
-  EXPECT_EQ(qx_test_readfile("again.prj"), qx_test_readfile("game.prj"));
+  out = prjpython("p = byname(prj.read(open('game.prj', 'rb').read()))\n"
+                  "p['pchddata'] = bytes.fromhex('" + hex(pchd) + "')\n"
+                  "print(prj.write(p) == open('again.prj', 'rb').read())\n");
+  EXPECT_EQ(out, "True\n");
   qx_base_free(other);
 }
 
@@ -207,17 +223,21 @@ TEST_F(qx_baseed_project, the_python_writers_file_loads_and_saves_again_byte_for
             " {'kexname': 'b.kex', 'flags': 2, 'etxt': src[1]}, {'kexname': 'c.kex'}]\n"
             "open('own.prj', 'wb').write(prj.write({'basic': b}))\n"
             "open('old.prj', 'wb').write(prj.write({'basic': b, 'listtag': 'SCPT'}))\n"
-            "open('none.prj', 'wb').write(prj.write({}))\n");
+            "open('none.prj', 'wb').write(prj.write({}))\n"
+            "for n in ('python', 'own'):\n"
+            "    p = byname(prj.read(open(n + '.prj', 'rb').read()))\n"
+            "    if n == 'python': p['pchddata'] = bytes.fromhex('" + hex(pchd) + "')\n"
+            "    open(n + '.byname.prj', 'wb').write(prj.write(p))\n");
   EXPECT_EQ(qx_test_readfile("python.prj"), qx_test_readfile("engine.prj"));
   struct filecase {
     const char* file;
     int32_t nbbasic;
-    const char* resaved;  // the file the engine's save must equal
+    const char* resaved;  // the file the engine's save must equal: the scripts in name order
   };
   const filecase cases[] = {
-      {"python.prj", 3, "python.prj"},
-      {"own.prj", 3, "own.prj"},
-      {"old.prj", 3, "own.prj"},  // read as SCPT, written as BASI
+      {"python.prj", 3, "python.byname.prj"},
+      {"own.prj", 3, "own.byname.prj"},
+      {"old.prj", 3, "own.byname.prj"},  // read as SCPT, written as BASI
       {"none.prj", 0, "none.prj"},
   };
   for (const filecase& c : cases) {
@@ -230,15 +250,18 @@ TEST_F(qx_baseed_project, the_python_writers_file_loads_and_saves_again_byte_for
     qx_baseed_saveproject("resaved.prj");
     EXPECT_EQ(qx_test_readfile("resaved.prj"), qx_test_readfile(c.resaved));
     if (std::string(c.file) == "own.prj") {
-      const qx_tbaseedbasic& b = st()->basic[0];
+      // c.kex has no source, so the empty name: it comes before a and b.
+      const qx_tbaseedbasic& b = st()->basic[1];
+      EXPECT_STREQ(b.kexname, "a.kex");
       EXPECT_EQ(b.flags, 8);
       EXPECT_EQ(b.posx, 5);
       EXPECT_EQ(b.posy, 6);
       EXPECT_EQ(b.objectsize, 3);
       EXPECT_EQ(qx_winbox_texteditorgetnbline(b.source), 2);
-      EXPECT_EQ(qx_winbox_texteditorgetnbline(st()->basic[1].source), 2);
-      EXPECT_EQ(st()->basic[2].source, nullptr);
-      EXPECT_EQ(st()->basic[2].object, nullptr);
+      EXPECT_EQ(qx_winbox_texteditorgetnbline(st()->basic[2].source), 2);
+      EXPECT_STREQ(st()->basic[0].kexname, "c.kex");
+      EXPECT_EQ(st()->basic[0].source, nullptr);
+      EXPECT_EQ(st()->basic[0].object, nullptr);
     }
     qx_test_fuzzseed("prjt", c.file, qx_test_readfile(c.file));
     qx_baseed_freeproject();
@@ -298,36 +321,38 @@ TEST_F(qx_baseed_project, damaged_files_read_as_far_as_they_go_with_one_console_
     int32_t nbfield;        // templates read
     int32_t pchdsize;
     int32_t sources;        // scripts with a source
-    const char* second;     // kexname of the second script, when two were read
+    const char* first;      // kexnames of the two scripts in name order, when two were read: a
+    const char* second;     // script without a source has the empty name and comes first
   };
   const damage cases[] = {
-      {"no PRJT", "f = prj.write(p); f = prj.chunk('PRJX', f[8:])", "qx_baseed_loadproject() error: [PRJT] not found!", 0, 0, 0, 0, ""},
+      {"no PRJT", "f = prj.write(p); f = prj.chunk('PRJX', f[8:])", "qx_baseed_loadproject() error: [PRJT] not found!", 0, 0, 0, 0, "", ""},
       {"script count past the chunk", "p['basic'] = p['basic'][:1]; f = None; "
        "f = prj.write(p); i = f.index(b'BASI'); f = f[:i + 8] + struct.pack('<i', 1 << 28) + f[i + 12:]",
-       "qx_baseed_loadproject() error: [BASI] corrupt!", 0, 0, 100, 0, ""},
+       "qx_baseed_loadproject() error: [BASI] corrupt!", 0, 0, 100, 0, "", ""},
       {"negative script count", "p['basic'] = []; f = prj.write(p); i = f.index(b'BASI'); "
-       "f = f[:i + 8] + struct.pack('<i', -5) + f[i + 12:]", "", 0, 2, 100, 0, ""},
+       "f = f[:i + 8] + struct.pack('<i', -5) + f[i + 12:]", "", 0, 2, 100, 0, "", ""},
       {"template count past the chunk", "f = prj.write(p); i = [m for m in range(len(f)) if f[m:m+4] == b'FIEL' and struct.unpack_from('<i', f, m + 8)[0] == 2][0]; "
        "f = f[:i + 8] + struct.pack('<i', 0x7fffffff) + f[i + 12:]",
-       "qx_baseed_loadproject() error: [FIEL] corrupt!", 2, 0, 100, 2, "b.kex"},
+       "qx_baseed_loadproject() error: [FIEL] corrupt!", 2, 0, 100, 2, "a.kex", "b.kex"},
       {"compiled code past its chunk", "p['basic'][1]['objectsize'] = 1000",
-       "qx_baseed_loadproject() error: [KEXB] corrupt!", 2, 0, 100, 2, "b.kex"},
-      {"negative code size", "p['basic'][1]['objectsize'] = -1", "", 2, 2, 100, 2, "b.kex"},
+       "qx_baseed_loadproject() error: [KEXB] corrupt!", 2, 0, 100, 2, "a.kex", "b.kex"},
+      {"negative code size", "p['basic'][1]['objectsize'] = -1", "", 2, 2, 100, 2, "a.kex", "b.kex"},
       {"header shorter than its count", "f = prj.write(p); i = f.index(b'PCHD'); "
        "f = f[:i + 4] + struct.pack('<i', 10) + b'\\x01\\x00' + f[i + 8 + 4 + 100:]; "
        "f = f[:4] + struct.pack('<i', len(f)) + f[8:]",
-       "qx_baseed_loadproject() error: [PCHD] corrupt!", 0, 0, 0, 0, ""},
-      {"negative header size", "p['pchdsize'] = -3; p['pchddata'] = b''", "", 2, 2, 0, 2, "b.kex"},
+       "qx_baseed_loadproject() error: [PCHD] corrupt!", 0, 0, 0, 0, "", ""},
+      {"negative header size", "p['pchdsize'] = -3; p['pchddata'] = b''", "", 2, 2, 0, 2, "a.kex", "b.kex"},
       {"header size past what its bytes unpack to", "p['pchdsize'] = 1 << 30",
-       "qx_baseed_loadproject() error: [PCHD] corrupt!", 0, 0, 0, 0, ""},
+       "qx_baseed_loadproject() error: [PCHD] corrupt!", 0, 0, 0, 0, "", ""},
       {"unknown pack method", "f = prj.write(p); i = f.index(b'PACK'); f = f[:i + 8] + struct.pack('<i', 9) + "
-       "f[i + 12:]", "qx_baseed_loadproject() error: [PACK] unknown, [PCHD] skipped!", 2, 2, 0, 2, "b.kex"},
+       "f[i + 12:]", "qx_baseed_loadproject() error: [PACK] unknown, [PCHD] skipped!", 2, 2, 0, 2, "a.kex", "b.kex"},
       // Entries are told apart by their sources only: the first takes the
-      // second's source and code, the second finds nothing of its own.
-      {"an entry without its source", "p['basic'][0]['etxt'] = b''", "", 2, 2, 100, 1, ""},
+      // second's source and code, the second finds nothing of its own and
+      // so sorts first.
+      {"an entry without its source", "p['basic'][0]['etxt'] = b''", "", 2, 2, 100, 1, "", "a.kex"},
       {"a damaged source", "p['basic'][0]['etxt'] = etxt.write({'name': 'x', 'lines': ['a']}, override="
        "{'TEXT': struct.pack('<i', 1000) + b'abc'})", "qx_winbox_texteditorloadchunck() error: [ETXT] corrupt!", 2, 2,
-       100, 1, "b.kex"},
+       100, 1, "a.kex", "b.kex"},
   };
   // The templates: a field of one key, as the engine writes it.
   qx_tfield* tmpl = qx_field_new();
@@ -356,7 +381,7 @@ TEST_F(qx_baseed_project, damaged_files_read_as_far_as_they_go_with_one_console_
     for (int32_t i = 0; i < s->nbbasic; ++i) sources += s->basic[i].source != nullptr;
     EXPECT_EQ(sources, c.sources);
     if (s->nbbasic == 2) {
-      EXPECT_STREQ(s->basic[0].kexname, "a.kex");
+      EXPECT_STREQ(s->basic[0].kexname, c.first);
       EXPECT_STREQ(s->basic[1].kexname, c.second);
     }
     qx_test_fuzzseed("prjt", c.name, qx_test_readfile("damaged.prj"));

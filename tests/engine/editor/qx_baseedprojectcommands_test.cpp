@@ -119,7 +119,9 @@ TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chose
               (std::vector<std::string>{"level.bse,,", "../outside.bse", "/etc/abs.bse", "missing.bse"}));
     EXPECT_EQ(got, st()->base);
     EXPECT_EQ(got != nullptr, c.loaded);
-    if (got) EXPECT_STREQ(qx_base_getname(got), "first");
+    if (got) {
+      EXPECT_STREQ(qx_base_getname(got), "first");
+    }
     EXPECT_STREQ(st()->basefilename, c.basefile);
     EXPECT_STREQ(st()->projectfilename, "game.prj");
     EXPECT_EQ(printed.size(), c.lines);

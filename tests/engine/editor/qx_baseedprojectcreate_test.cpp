@@ -172,9 +172,22 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
     EXPECT_EQ(qx_winbox_texteditorgetnbline(b.source), 0);
   }
 
-  // The file holds the same project.
+  // The file holds the same project, the scripts read back in name order:
+  // A-Z as a-z, bytes unsigned, ties kept ("init.ke?" now follows the
+  // level's "basic/level01/..." scripts).
+  std::vector<std::string> created;
+  for (int32_t i = 0; i < st()->nbbasic; ++i) created.push_back(name(i));
+  auto lower = [](std::string t) {
+    for (char& c : t)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+  };
+  std::stable_sort(created.begin(), created.end(),
+                   [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
   qx_baseed_loadproject(nullptr, "my_game.bak");
-  EXPECT_EQ(st()->nbbasic, 72);
+  ASSERT_EQ(st()->nbbasic, 72);
+  for (int32_t i = 0; i < 72; ++i) EXPECT_EQ(name(i), created[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(name(70), "init.keh");
   EXPECT_EQ(qx_field_getnbkey(st()->projectfield), static_cast<int32_t>(keys.size()));
 }
 
@@ -239,7 +252,9 @@ TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
     EXPECT_EQ(st()->projectfield == nullptr, c.closed);
     EXPECT_STREQ(st()->projectfilename, "old.prj");
     EXPECT_EQ(st()->nbbasic, 0);
-    if (!c.noworkspaces) EXPECT_TRUE(workspace().empty());
+    if (!c.noworkspaces) {
+      EXPECT_TRUE(workspace().empty());
+    }
     qx_baseed_freeproject();
     fs::current_path(root);
   }

@@ -143,7 +143,9 @@ TEST_F(qx_baseed_run, cursor_is_placed_only_over_the_view_in_mode_1) {
     int32_t x, y, z;
     qx_baseed_getcursorpos(&x, &y, &z);
     EXPECT_EQ(x != 7 || y != -8 || z != 9, c.moved);
-    if (!c.haslevel) EXPECT_EQ(s->cursorpos[0] == 0 && s->cursorpos[1] == 0 && s->cursorpos[2] == 0, true);
+    if (!c.haslevel) {
+      EXPECT_EQ(s->cursorpos[0] == 0 && s->cursorpos[1] == 0 && s->cursorpos[2] == 0, true);
+    }
   }
   s->cursorpos[0] = -2.9f, s->cursorpos[1] = 2.9f, s->cursorpos[2] = -0.5f;
   int32_t x, y, z;

@@ -233,9 +233,15 @@ TEST_F(qx_baseed_scenetools, whole_scene_commands) {
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) EXPECT_FLOAT_EQ(after[i], before[i] * c.scale) << i;
     EXPECT_EQ(qx_scn3d_getnbcameraanim(scene), c.keys);
-    if (c.nearred >= 0) EXPECT_EQ(red(scene, "near"), c.nearred);
-    if (c.nearred == -2) EXPECT_GT(red(scene, "near"), 0);
-    if (c.farred >= 0) EXPECT_EQ(red(scene, "far"), c.farred);
+    if (c.nearred >= 0) {
+      EXPECT_EQ(red(scene, "near"), c.nearred);
+    }
+    if (c.nearred == -2) {
+      EXPECT_GT(red(scene, "near"), 0);
+    }
+    if (c.farred >= 0) {
+      EXPECT_EQ(red(scene, "far"), c.farred);
+    }
     qx_scn3d_free(scene);
   }
   // A null scene: no dialog at all.
@@ -381,8 +387,12 @@ TEST_F(qx_baseed_scenetools, recording_makes_one_key_per_slot) {
       EXPECT_GE(b, 0);
       EXPECT_LT(b, 2 * 8192);
     }
-    if (c.turn == 0) EXPECT_EQ(first, last);
-    if (c.turn != 0) EXPECT_GT(last, first);
+    if (c.turn == 0) {
+      EXPECT_EQ(first, last);
+    }
+    if (c.turn != 0) {
+      EXPECT_GT(last, first);
+    }
     qx_scn3d_free(scene);
   }
 }

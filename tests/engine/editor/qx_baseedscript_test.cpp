@@ -251,7 +251,9 @@ TEST(qx_baseed_script, a_script_uses_the_editor) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> said = runscript(c.source, 0, 0, c.check);
     EXPECT_EQ(said.size(), c.lines);
-    if (c.lines) EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_baseed.cpp\"");
+    if (c.lines) {
+      EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_baseed.cpp\"");
+    }
   }
   EXPECT_EQ(qx_baseed_geteditmode(), 5);
 }

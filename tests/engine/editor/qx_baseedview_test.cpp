@@ -107,8 +107,12 @@ TEST_F(qx_baseed_view, panes_of_each_view_mode) {
     for (const point& p : c.points)
       EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
     // Mode 1 leaves the project tree alone, mode 2 covers it.
-    if (std::string(c.mode) == "1") EXPECT_EQ(pixel(10, 300), tree);
-    if (std::string(c.mode) == "2") EXPECT_EQ(pixel(10, 300), 0);
+    if (std::string(c.mode) == "1") {
+      EXPECT_EQ(pixel(10, 300), tree);
+    }
+    if (std::string(c.mode) == "2") {
+      EXPECT_EQ(pixel(10, 300), 0);
+    }
     endframe(level);
   }
 }

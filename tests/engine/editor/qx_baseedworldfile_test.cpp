@@ -129,7 +129,9 @@ TEST_F(qx_baseed_worldfiles, scene_commands_by_extension) {
     EXPECT_EQ(chooser::asked, std::vector<std::string>(*c.asked ? 1 : 0, c.asked));
     EXPECT_EQ(state()->scn3dfilename, std::string(c.after));
     EXPECT_EQ(said.size(), c.warned ? 1u : 0u) << (said.empty() ? "" : said[0]);
-    if (c.warned && !said.empty()) EXPECT_NE(said[0].find(c.answer), std::string::npos) << said[0];
+    if (c.warned && !said.empty()) {
+      EXPECT_NE(said[0].find(c.answer), std::string::npos) << said[0];
+    }
     ASSERT_NE(result, nullptr);
     if (c.objects < 0) {
       EXPECT_EQ(result, given);
@@ -186,8 +188,12 @@ TEST_F(qx_baseed_worldfiles, scene_saves_by_extension) {
     EXPECT_EQ(chooser::asked, std::vector<std::string>(*c.asked ? 1 : 0, c.asked));
     EXPECT_EQ(state()->scn3dfilename, std::string(c.after));
     EXPECT_EQ(said.size(), c.warned ? 1u : 0u);
-    if (c.backup) EXPECT_EQ(qx_test_readfile((std::string(c.before) + ".bak").c_str()), old);
-    if (c.warned) EXPECT_EQ(qx_test_readfile(c.after), old);
+    if (c.backup) {
+      EXPECT_EQ(qx_test_readfile((std::string(c.before) + ".bak").c_str()), old);
+    }
+    if (c.warned) {
+      EXPECT_EQ(qx_test_readfile(c.after), old);
+    }
     if (!*c.written) continue;
     std::string w = c.written;
     std::string ext = w.substr(w.size() - 3);

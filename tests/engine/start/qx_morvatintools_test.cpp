@@ -103,7 +103,9 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
     EXPECT_EQ(a, c.a);
     for (const std::string& line : c.said)
       EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
-    if (c.said.empty()) EXPECT_EQ(std::count(said.begin(), said.end(), "Operations done."), 0);
+    if (c.said.empty()) {
+      EXPECT_EQ(std::count(said.begin(), said.end(), "Operations done."), 0);
+    }
     EXPECT_EQ(toolhooks::consols, c.consols);
     EXPECT_EQ(qx_kes_getnbclass(), classes) << "no class stays loaded";
   }

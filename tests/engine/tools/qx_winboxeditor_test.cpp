@@ -84,8 +84,8 @@ struct editcase {
   std::vector<int32_t> codes;
   std::vector<std::string> expect;
   int32_t ecolumn, eline;
-  std::vector<int32_t> ecolours;    // empty: not checked
-  std::vector<std::string> eclip;   // checked when clip is set
+  std::vector<int32_t> ecolours = {};   // empty: not checked
+  std::vector<std::string> eclip = {};  // checked when clip is set
   bool clip = false;
 };
 

@@ -27,7 +27,7 @@ void memlines(const std::vector<int32_t>& bytes, std::string& hex, std::string& 
       hex += "??", chars += "? ";
       continue;
     }
-    char two[3];
+    char two[12];  // room for any int, though a byte takes two digits
     std::snprintf(two, sizeof two, "%02x", v);
     hex += two;
     if (v) chars += static_cast<char>(v);
