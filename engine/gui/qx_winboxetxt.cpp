@@ -86,10 +86,7 @@ bool unpackdocument(qx_ttexteditor* d) {
 // stops a chunk that claims more than it holds.
 int64_t fileleft(int32_t h) {
   int32_t at = qx_file_getpos(h);
-  qx_file_seek(h, 0, 2);
-  int32_t size = qx_file_getpos(h);
-  qx_file_seek(h, at, 0);
-  return static_cast<int64_t>(size) - at;
+  return static_cast<int64_t>(qx_file_getendpos(h)) - at;
 }
 
 // Bytes left in the innermost open chunk from the file's position.
