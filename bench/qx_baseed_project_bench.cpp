@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
   qx_baseed_install();
   // The read window of disk files as the engine install sets it: the editor
   // loads projects only with the engine installed.
-  qx_file_setcachesize(getenv("E73C") ? atoi(getenv("E73C")) : 8192);
+  qx_file_setcachesize(8192);
   char folder[] = "/tmp/qx_baseed_project_benchXXXXXX";
   if (!mkdtemp(folder)) return 1;
   qx_file_setcurrentdirectory(folder);

@@ -66,7 +66,8 @@ bool unpackdocument(qx_ttexteditor* d) {
   d->info = nullptr;
   d->linecount = d->infocount = d->linecapacity = 0;
   d->packlevel = 0;
-  bool ok = qx_winbox_texteditorallocate(d, n) &&
+  // The unpacking writes every byte of the lines and their info.
+  bool ok = qx_winbox_texteditorallocate(d, n, false) &&
             unpack(packedlines, textsize, d->lines, n * QX_TEXTEDITOR_LINESIZE, method) &&
             unpack(packedinfo, infosize, d->info, n * kInfoSize, method);
   qx_mem_dealloc(packedlines, kSource, __LINE__);
