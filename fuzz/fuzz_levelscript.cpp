@@ -90,20 +90,23 @@ qx_tfield* fieldof(reader& r) {
   return f;
 }
 
+// Gives the object (null when the level took none) the field, freeing the
+// one it had; the field is freed when there is no object.
+template <class T>
+void givefield(T* object, qx_tfield* (*get)(T*), void (*set)(T*, qx_tfield*), qx_tfield* f) {
+  if (!object) return qx_field_free(f);
+  qx_field_free(get(object));
+  set(object, f);
+}
+
 void addrecord(qx_tbase* level, reader& r) {
   switch (r.byte() % 7) {
     case 0: {
       const std::string name = r.text();
       const int32_t before = qx_base_getnbmodel(level);
       qx_base_insertmodel(level, name.c_str());
-      qx_tfield* f = fieldof(r);
-      if (qx_base_getnbmodel(level) > before) {
-        qx_tmodel* m = qx_base_getindexedmodel(level, before);
-        qx_field_free(qx_model_getfield(m));
-        qx_model_setfield(m, f);
-      } else {
-        qx_field_free(f);
-      }
+      qx_tmodel* m = qx_base_getnbmodel(level) > before ? qx_base_getindexedmodel(level, before) : nullptr;
+      givefield(m, qx_model_getfield, qx_model_setfield, fieldof(r));
       break;
     }
     case 1: {
@@ -112,15 +115,9 @@ void addrecord(qx_tbase* level, reader& r) {
       const int32_t ax = r.integer(), ay = r.integer(), az = r.integer();
       const int32_t before = qx_base_getnbactor(level);
       qx_base_insertactor(level, name.c_str(), 0, x, y, z, ax, ay, az);
-      qx_tfield* f = fieldof(r);
-      if (qx_base_getnbactor(level) > before) {
-        qx_tactor* a = qx_base_getindexedactor(level, before);
-        qx_actor_setclassname(a, classname.c_str());
-        qx_field_free(qx_actor_getfield(a));
-        qx_actor_setfield(a, f);
-      } else {
-        qx_field_free(f);
-      }
+      qx_tactor* a = qx_base_getnbactor(level) > before ? qx_base_getindexedactor(level, before) : nullptr;
+      if (a) qx_actor_setclassname(a, classname.c_str());
+      givefield(a, qx_actor_getfield, qx_actor_setfield, fieldof(r));
       break;
     }
     case 2: {
