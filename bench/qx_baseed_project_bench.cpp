@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
   setenv("QX_DRIVER", "headless", 1);
   qx_driver_start(-1, "", 256 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_baseed_install();
+  // The read window of disk files as the engine install sets it: the editor
+  // loads projects only with the engine installed.
+  qx_file_setcachesize(8192);
   char folder[] = "/tmp/qx_baseed_project_benchXXXXXX";
   if (!mkdtemp(folder)) return 1;
   qx_file_setcurrentdirectory(folder);

@@ -5,7 +5,7 @@
 //
 // Names and values come from level data and end up inside the script's
 // quoted arguments, so they are made safe first: a double quote is doubled,
-// a line break becomes a blank (one console line per object), a block
+// a line break or a tab becomes a blank (one console line per object), a block
 // whose line would pass 511 characters is left out with a console line,
 // and a level name that is not one plain file name is refused. Otherwise
 // the script would fail to compile or run text taken from the level.
@@ -40,7 +40,11 @@ constexpr size_t kLongest = 511;
 
 using lines = std::vector<std::string>;
 
-// One object's lines, and whether a value of it had a line break.
+// One object's lines, and whether a value of it had a line break or a tab.
+// The compiler reads a tab as a blank, so a name holding one is not found
+// again when the script runs; the blank is written here so that the user
+// is told, as for a line break. Other control bytes reach the compiler
+// unchanged and are found again.
 struct block {
   lines out;
   bool replaced = false;
@@ -51,7 +55,7 @@ struct block {
     for (const char* p = v ? v : ""; *p; ++p) {
       if (*p == '"') {
         s += "\"\"";
-      } else if (*p == '\r' || *p == '\n') {
+      } else if (*p == '\r' || *p == '\n' || *p == '\t') {
         s += ' ';
         replaced = true;
       } else {
@@ -313,8 +317,8 @@ void emit(lines* out, const block& b) {
     }
   }
   if (b.replaced)
-    qx_winbox_printcolorconsol("qx_baseed_exportlevel() warning: line break in a name or value replaced by a blank!",
-                               kRed);
+    qx_winbox_printcolorconsol(
+        "qx_baseed_exportlevel() warning: line break or tab in a name or value replaced by a blank!", kRed);
   out->insert(out->end(), b.out.begin(), b.out.end());
   out->push_back("");
 }

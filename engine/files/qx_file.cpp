@@ -496,6 +496,22 @@ int32_t qx_file_getpos(int32_t handle) {
   return h ? h->position : 0;
 }
 
+int32_t qx_file_getendpos(int32_t handle) {
+  qx_tfilehandle* h = usable(handle);
+  if (!h) return 0;
+  switch (h->kind) {
+    case QX_FILE_KINDMEMORY: {
+      const qx_tfilememory* m = memoryentry(h);
+      return m ? m->size : h->size;
+    }
+    case QX_FILE_KINDMEMBER:
+    case QX_FILE_KINDDISK:
+      return h->size;
+    default:
+      return h->position;
+  }
+}
+
 int32_t qx_file_getcachesize() { return g.cachesize; }
 
 int32_t qx_file_setcachesize(int32_t size) {

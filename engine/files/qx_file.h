@@ -73,6 +73,10 @@ int32_t qx_file_writecpu(int32_t handle, const void* source, int32_t count);
 // clamped so that the position stays inside the file.
 void qx_file_seek(int32_t handle, int32_t offset, int32_t whence);
 int32_t qx_file_getpos(int32_t handle);
+// The position a seek to the end would give, without moving: readers that
+// bound a claimed size by the bytes left ask this instead of seeking away
+// from their read window and back.
+int32_t qx_file_getendpos(int32_t handle);
 
 // ---- Replacing a file whole ----
 // Every writer of a whole file goes through these, so that a failed or

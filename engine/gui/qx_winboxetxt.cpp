@@ -5,6 +5,7 @@
 #include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filememory.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"
@@ -66,7 +67,8 @@ bool unpackdocument(qx_ttexteditor* d) {
   d->info = nullptr;
   d->linecount = d->infocount = d->linecapacity = 0;
   d->packlevel = 0;
-  bool ok = qx_winbox_texteditorallocate(d, n) &&
+  // The unpacking writes every byte of the lines and their info.
+  bool ok = qx_winbox_texteditorallocate(d, n, false) &&
             unpack(packedlines, textsize, d->lines, n * QX_TEXTEDITOR_LINESIZE, method) &&
             unpack(packedinfo, infosize, d->info, n * kInfoSize, method);
   qx_mem_dealloc(packedlines, kSource, __LINE__);
@@ -86,10 +88,7 @@ bool unpackdocument(qx_ttexteditor* d) {
 // stops a chunk that claims more than it holds.
 int64_t fileleft(int32_t h) {
   int32_t at = qx_file_getpos(h);
-  qx_file_seek(h, 0, 2);
-  int32_t size = qx_file_getpos(h);
-  qx_file_seek(h, at, 0);
-  return static_cast<int64_t>(size) - at;
+  return static_cast<int64_t>(qx_file_getendpos(h)) - at;
 }
 
 // Bytes left in the innermost open chunk from the file's position.
@@ -373,7 +372,13 @@ int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* d, int32_t h) {
   return qx_filechunck_close(h);
 }
 
-qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t start) {
+namespace {
+
+// The name of the memory copy of a chunk being read.
+constexpr char kCopy[] = "qx_winbox_texteditorloadchunck.etxt";
+
+// The chunk read from the file where it starts.
+qx_ttexteditor* readdocument(int32_t h, int32_t limit, int32_t start) {
   if (qx_filechunck_openread(h, limit, "ETXT", start) < 0) {
     qx_winbox_printcolorconsol("qx_winbox_texteditorloadchunck() error: [ETXT] not found!", 0x8000);
     return nullptr;
@@ -407,6 +412,46 @@ qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t
     }
   }
   qx_filechunck_close(h);
+  return d;
+}
+
+// The chunk at start copied into a memory file, when the file holds it
+// whole; -1 otherwise (nothing changed but the file position).
+int32_t copychunk(int32_t h, int32_t limit, int32_t start) {
+  const int32_t at = qx_filechunck_openread(h, limit, "ETXT", start);
+  if (at < 0) return -1;
+  const int64_t size = static_cast<int64_t>(qx_filechunck_getcurrentend(h)) - at;
+  qx_filechunck_close(h);
+  if (size < 8 || size > static_cast<int64_t>(qx_file_getendpos(h)) - at) return -1;
+  auto* bytes = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  if (!bytes) return -1;
+  qx_file_seek(h, at, 0);
+  qx_tfilememory* copy = qx_file_read(h, bytes, static_cast<int32_t>(size)) == size
+                             ? qx_filememory_directcreate(kCopy) : nullptr;
+  if (!copy) {
+    qx_mem_dealloc(bytes, kSource, __LINE__);
+    return -1;
+  }
+  copy->buffer = bytes;
+  copy->size = static_cast<int32_t>(size);
+  int32_t m = -1;
+  qx_file_open(kCopy, &m, QX_FILE_READ);
+  if (m < 0) qx_filememory_uninstall(kCopy);
+  return m;
+}
+
+}  // namespace
+
+// The children are searched from the chunk's start, each search walking
+// again over the children before it: on disk every walk back empties the
+// file's read window and reads it again, so a chunk the file holds whole is
+// read once into memory and its children found there.
+qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t start) {
+  const int32_t m = copychunk(h, limit, start);
+  if (m < 0) return readdocument(h, limit, start);
+  qx_ttexteditor* d = readdocument(m, qx_file_getendpos(m), 0);
+  qx_file_close(m);
+  qx_filememory_uninstall(kCopy);
   return d;
 }
 

@@ -42,8 +42,9 @@ inline bool qx_winbox_installed() { return qx_winbox_state().skins[QX_WB_SKIN_LO
 // cell and zeroes the rest of it.
 void qx_winbox_texteditorsetcell(char* cell, const char* text);
 // Replaces the unpacked lines by n empty ones (colour and bitmap -1); false
-// (no lines left) when they cannot be had.
-bool qx_winbox_texteditorallocate(qx_ttexteditor* document, int32_t n);
+// (no lines left) when they cannot be had. With empty false the lines and
+// their info are left as allocated, for a caller that writes every byte.
+bool qx_winbox_texteditorallocate(qx_ttexteditor* document, int32_t n, bool empty = true);
 // Ends every line at its 512th byte at the latest and turns bitmap indices
 // outside the bitmaps into -1: what outside data may not break.
 void qx_winbox_texteditorsanitize(qx_ttexteditor* document);

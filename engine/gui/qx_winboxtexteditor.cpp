@@ -110,7 +110,7 @@ void qx_winbox_texteditorsetcell(char* cell, const char* text) {
   if (text) std::memcpy(cell, text, strnlen(text, QX_TEXTEDITOR_LINESIZE - 1));
 }
 
-bool qx_winbox_texteditorallocate(qx_ttexteditor* d, int32_t n) {
+bool qx_winbox_texteditorallocate(qx_ttexteditor* d, int32_t n, bool empty) {
   qx_mem_dealloc(d->lines, kSource, __LINE__);
   qx_mem_dealloc(d->info, kSource, __LINE__);
   d->lines = nullptr;
@@ -121,8 +121,10 @@ bool qx_winbox_texteditorallocate(qx_ttexteditor* d, int32_t n) {
     return n == 0;
   }
   if (!reserve(d, n)) return false;
-  std::memset(d->lines, 0, static_cast<size_t>(n) * QX_TEXTEDITOR_LINESIZE);
-  for (int32_t i = 0; i < n; ++i) d->info[i] = {-1, -1};
+  if (empty) {
+    std::memset(d->lines, 0, static_cast<size_t>(n) * QX_TEXTEDITOR_LINESIZE);
+    for (int32_t i = 0; i < n; ++i) d->info[i] = {-1, -1};
+  }
   d->linecount = n;
   settle(d);
   return true;

@@ -4,6 +4,7 @@
 // level names that are no plain file names.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,27 @@ std::vector<std::string> emptyfield(const std::string& kind, const std::string& 
           "      qx_" + kind + "_setfield(" + var + ",ptr_tfield)",
           "    endif"};
 }
+
+// An input of the level script's fuzz target: records of a kind byte, texts
+// (16-bit length, bytes), 4-byte numbers and count bytes, in the order the
+// target reads them.
+struct fuzzinput {
+  std::vector<uint8_t> bytes;
+  fuzzinput& byte(uint8_t b) { return bytes.push_back(b), *this; }
+  fuzzinput& text(const std::string& t) {
+    bytes.push_back(static_cast<uint8_t>(t.size()));
+    bytes.push_back(static_cast<uint8_t>(t.size() >> 8));
+    bytes.insert(bytes.end(), t.begin(), t.end());
+    return *this;
+  }
+  template <class T>
+  fuzzinput& number(T v) {
+    static_assert(sizeof(T) == 4);
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    bytes.insert(bytes.end(), p, p + 4);
+    return *this;
+  }
+};
 
 class qx_baseed_levelscript : public qx_test_engine {
  protected:
@@ -274,6 +296,16 @@ TEST_F(qx_baseed_levelscript, one_object_of_each_kind) {
       emptyfield("eventbox", "ptr_teventbox") + std::vector<std::string>{"  endif", ""} + kTail;
   std::vector<std::string> got = script("town.cfg");
   EXPECT_EQ(got, expect);
+  // The same level as the fuzz target builds it.
+  fuzzinput seed;
+  seed.byte(0).text("hero").byte(1).text("hp").text("10").text("int");
+  seed.byte(1).text("guard").text("guardai").number(1.5f).number(-2.0f).number(3.25f).number(10).number(20);
+  seed.number(8191).byte(0);
+  seed.byte(2).text("lamp").number(0.0f).number(100.0f).number(-5.5f).number(500.0f);
+  seed.byte(3).text("sector1").text("table").byte(4).text("sky");
+  seed.byte(5).text("patrol").byte(1).number(-10.75f).number(20.5f).number(0.0f).number(1).number(2).number(3);
+  seed.byte(6).text("door").number(1.0f).number(2.0f).number(3.0f).number(0).number(4096).number(-1).byte(0);
+  qx_test_fuzzseed("levelscript", "each_kind", seed.bytes);
   for (size_t i = 0; i < std::min(got.size(), expect.size()); ++i)
     if (got[i] != expect[i]) {
       ADD_FAILURE() << "first difference at line " << i << ": " << got[i];
@@ -290,7 +322,12 @@ TEST_F(qx_baseed_levelscript, names_that_would_break_the_script) {
   const namecase cases[] = {
       {"say \"hi\", # now", "  ptr_tactor=qx_base_getnamedactor(ptr_tbase,string::\"say \"\"hi\"\", # now\")", ""},
       {"two\r\nlines", "  ptr_tactor=qx_base_getnamedactor(ptr_tbase,string::\"two  lines\")",
-       "qx_baseed_exportlevel() warning: line break in a name or value replaced by a blank!"},
+       "qx_baseed_exportlevel() warning: line break or tab in a name or value replaced by a blank!"},
+      // The compiler reads a tab as a blank: the script is told so.
+      {"tab\there", "  ptr_tactor=qx_base_getnamedactor(ptr_tbase,string::\"tab here\")",
+       "qx_baseed_exportlevel() warning: line break or tab in a name or value replaced by a blank!"},
+      // Other control bytes reach the compiler as they are and are found again.
+      {"bel\x01\x1f\x7f", "  ptr_tactor=qx_base_getnamedactor(ptr_tbase,string::\"bel\x01\x1f\x7f\")", ""},
       {std::string(500, 'n'), "", "qx_baseed_exportlevel() error: line too long, object left out!"},
   };
   qx_base_insertmodel(level, "m");
@@ -309,6 +346,12 @@ TEST_F(qx_baseed_levelscript, names_that_would_break_the_script) {
     // A block left out leaves nothing of the object behind.
     EXPECT_EQ(named, c.line[0] != 0);
     EXPECT_EQ(printed, c.printed[0] ? std::vector<std::string>{c.printed} : std::vector<std::string>{});
+    // The name as an actor's, a field key's and an event box's for the fuzz target.
+    fuzzinput seed;
+    seed.byte(1).text(c.name).text(c.name).number(0.0f).number(0.0f).number(0.0f).number(0).number(0).number(0);
+    seed.byte(1).text(c.name).text("1").text("int");
+    seed.byte(6).text(c.name).number(0.0f).number(0.0f).number(0.0f).number(0).number(0).number(0).byte(0);
+    qx_test_fuzzseed("levelscript", "name" + std::to_string(&c - cases), seed.bytes);
   }
 }
 
@@ -380,9 +423,9 @@ TEST_F(qx_baseed_levelscript, a_level_name_that_is_no_plain_file_name_is_refused
 
 }  // namespace
 
-// Random names of every byte but line ends and zero (written as blanks, the
-// table above) and tabs (the script compiles, but finds such a name no
-// more), up to 600 characters: whatever the names, the written script
+// Random names of every byte but line ends, tabs (written as blanks, the
+// table above, so the script finds such a name no more) and zero, up to 600
+// characters: whatever the names, the written script
 // compiles (objects too long for a line are left out) and, run on the level
 // it came from, finds every object written and creates none.
 TEST_F(qx_baseed_levelscript, scripts_of_random_names_compile_and_create_nothing) {

@@ -380,6 +380,45 @@ TEST(qx_file, memory_file_hides_disk_in_both_modes) {
 
 // A memory handle whose entry is killed or removed meanwhile never reads the
 // released bytes nor another entry.
+// The end as a seek to it would find it, asked without moving: the window
+// and the driver stream stay where they were. A memory file that grew under
+// the handle ends at its new size, as the seek finds it.
+TEST(qx_file, end_position_is_asked_without_moving) {
+  qx_test_folder dir;
+  std::vector<uint8_t> data = qx_test_noise(20000, 5);
+  qx_test_writefile("end.bin", data);
+  ASSERT_EQ(qx_filememory_directinstall("end.mem", "0123456789", 10), 0);
+  cachesize cs(8192);
+  qx_plugin_install();
+  qx_plugin_callbackinsert("qx_driver_fileseekcb", reinterpret_cast<void (*)()>(countseek));
+  for (const char* name : {"end.bin", "end.mem"}) {
+    int32_t h = openfile(name, QX_FILE_READ);
+    ASSERT_GE(h, 0);
+    uint8_t b[4];
+    ASSERT_EQ(qx_file_read(h, b, 4), 4);
+    if (std::strcmp(name, "end.mem") == 0) {
+      int32_t w = openfile(name, QX_FILE_WRITE);
+      qx_file_seek(w, 0, 2);
+      ASSERT_EQ(qx_file_write(w, "abcde", 5), 5);
+      qx_file_close(w);
+    }
+    DriverSeeks = 0;
+    const int32_t end = qx_file_getendpos(h);
+    EXPECT_EQ(DriverSeeks, 0) << name;
+    EXPECT_EQ(qx_file_getpos(h), 4) << name;
+    ASSERT_EQ(qx_file_read(h, b, 4), 4);
+    EXPECT_EQ(b[0], std::strcmp(name, "end.mem") == 0 ? '4' : data[4]) << name;
+    qx_file_seek(h, 0, 2);
+    EXPECT_EQ(end, qx_file_getpos(h)) << name;
+    EXPECT_EQ(end, std::strcmp(name, "end.mem") == 0 ? 15 : 20000) << name;
+    qx_file_close(h);
+  }
+  EXPECT_EQ(qx_file_getendpos(-1), 0);
+  EXPECT_EQ(qx_file_lasterror(), -1);
+  qx_plugin_callbackfree();
+  qx_filememory_uninstall("end.mem");
+}
+
 TEST(qx_file, memory_handle_survives_its_entry) {
   ASSERT_EQ(qx_filememory_directinstall("first.bin", "AAAA", 4), 0);
   ASSERT_EQ(qx_filememory_directinstall("second.bin", "BBBB", 4), 0);
