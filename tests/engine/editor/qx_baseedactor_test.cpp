@@ -32,6 +32,7 @@
 #include "qx_skin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_test_baseed.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_handles.h"
@@ -144,13 +145,7 @@ class qx_baseed_objects : public qx_test_dialog {
   void SetUp() override {
     qx_test_dialog::SetUp();
     hooks = answers{};
-    settings = qx_field_new();
-    qx_field_insertkey(settings, "morvatin_viewmode", "1", "");
-    qx_field_insertkey(settings, "morvatin_pack", "0", "");
-    qx_sys_setfield(settings);
-    qx_baseed_install();
-    qx_sys_forcetimer(20.0f);
-    qx_keyboard_setlastkey(0);
+    settings = qx_test_baseedinstall({{"morvatin_viewmode", "1"}, {"morvatin_pack", "0"}});
     level = qx_base_new();
     // One room of half size 100 round the origin: its floor at y 100 (y
     // grows downwards), its ceiling at -100.

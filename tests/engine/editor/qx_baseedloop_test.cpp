@@ -22,6 +22,7 @@
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_baseed.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
 #include "qx_test_python.h"
@@ -60,14 +61,8 @@ class qx_baseed_loops : public qx_test_gui {
 
   void SetUp() override {
     qx_test_gui::SetUp();
-    settings = qx_field_new();
     // One pane, nothing drawn but the level: the loops are what is tested.
-    qx_field_insertkey(settings, "morvatin_viewmode", "1", "");
-    qx_field_insertkey(settings, "render_facebuffer", "4358", "");
-    qx_sys_setfield(settings);
-    qx_baseed_install();
-    qx_sys_forcetimer(20.0f);
-    qx_keyboard_setlastkey(0);
+    settings = qx_test_baseedinstall({{"morvatin_viewmode", "1"}, {"render_facebuffer", "4358"}});
     qx_mouse_setdeltax(0), qx_mouse_setdeltay(0), qx_mouse_setdeltaz(0);
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_test_baseed.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_winbox.h"
@@ -40,12 +41,7 @@ class qx_baseed_basicdialog : public qx_test_dialog {
   std::unique_ptr<qx_test_hook> hook;
   void SetUp() override {
     qx_test_dialog::SetUp();
-    settings = qx_field_new();
-    qx_field_insertkey(settings, "morvatin_viewmode", "1", "");
-    qx_sys_setfield(settings);
-    qx_baseed_install();
-    qx_sys_forcetimer(20.0f);
-    qx_keyboard_setlastkey(0);
+    settings = qx_test_baseedinstall({{"morvatin_viewmode", "1"}});
     basicdialoganswers::file.clear();
     basicdialoganswers::titles.clear();
     hook = std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", basicdialoganswers::fileselect);

@@ -32,6 +32,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_test_base.h"
+#include "qx_test_baseed.h"
 #include "qx_test_dialog.h"
 #include "qx_test_kes.h"
 #include "qx_test_kescompile.h"
@@ -149,13 +150,7 @@ class qx_baseed_scriptfamilies : public qx_test_dialog {
   void SetUp() override {
     qx_test_dialog::SetUp();
     fam = famanswers{};
-    settings = qx_field_new();
-    qx_field_insertkey(settings, "morvatin_viewmode", "1", "");
-    qx_field_insertkey(settings, "morvatin_pack", "0", "");
-    qx_sys_setfield(settings);
-    qx_baseed_install();
-    qx_sys_forcetimer(20.0f);
-    qx_keyboard_setlastkey(0);
+    settings = qx_test_baseedinstall({{"morvatin_viewmode", "1"}, {"morvatin_pack", "0"}});
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", famselect));
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_modifycb", fammodify));
     registered.push_back(std::make_unique<qx_test_hook>("qx_winbox_stringmodifycb", famstring));
