@@ -281,7 +281,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
       qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
-      soundread, qx_dsp_getcrccopy,
+      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost,
   };
   return table;
 }

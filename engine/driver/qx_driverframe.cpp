@@ -113,10 +113,19 @@ void opendisplay() {
   insertmodes();
 }
 
+// The back end's surface as the screen's buffer1 and buffer2 (none: null),
+// for scripts to read.
+void handoutsurface(void* surface) {
+  if (!F.screen) return;
+  F.screen->setbuffer1(surface);
+  F.screen->setbuffer2(surface);
+}
+
 // Release display (stop and minimise): the back end gives the display up
-// and the screen's mode list is emptied.
+// (its surface with it) and the screen's mode list is emptied.
 void releasedisplay(int32_t minimise) {
   if (!F.minimised) F.displayset = 0;
+  handoutsurface(nullptr);
   low()->displayclose(minimise);
   F.open = 0;
   if (F.screen) F.screen->freemode();
@@ -400,10 +409,9 @@ int32_t qx_driverframe_screensetmode(int32_t) {
   if (!F.minimised) freebackbuffer();
   int32_t sizex = F.screen->getsizex();
   int32_t sizey = F.screen->getsizey();
+  // The surface goes with the mode: none until the first present.
+  handoutsurface(nullptr);
   int32_t depth = low()->displaysetmode(sizex, sizey, F.screen->getbitpixel());
-  // The surfaces stay the back end's: nothing of them is handed out.
-  F.screen->setbuffer1(nullptr);
-  F.screen->setbuffer2(nullptr);
   if (depth == 15 || depth == 16 || depth == 24 || depth == 32) F.screen->setbitpixel(depth);
   if (!F.minimised) {
     if (sizex > 0 && sizey > 0 && sizex <= 16384 && sizey <= 16384) {
@@ -432,6 +440,8 @@ int32_t qx_driverframe_screenflush(int32_t flip) {
       F.active = 0;  // a lost surface: no input this frame
       return 0;
     }
+    // The surface the frame was written into (the flip writes none).
+    if (!flip) handoutsurface(low()->displaysurface ? low()->displaysurface() : nullptr);
   }
   qx_driver_readinput();
   return 0;
@@ -470,10 +480,11 @@ int32_t qx_driverframe_inkey() {
   return c;
 }
 
-// The system switches of a keyboard hook (system keys, window switching,
-// the accessibility hot keys) have no Linux counterpart: only the flag and the
-// cleared key table remain.
+// The keyboard hook and the system switches are the back end's (the
+// screensaver, the keys of the system and of window switching, the
+// accessibility hot keys); the front keeps the flag and clears the key table.
 int32_t qx_driverframe_installkeyboard() {
+  if (low()->keyboardhook) low()->keyboardhook(1);
   if (F.screen) F.screen->cleartable();
   F.keyboard = 1;
   return 0;
@@ -483,7 +494,13 @@ int32_t qx_driverframe_uninstallkeyboard() {
   F.keyboard = 0;
   for (int32_t i = 0; i < 1024 && qx_driver_inkey() != 0; ++i) {
   }
+  if (low()->keyboardhook) low()->keyboardhook(0);
   return 0;
+}
+
+void qx_driverframe_displaylost() {
+  stoprecord();
+  std::exit(QX_LOWDRIVER_FATALSTATUS);
 }
 
 int32_t qx_driverframe_gettimer() { return F.frametime; }

@@ -24,6 +24,10 @@ int32_t qx_driverframe_screenflush(int32_t flip);
 int32_t qx_driverframe_inkey();
 int32_t qx_driverframe_installkeyboard();
 int32_t qx_driverframe_uninstallkeyboard();
+// The display's connection lost (the back end's service): the input
+// recording put in place as a close does, then the end of the process with
+// QX_LOWDRIVER_FATALSTATUS.
+[[noreturn]] void qx_driverframe_displaylost();
 int32_t qx_driverframe_gettimer();
 float qx_driverframe_getftimer();
 int32_t qx_driverframe_settimer();

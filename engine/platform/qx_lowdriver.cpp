@@ -42,11 +42,12 @@ int32_t standinsoundread(qx_tsound*, qx_tsounddata*) { return -1; }
 
 void standinpost(const qx_tinputevent*) {}
 int32_t standinflush() { return 0; }
+void standinlost() { std::exit(QX_LOWDRIVER_FATALSTATUS); }
 
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
     standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush, standinsoundread,
-    standincrccopy,
+    standincrccopy, standinlost,
 };
 
 const qx_tlowdriverservices* services = &standin;

@@ -41,7 +41,7 @@ struct qx_tlowdriverframe {
 };
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 7;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 8;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -118,6 +118,19 @@ struct qx_tlowdriver {
   // end that kept the recording's time goes back to the wall clock (frames
   // wait, sound plays). Null: nothing to change.
   void (*replayended)();
+  // The display's surface: memory of the script address space that every
+  // present writes the frame into (converted to the surface's depth, rows
+  // the surface's pitch apart), so that scripts may read it through the
+  // screen's buffer1 and buffer2. It stays until the next displaysetmode,
+  // displayclose or stop. Null: the back end writes its frames elsewhere.
+  void* (*displaysurface)();
+  // The keyboard hook and the system switches of an installed keyboard
+  // (qx_driver_installkeyboard): with on 1, the keys of the system and of
+  // window switching reach the program while its window has the focus, the
+  // accessibility hot keys of the features that are off are turned off,
+  // and the screensaver is kept off; with on 0, everything is as it was
+  // before. Null: the back end has nothing of the kind.
+  void (*keyboardhook)(int32_t on);
 };
 
 // Exit status of a fatal end of the process (a failed heap check, a thread
@@ -127,7 +140,7 @@ constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 5;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 6;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -165,12 +178,18 @@ struct qx_tlowdriverservices {
   // source to destination in the same pass (qx_dsp_getcrccopy): a received
   // packet is checked as it is delivered.
   uint32_t (*getcrccopy)(uint32_t crc, const void* source, void* destination, int32_t length);
+  // The connection to the display is gone (its server ended): what a close
+  // of the window keeps is kept (the input recording put in place) and the
+  // process ends with QX_LOWDRIVER_FATALSTATUS. It does not return, and
+  // nothing it runs reaches the display; the back end's exit handlers must
+  // not either.
+  void (*displaylost)();
 };
 
 // Installs the services (the front does it before its first call to a back
 // end); null puts back the stand-ins, which print to standard error, answer
 // debug mode 0, allocate from the script arena, take the CRC bit by bit and
-// have no front, and drop every event.
+// have no front, drop every event, and end the process on a lost display.
 void qx_lowdriver_setservices(const qx_tlowdriverservices* services);
 const qx_tlowdriverservices* qx_lowdriver_services();
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_lowdriver_sounddevice.h"
 
 #if defined(__SSE2__)
@@ -34,6 +35,22 @@ constexpr qx_tlowdrivermode kModes[] = {
 };
 constexpr int32_t kNbModes = static_cast<int32_t>(sizeof kModes / sizeof kModes[0]);
 
+// The surface's bytes, in the script address space: scripts read them
+// through the screen's buffer1 and buffer2. Zeroed at every new size;
+// empty when the arena could not give them.
+struct surfacebytes {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  void assign(size_t n) {
+    qx_arena_free(bytes);
+    bytes = n ? static_cast<uint8_t*>(qx_arena_alloc(n)) : nullptr;
+    if (bytes) std::memset(bytes, 0, n);
+    size = bytes ? n : 0;
+  }
+  uint8_t* data() const { return bytes; }
+  bool empty() const { return size == 0; }
+};
+
 // Device state. The clock and the script of events outlive start and stop,
 // so that a test can push input before the driver starts.
 struct headlessstate {
@@ -42,7 +59,7 @@ struct headlessstate {
   int32_t forceddepth = 0;
   int32_t lose = 0;       // the next present finds the surface lost
   int32_t sizex = 0, sizey = 0, bitpixel = 0, pitch = 0;
-  std::vector<uint8_t> surface;
+  surfacebytes surface;
   std::vector<uint32_t> table;  // empty at depth 16
   int32_t presented = 0;
   std::string dump;  // QX_HEADLESS_DUMP, read at start
@@ -263,6 +280,7 @@ std::vector<int32_t> dumpframes(const char* text) {
 
 int32_t hl_start(int32_t value, const qx_twindowparams* wp) {
   int32_t forced = H.forceddepth;
+  H.surface.assign(0);
   H = headlessstate{};
   H.forceddepth = forced;
   if (const char* dir = std::getenv("QX_HEADLESS_DUMP")) H.dump = dir;
@@ -300,7 +318,7 @@ int32_t hl_displaysetmode(int32_t sizex, int32_t sizey, int32_t bitpixel) {
   H.sizey = sizey > 0 ? sizey : 0;
   H.bitpixel = depth;
   H.pitch = H.sizex * (depth == 15 ? 2 : depth / 8);
-  H.surface.assign(static_cast<size_t>(H.pitch) * H.sizey, 0);
+  H.surface.assign(static_cast<size_t>(H.pitch) * H.sizey);
   filltable(depth, H.table);
   H.iconified = 0;
   return depth;
@@ -312,7 +330,7 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
     return -1;
   }
   if (!H.open || H.iconified || !frame) return 0;
-  if (frame->pixels && frame->bitpixel == 16) {
+  if (frame->pixels && frame->bitpixel == 16 && !H.surface.empty()) {
     int32_t w = frame->sizex < H.sizex ? frame->sizex : H.sizex;
     int32_t h = frame->sizey < H.sizey ? frame->sizey : H.sizey;
     for (int32_t y = 0; y < h; ++y) {
@@ -325,10 +343,12 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
 #endif
   }
   ++H.presented;
-  if (!H.dump.empty() && (H.dumponly.empty() || std::binary_search(H.dumponly.begin(), H.dumponly.end(), H.presented)))
+  if (!H.dump.empty() && !H.surface.empty() && (H.dumponly.empty() || std::binary_search(H.dumponly.begin(), H.dumponly.end(), H.presented)))
     dumppng();
   return 0;
 }
+
+void* hl_displaysurface() { return H.open && !H.iconified ? H.surface.data() : nullptr; }
 
 // ---- Input and the clock ----
 
@@ -429,6 +449,7 @@ qx_tlowdriver build() {
   t.displaymodes = hl_displaymodes;
   t.displaysetmode = hl_displaysetmode;
   t.displaypresent = hl_displaypresent;
+  t.displaysurface = hl_displaysurface;
   t.pollevents = hl_pollevents;
   t.inputpossible = hl_inputpossible;
   t.getclock = hl_getclock;

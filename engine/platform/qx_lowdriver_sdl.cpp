@@ -4,10 +4,12 @@
 // (QX_FULLSCREEN=1); SDL scan codes as the engine's set-1 scan codes; the
 // pointer given where the desktop's is, brought from the window to the
 // mode's pixels (the pointer stays free to leave the window); game
-// controllers in the engine's pad layout; the screensaver kept off while
-// the program runs. Files, threads, libraries, processes, time and sockets
-// come from posix; sound is the software sound device, its mix pulled by an
-// SDL audio callback (qx_lowdriver_sdlaudio.cpp).
+// controllers in the engine's pad layout. Each frame is written into a
+// surface of the script address space (scripts read it through the screen's
+// buffer1 and buffer2) and the texture is filled from it. Files, threads,
+// libraries, processes, time and sockets come from posix; sound is the
+// software sound device, its mix pulled by an SDL audio callback
+// (qx_lowdriver_sdlaudio.cpp).
 //
 // While an input recording is replayed (QX_INPUT_REPLAY names one at
 // start), the run keeps the recording's time instead of the wall clock's:
@@ -22,18 +24,29 @@
 // plays (the front keeps them out), so a wait in the background does not
 // wait for them: the recording brings the program back a frame later.
 //
-// What Linux does not offer (a keyboard hook that swallows the system
-// keys, the sticky, toggle and filter key switches) has no
-// counterpart here: the front keeps only the "installed" flag.
+// The keyboard hook of an installed keyboard: SDL's keyboard grab, so that
+// while the window has the focus the keys of the system and of window
+// switching (Alt+Tab, the Super keys) reach the program rather than the
+// desktop (on Wayland where the compositor allows it); on X, the hot keys
+// of XKB's AccessX controls turned off as long as their features are (see
+// below); and the screensaver kept off. Uninstalled, all of it is as it was.
+//
+// On X the loss of the connection to the server ends the program at once,
+// with a failure status, without a word to the gone server (see below).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <unistd.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_lowdriver.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_lowdriver_letterbox.h"
@@ -53,6 +66,8 @@ struct sdlstate {
   int32_t sizex = 0, sizey = 0;  // the mode set
   int32_t open = 0;
   int32_t unshown = 0;  // a mode is set but the window waits for its first frame to be shown
+  uint8_t* surface = nullptr;  // the frame as the texture gets it, RGB565 rows of sizex x 2 bytes (script arena)
+  int32_t hooked = 0;          // the keyboard hook is on (the keyboard installed)
   char title[512] = {};  // the window's (and its message boxes')
   SDL_GameController* pads[kPads] = {};
   SDL_JoystickID padids[kPads] = {};
@@ -75,6 +90,12 @@ struct xstate {
   int (*previous)(Display*, XErrorEvent*) = nullptr;  // the handler ours passes other errors to
   int32_t watching = 0;      // our error handler is installed
   int32_t gone = 0;          // a window was destroyed under us: its close is posted
+  int32_t iowatching = 0;    // our handler of a lost connection is installed
+  int32_t lost = 0;          // the connection to the server is gone
+  int32_t ending = 0;        // the process's exit handlers run
+  // AccessX's hot keys, turned off by the keyboard's install: put back by
+  // its uninstall, the stop or the end of the process.
+  int32_t accessxoff = 0;
 };
 
 xstate X;
@@ -296,9 +317,97 @@ void windowevent(const SDL_SysWMmsg* m) {
 
 // Xlib comes with SDL's x11 video driver: it is reached through the library
 // already loaded, so that the program needs no link of its own.
+template <class F>
+F xfunction(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
 typedef int (*xhandler)(Display*, XErrorEvent*);
 typedef xhandler (*xsethandlerfn)(xhandler);
-xsethandlerfn xsethandler() { return reinterpret_cast<xsethandlerfn>(dlsym(RTLD_DEFAULT, "XSetErrorHandler")); }
+xsethandlerfn xsethandler() { return xfunction<xsethandlerfn>("XSetErrorHandler"); }
+
+void xsync() {
+  if (auto sync = xfunction<int (*)(Display*, int)>("XSync"); sync && X.display) sync(X.display, 0);
+}
+
+// ---- The connection to the X server lost ----
+//
+// When the server ends (a logout, a remote display dropping) Xlib calls
+// this handler from whatever request or read found the connection gone.
+// Xlib's own ends the process through its exit handlers, where SDL's shut
+// down would wait on the dead connection for ever. Here the loss is said
+// once, what a close of the window keeps is kept (the front's service),
+// and the process ends with a failure status; the exit handlers know the
+// display is gone and leave it alone. Xlib never gets control back.
+int xioerror(Display* display) {
+  if (X.lost) _exit(QX_LOWDRIVER_FATALSTATUS);  // reached again while the process ends
+  X.lost = 1;
+  std::fprintf(stderr, "the display %s is gone (its X server ended or the connection to it broke): the program ends\n",
+               display ? DisplayString(display) : "");
+  std::fflush(stderr);
+  if (X.ending) _exit(QX_LOWDRIVER_FATALSTATUS);  // the exit handlers run already: exit cannot be called again
+  services()->displaylost();
+  _exit(QX_LOWDRIVER_FATALSTATUS);
+}
+
+void watchxconnection() {
+  typedef int (*xiohandler)(Display*);
+  auto set = xfunction<xiohandler (*)(xiohandler)>("XSetIOErrorHandler");
+  if (X.iowatching || !set) return;
+  set(xioerror);  // for the life of the process: it never gives control back
+  X.iowatching = 1;
+}
+
+// ---- AccessX: the accessibility hot keys ----
+//
+// XKB's AccessXKeys control is the hot key of two features: Shift pressed
+// five times turns sticky keys on, Shift held eight seconds slow keys (the
+// filter keys). The install turns it off when neither feature (nor bounce
+// keys, the other filter) is on, as the hot keys of features that are off
+// are cleared; with a feature on, its hot key stays so that the user can
+// turn it off. Toggle keys (a sound for the lock keys: AccessX's indicator
+// feedback) have no hot key on X, and XKB asks for no confirmation, so
+// there is nothing else to clear. The uninstall puts the control back as
+// it was.
+constexpr unsigned int kFeatures = XkbStickyKeysMask | XkbSlowKeysMask | XkbBounceKeysMask;
+
+// The enabled controls of the core keyboard: 0 with them in *enabled, -1
+// when the server has no XKB or the functions are missing.
+int32_t xkbenabled(unsigned int* enabled) {
+  auto query = xfunction<Bool (*)(Display*, int*, int*, int*, int*, int*)>("XkbQueryExtension");
+  auto alloc = xfunction<XkbDescPtr (*)()>("XkbAllocKeyboard");
+  auto get = xfunction<Status (*)(Display*, unsigned long, XkbDescPtr)>("XkbGetControls");
+  auto release = xfunction<void (*)(XkbDescPtr, unsigned int, Bool)>("XkbFreeKeyboard");
+  int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!query || !alloc || !get || !release || !X.display || !query(X.display, &opcode, &event, &error, &major, &minor))
+    return -1;
+  XkbDescPtr desc = alloc();
+  if (!desc) return -1;
+  const bool read = get(X.display, XkbControlsEnabledMask, desc) == Success && desc->ctrls;
+  if (read) *enabled = desc->ctrls->enabled_ctrls;
+  release(desc, 0, True);
+  return read ? 0 : -1;
+}
+
+void xkbsetaccessxkeys(bool on) {
+  auto change = xfunction<Bool (*)(Display*, unsigned int, unsigned int, unsigned int)>("XkbChangeEnabledControls");
+  if (!change || !X.display) return;
+  change(X.display, XkbUseCoreKbd, XkbAccessXKeysMask, on ? XkbAccessXKeysMask : 0);
+  xsync();
+}
+
+void accessxoff() {
+  unsigned int enabled = 0;
+  if (X.lost || X.accessxoff || xkbenabled(&enabled) != 0) return;
+  if (!(enabled & XkbAccessXKeysMask) || (enabled & kFeatures)) return;
+  xkbsetaccessxkeys(false);
+  X.accessxoff = 1;
+}
+
+void accessxback() {
+  if (!X.accessxoff) return;
+  X.accessxoff = 0;
+  if (!X.lost) xkbsetaccessxkeys(true);
+}
 
 // Installs the handler once and notes the window's X id, again after each
 // change that may give the window a new one (SDL makes the window anew when
@@ -310,6 +419,7 @@ void watchxwindow() {
   if (!SDL_GetWindowWMInfo(D.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   X.window = info.info.x11.window;
   X.display = info.info.x11.display;
+  watchxconnection();
   auto set = xsethandler();
   if (X.watching || !set) return;
   X.previous = set(xerror);
@@ -322,25 +432,52 @@ void watchxwindow() {
 void unwatchxwindow() {
   auto set = xsethandler();
   if (!X.watching || X.gone || !set) return;
-  typedef int (*syncfn)(Display*, int);
-  if (auto sync = reinterpret_cast<syncfn>(dlsym(RTLD_DEFAULT, "XSync")); sync && X.display) sync(X.display, 0);
+  xsync();
   auto current = set(X.previous);
   if (current != xerror) set(current);  // replaced since: left as it is
   X.watching = 0;
   X.window = 0;
 }
 
+// ---- The screensaver given back ----
+//
+// SDL_EnableScreenSaver (2.26) gives the X server's screensaver back only
+// when SDL_DisableScreenSaver held it through D-Bus: held through the X
+// server (no D-Bus screensaver service), it stays held. The server keeps a
+// count per client and ignores a release from a client that holds none,
+// so the release is sent here as well.
+void xscreensaverback() {
+  auto version = xfunction<Status (*)(Display*, int*, int*)>("XScreenSaverQueryVersion");
+  auto suspend = xfunction<void (*)(Display*, Bool)>("XScreenSaverSuspend");
+  int major = 0, minor = 0;
+  if (X.lost || !X.display || !version || !suspend || !version(X.display, &major, &minor)) return;
+  if (major > 1 || (major == 1 && minor >= 1)) {  // the suspension came with 1.1
+    suspend(X.display, False);
+    xsync();
+  }
+}
+
 bool xgone() { return X.gone != 0; }
+bool xlost() { return X.lost != 0; }
+void xending() { X.ending = 1; }
 #else
 void watchxwindow() {}
 void unwatchxwindow() {}
 bool xgone() { return false; }
+bool xlost() { return false; }
+void xending() {}
+void accessxoff() {}
+void accessxback() {}
+void xscreensaverback() {}
 #endif
 
-// At the process's end (qx_driver_exit ends it without a stop): SDL shut
-// down, but for its video side once a window was lost.
+// At the process's end (qx_driver_exit ends it without a stop): the
+// AccessX hot keys put back (the server keeps them past our end), SDL shut
+// down, but for its video side once a window or the display was lost.
 void quitsdl() {
-  if (xgone()) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
+  xending();
+  accessxback();
+  if (xgone() || xlost()) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
   else SDL_Quit();
 }
 
@@ -469,7 +606,8 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   const char* replay = std::getenv("QX_INPUT_REPLAY");
   RecordedTime = replay && replay[0] ? 1 : 0;
   std::snprintf(D.title, sizeof D.title, "%s", wp && wp->title && wp->title[0] ? wp->title : qx_lowdriver_programpath());
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // The screensaver is the installed keyboard's to keep off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     char why[512];
@@ -498,12 +636,36 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   if (!D.renderer) fatal("SDL_CreateRenderer()");
   watchxwindow();
   SDL_ShowCursor(SDL_DISABLE);
-  SDL_DisableScreenSaver();
   SDL_StartTextInput();
   return r;
 }
 
+void freesurface() {
+  qx_arena_free(D.surface);
+  D.surface = nullptr;
+}
+
+// The keyboard hook (the keyboard's install and uninstall).
+void sd_keyboardhook(int32_t on) {
+  on = on ? 1 : 0;
+  if (!D.video || on == D.hooked) return;
+  D.hooked = on;
+  const bool window = D.window && !xgone() && !xlost();
+  if (on) {
+    SDL_DisableScreenSaver();
+    if (window) SDL_SetWindowKeyboardGrab(D.window, SDL_TRUE);
+    accessxoff();
+  } else {
+    accessxback();
+    if (window) SDL_SetWindowKeyboardGrab(D.window, SDL_FALSE);
+    SDL_EnableScreenSaver();
+    xscreensaverback();
+  }
+}
+
 int32_t sd_stop(int32_t value) {
+  sd_keyboardhook(0);
+  freesurface();
   for (int32_t i = 0; i < kPads; ++i)
     if (D.pads[i]) SDL_GameControllerClose(D.pads[i]);
   // A lost window's resources stay with SDL's video side, which is kept.
@@ -540,6 +702,7 @@ void sd_displayopen() { D.open = 1; }
 
 void sd_displayclose(int32_t minimise) {
   D.open = 0;
+  freesurface();
   if (D.texture) SDL_DestroyTexture(D.texture);
   D.texture = nullptr;
   if (!D.window) return;
@@ -636,6 +799,10 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (!D.texture) fatal("SDL_CreateTexture()");
   D.sizex = sizex;
   D.sizey = sizey;
+  // Without room for the surface the frames go to the texture straight.
+  freesurface();
+  D.surface = static_cast<uint8_t*>(qx_arena_alloc(static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2));
+  if (D.surface) std::memset(D.surface, 0, static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2);
   if (SDL_GetWindowFlags(D.window) & SDL_WINDOW_HIDDEN) {
     D.unshown = 1;
   } else {
@@ -652,8 +819,17 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
 int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   if (!D.texture || !frame) return 0;
   if (D.unshown) showwindow();
-  if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey)
-    SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);
+  if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey) {
+    if (D.surface) {
+      const size_t row = static_cast<size_t>(D.sizex) * 2;
+      for (int32_t y = 0; y < D.sizey; ++y)
+        std::memcpy(D.surface + row * y, static_cast<const uint8_t*>(frame->pixels) + static_cast<size_t>(frame->pitch) * y,
+                    row);
+      SDL_UpdateTexture(D.texture, nullptr, D.surface, D.sizex * 2);
+    } else {
+      SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);
+    }
+  }
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(D.renderer, &w, &h) != 0) w = D.sizex, h = D.sizey;
   const qx_tletterbox box = qx_letterbox_fit(w, h, D.sizex, D.sizey);
@@ -664,6 +840,8 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   SDL_RenderPresent(D.renderer);
   return 0;
 }
+
+void* sd_displaysurface() { return D.open ? D.surface : nullptr; }
 
 // ---- Input ----
 
@@ -750,6 +928,8 @@ qx_tlowdriver build() {
   t.displaymodes = sd_displaymodes;
   t.displaysetmode = sd_displaysetmode;
   t.displaypresent = sd_displaypresent;
+  t.displaysurface = sd_displaysurface;
+  t.keyboardhook = sd_keyboardhook;
   t.pollevents = sd_pollevents;
   t.inputpossible = nullptr;  // a person at the window
   t.replayended = sd_replayended;

@@ -12,42 +12,12 @@ the program as its close button does.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_display_check.py probe | --small-desktop program
 """
-import os
 import subprocess
 import sys
-import threading
 import time
 
-from qx_display_common import (BARS, check, destroy, drawn, ending, findwindow, finish, managed, near, rgb,
+from qx_display_common import (BARS, Probe, check, destroy, drawn, ending, findwindow, finish, managed, near, rgb,
                                screenshot, xdo)
-
-
-class Probe:
-    def __init__(self, path):
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
-        self.proc = subprocess.Popen([path, "window"], stdout=subprocess.PIPE, text=True, env=env)
-        self.lines = []
-        self.cond = threading.Condition()
-        threading.Thread(target=self.read, daemon=True).start()
-
-    def read(self):
-        for line in self.proc.stdout:
-            with self.cond:
-                self.lines.append(line.strip())
-                self.cond.notify_all()
-
-    def wait(self, test, seconds=10):
-        end = time.time() + seconds
-        with self.cond:
-            while True:
-                for i, line in enumerate(self.lines):
-                    if test(line):
-                        del self.lines[: i + 1]
-                        return line
-                left = end - time.time()
-                if left <= 0:
-                    return None
-                self.cond.wait(left)
 
 
 def geometry(window):
@@ -86,7 +56,7 @@ def main():
     if sys.argv[1] == "--small-desktop":
         managed(sys.argv[2], small_desktop)
         return
-    probe = Probe(sys.argv[1])
+    probe = Probe([sys.argv[1], "window"])
     # A loaded machine can take long to start SDL and reach the X server.
     check(probe.wait(lambda l: l == "backend sdl", 60) is not None, "the sdl back end chosen")
     check(probe.wait(lambda l: l == "mode 640 480 16") is not None, "a 640 x 480 mode at 16 bits")

@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 BARS = [0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF]
@@ -94,6 +95,39 @@ def findwindow(name, wait=30):
         if time.time() >= end:
             return None
         time.sleep(0.2)
+
+
+class Probe:
+    """A probe on the sdl back end whose standard output is read line by
+    line as it comes; wait() takes the first line that passes a test."""
+
+    def __init__(self, command):
+        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
+        self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=env)
+        self.lines = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.proc.stdout:
+            with self.cond:
+                self.lines.append(line.strip())
+                self.cond.notify_all()
+
+    def wait(self, test, seconds=10):
+        """The first line (dropped with those before it) that passes the
+        test, waited for at most the seconds given; None if none came."""
+        end = time.time() + seconds
+        with self.cond:
+            while True:
+                for i, line in enumerate(self.lines):
+                    if test(line):
+                        del self.lines[: i + 1]
+                        return line
+                left = end - time.time()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
 
 
 class XImage(ctypes.Structure):

@@ -5,6 +5,9 @@
 // the pattern and drive the window with xdotool.
 //
 //   qx_display_probe window     pattern, then report input until Escape or a close
+//   qx_display_probe keyboard   the same with the keyboard installed: U uninstalls
+//                               it, I installs it again ("keyboard installed",
+//                               "keyboard uninstalled")
 //   qx_display_probe offscreen  pattern read back from the renderer, and SDL
 //                               events pushed in, checked here; exit 0 when all hold
 //   qx_display_probe replay     the same with an input recording named: the run
@@ -253,6 +256,13 @@ int main(int argc, char** argv) {
     result = replay();
     unlink(recording);
   } else {
+    const bool keyboard = std::strcmp(how, "keyboard") == 0;
+    auto install = [](bool on) {
+      if (on) qx_keyboard_install();
+      else qx_keyboard_uninstall();
+      std::printf("keyboard %s\n", on ? "installed" : "uninstalled");
+    };
+    if (keyboard) install(true);
     qx_mouse_setposx(320);
     qx_mouse_setposy(240);
     seen last{};
@@ -262,8 +272,12 @@ int main(int argc, char** argv) {
     for (;;) {
       drawpattern();
       qx_screen_flush();
+      const int8_t u = last.keys[0x16], i = last.keys[0x17];
       report(last);
       if (qx_keyboard_getkey(0)) break;  // Escape
+      if (keyboard && !u && last.keys[0x16] && qx_keyboard_isinstalled()) install(false);
+      if (keyboard && !i && last.keys[0x17] && !qx_keyboard_isinstalled()) install(true);
+      std::fflush(stdout);
     }
   }
   qx_mouse_uninstall();

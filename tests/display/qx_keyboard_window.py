@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The installed keyboard in a real X window under a window manager (run
+under xvfb-run).
+
+The display probe installs the keyboard (U uninstalls it, I installs it
+again); another program on the desktop (the desktop probe) looks at what
+the X server keeps. While the keyboard is installed and the window has the
+focus: Alt+Tab reaches the program instead of the window manager, no other
+client can grab the keyboard, AccessX's hot keys are off while the sticky
+and filter keys are off (and stay on while one of them is on), and the
+screensaver does not come on. Uninstalled, everything is as it was: Alt+Tab
+is the window manager's again, the keyboard can be grabbed, the hot keys
+are on and the screensaver comes on. The stop of a program that did not
+uninstall, and the close of its window, put the hot keys back too.
+Prints one line per check and "N passed, N failed" at the end.
+Usage: qx_keyboard_window.py display_probe desktop_probe
+"""
+import subprocess
+import sys
+import time
+
+from qx_display_common import Probe, check, closebutton, findwindow, finish, windowmanager, xdo
+
+# XKB's enabled controls.
+SLOWKEYS, BOUNCEKEYS, STICKYKEYS, ACCESSXKEYS = 0x2, 0x4, 0x8, 0x40
+# Idle seconds after which the screensaver comes on (set on the server).
+SAVER = 1
+
+
+def desktop(*args):
+    """The desktop probe's answer, its first line."""
+    done = subprocess.run([DESKTOP, *args], capture_output=True, text=True, timeout=20)
+    return done.stdout.strip() if done.returncode == 0 else "failed: " + done.stderr.strip()
+
+
+def controls(mask=None, values=None):
+    """The enabled controls (after setting those of mask to values)."""
+    answer = desktop("accessx", *(() if mask is None else ("%x" % mask, "%x" % values)))
+    return int(answer.split()[1], 16) if answer.startswith("accessx ") else None
+
+
+def press(key):
+    """A key pressed through the server (XTEST), held across frames, as a
+    person types it: it goes where the server sends it (the grab, the
+    window manager's bindings, the focus)."""
+    xdo("keydown", key)
+    time.sleep(0.2)
+    xdo("keyup", key)
+
+
+def alttab(probe):
+    """Alt+Tab through the server: whether the program saw Tab down."""
+    xdo("keydown", "Alt_L")
+    time.sleep(0.1)
+    xdo("keydown", "Tab")
+    seen = probe.wait(lambda l: l == "key 15 -1", 2) is not None
+    xdo("keyup", "Tab")
+    time.sleep(0.1)
+    xdo("keyup", "Alt_L")
+    time.sleep(0.5)
+    return seen
+
+
+def saverafter():
+    """The screensaver's state after twice its timeout without input."""
+    time.sleep(2.5 * SAVER)
+    return desktop("saverstate")
+
+
+def toggled(probe, key, what):
+    press(key)
+    check(probe.wait(lambda l: l == "keyboard " + what) is not None, "%s: the keyboard %s" % (key, what))
+    time.sleep(0.3)
+
+
+def started(what):
+    """The probe with its keyboard installed and its window focused."""
+    probe = Probe([PROBE, "keyboard"])
+    ready = probe.wait(lambda l: l == "keyboard installed", 60) is not None and probe.wait(lambda l: l == "ready")
+    window = findwindow("qx_display_probe") if ready else None
+    check(window is not None, "%s: the probe's window opened, its keyboard installed" % what)
+    if window is None:
+        probe.proc.kill()
+        return probe, None
+    xdo("windowactivate", "--sync", window)
+    xdo("windowfocus", "--sync", window)
+    time.sleep(0.5)
+    return probe, window
+
+
+def ended(probe, what):
+    try:
+        code = probe.proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        probe.proc.kill()
+        code = None
+    check(code == 0, "%s: the probe ended cleanly (%s)" % (what, code))
+
+
+def installed_and_uninstalled():
+    probe, window = started("install")
+    if window is None:
+        return
+    check(controls() & ACCESSXKEYS == 0, "installed: AccessX's hot keys off (sticky and filter keys off)")
+    check(desktop("grab") == "grab taken", "installed: another client cannot grab the keyboard")
+    check(alttab(probe), "installed: Alt+Tab reaches the program")
+    state = saverafter()
+    check(state == "saver off", "installed: the screensaver stays off (%s)" % state)
+    toggled(probe, "u", "uninstalled")
+    check(controls() & ACCESSXKEYS != 0, "uninstalled: AccessX's hot keys on again")
+    check(desktop("grab") == "grab free", "uninstalled: the keyboard free for another client")
+    check(not alttab(probe), "uninstalled: Alt+Tab is the window manager's")
+    state = saverafter()
+    check(state == "saver on", "uninstalled: the screensaver comes on (%s)" % state)
+    # A feature in use keeps its hot key, to be turned off with it.
+    controls(STICKYKEYS, STICKYKEYS)
+    toggled(probe, "i", "installed")
+    check(controls() & ACCESSXKEYS != 0, "installed with sticky keys on: their hot keys stay on")
+    toggled(probe, "u", "uninstalled")
+    controls(STICKYKEYS, 0)
+    toggled(probe, "i", "installed")
+    check(controls() & ACCESSXKEYS == 0, "installed again: AccessX's hot keys off")
+    press("Escape")
+    check(probe.wait(lambda l: l == "stopped") is not None, "Escape stops the probe, its keyboard installed")
+    ended(probe, "stop")
+    check(controls() & ACCESSXKEYS != 0, "the stop put AccessX's hot keys back")
+
+
+def closed_installed():
+    probe, window = started("close")
+    if window is None:
+        return
+    check(controls() & ACCESSXKEYS == 0, "close: AccessX's hot keys off")
+    closebutton(window)
+    ended(probe, "close")
+    check(controls() & ACCESSXKEYS != 0, "the close put AccessX's hot keys back")
+
+
+def main():
+    manager = windowmanager()
+    start = controls(ACCESSXKEYS | STICKYKEYS | SLOWKEYS | BOUNCEKEYS, ACCESSXKEYS)
+    check(start is not None and start & (ACCESSXKEYS | STICKYKEYS | SLOWKEYS | BOUNCEKEYS) == ACCESSXKEYS,
+          "the server's AccessX hot keys on, sticky and filter keys off (%s)" % start)
+    desktop("saver", str(SAVER))
+    check(saverafter() == "saver on", "the screensaver comes on before the program starts")
+    press("shift")  # the screensaver off again
+    installed_and_uninstalled()
+    closed_installed()
+    if manager:
+        manager.kill()
+        manager.wait()
+
+
+PROBE, DESKTOP = sys.argv[1], sys.argv[2]
+main()
+finish()

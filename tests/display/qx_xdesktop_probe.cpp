@@ -1,0 +1,90 @@
+// Another program on the X desktop, for the window checks: it reads and
+// sets what the server keeps for every client (XKB's AccessX controls, the
+// screensaver), asks whether the keyboard is grabbed, and takes the input
+// focus away. One command per run, one line of answer on standard output.
+//
+//   qx_xdesktop_probe accessx                 "accessx <enabled controls, hex>"
+//   qx_xdesktop_probe accessx <mask> <values> sets the enabled controls of mask to values (hex)
+//   qx_xdesktop_probe grab                    "grab free" (another client may grab the keyboard), "grab taken"
+//   qx_xdesktop_probe saver <seconds>         the screensaver's timeout
+//   qx_xdesktop_probe saverstate              "saver on", "saver off" or "saver disabled"
+//   qx_xdesktop_probe unfocus                 the input focus to no window
+// Status 0, or 1 with the reason on standard error.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int fail(const char* why) {
+  std::fprintf(stderr, "qx_xdesktop_probe: %s\n", why);
+  return 1;
+}
+
+int accessx(Display* d, int argc, char** argv) {
+  int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (!XkbQueryExtension(d, &opcode, &event, &error, &major, &minor)) return fail("the server has no XKB");
+  if (argc >= 4) {
+    const auto mask = static_cast<unsigned int>(std::strtoul(argv[2], nullptr, 16));
+    const auto values = static_cast<unsigned int>(std::strtoul(argv[3], nullptr, 16));
+    if (!XkbChangeEnabledControls(d, XkbUseCoreKbd, mask, values)) return fail("XkbChangeEnabledControls");
+    XSync(d, False);
+  }
+  XkbDescPtr desc = XkbAllocKeyboard();
+  if (!desc) return fail("XkbAllocKeyboard");
+  if (XkbGetControls(d, XkbControlsEnabledMask, desc) != Success || !desc->ctrls) return fail("XkbGetControls");
+  std::printf("accessx %x\n", desc->ctrls->enabled_ctrls);
+  XkbFreeKeyboard(desc, 0, True);
+  return 0;
+}
+
+int grab(Display* d) {
+  const int r = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (r == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+  if (r != GrabSuccess && r != AlreadyGrabbed) return fail("XGrabKeyboard gave neither success nor already grabbed");
+  std::printf("grab %s\n", r == GrabSuccess ? "free" : "taken");
+  return 0;
+}
+
+int saver(Display* d, const char* seconds) {
+  XSetScreenSaver(d, std::atoi(seconds), 0, DontPreferBlanking, AllowExposures);
+  XSync(d, False);
+  return 0;
+}
+
+int saverstate(Display* d) {
+  int event = 0, error = 0;
+  if (!XScreenSaverQueryExtension(d, &event, &error)) return fail("the server has no MIT-SCREEN-SAVER");
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (!info || !XScreenSaverQueryInfo(d, DefaultRootWindow(d), info)) return fail("XScreenSaverQueryInfo");
+  std::printf("saver %s\n", info->state == ScreenSaverOn ? "on" : info->state == ScreenSaverOff ? "off" : "disabled");
+  XFree(info);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return fail("no command");
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return fail("no display");
+  int r = 1;
+  if (std::strcmp(argv[1], "accessx") == 0) r = accessx(d, argc, argv);
+  else if (std::strcmp(argv[1], "grab") == 0) r = grab(d);
+  else if (std::strcmp(argv[1], "saver") == 0 && argc >= 3) r = saver(d, argv[2]);
+  else if (std::strcmp(argv[1], "saverstate") == 0) r = saverstate(d);
+  else if (std::strcmp(argv[1], "unfocus") == 0) {
+    XSetInputFocus(d, None, RevertToNone, CurrentTime);
+    XSync(d, False);
+    r = 0;
+  } else {
+    r = fail("unknown command");
+  }
+  XCloseDisplay(d);
+  return r;
+}
