@@ -69,6 +69,16 @@ def run(program, desktop, name, replay, before, recorded):
         server.wait()
         return
     os.environ["DISPLAY"] = display
+    try:
+        lost(program, desktop, name, replay, before, recorded, server, display)
+    finally:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def lost(program, desktop, name, replay, before, recorded, server, display):
+    """The program in a window of the server, the server ended: the checks."""
     with tempfile.TemporaryDirectory() as folder:
         record = os.path.join(folder, "record.txt")
         env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy",
@@ -90,14 +100,14 @@ def run(program, desktop, name, replay, before, recorded):
         check(proc.poll() is None, "%s: the program runs until its server ends" % name)
         server.kill()
         server.wait()
-        ended = time.time()
+        gone = time.time()
         try:
             code = proc.wait(timeout=30)
+            took = time.time() - gone
         except subprocess.TimeoutExpired:
             proc.kill()
             code = proc.wait()
-            ended = None
-        took = time.time() - ended if ended is not None else None
+            took = None
         errors.seek(0)
         said = errors.read()
         errors.close()

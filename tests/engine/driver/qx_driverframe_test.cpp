@@ -13,6 +13,8 @@
 
 #include "qx_plugin.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
+#include "qx_test_kescompile.h"
 #include "qx_test_python.h"
 #include "qx_test_screen.h"
 
@@ -200,6 +202,59 @@ TEST_F(qx_driverframe, minimise_and_restore) {
   EXPECT_EQ(qx_lowdriver_headless_getsurface()->shown, 1);
   EXPECT_EQ(qx_screen_getsizex(), 800);
   EXPECT_EQ(buffer()[0], 0) << "a new zeroed buffer of the same size";
+}
+
+// The surface each present writes the frame into is handed to scripts as
+// the screen's buffer1 and buffer2: none from a mode set to its first
+// present, the surface's pixels in its own depth after it (read here by a
+// compiled script, as scripts read them), none while the display is given
+// up in the background.
+TEST_F(qx_driverframe, the_surface_written_is_handed_out_as_buffer1_and_buffer2) {
+  struct {
+    int32_t depth;
+    const char* peek;  // the script's read of one surface pixel
+    int32_t bytes;     // per pixel
+    int32_t want;      // RGB565 0xF81F (magenta) on the surface
+  } cases[] = {{16, "peekuint16", 2, 0xF81F}, {15, "peekuint16", 2, 0x7C1F}, {32, "peekuint32", 4, 0xF800F8}};
+  qx_test_kesfresh fresh;
+  for (auto c : cases) {
+    SCOPED_TRACE(c.depth);
+    qx_lowdriver_headless_setsurfacedepth(c.depth);
+    setmode(640, 480, 16);
+    EXPECT_EQ(qx_screen_getbuffer1(), nullptr) << "no surface written yet";
+    buffer()[3 + 2 * 640] = 0xF81F;
+    qx_screen_flush();
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    ASSERT_NE(qx_screen_getbuffer1(), nullptr);
+    EXPECT_EQ(qx_screen_getbuffer1(), s->pixels);
+    EXPECT_EQ(qx_screen_getbuffer2(), s->pixels);
+    const std::string source = std::string(
+                                   "declareexternfunction void,qx_screen_getbuffer1\n"
+                                   "declareexternfunction void,qx_screen_getbuffer2\n"
+                                   "dim one,void\n"
+                                   "dim two,void\n"
+                                   "one=qx_screen_getbuffer1()\n"
+                                   "two=qx_screen_getbuffer2()\n"
+                                   "if one,<>,two\n"
+                                   "end -1\n"
+                                   "endif\n") +
+                               c.peek + " one," + std::to_string(2 * s->pitch + 3 * c.bytes) + "\nend $d0\n";
+    std::vector<std::string> said;
+    qx_tkesclass* k = qx_test_kescompile(source, &said);
+    ASSERT_NE(k, nullptr) << testing::PrintToString(said);
+    qx_screen_ginstall(k);
+    EXPECT_EQ(qx_test_kesrun(k), c.want);
+    qx_kes_free(k);
+  }
+  push(QX_INPUT_DEACTIVATE);
+  frame();
+  EXPECT_EQ(qx_screen_getbuffer1(), nullptr) << "given up with the display";
+  EXPECT_EQ(qx_screen_getbuffer2(), nullptr);
+  push(QX_INPUT_ACTIVATE);
+  frame();
+  EXPECT_EQ(qx_screen_getbuffer1(), nullptr) << "the mode set again: none until the next present";
+  qx_screen_flush();
+  EXPECT_NE(qx_screen_getbuffer1(), nullptr);
 }
 
 namespace {
