@@ -3,6 +3,7 @@
 // editor's file commands, and the editing operations with the stock
 // dialogs answered by the toolkit's hooks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "qx_test_handles.h"
 #include "qx_test_importer.h"
 #include "qx_test_kes.h"
+#include "qx_test_limnar.h"
 #include "qx_test_python.h"
 #include "qx_wbuilder.h"
 #include "qx_xarray.h"
@@ -246,6 +248,9 @@ struct wbtestanswers {
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> lists;
   std::vector<std::string> requests;
+  std::vector<std::string> filters;  // the file selectors' type filters
+  std::string into;                  // the folder the file selector leaves the user in
+  int32_t consoles = 0;              // console windows run
 };
 wbtestanswers wbhooks;
 
@@ -271,6 +276,9 @@ int32_t wbtestselect() {
 
 int32_t wbtestfile() {
   wbhooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  wbhooks.filters.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)));
+  // Moving through folders in the selector changes the current directory.
+  if (!wbhooks.into.empty()) EXPECT_EQ(chdir(wbhooks.into.c_str()), 0);
   auto* path = static_cast<char*>(qx_plugin_callbackgetvoidparameter(2));
   const std::string answer = wbhooks.paths.empty() ? "" : wbhooks.paths.front();
   if (!wbhooks.paths.empty()) wbhooks.paths.pop_front();
@@ -290,7 +298,10 @@ int32_t wbtestrequest() {
   return 0;
 }
 
-int32_t wbtestconsol() { return 0; }
+int32_t wbtestconsol() {
+  ++wbhooks.consoles;
+  return 0;
+}
 
 // A scene of one object of one triangle, named.
 qx_tscn3d* wbtestscene(const char* name, const char* object = "box") {
@@ -572,6 +583,90 @@ TEST_F(qx_wbuilderedit, directory_imports_skip_missing_files_and_names_with_path
   const std::vector<std::string> textures = qx_test_console([] { qx_wbuilder_importtexture(""); });
   EXPECT_EQ(textures, (std::vector<std::string>{"Replaced bitmap: b0.lmd", "Warning, file not found: sub/b1.lmd"}));
   EXPECT_EQ(s()->bitmap[0]->sizex, 8);
+}
+
+// The directory imports through their dialogs: the file selector (titled
+// "Select source directory", filtered by the kind) leaves the user in a
+// folder, where the files named after the models or bitmaps replace them;
+// then "Operation done." and the console window.
+TEST_F(qx_wbuilderedit, import_dialogs_reload_from_the_folder_the_selector_left) {
+  grid(1, 1);
+  addmodels(2);
+  addbitmaps(2);
+  std::filesystem::create_directory("assets");
+  qx_tscn3d* stored = wbtestscene("stored");
+  qx_scn3d_save(stored, "assets/m0.scn");
+  qx_scn3d_free(stored);
+  qx_tbitmap* picture = qx_bitmap_create("other", 8, 8, 24);
+  qx_bitmap_save(picture, "assets/b1.lmd");
+  qx_bitmap_free(picture);
+  qx_tscn3d* keptmodel = s()->model[1];
+  qx_tbitmap* keptbitmap = s()->bitmap[0];
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    const char* what;
+    void (*dialog)();
+    const char* filter;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"models", qx_wbuilder_importmodeldialog, "scn",
+       {"Replaced model: m0.scn", "Warning, file not found: m1.scn", "Operation done."}},
+      {"textures", qx_wbuilder_importtexturedialog, "lmd",
+       {"Warning, file not found: b0.lmd", "Replaced bitmap: b1.lmd", "Operation done."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wbhooks = wbtestanswers{};
+    wbhooks.into = "assets";
+    const std::vector<std::string> said = qx_test_console(c.dialog);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    EXPECT_EQ(wbhooks.titles, std::vector<std::string>{"Select source directory"});
+    EXPECT_EQ(wbhooks.filters, std::vector<std::string>{c.filter});
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(wbhooks.consoles, 1) << "the console window run once, after the import";
+  }
+  EXPECT_STREQ(qx_scn3d_getname(s()->model[0]), "m0");
+  EXPECT_EQ(s()->model[1], keptmodel);
+  EXPECT_EQ(s()->bitmap[0], keptbitmap);
+  EXPECT_EQ(s()->bitmap[1]->sizex, 8);
+}
+
+// Bitmap insert loads a picture through the image editor's loader and
+// appends it prepared as a texture (square, a power of two); a cancelled
+// or unreadable choice adds nothing. Bitmap edit opens each chosen bitmap
+// in the image editor and keeps, prepared, what the editor gives back.
+TEST_F(qx_wbuilderedit, bitmaps_inserted_from_a_file_and_edited_in_the_image_editor) {
+  addbitmaps(1);
+  qx_tbitmap* tga = qx_bitmap_create("wide", 12, 5, 24);
+  ASSERT_EQ(qx_bitmap_savetga(tga, "wide.tga"), 0);
+  qx_bitmap_free(tga);
+  wbhooks.paths = {"", "missing.tga", "wide.tga"};
+  for (int32_t i = 0; i < 3; ++i) qx_wbuilder_bitmapinsert();
+  EXPECT_EQ(wbhooks.titles, (std::vector<std::string>{"Load picture", "Load picture", "Load picture"}));
+  ASSERT_EQ(s()->nbbitmap, 2) << "only the picture that loaded is appended";
+  const qx_tbitmap* added = s()->bitmap[1];
+  EXPECT_EQ(added->sizex, added->sizey);
+  EXPECT_GE(added->sizex, 8);
+  EXPECT_EQ(added->sizex & (added->sizex - 1), 0) << "a power of two";
+
+  // Edit: bitmap 0 (4 x 4) opened and quit, then Cancel at the list.
+  qx_tbitmap* first = s()->bitmap[0];
+  qx_bitmap_changesize(first, 6, 3);
+  wbhooks = wbtestanswers{};
+  wbhooks.rows = {0};
+  int32_t window = 0;
+  whenpolled([&] { window = qx_limnar_state.window != nullptr; });
+  clickat([](int32_t* x, int32_t* y) { qx_test_limnargadget("Quit", x, y); });
+  play();
+  qx_wbuilder_bitmapedit();
+  stop();
+  EXPECT_EQ(window, 1) << "the image editor was open";
+  EXPECT_EQ(wbhooks.titles, (std::vector<std::string>{"Select bitmap", "Select bitmap"}));
+  ASSERT_EQ(wbhooks.lists.size(), 2u);
+  EXPECT_EQ(wbhooks.lists[0], (std::vector<std::string>{"b0", "wide"}));
+  EXPECT_EQ(s()->bitmap[0], first) << "the editor gave the same picture back";
+  EXPECT_EQ(first->sizex, first->sizey) << "prepared again as a texture";
+  EXPECT_EQ(first->sizex & (first->sizex - 1), 0);
 }
 
 TEST_F(qx_wbuilderedit, editor_load_save_and_save_as) {

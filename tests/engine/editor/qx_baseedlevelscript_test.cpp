@@ -18,6 +18,7 @@
 #include "qx_material3d.h"
 #include "qx_model.h"
 #include "qx_path.h"
+#include "qx_pathfind.h"
 #include "qx_str.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
@@ -391,6 +392,29 @@ TEST_F(qx_baseed_levelscript, the_written_script_compiles_and_rebuilds_the_level
   EXPECT_EQ(script("town.cfg"), written);
   qx_baseed_setptrbase(level);
   qx_base_free(bare);
+}
+
+// A path-finding graph is declared for and nothing more: the script has no
+// operation for graphs, so it neither finds nor makes one; it compiles (its
+// only words are the warnings of variables a script this small leaves
+// unused, the graph's among them) and the level keeps its graph.
+TEST_F(qx_baseed_levelscript, a_path_finding_graph_is_declared_and_left_alone) {
+  qx_tpathfind* graph = qx_pathfind_new();
+  qx_pathfind_setname(graph, "streets");
+  qx_base_insertpathfind(level, graph);
+  qx_baseed_exportlevel();
+  EXPECT_EQ(script("town.cfg"), kHead + std::vector<std::string>{"  dim ptr_tfind,qx_tpathfind"} + kVars + kTail);
+  const std::vector<std::string> printed = qx_test_printed(qx_baseed_importlevel);
+  bool graphunused = false;
+  for (const std::string& line : printed) {
+    EXPECT_TRUE(line.rfind("Warning: 'endfunction', local variable not used: ", 0) == 0 || line == "Line:17" ||
+                line == "endfunction")
+        << line;
+    graphunused = graphunused || line == "Warning: 'endfunction', local variable not used: ptr_tfind.";
+  }
+  EXPECT_TRUE(graphunused) << "the graph's variable declared";
+  ASSERT_EQ(qx_base_getnbpathfind(level), 1);
+  EXPECT_EQ(qx_base_getindexedpathfind(level, 0), graph);
 }
 
 // The import runs the level's script on the level being edited, given as

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_converter3d.h"
 #include "qx_mem.h"
@@ -262,6 +263,37 @@ TEST_F(qx_baseed_worldfiles, world_commands) {
   ASSERT_NE(converted, nullptr);
   EXPECT_GE(qx_scn3d_getnbobj3d(converted), 3);
   qx_scn3d_free(converted);
+}
+
+// Insert world3d puts the chosen world file under the level: the level's
+// world is the file's, which points back at the level; a cancelled choice,
+// a missing file or one that is no world leaves the level's own world.
+TEST_F(qx_baseed_worldfiles, insert_world3d_puts_the_chosen_world_under_the_level) {
+  qx_test_hook hook("qx_winbox_fileselectcb", chooser::select);
+  const struct {
+    const char* answer;
+    bool replaced;
+  } cases[] = {{"world.wld", true}, {"", false}, {"none.wld", false}, {"garbage.wld", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    qx_tbase* level = qx_base_new();
+    qx_base_insertworld3d(level, qx_world3d_build("edited", boxes("edited", 3)));
+    qx_tworld3d* before = qx_base_getworld3d(level);
+    ASSERT_NE(before, nullptr);
+    chooser::asked.clear();
+    chooser::answer = c.answer;
+    qx_test_printed([&] { qx_baseed_insertworld3d(level); });
+    EXPECT_EQ(chooser::asked, std::vector<std::string>{"Select world3d|wld"});
+    qx_tworld3d* now = qx_base_getworld3d(level);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now == before, !c.replaced);
+    EXPECT_STREQ(qx_world3d_getname(now), c.replaced ? "fixture" : "edited");
+    EXPECT_EQ(qx_world3d_getuserptr(now), level);
+    qx_base_free(level);
+  }
+  chooser::asked.clear();
+  qx_baseed_insertworld3d(nullptr);
+  EXPECT_TRUE(chooser::asked.empty()) << "no level, nothing asked";
 }
 
 // Build takes the edited scene without asking; save twice keeps a ".bak";

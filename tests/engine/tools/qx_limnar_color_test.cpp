@@ -22,6 +22,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_draw.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 #include "qx_test_limnar.h"
 #include "qx_test_python.h"
 
@@ -130,6 +131,52 @@ TEST_F(qx_limnar_colors, organize_copy_block_and_monochrome) {
   EXPECT_EQ(centry(5), (std::vector<int32_t>{77, 255, 255, 255}));
   const int32_t v = static_cast<int32_t>(std::sqrt(30.0 * 30 + 60 * 60 + 90 * 90) * 255 / 382.00390625);
   EXPECT_EQ(centry(6), (std::vector<int32_t>{1, v, v, v}));
+}
+
+namespace {
+int32_t ScanConsoles = 0;
+int32_t scanconsole() {
+  ++ScanConsoles;
+  return 0;
+}
+}  // namespace
+
+// Copy: the current entry becomes the last one's (undo recorded); a last
+// index outside the palette copies nothing. Scan: the number of distinct
+// colours of the picture (counted here from its pixels) on the console,
+// the console window run, the picture and palette unchanged.
+TEST_F(qx_limnar_colors, copy_and_scan) {
+  qx_bitmap_setpalette(CS.bitmap, 40, 9, 8, 7, 6);
+  qx_bitmap_setpalette(CS.bitmap, 41, 255, 1, 1, 1);
+  CS.lastpalette = 40;
+  CS.currentpalette = 41;
+  qx_limnar_colorscopy();
+  EXPECT_EQ(centry(41), (std::vector<int32_t>{9, 8, 7, 6}));
+  EXPECT_EQ(centry(40), (std::vector<int32_t>{9, 8, 7, 6}));
+  EXPECT_NE(CS.undobitmap, nullptr);
+  for (int32_t last : {-1, 256}) {
+    qx_bitmap_setpalette(CS.bitmap, 41, 255, 1, 1, 1);
+    CS.lastpalette = last;
+    qx_limnar_colorscopy();
+    EXPECT_EQ(centry(41), (std::vector<int32_t>{255, 1, 1, 1})) << last;
+  }
+
+  qx_bitmap_drawbox(CS.bitmap, 0, 0, 24, 18, 255, 10, 20, 30, 0, 255, 255, 255, 255);
+  qx_bitmap_drawbox(CS.bitmap, 3, 3, 5, 4, 255, 200, 0, 0, 0, 255, 255, 255, 255);
+  qx_bitmap_drawpixel(CS.bitmap, 20, 15, 255, 0, 0, 255, 0, 255, 255, 255, 255);
+  std::vector<std::vector<int32_t>> seen;
+  for (int32_t y = 0; y < 18; ++y)
+    for (int32_t x = 0; x < 24; ++x) seen.push_back(pixelat(x, y));
+  std::sort(seen.begin(), seen.end());
+  const auto distinct = std::unique(seen.begin(), seen.end()) - seen.begin();
+  ASSERT_EQ(distinct, 3) << "the fixture's three colours";
+  const std::string before = palettejson() + qx_test_limnarpicture(CS.bitmap);
+  qx_test_hook consol("qx_winbox_consolcb", scanconsole);
+  ScanConsoles = 0;
+  const std::vector<std::string> said = qx_test_console(qx_limnar_colorsscan);
+  EXPECT_EQ(said, std::vector<std::string>{"Number of colors in picture:" + std::to_string(distinct)});
+  EXPECT_EQ(ScanConsoles, 1);
+  EXPECT_EQ(palettejson() + qx_test_limnarpicture(CS.bitmap), before) << "nothing changed";
 }
 
 // Random palettes sorted and greyed as the reference does.

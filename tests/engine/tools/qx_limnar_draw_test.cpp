@@ -230,6 +230,63 @@ TEST_F(qx_limnar_brushes, made_from_dialogs) {
   EXPECT_NE(S.undobitmap, nullptr) << "small text records undo";
 }
 
+std::vector<int32_t> brushcolour() { return std::vector<int32_t>(S.brushcolor, S.brushcolor + 4); }
+
+std::vector<int32_t> paletteentry(int32_t i) {
+  int32_t a = 0, r = 0, g = 0, b = 0;
+  qx_bitmap_getpalette(S.bitmap, i, &a, &r, &g, &b);
+  return {a, r, g, b};
+}
+
+// Get point reads the pixel under every click into the brush colour until
+// the right click, dropping the brush: in an 8-bit picture the colour
+// indices move on to each pixel's index (the palette untouched), in other
+// depths the current palette entry takes the colour (the indices stay).
+// Get color takes the colour dialog's answer into the brush colour and the
+// current palette entry.
+TEST_F(qx_limnar_brushes, colours_picked_from_the_picture_and_the_dialog) {
+  struct row {
+    int32_t bitpixel;
+    std::vector<int32_t> colour;   // brush colour after the picks
+    std::vector<int32_t> indices;  // old, last, current after
+    std::vector<int32_t> entry3;   // palette entry 3 after
+  };
+  const row rows[] = {{8, {255, 90, 80, 70}, {3, 7, 9}, {255, 1, 1, 1}},
+                      {24, {255, 90, 80, 70}, {1, 2, 3}, {255, 90, 80, 70}}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.bitpixel);
+    qx_tbitmap* b = qx_bitmap_create("pic", 16, 16, r.bitpixel);
+    qx_bitmap_setpalette(b, 3, 255, 1, 1, 1);
+    qx_bitmap_setpalette(b, 7, 255, 10, 20, 30);
+    qx_bitmap_setpalette(b, 9, 255, 90, 80, 70);
+    if (r.bitpixel == 8) {
+      b->picture[5 + 5 * 16] = 7;
+      b->picture[9 + 2 * 16] = 9;
+    } else {
+      qx_bitmap_drawpixel(b, 5, 5, 255, 10, 20, 30, 0, 255, 255, 255, 255);
+      qx_bitmap_drawpixel(b, 9, 2, 255, 90, 80, 70, 0, 255, 255, 255, 255);
+    }
+    qx_limnar_setbitmap(b);
+    S.oldpalette = 1, S.lastpalette = 2, S.currentpalette = 3;
+    dialogs->numbers.push_back(2);
+    qx_limnar_brushcreate();
+    ASSERT_NE(S.brush, nullptr);
+    click(5, 5);
+    click(9, 2);
+    runtool(qx_limnar_brushgetpoint);
+    EXPECT_EQ(brushcolour(), r.colour);
+    EXPECT_EQ((std::vector<int32_t>{S.oldpalette, S.lastpalette, S.currentpalette}), r.indices);
+    EXPECT_EQ(paletteentry(3), r.entry3);
+    EXPECT_EQ(S.brush, nullptr) << "a picked colour drops the brush";
+  }
+  S.currentpalette = 4;
+  dialogs->colours = {{200, 1, 2, 3}};
+  qx_limnar_brushgetcolor();
+  EXPECT_EQ(dialogs->titles().back(), "colour");
+  EXPECT_EQ(brushcolour(), (std::vector<int32_t>{200, 1, 2, 3}));
+  EXPECT_EQ(paletteentry(4), (std::vector<int32_t>{200, 1, 2, 3}));
+}
+
 // Mirrors and the quarter turn, in the copy and the alpha modes, against
 // the reference; the turn of a 3 x 2 brush is 2 x 3 with the old top-left
 // at the top-right.

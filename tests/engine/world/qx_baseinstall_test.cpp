@@ -77,6 +77,22 @@ const char* const kWalkerclass =
     "more:\n"
     "end 1\n";
 
+// A class of the save record's entries: each counts its runs and keeps the
+// record it was handed (the level's and every actor's own copy alike).
+const char* const kCardclass =
+    "dim saves,int\n"
+    "dim loads,int\n"
+    "dim seen,void\n"
+    "end 0\n"
+    "memorycardsave:\n"
+    "pop seen\n"
+    "add saves,1\n"
+    "end 0\n"
+    "memorycardload:\n"
+    "pop seen\n"
+    "add loads,1\n"
+    "end 0\n";
+
 }  // namespace
 
 TEST(qx_base_install, install_restart_install_gives_the_placed_state_each_time) {
@@ -194,6 +210,63 @@ TEST(qx_base_install, install_and_manage_passes_of_the_level_and_actor_classes) 
   EXPECT_EQ(level.base->messages, nullptr);
   EXPECT_EQ(level.base->projectiles, nullptr);
   EXPECT_EQ(level.base->immediatelights, nullptr);
+}
+
+// The save record's sequences, save and load alike: the level class's
+// entry, then every actor class's, each actor counting in its own copy of
+// its class's variables and handed the record; an actor whose class lacks
+// the entry is skipped; nothing at all without a record.
+TEST(qx_base_install, save_and_load_sequences_reach_the_level_and_every_actor) {
+  struct sequence {
+    const char* name;
+    void (*run)(qx_tbase*, void*);
+    const char* counted;  // the variable it counts in
+    const char* other;    // the other sequence's, untouched
+  };
+  const sequence sequences[] = {{"save", qx_base_savesequence, "saves", "loads"},
+                                {"load", qx_base_loadsequence, "loads", "saves"}};
+  for (const sequence& q : sequences) {
+    SCOPED_TRACE(q.name);
+    qx_test_level level;
+    qx_tkesclass* base = level.fresh.assemble("base", kCardclass);
+    qx_tkesclass* card = level.fresh.assemble("carded", kCardclass);
+    qx_tkesclass* walker = level.fresh.assemble("walker", kWalkerclass);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(walker, nullptr);
+    const int32_t m = level.bare("m");
+    for (const char* name : {"a", "b", "w"}) qx_base_insertactor(level.base, name, m, 0, 0, 0, 0, 0, 0);
+    std::strcpy(level.actor(0)->classname, "carded");
+    std::strcpy(level.actor(1)->classname, "carded");
+    std::strcpy(level.actor(2)->classname, "walker");
+    level.install();
+    const int32_t walkercount = qx_kes_getclonedvarint(walker, static_cast<uint32_t*>(level.actor(2)->clonedvar),
+                                                       qx_kes_getnamedclonedvar(walker, "count"));
+    auto own = [&](int32_t i, const char* var) {
+      return qx_kes_getclonedvarint(card, static_cast<uint32_t*>(level.actor(i)->clonedvar),
+                                    qx_kes_getnamedclonedvar(card, var));
+    };
+    q.run(level.base, nullptr);
+    EXPECT_EQ(qx_test_basevar(base, q.counted), 0) << "no record, nothing run";
+    EXPECT_EQ(own(0, q.counted), 0);
+    auto* record = static_cast<int32_t*>(qx_mem_clearalloc(16, "test", __LINE__));
+    q.run(level.base, record);
+    q.run(level.base, record);
+    EXPECT_EQ(qx_test_basevar(base, q.counted), 2);
+    EXPECT_EQ(qx_from32(static_cast<uint32_t>(qx_test_basevar(base, "seen"))), record);
+    EXPECT_EQ(qx_test_basevar(base, q.other), 0);
+    for (int32_t i : {0, 1}) {
+      EXPECT_EQ(own(i, q.counted), 2) << "actor " << i << " counts in its own copy";
+      EXPECT_EQ(own(i, q.other), 0);
+      EXPECT_EQ(qx_from32(static_cast<uint32_t>(own(i, "seen"))), record) << "actor " << i << " handed the record";
+    }
+    EXPECT_EQ(qx_kes_getclonedvarint(walker, static_cast<uint32_t*>(level.actor(2)->clonedvar),
+                                     qx_kes_getnamedclonedvar(walker, "count")),
+              walkercount)
+        << "a class without the entry is skipped";
+    qx_mem_dealloc(record, "test", __LINE__);
+    level.uninstall();
+  }
 }
 
 // Without a class, actors or a world worth drawing, a frame draws and
