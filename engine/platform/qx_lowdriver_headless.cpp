@@ -343,7 +343,8 @@ int32_t hl_displaypresent(const qx_tlowdriverframe* frame) {
 #endif
   }
   ++H.presented;
-  if (!H.dump.empty() && !H.surface.empty() && (H.dumponly.empty() || std::binary_search(H.dumponly.begin(), H.dumponly.end(), H.presented)))
+  if (!H.dump.empty() && !H.surface.empty() &&
+      (H.dumponly.empty() || std::binary_search(H.dumponly.begin(), H.dumponly.end(), H.presented)))
     dumppng();
   return 0;
 }

@@ -822,9 +822,9 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey) {
     if (D.surface) {
       const size_t row = static_cast<size_t>(D.sizex) * 2;
+      const auto* from = static_cast<const uint8_t*>(frame->pixels);
       for (int32_t y = 0; y < D.sizey; ++y)
-        std::memcpy(D.surface + row * y, static_cast<const uint8_t*>(frame->pixels) + static_cast<size_t>(frame->pitch) * y,
-                    row);
+        std::memcpy(D.surface + row * y, from + static_cast<size_t>(frame->pitch) * y, row);
       SDL_UpdateTexture(D.texture, nullptr, D.surface, D.sizex * 2);
     } else {
       SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);

@@ -188,6 +188,12 @@ int offscreen() {
         "shown at the last mode's size, 640 x 480");
   check(window && std::strcmp(SDL_GetWindowTitle(window), "qx_display_probe window") == 0, "the title given at start");
   check(SDL_GetRelativeMouseMode() == SDL_FALSE, "the desktop's pointer is not captured");
+  // The surface the frame was written into, handed out for scripts.
+  const auto* surface = static_cast<const uint16_t*>(qx_screen_getbuffer1());
+  const size_t words = static_cast<size_t>(qx_screen_getsizex()) * qx_screen_getsizey();
+  check(surface && qx_screen_getbuffer2() == surface &&
+            std::memcmp(surface, qx_screen_getbuffer(), words * 2) == 0,
+        "the frame's surface handed out as buffer1 and buffer2, the pattern in it");
   // Keys and the mouse through SDL's event queue: the pointer's place in
   // the window is the game's.
   qx_mouse_setposx(100);
