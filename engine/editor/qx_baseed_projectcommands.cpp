@@ -186,10 +186,12 @@ void qx_baseed_saveprojectfile() {
     deleteasking(s->projectfilename, "Project is read only, do you want to retry?");
     qx_baseed_saveproject(s->projectfilename);
   }
-  if (s->basefilename[0]) {
+  // Without a level being edited (its file did not load) the file is left
+  // as it is: deleting it would lose it for nothing saved in its place.
+  if (s->base && s->basefilename[0]) {
     qx_file_backup(s->basefilename);
     deleteasking(s->basefilename, "Base is read only, do you want to retry?");
-    if (s->base) qx_base_save(s->base, s->basefilename);
+    qx_base_save(s->base, s->basefilename);
   }
   // The grid's save keeps the old file when the new one cannot be written.
   if (s->wbuilderfilename[0]) {

@@ -376,4 +376,18 @@ TEST_F(qx_baseed_projectcommands, a_level_without_a_file_is_named_and_listed_by_
   EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", "levels/castle.bse"}));
 }
 
+// A level key whose file does not load: said, and the project's save
+// leaves that file as it is (no level is being edited to put in its place).
+TEST_F(qx_baseed_projectcommands, a_level_that_does_not_load_is_said_and_kept) {
+  project({"broken.bse"}, "0");
+  qx_test_writefile("broken.bse", qx_test_bytes("not a level"));
+  prjdialogs::file = "game.prj";
+  prjdialogs::row = 0;
+  EXPECT_EQ(qx_baseed_loadprojectfile(nullptr), nullptr);
+  EXPECT_EQ(prjdialogs::asked.back(), "The level file cannot be loaded:\n" + prjhere() + "broken.bse");
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(qx_test_readfile("broken.bse"), qx_test_bytes("not a level"));
+  EXPECT_FALSE(std::filesystem::exists("broken.bse.bak"));
+}
+
 }  // namespace
