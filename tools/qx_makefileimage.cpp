@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,36 +172,256 @@ canvas submenuselect() {
   return c;
 }
 
+// ---- Icons ----
+
+// A pen over one 24 x 24 tile of a canvas: shapes in tile coordinates.
+struct pen {
+  canvas& c;
+  int32_t x0, y0;
+  void dot(int32_t x, int32_t y, argb k) const {
+    if (x >= 0 && y >= 0 && x < 24 && y < 24) c.set(x0 + x, y0 + y, k);
+  }
+  void fill(int32_t x, int32_t y, int32_t w, int32_t h, argb k) const {
+    for (int32_t j = y; j < y + h; ++j)
+      for (int32_t i = x; i < x + w; ++i) dot(i, j, k);
+  }
+  void frame(int32_t x, int32_t y, int32_t w, int32_t h, argb k) const {
+    fill(x, y, w, 1, k), fill(x, y + h - 1, w, 1, k), fill(x, y, 1, h, k), fill(x + w - 1, y, 1, h, k);
+  }
+  void line(int32_t xa, int32_t ya, int32_t xb, int32_t yb, argb k, int32_t width = 1) const {
+    const int32_t n = std::max(std::abs(xb - xa), std::abs(yb - ya));
+    for (int32_t i = 0; i <= n; ++i) {
+      const int32_t x = n ? xa + (xb - xa) * i / n : xa, y = n ? ya + (yb - ya) * i / n : ya;
+      fill(x - (width - 1) / 2, y - (width - 1) / 2, width, width, k);
+    }
+  }
+  // An ellipse's outline (ring true) or its inside, centred at (cx, cy).
+  void ellipse(double cx, double cy, double rx, double ry, argb k, bool ring = true) const {
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry, d = std::sqrt(dx * dx + dy * dy);
+        if (ring ? std::fabs(d - 1.0) * std::min(rx, ry) < 0.7 : d <= 1.0) dot(x, y, k);
+      }
+  }
+  void triangle(double ax, double ay, double bx, double by, double cx, double cy, argb k) const {
+    auto side = [](double px, double py, double qx, double qy, double x, double y) {
+      return (qx - px) * (y - py) - (qy - py) * (x - px);
+    };
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 24; ++x) {
+        const double u = side(ax, ay, bx, by, x, y), v = side(bx, by, cx, cy, x, y), w = side(cx, cy, ax, ay, x, y);
+        if ((u >= 0 && v >= 0 && w >= 0) || (u <= 0 && v <= 0 && w <= 0)) dot(x, y, k);
+      }
+  }
+  // An arrow from (xa, ya) to (xb, yb), its head at the end.
+  void arrow(int32_t xa, int32_t ya, int32_t xb, int32_t yb, argb k) const {
+    line(xa, ya, xb, yb, k, 2);
+    const double dx = xb - xa, dy = yb - ya, l = std::sqrt(dx * dx + dy * dy), ux = dx / l, uy = dy / l;
+    triangle(xb + 2 * ux, yb + 2 * uy, xb - 3 * ux + 3 * uy, yb - 3 * uy - 3 * ux, xb - 3 * ux - 3 * uy,
+             yb - 3 * uy + 3 * ux, k);
+  }
+};
+
+constexpr argb kink = {255, 0, 0, 0}, kwhite = {255, 255, 255, 255}, kred = {255, 200, 32, 32},
+               kgreen = {255, 32, 150, 32}, kblue = {255, 32, 64, 200}, kyellow = {255, 230, 200, 40},
+               kdark = {255, 64, 64, 64};
+
+// A film strip: a dark band with holes along both edges.
+void filmstrip(const pen& p, int32_t y, int32_t h) {
+  p.fill(3, y, 18, h, kdark);
+  for (int32_t x = 4; x < 20; x += 3) p.fill(x, y + 1, 2, 2, kwhite), p.fill(x, y + h - 3, 2, 2, kwhite);
+}
+
+// The image editor's buttons show what they do: icon n of the sheet.
+void drawicon(const pen& p, int32_t n) {
+  switch (n) {
+    case 0:  // get point: a pipette taking a pixel
+      p.line(7, 16, 15, 8, kink, 2), p.ellipse(16.5, 6.5, 2.5, 2.5, kblue, false), p.fill(4, 18, 3, 3, kred);
+      break;
+    case 1: p.fill(10, 10, 4, 4, kink); break;  // point
+    case 2: p.line(5, 18, 18, 5, kink, 2); break;  // line
+    case 3: p.frame(5, 6, 14, 12, kink), p.frame(6, 7, 12, 10, kink); break;  // square
+    case 4: p.fill(5, 6, 14, 12, kblue), p.frame(5, 6, 14, 12, kink); break;  // box
+    case 5:  // curve
+      for (int32_t i = 0; i <= 40; ++i) {
+        const double t = i / 40.0, x = (1 - t) * (1 - t) * 4 + 2 * (1 - t) * t * 12 + t * t * 19,
+                     y = (1 - t) * (1 - t) * 18 + 2 * (1 - t) * t * -2 + t * t * 18;
+        p.fill(static_cast<int32_t>(x), static_cast<int32_t>(y), 2, 2, kink);
+      }
+      break;
+    case 6: p.ellipse(11.5, 11.5, 7, 7, kink); break;  // circle
+    case 7: p.ellipse(11.5, 11.5, 8.5, 5, kink); break;  // ellipse
+    case 8:  // fill: a shape flooded with colour
+      p.ellipse(11.5, 12.5, 7, 6, kblue, false), p.ellipse(11.5, 12.5, 7, 6, kink), p.fill(10, 3, 3, 4, kblue);
+      break;
+    case 9:  // fill along horizontal lines
+      for (int32_t y = 3; y < 15; y += 4) p.fill(4, y, 16, 2, kblue);
+      p.arrow(12, 18, 18, 18, kink), p.arrow(11, 18, 5, 18, kink);
+      break;
+    case 10:  // fill along vertical lines
+      for (int32_t x = 3; x < 15; x += 4) p.fill(x, 4, 2, 16, kblue);
+      p.arrow(18, 12, 18, 18, kink), p.arrow(18, 11, 18, 5, kink);
+      break;
+    case 11: p.line(5, 19, 12, 4, kink, 2), p.line(12, 4, 19, 19, kink, 2), p.line(8, 14, 16, 14, kink, 2); break;  // text
+    case 12: filmstrip(p, 5, 14), p.ellipse(11.5, 11.5, 3, 3, kred, false); break;  // make a video
+    case 15:  // video information
+      filmstrip(p, 3, 8), p.fill(11, 13, 3, 2, kblue), p.fill(11, 16, 3, 6, kblue);
+      break;
+    case 16:  // load: an open folder
+      p.fill(3, 7, 8, 3, kyellow), p.fill(3, 9, 18, 11, kyellow), p.frame(3, 9, 18, 11, kink);
+      p.arrow(12, 17, 12, 4, kink);
+      break;
+    case 17:  // save: a disk
+      p.fill(4, 4, 16, 16, kblue), p.fill(7, 4, 10, 6, kwhite), p.fill(7, 14, 10, 6, kdark), p.frame(4, 4, 16, 16, kink);
+      break;
+    case 18:  // new: a blank page
+      p.fill(6, 3, 12, 18, kwhite), p.frame(6, 3, 12, 18, kink), p.triangle(13, 3, 18, 3, 18, 8, kdark);
+      break;
+    case 19:  // change size: the picture stretched
+      p.fill(4, 11, 9, 9, kblue), p.frame(4, 11, 9, 9, kink), p.arrow(10, 13, 19, 4, kink);
+      break;
+    case 20:  // set size: crop marks round the canvas
+      p.frame(6, 6, 12, 12, kdark);
+      p.fill(3, 6, 3, 1, kink), p.fill(6, 3, 1, 3, kink), p.fill(18, 18, 3, 1, kink), p.fill(18, 18, 1, 3, kink);
+      p.fill(18, 6, 3, 1, kink), p.fill(18, 3, 1, 3, kink), p.fill(3, 18, 3, 1, kink), p.fill(6, 18, 1, 3, kink);
+      break;
+    case 21:  // default colours
+      p.fill(4, 4, 8, 8, kred), p.fill(12, 4, 8, 8, kgreen), p.fill(4, 12, 8, 8, kblue), p.fill(12, 12, 8, 8, kyellow);
+      p.frame(4, 4, 16, 16, kink);
+      break;
+    case 22:  // copy: one page over another
+      p.fill(3, 3, 11, 13, kwhite), p.frame(3, 3, 11, 13, kink), p.fill(9, 8, 11, 13, kwhite), p.frame(9, 8, 11, 13, kink);
+      break;
+    case 23:  // move: arrows to the four sides
+      p.arrow(12, 12, 12, 3, kink), p.arrow(12, 12, 12, 20, kink), p.arrow(12, 12, 3, 12, kink), p.arrow(12, 12, 20, 12, kink);
+      break;
+    case 24:  // mirror across the vertical axis
+      p.triangle(10, 5, 10, 18, 3, 18, kblue);
+      p.line(14, 5, 14, 18, kink), p.line(14, 18, 21, 18, kink), p.line(14, 5, 21, 18, kink);
+      for (int32_t y = 2; y < 22; y += 3) p.fill(12, y, 1, 2, kink);
+      break;
+    case 25:  // mirror across the horizontal axis
+      p.triangle(5, 10, 18, 10, 18, 3, kblue);
+      p.line(5, 14, 18, 14, kink), p.line(18, 14, 18, 21, kink), p.line(5, 14, 18, 21, kink);
+      for (int32_t x = 2; x < 22; x += 3) p.fill(x, 12, 2, 1, kink);
+      break;
+    case 26:  // rotate: three quarters of a turn
+      for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 24; ++x) {
+          const double dx = x - 11.5, dy = y - 11.5, d = std::sqrt(dx * dx + dy * dy);
+          if (std::fabs(d - 7) < 1.2 && !(dx > 0 && dy < 0)) p.dot(x, y, kink);
+        }
+      p.triangle(12, 1, 12, 9, 17, 5, kink);
+      break;
+    case 27:  // options: a gear
+      for (int32_t k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265358979 / 4;
+        p.fill(static_cast<int32_t>(11 + 8 * std::cos(a)), static_cast<int32_t>(11 + 8 * std::sin(a)), 3, 3, kdark);
+      }
+      p.ellipse(11.5, 11.5, 6.5, 6.5, kdark, false), p.ellipse(11.5, 11.5, 2.5, 2.5, kwhite, false);
+      break;
+    case 28:  // view: an eye
+      p.ellipse(11.5, 11.5, 9, 5, kink), p.ellipse(11.5, 11.5, 3.5, 3.5, kblue, false), p.fill(11, 11, 2, 2, kink);
+      break;
+    case 29:  // one colour into another
+      p.fill(3, 4, 7, 7, kred), p.frame(3, 4, 7, 7, kink), p.fill(14, 13, 7, 7, kblue), p.frame(14, 13, 7, 7, kink);
+      p.arrow(8, 14, 12, 16, kink);
+      break;
+    case 30:  // gradient
+      for (int32_t x = 4; x < 20; ++x) {
+        const auto v = static_cast<uint8_t>((x - 4) * 255 / 15);
+        p.fill(x, 6, 1, 12, argb{255, v, v, v});
+      }
+      p.frame(3, 5, 18, 14, kink);
+      break;
+    case 31:  // scan the picture's colours: a magnifier over them
+      p.fill(3, 3, 5, 5, kred), p.fill(8, 3, 5, 5, kgreen), p.fill(3, 8, 5, 5, kblue);
+      p.ellipse(10.5, 10.5, 5, 5, kink), p.line(14, 14, 20, 20, kink, 3);
+      break;
+    case 32:  // monochrome: the greys of a colour
+      for (int32_t k = 0; k < 4; ++k) {
+        const auto v = static_cast<uint8_t>(k * 85);
+        p.fill(4 + 4 * k, 4, 4, 16, argb{255, v, v, v});
+      }
+      p.frame(4, 4, 16, 16, kink);
+      break;
+    case 33:  // add to a colour, adjust it
+      p.fill(3, 7, 10, 10, kgreen), p.frame(3, 7, 10, 10, kink), p.fill(14, 11, 8, 2, kink), p.fill(17, 8, 2, 8, kink);
+      break;
+    case 34:  // copy a block of the palette
+      for (int32_t k = 0; k < 3; ++k) p.fill(3 + 6 * k, 3, 5, 5, k == 0 ? kred : k == 1 ? kgreen : kblue);
+      for (int32_t k = 0; k < 3; ++k) p.frame(3 + 6 * k, 16, 5, 5, kink);
+      p.arrow(12, 9, 12, 14, kink);
+      break;
+    case 35:  // reduce the colours: many made few
+      for (int32_t j = 0; j < 4; ++j)
+        for (int32_t i = 0; i < 4; ++i) p.fill(2 + 2 * i, 6 + 3 * j, 2, 3, (i + j) % 3 == 0 ? kred : (i + j) % 3 == 1 ? kgreen : kblue);
+      p.arrow(11, 12, 14, 12, kink), p.fill(17, 7, 5, 5, kred), p.fill(17, 13, 5, 5, kblue);
+      break;
+    case 36:  // organise: the colours in order
+      for (int32_t k = 0; k < 5; ++k) p.fill(3 + 4 * k, 19 - 3 * k, 3, 3 + 3 * k, kdark);
+      break;
+    case 37:  // smooth: a blurred spot
+      for (int32_t r = 8; r > 0; --r) {
+        const auto v = static_cast<uint8_t>(32 + r * 20);
+        p.ellipse(11.5, 11.5, r, r, argb{255, v, v, v}, false);
+      }
+      break;
+    case 39:  // undo: an arrow turning back
+      for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 24; ++x) {
+          const double dx = x - 12.5, dy = y - 13.5, d = std::sqrt(dx * dx + dy * dy);
+          if (std::fabs(d - 6) < 1.2 && (dy < 0 || dx > 0)) p.dot(x, y, kink);
+        }
+      p.triangle(2, 14, 10, 14, 6, 19, kink);
+      break;
+    case 48:  // shift the view or the picture
+      p.fill(4, 4, 10, 10, kblue), p.frame(4, 4, 10, 10, kink), p.arrow(4, 18, 16, 18, kink), p.arrow(18, 4, 18, 16, kink);
+      break;
+    case 56: p.line(5, 5, 18, 18, kred, 3), p.line(18, 5, 5, 18, kred, 3); break;  // quit
+    case 58:  // an empty place
+      for (int32_t k = 4; k < 20; k += 3) p.fill(k, 4, 2, 1, kdark), p.fill(k, 19, 2, 1, kdark), p.fill(4, k, 1, 2, kdark), p.fill(19, k, 1, 2, kdark);
+      break;
+    default: {
+      // Numbers no button shows: simple shapes, each tile its own.
+      const argb ink = grey(n / 20 == 1 ? 4 : 0);
+      for (int32_t y = 4; y < 20; ++y)
+        for (int32_t x = 4; x < 20; ++x) {
+          double dx = x - 11.5, dy = y - 11.5;
+          bool on = false;
+          switch (n % 8) {
+            case 0: on = std::fabs(std::sqrt(dx * dx + dy * dy) - 6) < 1.2; break;
+            case 1: on = std::max(std::fabs(dx), std::fabs(dy)) < 6; break;
+            case 2: on = dy > -6 && std::fabs(dx) * 2 < dy + 6; break;
+            case 3: on = std::fabs(dx - dy) < 1.5 || std::fabs(dx + dy) < 1.5; break;
+            case 4: on = std::fabs(dx) < 1.5 || std::fabs(dy) < 1.5; break;
+            case 5: on = std::fabs(dx) + std::fabs(dy) < 7; break;
+            case 6: on = dx * dx + dy * dy < 40; break;
+            case 7: on = static_cast<int32_t>(y) % 4 < 2 && std::fabs(dx) < 6; break;
+          }
+          if (on) p.dot(x, y, ink);
+        }
+      for (int32_t d = 0; d < (n % 20) / 8 + 1; ++d) p.dot(3 + 2 * d, 21, grey(n / 20 == 2 ? 1 : 3));
+    }
+  }
+}
+
 // 24 x 24 icons, 20 to a row, three rows (the image editor's buttons use
-// icons up to 58): simple shapes on raised tiles, each row in its own
-// colours (ink on fill: black on mid grey, white on mid grey, black on
-// light grey), so that no two icons are the same picture.
+// icons up to 58), each on a raised tile: the ones the image editor shows
+// picture what their buttons do; the others are simple shapes, each tile
+// its own.
 canvas icons() {
   constexpr int32_t kcount = 60;
-  constexpr int32_t kfill[3] = {2, 2, 3}, kink[3] = {0, 4, 0};
+  // The numbers the image editor's buttons show, on light tiles.
+  constexpr int32_t kpictured[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 15, 16, 17, 18, 19, 20, 21,
+                                   22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 48, 56, 58};
+  constexpr int32_t kfill[3] = {2, 2, 3};
   canvas c(20 * 24, (kcount + 19) / 20 * 24);
   for (int32_t n = 0; n < kcount; ++n) {
-    int32_t x0 = n % 20 * 24, y0 = n / 20 * 24;
-    c.raised(x0, y0, 24, 24, kfill[n / 20]);
-    argb ink = grey(kink[n / 20]);
-    for (int32_t y = 4; y < 20; ++y)
-      for (int32_t x = 4; x < 20; ++x) {
-        double dx = x - 11.5, dy = y - 11.5;
-        bool on = false;
-        switch (n % 8) {
-          case 0: on = std::fabs(std::sqrt(dx * dx + dy * dy) - 6) < 1.2; break;        // ring
-          case 1: on = std::max(std::fabs(dx), std::fabs(dy)) < 6; break;               // square
-          case 2: on = dy > -6 && std::fabs(dx) * 2 < dy + 6; break;                    // triangle
-          case 3: on = std::fabs(dx - dy) < 1.5 || std::fabs(dx + dy) < 1.5; break;     // cross
-          case 4: on = std::fabs(dx) < 1.5 || std::fabs(dy) < 1.5; break;               // plus
-          case 5: on = std::fabs(dx) + std::fabs(dy) < 7; break;                        // diamond
-          case 6: on = dx * dx + dy * dy < 40; break;                                   // disc
-          case 7: on = static_cast<int32_t>(y) % 4 < 2 && std::fabs(dx) < 6; break;     // lines
-        }
-        if (on) c.set(x0 + x, y0 + y, ink);
-      }
-    // The tile's number in the row as dots along its foot.
-    for (int32_t d = 0; d < (n % 20) / 8 + 1; ++d) c.set(x0 + 3 + 2 * d, y0 + 21, grey(kfill[n / 20] == 3 ? 1 : 3));
+    const int32_t x0 = n % 20 * 24, y0 = n / 20 * 24;
+    const bool pictured = std::find(std::begin(kpictured), std::end(kpictured), n) != std::end(kpictured);
+    c.raised(x0, y0, 24, 24, pictured ? 3 : kfill[n / 20]);
+    drawicon(pen{c, x0, y0}, n);
   }
   return c;
 }

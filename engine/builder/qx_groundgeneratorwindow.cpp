@@ -196,6 +196,17 @@ void addgadgets(qx_twbwindow* w) {
   qx_winbox_windowcreatecheckboxressource(w, "Occluder", "Occluder", 113, 121, 0, 1, &state.occluders, 0);
 }
 
+// The close box lets go of everything the window holds: asked first when
+// it holds something.
+bool leaving() {
+  const bool holding = state.height || state.ground || state.heightceiling || state.groundceiling ||
+                       state.nbtexture > 0 || state.nbmodel > 0;
+  return !holding ||
+         qx_winbox_request("Close the ground generator? Its pictures, textures and models are dropped: Save keeps "
+                           "them in a .gnd file first.",
+                           -1, -1) == 0;
+}
+
 }  // namespace
 
 void qx_groundgenerator_launch() {
@@ -209,7 +220,7 @@ void qx_groundgenerator_launch() {
     qx_winbox_windowdisplay(w);
     thumbnails(w);
     int32_t x = 0, y = 0;
-    if (qx_winbox_windowtest(w, &x, &y) == -1) break;
+    if (qx_winbox_windowtest(w, &x, &y) == -1 && leaving()) break;
   }
   qx_winbox_windowkill(w);
   qx_groundgenerator_free();

@@ -432,7 +432,8 @@ void qx_wbuilder_editorsaveas() {
   char name[512] = {};
   qx_winbox_fileselect("Save world builder", "wbr", name, -1, -1);
   if (qx_str_cmpcase(name, "") == 0) return;
-  qx_str_copy(state.filename, name);
+  // Whole: the folder the selector left current changes again.
+  qx_file_getfullname(state.filename, name);
   qx_wbuilder_save(state.filename);
 }
 
@@ -451,7 +452,7 @@ void qx_wbuilder_editorload() {
   if (qx_str_cmpcase(name, "") == 0) return;
   qx_wbuilder_free();
   qx_wbuilder_load(name);
-  qx_str_copy(state.filename, name);
+  qx_file_getfullname(state.filename, name);
 }
 
 // ---- Script operations ----

@@ -220,7 +220,15 @@ void fly(const target& t, int32_t mask, bool rotate) {
   stopview(t);
 }
 
+// One frame of the level with the grid installed. The level editor's own
+// level is shown by the editor's whole screen behind the window (its menu
+// bar, its project tree and the 3D view), drawn again: clearing the 3D
+// screen for the frame alone would blank the bar and the tree.
 void updateview(const target& t) {
+  if (t.level == qx_baseed_getptrbase()) {
+    qx_morvatin_display(1);
+    return;
+  }
   startview(t);
   qx_eng3d_clearscreen();
   qx_baseed_display(t.level);

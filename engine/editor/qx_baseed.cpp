@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qx_base.h"
+#include "qx_baseedproject.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_kesbind.h"
@@ -48,10 +49,12 @@ int32_t qx_baseed_install() {
   state.camerapos[2] = 2000.0f;
   qx_tfield* settings = qx_sys_getfield();
   state.viewmodekey = settings ? qx_field_getkeyindex(settings, "morvatin_viewmode") : -1;
+  qx_baseed_openfileselectfolders(true);
   return 0;
 }
 
 int32_t qx_baseed_uninstall() {
+  qx_baseed_openfileselectfolders(false);
   if (state.selection) qx_xarray_free(state.selection, kSource, __LINE__);
   if (state.cameramatrix) qx_eng3d_freematrix(state.cameramatrix);
   if (state.workmatrix) qx_eng3d_freematrix(state.workmatrix);

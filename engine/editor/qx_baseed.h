@@ -141,7 +141,7 @@ qx_tbase* qx_baseed_newbase(qx_tbase* level);
 void qx_baseed_setbasename(qx_tbase* level);
 // "Load base": the loaded level (checked, its world checked, the view camera
 // reset, its lists sorted by qx_baseed_update), the given one freed and
-// basefilename the chosen path. On a cancel
+// basefilename the chosen path, whole (qx_file_getfullname). On a cancel
 // or a file that does not load: the given level, untouched, and
 // basefilename unchanged.
 qx_tbase* qx_baseed_loadbase(qx_tbase* level);
@@ -152,8 +152,12 @@ qx_tbase* qx_baseed_safeloadbase(qx_tbase* level);
 // ".bak"; without a file there (size 0) as save as.
 void qx_baseed_savebase(qx_tbase* level);
 // "Save base": checks and saves under the chosen path, which becomes
-// basefilename.
+// basefilename (whole).
 void qx_baseed_saveasbase(qx_tbase* level);
+// "Save base" without the save: the chosen path becomes basefilename
+// (whole). 1 when a name was chosen, 0 for a null level or a cancel
+// (basefilename unchanged).
+int32_t qx_baseed_namebase(qx_tbase* level);
 // "Select base": copies in what the chosen level has and this one lacks by
 // name; basefilename unchanged.
 void qx_baseed_mergebase(qx_tbase* level);
@@ -460,8 +464,13 @@ int32_t qx_baseed_findfloor(qx_tbase* level, const float* p, float* out);
 int32_t qx_baseed_viewcast(qx_tbase* level, float* out);
 // In cursor mode 1 the 3D cursor, else the view cast.
 int32_t qx_baseed_cursorcast(qx_tbase* level, float* out);
-// The view cast, else the floor below the camera, else the camera.
+// The view cast, else the floor below the camera, else the point ahead.
 void qx_baseed_castpoint(qx_tbase* level, float* out);
+// The point ahead of the editor camera where the rotate loop turns round (16
+// times the movement speed along the view): where a new object is seen when
+// nothing of the world lies in front (an empty level), and where a new
+// light goes. In the camera itself it would be hidden until moved.
+void qx_baseed_aheadpoint(float* out);
 // Where new objects go: the 3D cursor in cursor mode 1, else the cast point.
 void qx_baseed_placementpoint(qx_tbase* level, float* out);
 // The level's camera read into the editor's; its position in out.

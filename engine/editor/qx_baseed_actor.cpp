@@ -62,6 +62,14 @@ float radius(qx_tactor* actor) {
 
 void qx_baseed_insertactor(qx_tbase* level) {
   if (!level) return;
+  // An actor is placed from a model: without one the command would end
+  // without a word.
+  if (qx_base_getnbmodel(level) == 0) {
+    qx_winbox_request("The level has no model to make an actor of.\nAdd one first: Edit > Model > Insert, then "
+                      "Model > Insert skin (a scene file).",
+                      -1, -1);
+    return;
+  }
   int32_t model = qx_baseed_choose("Select model", qx_base_getnbmodel(level), qx_baseed_modelname, level);
   if (!qx_base_getindexedmodel(level, model)) return;
   char name[512];

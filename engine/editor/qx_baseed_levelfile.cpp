@@ -7,6 +7,11 @@
 // were given, and free it only once the new one has loaded: a cancelled
 // dialog or a file that does not load gives the given level back untouched
 // (the caller stores the result either way, so the unsaved level survives).
+//
+// basefilename is kept whole (from the root): the file selector leaves
+// wherever the user went current, and the project commands change folders,
+// so a name relative to the folder of the moment would later name another
+// file.
 #include <cstring>
 
 #include "qx_base.h"
@@ -64,7 +69,7 @@ qx_tbase* load(qx_tbase* level, bool safe) {
   qx_tbase* loaded = loadchosen(path, safe);
   if (!loaded) return level;
   if (level) qx_base_free(level);
-  qx_str_copy(qx_baseed_getstate()->basefilename, path);
+  qx_file_getfullname(qx_baseed_getstate()->basefilename, path);
   qx_baseed_resetview();
   // The project tree lists the new level's objects in name order.
   qx_baseed_update(loaded);
@@ -100,11 +105,15 @@ qx_tbase* qx_baseed_loadbase(qx_tbase* level) { return load(level, false); }
 qx_tbase* qx_baseed_safeloadbase(qx_tbase* level) { return load(level, true); }
 
 void qx_baseed_saveasbase(qx_tbase* level) {
-  if (!level) return;
+  if (!level || !qx_baseed_namebase(level)) return;
+  saveunder(level, qx_baseed_getstate()->basefilename);
+}
+
+int32_t qx_baseed_namebase(qx_tbase* level) {
   char path[512];
-  if (!choose("Save base", path)) return;
-  saveunder(level, path);
-  qx_str_copy(qx_baseed_getstate()->basefilename, path);
+  if (!level || !choose("Save base", path)) return 0;
+  qx_file_getfullname(qx_baseed_getstate()->basefilename, path);
+  return 1;
 }
 
 void qx_baseed_savebase(qx_tbase* level) {

@@ -28,7 +28,9 @@ void qx_baseed_insertlight(qx_tbase* level) {
   if (!level) return;
   qx_base_insertlight(level, "No_name");
   int32_t last = qx_base_getnblight(level) - 1;
-  const float* c = qx_baseed_getstate()->camerapos;
+  // Ahead of the camera, where the views show it, not in the camera.
+  float c[3];
+  qx_baseed_aheadpoint(c);
   qx_light_setfirstpos(qx_base_getindexedlight(level, last), c[0], c[1], c[2]);
   qx_baseed_lightproperty(level, last);
 }

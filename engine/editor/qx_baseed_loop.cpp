@@ -10,6 +10,7 @@
 #include "qx_keyboard.h"
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
+#include "qx_screen.h"
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -62,6 +63,14 @@ void slide(camera& c, float s, int32_t t, int32_t dx, int32_t dy) {
   if (dy != 0)
     qx_baseed_translate(c.pos, c.ang, 0, static_cast<float>(-dy) * s * static_cast<float>(t) * 0.015625f, 0);
 }
+
+// What each loop's hint line says.
+const char* const kHints[] = {
+    "Move view: mouse turns, left button forward, right back, middle slides; wheel, + and - speed. Escape ends.",
+    "Rotate view: mouse turns round the point ahead, left button nearer, right farther; + and - speed. "
+    "Escape ends.",
+    "Pan view: mouse slides the view, left button forward, right back, wheel; + and - speed. Escape ends.",
+};
 
 // The orbit direction of the rotate loop for angles (ax, ay).
 void orbitdirection(int32_t ax, int32_t ay, float* b) {
@@ -129,6 +138,7 @@ void run(qx_tbase* level, loopkind kind) {
     }
     store(level, c);
     qx_baseed_display(level);
+    qx_baseed_drawhint(kHints[kind]);
     qx_eng3d_flush();
     qx_eng3d_clearscreen();
   }
@@ -138,6 +148,12 @@ void run(qx_tbase* level, loopkind kind) {
 }
 
 }  // namespace
+
+void qx_baseed_drawhint(const char* text) {
+  const int32_t h = qx_winbox_getfontsizey(1) + 6;
+  qx_screen_drawbox(0, 0, qx_screen_getsizex(), h, 255, 0, 0, 0, 0, 255, 255, 255, 255);
+  qx_winbox_printfont(text, 4, 3, 1, 0xFFFF);
+}
 
 void qx_baseed_printstatus(qx_tbase* level) {
   if (!level) return;

@@ -3,6 +3,7 @@
 // the placement point of new objects, new actor names, the property dialog
 // skeleton and the interactive placement mode.
 #include <cstdio>
+#include <string>
 
 #include "qx_actor.h"
 #include "qx_base.h"
@@ -80,7 +81,17 @@ void qx_baseed_castpoint(qx_tbase* level, float* out) {
   if (qx_baseed_viewcast(level, out)) return;
   const float* q = qx_baseed_getstate()->camerapos;
   if (qx_baseed_findfloor(level, q, out)) return;
-  for (int i = 0; i < 3; ++i) out[i] = q[i];
+  qx_baseed_aheadpoint(out);
+}
+
+void qx_baseed_aheadpoint(float* out) {
+  const qx_tbaseedstate* s = qx_baseed_getstate();
+  const float* q = s->camerapos;
+  const int32_t ax = s->cameraang[0], ay = s->cameraang[1];
+  const float d = 16.0f * s->movespeed, cx = qx_eng3d_getfcos(ax);
+  out[0] = q[0] + d * qx_eng3d_getfsin(ay) * cx;
+  out[1] = q[1] - d * qx_eng3d_getfsin(ax);
+  out[2] = q[2] - d * qx_eng3d_getfcos(ay) * cx;
 }
 
 void qx_baseed_placementpoint(qx_tbase* level, float* out) {
@@ -200,6 +211,19 @@ int32_t qx_baseed_nextaxis(int32_t mask, int32_t axis) {
   return -1;
 }
 
+namespace {
+
+// The placement mode's hint line: what the middle button drags now.
+std::string hint(const qx_baseedplacement* p, int32_t axis) {
+  std::string dragged = p->single ? std::string("the value")
+                        : axis < 0 ? std::string("nothing (no axis ticked)")
+                                   : std::string("along ") + static_cast<char>('x' + axis) + " (keys x, y, z)";
+  return "Middle button drags " + dragged +
+         "; mouse turns, left button forward, right back; + and - speed. Escape ends.";
+}
+
+}  // namespace
+
 void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t mask) {
   qx_tbaseedstate* s = qx_baseed_getstate();
   qx_morvatin_display(1);
@@ -248,6 +272,7 @@ void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t ma
     qx_base_setcamerapos(level, s->camerapos[0], s->camerapos[1], s->camerapos[2]);
     qx_base_setcameraang(level, s->cameraang[0], s->cameraang[1], s->cameraang[2]);
     qx_baseed_display(level);
+    qx_baseed_drawhint(hint(p, axis).c_str());
     qx_eng3d_flush();
     qx_eng3d_clearscreen();
   }

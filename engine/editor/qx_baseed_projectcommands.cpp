@@ -4,6 +4,15 @@
 // A save keeps the previous file as its name + ".bak" and writes the new one
 // whole (see qx_baseed_saveproject); a file that cannot be deleted is
 // offered for retry, and after Cancel the save is tried anyway.
+//
+// A level is saved with its project: one without a file yet is given one
+// ("Save base", opened in the project's levels folder), and a level file
+// under the working directory that no level key names gets the next key,
+// so that Project > Load offers it again. The level and grid file names are
+// kept whole, so that the project's save writes where the level was loaded
+// or saved, whatever folder is current. A level the load cannot open is
+// said in a request box.
+#include <cstdio>
 #include <cstring>
 
 #include "qx_base.h"
@@ -34,6 +43,76 @@ void deleteasking(const char* path, const char* question) {
 
 void enterworkingdirectory() { qx_baseed_projectgotoworkingdirectory(); }
 
+// The project's folder is its working directory: the selector leaves it
+// current, and a name with folders (a plug-in's answer) is entered too,
+// leaving the bare name.
+void enterfolderof(char* path) {
+  char folder[512];
+  qx_str_getfiledirectory(folder, path);
+  const size_t n = std::strlen(folder);
+  if (n == 0 || qx_file_setcurrentdirectory(folder) != 0) return;
+  std::memmove(path, path + n, std::strlen(path + n) + 1);
+}
+
+// The level keys "level0", "level1" ... up to the first missing number:
+// their count.
+int32_t levelkeys(qx_tfield* f) {
+  char key[32];
+  int32_t n = 0;
+  for (; f; ++n) {
+    qx_str_copy(key, "level");
+    qx_str_appenddec(key, n);
+    if (qx_field_getkeyindex(f, key) < 0) break;
+  }
+  return n;
+}
+
+// The level file under the working directory as a level key names it (the
+// part after the working directory), or false when it lies elsewhere.
+bool inproject(const qx_tbaseedstate* s, const char* file, char* out) {
+  char work[512];
+  qx_str_copy(work, s->workingdirectory);
+  const int32_t n = qx_str_getsize(work);
+  if (n == 0) return false;
+  if (work[n - 1] != '/') qx_str_append(work, "/");
+  const size_t w = std::strlen(work);
+  if (std::strncmp(file, work, w) != 0 || !file[w]) return false;
+  qx_str_copy(out, file + w);
+  return true;
+}
+
+// A level file under the working directory that no level key names gets
+// the next one.
+void listlevel(qx_tbaseedstate* s) {
+  char relative[512], element[512], key[32];
+  if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
+  const int32_t n = levelkeys(s->projectfield);
+  for (int32_t k = 0; k < n; ++k) {
+    qx_str_copy(key, "level");
+    qx_str_appenddec(key, k);
+    qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), 0, element);
+    qx_file_getfullname(element, element);
+    if (std::strcmp(element, s->basefilename) == 0) return;
+  }
+  qx_str_copy(key, "level");
+  qx_str_appenddec(key, n);
+  qx_field_insertkey(s->projectfield, key, relative, "string");
+}
+
+// A level key's file that gives no level, said: not made yet, or not a
+// level file.
+void tellnolevel(const char* file) {
+  char text[1024];
+  if (qx_file_getsize(file) <= 0)
+    std::snprintf(text, sizeof text,
+                  "The level file does not exist yet:\n%.500s\nMake the level (File > New base): Project > Save "
+                  "writes it there.",
+                  file);
+  else
+    std::snprintf(text, sizeof text, "The level file cannot be loaded:\n%.500s", file);
+  qx_winbox_request(text, -1, -1);
+}
+
 // The level chosen from the project's "level0", "level1" ... keys: its
 // file, world-builder grid and helper model, each used only when its name
 // stays under the working directory.
@@ -59,12 +138,13 @@ void loadchosenlevel(qx_tbaseedstate* s) {
   char element[512];
   qx_baseed_element(value, 0, element);
   if (qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
-    qx_str_copy(s->basefilename, element);
+    qx_file_getfullname(s->basefilename, element);
     s->base = qx_base_load(element);
+    if (!s->base) tellnolevel(s->basefilename);
   }
   qx_baseed_element(value, 1, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
-    qx_str_copy(s->wbuilderfilename, element);
+    qx_file_getfullname(s->wbuilderfilename, element);
     qx_wbuilder_load(element);
   }
   qx_baseed_element(value, 2, element);
@@ -89,17 +169,29 @@ void qx_baseed_saveasprojectfile() {
 void qx_baseed_saveprojectfile() {
   enterworkingdirectory();
   qx_tbaseedstate* s = qx_baseed_getstate();
-  if (qx_file_getsize(s->projectfilename) <= 0) {
-    qx_baseed_saveasprojectfile();
-    return;
+  // A level without a file is not lost: it is named first (a cancel leaves
+  // it unsaved), then listed among the project's levels.
+  if (s->base && !s->basefilename[0]) {
+    qx_baseed_namebase(s->base);
+    enterworkingdirectory();
   }
-  qx_file_backup(s->projectfilename);
-  deleteasking(s->projectfilename, "Project is read only, do you want to retry?");
-  qx_baseed_saveproject(s->projectfilename);
-  if (s->basefilename[0]) {
+  if (s->base) listlevel(s);
+  if (qx_file_getsize(s->projectfilename) <= 0) {
+    // Saved as a new file; the level and the grid follow unless the name
+    // was cancelled.
+    qx_baseed_saveasprojectfile();
+    if (qx_file_getsize(s->projectfilename) <= 0) return;
+  } else {
+    qx_file_backup(s->projectfilename);
+    deleteasking(s->projectfilename, "Project is read only, do you want to retry?");
+    qx_baseed_saveproject(s->projectfilename);
+  }
+  // Without a level being edited (its file did not load) the file is left
+  // as it is: deleting it would lose it for nothing saved in its place.
+  if (s->base && s->basefilename[0]) {
     qx_file_backup(s->basefilename);
     deleteasking(s->basefilename, "Base is read only, do you want to retry?");
-    if (s->base) qx_base_save(s->base, s->basefilename);
+    qx_base_save(s->base, s->basefilename);
   }
   // The grid's save keeps the old file when the new one cannot be written.
   if (s->wbuilderfilename[0]) {
@@ -119,9 +211,11 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
   char path[512] = {};
   qx_winbox_fileselect("Load project", "prj", path, -1, -1);
   if (!path[0]) return level;
+  enterfolderof(path);
   qx_baseed_loadproject(level, path);
   qx_str_copy(s->projectfilename, path);
   qx_file_getcurrentdirectory(s->workingdirectory);
+  qx_baseed_openfileselectfolders(true);
   loadchosenlevel(s);
   if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
     qx_baseed_importprojectfield();

@@ -5,12 +5,18 @@
 // project lacks.
 //
 // The name the user types becomes a folder: a name that is not one plain
-// folder name, or a folder that cannot be made or entered, ends the command
-// with a red console line before anything is written.
+// folder name, a project of that name already there, or a folder that
+// cannot be made or entered, ends the command before anything is written,
+// said in a request box (and in red on the console). The workspaces folder
+// is made when it is missing, as on a fresh install. The project file is
+// <name>.prj, the type the project commands list, so that Project > Load
+// opens it again.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_morvatin.h"
@@ -61,11 +67,14 @@ constexpr defaultkey kdefaults[] = {
     {"anim", "resources/models/dummy/dummy_anim.scn,wait,wait", "string"},
 };
 
-void refuse(const char* why) {
-  char line[512];
-  qx_str_copy(line, "qx_baseed_projectcreate() error: ");
-  qx_str_append(line, why);
-  qx_winbox_printcolorconsol(line, kred);
+// What went wrong, with the folder or file it is about: in red on the
+// console, and in a request box.
+void refuse(const char* why, const char* where) {
+  char text[1024];
+  std::snprintf(text, sizeof text, "qx_baseed_projectcreate() error: %s", why);
+  qx_winbox_printcolorconsol(text, kred);
+  std::snprintf(text, sizeof text, "%s\n%.600s", why, where);
+  qx_winbox_request(text, -1, -1);
 }
 
 // One plain folder name: not empty, no separator, no ".." and no control
@@ -126,23 +135,41 @@ void qx_baseed_projectcreate() {
     if (*p == ' ') *p = '_';
   }
   if (!plainname(name)) {
-    refuse("the project name must be one folder name!");
+    refuse("The project name must be one folder name.", name);
     return;
   }
+  char where[512], file[512];
   qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
-  if (qx_file_setcurrentdirectory("../workspaces") != 0 || !makefolder(name) ||
-      qx_file_setcurrentdirectory(name) != 0) {
-    refuse("the project folder cannot be made!");
+  qx_file_getfullname(where, "../workspaces");
+  if (!makefolder("../workspaces") || qx_file_setcurrentdirectory("../workspaces") != 0) {
+    refuse("The workspaces folder cannot be made: the project is not created.", where);
+    return;
+  }
+  qx_file_getfullname(where, name);
+  qx_str_copy(file, name);
+  qx_str_append(file, "/");
+  qx_str_append(file, name);
+  qx_str_append(file, ".prj");
+  // Another project's file is never written over.
+  if (qx_file_getsize(file) > 0) {
+    qx_file_getfullname(where, file);
+    refuse("A project of that name exists: load it with Project > Load, or create one of another name.", where);
+    return;
+  }
+  if (!makefolder(name) || qx_file_setcurrentdirectory(name) != 0) {
+    refuse("The project folder cannot be made: the project is not created.", where);
     return;
   }
   for (const char* folder : kfolders)
     if (!makefolder(folder)) {
-      refuse("the project folder cannot be made!");
+      qx_file_getfullname(where, folder);
+      refuse("A folder of the project cannot be made: the project is not created.", where);
       return;
     }
   qx_str_copy(s->projectfilename, name);
-  qx_str_append(s->projectfilename, ".bak");
+  qx_str_append(s->projectfilename, ".prj");
   qx_file_getcurrentdirectory(s->workingdirectory);
+  qx_baseed_openfileselectfolders(true);
   if (s->projectfield) qx_field_free(s->projectfield);
   s->projectfield = qx_field_new();
   for (const defaultkey& k : kdefaults) qx_field_insertkey(s->projectfield, k.name, k.value, k.control);
@@ -152,6 +179,10 @@ void qx_baseed_projectcreate() {
   qx_baseed_basicsetlevel(s->nbbasic - 1, "level01");
   qx_file_getcurrentdirectory(s->workingdirectory);
   qx_baseed_saveproject(s->projectfilename);
+  if (qx_file_getsize(s->projectfilename) <= 0) {
+    qx_file_getfullname(where, s->projectfilename);
+    refuse("The project file cannot be written: save the project elsewhere with Project > Save as.", where);
+  }
 }
 
 void qx_baseed_projectupdate() {

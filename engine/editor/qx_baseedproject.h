@@ -12,6 +12,13 @@ struct qx_tbaseedbasic;
 // "/" or "\", no drive, no ".." part and no control character. Otherwise
 // one console line names the caller and the file is skipped.
 bool qx_baseed_safefilename(const char* name, const char* caller);
+// The file selectors open in the project's folder of each kind of file
+// (levels in "levels", pictures in "bitmaps", ...; projects in the
+// workspaces folder while none is open) unless a file of the kind was
+// chosen elsewhere since: the level editor's install names its finder
+// (open true), uninstall takes it back (false), and a project loaded or
+// created forgets where files were chosen before (true again).
+void qx_baseed_openfileselectfolders(bool open);
 // Element n (from 0) of a key value, split by the compiler's splitter.
 void qx_baseed_element(const char* value, int32_t n, char* out);
 // The key's value read as an int is not 0 (a missing key is 0).

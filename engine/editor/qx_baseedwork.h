@@ -9,6 +9,10 @@
 int32_t qx_baseed_damp(int32_t velocity);
 // "+" doubles the speed and adds one, "-" halves it; other keys nothing.
 void qx_baseed_speedkey(int32_t key, float* speed);
+// The interactive loops' line across the top of the screen (over the menu
+// bar, which they do not use): what the mouse and keys do, and that Escape
+// ends the loop. Drawn into the back buffer before the frame is presented.
+void qx_baseed_drawhint(const char* text);
 // Adds (x, y, z), given in camera space, to the position.
 void qx_baseed_translate(float* position, const int32_t* angles, float x, float y, float z);
 struct qx_tbaseedstate;

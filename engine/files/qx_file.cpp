@@ -799,6 +799,14 @@ int32_t qx_file_getfirstvolume(char* name) { return qx_driver_getfirstvolume(nam
 int32_t qx_file_getnextvolume(char* name) { return qx_driver_getnextvolume(name); }
 int32_t qx_file_closegetvolume() { return qx_driver_closegetvolume(); }
 int32_t qx_file_getcurrentdirectory(char* name) { return qx_driver_getcurrentdirectory(name); }
+void qx_file_getfullname(char* out, const char* name) {
+  if (!out) return;
+  char given[512] = {};
+  if (name) qx_str_copy(given, name);
+  out[0] = 0;
+  if (given[0] && given[0] != '/' && given[0] != '\\') qx_file_getcurrentdirectory(out);
+  qx_str_append(out, given);
+}
 int32_t qx_file_setcurrentdirectory(const char* name) { return qx_driver_setcurrentdirectory(name); }
 int32_t qx_file_setrootdirectory() { return qx_driver_setrootdirectory(); }
 int32_t qx_file_setparentdirectory() { return qx_driver_setparentdirectory(); }

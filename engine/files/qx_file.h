@@ -168,6 +168,10 @@ int32_t qx_file_getfirstvolume(char* name);
 int32_t qx_file_getnextvolume(char* name);
 int32_t qx_file_closegetvolume();
 int32_t qx_file_getcurrentdirectory(char* name);
+// The name as the current directory sees it, made whole: a relative name
+// follows the current directory (which ends in "/"); an absolute or empty
+// one is copied as it is. out: 512 bytes (may be name itself).
+void qx_file_getfullname(char* out, const char* name);
 int32_t qx_file_setcurrentdirectory(const char* name);
 int32_t qx_file_setrootdirectory();
 int32_t qx_file_setparentdirectory();

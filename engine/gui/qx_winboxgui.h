@@ -591,6 +591,17 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 // a comma-separated list of extensions ("*" for every file); a name of
 // another type takes the current filter's extension.
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
+// Where a file selector opens, for every kind of file (its filter list,
+// compared without letter case): the folder the last file of that kind was
+// chosen in (not for "*", every file, which is no kind), else the folder
+// the finder names for it (finder: a kind's
+// filter list and a 512-byte folder to fill; 0 when it knows none), else
+// the current folder. The selector, and the plug-in that takes its place,
+// start there; whatever the user does then is left current as before.
+typedef int32_t (*qx_twinboxfilefolder)(const char* filters, char* folder);
+void qx_winbox_setfileselectfinder(qx_twinboxfilefolder finder);
+// Forgets the folders of every kind (a new project's own folders apply).
+void qx_winbox_forgetfileselectfolders();
 // The index of the chosen screen mode, or -1.
 int32_t qx_winbox_screenselect(int32_t x, int32_t y);
 // Edits the four components (0..255) with sliders, fields and a click on

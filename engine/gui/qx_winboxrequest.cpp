@@ -16,17 +16,27 @@
 
 namespace {
 
-// The request box's view of the console: the eight newest lines.
+// The request box's view of the console: the lines of its question (the
+// eight newest at most), from the top of the box. The question follows the
+// empty line the box printed before it, and the ring opens no empty line
+// inside a text, so the older lines it shows stop at the first empty one:
+// whatever the console held before the question stays out of the box.
 void newestlines(qx_twbwindow* w) {
   constexpr int32_t kfirst = 492;
   int32_t x = qx_winbox_windowgetposxressource(w, "Consol") + 3, y = qx_winbox_windowgetposyressource(w, "Consol") + 3;
   int32_t ch = qx_winbox_getfontsizey(1);
   qx_winbox_setconsolfirstline(kfirst);
   char text[QX_WINBOX_CONSOLNBCHAR + 1];
-  for (int32_t i = kfirst; i < QX_WINBOX_CONSOLNBLINE; ++i) {
+  int32_t first = QX_WINBOX_CONSOLNBLINE;
+  while (first > kfirst) {
+    qx_winbox_getconsolline(first - 1, text, nullptr);
+    if (!text[0]) break;
+    --first;
+  }
+  for (int32_t i = first; i < QX_WINBOX_CONSOLNBLINE; ++i) {
     int32_t colour = 0;
     qx_winbox_getconsolline(i, text, &colour);
-    qx_winbox_windowprint(w, text, x, y + (i - kfirst) * ch, 1, colour);
+    qx_winbox_windowprint(w, text, x, y + (i - first) * ch, 1, colour);
   }
 }
 

@@ -150,7 +150,53 @@ void choosefilter(const char* filters, char* current, int32_t x, int32_t y) {
   qx_str_copy(current, armed);
 }
 
+// ---- Where a file selector opens ----
+
+// The remembered folder of a kind of file, or null.
+
+qx_twinboxstate::fileselectfolder* remembered(const char* filters) {
+  for (auto& f : qx_winbox_state().fileselectfolders)
+    if (f.used && qx_str_cmpcase(f.filters, filters) == 0) return &f;
+  return nullptr;
+}
+
+// A folder that can be entered, entered.
+bool enter(const char* folder) { return folder[0] && qx_file_setcurrentdirectory(folder) == 0; }
+
+void openfolder(const char* filters) {
+  qx_twinboxstate& s = qx_winbox_state();
+  if (qx_twinboxstate::fileselectfolder* f = remembered(filters)) {
+    f->used = ++s.fileselectuses;
+    if (enter(f->folder)) return;
+  }
+  char folder[512] = {};
+  if (s.fileselectfinder && s.fileselectfinder(filters, folder)) enter(folder);
+}
+
+// The folder current once a file of the kind was chosen. Every file ("*")
+// is no kind: unrelated commands ask for it.
+void rememberfolder(const char* filters) {
+  if (qx_str_getsize(filters) >= 64 || qx_str_cmp(filters, "*") == 0) return;
+  qx_twinboxstate& s = qx_winbox_state();
+  qx_twinboxstate::fileselectfolder* f = remembered(filters);
+  if (!f) {
+    // A free cell, else the one used longest ago.
+    f = &s.fileselectfolders[0];
+    for (auto& cell : s.fileselectfolders)
+      if (cell.used < f->used) f = &cell;
+  }
+  qx_str_copy(f->filters, filters);
+  qx_file_getcurrentdirectory(f->folder);
+  f->used = ++s.fileselectuses;
+}
+
 }  // namespace
+
+void qx_winbox_setfileselectfinder(qx_twinboxfilefolder finder) { qx_winbox_state().fileselectfinder = finder; }
+
+void qx_winbox_forgetfileselectfolders() {
+  for (auto& f : qx_winbox_state().fileselectfolders) f = {};
+}
 
 // ---- List choosers ----
 
@@ -188,6 +234,8 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y) {
   if (!qx_winbox_installed() || !path) return;
+  const char* kind = filters ? filters : "";
+  openfolder(kind);
   if (qx_tcallback* h = qx_plugin_callbackgetnamedfunction("qx_winbox_fileselectcb")) {
     qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
     qx_plugin_callbacksetvoidparameter(1, const_cast<char*>(filters));
@@ -195,6 +243,7 @@ void qx_winbox_fileselect(const char* title, const char* filters, char* path, in
     qx_plugin_callbacksetintparameter(3, x);
     qx_plugin_callbacksetintparameter(4, y);
     qx_plugin_callbackrunintfunction(h);
+    if (path[0]) rememberfolder(kind);
     return;
   }
   path[0] = 0;
@@ -257,6 +306,7 @@ void qx_winbox_fileselect(const char* title, const char* filters, char* path, in
     freeblock(volumes);
   }
   qx_str_copy(path, name);
+  if (path[0]) rememberfolder(kind);
   // A name of another type takes the filter's extension instead.
   char extension[512];
   qx_str_getfileextension(extension, path);

@@ -28,6 +28,17 @@ struct qx_twinboxstate {
   qx_twinboxcursor cursor;            // the script editor's start-up cursor and view
   int32_t selectview;                 // the first row each list chooser shows,
   int32_t listselectview;             // kept between calls while installed
+  // Where the file selector opens, by kind of file (its filter list): the
+  // folder the last file of that kind was chosen in; kinds beyond the table
+  // take the place of the oldest. The finder names a kind's own folder when
+  // none is remembered.
+  struct fileselectfolder {
+    char filters[64];
+    char folder[512];
+    uint32_t used;                    // when it was last used, 0 for a free cell
+  } fileselectfolders[24];
+  uint32_t fileselectuses;
+  qx_twinboxfilefolder fileselectfinder;
 };
 
 // The one state record of the toolkit.

@@ -48,6 +48,7 @@ int32_t qx_kestools_compilermain();
 // The usage names the program as it was started: the last part of name
 // (argv[0]); "compil" until set.
 void qx_kestools_setprogramname(const char* name);
+const char* qx_kestools_getprogramname();
 // The help's lines, the program's name in its usage lines: line i (from 0)
 // into text (size bytes), "" outside.
 int32_t qx_kestools_gethelpcount();

@@ -236,6 +236,8 @@ void qx_kestools_setprogramname(const char* name) {
   ProgramName = std::string(slash ? slash + 1 : name).substr(0, 64);
 }
 
+const char* qx_kestools_getprogramname() { return ProgramName.c_str(); }
+
 int32_t qx_kestools_gethelpcount() { return static_cast<int32_t>(sizeof kHelp / sizeof kHelp[0]); }
 
 void qx_kestools_gethelpline(int32_t i, char* text, int32_t size) {

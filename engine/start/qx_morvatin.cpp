@@ -65,6 +65,10 @@ image I;
 
 qx_tmorvatintrace trace;
 
+// The start-up script named by the program, "" for the first of the three
+// init names.
+char startupscript[512];
+
 void step(const char* name) {
   if (trace) trace(name);
 }
@@ -137,6 +141,11 @@ void qx_morvatin_setfileimage(const void* bytes, int32_t size) {
 }
 
 void qx_morvatin_settrace(qx_tmorvatintrace t) { trace = t; }
+
+void qx_morvatin_setstartupscript(const char* name) {
+  startupscript[0] = 0;
+  if (name) std::strncat(startupscript, name, sizeof startupscript - 1);
+}
 
 int32_t qx_morvatin_install(uint32_t word) {
   if (T == &boot)
@@ -225,7 +234,12 @@ int32_t qx_morvatin_install(uint32_t word) {
 
   qx_tkesclass* init = nullptr;
   if (!console) {
-    init = loadfirst(kInitScripts, 3);
+    if (startupscript[0]) {
+      const char* const named[] = {startupscript};
+      init = loadfirst(named, 1);
+    } else {
+      init = loadfirst(kInitScripts, 3);
+    }
     if (init) {
       step("init startup");
       qx_kes_execute(init, qx_kes_getlabeladress(init, "startup"), 0, 0.0f, 0);

@@ -35,6 +35,11 @@ void qx_morvatin_setfileimage(const void* bytes, int32_t size);
 // the engine is ready, 0 when the start-up script's main refused the start
 // (the engine is installed all the same and must be uninstalled).
 int32_t qx_morvatin_install(uint32_t splash);
+// The start-up script install runs in place of the first of "init.kez",
+// "init.kex" and "init.kes": a program that opens the editor mode names its
+// editor start script here before install. Null or "" (the default) goes
+// back to the three names. The name is copied (511 characters at most).
+void qx_morvatin_setstartupscript(const char* name);
 // Plug-ins last to first, the options field, then the modules. Called while
 // a plug-in is running (from its own labels), it does nothing but say so on
 // the console.

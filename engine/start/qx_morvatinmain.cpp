@@ -28,6 +28,8 @@ namespace {
 qx_tmorvatinedit& S = *qx_morvatin_geteditstate();
 
 constexpr int32_t R = QX_MORVATIN_ROW;
+// The smallest screen the mode opens on.
+constexpr int32_t kWidth = 1024, kHeight = 768;
 constexpr char kSeparator[] = "--------------";
 constexpr char kSubmenu[] = "Submenu";
 
@@ -735,6 +737,11 @@ int32_t qx_morvatin_main() {
   if (int32_t opened = qx_morvatin_command(line)) return opened;
   if (line && line[0]) return qx_kestools_command(line);
 
+  // The mode's windows are laid out for 1024 x 768 (the options dialog
+  // alone is taller than 480 lines): a smaller screen, the default mode
+  // among them, is raised to it, as the game's is. A window that would not
+  // fit the desktop is scaled by the back end.
+  if (qx_screen_getsizex() < kWidth || qx_screen_getsizey() < kHeight) qx_screen_setmode(kWidth, kHeight, 16, -1, "");
   qx_morvatin_starteditstate();
   S.menu = qx_morvatin_buildmenu();
   // Without a menu bar the loop would never wait for the user (and Exit

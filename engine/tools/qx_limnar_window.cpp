@@ -12,6 +12,7 @@
 #include "qx_limnarstate.h"
 #include "qx_morvatin.h"
 #include "qx_screen.h"
+#include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
@@ -247,17 +248,16 @@ void depthtyped() {
   }
 }
 
-// Every drawing mode by its list name, in mode order.
+// Every drawing mode by the name the "Render" field shows, in mode order;
+// the current one armed.
 void choosemode() {
-  static const char* const kModeNames[] = {"drawflat",       "drawgour",      "drawflatadd",   "drawgouradd",
-                                           "drawflatsub",    "drawgoursub",   "drawflatbinary", "drawgourbinary",
-                                           "drawflatalpha",  "drawgouralpha"};
   qx_winbox_freeselect();
-  for (const char* name : kModeNames) qx_winbox_addselect(0, name, 0);
+  for (int32_t mode = 0; qx_limnar_modename(mode); ++mode) qx_winbox_addselect(0, qx_limnar_modename(mode), 0);
   int32_t value = 0;
   char buffer[512] = {};
-  const int32_t chosen = qx_winbox_select("Select picture format to load", &value, buffer, -1, -1, 0);
-  if (chosen >= 0 && chosen < 10) S.brushmode = chosen;
+  if (const char* current = qx_limnar_modename(S.brushmode)) qx_str_copy(buffer, current);
+  const int32_t chosen = qx_winbox_select("Select brush mode", &value, buffer, -1, -1, 0);
+  if (qx_limnar_modename(chosen)) S.brushmode = chosen;
 }
 
 // The checks of one pass, with the event of the last wait.

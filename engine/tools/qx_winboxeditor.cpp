@@ -135,6 +135,21 @@ void qx_winbox_editorinit(qx_twinboxeditor* e, qx_ttexteditor* document, int32_t
   // Select mode is read-only as well.
   e->flags = flags & QX_EDITOR_SELECT ? flags | QX_EDITOR_READONLY : flags;
   if (document) qx_winbox_texteditorcrunch(document, 0);
+  e->savedtext = qx_winbox_editortextprint(e);
+}
+
+uint32_t qx_winbox_editortextprint(qx_twinboxeditor* e) {
+  uint32_t print = 2166136261u;
+  // Empty lines at the end are no text (the editor keeps one line at
+  // least).
+  int32_t n = e->document ? count(e) : 0;
+  for (const char* last; n > 0 && (!(last = qx_winbox_editorline(e, n - 1)) || !last[0]);) --n;
+  for (int32_t i = 0; i < n; ++i) {
+    for (const char* c = qx_winbox_editorline(e, i); c && *c; ++c)
+      print = (print ^ static_cast<unsigned char>(*c)) * 16777619u;
+    print = (print ^ '\n') * 16777619u;
+  }
+  return print;
 }
 
 void qx_winbox_editorfree(qx_twinboxeditor* e) {

@@ -121,6 +121,7 @@ void newtext(qx_twinboxeditor* e) {
   if (qx_winbox_request("Warning, all current text will be erased, do you want to continue?", -1, -1) != 0) return;
   e->filename[0] = 0;
   clear(e);
+  e->savedtext = qx_winbox_editortextprint(e);
 }
 
 void setname(qx_twinboxeditor* e) { qx_winbox_stringmodify("Text name", e->document->name, -1, -1); }
@@ -138,6 +139,7 @@ void load(qx_twinboxeditor* e) {
   e->document = loaded;
   qx_winbox_texteditordecrypt(e->document, e->password);
   e->block = 0;
+  e->savedtext = qx_winbox_editortextprint(e);
 }
 
 // Only the file holds the encrypted text: the document is decrypted again
@@ -152,6 +154,7 @@ void save(qx_twinboxeditor* e, const char* path) {
     qx_winbox_texteditorsavetxt(e->document, path);
   }
   qx_winbox_texteditordecrypt(e->document, e->password);
+  e->savedtext = qx_winbox_editortextprint(e);
 }
 
 void savefile(qx_twinboxeditor* e) {
@@ -644,6 +647,15 @@ bool qx_winbox_editorsearch(qx_twinboxeditor* e, bool replace) {
 }
 
 void qx_winbox_editorquit(qx_twinboxeditor* e) {
-  if (e->flags & QX_EDITOR_READONLY) e->leaving = 1;
-  else if (qx_winbox_request("Do you want to quit Basic editor?", -1, -1) == 0) e->leaving = 1;
+  if (e->flags & QX_EDITOR_READONLY) {
+    e->leaving = 1;
+    return;
+  }
+  // The question says when the text has changes no file holds.
+  const bool changed = qx_winbox_editortextprint(e) != e->savedtext;
+  if (qx_winbox_request(changed ? "The text was changed since it was opened or last saved to a file (File > Save "
+                                  "F9).\nDo you want to quit Basic editor?"
+                                : "Do you want to quit Basic editor?",
+                        -1, -1) == 0)
+    e->leaving = 1;
 }

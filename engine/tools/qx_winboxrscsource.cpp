@@ -1,13 +1,18 @@
 // The window editor's generated source: after the resource statements, a C
 // section that builds and runs the designed window with the toolkit's
 // functions, and a Kes section that does the same through the toolkit's
-// script class. Never read back; a developer copies them into a program.
+// script class. Never read back; a developer copies them into a program,
+// so both always compile: variable names left empty get defaults, names are
+// made identifiers, and bare fields are written as code (see bare).
 //
 // Part of qx_winbox (declared in qx_winboxgui.h), beside the resource file.
 // Calls: qx_file (writes), qx_winbox (console), qx_morvatin (the engine's
 // name).
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "qx_file.h"
 #include "qx_morvatin.h"
@@ -108,13 +113,27 @@ std::string flagstext(int32_t flags) {
   return out.empty() ? std::to_string(flags) : out;
 }
 
-std::string arguments(const qx_twbeditorresource& r) {
+// A bare field as code: "0" for an empty one; a number followed by a
+// remark in parentheses (a scroller's step "10 (fast)") as the number; in
+// Kes, which passes a variable's address by naming it, without the C
+// address operator "&".
+std::string bare(const char* field, bool kes) {
+  std::string text = field;
+  const size_t open = text.find(" (");
+  if (open != std::string::npos && open > 0 && text.back() == ')' &&
+      text.find_first_not_of("+-0123456789abcdefxABCDEFX") >= open)
+    text.resize(open);
+  if (kes && !text.empty() && text[0] == '&') text.erase(0, 1);
+  return text.empty() ? "0" : text;
+}
+
+std::string arguments(const qx_twbeditorresource& r, bool kes) {
   const gadget& g = kGadgets[r.type];
   std::string out;
   for (const int32_t a : g.args) {
     if (a == kEnd) break;
     out += ",";
-    out += a == kX ? std::to_string(r.x) : a == kY ? std::to_string(r.y) : std::string(r.fields[a]);
+    out += a == kX ? std::to_string(r.x) : a == kY ? std::to_string(r.y) : bare(r.fields[a], kes);
   }
   return out;
 }
@@ -129,15 +148,35 @@ std::string banner(int32_t width, const char* language) {
          rule(width) + "\n\n";
 }
 
-// The variables both sections name; the menu argument is "0" without a menu.
+// A variable name both languages take: letters, digits and "_" (any other
+// character becomes "_", a leading digit gets one before it), the fallback
+// for an empty name, and "_" added until it differs from the names taken
+// (the loop's x and y, the other variables).
+std::string identifier(const char* name, const char* fallback, std::vector<std::string>& taken) {
+  std::string out;
+  for (const char* c = name; *c; ++c) {
+    const auto b = static_cast<unsigned char>(*c);
+    out += std::isalnum(b) || b == '_' ? *c : '_';
+  }
+  if (out.empty()) out = fallback;
+  if (std::isdigit(static_cast<unsigned char>(out[0]))) out.insert(0, "_");
+  while (std::find(taken.begin(), taken.end(), out) != taken.end()) out += '_';
+  taken.push_back(out);
+  return out;
+}
+
+// The variables both sections name; the menu argument is "0" without a
+// menu. A name left empty in the design gets a default, so that the
+// sections always compile.
 struct variables {
   std::string win, bitmap, menuarg;
   bool menu;
-  explicit variables(const qx_twbeditorwindow* w)
-      : win(w->ptrwindowname),
-        bitmap(w->bitmapname),
-        menuarg(w->menuname[0] ? w->menuname : "0"),
-        menu(w->menuname[0] != 0) {}
+  explicit variables(const qx_twbeditorwindow* w) : menu(w->menuname[0] != 0) {
+    std::vector<std::string> taken = {"x", "y"};
+    win = identifier(w->ptrwindowname, "window", taken);
+    bitmap = identifier(w->bitmapname, "windowbitmap", taken);
+    menuarg = menu ? identifier(w->menuname, "menu", taken) : "0";
+  }
 };
 
 std::string csection(const qx_twbeditorwindow* w) {
@@ -160,7 +199,7 @@ std::string csection(const qx_twbeditorwindow* w) {
     const qx_twbeditorresource& r = w->resources[i];
     if (!known(r)) continue;
     s += std::string("  ") + kGadgets[r.type].constructor + "(" + win + "," + cquoted(r.fields[QX_WBEDITOR_NAME]) +
-         "," + cquoted(r.fields[QX_WBEDITOR_TEXTFIELD]) + arguments(r) + ");\n";
+         "," + cquoted(r.fields[QX_WBEDITOR_TEXTFIELD]) + arguments(r, false) + ");\n";
   }
   s += "\n  x=-1;\n  y=-1;\n  do\n  {\n    qx_keyboard_inkey();\n";
   for (int32_t i = 0; i < w->count; ++i)
@@ -205,7 +244,7 @@ std::string kessection(const qx_twbeditorwindow* w) {
     if (!known(r)) continue;
     const std::string method = std::string(kGadgets[r.type].constructor).substr(10);
     kesline(s, "  " + win + "->" + method + "(string::" + qx_winbox_wbeditorquote(r.fields[QX_WBEDITOR_NAME]) + ",string::" +
-                   qx_winbox_wbeditorquote(r.fields[QX_WBEDITOR_TEXTFIELD]) + arguments(r) + ")");
+                   qx_winbox_wbeditorquote(r.fields[QX_WBEDITOR_TEXTFIELD]) + arguments(r, true) + ")");
   }
   s += "\n  x=-1\n  y=-1\n  do\n    qx_keyboard::inkey()\n";
   for (int32_t i = 0; i < w->count; ++i) {

@@ -163,3 +163,15 @@ int32_t ge_zerlan_scaley(int32_t y);
 // no window and no input recording to play instead of a player (the reason
 // on standard error). Otherwise 0.
 int32_t ge_zerlan_main(const char* commandline);
+
+// The editor's start script, beside the program: "zerlan --editor" runs it
+// in place of the start-up script init.kes, and its main opens the engine's
+// editor mode.
+inline constexpr const char* GE_ZERLAN_EDITORSCRIPT = "editor.kes";
+// The engine's editor mode on the command line (handed to the mode, which
+// opens a file it names by its extension): the engine installed with the
+// editor's start script, whose main runs the mode and ends the start, then
+// uninstalled; the game does not start. 0 when the mode ran to its Exit; 1
+// when it cannot run (a text console, no window and no input recording, the
+// script missing or not running the mode), the reason on standard error.
+int32_t ge_zerlan_editormain(const char* commandline);

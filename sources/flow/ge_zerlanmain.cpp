@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "ge_audio.hpp"
 #include "ge_cursor.hpp"
@@ -167,10 +169,11 @@ void ge_zerlan::run() {
   qx_lowmem_printstatus();
 }
 
-// Besides what the header says, 1 also for a copy that cannot take the lock
-// in a save folder it can write, a recording refused or run out without its
-// close when there is no window, and a damaged or incomplete data set.
-int32_t ge_zerlan_main(const char* commandline) {
+namespace {
+
+// The driver started on the command line and the engine handed its file
+// image; the program folder is current from here on.
+void startdriver(const char* commandline) {
   // One 512-byte text (longer lines are cut), every blank a comma; quotes
   // have no special meaning.
   char text[512] = {0};
@@ -184,8 +187,65 @@ int32_t ge_zerlan_main(const char* commandline) {
   qx_driver_setinputreport(inputreport);
   qx_tpluginhosttable* host = qx_driver_start(-1, text, 0x400000, nullptr, nullptr, nullptr, nullptr, &start);
   qx_driver_setexternplugin(host);
-
   qx_morvatin_setfileimage(qx_fileimage_getbuffer(), qx_fileimage_getsize());
+}
+
+void stopdriver() {
+  qx_driver_stop(qx_driver_getexternplugin(), 0);
+  qx_driver_setinputreport(nullptr);
+  // The driver's stop frees the back buffer and the mode list through the
+  // screen's link: the screen is detached after it.
+  qx_screen_uninstall();
+}
+
+// Whether the editor mode can run here: it needs somebody to answer it (a
+// window, or an input recording to play instead) and its start script,
+// named with its folder. When it cannot, the reason is said.
+bool editorcanrun(const std::string& script) {
+  std::string why;
+  std::error_code error;
+  if (qx_driver_isconsolemode()) {
+    why = "the editor mode needs a window, and a text console (QX_DRIVER=console) has none";
+  } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
+    // A refused recording has said why already.
+    if (InputRefused) return false;
+    why = "no display and no input recording (QX_INPUT_REPLAY): nobody to use the editor mode";
+  } else if (std::filesystem::file_size(GE_ZERLAN_EDITORSCRIPT, error) == 0 || error) {
+    why = "the editor's start script is missing or empty: " + script;
+  } else {
+    return true;
+  }
+  ge_zerlan_report(("zerlan: " + why).c_str());
+  return false;
+}
+
+}  // namespace
+
+int32_t ge_zerlan_editormain(const char* commandline) {
+  startdriver(commandline);
+  const std::string script = std::string(qx_driver_getprogramfolder()) + "/" + GE_ZERLAN_EDITORSCRIPT;
+  int32_t status = 1;
+  if (editorcanrun(script)) {
+    // The script's main runs the editor mode and ends the start with 0; an
+    // engine that comes up ready instead did not run it (the script does
+    // not load, or its main went on): the game is not started either.
+    qx_morvatin_setstartupscript(GE_ZERLAN_EDITORSCRIPT);
+    if (qx_morvatin_install(QX_MORVATIN_NOSPLASH) == 0)
+      status = 0;
+    else
+      ge_zerlan_report(("zerlan: " + script + " did not run the editor mode (see the console above)").c_str());
+    qx_morvatin_setstartupscript(nullptr);
+    qx_morvatin_uninstall();
+  }
+  stopdriver();
+  return status;
+}
+
+// Besides what the header says, 1 also for a copy that cannot take the lock
+// in a save folder it can write, a recording refused or run out without its
+// close when there is no window, and a damaged or incomplete data set.
+int32_t ge_zerlan_main(const char* commandline) {
+  startdriver(commandline);
   int32_t status = 0;
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
     // A text console (QX_DRIVER=console) runs the engine's console entry
@@ -229,11 +289,7 @@ int32_t ge_zerlan_main(const char* commandline) {
     }
   }
   qx_morvatin_uninstall();
-  qx_driver_stop(qx_driver_getexternplugin(), 0);
-  qx_driver_setinputreport(nullptr);
-  // The driver's stop frees the back buffer and the mode list through the
-  // screen's link: the screen is detached after it.
-  qx_screen_uninstall();
+  stopdriver();
   qx_driver_unlocksavefolder();
   return status;
 }

@@ -2,12 +2,27 @@
 // game's entry takes (the system of the original hands one line over).
 // "--help" (or "-h") prints the usage and ends there, before any display
 // or window is opened, so that it answers the same with or without one.
+// "--editor" opens the engine's editor mode instead of the game (the
+// arguments after it are the mode's command line).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "ge_zerlan.hpp"
 #include "qx_kestools.h"
+
+namespace {
+
+std::string joined(int argc, char** argv, int first) {
+  std::string line;
+  for (int i = first; i < argc; ++i) {
+    if (i > first) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qx_kestools_setprogramname(argc > 0 ? argv[0] : nullptr);
@@ -16,13 +31,13 @@ int main(int argc, char** argv) {
     for (int32_t i = 0, n = qx_kestools_gethelpcount(); i < n; ++i) {
       qx_kestools_gethelpline(i, line, sizeof line);
       std::printf("%s\n", line);
+      // The program's own usage follows the shell's three.
+      if (std::strncmp(line, "Usage 3:", 8) == 0)
+        std::printf("Usage 4: %s --editor -> Open the editor mode in a window (runs %s beside the program).\n",
+                    qx_kestools_getprogramname(), GE_ZERLAN_EDITORSCRIPT);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  std::string commandline;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandline += ' ';
-    commandline += argv[i];
-  }
-  return ge_zerlan_main(commandline.c_str());
+  if (argc > 1 && std::strcmp(argv[1], "--editor") == 0) return ge_zerlan_editormain(joined(argc, argv, 2).c_str());
+  return ge_zerlan_main(joined(argc, argv, 1).c_str());
 }

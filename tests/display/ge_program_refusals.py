@@ -4,7 +4,8 @@ input recordings that cannot be played (garbage, a bad number, a folder, a
 pipe, a missing or oversized file, one that runs out without its close),
 a recording written over the one replayed, save-folder locks that cannot
 be taken, a damaged or missing game archive and a missing page of the
-loose data set, and the usage. Each run must end (no hang) with its status
+loose data set, the editor mode without a display or its start script, and
+the usage. Each run must end (no hang) with its status
 and say on standard error what is wrong and where.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: ge_program_refusals.py program
@@ -198,12 +199,35 @@ def usage(program):
                                                                          done.stderr[-200:]))
                 check("Usage 1: mygame -> Enter interactive mode." in done.stdout.split("\n"),
                       "%s %s: the usage names the program as started: %r" % (option, display, done.stdout[:200]))
+                check("Usage 4: mygame --editor -> Open the editor mode in a window (runs editor.kes beside the "
+                      "program)." in done.stdout.split("\n"),
+                      "%s %s: the usage names the editor mode's command" % (option, display))
         check(os.listdir(folder) == ["mygame"], "the usage makes nothing: %r" % os.listdir(folder))
+
+
+def editor(program):
+    """The editor mode where it cannot run: without a display or a
+    recording to play, and without its start script beside the program
+    (a copy of the program alone); each says why, ends with 1 and starts no
+    game."""
+    with tempfile.TemporaryDirectory() as folder:
+        status, said = run(program, folder, ["--editor"])
+        check(status == 1 and "no display and no input recording (QX_INPUT_REPLAY): nobody to use the editor mode"
+              in said, "the editor mode without a display: %s %r" % (status, said[-300:]))
+        alone = os.path.join(folder, "bin")
+        os.mkdir(alone)
+        shutil.copy2(program, os.path.join(alone, "zerlan"))
+        replay = write(os.path.join(folder, "play.txt"), "5 close\n")
+        status, said = run(os.path.join(alone, "zerlan"), folder, ["--editor"], QX_INPUT_REPLAY=replay)
+        check(status == 1 and "the editor's start script is missing or empty: " + alone + "/editor.kes" in said,
+              "the editor mode without its start script: %s %r" % (status, said[-300:]))
+        check(sorted(os.listdir(alone)) == ["zerlan"], "nothing made beside it: %r" % os.listdir(alone))
 
 
 def main():
     program = os.path.abspath(sys.argv[1])
     usage(program)
+    editor(program)
     recordings(program)
     recording_over_replay(program)
     locks(program)

@@ -24,6 +24,10 @@ namespace {
 
 qx_tgroundgenerator& G = *qx_groundgenerator_getstate();
 
+// What the close box asks while the window holds something.
+constexpr char kCloseQuestion[] =
+    "Close the ground generator? Its pictures, textures and models are dropped: Save keeps them in a .gnd file first.";
+
 // The RGB565 pixel of the last presented frame.
 uint16_t shown(int32_t x, int32_t y) {
   const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
@@ -146,9 +150,10 @@ TEST_F(qx_groundgeneratorwindow, pictures_set_shown_and_emptied) {
   gadget(1, 121);  // Lightning off
   whenpolled([] { EXPECT_EQ(G.lights, 0); });
   run();
+  // The ground picture is still held when the window closes: asked first.
   EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select ground bitmap", "Select height bitmap",
                                                          "Select ground bitmap", "Select height bitmap",
-                                                         "Select height bitmap"}));
+                                                         "Select height bitmap", kCloseQuestion}));
 }
 
 TEST_F(qx_groundgeneratorwindow, textures_inserted_deleted_and_edited) {
@@ -208,9 +213,10 @@ TEST_F(qx_groundgeneratorwindow, models_inserted_edited_and_deleted) {
   });
   run();
   const std::vector<std::string> titles = dialogs->titles();
-  ASSERT_EQ(titles.size(), 6u);
+  ASSERT_EQ(titles.size(), 7u);
   EXPECT_EQ(titles[4], "Select model to edit");
   EXPECT_EQ(titles[5], "Select model to delete");
+  EXPECT_EQ(titles[6], kCloseQuestion) << "a model is still held";
   EXPECT_EQ(dialogs->log[4].rows, (std::vector<std::string>{"tree", "rock"}));
 }
 
@@ -234,6 +240,25 @@ TEST_F(qx_groundgeneratorwindow, the_model_dialog) {
   ASSERT_NE(G.models[0].scene, nullptr);
   EXPECT_STREQ(qx_scn3d_getname(G.models[0].scene), "bush");
   EXPECT_FLOAT_EQ(G.models[0].radius, 2.5f);
+}
+
+// The close box drops what the window holds: it asks first when the window
+// holds something (Cancel keeps the window and its pictures), and closes at
+// once when it holds nothing.
+TEST_F(qx_groundgeneratorwindow, close_box_asks_before_dropping_what_it_holds) {
+  const char* question = kCloseQuestion;
+  dialogs->paths = {picture("height", 8, 8, 255)};
+  dialogs->requests = {-1, 0};
+  gadget(4, 42);
+  press(p.closex, p.closey);
+  release(p.closex, p.closey);
+  whenpolled([] { EXPECT_NE(G.height, nullptr) << "Cancel keeps it"; });
+  run();
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select height bitmap", question, question}));
+  dialogs->log.clear();
+  release(p.closex, p.closey);
+  run();
+  EXPECT_TRUE(dialogs->titles().empty()) << "nothing held, nothing asked";
 }
 
 // Generate does nothing without a height picture; with one the level

@@ -672,11 +672,16 @@ TEST_F(qx_wbuilderedit, bitmaps_inserted_from_a_file_and_edited_in_the_image_edi
 TEST_F(qx_wbuilderedit, editor_load_save_and_save_as) {
   grid(2, 2);
   qx_wbuilder_getblock(1, 1)->sector = 4;
+  // The chosen name is kept whole: a later save writes there whatever
+  // folder is current.
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  const std::string whole = std::string(here) + "level.wbr";
   // Save with no name asks for one.
   wbhooks.paths = {"level.wbr"};
   qx_wbuilder_editorsave();
   EXPECT_EQ(wbhooks.titles.back(), "Save world builder");
-  EXPECT_STREQ(s()->filename, "level.wbr");
+  EXPECT_EQ(s()->filename, whole);
   EXPECT_GT(qx_file_getsize("level.wbr"), 0);
   EXPECT_EQ(qx_file_getsize("level.wbr.bak"), 0);
   // Saved again: the old file is kept as ".bak" first.
@@ -688,13 +693,13 @@ TEST_F(qx_wbuilderedit, editor_load_save_and_save_as) {
   wbhooks.paths = {"level.wbr"};
   qx_wbuilder_editorload();
   EXPECT_EQ(wbhooks.titles.back(), "Load world builder");
-  EXPECT_STREQ(s()->filename, "level.wbr");
+  EXPECT_EQ(s()->filename, whole);
   EXPECT_EQ(qx_wbuilder_getblock(0, 0)->sector, 2);
   // Cancelled: nothing changes.
   qx_wbuilder_editorload();
   EXPECT_EQ(qx_wbuilder_getblock(1, 1)->sector, 4);
   qx_wbuilder_editorsaveas();
-  EXPECT_STREQ(s()->filename, "level.wbr");
+  EXPECT_EQ(s()->filename, whole);
 }
 
 TEST_F(qx_wbuilderedit, light_export_names_grid_and_model_lights) {

@@ -16,9 +16,12 @@
 #include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
-#include "qx_mem.h"
 #include "qx_light.h"
+#include "qx_mem.h"
+#include "qx_morvatin.h"
+#include "qx_morvatinedit.h"
 #include "qx_scn3d.h"
+#include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_test_base.h"
 #include "qx_test_dialog.h"
@@ -592,4 +595,34 @@ TEST_F(qx_wbuilderwindow, update_view_leaves_a_frame_behind_the_window) {
   };
   EXPECT_EQ(shades(before), 1u);
   EXPECT_GT(shades(after), 1u);
+}
+
+// On the level the editor shows, "Update view" draws the editor's whole
+// screen again behind the window: its menu bar and project tree stay as
+// they were (a frame of the 3D view alone, on a cleared screen, blanked
+// them).
+TEST_F(qx_wbuilderwindow, update_view_keeps_the_editors_menu_bar_and_tree) {
+  qx_field_insertkey(level->settings, "morvatin_viewmode", "0", "");
+  qx_field_insertkey(level->settings, "render_facebuffer", "4358", "");
+  qx_tmorvatinedit* e = qx_morvatin_geteditstate();
+  const qx_tmorvatinedit saved = *e;
+  qx_baseed_setptrbase(level->base);
+  qx_morvatin_starteditstate();
+  e->menu = qx_morvatin_buildmenu();
+  qx_morvatin_buildtree();
+  qx_morvatin_display(1);
+  const std::vector<uint16_t> drawn(static_cast<const uint16_t*>(qx_screen_getbuffer()),
+                                    static_cast<const uint16_t*>(qx_screen_getbuffer()) + 1024 * 768);
+  wbframe after;
+  gadget("Update view");
+  whenpolled([&] { after.take(); });
+  run();
+  int32_t differ = 0;
+  for (int32_t y = 0; y < wy; ++y)
+    for (int32_t x = 0; x < (y < 19 ? 1024 : 180); ++x) differ += after.at(x, y) != drawn[static_cast<size_t>(y) * 1024 + x];
+  EXPECT_EQ(differ, 0) << "the menu bar and the tree as the editor drew them";
+  qx_morvatin_closetree();
+  qx_winbox_freemenu(e->menu);
+  *e = saved;
+  qx_baseed_setptrbase(nullptr);
 }

@@ -280,9 +280,58 @@ TEST_F(qx_baseed_objects, placement_point_falls_back_in_order) {
   EXPECT_EQ(p[0], 0);
   EXPECT_NEAR(p[1], -100, 2);
   EXPECT_EQ(p[2], 0);
+  // Nothing hit (below every floor, as in an empty level): ahead of the
+  // camera, 16 times the speed along the view, where the views show it.
   camera(3, 500, 4, 0, 0);
   qx_baseed_placementpoint(level, p);
-  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{3, 500, 4})) << "nothing hit: the camera";
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{3, 500, 4 - 16 * s->movespeed})) << "ahead";
+  camera(3, 500, 4, 0, 2048);
+  qx_baseed_placementpoint(level, p);
+  EXPECT_NEAR(p[0], 3 + 16 * s->movespeed, 0.01f) << "ahead, turned a quarter to the right";
+  EXPECT_EQ(p[1], 500);
+  EXPECT_NEAR(p[2], 4, 0.01f);
+}
+
+// In an empty level (its world holds nothing) a new actor and a new light
+// stand ahead of the camera, not in it, where the views show them; an
+// actor is made of a model, and the level without one says so.
+TEST_F(qx_baseed_objects, new_objects_in_an_empty_level_stand_ahead_of_the_camera) {
+  qx_baseed_setptrbase(nullptr);
+  qx_base_free(level);
+  level = qx_baseed_newbase(nullptr);
+  qx_baseed_setptrbase(level);
+  // The editor's camera and the level's agree, as the editor's redraws
+  // leave them (the actor dialog reads the level's).
+  camera(0, -1000, 2000, 0, 0);
+  qx_baseed_updatecamera(level);
+  const float ahead = 2000 - 16 * qx_baseed_getstate()->movespeed;
+  hooks.titles.clear();
+  play(0);
+  qx_baseed_insertactor(level);
+  EXPECT_EQ(qx_base_getnbactor(level), 0);
+  ASSERT_EQ(hooks.titles.size(), 1u);
+  EXPECT_EQ(hooks.titles[0].rfind("The level has no model to make an actor of.", 0), 0u) << hooks.titles[0];
+  stop();
+  qx_base_insertmodel(level, "crate");
+  hooks.rows = {0};
+  const place actordialog = unitwindow(300, 94);
+  idle(2);
+  close(actordialog);
+  play();
+  qx_baseed_insertactor(level);
+  stop();
+  ASSERT_EQ(qx_base_getnbactor(level), 1);
+  EXPECT_EQ(firstpos(actor(0)), (std::vector<float>{0, -1000, ahead}));
+  const place lightdialog = unitwindow(300, 71);
+  idle(2);
+  close(lightdialog);
+  play();
+  qx_baseed_insertlight(level);
+  stop();
+  ASSERT_EQ(qx_base_getnblight(level), 1);
+  float l[3];
+  qx_light_getfirstpos(qx_base_getindexedlight(level, 0), &l[0], &l[1], &l[2]);
+  EXPECT_EQ(std::vector<float>(l, l + 3), (std::vector<float>{0, -1000, ahead}));
 }
 
 // "Goto camera" reads the level's camera; "Locate" writes both cameras.
@@ -621,11 +670,13 @@ TEST_F(qx_baseed_objects, light_commands_insert_delete_merge_and_scale) {
   ASSERT_EQ(qx_base_getnblight(level), 1);
   qx_tlight* l = lightat(level, 0);
   EXPECT_STREQ(qx_light_getname(l), "No_name");
+  // Ahead of the camera (16 times the speed along the view), not in it.
+  const float ahead = 2000 - 16 * qx_baseed_getstate()->movespeed;
   float p[3];
   qx_light_getfirstpos(l, &p[0], &p[1], &p[2]);
-  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{0, -1000, 2000}));
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{0, -1000, ahead}));
   qx_light_getpos(l, &p[0], &p[1], &p[2]);
-  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{0, -1000, 2000}));
+  EXPECT_EQ(std::vector<float>(p, p + 3), (std::vector<float>{0, -1000, ahead}));
   EXPECT_EQ(qx_light_getradius(l), 1000.0f);
   EXPECT_EQ(remaining(), 0) << "the dialog opened on the new light";
 

@@ -10,6 +10,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_file.h"
 #include "qx_model.h"
 #include "qx_str.h"
 #include "qx_test_chunks3d.h"
@@ -65,8 +66,9 @@ TEST_F(qx_baseed_files, each_command_returns_its_level_and_keeps_the_file_name) 
     std::function<qx_tbase*(qx_tbase*)> command;
     bool replaced;       // a new level returned, the given one freed
     bool freed;          // the given level freed without a new one
-    const char* after;   // basefilename after
+    const char* after;   // basefilename after; a name chosen in the selector is kept whole (from the root)
     const char* title;   // the selector's title; "" none
+    bool chosen = false;  // after is the chosen name, made whole
   };
   auto keep = [](void (*f)(qx_tbase*)) { return [f](qx_tbase* l) { f(l); return l; }; };
   qx_test_writefile("existing.bse", qx_test_readfile("level.bse"));
@@ -74,14 +76,15 @@ TEST_F(qx_baseed_files, each_command_returns_its_level_and_keeps_the_file_name) 
       {"new", "old.bse", "", qx_baseed_newbase, true, false, "", ""},
       {"load cancelled", "old.bse", "", qx_baseed_loadbase, false, false, "old.bse", "Load base"},
       {"load of a file that fails", "old.bse", "garbage.bse", qx_baseed_loadbase, false, false, "old.bse", "Load base"},
-      {"load", "old.bse", "level.bse", qx_baseed_loadbase, true, false, "level.bse", "Load base"},
+      {"load", "old.bse", "level.bse", qx_baseed_loadbase, true, false, "level.bse", "Load base", true},
       {"safe load cancelled", "old.bse", "", qx_baseed_safeloadbase, false, false, "old.bse", "Load base"},
       {"safe load of a missing file", "old.bse", "missing.bse", qx_baseed_safeloadbase, false, false, "old.bse",
        "Load base"},
-      {"safe load", "", "level.bse", qx_baseed_safeloadbase, true, false, "level.bse", "Load base"},
-      {"save without a file", "", "saved.bse", keep(qx_baseed_savebase), false, false, "saved.bse", "Save base"},
+      {"safe load", "", "level.bse", qx_baseed_safeloadbase, true, false, "level.bse", "Load base", true},
+      {"save without a file", "", "saved.bse", keep(qx_baseed_savebase), false, false, "saved.bse", "Save base",
+       true},
       {"save over a file", "existing.bse", "", keep(qx_baseed_savebase), false, false, "existing.bse", ""},
-      {"save as", "old.bse", "other.bse", keep(qx_baseed_saveasbase), false, false, "other.bse", "Save base"},
+      {"save as", "old.bse", "other.bse", keep(qx_baseed_saveasbase), false, false, "other.bse", "Save base", true},
       {"save as cancelled", "old.bse", "", keep(qx_baseed_saveasbase), false, false, "old.bse", "Save base"},
       {"merge", "old.bse", "level.bse", keep(qx_baseed_mergebase), false, false, "old.bse", "Select base"},
       {"close", "old.bse", "", keep(qx_baseed_closebase), false, true, "", ""},
@@ -95,7 +98,9 @@ TEST_F(qx_baseed_files, each_command_returns_its_level_and_keeps_the_file_name) 
     qx_base_setname(given, "edited");
     qx_baseed_getstate()->camerapos[0] = 77.0f;
     qx_tbase* result = c.command(given);
-    EXPECT_EQ(basefilename(), c.after);
+    char here[512];
+    qx_file_getcurrentdirectory(here);
+    EXPECT_EQ(basefilename(), (c.chosen ? std::string(here) : std::string()) + c.after);
     EXPECT_EQ(filechooser::titles, std::vector<std::string>(*c.title ? 1 : 0, c.title));
     if (c.replaced) {
       // The new level may take the freed one's place in the heap.

@@ -15,17 +15,20 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedwork.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
+#include "qx_screen.h"
 #include "qx_sys.h"
 #include "qx_test_baseed.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
 #include "qx_test_python.h"
+#include "qx_winbox.h"
 #include "qx_world3d.h"
 
 namespace {
@@ -315,6 +318,48 @@ TEST_F(qx_baseed_loops, move_rotate_and_pan_match_the_reference) {
     for (size_t i = 0; i < c.pitches.size(); ++i) EXPECT_EQ(pitch[i + 1], c.pitches[i]) << i;
     for (size_t i = 0; i < c.yaws.size(); ++i) EXPECT_EQ(yaw[i + 1], c.yaws[i]) << i;
     EXPECT_EQ(qx_baseed_geteditmode(), 0);
+  }
+}
+
+// Each camera loop says on its frames what the mouse does and that Escape
+// ends it: a line across the top of the screen, over the menu bar.
+TEST_F(qx_baseed_loops, camera_loops_show_what_ends_them) {
+  struct hintcase {
+    void (*run)(qx_tbase*);
+    const char* hint;
+  } cases[] = {
+      {qx_baseed_move,
+       "Move view: mouse turns, left button forward, right back, middle slides; wheel, + and - speed. Escape ends."},
+      {qx_baseed_rotate,
+       "Rotate view: mouse turns round the point ahead, left button nearer, right farther; + and - speed. "
+       "Escape ends."},
+      {qx_baseed_pan,
+       "Pan view: mouse slides the view, left button forward, right back, wheel; + and - speed. Escape ends."},
+  };
+  const int32_t w = qx_screen_getsizex(), h = qx_winbox_getfontsizey(1) + 6;
+  auto strip = [&](const uint16_t* pixels, int32_t pitch) {
+    std::vector<uint16_t> out;
+    for (int32_t y = 0; y < h; ++y) out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + w);
+    return out;
+  };
+  for (const hintcase& c : cases) {
+    SCOPED_TRACE(c.hint);
+    std::vector<uint16_t> shown;
+    qx_keyboard_setlastkey(0);
+    whenpolled([] {});
+    whenpolled([&] {
+      const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+      shown = strip(reinterpret_cast<const uint16_t*>(s->pixels), s->pitch / 2);
+      push(loopinput{.key = 27});
+    });
+    // The pass that reads the Escape presents its frame too.
+    whenpolled([] {});
+    play(0);
+    c.run(nullptr);
+    stop();
+    qx_screen_clear();
+    qx_baseed_drawhint(c.hint);
+    EXPECT_TRUE(shown == strip(static_cast<const uint16_t*>(qx_screen_getbuffer()), w)) << "the hint line presented";
   }
 }
 

@@ -4,6 +4,9 @@
 // leave the working directory, close and leaving the editor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,16 +27,26 @@
 
 namespace {
 
+// The current folder, as the file API gives it (ending in "/").
+std::string prjhere() {
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  return here;
+}
+
 // The dialogs: the file selector's answer, the row chosen in "Select
-// level" (-1 closes it), the request box's answer, and what each was shown.
+// level" (-1 closes it), the request box's answer, and what each was shown;
+// the folder each file selector opened in.
 struct prjdialogs {
   static inline std::string file;
   static inline int32_t row = -1;
   static inline int32_t request = -1;
   static inline std::vector<std::string> asked;
   static inline std::vector<std::string> rows;
+  static inline std::vector<std::string> opened;
   static int32_t fileselect() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    opened.push_back(prjhere());
     qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), file.c_str());
     return 0;
   }
@@ -62,6 +75,7 @@ class qx_baseed_projectcommands : public qx_test_engine {
     qx_test_engine::SetUp();
     prjdialogs::asked.clear();
     prjdialogs::rows.clear();
+    prjdialogs::opened.clear();
     prjdialogs::row = -1;
     prjdialogs::request = -1;
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", prjdialogs::fileselect));
@@ -75,6 +89,20 @@ class qx_baseed_projectcommands : public qx_test_engine {
     qx_test_engine::TearDown();
   }
   static qx_tbaseedstate* st() { return qx_baseed_getstate(); }
+  // An open project "game.prj" of one level key, "levels/level01.bse", in
+  // the current folder (its working directory, returned) and a new level
+  // being edited, without a file yet.
+  static std::string levelproject() {
+    std::filesystem::create_directories("levels");
+    st()->projectfield = qx_field_new();
+    qx_field_insertkey(st()->projectfield, "level0", "levels/level01.bse", "string");
+    qx_baseed_saveproject("game.prj");
+    qx_str_copy(st()->projectfilename, "game.prj");
+    const std::string here = prjhere();
+    qx_baseed_projectsetworkingdirectory(here.c_str());
+    st()->base = qx_baseed_newbase(nullptr);
+    return here;
+  }
   // A project of the given level keys and "autoloadconfig" saved as
   // game.prj, and a level file "level.bse" named "first".
   void project(const std::vector<std::string>& levels, const char* autoload) {
@@ -93,19 +121,25 @@ class qx_baseed_projectcommands : public qx_test_engine {
 
 TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chosen_level) {
   project({"level.bse,,", "../outside.bse", "/etc/abs.bse", "missing.bse"}, "0");
+  // The level file is kept with its whole path; a missing one is said.
+  const std::string here = prjhere();
+  const std::string notyet = "The level file does not exist yet:\n" + here +
+                             "missing.bse\nMake the level (File > New base): Project > Save writes it there.";
   struct loadcase {
     const char* name;
     int32_t row;
     bool loaded;             // a level being edited after
-    const char* basefile;
+    std::string basefile;
     size_t lines;            // console lines printed
+    std::vector<std::string> asked;
   };
+  const std::vector<std::string> asked = {"Load project", "Select level"};
   const loadcase cases[] = {
-      {"the first level", 0, true, "level.bse", 0},
-      {"a name above the working directory", 1, false, "", 1},
-      {"an absolute name", 2, false, "", 1},
-      {"a missing file", 3, false, "missing.bse", 0},
-      {"the list closed", -1, false, "", 0},
+      {"the first level", 0, true, here + "level.bse", 0, asked},
+      {"a name above the working directory", 1, false, "", 1, asked},
+      {"an absolute name", 2, false, "", 1, asked},
+      {"a missing file", 3, false, here + "missing.bse", 0, {"Load project", "Select level", notyet}},
+      {"the list closed", -1, false, "", 0, asked},
   };
   for (const loadcase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +148,7 @@ TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chose
     prjdialogs::row = c.row;
     qx_tbase* got = nullptr;
     std::vector<std::string> printed = qx_test_printed([&] { got = qx_baseed_loadprojectfile(nullptr); });
-    EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", "Select level"}));
+    EXPECT_EQ(prjdialogs::asked, c.asked);
     EXPECT_EQ(prjdialogs::rows,
               (std::vector<std::string>{"level.bse,,", "../outside.bse", "/etc/abs.bse", "missing.bse"}));
     EXPECT_EQ(got, st()->base);
@@ -122,7 +156,7 @@ TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chose
     if (got) {
       EXPECT_STREQ(qx_base_getname(got), "first");
     }
-    EXPECT_STREQ(st()->basefilename, c.basefile);
+    EXPECT_EQ(st()->basefilename, c.basefile);
     EXPECT_STREQ(st()->projectfilename, "game.prj");
     EXPECT_EQ(printed.size(), c.lines);
     EXPECT_EQ(qx_winbox_getnbselect(), 0);
@@ -228,7 +262,7 @@ TEST_F(qx_baseed_projectcommands, the_levels_world_builder_grid_goes_with_the_pr
   prjdialogs::file = "game.prj";
   prjdialogs::row = 0;
   qx_baseed_loadprojectfile(nullptr);
-  EXPECT_STREQ(st()->wbuilderfilename, "grid.wbr");
+  EXPECT_EQ(st()->wbuilderfilename, prjhere() + "grid.wbr");
   ASSERT_EQ(qx_wbuilder_getstate()->nbblockx, 3);
   EXPECT_EQ(qx_wbuilder_getstate()->nbblocky, 2);
   qx_wbuilder_getblock(2, 1)->floorheight = 5;
@@ -275,6 +309,85 @@ TEST_F(qx_baseed_projectcommands, the_working_directory) {
   qx_baseed_projectselectworkingdirectory();
   EXPECT_EQ(prjdialogs::asked, std::vector<std::string>{"Set working directory"});
   EXPECT_STREQ(qx_baseed_projectgetworkingdirectory(), before);
+}
+
+// Level edits are not lost between a project's save and its load: the
+// level file is kept whole, so the save writes where File > Save base put it
+// whatever folder the last selector left current, and the load opens it by
+// the project's level key.
+TEST_F(qx_baseed_projectcommands, level_edits_survive_save_and_load_whatever_folder_is_current) {
+  std::filesystem::create_directories("elsewhere");
+  const std::string here = levelproject();
+  prjdialogs::file = "level01.bse";
+  qx_baseed_saveasbase(st()->base);
+  EXPECT_EQ(prjdialogs::opened, std::vector<std::string>{here + "levels/"}) << "the project's levels folder";
+  EXPECT_EQ(st()->basefilename, here + "levels/level01.bse");
+  qx_base_insertlight(st()->base, "lamp");
+  ASSERT_EQ(chdir((here + "elsewhere").c_str()), 0);
+  qx_baseed_saveprojectfile();
+  EXPECT_FALSE(std::filesystem::exists(here + "level01.bse"));
+  EXPECT_FALSE(std::filesystem::exists(here + "elsewhere/level01.bse"));
+  prjdialogs::request = -1;
+  qx_baseed_closeproject(nullptr);
+  ASSERT_EQ(chdir((here + "elsewhere").c_str()), 0);
+  // The selector's plug-in names the project file with its folder.
+  prjdialogs::file = here + "game.prj";
+  prjdialogs::row = 0;
+  qx_tbase* loaded = qx_baseed_loadprojectfile(nullptr);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(qx_base_getnamedlight(loaded, "lamp"), nullptr) << "the light added before the save";
+  EXPECT_STREQ(st()->workingdirectory, here.c_str());
+  EXPECT_STREQ(st()->projectfilename, "game.prj");
+  EXPECT_EQ(st()->basefilename, here + "levels/level01.bse");
+}
+
+// A level without a file yet is not dropped by the project's save: it is
+// named in the project's levels folder (a cancel leaves it unsaved) and
+// listed as the project's next level, once; the load offers it.
+TEST_F(qx_baseed_projectcommands, a_level_without_a_file_is_named_and_listed_by_the_save) {
+  const std::string here = levelproject();
+  prjdialogs::file = "";
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(prjdialogs::asked, std::vector<std::string>{"Save base"});
+  EXPECT_EQ(prjdialogs::opened, std::vector<std::string>{here + "levels/"});
+  EXPECT_STREQ(st()->basefilename, "");
+  EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level1"), -1);
+  EXPECT_TRUE(std::filesystem::is_empty("levels"));
+  prjdialogs::file = "castle.bse";
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(st()->basefilename, here + "levels/castle.bse");
+  EXPECT_TRUE(std::filesystem::exists(here + "levels/castle.bse"));
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level1"), "levels/castle.bse");
+  prjdialogs::asked.clear();
+  qx_baseed_saveprojectfile();
+  EXPECT_TRUE(prjdialogs::asked.empty()) << "named once";
+  EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level2"), -1) << "listed once";
+  // A level kept outside the project's folder is saved but not listed.
+  std::filesystem::create_directories("inner");
+  qx_baseed_projectsetworkingdirectory((here + "inner/").c_str());
+  qx_str_copy(st()->projectfilename, (here + "game.prj").c_str());
+  qx_baseed_saveprojectfile();
+  EXPECT_TRUE(prjdialogs::asked.empty());
+  EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level2"), -1);
+  qx_baseed_closeproject(nullptr);
+  prjdialogs::file = here + "game.prj";
+  prjdialogs::row = 1;
+  ASSERT_NE(qx_baseed_loadprojectfile(nullptr), nullptr);
+  EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", "levels/castle.bse"}));
+}
+
+// A level key whose file does not load: said, and the project's save
+// leaves that file as it is (no level is being edited to put in its place).
+TEST_F(qx_baseed_projectcommands, a_level_that_does_not_load_is_said_and_kept) {
+  project({"broken.bse"}, "0");
+  qx_test_writefile("broken.bse", qx_test_bytes("not a level"));
+  prjdialogs::file = "game.prj";
+  prjdialogs::row = 0;
+  EXPECT_EQ(qx_baseed_loadprojectfile(nullptr), nullptr);
+  EXPECT_EQ(prjdialogs::asked.back(), "The level file cannot be loaded:\n" + prjhere() + "broken.bse");
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(qx_test_readfile("broken.bse"), qx_test_bytes("not a level"));
+  EXPECT_FALSE(std::filesystem::exists("broken.bse.bak"));
 }
 
 }  // namespace

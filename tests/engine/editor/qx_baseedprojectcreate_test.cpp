@@ -19,6 +19,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
 #include "qx_test_kes.h"
+#include "qx_test_files.h"
 #include "qx_winboxgui.h"
 
 namespace {
@@ -100,12 +101,12 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
   EXPECT_EQ(newprojectanswers::asked, (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle}));
   const std::vector<std::string> tree = {
       "my_game/", "my_game/basic/", "my_game/bin/", "my_game/bitmaps/", "my_game/levels/", "my_game/musics/",
-      "my_game/my_game.bak", "my_game/projects/", "my_game/resources/", "my_game/resources/docs/",
+      "my_game/my_game.prj", "my_game/projects/", "my_game/resources/", "my_game/resources/docs/",
       "my_game/resources/levels/", "my_game/resources/locales/", "my_game/resources/models/",
       "my_game/resources/musics/", "my_game/resources/sounds/", "my_game/resources/textures/",
       "my_game/resources/videos/", "my_game/sounds/", "my_game/sources/", "my_game/tmp/", "my_game/videos/"};
   EXPECT_EQ(workspace(), tree);
-  EXPECT_STREQ(st()->projectfilename, "my_game.bak");
+  EXPECT_STREQ(st()->projectfilename, "my_game.prj");
   EXPECT_EQ(fs::canonical(st()->workingdirectory), fs::canonical(root / "workspaces/my_game"));
 
   // The default keys, in order.
@@ -184,7 +185,7 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
   };
   std::stable_sort(created.begin(), created.end(),
                    [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-  qx_baseed_loadproject(nullptr, "my_game.bak");
+  qx_baseed_loadproject(nullptr, "my_game.prj");
   ASSERT_EQ(st()->nbbasic, 72);
   for (int32_t i = 0; i < 72; ++i) EXPECT_EQ(name(i), created[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(name(70), "init.keh");
@@ -214,32 +215,42 @@ TEST_F(qx_baseed_newproject, update_adds_only_what_is_missing) {
   EXPECT_TRUE(workspace().empty());
 }
 
-// Cancel at either question, a name that is no single folder name and a
-// workspaces folder that is missing: nothing is written; after the second
-// question the old project is closed.
+// Cancel at either question, a name that is no single folder name, a
+// workspaces folder that cannot be made and a project of that name already
+// there: nothing is written, and what went wrong is told in a request box;
+// after the second question the old project is closed.
 TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
   struct refusal {
     const char* name;
     std::deque<int32_t> answers;  // continue, save the open project, name
     const char* typed;
-    bool noworkspaces;
-    int32_t errors;  // red lines of the command
-    bool closed;     // the open project was closed
+    const char* blocked;  // a file in the workspaces folder's place, or a project already there
+    int32_t errors;       // red lines of the command
+    bool closed;          // the open project was closed
+    const char* told;     // the start of the request box's text
   };
   const refusal cases[] = {
-      {"cancel first", {-1}, "a", false, 0, false},
-      {"cancel second", {0, -1, -1}, "a", false, 0, true},
-      {"a slash", {0, -1, 0}, "a/b", false, 1, true},
-      {"a backslash", {0, -1, 0}, "a\\b", false, 1, true},
-      {"dot dot", {0, -1, 0}, "..", false, 1, true},
-      {"dots inside", {0, -1, 0}, "a..b", false, 1, true},
-      {"a control character", {0, -1, 0}, "a\tb", false, 1, true},
-      {"empty", {0, -1, 0}, "", false, 1, true},
-      {"no workspaces", {0, -1, 0}, "fine", true, 1, true},
+      {"cancel first", {-1}, "a", nullptr, 0, false, kNewProjectContinue},
+      {"cancel second", {0, -1, -1}, "a", nullptr, 0, true, kNewProjectName},
+      {"a slash", {0, -1, 0}, "a/b", nullptr, 1, true, "The project name must be one folder name.\na/b"},
+      {"a backslash", {0, -1, 0}, "a\\b", nullptr, 1, true, "The project name must be one folder name."},
+      {"dot dot", {0, -1, 0}, "..", nullptr, 1, true, "The project name must be one folder name."},
+      {"dots inside", {0, -1, 0}, "a..b", nullptr, 1, true, "The project name must be one folder name."},
+      {"a control character", {0, -1, 0}, "a\tb", nullptr, 1, true, "The project name must be one folder name."},
+      {"empty", {0, -1, 0}, "", nullptr, 1, true, "The project name must be one folder name."},
+      {"workspaces cannot be made", {0, -1, 0}, "fine", "workspaces", 1, true,
+       "The workspaces folder cannot be made: the project is not created."},
+      {"a project of that name", {0, -1, 0}, "fine", "workspaces/fine/fine.prj", 1, true,
+       "A project of that name exists: load it with Project > Load, or create one of another name."},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.noworkspaces) fs::remove(root / "workspaces");
+    if (c.blocked) {
+      fs::remove_all(root / "workspaces");
+      fs::create_directories((root / c.blocked).parent_path());
+      qx_test_writefile((root / c.blocked).string(), qx_test_bytes("kept"));
+    }
+    newprojectanswers::asked.clear();
     st()->projectfield = qx_field_new();
     qx_str_copy(st()->projectfilename, "old.prj");
     newprojectanswers::answers = c.answers;
@@ -252,12 +263,94 @@ TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
     EXPECT_EQ(st()->projectfield == nullptr, c.closed);
     EXPECT_STREQ(st()->projectfilename, "old.prj");
     EXPECT_EQ(st()->nbbasic, 0);
-    if (!c.noworkspaces) {
-      EXPECT_TRUE(workspace().empty());
+    EXPECT_EQ(newprojectanswers::asked.back().rfind(c.told, 0), 0u) << newprojectanswers::asked.back();
+    if (c.blocked) {
+      EXPECT_EQ(qx_test_readfile((root / c.blocked).string()), qx_test_bytes("kept"));
+      fs::remove_all(root / "workspaces");
+      fs::create_directory(root / "workspaces");
     }
+    EXPECT_TRUE(workspace().empty());
     qx_baseed_freeproject();
     fs::current_path(root);
   }
+}
+
+// On a fresh install the workspaces folder beside the start-up folder does
+// not exist yet: the creation makes it, and the project made is one
+// Project > Load lists and opens again.
+TEST_F(qx_baseed_newproject, a_fresh_install_makes_the_workspaces_and_the_project_loads_again) {
+  fs::remove(root / "workspaces");
+  newprojectanswers::answers = {0, 0};
+  newprojectanswers::name = "t1";
+  qx_baseed_projectcreate();
+  ASSERT_TRUE(fs::exists(root / "workspaces/t1/t1.prj"));
+  EXPECT_EQ(newprojectanswers::asked, (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle}));
+  qx_baseed_freeproject();
+  static std::vector<std::string> types;
+  types.clear();
+  auto load = +[]() -> int32_t {
+    types.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)));
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), "t1/t1.prj");
+    return 0;
+  };
+  qx_test_hook file("qx_winbox_fileselectcb", load);
+  auto closelist = +[]() -> int32_t { return -1; };
+  qx_test_hook select("qx_winbox_selectcb", closelist);
+  // With no project open, projects are looked for in the workspaces folder.
+  fs::current_path(root);
+  qx_baseed_loadprojectfile(nullptr);
+  EXPECT_EQ(types, std::vector<std::string>{"prj"});
+  ASSERT_NE(st()->projectfield, nullptr);
+  EXPECT_EQ(st()->nbbasic, 72);
+  EXPECT_EQ(fs::canonical(st()->workingdirectory), fs::canonical(root / "workspaces/t1"));
+}
+
+// The file selectors open in the project's folder for each kind of file,
+// the project's own folder for the others (and for a kind whose folder is
+// missing); with no project open, projects in the workspaces folder.
+TEST_F(qx_baseed_newproject, file_selectors_open_in_the_projects_folder_of_each_kind) {
+  newprojectanswers::answers = {0, 0};
+  newprojectanswers::name = "kinds";
+  qx_baseed_projectcreate();
+  fs::remove(root / "workspaces/kinds/videos");
+  static std::string opened;
+  auto where = +[]() -> int32_t {
+    opened = fs::current_path().string();
+    static_cast<char*>(qx_plugin_callbackgetvoidparameter(2))[0] = 0;
+    return 0;
+  };
+  qx_test_hook file("qx_winbox_fileselectcb", where);
+  const fs::path project = fs::canonical(root / "workspaces/kinds");
+  const struct {
+    const char* filters;
+    const char* folder;
+  } kinds[] = {{"bse", "levels"},
+               {"wbr", "levels"},
+               {"scn", "resources/models"},
+               {"scn,axa,obj,rtg", "resources/models"},
+               {"lmd,lmr,tga,iff,bmp,gif,pcx,*", "bitmaps"},
+               {"kes,kex,kez", "basic"},
+               {"kes,keh,etx,txt,*", "basic"},
+               {"rsc", "sources"},
+               {"gnd", "resources/levels"},
+               {"wld", "resources/levels"},
+               {"snd,wav", "sounds"},
+               {"vid", ""},
+               {"prj", ""},
+               {"fld", ""},
+               {"*", ""}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.filters);
+    fs::current_path("/");
+    char path[512] = {};
+    qx_winbox_fileselect("Open", k.filters, path, -1, -1);
+    EXPECT_EQ(fs::path(opened), k.folder[0] ? project / k.folder : project);
+  }
+  qx_baseed_freeproject();
+  fs::current_path("/");
+  char path[512] = {};
+  qx_winbox_fileselect("Load project", "prj", path, -1, -1);
+  EXPECT_EQ(fs::path(opened), fs::canonical(root / "workspaces"));
 }
 
 }  // namespace

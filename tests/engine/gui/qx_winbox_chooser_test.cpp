@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_file.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_mem.h"
 #include "qx_screen.h"
@@ -53,6 +54,26 @@ struct rowhook {
     qx_plugin_callbacksetintparameter(1, value);
     qx_winbox_freeselect();
     return chosen;
+  }
+};
+
+// The file selector's plug-in that records the folder it opened in, and a
+// finder that gives "scn" files a folder of their own.
+struct folderhook {
+  static inline std::vector<std::string> opened;  // the folder at each call of the hook
+  static inline std::string answer;
+  static int32_t hook() {
+    char here[512];
+    qx_file_getcurrentdirectory(here);
+    opened.emplace_back(here);
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), answer.c_str());
+    return 0;
+  }
+  static inline std::string deeper;
+  static int32_t finder(const char* filters, char* folder) {
+    if (qx_str_cmpcase(filters, "scn") != 0) return 0;
+    qx_str_copy(folder, deeper.c_str());
+    return 1;
   }
 };
 
@@ -281,6 +302,8 @@ TEST_F(qx_winbox_fileselector, walks_the_tree_by_input) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+    // Each walk from the test's folder, not where the last one chose.
+    qx_winbox_forgetfileselectfolders();
     for (int32_t r : c.rows) doubleclick(r);
     if (c.typed) {
       home();
@@ -368,6 +391,47 @@ TEST_F(qx_winbox_fileselector, file_hook_takes_it_all) {
   qx_winbox_fileselect("Save", "lmd", path, 12, 34);
   EXPECT_STREQ(path, "fromplugin.lmd");
   EXPECT_EQ(seen, (std::vector<std::string>{"Save", "lmd", "12,34"}));
+}
+
+// Each kind of file (its filter list, letter case aside) opens where the
+// last file of its kind was chosen, else where the finder says, else in the
+// current folder; a closed selector remembers nothing, and the oldest kind
+// gives way to a new one once the table is full. The plug-in that answers
+// instead starts in the same folder.
+TEST_F(qx_winbox_fileselector, each_kind_opens_where_its_last_file_was_chosen) {
+  folderhook::opened.clear();
+  folderhook::deeper = folder.folder + "sub/deeper";
+  qx_test_hook h("qx_winbox_fileselectcb", folderhook::hook);
+  qx_winbox_setfileselectfinder(folderhook::finder);
+  char path[512];
+  auto choose = [&](const char* filters, const char* answer, const char* from = nullptr) {
+    ASSERT_EQ(chdir((folder.folder + (from ? from : "")).c_str()), 0);
+    folderhook::answer = answer;
+    qx_winbox_fileselect("Open", filters, path, -1, -1);
+  };
+  choose("lmd", "inner.lmd", "sub");  // chosen in sub
+  choose("LMD", "", "");              // opens in sub; closed
+  choose("lmd", "a.lmd", "");         // still sub: a closed selector remembers nothing
+  choose("txt", "b.txt", "");         // its own kind: where it is
+  choose("scn", "", "");              // the finder's folder
+  choose("scn", "x.scn", "");         // again (nothing remembered), now chosen there
+  choose("scn", "y.scn", "sub");      // where it was chosen
+  const std::string f = folder.folder;
+  EXPECT_EQ(folderhook::opened, (std::vector<std::string>{f + "sub/", f + "sub/", f + "sub/", f, f + "sub/deeper/",
+                                                      f + "sub/deeper/", f + "sub/deeper/"}));
+  // 24 kinds fill the table: the oldest, "lmd", gives way to the 25th.
+  for (int32_t k = 0; k < 23; ++k) choose(("k" + std::to_string(k)).c_str(), "f", "");
+  choose("lmd", "", "");
+  EXPECT_EQ(folderhook::opened.back(), f) << "lmd forgotten";
+  choose("scn", "", "");
+  EXPECT_EQ(folderhook::opened.back(), f + "sub/deeper/");
+  // Forgetting leaves the finder.
+  qx_winbox_forgetfileselectfolders();
+  choose("txt", "", "sub");
+  EXPECT_EQ(folderhook::opened.back(), f + "sub/");
+  qx_winbox_setfileselectfinder(nullptr);
+  choose("scn", "", "");
+  EXPECT_EQ(folderhook::opened.back(), f);
 }
 
 // ---- Screen modes ----

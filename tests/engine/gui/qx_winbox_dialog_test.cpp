@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -81,6 +82,20 @@ class qx_winbox_dialog : public qx_test_gui {
     return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + frame - 2;
   }
   static int32_t closey(int32_t h) { return contenty(h) - qx_test_skiny(QX_WB_SKIN_WINBUTTON) + 2; }
+  // The request box answered Ok: the pixels of its text area (eight rows)
+  // in the frame it was answered in.
+  std::vector<uint16_t> requestrows(const char* message) {
+    click(contentx(286) + 6, contenty(72) + 120 + 6);
+    play();
+    qx_winbox_request(message, -1, -1);
+    stop();
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    std::vector<uint16_t> rows;
+    for (int32_t y = contenty(72) + 7; y < contenty(72) + 7 + 8 * 12; ++y)
+      for (int32_t x = contentx(286) + 7; x < contentx(286) + 500; ++x)
+        rows.push_back(static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8));
+    return rows;
+  }
   static qx_twinboxmenu* menu(int32_t titles) {
     qx_twinboxmenu* m = qx_winbox_createmenu();
     for (int32_t t = 0; t < titles; ++t) {
@@ -320,26 +335,32 @@ TEST_F(qx_winbox_dialog, request_answers) {
 // Only the eight newest console lines show: a long message pushes its
 // first lines out of the box.
 TEST_F(qx_winbox_dialog, request_shows_the_eight_newest_lines) {
-  auto boxrows = [&](const char* message) {
-    click(contentx(286) + 6, contenty(72) + 120 + 6);
-    play();
-    qx_winbox_request(message, -1, -1);
-    stop();
-    // The frame the box was answered in, its text area.
-    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
-    std::vector<uint16_t> rows;
-    for (int32_t y = contenty(72) + 7; y < contenty(72) + 7 + 8 * 12; ++y)
-      for (int32_t x = contentx(286) + 7; x < contentx(286) + 500; ++x)
-        rows.push_back(static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8));
-    return rows;
-  };
   // Ten lines: the box shows lines 3 to 10 (the empty line before and the
   // first two are gone); the same eight lines after others show the same.
-  std::vector<uint16_t> ten = boxrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+  std::vector<uint16_t> ten = requestrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
   for (int32_t i = 0; i < 20; ++i) qx_winbox_printconsol("x");
-  std::vector<uint16_t> eight = boxrows("3\n4\n5\n6\n7\n8\n9\n10");
+  std::vector<uint16_t> eight = requestrows("3\n4\n5\n6\n7\n8\n9\n10");
   EXPECT_TRUE(ten == eight);
-  EXPECT_FALSE(ten == boxrows("3\n4\n5\n6\n7\n8\n9")) << "a box of other lines differs";
+  EXPECT_FALSE(ten == requestrows("3\n4\n5\n6\n7\n8\n9")) << "a box of other lines differs";
+}
+
+// The box shows its question alone, from its top row: what the console
+// held before (lines of other tools) stays out of it.
+TEST_F(qx_winbox_dialog, request_shows_its_question_alone) {
+  qx_winbox_consolclear();
+  const std::vector<uint16_t> alone = requestrows("Save the level?\nIt is not saved yet.");
+  for (const char* line : {"no sound device: the program runs in silence", "Loading...", "", "x"})
+    qx_winbox_printconsol(line);
+  EXPECT_TRUE(requestrows("Save the level?\nIt is not saved yet.") == alone);
+  // Its first line is the top row: only the two rows of the question hold
+  // ink (the eighth row meets the box's lower edge).
+  const size_t row = 12 * (500 - 7);
+  for (size_t r = 0; r < 7; ++r) {
+    const bool ink = std::any_of(alone.begin() + static_cast<std::ptrdiff_t>(r * row),
+                                 alone.begin() + static_cast<std::ptrdiff_t>((r + 1) * row),
+                                 [](uint16_t p) { return p != 0xFFFF; });
+    EXPECT_EQ(ink, r < 2) << "row " << r;
+  }
 }
 
 // The box as presented: the white console box with its sunken edge, and

@@ -322,6 +322,36 @@ TEST_F(qx_morvatin, source_scripts_compile_and_run) {
   std::remove("plugin.kes");
 }
 
+// A start-up script the program names runs in place of the init scripts
+// (its main's 0 ends the start); a name that is not there runs none, not
+// the init script either; no name goes back to the init scripts.
+TEST_F(qx_morvatin, a_named_start_up_script_runs_in_place_of_init) {
+  qx_test_writefile("init.kes", qx_test_bytes("label startup\nend -1515870811\nlabel main\n"
+                                              "qx_winbox_printconsol(\"init\")\nend 1\n"));
+  qx_test_writefile("editor.kes", qx_test_bytes("label startup\nend -1515870811\nlabel main\n"
+                                                "qx_winbox_printconsol(\"editor\")\nend 0\n"));
+  struct namedcase {
+    const char* name;
+    int32_t result;
+    std::vector<std::string> said;
+  } cases[] = {{"editor.kes", 0, {"editor"}}, {"absent.kes", 1, {}}, {nullptr, 1, {"init"}}};
+  for (const namedcase& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "none");
+    qx_winbox_consolinstall();
+    qx_morvatin_setstartupscript(c.name);
+    std::vector<std::string> lines;
+    lines = qx_test_console([&] { EXPECT_EQ(install(QX_MORVATIN_NOSPLASH), c.result); });
+    std::vector<std::string> said;
+    for (const std::string& l : lines)
+      if (l == "editor" || l == "init") said.push_back(l);
+    EXPECT_EQ(said, c.said);
+    uninstall();
+  }
+  qx_morvatin_setstartupscript(nullptr);
+  std::remove("init.kes");
+  std::remove("editor.kes");
+}
+
 // The install hands the machine its debugger: a breakpoint in the start-up
 // script (debug mode is on by default) stops there, at the instruction
 // after it, and the run goes on by the debugger's answer.

@@ -277,6 +277,33 @@ TEST_F(qx_morvatinmain, exit_cancel_then_ok_saves_the_options_in_the_start_up_di
   qx_field_free(saved);
 }
 
+// The mode's windows are laid out for 1024 x 768: a smaller screen (the
+// default mode, 640 x 480) is raised to it before the tree is built; one
+// that size is kept.
+TEST_F(qx_morvatinmain, the_mode_opens_at_a_size_its_windows_fit) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  struct sizecase {
+    int32_t w, h;  // the screen before
+    int32_t seenw, seenh;
+  } cases[] = {{640, 480, 1024, 768}, {800, 600, 1024, 768}, {1024, 768, 1024, 768}};
+  for (const sizecase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    setmode(c.w, c.h, 16);
+    ASSERT_EQ(qx_screen_getsizex(), c.w);
+    int32_t seenw = 0, seenh = 0, treeheight = 0;
+    script = mainscript{};
+    script.frames.push_back({0, 0, 0, [&] {
+                               seenw = qx_screen_getsizex(), seenh = qx_screen_getsizey();
+                               treeheight = qx_morvatin_geteditstate()->builty;
+                             }});
+    exit(0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(seenw, c.seenw);
+    EXPECT_EQ(seenh, c.seenh);
+    EXPECT_EQ(treeheight, c.seenh) << "the tree built for that screen";
+  }
+}
+
 // A child menu closed without a choice is freed and nothing is redrawn (no
 // update on the next pass); a child item runs its operation and redraws.
 TEST_F(qx_morvatinmain, child_menu_nothing_chosen_then_an_item) {

@@ -165,15 +165,15 @@ TEST_F(qx_limnar_window, a_pass_with_swatches_mode_depth_and_close_box) {
   EXPECT_NE(kept, nullptr) << "Cancel keeps the editor open";
   std::vector<std::string> asked;
   for (const auto& a : dialogs->log)
-    if (a.title == "Select picture format to load") {
-      EXPECT_EQ(a.rows, (std::vector<std::string>{"drawflat", "drawgour", "drawflatadd", "drawgouradd", "drawflatsub",
-                                                  "drawgoursub", "drawflatbinary", "drawgourbinary", "drawflatalpha",
-                                                  "drawgouralpha"}));
+    if (a.title == "Select brush mode") {
+      // The modes by the names "Render" shows them.
+      EXPECT_EQ(a.rows, (std::vector<std::string>{"flat", "gour", "flatadd", "gouradd", "flatsub", "goursub",
+                                                  "flatbinary", "gourbinary", "flatalpha", "gouralpha"}));
       asked.push_back(a.title);
     } else if (a.title == "Do you want to quit Limnar?") {
       asked.push_back(a.title);
     }
-  EXPECT_EQ(asked, (std::vector<std::string>{"Select picture format to load", "Do you want to quit Limnar?",
+  EXPECT_EQ(asked, (std::vector<std::string>{"Select brush mode", "Do you want to quit Limnar?",
                                              "Do you want to quit Limnar?"}));
   EXPECT_EQ(qx_limnar_getbrush(), nullptr);
   qx_bitmap_free(result);

@@ -254,6 +254,38 @@ TEST_F(qx_winboxeditorfiles, etx_saved_under_a_password_is_encrypted_on_disk) {
   EXPECT_STREQ(r.e.filename, (folder.folder + "bad.etx").c_str());
 }
 
+// The quit question says when the text has changes no file holds: typed
+// since it was opened, not after it was saved or loaded, nor for the empty
+// line an empty document is given.
+TEST_F(qx_winboxeditorfiles, quit_question_says_when_the_text_is_not_saved) {
+  static std::vector<std::string> asked;
+  asked.clear();
+  auto request = +[]() -> int32_t {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return -1;
+  };
+  qx_test_hook ask("qx_winbox_requestcb", request);
+  qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
+  const std::string plain = "Do you want to quit Basic editor?";
+  const std::string changed =
+      "The text was changed since it was opened or last saved to a file (File > Save F9).\n" + plain;
+  editorrun r(editordocument({"hello"}));
+  qx_winbox_editorquit(&r.e);
+  r.key('X');
+  qx_winbox_editorquit(&r.e);
+  editoranswers::file = folder.folder + "saved.txt";
+  r.key(QX_EDITOR_F1 + 8);  // Save F9
+  qx_winbox_editorquit(&r.e);
+  r.key('Y');
+  r.key(QX_EDITOR_F1 + 7);  // Load F8: the file's text replaces the typing
+  qx_winbox_editorquit(&r.e);
+  editorrun empty(qx_winbox_texteditornew());
+  qx_winbox_editorsettle(&empty.e);
+  qx_winbox_editorquit(&empty.e);
+  EXPECT_EQ(asked, (std::vector<std::string>{plain, changed, plain, plain, plain}));
+  EXPECT_EQ(r.e.leaving, 0) << "Cancel stays";
+}
+
 // Run compiles the text, binds the engine, runs main and says so; a text
 // that does not compile says "Errors found.". The console opens each time.
 TEST_F(qx_winboxeditorrun, a_two_line_script_runs_its_main) {

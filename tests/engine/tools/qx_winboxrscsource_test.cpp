@@ -1,6 +1,7 @@
 // The window editor's generated source: the C section compiled against the
 // toolkit's header for every type, with and without a menu, for flags 0, 5
-// and 8; the Kes section compiled by the engine's script compiler; the
+// and 8; the Kes section compiled by the engine's script compiler; both
+// compiled whatever names were typed or left empty; the
 // sections line by line for an empty design; names and texts that need
 // escaping, and Kes lines too long for the compiler.
 #include <gtest/gtest.h>
@@ -51,22 +52,54 @@ std::string srcrun(const std::string& command, int* status) {
   return out;
 }
 
-// Every type once with its defaults, the bare fields the defaults leave
-// that are not code (a scroller's step "10 (fast)") made numbers.
-void srcdesign(qx_twbeditorwindow* w, bool menu, int32_t flags) {
+// Every type once with the editor's defaults (a scroller's step "10
+// (fast)", addresses "&value"), as the editor saves them; names as given
+// (empty ones left empty).
+void srcdesign(qx_twbeditorwindow* w, bool menu, int32_t flags, const char* win = "win", const char* bmp = "bmp",
+               const char* bar = "bar") {
   qx_winbox_wbeditorreset(w);
   w->flags = flags;
   qx_str_copy(w->windowname, "Designed");
-  qx_str_copy(w->ptrwindowname, "win");
-  qx_str_copy(w->bitmapname, "bmp");
-  if (menu) qx_str_copy(w->menuname, "bar");
+  qx_str_copy(w->ptrwindowname, win);
+  qx_str_copy(w->bitmapname, bmp);
+  if (menu) qx_str_copy(w->menuname, bar);
   for (int32_t t = 0; t < QX_WBEDITOR_NBTYPE; ++t) {
     qx_twbeditorresource* r = qx_winbox_wbeditoradd(w, 2 * t, 3 * t);
     r->type = t;
     std::snprintf(r->fields[QX_WBEDITOR_NAME], 512, "Gadget%d", t);
     qx_winbox_wbeditornormalise(r);
-    if (t == QX_WBEDITOR_HSCROLLER || t == QX_WBEDITOR_VSCROLLER) qx_str_copy(r->fields[QX_WBEDITOR_COMP], "10");
   }
+}
+
+// The C section inside a function of a program that declares the variables
+// the defaults name, checked by the compiler against the toolkit's header;
+// the compiler's words when it refuses it.
+std::string srccompilec(const std::string& folder, const std::string& section, int* status) {
+  std::string includes;
+  for (const auto& d : std::filesystem::directory_iterator(qx_test_sourcepath("../engine")))
+    if (d.is_directory()) includes += " -I" + d.path().string();
+  const std::string program = "#include \"qx_winboxgui.h\"\n#include \"qx_keyboard.h\"\n"
+                              "int32_t value, valuemin, valuemax, inertia, alphavalue, redvalue, greenvalue,"
+                              " bluevalue;\nchar name[512];\nvoid designed() {\n" +
+                              section + "}\n";
+  qx_test_writefile(folder + "designed.cpp", qx_test_bytes(program));
+  return srcrun("g++ -std=c++20 -fsyntax-only -Wall" + includes + " " + folder + "designed.cpp", status);
+}
+
+// The Kes section as a script of its own after the variables the defaults
+// name, compiled by the engine's script compiler with the standard header
+// alone (which gives the toolkit's classes, its record types and the flag
+// names); null and the compiler's words when it refuses it.
+qx_tkesclass* srccompilekes(const std::string& folder, const std::string& section, std::string* said) {
+  const std::string program =
+      "dim value,int\ndim valuemin,int\ndim valuemax,int\ndim inertia,int\ndim alphavalue,int\n"
+      "dim redvalue,int\ndim greenvalue,int\ndim bluevalue,int\ndim name,string\n" +
+      section + "\nend 0\n";
+  qx_test_writefile(folder + "designed.kes", qx_test_bytes(program));
+  qx_tkesclass* k = nullptr;
+  for (const std::string& l : qx_test_printed([&] { k = qx_kestools_compile((folder + "designed.kes").c_str()); }))
+    *said += l + "\n";
+  return k;
 }
 
 class qx_winboxrscsource : public qx_test_engine {
@@ -82,8 +115,8 @@ class qx_winboxrscsource : public qx_test_engine {
   }
 };
 
-// The C section inside a function of a program that declares the variables
-// the defaults name, checked by the compiler against the toolkit's header.
+// The C section compiled for every type, with and without a menu, for
+// flags 0, 5 and 8.
 TEST_F(qx_winboxrscsource, c_section_compiles_for_every_type_menu_and_flags) {
   struct srccase {
     bool menu;
@@ -94,9 +127,6 @@ TEST_F(qx_winboxrscsource, c_section_compiles_for_every_type_menu_and_flags) {
                            {false, 5, "qx_wbwindow_flagnoheader|qx_wbwindow_flaglockposy"},
                            {true, 8, "8"},
                            {false, 6, "qx_wbwindow_flaglockposx|qx_wbwindow_flaglockposy"}};
-  std::string includes;
-  for (const auto& d : std::filesystem::directory_iterator(qx_test_sourcepath("../engine")))
-    if (d.is_directory()) includes += " -I" + d.path().string();
   for (const srccase& c : cases) {
     srcdesign(&w, c.menu, c.flags);
     const srcsections s = save("compiled.rsc");
@@ -108,50 +138,64 @@ TEST_F(qx_winboxrscsource, c_section_compiles_for_every_type_menu_and_flags) {
     EXPECT_EQ(s.c.find("  qx_twinboxmenu *bar;\n") != std::string::npos, c.menu);
     EXPECT_NE(s.c.find("  qx_winbox_windowcreatebuttonressource(win,\"Gadget3\",\"Text\",0,6,9,0,0,0);\n"),
               std::string::npos);
-    const std::string program = "#include \"qx_winboxgui.h\"\n#include \"qx_keyboard.h\"\n"
-                                "int32_t value, valuemin, valuemax, inertia, alphavalue, redvalue, greenvalue,"
-                                " bluevalue;\nchar name[512];\nvoid designed() {\n" +
-                                s.c + "}\n";
-    qx_test_writefile(folder.folder + "designed.cpp", qx_test_bytes(program));
+    EXPECT_NE(s.c.find("(win,\"Gadget13\",\"\",26,39,&valuemin,&valuemax,10,&value,&inertia,0);\n"),
+              std::string::npos)
+        << "the step's number without its remark";
     int status = -1;
-    const std::string said = srcrun("g++ -std=c++20 -fsyntax-only -Wall" + includes + " " + folder.folder +
-                                        "designed.cpp",
-                                    &status);
+    const std::string said = srccompilec(folder.folder, s.c, &status);
     EXPECT_EQ(status, 0) << "menu " << c.menu << " flags " << c.flags << "\n" << said << "\n" << s.c;
   }
 }
 
-// The Kes section as a script of its own: the variables the defaults name,
-// then the section, compiled by the engine's script compiler with the
-// standard header alone (which gives the toolkit's classes, its record types
-// and the flag names).
+// The Kes section compiled by the engine's script compiler; Kes passes a
+// variable's address by naming it, so the defaults' "&" is left out.
 TEST_F(qx_winboxrscsource, kes_section_compiles_with_the_script_compiler) {
   for (int32_t flags : {0, 5, 6, 8}) {
     srcdesign(&w, flags % 2 == 0, flags);
-    // Kes passes a variable's address by naming it: the bare fields name
-    // the declared variables.
-    for (int32_t i = 0; i < w.count; ++i)
-      for (int32_t f = 0; f < QX_WBEDITOR_NBFIELD; ++f) {
-        char* text = w.resources[i].fields[f];
-        if (text[0] == '&') std::memmove(text, text + 1, std::strlen(text));
-      }
     const srcsections s = save("kes.rsc");
     ASSERT_FALSE(s.kes.empty());
-    const std::string program =
-        "dim value,int\ndim valuemin,int\ndim valuemax,int\ndim inertia,int\ndim alphavalue,int\n"
-        "dim redvalue,int\ndim greenvalue,int\ndim bluevalue,int\ndim name,string\n" +
-        s.kes + "\nend 0\n";
-    qx_test_writefile(folder.folder + "designed.kes", qx_test_bytes(program));
-    qx_tkesclass* k = nullptr;
-    const std::vector<std::string> said = qx_test_printed([&] { k = qx_kestools_compile("designed.kes"); });
-    std::string all;
-    for (const std::string& l : said) all += l + "\n";
-    EXPECT_NE(k, nullptr) << "flags " << flags << "\n" << all << "\n" << s.kes;
+    std::string said;
+    qx_tkesclass* k = srccompilekes(folder.folder, s.kes, &said);
+    EXPECT_NE(k, nullptr) << "flags " << flags << "\n" << said << "\n" << s.kes;
     EXPECT_NE(s.kes.find("  bmp=qx_winbox::windowcreatebitmap(string::\"Designed\",256,128,"), std::string::npos);
     EXPECT_NE(s.kes.find("  win->windowcreatehscrollerressource(string::\"Gadget13\",string::\"\",26,39,valuemin,"
                          "valuemax,10,value,inertia,0)\n"),
               std::string::npos)
         << s.kes;
+    if (k) qx_kes_free(k);
+  }
+}
+
+// Names the design leaves empty get defaults, and names that are no
+// identifier (a blank, a leading digit, the loop's x, two alike) are made
+// ones: both sections compile whatever was typed, a bitmap field left
+// empty passing 0.
+TEST_F(qx_winboxrscsource, sections_compile_whatever_names_were_typed) {
+  struct namecase {
+    const char* name;
+    const char* win;
+    const char* bmp;
+    const char* bar;
+    const char* declared;  // the C declarations expected
+  } cases[] = {
+      {"all empty, as a new design", "", "", "", "  qx_twbwindow *window;\n  qx_tbitmap *windowbitmap;\n"},
+      {"not identifiers", "my win", "2d", "x", "  qx_twbwindow *my_win;\n  qx_twinboxmenu *x_;\n  qx_tbitmap *_2d;\n"},
+      {"the same thrice", "same", "same", "same",
+       "  qx_twbwindow *same;\n  qx_twinboxmenu *same__;\n  qx_tbitmap *same_;\n"},
+  };
+  for (const namecase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An empty menu name is a window without a menu.
+    srcdesign(&w, c.bar[0] != 0, 0, c.win, c.bmp, c.bar);
+    qx_str_copy(w.resources[QX_WBEDITOR_BUTTON].fields[QX_WBEDITOR_BITMAP], "");
+    const srcsections s = save("names.rsc");
+    EXPECT_NE(s.c.find(c.declared), std::string::npos) << s.c;
+    int status = -1;
+    const std::string saidc = srccompilec(folder.folder, s.c, &status);
+    EXPECT_EQ(status, 0) << saidc << "\n" << s.c;
+    std::string saidkes;
+    qx_tkesclass* k = srccompilekes(folder.folder, s.kes, &saidkes);
+    EXPECT_NE(k, nullptr) << saidkes << "\n" << s.kes;
     if (k) qx_kes_free(k);
   }
 }
@@ -189,7 +233,7 @@ TEST_F(qx_winboxrscsource, empty_design_line_by_line) {
 }
 
 // Quotes, backslashes and control bytes in names and texts: escaped in C,
-// doubled in Kes; bare fields as typed; a type the editor does not know
+// doubled in Kes; a type the editor does not know
 // gets no gadget line but its test lines; a Kes line longer than the
 // compiler reads is named on the console and written whole.
 TEST_F(qx_winboxrscsource, escaping_unknown_types_and_long_lines) {
@@ -222,9 +266,9 @@ TEST_F(qx_winboxrscsource, escaping_unknown_types_and_long_lines) {
   EXPECT_NE(s.kes.find("  win->windowcreatebuttonressource(string::\"a\"\"b\",string::\"c\\d\",0,1,2,0,0,0)\n"),
             std::string::npos);
   EXPECT_NE(s.c.find("  qx_winbox_windowcreatevscrollerressource(win,\"Scroll\",\"\",7,8,&valuemin,&valuemax,"
-                     "10 (fast),&value,&inertia,0);\n"),
+                     "10,&value,&inertia,0);\n"),
             std::string::npos)
-      << "the default step as it stands";
+      << "the default step's number, without its remark";
   EXPECT_EQ(s.c.find("\"Odd\",\""), std::string::npos) << "no gadget line";
   EXPECT_NE(s.c.find("    if(qx_winbox_windowtestressource(win,\"Odd\")!=0)\n    {\n    }\n"), std::string::npos);
   EXPECT_NE(s.kes.find("    if(win->windowtestressource(string::\"Odd\"),!=,0)\n    endif\n"), std::string::npos);
