@@ -2,9 +2,10 @@
 // they were made fast, on the same terrains: every corner colour the
 // raytraced omni bakes against the plain walk of the move test over every
 // face, the light smoothing against the pairwise rule, and every occluder
-// probe against the whole sphere test.
+// probe against the whole sphere test; and the progress of the lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -18,8 +19,10 @@
 #include "qx_morvatin.h"
 #include "qx_obj3d.h"
 #include "qx_obj3drec.h"
+#include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_dialog.h"
 #include "qx_test_kes.h"
 
 namespace {
@@ -308,4 +311,52 @@ TEST(qx_groundgenerator_light, occluder_probes_answer_as_the_sphere_test) {
   EXPECT_EQ(differ, 0) << asked << " probes";
   EXPECT_GT(free, asked / 20);
   EXPECT_LT(free, asked - asked / 20);
+}
+
+// While the lights are baked one after the other, a window above each
+// light's own pass shows how many are done: 0 before the first, a ninth
+// more before each of the nine lights of a 2 x 2 tile terrain, 256 at the
+// end, each light's pass run to its end in between.
+class qx_groundgenerator_lightprogress : public qx_test_dialog {};
+
+TEST_F(qx_groundgenerator_lightprogress, the_lights_progress_shows_above_each_lights_pass) {
+  groundlightoptions options;
+  struct shown {
+    std::string text;
+    int32_t value, top, bottom;
+  };
+  static std::vector<shown> log;
+  log.clear();
+  qx_test_hook hook("qx_winbox_progresscb", +[]() -> int32_t {
+    auto* w = static_cast<qx_twbwindow*>(qx_plugin_callbackgetvoidparameter(0));
+    const int32_t top = qx_winbox_windowgetposy(w);
+    log.push_back({static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)), qx_plugin_callbackgetintparameter(3),
+                   top, top + qx_winbox_windowgetframesizey(w)});
+    return 0;
+  });
+  qx_groundgenerator_install();
+  qx_groundgenerator_setbitmapheight(groundlightnoise("height", 32, 7));
+  qx_groundgenerator_getstate()->lights = 1;
+  qx_tscn3d* scene = qx_groundgenerator_generatescn3d();
+  qx_groundgenerator_free();
+  qx_groundgenerator_uninstall();
+  ASSERT_NE(scene, nullptr);
+  qx_scn3d_free(scene);
+
+  std::vector<int32_t> lights;
+  int32_t passes = 0, lastpass = -1;
+  for (const shown& s : log) {
+    if (s.text == "Rendering lights...") {
+      EXPECT_EQ(lastpass, lights.empty() ? -1 : 256) << "each light's pass runs to its end first";
+      lights.push_back(s.value);
+      lastpass = -1;
+    } else if (s.text == "Adding raytraced omni...") {
+      passes += s.value == 256;
+      lastpass = s.value;
+      const shown& outer = *std::find_if(log.begin(), log.end(), [](const shown& o) { return o.text == "Rendering lights..."; });
+      EXPECT_LE(outer.bottom, s.top) << "the lights' window stands above the light's own";
+    }
+  }
+  EXPECT_EQ(lights, (std::vector<int32_t>{0, 28, 56, 85, 113, 142, 170, 199, 227, 256}));
+  EXPECT_EQ(passes, 9);
 }
