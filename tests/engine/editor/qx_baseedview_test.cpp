@@ -4,6 +4,7 @@
 // time; pixels compared with the RGB565 words of the colours the view draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "qx_field.h"
 #include "qx_light.h"
 #include "qx_model.h"
+#include "qx_obj3d.h"
 #include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
@@ -298,14 +300,35 @@ TEST_F(qx_baseed_view, scene_selection_is_outlined) {
   s->currentobj3d = 5;
   frame(nullptr);
   EXPECT_EQ(s->currentobj3d, 1);
-  int32_t selected = 0, current = 0;
-  for (int32_t y = 0; y < 768; ++y)
-    for (int32_t x = 0; x < 1024; ++x) {
-      selected += pixel(x, y) == rgb565(127, 0, 64);
-      current += pixel(x, y) == rgb565(255, 0, 128);
+  // Each outline lies on its box as the frame projected it (in screen
+  // pixels): within the box of its projected points, and along its edges.
+  const uint16_t colours[2] = {rgb565(127, 0, 64), rgb565(255, 0, 128)};
+  for (int32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, k);
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (int32_t i = 0; i < qx_obj3d_getnbpoint(o); ++i) {
+      float x = 0, y = 0, z = 0;
+      qx_obj3d_getpointdst2d(o, i, &x, &y, &z);
+      lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y), hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
     }
-  EXPECT_GT(selected, 0);
-  EXPECT_GT(current, 0);
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < 768; ++y)
+      for (int32_t x = 0; x < 1024; ++x)
+        if (pixel(x, y) == colours[k]) {
+          const bool in = x >= lo[0] - 1 && x <= hi[0] + 1 && y >= lo[1] - 1 && y <= hi[1] + 1;
+          (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, static_cast<int32_t>(hi[0] - lo[0])) << "at least the length of an edge";
+    EXPECT_EQ(outside, 0);
+    // The left and right edges of the outline: the box's extreme columns.
+    bool leftedge = false, rightedge = false;
+    for (int32_t y = static_cast<int32_t>(lo[1]) + 2; y < static_cast<int32_t>(hi[1]) - 2; ++y) {
+      leftedge |= near(static_cast<int32_t>(lo[0]), y, colours[k]);
+      rightedge |= near(static_cast<int32_t>(hi[0]), y, colours[k]);
+    }
+    EXPECT_TRUE(leftedge && rightedge);
+  }
   endframe(nullptr);
   qx_baseed_setptrscn3d(nullptr);
   qx_scn3d_free(scene);
