@@ -139,16 +139,19 @@ TEST_F(qx_groundgeneratorwindow, pictures_set_shown_and_emptied) {
     EXPECT_EQ(shown(p.cx + 82 + 2, p.cy + 10 + 2), 0x8000);
     EXPECT_NE(shown(p.cx + 158 + 2 + 30, p.cy + 10 + 2 + 30), 0xF800);
   });
-  gadget(4, 42);  // Height bitmap: a file that does not load
+  gadget(4, 42);  // Height bitmap: a file that does not load, and why
   whenpolled([] { EXPECT_NE(G.height, nullptr); });
   gadget(4, 42);  // Height bitmap: cancelled
   whenpolled([] { EXPECT_EQ(G.height, nullptr); });
   gadget(1, 121);  // Lightning off
   whenpolled([] { EXPECT_EQ(G.lights, 0); });
   run();
-  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select ground bitmap", "Select height bitmap",
-                                                         "Select ground bitmap", "Select height bitmap",
-                                                         "Select height bitmap"}));
+  EXPECT_EQ(dialogs->titles(),
+            (std::vector<std::string>{"Select ground bitmap", "Select height bitmap", "Select ground bitmap",
+                                      "Select height bitmap",
+                                      "The picture cannot be opened:\n" + broken +
+                                          "\nThe file is too short for a TGA picture.",
+                                      "Select height bitmap"}));
 }
 
 TEST_F(qx_groundgeneratorwindow, textures_inserted_deleted_and_edited) {
