@@ -178,6 +178,9 @@ void qx_eng3d_printfont2d(float x, float y, const char* text, int32_t colour) {
         for (int32_t i = 0; i < f->cellx; ++i) {
           int32_t a = 0, r = 0, g = 0, b = 0;
           qx_bitmap_getpixel(f->bitmap, left + i, top + j, &a, &r, &g, &b);
+          // The sheet's alpha carries the ink: a clear pixel is no ink,
+          // whatever its colour.
+          if (a < 255) r = r * a / 255, g = g * a / 255, b = b * a / 255;
           r = (cr * r) >> 8, g = (cg * g) >> 8, b = (cb * b) >> 8;
           if (r + g + b > 96)
             qx_eng3d_drawpoint2d(static_cast<float>(penx + i), static_cast<float>(peny + j),

@@ -351,10 +351,13 @@ qx_tbitmap* qx_bitmap_loadiff(const char* name);
 qx_tbitmap* qx_bitmap_loadpcx(const char* name);
 // TGA types 1, 2, 9 and 10 at 8, 16, 24 or 32 bits: the file's depth. 16-bit
 // pixels become RGB565 with the lowest green bit 0; an 8-bit picture takes
-// the colour map, the others the colour cube.
+// the colour map, the others the colour cube. Grey pictures (types 3 and 11)
+// of 8 bits become 8-bit pictures with a grey ramp.
 qx_tbitmap* qx_bitmap_loadtga(const char* name);
-// BMP at 8, 16 (RGB555, or RGB565 given as masks) or 24 bits, uncompressed,
-// either row order; 16 and 24 bits take the colour cube.
+// BMP at 8, 16 (RGB555, or RGB565 given as masks), 24 or 32 bits (any
+// header from the 40-byte one to V5; plain, or channels given by masks, an
+// alpha mask or none), uncompressed, either row order; 16, 24 and 32 bits
+// take the colour cube, opaque.
 qx_tbitmap* qx_bitmap_loadbmp(const char* name);
 // DDS with DXT1 (24 bits), DXT3 or DXT5 (32 bits) top level, named "qxtc".
 qx_tbitmap* qx_bitmap_loaddds(const char* name);
@@ -363,8 +366,18 @@ qx_tbitmap* qx_bitmap_loaddds(const char* name);
 qx_tbitmap* qx_bitmap_loadgif(const char* name);
 // An uncompressed 32-bit TGA, top row first.
 int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name);
+// An uncompressed BMP of the bitmap's depth, bottom row first: 8 bits with
+// its palette, 16 bits as RGB565 masks, 24 bits, 32 bits with alpha (a V4
+// header and masks), read back by qx_bitmap_loadbmp as it was.
+int32_t qx_bitmap_savebmp(qx_tbitmap* bitmap, const char* name);
 // A GIF87a file of the 8-bit form with a 256-entry colour table.
 int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name);
+
+// Why the last picture read gave nothing, in words for a person ("its
+// contents are not a picture of that kind", "TGA image type 3 at 16 bits is
+// not read"...); empty after a picture was read. Every reader and
+// qx_bitmap_loadall set it.
+const char* qx_bitmap_getloaderror();
 
 // ---- By file extension ----
 //
@@ -384,7 +397,7 @@ typedef int32_t (*qx_tbitmapsaveextension)();
 // turn. A picture found so is named after the name asked for, except an
 // LMND one.
 qx_tbitmap* qx_bitmap_loadall(const char* name);
-// The writer of tga, gif, lmr and lmd, or else the save handler that serves
+// The writer of tga, gif, bmp, lmr and lmd, or else the save handler that serves
 // the extension (0), or else an LMND file under the name as given. -1 and
 // nothing written for a null bitmap.
 int32_t qx_bitmap_saveall(qx_tbitmap* bitmap, const char* name);

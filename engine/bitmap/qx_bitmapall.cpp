@@ -3,6 +3,11 @@
 // files of the same name with other extensions.
 #include "qx_bitmap.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "qx_bitmapinternal.h"
 #include "qx_file.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
@@ -26,9 +31,12 @@ constexpr format kFormats[] = {
     {"lmd", qx_bitmap_load, qx_bitmap_save},      {"lmr", qx_bitmap_loadlmr, qx_bitmap_savelmr},
     {"iff", qx_bitmap_loadiff, nullptr},           {"lbm", qx_bitmap_loadiff, nullptr},
     {"pcx", qx_bitmap_loadpcx, nullptr},           {"tga", qx_bitmap_loadtga, qx_bitmap_savetga},
-    {"gif", qx_bitmap_loadgif, qx_bitmap_savegif}, {"bmp", qx_bitmap_loadbmp, nullptr},
+    {"gif", qx_bitmap_loadgif, qx_bitmap_savegif}, {"bmp", qx_bitmap_loadbmp, qx_bitmap_savebmp},
     {"dds", qx_bitmap_loaddds, nullptr},
 };
+
+// Why the last read gave nothing.
+char refusal[512];
 
 const format* formatof(const char* extension) {
   for (const format& f : kFormats)
@@ -48,6 +56,18 @@ void withextension(char* out, const char* name, const char* extension) {
 
 }  // namespace
 
+std::nullptr_t qx_bitmap_refuse(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(refusal, sizeof refusal, format, args);
+  va_end(args);
+  return nullptr;
+}
+
+void qx_bitmap_clearrefusal() { refusal[0] = 0; }
+
+const char* qx_bitmap_getloaderror() { return refusal; }
+
 qx_tbitmap* qx_bitmap_loadall(const char* name) {
   char extension[512];
   qx_str_getfileextension(extension, name);
@@ -56,11 +76,19 @@ qx_tbitmap* qx_bitmap_loadall(const char* name) {
   } else if (qx_tcallback* e = qx_plugin_callbackfindextension(kLoadName, extension, 0)) {
     qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(name));
     qx_plugin_callbacksetvoidparameter(1, nullptr);
-    if (auto* b = static_cast<qx_tbitmap*>(qx_plugin_callbackrunvoidfunction(e))) return b;
+    if (auto* b = static_cast<qx_tbitmap*>(qx_plugin_callbackrunvoidfunction(e))) return qx_bitmap_clearrefusal(), b;
+    qx_bitmap_refuse("the plug-in that reads .%s pictures gave none", extension);
+  } else if (qx_file_getsize(name) <= 0) {
+    qx_bitmap_refuse("the file is missing or empty");
+  } else {
+    qx_bitmap_refuse("no reader takes pictures named .%s", extension);
   }
 
   // The same name with the engine's extensions in turn. A picture found so
-  // is named after the name asked for; an LMND file keeps its own name.
+  // is named after the name asked for; an LMND file keeps its own name. When
+  // none is found, the first refusal is the one told.
+  char first[sizeof refusal];
+  std::memcpy(first, refusal, sizeof refusal);
   char other[1536];
   for (const format& f : kFormats) {
     withextension(other, name, f.extension);
@@ -70,6 +98,7 @@ qx_tbitmap* qx_bitmap_loadall(const char* name) {
     if (f.load != qx_bitmap_load) qx_str_getfilename(b->name, name);
     return b;
   }
+  std::memcpy(refusal, first, sizeof refusal);
   return nullptr;
 }
 

@@ -229,12 +229,16 @@ qx_tbitmap* qx_bitmap_loadchunck(int32_t handle, int32_t limit, int32_t start) {
 }
 
 qx_tbitmap* qx_bitmap_load(const char* name) {
-  int32_t handle = -1;
-  qx_file_open(name, &handle, QX_FILE_READ);
-  if (handle < 0) return nullptr;
-  qx_tbitmap* b = qx_bitmap_loadchunck(handle, qx_file_getsize(name), 0);
-  qx_file_close(handle);
-  return b;
+  return qx_bitmap_readwithreason([&]() -> qx_tbitmap* {
+    if (qx_file_getsize(name) <= 0) return qx_bitmap_refuse("the file is missing or empty");
+    int32_t handle = -1;
+    qx_file_open(name, &handle, QX_FILE_READ);
+    if (handle < 0) return qx_bitmap_refuse("the file cannot be opened");
+    qx_tbitmap* b = qx_bitmap_loadchunck(handle, qx_file_getsize(name), 0);
+    qx_file_close(handle);
+    if (!b) qx_bitmap_refuse("not a picture of the engine's own format (no whole LMND chunk)");
+    return b;
+  });
 }
 
 int32_t qx_bitmap_savechunck(qx_tbitmap* bitmap, int32_t handle) {
@@ -265,19 +269,22 @@ int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name) {
 // ---- .lmr ----
 
 qx_tbitmap* qx_bitmap_loadlmr(const char* name) {
-  int32_t handle = -1;
-  qx_file_open(name, &handle, QX_FILE_READ);
-  if (handle < 0) return nullptr;
-  qx_tmemsoftscope soft;
-  qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
-  bool ok = b && readlmr(b, handle, qx_file_getsize(name));
-  qx_file_close(handle);
-  if (!ok) {
-    qx_bitmap_free(b);
-    return nullptr;
-  }
-  qx_str_getfilename(b->name, name);
-  return b;
+  return qx_bitmap_readwithreason([&]() -> qx_tbitmap* {
+    if (qx_file_getsize(name) <= 0) return qx_bitmap_refuse("the file is missing or empty");
+    int32_t handle = -1;
+    qx_file_open(name, &handle, QX_FILE_READ);
+    if (handle < 0) return qx_bitmap_refuse("the file cannot be opened");
+    qx_tmemsoftscope soft;
+    qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
+    bool ok = b && readlmr(b, handle, qx_file_getsize(name));
+    qx_file_close(handle);
+    if (!ok) {
+      qx_bitmap_free(b);
+      return qx_bitmap_refuse("not a whole .lmr picture (its header, palette or pixels)");
+    }
+    qx_str_getfilename(b->name, name);
+    return b;
+  });
 }
 
 int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name) {

@@ -138,10 +138,11 @@ int64_t colourtable(const bytes& f, int64_t at, int32_t packed, uint8_t* colours
 
 qx_tbitmap* readgif(const char* name, const bytes& f) {
   const int64_t size = static_cast<int64_t>(f.size());
-  if (size < 13) return nullptr;
+  if (size < 13) return qx_bitmap_refuse("the file is too short for a GIF picture");
   char signature[7] = {};
   std::memcpy(signature, f.data(), 6);
-  if (qx_str_cmpcase(signature, "GIF89A") != 0 && qx_str_cmpcase(signature, "GIF87A") != 0) return nullptr;
+  if (qx_str_cmpcase(signature, "GIF89A") != 0 && qx_str_cmpcase(signature, "GIF87A") != 0)
+    return qx_bitmap_refuse("not a GIF picture (it does not begin with GIF87a or GIF89a)");
   uint8_t colours[768] = {};
   int64_t at = 13;
   if (f[10] & 0x80) at = colourtable(f, at, f[10], colours);
@@ -149,18 +150,20 @@ qx_tbitmap* readgif(const char* name, const bytes& f) {
   // The blocks before the first picture: extensions (0x21, a label, then
   // sub-blocks) are skipped whole; any other byte alone.
   while (at >= 0 && at < size && f[at] != 0x2C) at = f[at] == 0x21 ? skipblocks(f, at + 2) : at + 1;
-  if (at < 0 || at + 10 > size) return nullptr;
+  if (at < 0 || at + 10 > size) return qx_bitmap_refuse("the GIF file holds no picture");
   const uint8_t* descriptor = &f[at];
   const int32_t sizex = static_cast<int32_t>(qx_rd16(descriptor + 5));
   const int32_t sizey = static_cast<int32_t>(qx_rd16(descriptor + 7));
   const int32_t packed = descriptor[9];
   at += 10;
-  if ((packed & 0x80) && (at = colourtable(f, at, packed, colours)) < 0) return nullptr;
+  if ((packed & 0x80) && (at = colourtable(f, at, packed, colours)) < 0)
+    return qx_bitmap_refuse("the GIF picture's colour table is cut short");
 
   // A code of w bits stands for at most 2^w pixels, so no code gives more
   // than 4,096 pixels per 12 bits: a picture larger than the rest of the
   // file could decode to is refused before it is allocated.
-  if (static_cast<int64_t>(sizex) * sizey > static_cast<int64_t>(kCodes) * 8 / 12 * (size - at + 1)) return nullptr;
+  if (static_cast<int64_t>(sizex) * sizey > static_cast<int64_t>(kCodes) * 8 / 12 * (size - at + 1))
+    return qx_bitmap_refuse("the GIF picture's data is shorter than its %d x %d pixels", sizex, sizey);
   qx_tbitmap* b = qx_bitmap_newforeign(name, sizex, sizey, 8);
   if (!b) return nullptr;
   for (int32_t i = 0; i < 256; ++i)
@@ -264,8 +267,10 @@ void put16(bytes* out, int32_t v) {
 }  // namespace
 
 qx_tbitmap* qx_bitmap_loadgif(const char* name) {
-  bytes f;
-  return qx_bitmap_readfile(name, &f) ? readgif(name, f) : nullptr;
+  return qx_bitmap_readwithreason([&]() -> qx_tbitmap* {
+    bytes f;
+    return qx_bitmap_readfile(name, &f) ? readgif(name, f) : nullptr;
+  });
 }
 
 int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name) {

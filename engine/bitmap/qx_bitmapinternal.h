@@ -2,6 +2,7 @@
 // else uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -114,9 +115,28 @@ void qx_bitmap_dctinverse(float* block);
 // nothing.
 inline constexpr int64_t qx_bitmap_maxpackratio = qx_crunch_maxexpansion;
 
+// ---- Why a read gave nothing ----
+
+// Sets the words qx_bitmap_getloaderror gives (printf-style, cut to 511
+// characters); null, so that a reader can return it.
+std::nullptr_t qx_bitmap_refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Clears them: a picture was read.
+void qx_bitmap_clearrefusal();
+// Runs a reader with the refusal cleared before; a reader that gives
+// nothing without saying why is said not to read the file's contents.
+template <class R>
+qx_tbitmap* qx_bitmap_readwithreason(R reader) {
+  qx_bitmap_clearrefusal();
+  qx_tbitmap* b = reader();
+  if (!b && !qx_bitmap_getloaderror()[0]) qx_bitmap_refuse("its contents are not a picture of that kind");
+  if (b) qx_bitmap_clearrefusal();
+  return b;
+}
+
 // ---- Foreign picture files ----
 
-// The whole named file (false for a missing, empty or unreadable one).
+// The whole named file (false for a missing, empty or unreadable one, said
+// as the refusal).
 bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes);
 // Replaces the named file with the bytes: 0, or -1 with the old file kept.
 int32_t qx_bitmap_writefile(const char* name, const std::vector<uint8_t>& bytes);
@@ -129,6 +149,9 @@ qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey,
 qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel);
 // A palette entry read from a file: opaque.
 void qx_bitmap_setfilepalette(qx_tbitmap* b, int32_t index, int32_t red, int32_t green, int32_t blue);
+// The colour cube of a picture read at 16 bits or more made opaque: a file
+// without alpha gives an opaque picture, palette and all.
+void qx_bitmap_opaquecube(qx_tbitmap* b);
 
 // The DCT coder's paths: 0 four lanes at a time, 1 eight (AVX2), 2 sixteen
 // (AVX-512: the decoder takes two blocks at once; the encoder stays at

@@ -198,11 +198,11 @@ struct terrain {
       }
   }
 
-  bool free(float x, float y, float z, float r) {
-    float ox = 0, oy = 0, oz = 0, nx = 0, ny = 0, nz = 0;
-    int32_t object = -1, f = -1;
-    return !qx_scn3d_testcol3dspheresrc(scene, 0, x, y, z, r, &ox, &oy, &oz, &object, &f, &nx, &ny, &nz);
-  }
+  // Free: the sphere test finds nothing to push the sphere out of. Its
+  // first contact answers; the face that touched last, likely to touch the
+  // next probe of the same place too, is tried first.
+  qx_tscn3dtouch touch{-1, -1, 0, {}};
+  bool free(float x, float y, float z, float r) { return !qx_scn3d_touchsphere3dsrc(scene, 0, x, y, z, r, &touch); }
 
   static void insertrandom(std::vector<sphere>* list, const sphere& c) {
     const int32_t at = qx_sys_getsegmentrandom(0, static_cast<int32_t>(list->size()));

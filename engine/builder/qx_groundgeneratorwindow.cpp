@@ -59,12 +59,20 @@ void replacepicture(const picture& p, qx_tbitmap* bitmap) {
   if (bitmap && state.*p.field != bitmap) qx_bitmap_free(bitmap);
 }
 
+// A picture file, told when it cannot be read.
+qx_tbitmap* readpicture(const char* path) {
+  qx_tbitmap* b = qx_bitmap_loadall(path);
+  if (!b) qx_winbox_pictureerror(path);
+  return b;
+}
+
 // A picture file: one that exists and loads replaces the picture, none
-// empties it; one that exists but does not load changes nothing.
+// empties it; one that exists but does not load changes nothing (and says
+// why).
 void loadpicture(const picture& p) {
   char path[512];
   const bool exists = choosefile(p.title, kpictures, path) && qx_file_getsize(path) > 0;
-  qx_tbitmap* loaded = exists ? qx_bitmap_loadall(path) : nullptr;
+  qx_tbitmap* loaded = exists ? readpicture(path) : nullptr;
   if (exists && !loaded) return;
   qx_bitmap_free(state.*p.field);
   replacepicture(p, loaded);
@@ -77,7 +85,7 @@ void editpicture(const picture& p) { replacepicture(p, qx_limnar_main(state.*p.f
 qx_tbitmap* loadedfile(const char* title, const char* types) {
   char path[512];
   if (!choosefile(title, types, path) || qx_file_getsize(path) <= 0) return nullptr;
-  return qx_bitmap_loadall(path);
+  return readpicture(path);
 }
 
 qx_tscn3d* loadedscene() {

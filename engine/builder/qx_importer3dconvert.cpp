@@ -1,6 +1,8 @@
 // qx_importer3d: the conversion of a description into an engine scene, and
 // the scene, world and segment files it saves.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
+#include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
+#include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -31,6 +35,14 @@ struct progress {
   qx_twbwindow* window;
   const char* text;
   progress(const char* t) : window(qx_winbox_installprogress(-1, -1)), text(t) {}
+  // Right above the centred window a nested pass shows. The toolkit centres
+  // every progress window, so its own is moved there; a window a plug-in
+  // makes stays where the plug-in put it.
+  progress(const char* t, bool) : progress(t) {
+    if (!window || qx_plugin_gethook(QX_HOOK_qx_winbox_installprogress)) return;
+    const int32_t h = qx_winbox_windowgetframesizey(window);
+    qx_winbox_windowsetpos(window, qx_winbox_windowgetposx(window), std::max((qx_screen_getsizey() - h) / 2 - h - 4, 0));
+  }
   ~progress() {
     if (window) {
       qx_winbox_progress(window, text, 2, 256);
@@ -505,9 +517,16 @@ struct conversion {
     qx_scn3d_transform3d(scene);
     const float welding = qx_eng3d_getweldingsize();
     const int32_t n = qx_scn3d_getnbobj3d(scene);
+    int32_t lights = 0, done = 0;
+    for (int32_t i = 0; i < n; i++) lights += startscase(qx_obj3d_getname(qx_scn3d_getindexedobj3d(scene, i)), "light_");
+    // The lights one after the other, in a window of their own above the
+    // window each light's pass shows in the middle of the screen.
+    std::unique_ptr<progress> bar;
+    if (lights > 0) bar = std::make_unique<progress>("Rendering lights...", true);
     for (int32_t i = 0; i < n; i++) {
       qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, i);
       if (!startscase(qx_obj3d_getname(o), "light_")) continue;
+      bar->step(done++, lights);
       print(std::string("Adding omni: ") + qx_obj3d_getname(o));
       const float radius = qx_obj3d_getsphere(o);
       if (!(radius > 2.0f * welding)) continue;
@@ -518,6 +537,7 @@ struct conversion {
       if (d->lightraytracing) qx_scn3d_addomniraytrace(scene, r, g, b, x, y, z, radius);
       else qx_scn3d_addomni(scene, r, g, b, x, y, z, radius);
     }
+    bar.reset();
     qx_scn3d_smoothlight(scene);
     if (d->lightradiosity)
       qx_scn3d_addradiosity(scene, d->radiosityiteration, static_cast<float>(d->radiosityradius),

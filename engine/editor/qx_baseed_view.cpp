@@ -333,8 +333,11 @@ void overlays2d(qx_tbase* level, const pane& p) {
 
 // The faces of an object that face the camera (their projected corners turn
 // the non-positive way), outlined from the projection the scene's frame left.
+// That projection is in screen pixels; the 2D lines take places relative to
+// the pane's clip box.
 void outline(qx_tobj3d* o, int32_t colour) {
   if (!o || !qx_obj3d_isdisplay(o)) return;
+  const float left = qx_eng3d_state.fclipxmin, top = qx_eng3d_state.fclipymin;
   for (int32_t f = 0; f < qx_obj3d_getnbface(o); ++f) {
     int32_t n = qx_obj3d_getnbpointface(o, f);
     if (n < 3) continue;
@@ -346,7 +349,7 @@ void outline(qx_tobj3d* o, int32_t colour) {
       float ax, ay, bx, by;
       qx_obj3d_getpointdst2d(o, qx_obj3d_getpointfaceindex(o, f, k), &ax, &ay, &z);
       qx_obj3d_getpointdst2d(o, qx_obj3d_getpointfaceindex(o, f, (k + 1) % n), &bx, &by, &z);
-      qx_eng3d_drawline2d(ax, ay, bx, by, colour);
+      qx_eng3d_drawline2d(ax - left, ay - top, bx - left, by - top, colour);
     }
   }
 }

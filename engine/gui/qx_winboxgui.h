@@ -394,6 +394,9 @@ int32_t qx_winbox_windowtestdynamic(qx_twbwindow* window, int32_t* x, int32_t* y
 // The message with "Ok" (0) and "Cancel" (-1), echoed in the console;
 // x = y = -1 centres it.
 int32_t qx_winbox_request(const char* text, int32_t x, int32_t y);
+// Tells in a request box that the picture file could not be opened, with
+// the reason the bitmap module gave for its last read.
+void qx_winbox_pictureerror(const char* file);
 // The system information window, until it is closed.
 void qx_winbox_system();
 // Draws the screen-top bar, waits for a button and answers as menudynamic.

@@ -3,7 +3,9 @@
 // along the top of the screen. Each first offers its work to a plug-in's
 // hook.
 #include <algorithm>
+#include <string>
 
+#include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_lowmem.h"
 #include "qx_morvatin.h"
@@ -164,6 +166,16 @@ int32_t trackbar(qx_twinboxmenu* menu, int32_t perpage, bool* system) {
 }
 
 }  // namespace
+
+void qx_winbox_pictureerror(const char* file) {
+  const char* reason = qx_bitmap_getloaderror();
+  std::string text = std::string("The picture cannot be opened:\n") + (file ? file : "") + "\n";
+  if (reason[0]) {
+    text += static_cast<char>(reason[0] >= 'a' && reason[0] <= 'z' ? reason[0] - 'a' + 'A' : reason[0]);
+    text += std::string(reason + 1) + ".";
+  }
+  qx_winbox_request(text.c_str(), -1, -1);
+}
 
 int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
   if (qx_tcallback* hook = qx_plugin_gethook(QX_HOOK_qx_winbox_request)) {

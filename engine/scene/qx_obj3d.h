@@ -135,6 +135,9 @@ void qx_obj3d_rebuildnormal(qx_tobj3d* object);
 void qx_obj3d_freenormal(qx_tobj3d* object);
 // Averages the source colours of coinciding corners across the scene.
 void qx_obj3d_smoothlight(qx_tscn3d* scene, qx_tobj3d* object);
+// The same for every object of the scene in turn, the corners found by
+// place once for all; step (when given) runs before each object.
+void qx_obj3d_smoothlights(qx_tscn3d* scene, void (*step)(int32_t object, void* user), void* user);
 
 // ---- Points and faces (qx_obj3dmesh.cpp; bad indexes do nothing, getters 0) ----
 

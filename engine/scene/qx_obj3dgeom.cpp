@@ -1,6 +1,10 @@
 // qx_obj3dgeom: whole-object edits: bounding volumes, pivot moves, scaling,
 // snapping, welding, per-point normals and the smoothing of baked colours.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "qx_array.h"
 #include "qx_driver.h"
@@ -282,7 +286,70 @@ void qx_obj3d_freenormal(qx_tobj3d* object) {
   qx_array_free(&object->normalcount, qx_obj3d_cells(&object->normals), kSource, __LINE__);
 }
 
-void qx_obj3d_smoothlight(qx_tscn3d* scene, qx_tobj3d* object) {
+namespace {
+
+// Every corner of a scene by place: cells as wide as the welding distance,
+// so that corners nearer each other than it lie in neighbouring cells.
+// Cell numbers are kept within 21 bits a side; far cells that share a key
+// only add corners the exact test below turns away.
+struct cornergrid {
+  struct entry {
+    int32_t object, corner;
+    float p[3];
+  };
+  double cell = 0.0;
+  std::unordered_map<uint64_t, std::vector<entry>> cells;
+
+  static int64_t index(double v, double cell) {
+    const double c = std::floor(v / cell);
+    return c < -1e12 ? -1000000000000 : c > 1e12 ? 1000000000000 : static_cast<int64_t>(c);
+  }
+  static uint64_t key(int64_t x, int64_t y, int64_t z) {
+    return (static_cast<uint64_t>(x) & 0x1FFFFF) << 42 | (static_cast<uint64_t>(y) & 0x1FFFFF) << 21 |
+           (static_cast<uint64_t>(z) & 0x1FFFFF);
+  }
+  cornergrid(const qx_tscn3d* scene, float limit) {
+    // A limit that is no positive number finds no corner at all.
+    if (!(limit > 0.0f) || !std::isfinite(limit)) return;
+    cell = std::sqrt(static_cast<double>(limit)) * 1.001;
+    for (int32_t oi = 0; oi < scene->objectcount; ++oi) {
+      const qx_tobj3d* o = scene->objects[oi];
+      for (int32_t e = 0; e < o->cornercount; ++e) {
+        entry n{oi, e, {0, 0, 0}};
+        // Corners with no point, or a point that is no number, are never
+        // near anything.
+        if (!cornerpos(o, o->corners[e], n.p) || !std::isfinite(n.p[0]) || !std::isfinite(n.p[1]) ||
+            !std::isfinite(n.p[2]))
+          continue;
+        cells[key(index(n.p[0], cell), index(n.p[1], cell), index(n.p[2], cell))].push_back(n);
+      }
+    }
+  }
+  // The corners in the 27 cells around p, in scene order (object, corner).
+  void around(const float* p, std::vector<entry>* out) const {
+    out->clear();
+    if (cell == 0.0 || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return;
+    const int64_t x = index(p[0], cell), y = index(p[1], cell), z = index(p[2], cell);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = cells.find(key(x + dx, y + dy, z + dz));
+          if (it != cells.end()) out->insert(out->end(), it->second.begin(), it->second.end());
+        }
+    std::sort(out->begin(), out->end(), [](const entry& a, const entry& b) {
+      return a.object != b.object ? a.object < b.object : a.corner < b.corner;
+    });
+    out->erase(std::unique(out->begin(), out->end(),
+                           [](const entry& a, const entry& b) { return a.object == b.object && a.corner == b.corner; }),
+               out->end());
+  }
+};
+
+// Each corner of the object takes the colours of the first coinciding
+// corner before it in the scene (objects in order, then corners), else the
+// average of its own and those of every coinciding corner after it. Only
+// corners of objects whose spheres come near this one count.
+void smoothone(qx_tscn3d* scene, qx_tobj3d* object, const cornergrid& grid) {
   if (!scene || !object || !(object->flags & QX_OBJ3D_LIGHTING)) return;
   int32_t k = -1;
   for (int32_t i = 0; i < scene->objectcount; ++i)
@@ -294,29 +361,31 @@ void qx_obj3d_smoothlight(qx_tscn3d* scene, qx_tobj3d* object) {
   };
   float ck[3];
   sphere(object, ck);
+  std::vector<int8_t> near(static_cast<size_t>(scene->objectcount), -1);  // -1 not yet asked
+  std::vector<cornergrid::entry> found;
   for (int32_t c = 0; c < object->cornercount; ++c) {
     qx_tobj3dcorner& cc = object->corners[c];
     float pc[3];
     if (!cornerpos(object, cc, pc)) continue;
     int32_t sum[3] = {cc.sr, cc.sg, cc.sb}, count = 1;
     const qx_tobj3dcorner* earlier = nullptr;
-    for (int32_t oi = 0; oi < scene->objectcount && !earlier; ++oi) {
-      const qx_tobj3d* o = scene->objects[oi];
-      float co[3];
-      sphere(o, co);
-      const float reach = o->radius + object->radius;
-      if (!(dist2(ck, co) < reach * reach)) continue;
-      for (int32_t e = 0; e < o->cornercount; ++e) {
-        if (o == object && e == c) continue;
-        float pe[3];
-        if (!cornerpos(o, o->corners[e], pe) || !(dist2(pc, pe) < limit)) continue;
-        if (oi < k || (o == object && e < c)) {
-          earlier = &o->corners[e];
-          break;
-        }
-        sum[0] += o->corners[e].sr, sum[1] += o->corners[e].sg, sum[2] += o->corners[e].sb;
-        ++count;
+    grid.around(pc, &found);
+    for (const cornergrid::entry& n : found) {
+      const qx_tobj3d* o = scene->objects[n.object];
+      int8_t& close = near[static_cast<size_t>(n.object)];
+      if (close < 0) {
+        float co[3];
+        sphere(o, co);
+        const float reach = o->radius + object->radius;
+        close = dist2(ck, co) < reach * reach ? 1 : 0;
       }
+      if (!close || (o == object && n.corner == c) || !(dist2(pc, n.p) < limit)) continue;
+      if (n.object < k || (o == object && n.corner < c)) {
+        earlier = &o->corners[n.corner];
+        break;
+      }
+      sum[0] += o->corners[n.corner].sr, sum[1] += o->corners[n.corner].sg, sum[2] += o->corners[n.corner].sb;
+      ++count;
     }
     if (earlier) {
       cc.sa = earlier->sa, cc.sr = earlier->sr, cc.sg = earlier->sg, cc.sb = earlier->sb;
@@ -325,5 +394,21 @@ void qx_obj3d_smoothlight(qx_tscn3d* scene, qx_tobj3d* object) {
       cc.sg = static_cast<uint8_t>(sum[1] / count);
       cc.sb = static_cast<uint8_t>(sum[2] / count);
     }
+  }
+}
+
+}  // namespace
+
+void qx_obj3d_smoothlight(qx_tscn3d* scene, qx_tobj3d* object) {
+  if (!scene || !object || !(object->flags & QX_OBJ3D_LIGHTING)) return;
+  smoothone(scene, object, cornergrid(scene, qx_obj3d_weldlimit()));
+}
+
+void qx_obj3d_smoothlights(qx_tscn3d* scene, void (*step)(int32_t object, void* user), void* user) {
+  if (!scene) return;
+  const cornergrid grid(scene, qx_obj3d_weldlimit());
+  for (int32_t k = 0; k < scene->objectcount; ++k) {
+    if (step) step(k, user);
+    smoothone(scene, scene->objects[k], grid);
   }
 }

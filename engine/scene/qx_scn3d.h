@@ -312,6 +312,27 @@ int32_t qx_scn3d_testcol3dspheresrc(qx_tscn3d* scene, int32_t mask, float mx, fl
 int32_t qx_scn3d_testcol3dspheredst(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
                                     float* ox, float* oy, float* oz, int32_t* object, int32_t* face, float* nx,
                                     float* ny, float* nz);
+// Whether a sphere meets any face, as qx_scn3d_testcol3dspheresrc answers
+// it; the first contact ends the test. A run of tests may keep a memo: the
+// face that touched last, tried first by the next test when the walk over
+// the objects and their octrees would reach it there. A memo holds for a
+// scene whose objects, faces and octrees do not change between the tests;
+// it starts with object -1.
+struct qx_tscn3dtouch {
+  int32_t object, face;  // the face that touched last; object -1 for none
+  int32_t depth;         // octree nodes from the root down to the face's node (0: none to pass)
+  int32_t path[32];
+};
+int32_t qx_scn3d_touchsphere3dsrc(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
+                                  qx_tscn3dtouch* memo);
+// The dst move test over only the faces the filter hands for each object
+// the move comes near (its index; the count returned, the indices
+// ascending). A filter that leaves out no face the move could meet gives
+// the result of qx_scn3d_testcol3dcylinderdst.
+typedef int32_t (*qx_tscn3dfacefilter)(int32_t object, const int32_t** faces, void* user);
+int32_t qx_scn3d_testcol3dcylinderdstfaces(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r,
+                                           float* ex, float* ey, float* ez, int32_t* object, int32_t* face,
+                                           float* nx, float* ny, float* nz, qx_tscn3dfacefilter filter, void* user);
 // Octree test callbacks of the running query (user pointer unused): a face
 // of the current object, and an object of the scene.
 int32_t qx_scn3d_testcol3dcylinderface(float x, float y, float z, float radius, void* item, void* user);

@@ -4,6 +4,7 @@
 //
 // Both are offline tools and run only at optimisation level 2; the shadow
 // rays are the scene's move tests, so no collision test may run meanwhile.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -55,16 +56,170 @@ void facenormal(const qx_tobj3d* o, const qx_tobj3dface& f, float* n) {
   normalise(n);
 }
 
-// True when the segment from the light to p meets a face at least the
-// welding size before p: a contact nearer p is the corner's own surface.
-bool shadowed(qx_tscn3d* scene, const float* light, const float* p, float weld) {
-  float e[3] = {p[0], p[1], p[2]}, n[3] = {0.0f, 0.0f, 0.0f};
-  int32_t object = -1, face = -1;
-  if (!qx_scn3d_testcol3dcylinderdst(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object, &face,
-                                     &n[0], &n[1], &n[2]))
-    return false;
-  return qx_driver_sqrt(length2(e[0] - p[0], e[1] - p[1], e[2] - p[2])) >= weld;
-}
+// The faces of one object as the last transform placed them, in a tree of
+// boxes: the faces a segment may meet. Each face's box is widened by a
+// margin far beyond the rounding of the move test, so that no face the
+// test could find is left out.
+struct facetree {
+  struct node {
+    float lo[3], hi[3];
+    int32_t first, count;  // a leaf's faces: order[first .. first + count)
+    int32_t left, right;   // an inner node's children (count 0)
+  };
+  std::vector<node> nodes;
+  std::vector<int32_t> order;
+  std::vector<float> box;  // per face: low x, y, z, then high x, y, z
+  bool built = false;
+
+  void build(const qx_tobj3d* o, float margin) {
+    built = true;
+    box.assign(static_cast<size_t>(o->facecount) * 6, 0.0f);
+    for (int32_t f = 0; f < o->facecount; ++f) {
+      const qx_tobj3dface& face = o->faces[f];
+      if (face.first < 0 || face.cornercount < 3 || face.first + face.cornercount > o->cornercount) continue;
+      float* b = &box[static_cast<size_t>(f) * 6];
+      bool ok = true;
+      for (int32_t k = 0; k < face.cornercount && ok; ++k) {
+        const float* q = transformedpoint(o, o->corners[face.first + k].point);
+        ok = q != nullptr;
+        for (int32_t a = 0; ok && a < 3; ++a) {
+          b[a] = k == 0 || q[a] < b[a] ? q[a] : b[a];
+          b[a + 3] = k == 0 || q[a] > b[a + 3] ? q[a] : b[a + 3];
+        }
+      }
+      // The test reads no face with a point outside the object, and meets
+      // none whose points are not all numbers.
+      for (int32_t a = 0; ok && a < 3; ++a) ok = std::isfinite(b[a]) && std::isfinite(b[a + 3]);
+      if (!ok) continue;
+      for (int32_t a = 0; a < 3; ++a) b[a] -= margin, b[a + 3] += margin;
+      order.push_back(f);
+    }
+    if (!order.empty()) split(0, static_cast<int32_t>(order.size()));
+  }
+
+  // The node over order[first .. first + count): halves at the median of
+  // the faces' centres along the longest side, down to a few faces.
+  int32_t split(int32_t first, int32_t count) {
+    node n{{0, 0, 0}, {0, 0, 0}, first, count, -1, -1};
+    for (int32_t i = 0; i < count; ++i) {
+      const float* b = &box[static_cast<size_t>(order[static_cast<size_t>(first + i)]) * 6];
+      for (int32_t a = 0; a < 3; ++a) {
+        n.lo[a] = i == 0 || b[a] < n.lo[a] ? b[a] : n.lo[a];
+        n.hi[a] = i == 0 || b[a + 3] > n.hi[a] ? b[a + 3] : n.hi[a];
+      }
+    }
+    const int32_t at = static_cast<int32_t>(nodes.size());
+    nodes.push_back(n);
+    constexpr int32_t kleaf = 4;
+    if (count <= kleaf) return at;
+    int32_t axis = 0;
+    for (int32_t a = 1; a < 3; ++a)
+      if (n.hi[a] - n.lo[a] > n.hi[axis] - n.lo[axis]) axis = a;
+    const auto centre = [&](int32_t f) {
+      const float* b = &box[static_cast<size_t>(f) * 6];
+      return b[axis] + b[axis + 3];
+    };
+    const int32_t half = count / 2;
+    const auto begin = order.begin() + first;
+    std::nth_element(begin, begin + half, begin + count, [&](int32_t a, int32_t b) { return centre(a) < centre(b); });
+    const int32_t left = split(first, half), right = split(first + half, count - half);
+    node& made = nodes[static_cast<size_t>(at)];
+    made.count = 0, made.left = left, made.right = right;
+    return at;
+  }
+
+  // Whether the segment from s to e passes through the box.
+  static bool crosses(const double* s, const double* e, const float* lo, const float* hi) {
+    double t0 = 0.0, t1 = 1.0;
+    for (int32_t a = 0; a < 3; ++a) {
+      const double d = e[a] - s[a];
+      if (d == 0.0) {
+        if (s[a] < lo[a] || s[a] > hi[a]) return false;
+        continue;
+      }
+      double u = (lo[a] - s[a]) / d, v = (hi[a] - s[a]) / d;
+      if (u > v) std::swap(u, v);
+      t0 = u > t0 ? u : t0;
+      t1 = v < t1 ? v : t1;
+      if (!(t0 <= t1)) return false;
+    }
+    return true;
+  }
+
+  // The faces whose boxes the segment passes through, ascending.
+  void query(const double* s, const double* e, std::vector<int32_t>* out) const {
+    out->clear();
+    if (nodes.empty()) return;
+    std::vector<int32_t> stack{0};
+    while (!stack.empty()) {
+      const node& n = nodes[static_cast<size_t>(stack.back())];
+      stack.pop_back();
+      if (!crosses(s, e, n.lo, n.hi)) continue;
+      if (n.left >= 0) {
+        stack.push_back(n.left);
+        stack.push_back(n.right);
+        continue;
+      }
+      for (int32_t i = 0; i < n.count; ++i) {
+        const int32_t f = order[static_cast<size_t>(n.first + i)];
+        const float* b = &box[static_cast<size_t>(f) * 6];
+        if (crosses(s, e, b, b + 3)) out->push_back(f);
+      }
+    }
+    std::sort(out->begin(), out->end());
+  }
+};
+
+// The shadow rays of one omni light: the move test from the light to each
+// corner, over only the faces each object may put in the way. The move
+// test visits the objects near the segment in order and their faces in
+// order, shortening the segment at each contact; leaving out faces no
+// contact can come from changes nothing of what it finds.
+struct shadowrays {
+  qx_tscn3d* scene;
+  float light[3];
+  float weld;
+  float margin;
+  double from[3], to[3];
+  std::vector<facetree> trees;
+  std::vector<int32_t> found;
+
+  shadowrays(qx_tscn3d* s, const float* l, float w) : scene(s), light{l[0], l[1], l[2]}, weld(w) {
+    // Rounding grows with the size of the coordinates.
+    float largest = 0.0f;
+    for (int32_t a = 0; a < 3; ++a) largest = std::max(largest, std::fabs(l[a]));
+    for (int32_t k = 0; k < s->objectcount; ++k) {
+      const qx_tobj3d* o = s->objects[k];
+      for (int32_t i = 0; o->transformed && i < 3 * o->pointcount; ++i)
+        if (std::isfinite(o->transformed[i])) largest = std::max(largest, std::fabs(o->transformed[i]));
+    }
+    margin = 1.0f + largest * 1e-4f;
+    trees.resize(static_cast<size_t>(s->objectcount));
+    for (int32_t a = 0; a < 3; ++a) from[a] = light[a];
+  }
+
+  static int32_t faces(int32_t object, const int32_t** out, void* user) {
+    auto* r = static_cast<shadowrays*>(user);
+    if (object < 0 || object >= static_cast<int32_t>(r->trees.size())) return 0;
+    facetree& t = r->trees[static_cast<size_t>(object)];
+    if (!t.built) t.build(r->scene->objects[object], r->margin);
+    t.query(r->from, r->to, &r->found);
+    *out = r->found.data();
+    return static_cast<int32_t>(r->found.size());
+  }
+
+  // True when the segment from the light to p meets a face at least the
+  // welding size before p: a contact nearer p is the corner's own surface.
+  bool shadowed(const float* p) {
+    float e[3] = {p[0], p[1], p[2]}, n[3] = {0.0f, 0.0f, 0.0f};
+    int32_t object = -1, face = -1;
+    for (int32_t a = 0; a < 3; ++a) to[a] = p[a];
+    if (!qx_scn3d_testcol3dcylinderdstfaces(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object,
+                                            &face, &n[0], &n[1], &n[2], faces, this))
+      return false;
+    return qx_driver_sqrt(length2(e[0] - p[0], e[1] - p[1], e[2] - p[2])) >= weld;
+  }
+};
 
 // A channel value of a radiosity light: the three corners' sum times the
 // pass intensity over 3, truncated, then scaled by the texture's channel.
@@ -93,7 +248,7 @@ void qx_scn3d_addomniraytrace(qx_tscn3d* scene, int32_t red, int32_t green, int3
   qx_winbox_printconsol(kText);
   qx_scn3dprogress bar(kText, 2);
   const float light[3] = {x, y, z};
-  const float weld = qx_eng3d_state.weldingsize;
+  shadowrays rays(scene, light, qx_eng3d_state.weldingsize);
   for (int32_t k = 0; k < scene->objectcount; ++k) {
     bar.share(k, scene->objectcount, 256);
     qx_tobj3d* o = scene->objects[k];
@@ -107,7 +262,7 @@ void qx_scn3d_addomniraytrace(qx_tscn3d* scene, int32_t red, int32_t green, int3
       if (!p) continue;
       const float dist = qx_driver_sqrt(length2(p[0] - x, p[1] - y, p[2] - z));
       if (!(dist < radius)) continue;
-      if (shadowed(scene, light, p, weld)) continue;
+      if (rays.shadowed(p)) continue;
       float value[3];
       for (int32_t a = 0; a < 3; ++a) value[a] = colour[a] - dist * colour[a] / radius;
       float shade = 0.5f;

@@ -37,6 +37,8 @@ struct cylinderquery {
   qx_tobj3d* current;
   int32_t currentindex;
   int32_t hit;
+  qx_tscn3dfacefilter filter;  // the faces worth testing of each object; null: all
+  void* user;
 };
 
 struct spherequery {
@@ -52,6 +54,7 @@ struct spherequery {
   int32_t currentindex;
   geometry geom;
   int32_t hit;
+  bool first;  // the first contact ends the test
 };
 
 cylinderquery C;
@@ -252,6 +255,13 @@ void cylinderobject(qx_tobj3d* o, int32_t index, int32_t face, geometry g, bool 
     qx_octree_test(&o->octree, qx_scn3d_testcol3dcylinderface, nullptr);
     return;
   }
+  if (C.filter) {
+    const int32_t* faces = nullptr;
+    const int32_t n = C.filter(index, &faces, C.user);
+    for (int32_t k = 0; k < n; ++k)
+      if (faces[k] >= 0 && faces[k] < o->facecount) cylinderface(o, faces[k], g);
+    return;
+  }
   if (face >= 0) {
     cylinderface(o, face, g);
     return;
@@ -273,7 +283,7 @@ int32_t movetest(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, f
     return 0;
   }
   int32_t oi = *object, fi = *face;
-  C = cylinderquery{scene, mask, s, r, &e, &oi, &fi, &n, nullptr, -1, 0};
+  C = cylinderquery{scene, mask, s, r, &e, &oi, &fi, &n, nullptr, -1, 0, nullptr, nullptr};
   walk();
   const int32_t hit = C.hit;
   if (pullback && r > 0.0f) e = hit ? e + n * r : e + unit(d) * r;
@@ -286,11 +296,14 @@ int32_t movetest(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, f
 }
 
 int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
-                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
+                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g,
+                 qx_tscn3dfacefilter filter = nullptr, void* user = nullptr) {
   timed clock;
   if (!rangesok(scene, *object, *face)) return 0;
   const int32_t given = *object, givenface = *face;
   return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, true, [&] {
+    C.filter = filter;
+    C.user = user;
     int32_t first, last;
     objectrange(scene, given, &first, &last);
     const bool octrees = g == geometry::source && given < 0;
@@ -303,17 +316,18 @@ int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, f
 }
 
 int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r, float* ox, float* oy,
-               float* oz, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
+               float* oz, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g,
+               bool first = false) {
   timed clock;
   if (!rangesok(scene, *object, *face)) return 0;
   if (g == geometry::source && r < 1.0f) r = 1.0f;
   vec3 out{mx, my, mz}, n{*nx, *ny, *nz};
   int32_t oi = *object, fi = *face;
-  P = spherequery{scene, mask, out, r, &out, &oi, &fi, &n, nullptr, -1, g, 0};
-  int32_t first, last;
-  objectrange(scene, *object, &first, &last);
+  P = spherequery{scene, mask, out, r, &out, &oi, &fi, &n, nullptr, -1, g, 0, first};
+  int32_t from, to;
+  objectrange(scene, *object, &from, &to);
   const bool octrees = g == geometry::source && *object < 0;
-  for (int32_t k = first; k < last; ++k) {
+  for (int32_t k = from; k < to && !(first && P.hit); ++k) {
     qx_tobj3d* o = scene->objects[k];
     if (!selected(o, mask) || !pointsof(o, g)) continue;
     vec3 c = spherecentre(o, g);
@@ -325,7 +339,7 @@ int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, flo
     } else if (*object >= 0 && *face >= 0) {
       sphereface(o, *face);
     } else {
-      for (int32_t f = 0; f < o->facecount; ++f) sphereface(o, f);
+      for (int32_t f = 0; f < o->facecount && !(first && P.hit); ++f) sphereface(o, f);
     }
   }
   *ox = out.x, *oy = out.y, *oz = out.z;
@@ -340,6 +354,71 @@ int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, flo
 // by the radius, reaches the segment or the centre.
 int32_t node(float d, float radius, float r) { return d < radius + r ? 0 : -1; }
 
+// ---- The touch memo ----
+
+// The memo set to the face, with the octree nodes from the root down to the
+// one that holds it: none for an object without a tree or a face the tree
+// keeps outside (reported first by every walk). A face the walk would not
+// find by its nodes is not remembered.
+void remember(qx_tscn3d* scene, int32_t object, int32_t face, qx_tscn3dtouch* memo) {
+  memo->object = object, memo->face = face, memo->depth = 0;
+  const qx_toctree& t = scene->objects[object]->octree;
+  const void* item = &scene->objects[object]->faces[face];
+  if (t.nbnode == 0) return;
+  for (int32_t e = 0; e < t.nbexclude; ++e)
+    if (t.exclude[e].pointer == item) return;
+  int32_t holder = -1;
+  for (int32_t k = 0; k < t.nbnode && holder < 0; ++k)
+    for (int32_t i = 0; i < t.node[k].nbinclude; ++i)
+      if (t.node[k].include[i].pointer == item) holder = k;
+  // Up from the holder: the parent whose child list names the node (the
+  // walk enters children of higher index only).
+  int32_t chain[32], n = 0;
+  for (int32_t k = holder; k >= 0 && n < 32;) {
+    chain[n++] = k;
+    if (k == 0) break;
+    int32_t parent = -1;
+    for (int32_t p = 0; p < k && parent < 0; ++p)
+      for (int32_t c = 0; c < t.node[p].nbchild; ++c)
+        if (t.node[p].child[c].id == k) parent = p;
+    k = parent;
+  }
+  if (n == 0 || chain[n - 1] != 0) {
+    memo->object = -1;
+    return;
+  }
+  memo->depth = n;
+  for (int32_t i = 0; i < n; ++i) memo->path[i] = chain[n - 1 - i];
+}
+
+// True when the remembered face touches the sphere and the test's walk
+// would reach it: its object selected and near, and every node on its
+// path entered. The face is tested as the walk tests it, from the centre
+// no earlier contact has moved; which face a contact comes from does not
+// change the answer.
+bool remembered(qx_tscn3d* scene, int32_t mask, vec3 m, float r, const qx_tscn3dtouch& memo) {
+  if (memo.object < 0 || memo.object >= scene->objectcount) return false;
+  qx_tobj3d* o = scene->objects[memo.object];
+  if (memo.face < 0 || memo.face >= o->facecount || !selected(o, mask) || !o->points) return false;
+  if (r < 1.0f) r = 1.0f;
+  if (!(length(spherecentre(o, geometry::source) - m) <= r + o->radius)) return false;
+  if (hasoctree(o)) {
+    const qx_toctree& t = o->octree;
+    if (memo.depth < 0 || memo.depth > 32 || (memo.depth > 0 && memo.path[0] != 0)) return false;
+    for (int32_t i = 1; i < memo.depth; ++i) {
+      const int32_t k = memo.path[i];
+      if (k <= memo.path[i - 1] || k >= t.nbnode) return false;
+      const qx_toctreenode& n = t.node[k];
+      if ((n.flags & 1) || node(length(vec3{n.x, n.y, n.z} - m), n.sphere, r) != 0) return false;
+    }
+  }
+  vec3 out = m, normal{0.0f, 0.0f, 0.0f};
+  int32_t oi = -1, fi = -1;
+  P = spherequery{scene, mask, m, r, &out, &oi, &fi, &normal, o, memo.object, geometry::source, 0, true};
+  sphereface(o, memo.face);
+  return P.hit != 0;
+}
+
 }  // namespace
 
 int32_t qx_scn3d_testcol3dcylinderface(float x, float y, float z, float radius, void* item, void*) {
@@ -353,7 +432,7 @@ int32_t qx_scn3d_testcol3dsphereface(float x, float y, float z, float radius, vo
   if (!item) return node(length(vec3{x, y, z} - P.m), radius, P.r);
   int32_t f = faceindex(P.current, item);
   if (f >= 0) sphereface(P.current, f);
-  return 0;
+  return P.first && P.hit ? 1 : 0;
 }
 
 int32_t qx_scn3d_testcol3dcylinderobj3d(float x, float y, float z, float radius, void* item, void*) {
@@ -396,6 +475,24 @@ int32_t qx_scn3d_testcol3dspheresrc(qx_tscn3d* scene, int32_t mask, float mx, fl
                                     float* ox, float* oy, float* oz, int32_t* object, int32_t* face, float* nx,
                                     float* ny, float* nz) {
   return sphere(scene, mask, mx, my, mz, r, ox, oy, oz, object, face, nx, ny, nz, geometry::source);
+}
+
+int32_t qx_scn3d_touchsphere3dsrc(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,
+                                  qx_tscn3dtouch* memo) {
+  if (memo && remembered(scene, mask, vec3{mx, my, mz}, r, *memo)) return 1;
+  float ox = 0, oy = 0, oz = 0, nx = 0, ny = 0, nz = 0;
+  int32_t object = -1, face = -1;
+  const int32_t hit =
+      sphere(scene, mask, mx, my, mz, r, &ox, &oy, &oz, &object, &face, &nx, &ny, &nz, geometry::source, true);
+  if (memo && hit) remember(scene, object, face, memo);
+  return hit;
+}
+
+int32_t qx_scn3d_testcol3dcylinderdstfaces(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r,
+                                           float* ex, float* ey, float* ez, int32_t* object, int32_t* face,
+                                           float* nx, float* ny, float* nz, qx_tscn3dfacefilter filter, void* user) {
+  return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed, filter,
+                  user);
 }
 
 int32_t qx_scn3d_testcol3dspheredst(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, float r,

@@ -295,11 +295,17 @@ int32_t qx_scn3d_addomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_
 void qx_scn3d_smoothlight(qx_tscn3d* scene) {
   if (!scene || optimizationlevel() == 0) return;
   qx_winbox_printconsol("Smoothing light...");
-  qx_scn3dprogress bar("Smoothing light...");
-  for (int32_t k = 0; k < scene->objectcount; ++k) {
-    bar.share(k, scene->objectcount, 256);
-    qx_obj3d_smoothlight(scene, scene->objects[k]);
-  }
+  struct progress {
+    qx_scn3dprogress bar{"Smoothing light..."};
+    int32_t objects;
+  } p{.objects = scene->objectcount};
+  qx_obj3d_smoothlights(
+      scene,
+      [](int32_t k, void* user) {
+        auto* q = static_cast<progress*>(user);
+        q->bar.share(k, q->objects, 256);
+      },
+      &p);
 }
 
 void qx_scn3d_convertaddlightmap(qx_tscn3d* scene) {

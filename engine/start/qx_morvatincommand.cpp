@@ -35,7 +35,10 @@ typedef int32_t (*handler)(const char* name);
 // screen nor clicks, so nothing is waited for there.
 int32_t showpicture(const char* name) {
   qx_tbitmap* picture = qx_bitmap_loadall(name);
-  if (!picture) return 0;
+  if (!picture) {
+    qx_winbox_pictureerror(name);
+    return 0;
+  }
   qx_bitmap_setsize(picture, qx_screen_getsizex(), qx_screen_getsizey());
   qx_screen_drawbitmap(0, 0, picture, 0, 255, 255, 255, 255);
   if (!qx_driver_isconsolemode()) qx_mouse_display();

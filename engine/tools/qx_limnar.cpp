@@ -299,7 +299,7 @@ namespace {
 // its extension finds parameter 0 null and the text in parameter 1 (load)
 // or 2 (save), as every asker of the registry hands it.
 void typelist(bool save, char* list, size_t size) {
-  std::snprintf(list, size, "%s", save ? "lmd,lmr,tga,gif" : "lmd,lmr,tga,bmp,dds,gif,iff,lbm,pcx");
+  std::snprintf(list, size, "%s", save ? "lmd,lmr,tga,gif,bmp" : "lmd,lmr,tga,bmp,dds,gif,iff,lbm,pcx");
   const char* wanted = save ? "qx_bitmap_extensionsave" : "qx_bitmap_extensionload";
   char name[512];
   void (*function)() = nullptr;
@@ -333,18 +333,48 @@ int32_t asklevel() {
   return chosen >= 0 && chosen < 10 ? chosen : qx_sys_getpack();
 }
 
+// Whether the list of the dialog's types names the extension.
+bool listed(const char* list, const char* extension) {
+  char type[512];
+  for (const char* p = list; *p;) {
+    const char* end = std::strchr(p, ',');
+    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (n < sizeof type) {
+      std::memcpy(type, p, n);
+      type[n] = 0;
+      if (qx_str_cmpcase(type, extension) == 0) return true;
+    }
+    p += n + (end ? 1 : 0);
+  }
+  return false;
+}
+
+// Writes the picture in the format its name says. A name whose extension
+// no writer takes is refused, and a write that fails is told: neither
+// leaves a file that would not read back as it was.
 void writefile(qx_tbitmap* bitmap, const char* name) {
-  char extension[512];
+  char extension[512], list[2048];
   qx_str_getfileextension(extension, name);
-  if (qx_str_cmpcase(extension, "lmd") != 0) {
-    qx_bitmap_saveall(bitmap, name);
+  typelist(true, list, sizeof list);
+  if (!extension[0] || !listed(list, extension)) {
+    const std::string text = std::string("The picture is not saved:\n") + name + "\nPictures are saved as " + list + ".";
+    qx_winbox_request(text.c_str(), -1, -1);
     return;
   }
-  const int32_t level = asklevel();
-  qx_tbitmap* copy = qx_bitmap_copy(bitmap);
-  qx_bitmap_crunch(copy, level);
-  qx_bitmap_saveall(copy, name);
-  qx_bitmap_free(copy);
+  int32_t result = 0;
+  if (qx_str_cmpcase(extension, "lmd") != 0) {
+    result = qx_bitmap_saveall(bitmap, name);
+  } else {
+    const int32_t level = asklevel();
+    qx_tbitmap* copy = qx_bitmap_copy(bitmap);
+    qx_bitmap_crunch(copy, level);
+    result = qx_bitmap_saveall(copy, name);
+    qx_bitmap_free(copy);
+  }
+  if (result < 0) {
+    const std::string text = std::string("The picture could not be written:\n") + name;
+    qx_winbox_request(text.c_str(), -1, -1);
+  }
 }
 
 }  // namespace
@@ -356,7 +386,9 @@ qx_tbitmap* qx_limnar_loadfile(bool setname) {
   qx_winbox_fileselect("Load picture", list, path, -1, -1);
   if (!path[0]) return nullptr;
   if (setname) qx_str_copy(S.filename, path);
-  return qx_bitmap_loadall(path);
+  qx_tbitmap* b = qx_bitmap_loadall(path);
+  if (!b) qx_winbox_pictureerror(path);
+  return b;
 }
 
 qx_tbitmap* qx_limnar_load() { return qx_limnar_loadfile(true); }

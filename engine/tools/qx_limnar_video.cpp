@@ -46,10 +46,10 @@ void qx_limnar_viewvideo(const char* file, const char* soundfile, int32_t, int32
 namespace {
 
 // Shows a picture file scaled to the screen until a mouse button; a file
-// the own-format loader cannot read shows nothing.
+// the own-format loader cannot read shows nothing but why.
 void showpicture(const char* file) {
   qx_tbitmap* picture = qx_bitmap_load(file);
-  if (!picture) return;
+  if (!picture) return qx_winbox_pictureerror(file);
   qx_bitmap_changesize(picture, qx_screen_getsizex(), qx_screen_getsizey());
   qx_screen_drawbitmap(0, 0, picture, 0, 255, 255, 255, 255);
   qx_mouse_display();

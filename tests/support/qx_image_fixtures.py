@@ -101,7 +101,12 @@ convert("photo.png", "-orient", "TopLeft", "-compress", "RLE", "im_rgb_rle.tga")
 convert("photo.png", "-colors", "100", "-type", "palette", "-orient", "TopLeft", "im_palette.tga")
 for f in ["pil_palette_bottom.tga", "pil_palette_top_rle.tga", "im_palette.tga"]:
     reference(f, True)
-for f in ["pil_rgb_bottom.tga", "pil_rgb_top_rle.tga", "pil_rgba_rle.tga", "im_rgb.tga", "im_rgb_rle.tga"]:
+# Grey: one byte a pixel, image types 3 and 11 (the usual height maps).
+photo(35, 19, "L").save("pil_grey.tga")
+photo(35, 19, "L").save("pil_grey_top_rle.tga", orientation=1, rle=True)
+convert("photo.png", "-type", "Grayscale", "-depth", "8", "-orient", "TopLeft", "-compress", "none", "im_grey.tga")
+for f in ["pil_rgb_bottom.tga", "pil_rgb_top_rle.tga", "pil_rgba_rle.tga", "im_rgb.tga", "im_rgb_rle.tga",
+          "pil_grey.tga", "pil_grey_top_rle.tga", "im_grey.tga"]:
     reference(f, False)
 
 # ---- BMP ----
@@ -123,7 +128,25 @@ b[off:] = b"".join(reversed(rows))
 open("topdown.bmp", "wb").write(b)
 for f in ["pil_8.bmp", "pil_8_short.bmp", "im_8.bmp"]:
     reference(f, True)
-for f in ["pil_24_odd.bmp", "im_24_v5.bmp", "im_16_565.bmp", "im_16_555.bmp", "topdown.bmp"]:
+# 32 bits: a V5 header with alpha and colour masks (the converters'
+# default), a V4 one, and the plain form with alpha in each pixel's fourth
+# byte.
+photo(31, 17).convert("RGBA").save("alpha.png")
+a = Image.open("alpha.png")
+a.putalpha(Image.linear_gradient("L").resize((31, 17)))
+a.save("alpha.png")
+convert("alpha.png", "im_32_v5.bmp")
+# The V4 header is the V5 one without its last 16 bytes.
+b = bytearray(open("im_32_v5.bmp", "rb").read())
+assert int.from_bytes(b[14:18], "little") == 124
+del b[14 + 108:14 + 124]
+b[14:18] = (108).to_bytes(4, "little")
+b[10:14] = (int.from_bytes(b[10:14], "little") - 16).to_bytes(4, "little")
+b[2:6] = len(b).to_bytes(4, "little")
+open("v4_32.bmp", "wb").write(b)
+a.save("pil_32.bmp")
+for f in ["pil_24_odd.bmp", "im_24_v5.bmp", "im_16_565.bmp", "im_16_555.bmp", "topdown.bmp", "im_32_v5.bmp",
+          "v4_32.bmp", "pil_32.bmp"]:
     reference(f, False)
 
 # ---- PCX ----

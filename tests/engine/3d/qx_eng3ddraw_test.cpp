@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qx_bitmap.h"
 #include "qx_eng3d.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_test_winbox.h"
@@ -148,6 +149,23 @@ TEST_F(qx_eng3ddraw, text_of_font_two_and_the_overlay) {
   bool white = false;
   for (auto [x, y] : set) white |= at(x, y) == 0xF7DE;
   EXPECT_TRUE(white) << "a white font pixel becomes 0xF7DE";
+  // Exactly the ink of the two cells: the sheet's clear pixels (white with
+  // alpha 0) leave the screen as it was.
+  const qx_twbfont* f = qx_winbox_getfont(2);
+  std::vector<std::pair<int32_t, int32_t>> ink;
+  for (int32_t k = 0, pen = 312; k < 2; pen += f->width[static_cast<unsigned char>("HI"[k])], ++k) {
+    const int32_t cell = "HI"[k] - 32, perrow = f->bitmap->sizex / f->cellx;
+    for (int32_t j = 0; j < f->celly; ++j)
+      for (int32_t i = 0; i < f->cellx; ++i) {
+        int32_t a = 0, r = 0, g = 0, b = 0;
+        qx_bitmap_getpixel(f->bitmap, cell % perrow * f->cellx + i, cell / perrow * f->celly + j, &a, &r, &g, &b);
+        if (a > 0) ink.emplace_back(pen + i, 234 + j);
+      }
+  }
+  std::sort(ink.begin(), ink.end());
+  ink.erase(std::unique(ink.begin(), ink.end()), ink.end());
+  std::sort(set.begin(), set.end());
+  EXPECT_EQ(set, ink);
   clear();
   qx_eng3d_printfont2d(320, 240, "HI", 0);
   EXPECT_TRUE(present().empty()) << "black scales every pixel to nothing";

@@ -126,8 +126,8 @@ TEST(qx_bitmapall, saves_by_extension) {
   };
   const row rows[] = {
       {"a.tga", std::string("\0\0\2", 3)}, {"a.GIF", "GIF87a"}, {"a.lmr", "LIMNAR"},
-      {"a.lmd", "LMND"},                   {"shot.jpg", "LMND"}, {"a.bmp", "LMND"},  // no writer: LMND
-      {"noextension", "LMND"},
+      {"a.lmd", "LMND"},                   {"shot.jpg", "LMND"},  // no writer: LMND
+      {"a.bmp", "BM"},                     {"noextension", "LMND"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -176,7 +176,7 @@ TEST(qx_bitmapforeign, tool_files_decode_to_the_tools_own_pixels) {
     EXPECT_LE(worst, dds ? 8 : 0);
     qx_bitmap_free(b);
   }
-  EXPECT_EQ(files, 29) << listing;
+  EXPECT_EQ(files, 35) << listing;
 }
 
 TEST(qx_bitmapforeign, our_tga_and_gif_open_in_other_tools_with_our_pixels) {
@@ -248,12 +248,91 @@ TEST(qx_bitmapforeign, written_files_read_back) {
       e[0] = 255;
       ASSERT_EQ(qx_test_entry(g, i), e);
     }
+    // BMP: the picture at its own depth, and an 8-bit one's palette.
+    ASSERT_EQ(qx_bitmap_savebmp(b, "a.bmp"), 0);
+    foreignseed("a" + std::to_string(depth) + ".bmp", qx_test_readfile("a.bmp"));
+    qx_tbitmap* m = qx_bitmap_loadbmp("a.bmp");
+    qx_tbitmap* same = qx_bitmap_copy(b);
+    qx_bitmap_crunch(same, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(shapeof(m), shapeof(same));
+    for (int32_t i = 0; depth == 8 && i < 256; ++i) {
+      std::vector<int32_t> e = qx_test_entry(same, i);
+      e[0] = 255;
+      ASSERT_EQ(qx_test_entry(m, i), e);
+    }
+    qx_bitmap_free(m);
+    qx_bitmap_free(same);
     // The caller's bitmap is as it was, packed.
     EXPECT_EQ(b->crunch, 3);
     EXPECT_EQ(indices(b), indices(before));
     for (qx_tbitmap* x : {before, t, flat, g, eight}) qx_bitmap_free(x);
     qx_bitmap_free(b);
   }
+}
+
+// Our BMP files read in PIL and ImageMagick with our pixels: 32 bits with
+// their alpha, 16-bit RGB565, 8 bits with their palette.
+TEST(qx_bitmapforeign, our_bmp_opens_in_other_tools_with_our_pixels) {
+  qx_test_heap heap;
+  qx_test_folder dir;
+  for (int32_t depth : {8, 16, 24, 32}) {
+    SCOPED_TRACE(depth);
+    qx_tbitmap* b = qx_test_picture(23, 11, depth, 7);
+    for (int32_t i = 0; depth == 32 && i < 23 * 11; ++i) b->picture[4 * i] = static_cast<uint8_t>(i * 13);
+    ASSERT_EQ(qx_bitmap_savebmp(b, "ours.bmp"), 0);
+    bytes want;
+    for (int32_t y = 0; y < 11; ++y)
+      for (int32_t x = 0; x < 23; ++x) {
+        const std::vector<int32_t> c = qx_test_argb(b, x, y);
+        want.insert(want.end(), {static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[3]),
+                                 static_cast<uint8_t>(depth == 32 ? c[0] : 255)});
+      }
+    // 16-bit channels as the tools widen them: compared on their top bits.
+    auto top = [depth](bytes v) {
+      for (size_t i = 0; depth == 16 && i < v.size(); ++i) v[i] &= i % 4 == 1 ? 0xFC : i % 4 == 3 ? 0xFF : 0xF8;
+      return v;
+    };
+    EXPECT_EQ(top(qx_test_bytes(run("convert ours.bmp -depth 8 rgba:-"))), top(want)) << "ImageMagick";
+    EXPECT_EQ(top(qx_test_bytes(run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                    "sys.stdout.buffer.write(Image.open('ours.bmp').convert('RGBA').tobytes())\""))),
+              top(want))
+        << "PIL";
+    qx_bitmap_free(b);
+  }
+}
+
+// A picture read from a file without alpha is opaque, its palette too: a
+// colour taken from the palette draws with the alpha modes.
+TEST(qx_bitmapforeign, pictures_without_alpha_are_opaque) {
+  qx_test_heap heap;
+  qx_test_folder dir;
+  for (int32_t depth : {8, 16, 24}) {
+    SCOPED_TRACE(depth);
+    qx_tbitmap* b = qx_test_picture(6, 4, depth, 9);
+    ASSERT_EQ(qx_bitmap_savebmp(b, "plain.bmp"), 0);
+    qx_bitmap_free(b);
+    b = qx_bitmap_loadbmp("plain.bmp");
+    ASSERT_NE(b, nullptr);
+    for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(qx_test_entry(b, i)[0], 255) << "entry " << i;
+    // Drawn with flatalpha it is what a plain copy of the colour gives.
+    const std::vector<int32_t> e = qx_test_entry(b, 0xE0);
+    qx_bitmap_drawpixel(b, 3, 1, e[0], e[1], e[2], e[3], 0, 255, 255, 255, 255);
+    const std::vector<int32_t> copied = qx_test_argb(b, 3, 1);
+    ASSERT_NE(qx_test_argb(b, 2, 1), copied);
+    qx_bitmap_drawpixel(b, 2, 1, e[0], e[1], e[2], e[3], 8, 255, 255, 255, 255);
+    EXPECT_EQ(qx_test_argb(b, 2, 1), copied);
+    qx_bitmap_free(b);
+  }
+  // A DXT1 picture (no alpha) alike.
+  bytes dds(128, 0);
+  std::memcpy(dds.data(), "DDS |", 5);
+  dds[12] = 4, dds[16] = 4, dds[76] = 32;
+  std::memcpy(&dds[84], "DXT1", 4);
+  qx_tbitmap* d = loadforeign("plain.dds", dds + bytes(8, 0x55));
+  ASSERT_NE(d, nullptr);
+  for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(qx_test_entry(d, i)[0], 255) << "entry " << i;
+  qx_bitmap_free(d);
 }
 
 TEST(qx_bitmapforeign, gif_writer_codes) {
@@ -345,7 +424,9 @@ TEST(qx_bitmapforeign, huge_pictures_in_small_files_fail_softly) {
   EXPECT_LT(qx_lowmem_gettotalmax(), before + (16u << 20));
 }
 
-TEST(qx_bitmapforeign, rejected_files) {
+// Each file refused says why, in words a request box can show; a file the
+// load by extension falls back from keeps the reason of its own reader.
+TEST(qx_bitmapforeign, rejected_files_say_why) {
   qx_test_heap heap;
   qx_test_folder dir;
   bytes good24 = tgaheader(2, 2, 2, 24, 0x20) + bytes(12, 1);
@@ -355,47 +436,91 @@ TEST(qx_bitmapforeign, rejected_files) {
   std::memcpy(dds.data(), "DDS |", 5);
   dds[12] = 8, dds[16] = 6, dds[76] = 32;
   std::memcpy(&dds[84], "DXT1", 4);
+  // A 32-bit BMP, one pixel, its masks right after the 40-byte header.
+  auto bmp32 = [&](uint32_t red) {
+    bytes f = bmp;
+    f[10] = 54 + 12, f[18] = 1, f[22] = 1, f[28] = 32, f[30] = 3;
+    for (uint32_t m : {red, 0x0000FF00u, 0x000000FFu})
+      for (int32_t k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(m >> (8 * k)));
+    return f + bytes{1, 2, 3, 4};
+  };
   struct row {
     const char* name;
     bytes file;
+    const char* reason;
   };
   const row rows[] = {
-      {"planar.iff", iff("ILBM", 4, 2, 0, bytes(8, 1))},
-      {"planes.iff", iff("PBM ", 4, 2, 0, bytes(8, 1), 4)},
-      {"short.iff", iff("PBM ", 4, 2, 0, bytes(7, 1))},
-      {"nomarker.pcx", pcx(4, 2, 0, bytes(8, 1), false)},
-      {"short.pcx", pcx(4, 2, 0, bytes(7, 1))},
-      {"version3.pcx", [] { bytes f = pcx(4, 2, 0, bytes(8, 1)); f[1] = 3; return f; }()},
+      {"planar.iff", iff("ILBM", 4, 2, 0, bytes(8, 1)),
+       "IFF pictures of 8 planes or of the form ILBM are not read (8-plane PBM ones are)"},
+      {"planes.iff", iff("PBM ", 4, 2, 0, bytes(8, 1), 4),
+       "IFF pictures of 4 planes or of the form PBM  are not read (8-plane PBM ones are)"},
+      {"short.iff", iff("PBM ", 4, 2, 0, bytes(7, 1)), "the IFF picture's data is shorter than its 4 x 2 pixels"},
+      {"nomarker.pcx", pcx(4, 2, 0, bytes(8, 1), false), "the PCX picture has no 256-colour palette at its end"},
+      {"short.pcx", pcx(4, 2, 0, bytes(7, 1)), "the PCX picture's data is shorter than its 4 x 2 pixels"},
+      {"version3.pcx", [] { bytes f = pcx(4, 2, 0, bytes(8, 1)); f[1] = 3; return f; }(),
+       "PCX pictures of version 3, 8 bits and 1 planes are not read (version 5, 8 bits, one plane are)"},
       // Shorter than a header and a palette: 769 to 896 bytes.
-      {"769.pcx", bytes(769, 12)},
-      {"896.pcx", [] { bytes f = pcx(4, 2, 0, bytes(8, 1)); f.resize(896); f[896 - 769] = 12; return f; }()},
-      {"grey.tga", [&] { bytes f = good24; f[2] = 3; return f; }()},
-      {"short.tga", bytes(good24.begin(), good24.end() - 1)},
-      {"depth.tga", [&] { bytes f = good24; f[16] = 15; return f; }()},
-      {"zero.tga", tgaheader(2, 0, 2, 24, 0x20)},
-      {"zeroheight.bmp", bmp + bytes(8, 0)},
-      {"short.bmp", [&] { bytes f = bmp; f[22] = 2; return f + bytes(13, 0); }()},
-      {"rle.bmp", [&] { bytes f = bmp; f[22] = 1, f[30] = 1; return f + bytes(8, 0); }()},
+      {"769.pcx", bytes(769, 12), "the file is too short for a PCX picture"},
+      {"896.pcx", [] { bytes f = pcx(4, 2, 0, bytes(8, 1)); f.resize(896); f[896 - 769] = 12; return f; }(),
+       "the file is too short for a PCX picture"},
+      {"grey24.tga", [&] { bytes f = good24; f[2] = 3; return f; }(),
+       "grey TGA pictures of 24 bits per pixel are not read (8 bits are)"},
+      {"huffman.tga", [&] { bytes f = good24; f[2] = 32; return f; }(),
+       "TGA image type 32 is not read (colour-mapped, true-colour and grey pictures are, plain or run-length)"},
+      {"short.tga", bytes(good24.begin(), good24.end() - 1), "the TGA picture's data is shorter than its 2 x 2 pixels"},
+      {"depth.tga", [&] { bytes f = good24; f[16] = 15; return f; }(),
+       "TGA pictures of 15 bits per pixel are not read (8, 16, 24 and 32 are)"},
+      {"zero.tga", tgaheader(2, 0, 2, 24, 0x20), "the picture's size, 0 x 2, holds no pixel"},
+      {"zeroheight.bmp", bmp + bytes(8, 0), "the picture's size, 2 x 0, holds no pixel"},
+      {"short.bmp", [&] { bytes f = bmp; f[22] = 2; return f + bytes(13, 0); }(),
+       "the BMP picture's data is shorter than its 2 x 2 pixels"},
+      {"rle.bmp", [&] { bytes f = bmp; f[22] = 1, f[30] = 1; return f + bytes(8, 0); }(),
+       "run-length compressed BMP pictures are not read"},
+      {"mono.bmp", [&] { bytes f = bmp; f[22] = 1, f[28] = 1; return f + bytes(8, 0); }(),
+       "BMP pictures of 1 bits per pixel are not read (8, 16, 24 and 32 are)"},
+      {"core.bmp", [&] { bytes f = bmp; f[14] = 12; return f + bytes(8, 0); }(),
+       "BMP headers of 12 bytes are not read (the 40-byte one and its successors are)"},
+      {"holes.bmp", bmp32(0x00F0F000u), "BMP bit masks that are not one run of bits are not read"},
       // DXT1 6 x 8: two by two blocks of 8 bytes; one byte fewer.
-      {"short.dds", dds + bytes(31, 0)},
-      {"dxt2.dds", [&] { bytes f = dds; f[87] = '2'; return f + bytes(32, 0); }()},
-      {"nogif.gif", qx_test_bytes("GIF88a") + bytes(20, 0)},
-      {"noimage.gif", qx_test_bytes("GIF89a") + le16(1) + le16(1) + bytes{0, 0, 0, 0x21, 0xFE, 3, 0x2C, 0x2C}},
+      {"short.dds", dds + bytes(31, 0), "the DDS picture's data is shorter than its 6 x 8 pixels"},
+      {"dxt2.dds", [&] { bytes f = dds; f[87] = '2'; return f + bytes(32, 0); }(),
+       "DDS pictures other than DXT1, DXT3 and DXT5 are not read"},
+      {"nogif.gif", qx_test_bytes("GIF88a") + bytes(20, 0),
+       "not a GIF picture (it does not begin with GIF87a or GIF89a)"},
+      {"noimage.gif", qx_test_bytes("GIF89a") + le16(1) + le16(1) + bytes{0, 0, 0, 0x21, 0xFE, 3, 0x2C, 0x2C},
+       "the GIF file holds no picture"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     qx_tbitmap* b = loadforeign(r.name, r.file);
     EXPECT_EQ(b, nullptr);
+    EXPECT_STREQ(qx_bitmap_getloaderror(), r.reason);
     qx_bitmap_free(b);
   }
   EXPECT_EQ(qx_bitmap_loadtga("missing.tga"), nullptr);
+  EXPECT_STREQ(qx_bitmap_getloaderror(), "the file is missing or empty");
 
-  // The same headers with their data whole are read.
-  for (const row& r : {row{"ok.tga", good24}, row{"ok.dds", dds + bytes(32, 0)}, row{"ok.bmp", [&] {
-                         bytes f = bmp; f[22] = 1; return f + bytes(8, 0); }()}}) {
+  // By extension: the named file's own reader speaks, whatever the files of
+  // other extensions tried after it said; no reader at all is said too.
+  qx_test_writefile("notes.xyz", qx_test_bytes("words"));
+  const std::pair<const char*, const char*> byname[] = {
+      {"grey24.tga", "grey TGA pictures of 24 bits per pixel are not read (8 bits are)"},
+      {"gone.bmp", "the file is missing or empty"},
+      {"notes.xyz", "no reader takes pictures named .xyz"},
+  };
+  for (const auto& [name, reason] : byname) {
+    EXPECT_EQ(qx_bitmap_loadall(name), nullptr) << name;
+    EXPECT_STREQ(qx_bitmap_getloaderror(), reason);
+  }
+
+  // The same headers with their data whole are read, and leave no reason.
+  for (const row& r : {row{"ok.tga", good24, ""}, row{"ok.dds", dds + bytes(32, 0), ""},
+                       row{"ok.bmp", [&] { bytes f = bmp; f[22] = 1; return f + bytes(8, 0); }(), ""},
+                       row{"ok32.bmp", bmp32(0x00FF0000u), ""}}) {
     SCOPED_TRACE(r.name);
     qx_tbitmap* b = loadforeign(r.name, r.file);
     EXPECT_NE(b, nullptr);
+    EXPECT_STREQ(qx_bitmap_getloaderror(), "");
     qx_bitmap_free(b);
   }
 }

@@ -143,7 +143,7 @@ TEST_F(qx_groundgeneratorwindow, pictures_set_shown_and_emptied) {
     EXPECT_EQ(shown(p.cx + 82 + 2, p.cy + 10 + 2), 0x8000);
     EXPECT_NE(shown(p.cx + 158 + 2 + 30, p.cy + 10 + 2 + 30), 0xF800);
   });
-  gadget(4, 42);  // Height bitmap: a file that does not load
+  gadget(4, 42);  // Height bitmap: a file that does not load, and why
   whenpolled([] { EXPECT_NE(G.height, nullptr); });
   gadget(4, 42);  // Height bitmap: cancelled
   whenpolled([] { EXPECT_EQ(G.height, nullptr); });
@@ -151,9 +151,12 @@ TEST_F(qx_groundgeneratorwindow, pictures_set_shown_and_emptied) {
   whenpolled([] { EXPECT_EQ(G.lights, 0); });
   run();
   // The ground picture is still held when the window closes: asked first.
-  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Select ground bitmap", "Select height bitmap",
-                                                         "Select ground bitmap", "Select height bitmap",
-                                                         "Select height bitmap", kCloseQuestion}));
+  EXPECT_EQ(dialogs->titles(),
+            (std::vector<std::string>{"Select ground bitmap", "Select height bitmap", "Select ground bitmap",
+                                      "Select height bitmap",
+                                      "The picture cannot be opened:\n" + broken +
+                                          "\nThe file is too short for a TGA picture.",
+                                      "Select height bitmap", kCloseQuestion}));
 }
 
 TEST_F(qx_groundgeneratorwindow, textures_inserted_deleted_and_edited) {

@@ -4,22 +4,29 @@
 // time; pixels compared with the RGB565 words of the colours the view draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
+#include "qx_light.h"
 #include "qx_model.h"
+#include "qx_obj3d.h"
 #include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
 #include "qx_sys.h"
 #include "qx_test_engine.h"
+#include "qx_winboxgui.h"
 #include "qx_world3d.h"
+#include "qx_bitmap.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -293,17 +300,141 @@ TEST_F(qx_baseed_view, scene_selection_is_outlined) {
   s->currentobj3d = 5;
   frame(nullptr);
   EXPECT_EQ(s->currentobj3d, 1);
-  int32_t selected = 0, current = 0;
-  for (int32_t y = 0; y < 768; ++y)
-    for (int32_t x = 0; x < 1024; ++x) {
-      selected += pixel(x, y) == rgb565(127, 0, 64);
-      current += pixel(x, y) == rgb565(255, 0, 128);
+  // Each outline lies on its box as the frame projected it (in screen
+  // pixels): within the box of its projected points, and along its edges.
+  const uint16_t colours[2] = {rgb565(127, 0, 64), rgb565(255, 0, 128)};
+  for (int32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, k);
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (int32_t i = 0; i < qx_obj3d_getnbpoint(o); ++i) {
+      float x = 0, y = 0, z = 0;
+      qx_obj3d_getpointdst2d(o, i, &x, &y, &z);
+      lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y), hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
     }
-  EXPECT_GT(selected, 0);
-  EXPECT_GT(current, 0);
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < 768; ++y)
+      for (int32_t x = 0; x < 1024; ++x)
+        if (pixel(x, y) == colours[k]) {
+          const bool in = x >= lo[0] - 1 && x <= hi[0] + 1 && y >= lo[1] - 1 && y <= hi[1] + 1;
+          (in ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, static_cast<int32_t>(hi[0] - lo[0])) << "at least the length of an edge";
+    EXPECT_EQ(outside, 0);
+    // The left and right edges of the outline: the box's extreme columns.
+    bool leftedge = false, rightedge = false;
+    for (int32_t y = static_cast<int32_t>(lo[1]) + 2; y < static_cast<int32_t>(hi[1]) - 2; ++y) {
+      leftedge |= near(static_cast<int32_t>(lo[0]), y, colours[k]);
+      rightedge |= near(static_cast<int32_t>(hi[0]), y, colours[k]);
+    }
+    EXPECT_TRUE(leftedge && rightedge);
+  }
   endframe(nullptr);
   qx_baseed_setptrscn3d(nullptr);
   qx_scn3d_free(scene);
 }
 
 }  // namespace
+
+namespace {
+
+// A label as it reads: the ink of each character's cell of font 2 (its
+// sheet's alpha) in the label's colour, scaled as the 3D view scales a
+// white font pixel, and nothing of that colour between the strokes.
+struct viewlabel {
+  std::vector<std::vector<bool>> ink;  // [row][column]
+  uint16_t colour;
+};
+
+viewlabel viewlabelof(const char* text, int32_t colour) {
+  const qx_twbfont* f = qx_winbox_getfont(2);
+  const int32_t n = static_cast<int32_t>(std::strlen(text));
+  int32_t width = 0;
+  for (int32_t k = 0; k < n; ++k) width += f->width[static_cast<unsigned char>(text[k])];
+  width += f->cellx;
+  viewlabel l{std::vector<std::vector<bool>>(static_cast<size_t>(f->celly), std::vector<bool>(width, false)), 0};
+  const int32_t perrow = f->bitmap->sizex / f->cellx;
+  for (int32_t k = 0, pen = 0; k < n; pen += f->width[static_cast<unsigned char>(text[k])], ++k) {
+    const int32_t cell = text[k] - 32, left = cell % perrow * f->cellx, top = cell / perrow * f->celly;
+    for (int32_t j = 0; j < f->celly; ++j)
+      for (int32_t i = 0; i < f->cellx; ++i) {
+        int32_t a = 0, r = 0, g = 0, b = 0;
+        qx_bitmap_getpixel(f->bitmap, left + i, top + j, &a, &r, &g, &b);
+        if (a > 0) l.ink[static_cast<size_t>(j)][static_cast<size_t>(pen + i)] = true;
+      }
+  }
+  const int32_t cr = (colour >> 8) & 0xF8, cg = (colour >> 3) & 0xFC, cb = (colour << 3) & 0xF8;
+  l.colour = rgb565((cr * 255) >> 8, (cg * 255) >> 8, (cb * 255) >> 8);
+  return l;
+}
+
+// The places in the box (x0, y0)-(x1, y1) where the frame shows the label
+// readable: all its ink in its colour, and hardly any of that colour
+// between the strokes (a neighbouring label may reach into its cells).
+int32_t viewlabelfound(const uint16_t* frame, int32_t pitch, const viewlabel& l, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1) {
+  const int32_t h = static_cast<int32_t>(l.ink.size()), w = static_cast<int32_t>(l.ink[0].size());
+  int32_t paper = 0;
+  for (const auto& row : l.ink)
+    for (bool ink : row) paper += !ink;
+  int32_t found = 0;
+  for (int32_t y = y0; y + h <= y1; ++y)
+    for (int32_t x = x0; x + w <= x1; ++x) {
+      bool inked = true;
+      int32_t stained = 0;
+      for (int32_t j = 0; j < h && inked; ++j)
+        for (int32_t i = 0; i < w && inked; ++i) {
+          const bool coloured = frame[(y + j) * pitch + x + i] == l.colour;
+          if (l.ink[static_cast<size_t>(j)][static_cast<size_t>(i)]) inked = coloured;
+          else stained += coloured;
+        }
+      found += inked && stained * 10 < paper;
+    }
+  return found;
+}
+
+}  // namespace
+
+// The four panes of a level with a world, a light and an event box in
+// sight: each name, and the axes' names, read as text wherever the view
+// prints them; no label is a box of its colour.
+TEST_F(qx_baseed_view, labels_read_as_text_in_the_four_panes) {
+  option("morvatin_viewmode", "0");
+  option("baseeditor_displaygrid", "1");
+  qx_base_insertworld3d(level, qx_world3d_createemptyworld3d());
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->camerapos[0] = 0, s->camerapos[1] = -300, s->camerapos[2] = 900;
+  s->cameraang[0] = s->cameraang[1] = s->cameraang[2] = 0;
+  qx_base_insertlight(level, "Lamp");
+  qx_tlight* lamp = qx_base_getindexedlight(level, 0);
+  qx_light_setfirstpos(lamp, -350, -150, 400);
+  qx_light_setpos(lamp, -350, -150, 400);
+  qx_light_setradius(lamp, 40);
+  qx_teventbox* door = qx_eventbox_new();
+  qx_eventbox_setname(door, "Door");
+  qx_eventbox_setfirstpos(door, 350, -100, 300);
+  qx_eventbox_setpos(door, 350, -100, 300);
+  qx_eventbox_setsize(door, 20, 20, 20);
+  qx_base_inserteventbox(level, door);
+  frame(level);
+  const int32_t vl = 184, vt = 19, w = 1024 - vl, h = 768 - vt, cx = vl + w / 2, cy = vt + h / 2;
+  const int32_t panes[4][4] = {{vl + 3, vt + 3, cx - 4, cy - 4},
+                               {cx + 2, vt + 3, 1024 - 5, cy - 4},
+                               {vl + 3, cy + 2, cx - 4, 768 - 5},
+                               {cx + 2, cy + 2, 1024 - 5, 768 - 5}};
+  struct expect {
+    const char* text;
+    int32_t colour;
+    int32_t panes;  // bit p: read in pane p
+  };
+  const expect labels[] = {{"Lamp", 0xFFFF, 0xF}, {"Door", 0xFFFF, 0xF}, {"X axis", 0xFFFF, 0xD},
+                           {"Z axis", 0xFFFF, 0xF}, {"Y axis", 0xFFFF, 0xD}};
+  for (const expect& e : labels) {
+    const viewlabel l = viewlabelof(e.text, e.colour);
+    for (int32_t p = 0; p < 4; ++p) {
+      const int32_t n = viewlabelfound(buffer(), 1024, l, panes[p][0], panes[p][1], panes[p][2] + 1, panes[p][3] + 1);
+      EXPECT_EQ(n, (e.panes >> p) & 1) << e.text << " in pane " << p;
+    }
+  }
+  endframe(level);
+}

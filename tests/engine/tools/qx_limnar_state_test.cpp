@@ -262,7 +262,7 @@ TEST_F(qx_limnar_state_f, load_and_save_dialogs) {
   qx_limnar_saveas(pic);
   ASSERT_EQ(dialogs->log.size(), 1u);
   EXPECT_EQ(dialogs->log[0].title, "Save picture");
-  EXPECT_EQ(dialogs->log[0].rows[0], "lmd,lmr,tga,gif,qqq");
+  EXPECT_EQ(dialogs->log[0].rows[0], "lmd,lmr,tga,gif,bmp,qqq");
   EXPECT_EQ(SS.filename, tga);
 
   dialogs->paths = {tga, ""};
@@ -383,6 +383,55 @@ TEST_F(qx_limnar_state_f, saved_files_read_by_other_tools) {
   std::ofstream(junk, std::ios::binary) << "no picture at all";
   dialogs->paths = {junk};
   EXPECT_EQ(qx_limnar_load(), nullptr);
+}
+
+// What Save writes, Open reads back the same: a picture is written in the
+// format its name says, bmp included, at its own depth. A name no writer
+// takes is refused with a word and nothing written; a picture that cannot
+// be opened is named with the reader's reason.
+TEST_F(qx_limnar_state_f, saved_as_named_and_opened_again) {
+  for (int32_t depth : {8, 16, 24, 32}) {
+    for (const char* name : {"pic.bmp", "PIC.BMP"}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(depth));
+      qx_tbitmap* pic = qx_bitmap_create("pic", 13, 7, depth);
+      for (int32_t i = 0; i < pic->size; ++i) pic->picture[i] = static_cast<uint8_t>(i * 37 + depth);
+      for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(pic, i, 255, i, 255 - i, i / 2);
+      qx_limnar_setbitmap(pic);
+      const std::string file = infolder(folder, std::to_string(depth) + name);
+      dialogs->paths = {file, file};
+      qx_limnar_saveas(pic);
+      qx_tbitmap* back = qx_limnar_load();
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->bitpixel, depth);
+      EXPECT_EQ(qx_test_hex(back->picture, back->size), qx_test_hex(pic->picture, pic->size));
+      if (depth == 8) {
+        EXPECT_EQ(qx_test_hex(back->palette, 1024), qx_test_hex(pic->palette, 1024));
+      }
+      qx_bitmap_free(back);
+    }
+  }
+  EXPECT_EQ(dialogs->titles().size(), 16u) << "no request: every file was written and read";
+
+  dialogs->log.clear();
+  for (const char* name : {"pic.jpg", "pic", "pic.pcx"}) {
+    SCOPED_TRACE(name);
+    const std::string file = infolder(folder, name);
+    dialogs->paths = {file};
+    qx_limnar_saveas(SS.bitmap);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(dialogs->log.size(), 2u);
+    EXPECT_EQ(dialogs->log[1].title, "The picture is not saved:\n" + file + "\nPictures are saved as lmd,lmr,tga,gif,bmp.");
+    dialogs->log.clear();
+  }
+
+  // A grey TGA of 16 bits: refused, and said why.
+  const std::string grey = infolder(folder, "grey16.tga");
+  std::ofstream(grey, std::ios::binary) << std::string("\0\0\3\0\0\0\0\0\0\0\0\0\1\0\1\0\x10\x20\0\0", 20);
+  dialogs->paths = {grey};
+  EXPECT_EQ(qx_limnar_load(), nullptr);
+  ASSERT_EQ(dialogs->log.size(), 2u);
+  EXPECT_EQ(dialogs->log[1].title,
+            "The picture cannot be opened:\n" + grey + "\nGrey TGA pictures of 16 bits per pixel are not read (8 bits are).");
 }
 
 // Missing pointers reach the operations as script errors, reported once
