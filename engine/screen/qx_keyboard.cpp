@@ -141,12 +141,18 @@ void qx_keyboard_poll() {
   auto apply = [&changed](const qx_tinputevent& e) {
     if (e.kind != QX_INPUT_KEYDOWN && e.kind != QX_INPUT_KEYUP) return;
     const int32_t code = e.a & 0x7F;
+    const auto state = static_cast<int8_t>(e.kind == QX_INPUT_KEYDOWN ? 255 : 0);
     if (changed[code]) {
-      // A full list keeps the oldest: the key ends as the events before it left it.
-      if (Deferred.count < keyboarddeferred::kSize) Deferred.events[Deferred.count++] = e;
+      if (Deferred.count == keyboarddeferred::kSize) {
+        // A flood: what was held back goes in now, in order, so that every
+        // key ends as its last event leaves it, never stuck.
+        for (int32_t i = 0; i < Deferred.count; ++i)
+          K().table[Deferred.events[i].a & 0x7F] = Deferred.events[i].kind == QX_INPUT_KEYDOWN ? -1 : 0;
+        Deferred.count = 0;
+      }
+      Deferred.events[Deferred.count++] = e;
       return;
     }
-    const auto state = static_cast<int8_t>(e.kind == QX_INPUT_KEYDOWN ? 255 : 0);
     if (K().table[code] == state) return;
     K().table[code] = state;
     changed[code] = true;
