@@ -93,6 +93,7 @@ struct frames {
   frames(ge_gameengine* e, bool skip) : engine(e), skippable(skip) {
     qx_driver_readinput();
     qx_driver_readinput();
+    qx_mouse_takebuttons();
   }
   bool quit() const { return engine->isquit() != 0; }
   // Presents what was drawn; false when the loop ends here (quit or click).
@@ -593,6 +594,7 @@ void typeloop(ge_gameengine* engine, const typing& t, const char* sound, int32_t
   engine->wait(20, 0);
   qx_driver_readinput();
   qx_driver_readinput();
+  qx_mouse_takebuttons();
   char16_t shown[kUnits] = {};
   int32_t previous = 0;
   bool clicked = false;

@@ -242,8 +242,11 @@ int32_t ge_gameengine::frame() {
     ge_gameenginemodule* m = getmodule(i);
     if (m && (m->flags & GE_MODULE_ENABLED) && m->group >= level) m->update();
   }
+  // A display that presents (the dossier does) reads input: the state that
+  // read gave is newer than the saved one, so it stays.
+  const uint32_t read = qx_driver_getframeclock();
   displaymodules();
-  qx_mouse_setleftbutton(saved);
+  if (qx_driver_getframeclock() == read) qx_mouse_setleftbutton(saved);
   if (flags & kLeave) qx_driver_readinput();
   else present();
   postpresentmodules();

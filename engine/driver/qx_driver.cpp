@@ -411,6 +411,8 @@ int32_t qx_driver_inkey() {
   return qx_driverframe_inkey();
 }
 
+int32_t qx_driver_getnbtyped() { return hook(OP_inkey) ? -1 : qx_driverframe_getnbtyped(); }
+
 int32_t qx_driver_installkeyboard() {
   if (qx_tcallback* cb = hook(OP_installkeyboard)) return runwith<int32_t>(cb);
   return qx_driverframe_installkeyboard();

@@ -112,6 +112,10 @@ int32_t qx_driver_getnbevent();
 const qx_tinputevent* qx_driver_getevent(int32_t index);
 // 1 while the program is in the foreground (the window's active flag).
 int32_t qx_driver_isactive();
+// Typed characters waiting for qx_driver_inkey (which takes the oldest
+// first), without taking any; -1 when a plug-in's hook supplies them, so
+// that only taking one tells.
+int32_t qx_driver_getnbtyped();
 // 1 between qx_driver_installkeyboard and qx_driver_uninstallkeyboard.
 int32_t qx_driver_iskeyboardinstalled();
 

@@ -32,6 +32,12 @@ constexpr char kSource[] = QX_SOURCE(qx_driver);
 // Events kept between two frames and within one; more are dropped with a
 // console line (a frame that long is stuck anyway).
 constexpr int32_t kQueueSize = 4096;
+// Typed characters waiting for qx_driver_inkey. A loop that takes them gets
+// every one in order, however many one frame brought; while nothing takes
+// any for kTypedStale input reads, those that came before that are dropped,
+// so that what was typed while no field listened never lands in the next one.
+constexpr int32_t kTypedSize = 256;
+constexpr int32_t kTypedStale = 16;
 // The driver name of every enumerated mode; scripts and options name it.
 constexpr char kModeDriverName[] = "ddraw5";
 constexpr int32_t kMaxModes = 256;
@@ -53,7 +59,13 @@ struct driverframestate {
   int32_t displayset = 0;  // 1 after a mode set, 0 after a release that is not a minimise
   int32_t minimised = 0;   // 1 while the display is given up in the background
   int32_t active = 1;      // 1 in the foreground
-  int32_t typed = 0;       // the typed character, 0 for none
+  // The typed characters not yet taken, oldest first, each with the input
+  // read that brought it (dispatched).
+  struct typedchar {
+    int32_t code, at;
+  } typed[kTypedSize] = {};
+  int32_t typedfirst = 0, typedcount = 0;
+  int32_t typedtaken = 0;  // dispatched at the last qx_driver_inkey
   int32_t keyboard = 0;    // keyboard installed
   int32_t timer = 0;       // timer started
   float factor = 0.0f;     // milliseconds per clock unit while the timer runs
@@ -155,6 +167,27 @@ void keep(const qx_tinputevent& e) {
   if (F.kept < kQueueSize) F.frame[F.kept++] = e;
 }
 
+// ---- Typed characters ----
+
+void droptyped() {
+  F.typedfirst = (F.typedfirst + 1) % kTypedSize;
+  --F.typedcount;
+}
+
+// A full queue gives up its oldest character: the newest are what the
+// reader, once it comes, is waiting for.
+void pushtyped(int32_t code) {
+  if (F.typedcount == kTypedSize) droptyped();
+  F.typed[(F.typedfirst + F.typedcount++) % kTypedSize] = {code, F.dispatched};
+}
+
+// At every input read: once nothing has taken a character for kTypedStale
+// reads, the characters that came before then are dropped.
+void droptypedstale() {
+  if (F.dispatched - F.typedtaken < kTypedStale) return;
+  while (F.typedcount > 0 && F.dispatched - F.typed[F.typedfirst].at >= kTypedStale) droptyped();
+}
+
 // The typed-character code of a key-down (the window procedure's table):
 // the dedicated editing and arrow keys (extended scan codes) and F1 to F12.
 int32_t typedcode(int32_t scan, int32_t extended) {
@@ -201,7 +234,7 @@ void dispatch(const qx_tinputevent& e) {
   if (!backbuffer()) return;
   switch (e.kind) {
     case QX_INPUT_KEYDOWN:
-      if (int32_t code = typedcode(e.a & 0x7F, e.b)) F.typed = code;
+      if (int32_t code = typedcode(e.a & 0x7F, e.b)) pushtyped(code);
       keep(e);
       break;
     case QX_INPUT_KEYUP:
@@ -209,7 +242,7 @@ void dispatch(const qx_tinputevent& e) {
       keep(e);
       break;
     case QX_INPUT_CHAR:
-      F.typed = e.a;
+      pushtyped(e.a);
       keep(e);
       break;
     case QX_INPUT_ACTIVATE:
@@ -450,6 +483,7 @@ int32_t qx_driverframe_screenflush(int32_t flip) {
 int32_t qx_driverframe_readinput() {
   readtimer();
   F.kept = 0;
+  droptypedstale();
   low()->pollevents(0);
   dispatchqueue();
   if (!F.active) {
@@ -475,8 +509,10 @@ int32_t qx_driverframe_readinput() {
 }
 
 int32_t qx_driverframe_inkey() {
-  int32_t c = F.typed;
-  F.typed = 0;
+  F.typedtaken = F.dispatched;
+  if (F.typedcount == 0) return 0;
+  const int32_t c = F.typed[F.typedfirst].code;
+  droptyped();
   return c;
 }
 
@@ -540,6 +576,8 @@ const qx_tinputevent* qx_driver_getevent(int32_t index) {
 }
 
 int32_t qx_driver_isactive() { return F.active; }
+
+int32_t qx_driverframe_getnbtyped() { return F.typedcount; }
 
 int32_t qx_driver_iskeyboardinstalled() { return F.keyboard; }
 

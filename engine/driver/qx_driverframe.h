@@ -22,6 +22,7 @@ int32_t qx_driverframe_screensetdefaultmode();
 int32_t qx_driverframe_readinput();
 int32_t qx_driverframe_screenflush(int32_t flip);
 int32_t qx_driverframe_inkey();
+int32_t qx_driverframe_getnbtyped();
 int32_t qx_driverframe_installkeyboard();
 int32_t qx_driverframe_uninstallkeyboard();
 // The display's connection lost (the back end's service): the input

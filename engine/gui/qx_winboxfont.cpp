@@ -295,25 +295,14 @@ enum : int32_t {
   kescape = 27,
 };
 
-void edit(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font, int32_t colour,
-          bool password) {
-  int32_t perrow = 0;
-  const qx_twbfont* f = drawable(font, perrow);
-  if (!f || !text) return;
-  if (width > 509) width = 509;
-  int32_t length = editlength(text), cursor = length, blink = 0;
-  bool insert = true;
-  int32_t first = firstshown(length, width);
-  for (;;) {
-    first = keepinview(first, cursor, width);
-    int32_t cursorx = drawfield(text, length, first, cursor, width, x, y, boxcolour, font, colour, password);
-    blink = (blink + 1) & 31;
-    if (blink <= 16) drawcursor(cursorx, y, *f, colour);
-    qx_mouse_displaydynamic();
-    int32_t key = qx_keyboard_inkey();
-    if (key != 0) blink = 0;
-    if (qx_mouse_getleftbutton() == 1 || key == kenter || key == kescape) return;
-    switch (key) {
+// One key of the line editor; codes it does not know change nothing.
+struct lineedit {
+  char* text;
+  int32_t length, cursor;
+  bool insert;
+
+  void key(int32_t code) {
+    switch (code) {
       case kbackspace:
         if (cursor > 0) removeat(text, length, --cursor);
         break;
@@ -330,10 +319,43 @@ void edit(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, in
       case khome: cursor = 0; break;
       case kend: cursor = length; break;
       default:
-        if (key < 32 || key > 127) break;
-        if (!insert && cursor < length) text[cursor++] = static_cast<char>(key);
-        else insertcode(text, length, cursor, key);
+        if (code < 32 || code > 127) break;
+        if (!insert && cursor < length) text[cursor++] = static_cast<char>(code);
+        else insertcode(text, length, cursor, code);
     }
+  }
+};
+
+void edit(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, int32_t font, int32_t colour,
+          bool password) {
+  int32_t perrow = 0;
+  const qx_twbfont* f = drawable(font, perrow);
+  if (!f || !text) return;
+  if (width > 509) width = 509;
+  const int32_t length = editlength(text);
+  lineedit e = {text, length, length, true};
+  int32_t blink = 0;
+  int32_t first = firstshown(e.length, width);
+  for (;;) {
+    first = keepinview(first, e.cursor, width);
+    int32_t cursorx = drawfield(text, e.length, first, e.cursor, width, x, y, boxcolour, font, colour, password);
+    blink = (blink + 1) & 31;
+    if (blink <= 16) drawcursor(cursorx, y, *f, colour);
+    qx_mouse_displaydynamic();
+    int32_t key = qx_keyboard_inkey();
+    if (key != 0) blink = 0;
+    if (key == kenter || key == kescape) return;
+    if (qx_mouse_getleftbutton() == 1) {
+      // A click ends the editing, but what was typed before it is the
+      // field's: every character waiting goes in first (up to an Enter or
+      // an Escape, which the editing would have ended on anyway).
+      for (; key != 0 && key != kenter && key != kescape; key = qx_keyboard_inkey()) e.key(key);
+      // The click itself is for what it points at (an Ok, a close box):
+      // the next look at the mouse sees it fresh.
+      qx_mouse_keepleftbutton();
+      return;
+    }
+    e.key(key);
   }
 }
 

@@ -32,6 +32,16 @@ struct keyboardstate {
   uint8_t translation[QX_KEYBOARD_NBKEY]; // engine key number to scan code
 };
 
+// Key events a poll held back for the next one: a key shows one change per
+// poll, so that a key pressed and released within one frame reads down for
+// a poll before it reads up (nothing else would see it).
+struct keyboarddeferred {
+  static constexpr int32_t kSize = 256;
+  qx_tinputevent events[kSize];
+  int32_t count;
+};
+keyboarddeferred Deferred;
+
 // In the script arena, since scripts take the table's address; made when
 // first used and kept for the life of the process.
 keyboardstate& K() {
@@ -62,7 +72,10 @@ int32_t qx_keyboard_isinstalled() { return static_cast<int32_t>(K().flags & 1); 
 
 int8_t* qx_keyboard_gettable() { return K().table; }
 
-void qx_keyboard_cleartable() { std::memset(K().table, 0, sizeof K().table); }
+void qx_keyboard_cleartable() {
+  std::memset(K().table, 0, sizeof K().table);
+  Deferred.count = 0;
+}
 
 int32_t qx_keyboard_gettablevalue(int32_t code) {
   return code >= 0 && code < QX_KEYBOARD_TABLESIZE ? K().table[code] : 0;
@@ -102,16 +115,50 @@ int32_t qx_keyboard_inkey() {
 
 void qx_keyboard_outkey(int32_t character) { K().pushed = character; }
 
+int32_t qx_keyboard_iskeywaiting() {
+  if (K().pushed) return 1;
+  const int32_t waiting = qx_driver_getnbtyped();
+  if (waiting >= 0) return waiting > 0 ? 1 : 0;
+  // A plug-in supplies the characters: only taking one tells.
+  const int32_t c = qx_keyboard_inkey();
+  qx_keyboard_outkey(c);
+  return c != 0 ? 1 : 0;
+}
+
 int32_t qx_keyboard_getlastkey() { return K().last; }
 
 void qx_keyboard_setlastkey(int32_t character) { K().last = character; }
 
 void qx_keyboard_poll() {
-  for (int32_t i = 0; i < qx_driver_getnbevent(); ++i) {
-    const qx_tinputevent* e = qx_driver_getevent(i);
-    if (e->kind == QX_INPUT_KEYDOWN) K().table[e->a & 0x7F] = static_cast<int8_t>(255);
-    else if (e->kind == QX_INPUT_KEYUP) K().table[e->a & 0x7F] = 0;
-  }
+  // The events held back by the last poll come first, then this frame's,
+  // each in order; an event of a key that already changed in this poll
+  // waits for the next one, and so does every later event of that key.
+  qx_tinputevent events[keyboarddeferred::kSize];
+  const int32_t held = Deferred.count;
+  std::memcpy(events, Deferred.events, sizeof(qx_tinputevent) * static_cast<size_t>(held));
+  Deferred.count = 0;
+  bool changed[QX_KEYBOARD_TABLESIZE / 2] = {};
+  auto apply = [&changed](const qx_tinputevent& e) {
+    if (e.kind != QX_INPUT_KEYDOWN && e.kind != QX_INPUT_KEYUP) return;
+    const int32_t code = e.a & 0x7F;
+    const auto state = static_cast<int8_t>(e.kind == QX_INPUT_KEYDOWN ? 255 : 0);
+    if (changed[code]) {
+      if (Deferred.count == keyboarddeferred::kSize) {
+        // A flood: what was held back goes in now, in order, so that every
+        // key ends as its last event leaves it, never stuck.
+        for (int32_t i = 0; i < Deferred.count; ++i)
+          K().table[Deferred.events[i].a & 0x7F] = Deferred.events[i].kind == QX_INPUT_KEYDOWN ? -1 : 0;
+        Deferred.count = 0;
+      }
+      Deferred.events[Deferred.count++] = e;
+      return;
+    }
+    if (K().table[code] == state) return;
+    K().table[code] = state;
+    changed[code] = true;
+  };
+  for (int32_t i = 0; i < held; ++i) apply(events[i]);
+  for (int32_t i = 0; i < qx_driver_getnbevent(); ++i) apply(*qx_driver_getevent(i));
 }
 
 // ---- Script operations ----

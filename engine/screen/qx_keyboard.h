@@ -4,7 +4,8 @@
 //
 // The driver's frame poll (qx_keyboard_poll, through the screen floor's link)
 // writes the table from the frame's key events: 255 for a key down, 0 for a
-// key up. Reads that see a key or a typed character set the mouse idle time
+// key up, one change of a key per poll (a key pressed and released within
+// one frame reads down for one poll, then up at the next). Reads that see a key or a typed character set the mouse idle time
 // to 0. The state lives in the script arena (its table's address is a
 // script value) and is filled when the program loads, the translation table
 // as the driver's start fills it.
@@ -48,6 +49,9 @@ void qx_keyboard_setkey(int32_t key, int32_t state);
 int32_t qx_keyboard_inkey();
 // Pushes a character back, replacing one pushed before.
 void qx_keyboard_outkey(int32_t character);
+// 1 when a typed character waits (pushed back, or the driver's), without
+// taking it.
+int32_t qx_keyboard_iskeywaiting();
 int32_t qx_keyboard_getlastkey();
 void qx_keyboard_setlastkey(int32_t character);
 

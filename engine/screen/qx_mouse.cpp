@@ -36,11 +36,23 @@ struct mousestate {
   qx_tbitmap* capture;  // the module's save-under
 };
 
+// What the frame's events said of a button that its state has not shown
+// yet. Every press and every release is shown, one change a poll, and a
+// press stays 1 until something has read it: a press and release within
+// one frame, or within two polls where a loop presents twice between two
+// looks at the mouse, is still a click.
+struct buttonedges {
+  static constexpr int32_t kSize = 32;
+  int32_t down;            // held now, as the events say
+  uint8_t edge[kSize];     // 1 went down, 0 went up, oldest first
+  int32_t first, count;
+  int32_t unread;          // the state shows a press no read has seen yet
+};
+
 // What the frame's events said of the device since the last poll (the
 // system's side).
 struct mousedevice {
-  int32_t down[3];     // button held now (left, right, middle)
-  int32_t pressed[3];  // went down since the last poll: a click shorter than a frame still counts
+  buttonedges button[3];  // left, right, middle
   int32_t motionx, motiony;
   int32_t wheel;       // wheel counter: one per event, by its sign
   int32_t oddx, oddy;  // the pixel (0 or 1) the last halving left over, added to the next motion
@@ -56,6 +68,53 @@ uint16_t ArrowUnder[kArrowY][kArrowX];  // the arrow's save-under, RGB565
 int32_t seen(int32_t v) {
   if (v) M.idle = 0;
   return v;
+}
+
+// A read (or a store) of a button: a press it shows has been seen.
+int32_t taken(int32_t button, int32_t state) {
+  D.button[button].unread = 0;
+  return state;
+}
+
+// The device's side of a button: a change recorded for the state to show.
+// The changes alternate, so a full list gives up its oldest press and
+// release together.
+void pushedge(buttonedges& b, int32_t down) {
+  if (b.down == down) return;
+  b.down = down;
+  if (b.count == buttonedges::kSize) {
+    b.first = (b.first + 2) % buttonedges::kSize;
+    b.count -= 2;
+  }
+  b.edge[(b.first + b.count++) % buttonedges::kSize] = static_cast<uint8_t>(down);
+}
+
+// The state a button shows after this poll: an unread press stays; else
+// the oldest change not shown yet (a press 1, a release up); else what the
+// button does now (held: 1 then 2; up: 0, or the joystick's button when the
+// keyboard is off).
+int32_t nextstate(buttonedges& b, int32_t state, int32_t up) {
+  if (b.unread) return state;
+  int32_t down = b.down;
+  if (b.count > 0) {
+    down = b.edge[b.first];
+    b.first = (b.first + 1) % buttonedges::kSize;
+    --b.count;
+    if (down) state = 0;
+  }
+  if (!down) return up;
+  state = state == 0 ? 1 : 2;
+  b.unread = state == 1;
+  return state;
+}
+
+void clearunread() {
+  for (buttonedges& b : D.button) b.unread = 0;
+}
+
+void clearedges() {
+  clearunread();
+  for (buttonedges& b : D.button) b.first = b.count = 0;
 }
 
 int32_t clampto(int32_t v, int32_t lo, int32_t hi) {
@@ -118,12 +177,9 @@ void restorecursor(int32_t x, int32_t y) {
   }
 }
 
-// A typed key waits: take it and push it back.
-bool keywaiting() {
-  int32_t c = qx_keyboard_inkey();
-  qx_keyboard_outkey(c);
-  return c != 0;
-}
+// A typed key waits (looked at, not taken: whatever came after it stays
+// behind it).
+bool keywaiting() { return qx_keyboard_iskeywaiting() != 0; }
 
 bool anybutton() { return M.left || M.middle || M.right; }
 
@@ -162,6 +218,7 @@ void qx_mouse_setclipping(int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_
 }
 
 void qx_mouse_resetclipping() {
+  clearedges();
   M.posx = M.posy = M.posz = 0;
   M.deltax = M.deltay = M.deltaz = 0;
   M.clipxmin = M.clipymin = M.clipzmin = 0;
@@ -192,12 +249,21 @@ void qx_mouse_setdeltax(int32_t delta) { M.deltax = delta; }
 void qx_mouse_setdeltay(int32_t delta) { M.deltay = delta; }
 void qx_mouse_setdeltaz(int32_t delta) { M.deltaz = delta; }
 
-int32_t qx_mouse_getleftbutton() { return seen(M.left); }
-int32_t qx_mouse_getmiddlebutton() { return seen(M.middle); }
-int32_t qx_mouse_getrightbutton() { return seen(M.right); }
-void qx_mouse_setleftbutton(int32_t state) { M.left = state; }
-void qx_mouse_setmiddlebutton(int32_t state) { M.middle = state; }
-void qx_mouse_setrightbutton(int32_t state) { M.right = state; }
+int32_t qx_mouse_getleftbutton() { return seen(taken(QX_INPUT_LEFT, M.left)); }
+int32_t qx_mouse_getmiddlebutton() { return seen(taken(QX_INPUT_MIDDLE, M.middle)); }
+int32_t qx_mouse_getrightbutton() { return seen(taken(QX_INPUT_RIGHT, M.right)); }
+void qx_mouse_setleftbutton(int32_t state) { M.left = taken(QX_INPUT_LEFT, state); }
+void qx_mouse_setmiddlebutton(int32_t state) { M.middle = taken(QX_INPUT_MIDDLE, state); }
+void qx_mouse_setrightbutton(int32_t state) { M.right = taken(QX_INPUT_RIGHT, state); }
+
+void qx_mouse_keepleftbutton() { D.button[QX_INPUT_LEFT].unread = M.left == 1; }
+
+void qx_mouse_takebuttons() {
+  clearedges();
+  M.left = D.button[QX_INPUT_LEFT].down ? 2 : 0;
+  M.right = D.button[QX_INPUT_RIGHT].down ? 2 : 0;
+  M.middle = D.button[QX_INPUT_MIDDLE].down ? 1 : 0;
+}
 
 int32_t qx_mouse_getbutton(int32_t channel) {
   switch (channel) {
@@ -207,9 +273,9 @@ int32_t qx_mouse_getbutton(int32_t channel) {
     case 3: return M.deltax > 0 ? M.deltax : 0;
     case 4: return seen(M.deltaz < 0 ? -M.deltaz : 0);
     case 5: return seen(M.deltaz > 0 ? M.deltaz : 0);
-    case 6: return M.left ? 255 : 0;
-    case 7: return M.middle ? 255 : 0;
-    case 8: return M.right ? 255 : 0;
+    case 6: return taken(QX_INPUT_LEFT, M.left) ? 255 : 0;
+    case 7: return taken(QX_INPUT_MIDDLE, M.middle) ? 255 : 0;
+    case 8: return taken(QX_INPUT_RIGHT, M.right) ? 255 : 0;
     default: return 0;
   }
 }
@@ -223,9 +289,9 @@ void qx_mouse_setbutton(int32_t channel, int32_t value) {
     case 3: M.deltax = value; break;
     case 4: M.deltaz = -value; break;
     case 5: M.deltaz = value; break;
-    case 6: press(M.left); break;
-    case 7: press(M.middle); break;
-    case 8: press(M.right); break;
+    case 6: press(M.left), taken(QX_INPUT_LEFT, 0); break;
+    case 7: press(M.middle), taken(QX_INPUT_MIDDLE, 0); break;
+    case 8: press(M.right), taken(QX_INPUT_RIGHT, 0); break;
     default: break;
   }
 }
@@ -281,7 +347,13 @@ void qx_mouse_display() {
     qx_screen_flush();
     while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1) qx_driver_readinput();
     restorecursor(x, y);
-    if (M.left == 1 || M.middle == 1 || M.right == 1) return;
+    if (M.left == 1 || M.middle == 1 || M.right == 1) {
+      // Handed to the caller: the press counts as seen, so that one the
+      // caller does not look at (the middle button of a window's wait)
+      // does not end every following wait too.
+      clearunread();
+      return;
+    }
   }
 }
 
@@ -306,10 +378,8 @@ void qx_mouse_poll() {
         D.wheel += e->a > 0 ? 1 : e->a < 0 ? -1 : 0;
         break;
       case QX_INPUT_BUTTONDOWN:
-        if (e->a >= 0 && e->a < 3) D.down[e->a] = D.pressed[e->a] = 1;
-        break;
       case QX_INPUT_BUTTONUP:
-        if (e->a >= 0 && e->a < 3) D.down[e->a] = 0;
+        if (e->a >= 0 && e->a < 3) pushedge(D.button[e->a], e->kind == QX_INPUT_BUTTONDOWN);
         break;
       default:
         break;
@@ -317,13 +387,12 @@ void qx_mouse_poll() {
   }
   mousedevice frame = D;
   D.motionx = D.motiony = D.wheel = D.placed = 0;
-  D.pressed[0] = D.pressed[1] = D.pressed[2] = 0;
   if (!qx_driver_isactive()) {
     M.left = M.right = M.middle = 0;
     D.oddx = D.oddy = 0;
+    clearedges();
     return;
   }
-  M.middle = 0;
   // The motion is halved with the odd pixel carried to the next poll: a
   // shift alone turns every -1 into -1 and every +1 into 0, so slow motion
   // would move the cursor one way only.
@@ -347,13 +416,14 @@ void qx_mouse_poll() {
   M.posx = clampto(M.posx, M.clipxmin, M.clipxmax);
   M.posy = clampto(M.posy, M.clipymin, M.clipymax);
   int32_t* states[3] = {&M.left, &M.right, &M.middle};
-  for (int32_t b = 0; b < 3; ++b) {
-    if (frame.down[b] || frame.pressed[b]) *states[b] = *states[b] == 0 ? 1 : 2;
-    else *states[b] = keyboard ? 0 : qx_joystick_readbutton(0, b);
-  }
+  for (int32_t b = 0; b < 3; ++b)
+    *states[b] = nextstate(D.button[b], *states[b], keyboard ? 0 : qx_joystick_readbutton(0, b));
+  // The middle button reads 1 in every poll it is down.
+  if (M.middle == 2) M.middle = 1;
   if (!keyboard && M.left && M.right) {
     M.left = M.right = 0;
     M.middle = M.middle == 0 ? 1 : 2;
+    D.button[QX_INPUT_LEFT].unread = D.button[QX_INPUT_RIGHT].unread = 0;
   }
 }
 

@@ -7,7 +7,7 @@
 // writes position, deltas and buttons once per frame from the frame's
 // events: the relative motion halved (the odd pixel carried to the next
 // poll), the wheel
-// counted, buttons 1 when pressed in this poll and 2 while held, joystick 0
+// counted, buttons 1 when pressed (until read) and 2 while held, joystick 0
 // moving and clicking while the keyboard hook is off, and the left+right
 // chord read as the middle button.
 //
@@ -51,14 +51,27 @@ int32_t qx_mouse_getdeltaz();
 void qx_mouse_setdeltax(int32_t delta);
 void qx_mouse_setdeltay(int32_t delta);
 void qx_mouse_setdeltaz(int32_t delta);
-// 0 up, 1 pressed in this poll, 2 held; a non-zero state sets the idle time
-// to 0. The setters store what they are given (0 consumes a click).
+// 0 up, 1 pressed, 2 held; a non-zero state sets the idle time to 0. A
+// press reads 1 until one of these reads has seen it, however many polls
+// pass (a press and release within one poll, or a loop that presents
+// twice between two looks, still gives 1 then 0), and every press and
+// release shows, one change a poll. The setters store what they are given
+// (0 consumes a click, 2 takes it).
 int32_t qx_mouse_getleftbutton();
 int32_t qx_mouse_getmiddlebutton();
 int32_t qx_mouse_getrightbutton();
 void qx_mouse_setleftbutton(int32_t state);
 void qx_mouse_setmiddlebutton(int32_t state);
 void qx_mouse_setrightbutton(int32_t state);
+// Hands a left press that was read back as unread (nothing when the left
+// button is not 1): it stays 1 through the next polls for the next reader.
+// A line editor ended by a click leaves the click to what it points at.
+void qx_mouse_keepleftbutton();
+// Drops what the buttons did before now: the presses and releases not shown
+// yet are forgotten and a press shown counts as taken, so that each button
+// reads what the device holds (left and right 2 while held, the middle 1,
+// 0 up). A screen that starts takes so the click that ended the one before.
+void qx_mouse_takebuttons();
 // Channels 0 up, 1 down, 2 left, 3 right, 4 and 5 the wheel (non-negative
 // movements), 6 to 8 the left, middle and right buttons as 255 or 0.
 int32_t qx_mouse_getbutton(int32_t channel);

@@ -10,6 +10,7 @@
 #include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
+#include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 
@@ -184,6 +185,7 @@ void ge_interfacedata::update() {
   const int32_t count = getnbpage();
   if (!started) {
     qx_driver_readinput();
+    qx_mouse_takebuttons();
     started = 1;
     loadbitmap(0);
     // Nothing to turn: a single page (or none) shows only the leave buttons.

@@ -348,6 +348,7 @@ void ge_question::update() {
     entrance();
     qx_driver_readinput();
     qx_driver_readinput();
+    qx_mouse_takebuttons();
   }
   qx_mouse_resetpower();
   scrolled = rerendered = 0;

@@ -102,8 +102,7 @@ def windowed(probe, where, pictures, work):
             elif what == "see":
                 size, share = showing(window, pictures[arg], 30, SAME)
                 check(share < SAME, "in the window: %s as the headless run shows it (%.4f differ)" % (arg, share))
-            # The driver keeps one typed key a frame: the next comes after
-            # the editor took this one.
+            # A pause between steps, as a person makes.
             time.sleep(0.3)
         out_text = probeoutput(proc)
         saved = os.path.join(out, "saved.txt")

@@ -415,6 +415,7 @@ TEST_F(ge_gameengine_f, wait_variants) {
   // A button held when the wait starts and released during it skips.
   quitafter = 0;
   press(5, 5);
+  ASSERT_EQ(qx_mouse_getleftbutton(), 1);
   poll();
   ASSERT_EQ(qx_mouse_getleftbutton(), 2);
   presents = 0;

@@ -41,9 +41,9 @@ inline std::function<bool()> ge_test_dossiershown(int32_t screen) {
 }
 
 // A step that, once when holds, presses the left button at the point where
-// returns, and lets it go two frame presents later. The dossier screen
-// presents twice a frame, so a button let go at the next present could be
-// down and up again before a frame's update sees it.
+// returns, and lets it go two frame presents later (the dossier screen
+// presents twice a frame: the press lasts a whole frame, the pace the
+// whole-game recording keeps).
 inline void ge_test_dossierclick(ge_test_player& p, const std::string& name, std::function<bool()> when,
                                  std::function<ge_vec2d()> where) {
   auto held = std::make_shared<int32_t>(-1);

@@ -1,5 +1,7 @@
 #include "qx_test_gui.h"
 
+#include <utility>
+
 #include "qx_lowdriver_headless.h"
 #include "qx_mouse.h"
 
@@ -77,6 +79,15 @@ void qx_test_gui::key(int32_t scancode, int32_t character) {
 void qx_test_gui::type(const char* text) {
   for (const char* c = text; *c; ++c) key(0x1E, static_cast<unsigned char>(*c));
   key(0x1C, 13);
+}
+
+void qx_test_gui::events(std::vector<qx_tinputevent> events, bool move, int32_t x, int32_t y) {
+  qx_test_guiframe f;
+  f.move = move;
+  f.x = x;
+  f.y = y;
+  f.events = std::move(events);
+  script.push_back(std::move(f));
 }
 
 void qx_test_gui::idle(int32_t n) {

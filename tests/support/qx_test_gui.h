@@ -65,6 +65,9 @@ class qx_test_gui : public qx_test_winbox {
   void key(int32_t scancode, int32_t character);
   // Each character of the text typed, then Enter.
   void type(const char* text);
+  // One frame of the events given, the pointer moved to (x, y) first when
+  // move is set: several keys, or a key and a click, within one poll.
+  void events(std::vector<qx_tinputevent> events, bool move = false, int32_t x = 0, int32_t y = 0);
   // n frames without input.
   void idle(int32_t n);
   // The wheel turned by n notches (negative: the other way) in one frame.

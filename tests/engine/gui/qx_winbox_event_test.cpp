@@ -459,3 +459,94 @@ TEST_F(qx_winbox_event, script_face_writes_the_position_back) {
   EXPECT_FALSE(lines.empty()) << "the null window reported";
   EXPECT_EQ(qx_winbox_windowtestressource(w, "A"), 1);
 }
+
+// A text field typed into and left by one click, as a person does it: the
+// keys at 20 ms apart (three polls), at a human pace (60 to 200 ms, 9 to 29
+// polls, drawn at random), or three within one poll; each key let go
+// within its poll or a poll later; the click that ends the editing on the
+// Ok button or the close box, pressed and released within one poll or in
+// two, some time after the last key or with it. Every key lands in the
+// field and that one click does what it points at, for a dialog on the
+// blocking step and for a loop of non-blocking steps. A lost key or click
+// fails: the field's text differs, or the dialog waits on after its input
+// ran out.
+TEST_F(qx_winbox_event, every_key_typed_and_the_click_that_ends_the_editing) {
+  enum target { okbutton, closebox };
+  struct typing {
+    const char* what;
+    int32_t apart;     // polls between two keys; -1 at random, 9 to 29; 0 three keys a poll
+    bool keywithin;    // a key let go within the poll it went down in
+    int32_t clickgap;  // polls from the last key to the click
+    bool clickwithin;  // the click pressed and released within one poll
+    target to;
+    bool dynamic;
+  };
+  const typing cases[] = {
+      {"20 ms a key, Ok clicked within a poll", 3, true, 5, true, okbutton, false},
+      {"20 ms a key held a poll, Ok clicked over two", 3, false, 5, false, okbutton, false},
+      {"a human pace, Ok clicked within a poll", -1, true, 12, true, okbutton, false},
+      {"a human pace, keys held a poll, the close box", -1, false, 12, true, closebox, false},
+      {"three keys a poll, Ok", 0, true, 2, true, okbutton, false},
+      {"the last key with the click on Ok", 3, true, 0, false, okbutton, false},
+      {"the last key with a quick click on the close box", 3, false, 0, true, closebox, false},
+      {"non-blocking steps: 20 ms a key, Ok", 3, true, 5, true, okbutton, true},
+      {"non-blocking steps: a human pace, the close box", -1, false, 12, true, closebox, true},
+      {"non-blocking steps: the last key with the click on Ok", 0, true, 0, false, okbutton, true},
+  };
+  const std::string line = "label Ok 1234";
+  std::mt19937 random(2024);
+  for (const typing& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[512] = "";
+    qx_tbitmap* content = qx_winbox_windowcreatebitmap("Typing", 150, 60, 0, qx_winbox_getcolor1(),
+                                                       qx_winbox_getcolor2(), qx_winbox_getcolor3());
+    w = qx_winbox_windowcreate("Typing", content, nullptr, 0, 100, 60);
+    ASSERT_NE(w, nullptr);
+    qx_winbox_windowcreatecharinputressource(w, "Name", "", 10, 10, 40, name, 0);
+    qx_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 10, 40, 0, 0, 0);
+    qx_winbox_windowdisplay(w);
+    const qx_twbressource &field = w->gadgets[0], &ok = w->gadgets[1];
+    const int32_t tox = c.to == okbutton ? sx(ok.x + ok.width / 2) : w->x + framew() - 2;
+    const int32_t toy = c.to == okbutton ? sy(ok.y + ok.height / 2) : w->y + 2;
+    // The events by poll, from the poll after the click on the field.
+    std::vector<std::vector<qx_tinputevent>> polls(1);
+    auto at = [&polls](size_t poll, qx_tinputevent e) {
+      if (polls.size() <= poll) polls.resize(poll + 1);
+      polls[poll].push_back(e);
+    };
+    size_t poll = 2;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (i > 0 && (c.apart != 0 || i % 3 == 0))
+        poll += c.apart > 0 ? c.apart : c.apart < 0 ? std::uniform_int_distribution<int32_t>(9, 29)(random) : 1;
+      at(poll, {QX_INPUT_KEYDOWN, 0x1E, 0, 0});
+      at(poll, {QX_INPUT_CHAR, static_cast<unsigned char>(line[i]), 0, 0});
+      at(poll + (c.keywithin ? 0 : 1), {QX_INPUT_KEYUP, 0x1E, 0, 0});
+    }
+    const size_t clickpoll = poll + c.clickgap;
+    at(clickpoll, {QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT, 0, 0});
+    at(clickpoll + (c.clickwithin ? 0 : 1), {QX_INPUT_BUTTONUP, QX_INPUT_LEFT, 0, 0});
+    click(sx(field.x + 5), sy(field.y + 5));
+    for (size_t p = 0; p < polls.size(); ++p) events(polls[p], p == clickpoll, tox, toy);
+    play(30);
+    int32_t result = 0, ox = 0, oy = 0, steps = 0;
+    bool okclicked = false;
+    try {
+      for (; steps < 1000 && result != -1 && !okclicked; ++steps) {
+        if (c.dynamic) qx_mouse_displaydynamic();
+        result = c.dynamic ? qx_winbox_windowtestdynamic(w, &ox, &oy) : qx_winbox_windowtest(w, &ox, &oy);
+        okclicked = qx_winbox_windowtestressource(w, "Ok") == 1;
+      }
+    } catch (const qx_test_gui_stuck&) {
+      ADD_FAILURE() << "the dialog waited on: a click was lost";
+    }
+    stop();
+    EXPECT_EQ(std::string(name), line) << "every key in the field";
+    EXPECT_EQ(okclicked, c.to == okbutton);
+    EXPECT_EQ(result == -1, c.to == closebox);
+    if (!c.dynamic) {
+      EXPECT_EQ(steps, 2) << "one step for the field, one for the click that ended it";
+    }
+    qx_winbox_windowkill(w);
+    w = nullptr;
+  }
+}

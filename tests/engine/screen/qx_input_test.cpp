@@ -2,6 +2,7 @@
 // the headless back end's scripted input through the driver's frame.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "qx_bitmap.h"
@@ -377,4 +378,136 @@ TEST_F(qx_input, pads_map_to_joysticks) {
   push(QX_INPUT_PADREMOVE, 3);
   frame();
   EXPECT_EQ(qx_joystick_getbutton(0, 3), 0);
+}
+
+// No press is lost to the frame: each poll's button events ("D" down, "U"
+// up) against what a reader finds after the poll ('.' no read). A press
+// reads 1 until read, every press and release shows once, one a poll.
+TEST_F(qx_input, no_press_or_release_is_lost_whatever_its_length) {
+  struct poll {
+    const char* events;
+    char read;  // '0', '1', '2', or '.' for no read after this poll
+  };
+  struct buttoncase {
+    const char* what;
+    int32_t button;
+    std::vector<poll> polls;
+  };
+  const int32_t L = QX_INPUT_LEFT, R = QX_INPUT_RIGHT, M = QX_INPUT_MIDDLE;
+  const buttoncase cases[] = {
+      {"a press and release in one poll", L, {{"DU", '1'}, {"", '0'}}},
+      {"the same, two polls before a look", L, {{"DU", '.'}, {"", '1'}, {"", '0'}}},
+      {"the same, many polls before a look", L, {{"DU", '.'}, {"", '.'}, {"", '.'}, {"", '1'}, {"", '0'}}},
+      {"two clicks in one poll", L, {{"DUDU", '1'}, {"", '0'}, {"", '1'}, {"", '0'}, {"", '0'}}},
+      {"a held press", L, {{"D", '1'}, {"", '2'}, {"", '2'}, {"U", '0'}, {"", '0'}}},
+      {"a held press not looked at", L, {{"D", '.'}, {"", '.'}, {"", '1'}, {"", '2'}}},
+      {"let go and pressed again in one poll", L, {{"D", '1'}, {"", '2'}, {"UD", '0'}, {"", '1'}, {"", '2'}}},
+      {"the right button alike", R, {{"DU", '.'}, {"", '1'}, {"", '0'}}},
+      {"the middle button, 1 while down", M, {{"D", '1'}, {"", '1'}, {"U", '0'}, {"DU", '.'}, {"", '1'}, {"", '0'}}},
+  };
+  auto read = [](int32_t button) {
+    return button == L ? qx_mouse_getleftbutton() : button == R ? qx_mouse_getrightbutton() : qx_mouse_getmiddlebutton();
+  };
+  qx_keyboard_install();  // no chord, no joystick standing in
+  for (const buttoncase& c : cases) {
+    qx_mouse_install();
+    qx_mouse_resetclipping();
+    frame();
+    std::string seen, wanted;
+    for (const poll& p : c.polls) {
+      for (const char* e = p.events; *e; ++e) push(*e == 'D' ? QX_INPUT_BUTTONDOWN : QX_INPUT_BUTTONUP, c.button);
+      frame();
+      wanted += p.read;
+      seen += p.read == '.' ? '.' : static_cast<char>('0' + read(c.button));
+    }
+    EXPECT_EQ(seen, wanted) << c.what;
+  }
+  // A press handed back after it was read stays for the next reader; one
+  // taken stays taken (held: 2); taking drops what the buttons did since.
+  qx_mouse_install();
+  qx_mouse_resetclipping();
+  push(QX_INPUT_BUTTONDOWN, L);
+  push(QX_INPUT_BUTTONUP, L);
+  frame();
+  EXPECT_EQ(qx_mouse_getleftbutton(), 1);
+  qx_mouse_keepleftbutton();
+  frame();
+  frame();
+  EXPECT_EQ(qx_mouse_getleftbutton(), 1) << "kept for the next look";
+  frame();
+  EXPECT_EQ(qx_mouse_getleftbutton(), 0);
+  push(QX_INPUT_BUTTONDOWN, L);
+  frame();
+  qx_mouse_setleftbutton(2);
+  frame();
+  EXPECT_EQ(qx_mouse_getleftbutton(), 2) << "a press taken by a store";
+  push(QX_INPUT_BUTTONUP, L);
+  push(QX_INPUT_BUTTONDOWN, L);
+  push(QX_INPUT_BUTTONUP, L);
+  push(QX_INPUT_BUTTONDOWN, R);
+  frame();
+  qx_mouse_takebuttons();
+  EXPECT_EQ(qx_mouse_getleftbutton(), 0) << "taken: up, as the device is";
+  EXPECT_EQ(qx_mouse_getrightbutton(), 2) << "taken: held";
+  frame();
+  EXPECT_EQ(qx_mouse_getleftbutton(), 0) << "the click before the take is gone";
+  EXPECT_EQ(qx_mouse_getrightbutton(), 2);
+  qx_keyboard_uninstall();
+}
+
+// Keys: each change of a key shows for a poll (a key down and up within
+// one poll reads down, then up); typed characters wait in order for the
+// reader, looked at without being taken; those nothing took for 16 polls
+// are dropped.
+TEST_F(qx_input, no_key_is_lost_whatever_its_length) {
+  struct keycase {
+    const char* what;
+    std::vector<std::vector<int32_t>> polls;  // key events of each poll: +scan down, -scan up
+    std::vector<std::vector<int32_t>> table;  // after each poll, the states of A (0x1E) and S (0x1F)
+  };
+  const keycase cases[] = {
+      {"down and up in one poll", {{0x1E, -0x1E}, {}, {}}, {{-1, 0}, {0, 0}, {0, 0}}},
+      {"twice in one poll", {{0x1E, -0x1E, 0x1E, -0x1E}, {}, {}, {}}, {{-1, 0}, {0, 0}, {-1, 0}, {0, 0}}},
+      {"repeats of a held key", {{0x1E}, {0x1E, 0x1E, -0x1E}, {}}, {{-1, 0}, {0, 0}, {0, 0}}},
+      {"two keys, each its own", {{0x1E, 0x1F, -0x1E, -0x1F}, {}}, {{-1, -1}, {0, 0}}},
+      {"a key held back keeps its place", {{0x1E, -0x1E}, {0x1E}, {}}, {{-1, 0}, {0, 0}, {-1, 0}}},
+  };
+  for (const keycase& c : cases) {
+    qx_keyboard_cleartable();
+    for (size_t i = 0; i < c.polls.size(); ++i) {
+      for (int32_t e : c.polls[i]) push(e > 0 ? QX_INPUT_KEYDOWN : QX_INPUT_KEYUP, e > 0 ? e : -e);
+      frame();
+      EXPECT_EQ((std::vector<int32_t>{qx_keyboard_gettablevalue(0x1E), qx_keyboard_gettablevalue(0x1F)}), c.table[i])
+          << c.what << ", poll " << i;
+    }
+  }
+  // Characters typed within one poll, with an editing key among them.
+  while (qx_keyboard_inkey() != 0) {
+  }
+  for (int32_t ch : {'l', 'a'}) push(QX_INPUT_CHAR, ch);
+  push(QX_INPUT_KEYDOWN, 0x53, 1);  // Delete: typed code 4
+  for (int32_t ch : {'b', 'e', 'l'}) push(QX_INPUT_CHAR, ch);
+  frame();
+  EXPECT_EQ(qx_keyboard_iskeywaiting(), 1);
+  EXPECT_EQ(qx_driver_getnbtyped(), 6) << "looking took nothing";
+  std::string typed;
+  for (int32_t k; (k = qx_keyboard_inkey()) != 0;) typed += static_cast<char>(k);
+  EXPECT_EQ(typed, std::string("la\x04" "bel"));
+  EXPECT_EQ(qx_keyboard_iskeywaiting(), 0);
+  // Nothing takes characters: after 16 polls they are dropped, but for
+  // those that came since.
+  push(QX_INPUT_CHAR, 'x');
+  for (int32_t i = 0; i < 16; ++i) frame();
+  push(QX_INPUT_CHAR, 'y');
+  frame();
+  EXPECT_EQ(qx_keyboard_inkey(), 'y');
+  EXPECT_EQ(qx_keyboard_inkey(), 0);
+  // A reader that takes one a poll gets a burst whole, however long it takes.
+  for (const char* c = "a burst typed within one poll"; *c; ++c) push(QX_INPUT_CHAR, *c);
+  typed.clear();
+  for (int32_t i = 0; i < 40; ++i) {
+    frame();
+    if (int32_t k = qx_keyboard_inkey()) typed += static_cast<char>(k);
+  }
+  EXPECT_EQ(typed, "a burst typed within one poll");
 }
