@@ -22,6 +22,7 @@
 
 #include "ge_cellular.hpp"
 #include "ge_credits.hpp"
+#include "ge_cursor.hpp"
 #include "ge_game.hpp"
 #include "ge_inventory.hpp"
 #include "ge_message.hpp"
@@ -49,6 +50,7 @@
 #include "ge_zerlan08tanzanie.hpp"
 #include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_mouse.h"
 #include "qx_test_files.h"
 
 // Whether the bar holds the item.
@@ -283,6 +285,24 @@ inline bool francezoneon(const char* page, const char* zone) {
   return p && p->iseventenabled(p->findevent(zone));
 }
 
+// Whether the pointer shows "talk" over the middle of the zone: the
+// pointer put there and the shape chosen as a frame chooses it, then put
+// back where the player left it.
+inline bool francetalks(const char* page, const char* zone) {
+  int32_t x = 0, y = 0;
+  EXPECT_TRUE(ge_test_player::zonecentre(page, zone, &x, &y)) << zone;
+  ge_cursor* cursor = ge_cursor::getinstance();
+  const int32_t oldx = qx_mouse_getposx(), oldy = qx_mouse_getposy();
+  qx_mouse_setposx(x);
+  qx_mouse_setposy(y);
+  cursor->update();
+  const bool talk = cursor->getcurrent() == cursor->findshape("talk");
+  qx_mouse_setposx(oldx);
+  qx_mouse_setposy(oldy);
+  cursor->update();
+  return talk;
+}
+
 // The first speaker of a two-speaker question picked (his portrait), then
 // his answer line.
 inline void francefirstspeaker(ge_test_levelplayer& p, int32_t line) {
@@ -318,6 +338,10 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
   p.click(kHall, "n03_de02_zc07");
   francefirstspeaker(p, 1);
   p.at(kHall, "the curator still waits", [] {
+    // Both men are talked to: the curator asks to be clicked, the guard
+    // answers with a line.
+    EXPECT_TRUE(francetalks(kHall, "n03_de02_zc07")) << "over the curator";
+    EXPECT_TRUE(francetalks(kHall, "n03_de02_zc05")) << "over the guard";
     EXPECT_TRUE(francezoneon(kHall, "n03_de02_zc07"));
     EXPECT_NE(ge_test_player::findpage("pages/france02conservateur.pge"), nullptr);
     EXPECT_FALSE(francezoneon(kHall, "n03_de02_zc03"));
@@ -328,7 +352,13 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
   p.at(kHall, "the curator gone", [] {
     EXPECT_EQ(ge_test_player::findpage("pages/france02conservateur.pge"), nullptr);
     EXPECT_TRUE(francezoneon(kHall, "n03_de02_zc05"));
+    EXPECT_FALSE(francetalks(kHall, "n03_de02_zc07")) << "where the curator stood";
+    EXPECT_TRUE(francetalks(kHall, "n03_de02_zc05")) << "over the guard";
   });
+  // The guard says his line once: then he talks no more, and the pointer
+  // says so.
+  p.click(kHall, "n03_de02_zc05");
+  p.at(kHall, "the guard has spoken", [] { EXPECT_FALSE(francetalks(kHall, "n03_de02_zc05")) << "over the guard"; });
   // The close-up left by its way back, then opened again and the statuette
   // taken.
   p.click(kHall, "n03_de02_zc08");
@@ -350,6 +380,7 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
     EXPECT_TRUE(francezoneon(kHall, "n03_de02_zc08"));
     for (const char* z : {"n03_de02_zc03", "n03_de02_zc07", "n03_de02_zc05", "n03_de02_zc01", "n03_de02_zc04"})
       EXPECT_FALSE(francezoneon(kHall, z)) << z;
+    for (const char* z : {"n03_de02_zc07", "n03_de02_zc05"}) EXPECT_FALSE(francetalks(kHall, z)) << z;
   });
   p.click(kHall, "n03_de02_zc08");
   p.raw().add("call", p.shown("ge_cellular", 1),
