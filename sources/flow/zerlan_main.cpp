@@ -2,6 +2,8 @@
 // game's entry takes (the system of the original hands one line over).
 // "--help" (or "-h") prints the usage and ends there, before any display
 // or window is opened, so that it answers the same with or without one.
+// Any other word is told and ends the run when it names no file the game
+// could open (ge_zerlan_main).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,11 +14,7 @@
 int main(int argc, char** argv) {
   qx_kestools_setprogramname(argc > 0 ? argv[0] : nullptr);
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    char line[512];
-    for (int32_t i = 0, n = qx_kestools_gethelpcount(); i < n; ++i) {
-      qx_kestools_gethelpline(i, line, sizeof line);
-      std::printf("%s\n", line);
-    }
+    for (int32_t i = 0, n = ge_zerlan_getusagecount(); i < n; ++i) std::printf("%s\n", ge_zerlan_getusageline(i).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   std::string commandline;
