@@ -1258,6 +1258,20 @@ inline void japonprints(ge_test_gestures& g) {
 
 // ---- The climbing: the next hold on a shortest way to the top ----
 
+// Whether a rock is to fall (its place is known from its warning on), or
+// falls, by the column and has not passed the climber's row yet (the rocks
+// fall at random: a player watches them).
+inline bool japonrockon(const ge_minigame_escalade* game, int32_t column) {
+  const int32_t middle = game->getgridx() + column * game->getcellwidth() + game->getcellwidth() / 2;
+  const int32_t below = game->getgridy() + (game->getrow() + 1) * game->getcellheight();
+  for (int32_t i = 0; i <= game->getphase(); ++i)
+    if (std::abs(game->getrockx(i) - middle) < 3 * game->getcellwidth() / 2 && game->getrocky(i) < below) return true;
+  return false;
+}
+
+// The next hold on a shortest way to the top, out of the way of the rocks:
+// the climber waits while one is coming down where he would go, and steps
+// aside from one coming down on him.
 inline void japonclimb(ge_test_gestures& g) {
   ge_test_player* player = &g.raw();
   auto waiting = std::make_shared<int32_t>(0);
@@ -1266,8 +1280,23 @@ inline void japonclimb(ge_test_gestures& g) {
     if (!ge_gameengine::getinstance()->findmodule("ge_minigame_escalade")) return true;
     if (!game) return false;
     if (++*waiting < 3 || game->getscroll() > 0 || game->getmovetime() >= 1 || game->getstun() > 0) return false;
-    const std::array<int32_t, 2> next = ge_test_escaladenext(game->getphase(), game->getcolumn(), game->getrow());
+    std::array<int32_t, 2> next = ge_test_escaladenext(game->getphase(), game->getcolumn(), game->getrow());
     if (next[0] == -1) return false;
+    if (japonrockon(game, game->getcolumn())) {
+      // Aside to a hold of a column clear of rocks, the higher the better.
+      next = {-1, -1};
+      for (int32_t dr = -1; dr <= 1 && next[0] == -1; ++dr)
+        for (int32_t dc : {-1, 1}) {
+          const int32_t c = game->getcolumn() + dc, r = game->getrow() + dr;
+          if (c < 0 || c >= ge_minigame_escalade::kColumns || r < 1 || r >= ge_minigame_escalade::kRows) continue;
+          if (!ge_minigame_escalade_holds[game->getphase()][r][c] || japonrockon(game, c)) continue;
+          next = {c, r};
+          break;
+        }
+      if (next[0] == -1) return false;
+    } else if (japonrockon(game, next[0])) {
+      return false;
+    }
     player->click(game->getgridx() + next[0] * game->getcellwidth() + game->getcellwidth() / 2,
                   game->getgridy() + next[1] * game->getcellheight() + game->getcellheight() / 2);
     *waiting = 0;
