@@ -99,9 +99,9 @@ endif()
 # the sanitized build leaves them to the normal one.
 #
 # The game speaks to the player in one form of address per language (French
-# "vous", German "du", Spanish "tú"); lines in the other form are shown to
-# fail, a German "Sie" that opens its sentence ("she") and French "vous"
-# pass.
+# "vous", German "du", Spanish "tú"), and so do the words drawn on its
+# pictures; lines in the other form are shown to fail, a German "Sie" that
+# opens its sentence ("she") and French "vous" pass.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_ADDRESS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_address.py)
   add_test(NAME qx_gamedata.texts_speak_to_the_player_in_one_form
@@ -112,9 +112,10 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    --pretend fr "abcd1235 Vous avez trouvé, mon ami."
                    --pretend de "abcd1234 Sie ist hier. Haben Sie es?"
                    --pretend de "abcd1235 Wir danken Ihnen."
-                   --pretend es "abcd1234 ¿Es usted el guía?")
+                   --pretend es "abcd1234 ¿Es usted el guía?"
+                   --pretend gamedata "page pages/x.pge x x.lmd 1024 768 show=\"Choisis ta langue|Choose your language\"")
   set_tests_properties(qx_gamedata.texts_in_the_other_form_of_address_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "key abcd1234 says 'Tu'.*\n[^\n]*key abcd1234 says 'usted'.*\n[^\n]*key abcd1234 says 'Sie': Sie ist hier.*\n[^\n]*key abcd1235 says 'Ihnen'.*\n4 texts in the other form")
+    PASS_REGULAR_EXPRESSION "key abcd1234 says 'Tu'.*\n[^\n]*key abcd1234 says 'usted'.*\n[^\n]*key abcd1234 says 'Sie': Sie ist hier.*\n[^\n]*key abcd1235 says 'Ihnen'.*\n[^\n]*pages/x.pge shows 'ta'.*\n5 texts in the other form")
 endif()
 
 # Every file and key the code names is in the manifest; a name it lacks is

@@ -28,6 +28,11 @@ qx_tbitmap* loadscaled(const char* file) {
   return b;
 }
 
+// Pictures drawn "flat" (as they are) or slid in: a picture with a
+// transparent surround is blended, so that the surround shows what lies
+// under it instead of a dark box; any other is copied.
+int32_t flatmode(qx_tbitmap* picture) { return qx_bitmap_isalphapresentfast(picture) ? kAlpha : kCopy; }
+
 // The back buffer's bytes in a new 16-bit picture of the screen's size.
 qx_tbitmap* copyscreen(const char* name) {
   qx_tbitmap* b = qx_bitmap_create(name, qx_screen_getsizex(), qx_screen_getsizey(), 16);
@@ -171,7 +176,7 @@ void ge_effect::drawalphasprite(const char* file, int32_t x, int32_t y) {
 void ge_effect::drawflatsprite(const char* file, int32_t x, int32_t y) {
   qx_tbitmap* p = loadscaled(file);
   if (!p) return report("ge_effect::drawflatsprite() error: file not found:", file);
-  draw(p, ge_scalex(x), ge_scaley(y), kCopy);
+  draw(p, ge_scalex(x), ge_scaley(y), flatmode(p));
   qx_bitmap_free(p);
 }
 
@@ -345,7 +350,7 @@ void ge_effect::slide(const char* file, int32_t x0, int32_t y0, int32_t x1, int3
                       const char* sound, int32_t volume, int32_t option) {
   qx_tbitmap* p = loadscaled(file);
   if (!p) return report("ge_effect::slide() error: file not found:", file);
-  slidebitmap(p, x0, y0, x1, y1, ms, kCopy, sound, volume, option);
+  slidebitmap(p, x0, y0, x1, y1, ms, flatmode(p), sound, volume, option);
   qx_bitmap_free(p);
 }
 
@@ -375,7 +380,7 @@ void ge_effect::doubleslide(const char* filea, const char* fileb, int32_t x0, in
     for (int32_t s = 0; s < 2; ++s) {
       engine->setscreen(s);
       draw(background[s], 0, 0, kCopy);
-      draw(p[s], x, y, kCopy);
+      draw(p[s], x, y, flatmode(p[s]));
     }
   };
   playsound(sound, volume, 0);

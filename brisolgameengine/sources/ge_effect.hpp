@@ -9,6 +9,9 @@
 // requested (then without its final state) and otherwise leaves its last
 // picture on the screen.
 //
+// Pictures drawn flat and slid in are copied, but one with a transparent
+// surround is blended over what lies under it.
+//
 // Coordinates and sizes are design units of the 1024 x 768 screen unless
 // said otherwise; pictures are loaded by file name and resized by the same
 // rule, and freed before the effect returns. Sound arguments name a sound

@@ -26,7 +26,8 @@ ge_loadprofil::~ge_loadprofil() {
     *button = nullptr;
   }
   for (qx_bitmap** picture : {&pic01, &pic02, &display01, &display02, &firstnormal, &secondnormal, &deletenormal,
-                              &deletehover, &firstpressed, &secondpressed, &deletepressed, &languagenormal,
+                              &deletehover, &firsthover, &secondhover, &firstpressed, &secondpressed,
+                              &deletepressed, &languagenormal,
                               &languagehover, &languagepressed, &quitnormal, &quithover, &quitpressed})
     ge_frontend_free(picture);
   ge_gameengine* engine = ge_gameengine::peekinstance();
@@ -71,10 +72,10 @@ void ge_loadprofil::init() {
     int32_t fit;       // 1: the zone is fitted to the normal picture
     const char* sound;
   } pieces[] = {
-      {&firstbutton, &firstnormal, nullptr, &firstpressed, "bitmaps/n00_fm03_fe03a.lmd", nullptr,
-       "bitmaps/n00_fm03_fe03c.lmd", "firstprofil", 1, "sounds/n00_sf01.snd"},
-      {&secondbutton, &secondnormal, nullptr, &secondpressed, "bitmaps/n00_fm03_fe04a.lmd", nullptr,
-       "bitmaps/n00_fm03_fe04c.lmd", "secondprofil", 1, "sounds/n00_sf01.snd"},
+      {&firstbutton, &firstnormal, &firsthover, &firstpressed, "bitmaps/n00_fm03_fe03a.lmd",
+       "bitmaps/n00_fm03_fe03b.lmd", "bitmaps/n00_fm03_fe03c.lmd", "firstprofil", 1, "sounds/n00_sf01.snd"},
+      {&secondbutton, &secondnormal, &secondhover, &secondpressed, "bitmaps/n00_fm03_fe04a.lmd",
+       "bitmaps/n00_fm03_fe04b.lmd", "bitmaps/n00_fm03_fe04c.lmd", "secondprofil", 1, "sounds/n00_sf01.snd"},
       {&languagebutton, &languagenormal, &languagehover, &languagepressed, "bitmaps/n00_fm03_fe07a.lmd",
        "bitmaps/n00_fm03_fe07b.lmd", "bitmaps/n00_fm03_fe07c.lmd", "language", 0, "sounds/n00_sf01.snd"},
       {&deletebutton, &deletenormal, &deletehover, &deletepressed, "bitmaps/n00_fm03_fe05a.lmd",

@@ -180,6 +180,8 @@ class ge_loadprofil : public ge_gameenginemodule, public qx_singleton<ge_loadpro
   qx_bitmap* secondnormal = nullptr;
   qx_bitmap* deletenormal = nullptr;
   qx_bitmap* deletehover = nullptr;
+  qx_bitmap* firsthover = nullptr;
+  qx_bitmap* secondhover = nullptr;
   qx_bitmap* firstpressed = nullptr;
   qx_bitmap* secondpressed = nullptr;
   qx_bitmap* deletepressed = nullptr;

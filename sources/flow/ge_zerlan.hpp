@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qx_singleton.hpp"
 
@@ -161,7 +162,9 @@ int32_t ge_zerlan_scaley(int32_t y);
 // lock, so that a second copy cannot write over the first one's profiles: a
 // second copy says so and ends with 1. 1 too when there was nothing to play:
 // no window and no input recording to play instead of a player (the reason
-// on standard error). Otherwise 0.
+// on standard error), and when the line names a file (its first word) that
+// cannot be opened: the game opens no file, and one named by mistake is
+// said rather than the game started. Otherwise 0.
 int32_t ge_zerlan_main(const char* commandline);
 
 // The editor's start script, beside the program: "zerlan --editor" runs it
@@ -175,3 +178,9 @@ inline constexpr const char* GE_ZERLAN_EDITORSCRIPT = "editor.kes";
 // when it cannot run (a text console, no window and no input recording, the
 // script missing or not running the mode), the reason on standard error.
 int32_t ge_zerlan_editormain(const char* commandline);
+// The usage that "zerlan --help" prints, line i of ge_zerlan_getusagecount,
+// the program named as it was started: the game first, then the console's
+// usage and commands, whose ways of starting hold in console mode only and
+// say so.
+int32_t ge_zerlan_getusagecount();
+std::string ge_zerlan_getusageline(int32_t i);

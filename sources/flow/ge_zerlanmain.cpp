@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "ge_audio.hpp"
 #include "ge_cursor.hpp"
@@ -95,7 +97,66 @@ void datamissing(const char* file, const char* why) {
   std::exit(1);
 }
 
+// What the command line names: its first word (what a console would open
+// or run).
+std::string namedonline(const char* commandline) {
+  const std::string line = commandline ? commandline : "";
+  const size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return "";
+  const size_t end = line.find(' ', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Why the named file cannot be opened and read, or null when it can. Asked
+// before the driver starts: a name is the user's, from where the program
+// was started.
+const char* unopenable(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (std::filesystem::is_directory(status)) return "a folder, not a file";
+  std::ifstream in(name, std::ios::binary);
+  return in ? nullptr : "it cannot be read";
+}
+
+// The usage's lines: the console's help with its ways of starting marked
+// as the console's, the game's own first.
+std::vector<std::string> usagelines() {
+  std::vector<std::string> lines;
+  char line[512];
+  const std::string mode = "QX_DRIVER=console ";
+  for (int32_t i = 0, n = qx_kestools_gethelpcount(); i < n; ++i) {
+    qx_kestools_gethelpline(i, line, sizeof line);
+    std::string text = line;
+    // "Usage N: name ...": started so, the program plays the game unless
+    // it runs as a console.
+    const bool way = text.rfind("Usage ", 0) == 0 && text.size() > 8 && text[7] == ':';
+    if (way && text[6] == '1') {
+      const size_t arrow = text.find(" -> ");
+      const std::string name = text.substr(9, arrow == std::string::npos ? 0 : arrow - 9);
+      lines.push_back("Usage 0: " + name +
+                      " -> Play the game (in a window; without a display, from the input recording that "
+                      "QX_INPUT_REPLAY names).");
+    }
+    if (way) text.insert(9, mode);
+    lines.push_back(text);
+    // The editor mode follows the console's ways: it opens a window.
+    if (way && text[6] == '3')
+      lines.push_back(std::string("Usage 4: ") + qx_kestools_getprogramname() +
+                      " --editor -> Open the editor mode in a window (runs " + GE_ZERLAN_EDITORSCRIPT +
+                      " beside the program).");
+  }
+  return lines;
+}
+
 }  // namespace
+
+int32_t ge_zerlan_getusagecount() { return static_cast<int32_t>(usagelines().size()); }
+
+std::string ge_zerlan_getusageline(int32_t i) {
+  const std::vector<std::string> lines = usagelines();
+  return i >= 0 && i < static_cast<int32_t>(lines.size()) ? lines[static_cast<size_t>(i)] : std::string();
+}
 
 void ge_zerlan::run() {
   // The game's quiet mode first: the memory report goes into the console
@@ -245,6 +306,10 @@ int32_t ge_zerlan_editormain(const char* commandline) {
 // in a save folder it can write, a recording refused or run out without its
 // close when there is no window, and a damaged or incomplete data set.
 int32_t ge_zerlan_main(const char* commandline) {
+  // The game opens no file; a console opens the one named. Looked at from
+  // where the program was started, before the driver moves to its folder.
+  const std::string named = namedonline(commandline);
+  const char* problem = named.empty() ? nullptr : named[0] == '-' ? "unknown option" : unopenable(named);
   startdriver(commandline);
   int32_t status = 0;
   if (qx_morvatin_install(QX_MORVATIN_NOSPLASH)) {
@@ -266,6 +331,16 @@ int32_t ge_zerlan_main(const char* commandline) {
       qx_kestools_compilermain();
       // Scripts are run from shells and makefiles: any error fails the run.
       if (qx_kestools_getnbcommanderror() > 0) status = 1;
+    } else if (problem) {
+      // Named by mistake, or meant for a console: said, rather than the
+      // game started as if nothing had been asked.
+      const std::string line =
+          named[0] == '-'
+              ? "zerlan: unknown option: " + named + " (--help tells the usage)"
+              : "zerlan: " + named + " cannot be opened: " + problem +
+                    " (the game opens no file; a console runs it: QX_DRIVER=console zerlan " + named + ")";
+      ge_zerlan_report(line.c_str());
+      status = 1;
     } else if (std::strcmp(qx_driver_getbackendname(), "headless") == 0 && !qx_driver_isreplaying()) {
       // A refused recording has said why already.
       if (!InputRefused)

@@ -2,8 +2,8 @@
 // game's entry takes (the system of the original hands one line over).
 // "--help" (or "-h") prints the usage and ends there, before any display
 // or window is opened, so that it answers the same with or without one.
-// "--editor" opens the engine's editor mode instead of the game (the
-// arguments after it are the mode's command line).
+// Any other word is told and ends the run when it names no file the game
+// could open (ge_zerlan_main).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,15 +27,7 @@ std::string joined(int argc, char** argv, int first) {
 int main(int argc, char** argv) {
   qx_kestools_setprogramname(argc > 0 ? argv[0] : nullptr);
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    char line[512];
-    for (int32_t i = 0, n = qx_kestools_gethelpcount(); i < n; ++i) {
-      qx_kestools_gethelpline(i, line, sizeof line);
-      std::printf("%s\n", line);
-      // The program's own usage follows the shell's three.
-      if (std::strncmp(line, "Usage 3:", 8) == 0)
-        std::printf("Usage 4: %s --editor -> Open the editor mode in a window (runs %s beside the program).\n",
-                    qx_kestools_getprogramname(), GE_ZERLAN_EDITORSCRIPT);
-    }
+    for (int32_t i = 0, n = ge_zerlan_getusagecount(); i < n; ++i) std::printf("%s\n", ge_zerlan_getusageline(i).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (argc > 1 && std::strcmp(argv[1], "--editor") == 0) return ge_zerlan_editormain(joined(argc, argv, 2).c_str());

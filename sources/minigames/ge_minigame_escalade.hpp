@@ -58,6 +58,11 @@ class ge_minigame_escalade : public ge_minigame_helper,
   int32_t getcellheight() const { return cellheight; }
   int32_t getgridx() const { return gridx; }
   int32_t getgridy() const { return gridy; }
+  // Rock i (0 or 1): its middle across, its top, and the milliseconds
+  // before it falls (negative while it falls).
+  int32_t getrockx(int32_t i) const { return i == 1 ? rockx[1] : rockx[0]; }
+  int32_t getrocky(int32_t i) const { return i == 1 ? rocky[1] : rocky[0]; }
+  int32_t getrockdelay(int32_t i) const { return i == 1 ? rockdelay[1] : rockdelay[0]; }
 
  private:
   static constexpr const char* kFile = "sources/ge_minigame_escalade.hpp";

@@ -1,13 +1,19 @@
 #include "ge_minigame_n01_mg01.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
+#include "ge_font.h"
 #include "ge_minigame_helper.hpp"
+#include "ge_minigame_places.hpp"
 #include "ge_mouse.hpp"
+#include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_mouse.h"
 #include "qx_screen.h"
 
 const int32_t ge_minigame_n01_mg01_code[5] = {5, 5, 7, 8, 0};
@@ -16,6 +22,11 @@ int32_t ge_minigame_n01_mg01_failures = 0;
 namespace {
 
 constexpr char kName[] = "ge_minigame_n01_mg01";
+// How long a refused code is shown in the row, and its words (drawn in font
+// 0 under the row, wrapped to this many glyph cells).
+constexpr int32_t kRefusalms = 1500;
+constexpr char kRefusalkey[] = "kpwrong1";
+constexpr int32_t kRefusalcells = 18;
 
 // Symbol k's picture of that letter: symbol 0 is number 11, symbols 1 to 9
 // numbers 02 to 10.
@@ -46,7 +57,7 @@ bool clicked(ge_button* b, ge_mouse* mouse) {
 
 ge_minigame_n01_mg01::ge_minigame_n01_mg01() {
   setname(kName);
-  entryx = ge_zerlan_scalex(260);
+  entryx = ge_zerlan_scalex(GE_KEYPAD_ROW.x);
 }
 
 ge_minigame_n01_mg01::~ge_minigame_n01_mg01() {
@@ -59,14 +70,16 @@ ge_minigame_n01_mg01::~ge_minigame_n01_mg01() {
     ge_minigame_freebitmap(symbolentry[k]);
     delete symbolbuttons[k];
   }
-  for (qx_bitmap** b : {&leavenormal, &leavepressed, &leavehover, &validatenormal, &validatepressed, &validatehover})
+  for (qx_bitmap** b :
+       {&leavenormal, &leavepressed, &leavehover, &validatenormal, &validatepressed, &validatehover, &refusal})
     ge_minigame_freebitmap(*b);
   delete leavebutton;
   delete validatebutton;
 }
 
 void ge_minigame_n01_mg01::setup() {
-  background = ge_minigame_loadbitmap("bitmaps/n01_mg01_fe01.lmd");
+  background = ge_minigame_loadbitmap(GE_KEYPAD_PANEL);
+  refusal = ge_minigame_loadbitmap("bitmaps/n01_mg01_fe14.lmd");
   leavenormal = ge_minigame_loadbitmap("bitmaps/n01_mg01_fe13a.lmd");
   leavepressed = ge_minigame_loadbitmap("bitmaps/n01_mg01_fe13c.lmd");
   leavehover = ge_minigame_loadbitmap("bitmaps/n01_mg01_fe13b.lmd");
@@ -89,7 +102,7 @@ void ge_minigame_n01_mg01::setup() {
       symbolbuttons[k] = makebutton(60 + 180 * column, 270 + 160 * row, symbolnormal[k], symbolpressed[k], symbolhover[k]);
     }
   clearentries();
-  result = 0;
+  result = refusaltime = 0;
 }
 
 void ge_minigame_n01_mg01::clearentries() {
@@ -116,7 +129,13 @@ void ge_minigame_n01_mg01::update() {
       ge_minigame_sound("sounds/n00_sf06b.snd");
       ++ge_minigame_n01_mg01_failures;
       clearentries();
+      refusaltime = kRefusalms;
     }
+  } else if (refusaltime > 0) {
+    // The refusal shown runs its time on every frame (none waits for input
+    // meanwhile), so that it goes when it should.
+    refusaltime = std::max(0, refusaltime - std::max(0, qx_driver_gettimer()));
+    qx_mouse_resetpower();
   }
   if (clicked(leavebutton, mouse)) {
     ge_minigame_sound("sounds/n00_sf04.snd");
@@ -127,6 +146,7 @@ void ge_minigame_n01_mg01::update() {
     if (!clicked(symbolbuttons[k], mouse)) continue;
     ge_minigame_sound("sounds/n00_sf01.snd");
     if (entrycount < kEntries) entries[entrycount++] = k;
+    refusaltime = 0;
   }
 }
 
@@ -137,12 +157,21 @@ void ge_minigame_n01_mg01::display() {
   if (leavebutton) leavebutton->display();
   for (ge_button* b : symbolbuttons)
     if (b) b->display();
+  const ge_keypad_row& row = GE_KEYPAD_ROW;
+  if (refusaltime > 0) {
+    // Every place of the row refuses, the words under them.
+    for (int32_t i = 0; i < row.count; ++i)
+      ge_minigame_draw(refusal, ge_zerlan_scalex(row.x + i * row.step), ge_zerlan_scaley(row.y), 8, 255, 255);
+    if (const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(kRefusalkey)))
+      ge_font_drawtext(0, text, static_cast<float>(ge_zerlan_scalex(512)),
+                       static_cast<float>(ge_zerlan_scaley(row.y + row.side + 18)), 255, 255, 255, kRefusalcells, 1);
+  }
   for (int32_t e : entries) {
     if (e == -1) continue;
-    ge_minigame_draw(symbolentry[e], entryx, ge_zerlan_scaley(52), 8, 255, 255);
-    entryx += ge_zerlan_scalex(87);
+    ge_minigame_draw(symbolentry[e], entryx, ge_zerlan_scaley(row.y), 8, 255, 255);
+    entryx += ge_zerlan_scalex(row.step);
   }
-  entryx = ge_zerlan_scalex(260);
+  entryx = ge_zerlan_scalex(row.x);
 }
 
 int32_t ge_minigame_n01_mg01_play() {

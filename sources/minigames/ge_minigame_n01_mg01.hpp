@@ -4,8 +4,10 @@
 // a validate and a leave button. Five symbols are entered and validated;
 // only the fixed code is accepted. A rejected code plays the refusal,
 // counts one failure in ge_minigame_n01_mg01_failures (the calling level
-// reads it for its score and clears it) and clears the row; no button
-// erases a single symbol. The module drives its own buttons (they are not
+// reads it for its score and clears it) and clears the row, whose places
+// show the refusal's red crosses and its words for a moment (or until the
+// next symbol); no button erases a single symbol. The row's places are
+// those of ge_minigame_places. The module drives its own buttons (they are not
 // listed with the module manager) and removes itself from the manager when
 // deleted. ge_minigame_n01_mg01_play runs it modally and returns 1 when the
 // code was accepted, 0 when the player left (or quit the game).
@@ -49,6 +51,8 @@ class ge_minigame_n01_mg01 : public qx_singleton<ge_minigame_n01_mg01>, public g
   int32_t getresult() const { return result; }
   int32_t getentrycount() const { return entrycount; }
   int32_t getentry(int32_t i) const { return i >= 0 && i < kEntries ? entries[i] : -1; }
+  // Milliseconds the refusal of the last rejected code is still shown.
+  int32_t getrefusaltime() const { return refusaltime; }
   // The buttons, for the tests' gestures; null before setup.
   const ge_button* getsymbolbutton(int32_t symbol) const {
     return symbol >= 0 && symbol < kSymbols ? symbolbuttons[symbol] : nullptr;
@@ -77,6 +81,8 @@ class ge_minigame_n01_mg01 : public qx_singleton<ge_minigame_n01_mg01>, public g
   qx_bitmap* symbolentry[kSymbols] = {};
   int32_t entrycount = 0;
   int32_t entries[kEntries] = {-1, -1, -1, -1, -1};
+  qx_bitmap* refusal = nullptr;  // a place of the row refusing a code
+  int32_t refusaltime = 0;       // ms the refusal is still shown
   int32_t result = 0;  // 0 left, 1 accepted
   int32_t entryx = 0;  // the entry row's drawing position between passes
 };

@@ -1,9 +1,10 @@
-// ge_minigame_places: where things stand in three minigames, kept once.
+// ge_minigame_places: where things stand in four minigames, kept once.
 //
 // The game sets the minigames up from these tables, and the data-set
 // generator draws the same places on their backdrops (the targets of take
 // and move, the gathering area of combining objects, the order of the code
-// labyrinth's marks), so that what a player sees is where the game looks.
+// labyrinth's marks, the keypad's row of entered symbols), so that what a
+// player sees is where the game looks.
 // Positions are design units of the 1024 x 768 screen. Plain data only: the
 // generator includes this header too.
 #pragma once
@@ -50,3 +51,14 @@ inline constexpr const char* GE_COMBINE_TABLE = "bitmaps/n05_mg01_fe01.lmd";
 // The mark types in the order the path must pass them.
 inline constexpr int32_t GE_LABYCODE_ORDER[] = {3, 1, 1, 1, 3, 1};
 inline constexpr const char* GE_LABYCODE_BOARD = "bitmaps/n04_mg01_fe01.lmd";
+
+// ---- Keypad ----
+
+// The row the entered symbols are shown in: the first place's top-left
+// corner, the step from one place to the next, the number of places and
+// their side (the entered symbols' pictures are that size).
+struct ge_keypad_row {
+  int32_t x, y, step, count, side;
+};
+inline constexpr ge_keypad_row GE_KEYPAD_ROW = {260, 52, 87, 5, 80};
+inline constexpr const char* GE_KEYPAD_PANEL = "bitmaps/n01_mg01_fe01.lmd";

@@ -45,6 +45,13 @@ constexpr int32_t kBackx = 20, kOnwardx = 896, kLeavey = 670;
 constexpr int32_t kPagey = 650, kPagegap = 50;
 constexpr int32_t kTitlex = 512, kTitley = 25, kTitlecells = 18;
 constexpr int32_t kTextx = 105, kTexty = 80, kTextcells = 17;
+// The page's photo, small, in the card under its texts: from a gap below
+// the last text down to above the page buttons, across the texts' width;
+// left out where less room than its least height is left.
+constexpr int32_t kPhotogap = 24, kPhotobottom = 632, kPhotoleast = 120, kPhotorim = 3;
+// What a photo shown alone waits for, in a white box at the bottom.
+constexpr char kClickkey[] = "dsclick1";
+constexpr int32_t kClicky = 700;
 
 void missing(const char* message, const char* name) {
   ge_gameengine::print(message);
@@ -235,29 +242,64 @@ void ge_interfacedata::drawtitle() {
                      255, 255, 255, kTitlecells, 1);
 }
 
-void ge_interfacedata::drawtexts() {
+int32_t ge_interfacedata::drawtexts() {
   const ge_interfacedatapage* page = getpage(current);
-  if (!page) return;
-  const int32_t height = ge_font_getheight(0);
-  int32_t lines = 1;
   int32_t y = ge_zerlan_scaley(kTexty);
+  if (!page) return y;
+  const int32_t height = ge_font_getheight(0);
+  int32_t lines = 1, bottom = y;
   for (int32_t i = 0; i < page->count && i < ge_interfacedatapage::kTexts; ++i) {
     const char16_t* text = page->texts[i] >= 0 ? ge_subtitle_gettext(page->texts[i]) : nullptr;
     if (!text) continue;
     ge_font_drawtext(0, text, static_cast<float>(ge_zerlan_scalex(kTextx)), static_cast<float>(y), 0, 0, 0, kTextcells,
                      0);
-    lines += ge_font_getnblines(0, text, kTextcells) + 1;
+    const int32_t n = ge_font_getnblines(0, text, kTextcells);
+    bottom = y + n * height;
+    lines += n + 1;
     y = lines * height;
   }
+  return bottom;
 }
 
-// The photo and the title on screen 0.
+void ge_interfacedata::drawphoto(int32_t below) {
+  const ge_interfacedatapage* page = getpage(current);
+  qx_bitmap* photo = page ? page->photo : nullptr;
+  if (!photo || photo->getsizex() <= 0 || photo->getsizey() <= 0) return;
+  const int32_t top = below + ge_zerlan_scaley(kPhotogap), room = ge_zerlan_scaley(kPhotobottom) - top;
+  const int32_t across = ge_zerlan_scalex(1024 - 2 * kTextx);
+  if (room < ge_zerlan_scaley(kPhotoleast)) return;
+  // As large as the room allows, its own shape kept, centred across.
+  int32_t h = room, w = static_cast<int32_t>(int64_t{h} * photo->getsizex() / photo->getsizey());
+  if (w > across) {
+    w = across;
+    h = static_cast<int32_t>(int64_t{w} * photo->getsizey() / photo->getsizex());
+  }
+  const int32_t x = (qx_screen_getsizex() - w) / 2, rim = kPhotorim;
+  qx_screen_drawbox(x - rim, top - rim, w + 2 * rim, h + 2 * rim, 255, 236, 190, 84, 0, 255, 255, 255, 255);
+  qx_screen_drawbitmapzoom(x, top, w, h, 0, 0, photo->getsizex(), photo->getsizey(), photo->getbitmap(), 0, 255, 255,
+                           255, 255);
+}
+
+void ge_interfacedata::drawclickhint() {
+  const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(kClickkey));
+  if (!text) return;
+  const int32_t pad = ge_zerlan_scalex(24), w = ge_font_gettextwidth(0, text) + 2 * pad;
+  const int32_t h = ge_font_getheight(0) + ge_zerlan_scaley(12);
+  const int32_t x = (qx_screen_getsizex() - w) / 2, y = ge_zerlan_scaley(kClicky) - h / 2;
+  qx_screen_drawbox(x, y, w, h, 192, 255, 255, 255, 8, 255, 255, 255, 255);
+  ge_font_drawtext(0, text, static_cast<float>(qx_screen_getsizex() / 2), static_cast<float>(y + ge_zerlan_scaley(6)), 0,
+                   0, 0, 0, 1);
+}
+
+// The photo and the title on screen 0; shown alone first, what it waits
+// for.
 void ge_interfacedata::drawpage() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   engine->setscreen(0);
   const ge_interfacedatapage* page = getpage(current);
   if (page) drawpicture(page->photo, 0, 0, 8);
   drawtitle();
+  if (photofirst) drawclickhint();
 }
 
 void ge_interfacedata::display() {
@@ -281,7 +323,7 @@ void ge_interfacedata::display() {
     }
     engine->setscreen(1);
     drawpicture(frame, 0, 0, 0);
-    drawtexts();
+    drawphoto(drawtexts());
   } else {
     for (ge_button* b : {back, previous, next, onward}) erasebutton(frame, b);
   }

@@ -5,8 +5,9 @@
 // two leave buttons (back and, by its style, onward). The country dossiers,
 // the briefings and the treasure pages fill it (ge_game_dossiers.cpp,
 // ge_tresor.cpp). The texts are drawn in black on the frame picture of
-// screen 1; the photo and the title go on screen 0, which a photo-first
-// screen shows alone until a click before each text page.
+// screen 1, the page's photo small under them where the card has room; the
+// photo and the title go on screen 0, which a photo-first screen shows
+// alone, saying that a click goes on, until a click before each text page.
 //
 // A run ends with a click on a leave button: the class-wide result is 0 for
 // back and 1 for onward, and it outlives the screen (a run left by a quit
@@ -88,7 +89,12 @@ class ge_interfacedata : public qx_singleton<ge_interfacedata>, public ge_gameen
 
  private:
   void drawtitle();
-  void drawtexts();
+  // The page's texts; the bottom of the last one (screen pixels).
+  int32_t drawtexts();
+  // The page's photo, small, in the card below that height when it fits.
+  void drawphoto(int32_t below);
+  // What a photo shown alone waits for: a click.
+  void drawclickhint();
   void drawpage();
 
   qx_xarraytemplate<ge_interfacedatapage>* pages = nullptr;

@@ -36,13 +36,31 @@ constexpr int32_t kFramepieces[6][4] = {{182, 52, 656, 656}, {0, 110, 182, 345},
 // The round porthole the frame picture leaves see-through over the map
 // window (design units): the country's plate is kept inside it.
 constexpr double kPortholex = 510, kPortholey = 380, kPortholer = 328;
+// The plate under (or over) its marker: the gap between them, and the room
+// left and right of the name (design units).
+constexpr int32_t kPlategap = 8, kPlatepad = 18;
+
+struct portholecircle {
+  double cx, cy, rx, ry;
+};
+// The porthole scaled to the screen as the frame is.
+portholecircle porthole() {
+  return {ge_zerlan_scalex(1024) * kPortholex / 1024, ge_zerlan_scaley(768) * kPortholey / 768,
+          ge_zerlan_scalex(1024) * kPortholer / 1024, ge_zerlan_scaley(768) * kPortholer / 768};
+}
+
+bool inporthole(const portholecircle& c, double x, double y) {
+  if (c.rx <= 0 || c.ry <= 0) return false;
+  const double u = (x - c.cx) / c.rx, v = (y - c.cy) / c.ry;
+  return u * u + v * v <= 1;
+}
 
 // The centre nearest to the wanted one at which a plate of that half
 // width and half height stands whole inside the porthole (scaled to the
 // screen as the frame is).
 ge_vec2d keepinporthole(ge_vec2d wanted, int32_t halfw, int32_t halfh) {
-  const double rx = ge_zerlan_scalex(1024) * kPortholer / 1024, ry = ge_zerlan_scaley(768) * kPortholer / 768;
-  const double cx = ge_zerlan_scalex(1024) * kPortholex / 1024, cy = ge_zerlan_scaley(768) * kPortholey / 768;
+  const portholecircle c = porthole();
+  const double rx = c.rx, ry = c.ry, cx = c.cx, cy = c.cy;
   if (rx <= 0 || ry <= 0) return wanted;
   // In units of the porthole's radius, the plate's far corner within the
   // unit circle: (|u| + hu)^2 + (|v| + hv)^2 <= 1.
@@ -54,6 +72,20 @@ ge_vec2d keepinporthole(ge_vec2d wanted, int32_t halfw, int32_t halfh) {
   const double maxu = std::max(0.0, std::sqrt(std::max(0.0, rest)) - hu);
   u = std::clamp(u, -maxu, maxu);
   return ge_vec2d(static_cast<int32_t>(std::lround(cx + u * rx)), static_cast<int32_t>(std::lround(cy + v * ry)));
+}
+
+// Where the plate of a marker stands (its centre): under the marker, or over
+// it when the porthole leaves it more room there, by the gap; then moved in
+// as far as it must to stand whole inside the porthole (near the rim it may
+// leave its marker a little: the stem drawn from it points at the marker).
+ge_vec2d placeplate(ge_vec2d marker, ge_vec2d size, int32_t halfw, int32_t halfh) {
+  const int32_t gap = ge_zerlan_scaley(kPlategap), x = marker.x + size.x / 2;
+  const ge_vec2d below(x, marker.y + size.y + gap + halfh), above(x, marker.y - gap - halfh);
+  const ge_vec2d under = keepinporthole(below, halfw, halfh), over = keepinporthole(above, halfw, halfh);
+  auto moved = [](ge_vec2d a, ge_vec2d b) {
+    return int64_t{a.x - b.x} * (a.x - b.x) + int64_t{a.y - b.y} * (a.y - b.y);
+  };
+  return moved(over, above) < moved(under, below) ? over : under;
 }
 
 // The marker of a country's kind: its picture and design size; kind 0 and
@@ -206,7 +238,7 @@ void ge_interfaceearth::init(int32_t screenmode, int32_t x, int32_t y, int32_t s
   labelposition = ge_vec2d();
   step = windowsize.x / 65;
   clock = qx_driver_getframeclock();
-  mayidle = 0;
+  mayidle = pointerover = 0;
 
   engine->setscreen(0);
   engine->viewpicture("bitmaps/n00_fp_bd01_fe13.lmd");
@@ -265,6 +297,20 @@ void ge_interfaceearth::buildmarkers() {
   }
 }
 
+void ge_interfaceearth::placelabel(const ge_levelrecord* record, const ge_button* marker) {
+  const ge_vec2d at = marker->getposition(), size = marker->getsize();
+  markerposition = at;
+  markerextent = size;
+  // The plate as wide as the name needs (the picture's rounded ends kept),
+  // shown while its marker is in sight through the porthole.
+  const int32_t lw = label ? label->getsizex() : 0, lh = label ? label->getsizey() : 0;
+  const char16_t* name = countryname(record);
+  const int32_t needed = (name ? ge_font_gettextwidth(0, name) : 0) + 2 * ge_zerlan_scalex(kPlatepad);
+  labelsize = ge_vec2d(std::clamp(needed, std::min(lw, lh * 2), lw), lh);
+  labelshown = label && inporthole(porthole(), at.x + size.x / 2.0, at.y + size.y / 2.0) ? 1 : 0;
+  labelposition = placeplate(at, size, (labelsize.x + 1) / 2, (labelsize.y + 1) / 2);
+}
+
 void ge_interfaceearth::showselected(const ge_levelrecord* record) {
   ge_gameengine* engine = ge_gameengine::getinstance();
   engine->setscreen(0);
@@ -280,11 +326,13 @@ void ge_interfaceearth::showselected(const ge_levelrecord* record) {
   record->treasure ? treasure->enable() : treasure->disable();
 }
 
+bool ge_interfaceearth::overmap(ge_vec2d p) const {
+  return windowposition.x <= p.x && p.x <= windowposition.x + windowsize.x && windowposition.y <= p.y &&
+         p.y <= windowposition.y + windowsize.y;
+}
+
 int32_t ge_interfaceearth::input(ge_mouse* mouse) {
-  const ge_vec2d p = mouse->getposition();
-  const bool inside = windowposition.x <= p.x && p.x <= windowposition.x + windowsize.x && windowposition.y <= p.y &&
-                      p.y <= windowposition.y + windowsize.y;
-  if (mouse->getleftstate() != GE_MOUSE_HELD || !inside) return 1;
+  if (mouse->getleftstate() != GE_MOUSE_HELD || !overmap(mouse->getposition())) return 1;
   const int32_t moved = mouse->getmove().x;
   scrolloffset += moved;
   if (moved != 0) direction = moved > 0 ? 1 : -1;
@@ -299,6 +347,12 @@ void ge_interfaceearth::update() {
     const int32_t blocked = ge_mouse::isinputblocked();
     if (blocked || (mouse->hasactivity() && input(mouse) == 0)) ge_mouse::blockinput();
   }
+  // The pointer over the map holds the strip as a drag does: a country is
+  // clicked where it is drawn, and the strip moves on the idle delay after
+  // the pointer has left it. The time up to the frame that finds it gone
+  // was spent over the map.
+  const bool over = mouse && overmap(mouse->getposition());
+  if (over) idletime = 0;
 
   // In 64 bits: a frame may last long (a stopped program) and the speed is
   // the caller's.
@@ -308,8 +362,9 @@ void ge_interfaceearth::update() {
   // the clock's: the frame time says only the last input read's.
   const uint32_t now = qx_driver_getframeclock();
   const int64_t waited = std::min<int64_t>(static_cast<uint32_t>(now - clock), kLongestwait);
-  const int64_t still = mayidle ? std::max(t, waited) : t;
+  const int64_t still = over || pointerover ? 0 : mayidle ? std::max(t, waited) : t;
   clock = now;
+  pointerover = over ? 1 : 0;
   if (int64_t{idletime} + still >= delay) {
     idletime = delay;
     accumulator += step * (t * speed / 1000);
@@ -340,12 +395,8 @@ void ge_interfaceearth::update() {
       showselected(&c);
       if (travelbutton) c.done == 0 ? travelbutton->enable() : travelbutton->disable();
     }
-    if (i == selectedindex) labelposition = ge_vec2d(x + markersize.x / 2, c.y2 + markersize.y / 2);
+    if (i == selectedindex) placelabel(&c, m);
   }
-  // Centred on its marker, the plate of a country near the porthole's rim
-  // would be cut by the frame: it moves in until it stands whole.
-  if (selectedindex >= 0 && label)
-    labelposition = keepinporthole(labelposition, (label->getsizex() + 1) / 2, (label->getsizey() + 1) / 2);
 
   // A moving strip (and one about to move) needs every frame; a still one
   // lets the frames wait for input.
@@ -374,6 +425,27 @@ void ge_interfaceearth::update() {
   }
 }
 
+void ge_interfaceearth::drawlabel(const ge_levelrecord* record) {
+  const int32_t w = labelsize.x, h = labelsize.y, x = labelposition.x - w / 2, y = labelposition.y - h / 2;
+  // The stem from the plate's edge that faces the marker to the marker's
+  // nearest edge, in the plate's gold.
+  const int32_t mx = std::clamp(markerposition.x + markerextent.x / 2, x + h / 2, x + w - h / 2);
+  const bool under = y >= markerposition.y + markerextent.y / 2;
+  const int32_t from = under ? y : y + h - 1;
+  const int32_t to = under ? markerposition.y + markerextent.y : markerposition.y;
+  const int32_t tx = markerposition.x + markerextent.x / 2;
+  for (int32_t d = -1; d <= 1; ++d)
+    qx_screen_drawline(static_cast<float>(mx + d), static_cast<float>(from), static_cast<float>(tx + d),
+                       static_cast<float>(to), 255, 236, 190, 84, 0, 255, 255, 255, 255);
+  // The plate's picture cut to its width: its left part and its right end.
+  const int32_t lw = label->getsizex(), left = w / 2;
+  drawblock(label, x, y, 0, 0, left, h, 8);
+  drawblock(label, x + left, y, lw - (w - left), 0, w - left, h, 8);
+  if (const char16_t* name = countryname(record))
+    ge_font_drawtext(0, name, static_cast<float>(labelposition.x), static_cast<float>(y + ge_zerlan_scaley(7)), 0, 0,
+                     0, 0, 1);
+}
+
 void ge_interfaceearth::display() {
   ge_gameengine::getinstance()->setscreen(1);
   const int32_t s = scrolloffset, w = getmapwidth(), h = map ? map->getsizey() : 0;
@@ -390,13 +462,7 @@ void ge_interfaceearth::display() {
   }
 
   ge_levelrecord** r = countries && selectedindex >= 0 ? countries->get(selectedindex) : nullptr;
-  if (r && *r) {
-    const int32_t lh = label ? label->getsizey() : 0;
-    if (label) drawearth(label, labelposition.x - label->getsizex() / 2, labelposition.y - lh / 2, 8);
-    if (const char16_t* name = countryname(*r))
-      ge_font_drawtext(0, name, static_cast<float>(labelposition.x),
-                       static_cast<float>(labelposition.y - lh / 2 + ge_zerlan_scaley(7)), 0, 0, 0, 0, 1);
-  }
+  if (r && *r && labelshown) drawlabel(*r);
 
   for (const auto& piece : kFramepieces) {
     const int32_t x = ge_zerlan_scalex(piece[0]), y = ge_zerlan_scaley(piece[1]);

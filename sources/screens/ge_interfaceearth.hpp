@@ -4,16 +4,19 @@
 // a full-screen frame: it scrolls by itself (in the direction of the last
 // drag, once the player has left it alone for the idle delay) and wraps at
 // both ends. One marker button per reachable country; pressing a marker
-// selects its country (its label follows the marker, kept whole inside the
-// frame's round porthole; its photo and name go
-// to the hidden screen) and enables the action buttons. An action button's
-// click records the action in the class-wide values, deletes the screen and
-// ends the frame loop; the game flow (ge_game::showworldmap) reads them.
+// selects its country (its plate, as wide as the name, stands under or over
+// the marker with a stem pointing at it, kept whole inside the frame's
+// round porthole and shown while the marker is in sight; its photo and
+// name go to the hidden screen) and enables the action buttons. An action
+// button's click records the action in the class-wide values, deletes the
+// screen and ends the frame loop; the game flow (ge_game::showworldmap)
+// reads them.
 //
 // Two modes: 0 travel (dossier, treasure, travel), 1 consult from the pocket
 // device (dossier, treasure, close, back).
 //
-// While the strip stands still (the idle delay after a drag or a selection)
+// The strip stands still while the pointer is over the map, and for the
+// idle delay after the pointer left it, a drag or a selection; meanwhile
 // the screen lets the frames wait for input as the other screens do, and
 // counts that time on the frame clock; while it scrolls, and shortly before,
 // it takes every frame.
@@ -85,7 +88,11 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   ge_vec2d getwindowposition() const { return windowposition; }
   ge_vec2d getwindowsize() const { return windowsize; }
   int32_t getmapwidth() const { return map ? map->getsizex() : 0; }
+  // The selected country's plate: its centre and size, and whether it is
+  // shown (its marker in sight through the porthole).
   ge_vec2d getlabelposition() const { return labelposition; }
+  ge_vec2d getlabelsize() const { return labelsize; }
+  int32_t islabelshown() const { return labelshown; }
   int32_t getidletime() const { return idletime; }
   int32_t getdirection() const { return direction; }
   int32_t getnbmarker() const { return markers ? markers->getnbcell() : 0; }
@@ -98,9 +105,14 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
 
  private:
   void buildmarkers();
+  // The point lies over the map window (edges included).
+  bool overmap(ge_vec2d p) const;
   // The selected country's photo and name on the hidden screen, the action
   // buttons enabled by its flags.
   void showselected(const ge_levelrecord* record);
+  // The plate of the selected country by its marker, and drawn.
+  void placelabel(const ge_levelrecord* record, const ge_button* marker);
+  void drawlabel(const ge_levelrecord* record);
 
   static inline int32_t action = GE_EARTH_NONE;
   static inline int32_t selectedlevel = -1;
@@ -128,7 +140,9 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   ge_levellist* countries = nullptr;                 // the reachable records when built (the records are ge_level's)
   qx_xarraytemplate<ge_button*>* markers = nullptr;  // one per country, same order
   ge_vec2d markersize;                               // the generic marker's (mw, mh)
-  ge_vec2d labelposition;
+  ge_vec2d labelposition, labelsize;
+  int32_t labelshown = 0;
+  ge_vec2d markerposition, markerextent;  // the selected country's marker when last placed
   ge_vec2d windowposition, windowsize;
   int32_t speed = 0;
   int32_t delay = 0;        // ms without drag or selection before scrolling on
@@ -137,6 +151,7 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   int64_t accumulator = 0;  // thousandths of a pixel not yet scrolled
   int32_t step = 0;         // pixels per unit of scrolling: window width / 65
   int32_t mode = GE_EARTH_TRAVEL;
-  uint32_t clock = 0;   // the frame clock at the last update
-  int32_t mayidle = 0;  // 1 when the last update let the frames wait for input
+  uint32_t clock = 0;       // the frame clock at the last update
+  int32_t mayidle = 0;      // 1 when the last update let the frames wait for input
+  int32_t pointerover = 0;  // 1 when the last update found the pointer over the map
 };

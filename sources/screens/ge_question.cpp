@@ -72,8 +72,8 @@ ge_question::ge_question() {
   setname(kName);
   // Every frame takes the design size of the lit long line's frame.
   static constexpr const char* kFramefiles[kFrames] = {
-      "bitmaps/n00_fg_fe15a.lmd", "bitmaps/n00_fg_fe15b.lmd", "bitmaps/n00_fg_fe15c.lmd",
-      "bitmaps/n00_fg_fe15d.lmd", "bitmaps/n00_fg_fe15e.lmd", "bitmaps/n00_fg_fe15f.lmd"};
+      "bitmaps/n00_fg_fe15a.lmd", "bitmaps/n00_fg_fe15b.lmd", "bitmaps/n00_fg_fe15c.lmd", "bitmaps/n00_fg_fe15d.lmd",
+      "bitmaps/n00_fg_fe15e.lmd", "bitmaps/n00_fg_fe15f.lmd", "bitmaps/n00_fg_fe15g.lmd"};
   frames[kFrameC] = qx_bitmap::load(kFramefiles[kFrameC]);
   const int32_t w = sizex(frames[kFrameC]), h = sizey(frames[kFrameC]);
   if (frames[kFrameC]) frames[kFrameC]->free();
@@ -276,16 +276,28 @@ void ge_question::scroll(int32_t button, ge_vec2d p, int32_t current, int32_t t)
   }
 }
 
+bool ge_question::online(ge_vec2d p, int32_t j) const {
+  const int32_t y = liney(j);
+  return p.x > panel.x && p.x < panel.x + sx(835) && p.y > y && p.y < y + sy(64);
+}
+
 void ge_question::choose(int32_t button, int32_t release, ge_vec2d p, int32_t current) {
   if (answered) return;
   speaker& s = speakers[current];
-  if (button != 1 && button != 2 && !release) {
+  // The line under the pointer, the button up, shows that it can be chosen.
+  const bool up = button != 1 && button != 2;
+  for (int32_t j = 0; j < 3; ++j) {
+    answer& a = s.answers[j];
+    const int32_t hover = up && !release && j < s.count && a.text && !panelmoving && online(p, j) ? 1 : 0;
+    if (hover != a.hover) paneldirty = 1;
+    a.hover = hover;
+  }
+  if (up && !release) {
     for (answer& a : s.answers) a.pressed = 0;
     return;
   }
   for (int32_t j = 0; j < s.count; ++j) {
-    const int32_t y = liney(j);
-    if (!(p.x > panel.x && p.x < panel.x + sx(835) && p.y > y && p.y < y + sy(64))) continue;
+    if (!online(p, j)) continue;
     for (int32_t k = 0; k < 3; ++k) s.answers[k].pressed = k == j ? 1 : 0;
     if (!release) return;
     isnew = 0;
@@ -379,10 +391,10 @@ void ge_question::update() {
 int32_t ge_question::framefor(int32_t s, int32_t j) const {
   if (s < 0 || s >= speakercount || j < 0 || j >= speakers[s].count) return kFrameB;
   const answer& a = speakers[s].answers[j];
-  if (!a.islong) return a.pressed ? kFrameD : kFrameE;
+  if (!a.islong) return a.pressed ? kFrameD : a.hover ? kFrameG : kFrameE;
   if (a.scrolling) return kFrameF;
   if (a.pressed) return kFrameA;
-  return blinkphase == 1 ? kFrameC : kFrameF;
+  return a.hover || blinkphase == 1 ? kFrameC : kFrameF;
 }
 
 void ge_question::restore(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -32,13 +32,15 @@ class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question>
 
   // Rendering state of an answer's text picture.
   enum : int32_t { kBlack = 0, kGreen = 1, kGrey = 2 };
-  // The answer frames fe15a .. fe15f.
-  enum : int32_t { kFrameA, kFrameB, kFrameC, kFrameD, kFrameE, kFrameF, kFrames };
+  // The answer frames fe15a .. fe15f, and fe15g: a short answer under the
+  // pointer (a long one under it holds the lit rim of fe15c).
+  enum : int32_t { kFrameA, kFrameB, kFrameC, kFrameD, kFrameE, kFrameF, kFrameG, kFrames };
 
   struct answer {
     int32_t index = -1;  // locale index; -1 for a key the table lacks
     int32_t islong = 0;  // wider than the panel's text window
     int32_t pressed = 0;
+    int32_t hover = 0;  // the pointer over its line, the button up
     int32_t scrolling = 0;
     qx_bitmap* text = nullptr;  // one line of font 0; null without a text
     int32_t state = kBlack;
@@ -91,7 +93,7 @@ class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question>
   int32_t isanswered() const { return answered; }
   // The shown part of a scrolled answer's text picture, pixels.
   float getwindowstart() const { return windowstart; }
-  // The frame drawn behind line j of speaker s (kFrameA .. kFrameF).
+  // The frame drawn behind line j of speaker s (kFrameA .. kFrameG).
   int32_t framefor(int32_t s, int32_t j) const;
 
   // Locale indexes of chosen answers; -1 marks a free entry.
@@ -118,6 +120,8 @@ class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question>
   ge_vec2d offspot(int32_t s) const;
   int32_t tailx(int32_t s) const;
   int32_t liney(int32_t j) const;
+  // The point lies on answer line j of the panel.
+  bool online(ge_vec2d p, int32_t j) const;
   void raisepanel(int32_t s);
   void writeanswer(answer& a, int32_t state);
 

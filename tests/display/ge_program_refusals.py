@@ -4,8 +4,9 @@ input recordings that cannot be played (garbage, a bad number, a folder, a
 pipe, a missing or oversized file, one that runs out without its close),
 a recording written over the one replayed, save-folder locks that cannot
 be taken, a damaged or missing game archive and a missing page of the
-loose data set, the editor mode without a display or its start script, and
-the usage. Each run must end (no hang) with its status
+loose data set, the editor mode without a display or its start script, the
+usage, and words on the command line that name no file the game could
+open. Each run must end (no hang) with its status
 and say on standard error what is wrong and where.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: ge_program_refusals.py program
@@ -197,12 +198,38 @@ def usage(program):
                                       timeout=60)
                 check(done.returncode == 0, "%s %s: status 0 (%d) %r" % (option, display, done.returncode,
                                                                          done.stderr[-200:]))
-                check("Usage 1: mygame -> Enter interactive mode." in done.stdout.split("\n"),
-                      "%s %s: the usage names the program as started: %r" % (option, display, done.stdout[:200]))
+                lines = done.stdout.split("\n")
+                check("Usage 1: QX_DRIVER=console mygame -> Enter interactive mode." in lines,
+                      "%s %s: the usage names the program as started, the console's ways as the console's: %r"
+                      % (option, display, done.stdout[:300]))
+                check(any(l.startswith("Usage 0: mygame -> Play the game") for l in lines),
+                      "%s %s: started plainly, it plays the game: %r" % (option, display, done.stdout[:300]))
                 check("Usage 4: mygame --editor -> Open the editor mode in a window (runs editor.kes beside the "
-                      "program)." in done.stdout.split("\n"),
+                      "program)." in lines,
                       "%s %s: the usage names the editor mode's command" % (option, display))
         check(os.listdir(folder) == ["mygame"], "the usage makes nothing: %r" % os.listdir(folder))
+
+
+def commandline(program):
+    """Words on the command line of the game (not a console): a file that
+    cannot be opened, a folder, an option the program does not know are
+    told and end the run with 1 before anything is played or made; a file
+    that can be read is left alone and the game plays."""
+    with tempfile.TemporaryDirectory() as folder:
+        replay = write(os.path.join(folder, "play.txt"), PLAY)
+        os.mkdir(os.path.join(folder, "scripts"))
+        for what, word, said in [("a missing file", "missing.kes", ["missing.kes cannot be opened: no such file",
+                                                                   "QX_DRIVER=console"]),
+                                 ("a folder", "scripts", ["scripts cannot be opened: a folder, not a file"]),
+                                 ("an unknown option", "--bogus", ["unknown option: --bogus"])]:
+            status, err = run(program, folder, [word], QX_INPUT_REPLAY=replay)
+            check(status == 1, "%s on the command line: status 1 (%s)" % (what, status))
+            check(all(s in err for s in said), "%s: the word and the reason are said: %r" % (what, err[-300:]))
+            check(sorted(os.listdir(folder)) == ["play.txt", "scripts"],
+                  "%s: nothing made in the save folder: %r" % (what, os.listdir(folder)))
+        status, err = run(program, folder, ["play.txt"], QX_INPUT_REPLAY=replay)
+        check(status == 0, "a file that can be read: the game plays (%s): %r" % (status, err[-300:]))
+
 
 
 def editor(program):
@@ -228,6 +255,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     usage(program)
     editor(program)
+    commandline(program)
     recordings(program)
     recording_over_replay(program)
     locks(program)

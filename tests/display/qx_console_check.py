@@ -120,7 +120,7 @@ def run_in(folder, zerlan, arguments, files, stdin=b""):
 # output, texts on standard error). Shells and makefiles run scripts: every
 # error fails the run and is told on standard error, never on standard output.
 ERROR_CASES = [
-    ("help", ["--help"], {}, b"", True, "Usage 2: zerlan filename.kes -> Execute a Kes file.", []),
+    ("help", ["--help"], {}, b"", True, "Usage 2: QX_DRIVER=console zerlan filename.kes -> Execute a Kes file.", []),
     ("unknown option", ["--bogus"], {}, b"", False, None, ["Error: unknown option: --bogus"]),
     ("missing file", ["nosuch.kes"], {}, b"", False, None, ["Error: file missing: nosuch.kes"]),
     ("while without wend", ["open.kes"],

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -114,6 +115,39 @@ TEST_F(ge_effect_f, the_bounce_slide_reaches_its_end_at_800_ms_passes_it_and_com
   EXPECT_EQ(xs[50], 500);  // 800 ms
   EXPECT_EQ(leftmost(320, kRed), 500);
   look("slide");
+}
+
+// A picture with a transparent surround (a red disc's square, its corners
+// clear) slid in, drawn flat and slid on both screens: its surround shows
+// the screen under it, never a dark box; an opaque picture is copied whole.
+TEST_F(ge_effect_f, a_slid_or_flat_picture_shows_the_screen_through_its_clear_surround) {
+  qx_tbitmap* b = qx_bitmap_create("disc", 100, 100, 32);
+  std::memset(b->picture, 0, static_cast<size_t>(b->size));
+  qx_bitmap_drawbox(b, 25, 25, 50, 50, 255, 255, 0, 0, 0, 255, 255, 255, 255);
+  ASSERT_EQ(qx_bitmap_save(b, "disc.lmd"), 0);
+  qx_bitmap_free(b);
+  const struct {
+    const char* what;
+    std::function<void()> draw;
+  } cases[] = {
+      {"slide", [&] { fx->slide("disc.lmd", 0, 300, 200, 300, 200, "", 0, 0); }},
+      {"flat", [&] { fx->drawflatsprite("disc.lmd", 200, 300); }},
+      {"doubleslide", [&] { fx->doubleslide("disc.lmd", "disc.lmd", 0, 300, 200, 300, 200, "", 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fillscreen(kGreen);
+    c.draw();
+    EXPECT_EQ(pixel(250, 350), kRed) << "the picture's middle";
+    EXPECT_EQ(pixel(205, 305), kGreen) << "its clear corner";
+    EXPECT_EQ(pixel(290, 390), kGreen) << "its clear corner";
+  }
+  look("clear-surround");
+  // The opaque red block is copied as it is, over the green.
+  fillscreen(kGreen);
+  fx->drawflatsprite("red.lmd", 200, 300);
+  EXPECT_EQ(pixel(201, 301), kRed);
+  EXPECT_EQ(pixel(299, 349), kRed);
 }
 
 TEST_F(ge_effect_f, clicks_end_a_slide_unless_its_option_forbids_it) {

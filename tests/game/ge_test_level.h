@@ -442,6 +442,9 @@ class ge_test_levelfixture : public ge_test_minigamefixture {
     game->getcurrentprofile()->used = 1;
     ge_level::getinstance()->buildtable();
     flow = ge_game::getinstance();
+    // The game's pointer shapes, as the flow builds them at its start: the
+    // pages name them by their places in the set.
+    ge_cursor_global::getinstance()->init();
     ge_game::prepareitembar();
     ge_game_quitallowed = 1;
     engine()->addmodule(&probe);

@@ -22,6 +22,7 @@
 
 #include "ge_cellular.hpp"
 #include "ge_credits.hpp"
+#include "ge_cursor.hpp"
 #include "ge_game.hpp"
 #include "ge_inventory.hpp"
 #include "ge_message.hpp"
@@ -49,6 +50,7 @@
 #include "ge_zerlan08tanzanie.hpp"
 #include "qx_bitmap.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_mouse.h"
 #include "qx_test_files.h"
 
 // Whether the bar holds the item.
@@ -283,6 +285,24 @@ inline bool francezoneon(const char* page, const char* zone) {
   return p && p->iseventenabled(p->findevent(zone));
 }
 
+// Whether the pointer shows "talk" over the middle of the zone: the
+// pointer put there and the shape chosen as a frame chooses it, then put
+// back where the player left it.
+inline bool francetalks(const char* page, const char* zone) {
+  int32_t x = 0, y = 0;
+  EXPECT_TRUE(ge_test_player::zonecentre(page, zone, &x, &y)) << zone;
+  ge_cursor* cursor = ge_cursor::getinstance();
+  const int32_t oldx = qx_mouse_getposx(), oldy = qx_mouse_getposy();
+  qx_mouse_setposx(x);
+  qx_mouse_setposy(y);
+  cursor->update();
+  const bool talk = cursor->getcurrent() == cursor->findshape("talk");
+  qx_mouse_setposx(oldx);
+  qx_mouse_setposy(oldy);
+  cursor->update();
+  return talk;
+}
+
 // The first speaker of a two-speaker question picked (his portrait), then
 // his answer line.
 inline void francefirstspeaker(ge_test_levelplayer& p, int32_t line) {
@@ -318,6 +338,10 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
   p.click(kHall, "n03_de02_zc07");
   francefirstspeaker(p, 1);
   p.at(kHall, "the curator still waits", [] {
+    // Both men are talked to: the curator asks to be clicked, the guard
+    // answers with a line.
+    EXPECT_TRUE(francetalks(kHall, "n03_de02_zc07")) << "over the curator";
+    EXPECT_TRUE(francetalks(kHall, "n03_de02_zc05")) << "over the guard";
     EXPECT_TRUE(francezoneon(kHall, "n03_de02_zc07"));
     EXPECT_NE(ge_test_player::findpage("pages/france02conservateur.pge"), nullptr);
     EXPECT_FALSE(francezoneon(kHall, "n03_de02_zc03"));
@@ -328,7 +352,13 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
   p.at(kHall, "the curator gone", [] {
     EXPECT_EQ(ge_test_player::findpage("pages/france02conservateur.pge"), nullptr);
     EXPECT_TRUE(francezoneon(kHall, "n03_de02_zc05"));
+    EXPECT_FALSE(francetalks(kHall, "n03_de02_zc07")) << "where the curator stood";
+    EXPECT_TRUE(francetalks(kHall, "n03_de02_zc05")) << "over the guard";
   });
+  // The guard says his line once: then he talks no more, and the pointer
+  // says so.
+  p.click(kHall, "n03_de02_zc05");
+  p.at(kHall, "the guard has spoken", [] { EXPECT_FALSE(francetalks(kHall, "n03_de02_zc05")) << "over the guard"; });
   // The close-up left by its way back, then opened again and the statuette
   // taken.
   p.click(kHall, "n03_de02_zc08");
@@ -350,6 +380,7 @@ inline void ge_test_levelwalk03(ge_test_levelplayer& p, int32_t* calllines) {
     EXPECT_TRUE(francezoneon(kHall, "n03_de02_zc08"));
     for (const char* z : {"n03_de02_zc03", "n03_de02_zc07", "n03_de02_zc05", "n03_de02_zc01", "n03_de02_zc04"})
       EXPECT_FALSE(francezoneon(kHall, z)) << z;
+    for (const char* z : {"n03_de02_zc07", "n03_de02_zc05"}) EXPECT_FALSE(francetalks(kHall, z)) << z;
   });
   p.click(kHall, "n03_de02_zc08");
   p.raw().add("call", p.shown("ge_cellular", 1),
@@ -1227,6 +1258,25 @@ inline void japonprints(ge_test_gestures& g) {
 
 // ---- The climbing: the next hold on a shortest way to the top ----
 
+// How many columns from the column the nearest rock is that is to fall (its
+// place is known from its warning on) or falls and has not passed the
+// climber's row yet; 1 or less is in its way (a rock is wider than a
+// column). The rocks fall at random: a player watches them.
+inline int32_t japonrockdistance(const ge_minigame_escalade* game, int32_t column) {
+  const int32_t below = game->getgridy() + (game->getrow() + 1) * game->getcellheight();
+  int32_t nearest = ge_minigame_escalade::kColumns;
+  for (int32_t i = 0; i <= game->getphase(); ++i) {
+    if (game->getrocky(i) >= below) continue;
+    const int32_t rock = (game->getrockx(i) - game->getgridx()) / game->getcellwidth();
+    nearest = std::min(nearest, std::abs(rock - column));
+  }
+  return nearest;
+}
+
+// The next hold on a shortest way to the top, out of the way of the rocks:
+// the climber waits while one is coming down where he would go, and steps
+// away from one coming down on him, to the hold farthest from the rocks
+// (the higher the better), as long as that takes him farther away.
 inline void japonclimb(ge_test_gestures& g) {
   ge_test_player* player = &g.raw();
   auto waiting = std::make_shared<int32_t>(0);
@@ -1235,8 +1285,27 @@ inline void japonclimb(ge_test_gestures& g) {
     if (!ge_gameengine::getinstance()->findmodule("ge_minigame_escalade")) return true;
     if (!game) return false;
     if (++*waiting < 3 || game->getscroll() > 0 || game->getmovetime() >= 1 || game->getstun() > 0) return false;
-    const std::array<int32_t, 2> next = ge_test_escaladenext(game->getphase(), game->getcolumn(), game->getrow());
+    std::array<int32_t, 2> next = ge_test_escaladenext(game->getphase(), game->getcolumn(), game->getrow());
     if (next[0] == -1) return false;
+    const int32_t here = japonrockdistance(game, game->getcolumn());
+    if (here <= 1) {
+      int32_t best = here;
+      next = {-1, -1};
+      for (int32_t dr = -1; dr <= 1; ++dr)
+        for (int32_t dc = -1; dc <= 1; ++dc) {
+          const int32_t c = game->getcolumn() + dc, r = game->getrow() + dr;
+          if (c < 0 || c >= ge_minigame_escalade::kColumns || r < 1 || r >= ge_minigame_escalade::kRows) continue;
+          if (!ge_minigame_escalade_holds[game->getphase()][r][c]) continue;
+          const int32_t away = japonrockdistance(game, c);
+          if (away > best) {
+            best = away;
+            next = {c, r};
+          }
+        }
+      if (next[0] == -1) return false;
+    } else if (japonrockdistance(game, next[0]) <= 1) {
+      return false;
+    }
     player->click(game->getgridx() + next[0] * game->getcellwidth() + game->getcellwidth() / 2,
                   game->getgridy() + next[1] * game->getcellheight() + game->getcellheight() / 2);
     *waiting = 0;

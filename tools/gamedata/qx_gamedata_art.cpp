@@ -63,7 +63,7 @@ constexpr rolerule kRoles[] = {
     {"portrait", true, false, false}, {"item", true, true, false},    {"phone", false, false, false},
     // The parts of the inbox and question screens.
     {"sheet", false, false, false},   {"mark", false, false, false},     {"line", false, false, false},
-    {"tail", false, false, false},    {"rim", false, false, false},
+    {"tail", false, false, false},    {"rim", false, false, false},     {"tile", false, false, true},
     // Drawn by the maze module: wall masks and mazes, light windows, clocks.
     {"mask", false, false, false},    {"maze", false, false, false},     {"light", false, false, false},
     {"clock", false, false, false},
@@ -577,6 +577,7 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
 // highlight rim around a portrait.
 qx_gamedata_rgb tonecolour(const std::string& tone) {
   if (tone == "gold") return pal::gold;
+  if (tone == "stop") return pal::stop;
   if (tone == "go") return pal::go;
   if (tone == "grey") return pal::grey;
   return pal::cream;
@@ -596,13 +597,32 @@ void drawscreenpart(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
     // An empty answer place (tone none): nothing drawn, so no band stands
     // for an answer that is not there.
     if (art.tone == "none") return;
-    const double handle = c.h * 1.1;
-    qx_gamedata_roundrect(c, 0, 0, c.w - handle - 4, c.h, c.h / 3.0, tonecolour(art.tone));
-    qx_gamedata_roundrect(c, 4, 4, c.w - handle - 8, c.h - 4, c.h / 3.0 - 3, pal::paper);
+    // A lit band (the line under the pointer): a wider gold rim round a
+    // paper warmed by the gold.
+    const bool lit = art.tone == "lit";
+    const double handle = c.h * 1.1, rim = lit ? 6 : 4;
+    qx_gamedata_roundrect(c, 0, 0, c.w - handle - 4, c.h, c.h / 3.0, tonecolour(lit ? "gold" : art.tone));
+    qx_gamedata_roundrect(c, rim, rim, c.w - handle - 4 - rim, c.h - rim, c.h / 3.0 - rim + 1,
+                          lit ? qx_gamedata_mix(pal::paper, pal::gold, 30) : pal::paper);
     if (!art.icon.empty()) {
       qx_gamedata_roundrect(c, c.w - handle, 0, c.w, c.h, c.h / 3.0, tonecolour(art.tone));
       const double s = c.h * 0.8;
       icon(c, art.icon, {c.w - handle / 2 - s / 2, c.h / 2.0 - s / 2, s}, pal::ink, tonecolour(art.tone));
+    }
+  } else if (art.role == "tile") {
+    // A square tile rimmed in gold: words printed dark on paper, or a
+    // drawing light on the tone's colour (tone=stop: a refusal).
+    const double r = std::min(c.w, c.h) / 6.0;
+    const qx_gamedata_rgb face = art.show.empty() ? tonecolour(art.tone.empty() ? "go" : art.tone) : pal::paper;
+    const qx_gamedata_rgb ink = art.show.empty() ? pal::cream : pal::ink;
+    requirecontrast(ink, face, "a tile");
+    qx_gamedata_roundrect(c, 0, 0, c.w, c.h, r, pal::gold);
+    qx_gamedata_roundrect(c, 4, 4, c.w - 4, c.h - 4, r - 3, face);
+    if (!art.show.empty()) {
+      qx_gamedata_centredtext(c, art.show, c.w / 2, c.h * 18 / 100, c.h * 58 / 100, c.w * 80 / 100, ink);
+    } else {
+      const double side = std::min(c.w, c.h) * 0.6;
+      icon(c, art.icon, {c.w / 2.0 - side / 2, c.h / 2.0 - side / 2, side}, ink, face);
     }
   } else if (art.role == "tail") {
     qx_gamedata_polygon(c, {c.w * 0.45, 0, c.w * 0.55, 0, c.w * 1.0, c.h * 1.0, 0, c.h * 1.0}, pal::gold);
@@ -680,7 +700,7 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
   else if (art.role == "pointer")
     drawpointer(c, art);
   else if (art.role == "sheet" || art.role == "mark" || art.role == "line" || art.role == "tail" ||
-           art.role == "rim")
+           art.role == "rim" || art.role == "tile")
     drawscreenpart(c, art);
   else if (qx_gamedata_isminigamerole(art.role))
     qx_gamedata_drawminigame(c, art);

@@ -18,6 +18,7 @@ constexpr placesrole kRoles[] = {
     {"takemoveshelf", GE_TAKEMOVE_SHELF},
     {"combinetable", GE_COMBINE_TABLE},
     {"labycodeboard", GE_LABYCODE_BOARD},
+    {"keypadpanel", GE_KEYPAD_PANEL},
 };
 
 const placesrole* findrole(const std::string& role) {
@@ -85,6 +86,17 @@ void draworder(qx_gamedata_canvas& c) {
   }
 }
 
+// The places of the entered symbols: empty slots, faint, rimmed in gold.
+void drawrow(qx_gamedata_canvas& c) {
+  const ge_keypad_row& r = GE_KEYPAD_ROW;
+  const qx_gamedata_rgb slot = qx_gamedata_mix(pal::night, pal::panel, 40);
+  for (int32_t i = 0; i < r.count; ++i) {
+    const double x1 = r.x + i * r.step, y1 = r.y, x2 = x1 + r.side, y2 = y1 + r.side;
+    qx_gamedata_roundrect(c, x1 - 3, y1 - 3, x2 + 3, y2 + 3, 12, qx_gamedata_mix(slot, pal::gold, 55));
+    qx_gamedata_roundrect(c, x1 + 1, y1 + 1, x2 - 1, y2 - 1, 9, slot);
+  }
+}
+
 }  // namespace
 
 bool qx_gamedata_isplacesrole(const std::string& role) { return findrole(role) != nullptr; }
@@ -99,6 +111,7 @@ qx_gamedata_canvas qx_gamedata_drawplaces(const qx_gamedata_art& art, const qx_g
   if (art.role == "takemoveshelf") drawtargets(c, find);
   else if (art.role == "combinetable") drawarea(c);
   else if (art.role == "labycodeboard") draworder(c);
+  else if (art.role == "keypadpanel") drawrow(c);
   return c;
 }
 

@@ -1,4 +1,4 @@
-// The data-set generator's backdrops of three minigames, drawn with the
+// The data-set generator's backdrops of four minigames, drawn with the
 // places the game uses (sources/ge_minigame_places.hpp, the one table both
 // read):
 //
@@ -10,6 +10,8 @@
 //   labycodeboard   the code labyrinth's board: the order of the marks to
 //                   pass, badges of their types joined by arrows, below the
 //                   tiles
+//   keypadpanel     the keypad's panel: the empty places of the entered
+//                   symbols' row
 #pragma once
 
 #include <functional>

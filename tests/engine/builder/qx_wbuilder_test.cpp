@@ -278,7 +278,9 @@ int32_t wbtestfile() {
   wbhooks.titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
   wbhooks.filters.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1)));
   // Moving through folders in the selector changes the current directory.
-  if (!wbhooks.into.empty()) EXPECT_EQ(chdir(wbhooks.into.c_str()), 0);
+  if (!wbhooks.into.empty()) {
+    EXPECT_EQ(chdir(wbhooks.into.c_str()), 0);
+  }
   auto* path = static_cast<char*>(qx_plugin_callbackgetvoidparameter(2));
   const std::string answer = wbhooks.paths.empty() ? "" : wbhooks.paths.front();
   if (!wbhooks.paths.empty()) wbhooks.paths.pop_front();

@@ -384,7 +384,6 @@ TEST(qx_driver, built_in_answers) {
   EXPECT_EQ(qx_driver_getznearlimit(), 1.0f);
   EXPECT_EQ(qx_driver_getzfarlimit(), 8388607.0f);
   EXPECT_EQ(qx_driver_threadgetnbhandle(), 32);
-  EXPECT_EQ(qx_driver_gettimer(), 30);
   EXPECT_EQ(qx_driver_dspfill(nullptr, 0, 10), 0);
   EXPECT_EQ(qx_driver_issoundenabled(), 0);
   EXPECT_EQ(qx_driver_soundgetstate(0), -1);

@@ -16,6 +16,7 @@
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
 #include "qx_filememory.h"
+#include "qx_test_texts.h"
 
 namespace {
 
@@ -193,4 +194,31 @@ TEST_F(ge_credits_f, the_back_button_leaves_and_the_item_bar_comes_back) {
   EXPECT_EQ(ge_font_getnbfont(), fonts);
   EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);
   EXPECT_EQ(engine()->getmoduleflagenabled("inventory"), 1);
+}
+
+// The game's own credits, in every language, write its name as their title
+// line does (the font-2 line), wherever a line names it.
+TEST(ge_credits_texts, every_line_names_the_game_as_the_title_does) {
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    SCOPED_TRACE(language);
+    const std::vector<std::u16string> lines = qx_test_readgametexts(language).credits;
+    std::u16string name;
+    for (const std::u16string& l : lines)
+      if (!l.empty() && l[0] == u'2') name = l.substr(1);
+    ASSERT_FALSE(name.empty()) << "no title line";
+    std::u16string lower = name;
+    for (char16_t& c : lower)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    int32_t named = 0;
+    for (const std::u16string& l : lines) {
+      std::u16string folded = l;
+      for (char16_t& c : folded)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      for (size_t at = folded.find(lower); at != std::u16string::npos; at = folded.find(lower, at + 1)) {
+        EXPECT_EQ(l.substr(at, name.size()), name) << std::string(l.begin(), l.end());
+        ++named;
+      }
+    }
+    EXPECT_GT(named, 1) << "the name in lines besides the title";
+  }
 }

@@ -104,7 +104,13 @@ TEST_F(ge_gallery, front_end_screens_in_every_language) {
     startwith(l);
     {
       ge_test_player p(true);
-      p.add("profiles", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
+      // The pointer over the free slot's button, which answers it.
+      p.add("point", ge_test_player::listed("pages/chooseprofile.pge"), [&] {
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(ge_test_player::zonecentre("pages/chooseprofile.pge", "secondprofil", &x, &y));
+        p.moveto(x, y);
+      });
+      p.add("profiles", ge_test_player::after(3), [&] {
         shoot(code, "profiles");
         p.clickzone("pages/chooseprofile.pge", "secondprofil");
       });

@@ -41,6 +41,7 @@
 #include "qx_test_files.h"
 #include "qx_test_game.h"
 #include "qx_test_kes.h"
+#include "qx_test_texts.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -284,7 +285,21 @@ TEST_F(ge_game_walk, logos_language_new_profile_menu_game_quit_box_and_leave) {
   // with the story part's question over the level's scene, and the main
   // menu again, as it was.
   ASSERT_EQ(checkpoints, (std::vector<std::string>{"logo", "language", "menu", "quitbox", "menu again"}));
-  const uint32_t golden[] = {0x53b84557, 0x1e99cd80, 0xca508c77, 0x6f089ec5, 0xca508c77};
+  // The quit box's right button led to the profile choice (the main menu
+  // comes after it): in no language does either quit question promise the
+  // main menu by its title.
+  auto folded = [](std::u16string t) {
+    for (char16_t& c : t)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return t;
+  };
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    const qx_test_gametexts texts = qx_test_readgametexts(language);
+    const std::u16string menu = folded(texts.texts.at("1m2e9n0u"));
+    for (const char* key : {"1nleujez", "963147p4"})
+      EXPECT_EQ(folded(texts.texts.at(key)).find(menu), std::u16string::npos) << language << " " << key;
+  }
+  const uint32_t golden[] = {0x53b84557, 0xc5ae1e11, 0xca508c77, 0xea544237, 0xca508c77};
   for (size_t i = 0; i < crcs.size(); ++i) EXPECT_EQ(crcs[i], golden[i]) << checkpoints[i];
 }
 

@@ -162,6 +162,31 @@ TEST_F(ge_loadprofil_f, delete_button_arms_and_disarms_and_a_profile_click_keeps
   EXPECT_EQ(screen->deletemode, 0);
 }
 
+// Each profile button answers the pointer as the page's other buttons do:
+// its hover look under it, its own look again once it has left.
+TEST_F(ge_loadprofil_f, a_profile_button_shows_its_hover_look_under_the_pointer) {
+  useslot(0, 1000);
+  open();
+  settle();
+  struct {
+    int32_t x, y;
+    const char* normal;
+    const char* hover;
+  } slots[] = {{140, 200, "bitmaps/n00_fm03_fe03a.lmd", "bitmaps/n00_fm03_fe03b.lmd"},
+               {140, 420, "bitmaps/n00_fm03_fe04a.lmd", "bitmaps/n00_fm03_fe04b.lmd"}};
+  for (const auto& slot : slots) {
+    SCOPED_TRACE(slot.y);
+    EXPECT_TRUE(shows(slot.x, slot.y, slot.normal));
+    moveto(slot.x + 60, slot.y + 40);
+    runframes(2);
+    EXPECT_TRUE(shows(slot.x, slot.y, slot.hover));
+    EXPECT_FALSE(shows(slot.x, slot.y, slot.normal));
+    moveto(30, 380);
+    runframes(2);
+    EXPECT_TRUE(shows(slot.x, slot.y, slot.normal));
+  }
+}
+
 // Held down, a profile button sinks its signature 10 units left and 20
 // down, and its rank 20 down; released, both come back.
 TEST_F(ge_loadprofil_f, a_held_profile_button_moves_its_signature) {

@@ -31,6 +31,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_fileimage.h"
+#include "qx_kestools.h"
 #include "qx_filevirtual.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_morvatin.h"
@@ -301,6 +302,65 @@ TEST(ge_zerlan_entry, a_second_copy_stays_out_while_the_first_holds_the_save_fol
   EXPECT_EQ(flock(after, LOCK_EX | LOCK_NB), 0);
   close(after);
   unsetenv("XDG_DATA_HOME");
+}
+
+// A word on the game's command line that names no file the game could
+// open is told with why, and the run ends with 1 before the save folder is
+// made (that a file that can be read is left to the game, which plays, the
+// program's own test shows: a played recording's close ends the process).
+TEST(ge_zerlan_entry, a_named_file_that_cannot_be_opened_is_told_and_ends_the_run) {
+  qx_test_folder folder;
+  setenv("XDG_DATA_HOME", folder.folder.c_str(), 1);
+  ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  ASSERT_EQ(mkdir((folder.folder + "/scripts").c_str(), 0700), 0);
+  {
+    std::FILE* f = std::fopen((folder.folder + "/play.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("500 close\n", f);
+    std::fclose(f);
+  }
+  setenv("QX_INPUT_REPLAY", (folder.folder + "/play.txt").c_str(), 1);
+  struct row {
+    const char* line;
+    const char* said;
+  } rows[] = {
+      {"missing.kes", "zerlan: missing.kes cannot be opened: no such file"},
+      {"scripts x", "zerlan: scripts cannot be opened: a folder, not a file"},
+      {"  --bogus", "zerlan: unknown option: --bogus"},
+  };
+  const std::string saves = qx_driver_getsavefolder();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ge_zerlan_main(r.line), 1);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(r.said), std::string::npos) << told;
+    EXPECT_NE(access(saves.c_str(), F_OK), 0) << "the save folder made";
+    ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+  }
+  unsetenv("QX_INPUT_REPLAY");
+  unsetenv("XDG_DATA_HOME");
+}
+
+// The usage: the game first, the console's ways of starting marked as the
+// console's, the editor mode's after them, then the commands as the
+// console's help gives them.
+TEST(ge_zerlan_entry, the_usage_tells_the_game_apart_from_the_console) {
+  qx_kestools_setprogramname("/usr/games/mygame");
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < ge_zerlan_getusagecount(); ++i) lines.push_back(ge_zerlan_getusageline(i));
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[2].rfind("Usage 0: mygame -> Play the game", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "Usage 1: QX_DRIVER=console mygame -> Enter interactive mode.");
+  EXPECT_EQ(lines[4], "Usage 2: QX_DRIVER=console mygame filename.kes -> Execute a Kes file.");
+  EXPECT_EQ(lines[5], "Usage 3: QX_DRIVER=console mygame command -> Execute a command.");
+  EXPECT_EQ(lines[6], "Usage 4: mygame --editor -> Open the editor mode in a window (runs editor.kes beside the "
+                      "program).");
+  EXPECT_EQ(static_cast<int32_t>(lines.size()), qx_kestools_gethelpcount() + 2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "help -> This help."), lines.end());
+  EXPECT_EQ(ge_zerlan_getusageline(-1), "");
+  EXPECT_EQ(ge_zerlan_getusageline(static_cast<int32_t>(lines.size())), "");
+  qx_kestools_setprogramname("compil");
 }
 
 }  // namespace

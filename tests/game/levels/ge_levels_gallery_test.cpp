@@ -24,7 +24,11 @@
 #include "ge_cellular.hpp"
 #include "ge_cursor.hpp"
 #include "ge_cursor_global.hpp"
+#include "ge_effect.hpp"
 #include "ge_game.hpp"
+#include "ge_interfacedata.hpp"
+#include "ge_interfaceearth.hpp"
+#include "ge_level.hpp"
 #include "ge_minigame_amulette.hpp"
 #include "ge_minigame_escalade.hpp"
 #include "ge_minigame_estampes.hpp"
@@ -41,6 +45,8 @@
 #include "ge_minigameporte.hpp"
 #include "ge_minigameprendredeplacer.hpp"
 #include "ge_page.hpp"
+#include "ge_question.hpp"
+#include "ge_test_dossier.h"
 #include "ge_test_level.h"
 #include "ge_test_player.h"
 #include "qx_mouse.h"
@@ -268,6 +274,119 @@ TEST_F(ge_levels_gallery, every_scene_call_and_minigame_in_french_and_english) {
   for (const char* intro : {"n02takeandplace", "n03fingerprints", "n04codelabyrinth", "n05door", "n06hideandseek", "n07restore",
                             "n08amulet", "n11amulet", "n12sliding"}) {
     const std::string what = std::string(intro) + "-intro";
+    ASSERT_EQ(shots["fr"].count(what), 1u) << what;
+    EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";
+  }
+}
+
+// The screens between and within the scenes, as a player meets them, in
+// French and in English: the world map with a country chosen (its plate by
+// its marker), a treasure's photo waiting for a click (saying so) and its
+// page, a dossier's pages with their photos, a refused keypad code, an
+// answer under the pointer, and a character's picture slid in over a
+// story picture (no dark box around it). Checked: every frame written;
+// the words differ between the languages where the screen has words.
+TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_and_english) {
+  start(3);
+  for (int32_t level = 1; level <= 3; ++level) ge_level::getinstance()->setdone(level);
+  for (const char* code : kGallerylanguages) {
+    SCOPED_TRACE(code);
+    speak(code);
+    // The world map: France chosen, the pointer resting over the map.
+    {
+      ge_interfaceearth::resetselection();
+      engine()->pushlevel();
+      ge_interfaceearth* earth = ge_interfaceearth::getinstance();
+      earth->init(GE_EARTH_TRAVEL, 182, 52, 6000, 8000);
+      engine()->addmodule(earth);
+      runframes(40);
+      ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+      int32_t france = -1;
+      for (int32_t i = 0; list && i < list->getnbcell(); ++i)
+        if ((*list->get(i))->number == 3) france = i;
+      ASSERT_GE(france, 0);
+      const ge_button* m = earth->getmarker(france);
+      const int32_t x = m->getposition().x + m->getsize().x / 2, y = m->getposition().y + m->getsize().y / 2;
+      press(x, y);
+      runframes(1);
+      release(x, y);
+      moveto(512, 600);
+      runframes(3);
+      EXPECT_EQ(ge_interfaceearth::getselectedlevel(), 3);
+      shoot(code, "map-chosen");
+      ge_interfaceearth::deleteinstance();
+      engine()->poplevel();
+    }
+    // France's treasure from the map: its photo alone, then its page.
+    {
+      ge_test_player p(true);
+      auto backbutton = [] {
+        const ge_button* b = ge_interfacedata::peekinstance()->getbackbutton();
+        return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+      };
+      ge_test_dossierclick(p, "photo", ge_test_dossiershown(0), [&] {
+        shoot(code, "treasure-photo");
+        return ge_vec2d(512, 384);
+      });
+      ge_test_dossierclick(p, "page", ge_test_dossiershown(1), [&] {
+        shoot(code, "treasure-page");
+        return backbutton();
+      });
+      flow->showtreasure(1, 1);
+      EXPECT_EQ(p.left(), 0u);
+      // France's dossier, its first two pages.
+      ge_test_dossierclick(p, "first", ge_test_dossiershown(1), [&] {
+        shoot(code, "dossier-1");
+        const ge_button* b = ge_interfacedata::peekinstance()->getnextbutton();
+        return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+      });
+      p.add("turned", ge_test_player::after(10), [] {});
+      ge_test_dossierclick(p, "second", ge_test_dossiershown(1), [&] {
+        shoot(code, "dossier-2");
+        return backbutton();
+      });
+      flow->showdossierfrance(1);
+      EXPECT_EQ(p.left(), 0u);
+    }
+    // The keypad refusing a code.
+    {
+      ge_test_player p(true);
+      p.add("intro", ge_test_player::after(5), [&] { p.click(512, 384); });
+      p.add("symbol", ge_test_player::listed("ge_minigame_n01_mg01", 30),
+            [&] { p.clickbutton(ge_minigame_n01_mg01::peekinstance()->getsymbolbutton(1)); });
+      p.add("validate", ge_test_player::after(4),
+            [&] { p.clickbutton(ge_minigame_n01_mg01::peekinstance()->getvalidatebutton()); });
+      p.add("refused", ge_test_player::after(4), [&] {
+        shoot(code, "keypad-refused");
+        p.clickbutton(ge_minigame_n01_mg01::peekinstance()->getleavebutton());
+      });
+      ge_minigame_n01_mg01_play();
+      ge_minigame_n01_mg01_failures = 0;
+      EXPECT_EQ(p.left(), 0u);
+    }
+    // An answer under the pointer.
+    {
+      ge_question::newquestion();
+      ge_test_player p(true);
+      p.add("hover", ge_test_player::listed("ge_question", 40), [&] { p.moveto(300, 475 + 94 + 32); });
+      p.add("shot", ge_test_player::after(2), [&] {
+        shoot(code, "question-hover");
+        p.click(300, 475 + 32);
+      });
+      flow->askquestion("n03_de01b", "n00_fg_fe17a", "7efghau9", "moi5vpv4", "");
+      EXPECT_EQ(p.left(), 0u);
+      ge_question::clearhistory();
+    }
+  }
+  // Lina slides in over her laboratory (a picture with a clear surround).
+  engine()->setdisplayscreen(1);
+  engine()->setscreen(1);
+  engine()->viewpicture("bitmaps/n01_bg004b.lmd");
+  ge_effect::getinstance()->slide("bitmaps/n01_vgs004b.lmd", 1024, 64, 544, 64, 250, "", 0, 6);
+  engine()->present();
+  shoot("all", "slid-in");
+  // The screens with words read differently in the two languages.
+  for (const char* what : {"treasure-photo", "treasure-page", "dossier-1", "keypad-refused", "question-hover"}) {
     ASSERT_EQ(shots["fr"].count(what), 1u) << what;
     EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";
   }

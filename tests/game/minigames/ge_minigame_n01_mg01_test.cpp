@@ -1,6 +1,7 @@
 // The keypad played through the real input path: its intro card clicked
 // away, symbols and buttons clicked frame by frame under the virtual clock;
-// the result, the failure counter, the entry row and the sounds heard.
+// the result, the failure counter, the entry row, a refused code's sign and
+// the sounds heard.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -111,6 +112,76 @@ TEST_F(ge_minigame_n01_mg01_f, entered_symbols_are_drawn_left_to_right_in_the_ro
   EXPECT_NE(row[0], row[2]) << "5 and 7 differ";
   EXPECT_EQ(row[0], picturepixel("bitmaps/n01_mg01_fe06d.lmd", 40, 40));
   EXPECT_EQ(row[2], picturepixel("bitmaps/n01_mg01_fe08d.lmd", 40, 40));
+}
+
+// A refused code shows in the row: each place a red cross, the words under
+// them, for a moment; then the empty places again. A symbol entered
+// meanwhile ends the refusal at once and takes the row's first place.
+TEST_F(ge_minigame_n01_mg01_f, a_refused_code_shows_in_the_row_for_a_moment_or_until_the_next_symbol) {
+  // Pure white pixels under the row, where the refusal's words go.
+  auto words = [] {
+    int32_t white = 0;
+    for (int32_t y = 140; y < 250; ++y)
+      for (int32_t x = 100; x < 924; ++x) white += shown(x, y) == 0xFFFF;
+    return white;
+  };
+  auto refusalat = [](int32_t place) {
+    return shown(260 + 87 * place + 10, 52 + 40) == picturepixel("bitmaps/n01_mg01_fe14.lmd", 10, 40);
+  };
+  auto emptyat = [](int32_t place) {
+    const int32_t x = 260 + 87 * place + 10, y = 52 + 40;
+    return shown(x, y) == picturepixel("bitmaps/n01_mg01_fe01.lmd", x, y);
+  };
+  ge_test_gestures g("ge_minigame_n01_mg01", true);
+  int32_t before = -1, during = -1, after = -1, shownplaces = 0, emptyplaces = 0, time = -1;
+  bool emptybefore = false;
+  g.act("before", [&] {
+    before = words();
+    emptybefore = emptyat(0) && emptyat(4);
+  });
+  g.clickbutton([] { return keypadbutton(1); });
+  g.clickbutton([] { return keypadbutton(kKeypadValidate); });
+  g.idle(2);
+  g.shoot("refused");
+  g.act("refused", [&] {
+    during = words();
+    for (int32_t i = 0; i < 5; ++i) shownplaces += refusalat(i);
+    time = ge_minigame_n01_mg01::peekinstance()->getrefusaltime();
+  });
+  // 1.5 s of 16 ms frames, and a few more.
+  g.idle(100);
+  g.act("gone", [&] {
+    after = words();
+    for (int32_t i = 0; i < 5; ++i) emptyplaces += emptyat(i);
+  });
+  // Refused again, then a symbol at once.
+  g.clickbutton([] { return keypadbutton(kKeypadValidate); });
+  g.idle(2);
+  g.clickbutton([] { return keypadbutton(7); });
+  g.idle(2);
+  int32_t timeafter = -1;
+  bool symbol = false, restempty = false;
+  g.act("symbol", [&] {
+    timeafter = ge_minigame_n01_mg01::peekinstance()->getrefusaltime();
+    symbol = shown(260 + 40, 52 + 40) == picturepixel("bitmaps/n01_mg01_fe08d.lmd", 40, 40);
+    restempty = emptyat(1) && emptyat(4);
+  });
+  g.clickbutton([] { return keypadbutton(kKeypadLeave); });
+  ge_minigame_n01_mg01_failures = 0;
+  EXPECT_EQ(ge_minigame_n01_mg01_play(), 0);
+  EXPECT_EQ(g.left(), 0u);
+  EXPECT_TRUE(emptybefore) << "the row's places drawn on the panel";
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(during, 200) << "the refusal's words";
+  EXPECT_EQ(shownplaces, 5);
+  EXPECT_GT(time, 0);
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(emptyplaces, 5);
+  EXPECT_EQ(timeafter, 0);
+  EXPECT_TRUE(symbol);
+  EXPECT_TRUE(restempty);
+  EXPECT_EQ(ge_minigame_n01_mg01_failures, 2);
+  ge_minigame_n01_mg01_failures = 0;
 }
 
 // At 800 x 600 every place and picture is scaled from design units: the

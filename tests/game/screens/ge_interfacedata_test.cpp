@@ -1,7 +1,8 @@
 // The dossier screen on the generated data set: pages of up to ten texts,
 // the page buttons (hidden for one page, disabled at either end), the
 // leave buttons of each style and the result they leave, a photo shown
-// alone until a click, missing files said on the console, the item bar
+// alone until a click (saying so), the photo small under the texts,
+// missing files said on the console, the item bar
 // given back, and the first frame at its pixels.
 #include <gtest/gtest.h>
 
@@ -225,12 +226,18 @@ TEST_F(ge_interfacedata_f, a_photo_first_page_waits_for_a_click_inside_its_frame
   player = new ge_test_player(true);
   uint16_t photo = 0, textpage = 0;
   // Screen 0 is shown: the photo alone, until a click.
+  int32_t hint = 0;
   ge_test_dossierclick(*player, "photo", ge_test_dossiershown(0), [&] {
     photo = shown(300, 300);
+    // Under the photo, at the bottom, the words that a click goes on: dark
+    // on a light box.
+    for (int32_t y = 680; y < 720; ++y)
+      for (int32_t x = 312; x < 712; ++x) hint += shown(x, y) == 0;
+    saveframe(framepath("photo"));
     return ge_vec2d(512, 384);
   });
   ge_test_dossierclick(*player, "text page", ge_test_dossiershown(1), [&] {
-    textpage = shown(300, 300);
+    textpage = shown(950, 300);
     const ge_button* b = d->getbackbutton();
     return ge_vec2d(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
   });
@@ -238,9 +245,48 @@ TEST_F(ge_interfacedata_f, a_photo_first_page_waits_for_a_click_inside_its_frame
   engine()->run();
   EXPECT_EQ(player->left(), 0u);
   EXPECT_EQ(photo, picturepixel("bitmaps/n02_ph01a.lmd", 300, 300));
-  EXPECT_EQ(textpage, picturepixel("bitmaps/n00_fp_bd01_fe02.lmd", 300, 300));
+  EXPECT_GT(hint, 100) << "the click's words";
+  EXPECT_EQ(textpage, picturepixel("bitmaps/n00_fp_bd01_fe02.lmd", 950, 300));
   EXPECT_EQ(ge_interfacedata::result, 0);
   EXPECT_EQ(engine()->getdisplayscreen(), 1);
+}
+
+// A page shows its photo small in the card under its texts, as large as
+// the room left above the page buttons allows; a page whose texts fill the
+// card shows none. Turning the page shows the next page's photo.
+TEST_F(ge_interfacedata_f, a_page_shows_its_photo_small_under_its_texts_where_the_card_has_room) {
+  // The pixels of the card between the rows that differ from the bare
+  // card (the frame picture).
+  auto changed = [](int32_t top, int32_t bottom) {
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom; y += 2)
+      for (int32_t x = 200; x < 824; x += 2) n += shown(x, y) != picturepixel("bitmaps/n00_fp_bd01_fe02.lmd", x, y);
+    return n;
+  };
+  struct row {
+    int32_t texts;
+    bool photo;
+  } rows[] = {{1, true}, {10, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.texts);
+    ge_interfacedata* d = build(1, 1, 0, 2, r.texts);
+    runframes(3);
+    if (r.photo) {
+      // One line of text from 80: the photo from 152 down to 632.
+      EXPECT_GT(changed(160, 620), 312 * 230 * 9 / 10);
+      EXPECT_EQ(changed(640, 648), 0) << "above the page buttons";
+      saveframe(framepath("photo"));
+    } else {
+      EXPECT_LT(changed(160, 620), 312 * 230 / 2) << "only texts";
+    }
+    // The next page, its photo as the first's.
+    const int32_t before = changed(160, 620);
+    clickon(d->getnextbutton());
+    runframes(2);
+    EXPECT_EQ(d->getcurrentpage(), 1);
+    EXPECT_EQ(changed(160, 620), before);
+    ge_interfacedata::deleteinstance();
+  }
 }
 
 TEST_F(ge_interfacedata_f, missing_files_are_said_once_and_the_item_bar_comes_back) {

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int32_t kEarthmapwidth = 1080;
 constexpr int32_t kEarthgeneric = 36;  // the generic marker's side in the data set
+constexpr int32_t kEarthplategap = 8;  // between a marker and its plate
 
 class ge_interfaceearth_f : public ge_test_frontfixture {
  protected:
@@ -215,6 +216,9 @@ TEST_F(ge_interfaceearth_f, a_drag_moves_the_strip_blocks_the_mouse_and_holds_it
   }
   release(x, 400);
   runframes(1);
+  // The pointer leaves the map (over it the strip would stay).
+  moveto(100, 400);
+  runframes(1);
   const int32_t dragged = ge_interfaceearth::getscrolloffset() - before;
   // The strip followed the pointer to the left.
   EXPECT_LT(dragged, -100);
@@ -293,13 +297,14 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     EXPECT_EQ(ge_interfaceearth::getselectedindex(), earthmarkerof(r.level));
     EXPECT_LT(earth->getidletime(), 100);
     const ge_button* m = earth->getmarker(earthmarkerof(r.level));
-    // The plate at the marker's height (across, it may move in to stand
-    // whole inside the porthole).
-    EXPECT_EQ(earth->getlabelposition().y, m->getposition().y + kEarthgeneric / 2);
-    // The plate centred on the marker's centre, under the country's name.
+    // The plate just under (or over) the marker.
+    ASSERT_TRUE(earth->islabelshown());
+    const ge_vec2d l = earth->getlabelposition(), ls = earth->getlabelsize();
+    EXPECT_TRUE(l.y - ls.y / 2 == m->getposition().y + m->getsize().y + kEarthplategap ||
+                l.y + (ls.y + 1) / 2 == m->getposition().y - kEarthplategap)
+        << l.y << " marker " << m->getposition().y;
     runframes(1);
     EXPECT_TRUE(saveframe(framepath("selected" + std::to_string(r.level))));
-    const ge_vec2d l = earth->getlabelposition();
     EXPECT_EQ(shown(l.x, l.y + 27), picturepixel("bitmaps/n00_fp_bd01_fe09.lmd", 200, 59));
     // Clicks on the buttons of a disabled action do nothing; the others
     // end the screen.
@@ -345,6 +350,9 @@ TEST_F(ge_interfaceearth_f, a_still_strip_lets_the_frames_wait_for_input_and_mov
   release(at.x, at.y);
   runframes(1);
   ASSERT_EQ(ge_interfaceearth::getselectedlevel(), 3);
+  // The pointer off the map and its buttons.
+  moveto(60, 600);
+  runframes(1);
 
   // Paused on the country: the same picture, drawn on a few frames only
   // (every frame would be one per frame time).
@@ -373,6 +381,94 @@ TEST_F(ge_interfaceearth_f, a_still_strip_lets_the_frames_wait_for_input_and_mov
   const int64_t moving = qx_lowdriver_headless_getclock();
   earthrununtil(moving + 1000);
   EXPECT_GE(presented() - drawn, 1000 / getframetime() - 1);
+}
+
+// The pointer over the map holds the strip: a country is pressed where it
+// is drawn, also by a press in the very frame the pointer comes over it;
+// once the pointer has left the map the strip moves on after the idle
+// delay.
+TEST_F(ge_interfaceearth_f, the_strip_stands_still_under_the_pointer_and_its_countries_are_hit_where_drawn) {
+  earthpointer pointer;
+  earthopento(1);
+  moveto(60, 600);
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  runframes(60);
+  const int32_t moving = ge_interfaceearth::getscrolloffset();
+  EXPECT_NE(moving, -200) << "the strip moves while the pointer is off the map";
+
+  // Over the map, nowhere near a country: nothing moves for a long while.
+  moveto(512, 600);
+  runframes(1);
+  const int32_t held = ge_interfaceearth::getscrolloffset();
+  const ge_vec2d drawn = earth->getmarker(earthmarkerof(3))->getposition();
+  earthrununtil(qx_lowdriver_headless_getclock() + 20000);
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), held);
+  EXPECT_EQ(earth->getmarker(earthmarkerof(3))->getposition().x, drawn.x);
+  EXPECT_EQ(ge_interfaceearth::getselectedlevel(), -1);
+
+  // Off the map: the idle delay, then on.
+  const int64_t left = qx_lowdriver_headless_getclock();
+  moveto(60, 600);
+  runframes(1);
+  earthrununtil(left + 7800);
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), held);
+  earthrununtil(left + 9000);
+  EXPECT_NE(ge_interfaceearth::getscrolloffset(), held);
+
+  // The pointer comes over a moving country and presses in the same frame:
+  // it is pressed where the frame showed it.
+  const ge_vec2d at = earthcentre(earth->getmarker(earthmarkerof(3)));
+  moveto(at.x, at.y);
+  press(at.x, at.y);
+  runframes(1);
+  EXPECT_EQ(ge_interfaceearth::getselectedlevel(), 3);
+  release(at.x, at.y);
+  runframes(1);
+  EXPECT_EQ(ge_interfaceearth::getselectedlevel(), 3);
+}
+
+// Looked at and left alone (the pointer resting over it), the map costs
+// what a level's scene costs: its frames wait for input as the scene's do,
+// and show the same picture. Counted on the virtual clock, side by side:
+// the frames presented in 20 seconds.
+TEST_F(ge_interfaceearth_f, an_idle_map_presents_no_more_frames_than_an_idle_scene) {
+  // The pointer manager first, as in the game: made later, by the scene's
+  // page, it would take the pointer picture away.
+  ge_cursor::getinstance();
+  earthpointer pointer;
+  constexpr int64_t kLooked = 20000;
+  // A level's scene, the pointer resting over it.
+  engine()->pushlevel();
+  ASSERT_NE(engine()->loadpage("pages/france02.pge"), nullptr);
+  moveto(512, 400);
+  runframes(5);
+  int32_t before = presented();
+  earthrununtil(qx_lowdriver_headless_getclock() + kLooked);
+  const int32_t scene = presented() - before;
+  engine()->unloadpage("pages/france02.pge");
+  engine()->poplevel();
+
+  // The map, the pointer resting over it from the start, its buttons in
+  // their places.
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
+  runframes(40);
+  const uint32_t crc = framecrc();
+  const int32_t offset = ge_interfaceearth::getscrolloffset();
+  before = presented();
+  earthrununtil(qx_lowdriver_headless_getclock() + kLooked);
+  const int32_t map = presented() - before;
+  EXPECT_EQ(framecrc(), crc);
+  EXPECT_EQ(ge_interfaceearth::getscrolloffset(), offset);
+  EXPECT_LE(map, scene + 2) << "the scene presented " << scene << " frames";
+  // Either waits between frames: far fewer than one a frame time.
+  EXPECT_LE(scene, kLooked / getframetime() / 10);
+  // Moving (the pointer off the map) it takes every frame.
+  moveto(60, 600);
+  earthrununtil(qx_lowdriver_headless_getclock() + 9000);
+  before = presented();
+  earthrununtil(qx_lowdriver_headless_getclock() + 1000);
+  EXPECT_GE(presented() - before, 1000 / getframetime() - 1);
+  EXPECT_NE(earth, nullptr);
 }
 
 TEST_F(ge_interfaceearth_f, a_marker_outside_the_disc_cannot_be_selected) {
@@ -469,10 +565,11 @@ TEST_F(ge_interfaceearth_f, a_rebuilt_map_keeps_the_selection_and_the_scroll_pos
 }
 
 // Wherever the strip carries its marker, the selected country's plate
-// stands whole inside the frame's round porthole (centre 510, 380, radius
-// 328), so the frame never cuts its name; a marker well inside keeps the
-// plate centred on it.
-TEST_F(ge_interfaceearth_f, the_plate_of_every_country_stands_whole_inside_the_porthole) {
+// stands by it, under or over it (a plate moved in to a faraway place lands
+// on another country), whole inside the frame's round porthole (centre
+// 510, 380, radius 328), so the frame never cuts its name; while the
+// marker is out of sight behind the frame there is no plate.
+TEST_F(ge_interfaceearth_f, the_plate_of_every_country_stays_by_its_marker_inside_the_porthole) {
   earthopento(11);
   // (Each map asks the table again, which makes its list anew.)
   std::vector<int32_t> levels;
@@ -480,6 +577,7 @@ TEST_F(ge_interfaceearth_f, the_plate_of_every_country_stands_whole_inside_the_p
   for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
   ASSERT_FALSE(levels.empty());
   const double cx = ge_zerlan_scalex(510), cy = ge_zerlan_scaley(380), r = ge_zerlan_scalex(328);
+  int32_t shownframes = 0, hiddenframes = 0, widest = 0;
   for (const int32_t level : levels) {
     SCOPED_TRACE(level);
     ge_interfaceearth::resetselection();
@@ -496,30 +594,39 @@ TEST_F(ge_interfaceearth_f, the_plate_of_every_country_stands_whole_inside_the_p
     earthselect(level);
     // (The finale's country is listed twice, one marker over the other.)
     ASSERT_EQ(ge_interfaceearth::getselectedlevel(), level);
-    // The plate's place: the marker's point plus half the generic marker.
-    const ge_vec2d at = earth->getmarker(ge_interfaceearth::getselectedindex())->getposition();
-    const ge_vec2d marker(at.x + kEarthgeneric / 2, at.y + kEarthgeneric / 2);
-    const ge_vec2d still = earth->getlabelposition();
-    // A marker whose plate fits where it stands keeps it centred on it.
-    const double dy = std::fabs(marker.y - cy) + 32;
-    if (std::hypot(std::fabs(marker.x - cx) + 200, dy) <= r - 2) {
-      EXPECT_EQ(still.x, marker.x);
-      EXPECT_EQ(still.y, marker.y);
-    }
     // Then the strip rolls a whole turn with the country selected.
     ge_interfaceearth::deleteinstance();
     earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
     for (int32_t f = 0; f < 120; ++f) {
       runframes(1);
-      const ge_vec2d l = earth->getlabelposition();
-      for (int32_t sx : {-1, 1})
-        for (int32_t sy : {-1, 1}) {
-          const double x = l.x + sx * 200.0 - cx, y = l.y + sy * 32.0 - cy;
-          ASSERT_LE(std::hypot(x, y), r + 1.5) << "frame " << f << " plate at " << l.x << "," << l.y;
-        }
+      const ge_button* m = earth->getmarker(ge_interfaceearth::getselectedindex());
+      const ge_vec2d mp = m->getposition(), ms = m->getsize();
+      const bool insight = std::hypot(mp.x + ms.x / 2.0 - cx, mp.y + ms.y / 2.0 - cy) <= r;
+      ASSERT_EQ(earth->islabelshown(), insight ? 1 : 0) << "frame " << f;
+      if (!insight) {
+        ++hiddenframes;
+        continue;
+      }
+      ++shownframes;
+      const ge_vec2d l = earth->getlabelposition(), ls = earth->getlabelsize();
+      const int32_t left = l.x - ls.x / 2, top = l.y - ls.y / 2;
+      for (int32_t x : {left, left + ls.x})
+        for (int32_t y : {top, top + ls.y})
+          ASSERT_LE(std::hypot(x - cx, y - cy), r + 1.5) << "frame " << f << " plate at " << l.x << "," << l.y;
+      // By its marker (which its stem points at): the gap between their
+      // rectangles, across and down, no wider than the plate is high.
+      const int32_t gapx = std::max({0, left - (mp.x + ms.x), mp.x - (left + ls.x)});
+      const int32_t gapy = std::max({0, top - (mp.y + ms.y), mp.y - (top + ls.y)});
+      EXPECT_LE(gapx, ls.y) << "frame " << f;
+      EXPECT_LE(gapy, ls.y) << "frame " << f;
+      widest = std::max({widest, gapx, gapy});
     }
     ge_interfaceearth::deleteinstance();
   }
+  // The turns showed the plates, and hid them behind the frame.
+  EXPECT_GT(shownframes, 0);
+  EXPECT_GT(hiddenframes, 0);
+  EXPECT_GT(widest, 0) << "some plate stood apart from its marker";
 }
 
 TEST_F(ge_interfaceearth_f, every_country_name_fits_its_plate_in_every_language) {
@@ -577,3 +684,4 @@ TEST_F(ge_interfaceearth_bare_f, without_its_pictures_the_map_says_so_and_runs) 
 }
 
 }  // namespace
+

@@ -2,7 +2,8 @@
 // its wrap, the entrance by speakers and by newquestion, the layout at its
 // pixels, answers chosen by presses and releases through the real input
 // path (one and two speakers, a release on another line or outside every
-// line), the answer frames, scrolling a long answer, the cursor lock, the
+// line), the answer frames (pressed, under the pointer), scrolling a long
+// answer, the cursor lock, the
 // flow's launchers, missing pictures and keys.
 #include <gtest/gtest.h>
 
@@ -335,6 +336,23 @@ TEST_F(ge_question_f, the_answer_frames_follow_length_press_scroll_and_blink) {
   }
   EXPECT_NE(std::find(seen.begin(), seen.end(), ge_question::kFrameC), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), ge_question::kFrameF), seen.end());
+  // Under the pointer, the button up, a line shows that it can be chosen:
+  // the short one g, the long one lit (c) for as long as it stays there;
+  // left, each goes back to its resting look.
+  moveto(questionlinex(), questionliney(1));
+  runframes(1);
+  EXPECT_EQ(q->framefor(0, 1), ge_question::kFrameG);
+  EXPECT_TRUE(saveframe(framepath("hover")));
+  moveto(questionlinex(), questionliney(0));
+  for (int32_t i = 0; i < 10; ++i) {
+    runframes(1);
+    EXPECT_EQ(q->framefor(0, 0), ge_question::kFrameC) << i;
+    EXPECT_EQ(q->framefor(0, 1), ge_question::kFrameE) << i;
+  }
+  moveto(questionlinex(), 200);
+  runframes(1);
+  EXPECT_EQ(q->framefor(0, 1), ge_question::kFrameE);
+  EXPECT_EQ(q->getspeaker(0).answers[0].hover, 0);
   // Held on the long line: a; on the short one: d.
   press(questionlinex(), questionliney(0));
   runframes(2);
@@ -445,8 +463,8 @@ TEST_F(ge_question_f, the_screen_runs_without_any_of_its_pictures) {
     lines = qx_test_console([&] { EXPECT_EQ(ge_question::ask(kQbackground, kQportrait0, kQa, kQb, ""), 0); });
   }
   qx_winbox_consoluninstall();
-  // Every picture said once: six frames, tail, highlight, background and
+  // Every picture said once: seven frames, tail, highlight, background and
   // portrait.
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ge_question::loadbitmap() error: file not found:"), 10);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ge_question::loadbitmap() error: file not found:"), 11);
   archive = qx_filevirtual_insert(qx_test_gamedataarchive().c_str(), 0);
 }
