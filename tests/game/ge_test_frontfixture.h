@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ge_cursor.hpp"
 #include "ge_game.hpp"
@@ -60,6 +61,26 @@ class ge_test_frontfixture : public qx_test_pages {
     const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
     const uint8_t* p = s->pixels + static_cast<size_t>(y) * s->pitch + 2 * static_cast<size_t>(x);
     return static_cast<uint16_t>(p[0] | p[1] << 8);
+  }
+  // A picture of the data set as RGB565 rows (its width in *width): read
+  // once by a test that compares many pixels.
+  static std::vector<uint16_t> picturerows(const char* file, int32_t* width) {
+    std::vector<uint16_t> rows;
+    *width = 0;
+    qx_tbitmap* b = qx_bitmap_load(file);
+    EXPECT_NE(b, nullptr) << file;
+    if (!b) return rows;
+    *width = qx_bitmap_getsizex(b);
+    const int32_t height = qx_bitmap_getsizey(b);
+    rows.reserve(static_cast<size_t>(*width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < *width; ++x) {
+        int32_t a = 0, r = 0, g = 0, bl = 0;
+        qx_bitmap_getpixel(b, x, y, &a, &r, &g, &bl);
+        rows.push_back(static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | bl >> 3));
+      }
+    qx_bitmap_free(b);
+    return rows;
   }
   // A pixel of a picture of the data set, as RGB565.
   static uint16_t picturepixel(const char* file, int32_t x, int32_t y) {

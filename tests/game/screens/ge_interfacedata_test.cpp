@@ -257,10 +257,14 @@ TEST_F(ge_interfacedata_f, a_photo_first_page_waits_for_a_click_inside_its_frame
 TEST_F(ge_interfacedata_f, a_page_shows_its_photo_small_under_its_texts_where_the_card_has_room) {
   // The pixels of the card between the rows that differ from the bare
   // card (the frame picture).
-  auto changed = [](int32_t top, int32_t bottom) {
+  int32_t width = 0;
+  const std::vector<uint16_t> card = picturerows("bitmaps/n00_fp_bd01_fe02.lmd", &width);
+  ASSERT_GE(card.size(), static_cast<size_t>(width) * 648u);
+  ASSERT_GE(width, 824);
+  auto changed = [&](int32_t top, int32_t bottom) {
     int32_t n = 0;
     for (int32_t y = top; y < bottom; y += 2)
-      for (int32_t x = 200; x < 824; x += 2) n += shown(x, y) != picturepixel("bitmaps/n00_fp_bd01_fe02.lmd", x, y);
+      for (int32_t x = 200; x < 824; x += 2) n += shown(x, y) != card[static_cast<size_t>(y) * width + x];
     return n;
   };
   struct row {
