@@ -57,12 +57,44 @@ void facenormal(const qx_tobj3d* o, const qx_tobj3dface& f, float* n) {
 
 // True when the segment from the light to p meets a face at least the
 // welding size before p: a contact nearer p is the corner's own surface.
-bool shadowed(qx_tscn3d* scene, const float* light, const float* p, float weld) {
+// The objects a shadow ray of the light could meet: every ray runs from the
+// light to a corner nearer than the radius, so an object whose sphere lies
+// farther than the radius from the light is never close to one (the move
+// test's own closeness uses the fast square root, at most a few per cent
+// off; the margin covers that and the rounding of far coordinates). Null
+// when every object may be met: a plug-in's square root, or a radius that is
+// not finite.
+std::vector<int32_t>* reachable(qx_tscn3d* scene, const float* light, float radius, std::vector<int32_t>* list) {
+  if (qx_scn3dwork_fastsqrthooked() || !std::isfinite(radius)) return nullptr;
+  list->clear();
+  for (int32_t k = 0; k < scene->objectcount; ++k) {
+    const qx_tobj3d* o = scene->objects[k];
+    const double c[3] = {static_cast<double>(o->posdst[0]) + o->tcentre[0],
+                         static_cast<double>(o->posdst[1]) + o->tcentre[1],
+                         static_cast<double>(o->posdst[2]) + o->tcentre[2]};
+    double d2 = 0, size = 0;
+    for (int32_t a = 0; a < 3; ++a) {
+      d2 += (c[a] - light[a]) * (c[a] - light[a]);
+      size += std::fabs(c[a]) + std::fabs(static_cast<double>(light[a]));
+    }
+    const double reach = static_cast<double>(radius) + o->radius;
+    const double margin = 0.1 * std::fabs(reach) + 1e-4 * size + 1e-3;
+    // Not far (a distance that is not a number included).
+    if (!(std::sqrt(d2) > reach + margin)) list->push_back(k);
+  }
+  return list;
+}
+
+bool shadowed(qx_tscn3d* scene, const std::vector<int32_t>* among, const float* light, const float* p, float weld) {
   float e[3] = {p[0], p[1], p[2]}, n[3] = {0.0f, 0.0f, 0.0f};
   int32_t object = -1, face = -1;
-  if (!qx_scn3d_testcol3dcylinderdst(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object, &face,
-                                     &n[0], &n[1], &n[2]))
-    return false;
+  const int32_t hit =
+      among ? qx_scn3d_testcol3dcylinderdstamong(scene, among->data(), static_cast<int32_t>(among->size()), 0,
+                                                 light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object,
+                                                 &face, &n[0], &n[1], &n[2])
+            : qx_scn3d_testcol3dcylinderdst(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2],
+                                            &object, &face, &n[0], &n[1], &n[2]);
+  if (!hit) return false;
   return qx_driver_sqrt(length2(e[0] - p[0], e[1] - p[1], e[2] - p[2])) >= weld;
 }
 
@@ -94,6 +126,8 @@ void qx_scn3d_addomniraytrace(qx_tscn3d* scene, int32_t red, int32_t green, int3
   qx_scn3dprogress bar(kText, 2);
   const float light[3] = {x, y, z};
   const float weld = qx_eng3d_state.weldingsize;
+  std::vector<int32_t> list;
+  const std::vector<int32_t>* among = reachable(scene, light, radius, &list);
   for (int32_t k = 0; k < scene->objectcount; ++k) {
     bar.share(k, scene->objectcount, 256);
     qx_tobj3d* o = scene->objects[k];
@@ -107,7 +141,7 @@ void qx_scn3d_addomniraytrace(qx_tscn3d* scene, int32_t red, int32_t green, int3
       if (!p) continue;
       const float dist = qx_driver_sqrt(length2(p[0] - x, p[1] - y, p[2] - z));
       if (!(dist < radius)) continue;
-      if (shadowed(scene, light, p, weld)) continue;
+      if (shadowed(scene, among, light, p, weld)) continue;
       float value[3];
       for (int32_t a = 0; a < 3; ++a) value[a] = colour[a] - dist * colour[a] / radius;
       float shade = 0.5f;

@@ -13,6 +13,7 @@
 #include "qx_eng3dvec.h"
 #include "qx_profile.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dwork.h"
 
 namespace {
 
@@ -285,20 +286,28 @@ int32_t movetest(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, f
   return hit;
 }
 
+// The move test over every object (or the given one), or over the listed
+// objects only (ascending indices, no object given).
 int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
-                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g) {
+                 float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g,
+                 const int32_t* among = nullptr, int32_t count = 0) {
   timed clock;
   if (!rangesok(scene, *object, *face)) return 0;
   const int32_t given = *object, givenface = *face;
   return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, true, [&] {
+    const bool octrees = g == geometry::source && given < 0;
+    auto visit = [&](int32_t k) {
+      qx_tobj3d* o = scene->objects[k];
+      if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) return;
+      cylinderobject(o, k, given < 0 ? -1 : givenface, g, octrees);
+    };
+    if (among) {
+      for (int32_t i = 0; i < count; ++i) visit(among[i]);
+      return;
+    }
     int32_t first, last;
     objectrange(scene, given, &first, &last);
-    const bool octrees = g == geometry::source && given < 0;
-    for (int32_t k = first; k < last; ++k) {
-      qx_tobj3d* o = scene->objects[k];
-      if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) continue;
-      cylinderobject(o, k, given < 0 ? -1 : givenface, g, octrees);
-    }
+    for (int32_t k = first; k < last; ++k) visit(k);
   });
 }
 
@@ -380,6 +389,15 @@ int32_t qx_scn3d_testcol3dcylinderdst(qx_tscn3d* scene, int32_t mask, float sx, 
                                       float* ex, float* ey, float* ez, int32_t* object, int32_t* face, float* nx,
                                       float* ny, float* nz) {
   return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed);
+}
+
+int32_t qx_scn3d_testcol3dcylinderdstamong(qx_tscn3d* scene, const int32_t* objects, int32_t count, int32_t mask,
+                                           float sx, float sy, float sz, float r, float* ex, float* ey, float* ez,
+                                           int32_t* object, int32_t* face, float* nx, float* ny, float* nz) {
+  if (*object != -1)
+    return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed);
+  return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed, objects,
+                  count);
 }
 
 int32_t qx_scn3d_testcol3dcylinderoctree(qx_tscn3d* scene, qx_toctree* octree, int32_t mask, float sx, float sy,
