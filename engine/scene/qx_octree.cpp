@@ -65,8 +65,15 @@ void freelists(qx_toctreenode* n) {
   qx_array_free(&n->nbinclude, cells(&n->include), kSource, __LINE__);
 }
 
+// Told of every change to a tree's lists (qx_octree_setchangehook).
+void (*changehook)(const qx_toctree*) = nullptr;
+void changed(const qx_toctree* t) {
+  if (changehook) changehook(t);
+}
+
 // Frees every list and the node array; the five tree fields become zero.
 void freeall(qx_toctree* t) {
+  changed(t);
   for (int32_t k = 0; k < t->nbnode; ++k) freelists(&t->node[k]);
   qx_array_free(&t->nbnode, cells(&t->node), kSource, __LINE__);
   qx_array_free(&t->nbexclude, cells(&t->exclude), kSource, __LINE__);
@@ -453,7 +460,7 @@ void qx_octree_deleteall(qx_toctree* octree) {
 }
 
 int32_t qx_octree_optimize(qx_toctree* octree) {
-  if (octree) prune(octree, -1, nullptr);
+  if (octree) changed(octree), prune(octree, -1, nullptr);
   return 0;
 }
 
@@ -475,6 +482,7 @@ qx_toctree* qx_octree_copy(qx_toctree* octree) {
 
 void qx_octree_updatepointer(qx_toctree* octree, qx_toctreepointercallback callback, void* user) {
   if (!octree || !callback) return;
+  changed(octree);
   // An id the owner does not know leaves the tree: a null item would read
   // to the test callback as a question about a node's sphere.
   auto refresh = [&](qx_toctreeentry& e) {
@@ -613,7 +621,7 @@ void qx_octree_getexclude(qx_toctree* octree, int32_t index, int32_t* id, void**
 }
 
 void qx_octree_setexclude(qx_toctree* octree, int32_t index, int32_t id, void* item) {
-  if (octree) setentry(entryat(octree->nbexclude, octree->exclude, index), id, item);
+  if (octree) changed(octree), setentry(entryat(octree->nbexclude, octree->exclude, index), id, item);
 }
 
 void qx_octree_nodegetinclude(qx_toctree* octree, int32_t node, int32_t index, int32_t* id, void** item) {
@@ -623,17 +631,20 @@ void qx_octree_nodegetinclude(qx_toctree* octree, int32_t node, int32_t index, i
 
 void qx_octree_nodesetinclude(qx_toctree* octree, int32_t node, int32_t index, int32_t id, void* item) {
   qx_toctreenode* n = nodeat(octree, node);
+  if (n) changed(octree);
   if (n) setentry(entryat(n->nbinclude, n->include, index), id, item);
 }
 
 // ---- List edits ----
 
 void qx_octree_insertexclude(qx_toctree* octree, int32_t index) {
+  if (octree) changed(octree);
   if (octree && index >= 0 && index <= octree->nbexclude)
     qx_array_insertcell(&octree->nbexclude, cells(&octree->exclude), kentry, index, kSource, __LINE__);
 }
 
 void qx_octree_deleteexclude(qx_toctree* octree, int32_t index) {
+  if (octree) changed(octree);
   if (octree && index >= 0 && index < octree->nbexclude)
     qx_array_deletecell(&octree->nbexclude, cells(&octree->exclude), kentry, index, kSource, __LINE__);
 }
@@ -641,6 +652,7 @@ void qx_octree_deleteexclude(qx_toctree* octree, int32_t index) {
 void qx_octree_nodeinsertinclude(qx_toctree* octree, int32_t node, int32_t index) {
   qx_toctreenode* n = nodeat(octree, node);
   if (!n || index < 0 || index > n->nbinclude) return;
+  changed(octree);
   qx_array_insertcell(&n->nbinclude, cells(&n->include), kentry, index, kSource, __LINE__);
   pointchildren(octree);
 }
@@ -648,6 +660,7 @@ void qx_octree_nodeinsertinclude(qx_toctree* octree, int32_t node, int32_t index
 void qx_octree_nodedeleteinclude(qx_toctree* octree, int32_t node, int32_t index) {
   qx_toctreenode* n = nodeat(octree, node);
   if (!n || index < 0 || index >= n->nbinclude) return;
+  changed(octree);
   qx_array_deletecell(&n->nbinclude, cells(&n->include), kentry, index, kSource, __LINE__);
   pointchildren(octree);
 }
@@ -659,6 +672,8 @@ void qx_octree_setparentclass(qx_toctree* octree, void* owner, qx_tdestroycallba
   octree->owner = owner;
   octree->destroy = destroy;
 }
+
+void qx_octree_setchangehook(void (*hook)(const qx_toctree* octree)) { changehook = hook; }
 
 qx_toctree* qx_octree_find(const void* address) {
   auto* t = static_cast<const qx_toctree*>(address);
