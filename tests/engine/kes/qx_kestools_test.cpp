@@ -27,6 +27,7 @@
 #include "qx_winbox.h"
 #include "qx_kescompile.h"
 #include "qx_kesstate.h"
+#include "qx_kestoolsstate.h"
 
 class qx_kestools : public qx_test_kesmachine {};
 
@@ -257,7 +258,9 @@ TEST_F(qx_kestoolslayer, loaddocument_holds_the_raw_lines) {
       EXPECT_EQ(std::count(line + got.back().size(), line + 512, 0), 512 - static_cast<long>(got.back().size()));
     }
     EXPECT_EQ(got, expected);
-    if (given == size) EXPECT_EQ(got.size(), 9u);
+    if (given == size) {
+      EXPECT_EQ(got.size(), 9u);
+    }
     qx_winbox_texteditorfree(d);
   }
   EXPECT_EQ(qx_kestools_loaddocument("missing.kes", 10), nullptr);
