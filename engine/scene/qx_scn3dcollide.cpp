@@ -295,9 +295,9 @@ double margin(vec3 a, vec3 b, float r) {
 // or null pointer with its node) and the node question at a state; false
 // when o has no index (the caller walks the tree itself).
 template <typename Item, typename Question, typename Near, typename State>
-bool indexedwalk(qx_tobj3d* o, Item item, Question question, Near near, State state, double slack) {
+bool indexedwalk(qx_tobj3d* o, bool walk, Item item, Question question, Near near, State state, double slack) {
   if (qx_scn3dwork_fastsqrthooked()) return false;
-  const qx_tfaceindex* index = qx_scn3d_getfaceindex(o);
+  const qx_tfaceindex* index = qx_scn3d_getfaceindex(o, walk);
   if (!index) return false;
   const std::vector<qx_tfaceindexitem>& items = qx_scn3d_faceindexitems(index);
   const std::vector<qx_tfaceindexvisit>& visits = qx_scn3d_faceindexvisits(index);
@@ -367,10 +367,10 @@ bool indexedwalk(qx_tobj3d* o, Item item, Question question, Near near, State st
   return true;
 }
 
-bool indexedcylinder(qx_tobj3d* o) {
+bool indexedcylinder(qx_tobj3d* o, bool walk) {
   const double reach = 1.001 * std::max(0.0f, C.r) + margin(C.s, *C.e, C.r);
   return indexedwalk(
-      o, [&](int32_t f) { cylinderface(o, f, geometry::source); },
+      o, walk, [&](int32_t f) { cylinderface(o, f, geometry::source); },
       [](float x, float y, float z, float radius, vec3 e) { return node(distsegment(vec3{x, y, z}, C.s, e), radius, C.r); },
       [reach](const qx_tfaceindex* index, vec3, std::vector<int32_t>* ranks) {
         qx_scn3d_faceindexsegment(index, &C.s.x, &C.e->x, reach, ranks);
@@ -378,11 +378,11 @@ bool indexedcylinder(qx_tobj3d* o) {
       [] { return *C.e; }, INFINITY);
 }
 
-bool indexedsphere(qx_tobj3d* o) {
+bool indexedsphere(qx_tobj3d* o, bool walk) {
   const double slack = std::max(1.0f, P.r);
   const double reach = 1.001 * P.r + margin(P.m, P.m, P.r) + slack;
   return indexedwalk(
-      o, [&](int32_t f) { sphereface(o, f); },
+      o, walk, [&](int32_t f) { sphereface(o, f); },
       [](float x, float y, float z, float radius, vec3 m) { return node(length(vec3{x, y, z} - m), radius, P.r); },
       [reach](const qx_tfaceindex* index, vec3 m, std::vector<int32_t>* ranks) {
         qx_scn3d_faceindexsphere(index, &m.x, reach, ranks);
@@ -396,13 +396,14 @@ void cylinderobject(qx_tobj3d* o, int32_t index, int32_t face, geometry g, bool 
   C.current = o;
   C.currentindex = index;
   if (octrees && hasoctree(o)) {
-    if (!indexedcylinder(o)) qx_octree_test(&o->octree, qx_scn3d_testcol3dcylinderface, nullptr);
+    if (!indexedcylinder(o, true)) qx_octree_test(&o->octree, qx_scn3d_testcol3dcylinderface, nullptr);
     return;
   }
   if (face >= 0) {
     cylinderface(o, face, g);
     return;
   }
+  if (g == geometry::source && indexedcylinder(o, false)) return;
   for (int32_t k = 0; k < o->facecount; ++k) cylinderface(o, k, g);
 }
 
@@ -476,10 +477,10 @@ int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, flo
     P.current = o;
     P.currentindex = k;
     if (octrees && hasoctree(o)) {
-      if (!indexedsphere(o)) qx_octree_test(&o->octree, qx_scn3d_testcol3dsphereface, nullptr);
+      if (!indexedsphere(o, true)) qx_octree_test(&o->octree, qx_scn3d_testcol3dsphereface, nullptr);
     } else if (*object >= 0 && *face >= 0) {
       sphereface(o, *face);
-    } else {
+    } else if (g != geometry::source || !indexedsphere(o, false)) {
       for (int32_t f = 0; f < o->facecount; ++f) sphereface(o, f);
     }
   }

@@ -24,6 +24,7 @@ struct qx_tfaceindex {
   const void* points;
   int32_t pointcount;
   float x, y, z;
+  bool walk;  // lists the octree's walk (else every face in order)
   bool none;  // no index for this tree: too few items, or a walk too long to list
 
   std::vector<qx_tfaceindexitem> items;  // by rank
@@ -50,19 +51,26 @@ namespace {
 int32_t threshold = 128;
 constexpr int32_t kleaf = 4;
 
-// Every index made, by the address of the octree it lists.
-std::unordered_map<const qx_toctree*, std::unique_ptr<qx_tfaceindex>>& made() {
-  static std::unordered_map<const qx_toctree*, std::unique_ptr<qx_tfaceindex>> indexes;
-  return indexes;
+// Every index made, by the address of the octree of its object, its walk's
+// (or in the face loop's) first.
+struct indexes {
+  std::unordered_map<const qx_toctree*, std::unique_ptr<qx_tfaceindex>> walk, loop;
+};
+indexes& made() {
+  static indexes m;
+  return m;
 }
 
 void forget(const qx_toctree* octree) {
-  auto& m = made();
-  if (!m.empty()) m.erase(octree);
+  indexes& m = made();
+  if (!m.walk.empty()) m.walk.erase(octree);
+  if (!m.loop.empty()) m.loop.erase(octree);
 }
 
 bool current(const qx_tfaceindex& x, const qx_tobj3d* o) {
   const qx_toctree& t = o->octree;
+  // The face loop reads no tree, but a tree emptied tells of its object's
+  // geometry changing: it is kept to the same tree.
   return x.nodes == t.node && x.nodecount == t.nbnode && x.excludes == t.exclude && x.excludecount == t.nbexclude &&
          x.faces == o->faces && x.facecount == o->facecount && x.corners == o->corners &&
          x.cornercount == o->cornercount && x.points == o->points && x.pointcount == o->pointcount && x.x == o->x &&
@@ -167,15 +175,22 @@ void build(qx_tfaceindex* x, std::vector<entry>& e, int32_t from, int32_t to) {
   build(x, e, middle, to);
 }
 
-std::unique_ptr<qx_tfaceindex> make(const qx_tobj3d* o) {
+std::unique_ptr<qx_tfaceindex> make(const qx_tobj3d* o, bool walk) {
   auto x = std::make_unique<qx_tfaceindex>();
   const qx_toctree& t = o->octree;
   x->nodes = t.node, x->nodecount = t.nbnode, x->excludes = t.exclude, x->excludecount = t.nbexclude;
   x->faces = o->faces, x->facecount = o->facecount, x->corners = o->corners, x->cornercount = o->cornercount;
   x->points = o->points, x->pointcount = o->pointcount, x->x = o->x, x->y = o->y, x->z = o->z;
-  int64_t count = t.nbexclude;
-  for (int32_t k = 0; k < t.nbnode; ++k) count += t.node[k].nbinclude;
-  x->none = count < threshold || !lister(o, x.get()).list();
+  x->walk = walk;
+  if (walk) {
+    int64_t count = t.nbexclude;
+    for (int32_t k = 0; k < t.nbnode; ++k) count += t.node[k].nbinclude;
+    x->none = count < threshold || !lister(o, x.get()).list();
+  } else {
+    // The face loop: every face in order, none under a node.
+    x->none = o->facecount < threshold;
+    for (int32_t f = 0; !x->none && f < o->facecount; ++f) x->items.push_back({-1, f, 0});
+  }
   if (x->none) {
     x->items.clear(), x->visits.clear();
     return x;
@@ -225,13 +240,13 @@ void gather(const qx_tfaceindex* x, Near near, std::vector<int32_t>* ranks) {
 
 }  // namespace
 
-const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object) {
-  if (!object || object->octree.nbnode <= 0) return nullptr;
-  auto& m = made();
+const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object, bool walk) {
+  if (!object || (walk && object->octree.nbnode <= 0)) return nullptr;
+  auto& m = walk ? made().walk : made().loop;
   auto it = m.find(&object->octree);
   if (it == m.end() || !current(*it->second, object)) {
     qx_octree_setchangehook(forget);
-    it = m.insert_or_assign(&object->octree, make(object)).first;
+    it = m.insert_or_assign(&object->octree, make(object, walk)).first;
   }
   return it->second->none ? nullptr : it->second.get();
 }
@@ -280,5 +295,6 @@ void qx_scn3d_faceindexsphere(const qx_tfaceindex* index, const float* m, double
 
 void qx_scn3d_setfaceindexthreshold(int32_t items) {
   threshold = items < 0 ? 128 : items;
-  made().clear();
+  made().walk.clear();
+  made().loop.clear();
 }

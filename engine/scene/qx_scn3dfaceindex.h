@@ -40,10 +40,12 @@ struct qx_tfaceindexvisit {
 
 struct qx_tfaceindex;
 
-// The object's index, made now when it has none or an outdated one; null
-// when the object has no octree, holds too few faces for the index to pay,
-// or its walk could not be listed (a tree whose nodes are shared too often).
-const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object);
+// The object's index of its octree's walk (walk) or of the loop over all
+// its faces in order that a test runs without the tree, made now when it has
+// none or an outdated one; null when it has no octree to walk, holds too few
+// faces for the index to pay, or its walk could not be listed (a tree whose
+// nodes are shared too often). Items of the face loop belong to no node.
+const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object, bool walk);
 const std::vector<qx_tfaceindexitem>& qx_scn3d_faceindexitems(const qx_tfaceindex* index);
 const std::vector<qx_tfaceindexvisit>& qx_scn3d_faceindexvisits(const qx_tfaceindex* index);
 

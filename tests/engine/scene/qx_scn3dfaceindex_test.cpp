@@ -5,7 +5,8 @@
 // quads, one-sided, two-sided and depth-sorted faces, and large walls held
 // high in the tree; with radii, masks, spheres pushed across several
 // faces, null items and exclusions in the tree, and after the tree or the
-// object changed.
+// object changed; and the same for the loop over every face that a test
+// runs for an object without a tree or asked about alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,16 +89,19 @@ qx_tscn3d* indexscene() {
   return s;
 }
 
-indexanswer indexmove(qx_tscn3d* s, int32_t mask, const float* a, float r, const float* b) {
+// With an object given (0), only that object is tested, every face in order.
+indexanswer indexmove(qx_tscn3d* s, int32_t mask, const float* a, float r, const float* b, int32_t given = -1) {
   indexanswer x;
+  x.object = given;
   std::memcpy(x.at, b, sizeof x.at);
   x.result = qx_scn3d_testcol3dcylindersrc(s, mask, a[0], a[1], a[2], r, &x.at[0], &x.at[1], &x.at[2], &x.object,
                                            &x.face, &x.n[0], &x.n[1], &x.n[2]);
   return x;
 }
 
-indexanswer indexsphere(qx_tscn3d* s, int32_t mask, const float* m, float r) {
+indexanswer indexsphere(qx_tscn3d* s, int32_t mask, const float* m, float r, int32_t given = -1) {
   indexanswer x;
+  x.object = given;
   x.result = qx_scn3d_testcol3dspheresrc(s, mask, m[0], m[1], m[2], r, &x.at[0], &x.at[1], &x.at[2], &x.object,
                                          &x.face, &x.n[0], &x.n[1], &x.n[2]);
   return x;
@@ -110,6 +114,7 @@ struct indexquery {
   int32_t mask;
   float a[3], b[3], r;
   bool sphere;
+  int32_t given;  // -1, or the one object tested
 };
 
 std::vector<indexquery> indexqueries(uint32_t seed, int32_t count) {
@@ -123,6 +128,7 @@ std::vector<indexquery> indexqueries(uint32_t seed, int32_t count) {
     q.mask = k % 3 == 2 ? 1 : 0;
     q.r = radii[k % 4];
     q.sphere = k % 2 == 1;
+    q.given = k % 5 == 4 ? 0 : -1;
     const int32_t what = kind(rng);
     if (what == 0) {
       // Down onto a grid vertex of the terrain or the middle of an edge.
@@ -143,7 +149,7 @@ std::vector<indexquery> indexqueries(uint32_t seed, int32_t count) {
 std::vector<indexanswer> indexanswers(qx_tscn3d* s, const std::vector<indexquery>& queries) {
   std::vector<indexanswer> out;
   for (const indexquery& q : queries)
-    out.push_back(q.sphere ? indexsphere(s, q.mask, q.a, q.r) : indexmove(s, q.mask, q.a, q.r, q.b));
+    out.push_back(q.sphere ? indexsphere(s, q.mask, q.a, q.r, q.given) : indexmove(s, q.mask, q.a, q.r, q.b, q.given));
   return out;
 }
 
