@@ -276,6 +276,28 @@ bool walk(const walkcontext& w, int32_t k, bool ask) {
   return false;
 }
 
+// The walk's order, listed (qx_octree_listwalk).
+struct lister {
+  const qx_toctree* tree;
+  std::vector<qx_toctreewalkvisit>* visits;
+  std::vector<qx_toctreewalkitem>* items;
+  int32_t budget;
+  bool visit(int32_t k, int32_t parent) {
+    if (--budget < 0) return false;
+    const int32_t v = static_cast<int32_t>(visits->size());
+    visits->push_back({k, parent, static_cast<int32_t>(items->size()), 0});
+    const qx_toctreenode& n = tree->node[k];
+    for (int32_t e = 0; e < n.nbinclude; ++e) items->push_back({v, n.include[e].pointer});
+    for (int32_t c = 0; c < n.nbchild; ++c) {
+      const int32_t id = n.child[c].id;
+      if (id <= k || id >= tree->nbnode) continue;
+      if (!visit(id, v)) return false;
+    }
+    (*visits)[static_cast<size_t>(v)].last = static_cast<int32_t>(items->size());
+    return true;
+  }
+};
+
 // ---- OTRE ----
 
 void put(std::vector<uint8_t>& out, uint32_t v) {
@@ -505,6 +527,19 @@ int32_t qx_octree_test(qx_toctree* octree, qx_toctreetestcallback callback, void
   }
   const walkcontext w{octree, callback, user};
   return walk(w, 0, true) ? -1 : 0;
+}
+
+bool qx_octree_listwalk(const qx_toctree* octree, int32_t visits, std::vector<qx_toctreewalkvisit>* visitlist,
+                        std::vector<qx_toctreewalkitem>* itemlist) {
+  visitlist->clear();
+  itemlist->clear();
+  if (!octree || octree->nbnode <= 0) return false;
+  for (int32_t e = 0; e < octree->nbexclude; ++e) itemlist->push_back({-1, octree->exclude[e].pointer});
+  lister l{octree, visitlist, itemlist, visits};
+  if (l.visit(0, -1)) return true;
+  visitlist->clear();
+  itemlist->clear();
+  return false;
 }
 
 // ---- Files ----

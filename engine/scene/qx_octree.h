@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qx_types.h"
 
@@ -96,6 +97,26 @@ void qx_octree_updatepointer(qx_toctree* octree, qx_toctreepointercallback callb
 // node item ends the walk with -1; 0 when the walk completes, and at once
 // for a null octree or callback or a tree without nodes.
 int32_t qx_octree_test(qx_toctree* octree, qx_toctreetestcallback callback, void* user);
+
+// The walk of qx_octree_test listed, for owners that replay it over a part
+// of the items: every item in the order the walk hands it over (the
+// exclusion items, visit -1, then each node's items, depth first) and every
+// node visit with the visit that enters it (-1 for the root's) and the items
+// of its subtree (ranks first .. last - 1). A node listed by two parents is
+// visited twice, as the walk visits it. False, the lists cleared, for a null
+// or empty tree or one whose visits would pass visits (a tree whose nodes
+// are shared too often).
+struct qx_toctreewalkitem {
+  int32_t visit;
+  void* pointer;
+};
+struct qx_toctreewalkvisit {
+  int32_t node;
+  int32_t parent;
+  int32_t first, last;
+};
+bool qx_octree_listwalk(const qx_toctree* octree, int32_t visits, std::vector<qx_toctreewalkvisit>* visitlist,
+                        std::vector<qx_toctreewalkitem>* itemlist);
 
 // ---- Files ----
 

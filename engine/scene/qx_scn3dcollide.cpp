@@ -300,7 +300,7 @@ bool indexedwalk(qx_tobj3d* o, bool walk, Item item, Question question, Near nea
   const qx_tfaceindex* index = qx_scn3d_getfaceindex(o, walk);
   if (!index) return false;
   const std::vector<qx_tfaceindexitem>& items = qx_scn3d_faceindexitems(index);
-  const std::vector<qx_tfaceindexvisit>& visits = qx_scn3d_faceindexvisits(index);
+  const std::vector<qx_toctreewalkvisit>& visits = qx_scn3d_faceindexvisits(index);
   const qx_toctree& tree = o->octree;
   if (W.asked.size() < visits.size()) W.asked.resize(visits.size(), 0), W.entered.resize(visits.size(), 0);
   if (++W.walk == 0) std::fill(W.asked.begin(), W.asked.end(), 0), W.walk = 1;
@@ -326,7 +326,7 @@ bool indexedwalk(qx_tobj3d* o, bool walk, Item item, Question question, Near nea
     }
     bool in = visits[static_cast<size_t>(u)].parent < 0 || W.entered[static_cast<size_t>(u)] != 0;
     for (auto c = W.chain.rbegin(); c != W.chain.rend(); ++c) {
-      const qx_tfaceindexvisit& visit = visits[static_cast<size_t>(*c)];
+      const qx_toctreewalkvisit& visit = visits[static_cast<size_t>(*c)];
       if (in) {
         const qx_toctreenode& n = tree.node[visit.node];
         in = !(n.flags & 1) && question(n.x, n.y, n.z, n.sphere, stateat(visit.first)) == 0;

@@ -28,7 +28,7 @@ struct qx_tfaceindex {
   bool none;  // no index for this tree: too few items, or a walk too long to list
 
   std::vector<qx_tfaceindexitem> items;  // by rank
-  std::vector<qx_tfaceindexvisit> visits;
+  std::vector<qx_toctreewalkvisit> visits;
   std::vector<int32_t> always;  // ranks every test takes: stopping items and faces of no finite box
 
   // A tree of boxes over the items that name a face: a node holds its
@@ -83,43 +83,6 @@ int32_t faceof(const qx_tobj3d* o, const void* item) {
   if (f < o->faces || f >= o->faces + o->facecount) return -1;
   return static_cast<int32_t>(f - o->faces);
 }
-
-// The walk of qx_octree_test, listed: false when it visits too many nodes.
-class lister {
- public:
-  lister(const qx_tobj3d* o, qx_tfaceindex* x) : o_(o), x_(x), budget_(8 * o->octree.nbnode + 64) {}
-
-  bool list() {
-    const qx_toctree& t = o_->octree;
-    for (int32_t e = 0; e < t.nbexclude; ++e) add(-1, t.exclude[e].pointer);
-    return visit(0, -1);
-  }
-
- private:
-  void add(int32_t visit, const void* pointer) {
-    x_->items.push_back({visit, pointer ? faceof(o_, pointer) : -1, pointer ? 0 : 1});
-  }
-
-  bool visit(int32_t k, int32_t parent) {
-    if (--budget_ < 0) return false;
-    const qx_toctree& t = o_->octree;
-    const int32_t v = static_cast<int32_t>(x_->visits.size());
-    x_->visits.push_back({k, parent, static_cast<int32_t>(x_->items.size()), 0});
-    const qx_toctreenode& n = t.node[k];
-    for (int32_t e = 0; e < n.nbinclude; ++e) add(v, n.include[e].pointer);
-    for (int32_t c = 0; c < n.nbchild; ++c) {
-      const int32_t id = n.child[c].id;
-      if (id <= k || id >= t.nbnode) continue;
-      if (!visit(id, v)) return false;
-    }
-    x_->visits[static_cast<size_t>(v)].last = static_cast<int32_t>(x_->items.size());
-    return true;
-  }
-
-  const qx_tobj3d* o_;
-  qx_tfaceindex* x_;
-  int32_t budget_;
-};
 
 // The box of a face's corners as the tests read them (source points plus
 // the position); false when the face has no corners the tests would read.
@@ -185,7 +148,12 @@ std::unique_ptr<qx_tfaceindex> make(const qx_tobj3d* o, bool walk) {
   if (walk) {
     int64_t count = t.nbexclude;
     for (int32_t k = 0; k < t.nbnode; ++k) count += t.node[k].nbinclude;
-    x->none = count < threshold || !lister(o, x.get()).list();
+    std::vector<qx_toctreewalkvisit> visits;
+    std::vector<qx_toctreewalkitem> items;
+    x->none = count < threshold || !qx_octree_listwalk(&t, 8 * t.nbnode + 64, &visits, &items);
+    x->visits = std::move(visits);
+    for (const qx_toctreewalkitem& i : items)
+      x->items.push_back({i.visit, i.pointer ? faceof(o, i.pointer) : -1, i.pointer ? 0 : 1});
   } else {
     // The face loop: every face in order, none under a node.
     x->none = o->facecount < threshold;
@@ -252,7 +220,7 @@ const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object, bool walk) {
 }
 
 const std::vector<qx_tfaceindexitem>& qx_scn3d_faceindexitems(const qx_tfaceindex* index) { return index->items; }
-const std::vector<qx_tfaceindexvisit>& qx_scn3d_faceindexvisits(const qx_tfaceindex* index) { return index->visits; }
+const std::vector<qx_toctreewalkvisit>& qx_scn3d_faceindexvisits(const qx_tfaceindex* index) { return index->visits; }
 
 void qx_scn3d_faceindexsegment(const qx_tfaceindex* index, const float* s, const float* e, double reach,
                                std::vector<int32_t>* ranks) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "qx_obj3drec.h"
+#include "qx_octree.h"
 
 // An item of the walk, by its rank (its place in the walk's order).
 struct qx_tfaceindexitem {
@@ -28,14 +29,6 @@ struct qx_tfaceindexitem {
   int32_t face;   // the face its pointer names; -1 for none (the test passes it by)
   int32_t stop;   // 1 for a null pointer, which the test callback reads as a
                   // question about the node's sphere: its answer may end the walk
-};
-
-// A visit of a node by the walk (a node listed by two parents is visited twice).
-struct qx_tfaceindexvisit {
-  int32_t node;    // index in the octree's node array
-  int32_t parent;  // the visit that enters it, -1 for the root's
-  int32_t first;   // ranks of the items of its subtree: first .. last - 1
-  int32_t last;
 };
 
 struct qx_tfaceindex;
@@ -47,7 +40,7 @@ struct qx_tfaceindex;
 // nodes are shared too often). Items of the face loop belong to no node.
 const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object, bool walk);
 const std::vector<qx_tfaceindexitem>& qx_scn3d_faceindexitems(const qx_tfaceindex* index);
-const std::vector<qx_tfaceindexvisit>& qx_scn3d_faceindexvisits(const qx_tfaceindex* index);
+const std::vector<qx_toctreewalkvisit>& qx_scn3d_faceindexvisits(const qx_tfaceindex* index);
 
 // The ranks, ascending, of the items whose faces come within reach of the
 // segment s-e (every point of the face's box counts), with every stopping

@@ -2,8 +2,8 @@
 // importer options (welding, polygon merging, octrees, raytraced light):
 // the world it writes is the same, byte for byte, whether the weld's pairs
 // are found through the grids or by trying every pair of objects and the
-// shadow rays look at every object, and the same as the world the plain
-// loops wrote before the grids existed (the crc of each file).
+// shadow rays look at every object, and holds the same as the world the
+// plain loops made before the grids existed (the crc of a dump of it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +105,44 @@ void wbgengrid(int32_t w, int32_t h, int32_t room, uint32_t seed) {
   }
 }
 
+// What the generated world holds, written out field by field: materials by
+// bitmap name, then every sector's scene (objects with their names, flags,
+// hierarchy, position, points, faces and corners) and portals. It does not
+// hang on the file format, so a change of the writer leaves it be.
+std::vector<uint8_t> wbgendump(const qx_tworld3d* w) {
+  std::vector<uint8_t> out;
+  auto raw = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  auto i32 = [&](int32_t v) { raw(&v, 4); };
+  auto text = [&](const char* t) { raw(t, std::strlen(t) + 1); };
+  i32(w->materialcount);
+  for (int32_t m = 0; m < w->materialcount; ++m) text(w->materials[m].bitmap ? w->materials[m].bitmap->name : "-");
+  i32(w->sectorcount);
+  for (int32_t k = 0; k < w->sectorcount; ++k) {
+    const qx_tworld3dsector& sector = w->sectors[k];
+    i32(sector.portalcount);
+    for (int32_t j = 0; j < sector.portalcount; ++j) i32(sector.portals[j].target), i32(sector.portals[j].object);
+    const qx_tscn3d* scene = sector.scene;
+    text(scene->name);
+    i32(scene->objectcount);
+    i32(scene->rootcount);
+    raw(scene->roots, 4 * static_cast<size_t>(scene->rootcount));
+    for (int32_t i = 0; i < scene->objectcount; ++i) {
+      const qx_tobj3d* o = scene->objects[i];
+      text(o->name);
+      raw(&o->flags, 4), i32(o->parent), i32(o->collisionid);
+      raw(&o->x, 12), raw(o->centre, 12), raw(&o->radius, 4);
+      i32(o->childcount), raw(o->children, 4 * static_cast<size_t>(o->childcount));
+      i32(o->pointcount), raw(o->points, 12 * static_cast<size_t>(o->pointcount));
+      i32(o->facecount), raw(o->faces, sizeof(qx_tobj3dface) * static_cast<size_t>(o->facecount));
+      i32(o->cornercount), raw(o->corners, sizeof(qx_tobj3dcorner) * static_cast<size_t>(o->cornercount));
+    }
+  }
+  return out;
+}
+
 uint32_t wbgencrc(const std::vector<uint8_t>& bytes) {
   uint32_t crc = 0xFFFFFFFFu;
   for (uint8_t b : bytes) {
@@ -127,8 +165,10 @@ float wbgenfastsqrt() {
 }
 
 // Generates the grid into a new level (twice when asked, the second time
-// over the world of the first) and returns the world file's bytes.
-std::vector<uint8_t> wbgenworld(int32_t w, int32_t h, int32_t room, uint32_t seed, bool twice, bool plain) {
+// over the world of the first) and returns the world file's bytes, and the
+// dump of what the world holds.
+std::vector<uint8_t> wbgenworld(int32_t w, int32_t h, int32_t room, uint32_t seed, bool twice, bool plain,
+                                std::vector<uint8_t>* dump) {
   wbgengrid(w, h, room, seed);
   if (plain) qx_scn3d_setsnapgrid(INT32_MAX, INT64_MAX);
   qx_tcallback* hook = plain ? qx_plugin_callbackinsert("qx_driver_fastsqrtcb",
@@ -143,6 +183,7 @@ std::vector<uint8_t> wbgenworld(int32_t w, int32_t h, int32_t room, uint32_t see
   qx_scn3d_setsnapgrid(-1, -1);
   const std::string name = "generated_" + std::to_string(seed) + (plain ? "_plain" : "") + ".wld";
   EXPECT_EQ(qx_world3d_save(qx_base_getworld3d(level), name.c_str(), nullptr), 0);
+  *dump = wbgendump(qx_base_getworld3d(level));
   qx_base_free(level);
   qx_wbuilder_free();
   qx_wbuilder_uninstall();
@@ -161,23 +202,22 @@ TEST(qx_wbuildergenerate, worlds_match_the_plain_loops) {
     int32_t w, h, room;
     uint32_t seed;
     bool twice;
-    uint32_t crc;  // of the file the plain loops wrote
+    uint32_t crc;  // of the dump of the world the plain loops made before the grids existed
   };
   const grid grids[] = {
-      {8, 8, 4, 1, false, 0},
-      {13, 7, 5, 2, false, 0},
-      {9, 10, 3, 3, true, 0},
+      {8, 8, 4, 1, false, 0x080ae7abu},
+      {13, 7, 5, 2, false, 0x6b6c7e6au},
+      {9, 10, 3, 3, true, 0xba67c2bfu},
   };
   for (const grid& g : grids) {
     SCOPED_TRACE("grid " + std::to_string(g.w) + " x " + std::to_string(g.h) + " seed " + std::to_string(g.seed));
-    const std::vector<uint8_t> fast = wbgenworld(g.w, g.h, g.room, g.seed, g.twice, false);
-    const std::vector<uint8_t> plain = wbgenworld(g.w, g.h, g.room, g.seed, g.twice, true);
+    std::vector<uint8_t> fastdump, plaindump;
+    const std::vector<uint8_t> fast = wbgenworld(g.w, g.h, g.room, g.seed, g.twice, false, &fastdump);
+    const std::vector<uint8_t> plain = wbgenworld(g.w, g.h, g.room, g.seed, g.twice, true, &plaindump);
     ASSERT_GT(fast.size(), 1000u);
     EXPECT_TRUE(fast == plain) << fast.size() << " bytes against " << plain.size();
-    std::printf("crc %08x\n", wbgencrc(fast));
-    if (g.crc) {
-      EXPECT_EQ(wbgencrc(fast), g.crc);
-    }
+    EXPECT_TRUE(fastdump == plaindump);
+    EXPECT_EQ(wbgencrc(fastdump), g.crc);
   }
   qx_eng3d_setweldingsize(welding);
 }
