@@ -65,10 +65,12 @@ void freelists(qx_toctreenode* n) {
   qx_array_free(&n->nbinclude, cells(&n->include), kSource, __LINE__);
 }
 
-// Told of every change to a tree's lists (qx_octree_setchangehook).
-void (*changehook)(const qx_toctree*) = nullptr;
+// Told of every change to a tree's lists (qx_octree_addchangehook).
+constexpr int32_t kchangehooks = 4;
+void (*changehooks[kchangehooks])(const qx_toctree*) = {};
 void changed(const qx_toctree* t) {
-  if (changehook) changehook(t);
+  for (auto hook : changehooks)
+    if (hook) hook(t);
 }
 
 // Frees every list and the node array; the five tree fields become zero.
@@ -708,7 +710,13 @@ void qx_octree_setparentclass(qx_toctree* octree, void* owner, qx_tdestroycallba
   octree->destroy = destroy;
 }
 
-void qx_octree_setchangehook(void (*hook)(const qx_toctree* octree)) { changehook = hook; }
+bool qx_octree_addchangehook(void (*hook)(const qx_toctree* octree)) {
+  for (auto& slot : changehooks)
+    if (slot == hook) return true;
+  for (auto& slot : changehooks)
+    if (!slot) return slot = hook, true;
+  return false;
+}
 
 qx_toctree* qx_octree_find(const void* address) {
   auto* t = static_cast<const qx_toctree*>(address);

@@ -158,11 +158,12 @@ void qx_octree_nodedeleteinclude(qx_toctree* octree, int32_t node, int32_t index
 void* qx_octree_getparentclass(qx_toctree* octree);
 void qx_octree_setparentclass(qx_toctree* octree, void* owner, qx_tdestroycallback destroy);
 
-// The one function told, with the tree, before any of its lists changes or
+// Adds a function told, with the tree, before any of its lists changes or
 // goes (the emptying, freeing, optimisation, pointer refresh and every list
 // edit above): what an owner keeps beside a tree, built from its lists,
-// goes with them. Null (the default) tells no one.
-void qx_octree_setchangehook(void (*hook)(const qx_toctree* octree));
+// goes with them. A function added twice is told once; false when four are
+// already told (the hook is not added).
+bool qx_octree_addchangehook(void (*hook)(const qx_toctree* octree));
 
 // The live record at that address (made by new, load, loadchunck or copy
 // and not yet freed), else null: what a script may hand back.

@@ -213,7 +213,8 @@ const qx_tfaceindex* qx_scn3d_getfaceindex(qx_tobj3d* object, bool walk) {
   auto& m = walk ? made().walk : made().loop;
   auto it = m.find(&object->octree);
   if (it == m.end() || !current(*it->second, object)) {
-    qx_octree_setchangehook(forget);
+    // Without the hook nothing could tell a stale index: none is made.
+    if (!qx_octree_addchangehook(forget)) return nullptr;
     it = m.insert_or_assign(&object->octree, make(object, walk)).first;
   }
   return it->second->none ? nullptr : it->second.get();

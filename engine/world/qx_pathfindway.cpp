@@ -243,6 +243,12 @@ std::unordered_map<const qx_toctree*, std::unique_ptr<nearindex>>& nearindexes()
   return m;
 }
 
+// A graph's tree emptied or freed takes its index along.
+void forgetnear(const qx_toctree* octree) {
+  auto& m = nearindexes();
+  if (!m.empty()) m.erase(octree);
+}
+
 void splitnear(nearindex* x, size_t at, int32_t from, int32_t to, int32_t axis) {
   if (at >= x->boxes.size()) x->boxes.resize(at + 1);
   nearindex::box& b = x->boxes[at];
@@ -283,8 +289,11 @@ const nearindex* getnear(qx_tpathfind* g) {
   const qx_toctree& t = g->octree;
   if (it == m.end() || it->second->nodes != g->node || it->second->nodecount != g->nbnode ||
       it->second->cells != t.node || it->second->cellcount != t.nbnode || it->second->excludes != t.exclude ||
-      it->second->excludecount != t.nbexclude || it->second->edits != nodeedits())
+      it->second->excludecount != t.nbexclude || it->second->edits != nodeedits()) {
+    // Without the hook nothing could tell a stale index: none is made.
+    if (!qx_octree_addchangehook(forgetnear)) return nullptr;
     it = m.insert_or_assign(&g->octree, makenear(g)).first;
+  }
   return it->second->usable ? it->second.get() : nullptr;
 }
 
