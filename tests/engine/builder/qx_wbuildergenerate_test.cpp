@@ -27,6 +27,7 @@
 #include "qx_scn3dwork.h"
 #include "qx_test_builder.h"
 #include "qx_test_dialog.h"
+#include "qx_test_fastsqrt.h"
 #include "qx_test_files.h"
 #include "qx_test_importer.h"
 #include "qx_test_kes.h"
@@ -152,18 +153,6 @@ uint32_t wbgencrc(const std::vector<uint8_t>& bytes) {
   return ~crc;
 }
 
-// The engine's own fast square root, taken over by a "plug-in": the shadow
-// rays then look at every object.
-float wbgenfastsqrt() {
-  const float x = qx_plugin_callbackgetfloatparameter(0);
-  uint32_t bits;
-  std::memcpy(&bits, &x, 4);
-  bits = (bits >> 1) + 0x1FC00000u;
-  float r;
-  std::memcpy(&r, &bits, 4);
-  return r;
-}
-
 // Generates the grid into a new level (twice when asked, the second time
 // over the world of the first) and returns the world file's bytes, and the
 // dump of what the world holds.
@@ -171,15 +160,15 @@ std::vector<uint8_t> wbgenworld(int32_t w, int32_t h, int32_t room, uint32_t see
                                 std::vector<uint8_t>* dump) {
   wbgengrid(w, h, room, seed);
   if (plain) qx_scn3d_setsnapgrid(INT32_MAX, INT64_MAX);
-  qx_tcallback* hook = plain ? qx_plugin_callbackinsert("qx_driver_fastsqrtcb",
-                                                        reinterpret_cast<void (*)()>(wbgenfastsqrt))
-                             : nullptr;
   qx_tbase* level = qx_base_new();
-  qx_test_console([&] {
-    qx_wbuilder_generate(level);
-    if (twice) qx_wbuilder_generate(level);
-  });
-  if (hook) qx_plugin_callbackdelete(hook);
+  {
+    // With a plug-in's square root the shadow rays look at every object.
+    qx_test_fastsqrtplugin plugin(plain);
+    qx_test_console([&] {
+      qx_wbuilder_generate(level);
+      if (twice) qx_wbuilder_generate(level);
+    });
+  }
   qx_scn3d_setsnapgrid(-1, -1);
   const std::string name = "generated_" + std::to_string(seed) + (plain ? "_plain" : "") + ".wld";
   EXPECT_EQ(qx_world3d_save(qx_base_getworld3d(level), name.c_str(), nullptr), 0);

@@ -22,6 +22,7 @@
 #include "qx_pathfind.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_test_fastsqrt.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
@@ -948,19 +949,6 @@ TEST(qx_pathfind, the_world_hides_and_blocks) {
   qx_world3d_free(w);
 }
 
-namespace {
-// The engine's own fast square root, taken over by a "plug-in": the node
-// searches then walk the octree themselves.
-float pffastsqrt() {
-  const float x = qx_plugin_callbackgetfloatparameter(0);
-  uint32_t bits;
-  std::memcpy(&bits, &x, 4);
-  bits = (bits >> 1) + 0x1FC00000u;
-  float r;
-  std::memcpy(&r, &bits, 4);
-  return r;
-}
-}  // namespace
 
 // The nearest node through the index beside the octree is the one the walk
 // ends on, with the same distance, bit for bit: clustered nodes, nodes given
@@ -989,11 +977,10 @@ TEST(qx_pathfind, findnode_through_the_index_as_the_walk) {
     float radius, distance;
   };
   auto ask = [&](const float* p, bool plain) {
-    qx_tcallback* hook =
-        plain ? qx_plugin_callbackinsert("qx_driver_fastsqrtcb", reinterpret_cast<void (*)()>(pffastsqrt)) : nullptr;
+    // With a plug-in's square root the node searches walk the octree themselves.
+    qx_test_fastsqrtplugin plugin(plain);
     answer a{};
     a.index = qx_pathfind_findnode3d(g, nullptr, p[0], p[1], p[2], 0, &a.radius, &a.distance);
-    if (hook) qx_plugin_callbackdelete(hook);
     return a;
   };
   int32_t twins = 0;
