@@ -228,13 +228,15 @@ TEST_F(qx_kestoolslayer, readline_cases) {
 // The compiler's document of a source holds the file's raw lines, one cell
 // each with colour 0 and no picture, as the raw line reader gives them one
 // by one: whole files, a size short of the file, and a size past its end
-// (which reads no line, as the line reader's read fails).
+// (the lines of the whole file: the line reader parses only the bytes it
+// read, never the rest of its block).
 TEST_F(qx_kestoolslayer, loaddocument_holds_the_raw_lines) {
   std::string text = "a\tb ; note\r\n\n" + std::string(1100, 'x') + "\nlast";
   text += std::string("\0mid\0\r\r\n", 8) + "\t\n\n\n";
   write("d.kes", text);
   write("empty.kes", "");
   const int32_t size = qx_file_getsize("d.kes");
+  std::vector<std::string> whole;  // the document of the whole file
   for (const auto& [file, given] : std::vector<std::pair<const char*, int32_t>>{
            {"d.kes", size}, {"d.kes", 7}, {"d.kes", 600}, {"d.kes", size + 40}, {"empty.kes", 0}}) {
     SCOPED_TRACE(std::string(file) + " " + std::to_string(given));
@@ -260,6 +262,10 @@ TEST_F(qx_kestoolslayer, loaddocument_holds_the_raw_lines) {
     EXPECT_EQ(got, expected);
     if (given == size) {
       EXPECT_EQ(got.size(), 9u);
+      whole = got;
+    }
+    if (given > size) {
+      EXPECT_EQ(got, whole);
     }
     qx_winbox_texteditorfree(d);
   }
