@@ -1,9 +1,17 @@
 // The level editor's view: the ground grid and axes of one 1024 x 768 frame
 // in the single-pane view mode (2 x 65,536 + 256 segments) against cairo
 // drawing the same projected segments, one colour each, into an RGB565
-// surface with antialiasing off (the projection is done once, outside the
-// timing). Then the four-pane frame of a populated level, against its goal
-// of 16 ms on one core.
+// surface with antialiasing off, clipped to the pane as the editor clips
+// (the projection is done once, outside the timing). Then the four-pane
+// frame of a populated level, against its goal of 16 ms on one core.
+//
+// Before timing, the two pictures are compared colour by colour. The editor
+// steps its lines one pixel along their longer axis; cairo fills the pixels
+// a one-pixel-wide stroke covers, which on a slanted line is now and then
+// two side by side, so the counts of a colour differ by up to a fifth on
+// slanted lines without any line missing. The check is therefore that
+// nearly every pixel of each colour in either picture has one of that
+// colour within a pixel in the other.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -82,18 +90,25 @@ void BM_editor_grid(benchmark::State& state) {
   }
 }
 
-void BM_cairo_grid(benchmark::State& state) {
-  camera();
-  static const std::vector<segment> segments = projected();
+// A cairo surface of the screen's size, lines one pixel wide without
+// antialiasing, drawing clipped to the editor's pane.
+struct cairopane {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, kW, kH);
   cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 1.0);
-  const qx_tbaseedstate* s = qx_baseed_getstate();
-  for (auto _ : state) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
+  cairopane() {
+    const qx_tbaseedstate* s = qx_baseed_getstate();
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, s->viewleft, s->viewtop, kW - s->viewleft, kH - s->viewtop);
-    cairo_fill(cr);
+    cairo_clip(cr);
+  }
+  ~cairopane() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  void draw(const std::vector<segment>& segments) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
     for (const segment& g : segments) {
       cairo_set_source_rgb(cr, g.r, g.g, g.b);
       cairo_move_to(cr, g.x1, g.y1);
@@ -101,11 +116,22 @@ void BM_cairo_grid(benchmark::State& state) {
       cairo_stroke(cr);
     }
     cairo_surface_flush(surface);
+  }
+  uint16_t at(int32_t x, int32_t y) const {
+    return reinterpret_cast<const uint16_t*>(cairo_image_surface_get_data(surface) +
+                                             y * cairo_image_surface_get_stride(surface))[x];
+  }
+};
+
+void BM_cairo_grid(benchmark::State& state) {
+  camera();
+  static const std::vector<segment> segments = projected();
+  cairopane pane;
+  for (auto _ : state) {
+    pane.draw(segments);
     benchmark::ClobberMemory();
   }
   state.counters["segments"] = static_cast<double>(segments.size());
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
 
 // The four panes of a level with actors, lights, paths and event boxes, every
@@ -133,39 +159,40 @@ void populate(qx_tbase* l) {
   }
 }
 
-// The editor's grid pixels and cairo's: each grid colour covers about as
-// many pixels in both (the two rasterise a line's ends a little apart).
+// The editor's grid pixels and cairo's, in the pane: for each grid colour,
+// the pixels of either picture that have a pixel of that colour within one
+// pixel in the other, as a share of that picture's pixels of the colour.
 bool outputsagree() {
   camera();
   option("morvatin_viewmode", "1");
   qx_baseed_display(nullptr);
   const uint16_t* engine = static_cast<const uint16_t*>(qx_screen_getbuffer());
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB16_565, kW, kH);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 1.0);
-  for (const segment& g : projected()) {
-    cairo_set_source_rgb(cr, g.r, g.g, g.b);
-    cairo_move_to(cr, g.x1, g.y1);
-    cairo_line_to(cr, g.x2, g.y2);
-    cairo_stroke(cr);
-  }
-  cairo_surface_flush(surface);
-  const uint8_t* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  cairopane pane;
+  pane.draw(projected());
+  const qx_tbaseedstate* s = qx_baseed_getstate();
+  auto near = [&](auto picture, int32_t x, int32_t y, uint16_t colour) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        const int32_t nx = x + dx, ny = y + dy;
+        if (nx >= s->viewleft && nx < kW && ny >= s->viewtop && ny < kH && picture(nx, ny) == colour) return true;
+      }
+    return false;
+  };
+  auto editor = [&](int32_t x, int32_t y) { return engine[y * kW + x]; };
+  auto cairo = [&](int32_t x, int32_t y) { return pane.at(x, y); };
   bool same = true;
   for (uint16_t colour : {uint16_t{0x4208}, uint16_t{0x8208}, uint16_t{0x4408}}) {
-    long a = 0, b = 0;
-    for (int32_t y = 0; y < kH; ++y)
-      for (int32_t x = 184; x < kW; ++x) {
-        a += engine[y * kW + x] == colour;
-        b += reinterpret_cast<const uint16_t*>(data + y * stride)[x] == colour;
+    long a = 0, b = 0, amatched = 0, bmatched = 0;
+    for (int32_t y = s->viewtop; y < kH; ++y)
+      for (int32_t x = s->viewleft; x < kW; ++x) {
+        if (editor(x, y) == colour) ++a, amatched += near(cairo, x, y, colour);
+        if (cairo(x, y) == colour) ++b, bmatched += near(editor, x, y, colour);
       }
-    std::printf("colour %04x: %ld pixels drawn by the editor, %ld by cairo\n", colour, a, b);
-    same &= b > 0 && a > b * 8 / 10 && a < b * 12 / 10;
+    const double ashare = a ? 100.0 * amatched / a : 0, bshare = b ? 100.0 * bmatched / b : 0;
+    std::printf("colour %04x: %ld pixels drawn by the editor (%.1f %% with cairo's within a pixel), %ld by cairo "
+                "(%.1f %% with the editor's)\n", colour, a, ashare, b, bshare);
+    same &= a > 0 && b > 0 && ashare >= 99.0 && bshare >= 99.0;
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
   return same;
 }
 

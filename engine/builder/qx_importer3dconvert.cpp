@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "qx_baseed.h"
@@ -448,17 +449,14 @@ struct conversion {
   }
 
   void morphs() {
-    std::vector<qx_tobj3d*> visited;
+    std::unordered_set<qx_tobj3d*> visited;
     int32_t i = 0;
     while (i < qx_scn3d_getnbobj3d(scene)) {
       qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, i);
-      bool seen = false;
-      for (qx_tobj3d* v : visited) seen = seen || v == o;
-      if (seen) {
+      if (!visited.insert(o).second) {
         i++;
         continue;
       }
-      visited.push_back(o);
       const int32_t before = qx_scn3d_getnbobj3d(scene);
       const char* name = qx_obj3d_getname(o);
       if (startscase(name, "mrph0_") || startscase(name, "mrph1_") || startscase(name, "mrph2_")) morph(o);

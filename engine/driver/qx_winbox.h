@@ -87,6 +87,12 @@ int32_t qx_winbox_texteditorgetnbline(qx_ttexteditor* document);
 // kept when it names a picture of the document, else -1.
 void qx_winbox_texteditorinsertline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
                                     int32_t index);
+// For 0 <= index < count: the text, the colour, and the bitmap index when it
+// names a bitmap of the document (else -1).
+void qx_winbox_texteditorsetline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
+                                 int32_t index);
+// count >= 1 empty lines at 0 <= index <= count, colour 0, no bitmap.
+void qx_winbox_texteditorinsertblock(qx_ttexteditor* document, int32_t index, int32_t count);
 // The line's text (valid until the document changes), colour and picture
 // index; all 0 for a null document or an index outside the lines. Each
 // output may be null.

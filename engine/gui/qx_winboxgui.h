@@ -446,14 +446,8 @@ int32_t qx_winbox_rollchildmenu(qx_twinboxmenu* menu, int32_t code, qx_twinboxme
 bool qx_winbox_texteditorislive(const qx_ttexteditor* document);
 char* qx_winbox_texteditorgetname(qx_ttexteditor* document);
 void qx_winbox_texteditorsetname(qx_ttexteditor* document, const char* text);
-// For 0 <= index < count: the text, the colour, and the bitmap index when it
-// names a bitmap of the document (else -1).
-void qx_winbox_texteditorsetline(qx_ttexteditor* document, const char* text, int32_t colour, int32_t bitmap,
-                                 int32_t index);
 // A bad index changes nothing.
 void qx_winbox_texteditordeleteline(qx_ttexteditor* document, int32_t index);
-// count >= 1 empty lines at 0 <= index <= count, colour 0, no bitmap.
-void qx_winbox_texteditorinsertblock(qx_ttexteditor* document, int32_t index, int32_t count);
 // Removes count lines from index when they all exist; else nothing.
 void qx_winbox_texteditordeleteblock(qx_ttexteditor* document, int32_t index, int32_t count);
 // No lines left; name and bitmaps stay.

@@ -109,11 +109,14 @@ int32_t readfile(int32_t handle, int32_t size, Ch* out, int32_t* position, const
   if (count <= 0) return -1;
   uint8_t bytes[kMax * 2];
   qx_file_seek(handle, *position, 0);
-  qx_file_read(handle, bytes, count * unit);
-  if (qx_file_lasterror()) {
+  const int32_t got = qx_file_read(handle, bytes, count * unit);
+  // A size past the file's end reads short: only the bytes read are parsed
+  // (the rest of the block was never written), and none read is the end.
+  if (qx_file_lasterror() || got < unit) {
     *position += count * unit;
     return -1;
   }
+  count = got / unit;
   int32_t at = 0;
   int32_t result = readunits<Ch>(out, rules, [&]() -> int32_t {
     if (at >= count) return -1;

@@ -137,15 +137,48 @@ void readsource(const char* filename, textbuffer& out) {
 
 qx_tkestoolsstate qx_kestools_state;
 
+// The raw lines of the first size bytes of the file as the file's line
+// reader gives them, read whole into memory and split there: counted
+// first, so that the document takes them in one block, then written into
+// their cells. False (nothing done) when the bytes cannot be had at once.
+static bool loadwhole(qx_ttexteditor* document, int32_t handle, int32_t size) {
+  auto* bytes = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  if (!bytes) return false;
+  if (qx_file_read(handle, bytes, size) != size || qx_file_lasterror()) {
+    qx_mem_dealloc(bytes, kSource, __LINE__);
+    return false;
+  }
+  char line[512];
+  int32_t lines = 0;
+  for (int32_t position = 0; qx_kes_readvirtualrawline(bytes, size, line, &position) == 0;) ++lines;
+  if (lines > 0) qx_winbox_texteditorinsertblock(document, 0, lines);
+  if (qx_winbox_texteditorgetnbline(document) == lines) {
+    int32_t position = 0;
+    for (int32_t i = 0; i < lines; ++i) {
+      qx_kes_readvirtualrawline(bytes, size, line, &position);
+      qx_winbox_texteditorsetline(document, line, 0, 0, i);
+    }
+  } else {
+    // The block did not fit (more lines than a document holds, or no room):
+    // line by line, as far as they go.
+    for (int32_t position = 0; qx_kes_readvirtualrawline(bytes, size, line, &position) == 0;)
+      qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  }
+  qx_mem_dealloc(bytes, kSource, __LINE__);
+  return true;
+}
+
 qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
   qx_ttexteditor* document = qx_winbox_texteditornew();
-  char line[512];
-  int32_t position = 0;
-  while (document && qx_kes_readrawline(handle, size, line, &position) == 0)
-    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  if (document && (size <= 0 || !loadwhole(document, handle, size))) {
+    char line[512];
+    int32_t position = 0;
+    while (qx_kes_readrawline(handle, size, line, &position) == 0)
+      qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  }
   qx_file_close(handle);
   return document;
 }

@@ -55,8 +55,17 @@ void qx_obj3d_makepointer(qx_tobj3d* object, qx_tscn3d* scene) {
   qx_octree_updatepointer(&object->octree, facepointer, object);
 }
 
+namespace {
+// Objects whose owner link is set, in all scenes: while none is, a release
+// of every object's wrapper has nothing to do.
+int64_t owned = 0;
+}  // namespace
+
+int64_t qx_obj3d_getnbowned() { return owned; }
+
 void qx_obj3d_releaseowner(qx_tobj3d* object) {
   if (!object || !object->owner) return;
+  --owned;
   void* owner = object->owner;
   qx_tdestroycallback destroy = object->ownerdestroy;
   object->owner = nullptr;
@@ -102,6 +111,7 @@ void* qx_obj3d_getparentclass(qx_tobj3d* object) { return object ? object->owner
 
 void qx_obj3d_setparentclass(qx_tobj3d* object, void* owner, qx_tdestroycallback destroy) {
   if (!object) return;
+  owned += (owner != nullptr) - (object->owner != nullptr);
   object->owner = owner;
   object->ownerdestroy = destroy;
 }

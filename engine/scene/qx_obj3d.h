@@ -39,6 +39,10 @@ void qx_obj3d_makepointer(qx_tobj3d* object, qx_tscn3d* scene);
 void qx_obj3d_destroy(qx_tobj3d* object);
 // Calls the owner wrapper's release function and clears the link.
 void qx_obj3d_releaseowner(qx_tobj3d* object);
+// How many objects of all scenes have an owner link set: the links are set
+// only through qx_obj3d_setparentclass and cleared by the release, so while
+// this is 0 a release of every object of a scene can be left out.
+int64_t qx_obj3d_getnbowned();
 // Empties the octree and drops its owner wrapper: the face references are
 // about to change.
 void qx_obj3d_dropoctree(qx_tobj3d* object);

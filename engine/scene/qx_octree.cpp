@@ -65,8 +65,17 @@ void freelists(qx_toctreenode* n) {
   qx_array_free(&n->nbinclude, cells(&n->include), kSource, __LINE__);
 }
 
+// Told of every change to a tree's lists (qx_octree_addchangehook).
+constexpr int32_t kchangehooks = 4;
+void (*changehooks[kchangehooks])(const qx_toctree*) = {};
+void changed(const qx_toctree* t) {
+  for (auto hook : changehooks)
+    if (hook) hook(t);
+}
+
 // Frees every list and the node array; the five tree fields become zero.
 void freeall(qx_toctree* t) {
+  changed(t);
   for (int32_t k = 0; k < t->nbnode; ++k) freelists(&t->node[k]);
   qx_array_free(&t->nbnode, cells(&t->node), kSource, __LINE__);
   qx_array_free(&t->nbexclude, cells(&t->exclude), kSource, __LINE__);
@@ -269,6 +278,28 @@ bool walk(const walkcontext& w, int32_t k, bool ask) {
   return false;
 }
 
+// The walk's order, listed (qx_octree_listwalk).
+struct lister {
+  const qx_toctree* tree;
+  std::vector<qx_toctreewalkvisit>* visits;
+  std::vector<qx_toctreewalkitem>* items;
+  int32_t budget;
+  bool visit(int32_t k, int32_t parent) {
+    if (--budget < 0) return false;
+    const int32_t v = static_cast<int32_t>(visits->size());
+    visits->push_back({k, parent, static_cast<int32_t>(items->size()), 0});
+    const qx_toctreenode& n = tree->node[k];
+    for (int32_t e = 0; e < n.nbinclude; ++e) items->push_back({v, n.include[e].pointer});
+    for (int32_t c = 0; c < n.nbchild; ++c) {
+      const int32_t id = n.child[c].id;
+      if (id <= k || id >= tree->nbnode) continue;
+      if (!visit(id, v)) return false;
+    }
+    (*visits)[static_cast<size_t>(v)].last = static_cast<int32_t>(items->size());
+    return true;
+  }
+};
+
 // ---- OTRE ----
 
 void put(std::vector<uint8_t>& out, uint32_t v) {
@@ -453,7 +484,7 @@ void qx_octree_deleteall(qx_toctree* octree) {
 }
 
 int32_t qx_octree_optimize(qx_toctree* octree) {
-  if (octree) prune(octree, -1, nullptr);
+  if (octree) changed(octree), prune(octree, -1, nullptr);
   return 0;
 }
 
@@ -475,6 +506,7 @@ qx_toctree* qx_octree_copy(qx_toctree* octree) {
 
 void qx_octree_updatepointer(qx_toctree* octree, qx_toctreepointercallback callback, void* user) {
   if (!octree || !callback) return;
+  changed(octree);
   // An id the owner does not know leaves the tree: a null item would read
   // to the test callback as a question about a node's sphere.
   auto refresh = [&](qx_toctreeentry& e) {
@@ -497,6 +529,19 @@ int32_t qx_octree_test(qx_toctree* octree, qx_toctreetestcallback callback, void
   }
   const walkcontext w{octree, callback, user};
   return walk(w, 0, true) ? -1 : 0;
+}
+
+bool qx_octree_listwalk(const qx_toctree* octree, int32_t visits, std::vector<qx_toctreewalkvisit>* visitlist,
+                        std::vector<qx_toctreewalkitem>* itemlist) {
+  visitlist->clear();
+  itemlist->clear();
+  if (!octree || octree->nbnode <= 0) return false;
+  for (int32_t e = 0; e < octree->nbexclude; ++e) itemlist->push_back({-1, octree->exclude[e].pointer});
+  lister l{octree, visitlist, itemlist, visits};
+  if (l.visit(0, -1)) return true;
+  visitlist->clear();
+  itemlist->clear();
+  return false;
 }
 
 // ---- Files ----
@@ -613,7 +658,7 @@ void qx_octree_getexclude(qx_toctree* octree, int32_t index, int32_t* id, void**
 }
 
 void qx_octree_setexclude(qx_toctree* octree, int32_t index, int32_t id, void* item) {
-  if (octree) setentry(entryat(octree->nbexclude, octree->exclude, index), id, item);
+  if (octree) changed(octree), setentry(entryat(octree->nbexclude, octree->exclude, index), id, item);
 }
 
 void qx_octree_nodegetinclude(qx_toctree* octree, int32_t node, int32_t index, int32_t* id, void** item) {
@@ -623,17 +668,20 @@ void qx_octree_nodegetinclude(qx_toctree* octree, int32_t node, int32_t index, i
 
 void qx_octree_nodesetinclude(qx_toctree* octree, int32_t node, int32_t index, int32_t id, void* item) {
   qx_toctreenode* n = nodeat(octree, node);
+  if (n) changed(octree);
   if (n) setentry(entryat(n->nbinclude, n->include, index), id, item);
 }
 
 // ---- List edits ----
 
 void qx_octree_insertexclude(qx_toctree* octree, int32_t index) {
+  if (octree) changed(octree);
   if (octree && index >= 0 && index <= octree->nbexclude)
     qx_array_insertcell(&octree->nbexclude, cells(&octree->exclude), kentry, index, kSource, __LINE__);
 }
 
 void qx_octree_deleteexclude(qx_toctree* octree, int32_t index) {
+  if (octree) changed(octree);
   if (octree && index >= 0 && index < octree->nbexclude)
     qx_array_deletecell(&octree->nbexclude, cells(&octree->exclude), kentry, index, kSource, __LINE__);
 }
@@ -641,6 +689,7 @@ void qx_octree_deleteexclude(qx_toctree* octree, int32_t index) {
 void qx_octree_nodeinsertinclude(qx_toctree* octree, int32_t node, int32_t index) {
   qx_toctreenode* n = nodeat(octree, node);
   if (!n || index < 0 || index > n->nbinclude) return;
+  changed(octree);
   qx_array_insertcell(&n->nbinclude, cells(&n->include), kentry, index, kSource, __LINE__);
   pointchildren(octree);
 }
@@ -648,6 +697,7 @@ void qx_octree_nodeinsertinclude(qx_toctree* octree, int32_t node, int32_t index
 void qx_octree_nodedeleteinclude(qx_toctree* octree, int32_t node, int32_t index) {
   qx_toctreenode* n = nodeat(octree, node);
   if (!n || index < 0 || index >= n->nbinclude) return;
+  changed(octree);
   qx_array_deletecell(&n->nbinclude, cells(&n->include), kentry, index, kSource, __LINE__);
   pointchildren(octree);
 }
@@ -658,6 +708,14 @@ void qx_octree_setparentclass(qx_toctree* octree, void* owner, qx_tdestroycallba
   if (!octree) return;
   octree->owner = owner;
   octree->destroy = destroy;
+}
+
+bool qx_octree_addchangehook(void (*hook)(const qx_toctree* octree)) {
+  for (auto& slot : changehooks)
+    if (slot == hook) return true;
+  for (auto& slot : changehooks)
+    if (!slot) return slot = hook, true;
+  return false;
 }
 
 qx_toctree* qx_octree_find(const void* address) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qx_types.h"
 
@@ -97,6 +98,26 @@ void qx_octree_updatepointer(qx_toctree* octree, qx_toctreepointercallback callb
 // for a null octree or callback or a tree without nodes.
 int32_t qx_octree_test(qx_toctree* octree, qx_toctreetestcallback callback, void* user);
 
+// The walk of qx_octree_test listed, for owners that replay it over a part
+// of the items: every item in the order the walk hands it over (the
+// exclusion items, visit -1, then each node's items, depth first) and every
+// node visit with the visit that enters it (-1 for the root's) and the items
+// of its subtree (ranks first .. last - 1). A node listed by two parents is
+// visited twice, as the walk visits it. False, the lists cleared, for a null
+// or empty tree or one whose visits would pass visits (a tree whose nodes
+// are shared too often).
+struct qx_toctreewalkitem {
+  int32_t visit;
+  void* pointer;
+};
+struct qx_toctreewalkvisit {
+  int32_t node;
+  int32_t parent;
+  int32_t first, last;
+};
+bool qx_octree_listwalk(const qx_toctree* octree, int32_t visits, std::vector<qx_toctreewalkvisit>* visitlist,
+                        std::vector<qx_toctreewalkitem>* itemlist);
+
 // ---- Files ----
 
 // Writes the OTRE chunk (an empty one for a null octree); its size.
@@ -136,6 +157,13 @@ void qx_octree_nodedeleteinclude(qx_toctree* octree, int32_t node, int32_t index
 
 void* qx_octree_getparentclass(qx_toctree* octree);
 void qx_octree_setparentclass(qx_toctree* octree, void* owner, qx_tdestroycallback destroy);
+
+// Adds a function told, with the tree, before any of its lists changes or
+// goes (the emptying, freeing, optimisation, pointer refresh and every list
+// edit above): what an owner keeps beside a tree, built from its lists,
+// goes with them. A function added twice is told once; false when four are
+// already told (the hook is not added).
+bool qx_octree_addchangehook(void (*hook)(const qx_toctree* octree));
 
 // The live record at that address (made by new, load, loadchunck or copy
 // and not yet freed), else null: what a script may hand back.

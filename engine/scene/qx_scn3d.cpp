@@ -208,7 +208,7 @@ void qx_scn3d_insertobj3d(qx_tscn3d* scene, const char* name, float x, float y, 
   *cell = o;
   qx_obj3d_setname(o, name);
   o->x = x, o->y = y, o->z = z;
-  for (int32_t i = 0; i < scene->objectcount; ++i) qx_obj3d_releaseowner(scene->objects[i]);
+  for (int32_t i = 0; qx_obj3d_getnbowned() > 0 && i < scene->objectcount; ++i) qx_obj3d_releaseowner(scene->objects[i]);
   qx_obj3d_makepointer(o, scene);
   o->parent = -1;
   auto* root = static_cast<int32_t*>(qx_array_insertcellend(&scene->rootcount, qx_obj3d_cells(&scene->roots),

@@ -17,6 +17,7 @@
 //   qx_scn3doctree.cpp   the objects' face octrees
 //   qx_scn3dcopy.cpp     scene copy, merge, scale, material insertion, check
 //   qx_scn3dtools.cpp    mesh tools: weld, ngonify, trianglify, face reduction, explode
+//   qx_scn3dsnap.cpp     the weld's snapping of objects onto one another
 //   qx_scn3dfile.cpp     SCEN files
 //   qx_scn3dcollide.cpp  collision tests: moves and sphere push-outs
 //   qx_scn3danim.cpp     camera and key tracks, morphs, transforms, blends, track edits
@@ -217,6 +218,18 @@ qx_tobj3d* qx_scn3d_cloneobj3d(qx_tobj3d* object);
 
 // An independent copy: its own materials, objects, field, no wrappers.
 qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene);
+// True when parents lie in -1..n-1 and roots in 0..n-1, every child list
+// names objects whose parent is the list's owner, each once, every object
+// with a parent is listed by it, and no chain of parents loops: the walks of
+// the display, the tools and the deletion follow these, and deleting an
+// object changes no other object's links but to hand its children to its
+// parent. A file may say otherwise (its reader flattens such a hierarchy).
+bool qx_scn3d_ishierarchysound(const qx_tscn3d* scene);
+// For a scene whose hierarchy is sound: the copy that a whole copy becomes
+// once every object other than root and its descendants is deleted one by
+// one (qx_scn3d_deleteobj3d, ascending), made without copying them. Null
+// for a null scene or a root out of range.
+qx_tscn3d* qx_scn3d_copytree(qx_tscn3d* scene, int32_t root);
 // Appends copies of the other scene's objects, camera keys and the
 // materials they use; the other scene stays as it was (the same scene
 // merges a snapshot of itself).

@@ -170,6 +170,34 @@ struct facetree {
   }
 };
 
+// The objects a shadow ray of the light could meet: every ray runs from the
+// light to a corner nearer than the radius, so an object whose sphere lies
+// farther than the radius from the light is never close to one (the move
+// test's own closeness uses the fast square root, at most a few per cent
+// off; the margin covers that and the rounding of far coordinates). Null
+// when every object may be met: a plug-in's square root, or a radius that is
+// not finite.
+std::vector<int32_t>* reachable(qx_tscn3d* scene, const float* light, float radius, std::vector<int32_t>* list) {
+  if (qx_scn3dwork_fastsqrthooked() || !std::isfinite(radius)) return nullptr;
+  list->clear();
+  for (int32_t k = 0; k < scene->objectcount; ++k) {
+    const qx_tobj3d* o = scene->objects[k];
+    const double c[3] = {static_cast<double>(o->posdst[0]) + o->tcentre[0],
+                         static_cast<double>(o->posdst[1]) + o->tcentre[1],
+                         static_cast<double>(o->posdst[2]) + o->tcentre[2]};
+    double d2 = 0, size = 0;
+    for (int32_t a = 0; a < 3; ++a) {
+      d2 += (c[a] - light[a]) * (c[a] - light[a]);
+      size += std::fabs(c[a]) + std::fabs(static_cast<double>(light[a]));
+    }
+    const double reach = static_cast<double>(radius) + o->radius;
+    const double margin = 0.1 * std::fabs(reach) + 1e-4 * size + 1e-3;
+    // Not far (a distance that is not a number included).
+    if (!(std::sqrt(d2) > reach + margin)) list->push_back(k);
+  }
+  return list;
+}
+
 // The shadow rays of one omni light: the move test from the light to each
 // corner, over only the faces each object may put in the way. The move
 // test visits the objects near the segment in order and their faces in
@@ -183,8 +211,11 @@ struct shadowrays {
   double from[3], to[3];
   std::vector<facetree> trees;
   std::vector<int32_t> found;
+  std::vector<int32_t> near;                 // the objects a ray may meet
+  const std::vector<int32_t>* among = nullptr;  // null: every object
 
-  shadowrays(qx_tscn3d* s, const float* l, float w) : scene(s), light{l[0], l[1], l[2]}, weld(w) {
+  shadowrays(qx_tscn3d* s, const float* l, float w, float radius) : scene(s), light{l[0], l[1], l[2]}, weld(w) {
+    among = reachable(s, l, radius, &near);
     // Rounding grows with the size of the coordinates.
     float largest = 0.0f;
     for (int32_t a = 0; a < 3; ++a) largest = std::max(largest, std::fabs(l[a]));
@@ -214,9 +245,13 @@ struct shadowrays {
     float e[3] = {p[0], p[1], p[2]}, n[3] = {0.0f, 0.0f, 0.0f};
     int32_t object = -1, face = -1;
     for (int32_t a = 0; a < 3; ++a) to[a] = p[a];
-    if (!qx_scn3d_testcol3dcylinderdstfaces(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object,
-                                            &face, &n[0], &n[1], &n[2], faces, this))
-      return false;
+    const int32_t hit =
+        among ? qx_scn3d_testcol3dcylinderdstamong(scene, among->data(), static_cast<int32_t>(among->size()), 0,
+                                                   light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2], &object,
+                                                   &face, &n[0], &n[1], &n[2], faces, this)
+              : qx_scn3d_testcol3dcylinderdstfaces(scene, 0, light[0], light[1], light[2], 0.0f, &e[0], &e[1], &e[2],
+                                                   &object, &face, &n[0], &n[1], &n[2], faces, this);
+    if (!hit) return false;
     return qx_driver_sqrt(length2(e[0] - p[0], e[1] - p[1], e[2] - p[2])) >= weld;
   }
 };
@@ -248,7 +283,7 @@ void qx_scn3d_addomniraytrace(qx_tscn3d* scene, int32_t red, int32_t green, int3
   qx_winbox_printconsol(kText);
   qx_scn3dprogress bar(kText, 2);
   const float light[3] = {x, y, z};
-  shadowrays rays(scene, light, qx_eng3d_state.weldingsize);
+  shadowrays rays(scene, light, qx_eng3d_state.weldingsize, radius);
   for (int32_t k = 0; k < scene->objectcount; ++k) {
     bar.share(k, scene->objectcount, 256);
     qx_tobj3d* o = scene->objects[k];

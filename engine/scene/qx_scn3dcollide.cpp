@@ -6,13 +6,20 @@
 // The face steps run inside octree walks, which pass no query; they read
 // the running query from module state, so a test never starts inside
 // another.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_eng3dvec.h"
 #include "qx_profile.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dfaceindex.h"
+#include "qx_scn3dwork.h"
 
 namespace {
 
@@ -213,6 +220,10 @@ void sphereface(const qx_tobj3d* o, int32_t index) {
   }
 }
 
+// The node question of every walk: enter while the node's sphere, widened
+// by the radius, reaches the segment or the centre.
+int32_t node(float d, float radius, float r) { return d < radius + r ? 0 : -1; }
+
 int32_t faceindex(const qx_tobj3d* o, const void* item) {
   const auto* f = static_cast<const qx_tobj3dface*>(item);
   if (f < o->faces || f >= o->faces + o->facecount) return -1;
@@ -246,13 +257,149 @@ bool cylinderclose(const qx_tobj3d* o, geometry g) {
   return distsegment(c, C.s, *C.e) <= C.r + o->radius;
 }
 
+// ---- The face octree walk through the object's index ----
+//
+// qx_octree_test hands a test every item of the tree in a fixed order and
+// asks about each child node as it comes to it. Only faces that come within
+// reach of the move (or of the sphere's centre) can change anything: the
+// move's plane crossing lies on the move and its edge contacts within the
+// radius of it, a push needs the face within the radius of the centre, and
+// the margin covers the fast square root (which never reads short by more
+// than a rounding) and the rounding of far coordinates. So the walk is
+// replayed over the items the index finds near, in the tree's order: a
+// node's question is asked as the walk would ask it, with the move's end
+// (or the centre) as it stood when the walk reached the node, which the
+// history of contacts keeps; a node nothing near lies under is passed by,
+// as its questions change nothing. A sphere pushed away from where its
+// items were looked for looks again from where it is. Items whose pointer
+// is null, which the callbacks read as node questions that may end the
+// walk, are always taken.
+//
+// A plug-in's square root may read short: then the plain walk runs.
+
+struct walkscratch {
+  std::vector<int32_t> ranks;
+  std::vector<uint32_t> asked;  // per visit: the walk that answered it
+  std::vector<uint8_t> entered;
+  uint32_t walk = 0;
+  std::vector<std::pair<int32_t, vec3>> history;  // (rank, state after the contact there)
+  std::vector<int32_t> chain;
+};
+walkscratch W;
+
+// A margin for the rounding of coordinates as large as these.
+double margin(vec3 a, vec3 b, float r) {
+  const float m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y),
+                            std::fabs(b.z)});
+  return 1e-3 + 1e-4 * (static_cast<double>(m) + std::fabs(static_cast<double>(r)));
+}
+
+// Walks o's face octree through its index with the test of one item (face,
+// or null pointer with its node) and the node question at a state; false
+// when o has no index (the caller walks the tree itself).
+template <typename Item, typename Question, typename Near, typename State>
+bool indexedwalk(qx_tobj3d* o, bool walk, Item item, Question question, Near near, State state, double slack) {
+  if (qx_scn3dwork_fastsqrthooked()) return false;
+  const qx_tfaceindex* index = qx_scn3d_getfaceindex(o, walk);
+  if (!index) return false;
+  const std::vector<qx_tfaceindexitem>& items = qx_scn3d_faceindexitems(index);
+  const std::vector<qx_toctreewalkvisit>& visits = qx_scn3d_faceindexvisits(index);
+  const qx_toctree& tree = o->octree;
+  if (W.asked.size() < visits.size()) W.asked.resize(visits.size(), 0), W.entered.resize(visits.size(), 0);
+  if (++W.walk == 0) std::fill(W.asked.begin(), W.asked.end(), 0), W.walk = 1;
+  vec3 from = state();
+  W.history.assign(1, {-1, from});
+  near(index, from, &W.ranks);
+  // The state when the walk reached rank: after the last contact before it.
+  auto stateat = [](int32_t rank) {
+    size_t k = W.history.size() - 1;
+    while (W.history[k].first >= rank) --k;
+    return W.history[k].second;
+  };
+  // Whether the walk entered visit v: its parent entered, its node not
+  // switched off, and the question answered 0 when the walk reached it.
+  // Answers are kept for the rest of the walk; the unanswered visits above
+  // v are answered from the top down.
+  auto entered = [&](int32_t v) {
+    W.chain.clear();
+    int32_t u = v;
+    while (visits[static_cast<size_t>(u)].parent >= 0 && W.asked[static_cast<size_t>(u)] != W.walk) {
+      W.chain.push_back(u);
+      u = visits[static_cast<size_t>(u)].parent;
+    }
+    bool in = visits[static_cast<size_t>(u)].parent < 0 || W.entered[static_cast<size_t>(u)] != 0;
+    for (auto c = W.chain.rbegin(); c != W.chain.rend(); ++c) {
+      const qx_toctreewalkvisit& visit = visits[static_cast<size_t>(*c)];
+      if (in) {
+        const qx_toctreenode& n = tree.node[visit.node];
+        in = !(n.flags & 1) && question(n.x, n.y, n.z, n.sphere, stateat(visit.first)) == 0;
+      }
+      W.asked[static_cast<size_t>(*c)] = W.walk;
+      W.entered[static_cast<size_t>(*c)] = in ? 1 : 0;
+    }
+    return in;
+  };
+  int32_t done = -1;
+  for (size_t next = 0; next < W.ranks.size(); ++next) {
+    const int32_t rank = W.ranks[next];
+    if (rank <= done) continue;
+    done = rank;
+    const qx_tfaceindexitem& it = items[static_cast<size_t>(rank)];
+    if (it.visit >= 0 && !entered(it.visit)) continue;
+    if (it.stop) {
+      // A null item: its node's question (an exclusion's is asked about
+      // the origin with radius -1); an answer other than 0 ends the walk.
+      const qx_toctreenode* n = it.visit >= 0 ? &tree.node[visits[static_cast<size_t>(it.visit)].node] : nullptr;
+      if (question(n ? n->x : 0.0f, n ? n->y : 0.0f, n ? n->z : 0.0f, n ? n->sphere : -1.0f, state()) != 0)
+        return true;
+      continue;
+    }
+    item(it.face);
+    const vec3 now = state();
+    if (std::memcmp(&now, &W.history.back().second, sizeof now) == 0) continue;
+    W.history.push_back({rank, now});
+    const double dx = static_cast<double>(now.x) - from.x, dy = static_cast<double>(now.y) - from.y,
+                 dz = static_cast<double>(now.z) - from.z;
+    if (!(dx * dx + dy * dy + dz * dz <= slack * slack)) {
+      // Pushed away: the items near where it is now, from the next rank on.
+      from = now;
+      near(index, from, &W.ranks);
+      next = static_cast<size_t>(std::upper_bound(W.ranks.begin(), W.ranks.end(), rank) - W.ranks.begin()) - 1;
+    }
+  }
+  return true;
+}
+
+bool indexedcylinder(qx_tobj3d* o, bool walk) {
+  const double reach = 1.001 * std::max(0.0f, C.r) + margin(C.s, *C.e, C.r);
+  return indexedwalk(
+      o, walk, [&](int32_t f) { cylinderface(o, f, geometry::source); },
+      [](float x, float y, float z, float radius, vec3 e) { return node(distsegment(vec3{x, y, z}, C.s, e), radius, C.r); },
+      [reach](const qx_tfaceindex* index, vec3, std::vector<int32_t>* ranks) {
+        qx_scn3d_faceindexsegment(index, &C.s.x, &C.e->x, reach, ranks);
+      },
+      [] { return *C.e; }, INFINITY);
+}
+
+bool indexedsphere(qx_tobj3d* o, bool walk) {
+  const double slack = std::max(1.0f, P.r);
+  const double reach = 1.001 * P.r + margin(P.m, P.m, P.r) + slack;
+  return indexedwalk(
+      o, walk, [&](int32_t f) { sphereface(o, f); },
+      [](float x, float y, float z, float radius, vec3 m) { return node(length(vec3{x, y, z} - m), radius, P.r); },
+      [reach](const qx_tfaceindex* index, vec3 m, std::vector<int32_t>* ranks) {
+        qx_scn3d_faceindexsphere(index, &m.x, reach, ranks);
+      },
+      [] { return P.m; }, slack);
+}
+
 // The faces of one selected, close object: its face octree when allowed and
 // present, else every face (or the given one).
 void cylinderobject(qx_tobj3d* o, int32_t index, int32_t face, geometry g, bool octrees) {
   C.current = o;
   C.currentindex = index;
   if (octrees && hasoctree(o)) {
-    qx_octree_test(&o->octree, qx_scn3d_testcol3dcylinderface, nullptr);
+    if (!indexedcylinder(o, true)) qx_octree_test(&o->octree, qx_scn3d_testcol3dcylinderface, nullptr);
     return;
   }
   if (C.filter) {
@@ -266,6 +413,7 @@ void cylinderobject(qx_tobj3d* o, int32_t index, int32_t face, geometry g, bool 
     cylinderface(o, face, g);
     return;
   }
+  if (g == geometry::source && indexedcylinder(o, false)) return;
   for (int32_t k = 0; k < o->facecount; ++k) cylinderface(o, k, g);
 }
 
@@ -295,23 +443,31 @@ int32_t movetest(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, f
   return hit;
 }
 
+// The move test over every object (or the given one), or over the listed
+// objects only (ascending indices, no object given).
 int32_t cylinder(qx_tscn3d* scene, int32_t mask, float sx, float sy, float sz, float r, float* ex, float* ey,
                  float* ez, int32_t* object, int32_t* face, float* nx, float* ny, float* nz, geometry g,
-                 qx_tscn3dfacefilter filter = nullptr, void* user = nullptr) {
+                 qx_tscn3dfacefilter filter = nullptr, void* user = nullptr, const int32_t* among = nullptr,
+                 int32_t count = 0) {
   timed clock;
   if (!rangesok(scene, *object, *face)) return 0;
   const int32_t given = *object, givenface = *face;
   return movetest(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, true, [&] {
     C.filter = filter;
     C.user = user;
+    const bool octrees = g == geometry::source && given < 0;
+    auto visit = [&](int32_t k) {
+      qx_tobj3d* o = scene->objects[k];
+      if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) return;
+      cylinderobject(o, k, given < 0 ? -1 : givenface, g, octrees);
+    };
+    if (among) {
+      for (int32_t i = 0; i < count; ++i) visit(among[i]);
+      return;
+    }
     int32_t first, last;
     objectrange(scene, given, &first, &last);
-    const bool octrees = g == geometry::source && given < 0;
-    for (int32_t k = first; k < last; ++k) {
-      qx_tobj3d* o = scene->objects[k];
-      if (!selected(o, mask) || !pointsof(o, g) || !cylinderclose(o, g)) continue;
-      cylinderobject(o, k, given < 0 ? -1 : givenface, g, octrees);
-    }
+    for (int32_t k = first; k < last; ++k) visit(k);
   });
 }
 
@@ -335,10 +491,10 @@ int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, flo
     P.current = o;
     P.currentindex = k;
     if (octrees && hasoctree(o)) {
-      qx_octree_test(&o->octree, qx_scn3d_testcol3dsphereface, nullptr);
+      if (!indexedsphere(o, true)) qx_octree_test(&o->octree, qx_scn3d_testcol3dsphereface, nullptr);
     } else if (*object >= 0 && *face >= 0) {
       sphereface(o, *face);
-    } else {
+    } else if (g != geometry::source || !indexedsphere(o, false)) {
       for (int32_t f = 0; f < o->facecount && !(first && P.hit); ++f) sphereface(o, f);
     }
   }
@@ -349,10 +505,6 @@ int32_t sphere(qx_tscn3d* scene, int32_t mask, float mx, float my, float mz, flo
   }
   return P.hit;
 }
-
-// The node question of every walk: enter while the node's sphere, widened
-// by the radius, reaches the segment or the centre.
-int32_t node(float d, float radius, float r) { return d < radius + r ? 0 : -1; }
 
 // ---- The touch memo ----
 
@@ -459,6 +611,17 @@ int32_t qx_scn3d_testcol3dcylinderdst(qx_tscn3d* scene, int32_t mask, float sx, 
                                       float* ex, float* ey, float* ez, int32_t* object, int32_t* face, float* nx,
                                       float* ny, float* nz) {
   return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed);
+}
+
+int32_t qx_scn3d_testcol3dcylinderdstamong(qx_tscn3d* scene, const int32_t* objects, int32_t count, int32_t mask,
+                                           float sx, float sy, float sz, float r, float* ex, float* ey, float* ez,
+                                           int32_t* object, int32_t* face, float* nx, float* ny, float* nz,
+                                           qx_tscn3dfacefilter filter, void* user) {
+  if (*object != -1)
+    return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed, filter,
+                    user);
+  return cylinder(scene, mask, sx, sy, sz, r, ex, ey, ez, object, face, nx, ny, nz, geometry::transformed, filter, user,
+                  objects, count);
 }
 
 int32_t qx_scn3d_testcol3dcylinderoctree(qx_tscn3d* scene, qx_toctree* octree, int32_t mask, float sx, float sy,

@@ -3,6 +3,7 @@
 // material slot for a bitmap, and the check that repairs a scene after
 // loading or editing.
 #include <cstring>
+#include <vector>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
@@ -82,15 +83,29 @@ void remap(qx_tscn3d* scene, const qx_tscn3d* other, qx_tobj3d* o) {
 
 void mergefrom(qx_tscn3d* scene, qx_tscn3d* other) {
   const int32_t base = scene->objectcount;
-  for (int32_t k = 0; k < other->rootcount; ++k) {
-    auto* cell = static_cast<int32_t*>(qx_array_insertcellend(&scene->rootcount, cells(&scene->roots), 4, kSource,
-                                                              __LINE__));
-    if (cell) *cell = other->roots[k] + base;
+  // The roots and the objects go in as blocks: one cell at a time, a large
+  // merge would move the whole array again every 32 cells.
+  if (other->rootcount > 0) {
+    auto* roots = static_cast<int32_t*>(qx_array_insertblock(&scene->rootcount, cells(&scene->roots), 4,
+                                                             scene->rootcount, other->rootcount, kSource, __LINE__));
+    for (int32_t k = 0; roots && k < other->rootcount; ++k) roots[k] = other->roots[k] + base;
+  }
+  std::vector<qx_tobj3d*> copies;
+  copies.reserve(static_cast<size_t>(other->objectcount));
+  for (int32_t j = 0; j < other->objectcount; ++j)
+    if (qx_tobj3d* copy = qx_scn3d_cloneobj3d(other->objects[j])) copies.push_back(copy);
+  const int32_t added = static_cast<int32_t>(copies.size());
+  auto** slots = added > 0 ? static_cast<qx_tobj3d**>(qx_array_insertblock(&scene->objectcount,
+                                                                           cells(&scene->objects), sizeof(qx_tobj3d*),
+                                                                           scene->objectcount, added, kSource, __LINE__))
+                           : nullptr;
+  if (!slots) {
+    for (qx_tobj3d* copy : copies) qx_obj3d_destroy(copy);
+    copies.clear();
   }
   bool refreshed = false;
-  for (int32_t j = 0; j < other->objectcount; ++j) {
-    qx_tobj3d* o = appendcopy(scene, other->objects[j]);
-    if (!o) continue;
+  for (size_t j = 0; j < copies.size(); ++j) {
+    qx_tobj3d* o = slots[j] = copies[j];
     qx_obj3d_makepointer(o, scene);
     if (other->materialcount > 0) {
       // The other scene's bitmaps replace those of the same name: the
@@ -153,7 +168,12 @@ void repair(qx_tscn3d* scene, qx_tobj3d* o) {
 
 }  // namespace
 
-qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene) {
+namespace {
+
+// The copy of the objects flagged in keep (all of them without keep), in
+// their order, with the hierarchy renumbered: a parent or child that is not
+// kept becomes none, and the root list keeps its kept entries.
+qx_tscn3d* copyobjects(qx_tscn3d* scene, const std::vector<uint8_t>* keep) {
   if (!scene) return nullptr;
   auto* copy = static_cast<qx_tscn3d*>(qx_mem_clearalloc(sizeof(qx_tscn3d), kSource, __LINE__));
   if (!copy) return nullptr;
@@ -177,15 +197,92 @@ qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene) {
   }
   copy->objects = nullptr;
   copy->objectcount = 0;
-  for (int32_t k = 0; k < scene->objectcount; ++k) appendcopy(copy, scene->objects[k]);
-  for (int32_t k = 0; k < copy->objectcount; ++k) qx_obj3d_makepointer(copy->objects[k], copy);
+  // at[k]: the copy's index of source object k, -1 when it is left out.
+  std::vector<int32_t> at(keep ? scene->objectcount : 0, -1);
+  for (int32_t k = 0; k < scene->objectcount; ++k) {
+    if (keep && !(*keep)[k]) continue;
+    const int32_t n = copy->objectcount;
+    if (appendcopy(copy, scene->objects[k]) && keep) at[k] = n;
+  }
+  auto map = [&](int32_t v) { return v >= 0 && v < static_cast<int32_t>(at.size()) ? at[v] : -1; };
   copy->roots = nullptr;
-  qx_array_copy(&copy->rootcount, cells(&copy->roots), 4, scene->rootcount, scene->roots, kSource, __LINE__);
+  if (!keep) {
+    qx_array_copy(&copy->rootcount, cells(&copy->roots), 4, scene->rootcount, scene->roots, kSource, __LINE__);
+  } else {
+    copy->rootcount = 0;
+    for (int32_t k = 0; k < scene->rootcount; ++k) {
+      if (map(scene->roots[k]) < 0) continue;
+      auto* cell = static_cast<int32_t*>(
+          qx_array_insertcellend(&copy->rootcount, cells(&copy->roots), 4, kSource, __LINE__));
+      if (cell) *cell = map(scene->roots[k]);
+    }
+    for (int32_t k = 0; k < copy->objectcount; ++k) {
+      qx_tobj3d* o = copy->objects[k];
+      if (o->parent != -1) o->parent = map(o->parent);
+      int32_t kept = 0;
+      for (int32_t c = 0; c < o->childcount; ++c)
+        if (map(o->children[c]) >= 0) o->children[kept++] = map(o->children[c]);
+      while (o->childcount > kept) qx_array_deletecellend(&o->childcount, cells(&o->children), 4, kSource, __LINE__);
+    }
+  }
+  for (int32_t k = 0; k < copy->objectcount; ++k) qx_obj3d_makepointer(copy->objects[k], copy);
   copy->camerakeys = nullptr;
   qx_array_copy(&copy->camerakeycount, cells(&copy->camerakeys), sizeof(qx_tquatern), scene->camerakeycount,
                 scene->camerakeys, kSource, __LINE__);
   qx_scn3dlive_add(copy);
   return copy;
+}
+
+}  // namespace
+
+qx_tscn3d* qx_scn3d_copy(qx_tscn3d* scene) { return copyobjects(scene, nullptr); }
+
+bool qx_scn3d_ishierarchysound(const qx_tscn3d* scene) {
+  if (!scene) return false;
+  const int32_t n = scene->objectcount;
+  for (int32_t k = 0; k < scene->rootcount; ++k)
+    if (scene->roots[k] < 0 || scene->roots[k] >= n) return false;
+  std::vector<int32_t> listed(n, 0);
+  for (int32_t k = 0; k < n; ++k) {
+    const qx_tobj3d* o = scene->objects[k];
+    if (o->parent != -1 && (o->parent < 0 || o->parent >= n)) return false;
+    for (int32_t c = 0; c < o->childcount; ++c) {
+      const int32_t child = o->children[c];
+      if (child < 0 || child >= n || scene->objects[child]->parent != k || listed[child]++) return false;
+    }
+  }
+  for (int32_t k = 0; k < n; ++k)
+    if ((scene->objects[k]->parent != -1) != (listed[k] == 1)) return false;
+  // No loop: every chain of parents reaches a root. depth[k] is known once
+  // k's chain was walked; a chain longer than the objects loops.
+  std::vector<int32_t> depth(n, -1);
+  std::vector<int32_t> chain;
+  for (int32_t k = 0; k < n; ++k) {
+    chain.clear();
+    int32_t at = k;
+    while (at != -1 && depth[at] < 0) {
+      if (static_cast<int32_t>(chain.size()) > n) return false;
+      chain.push_back(at);
+      at = scene->objects[at]->parent;
+    }
+    int32_t d = at == -1 ? 0 : depth[at] + 1;
+    for (auto i = chain.rbegin(); i != chain.rend(); ++i) depth[*i] = d++;
+  }
+  return true;
+}
+
+qx_tscn3d* qx_scn3d_copytree(qx_tscn3d* scene, int32_t root) {
+  if (!scene || root < 0 || root >= scene->objectcount) return nullptr;
+  // In a sound hierarchy the child lists reach exactly the objects whose
+  // chain of parents leads to the root.
+  std::vector<int32_t> members{root}, at;
+  for (size_t i = 0; i < members.size(); ++i) {
+    const qx_tobj3d* o = scene->objects[members[i]];
+    for (int32_t c = 0; c < o->childcount; ++c) members.push_back(o->children[c]);
+  }
+  std::vector<uint8_t> keep(scene->objectcount, 0);
+  for (int32_t k : members) keep[k] = 1;
+  return copyobjects(scene, &keep);
 }
 
 void qx_scn3d_mergescn3d(qx_tscn3d* scene, qx_tscn3d* other) {

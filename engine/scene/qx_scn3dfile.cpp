@@ -690,35 +690,6 @@ void flatten(qx_tscn3d* s) {
   for (int32_t k = 0; k < s->rootcount; ++k) s->roots[k] = k;
 }
 
-// Parents in -1..n-1, children and roots in 0..n-1, each child listed once
-// and only by its own parent, every parent listing its children, and no
-// parent chain that comes back on itself: the walks of the display, the
-// tools and the deletion follow these.
-bool soundhierarchy(const qx_tscn3d* s) {
-  const int32_t n = s->objectcount;
-  for (int32_t k = 0; k < s->rootcount; ++k)
-    if (s->roots[k] < 0 || s->roots[k] >= n) return false;
-  std::vector<int32_t> listed(static_cast<size_t>(n), 0);
-  for (int32_t k = 0; k < n; ++k) {
-    const qx_tobj3d* o = s->objects[k];
-    if (o->parent < -1 || o->parent >= n) return false;
-    for (int32_t c = 0; c < o->childcount; ++c) {
-      const int32_t child = o->children[c];
-      if (child < 0 || child >= n || s->objects[child]->parent != k) return false;
-      if (listed[static_cast<size_t>(child)]++) return false;
-    }
-  }
-  for (int32_t k = 0; k < n; ++k) {
-    if (s->objects[k]->parent >= 0 && !listed[static_cast<size_t>(k)]) return false;
-    int32_t at = k;
-    for (int32_t steps = 0; s->objects[at]->parent >= 0; ++steps) {
-      if (steps >= n) return false;
-      at = s->objects[at]->parent;
-    }
-  }
-  return true;
-}
-
 // Old files: an object missing from its parent's child list is appended.
 void completechildren(qx_tscn3d* s) {
   for (int32_t k = 0; k < s->objectcount; ++k) {
@@ -795,7 +766,7 @@ bool readscene(reader& r, qx_tscn3d** result) {
   }
   if (!r.readkeys("CANI", &s->camerakeycount, &s->camerakeys)) return false;
   if (r.version <= 4176) completechildren(s);
-  if (hier && !soundhierarchy(s)) {
+  if (hier && !qx_scn3d_ishierarchysound(s)) {
     say(message("warning: [", "HIER") + "] not found!");
     flatten(s);
   }

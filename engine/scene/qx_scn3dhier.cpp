@@ -10,6 +10,10 @@
 #include "qx_scn3d.h"
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
@@ -81,6 +85,16 @@ bool asksswap(const qx_tobj3d* a, const qx_tobj3d* b) {
   for (int32_t k = 0; k < 4 && k < fa.channelcount && k < fb.channelcount; ++k)
     if (fa.material[k] < fb.material[k] || fa.shader[k] < fb.shader[k]) return true;
   return false;
+}
+
+// What asksswap reads of an object: equal kinds ask the same of any other.
+std::vector<int32_t> sortkind(const qx_tobj3d* o) {
+  if (o->facecount <= 0) return {};
+  const qx_tobj3dface& f = o->faces[o->facecount - 1];
+  const int32_t channels = f.channelcount < 4 ? f.channelcount : 4;
+  std::vector<int32_t> k{channels};
+  for (int32_t c = 0; c < channels; ++c) k.push_back(f.material[c]), k.push_back(f.shader[c]);
+  return k;
 }
 
 void unhierarchy(qx_tscn3d* scene, int32_t index, int32_t depth) {
@@ -266,27 +280,56 @@ void qx_scn3d_sortobj3dmap(qx_tscn3d* scene, int32_t* moved) {
   for (int32_t k = 0; k < scene->objectcount; ++k) qx_obj3d_sortface(scene->objects[k]);
   const int32_t n = scene->objectcount;
   // at[k]: the old index of the object now in cell k.
-  int32_t* at = n > 0 ? static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(n) * 4, kSource, __LINE__)) : nullptr;
-  for (int32_t k = 0; k < n && at; ++k) at[k] = k;
+  std::vector<int32_t> at(n);
+  for (int32_t k = 0; k < n; ++k) at[k] = k;
   // The comparator is no order (a later channel may ask for a swap that an
   // earlier one contradicts), so the exchange sort's own sequence of swaps
-  // is the result: no other sort gives the same order.
-  for (int32_t i = 0; i + 1 < n; ++i)
-    for (int32_t j = i + 1; j < n; ++j) {
-      if (!asksswap(scene->objects[i], scene->objects[j])) continue;
-      renumber(scene, [i, j](int32_t v) { return v == i ? j : v == j ? i : v; });
-      qx_tobj3d* t = scene->objects[i];
-      scene->objects[i] = scene->objects[j];
-      scene->objects[j] = t;
-      if (at) {
-        const int32_t a = at[i];
-        at[i] = at[j];
-        at[j] = a;
-      }
+  // is the result: no other sort gives the same order. It is run as it
+  // stands, but on the objects' kinds (asksswap reads only the last face's
+  // channels): for cell i, the next swap is with the first later cell whose
+  // kind the object now in i asks to swap with, found in each kind's sorted
+  // list of cells rather than by testing every cell.
+  std::vector<int32_t> kind(n);
+  std::vector<const qx_tobj3d*> sample;  // one object of each kind
+  {
+    std::map<std::vector<int32_t>, int32_t> kinds;
+    for (int32_t k = 0; k < n; ++k) {
+      const auto [it, added] = kinds.emplace(sortkind(scene->objects[k]), static_cast<int32_t>(sample.size()));
+      if (added) sample.push_back(scene->objects[k]);
+      kind[k] = it->second;
     }
-  if (moved && at)
+  }
+  const size_t d = sample.size();
+  std::vector<uint8_t> swaps(d * d);
+  for (size_t a = 0; a < d; ++a)
+    for (size_t b = 0; b < d; ++b) swaps[a * d + b] = asksswap(sample[a], sample[b]);
+  std::vector<std::set<int32_t>> cellsof(d);
+  for (int32_t k = 0; k < n; ++k) cellsof[kind[k]].insert(k);
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    cellsof[kind[i]].erase(i);
+    for (int32_t from = i;;) {
+      int32_t j = n;
+      for (size_t b = 0; b < d; ++b) {
+        if (!swaps[kind[i] * d + b]) continue;
+        auto next = cellsof[b].upper_bound(from);
+        if (next != cellsof[b].end() && *next < j) j = *next;
+      }
+      if (j == n) break;
+      cellsof[kind[j]].erase(j);
+      cellsof[kind[i]].insert(j);
+      std::swap(kind[i], kind[j]);
+      std::swap(scene->objects[i], scene->objects[j]);
+      std::swap(at[i], at[j]);
+      from = j;
+    }
+  }
+  // Every swap renumbered the hierarchy; together they send each old index
+  // to the cell its object ended in.
+  std::vector<int32_t> to(n);
+  for (int32_t k = 0; k < n; ++k) to[at[k]] = k;
+  renumber(scene, [&](int32_t v) { return v >= 0 && v < n ? to[v] : v; });
+  if (moved)
     for (int32_t k = 0; k < n; ++k) moved[at[k]] = k;
-  if (at) qx_mem_dealloc(at, kSource, __LINE__);
   makepointers(scene);
 }
 

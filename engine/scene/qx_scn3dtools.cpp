@@ -288,8 +288,7 @@ bool choosecollapse(qx_tscn3d* scene, int32_t* object, int32_t* face) {
 
 void weldall(qx_tscn3d* scene) {
   for (int32_t k = 0; k < scene->objectcount; ++k) qx_obj3d_weld(scene->objects[k]);
-  for (int32_t j = 0; j < scene->objectcount; ++j)
-    for (int32_t k = j + 1; k < scene->objectcount; ++k) qx_obj3d_snapobj3d(scene->objects[j], scene->objects[k]);
+  qx_scn3d_snapall(scene, nullptr);
 }
 
 // Every face of the object whose centre lies within distance of seed s.
@@ -337,10 +336,7 @@ void qx_scn3d_weld(qx_tscn3d* scene) {
     bar.share(i, n, 128);
     qx_obj3d_weld(scene->objects[i]);
   }
-  for (int32_t j = 0; j < n; ++j) {
-    bar.share(j, n, 128, 128);
-    for (int32_t k = j + 1; k < n; ++k) qx_obj3d_snapobj3d(scene->objects[j], scene->objects[k]);
-  }
+  qx_scn3d_snapall(scene, &bar);
 }
 
 void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode) {

@@ -7,6 +7,8 @@
 
 #include "qx_bitmap.h"
 #include "qx_field.h"
+#include "qx_plugin.h"
+#include "qx_scn3d.h"
 #include "qx_obj3drec.h"
 #include "qx_sys.h"
 #include "qx_winboxgui.h"
@@ -58,3 +60,36 @@ struct qx_scn3dprogress {
     if (window) qx_winbox_uninstallprogress(window);
   }
 };
+
+// The weld's second step (qx_scn3dsnap.cpp): qx_obj3d_snapobj3d on every
+// pair of objects j < k, in that order, with the progress of j (128 to 256)
+// when a window is given. Pairs far apart are skipped and large pairs snap
+// through a grid: the result is the plain loop's.
+void qx_scn3d_snapall(qx_tscn3d* scene, qx_scn3dprogress* bar);
+// For tests: the object count of a scene and the product of two objects'
+// point counts above which the grids are used (-1 restores each default),
+// so that both sides of either threshold can be compared.
+void qx_scn3d_setsnapgrid(int32_t objects, int64_t pairpoints);
+
+// The transformed move test (qx_scn3d_testcol3dcylinderdst, every object)
+// looking only at the listed objects, whose indices ascend: the same answer
+// whenever every object left out is farther from the move than its radius
+// plus the move's (qx_scn3dcollide.cpp). With an object given, every object
+// is looked at as usual.
+int32_t qx_scn3d_testcol3dcylinderdstamong(qx_tscn3d* scene, const int32_t* objects, int32_t count, int32_t mask,
+                                           float sx, float sy, float sz, float r, float* ex, float* ey, float* ez,
+                                           int32_t* object, int32_t* face, float* nx, float* ny, float* nz,
+                                           qx_tscn3dfacefilter filter, void* user);
+
+// True when a plug-in took over the driver's fast square root: the distance
+// bounds that let the indexes leave far objects and faces out hold for the
+// engine's own (at most 6.1 % above the true root, never below it by more
+// than a rounding), so with another one every object and face is looked at.
+inline bool qx_scn3dwork_fastsqrthooked() {
+  enum {
+#define QX_SCN3DWORK_OP(ret, name, params, args, form, ...) kop_##name,
+    QX_DRIVER_OPS(QX_SCN3DWORK_OP)
+#undef QX_SCN3DWORK_OP
+  };
+  return qx_plugin_gethook(static_cast<int32_t>(QX_HOOK_DRIVER) + static_cast<int32_t>(kop_fastsqrt)) != nullptr;
+}

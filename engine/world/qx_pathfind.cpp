@@ -204,6 +204,11 @@ void qx_pathfindwork::adoptoctree(qx_tpathfind* graph, qx_toctree* tree) {
   qx_octree_updatepointer(&graph->octree, nodepointer, graph);
 }
 
+int64_t& qx_pathfindwork::nodeedits() {
+  static int64_t edits = 0;
+  return edits;
+}
+
 int32_t qx_pathfindwork::findlink(const qx_tpathfindnode& node, int32_t j) {
   for (int32_t k = 0; k < node.nblink; ++k)
     if (node.link[k].target == j) return k;
@@ -350,6 +355,7 @@ void qx_pathfind_setparentclass(qx_tpathfind* graph, void* owner, qx_tdestroycal
 int32_t qx_pathfind_getnbnode(qx_tpathfind* graph) { return graph ? graph->nbnode : 0; }
 
 void qx_pathfind_insertnode(qx_tpathfind* graph) {
+  movednodes();
   if (!graph) return;
   dropway(graph);
   const int32_t at = graph->nbnode;
@@ -380,6 +386,7 @@ void qx_pathfind_insertnode(qx_tpathfind* graph) {
 }
 
 void qx_pathfind_deletenode(qx_tpathfind* graph, int32_t i) {
+  movednodes();
   if (!nodeat(graph, i)) return;
   dropway(graph);
   for (int32_t a = 0; a < graph->nbnode; ++a) {
@@ -434,6 +441,7 @@ void qx_pathfind_getnodepos(qx_tpathfind* graph, int32_t i, float* x, float* y, 
 void qx_pathfind_setnodepos(qx_tpathfind* graph, int32_t i, float x, float y, float z) {
   qx_tpathfindnode* n = nodeat(graph, i);
   if (!n) return;
+  movednodes();
   n->x = x;
   n->y = y;
   n->z = z;

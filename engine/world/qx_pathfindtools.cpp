@@ -78,6 +78,7 @@ void qx_pathfind_autolink(qx_tpathfind* graph, qx_tworld3d* world, float radius,
 }
 
 void qx_pathfind_tessellate(qx_tpathfind* graph, qx_tworld3d* world, int32_t collisionid) {
+  movednodes();
   if (!graph) return;
   progress bar("Tesselating...");
   qx_pathfind_deleteway(graph);
@@ -119,6 +120,7 @@ void qx_pathfind_tessellate(qx_tpathfind* graph, qx_tworld3d* world, int32_t col
 }
 
 void qx_pathfind_cleanup(qx_tpathfind* graph) {
+  movednodes();
   if (!graph) return;
   progress bar("Cleanup...");
   qx_pathfind_deleteway(graph);
@@ -189,6 +191,7 @@ void qx_pathfind_cleanup(qx_tpathfind* graph) {
 }
 
 void qx_pathfind_move(qx_tpathfind* graph, float dx, float dy, float dz) {
+  movednodes();
   if (!graph) return;
   qx_pathfind_deleteway(graph);
   for (int32_t i = 0; i < graph->nbnode; ++i) {
@@ -199,6 +202,7 @@ void qx_pathfind_move(qx_tpathfind* graph, float dx, float dy, float dz) {
 }
 
 void qx_pathfind_recaletofloor(qx_tpathfind* graph, qx_tworld3d* world, float value, int32_t collisionid) {
+  movednodes();
   (void)value;
   if (!graph) return;
   qx_pathfind_deleteway(graph);

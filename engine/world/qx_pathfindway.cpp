@@ -13,6 +13,10 @@
 // The searches look for the nearest node in sight of a point; with an octree
 // they skip the cells that cannot hold a nearer node, without one they stop
 // at the first node whose sphere holds the point.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "qx_array.h"
@@ -21,6 +25,7 @@
 #include "qx_octree.h"
 #include "qx_pathfind.h"
 #include "qx_pathfindwork.h"
+#include "qx_scn3dwork.h"
 #include "qx_sys.h"
 
 using namespace qx_pathfindwork;
@@ -193,13 +198,177 @@ int32_t visit(float x, float y, float z, float radius, void* item, void*) {
   return 0;
 }
 
+// ---- The nearest node without a world, through an index beside the tree ----
+//
+// Without a world every node of the tree is in sight, so the walk ends on the
+// first node, in its order, of the least distance (a later node replaces the
+// best only when strictly nearer) unless a cell holding that node was skipped
+// on its way: a cell is skipped when the best distance at the time is at most
+// its centre's distance less its radius, and the best distance at any time is
+// at least the least one. So when every cell above that first nearest node
+// reads a bound below the least distance, the walk ends on it; the index
+// finds it through a tree of the nodes' positions, with the walk's order for
+// the ties. Otherwise, and for whatever the index cannot vouch for (a pointer
+// that is no node, a cell switched off, a plug-in's square root), the walk
+// runs. The positions are those of the index's making: any call that moves,
+// adds or removes a node makes it again.
+
+struct nearindex {
+  // What it was made from.
+  const void* nodes;
+  int32_t nodecount;
+  const void* cells;
+  int32_t cellcount;
+  const void* excludes;
+  int32_t excludecount;
+  int64_t edits;
+  bool usable;
+
+  std::vector<qx_toctreewalkvisit> visits;
+  // The items of the walk that name a node, by rank: a tree of their
+  // positions split on alternate axes (each subtree's box kept).
+  struct point {
+    float p[3];
+    int32_t rank, node, visit;
+  };
+  std::vector<point> points;
+  struct box {
+    float lo[3], hi[3];
+  };
+  std::vector<box> boxes;  // per subtree [from, to) of points, heap order
+};
+
+std::unordered_map<const qx_toctree*, std::unique_ptr<nearindex>>& nearindexes() {
+  static std::unordered_map<const qx_toctree*, std::unique_ptr<nearindex>> m;
+  return m;
+}
+
+// A graph's tree emptied or freed takes its index along.
+void forgetnear(const qx_toctree* octree) {
+  auto& m = nearindexes();
+  if (!m.empty()) m.erase(octree);
+}
+
+void splitnear(nearindex* x, size_t at, int32_t from, int32_t to, int32_t axis) {
+  if (at >= x->boxes.size()) x->boxes.resize(at + 1);
+  nearindex::box& b = x->boxes[at];
+  for (int32_t a = 0; a < 3; ++a) b.lo[a] = b.hi[a] = x->points[static_cast<size_t>(from)].p[a];
+  for (int32_t i = from; i < to; ++i)
+    for (int32_t a = 0; a < 3; ++a) {
+      b.lo[a] = std::min(b.lo[a], x->points[static_cast<size_t>(i)].p[a]);
+      b.hi[a] = std::max(b.hi[a], x->points[static_cast<size_t>(i)].p[a]);
+    }
+  if (to - from <= 8) return;
+  const int32_t middle = from + (to - from) / 2;
+  std::nth_element(x->points.begin() + from, x->points.begin() + middle, x->points.begin() + to,
+                   [axis](const nearindex::point& a, const nearindex::point& b) { return a.p[axis] < b.p[axis]; });
+  splitnear(x, 2 * at + 1, from, middle, (axis + 1) % 3);
+  splitnear(x, 2 * at + 2, middle, to, (axis + 1) % 3);
+}
+
+std::unique_ptr<nearindex> makenear(qx_tpathfind* g) {
+  auto x = std::make_unique<nearindex>();
+  const qx_toctree& t = g->octree;
+  x->nodes = g->node, x->nodecount = g->nbnode, x->cells = t.node, x->cellcount = t.nbnode;
+  x->excludes = t.exclude, x->excludecount = t.nbexclude, x->edits = nodeedits();
+  std::vector<qx_toctreewalkitem> items;
+  x->usable = qx_octree_listwalk(&t, 8 * t.nbnode + 64, &x->visits, &items);
+  for (size_t r = 0; x->usable && r < items.size(); ++r) {
+    const auto* n = static_cast<const qx_tpathfindnode*>(items[r].pointer);
+    x->usable = n >= g->node && n < g->node + g->nbnode;
+    if (x->usable)
+      x->points.push_back({{n->x, n->y, n->z}, static_cast<int32_t>(r), static_cast<int32_t>(n - g->node), items[r].visit});
+  }
+  if (x->usable && !x->points.empty()) splitnear(x.get(), 0, 0, static_cast<int32_t>(x->points.size()), 0);
+  return x;
+}
+
+const nearindex* getnear(qx_tpathfind* g) {
+  auto& m = nearindexes();
+  auto it = m.find(&g->octree);
+  const qx_toctree& t = g->octree;
+  if (it == m.end() || it->second->nodes != g->node || it->second->nodecount != g->nbnode ||
+      it->second->cells != t.node || it->second->cellcount != t.nbnode || it->second->excludes != t.exclude ||
+      it->second->excludecount != t.nbexclude || it->second->edits != nodeedits()) {
+    // Without the hook nothing could tell a stale index: none is made.
+    if (!qx_octree_addchangehook(forgetnear)) return nullptr;
+    it = m.insert_or_assign(&g->octree, makenear(g)).first;
+  }
+  return it->second->usable ? it->second.get() : nullptr;
+}
+
+// The distance of the walk's visit callback.
+float neardistance(const float* p, float x, float y, float z) {
+  const float dx = p[0] - x, dy = p[1] - y, dz = p[2] - z;
+  return qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The squared distance from q to a subtree's box.
+double boxdistance2(const nearindex::box& b, const float* q) {
+  double d2 = 0;
+  for (int32_t a = 0; a < 3; ++a) {
+    const double v = q[a], e = v < b.lo[a] ? b.lo[a] - v : v > b.hi[a] ? v - b.hi[a] : 0.0;
+    d2 += e * e;
+  }
+  return d2;
+}
+
+// The first point of least distance in the subtree (the least rank among
+// equal distances), against the best so far; the nearer half first.
+void nearest(const nearindex& x, size_t at, int32_t from, int32_t to, const float* q, float* best, int32_t* which) {
+  // Every distance here reads at least the box's (the fast root never
+  // reads short by more than a rounding): nothing nearer, nor as near.
+  if (*which >= 0 && boxdistance2(x.boxes[at], q) * (1.0 - 2e-6) > static_cast<double>(*best) * *best + 1e-60)
+    return;
+  if (to - from <= 8) {
+    for (int32_t i = from; i < to; ++i) {
+      const nearindex::point& n = x.points[static_cast<size_t>(i)];
+      const float d = neardistance(n.p, q[0], q[1], q[2]);
+      if (*which < 0 || d < *best || (d == *best && n.rank < x.points[static_cast<size_t>(*which)].rank))
+        *best = d, *which = i;
+    }
+    return;
+  }
+  const int32_t middle = from + (to - from) / 2;
+  if (boxdistance2(x.boxes[2 * at + 1], q) <= boxdistance2(x.boxes[2 * at + 2], q)) {
+    nearest(x, 2 * at + 1, from, middle, q, best, which);
+    nearest(x, 2 * at + 2, middle, to, q, best, which);
+  } else {
+    nearest(x, 2 * at + 2, middle, to, q, best, which);
+    nearest(x, 2 * at + 1, from, middle, q, best, which);
+  }
+}
+
+// The node the walk ends on, or false when the index cannot tell.
+bool nearwithout(qx_tpathfind* g, const float* q, const qx_tpathfindnode** found, float* distance) {
+  if (qx_scn3dwork_fastsqrthooked()) return false;
+  const nearindex* x = getnear(g);
+  if (!x || x->points.empty()) return false;
+  float best = 0.0f;
+  int32_t which = -1;
+  nearest(*x, 0, 0, static_cast<int32_t>(x->points.size()), q, &best, &which);
+  const nearindex::point& n = x->points[static_cast<size_t>(which)];
+  for (int32_t v = n.visit; v >= 0 && x->visits[static_cast<size_t>(v)].parent >= 0;
+       v = x->visits[static_cast<size_t>(v)].parent) {
+    const qx_toctreenode& c = g->octree.node[x->visits[static_cast<size_t>(v)].node];
+    // The cell question of the walk (centre less point, as it computes it).
+    const float dx = c.x - q[0], dy = c.y - q[1], dz = c.z - q[2];
+    if ((c.flags & 1) || !(qx_driver_fastsqrt(dx * dx + dy * dy + dz * dz) - c.sphere < best)) return false;
+  }
+  *found = &g->node[n.node];
+  *distance = best;
+  return true;
+}
+
 int32_t find(qx_tpathfind* g, qx_tworld3d* world, float x, float y, float z, int32_t collisionid, bool weighted,
              float* radius, float* distance) {
   if (radius) *radius = 0.0f;
   if (distance) *distance = 0.0f;
   if (!g || g->nbnode <= 0) return -1;
   S = {world, collisionid, x, y, z, weighted, nullptr, 0.0f, 0.0f};
-  if (g->octree.nbnode > 0) {
+  const float q[3] = {x, y, z};
+  if (g->octree.nbnode > 0 && !world && !weighted && nearwithout(g, q, &S.best, &S.bestdist)) {
+  } else if (g->octree.nbnode > 0) {
     qx_octree_test(&g->octree, visit, nullptr);
   } else {
     float bestvalue = 0.0f;

@@ -29,6 +29,10 @@ inline bool inside(const qx_tpathfind* graph, int32_t t) { return t >= 0 && t < 
 // graph's own octree (its owner link stays) and frees the record; the items
 // are then pointed at the graph's nodes.
 void adoptoctree(qx_tpathfind* graph, qx_toctree* tree);
+// Counts the calls that move, add or remove nodes of any graph: the nearest
+// node search keeps the positions it indexed only while it stands still.
+int64_t& nodeedits();
+inline void movednodes() { ++nodeedits(); }
 // Position of node i's link to j, -1 when it has none.
 int32_t findlink(const qx_tpathfindnode& node, int32_t j);
 // Every node's index becomes its position.

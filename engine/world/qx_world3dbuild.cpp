@@ -92,18 +92,24 @@ void attachloose(qx_tscn3d* s) {
 }
 
 // The sector of root R: a copy of the scene holding R and its descendants.
-qx_tscn3d* cutsector(qx_tscn3d* scene, int32_t root) {
+qx_tscn3d* cutsector(qx_tscn3d* scene, int32_t root, bool sound) {
   say(std::string("Sector found: ") + scene->objects[root]->name);
   qx_scn3dprogress bar("Creating sector...");
   bar.show(0);
-  qx_tscn3d* copy = qx_scn3d_copy(scene);
+  // A sound hierarchy copies the sector's objects alone, which is what the
+  // whole copy becomes once the others are deleted one by one; a damaged
+  // one is cut that way.
+  qx_tscn3d* copy = sound ? qx_scn3d_copytree(scene, root) : nullptr;
+  const bool cut = copy != nullptr;
+  if (!copy) copy = qx_scn3d_copy(scene);
   if (!copy) return nullptr;
   qx_scn3d_setname(copy, scene->objects[root]->name);
   bar.text = "Building sector...";
-  const int32_t count = copy->objectcount;
+  const int32_t count = scene->objectcount;
   int32_t r = root;
-  for (int32_t i = 0, seen = 0; i < copy->objectcount; ++seen) {
+  for (int32_t i = 0, seen = 0; cut ? seen < count : i < copy->objectcount; ++seen) {
     bar.share(seen, count, 256);
+    if (cut) continue;
     if (i == r || qx_scn3d_isparentobj3d(copy, i, r)) {
       ++i;
       continue;
@@ -144,7 +150,24 @@ void buildoccluders(qx_tworld3d* w, int32_t s) {
   qx_world3d_checksector(w, s);
 }
 
-void buildportals(qx_tworld3d* w, int32_t s) {
+// A sector's objects named "portal_": index and position, in object order.
+struct portalat {
+  int32_t index;
+  float x, y, z;
+};
+
+std::vector<portalat> portalsof(const qx_tscn3d* scene) {
+  std::vector<portalat> list;
+  for (int32_t k = 0; scene && k < scene->objectcount; ++k) {
+    const qx_tobj3d* p = scene->objects[k];
+    if (named(p->name, "portal_")) list.push_back({k, p->x, p->y, p->z});
+  }
+  return list;
+}
+
+// Every sector's portal objects as the pass finds them: a sector's own list
+// is taken again after its check, which may reorder its objects.
+void buildportals(qx_tworld3d* w, int32_t s, std::vector<std::vector<portalat>>* portals) {
   say("Building portals sector: " + std::to_string(s));
   qx_tscn3d* scene = w->sectors[s].scene;
   for (int32_t j = 0; scene && j < scene->objectcount; ++j) {
@@ -153,12 +176,9 @@ void buildportals(qx_tworld3d* w, int32_t s) {
     int32_t target = -1;
     float best = 0.0f;
     for (int32_t t = 0; t < w->sectorcount; ++t) {
-      const qx_tscn3d* other = w->sectors[t].scene;
-      if (t == s || !other) continue;
-      for (int32_t k = 0; k < other->objectcount; ++k) {
-        const qx_tobj3d* p = other->objects[k];
-        if (!named(p->name, "portal_")) continue;
-        const float dx = p->x - o->x, dy = p->y - o->y, dz = p->z - o->z;
+      if (t == s || !w->sectors[t].scene) continue;
+      for (const portalat& p : (*portals)[t]) {
+        const float dx = p.x - o->x, dy = p.y - o->y, dz = p.z - o->z;
         const float d = dx * dx + dy * dy + dz * dz;
         if (target < 0 || d < best) target = t, best = d;
       }
@@ -171,6 +191,7 @@ void buildportals(qx_tworld3d* w, int32_t s) {
     qx_winbox_showconsol(-1, -1);
   }
   qx_world3d_checksector(w, s);
+  (*portals)[s] = portalsof(w->sectors[s].scene);
 }
 
 }  // namespace
@@ -193,13 +214,16 @@ qx_tworld3d* qx_world3d_build(const char* name, qx_tscn3d* scene) {
   attachloose(scene);
   // The roots as they stand: the cuts work on copies and leave them so.
   const std::vector<int32_t> roots(scene->roots, scene->roots + scene->rootcount);
+  const bool sound = qx_scn3d_ishierarchysound(scene);
   for (int32_t root : roots) {
     if (root < 0 || root >= scene->objectcount || !named(scene->objects[root]->name, "sector_")) continue;
-    if (qx_tscn3d* sector = cutsector(scene, root)) qx_world3d_insertsector(w, sector);
+    if (qx_tscn3d* sector = cutsector(scene, root, sound)) qx_world3d_insertsector(w, sector);
   }
   qx_scn3d_free(scene);
   for (int32_t s = 0; s < w->sectorcount; ++s) buildoccluders(w, s);
-  for (int32_t s = 0; s < w->sectorcount; ++s) buildportals(w, s);
+  std::vector<std::vector<portalat>> portals(w->sectorcount);
+  for (int32_t s = 0; s < w->sectorcount; ++s) portals[s] = portalsof(w->sectors[s].scene);
+  for (int32_t s = 0; s < w->sectorcount; ++s) buildportals(w, s, &portals);
   say("Building octree...");
   qx_world3d_insertoctree(w);
   say("Checking world...");

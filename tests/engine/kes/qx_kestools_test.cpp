@@ -27,6 +27,7 @@
 #include "qx_winbox.h"
 #include "qx_kescompile.h"
 #include "qx_kesstate.h"
+#include "qx_kestoolsstate.h"
 
 class qx_kestools : public qx_test_kesmachine {};
 
@@ -222,6 +223,53 @@ TEST_F(qx_kestoolslayer, readline_cases) {
   EXPECT_EQ(got, (std::vector<std::string>{"a\tb ; note", "", std::string(511, 'x'), std::string(89, 'x'), "last"}));
   EXPECT_EQ(positions, (std::vector<int32_t>{12, 13, 524, 614, 618}));
   EXPECT_STREQ(out, "");
+}
+
+// The compiler's document of a source holds the file's raw lines, one cell
+// each with colour 0 and no picture, as the raw line reader gives them one
+// by one: whole files, a size short of the file, and a size past its end
+// (the lines of the whole file: the line reader parses only the bytes it
+// read, never the rest of its block).
+TEST_F(qx_kestoolslayer, loaddocument_holds_the_raw_lines) {
+  std::string text = "a\tb ; note\r\n\n" + std::string(1100, 'x') + "\nlast";
+  text += std::string("\0mid\0\r\r\n", 8) + "\t\n\n\n";
+  write("d.kes", text);
+  write("empty.kes", "");
+  const int32_t size = qx_file_getsize("d.kes");
+  std::vector<std::string> whole;  // the document of the whole file
+  for (const auto& [file, given] : std::vector<std::pair<const char*, int32_t>>{
+           {"d.kes", size}, {"d.kes", 7}, {"d.kes", 600}, {"d.kes", size + 40}, {"empty.kes", 0}}) {
+    SCOPED_TRACE(std::string(file) + " " + std::to_string(given));
+    std::vector<std::string> expected;
+    int32_t handle = -1;
+    qx_file_open(file, &handle, QX_FILE_READ);
+    char out[512];
+    for (int32_t position = 0; qx_kes_readrawline(handle, given, out, &position) == 0;) expected.emplace_back(out);
+    qx_file_close(handle);
+    qx_ttexteditor* d = qx_kestools_loaddocument(file, given);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < qx_winbox_texteditorgetnbline(d); ++i) {
+      char* line = nullptr;
+      int32_t colour = -7, bitmap = -7;
+      qx_winbox_texteditorgetline(d, &line, &colour, &bitmap, i);
+      got.emplace_back(line);
+      EXPECT_EQ(colour, 0);
+      EXPECT_EQ(bitmap, -1);
+      // The rest of the cell is zeros, as a line inserted alone leaves it.
+      EXPECT_EQ(std::count(line + got.back().size(), line + 512, 0), 512 - static_cast<long>(got.back().size()));
+    }
+    EXPECT_EQ(got, expected);
+    if (given == size) {
+      EXPECT_EQ(got.size(), 9u);
+      whole = got;
+    }
+    if (given > size) {
+      EXPECT_EQ(got, whole);
+    }
+    qx_winbox_texteditorfree(d);
+  }
+  EXPECT_EQ(qx_kestools_loaddocument("missing.kes", 10), nullptr);
 }
 
 // Includes: nested files follow their include line; a missing, repeated or

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
@@ -14,6 +16,7 @@
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_test_files.h"
 #include "qx_test_scn3d.h"
 
 namespace {
@@ -259,3 +262,69 @@ TEST(qx_scn3dcopy, copies_and_self_merges_share_nothing_they_free) {
 }
 
 }  // namespace
+
+// A sector's copy made alone is the whole copy with every other object
+// deleted one by one: the same file, on random forests (objects with faces
+// and a material, linked under earlier or later objects), for every root;
+// the hierarchies a file may hold otherwise are told apart.
+TEST(qx_scn3dcopy, tree_copies_are_whole_copies_cut_down) {
+  qx_test_folder folder;
+  std::mt19937 rng(11);
+  int32_t compared = 0;
+  for (int32_t t = 0; t < 12; ++t) {
+    const int32_t n = 2 + static_cast<int32_t>(rng() % 30);
+    qx_tscn3d* s = qx_scn3d_new();
+    qx_scn3d_insertmaterial3d(s, copypicture("wall", 3));
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t o = qx_test_scn3dobject(s, ("o" + std::to_string(k)).c_str(), k, 2.0f * k, 0);
+      if (k % 3) qx_test_scn3dface(s, o, {{0, 0, 0}, {1, 0, k * 1.0f}, {0, 1, 0}});
+    }
+    // Links in both directions of the array; refused ones (loops) stay roots.
+    for (int32_t k = 0; k < n; ++k)
+      if (rng() % 4) qx_scn3d_linkobj3d(s, k, static_cast<int32_t>(rng() % n));
+    ASSERT_TRUE(qx_scn3d_ishierarchysound(s));
+    for (int32_t r = 0; r < s->rootcount; ++r) {
+      const int32_t root = s->roots[r];
+      qx_tscn3d* cut = qx_scn3d_copy(s);
+      for (int32_t i = 0, at = root; i < cut->objectcount;) {
+        if (i == at || qx_scn3d_isparentobj3d(cut, i, at)) {
+          ++i;
+          continue;
+        }
+        qx_scn3d_deleteobj3d(cut, i);
+        if (i < at) --at;
+      }
+      qx_tscn3d* tree = qx_scn3d_copytree(s, root);
+      ASSERT_NE(tree, nullptr);
+      qx_scn3d_save(cut, "cut.scn");
+      qx_scn3d_save(tree, "tree.scn");
+      EXPECT_EQ(qx_test_readfile("cut.scn"), qx_test_readfile("tree.scn")) << "forest " << t << ", root " << root;
+      ++compared;
+      qx_scn3d_free(cut);
+      qx_scn3d_free(tree);
+    }
+    qx_scn3d_free(s);
+  }
+  EXPECT_GT(compared, 40);
+  // Damaged hierarchies: a child listed twice, a child naming another
+  // parent, a root out of range, a loop of parents.
+  const std::vector<std::function<void(qx_tscn3d*)>> damage = {
+      [](qx_tscn3d* s) { s->objects[0]->children[1] = s->objects[0]->children[0]; },
+      [](qx_tscn3d* s) { s->objects[1]->parent = 2; },
+      [](qx_tscn3d* s) { s->roots[0] = 9; },
+      [](qx_tscn3d* s) { s->objects[0]->parent = 1; },
+  };
+  for (size_t d = 0; d < damage.size(); ++d) {
+    qx_tscn3d* s = qx_scn3d_new();
+    for (int32_t k = 0; k < 3; ++k) qx_test_scn3dobject(s, ("o" + std::to_string(k)).c_str());
+    qx_scn3d_linkobj3d(s, 1, 0);
+    qx_scn3d_linkobj3d(s, 2, 0);
+    EXPECT_TRUE(qx_scn3d_ishierarchysound(s));
+    damage[d](s);
+    EXPECT_FALSE(qx_scn3d_ishierarchysound(s)) << "damage " << d;
+    // Left as they were for the free.
+    s->objects[0]->parent = -1;
+    s->objects[1]->parent = 0;
+    qx_scn3d_free(s);
+  }
+}

@@ -18,8 +18,11 @@
 #include "qx_array.h"
 #include "qx_driver.h"
 #include "qx_kesbind.h"
+#include "qx_octree.h"
 #include "qx_pathfind.h"
+#include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_test_fastsqrt.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
@@ -944,4 +947,60 @@ TEST(qx_pathfind, the_world_hides_and_blocks) {
   EXPECT_LE(y, 100.0f);
   qx_pathfind_free(g);
   qx_world3d_free(w);
+}
+
+
+// The nearest node through the index beside the octree is the one the walk
+// ends on, with the same distance, bit for bit: clustered nodes, nodes given
+// twice at the same place (the walk keeps the first of equals), points on
+// nodes and halfway between them, and after nodes moved under the tree
+// (which their setters leave as it was).
+TEST(qx_pathfind, findnode_through_the_index_as_the_walk) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> coord(-3000.0f, 3000.0f), near(-40.0f, 40.0f), size(2.0f, 30.0f);
+  std::vector<pfnode> nodes;
+  for (int32_t i = 0; i < 3000; ++i) {
+    if (i % 7 == 3) {
+      nodes.push_back(nodes.back());  // the same place again
+      continue;
+    }
+    const pfnode& base = nodes.empty() || i % 3 ? pfnode{coord(rng), coord(rng) * 0.1f, coord(rng), 0} : nodes.back();
+    nodes.push_back({base.x + near(rng), base.y + near(rng) * 0.1f, base.z + near(rng), size(rng)});
+  }
+  qx_tpathfind* g = pfgraph(nodes);
+  qx_toctree* tree = qx_octree_new(0.0f, 0.0f, 0.0f, 3100.0f, 32.0f, qx_pathfind_octreebuildcb, g);
+  ASSERT_NE(tree, nullptr);
+  g->octree = *tree;
+  qx_octree_freeshell(tree);
+  struct answer {
+    int32_t index;
+    float radius, distance;
+  };
+  auto ask = [&](const float* p, bool plain) {
+    // With a plug-in's square root the node searches walk the octree themselves.
+    qx_test_fastsqrtplugin plugin(plain);
+    answer a{};
+    a.index = qx_pathfind_findnode3d(g, nullptr, p[0], p[1], p[2], 0, &a.radius, &a.distance);
+    return a;
+  };
+  int32_t twins = 0;
+  for (int32_t round = 0; round < 2; ++round) {
+    for (int32_t q = 0; q < 3000; ++q) {
+      float p[3] = {coord(rng), coord(rng) * 0.1f, coord(rng)};
+      const qx_tpathfindnode& n = g->node[rng() % static_cast<uint32_t>(g->nbnode)];
+      const qx_tpathfindnode& m = g->node[rng() % static_cast<uint32_t>(g->nbnode)];
+      if (q % 3 == 1) p[0] = n.x, p[1] = n.y, p[2] = n.z;
+      if (q % 3 == 2) p[0] = (n.x + m.x) / 2, p[1] = (n.y + m.y) / 2, p[2] = (n.z + m.z) / 2;
+      const answer a = ask(p, true), b = ask(p, false);
+      EXPECT_EQ(a.index, b.index) << "round " << round << ", query " << q;
+      EXPECT_EQ(std::memcmp(&a.radius, &b.radius, 4), 0);
+      EXPECT_EQ(std::memcmp(&a.distance, &b.distance, 4), 0);
+      twins += a.index >= 1 && a.index % 7 == 3;
+    }
+    // Nodes moved: the tree stays as it was built, the positions do not.
+    for (int32_t i = 0; i < g->nbnode; i += 5)
+      qx_pathfind_setnodepos(g, i, g->node[i].x + 300.0f, g->node[i].y, g->node[i].z - 200.0f);
+  }
+  EXPECT_GT(twins, 50) << "queries meet nodes given twice";
+  qx_pathfind_free(g);
 }
