@@ -392,3 +392,8 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_timporter3d*, Name, false> : liverecord<qx_timporter3d, qx_importer3d_find> {};
 }  // namespace qx_kesglue
+
+// A description takes its scenes, and hands its channels' bitmaps to the
+// scene it makes: none another record holds (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_importer3d_scenemergescene> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_importer3d_scriptmaterialinsertchannel> = 0x2;
