@@ -368,7 +368,9 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_importer3d_scenemerg
 // channel named by its file); anything else is reported as a null argument
 // and changes nothing.
 void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field);
-void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_tbitmap* bitmap, const char* file,
+// The bitmap comes as its address: a freed one is reported, not taken as
+// none.
+void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_addr32 bitmap, const char* file,
                                                const char* shader, int32_t a, int32_t r, int32_t g, int32_t b);
 template <>
 inline constexpr auto qx_kes_bindscript<qx_importer3d_scenesetfield> = &qx_importer3d_scriptscenesetfield;
