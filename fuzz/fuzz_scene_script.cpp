@@ -37,6 +37,7 @@
 #include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
+#include "qx_hold.h"
 #include "qx_eventbox.h"
 #include "qx_kesbind.h"
 #include "qx_light.h"
@@ -619,8 +620,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   W.text[textsize] = 0;
   build(r);
   for (int32_t n = 0; r.more() && n < 500; ++n) step(r);
-  // Calls may have freed any scene: only the live ones are freed here.
-  for (qx_tscn3d* s : livescenes()) qx_scn3d_free(s);
+  // Calls may have freed any scene: only the live ones are freed here, and
+  // of those only the ones no record holds (a sector's scene that a getter
+  // handed back goes with its world, below).
+  for (qx_tscn3d* s : livescenes())
+    if (!qx_hold_findbeside(s, nullptr).kind) qx_scn3d_free(s);
   for (qx_tscn3d*& s : W.scenes) s = nullptr;
   W.made.clear();
   // A graph a script freed is no longer live; the harness frees the rest.

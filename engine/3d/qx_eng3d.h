@@ -26,6 +26,8 @@
 
 #include "qx_kestraits.h"
 #include "qx_list.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_memarray.h"
 #include "qx_types.h"
 
@@ -593,13 +595,17 @@ int32_t qx_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float
 
 #include "qx_eng3dinline.h"
 
-// count cells of T at a script address when they all lie in the arena; null
-// otherwise (no count, or one past the arena). The script forms of the
-// operations that take arrays read them so.
+// count cells of T at a script address when they all lie in the one block
+// in use that holds the address (qx_mem_getextent); null otherwise (no
+// count, an address in no block, or a count past the block's end, which
+// would read or write its neighbours). Before the heap manager is installed
+// the driver's memory has no blocks to go by, and the arena bounds the
+// array. The script forms of the operations that take arrays read them so.
 template <class T>
 T* qx_eng3d_scriptarray(qx_addr32 a, int32_t count) {
   const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
   if (!a || count < 1 || bytes > 0xFFFFFFFFull || !qx_is32range(a, static_cast<uint32_t>(bytes))) return nullptr;
+  if (qx_lowmem_getnbheap() && qx_mem_getextent(qx_from32(a)) < bytes) return nullptr;
   return static_cast<T*>(qx_from32(a));
 }
 

@@ -8,6 +8,7 @@
 
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_hold.h"
 #include "qx_kesarg.h"
 #include "qx_profile.h"
 #include "qx_render.h"
@@ -98,6 +99,7 @@ void qx_eng3d_begin3d() {
   qx_teng3d& s = qx_eng3d_state;
   if (!qx_eng3d_isdrawable()) return;
   if (s.framedepth++ != 0) return;
+  qx_hold_openframe();
   qx_profile_beginelementtime(kflush);
   s.printline = 0;
   s.passlist[0] = s.passlist[1] = s.passlist[2] = nullptr;
@@ -160,7 +162,11 @@ void qx_eng3d_update3d() {
 
 void qx_eng3d_end3d() {
   qx_teng3d& s = qx_eng3d_state;
-  if (!qx_eng3d_isdrawable()) return;
+  if (!qx_eng3d_isdrawable()) {
+    // Nothing queued will be drawn any more: the next install starts afresh.
+    qx_hold_closeframe();
+    return;
+  }
   if (--s.framedepth < 0) {
     s.framedepth = 0;
     return;
@@ -183,6 +189,7 @@ void qx_eng3d_end3d() {
     }
   }
   s.hooks.stop();
+  qx_hold_closeframe();
   qx_profile_endelementtime(krender);
 }
 

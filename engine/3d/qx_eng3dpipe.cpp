@@ -7,6 +7,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_hold.h"
 #include "qx_kesarg.h"
 #include "qx_mem.h"
 #include "qx_render.h"
@@ -108,6 +109,7 @@ void qx_eng3d_install(int32_t flagword, int32_t nbfaces) {
   s.buckets = static_cast<qx_teng3dface**>(clearblock(sizeof(qx_teng3dface*) * QX_ENG3D_NBBUCKET));
   s.bucketmin = 0x3FFFFFFF, s.bucketmax = -0x40000000;
   s.framedepth = 0, s.queued = 0;
+  qx_hold_closeframe();
   s.passlist[0] = s.passlist[1] = s.passlist[2] = nullptr;
   s.flags = flags;
   qx_render_allocbuffers();
@@ -157,6 +159,7 @@ void qx_eng3d_uninstall() {
   // Nothing of the frame outlives the pools it points into.
   s.passlist[0] = s.passlist[1] = s.passlist[2] = nullptr;
   s.framedepth = 0, s.queued = 0;
+  qx_hold_closeframe();
   s.bucketmin = 0x3FFFFFFF, s.bucketmax = -0x40000000;
   s.backbuffer = nullptr;
   s.installed = 0;

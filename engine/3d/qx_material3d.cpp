@@ -13,6 +13,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_render.h"
@@ -27,12 +28,32 @@ constexpr int32_t kError = 0x8000;  // console colour of load messages
 
 // Records made here and not freed yet, and the arrays made for scripts with
 // their cell counts: what a script may hand back (qx_material3d_scriptargument).
+std::unordered_set<const qx_tmaterial3d*>& records();
+std::unordered_map<const qx_tmaterial3d*, int32_t>& scriptarrays();
+
+// A material record holds its bitmap, and so does each cell of the arrays
+// scripts keep.
+qx_tholder holds(const void* record) {
+  for (const qx_tmaterial3d* m : records())
+    if (m->bitmap == record) return {"material", m};
+  for (const auto& [cells, count] : scriptarrays())
+    for (int32_t i = 0; i < count; ++i)
+      if (cells[i].bitmap == record) return {"material", &cells[i]};
+  return {nullptr, nullptr};
+}
+
 std::unordered_set<const qx_tmaterial3d*>& records() {
-  static std::unordered_set<const qx_tmaterial3d*> set;
+  static std::unordered_set<const qx_tmaterial3d*> set = [] {
+    qx_hold_addquery(holds);
+    return std::unordered_set<const qx_tmaterial3d*>{};
+  }();
   return set;
 }
 std::unordered_map<const qx_tmaterial3d*, int32_t>& scriptarrays() {
-  static std::unordered_map<const qx_tmaterial3d*, int32_t> map;
+  static std::unordered_map<const qx_tmaterial3d*, int32_t> map = [] {
+    qx_hold_addquery(holds);
+    return std::unordered_map<const qx_tmaterial3d*, int32_t>{};
+  }();
   return map;
 }
 

@@ -264,3 +264,9 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_scriptgen
   X(qx_material3d_edit) X(qx_material3d_arraygetbitmap) X(qx_material3d_arraygetmaterial)                       \
   X(qx_material3d_arraygetmaterialindex) X(qx_material3d_arrayinsert) X(qx_material3d_arrayinsertreference)     \
   X(qx_material3d_arrayfree) X(qx_material3d_arrayfreereference)
+
+// A level's material is freed by its level; a bitmap taken by a material
+// is held by nothing else (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_setbitmap> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_scriptarrayinsert> = 0x4;

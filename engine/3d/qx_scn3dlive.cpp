@@ -4,6 +4,7 @@
 // outlives the scenes (the heap's report of blocks left at exit stays clean).
 #include "qx_scn3dlive.h"
 
+#include "qx_hold.h"
 #include "qx_mem.h"
 #include "qx_obj3drec.h"
 
@@ -25,10 +26,22 @@ int32_t indexof(const void* scene) {
   return -1;
 }
 
+// A scene holds the bitmaps of its slots (a world's sector scene shares
+// its world's, which the world answers for too).
+qx_tholder holds(const void* record) {
+  for (int32_t i = 0; i < L.count; ++i) {
+    const qx_tscn3d* s = L.scenes[i];
+    for (int32_t k = 0; s->materials && k < s->materialcount; ++k)
+      if (s->materials[k].bitmap == record) return {"scene", s};
+  }
+  return {nullptr, nullptr};
+}
+
 }  // namespace
 
 int32_t qx_scn3dlive_add(qx_tscn3d* scene) {
   if (!scene) return 0;
+  qx_hold_addquery(holds);
   if (indexof(scene) >= 0) return 1;
   if (L.count == L.capacity) {
     const int32_t grown = L.capacity ? L.capacity * 2 : 8;
@@ -54,6 +67,14 @@ void qx_scn3dlive_remove(qx_tscn3d* scene) {
 }
 
 int32_t qx_scn3dlive_count() { return L.count; }
+
+void qx_scn3dlive_dropbitmap(const void* bitmap) {
+  for (int32_t i = 0; bitmap && i < L.count; ++i) {
+    qx_tscn3d* s = L.scenes[i];
+    for (int32_t k = 0; s->materials && k < s->materialcount; ++k)
+      if (s->materials[k].bitmap == bitmap) s->materials[k].bitmap = nullptr;
+  }
+}
 
 qx_tscn3d* qx_scn3dlive_findscene(const void* address) {
   const int32_t i = address ? indexof(address) : -1;

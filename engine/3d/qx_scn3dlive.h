@@ -20,6 +20,10 @@ int32_t qx_scn3dlive_add(qx_tscn3d* scene);
 void qx_scn3dlive_remove(qx_tscn3d* scene);
 // Scenes live now.
 int32_t qx_scn3dlive_count();
+// Empties every live scene's slot that shows this bitmap: the record that
+// holds it (a world's material list, whose bitmaps a merged scene shares)
+// is freeing it.
+void qx_scn3dlive_dropbitmap(const void* bitmap);
 // The live scene at that address, or null. The address is compared, never
 // read through.
 qx_tscn3d* qx_scn3dlive_findscene(const void* address);

@@ -5,9 +5,12 @@
 
 #include "qx_actorwork.h"
 #include "qx_base.h"
+#include "qx_eventbox.h"
+#include "qx_field.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_model.h"
+#include "qx_obj3drec.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_xarray.h"

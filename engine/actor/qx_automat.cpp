@@ -13,6 +13,7 @@
 #include "qx_base.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_pathfind.h"
 #include "qx_player.h"
 #include "qx_sys.h"
 #include "qx_weapon.h"

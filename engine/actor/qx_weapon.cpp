@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qx_actorrecord.h"
+#include "qx_automat.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_str.h"

@@ -502,6 +502,19 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
 
 int32_t qx_bitmap_ginstall(qx_tkesclass* c);
 
+// A bitmap from a script is a live one (qx_bitmap_find): bitmaps hold the
+// native pointers of their blocks, which every operation follows and free
+// releases, so an address that merely lies in the arena (a text, a freed
+// record) reads as null.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tbitmap*, Name, false> : liverecord<qx_tbitmap, qx_bitmap_find> {};
+}  // namespace qx_kesglue
+// Free hands its record back, merge empties its source: neither while a
+// scene, a material, a world or a level holds it (or the frame draws it).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_merge> = 0x2;
+
 // Registered by qx_bitmap_ginstall in this order; the ones returning a
 // pointer as void functions, all others as int functions (0 for those
 // without a value). A null bitmap (or a null second bitmap or entry block

@@ -8,6 +8,7 @@
 #include "qx_builderfile.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_morvatin.h"
@@ -22,6 +23,16 @@ constexpr int32_t kmessagecolour = 0x8000;  // dark red (128, 0, 0) in RGB565
 constexpr int32_t knewinstances = 500;
 
 qx_tgroundgenerator state;
+
+// The state holds its pictures, its textures and its models' scenes.
+qx_tholder holds(const void* record) {
+  bool held = record == state.height || record == state.ground || record == state.heightceiling ||
+              record == state.groundceiling;
+  for (int32_t i = 0; !held && state.textures && i < state.nbtexture; ++i) held = state.textures[i] == record;
+  for (int32_t i = 0; !held && state.models && i < state.nbmodel; ++i) held = state.models[i].scene == record;
+  return {held ? "ground generator" : nullptr, held ? &state : nullptr};
+}
+[[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
 
 // The smallest of 16, 32, ... 512 not below the side; 1024 above 512.
 int32_t normalside(int32_t side) {

@@ -187,3 +187,12 @@ int32_t qx_groundgenerator_ginstall(qx_tkesclass* c);
 // "none" empties the two fields.
 template <> inline constexpr bool qx_kes_bindnullok<qx_groundgenerator_setbitmapheight> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_groundgenerator_setbitmapground> = true;
+
+// The state takes its pictures, textures and model scenes (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_setbitmapheight> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_setbitmapground> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_setbitmapheightceiling> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_setbitmapgroundceiling> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_inserttexture> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_settexture> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_groundgenerator_setmodelscn3d> = 0x2;

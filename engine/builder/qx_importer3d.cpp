@@ -9,6 +9,7 @@
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_scn3d.h"
@@ -21,10 +22,27 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_importer3d);
 
+std::unordered_set<const qx_timporter3d*>& live();
+
+// A description holds its scenes until it is freed. (Its channels'
+// bitmaps it only passes on: the scene it makes takes them, and the
+// description keeps their addresses after.)
+qx_tholder holds(const void* record) {
+  for (const qx_timporter3d* d : live()) {
+    const int32_t scenes = qx_xarray_getnbcell(d->scenes);
+    for (int32_t i = 0; i < scenes; ++i)
+      if (*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, i, 0)) == record) return {"description", d};
+  }
+  return {nullptr, nullptr};
+}
+
 // The descriptions made here and not yet freed: the only ones a script may
 // hand back.
 std::unordered_set<const qx_timporter3d*>& live() {
-  static std::unordered_set<const qx_timporter3d*> records;
+  static std::unordered_set<const qx_timporter3d*> records = [] {
+    qx_hold_addquery(holds);
+    return std::unordered_set<const qx_timporter3d*>{};
+  }();
   return records;
 }
 
@@ -708,10 +726,11 @@ void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field) {
   qx_importer3d_scenesetfield(d, field);
 }
 
-void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_tbitmap* bitmap, const char* file,
+void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_addr32 address, const char* file,
                                                const char* shader, int32_t a, int32_t r, int32_t g, int32_t b) {
   // The converted scene frees the bitmaps it is given.
-  if (bitmap && !qx_bitmap_find(bitmap)) {
+  qx_tbitmap* bitmap = address && qx_is32range(address, 1) ? qx_bitmap_find(qx_from32(address)) : nullptr;
+  if (address && !bitmap) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
   }

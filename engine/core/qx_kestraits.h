@@ -47,6 +47,29 @@ inline constexpr int32_t qx_kes_bindsource = -1;
 // besides not being null (a handle that is still live); null: none.
 template <class T>
 inline constexpr bool (*qx_kes_bindlive)(const T*) = nullptr;
+// True for a record whose script form is fixed in this header, which every
+// binding sees: such a record may be bound where it is only declared. Any
+// other record is bound only where it is complete, that is where the header
+// that declares it, and with it the record's own script form, is included
+// (qx_kesbind.h refuses to compile it otherwise).
+template <class T>
+inline constexpr bool qx_kes_binddeclared = false;
+// The machine's class record: modules register into it (ginstall) without
+// seeing the machine; its script form is the general one.
+template <>
+inline constexpr bool qx_kes_binddeclared<qx_tkesclass> = true;
+// The back ends' threads and connections, which only the back ends see
+// whole, and sounds, which the driver hands to the sound device without the
+// sound module's header: the general form too, wherever they are bound.
+struct qx_tdriverthread;
+struct qx_tdriverconnection;
+struct qx_tsound;
+template <>
+inline constexpr bool qx_kes_binddeclared<qx_tdriverthread> = true;
+template <>
+inline constexpr bool qx_kes_binddeclared<qx_tdriverconnection> = true;
+template <>
+inline constexpr bool qx_kes_binddeclared<qx_tsound> = true;
 // Text documents are named by several floors (the field, the compiler, the
 // toolkit) through forward declarations: their check stands here, where
 // every binding of the type sees it, whichever headers its source includes.
@@ -54,10 +77,18 @@ struct qx_ttexteditor;
 bool qx_winbox_texteditorislive(const qx_ttexteditor* document);
 template <>
 inline constexpr bool (*qx_kes_bindlive<qx_ttexteditor>)(const qx_ttexteditor*) = &qx_winbox_texteditorislive;
+template <>
+inline constexpr bool qx_kes_binddeclared<qx_ttexteditor> = true;
 // Bit n set: argument n is required (null reported); all bits set: the
 // first argument when it is a record.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
+// Bit n set: the operation frees parameter n (a record) or takes it over
+// for a holder of its own. A record another record holds, or that the open
+// 3D frame draws, is refused there with a script error naming the holder
+// (qx_hold.h), and the operation is not called.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindconsumes = 0;
 // The registered result kind when the entry has one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>

@@ -12,6 +12,7 @@
 #include "qx_keyset.h"
 #include "qx_sizeindex.h"
 #include "qx_kesbind.h"
+#include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -54,6 +55,8 @@ failure F;
 // Open soft scopes (allocations sized by outside data); outside the state
 // record for the same reason.
 int32_t softdepth;
+// Open script calls (qx_lowmem_scriptcallbegin).
+int32_t scriptdepth;
 
 // True when this allocation is to fail as if memory had run out.
 bool injected() {
@@ -829,9 +832,9 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
   if (!block) return;
   char text[80];
   int32_t slot = heapslot(block);
-  if (slot < 0) {
+  if (slot < 0 || (scriptdepth > 0 && !qx_lowmem_isblock(block))) {
     printhex(text, sizeof text, "Could not deallocate unknow block: ", block);
-    fatal(text, block, nullptr);
+    qx_lowmem_refuse(text, block, file, line);
     return;
   }
   qx_tlowmemblock* b = header(block);
@@ -870,7 +873,7 @@ void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
 void qx_lowmem_deallocalign(void* block, const char* file, int32_t line) {
   if (!block) return;
   if (installed() && !heapof(block)) {
-    fatal("Could not deallocate unknow block!", block, nullptr);
+    qx_lowmem_refuse("Could not deallocate unknow block!", block, file, line);
     return;
   }
   qx_lowmem_dealloc(alignstart(block), file, line);
@@ -899,10 +902,10 @@ void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t li
     qx_lowmem_dealloc(block, file, line);
     return nullptr;
   }
-  if (block && !heapof(block)) {
+  if (block && (!heapof(block) || (scriptdepth > 0 && !qx_lowmem_isblock(block)))) {
     char text[80];
     printhex(text, sizeof text, "Could not reallocate unknow block: ", block);
-    fatal(text, block, nullptr);
+    qx_lowmem_refuse(text, block, file, line);
     return nullptr;
   }
   void* p = qx_lowmem_alloc(size, file, line);
@@ -947,6 +950,64 @@ int32_t qx_lowmem_isblock(const void* block) {
   if (b->addrnext && (!inside(b->addrnext) || blk(b->addrnext)->addrprev != adr(b))) return 0;
   if (b->addrprev && (!inside(b->addrprev) || blk(b->addrprev)->addrnext != adr(b))) return 0;
   return 1;
+}
+
+namespace {
+
+// The last blocks found by address: a script that hands the same arrays
+// over call after call (faces of a mesh it builds) finds them at once. An
+// entry is only a start to try, checked as a block in use again each time.
+constexpr int32_t kRecent = 8;
+uint32_t recent[kRecent];
+int32_t recentnext;
+
+bool covers(uint32_t at, uint32_t a) {
+  if (!at || !qx_lowmem_isblock(data(blk(at)))) return false;
+  return a >= at + kBlock && a - at < blk(at)->size;
+}
+
+}  // namespace
+
+void* qx_lowmem_getblockat(const void* address, uint32_t* size) {
+  if (size) *size = 0;
+  const int32_t slot = installed() && address ? heapslot(address) : -1;
+  if (slot < 0) return nullptr;
+  const uint32_t a = adr(address);
+  uint32_t found = 0;
+  for (uint32_t at : recent)
+    if (covers(at, a)) found = at;
+  if (!found) {
+    // From the free block below the address (or the heap's first block)
+    // forward and from the free block above it back, a step each in turn:
+    // the walk ends at the nearer of the two.
+    const freeindex& f = indexat(slot);
+    const qx_tlowmemheap* h = S.heaps[slot];
+    const auto place = f.byaddr.lowerbound(a);
+    uint32_t up = f.byaddr.keybefore(place);
+    if (!up) up = adr(h) + static_cast<uint32_t>(sizeof(qx_tlowmemheap));
+    uint32_t down = f.byaddr.keyat(place);
+    while (up || down) {
+      if (up) {
+        if (a < up + blk(up)->size) {
+          found = up;
+          break;
+        }
+        up = blk(up)->addrnext;
+      }
+      if (down) {
+        down = blk(down)->addrprev;
+        if (down && a >= down && a < down + blk(down)->size) {
+          found = down;
+          break;
+        }
+      }
+    }
+    if (!found || blk(found)->state != 1 || a < found + kBlock) return nullptr;
+    recent[recentnext] = found;
+    recentnext = (recentnext + 1) % kRecent;
+  }
+  if (size) *size = blk(found)->size - kBlock;
+  return data(blk(found));
 }
 
 uint32_t qx_lowmem_getblocksizealign(const void* block) {
@@ -1105,6 +1166,22 @@ void qx_lowmem_idcallback(qx_tlowmemblock* block) {
 void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook) { S.crchook = hook; }
 
 void qx_lowmem_error(const char* message, qx_tlowmemblock* block) { fatal(message, block, block); }
+
+void qx_lowmem_scriptcallbegin() { ++scriptdepth; }
+
+void qx_lowmem_scriptcallend() {
+  if (scriptdepth > 0) --scriptdepth;
+}
+
+void qx_lowmem_refuse(const char* message, const void* block, const char* file, int32_t line) {
+  if (scriptdepth > 0) {
+    // Nothing was written: the heap is as it was, and the script goes on.
+    qx_winbox_printerrorconsol(message);
+    qx_kestools_reporterror(file ? file : kSource, line);
+    return;
+  }
+  fatal(message, block, nullptr);
+}
 
 void qx_lowmem_softbegin() { ++softdepth; }
 

@@ -95,6 +95,12 @@ uint32_t qx_lowmem_getblocksize(const void* block);
 // about (a free handed a pointer into a block, or past it, is refused).
 int32_t qx_lowmem_isblock(const void* block);
 uint32_t qx_lowmem_getblocksizealign(const void* block);
+// The data of the block in use holding address (any pointer may be asked
+// about): its start, and in *size its data bytes; null (size 0) when the
+// address lies in no block in use. Found by the heaps' own links from a
+// free block or the heap's start, never by trusting the bytes around the
+// address, so a header a script wrote into its own block is not taken.
+void* qx_lowmem_getblockat(const void* address, uint32_t* size);
 
 // ---- Statistics ----
 
@@ -150,6 +156,20 @@ void qx_lowmem_softend();
 // The out-of-memory report for a request of needed bytes: fatal, or the
 // console line inside a soft scope (the caller then answers null).
 void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed);
+
+// ---- Frees from scripts ----
+
+// While a script binding runs (the binding glue opens these scopes, which
+// nest), a free or reallocation of what is not the start of a block in use
+// is refused with the script's error report and the script goes on; the
+// same from native code stays the fatal report. The heap then also checks
+// a block handed to its own free before it writes through the header.
+void qx_lowmem_scriptcallbegin();
+void qx_lowmem_scriptcallend();
+// The refusal of a free or reallocation with its message: inside a script
+// call one console line and the script error report naming file and line
+// (then the caller gives up the free), else the fatal report.
+void qx_lowmem_refuse(const char* message, const void* block, const char* file, int32_t line);
 
 // ---- Script operations ----
 

@@ -36,19 +36,13 @@ inline void* stamp(void* cell, int32_t c) {
   return static_cast<uint8_t*>(cell) + kClassWord;
 }
 
-// The message of the heap's refusal, which ends the program.
-void refuse(const void* block) {
+// The heap's refusal of a free: the end of the program, or the script's
+// error while a script's call runs.
+void refuse(const void* block, const char* file, int32_t line) {
   char text[80];
   std::snprintf(text, sizeof text, "Could not deallocate unknow block: 0x%08llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block)));
-  qx_lowmem_error(text, nullptr);
-}
-
-// A class word that names no free list of ours cannot be freed safely.
-bool knownclass(const void* block, int32_t c) {
-  if (c == kHeapBlock || (c >= 0 && c < kClasses && M.lists[c])) return true;
-  refuse(block);
-  return false;
+  qx_lowmem_refuse(text, block, file, line);
 }
 
 }  // namespace
@@ -106,21 +100,6 @@ void* qx_mem_copyalloc(const void* source, uint32_t size, const char* file, int3
   return p;
 }
 
-void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
-  if (!heapready()) return qx_lowmem_realloc(block, size, file, line);
-  if (size == 0) {
-    qx_mem_dealloc(block, file, line);
-    return nullptr;
-  }
-  if (block && !knownclass(block, classof(block))) return nullptr;
-  void* p = qx_mem_alloc(size, file, line);
-  if (!block || !p) return p;
-  uint32_t old = qx_mem_getblocksize(block);
-  qx_dsp_move(block, p, static_cast<int32_t>(old < size ? old : size));
-  qx_mem_dealloc(block, file, line);
-  return p;
-}
-
 namespace {
 
 // The class of the block starting at block when it is the start of a block
@@ -141,10 +120,49 @@ int32_t liveclass(const void* block) {
 
 }  // namespace
 
+void* qx_mem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
+  if (!heapready()) return qx_lowmem_realloc(block, size, file, line);
+  if (size == 0) {
+    qx_mem_dealloc(block, file, line);
+    return nullptr;
+  }
+  // Only the start of a block in use moves: its class word says how to free
+  // it, and anything else (a pointer into a block, a freed one) has none.
+  if (block && liveclass(block) == kNoBlock) {
+    refuse(block, file, line);
+    return nullptr;
+  }
+  void* p = qx_mem_alloc(size, file, line);
+  if (!block || !p) return p;
+  uint32_t old = qx_mem_getblocksize(block);
+  qx_dsp_move(block, p, static_cast<int32_t>(old < size ? old : size));
+  qx_mem_dealloc(block, file, line);
+  return p;
+}
+
 int32_t qx_mem_isblock(const void* block) {
   if (!block) return 0;
   if (!heapready()) return qx_lowmem_isblock(block);
   return liveclass(block) != kNoBlock ? 1 : 0;
+}
+
+uint32_t qx_mem_getextent(const void* address) {
+  uint32_t size = 0;
+  const auto* memory = static_cast<const uint8_t*>(qx_lowmem_getblockat(address, &size));
+  if (!memory) return 0;
+  const auto* at = static_cast<const uint8_t*>(address);
+  const uint8_t* end = memory + size;
+  if (heapready()) {
+    // A free list's block holds cells side by side: only the cell counts.
+    for (int32_t c = 0; c < kClasses; ++c) {
+      const auto* cell = static_cast<const uint8_t*>(qx_xarray_getpoolcellat(M.lists[c], memory, address));
+      if (!cell) continue;
+      return at >= cell + kClassWord ? static_cast<uint32_t>(cell + 128 * (c + 1) - at) : 0;
+    }
+    // Else one of our heap blocks, its class word first.
+    if (at < memory + kClassWord || liveclass(memory + kClassWord) != kHeapBlock) return 0;
+  }
+  return static_cast<uint32_t>(end - at);
 }
 
 void qx_mem_dealloc(void* block, const char* file, int32_t line) {
@@ -158,7 +176,7 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line) {
   void* start = static_cast<uint8_t*>(block) - kClassWord;
   const int32_t c = liveclass(block);
   if (c == kNoBlock) {
-    refuse(block);
+    refuse(block, file, line);
     return;
   }
   if (c == kHeapBlock)

@@ -384,6 +384,16 @@ int32_t qx_xarray_ispoolcell(const qx_txarray* x, const void* cell) {
   return h >= first && h - first < span && (h - first) % static_cast<uintptr_t>(stride(x)) == 0 ? 1 : 0;
 }
 
+void* qx_xarray_getpoolcellat(const qx_txarray* x, const void* memory, const void* address) {
+  if (!x || !memory || !pooled(x) || address < memory) return nullptr;
+  const auto first = reinterpret_cast<uintptr_t>(memory), at = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t s = static_cast<uintptr_t>(stride(x));
+  const uintptr_t h = first + (at - first) / s * s;
+  if (at < h + kCellHeader) return nullptr;
+  void* cell = reinterpret_cast<void*>(h + kCellHeader);
+  return qx_xarray_ispoolcell(x, cell) ? cell : nullptr;
+}
+
 void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line) {
   if (!x || !cell) return;
   if (pooled(x)) {

@@ -107,6 +107,11 @@ void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, in
 // 1 when cell is the data of a cell in use of the pooled container x. Any
 // address may be asked about: nothing outside the script arena is read.
 int32_t qx_xarray_ispoolcell(const qx_txarray* x, const void* cell);
+// The cell in use of a pooled container holding address, given the start of
+// the heap block the address lies in; null when that block is none of the
+// container's, or the address falls in no cell in use (or in a cell's
+// header).
+void* qx_xarray_getpoolcellat(const qx_txarray* x, const void* memory, const void* address);
 void qx_xarray_deleteblock(qx_txarray* x, int32_t index, int32_t n, const char* file, int32_t line);
 void qx_xarray_deleteall(qx_txarray* x, const char* file, int32_t line);
 // Gives back memory holding no cell in use (reserve spare cells, empty blocks).

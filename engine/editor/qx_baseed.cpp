@@ -9,6 +9,7 @@
 #include "qx_baseedproject.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_grapheditor.h"
 #include "qx_kesbind.h"
 #include "qx_kestools.h"
 #include "qx_scn3dlive.h"

@@ -1098,3 +1098,6 @@ template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrscn3d> = &qx
 // The compiled code travels as a script address.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicgetobject> = &qx_baseed_scriptbasicgetobject;
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicsetobject> = &qx_baseed_scriptbasicsetobject;
+
+// The import frees the scene it is given (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_baseed_importassetfromscn3d> = 0x2;

@@ -36,8 +36,13 @@
 // as null (or fails its type's qx_kes_bindlive check), the binding reports through qx_kestools_reporterror and returns
 // qx_kes_bindfailure<F> without calling the function, unless the operation
 // takes a null record on purpose (qx_kes_bindnullok); an operation with other
-// required arguments lists them in qx_kes_bindchecked. A pointer result of an
-// entry registered as int (qx_kes_bindresult) answers 0. An operation whose
+// required arguments lists them in qx_kes_bindchecked. A record the
+// operation frees or takes over (qx_kes_bindconsumes) is refused the same
+// way, naming its holder, while another record holds it or the open 3D
+// frame draws it (qx_hold.h). While a binding runs for a script, a free of
+// what is no block in use is the script's error, not the end of the program
+// (qx_lowmem_scriptcallbegin). A pointer result of an entry registered as
+// int (qx_kes_bindresult) answers 0. An operation whose
 // script form differs from its signature names a wrapper in
 // qx_kes_bindscript; the entry keeps the operation's name.
 // Allocating entries take the running script's class name + ".kes" and line
@@ -49,9 +54,12 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
+#include "qx_hold.h"
 #include "qx_kesarg.h"
 #include "qx_kestools.h"
+#include "qx_lowmem.h"
 #include "qx_plugin.h"
 
 // The traits a module specialises for its entries (qx_kes_bindfailure,
@@ -71,6 +79,10 @@ inline constexpr bool isfunction = std::is_pointer_v<T> && std::is_function_v<st
 template <class T>
 inline constexpr bool isrecord = std::is_pointer_v<T> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<T>>>;
 
+// A record may be bound here: complete, or its form fixed in qx_kestraits.h.
+template <class T>
+concept boundhere = qx_kes_binddeclared<T> || requires { sizeof(T); };
+
 // A script address as a pointer; null outside the script arena.
 inline void* address(uint32_t a) { return a && qx_is32range(a, 1) ? qx_from32(a) : nullptr; }
 
@@ -86,6 +98,13 @@ T* record(int32_t n) {
 template <class T, bool Name, bool Array>
 struct argument {
   static_assert(std::is_arithmetic_v<T> || std::is_pointer_v<T>, "no script form for this type");
+  // A record's script form is declared in the header that declares the
+  // record (qx_kestraits.h): a binding that sees the record complete sees
+  // that header, and so the same form as every other binding of the type.
+  // Bound while only declared, it would take this general form in one file
+  // and the record's own in the next.
+  static_assert(!isrecord<T> || boundhere<std::remove_cv_t<std::remove_pointer_t<T>>>,
+                "a record bound to scripts must be complete where it is bound: include its header");
   T value{};
   void read(int32_t n) {
     if constexpr (std::is_same_v<T, float>) {
@@ -106,6 +125,11 @@ struct argument {
   T pass() { return value; }
   void back(int32_t) {}
 };
+
+// A const record takes the record's own form.
+template <class R, bool Name, bool Array>
+  requires std::is_class_v<R>
+struct argument<const R*, Name, Array> : argument<R*, Name, Array> {};
 
 // A text by reference (marked in qx_kes_bindarrays): its script address.
 template <bool Name>
@@ -235,12 +259,31 @@ template <class T>
 bool present(T value) {
   if constexpr (isrecord<T> && !isbyref<T>) {
     using R = std::remove_cv_t<std::remove_pointer_t<T>>;
+    static_assert(boundhere<R>, "a record bound to scripts must be complete where it is bound: include its header");
     // A plain test: a sanitized build does not take a function's address
     // as a constant.
     if (qx_kes_bindlive<R> != nullptr) return value && qx_kes_bindlive<R>(value);
   }
   return static_cast<bool>(value);
 }
+
+// The holder of a record the operation frees or takes over, when one holds
+// it (records and script addresses; other kinds are never held).
+template <class T>
+qx_tholder holderof(T value) {
+  if constexpr (isrecord<T> && !isbyref<T>) return qx_hold_find(value);
+  else if constexpr (std::is_same_v<T, uint32_t>) return qx_hold_find(qx_from32(value));
+  else return {nullptr, nullptr};
+}
+
+// A binding running for a script (not for a plug-in): its wrong frees are
+// the script's errors.
+struct scriptcall {
+  scriptcall() { qx_lowmem_scriptcallbegin(); }
+  ~scriptcall() { qx_lowmem_scriptcallend(); }
+  scriptcall(const scriptcall&) = delete;
+  scriptcall& operator=(const scriptcall&) = delete;
+};
 
 template <auto F>
 struct traits;
@@ -257,7 +300,7 @@ struct traits<F> {
 
 // The binding of F: the value it returns to the machine (or to a plug-in,
 // Native: a void result as a native pointer).
-template <auto F, const char* File, int32_t Line, bool Native>
+template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
 auto call() {
   using T = traits<F>;
   using R = typename T::result;
@@ -265,8 +308,14 @@ auto call() {
   using out = std::conditional_t<kind == QX_KES_FLOAT, float,
                                  std::conditional_t<kind == QX_KES_VOID, std::conditional_t<Native, void*, qx_addr32>, int32_t>>;
   return [&]<size_t... I>(std::index_sequence<I...>) -> out {
+    std::conditional_t<Native, std::monostate, scriptcall> running;
+    (void)running;
     std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
+    auto failure = [&](auto at) -> out {
+      if constexpr (kind == QX_KES_VOID) return out{};
+      else return static_cast<out>(at == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
+    };
     // Required arguments: the first record by default, or the entry's list.
     constexpr uint32_t checked = checkedof<F>();
     int32_t missing = -1;
@@ -275,8 +324,21 @@ auto call() {
      ...);
     if (missing >= 0) {
       qx_kestools_reporterror(File, Line);
-      if constexpr (kind == QX_KES_VOID) return out{};
-      else return static_cast<out>(missing == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
+      return failure(missing);
+    }
+    // Records the operation frees or takes over: not while held.
+    constexpr uint32_t consumed = qx_kes_bindconsumes<F>;
+    if constexpr (consumed != 0) {
+      qx_tholder held{nullptr, nullptr};
+      int32_t at = -1;
+      ((at = at < 0 && ((consumed >> I) & 1) && (held = holderof(std::get<I>(a).pass())).kind
+                 ? static_cast<int32_t>(I)
+                 : at),
+       ...);
+      if (at >= 0) {
+        qx_kestools_reportheld(File, Line, Name, held.kind, held.holder);
+        return failure(at);
+      }
     }
     if constexpr (std::is_void_v<R>) {
       F(std::get<I>(a).pass()...);
@@ -318,16 +380,17 @@ constexpr int32_t kindof() {
   return qx_kes_bindresult<F> >= 0 ? qx_kes_bindresult<F> : resultkind<typename traits<F>::result>;
 }
 
-template <auto F, const char* File, int32_t Line>
-int32_t bind(qx_tkesclass* c, const char* name) {
+template <auto F, const char* File, const char* Name, int32_t Line>
+int32_t bind(qx_tkesclass* c) {
   constexpr int32_t kind = kindof<F>();
   if (!c) {
-    qx_plugin_callbackinsert(name, reinterpret_cast<void (*)()>(&call<F, File, Line, true>));
+    qx_plugin_callbackinsert(Name, reinterpret_cast<void (*)()>(&call<F, File, Name, Line, true>));
     return -1;
   }
-  if constexpr (kind == QX_KES_FLOAT) return qx_kes_registerfloatfunction(c, name, &call<F, File, Line, false>);
-  else if constexpr (kind == QX_KES_VOID) return qx_kes_registervoidfunction(c, name, &call<F, File, Line, false>);
-  else return qx_kes_registerintfunction(c, name, &call<F, File, Line, false>);
+  if constexpr (kind == QX_KES_FLOAT) return qx_kes_registerfloatfunction(c, Name, &call<F, File, Name, Line, false>);
+  else if constexpr (kind == QX_KES_VOID)
+    return qx_kes_registervoidfunction(c, Name, &call<F, File, Name, Line, false>);
+  else return qx_kes_registerintfunction(c, Name, &call<F, File, Name, Line, false>);
 }
 
 }  // namespace qx_kesglue
@@ -336,8 +399,14 @@ int32_t bind(qx_tkesclass* c, const char* name) {
 template <auto F>
 inline constexpr int32_t qx_kes_bindkind = qx_kesglue::kindof<qx_kes_bindscript<F>>();
 
-#define QX_KES_BINDONE(fn) \
-  qx_kes_bindresult_ = qx_kesglue::bind<qx_kes_bindscript<fn>, qx_kes_bindfile_, __LINE__>(qx_kes_bindclass_, #fn);
+// Each entry in a block of its own, with its name as a constant the binding
+// can print.
+#define QX_KES_BINDONE(fn)                                                                                    \
+  {                                                                                                          \
+    static constexpr char qx_kes_bindname_[] = #fn;                                                          \
+    qx_kes_bindresult_ =                                                                                     \
+        qx_kesglue::bind<qx_kes_bindscript<fn>, qx_kes_bindfile_, qx_kes_bindname_, __LINE__>(qx_kes_bindclass_); \
+  }
 
 // Registers every entry of the list into the class (or the plug-in registry
 // for a null class); the result of the last registration.

@@ -2,6 +2,7 @@
 // error report of script bindings.
 #include "qx_kestools.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -207,6 +208,19 @@ void qx_kestools_reporterror(const char* file, int32_t line) {
   qx_winbox_printerrorconsol(text);
   qx_kes_setbreakpoint();
   qx_kestools_addcommanderror();
+}
+
+void qx_kestools_reportheld(const char* file, int32_t line, const char* operation, const char* kind,
+                            const void* holder) {
+  char text[600];
+  if (kind && !std::strcmp(kind, "frame")) {
+    std::snprintf(text, sizeof text, "%s() error: queued for drawing until the frame ends", operation);
+  } else {
+    std::snprintf(text, sizeof text, "%s() error: held by a %s (0x%08x)", operation, kind ? kind : "record",
+                  qx_is32(holder) ? qx_to32(holder) : 0u);
+  }
+  qx_winbox_printerrorconsol(text);
+  qx_kestools_reporterror(file, line);
 }
 
 int32_t qx_kestools_getnbcommanderror() { return commanderrors; }

@@ -27,6 +27,11 @@ struct qx_tkesclass;
 // line, the caller's source file and line) and asks the debugger to stop
 // before the next instruction.
 void qx_kestools_reporterror(const char* file, int32_t line);
+// A record the operation would free or take over while another holds it:
+// "<operation>() error: held by a <kind> (<holder's address>)", or "queued
+// for drawing until the frame ends" for the frame, then the error above.
+void qx_kestools_reportheld(const char* file, int32_t line, const char* operation, const char* kind,
+                            const void* holder);
 
 // ---- Command shell (engine/start/qx_kestoolsshell.cpp) ----
 

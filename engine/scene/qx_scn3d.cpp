@@ -15,6 +15,7 @@
 #include "qx_mem.h"
 #include "qx_obj3d.h"
 #include "qx_profile.h"
+#include "qx_scn3dwork.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 
@@ -43,7 +44,7 @@ void releaseslot(qx_tmaterial3d* m) {
 
 // Frees slot index and moves every face material index above it down.
 void removeslot(qx_tscn3d* s, int32_t index) {
-  qx_bitmap_free(s->materials[index].bitmap);
+  qx_scn3dwork_freeslotbitmap(s, s->materials[index].bitmap);
   qx_array_deletecell(&s->materialcount, qx_obj3d_cells(&s->materials), kslot, index, kSource, __LINE__);
   for (int32_t i = 0; i < s->objectcount; ++i) {
     qx_tobj3d* o = s->objects[i];
@@ -105,7 +106,7 @@ void qx_scn3d_free(qx_tscn3d* scene) {
   qx_array_free(&scene->rootcount, qx_obj3d_cells(&scene->roots), kSource, __LINE__);
   for (int32_t i = 0; i < scene->materialcount; ++i) {
     releaseslot(&scene->materials[i]);
-    qx_bitmap_free(scene->materials[i].bitmap);
+    qx_scn3dwork_freeslotbitmap(scene, scene->materials[i].bitmap);
   }
   qx_array_free(&scene->materialcount, qx_obj3d_cells(&scene->materials), kSource, __LINE__);
   for (int32_t i = 0; i < scene->objectcount; ++i) qx_obj3d_destroy(scene->objects[i]);
@@ -307,7 +308,7 @@ void qx_scn3d_replacematerial3d(qx_tscn3d* scene, qx_tbitmap* bitmap, int32_t in
     return;
   }
   qx_tmaterial3d& m = scene->materials[index];
-  qx_bitmap_free(m.bitmap);
+  if (m.bitmap != bitmap) qx_scn3dwork_freeslotbitmap(scene, m.bitmap);
   m.bitmap = bitmap;
   qx_material3d_checkbitmap(bitmap);
 }

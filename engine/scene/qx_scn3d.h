@@ -586,3 +586,10 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_scn3d_insertobj3dsimplefa
 // the arena.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_insertmaterial3d> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_addomnistatic> = 0x11;
+
+// Free hands the scene back; a material insert or replace takes the bitmap:
+// not while a world or a skin holds the scene (or the frame draws it), nor
+// a bitmap that another record holds (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_insertmaterial3d> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_replacematerial3d> = 0x2;

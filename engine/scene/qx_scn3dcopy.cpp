@@ -14,6 +14,7 @@
 #include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dwork.h"
 #include "qx_str.h"
 
 namespace {
@@ -116,7 +117,7 @@ void mergefrom(qx_tscn3d* scene, qx_tscn3d* other) {
           if (at < 0) continue;
           qx_tbitmap* fresh = qx_bitmap_copy(other->materials[at].bitmap);
           if (!fresh) continue;
-          qx_bitmap_free(scene->materials[s].bitmap);
+          qx_scn3dwork_freeslotbitmap(scene, scene->materials[s].bitmap);
           scene->materials[s].bitmap = fresh;
         }
         refreshed = true;
@@ -321,7 +322,7 @@ int32_t qx_scn3d_insertmaterial3d(qx_tscn3d* scene, qx_tbitmap* bitmap) {
   qx_scn3d_releasematerialowners(scene);
   const int32_t same = namedslot(scene, bitmap->name);
   if (same >= 0) {
-    if (scene->materials[same].bitmap != bitmap) qx_bitmap_free(scene->materials[same].bitmap);
+    if (scene->materials[same].bitmap != bitmap) qx_scn3dwork_freeslotbitmap(scene, scene->materials[same].bitmap);
     scene->materials[same].bitmap = bitmap;
     return same;
   }

@@ -9,6 +9,7 @@
 
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_hold.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_profile.h"
@@ -234,6 +235,8 @@ bool begin(qx_tscn3d* s) {
     return false;
   }
   if (s->camerakeycount > 0) qx_scn3d_updatecamera(s);
+  // The faces queued from here point into its slots until the frame ends.
+  qx_hold_drawn(s);
   return true;
 }
 
@@ -272,12 +275,15 @@ int32_t qx_scn3d_displaysectorcb(float x, float y, float z, float size, void* it
 }
 
 void qx_scn3d_displayobj3d(qx_tscn3d* scene, qx_tobj3d* object) {
-  if (scene && object) showobject(scene, object, nullptr);
+  if (!scene || !object) return;
+  qx_hold_drawn(scene);
+  showobject(scene, object, nullptr);
 }
 
 void qx_scn3d_displayobj3dsphere(qx_tscn3d* scene, qx_tobj3d* object, float sx, float sy, float sr, float wr,
                                  qx_txarray* occluders) {
   if (!scene || !object) return;
+  qx_hold_drawn(scene);
   walkcontext w{scene, object, kclipxy, sx, sy, sr, wr, occluders};
   showobject(scene, object, &w);
 }
@@ -338,6 +344,7 @@ void qx_scn3d_displaytransformobj3d(qx_tscn3d* scene, qx_tobj3d* object) {
 
 int32_t qx_scn3d_displaytransform(qx_tscn3d* scene) {
   if (!scene || !(qx_eng3d_getflag() & 0x1)) return 0;
+  qx_hold_drawn(scene);
   for (int32_t k = scene->objectcount - 1; k >= 0; --k) qx_scn3d_displaytransformobj3d(scene, scene->objects[k]);
   scene->lastcount = scene->count;
   qx_scn3d_resetenvlight(scene);

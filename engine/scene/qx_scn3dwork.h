@@ -1,12 +1,14 @@
 // qx_scn3dwork: what the scene's long editing passes share: the progress
 // window they show while they run, the optimisation level that switches the
-// costly ones on, and the test that tells a lightmap slot.
+// costly ones on, the test that tells a lightmap slot, and the release of a
+// slot's bitmap.
 #pragma once
 
 #include <cstdint>
 
 #include "qx_bitmap.h"
 #include "qx_field.h"
+#include "qx_hold.h"
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_obj3drec.h"
@@ -92,4 +94,11 @@ inline bool qx_scn3dwork_fastsqrthooked() {
 #undef QX_SCN3DWORK_OP
   };
   return qx_plugin_gethook(static_cast<int32_t>(QX_HOOK_DRIVER) + static_cast<int32_t>(kop_fastsqrt)) != nullptr;
+}
+
+// Frees the bitmap a slot lets go of, unless another record holds it too: a
+// sector scene's (or a skin scene's) slots show its world's bitmaps, which
+// the world's material list frees.
+inline void qx_scn3dwork_freeslotbitmap(const qx_tscn3d* scene, qx_tbitmap* bitmap) {
+  if (bitmap && !qx_hold_findbeside(bitmap, scene).kind) qx_bitmap_free(bitmap);
 }

@@ -10,6 +10,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_file.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_limnarstate.h"
 #include "qx_mem.h"
@@ -26,6 +27,15 @@ qx_tlimnarstate qx_limnar_state;
 namespace {
 
 qx_tlimnarstate& S = qx_limnar_state;
+
+// The editor holds its picture, its brush, the undo picture and its
+// window's content.
+qx_tholder holds(const void* record) {
+  const bool held =
+      record == S.bitmap || record == S.brush || record == S.undobitmap || record == S.windowbitmap;
+  return {held ? "image editor" : nullptr, held ? &S : nullptr};
+}
+[[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
 
 constexpr const char* kModes[] = {"flat",       "gour",       "flatadd",   "gouradd",  "flatsub",
                                   "goursub",    "flatbinary", "gourbinary", "flatalpha", "gouralpha"};

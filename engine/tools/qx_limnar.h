@@ -185,3 +185,8 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_limnar_main> = true;
   B(qx_limnar_colorsorganize) B(qx_limnar_filtersmooth) B(qx_limnar_filtermonochrome)                             \
   B(qx_limnar_filteraddcolor) B(qx_limnar_filterreplacecolor) B(qx_limnar_filterrgbtoalpha)                        \
   B(qx_limnar_filteralphatorgb) B(qx_limnar_createvideo) B(qx_limnar_viewvideo) B(qx_limnar_printvideoinfo)
+
+// The editor takes the picture and the brush it is given, freeing the ones
+// before: none another record holds (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_limnar_setbitmap> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_limnar_setbrush> = 0x1;

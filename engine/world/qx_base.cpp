@@ -9,6 +9,7 @@
 #include "qx_entitychunk.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
+#include "qx_hold.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_path.h"
@@ -22,9 +23,42 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_base);
 
+std::unordered_set<const qx_tbase*>& live();
+
+// A level holds its world, paths, graphs and event boxes, the materials of
+// its bitmaps with their bitmaps, its models' skins, and its lights (cells
+// of its array).
+const qx_tbase* levelholding(const void* r) {
+  for (const qx_tbase* b : live()) {
+    if (b->world == r) return b;
+    for (int32_t i = 0; i < b->lightcount; ++i)
+      if (&b->lights[i] == r) return b;
+    for (int32_t i = 0; i < b->pathcount; ++i)
+      if (b->paths[i] == r) return b;
+    for (int32_t i = 0; i < b->pathfindcount; ++i)
+      if (b->pathfinds[i] == r) return b;
+    for (int32_t i = 0; i < b->bitmapcount; ++i)
+      if (b->bitmaps[i] && (b->bitmaps[i] == r || b->bitmaps[i]->bitmap == r)) return b;
+    for (int32_t i = 0; i < b->modelcount; ++i)
+      if (b->models[i].skin == r) return b;
+    const int32_t boxes = b->eventboxes ? qx_xarray_getnbcell(b->eventboxes) : 0;
+    for (int32_t i = 0; i < boxes; ++i)
+      if (*static_cast<qx_teventbox**>(qx_xarray_getcell(b->eventboxes, i, 0)) == r) return b;
+  }
+  return nullptr;
+}
+
+qx_tholder holds(const void* record) {
+  const qx_tbase* b = levelholding(record);
+  return {b ? "level" : nullptr, b};
+}
+
 // The levels made here and not yet freed: the only ones a script may hand back.
 std::unordered_set<const qx_tbase*>& live() {
-  static std::unordered_set<const qx_tbase*> records;
+  static std::unordered_set<const qx_tbase*> records = [] {
+    qx_hold_addquery(holds);
+    return std::unordered_set<const qx_tbase*>{};
+  }();
   return records;
 }
 

@@ -416,3 +416,12 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tbase*, Name, false> : liverecord<qx_tbase, qx_base_find> {};
 }  // namespace qx_kesglue
+
+// A level drawn in the open frame is not freed before the frame ends, and
+// what its inserts take over must be held by nothing else (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertworld3d> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertbitmap> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpath> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpathfind> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_inserteventbox> = 0x2;

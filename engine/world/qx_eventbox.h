@@ -162,3 +162,6 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_teventbox*, Name, false> : liverecord<qx_teventbox, qx_eventbox_find> {};
 }  // namespace qx_kesglue
+
+// A level's event box is freed by its level (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_eventbox_free> = 0x1;

@@ -132,6 +132,8 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_light_savechunck> = true;
 // and freeing its cell would hand part of the level's array to the heap.
 void qx_light_scriptfree(qx_addr32 light);
 template <> inline constexpr auto qx_kes_bindscript<qx_light_free> = &qx_light_scriptfree;
+// Refused naming the level whose light it is (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_light_scriptfree> = 0x1;
 
 // A light handed over by a script is accepted only while it is live (a light
 // record or a light of a live level, whose level scripts set them up): free

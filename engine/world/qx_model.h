@@ -187,3 +187,9 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tmodel*, Name, false> : liverecord<qx_tmodel, qx_model_find> {};
 }  // namespace qx_kesglue
+
+// The skin insert takes its scene, the clip inserts free theirs: none held
+// by another record (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertskin> = 0x4;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertanim> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_replaceanim> = 0x2;

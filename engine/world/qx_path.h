@@ -137,3 +137,6 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tpath*, Name, false> : liverecord<qx_tpath, qx_path_find> {};
 }  // namespace qx_kesglue
+
+// A level's path is freed by its level (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_path_free> = 0x1;

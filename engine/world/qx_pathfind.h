@@ -217,3 +217,6 @@ struct argument<qx_tpathfind*, Name, false> {
   void back(int32_t) {}
 };
 }  // namespace qx_kesglue
+
+// A level's graph is freed by its level (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_pathfind_free> = 0x1;

@@ -18,6 +18,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -47,9 +48,22 @@ std::string message(const char* kind, const char* tag, const char* what) {
   return std::string("qx_skin_loadchunck() ") + kind + tag + what;
 }
 
+std::unordered_set<const qx_tskin*>& live();
+
+// A skin holds the scenes of its levels.
+qx_tholder holds(const void* record) {
+  for (const qx_tskin* k : live())
+    for (const qx_tscn3d* scene : k->scene)
+      if (scene && scene == record) return {"skin", k};
+  return {nullptr, nullptr};
+}
+
 // The skins made and not yet freed: the records a script may hand back.
 std::unordered_set<const qx_tskin*>& live() {
-  static std::unordered_set<const qx_tskin*> skins;
+  static std::unordered_set<const qx_tskin*> skins = [] {
+    qx_hold_addquery(holds);
+    return std::unordered_set<const qx_tskin*>{};
+  }();
   return skins;
 }
 

@@ -219,3 +219,8 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tskin*, Name, false> : liverecord<qx_tskin, qx_skin_find> {};
 }  // namespace qx_kesglue
+
+// A model's skin is freed by its level, a skin's scene by its skin
+// (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_free> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_setscn3d> = 0x4;

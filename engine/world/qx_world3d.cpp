@@ -12,12 +12,15 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
+#include "qx_skin.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_world3dwork.h"
@@ -31,9 +34,25 @@ constexpr int32_t kportal = static_cast<int32_t>(sizeof(qx_tworld3dportal));
 constexpr int32_t kmaterial = static_cast<int32_t>(sizeof(qx_tmaterial3d));
 constexpr int32_t kmessagecolour = 0x8000;
 
+std::unordered_set<const qx_tworld3d*>& live();
+
+// A world holds its sectors' scenes and the bitmaps of its material list.
+qx_tholder holds(const void* record) {
+  for (const qx_tworld3d* w : live()) {
+    for (int32_t i = 0; i < w->sectorcount; ++i)
+      if (w->sectors[i].scene == record) return {"world", w};
+    for (int32_t i = 0; i < w->materialcount; ++i)
+      if (w->materials[i].bitmap == record) return {"world", w};
+  }
+  return {nullptr, nullptr};
+}
+
 // The worlds made and not yet freed: the records a script may hand back.
 std::unordered_set<const qx_tworld3d*>& live() {
-  static std::unordered_set<const qx_tworld3d*> worlds;
+  static std::unordered_set<const qx_tworld3d*> worlds = [] {
+    qx_hold_addquery(holds);
+    return std::unordered_set<const qx_tworld3d*>{};
+  }();
   return worlds;
 }
 
@@ -230,6 +249,9 @@ void qx_world3d_free(qx_tworld3d* world) {
   qx_array_free(&world->sectorcount, cells(&world->sectors), kSource, __LINE__);
   for (int32_t i = 0; i < world->materialcount; ++i) {
     releaseowner(world->materials[i]);
+    // A scene merged into the world and still live shares the bitmap: it
+    // keeps an empty slot, not a freed picture.
+    qx_scn3dlive_dropbitmap(world->materials[i].bitmap);
     qx_bitmap_free(world->materials[i].bitmap);
     world->materials[i].bitmap = nullptr;
   }

@@ -360,3 +360,14 @@ struct argument<qx_tworld3d*, Name, false> : liverecord<qx_tworld3d, qx_world3d_
 template <bool Name>
 struct argument<qx_tworld3dsector*, Name, false> : liverecord<qx_tworld3dsector, qx_world3d_findsector> {};
 }  // namespace qx_kesglue
+
+// Records a world frees or takes over: not while another record holds them
+// or the frame draws them (qx_hold.h). The material merge frees the scene's
+// bitmaps, the build consumes its scene, the material insert frees the
+// record it is given.
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_freescn3d> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_insertsector> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_updatescn3d> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_build> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_scriptinsertmaterial3d> = 0x2;

@@ -7,9 +7,10 @@ Each case is a script run by the console's shell ("open") in a program of
 its own, as a user's script would be: records that are no engine records (a
 text of 'A's, an address near the script arena's end) handed to the 3D
 operations that follow a record's native pointers, frees of addresses that
-are not the start of a live block, and stacks of two billion fog layers or
-sphere bands. None may end the program by a signal or hang it; each ends as
-the case says (its exit status and the message it must print).
+are not the start of a live block, frees of records another record holds,
+and stacks of two billion fog layers or sphere bands. None may end the
+program by a signal or hang it; each ends as the case says (its exit status,
+whether the script runs on to its end, and the message it must print).
 
 The arena's end is read from the running program's memory map: the program
 waits at its prompt while the map is read and the script is written, so the
@@ -53,60 +54,97 @@ TEXT = '"' + "A" * 200 + '"'
 CAMERA = "0.0,0.0,0.0"
 PLANE = "0.0,0.0,0.0,0.0,1.0,0.0,0.0,100.0,0.0,1000.0"
 
-# (what, script lines with {end} for the arena's end, exit status 0, text
-# that must be printed on standard output or error). Script lines run inside
-# "label main"; $a1 holds a fresh 3x3 matrix.
+# (what, script lines with {end} for the arena's end, how it ends, text that
+# must be printed on standard output or error): OK with status 0, ERROR with
+# a script error (status 1) after which the script runs on to its end. Script lines run inside "label main"; $a1
+# holds a fresh 3x3 matrix; the records a case makes sit in $a101 onwards
+# (the compiler's own temporaries take the low registers).
+OK, ERROR = "ok", "error"
 CASES = [
     # Records the engine does not hold: nothing is done, nothing reported.
     ("segment against a text of A's as the object",
-     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,%s,0)" % TEXT], True, None),
+     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,%s,0)" % TEXT], OK, None),
     ("segment against an object near the arena's end",
-     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,{end}-8,0)"], True, None),
+     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,{end}-8,0)"], OK, None),
     ("shadow of a text of A's as the scene",
      ["qx_shadow3d_projectsrc(%s,$a1,0,%s,%s)" % (CAMERA, TEXT, PLANE),
-      "qx_shadow3d_projectdst(%s,$a1,%s,%s)" % (CAMERA, TEXT, PLANE)], True, None),
+      "qx_shadow3d_projectdst(%s,$a1,%s,%s)" % (CAMERA, TEXT, PLANE)], OK, None),
     ("shadow of a scene near the arena's end",
      ["qx_shadow3d_projectsrc(%s,$a1,0,{end}-12,%s)" % (CAMERA, PLANE),
-      "qx_shadow3d_projectdst(%s,$a1,{end}-12,%s)" % (CAMERA, PLANE)], True, None),
+      "qx_shadow3d_projectdst(%s,$a1,{end}-12,%s)" % (CAMERA, PLANE)], OK, None),
     ("shadow through a matrix at the arena's end minus 4",
      ["qx_shadow3d_projectsrc(%s,{end}-4,0,%s,%s)" % (CAMERA, TEXT, PLANE),
-      "qx_shadow3d_projectdst(%s,{end}-4,%s,%s)" % (CAMERA, TEXT, PLANE)], True, None),
+      "qx_shadow3d_projectdst(%s,{end}-4,%s,%s)" % (CAMERA, TEXT, PLANE)], OK, None),
     # A matrix that does not lie whole in the arena reads as none, which the
     # fog's bindings report.
     ("fog box through a matrix at the arena's end minus 4",
-     ["qx_fog_displayboxx({end}-4,0.0,0.0,-500.0,100.0,100.0,100.0,4,100,255,255,255)"], False,
+     ["qx_fog_displayboxx({end}-4,0.0,0.0,-500.0,100.0,100.0,100.0,4,100,255,255,255)"], ERROR,
      "Kes execution error detected"),
     ("fog sphere through a matrix at the arena's end minus 4",
-     ["qx_fog_displaysphere({end}-4,0.0,0.0,-500.0,100.0,4,100,4,255,255,255)"], False,
+     ["qx_fog_displaysphere({end}-4,0.0,0.0,-500.0,100.0,4,100,4,255,255,255)"], ERROR,
      "Kes execution error detected"),
     # Frees of what is not the start of a live block: the heap's refusal,
-    # which ends the program, never a write through a made-up header.
-    ("freematrix of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_eng3d_freematrix($a2)"], False,
+    # never a write through a made-up header; asked for by a script, it is
+    # the script's error and the script goes on.
+    ("freematrix of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_eng3d_freematrix($a2)"], ERROR,
      "Could not deallocate unknow block"),
-    ("freematrix of a matrix + 4", ["$a2=$a1", "$a2+=4", "qx_eng3d_freematrix($a2)"], False,
+    ("freematrix of a matrix + 4", ["$a2=$a1", "$a2+=4", "qx_eng3d_freematrix($a2)"], ERROR,
+     "Could not deallocate unknow block"),
+    ("mem_dealloc of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_mem_dealloc($a2)"], ERROR,
      "Could not deallocate unknow block"),
     # A matrix does not fit in the last 35 bytes: the binding refuses it first.
-    ("freematrix of the arena's end - 35", ["qx_eng3d_freematrix({end}-35)"], False,
+    ("freematrix of the arena's end - 35", ["qx_eng3d_freematrix({end}-35)"], ERROR,
      "Kes execution error detected"),
     ("freematrix4 of a 4x4 matrix + 4",
-     ["qx_eng3d_newmatrix4()", "$a2=$a0", "$a2+=4", "qx_eng3d_freematrix4($a2)"], False,
+     ["qx_eng3d_newmatrix4()", "$a2=$a0", "$a2+=4", "qx_eng3d_freematrix4($a2)"], ERROR,
      "Could not deallocate unknow block"),
-    ("freematrix4 of the arena's end - 35", ["qx_eng3d_freematrix4({end}-35)"], False,
+    ("freematrix4 of the arena's end - 35", ["qx_eng3d_freematrix4({end}-35)"], ERROR,
      "Kes execution error detected"),
     ("quaternfree of a key + 1", ["qx_eng3d_quaternnew()", "$a2=$a0", "$a2+=1", "qx_eng3d_quaternfree($a2)"],
-     False, "Could not deallocate unknow block"),
-    ("quaternfree of the arena's end - 35", ["qx_eng3d_quaternfree({end}-35)"], False,
+     ERROR, "Could not deallocate unknow block"),
+    ("quaternfree of the arena's end - 35", ["qx_eng3d_quaternfree({end}-35)"], ERROR,
      "Could not deallocate unknow block"),
-    ("freematrix twice", ["qx_eng3d_freematrix($a1)", "qx_eng3d_freematrix($a1)"], False,
+    ("freematrix twice", ["qx_eng3d_freematrix($a1)", "qx_eng3d_freematrix($a1)"], ERROR,
      "Could not deallocate unknow block"),
+    # Records another record holds: the script's free is refused naming the
+    # holder, which frees them with itself at the end.
+    ("a level's world freed", ["$a101=qx_base_new()", "$a102=qx_world3d_new(\"w\")",
+                               "qx_base_insertworld3d($a101,$a102)", "qx_world3d_free($a102)",
+                               "qx_base_free($a101)"], ERROR, "held by a level"),
+    ("a sector's scene freed, then its world checked",
+     ["$a101=qx_world3d_new(\"w\")", "$a102=qx_scn3d_new()",
+      "qx_scn3d_createbox($a102,\"b\",0.0,0.0,0.0,1.0,1.0,1.0,0,2,255,255,255,255)",
+      "qx_world3d_insertsector($a101,$a102)", "qx_scn3d_free($a102)", "qx_world3d_check($a101)",
+      "qx_world3d_freescn3d($a101,$a102)", "qx_world3d_free($a101)"], ERROR, "held by a world"),
+    ("a level's event box freed", ["$a101=qx_base_new()", "$a102=qx_eventbox_new()",
+                                   "qx_base_inserteventbox($a101,$a102)", "qx_eventbox_free($a102)",
+                                   "qx_base_free($a101)"], ERROR, "held by a level"),
+    ("a scene's bitmap freed", ["$a101=qx_scn3d_new()", "$a102=qx_bitmap_create(\"t\",16,16,16)",
+                                "qx_scn3d_insertmaterial3d($a101,$a102)", "qx_bitmap_free($a102)",
+                                "qx_scn3d_free($a101)"], ERROR, "held by a scene"),
+    # A text is no bitmap: nothing is freed or replaced through it.
+    ("bitmap free of a text", ["qx_bitmap_free(%s)" % TEXT], OK, None),
+    ("a scene's slot replaced by a text", ["$a101=qx_scn3d_new()", "$a102=qx_bitmap_create(\"t\",16,16,16)",
+                                           "qx_scn3d_insertmaterial3d($a101,$a102)",
+                                           "qx_scn3d_replacematerial3d($a101,%s,0)" % TEXT,
+                                           "qx_scn3d_free($a101)"], OK, None),
+    ("a world's skin install of a text", ["$a101=qx_world3d_new(\"w\")", "qx_world3d_install($a101)",
+                                          "qx_world3d_installskin($a101,%s,0)" % TEXT,
+                                          "qx_world3d_uninstallskin($a101,%s,0)" % TEXT,
+                                          "qx_world3d_uninstall($a101)", "qx_world3d_free($a101)"], OK, None),
+    # A million camera keys from a 4 KB block: refused, not 30 MB of the
+    # blocks after it copied.
+    ("a million camera keys from a 4 KB block",
+     ["$a101=qx_scn3d_new()", "$a102=qx_mem_alloc(4096)", "qx_scn3d_insertcameraanimarray($a101,0,1000000,$a102)",
+      "qx_mem_dealloc($a102)", "qx_scn3d_free($a101)"], ERROR, "Kes execution error detected"),
     # Two billion layers or bands: the stack ends when the frame can take no
     # more faces.
     ("fog of 2,147,483,647 layers",
-     ["qx_eng3d_begin3d()", "qx_fog_display(2147483647,10,0,100,0,255,255,255)", "qx_eng3d_end3d()"], True, None),
+     ["qx_eng3d_begin3d()", "qx_fog_display(2147483647,10,0,100,0,255,255,255)", "qx_eng3d_end3d()"], OK, None),
     ("sphere of 2,147,483,647 bands",
      ["qx_eng3d_begin3d()",
       "qx_eng3d_drawsphere(0.0,0.0,-500.0,$a1,0.0,0.0,0.0,100.0,2147483647,0,3,128,255,255,255)",
-      "qx_eng3d_end3d()"], True, None),
+      "qx_eng3d_end3d()"], OK, None),
 ]
 
 
@@ -131,7 +169,7 @@ def read_until(stream, marker, limit):
     return seen
 
 
-def run(zerlan, what, lines, succeeds, message):
+def run(zerlan, what, lines, ends, message):
     env = dict(os.environ, QX_DRIVER="console", QX_ARENA_MB=str(ARENA_MB))
     env.pop("DISPLAY", None)
     with tempfile.TemporaryDirectory() as folder:
@@ -157,9 +195,8 @@ def run(zerlan, what, lines, succeeds, message):
     err = err.decode(errors="replace")
     status = program.returncode
     check("%s: ends without a signal" % what, status >= 0, "signal %d" % -status)
-    check("%s: exit status" % what, (status == 0) == succeeds, "%d\n%s\n%s" % (status, out[-1500:], err[-1500:]))
-    if succeeds:
-        check("%s: runs to its end" % what, "script ended" in out, out[-1500:])
+    check("%s: exit status" % what, status == (0 if ends == OK else 1), "%d\n%s\n%s" % (status, out[-1500:], err[-1500:]))
+    check("%s: runs to its end" % what, "script ended" in out, out[-1500:])
     if message:
         check("%s: says %s" % (what, message), message in out + err, (out + err)[-1500:])
 
@@ -167,9 +204,9 @@ def run(zerlan, what, lines, succeeds, message):
 def main():
     zerlan = os.path.abspath(sys.argv[1])
     only = sys.argv[2] if len(sys.argv) > 2 else ""
-    for what, lines, succeeds, message in CASES:
+    for what, lines, ends, message in CASES:
         if only in what:
-            run(zerlan, what, lines, succeeds, message)
+            run(zerlan, what, lines, ends, message)
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

@@ -1,32 +1,52 @@
 #!/usr/bin/python3
-"""No binding-traits specialisation in a source file.
+"""Binding-traits specialisations sit where every binding sees them.
 
-Usage: qx_bindtraits_check.py <source root> [--pretend <file.cpp> <line>]
+Usage: qx_bindtraits_check.py <source root> [--pretend <file> <line>]
 
 The script bindings read their arguments through qx_kesglue::argument and
 the per-operation traits (qx_kes_bindchecked, qx_kes_bindscript, ...). A
-specialisation of them that only one source file sees gives the same
-template two bodies in the program: every other file instantiates the
-general one for the same type, and the linker keeps either body for all of
-them (a matrix checked whole in one module and by one byte in the next).
-So every specialisation is declared in a header, next to its type or its
-operation. This check reads every .cpp of the engine, the headers' folder,
-the framework and the game, and names each specialisation it finds there.
---pretend adds a line to a file (real or not), to show a refusal.
-Exit status 0 when there is none.
+specialisation that only some source files see gives the same template two
+bodies in the program: every other file instantiates the general one for
+the same type, and the linker keeps either body for all of them (a matrix
+checked whole in one module and by one byte in the next, a skin taken as
+any address by the world's bindings). The glue refuses to compile a record
+bound where it is only declared (a binding sees the record whole, so it has
+included the record's header); this check makes sure that header is where
+the record's form is:
+
+- no specialisation in a source file (.cpp);
+- a record's form (qx_kesglue::argument<T*, ...>, qx_kes_bindlive<T>) in the
+  header that declares T whole, or in qx_kestraits.h for the records marked
+  qx_kes_binddeclared there, which are bound where only declared and so may
+  have no form anywhere else;
+- an operation's traits (qx_kes_bind...<fn>) in a header that names the
+  operation (declares it or lists it for its ginstall), which the binding's
+  source includes to bind it.
+
+It reads every .cpp and .h of the engine, the headers' folder, the framework
+and the game. --pretend adds a line to a file (real or not), to show a
+refusal. Exit status 0 when everything is in place.
 """
 import os
 import re
 import sys
 
 FOLDERS = ["engine", "include", "brisolgameengine", "sources"]
+TRAITS = "engine/core/qx_kestraits.h"
+GLUE = "engine/kes/qx_kesbind.h"  # the general forms themselves
 
 # A specialisation of the argument reader, or a trait variable template
 # declared (not merely read) for an operation.
 PATTERNS = [
     re.compile(r"\bstruct\s+argument\s*<"),
     re.compile(r"\bconstexpr\s+(?:auto|[\w:]+)\s+qx_kes_bind\w*\s*<"),
+    re.compile(r"\bconstexpr\s+bool\s*\(\s*\*\s*qx_kes_bindlive\s*<"),
 ]
+RECORDFORM = re.compile(r"\bstruct\s+argument\s*<\s*(?:const\s+)?(\w+)\s*\*")
+LIVEFORM = re.compile(r"\bqx_kes_bindlive\s*<\s*(\w+)\s*>\s*\)")
+DECLARED = re.compile(r"\bqx_kes_binddeclared\s*<\s*(\w+)\s*>\s*=")
+OPTRAIT = re.compile(r"\bconstexpr\s+(?:auto|[\w:]+)\s+qx_kes_bind(?!live|declared)\w*\s*<\s*(\w+)\s*>")
+DEFINITION = re.compile(r"^\s*struct\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{", re.M)
 
 
 def code(text):
@@ -36,13 +56,8 @@ def code(text):
     return re.sub(r"//[^\n]*", "", text)
 
 
-def findings(name, text):
-    found = []
-    for number, line in enumerate(code(text).split("\n"), 1):
-        if any(p.search(line) for p in PATTERNS):
-            found.append("%s:%d: a binding-traits specialisation in a source file: declare it in the header of "
-                         "its type or operation" % (name, number))
-    return found
+def lines(text):
+    return enumerate(code(text).split("\n"), 1)
 
 
 def main():
@@ -51,22 +66,73 @@ def main():
     pretend = {}
     if len(args) >= 4 and args[1] == "--pretend":
         pretend[args[2]] = args[3]
-    sources = {}
+    files = {}
     for folder in FOLDERS:
-        for base, _, files in os.walk(os.path.join(root, folder)):
-            for f in files:
-                if f.endswith(".cpp"):
+        for base, _, names in os.walk(os.path.join(root, folder)):
+            for f in names:
+                if f.endswith((".cpp", ".h", ".hpp")):
                     path = os.path.join(base, f)
                     with open(path, encoding="utf-8", errors="replace") as handle:
-                        sources[os.path.relpath(path, root)] = handle.read()
+                        files[os.path.relpath(path, root)] = handle.read()
     for name, line in pretend.items():
-        sources[name] = sources.get(name, "") + "\n" + line + "\n"
+        files[name] = files.get(name, "") + "\n" + line + "\n"
+
+    # Where each record is declared whole, and which records are bound where
+    # only declared.
+    defined = {}
+    declared = set()
+    for name, text in files.items():
+        if name.endswith(".cpp"):
+            continue
+        for match in DEFINITION.finditer(code(text)):
+            defined.setdefault(match.group(1), set()).add(name)
+        if name == TRAITS:
+            declared.update(DECLARED.findall(code(text)))
+
     problems = []
-    for name in sorted(sources):
-        problems += findings(name, sources[name])
+    for name in sorted(files):
+        if name == GLUE:
+            continue
+        text = files[name]
+        header = not name.endswith(".cpp")
+        body = code(text)
+        for number, line in lines(text):
+            if not any(p.search(line) for p in PATTERNS):
+                if header and DECLARED.search(line) and name != TRAITS:
+                    problems.append("%s:%d: a record marked bound where only declared outside %s" %
+                                    (name, number, TRAITS))
+                continue
+            if not header:
+                problems.append("%s:%d: a binding-traits specialisation in a source file: declare it in the header "
+                                "of its type or operation" % (name, number))
+                continue
+            record = RECORDFORM.search(line) or LIVEFORM.search(line)
+            if record:
+                t = record.group(1)
+                home = {TRAITS} if t in declared else defined.get(t, set())
+                if name not in home:
+                    problems.append("%s:%d: the script form of %s away from its header (%s)" %
+                                    (name, number, t, ", ".join(sorted(home)) or "none declares it whole"))
+                continue
+            op = OPTRAIT.search(line)
+            if op and op.group(1).startswith("qx_"):
+                fn = op.group(1)
+                named = [l for l in body.split("\n") if re.search(r"\b%s\b" % re.escape(fn), l) and
+                         not any(p.search(l) for p in PATTERNS)]
+                if not named and "##" in body:
+                    # Declared by a list it expands (the driver's operations):
+                    # the operation's own word in a header it includes.
+                    word = fn.split("_", 2)[-1]
+                    for inc in re.findall(r'#include\s+"([\w.]+)"', text):
+                        for other, t in files.items():
+                            if os.path.basename(other) == inc and re.search(r"\b%s\b" % re.escape(word), code(t)):
+                                named = [inc]
+                if not named:
+                    problems.append("%s:%d: the traits of %s away from the header that names it" %
+                                    (name, number, fn))
     for problem in problems:
         print(problem)
-    print("%d source files read, %d specialisations outside headers" % (len(sources), len(problems)))
+    print("%d files read, %d specialisations out of place" % (len(files), len(problems)))
     return 1 if problems else 0
 
 

@@ -17,9 +17,10 @@
 #include "qx_test_screen.h"
 
 // The console lines printed while f runs, each whole (the console ring
-// wraps long lines), taken from the driver's console through its hook.
+// wraps long lines), taken from the driver's console through its hook; with
+// errors, the lines of the error console too, in the order printed.
 template <class F>
-std::vector<std::string> qx_test_printed(F f) {
+std::vector<std::string> qx_test_printed(F f, bool errors = false) {
   static std::vector<std::string> printed;
   printed.clear();
   auto take = +[]() -> int32_t {
@@ -27,7 +28,10 @@ std::vector<std::string> qx_test_printed(F f) {
     return 0;
   };
   qx_tcallback* hook = qx_plugin_callbackinsert("qx_driver_printconsolcb", reinterpret_cast<void (*)()>(take));
+  qx_tcallback* errorhook =
+      errors ? qx_plugin_callbackinsert("qx_driver_printerrorconsolcb", reinterpret_cast<void (*)()>(take)) : nullptr;
   f();
+  if (errorhook) qx_plugin_callbackdelete(errorhook);
   qx_plugin_callbackdelete(hook);
   // The registry's own blocks go too when the hook was its only entry: they
   // belong to this test's heap, and a later test that frees the registry

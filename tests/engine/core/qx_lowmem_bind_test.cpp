@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,69 @@ TEST_F(qx_lowmem_bind, script_allocates_tags_and_reads_back) {
   EXPECT_EQ(lines[2], "  Error KES line:24");
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_lowmem.cpp\"");
   qx_mem_dealloc(text, __FILE__, __LINE__);
+}
+
+// A script that frees or moves what is not the start of a block in use (a
+// pointer into a block, a freed block) gets the heap's refusal as its own
+// error, and it goes on: nothing was written, every block stays as it was
+// and the heap's headers check. The same from native code stays fatal
+// (qx_mem's refusals test).
+TEST_F(qx_lowmem_bind, a_script_free_of_what_is_no_block_is_its_error_and_it_goes_on) {
+  auto* cell = static_cast<uint8_t*>(qx_mem_alloc(40, __FILE__, __LINE__));
+  auto* block = static_cast<uint8_t*>(qx_mem_alloc(3000, __FILE__, __LINE__));
+  auto* low = static_cast<uint8_t*>(qx_lowmem_alloc(3000, __FILE__, __LINE__));
+  std::memset(cell, 0x5A, 40);
+  std::memset(block, 0x5A, 3000);
+  std::memset(low, 0x5A, 3000);
+  // A freed block is freed right before the call, after the script is
+  // made: its room is not yet another block's.
+  auto freed = []() -> uint8_t* {
+    void* gone = qx_mem_alloc(3000, __FILE__, __LINE__);
+    qx_mem_dealloc(gone, __FILE__, __LINE__);
+    return static_cast<uint8_t*>(gone);
+  };
+  const struct {
+    const char* call;  // the operation, its address in $a20
+    std::function<uint8_t*()> address;
+    const char* more;  // the arguments after it
+    const char* said;
+  } rows[] = {
+      {"qx_mem_dealloc", [&] { return cell + 1; }, "", "Could not deallocate unknow block: "},
+      {"qx_mem_dealloc", [&] { return block + 4; }, "", "Could not deallocate unknow block: "},
+      {"qx_mem_dealloc", freed, "", "Could not deallocate unknow block: "},
+      {"qx_mem_realloc", [&] { return block + 8; }, ", 16", "Could not deallocate unknow block: "},
+      {"qx_mem_realloc", [&] { return cell + 2; }, ", 16", "Could not deallocate unknow block: "},
+      {"qx_lowmem_dealloc", [&] { return low + 4; }, "", "Could not deallocate unknow block: "},
+      {"qx_lowmem_dealloc", [&] { return low + 1000; }, "", "Could not deallocate unknow block: "},
+      {"qx_lowmem_realloc", [&] { return low + 4; }, ", 16", "Could not reallocate unknow block: "},
+  };
+  int32_t blocks = -1;  // in use after the first call (the machine's own state made once)
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    const std::string source = std::string("callcfunction ") + row.call + ", $a20" + row.more + "\nmov $d20,7\nend 0\n";
+    qx_tkesclass* c = fresh.assemble("Frees", source.c_str());
+    ASSERT_NE(c, nullptr);
+    qx_mem_ginstall(c);
+    qx_lowmem_ginstall(c);
+    qx_kes_setvariableint(3 * 20, 0);
+    qx_kes_setvariablevoid(3 * 20 + 2, qx_to32(row.address()));
+    std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+    EXPECT_EQ(qx_kes_getvariableint(3 * 20), 7) << "the script ran to its end";
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].rfind(row.said, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "Kes execution error detected:");
+    EXPECT_EQ(lines[4], "  Error C file:\"Frees.kes\"") << "the script's own line, as its allocations carry";
+    qx_kes_free(c);
+    if (blocks < 0) blocks = qx_lowmem_getnumblock();
+    EXPECT_EQ(qx_lowmem_getnumblock(), blocks);
+  }
+  for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(cell[i], 0x5A);
+  for (int32_t i = 0; i < 3000; ++i) ASSERT_EQ(block[i], 0x5A);
+  for (int32_t i = 0; i < 3000; ++i) ASSERT_EQ(low[i], 0x5A);
+  qx_lowmem_checkall(__FILE__, __LINE__);  // a damaged header would end the test here
+  qx_mem_dealloc(cell, __FILE__, __LINE__);
+  qx_mem_dealloc(block, __FILE__, __LINE__);
+  qx_lowmem_dealloc(low, __FILE__, __LINE__);
 }
 
 TEST_F(qx_lowmem_bind, ginstall_of_a_null_class_is_reported) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "qx_lowmem.h"
 #include "qx_mem.h"
@@ -52,6 +53,48 @@ TEST_F(qx_mem_f, size_classes) {
   EXPECT_EQ(qx_mem_alloc(0, kMemtag, 3), nullptr);
   EXPECT_EQ(qx_mem_getblocksize(nullptr), 0u);
   qx_mem_dealloc(nullptr, kMemtag, 4);
+}
+
+// The room from an address to the end of the block in use holding it: the
+// cell of a free list (its neighbours in the same heap block are other
+// blocks), a heap block's data, never a header, a class word, a freed block
+// or anything outside the heap; found among many blocks whichever way the
+// free ones lie around it.
+TEST_F(qx_mem_f, extent_is_the_room_left_in_the_block_holding_an_address) {
+  std::vector<uint8_t*> small, large;
+  for (int32_t i = 0; i < 40; ++i) {
+    small.push_back(static_cast<uint8_t*>(qx_mem_alloc(100, kMemtag, 1)));  // class 0: 124 usable
+    large.push_back(static_cast<uint8_t*>(qx_mem_alloc(1000 + 8 * i, kMemtag, 2)));
+  }
+  // Free blocks on both sides of some of them.
+  for (int32_t i = 0; i < 40; i += 3) {
+    qx_mem_dealloc(large[i], kMemtag, 3);
+    large[i] = nullptr;
+  }
+  for (int32_t i = 0; i < 40; ++i) {
+    uint8_t* c = small[i];
+    EXPECT_EQ(qx_mem_getextent(c), 124u) << i;
+    EXPECT_EQ(qx_mem_getextent(c + 123), 1u) << i;
+    EXPECT_EQ(qx_mem_getextent(c - 1), 0u) << "the cell's class word";
+    if (uint8_t* b = large[i]) {
+      const uint32_t usable = qx_mem_getblocksize(b);
+      EXPECT_GE(usable, 1000u + 8 * i);
+      EXPECT_EQ(qx_mem_getextent(b), usable) << i;
+      EXPECT_EQ(qx_mem_getextent(b + 500), usable - 500) << i;
+      EXPECT_EQ(qx_mem_getextent(b - 2), 0u) << "the class word";
+      EXPECT_EQ(qx_mem_getextent(b - 20), 0u) << "the heap's header";
+    }
+  }
+  uint8_t* gone = small[7];
+  qx_mem_dealloc(gone, kMemtag, 4);
+  EXPECT_EQ(qx_mem_getextent(gone + 10), 0u) << "a freed cell";
+  int32_t local = 0;
+  EXPECT_EQ(qx_mem_getextent(&local), 0u);
+  EXPECT_EQ(qx_mem_getextent(nullptr), 0u);
+  for (int32_t i = 0; i < 40; ++i) {
+    if (i != 7) qx_mem_dealloc(small[i], kMemtag, 5);
+    qx_mem_dealloc(large[i], kMemtag, 6);
+  }
 }
 
 TEST_F(qx_mem_f, switching_the_free_lists) {

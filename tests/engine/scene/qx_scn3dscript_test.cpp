@@ -356,15 +356,20 @@ TEST(qx_scn3d_script, light_names_keep_their_old_meanings) {
 }
 
 // Arrays and addresses handed to the scene: camera keys and face channel
-// arrays must lie whole in the arena, a slot's address must be given;
-// otherwise the null report and nothing changes.
-TEST(qx_scn3d_script, arrays_must_lie_whole_in_the_arena) {
+// arrays must lie whole in the block that holds them (not merely in the
+// arena: a million keys from a small block would copy the blocks after it),
+// a slot's address must be given; otherwise the null report and nothing
+// changes.
+TEST(qx_scn3d_script, arrays_must_lie_whole_in_their_block) {
+  qx_test_smallheap heap;  // blocks that know their sizes
   qx_test_kesfresh fresh;
   qx_test_scn3d s;
   qx_tobj3d* o = qx_test_addobject(s.scene, "o", qx_test_quadpoints, {{0, 1, 2, 3}});
   auto* keys = static_cast<qx_tquatern*>(qx_mem_clearalloc(2 * sizeof(qx_tquatern), "test", __LINE__));
   keys[0].px = 7.0f;
   keys[1].px = 8.0f;
+  const uint32_t room = qx_mem_getextent(keys);  // the two keys' block, as the heap rounded it
+  ASSERT_GE(room, 2 * sizeof(qx_tquatern));
   const qx_addr32 cut = static_cast<qx_addr32>(qx_arena_end() - sizeof(qx_tquatern) - 8);
   const int32_t slot = qx_scn3d_insertmaterial3d(s.scene, qx_bitmap_create("stone", 4, 4, 32));
   struct row {
@@ -378,6 +383,9 @@ TEST(qx_scn3d_script, arrays_must_lie_whole_in_the_arena) {
   const row rows[] = {
       {"qx_scn3d_insertcameraanimarray, $a5, 0, 2, " + k, 0, 0},
       {"qx_scn3d_insertcameraanimarray, $a5, 0, 3, " + std::to_string(cut), 5, 0},
+      {"qx_scn3d_insertcameraanimarray, $a5, 0, " + std::to_string(room / sizeof(qx_tquatern) + 1) + ", " + k, 5, 0},
+      {"qx_scn3d_insertcameraanimarray, $a5, 0, 1000000, " + k, 5, 0},
+      {"qx_scn3d_insertcameraanimarray, $a5, 0, 1, " + std::to_string(qx_to32(keys) + room), 5, 0},
       {"qx_scn3d_insertcameraanimarray, $a5, 0, 1, 0", 5, 0},
       {"qx_scn3d_insertobj3dface, $a5, 1, 0, " + k + ", " + k + ", " + k + ", " + k + ", 0, " + k + ", 0", 5, 0},
       {"qx_scn3d_getmaterial3dindex, $a5, " + slotaddress, 0, slot},

@@ -3,6 +3,7 @@
 // that runs a level's collections and camera through the bindings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <tuple>
@@ -186,8 +187,11 @@ TEST(qx_base_script, light_operations_take_the_lights_of_a_live_level_but_never_
   qx_light_ginstall(c);
   qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), qx_to32(&level.base->lights[1]));
   const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
-  ASSERT_EQ(said.size(), 5u) << "free alone refused";
-  EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_light.cpp\"");
+  ASSERT_EQ(said.size(), 6u) << "free alone refused, naming the level that holds the light";
+  char held[80];
+  std::snprintf(held, sizeof held, "qx_light_free() error: held by a level (0x%08x)", qx_to32(level.base));
+  EXPECT_EQ(said[0], held);
+  EXPECT_EQ(said[4], "  Error C file:\"../../sources/qx_light.cpp\"");
   ASSERT_EQ(level.base->lightcount, 2);
   const qx_tlight& b = level.base->lights[1];
   EXPECT_STREQ(b.name, "b");
