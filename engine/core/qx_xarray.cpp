@@ -72,11 +72,7 @@ poolcell* poolat(const qx_txarray* x, int32_t index) {
   return cellof(n);
 }
 
-poolcell* poollast(const qx_txarray* x) {
-  qx_tlistnode* n = x->usedcells;
-  while (n && n->next) n = n->next;
-  return cellof(n);
-}
+poolcell* poollast(const qx_txarray* x) { return cellof(x->usedlast); }
 
 // Takes a pooled cell and links it after `after`, before `before`, or as the
 // only cell when both are null. Returns its zeroed data.
@@ -117,6 +113,7 @@ void* poolinsert(qx_txarray* x, poolcell* after, poolcell* before, const char* f
     qx_list_addlast(&x->usedcells, &before->node, &c->node);
   else
     qx_list_add(&x->usedcells, &c->node);
+  if (!c->node.next) x->usedlast = &c->node;
   fill(dataof(c), 0, static_cast<size_t>(x->cellsize));
   return dataof(c);
 }
@@ -132,6 +129,7 @@ void pooldelete(qx_txarray* x, poolcell* c) {
     qx_list_delete(&x->busyblocks, &b->node);
     qx_list_add(&x->emptyblocks, &b->node);
   }
+  if (x->usedlast == &c->node) x->usedlast = c->node.last;
   qx_list_delete(&x->usedcells, &c->node);
   qx_list_add(&x->freecells, &c->node);
 }

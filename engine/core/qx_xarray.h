@@ -44,6 +44,7 @@ struct qx_txarray {
   qx_tlistnode* busyblocks;     // pool: blocks with at least one cell in use
   qx_tlistnode* freecells;      // pool: cells ready for reuse
   qx_tlistnode* usedcells;      // pool: cells in use, in container order
+  qx_tlistnode* usedlast;       // pool: the last of them, so that appending takes no walk
 };
 
 // ---- Creation and owner link ----

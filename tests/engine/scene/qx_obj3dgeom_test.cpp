@@ -2,6 +2,7 @@
 // smoothing on the edge cases that show their rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -128,6 +129,34 @@ TEST(qx_obj3dgeom, edge_cases) {
     qx_tobj3d* o = qx_test_addobject(s.scene, "o", r.points, r.faces);
     if (r.weldfirst) qx_obj3d_weld(o);
     r.check(s.scene, o);
+  }
+}
+
+// The normals of every point at once are, bit for bit, those of the walk
+// over every face for one point: on random meshes with repeated points,
+// faces too small for a triangle, damaged faces and morph targets.
+TEST(qx_obj3dgeom, point_normals_are_each_points_own_walk_over_the_faces) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    qx_test_scn3d s;
+    qx_test_meshshape shape;
+    shape.normals = true;
+    shape.targets = static_cast<int32_t>(seed % 3);
+    shape.damaged = seed % 2 == 0;
+    qx_tobj3d* o = qx_test_randommesh(s.scene, seed, shape);
+    ASSERT_EQ(o->normalcount, o->pointcount);
+    ASSERT_EQ(o->morphnormalcount, shape.targets * o->pointcount);
+    int32_t differ = 0;
+    for (int32_t p = 0; p < o->pointcount; ++p) {
+      float n[3];
+      qx_obj3d_fannormal(o, o->points, p, -1, -0.9999f, n);
+      differ += std::memcmp(n, &o->normals[3 * p], sizeof n) != 0;
+      for (int32_t t = 0; t < shape.targets; ++t) {
+        qx_obj3d_fannormal(o, &o->morphpoints[3 * t * o->pointcount], p, -1, 0.9999f, n);
+        differ += std::memcmp(n, &o->morphnormals[3 * (t * o->pointcount + p)], sizeof n) != 0;
+      }
+    }
+    EXPECT_EQ(differ, 0);
   }
 }
 
