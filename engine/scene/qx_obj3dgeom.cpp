@@ -1,5 +1,6 @@
 // qx_obj3dgeom: whole-object edits: bounding volumes, pivot moves, scaling,
-// snapping, welding, per-point normals and the smoothing of baked colours.
+// snapping, per-point normals and the smoothing of baked colours (the weld
+// is qx_obj3dweld.cpp).
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -38,67 +39,6 @@ bool pointbox(const qx_tobj3d* o, float* lo, float* hi) {
 void addall(float* p, int32_t n, const float* d) {
   for (int32_t i = 0; i < n; ++i)
     for (int32_t k = 0; k < 3; ++k) p[3 * i + k] += d[k];
-}
-
-// Step 2 of the weld: point j merges into point i.
-void mergepoint(qx_tobj3d* o, int32_t i, int32_t j) {
-  for (int32_t c = 0; c < o->cornercount; ++c) {
-    int32_t& p = o->corners[c].point;
-    if (p == j)
-      p = i;
-    else if (p > j)
-      --p;
-  }
-  qx_obj3d_removepointcells(o, j);
-}
-
-bool referenced(const qx_tobj3d* o, int32_t point) {
-  for (int32_t c = 0; c < o->cornercount; ++c)
-    if (o->corners[c].point == point) return true;
-  return false;
-}
-
-// One weld pass; true when it deleted a corner or a face.
-bool weldpass(qx_tobj3d* o, float limit) {
-  for (int32_t p = 0; p < o->pointcount;) {
-    if (referenced(o, p))
-      ++p;
-    else
-      qx_obj3d_deletepoint(o, p);
-  }
-  for (int32_t i = 0; i < o->pointcount; ++i)
-    for (int32_t j = i + 1; j < o->pointcount;) {
-      if (dist2(&o->points[3 * i], &o->points[3 * j]) < limit)
-        mergepoint(o, i, j);
-      else
-        ++j;
-    }
-  bool changed = false;
-  for (int32_t f = 0; f < o->facecount; ++f) {
-    const qx_tobj3dface& face = o->faces[f];
-    if (face.cornercount < 2 || !qx_obj3d_faceok(o, face)) continue;
-    for (int32_t c = 0; c + 1 < face.cornercount; ++c)
-      if (o->corners[face.first + c].point == o->corners[face.first + c + 1].point) {
-        qx_obj3d_deletefacepoint(o, f, c + 1);
-        changed = true;
-        break;
-      }
-    const qx_tobj3dface& left = o->faces[f];
-    if (left.cornercount >= 2 &&
-        o->corners[left.first].point == o->corners[left.first + left.cornercount - 1].point) {
-      qx_obj3d_deletefacepoint(o, f, left.cornercount - 1);
-      changed = true;
-    }
-  }
-  for (int32_t f = 0; f < o->facecount;) {
-    if (o->faces[f].cornercount <= 2) {
-      qx_obj3d_deleteface(o, f);
-      changed = true;
-    } else {
-      ++f;
-    }
-  }
-  return changed;
 }
 
 // A corner's scene-space point; false when its index lies outside the points.
@@ -258,17 +198,6 @@ void qx_obj3d_snapobj3d(qx_tobj3d* target, qx_tobj3d* moved) {
         for (int32_t k = 0; k < 3; ++k) q[k] = p[k] - b[k];
     }
   }
-}
-
-void qx_obj3d_weld(qx_tobj3d* object) {
-  if (!object) return;
-  qx_obj3d_dropoctree(object);
-  const float limit = qx_obj3d_weldlimit();
-  while (weldpass(object, limit)) {
-  }
-  if (object->normalcount) qx_obj3d_rebuildnormal(object);
-  qx_obj3d_makepointer(object, object->scene);
-  qx_obj3d_calculatesphere(object);
 }
 
 void qx_obj3d_rebuildnormal(qx_tobj3d* object) {
