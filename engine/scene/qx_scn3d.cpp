@@ -15,6 +15,7 @@
 #include "qx_mem.h"
 #include "qx_obj3d.h"
 #include "qx_profile.h"
+#include "qx_scn3dwork.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 
@@ -67,46 +68,9 @@ bool slotused(const qx_tscn3d* s, int32_t index) {
 
 uint8_t lowbyte(float v) { return static_cast<uint8_t>(qx_ftoi(v)); }
 
-// What a face inserted from the staging buffer takes besides its corners.
-struct facelook {
-  int32_t channels;
-  const int32_t* material;
-  const int32_t* bytes[4];  // the four colour bytes of each channel (alpha first)
-  const int32_t* shader;
-  int32_t doublesided;
-};
-
-// Writes the staged polygon into cells that exist already: face f, the
-// points from p on and the corners from c on, one point per corner.
-void fillstaged(qx_tobj3d* ob, int32_t face, int32_t p, int32_t c, const facelook& look) {
-  const qx_teng3d& e = qx_eng3d_state;
-  const int32_t n = e.staged;
-  float* point = &ob->points[3 * p];
-  for (int32_t k = 0; k < n; ++k)
-    point[3 * k] = e.staging[k].x, point[3 * k + 1] = e.staging[k].y, point[3 * k + 2] = e.staging[k].w;
-  qx_tobj3dface* f = &ob->faces[face];
-  *f = {};
-  f->flags = look.doublesided ? 1u : 0u;
-  for (int32_t q = 0; q < 4; ++q) {
-    for (int32_t k = 0; k < 4; ++k) f->colour[q][k] = look.bytes[k] ? static_cast<uint8_t>(look.bytes[k][q]) : 0;
-    f->shader[q] = look.shader ? static_cast<uint8_t>(look.shader[q]) : 0;
-    f->material[q] = look.material ? look.material[q] : 0;
-  }
-  // Per-channel loops index four-entry arrays: more channels are four.
-  f->channelcount = static_cast<uint16_t>(look.channels > 4 ? 4 : look.channels < 0 ? 0 : look.channels);
-  f->cornercount = static_cast<uint16_t>(n);
-  f->first = c;
-  qx_tobj3dcorner* corner = &ob->corners[c];
-  for (int32_t k = 0; k < n; ++k) {
-    const qx_teng3dpoint& v = e.staging[k];
-    corner[k] = {};
-    corner[k].point = p + k;
-    std::memcpy(corner[k].u, v.u, sizeof corner[k].u);
-    std::memcpy(corner[k].v, v.v, sizeof corner[k].v);
-    corner[k].sr = corner[k].r = lowbyte(v.r);
-    corner[k].sg = corner[k].g = lowbyte(v.g);
-    corner[k].sb = corner[k].b = lowbyte(v.b);
-  }
+// Writes the staged polygon into the cells of an object that exist already.
+void fillstaged(qx_tobj3d* ob, int32_t face, int32_t p, int32_t c, const qx_scn3dfacelook& look) {
+  qx_scn3dwork_fillstaged(&ob->faces[face], &ob->corners[c], &ob->points[3 * p], p, c, look);
 }
 
 // One channel's arrays of a face from the primitives: channel 0 gets the
@@ -119,7 +83,7 @@ struct onechannel {
   void insert(qx_tscn3d* s, int32_t o, int32_t doublesided) const {
     qx_scn3d_insertobj3dface(s, o, 1, material, a, r, g, b, shader, doublesided);
   }
-  facelook look() const { return {1, material, {a, r, g, b}, shader, 0}; }
+  qx_scn3dfacelook look() const { return {1, material, {a, r, g, b}, shader, 0}; }
 };
 
 void stage(float x, float y, float z) { qx_eng3d_insertrenderface3d(x, y, z, 0.0f, 0.0f, 0.0f, nullptr, nullptr); }
@@ -132,6 +96,35 @@ void printnumber(const char* label, int64_t value) {
 }
 
 }  // namespace
+
+void qx_scn3dwork_fillstaged(qx_tobj3dface* f, qx_tobj3dcorner* corner, float* point, int32_t p, int32_t first,
+                             const qx_scn3dfacelook& look) {
+  const qx_teng3d& e = qx_eng3d_state;
+  const int32_t n = e.staged;
+  for (int32_t k = 0; k < n; ++k)
+    point[3 * k] = e.staging[k].x, point[3 * k + 1] = e.staging[k].y, point[3 * k + 2] = e.staging[k].w;
+  *f = {};
+  f->flags = look.doublesided ? 1u : 0u;
+  for (int32_t q = 0; q < 4; ++q) {
+    for (int32_t k = 0; k < 4; ++k) f->colour[q][k] = look.bytes[k] ? static_cast<uint8_t>(look.bytes[k][q]) : 0;
+    f->shader[q] = look.shader ? static_cast<uint8_t>(look.shader[q]) : 0;
+    f->material[q] = look.material ? look.material[q] : 0;
+  }
+  // Per-channel loops index four-entry arrays: more channels are four.
+  f->channelcount = static_cast<uint16_t>(look.channels > 4 ? 4 : look.channels < 0 ? 0 : look.channels);
+  f->cornercount = static_cast<uint16_t>(n);
+  f->first = first;
+  for (int32_t k = 0; k < n; ++k) {
+    const qx_teng3dpoint& v = e.staging[k];
+    corner[k] = {};
+    corner[k].point = p + k;
+    std::memcpy(corner[k].u, v.u, sizeof corner[k].u);
+    std::memcpy(corner[k].v, v.v, sizeof corner[k].v);
+    corner[k].sr = corner[k].r = lowbyte(v.r);
+    corner[k].sg = corner[k].g = lowbyte(v.g);
+    corner[k].sb = corner[k].b = lowbyte(v.b);
+  }
+}
 
 // ---- Lifecycle ----
 
@@ -275,7 +268,7 @@ int32_t qx_scn3d_insertobj3dface(qx_tscn3d* scene, int32_t o, int32_t channels, 
                               kSource, __LINE__)) {
       qx_array_deletecellend(&ob->facecount, qx_obj3d_cells(&ob->faces), sizeof(qx_tobj3dface), kSource, __LINE__);
     } else {
-      const facelook look{channels, material, {c0, c1, c2, c3}, shader, doublesided};
+      const qx_scn3dfacelook look{channels, material, {c0, c1, c2, c3}, shader, doublesided};
       fillstaged(ob, ob->facecount - 1, firstpoint, firstcorner, look);
     }
   }
@@ -445,7 +438,7 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
           radius * qx_eng3d_getfsin(theta) * qx_eng3d_getfsin(phi));
   };
   const onechannel channel(material, shader, a, r, g, b);
-  const facelook look = channel.look();
+  const qx_scn3dfacelook look = channel.look();
   int32_t face = 0, corner = 0;
   auto fill = [&]() {
     fillstaged(ob, face++, corner, corner, look);

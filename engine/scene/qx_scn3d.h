@@ -243,6 +243,10 @@ void qx_scn3d_weld(qx_tscn3d* scene);
 // Merges adjacent coplanar faces of equal attributes into polygons (only at
 // optimisation level 2); mode 1 lets nearly flat pairs join at any edge.
 void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode);
+// The same merge walking every pair of faces by index, as it is defined:
+// what qx_scn3d_ngonify does on a copy of each object whose layout allows
+// it (and walks itself on the others). Not a script operation.
+void qx_scn3d_ngonifyplain(qx_tscn3d* scene, int32_t mode);
 // Splits every polygon into the fan of triangles from its first corner.
 void qx_scn3d_trianglify(qx_tscn3d* scene);
 // 1 when every edge of the face is shared with another face of the object.
