@@ -350,6 +350,15 @@ void* qx_xarray_insertxarray(qx_txarray* x, int32_t index, qx_txarray* source, c
   return pooled(x) || pooled(source) ? nullptr : qx_xarray_getcell(x, index, 0);
 }
 
+void qx_xarray_reserve(qx_txarray* x, int32_t n, const char* file, int32_t line) {
+  if (!x || x->kind != QX_XARRAY_RESERVE || n <= x->count - x->used) return;
+  const int64_t more = int64_t{n} - (x->count - x->used);
+  if (int64_t{x->count} + more > INT32_MAX) return;
+  const int32_t from = x->count;
+  if (!qx_array_insertblock(&x->count, &x->cells, x->cellsize, from, static_cast<int32_t>(more), file, line)) return;
+  fill(at(x, from), kMarker, bytes(x, static_cast<int32_t>(more)));
+}
+
 void qx_xarray_deletecell(qx_txarray* x, int32_t index, const char* file, int32_t line) {
   qx_xarray_deleteblock(x, index, 1, file, line);
 }
