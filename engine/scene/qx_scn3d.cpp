@@ -402,11 +402,12 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
   // count x count faces: triangles around the two poles, quadrilaterals
   // between. A sphere whose faces, corners and points could not fit in the
   // engine's memory is refused before anything is made.
-  const int64_t faces = static_cast<int64_t>(n) * n;
-  const int64_t corners = 4 * static_cast<int64_t>(n) * (n - 2) + 6 * static_cast<int64_t>(n);
+  // (Counted in doubles: 4 n (n - 2) passes the 64-bit integers for the
+  // largest counts; exact for every count that can pass.)
+  const double faces = static_cast<double>(n) * n;
+  const double corners = 4.0 * n * (n - 2) + 6.0 * n;
   // A corner brings a point, its two work cells and its normal.
-  const double bytes = static_cast<double>(faces) * sizeof(qx_tobj3dface) +
-                       static_cast<double>(corners) * (sizeof(qx_tobj3dcorner) + 4 * 12);
+  const double bytes = faces * sizeof(qx_tobj3dface) + corners * (sizeof(qx_tobj3dcorner) + 4 * 12);
   if (corners > INT32_MAX || bytes > static_cast<double>(qx_32space())) {
     qx_winbox_printcolorconsol("qx_scn3d_createsphere() error: more faces than memory can hold!", 0x8000);
     return;
