@@ -401,6 +401,20 @@ const char* const kmateriallines[] = {
     "material_envlight(0)",      "material_envmap(0)",    "material_mirrormap(0)",  "material_mipmap(1)",
     "material_dynamic(0)",       "material_animblock(0,256,0,0)", "material_animscroll(0,256,0,0)"};
 
+// The object lines of a script (up to its end line): the description makes
+// room for their records at once.
+int32_t countobjects(const char* file) {
+  qx_converter3dlines lines(file);
+  char line[512], word[512];
+  int32_t objects = 0;
+  while (lines.next(line) && objects < INT32_MAX) {
+    qx_kes_getfield(word, line, 0);
+    if (qx_str_cmpcase(word, "axa_end") == 0) break;
+    if (qx_str_cmpcase(word, "object") == 0) ++objects;
+  }
+  return objects;
+}
+
 }  // namespace
 
 // ---- Reading ----
@@ -410,6 +424,8 @@ qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
 }
 
 qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations) {
+  // Only a description of our own has an object list to make room in.
+  int32_t objects = operations == qx_importer3d_operations() ? countobjects(file) : 0;
   qx_converter3dlines lines(file);
   axaread r;
   r.op = operations;
@@ -424,6 +440,10 @@ qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3dope
     r.line = line;
     r.bad = false;
     c->run(r);
+    if (r.d && objects > 0) {
+      qx_importer3d_reserveobjects(r.d, objects);
+      objects = 0;
+    }
     if (r.bad) {
       const std::string at = std::to_string(number);
       qx_winbox_printcolorconsol(

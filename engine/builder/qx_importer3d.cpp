@@ -616,6 +616,12 @@ void qx_importer3d_objreserve(qx_timporter3d* d, int32_t faces) {
   qx_xarray_reserve(o->vertices, 3 * faces, kSource, __LINE__);
 }
 
+void qx_importer3d_reserveobjects(qx_timporter3d* d, int32_t objects) {
+  if (!d || objects <= 0) return;
+  qx_tmemsoftscope soft;
+  qx_xarray_reserve(d->objects, objects, kSource, __LINE__);
+}
+
 void qx_importer3d_faceinsert(qx_timporter3d* d, float x0, float y0, float z0, float x1, float y1, float z1,
                               float x2, float y2, float z2, const char* material) {
   const float p[9] = {x0, y0, z0, x1, y1, z1, x2, y2, z2};
