@@ -64,7 +64,7 @@ inline constexpr qx_fuzzcaprow qx_fuzzcaps[] = {
     // input, the game's profile.
     {"axa", 4 * kqx_fuzzmb},
     {"baseed_importnames", 64 * kqx_fuzzkb},
-    {"etxt", 4 * kqx_fuzzmb},
+    {"etxt", 64 * kqx_fuzzkb},  // packed: 1024 times its size unpacked
     {"inputscript", 64 * kqx_fuzzkb},
     {"levelscript", 64 * kqx_fuzzkb},
     {"obj", 4 * kqx_fuzzmb},
