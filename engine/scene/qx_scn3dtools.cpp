@@ -55,6 +55,9 @@ struct objectmesh {
   const qx_tobj3dcorner& corner(int32_t f, int32_t k) const { return o->corners[o->faces[f].first + k]; }
   vec3 point(int32_t p) const { return {o->points[3 * p], o->points[3 * p + 1], o->points[3 * p + 2]}; }
   vec3 origin() const { return {o->x, o->y, o->z}; }
+  // Read afresh for every pair, as the merge is defined (the read also sets
+  // the pipeline's welding size from the settings).
+  float weldingsize() const { return qx_eng3d_getweldingsize(); }
 };
 
 // A face's corner k and its point, in object space and in the scene.
@@ -228,7 +231,7 @@ bool trymerge(M& m, int32_t i, int32_t j, int32_t mode) {
   const float d2 = norm2(rough(i) - rough(j));
   if (!(d2 < 1.0f)) return false;
   const bool restricted = !(mode == 1 && d2 < 0.01f);
-  const float w = qx_eng3d_getweldingsize();
+  const float w = m.weldingsize();
   const float w2 = w * w;
   int32_t ea = -1, eb = -1;
   for (int32_t a = 0; a < ca && ea < 0; ++a) {
@@ -289,13 +292,14 @@ struct workmesh {
   std::vector<qx_tobj3dcorner> corners;
   std::vector<float> points;
   int32_t head = -1, tail = -1;
+  float weld;  // the welding size, settled: every read would give it
   qx_pointgrid grid;
   std::vector<int32_t> owner;   // per corner filed: its face
   std::vector<uint32_t> seen;   // per face: the last search that met it
   uint32_t search = 0;
 
   workmesh(qx_tscn3d* s, qx_tobj3d* object, float reach)
-      : scene(s), o(object), at{object->x, object->y, object->z},
+      : scene(s), o(object), at{object->x, object->y, object->z}, weld(reach),
         grid(reach, static_cast<size_t>(object->cornercount)) {
     points.assign(o->points, o->points + 3 * static_cast<size_t>(o->pointcount));
     corners.assign(o->corners, o->corners + o->cornercount);
@@ -312,6 +316,7 @@ struct workmesh {
     return {q[0], q[1], q[2]};
   }
   vec3 origin() const { return at; }
+  float weldingsize() const { return weld; }
 
   // Links the face (its corners in place already) at the end, files them.
   int32_t append(const qx_tobj3dface& f) {
