@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "qx_converter3d.h"
+#include "qx_fuzz_caps.h"
 #include "qx_fuzz_importer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("axa")) return 0;
   qx_fuzz_importerfile("fuzz.axa", data, size, [](const char* name) {
     qx_timporter3d* d = qx_converter3d_preimportaxa(name);
     qx_fuzz_importerquiet(d);

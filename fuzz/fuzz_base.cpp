@@ -8,6 +8,7 @@
 
 #include "qx_base.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_world3d.h"
 
 namespace {
@@ -22,7 +23,7 @@ void roundtrip(qx_tbase* base) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1 << 20)) return 0;
+  if (size < 1 || size > qx_fuzzcap("base")) return 0;
   const bool model = data[0] & 1;
   qx_filememory_directinstall("fuzz.lvl", data + 1, static_cast<int32_t>(size - 1));
   qx_tbase* base = nullptr;

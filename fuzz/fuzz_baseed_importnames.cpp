@@ -10,6 +10,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_fuzz_caps.h"
 #include "qx_path.h"
 #include "qx_scn3d.h"
 
@@ -54,7 +55,7 @@ qx_tscn3d* scenefrom(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("baseed_importnames")) return 0;
   qx_tbase* level = qx_base_new();
   qx_base_insertmodel(level, "soldier");
   qx_base_insertmodel(level, "M");

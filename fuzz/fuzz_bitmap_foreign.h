@@ -1,7 +1,8 @@
 // What the fuzz targets of the foreign picture readers share: the reader on
-// arbitrary bytes from a memory file (inputs past the picture cap skipped:
-// see fuzz_picture_cap.h); a picture it returns has a pixel read and, when
-// small, is written as GIF and read back.
+// arbitrary bytes from a memory file (inputs past the target's cap, or whose
+// picture is past the picture cap, skipped: see fuzz_picture_cap.h); a
+// picture it returns has a pixel read and, when small, is written as GIF and
+// read back.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,11 @@
 #include "fuzz_picture_cap.h"
 #include "qx_bitmap.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
-inline int fuzz_bitmap_foreign(qx_tbitmap* (*reader)(const char*), int64_t (*peek)(const uint8_t*, size_t),
+inline int fuzz_bitmap_foreign(size_t cap, qx_tbitmap* (*reader)(const char*), int64_t (*peek)(const uint8_t*, size_t),
                                const char* name, const uint8_t* data, size_t size) {
-  if (size > (1 << 20) || fuzz_pictureskipped(peek(data, size))) return 0;
+  if (size > cap || fuzz_pictureskipped(peek(data, size))) return 0;
   qx_filememory_directinstall(name, data, static_cast<int32_t>(size));
   qx_tbitmap* b = reader(name);
   qx_filememory_uninstall(name);

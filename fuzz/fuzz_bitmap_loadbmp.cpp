@@ -2,5 +2,5 @@
 #include "fuzz_bitmap_foreign.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz_bitmap_foreign(qx_bitmap_loadbmp, fuzz_peekbmp, "fuzz.bmp", data, size);
+  return fuzz_bitmap_foreign(qx_fuzzcap("bitmap_loadbmp"), qx_bitmap_loadbmp, fuzz_peekbmp, "fuzz.bmp", data, size);
 }

@@ -9,9 +9,10 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20) || fuzz_pictureskipped(fuzz_peekchunks(data, size))) return 0;
+  if (size > qx_fuzzcap("bitmap_loadchunck") || fuzz_pictureskipped(fuzz_peekchunks(data, size))) return 0;
   qx_filememory_directinstall("fuzz.lmd", data, static_cast<int32_t>(size));
   int32_t h = -1;
   qx_file_open("fuzz.lmd", &h, QX_FILE_READ);

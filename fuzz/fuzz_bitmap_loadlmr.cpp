@@ -7,9 +7,10 @@
 #include "fuzz_picture_cap.h"
 #include "qx_bitmap.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20) || fuzz_pictureskipped(fuzz_peeklmr(data, size))) return 0;
+  if (size > qx_fuzzcap("bitmap_loadlmr") || fuzz_pictureskipped(fuzz_peeklmr(data, size))) return 0;
   qx_filememory_directinstall("fuzz.lmr", data, static_cast<int32_t>(size));
   qx_tbitmap* b = qx_bitmap_loadlmr("fuzz.lmr");
   qx_filememory_uninstall("fuzz.lmr");

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "qx_bitmap.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 5 || size > (1 << 16)) return 0;
+  if (size < 5 || size > qx_fuzzcap("bitmap_unpackcodec")) return 0;
   qx_tbitmap* b = qx_bitmap_create("fuzz", data[1] ? data[1] : 1, data[2] ? data[2] : 1, 8);
   if (!b) return 0;
   const int32_t held = static_cast<int32_t>(size - 4);

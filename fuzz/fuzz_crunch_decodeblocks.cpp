@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "qx_crunchimage.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3 || size > (1 << 16)) return 0;
+  if (size < 3 || size > qx_fuzzcap("crunch_decodeblocks")) return 0;
   const int32_t width = data[0], height = data[1], n = width * height * 2;
   std::vector<uint8_t> stream(data + 3, data + size), reference(static_cast<size_t>(n)), picture(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) reference[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "qx_crunch.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > (1 << 18)) return 0;
+  if (size < 2 || size > qx_fuzzcap("crunch_pack")) return 0;
   int32_t method = data[0] % 6;
   int32_t n = static_cast<int32_t>(size - 2);
   const uint8_t* in = data + 2;

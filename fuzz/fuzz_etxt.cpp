@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_winboxgui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A packed stream may stand for 1024 times its size: 64 KB of input is
   // already 64 MB of lines.
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("etxt")) return 0;
   qx_filememory_directinstall("fuzz.etx", data, static_cast<int32_t>(size));
   qx_ttexteditor* d = qx_winbox_texteditorload("fuzz.etx");
   qx_filememory_uninstall("fuzz.etx");

@@ -7,6 +7,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void walk(int32_t h, int32_t limit, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("filechunck")) return 0;
   qx_filememory_directinstall("fuzz.bin", data, static_cast<int32_t>(size));
   int32_t h = -1;
   qx_file_open("fuzz.bin", &h, QX_FILE_READ);

@@ -7,9 +7,10 @@
 #include "qx_file.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("filevirtual")) return 0;
   qx_filememory_directinstall("fuzz.dat", data, static_cast<int32_t>(size));
   std::vector<uint8_t> buffer(4096);
   for (int32_t start : {0, -1}) {

@@ -6,9 +6,10 @@
 #include "ge_cursor.hpp"
 #include "ge_page.hpp"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("ge_page")) return 0;
   qx_filememory_directinstall("fuzz.pge", data, static_cast<int32_t>(size));
   ge_page* page = new ge_page();
   page->load("fuzz.pge");

@@ -5,10 +5,11 @@
 
 #include "ge_subtitle.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("ge_subtitle")) return 0;
   ge_subtitle_install();
   qx_filememory_directinstall("fuzz.txt", data, static_cast<int32_t>(size));
   ge_subtitle_load("fuzz.txt");

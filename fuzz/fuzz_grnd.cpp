@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_groundgenerator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("grnd")) return 0;
   qx_filememory_directinstall("fuzz.grnd", data, static_cast<int32_t>(size));
   qx_filememory_directinstall("out.grnd", nullptr, 0);
   qx_groundgenerator_load("fuzz.grnd");

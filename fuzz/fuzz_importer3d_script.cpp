@@ -14,6 +14,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_field.h"
+#include "qx_fuzz_caps.h"
 #include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_importer3d.h"
@@ -144,7 +145,7 @@ void step(reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 14)) return 0;
+  if (size > qx_fuzzcap("importer3d_script")) return 0;
   static bool attached = [] {
     qx_importer3d_ginstall(nullptr);
     S.ops = operations();

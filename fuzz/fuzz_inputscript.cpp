@@ -9,11 +9,12 @@
 #include <string>
 
 #include "qx_driver.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("inputscript")) return 0;
   static bool attached = [] {
     setenv("QX_DRIVER", "headless", 1);
     qx_screen_install();

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_kescompiler.h"
 #include "qx_str.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("kes_pch")) return 0;
   qx_filememory_directinstall("fuzz.kph", data, static_cast<int32_t>(size));
   if (qx_kes_loadprecompiledheader("fuzz.kph") == 1) {
     // Names the hand-written seeds use, through every table.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qx_fuzz_caps.h"
 #include "qx_kes.h"
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -73,7 +74,7 @@ qx_tkesclass* build(const char* name, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > 4096) return 0;
+  if (size == 0 || size > qx_fuzzcap("keslink")) return 0;
   qx_kes_machine.compiling = build("fuzz", data, size);
   qx_kes_finishprecompilation();
   qx_kes_machine.compiling = build("Fuzz", data, size);

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_kes.h"
 #include "qx_kesstate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("kesx")) return 0;
   qx_filememory_directinstall("fuzz.kex", data, static_cast<int32_t>(size));
   qx_tkesclass* c = qx_kes_load("fuzz.kex");
   qx_filememory_uninstall("fuzz.kex");

@@ -11,6 +11,7 @@
 
 #include "qx_eventbox.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_light.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
@@ -97,7 +98,7 @@ void graph() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("level_entities")) return 0;
   qx_filememory_directinstall("fuzz.ent", data, static_cast<int32_t>(size));
   qx_filememory_directinstall("out.ent", nullptr, 0);
   path();

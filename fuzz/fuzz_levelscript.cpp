@@ -30,6 +30,7 @@
 #include "qx_field.h"
 #include "qx_fileimage.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_fuzz_start.h"
 #include "qx_kes.h"
 #include "qx_kestools.h"
@@ -186,7 +187,7 @@ void start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (start(), true);
   (void)started;
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("levelscript")) return 0;
   qx_tbase* level = qx_baseed_newbase(nullptr);
   qx_base_setname(level, "fuzz");
   reader r{data, size, 0};

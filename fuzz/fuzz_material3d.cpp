@@ -10,6 +10,7 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_material3d.h"
 
 namespace {
@@ -45,7 +46,7 @@ void txch(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1 << 20)) return 0;
+  if (size < 1 || size > qx_fuzzcap("material3d")) return 0;
   if (data[0] & 1) txch(data + 1, size - 1);
   else mate(data + 1, size - 1);
   return 0;

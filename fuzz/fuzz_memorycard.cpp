@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  if (size > (1u << 20)) return 0;
+  if (size > qx_fuzzcap("memorycard")) return 0;
   Input = data;
   InputSize = size;
   void* out = nullptr;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "qx_fuzz_caps.h"
 #include "qx_lowdriver_net.h"
 #include "qx_lowmem.h"
 #include "qx_network.h"
@@ -134,7 +135,7 @@ void command(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1 << 20)) return 0;
+  if (size < 1 || size > qx_fuzzcap("net_receive")) return 0;
   setup();
   switch (data[0] % 3) {
     case 0: datagram(data + 1, size - 1); break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_octree.h"
 
 namespace {
@@ -21,7 +22,7 @@ int32_t visit(float, float, float, float, void* item, void* user) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("octree")) return 0;
   qx_filememory_directinstall("fuzz.otr", data, static_cast<int32_t>(size));
   qx_toctree* t = qx_octree_load("fuzz.otr");
   qx_filememory_uninstall("fuzz.otr");

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("packfile")) return 0;
   qx_filememory_directinstall("fuzz.pak", data, static_cast<int32_t>(size));
   char name[512];
   void* buffer = nullptr;

@@ -6,9 +6,10 @@
 
 #include "qx_baseed.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("prjt")) return 0;
   qx_filememory_directinstall("fuzz.prj", data, static_cast<int32_t>(size));
   qx_baseed_loadproject(nullptr, "fuzz.prj");
   qx_filememory_uninstall("fuzz.prj");

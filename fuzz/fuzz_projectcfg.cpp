@@ -7,9 +7,10 @@
 #include "qx_baseed.h"
 #include "qx_field.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("projectcfg")) return 0;
   qx_baseed_setptrbase(qx_base_new());
   qx_baseed_projectsetfield(qx_field_new());
   qx_baseed_exportbasefield(qx_baseed_getptrbase());

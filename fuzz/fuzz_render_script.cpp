@@ -13,6 +13,7 @@
 #include "qx_arena.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_fuzz_caps.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
 #include "qx_mem.h"
@@ -212,7 +213,7 @@ void step(reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 14)) return 0;
+  if (size > qx_fuzzcap("render_script")) return 0;
   static bool attached = [] {
     qx_fuzz_startheadless();
     A.block = static_cast<uint8_t*>(qx_mem_clearalloc(kblock, "fuzz", 1));

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_winboxgui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("rsc")) return 0;
   qx_filememory_directinstall("fuzz.rsc", data, static_cast<int32_t>(size));
   qx_twbeditorwindow w{};
   qx_winbox_wbeditorreset(&w);

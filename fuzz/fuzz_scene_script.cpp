@@ -34,6 +34,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_fuzz_caps.h"
 #include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
@@ -592,7 +593,7 @@ void step(reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 14)) return 0;
+  if (size > qx_fuzzcap("scene_script")) return 0;
   static bool attached = [] {
     qx_fuzz_startheadless();
     // Registered for plug-ins: the bindings read plain parameter words.

@@ -9,6 +9,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_scn3d.h"
 
 namespace {
@@ -28,7 +29,7 @@ void roundtrip(qx_tscn3d* scene) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1 << 20)) return 0;
+  if (size < 1 || size > qx_fuzzcap("scn3d")) return 0;
   const bool nested = data[0] & 1;
   qx_filememory_directinstall("fuzz.scn", data + 1, static_cast<int32_t>(size - 1));
   qx_tscn3d* scene = nullptr;

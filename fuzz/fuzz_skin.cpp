@@ -9,6 +9,7 @@
 #include "qx_eng3d.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"
 #include "qx_world3d.h"
@@ -28,7 +29,7 @@ void pose(qx_tskin* skin, qx_tworld3d* world) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("skin")) return 0;
   qx_tworld3d* world = qx_world3d_new("fuzz");
   world->cameraz = -50.0f;
   qx_eng3d_matrixsetidentity(&world->matrix);

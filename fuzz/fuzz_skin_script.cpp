@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qx_eng3d.h"
+#include "qx_fuzz_caps.h"
 #include "qx_fuzz_ops.h"
 #include "qx_fuzz_reader.h"
 #include "qx_fuzz_start.h"
@@ -200,7 +201,7 @@ void step(reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 14)) return 0;
+  if (size > qx_fuzzcap("skin_script")) return 0;
   static bool attached = [] {
     qx_fuzz_startheadless();
     qx_skin_ginstall(nullptr);

@@ -6,10 +6,11 @@
 
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("soun")) return 0;
   qx_filememory_directinstall("fuzz.snd", data, static_cast<int32_t>(size));
   qx_tsound* s = qx_sound_load("fuzz.snd");
   qx_filememory_uninstall("fuzz.snd");

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_stringarray.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("stringarray")) return 0;
   qx_filememory_directinstall("fuzz.sarr", data, static_cast<int32_t>(size));
   qx_tstringarray* a = qx_stringarray_load("fuzz.sarr");
   qx_filememory_uninstall("fuzz.sarr");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_winboxeditor.h"
@@ -44,7 +45,7 @@ void check(qx_twinboxeditor* e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
+  if (size > qx_fuzzcap("texteditor_keys")) return 0;
   size_t text = 0;
   while (text < size && data[text]) ++text;
   qx_ttexteditor* d = text ? qx_winbox_texteditorcreatefrombuffer(reinterpret_cast<const char*>(data),

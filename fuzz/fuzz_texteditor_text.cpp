@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 #include "qx_winboxgui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every byte may start a line of 512 bytes.
-  if (size > (1 << 16)) return 0;
+  if (size > qx_fuzzcap("texteditor_text")) return 0;
   qx_ttexteditor* d = qx_winbox_texteditorcreatefrombuffer(reinterpret_cast<const char*>(data),
                                                            static_cast<int32_t>(size));
   char* buffer = nullptr;

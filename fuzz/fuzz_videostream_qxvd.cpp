@@ -11,10 +11,11 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_videostream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("videostream_qxvd")) return 0;
   qx_filememory_directinstall("fuzz.vid", data, static_cast<int32_t>(size));
   qx_tvideostream* s = qx_videostream_new();
   if (qx_videostream_open(s, "fuzz.vid", 1) && qx_videostream_getsizex(s) <= 4096 &&

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 #include "qx_sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("wav")) return 0;
   qx_filememory_directinstall("fuzz.wav", data, static_cast<int32_t>(size));
   qx_twavheader* h = qx_sound_readwavheader("fuzz.wav");
   qx_mem_dealloc(h, "fuzz", __LINE__);

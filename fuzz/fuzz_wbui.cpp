@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "qx_filememory.h"
+#include "qx_fuzz_caps.h"
 #include "qx_wbuilder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
+  if (size > qx_fuzzcap("wbui")) return 0;
   qx_filememory_directinstall("fuzz.wbr", data, static_cast<int32_t>(size));
   qx_filememory_directinstall("out.wbr", nullptr, 0);
   qx_wbuilder_load("fuzz.wbr");

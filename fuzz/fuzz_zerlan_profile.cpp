@@ -10,6 +10,7 @@
 
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
+#include "qx_fuzz_caps.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  if (size < 1 || size > (1u << 16)) return 0;
+  if (size < 1 || size > qx_fuzzcap("zerlan_profile")) return 0;
   const uint8_t* payload = data + 1;
   auto n = static_cast<int32_t>(size - 1);
   File.clear();

@@ -36,8 +36,14 @@ run_one() {  # target: fuzzes it; the status is libFuzzer's
     echo "no seed corpus for $name: run the normal tests first (scripts/test.sh normal)" >"$dir/$name.log"
     return 1
   fi
+  # Unless told a length, libFuzzer cuts every input at 1 MB, seeds too: the
+  # longest seed sets it (each target's cap, fuzz/qx_fuzz_caps.h, covers
+  # every seed the tests write), 4 KB at least as libFuzzer's own default.
+  local longest
+  longest=$(find "${seeds[@]}" "$corpus" -type f -printf '%s\n' | sort -n | tail -1)
+  [ "${longest:-0}" -ge 4096 ] || longest=4096
   "$t" -max_total_time="$seconds" -timeout="$limit" -rss_limit_mb="$rss" -print_final_stats=0 \
-    -artifact_prefix="$dir/$name-" "$corpus" "${seeds[@]}" >"$dir/$name.log" 2>&1
+    -max_len="$longest" -artifact_prefix="$dir/$name-" "$corpus" "${seeds[@]}" >"$dir/$name.log" 2>&1
 }
 
 declare -A running=() status=()

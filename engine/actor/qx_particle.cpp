@@ -6,15 +6,18 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_kesbind.h"
+#include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_skin.h"
 #include "qx_sys.h"
+#include "qx_winbox.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_particle);
+constexpr int32_t kmessagecolour = 0x8000;
 
 // The block a launch copies from. Colour and scale steps are kept, not the
 // end values: they are spread over the life count set before them.
@@ -277,7 +280,16 @@ void qx_particle_uninstall() {
 // ---- Particles of a level ----
 
 int32_t qx_particle_launch(qx_tbase* base, int32_t count) {
-  if (!base || !base->particles) return 0;
+  if (!base || !base->particles || count <= 0) return 0;
+  // More particles than the memory of the engine could ever hold are
+  // refused at once; a launch that memory cannot finish stops at the
+  // particle that found none (one console line) with the others launched.
+  const uint64_t cells = static_cast<uint64_t>(qx_xarray_getnbcell(base->particles)) + static_cast<uint64_t>(count);
+  if (cells * sizeof(qx_tparticle) > qx_32space()) {
+    qx_winbox_printcolorconsol("qx_particle_launch() error: more particles than memory can hold!", kmessagecolour);
+    return 0;
+  }
+  qx_tmemsoftscope soft;
   const emission& e = module().param;
   // A model particle needs a model of this level: anything else (a model
   // of another level, a stale address) is drawn as a square.

@@ -1,5 +1,6 @@
 // qx_converter3d: AXA scene scripts, read into a description and written
 // from a scene; the module's script bindings.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -18,12 +19,16 @@
 
 namespace {
 
-// One line of a script and its fields.
+// One line of a script and its fields. A number that does not fit what it
+// is read into (an integer past 32 bits, a float past the float range, a
+// float taken as an integer outside the int32 range) marks the line bad,
+// and the line's operation is not called (see call).
 struct axaread {
   const qx_timporter3doperations* op = nullptr;
   qx_timporter3d* d = nullptr;
   const char* file = "";  // the script's own name
   const char* line = "";
+  mutable bool bad = false;
   std::string text(int32_t n) const {
     char out[512];
     qx_kes_getfield(out, line, n);
@@ -32,11 +37,57 @@ struct axaread {
   // Decimal or "0x" hexadecimal; a text with a dot is a float, truncated.
   int32_t i(int32_t n) const {
     const std::string t = text(n);
-    if (t.find('.') != std::string::npos) return static_cast<int32_t>(qx_str_dectofloat(t.c_str()));
+    if (t.find('.') != std::string::npos) return trunc(qx_str_dectofloat(t.c_str()));
+    if (!fits32(t)) bad = true;
     return qx_str_dectoint(t.c_str());
   }
-  float f(int32_t n) const { return qx_str_dectofloat(text(n).c_str()); }
+  float f(int32_t n) const {
+    const float v = qx_str_dectofloat(text(n).c_str());
+    if (!std::isfinite(v)) bad = true;
+    return v;
+  }
+  // A float argument that the operation takes as an integer.
+  int32_t t(int32_t n) const { return trunc(f(n)); }
+  int32_t trunc(float v) const {
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) {
+      bad = true;
+      return 0;
+    }
+    return static_cast<int32_t>(v);
+  }
+  // Whether an integer text fits: decimal within the int32 range,
+  // hexadecimal (and "~" complements) within 32 bits, as the writer writes
+  // collision ids.
+  static bool fits32(const std::string& t) {
+    size_t k = 0;
+    while (k < t.size() && t[k] == ' ') ++k;
+    const char sign = k < t.size() && (t[k] == '-' || t[k] == '+' || t[k] == '~') ? t[k++] : 0;
+    const bool hex = t.size() >= k + 2 && t[k] == '0' && (t[k + 1] == 'x' || t[k + 1] == 'X');
+    if (hex) k += 2;
+    while (k < t.size() && t[k] == '0') ++k;
+    uint64_t v = 0;
+    for (int32_t digits = 0; k < t.size(); ++k) {
+      const char c = t[k];
+      const int32_t d = c >= '0' && c <= '9'          ? c - '0'
+                        : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1;
+      if (d < 0) break;
+      if (++digits > 16) return false;
+      v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    }
+    if (hex || sign == '~') return v <= 0xFFFFFFFFull;
+    return v <= (sign == '-' ? 0x80000000ull : 0x7FFFFFFFull);
+  }
+  // Calls the description operation F with the arguments read, unless one
+  // of them was out of range.
+  template <class F, class... A>
+  void call(F qx_timporter3doperations::*fn, A... a) const {
+    if (!bad) (op->*fn)(d, a...);
+  }
 };
+
+using ops = qx_timporter3doperations;
 
 // A target path the script may name: relative, never climbing out.
 bool keeptarget(const std::string& path) {
@@ -63,81 +114,81 @@ std::string target(const axaread& r, int32_t n) {
 void start(axaread& r) {
   if (!r.d) r.d = r.op->qx_importer3d_new();
 }
-void scene(axaread& r) { r.op->qx_importer3d_scenesetname(r.d, r.text(1).c_str(), r.file); }
+void scene(axaread& r) { r.call(&ops::qx_importer3d_scenesetname, r.text(1).c_str(), r.file); }
 void targetfile(axaread& r) {
-  if (r.d) r.op->qx_importer3d_scenesettargetfile(r.d, target(r, 1).c_str());
+  if (r.d) r.call(&ops::qx_importer3d_scenesettargetfile, target(r, 1).c_str());
 }
 void targetworld(axaread& r) {
-  if (r.d) r.op->qx_importer3d_scenesettargetworld3dfile(r.d, target(r, 1).c_str());
+  if (r.d) r.call(&ops::qx_importer3d_scenesettargetworld3dfile, target(r, 1).c_str());
 }
 using intoperation = void (*)(qx_timporter3d*, int32_t);
 template <intoperation qx_timporter3doperations::*F>
 void integer(axaread& r) {
-  (r.op->*F)(r.d, r.i(1));
+  r.call(F, r.i(1));
 }
-void ambient(axaread& r) { r.op->qx_importer3d_scenesetambientlight(r.d, r.i(2), r.i(3), r.i(4)); }
+void ambient(axaread& r) { r.call(&ops::qx_importer3d_scenesetambientlight, r.i(2), r.i(3), r.i(4)); }
 void segment(axaread& r) {
-  if (r.d) r.op->qx_importer3d_sceneinsertanimsegment(r.d, target(r, 1).c_str(), r.i(2), r.i(3));
+  if (r.d) r.call(&ops::qx_importer3d_sceneinsertanimsegment, target(r, 1).c_str(), r.i(2), r.i(3));
 }
 void mergescene(axaread& r) {
-  if (r.d) r.op->qx_importer3d_scenemergescene(r.d, qx_scn3d_load(r.text(1).c_str()));
+  if (r.d) r.call(&ops::qx_importer3d_scenemergescene, qx_scn3d_load(r.text(1).c_str()));
 }
 void cameraangle(axaread& r) {
-  r.op->qx_importer3d_sceneinsertcameraangle(r.d, r.f(1), r.f(2), r.f(3), static_cast<int32_t>(r.f(4)),
-                                       static_cast<int32_t>(r.f(5)), static_cast<int32_t>(r.f(6)));
+  r.call(&ops::qx_importer3d_sceneinsertcameraangle, r.f(1), r.f(2), r.f(3), r.t(4), r.t(5), r.t(6));
 }
 void cameratarget(axaread& r) {
-  r.op->qx_importer3d_sceneinsertcameratarget(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6),
-                                        static_cast<int32_t>(r.f(7)));
+  r.call(&ops::qx_importer3d_sceneinsertcameratarget, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.t(7));
 }
 void cameraquatern(axaread& r) {
-  r.op->qx_importer3d_sceneinsertcameraquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+  r.call(&ops::qx_importer3d_sceneinsertcameraquatern, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
 }
-void material(axaread& r) { r.op->qx_importer3d_materialinsert(r.d, r.text(1).c_str()); }
+void material(axaread& r) { r.call(&ops::qx_importer3d_materialinsert, r.text(1).c_str()); }
 void materialchannel(axaread& r) {
-  r.op->qx_importer3d_materialinsertchannel(r.d, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5),
-                                      r.i(6));
+  r.call(&ops::qx_importer3d_materialinsertchannel, nullptr, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4),
+         r.i(5), r.i(6));
 }
-void materialparent(axaread& r) { r.op->qx_importer3d_materialsetparent(r.d, r.text(1).c_str()); }
+void materialparent(axaread& r) { r.call(&ops::qx_importer3d_materialsetparent, r.text(1).c_str()); }
 using animoperation = void (*)(qx_timporter3d*, int32_t, int32_t, int32_t);
 template <animoperation qx_timporter3doperations::*F>
 void anim(axaread& r) {
-  if (r.text(1) != "0") (r.op->*F)(r.d, r.i(2), r.i(3), r.i(4));
+  if (r.text(1) != "0") r.call(F, r.i(2), r.i(3), r.i(4));
 }
-void object(axaread& r) { r.op->qx_importer3d_objinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
+void object(axaread& r) { r.call(&ops::qx_importer3d_objinsert, r.text(1).c_str(), r.f(2), r.f(3), r.f(4)); }
 void objectchannel(axaread& r) {
-  r.op->qx_importer3d_objinsertchannel(r.d, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
+  r.call(&ops::qx_importer3d_objinsertchannel, r.text(1).c_str(), r.text(2).c_str(), r.i(3), r.i(4), r.i(5), r.i(6));
 }
-void objectparent(axaread& r) { r.op->qx_importer3d_objsetparent(r.d, r.text(1).c_str()); }
+void objectparent(axaread& r) { r.call(&ops::qx_importer3d_objsetparent, r.text(1).c_str()); }
 void animquatern(axaread& r) {
-  r.op->qx_importer3d_objinsertanimquatern(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
+  r.call(&ops::qx_importer3d_objinsertanimquatern, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7));
 }
 void animmatrix(axaread& r) {
-  r.op->qx_importer3d_objinsertanimmatrix(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
-                                    r.f(10), r.f(11), r.f(12));
+  r.call(&ops::qx_importer3d_objinsertanimmatrix, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8),
+         r.f(9), r.f(10), r.f(11), r.f(12));
 }
 void animangle(axaread& r) {
-  r.op->qx_importer3d_objinsertanimangle(r.d, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
+  r.call(&ops::qx_importer3d_objinsertanimangle, r.f(1), r.f(2), r.f(3), r.i(4), r.i(5), r.i(6));
 }
-void vertex(axaread& r) { r.op->qx_importer3d_vertexinsert(r.d, r.f(1), r.f(2), r.f(3)); }
+void vertex(axaread& r) { r.call(&ops::qx_importer3d_vertexinsert, r.f(1), r.f(2), r.f(3)); }
 void face(axaread& r) {
-  r.op->qx_importer3d_faceinsert(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
-                           r.text(13).c_str());
+  r.call(&ops::qx_importer3d_faceinsert, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.f(7), r.f(8), r.f(9),
+         r.text(13).c_str());
 }
-void faceindexed(axaread& r) { r.op->qx_importer3d_faceinsertindexed(r.d, r.i(1), r.i(2), r.i(3), r.text(4).c_str()); }
+void faceindexed(axaread& r) {
+  r.call(&ops::qx_importer3d_faceinsertindexed, r.i(1), r.i(2), r.i(3), r.text(4).c_str());
+}
 void facecolor(axaread& r) {
-  r.op->qx_importer3d_facesetcolor(r.d, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
+  r.call(&ops::qx_importer3d_facesetcolor, r.i(1), r.i(2), r.i(3), r.i(4), r.i(5), r.i(6), r.i(7), r.i(8), r.i(9));
 }
 void facechannel(axaread& r) {
-  r.op->qx_importer3d_faceinsertchannel(r.d, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
-                                  r.i(10), r.text(11).c_str(), r.text(12).c_str());
+  r.call(&ops::qx_importer3d_faceinsertchannel, r.f(1), r.f(2), r.f(3), r.f(4), r.f(5), r.f(6), r.i(7), r.i(8), r.i(9),
+         r.i(10), r.text(11).c_str(), r.text(12).c_str());
 }
-void facetwosided(axaread& r) { r.op->qx_importer3d_facesettwosided(r.d, r.i(1)); }
+void facetwosided(axaread& r) { r.call(&ops::qx_importer3d_facesettwosided, r.i(1)); }
 void ignored(axaread&) {}
 void light(axaread& r) {
-  r.op->qx_importer3d_lightinsert(r.d, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
+  r.call(&ops::qx_importer3d_lightinsert, r.text(1).c_str(), r.f(2), r.f(3), r.f(4), r.f(5), r.i(6), r.i(7), r.i(8));
 }
-void attribute(axaread& r) { r.op->qx_importer3d_attributeinsert(r.d, r.line); }
+void attribute(axaread& r) { r.call(&ops::qx_importer3d_attributeinsert, r.line); }
 
 struct axacommand {
   const char* word;
@@ -350,6 +401,20 @@ const char* const kmateriallines[] = {
     "material_envlight(0)",      "material_envmap(0)",    "material_mirrormap(0)",  "material_mipmap(1)",
     "material_dynamic(0)",       "material_animblock(0,256,0,0)", "material_animscroll(0,256,0,0)"};
 
+// The object lines of a script (up to its end line): the description makes
+// room for their records at once.
+int32_t countobjects(const char* file) {
+  qx_converter3dlines lines(file);
+  char line[512], word[512];
+  int32_t objects = 0;
+  while (lines.next(line) && objects < INT32_MAX) {
+    qx_kes_getfield(word, line, 0);
+    if (qx_str_cmpcase(word, "axa_end") == 0) break;
+    if (qx_str_cmpcase(word, "object") == 0) ++objects;
+  }
+  return objects;
+}
+
 }  // namespace
 
 // ---- Reading ----
@@ -359,19 +424,33 @@ qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
 }
 
 qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations) {
+  // Only a description of our own has an object list to make room in.
+  int32_t objects = operations == qx_importer3d_operations() ? countobjects(file) : 0;
   qx_converter3dlines lines(file);
   axaread r;
   r.op = operations;
   r.file = file;
   char line[512];
-  while (lines.next(line)) {
+  for (int32_t number = 1; lines.next(line); ++number) {
     char word[512];
     qx_kes_getfield(word, line, 0);
     if (qx_str_cmpcase(word, "axa_end") == 0) break;
     const axacommand* c = command(word);
     if (!c) continue;
     r.line = line;
+    r.bad = false;
     c->run(r);
+    if (r.d && objects > 0) {
+      qx_importer3d_reserveobjects(r.d, objects);
+      objects = 0;
+    }
+    if (r.bad) {
+      const std::string at = std::to_string(number);
+      qx_winbox_printcolorconsol(
+          ("qx_converter3d_preimportaxa() error: number out of range in line " + at + ", line ignored:").c_str(),
+          0xF800);
+      qx_winbox_printcolorconsol(line, 0xF800);
+    }
   }
   return r.d;
 }

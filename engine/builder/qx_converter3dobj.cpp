@@ -1,8 +1,10 @@
 // qx_converter3d: Wavefront OBJ files, read (a subset) and written; the
 // number reader the OBJ and RTG readers share.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,12 @@ struct objtriangle {
   int32_t material;
 };
 
+// A group's triangles are let go as they are handed on (a deque frees its
+// blocks as they empty), so that they and the description never both hold
+// a whole file's faces.
 struct objgroup {
   std::string name;
-  std::vector<objtriangle> triangles;
+  std::deque<objtriangle> triangles;
 };
 
 struct objpoint {
@@ -192,10 +197,12 @@ qx_timporter3d* qx_converter3d_readobj(const char* file) {
     d = qx_importer3d_new();
     for (const std::string& m : o.materials) qx_importer3d_materialinsert(d, m.c_str());
   }
-  for (const objgroup& g : o.groups) {
+  for (objgroup& g : o.groups) {
     if (g.triangles.empty()) continue;
     qx_importer3d_objinsert(d, g.name.c_str(), 0, 0, 0);
-    for (const objtriangle& t : g.triangles) {
+    qx_importer3d_objreserve(d, static_cast<int32_t>(std::min<size_t>(g.triangles.size(), INT32_MAX)));
+    for (; !g.triangles.empty(); g.triangles.pop_front()) {
+      const objtriangle& t = g.triangles.front();
       objpoint p[3];
       objpair uv[3];
       for (int32_t c = 0; c < 3; c++) {

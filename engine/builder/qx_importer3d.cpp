@@ -4,6 +4,8 @@
 #include "qx_importer3d.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "qx_bitmap.h"
@@ -62,19 +64,37 @@ T* append(qx_txarray* list) {
   return static_cast<T*>(qx_xarray_insertcellend(list, kSource, __LINE__));
 }
 
-char* newtext(const char* text) {
+// The face texts of each description: a text is made once, fitted to its
+// length, and every face that names it points at it (a file of a few
+// hundred thousand faces names a handful of shaders); the description
+// owns them and frees them with itself.
+using textpool = std::unordered_map<std::string, char*>;
+std::unordered_map<const qx_timporter3d*, textpool>& pools() {
+  static std::unordered_map<const qx_timporter3d*, textpool> all;
+  return all;
+}
+
+char* newtext(const qx_timporter3d* d, const char* text) {
+  textpool& pool = pools()[d];
+  auto found = pool.find(text);
+  if (found != pool.end()) return found->second;
   const size_t n = std::strlen(text);
   auto* copy = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(n + 1), kSource, __LINE__));
-  if (copy) std::memcpy(copy, text, n + 1);
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, n + 1);
+  pool.emplace(text, copy);
   return copy;
 }
 
+void freetexts(const qx_timporter3d* d) {
+  auto pool = pools().find(d);
+  if (pool == pools().end()) return;
+  for (auto& [text, copy] : pool->second) qx_mem_dealloc(copy, kSource, __LINE__);
+  pools().erase(pool);
+}
+
 void freeface(qx_timporter3dface* f) {
-  for (int32_t q = 0; q < 4; q++) {
-    if (f->channelshader[q]) qx_mem_dealloc(f->channelshader[q], kSource, __LINE__);
-    if (f->channelfile[q]) qx_mem_dealloc(f->channelfile[q], kSource, __LINE__);
-    f->channelshader[q] = f->channelfile[q] = nullptr;
-  }
+  for (int32_t q = 0; q < 4; q++) f->channelshader[q] = f->channelfile[q] = nullptr;
 }
 
 void freefaces(qx_txarray* faces) {
@@ -213,8 +233,8 @@ void facesetcolor(qx_timporter3dface* f, const int32_t* rgb) {
   }
 }
 
-void faceinsertchannel(qx_timporter3dface* f, const float* uv, int32_t a, int32_t r, int32_t g, int32_t b,
-                       const char* file, const char* shader) {
+void faceinsertchannel(const qx_timporter3d* d, qx_timporter3dface* f, const float* uv, int32_t a, int32_t r,
+                       int32_t g, int32_t b, const char* file, const char* shader) {
   if (!f || f->nbchannel >= 4) return;
   const int32_t q = f->nbchannel++;
   for (int32_t c = 0; c < 3; c++) {
@@ -227,14 +247,14 @@ void faceinsertchannel(qx_timporter3dface* f, const float* uv, int32_t a, int32_
   f->channelb[q] = clamp255(b);
   char text[512];
   shortname(shader, nullptr, text);
-  f->channelshader[q] = newtext(text);
+  f->channelshader[q] = newtext(d, text);
   if (file[0]) {
     char name[512], ext[512];
     qx_str_getfilename(name, file);
     qx_str_getfileextension(ext, file);
     qx_str_append(name, ".");
     qx_str_append(name, ext);
-    f->channelfile[q] = newtext(name);
+    f->channelfile[q] = newtext(d, name);
   }
 }
 
@@ -365,6 +385,7 @@ void qx_importer3d_free(qx_timporter3d* d) {
                            d->attributes})
     qx_xarray_free(list, kSource, __LINE__);
   qx_field_free(d->field);
+  freetexts(d);
   live().erase(d);
   if (d->owner && d->destroy) d->destroy(d->owner);
   qx_mem_dealloc(d, kSource, __LINE__);
@@ -606,6 +627,19 @@ void qx_importer3d_vertexinsert(qx_timporter3d* d, float x, float y, float z) {
   if (qx_timporter3dobj* o = currentobj(d)) vertexinsert(o->vertices, x, y, z);
 }
 
+void qx_importer3d_objreserve(qx_timporter3d* d, int32_t faces) {
+  qx_timporter3dobj* o = currentobj(d);
+  if (!o || faces <= 0 || faces > INT32_MAX / 3) return;
+  qx_xarray_reserve(o->faces, faces, kSource, __LINE__);
+  qx_xarray_reserve(o->vertices, 3 * faces, kSource, __LINE__);
+}
+
+void qx_importer3d_reserveobjects(qx_timporter3d* d, int32_t objects) {
+  if (!d || objects <= 0) return;
+  qx_tmemsoftscope soft;
+  qx_xarray_reserve(d->objects, objects, kSource, __LINE__);
+}
+
 void qx_importer3d_faceinsert(qx_timporter3d* d, float x0, float y0, float z0, float x1, float y1, float z1,
                               float x2, float y2, float z2, const char* material) {
   const float p[9] = {x0, y0, z0, x1, y1, z1, x2, y2, z2};
@@ -626,7 +660,7 @@ void qx_importer3d_faceinsertchannel(qx_timporter3d* d, float u0, float v0, floa
                                      int32_t a, int32_t r, int32_t g, int32_t b, const char* file,
                                      const char* shader) {
   const float uv[6] = {u0, v0, u1, v1, u2, v2};
-  faceinsertchannel(currentface(d), uv, a, r, g, b, file, shader);
+  faceinsertchannel(d, currentface(d), uv, a, r, g, b, file, shader);
 }
 
 void qx_importer3d_facesettwosided(qx_timporter3d* d, int32_t flag) {
@@ -669,7 +703,7 @@ void qx_importer3d_skinfaceinsertchannel(qx_timporter3d* d, float u0, float v0, 
                                          float v2, int32_t a, int32_t r, int32_t g, int32_t b, const char* file,
                                          const char* shader) {
   const float uv[6] = {u0, v0, u1, v1, u2, v2};
-  faceinsertchannel(currentskinface(d), uv, a, r, g, b, file, shader);
+  faceinsertchannel(d, currentskinface(d), uv, a, r, g, b, file, shader);
 }
 
 void qx_importer3d_skinfacesettwosided(qx_timporter3d* d, int32_t flag) {

@@ -264,6 +264,15 @@ QX_IMPORTER3D_OBJINTS(QX_IMPORTER3D_DECLAREINT)
 // ---- Geometry of the current object ----
 
 void qx_importer3d_vertexinsert(qx_timporter3d* d, float x, float y, float z);
+// Room in the current object for that many more faces inserted with their
+// own vertices (faceinsert), made at once: a reader that knows its counts
+// keeps the lists from growing by half again at a time. Not a script
+// operation.
+void qx_importer3d_objreserve(qx_timporter3d* d, int32_t faces);
+// Room for that many more objects, made at once (their records are large:
+// growing the list copies them all); memory that cannot give it leaves the
+// list to grow as objects come. Not a script operation.
+void qx_importer3d_reserveobjects(qx_timporter3d* d, int32_t objects);
 // Three new vertices and a face on them; then the material lookup.
 void qx_importer3d_faceinsert(qx_timporter3d* d, float x0, float y0, float z0, float x1, float y1, float z1,
                               float x2, float y2, float z2, const char* material);

@@ -235,11 +235,8 @@ struct conversion {
     }
   }
 
-  void face(qx_tobj3d* o, const qx_timporter3dobj* src, const qx_timporter3dface* f) {
-    const int32_t before = qx_obj3d_getnbface(o);
-    qx_obj3d_insertface(o, f->corner[0].vertex, f->corner[1].vertex, f->corner[2].vertex);
-    if (qx_obj3d_getnbface(o) == before) return;
-    const int32_t k = before;
+  // The attributes of scene face k, made from the description's face f.
+  void face(qx_tobj3d* o, const qx_timporter3dobj* src, const qx_timporter3dface* f, int32_t k) {
     auto* m = cell<qx_timporter3dmaterial>(d->materials, f->material);
     if (!m) m = cell<qx_timporter3dmaterial>(d->materials, 0);
     int32_t channels = f->nbchannel;
@@ -290,26 +287,39 @@ struct conversion {
     if (f->twosided) qx_obj3d_setfaceflag(o, k, qx_obj3d_getfaceflag(o, k) | 1);
   }
 
-  void objects() {
-    qx_winbox_printconsol("Importing objects...");
-    progress bar("Importing objects...");
-    int32_t i = 0;
-    while (i < qx_xarray_getnbcell(d->objects)) {
-      const int32_t count = qx_xarray_getnbcell(d->objects);
-      bar.step(i, count);
+  // The objects without a face make nothing: they leave the description,
+  // all in one sweep (one at a time, each removal moved every object after
+  // it), so that description object i stays scene object i.
+  void dropfaceless() {
+    const int32_t count = qx_xarray_getnbcell(d->objects);
+    const size_t size = sizeof(qx_timporter3dobj);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; i++) {
       auto* src = cell<qx_timporter3dobj>(d->objects, i);
-      const int32_t nface = qx_xarray_getnbcell(src->faces);
-      if (nface == 0) {
-        // Dropped here, so that description object i stays scene object i.
+      if (qx_xarray_getnbcell(src->faces) == 0) {
         const int32_t nvertex = qx_xarray_getnbcell(src->vertices);
         for (int32_t v = 0; v < nvertex; v++)
           qx_xarray_free(cell<qx_timporter3dvertex>(src->vertices, v)->weights, kSource, __LINE__);
         qx_xarray_free(src->vertices, kSource, __LINE__);
         qx_xarray_free(src->faces, kSource, __LINE__);
         qx_xarray_free(src->keys, kSource, __LINE__);
-        qx_xarray_deletecell(d->objects, i, kSource, __LINE__);
         continue;
       }
+      if (kept != i) std::memcpy(cell<qx_timporter3dobj>(d->objects, kept), src, size);
+      kept++;
+    }
+    if (kept < count) qx_xarray_deleteblock(d->objects, kept, count - kept, kSource, __LINE__);
+  }
+
+  void objects() {
+    qx_winbox_printconsol("Importing objects...");
+    progress bar("Importing objects...");
+    dropfaceless();
+    const int32_t count = qx_xarray_getnbcell(d->objects);
+    for (int32_t i = 0; i < count; i++) {
+      bar.step(i, count);
+      auto* src = cell<qx_timporter3dobj>(d->objects, i);
+      const int32_t nface = qx_xarray_getnbcell(src->faces);
       for (int32_t q = 0; q < 4; q++) {
         if (!src->channelfile[q][0]) continue;
         if (qx_tbitmap* b = qx_bitmap_loadall(src->channelfile[q]))
@@ -318,16 +328,34 @@ struct conversion {
       qx_scn3d_insertobj3d(scene, src->name, src->x, src->y, src->z);
       qx_tobj3d* o = qx_scn3d_getindexedobj3d(scene, qx_scn3d_getnbobj3d(scene) - 1);
       made.push_back(o);
+      // Every point, then every face, each array grown once; then each
+      // face made (a face on a vertex that does not exist makes none) takes
+      // its attributes, in order.
       const int32_t nvertex = qx_xarray_getnbcell(src->vertices);
+      std::vector<float> xyz;
+      xyz.reserve(3 * static_cast<size_t>(nvertex));
       for (int32_t v = 0; v < nvertex; v++) {
         auto* p = cell<qx_timporter3dvertex>(src->vertices, v);
-        qx_obj3d_insertpoint(o, p->x, p->y, p->z);
+        xyz.insert(xyz.end(), {p->x, p->y, p->z});
       }
-      for (int32_t f = 0; f < nface; f++) face(o, src, cell<qx_timporter3dface>(src->faces, f));
+      qx_obj3d_insertpoints(o, nvertex, xyz.data());
+      std::vector<int32_t> corners;
+      corners.reserve(3 * static_cast<size_t>(nface));
+      for (int32_t f = 0; f < nface; f++) {
+        const auto* c = cell<qx_timporter3dface>(src->faces, f)->corner;
+        corners.insert(corners.end(), {c[0].vertex, c[1].vertex, c[2].vertex});
+      }
+      const int32_t points = qx_obj3d_getnbpoint(o);
+      auto made = [points](const int32_t* c) {
+        return c[0] >= 0 && c[0] < points && c[1] >= 0 && c[1] < points && c[2] >= 0 && c[2] < points;
+      };
+      int32_t k = qx_obj3d_getnbface(o);
+      if (qx_obj3d_insertfaces(o, nface, corners.data()) > 0)
+        for (int32_t f = 0; f < nface; f++)
+          if (made(&corners[3 * static_cast<size_t>(f)])) face(o, src, cell<qx_timporter3dface>(src->faces, f), k++);
       if (d->xyzcenter) qx_obj3d_centerpivot(o);
       else if (d->ycenter) qx_obj3d_centerpivoty(o);
       else if (!d->pivotcenter) qx_obj3d_changepivot(o, 0.0f, 0.0f, 0.0f);
-      i++;
     }
     qx_scn3d_cleanupfacematerial(scene);
   }

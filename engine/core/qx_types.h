@@ -42,6 +42,11 @@ int32_t qx_is32(const void* p);
 // 1 when [a, a + size) lies entirely inside the arena.
 int32_t qx_is32range(qx_addr32 a, uint32_t size);
 
+// Bytes of the whole arena: what every engine block together can never
+// pass. Operations whose count a script chooses refuse a count whose
+// records could not fit in it, rather than run until memory gives out.
+uint64_t qx_32space();
+
 // Float to int as the whole engine does it: truncation toward zero; NaN and
 // values outside the int32 range give -2147483648.
 inline int32_t qx_ftoi(float f) {

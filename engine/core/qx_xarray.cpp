@@ -72,11 +72,7 @@ poolcell* poolat(const qx_txarray* x, int32_t index) {
   return cellof(n);
 }
 
-poolcell* poollast(const qx_txarray* x) {
-  qx_tlistnode* n = x->usedcells;
-  while (n && n->next) n = n->next;
-  return cellof(n);
-}
+poolcell* poollast(const qx_txarray* x) { return cellof(x->usedlast); }
 
 // Takes a pooled cell and links it after `after`, before `before`, or as the
 // only cell when both are null. Returns its zeroed data.
@@ -117,6 +113,7 @@ void* poolinsert(qx_txarray* x, poolcell* after, poolcell* before, const char* f
     qx_list_addlast(&x->usedcells, &before->node, &c->node);
   else
     qx_list_add(&x->usedcells, &c->node);
+  if (!c->node.next) x->usedlast = &c->node;
   fill(dataof(c), 0, static_cast<size_t>(x->cellsize));
   return dataof(c);
 }
@@ -132,6 +129,7 @@ void pooldelete(qx_txarray* x, poolcell* c) {
     qx_list_delete(&x->busyblocks, &b->node);
     qx_list_add(&x->emptyblocks, &b->node);
   }
+  if (x->usedlast == &c->node) x->usedlast = c->node.last;
   qx_list_delete(&x->usedcells, &c->node);
   qx_list_add(&x->freecells, &c->node);
 }
@@ -350,6 +348,15 @@ void* qx_xarray_insertxarray(qx_txarray* x, int32_t index, qx_txarray* source, c
     from = qx_xarray_getnextcell(source, from);
   }
   return pooled(x) || pooled(source) ? nullptr : qx_xarray_getcell(x, index, 0);
+}
+
+void qx_xarray_reserve(qx_txarray* x, int32_t n, const char* file, int32_t line) {
+  if (!x || x->kind != QX_XARRAY_RESERVE || n <= x->count - x->used) return;
+  const int64_t more = int64_t{n} - (x->count - x->used);
+  if (int64_t{x->count} + more > INT32_MAX) return;
+  const int32_t from = x->count;
+  if (!qx_array_insertblock(&x->count, &x->cells, x->cellsize, from, static_cast<int32_t>(more), file, line)) return;
+  fill(at(x, from), kMarker, bytes(x, static_cast<int32_t>(more)));
 }
 
 void qx_xarray_deletecell(qx_txarray* x, int32_t index, const char* file, int32_t line) {

@@ -44,6 +44,7 @@ struct qx_txarray {
   qx_tlistnode* busyblocks;     // pool: blocks with at least one cell in use
   qx_tlistnode* freecells;      // pool: cells ready for reuse
   qx_tlistnode* usedcells;      // pool: cells in use, in container order
+  qx_tlistnode* usedlast;       // pool: the last of them, so that appending takes no walk
 };
 
 // ---- Creation and owner link ----
@@ -94,6 +95,11 @@ void* qx_xarray_insertlastcurrentcell(qx_txarray* x, void* cell, const char* fil
 // Inserts copies of the source's cells in use at index. Returns the first
 // copy when both are array kinds, else null.
 void* qx_xarray_insertxarray(qx_txarray* x, int32_t index, qx_txarray* source, const char* file, int32_t line);
+// Reserve array: room for at least n cells past those in use, made at once
+// (spare cells hold 0x88), so that a caller who knows how many it will
+// append grows the cells once rather than by half again at a time. Other
+// kinds, or room enough already: nothing. Not a script operation.
+void qx_xarray_reserve(qx_txarray* x, int32_t n, const char* file, int32_t line);
 
 // ---- Deletion ----
 

@@ -1,6 +1,7 @@
 #include "qx_field.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 #include "qx_array.h"
@@ -264,12 +265,11 @@ qx_ttexteditor* qx_field_exporttotexteditor(const qx_tfield* f) {
   char line[512];
   for (int32_t i = 0; i < f->nbkey; ++i) {
     const qx_tfieldkey& k = f->key[i];
-    qx_str_copy(line, k.name);
-    qx_str_append(line, "(\"");
-    qx_str_append(line, k.value);
-    qx_str_append(line, "\",\"");
-    qx_str_append(line, k.control);
-    qx_str_append(line, "\")");
+    // Quotes inside a value are doubled, as the splitter that reads the
+    // line back takes them; the line is cut at 511 characters as before.
+    const std::string text =
+        std::string(k.name) + "(" + qx_kes_quotefield(k.value) + "," + qx_kes_quotefield(k.control) + ")";
+    qx_str_copy(line, text.c_str());
     qx_winbox_texteditorinsertline(d, line, -1, -1, qx_winbox_texteditorgetnbline(d));
   }
   return d;

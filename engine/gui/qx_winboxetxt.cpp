@@ -156,10 +156,13 @@ result readinfo(int32_t h, int32_t version, qx_ttexteditor* d) {
   return qx_filechunck_read(h, d->info, size) == size ? kok : kcorrupt;
 }
 
-// The BITM child: k bitmap chunks; one that is missing leaves its entry null.
+// The BITM child: k bitmap chunks; one that is missing leaves its entry null,
+// so the list may count more pictures than it holds. The count is still
+// bounded by what the whole file could hold, every picture taking at least
+// a chunk header, so that the entries made stay within the input's size.
 result readbitmaps(int32_t h, int32_t limit, qx_ttexteditor* d) {
   int32_t k = 0;
-  if (!readint(h, &k) || k < 0 || k > chunkleft(h) / 8) return kcorrupt;
+  if (!readint(h, &k) || k < 0 || k > limit / 8) return kcorrupt;
   if (!k) return kok;
   d->bitmaps = static_cast<qx_tbitmap**>(
       qx_mem_clearalloc(static_cast<uint32_t>(k) * sizeof(qx_tbitmap*), kSource, __LINE__));

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qx_kesinstr.h"
 #include "qx_kestraits.h"
@@ -74,6 +75,16 @@ int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t
 int32_t qx_kes_getfield(char* out, const char* line, int32_t n);
 // The same on 16-bit units, where "#" is an ordinary character.
 int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n);
+// A text as one field the splitter gives back whole: in double quotes, each
+// double quote inside doubled (commas, blanks and quotes all kept).
+inline std::string qx_kes_quotefield(const char* text) {
+  std::string out = "\"";
+  for (const char* c = text ? text : ""; *c; ++c) {
+    if (*c == '"') out += '"';
+    out += *c;
+  }
+  return out + "\"";
+}
 // Symbol n of the line: a run of identifier characters (digits, letters,
 // . _ $ @ : and quoted texts) or one other character; 0, or -1 past the end.
 int32_t qx_kes_lexicalgetsymbol(char* out, const char* line, int32_t n);

@@ -345,6 +345,11 @@ int32_t qx_is32range(qx_addr32 a, uint32_t size) {
   return a >= lo && static_cast<uint64_t>(a) + size <= hi ? 1 : 0;
 }
 
+uint64_t qx_32space() {
+  static const uint64_t size = qx_arena_end() - qx_arena_base();
+  return size;
+}
+
 qx_addr32 qx_to32(const void* p) {
   if (!p) return 0;
   if (!qx_is32(p)) {

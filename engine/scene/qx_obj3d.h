@@ -10,6 +10,7 @@
 // Sources:
 //   qx_obj3d.cpp      the record: work arrays, release, field and flag accessors
 //   qx_obj3dtransform.cpp  classification, morph, batch transforms, lighting and map effects
+//   qx_obj3dweld.cpp  the weld of close points, by sweeps where the layout allows
 //
 // Calls: qx_array, qx_mem, qx_field, qx_octree, qx_str, qx_xarray (the occluders
 // of world sectors), qx_eng3d (view, circles drawn for the world view).
@@ -114,7 +115,7 @@ int32_t qx_obj3d_getzlimit(qx_tobj3d* object);
 // Values below 17 store 0 (no limit).
 void qx_obj3d_setzlimit(qx_tobj3d* object, int32_t limit);
 
-// ---- Geometry (qx_obj3dgeom.cpp; a null object does nothing) ----
+// ---- Geometry (qx_obj3dgeom.cpp, the weld qx_obj3dweld.cpp; a null object does nothing) ----
 //
 // Two positions are close when the square of their distance is strictly
 // below the square of the pipeline's welding size.
@@ -134,6 +135,10 @@ void qx_obj3d_scale(qx_tobj3d* object, float factor);
 void qx_obj3d_snapobj3d(qx_tobj3d* target, qx_tobj3d* moved);
 // Merges close points and removes what that makes degenerate.
 void qx_obj3d_weld(qx_tobj3d* object);
+// The weld pass by pass, point pair by point pair, as it is defined: what
+// qx_obj3d_weld does by sweeps on objects of plain layout (and runs itself
+// on the others). Not a script operation.
+void qx_obj3d_weldplain(qx_tobj3d* object);
 // Smooth per-point normals, every adjacent fan triangle weighted alike.
 void qx_obj3d_rebuildnormal(qx_tobj3d* object);
 void qx_obj3d_freenormal(qx_tobj3d* object);
@@ -149,6 +154,9 @@ int32_t qx_obj3d_getnbpoint(qx_tobj3d* object);
 // Appends a point; an object with normals or morph targets gets a normal and
 // a cell per target too, so that every per-point array keeps its length.
 void qx_obj3d_insertpoint(qx_tobj3d* object, float x, float y, float z);
+// As count calls of qx_obj3d_insertpoint (three floats a point), each array
+// grown once rather than by a few cells a point. Not a script operation.
+void qx_obj3d_insertpoints(qx_tobj3d* object, int32_t count, const float* xyz);
 // Removes the point and every face that uses it.
 void qx_obj3d_deletepoint(qx_tobj3d* object, int32_t point);
 void qx_obj3d_getpointsrc3d(qx_tobj3d* object, int32_t point, float* x, float* y, float* z);
@@ -161,6 +169,10 @@ int32_t qx_obj3d_getnbface(qx_tobj3d* object);
 int32_t qx_obj3d_getnbtriangle(qx_tobj3d* object);
 // Appends a flat white triangle of three valid points.
 void qx_obj3d_insertface(qx_tobj3d* object, int32_t a, int32_t b, int32_t c);
+// As count calls of qx_obj3d_insertface (three point indexes a face), the
+// arrays grown once; the number of faces made (a face naming a missing
+// point is left out). Not a script operation.
+int32_t qx_obj3d_insertfaces(qx_tobj3d* object, int32_t count, const int32_t* points);
 void qx_obj3d_deleteface(qx_tobj3d* object, int32_t face);
 int32_t qx_obj3d_getnbpointface(qx_tobj3d* object, int32_t face);
 int32_t qx_obj3d_getpointfaceindex(qx_tobj3d* object, int32_t face, int32_t corner);

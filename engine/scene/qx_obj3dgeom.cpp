@@ -1,9 +1,11 @@
 // qx_obj3dgeom: whole-object edits: bounding volumes, pivot moves, scaling,
-// snapping, welding, per-point normals and the smoothing of baked colours.
+// snapping, per-point normals and the smoothing of baked colours (the weld
+// is qx_obj3dweld.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "qx_array.h"
@@ -42,67 +44,6 @@ void addall(float* p, int32_t n, const float* d) {
     for (int32_t k = 0; k < 3; ++k) p[3 * i + k] += d[k];
 }
 
-// Step 2 of the weld: point j merges into point i.
-void mergepoint(qx_tobj3d* o, int32_t i, int32_t j) {
-  for (int32_t c = 0; c < o->cornercount; ++c) {
-    int32_t& p = o->corners[c].point;
-    if (p == j)
-      p = i;
-    else if (p > j)
-      --p;
-  }
-  qx_obj3d_removepointcells(o, j);
-}
-
-bool referenced(const qx_tobj3d* o, int32_t point) {
-  for (int32_t c = 0; c < o->cornercount; ++c)
-    if (o->corners[c].point == point) return true;
-  return false;
-}
-
-// One weld pass; true when it deleted a corner or a face.
-bool weldpass(qx_tobj3d* o, float limit) {
-  for (int32_t p = 0; p < o->pointcount;) {
-    if (referenced(o, p))
-      ++p;
-    else
-      qx_obj3d_deletepoint(o, p);
-  }
-  for (int32_t i = 0; i < o->pointcount; ++i)
-    for (int32_t j = i + 1; j < o->pointcount;) {
-      if (dist2(&o->points[3 * i], &o->points[3 * j]) < limit)
-        mergepoint(o, i, j);
-      else
-        ++j;
-    }
-  bool changed = false;
-  for (int32_t f = 0; f < o->facecount; ++f) {
-    const qx_tobj3dface& face = o->faces[f];
-    if (face.cornercount < 2 || !qx_obj3d_faceok(o, face)) continue;
-    for (int32_t c = 0; c + 1 < face.cornercount; ++c)
-      if (o->corners[face.first + c].point == o->corners[face.first + c + 1].point) {
-        qx_obj3d_deletefacepoint(o, f, c + 1);
-        changed = true;
-        break;
-      }
-    const qx_tobj3dface& left = o->faces[f];
-    if (left.cornercount >= 2 &&
-        o->corners[left.first].point == o->corners[left.first + left.cornercount - 1].point) {
-      qx_obj3d_deletefacepoint(o, f, left.cornercount - 1);
-      changed = true;
-    }
-  }
-  for (int32_t f = 0; f < o->facecount;) {
-    if (o->faces[f].cornercount <= 2) {
-      qx_obj3d_deleteface(o, f);
-      changed = true;
-    } else {
-      ++f;
-    }
-  }
-  return changed;
-}
-
 // A corner's scene-space point; false when its index lies outside the points.
 bool cornerpos(const qx_tobj3d* o, const qx_tobj3dcorner& c, float* out) {
   if (c.point < 0 || c.point >= o->pointcount) return false;
@@ -118,49 +59,63 @@ float qx_obj3d_weldlimit() {
   return w * w;
 }
 
-void qx_obj3d_fannormal(const qx_tobj3d* o, const float* points, int32_t point, int32_t onlyface, float zeroy,
-                        float* out) {
-  float sum[3] = {}, count = 0.0f;
-  auto at = [&](const qx_tobj3dface& f, int32_t k) -> const float* {
+namespace {
+
+// The fan triangles of face f that meet at its corner c, added to sum (each
+// unit normal once) and counted: the corner's share of its point's normal.
+void fanadd(const qx_tobj3d* o, const float* points, const qx_tobj3dface& f, int32_t c, float* sum, float* count) {
+  auto at = [&](int32_t k) -> const float* {
     const int32_t p = o->corners[f.first + k].point;
     return p >= 0 && p < o->pointcount ? &points[3 * p] : nullptr;
   };
-  auto triangle = [&](const qx_tobj3dface& f, int32_t j) {
-    const float *a = at(f, 0), *b = at(f, j - 1), *c = at(f, j);
-    if (!a || !b || !c) return;
+  auto triangle = [&](int32_t j) {
+    const float *a = at(0), *b = at(j - 1), *d = at(j);
+    if (!a || !b || !d) return;
     float n[3];
-    qx_eng3d_getcrossproduct(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], &n[0], &n[1], &n[2]);
+    qx_eng3d_getcrossproduct(a[0], a[1], a[2], b[0], b[1], b[2], d[0], d[1], d[2], &n[0], &n[1], &n[2]);
     float len = qx_driver_sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (len == 0.0f) len = 1.0f;
     for (int32_t k = 0; k < 3; ++k) sum[k] += n[k] / len;
-    count += 1.0f;
+    *count += 1.0f;
   };
-  const int32_t from = onlyface >= 0 ? onlyface : 0;
-  const int32_t to = onlyface >= 0 ? onlyface + 1 : o->facecount;
-  for (int32_t fi = from; fi < to && fi < o->facecount; ++fi) {
-    const qx_tobj3dface& f = o->faces[fi];
-    const int32_t n = f.cornercount;
-    if (!qx_obj3d_faceok(o, f)) continue;
-    for (int32_t c = 0; c < n; ++c) {
-      if (o->corners[f.first + c].point != point) continue;
-      if (c == 0) {
-        for (int32_t j = 2; j < n; ++j) triangle(f, j);
-      } else if (c == n - 1) {
-        if (n >= 3) triangle(f, n - 1);
-      } else {
-        if (c >= 2) triangle(f, c);
-        if (c + 1 < n) triangle(f, c + 1);
-      }
-    }
+  const int32_t n = f.cornercount;
+  if (c == 0) {
+    for (int32_t j = 2; j < n; ++j) triangle(j);
+  } else if (c == n - 1) {
+    if (n >= 3) triangle(n - 1);
+  } else {
+    if (c >= 2) triangle(c);
+    if (c + 1 < n) triangle(c + 1);
   }
+}
+
+// The mean of the summed normals, scaled to length 1; (0, zeroy, 0) when
+// they cancel out or there were none.
+void fanfinish(float* sum, float count, float zeroy, float* out) {
   if (count == 0.0f) count = 1.0f;
-  for (float& v : sum) v /= count;
+  for (int32_t k = 0; k < 3; ++k) sum[k] /= count;
   const float len = qx_driver_sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
   if (len == 0.0f) {
     out[0] = 0.0f, out[1] = zeroy, out[2] = 0.0f;
     return;
   }
   for (int32_t k = 0; k < 3; ++k) out[k] = sum[k] / len;
+}
+
+}  // namespace
+
+void qx_obj3d_fannormal(const qx_tobj3d* o, const float* points, int32_t point, int32_t onlyface, float zeroy,
+                        float* out) {
+  float sum[3] = {}, count = 0.0f;
+  const int32_t from = onlyface >= 0 ? onlyface : 0;
+  const int32_t to = onlyface >= 0 ? onlyface + 1 : o->facecount;
+  for (int32_t fi = from; fi < to && fi < o->facecount; ++fi) {
+    const qx_tobj3dface& f = o->faces[fi];
+    if (!qx_obj3d_faceok(o, f)) continue;
+    for (int32_t c = 0; c < f.cornercount; ++c)
+      if (o->corners[f.first + c].point == point) fanadd(o, points, f, c, sum, &count);
+  }
+  fanfinish(sum, count, zeroy, out);
 }
 
 void qx_obj3d_calculatesphere(qx_tobj3d* object) {
@@ -248,17 +203,6 @@ void qx_obj3d_snapobj3d(qx_tobj3d* target, qx_tobj3d* moved) {
   }
 }
 
-void qx_obj3d_weld(qx_tobj3d* object) {
-  if (!object) return;
-  qx_obj3d_dropoctree(object);
-  const float limit = qx_obj3d_weldlimit();
-  while (weldpass(object, limit)) {
-  }
-  if (object->normalcount) qx_obj3d_rebuildnormal(object);
-  qx_obj3d_makepointer(object, object->scene);
-  qx_obj3d_calculatesphere(object);
-}
-
 void qx_obj3d_rebuildnormal(qx_tobj3d* object) {
   if (!object || object->pointcount <= 0) return;
   qx_tobj3d* o = object;
@@ -269,12 +213,43 @@ void qx_obj3d_rebuildnormal(qx_tobj3d* object) {
   if (targets > 0)
     qx_array_create(&o->morphnormalcount, qx_obj3d_cells(&o->morphnormals), 12, targets * o->normalcount, kSource,
                     __LINE__);
-  for (int32_t p = 0; p < o->normalcount; ++p) qx_obj3d_fannormal(o, o->points, p, -1, -0.9999f, &o->normals[3 * p]);
+  // The corners at each point, in face order then corner order: the order
+  // in which a walk over every face for one point (qx_obj3d_fannormal)
+  // meets them, so that the sums come out the same, without that walk per
+  // point.
+  std::vector<int32_t> start(static_cast<size_t>(o->pointcount) + 1, 0);
+  for (int32_t f = 0; f < o->facecount; ++f) {
+    const qx_tobj3dface& face = o->faces[f];
+    if (!qx_obj3d_faceok(o, face)) continue;
+    for (int32_t c = 0; c < face.cornercount; ++c) {
+      const int32_t p = o->corners[face.first + c].point;
+      if (p >= 0 && p < o->pointcount) ++start[static_cast<size_t>(p) + 1];
+    }
+  }
+  for (size_t p = 0; p < static_cast<size_t>(o->pointcount); ++p) start[p + 1] += start[p];
+  std::vector<std::pair<int32_t, int32_t>> corners(static_cast<size_t>(start.back()));
+  std::vector<int32_t> next(start.begin(), start.end() - 1);
+  for (int32_t f = 0; f < o->facecount; ++f) {
+    const qx_tobj3dface& face = o->faces[f];
+    if (!qx_obj3d_faceok(o, face)) continue;
+    for (int32_t c = 0; c < face.cornercount; ++c) {
+      const int32_t p = o->corners[face.first + c].point;
+      if (p >= 0 && p < o->pointcount) corners[static_cast<size_t>(next[static_cast<size_t>(p)]++)] = {f, c};
+    }
+  }
+  auto normal = [&](const float* points, int32_t p, float zeroy, float* out) {
+    float sum[3] = {}, count = 0.0f;
+    for (int32_t k = start[static_cast<size_t>(p)]; k < start[static_cast<size_t>(p) + 1]; ++k)
+      fanadd(o, points, o->faces[corners[static_cast<size_t>(k)].first], corners[static_cast<size_t>(k)].second, sum,
+             &count);
+    fanfinish(sum, count, zeroy, out);
+  };
+  for (int32_t p = 0; p < o->normalcount; ++p) normal(o->points, p, -0.9999f, &o->normals[3 * p]);
   if (o->morphnormalcount != targets * o->pointcount) return;
   for (int32_t t = 0; t < targets; ++t) {
     const float* points = &o->morphpoints[3 * t * o->pointcount];
     for (int32_t p = 0; p < o->pointcount; ++p)
-      qx_obj3d_fannormal(o, points, p, -1, 0.9999f, &o->morphnormals[3 * (t * o->pointcount + p)]);
+      normal(points, p, 0.9999f, &o->morphnormals[3 * (t * o->pointcount + p)]);
   }
 }
 

@@ -129,6 +129,19 @@ void qx_obj3d_insertpoint(qx_tobj3d* object, float x, float y, float z) {
   if (cell) std::memcpy(cell, p, sizeof p);
 }
 
+void qx_obj3d_insertpoints(qx_tobj3d* object, int32_t count, const float* xyz) {
+  if (!object || count <= 0 || !xyz) return;
+  // Per-point arrays beside the points grow point by point, as one insert
+  // each keeps them.
+  if (object->morphpointcount || object->morphnormalcount || object->normalcount) {
+    for (int32_t i = 0; i < count; ++i) qx_obj3d_insertpoint(object, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+    return;
+  }
+  auto* cells = static_cast<float*>(qx_array_insertblock(&object->pointcount, qx_obj3d_cells(&object->points), 12,
+                                                         object->pointcount, count, kSource, __LINE__));
+  if (cells) std::memcpy(cells, xyz, static_cast<size_t>(count) * 12);
+}
+
 void qx_obj3d_deletepoint(qx_tobj3d* object, int32_t point) {
   if (!haspoint(object, point)) return;
   qx_tobj3d* o = object;
@@ -220,6 +233,46 @@ void qx_obj3d_insertface(qx_tobj3d* object, int32_t a, int32_t b, int32_t c) {
     corners[k] = {};
     corners[k].point = points[k];
   }
+}
+
+int32_t qx_obj3d_insertfaces(qx_tobj3d* object, int32_t count, const int32_t* points) {
+  if (!object || count <= 0 || !points) return 0;
+  qx_tobj3d* o = object;
+  int32_t made = 0;
+  for (int32_t i = 0; i < count; ++i)
+    made += haspoint(o, points[3 * i]) && haspoint(o, points[3 * i + 1]) && haspoint(o, points[3 * i + 2]);
+  if (made == 0) return 0;
+  const int32_t firstcorner = o->cornercount, firstface = o->facecount;
+  auto* corners = static_cast<qx_tobj3dcorner*>(qx_array_insertblock(
+      &o->cornercount, qx_obj3d_cells(&o->corners), sizeof(qx_tobj3dcorner), firstcorner, 3 * made, kSource, __LINE__));
+  if (!corners) return 0;
+  auto* faces = static_cast<qx_tobj3dface*>(qx_array_insertblock(
+      &o->facecount, qx_obj3d_cells(&o->faces), sizeof(qx_tobj3dface), firstface, made, kSource, __LINE__));
+  if (!faces) {
+    qx_array_deleteblock(&o->cornercount, qx_obj3d_cells(&o->corners), sizeof(qx_tobj3dcorner), firstcorner,
+                         3 * made, kSource, __LINE__);
+    return 0;
+  }
+  int32_t f = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t* p = &points[3 * i];
+    if (!haspoint(o, p[0]) || !haspoint(o, p[1]) || !haspoint(o, p[2])) continue;
+    qx_tobj3dface& face = faces[f];
+    face = {};
+    face.cornercount = 3;
+    face.channelcount = 1;
+    face.first = firstcorner + 3 * f;
+    for (int32_t k = 0; k < 4; ++k) {
+      face.shader[k] = 2;
+      std::memset(face.colour[k], 255, 4);
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+      corners[3 * f + k] = {};
+      corners[3 * f + k].point = p[k];
+    }
+    ++f;
+  }
+  return made;
 }
 
 void qx_obj3d_deleteface(qx_tobj3d* object, int32_t face) {

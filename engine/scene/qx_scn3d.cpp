@@ -68,6 +68,11 @@ bool slotused(const qx_tscn3d* s, int32_t index) {
 
 uint8_t lowbyte(float v) { return static_cast<uint8_t>(qx_ftoi(v)); }
 
+// Writes the staged polygon into the cells of an object that exist already.
+void fillstaged(qx_tobj3d* ob, int32_t face, int32_t p, int32_t c, const qx_scn3dfacelook& look) {
+  qx_scn3dwork_fillstaged(&ob->faces[face], &ob->corners[c], &ob->points[3 * p], p, c, look);
+}
+
 // One channel's arrays of a face from the primitives: channel 0 gets the
 // given values, the others zeros.
 struct onechannel {
@@ -78,6 +83,7 @@ struct onechannel {
   void insert(qx_tscn3d* s, int32_t o, int32_t doublesided) const {
     qx_scn3d_insertobj3dface(s, o, 1, material, a, r, g, b, shader, doublesided);
   }
+  qx_scn3dfacelook look() const { return {1, material, {a, r, g, b}, shader, 0}; }
 };
 
 void stage(float x, float y, float z) { qx_eng3d_insertrenderface3d(x, y, z, 0.0f, 0.0f, 0.0f, nullptr, nullptr); }
@@ -90,6 +96,35 @@ void printnumber(const char* label, int64_t value) {
 }
 
 }  // namespace
+
+void qx_scn3dwork_fillstaged(qx_tobj3dface* f, qx_tobj3dcorner* corner, float* point, int32_t p, int32_t first,
+                             const qx_scn3dfacelook& look) {
+  const qx_teng3d& e = qx_eng3d_state;
+  const int32_t n = e.staged;
+  for (int32_t k = 0; k < n; ++k)
+    point[3 * k] = e.staging[k].x, point[3 * k + 1] = e.staging[k].y, point[3 * k + 2] = e.staging[k].w;
+  *f = {};
+  f->flags = look.doublesided ? 1u : 0u;
+  for (int32_t q = 0; q < 4; ++q) {
+    for (int32_t k = 0; k < 4; ++k) f->colour[q][k] = look.bytes[k] ? static_cast<uint8_t>(look.bytes[k][q]) : 0;
+    f->shader[q] = look.shader ? static_cast<uint8_t>(look.shader[q]) : 0;
+    f->material[q] = look.material ? look.material[q] : 0;
+  }
+  // Per-channel loops index four-entry arrays: more channels are four.
+  f->channelcount = static_cast<uint16_t>(look.channels > 4 ? 4 : look.channels < 0 ? 0 : look.channels);
+  f->cornercount = static_cast<uint16_t>(n);
+  f->first = first;
+  for (int32_t k = 0; k < n; ++k) {
+    const qx_teng3dpoint& v = e.staging[k];
+    corner[k] = {};
+    corner[k].point = p + k;
+    std::memcpy(corner[k].u, v.u, sizeof corner[k].u);
+    std::memcpy(corner[k].v, v.v, sizeof corner[k].v);
+    corner[k].sr = corner[k].r = lowbyte(v.r);
+    corner[k].sg = corner[k].g = lowbyte(v.g);
+    corner[k].sb = corner[k].b = lowbyte(v.b);
+  }
+}
 
 // ---- Lifecycle ----
 
@@ -220,47 +255,21 @@ void qx_scn3d_insertobj3d(qx_tscn3d* scene, const char* name, float x, float y, 
 int32_t qx_scn3d_insertobj3dface(qx_tscn3d* scene, int32_t o, int32_t channels, const int32_t* material,
                                  const int32_t* c0, const int32_t* c1, const int32_t* c2, const int32_t* c3,
                                  const int32_t* shader, int32_t doublesided) {
-  const qx_teng3d& e = qx_eng3d_state;
-  const int32_t n = e.staged;
+  const int32_t n = qx_eng3d_state.staged;
   if (!scene || n < 3 || o < 0 || o >= scene->objectcount) return 0;
   qx_tobj3d* ob = scene->objects[o];
   qx_obj3d_dropoctree(ob);
   const int32_t firstpoint = ob->pointcount;
-  auto* p = static_cast<float*>(
-      qx_array_insertblock(&ob->pointcount, qx_obj3d_cells(&ob->points), 12, firstpoint, n, kSource, __LINE__));
-  if (!p) return 0;
-  for (int32_t k = 0; k < n; ++k) p[3 * k] = e.staging[k].x, p[3 * k + 1] = e.staging[k].y, p[3 * k + 2] = e.staging[k].w;
-  auto* f = static_cast<qx_tobj3dface*>(qx_array_insertcellend(&ob->facecount, qx_obj3d_cells(&ob->faces),
-                                                               sizeof(qx_tobj3dface), kSource, __LINE__));
-  if (f) {
-    *f = {};
-    f->flags = doublesided ? 1u : 0u;
-    const int32_t* bytes[4] = {c0, c1, c2, c3};
-    for (int32_t c = 0; c < 4; ++c) {
-      for (int32_t k = 0; k < 4; ++k) f->colour[c][k] = bytes[k] ? static_cast<uint8_t>(bytes[k][c]) : 0;
-      f->shader[c] = shader ? static_cast<uint8_t>(shader[c]) : 0;
-      f->material[c] = material ? material[c] : 0;
-    }
-    // Per-channel loops index four-entry arrays: more channels are four.
-    f->channelcount = static_cast<uint16_t>(channels > 4 ? 4 : channels < 0 ? 0 : channels);
-    f->cornercount = static_cast<uint16_t>(n);
-    f->first = ob->cornercount;
-    auto* c = static_cast<qx_tobj3dcorner*>(qx_array_insertblock(&ob->cornercount, qx_obj3d_cells(&ob->corners),
-                                                                 sizeof(qx_tobj3dcorner), ob->cornercount, n,
-                                                                 kSource, __LINE__));
-    if (!c) {
+  if (!qx_array_insertblock(&ob->pointcount, qx_obj3d_cells(&ob->points), 12, firstpoint, n, kSource, __LINE__))
+    return 0;
+  if (qx_array_insertcellend(&ob->facecount, qx_obj3d_cells(&ob->faces), sizeof(qx_tobj3dface), kSource, __LINE__)) {
+    const int32_t firstcorner = ob->cornercount;
+    if (!qx_array_insertblock(&ob->cornercount, qx_obj3d_cells(&ob->corners), sizeof(qx_tobj3dcorner), firstcorner, n,
+                              kSource, __LINE__)) {
       qx_array_deletecellend(&ob->facecount, qx_obj3d_cells(&ob->faces), sizeof(qx_tobj3dface), kSource, __LINE__);
     } else {
-      for (int32_t k = 0; k < n; ++k) {
-        const qx_teng3dpoint& v = e.staging[k];
-        c[k] = {};
-        c[k].point = firstpoint + k;
-        std::memcpy(c[k].u, v.u, sizeof c[k].u);
-        std::memcpy(c[k].v, v.v, sizeof c[k].v);
-        c[k].sr = c[k].r = lowbyte(v.r);
-        c[k].sg = c[k].g = lowbyte(v.g);
-        c[k].sb = c[k].b = lowbyte(v.b);
-      }
+      const qx_scn3dfacelook look{channels, material, {c0, c1, c2, c3}, shader, doublesided};
+      fillstaged(ob, ob->facecount - 1, firstpoint, firstcorner, look);
     }
   }
   qx_obj3d_makepointer(ob, scene);
@@ -390,9 +399,39 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
                            int32_t b) {
   if (!scene) return;
   const int32_t n = count < 3 ? 3 : count;
+  // count x count faces: triangles around the two poles, quadrilaterals
+  // between. A sphere whose faces, corners and points could not fit in the
+  // engine's memory is refused before anything is made.
+  // (Counted in doubles: 4 n (n - 2) passes the 64-bit integers for the
+  // largest counts; exact for every count that can pass.)
+  const double faces = static_cast<double>(n) * n;
+  const double corners = 4.0 * n * (n - 2) + 6.0 * n;
+  // A corner brings a point, its two work cells and its normal.
+  const double bytes = faces * sizeof(qx_tobj3dface) + corners * (sizeof(qx_tobj3dcorner) + 4 * 12);
+  if (corners > INT32_MAX || bytes > static_cast<double>(qx_32space())) {
+    qx_winbox_printcolorconsol("qx_scn3d_createsphere() error: more faces than memory can hold!", 0x8000);
+    return;
+  }
   const int32_t o = scene->objectcount;
   qx_scn3d_insertobj3d(scene, name, x, y, z);
   if (scene->objectcount != o + 1) return;
+  qx_tobj3d* ob = scene->objects[o];
+  // Every cell at once (the arrays grow by a few cells at a time, each
+  // growth a copy): memory that cannot give them leaves no sphere.
+  bool made;
+  {
+    qx_tmemsoftscope soft;
+    made = qx_array_insertblock(&ob->pointcount, qx_obj3d_cells(&ob->points), 12, 0, static_cast<int32_t>(corners),
+                                kSource, __LINE__) &&
+           qx_array_insertblock(&ob->cornercount, qx_obj3d_cells(&ob->corners), sizeof(qx_tobj3dcorner), 0,
+                                static_cast<int32_t>(corners), kSource, __LINE__) &&
+           qx_array_insertblock(&ob->facecount, qx_obj3d_cells(&ob->faces), sizeof(qx_tobj3dface), 0,
+                                static_cast<int32_t>(faces), kSource, __LINE__);
+  }
+  if (!made) {
+    qx_scn3d_deleteobj3d(scene, o);
+    return;
+  }
   auto put = [&](int32_t i, int32_t band) {
     const int32_t theta = qx_ftoi(static_cast<float>(i) / static_cast<float>(n) * 8192.0f) & 0x1FFF;
     const int32_t phi = qx_ftoi(static_cast<float>(band) / static_cast<float>(n) * 4096.0f) & 0x1FFF;
@@ -400,19 +439,25 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
           radius * qx_eng3d_getfsin(theta) * qx_eng3d_getfsin(phi));
   };
   const onechannel channel(material, shader, a, r, g, b);
+  const qx_scn3dfacelook look = channel.look();
+  int32_t face = 0, corner = 0;
+  auto fill = [&]() {
+    fillstaged(ob, face++, corner, corner, look);
+    corner += qx_eng3d_state.staged;
+  };
   for (int32_t band = 1; band < n; ++band)
     for (int32_t i = 0; i < n; ++i) {
       qx_eng3d_resetrenderface();
       put(i, band), put(i - 1, band), put(i - 1, band - 1);
       if (band > 1) put(i, band - 1);
-      channel.insert(scene, o, 0);
+      fill();
     }
   for (int32_t i = 0; i < n; ++i) {
     qx_eng3d_resetrenderface();
     put(i, n - 1), put(i + 1, n - 1), put(i + 1, n);
-    channel.insert(scene, o, 0);
+    fill();
   }
-  qx_tobj3d* ob = scene->objects[o];
+  qx_obj3d_makepointer(ob, scene);
   qx_obj3d_spheremap(ob, -1);
   qx_scn3d_check(scene);
 }

@@ -256,6 +256,10 @@ void qx_scn3d_weld(qx_tscn3d* scene);
 // Merges adjacent coplanar faces of equal attributes into polygons (only at
 // optimisation level 2); mode 1 lets nearly flat pairs join at any edge.
 void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode);
+// The same merge walking every pair of faces by index, as it is defined:
+// what qx_scn3d_ngonify does on a copy of each object whose layout allows
+// it (and walks itself on the others). Not a script operation.
+void qx_scn3d_ngonifyplain(qx_tscn3d* scene, int32_t mode);
 // Splits every polygon into the fan of triangles from its first corner.
 void qx_scn3d_trianglify(qx_tscn3d* scene);
 // 1 when every edge of the face is shared with another face of the object.
@@ -281,9 +285,10 @@ int32_t qx_scn3d_savechunck(qx_tscn3d* scene, int32_t handle);
 // The scene of the first SCEN found from start (see qx_filechunck_openread),
 // not installed; null when the file is refused.
 qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start);
-// Replaces the file with the scene's tree; the old file stays when that
-// fails. Nothing is reported.
-void qx_scn3d_save(qx_tscn3d* scene, const char* path);
+// Replaces the file with the scene's tree: 0. When that fails (a folder
+// that cannot be written, a full disk) the old file stays, the console
+// says so and the result is -1.
+int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path);
 // The scene of a file; null for a missing or empty file or a refused one.
 // A scene without a name takes the file's name without folder and
 // extension.

@@ -836,14 +836,18 @@ qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   return nullptr;
 }
 
-void qx_scn3d_save(qx_tscn3d* scene, const char* path) {
-  if (!path || !path[0]) return;
+int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
+  if (!path || !path[0]) return -1;
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
-  if (handle < 0) return;
-  qx_scn3d_savechunck(scene, handle);
-  qx_file_closereplace(handle, 1);
+  bool ok = handle >= 0;
+  if (ok) qx_scn3d_savechunck(scene, handle);
+  if (handle >= 0 && qx_file_closereplace(handle, 1) != 0) ok = false;
+  if (ok) return 0;
+  qx_winbox_printconsol("qx_scn3d_save() error: file not written:");
+  qx_winbox_printconsol(path);
+  return -1;
 }
 
 qx_tscn3d* qx_scn3d_load(const char* path) {

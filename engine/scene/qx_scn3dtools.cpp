@@ -7,21 +7,27 @@
 // (nothing else may stage vertices meanwhile) and the welding size as their
 // tolerance; every tool that changes faces empties the objects' octrees,
 // which only qx_scn3d_insertoctree builds again.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "qx_array.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
+#include "qx_pointgrid.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
 #include "qx_scn3dwork.h"
 
 namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_scn3d);
 
 // Faces are merged or split in batches: points that no corner uses any more
 // are collected after this many inserted faces rather than after each.
@@ -38,22 +44,47 @@ float norm2(vec3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
 
 int32_t optimizationlevel() { return qx_scn3dwork_optimizationlevel(); }
 
-// A face's corner k and its point, in object space.
-qx_tobj3dcorner& cornerof(qx_tobj3d* o, int32_t f, int32_t k) { return o->corners[o->faces[f].first + k]; }
-vec3 pointof(const qx_tobj3d* o, int32_t p) { return {o->points[3 * p], o->points[3 * p + 1], o->points[3 * p + 2]}; }
-vec3 cornerpoint(qx_tobj3d* o, int32_t f, int32_t k) { return pointof(o, cornerof(o, f, k).point); }
-vec3 worldof(qx_tobj3d* o, int32_t f, int32_t k) {
-  const vec3 p = cornerpoint(o, f, k);
-  return {p.x + o->x, p.y + o->y, p.z + o->z};
+// The merge of faces into polygons (qx_scn3d_ngonify) works on a mesh: the
+// object itself (its arrays, faces inserted through the scene and deleted
+// at once), or a copy of it (workmesh, below) in which faces are only
+// marked gone and the object's arrays are written once at the end. Both
+// answer the same questions, so one text of the merge serves both.
+struct objectmesh {
+  qx_tobj3d* o;
+  const qx_tobj3dface& face(int32_t f) const { return o->faces[f]; }
+  const qx_tobj3dcorner& corner(int32_t f, int32_t k) const { return o->corners[o->faces[f].first + k]; }
+  vec3 point(int32_t p) const { return {o->points[3 * p], o->points[3 * p + 1], o->points[3 * p + 2]}; }
+  vec3 origin() const { return {o->x, o->y, o->z}; }
+  // Read afresh for every pair, as the merge is defined (the read also sets
+  // the pipeline's welding size from the settings).
+  float weldingsize() const { return qx_eng3d_getweldingsize(); }
+};
+
+// A face's corner k and its point, in object space and in the scene.
+template <class M>
+vec3 cornerpoint(const M& m, int32_t f, int32_t k) {
+  return m.point(m.corner(f, k).point);
 }
+template <class M>
+vec3 worldof(const M& m, int32_t f, int32_t k) {
+  const vec3 p = cornerpoint(m, f, k), o = m.origin();
+  return {p.x + o.x, p.y + o.y, p.z + o.z};
+}
+qx_tobj3dcorner& cornerof(qx_tobj3d* o, int32_t f, int32_t k) { return o->corners[o->faces[f].first + k]; }
+vec3 pointof(const qx_tobj3d* o, int32_t p) { return objectmesh{const_cast<qx_tobj3d*>(o)}.point(p); }
+vec3 cornerpoint(qx_tobj3d* o, int32_t f, int32_t k) { return cornerpoint(objectmesh{o}, f, k); }
 
 // The unit normal of corners a, b, c of a face, by the pipeline's rule.
-vec3 unitnormal(qx_tobj3d* o, int32_t f, int32_t a, int32_t b, int32_t c) {
-  const vec3 p = cornerpoint(o, f, a), q = cornerpoint(o, f, b), r = cornerpoint(o, f, c);
+template <class M>
+vec3 unitnormal(const M& m, int32_t f, int32_t a, int32_t b, int32_t c) {
+  const vec3 p = cornerpoint(m, f, a), q = cornerpoint(m, f, b), r = cornerpoint(m, f, c);
   vec3 n;
   qx_eng3d_getcrossproduct(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z, &n.x, &n.y, &n.z);
   qx_eng3d_normalizevector(&n.x, &n.y, &n.z);
   return n;
+}
+vec3 unitnormal(qx_tobj3d* o, int32_t f, int32_t a, int32_t b, int32_t c) {
+  return unitnormal(objectmesh{o}, f, a, b, c);
 }
 
 // Removes every point no corner refers to (the point that moves into its
@@ -76,25 +107,33 @@ void keepnormals(qx_tobj3d* o, bool had) {
 
 // Stages corner k of face f: object-space point, source colour, the four
 // channels' coordinates.
-void stagecorner(qx_tobj3d* o, int32_t f, int32_t k) {
-  const qx_tobj3dcorner& c = cornerof(o, f, k);
-  const vec3 p = pointof(o, c.point);
+template <class M>
+void stagecorner(const M& m, int32_t f, int32_t k) {
+  const qx_tobj3dcorner& c = m.corner(f, k);
+  const vec3 p = m.point(c.point);
   qx_eng3d_insertrenderface3d(p.x, p.y, p.z, c.sr, c.sg, c.sb, c.u, c.v);
 }
+
+// The arguments of a face insert that copy a face's attributes.
+struct likeface {
+  int32_t material[4], c0[4], c1[4], c2[4], c3[4], shader[4];
+  explicit likeface(const qx_tobj3dface& face) {
+    for (int32_t c = 0; c < 4; ++c) {
+      material[c] = face.material[c];
+      c0[c] = face.colour[c][0], c1[c] = face.colour[c][1], c2[c] = face.colour[c][2], c3[c] = face.colour[c][3];
+      shader[c] = face.shader[c];
+    }
+  }
+};
 
 // Appends the staged polygon as a face with the attributes of face f.
 void insertlike(qx_tscn3d* scene, int32_t object, int32_t f) {
   qx_tobj3d* o = scene->objects[object];
   const qx_tobj3dface face = o->faces[f];
-  int32_t material[4], c0[4], c1[4], c2[4], c3[4], shader[4];
-  for (int32_t c = 0; c < 4; ++c) {
-    material[c] = face.material[c];
-    c0[c] = face.colour[c][0], c1[c] = face.colour[c][1], c2[c] = face.colour[c][2], c3[c] = face.colour[c][3];
-    shader[c] = face.shader[c];
-  }
+  const likeface like(face);
   const int32_t before = o->facecount;
-  qx_scn3d_insertobj3dface(scene, object, face.channelcount, material, c0, c1, c2, c3, shader,
-                           static_cast<int32_t>(face.flags & 1u));
+  qx_scn3d_insertobj3dface(scene, object, face.channelcount, like.material, like.c0, like.c1, like.c2, like.c3,
+                           like.shader, static_cast<int32_t>(face.flags & 1u));
   if (o->facecount > before) o->faces[o->facecount - 1].flags = face.flags;
 }
 
@@ -109,10 +148,11 @@ bool sameattributes(const qx_tobj3dface& a, const qx_tobj3dface& b) {
 
 // Corners a of face A and b of face B hold the same texture place on every
 // channel (channels past the count read 0 on both sides).
-bool samecoords(qx_tobj3d* o, int32_t fa, int32_t a, int32_t fb, int32_t b) {
-  const qx_tobj3dcorner& p = cornerof(o, fa, a);
-  const qx_tobj3dcorner& q = cornerof(o, fb, b);
-  const int32_t ca = o->faces[fa].channelcount, cb = o->faces[fb].channelcount;
+template <class M>
+bool samecoords(const M& m, int32_t fa, int32_t a, int32_t fb, int32_t b) {
+  const qx_tobj3dcorner& p = m.corner(fa, a);
+  const qx_tobj3dcorner& q = m.corner(fb, b);
+  const int32_t ca = m.face(fa).channelcount, cb = m.face(fb).channelcount;
   for (int32_t c = 0; c < 4; ++c) {
     const float pu = c < ca ? p.u[c] : 0.0f, pv = c < ca ? p.v[c] : 0.0f;
     const float qu = c < cb ? q.u[c] : 0.0f, qv = c < cb ? q.v[c] : 0.0f;
@@ -126,36 +166,62 @@ bool samecoords(qx_tobj3d* o, int32_t fa, int32_t a, int32_t fb, int32_t b) {
 // triangle without area gives no way to compare with: every difference
 // from a zero normal is 1, so any fold would pass; such a polygon is taken
 // as bad (rotated when the merge allows it).
-bool wellshaped(qx_tobj3d* o, int32_t f) {
-  const int32_t n = o->faces[f].cornercount;
+template <class M>
+bool wellshaped(const M& m, int32_t f) {
+  const int32_t n = m.face(f).cornercount;
   if (n < 3) return false;
-  const vec3 ref = unitnormal(o, f, 0, 1, 2);
+  const vec3 ref = unitnormal(m, f, 0, 1, 2);
   if (norm2(ref) == 0.0f) return false;
   for (int32_t k = 1; k < n - 2; ++k)
-    if (norm2(unitnormal(o, f, 0, k + 1, k + 2) - ref) > 1.0f) return false;
+    if (norm2(unitnormal(m, f, 0, k + 1, k + 2) - ref) > 1.0f) return false;
   return true;
 }
 
-// The first corner record of face f moves to the end of its run.
-void rotatecorners(qx_tobj3d* o, int32_t f) {
-  const qx_tobj3dface& face = o->faces[f];
-  if (face.cornercount < 2) return;
-  qx_tobj3dcorner* run = o->corners + face.first;
+// The first corner record of a run moves to its end.
+void rotaterun(qx_tobj3dcorner* run, int32_t n) {
+  if (n < 2) return;
   const qx_tobj3dcorner first = run[0];
-  std::memmove(run, run + 1, sizeof(qx_tobj3dcorner) * (face.cornercount - 1));
-  run[face.cornercount - 1] = first;
+  std::memmove(run, run + 1, sizeof(qx_tobj3dcorner) * static_cast<size_t>(n - 1));
+  run[n - 1] = first;
 }
 
-// Tries to merge faces i and j of the object into one polygon appended at
-// the end; true when it was kept (i and j are then deleted).
-bool trymerge(qx_tscn3d* scene, int32_t object, int32_t i, int32_t j, int32_t mode, int32_t* inserted) {
-  qx_tobj3d* o = scene->objects[object];
-  const qx_tobj3dface A = o->faces[i], B = o->faces[j];
+// The merge on the object's own arrays; the points of deleted faces are
+// collected in batches (the counter runs over the whole call).
+struct mergeobject : objectmesh {
+  qx_tscn3d* scene;
+  int32_t object;
+  int32_t* inserted;
+  int32_t insertlike(int32_t f) {
+    const int32_t before = o->facecount;
+    ::insertlike(scene, object, f);
+    return o->facecount > before ? o->facecount - 1 : -1;
+  }
+  void rotate(int32_t f) { rotaterun(o->corners + o->faces[f].first, o->faces[f].cornercount); }
+  void erase(int32_t f) { qx_obj3d_deleteface(o, f); }
+  void rejected() {
+    if (++*inserted > kcleanupbatch) {
+      cleanpoints(o);
+      *inserted = 0;
+    }
+  }
+  void accepted(int32_t i) {
+    if (++*inserted > kcleanupbatch || i == o->facecount - 1) {
+      cleanpoints(o);
+      *inserted = 0;
+    }
+  }
+};
+
+// Tries to merge faces i and j of the mesh into one polygon appended at the
+// end; true when it was kept (i and j are then deleted).
+template <class M>
+bool trymerge(M& m, int32_t i, int32_t j, int32_t mode) {
+  const qx_tobj3dface A = m.face(i), B = m.face(j);
   const int32_t ca = A.cornercount, cb = B.cornercount;
   if (ca + cb - 2 > 256 || ca < 3 || cb < 3) return false;
   if (!sameattributes(A, B)) return false;
   auto rough = [&](int32_t f) {
-    const vec3 p0 = cornerpoint(o, f, 0), p1 = cornerpoint(o, f, 1), p2 = cornerpoint(o, f, 2);
+    const vec3 p0 = cornerpoint(m, f, 0), p1 = cornerpoint(m, f, 1), p2 = cornerpoint(m, f, 2);
     const vec3 u = p1 - p0, v = p2 - p1;
     vec3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
     const float length = qx_driver_fastsqrt(norm2(n));
@@ -165,7 +231,7 @@ bool trymerge(qx_tscn3d* scene, int32_t object, int32_t i, int32_t j, int32_t mo
   const float d2 = norm2(rough(i) - rough(j));
   if (!(d2 < 1.0f)) return false;
   const bool restricted = !(mode == 1 && d2 < 0.01f);
-  const float w = qx_eng3d_getweldingsize();
+  const float w = m.weldingsize();
   const float w2 = w * w;
   int32_t ea = -1, eb = -1;
   for (int32_t a = 0; a < ca && ea < 0; ++a) {
@@ -174,43 +240,235 @@ bool trymerge(qx_tscn3d* scene, int32_t object, int32_t i, int32_t j, int32_t mo
     for (int32_t b = 0; b < cb; ++b) {
       if (restricted && b != 0 && b != cb - 1) continue;
       const int32_t b1 = (b + 1) % cb;
-      if (norm2(worldof(o, i, a) - worldof(o, j, b1)) > w2 || norm2(worldof(o, i, a1) - worldof(o, j, b)) > w2)
+      if (norm2(worldof(m, i, a) - worldof(m, j, b1)) > w2 || norm2(worldof(m, i, a1) - worldof(m, j, b)) > w2)
         continue;
-      if (!samecoords(o, i, a, j, b1) || !samecoords(o, i, a1, j, b)) continue;
+      if (!samecoords(m, i, a, j, b1) || !samecoords(m, i, a1, j, b)) continue;
       ea = a, eb = b;
       break;
     }
   }
   if (ea < 0) return false;
   qx_eng3d_resetrenderface();
-  for (int32_t k = 0; k < ea; ++k) stagecorner(o, i, k);
-  for (int32_t k = eb + 1; k < cb; ++k) stagecorner(o, j, k);
-  for (int32_t k = 0; k < eb; ++k) stagecorner(o, j, k);
-  for (int32_t k = ea + 1; k < ca; ++k) stagecorner(o, i, k);
-  const int32_t before = o->facecount;
-  insertlike(scene, object, i);
-  if (o->facecount == before) return false;
-  const int32_t made = o->facecount - 1;
-  bool good = wellshaped(o, made);
-  for (int32_t turn = 0; !good && !restricted && turn < o->faces[made].cornercount; ++turn) {
-    rotatecorners(o, made);
-    good = wellshaped(o, made);
+  for (int32_t k = 0; k < ea; ++k) stagecorner(m, i, k);
+  for (int32_t k = eb + 1; k < cb; ++k) stagecorner(m, j, k);
+  for (int32_t k = 0; k < eb; ++k) stagecorner(m, j, k);
+  for (int32_t k = ea + 1; k < ca; ++k) stagecorner(m, i, k);
+  const int32_t made = m.insertlike(i);
+  if (made < 0) return false;
+  bool good = wellshaped(m, made);
+  for (int32_t turn = 0; !good && !restricted && turn < m.face(made).cornercount; ++turn) {
+    m.rotate(made);
+    good = wellshaped(m, made);
   }
   if (!good) {
-    qx_obj3d_deleteface(o, made);
-    if (++*inserted > kcleanupbatch) {
-      cleanpoints(o);
-      *inserted = 0;
-    }
+    m.erase(made);
+    m.rejected();
     return false;
   }
-  qx_obj3d_deleteface(o, j);
-  qx_obj3d_deleteface(o, i);
-  if (++*inserted > kcleanupbatch || i == o->facecount - 1) {
-    cleanpoints(o);
-    *inserted = 0;
+  m.erase(j);
+  m.erase(i);
+  m.accepted(i);
+  return true;
+}
+
+// A copy of an object for the merge: faces by the order they were made (the
+// object's, then each polygon appended), a face gone only marked so, the
+// live ones linked in order; the corners of faces found through a grid of
+// their places in the scene, so that the faces a face may merge with (those
+// with a corner within the welding size of one of its own) are found
+// without a walk over every face. The object's arrays are written once at
+// the end: the faces left in order, their corners in runs in that order,
+// the points they name in the order they were made.
+struct workmesh {
+  struct entry {
+    qx_tobj3dface f;       // first: the run's start in corners
+    int32_t prev, next;    // the live faces before and after, -1 none
+    bool live;
+  };
+  qx_tscn3d* scene;
+  qx_tobj3d* o;
+  vec3 at;  // the object's position
+  std::vector<entry> faces;
+  std::vector<qx_tobj3dcorner> corners;
+  std::vector<float> points;
+  int32_t head = -1, tail = -1;
+  float weld;  // the welding size, settled: every read would give it
+  qx_pointgrid grid;
+  std::vector<int32_t> owner;   // per corner filed: its face
+  std::vector<uint32_t> seen;   // per face: the last search that met it
+  uint32_t search = 0;
+
+  workmesh(qx_tscn3d* s, qx_tobj3d* object, float reach)
+      : scene(s), o(object), at{object->x, object->y, object->z}, weld(reach),
+        grid(reach, static_cast<size_t>(object->cornercount)) {
+    points.assign(o->points, o->points + 3 * static_cast<size_t>(o->pointcount));
+    corners.assign(o->corners, o->corners + o->cornercount);
+    faces.reserve(static_cast<size_t>(o->facecount));
+    for (int32_t f = 0; f < o->facecount; ++f) append(o->faces[f]);
+  }
+
+  const qx_tobj3dface& face(int32_t f) const { return faces[static_cast<size_t>(f)].f; }
+  const qx_tobj3dcorner& corner(int32_t f, int32_t k) const {
+    return corners[static_cast<size_t>(face(f).first + k)];
+  }
+  vec3 point(int32_t p) const {
+    const float* q = &points[3 * static_cast<size_t>(p)];
+    return {q[0], q[1], q[2]};
+  }
+  vec3 origin() const { return at; }
+  float weldingsize() const { return weld; }
+
+  // Links the face (its corners in place already) at the end, files them.
+  int32_t append(const qx_tobj3dface& f) {
+    const int32_t id = static_cast<int32_t>(faces.size());
+    faces.push_back({f, tail, -1, true});
+    if (tail >= 0) faces[static_cast<size_t>(tail)].next = id;
+    if (head < 0) head = id;
+    tail = id;
+    for (int32_t k = 0; k < f.cornercount; ++k) {
+      const vec3 p = worldof(*this, id, k);
+      const float xyz[3] = {p.x, p.y, p.z};
+      owner.push_back(id);
+      grid.insert(static_cast<int32_t>(owner.size()) - 1, xyz);
+    }
+    seen.push_back(0);
+    return id;
+  }
+  int32_t insertlike(int32_t f) {
+    const int32_t n = qx_eng3d_state.staged;
+    if (n < 3) return -1;
+    const qx_tobj3dface& model = face(f);
+    const likeface like(model);
+    const qx_scn3dfacelook look{model.channelcount, like.material, {like.c0, like.c1, like.c2, like.c3}, like.shader,
+                                static_cast<int32_t>(model.flags & 1u)};
+    const uint32_t flags = model.flags;
+    const int32_t p = static_cast<int32_t>(points.size() / 3), c = static_cast<int32_t>(corners.size());
+    points.resize(points.size() + 3 * static_cast<size_t>(n));
+    corners.resize(corners.size() + static_cast<size_t>(n));
+    qx_tobj3dface made;
+    qx_scn3dwork_fillstaged(&made, &corners[static_cast<size_t>(c)], &points[3 * static_cast<size_t>(p)], p, c, look);
+    made.flags = flags;
+    return append(made);
+  }
+  void rotate(int32_t f) { rotaterun(&corners[static_cast<size_t>(face(f).first)], face(f).cornercount); }
+  void erase(int32_t f) {
+    entry& x = faces[static_cast<size_t>(f)];
+    x.live = false;
+    if (x.prev >= 0) faces[static_cast<size_t>(x.prev)].next = x.next; else head = x.next;
+    if (x.next >= 0) faces[static_cast<size_t>(x.next)].prev = x.prev; else tail = x.prev;
+  }
+  void rejected() {}
+  void accepted(int32_t) {}
+
+  // The live faces after f with a corner near one of f's, in order.
+  void partners(int32_t f, std::vector<int32_t>* out) {
+    out->clear();
+    ++search;
+    for (int32_t k = 0; k < face(f).cornercount; ++k) {
+      const vec3 p = worldof(*this, f, k);
+      const float xyz[3] = {p.x, p.y, p.z};
+      grid.near(xyz, [&](int32_t entry) {
+        const int32_t g = owner[static_cast<size_t>(entry)];
+        if (g <= f || !faces[static_cast<size_t>(g)].live || seen[static_cast<size_t>(g)] == search) return;
+        seen[static_cast<size_t>(g)] = search;
+        out->push_back(g);
+      });
+    }
+    std::sort(out->begin(), out->end());
+  }
+
+  // The object's arrays from the live faces.
+  void write() {
+    std::vector<int32_t> to(points.size() / 3, -1);
+    int32_t nfaces = 0, ncorners = 0, npoints = 0;
+    for (int32_t f = head; f >= 0; f = faces[static_cast<size_t>(f)].next) {
+      ++nfaces;
+      ncorners += face(f).cornercount;
+      for (int32_t k = 0; k < face(f).cornercount; ++k) {
+        int32_t& t = to[static_cast<size_t>(corner(f, k).point)];
+        if (t < 0) t = 0;
+      }
+    }
+    for (int32_t& t : to)
+      if (t == 0) t = npoints++;
+    qx_array_free(&o->facecount, qx_obj3d_cells(&o->faces), kSource, __LINE__);
+    qx_array_free(&o->cornercount, qx_obj3d_cells(&o->corners), kSource, __LINE__);
+    qx_array_free(&o->pointcount, qx_obj3d_cells(&o->points), kSource, __LINE__);
+    qx_array_free(&o->normalcount, qx_obj3d_cells(&o->normals), kSource, __LINE__);
+    qx_array_create(&o->facecount, qx_obj3d_cells(&o->faces), sizeof(qx_tobj3dface), nfaces, kSource, __LINE__);
+    qx_array_create(&o->cornercount, qx_obj3d_cells(&o->corners), sizeof(qx_tobj3dcorner), ncorners, kSource,
+                    __LINE__);
+    qx_array_create(&o->pointcount, qx_obj3d_cells(&o->points), 12, npoints, kSource, __LINE__);
+    int32_t fo = 0, co = 0;
+    for (int32_t f = head; f >= 0 && fo < o->facecount; f = faces[static_cast<size_t>(f)].next) {
+      qx_tobj3dface out = face(f);
+      for (int32_t k = 0; k < out.cornercount && co < o->cornercount; ++k) {
+        o->corners[co + k] = corner(f, k);
+        o->corners[co + k].point = to[static_cast<size_t>(corner(f, k).point)];
+      }
+      out.first = co;
+      co += out.cornercount;
+      o->faces[fo++] = out;
+    }
+    for (size_t p = 0; p < to.size(); ++p)
+      if (to[p] >= 0 && to[p] < o->pointcount) std::memcpy(&o->points[3 * to[p]], &points[3 * p], 12);
+  }
+};
+
+// Whether the merge may work on a copy of the object: faces whose runs of
+// corners follow one another in face order from the first corner, corners
+// that name points, every place in the scene a number (an edge test with no
+// number in it never refuses, so such faces would merge with faces the grid
+// does not find), and a welding size that is one.
+bool copyable(const qx_tobj3d* o, float w) {
+  if (!std::isfinite(w) || !std::isfinite(w * w)) return false;
+  int32_t next = 0;
+  for (int32_t f = 0; f < o->facecount; ++f) {
+    if (o->faces[f].first != next) return false;
+    next += o->faces[f].cornercount;
+  }
+  if (next != o->cornercount) return false;
+  for (int32_t c = 0; c < o->cornercount; ++c) {
+    const int32_t p = o->corners[c].point;
+    if (p < 0 || p >= o->pointcount) return false;
+    const float x = o->x + o->points[3 * p], y = o->y + o->points[3 * p + 1], z = o->z + o->points[3 * p + 2];
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
   }
   return true;
+}
+
+// The welding size the merge's edge test reads (qx_eng3d_getweldingsize,
+// which also sets the pipeline's from the settings), when reading it
+// changes nothing: the copy runs that test on fewer pairs than the walk
+// over every pair, so it may only when the reads are all alike.
+bool settledweldingsize(float* w) {
+  float v = static_cast<float>(qx_field_getnamedkeyint(qx_sys_getfield(), "importer_weldingsize", -1)) / 256.0f;
+  if (v < 0.0f) v = 0.0f;
+  if (v > 256.0f) v = 256.0f;
+  *w = v;
+  return qx_eng3d_state.weldingsize == v;
+}
+
+// The merge of one object on its copy: face i tries, in order, only the
+// later faces with a corner near its own (any other fails the edge test,
+// before the test has any effect); after a merge the walk goes back to the
+// face before i, or to the first face, as the walk by index does.
+void ngonifycopy(qx_tscn3d* scene, qx_tobj3d* o, int32_t mode, float w) {
+  workmesh m(scene, o, w);
+  std::vector<int32_t> partners;
+  for (int32_t i = m.head; i >= 0;) {
+    bool merged = false;
+    m.partners(i, &partners);
+    for (int32_t j : partners)
+      if (m.faces[static_cast<size_t>(j)].live && trymerge(m, i, j, mode)) {
+        merged = true;
+        break;
+      }
+    const int32_t before = m.faces[static_cast<size_t>(i)].prev;
+    i = merged ? (before >= 0 ? before : m.head) : m.faces[static_cast<size_t>(i)].next;
+  }
+  m.write();
+  qx_obj3d_makepointer(o, scene);
 }
 
 // Edge k of face f as its two point indices.
@@ -326,6 +584,32 @@ void rewrite(qx_tscn3d* scene, const char* text, F faces) {
   qx_scn3d_weld(scene);
 }
 
+// The merge of the scene's objects: on copies where allowed (copy), else
+// by the walk over every pair of faces.
+void ngonify(qx_tscn3d* scene, int32_t mode, bool copy) {
+  if (!scene || optimizationlevel() != 2) return;
+  qx_winbox_printconsol("Ngonifying...");
+  int32_t inserted = 0;
+  rewrite(scene, "Ngonifying...", [&](int32_t object, qx_tobj3d* o) {
+    float w = 0.0f;
+    if (copy && settledweldingsize(&w) && copyable(o, w)) {
+      ngonifycopy(scene, o, mode, w);
+      return;
+    }
+    mergeobject m{{o}, scene, object, &inserted};
+    int32_t i = 0;
+    while (i < o->facecount) {
+      bool merged = false;
+      for (int32_t j = i + 1; j < o->facecount; ++j)
+        if (trymerge(m, i, j, mode)) {
+          merged = true;
+          break;
+        }
+      i = merged ? (i > 0 ? i - 1 : 0) : i + 1;
+    }
+  });
+}
+
 }  // namespace
 
 void qx_scn3d_weld(qx_tscn3d* scene) {
@@ -339,23 +623,9 @@ void qx_scn3d_weld(qx_tscn3d* scene) {
   qx_scn3d_snapall(scene, &bar);
 }
 
-void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode) {
-  if (!scene || optimizationlevel() != 2) return;
-  qx_winbox_printconsol("Ngonifying...");
-  int32_t inserted = 0;
-  rewrite(scene, "Ngonifying...", [&](int32_t object, qx_tobj3d* o) {
-    int32_t i = 0;
-    while (i < o->facecount) {
-      bool merged = false;
-      for (int32_t j = i + 1; j < o->facecount; ++j)
-        if (trymerge(scene, object, i, j, mode, &inserted)) {
-          merged = true;
-          break;
-        }
-      i = merged ? (i > 0 ? i - 1 : 0) : i + 1;
-    }
-  });
-}
+void qx_scn3d_ngonify(qx_tscn3d* scene, int32_t mode) { ngonify(scene, mode, true); }
+
+void qx_scn3d_ngonifyplain(qx_tscn3d* scene, int32_t mode) { ngonify(scene, mode, false); }
 
 void qx_scn3d_trianglify(qx_tscn3d* scene) {
   if (!scene) return;
@@ -365,9 +635,9 @@ void qx_scn3d_trianglify(qx_tscn3d* scene) {
       const int32_t n = o->faces[f].cornercount;
       for (int32_t k = 0; k < n - 2; ++k) {
         qx_eng3d_resetrenderface();
-        stagecorner(o, f, 0);
-        stagecorner(o, f, k + 1);
-        stagecorner(o, f, k + 2);
+        stagecorner(objectmesh{o}, f, 0);
+        stagecorner(objectmesh{o}, f, k + 1);
+        stagecorner(objectmesh{o}, f, k + 2);
         insertlike(scene, object, f);
       }
       qx_obj3d_deleteface(o, f);

@@ -37,6 +37,23 @@ inline bool qx_scn3dwork_islightmap(const qx_tmaterial3d& m) {
   return name && qx_scn3dwork_hasprefix(name, "lightmap_");
 }
 
+// What a face made from the pipeline's staging buffer takes besides its
+// corners (qx_scn3d_insertobj3dface's arguments).
+struct qx_scn3dfacelook {
+  int32_t channels;
+  const int32_t* material;
+  const int32_t* bytes[4];  // the four colour bytes of each channel (alpha first)
+  const int32_t* shader;
+  int32_t doublesided;
+};
+
+// The staged polygon written into cells that exist already, as the face
+// insert writes it: the face record (its corners from index first), the
+// staged count of corners, and as many points (object space) whose
+// indexes start at p.
+void qx_scn3dwork_fillstaged(qx_tobj3dface* face, qx_tobj3dcorner* corners, float* points, int32_t p, int32_t first,
+                             const qx_scn3dfacelook& look);
+
 // The progress window of a pass: it redraws only when the value moves, as
 // each redraw presents a frame, and shows 256 and closes when the pass ends.
 struct qx_scn3dprogress {

@@ -269,14 +269,7 @@ bool readwindow(reader& r, qx_twbeditorwindow* w) {
 
 }  // namespace
 
-std::string qx_winbox_wbeditorquote(const char* text) {
-  std::string out = "\"";
-  for (const char* c = text; *c; ++c) {
-    if (*c == '"') out += '"';
-    out += *c;
-  }
-  return out + "\"";
-}
+std::string qx_winbox_wbeditorquote(const char* text) { return qx_kes_quotefield(text); }
 
 void qx_winbox_wbeditorfree(qx_twbeditorwindow* window) {
   if (!window) return;

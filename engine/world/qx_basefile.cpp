@@ -4,14 +4,18 @@
 //
 // A list chunk holds a count and then its entries one after another; each
 // entry's sub-chunks are searched from where the previous one ended, so
-// their order is fixed. Nothing read is believed before it is checked: a
-// count is cut to what its chunk can hold (an entry takes at least one
+// their order is fixed, and never past the entry's own end: a sub-chunk an
+// entry lacks keeps its default (said on the console) rather than being
+// taken from the next entry. Nothing read is believed before it is checked:
+// a count is cut to what its chunk can hold (an entry takes at least one
 // 8-byte chunk header) before anything is allocated, every list then
 // shrinks to the entries actually read (the frame walks them without
 // looking for holes), every text is terminated, and the program's size is
 // cut to its chunk. Actors whose model index names no model are dropped at
 // the end: installing takes the model at that index.
+#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "qx_array.h"
@@ -48,6 +52,15 @@ constexpr int32_t klistentry = 8;       // the least an entry of a list takes: o
 
 void say(const char* text) { qx_winbox_printcolorconsol(text, kmessagecolour); }
 
+// A chunk header's tag is tag, case of A-Z aside (as chunks are found).
+bool sametag(const uint8_t* header, const char* tag) {
+  for (int32_t i = 0; i < 4; ++i) {
+    auto fold = [](int32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (fold(header[i]) != fold(static_cast<uint8_t>(tag[i]))) return false;
+  }
+  return true;
+}
+
 // A refused legacy model: the console window runs until the user closes it.
 void refuse(const char* text) {
   say(text);
@@ -61,21 +74,85 @@ void** cells(T** array) {
 
 // The next sub-chunks of one list entry: each found from where the previous
 // one ended; a missing one leaves the place (and its value) as it was.
+//
+// Inside a list (list set) an entry reads only its own sub-chunks: begin
+// bounds it at the first chunk that cannot follow what it holds (a tag
+// that comes at or before one already met, in the order the writer writes
+// an entry), so an entry missing a sub-chunk never takes the next entry's,
+// and the missing one is said on the console. An entry of no sub-chunk at
+// all is no entry: the list ends there.
 struct cursor {
   int32_t handle;
   int32_t limit;
   int32_t at;
-  bool any = false;  // a sub-chunk of this entry was found
+  const char* list = nullptr;  // the list's tag, for the console
+  int32_t payload = 0;         // the list payload's absolute start
+  int32_t end = INT32_MAX;     // where the entry's sub-chunks stop (relative)
 
+  // The tags of an entry in written order; a place may take a second tag.
+  using order = std::span<const std::array<const char*, 2>>;
+
+  // Bounds the entry starting at `at` by the tags of order; false when the
+  // list holds nothing more from there.
+  bool begin(order tags) {
+    const int64_t listend = qx_filechunck_getcurrentend(handle);
+    int64_t pos = at;
+    int32_t last = -1;
+    bool some = false;
+    for (;;) {
+      const int64_t where = payload + pos;
+      uint8_t header[8];
+      if (where + 8 > listend) break;
+      qx_file_seek(handle, static_cast<int32_t>(where), 0);
+      if (qx_file_read(handle, header, 8) != 8) break;
+      const int32_t size = static_cast<int32_t>(qx_rd32(header + 4));
+      if (size < 8 || where + size > listend) break;
+      int32_t rank = 0, place = -1;
+      for (const auto& alternatives : tags) {
+        for (const char* tag : alternatives)
+          if (tag && sametag(header, tag)) place = rank;
+        ++rank;
+      }
+      if (place >= 0) {
+        if (place <= last) break;
+        last = place;
+        some = true;
+      }
+      pos += size;
+    }
+    end = static_cast<int32_t>(pos);
+    return some;
+  }
+  // The next entry starts where this one stopped.
+  void finish() {
+    if (list) at = end;
+  }
+
+  bool missing(const char* tag) {
+    if (list) {
+      const std::string line =
+          std::string("qx_base_loadchunck() warning: [") + tag + "] not found in [" + list + "]!";
+      say(line.c_str());
+    }
+    return false;
+  }
+  // The sub-chunk opened when it lies in the entry; -1 (nothing open) when not.
+  int32_t find(const char* tag) {
+    const int32_t start = qx_filechunck_openread(handle, limit, tag, at);
+    if (start < 0) return -1;
+    if (list && start - payload >= end) {
+      qx_filechunck_close(handle);
+      return -1;
+    }
+    return start;
+  }
   bool open(const char* tag) {
-    if (qx_filechunck_openread(handle, limit, tag, at) < 0) return false;
-    any = true;
-    return true;
+    return find(tag) >= 0 || missing(tag);
   }
   void close() { at = qx_filechunck_close(handle); }
   // The position after the sub-chunk, without reading it; -1 when missing.
   int32_t after(const char* tag) {
-    if (qx_filechunck_openread(handle, limit, tag, at) < 0) return -1;
+    if (find(tag) < 0) return -1;
     return qx_filechunck_close(handle);
   }
   bool text(const char* tag, char* out, int32_t size = 512) {
@@ -117,13 +194,31 @@ struct cursor {
     int32_t next = after("FIEL");
     if (old) *old = next < 0;
     if (next < 0) next = after("KINF");
-    if (next < 0) return nullptr;
-    any = true;
+    if (next < 0) {
+      missing("FIEL");
+      return nullptr;
+    }
     qx_tfield* f = qx_field_loadchunck(handle, limit, at);
     at = next;
     return f;
   }
 };
+
+// A list chunk whose entries the cursor reads one by one.
+cursor listcursor(int32_t handle, int32_t limit, const char* tag) {
+  cursor c{handle, limit, 4};
+  c.list = tag;
+  c.payload = qx_filechunck_getcurrentstart(handle) + 8;
+  return c;
+}
+
+// The tags of the entries, in the order the writer writes them.
+using entrytag = std::array<const char*, 2>;
+constexpr entrytag kactor[] = {{"NAME"}, {"CLAS"}, {"MDEL"}, {"POS_"}, {"ANG_"}, {"FIEL", "KINF"}};
+constexpr entrytag klight[] = {{"NAME"}, {"FLAG"}, {"POS_"}, {"RADS"}, {"COLO"}, {"FIEL", "KINF"}};
+constexpr entrytag kshadow[] = {{"SECT"}, {"SOBJ"}, {"MATE"}, {"REND"}, {"SPOS"},
+                                {"SANG"}, {"COLO"}, {"PREC"}, {"ZLIM"}};
+constexpr entrytag klegacymodel[] = {{"NAME"}, {"FLAG"}, {"CYLD"}, {"SKIN", "WMDL"}, {"GANI"}, {"FIEL", "KINF"}};
 
 // The count of the open list chunk, cut to what the chunk can hold; 0 when
 // it has none.
@@ -134,6 +229,19 @@ int32_t listcount(int32_t handle) {
   return count > most ? most : count;
 }
 
+// Reads at most n entries of the open list chunk through readone(index,
+// cursor); the number read: the list ends where it holds nothing more.
+template <class Read>
+int32_t readlist(int32_t handle, int32_t limit, const char* tag, cursor::order tags, int32_t n, Read readone) {
+  cursor c = listcursor(handle, limit, tag);
+  int32_t read = 0;
+  for (; read < n && c.begin(tags); ++read) {
+    readone(read, &c);
+    c.finish();
+  }
+  return read;
+}
+
 // Drops the cells from index from to the end; an array left empty is freed.
 template <class T>
 void dropfrom(int32_t* count, T** array, int32_t from) {
@@ -141,21 +249,16 @@ void dropfrom(int32_t* count, T** array, int32_t from) {
   if (*count == 0) qx_array_free(count, cells(array), kSource, __LINE__);
 }
 
-// The entries of the open list chunk, each read by readone through a cursor,
-// into a new array that keeps the entries found: an entry of no sub-chunk
-// ends the list (searched from the same place, no later one is found).
+// The entries of the open list chunk, each read by readone through a cursor
+// bounded to the entry, into a new array that keeps the entries found.
 template <class T, class Read>
-void readentries(int32_t handle, int32_t limit, int32_t* count, T** array, Read readone) {
+void readentries(int32_t handle, int32_t limit, const char* tag, cursor::order tags, int32_t* count, T** array,
+                 Read readone) {
   const int32_t n = listcount(handle);
   if (n <= 0) return;
   qx_array_create(count, cells(array), sizeof(T), n, kSource, __LINE__);
-  cursor c{handle, limit, 4};
-  int32_t read = 0;
-  for (; read < *count; ++read) {
-    c.any = false;
-    readone(&(*array)[read], &c);
-    if (!c.any) break;
-  }
+  const int32_t read =
+      readlist(handle, limit, tag, tags, *count, [&](int32_t i, cursor* c) { readone(&(*array)[i], c); });
   dropfrom(count, array, read);
 }
 
@@ -214,21 +317,17 @@ void reader::readactors(const char* tag, bool append) {
   if (!qx_array_insertblock(&base->actorcount, cells(&base->actors), sizeof(qx_tactor), first, count, kSource,
                             __LINE__))
     return;
-  cursor c{handle, limit, 4};
-  int32_t read = 0;
-  for (; read < count; ++read) {
-    c.any = false;
-    readactor(&base->actors[first + read], &c);
-    if (!c.any) break;  // nothing of this entry: nothing of the later ones either
-  }
+  const int32_t read =
+      readlist(handle, limit, tag, kactor, count, [&](int32_t i, cursor* c) { readactor(&base->actors[first + i], c); });
   dropfrom(&base->actorcount, &base->actors, first + read);
 }
 
 bool reader::readlegacymodel(qx_tmodel* m, cursor* c) {
-  if (!c->text("NAME", m->name)) {
+  if (c->after("NAME") < 0) {
     refuse("qx_base_loadchunk() error: [NAME] not found in [MDEL]!");
     return false;
   }
+  c->text("NAME", m->name);
   int32_t f = 0;
   if (c->ints("FLAG", &f, 1)) {
     if (version <= koldmodelflags && (f & 8)) f = (f & ~8) | 4;
@@ -247,7 +346,7 @@ bool reader::readlegacymodel(qx_tmodel* m, cursor* c) {
     c->at = next;
   }
   if (version >= kgroups) {
-    if (!c->open("GANI")) {
+    if (c->find("GANI") < 0) {
       refuse("qx_base_loadchunk() error: [GANI] not found in [MDEL]!");
       return false;
     }
@@ -283,9 +382,13 @@ bool reader::readmodels() {
   }
   if (count <= 0) return true;
   qx_array_create(&base->modelcount, cells(&base->models), sizeof(qx_tmodel), count, kSource, __LINE__);
-  cursor c{handle, limit, at};
+  cursor c = listcursor(handle, limit, "MDEL");
   for (int32_t i = 0; i < base->modelcount; ++i) {
-    if (readlegacymodel(&base->models[i], &c)) continue;
+    c.begin(klegacymodel);
+    if (readlegacymodel(&base->models[i], &c)) {
+      c.finish();
+      continue;
+    }
     qx_model_release(&base->models[i], base->world);
     dropfrom(&base->modelcount, &base->models, i);
     return false;
@@ -296,7 +399,7 @@ bool reader::readmodels() {
 void reader::readlights() {
   qx_filechunckscope list(handle, limit, "LIGH", 0);
   if (!list.found()) return;
-  readentries(handle, limit, &base->lightcount, &base->lights, [this](qx_tlight* l, cursor* c) {
+  readentries(handle, limit, "LIGH", klight, &base->lightcount, &base->lights, [this](qx_tlight* l, cursor* c) {
     c->text("NAME", l->name);
     if (c->ints("FLAG", &l->flags, 1) && version <= koldlightflags) l->flags = (l->flags & 1) | ((l->flags & 0x1C) << 1);
     float pos[3] = {};
@@ -319,7 +422,7 @@ void reader::readlights() {
 void reader::readshadows() {
   qx_filechunckscope list(handle, limit, "SHAD", 0);
   if (!list.found()) return;
-  readentries(handle, limit, &base->shadowcount, &base->shadows, [](qx_tshadow* s, cursor* c) {
+  readentries(handle, limit, "SHAD", kshadow, &base->shadowcount, &base->shadows, [](qx_tshadow* s, cursor* c) {
     c->text("SECT", s->sectorname);
     c->text("SOBJ", s->objectname);
     c->text("MATE", s->materialname);

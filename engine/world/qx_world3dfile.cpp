@@ -143,15 +143,17 @@ bool reader::readsector(int32_t index, int32_t* position) {
   *position = afterscene;
   int32_t count = 0;
   {
+    // A sector without portals may still hide behind its occluders: they
+    // are looked for from the end of the scene then.
     openchunk port(handle, limit, "PORT", afterscene);
     if (!port.found() || port.start() > bound) {
       say(message("warning: ", "[PORT] not found in [SECT]!"));
-      return true;
+    } else {
+      if (!readcount(handle, port, &count) || count < 0 || count > port.left() / kportal)
+        return fail(message("error: ", "[PORT] corrupt!"));
+      readportals(index, count);
+      *position = port.close();
     }
-    if (!readcount(handle, port, &count) || count < 0 || count > port.left() / kportal)
-      return fail(message("error: ", "[PORT] corrupt!"));
-    readportals(index, count);
-    *position = port.close();
   }
   openchunk ocdr(handle, limit, "OCDR", *position);
   if (!ocdr.found() || ocdr.start() > bound) return true;

@@ -2075,23 +2075,26 @@ def mdel_write(m, legacy_version=None):
 
 
 def _actor_entry(a):
-    return (chunk(b"NAME", name_field(a["name"])) + chunk(b"CLAS", name_field(a["cls"])) + int32(b"MDEL", a["model"]) +
-            chunk(b"POS_", struct.pack("<3I", *a["pos"])) + chunk(b"ANG_", struct.pack("<3i", *a["ang"])) +
-            a.get("field", chunk(b"FIEL")))
+    d = a.get("drop", ())
+    return (_sub_unless(d, b"NAME", name_field(a["name"])) + _sub_unless(d, b"CLAS", name_field(a["cls"])) +
+            _sub_unless(d, b"MDEL", i32(a["model"])) + _sub_unless(d, b"POS_", struct.pack("<3I", *a["pos"])) +
+            _sub_unless(d, b"ANG_", struct.pack("<3i", *a["ang"])) + (b"" if b"FIEL" in d else a.get("field", chunk(b"FIEL"))))
 
 
 def _light_entry(l):
-    return (chunk(b"NAME", name_field(l["name"])) + int32(b"FLAG", l["flags"]) +
-            chunk(b"POS_", struct.pack("<3I", *l["pos"])) + chunk(b"RADS", struct.pack("<I", l["radius"])) +
-            chunk(b"COLO", struct.pack("<3i", *l["colour"])) + chunk(b"FIEL"))
+    d = l.get("drop", ())
+    return (_sub_unless(d, b"NAME", name_field(l["name"])) + _sub_unless(d, b"FLAG", i32(l["flags"])) +
+            _sub_unless(d, b"POS_", struct.pack("<3I", *l["pos"])) + _sub_unless(d, b"RADS", struct.pack("<I", l["radius"])) +
+            _sub_unless(d, b"COLO", struct.pack("<3i", *l["colour"])) + _sub_unless(d, b"FIEL", b""))
 
 
 def _shadow_entry(s):
-    return (chunk(b"SECT", name_field(s["sector"])) + chunk(b"SOBJ", name_field(s["object"])) +
-            chunk(b"MATE", name_field(s["material"])) + int32(b"REND", s["render"]) +
-            chunk(b"SPOS", struct.pack("<3I", *s["pos"])) + chunk(b"SANG", struct.pack("<3i", *s["ang"])) +
-            chunk(b"COLO", struct.pack("<4i", *s["colour"])) + chunk(b"PREC", struct.pack("<I", s["precision"])) +
-            chunk(b"ZLIM", struct.pack("<I", s["zlimit"])))
+    d = s.get("drop", ())
+    return (_sub_unless(d, b"SECT", name_field(s["sector"])) + _sub_unless(d, b"SOBJ", name_field(s["object"])) +
+            _sub_unless(d, b"MATE", name_field(s["material"])) + _sub_unless(d, b"REND", i32(s["render"])) +
+            _sub_unless(d, b"SPOS", struct.pack("<3I", *s["pos"])) + _sub_unless(d, b"SANG", struct.pack("<3i", *s["ang"])) +
+            _sub_unless(d, b"COLO", struct.pack("<4i", *s["colour"])) +
+            _sub_unless(d, b"PREC", struct.pack("<I", s["precision"])) + _sub_unless(d, b"ZLIM", struct.pack("<I", s["zlimit"])))
 
 
 def base_write(b):
@@ -2249,6 +2252,13 @@ def base_cases():
     b = base_fixture()
     b["models"][1]["drop"] = (b"GANI",)
     cases["model_chunk_missing_gani"] = b
+    # An entry that lacks one sub-chunk keeps its default: it takes nothing
+    # of the next entry, and the last entry is read too.
+    for kind, index, tag in (("actors", 0, b"CLAS"), ("actors", 1, b"ANG_"), ("lights", 0, b"FLAG"),
+                             ("lights", 0, b"COLO"), ("shadows", 0, b"SPOS"), ("shadows", 0, b"COLO")):
+        b = base_fixture()
+        b[kind][index]["drop"] = (tag,)
+        cases["%s_missing_%s" % (kind[:-1], tag.decode().lower().strip("_"))] = b
     cases["no_base"] = None
     return cases
 
@@ -2304,9 +2314,23 @@ def base_expected(b, path):
             " ".join("%s:%s" % (_text(n, namesize), ",".join(str(c) for c in cs)) for n, cs in groups)))
     if not legacy and counts.get(b"MDEL", 0) > len(b["models"]):
         said.append("message qx_base_loadchunk() warning: [MDEL] not found!")
-    actors = list(cut(b.get("actortag", b"ACTR"), b["actors"]))
+    def read(entry, order, defaults, tag):
+        """An entry as read: a sub-chunk it lacks keeps its default and is said."""
+        drop = entry.get("drop", ())
+        out = dict(entry)
+        for sub, key in order:
+            if sub in drop:
+                said.append("message qx_base_loadchunck() warning: [%s] not found in [%s]!" % (sub.decode(),
+                                                                                               tag.decode()))
+                out[key] = defaults.get(key, 0)
+        return out
+
+    actortag = b.get("actortag", b"ACTR")
+    actororder = ((b"NAME", "name"), (b"CLAS", "cls"), (b"MDEL", "model"), (b"POS_", "pos"), (b"ANG_", "ang"))
+    actordefaults = {"name": b"", "cls": b"", "pos": [0, 0, 0], "ang": [0, 0, 0]}
+    actors = [read(a, actororder, actordefaults, actortag) for a in cut(actortag, b["actors"])]
     if legacy and b.get("items") is not None:
-        actors += cut(b"ITEM", b["items"])
+        actors += [read(a, actororder, actordefaults, b"ITEM") for a in cut(b"ITEM", b["items"])]
     lines, nactors = [], 0
     for a in actors:
         if not 0 <= a["model"] < len(models):
@@ -2318,13 +2342,21 @@ def base_expected(b, path):
         nactors += 1
         lines.append("actor %s | %s | %d | %s | %d %d %d | %s" % (
             _text(a["name"]), _text(a["cls"]), a["model"], _hexes(a["pos"]), *a["ang"], key))
+    lightorder = ((b"NAME", "name"), (b"FLAG", "flags"), (b"POS_", "pos"), (b"RADS", "radius"), (b"COLO", "colour"))
     for l in cut(b"LIGH", b["lights"]):
+        l = read(l, lightorder, {"name": b"", "pos": [0, 0, 0], "colour": [0, 0, 0]}, b"LIGH")
         flags = l["flags"]
         if version <= BASE_OLDLIGHTFLAGS:
             flags = flags & 1 | (flags & 0x1C) << 1
         lines.append("light %s | %d | %s | %08x | %d %d %d" % (_text(l["name"]), flags, _hexes(l["pos"]), l["radius"],
                                                                *l["colour"]))
+    shadoworder = ((b"SECT", "sector"), (b"SOBJ", "object"), (b"MATE", "material"), (b"REND", "render"),
+                   (b"SPOS", "pos"), (b"SANG", "ang"), (b"COLO", "colour"), (b"PREC", "precision"),
+                   (b"ZLIM", "zlimit"))
+    shadowdefaults = {"sector": b"", "object": b"", "material": b"", "render": 2, "pos": [0, 0, 0], "ang": [0, 0, 0],
+                      "colour": [0, 0, 0, 0]}
     for s in cut(b"SHAD", b["shadows"]):
+        s = read(s, shadoworder, shadowdefaults, b"SHAD")
         lines.append("shadow %s %s %s | %d | %s | %d %d %d | %d %d %d %d | %08x %08x" % (
             _text(s["sector"]), _text(s["object"]), _text(s["material"]), s["render"], _hexes(s["pos"]), *s["ang"],
             *s["colour"], s["precision"], s["zlimit"]))

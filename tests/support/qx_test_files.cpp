@@ -13,6 +13,8 @@
 #include <fstream>
 #include <random>
 
+#include "qx_fuzz_caps.h"
+
 namespace fs = std::filesystem;
 
 qx_test_folder::qx_test_folder() {
@@ -88,6 +90,8 @@ void qx_test_fuzzseed(const std::string& target, const std::string& name, const 
   std::error_code ec;
   fs::create_directories(dir, ec);
   qx_test_writefile((dir / name).string(), bytes);
+  // The fuzzer skips an input past its target's cap: such a seed is never run.
+  EXPECT_LE(bytes.size(), qx_fuzzcap(target)) << "seed " << name << " of fuzz_" << target << " past its cap";
 }
 
 int qx_test_withfilelimit(long limit, int (*body)()) {

@@ -64,6 +64,6 @@ std::string qx_test_gamedataarchive();
 std::string qx_test_gamedatamanifest();
 
 // The seed folder of the named fuzz target (fuzz_<name>), and a seed written
-// into it.
+// into it (a seed past the target's input cap fails the test).
 std::string qx_test_fuzzseedfolder(const std::string& target);
 void qx_test_fuzzseed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes);

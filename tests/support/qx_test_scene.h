@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qx_array.h"
@@ -100,5 +101,95 @@ inline qx_tobj3d* qx_test_grid(qx_tscn3d* s, const char* name, int32_t n, float 
   qx_tobj3d* o = qx_test_addobject(s, name, xyz, faces);
   for (int32_t f = 0; f < o->facecount; ++f) o->faces[f].colour[0][1] = static_cast<uint8_t>(37 * f);
   qx_obj3d_calculatesphere(o);
+  return o;
+}
+
+// Everything an object holds, byte for byte (name, flags, position and
+// sphere, points, normals, morph targets, faces, corners and keys), as a
+// text two objects can be compared by: a fast path of a mesh tool must
+// leave exactly what its plain path leaves.
+inline std::string qx_test_objectbytes(const qx_tobj3d* o) {
+  std::string out;
+  auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+  auto array = [&](const char* tag, const void* cells, int32_t count, size_t size) {
+    out += tag;
+    put(&count, sizeof count);
+    if (cells && count > 0) put(cells, static_cast<size_t>(count) * size);
+  };
+  put(o->name, sizeof o->name);
+  put(&o->flags, sizeof o->flags);
+  const float place[7] = {o->x, o->y, o->z, o->centre[0], o->centre[1], o->centre[2], o->radius};
+  put(place, sizeof place);
+  array("points", o->points, o->pointcount, 12);
+  array("normals", o->normals, o->normalcount, 12);
+  array("morphpoints", o->morphpoints, o->morphpointcount, 12);
+  array("morphnormals", o->morphnormals, o->morphnormalcount, 12);
+  put(&o->morphcount, sizeof o->morphcount);
+  array("faces", o->faces, o->facecount, sizeof(qx_tobj3dface));
+  array("corners", o->corners, o->cornercount, sizeof(qx_tobj3dcorner));
+  array("keys", o->keys, o->keycount, sizeof(qx_tquatern));
+  return out;
+}
+
+// The same of every object of a scene, in order.
+inline std::string qx_test_scenebytes(const qx_tscn3d* s) {
+  std::string out = std::to_string(s->objectcount) + " objects\n";
+  for (int32_t i = 0; i < s->objectcount; ++i) out += qx_test_objectbytes(s->objects[i]);
+  return out;
+}
+
+// A random object for comparing a tool's fast path with its plain one:
+// points on a coarse lattice (so that many lie within a welding size of one
+// another, some exactly on one another), faces of 1 to 6 corners on random
+// points (repeated points among them), their attributes from a few values
+// (so that neighbours often share them), and as asked: morph targets,
+// normals, and damaged faces (a corner on no point, a run past the corners).
+struct qx_test_meshshape {
+  int32_t points = 60;
+  int32_t faces = 80;
+  float lattice = 0.75f;  // the spacing of the point lattice
+  int32_t targets = 0;    // morph targets
+  bool normals = false;
+  bool damaged = false;
+};
+inline qx_tobj3d* qx_test_randommesh(qx_tscn3d* s, uint32_t seed, const qx_test_meshshape& shape) {
+  uint32_t state = seed * 2654435761u + 1u;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>((state >> 8) % n);
+  };
+  std::vector<float> xyz;
+  for (int32_t p = 0; p < shape.points; ++p)
+    for (int32_t k = 0; k < 3; ++k) xyz.push_back(static_cast<float>(next(7)) * shape.lattice + 0.01f * next(3));
+  qx_tobj3d* o = qx_test_addobject(s, "mesh", xyz, {}, 1.0f, -2.0f, 0.5f);
+  for (int32_t f = 0; f < shape.faces; ++f) {
+    const int32_t n = 1 + next(6);
+    std::vector<int32_t> corners;
+    for (int32_t c = 0; c < n; ++c) corners.push_back(next(static_cast<uint32_t>(shape.points)));
+    qx_test_addface(o, corners, next(2));
+    qx_tobj3dface& face = o->faces[o->facecount - 1];
+    face.channelcount = static_cast<uint16_t>(1 + next(2));
+    face.shader[0] = static_cast<uint8_t>(2 + next(2));
+    face.colour[0][1] = static_cast<uint8_t>(next(2) * 200);
+    for (int32_t c = 0; c < n; ++c) {
+      qx_tobj3dcorner& corner = o->corners[face.first + c];
+      corner.u[0] = static_cast<float>(next(3) * 3);
+      corner.v[0] = static_cast<float>(next(3) * 3);
+      corner.sr = corner.r = static_cast<uint8_t>(next(256));
+    }
+  }
+  if (shape.damaged && o->facecount > 2) {
+    o->corners[o->faces[1].first].point = shape.points + 5;
+    o->faces[o->facecount - 1].first = o->cornercount;
+  }
+  for (int32_t t = 0; t < shape.targets; ++t)
+    for (int32_t p = 0; p < o->pointcount; ++p) {
+      auto* cell = static_cast<float*>(qx_array_insertcellend(&o->morphpointcount, qx_obj3d_cells(&o->morphpoints),
+                                                              12, "test", __LINE__));
+      for (int32_t k = 0; k < 3; ++k) cell[k] = o->points[3 * p + k] + static_cast<float>(t + 1);
+    }
+  o->morphcount = shape.targets;
+  if (shape.normals || shape.targets) qx_obj3d_rebuildnormal(o);
+  qx_obj3d_makepointer(o, s);
   return o;
 }

@@ -19,6 +19,7 @@
 #include "qx_test_handles.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
+#include "qx_winbox.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -305,6 +306,34 @@ TEST(qx_particle, emission_edge_cases) {
     ASSERT_EQ(level.alive(), 1);
     e.check(*level.first());
   }
+}
+
+// A launch of more particles than the engine's memory could hold is
+// refused at once with a console line, the level's particles untouched; a
+// large one that fits is made in one go, in order.
+TEST(qx_particle, counts_past_memory_are_refused_and_large_launches_append_in_order) {
+  particlelevel level;
+  qx_particle_setflag(0, 0, 0.0f);
+  qx_winbox_consolinstall();
+  qx_particle_launch(level.base, 3);
+  for (int32_t count : {INT32_MAX, 200000000}) {
+    const std::vector<std::string> said =
+        qx_test_console([&] { EXPECT_EQ(qx_particle_launch(level.base, count), 0); });
+    EXPECT_EQ(said, std::vector<std::string>{"qx_particle_launch() error: more particles than memory can hold!"});
+    EXPECT_EQ(level.alive(), 3) << count;
+  }
+  qx_winbox_consoluninstall();
+  EXPECT_EQ(qx_particle_launch(level.base, -4), 0);
+  EXPECT_EQ(level.alive(), 3);
+  qx_particle_setuserpointer(static_cast<qx_tparticle*>(qx_xarray_getcellend(level.base->particles, 0)), 7);
+  qx_particle_launch(level.base, 100000);
+  ASSERT_EQ(level.alive(), 100003);
+  // The new ones follow the old last one, the newest last of all.
+  auto* old = static_cast<qx_tparticle*>(qx_xarray_getcell(level.base->particles, 2, 0));
+  EXPECT_EQ(qx_particle_getuserpointer(old), 7);
+  qx_particle_setuserpointer(static_cast<qx_tparticle*>(qx_xarray_getcellend(level.base->particles, 0)), 9);
+  EXPECT_EQ(qx_particle_getuserpointer(static_cast<qx_tparticle*>(qx_xarray_getcell(level.base->particles, 100002, 0))),
+            9);
 }
 
 // The fade-in frame by frame: 0.2 a frame of 20 ms until it reaches 1.0

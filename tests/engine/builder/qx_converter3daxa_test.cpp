@@ -321,6 +321,51 @@ TEST(qx_converter3d_axa, every_command_calls_its_operation) {
   EXPECT_EQ(axarecorded(), (calls{"qx_importer3d_vertexinsert(0,1,2,3)", "qx_importer3d_new()"}));
 }
 
+// A number that does not fit what the reader makes of it refuses its line:
+// the operation is not called and the console names the line; the numbers
+// at the edges of the ranges still read.
+TEST(qx_converter3d_axa, numbers_out_of_range_refuse_their_line) {
+  qx_test_folder folder;
+  using calls = std::vector<std::string>;
+  const struct {
+    const char* line;
+    calls want;  // empty: refused
+  } rows[] = {
+      {"scene_insertcameraangle(1,2,3,1e11,0,0)", {}},
+      {"scene_insertcameraangle(1,2,3,0,-3e9,0)", {}},
+      {"scene_insertcameraangle(1,2,3,2147483520,-2147483648,0)",
+       {"qx_importer3d_sceneinsertcameraangle(d,1,2,3,2147483520,-2147483648,0)"}},
+      {"scene_insertcameratarget(1,2,3,4,5,6,1e10)", {}},
+      {"vertex(1e39,0,0)", {}},
+      {"vertex(1e38,0,0)", {"qx_importer3d_vertexinsert(d,1e+38,0,0)"}},
+      {"object_lod(2147483648)", {}},
+      {"object_lod(2147483647)", {"qx_importer3d_objsetlod(d,2147483647)"}},
+      {"object_lod(-2147483648)", {"qx_importer3d_objsetlod(d,-2147483648)"}},
+      {"object_lod(-2147483649)", {}},
+      {"object_lod(3000000000.5)", {}},
+      {"material_collisionid(0xFFFFFFFF)", {"qx_importer3d_materialsetcollisionid(d,-1)"}},
+      {"material_collisionid(0x100000000)", {}},
+      {"face_color(1,2,3,4,5,6,7,8,99999999999)", {}},
+      {"object_animangle(1,2,3,4,5,99999999999)", {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    qx_test_writefile("reader.axa", qx_test_bytes(("axa_start()\nvertex(0,0,0)\n" + std::string(r.line) + "\n").c_str()));
+    axarecorded().clear();
+    const std::vector<std::string> said =
+        qx_test_printed([] { qx_converter3d_readaxa("reader.axa", &kAxaRecording); });
+    calls got = axarecorded();
+    ASSERT_GE(got.size(), 2u);
+    got.erase(got.begin(), got.begin() + 2);  // new, and the vertex of line 2
+    EXPECT_EQ(got, r.want);
+    if (r.want.empty())
+      EXPECT_EQ(said, (calls{"qx_converter3d_preimportaxa() error: number out of range in line 3, line ignored:",
+                             r.line}));
+    else
+      EXPECT_EQ(said, calls{});
+  }
+}
+
 namespace {
 
 // A scene of two slots and two objects: a quad of two channels with

@@ -19,6 +19,7 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_files.h"
+#include "qx_test_scene.h"
 #include "qx_test_importer.h"
 #include "qx_test_engine.h"
 #include "qx_world3d.h"
@@ -355,6 +356,41 @@ TEST(qx_importer3d_convert, objects_pivots_morphs_and_lights) {
        "told"},
   };
   for (const convtestcase& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+}
+
+// Objects without faces, however many and wherever they stand, make the
+// scene the same description without them makes: every object with faces
+// keeps its own parameters and parent (description object i is scene
+// object i), whether the empty ones are dropped one by one or all at once.
+TEST(qx_importer3d_convert, objects_without_faces_leave_the_scene_the_others_make) {
+  qx_test_folder folder;
+  qx_test_importersettings settings(convtestkeys());
+  auto describe = [](bool empties) {
+    qx_timporter3d* d = qx_importer3d_new();
+    for (int32_t i = 0; i < 60; i++) {
+      if (empties)
+        for (int32_t e = 0; e < i % 4; e++) {
+          qx_importer3d_objinsert(d, ("empty" + std::to_string(i) + "_" + std::to_string(e)).c_str(), 1, 2, 3);
+          qx_importer3d_objsetcollisionid(d, 1000 + e);
+          qx_importer3d_objsethidden(d, 1);
+        }
+      convtesttriangle(d, ("full" + std::to_string(i)).c_str(), static_cast<float>(i), "", 1.0f + i % 5);
+      qx_importer3d_objsetcollisionid(d, i);
+      qx_importer3d_objsetlod(d, i % 3);
+      if (i % 7 == 3) qx_importer3d_objsetparent(d, ("full" + std::to_string(i - 1)).c_str());
+    }
+    if (empties) qx_importer3d_objinsert(d, "last empty", 0, 0, 0);
+    return d;
+  };
+  qx_tscn3d* with = convtestrun(describe(true));
+  qx_tscn3d* without = convtestrun(describe(false));
+  ASSERT_EQ(qx_scn3d_getnbobj3d(with), 60);
+  EXPECT_TRUE(qx_test_scenebytes(with) == qx_test_scenebytes(without));
+  int32_t lods = 0;
+  for (int32_t i = 0; i < 60; i++) lods += qx_obj3d_getlod(qx_scn3d_getindexedobj3d(with, i));
+  EXPECT_EQ(lods, 60) << "each object its own level of detail";
+  qx_scn3d_free(with);
+  qx_scn3d_free(without);
 }
 
 TEST(qx_importer3d_convert, saves_scene_world_and_segments) {

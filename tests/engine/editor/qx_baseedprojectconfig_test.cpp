@@ -126,6 +126,29 @@ TEST_F(qx_baseed_projectconfig, the_text_written_line_by_line) {
   EXPECT_EQ(keysof(st()->field[1]), (keylist{{"other", "1", "int"}}));
 }
 
+TEST_F(qx_baseed_projectconfig, values_with_quotes_read_back_as_written) {
+  // A double quote inside a value is doubled, as the splitter reads it;
+  // single quotes, commas and blanks stay as they are.
+  const keylist keys = {{"texturedir", "a \"quoted\", dir", "string"},
+                        {"model", "it's,\"all\"", "string"},
+                        {"wbuildermodel", "\"", "string"},
+                        {"world", "w1,plain", "string"}};
+  st()->projectfield = fieldof(keys);
+  templates({{{"baseed_field", "greeting", "string"}, {"line", "\"a\",\"b\"", "str\"ing"}}});
+  qx_baseed_exportprojectfield();
+  const std::string text = config();
+  EXPECT_NE(text.find("texturedir(\"a \"\"quoted\"\", dir\",\"string\")\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("line(\"\"\"a\"\",\"\"b\"\"\",\"str\"\"ing\")\n"), std::string::npos) << text;
+  qx_test_fuzzseed("projectcfg", "quoted values", qx_test_readfile("project.cfg"));
+  qx_field_deleteall(st()->projectfield);
+  qx_field_setindexedkeyvalue(st()->field[0], 1, "changed");
+  qx_baseed_importprojectfield();
+  EXPECT_EQ(keysof(st()->projectfield), keys);
+  ASSERT_EQ(st()->nbfield, 1);
+  EXPECT_EQ(keysof(st()->field[0]),
+            (keylist{{"baseed_field", "greeting", "string"}, {"line", "\"a\",\"b\"", "str\"ing"}}));
+}
+
 TEST_F(qx_baseed_projectconfig, without_a_project_field_or_a_level) {
   qx_baseed_exportprojectfield();
   EXPECT_EQ(config(), "assetfield\nendassetfield\n");

@@ -223,6 +223,21 @@ TEST_F(qx_winbox_etxt, bitm_with_fewer_bitmaps_than_its_count) {
   EXPECT_EQ(qx_winbox_texteditorcmp(d, again), 0);
   qx_winbox_texteditorfree(again);
   qx_winbox_texteditorfree(d);
+  // A list that holds no picture at all for its count (more than its own
+  // chunk could hold, within what the file could): every picture is null.
+  doc = "{'lines': ['x', 'y'], 'bitmaps': [2, -1], 'bitmapcount': 3, 'lmnd': []}";
+  qx_test_fuzzseed("etxt", "bitm_count_past_its_chunk", etxtfixture(doc, "ref.write(doc)", "none.etx"));
+  std::vector<std::string> console;
+  d = etxtread("none.etx", &console);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(console, std::vector<std::string>{});
+  ASSERT_EQ(qx_winbox_texteditorgetnbbitmap(d), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(qx_winbox_texteditorgetptrbitmap(d, i), nullptr);
+  char* text = nullptr;
+  qx_winbox_texteditorgetline(d, &text, nullptr, &bitmap, 0);
+  EXPECT_STREQ(text, "x");
+  EXPECT_EQ(bitmap, 2);
+  qx_winbox_texteditorfree(d);
 }
 
 TEST_F(qx_winbox_etxt, damaged_chunks_refused) {
@@ -246,7 +261,7 @@ TEST_F(qx_winbox_etxt, damaged_chunks_refused) {
        "ref.write(doc, level=1, override={'TEXT': ref.i32(4000) + bytes(1)})", false},
       {"m x 8 past 1024 x the packed size",
        "ref.write({'lines': ['a'] * 200}, level=1, override={'XLIN': ref.i32(1, 200) + bytes(1)})", false},
-      {"BITM count larger than its chunk", "ref.write(doc, override={'BITM': ref.i32(1000)})", false},
+      {"BITM count larger than the file could hold", "ref.write(doc, override={'BITM': ref.i32(1000)})", false},
       {"XLIN shorter than its entries", "ref.write(doc, override={'XLIN': ref.i32(16, 2) + ref.i32(1, 1)})", false},
       {"packed text that does not unpack, old version",
        "ref.write(doc, version=5000, level=2, override={'TEXT': ref.i32(2) + bytes(40)})", false},

@@ -2,7 +2,10 @@
 // smoothing on the edge cases that show their rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "qx_eng3d.h"
@@ -129,6 +132,65 @@ TEST(qx_obj3dgeom, edge_cases) {
     if (r.weldfirst) qx_obj3d_weld(o);
     r.check(s.scene, o);
   }
+}
+
+// The normals of every point at once are, bit for bit, those of the walk
+// over every face for one point: on random meshes with repeated points,
+// faces too small for a triangle, damaged faces and morph targets.
+TEST(qx_obj3dgeom, point_normals_are_each_points_own_walk_over_the_faces) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    qx_test_scn3d s;
+    qx_test_meshshape shape;
+    shape.normals = true;
+    shape.targets = static_cast<int32_t>(seed % 3);
+    shape.damaged = seed % 2 == 0;
+    qx_tobj3d* o = qx_test_randommesh(s.scene, seed, shape);
+    ASSERT_EQ(o->normalcount, o->pointcount);
+    ASSERT_EQ(o->morphnormalcount, shape.targets * o->pointcount);
+    int32_t differ = 0;
+    for (int32_t p = 0; p < o->pointcount; ++p) {
+      float n[3];
+      qx_obj3d_fannormal(o, o->points, p, -1, -0.9999f, n);
+      differ += std::memcmp(n, &o->normals[3 * p], sizeof n) != 0;
+      for (int32_t t = 0; t < shape.targets; ++t) {
+        qx_obj3d_fannormal(o, &o->morphpoints[3 * t * o->pointcount], p, -1, 0.9999f, n);
+        differ += std::memcmp(n, &o->morphnormals[3 * (t * o->pointcount + p)], sizeof n) != 0;
+      }
+    }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+// The weld by sweeps leaves, byte for byte, what the passes as defined
+// leave: on random meshes of every shape (clusters of points within and
+// exactly at the welding size, repeated corners, faces of one or two
+// corners, morph targets, normals, points that are no number), at several
+// welding sizes; damaged objects take the passes themselves.
+TEST(qx_obj3dgeom, the_weld_by_sweeps_is_the_weld_by_passes) {
+  int32_t cases = 0;
+  for (uint32_t seed = 1; seed <= 30; ++seed)
+    for (float size : {0.0f, 0.3f, 0.75f, 1.0f, 2.5f}) {
+      SCOPED_TRACE(std::to_string(seed) + " at " + std::to_string(size));
+      qx_test_meshshape shape;
+      shape.points = 20 + static_cast<int32_t>(seed * 7 % 90);
+      shape.faces = 10 + static_cast<int32_t>(seed * 13 % 120);
+      shape.lattice = seed % 3 == 0 ? 0.5f : 0.75f;
+      shape.targets = static_cast<int32_t>(seed % 3);
+      shape.normals = seed % 2 == 1;
+      shape.damaged = seed % 10 == 0;
+      qx_test_scn3d fast, plain;
+      qx_tobj3d* a = qx_test_randommesh(fast.scene, seed, shape);
+      qx_tobj3d* b = qx_test_randommesh(plain.scene, seed, shape);
+      if (seed % 7 == 0)
+        for (qx_tobj3d* o : {a, b}) o->points[3 * 3 + 1] = std::nanf("");
+      qx_test_weldingsize weld(size);
+      qx_obj3d_weld(a);
+      qx_obj3d_weldplain(b);
+      ASSERT_TRUE(qx_test_objectbytes(a) == qx_test_objectbytes(b));
+      cases += b->pointcount < shape.points;
+    }
+  EXPECT_GT(cases, 100) << "most cases merge points";
 }
 
 TEST(qx_obj3dgeom, scale_snap_and_pivot_move_everything_that_has_a_position) {

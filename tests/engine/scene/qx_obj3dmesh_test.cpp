@@ -191,3 +191,27 @@ TEST(qx_obj3dmesh, inserted_points_grow_the_normals_and_every_morph_target) {
   EXPECT_EQ(o->normalcount, 4);
   EXPECT_EQ(o->morphpointcount, 8);
 }
+
+// Points and faces inserted as blocks make the arrays one insert at a time
+// makes, faces on missing points left out, on an object with and without
+// normals and morph targets.
+TEST(qx_obj3dmesh, blocks_of_points_and_faces_are_the_inserts_one_by_one) {
+  const std::vector<float> xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 3, 4};
+  const std::vector<int32_t> corners = {0, 1, 2, 0, 2, 3, 4, 5, 0, -1, 1, 2, 4, 3, 2, 2, 2, 2};
+  for (bool targets : {false, true}) {
+    qx_test_scn3d blocks, single;
+    qx_tobj3d* a = qx_test_addobject(blocks.scene, "a", {0, 0, 0}, {});
+    qx_tobj3d* b = qx_test_addobject(single.scene, "a", {0, 0, 0}, {});
+    for (qx_tobj3d* o : {a, b})
+      if (targets) {
+        qx_obj3d_insertmorphanimobj3d(o, 0, o);
+        qx_obj3d_rebuildnormal(o);
+      }
+    qx_obj3d_insertpoints(a, static_cast<int32_t>(xyz.size() / 3), xyz.data());
+    for (size_t i = 0; i < xyz.size(); i += 3) qx_obj3d_insertpoint(b, xyz[i], xyz[i + 1], xyz[i + 2]);
+    EXPECT_EQ(qx_obj3d_insertfaces(a, static_cast<int32_t>(corners.size() / 3), corners.data()), 5);
+    for (size_t i = 0; i < corners.size(); i += 3) qx_obj3d_insertface(b, corners[i], corners[i + 1], corners[i + 2]);
+    EXPECT_TRUE(qx_test_objectbytes(a) == qx_test_objectbytes(b)) << targets;
+    EXPECT_EQ(a->pointcount, 6);
+  }
+}

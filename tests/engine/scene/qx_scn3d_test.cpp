@@ -150,6 +150,66 @@ TEST(qx_scn3d, a_sphere_of_count_2_is_built_of_count_3) {
   EXPECT_EQ(o->centre[1], 0.0f) << "the poles bound y";
 }
 
+namespace {
+
+// The sphere as its faces were once made, one at a time through the
+// staging buffer (each face growing the object's arrays), then mapped and
+// the scene checked.
+void scn3dspherebyface(qx_tscn3d* s, int32_t count, float radius) {
+  const int32_t n = count < 3 ? 3 : count;
+  const int32_t o = qx_scn3d_getnbobj3d(s);
+  qx_scn3d_insertobj3d(s, "ball", 1, 2, 3);
+  auto put = [&](int32_t i, int32_t band) {
+    const int32_t theta = qx_ftoi(static_cast<float>(i) / static_cast<float>(n) * 8192.0f) & 0x1FFF;
+    const int32_t phi = qx_ftoi(static_cast<float>(band) / static_cast<float>(n) * 4096.0f) & 0x1FFF;
+    qx_eng3d_insertrenderface3d(radius * qx_eng3d_getfcos(theta) * qx_eng3d_getfsin(phi),
+                                radius * qx_eng3d_getfcos(phi),
+                                radius * qx_eng3d_getfsin(theta) * qx_eng3d_getfsin(phi), 0, 0, 0, nullptr, nullptr);
+  };
+  const int32_t material[4] = {0}, a[4] = {255}, r[4] = {10}, g[4] = {20}, b[4] = {30}, shader[4] = {5};
+  auto face = [&] { qx_scn3d_insertobj3dface(s, o, 1, material, a, r, g, b, shader, 0); };
+  for (int32_t band = 1; band < n; ++band)
+    for (int32_t i = 0; i < n; ++i) {
+      qx_eng3d_resetrenderface();
+      put(i, band), put(i - 1, band), put(i - 1, band - 1);
+      if (band > 1) put(i, band - 1);
+      face();
+    }
+  for (int32_t i = 0; i < n; ++i) {
+    qx_eng3d_resetrenderface();
+    put(i, n - 1), put(i + 1, n - 1), put(i + 1, n);
+    face();
+  }
+  qx_obj3d_spheremap(qx_scn3d_getindexedobj3d(s, o), -1);
+  qx_scn3d_check(s);
+}
+
+}  // namespace
+
+TEST(qx_scn3d, a_sphere_is_the_one_made_face_by_face_and_one_memory_cannot_hold_is_refused) {
+  for (int32_t count : {2, 3, 8, 41}) {
+    SCOPED_TRACE(count);
+    qx_test_scn3d made, byface;
+    qx_scn3d_createsphere(made.scene, "ball", 1, 2, 3, 10.0f, count, 0, 5, 255, 10, 20, 30);
+    scn3dspherebyface(byface.scene, count, 10.0f);
+    ASSERT_EQ(qx_scn3d_getnbobj3d(made.scene), 1);
+    EXPECT_EQ(qx_scn3d_getindexedobj3d(made.scene, 0)->facecount, std::max(count, 3) * std::max(count, 3));
+    EXPECT_TRUE(qx_test_scenebytes(made.scene) == qx_test_scenebytes(byface.scene));
+  }
+  // Faces past what the engine's memory could hold (past the corner
+  // array's count, past the arena): nothing is made, at once, and the
+  // console says why.
+  qx_winbox_consolinstall();
+  for (int32_t count : {1000000, 46341, INT32_MAX, 5000}) {
+    qx_test_scn3d s;
+    std::vector<std::string> said;
+    said = qx_test_console([&] { qx_scn3d_createsphere(s.scene, "huge", 0, 0, 0, 1.0f, count, 0, 2, 0, 0, 0, 0); });
+    EXPECT_EQ(qx_scn3d_getnbobj3d(s.scene), 0) << count;
+    EXPECT_EQ(said, std::vector<std::string>{"qx_scn3d_createsphere() error: more faces than memory can hold!"});
+  }
+  qx_winbox_consoluninstall();
+}
+
 TEST(qx_scn3d, a_box_has_six_one_channel_quads) {
   qx_test_weldingsize weld(1.0f);
   qx_test_scn3d s;

@@ -19,6 +19,7 @@
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_engine.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_python.h"
@@ -641,6 +642,34 @@ TEST_F(qx_scn3dfile, empty_scene_writes_no_slots_objects_or_keys) {
   said = qx_test_console([] { EXPECT_EQ(qx_scn3d_load("null.scn"), nullptr); });
   EXPECT_TRUE(said.empty());
   EXPECT_EQ(qx_scn3d_load("missing.scn"), nullptr);
+}
+
+// A save that cannot be written (a folder that is no folder; a disk that
+// fills up half way, here a file-size limit in a child) keeps the old file,
+// answers -1 and says so on the console, as the other writers do.
+TEST_F(qx_scn3dfile, a_save_that_fails_keeps_the_old_file_and_says_so) {
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_setname(s, "kept");
+  EXPECT_EQ(qx_scn3d_save(s, "kept.scn"), 0);
+  const std::vector<uint8_t> old = qx_test_readfile("kept.scn");
+  qx_test_writefile("plain.txt", qx_test_bytes("a file"));
+  std::vector<std::string> said = qx_test_printed([&] { EXPECT_EQ(qx_scn3d_save(s, "plain.txt/kept.scn"), -1); });
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_scn3d_save() error: file not written:", "plain.txt/kept.scn"}));
+  qx_scn3d_free(s);
+  // A scene far larger than the room left on the disk.
+  const size_t limit = old.size() + 1000;
+  const int status = qx_test_withfilelimit(static_cast<long>(limit), [] {
+    qx_tscn3d* big = qx_scn3d_new();
+    qx_scn3d_createsphere(big, "ball", 0, 0, 0, 1.0f, 40, 0, 2, 255, 1, 2, 3);
+    int32_t result = 0;
+    const std::vector<std::string> printed = qx_test_printed([&] { result = qx_scn3d_save(big, "kept.scn"); });
+    qx_scn3d_free(big);
+    return result == -1 && printed == std::vector<std::string>{"qx_scn3d_save() error: file not written:", "kept.scn"}
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qx_test_readfile("kept.scn"), old);
 }
 
 TEST_F(qx_scn3dfile, stored_layout_edge_cases) {

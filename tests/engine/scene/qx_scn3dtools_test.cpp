@@ -4,6 +4,7 @@
 // the point normals) against an independent Python check of OBJ dumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "qx_eng3d.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
+#include "qx_test_scene.h"
 #include "qx_test_scn3d.h"
 
 namespace {
@@ -279,6 +281,65 @@ void toolsgrid(qx_tscn3d* s, int32_t object, int32_t size, float lift) {
       if ((i + j) % 3 == 0) f.insert(f.begin() + 2, {x + 2, h(x + 2, z + 4), z + 4});
       qx_test_scn3dface(s, object, f);
     }
+}
+
+namespace {
+
+// A terrain of n x n quads, each two triangles (their own points, as an
+// import makes them), heights in steps of 1/8, texture coordinates running
+// on across the quads, the triangles in an order shuffled by seed (0: row
+// by row); welded.
+void toolsterrain(qx_tscn3d* s, int32_t n, float step, uint32_t seed) {
+  const int32_t o = qx_test_scn3dobject(s, "terrain", 2, 0, -3);
+  auto at = [&](int32_t x, int32_t z) {
+    return qx_test_scn3dvertex{x * step, static_cast<float>((x * 7 + z * 3) % 11) * 0.125f, z * step,
+                               256.0f * static_cast<float>(x) / static_cast<float>(n),
+                               256.0f * static_cast<float>(z) / static_cast<float>(n)};
+  };
+  std::vector<toolsface> faces;
+  for (int32_t z = 0; z < n; ++z)
+    for (int32_t x = 0; x < n; ++x) {
+      faces.push_back({at(x, z), at(x + 1, z), at(x + 1, z + 1)});
+      faces.push_back({at(x, z), at(x + 1, z + 1), at(x, z + 1)});
+    }
+  for (size_t k = faces.size(); seed && k > 1; --k) {
+    seed = seed * 1103515245u + 12345u;
+    std::swap(faces[k - 1], faces[(seed >> 8) % k]);
+  }
+  for (const toolsface& f : faces) qx_test_scn3dface(s, o, f);
+  qx_scn3d_weld(s);
+}
+
+}  // namespace
+
+// The merge on copies of the objects leaves, byte for byte, what the walk
+// over every pair of faces leaves: on welded terrains (whose triangles
+// merge into polygons of many corners) and on random meshes, in both
+// modes, at two welding sizes.
+TEST(qx_scn3dtools, polygons_merged_on_copies_are_those_of_the_walk_over_every_pair) {
+  int32_t merged = 0;
+  for (float weld : {1.0f, 0.6f})
+    for (int32_t mode : {0, 1})
+      for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(std::to_string(weld) + " mode " + std::to_string(mode) + " seed " + std::to_string(seed));
+        qx_test_scn3dsettings settings(2, weld);
+        qx_tscn3d* scenes[2] = {qx_scn3d_new(), qx_scn3d_new()};
+        for (qx_tscn3d* s : scenes) {
+          toolsterrain(s, 3 + static_cast<int32_t>(seed) * 2, seed % 2 ? 1.0f : 0.5f, seed > 1 ? seed : 0);
+          qx_test_meshshape shape;
+          shape.points = 40;
+          shape.faces = 90;
+          shape.normals = seed % 2 == 0;
+          qx_test_randommesh(s, seed, shape);
+        }
+        const int32_t before = scenes[0]->objects[0]->facecount;
+        qx_scn3d_ngonify(scenes[0], mode);
+        qx_scn3d_ngonifyplain(scenes[1], mode);
+        EXPECT_TRUE(qx_test_scenebytes(scenes[0]) == qx_test_scenebytes(scenes[1]));
+        merged += scenes[0]->objects[0]->facecount < before;
+        for (qx_tscn3d* s : scenes) qx_scn3d_free(s);
+      }
+  EXPECT_GE(merged, 20) << "the terrains merge";
 }
 
 TEST(qx_scn3dtools, geometry_agrees_with_the_independent_check) {

@@ -194,6 +194,12 @@ const levelcase kLevels[] = {
     {"actor_model_out_of_range", nullptr},
     {"names_unterminated", nullptr},
     {"model_chunk_missing_gani", nullptr},
+    {"actor_missing_clas", nullptr},
+    {"actor_missing_ang", nullptr},
+    {"light_missing_flag", nullptr},
+    {"light_missing_colo", nullptr},
+    {"shadow_missing_spos", nullptr},
+    {"shadow_missing_colo", nullptr},
     {"no_base", nullptr},
 };
 

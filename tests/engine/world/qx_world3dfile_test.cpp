@@ -195,6 +195,8 @@ world('negativen.wrl', two([], []), count=-3, version=5967)
 world('moren.wrl', two([], []), count=3, version=5967)
 world('noscen.wrl', [sector(a, []), sector(None, [])], version=5967)
 world('noport.wrl', [sector(a, None, ocdr=None), sector(b, [(0, 1)], ocdr=[(0, 0, 0, 0x3f800000)])])
+world('noportocdr.wrl', [sector(a, None, ocdr=[(0, 0, 0, 0x3f800000), (0x40000000, 0, 0, 0x40400000)]),
+                         sector(b, [(0, 1)], ocdr=[(0, 0, 0, 0x40800000)])])
 world('nosect.wrl', None)
 world('noname.wrl', two([], []), name=None, version=5967)
 world('badscen.wrl', [sector(q3.chunk(b'SCEN', b'\x01\x02'), [])], version=5967)
@@ -224,6 +226,8 @@ open('cut.wrl', 'wb').write(whole[:300])
       {"moren.wrl", false, "", {error + "[SCEN] not found in [SECT]!"}},
       {"noscen.wrl", false, "", {error + "[SCEN] not found in [SECT]!"}},
       {"noport.wrl", true, "1:0/portal_a", {"32768 qx_world3d_loadchunck() warning: [PORT] not found in [SECT]!"}},
+      {"noportocdr.wrl", true, "1:0/portal_a",
+       {"32768 qx_world3d_loadchunck() warning: [PORT] not found in [SECT]!"}},
       {"nosect.wrl", true, "", {"32768 qx_world3d_loadchunck() warning: [sector] not found!"}},
       {"noname.wrl", false, "", {error + "[NAME] not found in [WRLD]!"}},
       {"nowrld.wrl", false, "", {error + "[WRLD] not found!"}},
@@ -249,6 +253,16 @@ open('cut.wrl', 'wb').write(whole[:300])
     if (std::string(r.file) == "noport.wrl") {
       EXPECT_EQ(qx_world3d_getnboccluder(w, 0), 0) << "the next sector's chunks stay its own";
       EXPECT_EQ(qx_world3d_getnboccluder(w, 1), 1);
+    }
+    if (std::string(r.file) == "noportocdr.wrl") {
+      // A sector without portals keeps the occluders stored after its scene.
+      ASSERT_EQ(qx_world3d_getnboccluder(w, 0), 2);
+      EXPECT_EQ(qx_world3d_getoccluderradius(w, 0, 1), 3.0f);
+      float x = 0, y = 0, z = 0;
+      qx_world3d_getoccluderpos(w, 0, 1, &x, &y, &z);
+      EXPECT_EQ(x, 2.0f);
+      ASSERT_EQ(qx_world3d_getnboccluder(w, 1), 1);
+      EXPECT_EQ(qx_world3d_getoccluderradius(w, 1, 0), 4.0f);
     }
     if (std::string(r.file) == "old.wrl") {
       // Older files get their octrees built, the portal objects following
