@@ -382,8 +382,11 @@ TEST_F(qx_scriptrecords, every_operation_takes_freed_foreign_and_held_records_wi
               << said.size() << (said.empty() ? std::string() : " " + said[0]);
         }
         // No holder keeps a record freed under it.
-        for (const auto& [held, holder] : s.holds)
-          if (srlive(holder) && qx_hold_find(held).holder == holder) EXPECT_TRUE(srlive(held)) << "held by " << holder;
+        for (const auto& [held, holder] : s.holds) {
+          if (srlive(holder) && qx_hold_find(held).holder == holder) {
+            EXPECT_TRUE(srlive(held)) << "held by " << holder;
+          }
+        }
         // What the call made goes, then the records of the call.
         void* made = qx_from32(result);
         if (srlive(made)) {
