@@ -186,6 +186,20 @@ def screenshot(window):
     return SERVER[0].grab(window) or Image.new("RGB", (0, 0))
 
 
+def shownat(name, size, seconds=30):
+    """The id of the visible window of that name once the X server holds
+    its picture at the size (searched again while it cannot be read: the
+    window found first may be one going away); None if none came."""
+    end = time.time() + seconds
+    while True:
+        window = findwindow(name, max(1, end - time.time()))
+        if window is not None and screenshot(window).size == tuple(size):
+            return window
+        if time.time() >= end:
+            return None
+        time.sleep(0.1)
+
+
 def drawn(window, seconds=30):
     """Waits until the window shows something other than black: whether it
     did within the seconds given."""
@@ -209,9 +223,10 @@ def changed(window, before, seconds=10):
 
 def differing(a, b):
     """The share of pixels of two pictures that differ by more than a step of
-    the 16-bit colours (1.0 when the sizes differ)."""
+    the 16-bit colours (1.0 when the sizes differ or a picture is empty: a
+    window that could not be read matches nothing)."""
     from PIL import ImageChops
-    if a.size != b.size:
+    if a.size != b.size or a.size[0] * a.size[1] == 0:
         return 1.0
     diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > 8 else 0)
     return diff.histogram()[255] / float(a.size[0] * a.size[1])
