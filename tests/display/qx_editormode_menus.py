@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import time
 
-from qx_display_common import differing, findwindow, point, screenshot, xdo
+from qx_display_common import findwindow, point, screenshot, xdo
 
 MODE = (1024, 768)
 CW, CH = 8, 12  # the menu font's cell (font 2)
@@ -44,26 +44,37 @@ NAME_FIELD = (centred(264, 26)[0] + 200, centred(264, 26)[1] + 8)
 NAME_OK = (centred(264, 26)[0] + 8, centred(264, 26)[1] + 32)
 
 
-def settle(window, seconds=4):
-    """Waits until the picture stays the same for half a second (a blinking
-    text cursor may keep it changing: then the seconds given)."""
+def settle(window, seconds=4, before=None):
+    """Waits for the picture to change from before (when given; a second at
+    most: a click may show nothing), then until it stays the same for three
+    looks in a row (a blinking text cursor may keep it changing: then the
+    seconds given)."""
+    if before is not None:
+        end = time.time() + 1
+        while time.time() < end:
+            shot = screenshot(window)
+            if shot.size[0] == 0 or shot.tobytes() != before:
+                break
+            time.sleep(0.03)
     end, last, still = time.time() + seconds, None, 0
-    while time.time() < end and still < 5:
+    while time.time() < end and still < 3:
         shot = screenshot(window)
         if shot.size[0] == 0:
             return  # the window is gone
-        still = still + 1 if last is not None and differing(shot, last) == 0 else 0
-        last = shot
-        time.sleep(0.1)
+        data = shot.tobytes()
+        still = still + 1 if data == last else 0
+        last = data
+        time.sleep(0.05)
 
 
 def click(window, place, button="1"):
     point(window, place[0], place[1], MODE)
-    time.sleep(0.15)
+    time.sleep(0.1)  # the pointer drawn where it went
+    before = screenshot(window).tobytes()
     xdo("mousedown", button)
     time.sleep(0.08)
     xdo("mouseup", button)
-    settle(window)
+    settle(window, before=before)
 
 
 def near(colour, want, step=12):
@@ -93,22 +104,26 @@ def typed(text, delay):
     time.sleep(0.3)
 
 
-def named(window, place, name, delay=120):
-    """A name dialog's field clicked, emptied and the name typed."""
+def named(window, place, name, delay=120, pace=None):
+    """A name dialog's field clicked, emptied and the name typed (by pace,
+    a function of the text, when given)."""
     click(window, place)
     for _ in range(14):
         xdo("key", "BackSpace")
         time.sleep(0.06)
-    typed(name, delay)
+    if pace is None:
+        typed(name, delay)
+    else:
+        pace(name)
 
 
-def create(window, name, delay=120):
+def create(window, name, delay=120, pace=None):
     """Project > Create: both questions answered Ok, the name typed."""
     click(window, title(2))
     click(window, item(2, 4))
     for _ in range(2):
         click(window, REQUEST_OK)
-    named(window, NAME_FIELD, name, delay)
+    named(window, NAME_FIELD, name, delay, pace)
     xdo("key", "Return")
     time.sleep(0.3)
     click(window, NAME_OK)
