@@ -395,9 +395,11 @@ qx_tbitmap* qx_limnar_loadfile(bool setname) {
   char path[512] = {};
   qx_winbox_fileselect("Load picture", list, path, -1, -1);
   if (!path[0]) return nullptr;
-  if (setname) qx_str_copy(S.filename, path);
   qx_tbitmap* b = qx_bitmap_loadall(path);
+  // The name of a file that could not be read is not taken: a later Save
+  // would write the picture over it.
   if (!b) qx_winbox_pictureerror(path);
+  else if (setname) qx_str_copy(S.filename, path);
   return b;
 }
 

@@ -69,12 +69,15 @@ bool leaving;
 void asknew() {
   if (qx_winbox_request("Delete current picture?", -1, -1) == 0) qx_limnar_newpicture();
 }
+// A load cancelled or refused (the refusal said in a box) keeps the picture
+// being edited: nothing drawn is lost for a file that was not read.
 void load() {
+  qx_tbitmap* loaded = qx_limnar_load();
+  if (!loaded) return;
   qx_limnar_recordundo();
   qx_bitmap_free(S.bitmap);
-  S.bitmap = qx_limnar_load();
-  if (!S.bitmap) S.bitmap = qx_limnar_screenpicture();
-  else qx_bitmap_crunch(S.bitmap, 0);
+  S.bitmap = loaded;
+  qx_bitmap_crunch(S.bitmap, 0);
 }
 void save() {
   qx_limnar_save(S.bitmap);

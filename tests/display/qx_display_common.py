@@ -69,7 +69,7 @@ def point(window, x, y, mode):
     mode's pixel (x, y): the window's picture is the mode scaled with its
     shape kept and centred, and the game's pointer is where the desktop's
     is."""
-    w, h = screenshot(window).size
+    w, h = windowsize(window)
     mw, mh = mode
     if w * mh > h * mw:
         bw, bh = h * mw // mh, h
@@ -155,12 +155,19 @@ class XServer:
         x.XSetErrorHandler(self.handler)
         self.display = x.XOpenDisplay(None)
 
-    def grab(self, window):
-        from PIL import Image
+    def size(self, window):
+        """The window's width and height, None when it cannot be read."""
         attributes = (ctypes.c_int * 64)()
         if not self.x.XGetWindowAttributes(self.display, int(window), attributes):
             return None
-        width, height = attributes[2], attributes[3]
+        return attributes[2], attributes[3]
+
+    def grab(self, window):
+        from PIL import Image
+        size = self.size(window)
+        if size is None:
+            return None
+        width, height = size
         image = self.x.XGetImage(self.display, int(window), 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
         self.x.XSync(self.display, 0)
         if not image:
@@ -177,13 +184,37 @@ class XServer:
 SERVER = []
 
 
+def server():
+    if not SERVER:
+        SERVER.append(XServer())
+    return SERVER[0]
+
+
 def screenshot(window):
     """The window's pixels as the X server has them, as RGB (a black picture
     of no size when it cannot be read)."""
     from PIL import Image
-    if not SERVER:
-        SERVER.append(XServer())
-    return SERVER[0].grab(window) or Image.new("RGB", (0, 0))
+    return server().grab(window) or Image.new("RGB", (0, 0))
+
+
+def windowsize(window):
+    """The window's size as the X server has it ((0, 0) when it cannot be
+    read), without reading its pixels."""
+    return server().size(window) or (0, 0)
+
+
+def shownat(name, size, seconds=30):
+    """The id of the visible window of that name once the X server holds
+    its picture at the size (searched again while it cannot be read: the
+    window found first may be one going away); None if none came."""
+    end = time.time() + seconds
+    while True:
+        window = findwindow(name, max(1, end - time.time()))
+        if window is not None and screenshot(window).size == tuple(size):
+            return window
+        if time.time() >= end:
+            return None
+        time.sleep(0.1)
 
 
 def drawn(window, seconds=30):
@@ -209,9 +240,10 @@ def changed(window, before, seconds=10):
 
 def differing(a, b):
     """The share of pixels of two pictures that differ by more than a step of
-    the 16-bit colours (1.0 when the sizes differ)."""
+    the 16-bit colours (1.0 when the sizes differ or a picture is empty: a
+    window that could not be read matches nothing)."""
     from PIL import ImageChops
-    if a.size != b.size:
+    if a.size != b.size or a.size[0] * a.size[1] == 0:
         return 1.0
     diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > 8 else 0)
     return diff.histogram()[255] / float(a.size[0] * a.size[1])

@@ -23,7 +23,8 @@ import time
 
 from PIL import Image
 
-from qx_display_common import changed, check, differing, drawn, findwindow, finish, headless_env, point, screenshot, xdo
+from qx_display_common import (changed, check, differing, drawn, findwindow, finish, headless_env, point, screenshot,
+                               shownat, xdo)
 
 # The file selector's mode.
 MODE = (1024, 768)
@@ -81,6 +82,7 @@ def pattern(probe):
         proc.wait(timeout=20)
     except subprocess.TimeoutExpired:
         proc.kill()
+        proc.wait()
 
 
 # The file selector's walk: (what, frame, row or name). Input is played at
@@ -163,8 +165,10 @@ def fileselect(probe):
         # In the window, by xdotool.
         env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
         proc = subprocess.Popen([probe, "fileselect", folder], env=env, cwd=folder, stdout=subprocess.PIPE, text=True)
-        window = findwindow("qx_winbox_probe")
-        check(window is not None, "the file selector's window found on the X server")
+        # The window of the first run may still be on the server: the
+        # selector's own, shown at its mode's size, is the one walked.
+        window = shownat("qx_winbox_probe", MODE)
+        check(window is not None, "the file selector's window found on the X server at %d x %d" % MODE)
         if window is None:
             proc.kill()
             return
@@ -181,6 +185,10 @@ def fileselect(probe):
 
 def walk(window, corner, pictures):
     drawn(window)
+    # The listing drawn before the pointer is put on it.
+    end = time.time() + 30
+    while differing(screenshot(window), pictures["the folder's rows"]) > 0.05 and time.time() < end:
+        time.sleep(0.1)
     for what, _, arg in WALK:
         if what == "corner":
             point(window, 0, 0, MODE)

@@ -383,6 +383,7 @@ TEST_F(qx_limnar_state_f, saved_files_read_by_other_tools) {
   std::ofstream(junk, std::ios::binary) << "no picture at all";
   dialogs->paths = {junk};
   EXPECT_EQ(qx_limnar_load(), nullptr);
+  EXPECT_EQ(std::string(SS.filename), lmr) << "the name of a file not read is not taken";
 }
 
 // What Save writes, Open reads back the same: a picture is written in the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,15 +197,25 @@ TEST_F(qx_limnar_window, new_picture_load_and_undo) {
   EXPECT_EQ(qx_bitmap_getbitpixel(result), 24);
   qx_bitmap_free(result);
 
-  // A load that fails leaves a new screen-sized picture.
-  dialogs->paths = {folder.folder + "missing.tga"};
+  // A load that fails (said in a box) or is cancelled keeps the picture
+  // being edited.
+  dialogs->log.clear();
+  const std::string kept = writetga("kept", 3, 2);
+  const std::string missing = folder.folder + "missing.tga";
+  dialogs->paths = {kept, missing, ""};
+  gadget("Load");
+  gadget("Load");
   gadget("Load");
   gadget("Quit");
   play();
   result = qx_limnar_main(qx_bitmap_create("old", 3, 3, 8));
   stop();
-  EXPECT_STREQ(qx_bitmap_getname(result), "Limnar");
-  EXPECT_EQ(qx_bitmap_getsizex(result), 1024);
+  EXPECT_STREQ(qx_bitmap_getname(result), "kept");
+  EXPECT_EQ(qx_bitmap_getsizex(result), 3);
+  EXPECT_EQ(qx_bitmap_getsizey(result), 2);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  const auto titles = dialogs->titles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Load picture"), 3);
   qx_bitmap_free(result);
 }
 

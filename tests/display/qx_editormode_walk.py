@@ -1,0 +1,394 @@
+#!/usr/bin/env python3
+"""A designer's whole walk through the editor mode in a real X window (run
+under xvfb-run), started by the README's command, "zerlan --editor", from a
+fresh folder holding the program, its editor start script, an OBJ cube and
+a BMP picture. By mouse and keys only, as a person does it:
+
+1. Project > Create (the name typed); File > New base; Edit > Model >
+   Insert; Scene > Import of the cube (the type list turned to obj, the
+   path typed), Scene > Save as "cube" into the project's models;
+   Edit > Model > Insert skin of it; Edit > Actor > Insert, its "Move"
+   dragged with the middle button along x, Escape; Edit > Light, Path and
+   Eventbox > Insert; Project > Save, the level named in levels/. The saved
+   level holds every object where it was put (the actor moved along x).
+2. File > Exit, Ok, Ok (status 0); started again, Project > Load of the
+   project from workspaces/, its level chosen; File > Save as base: the
+   level saved again holds the same objects at the same places.
+3. Project > World builder: File > New (an 8 x 8 grid), a cell's floor
+   typed and shown, File > Generate, File > Save as; File > Close, File >
+   Load: the grid shown as it was, and saved again byte for byte the same.
+4. Tools > Limnar: File > Load of the BMP (the type list turned to bmp), a
+   palette colour, a filled box drawn with two picks, Save: the BMP holds
+   the box and nothing else changed (read with Pillow); another picture
+   opened, then the saved one again: the editor shows the saved pixels.
+
+Names and paths are typed at a person's pace (60 to 200 ms a key) and at
+20 ms a key; each typed name is found as the file it named, nothing lost.
+Prints one line per check and "N passed, N failed".
+Usage: qx_editormode_walk.py program editor-script
+"""
+import os
+import random
+import struct
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+from qx_display_common import check, differing, finish, point, screenshot, xdo
+from qx_editormode_menus import (MODE, REQUEST_OK, child, click, create, editor, ended, freshcopy, item, named, settle,
+                                 title, typed, waitfor)
+
+# The file selector (centred at 1024 x 768): its rows, the name line and
+# Select, its close box; the list selector of file types.
+LINE, SELECT, SELECTOR_CLOSE = (480, 582), (803, 583), (830, 177)
+TYPES = (232, 236)  # the selector's third row: the type
+
+
+def row(i):
+    return 234, 212 + 12 * i
+
+
+def listrow(i):
+    return 357, 309 + 12 * i
+
+
+# Close boxes of the property dialogs (centred).
+MODEL_CLOSE, ACTOR_CLOSE, LIGHT_CLOSE = (811, 327), (811, 288), (811, 311)
+PATH_CLOSE, EVENTBOX_CLOSE = (713, 333), (816, 315)
+ACTOR_MOVE = (240, 474)
+# The world builder's window: its File menu and items, the block view's
+# cells, the floor field and the "Disp floor" box, the grid dialogs.
+WB_FILE, WB_CLOSEBOX = (233, 175), (828, 155)
+WB_NEW, WB_LOAD, WB_SAVEAS, WB_GENERATE, WB_CLOSE = ((232, 197 + 12 * i) for i in (0, 1, 3, 5, 7))
+WB_GRID = (204, 188, 272, 256)
+WB_FLOOR, WB_DISPFLOOR = (520, 212), (505, 260)
+ASK_FIELD, ASK_OK = (600, 379), (398, 404)
+# The image editor: Load, Save, the filled box tool, a palette swatch.
+LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
+LM_OK = (246, 450)
+PICTURE = (64, 48)
+BOX = ((10, 10), (30, 20))
+
+rng = random.Random(87)
+
+
+def human(text):
+    """Types the text a key at a time, 60 to 200 ms apart."""
+    for ch in text:
+        xdo("type", "--delay", "0", ch)
+        time.sleep(rng.uniform(0.06, 0.2))
+    time.sleep(0.3)
+
+
+def menu(window, t, i, sub=None):
+    """Title t's item i, and item sub of the child list it opens."""
+    click(window, title(t))
+    click(window, item(t, i))
+    if sub is not None:
+        click(window, child(t, i, sub))
+
+
+def choose(window, place):
+    """A selector's row chosen: two clicks."""
+    click(window, place)
+    click(window, place)
+
+
+def nameinline(window, text, pace):
+    """A name typed into the selector's line and Select."""
+    click(window, LINE)
+    if pace == "human":
+        human(text)
+    else:
+        typed(text, 20)
+    click(window, SELECT)
+
+
+def filetype(window, index):
+    """The selector's type list turned to its row index."""
+    choose(window, TYPES)
+    choose(window, listrow(index))
+
+
+def chunks(data, tag):
+    """The chunks of that tag (tag, size with the header, content)."""
+    found, at = [], data.find(tag)
+    while at >= 0:
+        if at + 8 <= len(data):
+            size = struct.unpack_from("<I", data, at + 4)[0]
+            if 8 <= size <= len(data) - at:
+                found.append(data[at:at + size])
+        at = data.find(tag, at + 1)
+    return found
+
+
+def placed(path):
+    """(name, position) of every named object of a level file that has a
+    position: the first POS_ after its NAME, before the next NAME."""
+    with open(path, "rb") as f:
+        data = f.read()
+    out, at = [], data.find(b"NAME")
+    while at >= 0:
+        following = data.find(b"NAME", at + 4)
+        size = struct.unpack_from("<I", data, at + 4)[0] if at + 8 <= len(data) else 0
+        name = data[at + 8:at + max(8, size)].split(b"\0")[0].decode("latin-1")
+        pos = data.find(b"POS_", at, following if following >= 0 else len(data))
+        if pos >= 0 and pos + 20 <= len(data):
+            out.append((name, tuple(round(v, 2) for v in struct.unpack_from("<3f", data, pos + 8))))
+        at = following
+    return out, [c for c in chunks(data, b"PT3D")], data
+
+
+def away(window):
+    """The pointer off the pictures compared."""
+    point(window, 1000, 760, MODE)
+    time.sleep(0.2)
+
+
+def crop(window, box):
+    return screenshot(window).crop(box)
+
+
+def level(window, folder, project):
+    """Part 1: the level made and saved."""
+    levels = os.path.join(project, "levels")
+    menu(window, 0, 0)  # File > New base
+    menu(window, 1, 0, 0)  # Edit > Model > Insert
+    click(window, MODEL_CLOSE)
+    menu(window, 4, 4)  # Scene > Import
+    filetype(window, 1)  # obj
+    nameinline(window, os.path.join(folder, "cube.obj"), "fast")
+    settle(window, 8)
+    menu(window, 4, 2)  # Scene > Save as
+    nameinline(window, "cube", "human")
+    scene = os.path.join(project, "resources", "models", "cube.scn")
+    check(waitfor(lambda: os.path.exists(scene), 20), "the imported cube saved as the typed name: resources/models/cube.scn")
+    menu(window, 1, 0, 4)  # Edit > Model > Insert skin
+    choose(window, row(0))  # the model
+    choose(window, row(3))  # cube.scn
+    menu(window, 1, 1, 0)  # Edit > Actor > Insert
+    choose(window, row(0))  # of the model
+    click(window, ACTOR_MOVE)
+    point(window, 400, 300, MODE)
+    time.sleep(0.2)
+    xdo("mousedown", "2")
+    for k in range(1, 11):
+        point(window, 400 + 10 * k, 300, MODE)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    xdo("mouseup", "2")
+    time.sleep(0.3)
+    xdo("key", "Escape")
+    settle(window)
+    click(window, ACTOR_CLOSE)
+    menu(window, 1, 2, 0)  # Edit > Light > Insert
+    click(window, LIGHT_CLOSE)
+    menu(window, 1, 7, 0)  # Edit > Path > Insert
+    click(window, PATH_CLOSE)
+    menu(window, 1, 5, 0)  # Edit > Eventbox > Insert
+    click(window, EVENTBOX_CLOSE)
+    menu(window, 2, 1)  # Project > Save: the level named first
+    nameinline(window, "level01", "fast")
+    saved = os.path.join(levels, "level01.bse")
+    check(waitfor(lambda: os.path.exists(saved), 20), "Project > Save wrote the typed name: levels/level01.bse")
+    if not os.path.exists(saved):
+        return None
+    objects, paths, data = placed(saved)
+    print("saved objects: %s" % objects)
+    names = [n for n, _ in objects]
+    actor = [p for n, p in objects if n == "New_model0"]
+    check(len(actor) == 1 and actor[0][0] > 0 and actor[0][1:] == (-1000.0, 1744.0),
+          "the actor saved where the mouse moved it (along x from 0): %s" % actor)
+    check(names.count("No_name") == 2, "a light and an event box saved with their places: %s" % names)
+    check(b"New path" in data and len(paths) >= 1, "the path saved")
+    skins = chunks(data, b"SKIN")
+    check(bool(skins) and max(len(s) for s in skins) > 64, "the model's skin saved in the level")
+    return objects, paths
+
+
+def reload(window, project, first):
+    """Part 2 (in the second run): the project and its level loaded, the
+    level saved again under a typed name."""
+    menu(window, 2, 0)  # Project > Load
+    choose(window, row(3))  # the project's folder
+    choose(window, row(3))  # its .prj
+    choose(window, row(0))  # its level
+    settle(window, 8)
+    menu(window, 0, 5)  # File > Save as base
+    nameinline(window, "reloaded", "human")
+    again = os.path.join(project, "levels", "reloaded.bse")
+    check(waitfor(lambda: os.path.exists(again), 20), "the reloaded level saved as the typed name: reloaded.bse")
+    if not os.path.exists(again) or first is None:
+        return
+    objects, paths, _ = placed(again)
+    check(objects == first[0], "every object found where it was put after Project > Load: %s" % objects)
+    check(paths == first[1], "the path's keys the same after Project > Load")
+
+
+def worldbuilder(window, project):
+    """Part 3: a grid painted, generated, saved and loaded again."""
+    menu(window, 2, 15)  # Project > World builder
+    click(window, WB_FILE)
+    click(window, WB_NEW)
+    for text in ("8", "8"):  # the grid's blocks across and down
+        named(window, ASK_FIELD, text, 20)
+        click(window, ASK_OK)
+    click(window, ASK_OK)  # the block size as offered
+    cell = (WB_GRID[0] + 2 + 8 * 2 + 4, WB_GRID[1] + 2 + 8 * 3 + 4)
+    click(window, cell)
+    named(window, WB_FLOOR, "9", 120)
+    xdo("key", "Return")
+    settle(window)
+    click(window, WB_DISPFLOOR)
+    click(window, (cell[0] + 8, cell[1]))
+    away(window)
+    painted = crop(window, WB_GRID)
+    click(window, WB_FILE)
+    click(window, WB_GENERATE)
+    settle(window, 15)
+    click(window, WB_FILE)
+    click(window, WB_SAVEAS)
+    nameinline(window, "grid", "fast")
+    grid = os.path.join(project, "levels", "grid.wbr")
+    check(waitfor(lambda: os.path.exists(grid), 20), "the generated grid saved as the typed name: grid.wbr")
+    click(window, WB_FILE)
+    click(window, WB_CLOSE)
+    away(window)
+    check(differing(crop(window, WB_GRID), painted) > 0.01, "File > Close: the grid gone from the block view")
+    click(window, WB_FILE)
+    click(window, WB_LOAD)
+    choose(window, row(3))
+    settle(window, 15)
+    away(window)
+    # The painted cell as it was (the cursor's cell is left out: the click
+    # that chose the file in the selector reaches the block view beneath).
+    box = (cell[0] - 2, cell[1] - 2, cell[0] + 2, cell[1] + 2)
+    shift = (WB_GRID[0], WB_GRID[1]) * 2
+    share = differing(crop(window, box), painted.crop(tuple(a - b for a, b in zip(box, shift))))
+    check(share == 0, "File > Load: the painted cell shown as it was (%.4f differ)" % share)
+    click(window, WB_FILE)
+    click(window, WB_SAVEAS)
+    nameinline(window, "grid2", "human")
+    second = os.path.join(project, "levels", "grid2.wbr")
+    check(waitfor(lambda: os.path.exists(second), 20), "the loaded grid saved again as grid2.wbr")
+    if os.path.exists(grid) and os.path.exists(second):
+        with open(grid, "rb") as a, open(second, "rb") as b:
+            check(a.read() == b.read(), "the grid loaded and saved again is the same, byte for byte")
+    click(window, WB_CLOSEBOX)
+
+
+def corner(window):
+    """The picture the image editor shows at the screen's corner, at zoom 1."""
+    return crop(window, (0, 0) + PICTURE)
+
+
+def imageeditor(window, folder):
+    """Part 4: a BMP opened, drawn on, saved and opened again."""
+    picture, other = os.path.join(folder, "pic.bmp"), os.path.join(folder, "other.bmp")
+    original = Image.open(picture).convert("RGB")
+    menu(window, 5, 6)  # Tools > Limnar
+    click(window, LM_LOAD)
+    filetype(window, 3)  # bmp
+    nameinline(window, picture, "human")
+    click(window, LM_SWATCH)
+    click(window, LM_BOX)
+    click(window, BOX[0])
+    click(window, BOX[1])
+    click(window, (500, 500), "3")  # the right button ends the tool
+    before = os.path.getmtime(picture)
+    click(window, LM_SAVE)
+    check(waitfor(lambda: os.path.getmtime(picture) != before, 20), "Save wrote the BMP")
+    drawn = Image.open(picture)
+    check(drawn.format == "BMP" and drawn.size == PICTURE, "a BMP of the same size: %s %s" % (drawn.format, drawn.size))
+    drawn = drawn.convert("RGB")
+    (x1, y1), (x2, y2) = BOX
+    inside = {drawn.getpixel((x, y)) for x in range(x1, x2 + 1) for y in range(y1, y2 + 1)}
+    changed = [(x, y) for x in range(PICTURE[0]) for y in range(PICTURE[1])
+               if drawn.getpixel((x, y)) != original.getpixel((x, y))]
+    check(len(inside) == 1 and inside != {original.getpixel((x1, y1))},
+          "the box drawn in one colour: %s" % sorted(inside)[:3])
+    check(changed and min(changed) == (x1, y1) and max(changed) == (x2, y2) and
+          len(changed) == (x2 - x1 + 1) * (y2 - y1 + 1), "nothing but the box changed (%d pixels)" % len(changed))
+    click(window, LM_LOAD)
+    filetype(window, 3)
+    nameinline(window, other, "fast")
+    away(window)
+    check(differing(corner(window), drawn) > 0.5, "another picture opened")
+    click(window, LM_LOAD)
+    filetype(window, 3)
+    nameinline(window, picture, "fast")
+    away(window)
+    share = differing(corner(window), drawn)
+    check(share == 0, "the saved picture opened again shows the saved pixels (%.4f differ)" % share)
+    click(window, LM_QUIT)
+    click(window, LM_OK)
+
+
+def fixtures(folder):
+    with open(os.path.join(folder, "cube.obj"), "w") as f:
+        for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
+                        (-64, -64, 64), (64, -64, 64), (64, 64, 64), (-64, 64, 64)):
+            f.write("v %d %d %d\n" % (x, y, z))
+        for face in ("1 2 3 4", "8 7 6 5", "1 5 6 2", "2 6 7 3", "3 7 8 4", "5 1 4 8"):
+            f.write("f %s\n" % face)
+    gradient = Image.new("RGB", PICTURE)
+    gradient.putdata([(4 * x % 256, 5 * y % 256, 128) for y in range(PICTURE[1]) for x in range(PICTURE[0])])
+    gradient.save(os.path.join(folder, "pic.bmp"))
+    Image.new("RGB", PICTURE, (250, 250, 250)).save(os.path.join(folder, "other.bmp"))
+
+
+def session(folder, zerlan, log, body):
+    """One run of the editor mode: body(window), then File > Exit, Ok, Ok and
+    the program's end with status 0."""
+    proc, window = editor(folder, zerlan, log)
+    try:
+        check(window is not None, "the editor mode opened a window")
+        if window is None:
+            return
+        waitfor(lambda: screenshot(window).getbbox() is not None)
+        settle(window)
+        body(window)
+        menu(window, 0, 23)  # File > Exit
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        click(window, REQUEST_OK)  # "Do you want to save your project and level?"
+        check(ended(proc) == 0, "File > Exit: the program ended with status 0 (%s)" % proc.returncode)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def main(program, script):
+    with tempfile.TemporaryDirectory() as folder:
+        zerlan = freshcopy(folder, program, script)
+        fixtures(folder)
+        project = os.path.join(folder, "workspaces", "walk")
+        log = open(os.path.join(folder, "output.txt"), "w+")
+        first = []
+        start = time.time()
+        try:
+            def making(window):
+                create(window, "walk", pace=human)
+                check(waitfor(lambda: os.path.exists(os.path.join(project, "walk.prj"))),
+                      "Project > Create: the typed name, workspaces/walk/walk.prj")
+                first.append(level(window, folder, project))
+
+            session(folder, zerlan, log, making)
+
+            def again(window):
+                reload(window, project, first[0] if first else None)
+                worldbuilder(window, project)
+                imageeditor(window, folder)
+
+            session(folder, zerlan, log, again)
+        finally:
+            print("the walk took %.0f s" % (time.time() - start))
+            log.seek(0)
+            print(log.read()[-1500:])
+            log.close()
+
+
+main(sys.argv[1], sys.argv[2])
+finish()
