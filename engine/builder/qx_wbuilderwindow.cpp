@@ -29,6 +29,10 @@ constexpr int32_t kcell = 8;
 
 qx_twbuilder& state = *qx_wbuilder_getstate();
 qx_twbuilderwindow win;
+// Whether the left button has been seen up since the last menu action: a
+// button still down from the click that closed a dialog (a file selector's
+// chosen row over the block view) is not a click on the view.
+bool armed = true;
 
 // ---- Menus ----
 
@@ -211,7 +215,11 @@ int32_t cellof(int32_t mouse, int32_t gadget) {
 }
 
 void blockinput() {
-  if (!qx_mouse_getleftbutton() || !inblockview()) return;
+  if (!qx_mouse_getleftbutton()) {
+    armed = true;
+    return;
+  }
+  if (!armed || !inblockview()) return;
   qx_twbuilderblock* before = selected();
   const int32_t oldx = state.cursorx, oldy = state.cursory;
   state.cursorx = cellof(qx_mouse_getposx(), qx_winbox_windowgetrealposxressource(win.window, "Blockeditor"));
@@ -509,7 +517,10 @@ void draw() {
 void run() {
   int32_t event = 0;
   for (;;) {
-    if (event > 0 && !runmenu(event)) break;
+    if (event > 0) {
+      if (!runmenu(event)) break;
+      armed = false;
+    }
     blockinput();
     actions();
     refresh();

@@ -262,12 +262,16 @@ def worldbuilder(window, project):
     choose(window, row(3))
     settle(window, 15)
     away(window)
-    # The painted cell as it was (the cursor's cell is left out: the click
-    # that chose the file in the selector reaches the block view beneath).
+    # The painted cell as it was, and no cursor where the click that chose
+    # the file in the selector lay over the block view.
     box = (cell[0] - 2, cell[1] - 2, cell[0] + 2, cell[1] + 2)
     shift = (WB_GRID[0], WB_GRID[1]) * 2
     share = differing(crop(window, box), painted.crop(tuple(a - b for a, b in zip(box, shift))))
     check(share == 0, "File > Load: the painted cell shown as it was (%.4f differ)" % share)
+    under = row(3)
+    box = (under[0] - 2, under[1] - 2, under[0] + 2, under[1] + 2)
+    share = differing(crop(window, box), painted.crop(tuple(a - b for a, b in zip(box, shift))))
+    check(share == 0, "File > Load: the click that chose the file stays in the selector (%.4f differ)" % share)
     click(window, WB_FILE)
     click(window, WB_SAVEAS)
     nameinline(window, "grid2", "human")
