@@ -13,7 +13,7 @@
 #include "qx_light.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"

@@ -1,6 +1,6 @@
 // qx_morvatin: the engine's main module. It brings the whole engine up and
-// down in one call each, keeps the engine's name, version and start-up
-// directory, the options field (the engine settings every module reads by
+// down in one call each (setting the engine's name, version and start-up
+// directory of qx_morvatinname.h first), keeps the options field (the engine settings every module reads by
 // key) and the list of script plug-ins.
 //
 // Calls: every engine module's install and uninstall, qx_sys (settings
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "qx_morvatinname.h"
 #include "qx_types.h"
 
 struct qx_tkesclass;
@@ -51,15 +52,8 @@ void qx_morvatin_uninstall();
 typedef void (*qx_tmorvatintrace)(const char* step);
 void qx_morvatin_settrace(qx_tmorvatintrace trace);
 
-// ---- Names and version ----
+// ---- Names and version (qx_morvatinname.h, on the driver floor) ----
 
-// "Morvatin Qx v1.8.00.2008.07.15 (alpha)" once installed.
-char* qx_morvatin_getname();
-// The engine version, 5977: every chunk writer stores it in its VERS chunk,
-// and the script class reader accepts no newer class version.
-int32_t qx_morvatin_getversion();
-// The current directory at install (a 512-byte text, ending in "/").
-char* qx_morvatin_getstartupdirectory();
 // The installed copy of the file image and its size; null and 0 outside
 // install and uninstall.
 void* qx_morvatin_getfilebufferpointer();
