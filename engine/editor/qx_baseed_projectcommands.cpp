@@ -23,7 +23,7 @@
 #include "qx_grapheditor.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
@@ -228,7 +228,7 @@ void qx_baseed_exit() {
   qx_tbaseedstate* s = qx_baseed_getstate();
   // The script plug-ins go first, last to first, each running its uninstall
   // while the project and the level it may look at are still there.
-  for (int32_t i = qx_morvatin_getnbplugin() - 1; i >= 0; --i) qx_morvatin_deleteplugin(i);
+  for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
   qx_baseed_closeproject(s->base);
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;

@@ -18,7 +18,7 @@
 #include "qx_file.h"
 #include "qx_keyboard.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinrender.h"
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
 #include "qx_sound.h"

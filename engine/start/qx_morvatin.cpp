@@ -19,6 +19,7 @@
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_profile.h"
 #include "qx_material3d.h"
@@ -57,6 +58,22 @@ qx_tmorvatintrace trace;
 // The start-up script named by the program, "" for the first of the three
 // init names.
 char startupscript[512];
+
+// The engine's dialogs that the windows of the floors below open, registered
+// when the program starts: a window of the toolkit alone offers them too.
+[[maybe_unused]] const bool kEntries = [] {
+  qx_tmorvatinentries e{};
+  e.option = qx_morvatin_option;
+  e.pluginload = qx_morvatin_pluginload;
+  e.pluginclose = qx_morvatin_pluginclose;
+  e.pluginlaunch = qx_morvatin_pluginlaunch;
+  e.getnbplugin = qx_morvatin_getnbplugin;
+  e.deleteplugin = qx_morvatin_deleteplugin;
+  e.browsehelp = qx_morvatin_browsehelp;
+  e.display = qx_morvatin_display;
+  qx_morvatinentry_register(e);
+  return true;
+}();
 
 void step(const char* name) {
   if (trace) trace(name);
