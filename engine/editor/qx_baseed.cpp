@@ -24,6 +24,10 @@ constexpr char kSource[] = QX_SOURCE(qx_baseed);
 
 qx_tbaseedstate state;
 
+// The level install asks the edit mode (its view's fast rendering leaves the
+// level's scripts out), registered when the program starts.
+[[maybe_unused]] const bool kEditModeHook = (qx_base_seteditmodehook(qx_baseed_geteditmode), true);
+
 // A pointer the setters accept: null, or a live record of the kind.
 template <class T, class F>
 bool acceptable(T* p, F find, const char* refusal) {
