@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::fprintf(f, "// Written by qx_makeeng3dtables: the 3D maths' tables.\n#include \"qx_eng3d.h\"\n\n");
+  std::fprintf(f, "// Written by qx_makeeng3dtables: the 3D maths' tables.\n#include \"qx_trigtable.h\"\n\n");
   bool ok = floats(f, "qx_eng3d_costable", 8192, cosentry) && floats(f, "qx_eng3d_sintable", 8192, sinentry) &&
             floats(f, "qx_eng3d_tantable", 4096, tanentry) && ints(f, "qx_eng3d_arctantable1", 2049, firstentry) &&
             ints(f, "qx_eng3d_arctantable2", 960, secondentry) && ints(f, "qx_eng3d_arctantable3", 256, thirdentry);

@@ -7,7 +7,8 @@
 // point lands at x / (z * factor) + centre x, likewise for y.
 //
 // Sources, one part of the module each:
-//   qx_eng3dmath.cpp     tables, table trigonometry, arctangent, roots, units
+//   qx_eng3dmath.cpp     arc-sine, arc-cosine, roots, units (the tables and the
+//                        table trigonometry: core/qx_trigtable.h)
 //   qx_eng3dmatrix.cpp   3 x 3 and 4 x 4 matrices, projections, camera helpers
 //   qx_eng3dquatern.cpp  animation keys and quaternions
 //   qx_eng3dvector.cpp   vector geometry, distances, projections, spline
@@ -19,7 +20,6 @@
 //   qx_eng3dclip.cpp     the clippers both share
 //   qx_eng3dlineface.cpp a segment against the faces of an object
 //   qx_eng3d.cpp         the script bindings
-// The tables are written at build time by tools/qx_makeeng3dtables.cpp.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
+#include "qx_trigtable.h"
 #include "qx_types.h"
 
 // ---- Records ----
@@ -223,30 +224,14 @@ struct qx_tzlist {
 constexpr int32_t QX_ENG3D_ZLISTKIND = 0x3D;
 typedef void (*qx_teng3dzlistcallback)(qx_tlistnode* head);
 
-// ---- Tables (constant data, written at build time) ----
-
-extern const float qx_eng3d_costable[8192];  // cos(2 pi i / 8192), six decimals
-extern const float qx_eng3d_sintable[8192];  // sin(2 pi i / 8192), six decimals
-extern const float qx_eng3d_tantable[4096];  // tan of i - 2048 units
-extern const int32_t qx_eng3d_arctantable1[2049];  // arctan(i / 2048), rounded
-extern const int32_t qx_eng3d_arctantable2[960];   // arctan(1 + i / 64), truncated
-extern const int32_t qx_eng3d_arctantable3[256];   // arctan(16 + i * 63 / 16), truncated
+// ---- Tables (constant data, written at build time): qx_trigtable.h ----
 
 // ---- Angles and scalar maths (qx_eng3dmath.cpp) ----
 
-inline float qx_eng3d_getfcos(int32_t angle);
-inline float qx_eng3d_getfsin(int32_t angle);
-// Period of half a turn.
-inline float qx_eng3d_getftan(int32_t angle);
-// -2047..2047.
-int32_t qx_eng3d_getarctan(float v);
 // 0..4096.
 int32_t qx_eng3d_fastarccos(float v);
 // -2048..2048.
 int32_t qx_eng3d_fastarcsin(float v);
-// The angle of the vector (a, b) from the first axis toward the second,
-// -1024..7168, not reduced; (0, 0) gives 2048.
-int32_t qx_eng3d_getargument(float a, float b);
 // Reduces both angles and raises the smaller by a turn when they lie more
 // than half a turn apart, so that a blend takes the short way round.
 void qx_eng3d_prepinterpolang(int32_t* first, int32_t* second);

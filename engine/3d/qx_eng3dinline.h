@@ -52,10 +52,6 @@ inline void quaternrows(const qx_tquatern& q, float* m, int pitch) {
 
 }  // namespace qx_eng3dinline
 
-inline float qx_eng3d_getfcos(int32_t angle) { return qx_eng3d_costable[angle & 0x1FFF]; }
-inline float qx_eng3d_getfsin(int32_t angle) { return qx_eng3d_sintable[angle & 0x1FFF]; }
-inline float qx_eng3d_getftan(int32_t angle) { return qx_eng3d_tantable[(angle + 2048) & 0xFFF]; }
-
 inline void qx_eng3d_mulmatrix(qx_tmatrix* first, qx_tmatrix* second, qx_tmatrix* out) {
   if (first && second && out) qx_eng3dinline::product3(first->m, second->m, out->m);
 }

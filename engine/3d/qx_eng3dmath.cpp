@@ -1,5 +1,5 @@
-// qx_eng3d: angles, table trigonometry, arctangent, arc-sine and arc-cosine,
-// the iterative square roots and the unit conversions.
+// qx_eng3d: angles, arc-sine and arc-cosine, the iterative square roots and
+// the unit conversions (the tables and their arctangent: qx_trigtable.cpp).
 #include <cstdint>
 
 #include "qx_driver.h"
@@ -33,23 +33,6 @@ float root(float v, int32_t iterations) {
 
 }  // namespace
 
-int32_t qx_eng3d_getarctan(float x) {
-  float v = x < 0.0f ? -x : x;
-  int32_t r;
-  if (v <= 1.0f) {
-    r = qx_eng3d_arctantable1[qx_ftoi(v * 2048.0f)];
-  } else if (v <= 16.0f) {
-    int32_t i = qx_ftoi((v - 1.0f) * 64.0f);
-    r = qx_eng3d_arctantable2[i < 959 ? i : 959];
-  } else if (v <= 1024.0f) {
-    int32_t i = qx_ftoi((v - 16.0f) * 16.0f / 63.0f);
-    r = qx_eng3d_arctantable3[i < 255 ? i : 255];
-  } else {
-    r = 2047;  // beyond the tables, and not a number
-  }
-  return x < 0.0f ? -r : r;
-}
-
 int32_t qx_eng3d_fastarccos(float x) {
   if (x <= -1.0f) return 4096;
   if (x >= 1.0f) return 0;
@@ -62,13 +45,6 @@ int32_t qx_eng3d_fastarcsin(float x) {
   if (x >= 1.0f) return 2048;
   if (x >= 0.0f) return qx_ftoi(2048.0f - arccos01(x));
   return qx_ftoi(arccos01(-x) - 2048.0f);
-}
-
-int32_t qx_eng3d_getargument(float a, float b) {
-  float fa = a < 0.0f ? -a : a, fb = b < 0.0f ? -b : b;
-  if (fa > fb) return a > 0.0f ? qx_eng3d_getarctan(b / a) : qx_eng3d_getarctan(b / a) + 4096;
-  if (b == 0.0f) return 2048;
-  return b > 0.0f ? 2048 - qx_eng3d_getarctan(a / b) : 6144 - qx_eng3d_getarctan(a / b);
 }
 
 void qx_eng3d_prepinterpolang(int32_t* first, int32_t* second) {

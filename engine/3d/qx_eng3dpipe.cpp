@@ -10,6 +10,7 @@
 #include "qx_hold.h"
 #include "qx_kesarg.h"
 #include "qx_mem.h"
+#include "qx_profile.h"
 #include "qx_render.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -89,6 +90,7 @@ void qx_eng3d_install(int32_t flagword, int32_t nbfaces) {
   uint32_t flags = static_cast<uint32_t>(flagword);
   s.backbuffer = static_cast<uint16_t*>(qx_screen_getbuffer());
   s.installed = 1;
+  qx_profile_setoverlay(qx_eng3d_print);
   flags |= 0x1;
   const int32_t width = qx_screen_getsizex(), height = qx_screen_getsizey();
   s.screenx = width, s.screeny = height, s.screenlost = 0;

@@ -18,7 +18,7 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
-#include "qx_limnar.h"
+#include "qx_morvatinentry.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -478,7 +478,7 @@ void qx_material3d_edit(qx_tmaterial3d* material) {
     qx_winbox_windowdisplay(w);
     if (qx_winbox_windowtestressource(w, "Close")) break;
     if (qx_winbox_windowtestressource(w, "Edit texture")) {
-      qx_material3d_setbitmap(material, qx_limnar_main(material->bitmap));
+      qx_material3d_setbitmap(material, qx_morvatinentry_imageedit(material->bitmap));
       continue;
     }
     int32_t x = 0, y = 0;

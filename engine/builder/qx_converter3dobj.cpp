@@ -14,7 +14,7 @@
 #include "qx_file.h"
 #include "qx_importer3d.h"
 #include "qx_material3d.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"

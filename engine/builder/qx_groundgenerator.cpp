@@ -11,7 +11,7 @@
 #include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"

@@ -5,15 +5,17 @@
 
 #include "qx_array.h"
 #include "qx_base.h"
+#include "qx_baseedbuilder.h"
 #include "qx_bitmap.h"
 #include "qx_builderfile.h"
+#include "qx_converter3d.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
 #include "qx_light.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
@@ -289,6 +291,28 @@ void writetext(int32_t handle, const char* tag, const char* text) {
 }
 
 void printfailure(const char* text) { qx_winbox_printcolorconsol(text, kmessagecolour); }
+
+// The world builder and the converters as the level editor (the floor
+// below) calls them, registered when the program starts.
+[[maybe_unused]] const bool kEditorBuilder = [] {
+  qx_tbaseedbuilder b{};
+  b.free = qx_wbuilder_free;
+  b.load = qx_wbuilder_load;
+  b.save = qx_wbuilder_save;
+  b.installdisplay = qx_wbuilder_installdisplay;
+  b.uninstalldisplay = qx_wbuilder_uninstalldisplay;
+  b.display = qx_wbuilder_display;
+  b.display2d = qx_wbuilder_display2d;
+  b.importmodel = qx_wbuilder_importmodel;
+  b.importtexture = qx_wbuilder_importtexture;
+  b.importaxa = qx_converter3d_importaxa;
+  b.exportaxa = qx_converter3d_exportaxa;
+  b.importobj = qx_converter3d_importobj;
+  b.exportobj = qx_converter3d_exportobj;
+  b.importrtg = qx_converter3d_importrtg;
+  qx_baseed_setbuilder(b);
+  return true;
+}();
 
 }  // namespace
 

@@ -13,7 +13,8 @@
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
+#include "qx_morvatinrender.h"
 #include "qx_scn3d.h"
 #include "qx_baseed.h"
 #include "qx_driver.h"
@@ -226,7 +227,7 @@ void fly(const target& t, int32_t mask, bool rotate) {
 // screen for the frame alone would blank the bar and the tree.
 void updateview(const target& t) {
   if (t.level == qx_baseed_getptrbase()) {
-    qx_morvatin_display(1);
+    qx_morvatinentry_display(1);
     return;
   }
   startview(t);

@@ -12,7 +12,7 @@
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_bitmap.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
@@ -36,7 +36,7 @@ bool armed = true;
 
 // ---- Menus ----
 
-void pluginlaunch() { qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr); }
+void pluginlaunch() { qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr); }
 void newgrid() {
   qx_wbuilder_new();
   state.filename[0] = 0;
@@ -73,7 +73,7 @@ const menuitem kmenu[] = {
     {"File", "Import model", qx_wbuilder_importmodeldialog, nullptr},
     {"File", "Import texture", qx_wbuilder_importtexturedialog, nullptr},
     {"File", QX_WINBOX_MENUSEPARATOR, nullptr, nullptr},
-    {"File", "Options", qx_morvatin_option, nullptr},
+    {"File", "Options", qx_morvatinentry_option, nullptr},
     {"File", "View", nullptr, qx_baseed_move},
     {"File", QX_WINBOX_MENUSEPARATOR, nullptr, nullptr},
     {"File", "Exit", nullptr, nullptr},
@@ -90,8 +90,8 @@ const menuitem kmenu[] = {
     {"Light", "Delete", qx_wbuilder_lightdelete, nullptr},
     {"Light", "Property", nullptr, qx_wbuilder_lightproperty},
     {"Light", "Export", nullptr, qx_wbuilder_lightexport},
-    {"Plugin", "Load", qx_morvatin_pluginload, nullptr},
-    {"Plugin", "Close", qx_morvatin_pluginclose, nullptr},
+    {"Plugin", "Load", qx_morvatinentry_pluginload, nullptr},
+    {"Plugin", "Close", qx_morvatinentry_pluginclose, nullptr},
     {"Plugin", "Launch", pluginlaunch, nullptr},
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qx_base.h"
+#include "qx_baseedbuilder.h"
 #include "qx_baseedproject.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
@@ -23,6 +24,13 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_baseed);
 
 qx_tbaseedstate state;
+
+// What the builder registered.
+qx_tbaseedbuilder builder;
+
+// The level install asks the edit mode (its view's fast rendering leaves the
+// level's scripts out), registered when the program starts.
+[[maybe_unused]] const bool kEditModeHook = (qx_base_seteditmodehook(qx_baseed_geteditmode), true);
 
 // A pointer the setters accept: null, or a live record of the kind.
 template <class T, class F>
@@ -69,6 +77,10 @@ int32_t qx_baseed_uninstall() {
 
 int32_t qx_baseed_seteditmode(int32_t mode) { return state.editmode = mode; }
 int32_t qx_baseed_geteditmode() { return state.editmode; }
+
+void qx_baseed_setbuilder(const qx_tbaseedbuilder& b) { builder = b; }
+
+const qx_tbaseedbuilder& qx_baseed_getbuilder() { return builder; }
 
 qx_tscn3d* qx_baseed_getptrscn3d() { return state.scn3d; }
 void qx_baseed_setptrscn3d(qx_tscn3d* scene) {

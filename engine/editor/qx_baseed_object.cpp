@@ -14,7 +14,8 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
+#include "qx_morvatinrender.h"
 #include "qx_mouse.h"
 #include "qx_sound.h"
 #include "qx_str.h"
@@ -171,7 +172,7 @@ int32_t qx_baseed_dialogwait(qx_twbwindow* window) {
 }
 
 void qx_baseed_dialogredraw(qx_twbwindow* window) {
-  qx_morvatin_display(1);
+  qx_morvatinentry_display(1);
   qx_winbox_windowrefresh(window);
 }
 
@@ -226,7 +227,7 @@ std::string hint(const qx_baseedplacement* p, int32_t axis) {
 
 void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t mask) {
   qx_tbaseedstate* s = qx_baseed_getstate();
-  qx_morvatin_display(1);
+  qx_morvatinentry_display(1);
   qx_keyboard_inkey();
   qx_morvatin_installeng3d(0);
   qx_sound_init();
@@ -279,7 +280,7 @@ void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t ma
   qx_baseed_uninstalldisplay(level);
   qx_sound_reset();
   qx_eng3d_uninstall();
-  qx_morvatin_display(1);
+  qx_morvatinentry_display(1);
   return p->fetch(level, p->index);
 }
 

@@ -13,7 +13,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_keyboard.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinrender.h"
 #include "qx_mouse.h"
 #include "qx_pathfind.h"
 #include "qx_screen.h"

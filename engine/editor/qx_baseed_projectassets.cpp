@@ -8,7 +8,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_kescompiler.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"

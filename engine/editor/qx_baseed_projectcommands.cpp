@@ -17,17 +17,17 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedbuilder.h"
 #include "qx_baseedproject.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
-#include "qx_wbuilder.h"
 #include "qx_winboxgui.h"
 #include "qx_world3d.h"
 
@@ -145,7 +145,7 @@ void loadchosenlevel(qx_tbaseedstate* s) {
   qx_baseed_element(value, 1, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
     qx_file_getfullname(s->wbuilderfilename, element);
-    qx_wbuilder_load(element);
+    qx_baseed_callbuilder(&qx_tbaseedbuilder::load, element);
   }
   qx_baseed_element(value, 2, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
@@ -196,7 +196,7 @@ void qx_baseed_saveprojectfile() {
   // The grid's save keeps the old file when the new one cannot be written.
   if (s->wbuilderfilename[0]) {
     qx_file_backup(s->wbuilderfilename);
-    qx_wbuilder_save(s->wbuilderfilename);
+    qx_baseed_callbuilder(&qx_tbaseedbuilder::save, s->wbuilderfilename);
   }
   if (qx_baseed_keyon(s->projectfield, "autoloadconfig")) {
     qx_baseed_exportprojectfield();
@@ -228,7 +228,7 @@ void qx_baseed_exit() {
   qx_tbaseedstate* s = qx_baseed_getstate();
   // The script plug-ins go first, last to first, each running its uninstall
   // while the project and the level it may look at are still there.
-  for (int32_t i = qx_morvatin_getnbplugin() - 1; i >= 0; --i) qx_morvatin_deleteplugin(i);
+  for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
   qx_baseed_closeproject(s->base);
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;
@@ -272,7 +272,7 @@ void qx_baseed_freeproject() {
   if (s->grapheditor) qx_mem_dealloc(s->grapheditor, kSource, __LINE__);
   s->grapheditor = nullptr;
   s->nbgrapheditor = 0;
-  qx_wbuilder_free();
+  qx_baseed_callbuilder(&qx_tbaseedbuilder::free);
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;
   if (s->projectfield) qx_field_free(s->projectfield);

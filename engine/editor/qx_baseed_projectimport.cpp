@@ -15,6 +15,7 @@
 #include "qx_actorrecord.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedbuilder.h"
 #include "qx_baseedproject.h"
 #include "qx_bitmap.h"
 #include "qx_field.h"
@@ -23,7 +24,6 @@
 #include "qx_scn3d.h"
 #include "qx_skin.h"
 #include "qx_str.h"
-#include "qx_wbuilder.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 #include "qx_world3d.h"
@@ -221,13 +221,13 @@ void importone(const importing& in, const asset& a) {
       break;
     case WBUILDERMODEL:
       if (qx_field_getkeyindex(in.field, "wbuildermodel") >= 0)
-        qx_wbuilder_importmodel(qx_field_getnamedkeyvalue(in.field, "wbuildermodel"));
+        qx_baseed_callbuilder(&qx_tbaseedbuilder::importmodel, qx_field_getnamedkeyvalue(in.field, "wbuildermodel"));
       break;
     case TEXTURES:
       if (qx_field_getkeyindex(in.field, "texturedir") >= 0) {
         const std::string dir = qx_field_getnamedkeyvalue(in.field, "texturedir");
         qx_base_importtexture(in.level, dir.c_str());
-        qx_wbuilder_importtexture(dir.c_str());
+        qx_baseed_callbuilder(&qx_tbaseedbuilder::importtexture, dir.c_str());
       }
       break;
     case WORLD:

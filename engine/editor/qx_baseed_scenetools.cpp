@@ -17,7 +17,7 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_keyboard.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinrender.h"
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
 #include "qx_screen.h"

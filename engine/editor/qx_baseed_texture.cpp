@@ -8,7 +8,7 @@
 #include "qx_bitmap.h"
 #include "qx_limnar.h"
 #include "qx_material3d.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
@@ -235,9 +235,9 @@ void qx_baseed_textureeditor(qx_tbase* level) {
     if (event == cimport) importall(level, world);
     if (event == cexport) exportall(world);
     if (event == cstatistic) statistic(world);
-    if (event == cload) qx_morvatin_pluginload();
-    if (event == cclose) qx_morvatin_pluginclose();
-    if (event == claunch) qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr);
+    if (event == cload) qx_morvatinentry_pluginload();
+    if (event == cclose) qx_morvatinentry_pluginclose();
+    if (event == claunch) qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr);
     const int32_t count = qx_world3d_getnbmaterial3d(world);
     for (const box& b : kboxes) {
       const int32_t index = first + (b.name[4] - '0');

@@ -7,6 +7,7 @@
 #include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedbuilder.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
@@ -20,7 +21,6 @@
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"
-#include "qx_wbuilder.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -172,11 +172,11 @@ void drawlevel(qx_tbase* level, const pane& p) {
   qx_base_setcamerapos(level, p.pos[0], p.pos[1], p.pos[2]);
   qx_base_setcameraang(level, p.ang[0], p.ang[1], p.ang[2]);
   qx_world3d_startdisplay(world, 0);
-  qx_wbuilder_display(level);
+  qx_baseed_callbuilder(&qx_tbaseedbuilder::display, level);
   qx_base_startdisplay(level);
   overlays3d(level, p);
   qx_base_enddisplay(level);
-  qx_wbuilder_display2d(level);
+  qx_baseed_callbuilder(&qx_tbaseedbuilder::display2d, level);
   qx_world3d_enddisplay(world, 1);
 }
 
@@ -410,7 +410,7 @@ void qx_baseed_installdisplay(qx_tbase* level) {
       qx_model_insertskin(level, qx_base_getindexedmodel(level, s->helpermodelindex), qx_scn3d_copy(s->helpermodel));
       qx_base_insertactor(level, "helpermodel", s->helpermodelindex, 0, 0, 0, 0, 0, 0);
     }
-    qx_wbuilder_installdisplay(level);
+    qx_baseed_callbuilder(&qx_tbaseedbuilder::installdisplay, level);
     qx_base_install(level);
     qx_base_setcamerapos(level, s->camerapos[0], s->camerapos[1], s->camerapos[2]);
     qx_base_setcameraang(level, s->cameraang[0], s->cameraang[1], s->cameraang[2]);
@@ -429,7 +429,7 @@ void qx_baseed_uninstalldisplay(qx_tbase* level) {
     qx_base_getcamerapos(level, &s->camerapos[0], &s->camerapos[1], &s->camerapos[2]);
     qx_base_getcameraang(level, &s->cameraang[0], &s->cameraang[1], &s->cameraang[2]);
     qx_base_uninstall(level);
-    qx_wbuilder_uninstalldisplay(level);
+    qx_baseed_callbuilder(&qx_tbaseedbuilder::uninstalldisplay, level);
     // The helper's actor goes with its model.
     if (s->helpermodel) qx_base_deletemodel(level, s->helpermodelindex);
   } else if (s->world3d) {

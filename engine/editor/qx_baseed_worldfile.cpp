@@ -12,13 +12,14 @@
 #include "qx_actor.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedbuilder.h"
 #include "qx_baseedwork.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_file.h"
 #include "qx_keyboard.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinrender.h"
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
 #include "qx_sound.h"
@@ -26,7 +27,6 @@
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 #include "qx_world3d.h"
-#include "qx_converter3d.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ bool choose(const char* title, const char* filter, char* path) {
 qx_tscn3d* readscene(const char* path, format f) {
   switch (f) {
     case kScn: return qx_scn3d_load(path);
-    case kAxa: return qx_converter3d_importaxa(path);
-    case kObj: return qx_converter3d_importobj(path);
-    case kRtg: return qx_converter3d_importrtg(path);
+    case kAxa: return qx_baseed_callbuilder(&qx_tbaseedbuilder::importaxa, path);
+    case kObj: return qx_baseed_callbuilder(&qx_tbaseedbuilder::importobj, path);
+    case kRtg: return qx_baseed_callbuilder(&qx_tbaseedbuilder::importrtg, path);
     default: return nullptr;
   }
 }
@@ -69,8 +69,8 @@ qx_tscn3d* readscene(const char* path, format f) {
 bool writescene(qx_tscn3d* scene, const char* path) {
   switch (formatof(path)) {
     case kScn: qx_scn3d_save(scene, path); return true;
-    case kAxa: qx_converter3d_exportaxa(scene, path); return true;
-    case kObj: qx_converter3d_exportobj(scene, path); return true;
+    case kAxa: qx_baseed_callbuilder(&qx_tbaseedbuilder::exportaxa, scene, path); return true;
+    case kObj: qx_baseed_callbuilder(&qx_tbaseedbuilder::exportobj, scene, path); return true;
     default: {
       char line[600];
       qx_str_copy(line, "Scene not saved, unknown file type: ");
@@ -260,8 +260,8 @@ void qx_baseed_exportscn3d(qx_tscn3d* scene) {
   if (!scene) return;
   char path[512];
   if (!choose("Export 3d scene file", "axa,obj", path)) return;
-  if (formatof(path) == kObj) qx_converter3d_exportobj(scene, path);
-  else qx_converter3d_exportaxa(scene, path);
+  if (formatof(path) == kObj) qx_baseed_callbuilder(&qx_tbaseedbuilder::exportobj, scene, path);
+  else qx_baseed_callbuilder(&qx_tbaseedbuilder::exportaxa, scene, path);
 }
 
 void qx_baseed_closescn3d(qx_tscn3d* scene) {

@@ -18,7 +18,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
-#include "qx_limnar.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_str.h"
@@ -456,7 +456,7 @@ bool barcommand(editor& e, int32_t code) {
       }
       break;
     case kBitmapInsert:
-      if (qx_tbitmap* b = qx_limnar_load()) qx_grapheditor_insertbitmap(g, b);
+      if (qx_tbitmap* b = qx_morvatinentry_imageload()) qx_grapheditor_insertbitmap(g, b);
       break;
     case kBitmapDelete:
       for (int32_t i; (i = choosebitmap(g, "Select bitmap to delete")) >= 0;) qx_grapheditor_deletebitmap(g, i);
@@ -466,7 +466,7 @@ bool barcommand(editor& e, int32_t code) {
       // picture of its name is still in the list.
       for (int32_t i; (i = choosebitmap(g, "Select bitmap")) >= 0;) {
         qx_tbitmap* copy = g->bitmap[i] ? qx_bitmap_copy(g->bitmap[i]) : nullptr;
-        qx_tbitmap* edited = copy ? qx_limnar_main(copy) : nullptr;
+        qx_tbitmap* edited = copy ? qx_morvatinentry_imageedit(copy) : nullptr;
         qx_grapheditor_deletebitmap(g, i);
         if (edited) qx_grapheditor_insertbitmap(g, edited);
       }

@@ -12,7 +12,7 @@
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"

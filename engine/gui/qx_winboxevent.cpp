@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"
@@ -59,7 +59,7 @@ bool systemmenu() {
     } else if (item == qx_winbox_getmenu(m, "Winbox", "Consol")) {
       qx_winbox_consol(-1, -1);
     } else if (item == qx_winbox_getmenu(m, "Winbox", "Options")) {
-      qx_morvatin_option();
+      qx_morvatinentry_option();
     } else if (item == qx_winbox_getmenu(m, "Winbox", "Close")) {
       qx_mouse_setleftbutton(2);
       close = true;

@@ -8,7 +8,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_lowmem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"

@@ -6,7 +6,6 @@
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
-#include "qx_eng3d.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -35,6 +34,9 @@ struct profilestate {
 };
 
 profilestate P;
+
+// The 3D pipeline's debug overlay print, set by the pipeline at install.
+void (*overlayprint)(const char* text, int32_t colour) = nullptr;
 
 qx_tprofileelement* element(int32_t index) {
   if (!P.list || index < 0 || index >= qx_xarray_getnbcell(P.list)) return nullptr;
@@ -221,11 +223,13 @@ void qx_profile_display() {
   }
 }
 
+void qx_profile_setoverlay(void (*print)(const char* text, int32_t colour)) { overlayprint = print; }
+
 void qx_profile_displayeng3d() {
   char text[512];
   for (int32_t i = 0; i < qx_profile_getnbelement(); ++i) {
     qx_profile_generatedisplaystring(i, text);
-    qx_eng3d_print(text, 0xFFFF);
+    if (overlayprint) overlayprint(text, 0xFFFF);
   }
 }
 

@@ -62,6 +62,9 @@ void qx_profile_generatedisplaystring(int32_t index, char* text);
 // Prints every line with the GUI font, or on the 3D debug overlay.
 void qx_profile_display();
 void qx_profile_displayeng3d();
+// The 3D debug overlay's print, which the 3D pipeline (a floor above) sets
+// when it installs; until then qx_profile_displayeng3d prints nothing.
+void qx_profile_setoverlay(void (*print)(const char* text, int32_t colour));
 
 // ---- Script operations ----
 

@@ -13,7 +13,7 @@
 
 #include "qx_array.h"
 #include "qx_mem.h"
-#include "qx_eng3d.h"
+#include "qx_trigtable.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_sound);
 

@@ -12,8 +12,8 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_mem.h"
-#include "qx_eng3d.h"
 #include "qx_str.h"
+#include "qx_trigtable.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_sound);
 

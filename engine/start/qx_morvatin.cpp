@@ -19,6 +19,7 @@
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_profile.h"
 #include "qx_material3d.h"
@@ -34,7 +35,6 @@ constexpr char kSource[] = QX_SOURCE(qx_morvatin);
 
 namespace {
 
-constexpr char kName[] = "Morvatin Qx v1.8.00.2008.07.15 (alpha)";
 constexpr char kArchive[] = "morvatinqx.dat";
 constexpr char kImage[] = "morvatin_filebuffer.dat";
 constexpr char kSplash[] = "splashscreen.lmd";
@@ -42,16 +42,6 @@ constexpr char kMaker[] = "Made by the Morvatin Qx project";
 constexpr char kWeb[] = "www.morvatin.invalid";
 const char* const kInitScripts[] = {"init.kez", "init.kex", "init.kes"};
 const char* const kPluginScripts[] = {"plugin.kes", "plugin.kex", "plugin.kez"};
-
-// The texts scripts read through the getters, so they live in the script
-// arena: a static record stands in until the first install moves them into
-// the driver's system memory, where they stay for the whole run.
-struct texts {
-  char name[512];
-  char startupdirectory[512];
-};
-texts boot;
-texts* T = &boot;
 
 // The program's file image as handed over, and its installed copy (an
 // engine block, so that its address fits a script cell).
@@ -68,6 +58,22 @@ qx_tmorvatintrace trace;
 // The start-up script named by the program, "" for the first of the three
 // init names.
 char startupscript[512];
+
+// The engine's dialogs that the windows of the floors below open, registered
+// when the program starts: a window of the toolkit alone offers them too.
+[[maybe_unused]] const bool kEntries = [] {
+  qx_tmorvatinentries e{};
+  e.option = qx_morvatin_option;
+  e.pluginload = qx_morvatin_pluginload;
+  e.pluginclose = qx_morvatin_pluginclose;
+  e.pluginlaunch = qx_morvatin_pluginlaunch;
+  e.getnbplugin = qx_morvatin_getnbplugin;
+  e.deleteplugin = qx_morvatin_deleteplugin;
+  e.browsehelp = qx_morvatin_browsehelp;
+  e.display = qx_morvatin_display;
+  qx_morvatinentry_register(e);
+  return true;
+}();
 
 void step(const char* name) {
   if (trace) trace(name);
@@ -106,7 +112,7 @@ void splash(qx_tbitmap* picture) {
   qx_bitmap_changesize(picture, qx_screen_getsizex(), qx_screen_getsizey());
   qx_winbox_printcolorconsol("Morvatin Qx 3d game engine", 0x000F);
   qx_winbox_printcolorconsol(kMaker, 0x000F);
-  qx_winbox_printconsol(T->name);
+  qx_winbox_printconsol(qx_morvatin_getname());
   qx_winbox_printconsol("");
   qx_driver_settimer();
   for (int32_t alpha = 0; alpha <= 255; alpha += qx_driver_gettimer() >> 1) {
@@ -116,7 +122,7 @@ void splash(qx_tbitmap* picture) {
   }
   for (int32_t sum = 0; sum <= 511; sum += qx_driver_gettimer() >> 1) {
     qx_screen_drawbitmap(0, 0, picture, 0, 255, 255, 255, 255);
-    outlined(T->name, 4, 4);
+    outlined(qx_morvatin_getname(), 4, 4);
     outlined(kWeb, 4, 20);
     qx_screen_flush();
   }
@@ -148,11 +154,9 @@ void qx_morvatin_setstartupscript(const char* name) {
 }
 
 int32_t qx_morvatin_install(uint32_t word) {
-  if (T == &boot)
-    if (void* m = qx_driver_memalloc(sizeof(texts))) T = static_cast<texts*>(m);
-  std::memset(T, 0, sizeof *T);
-  qx_str_copy(T->name, kName);
-  qx_file_getcurrentdirectory(T->startupdirectory);
+  char startupdirectory[512] = {0};
+  qx_file_getcurrentdirectory(startupdirectory);
+  qx_morvatin_setnames(startupdirectory);
 
   step("qx_sys_install");
   qx_sys_install();
@@ -327,13 +331,7 @@ void qx_morvatin_uninstall() {
   I.size = 0;
 }
 
-// ---- Names and version ----
-
-char* qx_morvatin_getname() { return T->name; }
-
-int32_t qx_morvatin_getversion() { return QX_ENGINE_VERSION; }
-
-char* qx_morvatin_getstartupdirectory() { return T->startupdirectory; }
+// ---- The file image ----
 
 void* qx_morvatin_getfilebufferpointer() { return I.copy; }
 

@@ -1,6 +1,6 @@
 // qx_morvatin: the engine's main module. It brings the whole engine up and
-// down in one call each, keeps the engine's name, version and start-up
-// directory, the options field (the engine settings every module reads by
+// down in one call each (setting the engine's name, version and start-up
+// directory of qx_morvatinname.h first), keeps the options field (the engine settings every module reads by
 // key) and the list of script plug-ins.
 //
 // Calls: every engine module's install and uninstall, qx_sys (settings
@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "qx_morvatinname.h"
+#include "qx_morvatinrender.h"
 #include "qx_types.h"
 
 struct qx_tkesclass;
@@ -51,15 +53,8 @@ void qx_morvatin_uninstall();
 typedef void (*qx_tmorvatintrace)(const char* step);
 void qx_morvatin_settrace(qx_tmorvatintrace trace);
 
-// ---- Names and version ----
+// ---- Names and version (qx_morvatinname.h, on the driver floor) ----
 
-// "Morvatin Qx v1.8.00.2008.07.15 (alpha)" once installed.
-char* qx_morvatin_getname();
-// The engine version, 5977: every chunk writer stores it in its VERS chunk,
-// and the script class reader accepts no newer class version.
-int32_t qx_morvatin_getversion();
-// The current directory at install (a 512-byte text, ending in "/").
-char* qx_morvatin_getstartupdirectory();
 // The installed copy of the file image and its size; null and 0 outside
 // install and uninstall.
 void* qx_morvatin_getfilebufferpointer();
@@ -125,21 +120,7 @@ qx_tkesclass* qx_morvatin_loadkes();
 // Asks for a script file and inserts it as a plug-in.
 void qx_morvatin_pluginload();
 
-// ---- Render options (qx_morvatinrender.cpp) ----
-
-// Installs the 3D pipeline from the settings field's "render_" options,
-// starting from the caller's flag word (0 for the editor views, 0x40 to ask
-// for the 3D plug-in): render_mode "wireframe" adds 2, else "notexture" 4;
-// render_multichannel "0" adds 8; render_highquality other than "0" adds
-// 0x10; render_hardwarerender 0 drops 0x40. The face buffer, the far clip
-// of a whole-screen clip box, the field of view and the background colour
-// come from their keys (the pipeline clamps them). The caller uninstalls
-// the pipeline when its drawing is done.
-void qx_morvatin_installeng3d(int32_t flags);
-// The pipeline install the render options call (flags, face buffer size),
-// for tests that record it; null (the default) is qx_eng3d_install.
-typedef void (*qx_tmorvatininstall3d)(int32_t flags, int32_t faces);
-void qx_morvatin_seteng3dinstall(qx_tmorvatininstall3d install);
+// ---- Render options (qx_morvatinrender.h, on the 3D floor) ----
 
 // ---- Tool dialogs (qx_morvatintools.cpp) ----
 // Each asks for its files in the file selector at the default place; a

@@ -10,7 +10,7 @@
 #include "qx_field.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -111,7 +111,7 @@ void normtoheight() {
   qx_limnar_recordundo();
   qx_bitmap_normaltoheightmap(S.bitmap);
 }
-void pluginlaunch() { qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr); }
+void pluginlaunch() { qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr); }
 
 // Menu entry (title, item), its button (or none) and the action, in the
 // order they are tested.
@@ -133,7 +133,7 @@ constexpr dispatch kDispatch[] = {
     {"File", "Shift view", "Shift view", qx_limnar_shiftview},
     {"File", "Shift picture", "Shift picture", qx_limnar_shiftpicture},
     {"File", "Undo", "Undo", qx_limnar_undo},
-    {"File", "Option", "Option", qx_morvatin_option},
+    {"File", "Option", "Option", qx_morvatinentry_option},
     {"File", "View file", "View", qx_limnar_viewpict},
     {"File", "Quit limnar", "Quit", quit},
     {"Draw", "Point", "Draw point", qx_limnar_drawpoint},
@@ -179,8 +179,8 @@ constexpr dispatch kDispatch[] = {
     {"Filter", "Norm to height", nullptr, normtoheight},
     {"Video", "Make video", "Make video", qx_limnar_createvideo},
     {"Video", "Video info", "Video info", qx_limnar_printvideoinfo},
-    {"Plugin", "Load", nullptr, qx_morvatin_pluginload},
-    {"Plugin", "Close", nullptr, qx_morvatin_pluginclose},
+    {"Plugin", "Load", nullptr, qx_morvatinentry_pluginload},
+    {"Plugin", "Close", nullptr, qx_morvatinentry_pluginclose},
     {"Plugin", "Launch", nullptr, pluginlaunch},
 };
 
@@ -332,6 +332,16 @@ void run() {
   S.menu = nullptr;
   for (qx_tbitmap* icon : icons) qx_bitmap_free(icon);
 }
+
+// The image editor as the lower floors open it (the material dialog, the
+// graph editor), registered when the program starts.
+[[maybe_unused]] const bool kEntries = [] {
+  qx_tmorvatinentries e{};
+  e.imageedit = qx_limnar_main;
+  e.imageload = qx_limnar_load;
+  qx_morvatinentry_register(e);
+  return true;
+}();
 
 }  // namespace
 

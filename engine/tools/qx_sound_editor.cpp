@@ -23,7 +23,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_keyboard.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
@@ -271,7 +271,7 @@ bool run(editor& e, const char* a) {
     qx_winbox_stringmodify("Sound name", name, -1, -1);
     qx_sound_setname(s, name);
   } else if (is(a, "foption")) {
-    qx_morvatin_option();
+    qx_morvatinentry_option();
   } else if (is(a, "fquit")) {
     return qx_winbox_request("Do you want to quit sound editor?", -1, -1) != 0;
   } else if (is(a, "eclear")) {
@@ -332,11 +332,11 @@ bool run(editor& e, const char* a) {
   } else if (is(a, "prun")) {
     playlist(e);
   } else if (is(a, "uload")) {
-    qx_morvatin_pluginload();
+    qx_morvatinentry_pluginload();
   } else if (is(a, "uclose")) {
-    qx_morvatin_pluginclose();
+    qx_morvatinentry_pluginclose();
   } else if (is(a, "ulaunch")) {
-    qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr);
+    qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr);
   }
   return true;
 }

@@ -11,7 +11,7 @@
 #include "qx_kestools.h"
 #include "qx_limnar.h"
 #include "qx_mem.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -213,7 +213,7 @@ void savebuffer(qx_twinboxeditor*) {
   }
 }
 
-void options(qx_twinboxeditor*) { qx_morvatin_option(); }
+void options(qx_twinboxeditor*) { qx_morvatinentry_option(); }
 
 // ---- Edit ----
 
@@ -499,12 +499,12 @@ void run(qx_twinboxeditor* e) {
 
 // ---- Plugin ----
 
-void pluginload(qx_twinboxeditor*) { qx_morvatin_pluginload(); }
-void pluginclose(qx_twinboxeditor*) { qx_morvatin_pluginclose(); }
-void pluginlaunch(qx_twinboxeditor*) { qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr); }
+void pluginload(qx_twinboxeditor*) { qx_morvatinentry_pluginload(); }
+void pluginclose(qx_twinboxeditor*) { qx_morvatinentry_pluginclose(); }
+void pluginlaunch(qx_twinboxeditor*) { qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr); }
 void browsehelp(qx_twinboxeditor*) {
   qx_twinboxcursor kept = C();
-  qx_morvatin_browsehelp();
+  qx_morvatinentry_browsehelp();
   C() = kept;
 }
 

@@ -19,7 +19,7 @@
 #include "qx_array.h"
 #include "qx_file.h"
 #include "qx_kescompiler.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_str.h"
 #include "qx_wbeditorstate.h"
 #include "qx_winbox.h"

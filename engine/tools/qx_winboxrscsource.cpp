@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "qx_file.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinname.h"
 #include "qx_wbeditorstate.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"

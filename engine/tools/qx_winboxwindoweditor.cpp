@@ -16,7 +16,7 @@
 
 #include "qx_file.h"
 #include "qx_keyboard.h"
-#include "qx_morvatin.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_str.h"
@@ -377,7 +377,7 @@ void test() {
   }
 }
 
-void pluginlaunch() { qx_morvatin_pluginlaunch("", nullptr, nullptr, nullptr); }
+void pluginlaunch() { qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr); }
 
 // The menu bar: true when the user leaves.
 bool barcommand(int32_t code) {
@@ -390,8 +390,8 @@ bool barcommand(int32_t code) {
       {"File", "New", newdesign},         {"File", "Load", load},
       {"File", "Save", save},             {"File", "Save as", saveas},
       {"File", "Property", windowproperty}, {"File", "Move all", moveall},
-      {"File", "Test", test},             {"Plugin", "Load", qx_morvatin_pluginload},
-      {"Plugin", "Close", qx_morvatin_pluginclose}, {"Plugin", "Launch", pluginlaunch},
+      {"File", "Test", test},             {"Plugin", "Load", qx_morvatinentry_pluginload},
+      {"Plugin", "Close", qx_morvatinentry_pluginclose}, {"Plugin", "Launch", pluginlaunch},
   };
   for (const entry& e : kEntries)
     if (code == qx_winbox_getmenu(S.bar, e.title, e.item)) {

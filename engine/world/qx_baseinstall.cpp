@@ -15,7 +15,6 @@
 #include "qx_actor.h"
 #include "qx_automat.h"
 #include "qx_base.h"
-#include "qx_baseed.h"
 #include "qx_basework.h"
 #include "qx_bitmap.h"
 #include "qx_eventbox.h"
@@ -45,6 +44,9 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_base);
 
+// The level editor's edit mode, set by the editor.
+int32_t (*editmodehook)() = nullptr;
+
 constexpr int32_t kmaxpass = 256;
 constexpr int32_t kmessagecell = static_cast<int32_t>(sizeof(qx_tactormessage));  // one actor message (native widths)
 
@@ -59,7 +61,7 @@ void release(void** owner, qx_tdestroycallback* destroy) {
 bool samename(const char* a, const char* b) { return qx_str_cmpcase(a, b) == 0; }
 
 bool fastrendering() {
-  return qx_baseed_geteditmode() != 0 &&
+  return editmodehook && editmodehook() != 0 &&
          qx_field_getnamedkeyint(qx_sys_getfield(), "baseeditor_fastrendering", -1) != 0;
 }
 
@@ -170,6 +172,8 @@ void everyactor(qx_tbase* b, int32_t which, void* record) {
 }
 
 }  // namespace
+
+void qx_base_seteditmodehook(int32_t (*editmode)()) { editmodehook = editmode; }
 
 // ---- What the run-time sources share ----
 

@@ -6,9 +6,10 @@
 // Calls: qx_sys (the settings field), qx_field (keys), qx_str (case-blind
 // compares), qx_screen (the clip box), qx_eng3d (install, clipping, field of
 // view, background).
+#include "qx_morvatinrender.h"
+
 #include "qx_eng3d.h"
 #include "qx_field.h"
-#include "qx_morvatin.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"
