@@ -12,6 +12,7 @@
 #include "qx_file.h"
 #include "qx_filevirtual.h"
 #include "qx_kes.h"
+#include "qx_kesstate.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
@@ -22,9 +23,25 @@
 
 namespace {
 
+// Classes an earlier test left loaded, and the script machine's stacks an
+// earlier test reserved without a class, are blocks of a heap before this
+// one: they go before the failing heap takes its place (the stacks are
+// forgotten with the heap they came from, which may be gone already).
+struct qx_freeclasses {
+  qx_freeclasses() {
+    qx_kes_freeall();
+    qx_tkesmachine& m = qx_kes_machine;
+    if (m.nbclass > 0) return;
+    m.datastack = nullptr;
+    m.callstack = nullptr;
+    m.datacapacity = m.datatop = m.callcapacity = m.calltop = 0;
+  }
+};
+
 class qx_file_outofmemory : public ::testing::Test {
  protected:
   void TearDown() override { qx_kes_freeall(); }
+  qx_freeclasses before;
   qx_test_failingheap heap;
   qx_test_folder dir;
 };
