@@ -31,38 +31,14 @@
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_heightmap.h"
 #include "qx_winbox.h"
 
 namespace {
 
 constexpr int32_t kSize = 64;
 
-// Value noise of four octaves over the picture.
-qx_tbitmap* heightmap() {
-  auto lattice = [](int32_t x, int32_t y, int32_t o) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 static_cast<uint32_t>(o) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-  };
-  qx_tbitmap* b = qx_bitmap_create("height", kSize, kSize, 24);
-  for (int32_t y = 0; y < kSize; ++y)
-    for (int32_t x = 0; x < kSize; ++x) {
-      float sum = 0.0f, amp = 0.5f;
-      for (int32_t o = 0; o < 4; ++o, amp *= 0.5f) {
-        const int32_t cell = 32 >> o;
-        const float fx = static_cast<float>(x) / cell, fy = static_cast<float>(y) / cell;
-        const int32_t ix = x / cell, iy = y / cell;
-        const float u = fx - ix, w = fy - iy;
-        const float a = lattice(ix, iy, o) * (1 - u) + lattice(ix + 1, iy, o) * u;
-        const float c = lattice(ix, iy + 1, o) * (1 - u) + lattice(ix + 1, iy + 1, o) * u;
-        sum += amp * (a * (1 - w) + c * w);
-      }
-      const int32_t v = static_cast<int32_t>(sum / 0.9375f * 255.0f);
-      qx_bitmap_drawpixel(b, x, y, 255, v, v, v, 0, 255, 255, 255, 255);
-    }
-  return b;
-}
+qx_tbitmap* heightmap() { return qx_test_heightmap("height", kSize, 32, 0); }
 
 qx_tscn3d* generate(bool lights) {
   qx_groundgenerator_install();
