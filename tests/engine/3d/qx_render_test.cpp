@@ -721,8 +721,12 @@ TEST_F(qx_render, clear_hook_paints_the_clip_box) {
 
 TEST_F(qx_render, flush_presents_with_the_overlay_only_in_debug_mode) {
   qx_profile_install();
+  // The overlay print is the pipeline's install's to set; this fixture
+  // attaches the renderer without one.
+  qx_profile_setoverlay(qx_eng3d_print);
   for (int32_t mode : {0, 1}) {
     qx_sys_setdebugmode(mode);
+    qx_eng3d_state.printline = 0;
     clearscreen();
     qx_render_flush();
     const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
