@@ -7,8 +7,9 @@ a BMP picture. By mouse and keys only, as a person does it:
 1. File > Print status picked, then Edit's list closed, each by a click
    over a section header of the project tree: the tree unchanged (the
    click was the menu's). Project > Create (the name typed); File > New
-   base; Edit > Model > Insert; Scene > Import of the cube (the type list turned to obj, the
-   path typed), Scene > Save as "cube" into the project's models;
+   base; Edit > Model > Insert; Scene > Import of the cube (the type list
+   turned to obj, the path typed), Scene > Save as "cube" into the
+   project's models;
    Edit > Model > Insert skin of it; Edit > Actor > Insert, its "Move"
    dragged with the middle button along x, Escape; Edit > Light, Path and
    Eventbox > Insert; Project > Save, the level named in levels/. The saved
