@@ -423,6 +423,20 @@ TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_th
          held(okx, oky);
        },
        0, 0, nullptr},
+      // The tree window's own system menu, dropped over the rows from its
+      // title bar's corner (a press the tree takes).
+      {"the tree window's system menu closed over the header",
+       [&] {
+         click(3, 22);
+         held(statusx, statusy);
+       },
+       0, 1, nullptr},
+      {"the tree window's system menu's Close over a header",
+       [&] {
+         click(3, 22);
+         held(3 + 20, 22 + 10 + 4 * ch() + ch() / 2);
+       },
+       0, 1, nullptr},
   };
   for (const throughcase& c : cases) {
     SCOPED_TRACE(c.what);
