@@ -4,7 +4,8 @@
 // level, project), and the loop played from scripted mouse input: Exit
 // with Cancel then Ok (the options saved as "morvatin.fld" in the start-up
 // directory, which is current again), a child menu closed with nothing
-// chosen and then used, the tree window rebuilt after "Zoom".
+// chosen and then used, the tree window rebuilt after "Zoom", and a press a
+// menu took not reaching the tree or the 3D view under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,10 +370,11 @@ TEST_F(qx_morvatinmain, new_screen_size_rebuilds_the_tree) {
 
 // A click acts once, on what it was aimed at, however long the button is
 // held: the press that picks a menu item (or closes a list, or the system
-// window's Ok) lying over the tree or the 3D view neither opens nor shuts a
-// tree section nor places the 3D cursor (every left press the tree takes
-// asks the level editor to place the cursor); the same held press made
-// without a menu does, once.
+// window's Ok, or chooses from the tree window's own system menu) lying
+// over the tree or the 3D view neither opens nor shuts a tree section nor
+// places the 3D cursor (every left press the tree takes asks the level
+// editor to place the cursor); the same held press made without a menu
+// does, once.
 TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_the_view) {
   qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
   auto held = [this](int32_t x, int32_t y) {
