@@ -273,6 +273,9 @@ int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
     int32_t half = buttonhalf(), height = buttonheight(), frame = qx_winbox_windowgetframesizex(w);
     if (titlebar && left && mx >= w->x && mx <= w->x + half && my >= w->y && my <= w->y + height) {
       if (systemmenu()) return -1;
+      // The press that chose from the menu (or closed it) was the menu's:
+      // the gadgets under it do not take it as a click.
+      if (qx_mouse_getleftbutton() == 1) qx_mouse_setleftbutton(2);
       if (!dynamic) continue;
     } else {
       if (titlebar && left && mx >= w->x + frame - half - 1 && mx <= w->x + frame - 1 && my >= w->y &&

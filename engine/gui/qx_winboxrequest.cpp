@@ -264,10 +264,11 @@ int32_t qx_winbox_menudynamic(qx_twinboxmenu* menu) {
   if (qx_mouse_getposy() <= qx_winbox_getfontsizey(2) + 2) {
     bool system = false;
     code = trackbar(menu, perpage, &system);
-    if (system) {
-      qx_winbox_system();
-      return -1;
-    }
+    if (system) qx_winbox_system();
+    // The bar took the click: a press still shown as new (the system
+    // window's Ok, read before any poll) is the bar's, not the caller's.
+    if (qx_mouse_getleftbutton() == 1) qx_mouse_setleftbutton(2);
+    if (system) return -1;
   }
   // Every click turns the page; the last page leads back to the first.
   int32_t page = qx_winbox_getmenupage() + 1;

@@ -14,6 +14,7 @@
 #include "qx_kestools.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
+#include "qx_mouse.h"
 #include "qx_obj3drec.h"
 #include "qx_pathfind.h"
 #include "qx_screen.h"
@@ -758,7 +759,12 @@ int32_t qx_morvatin_main() {
     qx_morvatin_display(S.redraw);
     S.redraw = 0;
     int32_t code = qx_winbox_menu(S.menu);
-    qx_morvatin_treeclick();
+    // The tree and the view take the press the wait ended on, only when the
+    // bar left it alone (still new): after a menu action the button still
+    // down from the click that picked an item, closed a list or the system
+    // window is not a click on what lies under it.
+    const bool fresh = qx_mouse_getleftbutton() == 1 || qx_mouse_getrightbutton() == 1;
+    if (code <= 0 && fresh) qx_morvatin_treeclick();
     S.firstrow = S.vscroll;
     S.hoffset = S.hscroll;
     if (code > 0 && menuchoice(code)) break;

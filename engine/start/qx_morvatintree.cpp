@@ -329,7 +329,8 @@ void qx_morvatin_treeclick() {
     return;
   }
   const box b = treebox();
-  const bool left = qx_mouse_getleftbutton() != 0, right = qx_mouse_getrightbutton() != 0;
+  // A new press only: one the tree window's own system menu took is held.
+  const bool left = qx_mouse_getleftbutton() == 1, right = qx_mouse_getrightbutton() == 1;
   if (!left && !right) return;
   const int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy();
   if (mx < b.x0 || mx >= b.x0 + (S.wide ? 256 : 128) || my < b.y0 || my >= b.y0 + kRow * b.visible) return;

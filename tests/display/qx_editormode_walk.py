@@ -4,9 +4,12 @@ under xvfb-run), started by the README's command, "zerlan --editor", from a
 fresh folder holding the program, its editor start script, an OBJ cube and
 a BMP picture. By mouse and keys only, as a person does it:
 
-1. Project > Create (the name typed); File > New base; Edit > Model >
-   Insert; Scene > Import of the cube (the type list turned to obj, the
-   path typed), Scene > Save as "cube" into the project's models;
+1. File > Print status picked, then Edit's list closed, each by a click
+   over a section header of the project tree: the tree unchanged (the
+   click was the menu's). Project > Create (the name typed); File > New
+   base; Edit > Model > Insert; Scene > Import of the cube (the type list
+   turned to obj, the path typed), Scene > Save as "cube" into the
+   project's models;
    Edit > Model > Insert skin of it; Edit > Actor > Insert, its "Move"
    dragged with the middle button along x, Escape; Edit > Light, Path and
    Eventbox > Insert; Project > Save, the level named in levels/. The saved
@@ -330,6 +333,22 @@ def imageeditor(window, folder):
     click(window, LM_OK)
 
 
+def picks(window):
+    """Clicks that a menu takes over the project tree: an item picked and a
+    list closed, each over a section header; the tree shows no section
+    opened or shut."""
+    tree = (0, 40, 176, 400)
+    away(window)
+    before = crop(window, tree)
+    for t in (0, 1):  # File > Print status; Edit's list closed over the header
+        click(window, title(t))
+        click(window, item(0, 21))
+        away(window)
+        share = differing(crop(window, tree), before)
+        check(share == 0, "%s over a tree header: the tree unchanged (%.4f differ)" %
+              ("File > Print status" if t == 0 else "Edit's list closed", share))
+
+
 def fixtures(folder):
     with open(os.path.join(folder, "cube.obj"), "w") as f:
         for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
@@ -374,6 +393,7 @@ def main(program, script):
         start = time.time()
         try:
             def making(window):
+                picks(window)
                 create(window, "walk", pace=human)
                 check(waitfor(lambda: os.path.exists(os.path.join(project, "walk.prj"))),
                       "Project > Create: the typed name, workspaces/walk/walk.prj")

@@ -4,15 +4,18 @@
 // level, project), and the loop played from scripted mouse input: Exit
 // with Cancel then Ok (the options saved as "morvatin.fld" in the start-up
 // directory, which is current again), a child menu closed with nothing
-// chosen and then used, the tree window rebuilt after "Zoom".
+// chosen and then used, the tree window rebuilt after "Zoom", and a press a
+// menu took not reaching the tree or the 3D view under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qx_base.h"
@@ -363,6 +366,100 @@ TEST_F(qx_morvatinmain, new_screen_size_rebuilds_the_tree) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(builty, 600);
   EXPECT_EQ(hscroller, 2 * (600 / 2 - 36));
+}
+
+// A click acts once, on what it was aimed at, however long the button is
+// held: the press that picks a menu item (or closes a list, or the system
+// window's Ok, or chooses from the tree window's own system menu) lying
+// over the tree or the 3D view neither opens nor shuts a tree section nor
+// places the 3D cursor (every left press the tree takes asks the level
+// editor to place the cursor); the same held press made without a menu
+// does, once.
+TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_the_view) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  auto held = [this](int32_t x, int32_t y) {
+    at(x, y);
+    at(x, y, 1);
+    for (int32_t i = 0; i < 4; ++i) at(x, y);
+    at(x, y, -1);
+  };
+  const int32_t step = 7 * cw() + 3;
+  auto title = [&](int32_t t) { click(17 + t * step + 10, 8); };
+  auto item = [&](int32_t t, int32_t i) { return std::pair{17 + t * step + 20, 18 + 10 + i * ch() + ch() / 2}; };
+  // File > "Print status" lies over a section header of the tree, View >
+  // "Reset view" over the 3D view; the system window's Ok over the view.
+  const auto [statusx, statusy] = item(0, 21);
+  const auto [resetx, resety] = item(3, 4);
+  const int32_t th = qx_test_skiny(QX_WB_SKIN_WINBUTTON), border = qx_test_skinx(QX_WB_SKIN_BORDERLEFT);
+  const int32_t okx = ((1024 - (2 * 256 + 2)) >> 1) + border + 2 * 2 + 4;
+  const int32_t oky = ((768 - (2 * 231 + 2) - th) >> 1) + th + 2 * 219 + 4;
+  struct throughcase {
+    const char* what;
+    std::function<void()> input;
+    int32_t toggled, cursor;  // sections that changed, presses the tree took
+    const char* call;         // the operation the menu ran once
+  } cases[] = {
+      {"a held click on the header", [&] { held(statusx, statusy); }, 1, 1, nullptr},
+      {"a held click on the view", [&] { held(resetx, resety); }, 0, 1, nullptr},
+      {"File > Print status over the header",
+       [&] {
+         title(0);
+         held(statusx, statusy);
+       },
+       0, 0, "qx_baseed_printstatus(none)"},
+      {"View > Reset view over the view",
+       [&] {
+         title(3);
+         held(resetx, resety);
+       },
+       0, 0, "qx_baseed_resetview()"},
+      {"Edit's list closed over the header",
+       [&] {
+         title(1);
+         held(statusx, statusy);
+       },
+       0, 0, nullptr},
+      {"the system window's Ok over the view",
+       [&] {
+         click(8, 8);
+         held(okx, oky);
+       },
+       0, 0, nullptr},
+      // The tree window's own system menu, dropped over the rows from its
+      // title bar's corner (a press the tree takes).
+      {"the tree window's system menu closed over the header",
+       [&] {
+         click(3, 22);
+         held(statusx, statusy);
+       },
+       0, 1, nullptr},
+      {"the tree window's system menu's Close over a header",
+       [&] {
+         click(3, 22);
+         held(3 + 20, 22 + 10 + 4 * ch() + ch() / 2);
+       },
+       0, 1, nullptr},
+  };
+  for (const throughcase& c : cases) {
+    SCOPED_TRACE(c.what);
+    script = mainscript{};
+    maincalls.clear();
+    std::vector<int32_t> before;
+    script.frames.push_back({0, 0, 0, [&] {
+                               const qx_tmorvatinedit* s = qx_morvatin_geteditstate();
+                               before.assign(std::begin(s->expand), std::end(s->expand));
+                             }});
+    c.input();
+    exit(0);
+    EXPECT_EQ(run(), 0);
+    const qx_tmorvatinedit* s = qx_morvatin_geteditstate();
+    ASSERT_EQ(before.size(), std::size(s->expand));
+    int32_t toggled = 0;
+    for (size_t k = 0; k < before.size(); ++k) toggled += before[k] != s->expand[k];
+    EXPECT_EQ(toggled, c.toggled);
+    EXPECT_EQ(count("qx_baseed_updatecursorpos(none)"), c.cursor);
+    if (c.call) EXPECT_EQ(count(c.call), 1);
+  }
 }
 
 // The menu bar cannot be made: the mode says so and ends at once instead
