@@ -4,8 +4,10 @@
 // so a tool finds every point within a distance without comparing every
 // pair.
 //
-// Cells are at least twice the distance looked for, so that rounding in
-// the caller's distance test can never put a near point two cells away.
+// Cells are a little wider than the distance looked for (by 1/64 of it,
+// far more than the rounding of a caller's distance test in floats), so
+// that two points that pass such a test are never two cells apart on any
+// axis. Wider cells would only hand the callers more points to refuse.
 // Points with a coordinate that is no finite number take no cell: no
 // distance test of such a point ever passes, and the callers handle them
 // apart.
@@ -20,7 +22,7 @@ class qx_pointgrid {
   // A grid for points within reach of one another (reach 0: only equal
   // points), sized for about n points.
   qx_pointgrid(float reach, size_t n) {
-    size_ = 2.0 * static_cast<double>(reach);
+    size_ = static_cast<double>(reach) * (1.0 + 1.0 / 64.0);
     if (!(size_ >= 1e-6)) size_ = 1e-6;
     size_t slots = 16;
     while (slots < 2 * n + 16) slots <<= 1;
@@ -62,6 +64,31 @@ class qx_pointgrid {
           const int32_t s = slots_[lookup({c.x + dx, c.y + dy, c.z + dz})];
           if (s == kEmpty) continue;
           for (int32_t id = cells_[static_cast<size_t>(s)].head; id >= 0; id = next_[static_cast<size_t>(id)]) f(id);
+        }
+  }
+
+  // As near, but first drops from the grid every point of those cells for
+  // which gone(id) holds (it is never handed out again): a caller whose
+  // points die as it goes keeps the walks short.
+  template <class G, class F>
+  void nearlive(const float* p, G gone, F f) {
+    if (!finite(p)) return;
+    const cell c = cellof(p);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+          const int32_t s = slots_[lookup({c.x + dx, c.y + dy, c.z + dz})];
+          if (s == kEmpty) continue;
+          int32_t* link = &cells_[static_cast<size_t>(s)].head;
+          while (*link >= 0) {
+            const int32_t id = *link;
+            if (gone(id)) {
+              *link = next_[static_cast<size_t>(id)];
+              continue;
+            }
+            f(id);
+            link = &next_[static_cast<size_t>(id)];
+          }
         }
   }
 
