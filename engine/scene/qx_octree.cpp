@@ -44,11 +44,16 @@ void** cells(qx_toctreenode** list) { return reinterpret_cast<void**>(list); }
 // The radius of the sphere through a cube's corners, from its half-size.
 float corners(float size) { return qx_driver_fastsqrt(3.0f * size * size); }
 
-void append(int32_t* count, qx_toctreeentry** list, int32_t id, void* pointer) {
-  auto* e = static_cast<qx_toctreeentry*>(qx_array_insertcellend(count, cells(list), kentry, kSource, __LINE__));
+// The entries a build hands one node, gathered first and put at the end of
+// its list at once: an engine array grows 32 cells at a time, so appending
+// them one by one would copy the list once per 32 entries, and a root that
+// takes every face of a large object would cost the square of its faces.
+void appendall(int32_t* count, qx_toctreeentry** list, const std::vector<qx_toctreeentry>& entries) {
+  if (entries.empty()) return;
+  auto* e = static_cast<qx_toctreeentry*>(qx_array_insertblock(
+      count, cells(list), kentry, *count, static_cast<int32_t>(entries.size()), kSource, __LINE__));
   if (!e) return;
-  e->id = id;
-  e->pointer = pointer;
+  for (const qx_toctreeentry& from : entries) e->id = from.id, e->pointer = from.pointer, ++e;
 }
 
 // Keeps the entries of a list for which keep(entry) holds, in order.
@@ -188,18 +193,21 @@ void candidates(const qx_toctreenode& n, float h, float out[15][3]) {
 void distribute(qx_toctree* t, int32_t parent, int32_t first, int32_t made, qx_toctreebuildcallback callback,
                 void* user) {
   qx_toctreenode& p = t->node[parent];
+  std::vector<qx_toctreeentry> took;
   for (int32_t j = 0; j < made; ++j) {
     qx_toctreenode& c = t->node[first + j];
     const float reach = corners(c.size);
+    took.clear();
     for (int32_t e = 0; e < p.nbinclude; ++e) {
       const int32_t id = p.include[e].id;
       int32_t i = id;
       float dist = 0.0f;
       void* item = callback(c.x, c.y, c.z, c.size, &dist, &i, user);
       if (!item || i != id || !(dist <= reach)) continue;
-      append(&c.nbinclude, &c.include, id, item);
+      took.push_back({id, item});
       if (dist > c.sphere) c.sphere = dist < reach ? dist : reach;
     }
+    appendall(&c.nbinclude, &c.include, took);
   }
   std::unordered_set<int32_t> taken;
   for (int32_t j = 0; j < made; ++j) {
@@ -427,14 +435,16 @@ qx_toctree* qx_octree_new(float x, float y, float z, float size, float minsize, 
   root->sphere = size;
   if (callback) {
     const float reach = corners(size);
+    std::vector<qx_toctreeentry> took;
+    qx_toctreenode& r = t->node[0];
     for (int32_t i = 0;; ++i) {
       float dist = 0.0f;
       void* item = callback(x, y, z, reach, &dist, &i, user);
       if (!item) break;
-      qx_toctreenode& r = t->node[0];
-      append(&r.nbinclude, &r.include, i, item);
+      took.push_back({i, item});
       if (dist > r.sphere) r.sphere = dist < reach ? dist : reach;
     }
+    appendall(&r.nbinclude, &r.include, took);
   }
   // Level by level: the array holds the nodes in level order, so the nodes
   // a level appends are visited after every node of that level.
@@ -459,11 +469,13 @@ qx_toctree* qx_octree_new(float x, float y, float z, float size, float minsize, 
   if (!callback) {
     for (int32_t k = 0; k < t->nbnode; ++k) t->node[k].sphere = corners(t->node[k].size);
   } else {
+    std::vector<qx_toctreeentry> outside;
     for (int32_t i = 0;;) {
       void* item = callback(0.0f, 0.0f, 0.0f, 0.0f, nullptr, &i, user);
       if (!item) break;
-      append(&t->nbexclude, &t->exclude, i, item);
+      outside.push_back({i, item});
     }
+    appendall(&t->nbexclude, &t->exclude, outside);
   }
   return t;
 }

@@ -4,8 +4,10 @@
 // so a tool finds every point within a distance without comparing every
 // pair.
 //
-// Cells are at least twice the distance looked for, so that rounding in
-// the caller's distance test can never put a near point two cells away.
+// Cells are a little wider than the distance looked for (by 1/64 of it,
+// far more than the rounding of a caller's distance test in floats), so
+// that two points that pass such a test are never two cells apart on any
+// axis. Wider cells would only hand the callers more points to refuse.
 // Points with a coordinate that is no finite number take no cell: no
 // distance test of such a point ever passes, and the callers handle them
 // apart.
@@ -20,11 +22,11 @@ class qx_pointgrid {
   // A grid for points within reach of one another (reach 0: only equal
   // points), sized for about n points.
   qx_pointgrid(float reach, size_t n) {
-    size_ = 2.0 * static_cast<double>(reach);
+    size_ = static_cast<double>(reach) * (1.0 + 1.0 / 64.0);
     if (!(size_ >= 1e-6)) size_ = 1e-6;
     size_t slots = 16;
     while (slots < 2 * n + 16) slots <<= 1;
-    slots_.assign(slots, slot{});
+    slots_.assign(slots, kEmpty);
   }
 
   static bool finite(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
@@ -35,17 +37,18 @@ class qx_pointgrid {
     if (!finite(p)) return false;
     const cell c = cellof(p);
     size_t s = lookup(c);
-    if (slots_[s].head == kEmpty) {
-      if ((cells_ + 1) * 2 > slots_.size()) {
+    if (slots_[s] == kEmpty) {
+      if ((cells_.size() + 1) * 2 > slots_.size()) {
         grow();
         s = lookup(c);
       }
-      slots_[s] = {c, -1};
-      ++cells_;
+      slots_[s] = static_cast<int32_t>(cells_.size());
+      cells_.push_back({c, -1});
     }
     if (static_cast<size_t>(id) >= next_.size()) next_.resize(static_cast<size_t>(id) + 1, -1);
-    next_[static_cast<size_t>(id)] = slots_[s].head;
-    slots_[s].head = id;
+    filed& f = cells_[static_cast<size_t>(slots_[s])];
+    next_[static_cast<size_t>(id)] = f.head;
+    f.head = id;
     return true;
   }
 
@@ -58,8 +61,34 @@ class qx_pointgrid {
     for (int64_t dx = -1; dx <= 1; ++dx)
       for (int64_t dy = -1; dy <= 1; ++dy)
         for (int64_t dz = -1; dz <= 1; ++dz) {
-          const slot& s = slots_[lookup({c.x + dx, c.y + dy, c.z + dz})];
-          for (int32_t id = s.head == kEmpty ? -1 : s.head; id >= 0; id = next_[static_cast<size_t>(id)]) f(id);
+          const int32_t s = slots_[lookup({c.x + dx, c.y + dy, c.z + dz})];
+          if (s == kEmpty) continue;
+          for (int32_t id = cells_[static_cast<size_t>(s)].head; id >= 0; id = next_[static_cast<size_t>(id)]) f(id);
+        }
+  }
+
+  // As near, but first drops from the grid every point of those cells for
+  // which gone(id) holds (it is never handed out again): a caller whose
+  // points die as it goes keeps the walks short.
+  template <class G, class F>
+  void nearlive(const float* p, G gone, F f) {
+    if (!finite(p)) return;
+    const cell c = cellof(p);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+          const int32_t s = slots_[lookup({c.x + dx, c.y + dy, c.z + dz})];
+          if (s == kEmpty) continue;
+          int32_t* link = &cells_[static_cast<size_t>(s)].head;
+          while (*link >= 0) {
+            const int32_t id = *link;
+            if (gone(id)) {
+              *link = next_[static_cast<size_t>(id)];
+              continue;
+            }
+            f(id);
+            link = &next_[static_cast<size_t>(id)];
+          }
         }
   }
 
@@ -68,11 +97,12 @@ class qx_pointgrid {
     int64_t x = 0, y = 0, z = 0;
     bool operator==(const cell& o) const { return x == o.x && y == o.y && z == o.z; }
   };
-  static constexpr int32_t kEmpty = -2;  // a slot that holds no cell
-  struct slot {
+  // A cell that holds points, with the last id filed in it.
+  struct filed {
     cell key;
-    int32_t head = kEmpty;  // the last id filed in the cell, -1 none yet
+    int32_t head;
   };
+  static constexpr int32_t kEmpty = -1;  // a slot that names no cell
 
   // Cell coordinates are kept far inside int64 (so that the neighbours of a
   // cell exist); points that far out only ever meet equal points there.
@@ -89,23 +119,25 @@ class qx_pointgrid {
     h ^= static_cast<uint64_t>(c.z) * 0x165667B19E3779F9ull + (h >> 31);
     return static_cast<size_t>(h ^ (h >> 32));
   }
-  // The slot holding the cell, or the empty slot where it would go (the
+  // The slot naming the cell, or the empty slot where it would go (the
   // table is never more than half full, so one is always met).
   size_t lookup(const cell& c) const {
     const size_t mask = slots_.size() - 1;
     size_t s = hash(c) & mask;
-    while (slots_[s].head != kEmpty && !(slots_[s].key == c)) s = (s + 1) & mask;
+    while (slots_[s] != kEmpty && !(cells_[static_cast<size_t>(slots_[s])].key == c)) s = (s + 1) & mask;
     return s;
   }
   void grow() {
-    std::vector<slot> old(slots_.size() * 2, slot{});
-    old.swap(slots_);
-    for (const slot& s : old)
-      if (s.head != kEmpty) slots_[lookup(s.key)] = s;
+    slots_.assign(slots_.size() * 2, kEmpty);
+    for (size_t k = 0; k < cells_.size(); ++k) slots_[lookup(cells_[k].key)] = static_cast<int32_t>(k);
   }
 
   double size_;
-  size_t cells_ = 0;            // slots holding a cell
-  std::vector<slot> slots_;     // open addressing by cell
+  // The table is open addressing over small slots that name the cells
+  // (kept apart, in the order they were met): a table sized for every
+  // point stays a few bytes a point, which matters for the memory it
+  // touches far more than the extra step to the cell.
+  std::vector<int32_t> slots_;
+  std::vector<filed> cells_;
   std::vector<int32_t> next_;   // per id: the id filed before it in its cell, -1 none
 };

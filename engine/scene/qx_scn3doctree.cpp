@@ -70,6 +70,7 @@ struct faceindex {
     uint32_t key[4] = {};
     bool used = false;
     std::vector<hit> hits;  // ascending face order
+    size_t cursor = 0;      // where the last question about these hits was answered
   };
   static constexpr int32_t kRemembered = 16;  // a node's fifteen candidates, then its children in turn
 
@@ -81,6 +82,7 @@ struct faceindex {
   std::vector<int32_t> anywhere;  // faces without a corner: in every sphere
   answer remembered[kRemembered];
   int32_t next = 0;
+  answer* last = nullptr;  // the answer given last: most questions ask it again
 
   explicit faceindex(const qx_tobj3d* object) : o(object) {
     std::vector<float> at(3 * static_cast<size_t>(o->facecount));
@@ -135,14 +137,17 @@ struct faceindex {
   int32_t index(int32_t i, int32_t j, int32_t k) const { return (i * dims[1] + j) * dims[2] + k; }
 
   // Every face in the sphere, ascending.
-  const std::vector<hit>& ask(float x, float y, float z, float extent) {
+  answer& ask(float x, float y, float z, float extent) {
     const uint32_t key[4] = {qx_fbits(x), qx_fbits(y), qx_fbits(z), qx_fbits(extent)};
+    if (last && std::memcmp(last->key, key, sizeof key) == 0) return *last;
     for (answer& a : remembered)
-      if (a.used && std::memcmp(a.key, key, sizeof key) == 0) return a.hits;
+      if (a.used && std::memcmp(a.key, key, sizeof key) == 0) return *(last = &a);
     answer& a = remembered[next];
     next = (next + 1) % kRemembered;
+    last = &a;
     std::memcpy(a.key, key, sizeof key);
     a.used = true;
+    a.cursor = 0;
     a.hits.clear();
     const float reach = 3.0f * extent * extent;
     float far = 0.0f;
@@ -176,16 +181,32 @@ struct faceindex {
         if (fits(o, f, x, y, z, reach, &far)) a.hits.push_back({f, far});
     }
     std::sort(a.hits.begin(), a.hits.end(), [](const hit& p, const hit& q) { return p.face < q.face; });
-    return a.hits;
+    return a;
+  }
+
+  // The first hit at or after face `from`. The build asks about one sphere
+  // with faces that only go up (the walk over a node's faces, the walk
+  // after each hit), so the search starts where the last one ended and
+  // steps ahead; a question behind it searches the whole list.
+  static const hit* first(answer& a, int32_t from) {
+    const std::vector<hit>& hits = a.hits;
+    size_t at = a.cursor;
+    if (at > hits.size() || (at > 0 && hits[at - 1].face >= from)) at = 0;
+    for (size_t step = 0; at < hits.size() && hits[at].face < from && step < 8; ++step) ++at;
+    if (at < hits.size() && hits[at].face < from)
+      at = static_cast<size_t>(
+          std::lower_bound(hits.begin() + static_cast<std::ptrdiff_t>(at), hits.end(), from,
+                           [](const hit& h, int32_t f) { return h.face < f; }) -
+          hits.begin());
+    a.cursor = at;
+    return at < hits.size() ? &hits[at] : nullptr;
   }
 
   static void* build(float x, float y, float z, float extent, float* dist, int32_t* iterator, void* user) {
     if (!dist) return nullptr;
     auto* index = static_cast<faceindex*>(user);
-    const std::vector<hit>& hits = index->ask(x, y, z, extent);
-    const int32_t from = *iterator < 0 ? 0 : *iterator;
-    auto at = std::lower_bound(hits.begin(), hits.end(), from, [](const hit& h, int32_t f) { return h.face < f; });
-    if (at == hits.end()) return nullptr;
+    const hit* at = first(index->ask(x, y, z, extent), *iterator < 0 ? 0 : *iterator);
+    if (!at) return nullptr;
     *iterator = at->face;
     *dist = qx_driver_fastsqrt(at->far);
     return &index->o->faces[at->face];

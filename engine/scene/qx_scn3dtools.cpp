@@ -367,12 +367,17 @@ struct workmesh {
     for (int32_t k = 0; k < face(f).cornercount; ++k) {
       const vec3 p = worldof(*this, f, k);
       const float xyz[3] = {p.x, p.y, p.z};
-      grid.near(xyz, [&](int32_t entry) {
-        const int32_t g = owner[static_cast<size_t>(entry)];
-        if (g <= f || !faces[static_cast<size_t>(g)].live || seen[static_cast<size_t>(g)] == search) return;
-        seen[static_cast<size_t>(g)] = search;
-        out->push_back(g);
-      });
+      // The corners of faces gone leave the grid as they are met: each
+      // polygon a merge makes files all its corners again, so a place on
+      // the edge of a growing polygon would keep one corner per step.
+      grid.nearlive(
+          xyz, [&](int32_t entry) { return !faces[static_cast<size_t>(owner[static_cast<size_t>(entry)])].live; },
+          [&](int32_t entry) {
+            const int32_t g = owner[static_cast<size_t>(entry)];
+            if (g <= f || seen[static_cast<size_t>(g)] == search) return;
+            seen[static_cast<size_t>(g)] = search;
+            out->push_back(g);
+          });
     }
     std::sort(out->begin(), out->end());
   }

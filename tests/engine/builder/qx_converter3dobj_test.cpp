@@ -18,7 +18,9 @@
 
 #include "qx_bitmap.h"
 #include "qx_converter3d.h"
+#include "qx_dsp.h"
 #include "qx_field.h"
+#include "qx_morvatin.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
@@ -75,6 +77,34 @@ std::vector<std::array<float, 3>> objtestpoints(qx_tscn3d* s) {
     }
   }
   return out;
+}
+
+// Terrain of columns x rows quads written as an OBJ file: stepped heights,
+// texture coordinates over the whole, the left and right halves in groups
+// and materials of their own.
+std::string objtestterrain(int32_t columns, int32_t rows, float step) {
+  std::ostringstream out;
+  char line[128];
+  for (int32_t y = 0; y <= rows; y++)
+    for (int32_t x = 0; x <= columns; x++) {
+      std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", x * step, (x * 7 + y * 3) % 11 * 0.125, y * step);
+      out << line;
+    }
+  for (int32_t y = 0; y <= rows; y++)
+    for (int32_t x = 0; x <= columns; x++) {
+      std::snprintf(line, sizeof line, "vt %.6f %.6f\n", x / double(columns), y / double(rows));
+      out << line;
+    }
+  for (int32_t half = 0; half < 2; half++) {
+    out << (half ? "g right\nusemtl moss\n" : "g left\nusemtl stone\n");
+    for (int32_t y = 0; y < rows; y++)
+      for (int32_t x = half * columns / 2; x < (half + 1) * columns / 2; x++) {
+        const int32_t a = y * (columns + 1) + x + 1, b = a + 1, c = a + columns + 2, d = a + columns + 1;
+        std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, d, d);
+        out << line;
+      }
+  }
+  return out.str();
 }
 
 // The box of the scene's world points.
@@ -279,4 +309,32 @@ TEST(qx_converter3d_obj, files_of_other_writers_and_a_companion_script) {
   qx_obj3d_getpos(t, &ox, &oy, &oz);
   EXPECT_NEAR(ox + x, 2.0f, 1e-4) << "scaled by the script";
   qx_scn3d_free(s);
+}
+
+// A terrain imported with the engine's own settings (welding, polygon
+// merging, octrees of two levels, which the release of the first frame
+// drops again) gives, byte for byte, the scene
+// file it gave before the conversion's steps were made to take time in
+// proportion to the faces.
+TEST(qx_converter3d_obj, a_terrain_converts_to_the_same_scene_file) {
+  qx_test_folder folder;
+  std::vector<std::pair<std::string, std::string>> defaults;
+  for (int32_t i = 0; i < qx_morvatin_getnboption(); ++i) {
+    const char *name, *value;
+    qx_morvatin_getoption(i, &name, &value, nullptr);
+    defaults.emplace_back(name, value);
+  }
+  qx_test_importersettings settings(defaults);
+  qx_test_writefile("terrain.obj", qx_test_bytes(objtestterrain(64, 40, 4.0f)));
+  qx_tscn3d* s = qx_converter3d_importobj("terrain.obj");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(qx_scn3d_getnbobj3d(s), 2);
+  for (int32_t i = 0; i < 2; i++)
+    EXPECT_LT(qx_obj3d_getnbface(qx_scn3d_getindexedobj3d(s, i)), 32 * 40) << "triangles merged into polygons";
+  qx_scn3d_save(s, "terrain.scn");
+  qx_scn3d_free(s);
+  const std::vector<uint8_t> bytes = qx_test_readfile("terrain.scn");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.size(), 50928u);
+  EXPECT_EQ(qx_dsp_getcrc(bytes.data(), static_cast<int32_t>(bytes.size())), 0x342685F8u);
 }
