@@ -11,6 +11,7 @@
 #include "qx_filechunckfields.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_octreewalk.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -74,6 +75,7 @@ void freelists(qx_toctreenode* n) {
 constexpr int32_t kchangehooks = 4;
 void (*changehooks[kchangehooks])(const qx_toctree*) = {};
 void changed(const qx_toctree* t) {
+  qx_octreewalk_forget(t);
   for (auto hook : changehooks)
     if (hook) hook(t);
 }
@@ -254,37 +256,6 @@ int32_t branch(qx_toctree* t, int32_t k, qx_toctreebuildcallback callback, void*
 }
 
 // ---- Walks ----
-
-struct walkcontext {
-  const qx_toctree* tree;
-  qx_toctreetestcallback callback;
-  void* user;
-};
-
-// Hands node k's items to the callback, then enters its children (asking
-// the callback about each while `ask`). True when the callback stopped it.
-// Children are reached through their indices, which the build and the
-// reader keep above their parent's and below the count, so the walk ends
-// even before the owner has refreshed the pointers.
-bool walk(const walkcontext& w, int32_t k, bool ask) {
-  const qx_toctreenode& n = w.tree->node[k];
-  for (int32_t e = 0; e < n.nbinclude; ++e)
-    if (w.callback(n.x, n.y, n.z, n.sphere, n.include[e].pointer, w.user)) return true;
-  for (int32_t c = 0; c < n.nbchild; ++c) {
-    const int32_t id = n.child[c].id;
-    if (id <= k || id >= w.tree->nbnode) continue;
-    const qx_toctreenode& m = w.tree->node[id];
-    if (m.flags & 1) continue;
-    bool deeper = false;
-    if (ask) {
-      const int32_t r = w.callback(m.x, m.y, m.z, m.sphere, nullptr, w.user);
-      if (r != 0 && r != 1) continue;
-      deeper = r == 0;
-    }
-    if (walk(w, id, deeper)) return true;
-  }
-  return false;
-}
 
 // The walk's order, listed (qx_octree_listwalk).
 struct lister {
@@ -539,8 +510,7 @@ int32_t qx_octree_test(qx_toctree* octree, qx_toctreetestcallback callback, void
     const int32_t r = callback(0.0f, 0.0f, 0.0f, -1.0f, octree->exclude[e].pointer, user);
     if (r) return r;
   }
-  const walkcontext w{octree, callback, user};
-  return walk(w, 0, true) ? -1 : 0;
+  return qx_octreewalk_nodes(octree, callback, user) ? -1 : 0;
 }
 
 bool qx_octree_listwalk(const qx_toctree* octree, int32_t visits, std::vector<qx_toctreewalkvisit>* visitlist,

@@ -48,7 +48,12 @@ struct qx_tfaceindex {
 
 namespace {
 
-int32_t threshold = 128;
+// The fewest items for which an index pays: measured on a level of box
+// rooms (six faces an object), a sphere test through the index of every box
+// takes two thirds of the time the face loop takes; below four faces the
+// lookup costs what it saves.
+constexpr int32_t kthreshold = 4;
+int32_t threshold = kthreshold;
 constexpr int32_t kleaf = 4;
 
 // Every index made, by the address of the octree of its object, its walk's
@@ -263,7 +268,7 @@ void qx_scn3d_faceindexsphere(const qx_tfaceindex* index, const float* m, double
 }
 
 void qx_scn3d_setfaceindexthreshold(int32_t items) {
-  threshold = items < 0 ? 128 : items;
+  threshold = items < 0 ? kthreshold : items;
   made().walk.clear();
   made().loop.clear();
 }

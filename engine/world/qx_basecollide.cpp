@@ -11,6 +11,7 @@
 #include "qx_eventbox.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dwork.h"
 #include "qx_skin.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
@@ -111,8 +112,11 @@ int32_t qx_base_testcol3dsphere(qx_tbase* base, int32_t mask, float x, float y, 
   *px = x, *py = y, *pz = z;
   int32_t result = 0;
   float a, b, c;
-  // After a push the sphere stands where it was pushed to for every later test.
+  // After a push the sphere stands where it was pushed to for every later
+  // test. A box surely out of reach would change nothing: it is passed by.
+  const bool screen = !qx_scn3dwork_fastsqrthooked();
   eachbox(base, [&](qx_teventbox* box) {
+    if (screen && qx_eventbox_surelyapart(box, *px, *py, *pz, radius)) return;
     if (qx_eventbox_testcol3dsphere(box, mask, *px, *py, *pz, radius, px, py, pz, &a, &b, &c)) result |= 1, n.take(a, b, c);
   });
   if (!noworld) {

@@ -123,6 +123,12 @@ int32_t qx_eventbox_test(qx_teventbox* box, float x1, float y1, float z1, float 
 // contact.
 int32_t qx_eventbox_testcol3dsphere(qx_teventbox* box, int32_t mask, float x, float y, float z, float r, float* ox,
                                     float* oy, float* oz, float* nx, float* ny, float* nz);
+// True when a sphere of radius r at (x, y, z) lies so far from the box that
+// qx_eventbox_testcol3dsphere is sure to find no contact and leave its
+// outputs as given: a screen for callers that test many boxes, exact only
+// with the driver's own fast square root (never short of the true root by
+// more than a rounding), so it must not be used under a plug-in's.
+bool qx_eventbox_surelyapart(const qx_teventbox* box, float x, float y, float z, float r);
 // 1 when a body of radius r moving from (x, y, z) to the destination is
 // stopped by the solid box: the destination is replaced by where the body
 // may go (also pushed clear of a box it ends against) and the normal

@@ -188,6 +188,16 @@ int32_t qx_eventbox_test(qx_teventbox* box, float x1, float y1, float z1, float 
   return a || e || samples ? 1 : 0;
 }
 
+bool qx_eventbox_surelyapart(const qx_teventbox* box, float x, float y, float z, float r) {
+  if (!box) return false;
+  // The test's own distance check in double, with room for the rounding of
+  // its float squares; squares a float cannot hold are left to the test.
+  const float reach = r + box->radius;
+  const double dx = x - box->x, dy = y - box->y, dz = z - box->z, R = reach;
+  const double d2 = dx * dx + dy * dy + dz * dz;
+  return d2 < 1e37 && d2 > R * R * (1.0 + 1e-5);
+}
+
 int32_t qx_eventbox_testcol3dsphere(qx_teventbox* box, int32_t mask, float x, float y, float z, float r, float* ox,
                                     float* oy, float* oz, float* nx, float* ny, float* nz) {
   outputs out({x, y, z}, ox, oy, oz, nx, ny, nz);

@@ -16,6 +16,7 @@
 #include "qx_plugin.h"
 #include "qx_profile.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dwork.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
@@ -38,8 +39,25 @@ bool anyroot(const qx_tscn3d* scene, F&& test) {
   return false;
 }
 
-bool holds(const qx_tscn3d* scene, float x, float y, float z) {
-  return anyroot(scene, [&](qx_tobj3d* o) { return qx_obj3d_testcol3dinsidesrc(o, x, y, z, x, y, z, -1) != 0; });
+// True when (x, y, z) lies so far outside the root's bounding sphere that
+// the inside test's own first check (the distance to the sphere's centre,
+// measured with the fast square root, above the radius) is sure to turn it
+// away: that root never reads short of the true root by more than a
+// rounding, and the margin covers the rounding of the squares. Distances
+// whose square a float cannot hold are left to the test itself, and so is
+// every root when a plug-in's square root, which may read anything, is in.
+bool surelyoutside(const qx_tobj3d* o, float x, float y, float z) {
+  const float cx = o->x + o->centre[0], cy = o->y + o->centre[1], cz = o->z + o->centre[2];
+  const double dx = cx - x, dy = cy - y, dz = cz - z, r = o->radius;
+  const double d2 = dx * dx + dy * dy + dz * dz;
+  return d2 < 1e37 && d2 > r * r * (1.0 + 1e-5);
+}
+
+bool holds(const qx_tscn3d* scene, float x, float y, float z, bool screen) {
+  return anyroot(scene, [&](qx_tobj3d* o) {
+    if (screen && surelyoutside(o, x, y, z)) return false;
+    return qx_obj3d_testcol3dinsidesrc(o, x, y, z, x, y, z, -1) != 0;
+  });
 }
 
 bool sphereholds(const qx_tscn3d* scene, float x, float y, float z) {
@@ -116,9 +134,10 @@ int32_t testlinked(qx_tworld3d* w, float x, float y, float z, float* ox, float* 
 int32_t qx_world3d_testsector(qx_tworld3d* world, int32_t hint, float x, float y, float z) {
   if (!world) return -1;
   if (!validsector(world, hint)) hint = -1;
-  if (hint >= 0 && holds(world->sectors[hint].scene, x, y, z)) return hint;
+  const bool screen = !qx_scn3dwork_fastsqrthooked();
+  if (hint >= 0 && holds(world->sectors[hint].scene, x, y, z, screen)) return hint;
   for (int32_t s = world->sectorcount - 1; s >= 0; --s)
-    if (s != hint && holds(world->sectors[s].scene, x, y, z)) return s;
+    if (s != hint && holds(world->sectors[s].scene, x, y, z, screen)) return s;
   // Between rooms (in a doorway's thickness, say) the bounding spheres
   // still place the point.
   if (hint >= 0) return sphereholds(world->sectors[hint].scene, x, y, z) ? hint : -1;

@@ -370,6 +370,80 @@ TEST(qx_octree, test_walk_order_answers_and_stops) {
   qx_octree_free(t);
 }
 
+// The walk as its rules say, down the tree's lists as they stand at every
+// step: what qx_octree_test must call, in the same order.
+struct octreereferencewalk {
+  const qx_toctree* t;
+  qx_toctreetestcallback callback;
+  void* user;
+  bool walk(int32_t k, bool ask) const {
+    for (int32_t e = 0; e < t->node[k].nbinclude; ++e) {
+      const qx_toctreenode& n = t->node[k];
+      if (callback(n.x, n.y, n.z, n.sphere, n.include[e].pointer, user)) return true;
+    }
+    for (int32_t c = 0; c < t->node[k].nbchild; ++c) {
+      const int32_t id = t->node[k].child[c].id;
+      if (id <= k || id >= t->nbnode || (t->node[id].flags & 1)) continue;
+      const qx_toctreenode& m = t->node[id];
+      int32_t r = 0;
+      if (ask && (r = callback(m.x, m.y, m.z, m.sphere, nullptr, user)) != 0 && r != 1) continue;
+      if (walk(id, ask && r == 0)) return true;
+    }
+    return false;
+  }
+};
+
+// Every call of a walk, answered by a hash of the call and its number; at
+// call `editat` the callback edits the tree it walks.
+struct octreecalllog {
+  qx_toctree* t;
+  uint32_t seed;
+  int32_t editat, edit;
+  std::vector<std::string> calls;
+  static int32_t test(float x, float y, float z, float r, void* item, void* user) {
+    auto* l = static_cast<octreecalllog*>(user);
+    const int32_t n = static_cast<int32_t>(l->calls.size());
+    l->calls.push_back(hexbits(x) + hexbits(y) + hexbits(z) + hexbits(r) + (item ? std::to_string(*static_cast<int32_t*>(item)) : "?"));
+    if (n == l->editat) {
+      const int32_t node = static_cast<int32_t>((l->seed + 7u * static_cast<uint32_t>(n)) % static_cast<uint32_t>(l->t->nbnode));
+      if (l->edit == 0) qx_octree_nodedeleteinclude(l->t, node, 0);
+      if (l->edit == 1) qx_octree_nodeinsertinclude(l->t, node, 0), qx_octree_nodesetinclude(l->t, node, 0, 5, &l->t->nbnode);
+      if (l->edit == 2) qx_octree_nodeinsertinclude(l->t, 0, 0), qx_octree_nodesetinclude(l->t, 0, 0, 5, &l->t->nbnode);
+    }
+    const uint32_t h = (static_cast<uint32_t>(n) * 2654435761u) ^ l->seed;
+    if (item) return h % 997 == 0 ? 3 : 0;  // now and then a stop
+    return static_cast<int32_t>(h % 7 < 4 ? 0 : h % 7 < 6 ? 1 : 2);
+  }
+};
+
+TEST(qx_octree, the_walk_calls_what_the_walk_down_the_lists_calls) {
+  octreeowner o = randomowner(21, 2000, 240.0f);
+  o.exclude.clear();
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    qx_toctree* a = qx_octree_new(0.0f, 0.0f, 0.0f, 256.0f, 32.0f, octreeowner::build, &o);
+    ASSERT_NE(a, nullptr);
+    qx_toctree* b = qx_octree_copy(a);
+    // Nodes switched off by hand (no list changes, so no word of it).
+    for (int32_t k = 1; k < a->nbnode; k += 11 + static_cast<int32_t>(seed % 5)) a->node[k].flags |= 1, b->node[k].flags |= 1;
+    // Walked once before, so that the next walks go over what was kept;
+    // then walks whose callback edits the tree (the node's first item gone,
+    // one put first, one put first in the root) at some call.
+    for (int32_t round = 0; round < 4; ++round) {
+      const int32_t edit = round == 0 ? -1 : round - 1;
+      const int32_t editat = static_cast<int32_t>((seed * 37u + static_cast<uint32_t>(round) * 101u) % 400u);
+      octreecalllog ours{a, seed, editat, edit, {}}, reference{b, seed, editat, edit, {}};
+      const int32_t result = qx_octree_test(a, octreecalllog::test, &ours);
+      const octreereferencewalk w{b, octreecalllog::test, &reference};
+      ASSERT_EQ(result, w.walk(0, true) ? -1 : 0) << "round " << round;
+      ASSERT_EQ(ours.calls, reference.calls) << "round " << round;
+      ASSERT_GT(ours.calls.size(), 1u);
+    }
+    qx_octree_free(a);
+    qx_octree_free(b);
+  }
+}
+
 TEST(qx_octree, copy_optimize_edits_and_owner_link) {
   octreeowner o = randomowner(21, 100, 60.0f);
   qx_toctree* t = qx_octree_new(0.0f, 0.0f, 0.0f, 64.0f, 32.0f, octreeowner::build, &o);

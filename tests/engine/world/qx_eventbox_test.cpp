@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,43 @@ TEST(qx_eventbox, solid_boxes_push_spheres_out) {
     evtbtestnear(m.out, out, 1e-3f);
     evtbtestnear(m.normal, n, 1e-3f);
   }
+  qx_eventbox_free(ball);
+  qx_eventbox_free(cube);
+}
+
+// The screen a level's sphere test puts before each box: wherever it says
+// apart, the test finds no contact and leaves the outputs as given; at the
+// edge of reach, where the test's fast square root decides, it leaves the
+// test to decide, and far away it does say apart.
+TEST(qx_eventbox, a_box_screened_as_apart_is_never_touched) {
+  qx_teventbox* ball = evtbtestbox(QX_EVENTBOX_SPHERE, 10.0f, 6);
+  qx_teventbox* cube = evtbtestbox(QX_EVENTBOX_BOX, 10.0f, 6);
+  qx_eventbox_setsize(cube, 10.0f, 4.0f, 7.0f);
+  qx_eventbox_setang(cube, 300, 1200, 0);
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), step(-3e-5, 3e-5), radius(0.5, 12.0);
+  int32_t screened = 0;
+  for (qx_teventbox* b : {ball, cube})
+    for (int32_t i = 0; i < 20000; ++i) {
+      double d[3] = {unit(rng), unit(rng), unit(rng)};
+      const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (l < 1e-3) continue;
+      const float r = static_cast<float>(radius(rng));
+      const double at = (r + b->radius) * (1.0 + step(rng)) / l;
+      const float x = static_cast<float>(d[0] * at), y = static_cast<float>(d[1] * at), z = static_cast<float>(d[2] * at);
+      if (!qx_eventbox_surelyapart(b, x, y, z, r)) continue;
+      ++screened;
+      const evtbtestmove m = evtbtestsphere(b, 2, x, y, z, r);
+      ASSERT_EQ(m.hit, 0) << x << " " << y << " " << z << " " << r;
+      const float same[3] = {x, y, z}, down[3] = {0.0f, -1.0f, 0.0f};
+      evtbtestnear(m.out, same, 0.0f);
+      evtbtestnear(m.normal, down, 0.0f);
+    }
+  EXPECT_GT(screened, 10000) << "the edge cases are screened on the far side";
+  EXPECT_TRUE(qx_eventbox_surelyapart(ball, 100.0f, 0.0f, 0.0f, 5.0f));
+  EXPECT_FALSE(qx_eventbox_surelyapart(ball, 14.0f, 0.0f, 0.0f, 5.0f));
+  EXPECT_FALSE(qx_eventbox_surelyapart(nullptr, 100.0f, 0.0f, 0.0f, 5.0f));
+  EXPECT_FALSE(qx_eventbox_surelyapart(ball, 1e30f, 0.0f, 0.0f, 5.0f)) << "squares a float cannot hold";
   qx_eventbox_free(ball);
   qx_eventbox_free(cube);
 }

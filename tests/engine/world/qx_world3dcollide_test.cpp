@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_obj3d.h"
 #include "qx_plugin.h"
 #include "qx_scn3d.h"
 #include "qx_test_scn3d.h"
@@ -133,6 +134,54 @@ TEST(qx_world3dcollide, testsector_equals_brute_force_on_convex_rooms) {
     qx_world3d_free(w);
   }
   EXPECT_EQ(qx_world3d_testsector(nullptr, 0, 0, 0, 0), -1);
+}
+
+// The sector search passes by roots whose sphere is surely too far before
+// asking their inside test: at the edge of a sphere, where the test's fast
+// square root decides, it must find what asking every root finds. Each
+// room's sphere is shrunk so that its edge runs through the room.
+TEST(qx_world3dcollide, testsector_at_the_edge_of_the_root_spheres_as_every_root_asked) {
+  qx_tworld3d* w = qx_world3d_new("edges");
+  // Squares at powers of four, where the fast square root is exact: the
+  // inside test decides at the true edge.
+  const float radius[3] = {16.0f, 32.0f, 64.0f};
+  auto root = [&](int32_t s) { return qx_world3d_getsectorscn3d(qx_world3d_getindexedsector(w, s))->objects[0]; };
+  for (int32_t s = 0; s < 3; ++s) {
+    qx_world3d_insertsector(w, qx_test_world3dscene(("s" + std::to_string(s)).c_str(),
+                                                    {{"room", 300.0f * static_cast<float>(s), 0, 0, 100}}));
+    root(s)->radius = radius[s];
+  }
+  // Every root's inside test asked, last sector first, then the spheres.
+  int32_t byinside = 0, byspheres = 0;
+  auto asked = [&](float x, float y, float z) {
+    for (int32_t s = 2; s >= 0; --s)
+      if (qx_obj3d_testcol3dinsidesrc(root(s), x, y, z, x, y, z, -1)) return ++byinside, s;
+    for (int32_t s = 2; s >= 0; --s) {
+      const qx_tobj3d* o = root(s);
+      const float dx = x - (o->x + o->centre[0]), dy = y - (o->y + o->centre[1]), dz = z - (o->z + o->centre[2]);
+      if (dx * dx + dy * dy + dz * dz <= o->radius * o->radius) return ++byspheres, s;
+    }
+    return -1;
+  };
+  std::mt19937 rng(90);
+  // Half the points where the fast square root (which reads up to 6 % long)
+  // turns from inside to outside, half at the true edge, where the screen
+  // starts.
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), fast(0.93, 1.0), step(-3e-5, 3e-5);
+  for (int32_t i = 0; i < 20000; ++i) {
+    const int32_t s = static_cast<int32_t>(rng() % 3);
+    double d[3] = {unit(rng), unit(rng), unit(rng)};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (l < 1e-3) continue;
+    const double at = radius[s] * (i % 2 ? fast(rng) : 1.0 + step(rng)) / l;
+    const float x = static_cast<float>(300.0 * s + d[0] * at), y = static_cast<float>(d[1] * at),
+                z = static_cast<float>(d[2] * at);
+    const int32_t want = asked(x, y, z);
+    ASSERT_EQ(qx_world3d_testsector(w, -1, x, y, z), want) << x << " " << y << " " << z;
+  }
+  EXPECT_GT(byinside, 1000) << "points on both sides of the edges";
+  EXPECT_GT(20000 - byinside, 1000);
+  qx_world3d_free(w);
 }
 
 TEST(qx_world3dcollide, a_point_between_rooms_falls_back_on_the_spheres) {
