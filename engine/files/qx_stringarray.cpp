@@ -90,15 +90,9 @@ bool indexreserve(qx_tstringarray* a, int32_t count) {
   int32_t oldsize = a->indexsize;
   a->index = fresh;
   a->indexsize = static_cast<int32_t>(size);
-  // The old slots hold distinct texts with their CRCs: each goes to the
-  // first free slot of its probe run, no text compared, no entry read.
-  const uint32_t mask = static_cast<uint32_t>(size - 1);
-  for (int32_t s = 0; s < oldsize; ++s) {
-    if (old[s].head < 0) continue;
-    uint32_t to = homeslot(old[s].crc, a->indexsize);
-    while (fresh[to].head >= 0) to = (to + 1) & mask;
-    fresh[to] = old[s];
-  }
+  a->indexcount = 0;
+  for (int32_t s = 0; s < oldsize; ++s)
+    if (old[s].head >= 0) indexput(a, old[s].head);
   if (old) qx_mem_dealloc(old, kSource, __LINE__);
   return true;
 }
@@ -428,10 +422,7 @@ int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
 
 bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes) {
   if (!array || count < 0 || textbytes < 0) return false;
-  // The index is left to grow with the distinct texts: sized for count
-  // entries it would be as large again as the texts of a table of many
-  // duplicates need, and every probe would range over it.
-  return growentries(array, count) && growtexts(array, textbytes);
+  return growentries(array, count) && growtexts(array, textbytes) && indexreserve(array, count);
 }
 
 void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text) {
