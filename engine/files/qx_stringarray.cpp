@@ -61,17 +61,17 @@ uint32_t homeslot(uint32_t crc, int32_t size) {
 uint32_t findslot(const qx_tstringarray* a, const char* text, uint32_t crc) {
   const uint32_t mask = static_cast<uint32_t>(a->indexsize - 1);
   for (uint32_t s = homeslot(crc, a->indexsize);; s = (s + 1) & mask) {
-    const qx_tstringarrayslot& slot = a->index[s];
-    if (slot.head < 0 || (slot.crc == crc && qx_str_cmpcase(textat(a, slot.head), text) == 0)) return s;
+    int32_t e = a->index[s];
+    if (e < 0 || (a->entries[e].crc == crc && qx_str_cmpcase(textat(a, e), text) == 0)) return s;
   }
 }
 
 // Puts the chain head of entry i into the index unless its text is there.
 void indexput(qx_tstringarray* a, int32_t i) {
   uint32_t s = findslot(a, textat(a, i), a->entries[i].crc);
-  if (a->index[s].head >= 0) return;
+  if (a->index[s] >= 0) return;
   while (a->entries[i].prevdup >= 0) i = a->entries[i].prevdup;
-  a->index[s] = {i, a->entries[i].crc};
+  a->index[s] = i;
   a->indexcount++;
 }
 
@@ -82,17 +82,16 @@ bool indexreserve(qx_tstringarray* a, int32_t count) {
   int64_t size = a->indexsize ? a->indexsize : 64;
   while (size < static_cast<int64_t>(count) * 2) size *= 2;
   if (size > (1 << 28)) return false;
-  auto* fresh = static_cast<qx_tstringarrayslot*>(
-      qx_mem_alloc(static_cast<uint32_t>(size) * sizeof(qx_tstringarrayslot), kSource, __LINE__));
+  auto* fresh = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(size) * 4, kSource, __LINE__));
   if (!fresh) return false;
-  std::fill(fresh, fresh + size, qx_tstringarrayslot{-1, 0});
-  qx_tstringarrayslot* old = a->index;
+  std::fill(fresh, fresh + size, -1);
+  int32_t* old = a->index;
   int32_t oldsize = a->indexsize;
   a->index = fresh;
   a->indexsize = static_cast<int32_t>(size);
   a->indexcount = 0;
   for (int32_t s = 0; s < oldsize; ++s)
-    if (old[s].head >= 0) indexput(a, old[s].head);
+    if (old[s] >= 0) indexput(a, old[s]);
   if (old) qx_mem_dealloc(old, kSource, __LINE__);
   return true;
 }
@@ -100,14 +99,14 @@ bool indexreserve(qx_tstringarray* a, int32_t count) {
 // Empties a slot, moving later entries of the probe run back into the gap.
 void indexerase(qx_tstringarray* a, uint32_t hole) {
   const uint32_t mask = static_cast<uint32_t>(a->indexsize - 1);
-  for (uint32_t j = (hole + 1) & mask; a->index[j].head >= 0; j = (j + 1) & mask) {
-    uint32_t home = homeslot(a->index[j].crc, a->indexsize);
+  for (uint32_t j = (hole + 1) & mask; a->index[j] >= 0; j = (j + 1) & mask) {
+    uint32_t home = homeslot(a->entries[a->index[j]].crc, a->indexsize);
     if (((j - home) & mask) >= ((j - hole) & mask)) {
       a->index[hole] = a->index[j];
       hole = j;
     }
   }
-  a->index[hole] = {-1, 0};
+  a->index[hole] = -1;
   a->indexcount--;
 }
 
@@ -115,7 +114,7 @@ void indexerase(qx_tstringarray* a, uint32_t hole) {
 // separate chains (a file may have them), the first in bucket order wins,
 // as a walk of the buckets would find it.
 bool buildindex(qx_tstringarray* a) {
-  if (a->index) std::fill(a->index, a->index + a->indexsize, qx_tstringarrayslot{-1, 0});
+  if (a->index) std::fill(a->index, a->index + a->indexsize, -1);
   a->indexcount = 0;
   if (!indexreserve(a, a->count)) return false;
   for (int32_t b = 0; b < 1024; ++b)
@@ -125,7 +124,7 @@ bool buildindex(qx_tstringarray* a) {
 
 // The head of the duplicate chain whose text equals the text ignoring case, or -1.
 int32_t lookup(const qx_tstringarray* a, const char* text, uint32_t crc) {
-  return a->indexsize ? a->index[findslot(a, text, crc)].head : -1;
+  return a->indexsize ? a->index[findslot(a, text, crc)] : -1;
 }
 
 // Entry i is leaving its duplicate chain: when it heads the indexed chain,
@@ -135,9 +134,9 @@ void indexleave(qx_tstringarray* a, int32_t i) {
   if (!a->indexsize) return;
   const qx_tstringarrayentry& e = a->entries[i];
   uint32_t s = findslot(a, textat(a, i), e.crc);
-  if (a->index[s].head != i) return;
+  if (a->index[s] != i) return;
   if (e.nextdup >= 0) {
-    a->index[s].head = e.nextdup;
+    a->index[s] = e.nextdup;
     return;
   }
   indexerase(a, s);
@@ -470,7 +469,7 @@ void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index) {
     lower(e.nextbucket);
   }
   for (int32_t& b : array->buckets) lower(b);
-  for (int32_t s = 0; s < array->indexsize; ++s) lower(array->index[s].head);
+  for (int32_t s = 0; s < array->indexsize; ++s) lower(array->index[s]);
   std::memmove(&array->entries[index], &array->entries[index + 1],
                static_cast<size_t>(array->count - index - 1) * sizeof(qx_tstringarrayentry));
   array->count--;

@@ -32,13 +32,6 @@ struct qx_tstringarrayentry {
   int32_t userid;      // for the caller
 };
 
-// A slot of the lookup index: the head of a duplicate chain and its text's
-// CRC, so that a probe passes other texts without reading their entries.
-struct qx_tstringarrayslot {
-  int32_t head;  // -1 for an empty slot
-  uint32_t crc;
-};
-
 struct qx_tstringarray {
   char name[512];                 // the record's address is also its name's
   void* owner;                    // wrapping object, or null
@@ -50,7 +43,7 @@ struct qx_tstringarray {
   int32_t textsize;
   int32_t textcapacity;
   int32_t buckets[1024];          // head entry of each bucket chain, -1 when empty
-  qx_tstringarrayslot* index;     // indexsize slots; never saved
+  int32_t* index;                 // indexsize slots: head of a duplicate chain, or -1; never saved
   int32_t indexsize;              // a power of two, 0 before the first text
   int32_t indexcount;             // slots in use, at most half of them
 };
