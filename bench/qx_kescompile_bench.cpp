@@ -1,7 +1,7 @@
 // The Kes compiler against Lua 5.4's compiler, each reading the same
 // generated program from a file, as a user runs them: the engine reads a
-// source through its file API and compiles it (qx_kestools_loaddocument,
-// then the compiler); `luac5.4 -p` makes a state, loads the file
+// source through its file API and compiles it (qx_kestools_precompilefile,
+// as the tools compile a file); `luac5.4 -p` makes a state, loads the file
 // (luaL_loadfile) and drops it. Programs at 10,000, 50,000 and 100,000 lines
 // (lines per second; the growth should stay linear): a function of a few
 // locals and one statement per line, each an assignment of a left-to-right
@@ -212,12 +212,8 @@ void removeprograms() {
 // the engine compiles a script it loads; the class, or null.
 qx_tkesclass* kesfromfile(const std::string& file) {
   const int32_t size = qx_file_getsize(file.c_str());
-  qx_ttexteditor* d = size > 0 ? qx_kestools_loaddocument(file.c_str(), size) : nullptr;
-  if (!d) return nullptr;
-  qx_kes_precompile(d);
-  qx_tkesclass* c = qx_kes_finishprecompilation();
-  qx_winbox_texteditorfree(d);
-  return c;
+  if (size <= 0 || qx_kestools_precompilefile(file.c_str(), size) < 0) return nullptr;
+  return qx_kes_finishprecompilation();
 }
 
 // Compiles a program, lines long, from its file until the state stops.
@@ -266,16 +262,19 @@ bool runprocess(benchmark::State& state, std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Only the reading of the source file into the compiler's document, the
-// share of the file case that is not compiling.
+// Only the reading of the source file as the compile reads it (its bytes
+// whole, through the file API), the share of the file case that is not
+// compiling.
 void kes_readfunctions(benchmark::State& state) {
   install();
   const std::string file = programfile("functions", static_cast<int32_t>(state.range(0)), "kes");
   const int32_t size = qx_file_getsize(file.c_str());
+  std::vector<char> bytes(static_cast<size_t>(size > 0 ? size : 1));
   for (auto _ : state) {
-    qx_ttexteditor* d = size > 0 ? qx_kestools_loaddocument(file.c_str(), size) : nullptr;
-    if (!d) state.SkipWithError("the file did not read");
-    qx_winbox_texteditorfree(d);
+    int32_t handle = -1;
+    qx_file_open(file.c_str(), &handle, QX_FILE_READ);
+    if (handle < 0 || qx_file_read(handle, bytes.data(), size) != size) state.SkipWithError("the file did not read");
+    if (handle >= 0) qx_file_close(handle);
   }
 }
 

@@ -94,6 +94,11 @@ struct qx_tkescompiler {
   // Source and lines.
   qx_ttexteditor* document = nullptr;
   int32_t nextline = 0;     // index of the document's next line
+  // Or, without a document, a source's bytes, split into lines as a
+  // document read from them would hold them (qx_kes_readvirtualrawline).
+  const char* text = nullptr;
+  int32_t textsize = 0;
+  int32_t textposition = 0;  // byte offset of the next line
   int32_t line = 0;         // line number of messages and instructions
   int32_t sourcecount = 0;  // source lines read, never reset
   int32_t conddepth = 0;    // ifdef nesting
@@ -226,6 +231,14 @@ int32_t qx_kescompile_readint(const char* text);
 // compiled); a line of the document raises the line number and the source
 // count, and in debug mode is kept in the class's source document.
 int32_t qx_kescompile_readline(qx_tkesclass* c, char* out);
+// As qx_kes_readsourceline, the source's lines read from its bytes (at
+// *position, which advances) as qx_kes_readvirtualrawline splits them: the
+// lines a document made from the bytes would hold, without making it.
+int32_t qx_kescompile_readtextline(const char* text, int32_t size, char* out, int32_t* position);
+// As qx_kes_precompile, for a source held as bytes (size of them): its
+// lines are those qx_kescompile_readtextline reads, so the class is the one
+// a document of them would give.
+int32_t qx_kescompile_precompiletext(const char* text, int32_t size);
 // The check of a new name: not yet known as anything, and left as it is by
 // an operand expansion. stored: the name kept (expanded).
 bool qx_kescompile_namecheck(qx_tkesclass* c, const char* written, char* stored);

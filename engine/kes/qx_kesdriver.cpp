@@ -378,7 +378,8 @@ bool qx_kescompile_joinfields(qx_tkesclass* c, const char* line, int32_t first, 
 
 int32_t qx_kescompile_readline(qx_tkesclass* c, char* out) {
   qx_tkescompiler& k = qx_kes_compiler;
-  int32_t read = qx_kes_readsourceline(k.document, out, &k.nextline);
+  int32_t read = k.document ? qx_kes_readsourceline(k.document, out, &k.nextline)
+                            : qx_kescompile_readtextline(k.text, k.textsize, out, &k.textposition);
   if (read != 0) return read;
   ++k.line;
   ++k.sourcecount;
@@ -498,7 +499,11 @@ int32_t qx_kes_getkeywordrow(const char* word) {
 
 // ---- The compile loop ----
 
-int32_t qx_kes_precompile(qx_ttexteditor* document) {
+namespace {
+
+// The compilation of the document, or (document null, text given) of the
+// source's bytes.
+int32_t precompile(qx_ttexteditor* document, const char* text, int32_t size) {
   qx_tkescompiler& k = qx_kes_compiler;
   qx_tkesmachine& m = qx_kes_machine;
   buildindex();
@@ -529,11 +534,14 @@ int32_t qx_kes_precompile(qx_ttexteditor* document) {
   for (qx_tstringarray** t : {&c->labelname, &c->operandname, &c->stringname, &c->wordlabelname, &c->bytelabelname})
     ensuretable(t);
   qx_kes_createregisters();
-  if (!document) return 0;
+  if (!document && !text) return 0;
 
   if (qx_sys_getdebugmode() != 0 && !c->source) c->source = qx_winbox_texteditornew();
   k.document = document;
   k.nextline = 0;
+  k.text = text;
+  k.textsize = text ? size : 0;
+  k.textposition = 0;
   char line[512], keyword[512];
   for (;;) {
     if (qx_kescompile_readline(c, line) < 0) break;
@@ -569,11 +577,22 @@ int32_t qx_kes_precompile(qx_ttexteditor* document) {
   while (qx_kes_getinsertedline(nullptr) == 0) {
   }
   k.document = nullptr;
+  k.text = nullptr;
+  k.textsize = 0;
   ++k.line;
   qx_kes_asmend(c, "end(0)", k.line);
   endchecks();
   if (k.error) qx_kes_machine.compileerror = 1;
   return k.error || k.failed ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t qx_kes_precompile(qx_ttexteditor* document) { return precompile(document, nullptr, 0); }
+
+int32_t qx_kescompile_precompiletext(const char* text, int32_t size) {
+  // An empty source is compiled as an empty document is.
+  return precompile(nullptr, text ? text : "", text && size > 0 ? size : 0);
 }
 
 int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number) {
@@ -664,6 +683,8 @@ void qx_kes_freecompiler() {
   k.classtyperecord.clear();
   resetstatements();
   k.document = nullptr;
+  k.text = nullptr;
+  k.textsize = 0;
   k.line = k.sourcecount = k.conddepth = k.skipdepth = k.stringdepth = 0;
   k.templatedepth = k.templatelines = 0;
   k.error = k.toolong = k.failed = 0;

@@ -11,6 +11,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_kescompile.h"
 #include "qx_kescompiler.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
@@ -405,8 +406,8 @@ qx_tkesclass* qx_kes_load(const char* filename) {
 qx_tkesclass* qx_kes_compile(const char* filename) {
   qx_tkesclass* c = qx_kes_load(filename);
   if (c) return c;
-  // Not a class file: source text, read in one go, one document line per
-  // text line.
+  // Not a class file: source text, read in one go and compiled line by
+  // line from its bytes (the lines a document of it would hold).
   int32_t size = qx_file_getsize(filename);
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
@@ -415,16 +416,9 @@ qx_tkesclass* qx_kes_compile(const char* filename) {
   int32_t length = text ? qx_file_read(handle, text, size) : 0;
   qx_file_close(handle);
   if (length < 0) length = 0;
-  qx_ttexteditor* document = qx_winbox_texteditornew();
-  char line[512];
-  int32_t position = 0;
-  while (qx_kes_readvirtualrawline(text, length, line, &position) == 0)
-    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  qx_kescompile_precompiletext(text, length);
   if (text) qx_mem_dealloc(text, kSource, __LINE__);
-  qx_kes_precompile(document);
-  c = qx_kes_finishprecompilation();
-  qx_winbox_texteditorfree(document);
-  return c;
+  return qx_kes_finishprecompilation();
 }
 
 // ---- Writing ----

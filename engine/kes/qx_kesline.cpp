@@ -217,20 +217,30 @@ int32_t qx_kes_unicodereadvirtualline(const char16_t* buffer, int32_t length, ch
   return readmemory<char16_t>(buffer, length, out, position, &kMemoryRules);
 }
 
+namespace {
+
+// A document line's text without its comments, as the document reader
+// gives it (text may be null: an empty line).
+void documentline(char* out, const char* text) {
+  if (text && plainline(text, kFileRules)) {
+    copyplain(out, text);
+    return;
+  }
+  int32_t at = 0;
+  readunits<char>(out, &kFileRules, [&]() -> int32_t {
+    return text && at < kMax && text[at] ? static_cast<uint8_t>(text[at++]) : -1;
+  });
+}
+
+}  // namespace
+
 int32_t qx_kes_readwbtexteditorline(qx_ttexteditor* document, char* out, int32_t* index) {
   if (out) out[0] = 0;
   if (!out || !index || *index < 0 || *index >= qx_winbox_texteditorgetnbline(document)) return -1;
   char* text = nullptr;
   qx_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
   ++*index;
-  if (text && plainline(text, kFileRules)) {
-    copyplain(out, text);
-    return 0;
-  }
-  int32_t at = 0;
-  readunits<char>(out, &kFileRules, [&]() -> int32_t {
-    return text && at < kMax && text[at] ? static_cast<uint8_t>(text[at++]) : -1;
-  });
+  documentline(out, text);
   return 0;
 }
 
@@ -476,8 +486,13 @@ int32_t qx_kes_getinsertedline(char* out) {
 
 // ---- The compiler's next line ----
 
-int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* index) {
-  if (!out || !index) return -1;
+namespace {
+
+// The compiler's next line, the source's lines given by next: it writes the
+// next line as a document would hold it into its argument and returns
+// true, or false at the end of the source (leaving it empty).
+template <class F>
+int32_t sourceline(char* out, F next) {
   out[0] = 0;
   qx_tkescompiler& k = qx_kes_compiler;
   int32_t result;
@@ -488,14 +503,14 @@ int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* inde
     result = 1;
   } else if (k.stringdepth > 0) {
     k.templatedepth = 0;
-    if (*index < 0 || *index >= qx_winbox_texteditorgetnbline(document)) return -1;
-    char* line = nullptr;
-    qx_winbox_texteditorgetline(document, &line, nullptr, nullptr, (*index)++);
-    qx_str_copy(out, line);
+    if (!next(out)) return -1;
     return 0;
   } else {
     k.templatedepth = 0;
-    result = qx_kes_readwbtexteditorline(document, text, index);
+    char raw[512];
+    result = next(raw) ? 0 : -1;
+    if (result == 0) documentline(text, raw);
+    else text[0] = 0;
   }
   // A single colon at either end is no separator ("::" is a scope).
   char* start = text;
@@ -529,4 +544,23 @@ int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* inde
     }
   }
   return result;
+}
+
+}  // namespace
+
+int32_t qx_kes_readsourceline(qx_ttexteditor* document, char* out, int32_t* index) {
+  if (!out || !index) return -1;
+  return sourceline(out, [&](char* line) {
+    line[0] = 0;
+    if (*index < 0 || *index >= qx_winbox_texteditorgetnbline(document)) return false;
+    char* text = nullptr;
+    qx_winbox_texteditorgetline(document, &text, nullptr, nullptr, (*index)++);
+    qx_str_copy(line, text);
+    return true;
+  });
+}
+
+int32_t qx_kescompile_readtextline(const char* text, int32_t size, char* out, int32_t* position) {
+  if (!out || !position) return -1;
+  return sourceline(out, [&](char* line) { return qx_kes_readvirtualrawline(text, size, line, position) == 0; });
 }

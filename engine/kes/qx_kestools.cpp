@@ -11,6 +11,7 @@
 #include "qx_filememory.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
+#include "qx_kescompile.h"
 #include "qx_kescompiler.h"
 #include "qx_kestoolsstate.h"
 #include "qx_mem.h"
@@ -138,17 +139,21 @@ void readsource(const char* filename, textbuffer& out) {
 
 qx_tkestoolsstate qx_kestools_state;
 
-// The raw lines of the first size bytes of the file as the file's line
-// reader gives them, read whole into memory and split there: counted
-// first, so that the document takes them in one block, then written into
-// their cells. False (nothing done) when the bytes cannot be had at once.
-static bool loadwhole(qx_ttexteditor* document, int32_t handle, int32_t size) {
-  auto* bytes = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  if (!bytes) return false;
-  if (qx_file_read(handle, bytes, size) != size || qx_file_lasterror()) {
+// The first size bytes of the file, read whole into a new engine block;
+// null when they cannot be had at once.
+static char* readbytes(int32_t handle, int32_t size) {
+  auto* bytes = size > 0 ? static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__)) : nullptr;
+  if (bytes && (qx_file_read(handle, bytes, size) != size || qx_file_lasterror())) {
     qx_mem_dealloc(bytes, kSource, __LINE__);
-    return false;
+    return nullptr;
   }
+  return bytes;
+}
+
+// The raw lines of the bytes as the file's line reader gives them: counted
+// first, so that the document takes them in one block, then written into
+// their cells.
+static void fillwhole(qx_ttexteditor* document, const char* bytes, int32_t size) {
   char line[512];
   int32_t lines = 0;
   for (int32_t position = 0; qx_kes_readvirtualrawline(bytes, size, line, &position) == 0;) ++lines;
@@ -165,23 +170,52 @@ static bool loadwhole(qx_ttexteditor* document, int32_t handle, int32_t size) {
     for (int32_t position = 0; qx_kes_readvirtualrawline(bytes, size, line, &position) == 0;)
       qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
   }
-  qx_mem_dealloc(bytes, kSource, __LINE__);
-  return true;
+}
+
+// The document of an open file, its bytes read whole when they can be, line
+// by line through the file otherwise.
+static qx_ttexteditor* loadopen(int32_t handle, int32_t size) {
+  qx_ttexteditor* document = qx_winbox_texteditornew();
+  if (!document) return nullptr;
+  if (char* bytes = readbytes(handle, size)) {
+    fillwhole(document, bytes, size);
+    qx_mem_dealloc(bytes, kSource, __LINE__);
+    return document;
+  }
+  char line[512];
+  int32_t position = 0;
+  while (qx_kes_readrawline(handle, size, line, &position) == 0)
+    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
+  return document;
 }
 
 qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
-  qx_ttexteditor* document = qx_winbox_texteditornew();
-  if (document && (size <= 0 || !loadwhole(document, handle, size))) {
-    char line[512];
-    int32_t position = 0;
-    while (qx_kes_readrawline(handle, size, line, &position) == 0)
-      qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
-  }
+  qx_ttexteditor* document = loadopen(handle, size);
   qx_file_close(handle);
   return document;
+}
+
+int32_t qx_kestools_precompilefile(const char* filename, int32_t size) {
+  int32_t handle = -1;
+  qx_file_open(filename, &handle, QX_FILE_READ);
+  if (handle < 0) return -1;
+  // The lines straight from the bytes: a source of many lines would take
+  // 512 bytes a line as a document.
+  if (char* bytes = readbytes(handle, size)) {
+    qx_file_close(handle);
+    int32_t result = qx_kescompile_precompiletext(bytes, size);
+    qx_mem_dealloc(bytes, kSource, __LINE__);
+    return result;
+  }
+  qx_ttexteditor* document = loadopen(handle, size);
+  qx_file_close(handle);
+  if (!document) return -1;
+  int32_t result = qx_kes_precompile(document);
+  qx_winbox_texteditorfree(document);
+  return result;
 }
 
 void qx_kestools_reporterror(const char* file, int32_t line) {
@@ -387,14 +421,11 @@ qx_tkesclass* qx_kestools_compile(const char* filename) {
   int32_t size = filename ? qx_file_getsize(filename) : 0;
   if (size <= 0) return nullptr;
   qx_kestools_loadstandardprecompiledheader();
-  qx_ttexteditor* document = qx_kestools_loaddocument(filename, size);
-  if (!document) {
+  if (qx_kestools_precompilefile(filename, size) < 0) {
     qx_kes_freecompiler();
     return nullptr;
   }
-  qx_kes_precompile(document);
   qx_tkesclass* c = qx_kes_finishprecompilation();
-  qx_winbox_texteditorfree(document);
   if (c) qx_kestools_ginstall(c);
   return c;
 }

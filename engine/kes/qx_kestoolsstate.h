@@ -26,3 +26,9 @@ extern qx_tkestoolsstate qx_kestools_state;
 // A source file of size bytes as a text document, one document line per
 // text line; null when the file does not open. The caller frees it.
 qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size);
+// Compiles a source file of size bytes into the class being compiled, as
+// qx_kes_precompile compiles the document qx_kestools_loaddocument makes of
+// it, but from the file's bytes without that document whenever they can be
+// read at once. The compiler's result, or -1 (nothing compiled) when the
+// file does not open.
+int32_t qx_kestools_precompilefile(const char* filename, int32_t size);

@@ -272,6 +272,71 @@ TEST_F(qx_kestoolslayer, loaddocument_holds_the_raw_lines) {
   EXPECT_EQ(qx_kestools_loaddocument("missing.kes", 10), nullptr);
 }
 
+// A source file compiled from its bytes gives the class, messages and
+// result its document gives: carriage returns, tabs, zero bytes, every kind
+// of comment, a line past 511 characters (in two pieces), statement colons,
+// string blocks taken verbatim, a last line without its line feed, and
+// sources that fail on a given line or at their end.
+TEST_F(qx_kestoolslayer, precompilefile_compiles_what_the_document_compiles) {
+  // 511 characters of comment, then a statement of its own.
+  const std::string longline = "; " + std::string(509, 'q') + "b=b+3";
+  const std::vector<std::pair<const char*, std::string>> sources = {
+      {"program",
+       std::string("declarefunction int,main\r\n$d9=main()\r\nend $d9\r\n") +
+       "function main\t; the entry\n" +
+       "dim a,int\ndim b,int // two locals\n"
+       "a=1 : b=a+2 /* both */ : a=a*b\n" +
+       std::string("b=b+1 ; \0zero\n", 14) +
+       "# a whole comment line\n"
+       "if a,<,b\na=a+5\nelse\nb=b+7\nendif\n" +
+       longline + "\nstringblock said\nsay \"hi\" ; kept\t\n" + std::string(300, 'w') +
+       "\n:keep: // this too\nendstringblock\n"
+       "return a+b\nendfunction"},
+      {"failing line", "mov $d1,1\r\nnosuchword 1,2\nmov $d2,2\n"},
+      {"open block", "declarefunction int,main\nfunction main\nwhile 1,==,1\nreturn 1\n"},
+      {"empty", ""},
+  };
+  for (const auto& [name, text] : sources) {
+    SCOPED_TRACE(name);
+    write("s.kes", text);
+    const int32_t size = qx_file_getsize("s.kes");
+    std::vector<std::vector<uint8_t>> saved;
+    std::vector<std::vector<std::string>> said;
+    std::vector<int32_t> results;
+    for (bool fromdocument : {true, false}) {
+      qx_tkesclass* c = nullptr;
+      int32_t result = -2;
+      said.push_back(qx_test_console([&] {
+        if (fromdocument) {
+          qx_ttexteditor* d = qx_kestools_loaddocument("s.kes", size);
+          result = qx_kes_precompile(d);
+          qx_winbox_texteditorfree(d);
+        } else {
+          result = qx_kestools_precompilefile("s.kes", size);
+        }
+        c = qx_kes_finishprecompilation();
+      }));
+      results.push_back(result);
+      if (!c) {
+        saved.emplace_back();
+        continue;
+      }
+      // Operands hold addresses of the heap, which differ between the runs.
+      for (int32_t i = 0; i < c->nbinstruction; ++i)
+        for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) c->instruction[i].operand[k].voidvalue = 0;
+      qx_kes_save(c, "s.kex");
+      saved.push_back(qx_test_readfile("s.kex"));
+      qx_kes_free(c);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(said[0], said[1]);
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_EQ(saved[1].empty(), std::string(name) != "program" && std::string(name) != "empty")
+        << (said[1].empty() ? std::string() : said[1][0] + " / " + said[1].back());
+  }
+  EXPECT_EQ(qx_kestools_precompilefile("missing.kes", 10), -1);
+}
+
 // Includes: nested files follow their include line; a missing, repeated or
 // self-including file is reported as not found and reading goes on; a
 // precompiled header is loaded instead of read.
