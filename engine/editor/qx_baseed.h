@@ -97,7 +97,9 @@ struct qx_tbaseedstate {
   int32_t helpermodelindex;     // its model "helpermodel" inside the level while the view is installed
 };
 
-// The one instance.
+// The one instance. The level, world and scene it names are held by the
+// editor (a script may not free them); one freed all the same is forgotten
+// (null) before the instance is handed out.
 qx_tbaseedstate* qx_baseed_getstate();
 
 // ---- Module (qx_baseed.cpp) ----
