@@ -26,7 +26,8 @@ constexpr char kSource[] = QX_SOURCE(qx_baseed);
 
 qx_tbaseedstate state;
 
-// The level, world and scene the editor edits are held by it: a script's
+// The level, world and scene the editor edits, and its helper model (which
+// it frees with its project), are held by it: a script's
 // free of one of them, or its insert into another holder, is refused
 // naming the editor. A record freed under the editor all the same (by a
 // native caller, with what held it, or by an editor command given it) is
@@ -35,7 +36,8 @@ qx_tbaseedstate state;
 qx_tholder holds(const void* record) {
   const bool held = record && ((record == state.base && qx_base_find(record)) ||
                                (record == state.world3d && qx_world3d_find(record)) ||
-                               (record == state.scn3d && qx_scn3dlive_findscene(record)));
+                               ((record == state.scn3d || record == state.helpermodel) &&
+                                qx_scn3dlive_findscene(record)));
   return {held ? "level editor" : nullptr, held ? &state : nullptr};
 }
 [[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
@@ -43,6 +45,7 @@ qx_tholder holds(const void* record) {
 void forgetgone() {
   if (state.base && !qx_base_find(state.base)) state.base = nullptr;
   if (state.world3d && !qx_world3d_find(state.world3d)) state.world3d = nullptr;
+  if (state.helpermodel && !qx_scn3dlive_findscene(state.helpermodel)) state.helpermodel = nullptr;
   if (state.scn3d && !qx_scn3dlive_findscene(state.scn3d)) {
     state.scn3d = nullptr;
     state.currentobj3d = 0;
@@ -128,7 +131,14 @@ void qx_baseed_setptrbase(qx_tbase* level) {
   if (acceptable(level, qx_base_find, "qx_baseed_setptrbase() error: not a level")) state.base = level;
 }
 
-qx_tscn3d* qx_baseed_gethelpermodel() { return state.helpermodel; }
+bool qx_baseed_mayfree(const void* record, const char* operation) {
+  const qx_tholder other = qx_hold_findbeside(record, &state);
+  if (!other.kind) return true;
+  qx_kestools_reportheld(QX_SOURCEFILE, __LINE__, operation, other.kind, other.holder);
+  return false;
+}
+
+qx_tscn3d* qx_baseed_gethelpermodel() { return qx_baseed_getstate()->helpermodel; }
 void qx_baseed_sethelpermodel(qx_tscn3d* scene) { state.helpermodel = scene; }
 
 int32_t qx_baseed_getnbfield() { return state.nbfield; }
