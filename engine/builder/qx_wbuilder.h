@@ -251,4 +251,6 @@ void qx_wbuilder_scriptsave(const char* name);
 void qx_wbuilder_scriptcheck();
 template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_save> = &qx_wbuilder_scriptsave;
 template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_check> = &qx_wbuilder_scriptcheck;
+// The bitmap import frees the picture it is given (qx_hold.h).
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_wbuilder_importbitmap> = 0x1;
 // From a script the map picture must be given.

@@ -11,6 +11,7 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_grapheditor.h"
+#include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_kestools.h"
 #include "qx_scn3dlive.h"
@@ -24,6 +25,33 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_baseed);
 
 qx_tbaseedstate state;
+
+// The level, world and scene the editor edits, and its helper model (which
+// it frees with its project), are held by it: a script's
+// free of one of them, or its insert into another holder, is refused
+// naming the editor. A record freed under the editor all the same (by a
+// native caller, with what held it, or by an editor command given it) is
+// no longer held, and the editor forgets it before it next looks at its
+// state.
+qx_tholder holds(const void* record) {
+  const bool held = record && ((record == state.base && qx_base_find(record)) ||
+                               (record == state.world3d && qx_world3d_find(record)) ||
+                               ((record == state.scn3d || record == state.helpermodel) &&
+                                qx_scn3dlive_findscene(record)));
+  return {held ? "level editor" : nullptr, held ? &state : nullptr};
+}
+[[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
+
+void forgetgone() {
+  if (state.base && !qx_base_find(state.base)) state.base = nullptr;
+  if (state.world3d && !qx_world3d_find(state.world3d)) state.world3d = nullptr;
+  if (state.helpermodel && !qx_scn3dlive_findscene(state.helpermodel)) state.helpermodel = nullptr;
+  if (state.scn3d && !qx_scn3dlive_findscene(state.scn3d)) {
+    state.scn3d = nullptr;
+    state.currentobj3d = 0;
+    if (state.selection) qx_xarray_deleteall(state.selection, kSource, __LINE__);
+  }
+}
 
 // What the builder registered.
 qx_tbaseedbuilder builder;
@@ -42,7 +70,10 @@ bool acceptable(T* p, F find, const char* refusal) {
 
 }  // namespace
 
-qx_tbaseedstate* qx_baseed_getstate() { return &state; }
+qx_tbaseedstate* qx_baseed_getstate() {
+  forgetgone();
+  return &state;
+}
 
 // ---- Module ----
 
@@ -82,7 +113,7 @@ void qx_baseed_setbuilder(const qx_tbaseedbuilder& b) { builder = b; }
 
 const qx_tbaseedbuilder& qx_baseed_getbuilder() { return builder; }
 
-qx_tscn3d* qx_baseed_getptrscn3d() { return state.scn3d; }
+qx_tscn3d* qx_baseed_getptrscn3d() { return qx_baseed_getstate()->scn3d; }
 void qx_baseed_setptrscn3d(qx_tscn3d* scene) {
   if (!acceptable(scene, qx_scn3dlive_findscene, "qx_baseed_setptrscn3d() error: not a scene")) return;
   state.scn3d = scene;
@@ -90,17 +121,24 @@ void qx_baseed_setptrscn3d(qx_tscn3d* scene) {
   if (state.selection) qx_xarray_deleteall(state.selection, kSource, __LINE__);
 }
 
-qx_tworld3d* qx_baseed_getptrworld3d() { return state.world3d; }
+qx_tworld3d* qx_baseed_getptrworld3d() { return qx_baseed_getstate()->world3d; }
 void qx_baseed_setptrworld3d(qx_tworld3d* world) {
   if (acceptable(world, qx_world3d_find, "qx_baseed_setptrworld3d() error: not a world")) state.world3d = world;
 }
 
-qx_tbase* qx_baseed_getptrbase() { return state.base; }
+qx_tbase* qx_baseed_getptrbase() { return qx_baseed_getstate()->base; }
 void qx_baseed_setptrbase(qx_tbase* level) {
   if (acceptable(level, qx_base_find, "qx_baseed_setptrbase() error: not a level")) state.base = level;
 }
 
-qx_tscn3d* qx_baseed_gethelpermodel() { return state.helpermodel; }
+bool qx_baseed_mayfree(const void* record, const char* operation) {
+  const qx_tholder other = qx_hold_findbeside(record, &state);
+  if (!other.kind) return true;
+  qx_kestools_reportheld(QX_SOURCEFILE, __LINE__, operation, other.kind, other.holder);
+  return false;
+}
+
+qx_tscn3d* qx_baseed_gethelpermodel() { return qx_baseed_getstate()->helpermodel; }
 void qx_baseed_sethelpermodel(qx_tscn3d* scene) { state.helpermodel = scene; }
 
 int32_t qx_baseed_getnbfield() { return state.nbfield; }

@@ -97,7 +97,9 @@ struct qx_tbaseedstate {
   int32_t helpermodelindex;     // its model "helpermodel" inside the level while the view is installed
 };
 
-// The one instance.
+// The one instance. The level, world and scene it names are held by the
+// editor (a script may not free them); one freed all the same is forgotten
+// (null) before the instance is handed out.
 qx_tbaseedstate* qx_baseed_getstate();
 
 // ---- Module (qx_baseed.cpp) ----
@@ -122,6 +124,11 @@ qx_tworld3d* qx_baseed_getptrworld3d();
 void qx_baseed_setptrworld3d(qx_tworld3d* world);
 qx_tbase* qx_baseed_getptrbase();
 void qx_baseed_setptrbase(qx_tbase* level);
+// Whether a command may free the record it was given: one the editor holds
+// or nothing holds. One another record holds (a world in a level, a scene
+// in a world's sector) is reported naming its holder, and the command does
+// nothing.
+bool qx_baseed_mayfree(const void* record, const char* operation);
 qx_tscn3d* qx_baseed_gethelpermodel();
 // Does not free the previous helper model.
 void qx_baseed_sethelpermodel(qx_tscn3d* scene);
@@ -1101,3 +1108,5 @@ template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicsetobject> = 
 
 // The import frees the scene it is given (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_baseed_importassetfromscn3d> = 0x2;
+// The helper model is the editor's from then on: it frees it with the project.
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_baseed_sethelpermodel> = 0x1;

@@ -93,8 +93,10 @@ void notread(const char* path) {
 // ---- Worlds ----
 
 qx_tworld3d* qx_baseed_buildworld3d(qx_tworld3d* world) {
+  if (!qx_baseed_mayfree(world, "qx_baseed_buildworld3d")) return world;
   qx_tbaseedstate* s = qx_baseed_getstate();
   qx_tscn3d* scene = s->scn3d;
+  if (scene && !qx_baseed_mayfree(scene, "qx_baseed_buildworld3d")) return world;
   if (scene) {
     qx_baseed_setptrscn3d(nullptr);
     s->scn3dfilename[0] = 0;
@@ -117,6 +119,7 @@ qx_tworld3d* qx_baseed_buildworld3d(qx_tworld3d* world) {
 }
 
 qx_tworld3d* qx_baseed_loadworld3d(qx_tworld3d* world) {
+  if (!qx_baseed_mayfree(world, "qx_baseed_loadworld3d")) return world;
   char path[512];
   if (!choose("Load world3d", "wld", path)) return world;
   qx_tworld3d* loaded = qx_world3d_load(path, nullptr);
@@ -184,6 +187,7 @@ void qx_baseed_mergeworld3duserdata(qx_tworld3d* world) {
 }
 
 void qx_baseed_closeworld3d(qx_tworld3d* world) {
+  if (!qx_baseed_mayfree(world, "qx_baseed_closeworld3d")) return;
   if (!world) return;
   qx_world3d_free(world);
   qx_baseed_getstate()->world3dfilename[0] = 0;
@@ -192,6 +196,7 @@ void qx_baseed_closeworld3d(qx_tworld3d* world) {
 // ---- Scenes ----
 
 qx_tscn3d* qx_baseed_loadscn3d(qx_tscn3d* scene) {
+  if (!qx_baseed_mayfree(scene, "qx_baseed_loadscn3d")) return scene;
   char path[512];
   if (!choose("Load scn3d", "scn,axa,obj,rtg", path)) return scene;
   qx_tscn3d* loaded = readscene(path, formatof(path));
@@ -242,6 +247,7 @@ void qx_baseed_mergescn3d(qx_tscn3d* scene) {
 }
 
 qx_tscn3d* qx_baseed_importscn3d(qx_tscn3d* scene) {
+  if (!qx_baseed_mayfree(scene, "qx_baseed_importscn3d")) return scene;
   char path[512];
   if (!choose("Import 3d scene file", "axa,obj,rtg", path)) return scene;
   format f = formatof(path);
@@ -265,6 +271,7 @@ void qx_baseed_exportscn3d(qx_tscn3d* scene) {
 }
 
 void qx_baseed_closescn3d(qx_tscn3d* scene) {
+  if (!qx_baseed_mayfree(scene, "qx_baseed_closescn3d")) return;
   if (!scene) return;
   qx_scn3d_free(scene);
   qx_baseed_getstate()->scn3dfilename[0] = 0;

@@ -15,6 +15,8 @@
 #include "qx_baseed.h"
 #include "qx_kesbind.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
+#include "qx_test_engine.h"
 #include "qx_test_handles.h"
 #include "qx_test_kes.h"
 #include "qx_world3d.h"
@@ -107,13 +109,15 @@ struct installed {
 
 // Runs the source with $a5 = first and $a6 = second; the console lines.
 // check runs while the script's variables are still there.
+// records: the level, world and scene operations bound beside the editor's.
 std::vector<std::string> runscript(const std::string& source, qx_addr32 first = 0, qx_addr32 second = 0,
-                                   const std::function<void()>& check = {}) {
+                                   const std::function<void()>& check = {}, bool records = false) {
   qx_test_kesfresh fresh;
   qx_tkesclass* k = fresh.assemble("Editor", source.c_str());
   EXPECT_NE(k, nullptr);
   if (!k) return {};
   qx_baseed_ginstall(k);
+  if (records) qx_base_ginstall(k), qx_world3d_ginstall(k), qx_scn3d_ginstall(k);
   qx_kes_setvariablevoid(17, first);
   qx_kes_setvariablevoid(20, second);
   std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
@@ -210,6 +214,79 @@ TEST(qx_baseed_script, setters_take_null_or_live_records_only) {
   qx_scn3d_free(scene);
   qx_world3d_free(world);
   qx_base_free(level);
+}
+
+// What the editor was given to edit is its own: a script's free of it is
+// refused naming the editor, and one freed with what held it, or by an
+// editor command, is forgotten, so that no later command of the editor
+// follows it.
+class qx_baseed_holds : public qx_test_engine {};
+
+TEST_F(qx_baseed_holds, what_it_edits_against_a_script_free) {
+  struct heldcase {
+    const char* name;
+    const char* setter;
+    void* (*kept)(qx_tbase* level, qx_tworld3d* world, qx_tscn3d* scene);  // what the setter is given
+    const char* freeop;
+    void* (*freed)(qx_tbase* level, qx_tworld3d* world, qx_tscn3d* scene);  // what the script frees
+    const char* editorop;
+    bool refused;
+  };
+  using L = qx_tbase*;
+  using W = qx_tworld3d*;
+  using S = qx_tscn3d*;
+  const heldcase cases[] = {
+      {"level freed, then the project freed", "qx_baseed_setptrbase", [](L l, W, S) -> void* { return l; },
+       "qx_base_free", [](L l, W, S) -> void* { return l; }, "callcfunction qx_baseed_freeproject", true},
+      {"world freed, then the editor left", "qx_baseed_setptrworld3d", [](L, W w, S) -> void* { return w; },
+       "qx_world3d_free", [](L, W w, S) -> void* { return w; }, "callcfunction qx_baseed_exit", true},
+      {"scene freed, then the editor left", "qx_baseed_setptrscn3d", [](L, W, S s) -> void* { return s; },
+       "qx_scn3d_free", [](L, W, S s) -> void* { return s; }, "callcfunction qx_baseed_exit", true},
+      {"a level's world, its level freed", "qx_baseed_setptrworld3d",
+       [](L l, W, S) -> void* { return qx_base_getworld3d(l); }, "qx_base_free", [](L l, W, S) -> void* { return l; },
+       "callcfunction qx_baseed_exit", false},
+      {"a world's sector scene, its world freed", "qx_baseed_setptrscn3d",
+       [](L, W w, S) -> void* { return qx_world3d_getindexedsector(w, 0)->scene; }, "qx_world3d_free",
+       [](L, W w, S) -> void* { return w; }, "callcfunction qx_baseed_exit", false},
+      {"the level freed by the editor's own new level", "qx_baseed_setptrbase", [](L l, W, S) -> void* { return l; },
+       "qx_baseed_newbase", [](L l, W, S) -> void* { return l; }, "callcfunction qx_baseed_freeproject", false},
+  };
+  for (const heldcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qx_tbase* level = qx_base_new();
+    qx_base_insertworld3d(level, qx_world3d_createemptyworld3d());
+    qx_tscn3d* sector = qx_scn3d_new();
+    qx_scn3d_createbox(sector, "box", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2, 255, 255, 255, 255);
+    qx_tworld3d* world = qx_world3d_new("alone");
+    qx_world3d_insertsector(world, sector);
+    qx_tscn3d* scene = qx_scn3d_new();
+    qx_scn3d_createbox(scene, "box", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2, 255, 255, 255, 255);
+    void* kept = c.kept(level, world, scene);
+    void* freed = c.freed(level, world, scene);
+    const std::string source = std::string("callcfunction ") + c.setter + ", $a5\ncallcfunction " + c.freeop +
+                               ", $a6\nmov $a7, $a0\n" + c.editorop + "\nmov $a8, $a0\nend 0\n";
+    qx_addr32 made = 0, built = 0;
+    const std::vector<std::string> said = runscript(source, qx_to32(kept), qx_to32(freed), [&] {
+      made = qx_kes_getvariablevoid(3 * 7 + 2);
+      built = qx_kes_getvariablevoid(3 * 8 + 2);
+    }, true);
+    if (c.refused) {
+      ASSERT_FALSE(said.empty());
+      EXPECT_EQ(said[0].rfind(std::string(c.freeop) + "() error: held by a level editor", 0), 0u) << said[0];
+    } else {
+      EXPECT_TRUE(said.empty()) << said[0];
+    }
+    // Whatever the editor kept went with its own command or was forgotten.
+    EXPECT_EQ(qx_baseed_getptrbase(), nullptr);
+    EXPECT_EQ(qx_baseed_getptrworld3d(), nullptr);
+    EXPECT_EQ(qx_baseed_getptrscn3d(), nullptr);
+    for (void* r : {qx_from32(made), qx_from32(built)})
+      if (qx_base_find(r)) qx_base_free(static_cast<qx_tbase*>(r));
+      else if (qx_world3d_find(r)) qx_world3d_free(static_cast<qx_tworld3d*>(r));
+    if (qx_base_find(level)) qx_base_free(level);
+    if (qx_world3d_find(world)) qx_world3d_free(world);
+    if (qx_scn3dlive_findscene(scene)) qx_scn3d_free(scene);
+  }
 }
 
 // A script's calls: a null level reported once; closebase and
