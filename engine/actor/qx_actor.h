@@ -21,7 +21,7 @@
 //   qx_actormessage.cpp  message queue and cloned variables
 //   qx_actorsound.cpp    tracked sound, direction, distances, sight
 //
-// Calls: qx_base (current level, cell checks, collision tests, models),
+// Calls: qx_baserecord (current level, cell checks, collision tests, models),
 // qx_skin (clips), qx_eng3d (tables, angles, segment distances),
 // qx_driver (frame time, square roots), qx_sound, qx_kes (classes, cloned
 // variables, breakpoint), qx_xarray and qx_list (message pool), qx_winbox.

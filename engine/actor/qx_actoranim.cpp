@@ -3,7 +3,7 @@
 // restart one, or read and clear what the step left.
 #include "qx_actor.h"
 #include "qx_actorwork.h"
-#include "qx_model.h"
+#include "qx_modelrecord.h"
 #include "qx_plugin.h"
 #include "qx_skin.h"
 

@@ -9,7 +9,7 @@
 
 #include "qx_actor.h"
 #include "qx_actorwork.h"
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_kes.h"
 #include "qx_list.h"
 #include "qx_mem.h"

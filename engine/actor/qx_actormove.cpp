@@ -5,11 +5,11 @@
 
 #include "qx_actor.h"
 #include "qx_actorwork.h"
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
-#include "qx_model.h"
+#include "qx_modelrecord.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"

@@ -7,7 +7,7 @@
 // scripts and the automats compare these values against thresholds.
 #include "qx_actor.h"
 #include "qx_actorwork.h"
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_sound.h"

@@ -10,7 +10,7 @@
 #include "qx_actor.h"
 #include "qx_actorwork.h"
 #include "qx_array.h"
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_pathfind.h"

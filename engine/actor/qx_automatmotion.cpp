@@ -5,7 +5,7 @@
 
 #include "qx_actor.h"
 #include "qx_automat.h"
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_eng3d.h"
 #include "qx_driver.h"
 #include "qx_sys.h"

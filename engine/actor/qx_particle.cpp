@@ -2,12 +2,12 @@
 // the script bindings.
 #include "qx_particle.h"
 
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_model.h"
+#include "qx_modelrecord.h"
 #include "qx_skin.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"

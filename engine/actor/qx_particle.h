@@ -13,7 +13,7 @@
 // and scale steps are per millisecond, so a particle ages the same at any
 // frame rate.
 //
-// Calls: qx_base (the level: its particle container, camera, world and
+// Calls: qx_baserecord (the level: its particle container, camera, world and
 // models), qx_xarray (the container), qx_eng3d (matrices, the render face,
 // gravity), qx_world3d (drawn sectors, the camera matrix), qx_skin (model
 // particles), qx_sys (random numbers), qx_driver (frame time).

@@ -2,7 +2,7 @@
 #include "qx_projectile.h"
 
 #include "qx_actorrecord.h"
-#include "qx_base.h"
+#include "qx_baserecord.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"

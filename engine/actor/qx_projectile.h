@@ -10,7 +10,7 @@
 // block of its own: any class may be given, and a larger one would overrun
 // the cell. qx_projectile_freeclonedvar gives back either.
 //
-// Calls: qx_base (the installed level, its containers and models), qx_xarray,
+// Calls: qx_baserecord (the installed level, its containers and models), qx_xarray,
 // qx_kes (labels, the class's globals), qx_skin and qx_plugin (the start of
 // the first clip), qx_mem, qx_kestools (reports).
 #pragma once

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "qx_dsp.h"
-#include "qx_kes.h"
 #include "qx_kesbind.h"
+#include "qx_keshook.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 
@@ -251,10 +251,10 @@ struct {
 // Pushes both cell addresses and runs the script function; the integer it
 // leaves in the result registers is the compare's.
 int32_t scriptcompare(const void* a, const void* b, void*) {
-  qx_kes_pushvoid(qx_to32(a));
-  qx_kes_pushvoid(qx_to32(b));
-  if (qx_kes_execute(scriptsort.klass, scriptsort.function, 0, 0.0f, 0) != 0) return 0;
-  return qx_kes_getvariabledresult();
+  qx_keshook_pushvoid(qx_to32(a));
+  qx_keshook_pushvoid(qx_to32(b));
+  if (qx_keshook_execute(scriptsort.klass, scriptsort.function, 0, 0.0f, 0) != 0) return 0;
+  return qx_keshook_getvariabledresult();
 }
 
 template <void (*Sort)(int32_t, void*, int32_t, qx_tarraycompare, void*, void*)>

@@ -1,7 +1,7 @@
 #include "qx_list.h"
 
 #include "qx_kesbind.h"
-#include "qx_kestools.h"
+#include "qx_keshook.h"
 
 void qx_list_init(qx_tlistnode** head) {
   if (head) *head = nullptr;
@@ -69,7 +69,7 @@ constexpr char kReportFile[] = QX_SOURCEFILE;
 
 void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
   if (!*head || !node) {
-    qx_kestools_reporterror(kReportFile, __LINE__);
+    qx_keshook_reporterror(kReportFile, __LINE__);
     return;
   }
   qx_list_add(head, node);
@@ -77,7 +77,7 @@ void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
 
 void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode) {
   if (!*head || !node || !newnode) {
-    qx_kestools_reporterror(kReportFile, __LINE__);
+    qx_keshook_reporterror(kReportFile, __LINE__);
     return;
   }
   qx_list_addlast(head, node, newnode);

@@ -12,7 +12,7 @@
 #include "qx_keyset.h"
 #include "qx_sizeindex.h"
 #include "qx_kesbind.h"
-#include "qx_kestools.h"
+#include "qx_keshook.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -1177,7 +1177,7 @@ void qx_lowmem_refuse(const char* message, const void* block, const char* file, 
   if (scriptdepth > 0) {
     // Nothing was written: the heap is as it was, and the script goes on.
     qx_winbox_printerrorconsol(message);
-    qx_kestools_reporterror(file ? file : kSource, line);
+    qx_keshook_reporterror(file ? file : kSource, line);
     return;
   }
   fatal(message, block, nullptr);

@@ -7,7 +7,7 @@
 #include "qx_driver.h"
 #include "qx_field.h"
 #include "qx_file.h"
-#include "qx_kes.h"
+#include "qx_keshook.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_types.h"
@@ -232,8 +232,8 @@ int32_t qx_sys_launchprogressbar(const char* text) {
       if (copy) qx_str_copy(copy, text);
     }
     const char* pushed = copy ? copy : (text && qx_is32(text) ? text : nullptr);
-    qx_kes_pushvoid(qx_to32(pushed));
-    qx_kes_execute(S->progressclass, S->progresslabel, 0, 0.0f, 0);
+    qx_keshook_pushvoid(qx_to32(pushed));
+    qx_keshook_execute(S->progressclass, S->progresslabel, 0, 0.0f, 0);
     if (copy) qx_mem_dealloc(copy, kSource, __LINE__);
   }
   return S->progresscallback ? S->progresscallback(text) : 0;

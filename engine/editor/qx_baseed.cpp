@@ -17,6 +17,7 @@
 #include "qx_scn3dlive.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
+#include "qx_winboxhelptree.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -59,6 +60,14 @@ qx_tbaseedbuilder builder;
 // The level install asks the edit mode (its view's fast rendering leaves the
 // level's scripts out), registered when the program starts.
 [[maybe_unused]] const bool kEditModeHook = (qx_base_seteditmodehook(qx_baseed_geteditmode), true);
+
+// The help tree lists the project's scripts, sheets and graphs and the
+// edited level, registered when the program starts.
+constexpr qx_thelptreeproject kHelpTreeProject{
+    qx_baseed_getnbbasic, qx_baseed_getindexedbasic, qx_baseed_getnbfield, qx_baseed_getindexedfield,
+    qx_baseed_getnbgrapheditor, [](int32_t i) { return qx_baseed_getstate()->grapheditor[i]; },
+    qx_baseed_getptrbase};
+[[maybe_unused]] const bool kHelpTreeProjectHook = (qx_winbox_sethelptreeproject(&kHelpTreeProject), true);
 
 // A pointer the setters accept: null, or a live record of the kind.
 template <class T, class F>

@@ -13,6 +13,7 @@
 #include "qx_kesbind.h"
 #include "qx_kescompile.h"
 #include "qx_kescompiler.h"
+#include "qx_keshook.h"
 #include "qx_kestoolsstate.h"
 #include "qx_mem.h"
 #include "qx_modules.h"
@@ -24,6 +25,11 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_kestools);
+
+// The floors below the machine (the core's script forms, the progress bar)
+// reach it through this table, registered when the program starts.
+constexpr qx_tkeshook kHook{qx_kestools_reporterror, qx_kes_pushvoid, qx_kes_execute, qx_kes_getvariabledresult};
+[[maybe_unused]] const bool kHookSet = (qx_keshook_set(&kHook), true);
 constexpr char kStandardHeader[] = "qx_morvatin.khz";
 constexpr char kStandardSource[] = "qx_morvatin.khs";
 constexpr int32_t kRed = 0xF800;

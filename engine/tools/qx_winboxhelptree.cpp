@@ -6,7 +6,6 @@
 
 #include "qx_actor.h"
 #include "qx_base.h"
-#include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
@@ -26,6 +25,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winboxgui.h"
+#include "qx_winboxhelptree.h"
 #include "qx_world3d.h"
 
 namespace {
@@ -148,17 +148,18 @@ void document(builder& b, qx_ttexteditor* d) {
   }
 }
 
+// What the level editor registered.
+const qx_thelptreeproject* registered = nullptr;
+
 void project(builder& b) {
+  const qx_thelptreeproject* p = registered;
   int32_t basics = b.add("Project basic", -1);
-  for (int32_t i = 0; i < qx_baseed_getnbbasic(); ++i)
-    b.add(qx_winbox_texteditorgetname(qx_baseed_getindexedbasic(i)), basics);
+  for (int32_t i = 0; p && i < p->nbbasic(); ++i) b.add(qx_winbox_texteditorgetname(p->indexedbasic(i)), basics);
   int32_t fields = b.add("Project field", -1);
-  for (int32_t i = 0; i < qx_baseed_getnbfield(); ++i)
-    if (const char* value = qx_field_getnamedkeyvalue(qx_baseed_getindexedfield(i), "baseed_field"))
-      b.add(value, fields);
+  for (int32_t i = 0; p && i < p->nbfield(); ++i)
+    if (const char* value = qx_field_getnamedkeyvalue(p->indexedfield(i), "baseed_field")) b.add(value, fields);
   int32_t graphs = b.add("Project grapheditor", -1);
-  const qx_tbaseedstate* s = qx_baseed_getstate();
-  for (int32_t i = 0; s && i < s->nbgrapheditor; ++i) b.add(qx_grapheditor_getname(s->grapheditor[i]), graphs);
+  for (int32_t i = 0; p && i < p->nbgrapheditor(); ++i) b.add(qx_grapheditor_getname(p->indexedgrapheditor(i)), graphs);
 }
 
 void level(builder& b, qx_tbase* base) {
@@ -209,13 +210,15 @@ void level(builder& b, qx_tbase* base) {
 
 }  // namespace
 
+void qx_winbox_sethelptreeproject(const qx_thelptreeproject* project) { registered = project; }
+
 qx_ttreeselect* qx_winbox_texteditorcreatetreeselect(qx_ttexteditor* d) {
   builder b{qx_winbox_createtreeselect()};
   if (!b.tree) return nullptr;
   header(b);
   if (d) document(b, d);
   project(b);
-  if (qx_tbase* base = qx_baseed_getptrbase()) level(b, base);
+  if (qx_tbase* base = registered ? registered->level() : nullptr) level(b, base);
   return b.tree;
 }
 

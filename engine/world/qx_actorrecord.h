@@ -2,9 +2,9 @@
 //
 // Actors live inline in the level database's actor array (and in its
 // projectile container); the level reads, sets up and frees them, the actor
-// modules animate, move and script them. The record is declared here, on the
-// level's floor, so that the level can hold its actors by value; the actor
-// modules add the operations on it.
+// modules animate, move and script them. The record is declared here, below
+// both, so that the level can hold its actors by value; the actor modules
+// add the operations on it.
 //
 // The record keeps the native widths of its fields (pointers are 8 bytes on
 // this platform); nothing depends on its size. Two animation fields are

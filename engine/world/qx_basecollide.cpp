@@ -5,8 +5,7 @@
 // Each test takes over where the previous one left the mover (the shortened
 // end, the pushed-out centre), so the result is one move against all of
 // them; the hit word is the OR of every test and the normal the last hit's.
-#include "qx_base.h"
-#include "qx_basework.h"
+#include "qx_baserecord.h"
 #include "qx_driver.h"
 #include "qx_eventbox.h"
 #include "qx_obj3d.h"

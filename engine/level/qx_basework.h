@@ -1,6 +1,6 @@
 // qx_basework: what the level's run-time sources share and nothing else
 // calls: running the level's script entry points and the plug-in hooks,
-// the level-of-detail pick and the actors' reach.
+// the actors' skins and clip counters (their reach is qx_baserecord's).
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,6 @@ int32_t qx_base_runactor(qx_tactor* actor, int32_t which, bool withpass, int32_t
 // given); its int result, 0 when no plug-in registered it.
 int32_t qx_base_runhook(int32_t hook, qx_tbase* base, bool withint = false, int32_t value = 0);
 
-// The highest level of 2, 1, 0 for which the skin has a scene; -1 none.
-int32_t qx_base_toplevel(qx_tskin* skin);
-// Centre and reach of an actor for visibility and collision: the mirror
-// cylinder is centred on the position, else it hangs below it.
-void qx_base_actorsphere(const qx_tactor* actor, float* x, float* y, float* z, float* reach);
 // The skin of an actor's model, or null.
 qx_tskin* qx_base_actorskin(const qx_tactor* actor);
 // The start counter of a clip, through the custom-skin hook for such a model.

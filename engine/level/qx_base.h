@@ -19,7 +19,7 @@
 // pointer, set again whenever the model array moves.
 //
 // Sources:
-//   qx_base.cpp         record, lifecycle, accessors, the installed level, and the
+//   qx_base.cpp         record, lifecycle, accessors, and the
 //                       model and actor arrays the reader and check work on:
 //                       getnbmodel, getindexedmodel, getnamedmodel, deletemodel,
 //                       getnbactor, getindexedactor, deleteactor; and deletelight
@@ -30,9 +30,12 @@
 //                       clip shortening
 //   qx_baseframe.cpp    the frame: manage passes and display
 //   qx_basecollect.cpp  collections, camera, status
-//   qx_basecollide.cpp  cylinders and spheres against boxes, world and actors
 //   qx_basebind.cpp     the script operations
 //   qx_basework.h       what the run-time sources share
+//
+// The record itself, the installed level, the live levels and the collision
+// tests sit below the actors, in qx_baserecord (the world floor): the actors
+// read and fill the installed level and collide against it.
 //
 // Calls: qx_world3d, qx_model, qx_skin, qx_scn3d, qx_light, qx_path,
 // qx_pathfind, qx_eventbox, qx_material3d, qx_bitmap, qx_field, qx_array,
@@ -43,7 +46,7 @@
 
 #include <cstdint>
 
-#include "qx_actorrecord.h"
+#include "qx_baserecord.h"
 #include "qx_kestraits.h"
 #include "qx_light.h"
 #include "qx_model.h"
@@ -59,77 +62,8 @@ struct qx_tscn3d;
 struct qx_tworld3d;
 struct qx_txarray;
 
-// Flag word bits.
-enum : int32_t {
-  QX_BASE_QUIT = 1,          // a quit was asked for; the next end of manage reports the quit code
-  QX_BASE_LOCK = 2,          // actors, projectiles, automats and animation are not run
-  QX_BASE_LOCKDISPLAY = 4,   // lights, shadows, actors, projectiles and particles are not drawn
-  QX_BASE_SHADOW = 8,        // shadows on (the "render_shadow" setting at install)
-  QX_BASE_AUTOMATDONE = 16,  // the automats already ran this frame
-  QX_BASE_DISPLAYED = 32,    // this frame is already drawn
-};
-
 // The engine version the writer stamps.
 inline constexpr int32_t QX_BASE_VERSION = 5977;
-
-// A static shadow of a world object.
-struct qx_tshadow {
-  char sectorname[512];         // the world sector holding the object
-  char objectname[512];         // the object in that sector's scene
-  char materialname[512];       // a material of the world's list drawing the shadow
-  int32_t sector;               // resolved at install (not stored)
-  qx_tscn3d* scene;             // resolved at install (not stored); null: inactive
-  int32_t object;               // resolved at install (not stored)
-  float x, y, z;
-  int32_t ax, ay, az;           // 0..8191, turning the shadow's direction
-  int32_t color[4];             // 0..255 each, in the order the shadow renderer takes them
-  int32_t render;               // shader number
-  int32_t material;             // index in the world's material list, resolved at install (not stored)
-  float precision;              // 3.0 for a new record
-  float zlimit;                 // camera distance beyond which it is not drawn; 1024.0 for a new record
-};
-
-struct qx_tbase {
-  char name[512];
-  int32_t flags;                // QX_BASE_* bits
-  int32_t quitcode;             // what qx_base_manage returns once after a quit request
-  void* owner;                  // the script-side wrapper
-  qx_tdestroycallback destroy;  // called with the owner when the level is freed
-  qx_tworld3d* world;           // owned
-  qx_tfield* field;             // owned; may be null
-  int32_t clock;                // milliseconds since install, handed to the world display
-  int32_t camerasector;         // -1 after install
-  float camerax, cameray, cameraz;
-  int32_t cameraax, cameraay, cameraaz;  // 8192 units per turn
-  int32_t modelcount;
-  qx_tmodel* models;            // engine array, records held by value
-  int32_t actorcount;
-  qx_tactor* actors;            // engine array, records held by value
-  int32_t lightcount;
-  qx_tlight* lights;            // engine array, records held by value
-  int32_t shadowcount;
-  qx_tshadow* shadows;          // engine array
-  int32_t bitmapcount;
-  qx_tmaterial3d** bitmaps;     // engine array of owned materials, each owning its bitmap; cells may be null
-  int32_t pathcount;
-  qx_tpath** paths;             // engine array of owned paths; cells may be null
-  int32_t pathfindcount;
-  qx_tpathfind** pathfinds;     // engine array of owned graphs; cells may be null
-  qx_txarray* eventboxes;       // cells of one owned qx_teventbox* each; null until first used
-  // Run time (made by install, freed by uninstall).
-  qx_txarray* projectiles;      // pooled qx_tactor records
-  qx_txarray* projectilevars;   // pooled cells of one projectile's saved script variables
-  qx_txarray* particles;        // pooled particle cells
-  qx_txarray* immediatelights;  // pooled qx_tlight records: this frame's lights
-  int32_t baseresult;           // what the class "base" returned in the last install or manage pass
-  int32_t link;                 // handle of the loaded level program
-  qx_tkesclass* kesclass;       // the loaded class "base", or null
-  int32_t labels[QX_CLASSLABEL_COUNT];
-  qx_txarray* messages;         // pooled qx_tactormessage cells
-  int32_t kezsize;
-  void* kez;                    // the stored program (a packed file), owned; saved as KESX
-  float distancelod1, distancelod2;  // camera distances choosing skin levels 1 and 2
-};
 
 // ---- Life (record and lifecycle) ----
 
@@ -177,13 +111,6 @@ float qx_base_getdistancelod2(qx_tbase* base);
 void qx_base_setdistancelod2(qx_tbase* base, float distance);
 void* qx_base_getparentclass(qx_tbase* base);
 void qx_base_setparentclass(qx_tbase* base, void* owner, qx_tdestroycallback destroy);
-
-// The installed level (set by install, cleared by uninstall), or null.
-qx_tbase* qx_base_getcurrent();
-void qx_base_setcurrent(qx_tbase* base);
-// The live level at that address (made by new or a load and not yet freed),
-// else null: what a script may hand back.
-qx_tbase* qx_base_find(const void* address);
 
 // ---- Files ----
 
@@ -346,15 +273,6 @@ void qx_base_setcameratarget(qx_tbase* base, float x, float y, float z, float tx
 void qx_base_setcamerafollow(qx_tbase* base, float* x, float* y, float* z, int32_t ax, int32_t ay, int32_t az,
                              float height, float distance);
 
-// ---- Collision (event boxes, world unless noworld, dynamic-collision actors) ----
-
-// The OR of every hit; the end point carries each shortening on, the normal
-// is that of the last hit.
-int32_t qx_base_testcol3dcylinder(qx_tbase* base, int32_t mask, float x, float y, float z, float radius, float* ex,
-                                  float* ey, float* ez, float* nx, float* ny, float* nz, int32_t noworld);
-int32_t qx_base_testcol3dsphere(qx_tbase* base, int32_t mask, float x, float y, float z, float radius, float* px,
-                                float* py, float* pz, float* nx, float* ny, float* nz, int32_t noworld);
-
 // ---- Status ----
 
 void qx_base_printstatus(qx_tbase* base);
@@ -415,12 +333,6 @@ void qx_base_scriptlaunchimmediatelight(qx_tbase* base, qx_addr32 light, int32_t
 int32_t qx_base_scriptgetlightindex(qx_tbase* base, qx_addr32 light);
 template <> inline constexpr auto qx_kes_bindscript<qx_base_launchimmediatelight> = &qx_base_scriptlaunchimmediatelight;
 template <> inline constexpr auto qx_kes_bindscript<qx_base_getlightindex> = &qx_base_scriptgetlightindex;
-
-// A level handed over by a script counts only while it is live.
-namespace qx_kesglue {
-template <bool Name>
-struct argument<qx_tbase*, Name, false> : liverecord<qx_tbase, qx_base_find> {};
-}  // namespace qx_kesglue
 
 // A level drawn in the open frame is not freed before the frame ends, and
 // what its inserts take over must be held by nothing else (qx_hold.h).

@@ -202,23 +202,6 @@ int32_t qx_base_runhook(int32_t hook, qx_tbase* base, bool withint, int32_t valu
   return qx_plugin_callbackrunintfunction(entry);
 }
 
-int32_t qx_base_toplevel(qx_tskin* skin) {
-  for (int32_t l = 2; l >= 0; --l)
-    if (qx_skin_getscn3d(skin, l)) return l;
-  return -1;
-}
-
-void qx_base_actorsphere(const qx_tactor* a, float* x, float* y, float* z, float* reach) {
-  const float h = a->colheight, r = a->colradius;
-  if (a->model && (a->model->flags & QX_MODEL_MIRRORCOLCYLINDER)) {
-    *x = a->x, *y = a->y, *z = a->z;
-    *reach = h > r ? h : r;
-  } else {
-    *x = a->x, *y = a->y - h / 2.0f, *z = a->z;
-    *reach = h / 2.0f > r ? h / 2.0f : r;
-  }
-}
-
 qx_tskin* qx_base_actorskin(const qx_tactor* a) { return a && a->model ? a->model->skin : nullptr; }
 
 int32_t qx_base_initanim(qx_tmodel* model, int32_t clip) {

@@ -1,15 +1,13 @@
-// qx_base: the level record, its release, its check and accessors, the
-// installed level, and the model and actor arrays.
+// qx_base: the level record, its release, its check and accessors, and the
+// model and actor arrays.
 #include "qx_base.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "qx_array.h"
 #include "qx_entitychunk.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
-#include "qx_hold.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_path.h"
@@ -22,47 +20,6 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_base);
-
-std::unordered_set<const qx_tbase*>& live();
-
-// A level holds its world, paths, graphs and event boxes, the materials of
-// its bitmaps with their bitmaps, its models' skins, and its lights (cells
-// of its array).
-const qx_tbase* levelholding(const void* r) {
-  for (const qx_tbase* b : live()) {
-    if (b->world == r) return b;
-    for (int32_t i = 0; i < b->lightcount; ++i)
-      if (&b->lights[i] == r) return b;
-    for (int32_t i = 0; i < b->pathcount; ++i)
-      if (b->paths[i] == r) return b;
-    for (int32_t i = 0; i < b->pathfindcount; ++i)
-      if (b->pathfinds[i] == r) return b;
-    for (int32_t i = 0; i < b->bitmapcount; ++i)
-      if (b->bitmaps[i] && (b->bitmaps[i] == r || b->bitmaps[i]->bitmap == r)) return b;
-    for (int32_t i = 0; i < b->modelcount; ++i)
-      if (b->models[i].skin == r) return b;
-    const int32_t boxes = b->eventboxes ? qx_xarray_getnbcell(b->eventboxes) : 0;
-    for (int32_t i = 0; i < boxes; ++i)
-      if (*static_cast<qx_teventbox**>(qx_xarray_getcell(b->eventboxes, i, 0)) == r) return b;
-  }
-  return nullptr;
-}
-
-qx_tholder holds(const void* record) {
-  const qx_tbase* b = levelholding(record);
-  return {b ? "level" : nullptr, b};
-}
-
-// The levels made here and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_tbase*>& live() {
-  static std::unordered_set<const qx_tbase*> records = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_set<const qx_tbase*>{};
-  }();
-  return records;
-}
-
-qx_tbase* current = nullptr;
 
 void** cells(void* pointer) { return static_cast<void**>(pointer); }
 
@@ -77,7 +34,7 @@ void freearray(int32_t* count, T** array) {
 
 qx_tbase* qx_base_new() {
   auto* base = static_cast<qx_tbase*>(qx_mem_clearalloc(sizeof(qx_tbase), kSource, __LINE__));
-  if (base) live().insert(base);
+  if (base) qx_base_addlive(base);
   return base;
 }
 
@@ -110,8 +67,7 @@ void qx_base_free(qx_tbase* base) {
     base->world = nullptr;
   }
   qx_entitychunk_releaseowner(&base->owner, &base->destroy);
-  if (current == base) current = nullptr;
-  live().erase(base);
+  qx_base_droplive(base);
   qx_mem_dealloc(base, kSource, __LINE__);
 }
 
@@ -250,15 +206,6 @@ void qx_base_setparentclass(qx_tbase* base, void* owner, qx_tdestroycallback des
   base->destroy = destroy;
 }
 
-qx_tbase* qx_base_getcurrent() { return current; }
-
-void qx_base_setcurrent(qx_tbase* base) { current = base; }
-
-qx_tbase* qx_base_find(const void* address) {
-  auto* b = static_cast<const qx_tbase*>(address);
-  return address && live().count(b) ? const_cast<qx_tbase*>(b) : nullptr;
-}
-
 // ---- Models and actors ----
 
 int32_t qx_base_getnbmodel(qx_tbase* base) { return base ? base->modelcount : 0; }
@@ -311,24 +258,6 @@ void qx_base_deleteactor(qx_tbase* base, int32_t i) {
   qx_field_free(base->actors[i].field);
   qx_array_deletecell(&base->actorcount, cells(&base->actors), sizeof(qx_tactor), i, kSource, __LINE__);
   if (base->actorcount == 0) freearray(&base->actorcount, &base->actors);
-}
-
-// The model arrays belong to the levels, so the live levels answer for them.
-qx_tmodel* qx_model_find(const void* address) {
-  if (!address) return nullptr;
-  for (const qx_tbase* b : live())
-    for (int32_t i = 0; i < b->modelcount; ++i)
-      if (&b->models[i] == address) return &b->models[i];
-  return nullptr;
-}
-
-qx_tlight* qx_base_findlight(const void* address) {
-  if (!address) return nullptr;
-  if (qx_tlight* l = qx_light_find(address)) return l;
-  for (const qx_tbase* b : live())
-    for (int32_t i = 0; i < b->lightcount; ++i)
-      if (&b->lights[i] == address) return &b->lights[i];
-  return nullptr;
 }
 
 // Deleting a light frees its sheet too: nothing else holds it, and the cell

@@ -5,12 +5,13 @@
 //
 // Models live inline in the level database's model array; actors name them
 // by index. This module reads and writes the MDEL chunk (the reader appends
-// to the level and replaces a same-named model with its actors), edits skins
-// and clips for the editor and answers the actors' group questions.
+// to the level and replaces a same-named model with its actors) and edits
+// skins, clips and groups for the editor. The record and the group questions
+// the actors ask sit below the actors, in qx_modelrecord (the world floor).
 //
 // Sources:
-//   qx_model.cpp      record, skin and clip editing, groups, MDEL chunks and files
-//   qx_modelbind.cpp  the script operations
+//   qx_model.cpp      record, skin and clip editing, groups, MDEL chunks and
+//                     files, the script operations
 //
 // Calls: qx_base (the model array), qx_skin, qx_scn3d, qx_field, qx_array,
 // qx_filechunck, qx_file, qx_plugin (the custom-skin clip count), qx_sys
@@ -20,41 +21,13 @@
 #include <cstdint>
 
 #include "qx_kestraits.h"
+#include "qx_modelrecord.h"
 #include "qx_types.h"
 
 struct qx_tbase;
 struct qx_tfield;
 struct qx_tscn3d;
 struct qx_tskin;
-
-// Model flag bits.
-enum : int32_t {
-  QX_MODEL_MIRRORCOLCYLINDER = 1,  // the actors' cylinder reaches both above and below their position
-  QX_MODEL_DYNAMICCOLLISION = 2,   // actors of this model are collided against
-};
-
-// A named group of clips.
-struct qx_tgroupanim {
-  char name[512];
-  int32_t membercount;
-  int32_t* members;   // engine array of clip indexes, no index twice
-};
-
-struct qx_tmodel {
-  char name[512];               // first: the record's address is its name's; unique in a level (case ignored)
-  void* owner;                  // the script-side wrapper
-  qx_tdestroycallback destroy;  // called with the owner when the link is released
-  int32_t flags;                // QX_MODEL_* bits
-  int32_t installindex;         // the model's index while its level is installed
-  qx_tfield* field;             // property sheet, owned; null when none
-  qx_tskin* skin;               // owned; null when none
-  int32_t customskin;           // nonzero: a plug-in supplies the clips
-  int32_t groupcount;
-  qx_tgroupanim* groups;        // engine array
-  float colheight;
-  float colradius;
-  int32_t dynamiclighttype;     // 0 none, 1 environment colour, 2 ambient multiply, 3 omni lights
-};
 
 // ---- Files ----
 
@@ -128,20 +101,6 @@ void qx_model_freegroupanim(qx_tmodel* model);
 // bytes (512; 256 in old level files): the groups stored whole, a count or
 // member count past the chunk cut to what it holds.
 void qx_model_readgroupanim(qx_tmodel* model, int32_t handle, int32_t namesize);
-int32_t qx_model_getnbgroupanim(qx_tmodel* model);
-qx_tgroupanim* qx_model_getindexedgroupanim(qx_tmodel* model, int32_t i);
-// Index of the first group of that name (case ignored), -1 when none.
-int32_t qx_model_getnamedgroupanim(qx_tmodel* model, const char* name);
-// The same, but 0 when none.
-int32_t qx_model_getgroupanimindex(qx_tmodel* model, const char* name);
-char* qx_model_getgroupanimname(qx_tmodel* model, int32_t i);
-int32_t qx_model_getgroupanimnbanim(qx_tmodel* model, int32_t i);
-// Member j of group i; 0 out of range.
-int32_t qx_model_getgroupanimindexanim(qx_tmodel* model, int32_t i, int32_t j);
-// A member of group i picked by the engine's random generator; 0 for a group
-// of no members or out of range.
-int32_t qx_model_getrandomgroupanim(qx_tmodel* model, int32_t i);
-
 void* qx_model_getparentclass(qx_tmodel* model);
 void qx_model_setparentclass(qx_tmodel* model, void* owner, qx_tdestroycallback destroy);
 
@@ -150,10 +109,6 @@ void qx_model_setparentclass(qx_tmodel* model, void* owner, qx_tdestroycallback 
 // array). world may be null.
 struct qx_tworld3d;
 void qx_model_release(qx_tmodel* model, qx_tworld3d* world);
-
-// The model at that address in a live level's model array, else null: what
-// a script may hand back.
-qx_tmodel* qx_model_find(const void* address);
 
 // ---- Script operations ----
 
@@ -180,13 +135,6 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_model_getcustomskin> =
 // The level and the model are both required.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_insertskin> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_deleteskin> = 0x3;
-
-// A model handed over by a script counts only while it is a cell of a live
-// level's model array: the array moves on every insertion and deletion.
-namespace qx_kesglue {
-template <bool Name>
-struct argument<qx_tmodel*, Name, false> : liverecord<qx_tmodel, qx_model_find> {};
-}  // namespace qx_kesglue
 
 // The skin insert takes its scene, the clip inserts free theirs: none held
 // by another record (qx_hold.h).
