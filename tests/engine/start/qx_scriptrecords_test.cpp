@@ -89,11 +89,12 @@ srop srdescribe(const char* name) {
   return o;
 }
 
-// The operations: those of the floors' modules that take a record. Left
-// out for now: the tools that keep records in a state of their own across
-// calls (the image editor, the level editor, the world builder, the ground
-// generator, the start-up module), which a sweep of fresh records per call
-// leaves naming records of an earlier call.
+// The operations: those of the floors' modules that take a record, and
+// those of the level editor and the world builder, tools that keep records
+// in a state of their own across calls: each call's sweep has the tools let
+// go of what they kept (srforget). Not yet here: the image editor, the
+// ground generator and the start-up module (the image editor's main window
+// outlasts the escape below).
 std::vector<srop> sroperations() {
   std::vector<srop> all;
 #define QX_SR_OP(fn) all.push_back(srdescribe<fn>(#fn));
@@ -116,6 +117,8 @@ std::vector<srop> sroperations() {
   QX_WEAPON_GFUNCS(QX_SR_OP)
   QX_IMPORTER3D_GFUNCS(QX_SR_OP)
   QX_CONVERTER3D_GFUNCS(QX_SR_OP)
+  QX_BASEED_GFUNCS(QX_SR_OP)
+  QX_WBUILDER_GFUNCS(QX_SR_OP)
 #undef QX_SR_OP
   std::vector<srop> kept;
   for (srop& o : all) {
@@ -250,12 +253,19 @@ void srmake(srset& s) {
                s.live[SR_BOX], s.live[SR_BITMAP]};
 }
 
+// The tools let go of what a call left in their state, through their own
+// operations: the level editor forgets what it edits (it frees none of it)
+// and frees its project; the world builder frees what it took.
+void srforget() {
+  qx_baseed_setptrbase(nullptr);
+  qx_baseed_setptrworld3d(nullptr);
+  qx_baseed_setptrscn3d(nullptr);
+  qx_baseed_freeproject();
+  qx_wbuilder_free();
+}
+
 void srsweep(srset& s) {
-  // The level editor keeps the records a call named its own (it edits them,
-  // frees none of them but its level on closing): it forgets them before
-  // they go.
-  qx_tbaseedstate* editor = qx_baseed_getstate();
-  editor->base = nullptr, editor->world3d = nullptr, editor->scn3d = nullptr;
+  srforget();
   for (int32_t pass = 0; pass < 3; ++pass)
     for (void* r : s.records) srfree(s, r);
   qx_mem_dealloc(s.text, "test", __LINE__);
@@ -350,6 +360,12 @@ TEST_F(qx_scriptrecords, every_operation_takes_freed_foreign_and_held_records_wi
     qx_plugin_callbacksetintparameter(0, -1);
     return -1;
   });
+  // The value dialogs and the console window the tools open answer with
+  // the value left as it was, cancelled.
+  const qx_test_hook ints("qx_winbox_modifycb", +[]() -> int32_t { return -1; });
+  const qx_test_hook floats("qx_winbox_floatmodifycb", +[]() -> int32_t { return -1; });
+  const qx_test_hook texts("qx_winbox_stringmodifycb", +[]() -> int32_t { return -1; });
+  const qx_test_hook consol("qx_winbox_showconsolcb", +[]() -> int32_t { return 0; });
   std::string error;
   qx_tkesclass* c = qx_test_kesasm("Hostile", srsource(ops).c_str(), &error);
   ASSERT_NE(c, nullptr) << error;
