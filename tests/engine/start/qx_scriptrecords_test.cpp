@@ -293,18 +293,53 @@ std::string srsource(const std::vector<srop>& ops) {
   return source;
 }
 
-// A dialog an operation opens is answered as a person in a hurry would:
-// Escape at every poll once the call has polled more than the script
-// machine's own look at the keyboard between instructions does; one that
-// stays open that long is a failure.
+// A dialog an operation opens is answered as a person in a hurry would,
+// once the call has polled more than the script machine's own look at the
+// keyboard between instructions does: Escape typed (the fly-throughs and
+// the camera recording end on it), and a click on the close box of the
+// window the operation opens, when it opens one (the create dialogs,
+// centred windows of w x h units). One that stays open that long is a
+// failure.
 struct srstuck : std::runtime_error {
   srstuck() : std::runtime_error("an operation kept polling for input") {}
 };
-void srescape(void* polls) {
-  int32_t& n = *static_cast<int32_t*>(polls);
-  if (++n > 600) throw srstuck();
-  if (n > 100) qx_lowdriver_headless_push(n % 2 ? QX_INPUT_KEYDOWN : QX_INPUT_KEYUP, 1);
+struct srpolls {
+  int32_t n = 0;
+  int32_t units[2] = {};  // the window's size in units, or none
+};
+void srescape(void* state) {
+  srpolls& p = *static_cast<srpolls*>(state);
+  const int32_t n = ++p.n;
+  if (n > 600) throw srstuck();
+  if (n <= 100) return;
+  if (n % 4 == 1) {
+    qx_lowdriver_headless_push(QX_INPUT_KEYDOWN, 1);
+    qx_lowdriver_headless_push(QX_INPUT_CHAR, 27);
+  } else if (n % 4 == 2) {
+    qx_lowdriver_headless_push(QX_INPUT_KEYUP, 1);
+  } else if (p.units[0] && n % 4 == 3) {
+    // The close box of the centred window; the poll halves relative motion.
+    const int32_t width = 2 * p.units[0] + 2, height = 2 * p.units[1] + 2;
+    const int32_t title = qx_bitmap_getsizey(qx_winbox_getskin(QX_WB_SKIN_WINBUTTON));
+    const int32_t border = qx_bitmap_getsizex(qx_winbox_getskin(QX_WB_SKIN_BORDERLEFT));
+    const int32_t x = (qx_screen_getsizex() - width) >> 1, y = (qx_screen_getsizey() - height - title) >> 1;
+    const int32_t cx = x + width + 2 * border - 2, cy = y + 2;
+    qx_lowdriver_headless_push(QX_INPUT_MOTION, 2 * (cx - qx_mouse_getposx()), 2 * (cy - qx_mouse_getposy()));
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+  } else if (p.units[0]) {
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
+  }
 }
+
+// The windows of w x h units some operations open and run until closed.
+struct srwindow {
+  const char* op;
+  int32_t units[2];
+};
+const srwindow kSrWindows[] = {
+    {"qx_baseed_scn3dobj3dcreatebox", {294, 38}},
+    {"qx_baseed_scn3dobj3dcreatesphere", {294, 38}},
+};
 
 // One call of operation n of the class from a script: argument at takes
 // the variant's record, the others live records of their kinds, empty
@@ -326,7 +361,9 @@ std::vector<std::string> srcall(qx_tkesclass* c, int32_t n, const srop& op, size
     }
     qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + i) + 2, value ? qx_to32(value) : 0);
   }
-  int32_t polls = 0;
+  srpolls polls;
+  for (const srwindow& w : kSrWindows)
+    if (op.name == w.op) polls.units[0] = w.units[0], polls.units[1] = w.units[1];
   qx_lowdriver_headless_setpollobserver(srescape, &polls);
   std::vector<std::string> said;
   try {
@@ -360,12 +397,15 @@ TEST_F(qx_scriptrecords, every_operation_takes_freed_foreign_and_held_records_wi
     qx_plugin_callbacksetintparameter(0, -1);
     return -1;
   });
-  // The value dialogs and the console window the tools open answer with
-  // the value left as it was, cancelled.
+  // The value and colour dialogs and the console window the tools open
+  // answer with the value left as it was, cancelled or closed.
   const qx_test_hook ints("qx_winbox_modifycb", +[]() -> int32_t { return -1; });
   const qx_test_hook floats("qx_winbox_floatmodifycb", +[]() -> int32_t { return -1; });
   const qx_test_hook texts("qx_winbox_stringmodifycb", +[]() -> int32_t { return -1; });
-  const qx_test_hook consol("qx_winbox_showconsolcb", +[]() -> int32_t { return 0; });
+  const qx_test_hook ids("qx_winbox_idmodifycb", +[]() -> int32_t { return -1; });
+  const qx_test_hook colours("qx_winbox_selectcolorcb", +[]() -> int32_t { return -1; });
+  const qx_test_hook shown("qx_winbox_showconsolcb", +[]() -> int32_t { return 0; });
+  const qx_test_hook consol("qx_winbox_consolcb", +[]() -> int32_t { return 0; });
   std::string error;
   qx_tkesclass* c = qx_test_kesasm("Hostile", srsource(ops).c_str(), &error);
   ASSERT_NE(c, nullptr) << error;
