@@ -22,6 +22,7 @@
 #include "qx_actorrecord.h"
 #include "qx_hold.h"
 #include "qx_kesbind.h"
+#include "qx_kesstate.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_modules.h"
 #include "qx_scn3dlive.h"
@@ -366,10 +367,17 @@ std::vector<std::string> srcall(qx_tkesclass* c, int32_t n, const srop& op, size
     if (op.name == w.op) polls.units[0] = w.units[0], polls.units[1] = w.units[1];
   qx_lowdriver_headless_setpollobserver(srescape, &polls);
   std::vector<std::string> said;
+  const qx_tkesposition before = qx_kes_position;
   try {
     said = qx_test_printed([&] { qx_kes_execute(c, c->label[n].index, 0, 0, 0); }, true);
   } catch (const srstuck&) {
     ADD_FAILURE() << op.name << " waits for a person";
+    // The run cut short left its record, on a stack that is gone, as the
+    // machine's innermost: the machine goes back to where it was, so that
+    // the sweep goes on (its string stack kept).
+    qx_txarray* strings = qx_kes_position.stringstack;
+    qx_kes_position = before;
+    qx_kes_position.stringstack = strings;
   }
   qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
   *result = qx_kes_getvariablevoid(3 * 9 + 2);  // $a9
