@@ -91,11 +91,11 @@ srop srdescribe(const char* name) {
 }
 
 // The operations: those of the floors' modules that take a record, and
-// those of the level editor and the world builder, tools that keep records
-// in a state of their own across calls: each call's sweep has the tools let
-// go of what they kept (srforget). Not yet here: the image editor, the
-// ground generator and the start-up module (the image editor's main window
-// outlasts the escape below).
+// those of the tools that keep records in a state of their own across
+// calls (the level editor, the world builder, the ground generator, the
+// start-up module, whose operations take script classes and none of the
+// records made here): each call's sweep has the tools let go of what they
+// kept (srforget). Not yet here: the image editor.
 std::vector<srop> sroperations() {
   std::vector<srop> all;
 #define QX_SR_OP(fn) all.push_back(srdescribe<fn>(#fn));
@@ -120,6 +120,8 @@ std::vector<srop> sroperations() {
   QX_CONVERTER3D_GFUNCS(QX_SR_OP)
   QX_BASEED_GFUNCS(QX_SR_OP)
   QX_WBUILDER_GFUNCS(QX_SR_OP)
+  QX_GROUNDGENERATOR_GFUNCS(QX_SR_OP)
+  QX_MORVATIN_GFUNCS(QX_SR_OP)
 #undef QX_SR_OP
   std::vector<srop> kept;
   for (srop& o : all) {
@@ -256,13 +258,15 @@ void srmake(srset& s) {
 
 // The tools let go of what a call left in their state, through their own
 // operations: the level editor forgets what it edits (it frees none of it)
-// and frees its project; the world builder frees what it took.
+// and frees its project; the world builder and the ground generator free
+// what they took.
 void srforget() {
   qx_baseed_setptrbase(nullptr);
   qx_baseed_setptrworld3d(nullptr);
   qx_baseed_setptrscn3d(nullptr);
   qx_baseed_freeproject();
   qx_wbuilder_free();
+  qx_groundgenerator_free();
 }
 
 void srsweep(srset& s) {
