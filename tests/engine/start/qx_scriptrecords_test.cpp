@@ -95,7 +95,8 @@ srop srdescribe(const char* name) {
 // calls (the level editor, the world builder, the ground generator, the
 // start-up module, whose operations take script classes and none of the
 // records made here): each call's sweep has the tools let go of what they
-// kept (srforget). Not yet here: the image editor.
+// kept (srforget), and the image editor, whose main operation runs its
+// window until closed.
 std::vector<srop> sroperations() {
   std::vector<srop> all;
 #define QX_SR_OP(fn) all.push_back(srdescribe<fn>(#fn));
@@ -122,6 +123,7 @@ std::vector<srop> sroperations() {
   QX_WBUILDER_GFUNCS(QX_SR_OP)
   QX_GROUNDGENERATOR_GFUNCS(QX_SR_OP)
   QX_MORVATIN_GFUNCS(QX_SR_OP)
+  QX_LIMNAR_GFUNCS(QX_SR_OP)
 #undef QX_SR_OP
   std::vector<srop> kept;
   for (srop& o : all) {
@@ -258,8 +260,8 @@ void srmake(srset& s) {
 
 // The tools let go of what a call left in their state, through their own
 // operations: the level editor forgets what it edits (it frees none of it)
-// and frees its project; the world builder and the ground generator free
-// what they took.
+// and frees its project; the world builder, the ground generator and the
+// image editor free what they took.
 void srforget() {
   qx_baseed_setptrbase(nullptr);
   qx_baseed_setptrworld3d(nullptr);
@@ -267,6 +269,8 @@ void srforget() {
   qx_baseed_freeproject();
   qx_wbuilder_free();
   qx_groundgenerator_free();
+  qx_limnar_setbitmap(nullptr);
+  qx_limnar_setbrush(nullptr);
 }
 
 void srsweep(srset& s) {
@@ -344,6 +348,7 @@ struct srwindow {
 const srwindow kSrWindows[] = {
     {"qx_baseed_scn3dobj3dcreatebox", {294, 38}},
     {"qx_baseed_scn3dobj3dcreatesphere", {294, 38}},
+    {"qx_limnar_main", {315, 208}},
 };
 
 // One call of operation n of the class from a script: argument at takes
@@ -418,6 +423,9 @@ TEST_F(qx_scriptrecords, every_operation_takes_freed_foreign_and_held_records_wi
   const qx_test_hook colours("qx_winbox_selectcolorcb", +[]() -> int32_t { return -1; });
   const qx_test_hook shown("qx_winbox_showconsolcb", +[]() -> int32_t { return 0; });
   const qx_test_hook consol("qx_winbox_consolcb", +[]() -> int32_t { return 0; });
+  // A question (the image editor's "quit?" once its window is closed)
+  // answered with its first button.
+  const qx_test_hook request("qx_winbox_requestcb", +[]() -> int32_t { return 0; });
   std::string error;
   qx_tkesclass* c = qx_test_kesasm("Hostile", srsource(ops).c_str(), &error);
   ASSERT_NE(c, nullptr) << error;
