@@ -209,5 +209,12 @@ bool qx_octreewalk_nodes(const qx_toctree* octree, qx_toctreetestcallback callba
 }
 
 void qx_octreewalk_forget(const qx_toctree* octree) {
-  if (!made().bytree.empty()) drop(octree);
+  listings& m = made();
+  if (m.bytree.empty()) return;
+  drop(octree);
+  // A listing made under an earlier address of the same record (moved
+  // since, its node array with it) goes too: once the arrays are freed, a
+  // new tree there could reuse the addresses the listing checks.
+  auto other = m.bynodes.find(octree->node);
+  if (other != m.bynodes.end()) drop(other->second);
 }
