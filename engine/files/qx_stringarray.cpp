@@ -24,13 +24,19 @@ bool valid(const qx_tstringarray* a, int32_t i) { return a && i >= 0 && i < a->c
 
 const char* textat(const qx_tstringarray* a, int32_t i) { return a->texts + a->entries[i].textoffset; }
 
+constexpr int32_t kentrybits = 26;  // of an index slot: the entry; the bits above hold a tag of its CRC
+constexpr int32_t kentrymask = (1 << kentrybits) - 1;
+constexpr int32_t kmaxentries = kentrymask;  // more would not fit a slot (nor a 3 GiB arena)
+
 bool growentries(qx_tstringarray* a, int32_t count) {
   if (count <= a->capacity) return true;
+  if (count > kmaxentries) return false;
   // By half again each time, so that appending stays linear however long
   // the array gets (a class's operand names, one per operand).
   int64_t grown = static_cast<int64_t>(a->capacity) + a->capacity / 2;
   if (grown > INT32_MAX / static_cast<int64_t>(sizeof(qx_tstringarrayentry))) grown = count;
   int32_t capacity = static_cast<int32_t>((count > grown ? count : grown) | 31);
+  if (capacity > kmaxentries) capacity = kmaxentries;
   void* p = qx_mem_realloc(a->entries, static_cast<uint32_t>(capacity) * sizeof(qx_tstringarrayentry), kSource, __LINE__);
   if (!p) return false;
   a->entries = static_cast<qx_tstringarrayentry*>(p);
@@ -51,7 +57,13 @@ bool growtexts(qx_tstringarray* a, int32_t size) {
 
 // ---- The lookup index ----
 // Linear probing from a slot picked by the CRC's bits mixed; at most half
-// the slots in use, so that a probe always ends at an empty one.
+// the slots in use, so that a probe always ends at an empty one. A slot
+// holds the head entry of a duplicate chain with five bits of its text's
+// CRC above it (-1 when empty), so that a probe passes most other texts
+// without reading their entries.
+
+int32_t slotof(int32_t entry, uint32_t crc) { return static_cast<int32_t>((crc >> 27) << kentrybits) | entry; }
+int32_t entryof(int32_t slot) { return slot & kentrymask; }
 
 uint32_t homeslot(uint32_t crc, int32_t size) {
   return ((crc ^ (crc >> 15)) * 0x9E3779B1u) & static_cast<uint32_t>(size - 1);
@@ -60,9 +72,13 @@ uint32_t homeslot(uint32_t crc, int32_t size) {
 // The slot of the text's chain head, or the empty slot where it would go.
 uint32_t findslot(const qx_tstringarray* a, const char* text, uint32_t crc) {
   const uint32_t mask = static_cast<uint32_t>(a->indexsize - 1);
+  const int32_t tag = slotof(0, crc);
   for (uint32_t s = homeslot(crc, a->indexsize);; s = (s + 1) & mask) {
-    int32_t e = a->index[s];
-    if (e < 0 || (a->entries[e].crc == crc && qx_str_cmpcase(textat(a, e), text) == 0)) return s;
+    const int32_t slot = a->index[s];
+    if (slot < 0) return s;
+    if ((slot & ~kentrymask) != tag) continue;
+    const int32_t e = entryof(slot);
+    if (a->entries[e].crc == crc && qx_str_cmpcase(textat(a, e), text) == 0) return s;
   }
 }
 
@@ -71,7 +87,7 @@ void indexput(qx_tstringarray* a, int32_t i) {
   uint32_t s = findslot(a, textat(a, i), a->entries[i].crc);
   if (a->index[s] >= 0) return;
   while (a->entries[i].prevdup >= 0) i = a->entries[i].prevdup;
-  a->index[s] = i;
+  a->index[s] = slotof(i, a->entries[i].crc);
   a->indexcount++;
 }
 
@@ -91,7 +107,7 @@ bool indexreserve(qx_tstringarray* a, int32_t count) {
   a->indexsize = static_cast<int32_t>(size);
   a->indexcount = 0;
   for (int32_t s = 0; s < oldsize; ++s)
-    if (old[s] >= 0) indexput(a, old[s]);
+    if (old[s] >= 0) indexput(a, entryof(old[s]));
   if (old) qx_mem_dealloc(old, kSource, __LINE__);
   return true;
 }
@@ -100,7 +116,7 @@ bool indexreserve(qx_tstringarray* a, int32_t count) {
 void indexerase(qx_tstringarray* a, uint32_t hole) {
   const uint32_t mask = static_cast<uint32_t>(a->indexsize - 1);
   for (uint32_t j = (hole + 1) & mask; a->index[j] >= 0; j = (j + 1) & mask) {
-    uint32_t home = homeslot(a->entries[a->index[j]].crc, a->indexsize);
+    uint32_t home = homeslot(a->entries[entryof(a->index[j])].crc, a->indexsize);
     if (((j - home) & mask) >= ((j - hole) & mask)) {
       a->index[hole] = a->index[j];
       hole = j;
@@ -124,7 +140,9 @@ bool buildindex(qx_tstringarray* a) {
 
 // The head of the duplicate chain whose text equals the text ignoring case, or -1.
 int32_t lookup(const qx_tstringarray* a, const char* text, uint32_t crc) {
-  return a->indexsize ? a->index[findslot(a, text, crc)] : -1;
+  if (!a->indexsize) return -1;
+  const int32_t slot = a->index[findslot(a, text, crc)];
+  return slot < 0 ? -1 : entryof(slot);
 }
 
 // Entry i is leaving its duplicate chain: when it heads the indexed chain,
@@ -134,9 +152,9 @@ void indexleave(qx_tstringarray* a, int32_t i) {
   if (!a->indexsize) return;
   const qx_tstringarrayentry& e = a->entries[i];
   uint32_t s = findslot(a, textat(a, i), e.crc);
-  if (a->index[s] != i) return;
+  if (a->index[s] < 0 || entryof(a->index[s]) != i) return;
   if (e.nextdup >= 0) {
-    a->index[s] = e.nextdup;
+    a->index[s] = slotof(e.nextdup, e.crc);
     return;
   }
   indexerase(a, s);
@@ -469,7 +487,8 @@ void qx_stringarray_deletestring(qx_tstringarray* array, int32_t index) {
     lower(e.nextbucket);
   }
   for (int32_t& b : array->buckets) lower(b);
-  for (int32_t s = 0; s < array->indexsize; ++s) lower(array->index[s]);
+  for (int32_t s = 0; s < array->indexsize; ++s)
+    if (array->index[s] >= 0 && entryof(array->index[s]) > index) --array->index[s];
   std::memmove(&array->entries[index], &array->entries[index + 1],
                static_cast<size_t>(array->count - index - 1) * sizeof(qx_tstringarrayentry));
   array->count--;

@@ -109,6 +109,10 @@ void reserve() {
     std::fputs("qx_arena: cannot reserve script address space below 4 GiB\n", stderr);
     std::abort();
   }
+  // Large pages where the system allows them: a heap of tens of megabytes
+  // then faults in and misses the address cache hundreds of times less
+  // often. Pages given back below still go back (a large page is split).
+  madvise(p, size, MADV_HUGEPAGE);
   A.base = static_cast<uint8_t*>(p);
   A.size = size;
   A.top = kHeader;  // offset 0 stays unused so that no chunk has offset 0
