@@ -363,6 +363,27 @@ bool readsarr(qx_tstringarray* a, int32_t handle, int32_t limit) {
   return ok && buildindex(a);
 }
 
+// Appends an entry of the text, whose CRC is crc and whose duplicate chain
+// starts at found (-1: a text the array does not hold yet); its index, or -1
+// when memory runs out.
+int32_t append(qx_tstringarray* array, const char* text, uint32_t crc, int32_t found) {
+  if (!growentries(array, array->count + 1)) return -1;
+  if (found < 0 && !indexreserve(array, array->indexcount + 1)) return -1;
+  int32_t i = array->count;
+  std::memset(&array->entries[i], 0, sizeof(qx_tstringarrayentry));
+  array->entries[i].prevdup = array->entries[i].nextdup = -1;
+  if (found < 0) {
+    if (!storetext(array, i, text)) return -1;
+  } else {
+    joinchain(array, i, found);
+  }
+  array->count++;
+  array->entries[i].crc = crc;
+  linkbucket(array, i);
+  if (found < 0) indexput(array, i);
+  return i;
+}
+
 }  // namespace
 
 qx_tstringarray* qx_stringarray_new() {
@@ -419,22 +440,53 @@ void qx_stringarray_setparentclass(qx_tstringarray* array, void* owner, qx_tdest
 int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text) {
   if (!array || !text || !text[0]) return -1;
   uint32_t crc = qx_str_getcrccase(text);
-  int32_t found = lookup(array, text, crc);
-  if (!growentries(array, array->count + 1)) return -1;
-  if (found < 0 && !indexreserve(array, array->indexcount + 1)) return -1;
-  int32_t i = array->count;
-  std::memset(&array->entries[i], 0, sizeof(qx_tstringarrayentry));
-  array->entries[i].prevdup = array->entries[i].nextdup = -1;
-  if (found < 0) {
-    if (!storetext(array, i, text)) return -1;
-  } else {
-    joinchain(array, i, found);
+  return append(array, text, crc, lookup(array, text, crc));
+}
+
+qx_tstringarray* qx_stringarray_copyentries(qx_tstringarray* from, const int32_t* keep, int32_t count,
+                                            const char* const* rename) {
+  if (!from || count < 0 || (!keep && count > from->count) || from->textsize > INT32_MAX / 4) return nullptr;
+  qx_tstringarray* to = qx_stringarray_new();
+  if (!to) return nullptr;
+  // Room for what the array it copies holds, taken at once rather than
+  // grown and indexed again step by step; a longer renamed text still fits.
+  qx_stringarray_reserve(to, count, from->textsize);
+  // Entries of one chain in from share one stored text, so they share one
+  // chain in the copy too: its head is looked up once, for the first of them
+  // copied, and kept by the text's offset in from.
+  auto* copyhead = static_cast<int32_t*>(
+      qx_mem_alloc(static_cast<uint32_t>(from->textsize) * 4 + 4, kSource, __LINE__));
+  if (!copyhead) {
+    qx_stringarray_free(to);
+    return nullptr;
   }
-  array->count++;
-  array->entries[i].crc = crc;
-  linkbucket(array, i);
-  if (found < 0) indexput(array, i);
-  return i;
+  std::fill(copyhead, copyhead + from->textsize, -1);
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t k = keep ? keep[j] : j;
+    if (!valid(from, k)) break;
+    const char* renamed = rename ? rename[k] : nullptr;
+    int32_t e;
+    if (renamed && renamed[0]) {
+      const uint32_t crc = qx_str_getcrccase(renamed);
+      e = append(to, renamed, crc, lookup(to, renamed, crc));
+    } else {
+      const char* text = textat(from, k);
+      const uint32_t crc = from->entries[k].crc;
+      int32_t& known = copyhead[from->entries[k].textoffset];
+      const int32_t found = known >= 0 ? known : lookup(to, text, crc);
+      e = append(to, text, crc, found);
+      if (e >= 0) known = found >= 0 ? found : e;
+    }
+    if (e < 0) break;
+    const qx_tstringarrayentry& f = from->entries[k];
+    to->entries[e].userpointer = f.userpointer;
+    to->entries[e].uservalue = f.uservalue;
+    to->entries[e].userid = f.userid;
+  }
+  qx_mem_dealloc(copyhead, kSource, __LINE__);
+  if (to->count == count) return to;
+  qx_stringarray_free(to);
+  return nullptr;
 }
 
 bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes) {

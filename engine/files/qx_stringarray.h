@@ -64,6 +64,13 @@ int32_t qx_stringarray_insertstring(qx_tstringarray* array, const char* text);
 // included) before they are inserted; false when memory runs out (the
 // array is unchanged then and grows as it goes).
 bool qx_stringarray_reserve(qx_tstringarray* array, int32_t count, int32_t textbytes);
+// A new array of the entries keep[0..count) of from in that order (every
+// entry, count of them, for a null keep), with their user fields; entry k
+// takes the text rename[k] instead where a rename list is given and that is
+// set. The same array, byte for byte, as inserting those texts one by one;
+// null for a bad entry or when memory runs out.
+qx_tstringarray* qx_stringarray_copyentries(qx_tstringarray* from, const int32_t* keep, int32_t count,
+                                            const char* const* rename);
 // Gives an entry a new text and clears its user fields (empty text: nothing).
 void qx_stringarray_replacestring(qx_tstringarray* array, int32_t index, const char* text);
 // Removes an entry; later indexes move down by one.

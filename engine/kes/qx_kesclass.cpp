@@ -273,31 +273,6 @@ bool generated(const char* name) {
   return true;
 }
 
-// A copy of the entries of a table in order, entry e's text replaced by
-// rename[e] when that is set (an empty rename list keeps every text); null
-// when memory runs out.
-qx_tstringarray* rebuilt(qx_tstringarray* from, const std::vector<int32_t>& keep,
-                         const std::vector<const char*>& rename) {
-  qx_tstringarray* to = qx_stringarray_new();
-  if (!to) return nullptr;
-  // Room for what the table it copies holds, taken at once rather than
-  // grown and indexed again step by step; a longer renamed text still fits.
-  qx_stringarray_reserve(to, static_cast<int32_t>(keep.size()), from->textsize);
-  for (int32_t k : keep) {
-    const char* text = qx_stringarray_getstring(from, k);
-    const char* renamed = rename.empty() ? nullptr : rename[static_cast<size_t>(k)];
-    int32_t e = qx_stringarray_insertstring(to, renamed ? renamed : text);
-    if (e < 0) {
-      qx_stringarray_free(to);
-      return nullptr;
-    }
-    qx_stringarray_setuservalue(to, e, qx_stringarray_getuservalue(from, k));
-    qx_stringarray_setuserid(to, e, qx_stringarray_getuserid(from, k));
-    qx_stringarray_setuserpointer(to, e, qx_stringarray_getuserpointer(from, k));
-  }
-  return to;
-}
-
 // Every entry of the table whose text equals name (ignoring case) is to
 // read as text.
 void renameall(qx_tstringarray* table, const char* name, const char* text, std::vector<const char*>& rename) {
@@ -349,14 +324,13 @@ int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
       scoped.push_back(scope + to);
       renameall(c->operandname, (scope + name).c_str(), scoped.back().c_str(), rename);
     }
-    std::vector<int32_t> all(static_cast<size_t>(nboperand));
-    for (int32_t e = 0; e < nboperand; ++e) all[static_cast<size_t>(e)] = e;
-    qx_tstringarray* operands = rebuilt(c->operandname, all, rename);
+    qx_tstringarray* operands = qx_stringarray_copyentries(c->operandname, nullptr, nboperand, rename.data());
     if (!operands) return 0;  // every label stays: still correct, only larger
     qx_stringarray_free(c->operandname);
     c->operandname = operands;
   }
-  qx_tstringarray* labels = rebuilt(c->labelname, keep, {});
+  qx_tstringarray* labels =
+      qx_stringarray_copyentries(c->labelname, keep.data(), static_cast<int32_t>(keep.size()), nullptr);
   if (!labels) return 0;
   qx_stringarray_free(c->labelname);
   c->labelname = labels;

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qx_crunch.h"
 #include "qx_file.h"
@@ -154,6 +155,79 @@ TEST(qx_stringarray, reserved_room_keeps_the_same_records) {
   EXPECT_FALSE(qx_stringarray_reserve(reserved, -1, 0));
   qx_stringarray_free(grown);
   qx_stringarray_free(reserved);
+}
+
+// A copy of chosen entries, some renamed, is the very array that inserting
+// their texts one by one gives (chains, buckets and texts byte for byte),
+// with each entry's user fields: renamed texts may be new, an old text in
+// another case, or a text that only a later entry brings.
+TEST(qx_stringarray, copied_entries_match_inserting_them_in_turn) {
+  qx_tstringarray* from = qx_stringarray_new();
+  char text[16];
+  static char marks[7];
+  for (int32_t i = 0; i < 4000; ++i) {
+    std::snprintf(text, sizeof text, i % 5 ? "t%d" : "T%d", static_cast<int>((i * 7919) % 1300));
+    int32_t e = qx_stringarray_insertstring(from, text);
+    qx_stringarray_setuservalue(from, e, i * 3);
+    qx_stringarray_setuserid(from, e, -i);
+    qx_stringarray_setuserpointer(from, e, &marks[i % 7]);
+  }
+  std::mt19937 rng(7);
+  struct plan {
+    const char* name;
+    bool subset;
+    bool renames;
+  };
+  for (const plan& p : {plan{"every entry", false, false}, plan{"a subset", true, false},
+                        plan{"every entry, some renamed", false, true}, plan{"a subset, some renamed", true, true}}) {
+    SCOPED_TRACE(p.name);
+    std::vector<int32_t> keep;
+    for (int32_t k = 0; k < from->count; ++k)
+      if (!p.subset || rng() % 3) keep.push_back(k);
+    std::vector<std::string> texts(static_cast<size_t>(from->count));
+    std::vector<const char*> rename(static_cast<size_t>(from->count), nullptr);
+    if (p.renames)
+      for (int32_t k = 0; k < from->count; k += 1 + static_cast<int32_t>(rng() % 9)) {
+        const int kind = static_cast<int>(rng() % 3);
+        texts[static_cast<size_t>(k)] = kind == 0   ? "new" + std::to_string(rng() % 50)
+                                        : kind == 1 ? "T" + std::to_string(rng() % 1300)
+                                                    : "t" + std::to_string(1299 - static_cast<int>(rng() % 20));
+        rename[static_cast<size_t>(k)] = texts[static_cast<size_t>(k)].c_str();
+      }
+    qx_tstringarray* copy = qx_stringarray_copyentries(from, p.subset ? keep.data() : nullptr,
+                                                       static_cast<int32_t>(keep.size()), p.renames ? rename.data() : nullptr);
+    ASSERT_NE(copy, nullptr);
+    qx_tstringarray* inserted = qx_stringarray_new();
+    for (int32_t k : keep) {
+      const char* r = rename[static_cast<size_t>(k)];
+      ASSERT_GE(qx_stringarray_insertstring(inserted, r ? r : qx_stringarray_getstring(from, k)), 0);
+    }
+    ASSERT_EQ(copy->count, inserted->count);
+    ASSERT_EQ(copy->textsize, inserted->textsize);
+    EXPECT_EQ(std::memcmp(copy->texts, inserted->texts, static_cast<size_t>(copy->textsize)), 0);
+    EXPECT_EQ(std::memcmp(copy->buckets, inserted->buckets, sizeof copy->buckets), 0);
+    for (int32_t i = 0; i < copy->count; ++i) {
+      const qx_tstringarrayentry &a = copy->entries[i], &b = inserted->entries[i];
+      const int32_t k = keep[static_cast<size_t>(i)];
+      ASSERT_EQ(a.textoffset, b.textoffset) << i;
+      ASSERT_EQ(a.prevdup, b.prevdup) << i;
+      ASSERT_EQ(a.nextdup, b.nextdup) << i;
+      ASSERT_EQ(a.crc, b.crc) << i;
+      ASSERT_EQ(a.prevbucket, b.prevbucket) << i;
+      ASSERT_EQ(a.nextbucket, b.nextbucket) << i;
+      ASSERT_EQ(a.uservalue, k * 3) << i;
+      ASSERT_EQ(a.userid, -k) << i;
+      ASSERT_EQ(a.userpointer, &marks[k % 7]) << i;
+    }
+    expect_consistent(copy);
+    qx_stringarray_free(copy);
+    qx_stringarray_free(inserted);
+  }
+  const int32_t bad[] = {0, from->count};
+  EXPECT_EQ(qx_stringarray_copyentries(from, bad, 2, nullptr), nullptr) << "an entry past the end";
+  EXPECT_EQ(qx_stringarray_copyentries(from, nullptr, from->count + 1, nullptr), nullptr);
+  EXPECT_EQ(qx_stringarray_copyentries(nullptr, nullptr, 0, nullptr), nullptr);
+  qx_stringarray_free(from);
 }
 
 TEST(qx_stringarray, replace_clears_user_fields_and_joins_chains) {
