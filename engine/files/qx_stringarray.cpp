@@ -56,8 +56,9 @@ bool growtexts(qx_tstringarray* a, int32_t size) {
 }
 
 // ---- The lookup index ----
-// Linear probing from a slot picked by the CRC's bits mixed; at most half
-// the slots in use, so that a probe always ends at an empty one. A slot
+// Linear probing from a slot picked by the CRC's bits mixed; at most three
+// quarters of the slots in use, so that a probe always ends at an empty one
+// and the table stays small enough to stay in the cache. A slot
 // holds the head entry of a duplicate chain with five bits of its text's
 // CRC above it (-1 when empty), so that a probe passes most other texts
 // without reading their entries.
@@ -91,12 +92,12 @@ void indexput(qx_tstringarray* a, int32_t i) {
   a->indexcount++;
 }
 
-// Room for count texts: a fresh table twice as large when more than half
-// would be in use, filled again from the old one.
+// Room for count texts: a fresh table twice as large when more than three
+// quarters would be in use, filled again from the old one.
 bool indexreserve(qx_tstringarray* a, int32_t count) {
-  if (static_cast<int64_t>(count) * 2 <= a->indexsize) return true;
+  if (static_cast<int64_t>(count) * 4 <= static_cast<int64_t>(a->indexsize) * 3) return true;
   int64_t size = a->indexsize ? a->indexsize : 64;
-  while (size < static_cast<int64_t>(count) * 2) size *= 2;
+  while (size * 3 < static_cast<int64_t>(count) * 4) size *= 2;
   if (size > (1 << 28)) return false;
   auto* fresh = static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(size) * 4, kSource, __LINE__));
   if (!fresh) return false;

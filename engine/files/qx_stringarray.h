@@ -45,7 +45,7 @@ struct qx_tstringarray {
   int32_t buckets[1024];          // head entry of each bucket chain, -1 when empty
   int32_t* index;                 // indexsize slots: head of a duplicate chain and a tag of its CRC, or -1; never saved
   int32_t indexsize;              // a power of two, 0 before the first text
-  int32_t indexcount;             // slots in use, at most half of them
+  int32_t indexcount;             // slots in use, at most three quarters of them
 };
 
 qx_tstringarray* qx_stringarray_new();
