@@ -191,11 +191,15 @@ void candidates(const qx_toctreenode& n, float h, float out[15][3]) {
 
 // Hands the parent's items to its new children first..first+made-1: each
 // child takes those the owner finds wholly in its sphere, an item stays
-// only in the first child that took it, and leaves the parent.
+// only in the first child that took it, and leaves the parent. A node's
+// ids are distinct (the build takes them in rising order, and children
+// take from their parent in its order), so an item is told by its place
+// in the parent's list.
 void distribute(qx_toctree* t, int32_t parent, int32_t first, int32_t made, qx_toctreebuildcallback callback,
                 void* user) {
   qx_toctreenode& p = t->node[parent];
   std::vector<qx_toctreeentry> took;
+  std::vector<std::vector<int32_t>> from(static_cast<size_t>(made));  // per child: the parent places taken
   for (int32_t j = 0; j < made; ++j) {
     qx_toctreenode& c = t->node[first + j];
     const float reach = corners(c.size);
@@ -207,16 +211,28 @@ void distribute(qx_toctree* t, int32_t parent, int32_t first, int32_t made, qx_t
       void* item = callback(c.x, c.y, c.z, c.size, &dist, &i, user);
       if (!item || i != id || !(dist <= reach)) continue;
       took.push_back({id, item});
+      from[static_cast<size_t>(j)].push_back(e);
       if (dist > c.sphere) c.sphere = dist < reach ? dist : reach;
     }
     appendall(&c.nbinclude, &c.include, took);
   }
-  std::unordered_set<int32_t> taken;
+  std::vector<uint8_t> taken(static_cast<size_t>(p.nbinclude), 0);
+  bool any = false;
   for (int32_t j = 0; j < made; ++j) {
     qx_toctreenode& c = t->node[first + j];
-    filter(&c.nbinclude, &c.include, [&](const qx_toctreeentry& e) { return taken.insert(e.id).second; });
+    const std::vector<int32_t>& places = from[static_cast<size_t>(j)];
+    size_t k = 0;
+    filter(&c.nbinclude, &c.include, [&](const qx_toctreeentry&) {
+      if (k >= places.size()) return true;
+      uint8_t& mark = taken[static_cast<size_t>(places[k++])];
+      if (mark) return false;
+      mark = 1;
+      any = true;
+      return true;
+    });
   }
-  if (!taken.empty()) filter(&p.nbinclude, &p.include, [&](const qx_toctreeentry& e) { return !taken.count(e.id); });
+  int32_t e = 0;
+  if (any) filter(&p.nbinclude, &p.include, [&](const qx_toctreeentry&) { return !taken[static_cast<size_t>(e++)]; });
 }
 
 // Appends node k's candidate children that the owner finds items for (all

@@ -209,63 +209,57 @@ void dropcorners(qx_tobj3d* o, const std::vector<uint8_t>& keep) {
   keepcells(&o->cornercount, &o->corners, sizeof(qx_tobj3dcorner), keep, 1);
 }
 
-// Step 3: in each face, the first corner that repeats the one before it,
-// then a last corner that repeats the first.
+// Steps 3 and 4 in one walk: in each face, the first corner that repeats
+// the one before it, then a last corner that repeats the first; the faces
+// this leaves with two corners or fewer go, with what is left of their
+// runs. The faces move down, then the corners (each array shrinks once:
+// the corners of a large object are its largest block).
 bool sweeprepeats(qx_tobj3d* o) {
   std::vector<uint8_t> keep(static_cast<size_t>(o->cornercount), 1);
   bool changed = false;
-  for (int32_t f = 0; f < o->facecount; ++f) {
-    const qx_tobj3dface& face = o->faces[f];
-    int32_t n = face.cornercount;
-    if (n < 2) continue;
-    const qx_tobj3dcorner* run = &o->corners[face.first];
-    int32_t gone = -1;
-    for (int32_t c = 0; c + 1 < n; ++c)
-      if (run[c].point == run[c + 1].point) {
-        gone = c + 1;
-        break;
-      }
-    if (gone >= 0) {
-      keep[static_cast<size_t>(face.first + gone)] = 0;
-      --n;
-      changed = true;
-    }
-    // The last corner left, and whether it repeats the first.
-    const int32_t last = gone == face.cornercount - 1 ? face.cornercount - 2 : face.cornercount - 1;
-    if (n >= 2 && run[0].point == run[last].point) {
-      keep[static_cast<size_t>(face.first + last)] = 0;
-      changed = true;
-    }
-  }
-  if (changed) dropcorners(o, keep);
-  return changed;
-}
-
-// Step 4: the faces of two corners or fewer go, with their runs.
-bool sweepdegenerate(qx_tobj3d* o) {
-  std::vector<uint8_t> keep(static_cast<size_t>(o->cornercount), 1);
   int32_t kept = 0;
   for (int32_t f = 0; f < o->facecount; ++f) {
-    const qx_tobj3dface& face = o->faces[f];
-    if (face.cornercount <= 2) {
+    const qx_tobj3dface face = o->faces[f];
+    int32_t n = face.cornercount;
+    if (n >= 2) {
+      const qx_tobj3dcorner* run = &o->corners[face.first];
+      int32_t gone = -1;
+      for (int32_t c = 0; c + 1 < n; ++c)
+        if (run[c].point == run[c + 1].point) {
+          gone = c + 1;
+          break;
+        }
+      if (gone >= 0) {
+        keep[static_cast<size_t>(face.first + gone)] = 0;
+        --n;
+        changed = true;
+      }
+      // The last corner left, and whether it repeats the first.
+      const int32_t last = gone == face.cornercount - 1 ? face.cornercount - 2 : face.cornercount - 1;
+      if (n >= 2 && run[0].point == run[last].point) {
+        keep[static_cast<size_t>(face.first + last)] = 0;
+        --n;
+        changed = true;
+      }
+    }
+    if (n <= 2) {
       for (int32_t c = 0; c < face.cornercount; ++c) keep[static_cast<size_t>(face.first + c)] = 0;
+      changed = true;
       continue;
     }
     o->faces[kept++] = face;
   }
-  if (kept == o->facecount) return false;
-  // The faces moved down already; the cells past them go, then the runs.
-  qx_array_deleteblock(&o->facecount, qx_obj3d_cells(&o->faces), sizeof(qx_tobj3dface), kept, o->facecount - kept,
-                       kSource, __LINE__);
-  dropcorners(o, keep);
-  return true;
+  if (kept < o->facecount)
+    qx_array_deleteblock(&o->facecount, qx_obj3d_cells(&o->faces), sizeof(qx_tobj3dface), kept, o->facecount - kept,
+                         kSource, __LINE__);
+  if (changed) dropcorners(o, keep);
+  return changed;
 }
 
 bool weldsweep(qx_tobj3d* o, float limit) {
   sweeporphans(o);
   sweepclose(o, limit);
-  const bool repeats = sweeprepeats(o);
-  return sweepdegenerate(o) || repeats;
+  return sweeprepeats(o);
 }
 
 }  // namespace

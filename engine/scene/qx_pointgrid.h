@@ -27,6 +27,7 @@ class qx_pointgrid {
     size_t slots = 16;
     while (slots < 2 * n + 16) slots <<= 1;
     slots_.assign(slots, kEmpty);
+    next_.reserve(n);
   }
 
   static bool finite(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }

@@ -45,20 +45,6 @@ bool fits(const qx_tobj3d* o, int32_t f, float x, float y, float z, float reach,
   return true;
 }
 
-// The first corner of a face that names a point, as a scene position.
-bool anchor(const qx_tobj3d* o, int32_t f, float at[3]) {
-  const qx_tobj3dface& face = o->faces[f];
-  for (int32_t c = 0; c < face.cornercount; ++c) {
-    const int32_t corner = face.first + c;
-    if (corner < 0 || corner >= o->cornercount) continue;
-    const int32_t p = o->corners[corner].point;
-    if (p < 0 || p >= o->pointcount) continue;
-    at[0] = o->points[3 * p] + o->x, at[1] = o->points[3 * p + 1] + o->y, at[2] = o->points[3 * p + 2] + o->z;
-    return true;
-  }
-  return false;
-}
-
 // The faces of one object by grid cell of their first corner, and the last
 // spheres' answers.
 struct faceindex {
@@ -80,18 +66,45 @@ struct faceindex {
   std::vector<int32_t> start;   // per cell, into faces
   std::vector<int32_t> faces;   // face ids by cell, ascending within a cell
   std::vector<int32_t> anywhere;  // faces without a corner: in every sphere
+  // The scene places of every face's corners that name a point, face after
+  // face (face f's from run[f] to run[f + 1]): the test of a face reads
+  // them in a row rather than through its corners to scattered points.
+  std::vector<float> places;
+  std::vector<int32_t> run;
+  std::vector<uint8_t> met;  // per face: in the answer being made (dense answers)
+  std::vector<float> farof;  // its farthest corner there
   answer remembered[kRemembered];
   int32_t next = 0;
   answer* last = nullptr;  // the answer given last: most questions ask it again
 
   explicit faceindex(const qx_tobj3d* object) : o(object) {
-    std::vector<float> at(3 * static_cast<size_t>(o->facecount));
-    std::vector<uint8_t> placed(static_cast<size_t>(o->facecount), 0);
+    const size_t nfaces = static_cast<size_t>(o->facecount);
+    run.assign(nfaces + 1, 0);
+    places.reserve(3 * static_cast<size_t>(o->cornercount));
+    for (int32_t f = 0; f < o->facecount; ++f) {
+      const qx_tobj3dface& face = o->faces[f];
+      for (int32_t c = 0; c < face.cornercount; ++c) {
+        const int32_t corner = face.first + c;
+        if (corner < 0 || corner >= o->cornercount) continue;
+        const int32_t p = o->corners[corner].point;
+        if (p < 0 || p >= o->pointcount) continue;
+        places.insert(places.end(),
+                      {o->points[3 * p] + o->x, o->points[3 * p + 1] + o->y, o->points[3 * p + 2] + o->z});
+      }
+      run[static_cast<size_t>(f) + 1] = static_cast<int32_t>(places.size() / 3);
+    }
+    met.assign(nfaces, 0);
+    farof.assign(nfaces, 0.0f);
+    std::vector<float> at(3 * nfaces);
+    std::vector<uint8_t> placed(nfaces, 0);
     float hi[3] = {0, 0, 0};
     bool first = true;
     for (int32_t f = 0; f < o->facecount; ++f) {
       float* p = &at[3 * static_cast<size_t>(f)];
-      if (!anchor(o, f, p) || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+      // The first corner that names a point anchors the face.
+      const bool anchored = run[static_cast<size_t>(f)] < run[static_cast<size_t>(f) + 1];
+      if (anchored) std::memcpy(p, &places[3 * static_cast<size_t>(run[static_cast<size_t>(f)])], 3 * sizeof(float));
+      if (!anchored || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
         anywhere.push_back(f);
         continue;
       }
@@ -129,6 +142,22 @@ struct faceindex {
       if (of[static_cast<size_t>(f)] >= 0) faces[static_cast<size_t>(fill[static_cast<size_t>(of[static_cast<size_t>(f)])]++)] = f;
   }
 
+  // fits() over the face's places: the same test, the same sums.
+  bool holds(int32_t f, float x, float y, float z, float reach, float* far) const {
+    float most = 0.0f;
+    const float* q = &places[3 * static_cast<size_t>(run[static_cast<size_t>(f)])];
+    for (int32_t c = run[static_cast<size_t>(f)]; c < run[static_cast<size_t>(f) + 1]; ++c, q += 3) {
+      const float dx = x - q[0];
+      const float dy = y - q[1];
+      const float dz = z - q[2];
+      const float d = dx * dx + dy * dy + dz * dz;
+      if (d > most) most = d;
+      if (!(most <= reach)) return false;
+    }
+    *far = most;
+    return true;
+  }
+
   int32_t axis(double v, int a) const {
     const double k = std::floor((v - lo[a]) / cell[a]);
     if (!(k > 0)) return 0;
@@ -152,7 +181,7 @@ struct faceindex {
     const float reach = 3.0f * extent * extent;
     float far = 0.0f;
     for (int32_t f : anywhere)
-      if (fits(o, f, x, y, z, reach, &far)) a.hits.push_back({f, far});
+      if (holds(f, x, y, z, reach, &far)) a.hits.push_back({f, far});
     // A face in the sphere has its first corner within the sphere's box;
     // the box is widened a little against the rounding of the test.
     const double r = std::sqrt(static_cast<double>(reach)) * 1.0001 + 1e-3;
@@ -173,15 +202,35 @@ struct faceindex {
               const int32_t at = index(i, j, k);
               for (int32_t n = start[static_cast<size_t>(at)]; n < start[static_cast<size_t>(at) + 1]; ++n) {
                 const int32_t f = faces[static_cast<size_t>(n)];
-                if (fits(o, f, x, y, z, reach, &far)) a.hits.push_back({f, far});
+                if (holds(f, x, y, z, reach, &far)) a.hits.push_back({f, far});
               }
             }
     } else {
       for (int32_t f : faces)
-        if (fits(o, f, x, y, z, reach, &far)) a.hits.push_back({f, far});
+        if (holds(f, x, y, z, reach, &far)) a.hits.push_back({f, far});
     }
-    std::sort(a.hits.begin(), a.hits.end(), [](const hit& p, const hit& q) { return p.face < q.face; });
+    ascending(&a.hits);
     return a;
+  }
+
+  // The hits in face order: a sort when they are few, else a walk over the
+  // faces (a large sphere holds most of them, and a sort of those costs
+  // more than the walk).
+  void ascending(std::vector<hit>* hits) {
+    if (hits->size() < met.size() / 16) {
+      std::sort(hits->begin(), hits->end(), [](const hit& p, const hit& q) { return p.face < q.face; });
+      return;
+    }
+    for (const hit& h : *hits) {
+      met[static_cast<size_t>(h.face)] = 1;
+      farof[static_cast<size_t>(h.face)] = h.far;
+    }
+    hits->clear();
+    for (size_t f = 0; f < met.size(); ++f)
+      if (met[f]) {
+        hits->push_back({static_cast<int32_t>(f), farof[f]});
+        met[f] = 0;
+      }
   }
 
   // The first hit at or after face `from`. The build asks about one sphere

@@ -301,9 +301,18 @@ struct workmesh {
   workmesh(qx_tscn3d* s, qx_tobj3d* object, float reach)
       : scene(s), o(object), at{object->x, object->y, object->z}, weld(reach),
         grid(reach, static_cast<size_t>(object->cornercount)) {
+    // Room for what the merge appends, taken once: a polygon it makes
+    // brings new corners and as many new points, and a terrain's merge
+    // about doubles its corners. Grown by doubling instead, every array
+    // would be copied into a fresh block on the way.
+    const size_t ncorners = static_cast<size_t>(o->cornercount), nfaces = static_cast<size_t>(o->facecount);
+    points.reserve(3 * (static_cast<size_t>(o->pointcount) + ncorners));
     points.assign(o->points, o->points + 3 * static_cast<size_t>(o->pointcount));
+    corners.reserve(2 * ncorners);
     corners.assign(o->corners, o->corners + o->cornercount);
-    faces.reserve(static_cast<size_t>(o->facecount));
+    owner.reserve(2 * ncorners);
+    faces.reserve(2 * nfaces);
+    seen.reserve(2 * nfaces);
     for (int32_t f = 0; f < o->facecount; ++f) append(o->faces[f]);
   }
 
