@@ -6,6 +6,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +71,18 @@ inline void printload(const char* when) {
   if (getloadavg(load, 3) == 3)
     std::printf("machine load %s: %.2f %.2f %.2f (1, 5, 15 min) on %ld processors\n", when, load[0], load[1], load[2],
                 sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// Keeps this program, and the programs it starts, on the processor it runs
+// on, and prints which. Where processors differ in speed (a virtual machine
+// whose processors share cores with other work), a program moved between
+// them mid-run would compare processors as well as the cases it compares.
+inline void pinprocessor() {
+  const int cpu = sched_getcpu();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (cpu >= 0) CPU_SET(cpu, &set);
+  if (cpu >= 0 && sched_setaffinity(0, sizeof set, &set) == 0) std::printf("kept on processor %d\n", cpu);
 }
 
 }  // namespace qx_bench

@@ -15,7 +15,8 @@
 // started again with `--compile <file>` (the compiler installed, the file
 // compiled, nothing else), each timed by the children's processor time.
 // Compiled counting loops run against Lua's. Cases run interleaved,
-// repeated, and the summary reads medians.
+// repeated, on one processor (the children too), and the summary reads
+// medians.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -419,6 +420,8 @@ int main(int argc, char** argv) {
     return kesfromfile(argv[2]) ? 0 : 1;
   }
   gself = argv[0];
+  // The growth per line compares cases of one run: all on one processor.
+  qx_bench::pinprocessor();
   writeprograms();
   std::vector<char*> args = qx_bench::withdefaults(argc, argv);
   int n = static_cast<int>(args.size()) - 1;

@@ -192,10 +192,20 @@ chunk* headerof(void* p) {
 // a freed chunk is resident whole, a split keeps at most what it had.
 bool keeppages(uint32_t resident) { return A.kept + A.wildkept + resident <= kKeepFree; }
 
-void givepages(uintptr_t from, uintptr_t to) {
-  from = (from + 4095) & ~uintptr_t(4095);
-  to &= ~uintptr_t(4095);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+// Gives back the pages of [from, to): whole large pages where the stretch
+// holds one, every page otherwise. A large page given back in part is split
+// for good, and its range then faults in 4 KiB at a time, hundreds of times
+// slower than one large page. The bytes left resident, at most.
+size_t givepages(uintptr_t from, uintptr_t to) {
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  uintptr_t lo = (from + kLarge - 1) & ~(kLarge - 1), hi = to & ~(kLarge - 1);
+  if (hi <= lo) {
+    lo = (from + 4095) & ~uintptr_t(4095);
+    hi = to & ~uintptr_t(4095);
+  }
+  if (hi <= lo) return to - from;
+  madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  return (lo - from) + (to - hi);
 }
 
 void release(chunk* c) {
@@ -226,15 +236,15 @@ void release(chunk* c) {
     if (keeppages(c->resident)) {
       A.wildkept += c->resident;
     } else {
-      givepages(start, start + c->size + A.wildkept);
-      A.wildkept = 0;
+      A.wildkept = givepages(start, start + c->size + A.wildkept);
     }
     return;
   }
   n->prevsize = c->size;
   if (c->size >= kReleaseAbove && !keeppages(c->resident)) {
-    givepages(start + kHeader + 16, start + c->size);  // the header and bin links stay
-    c->resident = 4096;
+    // The header and bin links stay.
+    const size_t left = kHeader + 16 + givepages(start + kHeader + 16, start + c->size);
+    c->resident = static_cast<uint32_t>(left > 4096 ? left : 4096);
   }
   binpush(c);
 }
