@@ -111,7 +111,8 @@ void reserve() {
   }
   // Large pages where the system allows them: a heap of tens of megabytes
   // then faults in and misses the address cache hundreds of times less
-  // often. Pages given back below still go back (a large page is split).
+  // often. Freed stretches still go back past the budget below, a whole
+  // large page at a time where they hold one.
   madvise(p, size, MADV_HUGEPAGE);
   A.base = static_cast<uint8_t*>(p);
   A.size = size;
