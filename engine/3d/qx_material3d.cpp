@@ -43,17 +43,11 @@ qx_tholder holds(const void* record) {
 }
 
 std::unordered_set<const qx_tmaterial3d*>& records() {
-  static std::unordered_set<const qx_tmaterial3d*> set = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_set<const qx_tmaterial3d*>{};
-  }();
+  static std::unordered_set<const qx_tmaterial3d*> set;
   return set;
 }
 std::unordered_map<const qx_tmaterial3d*, int32_t>& scriptarrays() {
-  static std::unordered_map<const qx_tmaterial3d*, int32_t> map = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_map<const qx_tmaterial3d*, int32_t>{};
-  }();
+  static std::unordered_map<const qx_tmaterial3d*, int32_t> map;
   return map;
 }
 
@@ -155,6 +149,8 @@ void qx_material3d_free(qx_tmaterial3d* material) {
   qx_bitmap_free(material->bitmap);
   qx_mem_dealloc(material, kSource, __LINE__);
 }
+
+void qx_material3d_register() { qx_hold_addquery(holds); }
 
 bool qx_material3d_isrecord(const qx_tmaterial3d* material) { return material && records().count(material); }
 

@@ -55,6 +55,9 @@ qx_tmaterial3d* qx_material3d_new();
 qx_tmaterial3d* qx_material3d_create(const char* name);
 // Calls the owner's destroy callback, frees the bitmap and the record.
 void qx_material3d_free(qx_tmaterial3d* material);
+// At install, from the engine's module list: the query that names a
+// material (or a cell of a script's array) as the holder of its bitmap.
+void qx_material3d_register();
 // True for a record this module made and has not freed (not a cell of an
 // array): one that may be freed on its own.
 bool qx_material3d_isrecord(const qx_tmaterial3d* material);

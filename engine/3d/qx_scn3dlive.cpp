@@ -39,9 +39,10 @@ qx_tholder holds(const void* record) {
 
 }  // namespace
 
+void qx_scn3dlive_register() { qx_hold_addquery(holds); }
+
 int32_t qx_scn3dlive_add(qx_tscn3d* scene) {
   if (!scene) return 0;
-  qx_hold_addquery(holds);
   if (indexof(scene) >= 0) return 1;
   if (L.count == L.capacity) {
     const int32_t grown = L.capacity ? L.capacity * 2 : 8;

@@ -13,6 +13,9 @@
 struct qx_tscn3d;
 struct qx_tobj3d;
 
+// At install, from the engine's module list: the query that names a scene
+// as the holder of its slots' bitmaps.
+void qx_scn3dlive_register();
 // Makes a scene live (once; adding it again changes nothing). 0 when the set
 // cannot grow (the scene then stays unknown to scripts), else 1.
 int32_t qx_scn3dlive_add(qx_tscn3d* scene);

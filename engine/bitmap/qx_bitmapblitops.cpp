@@ -19,8 +19,8 @@ namespace {
 // The toolkit's font table, as the toolkit hands it over: the addresses of
 // its array pointer and its count, so that a table that grows (and moves)
 // is read as it is at each call.
-qx_twbfont* const* fonttable = nullptr;
-const int32_t* fontcount = nullptr;
+constinit qx_twbfont* const* fonttable = nullptr;
+constinit const int32_t* fontcount = nullptr;
 
 // The font of the index, or null.
 const qx_twbfont* font(int32_t index) {

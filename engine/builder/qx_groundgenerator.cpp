@@ -32,7 +32,6 @@ qx_tholder holds(const void* record) {
   for (int32_t i = 0; !held && state.models && i < state.nbmodel; ++i) held = state.models[i].scene == record;
   return {held ? "ground generator" : nullptr, held ? &state : nullptr};
 }
-[[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
 
 // The smallest of 16, 32, ... 512 not below the side; 1024 above 512.
 int32_t normalside(int32_t side) {
@@ -129,6 +128,8 @@ void writepicture(int32_t handle, const char* tag, qx_tbitmap* bitmap) {
 }  // namespace
 
 qx_tgroundgenerator* qx_groundgenerator_getstate() { return &state; }
+
+void qx_groundgenerator_register() { qx_hold_addquery(holds); }
 
 void qx_groundgenerator_install() { state = qx_tgroundgenerator{}; }
 

@@ -54,6 +54,9 @@ struct qx_tgroundgenerator {
 
 // The module's state (for the editor window and the tests).
 qx_tgroundgenerator* qx_groundgenerator_getstate();
+// At install, from the engine's module list: the query that names the
+// generator as the holder of its pictures, textures and models.
+void qx_groundgenerator_register();
 
 void qx_groundgenerator_install();
 void qx_groundgenerator_uninstall();

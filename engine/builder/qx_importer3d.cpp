@@ -41,10 +41,7 @@ qx_tholder holds(const void* record) {
 // The descriptions made here and not yet freed: the only ones a script may
 // hand back.
 std::unordered_set<const qx_timporter3d*>& live() {
-  static std::unordered_set<const qx_timporter3d*> records = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_set<const qx_timporter3d*>{};
-  }();
+  static std::unordered_set<const qx_timporter3d*> records;
   return records;
 }
 
@@ -398,6 +395,8 @@ void qx_importer3d_setparentclass(qx_timporter3d* d, void* owner, qx_tdestroycal
   d->owner = owner;
   d->destroy = destroy;
 }
+
+void qx_importer3d_register() { qx_hold_addquery(holds); }
 
 qx_timporter3d* qx_importer3d_find(const void* address) {
   const auto* d = static_cast<const qx_timporter3d*>(address);

@@ -160,6 +160,9 @@ void qx_importer3d_free(qx_timporter3d* d);
 qx_tscn3d* qx_importer3d_convert(qx_timporter3d* d);
 void* qx_importer3d_getparentclass(qx_timporter3d* d);
 void qx_importer3d_setparentclass(qx_timporter3d* d, void* owner, qx_tdestroycallback destroy);
+// At install, from the engine's module list: the query that names a
+// description as the holder of its scenes.
+void qx_importer3d_register();
 // The live description at that address (made by new, not yet freed), else null.
 qx_timporter3d* qx_importer3d_find(const void* address);
 

@@ -293,8 +293,8 @@ void writetext(int32_t handle, const char* tag, const char* text) {
 void printfailure(const char* text) { qx_winbox_printcolorconsol(text, kmessagecolour); }
 
 // The world builder and the converters as the level editor (the floor
-// below) calls them, registered when the program starts.
-[[maybe_unused]] const bool kEditorBuilder = [] {
+// below) calls them.
+constexpr qx_tbaseedbuilder kEditorBuilder = [] {
   qx_tbaseedbuilder b{};
   b.free = qx_wbuilder_free;
   b.load = qx_wbuilder_load;
@@ -310,13 +310,14 @@ void printfailure(const char* text) { qx_winbox_printcolorconsol(text, kmessagec
   b.importobj = qx_converter3d_importobj;
   b.exportobj = qx_converter3d_exportobj;
   b.importrtg = qx_converter3d_importrtg;
-  qx_baseed_setbuilder(b);
-  return true;
+  return b;
 }();
 
 }  // namespace
 
 qx_twbuilder* qx_wbuilder_getstate() { return &state; }
+
+void qx_wbuilder_register() { qx_baseed_setbuilder(kEditorBuilder); }
 
 qx_twbuilderblock* qx_wbuilder_getblock(int32_t x, int32_t y) {
   if (!state.block || x < 0 || y < 0 || x >= state.nbblockx || y >= state.nbblocky) return nullptr;

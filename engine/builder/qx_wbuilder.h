@@ -113,6 +113,9 @@ struct qx_twbuilder {
 
 // The module's state (for the editor windows and the tests).
 qx_twbuilder* qx_wbuilder_getstate();
+// At install, from the engine's module list: the builder and the
+// converters as the level editor calls them.
+void qx_wbuilder_register();
 // Block (x, y), null outside the grid.
 qx_twbuilderblock* qx_wbuilder_getblock(int32_t x, int32_t y);
 

@@ -14,11 +14,13 @@ constexpr int32_t kQueries = 16;  // holder modules: worlds, skins, levels, scen
 struct holdstate {
   qx_tholdquery queries[kQueries] = {};
   int32_t count = 0;
-  bool open = false;                // a frame is open
-  std::vector<const void*>* drawn;  // displayed in the open frame
+  bool open = false;                          // a frame is open
+  std::vector<const void*>* drawn = nullptr;  // displayed in the open frame
 };
 
-holdstate H;
+// Constant-initialised: nothing runs to fill it before main, so the queries
+// added at install stay whatever order the program's objects start in.
+constinit holdstate H;
 
 std::vector<const void*>& drawn() {
   if (!H.drawn) H.drawn = new std::vector<const void*>;

@@ -10,9 +10,9 @@
 // record ask here first (qx_kes_bindconsumes) and refuse the call with a
 // script error naming the holder.
 //
-// Each holder module answers for its own live records: it adds one query
-// (once, with its first record) that looks through its records for one
-// holding the address. The answers come from what the records hold now,
+// Each holder module answers for its own live records: it has one query,
+// added at install from the engine's module list, that looks through its
+// records for one holding the address. The answers come from what the records hold now,
 // never from a second list to keep in step at every insert, load, copy and
 // free.
 //

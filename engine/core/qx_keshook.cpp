@@ -3,7 +3,7 @@
 
 namespace {
 
-const qx_tkeshook* registered = nullptr;
+constinit const qx_tkeshook* registered = nullptr;
 
 }  // namespace
 

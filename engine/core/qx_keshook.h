@@ -1,5 +1,5 @@
 // qx_keshook: what the floors below the script machine ask of it, which
-// the machine registers when the program starts: the running script's
+// the machine registers at install (qx_kestools_register): the running script's
 // error, and a script label run with addresses pushed for it (the script
 // form of a sort's compare, the progress bar's label).
 //

@@ -95,7 +95,7 @@ struct driverframestate {
 
 driverframestate F;
 // Kept across starts: a program sets it before it starts the driver.
-qx_tdriverinputreport InputReport = nullptr;
+constinit qx_tdriverinputreport InputReport = nullptr;
 
 void inputreport(int32_t what, const std::string& text) {
   if (InputReport) InputReport(what, text.c_str());

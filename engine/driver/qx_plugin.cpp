@@ -39,7 +39,7 @@ struct pluginstate {
   uint64_t words[kWords];  // native width, so pointers pass whole
 };
 
-pluginstate P;
+constinit pluginstate P{};
 
 const char* const kHookNames[QX_HOOK_COUNT] = {
 #define QX_PLUGIN_OTHERNAME(n) #n "cb",

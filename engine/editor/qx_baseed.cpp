@@ -41,7 +41,6 @@ qx_tholder holds(const void* record) {
                                 qx_scn3dlive_findscene(record)));
   return {held ? "level editor" : nullptr, held ? &state : nullptr};
 }
-[[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
 
 void forgetgone() {
   if (state.base && !qx_base_find(state.base)) state.base = nullptr;
@@ -55,19 +54,14 @@ void forgetgone() {
 }
 
 // What the builder registered.
-qx_tbaseedbuilder builder;
-
-// The level install asks the edit mode (its view's fast rendering leaves the
-// level's scripts out), registered when the program starts.
-[[maybe_unused]] const bool kEditModeHook = (qx_base_seteditmodehook(qx_baseed_geteditmode), true);
+constinit qx_tbaseedbuilder builder{};
 
 // The help tree lists the project's scripts, sheets and graphs and the
-// edited level, registered when the program starts.
+// edited level.
 constexpr qx_thelptreeproject kHelpTreeProject{
     qx_baseed_getnbbasic, qx_baseed_getindexedbasic, qx_baseed_getnbfield, qx_baseed_getindexedfield,
     qx_baseed_getnbgrapheditor, [](int32_t i) { return qx_baseed_getstate()->grapheditor[i]; },
     qx_baseed_getptrbase};
-[[maybe_unused]] const bool kHelpTreeProjectHook = (qx_winbox_sethelptreeproject(&kHelpTreeProject), true);
 
 // A pointer the setters accept: null, or a live record of the kind.
 template <class T, class F>
@@ -114,6 +108,14 @@ int32_t qx_baseed_uninstall() {
 }
 
 // ---- Editor state ----
+
+void qx_baseed_register() {
+  qx_hold_addquery(holds);
+  // The level install asks the edit mode (its view's fast rendering leaves
+  // the level's scripts out).
+  qx_base_seteditmodehook(qx_baseed_geteditmode);
+  qx_winbox_sethelptreeproject(&kHelpTreeProject);
+}
 
 int32_t qx_baseed_seteditmode(int32_t mode) { return state.editmode = mode; }
 int32_t qx_baseed_geteditmode() { return state.editmode; }

@@ -97,6 +97,11 @@ struct qx_tbaseedstate {
   int32_t helpermodelindex;     // its model "helpermodel" inside the level while the view is installed
 };
 
+// At install, from the engine's module list: the query that names the
+// editor as the holder of what it edits, the edit mode the level install
+// asks, and the project the help tree lists.
+void qx_baseed_register();
+
 // The one instance. The level, world and scene it names are held by the
 // editor (a script may not free them); one freed all the same is forgotten
 // (null) before the instance is handed out.

@@ -2,8 +2,8 @@
 // above it: the world builder's grid in the editor's view and with the
 // project's level, its model and texture imports, and the exchange formats
 // (AXA, OBJ, RTG) of the scene file commands. The builder registers its
-// operations when the program starts; a slot nobody set does nothing and
-// gives 0 or null.
+// operations at install (qx_wbuilder_register, from the engine's module
+// list); a slot nobody set does nothing and gives 0 or null.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,9 @@
 
 namespace {
 
-// Zero before any registration runs (constant initialisation).
-qx_tmorvatinentries E;
+// Zero before any registration runs, whatever order the program's objects
+// start in.
+constinit qx_tmorvatinentries E{};
 
 template <typename T>
 void take(T& slot, T given) {

@@ -5,9 +5,10 @@
 // the tools, the builder and the level editor call them here instead of
 // including the floors that own them.
 //
-// The owners register when the program starts (before main), so that a
-// window of the toolkit alone offers them as one of the whole engine does.
-// An entry nobody registered does nothing and gives 0 or null.
+// The owners register at install, from the engine's module list
+// (qx_morvatin_register), so that a window of the toolkit alone offers them
+// as one of the whole engine does. An entry nobody registered does nothing
+// and gives 0 or null.
 #pragma once
 
 #include <cstdint>

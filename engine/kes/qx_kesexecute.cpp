@@ -15,8 +15,8 @@
 
 namespace {
 
-qx_tkesdebugger debugger;
-qx_tkesdebuggercanstop debuggercanstop;
+constinit qx_tkesdebugger debugger = nullptr;
+constinit qx_tkesdebuggercanstop debuggercanstop = nullptr;
 
 // Calls the debugger at the current position with the result registers
 // saved around it, and returns its code.

@@ -27,9 +27,8 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_kestools);
 
 // The floors below the machine (the core's script forms, the progress bar)
-// reach it through this table, registered when the program starts.
+// reach it through this table.
 constexpr qx_tkeshook kHook{qx_kestools_reporterror, qx_kes_pushvoid, qx_kes_execute, qx_kes_getvariabledresult};
-[[maybe_unused]] const bool kHookSet = (qx_keshook_set(&kHook), true);
 constexpr char kStandardHeader[] = "qx_morvatin.khz";
 constexpr char kStandardSource[] = "qx_morvatin.khs";
 constexpr int32_t kRed = 0xF800;
@@ -288,6 +287,8 @@ static uint8_t* readwhole(const char* name, int32_t* size) {
   qx_file_close(handle);
   return bytes;
 }
+
+void qx_kestools_register() { qx_keshook_set(&kHook); }
 
 void qx_kestools_install() {
   qx_kestools_uninstall();

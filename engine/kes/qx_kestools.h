@@ -90,6 +90,10 @@ uint32_t qx_kestools_scriptdebugger();
 // "qx_morvatin.khs", into memory; uninstall frees them and the include
 // buffer.
 void qx_kestools_install();
+// At install, from the engine's module list (before any script runs): the
+// machine as the floors below it reach it (the core's script forms, the
+// progress bar).
+void qx_kestools_register();
 void qx_kestools_uninstall();
 // The packed file (PAKF) of the standard header's source lines as held, and
 // its size; null and 0 when there is none. The compiler reads the

@@ -133,7 +133,7 @@ int32_t qx_base_loadchunck(qx_tworld3d* world, int32_t handle, int32_t size, int
 void qx_base_install(qx_tbase* base);
 void qx_base_uninstall(qx_tbase* base);
 // The level editor's edit mode, which the level editor (a floor above) sets
-// when the program starts: while its view shows a level (the mode nonzero)
+// at install (qx_baseed_register): while its view shows a level (the mode nonzero)
 // and the option "baseeditor_fastrendering" is not 0, install leaves the
 // level's scripts out. Null (nobody set it): mode 0.
 void qx_base_seteditmodehook(int32_t (*editmode)());

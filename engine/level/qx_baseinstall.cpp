@@ -45,7 +45,8 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_base);
 
 // The level editor's edit mode, set by the editor.
-int32_t (*editmodehook)() = nullptr;
+using editmode = int32_t (*)();
+constinit editmode editmodehook = nullptr;
 
 constexpr int32_t kmaxpass = 256;
 constexpr int32_t kmessagecell = static_cast<int32_t>(sizeof(qx_tactormessage));  // one actor message (native widths)

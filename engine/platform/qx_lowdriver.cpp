@@ -50,7 +50,7 @@ const qx_tlowdriverservices standin = {
     standincrccopy, standinlost,
 };
 
-const qx_tlowdriverservices* services = &standin;
+constinit const qx_tlowdriverservices* services = &standin;
 
 // A person's back end first: chosen when QX_DRIVER is unset and a display
 // is named. The console is only ever chosen by its name.

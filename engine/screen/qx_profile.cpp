@@ -36,7 +36,8 @@ struct profilestate {
 profilestate P;
 
 // The 3D pipeline's debug overlay print, set by the pipeline at install.
-void (*overlayprint)(const char* text, int32_t colour) = nullptr;
+using overlay = void (*)(const char* text, int32_t colour);
+constinit overlay overlayprint = nullptr;
 
 qx_tprofileelement* element(int32_t index) {
   if (!P.list || index < 0 || index >= qx_xarray_getnbcell(P.list)) return nullptr;

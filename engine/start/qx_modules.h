@@ -16,6 +16,7 @@
 #include "qx_array.h"
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baserecord.h"
 #include "qx_bitmap.h"
 #include "qx_crunch.h"
 #include "qx_converter3d.h"
@@ -38,6 +39,7 @@
 #include "qx_joystick.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
+#include "qx_kestools.h"
 #include "qx_keyboard.h"
 #include "qx_light.h"
 #include "qx_limnar.h"
@@ -64,6 +66,7 @@
 #include "qx_projectile.h"
 #include "qx_render.h"
 #include "qx_scn3d.h"
+#include "qx_scn3dlive.h"
 #include "qx_screen.h"
 #include "qx_shadow3d.h"
 #include "qx_skin.h"
@@ -155,3 +158,16 @@
   X(qx_network, QX_NETWORK_ALLGFUNCS, 1)            \
   X(qx_plugin, QX_PLUGIN_GFUNCS, 1)                 \
   X(qx_stringarray, QX_STRINGARRAY_GFUNCS, 0)
+
+// X(module): the modules that register with a floor below them, each by its
+// qx_<module>_register: the script machine's hook; the holder queries of
+// scenes, materials, skins, worlds, levels, importer descriptions, the image
+// editor, the ground generator and the level editor; the image editor as an
+// entry; the level editor's edit mode and help-tree project; the builder's
+// table. qx_morvatin_register runs them in this order at install, never a
+// static initialiser: C++ runs those in an order that differs between the
+// program and each test program, and a registry filled before its own
+// initialiser ran would be wiped by it.
+#define QX_ENGINE_REGISTRATIONS(X)                                                                        \
+  X(qx_kestools) X(qx_scn3dlive) X(qx_material3d) X(qx_skin) X(qx_world3d) X(qx_baserecord) X(qx_importer3d) \
+  X(qx_limnar) X(qx_groundgenerator) X(qx_baseed) X(qx_wbuilder)

@@ -59,22 +59,6 @@ qx_tmorvatintrace trace;
 // init names.
 char startupscript[512];
 
-// The engine's dialogs that the windows of the floors below open, registered
-// when the program starts: a window of the toolkit alone offers them too.
-[[maybe_unused]] const bool kEntries = [] {
-  qx_tmorvatinentries e{};
-  e.option = qx_morvatin_option;
-  e.pluginload = qx_morvatin_pluginload;
-  e.pluginclose = qx_morvatin_pluginclose;
-  e.pluginlaunch = qx_morvatin_pluginlaunch;
-  e.getnbplugin = qx_morvatin_getnbplugin;
-  e.deleteplugin = qx_morvatin_deleteplugin;
-  e.browsehelp = qx_morvatin_browsehelp;
-  e.display = qx_morvatin_display;
-  qx_morvatinentry_register(e);
-  return true;
-}();
-
 void step(const char* name) {
   if (trace) trace(name);
 }
@@ -154,6 +138,7 @@ void qx_morvatin_setstartupscript(const char* name) {
 }
 
 int32_t qx_morvatin_install(uint32_t word) {
+  qx_morvatin_register();
   char startupdirectory[512] = {0};
   qx_file_getcurrentdirectory(startupdirectory);
   qx_morvatin_setnames(startupdirectory);

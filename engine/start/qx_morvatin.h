@@ -37,6 +37,14 @@ void qx_morvatin_setfileimage(const void* bytes, int32_t size);
 // the engine is ready, 0 when the start-up script's main refused the start
 // (the engine is installed all the same and must be uninstalled).
 int32_t qx_morvatin_install(uint32_t splash);
+// What the modules register with the floors below them (the holder
+// queries, the script machine's hook, the level editor's builder and edit
+// mode, the help tree's project, the engine's dialogs as entries), from the
+// module list: install runs it first. A program that uses modules without
+// installing the engine (the test programs, the fuzz targets) runs it
+// itself. Running it again changes nothing; nothing undoes it, since each
+// registration names code, valid for the whole run.
+void qx_morvatin_register();
 // The start-up script install runs in place of the first of "init.kez",
 // "init.kex" and "init.kes": a program that opens the editor mode names its
 // editor start script here before install. Null or "" (the default) goes

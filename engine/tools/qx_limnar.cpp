@@ -14,6 +14,7 @@
 #include "qx_kesbind.h"
 #include "qx_limnarstate.h"
 #include "qx_mem.h"
+#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
@@ -35,7 +36,6 @@ qx_tholder holds(const void* record) {
       record == S.bitmap || record == S.brush || record == S.undobitmap || record == S.windowbitmap;
   return {held ? "image editor" : nullptr, held ? &S : nullptr};
 }
-[[maybe_unused]] const bool holding = (qx_hold_addquery(holds), true);
 
 constexpr const char* kModes[] = {"flat",       "gour",       "flatadd",   "gouradd",  "flatsub",
                                   "goursub",    "flatbinary", "gourbinary", "flatalpha", "gouralpha"};
@@ -46,6 +46,14 @@ qx_limnarmask::qx_limnarmask() : found(qx_bitmap_getglobalflag()) {
   qx_bitmap_setglobalflag((S.flags >> 3) & 15);
 }
 qx_limnarmask::~qx_limnarmask() { qx_bitmap_setglobalflag(found); }
+
+void qx_limnar_register() {
+  qx_hold_addquery(holds);
+  qx_tmorvatinentries e{};
+  e.imageedit = qx_limnar_main;
+  e.imageload = qx_limnar_load;
+  qx_morvatinentry_register(e);
+}
 
 const char* qx_limnar_modename(int32_t mode) { return mode >= 0 && mode <= 9 ? kModes[mode] : nullptr; }
 

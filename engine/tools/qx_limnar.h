@@ -37,6 +37,11 @@ struct qx_tkesclass;
 
 // ---- The editor ----
 
+// At install, from the engine's module list: the query that names the
+// editor as the holder of its pictures, and the editor as the entry the
+// lower floors open (the material dialog, the graph editor).
+void qx_limnar_register();
+
 // Opens the editor window on the picture (none: a new screen-sized 24-bit
 // picture "Limnar") and returns the picture current when the user quits.
 // The state of a run that was going on (a nested run from the options or a

@@ -333,16 +333,6 @@ void run() {
   for (qx_tbitmap* icon : icons) qx_bitmap_free(icon);
 }
 
-// The image editor as the lower floors open it (the material dialog, the
-// graph editor), registered when the program starts.
-[[maybe_unused]] const bool kEntries = [] {
-  qx_tmorvatinentries e{};
-  e.imageedit = qx_limnar_main;
-  e.imageload = qx_limnar_load;
-  qx_morvatinentry_register(e);
-  return true;
-}();
-
 }  // namespace
 
 // A run works on a state of its own: the one of a run going on (the editor

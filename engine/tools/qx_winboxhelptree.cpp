@@ -149,7 +149,7 @@ void document(builder& b, qx_ttexteditor* d) {
 }
 
 // What the level editor registered.
-const qx_thelptreeproject* registered = nullptr;
+constinit const qx_thelptreeproject* registered = nullptr;
 
 void project(builder& b) {
   const qx_thelptreeproject* p = registered;

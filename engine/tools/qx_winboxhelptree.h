@@ -2,8 +2,8 @@
 // made by qx_winbox_texteditorcreatetreeselect, qx_winboxgui.h).
 //
 // What the tree lists of the project and of the level being edited belongs
-// to the level editor, a floor above: the editor registers it when the
-// program starts.
+// to the level editor, a floor above: the editor registers it at install
+// (qx_baseed_register).
 #pragma once
 
 #include <cstdint>

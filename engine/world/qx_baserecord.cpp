@@ -45,10 +45,7 @@ qx_tholder holds(const void* record) {
 
 // The levels made and not yet freed: the only ones a script may hand back.
 std::unordered_set<const qx_tbase*>& live() {
-  static std::unordered_set<const qx_tbase*> records = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_set<const qx_tbase*>{};
-  }();
+  static std::unordered_set<const qx_tbase*> records;
   return records;
 }
 
@@ -61,6 +58,8 @@ qx_tbase* current = nullptr;
 qx_tbase* qx_base_getcurrent() { return current; }
 
 void qx_base_setcurrent(qx_tbase* base) { current = base; }
+
+void qx_baserecord_register() { qx_hold_addquery(holds); }
 
 qx_tbase* qx_base_find(const void* address) {
   auto* b = static_cast<const qx_tbase*>(address);

@@ -110,6 +110,9 @@ struct qx_tbase {
 // The installed level (set by install, cleared by uninstall), or null.
 qx_tbase* qx_base_getcurrent();
 void qx_base_setcurrent(qx_tbase* base);
+// At install, from the engine's module list: the query that names a level
+// as the holder of what it holds.
+void qx_baserecord_register();
 // The live level at that address (made by new or a load and not yet freed),
 // else null: what a script may hand back.
 qx_tbase* qx_base_find(const void* address);

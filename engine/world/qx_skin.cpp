@@ -60,10 +60,7 @@ qx_tholder holds(const void* record) {
 
 // The skins made and not yet freed: the records a script may hand back.
 std::unordered_set<const qx_tskin*>& live() {
-  static std::unordered_set<const qx_tskin*> skins = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_set<const qx_tskin*>{};
-  }();
+  static std::unordered_set<const qx_tskin*> skins;
   return skins;
 }
 
@@ -692,6 +689,8 @@ int32_t qx_skin_weldgetdstvertexlink(qx_tskin* skin, int32_t level, int32_t weld
 }
 
 // ---- Script operations ----
+
+void qx_skin_register() { qx_hold_addquery(holds); }
 
 qx_tskin* qx_skin_find(const void* address) {
   auto* skin = static_cast<const qx_tskin*>(address);

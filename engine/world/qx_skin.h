@@ -173,6 +173,9 @@ void qx_skin_relend(qx_tskin* skin);
 
 // ---- Script operations ----
 
+// At install, from the engine's module list: the query that names a skin
+// as the holder of its levels' scenes.
+void qx_skin_register();
 // The live skin at that address (made by new, load, loadchunck or copy and
 // not yet freed), else null: what a script may hand back.
 qx_tskin* qx_skin_find(const void* address);

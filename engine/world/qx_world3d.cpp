@@ -49,10 +49,7 @@ qx_tholder holds(const void* record) {
 
 // The worlds made and not yet freed: the records a script may hand back.
 std::unordered_set<const qx_tworld3d*>& live() {
-  static std::unordered_set<const qx_tworld3d*> worlds = [] {
-    qx_hold_addquery(holds);
-    return std::unordered_set<const qx_tworld3d*>{};
-  }();
+  static std::unordered_set<const qx_tworld3d*> worlds;
   return worlds;
 }
 
@@ -570,6 +567,8 @@ void qx_world3d_freeuserdata(qx_tworld3d* world) {
 }
 
 // ---- Script operations ----
+
+void qx_world3d_register() { qx_hold_addquery(holds); }
 
 qx_tworld3d* qx_world3d_find(const void* address) {
   auto* w = static_cast<const qx_tworld3d*>(address);

@@ -306,6 +306,9 @@ void qx_world3d_getsectorlastportalparam(qx_tworld3d* world, int32_t s, float* x
 
 // ---- Records a script may hand back ----
 
+// At install, from the engine's module list: the query that names a world
+// as the holder of its sectors' scenes and its materials' bitmaps.
+void qx_world3d_register();
 // The live world at that address (made by new, load, loadchunck, build or
 // createemptyworld3d and not yet freed), else null.
 qx_tworld3d* qx_world3d_find(const void* address);

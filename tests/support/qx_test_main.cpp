@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "qx_eng3d.h"
+#include "qx_morvatin.h"
 #include "qx_scn3dlive.h"
 
 namespace {
@@ -71,6 +72,9 @@ extern "C" int __lsan_is_turned_off() { return testing::internal::InDeathTestChi
 
 int main(int argc, char** argv) {
   setenv("QX_DRIVER", "headless", 1);
+  // What the engine's install registers first: the tests use modules without
+  // installing the whole engine, and see them registered as in the program.
+  qx_morvatin_register();
   ::testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new settlethreads);
   testing::UnitTest::GetInstance()->listeners().Append(new scenesleft);
