@@ -27,6 +27,7 @@
 #include "qx_driver.h"
 #include "qx_kes.h"
 #include "qx_keyboard.h"
+#include "qx_morvatin.h"
 #include "qx_player.h"
 #include "qx_screen.h"
 #include "qx_winbox.h"
@@ -99,6 +100,7 @@ qx_tbase* open() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qx_morvatin_register();  // what the engine's install registers first
   if (argc != 2) {
     std::fprintf(stderr, "usage: qx_automat_probe FILE\n");
     return 2;

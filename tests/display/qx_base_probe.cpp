@@ -17,6 +17,7 @@
 #include "qx_driver.h"
 #include "qx_kes.h"
 #include "qx_keyboard.h"
+#include "qx_morvatin.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr int32_t kfixed = 12;
 }  // namespace
 
 int main(int argc, char** argv) {
+  qx_morvatin_register();  // what the engine's install registers first
   if (argc != 2) {
     std::fprintf(stderr, "usage: qx_base_probe FILE\n");
     return 2;

@@ -18,6 +18,7 @@
 #include "qx_filevirtual.h"
 #include "qx_keyboard.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
@@ -27,9 +28,12 @@
 
 constexpr int32_t QX_PROBE_W = 1024, QX_PROBE_H = 768;
 
-// The driver (its window titled as given, else after the program), the
-// system, a 1024 x 768 x 16 screen, mouse, keyboard, files and bitmaps.
+// What the engine's install registers first (the probes use modules
+// without installing the engine), the driver (its window titled as given,
+// else after the program), the system, a 1024 x 768 x 16 screen, mouse,
+// keyboard, files and bitmaps.
 inline void qx_probe_start(const char* title = nullptr) {
+  qx_morvatin_register();
   qx_twindowparams params = {nullptr, nullptr, "", 1, title};
   void* host = qx_driver_start(title ? -1 : 0, "", 64 << 20, nullptr, nullptr, nullptr, nullptr,
                                title ? &params : nullptr);

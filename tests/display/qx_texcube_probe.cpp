@@ -19,6 +19,7 @@
 #include "qx_driver.h"
 #include "qx_keyboard.h"
 #include "qx_mem.h"
+#include "qx_morvatin.h"
 #include "qx_render.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -37,6 +38,7 @@ void drawframe(qx_test_texcubeblock* b, int32_t k, std::vector<qx_tmaterial3d>& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  qx_morvatin_register();  // what the engine's install registers first
   if (argc != 3) {
     std::fprintf(stderr, "usage: qx_texcube_probe FILE 0|16\n");
     return 2;

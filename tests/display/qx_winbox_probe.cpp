@@ -18,6 +18,7 @@
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_keyboard.h"
+#include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -44,6 +45,7 @@ void place() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qx_morvatin_register();  // what the engine's install registers first
   const std::string_view mode = argc > 1 ? argv[1] : "";
   void* host = qx_driver_start(0, "", 16 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_driver_setexternplugin(host);

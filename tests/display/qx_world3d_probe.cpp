@@ -16,6 +16,7 @@
 #include "../../tools/qx_worlddemo.h"
 #include "qx_driver.h"
 #include "qx_keyboard.h"
+#include "qx_morvatin.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr int32_t kfixed = 40;
 }  // namespace
 
 int main(int argc, char** argv) {
+  qx_morvatin_register();  // what the engine's install registers first
   if (argc != 2) {
     std::fprintf(stderr, "usage: qx_world3d_probe FILE\n");
     return 2;
