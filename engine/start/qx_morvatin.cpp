@@ -19,7 +19,6 @@
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_mem.h"
-#include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_profile.h"
 #include "qx_material3d.h"
