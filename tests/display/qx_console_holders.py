@@ -14,7 +14,8 @@ HELD: one row per holder (or operation taking a record over): a free of a
 record it holds is refused naming it, the script runs on to its end, and the
 program ends with status 1 for the script's error (never by a signal).
 IN EFFECT: one row per other registration: what the script asks of it
-happens, and the program ends with status 0.
+happens, and the program ends with status 0 (status 1 for the script
+machine's hook, whose row is an error the hook reports).
 Exit status 0 when every case holds; each failure is printed.
 """
 import os
@@ -43,56 +44,60 @@ def held(operation, kind):
     return "%s() error: held by a %s (0x" % (operation, kind)
 
 
-# (what, script lines, the refusal it must print). The lines run inside
+# (what, script lines, the refusals it must print). The lines run inside
 # "label main"; the records sit in $a101 onwards. After the refusal each
 # row lets the record go as its holder allows, so that nothing is freed
 # twice at the end whatever the holder does.
 HELD = [
-    ("level editor", ["$a101=qx_base_new()", "qx_baseed_setptrbase($a101)", "qx_base_free($a101)",
-                      "qx_baseed_setptrbase(0)", "qx_base_free($a101)"],
-     held("qx_base_free", "level editor")),
+    ("level editor", ["$a101=qx_base_new()", '$a102=qx_world3d_new("w")', "$a103=qx_scn3d_new()",
+                      "qx_baseed_setptrbase($a101)", "qx_baseed_setptrworld3d($a102)", "qx_baseed_setptrscn3d($a103)",
+                      "qx_base_free($a101)", "qx_world3d_free($a102)", "qx_scn3d_free($a103)",
+                      "qx_baseed_setptrbase(0)", "qx_baseed_setptrworld3d(0)", "qx_baseed_setptrscn3d(0)",
+                      "qx_base_free($a101)", "qx_world3d_free($a102)", "qx_scn3d_free($a103)"],
+     [held("qx_base_free", "level editor"), held("qx_world3d_free", "level editor"),
+      held("qx_scn3d_free", "level editor")]),
     ("ground generator", ['$a101=qx_bitmap_create("height",16,16,16)', "qx_groundgenerator_setbitmapheight($a101)",
                           "qx_bitmap_free($a101)", "qx_groundgenerator_free()"],
-     held("qx_bitmap_free", "ground generator")),
+     [held("qx_bitmap_free", "ground generator")]),
     ("image editor", ['$a101=qx_bitmap_create("picture",16,16,16)', "qx_limnar_setbitmap($a101)",
                       "qx_bitmap_free($a101)", "qx_limnar_getbitmap()", "qx_bitmap_getsizex($a0)"],
-     held("qx_bitmap_free", "image editor")),
+     [held("qx_bitmap_free", "image editor")]),
     # The builder takes the picture it imports over: not one a scene holds.
     ("world builder", ["$a101=qx_scn3d_new()", '$a102=qx_bitmap_create("grid",16,16,8)',
                        "qx_scn3d_insertmaterial3d($a101,$a102)", "qx_wbuilder_importbitmap($a102)",
                        "qx_scn3d_free($a101)"],
-     held("qx_wbuilder_importbitmap", "scene")),
+     [held("qx_wbuilder_importbitmap", "scene")]),
     ("importer description", ["$a101=qx_importer3d_new()", "$a102=qx_scn3d_new()",
                               "qx_importer3d_scenemergescene($a101,$a102)", "qx_scn3d_free($a102)",
                               "qx_importer3d_free($a101)"],
-     held("qx_scn3d_free", "description")),
+     [held("qx_scn3d_free", "description")]),
     ("3D frame", ["qx_morvatin_installeng3d(0)", "$a101=qx_scn3d_new()", 'qx_scn3d_createbox($a101,"b",%s)' % BOX,
                   "qx_scn3d_install($a101)", "qx_eng3d_begin3d()", "qx_scn3d_display($a101)", "qx_scn3d_free($a101)",
                   "qx_eng3d_end3d()", "qx_scn3d_uninstall($a101)", "qx_scn3d_free($a101)"],
-     "qx_scn3d_free() error: queued for drawing until the frame ends"),
+     ["qx_scn3d_free() error: queued for drawing until the frame ends"]),
     ("world", ['$a101=qx_world3d_new("w")', "$a102=qx_scn3d_new()", 'qx_scn3d_createbox($a102,"b",%s)' % BOX,
                "qx_world3d_insertsector($a101,$a102)", "qx_scn3d_free($a102)", "qx_world3d_free($a101)"],
-     held("qx_scn3d_free", "world")),
+     [held("qx_scn3d_free", "world")]),
     ("skin", ['$a101=qx_world3d_new("w")', "$a102=qx_skin_new()", "$a103=qx_scn3d_new()",
               'qx_scn3d_createbox($a103,"b",%s)' % BOX, "qx_skin_setscn3d($a101,$a102,$a103)",
               "qx_skin_getscn3d($a102,0)", "qx_scn3d_free($a0)", "qx_skin_free($a101,$a102)", "qx_world3d_free($a101)"],
-     held("qx_scn3d_free", "skin")),
+     [held("qx_scn3d_free", "skin")]),
     ("level", ["$a101=qx_base_new()", '$a102=qx_world3d_new("w")', "qx_base_insertworld3d($a101,$a102)",
                "qx_world3d_free($a102)", "qx_base_free($a101)"],
-     held("qx_world3d_free", "level")),
+     [held("qx_world3d_free", "level")]),
     # A level's model holds its skin through the level.
     ("model", ["$a101=qx_base_new()", '$a102=qx_world3d_new("w")', "qx_base_insertworld3d($a101,$a102)",
                'qx_base_insertmodel($a101,"m")', 'qx_base_getnamedmodel($a101,"m")', "$a103=$a0",
                "$a104=qx_scn3d_new()", 'qx_scn3d_createbox($a104,"b",%s)' % BOX,
                "qx_model_insertskin($a101,$a103,$a104)", "qx_model_getskin($a103)", "qx_skin_free($a102,$a0)",
                "qx_base_free($a101)"],
-     held("qx_skin_free", "level")),
+     [held("qx_skin_free", "level")]),
     ("scene", ["$a101=qx_scn3d_new()", '$a102=qx_bitmap_create("t",16,16,16)',
                "qx_scn3d_insertmaterial3d($a101,$a102)", "qx_bitmap_free($a102)", "qx_scn3d_free($a101)"],
-     held("qx_bitmap_free", "scene")),
+     [held("qx_bitmap_free", "scene")]),
     ("material", ["$a101=qx_material3d_new()", '$a102=qx_bitmap_create("t",16,16,16)',
                   "qx_material3d_setbitmap($a101,$a102)", "qx_bitmap_free($a102)", "qx_material3d_free($a101)"],
-     held("qx_bitmap_free", "material")),
+     [held("qx_bitmap_free", "material")]),
 ]
 
 # The plug-in the editor mode's entries close: its uninstall says so.
@@ -186,7 +191,7 @@ def in_order(lines, wanted):
 def main():
     zerlan = os.path.abspath(sys.argv[1])
     only = sys.argv[2] if len(sys.argv) > 2 else ""
-    for what, lines, refusal in HELD:
+    for what, lines, refusals in HELD:
         if only not in what:
             continue
         what = "held by the " + what
@@ -198,7 +203,7 @@ def main():
         told = "%d\n%s\n%s" % (status, out[-1500:], err[-1500:])
         check("%s: ends without a signal" % what, status >= 0, told)
         check("%s: exit status 1 after the script error" % what, status == 1, told)
-        check("%s: refused, naming its holder, on standard error" % what, refusal in err, told)
+        check("%s: refused, naming its holder, on standard error" % what, in_order(err.split("\n"), refusals), told)
         check("%s: the script runs on to its end" % what, "script ended" in out, told)
     for what, lines, files, shown in IN_EFFECT:
         if only not in what:
