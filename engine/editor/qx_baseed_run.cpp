@@ -30,8 +30,8 @@ void translate(float* pos, const int32_t* ang, float x, float y, float z) {
   pos[2] += oz;
 }
 
-// The test run's line over the level: how the run ends.
-void testhint() { qx_baseed_drawhint("Test run of the level: Escape ends it."); }
+// The test run's line over the level, at the bottom: how the run ends.
+void testhint() { qx_baseed_drawhint("Test run of the level: Escape ends it.", true); }
 
 }  // namespace
 

@@ -82,6 +82,7 @@ ASK_FIELD, ASK_OK = (600, 379), (398, 404)
 # The image editor: Load, Save, the filled box tool, a palette swatch.
 LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
 LM_OK = (246, 450)
+LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
 PICTURE = (64, 48)
 BOX = ((10, 10), (30, 20))
 
@@ -241,7 +242,7 @@ def reload(window, project, first):
     check(paths == first[1], "the path's keys the same after Project > Load")
 
 
-def worldbuilder(window, project):
+def worldbuilder(window, project, log):
     """Part 3: a grid painted, generated, saved and loaded again."""
     menu(window, 2, 15)  # Project > World builder
     click(window, WB_FILE)
@@ -262,6 +263,9 @@ def worldbuilder(window, project):
     click(window, WB_FILE)
     click(window, WB_GENERATE)
     settle(window, 15)
+    check(waitfor(lambda: said(log, "The world is generated from the grid:"), 10),
+          "File > Generate: a request box says the world was made")
+    click(window, REQUEST_OK)
     click(window, WB_FILE)
     click(window, WB_SAVEAS)
     nameinline(window, "grid", "fast")
@@ -380,9 +384,9 @@ def needs(window, log):
 
 
 def testrun(window):
-    """Part 5: File > Test base on the level: a line across the top says
-    that Escape ends the run; Escape brings the editor back."""
-    strip = (0, 0, MODE[0], 16)
+    """Part 5: File > Test base on the level: a line across the bottom
+    says that Escape ends the run; Escape brings the editor back."""
+    strip = (0, MODE[1] - 16, MODE[0], MODE[1])
     away(window)
     before = crop(window, strip)
     menu(window, 0, 20)  # File > Test base
@@ -392,14 +396,14 @@ def testrun(window):
     dark = sum(n for n, c in colours if max(c) < 40)
     light = sum(n for n, c in colours if min(c) > 200)
     check(differing(shown, before) > 0.05 and dark > 0.6 * MODE[0] * 16 and light > 200,
-          "File > Test base: a line of light text on dark across the top (%d dark, %d light pixels)" % (dark, light))
+          "File > Test base: a line of light text on dark across the bottom (%d dark, %d light pixels)" % (dark, light))
     xdo("keydown", "Escape")
     time.sleep(0.4)
     xdo("keyup", "Escape")
     settle(window, 8)
     away(window)
     back = differing(crop(window, strip), before)
-    check(back == 0, "Escape ends the test run: the menu bar back (%.4f differ)" % back)
+    check(back == 0, "Escape ends the test run: the editor's view back (%.4f differ)" % back)
 
 
 def byname(window, log, folder):
@@ -426,13 +430,13 @@ def byname(window, log, folder):
 def typednames(window, log, folder):
     """Part 6: the image editor's typed names, the type row left at lmd."""
     bitmaps = os.path.join(folder, "workspaces", "walk", "bitmaps")
+    Image.new("RGB", (8, 8), (20, 200, 60)).save(os.path.join(folder, "picture.png"))
     menu(window, 5, 6)  # Tools > Limnar
     click(window, LM_LOAD)
     filetype(window, 3)  # bmp
     nameinline(window, os.path.join(folder, "pic.bmp"), "fast")
-    click(window, LM_SAVEAS)
-    choose(window, TYPES)  # the type row: lmd is its first choice
-    choose(window, listrow(0))
+    click(window, LM_FILE)
+    click(window, LM_SAVEAS)  # the type row at lmd, its first type
     nameinline(window, os.path.join(bitmaps, "crate_drawn.bmp"), "human")
     drawn = os.path.join(bitmaps, "crate_drawn.bmp")
     written = waitfor(lambda: os.path.exists(drawn), 10)
@@ -444,7 +448,7 @@ def typednames(window, log, folder):
     text = "The picture cannot be opened:\n" + os.path.join(folder, "picture.png")
     check(waitfor(lambda: said(log, text), 10) and said(log, "No reader takes pictures named .png."),
           "Load of picture.png: said under that name, with the reason")
-    click(window, LM_OK)
+    click(window, REQUEST_OK)
     click(window, LM_QUIT)
     click(window, LM_OK)
 
@@ -510,19 +514,30 @@ def main(program, script):
         try:
             def making(window):
                 picks(window)
+                needs(window, log)
                 create(window, "walk", pace=human)
-                check(waitfor(lambda: os.path.exists(os.path.join(project, "walk.prj"))),
-                      "Project > Create: the typed name, workspaces/walk/walk.prj")
+                prj = os.path.join(project, "walk.prj")
+                check(waitfor(lambda: os.path.exists(prj)), "Project > Create: the typed name, workspaces/walk/walk.prj")
+                check(os.path.exists(prj) and b"level01.bse" not in open(prj, "rb").read(),
+                      "the new project lists no level")
                 first.append(level(window, folder, project))
+                check(b"levels/level01.bse" in open(prj, "rb").read(), "Project > Save lists the saved level")
+                testrun(window)
 
             session(folder, zerlan, log, making)
 
             def again(window):
                 reload(window, project, first[0] if first else None)
-                worldbuilder(window, project)
+                worldbuilder(window, project, log)
                 imageeditor(window, folder)
 
             session(folder, zerlan, log, again)
+
+            def names(window):
+                byname(window, log, folder)
+                typednames(window, log, folder)
+
+            session(folder, zerlan, log, names)
         finally:
             print("the walk took %.0f s" % (time.time() - start))
             log.seek(0)

@@ -364,8 +364,8 @@ TEST_F(qx_baseed_loops, camera_loops_show_what_ends_them) {
   }
 }
 
-// Each frame of a test run says how it ends: a line across the top of the
-// screen, over the level, as the camera loops show theirs.
+// Each frame of a test run says how it ends: a line across the bottom of
+// the screen, over the level, as the camera loops show theirs at the top.
 TEST_F(qx_baseed_loops, test_run_frames_show_what_ends_them) {
   static std::vector<uint16_t> shown;
   static int32_t grabbed;
@@ -376,7 +376,7 @@ TEST_F(qx_baseed_loops, test_run_frames_show_what_ends_them) {
       const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
       const int32_t h = qx_winbox_getfontsizey(1) + 6;
       shown.clear();
-      for (int32_t y = 0; y < h; ++y) {
+      for (int32_t y = s->sizey - h; y < s->sizey; ++y) {
         const auto* row = reinterpret_cast<const uint16_t*>(s->pixels + y * s->pitch);
         shown.insert(shown.end(), row, row + s->sizex);
       }
@@ -392,8 +392,8 @@ TEST_F(qx_baseed_loops, test_run_frames_show_what_ends_them) {
   ASSERT_EQ(grabbed, 2);
   const int32_t w = qx_screen_getsizex(), h = qx_winbox_getfontsizey(1) + 6;
   qx_screen_clear();
-  qx_baseed_drawhint("Test run of the level: Escape ends it.");
-  const auto* drawn = static_cast<const uint16_t*>(qx_screen_getbuffer());
+  qx_baseed_drawhint("Test run of the level: Escape ends it.", true);
+  const auto* drawn = static_cast<const uint16_t*>(qx_screen_getbuffer()) + w * (qx_screen_getsizey() - h);
   EXPECT_TRUE(shown == std::vector<uint16_t>(drawn, drawn + w * h)) << "the hint line presented";
 }
 
