@@ -50,8 +50,9 @@ void generate(qx_tbase* level) {
   state.flags &= ~QX_WBUILDER_EDITION;
   char text[256];
   if (!grid)
-    std::snprintf(text, sizeof text,
-                  "There is no grid to generate a world from.\nMake one with File > New, or open one with File > Load.");
+    std::snprintf(text, sizeof text, "%s",
+                  "There is no grid to generate a world from.\n"
+                  "Make one with File > New, or open one with File > Load.");
   else
     std::snprintf(text, sizeof text, "The world is generated from the grid: %d sectors.\nIt is the level's world now.",
                   qx_world3d_getnbsector(qx_base_getworld3d(level)));

@@ -172,8 +172,8 @@ bool findproject(char* path) {
   }
   char full[512], text[1200];
   qx_file_getfullname(full, path);
-  std::snprintf(text, sizeof text, "The project is not found:\n%.500s\nChoose its .prj file in its folder, or type its name.",
-                full);
+  std::snprintf(text, sizeof text,
+                "The project is not found:\n%.500s\nChoose its .prj file in its folder, or type its name.", full);
   qx_winbox_request(text, -1, -1);
   return false;
 }

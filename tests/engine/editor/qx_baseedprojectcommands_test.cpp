@@ -420,9 +420,9 @@ TEST_F(qx_baseed_projectcommands, a_typed_project_name_is_looked_for_in_its_own_
     } else {
       EXPECT_EQ(st()->projectfield, nullptr);
       EXPECT_EQ(st()->base, nullptr);
-      EXPECT_EQ(prjdialogs::asked,
-                (std::vector<std::string>{"Load project", "The project is not found:\n" + workspaces + c.typed +
-                                                              "\nChoose its .prj file in its folder, or type its name."}));
+      const std::string said = "The project is not found:\n" + workspaces + c.typed +
+                               "\nChoose its .prj file in its folder, or type its name.";
+      EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", said}));
     }
     prjdialogs::request = -1;
     qx_baseed_closeproject(nullptr);
