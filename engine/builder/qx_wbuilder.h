@@ -173,7 +173,8 @@ void qx_wbuilder_drawgrid(float cx, float cy, float cz, qx_tmatrix* matrix, qx_t
 
 // The modal "World builder" window on the grid, working on the level shown
 // in the level editor's view, until it is closed or "Exit" is chosen.
-// Nothing for a level without a world.
+// Without a level, or for a level without a world, a request box says what
+// it needs instead.
 void qx_wbuilder_launch(qx_tbase* level);
 
 // ---- Generation (qx_wbuildergenerate.cpp) ----

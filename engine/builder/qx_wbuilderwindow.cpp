@@ -6,6 +6,7 @@
 // replace or free it.
 #include "qx_wbuilderwindow.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "qx_wbuilderdialog.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
+#include "qx_world3d.h"
 
 namespace {
 
@@ -41,9 +43,20 @@ void newgrid() {
   qx_wbuilder_new();
   state.filename[0] = 0;
 }
+// Generate says what it made, or that there was no grid to make it from.
 void generate(qx_tbase* level) {
+  const bool grid = state.block && state.nbblockx > 0 && state.nbblocky > 0;
   qx_wbuilder_generate(level);
   state.flags &= ~QX_WBUILDER_EDITION;
+  char text[256];
+  if (!grid)
+    std::snprintf(text, sizeof text, "%s",
+                  "There is no grid to generate a world from.\n"
+                  "Make one with File > New, or open one with File > Load.");
+  else
+    std::snprintf(text, sizeof text, "The world is generated from the grid: %d sectors.\nIt is the level's world now.",
+                  qx_world3d_getnbsector(qx_base_getworld3d(level)));
+  qx_winbox_request(text, -1, -1);
 }
 void ungenerate(qx_tbase* level) {
   qx_wbuilder_ungenerate(level);
@@ -541,7 +554,7 @@ void run() {
 qx_twbuilderwindow* qx_wbuilder_getwindow() { return &win; }
 
 void qx_wbuilder_launch(qx_tbase* level) {
-  if (!level || !qx_base_getworld3d(level) || win.window) return;
+  if (win.window || !qx_baseed_runnable(level, "for the world builder")) return;
   state.filename[0] = 0;
   state.flags &= ~QX_WBUILDER_COPY;
   win = qx_twbuilderwindow{};

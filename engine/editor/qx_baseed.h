@@ -180,9 +180,14 @@ void qx_baseed_closebase(qx_tbase* level);
 
 // Plays the level with its scripts until its manage asks to quit or engine
 // key 0 is down ("baseeditor_fastrendering" is "0" meanwhile and "1" again
-// after when it was on); editmode is 2 for the run. Nothing for a null
-// level or one without a world.
+// after when it was on); editmode is 2 for the run, and a line over the
+// level says how it ends. Nothing but a request box saying what is missing
+// for a null level or one without a world.
 void qx_baseed_test(qx_tbase* level);
+// Whether the level can be run or built on (it has a world); when not, a
+// request box says what is missing and how to get it, "what" naming the
+// use ("to test": "There is no level to test.").
+bool qx_baseed_runnable(qx_tbase* level, const char* what);
 // Flies the editor camera through the world until Escape: mouse turns (with
 // inertia), left and right buttons fly forward and back, the middle button
 // slides, the wheel flies, "+" and "-" change movespeed.

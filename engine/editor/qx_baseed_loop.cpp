@@ -149,10 +149,10 @@ void run(qx_tbase* level, loopkind kind) {
 
 }  // namespace
 
-void qx_baseed_drawhint(const char* text) {
-  const int32_t h = qx_winbox_getfontsizey(1) + 6;
-  qx_screen_drawbox(0, 0, qx_screen_getsizex(), h, 255, 0, 0, 0, 0, 255, 255, 255, 255);
-  qx_winbox_printfont(text, 4, 3, 1, 0xFFFF);
+void qx_baseed_drawhint(const char* text, bool bottom) {
+  const int32_t h = qx_winbox_getfontsizey(1) + 6, y = bottom ? qx_screen_getsizey() - h : 0;
+  qx_screen_drawbox(0, y, qx_screen_getsizex(), h, 255, 0, 0, 0, 0, 255, 255, 255, 255);
+  qx_winbox_printfont(text, 4, y + 3, 1, 0xFFFF);
 }
 
 void qx_baseed_printstatus(qx_tbase* level) {

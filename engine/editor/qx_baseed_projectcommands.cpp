@@ -11,7 +11,7 @@
 // so that Project > Load offers it again. The level and grid file names are
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
-// said in a request box.
+// said in a request box, and so is a project name that names no file.
 #include <cstdio>
 #include <cstring>
 
@@ -153,6 +153,31 @@ void loadchosenlevel(qx_tbaseedstate* s) {
   }
 }
 
+// The project file the selector's name stands for: the file itself, else,
+// for a bare name, the file of that name in its own folder (the project
+// "castle" is castle/castle.prj in the workspaces folder). Said in a
+// request box when neither is there.
+bool findproject(char* path) {
+  if (qx_file_getsize(path) > 0) return true;
+  char folder[512], own[1024];
+  qx_str_getfiledirectory(folder, path);
+  if (!folder[0]) {
+    char stem[512];
+    qx_str_getfilename(stem, path);
+    std::snprintf(own, sizeof own, "%s/%s", stem, path);
+    if (stem[0] && std::strlen(own) < 512 && qx_file_getsize(own) > 0) {
+      qx_str_copy(path, own);
+      return true;
+    }
+  }
+  char full[512], text[1200];
+  qx_file_getfullname(full, path);
+  std::snprintf(text, sizeof text,
+                "The project is not found:\n%.500s\nChoose its .prj file in its folder, or type its name.", full);
+  qx_winbox_request(text, -1, -1);
+  return false;
+}
+
 }  // namespace
 
 void qx_baseed_saveasprojectfile() {
@@ -210,7 +235,7 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
   qx_baseed_closeproject(level);
   char path[512] = {};
   qx_winbox_fileselect("Load project", "prj", path, -1, -1);
-  if (!path[0]) return level;
+  if (!path[0] || !findproject(path)) return level;
   enterfolderof(path);
   qx_baseed_loadproject(level, path);
   qx_str_copy(s->projectfilename, path);

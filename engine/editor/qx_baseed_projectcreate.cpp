@@ -60,7 +60,6 @@ constexpr defaultkey kdefaults[] = {
     {"cachedtexture16bitmask", "1", "bool"},
     {"cachedtexture12bitmask", "1", "bool"},
     {"texturedir", "resources/textures/", "string"},
-    {"level0", "levels/level01.bse", "string"},
     {"world", "resources/levels/level01/level01.wld", "string"},
     {"model", "dummy", "string"},
     {"skin", "resources/models/dummy/dummy.scn", "string"},

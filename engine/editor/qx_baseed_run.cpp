@@ -2,6 +2,8 @@
 // editor camera and the 3D cursor.
 #include "qx_baseed.h"
 
+#include <string>
+
 #include "qx_base.h"
 #include "qx_baseedwork.h"
 #include "qx_driver.h"
@@ -12,6 +14,7 @@
 #include "qx_mouse.h"
 #include "qx_sound.h"
 #include "qx_sys.h"
+#include "qx_winboxgui.h"
 #include "qx_world3d.h"
 
 namespace {
@@ -27,9 +30,23 @@ void translate(float* pos, const int32_t* ang, float x, float y, float z) {
   pos[2] += oz;
 }
 
+// The test run's line over the level, at the bottom: how the run ends.
+void testhint() { qx_baseed_drawhint("Test run of the level: Escape ends it.", true); }
+
 }  // namespace
 
 // ---- Shared with the loops ----
+
+bool qx_baseed_runnable(qx_tbase* level, const char* what) {
+  if (level && qx_base_getworld3d(level)) return true;
+  const std::string text =
+      !level ? std::string("There is no level ") + what +
+                   ".\nMake one with File > New base, or load one with Project > Load."
+             : std::string("The level has no world ") + what +
+                   ".\nAdd one with File > Insert world3d, or make a new level with File > New base.";
+  qx_winbox_request(text.c_str(), -1, -1);
+  return false;
+}
 
 int32_t qx_baseed_damp(int32_t v) {
   if (v > 0) --v;
@@ -66,7 +83,7 @@ void qx_baseed_flystep(qx_tbaseedstate* s, int32_t key, int32_t t, float ft, int
 // ---- Test run ----
 
 void qx_baseed_test(qx_tbase* level) {
-  if (!level || !qx_base_getworld3d(level)) return;
+  if (!qx_baseed_runnable(level, "to test")) return;
   qx_tbaseedstate* s = qx_baseed_getstate();
   qx_tfield* options = qx_sys_getfield();
   int32_t fast = qx_field_getnamedkeyint(options, kFast, 0);
@@ -77,9 +94,11 @@ void qx_baseed_test(qx_tbase* level) {
   qx_sound_init();
   qx_morvatin_installeng3d(0x40);
   qx_base_install(level);
+  qx_base_setframeoverlay(testhint);
   // The level's manage presents each frame and reads the input after it.
   while (qx_base_manage(level) == -1 && !qx_keyboard_getkey(0)) {
   }
+  qx_base_setframeoverlay(nullptr);
   qx_base_uninstall(level);
   qx_eng3d_uninstall();
   qx_sound_reset();

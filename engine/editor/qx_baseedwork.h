@@ -12,7 +12,9 @@ void qx_baseed_speedkey(int32_t key, float* speed);
 // The interactive loops' line across the top of the screen (over the menu
 // bar, which they do not use): what the mouse and keys do, and that Escape
 // ends the loop. Drawn into the back buffer before the frame is presented.
-void qx_baseed_drawhint(const char* text);
+// At the bottom of the screen instead for a test run, whose top the level's
+// own lines and the 3D debug overlay use.
+void qx_baseed_drawhint(const char* text, bool bottom = false);
 // Adds (x, y, z), given in camera space, to the position.
 void qx_baseed_translate(float* position, const int32_t* angles, float x, float y, float z);
 struct qx_tbaseedstate;

@@ -588,6 +588,12 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 // a comma-separated list of extensions ("*" for every file); a name of
 // another type takes the current filter's extension.
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
+// The same selector leaving the name as it was chosen or typed, and the
+// filter the type row showed last in type (512 bytes; empty when a hook
+// answered or the toolkit is not installed): for a caller that decides
+// itself what a typed extension means.
+void qx_winbox_fileselectname(const char* title, const char* filters, char* path, char* type, int32_t x,
+                              int32_t y);
 // Where a file selector opens, for every kind of file (its filter list,
 // compared without letter case): the folder the last file of that kind was
 // chosen in (not for "*", every file, which is no kind), else the folder

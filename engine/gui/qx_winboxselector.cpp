@@ -232,7 +232,9 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 
 // ---- File selector ----
 
-void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y) {
+void qx_winbox_fileselectname(const char* title, const char* filters, char* path, char* type, int32_t x,
+                              int32_t y) {
+  if (type) type[0] = 0;
   if (!qx_winbox_installed() || !path) return;
   const char* kind = filters ? filters : "";
   openfolder(kind);
@@ -307,10 +309,18 @@ void qx_winbox_fileselect(const char* title, const char* filters, char* path, in
   }
   qx_str_copy(path, name);
   if (path[0]) rememberfolder(kind);
-  // A name of another type takes the filter's extension instead.
+  if (type) qx_str_copy(type, filter);
+}
+
+void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y) {
+  if (!path) return;
+  char filter[512];
+  qx_winbox_fileselectname(title, filters, path, filter, x, y);
+  // A name of another type takes the filter's extension instead (a hook's
+  // answer, which leaves the type empty, is taken as it is).
   char extension[512];
   qx_str_getfileextension(extension, path);
-  if (qx_str_cmp(filter, "*") != 0 && path[0] && qx_str_cmpcase(extension, filter) != 0) {
+  if (filter[0] && qx_str_cmp(filter, "*") != 0 && path[0] && qx_str_cmpcase(extension, filter) != 0) {
     char bare[512];
     qx_str_getfilename(bare, path);
     qx_str_copy(path, bare);

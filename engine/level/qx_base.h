@@ -161,6 +161,10 @@ void qx_base_startmanage(qx_tbase* base);
 int32_t qx_base_endmanage(qx_tbase* base);
 void qx_base_startdisplay(qx_tbase* base);
 void qx_base_enddisplay(qx_tbase* base);
+// Drawn over every frame a level shows, after the level's own 2D: the line
+// the level editor shows while it test-runs a level (a floor above sets
+// and clears it). Null: nothing.
+void qx_base_setframeoverlay(void (*draw)());
 void qx_base_forcemanageautomat(qx_tbase* base);
 void qx_base_forcedisplay(qx_tbase* base);
 // A light for this frame only: a byte copy of the template, or one made of

@@ -40,6 +40,9 @@ constexpr int32_t kmaxpass = 256;
 constexpr int32_t kplugin3d = 0x40;  // pipeline flag: a 3D plug-in draws
 constexpr int32_t ksoundloop = 4;   // actor sound flag: the sound loops
 
+// What a floor above draws over each frame (the editor's test-run line).
+void (*overlay)() = nullptr;
+
 bool managelocked(const qx_tbase* b) { return (b->flags & QX_BASE_LOCK) != 0; }
 bool displaylocked(const qx_tbase* b) { return (b->flags & QX_BASE_LOCKDISPLAY) != 0; }
 
@@ -399,10 +402,14 @@ void qx_base_enddisplay(qx_tbase* base) {
   qx_base_runhook(QX_HOOK_qx_base_display3dend, base);
   qx_world3d_enddisplay(w, locked ? 0 : 1);
   if (base->immediatelights) qx_xarray_deleteall(base->immediatelights, kSource, __LINE__);
-  if (qx_eng3d_getflag() & kplugin3d) return;
-  if (base->kesclass) qx_base_runlabel(base->kesclass, base->labels[QX_CLASSLABEL_DISPLAY2D]);
-  qx_base_runhook(QX_HOOK_qx_base_display2d, base);
+  if (!(qx_eng3d_getflag() & kplugin3d)) {
+    if (base->kesclass) qx_base_runlabel(base->kesclass, base->labels[QX_CLASSLABEL_DISPLAY2D]);
+    qx_base_runhook(QX_HOOK_qx_base_display2d, base);
+  }
+  if (overlay) overlay();
 }
+
+void qx_base_setframeoverlay(void (*draw)()) { overlay = draw; }
 
 void qx_base_forcemanageautomat(qx_tbase* base) {
   if (!base || (base->flags & (QX_BASE_AUTOMATDONE | QX_BASE_LOCK))) return;

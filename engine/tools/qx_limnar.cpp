@@ -367,17 +367,44 @@ bool listed(const char* list, const char* extension) {
   return false;
 }
 
+// The extension of the name's last part (after its last folder
+// separator), empty without a dot there.
+void lastextension(char* extension, const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  extension[0] = 0;
+  if (std::strchr(base, '.')) qx_str_getfileextension(extension, base);
+}
+
+// A picture's name from the file selector: as it was typed or chosen, its
+// folders kept; a name without an extension takes the type the selector's
+// type row showed ("*" gives none). False when nothing was chosen.
+bool picturename(const char* title, const char* list, char* path) {
+  char type[512];
+  qx_winbox_fileselectname(title, list, path, type, -1, -1);
+  if (!path[0]) return false;
+  char extension[512];
+  lastextension(extension, path);
+  if (!extension[0] && type[0] && std::strcmp(type, "*") != 0 &&
+      std::strlen(path) + 1 + std::strlen(type) < 512) {
+    qx_str_append(path, ".");
+    qx_str_append(path, type);
+  }
+  return true;
+}
+
 // Writes the picture in the format its name says. A name whose extension
 // no writer takes is refused, and a write that fails is told: neither
-// leaves a file that would not read back as it was.
-void writefile(qx_tbitmap* bitmap, const char* name) {
+// leaves a file that would not read back as it was. True when written.
+bool writefile(qx_tbitmap* bitmap, const char* name) {
   char extension[512], list[2048];
-  qx_str_getfileextension(extension, name);
+  lastextension(extension, name);
   typelist(true, list, sizeof list);
   if (!extension[0] || !listed(list, extension)) {
     const std::string text = std::string("The picture is not saved:\n") + name + "\nPictures are saved as " + list + ".";
     qx_winbox_request(text.c_str(), -1, -1);
-    return;
+    return false;
   }
   int32_t result = 0;
   if (qx_str_cmpcase(extension, "lmd") != 0) {
@@ -393,6 +420,7 @@ void writefile(qx_tbitmap* bitmap, const char* name) {
     const std::string text = std::string("The picture could not be written:\n") + name;
     qx_winbox_request(text.c_str(), -1, -1);
   }
+  return result >= 0;
 }
 
 }  // namespace
@@ -401,8 +429,7 @@ qx_tbitmap* qx_limnar_loadfile(bool setname) {
   char list[2048];
   typelist(false, list, sizeof list);
   char path[512] = {};
-  qx_winbox_fileselect("Load picture", list, path, -1, -1);
-  if (!path[0]) return nullptr;
+  if (!picturename("Load picture", list, path)) return nullptr;
   qx_tbitmap* b = qx_bitmap_loadall(path);
   // The name of a file that could not be read is not taken: a later Save
   // would write the picture over it.
@@ -418,10 +445,10 @@ void qx_limnar_saveas(qx_tbitmap* bitmap) {
   char list[2048];
   typelist(true, list, sizeof list);
   char path[512] = {};
-  qx_winbox_fileselect("Save picture", list, path, -1, -1);
-  if (!path[0]) return;
-  qx_str_copy(S.filename, path);
-  writefile(bitmap, S.filename);
+  if (!picturename("Save picture", list, path)) return;
+  // The picture takes the name it was written under; a refused name is
+  // not kept for the next Save.
+  if (writefile(bitmap, path)) qx_str_copy(S.filename, path);
 }
 
 void qx_limnar_save(qx_tbitmap* bitmap) {

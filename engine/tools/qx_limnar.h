@@ -87,11 +87,15 @@ void qx_limnar_newpicture();
 void qx_limnar_setsize();
 void qx_limnar_changesize();
 // The picture of the file the user chooses ("Load picture"), which becomes
-// the file name; null when cancelled or unreadable.
+// the file name; null when cancelled or unreadable (said with the name as
+// typed and the reason). A typed name keeps its extension; one without
+// takes the type the selector shows.
 qx_tbitmap* qx_limnar_load();
 // Writes the bitmap under the file name, first copying the old file to
-// ".bak"; without a file on disk it asks for a name as saveas does. An lmd
-// file is written packed at the level the user picks. Null does nothing.
+// ".bak"; without a file on disk it asks for a name as saveas does. Save as
+// writes the format the typed extension names (one no writer takes is
+// refused, said), or the type shown for a name without one. An lmd file is
+// written packed at the level the user picks. Null does nothing.
 void qx_limnar_save(qx_tbitmap* bitmap);
 void qx_limnar_saveas(qx_tbitmap* bitmap);
 

@@ -25,6 +25,16 @@ a BMP picture. By mouse and keys only, as a person does it:
    the box and nothing else changed (read with Pillow); another picture
    opened, then the saved one again: the editor shows the saved pixels.
 
+5. What used to do nothing and say nothing: on the fresh start, Project >
+   World builder and File > Test base each show a request box saying what
+   they need; Project > Load of a project's name typed in workspaces/
+   loads it from its own folder, a name that is nowhere is said; the new
+   project lists no level before one is saved; the world builder's
+   Generate says what it made; a test run's screen says how it ends.
+6. The image editor's typed names: Save as of "crate_drawn.bmp" with the
+   type row at lmd writes that BMP (no .lmd); Load of a typed
+   "picture.png" names picture.png and says why it does not open.
+
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
 Prints one line per check and "N passed, N failed".
@@ -40,7 +50,8 @@ import time
 from PIL import Image
 
 from qx_display_common import check, differing, finish, point, screenshot, xdo
-from qx_editormode_menus import (MODE, REQUEST_OK, child, click, create, editor, ended, freshcopy, item, named, settle,
+from qx_editormode_menus import (MODE, REQUEST_OK, centred, child, click, create, editor, ended, freshcopy, item, named,
+                                 settle,
                                  title, typed, waitfor)
 
 # The file selector (centred at 1024 x 768): its rows, the name line and
@@ -71,6 +82,7 @@ ASK_FIELD, ASK_OK = (600, 379), (398, 404)
 # The image editor: Load, Save, the filled box tool, a palette swatch.
 LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
 LM_OK = (246, 450)
+LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
 PICTURE = (64, 48)
 BOX = ((10, 10), (30, 20))
 
@@ -230,7 +242,7 @@ def reload(window, project, first):
     check(paths == first[1], "the path's keys the same after Project > Load")
 
 
-def worldbuilder(window, project):
+def worldbuilder(window, project, log):
     """Part 3: a grid painted, generated, saved and loaded again."""
     menu(window, 2, 15)  # Project > World builder
     click(window, WB_FILE)
@@ -251,6 +263,9 @@ def worldbuilder(window, project):
     click(window, WB_FILE)
     click(window, WB_GENERATE)
     settle(window, 15)
+    check(waitfor(lambda: said(log, "The world is generated from the grid:"), 10),
+          "File > Generate: a request box says the world was made")
+    click(window, REQUEST_OK)
     click(window, WB_FILE)
     click(window, WB_SAVEAS)
     nameinline(window, "grid", "fast")
@@ -333,6 +348,111 @@ def imageeditor(window, folder):
     click(window, LM_OK)
 
 
+BOX_AREA = (centred(286, 72)[0] - 4, centred(286, 72)[1] - 20, centred(286, 72)[0] + 574, centred(286, 72)[1] + 146)
+
+
+def said(log, text):
+    """Whether the program's output holds the text (a request box prints
+    its text to the console as it opens)."""
+    with open(log.name, errors="replace") as f:
+        return text in f.read()
+
+
+def requested(window, log, action, text, what):
+    """action() opens a request box with the text: the box is on the
+    screen, its text in the output; Ok closes it and the screen is as it
+    was."""
+    away(window)
+    before = crop(window, BOX_AREA)
+    action()
+    away(window)
+    shown = differing(crop(window, BOX_AREA), before)
+    check(shown > 0.05 and waitfor(lambda: said(log, text), 5),
+          "%s: a request box says \"%s\" (%.2f of its place changed)" % (what, text.split("\n")[0], shown))
+    click(window, REQUEST_OK)
+    away(window)
+    gone = differing(crop(window, BOX_AREA), before)
+    check(gone == 0, "%s: Ok closes the box (%.4f differ)" % (what, gone))
+
+
+def needs(window, log):
+    """Part 5, on a fresh start: the world builder and the test run say
+    that they need a level."""
+    requested(window, log, lambda: menu(window, 2, 15), "There is no level for the world builder.",
+              "Project > World builder with no level")
+    requested(window, log, lambda: menu(window, 0, 20), "There is no level to test.", "File > Test base with no level")
+
+
+def testrun(window):
+    """Part 5: File > Test base on the level: a line across the bottom
+    says that Escape ends the run; Escape brings the editor back."""
+    strip = (0, MODE[1] - 16, MODE[0], MODE[1])
+    away(window)
+    before = crop(window, strip)
+    menu(window, 0, 20)  # File > Test base
+    time.sleep(1.5)
+    shown = crop(window, strip).convert("RGB")
+    colours = shown.getcolors(MODE[0] * 16) or []
+    dark = sum(n for n, c in colours if max(c) < 40)
+    light = sum(n for n, c in colours if min(c) > 200)
+    check(differing(shown, before) > 0.05 and dark > 0.6 * MODE[0] * 16 and light > 200,
+          "File > Test base: a line of light text on dark across the bottom (%d dark, %d light pixels)" % (dark, light))
+    xdo("keydown", "Escape")
+    time.sleep(0.4)
+    xdo("keyup", "Escape")
+    settle(window, 8)
+    away(window)
+    back = differing(crop(window, strip), before)
+    check(back == 0, "Escape ends the test run: the editor's view back (%.4f differ)" % back)
+
+
+def byname(window, log, folder):
+    """Part 5, in a run of its own: Project > Load with the project's name
+    typed in the selector that opens in workspaces/ loads the project from
+    its own folder; a name that is nowhere is said."""
+    workspaces = os.path.join(folder, "workspaces")
+    menu(window, 2, 0)  # Project > Load
+    nameinline(window, "nowhere.prj", "fast")
+    check(waitfor(lambda: said(log, "The project is not found:"), 10) and said(log, "nowhere.prj"),
+          "a project name that is nowhere is said")
+    click(window, REQUEST_OK)
+    menu(window, 2, 0)  # Project > Load
+    nameinline(window, "walk.prj", "human")
+    choose(window, row(0))  # its level
+    settle(window, 8)
+    menu(window, 0, 5)  # File > Save as base
+    nameinline(window, "byname", "fast")
+    again = os.path.join(workspaces, "walk", "levels", "byname.bse")
+    check(waitfor(lambda: os.path.exists(again), 20),
+          "the project loaded by its typed name: its level saved as levels/byname.bse in its own folder")
+
+
+def typednames(window, log, folder):
+    """Part 6: the image editor's typed names, the type row left at lmd."""
+    bitmaps = os.path.join(folder, "workspaces", "walk", "bitmaps")
+    Image.new("RGB", (8, 8), (20, 200, 60)).save(os.path.join(folder, "picture.png"))
+    menu(window, 5, 6)  # Tools > Limnar
+    click(window, LM_LOAD)
+    filetype(window, 3)  # bmp
+    nameinline(window, os.path.join(folder, "pic.bmp"), "fast")
+    click(window, LM_FILE)
+    click(window, LM_SAVEAS)  # the type row at lmd, its first type
+    nameinline(window, os.path.join(bitmaps, "crate_drawn.bmp"), "human")
+    drawn = os.path.join(bitmaps, "crate_drawn.bmp")
+    written = waitfor(lambda: os.path.exists(drawn), 10)
+    kind = Image.open(drawn).format if written else None
+    check(written and kind == "BMP" and not os.path.exists(os.path.join(bitmaps, "crate_drawn.lmd")),
+          "Save as of crate_drawn.bmp with the type at lmd: a BMP of that name (%s), no .lmd" % kind)
+    click(window, LM_LOAD)
+    nameinline(window, os.path.join(folder, "picture.png"), "fast")
+    text = "The picture cannot be opened:\n" + os.path.join(folder, "picture.png")
+    check(waitfor(lambda: said(log, text), 10) and said(log, "No reader takes pictures named .png."),
+          "Load of picture.png: said under that name, with the reason")
+    click(window, REQUEST_OK)
+    click(window, LM_QUIT)
+    click(window, LM_OK)
+
+
 def picks(window):
     """Clicks that a menu takes over the project tree: an item picked and a
     list closed, each over a section header; the tree shows no section
@@ -394,19 +514,30 @@ def main(program, script):
         try:
             def making(window):
                 picks(window)
+                needs(window, log)
                 create(window, "walk", pace=human)
-                check(waitfor(lambda: os.path.exists(os.path.join(project, "walk.prj"))),
-                      "Project > Create: the typed name, workspaces/walk/walk.prj")
+                prj = os.path.join(project, "walk.prj")
+                check(waitfor(lambda: os.path.exists(prj)), "Project > Create: the typed name, workspaces/walk/walk.prj")
+                check(os.path.exists(prj) and b"level01.bse" not in open(prj, "rb").read(),
+                      "the new project lists no level")
                 first.append(level(window, folder, project))
+                check(b"levels/level01.bse" in open(prj, "rb").read(), "Project > Save lists the saved level")
+                testrun(window)
 
             session(folder, zerlan, log, making)
 
             def again(window):
                 reload(window, project, first[0] if first else None)
-                worldbuilder(window, project)
+                worldbuilder(window, project, log)
                 imageeditor(window, folder)
 
             session(folder, zerlan, log, again)
+
+            def names(window):
+                byname(window, log, folder)
+                typednames(window, log, folder)
+
+            session(folder, zerlan, log, names)
         finally:
             print("the walk took %.0f s" % (time.time() - start))
             log.seek(0)

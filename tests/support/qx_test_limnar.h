@@ -42,6 +42,9 @@ struct qx_test_limnardialogs {
   std::deque<std::vector<int32_t>> colours;
   std::vector<asked> log;
   std::function<void()> onfile;  // run by the file selector before it answers
+  // Names typed into the toolkit's own file selector (see typednames): each
+  // selector pass takes the next one, "Select" pressed on it.
+  std::deque<std::string> typed;
 
   static qx_test_limnardialogs*& current() {
     static qx_test_limnardialogs* d = nullptr;
@@ -53,11 +56,14 @@ struct qx_test_limnardialogs {
     add("qx_winbox_stringmodifycb", text);
     add("qx_winbox_selectcb", select);
     add("qx_winbox_listselectcb", listselect);
-    add("qx_winbox_fileselectcb", file);
+    add("qx_winbox_fileselectcb", file);  // kfilehook
     add("qx_winbox_requestcb", request);
     add("qx_winbox_selectcolorcb", colour);
   }
   ~qx_test_limnardialogs() { current() = nullptr; }
+  // The toolkit's own file selector from now on, no longer the plug-in's:
+  // its passes are answered by the selector's hook, with the names typed.
+  void typednames() { hooks.erase(hooks.begin() + kfilehook); }
   std::vector<std::string> titles() const {
     std::vector<std::string> t;
     for (const asked& a : log) t.push_back(a.title);
@@ -65,6 +71,7 @@ struct qx_test_limnardialogs {
   }
 
  private:
+  static constexpr size_t kfilehook = 4;
   std::vector<std::unique_ptr<qx_test_hook>> hooks;
   template <class F>
   void add(const char* name, F* f) {
@@ -108,6 +115,10 @@ struct qx_test_limnardialogs {
   static int32_t select() {
     qx_test_limnardialogs* d = current();
     d->log.push_back({param(0), listed()});
+    if (!d->typed.empty()) {
+      qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), next(d->typed, std::string()).c_str());
+      return -1;
+    }
     return next(d->rows, -1);
   }
   static int32_t listselect() {

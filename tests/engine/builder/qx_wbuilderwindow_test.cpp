@@ -29,6 +29,7 @@
 #include "qx_test_limnar.h"
 #include "qx_wbuilder.h"
 #include "qx_wbuilderwindow.h"
+#include "qx_world3d.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -151,13 +152,21 @@ class qx_wbuilderwindow : public qx_test_dialog {
   }
 };
 
-TEST_F(qx_wbuilderwindow, a_level_without_world_opens_nothing) {
+// Without a level, or with one without a world, the window does not open
+// and a request box says what it needs.
+TEST_F(qx_wbuilderwindow, a_level_without_world_opens_nothing_and_says_why) {
   qx_tbase* bare = qx_base_new();
   idle(1);
   play();
   qx_wbuilder_launch(bare);
   qx_wbuilder_launch(nullptr);
   EXPECT_EQ(remaining(), 1);
+  EXPECT_EQ(dialogs->titles(),
+            (std::vector<std::string>{
+                "The level has no world for the world builder.\nAdd one with File > Insert world3d, or make a new "
+                "level with File > New base.",
+                "There is no level for the world builder.\nMake one with File > New base, or load one with Project "
+                "> Load."}));
   qx_base_free(bare);
 }
 
@@ -430,7 +439,9 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
       {0, 3, {"Save world builder"}, nullptr, nullptr},
       {0, 4, {"Save world builder"}, nullptr, nullptr},
       {0, 5, {"Load picture"}, nullptr, nullptr},
-      {0, 6, {}, [this] { idle(3000); }, [] { EXPECT_EQ(S()->flags & QX_WBUILDER_EDITION, 0); }},
+      {0, 6, {"(generated)"}, [this] { idle(3000); }, [] { EXPECT_EQ(S()->flags & QX_WBUILDER_EDITION, 0); }},
+      {0, 8, {"There is no grid to generate a world from.\nMake one with File > New, or open one with File > Load."},
+       [this] { menu(0, 6); }, nullptr},
       {0, 7, {}, [this] { idle(3000); }, [] { EXPECT_EQ(S()->flags & QX_WBUILDER_EDITION, QX_WBUILDER_EDITION); }},
       {0, 8, {}, nullptr, [] { EXPECT_EQ(S()->block, nullptr); }},
       {0, 10, {"Select source directory"}, nullptr, nullptr},
@@ -484,7 +495,15 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
         run();
       }
     });
-    EXPECT_EQ(dialogs->titles(), r.asked);
+    // Generate says what it made: the sectors of the level's new world.
+    std::vector<std::string> asked = r.asked;
+    if (asked == std::vector<std::string>{"(generated)"}) {
+      const int32_t sectors = qx_world3d_getnbsector(qx_base_getworld3d(level->base));
+      EXPECT_GT(sectors, 0);
+      asked = {"The world is generated from the grid: " + std::to_string(sectors) +
+               " sectors.\nIt is the level's world now."};
+    }
+    EXPECT_EQ(dialogs->titles(), asked);
     if (r.check) r.check();
     release(wx + fw - 2, wy + 2);
     play();

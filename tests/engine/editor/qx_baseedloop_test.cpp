@@ -25,6 +25,7 @@
 #include "qx_screen.h"
 #include "qx_sys.h"
 #include "qx_test_baseed.h"
+#include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
 #include "qx_test_python.h"
@@ -361,6 +362,39 @@ TEST_F(qx_baseed_loops, camera_loops_show_what_ends_them) {
     qx_baseed_drawhint(c.hint);
     EXPECT_TRUE(shown == strip(static_cast<const uint16_t*>(qx_screen_getbuffer()), w)) << "the hint line presented";
   }
+}
+
+// Each frame of a test run says how it ends: a line across the bottom of
+// the screen, over the level, as the camera loops show theirs at the top.
+TEST_F(qx_baseed_loops, test_run_frames_show_what_ends_them) {
+  static std::vector<uint16_t> shown;
+  static int32_t grabbed;
+  int32_t (*grab)() = [] {
+    auto* level = static_cast<qx_tbase*>(qx_plugin_callbackgetvoidparameter(0));
+    // The second frame's manage: the first frame is on the screen.
+    if (++grabbed == 2) {
+      const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+      const int32_t h = qx_winbox_getfontsizey(1) + 6;
+      shown.clear();
+      for (int32_t y = s->sizey - h; y < s->sizey; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(s->pixels + y * s->pitch);
+        shown.insert(shown.end(), row, row + s->sizex);
+      }
+      qx_base_setflagquit(level, 1);
+    }
+    return 0;
+  };
+  qx_test_hook hook("qx_base_managecb", grab);
+  grabbed = 0;
+  qx_tbase* level = qx_baseed_newbase(nullptr);
+  qx_baseed_test(level);
+  qx_baseed_closebase(level);
+  ASSERT_EQ(grabbed, 2);
+  const int32_t w = qx_screen_getsizex(), h = qx_winbox_getfontsizey(1) + 6;
+  qx_screen_clear();
+  qx_baseed_drawhint("Test run of the level: Escape ends it.", true);
+  const auto* drawn = static_cast<const uint16_t*>(qx_screen_getbuffer()) + w * (qx_screen_getsizey() - h);
+  EXPECT_TRUE(shown == std::vector<uint16_t>(drawn, drawn + w * h)) << "the hint line presented";
 }
 
 // Entered while the last key is still Escape, rotate and pan leave before

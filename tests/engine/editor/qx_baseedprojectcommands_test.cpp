@@ -390,4 +390,43 @@ TEST_F(qx_baseed_projectcommands, a_level_that_does_not_load_is_said_and_kept) {
   EXPECT_FALSE(std::filesystem::exists("broken.bse.bak"));
 }
 
+// A name typed in the selector that opens in the workspaces folder: the
+// project of that name in its own folder is loaded; a name that is nowhere
+// is said, and no project is opened.
+TEST_F(qx_baseed_projectcommands, a_typed_project_name_is_looked_for_in_its_own_folder) {
+  const std::string workspaces = prjhere();
+  std::filesystem::create_directories("castle");
+  ASSERT_EQ(chdir("castle"), 0);
+  project({"level.bse"}, "0");
+  std::filesystem::rename("game.prj", "castle.prj");
+  ASSERT_EQ(chdir(workspaces.c_str()), 0);
+  struct namecase {
+    const char* typed;
+    bool found;
+  } cases[] = {{"castle.prj", true}, {"castle/castle.prj", true}, {"keep.prj", false}, {"moat/keep.prj", false}};
+  for (const namecase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_EQ(chdir(workspaces.c_str()), 0);
+    prjdialogs::asked.clear();
+    prjdialogs::file = c.typed;
+    prjdialogs::row = 0;
+    qx_baseed_loadprojectfile(nullptr);
+    if (c.found) {
+      EXPECT_STREQ(st()->projectfilename, "castle.prj");
+      EXPECT_EQ(prjhere(), workspaces + "castle/");
+      ASSERT_NE(st()->base, nullptr);
+      EXPECT_STREQ(qx_base_getname(st()->base), "first");
+      EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", "Select level"}));
+    } else {
+      EXPECT_EQ(st()->projectfield, nullptr);
+      EXPECT_EQ(st()->base, nullptr);
+      const std::string said = "The project is not found:\n" + workspaces + c.typed +
+                               "\nChoose its .prj file in its folder, or type its name.";
+      EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", said}));
+    }
+    prjdialogs::request = -1;
+    qx_baseed_closeproject(nullptr);
+  }
+}
+
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
   EXPECT_STREQ(st()->projectfilename, "my_game.prj");
   EXPECT_EQ(fs::canonical(st()->workingdirectory), fs::canonical(root / "workspaces/my_game"));
 
-  // The default keys, in order.
+  // The default keys, in order: no level key, as no level file exists yet
+  // (Project > Save lists the level once it is saved).
   const std::vector<std::vector<std::string>> keys = {
       {"morvatindir", "../..", "string"},
       {"cachedtexturememory", "0", "bool"},
@@ -120,7 +121,6 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
       {"cachedtexture16bitmask", "1", "bool"},
       {"cachedtexture12bitmask", "1", "bool"},
       {"texturedir", "resources/textures/", "string"},
-      {"level0", "levels/level01.bse", "string"},
       {"world", "resources/levels/level01/level01.wld", "string"},
       {"model", "dummy", "string"},
       {"skin", "resources/models/dummy/dummy.scn", "string"},

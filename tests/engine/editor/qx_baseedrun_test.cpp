@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
@@ -36,6 +37,15 @@ struct runhook {
   }
 };
 
+// The request boxes' texts.
+struct runrequests {
+  static inline std::vector<std::string> said;
+  static int32_t ask() {
+    said.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return 0;
+  }
+};
+
 class qx_baseed_run : public qx_test_engine {
  protected:
   static void option(const char* value) { qx_field_setnamedkeyvalue(qx_sys_getfield(), "baseeditor_fastrendering", value); }
@@ -44,6 +54,9 @@ class qx_baseed_run : public qx_test_engine {
 
 TEST_F(qx_baseed_run, test_run_ends_as_the_level_or_the_key_says) {
   qx_test_hook hook("qx_base_managecb", runhook::manage);
+  qx_test_hook request("qx_winbox_requestcb", runrequests::ask);
+  const std::string noworld =
+      "The level has no world to test.\nAdd one with File > Insert world3d, or make a new level with File > New base.";
   struct runcase {
     const char* name;
     bool world;
@@ -51,16 +64,18 @@ TEST_F(qx_baseed_run, test_run_ends_as_the_level_or_the_key_says) {
     int32_t quitat, keyat;
     int32_t frames;
     const char* after;
+    std::vector<std::string> said;  // the request boxes
   };
   const runcase cases[] = {
-      {"quit on the first frame", true, "1", 1, 0, 1, "1"},
-      {"engine key 0 after three frames", true, "1", 0, 3, 3, "1"},
-      {"option off stays off", true, "0", 2, 0, 2, "0"},
-      {"a level without a world is not run", false, "1", 1, 0, 0, "1"},
+      {"quit on the first frame", true, "1", 1, 0, 1, "1", {}},
+      {"engine key 0 after three frames", true, "1", 0, 3, 3, "1", {}},
+      {"option off stays off", true, "0", 2, 0, 2, "0", {}},
+      {"a level without a world is not run, said", false, "1", 1, 0, 0, "1", {noworld}},
   };
   for (const runcase& c : cases) {
     SCOPED_TRACE(c.name);
     runhook::frames = 0, runhook::quitat = c.quitat, runhook::keyat = c.keyat, runhook::mode = -1;
+    runrequests::said.clear();
     option(c.before);
     qx_tbase* level = c.world ? qx_baseed_newbase(nullptr) : qx_base_new();
     qx_baseed_test(level);
@@ -72,12 +87,16 @@ TEST_F(qx_baseed_run, test_run_ends_as_the_level_or_the_key_says) {
     }
     EXPECT_EQ(qx_baseed_geteditmode(), 0);
     EXPECT_EQ(fast(), c.after);
+    EXPECT_EQ(runrequests::said, c.said);
     qx_baseed_closebase(level);
   }
-  // A null level: nothing at all.
+  // A null level: no run, said.
   runhook::frames = 0;
+  runrequests::said.clear();
   qx_baseed_test(nullptr);
   EXPECT_EQ(runhook::frames, 0);
+  EXPECT_EQ(runrequests::said, std::vector<std::string>{"There is no level to test.\nMake one with File > New base, "
+                                                         "or load one with Project > Load."});
   option("1");
 }
 

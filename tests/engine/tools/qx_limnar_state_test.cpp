@@ -296,6 +296,62 @@ TEST_F(qx_limnar_state_f, load_and_save_dialogs) {
   EXPECT_EQ(dialogs->log.size(), asked + 1) << "none saves nothing";
 }
 
+// Names typed into the toolkit's file selector, its type row at lmd: a
+// typed extension of a format the editor writes decides the format, a name
+// without one takes the type shown, one no writer takes is refused; a
+// picture that does not open is said under the name typed, with the reason.
+TEST_F(qx_limnar_state_f, typed_names_keep_their_extension) {
+  dialogs->typednames();
+  qx_tbitmap* pic = qx_bitmap_create("pic", 3, 2, 24);
+  qx_limnar_setbitmap(pic);
+  const auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::ofstream(infolder(folder, "picture.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n not read here";
+  struct namecase {
+    const char* name;
+    bool save;
+    std::string typed;
+    std::string file;     // written (save) or the picture's file name after (load)
+    std::string magic;    // the written file's first bytes
+    std::string request;  // what a request box said, "" for none
+  };
+  const std::string bmp = infolder(folder, "crate_drawn.bmp"), png = infolder(folder, "picture.png");
+  const std::string missing = infolder(folder, "gone.png"), bare = infolder(folder, "crate");
+  const namecase cases[] = {
+      {"a typed .bmp writes a BMP", true, bmp, bmp, "BM", ""},
+      {"a name without extension takes the type shown", true, bare, bare + ".lmd", "LMND", ""},
+      {"an extension no writer takes is refused", true, png, bare + ".lmd", "",
+       "The picture is not saved:\n" + png + "\nPictures are saved as lmd,lmr,tga,gif,bmp."},
+      {"a typed .bmp loads that file", false, bmp, bmp, "", ""},
+      {"a missing picture named as typed", false, missing, bmp, "",
+       "The picture cannot be opened:\n" + missing + "\nThe file is missing or empty."},
+      {"a format no reader knows", false, png, bmp, "",
+       "The picture cannot be opened:\n" + png + "\nNo reader takes pictures named .png."},
+  };
+  for (const namecase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs->log.clear();
+    dialogs->typed = {c.typed};
+    if (c.save) {
+      qx_limnar_saveas(pic);
+    } else {
+      qx_tbitmap* loaded = qx_limnar_load();
+      EXPECT_EQ(loaded != nullptr, c.request.empty());
+      qx_bitmap_free(loaded);
+    }
+    EXPECT_EQ(SS.filename, c.file);
+    if (!c.magic.empty()) EXPECT_EQ(bytes(c.file).substr(0, c.magic.size()), c.magic);
+    std::vector<std::string> said;
+    for (const auto& a : dialogs->log)
+      if (a.title.rfind("The picture", 0) == 0) said.push_back(a.title);
+    EXPECT_EQ(said, c.request.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.request});
+  }
+  for (const char* never : {"crate_drawn.lmd", "picture.lmd", "gone.lmd"})
+    EXPECT_FALSE(std::filesystem::exists(infolder(folder, never))) << never;
+}
+
 // An lmd file is written packed at the level picked in the list; Cancel
 // takes the engine's pack setting. The bitmap itself stays as it was.
 TEST_F(qx_limnar_state_f, lmd_asks_the_pack_level) {
