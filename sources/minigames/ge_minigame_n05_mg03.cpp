@@ -143,23 +143,27 @@ void ge_minigame_n05_mg03::display() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   const int32_t screen = engine->getscreen();
   if (screen == 1) {
-    // A press acts in the frame it is seen (1), so that a click pressed and
-    // let go between two frames counts; a held button (2) acts once.
+    // Every press is seen (1, then 2 while held), so that a click pressed
+    // and let go between two frames counts: a tile takes its digit at the
+    // press, leave and validate act when let go over the button the press
+    // started on.
     const int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy();
     const bool down = qx_mouse_getleftbutton() != 0;
     const int32_t lx = ge_zerlan_scalex(20), vx = ge_zerlan_scalex(750), by = ge_zerlan_scaley(670);
-    if (down && symbolcodeonbutton(leavenormal, lx, by, mx, my)) {
+    const bool onleave = symbolcodeonbutton(leavenormal, lx, by, mx, my);
+    const bool onvalidate = symbolcodeonbutton(validatenormal, vx, by, mx, my);
+    if (down && pressedbutton == kNobutton) pressedbutton = onleave ? kLeave : onvalidate ? kValidate : kElsewhere;
+    const bool leaving = !down && pressedbutton == kLeave && onleave;
+    const bool validating = !down && pressedbutton == kValidate && onvalidate;
+    if (!down) pressedbutton = kNobutton;
+    ge_minigame_draw(down && pressedbutton == kLeave && onleave ? leavepressed : leavenormal, lx, by, 0, 255, 255);
+    ge_minigame_draw(down && pressedbutton == kValidate && onvalidate ? validatepressed : validatenormal, vx, by, 0,
+                     255, 255);
+    if (leaving) {
       ge_minigame_sound("sounds/n00_sf04.snd");
-      ge_minigame_draw(leavepressed, lx, by, 0, 255, 255);
       engine->exitloop();
-    } else {
-      ge_minigame_draw(leavenormal, lx, by, 0, 255, 255);
-    }
-    if (down && symbolcodeonbutton(validatenormal, vx, by, mx, my)) {
-      ge_minigame_draw(validatepressed, vx, by, 0, 255, 255);
+    } else if (validating) {
       validate();
-    } else {
-      ge_minigame_draw(validatenormal, vx, by, 0, 255, 255);
     }
     ge_font_print(1, codetext, static_cast<float>(ge_zerlan_scalex(450)), static_cast<float>(ge_zerlan_scaley(100)),
                   255, 255, 255);
