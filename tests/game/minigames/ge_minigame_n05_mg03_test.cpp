@@ -129,7 +129,8 @@ TEST_F(ge_minigame_n05_mg03_f, the_level_five_codes_are_each_accepted_once) {
 
 // The second view takes no tile presses; its return button brings the
 // board back. A press that starts beside the tiles and slides onto one
-// enters that tile once, however long it is held.
+// enters that tile once, however long it is held. A press on leave let go
+// beside it leaves nothing.
 TEST_F(ge_minigame_n05_mg03_f, the_second_view_and_a_sliding_press) {
   ge_test_gestures g("ge_minigame_n05_mg03", true);
   int32_t shownscreen = -1;
@@ -147,6 +148,12 @@ TEST_F(ge_minigame_n05_mg03_f, the_second_view_and_a_sliding_press) {
   g.idle(3);
   g.release();
   g.idle(1);
+  g.press(130, 710);
+  g.idle(2);
+  g.move(500, 200);
+  g.idle(1);
+  g.release();
+  g.idle(2);
   symbolhold(g, 704, 530);
   std::string code;
   g.act("code", [&code] { code = ge_minigame_n05_mg03::getinstance()->getcode(); });
