@@ -33,6 +33,14 @@
 //
 // On X the loss of the connection to the server ends the program at once,
 // with a failure status, without a word to the gone server (see below).
+//
+// Frames on the wall clock are shown no faster than the display refreshes:
+// the renderer waits for the display's vertical blank where the display
+// gives one, and where a present comes back sooner (no vsync, a hidden
+// window, a display that does not give one) the rest of the refresh period
+// is slept after it. The frame timer's own least time between two input
+// reads stays as it is, and so does the clock the program reads. A run on a
+// recording's time never waits.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -41,9 +49,11 @@
 #include <X11/XKBlib.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "qx_arena.h"
@@ -54,6 +64,11 @@
 namespace {
 
 constexpr int32_t kPads = 4;
+
+// The refresh rate assumed of a display that does not tell its own.
+constexpr int32_t kDefaultrefresh = 60;
+
+using paceclock = std::chrono::steady_clock;
 
 // The sizes every display offers a window at, besides its own modes.
 constexpr int32_t kStandardSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}};
@@ -71,6 +86,8 @@ struct sdlstate {
   char title[512] = {};  // the window's (and its message boxes')
   SDL_GameController* pads[kPads] = {};
   SDL_JoystickID padids[kPads] = {};
+  int32_t vsync = 0;                 // the renderer's presents wait for the vertical blank
+  paceclock::time_point lastpresent;  // the end of the last paced present (none: the epoch)
 };
 
 sdlstate D;
@@ -600,6 +617,45 @@ void displaynamed(char* text, size_t size) {
   std::exit(QX_LOWDRIVER_FATALSTATUS);
 }
 
+// ---- Frame pacing ----
+
+// Whether the renderer's presents wait for the vertical blank.
+void notevsync() {
+  SDL_RendererInfo info{};
+  const bool known = D.renderer && SDL_GetRendererInfo(D.renderer, &info) == 0;
+  D.vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0;
+}
+
+// The refresh period of the display the window is on.
+paceclock::duration refreshperiod() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(D.window);
+  int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  if (hz <= 0) hz = kDefaultrefresh;
+  return std::chrono::duration_cast<paceclock::duration>(std::chrono::duration<double>(1.0 / hz));
+}
+
+// After a present on the wall clock: sleeps what is left of the refresh
+// period since the last one. A present that waited for the blank has used
+// it up already; with vsync an eighth of the period is left as slack, so
+// that a display a little faster than its rounded rate never has a frame
+// slept past its blank.
+void pace() {
+  if (RecordedTime) {
+    D.lastpresent = {};
+    return;
+  }
+  paceclock::duration period = refreshperiod();
+  if (D.vsync) period -= period / 8;
+  const paceclock::time_point now = paceclock::now();
+  if (D.lastpresent != paceclock::time_point{} && now < D.lastpresent + period) {
+    std::this_thread::sleep_until(D.lastpresent + period);
+    D.lastpresent = paceclock::now();
+  } else {
+    D.lastpresent = now;
+  }
+}
+
 int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   int32_t r = qx_lowdriver_posix()->start(value, wp);
   D = sdlstate{};
@@ -632,8 +688,11 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   if (full && full[0] && std::strcmp(full, "0") != 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   D.window = SDL_CreateWindow(D.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
   if (!D.window) fatal("SDL_CreateWindow()");
-  D.renderer = SDL_CreateRenderer(D.window, -1, 0);
+  // A run on a recording's time does not wait for the display.
+  D.renderer = SDL_CreateRenderer(D.window, -1, RecordedTime ? 0 : SDL_RENDERER_PRESENTVSYNC);
+  if (!D.renderer) D.renderer = SDL_CreateRenderer(D.window, -1, 0);
   if (!D.renderer) fatal("SDL_CreateRenderer()");
+  notevsync();
   watchxwindow();
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
@@ -838,6 +897,7 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   SDL_RenderClear(D.renderer);
   SDL_RenderCopy(D.renderer, D.texture, nullptr, &to);
   SDL_RenderPresent(D.renderer);
+  pace();
   return 0;
 }
 
@@ -902,6 +962,7 @@ int32_t sd_soundreset() {
 void sd_replayended() {
   if (!RecordedTime) return;
   RecordedTime = 0;
+  if (D.renderer && SDL_RenderSetVSync(D.renderer, 1) == 0) notevsync();
   if (!SoundOnClock) return;
   SoundOnClock = 0;
   qx_lowdriver_headless_unclocksound();

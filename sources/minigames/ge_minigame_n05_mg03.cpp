@@ -143,30 +143,37 @@ void ge_minigame_n05_mg03::display() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   const int32_t screen = engine->getscreen();
   if (screen == 1) {
-    const int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy(), held = qx_mouse_getleftbutton();
+    // Every press is seen (1, then 2 while held), so that a click pressed
+    // and let go between two frames counts: a tile takes its digit at the
+    // press, leave and validate act when let go over the button the press
+    // started on.
+    const int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy();
+    const bool down = qx_mouse_getleftbutton() != 0;
     const int32_t lx = ge_zerlan_scalex(20), vx = ge_zerlan_scalex(750), by = ge_zerlan_scaley(670);
-    if (held == 2 && symbolcodeonbutton(leavenormal, lx, by, mx, my)) {
+    const bool onleave = symbolcodeonbutton(leavenormal, lx, by, mx, my);
+    const bool onvalidate = symbolcodeonbutton(validatenormal, vx, by, mx, my);
+    if (down && pressedbutton == kNobutton) pressedbutton = onleave ? kLeave : onvalidate ? kValidate : kElsewhere;
+    const bool leaving = !down && pressedbutton == kLeave && onleave;
+    const bool validating = !down && pressedbutton == kValidate && onvalidate;
+    if (!down) pressedbutton = kNobutton;
+    ge_minigame_draw(down && pressedbutton == kLeave && onleave ? leavepressed : leavenormal, lx, by, 0, 255, 255);
+    ge_minigame_draw(down && pressedbutton == kValidate && onvalidate ? validatepressed : validatenormal, vx, by, 0,
+                     255, 255);
+    if (leaving) {
       ge_minigame_sound("sounds/n00_sf04.snd");
-      ge_minigame_draw(leavepressed, lx, by, 0, 255, 255);
       engine->exitloop();
-    } else {
-      ge_minigame_draw(leavenormal, lx, by, 0, 255, 255);
-    }
-    if (held == 2 && symbolcodeonbutton(validatenormal, vx, by, mx, my)) {
-      ge_minigame_draw(validatepressed, vx, by, 0, 255, 255);
+    } else if (validating) {
       validate();
-    } else {
-      ge_minigame_draw(validatenormal, vx, by, 0, 255, 255);
     }
     ge_font_print(1, codetext, static_cast<float>(ge_zerlan_scalex(450)), static_cast<float>(ge_zerlan_scaley(100)),
                   255, 255, 255);
-    if (held == 0) heldsymbol = -1;
+    if (!down) heldsymbol = -1;
     for (int32_t row = 0; row < 2; ++row)
       for (int32_t column = 0; column < 5; ++column) {
         const int32_t k = row * 5 + column;
         const int32_t x = ge_zerlan_scalex(24 + 200 * column), y = ge_zerlan_scaley(250 + 200 * row);
         const bool inside = ge_minigame_contains(symbolnormal[k], x, y, mx, my) != 0;
-        if (held == 2 && inside && heldsymbol == -1) {
+        if (down && inside && heldsymbol == -1) {
           heldsymbol = k + 1;
           ge_minigame_sound("sounds/n00_sf01.snd");
           if (codelength < 2) {

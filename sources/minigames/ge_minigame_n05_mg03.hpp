@@ -1,15 +1,17 @@
 // ge_minigame_n05_mg03: the symbol codes of level 5.
 //
 // Ten symbol tiles stand on a board (drawing screen 1); a press on a tile
-// enters its digit, two at most, with no way to erase. Validate compares
+// enters its digit, two at most, with no way to erase. Leave and validate
+// act on a click (let go over the button it was pressed on). Validate compares
 // the two digits with the four codes of the level's puzzle: a code not yet
 // accepted in this level run is accepted (its part flag set), anything
 // else is refused; either way the run ends, and so does leave. A button
 // at the top left shows a second view (drawing screen 0) with a return
 // button. The board's hit tests run in the display pass on the engine's
-// raw button state; the update only switches the views. The module
-// removes itself from the manager when deleted, after the press that ended
-// it was released.
+// raw button state (a press shows until read, so a click within one frame
+// counts); the update only switches the views. The module removes itself
+// from the manager when deleted, after the press that ended it was
+// released.
 //
 // Calls: ge_gameengine, ge_button, ge_mouse, ge_font, ge_effect (the intro
 // card), ge_audio (through the minigame base), qx_mouse, qx_screen.
@@ -75,6 +77,10 @@ class ge_minigame_n05_mg03 : public qx_singleton<ge_minigame_n05_mg03>, public g
   qx_bitmap* viewpressed = nullptr;
   ge_button* viewbutton = nullptr;
   int32_t heldsymbol = 0;  // tile held + 1; -1 none; 0 not armed yet
+  // Where the press being held started; a press held when the board
+  // starts is taken as one elsewhere.
+  enum : int32_t { kNobutton, kLeave, kValidate, kElsewhere };
+  int32_t pressedbutton = kElsewhere;
 };
 
 // Runs the board modally: 1 when a code not accepted before was

@@ -1,9 +1,15 @@
 #include "ge_minigamelabycode.hpp"
 
+#include <algorithm>
+
+#include "ge_font.h"
 #include "ge_minigame_places.hpp"
 #include "ge_minigameboard.hpp"
 #include "ge_mouse.hpp"
+#include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
+#include "qx_driver.h"
+#include "qx_mouse.h"
 #include "qx_screen.h"
 
 int32_t ge_minigamelabycode_errors = 0;
@@ -16,6 +22,13 @@ bool labycodeinside(int32_t column, int32_t row) {
   return column >= 0 && column < GE_LABYCODE_COLUMNS && row >= 0 && row < GE_LABYCODE_ROWS;
 }
 int32_t labycodelimit(int32_t v, int32_t high) { return v < 0 ? 0 : v > high ? high : v; }
+// How long the words for a path started elsewhere than from the code's
+// first sign stay above the board, and their key (font 0, centred, wrapped
+// to this many glyph cells).
+constexpr int32_t kHintms = 2500;
+constexpr char kHintkey[] = "lbstart1";
+constexpr int32_t kHintcells = 21;
+constexpr int32_t kHinty = 12;
 }  // namespace
 
 ge_minigamelabycode::ge_minigamelabycode() { setname("labycode"); }
@@ -77,6 +90,7 @@ void ge_minigamelabycode::reset() {
   result = 0;
   initialised = 1;
   redraw = 1;
+  hinttime = 0;
 }
 
 void ge_minigamelabycode::close() {
@@ -93,6 +107,7 @@ void ge_minigamelabycode::close() {
   initialised = 0;
   winning = 0;
   enddelay = 1500;
+  hinttime = 0;
   freepictures();
   if (ge_gameengine* engine = ge_gameengine::peekinstance()) engine->removemodule("labycode");
 }
@@ -166,14 +181,31 @@ void ge_minigamelabycode::update() {
   const int32_t tw = tilewidth(), th = tileheight();
   const int32_t column = labycodelimit(tw > 0 ? (p.x - left()) / tw : 0, GE_LABYCODE_COLUMNS - 1);
   const int32_t row = labycodelimit(th > 0 ? (p.y - top()) / th : 0, GE_LABYCODE_ROWS - 1);
-  if (state == GE_MOUSE_PRESSED) {
-    if (marks[column][row] != 0) {
+  if (hinttime > 0) {
+    // The words run their time on every frame (none waits for input
+    // meanwhile), so that they go when they should.
+    hinttime = std::max(0, hinttime - std::max(0, qx_driver_gettimer()));
+    if (hinttime == 0) redraw = 1;
+    qx_mouse_resetpower();
+  }
+  const bool onboard = p.x >= left() && p.x < left() + GE_LABYCODE_COLUMNS * tw && p.y >= top() &&
+                       p.y < top() + GE_LABYCODE_ROWS * th;
+  if (state == GE_MOUSE_PRESSED && onboard) {
+    const int32_t mark = marks[column][row];
+    if (sequencecount > 0 && mark == sequence[0]) {
       currentcol = column;
       currentrow = row;
       pathstarted = 1;
+      hinttime = 0;
       ge_minigame_sound("sounds/n00_sf01.snd");
-      redraw = 1;
+    } else {
+      // The path starts from the code's first sign: a press elsewhere on
+      // the board says so; one on another sign is a mark out of order.
+      if (mark != 0) ++ge_minigamelabycode_errors;
+      hinttime = kHintms;
+      ge_minigame_sound("sounds/n00_sf06b.snd");
     }
+    redraw = 1;
   } else if (state == GE_MOUSE_HELD) {
     if (pathstarted && (column != currentcol || row != currentrow)) move(column, row);
   } else if (state == GE_MOUSE_UP) {
@@ -212,6 +244,10 @@ void ge_minigamelabycode::display() {
   if (sprite) qx_screen_drawbitmap(0, 0, sprite->getbitmap(), 0, 0, 0, 0, 0);
   for (int32_t column = 0; column < GE_LABYCODE_COLUMNS; ++column)
     for (int32_t row = 0; row < GE_LABYCODE_ROWS; ++row) drawtile(column, row);
+  if (hinttime > 0)
+    if (const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(kHintkey)))
+      ge_font_drawtext(0, text, static_cast<float>(ge_zerlan_scalex(512)), static_cast<float>(ge_zerlan_scaley(kHinty)),
+                       255, 255, 255, kHintcells, 1);
   ge_minigameleave_draw(&button);
 }
 

@@ -1,18 +1,22 @@
 // ge_minigamelabycode: the code labyrinth, the level-4 path puzzle.
 //
 // A board of 9 columns by 5 rows of tiles, each open toward some of its
-// sides, some carrying a mark. From a press on a marked tile the player
-// draws a path with the left button held, tile to neighbouring tile along
-// sides open on both, never entering a tile twice, passing the marks in the
-// required order. A mark passed out of order clears the path and counts an
-// error; any other refused move (a side not open, a tile on the path, a tile
-// that is not a neighbour) clears the path silently. A leave button ends the
+// sides, some carrying a mark. From a press on a tile marked with the
+// order's first sign the player draws a path with the left button held,
+// tile to neighbouring tile along sides open on both, never entering a tile
+// twice, passing the marks in the required order. A press anywhere else on
+// the board starts nothing and says for a moment above the board that the
+// path starts from the code's first sign (a press on another sign counts an
+// error). A mark passed out of order clears the path and counts an error;
+// any other refused move (a side not open, a tile on the path, a tile that
+// is not a neighbour) clears the path silently. A leave button ends the
 // puzzle unsolved; the module is "labycode".
 //
 // Cell values: low bits 1 top, 2 right, 4 bottom, 8 left open; 0x10, 0x20,
 // 0x40, 0x80 the same sides passed by the path.
 //
-// Calls: ge_minigame_helper, ge_mouse, ge_audio, the module manager.
+// Calls: ge_minigame_helper, ge_mouse, ge_audio, ge_font and ge_subtitle
+// (the words), the module manager.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +62,8 @@ class ge_minigamelabycode : public ge_gameenginemodule,
   int32_t getcell(int32_t column, int32_t row) const;
   int32_t getstep() const { return step; }
   int32_t ispathstarted() const { return pathstarted; }
+  // Milliseconds the words for a wrong start are still shown.
+  int32_t gethinttime() const { return hinttime; }
   // The board's geometry in screen pixels.
   static int32_t tilewidth();
   static int32_t tileheight();
@@ -84,6 +90,7 @@ class ge_minigamelabycode : public ge_gameenginemodule,
   qx_bitmap* boardpictures[8] = {};
   ge_minigameleave button;
   int32_t redraw = 0;
+  int32_t hinttime = 0;
 };
 
 // The level-4 board: background, path pieces, the three mark types, the

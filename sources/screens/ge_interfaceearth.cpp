@@ -94,6 +94,8 @@ struct earthmarker {
   const char* picture;
   int32_t width, height;
 };
+// A marker is hit where its picture's alpha is above this.
+constexpr int32_t kMarkerhit = 0;
 constexpr earthmarker kMarkers[4] = {{nullptr, 0, 0},
                                      {"bitmaps/n00_fp_bd01_fe08b.lmd", 106, 48},
                                      {"bitmaps/n00_fp_bd01_fe08c.lmd", 108, 62},
@@ -287,11 +289,13 @@ void ge_interfaceearth::buildmarkers() {
     if (!r || !*r) continue;
     const ge_levelrecord& c = **r;
     ge_button* m = nullptr;
+    // Hit where drawn: on the marker's opaque pixels, not its picture's
+    // clear corners.
     if (c.style >= 1 && c.style <= 3) {
       const earthmarker& k = kMarkers[c.style];
-      m = new ge_button(k.picture, c.x2, c.y2, k.width, k.height, -1, nullptr);
+      m = new ge_button(k.picture, c.x2, c.y2, k.width, k.height, kMarkerhit, nullptr);
     } else {
-      m = new ge_button(genericmarker, ge_vec2d(c.x2, c.y2), ge_vec2d(), -1);
+      m = new ge_button(genericmarker, ge_vec2d(c.x2, c.y2), ge_vec2d(), kMarkerhit);
     }
     markers->append(m);
   }
@@ -385,8 +389,11 @@ void ge_interfaceearth::update() {
     const ge_levelrecord& c = **r;
     int32_t x = wrap(scrolloffset + c.x2, mapw);
     if (x <= 0) x += mapw;
-    m->setposition(x, c.y2);
-    const int64_t dx = x - cx, dy = c.y2 - cy;
+    // Every marker centred on its country's point (where the generic one's
+    // centre stands), so that the larger kinds of neighbours stay apart.
+    const ge_vec2d size = m->getsize();
+    m->setposition(x + (markersize.x - size.x) / 2, c.y2 + (markersize.y - size.y) / 2);
+    const int64_t dx = x + markersize.x / 2 - cx, dy = c.y2 + markersize.y / 2 - cy;
     if (dx * dx + dy * dy < int64_t{cy} * cy && mouse) m->input(mouse);
     if (m->getstate() == GE_BUTTON_PRESSED && i != selectedindex) {
       idletime = 0;

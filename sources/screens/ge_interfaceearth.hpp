@@ -3,8 +3,9 @@
 // A map strip of 1080 x 656 design units seen through a square window under
 // a full-screen frame: it scrolls by itself (in the direction of the last
 // drag, once the player has left it alone for the idle delay) and wraps at
-// both ends. One marker button per reachable country; pressing a marker
-// selects its country (its plate, as wide as the name, stands under or over
+// both ends. One marker button per reachable country, centred on the
+// country's point and hit where it is drawn; pressing a marker selects its
+// country (its plate, as wide as the name, stands under or over
 // the marker with a stem pointing at it, kept whole inside the frame's
 // round porthole and shown while the marker is in sight; its photo and
 // name go to the hidden screen) and enables the action buttons. An action

@@ -24,6 +24,7 @@
 #include "qx_driver.h"
 #include "qx_driverframe.h"
 #include "qx_keyboard.h"
+#include "qx_lowdriver.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
@@ -96,6 +97,28 @@ void walltime() {
   check(qx_driver_getfasttimer() != fast, "the fast timer moved");
 }
 
+// Presents the screen count times straight through the back end (no input
+// read, no frame timer); the wall milliseconds they took.
+int64_t presents(int32_t count) {
+  const int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
+  const qx_tlowdriverframe frame = {w, h, 16, qx_screen_getbuffer(), w * 2};
+  const int64_t before = wallms();
+  for (int32_t i = 0; i < count; ++i) qx_driver_getbackend()->displaypresent(&frame);
+  return wallms() - before;
+}
+
+// The refresh period of the window's display in milliseconds (60 Hz when
+// the display does not say), less the eighth a vsync'd present may leave.
+double pacedms() {
+  SDL_DisplayMode mode{};
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : -1;
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                     ? mode.refresh_rate
+                     : 60;
+  return 1000.0 / hz * 7 / 8;
+}
+
 // The recording the replay mode plays: A pressed in frame 3, released in
 // frame 5.
 constexpr char kRecording[] = "3 keydown 30 0 0\n5 keyup 30 0 0\n";
@@ -125,6 +148,7 @@ int replay() {
   check(static_cast<uint32_t>(qx_driver_getfasttimer()) - fast == 60000u * 1000u,
         "the fast timer moved a thousand ticks a millisecond of the clock");
   check(qx_driver_soundinit() == 0, "the sound device opened on the recording's clock");
+  check(static_cast<double>(presents(600)) < 600 * pacedms() / 2, "the frames did not wait for the display");
   qx_driver_settimer();
   qx_screen_flush();  // frame 1: the timer's first reading
   // Frames: the timer's 7 ms pace; the window's key is not taken, the
@@ -157,6 +181,9 @@ int replay() {
 
 int offscreen() {
   walltime();
+  // On the wall clock the frames are shown no faster than the display
+  // refreshes (the first present waits for the one before).
+  check(static_cast<double>(presents(31)) >= 30 * pacedms() - 1, "the frames shown at the display's rate at most");
   // The pattern as the renderer holds it after the present.
   SDL_Window* window = SDL_GetWindowFromID(1);
   SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;

@@ -361,3 +361,45 @@ TEST_F(ge_effect_f, the_typing_loop_shows_one_more_character_a_frame) {
   EXPECT_EQ(leftmost(510, kRed), 600);
   look("textmonologue");
 }
+
+// A click pressed and let go within one input read (a touchpad's tap)
+// ends every loop a click may end, as a longer click does: the effects, a
+// skippable wait, the typing, and the held-back click of the module
+// manager that keeps screen 0 shown until it is let go.
+TEST_F(ge_effect_f, a_click_within_one_read_ends_every_loop_a_click_ends) {
+  const int32_t key = ge_subtitle_find("0a6f4w36");
+  ASSERT_GE(key, 0);
+  ge_subtitle_settext(key, u"A line long enough to type for many more frames than the click needs");
+  struct row {
+    const char* name;
+    std::function<void()> run;
+    int32_t unclicked;  // presents without a click
+  };
+  const row rows[] = {
+      {"a slide", [this] { fx->slide("red.lmd", 0, 300, 500, 300, 1000, "", 0, 0); }, 60},
+      {"a fade-out", [this] { fx->fadeout(10000); }, 600},
+      {"the typing", [this] { fx->progressivetext("0a6f4w36", 100, 500, 20, "", 0, 0); }, 60},
+      {"a skippable wait", [] { EXPECT_EQ(engine()->wait(10000, 1), 1); }, 600},
+      {"a held-back click",
+       [] {
+         engine()->holdbutton();
+         for (int32_t i = 0; i < 100 && (i < 1 || engine()->getdisplayscreen() == 0); ++i) engine()->frame();
+         EXPECT_EQ(engine()->getdisplayscreen(), 1);
+       },
+       100},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    presents = 0;
+    probe = [](int32_t n) {
+      if (n != 3) return;
+      qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, 0);
+      qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, 0);
+    };
+    r.run();
+    EXPECT_LE(presents, 8) << "of " << r.unclicked << " without the click";
+    probe = nullptr;
+    qx_driver_readinput();
+    qx_driver_readinput();
+  }
+}

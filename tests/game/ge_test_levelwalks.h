@@ -401,7 +401,7 @@ struct rutile {
 // The labyrinth's winning path: by the marks in the order 3, 1, 1, 1, 3, 1.
 inline const std::vector<rutile> kRuwin = {{4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {1, 3}, {2, 3}, {3, 3},
                                     {4, 3}, {4, 2}, {3, 2}, {2, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
-// A 1 passed where the first 3 is due: one error, the path cleared.
+// A path started from a 1 where the first 3 is due: one error, no path.
 inline const std::vector<rutile> kRuwrong = {{0, 4}, {1, 4}};
 
 // Whether the zone of the loaded page is enabled.

@@ -132,6 +132,10 @@ class ge_test_gestures {
     press(x, y);
     release();
   }
+  // Pressed and released between the same two frames.
+  void quickclick(int32_t x, int32_t y) {
+    player.add("quick click", ge_test_player::after(0), [this, x, y] { player.quickclick(x, y); });
+  }
   // A click in the middle of the button (found when the gesture is taken).
   void clickbutton(std::function<const ge_button*()> button) {
     auto where = std::make_shared<std::pair<int32_t, int32_t>>();

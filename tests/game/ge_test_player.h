@@ -202,6 +202,14 @@ class ge_test_player {
     qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
     releasepending = 1;
   }
+  // A left click pressed and let go before the next poll, as a touchpad's
+  // tap sends it: the press and the release fall between the same two
+  // frames.
+  void quickclick(int32_t x, int32_t y) {
+    moveto(x, y);
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+    qx_lowdriver_headless_push(QX_INPUT_BUTTONUP, QX_INPUT_LEFT);
+  }
   // A click in the middle of a zone of a loaded page (the page module's
   // name is its file name).
   void clickzone(const char* page, const char* zone) {

@@ -364,6 +364,20 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
       ge_minigame_n01_mg01_failures = 0;
       EXPECT_EQ(p.left(), 0u);
     }
+    // The code labyrinth telling where its path starts.
+    {
+      ge_test_player p(true);
+      p.add("intro", ge_test_player::after(5), [&] { p.click(512, 384); });
+      p.add("wrong start", ge_test_player::listed("labycode", 10), [&] { p.click(80 + 48, 72 + 4 * 96 + 48); });
+      p.add("told", ge_test_player::after(4), [&] {
+        shoot(code, "labyrinth-wrongstart");
+        p.click(512, 700);
+      });
+      const int32_t errors = ge_minigamelabycode_errors;
+      flow->playlabycode();
+      ge_minigamelabycode_errors = errors;
+      EXPECT_EQ(p.left(), 0u);
+    }
     // An answer under the pointer.
     {
       ge_question::newquestion();
@@ -386,7 +400,8 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
   engine()->present();
   shoot("all", "slid-in");
   // The screens with words read differently in the two languages.
-  for (const char* what : {"treasure-photo", "treasure-page", "dossier-1", "keypad-refused", "question-hover"}) {
+  for (const char* what : {"treasure-photo", "treasure-page", "dossier-1", "keypad-refused", "labyrinth-wrongstart",
+                           "question-hover"}) {
     ASSERT_EQ(shots["fr"].count(what), 1u) << what;
     EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";
   }

@@ -39,14 +39,20 @@ void symbolspot(int32_t press, int32_t* x, int32_t* y) {
   *y = 250 + 200 * (press / 5) + 80;
 }
 
-// The board reads the engine's raw button: held (2) from the second poll
-// of a press on. The release is queued in the frame that sees it held, so
-// that a press which ends the board is let go at that frame's poll.
+// The board reads the engine's raw button. A held press: the release is
+// queued in the frame that sees it held, so that a press which ends the
+// board is let go at that frame's poll.
 void symbolhold(ge_test_gestures& g, int32_t x, int32_t y) {
   g.press(x, y);
   g.idle(1);
   g.release();
   g.idle(1);
+}
+
+// A click pressed and let go between two frames.
+void symbolquick(ge_test_gestures& g, int32_t x, int32_t y) {
+  g.quickclick(x, y);
+  g.idle(2);
 }
 
 struct symbolrun {
@@ -56,18 +62,25 @@ struct symbolrun {
   const char* code;            // entered when the board ended
 };
 
-int32_t symbolplay(const symbolrun& run, std::string* code, const std::string& shot = "") {
+int32_t symbolplay(const symbolrun& run, std::string* code, bool quick) {
   ge_test_gestures g("ge_minigame_n05_mg03", true);
-  if (!shot.empty()) g.shoot(shot);
   for (int32_t press : run.presses) {
     int32_t x = 0, y = 0;
     symbolspot(press, &x, &y);
     if (press == kSymbolValidate || press == kSymbolLeave)
       g.act("code", [code] { *code = ge_minigame_n05_mg03::getinstance()->getcode(); });
-    symbolhold(g, x, y);
+    quick ? symbolquick(g, x, y) : symbolhold(g, x, y);
   }
+  // A board that missed its last press is ended, so that the test fails
+  // rather than waits.
+  g.idle(30);
+  g.act("still open", [] {
+    ADD_FAILURE() << "the board did not end";
+    ge_gameengine::getinstance()->quit();
+  });
   const int32_t result = ge_minigame_n05_mg03_play();
-  EXPECT_LE(g.left(), 2u) << "the board ended at the last press";
+  ge_gameengine::getinstance()->resetquit();
+  EXPECT_GE(g.left(), 2u) << "the board ended at the last press";
   return result;
 }
 
@@ -75,7 +88,9 @@ int32_t symbolplay(const symbolrun& run, std::string* code, const std::string& s
 
 // The level's four codes, each once per level run, with refusals between:
 // an accepted code returns 1 and sets its part; the same code again, a
-// code of one digit and leaving return 0 and set nothing.
+// code of one digit and leaving return 0 and set nothing. Played with
+// held presses, then again with clicks pressed and let go between two
+// frames.
 TEST_F(ge_minigame_n05_mg03_f, the_level_five_codes_are_each_accepted_once) {
   const symbolrun runs[] = {
       {{4, 8, kSymbolValidate}, 1, {1, 0, 0, 0}, "48"},
@@ -88,30 +103,34 @@ TEST_F(ge_minigame_n05_mg03_f, the_level_five_codes_are_each_accepted_once) {
       {{3, 7, kSymbolValidate}, 1, {1, 1, 1, 1}, "37"},
       {{3, 7, kSymbolValidate}, 0, {1, 1, 1, 1}, "37"},
   };
-  for (const symbolrun& run : runs) {
-    SCOPED_TRACE(::testing::PrintToString(run.presses));
-    ge_test_soundlog sounds;
-    std::string code;
-    EXPECT_EQ(symbolplay(run, &code), run.result);
-    EXPECT_EQ(code, run.code);
-    EXPECT_EQ(std::vector<uint8_t>(ge_minigame_n05_mg03_partsdone, ge_minigame_n05_mg03_partsdone + 4), run.parts);
-    const bool left = run.presses.back() == kSymbolLeave;
-    EXPECT_EQ(sounds.count("sounds/n00_sf01.snd"), static_cast<int32_t>(run.presses.size()) - 1);
-    EXPECT_EQ(sounds.count("sounds/n00_sf04.snd"), left ? 1 : 0);
-    EXPECT_EQ(sounds.count("sounds/n00_sf02.snd"), left ? 0 : 1);
-    EXPECT_EQ(sounds.count("sounds/n00_sf06a.snd"), run.result);
-    EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), left || run.result ? 0 : 1);
-    EXPECT_EQ(ge_minigame_n05_mg03::peekinstance(), nullptr);
-    EXPECT_EQ(engine()->findmodule("ge_minigame_n05_mg03"), nullptr);
-    EXPECT_EQ(engine()->getlevel(), 0);
-    EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+  for (const bool quick : {false, true}) {
+    ge_minigame_n05_mg03_resetparts();
+    for (const symbolrun& run : runs) {
+      SCOPED_TRACE(::testing::PrintToString(run.presses) + (quick ? " quick" : " held"));
+      ge_test_soundlog sounds;
+      std::string code;
+      EXPECT_EQ(symbolplay(run, &code, quick), run.result);
+      EXPECT_EQ(code, run.code);
+      EXPECT_EQ(std::vector<uint8_t>(ge_minigame_n05_mg03_partsdone, ge_minigame_n05_mg03_partsdone + 4), run.parts);
+      const bool left = run.presses.back() == kSymbolLeave;
+      EXPECT_EQ(sounds.count("sounds/n00_sf01.snd"), static_cast<int32_t>(run.presses.size()) - 1);
+      EXPECT_EQ(sounds.count("sounds/n00_sf04.snd"), left ? 1 : 0);
+      EXPECT_EQ(sounds.count("sounds/n00_sf02.snd"), left ? 0 : 1);
+      EXPECT_EQ(sounds.count("sounds/n00_sf06a.snd"), run.result);
+      EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), left || run.result ? 0 : 1);
+      EXPECT_EQ(ge_minigame_n05_mg03::peekinstance(), nullptr);
+      EXPECT_EQ(engine()->findmodule("ge_minigame_n05_mg03"), nullptr);
+      EXPECT_EQ(engine()->getlevel(), 0);
+      EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+    }
+    EXPECT_TRUE(ge_minigame_n05_mg03_allpartsdone());
   }
-  EXPECT_TRUE(ge_minigame_n05_mg03_allpartsdone());
 }
 
 // The second view takes no tile presses; its return button brings the
 // board back. A press that starts beside the tiles and slides onto one
-// enters that tile once, however long it is held.
+// enters that tile once, however long it is held. A press on leave let go
+// beside it leaves nothing.
 TEST_F(ge_minigame_n05_mg03_f, the_second_view_and_a_sliding_press) {
   ge_test_gestures g("ge_minigame_n05_mg03", true);
   int32_t shownscreen = -1;
@@ -129,6 +148,12 @@ TEST_F(ge_minigame_n05_mg03_f, the_second_view_and_a_sliding_press) {
   g.idle(3);
   g.release();
   g.idle(1);
+  g.press(130, 710);
+  g.idle(2);
+  g.move(500, 200);
+  g.idle(1);
+  g.release();
+  g.idle(2);
   symbolhold(g, 704, 530);
   std::string code;
   g.act("code", [&code] { code = ge_minigame_n05_mg03::getinstance()->getcode(); });

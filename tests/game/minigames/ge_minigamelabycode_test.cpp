@@ -86,10 +86,10 @@ TEST_F(ge_minigamelabycode_f, a_refused_move_clears_the_path_and_only_a_mark_out
   const std::vector<row> rows = {
       {"two tiles away", {{4, 4}, {2, 4}}, 0},
       {"diagonal", {{4, 4}, {3, 4}, {2, 3}}, 0},
-      {"one column and two rows away", {{4, 2}, {3, 4}}, 0},
-      {"side not open", {{2, 3}, {2, 4}}, 0},
+      {"one column and two rows away", {{2, 1}, {1, 3}}, 0},
+      {"side not open", {{4, 4}, {4, 3}}, 0},
       {"a tile already on the path", {{4, 4}, {3, 4}, {4, 4}}, 0},
-      {"a 1 left where a 3 is due", {{0, 4}, {1, 4}}, 1},
+      {"a 2 left where a 1 is due", {{4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {0, 2}, {0, 1}}, 1},
   };
   ge_minigamelabycode* game = ge_minigamelabycode::getinstance();
   engine()->addmodule(game);
@@ -118,6 +118,66 @@ TEST_F(ge_minigamelabycode_f, a_refused_move_clears_the_path_and_only_a_mark_out
     runframes(1);
   }
   EXPECT_EQ(game->winning, 0);
+  game->close();
+  ge_minigamelabycode::deleteinstance();
+}
+
+// The path starts from the code's first sign (a 3): a press on another
+// sign or on a tile without one starts nothing and shows, above the board,
+// the words that say so for a moment (a press on another sign counts an
+// error); a press beside the board shows nothing; a press on a 3 starts
+// the path and takes the words away.
+TEST_F(ge_minigamelabycode_f, a_path_started_elsewhere_than_from_the_first_sign_is_told) {
+  ge_minigamelabycode* game = ge_minigamelabycode::getinstance();
+  engine()->addmodule(game);
+  game->reset();
+  ge_minigamelabycode_level4(game);
+  runframes(1);
+  // The words' band above the board: how many pixels of the text's white.
+  auto wordspixels = [] {
+    int32_t n = 0;
+    for (int32_t y = 12; y < 64; ++y)
+      for (int32_t x = 0; x < 1024; ++x) n += shown(x, y) == 0xFFFF ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(wordspixels(), 0) << "no words before a press";
+  struct row {
+    const char* name;
+    ge_vec2d at;
+    int32_t started, told, errors;
+  };
+  const row rows[] = {
+      {"a 1", labycode_middle({0, 4}), 0, 1, 1},
+      {"a 2", labycode_middle({4, 0}), 0, 1, 1},
+      {"a tile without a sign", labycode_middle({1, 4}), 0, 1, 0},
+      {"beside the board", {40, 300}, 0, 0, 0},
+      {"a 3", labycode_middle({4, 4}), 1, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ge_test_soundlog sounds;
+    const int32_t errors = ge_minigamelabycode_errors;
+    // Each press once the words of the one before have gone.
+    runframes(200);
+    press(r.at.x, r.at.y);
+    runframes(2);
+    EXPECT_EQ(game->ispathstarted(), r.started);
+    EXPECT_EQ(game->gethinttime() > 0, r.told != 0);
+    EXPECT_EQ(wordspixels() > 200, r.told != 0);
+    EXPECT_EQ(ge_minigamelabycode_errors, errors + r.errors);
+    EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), r.told);
+    release(r.at.x, r.at.y);
+    runframes(1);
+  }
+  // The words go on their own after a moment, the frames running.
+  press(labycode_middle({0, 4}).x, labycode_middle({0, 4}).y);
+  runframes(1);
+  release(labycode_middle({0, 4}).x, labycode_middle({0, 4}).y);
+  runframes(2);
+  EXPECT_GT(wordspixels(), 200);
+  runframes(2600 / getframetime());
+  EXPECT_EQ(game->gethinttime(), 0);
+  EXPECT_EQ(wordspixels(), 0);
   game->close();
   ge_minigamelabycode::deleteinstance();
 }

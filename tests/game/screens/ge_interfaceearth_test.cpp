@@ -474,7 +474,7 @@ TEST_F(ge_interfaceearth_f, an_idle_map_presents_no_more_frames_than_an_idle_sce
 TEST_F(ge_interfaceearth_f, a_marker_outside_the_disc_cannot_be_selected) {
   earthopento(1);
   // Level 4's marker moved to the bottom corner of the window: drawn, but
-  // its top-left point lies outside the disc around the screen's centre.
+  // its centre lies outside the disc around the screen's centre.
   ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL);
   ge_levelrecord* record = ge_level::getinstance()->getrecord(2);
   ASSERT_EQ(record->number, 4);
@@ -482,7 +482,8 @@ TEST_F(ge_interfaceearth_f, a_marker_outside_the_disc_cannot_be_selected) {
   record->y2 = 660;
   runframes(1);
   const ge_button* m = earth->getmarker(earthmarkerof(4));
-  const int64_t dx = m->getposition().x - 512, dy = 660 - 384;
+  const ge_vec2d centre = earthcentre(m);
+  const int64_t dx = centre.x - 512, dy = centre.y - 384;
   EXPECT_LE(m->getposition().x, 838);
   ASSERT_GE(dx * dx + dy * dy, 384 * 384);
   earthselect(4);
@@ -492,6 +493,68 @@ TEST_F(ge_interfaceearth_f, a_marker_outside_the_disc_cannot_be_selected) {
   runframes(1);
   earthselect(4);
   EXPECT_EQ(ge_interfaceearth::getselectedlevel(), 4);
+}
+
+// Every country's marker, all of them listed: no two drawn over each
+// other (their opaque pixels, the strip's wrap counted), each picked by a
+// press at its drawn centre when rolled to the middle of the window, and
+// none by a press in its picture's clear corner.
+TEST_F(ge_interfaceearth_f, the_markers_stand_apart_and_each_is_hit_where_it_is_drawn) {
+  earthopento(11);
+  ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
+  const int32_t mapw = earth->getmapwidth();
+  ASSERT_GT(mapw, 0);
+  auto opaque = [](const ge_button* m, int32_t x, int32_t y) {
+    qx_bitmap* b = m->getnormalbitmap();
+    if (!b || x < 0 || y < 0 || x >= b->getsizex() || y >= b->getsizey()) return false;
+    b->crunch(0);
+    int32_t a = 0, r = 0, g = 0, bl = 0;
+    b->getpixel(x, y, &a, &r, &g, &bl);
+    return a > 0;
+  };
+  std::vector<int32_t> levels;
+  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+  for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
+  ASSERT_EQ(static_cast<int32_t>(levels.size()), earth->getnbmarker());
+  ASSERT_GE(levels.size(), 10u);
+  for (size_t i = 0; i < levels.size(); ++i)
+    for (size_t j = i + 1; j < levels.size(); ++j) {
+      // (The finale's country is listed twice, at one place.)
+      if (levels[i] == levels[j]) continue;
+      const ge_button *a = earth->getmarker(static_cast<int32_t>(i)), *b = earth->getmarker(static_cast<int32_t>(j));
+      int32_t dx = (b->getposition().x - a->getposition().x) % mapw;
+      if (dx > mapw / 2) dx -= mapw;
+      if (dx < -mapw / 2) dx += mapw;
+      const int32_t dy = b->getposition().y - a->getposition().y;
+      int32_t shared = 0;
+      for (int32_t y = 0; y < a->getsize().y; ++y)
+        for (int32_t x = 0; x < a->getsize().x; ++x) shared += opaque(a, x, y) && opaque(b, x - dx, y - dy) ? 1 : 0;
+      EXPECT_EQ(shared, 0) << "levels " << levels[i] << " and " << levels[j];
+    }
+  ge_interfaceearth::deleteinstance();
+  for (const int32_t level : levels) {
+    SCOPED_TRACE(level);
+    ge_interfaceearth::resetselection();
+    earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
+    for (int32_t f = 0; f < 200; ++f) {
+      if (std::abs(earthcentre(earth->getmarker(earthmarkerof(level))).x - 512) < 40) break;
+      runframes(1);
+    }
+    ge_interfaceearth::deleteinstance();
+    earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
+    const ge_button* m = earth->getmarker(earthmarkerof(level));
+    ASSERT_TRUE(opaque(m, m->getsize().x / 2, m->getsize().y / 2)) << "drawn at its centre";
+    ASSERT_FALSE(opaque(m, 0, 0)) << "its picture's corner is clear";
+    const ge_vec2d corner = m->getposition();
+    press(corner.x, corner.y);
+    runframes(1);
+    release(corner.x, corner.y);
+    runframes(1);
+    EXPECT_EQ(ge_interfaceearth::getselectedlevel(), -1) << "picked by its clear corner";
+    earthselect(level);
+    EXPECT_EQ(ge_interfaceearth::getselectedlevel(), level);
+    ge_interfaceearth::deleteinstance();
+  }
 }
 
 TEST_F(ge_interfaceearth_f, each_action_button_sets_its_action_and_ends_the_screen) {
