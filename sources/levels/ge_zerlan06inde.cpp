@@ -177,7 +177,7 @@ void ge_zerlan06inde::intro1() {
   engine->present();
   ge_effect::getinstance()->progressivetext("i302s32s", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(),
                                             1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }
@@ -429,7 +429,7 @@ void ge_zerlan06inde::princesswon() {
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n06_de02b2.lmd");
   effect->slide("bitmaps/n06_vgs003.lmd", 1024, 280, 300, 280, 250, kSlide, ge_game::getsoundvolume(), 0);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_redraw();
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n06_bg02b.lmd");
@@ -452,7 +452,7 @@ void ge_zerlan06inde::closing() {
   engine->viewpicture("bitmaps/n06_bg001b.lmd");
   effect->slide("bitmaps/n06_vgs002.lmd", 0, -1936, 0, -100, 500, kSlide, ge_game::getsoundvolume(), 6);
   effect->progressivetext("y9kt9itv", 10, 500, 20, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_cutscene(kClosingstory);
   qx_sound_play2d("sounds/n08_sf01.snd", ge_game::getsoundvolume(), 256, 0, 0);
   qx_sound_uncache("sounds/n08_sf01.snd");

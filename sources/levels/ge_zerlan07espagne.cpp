@@ -188,7 +188,7 @@ void ge_zerlan07espagne::cloisterintro() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("f0s74g1f", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_chain(kWelcome[0], kWelcome[1]);
 }
@@ -232,7 +232,7 @@ void ge_zerlan07espagne::oncloseup() {
   const int32_t volume = ge_game::getsoundvolume();
   cursor->setlock(1);
   effect->slidealpha("bitmaps/n07_de01_vg001.lmd", 512, 384, 250, "sounds/n00_sf08a.snd", volume);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_redraw();
   effect->slidealphashrink("bitmaps/n07_de01_vg001.lmd", 512, 384, 250, "sounds/n00_sf08b.snd", volume);
   ge_levelkit_say(kCloseup);

@@ -194,7 +194,7 @@ void ge_zerlan09italie::squareintro() {
   engine->viewpicture("bitmaps/n09_de01d.lmd");
   engine->present();
   ge_effect::getinstance()->progressivetext("nf97e1q0", 20, 20, 15, kTyping, ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }
@@ -322,12 +322,10 @@ void ge_zerlan09italie::maskchoice() {
         if (taken > 1) engine->exitloop();
         return;
       }
-    for (const char* quit : {"quit1", "quit2", "quit3", "quit4"})
-      if (ge_levelkit_holds(masks, quit, kClick)) {
-        ++wrongmasks;
-        engine->exitloop();
-        return;
-      }
+    if (ge_levelkit_holds(masks, "quit1", kClick)) {
+      ++wrongmasks;
+      engine->exitloop();
+    }
   });
   engine->resetexit();
   cursor->setpage(italie01page);
@@ -491,7 +489,7 @@ void ge_zerlan09italie::ondancers(int32_t clicked) {
   const int32_t volume = ge_game::getsoundvolume();
   const char* picture = kWrongdancer[clicked - 1];
   effect->slidealpha(picture, 512, 384, 250, kGrow, volume);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   engine->displaymodules();
   effect->slidealphashrink(picture, 512, 384, 250, kShrink, volume);
   ge_levelkit_say(kWrongdancerline);

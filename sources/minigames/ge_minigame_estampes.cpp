@@ -235,7 +235,7 @@ void ge_minigame_estampes::display() {
 
 int32_t ge_minigame_n10_mg01_estampes_play() {
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n10_mg01_fe06.lmd", "f3v32njr", 512, 300, 15, 1, 1, 0);
+  ge_minigame_intro("bitmaps/n10_mg01_fe06.lmd", "f3v32njr", 0);
   if (ge_minigame_estampes* game = ge_minigame_estampes::getinstance()) ge_minigame_runmodule(game, kName);
   ge_minigame_restore();
   ge_minigame_pop();
