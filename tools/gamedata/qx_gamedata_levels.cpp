@@ -317,6 +317,8 @@ const object kObjects[] = {
     {"acacia", site<qx_gamedata_sites0708_acacia>},
     {"cave", site<qx_gamedata_sites0708_cave>},
     {"herd", site<qx_gamedata_sites0708_herd>},
+    {"grille", site<qx_gamedata_sites0708_grille>},
+    {"stairs", site<qx_gamedata_sites0708_stairs>},
 };
 
 const object* findobject(const std::string& kind) {
