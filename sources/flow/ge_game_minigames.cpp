@@ -124,7 +124,8 @@ int32_t ge_game::playcombinerobjets() {
 }
 
 // Picture restoring: the item bar hidden before the cursor is locked; no
-// close (the object's deletion removes its module); always 1.
+// close (the object's deletion removes its module); 1 unless the player
+// took the way back.
 int32_t ge_game::playn07mg01() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_minigame_hidebar();
@@ -132,13 +133,15 @@ int32_t ge_game::playn07mg01() {
   ge_minigame_portraitintro("bitmaps/n07_de02c.lmd", "bitmaps/n00_pe04_dg_xp06.lmd", "k1oq0j5r");
   engine->setscreen(1);
   engine->setdisplayscreen(1);
+  int32_t result = 1;
   if (ge_minigame_n07_mg01* game = ge_minigame_n07_mg01::getinstance()) {
     engine->addmodule(game);
     game->setup();
     engine->run();
+    if (game->isleft()) result = 0;
   }
   ge_minigame_n07_mg01::deleteinstance();
   ge_minigame_restore();
   ge_minigame_pop();
-  return 1;
+  return result;
 }

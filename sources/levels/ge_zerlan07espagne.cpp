@@ -312,8 +312,9 @@ void ge_zerlan07espagne::onguide() {
   }
 }
 
-// The faded picture: restored once (300 points whatever the minigame
-// says), the three relics then laid where it shows, the keypad opened.
+// The faded picture: restored once (300 points), the three relics then
+// laid where it shows, the keypad opened; left unfinished, it can be
+// tried again.
 void ge_zerlan07espagne::onpicture() {
   if (picturerestored) {
     ge_levelkit_say(kPictureagain);
@@ -321,8 +322,10 @@ void ge_zerlan07espagne::onpicture() {
     return;
   }
   ge_levelkit_say(kBeforepicture);
-  game->playn07mg01();
+  const int32_t restored = game->playn07mg01();
   ge_levelkit_redraw();
+  // Left unfinished: the painting waits for another go.
+  if (!restored) return;
   picturerestored = 1;
   ge_levelkit_score(300);
   if (ge_inventory* bar = ge_inventory::peekinstance())
