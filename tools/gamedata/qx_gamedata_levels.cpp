@@ -235,6 +235,7 @@ const object kObjects[] = {
     {"composerharp", site<qx_gamedata_site_composerharp>},
     {"composerbow", site<qx_gamedata_site_composerbow>},
     {"chest", site<qx_gamedata_site_chest>},
+    {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},
     {"glyphs", site<qx_gamedata_site_glyphs>},
     {"rubble", site<qx_gamedata_site_rubble>},
