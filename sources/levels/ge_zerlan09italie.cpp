@@ -51,8 +51,8 @@ constexpr const char* kD2 = "italie02dialogue";
 
 constexpr ge_levelkit_line kArrival = {kD1, "o40195t9", "n00_pe03_dg_xp30", "n09_de01d"};
 constexpr ge_levelkit_line kBasilica = {kD1, "b375q24r", "n00_pe03_dg_xp35", "n09_de01d"};
-constexpr ge_levelkit_line kZone2 = {kD1, "8889i4yc", "n00_pe02_dg_xp29", "n09_de01d"};
-constexpr ge_levelkit_line kZone3 = {kD1, "71e4i1dr", "n00_pe02_dg_xp48", "n09_de01d"};
+constexpr ge_levelkit_line kZone2 = {kD1, "8889i4yc", "n00_pe02_dg_xp29", "n09_de01f"};
+constexpr ge_levelkit_line kZone3 = {kD1, "71e4i1dr", "n00_pe02_dg_xp48", "n09_de01g"};
 constexpr ge_levelkit_line kHostgo = {kD1, "136975qe", "n09_pe10_dg_xp01", "n09_de01e"};
 constexpr ge_levelkit_line kHostmasks = {kD1, "887067o5", "n09_pe10_dg_xp02", "n09_de01e"};
 constexpr ge_levelkit_line kHostcouple = {kD1, "r48w7crh", "n09_pe10_dg_xp02", "n09_de01e"};
