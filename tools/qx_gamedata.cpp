@@ -744,7 +744,9 @@ std::vector<std::string> placefaults(const manifest& m) {
   for (const textplace& t : m.places) {
     const font& f = m.fonts[static_cast<size_t>(t.font)];
     const int32_t top = t.rise ? t.y - (t.lines - 1) * f.cellh : t.y;
-    const qx_gamedata_box box{"place " + t.name, t.x, top, t.x + f.cellw * t.cells + 30, top + f.cellh * t.lines + 30};
+    // As the game draws the box: the text 30 in from its left edge, 15
+    // clear of its right one, 15 from its top and bottom.
+    const qx_gamedata_box box{"place " + t.name, t.x, top, t.x + f.cellw * t.cells + 45, top + f.cellh * t.lines + 30};
     for (const std::string& fault : qx_gamedata_layoutfaults(t.where, {box}, 1024, 768)) faults.push_back(fault);
     for (const drawnwith& d : t.with) {
       bool any = false;

@@ -81,6 +81,11 @@ void zoom(qx_tbitmap* b, int32_t x, int32_t y, int32_t w, int32_t h, int32_t mod
                            255);
 }
 
+// A white box's width for a text wrapped to cells of font 0: the text
+// stands 30 design units in from its left edge and keeps 15 clear of its
+// right one.
+int32_t boxwidth(int32_t cells) { return ge_font_getwidth(0) * cells + ge_scalex(45); }
+
 void whitebox(int32_t x, int32_t y, int32_t w, int32_t h) {
   qx_screen_drawbox(x, y, w, h, 192, 255, 255, 255, kAlpha, 255, 255, 255, 255);
 }
@@ -194,7 +199,7 @@ void ge_effect::drawtext(const char* key, int32_t x, int32_t y, int32_t width) {
   const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(key));
   if (!text) return report("ge_effect::drawtext() error: localeid not found:", key);
   const int32_t lines = ge_font_getnblines(0, text, width);
-  whitebox(ge_scalex(x), ge_scaley(y), ge_font_getwidth(0) * width + ge_scaley(30),
+  whitebox(ge_scalex(x), ge_scaley(y), boxwidth(width),
            ge_font_getheight(0) * lines + ge_scaley(30));
   ge_font_drawtext(0, text, static_cast<float>(ge_scalex(x) + ge_scalex(30)),
                    static_cast<float>(ge_scaley(y) + ge_scaley(15)), 0, 0, 0, width, 0);
@@ -635,7 +640,7 @@ void ge_effect::progressivetext(const char* key, int32_t x, int32_t y, int32_t w
   // The last line stands where the top line was asked for; 500 and 400 mean 680.
   const int32_t top = ge_scaley(y == 500 || y == 400 ? 680 : y) - (lines - 1) * ge_font_getheight(0);
   typing t{text, ge_scalex(x) + ge_scalex(30), top + ge_scaley(15), width, box == 1, ge_scalex(x), top,
-           ge_font_getwidth(0) * width + ge_scalex(30), ge_font_getheight(0) * lines + ge_scaley(30), nullptr, 0, 0};
+           boxwidth(width), ge_font_getheight(0) * lines + ge_scaley(30), nullptr, 0, 0};
   typeloop(engine, t, sound, volume);
 }
 
@@ -650,7 +655,7 @@ void ge_effect::textmonologue(const char* key, int32_t x, int32_t y, int32_t wid
   }
   const int32_t lines = ge_font_getnblines(0, text, width);
   typing t{text, ge_scalex(x) + ge_scalex(30), ge_scaley(y) + ge_scaley(15), width, true, ge_scalex(x), ge_scaley(y),
-           ge_font_getwidth(0) * width + ge_scaley(30), ge_font_getheight(0) * lines + ge_scaley(30), picture, px, py};
+           boxwidth(width), ge_font_getheight(0) * lines + ge_scaley(30), picture, px, py};
   typeloop(engine, t, sound, volume);
   qx_bitmap_free(picture);
 }

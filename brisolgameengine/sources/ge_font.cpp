@@ -140,7 +140,7 @@ int32_t wrap(int32_t font, const char16_t* text, int32_t maxwidth, const paragra
     const int32_t c = text[i];
     if (c != 0 && c != kBackslash) {
       qx_unicode_appendchar(W, c);
-      if (c != 32) continue;
+      if (c != 32 || ge_font_gluedspace(text + i)) continue;
     }
     // The word ends here; a backslash that moved a word to a new line ends
     // that word again.
@@ -305,6 +305,12 @@ void ge_font_drawtext(int32_t font, const char16_t* text, float x, float y, int3
 
 int32_t ge_font_countlines(int32_t font, const char16_t* text, int32_t width) {
   return wrap(font, text, width, paragraph{});
+}
+
+bool ge_font_gluedspace(const char16_t* at) {
+  if (!at || at[0] != 32) return false;
+  const char16_t next = at[1];
+  return next == u':' || next == u';' || next == u'!' || next == u'?' || next == 0xBB;
 }
 
 int32_t ge_font_getnblines(int32_t font, const char16_t* text, int32_t cells) {

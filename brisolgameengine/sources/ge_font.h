@@ -9,7 +9,9 @@
 // Fixed fonts advance every glyph by the glyph width. The space and every
 // code a font does not cover advance by the space width.
 //
-// The word wrap breaks a UTF-16 text at spaces to a width in pixels; a
+// The word wrap breaks a UTF-16 text at spaces to a width in pixels, but
+// for a space before ':', ';', '!', '?' or a closing quote, which keeps
+// them on the line of the word before (as French writes them); a
 // backslash forces a line break; a word wider than the width stands alone
 // on its line. Only the first 512 units of a text take part in measuring
 // and wrapping.
@@ -81,6 +83,8 @@ void ge_font_drawtext(int32_t font, const char16_t* text, float x, float y, int3
 // line per word).
 int32_t ge_font_countlines(int32_t font, const char16_t* text, int32_t width);
 int32_t ge_font_getnblines(int32_t font, const char16_t* text, int32_t cells);
+// The space at `at` is one the wrap never breaks at (see above).
+bool ge_font_gluedspace(const char16_t* at);
 
 // Loads a glyph sheet drawn for the 1024 x 768 design screen, scales it and
 // its glyph size to the screen, and inserts it as the next font; the space

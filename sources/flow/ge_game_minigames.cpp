@@ -70,7 +70,7 @@ void empreintesconfigure(ge_minigameempreintes* game) {
 
 int32_t ge_game::playempreintes() {
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n03_mg01_fe01a.lmd", "vp645ljh", 512, 200, 15, 1, 1, 255);
+  ge_minigame_intro("bitmaps/n03_mg01_fe01a.lmd", "vp645ljh", 255);
   ge_minigameempreintes* game = ge_minigameempreintes::getinstance();
   if (game) launcherrun(game, empreintesconfigure);
   ge_minigame_restore();
@@ -85,7 +85,7 @@ int32_t ge_game::playempreintes() {
 // last.
 int32_t ge_game::playporte() {
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n05_mg02_fe01a.lmd", "i0ix30l8", 512, 200, 15, 1, 1, 255);
+  ge_minigame_intro("bitmaps/n05_mg02_fe01a.lmd", "i0ix30l8", 255);
   ge_minigameporte* game = ge_minigameporte::getinstance();
   if (game) launcherrun(game, ge_minigameporte_level5);
   ge_minigame_showbar();
@@ -98,7 +98,7 @@ int32_t ge_game::playporte() {
 
 int32_t ge_game::playlabycode() {
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n04_bg011b.lmd", "j2u24hx6", 512, 200, 15, 0, 1, 255);
+  ge_minigame_intro("bitmaps/n04_bg011b.lmd", "j2u24hx6", 255);
   ge_minigamelabycode* game = ge_minigamelabycode::getinstance();
   if (game) launcherrun(game, ge_minigamelabycode_level4);
   ge_minigame_restore();
@@ -124,7 +124,8 @@ int32_t ge_game::playcombinerobjets() {
 }
 
 // Picture restoring: the item bar hidden before the cursor is locked; no
-// close (the object's deletion removes its module); always 1.
+// close (the object's deletion removes its module); 1 unless the player
+// took the way back.
 int32_t ge_game::playn07mg01() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_minigame_hidebar();
@@ -132,13 +133,15 @@ int32_t ge_game::playn07mg01() {
   ge_minigame_portraitintro("bitmaps/n07_de02c.lmd", "bitmaps/n00_pe04_dg_xp06.lmd", "k1oq0j5r");
   engine->setscreen(1);
   engine->setdisplayscreen(1);
+  int32_t result = 1;
   if (ge_minigame_n07_mg01* game = ge_minigame_n07_mg01::getinstance()) {
     engine->addmodule(game);
     game->setup();
     engine->run();
+    if (game->isleft()) result = 0;
   }
   ge_minigame_n07_mg01::deleteinstance();
   ge_minigame_restore();
   ge_minigame_pop();
-  return 1;
+  return result;
 }

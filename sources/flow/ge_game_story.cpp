@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "ge_audio.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_font.h"
@@ -91,7 +92,7 @@ void ge_game::showcaptionsequence(const char* background, const char* picture1, 
     effect->drawflatsprite(picture ? picture : "", 0, 0);
     engine->present();
     effect->progressivetext(pairs[i][1] ? pairs[i][1] : "", 20, 20, 15, kTyping, getsoundvolume(), 1);
-    engine->wait(0, 1);
+    ge_clickhint_wait();
   }
 }
 

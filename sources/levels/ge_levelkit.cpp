@@ -2,6 +2,7 @@
 
 #include "ge_audio.hpp"
 #include "ge_cellular.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_cursor_global.hpp"
 #include "ge_effect.hpp"
@@ -117,7 +118,10 @@ void ge_levelkit_cutscene(const ge_levelkit_step* steps, int32_t count) {
         if (effect) effect->progressivetext(s.file, s.a, s.b, s.c, kTyping, ge_game::getsoundvolume(), 1);
         break;
       case ge_levelkit_step::kWait:
-        engine->wait(s.a, s.b);
+        if (s.a == 0 && s.b == 1)
+          ge_clickhint_wait();
+        else
+          engine->wait(s.a, s.b);
         break;
       case ge_levelkit_step::kSlide:
         if (effect) effect->slide(s.file, s.a, s.b, s.c, s.d, s.e, s.sound, ge_game::getsoundvolume(), s.f);
@@ -243,3 +247,5 @@ int32_t ge_levelkit_failedsince(int32_t now, int32_t atstart) { return now > ats
 void ge_levelkit_score(int32_t points) { ge_zerlan::getinstance()->addscore(points); }
 
 void ge_levelkit_setstory(uint8_t story) { ge_zerlan::getinstance()->setstory(story); }
+
+int32_t ge_levelkit_waitclick() { return ge_clickhint_wait(); }

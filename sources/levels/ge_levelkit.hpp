@@ -121,7 +121,8 @@ struct ge_levelkit_step {
     kPresent,  // the displayed screen shown
     kDisplay,  // drawing screen a becomes the displayed one
     kCaption,  // the key (file) typed at (a, b), c characters a line, in a box
-    kWait,     // a ms; b 1 when a click ends it early (0 ms: until a click)
+    kWait,     // a ms; b 1 when a click ends it early (0 ms: until a click,
+               // which the screen says)
     kSlide,    // the picture slid from (a, b) to (c, d) in e ms with the sound, option f
   };
   kind what;
@@ -254,6 +255,9 @@ void ge_levelkit_closebar();
 // add up to more than 699 ms, or a frame reports the leave flag while quit
 // is not set; at least one.
 void ge_levelkit_shortwait();
+// Frames until a click (or quit), the displayed screen saying that it
+// waits for one; 1 as ge_gameengine::wait answers.
+int32_t ge_levelkit_waitclick();
 
 // ---- Cursors ----
 

@@ -316,7 +316,7 @@ void ge_zerlan02egypte::lakesite() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("8cc4f2rg", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 
@@ -483,7 +483,7 @@ int32_t ge_zerlan02egypte::vendorconversation() {
   ge_levelkit_sound("sounds/n02_sf08.snd");
   cursor->setlock(1);
   effect->slide("bitmaps/n02_vg002.lmd", -1024, 193, 0, 193, 500, kSlide, volume, 6);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   engine->displaymodules();
   effect->slide("bitmaps/n02_vg002.lmd", 0, 193, 1024, 193, 500, kSlide, volume, 6);
   cursor->setlock(0);
@@ -518,7 +518,7 @@ void ge_zerlan02egypte::photocloseup() {
       cursor->setdefault();
       effect->slidealpha(kPhotopicture, 512, 384, 500, kGrow, volume);
       cursor->setlock(1);
-      engine->wait(0, 1);
+      ge_levelkit_waitclick();
       cursor->setlock(0);
       ge_levelkit_say(kPhotofound);
       if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(0);
@@ -564,7 +564,7 @@ void ge_zerlan02egypte::lakesequence() {
   cursor->hide();
   engine->viewpicture("bitmaps/n02_bg007a.lmd");
   engine->present();
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   chambermusic();
   cursor->show();
 }
@@ -584,7 +584,7 @@ void ge_zerlan02egypte::chamber() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("i14i8n07", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kChamberarrival);
 

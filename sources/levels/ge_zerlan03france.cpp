@@ -173,7 +173,7 @@ void ge_zerlan03france::room1loop() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("8j0sa88d", 10, 10, 10, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kOpening[0]);
   ge_levelkit_say(kOpening[1]);

@@ -260,7 +260,7 @@ void ge_zerlan04russie::streetloop() {
   engine->setscreen(1);
   ge_effect::getinstance()->progressivetext("4z0k20f9", 10, 500, 20, "sounds/n00_sf07.snd",
                                              ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
 
   using L = ge_zerlan04russie;
   static constexpr ge_levelkit_zone<L> kZones[] = {
@@ -531,15 +531,15 @@ void ge_zerlan04russie::languagepictures() {
   const std::string second = "bitmaps/n04_de02_vg002b_" + language + ".lmd";
   engine->setscreen(1);
   effect->slide("bitmaps/n04_de02_vg001a.lmd", 1024, 84, 112, 84, 250, kSlide, volume, 0);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   effect->showsprite(first.c_str(), 512, 384, 2000);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   engine->displaymodules();
   effect->slide(first.c_str(), 112, 84, -800, 84, 250, kSlide, volume, 0);
   effect->slide("bitmaps/n04_de02_vg001b.lmd", 1024, 84, 112, 84, 250, kSlide, volume, 0);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   effect->showsprite(second.c_str(), 512, 384, 2000);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   engine->displaymodules();
   effect->slide(second.c_str(), 112, 84, -800, 84, 250, kSlide, volume, 0);
   cursor->setlock(0);
@@ -689,7 +689,7 @@ void ge_zerlan04russie::closing() {
   engine->viewpicture("bitmaps/n04_bg015b.lmd");
   ge_effect::getinstance()->slidealpha("bitmaps/n04_vgs013.lmd", 512, 384, 500, kGrow, ge_game::getsoundvolume());
   engine->poplevel();
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_say(kEnd);
   cursor->setlock(0);
   showbar(engine);

@@ -453,7 +453,7 @@ void ge_zerlan05allemagne::onchest() {
   engine->exec_resetmoduleflagenabled(kInventory);
   cursor->setlock(1);
   effect->slidealpha("bitmaps/n05_de02_vg001.lmd", 512, 231, 500, kGrow, volume);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   for (const ge_levelkit_line& line : kChestlines) ge_levelkit_say(line);
   effect->slide("bitmaps/n05_de02_vg002.lmd", 224, 768, 224, 448, 500, kSlide, volume, 0);
   engine->wait(2000, 1);

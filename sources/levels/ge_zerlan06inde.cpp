@@ -68,8 +68,8 @@ constexpr ge_levelkit_line kPrincessmeets = {"inde02dialogue", "5n7e5tvh", "n06_
 constexpr ge_levelkit_line kRoom1 = {"inde02dialogue", "t51077k8", "n00_pe03_dg_xp26", "n06_de02d"};
 constexpr ge_levelkit_line kRoom3 = {"inde02dialogue", "15t44g3x", "n00_pe02_dg_xp45", "n06_de02d"};
 constexpr ge_levelkit_line kRoom3waiting = {"inde02dialogue", "187r58cx", "n00_pe03_dg_xp22", "n06_de02d"};
-constexpr ge_levelkit_line kRoom4first = {"inde02dialogue", "9003836v", "n00_pe03_dg_xp27", "n06_de02d"};
-constexpr ge_levelkit_line kRoom4again = {"inde02dialogue", "9hn58s0c", "n00_pe02_dg_xp10", "n06_de02c"};
+constexpr ge_levelkit_line kRoom4first = {"inde02dialogue", "9003836v", "n00_pe03_dg_xp27", "n06_de02e"};
+constexpr ge_levelkit_line kRoom4again = {"inde02dialogue", "9hn58s0c", "n00_pe02_dg_xp10", "n06_de02e"};
 constexpr ge_levelkit_line kWardrobe = {"inde02dialogue", "tg7u24p0", "n00_pe02_dg_xp41", "n06_de02d"};
 constexpr ge_levelkit_line kPrincessdone = {"inde02dialogue", "3i40d056", "n06_pe11_dg_xp09", "n06_de02c"};
 constexpr ge_levelkit_line kPrincessasked = {"inde02dialogue", "27rqs4y5", "n06_pe11_dg_xp01", "n06_de02c"};
@@ -177,7 +177,7 @@ void ge_zerlan06inde::intro1() {
   engine->present();
   ge_effect::getinstance()->progressivetext("i302s32s", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(),
                                             1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }
@@ -429,7 +429,7 @@ void ge_zerlan06inde::princesswon() {
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n06_de02b2.lmd");
   effect->slide("bitmaps/n06_vgs003.lmd", 1024, 280, 300, 280, 250, kSlide, ge_game::getsoundvolume(), 0);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_redraw();
   engine->setscreen(1);
   engine->viewpicture("bitmaps/n06_bg02b.lmd");
@@ -452,7 +452,7 @@ void ge_zerlan06inde::closing() {
   engine->viewpicture("bitmaps/n06_bg001b.lmd");
   effect->slide("bitmaps/n06_vgs002.lmd", 0, -1936, 0, -100, 500, kSlide, ge_game::getsoundvolume(), 6);
   effect->progressivetext("y9kt9itv", 10, 500, 20, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_cutscene(kClosingstory);
   qx_sound_play2d("sounds/n08_sf01.snd", ge_game::getsoundvolume(), 256, 0, 0);
   qx_sound_uncache("sounds/n08_sf01.snd");

@@ -188,7 +188,7 @@ void ge_zerlan07espagne::cloisterintro() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("f0s74g1f", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_chain(kWelcome[0], kWelcome[1]);
 }
@@ -232,7 +232,7 @@ void ge_zerlan07espagne::oncloseup() {
   const int32_t volume = ge_game::getsoundvolume();
   cursor->setlock(1);
   effect->slidealpha("bitmaps/n07_de01_vg001.lmd", 512, 384, 250, "sounds/n00_sf08a.snd", volume);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   ge_levelkit_redraw();
   effect->slidealphashrink("bitmaps/n07_de01_vg001.lmd", 512, 384, 250, "sounds/n00_sf08b.snd", volume);
   ge_levelkit_say(kCloseup);
@@ -312,8 +312,9 @@ void ge_zerlan07espagne::onguide() {
   }
 }
 
-// The faded picture: restored once (300 points whatever the minigame
-// says), the three relics then laid where it shows, the keypad opened.
+// The faded picture: restored once (300 points), the three relics then
+// laid where it shows, the keypad opened; left unfinished, it can be
+// tried again.
 void ge_zerlan07espagne::onpicture() {
   if (picturerestored) {
     ge_levelkit_say(kPictureagain);
@@ -321,8 +322,10 @@ void ge_zerlan07espagne::onpicture() {
     return;
   }
   ge_levelkit_say(kBeforepicture);
-  game->playn07mg01();
+  const int32_t restored = game->playn07mg01();
   ge_levelkit_redraw();
+  // Left unfinished: the painting waits for another go.
+  if (!restored) return;
   picturerestored = 1;
   ge_levelkit_score(300);
   if (ge_inventory* bar = ge_inventory::peekinstance())

@@ -158,7 +158,8 @@ constexpr ge_levelkit_step kMazelostrest[] = {
     ge_levelkit_click(),
 };
 
-// The staff given after a lost maze.
+// The staff given after a lost maze. The elder rises before his words are
+// typed, so that the caption's box stands over him.
 constexpr ge_levelkit_step kStaffafterlost[] = {
     ge_levelkit_view(1, "bitmaps/n08_bg012b.lmd"),
     caption("3lmqj7p0"),
@@ -173,8 +174,8 @@ constexpr ge_levelkit_step kStaffafterlost[] = {
     caption("237152i3"),
     ge_levelkit_click(),
     ge_levelkit_view(1, "bitmaps/n08_bg014b.lmd"),
-    caption("xq0n2vx8"),
     silentslide("bitmaps/n08_vgs014.lmd", 290, 768, 290, 144),
+    caption("xq0n2vx8"),
     ge_levelkit_click(),
     ge_levelkit_view(1, "bitmaps/n08_bg014b.lmd"),
     silentslide("bitmaps/n08_vgs014.lmd", 290, 144, 290, 768),
@@ -197,8 +198,8 @@ constexpr ge_levelkit_step kStaffforfeather[] = {
     ge_levelkit_display(1),
     ge_levelkit_view(0, "bitmaps/n08_bg006a.lmd"),
     ge_levelkit_view(1, "bitmaps/n08_bg014b.lmd"),
-    caption("ityxb26l"),
     silentslide("bitmaps/n08_vgs014.lmd", 290, 768, 290, 90),
+    caption("ityxb26l"),
     ge_levelkit_click(),
 };
 
@@ -246,7 +247,7 @@ void ge_zerlan08tanzanie::intro() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("w72ee1a2", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }

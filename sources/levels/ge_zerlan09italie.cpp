@@ -51,8 +51,8 @@ constexpr const char* kD2 = "italie02dialogue";
 
 constexpr ge_levelkit_line kArrival = {kD1, "o40195t9", "n00_pe03_dg_xp30", "n09_de01d"};
 constexpr ge_levelkit_line kBasilica = {kD1, "b375q24r", "n00_pe03_dg_xp35", "n09_de01d"};
-constexpr ge_levelkit_line kZone2 = {kD1, "8889i4yc", "n00_pe02_dg_xp29", "n09_de01d"};
-constexpr ge_levelkit_line kZone3 = {kD1, "71e4i1dr", "n00_pe02_dg_xp48", "n09_de01d"};
+constexpr ge_levelkit_line kZone2 = {kD1, "8889i4yc", "n00_pe02_dg_xp29", "n09_de01f"};
+constexpr ge_levelkit_line kZone3 = {kD1, "71e4i1dr", "n00_pe02_dg_xp48", "n09_de01g"};
 constexpr ge_levelkit_line kHostgo = {kD1, "136975qe", "n09_pe10_dg_xp01", "n09_de01e"};
 constexpr ge_levelkit_line kHostmasks = {kD1, "887067o5", "n09_pe10_dg_xp02", "n09_de01e"};
 constexpr ge_levelkit_line kHostcouple = {kD1, "r48w7crh", "n09_pe10_dg_xp02", "n09_de01e"};
@@ -194,7 +194,7 @@ void ge_zerlan09italie::squareintro() {
   engine->viewpicture("bitmaps/n09_de01d.lmd");
   engine->present();
   ge_effect::getinstance()->progressivetext("nf97e1q0", 20, 20, 15, kTyping, ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }
@@ -322,12 +322,10 @@ void ge_zerlan09italie::maskchoice() {
         if (taken > 1) engine->exitloop();
         return;
       }
-    for (const char* quit : {"quit1", "quit2", "quit3", "quit4"})
-      if (ge_levelkit_holds(masks, quit, kClick)) {
-        ++wrongmasks;
-        engine->exitloop();
-        return;
-      }
+    if (ge_levelkit_holds(masks, "quit1", kClick)) {
+      ++wrongmasks;
+      engine->exitloop();
+    }
   });
   engine->resetexit();
   cursor->setpage(italie01page);
@@ -491,7 +489,7 @@ void ge_zerlan09italie::ondancers(int32_t clicked) {
   const int32_t volume = ge_game::getsoundvolume();
   const char* picture = kWrongdancer[clicked - 1];
   effect->slidealpha(picture, 512, 384, 250, kGrow, volume);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   engine->displaymodules();
   effect->slidealphashrink(picture, 512, 384, 250, kShrink, volume);
   ge_levelkit_say(kWrongdancerline);

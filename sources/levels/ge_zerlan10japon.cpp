@@ -194,7 +194,7 @@ void ge_zerlan10japon::firstintro() {
   engine->viewpicture("bitmaps/n10_de01d.lmd");
   engine->present();
   effect->progressivetext("49w5y1i8", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }

@@ -127,7 +127,7 @@ void ge_zerlan11perou::intro() {
   engine->present();
   if (ge_effect* effect = ge_effect::getinstance())
     effect->progressivetext("xf1zbs5d", 20, 20, 15, "sounds/n00_sf07.snd", ge_game::getsoundvolume(), 1);
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   cursor->setlock(0);
   ge_levelkit_say(kArrival);
 }
@@ -239,7 +239,7 @@ void ge_zerlan11perou::opendoor() {
   engine->unloadpage(kKeypage);
   engine->unloadpage(kDoorpage);
   ge_levelkit_redraw();
-  engine->wait(0, 1);
+  ge_levelkit_waitclick();
   beforemaze();
   ge_levelkit_redraw();
   ge_levelkit_say(kBeforemaze);

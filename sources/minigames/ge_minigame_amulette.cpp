@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "ge_audio.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
@@ -162,7 +163,7 @@ void ge_minigame_n08_mg01_amulette_play(int32_t variant) {
     if (variant == 0) {
       if (ge_game* flow = ge_game::getinstance()) flow->waitforclick(0);
     } else {
-      ge_gameengine::getinstance()->wait(0, 1);
+      ge_clickhint_wait();
     }
     ge_minigame_usescreen(1);
     // The click that ended the intro starts no stroke.

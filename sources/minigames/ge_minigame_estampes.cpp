@@ -1,5 +1,6 @@
 #include "ge_minigame_estampes.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -219,6 +220,14 @@ void ge_minigame_estampes::display() {
   ge_minigame_draw(centre, slide, ge_zerlan_scaley(204), 0, 255, 255);
   for (const ge_estampes_spot& spot : spots)
     if (spot.filled) ge_minigame_draw(dot, spot.x - dotx, spot.y - doty, 8, 255, 255);
+  // While a print is carried, a gold frame of its size where it snaps.
+  if (mode == 2 && selected >= 0 && prints[selected]) {
+    const int32_t pw = ge_minigame_sizex(prints[selected]), ph = ge_minigame_sizey(prints[selected]);
+    const int32_t fx = w / 2 - pw / 2 + slide, fy = ge_zerlan_scaley(407) - ph / 2, t = ge_zerlan_scalex(4);
+    for (const auto& [x, y, bw, bh] : {std::array<int32_t, 4>{fx, fy, pw, t}, {fx, fy + ph - t, pw, t},
+                                       {fx, fy, t, ph}, {fx + pw - t, fy, t, ph}})
+      qx_screen_drawbox(x, y, bw, bh, 255, 236, 190, 84, 0, 255, 255, 255, 255);
+  }
   if (selected >= 0) {
     qx_bitmap* print = prints[selected];
     ge_minigame_draw(print, dragx[0] - ge_minigame_sizex(print) / 2 + slide, dragy[0] - ge_minigame_sizey(print) / 2,
@@ -235,7 +244,7 @@ void ge_minigame_estampes::display() {
 
 int32_t ge_minigame_n10_mg01_estampes_play() {
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n10_mg01_fe06.lmd", "f3v32njr", 512, 300, 15, 1, 1, 0);
+  ge_minigame_intro("bitmaps/n10_mg01_fe06.lmd", "f3v32njr", 0);
   if (ge_minigame_estampes* game = ge_minigame_estampes::getinstance()) ge_minigame_runmodule(game, kName);
   ge_minigame_restore();
   ge_minigame_pop();

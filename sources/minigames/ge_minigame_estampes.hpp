@@ -2,9 +2,9 @@
 //
 // A picture with nine spots; three stamps along the top, three markers and
 // a reset button along the bottom. Picking a stamp puts its print (a
-// picture blended over the scene) under the pointer; dropped near the
-// centre point it snaps there and shows the spot that belongs to that
-// stamp. The player drags the markers onto spots; a marker dropped on the
+// picture blended over the scene) under the pointer, a gold frame showing
+// where it snaps; dropped near the centre point it snaps there and shows
+// the spot that belongs to that stamp. The player drags the markers onto spots; a marker dropped on the
 // print must land on the print's own spot, else it goes back. When the
 // third marker is placed the game is won if the three markers sit on the
 // stamps' spots; otherwise everything is reset. No way to lose, no leave

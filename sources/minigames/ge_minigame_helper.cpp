@@ -1,6 +1,7 @@
 #include "ge_minigame_helper.hpp"
 
 #include "ge_audio.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
@@ -150,22 +151,21 @@ void ge_minigame_runloop() { ge_gameengine::getinstance()->run(); }
 
 void ge_minigame_removemodule(const char* name) { ge_gameengine::getinstance()->removemodule(name); }
 
-void ge_minigame_intro(const char* card, const char* key, int32_t x, int32_t y, int32_t width, int32_t alignment,
-                       int32_t font, int32_t colour) {
+void ge_minigame_intro(const char* card, const char* key, int32_t colour) {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_effect* effect = ge_effect::getinstance();
   ge_minigame_usescreen(0);
   effect->drawflatsprite(card, 0, 0);
   engine->present();
-  effect->drawtext(key, x, y, width, alignment, font, colour);
+  effect->drawtext(key, 512, 200, GE_MINIGAME_INTROCELLS, 1, 1, colour);
   // A click (pressed and released) ends the card; quitting too.
-  engine->wait(0, 1);
+  ge_clickhint_wait();
   ge_minigame_usescreen(1);
 }
 
 void ge_minigame_portraitintro(const char* card, const char* portrait, const char* key) {
   ge_minigame_portraitcard(card, portrait, key);
-  ge_gameengine::getinstance()->wait(0, 1);
+  ge_clickhint_wait();
 }
 
 void ge_minigame_portraitcard(const char* card, const char* portrait, const char* key) {

@@ -130,16 +130,19 @@ void ge_minigame_runmodule(Game* game, const char* name) {
   game->close();
   ge_minigame_removemodule(name);
 }
-// The intro card: screen 0 shown and drawn into, the picture drawn flat at
-// (0, 0), presented, the locale text drawn (design units, width in glyph
-// cells, alignment, font, grey level), then a click waited for without time
-// limit; screen 1 shown and drawn into again.
-void ge_minigame_intro(const char* card, const char* key, int32_t x, int32_t y, int32_t width, int32_t alignment,
-                       int32_t font, int32_t colour);
+// The intro card: screen 0 shown and drawn into, the card (a full-screen
+// picture) drawn flat and presented, the locale text drawn on it in font 1
+// in the grey level, centred on the screen's middle from y 200, wrapped to
+// GE_MINIGAME_INTROCELLS glyph cells (the data set's place "introcard"),
+// then a click waited for without time limit, the screen saying so; screen
+// 1 shown and drawn into again.
+enum : int32_t { GE_MINIGAME_INTROCELLS = 13 };
+void ge_minigame_intro(const char* card, const char* key, int32_t colour);
 // The intro card with a portrait: screen 0 shown and drawn into, the card
 // drawn flat and the portrait with its alpha, both at (0, 0), presented,
 // the boxed locale text drawn at (25, 200) on 12 glyph cells, then a click
-// waited for without time limit. The screens stay as they are.
+// waited for without time limit, the screen saying so. The screens stay as
+// they are.
 void ge_minigame_portraitintro(const char* card, const char* portrait, const char* key);
 // The same card drawn and presented, without the wait.
 void ge_minigame_portraitcard(const char* card, const char* portrait, const char* key);

@@ -189,7 +189,7 @@ void ge_minigame_n05_mg03::display() {
 
 int32_t ge_minigame_n05_mg03_play() {
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n05_de02c.lmd", "b5y2o2m3", 512, 200, 15, 1, 1, 255);
+  ge_minigame_intro("bitmaps/n05_mg03_fe01a.lmd", "b5y2o2m3", 255);
   int32_t result = 0;
   if (ge_minigame_n05_mg03* board = ge_minigame_n05_mg03::getinstance()) {
     ge_gameengine* engine = ge_gameengine::getinstance();

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "ge_audio.hpp"
 #include "ge_effect.hpp"
+#include "ge_font.h"
 #include "ge_game.hpp"
 #include "ge_minigame_helper.hpp"
 #include "ge_mouse.hpp"
+#include "ge_subtitle.h"
+#include "ge_zerlan.hpp"
+#include "qx_mouse.h"
 #include "qx_screen.h"
 
 const char* const ge_minigame_n07_mg01_restored[4] = {
@@ -17,6 +22,27 @@ const char* const ge_minigame_n07_mg01_restored[4] = {
 namespace {
 
 constexpr char kName[] = "ge_minigame_n07_mg01";
+// The way back at the bottom left, design units.
+constexpr int32_t kLeavex = 20, kLeavey = 680;
+// The words before the count of the marks found.
+constexpr char kCountkey[] = "n07marks";
+
+// "Marks found: n / 4" in a white band at the top left.
+void drawcount(int32_t found) {
+  const char16_t* words = ge_subtitle_gettext(ge_subtitle_find(kCountkey));
+  if (!words) return;
+  std::u16string text = words;
+  text += u' ';
+  text += static_cast<char16_t>(u'0' + found);
+  text += u" / ";
+  text += static_cast<char16_t>(u'0' + ge_minigame_n07_mg01::kPictures);
+  const int32_t pad = ge_zerlan_scalex(16);
+  const int32_t w = ge_font_gettextwidth(0, text.c_str()) + 2 * pad, h = ge_font_getheight(0) + ge_zerlan_scaley(12);
+  const int32_t x = ge_zerlan_scalex(20), y = ge_zerlan_scaley(20);
+  qx_screen_drawbox(x, y, w, h, 192, 255, 255, 255, 8, 255, 255, 255, 255);
+  ge_font_printunicode(0, text.c_str(), static_cast<float>(x + pad), static_cast<float>(y + ge_zerlan_scaley(6)), 0, 0,
+                       0);
+}
 
 // The pixel's channels; false outside the picture or without one.
 bool restorepixel(qx_bitmap* b, int32_t x, int32_t y, int32_t* a, int32_t* r, int32_t* g, int32_t* bl) {
@@ -35,6 +61,8 @@ ge_minigame_n07_mg01::~ge_minigame_n07_mg01() {
     ge_minigame_freebitmap(hiddenpictures[i]);
   }
   ge_minigame_freebitmap(brush);
+  ge_minigame_freebitmap(leavenormal);
+  ge_minigame_freebitmap(leavepressed);
   if (ge_gameengine* engine = ge_gameengine::peekinstance()) engine->removemodule(kName);
   if (loopchannel != -1) {
     if (ge_audio* audio = ge_audio::peekinstance()) audio->stop(loopchannel);
@@ -53,7 +81,10 @@ void ge_minigame_n07_mg01::setup() {
     hiddenpictures[i] = ge_minigame_loadbitmap(file);
   }
   brush = ge_minigame_loadbitmap("bitmaps/alphabrush.lmd");
+  leavenormal = ge_minigame_loadbitmap("bitmaps/n07_mg01_fe07a.lmd");
+  leavepressed = ge_minigame_loadbitmap("bitmaps/n07_mg01_fe07b.lmd");
   current = 0;
+  left = 0;
   loopchannel = ge_audio::getinstance()->play("sounds/n07_sf17.snd", GE_AUDIO_SOUND, GE_AUDIO_LOOP, 255, 256, 0);
 }
 
@@ -84,6 +115,7 @@ void ge_minigame_n07_mg01::display() {
   // The lens centred on the pointer, moved as little as needed onto the
   // screen.
   const int32_t x0 = std::clamp(m.x - w / 2, 0, sw - w), y0 = std::clamp(m.y - h / 2, 0, sh - h);
+  const int32_t shown = current;
   for (int32_t dy = 0; dy < h; ++dy)
     for (int32_t dx = 0; dx < w; ++dx) {
       int32_t a = 0, r = 0, g = 0, b = 0;
@@ -99,4 +131,27 @@ void ge_minigame_n07_mg01::display() {
       backbuffer = static_cast<uint16_t*>(qx_screen_getbuffer());
       if (!backbuffer) return;
     }
+  // The count and the way back over the lens, so that the lens never hides
+  // them.
+  if (shown != current) return;
+  drawcount(current);
+  drawleave();
+}
+
+// The way back: a press on it (however short) ends the run unfinished.
+void ge_minigame_n07_mg01::drawleave() {
+  const int32_t x = ge_zerlan_scalex(kLeavex), y = ge_zerlan_scaley(kLeavey);
+  const int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy();
+  const bool over = leavenormal && mx >= x && mx < x + leavenormal->getsizex() && my >= y &&
+                    my < y + leavenormal->getsizey();
+  if (over && qx_mouse_getleftbutton() != 0) {
+    ge_minigame_draw(leavepressed, x, y, 0, 255, 255);
+    ge_minigame_sound("sounds/n00_sf04.snd");
+    left = 1;
+    ge_gameengine::getinstance()->exitloop();
+    if (loopchannel != -1) ge_audio::getinstance()->stop(loopchannel);
+    loopchannel = -1;
+    return;
+  }
+  ge_minigame_draw(leavenormal, x, y, 0, 255, 255);
 }

@@ -4,7 +4,9 @@
 // brush's alpha above 62) shows the hidden version of the same picture.
 // When the pointer stands exactly on a red pixel of the hidden picture
 // inside the lens, the picture is found: its restored version slides in,
-// and the next of four pictures follows. No click is needed. A looping
+// and the next of four pictures follows. No click is needed. A band at the
+// top left counts the marks found ("Marks found: 1 / 4"); the way back at
+// the bottom left ends the run unfinished. A looping
 // sound plays from set-up until the fourth find or the deletion. All the
 // work is in the display pass; there is no result: the game flow's
 // launcher (ge_game::playn07mg01) creates, runs and deletes it, and the
@@ -44,6 +46,8 @@ class ge_minigame_n07_mg01 : public qx_singleton<ge_minigame_n07_mg01>, public g
   // The picture in play, 0 to 4 (4: all found); the looping sound's
   // channel, -1 when none.
   int32_t getcurrent() const { return current; }
+  // 1 once the player took the way back.
+  int32_t isleft() const { return left; }
   int32_t getloopchannel() const { return loopchannel; }
 
  private:
@@ -51,10 +55,14 @@ class ge_minigame_n07_mg01 : public qx_singleton<ge_minigame_n07_mg01>, public g
 
   // Runs the find of the picture in play; true when it was the last.
   bool found();
+  void drawleave();
 
   qx_bitmap* pictures[kPictures] = {};
   qx_bitmap* hiddenpictures[kPictures] = {};
   qx_bitmap* brush = nullptr;
+  qx_bitmap* leavenormal = nullptr;
+  qx_bitmap* leavepressed = nullptr;
   int32_t current = 0;
+  int32_t left = 0;
   int32_t loopchannel = -1;
 };

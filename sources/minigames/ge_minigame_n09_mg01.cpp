@@ -357,6 +357,8 @@ void ge_minigame_n09_mg01::vignette(const char* name, int32_t duration) {
 
 int32_t ge_minigame_n09_mg01_play() {
   ge_minigame_begin();
+  // What the dark asks of the player, before the light goes.
+  ge_minigame_intro("bitmaps/n09_mg01_fe00.lmd", "n09dark1", 255);
   ge_minigame_n09_mg01* game = ge_minigame_n09_mg01::getinstance();
   ge_minigame_usescreen(1);
   int32_t result = 0;

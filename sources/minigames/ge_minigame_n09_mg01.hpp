@@ -6,7 +6,8 @@
 // short. Leaving a screen through an exit slides the view to the next
 // screen. Three stages each have a goal on one screen and a time limit;
 // a reached goal shows a story picture and starts the next stage, the third
-// goal wins, a passed limit loses. Everything runs in the display.
+// goal wins, a passed limit loses. Everything runs in the display; an
+// intro card says how to walk before the first stage.
 //
 // Calls: ge_gameengine, ge_mouse, ge_audio (music and ambience), ge_effect
 // (the story pictures), ge_cursor, qx_bitmap, qx_screen.

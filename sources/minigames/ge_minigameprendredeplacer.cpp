@@ -144,7 +144,7 @@ bool ge_minigame_prendredeplacer_play() {
   ge_minigameprendredeplacer* game = ge_minigameprendredeplacer::getinstance();
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_minigame_begin();
-  ge_minigame_intro("bitmaps/n02_mg02_fe05.lmd", "0a6f4w36", 512, 200, 15, 1, 1, 255);
+  ge_minigame_intro("bitmaps/n02_mg02_fe05.lmd", "0a6f4w36", 255);
   engine->addmodule(game);
   game->reset();
   int32_t number = 0;

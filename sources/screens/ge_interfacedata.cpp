@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "ge_button.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_font.h"
 #include "ge_frontend.hpp"
 #include "ge_mouse.hpp"
@@ -49,9 +50,6 @@ constexpr int32_t kTextx = 105, kTexty = 80, kTextcells = 17;
 // the last text down to above the page buttons, across the texts' width;
 // left out where less room than its least height is left.
 constexpr int32_t kPhotogap = 24, kPhotobottom = 632, kPhotoleast = 120, kPhotorim = 3;
-// What a photo shown alone waits for, in a white box at the bottom.
-constexpr char kClickkey[] = "dsclick1";
-constexpr int32_t kClicky = 700;
 
 void missing(const char* message, const char* name) {
   ge_gameengine::print(message);
@@ -280,17 +278,6 @@ void ge_interfacedata::drawphoto(int32_t below) {
                            255, 255);
 }
 
-void ge_interfacedata::drawclickhint() {
-  const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(kClickkey));
-  if (!text) return;
-  const int32_t pad = ge_zerlan_scalex(24), w = ge_font_gettextwidth(0, text) + 2 * pad;
-  const int32_t h = ge_font_getheight(0) + ge_zerlan_scaley(12);
-  const int32_t x = (qx_screen_getsizex() - w) / 2, y = ge_zerlan_scaley(kClicky) - h / 2;
-  qx_screen_drawbox(x, y, w, h, 192, 255, 255, 255, 8, 255, 255, 255, 255);
-  ge_font_drawtext(0, text, static_cast<float>(qx_screen_getsizex() / 2), static_cast<float>(y + ge_zerlan_scaley(6)), 0,
-                   0, 0, 0, 1);
-}
-
 // The photo and the title on screen 0; shown alone first, what it waits
 // for.
 void ge_interfacedata::drawpage() {
@@ -299,7 +286,7 @@ void ge_interfacedata::drawpage() {
   const ge_interfacedatapage* page = getpage(current);
   if (page) drawpicture(page->photo, 0, 0, 8);
   drawtitle();
-  if (photofirst) drawclickhint();
+  if (photofirst) ge_clickhint_draw();
 }
 
 void ge_interfacedata::display() {

@@ -93,8 +93,6 @@ class ge_interfacedata : public qx_singleton<ge_interfacedata>, public ge_gameen
   int32_t drawtexts();
   // The page's photo, small, in the card below that height when it fits.
   void drawphoto(int32_t below);
-  // What a photo shown alone waits for: a click.
-  void drawclickhint();
   void drawpage();
 
   qx_xarraytemplate<ge_interfacedatapage>* pages = nullptr;

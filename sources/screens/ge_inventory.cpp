@@ -182,7 +182,15 @@ void ge_inventory::removeitem(int32_t id) {
   if (!item || !item->sprite) return;
   ge_itemsprite* s = item->sprite;
   forgetsprite(s);
-  if (s->slot) s->slot->take();
+  // The slots after it move up one, so that no gap is left where an item
+  // was used up.
+  for (int32_t i = 0; i < slotcount; ++i) {
+    if (!slots[i] || slots[i] != s->slot) continue;
+    slots[i]->take();
+    for (int32_t j = i + 1; j < slotcount; ++j)
+      if (slots[j] && slots[j - 1]) slots[j - 1]->place(slots[j]->take());
+    break;
+  }
   delete s;
   item->sprite = nullptr;
 }

@@ -87,7 +87,9 @@ class ge_inventory : public ge_gameenginemodule, public qx_singleton<ge_inventor
             int32_t firsty, int32_t slotwidth, int32_t slotheight, int32_t itemwidth, int32_t itemheight,
             int32_t spacing, int32_t slotcount);
 
-  // Items by id 0..29; other ids are ignored.
+  // Items by id 0..29; other ids are ignored. An item goes into the first
+  // empty slot; a removed one's slot closes up, the items after it moving
+  // up one.
   void additem(int32_t id);
   void removeitem(int32_t id);
 

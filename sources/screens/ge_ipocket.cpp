@@ -20,8 +20,8 @@ struct ipocketbutton {
 
 // In the order the buttons take the mouse.
 constexpr ipocketbutton kButtontable[ge_ipocket::kButtons] = {
-    {20, 670, "bitmaps/n00_fp_fe04a.lmd", "bitmaps/n00_fp_fe04c.lmd", "bitmaps/n00_fp_fe04b.lmd", GE_IPOCKET_TREASURES, 0},
-    {896, 670, "bitmaps/n00_fp_fe03a.lmd", "bitmaps/n00_fp_fe03c.lmd", "bitmaps/n00_fp_fe03b.lmd", GE_IPOCKET_CLOSE, 0},
+    {20, 600, "bitmaps/n00_fp_fe04a.lmd", "bitmaps/n00_fp_fe04c.lmd", "bitmaps/n00_fp_fe04b.lmd", GE_IPOCKET_TREASURES, 0},
+    {896, 600, "bitmaps/n00_fp_fe03a.lmd", "bitmaps/n00_fp_fe03c.lmd", "bitmaps/n00_fp_fe03b.lmd", GE_IPOCKET_CLOSE, 0},
     {100, 30, "bitmaps/n00_fp_fe05a.lmd", "bitmaps/n00_fp_fe05b.lmd", "bitmaps/n00_fp_fe05c.lmd", GE_IPOCKET_PHONE, 1},
     {513, 30, "bitmaps/n00_fp_fe06a.lmd", "bitmaps/n00_fp_fe06b.lmd", "bitmaps/n00_fp_fe06c.lmd", GE_IPOCKET_WORLDMAP, 1},
     {272, 445, "bitmaps/n00_fp_fe07a.lmd", "bitmaps/n00_fp_fe07b.lmd", "bitmaps/n00_fp_fe07c.lmd", GE_IPOCKET_MESSAGES, 1},

@@ -14,9 +14,11 @@ namespace {
 
 constexpr char kName[] = "ge_question";
 constexpr char kInventory[] = "inventory";
-constexpr int32_t kWindow = 795;  // the text window, design units
 
 int32_t sx(int32_t v) { return ge_zerlan_scalex(v); }
+// The text window: the answer cells of font 0 (the font's glyphs are
+// already scaled to the screen).
+int32_t textwindow() { return ge_question::kAnswercells * ge_font_getwidth(0); }
 int32_t sy(int32_t v) { return ge_zerlan_scaley(v); }
 
 // A picture resized to the given design size (its own when 0, 0) scaled to
@@ -150,11 +152,13 @@ void ge_question::addanswer(int32_t which, const char* key) {
   a.index = ge_subtitle_find(key);
   // A key the table lacks keeps its line, without a text.
   if (const char16_t* text = ge_subtitle_gettext(a.index)) {
+    // Long: the word wrap would break it at the window's width, the measure
+    // the data set's check gives every answer.
+    a.islong = ge_font_getnblines(0, text, kAnswercells) > 1 ? 1 : 0;
     const int32_t width = ge_font_gettextcells(0, text) * ge_font_getwidth(0);
-    a.islong = width > sx(kWindow) ? 1 : 0;
     if (width > 0) a.text = qx_bitmap::create("text", width, ge_font_getheight(0), 32);
   }
-  windowend = static_cast<float>(sx(kWindow));
+  windowend = static_cast<float>(textwindow());
   writeanswer(a, inhistory(a.index) ? kGrey : kBlack);
 }
 
@@ -247,7 +251,7 @@ void ge_question::scroll(int32_t button, ge_vec2d p, int32_t current, int32_t t)
   speaker& s = speakers[current];
   auto reset = [this] {
     windowstart = 0;
-    windowend = static_cast<float>(sx(kWindow));
+    windowend = static_cast<float>(textwindow());
   };
   if (button != 1 && button != 2) {
     reset();
@@ -402,7 +406,7 @@ void ge_question::restore(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void ge_question::drawlines() {
-  const int32_t window = sx(kWindow), lineheight = sy(64);
+  const int32_t window = textwindow(), lineheight = sy(64);
   for (int32_t i = 0; i < speakercount; ++i) {
     if (!speakers[i].active) continue;
     for (int32_t j = 0; j < 3; ++j) {

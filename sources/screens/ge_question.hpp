@@ -29,6 +29,10 @@
 class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question> {
  public:
   static constexpr int32_t kHistorysize = 30;
+  // The answer's text window in glyph cells of font 0; the data set's
+  // place "answer" gives the same, so that its check proves every answer
+  // fits on its line.
+  static constexpr int32_t kAnswercells = 17;
 
   // Rendering state of an answer's text picture.
   enum : int32_t { kBlack = 0, kGreen = 1, kGrey = 2 };

@@ -159,6 +159,8 @@ TEST(ge_font, word_wrap_lines_and_alignments) {
       {"words fill the line", u"AB AB AB", 56, 0, {{100, 100 + 8 * 4 + 4}, {100, 112}}, 2},
       {"a word wider than the width stands alone, drawn whole", u"AAAAAAAAAA B", 40, 0,
        {{100, 100 + 8 * 9 + 3}, {100, 104}}, 2},
+      // ':' (glyph 26) has ink in columns 0-2: "AB : " stands alone, whole.
+      {"a space before a colon does not break", u"AB : A", 32, 0, {{100, 100 + 8 * 3 + 2}, {100, 103}}, 2},
       {"centred: the space ending the last word counts", u"AB ", 80, 1, {{100 - 12, 100 - 12 + 8 + 4}}, 1},
       {"ending at x", u"AB", 80, 2, {{100 - 16, 100 - 16 + 8 + 4}}, 1},
       {"an unknown alignment draws nothing but counts", u"A\\B", 80, 3, {}, 2},

@@ -235,6 +235,7 @@ const object kObjects[] = {
     {"composerharp", site<qx_gamedata_site_composerharp>},
     {"composerbow", site<qx_gamedata_site_composerbow>},
     {"chest", site<qx_gamedata_site_chest>},
+    {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},
     {"glyphs", site<qx_gamedata_site_glyphs>},
     {"rubble", site<qx_gamedata_site_rubble>},
@@ -317,6 +318,8 @@ const object kObjects[] = {
     {"acacia", site<qx_gamedata_sites0708_acacia>},
     {"cave", site<qx_gamedata_sites0708_cave>},
     {"herd", site<qx_gamedata_sites0708_herd>},
+    {"grille", site<qx_gamedata_sites0708_grille>},
+    {"stairs", site<qx_gamedata_sites0708_stairs>},
 };
 
 const object* findobject(const std::string& kind) {

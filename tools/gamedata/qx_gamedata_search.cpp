@@ -51,11 +51,34 @@ void drawfigure(qx_gamedata_canvas& c, const std::string& look) {
   qx_gamedata_disc(c, w / 2 + head * 0.35, head * 1.0, head * 0.12, head * 0.12, pal::ink);
 }
 
-qx_gamedata_canvas drawhidden(const qx_gamedata_art& art) {
+// The old painting of the cloister as it was painted: a gold frame round a
+// cold evening sky over hills, a chapel and three monks bringing a chest.
+// Nothing in it is red.
+qx_gamedata_canvas drawpainting(const qx_gamedata_art& art) {
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
-  qx_gamedata_gradient(c, pal::dusk, pal::night);
-  for (int32_t x = 0; x < c.w; x += 64) qx_gamedata_line(c, x, 0, x, c.h, 2, pal::mist);
-  for (int32_t y = 0; y < c.h; y += 64) qx_gamedata_line(c, 0, y, c.w, y, 2, pal::mist);
+  const double w = c.w, h = c.h;
+  qx_gamedata_gradient(c, pal::dusk, pal::mist);
+  const qx_gamedata_rgb hill = qx_gamedata_mix(pal::go, pal::night, 20), stone = qx_gamedata_mix(pal::cream, pal::ash, 40);
+  qx_gamedata_disc(c, w * 0.25, h * 0.95, w * 0.45, h * 0.35, hill);
+  qx_gamedata_disc(c, w * 0.8, h, w * 0.5, h * 0.42, qx_gamedata_mix(hill, pal::night, 25));
+  qx_gamedata_roundrect(c, w * 0.56, h * 0.34, w * 0.76, h * 0.66, 4, stone);
+  qx_gamedata_polygon(c, {w * 0.54, h * 0.35, w * 0.66, h * 0.2, w * 0.78, h * 0.35}, pal::ash);
+  qx_gamedata_roundrect(c, w * 0.63, h * 0.5, w * 0.69, h * 0.66, 3, pal::ink);
+  for (int32_t k = 0; k < 3; ++k) {
+    const double x = w * (0.16 + 0.1 * k);
+    qx_gamedata_roundrect(c, x - w * 0.03, h * 0.52, x + w * 0.03, h * 0.8, 10, qx_gamedata_mix(pal::gold, pal::ink, 55));
+    qx_gamedata_disc(c, x, h * 0.49, w * 0.022, w * 0.022, pal::skin);
+  }
+  qx_gamedata_roundrect(c, w * 0.36, h * 0.66, w * 0.48, h * 0.76, 4, qx_gamedata_mix(pal::gold, pal::ink, 30));
+  for (double t : {0.0, 0.97}) {
+    qx_gamedata_roundrect(c, 0, h * t, w, h * t + h * 0.03, 0, pal::gold);
+    qx_gamedata_roundrect(c, w * t, 0, w * t + w * 0.03, h, 0, pal::gold);
+  }
+  return c;
+}
+
+qx_gamedata_canvas drawhidden(const qx_gamedata_art& art) {
+  qx_gamedata_canvas c = drawpainting(art);
   int32_t mx = 0, my = 0;
   searchmark(art, &mx, &my);
   for (int32_t y = my; y < my + kMarkSide; ++y)
@@ -63,6 +86,23 @@ qx_gamedata_canvas drawhidden(const qx_gamedata_art& art) {
       if (x < 0 || y < 0 || x >= c.w || y >= c.h) continue;
       const size_t i = static_cast<size_t>(y) * c.w + x;
       c.rgb[i * 3] = 255, c.rgb[i * 3 + 1] = 0, c.rgb[i * 3 + 2] = 0;
+    }
+  return c;
+}
+
+// The same painting under centuries of soot: darkened all over, thicker
+// in smudges, the frame still showing.
+qx_gamedata_canvas drawsoot(const qx_gamedata_art& art) {
+  qx_gamedata_canvas c = drawpainting(art);
+  const qx_gamedata_rgb soot{40, 36, 32};
+  for (int32_t y = 0; y < c.h; ++y)
+    for (int32_t x = 0; x < c.w; ++x) {
+      const double smudge = 0.5 + 0.5 * std::sin(x * 0.013 + std::sin(y * 0.02) * 2.0) * std::cos(y * 0.011 - x * 0.004);
+      const int32_t cover = static_cast<int32_t>(std::lround(72 + 20 * smudge));
+      const size_t i = static_cast<size_t>(y) * c.w + x;
+      const qx_gamedata_rgb was{c.rgb[i * 3], c.rgb[i * 3 + 1], c.rgb[i * 3 + 2]};
+      const qx_gamedata_rgb now = qx_gamedata_mix(was, soot, cover);
+      c.rgb[i * 3] = now.r, c.rgb[i * 3 + 1] = now.g, c.rgb[i * 3 + 2] = now.b;
     }
   return c;
 }
@@ -84,7 +124,7 @@ qx_gamedata_canvas drawbrush(const qx_gamedata_art& art) {
 }  // namespace
 
 bool qx_gamedata_issearchrole(const std::string& role) {
-  return searchoneof(role, {"hidescenery", "hidefigure", "restorehidden", "restorebrush"});
+  return searchoneof(role, {"hidescenery", "hidefigure", "restorehidden", "restoresoot", "restorebrush"});
 }
 
 std::string qx_gamedata_searchcheck(const qx_gamedata_art& art) {
@@ -95,12 +135,14 @@ std::string qx_gamedata_searchcheck(const qx_gamedata_art& art) {
     return "hidefigure needs shape=a..e";
   if (art.role == "restorehidden" && !searchmark(art, &x, &y)) return "restorehidden needs shape=\"X,Y\"";
   if (art.role == "restorehidden" && art.alpha) return "restorehidden is opaque";
-  if (art.role != "restorehidden" && !art.alpha) return art.role + " needs alpha";
+  if (art.role == "restoresoot" && art.alpha) return "restoresoot is opaque";
+  if (art.role != "restorehidden" && art.role != "restoresoot" && !art.alpha) return art.role + " needs alpha";
   return "";
 }
 
 qx_gamedata_canvas qx_gamedata_drawsearch(const qx_gamedata_art& art) {
   if (art.role == "restorehidden") return drawhidden(art);
+  if (art.role == "restoresoot") return drawsoot(art);
   if (art.role == "restorebrush") return drawbrush(art);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, false);
   if (art.role == "hidescenery") drawhedge(c, art.shape);

@@ -5,10 +5,12 @@
 //                 (shape=near|middle|far), the rest transparent
 //   hidefigure    the hiding figure, standing, tall and narrow
 //                 (shape=a..e picks its colours), transparent surround
-//   restorehidden the hidden version of a picture to restore: a calm scene
-//                 in cold colours holding one pure-red 9 x 9 mark, its
-//                 top-left corner at shape="X,Y" (design units); nothing
-//                 else in it is red
+//   restorehidden the hidden version of a picture to restore: the old
+//                 painting in cold colours holding one pure-red 9 x 9 mark,
+//                 its top-left corner at shape="X,Y" (design units);
+//                 nothing else in it is red
+//   restoresoot   the same painting as the player first sees it, darkened
+//                 by soot, the mark lost under it
 //   restorebrush  the lens: white, alpha 255 in the middle fading out to 0
 //                 at the rim
 #pragma once

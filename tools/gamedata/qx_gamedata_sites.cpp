@@ -127,6 +127,20 @@ void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double 
   for (double f : {0.25, 0.5, 0.75}) qx_gamedata_disc(c, a.x(f), a.y(0.72), a.w() * 0.04, a.h() * 0.06, pal::ink);
 }
 
+// The same chest open: its lid thrown back, the dark inside showing an
+// engraved plate at the bottom.
+void qx_gamedata_site_openchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_polygon(c, {a.x(0.04), a.y(0.38), a.x(0.96), a.y(0.38), a.x(0.9), a.y(0.02), a.x(0.1), a.y(0.02)},
+                      qx_gamedata_mix(kTrunk, kDark, 40));
+  block(c, a, 0, 0.38, 1, 1, 8, kTrunk);
+  block(c, a, 0.06, 0.4, 0.94, 0.62, 4, kDark);
+  block(c, a, 0.3, 0.46, 0.7, 0.6, 3, qx_gamedata_mix(pal::gold, kDark, 30));
+  for (double f : {0.38, 0.5, 0.62}) qx_gamedata_line(c, a.x(f), a.y(0.49), a.x(f + 0.05), a.y(0.57), 2, kDark);
+  block(c, a, 0, 0.66, 1, 0.72, 0, pal::gold);
+  for (double f : {0.25, 0.5, 0.75}) qx_gamedata_disc(c, a.x(f), a.y(0.84), a.w() * 0.04, a.h() * 0.05, pal::ink);
+}
+
 void qx_gamedata_site_statue(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   block(c, a, 0.1, 0.85, 0.9, 1, 3, kShade);

@@ -1,5 +1,7 @@
 #include "gamedata/qx_gamedata_sites0708.h"
 
+#include <algorithm>
+
 namespace pal = qx_gamedata_palette;
 
 namespace {
@@ -103,4 +105,38 @@ void qx_gamedata_sites0708_herd(qx_gamedata_canvas& c, double x1, double y1, dou
     for (double leg : {0.15, 0.65}) block(c, b, leg, 0.55, leg + 0.08, 1, 2, kHide);
     qx_gamedata_disc(c, b.x(0.85), b.y(0.2), b.w() * 0.12, b.h() * 0.12, kHide);
   }
+}
+
+// An iron grille swung half open in a stone frame, the dark beyond it.
+void qx_gamedata_sites0708_grille(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb iron{52, 50, 56};
+  block(c, a, 0, 0, 1, 1, 3, kStone);
+  block(c, a, 0.08, 0.08, 0.92, 1, 0, kShadow);
+  // The wing standing open toward the viewer: its bars closer together.
+  block(c, a, 0.08, 0.08, 0.4, 0.12, 0, iron);
+  block(c, a, 0.08, 0.55, 0.4, 0.59, 0, iron);
+  for (double x = 0.1; x < 0.4; x += 0.06) block(c, a, x, 0.08, x + 0.025, 1, 0, iron);
+  // The closed wing: straight bars, a cross bar and a lock.
+  block(c, a, 0.5, 0.08, 0.92, 0.12, 0, iron);
+  block(c, a, 0.5, 0.55, 0.92, 0.59, 0, iron);
+  for (double x = 0.52; x < 0.92; x += 0.09) block(c, a, x, 0.08, x + 0.03, 1, 0, iron);
+  qx_gamedata_disc(c, a.x(0.54), a.y(0.62), a.w() * 0.03, a.w() * 0.03, pal::gold);
+}
+
+// A narrow stone stair going down into the dark between two walls.
+void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 0, qx_gamedata_mix(kShadow, pal::ink, 60));
+  // Step i's top edge at the square of its share of the way down, so that
+  // the far steps crowd together; nearer steps wider and lighter.
+  constexpr int kSteps = 7;
+  auto edge = [](int i) { return 0.2 + 0.8 * (static_cast<double>(i) / kSteps) * (static_cast<double>(i) / kSteps); };
+  for (int i = 0; i < kSteps; ++i) {
+    const double t = static_cast<double>(i) / (kSteps - 1), half = 0.12 + 0.38 * t;
+    const double top = edge(i), bottom = std::min(edge(i + 1), 1.0);
+    block(c, a, 0.5 - half, top, 0.5 + half, bottom, 0, qx_gamedata_mix(kStone, pal::ink, static_cast<int32_t>(70 - 60 * t)));
+    block(c, a, 0.5 - half, top, 0.5 + half, top + 0.012, 0, qx_gamedata_mix(kStone, pal::cream, 30));
+  }
+  for (double s : {0.0, 0.88}) block(c, a, s, 0, s + 0.12, 1, 0, kRock);
 }

@@ -15,3 +15,5 @@ void qx_gamedata_sites0708_mountain(qx_gamedata_canvas& c, double x1, double y1,
 void qx_gamedata_sites0708_acacia(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_cave(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_herd(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_grille(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

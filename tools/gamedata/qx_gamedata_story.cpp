@@ -175,6 +175,14 @@ const person kPeople[] = {
     // travelling clothes.
     {"sleeper", {.hair = kBrownhair, .style = look::shorthair, .clothes = {70, 110, 160}, .pyjamas = true}},
     {"traveller", {.hair = kBrownhair, .style = look::shorthair, .clothes = {60, 120, 110}}},
+    // People met in the countries, each unlike the others: the hostess of
+    // the carnival ball (auburn hair in a bun, a gold gown, a chain), the
+    // village elder (white-bearded, bald, in an ochre robe) and the samurai
+    // of the dojo (black hair tied up, a dark indigo robe).
+    {"hostess", {.hair = {150, 70, 40}, .style = look::bun, .clothes = {196, 150, 52}, .necklace = true,
+                 .earrings = true}},
+    {"villageelder", {.hair = kWhitehair, .style = look::bald, .clothes = {190, 110, 40}, .beard = true}},
+    {"swordsman", {.hair = kBlackhair, .style = look::bun, .clothes = {40, 50, 90}}},
 };
 
 const person* findperson(const std::string& name) {

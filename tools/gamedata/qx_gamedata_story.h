@@ -24,7 +24,7 @@ std::string qx_gamedata_storycheck(const qx_gamedata_art& art);
 void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art);
 
 // A portrait's person (director, leader, archivist, professor, robot,
-// traveller, woman, man) from the waist up: empty when known, else what is
+// traveller, woman, man, hostess, villageelder, swordsman) from the waist up: empty when known, else what is
 // wrong; drawn into the rectangle.
 std::string qx_gamedata_portraitcheck(const std::string& kind);
 void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,

@@ -134,7 +134,10 @@ int32_t qx_gamedata_countlines(const std::u16string& text, const qx_gamedata_fon
     const char16_t c = i < text.size() ? text[i] : 0;
     if (c != 0 && c != u'\\') {
       word.push_back(c);
-      if (c != u' ') continue;
+      // The space before French :;!? and a closing quote never breaks.
+      const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
+      const bool glued = next == u':' || next == u';' || next == u'!' || next == u'?' || next == 0xBB;
+      if (c != u' ' || glued) continue;
     }
     const bool fits = width(line, table) + width(word, table) <= limit;
     if (fits && c != u'\\') {

@@ -63,7 +63,8 @@ void qx_gamedata_writetexts(const qx_gamedata_texts& texts, const std::vector<qx
 
 // The number of lines the game's word wrap gives the text in the font at a
 // width of cells glyph widths (a backslash breaks a line; a word wider than
-// the width stands alone).
+// the width stands alone; a space before :;!? or a closing quote does not
+// break).
 int32_t qx_gamedata_countlines(const std::u16string& text, const qx_gamedata_fontcell& font, int32_t cells);
 // The width in pixels of one line of text in the font, as the game measures it.
 int32_t qx_gamedata_linewidth(const std::u16string& text, const qx_gamedata_fontcell& font);

@@ -18,6 +18,7 @@
 #include "ge_test_level.h"
 #include "qx_test_files.h"
 #include "qx_test_pages.h"
+#include "qx_screen.h"
 
 namespace {
 
@@ -244,4 +245,41 @@ TEST_F(ge_levelkit_f, the_player_drops_items_and_takes_calls_from_the_pocket_dev
   EXPECT_EQ(engine()->findmodule("ge_ipocket"), nullptr);
   EXPECT_EQ(items(), (std::vector<int32_t>{2, 3}));
   ge_levelkit_unload({kKitpage});
+}
+
+// A cut scene's wait for a click says so in a band low on the screen, and
+// the picture under the band is whole again once clicked; a timed wait,
+// which ends by itself, says nothing.
+TEST_F(ge_levelkit_f, a_wait_for_a_click_says_so_and_leaves_its_picture_whole) {
+  static constexpr const char* kPicture = "bitmaps/n04_bg011b.lmd";
+  // The presented frame's pixel at the band's middle, as 5-6-5 channels.
+  auto presented = [] {
+    const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+    const uint8_t* p = s->pixels + static_cast<size_t>(700) * s->pitch + 2 * static_cast<size_t>(512);
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+  };
+  auto light = [](uint16_t pixel) { return (pixel >> 11) > 20 && ((pixel >> 5) & 63) > 40 && (pixel & 31) > 20; };
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "until a click" : "timed");
+    const ge_levelkit_step steps[] = {ge_levelkit_display(1), ge_levelkit_view(1, kPicture), ge_levelkit_present(),
+                                      click ? ge_levelkit_click() : ge_levelkit_wait(400, 1)};
+    uint16_t during = 0;
+    {
+      ge_test_player p(true);
+      p.add("look", ge_test_player::after(4), [&] {
+        during = presented();
+        p.click(300, 300);
+      });
+      ge_levelkit_cutscene(steps);
+      EXPECT_EQ(p.left(), 0u);
+    }
+    EXPECT_EQ(light(during), click) << during;
+    // The picture is whole again where the band stood.
+    engine()->setscreen(1);
+    qx_tbitmap* picture = qx_bitmap_load(kPicture);
+    ASSERT_NE(picture, nullptr);
+    const uint16_t under = ge_test_pixel565(picture, 512, 700);
+    qx_bitmap_free(picture);
+    EXPECT_LE(ge_test_distance565(static_cast<uint16_t*>(qx_screen_getbuffer())[700 * qx_screen_getsizex() + 512], under), 6);
+  }
 }

@@ -272,7 +272,7 @@ TEST_F(ge_levels_gallery, every_scene_call_and_minigame_in_french_and_english) {
     }
   }
   for (const char* intro : {"n02takeandplace", "n03fingerprints", "n04codelabyrinth", "n05door", "n06hideandseek", "n07restore",
-                            "n08amulet", "n11amulet", "n12sliding"}) {
+                            "n08amulet", "n09mg01", "n11amulet", "n12sliding"}) {
     const std::string what = std::string(intro) + "-intro";
     ASSERT_EQ(shots["fr"].count(what), 1u) << what;
     EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";

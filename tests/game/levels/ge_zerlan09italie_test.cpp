@@ -166,7 +166,7 @@ TEST_F(ge_zerlan09italie_f, wrong_masks_send_one_hint_and_a_quit_at_the_ball_sav
     EXPECT_EQ(mails(), 4) << "the hint";
   });
   p.click(kSquare, "n09_de01_zc06");
-  italiemasks(p, {"masque02", "quit3"});
+  italiemasks(p, {"masque02", "quit1"});
   p.at(kSquare, "a right mask and the way back", [this] {
     EXPECT_EQ(items(), (std::vector<int32_t>{10, 12})) << "the last choice's masks only";
     EXPECT_EQ(mails(), 4) << "the hint only once";

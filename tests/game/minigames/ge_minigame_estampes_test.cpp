@@ -183,3 +183,38 @@ TEST_F(ge_minigame_estampes_f, each_print_of_the_data_set_rings_its_stamps_spot)
     EXPECT_EQ(kEstampesCentrey - h / 2 + y, spot[1]);
   }
 }
+
+// While a print is carried away from the centre point, a gold frame of the
+// print's size stands where it would snap; once let go elsewhere, the
+// frame goes.
+TEST_F(ge_minigame_estampes_f, a_carried_print_shows_where_it_snaps) {
+  qx_tbitmap* print = qx_bitmap_load("bitmaps/n10_mg01_fe02b.lmd");
+  ASSERT_NE(print, nullptr);
+  const int32_t fx = kEstampesCentrex - qx_bitmap_getsizex(print) / 2 + 1;
+  const int32_t fy = kEstampesCentrey - qx_bitmap_getsizey(print) / 2 + 1;
+  qx_bitmap_free(print);
+  const uint16_t gold = static_cast<uint16_t>((236 >> 3) << 11 | (190 >> 2) << 5 | 84 >> 3);
+  ge_test_gestures g("ge_minigame_estampes", true);
+  g.until("idle", estampesidle);
+  uint16_t carried = 0, dropped = 0;
+  g.act("press", [&g] {
+    const ge_estampes_piece& p = ge_minigame_estampes::peekinstance()->getpiece(0);
+    g.raw().press(p.x + p.width / 2, p.y + p.height / 2);
+  });
+  // Far enough that the print itself does not cover the frame's corner.
+  g.move(900, 600);
+  g.idle(2);
+  g.act("carried", [&] { carried = shown(fx, fy); });
+  g.release();
+  g.idle(2);
+  g.act("dropped", [&] {
+    dropped = shown(fx, fy);
+    ge_gameengine::getinstance()->quit();
+  });
+  ge_minigame_n10_mg01_estampes_play();
+  engine()->resetquit();
+  const uint16_t scene = picturepixel("bitmaps/n10_mg01_fe00.lmd", fx, fy);
+  EXPECT_LE(ge_test_distance565(carried, gold), 24) << "the frame where the print snaps";
+  EXPECT_GT(ge_test_distance565(carried, scene), 24) << "the frame stands out of the scene";
+  EXPECT_LE(ge_test_distance565(dropped, scene), 3) << "no frame once the print is let go";
+}

@@ -98,3 +98,30 @@ TEST_F(ge_minigame_n07_mg01_f, the_first_frame_shows_the_lens_and_a_quit_stops_t
   EXPECT_GE(loopchannel, 0);
   EXPECT_EQ(qx_sound_getstate(loopchannel), -1);
 }
+
+// The marks found are counted in a band at the top left; a press and
+// release within one frame on the way back at the bottom left ends the run
+// unfinished: the launcher returns 0 and the loop stops.
+TEST_F(ge_minigame_n07_mg01_f, the_count_shows_and_a_quick_click_on_the_way_back_leaves_unfinished) {
+  ge_game* flow = ge_game::getinstance();
+  ge_test_gestures g("ge_minigame_n07_mg01", true);
+  g.move(600, 420);
+  g.idle(2);
+  uint16_t band = 0;
+  int32_t loopchannel = -1;
+  g.act("read", [&] {
+    band = shown(30, 30);
+    loopchannel = ge_minigame_n07_mg01::getinstance()->getloopchannel();
+  });
+  g.act("leave", [&g] {
+    g.raw().press(20 + 110, 680 + 35);
+    g.raw().letgo();
+  });
+  EXPECT_EQ(flow->playn07mg01(), 0);
+  EXPECT_EQ(g.left(), 0u);
+  EXPECT_NE(band, picturepixel("bitmaps/n07_mg01_fe03a.lmd", 30, 30)) << "the count's band";
+  EXPECT_GE(loopchannel, 0);
+  EXPECT_EQ(qx_sound_getstate(loopchannel), -1);
+  EXPECT_EQ(ge_minigame_n07_mg01::peekinstance(), nullptr);
+  EXPECT_EQ(engine()->getlevel(), 0);
+}

@@ -42,7 +42,7 @@ TEST_F(ge_minigame_n09_mg01_f, walking_the_streets_wins_and_idling_in_stage_0_lo
     qx_sys_initrandom(5);
     ge_test_soundlog sounds;
     auto trace = std::make_shared<ge_test_darktrace>();
-    ge_test_gestures g("ge_minigame_n09_mg01");
+    ge_test_gestures g("ge_minigame_n09_mg01", true);
     g.shoot(walking ? "darkmaze_first" : "darkmaze_idle");
     uint16_t first[3] = {};
     g.act("first", [&first] {

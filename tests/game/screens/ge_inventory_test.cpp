@@ -176,7 +176,7 @@ TEST_F(ge_inventory_f, letting_an_item_go_over_the_bar_moves_or_swaps_it) {
   }
 }
 
-TEST_F(ge_inventory_f, items_fill_the_first_empty_slots_and_ids_outside_the_table_are_ignored) {
+TEST_F(ge_inventory_f, items_fill_the_first_empty_slots_a_used_one_closes_up_and_unknown_ids_are_ignored) {
   struct step {
     int32_t add, remove;
     std::vector<int32_t> after;
@@ -185,17 +185,19 @@ TEST_F(ge_inventory_f, items_fill_the_first_empty_slots_and_ids_outside_the_tabl
       {7, kE, {3, 7, kE, kE, kE, kE, kE}},
       {28, kE, {3, 7, 28, kE, kE, kE, kE}},
       {7, kE, {3, 7, 28, kE, kE, kE, kE}},    // held already: no second copy
-      {kE, 7, {3, kE, 28, kE, kE, kE, kE}},   // its slot left empty
-      {kE, 7, {3, kE, 28, kE, kE, kE, kE}},   // not held: nothing
-      {9, kE, {3, 9, 28, kE, kE, kE, kE}},    // the empty slot first
-      {7, kE, {3, 9, 28, 7, kE, kE, kE}},     // back again
-      {30, kE, {3, 9, 28, 7, kE, kE, kE}},    // no such item
-      {255, kE, {3, 9, 28, 7, kE, kE, kE}},
-      {kE, 30, {3, 9, 28, 7, kE, kE, kE}},
-      {0, kE, {3, 9, 28, 7, 0, kE, kE}},
-      {1, kE, {3, 9, 28, 7, 0, 1, kE}},
-      {2, kE, {3, 9, 28, 7, 0, 1, 2}},
-      {4, kE, {3, 9, 28, 7, 0, 1, 2}},        // full: nothing placed
+      {kE, 7, {3, 28, kE, kE, kE, kE, kE}},   // the items after it move up
+      {kE, 7, {3, 28, kE, kE, kE, kE, kE}},   // not held: nothing
+      {9, kE, {3, 28, 9, kE, kE, kE, kE}},    // the first empty slot
+      {7, kE, {3, 28, 9, 7, kE, kE, kE}},     // back again
+      {30, kE, {3, 28, 9, 7, kE, kE, kE}},    // no such item
+      {255, kE, {3, 28, 9, 7, kE, kE, kE}},
+      {kE, 30, {3, 28, 9, 7, kE, kE, kE}},
+      {0, kE, {3, 28, 9, 7, 0, kE, kE}},
+      {1, kE, {3, 28, 9, 7, 0, 1, kE}},
+      {2, kE, {3, 28, 9, 7, 0, 1, 2}},
+      {kE, 3, {28, 9, 7, 0, 1, 2, kE}},       // the first: all move up
+      {4, kE, {28, 9, 7, 0, 1, 2, 4}},
+      {5, kE, {28, 9, 7, 0, 1, 2, 4}},        // full: nothing placed
   };
   for (const step& s : steps) {
     SCOPED_TRACE(std::to_string(s.add) + "/" + std::to_string(s.remove));
@@ -204,7 +206,7 @@ TEST_F(ge_inventory_f, items_fill_the_first_empty_slots_and_ids_outside_the_tabl
     EXPECT_EQ(slotitems(), s.after);
   }
   // One record a name, however often an item came and went.
-  EXPECT_EQ(ge_itemlist::getinstance()->getnbitem(), 8);
+  EXPECT_EQ(ge_itemlist::getinstance()->getnbitem(), 9);
 }
 
 TEST_F(ge_inventory_f, held_items_go_into_the_profile_and_come_back_in_order) {
@@ -215,7 +217,7 @@ TEST_F(ge_inventory_f, held_items_go_into_the_profile_and_come_back_in_order) {
   bar->savetoprofile();
   const uint8_t* bytes = game->getitems();
   ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 7), (std::vector<uint8_t>{3, 255, 255, 9, 255, 255, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 7), (std::vector<uint8_t>{3, 9, 255, 255, 255, 255, 255}));
 
   ge_game::deleteitembar();
   ge_game::prepareitembar();

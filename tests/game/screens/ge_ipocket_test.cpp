@@ -192,8 +192,10 @@ TEST_F(ge_ipocket_f, the_first_frame_shows_the_frame_decoration_and_buttons_at_t
   EXPECT_TRUE(saveframe(framepath("hub")));
   EXPECT_EQ(shown(5, 5), picturepixel("bitmaps/n00_fp_ms01_fe02.lmd", 5, 5));
   EXPECT_EQ(shown(272 + 110, 30 + 190), picturepixel("bitmaps/n00_fp_fe08.lmd", 110, 190));
-  EXPECT_EQ(shown(20 + 55, 670 + 40), picturepixel("bitmaps/n00_fp_fe04a.lmd", 55, 40));
-  EXPECT_EQ(shown(896 + 55, 670 + 40), picturepixel("bitmaps/n00_fp_fe03a.lmd", 55, 40));
+  EXPECT_EQ(shown(20 + 55, 600 + 40), picturepixel("bitmaps/n00_fp_fe04a.lmd", 55, 40));
+  EXPECT_EQ(shown(896 + 55, 600 + 40), picturepixel("bitmaps/n00_fp_fe03a.lmd", 55, 40));
+  // The game's name on the backdrop stays clear of the close button.
+  EXPECT_EQ(shown(950, 730), picturepixel("bitmaps/n00_fp_ms01_fe02.lmd", 950, 730));
   EXPECT_EQ(shown(100 + 80, 30 + 190), picturepixel("bitmaps/n00_fp_fe05a.lmd", 80, 190));
   EXPECT_EQ(shown(513 + 80, 30 + 190), picturepixel("bitmaps/n00_fp_fe06a.lmd", 80, 190));
   // The backdrop went to the screen not shown.

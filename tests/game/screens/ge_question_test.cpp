@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,6 +385,46 @@ TEST_F(ge_question_f, the_answer_frames_follow_length_press_scroll_and_blink) {
 }
 
 // ---- The lock, the launchers ----
+
+// The data set's check measures every answer against its place "answer";
+// the screen's own measure, with the game's glyphs, must find each of them
+// short in every language, and the place must be the screen's window.
+TEST_F(ge_question_f, every_answer_of_the_data_set_fits_its_line_in_every_language) {
+  std::ifstream manifest(qx_test_gamedatamanifest());
+  ASSERT_TRUE(manifest) << "data/gamedata.txt";
+  std::vector<std::string> keys;
+  bool placed = false;
+  for (std::string line; std::getline(manifest, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 7 && w[0] == "place" && w[1] == "answer") {
+      placed = true;
+      EXPECT_EQ(w[4], "0") << line;
+      EXPECT_EQ(w[5], std::to_string(ge_question::kAnswercells)) << line;
+      EXPECT_EQ(w[6], "1") << line;
+    }
+    if (w.empty() || w[0] != "key" || w.back() != "fit=answer") continue;
+    keys.insert(keys.end(), w.begin() + 1, w.end() - 1);
+  }
+  ASSERT_TRUE(placed) << "no place answer";
+  // The answers of the first country and of India, the ones once cut.
+  for (const char* key : {kQa, "2l27ep54", "b9n30889", "79gvc5c0"})
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    ge_subtitle_load((std::string("locales/locales_") + language + ".txt").c_str());
+    for (const std::string& key : keys) {
+      ge_question* q = ge_question::getinstance();
+      q->addspeaker(kQportrait0);
+      q->addanswer(0, key.c_str());
+      const ge_question::answer& a = q->getspeaker(0).answers[0];
+      EXPECT_GE(a.index, 0) << language << " " << key;
+      EXPECT_EQ(a.islong, 0) << language << " " << key << " is cut at its line's edge";
+      ge_question::deleteinstance();
+    }
+  }
+  ge_subtitle_load("locales/locales_fr.txt");
+}
 
 TEST_F(ge_question_f, ask_leaves_the_cursor_unlocked_and_ask2_restores_the_lock) {
   // The flow first: the players take its frame hook.
