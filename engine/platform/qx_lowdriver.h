@@ -289,6 +289,8 @@ int32_t qx_lowdriver_recordsetaside(const char* name, char* kept);
 // another folder (the environment changed since) is given up first.
 int32_t qx_lowdriver_locksavefolder();
 void qx_lowdriver_unlocksavefolder();
+// 1 when this process holds the lock of the save folder in use now, else 0.
+int32_t qx_lowdriver_holdssavefolder();
 // Why the last lock was refused with -2 ("a folder", "a symbolic link", ...).
 const char* qx_lowdriver_savelockproblem();
 
