@@ -257,7 +257,7 @@ void describe(objfile& o, qx_timporter3d* d) {
 }  // namespace
 
 qx_tscn3d* qx_converter3d_importobj(const char* file) {
-  return qx_converter3d_convertfree(qx_converter3d_readobj(file));
+  return qx_converter3d_convertfree(qx_converter3d_readobj(file), file);
 }
 
 // ---- Writing ----

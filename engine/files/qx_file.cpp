@@ -30,7 +30,7 @@ struct filestate {
   int32_t capacity = 0;
   int32_t cachesize = 0;
   int32_t lasterror = 0;
-  int writeerror = 0;            // errno of the last disk write that failed
+  int writeerror = 0;            // errno of the last operation on a handle that failed
   char replaceproblem[160] = {};  // why the last replacement failed
 };
 filestate g;
@@ -57,7 +57,10 @@ void setproblem(const char* why) { std::snprintf(g.replaceproblem, sizeof g.repl
 // The system's reason for error, or otherwise when there is none.
 void seterror(int error, const char* otherwise) { setproblem(error ? std::strerror(error) : otherwise); }
 
+// The system's reason stays for a replacement's report: callers clear errno
+// before the driver call that failed.
 void fail(qx_tfilehandle* h) {
+  g.writeerror = errno;
   h->state = -1;
   g.lasterror = -1;
 }
@@ -449,6 +452,7 @@ int32_t qx_file_write(int32_t handle, const void* source, int32_t count) {
     return 0;
   }
   if (h->kind == QX_FILE_KINDDISK) {
+    errno = 0;
     if (h->cachepos >= 0) {
       h->cachepos = -1;
       if (qx_driver_fileseek(h->stream, h->position, 0) != 0) {
@@ -456,14 +460,10 @@ int32_t qx_file_write(int32_t handle, const void* source, int32_t count) {
         return 0;
       }
     }
-    errno = 0;
     int32_t written = qx_driver_filewrite(h->stream, source, count);
     if (written < 0) written = 0;
     h->position += written;
-    if (written != count) {
-      g.writeerror = errno;
-      fail(h);
-    }
+    if (written != count) fail(h);
     if (h->position > h->size) h->size = h->position;
     return written;
   }
