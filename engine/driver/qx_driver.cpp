@@ -602,6 +602,8 @@ int32_t qx_driver_memorycardsetaside(const char* name, char* kept) {
   }
   // Records a plug-in hands over are not files of the back end.
   if (hook(OP_memorycardload)) return 0;
+  // Nothing to move makes neither the save folder nor its lock.
+  if (!qx_lowdriver_recordisfile(name)) return 0;
   recordwrite lock("qx_driver_memorycardsetaside");
   if (lock.refused()) return -1;
   return qx_lowdriver_recordsetaside(name, kept);

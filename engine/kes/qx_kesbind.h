@@ -41,7 +41,11 @@
 // way, naming its holder, while another record holds it or the open 3D
 // frame draws it (qx_hold.h). While a binding runs for a script, a free of
 // what is no block in use is the script's error, not the end of the program
-// (qx_lowmem_scriptcallbegin). A pointer result of an entry registered as
+// (qx_lowmem_scriptcallbegin), and so is an operation that runs short of
+// memory: the heap's refusal, or a std::bad_alloc the operation did not turn
+// into its own failure, gives the entry's failure result, a console line
+// naming the operation and the script's error report; no exception leaves
+// a binding. A pointer result of an entry registered as
 // int (qx_kes_bindresult) answers 0. An operation whose
 // script form differs from its signature names a wrapper in
 // qx_kes_bindscript; the entry keeps the operation's name.

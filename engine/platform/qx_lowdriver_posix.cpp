@@ -1330,6 +1330,11 @@ const char* qx_lowdriver_savefolder() {
 
 int32_t qx_lowdriver_recordsetaside(const char* name, char* kept) { return recordsetaside(name, kept); }
 
+int32_t qx_lowdriver_recordisfile(const char* name) {
+  struct stat st;
+  return validrecordname(name) && lstat(recordpath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 int32_t qx_lowdriver_locksavefolder() { return locksavefolder(); }
 
 int32_t qx_lowdriver_holdssavefolder() { return holdssavefolder(); }
