@@ -591,8 +591,7 @@ void qx_octree_save(qx_toctree* octree, const char* name) {
   if (ok) qx_octree_savechunck(octree, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
   if (!ok) {
-    qx_winbox_printconsol("qx_octree_save() error: file not written:");
-    qx_winbox_printconsol(name);
+    qx_file_saynotwritten("qx_octree_save", "file not written:", name);
   }
 }
 

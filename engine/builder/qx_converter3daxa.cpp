@@ -456,7 +456,7 @@ qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3dope
 }
 
 qx_tscn3d* qx_converter3d_importaxa(const char* file) {
-  return qx_converter3d_convertfree(qx_converter3d_preimportaxa(file));
+  return qx_converter3d_convertfree(qx_converter3d_preimportaxa(file), file);
 }
 
 // ---- Writing ----

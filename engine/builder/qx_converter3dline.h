@@ -15,14 +15,22 @@
 #include "qx_filememory.h"
 #include "qx_importer3d.h"
 #include "qx_kescompiler.h"
+#include "qx_lowmem.h"
 #include "qx_material3d.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_winbox.h"
 
-// The description converted and freed; null for none.
-inline qx_tscn3d* qx_converter3d_convertfree(qx_timporter3d* d) {
+// The description read from file converted and freed; null for none, and
+// the file named on the console when the conversion ran short of memory.
+inline qx_tscn3d* qx_converter3d_convertfree(qx_timporter3d* d, const char* file) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tscn3d* scene = qx_importer3d_convert(d);
   qx_importer3d_free(d);
+  if (!scene && qx_lowmem_getnbshortage() != shortages) {
+    qx_winbox_printconsol("Not imported for lack of memory:");
+    qx_winbox_printconsol(file ? file : "");
+  }
   return scene;
 }
 

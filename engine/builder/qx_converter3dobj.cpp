@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "qx_converter3dline.h"
 #include "qx_file.h"
 #include "qx_importer3d.h"
+#include "qx_lowmem.h"
 #include "qx_material3d.h"
 #include "qx_morvatinname.h"
 #include "qx_obj3d.h"
@@ -184,19 +187,53 @@ float qx_converter3d_readfloat(const char* text) {
 
 // ---- Reading ----
 
-qx_timporter3d* qx_converter3d_readobj(const char* file) {
-  objfile o;
+namespace {
+
+void describe(objfile& o, qx_timporter3d* d);
+
+// The file's lines into o, then the description made from them into *d.
+bool readobj(const char* file, objfile& o, qx_timporter3d** d) {
   {
     qx_converter3dlines lines(file);
-    if (!lines.found()) return nullptr;
+    if (!lines.found()) return false;
     char line[512];
     while (lines.next(line)) readline(o, line);
   }
-  qx_timporter3d* d = qx_converter3d_preimportaxa((std::string(file) + ".axa").c_str());
-  if (!d) {
-    d = qx_importer3d_new();
-    for (const std::string& m : o.materials) qx_importer3d_materialinsert(d, m.c_str());
+  *d = qx_converter3d_preimportaxa((std::string(file) + ".axa").c_str());
+  if (!*d) {
+    *d = qx_importer3d_new();
+    for (const std::string& m : o.materials) qx_importer3d_materialinsert(*d, m.c_str());
   }
+  describe(o, *d);
+  return true;
+}
+
+}  // namespace
+
+// Everything a file holds may run short of memory: its lists here, the
+// description's in the heap. The description made so far is freed then,
+// and the file is named on the console.
+qx_timporter3d* qx_converter3d_readobj(const char* file) {
+  if (!file) return nullptr;
+  qx_timporter3d* d = nullptr;
+  qx_tmemthrowscope shortage;
+  try {
+    objfile o;
+    return readobj(file, o, &d) ? d : nullptr;
+  } catch (const std::bad_alloc&) {
+    qx_lowmem_noteshortage();
+    qx_importer3d_free(d);
+    char text[600];
+    std::snprintf(text, sizeof text, "qx_converter3d_readobj() error: not enough memory to read %s", file);
+    qx_winbox_printconsol(text);
+    return nullptr;
+  }
+}
+
+namespace {
+
+// The groups' triangles into the description, each group an object.
+void describe(objfile& o, qx_timporter3d* d) {
   for (objgroup& g : o.groups) {
     if (g.triangles.empty()) continue;
     qx_importer3d_objinsert(d, g.name.c_str(), 0, 0, 0);
@@ -215,11 +252,12 @@ qx_timporter3d* qx_converter3d_readobj(const char* file) {
                                       "", "gm");
     }
   }
-  return d;
 }
 
+}  // namespace
+
 qx_tscn3d* qx_converter3d_importobj(const char* file) {
-  return qx_converter3d_convertfree(qx_converter3d_readobj(file));
+  return qx_converter3d_convertfree(qx_converter3d_readobj(file), file);
 }
 
 // ---- Writing ----

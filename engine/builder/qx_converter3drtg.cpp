@@ -209,5 +209,5 @@ qx_tscn3d* qx_converter3d_importrtg(const char* file) {
       qx_importer3d_faceinsertchannel(d, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5], 255, 255, 255, 255, "", "");
     }
   }
-  return qx_converter3d_convertfree(d);
+  return qx_converter3d_convertfree(d, file);
 }

@@ -1,8 +1,10 @@
 // qx_importer3d: the conversion of a description into an engine scene, and
 // the scene, world and segment files it saves.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_lowmem.h"
 #include "qx_importer3d.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
@@ -644,11 +647,8 @@ struct conversion {
   }
 };
 
-}  // namespace
-
-qx_tscn3d* qx_importer3d_convert(qx_timporter3d* d) {
-  if (!d) return nullptr;
-  conversion c{d, nullptr, {}};
+qx_tscn3d* convert(conversion& c) {
+  qx_timporter3d* d = c.d;
   c.settings();
   c.nullmaterial();
   c.cameratrack();
@@ -672,4 +672,26 @@ qx_tscn3d* qx_importer3d_convert(qx_timporter3d* d) {
   c.finish();
   c.save();
   return c.scene;
+}
+
+}  // namespace
+
+// A conversion that runs short of memory (a request of the heap, or of a
+// working list sized by the description) frees the scene it was building
+// and answers null, whoever asked for it.
+qx_tscn3d* qx_importer3d_convert(qx_timporter3d* d) {
+  if (!d) return nullptr;
+  conversion c{d, nullptr, {}};
+  qx_tmemthrowscope shortage;
+  try {
+    return convert(c);
+  } catch (const std::bad_alloc&) {
+    qx_lowmem_noteshortage();
+    qx_scn3d_free(c.scene);
+    char text[600];
+    std::snprintf(text, sizeof text, "qx_importer3d_convert() error: not enough memory to convert %s",
+                  d->name[0] ? d->name : "the scene");
+    qx_winbox_printconsol(text);
+    return nullptr;
+  }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "qx_driver.h"
@@ -57,6 +58,14 @@ failure F;
 int32_t softdepth;
 // Open script calls (qx_lowmem_scriptcallbegin).
 int32_t scriptdepth;
+// Open throwing scopes of this thread (qx_lowmem_throwbegin; a script call
+// opens one), and a shortage reported in one that the allocation in
+// progress is to throw once the heap is consistent again.
+thread_local int32_t throwdepth;
+thread_local bool throwpending;
+// Requests refused for lack of memory without ending the program, and
+// shortages operations noted (qx_lowmem_getnbshortage).
+uint32_t shortages;
 
 // True when this allocation is to fail as if memory had run out.
 bool injected() {
@@ -317,11 +326,23 @@ void outofmemory(const char* file, int32_t line, unsigned long long needed, bool
   char text[600];
   int n = std::snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d", file ? file : "", line);
   if (withneed) std::snprintf(text + n, sizeof text - n, ", needed:%llu", needed);
-  if (softdepth > 0) {
+  if (softdepth > 0 || throwdepth > 0) {
     qx_winbox_printconsol(text);
+    ++shortages;
+    if (softdepth == 0) throwpending = true;
     return;
   }
   fatal(text, nullptr, nullptr);
+}
+
+// The result of a public allocation: a shortage reported in a throwing
+// scope (and no soft one) becomes std::bad_alloc here, where nothing of the
+// heap is half done.
+void* handed(void* p) {
+  const bool pending = throwpending;
+  throwpending = false;
+  if (!p && pending) throw std::bad_alloc();
+  return p;
 }
 
 // Compares a header with its check; false (after the report) when damaged.
@@ -744,7 +765,8 @@ void qx_lowmem_checkall(const char* file, int32_t line) {
   if (installed()) checkeverything(file, line);
 }
 
-void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
+namespace {
+void* allocnow(uint32_t size, const char* file, int32_t line) {
   if (size && injected()) return nullptr;
   if (!installed()) {
     if (size == 0) return nullptr;
@@ -775,6 +797,12 @@ void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
   }
   return take(*f, found, need, file, line);
 }
+}  // namespace
+
+void* qx_lowmem_alloc(uint32_t size, const char* file, int32_t line) {
+  throwpending = false;
+  return handed(allocnow(size, file, line));
+}
 
 void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, int32_t line) {
   if (alignment <= 0) return nullptr;
@@ -792,7 +820,8 @@ void* qx_lowmem_allocalign(uint32_t size, int32_t alignment, const char* file, i
   return p + (q - a);
 }
 
-void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
+namespace {
+void* allocheapnow(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
   if (size && injected()) return nullptr;
   char text[600];
   if (!installed()) {
@@ -820,6 +849,12 @@ void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file,
     found = bestfit(indexof(heap), need);  // the new heap's one block
   }
   return take(indexof(heap), found, need, file, line);
+}
+}  // namespace
+
+void* qx_lowmem_allocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
+  throwpending = false;
+  return handed(allocheapnow(heap, size, file, line));
 }
 
 void qx_lowmem_dealloc(void* block, const char* file, int32_t line) {
@@ -894,9 +929,10 @@ void* qx_lowmem_clearallocalign(uint32_t size, int32_t alignment, const char* fi
 void* qx_lowmem_realloc(void* block, uint32_t size, const char* file, int32_t line) {
   if (!installed()) {
     if (size && injected()) return nullptr;
+    throwpending = false;
     void* p = qx_driver_memrealloc(block, size);
     if (!p && size) outofmemory(file, line, 0, false);
-    return p;
+    return handed(p);
   }
   if (size == 0) {
     qx_lowmem_dealloc(block, file, line);
@@ -1167,11 +1203,25 @@ void qx_lowmem_setcrccallback(qx_tlowmemcrccallback hook) { S.crchook = hook; }
 
 void qx_lowmem_error(const char* message, qx_tlowmemblock* block) { fatal(message, block, block); }
 
-void qx_lowmem_scriptcallbegin() { ++scriptdepth; }
+void qx_lowmem_scriptcallbegin() {
+  ++scriptdepth;
+  ++throwdepth;
+}
 
 void qx_lowmem_scriptcallend() {
   if (scriptdepth > 0) --scriptdepth;
+  if (throwdepth > 0) --throwdepth;
 }
+
+void qx_lowmem_throwbegin() { ++throwdepth; }
+
+void qx_lowmem_throwend() {
+  if (throwdepth > 0) --throwdepth;
+}
+
+uint32_t qx_lowmem_getnbshortage() { return shortages; }
+
+void qx_lowmem_noteshortage() { ++shortages; }
 
 void qx_lowmem_refuse(const char* message, const void* block, const char* file, int32_t line) {
   if (scriptdepth > 0) {
@@ -1189,7 +1239,11 @@ void qx_lowmem_softend() {
   if (softdepth > 0) --softdepth;
 }
 
-void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed) { outofmemory(file, line, needed); }
+void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed) {
+  throwpending = false;
+  outofmemory(file, line, needed);
+  handed(nullptr);
+}
 
 // ---- Script operations ----
 

@@ -150,19 +150,37 @@ void qx_lowmem_error(const char* message, qx_tlowmemblock* block);
 // memory, file:..., line:..., needed:...") instead of the fatal report, so
 // that a reader returns its own failure result. Damage found in the heap
 // stays fatal. Scopes nest; an end without a begin is ignored. Not script
-// operations: a script asking for more than there is still ends the program.
+// operations.
 void qx_lowmem_softbegin();
 void qx_lowmem_softend();
-// The out-of-memory report for a request of needed bytes: fatal, or the
-// console line inside a soft scope (the caller then answers null).
+// Throwing scopes, for operations that fail as a whole and free what they
+// made (an importer, and every script binding: qx_lowmem_scriptcallbegin
+// opens one): while one is open on this thread and no soft scope is, such a
+// request throws std::bad_alloc after the same console line, once the heap
+// is consistent again; whoever opened the scope catches it (the binding
+// glue makes it the operation's script error, and the script goes on).
+// Scopes nest; an end without a begin is ignored.
+void qx_lowmem_throwbegin();
+void qx_lowmem_throwend();
+// The out-of-memory report for a request of needed bytes: fatal, the
+// console line inside a soft scope (the caller then answers null), or the
+// line and std::bad_alloc inside a throwing scope.
 void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed);
+// Requests refused for lack of memory without ending the program (soft or
+// thrown), and shortages operations noted themselves: a std:: container's
+// std::bad_alloc turned into the operation's failure (qx_lowmem_noteshortage).
+// The binding glue compares it around a call to tell an operation that ran
+// short of memory from one that failed for its own reasons.
+uint32_t qx_lowmem_getnbshortage();
+void qx_lowmem_noteshortage();
 
 // ---- Frees from scripts ----
 
 // While a script binding runs (the binding glue opens these scopes, which
 // nest), a free or reallocation of what is not the start of a block in use
 // is refused with the script's error report and the script goes on; the
-// same from native code stays the fatal report. The heap then also checks
+// same from native code stays the fatal report. A script call is also a
+// throwing scope (above). The heap then also checks
 // a block handed to its own free before it writes through the header.
 void qx_lowmem_scriptcallbegin();
 void qx_lowmem_scriptcallend();

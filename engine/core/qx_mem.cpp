@@ -187,6 +187,8 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line) {
 
 qx_tmemsoftscope::qx_tmemsoftscope() { qx_lowmem_softbegin(); }
 qx_tmemsoftscope::~qx_tmemsoftscope() { qx_lowmem_softend(); }
+qx_tmemthrowscope::qx_tmemthrowscope() { qx_lowmem_throwbegin(); }
+qx_tmemthrowscope::~qx_tmemthrowscope() { qx_lowmem_throwend(); }
 
 void* qx_mem_tryalloc(uint32_t size, const char* file, int32_t line) {
   qx_lowmem_softbegin();

@@ -57,6 +57,16 @@ struct qx_tmemsoftscope {
   qx_tmemsoftscope& operator=(const qx_tmemsoftscope&) = delete;
 };
 
+// Opens a throwing scope of the heap for its lifetime (qx_lowmem_throwbegin):
+// a request the heap cannot give throws std::bad_alloc, which the operation
+// that opened it catches, freeing what it made.
+struct qx_tmemthrowscope {
+  qx_tmemthrowscope();
+  ~qx_tmemthrowscope();
+  qx_tmemthrowscope(const qx_tmemthrowscope&) = delete;
+  qx_tmemthrowscope& operator=(const qx_tmemthrowscope&) = delete;
+};
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"

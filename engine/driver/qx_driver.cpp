@@ -175,6 +175,43 @@ void refusename(const char* operation, const char* name) {
   qx_winbox_printconsol(name ? name : "");
 }
 
+// The save folder's lock around a write of the back end's record files, so
+// that nothing writes over the records of a game running on the same
+// folder: the lock this program holds already (a running game holds it for
+// its whole run) or one taken for this write alone. A folder another copy
+// holds, or whose lock cannot be taken where records can be written, is
+// refused with a console line; a folder that cannot be written at all
+// holds no records to protect, and the write itself fails there.
+class recordwrite {
+ public:
+  explicit recordwrite(const char* operation) {
+    if (qx_lowdriver_holdssavefolder()) return;
+    const int32_t lock = qx_lowdriver_locksavefolder();
+    taken_ = lock == 1;
+    if (lock == 1 || lock == -1) return;
+    refused_ = true;
+    char text[kTextSize];
+    const char* folder = qx_lowdriver_savefolder();
+    if (lock == 0)
+      std::snprintf(text, sizeof text, "%s() error: the save folder %s is in use by another copy of the program",
+                    operation, folder);
+    else
+      std::snprintf(text, sizeof text, "%s() error: the lock of the save folder cannot be taken: %s/morvatin.lock is %s",
+                    operation, folder, qx_lowdriver_savelockproblem());
+    qx_winbox_printconsol(text);
+  }
+  ~recordwrite() {
+    if (taken_) qx_lowdriver_unlocksavefolder();
+  }
+  recordwrite(const recordwrite&) = delete;
+  recordwrite& operator=(const recordwrite&) = delete;
+  bool refused() const { return refused_; }
+
+ private:
+  bool taken_ = false;
+  bool refused_ = false;
+};
+
 void appendint(char* text, int32_t v) {
   size_t n = std::strlen(text);
   std::snprintf(text + n, kTextSize - n, "%d", v);
@@ -486,7 +523,14 @@ int32_t qx_driver_memorycardsave(const char* name, const void* data, int32_t siz
   qx_wr32(work + 12, static_cast<uint32_t>(packed));
   qx_wr32(work + 4, qx_dsp_getcrc(work + 8, packed + 8));
   qx_sys_invertdata(work + 4, 4);
-  int32_t result = dispatch(OP_memorycardsave, low()->memorycardsave)(name, work, packed + kRecordHeader);
+  int32_t result = 0;
+  if (hook(OP_memorycardsave)) {
+    // Records a plug-in takes are not files of the back end.
+    result = dispatch(OP_memorycardsave, low()->memorycardsave)(name, work, packed + kRecordHeader);
+  } else {
+    recordwrite lock("qx_driver_memorycardsave");
+    if (!lock.refused()) result = low()->memorycardsave(name, work, packed + kRecordHeader);
+  }
   qx_mem_dealloc(work, kSource, __LINE__);
   return result;
 }
@@ -558,6 +602,10 @@ int32_t qx_driver_memorycardsetaside(const char* name, char* kept) {
   }
   // Records a plug-in hands over are not files of the back end.
   if (hook(OP_memorycardload)) return 0;
+  // Nothing to move makes neither the save folder nor its lock.
+  if (!qx_lowdriver_recordisfile(name)) return 0;
+  recordwrite lock("qx_driver_memorycardsetaside");
+  if (lock.refused()) return -1;
   return qx_lowdriver_recordsetaside(name, kept);
 }
 

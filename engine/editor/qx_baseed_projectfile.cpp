@@ -310,7 +310,6 @@ bool readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
 }  // namespace
 
 void qx_baseed_saveproject(const char* filename) {
-  if (!filename || !filename[0]) return;
   int32_t h = -1;
   qx_file_openreplace(filename, &h);
   bool written = h >= 0;
@@ -319,7 +318,10 @@ void qx_baseed_saveproject(const char* filename) {
     written = qx_file_closereplace(h, 1) == 0;
   }
   // The previous file, if any, is still in place: say the new one is not.
-  if (!written) qx_winbox_printcolorconsol("qx_baseed_saveproject() error: project not written!", kRed);
+  if (!written) {
+    qx_winbox_printcolorconsol("qx_baseed_saveproject() error: project not written!", kRed);
+    qx_file_saynotwritten(nullptr, nullptr, filename);
+  }
 }
 
 qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {

@@ -1,7 +1,9 @@
 #include "qx_file.h"
 #include "qx_kesbind.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "qx_driver.h"
@@ -11,6 +13,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_file);
 
@@ -27,6 +30,8 @@ struct filestate {
   int32_t capacity = 0;
   int32_t cachesize = 0;
   int32_t lasterror = 0;
+  int writeerror = 0;            // errno of the last operation on a handle that failed
+  char replaceproblem[160] = {};  // why the last replacement failed
 };
 filestate g;
 
@@ -47,7 +52,15 @@ qx_tfilehandle* usable(int32_t handle) {
   return h;
 }
 
+void setproblem(const char* why) { std::snprintf(g.replaceproblem, sizeof g.replaceproblem, "%s", why); }
+
+// The system's reason for error, or otherwise when there is none.
+void seterror(int error, const char* otherwise) { setproblem(error ? std::strerror(error) : otherwise); }
+
+// The system's reason stays for a replacement's report: callers clear errno
+// before the driver call that failed.
 void fail(qx_tfilehandle* h) {
+  g.writeerror = errno;
   h->state = -1;
   g.lasterror = -1;
 }
@@ -212,6 +225,7 @@ int32_t qx_file_lasterror() { return g.lasterror; }
 void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
   if (handle) *handle = -1;
   if (!path || !path[0] || !handle) {
+    setproblem("no file named");
     g.lasterror = -1;
     return;
   }
@@ -297,8 +311,10 @@ void qx_file_openreplace(const char* path, int32_t* handle) {
   }
   auto* names = static_cast<char*>(qx_mem_clearalloc(2 * kTextSize, kSource, __LINE__));
   int32_t index = names ? pushrecord() : -1;
+  errno = 0;
   void* stream = index >= 0 ? qx_driver_filecreatetemporary(path, names + kTextSize) : nullptr;
   if (!stream) {
+    seterror(index >= 0 ? errno : 0, index >= 0 ? "no file can be made beside it" : "not enough memory");
     if (index >= 0) {
       --g.count;
       trimtable();
@@ -332,8 +348,17 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
   bool good = ok && h->state == 0;
-  good = qx_driver_fileclose(h->stream) == 0 && good;
-  good = good && qx_driver_filereplace(temporary, names) == 0;
+  if (!ok) setproblem("its content was not made whole");
+  else if (h->state != 0) seterror(g.writeerror, "a write failed");
+  errno = 0;
+  const bool closed = qx_driver_fileclose(h->stream) == 0;
+  if (!closed && good) seterror(errno, "it could not be closed");
+  good = closed && good;
+  if (good) {
+    errno = 0;
+    good = qx_driver_filereplace(temporary, names) == 0;
+    if (!good) seterror(errno, "it could not take the old file's place");
+  }
   if (!good) qx_driver_filekill(temporary);
   if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
   std::memset(h, 0, sizeof(*h));
@@ -342,6 +367,19 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   qx_mem_dealloc(names, kSource, __LINE__);
   g.lasterror = good ? 0 : -1;
   return good ? 0 : -1;
+}
+
+const char* qx_file_getreplaceproblem() { return g.replaceproblem; }
+
+void qx_file_saynotwritten(const char* operation, const char* what, const char* path) {
+  char text[kTextSize + 200];
+  if (operation) {
+    std::snprintf(text, sizeof text, "%s() error: %s", operation, what ? what : "");
+    qx_winbox_printconsol(text);
+  }
+  if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
+  else std::snprintf(text, sizeof text, "no file named");
+  qx_winbox_printconsol(text);
 }
 
 int32_t qx_file_read(int32_t handle, void* destination, int32_t count) {
@@ -414,6 +452,7 @@ int32_t qx_file_write(int32_t handle, const void* source, int32_t count) {
     return 0;
   }
   if (h->kind == QX_FILE_KINDDISK) {
+    errno = 0;
     if (h->cachepos >= 0) {
       h->cachepos = -1;
       if (qx_driver_fileseek(h->stream, h->position, 0) != 0) {

@@ -91,6 +91,14 @@ void qx_file_openreplace(const char* path, int32_t* handle);
 // and the old file stays as it was: -1. qx_file_close of such a handle ends
 // it as closereplace with ok = 1 would.
 int32_t qx_file_closereplace(int32_t handle, int32_t ok);
+// Why the last replacement that failed did (the system's reason: "Permission
+// denied", "File too large", ...); "" before any failed.
+const char* qx_file_getreplaceproblem();
+// The console lines of a save that failed: "<operation>() error: <what>"
+// (none for a null operation: the caller said it), then "<path>: <why>"
+// (the reason above), or "no file named" for an empty path. Not a script
+// operation.
+void qx_file_saynotwritten(const char* operation, const char* what, const char* path);
 int32_t qx_file_getcachesize();
 // Window size of disk files opened from now on, rounded down to a multiple of 4.
 int32_t qx_file_setcachesize(int32_t size);

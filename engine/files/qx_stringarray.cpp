@@ -654,8 +654,7 @@ void qx_stringarray_save(qx_tstringarray* array, const char* path) {
   if (ok) qx_stringarray_savechunck(array, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
   if (!ok) {
-    qx_winbox_printconsol("qx_stringarray_save() error: file not written:");
-    qx_winbox_printconsol(path);
+    qx_file_saynotwritten("qx_stringarray_save", "file not written:", path);
   }
 }
 

@@ -41,7 +41,11 @@
 // way, naming its holder, while another record holds it or the open 3D
 // frame draws it (qx_hold.h). While a binding runs for a script, a free of
 // what is no block in use is the script's error, not the end of the program
-// (qx_lowmem_scriptcallbegin). A pointer result of an entry registered as
+// (qx_lowmem_scriptcallbegin), and so is an operation that runs short of
+// memory: the heap's refusal, or a std::bad_alloc the operation did not turn
+// into its own failure, gives the entry's failure result, a console line
+// naming the operation and the script's error report; no exception leaves
+// a binding. A pointer result of an entry registered as
 // int (qx_kes_bindresult) answers 0. An operation whose
 // script form differs from its signature names a wrapper in
 // qx_kes_bindscript; the entry keeps the operation's name.
@@ -51,6 +55,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -298,24 +303,52 @@ struct traits<F> {
   static constexpr size_t count = sizeof...(A);
 };
 
-// The binding of F: the value it returns to the machine (or to a plug-in,
-// Native: a void result as a native pointer).
+template <auto F, bool Native>
+using resultof =
+    std::conditional_t<kindof<F>() == QX_KES_FLOAT, float,
+                       std::conditional_t<kindof<F>() == QX_KES_VOID, std::conditional_t<Native, void*, qx_addr32>, int32_t>>;
+
+// The result of F's binding when the call is refused or fails.
+template <auto F, bool Native>
+resultof<F, Native> failed(int32_t at) {
+  if constexpr (kindof<F>() == QX_KES_VOID) return resultof<F, Native>{};
+  else return static_cast<resultof<F, Native>>(at == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
+}
+
 template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
-auto call() {
+resultof<F, Native> run();
+
+// The binding of F: the value it returns to the machine (or to a plug-in,
+// Native: a void result as a native pointer). No exception leaves it: an
+// operation that runs short of memory (a request the heap refused without
+// ending the program, or a std::bad_alloc the operation did not turn into
+// its own failure) fails with its failure result and the script's error,
+// and the script goes on.
+template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
+resultof<F, Native> call() {
+  std::conditional_t<Native, std::monostate, scriptcall> running;
+  (void)running;
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  try {
+    resultof<F, Native> r = run<F, File, Name, Line, Native>();
+    if (qx_lowmem_getnbshortage() != shortages) qx_kestools_reportshortage(File, Line, Name);
+    return r;
+  } catch (const std::bad_alloc&) {
+    qx_kestools_reportshortage(File, Line, Name);
+    return failed<F, Native>(0);
+  }
+}
+
+template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
+resultof<F, Native> run() {
   using T = traits<F>;
   using R = typename T::result;
   constexpr int32_t kind = kindof<F>();
-  using out = std::conditional_t<kind == QX_KES_FLOAT, float,
-                                 std::conditional_t<kind == QX_KES_VOID, std::conditional_t<Native, void*, qx_addr32>, int32_t>>;
+  using out = resultof<F, Native>;
   return [&]<size_t... I>(std::index_sequence<I...>) -> out {
-    std::conditional_t<Native, std::monostate, scriptcall> running;
-    (void)running;
     std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
-    auto failure = [&](auto at) -> out {
-      if constexpr (kind == QX_KES_VOID) return out{};
-      else return static_cast<out>(at == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
-    };
+    auto failure = [&](auto at) -> out { return failed<F, Native>(at); };
     // Required arguments: the first record by default, or the entry's list.
     constexpr uint32_t checked = checkedof<F>();
     int32_t missing = -1;

@@ -262,6 +262,13 @@ void qx_kestools_reportheld(const char* file, int32_t line, const char* operatio
   qx_kestools_reporterror(file, line);
 }
 
+void qx_kestools_reportshortage(const char* file, int32_t line, const char* operation) {
+  char text[600];
+  std::snprintf(text, sizeof text, "%s() error: not enough memory", operation);
+  qx_winbox_printerrorconsol(text);
+  qx_kestools_reporterror(file, line);
+}
+
 int32_t qx_kestools_getnbcommanderror() { return commanderrors; }
 
 void qx_kestools_addcommanderror() { ++commanderrors; }

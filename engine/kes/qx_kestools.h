@@ -32,6 +32,9 @@ void qx_kestools_reporterror(const char* file, int32_t line);
 // for drawing until the frame ends" for the frame, then the error above.
 void qx_kestools_reportheld(const char* file, int32_t line, const char* operation, const char* kind,
                             const void* holder);
+// An operation that ran short of memory (its console lines said what it was
+// doing): "<operation>() error: not enough memory", then the error above.
+void qx_kestools_reportshortage(const char* file, int32_t line, const char* operation);
 
 // ---- Command shell (engine/start/qx_kestoolsshell.cpp) ----
 

@@ -276,6 +276,8 @@ constexpr int32_t QX_LOWDRIVER_RECORDMAXFILE = 16 + 2 * QX_LOWDRIVER_RECORDMAXSI
 // 0 when the record has no regular file, -1 when it cannot be moved (it
 // stays where it was).
 int32_t qx_lowdriver_recordsetaside(const char* name, char* kept);
+// 1 when the named save record has a regular file, else 0.
+int32_t qx_lowdriver_recordisfile(const char* name);
 
 // The save folder's lock, so that two copies of the program never write
 // over each other's records: an exclusive advisory lock (flock) on the file
@@ -289,6 +291,8 @@ int32_t qx_lowdriver_recordsetaside(const char* name, char* kept);
 // another folder (the environment changed since) is given up first.
 int32_t qx_lowdriver_locksavefolder();
 void qx_lowdriver_unlocksavefolder();
+// 1 when this process holds the lock of the save folder in use now, else 0.
+int32_t qx_lowdriver_holdssavefolder();
 // Why the last lock was refused with -2 ("a folder", "a symbolic link", ...).
 const char* qx_lowdriver_savelockproblem();
 

@@ -812,6 +812,12 @@ int32_t locksavefolder() {
   return 1;
 }
 
+int32_t holdssavefolder() {
+  savelock& l = SL();
+  std::lock_guard<std::mutex> guard(l.mutex);
+  return l.fd >= 0 && l.folder == savefolder() ? 1 : 0;
+}
+
 // ---- Libraries ----
 
 // A name with a "/" in front is taken as it is; any other name is taken
@@ -1324,7 +1330,14 @@ const char* qx_lowdriver_savefolder() {
 
 int32_t qx_lowdriver_recordsetaside(const char* name, char* kept) { return recordsetaside(name, kept); }
 
+int32_t qx_lowdriver_recordisfile(const char* name) {
+  struct stat st;
+  return validrecordname(name) && lstat(recordpath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 int32_t qx_lowdriver_locksavefolder() { return locksavefolder(); }
+
+int32_t qx_lowdriver_holdssavefolder() { return holdssavefolder(); }
 
 const char* qx_lowdriver_savelockproblem() {
   static thread_local std::string why;

@@ -837,7 +837,6 @@ qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start) {
 }
 
 int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
-  if (!path || !path[0]) return -1;
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
@@ -845,8 +844,7 @@ int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
   if (ok) qx_scn3d_savechunck(scene, handle);
   if (handle >= 0 && qx_file_closereplace(handle, 1) != 0) ok = false;
   if (ok) return 0;
-  qx_winbox_printconsol("qx_scn3d_save() error: file not written:");
-  qx_winbox_printconsol(path);
+  qx_file_saynotwritten("qx_scn3d_save", "file not written:", path);
   return -1;
 }
 

@@ -108,10 +108,7 @@ void qx_entitychunk_save(T* record, const char* name, int32_t (*savechunck)(T*, 
   if (ok) savechunck(record, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
   if (ok) return;
-  char line[96];
-  std::snprintf(line, sizeof line, "%s() error: file not written:", operation);
-  qx_winbox_printconsol(line);
-  qx_winbox_printconsol(name);
+  qx_file_saynotwritten(operation, "file not written:", name);
 }
 
 // Tells the owner its record is going, once: the link is cleared first.

@@ -331,8 +331,7 @@ void qx_pathfind_save(qx_tpathfind* graph, const char* filename) {
   if (ok) qx_pathfind_savechunck(graph, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
   if (!ok) {
-    qx_winbox_printconsol("qx_pathfind_save() error: file not written:");
-    qx_winbox_printconsol(filename);
+    qx_file_saynotwritten("qx_pathfind_save", "file not written:", filename);
   }
 }
 

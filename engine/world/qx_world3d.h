@@ -183,8 +183,12 @@ void qx_world3d_freeuserdata(qx_tworld3d* world);
 // Its size.
 int32_t qx_world3d_savechunck(qx_tworld3d* world, int32_t handle, qx_tworld3duserwriter writer);
 // Replaces the file with the world's WRLD chunk; 0, or -1 with the old file
-// kept.
+// kept and the console told which file and why.
 int32_t qx_world3d_save(qx_tworld3d* world, const char* path, qx_tworld3duserwriter writer);
+// The same, its failure said under the name of the operation that asked (a
+// level's save). Not a script operation.
+int32_t qx_world3d_savenamed(qx_tworld3d* world, const char* path, qx_tworld3duserwriter writer,
+                             const char* operation);
 // The world of the first WRLD chunk from start; null (and a console line)
 // for a file that is refused. Portals that lead outside the world or name
 // no object of their sector are dropped as they are read.

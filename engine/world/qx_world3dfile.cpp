@@ -257,13 +257,19 @@ int32_t qx_world3d_savechunck(qx_tworld3d* world, int32_t handle, qx_tworld3duse
 }
 
 int32_t qx_world3d_save(qx_tworld3d* world, const char* path, qx_tworld3duserwriter writer) {
-  if (!world || !path || !path[0]) return -1;
+  return qx_world3d_savenamed(world, path, writer, "qx_world3d_save");
+}
+
+int32_t qx_world3d_savenamed(qx_tworld3d* world, const char* path, qx_tworld3duserwriter writer,
+                             const char* operation) {
+  if (!world) return -1;
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
-  if (handle < 0) return -1;
-  qx_world3d_savechunck(world, handle, writer);
-  return qx_file_closereplace(handle, 1);
+  if (handle >= 0) qx_world3d_savechunck(world, handle, writer);
+  if (handle >= 0 && qx_file_closereplace(handle, 1) == 0) return 0;
+  qx_file_saynotwritten(operation, "file not written:", path);
+  return -1;
 }
 
 qx_tworld3d* qx_world3d_loadchunck(int32_t handle, int32_t limit, int32_t start, qx_tworld3duserreader user) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "qx_lowmem.h"
@@ -208,6 +209,35 @@ TEST_F(qx_mem_f, soft_scopes_turn_exhaustion_into_null) {
   qx_lowmem_reset();
   EXPECT_EQ(qx_mem_tryalloc(0xF0000000u, "a/b.cpp", 9), nullptr);
   qx_lowmem_init(1 << 20);
+  qx_lowmem_setcrccallback(memhook);
+  EXPECT_EXIT(qx_mem_alloc(0xF0000000u, "a/b.cpp", 10), testing::ExitedWithCode(255),
+              "\\[report\\] Not enough memory, file:a/b.cpp, line:10");
+}
+
+// A throwing scope turns exhaustion into std::bad_alloc once the heap is
+// whole again, counted as a shortage; a soft scope inside it still answers
+// null; blocks from the free lists and reallocations keep what they held;
+// after the scope the same request is fatal again.
+TEST_F(qx_mem_f, throwing_scopes_turn_exhaustion_into_bad_alloc) {
+  void* kept = qx_mem_alloc(100, kMemtag, 1);
+  std::memset(kept, 0x5A, 100);
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  {
+    qx_tmemthrowscope scope;
+    EXPECT_THROW(qx_mem_alloc(0xF0000000u, "a/b.cpp", 2), std::bad_alloc);
+    EXPECT_THROW(qx_mem_clearalloc(0xF0000000u, "a/b.cpp", 3), std::bad_alloc);
+    void* moved = kept;
+    EXPECT_THROW(moved = qx_mem_realloc(kept, 0xF0000000u, "a/b.cpp", 4), std::bad_alloc);
+    EXPECT_EQ(moved, kept);
+    EXPECT_EQ(qx_mem_tryalloc(0xF0000000u, "a/b.cpp", 5), nullptr) << "a soft scope inside answers null";
+    void* p = qx_mem_alloc(1000, kMemtag, 6);
+    EXPECT_NE(p, nullptr) << "what the heap has is given";
+    qx_mem_dealloc(p, kMemtag, 7);
+  }
+  EXPECT_EQ(qx_lowmem_getnbshortage(), shortages + 4);
+  qx_lowmem_checkall(kMemtag, 8);
+  EXPECT_EQ(static_cast<uint8_t*>(kept)[99], 0x5A);
+  qx_mem_dealloc(kept, kMemtag, 9);
   qx_lowmem_setcrccallback(memhook);
   EXPECT_EXIT(qx_mem_alloc(0xF0000000u, "a/b.cpp", 10), testing::ExitedWithCode(255),
               "\\[report\\] Not enough memory, file:a/b.cpp, line:10");

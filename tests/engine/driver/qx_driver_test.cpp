@@ -35,6 +35,7 @@
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_test_engine.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
 
@@ -1388,4 +1389,55 @@ TEST(qx_driver, save_folder_lock_keeps_a_second_holder_out) {
   writefile(second + "/blocked", "");
   setenv("XDG_DATA_HOME", (second + "/blocked").c_str(), 1);
   EXPECT_EQ(qx_driver_locksavefolder(), -1);
+}
+
+// Record writes take the save folder's lock: a folder another copy holds
+// (a game running on it) is refused with a console line and nothing is
+// written or moved; this program's own lock (the game's) is used and kept;
+// with no holder the lock is taken for the write alone.
+TEST(qx_driver, record_writes_are_refused_while_another_copy_holds_the_save_folder) {
+  enum holder { nobody, thisprogram, another };
+  struct write {
+    const char* what;
+    int32_t (*run)();
+    int32_t refused;  // the result when refused
+    const char* said;
+  } writes[] = {
+      {"save", [] { return qx_driver_memorycardsave("zerlan", "new bytes", 9); }, 0,
+       "qx_driver_memorycardsave() error: the save folder "},
+      {"set aside", [] {
+         char kept[512];
+         return qx_driver_memorycardsetaside("zerlan", kept);
+       },
+       -1, "qx_driver_memorycardsetaside() error: the save folder "},
+  };
+  for (const write& w : writes) {
+    for (holder h : {nobody, thisprogram, another}) {
+      SCOPED_TRACE(std::string(w.what) + " " + std::to_string(h));
+      savehome home;
+      ASSERT_EQ(qx_driver_memorycardsave("zerlan", "old bytes", 9), 1);
+      const std::string file = home.file("zerlan");
+      const std::string old = readfile(file);
+      int other = -1;
+      if (h == thisprogram) ASSERT_EQ(qx_driver_locksavefolder(), 1);
+      if (h == another) ASSERT_EQ(otherlock(home.folder, &other), 1);
+      int32_t result = 0;
+      const std::vector<std::string> said = qx_test_printed([&] { result = w.run(); });
+      if (h == another) {
+        EXPECT_EQ(result, w.refused);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], w.said + home.folder + " is in use by another copy of the program");
+        EXPECT_EQ(readfile(file), old) << "untouched";
+        close(other);
+      } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(said.empty()) << said[0];
+        EXPECT_NE(readfile(file), old);
+        // The lock stays with this program only when it held it before.
+        EXPECT_EQ(otherlock(home.folder, &other), h == nobody ? 1 : 0);
+        if (other >= 0) close(other);
+      }
+      qx_driver_unlocksavefolder();
+    }
+  }
 }

@@ -10,6 +10,8 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_scn3d.h"
+#include "qx_world3d.h"
 #include "qx_field.h"
 #include "qx_grapheditor.h"
 #include "qx_mem.h"
@@ -304,7 +306,10 @@ TEST_F(qx_baseed_project, a_save_that_cannot_be_written_whole_keeps_the_old_file
   b.object = static_cast<uint8_t*>(qx_mem_clearalloc(b.objectsize, kSrc, __LINE__));
   const int status = qx_test_withfilelimit(static_cast<long>(old.size()) + 1000, [] {
     std::vector<std::string> printed = qx_test_printed([] { qx_baseed_saveproject("game.prj"); });
-    return printed == std::vector<std::string>{"qx_baseed_saveproject() error: project not written!"} ? 0 : 1;
+    return printed == std::vector<std::string>{"qx_baseed_saveproject() error: project not written!",
+                                               "game.prj: File too large"}
+               ? 0
+               : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(qx_test_readfile("game.prj"), old);
@@ -422,3 +427,51 @@ TEST_F(qx_baseed_project, a_file_cut_at_any_chunk_boundary_loads_without_harm) {
 }
 
 }  // namespace
+
+// Each save that cannot be written says which file and why, under its own
+// operation's name, and writes nothing: a name under a plain file, and no
+// name at all.
+TEST_F(qx_baseed_project, failed_saves_say_which_file_and_why) {
+  qx_test_writefile("plain.txt", qx_test_bytes("a file"));
+  qx_tbase* level = qx_base_new();
+  qx_base_insertworld3d(level, qx_world3d_new("l"));
+  qx_tworld3d* world = qx_world3d_new("w");
+  struct saver {
+    const char* operation;
+    const char* said;
+    int32_t (*save)(qx_tbase* level, qx_tworld3d* world, const char* name);
+  } savers[] = {
+      {"qx_world3d_save", "qx_world3d_save() error: file not written:",
+       [](qx_tbase*, qx_tworld3d* w, const char* name) { return qx_world3d_save(w, name, nullptr); }},
+      {"qx_base_save", "qx_base_save() error: file not written:",
+       [](qx_tbase* l, qx_tworld3d*, const char* name) { return qx_base_save(l, name); }},
+      {"qx_scn3d_save", "qx_scn3d_save() error: file not written:",
+       [](qx_tbase*, qx_tworld3d*, const char* name) {
+         qx_tscn3d* scene = qx_scn3d_new();
+         const int32_t result = qx_scn3d_save(scene, name);
+         qx_scn3d_free(scene);
+         return result;
+       }},
+      {"qx_baseed_saveproject", "qx_baseed_saveproject() error: project not written!",
+       [](qx_tbase*, qx_tworld3d*, const char* name) {
+         qx_baseed_saveproject(name);
+         return -1;
+       }},
+  };
+  const struct {
+    const char* name;
+    const char* why;
+  } names[] = {{"plain.txt/saved", "plain.txt/saved: Not a directory"}, {"", "no file named"}};
+  for (const saver& s : savers) {
+    for (const auto& n : names) {
+      SCOPED_TRACE(std::string(s.operation) + " \"" + n.name + "\"");
+      int32_t result = 0;
+      const std::vector<std::string> said = qx_test_printed([&] { result = s.save(level, world, n.name); });
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(said, (std::vector<std::string>{s.said, n.why}));
+    }
+  }
+  EXPECT_EQ(qx_test_readfile("plain.txt"), qx_test_bytes("a file"));
+  qx_world3d_free(world);
+  qx_base_free(level);
+}

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "qx_kes.h"
+#include "qx_kestools.h"
+#include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_modules.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
@@ -338,4 +343,61 @@ TEST_F(qx_kesbind, plugin_registry_from_a_script) {
   EXPECT_EQ(qx_kes_getvariablevoid(17), 0u) << "no callback of that name";
   ASSERT_EQ(lines.size(), 5u) << "a run of no entry is reported";
   EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_plugin.cpp\"");
+}
+
+namespace {
+
+// An operation whose working list, sized by what the script passed, cannot
+// be had: the std::bad_alloc a std:: container throws.
+int32_t qx_kesbind_testlist(int32_t n) {
+  if (n > 0) throw std::bad_alloc();
+  return 1;
+}
+#define QX_KESBIND_TESTLIST(X) X(qx_kesbind_testlist)
+
+}  // namespace
+
+// An operation that runs short of memory (the heap's request refused inside
+// the binding, or a std::bad_alloc from a list) fails with its failure
+// result and the script's error, and the script goes on; the heap is whole.
+TEST_F(qx_kesbind, an_operation_short_of_memory_is_the_scripts_error_and_the_script_goes_on) {
+  struct shortage {
+    const char* what;
+    const char* call;
+    const char* said;
+    bool heap;  // the heap's own console line and count
+  } cases[] = {
+      {"the heap", "callcfunction qx_mem_alloc, 2147483000\n", "qx_mem_alloc() error: not enough memory", true},
+      {"a list", "callcfunction qx_kesbind_testlist, 2000000000\n", "qx_kesbind_testlist() error: not enough memory",
+       false},
+  };
+  for (const shortage& s : cases) {
+    SCOPED_TRACE(s.what);
+    qx_tkesclass* c = assemble("Short", (std::string("mov $a0, 5\n") + s.call +
+                                         "mov $a4, $a0\n"
+                                         "mov $d5, 7\n"
+                                         "end 0\n")
+                                            .c_str());
+    ASSERT_NE(c, nullptr);
+    qx_mem_ginstall(c);
+    QX_KES_BIND(c, QX_KESBIND_TESTLIST);
+    const int32_t errors = qx_kestools_getnbcommanderror();
+    const uint32_t shortages = qx_lowmem_getnbshortage();
+    std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+    EXPECT_EQ(qx_kes_getvariablevoid(14), 0u) << "the failure result";
+    EXPECT_EQ(qx_kes_getvariableint(15), 7) << "the script went on";
+    EXPECT_EQ(qx_kestools_getnbcommanderror(), errors + 1);
+    EXPECT_EQ(qx_lowmem_getnbshortage(), shortages + (s.heap ? 1u : 0u));
+    EXPECT_NE(std::find(said.begin(), said.end(), s.said), said.end()) << ::testing::PrintToString(said);
+    EXPECT_NE(std::find(said.begin(), said.end(), "Kes execution error detected:"), said.end());
+    const bool heapline = std::any_of(said.begin(), said.end(), [](const std::string& line) {
+      return line.rfind("Not enough memory, file:Short.kes", 0) == 0;
+    });
+    EXPECT_EQ(heapline, s.heap) << ::testing::PrintToString(said);
+    qx_lowmem_checkall(__FILE__, __LINE__);
+    // The heap still gives what it has.
+    void* block = qx_mem_alloc(1 << 20, __FILE__, __LINE__);
+    EXPECT_NE(block, nullptr);
+    qx_mem_dealloc(block, __FILE__, __LINE__);
+  }
 }

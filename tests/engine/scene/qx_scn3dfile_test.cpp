@@ -654,7 +654,8 @@ TEST_F(qx_scn3dfile, a_save_that_fails_keeps_the_old_file_and_says_so) {
   const std::vector<uint8_t> old = qx_test_readfile("kept.scn");
   qx_test_writefile("plain.txt", qx_test_bytes("a file"));
   std::vector<std::string> said = qx_test_printed([&] { EXPECT_EQ(qx_scn3d_save(s, "plain.txt/kept.scn"), -1); });
-  EXPECT_EQ(said, (std::vector<std::string>{"qx_scn3d_save() error: file not written:", "plain.txt/kept.scn"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_scn3d_save() error: file not written:",
+                                            "plain.txt/kept.scn: Not a directory"}));
   qx_scn3d_free(s);
   // A scene far larger than the room left on the disk.
   const size_t limit = old.size() + 1000;
@@ -664,7 +665,8 @@ TEST_F(qx_scn3dfile, a_save_that_fails_keeps_the_old_file_and_says_so) {
     int32_t result = 0;
     const std::vector<std::string> printed = qx_test_printed([&] { result = qx_scn3d_save(big, "kept.scn"); });
     qx_scn3d_free(big);
-    return result == -1 && printed == std::vector<std::string>{"qx_scn3d_save() error: file not written:", "kept.scn"}
+    return result == -1 && printed == std::vector<std::string>{"qx_scn3d_save() error: file not written:",
+                                                               "kept.scn: File too large"}
                ? 0
                : 1;
   });

@@ -80,7 +80,8 @@ wholeslot wholereadslot(const std::vector<uint8_t>& bytes) {
 std::vector<std::filesystem::path> wholefiles(const std::string& folder) {
   std::vector<std::filesystem::path> found;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) found.push_back(e.path());
+    // The save folder's lock file, which every record write takes, holds no record.
+    if (e.is_regular_file() && e.path().filename() != "morvatin.lock") found.push_back(e.path());
   return found;
 }
 

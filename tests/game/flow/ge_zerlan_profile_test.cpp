@@ -22,6 +22,18 @@
 
 namespace {
 
+// The files of the save folder but its lock file, which every record write
+// takes and which holds no record.
+std::vector<std::string> ge_zerlan_profile_records() {
+  std::vector<std::string> names = qx_test_listfolder(qx_driver_getsavefolder());
+  names.erase(std::remove(names.begin(), names.end(), "morvatin.lock"), names.end());
+  return names;
+}
+
+}  // namespace
+
+namespace {
+
 // The save records of the test in a folder of their own.
 class ge_zerlan_profile : public ::testing::Test {
  protected:
@@ -344,7 +356,7 @@ TEST_F(ge_zerlan_profile, a_file_that_cannot_be_taken_is_kept_beside_and_told_on
     std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(game.getprofiles()->slot[0].score, 0);
     EXPECT_EQ(qx_test_readfile(kept), r.bytes);
-    EXPECT_EQ(qx_test_listfolder(qx_driver_getsavefolder()), std::vector<std::string>{"morvatin_zerlan.sav.damaged"});
+    EXPECT_EQ(ge_zerlan_profile_records(), std::vector<std::string>{"morvatin_zerlan.sav.damaged"});
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_NE(told.find(kept), std::string::npos) << told;
     // The next load finds nothing and says nothing; the next save leaves
@@ -394,7 +406,7 @@ TEST_F(ge_zerlan_profile, failed_save_keeps_the_old_record) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(qx_test_readfile(file), before);
-  EXPECT_EQ(qx_test_listfolder(qx_driver_getsavefolder()), std::vector<std::string>{"morvatin_zerlan.sav"});
+  EXPECT_EQ(ge_zerlan_profile_records(), std::vector<std::string>{"morvatin_zerlan.sav"});
   game.loadprofiles();
   EXPECT_EQ(game.getprofiles()->slot[0].score, 99);
 }
