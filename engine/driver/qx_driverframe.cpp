@@ -67,6 +67,8 @@ struct driverframestate {
   int32_t typedfirst = 0, typedcount = 0;
   int32_t typedtaken = 0;  // dispatched at the last qx_driver_inkey
   int32_t keyboard = 0;    // keyboard installed
+  int32_t keepclose = 0;   // a close is noted rather than ending the program
+  int32_t closepending = 0;
   int32_t timer = 0;       // timer started
   float factor = 0.0f;     // milliseconds per clock unit while the timer runs
   uint32_t last = 0, previous = 0;  // the last two frame-timer readings
@@ -254,9 +256,12 @@ void dispatch(const qx_tinputevent& e) {
       keep(e);
       break;
     case QX_INPUT_CLOSE:
-      // The process ends here: the recording is put in place first.
-      stoprecord();
-      qx_driver_exit();
+      if (F.keepclose) {
+        F.closepending = 1;
+        keep(e);
+        break;
+      }
+      qx_driver_endclose();
       break;
     default:
       break;
@@ -274,8 +279,11 @@ void dispatchqueue() {
   if (!F.replay.empty() && F.replaynext == F.replay.size() && !F.replayover) {
     F.replayover = 1;
     if (low()->replayended) low()->replayended();
+    // A close kept for the program was there, but the program goes on.
+    const bool closed = F.replay.back().second.kind == QX_INPUT_CLOSE;
     inputreport(QX_DRIVER_INPUTRANOUT, "the input recording " + F.replayname + " ran out at frame " +
-                                           std::to_string(F.replay.back().first) + " without a close event");
+                                           std::to_string(F.replay.back().first) +
+                                           (closed ? " after its close, which the program kept" : " without a close event"));
   }
   while (F.replaynext < F.replay.size() && F.replay[F.replaynext].first <= F.dispatched - F.replaybase) {
     enqueue(&F.replay[F.replaynext].second, 1);
@@ -709,6 +717,20 @@ int32_t qx_driver_readfasttimer() { return low()->getfasttimer(); }
 int32_t qx_driver_getframetime() { return F.frametime; }
 float qx_driver_getframetimef() { return F.frametimef; }
 uint32_t qx_driver_getframeclock() { return F.last; }
+uint32_t qx_driver_readclock() { return low()->getclock(); }
+
+void qx_driver_keepclose(int32_t on) {
+  F.keepclose = on ? 1 : 0;
+  if (!on) F.closepending = 0;
+}
+int32_t qx_driver_isclosepending() { return F.closepending; }
+void qx_driver_dropclose() { F.closepending = 0; }
+
+// The process ends here: the recording is put in place first.
+void qx_driver_endclose() {
+  stoprecord();
+  qx_driver_exit();
+}
 
 void qx_driver_setscreen(const qx_tdriverscreen* screen) {
   if (screen && (screen->version != QX_DRIVERSCREEN_VERSION || screen->size != sizeof(qx_tdriverscreen))) {
