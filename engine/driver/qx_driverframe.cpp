@@ -68,6 +68,11 @@ struct driverframestate {
   int32_t typedtaken = 0;  // dispatched at the last qx_driver_inkey
   int32_t keyboard = 0;    // keyboard installed
   int32_t keepclose = 0;   // a close is noted rather than ending the program
+  // The picture of the back buffer on the way back from the background,
+  // and its size: put into the buffer the mode set again makes, so that a
+  // program that draws only what changes shows what it showed.
+  std::vector<uint8_t> away;
+  int32_t awayx = 0, awayy = 0;
   int32_t closepending = 0;
   int32_t timer = 0;       // timer started
   float factor = 0.0f;     // milliseconds per clock unit while the timer runs
@@ -143,6 +148,24 @@ void releasedisplay(int32_t minimise) {
   low()->displayclose(minimise);
   F.open = 0;
   if (F.screen) F.screen->freemode();
+}
+
+void keeppicture() {
+  F.away.clear();
+  void* buffer = backbuffer();
+  if (!buffer) return;
+  F.awayx = F.screen->getsizex(), F.awayy = F.screen->getsizey();
+  if (F.awayx <= 0 || F.awayy <= 0) return;
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  F.away.assign(from, from + static_cast<size_t>(F.awayx) * static_cast<size_t>(F.awayy) * 2);
+}
+
+void putbackpicture() {
+  void* buffer = backbuffer();
+  if (buffer && !F.away.empty() && F.screen->getsizex() == F.awayx && F.screen->getsizey() == F.awayy)
+    std::memcpy(buffer, F.away.data(), F.away.size());
+  F.away.clear();
+  F.away.shrink_to_fit();
 }
 
 void freebackbuffer() {
@@ -509,7 +532,9 @@ int32_t qx_driverframe_readinput() {
     F.minimised = 0;
     low()->displayrestore();
     opendisplay();
+    keeppicture();
     qx_driver_screensetmode(F.screen ? F.screen->getcurrentmode() : 0);
+    putbackpicture();
   }
   ++F.dispatched;
   if (F.screen) F.screen->poll();

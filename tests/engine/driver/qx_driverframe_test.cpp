@@ -179,8 +179,9 @@ TEST_F(qx_driverframe, close_after_the_first_mode_set_ends_the_process) {
 }
 
 // Going to the background gives the display up and empties the mode list;
-// coming back lists the modes again and sets the mode with a new black
-// buffer.
+// coming back lists the modes again and sets the mode again, its buffer
+// holding the picture the old one held (a program that draws only what
+// changes shows what it showed).
 TEST_F(qx_driverframe, minimise_and_restore) {
   setmode(800, 600, 16);
   buffer()[0] = 0xFFFF;
@@ -201,7 +202,8 @@ TEST_F(qx_driverframe, minimise_and_restore) {
   EXPECT_EQ(qx_screen_getnbmode(), modes);
   EXPECT_EQ(qx_lowdriver_headless_getsurface()->shown, 1);
   EXPECT_EQ(qx_screen_getsizex(), 800);
-  EXPECT_EQ(buffer()[0], 0) << "a new zeroed buffer of the same size";
+  EXPECT_EQ(buffer()[0], 0xFFFF) << "the picture kept";
+  EXPECT_EQ(buffer()[1], 0);
 }
 
 // The surface each present writes the frame into is handed to scripts as
