@@ -3,11 +3,13 @@
 // in view. A plug-in may take over all three operations through hooks.
 //
 // Each redraw presents a frame, which in a window costs more than many
-// steps of the work it follows: the window is redrawn at most every
-// kpace milliseconds of the driver's clock, but at once for its first
-// value, a new text (the next stage) and the full bar (the end), so
-// that every stage and the end are seen. Headless the clock stands still
-// while the work runs: those alone are drawn, the same frames every run.
+// steps of the work it follows: progress windows are redrawn at most every
+// kpace milliseconds of the driver's clock (a job that opens one window
+// after another with the same text, a light after another, counts as
+// one), but at once for a new text (the next stage) and the full bar (the
+// end), so that every stage and its end are seen. Headless the clock
+// stands still while the work runs: those alone are drawn, the same frames
+// every run.
 #include <algorithm>
 #include <cstring>
 
@@ -32,7 +34,7 @@ bool due(const qx_twbwindow* w, const char* text, int32_t value) {
   qx_twinboxstate::progressdrawn& p = qx_winbox_state().progress;
   const uint32_t now = qx_driver_readclock();
   const bool sametext = std::strncmp(p.text, text, sizeof p.text - 1) == 0;
-  if (p.window == w && sametext && value != 256 && now - p.at < kpace) return false;
+  if (sametext && value != 256 && now - p.at < kpace) return false;
   if (p.window == w && sametext && value == p.value) return false;
   p.window = w;
   p.at = now;

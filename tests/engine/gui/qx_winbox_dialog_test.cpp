@@ -561,8 +561,8 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
 
 // A long job moves its bar far more often than a frame is worth: the
 // window redraws (and presents) at most once a pace of the driver's clock,
-// but at once for its first value, a new text and the full bar, and never
-// for what it shows already. What a skipped update leaves on screen is the
+// but at once for a new text and the full bar, and never for what it shows
+// already. What a skipped update leaves on screen is the
 // last redraw.
 TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
   struct {
@@ -572,7 +572,7 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
     bool presents;
     const char* why;
   } steps[] = {
-      {0, "Job", 0, true, "the first value"},
+      {0, "Job", 0, true, "the first text"},
       {0, "Job", 10, false, "within the pace"},
       {kpace - 1, "Job", 20, false, "still within the pace"},
       {1, "Job", 30, true, "a pace after the last redraw"},
@@ -582,7 +582,7 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
       {0, "Next stage", 50, true, "a new text"},
       {0, "Next stage", 255, false, "short of the end"},
       {0, "Next stage", 256, true, "the full bar"},
-      {kpace, "Next stage", 300, false, "the full bar again, clamped"},
+      {0, "Next stage", 300, false, "the full bar again, clamped"},
   };
   qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
   ASSERT_NE(w, nullptr);
@@ -601,13 +601,21 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
     }
   }
   qx_winbox_uninstallprogress(w);
-  // A window installed anew draws its first value at once, whatever the
-  // one before showed.
-  w = qx_winbox_installprogress(-1, -1);
-  const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
-  qx_winbox_progress(w, "Next stage", 2, 256);
-  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1);
-  qx_winbox_uninstallprogress(w);
+  // Windows opened one after another for the same work share the pace: the
+  // next one's first value waits for it, its full bar does not, and a new
+  // text is drawn at once.
+  struct {
+    const char* text;
+    int32_t value;
+    bool presents;
+  } next[] = {{"Next stage", 0, false}, {"Next stage", 256, true}, {"Last stage", 0, true}};
+  for (const auto& s : next) {
+    w = qx_winbox_installprogress(-1, -1);
+    const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
+    qx_winbox_progress(w, s.text, 2, s.value);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0)) << s.text << s.value;
+    qx_winbox_uninstallprogress(w);
+  }
 }
 
 // The percentage as the console mode prints it, from the value before
