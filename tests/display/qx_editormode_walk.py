@@ -28,6 +28,8 @@ a BMP picture. By mouse and keys only, as a person does it:
 Then, under a window manager, in a third run:
 5. Another program's window clicked: the editor's window stays where it
    is, not minimised, showing what it showed; a click brings it back.
+   In full screen (QX_FULLSCREEN=1) the focus given to another window
+   minimises it.
 6. Project > Ground generat on a 64 x 64 height map (a BMP): Generate
    shows its progress window, which goes once the ground is made (the
    seconds printed; the window's cost against headless is the progress
@@ -436,6 +438,33 @@ def aside(window):
         other.wait()
 
 
+def fullscreen(folder, zerlan, log):
+    """In full screen, the focus given to another window minimises the
+    editor's, which gives the desktop back."""
+    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
+    logo = findwindow("xlogo")
+    os.environ["QX_FULLSCREEN"] = "1"
+    try:
+        proc, window = editor(folder, zerlan, log)
+    finally:
+        del os.environ["QX_FULLSCREEN"]
+    try:
+        if window is None or logo is None:
+            check(False, "full screen: the editor's window and another opened")
+            return
+        settle(window)
+        check(windowstate(window)[0] == "Normal", "full screen: the editor's window shown")
+        xdo("windowactivate", logo)
+        check(waitfor(lambda: windowstate(window)[0] == "Iconic", 10),
+              "full screen: the focus given to another window minimises the editor's: %s" % (windowstate(window),))
+    finally:
+        other.kill()
+        other.wait()
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def groundgenerator(window, folder):
     """The ground generator on a 64 x 64 height map: the progress window
     shown, then gone once the ground is made."""
@@ -590,6 +619,7 @@ def main(program, script):
 
                 session(folder, zerlan, log, beside)
                 closing(folder, zerlan, log)
+                fullscreen(folder, zerlan, log)
             finally:
                 if manager:
                     manager.kill()
