@@ -172,6 +172,17 @@ int32_t qx_driver_isinputpossible();
 // Driver start reads QX_INPUT_RECORD and QX_INPUT_REPLAY (file names) and
 // starts the recording or the replay they name.
 
+// ---- The window's close ----
+// A close of the window (or a recording's close) ends the program at once,
+// the input recording put in place first. While closes are kept (keepclose
+// 1: a program that asks before its work is lost), one is only noted:
+// isclosepending says 1 until dropclose, and endclose ends the program as
+// the close would have. keepclose 0 drops a close noted.
+void qx_driver_keepclose(int32_t on);
+int32_t qx_driver_isclosepending();
+void qx_driver_dropclose();
+void qx_driver_endclose();
+
 // ---- The frame timer read directly (for the profiler) ----
 // The back end's fast timer and the frame times, without hooks or the
 // forced time of system services.
@@ -182,6 +193,11 @@ float qx_driver_getframetimef();
 // the time between two frames whatever input reads lay between them, where
 // the frame time says only the last one's.
 uint32_t qx_driver_getframeclock();
+// The back end's millisecond clock now (it wraps): the wall clock in a
+// window, the virtual clock headless and while a recording is replayed
+// into a window, so that what paces itself by it draws the same frames on
+// either back end.
+uint32_t qx_driver_readclock();
 
 // ---- The screen floor's link ----
 // The display operations read and write the screen module's current mode,

@@ -67,6 +67,13 @@ struct driverframestate {
   int32_t typedfirst = 0, typedcount = 0;
   int32_t typedtaken = 0;  // dispatched at the last qx_driver_inkey
   int32_t keyboard = 0;    // keyboard installed
+  int32_t keepclose = 0;   // a close is noted rather than ending the program
+  // The picture of the back buffer on the way back from the background,
+  // and its size: put into the buffer the mode set again makes, so that a
+  // program that draws only what changes shows what it showed.
+  std::vector<uint8_t> away;
+  int32_t awayx = 0, awayy = 0;
+  int32_t closepending = 0;
   int32_t timer = 0;       // timer started
   float factor = 0.0f;     // milliseconds per clock unit while the timer runs
   uint32_t last = 0, previous = 0;  // the last two frame-timer readings
@@ -141,6 +148,24 @@ void releasedisplay(int32_t minimise) {
   low()->displayclose(minimise);
   F.open = 0;
   if (F.screen) F.screen->freemode();
+}
+
+void keeppicture() {
+  F.away.clear();
+  void* buffer = backbuffer();
+  if (!buffer) return;
+  F.awayx = F.screen->getsizex(), F.awayy = F.screen->getsizey();
+  if (F.awayx <= 0 || F.awayy <= 0) return;
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  F.away.assign(from, from + static_cast<size_t>(F.awayx) * static_cast<size_t>(F.awayy) * 2);
+}
+
+void putbackpicture() {
+  void* buffer = backbuffer();
+  if (buffer && !F.away.empty() && F.screen->getsizex() == F.awayx && F.screen->getsizey() == F.awayy)
+    std::memcpy(buffer, F.away.data(), F.away.size());
+  F.away.clear();
+  F.away.shrink_to_fit();
 }
 
 void freebackbuffer() {
@@ -254,9 +279,12 @@ void dispatch(const qx_tinputevent& e) {
       keep(e);
       break;
     case QX_INPUT_CLOSE:
-      // The process ends here: the recording is put in place first.
-      stoprecord();
-      qx_driver_exit();
+      if (F.keepclose) {
+        F.closepending = 1;
+        keep(e);
+        break;
+      }
+      qx_driver_endclose();
       break;
     default:
       break;
@@ -274,8 +302,11 @@ void dispatchqueue() {
   if (!F.replay.empty() && F.replaynext == F.replay.size() && !F.replayover) {
     F.replayover = 1;
     if (low()->replayended) low()->replayended();
+    // A close kept for the program was there, but the program goes on.
+    const bool closed = F.replay.back().second.kind == QX_INPUT_CLOSE;
     inputreport(QX_DRIVER_INPUTRANOUT, "the input recording " + F.replayname + " ran out at frame " +
-                                           std::to_string(F.replay.back().first) + " without a close event");
+                                           std::to_string(F.replay.back().first) +
+                                           (closed ? " after its close, which the program kept" : " without a close event"));
   }
   while (F.replaynext < F.replay.size() && F.replay[F.replaynext].first <= F.dispatched - F.replaybase) {
     enqueue(&F.replay[F.replaynext].second, 1);
@@ -501,7 +532,9 @@ int32_t qx_driverframe_readinput() {
     F.minimised = 0;
     low()->displayrestore();
     opendisplay();
+    keeppicture();
     qx_driver_screensetmode(F.screen ? F.screen->getcurrentmode() : 0);
+    putbackpicture();
   }
   ++F.dispatched;
   if (F.screen) F.screen->poll();
@@ -709,6 +742,20 @@ int32_t qx_driver_readfasttimer() { return low()->getfasttimer(); }
 int32_t qx_driver_getframetime() { return F.frametime; }
 float qx_driver_getframetimef() { return F.frametimef; }
 uint32_t qx_driver_getframeclock() { return F.last; }
+uint32_t qx_driver_readclock() { return low()->getclock(); }
+
+void qx_driver_keepclose(int32_t on) {
+  F.keepclose = on ? 1 : 0;
+  if (!on) F.closepending = 0;
+}
+int32_t qx_driver_isclosepending() { return F.closepending; }
+void qx_driver_dropclose() { F.closepending = 0; }
+
+// The process ends here: the recording is put in place first.
+void qx_driver_endclose() {
+  stoprecord();
+  qx_driver_exit();
+}
 
 void qx_driver_setscreen(const qx_tdriverscreen* screen) {
   if (screen && (screen->version != QX_DRIVERSCREEN_VERSION || screen->size != sizeof(qx_tdriverscreen))) {

@@ -412,6 +412,11 @@ void qx_baseed_basicdecryptall();
 // closed (asking to save), then the helper model and the edited level,
 // world and scene freed with their file names.
 void qx_baseed_exit();
+// 1 when leaving now would lose work: the open project or the edited level
+// differs from its file as its save would write it (a project or level
+// without a file counts, but for a level holding no more than File > New
+// base gives); 0 otherwise.
+int32_t qx_baseed_unsaved();
 
 // The working directory: the project's files are named relative to it.
 // Set copies at most 511 characters; select takes the directory the file

@@ -1,7 +1,17 @@
 // The progress window: a text, a bar of 0 to 256 (100 per cent) and the
 // last eight console lines, so that messages printed during a long job stay
 // in view. A plug-in may take over all three operations through hooks.
+//
+// Each redraw presents a frame, which in a window costs more than many
+// steps of the work it follows: progress windows are redrawn at most every
+// kpace milliseconds of the driver's clock (a job that opens one window
+// after another with the same text, a light after another, counts as
+// one), but at once for a new text (the next stage) and the full bar (the
+// end), so that every stage and its end are seen. Headless the clock
+// stands still while the work runs: those alone are drawn, the same frames
+// every run.
 #include <algorithm>
+#include <cstring>
 
 #include "qx_driver.h"
 #include "qx_plugin.h"
@@ -13,9 +23,26 @@
 namespace {
 
 constexpr int32_t kfirst = 492;  // the eight newest ring lines
+constexpr uint32_t kpace = 50;   // ms between two redraws while the bar moves
 
 // value x 100 / 256 in decimal.
 void percent(char* text, int32_t value) { qx_str_inttodec(text, static_cast<int32_t>(int64_t{value} * 100 >> 8)); }
+
+// Whether the window is redrawn for this text and value (already clamped),
+// and if so, remembered as drawn now.
+bool due(const qx_twbwindow* w, const char* text, int32_t value) {
+  qx_twinboxstate::progressdrawn& p = qx_winbox_state().progress;
+  const uint32_t now = qx_driver_readclock();
+  const bool sametext = std::strncmp(p.text, text, sizeof p.text - 1) == 0;
+  if (sametext && value != 256 && now - p.at < kpace) return false;
+  if (p.window == w && sametext && value == p.value) return false;
+  p.window = w;
+  p.at = now;
+  p.value = value;
+  std::strncpy(p.text, text, sizeof p.text - 1);
+  p.text[sizeof p.text - 1] = 0;
+  return true;
+}
 
 }  // namespace
 
@@ -27,6 +54,7 @@ qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y) {
   }
   qx_twbwindow* w = qx_winbox_toolwindow("Progress", 286, 102, -1, -1);
   if (!w) return nullptr;
+  qx_winbox_state().progress.window = nullptr;
   qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 50, 280, 48, 0);
   qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 30, 0, 0, 0);
   qx_winbox_windowcreateboxressource(w, "Progress", "", 12, 15, 256, 8, 0);
@@ -52,9 +80,11 @@ void qx_winbox_progress(qx_twbwindow* w, const char* text, int32_t third, int32_
     qx_winbox_printconsol(line);
   }
   if (!qx_winbox_installed() || !w) return;
-  qx_winbox_windowdisplay(w);
-  qx_winbox_windowprint(w, text ? text : "", 8, 8, 2, qx_winbox_getcolor4());
+  if (!text) text = "";
   value = std::clamp(value, 0, 256);
+  if (!due(w, text, value)) return;
+  qx_winbox_windowdisplay(w);
+  qx_winbox_windowprint(w, text, 8, 8, 2, qx_winbox_getcolor4());
   qx_tbitmap* bar = qx_winbox_getskin(QX_WB_SKIN_PROGRESSBAR);
   if (bar && value > 0) {
     qx_winbox_windowdrawbitmapblock(w, 26, 32, 0, 0, 1, 16, bar, 0, 255, 255, 255, 255);

@@ -39,6 +39,14 @@ struct qx_twinboxstate {
   } fileselectfolders[24];
   uint32_t fileselectuses;
   qx_twinboxfilefolder fileselectfinder;
+  // What the progress window showed at its last redraw and when (the
+  // driver's clock), which paces its redraws (qx_winboxprogress.cpp).
+  struct progressdrawn {
+    const qx_twbwindow* window;       // null: none drawn since its install
+    uint32_t at;
+    int32_t value;                    // the bar's value, 0 to 256
+    char text[256];
+  } progress;
 };
 
 // The one state record of the toolkit.

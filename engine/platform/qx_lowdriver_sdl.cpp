@@ -24,6 +24,12 @@
 // plays (the front keeps them out), so a wait in the background does not
 // wait for them: the recording brings the program back a frame later.
 //
+// The background: in full screen the window is minimised, giving the
+// desktop back; in a window it stays where it is, beside the others, and
+// keeps showing the last frame (redrawn from the texture when the window
+// system asks), and its place and size are kept when the display comes
+// back.
+//
 // The keyboard hook of an installed keyboard: SDL's keyboard grab, so that
 // while the window has the focus the keys of the system and of window
 // switching (Alt+Tab, the Super keys) reach the program rather than the
@@ -81,6 +87,7 @@ struct sdlstate {
   int32_t sizex = 0, sizey = 0;  // the mode set
   int32_t open = 0;
   int32_t unshown = 0;  // a mode is set but the window waits for its first frame to be shown
+  int32_t background = 0;  // the display given up in a window: the texture keeps the last frame
   uint8_t* surface = nullptr;  // the frame as the texture gets it, RGB565 rows of sizex x 2 bytes (script arena)
   int32_t hooked = 0;          // the keyboard hook is on (the keyboard installed)
   char title[512] = {};  // the window's (and its message boxes')
@@ -514,6 +521,8 @@ void postpointer(int32_t x, int32_t y) {
 
 // ---- One SDL event into the funnel ----
 
+void showtexture();
+
 void translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
@@ -557,6 +566,11 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
           post(QX_INPUT_DEACTIVATE);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // In the background nothing presents: the last frame is shown again.
+          if (D.background && D.texture && !xgone()) showtexture();
           break;
         default:
           break;
@@ -759,9 +773,15 @@ int32_t sd_messagebox(const char* text) {
 
 void sd_displayopen() { D.open = 1; }
 
+bool fullscreen() { return D.window && (SDL_GetWindowFlags(D.window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
 void sd_displayclose(int32_t minimise) {
   D.open = 0;
   freesurface();
+  if (minimise && D.window && !fullscreen()) {
+    D.background = D.texture != nullptr;
+    return;
+  }
   if (D.texture) SDL_DestroyTexture(D.texture);
   D.texture = nullptr;
   if (!D.window) return;
@@ -771,6 +791,12 @@ void sd_displayclose(int32_t minimise) {
 
 void sd_displayrestore() {
   if (!D.window) return;
+  if (!fullscreen()) {
+    // Brought back from wherever the window manager put it, not moved.
+    if (SDL_GetWindowFlags(D.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(D.window);
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
   SDL_RestoreWindow(D.window);
   SDL_ShowWindow(D.window);
   SDL_RaiseWindow(D.window);
@@ -853,6 +879,11 @@ void showwindow() {
 // mode's size. A window already shown is fitted to the new mode at once.
 int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (sizex <= 0 || sizey <= 0) return 16;
+  // The mode set again on the way back from the background in a window:
+  // the window keeps its place and size, and its picture until the next
+  // frame.
+  const bool back = D.background && sizex == D.sizex && sizey == D.sizey;
+  D.background = 0;
   if (D.texture) SDL_DestroyTexture(D.texture);
   D.texture = SDL_CreateTexture(D.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, sizex, sizey);
   if (!D.texture) fatal("SDL_CreateTexture()");
@@ -864,7 +895,7 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   if (D.surface) std::memset(D.surface, 0, static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2);
   if (SDL_GetWindowFlags(D.window) & SDL_WINDOW_HIDDEN) {
     D.unshown = 1;
-  } else {
+  } else if (!back) {
     showwindow();
     SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
     SDL_RenderClear(D.renderer);
@@ -873,8 +904,20 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   return 16;
 }
 
-// The frame scaled into the drawable with its shape kept, black bars
+// The texture scaled into the drawable with its shape kept, black bars
 // around it.
+void showtexture() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(D.renderer, &w, &h) != 0) w = D.sizex, h = D.sizey;
+  const qx_tletterbox box = qx_letterbox_fit(w, h, D.sizex, D.sizey);
+  const SDL_Rect to = {box.x, box.y, box.w, box.h};
+  SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(D.renderer);
+  SDL_RenderCopy(D.renderer, D.texture, nullptr, &to);
+  SDL_RenderPresent(D.renderer);
+}
+
+// The frame, shown.
 int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   if (!D.texture || !frame) return 0;
   if (D.unshown) showwindow();
@@ -889,14 +932,7 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
       SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);
     }
   }
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(D.renderer, &w, &h) != 0) w = D.sizex, h = D.sizey;
-  const qx_tletterbox box = qx_letterbox_fit(w, h, D.sizex, D.sizey);
-  const SDL_Rect to = {box.x, box.y, box.w, box.h};
-  SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(D.renderer);
-  SDL_RenderCopy(D.renderer, D.texture, nullptr, &to);
-  SDL_RenderPresent(D.renderer);
+  showtexture();
   pace();
   return 0;
 }

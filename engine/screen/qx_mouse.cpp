@@ -339,21 +339,26 @@ void qx_mouse_displaydynamic() {
   }
 }
 
-void qx_mouse_display() {
+void qx_mouse_display() { qx_mouse_displayorclose(0); }
+
+int32_t qx_mouse_displayorclose(int32_t closes) {
+  auto closed = [closes] { return closes && qx_driver_isclosepending(); };
   for (;;) {
     int32_t x = M.posx, y = M.posy;
     drawcursor(x, y);
     M.idle = 0;
     qx_screen_flush();
-    while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1) qx_driver_readinput();
+    while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1 && !closed())
+      qx_driver_readinput();
     restorecursor(x, y);
     if (M.left == 1 || M.middle == 1 || M.right == 1) {
       // Handed to the caller: the press counts as seen, so that one the
       // caller does not look at (the middle button of a window's wait)
       // does not end every following wait too.
       clearunread();
-      return;
+      return 0;
     }
+    if (closed()) return 1;
   }
 }
 

@@ -96,6 +96,9 @@ void qx_mouse_displaydynamic();
 // Modal: presents frames with the cursor until a button is pressed (state
 // 1, left for the caller to read).
 void qx_mouse_display();
+// The same, and with closes set, until a close of the window kept for the
+// program (qx_driver_keepclose) is pending too: 1 for the close, else 0.
+int32_t qx_mouse_displayorclose(int32_t closes);
 
 // The frame's mouse poll from the frame's events.
 void qx_mouse_poll();

@@ -606,6 +606,29 @@ int32_t special(int32_t which, int32_t index) {
   }
 }
 
+// The menu bar drawn, then a wait for a button, answered as the toolkit's
+// menu answers it, or for the window's close (0).
+int32_t waitmenu() {
+  if (!qx_driver_isclosepending()) {
+    qx_winbox_drawmenu(S.menu);
+    while (!qx_mouse_displayorclose(1) && qx_mouse_getleftbutton() == 0 && qx_mouse_getmiddlebutton() == 0 &&
+           qx_mouse_getrightbutton() == 0) {
+    }
+  }
+  return qx_driver_isclosepending() ? 0 : qx_winbox_menudynamic(S.menu);
+}
+
+// The window's close, seen at the menu bar (a close while a tool or a
+// dialog is open waits for it to end): with nothing unsaved the program
+// ends at once, as the close ends it anywhere else; otherwise it asks what
+// File > Exit asks. True when the mode ends; false when the designer
+// stays.
+bool closing() {
+  qx_driver_dropclose();
+  if (!qx_baseed_unsaved()) qx_driver_endclose();
+  return special(QX_MORVATIN_SPECIAL_EXIT, 0) == 2;
+}
+
 // The child menu beside the chosen item; the redraw flag only when an item
 // was chosen.
 void runchild(int32_t code, const qx_tmorvatinmenu* child) {
@@ -752,13 +775,20 @@ int32_t qx_morvatin_main() {
     return -1;
   }
   qx_morvatin_buildtree();
+  // The window's close asks first when work would be lost.
+  qx_driver_keepclose(1);
   for (;;) {
     if (!S.tree || S.builtx != qx_screen_getsizex() || S.builty != qx_screen_getsizey()) qx_morvatin_buildtree();
     qx_keyboard_setlastkey(0);
     if (S.redraw) run(OP(qx_baseed_update), current(OP(qx_baseed_getptrbase)));
     qx_morvatin_display(S.redraw);
     S.redraw = 0;
-    int32_t code = qx_winbox_menu(S.menu);
+    int32_t code = waitmenu();
+    if (qx_driver_isclosepending()) {
+      if (closing()) break;
+      S.redraw = 1;
+      continue;
+    }
     // The tree and the view take the press the wait ended on, only when the
     // bar left it alone (still new): after a menu action the button still
     // down from the click that picked an item, closed a list or the system
@@ -769,6 +799,7 @@ int32_t qx_morvatin_main() {
     S.hoffset = S.hscroll;
     if (code > 0 && menuchoice(code)) break;
   }
+  qx_driver_keepclose(0);
   run(OP(qx_baseed_exit));
   qx_morvatin_closetree();
   qx_winbox_freemenu(S.menu);

@@ -34,6 +34,19 @@ a BMP picture. By mouse and keys only, as a person does it:
 6. The image editor's typed names: Save as of "crate_drawn.bmp" with the
    type row at lmd writes that BMP (no .lmd); Load of a typed
    "picture.png" names picture.png and says why it does not open.
+Then, under a window manager, in a fourth run:
+7. Another program's window clicked: the editor's window stays where it
+   is, not minimised, showing what it showed; a click brings it back.
+   In full screen (QX_FULLSCREEN=1) the focus given to another window
+   minimises it.
+8. Project > Ground generat on a 64 x 64 height map (a BMP): Generate
+   shows its progress window, which goes once the ground is made (the
+   seconds printed; the window's cost against headless is the progress
+   bench's).
+9. The window manager's close: with nothing unsaved the program ends at
+   once; with a light added it asks "Do you want to quit Morvatin?",
+   Cancel stays, Ok then "Do you want to save your project and level?"
+   Ok, the level named: the saved level holds the light.
 
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
@@ -43,13 +56,14 @@ Usage: qx_editormode_walk.py program editor-script
 import os
 import random
 import struct
+import subprocess
 import sys
 import tempfile
 import time
 
 from PIL import Image
 
-from qx_display_common import check, differing, finish, point, screenshot, xdo
+from qx_display_common import check, closebutton, differing, findwindow, finish, point, screenshot, windowmanager, xdo
 from qx_editormode_menus import (MODE, REQUEST_OK, centred, child, click, create, editor, ended, freshcopy, item, named,
                                  settle,
                                  title, typed, waitfor)
@@ -469,6 +483,193 @@ def picks(window):
               ("File > Print status" if t == 0 else "Edit's list closed", share))
 
 
+# The ground generator's window: its height picture's box, the button
+# that loads it, Generate, the close box; the area its progress window
+# covers. The request box's Cancel.
+GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 256, 432, 318), (428, 337), (398, 527), (668, 234)
+PROGRESS = (228, 275, 805, 497)
+REQUEST_CANCEL = (770, 450)
+
+
+def heightmap(path, size=64, cell=32, seed=0):
+    """Value noise of four octaves, the usual look of a height map (the
+    progress bench's picture)."""
+    mask = 0xFFFFFFFF
+
+    def lattice(x, y, o):
+        h = (x * 374761393 + y * 668265263 + o * 2246822519 + seed) & mask
+        h = ((h ^ (h >> 13)) * 1274126177) & mask
+        return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+    values = []
+    for y in range(size):
+        for x in range(size):
+            total, amp = 0.0, 0.5
+            for o in range(4):
+                step = cell >> o
+                ix, iy = x // step, y // step
+                u, w = x / step - ix, y / step - iy
+                a = lattice(ix, iy, o) * (1 - u) + lattice(ix + 1, iy, o) * u
+                c = lattice(ix, iy + 1, o) * (1 - u) + lattice(ix + 1, iy + 1, o) * u
+                total += amp * (a * (1 - w) + c * w)
+                amp *= 0.5
+            v = int(total / 0.9375 * 255.0)
+            values.append((v, v, v))
+    picture = Image.new("RGB", (size, size))
+    picture.putdata(values)
+    picture.save(path)
+
+
+def windowstate(window):
+    """The window manager's state of the window (Normal, Iconic) and its
+    place and size on the screen."""
+    state = subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True, text=True).stdout
+    where = xdo("getwindowgeometry", window).stdout.split()
+    return ("Iconic" if "Iconic" in state else "Normal" if "Normal" in state else state.strip()), " ".join(where[2:])
+
+
+def aside(window):
+    """Another program's window clicked: the editor's stays, drawn as it
+    was; clicks bring it back."""
+    away(window)
+    before, shown = windowstate(window), screenshot(window)
+    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
+    try:
+        logo = findwindow("xlogo")
+        check(logo is not None, "another program's window opened beside the editor")
+        if logo is None:
+            return
+        time.sleep(0.5)
+        xdo("mousemove", "--window", logo, "60", "60")
+        xdo("click", "1")
+        time.sleep(1.5)
+        check(xdo("getwindowfocus").stdout.strip() == logo, "the other window took the focus")
+        after = windowstate(window)
+        check(after == before and before[0] == "Normal",
+              "the editor's window stays where it was, not minimised: %s, was %s" % (after, before))
+        share = differing(screenshot(window), shown)
+        check(share == 0, "the editor's window shows what it showed (%.4f differ)" % share)
+        click(window, (100, 600))  # the click that brings it back, on the tree's blank rows
+        click(window, title(0))
+        check(differing(screenshot(window), shown) > 0.01, "back in the editor, File's list opens")
+        click(window, title(0))
+    finally:
+        other.kill()
+        other.wait()
+
+
+def fullscreen(folder, zerlan, log):
+    """In full screen, the focus given to another window minimises the
+    editor's, which gives the desktop back."""
+    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
+    logo = findwindow("xlogo")
+    os.environ["QX_FULLSCREEN"] = "1"
+    try:
+        proc, window = editor(folder, zerlan, log)
+    finally:
+        del os.environ["QX_FULLSCREEN"]
+    try:
+        if window is None or logo is None:
+            check(False, "full screen: the editor's window and another opened")
+            return
+        settle(window)
+        check(windowstate(window)[0] == "Normal", "full screen: the editor's window shown")
+        xdo("windowactivate", logo)
+        check(waitfor(lambda: windowstate(window)[0] == "Iconic", 10),
+              "full screen: the focus given to another window minimises the editor's: %s" % (windowstate(window),))
+    finally:
+        other.kill()
+        other.wait()
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def groundgenerator(window, folder):
+    """The ground generator on a 64 x 64 height map: the progress window
+    shown, then gone once the ground is made."""
+    menu(window, 2, 16)  # Project > Ground generat
+    click(window, GG_HEIGHT)
+    filetype(window, 4)  # bmp
+    nameinline(window, os.path.join(folder, "height.bmp"), "fast")
+    away(window)
+    check(crop(window, GG_THUMB).getbbox() is not None, "the height map shown in its box")
+    before = crop(window, PROGRESS)
+    point(window, GG_GENERATE[0], GG_GENERATE[1], MODE)
+    time.sleep(0.2)
+    start = time.time()
+    xdo("mousedown", "1")
+    time.sleep(0.05)
+    xdo("mouseup", "1")
+    seen, last, still = False, None, time.time()
+    while time.time() - still < 3 and time.time() - start < 300:
+        shot = crop(window, PROGRESS)
+        seen = seen or differing(shot, before) > 0.3
+        data = shot.tobytes()
+        if data != last:
+            last, still = data, time.time()
+        time.sleep(0.02)
+    print("the 64 x 64 ground generated in the window in about %.1f s" % (still - start))
+    check(seen, "Generate showed the progress window")
+    share = differing(crop(window, PROGRESS), before)
+    check(share < 0.05, "the progress window gone once the ground is made (%.4f differ)" % share)
+    click(window, GG_CLOSE)
+    click(window, REQUEST_OK)  # "Close the ground generator? ..."
+
+
+def closing(folder, zerlan, log):
+    """The window manager's close: at once with nothing unsaved; asked, and
+    the level saved, with a light added."""
+    proc, window = editor(folder, zerlan, log)
+    try:
+        if window is None:
+            check(False, "the editor mode opened a window")
+            return
+        settle(window)
+        menu(window, 0, 0)  # File > New base: nothing to lose yet
+        closebutton(window)
+        check(ended(proc, 20) == 0, "the close with nothing unsaved ends the program at once, status 0 (%s)" %
+              proc.returncode)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    proc, window = editor(folder, zerlan, log)
+    try:
+        if window is None:
+            check(False, "the editor mode opened a window again")
+            return
+        settle(window)
+        create(window, "closing")
+        menu(window, 0, 0)  # File > New base
+        menu(window, 1, 2, 0)  # Edit > Light > Insert
+        click(window, LIGHT_CLOSE)
+        away(window)
+        shown = screenshot(window)
+        closebutton(window)
+        settle(window, before=shown.tobytes())
+        check(proc.poll() is None and differing(screenshot(window), shown) > 0.02,
+              "the close with a light unsaved asks first (the program runs, a request shown)")
+        click(window, REQUEST_CANCEL)
+        away(window)
+        share = differing(screenshot(window), shown)
+        check(proc.poll() is None and share < 0.01, "Cancel: the editor stays as it was (%.4f differ)" % share)
+        closebutton(window)
+        settle(window, before=shown.tobytes())
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        click(window, REQUEST_OK)  # "Do you want to save your project and level?"
+        nameinline(window, "kept", "fast")  # the level named
+        check(ended(proc) == 0, "Ok, Ok and the level named: the program ended with status 0 (%s)" % proc.returncode)
+        saved = os.path.join(folder, "workspaces", "closing", "levels", "kept.bse")
+        check(os.path.exists(saved), "the level saved as named: levels/kept.bse")
+        if os.path.exists(saved):
+            names = [n for n, _ in placed(saved)[0]]
+            check(names.count("No_name") == 1, "the saved level holds the light: %s" % names)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def fixtures(folder):
     with open(os.path.join(folder, "cube.obj"), "w") as f:
         for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
@@ -480,6 +681,7 @@ def fixtures(folder):
     gradient.putdata([(4 * x % 256, 5 * y % 256, 128) for y in range(PICTURE[1]) for x in range(PICTURE[0])])
     gradient.save(os.path.join(folder, "pic.bmp"))
     Image.new("RGB", PICTURE, (250, 250, 250)).save(os.path.join(folder, "other.bmp"))
+    heightmap(os.path.join(folder, "height.bmp"))
 
 
 def session(folder, zerlan, log, body):
@@ -538,6 +740,20 @@ def main(program, script):
                 typednames(window, log, folder)
 
             session(folder, zerlan, log, names)
+
+            manager = windowmanager()
+            try:
+                def beside(window):
+                    aside(window)
+                    groundgenerator(window, folder)
+
+                session(folder, zerlan, log, beside)
+                closing(folder, zerlan, log)
+                fullscreen(folder, zerlan, log)
+            finally:
+                if manager:
+                    manager.kill()
+                    manager.wait()
         finally:
             print("the walk took %.0f s" % (time.time() - start))
             log.seek(0)

@@ -3,8 +3,8 @@
 
 Runs the program with QX_INPUT_REPLAY set to a recording that clicks
 through the two logos to the language page, sends the program to the
-background and back there (the display is given up and restored with a
-new, black back buffer), moves the mouse late and closes the window, and
+background and back there (the display is given up and restored, its
+picture put back), moves the mouse late and closes the window, and
 with every presented frame written as a PNG (QX_HEADLESS_DUMP). The program
 must play the recording to its end and end cleanly on the close, draw every
 frame it presents, and show the language page again after the restore. Then,

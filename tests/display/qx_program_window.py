@@ -186,8 +186,8 @@ def play(proc, window, manager, steps, pictures):
             hand.stroke(where)
     if manager:
         # Away and back: the engine gives the display up while minimised
-        # and sets the mode again on return, with a new, black back
-        # buffer.
+        # and sets the mode again on return, the back buffer's picture put
+        # back.
         xdo("windowminimize", "--sync", window)
         time.sleep(0.5)
         xdo("windowactivate", "--sync", window)

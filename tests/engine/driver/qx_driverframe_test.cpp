@@ -178,9 +178,34 @@ TEST_F(qx_driverframe, close_after_the_first_mode_set_ends_the_process) {
       testing::ExitedWithCode(0), "");
 }
 
+// While closes are kept, a close is only noted, for the program to decide;
+// keeping them no more drops one noted, and the next close ends the
+// process as ever.
+TEST_F(qx_driverframe, a_kept_close_is_noted_not_obeyed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setmode(640, 480, 16);
+  qx_driver_keepclose(1);
+  push(QX_INPUT_CLOSE);
+  frame();
+  EXPECT_EQ(qx_driver_isclosepending(), 1) << "noted, the process still here";
+  qx_driver_dropclose();
+  EXPECT_EQ(qx_driver_isclosepending(), 0);
+  push(QX_INPUT_CLOSE);
+  frame();
+  qx_driver_keepclose(0);
+  EXPECT_EQ(qx_driver_isclosepending(), 0) << "dropped with the keeping";
+  EXPECT_EXIT(
+      {
+        push(QX_INPUT_CLOSE);
+        frame();
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // Going to the background gives the display up and empties the mode list;
-// coming back lists the modes again and sets the mode with a new black
-// buffer.
+// coming back lists the modes again and sets the mode again, its buffer
+// holding the picture the old one held (a program that draws only what
+// changes shows what it showed).
 TEST_F(qx_driverframe, minimise_and_restore) {
   setmode(800, 600, 16);
   buffer()[0] = 0xFFFF;
@@ -201,7 +226,8 @@ TEST_F(qx_driverframe, minimise_and_restore) {
   EXPECT_EQ(qx_screen_getnbmode(), modes);
   EXPECT_EQ(qx_lowdriver_headless_getsurface()->shown, 1);
   EXPECT_EQ(qx_screen_getsizex(), 800);
-  EXPECT_EQ(buffer()[0], 0) << "a new zeroed buffer of the same size";
+  EXPECT_EQ(buffer()[0], 0xFFFF) << "the picture kept";
+  EXPECT_EQ(buffer()[1], 0);
 }
 
 // The surface each present writes the frame into is handed to scripts as

@@ -430,3 +430,29 @@ TEST_F(qx_baseed_projectcommands, a_typed_project_name_is_looked_for_in_its_own_
 }
 
 }  // namespace
+
+// What the window's close asks about: the project or the level differing
+// from its file, or a level never saved that holds something; each save
+// makes the state clean again, and every edit after it counts.
+TEST_F(qx_baseed_projectcommands, unsaved_work_is_what_differs_from_the_files) {
+  EXPECT_EQ(qx_baseed_unsaved(), 0) << "nothing open";
+  st()->base = qx_baseed_newbase(nullptr);
+  EXPECT_EQ(qx_baseed_unsaved(), 0) << "an empty level, never saved";
+  qx_base_insertlight(st()->base, "lamp");
+  EXPECT_EQ(qx_baseed_unsaved(), 1) << "a light in a level never saved";
+  qx_base_free(st()->base);
+  st()->base = nullptr;
+  const std::string here = levelproject();
+  EXPECT_EQ(qx_baseed_unsaved(), 0) << "a project as saved, an empty level";
+  qx_field_insertkey(st()->projectfield, "extra", "1", "string");
+  EXPECT_EQ(qx_baseed_unsaved(), 1) << "a project key added";
+  prjdialogs::file = "level01.bse";
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(qx_baseed_unsaved(), 0) << "the project and its level saved";
+  qx_base_insertlight(st()->base, "lamp");
+  EXPECT_EQ(qx_baseed_unsaved(), 1) << "a light added to the saved level";
+  qx_baseed_saveprojectfile();
+  EXPECT_EQ(qx_baseed_unsaved(), 0) << "saved again";
+  std::filesystem::remove(here + "levels/level01.bse");
+  EXPECT_EQ(qx_baseed_unsaved(), 1) << "the level's file gone";
+}

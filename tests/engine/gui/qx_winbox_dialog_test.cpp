@@ -523,11 +523,16 @@ TEST_F(qx_winbox_dialog, console_window_without_input_returns) {
 
 class qx_winbox_progressbar : public qx_winbox_dialog {
  protected:
+  static constexpr int32_t kpace = 50;  // ms between two redraws while the bar moves
   // Columns of the bar's first four rows (above the percentage) that
   // differ from an empty bar.
+  // (Each redraw a pace of the clock after the one before: the window
+  // redraws at most that often.)
   int32_t barlength(qx_twbwindow* w, int32_t value) {
+    qx_lowdriver_headless_advance(kpace);
     qx_winbox_progress(w, "Job", 2, 0);
     std::vector<uint16_t> empty = screen();
+    qx_lowdriver_headless_advance(kpace);
     qx_winbox_progress(w, "Job", 2, value);
     int32_t y0 = qx_winbox_windowgetuserposy(w) + 32, x0 = qx_winbox_windowgetuserposx(w);
     int32_t n = 0;
@@ -547,13 +552,70 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
     int32_t value, length;
   } cases[] = {{128, 256}, {1, 1}, {2, 4}, {256, 512}, {300, 512}, {-5, 0}};
   for (const auto& c : cases) EXPECT_EQ(barlength(w, c.value), c.length) << c.value;
-  int32_t presented = qx_lowdriver_headless_getsurface()->presented;
-  qx_winbox_progress(w, "Job", 2, 10);
-  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1) << "every update presents";
   EXPECT_EQ(qx_winbox_getconsolfirstline(), 492);
   qx_winbox_uninstallprogress(w);
+  int32_t presented = qx_lowdriver_headless_getsurface()->presented;
   qx_winbox_progress(nullptr, "Job", 2, 10);
-  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1) << "no window, no frame";
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented) << "no window, no frame";
+}
+
+// A long job moves its bar far more often than a frame is worth: the
+// window redraws (and presents) at most once a pace of the driver's clock,
+// but at once for a new text and the full bar, and never for what it shows
+// already. What a skipped update leaves on screen is the
+// last redraw.
+TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
+  struct {
+    int32_t advance;  // ms of the virtual clock before the update
+    const char* text;
+    int32_t value;
+    bool presents;
+    const char* why;
+  } steps[] = {
+      {0, "Job", 0, true, "the first text"},
+      {0, "Job", 10, false, "within the pace"},
+      {kpace - 1, "Job", 20, false, "still within the pace"},
+      {1, "Job", 30, true, "a pace after the last redraw"},
+      {kpace, "Job", 30, false, "what is shown already"},
+      {0, "Job", 40, true, "a new value a pace after the last redraw"},
+      {0, "Job", 50, false, "within the pace again"},
+      {0, "Next stage", 50, true, "a new text"},
+      {0, "Next stage", 255, false, "short of the end"},
+      {0, "Next stage", 256, true, "the full bar"},
+      {0, "Next stage", 300, false, "the full bar again, clamped"},
+  };
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  std::vector<uint16_t> drawn = screen();
+  for (const auto& s : steps) {
+    qx_lowdriver_headless_advance(s.advance);
+    const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
+    qx_winbox_progress(w, s.text, 2, s.value);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0))
+        << s.text << " " << s.value << ": " << s.why;
+    if (s.presents) {
+      EXPECT_NE(screen(), drawn) << s.why;
+      drawn = screen();
+    } else {
+      EXPECT_EQ(screen(), drawn) << s.why;
+    }
+  }
+  qx_winbox_uninstallprogress(w);
+  // Windows opened one after another for the same work share the pace: the
+  // next one's first value waits for it, its full bar does not, and a new
+  // text is drawn at once.
+  struct {
+    const char* text;
+    int32_t value;
+    bool presents;
+  } next[] = {{"Next stage", 0, false}, {"Next stage", 256, true}, {"Last stage", 0, true}};
+  for (const auto& s : next) {
+    w = qx_winbox_installprogress(-1, -1);
+    const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
+    qx_winbox_progress(w, s.text, 2, s.value);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0)) << s.text << s.value;
+    qx_winbox_uninstallprogress(w);
+  }
 }
 
 // The percentage as the console mode prints it, from the value before
@@ -566,6 +628,7 @@ TEST_F(qx_winbox_progressbar, console_mode_line) {
   } cases[] = {{64, "25 per cent - T"}, {128, "50 per cent - T"}, {300, "117 per cent - T"}, {-256, "-100 per cent - T"}};
   qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
   for (const auto& c : cases) {
+    qx_lowdriver_headless_advance(kpace);
     int32_t presented = qx_lowdriver_headless_getsurface()->presented;
     qx_winbox_progress(w, "T", 2, c.value);
     EXPECT_EQ(line(499), c.line);

@@ -204,12 +204,15 @@ TEST_F(qx_winbox_picture, file_selector_rows_in_their_colours) {
 TEST_F(qx_winbox_picture, progress_bar_is_twice_the_value_long) {
   // "Progress", 286 x 102 units; the bar from content (26, 32), 16 pixels
   // high, 2 x value long: its middle columns one colour from the skin, the
-  // white box "Consol" at (2, 50) below it. The update presents the frame.
+  // white box "Consol" at (2, 50) below it. The update presents the frame
+  // (each a pace of the clock after the last: the window redraws at most
+  // every 50 ms).
   const place p = unitwindow(286, 102);
   qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
   ASSERT_NE(w, nullptr);
   for (int32_t value : {64, 200}) {
     SCOPED_TRACE(value);
+    qx_lowdriver_headless_advance(50);
     qx_winbox_progress(w, "Working", 2, value);
     takefirst("progress" + std::to_string(value));
     play();
