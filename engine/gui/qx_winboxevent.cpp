@@ -4,11 +4,14 @@
 // caller's variables by themselves (check boxes, inputs, colour fields,
 // scrollers), so that a dialog only looks at its buttons.
 //
-// The blocking step waits for a click; the dynamic step looks at the mouse
-// once and, between clicks, follows a held button along a scroller's thumb.
+// The blocking step waits for a click, unless none can come; the dynamic
+// step looks at the mouse once and, between clicks, follows a held button
+// along a scroller's thumb.
 #include <algorithm>
 #include <climits>
+#include <string>
 
+#include "qx_driver.h"
 #include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_str.h"
@@ -261,8 +264,11 @@ int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
   if (!qx_winbox_installed() || !w) return -1;
   for (;;) {
     if (!dynamic) {
-      do qx_mouse_display();
-      while (!clicked(w));
+      for (;;) {
+        qx_mouse_display();
+        if (clicked(w)) break;
+        if (qx_winbox_unanswerable(w->title)) return -1;
+      }
     } else if (!clicked(w)) {
       track(w);
       setout(ox, oy, -1, -1);
@@ -299,5 +305,11 @@ int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
 }  // namespace
 
 int32_t qx_winbox_windowtest(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, false); }
+
+int32_t qx_winbox_unanswerable(const char* what) {
+  if (qx_driver_isinputpossible()) return 0;
+  qx_winbox_printconsol((std::string(what && what[0] ? what : "Dialog") + " cancelled: no input can come.").c_str());
+  return 1;
+}
 
 int32_t qx_winbox_windowtestdynamic(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, true); }

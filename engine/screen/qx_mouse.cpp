@@ -345,8 +345,17 @@ void qx_mouse_display() {
     drawcursor(x, y);
     M.idle = 0;
     qx_screen_flush();
-    while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1) qx_driver_readinput();
+    bool stalled = false;
+    while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1) {
+      // Nobody to press a button: the wait would never end.
+      if (!qx_driver_isinputpossible()) {
+        stalled = true;
+        break;
+      }
+      qx_driver_readinput();
+    }
     restorecursor(x, y);
+    if (stalled) return;
     if (M.left == 1 || M.middle == 1 || M.right == 1) {
       // Handed to the caller: the press counts as seen, so that one the
       // caller does not look at (the middle button of a window's wait)
