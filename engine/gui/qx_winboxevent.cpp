@@ -75,7 +75,7 @@ bool systemmenu() {
 // Moves the window with the mouse while a button is held.
 void drag(qx_twbwindow* w) {
   int32_t grabx = qx_mouse_getposx() - w->x, graby = qx_mouse_getposy() - w->y;
-  while (qx_mouse_getleftbutton() != 0 || qx_mouse_getrightbutton() != 0) {
+  while ((qx_mouse_getleftbutton() != 0 || qx_mouse_getrightbutton() != 0) && qx_driver_isinputpossible()) {
     int32_t x = (w->flags & 2) ? w->x : qx_mouse_getposx() - grabx;
     int32_t y = (w->flags & 4) ? w->y : qx_mouse_getposy() - graby;
     qx_winbox_windowsetpos(w, x, y);
@@ -155,7 +155,7 @@ void scrollerclick(qx_twbwindow* w, qx_twbressource& g, int32_t x, int32_t y, bo
     value = thumbvalue(g, along);
     clampscroller(g);
     // Blocking: the thumb follows the mouse while the button stays down.
-    while (!dynamic && qx_mouse_getleftbutton() != 0) {
+    while (!dynamic && qx_mouse_getleftbutton() != 0 && qx_driver_isinputpossible()) {
       qx_mouse_displaydynamic();
       int32_t ax = 0, al = 0;
       scrolleraxes(g, contentx(w) - g.x, contenty(w) - g.y, &ax, &al);

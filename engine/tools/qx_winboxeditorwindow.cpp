@@ -209,6 +209,13 @@ void pass(qx_twinboxeditor* e) {
   int32_t code = qx_winbox_editortake(e);
   if (!code && !queued) code = qx_keyboard_inkey();
   if (code) e->blink = 0;
+  // Everything typed and clicked is taken: with nothing to come the editor
+  // leaves, its text as it stands.
+  if (e->window && !code && !queued && !e->menucode && qx_mouse_getleftbutton() != 1 &&
+      qx_winbox_unanswerable(e->window->title)) {
+    e->leaving = 1;
+    return;
+  }
   int32_t menucode = e->menucode;
   e->menucode = 0;
   qx_winbox_editoract(e, code, menucode);

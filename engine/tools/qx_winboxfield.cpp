@@ -420,6 +420,7 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, qx_ttreeselect* 
     int32_t last = count(e) > 0 ? count(e) - 1 : 0;
     e.target += qx_mouse_getdeltaz();
     e.target = e.target < 0 ? 0 : e.target > last ? last : e.target;
+    if (qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable(title && title[0] ? title : "Field editor")) break;
     qx_mouse_displaydynamic();
     int32_t cx = 0, cy = 0;
     if (qx_winbox_windowtestdynamic(e.window, &cx, &cy) == -1 &&
