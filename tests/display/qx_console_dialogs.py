@@ -117,6 +117,19 @@ CASES = [
     (["qx_winbox_memoryedit(0)"], "Memory editor"),
     (["qx_winbox_windoweditor()"], "Menu"),
     (["qx_groundgenerator_launch()"], "Groundgenerator"),
+    (['$a109=qx_world3d_new("w")', "qx_base_insertworld3d($a101,$a109)", "qx_wbuilder_launch($a101)"],
+     "World builder"),
+    (["$a109=qx_field_new()", 'qx_winbox_field($a109,"Field",0,-1,-1)'], "Field"),
+    (["$a109=qx_grapheditor_new()", "qx_grapheditor_launch($a109)"], "Menu"),
+    (["qx_sound_editor(0)"], "Sound editor"),
+    # The image editor, its dialogs, and its tools that wait for picks.
+    (["qx_limnar_main(0)"], "Limnar"),
+    (["qx_limnar_viewpict()"], "Media viewer"),
+    (["qx_limnar_newpicture()"], "Bitmap size x"),
+    (["qx_limnar_colorsadjust()"], "Colors adjust"),
+    (["qx_limnar_drawline()"], "Limnar tool"),
+    (["qx_limnar_drawfill()"], "Limnar tool"),
+    (["qx_limnar_brushmove()"], "Limnar tool"),
 ]
 
 
