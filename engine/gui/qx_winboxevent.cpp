@@ -306,10 +306,10 @@ int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
 
 int32_t qx_winbox_windowtest(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, false); }
 
+int32_t qx_winbox_windowtestdynamic(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, true); }
+
 int32_t qx_winbox_unanswerable(const char* what) {
   if (qx_driver_isinputpossible()) return 0;
   qx_winbox_printconsol((std::string(what && what[0] ? what : "Dialog") + " cancelled: no input can come.").c_str());
   return 1;
 }
-
-int32_t qx_winbox_windowtestdynamic(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, true); }
