@@ -594,7 +594,7 @@ qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph) {
     int32_t code = qx_winbox_menu(e.bar);
     // The bar's wait ended with nothing pressed and nothing to come (the
     // menu said so): the editor leaves as its Exit would.
-    if (code < 0 && qx_mouse_getleftbutton() != 1 && qx_mouse_getrightbutton() != 1 && !qx_driver_isinputpossible())
+    if (code < 0 && !qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 && qx_mouse_getrightbutton() != 1)
       break;
     if (code > 0) {
       takeclicks();

@@ -8,6 +8,7 @@
 // buffer arms its text at the start, so the row the caller passed in is
 // chosen by one click. The two list choosers remember the first row shown
 // between calls, and empty the select list whenever they close.
+#include "qx_driver.h"
 #include "qx_kescompiler.h"
 #include "qx_file.h"
 #include "qx_mem.h"
@@ -108,8 +109,10 @@ int32_t runlist(const listlayout& l, int32_t& view, const char* title, int32_t* 
       break;
     }
     // Everything polled so far is answered: a wait for more that none can
-    // end is a cancel.
-    if (qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable(l.input && title && title[0] ? title : l.title))
+    // end is a cancel. (The button is read only then: a read marks a press
+    // seen, and the poll below would take it for held.)
+    if (!qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 &&
+        qx_winbox_unanswerable(l.input && title && title[0] ? title : l.title))
       break;
     viewvalue = clamp(viewvalue + qx_mouse_getdeltaz(), 0, count - 1);
     qx_mouse_displaydynamic();

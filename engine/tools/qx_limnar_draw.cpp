@@ -260,7 +260,7 @@ bool qx_limnar_idle(qx_limnarpreview preview, const void* context) {
   if (preview) preview(context);
   qx_mouse_displaydynamic();
   return qx_mouse_getrightbutton() == 1 ||
-         (qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable("Limnar tool"));
+         (!qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable("Limnar tool"));
 }
 
 bool qx_limnar_pick(qx_limnarpreview preview, const void* context, qx_limnarpick* pick) {

@@ -474,7 +474,7 @@ void qx_winbox_windoweditor() {
     const int32_t code = qx_winbox_menu(S.bar);
     // The bar's wait ended with nothing pressed and nothing to come (the
     // menu said so): the editor leaves as its Exit would.
-    if (code < 0 && qx_mouse_getleftbutton() != 1 && qx_mouse_getrightbutton() != 1 && !qx_driver_isinputpossible())
+    if (code < 0 && !qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 && qx_mouse_getrightbutton() != 1)
       break;
     if (code > 0) {
       done = barcommand(code);
