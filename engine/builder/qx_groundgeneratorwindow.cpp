@@ -8,6 +8,7 @@
 
 #include "qx_baseed.h"
 #include "qx_bitmap.h"
+#include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_groundgenerator.h"
 #include "qx_keyboard.h"
@@ -209,10 +210,12 @@ void addgadgets(qx_twbwindow* w) {
 bool leaving() {
   const bool holding = state.height || state.ground || state.heightceiling || state.groundceiling ||
                        state.nbtexture > 0 || state.nbmodel > 0;
+  // Unanswered for want of input, the question leaves as well.
   return !holding ||
          qx_winbox_request("Close the ground generator? Its pictures, textures and models are dropped: Save keeps "
                            "them in a .gnd file first.",
-                           -1, -1) == 0;
+                           -1, -1) == 0 ||
+         !qx_driver_isinputpossible();
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ void fly(const target& t, int32_t mask, bool rotate) {
   int32_t pitch = 0, yaw = 0;
   bool dragged = false;
   while (qx_keyboard_getlastkey() != kEscape) {
+    // With every key taken and none to come, the mode ends as Escape ends it.
+    if (!qx_keyboard_iskeywaiting() && qx_winbox_unanswerable("Fly mode")) break;
     const int32_t key = qx_keyboard_inkey();
     const int32_t dx = qx_mouse_getdeltax(), dy = qx_mouse_getdeltay();
     const bool left = qx_mouse_getleftbutton(), right = qx_mouse_getrightbutton();

@@ -72,6 +72,8 @@ const char* const kHints[] = {
     "Pan view: mouse slides the view, left button forward, right back, wheel; + and - speed. Escape ends.",
 };
 
+const char* const kNames[] = {"Move view", "Rotate view", "Pan view"};
+
 // The orbit direction of the rotate loop for angles (ax, ay).
 void orbitdirection(int32_t ax, int32_t ay, float* b) {
   b[0] = qx_eng3d_getfcos(-ax) * qx_eng3d_getfsin(-ay);
@@ -95,6 +97,8 @@ void run(qx_tbase* level, loopkind kind) {
     distance = -16.0f * s->movespeed;
   }
   while (qx_keyboard_getlastkey() != kEscape) {
+    // With every key taken and none to come, the loop ends as Escape ends it.
+    if (!qx_keyboard_iskeywaiting() && qx_winbox_unanswerable(kNames[kind])) break;
     int32_t key = qx_keyboard_inkey();
     int32_t t = qx_driver_gettimer();
     float ft = qx_driver_getftimer();

@@ -237,6 +237,8 @@ void* qx_baseed_placementmode(qx_tbase* level, qx_baseedplacement* p, int32_t ma
   int32_t axis = qx_baseed_nextaxis(mask, -1);
   bool dragging = false;
   while (qx_keyboard_getlastkey() != kEscape) {
+    // With every key taken and none to come, the mode ends as Escape ends it.
+    if (!qx_keyboard_iskeywaiting() && qx_winbox_unanswerable("Placement")) break;
     int32_t key = qx_keyboard_inkey();
     for (int32_t a = 0; a < 3; ++a)
       if ((key == 'x' + a || key == 'X' + a) && (mask & (1 << a))) axis = a, dragging = false;

@@ -170,7 +170,8 @@ void follow(const editor& e, const std::vector<int32_t>& nodes, bool untilclick)
       e.graph->node[i].x += dx;
       e.graph->node[i].y += dy;
     }
-  } while (untilclick ? qx_mouse_getleftbutton() != 1 : qx_mouse_getleftbutton() != 0);
+  } while ((untilclick ? qx_mouse_getleftbutton() != 1 : qx_mouse_getleftbutton() != 0) &&
+           qx_driver_isinputpossible());
   for (int32_t i : nodes) {
     e.graph->node[i].x = snap(e.graph->node[i].x);
     e.graph->node[i].y = snap(e.graph->node[i].y);
@@ -192,7 +193,7 @@ void track(const editor& e, int32_t ax, int32_t ay, bool rectangle, int32_t* px,
       line(ax, ay, x, y);
     }
     qx_mouse_displaydynamic();
-  } while (qx_mouse_getleftbutton() != 1);
+  } while (qx_mouse_getleftbutton() != 1 && qx_driver_isinputpossible());
   *px = qx_mouse_getposx();
   *py = qx_mouse_getposy();
 }
@@ -591,6 +592,10 @@ qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph) {
   for (bool done = false; !done;) {
     qx_grapheditor_display(e.graph);
     int32_t code = qx_winbox_menu(e.bar);
+    // The bar's wait ended with nothing pressed and nothing to come (the
+    // menu said so): the editor leaves as its Exit would.
+    if (code < 0 && !qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 && qx_mouse_getrightbutton() != 1)
+      break;
     if (code > 0) {
       takeclicks();
       done = barcommand(e, code);

@@ -4,11 +4,14 @@
 // caller's variables by themselves (check boxes, inputs, colour fields,
 // scrollers), so that a dialog only looks at its buttons.
 //
-// The blocking step waits for a click; the dynamic step looks at the mouse
-// once and, between clicks, follows a held button along a scroller's thumb.
+// The blocking step waits for a click, unless none can come; the dynamic
+// step looks at the mouse once and, between clicks, follows a held button
+// along a scroller's thumb.
 #include <algorithm>
 #include <climits>
+#include <string>
 
+#include "qx_driver.h"
 #include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_str.h"
@@ -72,7 +75,7 @@ bool systemmenu() {
 // Moves the window with the mouse while a button is held.
 void drag(qx_twbwindow* w) {
   int32_t grabx = qx_mouse_getposx() - w->x, graby = qx_mouse_getposy() - w->y;
-  while (qx_mouse_getleftbutton() != 0 || qx_mouse_getrightbutton() != 0) {
+  while ((qx_mouse_getleftbutton() != 0 || qx_mouse_getrightbutton() != 0) && qx_driver_isinputpossible()) {
     int32_t x = (w->flags & 2) ? w->x : qx_mouse_getposx() - grabx;
     int32_t y = (w->flags & 4) ? w->y : qx_mouse_getposy() - graby;
     qx_winbox_windowsetpos(w, x, y);
@@ -152,7 +155,7 @@ void scrollerclick(qx_twbwindow* w, qx_twbressource& g, int32_t x, int32_t y, bo
     value = thumbvalue(g, along);
     clampscroller(g);
     // Blocking: the thumb follows the mouse while the button stays down.
-    while (!dynamic && qx_mouse_getleftbutton() != 0) {
+    while (!dynamic && qx_mouse_getleftbutton() != 0 && qx_driver_isinputpossible()) {
       qx_mouse_displaydynamic();
       int32_t ax = 0, al = 0;
       scrolleraxes(g, contentx(w) - g.x, contenty(w) - g.y, &ax, &al);
@@ -261,8 +264,11 @@ int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
   if (!qx_winbox_installed() || !w) return -1;
   for (;;) {
     if (!dynamic) {
-      do qx_mouse_display();
-      while (!clicked(w));
+      for (;;) {
+        qx_mouse_display();
+        if (clicked(w)) break;
+        if (qx_winbox_unanswerable(w->title)) return -1;
+      }
     } else if (!clicked(w)) {
       track(w);
       setout(ox, oy, -1, -1);
@@ -301,3 +307,9 @@ int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
 int32_t qx_winbox_windowtest(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, false); }
 
 int32_t qx_winbox_windowtestdynamic(qx_twbwindow* w, int32_t* x, int32_t* y) { return step(w, x, y, true); }
+
+int32_t qx_winbox_unanswerable(const char* what) {
+  if (qx_driver_isinputpossible()) return 0;
+  qx_winbox_printconsol((std::string(what && what[0] ? what : "Dialog") + " cancelled: no input can come.").c_str());
+  return 1;
+}

@@ -345,6 +345,8 @@ void edit(char* text, int32_t width, int32_t x, int32_t y, int32_t boxcolour, in
     int32_t key = qx_keyboard_inkey();
     if (key != 0) blink = 0;
     if (key == kenter || key == kescape) return;
+    // Every key typed is taken: with none to come the editing ends as it is.
+    if (key == 0 && qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable("Text input")) return;
     if (qx_mouse_getleftbutton() == 1) {
       // A click ends the editing, but what was typed before it is the
       // field's: every character waiting goes in first (up to an Enter or

@@ -379,7 +379,8 @@ int32_t qx_winbox_windowtestressource(qx_twbwindow* window, const char* name);
 // ---- The event step (qx_winboxevent.cpp) ----
 
 // Waits for a click that concerns the window: -1 to close (close box, the
-// system menu's "Close", or the toolkit not installed); a menu code (title
+// system menu's "Close", the toolkit not installed, or no input that can
+// come: qx_winbox_unanswerable); a menu code (title
 // index x 256 + item) with -1, -1 for a menu bar choice; else 0 with -2, -2
 // after a drag, -1, -1 for a click outside the content, or the click's
 // content position, the gadgets' activated flags set and their built-in
@@ -388,6 +389,13 @@ int32_t qx_winbox_windowtest(qx_twbwindow* window, int32_t* x, int32_t* y);
 // The same on the current mouse state, without waiting; between clicks a
 // held left button moves the scroller thumbs under it.
 int32_t qx_winbox_windowtestdynamic(qx_twbwindow* window, int32_t* x, int32_t* y);
+// A dialog's wait that no input can end (a text console, the headless back
+// end with nothing pushed, no feeder and no recording left: see
+// qx_driver_isinputpossible): 1, with the console line "<what> cancelled:
+// no input can come.", and the dialog ends as its user's cancel would end
+// it; else 0. The blocking step above asks it with the window's title and
+// then answers -1 as for the close box.
+int32_t qx_winbox_unanswerable(const char* what);
 
 // ---- Stock windows (qx_winboxrequest.cpp, qx_winboxconsol.cpp) ----
 

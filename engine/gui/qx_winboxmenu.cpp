@@ -191,12 +191,17 @@ int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_
   uint8_t* saved = savescreen();
   if (!saved) return 0;
   const qx_twinboxmenutitle& title = menu->titles[t];
-  do {
+  int32_t chosen = 0;
+  for (;;) {
     putscreen(saved);
     drawlist(title, x, y);
     qx_mouse_displaydynamic();
-  } while (qx_mouse_getleftbutton() != 1 && qx_mouse_getmiddlebutton() != 1 && qx_mouse_getrightbutton() != 1);
-  int32_t chosen = 0;
+    if (qx_mouse_getleftbutton() == 1 || qx_mouse_getmiddlebutton() == 1 || qx_mouse_getrightbutton() == 1) break;
+    if (qx_winbox_unanswerable(title.title)) {
+      restorescreen(saved);
+      return 0;
+    }
+  }
   if (qx_mouse_getleftbutton() == 1)
     for (int32_t i = 0; i < title.itemcount && !chosen; ++i)
       if (onrow(x, y, i)) chosen = i + 1;

@@ -214,9 +214,14 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
       qx_winbox_windowkill(w);
       return -1;
     }
-    // Only the two buttons end the box: the step's own answer is not read.
+    // Only the two buttons end the box: the close box does not. A step that
+    // ended for want of any input to come (it said so) is a cancel.
     int32_t ox = 0, oy = 0;
-    qx_winbox_windowtest(w, &ox, &oy);
+    if (qx_winbox_windowtest(w, &ox, &oy) == -1 && !qx_driver_isinputpossible()) {
+      qx_winbox_printconsol("Cancel.");
+      qx_winbox_windowkill(w);
+      return -1;
+    }
   }
 }
 
@@ -279,7 +284,10 @@ int32_t qx_winbox_menudynamic(qx_twinboxmenu* menu) {
 int32_t qx_winbox_menu(qx_twinboxmenu* menu) {
   if (!qx_winbox_installed() || !menu) return -1;
   qx_winbox_drawmenu(menu);
-  do qx_mouse_display();
-  while (qx_mouse_getleftbutton() == 0 && qx_mouse_getmiddlebutton() == 0 && qx_mouse_getrightbutton() == 0);
+  for (;;) {
+    qx_mouse_display();
+    if (qx_mouse_getleftbutton() != 0 || qx_mouse_getmiddlebutton() != 0 || qx_mouse_getrightbutton() != 0) break;
+    if (qx_winbox_unanswerable("Menu")) return -1;
+  }
   return qx_winbox_menudynamic(menu);
 }

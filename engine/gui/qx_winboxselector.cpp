@@ -8,6 +8,7 @@
 // buffer arms its text at the start, so the row the caller passed in is
 // chosen by one click. The two list choosers remember the first row shown
 // between calls, and empty the select list whenever they close.
+#include "qx_driver.h"
 #include "qx_kescompiler.h"
 #include "qx_file.h"
 #include "qx_mem.h"
@@ -107,6 +108,12 @@ int32_t runlist(const listlayout& l, int32_t& view, const char* title, int32_t* 
       if (buffer) qx_str_copy(buffer, armed);
       break;
     }
+    // Everything polled so far is answered: a wait for more that none can
+    // end is a cancel. (The button is read only then: a read marks a press
+    // seen, and the poll below would take it for held.)
+    if (!qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 &&
+        qx_winbox_unanswerable(l.input && title && title[0] ? title : l.title))
+      break;
     viewvalue = clamp(viewvalue + qx_mouse_getdeltaz(), 0, count - 1);
     qx_mouse_displaydynamic();
     int32_t ox = 0, oy = 0;
@@ -388,6 +395,7 @@ void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t
     int32_t px = w->x + w->border, py = w->y + w->titleheight;
     bool panel = mx >= px + 400 && mx <= px + 698 && my >= py + 254 && my <= py + 418;
     if (qx_mouse_getleftbutton() == 1 && !panel) qx_screen_getpixel(mx, my, &local[1], &local[2], &local[3]);
+    if (qx_winbox_unanswerable("Select color")) break;
     qx_mouse_displaydynamic();
     int32_t ox = 0, oy = 0;
     if (qx_winbox_windowtestdynamic(w, &ox, &oy) == -1) break;

@@ -348,9 +348,17 @@ int32_t qx_mouse_displayorclose(int32_t closes) {
     drawcursor(x, y);
     M.idle = 0;
     qx_screen_flush();
-    while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1 && !closed())
+    bool stalled = false;
+    while (M.posx == x && M.posy == y && M.left != 1 && M.middle != 1 && M.right != 1 && !closed()) {
+      // Nobody to press a button: the wait would never end.
+      if (!qx_driver_isinputpossible()) {
+        stalled = true;
+        break;
+      }
       qx_driver_readinput();
+    }
     restorecursor(x, y);
+    if (stalled) return 0;
     if (M.left == 1 || M.middle == 1 || M.right == 1) {
       // Handed to the caller: the press counts as seen, so that one the
       // caller does not look at (the middle button of a window's wait)

@@ -94,7 +94,8 @@ void qx_mouse_setcursoroffset(int32_t x, int32_t y);
 // idle program (500 ms without input) waits for input, up to 70 polls.
 void qx_mouse_displaydynamic();
 // Modal: presents frames with the cursor until a button is pressed (state
-// 1, left for the caller to read).
+// 1, left for the caller to read), or until no input can come any more
+// (qx_driver_isinputpossible), which leaves no button pressed.
 void qx_mouse_display();
 // The same, and with closes set, until a close of the window kept for the
 // program (qx_driver_keepclose) is pending too: 1 for the close, else 0.

@@ -214,6 +214,12 @@ void qx_limnar_colorsadjust() {
     qx_limnar_displaywindow();
     qx_screen_flush();
     if (last == 27 || qx_mouse_getrightbutton() == 1) break;
+    // With every key taken and none to come, the adjustment ends as Escape
+    // ends it: the palette as it was.
+    if (!qx_keyboard_iskeywaiting() && qx_winbox_unanswerable("Colors adjust")) {
+      last = 27;
+      break;
+    }
   }
   if (last == 27) {
     for (int32_t i = lo; i <= hi; ++i)

@@ -250,14 +250,17 @@ void mirror(bool horizontal) {
 // ---- Interaction steps ----
 
 void qx_limnar_waitup() {
-  while (qx_mouse_getleftbutton() != 0) qx_mouse_displaydynamic();
+  while (qx_mouse_getleftbutton() != 0 && qx_driver_isinputpossible()) qx_mouse_displaydynamic();
 }
 
+// With the button up and no input to come, the tool ends as a right click
+// ends it.
 bool qx_limnar_idle(qx_limnarpreview preview, const void* context) {
   qx_limnar_display();
   if (preview) preview(context);
   qx_mouse_displaydynamic();
-  return qx_mouse_getrightbutton() == 1;
+  return qx_mouse_getrightbutton() == 1 ||
+         (!qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable("Limnar tool"));
 }
 
 bool qx_limnar_pick(qx_limnarpreview preview, const void* context, qx_limnarpick* pick) {

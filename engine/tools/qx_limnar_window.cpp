@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "qx_bitmap.h"
+#include "qx_driver.h"
 #include "qx_field.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
@@ -318,7 +319,8 @@ void run() {
       event = qx_winbox_windowtest(S.window, &x, &y);
       if (event == -1) {
         event = 0;
-        if (qx_winbox_request(kQuestion, -1, -1) == 0) break;
+        // Unanswered for want of input, the question leaves as well.
+        if (qx_winbox_request(kQuestion, -1, -1) == 0 || !qx_driver_isinputpossible()) break;
       }
     }
     leaving = false;

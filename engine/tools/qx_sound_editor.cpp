@@ -429,7 +429,8 @@ qx_tsound* qx_sound_editor(qx_tsound* s) {
     int32_t x = 0, y = 0;
     const int32_t code = qx_winbox_windowtest(e.window, &x, &y);
     if (code == -1) {
-      if (qx_winbox_request("Do you want to quit sound editor?", -1, -1) == 0) break;
+      // Unanswered for want of input, the question leaves as well.
+      if (qx_winbox_request("Do you want to quit sound editor?", -1, -1) == 0 || !qx_driver_isinputpossible()) break;
       continue;
     }
     for (const menuentry& m : kmenu)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qx_bitmap.h"
+#include "qx_driver.h"
 #include "qx_keyboard.h"
 #include "qx_kestools.h"
 #include "qx_mouse.h"
@@ -209,6 +210,15 @@ void pass(qx_twinboxeditor* e) {
   int32_t code = qx_winbox_editortake(e);
   if (!code && !queued) code = qx_keyboard_inkey();
   if (code) e->blink = 0;
+  // Everything typed and clicked is taken: with nothing to come the editor
+  // leaves, its text as it stands.
+  // (The button is read only then: a read marks a press seen, and the poll
+  // of the step would take it for held.)
+  if (e->window && !code && !queued && !e->menucode && !qx_driver_isinputpossible() &&
+      qx_mouse_getleftbutton() != 1 && qx_winbox_unanswerable(e->window->title)) {
+    e->leaving = 1;
+    return;
+  }
   int32_t menucode = e->menucode;
   e->menucode = 0;
   qx_winbox_editoract(e, code, menucode);

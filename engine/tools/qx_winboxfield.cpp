@@ -16,6 +16,7 @@
 // qx_plugin (the take-over hook).
 #include <cstdio>
 
+#include "qx_driver.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
@@ -420,6 +421,11 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, qx_ttreeselect* 
     int32_t last = count(e) > 0 ? count(e) - 1 : 0;
     e.target += qx_mouse_getdeltaz();
     e.target = e.target < 0 ? 0 : e.target > last ? last : e.target;
+    // The button is read only when nothing can come: a read marks a press
+    // seen, and the poll below would take it for held.
+    if (!qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 &&
+        qx_winbox_unanswerable(title && title[0] ? title : "Field editor"))
+      break;
     qx_mouse_displaydynamic();
     int32_t cx = 0, cy = 0;
     if (qx_winbox_windowtestdynamic(e.window, &cx, &cy) == -1 &&

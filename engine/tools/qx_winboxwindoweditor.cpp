@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_keyboard.h"
 #include "qx_morvatinentry.h"
@@ -219,7 +220,7 @@ void followpoll(const std::vector<int32_t>& moving) {
 void follow(const std::vector<int32_t>& moving) {
   takeclicks();
   do followpoll(moving);
-  while (qx_mouse_getleftbutton() != 1);
+  while (qx_mouse_getleftbutton() != 1 && qx_driver_isinputpossible());
 }
 
 // The rectangle from (x0, y0) to the pointer until the left button is
@@ -234,7 +235,7 @@ std::vector<int32_t> rubberband(int32_t x0, int32_t y0) {
     colourline(x, y, x0, y, 4);
     colourline(x0, y, x0, y0, 4);
     qx_mouse_displaydynamic();
-  } while (qx_mouse_getleftbutton() != 1);
+  } while (qx_mouse_getleftbutton() != 1 && qx_driver_isinputpossible());
   int32_t left = x0, right = qx_mouse_getposx(), top = y0, bottom = qx_mouse_getposy();
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
@@ -471,13 +472,17 @@ void qx_winbox_windoweditor() {
     normaliseall();
     rebuild();
     const int32_t code = qx_winbox_menu(S.bar);
+    // The bar's wait ended with nothing pressed and nothing to come (the
+    // menu said so): the editor leaves as its Exit would.
+    if (code < 0 && !qx_driver_isinputpossible() && qx_mouse_getleftbutton() != 1 && qx_mouse_getrightbutton() != 1)
+      break;
     if (code > 0) {
       done = barcommand(code);
     } else if (qx_mouse_getleftbutton() == 1) {
       const int32_t target = hit(qx_mouse_getposx(), qx_mouse_getposy());
       if (target >= 0) {
         do followpoll({target});
-        while (qx_mouse_getleftbutton() != 0);
+        while (qx_mouse_getleftbutton() != 0 && qx_driver_isinputpossible());
       }
     } else if (qx_mouse_getrightbutton() == 1) {
       const int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy();

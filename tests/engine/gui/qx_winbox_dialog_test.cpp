@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -517,6 +518,54 @@ TEST_F(qx_winbox_dialog, console_window_without_input_returns) {
   EXPECT_EQ(qx_driver_isinputpossible(), 1);
   poll();
   EXPECT_EQ(qx_driver_isinputpossible(), 0);
+}
+
+// Under the headless back end with nothing pushed, no input script playing
+// and no recording, nobody can answer a dialog: it ends as cancelled and
+// says so. Input pushed before it opens is still someone's answer. (Each
+// case runs in a child that an alarm ends, should the dialog wait after
+// all; the child's status tells what it saw.)
+TEST_F(qx_winbox_dialog, dialogs_without_input_end_cancelled) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_EQ(qx_driver_isinputpossible(), 0);
+  const int32_t okx = contentx(286) + 4 + 6, oky = contenty(72) + 120 + 6;
+  struct {
+    const char* name;
+    bool pushok;  // a click on "Ok" pushed before the box opens
+    std::function<bool()> run;
+  } cases[] = {
+      {"request, nothing pushed", false,
+       [] {
+         return qx_winbox_request("Sure?", -1, -1) == -1 && line(498) == "Request cancelled: no input can come." &&
+                line(499) == "Cancel.";
+       }},
+      {"request, Ok pushed", true, [] { return qx_winbox_request("Sure?", -1, -1) == 0 && line(499) == "Ok."; }},
+      {"text, nothing pushed", false,
+       [] {
+         char text[512] = "kept";
+         qx_winbox_stringmodify("Name", text, -1, -1);
+         return std::string(text) == "kept" && line(499) == "Name cancelled: no input can come.";
+       }},
+      {"selector, nothing pushed", false,
+       [] {
+         qx_winbox_addselect(0, "one", 0);
+         return qx_winbox_select("Pick one", nullptr, nullptr, -1, -1, 0) == -1 &&
+                line(499) == "Pick one cancelled: no input can come." && qx_winbox_getnbselect() == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          if (c.pushok) {
+            qx_lowdriver_headless_push(QX_INPUT_POSITION, okx, oky);
+            qx_lowdriver_headless_push(QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT);
+          }
+          _exit(c.run() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 // ---- The progress window ----
