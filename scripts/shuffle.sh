@@ -8,22 +8,25 @@
 # seeds and shard runs and lists the failures by test.
 # Run by hand (it is long: every seed runs every test of every build once);
 # CI runs each shard in one new random order a run.
-# Usage: scripts/shuffle.sh [-j jobs] [-s first-seed] [-b build-folder]... [seeds]
+# Usage: scripts/shuffle.sh [-j jobs] [-s first-seed] [-b build-folder]... [-p program] [seeds]
 #   seeds        how many seeds (20): first-seed, first-seed + 1, ...
 #   -s           the first seed (a random one when not given)
 #   -b           a build folder, as often as wanted (build/normal and
 #                build/asan, those of them that are built)
+#   -p           only the test programs whose name matches this extended
+#                regular expression (every one)
 #   -j           shard runs at a time (the number of cores)
-# The logs of failed runs stay in build/shuffle/.
+# The logs of failed runs stay in build/shuffle/ (QX_SHUFFLE_LOGS: another folder).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc); first=; builds=()
-while getopts "j:s:b:" option; do
+jobs=$(nproc); first=; builds=(); programs=
+while getopts "j:s:b:p:" option; do
   case $option in
     j) jobs=$OPTARG ;;
     s) first=$OPTARG ;;
     b) builds+=("${OPTARG%/}") ;;
+    p) programs=$OPTARG ;;
     *) sed -n 's/^# Usage: /usage: /p' "$0"; exit 2 ;;
   esac
 done
@@ -35,7 +38,7 @@ if [ ${#builds[@]} -eq 0 ]; then
 fi
 [ ${#builds[@]} -gt 0 ] || { echo "no build folder with tests"; exit 2; }
 
-logs=build/shuffle
+logs=${QX_SHUFFLE_LOGS:-build/shuffle}
 mkdir -p "$logs"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
@@ -54,8 +57,10 @@ for test in json.load(sys.stdin)["tests"]:
         continue
     print("\t".join([folder, props.get("WORKING_DIRECTORY", folder), str(int(props.get("TIMEOUT", 1800))),
                      test["command"][0]] + env))
-' "$dir" >>"$work/shards" || exit 2
+' "$dir" >>"$work/all" || exit 2
 done
+# The program is the fourth field.
+awk -F'\t' -v only="$programs" 'only == "" || $4 ~ "/(" only ")$"' "$work/all" >"$work/shards"
 shards=$(wc -l <"$work/shards")
 [ "$shards" -gt 0 ] || { echo "no sharded test programs in ${builds[*]}"; exit 2; }
 
@@ -75,7 +80,9 @@ run() {  # seed, run number, shard line
   name="$(basename "$program").shard$name.seed$seed"
   mv "$log" "$logs/$name.log"
   local assign; assign=$(printf "%q " "${env[@]}")
-  local again="(cd ${folder#"$PWD/"} && ${assign}./$(basename "$program"))"
+  local run=$program
+  [ "$(dirname "$program")" = "$folder" ] && run=./$(basename "$program")
+  local again="(cd ${folder#"$PWD/"} && $assign$run)"
   # The tests GoogleTest reports failed; else (a crash, a timeout, a
   # sanitizer's report at exit) the test that started last and did not end.
   local failed; failed=$(sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' "$logs/$name.log")
