@@ -100,9 +100,8 @@ class freshstate : public testing::EmptyTestEventListener {
         if (chdir(folder.c_str()) != 0) ADD_FAILURE() << "the tests' folder " << folder << " is gone";
       }
     }
-    // Hooks and plug-ins a test left registered (with the driver stopped
-    // they were already given back): their blocks are in the heap that is
-    // still there.
+    // Hooks and plug-ins a test left registered go (a driver stop gives
+    // back its own before it ends the heap their blocks lie in).
     if (qx_plugin_callbackgetnbfunction() > 0) qx_plugin_uninstall();
     if (qx_keyboard_isinstalled()) qx_keyboard_uninstall();
     qx_keyboard_cleartable();
