@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "qx_driver.h"
+#include "qx_driverreset.h"
 #include "qx_lowdriver.h"
 #include "qx_mem.h"
 #include "qx_winbox.h"
@@ -442,12 +443,20 @@ int32_t parseline(const char* line, int32_t* frame, qx_tinputevent* event, const
 
 // ---- What qx_driver.cpp calls ----
 
-void qx_driverframe_start() {
+void qx_driver_resetframe() {
   qx_driver_recordinput(nullptr);
+  qx_driver_replayinput(nullptr);
   const qx_tdriverscreen* screen = F.screen;
+  const int32_t open = F.open, displayset = F.displayset, minimised = F.minimised;
   F.~driverframestate();
   new (&F) driverframestate();
   F.screen = screen;
+  F.open = open, F.displayset = displayset, F.minimised = minimised;
+}
+
+void qx_driverframe_start() {
+  qx_driver_resetframe();
+  F.open = F.displayset = F.minimised = 0;
   opendisplay();
   // The replay first: a recording is refused when it names the same file.
   if (const char* name = std::getenv("QX_INPUT_REPLAY"); name && name[0]) {

@@ -3,12 +3,22 @@
 
 #include <dirent.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "qx_driverreset.h"
 #include "qx_eng3d.h"
+#include "qx_keyboard.h"
+#include "qx_lowdriver_headless.h"
+#include "qx_lowmem.h"
 #include "qx_morvatin.h"
+#include "qx_mouse.h"
+#include "qx_plugin.h"
+#include "qx_profile.h"
 #include "qx_scn3dlive.h"
+#include "qx_sys.h"
 
 namespace {
 
@@ -62,6 +72,60 @@ class scenesleft : public testing::EmptyTestEventListener {
   }
 };
 
+// The engine keeps its state in module records that live as long as the
+// process: the driver's frame (timer, input queue, recording), the forced
+// frame time, the hooks and plug-ins, the mouse and the keys, the heap's
+// injected failures and report hooks, the 3D pipeline's record, the current
+// folder. A test that sets one of them and does not put it back hands it to
+// whatever test runs next, and the shuffled runs then fail at random. Every
+// test therefore starts from them as the process had them before its first
+// test. Each reset is a few stores (the pipeline's record a copy of some
+// 50 KB), nothing a test would notice in its time.
+class freshstate : public testing::EmptyTestEventListener {
+  std::string folder;
+  qx_teng3d pipeline = qx_eng3d_state;
+  int32_t translation[QX_KEYBOARD_NBKEY];
+
+ public:
+  freshstate() {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) folder = cwd;
+    for (int32_t key = 0; key < QX_KEYBOARD_NBKEY; ++key) translation[key] = qx_keyboard_gettranslation(key);
+  }
+
+ private:
+  void OnTestStart(const testing::TestInfo&) override {
+    if (!folder.empty()) {
+      char cwd[4096];
+      if (!getcwd(cwd, sizeof cwd) || folder != cwd) {
+        if (chdir(folder.c_str()) != 0) ADD_FAILURE() << "the tests' folder " << folder << " is gone";
+      }
+    }
+    // Hooks and plug-ins a test left registered go (a driver stop gives
+    // back its own before it ends the heap their blocks lie in).
+    if (qx_plugin_callbackgetnbfunction() > 0) qx_plugin_uninstall();
+    if (qx_keyboard_isinstalled()) qx_keyboard_uninstall();
+    qx_keyboard_cleartable();
+    qx_keyboard_outkey(0);
+    qx_keyboard_setlastkey(0);
+    for (int32_t key = 0; key < QX_KEYBOARD_NBKEY; ++key) qx_keyboard_settranslation(key, translation[key]);
+    qx_driver_resetframe();
+    qx_lowdriver_headless_setsurfacedepth(0);
+    qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
+    qx_sys_forcetimer(0);
+    qx_sys_setdebugmode(0);
+    qx_sys_setfield(nullptr);
+    qx_sys_setprogressbar(nullptr, 0, nullptr);
+    qx_sys_initrandom(0);
+    qx_mouse_install();
+    qx_lowmem_setfailure(0, 0);
+    qx_lowmem_setcrccallback(nullptr);
+    qx_lowmem_setidcallback(nullptr, 0);
+    qx_profile_setoverlay(nullptr);
+    qx_eng3d_state = pipeline;
+  }
+};
+
 }  // namespace
 
 // The leak checker run at exit stops every thread and takes every lock of
@@ -76,6 +140,8 @@ int main(int argc, char** argv) {
   // installing the whole engine, and see them registered as in the program.
   qx_morvatin_register();
   ::testing::InitGoogleTest(&argc, argv);
+  // First, so that every other listener's start sees the fresh state.
+  testing::UnitTest::GetInstance()->listeners().Append(new freshstate);
   testing::UnitTest::GetInstance()->listeners().Append(new settlethreads);
   testing::UnitTest::GetInstance()->listeners().Append(new scenesleft);
   return RUN_ALL_TESTS();
