@@ -194,13 +194,14 @@ chunk* headerof(void* p) {
 bool keeppages(uint32_t resident) { return A.kept + A.wildkept + resident <= kKeepFree; }
 
 // Gives back the pages of [from, to): whole large pages where the stretch
-// holds one, every page otherwise. A large page given back in part is split
-// for good, and its range then faults in 4 KiB at a time, hundreds of times
-// slower than one large page. The bytes left resident, at most.
-size_t givepages(uintptr_t from, uintptr_t to) {
+// holds one, every page otherwise (or every page when `whole` says so). A
+// large page given back in part is split for good, and its range then faults
+// in 4 KiB at a time, hundreds of times slower than one large page. The bytes
+// left resident, at most.
+size_t givepages(uintptr_t from, uintptr_t to, bool whole = false) {
   constexpr uintptr_t kLarge = uintptr_t(2) << 20;
   uintptr_t lo = (from + kLarge - 1) & ~(kLarge - 1), hi = to & ~(kLarge - 1);
-  if (hi <= lo) {
+  if (hi <= lo || whole) {
     lo = (from + 4095) & ~uintptr_t(4095);
     hi = to & ~uintptr_t(4095);
   }
@@ -237,14 +238,22 @@ void release(chunk* c) {
     if (keeppages(c->resident)) {
       A.wildkept += c->resident;
     } else {
-      A.wildkept = givepages(start, start + c->size + A.wildkept);
+      // The ends of partly covered large pages go back too where keeping
+      // them would pass the budget.
+      const uintptr_t end = start + c->size + A.wildkept;
+      A.wildkept = 0;
+      size_t left = givepages(start, end);
+      if (!keeppages(left)) left = givepages(start, end, true);
+      A.wildkept = left;
     }
     return;
   }
   n->prevsize = c->size;
   if (c->size >= kReleaseAbove && !keeppages(c->resident)) {
     // The header and bin links stay.
-    const size_t left = kHeader + 16 + givepages(start + kHeader + 16, start + c->size);
+    const uintptr_t from = start + kHeader + 16, to = start + c->size;
+    size_t left = kHeader + 16 + givepages(from, to);
+    if (!keeppages(left)) left = kHeader + 16 + givepages(from, to, true);
     c->resident = static_cast<uint32_t>(left > 4096 ? left : 4096);
   }
   binpush(c);
