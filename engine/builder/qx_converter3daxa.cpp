@@ -2,6 +2,7 @@
 // from a scene; the module's script bindings.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "qx_baseed.h"
@@ -11,6 +12,7 @@
 #include "qx_file.h"
 #include "qx_importer3d.h"
 #include "qx_kesbind.h"
+#include "qx_lowmem.h"
 #include "qx_material3d.h"
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
@@ -423,11 +425,12 @@ qx_timporter3d* qx_converter3d_preimportaxa(const char* file) {
   return qx_converter3d_readaxa(file, qx_importer3d_operations());
 }
 
-qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations) {
+namespace {
+
+qx_timporter3d* readaxa(const char* file, const qx_timporter3doperations* operations, axaread& r) {
   // Only a description of our own has an object list to make room in.
   int32_t objects = operations == qx_importer3d_operations() ? countobjects(file) : 0;
   qx_converter3dlines lines(file);
-  axaread r;
   r.op = operations;
   r.file = file;
   char line[512];
@@ -453,6 +456,24 @@ qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3dope
     }
   }
   return r.d;
+}
+
+}  // namespace
+
+// A file that runs the heap short frees the description made so far and is
+// named on the console.
+qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations) {
+  axaread r;
+  qx_tmemthrowscope shortage;
+  try {
+    return readaxa(file, operations, r);
+  } catch (const std::bad_alloc&) {
+    qx_lowmem_noteshortage();
+    if (r.d) operations->qx_importer3d_free(r.d);
+    qx_winbox_printconsol(
+        ("qx_converter3d_preimportaxa() error: not enough memory to read " + std::string(file ? file : "")).c_str());
+    return nullptr;
+  }
 }
 
 qx_tscn3d* qx_converter3d_importaxa(const char* file) {

@@ -1,11 +1,14 @@
 // qx_converter3d: RTG scene files, read.
+#include <new>
 #include <string>
 #include <vector>
 
 #include "qx_converter3d.h"
 #include "qx_converter3dline.h"
 #include "qx_importer3d.h"
+#include "qx_lowmem.h"
 #include "qx_str.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -166,9 +169,10 @@ int32_t truncated(float v) {
   return v > -2147483648.0f && v < 2147483647.0f ? static_cast<int32_t>(v) : 0;
 }
 
-}  // namespace
+// The description being filled, freed when the heap runs short.
+qx_timporter3d* describing = nullptr;
 
-qx_tscn3d* qx_converter3d_importrtg(const char* file) {
+qx_timporter3d* describe(const char* file) {
   rtgreader r;
   {
     qx_converter3dlines lines(file);
@@ -177,6 +181,7 @@ qx_tscn3d* qx_converter3d_importrtg(const char* file) {
     while (lines.next(raw)) r.read(raw);
   }
   qx_timporter3d* d = qx_importer3d_new();
+  describing = d;
   for (const rtgmaterial& m : r.materials) {
     qx_importer3d_materialinsert(d, m.name.c_str());
     qx_importer3d_materialinsertchannel(d, nullptr, m.texture.c_str(), "", truncated(m.transparency * 255.0f),
@@ -209,5 +214,28 @@ qx_tscn3d* qx_converter3d_importrtg(const char* file) {
       qx_importer3d_faceinsertchannel(d, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5], 255, 255, 255, 255, "", "");
     }
   }
-  return qx_converter3d_convertfree(d, file);
+  describing = nullptr;
+  return d;
+}
+
+}  // namespace
+
+// A file that runs the heap short frees the description made so far and is
+// named on the console.
+qx_tscn3d* qx_converter3d_importrtg(const char* file) {
+  qx_timporter3d* d = nullptr;
+  {
+    qx_tmemthrowscope shortage;
+    try {
+      d = describe(file);
+    } catch (const std::bad_alloc&) {
+      qx_lowmem_noteshortage();
+      qx_importer3d_free(describing);
+      describing = nullptr;
+      qx_winbox_printconsol(
+          ("qx_converter3d_importrtg() error: not enough memory to read " + std::string(file ? file : "")).c_str());
+      return nullptr;
+    }
+  }
+  return d ? qx_converter3d_convertfree(d, file) : nullptr;
 }

@@ -44,6 +44,24 @@ def grid(path, n, triangles):
                         "f %d %d %d %d\n" % (a, b, c, d))
 
 
+def rtggrid(path, n):
+    """The same grid as an RTG scene: one object of two triangles a square."""
+    with open(path, "w") as f:
+        f.write("HEADER_TITLE grid\nHEADER_VERSION 1\nMATERIAL_LIST\nMATERIAL\nNAME ground\n"
+                "DIFFUSE 0.5 0.5 0.5\nEND_MATERIAL_LIST\nHIERARCHY_LIST\n0 P ground\nEND_HIERARCHY_LIST\n"
+                "OBJECT_START ground\nVERTEX\n")
+        for j in range(n + 1):
+            f.write("".join("%d 0 %d\n" % (i, j) for i in range(n + 1)))
+        f.write("\nTEXCOORD\n0 0\n\nPOLYGON\n")
+        for j in range(n):
+            for i in range(n):
+                a = j * (n + 1) + i
+                b, c, d = a + 1, a + n + 2, a + n + 1
+                f.write("v %d %d %d t 0 0 0 T 0\nv %d %d %d t 0 0 0 T 0\n" % (a, b, c, a, c, d))
+        f.write("\nOBJECT_END\n")
+
+
+IMPORTRTG = ['$a101=qx_converter3d_importrtg("grid.rtg")', 'qx_scn3d_save($a101,"grid.scn")']
 IMPORT = ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_scn3d_save($a101,"grid.scn")']
 SAVES = ['$a101=qx_world3d_new("w")', 'qx_world3d_save($a101,"plain.txt/w.wrld",0)',
          '$a102=qx_base_new()', '$a103=qx_world3d_new("l")', "qx_base_insertworld3d($a102,$a103)",
@@ -82,6 +100,10 @@ CASES = [
     ("an OBJ of triangles past the address space's limit", lambda f: triangles(f, 120), IMPORT,
      {"QX_ARENA_MB": "256"}, 300, False, 1, ["qx_converter3d_importobj() error: not enough memory", "grid.obj"],
      ["grid.scn"], []),
+    ("a small RTG scene imported and saved", lambda f: rtggrid(os.path.join(f, "grid.rtg"), 10), IMPORTRTG,
+     {"QX_ARENA_MB": "64"}, None, False, 0, [], [], []),
+    ("an RTG scene past the script heap's limit", lambda f: rtggrid(os.path.join(f, "grid.rtg"), 300), IMPORTRTG,
+     {"QX_ARENA_MB": "64"}, None, False, 1, ["not enough memory", "grid.rtg"], ["grid.scn"], []),
     ("saves into names that cannot be written", plainfile, SAVES, {}, None, False, 0,
      ["qx_world3d_save() error: file not written:", "plain.txt/w.wrld: Not a directory",
       "qx_base_save() error: file not written:", "plain.txt/l.lev: Not a directory",
