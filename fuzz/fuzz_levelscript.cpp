@@ -140,10 +140,8 @@ void addrecord(qx_tbase* level, reader& r) {
     }
     case 4: {
       const std::string name = r.text();
-      qx_tbitmap* b = qx_bitmap_create(name.c_str(), 8, 8, 16);
-      const int32_t before = qx_base_getnbbitmap(level);
-      qx_base_insertbitmap(level, b);
-      if (qx_base_getnbbitmap(level) == before) qx_bitmap_free(b);
+      // The level takes the bitmap, also when it replaces one of the same name.
+      qx_base_insertbitmap(level, qx_bitmap_create(name.c_str(), 8, 8, 16));
       break;
     }
     case 5: {

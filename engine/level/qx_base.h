@@ -227,6 +227,9 @@ void qx_base_setshadowprecision(qx_tbase* base, int32_t i, float precision);
 float qx_base_getshadowzlimit(qx_tbase* base, int32_t i);
 void qx_base_setshadowzlimit(qx_tbase* base, int32_t i, float zlimit);
 
+// Takes the bitmap: in a material of its own, or in place of the bitmap of
+// the same name the level held (that one is freed); freed when the level has
+// no room for it.
 void qx_base_insertbitmap(qx_tbase* base, qx_tbitmap* bitmap);
 void qx_base_deletebitmap(qx_tbase* base, int32_t i);
 int32_t qx_base_getnbbitmap(qx_tbase* base);

@@ -347,6 +347,7 @@ void qx_base_insertbitmap(qx_tbase* base, qx_tbitmap* bitmap) {
     return;
   }
   qx_tmaterial3d* m = qx_material3d_new();
+  if (!m) return qx_bitmap_free(bitmap);
   qx_material3d_setbitmap(m, bitmap);
   if (qx_tmaterial3d** cell = qx_base_append(&base->bitmapcount, &base->bitmaps)) *cell = m;
   else qx_material3d_free(m);

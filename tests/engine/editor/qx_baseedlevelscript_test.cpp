@@ -307,6 +307,9 @@ TEST_F(qx_baseed_levelscript, one_object_of_each_kind) {
   seed.byte(5).text("patrol").byte(1).number(-10.75f).number(20.5f).number(0.0f).number(1).number(2).number(3);
   seed.byte(6).text("door").number(1.0f).number(2.0f).number(3.0f).number(0).number(4096).number(-1).byte(0);
   qx_test_fuzzseed("levelscript", "each_kind", seed.bytes);
+  // A second bitmap of the same name takes the first one's place.
+  seed.byte(4).text("sky");
+  qx_test_fuzzseed("levelscript", "bitmap_twice", seed.bytes);
   for (size_t i = 0; i < std::min(got.size(), expect.size()); ++i)
     if (got[i] != expect[i]) {
       ADD_FAILURE() << "first difference at line " << i << ": " << got[i];

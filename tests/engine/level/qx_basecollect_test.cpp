@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qx_base.h"
+#include "qx_bitmap.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_kesbind.h"
@@ -116,6 +117,21 @@ TEST(qx_base_collect, shadows_keep_one_entry_per_sector_and_object) {
   EXPECT_EQ(qx_base_getnbshadow(level.base), 1);
   qx_base_getshadowang(level.base, 5, &a, &b, &c);
   EXPECT_EQ(a + b + c, 0) << "out of range reads zeros";
+}
+
+TEST(qx_base_collect, a_bitmap_takes_the_place_of_the_one_of_its_name) {
+  qx_test_level level;
+  qx_tbitmap* first = qx_bitmap_create("Sky", 4, 4, 16);
+  qx_tbitmap* second = qx_bitmap_create("SKY", 8, 8, 16);
+  qx_base_insertbitmap(level.base, first);
+  qx_base_insertbitmap(level.base, second);
+  // The level took both: the first is freed in the place the second takes,
+  // and freeing the level frees the second once (the sanitizer build sees it).
+  ASSERT_EQ(qx_base_getnbbitmap(level.base), 1);
+  EXPECT_EQ(qx_base_getindexedbitmap(level.base, 0), second);
+  EXPECT_EQ(qx_base_getnamedbitmap(level.base, "sky"), second);
+  qx_base_insertbitmap(level.base, second);
+  EXPECT_EQ(qx_base_getindexedbitmap(level.base, 0), second) << "the same bitmap again is kept";
 }
 
 TEST(qx_base_collect, camera_moves_in_its_own_space_and_aims) {
