@@ -33,6 +33,7 @@
 #include "qx_sys.h"
 #include "qx_test_heightmap.h"
 #include "qx_winbox.h"
+#include "qx_test_options.h"
 
 namespace {
 
@@ -209,12 +210,7 @@ void BM_bake(benchmark::State& state, bool ours) {
 int main(int argc, char** argv) {
   void* host = qx_driver_start(-1, "", 256 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_winbox_consolinstall();
-  qx_tfield* options = qx_field_new();
-  for (int32_t i = 0; i < qx_morvatin_getnboption(); ++i) {
-    const char *name = nullptr, *value = nullptr, *control = nullptr;
-    qx_morvatin_getoption(i, &name, &value, &control);
-    qx_field_insertkey(options, name, value, control);
-  }
+  qx_tfield* options = qx_test_defaultoptions();
   qx_sys_setfield(options);
 
   terrain = generate(false);

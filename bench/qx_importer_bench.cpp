@@ -43,6 +43,7 @@
 #include "qx_sys.h"
 #include "qx_winbox.h"
 #include "qx_xarray.h"
+#include "qx_test_options.h"
 
 extern char** environ;
 
@@ -151,13 +152,7 @@ void BM_peer(benchmark::State& state, const char* file, size_t triangles) {
 void installengine() {
   qx_driver_start(-1, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
   qx_winbox_consolinstall();
-  qx_tfield* settings = qx_field_new();
-  for (int32_t i = 0; i < qx_morvatin_getnboption(); i++) {
-    const char *name = nullptr, *value = nullptr, *control = nullptr;
-    qx_morvatin_getoption(i, &name, &value, &control);
-    qx_field_insertkey(settings, name, value, control);
-  }
-  qx_sys_setfield(settings);
+  qx_sys_setfield(qx_test_defaultoptions());
   qx_eng3d_getweldingsize();
 }
 

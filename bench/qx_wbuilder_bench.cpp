@@ -37,18 +37,13 @@
 #include "qx_winbox.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
+#include "qx_test_options.h"
 
 namespace {
 
 // The engine's options as a fresh installation writes them.
 void defaultoptions() {
-  qx_tfield* field = qx_field_new();
-  for (int32_t i = 0; i < qx_morvatin_getnboption(); ++i) {
-    const char *name, *value, *control;
-    qx_morvatin_getoption(i, &name, &value, &control);
-    qx_field_insertkey(field, name, value, control);
-  }
-  qx_sys_setfield(field);
+  qx_sys_setfield(qx_test_defaultoptions());
   qx_morvatin_updateoption();
   qx_sys_setdebugmode(0);
 }

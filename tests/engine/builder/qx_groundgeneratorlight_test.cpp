@@ -25,6 +25,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_kes.h"
 #include "qx_test_heightmap.h"
+#include "qx_test_options.h"
 
 namespace {
 
@@ -36,15 +37,8 @@ qx_tbitmap* groundlightnoise(const char* name, int32_t size, uint32_t seed) {
 // generator (optimisation level 2, ray-traced lights, welding, octrees).
 struct groundlightoptions {
   qx_tfield* saved = qx_sys_getfield();
-  qx_tfield* field = qx_field_new();
-  groundlightoptions() {
-    for (int32_t i = 0; i < qx_morvatin_getnboption(); ++i) {
-      const char *name = nullptr, *value = nullptr, *control = nullptr;
-      qx_morvatin_getoption(i, &name, &value, &control);
-      qx_field_insertkey(field, name, value, control);
-    }
-    qx_sys_setfield(field);
-  }
+  qx_tfield* field = qx_test_defaultoptions();
+  groundlightoptions() { qx_sys_setfield(field); }
   ~groundlightoptions() {
     qx_sys_setfield(saved);
     qx_field_free(field);
