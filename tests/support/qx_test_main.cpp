@@ -101,9 +101,12 @@ class freshstate : public testing::EmptyTestEventListener {
         if (chdir(folder.c_str()) != 0) ADD_FAILURE() << "the tests' folder " << folder << " is gone";
       }
     }
-    // Hooks and plug-ins a test left registered go (a driver stop gives
-    // back its own before it ends the heap their blocks lie in).
-    if (qx_plugin_callbackgetnbfunction() > 0) qx_plugin_uninstall();
+    // Hooks and plug-ins a test left registered go, and so do the
+    // registry's blocks when it holds none (a test that inserted a callback
+    // and deleted it leaves the table's block, which a later test's heap
+    // does not know). A driver stop gives back its own before it ends the
+    // heap their blocks lie in.
+    qx_plugin_uninstall();
     if (qx_keyboard_isinstalled()) qx_keyboard_uninstall();
     qx_keyboard_cleartable();
     qx_keyboard_outkey(0);
