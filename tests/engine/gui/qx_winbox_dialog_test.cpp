@@ -609,10 +609,10 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
 }
 
 // A long job moves its bar far more often than a frame is worth: the
-// window redraws (and presents) at most once a pace of the driver's clock,
-// but at once for a new text and the full bar, and never for what it shows
-// already. What a skipped update leaves on screen is the
-// last redraw.
+// window shows the job's first redraw at once, then redraws (and presents)
+// at most once a pace of the driver's clock, a new text and the full bar
+// included, and never for what it shows already. What a skipped update
+// leaves on screen is the last redraw.
 TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
   struct {
     int32_t advance;  // ms of the virtual clock before the update
@@ -621,17 +621,16 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
     bool presents;
     const char* why;
   } steps[] = {
-      {0, "Job", 0, true, "the first text"},
+      {0, "Job", 0, true, "the job's first redraw"},
       {0, "Job", 10, false, "within the pace"},
       {kpace - 1, "Job", 20, false, "still within the pace"},
       {1, "Job", 30, true, "a pace after the last redraw"},
       {kpace, "Job", 30, false, "what is shown already"},
       {0, "Job", 40, true, "a new value a pace after the last redraw"},
-      {0, "Job", 50, false, "within the pace again"},
-      {0, "Next stage", 50, true, "a new text"},
-      {0, "Next stage", 255, false, "short of the end"},
-      {0, "Next stage", 256, true, "the full bar"},
-      {0, "Next stage", 300, false, "the full bar again, clamped"},
+      {0, "Next stage", 0, false, "a new text within the pace"},
+      {0, "Next stage", 256, false, "the full bar within the pace"},
+      {kpace, "Next stage", 256, true, "the full bar a pace after the last redraw"},
+      {kpace, "Next stage", 300, false, "the full bar again, clamped"},
   };
   qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
   ASSERT_NE(w, nullptr);
@@ -649,21 +648,32 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
       EXPECT_EQ(screen(), drawn) << s.why;
     }
   }
-  qx_winbox_uninstallprogress(w);
-  // Windows opened one after another for the same work share the pace: the
-  // next one's first value waits for it, its full bar does not, and a new
-  // text is drawn at once.
+  // Windows opened inside the job (a pass inside it, or one pass after
+  // another) share its pace, their first redraw and full bar too. Once the
+  // last window of the job is closed, the next job shows its first redraw
+  // at once.
   struct {
+    int32_t advance;
+    bool nested;  // opened inside the first window, else as the next job
     const char* text;
     int32_t value;
     bool presents;
-  } next[] = {{"Next stage", 0, false}, {"Next stage", 256, true}, {"Last stage", 0, true}};
+  } next[] = {{0, true, "Pass", 0, true},           {0, true, "Pass", 256, false},
+              {kpace, true, "Pass", 256, true},      {0, true, "Pass", 0, false},
+              {0, false, "Another job", 0, true},    {0, false, "Another job", 256, true}};
   for (const auto& s : next) {
-    w = qx_winbox_installprogress(-1, -1);
+    if (!s.nested && w) {
+      qx_winbox_uninstallprogress(w);
+      w = nullptr;
+    }
+    qx_lowdriver_headless_advance(s.advance);
+    qx_twbwindow* inner = qx_winbox_installprogress(-1, -1);
+    ASSERT_NE(inner, nullptr);
     const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
-    qx_winbox_progress(w, s.text, 2, s.value);
-    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0)) << s.text << s.value;
-    qx_winbox_uninstallprogress(w);
+    qx_winbox_progress(inner, s.text, 2, s.value);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0))
+        << s.text << " " << s.value << (s.nested ? " inside the job" : " as a job of its own");
+    qx_winbox_uninstallprogress(inner);
   }
 }
 
