@@ -105,6 +105,7 @@ class Probe:
         env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=env)
         self.lines = []
+        self.every = []  # every line that came, kept
         self.cond = threading.Condition()
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -112,6 +113,7 @@ class Probe:
         for line in self.proc.stdout:
             with self.cond:
                 self.lines.append(line.strip())
+                self.every.append(line.strip())
                 self.cond.notify_all()
 
     def wait(self, test, seconds=10):
