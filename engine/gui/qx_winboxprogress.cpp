@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int32_t kfirst = 492;  // the eight newest ring lines
-constexpr uint32_t kpace = 50;   // ms between two redraws while the bar moves
+constexpr uint32_t kpace = 50;   // ms from the end of a redraw to the next one
 
 // value x 100 / 256 in decimal.
 void percent(char* text, int32_t value) { qx_str_inttodec(text, static_cast<int32_t>(int64_t{value} * 100 >> 8)); }

@@ -15,6 +15,7 @@
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
+#include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
 
@@ -572,7 +573,7 @@ TEST_F(qx_winbox_dialog, dialogs_without_input_end_cancelled) {
 
 class qx_winbox_progressbar : public qx_winbox_dialog {
  protected:
-  static constexpr int32_t kpace = 50;  // ms between two redraws while the bar moves
+  static constexpr int32_t kpace = 50;  // ms from the end of a redraw to the next one
   // Columns of the bar's first four rows (above the percentage) that
   // differ from an empty bar.
   // (Each redraw a pace of the clock after the one before: the window
@@ -675,6 +676,31 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
         << s.text << " " << s.value << (s.nested ? " inside the job" : " as a job of its own");
     qx_winbox_uninstallprogress(inner);
   }
+}
+
+// The pace counts from the end of a redraw: a present that takes long
+// (a window's) still leaves the work a whole pace before the next one.
+TEST_F(qx_winbox_progressbar, pace_counts_from_the_end_of_a_redraw) {
+  static int32_t presents;
+  presents = 0;
+  qx_test_hook slow("qx_driver_screenflush2dcb", reinterpret_cast<void (*)()>(+[]() -> int32_t {
+    ++presents;
+    qx_lowdriver_headless_advance(30);  // the present's own time
+    return 0;
+  }));
+  struct {
+    int32_t advance;  // ms of the clock after the last update returned
+    int32_t value;
+    int32_t presents;  // in all so far
+  } steps[] = {{0, 0, 1}, {kpace - 1, 10, 1}, {1, 20, 2}, {kpace, 30, 3}};
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  for (const auto& s : steps) {
+    qx_lowdriver_headless_advance(s.advance);
+    qx_winbox_progress(w, "Job", 2, s.value);
+    EXPECT_EQ(presents, s.presents) << s.advance << " ms after the update before, value " << s.value;
+  }
+  qx_winbox_uninstallprogress(w);
 }
 
 // The percentage as the console mode prints it, from the value before
