@@ -3,13 +3,15 @@
 // in view. A plug-in may take over all three operations through hooks.
 //
 // Each redraw presents a frame, which in a window costs more than many
-// steps of the work it follows: progress windows are redrawn at most every
-// kpace milliseconds of the driver's clock (a job that opens one window
-// after another with the same text, a light after another, counts as
-// one), but at once for a new text (the next stage) and the full bar (the
-// end), so that every stage and its end are seen. Headless the clock
-// stands still while the work runs: those alone are drawn, the same frames
-// every run.
+// steps of the work it follows: a job (from the first progress window
+// opened to the last one closed, nested windows and windows opened one
+// after another included) shows its first redraw at once, and after that
+// redraws at most every kpace milliseconds of the driver's clock, counted
+// from the end of the last redraw, whatever changed: a new text, a window
+// of the next pass or the full bar wait like any other value, so that the
+// redraws take a bounded share of the job however short its stages are.
+// Headless the clock stands still while the work runs: a job shows its
+// first redraw alone, the same frame every run.
 #include <algorithm>
 #include <cstring>
 
@@ -23,21 +25,20 @@
 namespace {
 
 constexpr int32_t kfirst = 492;  // the eight newest ring lines
-constexpr uint32_t kpace = 50;   // ms between two redraws while the bar moves
+constexpr uint32_t kpace = 50;   // ms from the end of a redraw to the next one
 
 // value x 100 / 256 in decimal.
 void percent(char* text, int32_t value) { qx_str_inttodec(text, static_cast<int32_t>(int64_t{value} * 100 >> 8)); }
 
 // Whether the window is redrawn for this text and value (already clamped),
-// and if so, remembered as drawn now.
+// and if so, remembered as drawn.
 bool due(const qx_twbwindow* w, const char* text, int32_t value) {
   qx_twinboxstate::progressdrawn& p = qx_winbox_state().progress;
-  const uint32_t now = qx_driver_readclock();
   const bool sametext = std::strncmp(p.text, text, sizeof p.text - 1) == 0;
-  if (sametext && value != 256 && now - p.at < kpace) return false;
   if (p.window == w && sametext && value == p.value) return false;
+  if (p.started && qx_driver_readclock() - p.at < kpace) return false;
   p.window = w;
-  p.at = now;
+  p.started = 1;
   p.value = value;
   std::strncpy(p.text, text, sizeof p.text - 1);
   p.text[sizeof p.text - 1] = 0;
@@ -54,7 +55,9 @@ qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y) {
   }
   qx_twbwindow* w = qx_winbox_toolwindow("Progress", 286, 102, -1, -1);
   if (!w) return nullptr;
-  qx_winbox_state().progress.window = nullptr;
+  qx_twinboxstate::progressdrawn& p = qx_winbox_state().progress;
+  p.window = nullptr;  // a window at the address of one closed is another
+  if (p.open++ == 0) p.started = 0;
   qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 50, 280, 48, 0);
   qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 30, 0, 0, 0);
   qx_winbox_windowcreateboxressource(w, "Progress", "", 12, 15, 256, 8, 0);
@@ -104,6 +107,7 @@ void qx_winbox_progress(qx_twbwindow* w, const char* text, int32_t third, int32_
     qx_winbox_windowprint(w, ring, cx, cy + (i - kfirst) * 12, 2, colour);
   }
   qx_screen_flush();
+  qx_winbox_state().progress.at = qx_driver_readclock();
 }
 
 void qx_winbox_uninstallprogress(qx_twbwindow* w) {
@@ -112,5 +116,7 @@ void qx_winbox_uninstallprogress(qx_twbwindow* w) {
     qx_plugin_callbackrunintfunction(hook);
     return;
   }
+  qx_twinboxstate::progressdrawn& p = qx_winbox_state().progress;
+  if (w && p.open > 0) --p.open;
   qx_winbox_windowkill(w);
 }

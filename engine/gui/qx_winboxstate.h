@@ -39,13 +39,16 @@ struct qx_twinboxstate {
   } fileselectfolders[24];
   uint32_t fileselectuses;
   qx_twinboxfilefolder fileselectfinder;
-  // What the progress window showed at its last redraw and when (the
-  // driver's clock), which paces its redraws (qx_winboxprogress.cpp).
+  // What the progress window showed at its last redraw and when that
+  // redraw ended (the driver's clock), which paces its redraws
+  // (qx_winboxprogress.cpp).
   struct progressdrawn {
     const qx_twbwindow* window;       // null: none drawn since its install
     uint32_t at;
     int32_t value;                    // the bar's value, 0 to 256
     char text[256];
+    int32_t open;                     // progress windows open (nested ones count each)
+    int32_t started;                  // the job drew its first redraw
   } progress;
 };
 

@@ -33,9 +33,12 @@
 // The keyboard hook of an installed keyboard: SDL's keyboard grab, so that
 // while the window has the focus the keys of the system and of window
 // switching (Alt+Tab, the Super keys) reach the program rather than the
-// desktop (on Wayland where the compositor allows it); on X, the hot keys
-// of XKB's AccessX controls turned off as long as their features are (see
-// below); and the screensaver kept off. Uninstalled, all of it is as it was.
+// desktop (on Wayland where the compositor allows it); on X, the Super keys
+// and Alt+Tab grabbed on the root window as well, so that typed into
+// another window they do nothing (qx_lowdriver_sdlrootkeys.h), and the hot
+// keys of XKB's AccessX controls turned off as long as their features are
+// (see below); and the screensaver kept off. Uninstalled, all of it is as
+// it was.
 //
 // On X the loss of the connection to the server ends the program at once,
 // with a failure status, without a word to the gone server (see below).
@@ -53,6 +56,8 @@
 #include <unistd.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/XKBlib.h>
+
+#include "qx_lowdriver_sdlrootkeys.h"
 #endif
 
 #include <chrono>
@@ -433,6 +438,15 @@ void accessxback() {
   if (!X.lost) xkbsetaccessxkeys(true);
 }
 
+// The keys taken on the root window; a refusal is said on the console.
+void sayconsole(const char* text) { services()->printconsol(text); }
+void rootkeystake() {
+  if (!X.lost && X.display) qx_rootkeys_take(X.display, sayconsole);
+}
+void rootkeysgive() {
+  if (!X.lost && X.display) qx_rootkeys_give(X.display);
+}
+
 // Installs the handler once and notes the window's X id, again after each
 // change that may give the window a new one (SDL makes the window anew when
 // its renderer needs another visual).
@@ -492,6 +506,8 @@ bool xlost() { return false; }
 void xending() {}
 void accessxoff() {}
 void accessxback() {}
+void rootkeystake() {}
+void rootkeysgive() {}
 void xscreensaverback() {}
 #endif
 
@@ -727,9 +743,11 @@ void sd_keyboardhook(int32_t on) {
   if (on) {
     SDL_DisableScreenSaver();
     if (window) SDL_SetWindowKeyboardGrab(D.window, SDL_TRUE);
+    if (window) rootkeystake();
     accessxoff();
   } else {
     accessxback();
+    rootkeysgive();
     if (window) SDL_SetWindowKeyboardGrab(D.window, SDL_FALSE);
     SDL_EnableScreenSaver();
     xscreensaverback();

@@ -105,6 +105,7 @@ class Probe:
         env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=env)
         self.lines = []
+        self.every = []  # every line that came, kept
         self.cond = threading.Condition()
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -112,6 +113,7 @@ class Probe:
         for line in self.proc.stdout:
             with self.cond:
                 self.lines.append(line.strip())
+                self.every.append(line.strip())
                 self.cond.notify_all()
 
     def wait(self, test, seconds=10):
@@ -389,6 +391,48 @@ def closebutton(window):
     x.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
     x.XFlush(display)
     x.XCloseDisplay(display)
+
+
+def rootkeyheld(name):
+    """Whether another client holds the key on the root window: a grab of
+    it with any modifiers, through libX11 directly, is refused (BadAccess,
+    error 10) while one does."""
+    x = libx11()
+    x.XStringToKeysym.restype = ctypes.c_ulong
+    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_int]
+    x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+    class ErrorEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+                    ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                    ("minor_code", ctypes.c_ubyte)]
+
+    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ErrorEvent))
+    codes = []
+    handler = handler_type(lambda display, e: codes.append(e.contents.error_code) or 0)
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [handler_type]
+    display = x.XOpenDisplay(None)
+    previous = x.XSetErrorHandler(handler)
+    try:
+        code = x.XKeysymToKeycode(display, x.XStringToKeysym(name.encode()))
+        root = x.XDefaultRootWindow(display)
+        any_modifier = 1 << 15
+        x.XGrabKey(display, code, any_modifier, root, 0, 1, 1)  # GrabModeAsync
+        x.XSync(display, 0)
+        x.XUngrabKey(display, code, any_modifier, root)
+        x.XSync(display, 0)
+    finally:
+        x.XSetErrorHandler(ctypes.cast(previous, handler_type) if previous else handler_type())
+        x.XCloseDisplay(display)
+    return 10 in codes
 
 
 def destroy(window):

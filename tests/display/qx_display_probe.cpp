@@ -7,7 +7,8 @@
 //   qx_display_probe window     pattern, then report input until Escape or a close
 //   qx_display_probe keyboard   the same with the keyboard installed: U uninstalls
 //                               it, I installs it again ("keyboard installed",
-//                               "keyboard uninstalled")
+//                               "keyboard uninstalled"); the console's lines
+//                               are reported too ("console <line>")
 //   qx_display_probe offscreen  pattern read back from the renderer, and SDL
 //                               events pushed in, checked here; exit 0 when all hold
 //   qx_display_probe replay     the same with an input recording named: the run
@@ -26,6 +27,7 @@
 #include "qx_keyboard.h"
 #include "qx_lowdriver.h"
 #include "qx_mouse.h"
+#include "qx_plugin.h"
 #include "qx_screen.h"
 #include "qx_sys.h"
 
@@ -295,7 +297,14 @@ int main(int argc, char** argv) {
       else qx_keyboard_uninstall();
       std::printf("keyboard %s\n", on ? "installed" : "uninstalled");
     };
-    if (keyboard) install(true);
+    if (keyboard) {
+      auto console = +[]() -> int32_t {
+        std::printf("console %s\n", static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+        return 0;
+      };
+      qx_plugin_callbackinsert("qx_driver_printconsolcb", reinterpret_cast<void (*)()>(console));
+      install(true);
+    }
     qx_mouse_setposx(320);
     qx_mouse_setposy(240);
     seen last{};

@@ -30,7 +30,8 @@ a BMP picture. By mouse and keys only, as a person does it:
    they need; Project > Load of a project's name typed in workspaces/
    loads it from its own folder, a name that is nowhere is said; the new
    project lists no level before one is saved; the world builder's
-   Generate says what it made; a test run's screen says how it ends.
+   Generate says what it made; a test run's screen says how it ends, and
+   while it runs the Super keys are taken from the whole desktop.
 6. The image editor's typed names: Save as of "crate_drawn.bmp" with the
    type row at lmd writes that BMP (no .lmd); Load of a typed
    "picture.png" names picture.png and says why it does not open.
@@ -63,7 +64,8 @@ import time
 
 from PIL import Image
 
-from qx_display_common import check, closebutton, differing, findwindow, finish, point, screenshot, windowmanager, xdo
+from qx_display_common import (check, closebutton, differing, findwindow, finish, point, rootkeyheld, screenshot,
+                                windowmanager, xdo)
 from qx_editormode_menus import (MODE, REQUEST_OK, centred, child, click, create, editor, ended, freshcopy, item, named,
                                  settle,
                                  title, typed, waitfor)
@@ -411,6 +413,8 @@ def testrun(window):
     light = sum(n for n, c in colours if min(c) > 200)
     check(differing(shown, before) > 0.05 and dark > 0.6 * MODE[0] * 16 and light > 200,
           "File > Test base: a line of light text on dark across the bottom (%d dark, %d light pixels)" % (dark, light))
+    check(rootkeyheld("Super_L") and rootkeyheld("Super_R"),
+          "the test run takes the Super keys from the whole desktop (held on the root window)")
     xdo("keydown", "Escape")
     time.sleep(0.4)
     xdo("keyup", "Escape")
@@ -418,6 +422,7 @@ def testrun(window):
     away(window)
     back = differing(crop(window, strip), before)
     check(back == 0, "Escape ends the test run: the editor's view back (%.4f differ)" % back)
+    check(not rootkeyheld("Super_L"), "the test run's end gives the Super keys back")
 
 
 def byname(window, log, folder):

@@ -9,14 +9,22 @@
 //   qx_xdesktop_probe saver <seconds>         the screensaver's timeout
 //   qx_xdesktop_probe saverstate              "saver on", "saver off" or "saver disabled"
 //   qx_xdesktop_probe unfocus                 the input focus to no window
+//   qx_xdesktop_probe rootkey <keysym>        "rootkey free" (this client may grab the key on the
+//                                             root window, with any modifiers), "rootkey taken"
+//   qx_xdesktop_probe typed <seconds>         opens a window of its own with the focus, prints
+//                                             "ready", then after the seconds "typed" and the
+//                                             keys pressed into it (keysym names)
 // Status 0, or 1 with the reason on standard error.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -67,6 +75,70 @@ int saverstate(Display* d) {
   return 0;
 }
 
+// Whether another client holds the key: a grab of it on the root window
+// with any modifiers is refused (BadAccess) while one does.
+int refusedgrab = 0;
+int grabrefused(Display*, XErrorEvent* e) {
+  refusedgrab = e->error_code == BadAccess;
+  return 0;
+}
+
+int rootkey(Display* d, const char* name) {
+  const KeySym sym = XStringToKeysym(name);
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  if (code == 0) return fail("no such key");
+  XSync(d, False);
+  XErrorHandler previous = XSetErrorHandler(grabrefused);
+  XGrabKey(d, code, AnyModifier, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  XSync(d, False);
+  XUngrabKey(d, code, AnyModifier, DefaultRootWindow(d));
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  std::printf("rootkey %s\n", refusedgrab ? "taken" : "free");
+  return 0;
+}
+
+// Whether an event of the type came within five seconds.
+bool eventcame(Display* d, int type) {
+  for (int i = 0; i < 250; ++i) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == type) return true;
+    }
+    usleep(20000);
+  }
+  return false;
+}
+
+int typed(Display* d, const char* seconds) {
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 200, 200, 200, 100, 0, 0, 0xFFFFFF);
+  XStoreName(d, w, "qx_xdesktop_typed");
+  XSelectInput(d, w, KeyPressMask | StructureNotifyMask | FocusChangeMask);
+  XMapRaised(d, w);
+  if (!eventcame(d, MapNotify)) return fail("the window was not mapped");
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  if (!eventcame(d, FocusIn)) return fail("the window did not get the focus");
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::string keys;
+  XEvent e;
+  const long end = std::time(nullptr) + std::atol(seconds);
+  while (std::time(nullptr) < end) {
+    while (XPending(d)) {
+      XNextEvent(d, &e);
+      if (e.type != KeyPress) continue;
+      const char* name = XKeysymToString(XLookupKeysym(&e.xkey, 0));
+      keys += std::string(" ") + (name ? name : "?");
+    }
+    usleep(20000);
+  }
+  std::printf("typed%s\n", keys.c_str());
+  XDestroyWindow(d, w);
+  XSync(d, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +154,10 @@ int main(int argc, char** argv) {
     XSetInputFocus(d, None, RevertToNone, CurrentTime);
     XSync(d, False);
     r = 0;
+  } else if (std::strcmp(argv[1], "rootkey") == 0 && argc >= 3) {
+    r = rootkey(d, argv[2]);
+  } else if (std::strcmp(argv[1], "typed") == 0 && argc >= 3) {
+    r = typed(d, argv[2]);
   } else {
     r = fail("unknown command");
   }

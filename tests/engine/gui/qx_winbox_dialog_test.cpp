@@ -15,6 +15,7 @@
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
+#include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
 
@@ -572,7 +573,7 @@ TEST_F(qx_winbox_dialog, dialogs_without_input_end_cancelled) {
 
 class qx_winbox_progressbar : public qx_winbox_dialog {
  protected:
-  static constexpr int32_t kpace = 50;  // ms between two redraws while the bar moves
+  static constexpr int32_t kpace = 50;  // ms from the end of a redraw to the next one
   // Columns of the bar's first four rows (above the percentage) that
   // differ from an empty bar.
   // (Each redraw a pace of the clock after the one before: the window
@@ -609,10 +610,10 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
 }
 
 // A long job moves its bar far more often than a frame is worth: the
-// window redraws (and presents) at most once a pace of the driver's clock,
-// but at once for a new text and the full bar, and never for what it shows
-// already. What a skipped update leaves on screen is the
-// last redraw.
+// window shows the job's first redraw at once, then redraws (and presents)
+// at most once a pace of the driver's clock, a new text and the full bar
+// included, and never for what it shows already. What a skipped update
+// leaves on screen is the last redraw.
 TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
   struct {
     int32_t advance;  // ms of the virtual clock before the update
@@ -621,17 +622,16 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
     bool presents;
     const char* why;
   } steps[] = {
-      {0, "Job", 0, true, "the first text"},
+      {0, "Job", 0, true, "the job's first redraw"},
       {0, "Job", 10, false, "within the pace"},
       {kpace - 1, "Job", 20, false, "still within the pace"},
       {1, "Job", 30, true, "a pace after the last redraw"},
       {kpace, "Job", 30, false, "what is shown already"},
       {0, "Job", 40, true, "a new value a pace after the last redraw"},
-      {0, "Job", 50, false, "within the pace again"},
-      {0, "Next stage", 50, true, "a new text"},
-      {0, "Next stage", 255, false, "short of the end"},
-      {0, "Next stage", 256, true, "the full bar"},
-      {0, "Next stage", 300, false, "the full bar again, clamped"},
+      {0, "Next stage", 0, false, "a new text within the pace"},
+      {0, "Next stage", 256, false, "the full bar within the pace"},
+      {kpace, "Next stage", 256, true, "the full bar a pace after the last redraw"},
+      {kpace, "Next stage", 300, false, "the full bar again, clamped"},
   };
   qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
   ASSERT_NE(w, nullptr);
@@ -649,22 +649,58 @@ TEST_F(qx_winbox_progressbar, redraws_paced_by_the_clock) {
       EXPECT_EQ(screen(), drawn) << s.why;
     }
   }
-  qx_winbox_uninstallprogress(w);
-  // Windows opened one after another for the same work share the pace: the
-  // next one's first value waits for it, its full bar does not, and a new
-  // text is drawn at once.
+  // Windows opened inside the job (a pass inside it, or one pass after
+  // another) share its pace, their first redraw and full bar too. Once the
+  // last window of the job is closed, the next job shows its first redraw
+  // at once.
   struct {
+    int32_t advance;
+    bool nested;  // opened inside the first window, else as the next job
     const char* text;
     int32_t value;
     bool presents;
-  } next[] = {{"Next stage", 0, false}, {"Next stage", 256, true}, {"Last stage", 0, true}};
+  } next[] = {{0, true, "Pass", 0, true},           {0, true, "Pass", 256, false},
+              {kpace, true, "Pass", 256, true},      {0, true, "Pass", 0, false},
+              {0, false, "Another job", 0, true},    {0, false, "Another job", 256, true}};
   for (const auto& s : next) {
-    w = qx_winbox_installprogress(-1, -1);
+    if (!s.nested && w) {
+      qx_winbox_uninstallprogress(w);
+      w = nullptr;
+    }
+    qx_lowdriver_headless_advance(s.advance);
+    qx_twbwindow* inner = qx_winbox_installprogress(-1, -1);
+    ASSERT_NE(inner, nullptr);
     const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
-    qx_winbox_progress(w, s.text, 2, s.value);
-    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0)) << s.text << s.value;
-    qx_winbox_uninstallprogress(w);
+    qx_winbox_progress(inner, s.text, 2, s.value);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + (s.presents ? 1 : 0))
+        << s.text << " " << s.value << (s.nested ? " inside the job" : " as a job of its own");
+    qx_winbox_uninstallprogress(inner);
   }
+}
+
+// The pace counts from the end of a redraw: a present that takes long
+// (a window's) still leaves the work a whole pace before the next one.
+TEST_F(qx_winbox_progressbar, pace_counts_from_the_end_of_a_redraw) {
+  static int32_t presents;
+  presents = 0;
+  qx_test_hook slow("qx_driver_screenflush2dcb", reinterpret_cast<void (*)()>(+[]() -> int32_t {
+    ++presents;
+    qx_lowdriver_headless_advance(30);  // the present's own time
+    return 0;
+  }));
+  struct {
+    int32_t advance;  // ms of the clock after the last update returned
+    int32_t value;
+    int32_t presents;  // in all so far
+  } steps[] = {{0, 0, 1}, {kpace - 1, 10, 1}, {1, 20, 2}, {kpace, 30, 3}};
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  for (const auto& s : steps) {
+    qx_lowdriver_headless_advance(s.advance);
+    qx_winbox_progress(w, "Job", 2, s.value);
+    EXPECT_EQ(presents, s.presents) << s.advance << " ms after the update before, value " << s.value;
+  }
+  qx_winbox_uninstallprogress(w);
 }
 
 // The percentage as the console mode prints it, from the value before
