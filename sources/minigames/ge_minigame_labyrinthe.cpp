@@ -96,7 +96,7 @@ ge_vec2d ge_minigamelabyrinthe::getexit() const {
 
 void ge_minigamelabyrinthe::reset() {
   result = GE_MINIGAME_RUNNING;
-  leaving = 0;
+  leaving = dragging = 0;
   leavebutton.state = 0;
   initialised = 1;
 }
@@ -151,15 +151,20 @@ void ge_minigamelabyrinthe::update() {
   ge_mouse* mouse = ge_mouse::getinstance();
   const ge_vec2d p = mouse->getposition();
   const int32_t state = mouse->getleftstate();
-  // Over the way back the pointer drags nothing; a click on it leaves.
-  if (leavebutton.pictures[0] && !winning && ge_minigameleave_update(&leavebutton, p, state, &leaving)) {
+  const bool down = state == GE_MOUSE_PRESSED || state == GE_MOUSE_HELD;
+  if (!down) dragging = 0;
+  // Over the way back the pointer drags nothing and a click on it leaves;
+  // a drag begun elsewhere passes over it.
+  if (leavebutton.pictures[0] && !winning && !dragging &&
+      ge_minigameleave_update(&leavebutton, p, state, &leaving)) {
     if (leaving) {
       result = GE_MINIGAME_LEFT;
       engine->exitloop();
     }
     return;
   }
-  if (state != GE_MOUSE_PRESSED && state != GE_MOUSE_HELD) return;
+  if (!down) return;
+  dragging = 1;
 
   // The drag: a step a round on each axis toward the mouse; a wall one
   // pixel thick is passed by trying the pixel beyond the step before the

@@ -104,6 +104,7 @@ class ge_minigamelabyrinthe : public ge_gameenginemodule,
   char hintkey[16] = {};
   int32_t hintx = 0, hinty = 0, hintcells = 0;
   ge_minigameleave leavebutton;
+  int32_t dragging = 0;  // 1 while a drag begun away from the way back is held
 };
 
 // The level-2 maze: true when its exit was reached.

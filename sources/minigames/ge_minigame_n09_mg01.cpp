@@ -169,7 +169,7 @@ void ge_minigame_n09_mg01::setup() {
     backdrop->free();
     engine->setscreen(1);
   }
-  screen = stage = elapsed = scrolling = result = leaving = 0;
+  screen = stage = elapsed = scrolling = result = leaving = walking = 0;
   ge_minigameleave_set(&leavebutton, kLeavex, kLeavey, "bitmaps/n09_mg01_fe12a.lmd", "bitmaps/n09_mg01_fe12a.lmd",
                        "bitmaps/n09_mg01_fe12b.lmd", "back", 1);
   walkerx = ge_zerlan_scalex(110);
@@ -341,8 +341,16 @@ void ge_minigame_n09_mg01::display() {
     drawslide();
     return;
   }
+  // Over the way back the walker does not walk and a click on it leaves; a
+  // walk begun elsewhere passes over it.
   ge_mouse* mouse = ge_mouse::getinstance();
-  if (ge_minigameleave_update(&leavebutton, mouse->getposition(), mouse->getleftstate(), &leaving) == 0) walk();
+  const int32_t state = mouse->getleftstate();
+  const bool down = state == GE_MOUSE_PRESSED || state == GE_MOUSE_HELD;
+  if (!down) walking = 0;
+  if (walking || ge_minigameleave_update(&leavebutton, mouse->getposition(), state, &leaving) == 0) {
+    walk();
+    if (down) walking = 1;
+  }
   if (leaving) {
     result = 2;
     stopsounds();

@@ -114,6 +114,7 @@ class ge_minigame_n09_mg01 : public qx_singleton<ge_minigame_n09_mg01>, public g
   int32_t bridgecount[4] = {};
   ge_minigameleave leavebutton;
   int32_t leaving = 0;
+  int32_t walking = 0;  // 1 while a walk begun away from the way back is held
 };
 
 // Runs the dark maze modally: 1 when won, 2 when left by the way back,

@@ -212,9 +212,10 @@ TEST_F(ge_minigame_labyrinthe_f, quitting_during_the_level_8_maze_returns_0) {
 // The level-8 maze as a player meets it, in the dark: the exit's ring
 // drawn where the exit is reached; what to do and the whole seconds left
 // in bands between the corridors, the seconds counting down with the
-// clock; a click on the way back at the top right, pressed and let go in
-// one frame, leaves it with the light where it started (the launcher
-// answers 2), and the next call plays it again, to its exit.
+// clock; a drag begun in the maze and let go over the way back at the top
+// right goes on playing; a click on it, pressed and let go in one frame,
+// leaves with the light where it stood (the launcher answers 2), and the
+// next call plays it again, to its exit.
 TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_way_back_leaves_for_another_go) {
   ge_game* flow = ge_game::getinstance();
   // The bands' part of the screen, as one number.
@@ -256,8 +257,20 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_wa
     seconds[2] = ge_minigamehint_seconds(timeleft());
     return true;
   });
+  g.press(300, 200);
+  g.move(900, 60);
+  g.release();
+  g.idle(2);
+  int32_t after = -1;
+  ge_vec2d light(-1, -1);
+  g.act("after the drag", [&] {
+    const ge_minigamelabyrinthe* m = ge_minigamelabyrinthe::peekinstance();
+    after = engine()->findmodule("labyrinthe") ? m->result : -1;
+    light = ge_vec2d(m->x, m->y);
+  });
   g.quickclick(900, 60);
   EXPECT_EQ(flow->playlabyrinthe(), 2);
+  EXPECT_EQ(after, GE_MINIGAME_RUNNING) << "a drag let go over the way back does not leave";
   EXPECT_EQ(g.left(), 0u);
   EXPECT_EQ(exit.x, 900);
   EXPECT_EQ(exit.y, 700);
@@ -271,8 +284,8 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_wa
   EXPECT_NE(words[1], words[2]) << "the seconds left count down";
   ge_minigamelabyrinthe* maze = ge_minigamelabyrinthe::peekinstance();
   ASSERT_NE(maze, nullptr);
-  EXPECT_EQ(maze->x, 25) << "a click on the way back drags nothing";
-  EXPECT_EQ(maze->y, 130);
+  EXPECT_EQ(maze->x, light.x) << "a click on the way back drags nothing";
+  EXPECT_EQ(maze->y, light.y);
   EXPECT_EQ(engine()->findmodule("labyrinthe"), nullptr);
   EXPECT_EQ(engine()->getlevel(), 0);
   EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);

@@ -80,9 +80,10 @@ TEST_F(ge_minigame_n09_mg01_f, walking_the_streets_wins_and_idling_in_stage_0_lo
 
 // The cellar as a player meets it: what to do and the whole seconds left
 // in a band in the dark, the seconds counting down; on the goal's screen
-// the gold ring centred where the goal is reached; a click on the way back
-// at the top right, pressed and let go in one frame, leaves the maze
-// unfinished (the play answers 2), neither won nor lost.
+// the gold ring centred where the goal is reached; a walk let go over the
+// way back at the top right goes on playing; a click on it, pressed and
+// let go in one frame, leaves the maze unfinished (the play answers 2),
+// neither won nor lost.
 TEST_F(ge_minigame_n09_mg01_f, the_band_says_what_to_do_the_goal_shows_where_it_is_reached_and_the_way_back_leaves) {
   ASSERT_NE(ge_game::getinstance(), nullptr);
   qx_sys_initrandom(5);
@@ -113,17 +114,21 @@ TEST_F(ge_minigame_n09_mg01_f, the_band_says_what_to_do_the_goal_shows_where_it_
     ge_test_darkwalk(*player, jumps, *trace);
     return game() && game()->getscreen() == game()->getgoalscreen() && !game()->getscrolling();
   });
+  g.move(925, 45);
   g.release();
   g.idle(2);
   ge_vec2d goal(-1, -1);
   uint16_t centre = 0;
+  bool playing = false;
   g.act("goal", [&] {
     goal = game()->getgoal();
     centre = shown(goal.x, goal.y);
+    playing = engine()->findmodule("ge_minigame_n09_mg01") != nullptr;
   });
   g.quickclick(925, 45);
   EXPECT_EQ(ge_minigame_n09_mg01_play(), 2);
   EXPECT_EQ(g.left(), 0u);
+  EXPECT_TRUE(playing) << "a walk let go over the way back does not leave";
   EXPECT_GE(band >> 11, 20) << "the band is light in the dark";
   EXPECT_NE(words[0], words[1]) << "the seconds left count down";
   EXPECT_EQ(goal.x, 120);
