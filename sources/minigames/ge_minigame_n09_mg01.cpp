@@ -297,6 +297,14 @@ void ge_minigame_n09_mg01::drawslide() {
   scrolltime += static_cast<int32_t>(qx_driver_gettimer());
 }
 
+// What to do, the time left and the way back, over the town (and still
+// while the view slides to the next screen).
+void ge_minigame_n09_mg01::drawhint() {
+  const int32_t limit = ge_minigame_n09_mg01_stagetimes[stage < 3 ? stage : 2];
+  ge_minigamehint_draw(kHintkey, kHintx, kHinty, kHintcells, limit - elapsed);
+  ge_minigameleave_draw(&leavebutton);
+}
+
 void ge_minigame_n09_mg01::timecheck() {
   const int32_t limit = ge_minigame_n09_mg01_stagetimes[stage < 3 ? stage : 2];
   if (elapsed > limit) {
@@ -339,6 +347,7 @@ void ge_minigame_n09_mg01::display() {
   qx_mouse_resetpower();
   if (scrolling == 1) {
     drawslide();
+    drawhint();
     return;
   }
   // Over the way back the walker does not walk and a click on it leaves; a
@@ -358,9 +367,7 @@ void ge_minigame_n09_mg01::display() {
     return;
   }
   drawframe(scrolling);
-  const int32_t limit = ge_minigame_n09_mg01_stagetimes[stage < 3 ? stage : 2];
-  ge_minigamehint_draw(kHintkey, kHintx, kHinty, kHintcells, limit - elapsed);
-  ge_minigameleave_draw(&leavebutton);
+  drawhint();
   // The goal is still checked in the frame in which the time ran out.
   timecheck();
   goalcheck();

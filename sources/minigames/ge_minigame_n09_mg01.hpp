@@ -77,6 +77,7 @@ class ge_minigame_n09_mg01 : public qx_singleton<ge_minigame_n09_mg01>, public g
   void walk();
   void drawframe(int32_t slidebegan);
   void drawslide();
+  void drawhint();
   void timecheck();
   void goalcheck();
   void stopsounds();
