@@ -238,8 +238,9 @@ class ge_game : public qx_singleton<ge_game> {
   // Each runs its minigame for a level with the game data of its puzzle:
   // the cursor locked, a modal level pushed, the item bar hidden and
   // disabled; afterwards the item bar shown and enabled, the cursor
-  // unlocked, the level popped. 1 when won, else 0; playporte 2 when the
-  // player left; playn07mg01 0 when the player took the way back.
+  // unlocked, the level popped. 1 when won, else 0; playporte and
+  // playlabyrinthe 2 when the player left; playn07mg01 0 when the player
+  // took the way back.
   int32_t playcombinerobjets();
   int32_t playlabyrinthe();
   int32_t playn07mg01();

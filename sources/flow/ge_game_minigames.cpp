@@ -15,6 +15,8 @@
 
 // The level-8 maze after its phone call. The maze object is kept for a
 // later call (the flow's tear-down deletes it); its module goes with close.
+// Its exit is drawn where it is reached; what to do and the time left stand
+// in the dark between the corridors, the way back at the top right.
 int32_t ge_game::playlabyrinthe() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_cursor::getinstance()->setlock(1);
@@ -35,12 +37,16 @@ int32_t ge_game::playlabyrinthe() {
     maze->setstart(25, 130);
     maze->settimer(20, 0, 640, "bitmaps/n08_mg02_4a.lmd", "bitmaps/n08_mg02_4b.lmd", "bitmaps/n08_mg02_4c.lmd",
                    "bitmaps/n08_mg02_4d.lmd", "bitmaps/n08_mg02_4e.lmd", "bitmaps/n08_mg02_4f.lmd");
+    maze->setexitbitmap("bitmaps/n08_mg02_fe06.lmd");
+    maze->sethint("n08cave1", 240, 80, 11);
+    maze->setleavebutton(900, 60, "bitmaps/n08_mg02_fe07a.lmd", "bitmaps/n08_mg02_fe07b.lmd");
     ge_minigame_runframes();
     maze->close();
   }
   ge_minigame_restore();
   ge_minigame_pop();
-  return maze && maze->result == GE_MINIGAME_WON ? 1 : 0;
+  if (!maze) return 0;
+  return maze->result == GE_MINIGAME_WON ? 1 : maze->result == GE_MINIGAME_LEFT ? 2 : 0;
 }
 
 // ---- Take and move's neighbours: the launchers of fingerprints, the door,

@@ -357,7 +357,12 @@ void ge_zerlan08tanzanie::onamulet() {
     ge_levelkit_disable(currentpage, {"n08_de01_zc06"});
     return;
   }
-  ge_minigame_n08_mg01_amulette_play(0);
+  if (!ge_minigame_n08_mg01_amulette_play(0)) {
+    // Left unfinished: the amulet waits for another go.
+    ge_levelkit_render("tanzanie01dialogue");
+    ge_levelkit_redraw();
+    return;
+  }
   ge_levelkit_zonecursor(currentpage, "n08_de01_zc05a", "default");
   ge_levelkit_zonecursor(currentpage, "n08_de01_zc05b", "default");
   ge_levelkit_render("tanzanie01dialogue");
@@ -386,7 +391,8 @@ void ge_zerlan08tanzanie::ongive9() {
   ge_levelkit_enable(currentpage, {"n08_de01_zc07"});
 }
 
-// The maze, played once: won, item 11 and 500 points; lost, 100 points.
+// The maze, played once: won, item 11 and 500 points; lost, 100 points;
+// left by its way back, it waits for another go.
 void ge_zerlan08tanzanie::onmaze() {
   if (!amuletdone || !item9given || mazeplayed) {
     ge_levelkit_say(kMazeshut);
@@ -395,6 +401,13 @@ void ge_zerlan08tanzanie::onmaze() {
   }
   ge_levelkit_disable(currentpage, {"n08_de01_zc07"});
   mazeresult = game->playlabyrinthe();
+  if (mazeresult == 2) {
+    mazeresult = 0;
+    ge_levelkit_render("tanzanie01dialogue");
+    ge_levelkit_redraw();
+    ge_levelkit_enable(currentpage, {"n08_de01_zc07"});
+    return;
+  }
   ge_levelkit_redraw();
   mazeplayed = 1;
   begincut();

@@ -481,8 +481,11 @@ void ge_zerlan09italie::ondancers(int32_t clicked) {
   }
   if (clicked < 1 || dancerstate < 2 || dancerstate > 5) return;
   if (clicked == 4) {
+    const int32_t shown = dancerstate;
     dancerstate = 6;
     ending();
+    // The cellar left by its way back: the dancers wait for another go.
+    if (puzzleresult == 2) dancerstate = shown;
     return;
   }
   ge_effect* effect = ge_effect::getinstance();
@@ -504,7 +507,8 @@ void ge_zerlan09italie::ondancers(int32_t clicked) {
 }
 
 // The right dancer: the story, the dark maze, the story of its end, the
-// locket and the call.
+// locket and the call; the maze left by its way back ends nothing (the
+// scene goes on, the right dancer starts it again).
 void ge_zerlan09italie::ending() {
   ge_cursor* cursor = ge_cursor::getinstance();
   cursor->hide();
@@ -527,6 +531,7 @@ void ge_zerlan09italie::ending() {
   ge_levelkit_redraw();
   puzzleresult = ge_minigame_n09_mg01_play();
   ge_levelkit_redraw();
+  if (puzzleresult == 2) return;
 
   cursor->hide();
   ge_levelkit_closebar();

@@ -172,8 +172,10 @@ void ge_zerlan11perou::onkeeper() {
     ge_levelkit_disable(page, {"n11_de01_zc06"});
   } else {
     ge_levelkit_say(kKeeperasks);
-    ge_minigame_n08_mg01_amulette_play(1);
+    const int32_t uncovered = ge_minigame_n08_mg01_amulette_play(1);
     ge_levelkit_redraw();
+    // Left unfinished: the keeper asks again at the next click.
+    if (!uncovered) return;
     ge_levelkit_say(kKeepergives);
     amuletdone = 1;
     ge_levelkit_score(300);

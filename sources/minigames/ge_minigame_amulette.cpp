@@ -41,13 +41,20 @@ constexpr amuletteintro kAmuletteIntro[2] = {
     {"bitmaps/n11_de01c.lmd", "bitmaps/n00_pe02_dg_xp16.lmd", "1s01q8g4"},
 };
 
+// The way back at the bottom left (centre, design units), clear of both
+// variants' target rectangles.
+constexpr int32_t kLeavex = 120, kLeavey = 720;
+
 int32_t amulettediff(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
 ge_minigame_amulette::ge_minigame_amulette() { setname(kName); }
 
-ge_minigame_amulette::~ge_minigame_amulette() { freepictures(); }
+ge_minigame_amulette::~ge_minigame_amulette() {
+  freepictures();
+  ge_minigameleave_free(&leavebutton);
+}
 
 void ge_minigame_amulette::setup() {
   if (variant != 0 && variant != 1) return;
@@ -68,10 +75,13 @@ void ge_minigame_amulette::setup() {
     revealpicture->drawbitmapblock(targetx, targety, targetx, targety, targetwidth, targetheight, insetpicture, 8,
                                    255, 255, 255, 255);
   targetcount = ((targetwidth / 4) * (targetheight / 4) * 800) / 1000;
+  ge_minigameleave_set(&leavebutton, kLeavex, kLeavey, "bitmaps/n08_mg01_fe07a.lmd", "bitmaps/n08_mg01_fe07a.lmd",
+                       "bitmaps/n08_mg01_fe07b.lmd", "back", 1);
 }
 
 void ge_minigame_amulette::close() {
   for (qx_bitmap** b : {&revealpicture, &insetpicture, &shownpicture, &brush, &brushstamp}) ge_minigame_freebitmap(*b);
+  ge_minigameleave_free(&leavebutton);
   if (brushsoundon == 1) {
     ge_audio::getinstance()->stop(brushchannel);
     brushsoundon = 0;
@@ -121,7 +131,24 @@ void ge_minigame_amulette::update() {
   }
   const int32_t left = mouse->getleftstate();
   ge_audio* audio = ge_audio::getinstance();
-  if (left == GE_MOUSE_PRESSED || left == GE_MOUSE_HELD) {
+  const bool down = left == GE_MOUSE_PRESSED || left == GE_MOUSE_HELD;
+  if (!down) stroking = 0;
+  // The way back, while the amulet is not uncovered yet: a press on it
+  // brushes nothing, its release over it leaves; a stroke begun elsewhere
+  // passes over it.
+  if (result != GE_MINIGAME_WON && !stroking && ge_minigameleave_update(&leavebutton, p, left, &leaving)) {
+    if (leaving) {
+      result = GE_MINIGAME_LEFT;
+      ge_gameengine::getinstance()->exitloop();
+    }
+    if (brushsoundon == 1) {
+      audio->stop(brushchannel);
+      brushsoundon = 0;
+    }
+    return;
+  }
+  if (down) {
+    stroking = 1;
     if (left == GE_MOUSE_PRESSED && brushsoundon == 0) {
       brushchannel = audio->play("sounds/n03_sf07.snd", 1, 4, 255, 256, 0);
       brushsoundon = 1;
@@ -153,9 +180,20 @@ void ge_minigame_amulette::display() {
     const int32_t sx = brushx - bw / 2, sy = brushy - bh / 2;
     qx_screen_drawbitmapblock(sx, sy, sx, sy, bw, bh, shownpicture->getbitmap(), 0, 255, 255, 255, 255);
   }
+  if (result != GE_MINIGAME_WON) {
+    ge_minigameleave_draw(&leavebutton);
+    return;
+  }
+  // Uncovered: the picture again where the way back stood.
+  const qx_bitmap* normal = leavebutton.pictures[0];
+  const int32_t w = ge_minigame_sizex(normal), h = ge_minigame_sizey(normal);
+  const int32_t x = leavebutton.x - w / 2, y = leavebutton.y - h / 2;
+  if (shownpicture && w > 0 && h > 0)
+    qx_screen_drawbitmapblock(x, y, x, y, w, h, shownpicture->getbitmap(), 0, 255, 255, 255, 255);
 }
 
-void ge_minigame_n08_mg01_amulette_play(int32_t variant) {
+int32_t ge_minigame_n08_mg01_amulette_play(int32_t variant) {
+  int32_t result = GE_MINIGAME_RUNNING;
   ge_minigame_lockandpush();
   if (variant == 0 || variant == 1) {
     const amuletteintro& intro = kAmuletteIntro[variant];
@@ -173,8 +211,10 @@ void ge_minigame_n08_mg01_amulette_play(int32_t variant) {
   if (ge_minigame_amulette* game = ge_minigame_amulette::getinstance()) {
     game->variant = variant;
     ge_minigame_runmodule(game, kName);
+    result = game->result;
   }
   ge_minigame_amulette::deleteinstance();
   ge_minigame_pop();
   ge_minigame_restore();
+  return result == GE_MINIGAME_WON ? 1 : 0;
 }

@@ -7,7 +7,8 @@
 // strictly inside the target rectangle the rectangle is sampled on a
 // 4-pixel grid; when enough samples match the uncovered picture the
 // puzzle is won and the module leaves the frame loop one second later.
-// There is no way to lose or leave except quitting the game.
+// The way back at the bottom left leaves the puzzle unfinished (a click on
+// it brushes nothing); there is no way to lose.
 //
 // Calls: ge_minigame_helper, ge_mouse, ge_audio (the looping brushing
 // sound), ge_effect and ge_game (the intro), qx_bitmap, qx_screen.
@@ -17,6 +18,7 @@
 
 #include "ge_gameengine.hpp"
 #include "ge_minigame_helper.hpp"
+#include "ge_minigameleave.hpp"
 #include "qx_singleton.hpp"
 
 class ge_minigame_amulette : public ge_minigame_helper,
@@ -47,6 +49,9 @@ class ge_minigame_amulette : public ge_minigame_helper,
   int32_t gettargetwidth() const { return targetwidth; }
   int32_t gettargetheight() const { return targetheight; }
   int32_t getbrushsoundon() const { return brushsoundon; }
+  // The way back's centre, screen pixels.
+  int32_t getleavex() const { return leavebutton.x; }
+  int32_t getleavey() const { return leavebutton.y; }
 
  private:
   static constexpr const char* kFile = "sources/ge_minigame_amulette.hpp";
@@ -64,9 +69,12 @@ class ge_minigame_amulette : public ge_minigame_helper,
   int32_t targetx = 0, targety = 0, targetwidth = 0, targetheight = 0;
   int32_t brushx = 0, brushy = 0;
   int32_t brushing = 0;
+  int32_t stroking = 0;  // 1 while a stroke begun away from the way back is held
   int32_t brushchannel = 0;
   int32_t brushsoundon = 0;
+  ge_minigameleave leavebutton;
 };
 
-// Runs the amulet of that variant modally (its intro first).
-void ge_minigame_n08_mg01_amulette_play(int32_t variant);
+// Runs the amulet of that variant modally (its intro first): 1 when the
+// amulet was uncovered, 0 when the player took the way back (or quit).
+int32_t ge_minigame_n08_mg01_amulette_play(int32_t variant);

@@ -1,6 +1,8 @@
 #include "ge_minigame_labyrinthe.hpp"
 
 #include "ge_cursor.hpp"
+#include "ge_minigameboard.hpp"
+#include "ge_minigamehint.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_driver.h"
@@ -68,8 +70,34 @@ void ge_minigamelabyrinthe::setstart(int32_t px, int32_t py) {
   y = ge_zerlan_scaley(py);
 }
 
+void ge_minigamelabyrinthe::setexitbitmap(const char* file) {
+  ge_minigame_freebitmap(exitpicture);
+  exitpicture = ge_minigame_loadbitmap(file);
+}
+
+void ge_minigamelabyrinthe::sethint(const char* key, int32_t px, int32_t py, int32_t cells) {
+  size_t n = 0;
+  for (; key && key[n] && n < sizeof(hintkey) - 1; ++n) hintkey[n] = key[n];
+  hintkey[n] = 0;
+  hintx = px;
+  hinty = py;
+  hintcells = cells;
+}
+
+void ge_minigamelabyrinthe::setleavebutton(int32_t px, int32_t py, const char* normal, const char* pressed) {
+  ge_minigameleave_set(&leavebutton, px, py, normal, normal, pressed, "back", 1);
+}
+
+ge_vec2d ge_minigamelabyrinthe::getexit() const {
+  for (int32_t i = 0; i < hotspotcount; ++i)
+    if (qx_str_cmpcase(hotspotnames[i], "sortie") == 0) return hotspots[i];
+  return ge_vec2d(-1, -1);
+}
+
 void ge_minigamelabyrinthe::reset() {
   result = GE_MINIGAME_RUNNING;
+  leaving = dragging = 0;
+  leavebutton.state = 0;
   initialised = 1;
 }
 
@@ -83,6 +111,10 @@ void ge_minigamelabyrinthe::close() {
   ge_minigame_freebitmap(light);
   ge_minigame_freebitmap(wallmask);
   freeclock();
+  ge_minigame_freebitmap(exitpicture);
+  ge_minigameleave_free(&leavebutton);
+  hintkey[0] = 0;
+  timeron = 0;
   initialised = 0;
   winning = 0;
   enddelay = 1500;
@@ -119,7 +151,20 @@ void ge_minigamelabyrinthe::update() {
   ge_mouse* mouse = ge_mouse::getinstance();
   const ge_vec2d p = mouse->getposition();
   const int32_t state = mouse->getleftstate();
-  if (state != GE_MOUSE_PRESSED && state != GE_MOUSE_HELD) return;
+  const bool down = state == GE_MOUSE_PRESSED || state == GE_MOUSE_HELD;
+  if (!down) dragging = 0;
+  // Over the way back the pointer drags nothing and a click on it leaves;
+  // a drag begun elsewhere passes over it.
+  if (leavebutton.pictures[0] && !winning && !dragging &&
+      ge_minigameleave_update(&leavebutton, p, state, &leaving)) {
+    if (leaving) {
+      result = GE_MINIGAME_LEFT;
+      engine->exitloop();
+    }
+    return;
+  }
+  if (!down) return;
+  dragging = 1;
 
   // The drag: a step a round on each axis toward the mouse; a wall one
   // pixel thick is passed by trying the pixel beyond the step before the
@@ -175,6 +220,10 @@ void ge_minigamelabyrinthe::display() {
   ge_minigame_draw(light, left, top, 8, 255, 0);
   const int32_t frame = getclockframe();
   if (frame >= 0) ge_minigame_draw(timerframes[frame], timerx, timery, 8, 255, 255);
+  const ge_vec2d exit = getexit();
+  if (exitpicture && exit.x >= 0) ge_minigame_drawcentred(exitpicture, exit.x, exit.y);
+  if (hintkey[0]) ge_minigamehint_draw(hintkey, hintx, hinty, hintcells, timeron == 1 ? timeleft : -1);
+  if (leavebutton.pictures[0]) ge_minigameleave_draw(&leavebutton);
 }
 
 // ---- The level-2 maze ----

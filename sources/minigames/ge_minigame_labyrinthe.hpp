@@ -7,7 +7,11 @@
 // decides where it may go. Named hotspots are reached by coming within 100
 // design units; the one named "sortie" is the exit and wins after the end
 // delay. An optional clock of six pictures loses the game at once when it
-// runs out. A minigame of layout A, module name "labyrinthe".
+// runs out. Optionally (the level-8 maze): the exit's picture drawn centred
+// on the exit, where it is reached, in the dark too; what to do and the
+// time left in bands over the dark; a way back, whose click leaves the
+// maze unfinished (result "left") and drags nothing. A minigame of layout
+// A, module name "labyrinthe".
 //
 // ge_minigame_labyrinthe_play runs the level-2 maze and shows the vignette
 // of each hotspot reached; the game flow runs the level-8 maze itself and
@@ -21,6 +25,7 @@
 
 #include "ge_gameengine.hpp"
 #include "ge_minigame_helper.hpp"
+#include "ge_minigameleave.hpp"
 #include "ge_vec2d.hpp"
 #include "qx_singleton.hpp"
 
@@ -48,6 +53,13 @@ class ge_minigamelabyrinthe : public ge_gameenginemodule,
   void settimer(int32_t seconds, int32_t x, int32_t y, const char* file1, const char* file2, const char* file3,
                 const char* file4, const char* file5, const char* file6);
   void setstart(int32_t x, int32_t y);
+  // The picture drawn centred on the hotspot named "sortie".
+  void setexitbitmap(const char* file);
+  // The words of the key wrapped to cells glyph widths in a band at (x, y),
+  // with the time left under it when there is a clock.
+  void sethint(const char* key, int32_t x, int32_t y, int32_t cells);
+  // The way back centred at (x, y): its normal and pressed pictures.
+  void setleavebutton(int32_t x, int32_t y, const char* normal, const char* pressed);
   void reset();
   // The name of a hotspot newly come within reach since it was last handed
   // out; null otherwise.
@@ -63,6 +75,9 @@ class ge_minigamelabyrinthe : public ge_gameenginemodule,
   int32_t gettimeleft() const { return timeleft; }
   // The clock picture the display draws, 0..5; -1 without a clock.
   int32_t getclockframe() const;
+  // The exit's centre, screen pixels; (-1, -1) without one.
+  ge_vec2d getexit() const;
+  const ge_minigameleave& getleavebutton() const { return leavebutton; }
 
  private:
   static constexpr const char* kFile = "sources/ge_minigame_labyrinthe_hpp";
@@ -85,6 +100,11 @@ class ge_minigamelabyrinthe : public ge_gameenginemodule,
   int32_t timetotal = 0;
   int32_t timerx = 0;
   int32_t timery = 0;
+  qx_bitmap* exitpicture = nullptr;
+  char hintkey[16] = {};
+  int32_t hintx = 0, hinty = 0, hintcells = 0;
+  ge_minigameleave leavebutton;
+  int32_t dragging = 0;  // 1 while a drag begun away from the way back is held
 };
 
 // The level-2 maze: true when its exit was reached.

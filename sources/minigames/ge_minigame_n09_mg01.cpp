@@ -8,6 +8,7 @@
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
 #include "ge_minigame_helper.hpp"
+#include "ge_minigamehint.hpp"
 #include "ge_mouse.hpp"
 #include "ge_zerlan.hpp"
 #include "qx_bitmap.hpp"
@@ -20,6 +21,11 @@ const int32_t ge_minigame_n09_mg01_stagetimes[3] = {40000, 30000, 20000};
 namespace {
 
 constexpr char kName[] = "ge_minigame_n09_mg01";
+// What to do, in the dark between the streets of every screen (design
+// units, glyph cells), and the way back's centre at the top right.
+constexpr char kHintkey[] = "n09dark2";
+constexpr int32_t kHintx = 170, kHinty = 20, kHintcells = 9;
+constexpr int32_t kLeavex = 925, kLeavey = 45;
 
 // The exits in design units, two per screen in screen order.
 constexpr ge_minigame_n09_mg01_exit kDarkExits[8] = {
@@ -91,6 +97,14 @@ ge_minigame_n09_mg01::ge_minigame_n09_mg01() { setname(kName); }
 ge_minigame_n09_mg01::~ge_minigame_n09_mg01() {
   if (ge_gameengine* engine = ge_gameengine::peekinstance()) engine->removemodule(kName);
   freebitmaps();
+  ge_minigameleave_free(&leavebutton);
+}
+
+int32_t ge_minigame_n09_mg01::getgoalscreen() const { return stage < 3 ? kDarkStages[stage].goalscreen : -1; }
+
+ge_vec2d ge_minigame_n09_mg01::getgoal() const {
+  if (stage > 2) return ge_vec2d(-1, -1);
+  return ge_vec2d(ge_zerlan_scalex(kDarkStages[stage].goalx), ge_zerlan_scaley(kDarkStages[stage].goaly));
 }
 
 qx_bitmap* ge_minigame_n09_mg01::bridgepicture(const ge_minigame_n09_mg01_bridge& b) const {
@@ -155,7 +169,9 @@ void ge_minigame_n09_mg01::setup() {
     backdrop->free();
     engine->setscreen(1);
   }
-  screen = stage = elapsed = scrolling = result = 0;
+  screen = stage = elapsed = scrolling = result = leaving = walking = 0;
+  ge_minigameleave_set(&leavebutton, kLeavex, kLeavey, "bitmaps/n09_mg01_fe12a.lmd", "bitmaps/n09_mg01_fe12a.lmd",
+                       "bitmaps/n09_mg01_fe12b.lmd", "back", 1);
   walkerx = ge_zerlan_scalex(110);
   walkery = ge_zerlan_scaley(670);
   ge_audio* audio = ge_audio::getinstance();
@@ -281,6 +297,14 @@ void ge_minigame_n09_mg01::drawslide() {
   scrolltime += static_cast<int32_t>(qx_driver_gettimer());
 }
 
+// What to do, the time left and the way back, over the town (and still
+// while the view slides to the next screen).
+void ge_minigame_n09_mg01::drawhint() {
+  const int32_t limit = ge_minigame_n09_mg01_stagetimes[stage < 3 ? stage : 2];
+  ge_minigamehint_draw(kHintkey, kHintx, kHinty, kHintcells, limit - elapsed);
+  ge_minigameleave_draw(&leavebutton);
+}
+
 void ge_minigame_n09_mg01::timecheck() {
   const int32_t limit = ge_minigame_n09_mg01_stagetimes[stage < 3 ? stage : 2];
   if (elapsed > limit) {
@@ -300,7 +324,8 @@ void ge_minigame_n09_mg01::timecheck() {
 void ge_minigame_n09_mg01::goalcheck() {
   if (stage > 2 || kDarkStages[stage].goalscreen != screen) return;
   const int32_t tx = ge_zerlan_scalex(kDarkStages[stage].goalx), ty = ge_zerlan_scaley(kDarkStages[stage].goaly);
-  ge_minigame_draw(goal, tx, ty, 8, 255, 255);
+  // Centred on the point it is reached around.
+  ge_minigame_draw(goal, tx - ge_minigame_sizex(goal) / 2, ty - ge_minigame_sizey(goal) / 2, 8, 255, 255);
   const int32_t r = ge_zerlan_scalex(100);
   if ((walkerx - tx) * (walkerx - tx) + (walkery - ty) * (walkery - ty) >= r * r) return;
   elapsed = 0;
@@ -322,10 +347,27 @@ void ge_minigame_n09_mg01::display() {
   qx_mouse_resetpower();
   if (scrolling == 1) {
     drawslide();
+    drawhint();
     return;
   }
-  walk();
+  // Over the way back the walker does not walk and a click on it leaves; a
+  // walk begun elsewhere passes over it.
+  ge_mouse* mouse = ge_mouse::getinstance();
+  const int32_t state = mouse->getleftstate();
+  const bool down = state == GE_MOUSE_PRESSED || state == GE_MOUSE_HELD;
+  if (!down) walking = 0;
+  if (walking || ge_minigameleave_update(&leavebutton, mouse->getposition(), state, &leaving) == 0) {
+    walk();
+    if (down) walking = 1;
+  }
+  if (leaving) {
+    result = 2;
+    stopsounds();
+    ge_gameengine::getinstance()->exitloop();
+    return;
+  }
   drawframe(scrolling);
+  drawhint();
   // The goal is still checked in the frame in which the time ran out.
   timecheck();
   goalcheck();

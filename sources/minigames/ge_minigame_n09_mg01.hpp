@@ -7,7 +7,11 @@
 // screen. Three stages each have a goal on one screen and a time limit;
 // a reached goal shows a story picture and starts the next stage, the third
 // goal wins, a passed limit loses. Everything runs in the display; an
-// intro card says how to walk before the first stage.
+// intro card says how to walk before the first stage, and while it is
+// played a band in the dark between the streets says it again with the
+// time left. The goal is drawn centred where it is reached. A click on the
+// way back at the top right leaves the maze unfinished (result 2); the
+// walker does not walk toward it.
 //
 // Calls: ge_gameengine, ge_mouse, ge_audio (music and ambience), ge_effect
 // (the story pictures), ge_cursor, qx_bitmap, qx_screen.
@@ -16,6 +20,8 @@
 #include <cstdint>
 
 #include "ge_gameengine.hpp"
+#include "ge_minigameleave.hpp"
+#include "ge_vec2d.hpp"
 #include "qx_singleton.hpp"
 
 class qx_bitmap;
@@ -60,12 +66,18 @@ class ge_minigame_n09_mg01 : public qx_singleton<ge_minigame_n09_mg01>, public g
   int32_t getwalkerx() const { return walkerx; }
   int32_t getwalkery() const { return walkery; }
   int32_t getscrolling() const { return scrolling; }
+  int32_t getelapsed() const { return elapsed; }
+  const ge_minigameleave& getleavebutton() const { return leavebutton; }
+  // The goal of the stage in play, centre in screen pixels, and its screen.
+  int32_t getgoalscreen() const;
+  ge_vec2d getgoal() const;
 
  private:
   static constexpr const char* kFile = "sources/ge_minigame_n09_mg01.hpp";
   void walk();
   void drawframe(int32_t slidebegan);
   void drawslide();
+  void drawhint();
   void timecheck();
   void goalcheck();
   void stopsounds();
@@ -101,7 +113,11 @@ class ge_minigame_n09_mg01 : public qx_singleton<ge_minigame_n09_mg01>, public g
   ge_minigame_n09_mg01_exit exits[8] = {};          // two per screen
   ge_minigame_n09_mg01_bridge bridges[4][4] = {};   // per screen
   int32_t bridgecount[4] = {};
+  ge_minigameleave leavebutton;
+  int32_t leaving = 0;
+  int32_t walking = 0;  // 1 while a walk begun away from the way back is held
 };
 
-// Runs the dark maze modally: 1 when won, else 0.
+// Runs the dark maze modally: 1 when won, 2 when left by the way back,
+// else 0.
 int32_t ge_minigame_n09_mg01_play();

@@ -1,24 +1,35 @@
 // The minigame probe: a minigame played on the engine and the game's
 // framework as the program runs them (1024 x 768, the game archive, fonts,
 // pointers and English texts), in the window "Zerlan" or headless from an
-// input recording: the keypad, or the symbol codes of level 5. Prints
-// "result N" when the minigame ends.
+// input recording: the keypad, the symbol codes of level 5, the dusty
+// amulet of level 8 or the dark cellar of level 9. Prints "result N" when
+// the minigame ends.
 //
-//   ge_minigame_probe ARCHIVE [keypad|symbols]
+//   ge_minigame_probe ARCHIVE [keypad|symbols|dust|cellar]
 #include <cstdio>
 #include <cstring>
 
+#include "ge_minigame_amulette.hpp"
 #include "ge_minigame_n01_mg01.hpp"
 #include "ge_minigame_n05_mg03.hpp"
+#include "ge_minigame_n09_mg01.hpp"
 #include "ge_probe_game.h"
+
+namespace {
+
+int32_t playdust() { return ge_minigame_n08_mg01_amulette_play(0); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* name = argc == 3 ? argv[2] : "keypad";
   int32_t (*play)() = std::strcmp(name, "keypad") == 0    ? ge_minigame_n01_mg01_play
                       : std::strcmp(name, "symbols") == 0 ? ge_minigame_n05_mg03_play
+                      : std::strcmp(name, "dust") == 0    ? playdust
+                      : std::strcmp(name, "cellar") == 0  ? ge_minigame_n09_mg01_play
                                                           : nullptr;
   if (argc < 2 || argc > 3 || !play) {
-    std::fprintf(stderr, "usage: ge_minigame_probe ARCHIVE [keypad|symbols]\n");
+    std::fprintf(stderr, "usage: ge_minigame_probe ARCHIVE [keypad|symbols|dust|cellar]\n");
     return 2;
   }
   const ge_probe_game probe = ge_probe_game_start(argv[1]);

@@ -6,13 +6,17 @@ Each walk is written once as a table. The keypad: the intro card clicked
 away, the symbols 5, 5 and 7 clicked, the pointer put aside, then the leave
 button; it ends left ("result 0"). The symbol codes of level 5: the intro
 card clicked away, the tiles 4 and 8 held and let go, then validate; the
-code is accepted ("result 1"). The headless run plays the walk as an input
+code is accepted ("result 1"). The dusty amulet of level 8: the intro card
+clicked away, then its way back; it ends left ("result 0"). The dark
+cellar of level 9: the intro card clicked away, then its way back, clicked
+while the clock runs (no frame of it compared: its time moves on); it ends
+left ("result 2"). The headless run plays the walk as an input
 recording and writes the frames of its checkpoints; the probe in a window
 under a window manager is played the same input by xdotool, each step once
 the window shows the checkpoint before it, and every screenshot must match
 the headless frame of that step. Both runs must end with the walk's result.
 Prints one line per check and "N passed, N failed" at the end.
-Usage: ge_minigame_window.py probe archive [keypad|symbols]
+Usage: ge_minigame_window.py probe archive [keypad|symbols|dust|cellar]
 """
 import os
 import subprocess
@@ -75,6 +79,21 @@ WALKS = {
         ("see", 100, "the code 48 entered"),
         ("hold", 110, centre(750, 670, 220, 80)),
     ], "result 1"),
+    "dust": ([
+        ("corner", 2, None),
+        ("see", 12, "the intro card"),
+        ("click", 20, (512, 384)),
+        ("move", 30, ASIDE),
+        ("see", 50, "the dusty stone and its way back"),
+        ("click", 60, (120, 720)),
+    ], "result 0"),
+    "cellar": ([
+        ("corner", 2, None),
+        ("see", 12, "the intro card"),
+        ("click", 20, (512, 384)),
+        ("move", 30, (512, 600)),
+        ("click", 60, (925, 45)),
+    ], "result 2"),
 }
 WALK, RESULT = WALKS[sys.argv[3] if len(sys.argv) > 3 else "keypad"]
 

@@ -86,6 +86,41 @@ TEST_F(ge_zerlan08tanzanie_f, a_lost_maze_scores_100_and_the_staff_comes_all_the
   EXPECT_TRUE(missing.empty()) << missing.front();
 }
 
+// The amulet and the maze left by their way back: nothing given or
+// scored, the zone that starts each stays on, and the next click plays it
+// again (the maze after its call again) to its end.
+TEST_F(ge_zerlan08tanzanie_f, the_amulet_and_the_maze_left_by_their_way_back_wait_for_another_go) {
+  start(15);
+  ge_test_levelplayer& p = play();
+  tanzanieconversation(p);
+  p.click(kVillage, "n08_de01_zc06");
+  p.minigame("ge_minigame_amulette", [](ge_test_gestures& g) { g.quickclick(120, 720); });
+  p.at(kVillage, "the amulet left", [this] {
+    EXPECT_EQ(gained(), 0);
+    EXPECT_EQ(items(), std::vector<int32_t>{});
+    EXPECT_TRUE(tanzaniezoneon("n08_de01_zc06"));
+    EXPECT_FALSE(tanzaniezoneon("n08_de01_zc05a")) << "the elder waits for the amulet";
+  });
+  tanzanietothemaze(p);
+  p.minigame("labyrinthe", [](ge_test_gestures& g) { g.quickclick(900, 60); });
+  p.at(kVillage, "the maze left", [this] {
+    EXPECT_EQ(gained(), 300);
+    EXPECT_EQ(items(), std::vector<int32_t>{});
+    EXPECT_TRUE(tanzaniezoneon("n08_de01_zc07"));
+  });
+  p.click(kVillage, "n08_de01_zc07");
+  p.hangup();
+  p.minigame("labyrinthe", tanzaniemazewin);
+  p.at(kVillage, "the maze won", [this] {
+    EXPECT_EQ(gained(), 800);
+    EXPECT_EQ(items(), std::vector<int32_t>{11});
+    EXPECT_FALSE(tanzaniezoneon("n08_de01_zc07"));
+  });
+  p.quit(kVillage);
+  run(8);
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+}
+
 // A quit in the village: the story byte is written all the same into the
 // profile in memory, and the profile on disk keeps its own.
 TEST_F(ge_zerlan08tanzanie_f, a_quit_in_the_village_leaves_the_saved_story_byte) {

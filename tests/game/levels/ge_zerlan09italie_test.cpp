@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ge_cellular.hpp"
 #include "ge_game.hpp"
 #include "ge_minigame_n09_mg01.hpp"
 #include "ge_page.hpp"
@@ -144,6 +145,35 @@ TEST_F(ge_zerlan09italie_f, played_to_its_end_it_gives_the_locket_and_writes_sto
   EXPECT_FALSE(italieloaded(kFormation2));
   EXPECT_EQ(engine()->getlevel(), 0);
   EXPECT_TRUE(missing.empty()) << missing.front();
+  EXPECT_FALSE(engine()->isquit());
+}
+
+// The dark cellar left by its way back: no locket, no call, the right
+// dancer still there; clicked again, the cellar starts again, and lost to
+// its clock this time, the level ends as it does.
+TEST_F(ge_zerlan09italie_f, the_cellar_left_by_its_way_back_starts_again_from_the_right_dancer) {
+  qx_sys_initrandom(5);
+  start(17, {10});
+  ge_test_levelplayer& p = play();
+  auto leave = [](ge_test_gestures& g) { g.quickclick(925, 45); };
+  auto again = [](ge_test_levelplayer& pl) {
+    pl.at(kBall, "the cellar left", [] {
+      EXPECT_EQ(ge_test_helditems(), (std::vector<int32_t>{10, 12, 13})) << "no locket";
+      EXPECT_EQ(ge_zerlan09italie::phonecalldone, 0);
+      EXPECT_EQ(ge_cellular::peekinstance(), nullptr);
+      EXPECT_TRUE(italiezoneon(kFormation2, "danseur4"));
+    });
+    pl.click(kFormation2, "danseur4");
+    pl.minigame("ge_minigame_n09_mg01", italieidle);
+  };
+  ge_test_levelwalk09(p, &phonescene, leave, again);
+  run(9);
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  EXPECT_EQ(story(), 19);
+  EXPECT_EQ(items(), (std::vector<int32_t>{10, 22}));
+  EXPECT_EQ(phonescene, 4);
+  EXPECT_EQ(ge_zerlan09italie::phonecalldone, 1);
+  EXPECT_EQ(engine()->getlevel(), 0);
   EXPECT_FALSE(engine()->isquit());
 }
 

@@ -99,6 +99,36 @@ TEST_F(ge_zerlan11perou_f, failed_maze_runs_lower_the_score_and_the_fourth_loss_
   }
 }
 
+// The keeper's amulet left by its way back: no key, no points, the keeper
+// still there; clicked again, he asks again and the amulet is played.
+TEST_F(ge_zerlan11perou_f, the_amulet_left_by_its_way_back_is_asked_again_by_the_keeper) {
+  start(21, kPerouheld);
+  ge_test_levelplayer& p = play();
+  call(p);
+  p.click(kPerouruins, "n11_de01_zc06");
+  p.click(kPerouruins, "n11_de01_zc03");
+  p.click(kPerouruins, "n11_de01_zc05");
+  p.minigame("ge_minigame_amulette", [](ge_test_gestures& g) { g.quickclick(120, 720); });
+  p.at(kPerouruins, "the amulet left", [this] {
+    EXPECT_EQ(gained(), 0);
+    EXPECT_EQ(items(), kPerouheld);
+    EXPECT_TRUE(perouzoneon("n11_de01_zc05")) << "the keeper waits";
+    EXPECT_FALSE(perouzoneon("n11_de01_zc03"));
+  });
+  p.click(kPerouruins, "n11_de01_zc05");
+  p.minigame("ge_minigame_amulette", peroubrush);
+  p.until("the key in the bar", [] { return ge_test_helditems() == std::vector<int32_t>{10, 22, 27, 28}; });
+  p.at(kPerouruins, "the amulet played", [this] {
+    EXPECT_EQ(gained(), 300);
+    EXPECT_FALSE(perouzoneon("n11_de01_zc05"));
+  });
+  p.quit(kPerouruins);
+  run(11);
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  afterlevel();
+  for (int32_t id : kPerouheld) ge_inventory::peekinstance()->removeitem(id);
+}
+
 // Quitting in the ruins: the level still writes its story byte, which the
 // flow drops: the profile on disk keeps 21.
 TEST_F(ge_zerlan11perou_f, a_quit_in_the_ruins_leaves_the_saved_story_byte) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ge_minigame_amulette.hpp"
@@ -110,7 +111,7 @@ TEST_F(ge_minigame_amulette_f, brushing_the_target_wins_at_the_match_count_and_e
     g.release();
     g.idle(2);
     g.act("sound", [trace] { trace->soundafterrelease = ge_minigame_amulette::peekinstance()->getbrushsoundon(); });
-    ge_minigame_n08_mg01_amulette_play(v.variant);
+    EXPECT_EQ(ge_minigame_n08_mg01_amulette_play(v.variant), 1);
     ASSERT_GE(trace->winframe, 0) << "won";
     EXPECT_EQ(g.left(), 0u);
     // The module leaves the loop once more than 999 ms passed since the win.
@@ -159,7 +160,7 @@ TEST_F(ge_minigame_amulette_f, brushing_outside_the_target_paints_without_counti
     inside = shown(203, 540);
   });
   g.act("quit", [] { ge_gameengine::getinstance()->quit(); });
-  ge_minigame_n08_mg01_amulette_play(1);
+  EXPECT_EQ(ge_minigame_n08_mg01_amulette_play(1), 0);
   EXPECT_EQ(counted, 0);
   // The relief pasted into the uncovered picture, blended in twice (paste
   // and stroke), so within a step of each channel.
@@ -174,4 +175,71 @@ TEST_F(ge_minigame_amulette_f, brushing_outside_the_target_paints_without_counti
   EXPECT_EQ(engine()->getlevel(), 0);
   EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   engine()->resetquit();
+}
+
+// The way back at the bottom left (centre 120, 720 on the design screen):
+// a press on it let go over it leaves the amulet unfinished (the play
+// answers 0), however short the click, and brushes nothing around it; a
+// stroke begun on the picture and let go over it does not leave.
+TEST_F(ge_minigame_amulette_f, the_way_back_leaves_unbrushed_and_a_stroke_let_go_over_it_stays) {
+  enum class gesture { quick, held, stroke };
+  struct wayback {
+    const char* name;
+    gesture how;
+    bool leaves;
+  };
+  const wayback cases[] = {
+      {"a click pressed and let go in one frame", gesture::quick, true},
+      {"a press held, then let go over it", gesture::held, true},
+      {"a stroke from the picture let go over it", gesture::stroke, false},
+  };
+  ASSERT_NE(ge_game::getinstance(), nullptr);
+  for (const amulettevariant& v : kAmuletteVariants)
+    for (const wayback& c : cases) {
+      SCOPED_TRACE(std::to_string(v.variant) + " " + c.name);
+      ge_test_gestures g("ge_minigame_amulette", true);
+      g.move(400, 100);
+      g.idle(2);
+      uint16_t button = 0, above = 0;
+      int32_t running = -1;
+      g.act("button", [&button] { button = shown(120, 720); });
+      switch (c.how) {
+        case gesture::quick:
+          g.quickclick(120, 720);
+          break;
+        case gesture::held:
+          g.press(120, 720);
+          g.idle(4);
+          // Within the brush's reach of the pointer, just above the button.
+          g.act("above", [&above] { above = shown(120, 684); });
+          g.release();
+          break;
+        case gesture::stroke:
+          g.press(400, 500);
+          for (int32_t y = 540; y <= 720; y += 60) g.move(120 + (720 - y), y);
+          g.release();
+          g.idle(3);
+          g.act("running", [&running] {
+            const ge_minigame_amulette* game = ge_minigame_amulette::peekinstance();
+            running = game && game->result == GE_MINIGAME_RUNNING ? 1 : 0;
+          });
+          g.act("quit", [] { ge_gameengine::getinstance()->quit(); });
+          break;
+      }
+      EXPECT_EQ(ge_minigame_n08_mg01_amulette_play(v.variant), 0);
+      EXPECT_EQ(g.left(), 0u) << "ended by the gestures";
+      EXPECT_EQ(engine()->isquit(), !c.leaves);
+      engine()->resetquit();
+      EXPECT_NE(button, picturepixel(v.cover, 120, 720)) << "the way back is drawn";
+      if (c.how == gesture::held) {
+        EXPECT_EQ(above, picturepixel(v.cover, 120, 684)) << "a press on the way back brushes nothing";
+      }
+      if (c.how == gesture::stroke) {
+        EXPECT_EQ(running, 1) << "still played after the stroke";
+      }
+      EXPECT_EQ(ge_minigame_amulette::peekinstance(), nullptr);
+      EXPECT_EQ(engine()->findmodule("ge_minigame_amulette"), nullptr);
+      EXPECT_EQ(engine()->getlevel(), 0);
+      EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+    }
 }

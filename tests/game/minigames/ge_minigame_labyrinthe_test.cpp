@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ge_cellular.hpp"
@@ -19,6 +20,7 @@
 #include "ge_game.hpp"
 #include "ge_level.hpp"
 #include "ge_minigame_labyrinthe.hpp"
+#include "ge_minigamehint.hpp"
 #include "ge_gamedoubles.hpp"
 #include "ge_test_minigame.h"
 #include "qx_bitmap.h"
@@ -205,6 +207,96 @@ TEST_F(ge_minigame_labyrinthe_f, quitting_during_the_level_8_maze_returns_0) {
   EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   EXPECT_EQ(engine()->findmodule("labyrinthe"), nullptr);
   engine()->resetquit();
+}
+
+// The level-8 maze as a player meets it, in the dark: the exit's ring
+// drawn where the exit is reached; what to do and the whole seconds left
+// in bands between the corridors, the seconds counting down with the
+// clock; a drag begun in the maze and let go over the way back at the top
+// right goes on playing; a click on it, pressed and let go in one frame,
+// leaves with the light where it stood (the launcher answers 2), and the
+// next call plays it again, to its exit.
+TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_way_back_leaves_for_another_go) {
+  ge_game* flow = ge_game::getinstance();
+  // The bands' part of the screen, as one number.
+  auto bands = [] {
+    uint32_t h = 2166136261u;
+    for (int32_t y = 80; y < 400; ++y)
+      for (int32_t x = 240; x < 800; ++x) h = (h ^ shown(x, y)) * 16777619u;
+    return h;
+  };
+  auto timeleft = [] {
+    const ge_minigamelabyrinthe* m = ge_minigamelabyrinthe::peekinstance();
+    return m ? m->gettimeleft() : -1;
+  };
+  ge_test_gestures g("labyrinthe", false, ge_test_closephonecall);
+  g.move(100, 500);
+  ge_vec2d exit(-1, -1);
+  uint16_t ring = 0, dark = 0, band = 0;
+  uint32_t words[3] = {};
+  int32_t seconds[3] = {};
+  g.until("first", [&] {
+    if (timeleft() < 0) return false;
+    exit = ge_minigamelabyrinthe::peekinstance()->getexit();
+    ring = shown(900, 700);
+    dark = shown(700, 560);
+    band = shown(250, 86);
+    words[0] = bands();
+    seconds[0] = ge_minigamehint_seconds(timeleft());
+    return true;
+  });
+  g.until("still the same second", [&] {
+    if (timeleft() > 19100) return false;
+    words[1] = bands();
+    seconds[1] = ge_minigamehint_seconds(timeleft());
+    return true;
+  });
+  g.until("two seconds on", [&] {
+    if (timeleft() > 17900) return false;
+    words[2] = bands();
+    seconds[2] = ge_minigamehint_seconds(timeleft());
+    return true;
+  });
+  g.press(300, 200);
+  g.move(900, 60);
+  g.release();
+  g.idle(2);
+  int32_t after = -1;
+  ge_vec2d light(-1, -1);
+  g.act("after the drag", [&] {
+    const ge_minigamelabyrinthe* m = ge_minigamelabyrinthe::peekinstance();
+    after = engine()->findmodule("labyrinthe") ? m->result : -1;
+    light = ge_vec2d(m->x, m->y);
+  });
+  g.quickclick(900, 60);
+  EXPECT_EQ(flow->playlabyrinthe(), 2);
+  EXPECT_EQ(after, GE_MINIGAME_RUNNING) << "a drag let go over the way back does not leave";
+  EXPECT_EQ(g.left(), 0u);
+  EXPECT_EQ(exit.x, 900);
+  EXPECT_EQ(exit.y, 700);
+  EXPECT_LE(ge_test_distance565(ring, picturepixel("bitmaps/n08_mg02_fe06.lmd", 40, 40)), 4) << "the exit's ring";
+  EXPECT_EQ(dark, 0) << "the maze stays dark";
+  EXPECT_GE(band >> 11, 20) << "the words' band is light";
+  EXPECT_EQ(seconds[0], 20);
+  EXPECT_EQ(seconds[1], 20);
+  EXPECT_EQ(seconds[2], 18);
+  EXPECT_EQ(words[0], words[1]) << "the same second shows the same";
+  EXPECT_NE(words[1], words[2]) << "the seconds left count down";
+  ge_minigamelabyrinthe* maze = ge_minigamelabyrinthe::peekinstance();
+  ASSERT_NE(maze, nullptr);
+  EXPECT_EQ(maze->x, light.x) << "a click on the way back drags nothing";
+  EXPECT_EQ(maze->y, light.y);
+  EXPECT_EQ(engine()->findmodule("labyrinthe"), nullptr);
+  EXPECT_EQ(engine()->getlevel(), 0);
+  EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+  // Whole seconds, rounded up: never "0 s" while time is left.
+  for (const auto& [ms, shownseconds] : {std::pair{20000, 20}, {19001, 20}, {19000, 19}, {1, 1}, {0, 0}, {-16, 0}})
+    EXPECT_EQ(ge_minigamehint_seconds(ms), shownseconds) << ms;
+
+  ge_test_gestures again("labyrinthe", false, ge_test_closephonecall);
+  labyfollow(again, labyroute("n08", "win"));
+  EXPECT_EQ(flow->playlabyrinthe(), 1) << "played again to its exit";
+  EXPECT_EQ(again.left(), 0u);
 }
 
 // ---- The maze's rules on masks of its own, frame by frame ----

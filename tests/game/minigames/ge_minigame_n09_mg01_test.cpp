@@ -77,3 +77,69 @@ TEST_F(ge_minigame_n09_mg01_f, walking_the_streets_wins_and_idling_in_stage_0_lo
     EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   }
 }
+
+// The cellar as a player meets it: what to do and the whole seconds left
+// in a band in the dark, the seconds counting down; on the goal's screen
+// the gold ring centred where the goal is reached; a walk let go over the
+// way back at the top right goes on playing; a click on it, pressed and
+// let go in one frame, leaves the maze unfinished (the play answers 2),
+// neither won nor lost.
+TEST_F(ge_minigame_n09_mg01_f, the_band_says_what_to_do_the_goal_shows_where_it_is_reached_and_the_way_back_leaves) {
+  ASSERT_NE(ge_game::getinstance(), nullptr);
+  qx_sys_initrandom(5);
+  ge_test_soundlog sounds;
+  // The band's part of the screen, as one number.
+  auto bandhash = [] {
+    uint32_t h = 2166136261u;
+    for (int32_t y = 20; y < 420; ++y)
+      for (int32_t x = 170; x < 630; ++x) h = (h ^ shown(x, y)) * 16777619u;
+    return h;
+  };
+  auto game = [] { return ge_minigame_n09_mg01::peekinstance(); };
+  const std::vector<ge_test_darkstep> jumps = ge_test_darkjumps();
+  auto trace = std::make_shared<ge_test_darktrace>();
+  ge_test_gestures g("ge_minigame_n09_mg01", true);
+  uint16_t band = 0;
+  uint32_t words[2] = {};
+  g.act("first", [&] {
+    band = shown(180, 30);
+    words[0] = bandhash();
+  });
+  g.until("a second on", [&] { return game() && game()->getelapsed() >= 1100; });
+  g.act("later", [&] { words[1] = bandhash(); });
+  // Walked to the goal's screen, stopped there far from the goal.
+  ge_test_player* player = &g.raw();
+  g.press(jumps.front().x, jumps.front().y);
+  g.until("to the goal's screen", [player, &jumps, trace, game] {
+    ge_test_darkwalk(*player, jumps, *trace);
+    return game() && game()->getscreen() == game()->getgoalscreen() && !game()->getscrolling();
+  });
+  g.move(925, 45);
+  g.release();
+  g.idle(2);
+  ge_vec2d goal(-1, -1);
+  uint16_t centre = 0;
+  bool playing = false;
+  g.act("goal", [&] {
+    goal = game()->getgoal();
+    centre = shown(goal.x, goal.y);
+    playing = engine()->findmodule("ge_minigame_n09_mg01") != nullptr;
+  });
+  g.quickclick(925, 45);
+  EXPECT_EQ(ge_minigame_n09_mg01_play(), 2);
+  EXPECT_EQ(g.left(), 0u);
+  EXPECT_TRUE(playing) << "a walk let go over the way back does not leave";
+  EXPECT_GE(band >> 11, 20) << "the band is light in the dark";
+  EXPECT_NE(words[0], words[1]) << "the seconds left count down";
+  EXPECT_EQ(goal.x, 120);
+  EXPECT_EQ(goal.y, 170);
+  EXPECT_LE(ge_test_distance565(centre, picturepixel("bitmaps/n09_mg01_fe06.lmd", 40, 40)), 4)
+      << "the ring's middle on the goal";
+  EXPECT_EQ(sounds.count("sounds/n00_sf06a.snd"), 0);
+  EXPECT_EQ(sounds.count("sounds/n00_sf06b.snd"), 0);
+  EXPECT_EQ(sounds.count("sounds/n00_sf04.snd"), 1) << "the way back's click";
+  EXPECT_EQ(ge_minigame_n09_mg01::peekinstance(), nullptr);
+  EXPECT_EQ(engine()->findmodule("ge_minigame_n09_mg01"), nullptr);
+  EXPECT_EQ(engine()->getlevel(), 0);
+  EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
+}
