@@ -347,9 +347,9 @@ void ge_zerlan09italie::onhost() {
 // ---- The ball ----
 
 void ge_zerlan09italie::ballsetup() {
+  // The dancers rest by the wall (the ball page's own spot for them); their
+  // row on the floor comes only when the dance begins.
   italie02page = ge_levelkit_setup(kBallscene);
-  dancerpage[0] = engine->loadpage(kDancerpages[0]);
-  ge_levelkit_disable(dancerpage[0], {kBallzones[0], kBallzones[1], kBallzones[2]});
   ge_levelkit_redraw();
   ge_cursor::getinstance()->setpage(italie02page);
   ge_levelkit_addmail(kBallmail);
@@ -463,8 +463,10 @@ void ge_zerlan09italie::opendancers() {
   ge_levelkit_disable(italie02page, {"n09_de02_zc05"});
   dancerstate = 2;
   ge_levelkit_disable(italie02page, {kBallzones[0], kBallzones[1], kBallzones[2]});
+  dancerpage[0] = engine->loadpage(kDancerpages[0]);
   applyused(dancerpage[0]);
   cursor->setpage(dancerpage[0]);
+  ge_levelkit_redraw();
 }
 
 // clicked: 0 the closed dancers of the ball's page, 1..4 a dancer of the

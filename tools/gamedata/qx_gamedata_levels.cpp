@@ -1,6 +1,7 @@
 #include "gamedata/qx_gamedata_levels.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <sstream>
 
@@ -107,6 +108,26 @@ void keypad(qx_gamedata_canvas& c, const box& b) {
       const double x = 0.14 + col * 0.26, y = 0.3 + row * 0.17;
       rect(c, b, x, y, x + 0.2, y + 0.12, 3, kMetal);
     }
+}
+
+// A square slab set flush into the wall: only its joints show it.
+void wallpanel(qx_gamedata_canvas& c, const box& b) {
+  const qx_gamedata_rgb joint = qx_gamedata_mix(kWall, pal::ink, 35);
+  for (const auto& [x1, y1, x2, y2] : {std::array<double, 4>{0, 0, 1, 0.03}, {0, 0.97, 1, 1}, {0, 0, 0.05, 1},
+                                      {0.95, 0, 1, 1}})
+    rect(c, b, x1, y1, x2, y2, 0, joint);
+}
+
+// A digit written large in dark paint, filling its box.
+void digit(qx_gamedata_canvas& c, const box& b, char d) {
+  const qx_gamedata_rgb paint = qx_gamedata_mix(pal::ink, pal::stop, 30);
+  const int32_t size = static_cast<int32_t>(std::min(b.h(), b.w() * 1.4));
+  qx_gamedata_centredtext(c, std::string(1, d), static_cast<int32_t>(b.x(0.5)),
+                          static_cast<int32_t>(b.y(0.5) - size * 0.55), size, static_cast<int32_t>(b.w()), paint);
+}
+template <char D>
+void digitobject(qx_gamedata_canvas& c, const box& b) {
+  digit(c, b, D);
 }
 
 void device(qx_gamedata_canvas& c, const box& b) {
@@ -267,6 +288,12 @@ const object kObjects[] = {
     {"woman", site<qx_gamedata_story_woman>},
     {"scientist", site<qx_gamedata_story_scientist>},
     {"keypad", keypad},
+    {"wallpanel", wallpanel},
+    // A digit written where the player looks for a code.
+    {"digit0", digitobject<'0'>}, {"digit1", digitobject<'1'>}, {"digit2", digitobject<'2'>},
+    {"digit3", digitobject<'3'>}, {"digit4", digitobject<'4'>}, {"digit5", digitobject<'5'>},
+    {"digit6", digitobject<'6'>}, {"digit7", digitobject<'7'>}, {"digit8", digitobject<'8'>},
+    {"digit9", digitobject<'9'>},
     {"device", device},
     {"lamp", lamp},
     {"back", back},
