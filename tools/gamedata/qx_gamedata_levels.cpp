@@ -118,12 +118,21 @@ void wallpanel(qx_gamedata_canvas& c, const box& b) {
     rect(c, b, x1, y1, x2, y2, 0, joint);
 }
 
-// A digit written large in dark paint, filling its box.
+// A digit painted large in dark strokes, filling its box: the strokes of
+// a seven-segment figure (top, upper left, upper right, middle, lower
+// left, lower right, bottom), so it reads the same at any size.
 void digit(qx_gamedata_canvas& c, const box& b, char d) {
+  static constexpr uint8_t kSegments[10] = {0x77, 0x24, 0x5D, 0x6D, 0x2E, 0x6B, 0x7B, 0x25, 0x7F, 0x6F};
+  static constexpr double kStroke[7][4] = {{0.2, 0.1, 0.8, 0.1},   {0.2, 0.1, 0.2, 0.5}, {0.8, 0.1, 0.8, 0.5},
+                                           {0.2, 0.5, 0.8, 0.5},   {0.2, 0.5, 0.2, 0.9}, {0.8, 0.5, 0.8, 0.9},
+                                           {0.2, 0.9, 0.8, 0.9}};
   const qx_gamedata_rgb paint = qx_gamedata_mix(pal::ink, pal::stop, 30);
-  const int32_t size = static_cast<int32_t>(std::min(b.h(), b.w() * 1.4));
-  qx_gamedata_centredtext(c, std::string(1, d), static_cast<int32_t>(b.x(0.5)),
-                          static_cast<int32_t>(b.y(0.5) - size * 0.55), size, static_cast<int32_t>(b.w()), paint);
+  const uint8_t on = kSegments[d - '0'];
+  const double thickness = std::min(b.w(), b.h()) * 0.12;
+  for (int32_t i = 0; i < 7; ++i)
+    if (on & (1 << i))
+      qx_gamedata_line(c, b.x(kStroke[i][0]), b.y(kStroke[i][1]), b.x(kStroke[i][2]), b.y(kStroke[i][3]), thickness,
+                       paint);
 }
 template <char D>
 void digitobject(qx_gamedata_canvas& c, const box& b) {
