@@ -56,7 +56,8 @@ constexpr ge_levelkit_line kZone3 = {kD1, "71e4i1dr", "n00_pe02_dg_xp48", "n09_d
 constexpr ge_levelkit_line kHostgo = {kD1, "136975qe", "n09_pe10_dg_xp01", "n09_de01e"};
 constexpr ge_levelkit_line kHostmasks = {kD1, "887067o5", "n09_pe10_dg_xp02", "n09_de01e"};
 constexpr ge_levelkit_line kHostcouple = {kD1, "r48w7crh", "n09_pe10_dg_xp02", "n09_de01e"};
-constexpr ge_levelkit_line kCoupleapproach = {kD1, "uhm0zxx5", "n00_pe03_dg_xp34", "n09_de01d"};
+// Said over the couple the player has come up to.
+constexpr ge_levelkit_line kCoupleapproach = {kD1, "uhm0zxx5", "n00_pe03_dg_xp34", "n09_de01h"};
 constexpr ge_levelkit_line kCouplewelcome = {kD1, "l306bz2n", "n09_pe11_dg_xp01", "n09_de01c"};
 // The couple's replies to a right answer, the last before the closing one.
 constexpr ge_levelkit_line kCoupleright[3] = {{kD1, "2uk1j65k", "n09_pe11_dg_xp01", "n09_de01c"},
