@@ -83,9 +83,8 @@ TEST_F(ge_zerlan07espagne_f, the_keypad_shows_only_once_its_panel_has_opened) {
   start(13, {4, 6, 8});
   ge_test_levelplayer& p = play();
   espagnecloister(p);
-  // The keypad's opaque points that differ from the wall it lies on.
-  ge_test_picturesample keypad =
-      ge_test_samplepicture("bitmaps/n07_de02_pp01.lmd", 592, 256, {"bitmaps/n07_de02b.lmd"});
+  // The keypad's opaque points.
+  ge_test_picturesample keypad = ge_test_samplepicture("bitmaps/n07_de02_pp01.lmd", 592, 256);
   if (qx_tbitmap* b = qx_bitmap_load("bitmaps/n07_de02_pp01.lmd")) {
     std::erase_if(keypad.points, [b](const std::array<int32_t, 3>& point) {
       int32_t a = 0, r = 0, g = 0, bl = 0;
@@ -94,7 +93,7 @@ TEST_F(ge_zerlan07espagne_f, the_keypad_shows_only_once_its_panel_has_opened) {
     });
     qx_bitmap_free(b);
   }
-  ASSERT_GE(keypad.points.size(), 20u) << "the keypad tells itself from the crypt's wall";
+  ASSERT_GE(keypad.points.size(), 20u);
   // Every frame from the crypt's set-up (the entry line included) until
   // its loop runs.
   auto before = std::make_shared<double>(0.0);
