@@ -17,6 +17,8 @@ namespace {
 
 constexpr ge_levelkit_scene kCloister = {"espagne01dialogue", "pages/espagne01.pge", {}};
 constexpr ge_levelkit_scene kCrypt = {"espagne02dialogue", "pages/espagne02.pge", {}};
+// The keypad over the wall's slab, once its panel has opened.
+constexpr const char* kKeypadpage = "pages/espagne02_pp_clavier.pge";
 
 constexpr const char* kCloisterambience[] = {"sounds/n07_sal01.snd", "sounds/n07_sal02.snd", "sounds/n07_sal03.snd",
                                              "sounds/n07_sal04.snd", "sounds/n07_sal09.snd"};
@@ -45,7 +47,9 @@ constexpr ge_levelkit_line kAnswered[] = {cloister("cxtpolxt", "n00_pe04_dg_xp01
                                           cloister("33awh8m4", "n00_pe04_dg_xp01", "n07_de01c"),
                                           cloister("un0j8ht2", "n00_pe04_dg_xp03", "n07_de01c")};
 
-constexpr ge_levelkit_line kCryptentry = crypt("tepe0935", "n00_pe03_dg_xp26", "n07_de02d");
+// Said over the crypt as the player first sees it: the keypad's panel
+// still shut in the wall.
+constexpr ge_levelkit_line kCryptentry = crypt("tepe0935", "n00_pe03_dg_xp26", "n07_de02b");
 constexpr ge_levelkit_line kGuide = crypt("5v739zu4", "n00_pe04_dg_xp08", "n07_de02c");
 constexpr ge_levelkit_line kGuideagain = crypt("c9gbl90p", "n00_pe04_dg_xp03", "n07_de02c");
 constexpr ge_levelkit_line kAltar = crypt("8a635i21", "n00_pe04_dg_xp02", "n07_de02c");
@@ -164,6 +168,7 @@ ge_zerlan07espagne::ge_zerlan07espagne() {
   cryptsetup();
   ge_levelkit_say(kCryptentry);
   cryptloop();
+  engine->unloadpage(kKeypadpage);
   ge_levelkit_teardown(kCrypt);
   mainpage2 = nullptr;
   ge_levelkit_stop(musicchannel);
@@ -334,6 +339,9 @@ void ge_zerlan07espagne::onpicture() {
   ge_levelkit_redraw();
   ge_levelkit_say(kAfterpicture[0]);
   ge_levelkit_say(kAfterpicture[1]);
+  // The panel is open: the keypad shows in the wall from now on.
+  engine->loadpage(kKeypadpage);
+  ge_levelkit_redraw();
   ge_levelkit_enable(mainpage2, {"n07_de02_zc03"});
   ge_levelkit_zonecursor(mainpage2, "n07_de02_zc03", "take");
   ge_levelkit_enable(mainpage2, {"n07_de02_zc01"});

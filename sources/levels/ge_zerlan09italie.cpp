@@ -56,7 +56,8 @@ constexpr ge_levelkit_line kZone3 = {kD1, "71e4i1dr", "n00_pe02_dg_xp48", "n09_d
 constexpr ge_levelkit_line kHostgo = {kD1, "136975qe", "n09_pe10_dg_xp01", "n09_de01e"};
 constexpr ge_levelkit_line kHostmasks = {kD1, "887067o5", "n09_pe10_dg_xp02", "n09_de01e"};
 constexpr ge_levelkit_line kHostcouple = {kD1, "r48w7crh", "n09_pe10_dg_xp02", "n09_de01e"};
-constexpr ge_levelkit_line kCoupleapproach = {kD1, "uhm0zxx5", "n00_pe03_dg_xp34", "n09_de01d"};
+// Said over the couple the player has come up to.
+constexpr ge_levelkit_line kCoupleapproach = {kD1, "uhm0zxx5", "n00_pe03_dg_xp34", "n09_de01h"};
 constexpr ge_levelkit_line kCouplewelcome = {kD1, "l306bz2n", "n09_pe11_dg_xp01", "n09_de01c"};
 // The couple's replies to a right answer, the last before the closing one.
 constexpr ge_levelkit_line kCoupleright[3] = {{kD1, "2uk1j65k", "n09_pe11_dg_xp01", "n09_de01c"},
@@ -347,9 +348,9 @@ void ge_zerlan09italie::onhost() {
 // ---- The ball ----
 
 void ge_zerlan09italie::ballsetup() {
+  // The dancers rest by the wall (the ball page's own spot for them); their
+  // row on the floor comes only when the dance begins.
   italie02page = ge_levelkit_setup(kBallscene);
-  dancerpage[0] = engine->loadpage(kDancerpages[0]);
-  ge_levelkit_disable(dancerpage[0], {kBallzones[0], kBallzones[1], kBallzones[2]});
   ge_levelkit_redraw();
   ge_cursor::getinstance()->setpage(italie02page);
   ge_levelkit_addmail(kBallmail);
@@ -463,8 +464,10 @@ void ge_zerlan09italie::opendancers() {
   ge_levelkit_disable(italie02page, {"n09_de02_zc05"});
   dancerstate = 2;
   ge_levelkit_disable(italie02page, {kBallzones[0], kBallzones[1], kBallzones[2]});
+  dancerpage[0] = engine->loadpage(kDancerpages[0]);
   applyused(dancerpage[0]);
   cursor->setpage(dancerpage[0]);
+  ge_levelkit_redraw();
 }
 
 // clicked: 0 the closed dancers of the ball's page, 1..4 a dancer of the

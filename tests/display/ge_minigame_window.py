@@ -10,13 +10,17 @@ code is accepted ("result 1"). The dusty amulet of level 8: the intro card
 clicked away, then its way back; it ends left ("result 0"). The dark
 cellar of level 9: the intro card clicked away, then its way back, clicked
 while the clock runs (no frame of it compared: its time moves on); it ends
-left ("result 2"). The headless run plays the walk as an input
+left ("result 2"). The stamps of level 10: the intro card
+clicked away, the scene slid in with each stamp's own spot marked by the
+stamp's sign, then each stamp's print dragged to the centre and a marker
+dragged onto the spot its badge marks; the third wins ("result 1"). The
+headless run plays the walk as an input
 recording and writes the frames of its checkpoints; the probe in a window
 under a window manager is played the same input by xdotool, each step once
 the window shows the checkpoint before it, and every screenshot must match
 the headless frame of that step. Both runs must end with the walk's result.
 Prints one line per check and "N passed, N failed" at the end.
-Usage: ge_minigame_window.py probe archive [keypad|symbols|dust|cellar]
+Usage: ge_minigame_window.py probe archive [keypad|symbols|dust|cellar|stamps]
 """
 import os
 import subprocess
@@ -49,6 +53,14 @@ def tile(k):
 
 
 ASIDE = (1000, 160)
+
+# The stamps: stamp k's middle (300 x 160 from (16 + 336 k, 24)), marker
+# k's (24 x 24 from (110 + 134 k, 692)), the centre point where a print
+# snaps, and the spots the three stamps' badges mark.
+STAMP = [centre(16 + 336 * k, 24, 300, 160) for k in range(3)]
+MARKER = [centre(110 + 134 * k, 692, 24, 24) for k in range(3)]
+PRINTED = (512, 407)
+OWNSPOT = [(772, 395), (463, 430), (183, 435)]
 
 # A walk: its steps (what, frame, where) and the result the probe prints.
 # "hold" presses for two frames: the symbol board reads the raw button,
@@ -94,7 +106,27 @@ WALKS = {
         ("move", 30, (512, 600)),
         ("click", 60, (925, 45)),
     ], "result 2"),
+    "stamps": ([
+        ("corner", 2, None),
+        ("see", 12, "the intro card"),
+        ("click", 20, (512, 384)),
+        ("move", 30, ASIDE),
+        ("see", 400, "each stamp's own spot marked with its sign"),
+        ("drag", 410, (STAMP[0], PRINTED)),
+        ("move", 425, ASIDE),
+        ("see", 440, "the first print laid, its badge on its spot's"),
+        ("drag", 450, (MARKER[0], OWNSPOT[0])),
+        ("drag", 470, (STAMP[1], PRINTED)),
+        ("drag", 490, (MARKER[1], OWNSPOT[1])),
+        ("move", 505, ASIDE),
+        ("see", 520, "two markers on their spots"),
+        ("drag", 530, (STAMP[2], PRINTED)),
+        ("drag", 550, (MARKER[2], OWNSPOT[2])),
+    ], "result 1"),
 }
+# A drag: pressed at its start, moved halfway and onto its end in two
+# frames each, let go there.
+DRAGSTEP = 2
 WALK, RESULT = WALKS[sys.argv[3] if len(sys.argv) > 3 else "keypad"]
 
 
@@ -105,6 +137,16 @@ def recording():
             lines.append("%d motion -4000 -4000" % frame)
         elif what == "see":
             seen.append((where, frame, frame - EARLIER))
+            continue
+        if what == "drag":
+            start, end = where
+            middle = ((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+            lines.append("%d motion %d %d" % (frame - 2, 2 * (start[0] - x), 2 * (start[1] - y)))
+            lines.append("%d buttondown 0" % frame)
+            lines.append("%d motion %d %d" % (frame + DRAGSTEP, 2 * (middle[0] - start[0]), 2 * (middle[1] - start[1])))
+            lines.append("%d motion %d %d" % (frame + 2 * DRAGSTEP, 2 * (end[0] - middle[0]), 2 * (end[1] - middle[1])))
+            lines.append("%d buttonup 0" % (frame + 3 * DRAGSTEP))
+            x, y = end
             continue
         if where:
             at = frame - 2 if what in ("click", "hold") else frame
@@ -138,6 +180,20 @@ def play(proc, window, pictures):
             check(share < SAME, "%s as the headless run shows it (%.4f of the pixels differ)" % (where, share))
             if share >= SAME:
                 return
+        elif what == "drag":
+            # Pressed, moved in two steps and let go, some frames apart so
+            # that the game polls each.
+            start, end = where
+            point(window, start[0], start[1], MODE)
+            time.sleep(0.2)
+            xdo("mousedown", "--window", window, "1")
+            time.sleep(0.3)
+            point(window, (start[0] + end[0]) // 2, (start[1] + end[1]) // 2, MODE)
+            time.sleep(0.3)
+            point(window, end[0], end[1], MODE)
+            time.sleep(0.3)
+            xdo("mouseup", "--window", window, "1")
+            time.sleep(0.4)
         else:
             point(window, where[0], where[1], MODE)
             if what == "click":

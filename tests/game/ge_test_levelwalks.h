@@ -605,6 +605,64 @@ inline void deback(ge_test_levelplayer& p, const std::string& page) {
   }),
               [&p, page] { p.raw().clickzone(page.c_str(), "quit1"); });
 }
+// The zone "chiffre" of a close-up page as the manifest draws it: its
+// rectangle and its object ("digitN"); an empty object when the page has
+// none.
+struct dedigitzone {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::string object;
+};
+inline dedigitzone dedigitof(const std::string& page) {
+  std::ifstream in(qx_test_gamedatamanifest());
+  dedigitzone zone;
+  bool inpage = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind >> name;
+    if (kind == "page") inpage = name == page;
+    if (!inpage || kind != "zone" || name != "chiffre") continue;
+    std::string object;
+    words >> zone.x1 >> zone.y1 >> zone.x2 >> zone.y2 >> object;
+    zone.object = object.rfind("object=", 0) == 0 ? object.substr(7) : "";
+  }
+  return zone;
+}
+// The share of the presented frame's pixels within the rectangle that are
+// dark paint on the light wall.
+inline double dedarkshare(const dedigitzone& z) {
+  const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+  if (!s || z.x2 <= z.x1 || z.y2 <= z.y1) return 0.0;
+  int32_t dark = 0, all = 0;
+  for (int32_t y = z.y1; y < z.y2; y += 2)
+    for (int32_t x = z.x1; x < z.x2; x += 2) {
+      const uint8_t* px = s->pixels + static_cast<size_t>(y) * s->pitch + 2 * static_cast<size_t>(x);
+      const uint16_t v = static_cast<uint16_t>(px[0] | px[1] << 8);
+      const int32_t r = (v >> 11) << 3, g = ((v >> 5) & 63) << 2, b = (v & 31) << 3;
+      dark += (r * 3 + g * 6 + b) / 10 < 90 ? 1 : 0;
+      ++all;
+    }
+  return static_cast<double>(dark) / all;
+}
+// A close-up whose line says a digit is there: the digit the manifest
+// draws is the first of the code that comes after the one that revealed
+// the object (the hint mail's "the numbers on the revealed objects help
+// with the next one"), and the close-up shows it painted in its place.
+inline void dedigit(ge_test_levelplayer& p, const std::string& page, int32_t nextcode) {
+  auto seen = std::make_shared<int32_t>(0);
+  p.raw().add("digit on " + page, p.through([page, seen] {
+    const ge_page* zoom = ge_test_player::findpage(page.c_str());
+    *seen = zoom && zoom->getsuspendcount() == 0 ? *seen + 1 : 0;
+    return *seen > ge_test_levelplayer::kSettle;
+  }),
+              [page, nextcode] {
+                const dedigitzone z = dedigitof(page);
+                EXPECT_EQ(z.object, "digit" + std::to_string(kDecodes[nextcode][0])) << page;
+                const double share = dedarkshare(z);
+                EXPECT_GT(share, 0.04) << page << ": the digit painted in its place";
+                EXPECT_LT(share, 0.6) << page << ": a figure, not a dark block";
+              });
+}
 // A statue examined: its zone, its close-up left.
 inline void destatue(ge_test_levelplayer& p, const char* zone, const char* zoom) {
   p.click(kDehall, zone);
@@ -705,6 +763,7 @@ inline void ge_test_levelwalk05(ge_test_levelplayer& p) {
     EXPECT_EQ(ge_gameengine::getinstance()->findmodule("pages/allemagne02_pp_tableau_a.pge"), nullptr);
   });
   p.click(kDestudy, "n05_de02_zc06");
+  dedigit(p, "pages/allemagne02tableauzoom.pge", 1);
   deback(p, "pages/allemagne02tableauzoom.pge");
   depanel(p, kDecodes[1]);
   p.at(kDestudy, "the dolls revealed", [] {
@@ -712,12 +771,14 @@ inline void ge_test_levelwalk05(ge_test_levelplayer& p) {
     EXPECT_EQ(ge_gameengine::getinstance()->findmodule("pages/allemagne02_pp_poupees_a.pge"), nullptr);
   });
   p.click(kDestudy, "n05_de02_zc05");
+  dedigit(p, "pages/allemagne02poupeezoom.pge", 2);
   deback(p, "pages/allemagne02poupeezoom.pge");
   // The chest does nothing before it is revealed.
   p.click(kDestudy, "n05_de02_zc08");
   p.at(kDestudy, "the chest still closed", [] { EXPECT_EQ(ge_cellular::peekinstance(), nullptr); });
   depanel(p, kDecodes[2]);
   p.click(kDestudy, "n05_de02_zc07");
+  dedigit(p, "pages/allemagne02scarabeezoom.pge", 3);
   deback(p, "pages/allemagne02scarabeezoom.pge");
   depanel(p, kDecodes[3]);
   p.at(kDestudy, "the panel closed", [gained] {
@@ -1165,11 +1226,12 @@ inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene,
     EXPECT_EQ(ge_test_mailcount(), 3) << "no hint after a right choice";
   });
   p.click(kSquare, "n09_de01_zc06");
-  // The ball: the hostess's questions open the dancers.
+  // The ball: the dancers rest by the wall, their row on the floor not
+  // shown yet; the hostess's questions open the dance.
   p.at(kBall, "the ball", [] {
     EXPECT_EQ(ge_test_mailcount(), 4);
-    EXPECT_TRUE(italieloaded(kFormation1));
-    EXPECT_FALSE(italiezoneon(kFormation1, "n09_de02_zc03"));
+    EXPECT_FALSE(italieloaded(kFormation1)) << "no row of dancers before the dance";
+    EXPECT_TRUE(italiezoneon(kBall, "n09_de02_zc05"));
   });
   p.click(kBall, "n09_de02_zc03");
   p.answer(0);
@@ -1180,6 +1242,10 @@ inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene,
     EXPECT_FALSE(italiezoneon(kBall, "n09_de02_zc04"));
     EXPECT_TRUE(italiezoneon(kFormation1, "n09_de02_zc01"));
     EXPECT_TRUE(italiezoneon(kFormation1, "n09_de02_zc03"));
+    // The row shown is the page the pointer reads: each dancer a spot.
+    EXPECT_EQ(ge_cursor::getinstance()->getpage(), ge_test_player::findpage(kFormation1));
+    for (const char* dancer : {"danseur1", "danseur2", "danseur3", "danseur4"})
+      EXPECT_TRUE(italiezoneon(kFormation1, dancer)) << dancer;
   });
   p.click(kFormation1, "n09_de02_zc01");
   p.click(kFormation1, "danseur1");

@@ -1,6 +1,7 @@
 #include "gamedata/qx_gamedata_levels.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <sstream>
 
@@ -107,6 +108,35 @@ void keypad(qx_gamedata_canvas& c, const box& b) {
       const double x = 0.14 + col * 0.26, y = 0.3 + row * 0.17;
       rect(c, b, x, y, x + 0.2, y + 0.12, 3, kMetal);
     }
+}
+
+// A square slab set flush into the wall: only its joints show it.
+void wallpanel(qx_gamedata_canvas& c, const box& b) {
+  const qx_gamedata_rgb joint = qx_gamedata_mix(kWall, pal::ink, 35);
+  for (const auto& [x1, y1, x2, y2] : {std::array<double, 4>{0, 0, 1, 0.03}, {0, 0.97, 1, 1}, {0, 0, 0.05, 1},
+                                      {0.95, 0, 1, 1}})
+    rect(c, b, x1, y1, x2, y2, 0, joint);
+}
+
+// A digit painted large in dark strokes, filling its box: the strokes of
+// a seven-segment figure (top, upper left, upper right, middle, lower
+// left, lower right, bottom), so it reads the same at any size.
+void digit(qx_gamedata_canvas& c, const box& b, char d) {
+  static constexpr uint8_t kSegments[10] = {0x77, 0x24, 0x5D, 0x6D, 0x2E, 0x6B, 0x7B, 0x25, 0x7F, 0x6F};
+  static constexpr double kStroke[7][4] = {{0.2, 0.1, 0.8, 0.1},   {0.2, 0.1, 0.2, 0.5}, {0.8, 0.1, 0.8, 0.5},
+                                           {0.2, 0.5, 0.8, 0.5},   {0.2, 0.5, 0.2, 0.9}, {0.8, 0.5, 0.8, 0.9},
+                                           {0.2, 0.9, 0.8, 0.9}};
+  const qx_gamedata_rgb paint = qx_gamedata_mix(pal::ink, pal::stop, 30);
+  const uint8_t on = kSegments[d - '0'];
+  const double thickness = std::min(b.w(), b.h()) * 0.12;
+  for (int32_t i = 0; i < 7; ++i)
+    if (on & (1 << i))
+      qx_gamedata_line(c, b.x(kStroke[i][0]), b.y(kStroke[i][1]), b.x(kStroke[i][2]), b.y(kStroke[i][3]), thickness,
+                       paint);
+}
+template <char D>
+void digitobject(qx_gamedata_canvas& c, const box& b) {
+  digit(c, b, D);
 }
 
 void device(qx_gamedata_canvas& c, const box& b) {
@@ -267,6 +297,12 @@ const object kObjects[] = {
     {"woman", site<qx_gamedata_story_woman>},
     {"scientist", site<qx_gamedata_story_scientist>},
     {"keypad", keypad},
+    {"wallpanel", wallpanel},
+    // A digit written where the player looks for a code.
+    {"digit0", digitobject<'0'>}, {"digit1", digitobject<'1'>}, {"digit2", digitobject<'2'>},
+    {"digit3", digitobject<'3'>}, {"digit4", digitobject<'4'>}, {"digit5", digitobject<'5'>},
+    {"digit6", digitobject<'6'>}, {"digit7", digitobject<'7'>}, {"digit8", digitobject<'8'>},
+    {"digit9", digitobject<'9'>},
     {"device", device},
     {"lamp", lamp},
     {"back", back},

@@ -23,10 +23,12 @@ std::vector<std::string> tilewords(const std::string& text) {
   return out;
 }
 
-// The points "X,Y" of shape= (0 to 4096 each); empty on a fault.
+// The points "X,Y" of shape= (0 to 4096 each), each maybe followed by
+// ":SIGN"; empty on a fault.
 std::vector<qx_gamedata_point> tilepoints(const std::string& shape) {
   std::vector<qx_gamedata_point> points;
-  for (const std::string& w : tilewords(shape)) {
+  for (std::string w : tilewords(shape)) {
+    w = w.substr(0, w.find(':'));
     const size_t comma = w.find(',');
     if (comma == std::string::npos) return {};
     char* end = nullptr;
@@ -39,18 +41,43 @@ std::vector<qx_gamedata_point> tilepoints(const std::string& shape) {
   return points;
 }
 
+// The signs after the points of shape= ("X,Y:SIGN"), empty where a point
+// has none.
+std::vector<std::string> tilesigns(const std::string& shape) {
+  std::vector<std::string> signs;
+  for (const std::string& w : tilewords(shape)) {
+    const size_t colon = w.find(':');
+    signs.push_back(colon == std::string::npos ? "" : w.substr(colon + 1));
+  }
+  return signs;
+}
+
+// A stamp's sign in a badge above the point (x, y) it belongs to: on the
+// scene over the stamp's own spot, on its print over the ring, so that a
+// print laid down puts its badge on the spot's.
+constexpr double kSignrise = 60, kSignradius = 24;
+void drawsign(qx_gamedata_canvas& c, const std::string& sign, double x, double y) {
+  const double cy = y - kSignrise;
+  qx_gamedata_disc(c, x, cy, kSignradius, kSignradius, pal::paper);
+  qx_gamedata_ring(c, x, cy, kSignradius, 4, pal::gold);
+  const double side = kSignradius * 1.3;
+  qx_gamedata_drawicon(c, sign, x - side / 2, cy - side / 2, side, pal::ink, pal::paper);
+}
+
 void drawestampescene(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   qx_gamedata_gradient(c, pal::night, pal::dusk);
   // A low horizon, so the spots lie on a field.
   qx_gamedata_fill(c, 0, c.h * 0.45, c.w, c.h, qx_gamedata_mix(pal::go, pal::night, 45),
                    [&c](double x, double y) { return y > c.h * 0.5 + 18 * std::sin(x / 90.0); });
   const std::vector<qx_gamedata_point> spots = tilepoints(art.shape);
+  const std::vector<std::string> signs = tilesigns(art.shape);
   for (size_t i = 0; i < spots.size(); ++i) {
     const double x = spots[i].x, y = spots[i].y;
     qx_gamedata_disc(c, x, y, 26, 26, pal::panel);
     qx_gamedata_ring(c, x, y, 26, 4, pal::cream);
     qx_gamedata_centredtext(c, std::to_string(i + 1), static_cast<int32_t>(x), static_cast<int32_t>(y - 15), 28, 40,
                             pal::cream);
+    if (!signs[i].empty()) drawsign(c, signs[i], x, y);
   }
 }
 
@@ -67,6 +94,8 @@ void drawestampeprint(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   qx_gamedata_ring(c, x, y, 34, 7, ink);
   qx_gamedata_line(c, x - 22, y, x + 22, y, 4, ink);
   qx_gamedata_line(c, x, y - 22, x, y + 22, 4, ink);
+  const std::string sign = tilesigns(art.shape)[0];
+  if (!sign.empty()) drawsign(c, sign, x, y);
 }
 
 void drawestampedot(qx_gamedata_canvas& c) {
@@ -189,7 +218,10 @@ std::string qx_gamedata_tilegamecheck(const qx_gamedata_art& art) {
         if (path[k].x == path[i].x && path[k].y == path[i].y) return "incamap: a cell twice on the path";
     }
   }
-  if (art.role == "estampeprint" && tilepoints(art.shape).size() != 1) return "estampeprint needs shape=\"X,Y\"";
+  if (art.role == "estampeprint" && tilepoints(art.shape).size() != 1)
+    return "estampeprint needs shape=\"X,Y\" or \"X,Y:SIGN\"";
+  for (const std::string& sign : tilesigns(art.shape))
+    if (!sign.empty() && !qx_gamedata_iconcheck(sign).empty()) return art.role + ": " + qx_gamedata_iconcheck(sign);
   if (art.role == "incatile" &&
       (words.size() != 2 || !tileoneof(words[0], {"1", "2", "3", "4"}) || !tileoneof(words[1], {"stone", "marked"})))
     return "incatile needs shape=\"KIND stone|marked\" with KIND 1 to 4";

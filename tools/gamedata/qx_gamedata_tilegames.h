@@ -2,9 +2,12 @@
 // drawn from what the manifest says it is:
 //
 //   estampescene  the stamps' scene: nine numbered spots at the points
-//                 shape="X,Y X,Y ..." (design units) on a calm ground
+//                 shape="X,Y X,Y ..." (design units) on a calm ground; a
+//                 point written "X,Y:SIGN" is a stamp's own spot, the
+//                 stamp's sign (an icon) in a badge above it
 //   estampeprint  a stamp's print: a faint sheet, opaque at its rim, with
-//                 a ring at its own spot, shape="X,Y" in the picture
+//                 a ring at its own spot, shape="X,Y" in the picture, or
+//                 "X,Y:SIGN" with the stamp's badge above the ring
 //   estampedot    a marker: a gold disc with a dark rim
 //   incatile      a floor tile of kind 1 to 4 (its pattern), shape="KIND
 //                 stone|marked": grey stone, or lit gold once marked

@@ -6,6 +6,9 @@
 // quits in the cloister and in the crypt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +69,73 @@ TEST_F(ge_zerlan07espagne_f, played_to_its_end_it_scores_800_and_takes_the_three
   EXPECT_TRUE(missing.empty()) << missing.front();
   EXPECT_FALSE(engine()->isquit());
   EXPECT_EQ(engine()->getlevel(), 0);
+}
+
+// The keypad stays hidden behind its panel (a bare slab in the wall) until
+// the picture is restored and Lina has said the panel opened: on the crypt
+// as the player enters it, under the entry line and the hint of the bare
+// wall, no keypad; once "0mt7k3cx" is said, the keypad stands where the
+// slab was.
+TEST_F(ge_zerlan07espagne_f, the_keypad_shows_only_once_its_panel_has_opened) {
+  static constexpr char kKeypadpage[] = "pages/espagne02_pp_clavier.pge";
+  static constexpr char kOpened[] = "the keypad's page loaded";
+  ge_test_keywatch watch({"0mt7k3cx"});
+  start(13, {4, 6, 8});
+  ge_test_levelplayer& p = play();
+  espagnecloister(p);
+  // The keypad's opaque points.
+  ge_test_picturesample keypad = ge_test_samplepicture("bitmaps/n07_de02_pp01.lmd", 592, 256);
+  if (qx_tbitmap* b = qx_bitmap_load("bitmaps/n07_de02_pp01.lmd")) {
+    std::erase_if(keypad.points, [b](const std::array<int32_t, 3>& point) {
+      int32_t a = 0, r = 0, g = 0, bl = 0;
+      qx_bitmap_getpixel(b, point[0] - 592, point[1] - 256, &a, &r, &g, &bl);
+      return a < 250;
+    });
+    qx_bitmap_free(b);
+  }
+  ASSERT_GE(keypad.points.size(), 20u);
+  // Every frame from the crypt's set-up (the entry line included) until
+  // its loop runs.
+  auto before = std::make_shared<double>(0.0);
+  auto crypt = p.playing(kCrypt);
+  p.raw().add("crypt entered", [before, keypad, crypt] {
+    if (ge_test_player::findpage(kCrypt)) *before = std::max(*before, ge_test_showing(keypad));
+    return crypt();
+  },
+              [] {});
+  bool loadedatfirst = true;
+  double wall = 1.0, shown = 0.0;
+  p.at(kCrypt, "crypt", [&] {
+    loadedatfirst = ge_test_player::findpage(kKeypadpage) != nullptr;
+    wall = ge_test_showing(keypad);
+  });
+  p.click(kCrypt, "n07_de02_zc03");
+  espagnepicture(p);
+  p.until(kOpened, [] {
+    if (!ge_test_player::findpage(kKeypadpage)) return false;
+    ge_test_consolelog::lines().emplace_back(kOpened);
+    return true;
+  });
+  p.at(kCrypt, "keypad shown", [&] {
+    shown = ge_test_showing(keypad);
+    EXPECT_TRUE(qx_test_game::saveframe(qx_test_game::framepath("keypad")));
+  });
+  p.click(kCrypt, "n07_de02_zc03");
+  p.minigame("ge_minigame_n01_mg01", espagnekeypad(kRightcode));
+  call(p);
+  run(7);
+  ranthrough(p);
+  EXPECT_FALSE(loadedatfirst);
+  EXPECT_LT(*before, 0.2) << "no keypad on the crypt, nor under the entry line";
+  EXPECT_LT(wall, 0.2) << "the bare wall in the keypad's place";
+  EXPECT_GT(shown, 0.9) << "the keypad in the wall once the panel is open";
+  const auto said = std::find(printed.begin(), printed.end(), "0mt7k3cx");
+  const auto opened = std::find(printed.begin(), printed.end(), kOpened);
+  ASSERT_NE(said, printed.end()) << "the line that the panel opened";
+  ASSERT_NE(opened, printed.end());
+  EXPECT_LT(said, opened) << "said first, then the keypad";
+  EXPECT_EQ(ge_test_player::findpage(kKeypadpage), nullptr) << "unloaded with the crypt";
+  EXPECT_EQ(story(), 15);
 }
 
 // The keypad scored by the tries that failed in this play: wrong codes

@@ -237,3 +237,43 @@ TEST_F(ge_zerlan09italie_f, a_quit_on_the_square_leaves_the_saved_story_byte) {
   EXPECT_EQ(story(), 17);
   EXPECT_EQ(gained(), 0);
 }
+
+// Coming up to the couple, the line that introduces them stands over the
+// couple, not over the basilica's front; the sweet stall's line over the
+// stall.
+TEST_F(ge_zerlan09italie_f, the_couple_and_the_stall_are_seen_behind_their_lines) {
+  struct seen {
+    const char* zone;
+    const char* picture;  // behind the zone's first line
+  };
+  for (const seen& c : {seen{"n09_de01_zc04", "bitmaps/n09_de01h.lmd"}, seen{"n09_de01_zc03", "bitmaps/n09_de01g.lmd"}}) {
+    SCOPED_TRACE(c.zone);
+    start(17, {10});
+    ge_test_levelplayer& p = play();
+    const ge_test_picturesample own = ge_test_samplepicture(c.picture, 0, 0, {"bitmaps/n09_de01d.lmd"});
+    const ge_test_picturesample front = ge_test_samplepicture("bitmaps/n09_de01d.lmd", 0, 0, {c.picture});
+    ASSERT_GE(own.points.size(), 20u);
+    ASSERT_GE(front.points.size(), 20u);
+    auto most = std::make_shared<std::array<double, 2>>();
+    p.click(kSquare, c.zone);
+    // Every frame of the line (shown on the dialogue's screen) until it is
+    // clicked away: the couple's question, or the square again.
+    const bool couple = std::string(c.zone) == "n09_de01_zc04";
+    auto after = couple ? p.shown("ge_question", 2) : p.playing(kSquare);
+    p.raw().add("the line", [most, own, front, after] {
+      if (ge_gameengine::getinstance()->getdisplayscreen() == 0) {
+        (*most)[0] = std::max((*most)[0], ge_test_showing(own));
+        (*most)[1] = std::max((*most)[1], ge_test_showing(front));
+      }
+      return after();
+    },
+                [] {});
+    if (couple) p.raw().add("quit", [] { return true; }, [] { ge_gameengine::getinstance()->quit(); });
+    else p.quit(kSquare);
+    run(9);
+    EXPECT_EQ(p.left(), 0u);
+    EXPECT_GT((*most)[0], 0.6) << "the picture behind the line";
+    EXPECT_LT((*most)[1], 0.2) << "not the basilica's front";
+    afterlevel();
+  }
+}

@@ -6,9 +6,11 @@
 // scene's first frame as PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ge_minigame_estampes.hpp"
@@ -217,4 +219,63 @@ TEST_F(ge_minigame_estampes_f, a_carried_print_shows_where_it_snaps) {
   EXPECT_LE(ge_test_distance565(carried, gold), 24) << "the frame where the print snaps";
   EXPECT_GT(ge_test_distance565(carried, scene), 24) << "the frame stands out of the scene";
   EXPECT_LE(ge_test_distance565(dropped, scene), 3) << "no frame once the print is let go";
+}
+
+// Each stamp's own spot is marked on the scene with the stamp's sign (the
+// icon on the stamp), in a badge above the spot, and the stamp's print
+// carries the same badge above its ring; the other spots have none. On the
+// shown scene the three badges stand out (a paper disc in a gold ring), and
+// no decoy spot shows one.
+TEST_F(ge_minigame_estampes_f, each_stamps_own_spot_shows_the_stamps_sign) {
+  std::ifstream in(qx_test_gamedatamanifest());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto field = [&lines](const std::string& file, const std::string& key) {
+    for (const std::string& line : lines) {
+      if (line.rfind("picture " + file + " ", 0) != 0) continue;
+      const size_t at = line.find(" " + key + "=");
+      if (at == std::string::npos) return std::string();
+      size_t from = at + key.size() + 2, to = std::string::npos;
+      if (line[from] == '"') to = line.find('"', ++from);
+      else to = line.find(' ', from);
+      return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    }
+    return std::string();
+  };
+  // The scene's points in order, each with its sign ("" for none).
+  std::vector<std::string> signs;
+  std::istringstream points(field("bitmaps/n10_mg01_fe00.lmd", "shape"));
+  for (std::string w; points >> w;) signs.push_back(w.find(':') == std::string::npos ? "" : w.substr(w.find(':') + 1));
+  ASSERT_EQ(signs.size(), static_cast<size_t>(GE_ESTAMPES_SPOTS));
+  for (int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string stamp = "bitmaps/n10_mg01_fe0" + std::to_string(k + 2);
+    const std::string icon = field(stamp + "a.lmd", "icon");
+    ASSERT_FALSE(icon.empty());
+    EXPECT_EQ(signs[ge_minigame_estampes_answers[k]], icon) << "the stamp's own spot";
+    const std::string print = field(stamp + "b.lmd", "shape");
+    EXPECT_EQ(print.substr(print.find(':') + 1), icon) << "its print";
+  }
+  EXPECT_EQ(std::count(signs.begin(), signs.end(), ""), GE_ESTAMPES_SPOTS - 3) << "decoys carry no sign";
+
+  ge_test_gestures g("ge_minigame_estampes", true);
+  g.until("slid in", estampesidle);
+  g.idle(1);
+  std::vector<std::pair<uint16_t, uint16_t>> badges;  // rim, inside
+  g.act("read", [&badges] {
+    for (const auto& s : ge_minigame_estampes_spotplaces)
+      badges.emplace_back(shown(s[0] - 23, s[1] - 60), shown(s[0] - 18, s[1] - 60));
+    ge_gameengine::getinstance()->quit();
+  });
+  ge_minigame_n10_mg01_estampes_play();
+  engine()->resetquit();
+  ASSERT_EQ(badges.size(), static_cast<size_t>(GE_ESTAMPES_SPOTS));
+  const uint16_t gold = static_cast<uint16_t>((236 >> 3) << 11 | (190 >> 2) << 5 | 84 >> 3);
+  const uint16_t paper = static_cast<uint16_t>((250 >> 3) << 11 | (248 >> 2) << 5 | 240 >> 3);
+  for (int32_t i = 0; i < GE_ESTAMPES_SPOTS; ++i) {
+    SCOPED_TRACE(i);
+    const bool own = !signs[i].empty();
+    EXPECT_EQ(ge_test_distance565(badges[i].first, gold) <= 12, own) << "the badge's gold rim";
+    EXPECT_EQ(ge_test_distance565(badges[i].second, paper) <= 12, own) << "the badge's paper";
+  }
 }
