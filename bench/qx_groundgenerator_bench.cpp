@@ -32,8 +32,8 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_heightmap.h"
-#include "qx_winbox.h"
 #include "qx_test_options.h"
+#include "qx_winbox.h"
 
 namespace {
 

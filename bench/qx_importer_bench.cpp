@@ -41,9 +41,9 @@
 #include "qx_obj3d.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_options.h"
 #include "qx_winbox.h"
 #include "qx_xarray.h"
-#include "qx_test_options.h"
 
 extern char** environ;
 

@@ -25,6 +25,7 @@
 #include "qx_screen.h"
 #include "qx_sys.h"
 #include "qx_test_heightmap.h"
+#include "qx_test_options.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
@@ -74,12 +75,7 @@ int main(int argc, char** argv) {
     std::printf("the toolkit did not install\n");
     return 1;
   }
-  qx_tfield* options = qx_field_new();
-  for (int32_t i = 0; i < qx_morvatin_getnboption(); ++i) {
-    const char *name = nullptr, *value = nullptr, *control = nullptr;
-    qx_morvatin_getoption(i, &name, &value, &control);
-    qx_field_insertkey(options, name, value, control);
-  }
+  qx_tfield* options = qx_test_defaultoptions();
   qx_sys_setfield(options);
   // The screen behind the progress window, as a frame of the editor shows.
   qx_screen_clear();

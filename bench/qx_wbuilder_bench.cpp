@@ -33,11 +33,11 @@
 #include "qx_morvatin.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_test_options.h"
 #include "qx_wbuilder.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
-#include "qx_test_options.h"
 
 namespace {
 

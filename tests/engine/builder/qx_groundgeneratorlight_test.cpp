@@ -23,8 +23,8 @@
 #include "qx_scn3d.h"
 #include "qx_sys.h"
 #include "qx_test_dialog.h"
-#include "qx_test_kes.h"
 #include "qx_test_heightmap.h"
+#include "qx_test_kes.h"
 #include "qx_test_options.h"
 
 namespace {
