@@ -16,6 +16,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,13 +101,25 @@ void walltime() {
 }
 
 // Presents the screen count times straight through the back end (no input
-// read, no frame timer); the wall milliseconds they took.
-int64_t presents(int32_t count) {
+// read, no frame timer); the wall milliseconds they took, and the shortest
+// time from the end of one present to the end of the next.
+struct presenttimes {
+  double total = 0, shortest = 0;
+};
+presenttimes presents(int32_t count) {
+  using clock = std::chrono::steady_clock;
   const int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
   const qx_tlowdriverframe frame = {w, h, 16, qx_screen_getbuffer(), w * 2};
-  const int64_t before = wallms();
-  for (int32_t i = 0; i < count; ++i) qx_driver_getbackend()->displaypresent(&frame);
-  return wallms() - before;
+  const clock::time_point before = clock::now();
+  clock::time_point last = before;
+  double shortest = 1e9;
+  for (int32_t i = 0; i < count; ++i) {
+    qx_driver_getbackend()->displaypresent(&frame);
+    const clock::time_point now = clock::now();
+    if (i > 0) shortest = std::min(shortest, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  return {std::chrono::duration<double, std::milli>(last - before).count(), shortest};
 }
 
 // The refresh period of the window's display in milliseconds (60 Hz when
@@ -150,7 +163,9 @@ int replay() {
   check(static_cast<uint32_t>(qx_driver_getfasttimer()) - fast == 60000u * 1000u,
         "the fast timer moved a thousand ticks a millisecond of the clock");
   check(qx_driver_soundinit() == 0, "the sound device opened on the recording's clock");
-  check(static_cast<double>(presents(600)) < 600 * pacedms() / 2, "the frames did not wait for the display");
+  // A paced present is never shown sooner than the period after the one
+  // before; a loaded machine can make any present slow, not every one.
+  check(presents(600).shortest < pacedms() / 2, "the frames did not wait for the display");
   qx_driver_settimer();
   qx_screen_flush();  // frame 1: the timer's first reading
   // Frames: the timer's 7 ms pace; the window's key is not taken, the
@@ -185,7 +200,7 @@ int offscreen() {
   walltime();
   // On the wall clock the frames are shown no faster than the display
   // refreshes (the first present waits for the one before).
-  check(static_cast<double>(presents(31)) >= 30 * pacedms() - 1, "the frames shown at the display's rate at most");
+  check(presents(31).total >= 30 * pacedms() - 1, "the frames shown at the display's rate at most");
   // The pattern as the renderer holds it after the present.
   SDL_Window* window = SDL_GetWindowFromID(1);
   SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
