@@ -281,6 +281,7 @@ const object kObjects[] = {
     {"statuette", site<qx_gamedata_site_statuette>},
     {"medal", site<qx_gamedata_site_medal>},
     {"paper", site<qx_gamedata_site_paper>},
+    {"incanote", site<qx_gamedata_site_incanote>},
     {"boat", site<qx_gamedata_site_boat>},
     {"returnarrow", site<qx_gamedata_site_returnarrow>},
 

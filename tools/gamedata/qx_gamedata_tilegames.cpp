@@ -195,6 +195,10 @@ bool tileoneof(const std::string& word, std::initializer_list<const char*> names
 
 }  // namespace
 
+void qx_gamedata_incatile(qx_gamedata_canvas& c, double x, double y, double side, int32_t kind, bool marked) {
+  drawincatile(c, x, y, side, kind, marked);
+}
+
 bool qx_gamedata_istilegamerole(const std::string& role) {
   return tileoneof(role, {"estampescene", "estampeprint", "estampedot", "incatile", "incamap", "taquinpicture",
                           "taquintile"});

@@ -29,3 +29,6 @@ bool qx_gamedata_tilegamesurround(const std::string& role);
 // Empty when the description can be drawn, else what is wrong.
 std::string qx_gamedata_tilegamecheck(const qx_gamedata_art& art);
 void qx_gamedata_drawtilegame(qx_gamedata_canvas& c, const qx_gamedata_art& art);
+// A floor tile of the Inca maze, kind 1 to 4, in the square of side side at
+// (x, y): grey stone, or lit gold once marked.
+void qx_gamedata_incatile(qx_gamedata_canvas& c, double x, double y, double side, int32_t kind, bool marked);
