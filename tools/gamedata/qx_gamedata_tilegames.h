@@ -14,7 +14,8 @@
 //   incamap       the map of the stone floor: 11 x 8 cells of 88 units in
 //                 the middle, the path's cells shape="ROW,COLUMN ..." lit,
 //                 the first of them marked as the start
-//   taquinpicture the sliding puzzle's whole picture (a sunset over hills)
+//   taquinpicture the sliding puzzle's whole picture (the torn parchment: a
+//                 map of the world in brown ink)
 //   taquintile    cell N (1 to 8, shape="N") of that picture's 3 x 3 grid
 //                 of 288 x 160 units in the middle, with its number
 #pragma once
